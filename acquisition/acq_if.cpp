@@ -178,8 +178,8 @@ void cAcqIF::StopAcquisition() {
 
 namespace {
 // Acquisition control 5: averaging (0 or 1).
-constexpr int32_t kGroupAcquisition = 2;
-constexpr int32_t kAcqAveraging = 5;
+constexpr int32_t kAcqIfGroupAcquisition = 2;
+constexpr int32_t kAcqIfAcqAveraging = 5;
 }  // namespace
 
 void cAcqIF::InitAcqRecord(sAcqRecord* record) {
@@ -190,7 +190,7 @@ void cAcqIF::InitAcqRecord(sAcqRecord* record) {
   // without the zoom window: the zoom window's record is only committed, never computed, so a
   // record on it would run with no record time and no sample intervals.
   record->windowRecord = g_pWindowTemplate ? g_pWindowTemplate->GetWindowRecord(0) : nullptr;
-  const int32_t averaging = n.ControlInt(kGroupAcquisition, kAcqAveraging);
+  const int32_t averaging = n.ControlInt(kAcqIfGroupAcquisition, kAcqIfAcqAveraging);
   record->averaging = averaging == 1 ? 1 : 0;
   const bool implicit = !record->windowRecord || record->windowRecord->loopKind == 1;
   // An averaging value other than 0 or 1 has no loop of its own: the normal loop serves it.

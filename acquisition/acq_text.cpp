@@ -8,7 +8,7 @@
 
 namespace {
 
-cContract<cAcqTextNeighbours> g_neighbours;
+cContract<cAcqTextNeighbours> g_acqTextNeighbours;
 
 constexpr int32_t kAcqGroup = 2;
 constexpr int32_t kAcqTitle = 67;
@@ -55,9 +55,9 @@ bool Averaging() { return AcqTextNeighbours().ControlValue(kAcqGroup, 5) != 0; }
 
 }  // namespace
 
-cAcqTextNeighbours& AcqTextNeighbours() { return g_neighbours.Get(); }
+cAcqTextNeighbours& AcqTextNeighbours() { return g_acqTextNeighbours.Get(); }
 void InstallAcqTextNeighbours(std::unique_ptr<cAcqTextNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_acqTextNeighbours.Install(std::move(impl));
 }
 
 const sLabelRecord* AcqHeaderRecord() { return &kHeader[0]; }

@@ -28,7 +28,7 @@ sSignalSet AcqTimerSet() {
   return set;
 }
 
-bool StopRequested() { return g_pAcqStatus && g_pAcqStatus->GetStopRequest() != 0; }
+bool AcqThreadStopRequested() { return g_pAcqStatus && g_pAcqStatus->GetStopRequest() != 0; }
 
 void Park() {
   if (g_AcqIdleEvent) g_AcqIdleEvent->Set();
@@ -80,7 +80,7 @@ DWORD AcqThreadProc() {
   int32_t code = kAcqGoOn;
   bool idle = g_HwPresent.load() == 0;
   while (!idle && GetThreadRunFlag(kThreadAcquisition)) {
-    if (StopRequested() || code == kAcqRingEmpty) {
+    if (AcqThreadStopRequested() || code == kAcqRingEmpty) {
       Park();
       if (!GetThreadRunFlag(kThreadAcquisition)) break;
     }

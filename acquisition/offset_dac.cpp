@@ -8,7 +8,7 @@
 #include "core/contract.h"
 
 namespace {
-cContract<cOffsetDacNeighbours> g_neighbours;
+cContract<cOffsetDacNeighbours> g_offsetDacNeighbours;
 
 constexpr double kFullScaleCode = 65535.0;
 // The DAC spans 16.5 V, centred on the calibrated offset.
@@ -16,9 +16,9 @@ constexpr double kSpanVolts = 16.5;
 constexpr double kHalfSpanVolts = 8.25;
 }  // namespace
 
-cOffsetDacNeighbours& OffsetDacNeighbours() { return g_neighbours.Get(); }
+cOffsetDacNeighbours& OffsetDacNeighbours() { return g_offsetDacNeighbours.Get(); }
 void InstallOffsetDacNeighbours(std::unique_ptr<cOffsetDacNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_offsetDacNeighbours.Install(std::move(impl));
 }
 
 sOffsetDacScale GetOffsetDacScale(int32_t channel) {

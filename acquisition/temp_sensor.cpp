@@ -11,7 +11,7 @@ constexpr double kConversionSeconds[8] = {0.076, 0.151, 0.301, 0.601, 1.201, 0.0
 // The configuration word: bit 0 starts a conversion, bits 1-3 the resolution, bits 4-7 15,
 // bits 8-15 128; sent highest bit first.
 constexpr int32_t kConfigBits = 16;
-constexpr int32_t kMsbFirst = 1;
+constexpr int32_t kTempSensorMsbFirst = 1;
 constexpr uint32_t kConfigStart = 1;
 constexpr int32_t kResolutionOffset = 1, kResolutionWidth = 3;
 constexpr int32_t kFixedOffset = 4, kFixedWidth = 4;
@@ -39,15 +39,15 @@ double cHSTempSensor::RawToCelsius(uint32_t raw) {
 }
 
 uint8_t cHSTempSensor::ReadByte(uint8_t command) {
-  output_->Send(&command, kByteBits, kMsbFirst);
+  output_->Send(&command, kByteBits, kTempSensorMsbFirst);
   uint8_t value = 0;
-  output_->Receive(&value, kByteBits, kMsbFirst);
+  output_->Receive(&value, kByteBits, kTempSensorMsbFirst);
   return value;
 }
 
 double cHSTempSensor::ReadTemperature(int32_t resolution) {
   if (resolution < kLowestResolution || resolution > kHighestResolution || !output_) return 0.0;
-  cShiftReg config(kConfigBits, output_, kMsbFirst);
+  cShiftReg config(kConfigBits, output_, kTempSensorMsbFirst);
   cShiftRegField(config, 0, 1).Write(kConfigStart);
   cShiftRegField(config, kResolutionOffset, kResolutionWidth)
       .Write(static_cast<uint32_t>(resolution & 7));

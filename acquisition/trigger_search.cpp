@@ -57,7 +57,7 @@ struct sPositionState {
 };
 sPositionState g_pos;
 
-bool StopRequested() { return g_pAcqStatus && g_pAcqStatus->GetStopRequest() != 0; }
+bool TriggerSearchStopRequested() { return g_pAcqStatus && g_pAcqStatus->GetStopRequest() != 0; }
 
 // Polls the status once; answers the status word. The remote armed notice goes out once when it
 // is pending and the trigger is armed.
@@ -190,7 +190,7 @@ bool IsNoTriggerNoticeGiven() { return g_noticeGiven.load() != 0; }
 int32_t cFindFirstTrig::Run(sAcqRecord* r) {
   if (!r || !g_pAcqStatus) return kAcqStopped;
   if (g_SingleMode.load()) g_noticeArmed.store(1);
-  while (!StopRequested()) {
+  while (!TriggerSearchStopRequested()) {
     const uint32_t s = Poll();
     if (g_pAcqStatus->IsAcqDone(s) && !SetupModeOn()) return FirstTrigger(r);
     if (g_pAcqStatus->GetTimeoutFlag() == 0) continue;
@@ -218,11 +218,11 @@ int32_t cFindFirstTrig::Run(sAcqRecord* r) {
 }
 
 int32_t cReportNextTrig::Run(sAcqRecord* r) {
-  if (!r || !g_pAcqStatus || StopRequested()) return kAcqStopped;
+  if (!r || !g_pAcqStatus || TriggerSearchStopRequested()) return kAcqStopped;
   for (;;) {
     const uint32_t s = Poll();
     if (g_pAcqStatus->IsAcqDone(s)) break;
-    if (StopRequested()) return kAcqStopped;
+    if (TriggerSearchStopRequested()) return kAcqStopped;
   }
   AcqLoopNeighbours().NoteTriggerActions();
   MakeLoopsCurrent(r);

@@ -12,7 +12,7 @@ cWindowTemplate* g_pWindowTemplate = nullptr;
 
 namespace {
 std::atomic<int32_t> g_templates{0};
-int32_t Word(const int32_t* p) { return p ? *p : 0; }
+int32_t WindowTemplateWord(const int32_t* p) { return p ? *p : 0; }
 }  // namespace
 
 int32_t WindowTemplateCount() { return g_templates.load(); }
@@ -52,11 +52,13 @@ void cWindowTemplate::SetOutputs(const intptr_t a[14]) {
 }
 
 bool cWindowTemplate::IsFixedRecordMode() const {
-  if (Word(settings_.globalOverride)) return false;
-  if (Word(settings_.disable)) return false;
-  if (Word(settings_.fixedRecord)) return true;
-  if (Word(settings_.record5First) == 1 && Word(settings_.record5SubMode) == 1) return true;
-  return Word(settings_.record3First) != 0;
+  if (WindowTemplateWord(settings_.globalOverride)) return false;
+  if (WindowTemplateWord(settings_.disable)) return false;
+  if (WindowTemplateWord(settings_.fixedRecord)) return true;
+  if (WindowTemplateWord(settings_.record5First) == 1 &&
+      WindowTemplateWord(settings_.record5SubMode) == 1)
+    return true;
+  return WindowTemplateWord(settings_.record3First) != 0;
 }
 
 int32_t cWindowTemplate::GetEntryPointCount() const {

@@ -22,7 +22,7 @@ int g_pipe[2] = {-1, -1};
 struct sigaction g_previous[2];
 constexpr int kSignals[2] = {SIGINT, SIGTERM};
 
-std::mutex g_lock;
+std::mutex g_appSignalsLock;
 std::thread g_watcher;
 HWND g_target;
 bool g_pending = false;
@@ -39,7 +39,7 @@ extern "C" void OnCloseSignal(int signo) {
 }
 
 void Deliver() {
-  // Called with g_lock held.
+  // Called with g_appSignalsLock held.
   if (g_target) {
     ui::PostMessage(g_target, WM_CLOSE, 0, 0);
     g_pending = false;
@@ -56,7 +56,7 @@ void Watch() {
     if (n <= 0 || byte == 0) return;
     g_requested = true;
     {
-      std::lock_guard<std::mutex> hold(g_lock);
+      std::lock_guard<std::mutex> hold(g_appSignalsLock);
       Deliver();
     }
     PrepareForClose();
@@ -66,7 +66,7 @@ void Watch() {
 }  // namespace
 
 bool InstallCloseOnSignal() {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_appSignalsLock);
   if (g_pipe[0] >= 0) return true;
   if (::pipe2(g_pipe, O_CLOEXEC) != 0) {
     g_pipe[0] = g_pipe[1] = -1;
@@ -86,7 +86,7 @@ bool InstallCloseOnSignal() {
 }
 
 void SetCloseOnSignalTarget(HWND hwnd) {
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_appSignalsLock);
   g_target = hwnd;
   if (g_pending) Deliver();
 }
@@ -111,7 +111,7 @@ void RemoveCloseOnSignal() {
   g_closing = false;
   std::thread watcher;
   {
-    std::lock_guard<std::mutex> hold(g_lock);
+    std::lock_guard<std::mutex> hold(g_appSignalsLock);
     if (g_pipe[0] < 0) return;
     for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
     const unsigned char stop = 0;
@@ -120,7 +120,7 @@ void RemoveCloseOnSignal() {
     watcher = std::move(g_watcher);
   }
   if (watcher.joinable()) watcher.join();
-  std::lock_guard<std::mutex> hold(g_lock);
+  std::lock_guard<std::mutex> hold(g_appSignalsLock);
   ::close(g_pipe[0]);
   ::close(g_pipe[1]);
   g_pipe[0] = g_pipe[1] = -1;

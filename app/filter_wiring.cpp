@@ -21,14 +21,15 @@
 
 namespace {
 
-constexpr int32_t kChannelCount = 4;
+constexpr int32_t kFilterWiringChannelCount = 4;
 // Interpolation factors a reconstructed record carries in its range flags.
 constexpr uint32_t kFactorBits = 0x1F;
 // Muxing modes 1 and 2 pair the chips the other way round for the partner.
 constexpr int32_t kMuxingA = 1, kMuxingB = 2;
 
 cScopeSignal* Channel(int32_t id) {
-  return g_pSignalMgr && id >= 0 && id < kChannelCount ? g_pSignalMgr->Signal(id) : nullptr;
+  return g_pSignalMgr && id >= 0 && id < kFilterWiringChannelCount ? g_pSignalMgr->Signal(id)
+                                                                   : nullptr;
 }
 
 void Bypass(int32_t source) {
@@ -49,7 +50,7 @@ class cAppFilterNeighbours final : public cFilterNeighbours {
   bool NeedsAcqAllowedCheck() override { return ::NeedsAcqAllowedCheck(); }
   // The chip of the channel (by the muxing), and its partner when the record is paired.
   void BypassReconstruction(const cScopeSignal* s) override {
-    if (!s || s->GetId() < 0 || s->GetId() >= kChannelCount) return;
+    if (!s || s->GetId() < 0 || s->GetId() >= kFilterWiringChannelCount) return;
     const int32_t c = s->GetId();
     const sAcqRecordWords& w = AcqRecordWords(c);
     const int32_t m = w.muxingMode;
@@ -67,7 +68,7 @@ class cAppFilterNeighbours final : public cFilterNeighbours {
 
 // The channels' reconstruction buffers, grown to the largest record asked for and reused.
 std::vector<int16_t>& ReconBuffer(int32_t id) {
-  static std::vector<int16_t> buffers[kChannelCount];
+  static std::vector<int16_t> buffers[kFilterWiringChannelCount];
   return buffers[id];
 }
 

@@ -40,7 +40,7 @@ constexpr int32_t kClockStateRow = 180;
 // Controls the layer reads.
 constexpr int32_t kAcqMuxingSelection = 16;
 constexpr int32_t kTimebaseJitterFree = 19;
-constexpr int32_t kTrigMode = 0;
+constexpr int32_t kHsWiringTrigMode = 0;
 constexpr int32_t kTrigSource = 7;
 constexpr int32_t kSerialAnalysisGroup = 35;
 constexpr int32_t kSerialAnalysisControl = 103;
@@ -358,7 +358,7 @@ class cAppHSNeighbours final : public cHSNeighbours {
   int32_t SerialAnalysisControl() override {
     return GetControlInt(kSerialAnalysisGroup, kSerialAnalysisControl);
   }
-  bool IsEdgeTrigger() override { return GetControlInt(kGroupTrigger, kTrigMode) == 0; }
+  bool IsEdgeTrigger() override { return GetControlInt(kGroupTrigger, kHsWiringTrigMode) == 0; }
   int32_t TriggerSourceChannel() override {
     const int32_t s = GetControlInt(kGroupTrigger, kTrigSource);
     return s >= 0 && s <= 3 ? s : -1;

@@ -78,7 +78,7 @@ constexpr int kMaxAsideNames = 1000;
 // Debug switch of platform.conf: floating-point traps on for this run.
 constexpr const char* kFloatTrapsKey = "debug.fptraps";
 
-void WriteStartupMarker(uint8_t value) {
+void StartupWriteStartupMarker(uint8_t value) {
   if (g_pNvStartupMarker) g_pNvStartupMarker->Write(value);
 }
 
@@ -304,7 +304,7 @@ void RunSystemStartup() {
   if (ModelHasDigitalChannels()) InstallDigitalSummary();
 
   // 25.-27. From here to the end the marker says "not finished".
-  WriteStartupMarker(kStartupMarkerBuilding);
+  StartupWriteStartupMarker(kStartupMarkerBuilding);
   BuildAllControlGroups();
   if (g_pUserIntIF) g_pUserIntIF->RegisterControls();
   // The function records and then the FFT records take their factory values before the
@@ -325,7 +325,7 @@ void RunSystemStartup() {
   if (g_DefaultSetupFlag) {
     RecallSetupFromUi(slot, allPresent, 0);
   } else {
-    WriteStartupMarker(kStartupMarkerBuilding);
+    StartupWriteStartupMarker(kStartupMarkerBuilding);
     RecallSetup(slot, allPresent, 0);
     if (wasRunning) StartRun();
   }
@@ -350,7 +350,7 @@ void RunSystemStartup() {
   // 33.-37. The always-on-top keeper, the marker "finished", the acquisition interrupts, the
   // final menus and the user's menu entries.
   StartAlwaysOnTop();
-  WriteStartupMarker(kStartupMarkerDone);
+  StartupWriteStartupMarker(kStartupMarkerDone);
   if (g_pAcqIF) g_pAcqIF->EnableAcqInterrupts();
   if (g_pMainFrame) g_pMainFrame->PruneMainMenu();
   MergeUserMenuData();

@@ -18,7 +18,7 @@ cCalMgr* g_pCalMgr = nullptr;
 namespace {
 
 constexpr int32_t kChannels = cCal::kChannels;
-constexpr int32_t kTwoChannels = 2;
+constexpr int32_t kCalMgrTwoChannels = 2;
 constexpr uint32_t kMsPerSecond = 1000;
 constexpr int32_t kSecondsPerMinute = 60;
 
@@ -211,7 +211,7 @@ int32_t cCalMgr::ChannelTriggerPassed(int32_t channel) const {
 
 int32_t cCalMgr::AllCalsPassed() const {
   if (!MainPassed() || !SecondaryPassed()) return 0;
-  const int32_t channels = g_InstrumentInfo.IsTwoChannel() ? kTwoChannels : kChannels;
+  const int32_t channels = g_InstrumentInfo.IsTwoChannel() ? kCalMgrTwoChannels : kChannels;
   for (int32_t c = 0; c < channels; ++c)
     if (!ChannelVerticalPassed(c) || !ChannelTriggerPassed(c)) return 0;
   return 1;

@@ -29,9 +29,11 @@ constexpr uint8_t kCalDoneMarker = 'Z';
 constexpr const char* kCalLogFileName = "CalDebug.txt";
 constexpr const char* kCalBoxTitle = "Calibration";
 constexpr int32_t kMaxSelectedChannel = 3;
-constexpr uint32_t kMsPerSecond = 1000;
+constexpr uint32_t kCalRunsMsPerSecond = 1000;
 
-int32_t SecondsNow() { return static_cast<int32_t>(plat::GetTickCount() / kMsPerSecond); }
+int32_t CalRunsSecondsNow() {
+  return static_cast<int32_t>(plat::GetTickCount() / kCalRunsMsPerSecond);
+}
 
 eCalCellState CellState(int32_t passed) {
   return passed ? eCalCellState::kPassed : eCalCellState::kFailed;
@@ -203,7 +205,7 @@ int32_t cCalMgr::DebugRun(const sCalLogEntry& entry, sTextWin* window, CalProgre
       if (mode != kCalDebugMode && firstStep) SetTextWinCursor(window, 1, 0);
       if (mode == kCalDebugMode) CalLogPrintf("Starting ---- %s ----", step->GetName());
       n.ShowDebugIteration(i);
-      const int32_t t0 = SecondsNow();
+      const int32_t t0 = CalRunsSecondsNow();
       const int32_t result = step->Run(channel);
       step->StoreResult(channel, allChannels, result);
       last = result;
@@ -225,7 +227,7 @@ int32_t cCalMgr::DebugRun(const sCalLogEntry& entry, sTextWin* window, CalProgre
       } else {
         endIteration = true;
       }
-      step->AddSeconds(SecondsNow() - t0);
+      step->AddSeconds(CalRunsSecondsNow() - t0);
       firstStep = false;
       if (progress && progress(0) == kCalAborted) {
         CalLogPrintf("Calibration Cancelled");

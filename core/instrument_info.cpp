@@ -19,7 +19,7 @@ constexpr const char* kSerialFile = "C:\\scope\\data\\SerNum";
 constexpr const char* kNoSerial = "No Serial";
 std::atomic<int32_t> g_windowsVersion{8};  // 8: not computed yet
 std::atomic<int32_t> g_helpLanguage{0};
-cContract<cInstrumentInfoNeighbours> g_neighbours;
+cContract<cInstrumentInfoNeighbours> g_instrumentInfoNeighbours;
 
 const sModelEntry* EntryWithId(int32_t id) {
   for (const sModelEntry& e : g_ModelTable)
@@ -28,10 +28,10 @@ const sModelEntry* EntryWithId(int32_t id) {
 }
 }  // namespace
 
-cInstrumentInfoNeighbours& InstrumentInfoNeighbours() { return g_neighbours.Get(); }
+cInstrumentInfoNeighbours& InstrumentInfoNeighbours() { return g_instrumentInfoNeighbours.Get(); }
 
 void InstallInstrumentInfoNeighbours(std::unique_ptr<cInstrumentInfoNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_instrumentInfoNeighbours.Install(std::move(impl));
 }
 
 const sModelEntry* cInstrumentInfo::FindModelEntry() const {

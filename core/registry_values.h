@@ -7,6 +7,9 @@
 
 #include "platform/os/wintypes.h"
 
+// The remote-interface key (the remote interface's settings and the stored GPIB address).
+inline constexpr const char* kRemoteInterfaceKey = "SOFTWARE\\Corvane\\Lumetrum\\RemoteInterface";
+
 // Creates or opens the key. When the value exists as a REG_DWORD, `value` receives it and the
 // answer is true. Otherwise (a new key, a missing value, or a value of another type or size)
 // `value` is written as a REG_DWORD and the answer is false. False, `value` unchanged, when the

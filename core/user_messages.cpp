@@ -44,9 +44,9 @@ cCritSec& MessageLock() {
   return lock;
 }
 
-cContract<cUserMessageNeighbours> g_neighbours;
+cContract<cUserMessageNeighbours> g_userMessagesNeighbours;
 
-cPoolList g_active;
+cPoolList g_userMessagesActive;
 UINT_PTR g_displayTimerId = 0;
 uint32_t g_nextSerial = 1;
 std::atomic<int32_t> g_progress[8];
@@ -100,12 +100,13 @@ void Substitute(char* dst, size_t size, const char* src, const char* substitutio
 sActiveMessage* Elem(void* p) { return static_cast<sActiveMessage*>(p); }
 
 void InsertInOrder(const sActiveMessage& element) {
-  if (g_active.InsertOrdered(cPoolList::kOrderedKeepDuplicates, cPoolList::kKeyDwordPair,
-                             &element))
+  if (g_userMessagesActive.InsertOrdered(cPoolList::kOrderedKeepDuplicates,
+                                         cPoolList::kKeyDwordPair, &element))
     return;
   // The list is full: the lowest-ranked message makes room.
-  if (void* last = g_active.Last()) g_active.Remove(last);
-  g_active.InsertOrdered(cPoolList::kOrderedKeepDuplicates, cPoolList::kKeyDwordPair, &element);
+  if (void* last = g_userMessagesActive.Last()) g_userMessagesActive.Remove(last);
+  g_userMessagesActive.InsertOrdered(cPoolList::kOrderedKeepDuplicates, cPoolList::kKeyDwordPair,
+                                     &element);
 }
 
 bool SameMessage(const sActiveMessage& a, const sActiveMessage& b) {
@@ -160,10 +161,10 @@ class CMsgUiThread final : public ui::UiThread {
 
 }  // namespace
 
-cUserMessageNeighbours& UserMessageNeighbours() { return g_neighbours.Get(); }
+cUserMessageNeighbours& UserMessageNeighbours() { return g_userMessagesNeighbours.Get(); }
 
 void InstallUserMessageNeighbours(std::unique_ptr<cUserMessageNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_userMessagesNeighbours.Install(std::move(impl));
 }
 
 void InitUserMessages() {
@@ -172,7 +173,7 @@ void InitUserMessages() {
     cCritSecLock hold(MessageLock());
     KillDisplayTimer();
     g_displayTimerId = 0;
-    g_active.Init(kActiveMessageCount, sizeof(sActiveMessage));
+    g_userMessagesActive.Init(kActiveMessageCount, sizeof(sActiveMessage));
     for (auto& p : g_progress) p = 0;
     for (int i = 0; i < kRunTimeSlotCount; ++i) {
       sRunTimeSlot& s = g_slots[i];
@@ -207,8 +208,8 @@ const sUserMessage* GetUserMessage(int32_t n) {
 
 void UpdateActiveMessages(int32_t n) {
   cCritSecLock hold(MessageLock());
-  if (g_active.Capacity() == 0) return;  // before InitUserMessages nothing is shown
-  const void* headBefore = g_active.First();
+  if (g_userMessagesActive.Capacity() == 0) return;  // before InitUserMessages nothing is shown
+  const void* headBefore = g_userMessagesActive.First();
   const uint32_t serialBefore = headBefore ? Elem(const_cast<void*>(headBefore))->serial : 0;
 
   // A number the table does not hold is a fault of the caller: say so instead.
@@ -217,18 +218,18 @@ void UpdateActiveMessages(int32_t n) {
 
   if (n < 0) {
     const int32_t s = -n - 1;
-    for (void* p = g_active.First(); p;) {
-      void* next = g_active.Next(p);
+    for (void* p = g_userMessagesActive.First(); p;) {
+      void* next = g_userMessagesActive.Next(p);
       if (Elem(p)->slot == s) {
-        g_active.Remove(p);
+        g_userMessagesActive.Remove(p);
         if (s >= kFirstRunTimeMessage - 1) break;
       }
       p = next;
     }
   } else if (n == 0) {
-    for (void* p = g_active.First(); p;) {
-      void* next = g_active.Next(p);
-      if (Elem(p)->duration & kClearable) g_active.Remove(p);
+    for (void* p = g_userMessagesActive.First(); p;) {
+      void* next = g_userMessagesActive.Next(p);
+      if (Elem(p)->duration & kClearable) g_userMessagesActive.Remove(p);
       p = next;
     }
   } else {
@@ -244,28 +245,29 @@ void UpdateActiveMessages(int32_t n) {
       if (static_cast<uint32_t>(e.priority) > 7) e.priority = 0;
       g_progress[e.priority] = 0;
     }
-    void* head = g_active.First();
+    void* head = g_userMessagesActive.First();
     if (!head) {
       InsertInOrder(e);
     } else if (SameMessage(*Elem(head), e)) {
       // Shown now: neither redrawn nor retimed; one copy waits behind it to show it once more.
-      void* second = g_active.Next(head);
+      void* second = g_userMessagesActive.Next(head);
       if (Elem(head)->duration != 0 && !(second && Elem(second)->slot == e.slot)) {
-        if (!g_active.InsertAfter(head, &e)) {
-          void* last = g_active.Last();
-          if (last && last != head) g_active.Remove(last);
-          g_active.InsertAfter(head, &e);
+        if (!g_userMessagesActive.InsertAfter(head, &e)) {
+          void* last = g_userMessagesActive.Last();
+          if (last && last != head) g_userMessagesActive.Remove(last);
+          g_userMessagesActive.InsertAfter(head, &e);
         }
       }
     } else {
       bool waiting = false;
-      for (void* p = g_active.Next(head); p && !waiting; p = g_active.Next(p))
+      for (void* p = g_userMessagesActive.Next(head); p && !waiting;
+           p = g_userMessagesActive.Next(p))
         waiting = SameMessage(*Elem(p), e);
       if (!waiting) InsertInOrder(e);
     }
   }
 
-  const void* headAfter = g_active.First();
+  const void* headAfter = g_userMessagesActive.First();
   const uint32_t serialAfter = headAfter ? Elem(const_cast<void*>(headAfter))->serial : 0;
   if (headAfter != headBefore || serialAfter != serialBefore) RedisplayMessages();
 }
@@ -278,7 +280,7 @@ void ShowUserMessage(int32_t n) {
 
 void RedisplayMessages() {
   cCritSecLock hold(MessageLock());
-  void* head = g_active.First();
+  void* head = g_userMessagesActive.First();
   if (!head) {
     KillDisplayTimer();
     ShowStatusText(2, nullptr);
@@ -311,9 +313,9 @@ void RedisplayMessages() {
 void ExpireUserMessage(int32_t slot) {
   {
     cCritSecLock hold(MessageLock());
-    void* head = g_active.First();
+    void* head = g_userMessagesActive.First();
     if (!head || Elem(head)->slot != slot) return;
-    g_active.Remove(head);
+    g_userMessagesActive.Remove(head);
   }
   RedisplayMessages();
 }
@@ -484,14 +486,16 @@ int32_t GetProgressPercent(int32_t index) {
 std::vector<int32_t> ActiveUserMessages() {
   std::vector<int32_t> numbers;
   cCritSecLock hold(MessageLock());
-  for (void* p = g_active.First(); p; p = g_active.Next(p)) numbers.push_back(Elem(p)->slot + 1);
+  for (void* p = g_userMessagesActive.First(); p; p = g_userMessagesActive.Next(p))
+    numbers.push_back(Elem(p)->slot + 1);
   return numbers;
 }
 
 std::vector<sActiveMessage> ActiveMessageElements() {
   std::vector<sActiveMessage> list;
   cCritSecLock hold(MessageLock());
-  for (void* p = g_active.First(); p; p = g_active.Next(p)) list.push_back(*Elem(p));
+  for (void* p = g_userMessagesActive.First(); p; p = g_userMessagesActive.Next(p))
+    list.push_back(*Elem(p));
   return list;
 }
 

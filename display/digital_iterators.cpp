@@ -19,7 +19,7 @@ constexpr double kFixedOne = 2097152.0;  // 2^21
 constexpr int32_t kFixedShift = 21;
 constexpr int32_t kOffsetBuffer = 5;
 constexpr double kOffsetUnit = 65536.0;
-constexpr int32_t kPodBits = 16;
+constexpr int32_t kDigitalIteratorsPodBits = 16;
 constexpr int32_t kAllPodBits = 0xFFFF;
 constexpr int32_t kFirstDigitalId = 4;
 constexpr int32_t kLastDigitalId = 35;
@@ -81,7 +81,7 @@ cBusSignal* AsBus(cScopeSignal* signal) {
 int32_t DigitalBitMask(cScopeSignal* signal) {
   if (signal == nullptr) return 0;
   if (cBusSignal* bus = AsBus(signal)) return bus->ClockSource() == -1 ? bus->BitMask() : kAllPodBits;
-  return 1 << (signal->GetIndexInCategory() & (kPodBits - 1));
+  return 1 << (signal->GetIndexInCategory() & (kDigitalIteratorsPodBits - 1));
 }
 
 int32_t ClockRecoveryLevel(const int16_t* words, int32_t index, int32_t stride, int16_t noData) {
@@ -304,7 +304,7 @@ void cStateDigitalDisplayIterator::SetEdgeFlags() {
   busMask_ = bus_ ? bus_->BitMask() : 0;
   const int32_t clock = bus_ ? bus_->ClockSource() : -1;
   clockBit_ = clock >= kFirstDigitalId && clock <= kLastDigitalId
-                  ? 1 << ((clock - kFirstDigitalId) & (kPodBits - 1))
+                  ? 1 << ((clock - kFirstDigitalId) & (kDigitalIteratorsPodBits - 1))
                   : 0;
   const int32_t edge = bus_ ? bus_->ClockEdge() : kClockRising;
   falling_ = edge != kClockRising ? 1 : 0;

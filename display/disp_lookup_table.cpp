@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kDigitalValued = 0x20000;
+constexpr uint32_t kDispLookupTableDigitalValued = 0x20000;
 constexpr int32_t kBlockOffset = 64;
 constexpr int32_t kLastOrdinaryBlock = 60;  // 61-63 hold the reserved codes
 constexpr int32_t kXHoleBeyond = 50;        // the no-sample column, right of the area
@@ -147,7 +147,7 @@ void cDispLkThruTable::Build() {
   const float offs = static_cast<float>(signal_->GetVerticalOffset(context));
   const float pv = static_cast<float>(signal_->GetVerticalCentre(context));
   const float vpp = ws->valuePerPixel;
-  const bool digitalValued = signal_->TestSignalFlags(kDigitalValued, context);
+  const bool digitalValued = signal_->TestSignalFlags(kDispLookupTableDigitalValued, context);
 
   const int32_t firstCode = std::max(ws->firstCode, -32768),
                 lastCode = std::min(ws->lastCode, 32767);

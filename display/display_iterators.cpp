@@ -15,12 +15,13 @@
 
 namespace {
 
-constexpr double kFixedOne = 2097152.0;  // 2^21
-constexpr int32_t kFixedShift = 21;
-constexpr int32_t kOffsetBuffer = 5;
-constexpr double kOffsetUnit = 65536.0;  // per-sample offsets count 1/65536 of the interval
+constexpr double kDisplayIteratorsFixedOne = 2097152.0;  // 2^21
+constexpr int32_t kDisplayIteratorsFixedShift = 21;
+constexpr int32_t kDisplayIteratorsOffsetBuffer = 5;
+constexpr double kDisplayIteratorsOffsetUnit =
+    65536.0;  // per-sample offsets count 1/65536 of the interval
 
-const sXWindow* XWindow(cScopeSignal* s) {
+const sXWindow* DisplayIteratorsXWindow(cScopeSignal* s) {
   const cWindowSig* ws = s ? s->GetWindowSig(s->GetCurrentContext()) : nullptr;
   return ws ? &ws->X() : nullptr;
 }
@@ -43,8 +44,8 @@ int16_t CodeRow(cScopeSignal* s, int16_t code) {
 
 const uint16_t* Offsets(cScopeSignal* s, int32_t* count) {
   cSignalBufferMgr* mgr = s ? s->GetBufferMgr() : nullptr;
-  const uint8_t* p = mgr ? mgr->GetTypedBuffer(kOffsetBuffer) : nullptr;
-  *count = p ? mgr->GetTypedCapacity(kOffsetBuffer) / 2 : 0;
+  const uint8_t* p = mgr ? mgr->GetTypedBuffer(kDisplayIteratorsOffsetBuffer) : nullptr;
+  *count = p ? mgr->GetTypedCapacity(kDisplayIteratorsOffsetBuffer) / 2 : 0;
   return reinterpret_cast<const uint16_t*>(p);
 }
 
@@ -57,19 +58,19 @@ double InterpolateAt(double x1, double y1, double x2, double y2, double xq) {
 }
 
 bool cDisplayIterator::HasDataLeft() {
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   return x != nullptr && x->attribute.first > 0;
 }
 
 bool cDisplayIterator::HasDataRight() {
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   return x != nullptr && x->attribute.last < signal_->GetLastIndex(-1);
 }
 
 void cAnalogDisplayIterator::Seek(bool allPoints) {
   count_ = 0;
   cursor_ = start_ = nullptr;
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   cSignalBufferMgr* mgr = signal_ ? signal_->GetBufferMgr() : nullptr;
   if (x == nullptr || mgr == nullptr) return;
   const sSignalDataDesc* d = mgr->FetchType1(x->attribute.first, x->attribute.last,
@@ -80,7 +81,7 @@ void cAnalogDisplayIterator::Seek(bool allPoints) {
 }
 
 int32_t cAnalogDisplayIterator::EdgeY(int32_t i0, int32_t i1, bool left, bool sampleOffsets) {
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   int32_t samples = 0;
   const int16_t* raw = RawRecord(signal_, &samples);
   const int32_t n = std::min(signal_->GetLastIndex(-1), samples - 1);
@@ -96,7 +97,8 @@ int32_t cAnalogDisplayIterator::EdgeY(int32_t i0, int32_t i1, bool left, bool sa
   int32_t offsetCount = 0;
   const uint16_t* offsets = sampleOffsets ? Offsets(signal_, &offsetCount) : nullptr;
   auto time = [&](int32_t i) {
-    const double offset = offsets != nullptr && i < offsetCount ? offsets[i] / kOffsetUnit : 0.0;
+    const double offset =
+        offsets != nullptr && i < offsetCount ? offsets[i] / kDisplayIteratorsOffsetUnit : 0.0;
     return signal_->IndexToX(i + offset, -1);
   };
   const int32_t y =
@@ -108,7 +110,7 @@ int32_t cAnalogDisplayIterator::EdgeY(int32_t i0, int32_t i1, bool left, bool sa
 // The edges of the implicit records: the samples around the edge (or, in a window between two
 // samples, those two); at the record's ends the first or last two.
 int32_t cAnalogDisplayIterator::ImplicitLeftEdgeY() {
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return kHole;
   int32_t i0 = x->status != 0 ? x->attribute.first : x->attribute.first - 1;
   int32_t i1 = x->status != 0 ? x->attribute.last : x->attribute.first;
@@ -117,7 +119,7 @@ int32_t cAnalogDisplayIterator::ImplicitLeftEdgeY() {
 }
 
 int32_t cAnalogDisplayIterator::ImplicitRightEdgeY() {
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return kHole;
   int32_t i0 = x->status == 0 ? x->attribute.last : x->attribute.first;
   int32_t i1 = x->status == 0 ? x->attribute.last + 1 : x->attribute.last;
@@ -130,19 +132,19 @@ int32_t cAnalogDisplayIterator::ImplicitRightEdgeY() {
 
 void cImplAnalogDisplayIterator::Seek(bool allPoints) {
   cAnalogDisplayIterator::Seek(allPoints);
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return;
   position_ = static_cast<uint32_t>(
-      static_cast<int64_t>(static_cast<float>(x->current.xFirst) * kFixedOne));
+      static_cast<int64_t>(static_cast<float>(x->current.xFirst) * kDisplayIteratorsFixedOne));
   step_ = static_cast<int32_t>(
-      std::floor(static_cast<float>(x->current.pixelsPerSample) * kFixedOne + 0.5));
+      std::floor(static_cast<float>(x->current.pixelsPerSample) * kDisplayIteratorsFixedOne + 0.5));
 }
 
 const sDisplayPoint* cImplAnalogDisplayIterator::Next() {
   int32_t row = 0;
   if (!NextRow(row, [this] { position_ += static_cast<uint32_t>(step_); })) return nullptr;
   point_.y = row;
-  point_.x = static_cast<int32_t>(position_ >> kFixedShift);
+  point_.x = static_cast<int32_t>(position_ >> kDisplayIteratorsFixedShift);
   position_ += static_cast<uint32_t>(step_);
   return &point_;
 }
@@ -155,7 +157,7 @@ int32_t cImplAnalogDisplayIterator::RightEdgeY() { return ImplicitRightEdgeY(); 
 
 void cImplDoubleDisplayIterator::Seek(bool allPoints) {
   cAnalogDisplayIterator::Seek(allPoints);
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return;
   position_ = x->current.xFirst;
   step_ = x->current.pixelsPerSample;
@@ -178,7 +180,7 @@ int32_t cImplDoubleDisplayIterator::RightEdgeY() { return ImplicitRightEdgeY(); 
 
 void cExplAnalogDisplayIterator::Seek(bool allPoints) {
   cAnalogDisplayIterator::Seek(allPoints);
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   int32_t n = 0;
   const uint16_t* off = Offsets(signal_, &n);
   offsets_ = offsetsEnd_ = nullptr;
@@ -189,7 +191,7 @@ void cExplAnalogDisplayIterator::Seek(bool allPoints) {
   }
   base_ = x->current.xFirst;
   step_ = x->current.pixelsPerSample;
-  offsetScale_ = step_ / kOffsetUnit;
+  offsetScale_ = step_ / kDisplayIteratorsOffsetUnit;
 }
 
 const sDisplayPoint* cExplAnalogDisplayIterator::Next() {
@@ -207,7 +209,7 @@ const sDisplayPoint* cExplAnalogDisplayIterator::Next() {
 }
 
 int32_t cExplAnalogDisplayIterator::LeftEdgeY() {
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return kHole;
   const int32_t i0 = x->status != 0 ? x->attribute.first : x->attribute.first - 1;
   const int32_t i1 = x->status != 0 ? x->attribute.last : x->attribute.first;
@@ -215,7 +217,7 @@ int32_t cExplAnalogDisplayIterator::LeftEdgeY() {
 }
 
 int32_t cExplAnalogDisplayIterator::RightEdgeY() {
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return kHole;
   const int32_t i0 = x->status == 0 ? x->attribute.last : x->attribute.first;
   const int32_t i1 = x->status == 0 ? x->attribute.last + 1 : x->attribute.last;
@@ -231,13 +233,13 @@ void cVersusDisplayIterator::Seek(bool) {
   auto* display = signal_ ? dynamic_cast<cAnalogSignalDisplay*>(signal_->GetDisplay()) : nullptr;
   table_ = display ? display->GetVersusLookUp() : nullptr;
   if (mgr == nullptr || table_ == nullptr) return;
-  xCodes_ = reinterpret_cast<const int16_t*>(mgr->GetTypedBuffer(kOffsetBuffer));
+  xCodes_ = reinterpret_cast<const int16_t*>(mgr->GetTypedBuffer(kDisplayIteratorsOffsetBuffer));
   int32_t samples = 0;
   cursor_ = start_ = RawRecord(signal_, &samples);
   if (xCodes_ == nullptr || cursor_ == nullptr) return;
   // Never read past either record.
   const int64_t nx = std::min<int64_t>(int64_t{signal_->GetLastIndex(kContextVersus)} + 1,
-                                       mgr->GetTypedCapacity(kOffsetBuffer) / 2);
+                                       mgr->GetTypedCapacity(kDisplayIteratorsOffsetBuffer) / 2);
   const int64_t ny = std::min<int64_t>(int64_t{signal_->GetLastIndex(-1)} + 1, samples);
   if (nx <= 0 || ny <= 0) return;
   xCount_ = nx;
@@ -294,33 +296,33 @@ const int16_t* FetchPeaks(cScopeSignal* s, int32_t first, int32_t last, int32_t 
   return static_cast<const int16_t*>(d->data);
 }
 
-void LoadStepper(const sXWindow& x, uint32_t* position, int32_t* step) {
-  *position =
-      static_cast<uint32_t>(static_cast<int64_t>(static_cast<float>(x.current.xFirst) * kFixedOne));
+void DisplayIteratorsLoadStepper(const sXWindow& x, uint32_t* position, int32_t* step) {
+  *position = static_cast<uint32_t>(
+      static_cast<int64_t>(static_cast<float>(x.current.xFirst) * kDisplayIteratorsFixedOne));
   *step = static_cast<int32_t>(
-      std::floor(static_cast<float>(x.current.pixelsPerSample) * kFixedOne + 0.5));
+      std::floor(static_cast<float>(x.current.pixelsPerSample) * kDisplayIteratorsFixedOne + 0.5));
 }
 
 }  // namespace
 
 void cPeakDisplayColumnIterator::Seek() {
   count_ = 0;
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return;
   first_ = FetchPeaks(signal_, x->attribute.first, x->attribute.last, kCountReduced, &count_);
   second_ = first_ ? first_ + 1 : nullptr;
-  LoadStepper(*x, &position_, &step_);
+  DisplayIteratorsLoadStepper(*x, &position_, &step_);
   column_.lastSecond = kNoLow;
   column_.lastFirst = kNoHigh;
 }
 
 const sPeakColumn* cPeakDisplayColumnIterator::Next() {
   if (count_ <= 0 || first_ == nullptr) return nullptr;
-  const int32_t x = static_cast<int32_t>(position_ >> kFixedShift);
+  const int32_t x = static_cast<int32_t>(position_ >> kDisplayIteratorsFixedShift);
   column_.x = x;
   column_.high = kNoHigh;
   column_.low = kNoLow;
-  while (count_ > 0 && static_cast<int32_t>(position_ >> kFixedShift) == x) {
+  while (count_ > 0 && static_cast<int32_t>(position_ >> kDisplayIteratorsFixedShift) == x) {
     column_.high = std::max<int32_t>(column_.high, *first_);
     column_.low = std::min<int32_t>(column_.low, *second_);
     column_.lastSecond = *second_;
@@ -334,7 +336,7 @@ const sPeakColumn* cPeakDisplayColumnIterator::Next() {
 }
 
 int32_t cPeakDisplayColumnIterator::Edge(bool left, bool high) {
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return 0;
   const int32_t i0 = left ? x->attribute.first - 1 : x->attribute.last;
   const int32_t i1 = i0 + 1;
@@ -349,18 +351,18 @@ int32_t cPeakDisplayColumnIterator::Edge(bool left, bool high) {
 
 void cPeakDisplayIterator::Seek() {
   count_ = 0;
-  const sXWindow* x = XWindow(signal_);
+  const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return;
   first_ = FetchPeaks(signal_, x->attribute.first, x->attribute.last, kCountReduced, &count_);
   second_ = first_ ? first_ + 1 : nullptr;
-  LoadStepper(*x, &position_, &step_);
+  DisplayIteratorsLoadStepper(*x, &position_, &step_);
 }
 
 const sPeakPoint* cPeakDisplayIterator::Next() {
   if (count_ <= 0 || first_ == nullptr) return nullptr;
   point_.first = *first_;
   point_.second = *second_;
-  point_.x = static_cast<int32_t>(position_ >> kFixedShift);
+  point_.x = static_cast<int32_t>(position_ >> kDisplayIteratorsFixedShift);
   position_ += static_cast<uint32_t>(step_);
   first_ += 2;
   second_ += 2;

@@ -27,7 +27,7 @@ sBarCache& Cache() {
   return c;
 }
 
-const cWindowSig* WindowOf(cScopeSignal* s) {
+const cWindowSig* HistogramStrategiesWindowOf(cScopeSignal* s) {
   return s ? s->GetWindowSig(s->GetCurrentContext()) : nullptr;
 }
 
@@ -67,7 +67,7 @@ int32_t HistogramBarCode(int64_t n, const sHistogramScale& s) {
 
 sHistogramScale cDispHistogram::Scale() const {
   sHistogramScale scale;
-  const cWindowSig* ws = WindowOf(signal_);
+  const cWindowSig* ws = HistogramStrategiesWindowOf(signal_);
   if (ws == nullptr) return scale;
   if (const sDataFormat* f = signal_->GetDataFormat(kContextCurrent)) {
     scale.highest = f->reserved[3];
@@ -84,7 +84,7 @@ sHistogramScale cDispHistogram::Scale() const {
 
 const int32_t* cDispHistogram::Bins(int32_t* count) const {
   *count = 0;
-  const cWindowSig* ws = WindowOf(signal_);
+  const cWindowSig* ws = HistogramStrategiesWindowOf(signal_);
   cSignalBufferMgr* mgr = signal_->GetBufferMgr();
   const uint8_t* p = mgr ? mgr->GetTypedBuffer(kMainRecord) : nullptr;
   if (ws == nullptr || p == nullptr) return nullptr;
@@ -107,7 +107,7 @@ bool cDispHistogram::CacheUsable() const {
 
 void cDispHistogram::Draw(int32_t) {
   if (signal_ == nullptr || signal_->GetAcquiredDataCount() == 0 || ColourSlotGuarded(id_)) return;
-  const cWindowSig* ws = WindowOf(signal_);
+  const cWindowSig* ws = HistogramStrategiesWindowOf(signal_);
   cScopeGraphics* g = ScopeGraphics();
   if (ws == nullptr || g == nullptr || ws->X().status != kWindowValid) return;
   {
@@ -120,7 +120,7 @@ void cDispHistogram::Draw(int32_t) {
 }
 
 void cDispHorzHistogram::DrawBars(cBaseDrawPrimitives& p) {
-  const cWindowSig* ws = WindowOf(signal_);
+  const cWindowSig* ws = HistogramStrategiesWindowOf(signal_);
   sBarWalk w;
   w.bins = Bins(&w.count);
   if (ws == nullptr || w.bins == nullptr) return;
@@ -142,7 +142,7 @@ void cDispHorzHistogram::DrawBars(cBaseDrawPrimitives& p) {
 }
 
 void cDispVertHistogram::DrawBars(cBaseDrawPrimitives& p) {
-  const cWindowSig* ws = WindowOf(signal_);
+  const cWindowSig* ws = HistogramStrategiesWindowOf(signal_);
   sBarWalk w;
   w.bins = Bins(&w.count);
   if (ws == nullptr || w.bins == nullptr) return;

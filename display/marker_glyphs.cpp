@@ -59,7 +59,7 @@ const sGlyphStore& Crossing() {
   return g;
 }
 
-const sGlyphStore& Cursor(int32_t shape) {
+const sGlyphStore& CursorGlyphStore(int32_t shape) {
   static const sGlyphStore g[kCursorShapes] = {
       sGlyphStore(".....X..... ....XXX.... ...XXXXX... ..XXXXXXX.. .XXXXXXXXX. XXXXXXXXXXX "
                   ".XXXXXXXXX. ..XXXXXXX.. ...XXXXX... ....XXX.... .....X....."),
@@ -101,7 +101,7 @@ const sMarkerGlyph& GlyphBy() { return By().glyph; }
 const sMarkerGlyph& GlyphBlank() { return Blank().glyph; }
 const sMarkerGlyph& GlyphCrossing() { return Crossing().glyph; }
 const sMarkerGlyph& CursorGlyph(int32_t shape) {
-  return Cursor(shape >= 0 && shape < kCursorShapes ? shape : 0).glyph;
+  return CursorGlyphStore(shape >= 0 && shape < kCursorShapes ? shape : 0).glyph;
 }
 const sMarkerGlyph* MaskDigitGlyph(int32_t digit) {
   return digit >= 0 && digit < kDigits ? &Digit(digit).glyph : nullptr;

@@ -16,9 +16,9 @@
 
 namespace {
 
-cContract<cMaskFoldingNeighbours> g_neighbours;
+cContract<cMaskFoldingNeighbours> g_maskFoldingNeighbours;
 
-constexpr uint32_t kDigitalValued = 0x20000;
+constexpr uint32_t kMaskFoldingDigitalValued = 0x20000;
 constexpr uint32_t kDataChanged = 0x01;
 constexpr uint32_t kFoldRedraw = 0x400;
 constexpr int32_t kFoldingMessage = 211;
@@ -26,9 +26,9 @@ constexpr double kPercent = 100.0;
 
 }  // namespace
 
-cMaskFoldingNeighbours& MaskFoldingNeighbours() { return g_neighbours.Get(); }
+cMaskFoldingNeighbours& MaskFoldingNeighbours() { return g_maskFoldingNeighbours.Get(); }
 void InstallMaskFoldingNeighbours(std::unique_ptr<cMaskFoldingNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_maskFoldingNeighbours.Install(std::move(impl));
 }
 
 bool cMaskFoldingNeighbours::IsSignalOneSidedOfLevel(cScopeSignal* signal, double from, double to,
@@ -58,7 +58,7 @@ bool SamplesOneSidedOfLevel(cScopeSignal* signal, double from, double to, double
 }
 
 bool cDispMaskFolding::IsDigitalStyle() const {
-  return signal_ != nullptr && signal_->TestSignalFlags(kDigitalValued, kContextCurrent);
+  return signal_ != nullptr && signal_->TestSignalFlags(kMaskFoldingDigitalValued, kContextCurrent);
 }
 
 void cDispMaskFolding::Draw(int32_t incremental) {

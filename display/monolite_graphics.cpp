@@ -18,8 +18,8 @@ cMonoliteGraphics* g_pMonoliteGraphics = nullptr;
 
 namespace {
 
-cContract<cGraphicsNeighbours> g_neighbours;
-cGraphicsNeighbours& N() { return g_neighbours.Get(); }
+cContract<cGraphicsNeighbours> g_monoliteGraphicsNeighbours;
+cGraphicsNeighbours& MonoliteGraphicsN() { return g_monoliteGraphicsNeighbours.Get(); }
 
 // Persistence types and the driver's persistence commands.
 constexpr int32_t kTypeMinimum = 0;
@@ -51,7 +51,7 @@ constexpr uint32_t kWaveformPlanes = 0xFFF;
 constexpr uint32_t kMarkerPlane = 0x1000;
 constexpr uint32_t kHistogramPlane = 0x2000;
 constexpr uint32_t kGridPlane = 0x4000;
-constexpr uint32_t kTextPlane = 0x8000;
+constexpr uint32_t kMonoliteGraphicsTextPlane = 0x8000;
 constexpr uint32_t kEveryPlane = 0xFFFF;
 constexpr uint32_t kGenerationBits = 7;
 
@@ -96,9 +96,9 @@ constexpr int32_t kHitPointer = 0x10;
 
 }  // namespace
 
-cGraphicsNeighbours& GraphicsNeighbours() { return N(); }
+cGraphicsNeighbours& GraphicsNeighbours() { return MonoliteGraphicsN(); }
 void InstallGraphicsNeighbours(std::unique_ptr<cGraphicsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_monoliteGraphicsNeighbours.Install(std::move(impl));
 }
 
 void cGraphicsNeighbours::BackgroundColour(uint8_t rgb[3]) {
@@ -125,7 +125,7 @@ cMonoliteGraphics::cMonoliteGraphics(uint8_t* window, uint8_t* page, bool hardwa
   io_.Write8(board::kControlA, kInitialControlA);
   io_.Write8(board::kControlF, kInitialControlF);
   WritePlaneFlags(kInitialPlaneFlags);
-  N().ResetColourSlots();
+  MonoliteGraphicsN().ResetColourSlots();
   io_.SetPageByte(board::kPageGeneration, kInitialGenerationByte);
   io_.SetPageByte(board::kPageAcknowledged, kInitialGenerationByte);
   io_.SetPageByte(board::kPageBusy, 0);
@@ -138,7 +138,7 @@ cMonoliteGraphics::cMonoliteGraphics(uint8_t* window, uint8_t* page, bool hardwa
   Blit(board::kBlitClear, 0, 0, 0, board::kRows - 1);
   Finish();
   uint8_t rgb[3];
-  N().BackgroundColour(rgb);
+  MonoliteGraphicsN().BackgroundColour(rgb);
   SendDisplayBackground(rgb[0], rgb[1], rgb[2]);
 }
 
@@ -273,7 +273,7 @@ uint32_t cMonoliteGraphics::DrawValue(int32_t entry) const {
     case 9: return kHistogramPlane;
     case 10: return a_[0] | a_[1] | a_[2] | a_[3];
     case 11: return kHistogramPlane | kWaveformPlanes;
-    case 14: return kTextPlane;
+    case 14: return kMonoliteGraphicsTextPlane;
     case 15: return kGridPlane;
     default: return a_[0];  // 0, 7, 8, 13
   }
@@ -283,23 +283,25 @@ uint32_t cMonoliteGraphics::EraseValue(int32_t entry) const {
   switch (entry) {
     case 9: return kHistogramPlane;
     case 10: return a_[0] | a_[1] | a_[2] | a_[3];
-    case 11: return kHistogramPlane | kWaveformPlanes | kTextPlane;
-    case 12: return kWaveformPlanes | kTextPlane;
-    case 14: return kTextPlane;
+    case 11: return kHistogramPlane | kWaveformPlanes | kMonoliteGraphicsTextPlane;
+    case 12: return kWaveformPlanes | kMonoliteGraphicsTextPlane;
+    case 14: return kMonoliteGraphicsTextPlane;
     default: return kWaveformPlanes;
   }
 }
 
 void cMonoliteGraphics::SetColour(int32_t key, uint32_t rgb, int32_t force) {
-  N().SetSchemeColour(key, rgb, force);
+  MonoliteGraphicsN().SetSchemeColour(key, rgb, force);
 }
 void cMonoliteGraphics::ApplyColourMap(int32_t type, int32_t flag) {
-  N().ApplyPersistenceColourMap(type, flag);
+  MonoliteGraphicsN().ApplyPersistenceColourMap(type, flag);
 }
-void cMonoliteGraphics::ApplySignalColours(const void* scheme) { N().ApplySchemeSignalColours(scheme); }
+void cMonoliteGraphics::ApplySignalColours(const void* scheme) {
+  MonoliteGraphicsN().ApplySchemeSignalColours(scheme);
+}
 
 void cMonoliteGraphics::SetSignalColour(int32_t signal, int32_t dim) {
-  const int32_t k = N().ColourEntry(signal);
+  const int32_t k = MonoliteGraphicsN().ColourEntry(signal);
   const uint32_t a = DrawValue(k);
   if (k > 8) {
     value_ = a;
@@ -311,9 +313,9 @@ void cMonoliteGraphics::SetSignalColour(int32_t signal, int32_t dim) {
   if (persistenceKind_ == kTypeInfinite) {
     value_ = dim ? 0xEFF : kWaveformPlanes;
     c = a | 0x100;
-  } else if (N().DimPeaks()) {
-    value_ = dim ? kWaveformPlanes : (kWaveformPlanes | kTextPlane);
-    c = a | kTextPlane;
+  } else if (MonoliteGraphicsN().DimPeaks()) {
+    value_ = dim ? kWaveformPlanes : (kWaveformPlanes | kMonoliteGraphicsTextPlane);
+    c = a | kMonoliteGraphicsTextPlane;
   } else {
     value_ = kWaveformPlanes;
   }
@@ -324,7 +326,7 @@ void cMonoliteGraphics::SetSignalColour(int32_t signal, int32_t dim) {
 // ---- frames
 
 void cMonoliteGraphics::BeginFrame() {
-  if (N().SignalManagerHoldsDisplay()) return;
+  if (MonoliteGraphicsN().SignalManagerHoldsDisplay()) return;
   if (persistenceKind_ == kKindMinimum) {
     io_.SetPageByte(board::kPageUpdatePending, 0);
     const uint8_t inUse = PlaneFlags() & kGenerationBits;
@@ -346,7 +348,7 @@ void cMonoliteGraphics::BeginFrame() {
 }
 
 int32_t cMonoliteGraphics::EndFrame() {
-  if (N().PlaneRedrawSetEmpty()) return 0;
+  if (MonoliteGraphicsN().PlaneRedrawSetEmpty()) return 0;
   switch (type_) {
     case kTypeMinimum:
       // The driver shows the generation named in the generation byte.
@@ -439,11 +441,11 @@ void cMonoliteGraphics::ReassignGenerations(int32_t noRedraw) {
   previous_ = c.previous;
   ClearPlanes(current_);
   ComputeGenerationColours();
-  N().RedrawAllSignals(noRedraw == 0);
+  MonoliteGraphicsN().RedrawAllSignals(noRedraw == 0);
   WritePlaneFlags(static_cast<uint8_t>((flags & 0xF0) | (current_ & kGenerationBits)));
-  N().ApplyPersistenceColourMap(type_, static_cast<int32_t>(previous_));
+  MonoliteGraphicsN().ApplyPersistenceColourMap(type_, static_cast<int32_t>(previous_));
   Finish();
-  N().ApplyPersistenceColourMap(type_, static_cast<int32_t>(third_));
+  MonoliteGraphicsN().ApplyPersistenceColourMap(type_, static_cast<int32_t>(third_));
   Finish();
 }
 
@@ -494,8 +496,8 @@ void cMonoliteGraphics::SetPersistence(int32_t kind, int32_t milliseconds, int32
     WritePlaneFlags(static_cast<uint8_t>((PlaneFlags() & 0xF0) | 1));
     io_.SetPageByte(board::kPageUpdatePending, 0);
     ComputeGenerationColours();
-    SendDisplayPersistence(N().SingleMinPersistPlane() ? kCommandMinimumSinglePlane
-                                                       : kCommandMinimum);
+    SendDisplayPersistence(MonoliteGraphicsN().SingleMinPersistPlane() ? kCommandMinimumSinglePlane
+                                                                       : kCommandMinimum);
   } else {
     type_ = kind;
     SendDisplayPersistence(kCommandInfinite);
@@ -509,22 +511,22 @@ void cMonoliteGraphics::SetPersistence(int32_t kind, int32_t milliseconds, int32
   if (type_ == appliedType_ && force == 0) return;
   PersistenceSync();
   ClearPlanes(kHistogramPlane | kWaveformPlanes);
-  N().ReloadColourSlots();
-  N().ApplyPersistenceColourMap(type_, 1);
+  MonoliteGraphicsN().ReloadColourSlots();
+  MonoliteGraphicsN().ApplyPersistenceColourMap(type_, 1);
   Finish();
   appliedType_ = type_;
 }
 
 void cMonoliteGraphics::RedrawStopped(int32_t skipAnalysis) {
   if (skipAnalysis != 0) {
-    N().RedrawAllSignals(false);
+    MonoliteGraphicsN().RedrawAllSignals(false);
     return;
   }
   // A look taken while a record was being drawn (its erase clears every generation, the one on
   // show too) holds a part of the record or none: the whole picture is drawn again, and the
   // mirror looks only once the board shows it.
   BeginFrame();
-  N().RedrawAllSignals(true);
+  MonoliteGraphicsN().RedrawAllSignals(true);
   EndFrame();
   EndCycle();
   if (g_pDisplayMirror) g_pDisplayMirror->RequestRedrawAfterDrawing();
@@ -552,7 +554,7 @@ void cMonoliteGraphics::SelectPlane(int32_t kind) {
   uint32_t v = 0;
   switch (kind) {
     case kPlaneMarker: v = kMarkerPlane; break;
-    case kPlaneText: v = kTextPlane; break;
+    case kPlaneText: v = kMonoliteGraphicsTextPlane; break;
     case kPlaneHistogram: v = kHistogramPlane; break;
     case kPlaneDatabase: v = 7; break;
     case kPlaneGrid: v = kGridPlane; break;
@@ -574,10 +576,12 @@ void cMonoliteGraphics::ClearWith(uint32_t planes) {
   Finish();
 }
 
-void cMonoliteGraphics::ClearAllPlanes() { ClearWith(kGridPlane | kTextPlane); }
-void cMonoliteGraphics::ClearWaveformPlanes() { ClearWith(kWaveformPlanes | kTextPlane); }
+void cMonoliteGraphics::ClearAllPlanes() { ClearWith(kGridPlane | kMonoliteGraphicsTextPlane); }
+void cMonoliteGraphics::ClearWaveformPlanes() {
+  ClearWith(kWaveformPlanes | kMonoliteGraphicsTextPlane);
+}
 void cMonoliteGraphics::ClearWaveformAndHistogramPlanes() {
-  ClearWith(kHistogramPlane | kWaveformPlanes | kTextPlane);
+  ClearWith(kHistogramPlane | kWaveformPlanes | kMonoliteGraphicsTextPlane);
 }
 
 int32_t cMonoliteGraphics::HitTest(int32_t x, int32_t y, int32_t flags, sSignalSet* signals) {
@@ -587,7 +591,7 @@ int32_t cMonoliteGraphics::HitTest(int32_t x, int32_t y, int32_t flags, sSignalS
   const uint32_t considered = type_ >= kTypeMinimum && type_ <= kTypeInfinite ? kHistogramPlane | kWaveformPlanes : 0;
   const uint32_t bits = pixel & considered;
   if (bits == 0) return 0;
-  cGraphicsNeighbours& n = N();
+  cGraphicsNeighbours& n = MonoliteGraphicsN();
   // A pixel of the histogram alone, while the histogram shows without its sources, is no signal
   // for a pick.
   if ((flags & kHitPickFlags) && !(flags & kHitPointer) && (bits & kHistogramPlane) &&
@@ -662,7 +666,7 @@ void cMonoliteGraphics::SetWaveArea(int32_t left, int32_t top, int32_t right, in
 }
 
 uint16_t cMonoliteGraphics::DisplayMask() {
-  cGraphicsNeighbours& n = N();
+  cGraphicsNeighbours& n = MonoliteGraphicsN();
   if (n.PersistenceSetting() != 0 || !n.NormalDisplayMode()) return 0xFFFF;
   static constexpr uint16_t kMasks[8] = {0xF000, 0xF249, 0xF492, 0xF492,
                                          0xF924, 0xF249, 0xF924, 0xF000};

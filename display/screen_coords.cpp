@@ -16,7 +16,7 @@
 
 namespace {
 
-cContract<cScreenCoordsNeighbours> g_neighbours;
+cContract<cScreenCoordsNeighbours> g_screenCoordsNeighbours;
 
 constexpr int32_t kZoomGap = 20;
 constexpr int32_t kPlainGap = 4;
@@ -90,9 +90,9 @@ sSignalView View(int32_t id, int32_t window) {
 
 }  // namespace
 
-cScreenCoordsNeighbours& ScreenCoordsNeighbours() { return g_neighbours.Get(); }
+cScreenCoordsNeighbours& ScreenCoordsNeighbours() { return g_screenCoordsNeighbours.Get(); }
 void InstallScreenCoordsNeighbours(std::unique_ptr<cScreenCoordsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_screenCoordsNeighbours.Install(std::move(impl));
 }
 
 void ComputeGridLayouts(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -3,10 +3,10 @@
 #include "core/contract.h"
 
 namespace {
-cContract<cSerialOverlayNeighbours> g_neighbours;
+cContract<cSerialOverlayNeighbours> g_serialOverlayNeighbours;
 }  // namespace
 
-cSerialOverlayNeighbours& SerialOverlayNeighbours() { return g_neighbours.Get(); }
+cSerialOverlayNeighbours& SerialOverlayNeighbours() { return g_serialOverlayNeighbours.Get(); }
 void InstallSerialOverlayNeighbours(std::unique_ptr<cSerialOverlayNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_serialOverlayNeighbours.Install(std::move(impl));
 }

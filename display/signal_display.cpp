@@ -30,17 +30,17 @@
 
 namespace {
 
-constexpr uint32_t kDigitalValued = 0x20000;
+constexpr uint32_t kSignalDisplayDigitalValued = 0x20000;
 constexpr uint32_t kForceVectors = 0x1000;
 constexpr uint32_t kFullResolution = 0x10000;
-constexpr int32_t kVersusKind = 4;
-constexpr uint32_t kDataChanged = 0x01;
+constexpr int32_t kSignalDisplayVersusKind = 4;
+constexpr uint32_t kSignalDisplayDataChanged = 0x01;
 constexpr uint32_t kChangeBits = 0x01 | 0x02 | 0x10;
-constexpr uint32_t kFoldRedraw = 0x400;
-constexpr int32_t kKindVersus = 4;
+constexpr uint32_t kSignalDisplayFoldRedraw = 0x400;
+constexpr int32_t kSignalDisplayKindVersus = 4;
 constexpr int32_t kKindValueHistogram = 5;
 constexpr int32_t kKindTimeHistogram = 6;
-constexpr int32_t kKindDatabase = 7;
+constexpr int32_t kSignalDisplayKindDatabase = 7;
 
 bool IsExplicitKind(int32_t kind) { return kind == 1 || kind == 3; }
 
@@ -100,8 +100,9 @@ void cWaveformSignalDisplay::RefreshLookUp() {
   cDispLkThruTable* t = Table(Context());
   if (t == nullptr) return;
   const bool changed =
-      scope_->TestVerticalChangeBits(kDataChanged | kDisplayChanged, -1) ||
-      (scope_->GetKind(-1) == 4 && (scope_->GetHorizontalChangeBits(Context()) & kDataChanged));
+      scope_->TestVerticalChangeBits(kSignalDisplayDataChanged | kDisplayChanged, -1) ||
+      (scope_->GetKind(-1) == 4 &&
+       (scope_->GetHorizontalChangeBits(Context()) & kSignalDisplayDataChanged));
   if (changed || !t->IsBuilt()) t->Build();
 }
 
@@ -184,10 +185,12 @@ void cWaveformSignalDisplay::Draw(int32_t force, int32_t incremental) {
         ErasedSignals().Add(id);
       }
     }
-    const bool changed = scope_->TestVerticalChangeBits(kDataChanged | kDisplayChanged, -1) ||
-                         (scope_->GetHorizontalChangeBits(c) & kDataChanged) != 0;
+    const bool changed =
+        scope_->TestVerticalChangeBits(kSignalDisplayDataChanged | kDisplayChanged, -1) ||
+        (scope_->GetHorizontalChangeBits(c) & kSignalDisplayDataChanged) != 0;
     if (!incremental && !force && !changed) return;
-    scope_->SetVerticalChangeBits(scope_->GetVerticalChangeBits(-1) & ~kFoldRedraw, -1);
+    scope_->SetVerticalChangeBits(scope_->GetVerticalChangeBits(-1) & ~kSignalDisplayFoldRedraw,
+                                  -1);
     BeforeStrategyDraw();
     if (cDisplayStrategy* s = strategies_[c].get()) s->Draw(incremental);
     if (incremental || (eraseOnChange_ == 0 && changed)) UpdatedSignals().Add(id);
@@ -277,7 +280,7 @@ void cAnalogSignalDisplay::CreateStrategy() {
   const int32_t c = Context();
   strategies_[c].reset();
   const int32_t kind = scope_->GetKind(-1);
-  if (kind == kKindVersus)
+  if (kind == kSignalDisplayKindVersus)
     strategies_[c] = std::make_unique<cDispVersusAnalog>(scope_);
   else if (kind >= 0 && kind <= 3)
     strategies_[c] = CreateAnalogStrategy();
@@ -302,7 +305,7 @@ void cAnalogSignalDisplay::RestartPoints() {
   points_ = nullptr;
   const cWindowSig* ws = scope_ ? scope_->GetWindowSig(Context()) : nullptr;
   if (ws == nullptr || ws->X().status != kWindowValid || ws->yStatus == kWindowNothingInside ||
-      scope_->GetAcquiredDataCount() == 0 || scope_->GetKind(-1) == kVersusKind)
+      scope_->GetAcquiredDataCount() == 0 || scope_->GetKind(-1) == kSignalDisplayVersusKind)
     return;
   if (iterator_ == nullptr) CreateIterator();
   RefreshLookUp();
@@ -401,7 +404,7 @@ int32_t cAnalogSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* ma
 
 cDigitalSignalDisplay::cDigitalSignalDisplay(cScopeSignal* signal)
     : cWaveformSignalDisplay(signal), style_(g_DisplayDebug.digitalStyle) {
-  if (signal->TestSignalFlags(kDigitalValued, -1)) {
+  if (signal->TestSignalFlags(kSignalDisplayDigitalValued, -1)) {
     tables_[0] = std::make_unique<cDispLkThruTable>(signal);
     tables_[1] = std::make_unique<cDispLkThruTable>(signal);
   }
@@ -426,7 +429,7 @@ bool cDigitalSignalDisplay::IsGlitchData() {
 void cDigitalSignalDisplay::CreateStrategy() {
   const int32_t category = scope_->GetCategory();
   const bool digital = category == kCategoryDigital || category == kCategoryBus ||
-                       scope_->TestSignalFlags(kDigitalValued, -1);
+                       scope_->TestSignalFlags(kSignalDisplayDigitalValued, -1);
   if (!NeedsNewStrategy() && !(digital && style_ != g_DisplayDebug.digitalStyle)) return;
   const int32_t c = Context();
   strategies_[c].reset();
@@ -455,7 +458,7 @@ void cDigitalSignalDisplay::CreateIteratorFor(bool glitch) {
   CountIterator();
   std::unique_ptr<cDisplayIterator> it;
   if (IsExplicitKind(scope_->GetKind(-1))) {
-    if (scope_->TestSignalFlags(kDigitalValued, -1))
+    if (scope_->TestSignalFlags(kSignalDisplayDigitalValued, -1))
       it = std::make_unique<cExplClockRecoveryDisplayIterator>(scope_);
     else
       it = std::make_unique<cExplDigitalDisplayIterator>(scope_);
@@ -474,7 +477,7 @@ int32_t cDigitalSignalDisplay::HitTest(int32_t x, int32_t y, int32_t, int32_t* m
   int32_t opening = 0;
   if (HitTestOpening(scope_, c, ws, mgr, y, markerHit, &opening)) return opening;
   int32_t top, bottom;
-  if (scope_->TestSignalFlags(kDigitalValued, -1)) {
+  if (scope_->TestSignalFlags(kSignalDisplayDigitalValued, -1)) {
     top = ValueToY(10, c);
     bottom = ValueToY(-10, c);
   } else {
@@ -521,7 +524,7 @@ namespace {
 constexpr int64_t kLargestBinCount = 0x78000000;
 constexpr int64_t kOverflowedBin = 0x7E000000;
 constexpr int32_t kLogarithmicScale = 1;
-constexpr int32_t kThirdContext = 2;
+constexpr int32_t kSignalDisplayThirdContext = 2;
 }  // namespace
 
 void cHistogramSignalDisplay::CreateStrategy() {
@@ -541,7 +544,7 @@ int32_t cHistogramSignalDisplay::BinToY(int32_t count, int32_t context) {
   const double first = ws->firstCode;
   double v;
   if (r != nullptr && r->verticalScaleMode == kLogarithmicScale &&
-      scope_->GetLastIndex(kThirdContext) + 1 > 1) {
+      scope_->GetLastIndex(kSignalDisplayThirdContext) + 1 > 1) {
     const double d = x <= 0 ? -ws->logOffset : std::log10(static_cast<double>(x)) - ws->logOffset;
     const double t = std::trunc(d * ws->logScaleFactor);
     v = t < 0 ? -first : t - first;
@@ -577,7 +580,7 @@ void cColorGradeSignalDisplay::CreateStrategy() {
 }
 
 void cColorGradeSignalDisplay::BeforeStrategyDraw() {
-  if (scope_->GetKind(-1) == kKindDatabase) DrawColorGradeLegend();
+  if (scope_->GetKind(-1) == kSignalDisplayKindDatabase) DrawColorGradeLegend();
 }
 
 void cColorGradeSignalDisplay::DrawColorGradeLegend() {
@@ -617,7 +620,7 @@ void cColorGradeSignalDisplay::DrawColorGradeLegend() {
 
 cMaskFoldingSignalDisplay::cMaskFoldingSignalDisplay(cScopeSignal* signal)
     : cWaveformSignalDisplay(signal) {
-  if (signal->TestSignalFlags(kDigitalValued, -1))
+  if (signal->TestSignalFlags(kSignalDisplayDigitalValued, -1))
     inner_ = std::make_unique<cDigitalSignalDisplay>(signal);
   else
     inner_ = std::make_unique<cAnalogSignalDisplay>(signal);
@@ -651,7 +654,7 @@ std::unique_ptr<cSignalDisplay> cWaveformSignalDisplayFactory::Create(cBaseSigna
   auto* s = dynamic_cast<cScopeSignal*>(signal);
   if (s == nullptr) return std::make_unique<cSignalDisplay>(signal);
   const bool folding = MaskFoldingNeighbours().MaskFoldingOn();
-  const bool digitalValued = s->TestSignalFlags(kDigitalValued, -1);
+  const bool digitalValued = s->TestSignalFlags(kSignalDisplayDigitalValued, -1);
   const int32_t kind = s->GetKind(-1);
   const int32_t index = s->GetIndexInCategory();
   switch (s->GetCategory()) {

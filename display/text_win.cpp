@@ -14,8 +14,8 @@ constexpr int32_t kEraseColour = 39;
 constexpr int32_t kInfoGroups = 3;
 constexpr char kBlank = ' ';
 
-cContract<cTextWinNeighbours> g_neighbours;
-cTextWinNeighbours& N() { return g_neighbours.Get(); }
+cContract<cTextWinNeighbours> g_textWinNeighbours;
+cTextWinNeighbours& TextWinN() { return g_textWinNeighbours.Get(); }
 
 int32_t g_owner = kTextWinNoOwner;
 bool g_redrawPending = false;
@@ -72,7 +72,7 @@ int32_t Capacity(const sTextWin* w) {
 }
 
 void Erase(sTextWin* w) {
-  N().FillRect(w->pane, RECT{w->x, w->y, w->x + w->width, w->y + w->height}, kEraseColour);
+  TextWinN().FillRect(w->pane, RECT{w->x, w->y, w->x + w->width, w->y + w->height}, kEraseColour);
   if (w->eraseHook) w->eraseHook(w);
 }
 
@@ -104,7 +104,7 @@ void DrawRun(sTextWin* w, cTextWinOutput& out, int32_t row, int32_t screenRow, i
 void Redraw(sTextWin* w) {
   if (!Drawable(w)) return;
   if (w->drawHook) w->drawHook(w);
-  DrawTextWin(w, N());
+  DrawTextWin(w, TextWinN());
 }
 
 void ResetRowSet(sTextWin* w) {
@@ -118,7 +118,7 @@ void ResetRowSet(sTextWin* w) {
 void AfterShapeChange(sTextWin* w) {
   if (w->fixedRows > 0) ResetRowSet(w);
   w->state->firstShown = w->fixedRows;
-  if (w->group & kInfoGroups) N().BottomPaneGroupBits(w->group);
+  if (w->group & kInfoGroups) TextWinN().BottomPaneGroupBits(w->group);
   if (w->state->state == kTextWinShown) Redraw(w);
 }
 
@@ -133,7 +133,7 @@ void EraseUnder(sTextWin* w) {
 void FlushRedraw() {
   if (!g_redrawPending) return;
   g_redrawPending = false;
-  N().LayoutAfterRedraw();
+  TextWinN().LayoutAfterRedraw();
 }
 
 }  // namespace
@@ -146,9 +146,9 @@ POINT cTextWinNeighbours::PaneOrigin(int32_t pane) {
   }
 }
 
-cTextWinNeighbours& TextWinNeighbours() { return N(); }
+cTextWinNeighbours& TextWinNeighbours() { return TextWinN(); }
 void InstallTextWinNeighbours(std::unique_ptr<cTextWinNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_textWinNeighbours.Install(std::move(impl));
 }
 
 sTextWin::sTextWin(int32_t rowCount, int32_t columnCount) {
@@ -191,13 +191,14 @@ void PrintTextWinAt(sTextWin* win, int32_t row, int32_t column, const char* text
   const int32_t sr = ScreenRow(win, row);
   if (sr < 0) return;
   if (HasCells(win)) {
-    DrawRun(win, N(), row, sr, column, column + static_cast<int32_t>(n));
+    DrawRun(win, TextWinN(), row, sr, column, column + static_cast<int32_t>(n));
     return;
   }
   const int32_t colour = (s.attribute & kColourBits) ? (s.attribute & kColourBits) : win->colour;
-  N().DrawText(win->pane, column * win->cellWidth + win->textX, sr * win->cellHeight + win->textY,
-               std::string_view(text, n), colour, s.background ? s.background : win->background,
-               (s.attribute & kTextWinHighlight) != 0, win->font);
+  TextWinN().DrawText(win->pane, column * win->cellWidth + win->textX,
+                      sr * win->cellHeight + win->textY, std::string_view(text, n), colour,
+                      s.background ? s.background : win->background,
+                      (s.attribute & kTextWinHighlight) != 0, win->font);
 }
 
 void WriteTextWin(sTextWin* win, const char* text) {
@@ -554,7 +555,7 @@ void SetTextWinOwner(int32_t id) { g_owner = id; }
 void SetTextWinOwnerOf(const sTextWin* win) { g_owner = win ? win->owner : kTextWinNoOwner; }
 int32_t GetTextWinOwner() { return g_owner; }
 int32_t GetTextWinOwnerPreferring(const sTextWin* win, const sTextWin* second) {
-  if (second && (second->owner == N().BottomPaneOwner() || second->owner == g_owner))
+  if (second && (second->owner == TextWinN().BottomPaneOwner() || second->owner == g_owner))
     return second->owner;
   return win ? win->owner : kTextWinNoOwner;
 }
@@ -571,7 +572,7 @@ void ClearTextWinRedraw() { g_redrawPending = false; }
 bool IsTextWinRedrawPending() { return g_redrawPending; }
 
 void SetTextWinMode(int32_t mask) {
-  N().PauseAcquisition();
+  TextWinN().PauseAcquisition();
   g_mode = mask;
 }
 int32_t GetTextWinMode() { return g_mode; }
@@ -613,7 +614,7 @@ int32_t GetInfoWindowFlags() {
 sTextWin* TextWinHitTest(POINT point, int32_t* column) {
   for (sTextWin* w : g_TextPanels) {
     if (!w || !Drawable(w)) continue;
-    const POINT o = N().PaneOrigin(w->pane);
+    const POINT o = TextWinN().PaneOrigin(w->pane);
     const LONG left = o.x + w->x, top = o.y + w->y;
     if (point.x < left || point.y < top || point.x >= left + w->width || point.y >= top + w->height)
       continue;

@@ -11,8 +11,8 @@ constexpr int32_t kCellWidth = 6;
 constexpr int32_t kCellHeight = 12;
 
 // The text at (x, y) of the canvas, one character per cell on its background.
-void DrawCells(gfx::Canvas& canvas, LONG x, LONG y, std::string_view text, COLORREF fore,
-               COLORREF back) {
+void TextWinCanvasDrawCells(gfx::Canvas& canvas, LONG x, LONG y, std::string_view text,
+                            COLORREF fore, COLORREF back) {
   canvas.SelectFont(gfx::GetFont(gfx::FontId::kScopeFixed));
   canvas.SetBkMode(TRANSPARENT);
   canvas.SetTextColor(fore);
@@ -43,7 +43,7 @@ void cCanvasTextOutput::DrawText(int32_t pane, int32_t x, int32_t y, std::string
   const POINT o = TextWinNeighbours().PaneOrigin(pane);
   COLORREF fore, back;
   Colours(colourOf_, colour, background, highlighted, fore, back);
-  DrawCells(canvas_, o.x + x + offset_.x, o.y + y + offset_.y, text, fore, back);
+  TextWinCanvasDrawCells(canvas_, o.x + x + offset_.x, o.y + y + offset_.y, text, fore, back);
 }
 
 void cCanvasTextOutput::FillRect(int32_t pane, const RECT& rect, int32_t colour) {
@@ -59,7 +59,8 @@ void cLockedTextOutput::DrawText(int32_t pane, int32_t x, int32_t y, std::string
   const POINT o = TextWinNeighbours().PaneOrigin(pane);
   COLORREF fore, back;
   Colours(colourOf_, colour, background, highlighted, fore, back);
-  if (gfx::Canvas* dc = offscreen->Lock()) DrawCells(*dc, o.x + x, o.y + y, text, fore, back);
+  if (gfx::Canvas* dc = offscreen->Lock())
+    TextWinCanvasDrawCells(*dc, o.x + x, o.y + y, text, fore, back);
   offscreen->Unlock();
 }
 

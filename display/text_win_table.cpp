@@ -98,7 +98,7 @@ void SetUnder(sTextWin& w, std::initializer_list<const char*> names) {
   w.under = w.ownUnder.data();
 }
 
-void Build() {
+void TextWinTableBuild() {
   for (int32_t i = 0; i < kTextWinCount; ++i) {
     const sTextWinSpec& s = kSpecs[i];
     sTextWin& w = g_windows[i];
@@ -169,7 +169,7 @@ sTextWin* FindTextWin(std::string_view name) {
 }
 
 void InitTextWins() {
-  if (!g_built) Build();
+  if (!g_built) TextWinTableBuild();
   for (int32_t i = 0; i < kTextPanelCount; ++i) g_TextPanels[i] = FindTextWin(kPanelOrder[i]);
   g_pStatusLine = FindTextWin("Msg");
   g_pDiagTextPanel = FindTextWin("Text");
@@ -177,7 +177,7 @@ void InitTextWins() {
 
 void ResetTextWins() {
   if (!g_built) return;
-  Build();
+  TextWinTableBuild();
   SetTextWinOwner(kTextWinNoOwner);
   SetTextWinMode(0);
   ClearTextWinRedraw();

@@ -75,27 +75,27 @@ sBuiltTable BuildSquare() {
 
 cContract<cWaveformHitNeighbours> g_hitNeighbours;
 
-cWaveformHitNeighbours& N() { return WaveformHitNeighbours(); }
+cWaveformHitNeighbours& WaveformHitTestN() { return WaveformHitNeighbours(); }
 
 // A range of signal ids and the first trace and serial-symbol codes of the range (0: none).
-struct sCodeRange {
+struct sWaveformHitTestCodeRange {
   int32_t first;
   int32_t last;
   int32_t trace;
   int32_t serial;
 };
-constexpr sCodeRange kCodeRanges[] = {
-    {0, 3, 1, 170},      // channels
-    {4, 35, 62, 182},    // digital channels
-    {36, 39, 158, 0},    // buses
-    {40, 43, 21, 178},   // waveform memories
-    {44, 47, 5, 0},      // functions 1-4
-    {48, 51, 9, 174},    // functions 5-8
+constexpr sWaveformHitTestCodeRange kCodeRanges[] = {
+    {0, 3, 1, 170},     // channels
+    {4, 35, 62, 182},   // digital channels
+    {36, 39, 158, 0},   // buses
+    {40, 43, 21, 178},  // waveform memories
+    {44, 47, 5, 0},     // functions 1-4
+    {48, 51, 9, 174},   // functions 5-8
     {52, 52, kHitHistogram, 0},
 };
 
-int32_t RangeCode(int32_t signal, int32_t sCodeRange::*field) {
-  for (const sCodeRange& r : kCodeRanges)
+int32_t RangeCode(int32_t signal, int32_t sWaveformHitTestCodeRange::*field) {
+  for (const sWaveformHitTestCodeRange& r : kCodeRanges)
     if (signal >= r.first && signal <= r.last) return r.*field ? r.*field + signal - r.first : 0;
   return 0;
 }
@@ -179,8 +179,12 @@ void InstallWaveformHitNeighbours(std::unique_ptr<cWaveformHitNeighbours> impl) 
 
 // ---- codes
 
-int32_t TraceHitCode(int32_t signal) { return RangeCode(signal, &sCodeRange::trace); }
-int32_t SerialSymbolHitCode(int32_t signal) { return RangeCode(signal, &sCodeRange::serial); }
+int32_t TraceHitCode(int32_t signal) {
+  return RangeCode(signal, &sWaveformHitTestCodeRange::trace);
+}
+int32_t SerialSymbolHitCode(int32_t signal) {
+  return RangeCode(signal, &sWaveformHitTestCodeRange::serial);
+}
 
 // ---- hit test
 
@@ -191,7 +195,7 @@ bool NearestSignal(const sSignalSet& candidates, int32_t pointerFlag, int32_t x,
   sSignalSetIter it(candidates);
   for (int32_t id = 0; it.Next(id);) {
     int32_t kind = 0;
-    const int32_t d = N().SignalHitTest(id, x, y, pointerFlag, &kind);
+    const int32_t d = WaveformHitTestN().SignalHitTest(id, x, y, pointerFlag, &kind);
     if (d < best) {
       best = d;
       *signal = id;
@@ -203,7 +207,7 @@ bool NearestSignal(const sSignalSet& candidates, int32_t pointerFlag, int32_t x,
 }
 
 bool MarkerInPointGrid(eHitMarker marker, sHitPoint point) {
-  cWaveformHitNeighbours& n = N();
+  cWaveformHitNeighbours& n = WaveformHitTestN();
   const int32_t grids = std::min(n.GridCount(), kMaxGrids);
   if (n.GridLayoutSetting() == 1 || grids <= 1) return true;
   for (int32_t g = 0; g < grids; ++g)
@@ -212,7 +216,7 @@ bool MarkerInPointGrid(eHitMarker marker, sHitPoint point) {
 }
 
 bool IdentifyMarker(sWaveformHit* result, sHitPoint point) {
-  cWaveformHitNeighbours& n = N();
+  cWaveformHitNeighbours& n = WaveformHitTestN();
   *result = {0, 1};
   const int32_t mode = n.MarkerMode();
   auto at = [&](int32_t window, eHitMarker m) { return n.MarkerAt(window, m, point); };
@@ -256,7 +260,7 @@ bool IdentifyMarker(sWaveformHit* result, sHitPoint point) {
 }
 
 bool IdentifyTrackedMarker(sHitPoint point, sWaveformHit* result) {
-  cWaveformHitNeighbours& n = N();
+  cWaveformHitNeighbours& n = WaveformHitTestN();
   *result = {0, 0};
   const int32_t mode = n.MarkerMode();
   auto at = [&](int32_t window, eHitMarker m) { return n.MarkerAt(window, m, point); };
@@ -290,7 +294,7 @@ bool IdentifyTrackedMarker(sHitPoint point, sWaveformHit* result) {
 
 bool HitTestWaveform(int32_t x, int32_t y, sWaveformHit* result, int32_t pointerFlag,
                      int32_t radius, int32_t flags, int32_t select) {
-  cWaveformHitNeighbours& n = N();
+  cWaveformHitNeighbours& n = WaveformHitTestN();
   *result = {};
   if (!n.HitTestingOn()) return false;
   if (n.GridCount() > 1 && n.FirstSettingWord() == 0 && (flags & kHitFlagMarkers))

@@ -48,20 +48,20 @@ constexpr int kMaxTextDigits = 15;
 constexpr int64_t kTextChunkPoints = 20000;
 constexpr uint32_t kTextRoom = 131072;
 constexpr uint32_t kDeepTextRoom = 262144;
-constexpr int32_t kQueryAcqMode = 27;
+constexpr int32_t kWaveformTransferQueryAcqMode = 27;
 constexpr int32_t kDeepAcqMode = 3;
-constexpr int32_t kQueryWaveformType = 34;
-constexpr int32_t kTypePeakDetect = 9;
+constexpr int32_t kWaveformTransferQueryWaveformType = 34;
+constexpr int32_t kWaveformTransferTypePeakDetect = 9;
 
 // Signal kinds that decide what can be sent.
-constexpr int32_t kKindVersus = 4;
+constexpr int32_t kWaveformTransferKindVersus = 4;
 constexpr int32_t kKindVerticalHistogram = 5;
 constexpr int32_t kKindHorizontalHistogram = 6;
 constexpr int32_t kKindColourGrade = 7;
 constexpr int32_t kKindsDigital[] = {2, 3};
 
 // Digital channels: the signal of channel 0, and the channels of each pod.
-constexpr int32_t kFirstDigitalSignal = 4;
+constexpr int32_t kWaveformTransferFirstDigitalSignal = 4;
 constexpr int32_t kPodChannels = 8;
 constexpr int32_t kDigitalChannels = 16;
 constexpr int kBitsPerByte = 8;
@@ -306,9 +306,9 @@ int32_t PodSourceToSignal(int32_t pod) {
   const int32_t first = pod == kPod2Source ? kPodChannels : 0;
   const int32_t count = pod == kPodAllSource ? kDigitalChannels : kPodChannels;
   for (int32_t n = first; n < first + count; ++n) {
-    const cScopeSignal* s = g_pSignalMgr->Signal(kFirstDigitalSignal + n);
+    const cScopeSignal* s = g_pSignalMgr->Signal(kWaveformTransferFirstDigitalSignal + n);
     if (s && s->GetAcquiredDataCount() != 0 && s->GetValidFlag() != 0)
-      return kFirstDigitalSignal + n;
+      return kWaveformTransferFirstDigitalSignal + n;
   }
   return -1;
 }
@@ -345,7 +345,7 @@ sTransferSetup PrepareRecordTransfer(const sTransferRecord& record, int32_t kind
   sTransferSetup setup;
   const bool pod = record.pod >= 0;
   const bool histogram = IsHistogramKind(kind);
-  if (kind == kKindVersus || kind == kKindColourGrade ||
+  if (kind == kWaveformTransferKindVersus || kind == kKindColourGrade ||
       (q.format == kTransferByte && record.pod == kPodAllSource) ||
       (histogram && (q.format == kTransferByte || q.format == kTransferWord))) {
     setup.outcome = kTransferRefused;
@@ -385,9 +385,10 @@ sTransferSetup PrepareRecordTransfer(const sTransferRecord& record, int32_t kind
     c.current = c.firstSaved = from;
     c.end = to;
     setup.producer = ProduceText;
-    setup.textRoom = TransferQueryValue(kQueryAcqMode, q.source, q.view) == kDeepAcqMode
-                         ? kDeepTextRoom
-                         : kTextRoom;
+    setup.textRoom =
+        TransferQueryValue(kWaveformTransferQueryAcqMode, q.source, q.view) == kDeepAcqMode
+            ? kDeepTextRoom
+            : kTextRoom;
   } else if (width == 1) {
     c.current = from;
     c.end = to;
@@ -413,7 +414,8 @@ sTransferSetup PrepareWaveformTransfer(const sTransferRequest& q) {
   }
   const int32_t kind = s->GetKind(kContextCurrent);
   const bool pairs = !IsPodSource(q.source) &&
-                     TransferQueryValue(kQueryWaveformType, q.source, q.view) == kTypePeakDetect;
+                     TransferQueryValue(kWaveformTransferQueryWaveformType, q.source, q.view) ==
+                         kWaveformTransferTypePeakDetect;
   const cSavePreparation prepared(*s, q.view);
   sTransferRecord r;
   if (!ScaleOfSignal(s, r) || (IsPodSource(q.source) && r.width != 2)) {

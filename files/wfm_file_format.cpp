@@ -9,8 +9,8 @@ namespace {
 constexpr size_t kRev6Bytes = 276;
 constexpr size_t kRev7Bytes = 280;
 constexpr int32_t kLayoutTag = 2;
-constexpr int32_t kKindVersus = 4;
-constexpr int32_t kKindDatabase = 7;
+constexpr int32_t kWfmFileFormatKindVersus = 4;
+constexpr int32_t kWfmFileFormatKindDatabase = 7;
 constexpr size_t kOldDerivationBytes = 48;
 
 // Where the blocks of an older image lie: general block length, then the starts of the Y record,
@@ -129,7 +129,8 @@ namespace {
 // database it is loaded into.
 eWfmReadError ReadDatabaseBody(cWfmByteSource& in, uint64_t cellBytes, sWfmFileImage& file) {
   const sWfmHeaderBlock& h = file.image.header;
-  if (h.kind != kKindDatabase || (h.valid != 0 && h.valid != 1)) return kWfmReadBadHeader;
+  if (h.kind != kWfmFileFormatKindDatabase || (h.valid != 0 && h.valid != 1))
+    return kWfmReadBadHeader;
   if (in.Remaining() < cellBytes) return kWfmReadTruncated;
   if (in.Remaining() != cellBytes) return kWfmReadBadSize;
   file.data.resize(static_cast<size_t>(cellBytes));
@@ -162,7 +163,8 @@ eWfmReadError ReadWfmFile(cWfmByteSource& in, int32_t maxPoints, sWfmFileImage& 
   if (file.fileKind == kWfmFileKindDatabase) return ReadDatabaseBody(in, databaseBytes, file);
   h.verticalFormat = MapWfmFormatCode(h.verticalFormat);
   for (sWfmHorizontalRecord& r : h.horizontal) r.formatCode = MapWfmFormatCode(r.formatCode);
-  if (ValidateWfmHeader(h) != kWfmHeaderOk || h.kind == kKindVersus || h.kind == kKindDatabase)
+  if (ValidateWfmHeader(h) != kWfmHeaderOk || h.kind == kWfmFileFormatKindVersus ||
+      h.kind == kWfmFileFormatKindDatabase)
     return kWfmReadBadHeader;
 
   // The size of the record, checked before anything is allocated.

@@ -27,17 +27,17 @@ namespace {
 
 constexpr int32_t kMessageLoading = 19;
 constexpr int32_t kMessageSaving = 20;
-constexpr int32_t kMessageDataNotValid = 41;
+constexpr int32_t kWfmFileIoMessageDataNotValid = 41;
 constexpr int32_t kMessageCannotSave = 54;
 constexpr int32_t kMessageFileNotFound = 105;
-constexpr int32_t kKindVersus = 4;
-constexpr int32_t kKindDatabase = 7;
+constexpr int32_t kWfmFileIoKindVersus = 4;
+constexpr int32_t kWfmFileIoKindDatabase = 7;
 constexpr int32_t kFrontPanelStop = 1;      // (43, 1)
 constexpr int32_t kColourGradeDisplay = 7;  // (24, 7)
-constexpr int32_t kUpdateUpToGroup = 44;
+constexpr int32_t kWfmFileIoUpdateUpToGroup = 44;
 constexpr int32_t kProgressBar = 0;
 constexpr int32_t kProgressRemove = 1;
-constexpr int32_t kAuxRecord = 5;
+constexpr int32_t kWfmFileIoAuxRecord = 5;
 constexpr uint32_t kEstimateOverhead = 238;
 constexpr int32_t kMemoryDerivedWord = 7;  // the derivation word at byte 28
 constexpr uint32_t kFlagOwnDerivation = 0x10000;
@@ -86,9 +86,11 @@ bool TakeSamples(const cScopeSignal& s, int32_t first, int32_t last, std::vector
 
 bool TakeXBlock(const cScopeSignal& s, int32_t first, int64_t points, int32_t xWidth, std::vector<uint8_t>& out) {
   const cSignalBufferMgr* mgr = s.GetBufferMgr();
-  const uint8_t* base = mgr ? mgr->GetTypedBuffer(kAuxRecord) : nullptr;
+  const uint8_t* base = mgr ? mgr->GetTypedBuffer(kWfmFileIoAuxRecord) : nullptr;
   const int64_t bytes = points * xWidth;
-  if (base == nullptr || (int64_t{first} * xWidth + bytes) > mgr->GetTypedCapacity(kAuxRecord)) return false;
+  if (base == nullptr ||
+      (int64_t{first} * xWidth + bytes) > mgr->GetTypedCapacity(kWfmFileIoAuxRecord))
+    return false;
   out.assign(base + int64_t{first} * xWidth, base + int64_t{first} * xWidth + bytes);
   return true;
 }
@@ -130,13 +132,13 @@ uint16_t SaveDatabaseFile(const cDatabaseSignal& db, std::string_view path, bool
   const uint64_t bytes = DatabaseCellBytes();
   const uint8_t* cells = DatabaseCells(db, bytes);
   if (cells == nullptr) {
-    ShowUserMessage(kMessageDataNotValid);
+    ShowUserMessage(kWfmFileIoMessageDataNotValid);
     return kWfmSaveNoData;
   }
   sWfmFileImage file;
   file.fileKind = kWfmFileKindDatabase;
   db.BuildWfmHeader(file.image.header, 0);
-  file.image.header.kind = kKindDatabase;
+  file.image.header.kind = kWfmFileIoKindDatabase;
   file.image.sampleWidth = sizeof(uint32_t);
   file.image.derivation = db.GetDerivation();
   file.data.assign(cells, cells + bytes);
@@ -147,7 +149,7 @@ uint16_t SaveDatabaseFile(const cDatabaseSignal& db, std::string_view path, bool
 void PrepareDatabaseLoad() {
   PressControlById(kGroupRunActions, kFrontPanelStop);
   SetControlIntById(kGroupDisplay, kColourGradeDisplay, 1);
-  UpdateControls(0, kUpdateUpToGroup);
+  UpdateControls(0, kWfmFileIoUpdateUpToGroup);
   AnalysisNeighbours().ResetAnalyzer(1);
 }
 
@@ -158,11 +160,11 @@ uint16_t SaveWaveformFile(int32_t range, int32_t id, std::string_view path, bool
   PauseAcquisition();
   cScopeSignal* s = SignalOf(id);
   if (s == nullptr || s->GetAcquiredDataCount() == 0 || s->GetValidFlag() == 0) {
-    ShowUserMessage(kMessageDataNotValid);
+    ShowUserMessage(kWfmFileIoMessageDataNotValid);
     return kWfmSaveNoData;
   }
   const int32_t kind = s->GetKind(kContextCurrent);
-  if (kind == kKindVersus) {
+  if (kind == kWfmFileIoKindVersus) {
     ShowUserMessage(kMessageCannotSave);
     return kWfmSaveBadKind;
   }
@@ -177,7 +179,7 @@ uint16_t SaveWaveformFile(int32_t range, int32_t id, std::string_view path, bool
   if (range == 1 || range == 2) {
     const cWindowSig* ws = s->GetWindowSig(range - 1);
     if (ws == nullptr || ws->ShownPointCount() <= 0) {
-      ShowUserMessage(kMessageDataNotValid);
+      ShowUserMessage(kWfmFileIoMessageDataNotValid);
       return kWfmSaveNoData;
     }
     first = ws->FirstShown() > 0 ? ws->FirstShown() - 1 : 0;
@@ -188,7 +190,7 @@ uint16_t SaveWaveformFile(int32_t range, int32_t id, std::string_view path, bool
   sWfmFileImage file;
   file.fileKind = kWfmFileKindRecord;
   if (!TakeSamples(*s, first, last, file.data, file.image.sampleWidth)) {
-    ShowUserMessage(kMessageDataNotValid);
+    ShowUserMessage(kWfmFileIoMessageDataNotValid);
     return kWfmSaveNoData;
   }
   const int32_t points = last - first + 1;
@@ -205,7 +207,7 @@ uint16_t SaveWaveformFile(int32_t range, int32_t id, std::string_view path, bool
   }
   if (WfmHasXBlock(kind, h.operatorKind) &&
       !TakeXBlock(*s, first, points, WfmXWidth(kind, h.horizontal[0].formatCode), file.xBlock)) {
-    ShowUserMessage(kMessageDataNotValid);
+    ShowUserMessage(kWfmFileIoMessageDataNotValid);
     return kWfmSaveNoData;
   }
   if (const auto* derived = dynamic_cast<const cDerivedSignal*>(s)) file.image.derivation = derived->GetDerivation();
@@ -250,7 +252,8 @@ uint16_t LoadWaveformFile(int32_t id, std::string_view path, bool show, int32_t 
     error = parse(cellBytes, opened);
     if (error != kWfmReadOk) return fail(WfmReadErrorMessage(error));
     cDatabaseSignal* db = g_pSignalMgr->Database();
-    if (db->ApplyWfmHeader(file.image.header) != kWfmHeaderOk) return fail(kMessageDataNotValid);
+    if (db->ApplyWfmHeader(file.image.header) != kWfmHeaderOk)
+      return fail(kWfmFileIoMessageDataNotValid);
     std::memcpy(db->GetBufferMgr()->GetTypedBuffer(kMainRecord), file.data.data(), file.data.size());
     db->SetDerivation(file.image.derivation);
     db->RecreateDisplay();
@@ -261,16 +264,19 @@ uint16_t LoadWaveformFile(int32_t id, std::string_view path, bool show, int32_t 
   if (error != kWfmReadOk) return fail(WfmReadErrorMessage(error));
   cScopeSignal* s = SignalOf(id);
   cSignalBufferMgr* mgr = s ? s->GetBufferMgr() : nullptr;
-  if (mgr == nullptr) return fail(kMessageDataNotValid);
+  if (mgr == nullptr) return fail(kWfmFileIoMessageDataNotValid);
 
   // Everything is checked: the signal takes the file.
   if (!mgr->AllocTypedBuffer(2, static_cast<int32_t>(file.data.size())) ||
-      (!file.xBlock.empty() && !mgr->AllocTypedBuffer(kAuxRecord, static_cast<int32_t>(file.xBlock.size()))))
-    return fail(kMessageDataNotValid);
+      (!file.xBlock.empty() &&
+       !mgr->AllocTypedBuffer(kWfmFileIoAuxRecord, static_cast<int32_t>(file.xBlock.size()))))
+    return fail(kWfmFileIoMessageDataNotValid);
   std::memcpy(mgr->GetTypedBuffer(2), file.data.data(), file.data.size());
   mgr->AliasTypedBuffer(2, kMainRecord);
-  if (!file.xBlock.empty()) std::memcpy(mgr->GetTypedBuffer(kAuxRecord), file.xBlock.data(), file.xBlock.size());
-  if (s->ApplyWfmHeader(file.image.header) != kWfmHeaderOk) return fail(kMessageDataNotValid);
+  if (!file.xBlock.empty())
+    std::memcpy(mgr->GetTypedBuffer(kWfmFileIoAuxRecord), file.xBlock.data(), file.xBlock.size());
+  if (s->ApplyWfmHeader(file.image.header) != kWfmHeaderOk)
+    return fail(kWfmFileIoMessageDataNotValid);
   const bool memory = id >= kFirstMemory && id < kFirstMemory + kMemoryCount;
   if (auto* derived = dynamic_cast<cDerivedSignal*>(s)) {
     derived->SetDerivation(file.image.derivation);

@@ -26,11 +26,11 @@
 
 namespace {
 
-constexpr int32_t kMessageSaving = 20;
-constexpr int32_t kMessageCannotSave = 54;
-constexpr int32_t kProgressBar = 0;
-constexpr int32_t kProgressRemove = 1;
-constexpr int32_t kKindVersus = 4;
+constexpr int32_t kWfmTextExportMessageSaving = 20;
+constexpr int32_t kWfmTextExportMessageCannotSave = 54;
+constexpr int32_t kWfmTextExportProgressBar = 0;
+constexpr int32_t kWfmTextExportProgressRemove = 1;
+constexpr int32_t kWfmTextExportKindVersus = 4;
 constexpr int32_t kLabelWidth = 20;
 constexpr uint64_t kBytesPerPoint = 20;
 constexpr uint64_t kBytesPerValue = 10;  // of a column export
@@ -39,7 +39,7 @@ constexpr int32_t kFirstFunctionColumn = 44;
 constexpr int32_t kFunctionColumns = 8;
 constexpr int32_t kFirstDigital = 4;       // digital channels 4-19
 constexpr int32_t kAllDigitalSource = 4;   // as a group: both pods
-constexpr int32_t kPod1Source = 11;        // as a group: pod 1
+constexpr int32_t kWfmTextExportPod1Source = 11;  // as a group: pod 1
 constexpr int32_t kReadActivityControl = 97;     // (41, 97): read the activity monitor
 constexpr int32_t kCaptureActivityControl = 86;  // (41, 86): the digital chip's activity word
 constexpr DWORD kActivitySettleMs = 25;
@@ -139,7 +139,7 @@ struct sDigitalGroup {
 };
 sDigitalGroup DigitalGroupOf(int32_t source) {
   if (source == kAllDigitalSource) return {"All Digital (D15-D0)", 0, 16};
-  if (source == kPod1Source || (source >= kFirstDigital && source < kFirstDigital + 8))
+  if (source == kWfmTextExportPod1Source || (source >= kFirstDigital && source < kFirstDigital + 8))
     return {"Digital Pod 1", 0, 8};
   return {"Digital Pod 2", 8, 8};
 }
@@ -222,7 +222,7 @@ int16_t ExportColumns(const std::vector<int32_t>& ids, int32_t range, bool withH
     cScopeSignal* s = ResolveSource(id);
     if (s == nullptr) continue;
     const int32_t kind = s->GetKind(kContextCurrent);
-    if (kind == kKindVersus || kind == 5 || kind == 6) continue;
+    if (kind == kWfmTextExportKindVersus || kind == 5 || kind == 6) continue;
     if (s->GetHorizontalUnits(kContextCurrent).firstUnit != kUnitSecond) continue;
     kept.push_back(s);
   }
@@ -261,9 +261,9 @@ int16_t ExportColumns(const std::vector<int32_t>& ids, int32_t range, bool withH
     columns.push_back(c);
     signals.push_back(s);
   }
-  if (show) ShowProgressMessage(kMessageSaving, kProgressBar);
+  if (show) ShowProgressMessage(kWfmTextExportMessageSaving, kWfmTextExportProgressBar);
   auto done = [show](int16_t result) {
-    if (show) ShowProgressMessage(kMessageSaving, kProgressRemove);
+    if (show) ShowProgressMessage(kWfmTextExportMessageSaving, kWfmTextExportProgressRemove);
     return result;
   };
   const uint64_t values = uint64_t{static_cast<uint32_t>(n)} * (columns.size() + (format == kTextFormatTxt ? 0 : 1));
@@ -326,8 +326,9 @@ int16_t ExportWaveformText(int32_t range, int32_t source, bool withHeader, int32
     return kTextExportNoData;
   }
   const int32_t kind = s->GetKind(kContextCurrent);
-  if (kind == kKindVersus) {
-    if (show) ShowUserMessage(kMessageCannotSave);
+  if (kind == kWfmTextExportKindVersus) {
+    if (show)
+      ShowUserMessage(kWfmTextExportMessageCannotSave);
     else FilesNeighbours().ReportEvent(kTextExportNoData);
     return kTextExportFailed;
   }
@@ -336,9 +337,9 @@ int16_t ExportWaveformText(int32_t range, int32_t source, bool withHeader, int32
   if (!IndexRange(*s, range, start, points, first, last)) return kTextExportBadRange;
   const int64_t n = int64_t{last} - first + 1;
 
-  if (show) ShowProgressMessage(kMessageSaving, kProgressBar);
+  if (show) ShowProgressMessage(kWfmTextExportMessageSaving, kWfmTextExportProgressBar);
   auto done = [show](int16_t result) {
-    if (show) ShowProgressMessage(kMessageSaving, kProgressRemove);
+    if (show) ShowProgressMessage(kWfmTextExportMessageSaving, kWfmTextExportProgressRemove);
     return result;
   };
   if (const int code = CheckDiskSpace(path, n * kBytesPerPoint + (withHeader ? kHeaderBytes : 0)); code != kFileOk)

@@ -24,18 +24,18 @@ constexpr const char* kKeywords[kWfmTextKeyCount] = {"xdisprange:", "xdisporg:",
                                                      "xunits:",     "ydisprange:", "ydisporg:", "yinc:",
                                                      "yorg:",       "yunits:",   "type:"};
 constexpr double kIgnoredValue = 1e30;  // values from here up are markers, not samples
-constexpr double kCodeSpan = 63456.0;   // codes over the display range
+constexpr double kWfmTextImportCodeSpan = 63456.0;  // codes over the display range
 constexpr double kCentreCode = 1008.0;  // the centre value lies at code -1008
 constexpr double kFlatRange = 1.0;      // the range given to flat data
 constexpr int32_t kMinCode = -32736;
 constexpr int32_t kMaxCode = 30720;
 constexpr double kDefaultXOrigin = -0.05;
 constexpr double kDefaultXRange = 0.1;
-constexpr int32_t kKindVertHist = 5;
-constexpr int32_t kKindHorzHist = 6;
-constexpr int32_t kKindCount = 9;
+constexpr int32_t kWfmTextImportKindVertHist = 5;
+constexpr int32_t kWfmTextImportKindHorzHist = 6;
+constexpr int32_t kWfmTextImportKindCount = 9;
 constexpr int32_t kFormatCode16 = 1;
-constexpr int32_t kAuxRecord = 5;
+constexpr int32_t kWfmTextImportAuxRecord = 5;
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -44,7 +44,7 @@ std::string Lower(std::string_view s) {
 }
 
 // A number at `p` (strtod), its end in `end`; false when there is none or it is not finite.
-bool Number(const char* p, const char** end, double& value) {
+bool WfmTextImportNumber(const char* p, const char** end, double& value) {
   char* e = nullptr;
   errno = 0;
   value = std::strtod(p, &e);
@@ -58,13 +58,13 @@ bool ParseDataLine(const std::string& line, eWfmTextForm form, double& y) {
   const char* end = p;
   double x = 0;
   if (form != kWfmTextYOnly) {
-    if (!Number(p, &end, x)) return false;
+    if (!WfmTextImportNumber(p, &end, x)) return false;
     const char separator = form == kWfmTextCommaXY ? ',' : '\t';
     while (*end == ' ') ++end;
     if (*end != separator) return false;
     p = end + 1;
   }
-  if (!Number(p, &end, y)) return false;
+  if (!WfmTextImportNumber(p, &end, y)) return false;
   while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
   return *end == '\0' || *end == ',' || *end == '\t';
 }
@@ -78,8 +78,9 @@ int32_t UnitByName(const std::string& text) {
 }
 
 int32_t KindByName(const std::string& text) {
-  for (int32_t k = 0; k < kKindCount; ++k) {
-    if (text == Lower(KindName(k))) return k == kKindVertHist || k == kKindHorzHist ? k : 0;
+  for (int32_t k = 0; k < kWfmTextImportKindCount; ++k) {
+    if (text == Lower(KindName(k)))
+      return k == kWfmTextImportKindVertHist || k == kWfmTextImportKindHorzHist ? k : 0;
   }
   return 0;
 }
@@ -102,7 +103,7 @@ bool ParseHeaderLine(const std::string& line, sWfmTextImport& out) {
       out.kind = KindByName(value);
     } else {
       const char* end = nullptr;
-      if (!Number(value.c_str(), &end, out.values[k])) return false;
+      if (!WfmTextImportNumber(value.c_str(), &end, out.values[k])) return false;
     }
     return true;
   }
@@ -148,7 +149,7 @@ void BuildTextRecord(const sWfmTextImport& t, const sWfmHeaderBlock& base, sWfmH
   }
   auto value = [&t](eWfmTextKey k, double fallback) { return t.seen[k] ? t.values[k] : fallback; };
   const double range = value(kKeyYDispRange, ymax - ymin);
-  const double yinc = value(kKeyYInc, range / kCodeSpan);
+  const double yinc = value(kKeyYInc, range / kWfmTextImportCodeSpan);
   const auto mid = static_cast<float>((ymin + ymax) / 2);
   h.kind = t.seen[kKeyType] ? t.kind : 0;
   h.valid = 1;
@@ -160,7 +161,8 @@ void BuildTextRecord(const sWfmTextImport& t, const sWfmHeaderBlock& base, sWfmH
   h.verticalCentre = value(kKeyYDispOrg, mid);
   h.verticalIncrement = yinc;
   h.verticalOffset = value(kKeyYOrg, yinc * kCentreCode + mid);
-  const bool histogram = h.kind == kKindVertHist || h.kind == kKindHorzHist;
+  const bool histogram =
+      h.kind == kWfmTextImportKindVertHist || h.kind == kWfmTextImportKindHorzHist;
   h.verticalFormat = histogram ? kWfmFormatCode32 : kFormatCode16;
   if (histogram) h.operatorKind = h.kind;
   const sUnits yUnits = t.seen[kKeyYUnits] ? sUnits{t.yUnit, kUnitConstant, 1, 0} : sUnits{0, kUnitConstant, 1, 0};
@@ -231,7 +233,7 @@ int32_t ReadWaveformTextFile(int32_t memory, std::string_view path) {
   if (!mgr->AllocTypedBuffer(2, static_cast<int32_t>(data.size()))) return 1;
   std::memcpy(mgr->GetTypedBuffer(2), data.data(), data.size());
   mgr->AliasTypedBuffer(2, kMainRecord);
-  mgr->FreeTypedBuffer(kAuxRecord);
+  mgr->FreeTypedBuffer(kWfmTextImportAuxRecord);
   s->ApplyWfmHeader(header);
   s->SetValidFlag(1);
   s->SetAcquiredDataCount(1);

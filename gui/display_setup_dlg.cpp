@@ -10,8 +10,8 @@
 namespace {
 
 // Show states of the custom controls.
-constexpr int32_t kShownGreyed = 1;
-constexpr int32_t kShownEnabled = 3;
+constexpr int32_t kDisplaySetupDlgShownGreyed = 1;
+constexpr int32_t kDisplaySetupDlgShownEnabled = 3;
 
 ui::DialogTemplate DrawingTemplate() {
   using Dlg = CDrawingDlg;
@@ -57,7 +57,9 @@ ui::DialogTemplate DrawingTemplate() {
   return t;
 }
 
-int32_t State(bool enabled) { return enabled ? kShownEnabled : kShownGreyed; }
+int32_t State(bool enabled) {
+  return enabled ? kDisplaySetupDlgShownEnabled : kDisplaySetupDlgShownGreyed;
+}
 
 }  // namespace
 
@@ -111,9 +113,9 @@ void CDrawingDlg::OnControlChanged(CScopeCtrl* changed) {
   }
   const bool maskDatabase = DisplaySettingsNeighbours().MaskDatabaseFlag();
   if (maskDatabase || !normal) {
-    connectDots_.Show(kShownGreyed);
+    connectDots_.Show(kDisplaySetupDlgShownGreyed);
     if (HWND box = ui::GetDlgItem(Hwnd(), kConnectDotsId)) ui::SendMessage(box, BM_SETCHECK, BST_UNCHECKED, 0);
   } else {
-    connectDots_.Show(kShownEnabled);
+    connectDots_.Show(kDisplaySetupDlgShownEnabled);
   }
 }

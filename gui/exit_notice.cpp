@@ -8,8 +8,8 @@
 
 namespace {
 constexpr const char* kExitNoticeClass = "ScopeExitNotice";
-constexpr int kWidth = 300;
-constexpr int kHeight = 60;
+constexpr int kExitNoticeWidth = 300;
+constexpr int kExitNoticeHeight = 60;
 
 std::unique_ptr<cTransientDialog> g_exitNotice;
 
@@ -35,8 +35,9 @@ bool CExitNoticeDlg::CreateModeless(uint32_t resourceId, HWND parent) {
   wc.lpszClassName = kExitNoticeClass;
   wc.lpfnWndProc = NoticeProc;
   ui::RegisterClass(wc);  // already registered by an earlier close: fine
-  HWND hwnd = ui::CreateWindowEx(0, kExitNoticeClass, kExitNoticeText, WS_POPUP | WS_BORDER, 0,
-                                 0, kWidth, kHeight, parent, nullptr, nullptr, nullptr);
+  HWND hwnd =
+      ui::CreateWindowEx(0, kExitNoticeClass, kExitNoticeText, WS_POPUP | WS_BORDER, 0, 0,
+                         kExitNoticeWidth, kExitNoticeHeight, parent, nullptr, nullptr, nullptr);
   hwnd_.store(hwnd.value);
   return static_cast<bool>(hwnd);
 }

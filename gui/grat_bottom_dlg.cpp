@@ -23,11 +23,11 @@
 
 namespace {
 
-using Dlg = CGratBottomDlg;
+using BottomDlg = CGratBottomDlg;
 
-constexpr int32_t kDefaultX = 5;
-constexpr int32_t kDefaultY = 450;
-constexpr int32_t kShowReadOnly = 2;
+constexpr int32_t kBottomDefaultX = 5;
+constexpr int32_t kBottomDefaultY = 450;
+constexpr int32_t kBottomShowReadOnly = 2;
 // The run actions: run, stop and clear display.
 constexpr int32_t kRunAction = 0;
 constexpr int32_t kStopAction = 1;
@@ -68,19 +68,19 @@ struct sColumnX {
   int32_t x[kBarColumns];
 };
 constexpr sColumnX kPlaceX[] = {
-    {Dlg::kRunId, {kBarParked, 44, 44}},          {Dlg::kStopId, {kBarParked, 62, 62}},
-    {Dlg::kClearId, {kBarParked, 80, 80}},        {Dlg::kPrintId, {kBarParked, 98, 98}},
-    {Dlg::kBrightnessId, {kBarParked, 116, 116}}, {Dlg::kSetupHorizontalId, {kBarParked, 179, 154}},
-    {Dlg::kSetupTriggerId, {kBarParked, 497, 447}}, {Dlg::kScaleId, {229, 199, 174}},
-    {Dlg::kPositionId, {316, 316, 291}},          {Dlg::kLevelId, {537, 517, 467}},
-    {Dlg::kDigitalTextId, {537, 517, 467}},       {Dlg::kRunPictureId, {64, kBarParked, kBarParked}},
-    {Dlg::kStopPictureId, {80, kBarParked, kBarParked}},
-    {Dlg::kRunPicture2Id, {62, kBarParked, kBarParked}},
-    {Dlg::kStopPicture2Id, {78, kBarParked, kBarParked}},
-    {Dlg::kTriggerPictureId, {522, kBarParked, kBarParked}},
-    {Dlg::kLeftRefId, {2, 2, 2}},                 {Dlg::kCenterRefId, {300, 300, 275}},
-    {Dlg::kRightRefId, {600, 600, 550}},
-    {Dlg::kTopTabsId, {2, 2, 2}},                 {Dlg::kBottomTabsId, {2, 2, 2}},
+    {BottomDlg::kRunId, {kBarParked, 44, 44}},          {BottomDlg::kStopId, {kBarParked, 62, 62}},
+    {BottomDlg::kClearId, {kBarParked, 80, 80}},        {BottomDlg::kPrintId, {kBarParked, 98, 98}},
+    {BottomDlg::kBrightnessId, {kBarParked, 116, 116}}, {BottomDlg::kSetupHorizontalId, {kBarParked, 179, 154}},
+    {BottomDlg::kSetupTriggerId, {kBarParked, 497, 447}}, {BottomDlg::kScaleId, {229, 199, 174}},
+    {BottomDlg::kPositionId, {316, 316, 291}},          {BottomDlg::kLevelId, {537, 517, 467}},
+    {BottomDlg::kDigitalTextId, {537, 517, 467}},       {BottomDlg::kRunPictureId, {64, kBarParked, kBarParked}},
+    {BottomDlg::kStopPictureId, {80, kBarParked, kBarParked}},
+    {BottomDlg::kRunPicture2Id, {62, kBarParked, kBarParked}},
+    {BottomDlg::kStopPicture2Id, {78, kBarParked, kBarParked}},
+    {BottomDlg::kTriggerPictureId, {522, kBarParked, kBarParked}},
+    {BottomDlg::kLeftRefId, {2, 2, 2}},                 {BottomDlg::kCenterRefId, {300, 300, 275}},
+    {BottomDlg::kRightRefId, {600, 600, 550}},
+    {BottomDlg::kTopTabsId, {2, 2, 2}},                 {BottomDlg::kBottomTabsId, {2, 2, 2}},
 };
 // Vertical placement with the tabs on top (the top row shown), and with the tabs below or none.
 struct sRowY {
@@ -88,17 +88,17 @@ struct sRowY {
   int32_t y[2];
 };
 constexpr sRowY kPlaceY[] = {
-    {Dlg::kRunId, {21, 3}},           {Dlg::kStopId, {21, 3}},
-    {Dlg::kClearId, {21, 3}},         {Dlg::kPrintId, {21, 3}},
-    {Dlg::kBrightnessId, {21, 3}},    {Dlg::kSetupHorizontalId, {21, 3}},
-    {Dlg::kSetupTriggerId, {21, 3}},  {Dlg::kScaleId, {20, 2}},
-    {Dlg::kPositionId, {20, 2}},      {Dlg::kLevelId, {20, 2}},
-    {Dlg::kDigitalTextId, {25, 7}},   {Dlg::kRunPictureId, {22, 4}},
-    {Dlg::kStopPictureId, {22, 4}},   {Dlg::kRunPicture2Id, {21, 3}},
-    {Dlg::kStopPicture2Id, {21, 3}},  {Dlg::kTriggerPictureId, {23, 5}},
-    {Dlg::kLeftRefId, {20, 2}},       {Dlg::kCenterRefId, {20, 2}},
-    {Dlg::kRightRefId, {20, 2}},      {Dlg::kTopTabsId, {-2, -2}},
-    {Dlg::kBottomTabsId, {26, 26}},
+    {BottomDlg::kRunId, {21, 3}},           {BottomDlg::kStopId, {21, 3}},
+    {BottomDlg::kClearId, {21, 3}},         {BottomDlg::kPrintId, {21, 3}},
+    {BottomDlg::kBrightnessId, {21, 3}},    {BottomDlg::kSetupHorizontalId, {21, 3}},
+    {BottomDlg::kSetupTriggerId, {21, 3}},  {BottomDlg::kScaleId, {20, 2}},
+    {BottomDlg::kPositionId, {20, 2}},      {BottomDlg::kLevelId, {20, 2}},
+    {BottomDlg::kDigitalTextId, {25, 7}},   {BottomDlg::kRunPictureId, {22, 4}},
+    {BottomDlg::kStopPictureId, {22, 4}},   {BottomDlg::kRunPicture2Id, {21, 3}},
+    {BottomDlg::kStopPicture2Id, {21, 3}},  {BottomDlg::kTriggerPictureId, {23, 5}},
+    {BottomDlg::kLeftRefId, {20, 2}},       {BottomDlg::kCenterRefId, {20, 2}},
+    {BottomDlg::kRightRefId, {20, 2}},      {BottomDlg::kTopTabsId, {-2, -2}},
+    {BottomDlg::kBottomTabsId, {26, 26}},
 };
 // The Print button lifts the pointer above the bar by this much more than its height.
 constexpr LONG kPrintPointerLift = 2;
@@ -114,42 +114,42 @@ ui::DialogTemplate BottomTemplate() {
   t.cx = 380;
   t.cy = 27;
   t.items = {
-      {WC_BUTTON, "", Dlg::kRunId, drawn, 0, 29, 2, 11, 10},
-      {WC_BUTTON, "", Dlg::kStopId, drawn, 0, 41, 2, 11, 10},
-      {WC_BUTTON, "", Dlg::kClearId, drawn, 0, 53, 2, 11, 10},
-      {WC_BUTTON, "", Dlg::kPrintId, drawn, 0, 65, 2, 11, 10},
-      {WC_BUTTON, "", Dlg::kBrightnessId, drawn, 0, 77, 2, 11, 10},
-      {WC_BUTTON, "", Dlg::kSetupHorizontalId, drawn, 0, 119, 2, 11, 10},
-      {WC_BUTTON, "", Dlg::kSetupTriggerId, drawn, 0, 331, 2, 11, 10},
-      {WC_EDIT, "", Dlg::kScaleId, field, 0, 133, 1, 64, 12},
-      {WC_EDIT, "", Dlg::kPositionId, field, 0, 210, 1, 95, 12},
-      {WC_EDIT, "", Dlg::kLevelId, field, 0, 344, 1, 36, 12},
-      {WC_STATIC, "digital XX", Dlg::kDigitalTextId, v, 0, 344, 4, 36, 8},
-      {WC_STATIC, "", Dlg::kRunPictureId, v, 0, 42, 2, 8, 8},
-      {WC_STATIC, "", Dlg::kStopPictureId, v, 0, 53, 2, 8, 8},
-      {WC_STATIC, "", Dlg::kRunPicture2Id, v, 0, 41, 2, 8, 8},
-      {WC_STATIC, "", Dlg::kStopPicture2Id, v, 0, 52, 2, 8, 8},
-      {WC_STATIC, "", Dlg::kTriggerPictureId, v, 0, 348, 3, 8, 8},
-      {WC_BUTTON, "", Dlg::kLeftRefId, drawn, 0, 1, 1, 5, 6},
-      {WC_BUTTON, "", Dlg::kCenterRefId, drawn, 0, 200, 1, 5, 6},
-      {WC_BUTTON, "", Dlg::kRightRefId, drawn, 0, 370, 1, 5, 6},
-      {WC_TABCONTROL, "", Dlg::kTopTabsId, v, 0, 1, -1, 376, 11},
-      {WC_TABCONTROL, "", Dlg::kBottomTabsId, v, 0, 1, 16, 376, 11},
+      {WC_BUTTON, "", BottomDlg::kRunId, drawn, 0, 29, 2, 11, 10},
+      {WC_BUTTON, "", BottomDlg::kStopId, drawn, 0, 41, 2, 11, 10},
+      {WC_BUTTON, "", BottomDlg::kClearId, drawn, 0, 53, 2, 11, 10},
+      {WC_BUTTON, "", BottomDlg::kPrintId, drawn, 0, 65, 2, 11, 10},
+      {WC_BUTTON, "", BottomDlg::kBrightnessId, drawn, 0, 77, 2, 11, 10},
+      {WC_BUTTON, "", BottomDlg::kSetupHorizontalId, drawn, 0, 119, 2, 11, 10},
+      {WC_BUTTON, "", BottomDlg::kSetupTriggerId, drawn, 0, 331, 2, 11, 10},
+      {WC_EDIT, "", BottomDlg::kScaleId, field, 0, 133, 1, 64, 12},
+      {WC_EDIT, "", BottomDlg::kPositionId, field, 0, 210, 1, 95, 12},
+      {WC_EDIT, "", BottomDlg::kLevelId, field, 0, 344, 1, 36, 12},
+      {WC_STATIC, "digital XX", BottomDlg::kDigitalTextId, v, 0, 344, 4, 36, 8},
+      {WC_STATIC, "", BottomDlg::kRunPictureId, v, 0, 42, 2, 8, 8},
+      {WC_STATIC, "", BottomDlg::kStopPictureId, v, 0, 53, 2, 8, 8},
+      {WC_STATIC, "", BottomDlg::kRunPicture2Id, v, 0, 41, 2, 8, 8},
+      {WC_STATIC, "", BottomDlg::kStopPicture2Id, v, 0, 52, 2, 8, 8},
+      {WC_STATIC, "", BottomDlg::kTriggerPictureId, v, 0, 348, 3, 8, 8},
+      {WC_BUTTON, "", BottomDlg::kLeftRefId, drawn, 0, 1, 1, 5, 6},
+      {WC_BUTTON, "", BottomDlg::kCenterRefId, drawn, 0, 200, 1, 5, 6},
+      {WC_BUTTON, "", BottomDlg::kRightRefId, drawn, 0, 370, 1, 5, 6},
+      {WC_TABCONTROL, "", BottomDlg::kTopTabsId, v, 0, 1, -1, 376, 11},
+      {WC_TABCONTROL, "", BottomDlg::kBottomTabsId, v, 0, 1, 16, 376, 11},
   };
   return t;
 }
 
 constexpr sDlgTabEntry kTips[] = {
-    {Dlg::kRunId, "Run"},
-    {Dlg::kStopId, "Stop"},
-    {Dlg::kClearId, "Clear Display"},
-    {Dlg::kPrintId, "Print"},
-    {Dlg::kBrightnessId, "Waveform Brightness"},
-    {Dlg::kSetupHorizontalId, "Setup Horizontal"},
-    {Dlg::kSetupTriggerId, "Setup Trigger"},
-    {Dlg::kLeftRefId, "Left Reference"},
-    {Dlg::kCenterRefId, "Center Reference"},
-    {Dlg::kRightRefId, "Right Reference"},
+    {BottomDlg::kRunId, "Run"},
+    {BottomDlg::kStopId, "Stop"},
+    {BottomDlg::kClearId, "Clear Display"},
+    {BottomDlg::kPrintId, "Print"},
+    {BottomDlg::kBrightnessId, "Waveform Brightness"},
+    {BottomDlg::kSetupHorizontalId, "Setup Horizontal"},
+    {BottomDlg::kSetupTriggerId, "Setup Trigger"},
+    {BottomDlg::kLeftRefId, "Left Reference"},
+    {BottomDlg::kCenterRefId, "Center Reference"},
+    {BottomDlg::kRightRefId, "Right Reference"},
     {}};
 
 bool ChannelPresentAndOn(int32_t source) {
@@ -180,7 +180,7 @@ CGratBottomDlg::CGratBottomDlg(HWND parent)
       {&rightRef_, kRightRefId, 1}, {&topTabs_, kTopTabsId, 0},
       {&bottomTabs_, kBottomTabsId, 0}, {}};
   SetControlTable(rows);
-  SetDefaultPosition(kDefaultX, kDefaultY);
+  SetDefaultPosition(kBottomDefaultX, kBottomDefaultY);
 }
 
 CScopeButton& CGratBottomDlg::Button(int32_t id) {
@@ -297,7 +297,7 @@ void CGratBottomDlg::ApplyFrontPanelStyle() {
     b->Show(frontPanel_ ? kShowHidden : kShowLive);
   brightness_.Show(kShowHidden);
   for (CScopeContinuous* f : {&scale_, &position_}) {
-    f->Show(frontPanel_ ? kShowReadOnly : kShowLive);
+    f->Show(frontPanel_ ? kBottomShowReadOnly : kShowLive);
     f->ShowSpin(frontPanel_ ? 0 : 1);
   }
   ApplyRunPictures();
@@ -346,7 +346,7 @@ void CGratBottomDlg::SetTriggerIcon(int32_t source, int32_t variant) {
   const bool digital = source >= kFirstDigitalSource && source <= kLastDigitalSource;
   if (level) {
     level_.BindControlRecord(level, true);
-    level_.Show(frontPanel_ ? kShowReadOnly : kShowLive);
+    level_.Show(frontPanel_ ? kBottomShowReadOnly : kShowLive);
     level_.ShowSpin(frontPanel_ ? 0 : 1);
     digitalText_.Show(kShowHidden);
   } else {

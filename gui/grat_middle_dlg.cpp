@@ -10,12 +10,12 @@
 namespace {
 
 // A horizontal arrow pair; the position adds the middle zero button.
-constexpr int32_t kScaleStyle = 5;
-constexpr int32_t kPositionStyle = kScaleStyle | CScopeContinuous::kMiddleButtonStyle;
-constexpr int32_t kDefaultX = 5;
-constexpr int32_t kDefaultY = 240;
+constexpr int32_t kMiddleScaleStyle = 5;
+constexpr int32_t kMiddlePositionStyle = kMiddleScaleStyle | CScopeContinuous::kMiddleButtonStyle;
+constexpr int32_t kMiddleDefaultX = 5;
+constexpr int32_t kMiddleDefaultY = 240;
 // Shown and read-only.
-constexpr int32_t kShowReadOnly = 2;
+constexpr int32_t kMiddleShowReadOnly = 2;
 // The fields' x in the front-panel, graphical and graphical-with-toolbar layouts.
 constexpr int32_t kScaleX[kBarColumns] = {227, 197, 172};
 constexpr int32_t kPositionX[kBarColumns] = {314, 314, 289};
@@ -37,12 +37,12 @@ ui::DialogTemplate MiddleTemplate() {
 
 CGratMiddleDlg::CGratMiddleDlg(HWND parent)
     : CScopeDlg(kGratMiddleDialogId, parent),
-      scale_(kScaleStyle),
-      position_(kPositionStyle, CScopeContinuous::kEntryDecimal, kPositionDigits) {
+      scale_(kMiddleScaleStyle),
+      position_(kMiddlePositionStyle, CScopeContinuous::kEntryDecimal, kPositionDigits) {
   SetTemplate(MiddleTemplate(), false);
   const sDlgCtrlEntry rows[] = {{&scale_, kScaleId, 1}, {&position_, kPositionId, 1}, {}};
   SetControlTable(rows);
-  SetDefaultPosition(kDefaultX, kDefaultY);
+  SetDefaultPosition(kMiddleDefaultX, kMiddleDefaultY);
 }
 
 BOOL CGratMiddleDlg::OnInitDialog() {
@@ -74,7 +74,7 @@ void CGratMiddleDlg::SetFrontPanelStyle(int32_t flag) {
 
 void CGratMiddleDlg::ApplyFrontPanelStyle() {
   for (CScopeContinuous* f : {&scale_, &position_}) {
-    f->Show(frontPanel_ ? kShowReadOnly : kShowLive);
+    f->Show(frontPanel_ ? kMiddleShowReadOnly : kShowLive);
     f->ShowSpin(frontPanel_ ? 0 : 1);
   }
 }

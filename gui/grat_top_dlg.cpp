@@ -11,11 +11,11 @@
 
 namespace {
 
-using Dlg = CGratTopDlg;
+using TopDlg = CGratTopDlg;
 
-constexpr int32_t kDefaultX = 5;
-constexpr int32_t kDefaultY = 30;
-constexpr int32_t kShowReadOnly = 2;
+constexpr int32_t kTopDefaultX = 5;
+constexpr int32_t kTopDefaultY = 30;
+constexpr int32_t kTopShowReadOnly = 2;
 // A field with a vertical arrow pair.
 constexpr int32_t kFieldStyle = 4;
 constexpr int32_t kFieldBkColour = 32;
@@ -27,9 +27,9 @@ constexpr uint32_t kDigitalKeyFace = 716;
 constexpr uint32_t kDigitalKeyAltFace = 717;
 constexpr uint32_t kDigitalSetupDialog = 25843;
 constexpr uint32_t kExternalSetupDialog = 510;
-constexpr int32_t kSetupOpenMode = 1;
+constexpr int32_t kTopSetupOpenMode = 1;
 // Channel k's records are in group 9 + k: 0 display on/off, 3 vertical scale.
-constexpr int32_t kFirstChannelGroup = 9;
+constexpr int32_t kTopFirstChannelGroup = 9;
 constexpr int32_t kDisplayId = 0;
 constexpr int32_t kScaleId = 3;
 constexpr int32_t kExternalGroup = 12;
@@ -52,19 +52,19 @@ ui::DialogTemplate TopTemplate() {
   t.style = DS_MODALFRAME;
   t.cx = 416;
   t.cy = 14;
-  for (int32_t k = 0; k < Dlg::kGroups; ++k) {
+  for (int32_t k = 0; k < TopDlg::kGroups; ++k) {
     const int x = kGroupStep * k;
-    t.items.push_back({WC_BUTTON, "", Dlg::kFirstKeyId + k, v | BS_OWNERDRAW, 0, 5 + x, 0, 12, 14});
-    t.items.push_back({WC_STATIC, "On", Dlg::kFirstTextId + k, v, 0, 19 + x, -2, 9, 7});
-    t.items.push_back({WC_STATIC, "", Dlg::kFirstBadgeId + k, v, 0, 19 + x, 1, 8, 12});
-    t.items.push_back({WC_BUTTON, "", Dlg::kFirstCheckId + k, v | BS_AUTOCHECKBOX, 0, 19 + x, 6, 10, 8});
-    t.items.push_back({WC_EDIT, "", Dlg::kFirstFieldId + k, v | WS_BORDER | ES_AUTOHSCROLL, 0,
+    t.items.push_back({WC_BUTTON, "", TopDlg::kFirstKeyId + k, v | BS_OWNERDRAW, 0, 5 + x, 0, 12, 14});
+    t.items.push_back({WC_STATIC, "On", TopDlg::kFirstTextId + k, v, 0, 19 + x, -2, 9, 7});
+    t.items.push_back({WC_STATIC, "", TopDlg::kFirstBadgeId + k, v, 0, 19 + x, 1, 8, 12});
+    t.items.push_back({WC_BUTTON, "", TopDlg::kFirstCheckId + k, v | BS_AUTOCHECKBOX, 0, 19 + x, 6, 10, 8});
+    t.items.push_back({WC_EDIT, "", TopDlg::kFirstFieldId + k, v | WS_BORDER | ES_AUTOHSCROLL, 0,
                        30 + x, 0, 54, 14});
   }
-  t.items.push_back({WC_BUTTON, "", Dlg::kDigitalKeyId, v | BS_OWNERDRAW, 0, 348, 2, 16, 10});
-  t.items.push_back({WC_STATIC, "On", Dlg::kDigitalTextId, v, 0, 367, -2, 9, 7});
-  t.items.push_back({WC_STATIC, "", Dlg::kDigitalBadgeId, v, 0, 362, 3, 12, 8});
-  t.items.push_back({WC_BUTTON, "", Dlg::kDigitalCheckId, v | BS_AUTOCHECKBOX, 0, 367, 6, 10, 8});
+  t.items.push_back({WC_BUTTON, "", TopDlg::kDigitalKeyId, v | BS_OWNERDRAW, 0, 348, 2, 16, 10});
+  t.items.push_back({WC_STATIC, "On", TopDlg::kDigitalTextId, v, 0, 367, -2, 9, 7});
+  t.items.push_back({WC_STATIC, "", TopDlg::kDigitalBadgeId, v, 0, 362, 3, 12, 8});
+  t.items.push_back({WC_BUTTON, "", TopDlg::kDigitalCheckId, v | BS_AUTOCHECKBOX, 0, 367, 6, 10, 8});
   return t;
 }
 
@@ -73,25 +73,25 @@ int32_t Shown(bool on) { return on ? kShowLive : kShowHidden; }
 // The tips of a four-channel model; a two-channel one has no third channel, and its fourth
 // key sets up the external trigger.
 constexpr sDlgTabEntry kFourChannelTips[] = {
-    {Dlg::kFirstKeyId, "Setup Channel 1"},
-    {Dlg::kFirstKeyId + 1, "Setup Channel 2"},
-    {Dlg::kFirstKeyId + 2, "Setup Channel 3"},
-    {Dlg::kFirstKeyId + 3, "Setup Channel 4"},
-    {Dlg::kDigitalKeyId, "Setup Digital Channels"},
-    {Dlg::kFirstCheckId, "Channel 1 On/Off"},
-    {Dlg::kFirstCheckId + 1, "Channel 2 On/Off"},
-    {Dlg::kFirstCheckId + 2, "Channel 3 On/Off"},
-    {Dlg::kFirstCheckId + 3, "Channel 4 On/Off"},
-    {Dlg::kDigitalCheckId, "Digital Channels On/Off"},
+    {TopDlg::kFirstKeyId, "Setup Channel 1"},
+    {TopDlg::kFirstKeyId + 1, "Setup Channel 2"},
+    {TopDlg::kFirstKeyId + 2, "Setup Channel 3"},
+    {TopDlg::kFirstKeyId + 3, "Setup Channel 4"},
+    {TopDlg::kDigitalKeyId, "Setup Digital Channels"},
+    {TopDlg::kFirstCheckId, "Channel 1 On/Off"},
+    {TopDlg::kFirstCheckId + 1, "Channel 2 On/Off"},
+    {TopDlg::kFirstCheckId + 2, "Channel 3 On/Off"},
+    {TopDlg::kFirstCheckId + 3, "Channel 4 On/Off"},
+    {TopDlg::kDigitalCheckId, "Digital Channels On/Off"},
     {}};
 constexpr sDlgTabEntry kTwoChannelTips[] = {
-    {Dlg::kFirstKeyId, "Setup Channel 1"},
-    {Dlg::kFirstKeyId + 1, "Setup Channel 2"},
-    {Dlg::kFirstKeyId + 3, "Setup External Trigger"},
-    {Dlg::kDigitalKeyId, "Setup Digital Channels"},
-    {Dlg::kFirstCheckId, "Channel 1 On/Off"},
-    {Dlg::kFirstCheckId + 1, "Channel 2 On/Off"},
-    {Dlg::kDigitalCheckId, "Digital Channels On/Off"},
+    {TopDlg::kFirstKeyId, "Setup Channel 1"},
+    {TopDlg::kFirstKeyId + 1, "Setup Channel 2"},
+    {TopDlg::kFirstKeyId + 3, "Setup External Trigger"},
+    {TopDlg::kDigitalKeyId, "Setup Digital Channels"},
+    {TopDlg::kFirstCheckId, "Channel 1 On/Off"},
+    {TopDlg::kFirstCheckId + 1, "Channel 2 On/Off"},
+    {TopDlg::kDigitalCheckId, "Digital Channels On/Off"},
     {}};
 
 }  // namespace
@@ -112,7 +112,7 @@ CGratTopDlg::CGratTopDlg(HWND parent)
   rows.push_back({&digitalBadge_, kDigitalBadgeId, 0});
   rows.push_back({});
   SetControlTable(rows.data());
-  SetDefaultPosition(kDefaultX, kDefaultY);
+  SetDefaultPosition(kTopDefaultX, kTopDefaultY);
 }
 
 BOOL CGratTopDlg::OnInitDialog() {
@@ -143,7 +143,7 @@ BOOL CGratTopDlg::OnInitDialog() {
     key.MoveBy(box.right - box.left, kExternalKeyDrop);
     const RECT r = key.GetRect();
     key.Resize(r.right - r.left, r.bottom - r.top - kExternalKeyShrink);
-    key.SetDialogToOpen(kExternalSetupDialog, kSetupOpenMode, 1);
+    key.SetDialogToOpen(kExternalSetupDialog, kTopSetupOpenMode, 1);
     badges_[kExternalGroupIndex].SetBitmap(static_cast<int32_t>(kExternalImage), false);
     badges_[kExternalGroupIndex].SetTransparent(0, false);
     badges_[kExternalGroupIndex].MoveBy(-1, 3);
@@ -153,7 +153,7 @@ BOOL CGratTopDlg::OnInitDialog() {
     range.SetArrowImages(kExternalArrowUp, kExternalArrowDown);
     range.SetKeypadOnClick(0);
   }
-  digitalKey_.SetDialogToOpen(kDigitalSetupDialog, kSetupOpenMode, 1);
+  digitalKey_.SetDialogToOpen(kDigitalSetupDialog, kTopSetupOpenMode, 1);
   digitalKey_.SetBitmaps(kDigitalKeyFace, kDigitalKeyAltFace, 1);
   if (g_InstrumentInfo.IsMixedSignal()) {
     for (int32_t k = 1; k < kGroups; ++k)
@@ -172,8 +172,8 @@ BOOL CGratTopDlg::OnInitDialog() {
 void CGratTopDlg::BindRecords() {
   const int32_t channels = std::min(g_InstrumentInfo.GetAnalogChannelCount(), kGroups);
   for (int32_t k = 0; k < channels; ++k) {
-    fields_[k].BindControlRecord(FindControl(kFirstChannelGroup + k, kScaleId), true);
-    checks_[k].BindControlRecord(FindControl(kFirstChannelGroup + k, kDisplayId), true);
+    fields_[k].BindControlRecord(FindControl(kTopFirstChannelGroup + k, kScaleId), true);
+    checks_[k].BindControlRecord(FindControl(kTopFirstChannelGroup + k, kDisplayId), true);
   }
   if (g_InstrumentInfo.IsTwoChannel())
     fields_[kExternalGroupIndex].BindControlRecord(FindControl(kExternalGroup, kExternalRangeId),
@@ -198,8 +198,8 @@ void CGratTopDlg::OnControlChanged(CScopeCtrl* changed) {
     keys_[k].Show(e);
     texts_[k].Show(e);
     checks_[k].Show(e);
-    const bool on = GetControlInt(kFirstChannelGroup + k, kDisplayId) != 0;
-    fields_[k].Show(on ? (fp ? kShowReadOnly : kShowLive) : kShowHidden);
+    const bool on = GetControlInt(kTopFirstChannelGroup + k, kDisplayId) != 0;
+    fields_[k].Show(on ? (fp ? kTopShowReadOnly : kShowLive) : kShowHidden);
     fields_[k].ShowSpin(on && !fp ? 1 : 0);
     badges_[k].Show(Shown(on && fp));
   }
@@ -211,7 +211,7 @@ void CGratTopDlg::OnControlChanged(CScopeCtrl* changed) {
       badges_[kExternalGroupIndex].Show(kShowHidden);
       keys_[kExternalGroupIndex].Show(kShowHidden);
     } else {
-      range.Show(fp ? kShowReadOnly : kShowLive);
+      range.Show(fp ? kTopShowReadOnly : kShowLive);
       range.ShowSpin(fp ? 0 : 1);
       badges_[kExternalGroupIndex].Show(Shown(fp));
       keys_[kExternalGroupIndex].Show(e);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kBytesPerPixel = 3;
+constexpr int32_t kGroundPaneBytesPerPixel = 3;
 // Palette indexes a colour may have.
 constexpr int32_t kPaletteIndexes = 256;
 std::atomic<int32_t> g_markerColours[CGroundPane::kMarkerCount];
@@ -218,7 +218,7 @@ void CGroundPane::Render() {
   const uint64_t selected = g_selected.load();
   int32_t markerColours[kMarkerCount];
   for (int32_t m = 0; m < kMarkerCount; ++m) markerColours[m] = g_markerColours[m].load();
-  uint8_t bgr[kPaletteIndexes][kBytesPerPixel] = {};
+  uint8_t bgr[kPaletteIndexes][kGroundPaneBytesPerPixel] = {};
   bool known[kPaletteIndexes] = {};
   auto bytesOf = [&](int32_t colour) -> const uint8_t* {
     if (colour < 0 || colour >= kPaletteIndexes) return bgr[0];
@@ -233,7 +233,8 @@ void CGroundPane::Render() {
   std::vector<uint8_t>& plain = backgroundRow_;
   plain.resize(static_cast<size_t>(stride_));
   for (int32_t x = 0; x < width_; ++x)
-    std::memcpy(&plain[static_cast<size_t>(x) * kBytesPerPixel], background, kBytesPerPixel);
+    std::memcpy(&plain[static_cast<size_t>(x) * kGroundPaneBytesPerPixel], background,
+                kGroundPaneBytesPerPixel);
   for (int32_t y = 0; y < height_; ++y) {
     uint8_t* row = &pixels_[static_cast<size_t>(y) * stride_];
     std::memcpy(row, plain.data(), plain.size());
@@ -241,7 +242,8 @@ void CGroundPane::Render() {
     for (int32_t x = 0; x < width_; ++x) {
       if (owners[x] == 0) continue;
       const uint8_t* c = bytesOf(ComposeColour(owners[x], selected, markerColours));
-      std::memcpy(row + static_cast<size_t>(x) * kBytesPerPixel, c, kBytesPerPixel);
+      std::memcpy(row + static_cast<size_t>(x) * kGroundPaneBytesPerPixel, c,
+                  kGroundPaneBytesPerPixel);
     }
   }
   SetBits(pixels_.size(), pixels_.data());

@@ -9,8 +9,8 @@
 namespace {
 
 // Field styles: a horizontal arrow pair; the position fields add the middle zero button.
-constexpr int32_t kScaleStyle = 5;
-constexpr int32_t kPositionStyle = kScaleStyle | CScopeContinuous::kMiddleButtonStyle;
+constexpr int32_t kHorizontalScaleStyle = 5;
+constexpr int32_t kHorizontalPositionStyle = kHorizontalScaleStyle | CScopeContinuous::kMiddleButtonStyle;
 
 ui::DialogTemplate HorizontalTemplate() {
   using Dlg = CHorizontalDlg;
@@ -57,10 +57,10 @@ ui::DialogTemplate HorizontalTemplate() {
 
 CHorizontalDlg::CHorizontalDlg(HWND parent)
     : CScopeDlg(kHorizontalDialogId, parent),
-      mainScale_(kScaleStyle),
-      mainPosition_(kPositionStyle),
-      delayedScale_(kScaleStyle),
-      delayedPosition_(kPositionStyle),
+      mainScale_(kHorizontalScaleStyle),
+      mainPosition_(kHorizontalPositionStyle),
+      delayedScale_(kHorizontalScaleStyle),
+      delayedPosition_(kHorizontalPositionStyle),
       delayedButton_(0) {
   SetTemplate(HorizontalTemplate());
   const sDlgCtrlEntry rows[] = {

@@ -16,7 +16,7 @@ namespace {
 // The entry field's colours while a keypad is open (palette indexes).
 constexpr int32_t kEntryTextColour = 0;
 constexpr int32_t kEntryBackColour = 19;
-constexpr char kBackspace = '\b';
+constexpr char kKeypadBackspace = '\b';
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -81,7 +81,7 @@ void CKeyPadDlg::InsertChar(uint32_t ch) {
   std::string text = e.text;
   int32_t caret = std::clamp(e.selStart, 0, e.length);
   if (ch == 0) {
-  } else if (ch == static_cast<uint32_t>(kBackspace)) {
+  } else if (ch == static_cast<uint32_t>(kKeypadBackspace)) {
     if (e.selEnd == e.selStart && caret > 0) text.erase(static_cast<size_t>(--caret), 1);
   } else {
     text.insert(static_cast<size_t>(caret++), 1, static_cast<char>(ch));

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kHelpId = 32300, kHelpPointerId = 32301;
+constexpr int32_t kRemoteDialogsHelpId = 32300, kHelpPointerId = 32301;
 constexpr int32_t kExitId = 2;
 // Control display states: locked (shown greyed) and available.
 constexpr int32_t kLocked = 1, kAvailable = 3;
@@ -79,10 +79,10 @@ ui::DialogTemplate DebugTemplate() {
       {WC_STATIC, "File name", Dlg::kFileTitleId, WS_VISIBLE | WS_GROUP, 0, 4, 72, 60, 8},
       {WC_EDIT, "", Dlg::kFileNameId, kField | WS_BORDER | ES_AUTOHSCROLL, 0, 4, 82, 150, 12},
       {WC_BUTTON, "Keyboard...", Dlg::kKeyboardId, kField, 0, 158, 80, 58, 14},
-      {WC_STATIC, "Uncheck Enable button to close debug file", Dlg::kHintId, WS_VISIBLE, 0, 4,
-       100, 160, 8},
+      {WC_STATIC, "Uncheck Enable button to close debug file", Dlg::kHintId, WS_VISIBLE, 0, 4, 100,
+       160, 8},
       {WC_BUTTON, "Close", IDOK, kField | BS_DEFPUSHBUTTON, 0, 166, 4, 50, 14},
-      {WC_BUTTON, "Help", kHelpId, kField, 0, 166, 20, 31, 14},
+      {WC_BUTTON, "Help", kRemoteDialogsHelpId, kField, 0, 166, 20, 31, 14},
       {WC_BUTTON, "?", kHelpPointerId, kField, 0, 200, 20, 16, 14},
   };
   return t;

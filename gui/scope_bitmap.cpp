@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kLastReservedSource = CScopeBitmap::kSourceScreen;
 constexpr int32_t kIndexedBits = 8;
 constexpr int32_t kColourBits = 24;
-constexpr int32_t kBytesPerPixel = 3;
+constexpr int32_t kScopeBitmapBytesPerPixel = 3;
 // The longest path a bitmap remembers.
 constexpr size_t kMaxPathLength = 259;
 // A BMP file larger than this is refused before it is read (the largest picture the reader
@@ -162,7 +162,7 @@ bool CScopeBitmap::LoadFile(const std::string& file, bool flip) {
     if (!flipped) return false;
     const int32_t h = pixels->Height();
     for (int32_t y = 0; y < h; ++y)
-      std::copy_n(pixels->PixelAddress(0, y), pixels->Width() * kBytesPerPixel,
+      std::copy_n(pixels->PixelAddress(0, y), pixels->Width() * kScopeBitmapBytesPerPixel,
                   flipped->PixelAddress(0, h - 1 - y));
     pixels = std::move(flipped);
   }
@@ -187,7 +187,7 @@ bool CScopeBitmap::CreateFromBits(int32_t width, int32_t height, int32_t planes,
     const uint8_t* in = bits + row * y;
     for (int32_t x = 0; x < width; ++x) {
       if (bitsPerPixel == kColourBits) {
-        const uint8_t* p = in + kBytesPerPixel * x;
+        const uint8_t* p = in + kScopeBitmapBytesPerPixel * x;
         pixels->SetPixel(x, y, RGB(p[2], p[1], p[0]));
       } else {
         const uint8_t i = in[x];
@@ -206,12 +206,13 @@ void CScopeBitmap::SetBits(size_t bytes, const uint8_t* bits) {
   if (!pixels_ || !bits) return;
   const int32_t w = pixels_->Width();
   const size_t row = WordRowBytes(w, kColourBits);
-  const size_t pixelBytes = static_cast<size_t>(kBytesPerPixel) * w;
+  const size_t pixelBytes = static_cast<size_t>(kScopeBitmapBytesPerPixel) * w;
   // Both hold blue, green, red: whole rows are copied, a last partial row pixel by pixel.
   for (int32_t y = 0; y < pixels_->Height(); ++y) {
     const size_t at = row * y;
     if (at >= bytes) return;
-    const size_t take = std::min(pixelBytes, (bytes - at) / kBytesPerPixel * kBytesPerPixel);
+    const size_t take =
+        std::min(pixelBytes, (bytes - at) / kScopeBitmapBytesPerPixel * kScopeBitmapBytesPerPixel);
     std::memcpy(pixels_->PixelAddress(0, y), bits + at, take);
     if (take < pixelBytes) return;
   }

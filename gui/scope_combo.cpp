@@ -38,7 +38,7 @@ constexpr int32_t kTallItem = 32;
 // The value of the "none" entry.
 constexpr int32_t kNoneValue = -1;
 // Room for a line's name.
-constexpr size_t kNameSize = 256;
+constexpr size_t kScopeComboNameSize = 256;
 
 int32_t FontHeight(HWND combo) {
   const auto font = reinterpret_cast<HFONT>(ui::SendMessage(combo, WM_GETFONT, 0, 0));
@@ -75,7 +75,7 @@ std::string CScopeComboBox::LineName(const sOneOfNEntry* entry) const {
   const char* name = entry ? EntryName(*entry) : nullptr;
   if (!name) return entry && entry->value != kNoneValue ? "" : kNoneText;
   if (!capitalise_) return name;
-  char text[kNameSize] = "";
+  char text[kScopeComboNameSize] = "";
   CapitalizeWords(text, sizeof text, name, firstWordOnly_ != 0);
   return text;
 }

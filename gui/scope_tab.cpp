@@ -9,7 +9,7 @@
 
 namespace {
 // The caption a tab shows at most.
-constexpr size_t kCaptionMax = 50;
+constexpr size_t kScopeTabCaptionMax = 50;
 
 // A line of the bracket, kBracketWidth pixels wide, from (x0, y0) to (x1, y1) (one of them
 // horizontal or vertical).
@@ -91,7 +91,7 @@ void CScopeTab::DrawItem(const DRAWITEMSTRUCT& item) {
   tab.mask = TCIF_TEXT | TCIF_PARAM;
   ui::SendMessage(hwnd_, TCM_GETITEM, item.itemID, reinterpret_cast<LPARAM>(&tab));
   std::string caption = tab.pszText ? tab.pszText : "";
-  if (caption.size() > kCaptionMax) caption.resize(kCaptionMax);
+  if (caption.size() > kScopeTabCaptionMax) caption.resize(kScopeTabCaptionMax);
   void* palette = SelectPaletteIntoDC(dc);
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   const bool own = selected && selectedColours_;

@@ -49,7 +49,7 @@ static_assert(WM_REMOTE_COMMAND == kRemoteUnitMessage);
 
 namespace {
 
-cContract<cViewNeighbours> g_neighbours;
+cContract<cViewNeighbours> g_scopeViewNeighbours;
 
 constexpr const char* kViewClass = "ScopeView";
 std::atomic<int32_t> g_shownRunState{0};
@@ -109,7 +109,7 @@ uint32_t FrameMode() {
   return frame ? frame->GetUiMode() : 0;
 }
 
-COLORREF PaletteColour(int32_t index) {
+COLORREF ScopeViewPaletteColour(int32_t index) {
   const RgbColour c = g_ScopePalette.GetColor(index);
   return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
 }
@@ -122,10 +122,10 @@ void PaintPanes(HWND hwnd) {
   if (!dc) return;
   RECT client;
   ui::GetClientRect(hwnd, &client);
-  dc->FillSolidRect(client, PaletteColour(kPaneFillColour));
+  dc->FillSolidRect(client, ScopeViewPaletteColour(kPaneFillColour));
   POINT origin{0, 0};
   ui::ScreenToClient(hwnd, &origin);
-  cCanvasTextOutput out(*dc, origin, PaletteColour);
+  cCanvasTextOutput out(*dc, origin, ScopeViewPaletteColour);
   PaintTextWins(out);
   ui::EndPaint(hwnd, &ps);
 }
@@ -170,7 +170,7 @@ void RegisterViewClass() {
 
 }  // namespace
 
-cViewNeighbours& ViewNeighbours() { return g_neighbours.Get(); }
+cViewNeighbours& ViewNeighbours() { return g_scopeViewNeighbours.Get(); }
 
 void cViewNeighbours::PressKey(int32_t code, int32_t clearMessage) {
   DispatchPanelCode(code, clearMessage);
@@ -221,7 +221,7 @@ bool PostAutomationPanelEvent(const sPanelEvent& event, bool clearMessage) {
   return false;
 }
 void InstallViewNeighbours(std::unique_ptr<cViewNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_scopeViewNeighbours.Install(std::move(impl));
 }
 
 CScopeView::CScopeView() { FillActionTable(); }

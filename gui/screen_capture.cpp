@@ -38,7 +38,7 @@ void cCaptureNeighbours::CopyScreen(const RECT& screenRect, sCaptureContext& con
 
 namespace {
 
-cContract<cCaptureNeighbours> g_neighbours;
+cContract<cCaptureNeighbours> g_screenCaptureNeighbours;
 
 LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
@@ -183,7 +183,7 @@ bool CaptureScreenWithWaveforms(sCaptureContext& context, int32_t aligned, int32
   return true;
 }
 
-cCaptureNeighbours& CaptureNeighbours() { return g_neighbours.Get(); }
+cCaptureNeighbours& CaptureNeighbours() { return g_screenCaptureNeighbours.Get(); }
 void InstallCaptureNeighbours(std::unique_ptr<cCaptureNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_screenCaptureNeighbours.Install(std::move(impl));
 }

@@ -17,7 +17,7 @@ namespace {
 
 using Page = CSerialSearchPage;
 
-constexpr int32_t kSearchGroup = kGroupSerialData;
+constexpr int32_t kSerialSearchPagesSearchGroup = kGroupSerialData;
 constexpr int32_t kCurrentWordId = search_id::kWord;
 constexpr int32_t kFormatGroup = 35;
 constexpr int32_t kSymbolFormatId = 141;
@@ -132,7 +132,7 @@ void CSerialSearchPage::MeasureGrid() {
 }
 
 BOOL CSerialSearchPage::OnSetActive() {
-  UiSetControlById(kSearchGroup, kCurrentWordId, WordIndex());
+  UiSetControlById(kSerialSearchPagesSearchGroup, kCurrentWordId, WordIndex());
   return TRUE;
 }
 
@@ -166,9 +166,9 @@ void CSerialSearchPage::OnControlChanged(CScopeCtrl* changed) {
 }
 
 void CSerialSearchPage::LayOutControlRows(int32_t state) {
-  const int32_t n = std::clamp(
-      ControlSymbolCount(GetOneOfNValue(FindControl(kSearchGroup, search_id::kStandard))), 0,
-      kControlSymbols);
+  const int32_t n = std::clamp(ControlSymbolCount(GetOneOfNValue(FindControl(
+                                   kSerialSearchPagesSearchGroup, search_id::kStandard))),
+                               0, kControlSymbols);
   for (int32_t i = 0; i < kControlSymbols; ++i) {
     CScopeCtrl* label = (*controlLabels_)[static_cast<size_t>(i)];
     CScopeCtrl* check = (*controlChecks_)[static_cast<size_t>(i)];

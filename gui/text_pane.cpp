@@ -7,7 +7,7 @@
 #include "settings/palette.h"
 
 namespace {
-COLORREF PaletteColour(int32_t index) {
+COLORREF TextPanePaletteColour(int32_t index) {
   const RgbColour c = g_ScopePalette.GetColor(index);
   return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
 }
@@ -17,7 +17,7 @@ void CTextPane::OnPaintAfter(HDC paint, const RECT&) {
   if (!paint) return;
   POINT origin{0, 0};
   ui::ScreenToClient(GetSafeHwnd(), &origin);
-  cCanvasTextOutput out(*paint, origin, PaletteColour);
+  cCanvasTextOutput out(*paint, origin, TextPanePaletteColour);
   PaintTextWins(out);
 }
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/control_support.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
 
 constexpr int32_t kZoomDialogId = 297;
-constexpr int32_t kUndoDialogId = 298;
 // The view's zoom commands.
 constexpr UINT kUndoZoomCommand = 32471;
 constexpr UINT kRedoZoomCommand = 32472;

@@ -43,7 +43,7 @@ constexpr uint32_t kBeginCaptureCode = 426;
 constexpr uint32_t kFirstProgressCode = 450;
 
 // Dialogs.
-constexpr int32_t kModeDialog = 554, kTopBar = 139, kBottomBar = 140, kMiddleBar = 291;
+constexpr int32_t kViewActionsModeDialog = 554, kTopBar = 139, kBottomBar = 140, kMiddleBar = 291;
 constexpr int32_t kOperationDialog = 2300;
 constexpr int32_t kPanelDialogMode = 3;
 constexpr int32_t kOperationDialogMode = 2;
@@ -281,10 +281,11 @@ void CScopeView::MathDialogRefresh(uint32_t) {
 void CScopeView::RebuildPanels(uint32_t code) {
   cViewNeighbours& n = ViewNeighbours();
   const bool middle = DelayedSweepOn();
-  for (int32_t id : {kModeDialog, kTopBar, kBottomBar}) n.CloseDialog(id);
+  for (int32_t id : {kViewActionsModeDialog, kTopBar, kBottomBar}) n.CloseDialog(id);
   if (middle) n.CloseDialog(kMiddleBar);
   SilentPress(code);
-  for (int32_t id : {kModeDialog, kTopBar, kBottomBar}) n.OpenDialog(id, kPanelDialogMode);
+  for (int32_t id : {kViewActionsModeDialog, kTopBar, kBottomBar})
+    n.OpenDialog(id, kPanelDialogMode);
   if (middle) n.OpenDialog(kMiddleBar, kPanelDialogMode);
 }
 

@@ -37,7 +37,7 @@ constexpr int32_t kFineKnobLimit = 31;  // knob codes up to here are the fine kn
 constexpr int32_t kFineKnobThreshold = 15;
 constexpr uint32_t kKnobRelease = 53;
 constexpr uint32_t kKeepMessageWord = 433;
-constexpr uint32_t kRefreshCode = 445;
+constexpr uint32_t kViewInputRefreshCode = 445;
 constexpr int32_t kUndoDialog = 298;
 
 // The knob beep: left (and no steps) and right, for this long.
@@ -102,7 +102,7 @@ bool CScopeView::FirstQueuedActionIs(uint32_t a, uint32_t b) const {
 void CScopeView::DropQueued445s() {
   MSG msg;
   while (hwnd_ && ui::PeekMessage(&msg, hwnd_, WM_SYSTEM_ACTION, WM_SYSTEM_ACTION, PM_REMOVE)) {
-    if (msg.wParam == kRefreshCode) continue;
+    if (msg.wParam == kViewInputRefreshCode) continue;
     ui::PostMessage(hwnd_, WM_SYSTEM_ACTION, msg.wParam, msg.lParam);
     break;
   }

@@ -18,6 +18,7 @@
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "settings/colour_schemes.h"
 #include "settings/palette.h"
 
 CWaveformWnd* g_pWaveformWnd = nullptr;
@@ -32,7 +33,6 @@ constexpr int32_t kColumnsPerDivision = 50;
 constexpr int32_t kRowDivisions = 8;
 constexpr int32_t kWaveformBackground = 32;  // the pane, and the board's empty planes
 constexpr int32_t kKeyColour = 20;
-constexpr int32_t kGridColour = 31;
 // The graticule of a grid: 10 divisions across, 8 down, a dot every fifth of a division along
 // each division line.
 constexpr int32_t kColumnDivisions = 10;
@@ -44,7 +44,7 @@ constexpr double kNoTrigger = 150.0;
 // arrow, 18 x 13, drawn in channel 1's colour; the other channels take their own colours.
 constexpr int32_t kChannelMarkers = 4;
 constexpr int32_t kChannelGlyphKind = 0;
-constexpr int32_t kFirstChannelColour = 21;
+constexpr int32_t kWaveformWndFirstChannelColour = 21;
 constexpr sGroundGlyph::sVariant kChannelVariants[3] = {
     {141, 18, 13, 2}, {337, 18, 13, 2}, {342, 18, 13, 2}};
 
@@ -192,11 +192,11 @@ void CWaveformWnd::LayoutGroundStrips() {
       for (int32_t c = 0; c < kChannelMarkers; ++c)
         glyphs[c] = sGroundGlyph{c,
                                  kChannelGlyphKind,
-                                 kFirstChannelColour,
+                                 kWaveformWndFirstChannelColour,
                                  {kChannelVariants[0], kChannelVariants[1], kChannelVariants[2]}};
       strip.LoadGlyphs(kChannelMarkers, glyphs);
       for (int32_t c = 1; c < kChannelMarkers; ++c)
-        CGroundPane::SetMarkerColor(c, kFirstChannelColour + c);
+        CGroundPane::SetMarkerColor(c, kWaveformWndFirstChannelColour + c);
     }
     for (int32_t c = 0; c < kChannelMarkers; ++c) PlaceGroundMarker(c, w);
   }

@@ -12,7 +12,7 @@
 
 namespace {
 
-cScopeSignal* Sig(int32_t id) { return MathSignal(id); }
+cScopeSignal* DerivedSourcesSig(int32_t id) { return MathSignal(id); }
 
 bool RestsOnMemories(int32_t signal, int32_t depth) {
   if (signal >= kNoSource || signal < 0) return true;
@@ -58,7 +58,7 @@ void GetAllowedSources(int32_t kind, sSignalSet* out) {
   if (kind == kKindMeasurement || OperatorKind(kind) == nullptr) return;
   const bool averaging = KindHasFlag(kind, kKindFlagAveraging);
   for (int32_t id = 0; id < kNoSource; ++id) {
-    const cScopeSignal* s = Sig(id);
+    const cScopeSignal* s = DerivedSourcesSig(id);
     if (s == nullptr) continue;
     int32_t dataKind;
     switch (SignalCategoryOfId(id)) {

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr sContext kCur = kContextCurrent;
-constexpr int32_t kSystemErrorMessage = 13;
+constexpr int32_t kEvalArithSystemErrorMessage = 13;
 constexpr double kGuardFactor = 0.01;
 constexpr uint32_t kScaleChange = 0x1;  // change words: the vertical scale
 constexpr uint32_t kUnitsChange = 0x2;  // the units and frame tags
@@ -187,7 +187,7 @@ bool DivisorGuards(sDerivedDef& d, const sOperand& b) {
   int32_t upper = static_cast<int32_t>(std::trunc(z + kGuardFactor * b.codes.top));
   int32_t lower = static_cast<int32_t>(std::trunc(z + kGuardFactor * b.codes.bottom));
   if (!std::isfinite(z) || !SearchGuards(b, &upper, &lower)) {
-    ShowUserMessage(kSystemErrorMessage);
+    ShowUserMessage(kEvalArithSystemErrorMessage);
     return false;
   }
   p.bandHigh = upper;

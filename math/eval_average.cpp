@@ -12,6 +12,7 @@
 #include "math/eval_signal_frame.h"
 #include "math/function_params.h"
 #include "math/function_routines.h"
+#include "math/function_settings.h"
 #include "math/math_signals.h"
 #include "math/operator_kinds.h"
 #include "signals/buffer_mgr.h"
@@ -20,9 +21,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
-constexpr int32_t kMaxSmoothPoints = 100001;
-constexpr int32_t kMaxAverages = 4096;
+constexpr sContext kEvalAverageCur = kContextCurrent;
 constexpr int32_t kLongSmoothing = 16000000;
 
 // Both vertical resolution exponents move down as N grows.
@@ -50,9 +49,9 @@ bool Geometry(const sDerivedDef& d, cScopeSignal& f, const cScopeSignal& s, bool
   if (!(d.horizontalChange[d.sources[0]] & 0x1u) && !d.isNew) return false;
   const int32_t depth = g_BufferMgrSettings.maxFunctionDepth.load();
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
-    f.SetHorizontalExponent1(s.GetHorizontalExponent1(kCur), c);
-    f.SetHorizontalExponent2(s.GetHorizontalExponent1(kCur), c);
-    f.SetSampleInterval(s.GetSampleInterval(kCur), c);
+    f.SetHorizontalExponent1(s.GetHorizontalExponent1(kEvalAverageCur), c);
+    f.SetHorizontalExponent2(s.GetHorizontalExponent1(kEvalAverageCur), c);
+    f.SetSampleInterval(s.GetSampleInterval(kEvalAverageCur), c);
     f.SetLastIndex(depth - 1, c);
   }
   if (withStored) f.SetLastIndex(depth - 1, kContextStored);
@@ -100,7 +99,7 @@ struct sInputRule {
 int32_t AverageSource(sDerivedDef& d) {
   cScopeSignal* f = DerivedOutput(d);
   cScopeSignal* s = MathSignal(d.sources[0]);
-  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kCur)) != 2) return 0;
+  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kEvalAverageCur)) != 2) return 0;
   const int32_t n0 = Count(d.constant1, 1, kMaxAverages);
   const uint32_t v = d.verticalChange[d.sources[0]], h = d.horizontalChange[d.sources[0]];
   int32_t result = RunSignalFrame(d, *f, *s, ResolutionAdjust(n0), n0);
@@ -116,9 +115,9 @@ int32_t AverageSource(sDerivedDef& d) {
     f->SetAcquiredDataCount(0);
     return finish();
   }
-  const bool reset = (v & (0x1u | 0x80u)) || (h & 0x1u) || f->TestVerticalChangeBits(0x80, kCur) ||
-                     f->GetAcquisitionCount() == INT_MAX || f->GetAcquiredDataCount() == 0 ||
-                     d.isNew;
+  const bool reset =
+      (v & (0x1u | 0x80u)) || (h & 0x1u) || f->TestVerticalChangeBits(0x80, kEvalAverageCur) ||
+      f->GetAcquisitionCount() == INT_MAX || f->GetAcquiredDataCount() == 0 || d.isNew;
   const sSourceWindow w = SourceWindow(*s);
   if (w.status > 1 || (!w.Usable() && !newData && !reset)) {
     Stale(*f, true);
@@ -133,10 +132,10 @@ int32_t AverageSource(sDerivedDef& d) {
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c)
       f->SetSampleOrigin(SampleTime(*s, w.first), c);
   int32_t n = w.Count();
-  if (n - 1 < f->GetLastIndex(kCur))
+  if (n - 1 < f->GetLastIndex(kEvalAverageCur))
     SetLast(*f, n - 1, false);
   else
-    n = f->GetLastIndex(kCur) + 1;
+    n = f->GetLastIndex(kEvalAverageCur) + 1;
   f->SetAcquisitionCount(ScaledSampleCount(*s, n));
   cSignalBufferMgr* fm = f->GetBufferMgr();
   if (fm == nullptr || fm->GetTypedCapacity(kPrimaryBuffer) < 2 * (n + 1) ||
@@ -154,7 +153,7 @@ int32_t AverageSource(sDerivedDef& d) {
   auto* count = reinterpret_cast<uint16_t*>(fm->GetTypedBuffer(kSecondBuffer));
   uint8_t* wide = fm->GetTypedBuffer(kWideBuffer);
   const int16_t hole = kCodeNoData;
-  if (s->GetOperatorKind(kCur) == kKindFftMagnitude) {
+  if (s->GetOperatorKind(kEvalAverageCur) == kKindFftMagnitude) {
     // The power of each bin is averaged, then shown in dBm or as a magnitude.
     cSignalBufferMgr* sm = s->GetBufferMgr();
     const auto* power = sm ? reinterpret_cast<const float*>(sm->GetTypedBuffer(kWideBuffer)) : nullptr;
@@ -163,8 +162,9 @@ int32_t AverageSource(sDerivedDef& d) {
       return finish();
     }
     auto* acc = reinterpret_cast<float*>(wide);
-    const bool dbm = f->GetVerticalUnits(kCur).firstUnit == kUnitDbm;
-    const double inc = f->GetVerticalIncrement(kCur), off = f->GetVerticalOffset(kCur);
+    const bool dbm = f->GetVerticalUnits(kEvalAverageCur).firstUnit == kUnitDbm;
+    const double inc = f->GetVerticalIncrement(kEvalAverageCur),
+                 off = f->GetVerticalOffset(kEvalAverageCur);
     for (int32_t i = 0; i < n; ++i) {
       const float x = power[w.first + i];
       const int32_t c = std::min<int32_t>(count[i] + 1, n0);
@@ -187,7 +187,8 @@ int32_t AverageSource(sDerivedDef& d) {
       return finish();
     }
     auto* fraction = reinterpret_cast<int32_t*>(wide);
-    sInputRule rule{s->TestSignalFlags(0x8000, kCur), s->IsFlagSetUsable(kCur)};
+    sInputRule rule{s->TestSignalFlags(0x8000, kEvalAverageCur),
+                    s->IsFlagSetUsable(kEvalAverageCur)};
     for (int32_t i = 0; i < n; ++i) {
       int32_t in = 0;
       if (!rule.Take(x[i], &in)) continue;
@@ -213,13 +214,13 @@ int32_t AverageSource(sDerivedDef& d) {
 int32_t SmoothSource(sDerivedDef& d) {
   cScopeSignal* f = DerivedOutput(d);
   cScopeSignal* s = MathSignal(d.sources[0]);
-  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kCur)) != 2) return 0;
+  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kEvalAverageCur)) != 2) return 0;
   // An odd number of points, no more than the work rings hold whatever a setup brings.
   int32_t k = Count(d.constant1, 1, kMaxSmoothPoints);
   if (k % 2 == 0) --k;
   d.constant1 = k;
   int32_t result = RunSignalFrame(d, *f, *s, ResolutionAdjust(k), 1);
-  if ((d.verticalChange[d.sources[0]] & 0x2u)) f->SetVerticalChangeBitsOr(0x4, kCur);
+  if ((d.verticalChange[d.sources[0]] & 0x2u)) f->SetVerticalChangeBitsOr(0x4, kEvalAverageCur);
   if (Geometry(d, *f, *s, true)) result = 1;
   const auto finish = [&]() {
     EndSignalFrame(d, *f, *s);
@@ -231,8 +232,8 @@ int32_t SmoothSource(sDerivedDef& d) {
     Stale(*f, true);
     return finish();
   }
-  const bool special = s->IsFlagSetUsable(kCur);
-  const double dt = s->GetSampleInterval(kCur);
+  const bool special = s->IsFlagSetUsable(kEvalAverageCur);
+  const double dt = s->GetSampleInterval(kEvalAverageCur);
   const double origin = special ? SampleTime(*s, w.first) : SampleTime(*s, w.first + (k - 1) / 2.0);
   const int32_t last = special ? n - 1 : n - k;
   for (int32_t c = kContextWindow1; c <= kContextStored; ++c) f->SetSampleOrigin(origin, c);
@@ -255,7 +256,7 @@ int32_t SmoothSource(sDerivedDef& d) {
       f->SetSignalFlagBits(0x8 | 0x10, c);
       if (f->TestSignalFlags(0x10000, c)) {
         f->ClearSignalFlagBits(0x10000, c);
-        f->SetVerticalChangeBitsOr(0x10, kCur);
+        f->SetVerticalChangeBitsOr(0x10, kEvalAverageCur);
       }
     }
     std::vector<int32_t> values(static_cast<size_t>(k), 0), indexes(static_cast<size_t>(k), 0);

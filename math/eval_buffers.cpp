@@ -22,7 +22,7 @@ namespace {
 
 constexpr int32_t kEdgeStatusUsable = 4;
 constexpr int32_t kFilterMessage = 138;
-constexpr int32_t kCur = kContextCurrent;
+constexpr int32_t kEvalBuffersCur = kContextCurrent;
 
 cSignalBufferMgr* Mgr(const sDerivedDef& d) {
   cScopeSignal* f = DerivedOutput(d);
@@ -89,19 +89,19 @@ int32_t ReleaseDerivedBuffers(sDerivedDef& d) { return Free(d, {kPrimaryBuffer})
 int32_t ReserveVersusBuffers(sDerivedDef& d) {
   const bool ok = ReserveDerivedBuffers(d) != 0 && SizeFunctionBuffer(-1, d, kSecondBuffer);
   // The XY layout even when the memory could not be had.
-  if (cScopeSignal* f = DerivedOutput(d)) f->SetKind(4, kCur);
+  if (cScopeSignal* f = DerivedOutput(d)) f->SetKind(4, kEvalBuffersCur);
   return ok ? 1 : 0;
 }
 
 int32_t ReleaseVersusBuffers(sDerivedDef& d) {
   Free(d, {kPrimaryBuffer, kSecondBuffer});
-  SetKindBoth(d, {kCur});
+  SetKindBoth(d, {kEvalBuffersCur});
   return 1;
 }
 
 int32_t ReleaseMagnifyBuffers(sDerivedDef& d) {
   Free(d, {kPrimaryBuffer, kSecondBuffer, kWideBuffer});
-  SetKindBoth(d, {kCur});
+  SetKindBoth(d, {kEvalBuffersCur});
   return 1;
 }
 
@@ -151,32 +151,33 @@ sSourceWindow SourceWindow(const cScopeSignal& s) {
   if (ws == nullptr) {
     w.status = kWindowValid;
     w.first = 0;
-    w.last = s.GetLastIndex(kCur);
+    w.last = s.GetLastIndex(kEvalBuffersCur);
     return w;
   }
   const sXWindow& x = ws->X();
   w.status = x.status;
   w.first = std::max(0, x.functionFirst);
-  w.last = std::min(s.GetLastIndex(kCur), x.functionLast);
+  w.last = std::min(s.GetLastIndex(kEvalBuffersCur), x.functionLast);
   return w;
 }
 
 void MergeSignalFlags(const sDerivedDef& d, cScopeSignal& f, const cScopeSignal& a,
                       const cScopeSignal& b, bool copy) {
-  const uint32_t old = f.GetSignalFlags(kCur);
-  const uint32_t fa = a.GetSignalFlags(kCur), fb = b.GetSignalFlags(kCur);
+  const uint32_t old = f.GetSignalFlags(kEvalBuffersCur);
+  const uint32_t fa = a.GetSignalFlags(kEvalBuffersCur), fb = b.GetSignalFlags(kEvalBuffersCur);
   uint32_t w = old & ~0x7FFFFu;
   w |= (fa | fb) & (0x100u | 0x200u);
   w |= fa & fb & (0x400u | 0x1000u | 0x4000u | 0x8000u | 0x10000u);
   if (copy) w |= fa & (0x40u | 0x80u);
-  f.SetSignalFlags(w, kCur);
+  f.SetSignalFlags(w, kEvalBuffersCur);
   (void)d;
-  if ((w ^ old) & 0x10000u) f.SetVerticalChangeBitsOr(0x10, kCur);
+  if ((w ^ old) & 0x10000u) f.SetVerticalChangeBitsOr(0x10, kEvalBuffersCur);
 }
 
 const int16_t* FetchSourceWindow(cScopeSignal& s, cScopeSignal& f, int32_t first, int32_t last) {
   cSignalBufferMgr* m = s.GetBufferMgr();
-  if (m == nullptr || last < first || SampleBytes(s.GetDataFormat(kCur)) != 2) return nullptr;
+  if (m == nullptr || last < first || SampleBytes(s.GetDataFormat(kEvalBuffersCur)) != 2)
+    return nullptr;
   const sSignalDataDesc* desc = m->FetchType10(first, last, -2, 1);
   if (desc == nullptr || desc->data == nullptr || desc->count < last - first + 1) return nullptr;
   if (auto* derived = dynamic_cast<cDerivedSignal*>(&f)) {
@@ -200,14 +201,15 @@ void FillFunctionBuffers(cScopeSignal& f, int32_t n) {
   cSignalBufferMgr* m = f.GetBufferMgr();
   if (m == nullptr) return;
   n = std::min(n, g_BufferMgrSettings.maxFunctionDepth.load());
-  m->FillTypedShorts(kPrimaryBuffer, n, static_cast<int16_t>(NoDataCode(f.GetDataFormat(kCur))));
+  m->FillTypedShorts(kPrimaryBuffer, n,
+                     static_cast<int16_t>(NoDataCode(f.GetDataFormat(kEvalBuffersCur))));
   m->FillTypedShorts(kSecondBuffer, n, 0);
   m->FillTypedWords(kWideBuffer, n, 0);
 }
 
 void FillMainBuffer(cScopeSignal& f, int16_t code) {
   if (cSignalBufferMgr* m = f.GetBufferMgr())
-    m->FillTypedShorts(kPrimaryBuffer, f.GetLastIndex(kCur) + 1, code);
+    m->FillTypedShorts(kPrimaryBuffer, f.GetLastIndex(kEvalBuffersCur) + 1, code);
 }
 
 int32_t LeadingSource(const sDerivedDef& d) {
@@ -236,7 +238,7 @@ bool EdgeResultRange(const float* values, const uint8_t* status, int32_t count, 
 }
 
 double YToRaw(const cScopeSignal& s, double y) {
-  return (y - s.GetVerticalOffset(kCur)) / s.GetVerticalIncrement(kCur);
+  return (y - s.GetVerticalOffset(kEvalBuffersCur)) / s.GetVerticalIncrement(kEvalBuffersCur);
 }
 
 void RaiseValidCount(cScopeSignal& f) {
@@ -248,7 +250,7 @@ int32_t ScaledSampleCount(const cScopeSignal& s, int32_t points) {
   if (s.GetCategory() == kCategoryMemory) return 0;
   const int32_t count = s.GetAcquisitionCount();
   if (count == INT_MAX) return INT_MAX;
-  const int32_t sourcePoints = s.GetLastIndex(kCur) + 1;
+  const int32_t sourcePoints = s.GetLastIndex(kEvalBuffersCur) + 1;
   if (sourcePoints <= 0) return 0;
   const double v = static_cast<double>(count) / sourcePoints * points;
   return v >= INT_MAX ? INT_MAX : static_cast<int32_t>(v);

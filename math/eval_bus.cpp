@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalBusCur = kContextCurrent;
 constexpr int32_t kAnalogChannels = 4;
 constexpr int32_t kDigitalPods = 2;
 constexpr int32_t kPodChannels = 16;
@@ -57,30 +57,31 @@ int32_t BuildBusFromChannels(sDerivedDef& d) {
   }
   for (int32_t c : {kContextCurrent, kContextWindow2})
     f->SetHorizontalChangeBits(f->GetHorizontalChangeBits(c) | (h & 0x3u), c);
-  f->SetVerticalChangeBitsOr(v & 0x3u, kCur);
+  f->SetVerticalChangeBitsOr(v & 0x3u, kEvalBusCur);
   f->SetAcquiredDataCount(l->GetAcquiredDataCount());
-  f->SetLastIndex(l->GetLastIndex(kCur), kCur);
-  f->SetDisplayedLastIndex(l->GetLastIndex(kCur), kCur);
-  f->SetHorizontalStart(l->GetHorizontalStart(kCur), kContextWindow1);
-  f->SetHorizontalSpan(l->GetHorizontalSpan(kCur), kContextWindow1);
+  f->SetLastIndex(l->GetLastIndex(kEvalBusCur), kEvalBusCur);
+  f->SetDisplayedLastIndex(l->GetLastIndex(kEvalBusCur), kEvalBusCur);
+  f->SetHorizontalStart(l->GetHorizontalStart(kEvalBusCur), kContextWindow1);
+  f->SetHorizontalSpan(l->GetHorizontalSpan(kEvalBusCur), kContextWindow1);
   FollowZoom(*f);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
-    f->SetSampleOrigin(l->GetSampleOrigin(kCur), c);
-    f->SetSampleInterval(l->GetSampleInterval(kCur), c);
+    f->SetSampleOrigin(l->GetSampleOrigin(kEvalBusCur), c);
+    f->SetSampleInterval(l->GetSampleInterval(kEvalBusCur), c);
   }
   f->SetLastIndex(l->GetLastIndex(kContextStored), kContextStored);
   f->SetSampleInterval(l->GetSampleInterval(kContextStored), kContextStored);
   f->SetSampleOrigin(l->GetSampleOrigin(kContextStored), kContextStored);
   f->SetAcquisitionCount(l->GetAcquisitionCount());
   f->SetRecordStamp(l->GetRecordStamp());
-  f->SetKind(l->IsKind1Or3(kCur) ? 3 : 2, kCur);
-  const bool before = f->TestSignalFlags(0x10000, kCur), now = l->TestSignalFlags(0x10000, kCur);
+  f->SetKind(l->IsKind1Or3(kEvalBusCur) ? 3 : 2, kEvalBusCur);
+  const bool before = f->TestSignalFlags(0x10000, kEvalBusCur),
+             now = l->TestSignalFlags(0x10000, kEvalBusCur);
   if (before != now) {
     if (now)
-      f->SetSignalFlagBits(0x10000, kCur);
+      f->SetSignalFlagBits(0x10000, kEvalBusCur);
     else
-      f->ClearSignalFlagBits(0x10000, kCur);
-    f->SetVerticalChangeBitsOr(0x10, kCur);
+      f->ClearSignalFlagBits(0x10000, kEvalBusCur);
+    f->SetVerticalChangeBitsOr(0x10, kEvalBusCur);
   }
   return 0;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalClockCur = kContextCurrent;
 constexpr int16_t kLevel = 10;
 constexpr double kDisplayRange = 4.0;
 constexpr double kIncrement = 0.1;
@@ -28,14 +28,14 @@ constexpr sUnits kSeconds{kUnitSecond, kUnitConstant, 1, 0};
 
 void FirstSetUp(cScopeSignal& f, const sDerivedDef& d) {
   f.SetValidFlag(1);
-  f.SetOperatorKind(d.operatorKind, kCur);
-  f.SetBandwidthLimits(sFloatPair{}, kCur);
+  f.SetOperatorKind(d.operatorKind, kEvalClockCur);
+  f.SetBandwidthLimits(sFloatPair{}, kEvalClockCur);
   f.SetRecordStamp(sTimeStamp{});
-  f.SetVerticalRange(kDisplayRange, kCur);
-  f.SetVerticalCentre(0.0, kCur);
-  f.SetVerticalIncrement(kIncrement, kCur);
-  f.SetVerticalOffset(0.0, kCur);
-  f.SetVerticalChangeBitsOr(0x3, kCur);
+  f.SetVerticalRange(kDisplayRange, kEvalClockCur);
+  f.SetVerticalCentre(0.0, kEvalClockCur);
+  f.SetVerticalIncrement(kIncrement, kEvalClockCur);
+  f.SetVerticalOffset(0.0, kEvalClockCur);
+  f.SetVerticalChangeBitsOr(0x3, kEvalClockCur);
   f.SetVerticalFormat(kFormatSigned16);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
     f.SetKind(kClockLayout, c);
@@ -43,10 +43,10 @@ void FirstSetUp(cScopeSignal& f, const sDerivedDef& d) {
     f.SetSignalFlagBits(0x400 | 0x10 | 0x8 | 0x20 | 0x20000, c);
     if (f.TestSignalFlags(0x10000, c)) {
       f.ClearSignalFlagBits(0x10000, c);
-      f.SetVerticalChangeBitsOr(0x10, kCur);
+      f.SetVerticalChangeBitsOr(0x10, kEvalClockCur);
     }
   }
-  f.SetHorizontalUnits(kSeconds, kCur);
+  f.SetHorizontalUnits(kSeconds, kEvalClockCur);
   f.SetAcquisitionCount(0);
   RaiseHorizontalBits(f, 0x3);
   f.SetAcquiredDataCount(0);
@@ -123,26 +123,26 @@ int32_t RecoverClock(sDerivedDef& d) {
     result = 1;
   }
   if ((v & 0x2u) || d.isNew) {
-    f->SetVerticalUnits(s->GetVerticalUnits(kCur), kCur);
-    f->SetSourceSerial(s->GetSourceSerial(kCur), kCur);
-    f->SetSourceModel(s->GetSourceModel(kCur), kCur);
-    f->SetVerticalChangeBitsOr(0x2, kCur);
+    f->SetVerticalUnits(s->GetVerticalUnits(kEvalClockCur), kEvalClockCur);
+    f->SetSourceSerial(s->GetSourceSerial(kEvalClockCur), kEvalClockCur);
+    f->SetSourceModel(s->GetSourceModel(kEvalClockCur), kEvalClockCur);
+    f->SetVerticalChangeBitsOr(0x2, kEvalClockCur);
   }
   if ((h & 0x2u) || d.isNew) {
-    f->SetHorizontalUnits(s->GetHorizontalUnits(kCur), kCur);
+    f->SetHorizontalUnits(s->GetHorizontalUnits(kEvalClockCur), kEvalClockCur);
     RaiseHorizontalBits(*f, 0x2);
   }
-  const int32_t last = s->GetLastIndex(kCur);
+  const int32_t last = s->GetLastIndex(kEvalClockCur);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
-    f->SetSampleOrigin(s->GetSampleOrigin(kCur), c);
+    f->SetSampleOrigin(s->GetSampleOrigin(kEvalClockCur), c);
     f->SetLastIndex(last, c);
     f->SetDisplayedLastIndex(last, c);
   }
   if ((h & 0x1u) || d.isNew) {
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
-      f->SetSampleInterval(s->GetSampleInterval(kCur), c);
-      f->SetHorizontalExponent1(s->GetHorizontalExponent1(kCur), c);
-      f->SetHorizontalExponent2(s->GetHorizontalExponent1(kCur), c);
+      f->SetSampleInterval(s->GetSampleInterval(kEvalClockCur), c);
+      f->SetHorizontalExponent1(s->GetHorizontalExponent1(kEvalClockCur), c);
+      f->SetHorizontalExponent2(s->GetHorizontalExponent1(kEvalClockCur), c);
     }
     f->SetSampleInterval(s->GetSampleInterval(kContextStored), kContextStored);
     f->SetAcquiredDataCount(0);
@@ -163,17 +163,18 @@ int32_t RecoverClock(sDerivedDef& d) {
   const bool recovered =
       DerivedEvalNeighbours().RecoveredClockEdges(d.sources[0], &edges, &n, &changed);
   cSignalBufferMgr* m = f->GetBufferMgr();
-  const double interval = s->GetSampleInterval(kCur);
+  const double interval = s->GetSampleInterval(kEvalClockCur);
   if (s->GetAcquiredDataCount() == 0 || !recovered || edges == nullptr || n < 1 || m == nullptr ||
       !(interval > 0) || last < 0) {
     f->SetAcquiredDataCount(0);
   } else if ((d.accumulate & 1u) || changed || d.isNew || (h & 0x20u) ||
              f->GetAcquiredDataCount() == 0) {
-    if (changed) f->SetVerticalChangeBitsOr(0x4, kCur);
+    if (changed) f->SetVerticalChangeBitsOr(0x4, kEvalClockCur);
     int16_t* code = FunctionRecord(*f, last + 1);
     const bool room = code && m->GetTypedCapacity(kSecondBuffer) >= 2 * (last + 1);
     auto* fraction = room ? reinterpret_cast<uint16_t*>(m->GetTypedBuffer(kSecondBuffer)) : nullptr;
-    if (fraction && DrawClock(edges, n, s->GetSampleOrigin(kCur), interval, last, code, fraction))
+    if (fraction &&
+        DrawClock(edges, n, s->GetSampleOrigin(kEvalClockCur), interval, last, code, fraction))
       RaiseValidCount(*f);
     else
       f->SetAcquiredDataCount(0);

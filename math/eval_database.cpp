@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalDbCur = kContextCurrent;
 constexpr int32_t kDatabaseKind = 4;
 constexpr int32_t kDatabaseDisplayKind = 7;
 constexpr int32_t kFirstInternalFunction = 44;
@@ -30,9 +30,9 @@ constexpr int32_t kFunctionSignals = 8;
 // Counters of the definition: records, mask hits, failed records, hits (twice), start time.
 constexpr int32_t kRecords = 0, kMaskHits = 1, kFailed = 2, kHits = 3, kHitsCopy = 4, kStart = 5;
 // Change bits: 1 data or geometry, 2 units or labels, 4 and 0x80 further changes.
-constexpr uint32_t kGeometry = 0x1, kLabels = 0x2, kScaleOther = 0x4, kRemoved = 0x80;
+constexpr uint32_t kEvalDbGeometry = 0x1, kEvalDbLabels = 0x2, kEvalDbScaleOther = 0x4, kEvalDbRemoved = 0x80;
 // Signal flags taken from the sources.
-constexpr uint32_t kLowFlagBits = 0x7FFFF;  // bits 0-18
+constexpr uint32_t kEvalDbLowFlagBits = 0x7FFFF;  // bits 0-18
 constexpr uint32_t kWindowFlags = 0x100 | 0x200 | 0x400;
 constexpr uint32_t kIntervalDiffers = 0x40, kOriginDiffers = 0x80;
 constexpr uint32_t kCompleteFlag = 0x20;
@@ -68,18 +68,18 @@ bool Accumulated(const sDerivedDef& d, int32_t id) {
 }
 
 bool AveragingIncomplete(const cScopeSignal& s) {
-  const int32_t n = s.GetAveragingCount(kCur);
+  const int32_t n = s.GetAveragingCount(kEvalDbCur);
   return n > 1 && s.GetAcquiredDataCount() < n;
 }
 
 void VerticalGeometry(cScopeSignal& db, const sWindowGeometry& g, int32_t rows) {
-  db.SetVerticalIncrement(-g.valuePerRow, kCur);
-  db.SetVerticalRange(-(rows - 1) * g.valuePerRow, kCur);
+  db.SetVerticalIncrement(-g.valuePerRow, kEvalDbCur);
+  db.SetVerticalRange(-(rows - 1) * g.valuePerRow, kEvalDbCur);
   const double centre = g.verticalCentre - (g.centreRow - rows * 0.5) * g.valuePerRow;
-  db.SetVerticalOffset(centre, kCur);
-  db.SetVerticalCentre(centre, kCur);
-  db.SetVerticalExponent1(g.verticalExponent, kCur);
-  db.SetVerticalExponent2(g.verticalExponent, kCur);
+  db.SetVerticalOffset(centre, kEvalDbCur);
+  db.SetVerticalCentre(centre, kEvalDbCur);
+  db.SetVerticalExponent1(g.verticalExponent, kEvalDbCur);
+  db.SetVerticalExponent2(g.verticalExponent, kEvalDbCur);
 }
 
 void HorizontalGeometry(cScopeSignal& db, const sWindowGeometry& g) {
@@ -101,14 +101,14 @@ void HorizontalGeometry(cScopeSignal& db, const sWindowGeometry& g) {
 }
 
 void FirstSetUp(cScopeSignal& db) {
-  db.SetOperatorKind(kDatabaseKind, kCur);
+  db.SetOperatorKind(kDatabaseKind, kEvalDbCur);
   db.SetVerticalFormat(kFormatCounts32);
   db.SetHorizontalFormat(kFormatCounts32);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
     db.SetKind(kDatabaseDisplayKind, c);
     db.SetAveragingCount(1, c);
   }
-  db.SetPadCount(0, kCur);
+  db.SetPadCount(0, kEvalDbCur);
   db.SetValidFlag(1);
 }
 
@@ -120,7 +120,7 @@ bool IsSourceReady(int32_t id) {
   const int32_t category = s->GetCategory();
   if (category == kCategoryAnalog || category == kCategoryDigital) {
     if (DerivedEvalNeighbours().EquivalentTimeAcquisition())
-      return s->TestSignalFlags(kCompleteFlag, kCur);
+      return s->TestSignalFlags(kCompleteFlag, kEvalDbCur);
     return !AveragingIncomplete(*s);
   }
   if (category == kCategoryFunction && id >= kFirstFunctionSignal &&
@@ -166,96 +166,96 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
   const cScopeSignal* ws = valid ? MathSignal(w) : nullptr;
 
   if (geometry && g.verticalRange &&
-      ((d.verticalChange[w] & (kGeometry | kScaleOther)) || sourceChanged ||
+      ((d.verticalChange[w] & (kEvalDbGeometry | kEvalDbScaleOther)) || sourceChanged ||
        (d.scaleFlags & kScaleVerticalRequest) || d.isNew)) {
     VerticalGeometry(*db, g, rows);
-    if ((d.verticalChange[w] & kGeometry) || (d.scaleFlags & kScaleVerticalRequest))
-      db->SetVerticalChangeBitsOr(kGeometry, kCur);
+    if ((d.verticalChange[w] & kEvalDbGeometry) || (d.scaleFlags & kScaleVerticalRequest))
+      db->SetVerticalChangeBitsOr(kEvalDbGeometry, kEvalDbCur);
     result = 1;
   }
 
-  if ((v & (kGeometry | kRemoved)) || (h & kGeometry) || d.isNew || bookkeeping) {
+  if ((v & (kEvalDbGeometry | kEvalDbRemoved)) || (h & kEvalDbGeometry) || d.isNew || bookkeeping) {
     db->ClearDatabase();
     RestartCounters(d, now);
     db->SetAcquiredDataCount(0);
     db->RegionCounters() = cDatabaseSignal::sRegionCounters();
-    db->SetVerticalChangeBitsOr(kGeometry, kCur);
+    db->SetVerticalChangeBitsOr(kEvalDbGeometry, kEvalDbCur);
     result = 1;
   }
 
-  const bool fresh = (v & kGeometry) || sourceChanged || d.isNew;
+  const bool fresh = (v & kEvalDbGeometry) || sourceChanged || d.isNew;
   if (fresh && ws != nullptr) {
-    sFloatPair limits = ws->GetBandwidthLimits(kCur);
+    sFloatPair limits = ws->GetBandwidthLimits(kEvalDbCur);
     sFloatPair value = ws->GetRecordBandwidth();
     for (int32_t i = 0; i < count; ++i) {
       const int32_t id = d.sources[i];
       const cScopeSignal* x = Accumulated(d, id) && id != w ? MathSignal(id) : nullptr;
       if (x == nullptr) continue;
       if (!(x->GetRecordBandwidth() == value)) value = sFloatPair{};
-      const sFloatPair o = x->GetBandwidthLimits(kCur);
+      const sFloatPair o = x->GetBandwidthLimits(kEvalDbCur);
       limits.maximum = std::min(limits.maximum, o.maximum);
       limits.minimum = std::max(limits.minimum, o.minimum);
     }
-    db->SetBandwidthLimits(limits, kCur);
+    db->SetBandwidthLimits(limits, kEvalDbCur);
     db->SetRecordBandwidth(value);
-    db->SetVerticalChangeBitsOr(kGeometry, kCur);
+    db->SetVerticalChangeBitsOr(kEvalDbGeometry, kEvalDbCur);
   }
 
-  if (((v & (kLabels | kRemoved)) || sourceChanged || d.isNew) && ws != nullptr) {
-    db->SetVerticalUnits(ws->GetVerticalUnits(kCur), kCur);
-    int32_t model = ws->GetSourceModel(kCur);
+  if (((v & (kEvalDbLabels | kEvalDbRemoved)) || sourceChanged || d.isNew) && ws != nullptr) {
+    db->SetVerticalUnits(ws->GetVerticalUnits(kEvalDbCur), kEvalDbCur);
+    int32_t model = ws->GetSourceModel(kEvalDbCur);
     bool mixedSerial = false;
     for (int32_t i = 0; i < count; ++i) {
       const int32_t id = d.sources[i];
       const cScopeSignal* x = Accumulated(d, id) && id != w ? MathSignal(id) : nullptr;
       if (x == nullptr) continue;
-      if (std::strcmp(x->GetSourceSerial(kCur), ws->GetSourceSerial(kCur)) != 0)
+      if (std::strcmp(x->GetSourceSerial(kEvalDbCur), ws->GetSourceSerial(kEvalDbCur)) != 0)
         mixedSerial = true;
-      if (x->GetSourceModel(kCur) != model) model = 0;
+      if (x->GetSourceModel(kEvalDbCur) != model) model = 0;
     }
-    db->SetSourceSerial(mixedSerial ? kUnknownSerial : ws->GetSourceSerial(kCur), kCur);
-    db->SetSourceModel(model, kCur);
-    db->SetVerticalChangeBitsOr(kLabels, kCur);
+    db->SetSourceSerial(mixedSerial ? kUnknownSerial : ws->GetSourceSerial(kEvalDbCur), kEvalDbCur);
+    db->SetSourceModel(model, kEvalDbCur);
+    db->SetVerticalChangeBitsOr(kEvalDbLabels, kEvalDbCur);
   }
 
   if (ws != nullptr) {
-    uint32_t flags = (db->GetSignalFlags(kCur) & ~kLowFlagBits) |
-                     (ws->GetSignalFlags(kCur) & kWindowFlags);
+    uint32_t flags = (db->GetSignalFlags(kEvalDbCur) & ~kEvalDbLowFlagBits) |
+                     (ws->GetSignalFlags(kEvalDbCur) & kWindowFlags);
     for (int32_t i = 0; i < count; ++i) {
       const int32_t id = d.sources[i];
       const cScopeSignal* x = Accumulated(d, id) && id != w ? MathSignal(id) : nullptr;
       if (x == nullptr) continue;
-      flags |= x->GetSignalFlags(kCur) & (kWindowFlags | kIntervalDiffers | kOriginDiffers);
+      flags |= x->GetSignalFlags(kEvalDbCur) & (kWindowFlags | kIntervalDiffers | kOriginDiffers);
     }
-    db->SetSignalFlags(flags, kCur);
+    db->SetSignalFlags(flags, kEvalDbCur);
   }
 
-  if (((h & kGeometry) || (d.scaleFlags & kScaleHorizontalRequest) || sourceChanged ||
+  if (((h & kEvalDbGeometry) || (d.scaleFlags & kScaleHorizontalRequest) || sourceChanged ||
        d.isNew) &&
       geometry) {
     HorizontalGeometry(*db, g);
-    uint32_t flags = db->GetSignalFlags(kCur);
+    uint32_t flags = db->GetSignalFlags(kEvalDbCur);
     for (int32_t i = 0; i < count; ++i) {
       const int32_t id = d.sources[i];
       const cScopeSignal* x = Accumulated(d, id) && id != w ? MathSignal(id) : nullptr;
       if (x == nullptr) continue;
-      if (x->GetSampleInterval(kCur) != g.timePerColumn) flags |= kIntervalDiffers;
-      if (x->GetSampleOrigin(kCur) != db->GetSampleOrigin(kCur)) flags |= kOriginDiffers;
+      if (x->GetSampleInterval(kEvalDbCur) != g.timePerColumn) flags |= kIntervalDiffers;
+      if (x->GetSampleOrigin(kEvalDbCur) != db->GetSampleOrigin(kEvalDbCur)) flags |= kOriginDiffers;
     }
-    db->SetSignalFlags(flags, kCur);
-    RaiseHorizontalBits(*db, kGeometry);
+    db->SetSignalFlags(flags, kEvalDbCur);
+    RaiseHorizontalBits(*db, kEvalDbGeometry);
     result = 1;
   }
 
-  if (((h & kLabels) || sourceChanged || d.isNew) && ws != nullptr) {
-    sUnits units = ws->GetHorizontalUnits(kCur);
+  if (((h & kEvalDbLabels) || sourceChanged || d.isNew) && ws != nullptr) {
+    sUnits units = ws->GetHorizontalUnits(kEvalDbCur);
     for (int32_t i = 0; i < count; ++i) {
       const int32_t id = d.sources[i];
       const cScopeSignal* x = Accumulated(d, id) && id != w ? MathSignal(id) : nullptr;
-      if (x != nullptr && !SameUnits(x->GetHorizontalUnits(kCur), units)) units = kMixedUnits;
+      if (x != nullptr && !SameUnits(x->GetHorizontalUnits(kEvalDbCur), units)) units = kMixedUnits;
     }
-    db->SetHorizontalUnits(units, kCur);
-    RaiseHorizontalBits(*db, kLabels);
+    db->SetHorizontalUnits(units, kEvalDbCur);
+    RaiseHorizontalBits(*db, kEvalDbLabels);
   }
 
   if (d.isNew) FirstSetUp(*db);
@@ -264,8 +264,8 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
   bool counted = false, waiting = false;
   int64_t added = 0;
   const bool run = !accumulateNothing &&
-                   (d.accumulate != 0 || (db->GetHorizontalChangeBits(kCur) & kGeometry) ||
-                    db->TestVerticalChangeBits(kGeometry, kCur));
+                   (d.accumulate != 0 || (db->GetHorizontalChangeBits(kEvalDbCur) & kEvalDbGeometry) ||
+                    db->TestVerticalChangeBits(kEvalDbGeometry, kEvalDbCur));
   if (run && db->Cells() != nullptr) {
     uint32_t largest = db->LargestCount();
     const bool eye = nb.EyeModeOn();
@@ -314,7 +314,7 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
 
 void RecountHistogram(cHistogramSignal& h) {
   cSignalBufferMgr* mgr = h.GetBufferMgr();
-  const int32_t last = h.GetLastIndex(kCur);
+  const int32_t last = h.GetLastIndex(kEvalDbCur);
   const auto* bins = mgr ? reinterpret_cast<const int32_t*>(mgr->GetTypedBuffer(kMainRecord))
                          : nullptr;
   const int32_t n = bins ? std::min(last + 1, mgr->GetTypedCapacity(kMainRecord) / 4) : 0;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int32_t kFirstWindow = 0;
 constexpr int32_t kSelectPassing = 1, kSelectFailing = 2;
-constexpr uint32_t kGeometry = 0x1, kScaleChange = 0x2;
+constexpr uint32_t kEyeFoldGeometry = 0x1, kEyeFoldScaleChange = 0x2;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest) {
     return 0;
   const double position = s->GetHorizontalStart(kFirstWindow);
   const uint32_t bits = s->GetHorizontalChangeBits(kFirstWindow);
-  s->SetHorizontalChangeBits(bits | kScaleChange, kFirstWindow);
+  s->SetHorizontalChangeBits(bits | kEyeFoldScaleChange, kFirstWindow);
   const int32_t mode = nb.EyeEdgeSelection();
   const double interval = s->GetSampleInterval(kFirstWindow);
   const double origin = s->GetSampleOrigin(kFirstWindow);
@@ -48,7 +48,7 @@ int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest) {
   s->SetHorizontalStart(position, kFirstWindow);
   nb.RefreshSourceWindow(source);
   // The bits the folding raised go; those the source had stay.
-  const uint32_t folded = kGeometry | kScaleChange;
+  const uint32_t folded = kEyeFoldGeometry | kEyeFoldScaleChange;
   s->SetHorizontalChangeBits((s->GetHorizontalChangeBits(kFirstWindow) & ~folded) | (bits & folded),
                              kFirstWindow);
   return hits;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalFiltersCur = kContextCurrent;
 constexpr int32_t kShapePoints = 256;
 constexpr double kShapeArea = 42.63199996948242;
 constexpr double kShapeCentre = 39.597999572753906;  // from the shape's far end
@@ -66,13 +66,13 @@ float* Kernel(sDerivedDef& d, int32_t length) {
 
 int32_t Depth() { return g_BufferMgrSettings.maxFunctionDepth.load(); }
 
-void Stale(cScopeSignal& f) {
+void EvalFiltersStale(cScopeSignal& f) {
   f.SetAcquiredDataCount(0);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) f.SetSampleOrigin(0.0, c);
 }
 
-void SetLast(cScopeSignal& f, int32_t last) {
-  const int32_t before = f.GetLastIndex(kCur);
+void EvalFiltersSetLast(cScopeSignal& f, int32_t last) {
+  const int32_t before = f.GetLastIndex(kEvalFiltersCur);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
     f.SetLastIndex(last, c);
     f.SetDisplayedLastIndex(last, c);
@@ -89,15 +89,15 @@ int32_t FilteredLast(const sDerivedDef& d, bool lowPass, int32_t n, int32_t leng
 int32_t Filter(sDerivedDef& d, bool lowPass) {
   cScopeSignal* f = DerivedOutput(d);
   cScopeSignal* s = MathSignal(d.sources[0]);
-  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kCur)) != 2) return 0;
+  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kEvalFiltersCur)) != 2) return 0;
   int32_t result = RunSignalFrame(d, *f, *s, 0, 1);
   const sSourceWindow w = SourceWindow(*s);
   const int32_t n = w.Usable() ? w.Count() : 0;
-  const double dt = s->GetSampleInterval(kCur);
+  const double dt = s->GetSampleInterval(kEvalFiltersCur);
   if ((d.horizontalChange[d.sources[0]] & 0x1u) || d.isNew) {
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
-      f->SetHorizontalExponent1(s->GetHorizontalExponent1(kCur), c);
-      f->SetHorizontalExponent2(s->GetHorizontalExponent1(kCur), c);
+      f->SetHorizontalExponent1(s->GetHorizontalExponent1(kEvalFiltersCur), c);
+      f->SetHorizontalExponent2(s->GetHorizontalExponent1(kEvalFiltersCur), c);
     }
     RaiseHorizontalBits(*f, 0x1);
     if (!w.Usable()) {
@@ -106,7 +106,7 @@ int32_t Filter(sDerivedDef& d, bool lowPass) {
       d.filterLength = lowPass ? BuildLowPassKernel(d, d.constant1, dt)
                                : BuildHighPassKernel(d, d.constant1, dt);
       const int32_t last = FilteredLast(d, lowPass, n, d.filterLength);
-      if (d.filterLength >= 1 && n >= d.filterLength && last > s->GetLastIndex(kCur))
+      if (d.filterLength >= 1 && n >= d.filterLength && last > s->GetLastIndex(kEvalFiltersCur))
         d.filterLength = 0;
     }
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c)
@@ -120,7 +120,7 @@ int32_t Filter(sDerivedDef& d, bool lowPass) {
     return result;
   };
   if (s->GetAcquiredDataCount() == 0 || !w.Usable()) {
-    Stale(*f);
+    EvalFiltersStale(*f);
     ShowUserMessage(-kCannotFilterMessage);
     return finish();
   }
@@ -131,33 +131,33 @@ int32_t Filter(sDerivedDef& d, bool lowPass) {
     const int16_t* x = FetchSourceWindow(*s, *f, w.first, w.last);
     int16_t* y = x ? FunctionRecord(*f, n) : nullptr;
     if (y == nullptr) {
-      Stale(*f);
+      EvalFiltersStale(*f);
       return finish();
     }
     std::copy(x, x + n, y);
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c)
       f->SetSampleOrigin(SampleTime(*s, w.first), c);
-    SetLast(*f, n - 1);
+    EvalFiltersSetLast(*f, n - 1);
     ShowUserMessage(-kCannotFilterMessage);
     RaiseValidCount(*f);
     return finish();
   }
   const float* kernel = FilterKernel(d);
   if (Depth() < length || n < length || kernel == nullptr) {
-    Stale(*f);
+    EvalFiltersStale(*f);
     ShowUserMessage(kCannotFilterMessage);
     return finish();
   }
   // The record follows the window of this evaluation, so that no output reads past it.
   const int32_t last = FilteredLast(d, lowPass, n, length);
-  SetLast(*f, last);
+  EvalFiltersSetLast(*f, last);
   const int16_t* p = FetchSourceWindow(*s, *f, w.first, w.last);
   int16_t* y = p ? FunctionRecord(*f, last + 1) : nullptr;
   if (y == nullptr) {
-    Stale(*f);
+    EvalFiltersStale(*f);
     return finish();
   }
-  const bool special = s->IsFlagSetUsable(kCur);
+  const bool special = s->IsFlagSetUsable(kEvalFiltersCur);
   const int32_t hole = kCodeSpecial;
   const double zero = YToRaw(*s, 0.0);
   cDerivedEvalNeighbours& nb = DerivedEvalNeighbours();

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalMagnifyCur = kContextCurrent;
 constexpr int32_t kConstantPoints = 2048;
 constexpr double kConstantSpan = 10.0;
 constexpr double kConstantRange = 8.0;
@@ -27,7 +27,7 @@ constexpr double kConstantRange = 8.0;
 constexpr int16_t kStateCodes[4] = {0, kCodeNoData, kCodeOverBelow, kCodeOverAbove};
 
 bool WholeRecordKind(const cScopeSignal& s) {
-  const int32_t k = s.GetKind(kCur);
+  const int32_t k = s.GetKind(kEvalMagnifyCur);
   return k == 1 || k == 3 || k == 4;
 }
 
@@ -44,31 +44,31 @@ int32_t MagnifySource(sDerivedDef& d) {
   for (int32_t w = kContextWindow1; w <= kContextWindow2; ++w)
     if (s->TestSignalFlags(0x8000, w)) f->SetSignalFlagBits(0x8000, w);
   if ((v & 0x1u) || (d.scaleFlags & kScaleVerticalRequest) || d.isNew) {
-    f->SetVerticalIncrement(s->GetVerticalIncrement(kCur), kCur);
-    f->SetVerticalOffset(s->GetVerticalOffset(kCur), kCur);
-    f->SetVerticalExponent1(s->GetVerticalExponent1(kCur), kCur);
-    f->SetVerticalExponent2(s->GetVerticalExponent1(kCur), kCur);
-    f->SetBandwidthLimits(s->GetBandwidthLimits(kCur), kCur);
-    f->SetDataFormat(s->GetDataFormat(kCur), kCur);
-    f->SetOperatorKind(s->GetOperatorKind(kCur), kCur);
-    f->SetVerticalChangeBitsOr(0x1, kCur);
+    f->SetVerticalIncrement(s->GetVerticalIncrement(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetVerticalOffset(s->GetVerticalOffset(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetVerticalExponent1(s->GetVerticalExponent1(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetVerticalExponent2(s->GetVerticalExponent1(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetBandwidthLimits(s->GetBandwidthLimits(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetDataFormat(s->GetDataFormat(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetOperatorKind(s->GetOperatorKind(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetVerticalChangeBitsOr(0x1, kEvalMagnifyCur);
     f->SetAcquiredDataCount(0);
     result |= 1;
   }
   if ((v & 0x2u) || d.isNew) {
-    f->SetVerticalUnits(s->GetVerticalUnits(kCur), kCur);
-    f->SetSourceSerial(s->GetSourceSerial(kCur), kCur);
-    f->SetSourceModel(s->GetSourceModel(kCur), kCur);
-    f->SetVerticalChangeBitsOr(0x2, kCur);
+    f->SetVerticalUnits(s->GetVerticalUnits(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetSourceSerial(s->GetSourceSerial(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetSourceModel(s->GetSourceModel(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetVerticalChangeBitsOr(0x2, kEvalMagnifyCur);
   }
   if ((h & 0x1u) || (v & 0x80u) || (d.scaleFlags & kScaleHorizontalRequest) || d.isNew) {
     f->SetAcquiredDataCount(0);
-    const int32_t kind = s->GetKind(kCur);
-    f->SetKind(kind == 0 || kind == 2 ? 0 : kind == 4 ? 4 : 1, kCur);
+    const int32_t kind = s->GetKind(kEvalMagnifyCur);
+    f->SetKind(kind == 0 || kind == 2 ? 0 : kind == 4 ? 4 : 1, kEvalMagnifyCur);
     for (int32_t w = kContextWindow1; w <= kContextWindow2; ++w) {
-      f->SetHorizontalExponent1(s->GetHorizontalExponent1(kCur) - 3, w);
-      f->SetHorizontalExponent2(s->GetHorizontalExponent1(kCur) - 3, w);
-      f->SetSampleInterval(s->GetSampleInterval(kCur), w);
+      f->SetHorizontalExponent1(s->GetHorizontalExponent1(kEvalMagnifyCur) - 3, w);
+      f->SetHorizontalExponent2(s->GetHorizontalExponent1(kEvalMagnifyCur) - 3, w);
+      f->SetSampleInterval(s->GetSampleInterval(kEvalMagnifyCur), w);
     }
     f->SetSampleInterval(s->GetSampleInterval(kContextStored), kContextStored);
     RaiseHorizontalBits(*f, 0x1);
@@ -81,14 +81,14 @@ int32_t MagnifySource(sDerivedDef& d) {
   FollowZoom(*f);
   if ((h & 0x3u) || d.isNew) f->SetAcquisitionCount(s->GetCategory() == 2 ? 0 : s->GetAcquisitionCount());
   if ((h & 0x2u) || d.isNew) {
-    f->SetHorizontalUnits(s->GetHorizontalUnits(kCur), kCur);
-    f->SetAveragingCount(1, kCur);
+    f->SetHorizontalUnits(s->GetHorizontalUnits(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetAveragingCount(1, kEvalMagnifyCur);
     f->SetRecordStamp(s->GetRecordStamp());
     RaiseHorizontalBits(*f, 0x2);
   }
   if (d.scaleFlags & (kScaleVerticalRequest | kScaleVerticalAuto)) {
-    f->SetVerticalRange(s->GetVerticalRange(kCur), kCur);
-    f->SetVerticalCentre(s->GetVerticalCentre(kCur), kCur);
+    f->SetVerticalRange(s->GetVerticalRange(kEvalMagnifyCur), kEvalMagnifyCur);
+    f->SetVerticalCentre(s->GetVerticalCentre(kEvalMagnifyCur), kEvalMagnifyCur);
   }
   const sSourceWindow w = SourceWindow(*s);
   if (!w.Usable()) {
@@ -96,8 +96,9 @@ int32_t MagnifySource(sDerivedDef& d) {
   } else {
     const bool whole = WholeRecordKind(*s);
     const int32_t first = whole ? 0 : w.first;
-    const int32_t last = whole ? s->GetLastIndex(kCur) : w.last;
-    const double origin = s->GetSampleOrigin(kCur) + first * s->GetSampleInterval(kCur);
+    const int32_t last = whole ? s->GetLastIndex(kEvalMagnifyCur) : w.last;
+    const double origin =
+        s->GetSampleOrigin(kEvalMagnifyCur) + first * s->GetSampleInterval(kEvalMagnifyCur);
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
       f->SetSampleOrigin(origin, c);
       f->SetLastIndex(last - first, c);
@@ -132,9 +133,9 @@ int32_t ConstantWaveform(sDerivedDef& d) {
   const double k = d.operatorKind == kKindAbsolute ? std::fabs(d.constant1) : d.constant1;
   f->SetCurrentContext(0);
   if (d.scaleFlags & (kScaleVerticalRequest | kScaleVerticalAuto)) {
-    f->SetVerticalRange(kConstantRange, kCur);
-    f->SetVerticalCentre(k, kCur);
-    if (d.scaleFlags & kScaleVerticalRequest) f->SetVerticalChangeBitsOr(0x1, kCur);
+    f->SetVerticalRange(kConstantRange, kEvalMagnifyCur);
+    f->SetVerticalCentre(k, kEvalMagnifyCur);
+    if (d.scaleFlags & kScaleVerticalRequest) f->SetVerticalChangeBitsOr(0x1, kEvalMagnifyCur);
   }
   if (d.scaleFlags & (kScaleHorizontalRequest | kScaleHorizontalAuto)) {
     f->SetHorizontalSpan(kConstantSpan, kContextWindow1);
@@ -143,22 +144,22 @@ int32_t ConstantWaveform(sDerivedDef& d) {
     FollowZoom(*f);
   }
   f->SetValidFlag(1);
-  f->SetVerticalChangeBitsOr(0x3, kCur);
-  f->SetVerticalUnits(kConstantUnits, kCur);
-  f->SetSourceSerial(kUnknownSerial, kCur);
-  f->SetSourceModel(0, kCur);
+  f->SetVerticalChangeBitsOr(0x3, kEvalMagnifyCur);
+  f->SetVerticalUnits(kConstantUnits, kEvalMagnifyCur);
+  f->SetSourceSerial(kUnknownSerial, kEvalMagnifyCur);
+  f->SetSourceModel(0, kEvalMagnifyCur);
   f->SetVerticalFormat(kFormatSigned16);
   const double inc = kConstantRange / sCodeRange().Width();
-  f->SetVerticalIncrement(inc, kCur);
-  f->SetVerticalExponent1(GetDecadeExponent(inc), kCur);
-  f->SetVerticalExponent2(GetDecadeExponent(inc), kCur);
-  f->SetVerticalOffset(k, kCur);
-  f->SetBandwidthLimits(sFloatPair{}, kCur);
-  f->SetOperatorKind(d.operatorKind, kCur);
+  f->SetVerticalIncrement(inc, kEvalMagnifyCur);
+  f->SetVerticalExponent1(GetDecadeExponent(inc), kEvalMagnifyCur);
+  f->SetVerticalExponent2(GetDecadeExponent(inc), kEvalMagnifyCur);
+  f->SetVerticalOffset(k, kEvalMagnifyCur);
+  f->SetBandwidthLimits(sFloatPair{}, kEvalMagnifyCur);
+  f->SetOperatorKind(d.operatorKind, kEvalMagnifyCur);
   RaiseHorizontalBits(*f, 0x3);
-  f->SetHorizontalUnits(kConstantUnits, kCur);
-  f->SetKind(0, kCur);
-  f->SetAveragingCount(1, kCur);
+  f->SetHorizontalUnits(kConstantUnits, kEvalMagnifyCur);
+  f->SetKind(0, kEvalMagnifyCur);
+  f->SetAveragingCount(1, kEvalMagnifyCur);
   const double interval = kConstantSpan / (kConstantPoints - 1);
   for (int32_t c = kContextWindow1; c <= kContextStored; ++c) {
     f->SetSampleInterval(interval, c);
@@ -173,7 +174,8 @@ int32_t ConstantWaveform(sDerivedDef& d) {
   f->SetAcquisitionCount(0);
   f->SetRecordStamp(sTimeStamp{});
   d.scaleFlags &= ~(kScaleHorizontalRequest | kScaleVerticalRequest);
-  f->SetSignalFlags((f->GetSignalFlags(kCur) & ~0x7FFFFu) | 0x400u | 0x10u | 0x20u, kCur);
+  f->SetSignalFlags((f->GetSignalFlags(kEvalMagnifyCur) & ~0x7FFFFu) | 0x400u | 0x10u | 0x20u,
+                    kEvalMagnifyCur);
   int16_t* y = FunctionRecord(*f, kConstantPoints);
   if (y == nullptr) {
     f->SetAcquiredDataCount(0);

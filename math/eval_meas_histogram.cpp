@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kMeasHistCur = kContextCurrent;
 constexpr int32_t kMeasurementKind = 7, kHorizontalDisplayKind = 6;
 constexpr int32_t kBinCount = 1024;
 constexpr double kBinsPerRange = 3.0 / kBinCount;  // the bins cover three ranges
@@ -30,11 +30,11 @@ constexpr double kCoverage = 1.5;
 constexpr double kSmallestSpan = 1e-12;
 constexpr double kAxisDivisions = 10.0;
 constexpr double kAxisMargin = 1.5;
-constexpr uint32_t kGeometry = 0x1, kLabels = 0x2, kRemoved = 0x80, kWindowMoved = 0x80;
+constexpr uint32_t kMeasHistGeometry = 0x1, kMeasHistLabels = 0x2, kMeasHistRemoved = 0x80, kMeasHistWindowMoved = 0x80;
 constexpr uint32_t kSourceBusy = 0x100;
 constexpr int32_t kLowestBadStatus = 4;
-constexpr uint32_t kLowFlagBits = 0x7FFFF;
-constexpr uint32_t kFollowedFlags = 0x40 | 0x80;
+constexpr uint32_t kMeasHistLowFlagBits = 0x7FFFF;
+constexpr uint32_t kMeasHistFollowedFlags = 0x40 | 0x80;
 constexpr sUnits kNoUnits{0, 9, 1, 0};
 constexpr double kFirstSpan = 1.0, kFirstInterval = 0.1;
 
@@ -76,8 +76,8 @@ void EmptyBins(cHistogramSignal& h) {
 // The result range and layout (step 3); returns 1 when the geometry changed.
 int32_t UpdateRange(sDerivedDef& d, cHistogramSignal& h, const sTrendResults& r) {
   double hi = -DBL_MAX, lo = DBL_MAX;
-  const double interval = h.GetSampleInterval(kCur), origin = h.GetSampleOrigin(kCur);
-  const int32_t last = h.GetLastIndex(kCur);
+  const double interval = h.GetSampleInterval(kMeasHistCur), origin = h.GetSampleOrigin(kMeasHistCur);
+  const int32_t last = h.GetLastIndex(kMeasHistCur);
   if (!d.isNew && h.GetAcquiredDataCount() > 0) {
     int32_t lastBin = 0, firstBin = 0;
     FindOccupiedRange(h, &lastBin, &firstBin);
@@ -105,8 +105,8 @@ int32_t UpdateRange(sDerivedDef& d, cHistogramSignal& h, const sTrendResults& r)
   if (rescale || grew) {
     g_rememberedMax = hi;
     g_rememberedMin = lo;
-    RaiseHorizontalBits(h, kGeometry);
-    h.SetVerticalChangeBitsOr(kWindowMoved, kCur);
+    RaiseHorizontalBits(h, kMeasHistGeometry);
+    h.SetVerticalChangeBitsOr(kMeasHistWindowMoved, kMeasHistCur);
     result = 1;
   }
   const auto outside = [&](double value) {
@@ -125,8 +125,8 @@ int32_t UpdateRange(sDerivedDef& d, cHistogramSignal& h, const sTrendResults& r)
     SetBinGeometry(h, width, sum * 0.5 - range * kCoverage, kBinCount - 1);
     EmptyBins(h);
     ForgetRange();
-    RaiseHorizontalBits(h, kGeometry);
-    h.SetVerticalChangeBitsOr(kWindowMoved, kCur);
+    RaiseHorizontalBits(h, kMeasHistGeometry);
+    h.SetVerticalChangeBitsOr(kMeasHistWindowMoved, kMeasHistCur);
     return 1;
   }
   if (fellOutside) {
@@ -135,8 +135,8 @@ int32_t UpdateRange(sDerivedDef& d, cHistogramSignal& h, const sTrendResults& r)
     const double shift = RebinHistogram(h, factor);
     const double width = factor * interval;
     SetBinGeometry(h, width, origin - shift * width, last);
-    RaiseHorizontalBits(h, kGeometry);
-    h.SetVerticalChangeBitsOr(kWindowMoved, kCur);
+    RaiseHorizontalBits(h, kMeasHistGeometry);
+    h.SetVerticalChangeBitsOr(kMeasHistWindowMoved, kMeasHistCur);
     result = 1;
   }
   return result;
@@ -180,53 +180,53 @@ int32_t AccumulateMeasHistogram(sDerivedDef& d) {
   const bool exists = DerivedEvalNeighbours().MeasurementTrendResults(d.measurementSlot, &r);
   int32_t result = 0;
 
-  const bool reset = (v & (kGeometry | kRemoved)) || (hz & kGeometry) || !exists || r.changed ||
+  const bool reset = (v & (kMeasHistGeometry | kMeasHistRemoved)) || (hz & kMeasHistGeometry) || !exists || r.changed ||
                      d.isNew;
   if (reset) {
     EmptyBins(*h);
     ForgetRange();
     h->SetAcquiredDataCount(0);
-    h->SetVerticalChangeBitsOr(kWindowMoved, kCur);
+    h->SetVerticalChangeBitsOr(kMeasHistWindowMoved, kMeasHistCur);
   }
-  if (((v | hz) & kGeometry) || d.isNew) {
-    h->SetBandwidthLimits(s->GetBandwidthLimits(kCur), kCur);
+  if (((v | hz) & kMeasHistGeometry) || d.isNew) {
+    h->SetBandwidthLimits(s->GetBandwidthLimits(kMeasHistCur), kMeasHistCur);
     h->SetRecordBandwidth(s->GetRecordBandwidth());
     h->SetAcquiredDataCount(0);
-    RaiseHorizontalBits(*h, kGeometry);
-    h->SetVerticalChangeBitsOr(kGeometry, kCur);
+    RaiseHorizontalBits(*h, kMeasHistGeometry);
+    h->SetVerticalChangeBitsOr(kMeasHistGeometry, kMeasHistCur);
     result = 1;
   }
   if (d.isNew) InitHistogramSignal(*h, kMeasurementKind, kHorizontalDisplayKind);
 
   const bool ours = exists && (r.source == s1 || r.source == s2);
   const bool results = exists && r.count > 0 && r.values != nullptr && r.status != nullptr;
-  if (results && ours && !s->TestVerticalChangeBits(kSourceBusy, kCur)) {
+  if (results && ours && !s->TestVerticalChangeBits(kSourceBusy, kMeasHistCur)) {
     result |= UpdateRange(d, *h, r);
   } else if (d.isNew) {
     SetAxis(*h, kFirstSpan, 0.0);
-    SetBinGeometry(*h, kFirstInterval, 0.0, h->GetLastIndex(kCur));
+    SetBinGeometry(*h, kFirstInterval, 0.0, h->GetLastIndex(kMeasHistCur));
     ForgetRange();
   }
 
   if (!exists) {
-    h->SetHorizontalUnits(kNoUnits, kCur);
-  } else if ((v & kLabels) || r.changed || d.isNew) {
-    h->SetHorizontalUnits(r.units, kCur);
-    h->SetSourceModel(s->GetSourceModel(kCur), kCur);
-    h->SetSourceSerial(s->GetSourceSerial(kCur), kCur);
-    RaiseHorizontalBits(*h, kLabels);
-    h->SetVerticalChangeBitsOr(kLabels, kCur);
+    h->SetHorizontalUnits(kNoUnits, kMeasHistCur);
+  } else if ((v & kMeasHistLabels) || r.changed || d.isNew) {
+    h->SetHorizontalUnits(r.units, kMeasHistCur);
+    h->SetSourceModel(s->GetSourceModel(kMeasHistCur), kMeasHistCur);
+    h->SetSourceSerial(s->GetSourceSerial(kMeasHistCur), kMeasHistCur);
+    RaiseHorizontalBits(*h, kMeasHistLabels);
+    h->SetVerticalChangeBitsOr(kMeasHistLabels, kMeasHistCur);
   }
-  h->SetSignalFlags((h->GetSignalFlags(kCur) & ~kLowFlagBits) |
-                        (s->GetSignalFlags(kCur) & kFollowedFlags),
-                    kCur);
+  h->SetSignalFlags((h->GetSignalFlags(kMeasHistCur) & ~kMeasHistLowFlagBits) |
+                        (s->GetSignalFlags(kMeasHistCur) & kMeasHistFollowedFlags),
+                    kMeasHistCur);
   h->SetValidFlag(s->GetValidFlag());
 
   int32_t n = 0;
   int32_t* bins = HistogramBins(*h, &n);
   const bool count = d.accumulate != 0 || reset;
   if (s->GetAcquiredDataCount() != 0 && results && ours && count && bins != nullptr) {
-    const double interval = h->GetSampleInterval(kCur), origin = h->GetSampleOrigin(kCur);
+    const double interval = h->GetSampleInterval(kMeasHistCur), origin = h->GetSampleOrigin(kMeasHistCur);
     const int32_t last = n - 1;
     int32_t largest = h->PeakCount();
     bool any = false;
@@ -242,9 +242,9 @@ int32_t AccumulateMeasHistogram(sDerivedDef& d) {
       double total = 0.0;
       for (int32_t i = 0; i < n; ++i)
         if (bins[i] != kEmptyBin) total += bins[i];
-      h->SetSignalFlags(h->GetSignalFlags(kCur) | kBinsComputed | kSomeBinEmpty, kCur);
+      h->SetSignalFlags(h->GetSignalFlags(kMeasHistCur) | kBinsComputed | kSomeBinEmpty, kMeasHistCur);
       SetHistogramResults(*h, largest, total);
-      h->SetVerticalChangeBitsOr(kGeometry, kCur);
+      h->SetVerticalChangeBitsOr(kMeasHistGeometry, kMeasHistCur);
       const int32_t records = h->GetAcquiredDataCount();
       h->SetAcquiredDataCount(records == INT_MAX ? INT_MAX : records + 1);
     }

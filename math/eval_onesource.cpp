@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalOnesourceCur = kContextCurrent;
 constexpr float kRestartEnvelope = 1.0f;
 
 // A double result as a valid code (over range beyond, no data for NaN).
@@ -38,7 +38,7 @@ int16_t CodeOf(double v) {
 
 bool SourceMaySpecial(int32_t source) {
   const cScopeSignal* s = MathSignal(source);
-  return s && s->IsFlagSetUsable(kCur);
+  return s && s->IsFlagSetUsable(kEvalOnesourceCur);
 }
 
 // The running trapezoid: c0 = k (interval x source increment / function increment),
@@ -74,37 +74,38 @@ void AbsoluteTransform(int32_t, const int16_t* x, int16_t* y, int32_t n, const s
 void DerivativeTransform(int32_t source, const int16_t* x, int16_t* y, int32_t n,
                          const sArithParams& p) {
   const cScopeSignal* s = MathSignal(source);
-  const bool special = s && s->IsFlagSetUsable(kCur);
-  const bool sparse = s && s->TestSignalFlags(0x8000, kCur);
+  const bool special = s && s->IsFlagSetUsable(kEvalOnesourceCur);
+  const bool sparse = s && s->TestSignalFlags(0x8000, kEvalOnesourceCur);
   cScaleDifferFuncDataIter it(x, n - 1, sparse);
   it.Compute(p.c0, p.c1, y, special, g_CmdSwitches.trueDerivative != 0, kCodeMin, kCodeMax);
 }
 
 // The scale a data-driven kind asks for, held while it stays near the old one.
 bool KeepScale(const cScopeSignal& f, double inc, double mid) {
-  const double old = f.GetVerticalIncrement(kCur), off = f.GetVerticalOffset(kCur);
+  const double old = f.GetVerticalIncrement(kEvalOnesourceCur),
+               off = f.GetVerticalOffset(kEvalOnesourceCur);
   const double window = sCodeRange().Width() * old / 8.0;
   return inc >= 0.5 * old && inc <= 2.0 * old && mid >= off - window && mid <= off + window;
 }
 
 void SetVerticalScale(cScopeSignal& f, double inc, double off) {
-  f.SetVerticalIncrement(inc, kCur);
-  f.SetVerticalOffset(off, kCur);
-  f.SetVerticalExponent1(GetDecadeExponent(inc), kCur);
-  f.SetVerticalExponent2(GetDecadeExponent(inc), kCur);
+  f.SetVerticalIncrement(inc, kEvalOnesourceCur);
+  f.SetVerticalOffset(off, kEvalOnesourceCur);
+  f.SetVerticalExponent1(GetDecadeExponent(inc), kEvalOnesourceCur);
+  f.SetVerticalExponent2(GetDecadeExponent(inc), kEvalOnesourceCur);
 }
 
 // The derivation kind: a peak-detect source makes a peak-detect function.
 void SetDerivationKind(const sDerivedDef& d, cScopeSignal& f, const cScopeSignal& s) {
-  const bool peak = s.GetOperatorKind(kCur) == kKindPeakDetect;
-  f.SetOperatorKind(peak ? kKindPeakDetect : d.operatorKind, kCur);
-  f.SetKind(peak ? 8 : 0, kCur);
+  const bool peak = s.GetOperatorKind(kEvalOnesourceCur) == kKindPeakDetect;
+  f.SetOperatorKind(peak ? kKindPeakDetect : d.operatorKind, kEvalOnesourceCur);
+  f.SetKind(peak ? 8 : 0, kEvalOnesourceCur);
   f.SetVerticalFormat(kFormatSigned16);
 }
 
 void CopyFrameTags(cScopeSignal& f, const cScopeSignal& s) {
-  f.SetSourceSerial(s.GetSourceSerial(kCur), kCur);
-  f.SetSourceModel(s.GetSourceModel(kCur), kCur);
+  f.SetSourceSerial(s.GetSourceSerial(kEvalOnesourceCur), kEvalOnesourceCur);
+  f.SetSourceModel(s.GetSourceModel(kEvalOnesourceCur), kEvalOnesourceCur);
 }
 
 // The integral's range: span, largest and smallest value; from the data with `fromData`.
@@ -113,8 +114,9 @@ struct sIntegralRange {
 };
 sIntegralRange RangeOfIntegral(cScopeSignal& s, cScopeSignal& f, bool fromData) {
   const sCodeRange rs = CodeRangeOf(s);
-  const double inc = s.GetVerticalIncrement(kCur), off = s.GetVerticalOffset(kCur);
-  const double dt = s.GetSampleInterval(kCur);
+  const double inc = s.GetVerticalIncrement(kEvalOnesourceCur),
+               off = s.GetVerticalOffset(kEvalOnesourceCur);
+  const double dt = s.GetSampleInterval(kEvalOnesourceCur);
   const sSourceWindow w = SourceWindow(s);
   const int32_t points = w.Usable() ? w.Count() : 0;
   sIntegralRange r{rs.Width() * (points + 1) * dt * inc, rs.top * dt * inc, rs.bottom * dt * inc};
@@ -145,24 +147,27 @@ bool ScaleReason(const sDerivedDef& d, bool withHorizontalRequest) {
 
 void VerticalDefaults(const sDerivedDef& d, cScopeSignal& f, double span, double centre) {
   if (!(d.scaleFlags & (kScaleVerticalRequest | kScaleVerticalAuto))) return;
-  f.SetVerticalRange(span == 0.0 ? 0.1 : 8.0 * SnapTo125(0.6 * span / 8.0, kSnapNearest), kCur);
-  f.SetVerticalCentre(centre, kCur);
+  f.SetVerticalRange(span == 0.0 ? 0.1 : 8.0 * SnapTo125(0.6 * span / 8.0, kSnapNearest),
+                     kEvalOnesourceCur);
+  f.SetVerticalCentre(centre, kEvalOnesourceCur);
 }
 
 // The integral and, without the data flag, the absolute value.
 int32_t IntegralLike(sDerivedDef& d, bool absolute) {
   cScopeSignal* f = DerivedOutput(d);
   cScopeSignal* s = MathSignal(d.sources[0]);
-  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kCur)) != 2) return 0;
+  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kEvalOnesourceCur)) != 2)
+    return 0;
   const bool fromData = !absolute && KindHasFlag(d.operatorKind, kKindFlagRunningSumRange);
   const bool forced = ScaleReason(d, true);
   int32_t rescaled = 0;
   const sCodeRange rf;
-  const double incS = s->GetVerticalIncrement(kCur), offS = s->GetVerticalOffset(kCur);
+  const double incS = s->GetVerticalIncrement(kEvalOnesourceCur),
+               offS = s->GetVerticalOffset(kEvalOnesourceCur);
   if (forced || fromData) {
     if (forced) {
       SetDerivationKind(d, *f, *s);
-      f->SetBandwidthLimits(s->GetBandwidthLimits(kCur), kCur);
+      f->SetBandwidthLimits(s->GetBandwidthLimits(kEvalOnesourceCur), kEvalOnesourceCur);
     }
     double inc = 0, off = 0, span = 0;
     if (absolute) {
@@ -181,20 +186,25 @@ int32_t IntegralLike(sDerivedDef& d, bool absolute) {
     if (std::isfinite(inc) && inc > 0 && std::isfinite(off) && (forced || !KeepScale(*f, inc, off))) {
       SetVerticalScale(*f, inc, off);
       f->SetAcquiredDataCount(0);
-      if (s->GetAcquiredDataCount() != 0) f->SetVerticalChangeBitsOr(0x1, kCur);
+      if (s->GetAcquiredDataCount() != 0) f->SetVerticalChangeBitsOr(0x1, kEvalOnesourceCur);
       rescaled = 1;
     }
-    VerticalDefaults(d, *f, span, rf.Middle() * f->GetVerticalIncrement(kCur) + f->GetVerticalOffset(kCur));
+    VerticalDefaults(d, *f, span,
+                     rf.Middle() * f->GetVerticalIncrement(kEvalOnesourceCur) +
+                         f->GetVerticalOffset(kEvalOnesourceCur));
   }
   const uint32_t v = d.verticalChange[d.sources[0]], h = d.horizontalChange[d.sources[0]];
   if (((v | h) & 0x2u) || d.isNew) {
-    sUnits u = s->GetVerticalUnits(kCur);
-    if (!absolute) MultiplyUnits(s->GetVerticalUnits(kCur), s->GetHorizontalUnits(kCur), u);
-    f->SetVerticalUnits(u, kCur);
+    sUnits u = s->GetVerticalUnits(kEvalOnesourceCur);
+    if (!absolute)
+      MultiplyUnits(s->GetVerticalUnits(kEvalOnesourceCur),
+                    s->GetHorizontalUnits(kEvalOnesourceCur), u);
+    f->SetVerticalUnits(u, kEvalOnesourceCur);
     CopyFrameTags(*f, *s);
-    f->SetVerticalChangeBitsOr(0x2, kCur);
+    f->SetVerticalChangeBitsOr(0x2, kEvalOnesourceCur);
   }
-  const double incF = f->GetVerticalIncrement(kCur), offF = f->GetVerticalOffset(kCur);
+  const double incF = f->GetVerticalIncrement(kEvalOnesourceCur),
+               offF = f->GetVerticalOffset(kEvalOnesourceCur);
   if (!(incF > 0)) {
     f->SetAcquiredDataCount(0);
     return rescaled;
@@ -207,14 +217,14 @@ int32_t IntegralLike(sDerivedDef& d, bool absolute) {
     p.c2 = static_cast<float>(-offF / incF);
     d.transform = AbsoluteTransform;
   } else {
-    const double dt = s->GetSampleInterval(kCur);
+    const double dt = s->GetSampleInterval(kEvalOnesourceCur);
     p.c0 = static_cast<float>(dt * incS / incF);
     p.c1 = static_cast<float>(dt * offS / incF);
     p.c2 = static_cast<float>(0.5 - offF / incF);
     p.c3 = static_cast<float>(-offS / incS);
     d.transform = IntegralTransform;
   }
-  if (d.isNew) f->SetAveragingCount(1, kCur);
+  if (d.isNew) f->SetAveragingCount(1, kEvalOnesourceCur);
   d.scaleFlags &= ~kScaleVerticalRequest;
   const int32_t built = BuildOneSourceFunction(d);
   f->SetValidFlag(1);
@@ -230,9 +240,11 @@ int32_t AbsoluteValueSource(sDerivedDef& d) { return IntegralLike(d, true); }
 int32_t DifferentiateSource(sDerivedDef& d) {
   cScopeSignal* f = DerivedOutput(d);
   cScopeSignal* s = MathSignal(d.sources[0]);
-  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kCur)) != 2) return 0;
+  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kEvalOnesourceCur)) != 2)
+    return 0;
   const sCodeRange rs = CodeRangeOf(*s), rf;
-  const double incS = s->GetVerticalIncrement(kCur), dt = s->GetSampleInterval(kCur);
+  const double incS = s->GetVerticalIncrement(kEvalOnesourceCur),
+               dt = s->GetSampleInterval(kEvalOnesourceCur);
   const bool fromData = KindHasFlag(d.operatorKind, kKindFlagRunningSumRange);
   const bool forced = ScaleReason(d, false);
   int32_t rescaled = 0;
@@ -243,15 +255,16 @@ int32_t DifferentiateSource(sDerivedDef& d) {
     if (!fromData || !w.Usable() || w.status != 0 || s->GetAcquiredDataCount() == 0) return full;
     const int16_t* x = FetchSourceWindow(*s, *f, w.first, w.last);
     if (x == nullptr) return full;
-    const int32_t step = cScaleDifferFuncDataIter(x, w.Count() - 1, s->TestSignalFlags(0x8000, kCur))
-                             .MaxStep(s->IsFlagSetUsable(kCur), full);
+    const int32_t step =
+        cScaleDifferFuncDataIter(x, w.Count() - 1, s->TestSignalFlags(0x8000, kEvalOnesourceCur))
+            .MaxStep(s->IsFlagSetUsable(kEvalOnesourceCur), full);
     return step > 0 ? step : full;
   };
   double step = 0;
   if (forced || fromData) {
     if (forced) {
       SetDerivationKind(d, *f, *s);
-      f->SetBandwidthLimits(s->GetBandwidthLimits(kCur), kCur);
+      f->SetBandwidthLimits(s->GetBandwidthLimits(kEvalOnesourceCur), kEvalOnesourceCur);
     }
     step = largestStep();
     const double inc = 2.0 * step * incS / dt / rf.Width();
@@ -259,27 +272,28 @@ int32_t DifferentiateSource(sDerivedDef& d) {
     if (std::isfinite(inc) && inc > 0 && (forced || !KeepScale(*f, inc, off))) {
       SetVerticalScale(*f, inc, off);
       f->SetAcquiredDataCount(0);
-      if (s->GetAcquiredDataCount() != 0) f->SetVerticalChangeBitsOr(0x1, kCur);
+      if (s->GetAcquiredDataCount() != 0) f->SetVerticalChangeBitsOr(0x1, kEvalOnesourceCur);
       rescaled = 1;
     }
   }
   if (d.scaleFlags & (kScaleVerticalRequest | kScaleVerticalAuto)) {
     if (step == 0) step = largestStep();
-    f->SetVerticalRange(8.0 * SnapTo125(0.6 * (2.0 * step * incS / dt) / 8.0, kSnapNearest), kCur);
-    f->SetVerticalCentre(0.0, kCur);
+    f->SetVerticalRange(8.0 * SnapTo125(0.6 * (2.0 * step * incS / dt) / 8.0, kSnapNearest),
+                        kEvalOnesourceCur);
+    f->SetVerticalCentre(0.0, kEvalOnesourceCur);
   }
   const uint32_t v = d.verticalChange[d.sources[0]], h = d.horizontalChange[d.sources[0]];
   if (((v | h) & 0x2u) || d.isNew) {
-    sUnits per = s->GetHorizontalUnits(kCur);
+    sUnits per = s->GetHorizontalUnits(kEvalOnesourceCur);
     per.firstPower = -per.firstPower;
     per.secondPower = -per.secondPower;
     sUnits u{};
-    MultiplyUnits(s->GetVerticalUnits(kCur), per, u);
-    f->SetVerticalUnits(u, kCur);
+    MultiplyUnits(s->GetVerticalUnits(kEvalOnesourceCur), per, u);
+    f->SetVerticalUnits(u, kEvalOnesourceCur);
     CopyFrameTags(*f, *s);
-    f->SetVerticalChangeBitsOr(0x2, kCur);
+    f->SetVerticalChangeBitsOr(0x2, kEvalOnesourceCur);
   }
-  const double incF = f->GetVerticalIncrement(kCur);
+  const double incF = f->GetVerticalIncrement(kEvalOnesourceCur);
   if (!(incF > 0) || !(dt > 0)) {
     f->SetAcquiredDataCount(0);
     return rescaled;
@@ -287,9 +301,9 @@ int32_t DifferentiateSource(sDerivedDef& d) {
   sArithParams& p = d.arith;
   p = sArithParams();
   p.c0 = static_cast<float>(incS / (2.0 * dt * incF));
-  p.c1 = static_cast<float>(f->GetVerticalOffset(kCur) / incF);
+  p.c1 = static_cast<float>(f->GetVerticalOffset(kEvalOnesourceCur) / incF);
   d.transform = DerivativeTransform;
-  if (d.isNew) f->SetAveragingCount(1, kCur);
+  if (d.isNew) f->SetAveragingCount(1, kEvalOnesourceCur);
   d.scaleFlags &= ~kScaleVerticalRequest;
   const int32_t built = BuildOneSourceFunction(d);
   if (f->GetAcquiredDataCount() == 0)
@@ -301,41 +315,43 @@ int32_t DifferentiateSource(sDerivedDef& d) {
 int32_t MinMaxSource(sDerivedDef& d) {
   cScopeSignal* f = DerivedOutput(d);
   cScopeSignal* s = MathSignal(d.sources[0]);
-  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kCur)) != 2) return 0;
+  if (f == nullptr || s == nullptr || SampleBytes(s->GetDataFormat(kEvalOnesourceCur)) != 2)
+    return 0;
   const uint32_t v = d.verticalChange[d.sources[0]], h = d.horizontalChange[d.sources[0]];
-  const bool peak = s->GetKind(kCur) == 8;
+  const bool peak = s->GetKind(kEvalOnesourceCur) == 8;
   int32_t result = 0;
   MergeSignalFlags(d, *f, *s, *s, false);
   if ((v & 0x1u) || (d.scaleFlags & kScaleVerticalRequest) || d.isNew) {
     SetDerivationKind(d, *f, *s);
-    f->SetVerticalIncrement(s->GetVerticalIncrement(kCur), kCur);
-    f->SetVerticalOffset(s->GetVerticalOffset(kCur), kCur);
-    f->SetVerticalExponent1(s->GetVerticalExponent1(kCur), kCur);
-    f->SetVerticalExponent2(s->GetVerticalExponent2(kCur), kCur);
-    f->SetBandwidthLimits(s->GetBandwidthLimits(kCur), kCur);
-    f->SetVerticalChangeBitsOr(0x1, kCur);
+    f->SetVerticalIncrement(s->GetVerticalIncrement(kEvalOnesourceCur), kEvalOnesourceCur);
+    f->SetVerticalOffset(s->GetVerticalOffset(kEvalOnesourceCur), kEvalOnesourceCur);
+    f->SetVerticalExponent1(s->GetVerticalExponent1(kEvalOnesourceCur), kEvalOnesourceCur);
+    f->SetVerticalExponent2(s->GetVerticalExponent2(kEvalOnesourceCur), kEvalOnesourceCur);
+    f->SetBandwidthLimits(s->GetBandwidthLimits(kEvalOnesourceCur), kEvalOnesourceCur);
+    f->SetVerticalChangeBitsOr(0x1, kEvalOnesourceCur);
     f->SetAcquiredDataCount(0);
     result = 1;
   }
   if ((v & 0x2u) || d.isNew) {
-    f->SetVerticalUnits(s->GetVerticalUnits(kCur), kCur);
+    f->SetVerticalUnits(s->GetVerticalUnits(kEvalOnesourceCur), kEvalOnesourceCur);
     CopyFrameTags(*f, *s);
-    f->SetVerticalChangeBitsOr(0x2, kCur);
+    f->SetVerticalChangeBitsOr(0x2, kEvalOnesourceCur);
   }
   if ((h & 0x1u) || d.isNew) {
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c)
-      f->SetSampleInterval(s->GetSampleInterval(kCur) * (peak ? 2 : 1), c);
+      f->SetSampleInterval(s->GetSampleInterval(kEvalOnesourceCur) * (peak ? 2 : 1), c);
     RaiseHorizontalBits(*f, 0x1);
     result = 1;
   }
-  if ((h & 0x2u) || d.isNew) f->SetHorizontalUnits(s->GetHorizontalUnits(kCur), kCur);
+  if ((h & 0x2u) || d.isNew)
+    f->SetHorizontalUnits(s->GetHorizontalUnits(kEvalOnesourceCur), kEvalOnesourceCur);
   if (d.scaleFlags & (kScaleHorizontalRequest | kScaleHorizontalAuto)) {
-    f->SetHorizontalSpan(s->GetHorizontalSpan(kCur), kContextWindow1);
-    f->SetHorizontalStart(s->GetHorizontalStart(kCur), kContextWindow1);
+    f->SetHorizontalSpan(s->GetHorizontalSpan(kEvalOnesourceCur), kContextWindow1);
+    f->SetHorizontalStart(s->GetHorizontalStart(kEvalOnesourceCur), kContextWindow1);
   }
   if (d.scaleFlags & (kScaleVerticalRequest | kScaleVerticalAuto)) {
-    f->SetVerticalRange(s->GetVerticalRange(kCur), kCur);
-    f->SetVerticalCentre(s->GetVerticalCentre(kCur), kCur);
+    f->SetVerticalRange(s->GetVerticalRange(kEvalOnesourceCur), kEvalOnesourceCur);
+    f->SetVerticalCentre(s->GetVerticalCentre(kEvalOnesourceCur), kEvalOnesourceCur);
   }
   FollowZoom(*f);
   const sSourceWindow w = SourceWindow(*s);
@@ -345,13 +361,14 @@ int32_t MinMaxSource(sDerivedDef& d) {
     f->SetAcquiredDataCount(0);
     d.arith.c0 = kRestartEnvelope;
   } else {
-    const int32_t previous = f->GetLastIndex(kCur);
+    const int32_t previous = f->GetLastIndex(kEvalOnesourceCur);
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
       f->SetLastIndex(count - 1, c);
       f->SetDisplayedLastIndex(count - 1, c);
     }
     f->SetAcquisitionCount(ScaledSampleCount(*s, count));
-    const double start = s->GetSampleOrigin(kCur) + w.first * s->GetSampleInterval(kCur);
+    const double start =
+        s->GetSampleOrigin(kEvalOnesourceCur) + w.first * s->GetSampleInterval(kEvalOnesourceCur);
     const bool restart = (v & (0x1u | 0x80u)) || (h & 0x1u) || d.arith.c0 == kRestartEnvelope ||
                          d.isNew || f->GetAcquiredDataCount() == 0 || previous != count - 1;
     const int16_t* x = FetchSourceWindow(*s, *f, w.first, w.first + count * step - 1);
@@ -360,7 +377,7 @@ int32_t MinMaxSource(sDerivedDef& d) {
       f->SetAcquiredDataCount(0);
       d.arith.c0 = kRestartEnvelope;
     } else {
-      cScaleMaxMinFuncDataIter it(x, step, s->TestSignalFlags(0x8000, kCur));
+      cScaleMaxMinFuncDataIter it(x, step, s->TestSignalFlags(0x8000, kEvalOnesourceCur));
       if (restart) {
         it.FirstPass(y, count, d.operatorKind);
         d.arith.c0 = 0.0f;
@@ -368,7 +385,7 @@ int32_t MinMaxSource(sDerivedDef& d) {
       } else {
         if (start < f->GetSampleOrigin(kContextWindow1))
           for (int32_t c = kContextWindow2; c >= kContextWindow1; --c) f->SetSampleOrigin(start, c);
-        it.Compute(y, count, s->IsFlagSetUsable(kCur), d.operatorKind);
+        it.Compute(y, count, s->IsFlagSetUsable(kEvalOnesourceCur), d.operatorKind);
       }
       RaiseValidCount(*f);
     }
@@ -389,13 +406,13 @@ int32_t IntegrateConstant(sDerivedDef& d) {
   }
   // The constant function's frame, then the ramp's own scale and record.
   ConstantWaveform(d);
-  f->SetOperatorKind(kKindIntegrate, kCur);
+  f->SetOperatorKind(kKindIntegrate, kEvalOnesourceCur);
   constexpr double kSpan = 10.0;
   constexpr int32_t kLast = 2048;
   const double inc = kSpan * std::fabs(k) / (kCodeMax - kCodeMin);
   SetVerticalScale(*f, inc, k > 0 ? kSpan * k - kCodeMax * inc : -kCodeMax * inc);
-  f->SetVerticalRange(8.0 * SnapTo125(std::fabs(k), kSnapNearest), kCur);
-  f->SetVerticalCentre(4.0 * k, kCur);
+  f->SetVerticalRange(8.0 * SnapTo125(std::fabs(k), kSnapNearest), kEvalOnesourceCur);
+  f->SetVerticalCentre(4.0 * k, kEvalOnesourceCur);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
     f->SetLastIndex(kLast, c);
     f->SetDisplayedLastIndex(kLast, c);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalPathsCur = kContextCurrent;
 
 int16_t* Record(cScopeSignal& f) {
   cSignalBufferMgr* m = f.GetBufferMgr();
@@ -23,10 +23,10 @@ int16_t* Record(cScopeSignal& f) {
 
 // Only plain records are thinned; any other is marked invalid.
 bool Thinnable(cScopeSignal& f) {
-  const int32_t kind = f.GetKind(kCur);
+  const int32_t kind = f.GetKind(kEvalPathsCur);
   if (kind == 0 || kind == 2) return true;
   f.SetAcquiredDataCount(0);
-  f.SetVerticalChangeBitsOr(0x4, kCur);
+  f.SetVerticalChangeBitsOr(0x4, kEvalPathsCur);
   return false;
 }
 
@@ -35,7 +35,7 @@ void Keep(cScopeSignal& f, int32_t start, int32_t step, int32_t last, double ori
           double interval) {
   if (int16_t* y = Record(f); y != nullptr && f.GetAcquiredDataCount() != 0)
     for (int32_t i = 0; i <= last; ++i) y[i] = y[start + i * step];
-  const double origin = f.GetSampleOrigin(kCur) + originShift;
+  const double origin = f.GetSampleOrigin(kEvalPathsCur) + originShift;
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
     f.SetSampleOrigin(origin, c);
     f.SetLastIndex(last, c);
@@ -50,12 +50,12 @@ int32_t DeinterleavePath(sDerivedDef& d, bool pathB) {
   const cScopeSignal* s = MathSignal(d.sources[0]);
   if (f == nullptr || s == nullptr || !Thinnable(*f)) return 0;
   const sSourceWindow w = SourceWindow(*s);
-  const int32_t n = f->GetLastIndex(kCur);
+  const int32_t n = f->GetLastIndex(kEvalPathsCur);
   if (n < 0 || !w.Usable()) return 0;
   const bool odd = (w.first % 2) != 0;
   const int32_t start = odd == pathB ? 0 : 1;
   const int32_t last = n % 2 != 0 ? (n + 1) / 2 - 1 : start == 0 ? n / 2 : n / 2 - 1;
-  const double dt = s->GetSampleInterval(kCur);
+  const double dt = s->GetSampleInterval(kEvalPathsCur);
   Keep(*f, start, 2, std::max(last, 0), start * dt, 2 * dt);
   return 0;
 }
@@ -68,14 +68,14 @@ int32_t SliceHook(sDerivedDef& d) {
   const cScopeSignal* s = MathSignal(d.sources[0]);
   if (f == nullptr || s == nullptr || !Thinnable(*f)) return 0;
   const sSourceWindow w = SourceWindow(*s);
-  const int32_t n = f->GetLastIndex(kCur);
+  const int32_t n = f->GetLastIndex(kEvalPathsCur);
   if (n < 0 || !w.Usable()) return 0;
   // A slice count below 2 keeps every sample.
   const int32_t k = std::max(1, DerivedEvalNeighbours().InterleavedSliceCount());
   const int32_t offset = k - w.first % k;
   const int32_t last = std::max(0, (n - offset) / k);
   const int32_t start = offset <= n ? offset : 0;
-  const double dt = s->GetSampleInterval(kCur);
+  const double dt = s->GetSampleInterval(kEvalPathsCur);
   Keep(*f, start, k, last, start * dt, k * dt);
   return 0;
 }

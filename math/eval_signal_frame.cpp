@@ -6,11 +6,11 @@
 #include "signals/scope_signal.h"
 
 namespace {
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalSignalFrameCur = kContextCurrent;
 }  // namespace
 
 double SampleTime(const cScopeSignal& s, double index) {
-  return index * s.GetSampleInterval(kCur) + s.GetSampleOrigin(kCur);
+  return index * s.GetSampleInterval(kEvalSignalFrameCur) + s.GetSampleOrigin(kEvalSignalFrameCur);
 }
 
 int32_t RunSignalFrame(sDerivedDef& d, cScopeSignal& f, cScopeSignal& s, int32_t resolutionAdjust,
@@ -18,43 +18,45 @@ int32_t RunSignalFrame(sDerivedDef& d, cScopeSignal& f, cScopeSignal& s, int32_t
   const uint32_t v = d.verticalChange[d.sources[0]], h = d.horizontalChange[d.sources[0]];
   int32_t result = 0;
   if (d.scaleFlags & (kScaleVerticalRequest | kScaleVerticalAuto)) {
-    f.SetVerticalRange(s.GetVerticalRange(kCur), kCur);
-    f.SetVerticalCentre(s.GetVerticalCentre(kCur), kCur);
+    f.SetVerticalRange(s.GetVerticalRange(kEvalSignalFrameCur), kEvalSignalFrameCur);
+    f.SetVerticalCentre(s.GetVerticalCentre(kEvalSignalFrameCur), kEvalSignalFrameCur);
   }
   if (d.isNew)
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) f.SetAveragingCount(averageCount, c);
   MergeSignalFlags(d, f, s, s, true);
   if ((v & 0x1u) || (d.scaleFlags & kScaleVerticalRequest) || d.isNew) {
-    f.SetOperatorKind(d.operatorKind, kCur);
+    f.SetOperatorKind(d.operatorKind, kEvalSignalFrameCur);
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) f.SetKind(0, c);
     f.SetVerticalFormat(kFormatSigned16);
-    f.SetVerticalIncrement(s.GetVerticalIncrement(kCur), kCur);
-    f.SetVerticalOffset(s.GetVerticalOffset(kCur), kCur);
-    f.SetVerticalExponent1(s.GetVerticalExponent1(kCur) + resolutionAdjust, kCur);
-    f.SetVerticalExponent2(s.GetVerticalExponent1(kCur) + resolutionAdjust, kCur);
-    f.SetBandwidthLimits(s.GetBandwidthLimits(kCur), kCur);
-    f.SetVerticalChangeBitsOr(0x1, kCur);
+    f.SetVerticalIncrement(s.GetVerticalIncrement(kEvalSignalFrameCur), kEvalSignalFrameCur);
+    f.SetVerticalOffset(s.GetVerticalOffset(kEvalSignalFrameCur), kEvalSignalFrameCur);
+    f.SetVerticalExponent1(s.GetVerticalExponent1(kEvalSignalFrameCur) + resolutionAdjust,
+                           kEvalSignalFrameCur);
+    f.SetVerticalExponent2(s.GetVerticalExponent1(kEvalSignalFrameCur) + resolutionAdjust,
+                           kEvalSignalFrameCur);
+    f.SetBandwidthLimits(s.GetBandwidthLimits(kEvalSignalFrameCur), kEvalSignalFrameCur);
+    f.SetVerticalChangeBitsOr(0x1, kEvalSignalFrameCur);
     f.SetAcquiredDataCount(0);
     result = 1;
   }
   if ((v & 0x2u) || d.isNew) {
-    f.SetVerticalUnits(s.GetVerticalUnits(kCur), kCur);
-    f.SetSourceSerial(s.GetSourceSerial(kCur), kCur);
-    f.SetSourceModel(s.GetSourceModel(kCur), kCur);
-    f.SetVerticalChangeBitsOr(0x2, kCur);
+    f.SetVerticalUnits(s.GetVerticalUnits(kEvalSignalFrameCur), kEvalSignalFrameCur);
+    f.SetSourceSerial(s.GetSourceSerial(kEvalSignalFrameCur), kEvalSignalFrameCur);
+    f.SetSourceModel(s.GetSourceModel(kEvalSignalFrameCur), kEvalSignalFrameCur);
+    f.SetVerticalChangeBitsOr(0x2, kEvalSignalFrameCur);
   }
   if ((h & 0x3u) || d.isNew) {
     f.SetAcquisitionCount(INT32_MAX);
     RaiseHorizontalBits(f, 0x2);
   }
   if ((h & 0x2u) || d.isNew) {
-    f.SetHorizontalUnits(s.GetHorizontalUnits(kCur), kCur);
+    f.SetHorizontalUnits(s.GetHorizontalUnits(kEvalSignalFrameCur), kEvalSignalFrameCur);
     f.SetRecordStamp(s.GetRecordStamp());
     RaiseHorizontalBits(f, 0x2);
   }
   if (d.scaleFlags & (kScaleHorizontalRequest | kScaleHorizontalAuto)) {
-    f.SetHorizontalSpan(s.GetHorizontalSpan(kCur), kContextWindow1);
-    f.SetHorizontalStart(s.GetHorizontalStart(kCur), kContextWindow1);
+    f.SetHorizontalSpan(s.GetHorizontalSpan(kEvalSignalFrameCur), kContextWindow1);
+    f.SetHorizontalStart(s.GetHorizontalStart(kEvalSignalFrameCur), kContextWindow1);
     if (d.scaleFlags & kScaleHorizontalRequest) RaiseHorizontalBits(f, 0x1);
   }
   FollowZoom(f);

@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalTrendCur = kContextCurrent;
 constexpr uint32_t kScaleAutoscaleRequest = 0x10;
 constexpr double kCodeSpan = kCodeMax - kCodeMin;
 constexpr double kCodeMiddle = (kCodeMax + kCodeMin) / 2.0;
 constexpr double kShrinkBelow = 0.025;
 constexpr int32_t kMostShrinks = 3;
-constexpr sUnits kSeconds{kUnitSecond, kUnitConstant, 1, 0};
+constexpr sUnits kEvalTrendSeconds{kUnitSecond, kUnitConstant, 1, 0};
 constexpr sUnits kNoUnits{kUnitUnknown, kUnitConstant, 1, 0};
 
 // The span and centre the autoscale last chose, per definition.
@@ -35,11 +35,11 @@ struct sTrendMemory {
 };
 sTrendMemory g_memory[kDerivedIdCount];
 
-void FirstSetUp(cScopeSignal& f, sDerivedDef& d) {
+void EvalTrendFirstSetUp(cScopeSignal& f, sDerivedDef& d) {
   f.SetValidFlag(1);
-  f.SetOperatorKind(d.operatorKind, kCur);
-  f.SetBandwidthLimits(sFloatPair{}, kCur);
-  f.SetVerticalChangeBitsOr(0x3, kCur);
+  f.SetOperatorKind(d.operatorKind, kEvalTrendCur);
+  f.SetBandwidthLimits(sFloatPair{}, kEvalTrendCur);
+  f.SetVerticalChangeBitsOr(0x3, kEvalTrendCur);
   f.SetVerticalFormat(kFormatSigned16);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
     f.SetKind(0, c);
@@ -47,10 +47,10 @@ void FirstSetUp(cScopeSignal& f, sDerivedDef& d) {
     f.SetSignalFlagBits(0x400 | 0x10 | 0x20 | 0x8000 | 0x8, c);
     if (f.TestSignalFlags(0x10000, c)) {
       f.ClearSignalFlagBits(0x10000, c);
-      f.SetVerticalChangeBitsOr(0x10, kCur);
+      f.SetVerticalChangeBitsOr(0x10, kEvalTrendCur);
     }
   }
-  f.SetHorizontalUnits(kSeconds, kCur);
+  f.SetHorizontalUnits(kEvalTrendSeconds, kEvalTrendCur);
   f.SetAcquisitionCount(0);
   f.SetRecordStamp(sTimeStamp{});
   RaiseHorizontalBits(f, 0x3);
@@ -60,8 +60,8 @@ void FirstSetUp(cScopeSignal& f, sDerivedDef& d) {
 
 void SetScale(cScopeSignal& f, double range, double centre) {
   const double inc = range * 1.5 / kCodeSpan;
-  f.SetVerticalIncrement(inc, kCur);
-  f.SetVerticalOffset(centre - kCodeMiddle * inc, kCur);
+  f.SetVerticalIncrement(inc, kEvalTrendCur);
+  f.SetVerticalOffset(centre - kCodeMiddle * inc, kEvalTrendCur);
 }
 
 // The autoscale pass; false when no result qualifies.
@@ -74,33 +74,34 @@ bool Autoscale(sDerivedDef& d, cScopeSignal& f, const sTrendResults& r, int32_t*
   const bool display = (d.scaleFlags & (kScaleVerticalRequest | kScaleVerticalAuto)) != 0;
   const bool shrink = span < kShrinkBelow * m.span;
   const bool rescale = span > m.span || (shrink && d.constant2 <= kMostShrinks) || request;
-  double range = f.GetVerticalRange(kCur);
+  double range = f.GetVerticalRange(kEvalTrendCur);
   if (rescale) {
     if (shrink) d.constant2 += 1;
     if (request) d.constant2 = 0;
     if (display) {
       range = span;
-      f.SetVerticalRange(span, kCur);
+      f.SetVerticalRange(span, kEvalTrendCur);
       m.span = static_cast<float>(span);
     }
-    f.SetVerticalIncrement(span * 1.5 / kCodeSpan, kCur);
+    f.SetVerticalIncrement(span * 1.5 / kCodeSpan, kEvalTrendCur);
   }
   const double centre = (hi + lo) / 2.0;
-  if (rescale || std::fabs(centre - f.GetVerticalCentre(kCur)) > range / 8.0) {
+  if (rescale || std::fabs(centre - f.GetVerticalCentre(kEvalTrendCur)) > range / 8.0) {
     if (display) {
-      f.SetVerticalCentre(centre, kCur);
+      f.SetVerticalCentre(centre, kEvalTrendCur);
       m.centre = static_cast<float>(centre);
     }
-    f.SetVerticalOffset(centre - kCodeMiddle * f.GetVerticalIncrement(kCur), kCur);
+    f.SetVerticalOffset(centre - kCodeMiddle * f.GetVerticalIncrement(kEvalTrendCur),
+                        kEvalTrendCur);
     if (!rescale && !r.changed) {
       if (display) {
         range *= 2.0;
-        f.SetVerticalRange(range, kCur);
+        f.SetVerticalRange(range, kEvalTrendCur);
         m.span = static_cast<float>(range);
       }
       SetScale(f, range, centre);
     }
-    f.SetVerticalChangeBitsOr(0x1, kCur);
+    f.SetVerticalChangeBitsOr(0x1, kEvalTrendCur);
     *result = 1;
   }
   d.scaleFlags &= ~(kScaleVerticalRequest | kScaleAutoscaleRequest);
@@ -120,7 +121,7 @@ int32_t MeasurementTrend(sDerivedDef& d) {
   const bool exists = DerivedEvalNeighbours().MeasurementTrendResults(d.measurementSlot, &r);
   int32_t result = 0;
   if (d.isNew) {
-    FirstSetUp(*f, d);
+    EvalTrendFirstSetUp(*f, d);
     result = 1;
   }
   const bool reset = (v & (0x1u | 0x80u)) || !exists || r.changed || d.isNew;
@@ -129,10 +130,10 @@ int32_t MeasurementTrend(sDerivedDef& d) {
     d.constant2 = 0;
   }
   if ((v & 0x2u) || reset) {
-    f->SetVerticalUnits(exists ? r.units : kNoUnits, kCur);
-    f->SetVerticalChangeBitsOr(0x2, kCur);
-    f->SetSourceSerial(s->GetSourceSerial(kCur), kCur);
-    f->SetSourceModel(s->GetSourceModel(kCur), kCur);
+    f->SetVerticalUnits(exists ? r.units : kNoUnits, kEvalTrendCur);
+    f->SetVerticalChangeBitsOr(0x2, kEvalTrendCur);
+    f->SetSourceSerial(s->GetSourceSerial(kEvalTrendCur), kEvalTrendCur);
+    f->SetSourceModel(s->GetSourceModel(kEvalTrendCur), kEvalTrendCur);
   }
   if ((d.horizontalChange[d.sources[0]] & 0x2u) || d.isNew) {
     f->SetRecordStamp(s->GetRecordStamp());
@@ -140,18 +141,18 @@ int32_t MeasurementTrend(sDerivedDef& d) {
   }
   if ((h & 0x1u) || reset) {
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
-      f->SetSampleInterval(s->GetSampleInterval(kCur), c);
-      f->SetHorizontalExponent1(s->GetHorizontalExponent1(kCur), c);
-      f->SetHorizontalExponent2(s->GetHorizontalExponent1(kCur), c);
+      f->SetSampleInterval(s->GetSampleInterval(kEvalTrendCur), c);
+      f->SetHorizontalExponent1(s->GetHorizontalExponent1(kEvalTrendCur), c);
+      f->SetHorizontalExponent2(s->GetHorizontalExponent1(kEvalTrendCur), c);
     }
     f->SetSampleInterval(s->GetSampleInterval(kContextStored), kContextStored);
     f->SetAcquiredDataCount(0);
     RaiseHorizontalBits(*f, 0x1);
     result = 1;
   }
-  const int32_t last = s->GetLastIndex(kCur);
+  const int32_t last = s->GetLastIndex(kEvalTrendCur);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
-    f->SetSampleOrigin(s->GetSampleOrigin(kCur), c);
+    f->SetSampleOrigin(s->GetSampleOrigin(kEvalTrendCur), c);
     f->SetLastIndex(last, c);
     f->SetDisplayedLastIndex(last, c);
   }
@@ -159,8 +160,8 @@ int32_t MeasurementTrend(sDerivedDef& d) {
   if ((v & (0x1u | 0x80u)) || (d.horizontalChange[d.sources[0]] & 0x1u) || reset) {
     g_memory[d.id] = sTrendMemory();
     const int32_t e = exists ? r.readoutExponent : -12;
-    f->SetVerticalExponent1(e, kCur);
-    f->SetVerticalExponent2(e, kCur);
+    f->SetVerticalExponent1(e, kEvalTrendCur);
+    f->SetVerticalExponent2(e, kEvalTrendCur);
   }
   if (d.scaleFlags & (kScaleHorizontalRequest | kScaleHorizontalAuto)) {
     for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
@@ -184,12 +185,13 @@ int32_t MeasurementTrend(sDerivedDef& d) {
       return result;
     }
   } else {
-    const double range = f->GetVerticalRange(kCur), centre = f->GetVerticalCentre(kCur);
+    const double range = f->GetVerticalRange(kEvalTrendCur),
+                 centre = f->GetVerticalCentre(kEvalTrendCur);
     if (range != m.span || centre != m.centre) {
       m.span = static_cast<float>(range);
       m.centre = static_cast<float>(centre);
       SetScale(*f, range, centre);
-      f->SetVerticalChangeBitsOr(0x1, kCur);
+      f->SetVerticalChangeBitsOr(0x1, kEvalTrendCur);
       result = 1;
     }
   }
@@ -199,8 +201,9 @@ int32_t MeasurementTrend(sDerivedDef& d) {
     return result;
   }
   std::fill(y, y + last + 1, kCodeNoData);
-  if (r.changed) f->SetVerticalChangeBitsOr(0x4, kCur);
-  const double inc = f->GetVerticalIncrement(kCur), off = f->GetVerticalOffset(kCur);
+  if (r.changed) f->SetVerticalChangeBitsOr(0x4, kEvalTrendCur);
+  const double inc = f->GetVerticalIncrement(kEvalTrendCur),
+               off = f->GetVerticalOffset(kEvalTrendCur);
   int32_t written = 0;
   for (int32_t i = 0; i < r.count; ++i) {
     const double code = (r.values[i] - off) / inc;

@@ -18,30 +18,30 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kEvalVersusCur = kContextCurrent;
 constexpr int32_t kXyLayout = 4;
 constexpr double kConstantXSpan = 6.0;
 constexpr double kConstantYSpan = 8.0;
 
-bool Sixteen(const cScopeSignal& s) { return SampleBytes(s.GetDataFormat(kCur)) == 2; }
+bool Sixteen(const cScopeSignal& s) { return SampleBytes(s.GetDataFormat(kEvalVersusCur)) == 2; }
 
 void YFrom(cScopeSignal& f, const cScopeSignal& a) {
-  f.SetVerticalIncrement(a.GetVerticalIncrement(kCur), kCur);
-  f.SetVerticalOffset(a.GetVerticalOffset(kCur), kCur);
-  f.SetVerticalExponent1(a.GetVerticalExponent1(kCur), kCur);
-  f.SetVerticalExponent2(a.GetVerticalExponent1(kCur), kCur);
-  f.SetDataFormat(a.GetDataFormat(kCur), kCur);
-  f.SetVerticalChangeBitsOr(0x1, kCur);
+  f.SetVerticalIncrement(a.GetVerticalIncrement(kEvalVersusCur), kEvalVersusCur);
+  f.SetVerticalOffset(a.GetVerticalOffset(kEvalVersusCur), kEvalVersusCur);
+  f.SetVerticalExponent1(a.GetVerticalExponent1(kEvalVersusCur), kEvalVersusCur);
+  f.SetVerticalExponent2(a.GetVerticalExponent1(kEvalVersusCur), kEvalVersusCur);
+  f.SetDataFormat(a.GetDataFormat(kEvalVersusCur), kEvalVersusCur);
+  f.SetVerticalChangeBitsOr(0x1, kEvalVersusCur);
   f.SetAcquiredDataCount(0);
 }
 
 void XFrom(cScopeSignal& f, const cScopeSignal& b) {
-  f.SetSampleInterval(b.GetVerticalIncrement(kCur), kCur);
-  f.SetSampleInterval(b.GetVerticalIncrement(kCur), kContextStored);
-  f.SetSampleOrigin(b.GetVerticalOffset(kCur), kCur);
-  f.SetHorizontalExponent1(b.GetVerticalExponent1(kCur), kCur);
-  f.SetHorizontalExponent2(b.GetVerticalExponent1(kCur), kCur);
-  f.SetHorizontalDataFormat(b.GetDataFormat(kCur), kCur);
+  f.SetSampleInterval(b.GetVerticalIncrement(kEvalVersusCur), kEvalVersusCur);
+  f.SetSampleInterval(b.GetVerticalIncrement(kEvalVersusCur), kContextStored);
+  f.SetSampleOrigin(b.GetVerticalOffset(kEvalVersusCur), kEvalVersusCur);
+  f.SetHorizontalExponent1(b.GetVerticalExponent1(kEvalVersusCur), kEvalVersusCur);
+  f.SetHorizontalExponent2(b.GetVerticalExponent1(kEvalVersusCur), kEvalVersusCur);
+  f.SetHorizontalDataFormat(b.GetDataFormat(kEvalVersusCur), kEvalVersusCur);
   RaiseHorizontalBits(f, 0x1);
   f.SetAcquiredDataCount(0);
 }
@@ -50,12 +50,12 @@ void XFrom(cScopeSignal& f, const cScopeSignal& b) {
 void XConstant(cScopeSignal& f, double k) {
   f.SetHorizontalFormat(kFormatSigned16);
   const double interval = kConstantXSpan / sCodeRange().Width();
-  f.SetSampleInterval(interval, kCur);
+  f.SetSampleInterval(interval, kEvalVersusCur);
   f.SetSampleInterval(interval, kContextStored);
-  f.SetSampleOrigin(k, kCur);
-  f.SetHorizontalExponent1(GetDecadeExponent(interval), kCur);
-  f.SetHorizontalExponent2(GetDecadeExponent(interval), kCur);
-  f.SetHorizontalUnits(kConstantUnits, kCur);
+  f.SetSampleOrigin(k, kEvalVersusCur);
+  f.SetHorizontalExponent1(GetDecadeExponent(interval), kEvalVersusCur);
+  f.SetHorizontalExponent2(GetDecadeExponent(interval), kEvalVersusCur);
+  f.SetHorizontalUnits(kConstantUnits, kEvalVersusCur);
   RaiseHorizontalBits(f, 0x1);
 }
 
@@ -63,32 +63,32 @@ void XConstant(cScopeSignal& f, double k) {
 void YConstant(cScopeSignal& f, double k) {
   f.SetVerticalFormat(kFormatSigned16);
   const double inc = kConstantYSpan / sCodeRange().Width();
-  f.SetVerticalIncrement(inc, kCur);
-  f.SetVerticalOffset(k, kCur);
-  f.SetVerticalExponent1(GetDecadeExponent(inc), kCur);
-  f.SetVerticalExponent2(GetDecadeExponent(inc), kCur);
-  f.SetVerticalUnits(kConstantUnits, kCur);
-  f.SetVerticalChangeBitsOr(0x1, kCur);
+  f.SetVerticalIncrement(inc, kEvalVersusCur);
+  f.SetVerticalOffset(k, kEvalVersusCur);
+  f.SetVerticalExponent1(GetDecadeExponent(inc), kEvalVersusCur);
+  f.SetVerticalExponent2(GetDecadeExponent(inc), kEvalVersusCur);
+  f.SetVerticalUnits(kConstantUnits, kEvalVersusCur);
+  f.SetVerticalChangeBitsOr(0x1, kEvalVersusCur);
 }
 
 void XyKind(const sDerivedDef& d, cScopeSignal& f) {
   if (!d.isNew) return;
-  f.SetOperatorKind(kKindVersus, kCur);
-  f.SetKind(kXyLayout, kCur);
-  f.SetAveragingCount(1, kCur);
+  f.SetOperatorKind(kKindVersus, kEvalVersusCur);
+  f.SetKind(kXyLayout, kEvalVersusCur);
+  f.SetAveragingCount(1, kEvalVersusCur);
 }
 
 void Tags(cScopeSignal& f, const cScopeSignal* a, const cScopeSignal* b) {
   const cScopeSignal& first = a ? *a : *b;
-  const char* serial = first.GetSourceSerial(kCur);
-  int32_t model = first.GetSourceModel(kCur);
+  const char* serial = first.GetSourceSerial(kEvalVersusCur);
+  int32_t model = first.GetSourceModel(kEvalVersusCur);
   if (a && b) {
-    if (std::string_view(serial) != b->GetSourceSerial(kCur)) serial = kUnknownSerial;
-    if (model != b->GetSourceModel(kCur)) model = 0;
+    if (std::string_view(serial) != b->GetSourceSerial(kEvalVersusCur)) serial = kUnknownSerial;
+    if (model != b->GetSourceModel(kEvalVersusCur)) model = 0;
   }
-  f.SetSourceSerial(serial, kCur);
-  f.SetSourceModel(model, kCur);
-  f.SetVerticalChangeBitsOr(0x2, kCur);
+  f.SetSourceSerial(serial, kEvalVersusCur);
+  f.SetSourceModel(model, kEvalVersusCur);
+  f.SetVerticalChangeBitsOr(0x2, kEvalVersusCur);
 }
 
 // Copies a usable window of s into buffer `type` of f (at least `points` long: the codes past
@@ -156,8 +156,8 @@ int32_t VersusSources(sDerivedDef& d) {
     result = 1;
   }
   if (((vA | vB) & 0x2u) || d.isNew) {
-    f->SetVerticalUnits(a->GetVerticalUnits(kCur), kCur);
-    f->SetHorizontalUnits(b->GetVerticalUnits(kCur), kCur);
+    f->SetVerticalUnits(a->GetVerticalUnits(kEvalVersusCur), kEvalVersusCur);
+    f->SetHorizontalUnits(b->GetVerticalUnits(kEvalVersusCur), kEvalVersusCur);
     Tags(*f, a, b);
   }
   if ((h & 0x3u) || d.isNew) {
@@ -165,12 +165,12 @@ int32_t VersusSources(sDerivedDef& d) {
     RaiseHorizontalBits(*f, 0x2);
   }
   if (Requested(d, kScaleVerticalRequest, kScaleVerticalAuto)) {
-    f->SetVerticalRange(a->GetVerticalRange(kCur), kCur);
-    f->SetVerticalCentre(a->GetVerticalCentre(kCur), kCur);
+    f->SetVerticalRange(a->GetVerticalRange(kEvalVersusCur), kEvalVersusCur);
+    f->SetVerticalCentre(a->GetVerticalCentre(kEvalVersusCur), kEvalVersusCur);
   }
   if (Requested(d, kScaleHorizontalRequest, kScaleHorizontalAuto)) {
-    f->SetHorizontalSpan(b->GetVerticalRange(kCur), kCur);
-    f->SetHorizontalStart(b->GetVerticalCentre(kCur), kCur);
+    f->SetHorizontalSpan(b->GetVerticalRange(kEvalVersusCur), kEvalVersusCur);
+    f->SetHorizontalStart(b->GetVerticalCentre(kEvalVersusCur), kEvalVersusCur);
   }
   XyKind(d, *f);
   const sSourceWindow wa = SourceWindow(*a), wb = SourceWindow(*b);
@@ -204,17 +204,17 @@ int32_t VersusSourceConstant(sDerivedDef& d) {
     result = 1;
   }
   if ((v & 0x2u) || d.isNew) {
-    f->SetVerticalUnits(a->GetVerticalUnits(kCur), kCur);
+    f->SetVerticalUnits(a->GetVerticalUnits(kEvalVersusCur), kEvalVersusCur);
     Tags(*f, a, nullptr);
   }
   if (Requested(d, kScaleVerticalRequest, kScaleVerticalAuto)) {
-    f->SetVerticalRange(a->GetVerticalRange(kCur), kCur);
-    f->SetVerticalCentre(a->GetVerticalCentre(kCur), kCur);
+    f->SetVerticalRange(a->GetVerticalRange(kEvalVersusCur), kEvalVersusCur);
+    f->SetVerticalCentre(a->GetVerticalCentre(kEvalVersusCur), kEvalVersusCur);
   }
   if (d.isNew) XConstant(*f, k);
   if (Requested(d, kScaleHorizontalRequest, kScaleHorizontalAuto)) {
-    f->SetHorizontalSpan(kConstantXSpan, kCur);
-    f->SetHorizontalStart(k, kCur);
+    f->SetHorizontalSpan(kConstantXSpan, kEvalVersusCur);
+    f->SetHorizontalStart(k, kEvalVersusCur);
     if (d.scaleFlags & kScaleHorizontalRequest) {
       RaiseHorizontalBits(*f, 0x1);
       result = 1;
@@ -249,21 +249,21 @@ int32_t VersusConstantSource(sDerivedDef& d) {
   MergeSignalFlags(d, *f, *b, *b, false);
   if ((v & 0x1u) || (d.scaleFlags & kScaleHorizontalRequest) || d.isNew) {
     XFrom(*f, *b);
-    f->SetBandwidthLimits(b->GetBandwidthLimits(kCur), kCur);
+    f->SetBandwidthLimits(b->GetBandwidthLimits(kEvalVersusCur), kEvalVersusCur);
     result = 1;
   }
   if ((v & 0x2u) || d.isNew) {
-    f->SetHorizontalUnits(b->GetVerticalUnits(kCur), kCur);
+    f->SetHorizontalUnits(b->GetVerticalUnits(kEvalVersusCur), kEvalVersusCur);
     Tags(*f, nullptr, b);
   }
   if (d.isNew) YConstant(*f, k);
   if (Requested(d, kScaleHorizontalRequest, kScaleHorizontalAuto)) {
-    f->SetHorizontalSpan(b->GetVerticalRange(kCur), kCur);
-    f->SetHorizontalStart(b->GetVerticalCentre(kCur), kCur);
+    f->SetHorizontalSpan(b->GetVerticalRange(kEvalVersusCur), kEvalVersusCur);
+    f->SetHorizontalStart(b->GetVerticalCentre(kEvalVersusCur), kEvalVersusCur);
   }
   if (Requested(d, kScaleVerticalRequest, kScaleVerticalAuto)) {
-    f->SetVerticalRange(kConstantYSpan, kCur);
-    f->SetVerticalCentre(k, kCur);
+    f->SetVerticalRange(kConstantYSpan, kEvalVersusCur);
+    f->SetVerticalCentre(k, kEvalVersusCur);
     if (d.scaleFlags & kScaleVerticalRequest) result = 1;
   }
   XyKind(d, *f);
@@ -289,26 +289,26 @@ int32_t VersusConstants(sDerivedDef& d) {
   if (f == nullptr || !d.isNew) return 0;
   f->SetCurrentContext(0);
   if (Requested(d, kScaleVerticalRequest, kScaleVerticalAuto)) {
-    f->SetVerticalRange(kConstantYSpan, kCur);
-    f->SetVerticalCentre(d.constant1, kCur);
+    f->SetVerticalRange(kConstantYSpan, kEvalVersusCur);
+    f->SetVerticalCentre(d.constant1, kEvalVersusCur);
   }
   if (Requested(d, kScaleHorizontalRequest, kScaleHorizontalAuto)) {
-    f->SetHorizontalSpan(kConstantXSpan, kCur);
-    f->SetHorizontalStart(d.constant2, kCur);
+    f->SetHorizontalSpan(kConstantXSpan, kEvalVersusCur);
+    f->SetHorizontalStart(d.constant2, kEvalVersusCur);
   }
   f->SetValidFlag(1);
-  f->SetVerticalChangeBitsOr(0x3, kCur);
+  f->SetVerticalChangeBitsOr(0x3, kEvalVersusCur);
   RaiseHorizontalBits(*f, 0x3);
-  if (f->TestSignalFlags(0x10000, kCur)) {
-    f->ClearSignalFlagBits(0x10000, kCur);
-    f->SetVerticalChangeBitsOr(0x10, kCur);
+  if (f->TestSignalFlags(0x10000, kEvalVersusCur)) {
+    f->ClearSignalFlagBits(0x10000, kEvalVersusCur);
+    f->SetVerticalChangeBitsOr(0x10, kEvalVersusCur);
   }
-  f->SetSourceSerial(kUnknownSerial, kCur);
-  f->SetSourceModel(0, kCur);
+  f->SetSourceSerial(kUnknownSerial, kEvalVersusCur);
+  f->SetSourceModel(0, kEvalVersusCur);
   YConstant(*f, d.constant1);
   XConstant(*f, d.constant2);
-  f->SetOperatorKind(kKindVersus, kCur);
-  f->SetKind(kXyLayout, kCur);
+  f->SetOperatorKind(kKindVersus, kEvalVersusCur);
+  f->SetKind(kXyLayout, kEvalVersusCur);
   SetPoints(*f, 1);
   if (ClearedPrimary(*f, 1)) {
     ClearSecond(*f, 1);

@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kWaveHistCur = kContextCurrent;
 constexpr int32_t kVerticalKind = 5, kHorizontalKind = 6;
 constexpr int32_t kDatabaseSignalId = 53;
-constexpr uint32_t kGeometry = 0x1, kLabels = 0x2, kScaleOther = 0x4, kWindowMoved = 0x80;
-constexpr uint32_t kLowFlagBits = 0x7FFFF;  // bits 0-18
-constexpr uint32_t kFollowedFlags = 0x40 | 0x80;
+constexpr uint32_t kWaveHistGeometry = 0x1, kWaveHistLabels = 0x2, kWaveHistScaleOther = 0x4, kWaveHistWindowMoved = 0x80;
+constexpr uint32_t kWaveHistLowFlagBits = 0x7FFFF;  // bits 0-18
+constexpr uint32_t kWaveHistFollowedFlags = 0x40 | 0x80;
 constexpr double kTwoTo31 = 2147483648.0;
 
 // The window in cells a kind used last (INT_MAX: none yet), and the window source the vertical
@@ -94,8 +94,8 @@ sWindow WindowCells(const sWindowGeometry& g, int32_t kind) {
 }
 
 void CopyLabels(cScopeSignal& h, const cScopeSignal& db) {
-  h.SetSourceModel(db.GetSourceModel(kCur), kCur);
-  h.SetSourceSerial(db.GetSourceSerial(kCur), kCur);
+  h.SetSourceModel(db.GetSourceModel(kWaveHistCur), kWaveHistCur);
+  h.SetSourceSerial(db.GetSourceSerial(kWaveHistCur), kWaveHistCur);
 }
 
 void SetSampleGeometry(cScopeSignal& h, double interval, double origin, int32_t last) {
@@ -126,11 +126,11 @@ bool Adopt(sDerivedDef& d, cHistogramSignal& h, const cScopeSignal& db, int32_t 
     if (kind == kVerticalKind) g_adoptedSource = INT_MAX;
   }
   if (kind == kVerticalKind) {
-    if ((v & (kGeometry | kScaleOther)) || w != g_adoptedSource ||
+    if ((v & (kWaveHistGeometry | kWaveHistScaleOther)) || w != g_adoptedSource ||
         (d.scaleFlags & kScaleHorizontalRequest) || d.isNew) {
-      SetSampleGeometry(h, db.GetVerticalIncrement(kCur), h.GetSampleOrigin(kCur),
-                        h.GetLastIndex(kCur));
-      h.SetBandwidthLimits(db.GetBandwidthLimits(kCur), kCur);
+      SetSampleGeometry(h, db.GetVerticalIncrement(kWaveHistCur), h.GetSampleOrigin(kWaveHistCur),
+                        h.GetLastIndex(kWaveHistCur));
+      h.SetBandwidthLimits(db.GetBandwidthLimits(kWaveHistCur), kWaveHistCur);
       h.SetRecordBandwidth(db.GetRecordBandwidth());
       RestartHistogramCounters(d, h);
       sWindowGeometry g;
@@ -138,58 +138,58 @@ bool Adopt(sDerivedDef& d, cHistogramSignal& h, const cScopeSignal& db, int32_t 
           WindowGeometryOf(w, &g)) {
         const cScopeSignal* s = MathSignal(w);
         SetHorizontalAxis(h, -(g.bottom - g.top) * g.valuePerRow,
-                          g.verticalCentre - g.verticalSpan * 0.5, s->GetVerticalExponent1(kCur),
-                          s->GetVerticalExponent2(kCur));
+                          g.verticalCentre - g.verticalSpan * 0.5, s->GetVerticalExponent1(kWaveHistCur),
+                          s->GetVerticalExponent2(kWaveHistCur));
         g_adoptedSource = w;
       }
-      RaiseHorizontalBits(h, kGeometry);
-      h.SetVerticalChangeBitsOr(kGeometry, kCur);
+      RaiseHorizontalBits(h, kWaveHistGeometry);
+      h.SetVerticalChangeBitsOr(kWaveHistGeometry, kWaveHistCur);
       changed = true;
     }
-    if ((v & kLabels) || d.isNew) {
-      h.SetHorizontalUnits(db.GetVerticalUnits(kCur), kCur);
+    if ((v & kWaveHistLabels) || d.isNew) {
+      h.SetHorizontalUnits(db.GetVerticalUnits(kWaveHistCur), kWaveHistCur);
       CopyLabels(h, db);
-      RaiseHorizontalBits(h, kLabels);
-      h.SetVerticalChangeBitsOr(kLabels, kCur);
+      RaiseHorizontalBits(h, kWaveHistLabels);
+      h.SetVerticalChangeBitsOr(kWaveHistLabels, kWaveHistCur);
     }
-    if ((hz & kGeometry) || d.isNew) {
+    if ((hz & kWaveHistGeometry) || d.isNew) {
       RestartHistogramCounters(d, h);
-      RaiseHorizontalBits(h, kGeometry);
+      RaiseHorizontalBits(h, kWaveHistGeometry);
     }
   } else {
-    if ((hz & kGeometry) || (d.scaleFlags & kScaleHorizontalRequest) || d.isNew) {
-      const int32_t e = db.GetHorizontalExponent1(kCur);
-      SetSampleGeometry(h, db.GetSampleInterval(kCur), h.GetSampleOrigin(kCur),
-                        h.GetLastIndex(kCur));
+    if ((hz & kWaveHistGeometry) || (d.scaleFlags & kScaleHorizontalRequest) || d.isNew) {
+      const int32_t e = db.GetHorizontalExponent1(kWaveHistCur);
+      SetSampleGeometry(h, db.GetSampleInterval(kWaveHistCur), h.GetSampleOrigin(kWaveHistCur),
+                        h.GetLastIndex(kWaveHistCur));
       if (d.scaleFlags & (kScaleHorizontalRequest | kScaleHorizontalAuto))
-        SetHorizontalAxis(h, db.GetHorizontalSpan(kCur), db.GetHorizontalStart(kCur), e, e);
+        SetHorizontalAxis(h, db.GetHorizontalSpan(kWaveHistCur), db.GetHorizontalStart(kWaveHistCur), e, e);
       RestartHistogramCounters(d, h);
-      RaiseHorizontalBits(h, kGeometry);
+      RaiseHorizontalBits(h, kWaveHistGeometry);
       changed = true;
     }
-    if ((hz & kLabels) || d.isNew) {
-      h.SetHorizontalUnits(db.GetHorizontalUnits(kCur), kCur);
-      RaiseHorizontalBits(h, kLabels);
+    if ((hz & kWaveHistLabels) || d.isNew) {
+      h.SetHorizontalUnits(db.GetHorizontalUnits(kWaveHistCur), kWaveHistCur);
+      RaiseHorizontalBits(h, kWaveHistLabels);
     }
-    if ((v & kGeometry) || d.isNew) {
+    if ((v & kWaveHistGeometry) || d.isNew) {
       RestartHistogramCounters(d, h);
-      h.SetVerticalChangeBitsOr(kGeometry, kCur);
-      h.SetBandwidthLimits(db.GetBandwidthLimits(kCur), kCur);
+      h.SetVerticalChangeBitsOr(kWaveHistGeometry, kWaveHistCur);
+      h.SetBandwidthLimits(db.GetBandwidthLimits(kWaveHistCur), kWaveHistCur);
       h.SetRecordBandwidth(db.GetRecordBandwidth());
       changed = true;
     }
-    if ((v & kLabels) || d.isNew) {
+    if ((v & kWaveHistLabels) || d.isNew) {
       CopyLabels(h, db);
-      RaiseHorizontalBits(h, kLabels);
+      RaiseHorizontalBits(h, kWaveHistLabels);
     }
   }
   if (d.isNew) {
     InitHistogramSignal(h, kind, kind);
     RestartHistogramCounters(d, h);
   }
-  h.SetSignalFlags((h.GetSignalFlags(kCur) & ~kLowFlagBits) |
-                       (db.GetSignalFlags(kCur) & kFollowedFlags),
-                   kCur);
+  h.SetSignalFlags((h.GetSignalFlags(kWaveHistCur) & ~kWaveHistLowFlagBits) |
+                       (db.GetSignalFlags(kWaveHistCur) & kWaveHistFollowedFlags),
+                   kWaveHistCur);
   h.SetValidFlag(db.GetValidFlag());
   return changed;
 }
@@ -221,7 +221,7 @@ int32_t AccumulateWaveformHistogram(sDerivedDef& d, int32_t kind) {
     RestartHistogramCounters(d, *h);
     return finish();
   }
-  SetSampleGeometry(*h, h->GetSampleInterval(kCur), win.origin, n - 1);
+  SetSampleGeometry(*h, h->GetSampleInterval(kWaveHistCur), win.origin, n - 1);
 
   // The database's rows count from the top; the band sums count display rows from the bottom.
   sDatabaseView view;
@@ -235,18 +235,18 @@ int32_t AccumulateWaveformHistogram(sDerivedDef& d, int32_t kind) {
       kind == kVerticalKind
           ? SumDatabaseRows(view, c.firstColumn, columns, bottomRow, rows, kEmptyBin, out)
           : SumDatabaseColumns(view, c.firstColumn, columns, bottomRow, rows, kEmptyBin, out);
-  uint32_t flags = h->GetSignalFlags(kCur) | kBinsComputed;
+  uint32_t flags = h->GetSignalFlags(kWaveHistCur) | kBinsComputed;
   if (t.flag) flags |= kSomeBinEmpty;
-  h->SetSignalFlags(flags, kCur);
+  h->SetSignalFlags(flags, kWaveHistCur);
   if (kind == kHorizontalKind && g_HistogramWindow.smoothing)
     MedianSmoothHistogram(*h, n);
 
   SetHistogramResults(*h, t.largest >= kTwoTo31 ? kTwoTo31 : t.largest, t.total);
-  h->SetVerticalChangeBitsOr(kGeometry, kCur);
+  h->SetVerticalChangeBitsOr(kWaveHistGeometry, kWaveHistCur);
   sWindowCells& cache = g_cache[kind - kVerticalKind];
-  if (((d.verticalChange[kDatabaseSignalId] | d.horizontalChange[kDatabaseSignalId]) & kGeometry) ||
+  if (((d.verticalChange[kDatabaseSignalId] | d.horizontalChange[kDatabaseSignalId]) & kWaveHistGeometry) ||
       !(cache == c) || d.isNew) {
-    h->SetVerticalChangeBitsOr(kWindowMoved, kCur);
+    h->SetVerticalChangeBitsOr(kWaveHistWindowMoved, kWaveHistCur);
     cache = c;
   }
   CountHistogramUpdate(d, *h, t.total);

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr sContext kCur = kContextCurrent;
+constexpr sContext kFftEngineCur = kContextCurrent;
 constexpr int32_t kWindowContexts[] = {kContextWindow1, kContextWindow2};
 constexpr uint32_t kSparseFlag = 0x8000;
 constexpr uint32_t kFlagsFromSource = 0x100 | 0x200 | 0x400 | 0x4000 | 0x40 | 0x80;
@@ -47,18 +47,18 @@ constexpr sUnits kJitterDecibel{33, 9, 1, 0};
 
 // Largest minus smallest valid code of a signal's format.
 double CodeRange(const cScopeSignal& s) {
-  const sDataFormat* f = s.GetDataFormat(kCur);
+  const sDataFormat* f = s.GetDataFormat(kFftEngineCur);
   if (f == nullptr) f = FormatDescriptorForType(kFormatSigned16);
   return static_cast<double>(f->reserved[3]) - f->lowest;
 }
 // Largest plus smallest valid code of a signal's format.
 double CodeSum(const cScopeSignal& s) {
-  const sDataFormat* f = s.GetDataFormat(kCur);
+  const sDataFormat* f = s.GetDataFormat(kFftEngineCur);
   if (f == nullptr) f = FormatDescriptorForType(kFormatSigned16);
   return static_cast<double>(f->reserved[3]) + f->lowest;
 }
 
-bool HasData(const cScopeSignal& s) { return s.GetAcquiredDataCount() != 0; }
+bool FftEngineHasData(const cScopeSignal& s) { return s.GetAcquiredDataCount() != 0; }
 
 void RaiseDataCount(cScopeSignal& f) {
   const int32_t n = f.GetAcquiredDataCount();
@@ -142,8 +142,8 @@ bool cFftEngine::SetUp(sDerivedDef& d, sRun& r) {
   run_.window = row ? row->fftWindow : kFftHanning;
   run_.scaleMode = row ? row->fftScale : kFftLogarithmic;
 
-  const int32_t decimation = FftDecimation(s.GetFilterFlags(kCur));
-  const int32_t lastIndex = s.GetLastIndex(kCur);
+  const int32_t decimation = FftDecimation(s.GetFilterFlags(kFftEngineCur));
+  const int32_t lastIndex = s.GetLastIndex(kFftEngineCur);
   int32_t first = 0, last = lastIndex, status = kWindowValid;
   if (const cWindowSig* ws = s.GetWindowSig(std::clamp(s.GetCurrentContext(), 0, 1))) {
     status = ws->X().status;
@@ -151,28 +151,30 @@ bool cFftEngine::SetUp(sDerivedDef& d, sRun& r) {
     last = std::min(lastIndex, ws->X().functionLast);
   }
   r.first = first;
-  r.sixteenBit = SampleBytes(s.GetDataFormat(kCur)) == 2;
+  r.sixteenBit = SampleBytes(s.GetDataFormat(kFftEngineCur)) == 2;
   const bool inside = status == kWindowValid && last >= first && r.sixteenBit;
   int32_t points = inside ? last - first + 1 : 0;
-  const double sourceInterval = s.GetSampleInterval(kCur);
+  const double sourceInterval = s.GetSampleInterval(kFftEngineCur);
   r.interval = sourceInterval;
-  r.firstTime = first * sourceInterval + s.GetSampleOrigin(kCur);
+  r.firstTime = first * sourceInterval + s.GetSampleOrigin(kFftEngineCur);
 
-  if (s.GetSignalFlags(kCur) & kSparseFlag) {
+  if (s.GetSignalFlags(kFftEngineCur) & kSparseFlag) {
     // The resampled record goes to the function's data type 5 record.
     points = 0;
     int32_t resampledLast = 0;
     cSignalBufferMgr* mgr = s.GetBufferMgr();
     const auto* codes = mgr ? reinterpret_cast<const int16_t*>(mgr->GetTypedBuffer(2)) : nullptr;
     const int64_t count = int64_t{last} - first + 1;
-    if (inside && HasData(s) && codes != nullptr &&
+    if (inside && FftEngineHasData(s) && codes != nullptr &&
         (int64_t{last} + 1) * 2 <= mgr->GetTypedCapacity(2)) {
       if (auto* out = reinterpret_cast<int16_t*>(TypedRoom(f, 5, count * 2))) {
         const sFftResampled res = ResampleSparse(codes + first, static_cast<int32_t>(count), out,
                                                  static_cast<int32_t>(count));
         resampledLast = res.count > 0 ? res.count - 1 : 0;
         r.interval = res.spacing * sourceInterval;
-        if (res.firstValid >= 0) r.firstTime = (first + res.firstValid) * sourceInterval + s.GetSampleOrigin(kCur);
+        if (res.firstValid >= 0)
+          r.firstTime =
+              (first + res.firstValid) * sourceInterval + s.GetSampleOrigin(kFftEngineCur);
       }
     }
     points = resampledLast != 0 ? resampledLast + 1 : 0;
@@ -182,8 +184,8 @@ bool cFftEngine::SetUp(sDerivedDef& d, sRun& r) {
   }
   r.g = FftGeometry(points, decimation);
   if (r.interval == 0.0) r.interval = kMinInterval;
-  r.increment = s.GetVerticalIncrement(kCur);
-  r.offsetCodes = r.increment != 0.0 ? s.GetVerticalOffset(kCur) / r.increment : 0.0;
+  r.increment = s.GetVerticalIncrement(kFftEngineCur);
+  r.offsetCodes = r.increment != 0.0 ? s.GetVerticalOffset(kFftEngineCur) / r.increment : 0.0;
   run_.wordA = r.g.used;
   run_.wordC = static_cast<int32_t>(std::min<int64_t>(r.g.length, INT32_MAX));
   run_.codeOffset = static_cast<float>(r.offsetCodes);
@@ -200,9 +202,9 @@ int32_t cFftEngine::MagnitudeAttributes(sDerivedDef& d, const sRun& r) {
   const int32_t halfLength = static_cast<int32_t>(r.g.length / 2);
   int32_t result = 0;
 
-  f.SetSignalFlags((f.GetSignalFlags(kCur) & ~kFlagsFromSource) |
-                       (s.GetSignalFlags(kCur) & kFlagsFromSource) | kFlagSpectrum,
-                   kCur);
+  f.SetSignalFlags((f.GetSignalFlags(kFftEngineCur) & ~kFlagsFromSource) |
+                       (s.GetSignalFlags(kFftEngineCur) & kFlagsFromSource) | kFlagSpectrum,
+                   kFftEngineCur);
   const uint32_t filterBits = s.GetFilterFlags(kContextWindow1);
   for (int32_t w : kWindowContexts) {
     f.SetFilterFlags(filterBits, w);
@@ -214,41 +216,41 @@ int32_t cFftEngine::MagnitudeAttributes(sDerivedDef& d, const sRun& r) {
   if ((vchg & 0x1u) || (sf & (kScaleVerticalRequest | kScaleVerticalAuto)) || nd)
     reference = DecibelReference(run_, static_cast<float>(CodeRange(s) * r.increment));
   if ((vchg & 0x1u) || (sf & kScaleVerticalRequest) || nd) {
-    f.SetVerticalSettingC(s.GetVerticalSettingC(kCur), kCur);
+    f.SetVerticalSettingC(s.GetVerticalSettingC(kFftEngineCur), kFftEngineCur);
     f.SetRecordBandwidth(s.GetRecordBandwidth());
-    f.SetOperatorKind(d.operatorKind, kCur);
+    f.SetOperatorKind(d.operatorKind, kFftEngineCur);
     f.SetVerticalFormat(kFormatSigned16);
     f.SetAcquiredDataCount(0);
     if (!logarithmic) {
       const double inc = CodeRange(s) * r.increment / CodeRange(f);
-      f.SetVerticalIncrement(inc, kCur);
-      f.SetVerticalOffset(CodeSum(f) / 2.0 * inc, kCur);
-      f.SetVerticalExponent1(GetDecadeExponent(inc), kCur);
-      f.SetVerticalExponent2(GetDecadeExponent(inc), kCur);
+      f.SetVerticalIncrement(inc, kFftEngineCur);
+      f.SetVerticalOffset(CodeSum(f) / 2.0 * inc, kFftEngineCur);
+      f.SetVerticalExponent1(GetDecadeExponent(inc), kFftEngineCur);
+      f.SetVerticalExponent2(GetDecadeExponent(inc), kFftEngineCur);
     } else {
-      f.SetVerticalIncrement(kDecibelSpan / CodeRange(f), kCur);
-      f.SetVerticalOffset(reference + 5.0, kCur);
-      f.SetVerticalExponent1(-2, kCur);
-      f.SetVerticalExponent2(-2, kCur);
+      f.SetVerticalIncrement(kDecibelSpan / CodeRange(f), kFftEngineCur);
+      f.SetVerticalOffset(reference + 5.0, kFftEngineCur);
+      f.SetVerticalExponent1(-2, kFftEngineCur);
+      f.SetVerticalExponent2(-2, kFftEngineCur);
     }
-    f.SetVerticalChangeBitsOr(kValuesChanged, kCur);
+    f.SetVerticalChangeBitsOr(kValuesChanged, kFftEngineCur);
     result = 1;
   }
   if ((vchg & 0x2u) || nd) {
-    f.SetVerticalUnits(!logarithmic ? s.GetVerticalUnits(kCur)
+    f.SetVerticalUnits(!logarithmic                    ? s.GetVerticalUnits(kFftEngineCur)
                        : r.function == kJitterFunction ? kJitterDecibel
                                                        : kDbm,
-                       kCur);
-    f.SetSourceModel(s.GetSourceModel(kCur), kCur);
-    f.SetSourceSerial(s.GetSourceSerial(kCur), kCur);
-    f.SetVerticalChangeBitsOr(kUnitsChanged, kCur);
+                       kFftEngineCur);
+    f.SetSourceModel(s.GetSourceModel(kFftEngineCur), kFftEngineCur);
+    f.SetSourceSerial(s.GetSourceSerial(kFftEngineCur), kFftEngineCur);
+    f.SetVerticalChangeBitsOr(kUnitsChanged, kFftEngineCur);
   }
   const bool horizontal = (hchg & 0x1u) || (sf & kScaleHorizontalRequest) || nd;
   const double spacing = r.g.BinSpacing(r.interval);
   // A new length or interval without a horizontal change (a zoom that changes the displayed
   // points) moves the bins as well.
-  if (horizontal || r.resampled || spacing != f.GetSampleInterval(kCur)) {
-    for (sContext c : {kCur, sContext(kContextWindow2)}) {
+  if (horizontal || r.resampled || spacing != f.GetSampleInterval(kFftEngineCur)) {
+    for (sContext c : {kFftEngineCur, sContext(kContextWindow2)}) {
       f.SetSampleOrigin(0.0, c);
       f.SetSampleInterval(spacing, c);
       f.SetHorizontalExponent1(GetDecadeExponent(spacing * 0.1), c);
@@ -256,7 +258,7 @@ int32_t cFftEngine::MagnitudeAttributes(sDerivedDef& d, const sRun& r) {
     }
     if (horizontal) {
       f.SetAcquiredDataCount(0);
-      f.SetVerticalChangeBitsOr(kValuesChanged, kCur);
+      f.SetVerticalChangeBitsOr(kValuesChanged, kFftEngineCur);
       OrHorizontalChange(f, kValuesChanged);
       result = 1;
     }
@@ -270,26 +272,27 @@ int32_t cFftEngine::MagnitudeAttributes(sDerivedDef& d, const sRun& r) {
   ApplyFftZoom(f, r.function);
   if (sf & (kScaleVerticalRequest | kScaleVerticalAuto)) {
     if (!logarithmic) {
-      const double range = s.GetVerticalRange(kCur) / 2.0;
-      f.SetVerticalRange(range, kCur);
-      f.SetVerticalCentre(range / 2.0, kCur);
+      const double range = s.GetVerticalRange(kFftEngineCur) / 2.0;
+      f.SetVerticalRange(range, kFftEngineCur);
+      f.SetVerticalCentre(range / 2.0, kFftEngineCur);
     } else {
-      f.SetVerticalRange(kSuggestedDecibelRange, kCur);
-      f.SetVerticalCentre(reference, kCur);
+      f.SetVerticalRange(kSuggestedDecibelRange, kFftEngineCur);
+      f.SetVerticalCentre(reference, kFftEngineCur);
     }
   }
   if (nd) {
     for (int32_t w : kWindowContexts) f.SetPadCount(0, w);
-    f.SetHorizontalUnits(kHertz, kCur);
-    f.SetOperatorKind(d.operatorKind, kCur);
-    f.SetKind(0, kCur);
-    f.SetCompletionCount(1, kCur);
+    f.SetHorizontalUnits(kHertz, kFftEngineCur);
+    f.SetOperatorKind(d.operatorKind, kFftEngineCur);
+    f.SetKind(0, kFftEngineCur);
+    f.SetCompletionCount(1, kFftEngineCur);
   }
   if ((hchg & 0x3u) || nd || f.GetAcquisitionCount() == INT_MAX) {
     if (s.GetCategory() == kCategoryMemory) {
       f.SetAcquisitionCount(0);
     } else {
-      const int64_t perRecord = s.GetAcquisitionCount() / (int64_t{s.GetLastIndex(kCur)} + 2);
+      const int64_t perRecord =
+          s.GetAcquisitionCount() / (int64_t{s.GetLastIndex(kFftEngineCur)} + 2);
       f.SetAcquisitionCount(
           static_cast<int32_t>(std::min<int64_t>(perRecord * (halfLength + 1) + 1, INT_MAX)));
     }
@@ -317,30 +320,30 @@ int32_t cFftEngine::PhaseAttributes(sDerivedDef& d, const sRun& r) {
   if (nd) {
     const double inc = kPhaseSpan / CodeRange(f);
     f.SetVerticalFormat(kFormatSigned16);
-    f.SetVerticalIncrement(inc, kCur);
-    f.SetVerticalOffset(-CodeSum(f) / 2.0 * inc, kCur);
-    f.SetVerticalExponent1(-1, kCur);
-    f.SetVerticalExponent2(-1, kCur);
-    f.SetVerticalUnits(kDegrees, kCur);
+    f.SetVerticalIncrement(inc, kFftEngineCur);
+    f.SetVerticalOffset(-CodeSum(f) / 2.0 * inc, kFftEngineCur);
+    f.SetVerticalExponent1(-1, kFftEngineCur);
+    f.SetVerticalExponent2(-1, kFftEngineCur);
+    f.SetVerticalUnits(kDegrees, kFftEngineCur);
     for (int32_t w : kWindowContexts) {
       f.SetHorizontalUnits(kHertz, w);
       f.SetKind(0, w);
       f.SetCompletionCount(1, w);
     }
-    f.SetOperatorKind(d.operatorKind, kCur);
+    f.SetOperatorKind(d.operatorKind, kFftEngineCur);
   }
   if (sf & (kScaleVerticalRequest | kScaleVerticalAuto)) {
-    f.SetVerticalRange(kPhaseSpan, kCur);
-    f.SetVerticalCentre(0.0, kCur);
+    f.SetVerticalRange(kPhaseSpan, kFftEngineCur);
+    f.SetVerticalCentre(0.0, kFftEngineCur);
   }
   if ((vchg & 0x1u) || (sf & kScaleVerticalRequest) || nd) {
     f.SetAcquiredDataCount(0);
-    f.SetVerticalChangeBitsOr(kValuesChanged, kCur);
+    f.SetVerticalChangeBitsOr(kValuesChanged, kFftEngineCur);
     result = 1;
   }
   const bool horizontal = (hchg & 0x1u) || (sf & kScaleHorizontalRequest) || nd;
   const double spacing = r.g.BinSpacing(r.interval);
-  if (horizontal || r.resampled || spacing != f.GetSampleInterval(kCur)) {
+  if (horizontal || r.resampled || spacing != f.GetSampleInterval(kFftEngineCur)) {
     for (int32_t w : kWindowContexts) {
       f.SetSampleOrigin(0.0, w);
       f.SetSampleInterval(spacing, w);
@@ -354,9 +357,9 @@ int32_t cFftEngine::PhaseAttributes(sDerivedDef& d, const sRun& r) {
   }
   if ((hchg & 0x2u) || nd) OrHorizontalChange(f, kUnitsChanged);
   if ((vchg & 0x2u) || nd) {
-    f.SetSourceModel(s.GetSourceModel(kCur), kCur);
-    f.SetSourceSerial(s.GetSourceSerial(kCur), kCur);
-    f.SetVerticalChangeBitsOr(kValuesChanged, kCur);
+    f.SetSourceModel(s.GetSourceModel(kFftEngineCur), kFftEngineCur);
+    f.SetSourceSerial(s.GetSourceSerial(kFftEngineCur), kFftEngineCur);
+    f.SetVerticalChangeBitsOr(kValuesChanged, kFftEngineCur);
   }
   if (sf & (kScaleHorizontalRequest | kScaleHorizontalAuto)) {
     f.SetHorizontalSpan(0.5 / (r.interval * r.g.decimation), kContextWindow1);
@@ -367,7 +370,8 @@ int32_t cFftEngine::PhaseAttributes(sDerivedDef& d, const sRun& r) {
     if (s.GetCategory() == kCategoryMemory) {
       f.SetAcquisitionCount(0);
     } else {
-      const int64_t perRecord = s.GetAcquisitionCount() / (int64_t{s.GetLastIndex(kCur)} + 1);
+      const int64_t perRecord =
+          s.GetAcquisitionCount() / (int64_t{s.GetLastIndex(kFftEngineCur)} + 1);
       f.SetAcquisitionCount(static_cast<int32_t>(std::min<int64_t>(perRecord * (lastIndex + 1), INT_MAX)));
     }
   }
@@ -401,8 +405,8 @@ bool cFftEngine::WorkArea(int64_t length, float** re, float** im) {
 bool cFftEngine::KeepsPreviousSpectrum(const sDerivedDef& d, const sRun& r) const {
   if (d.newDataOnly != 0 || d.isNew != 0 || (d.accumulate & 0x1u) != 0) return false;
   const cScopeSignal& s = *r.source;
-  if ((s.GetHorizontalChangeBits(kCur) & kValuesChanged) ||
-      (s.GetVerticalChangeBits(kCur) & kValuesChanged) || !HasData(*r.output))
+  if ((s.GetHorizontalChangeBits(kFftEngineCur) & kValuesChanged) ||
+      (s.GetVerticalChangeBits(kFftEngineCur) & kValuesChanged) || !FftEngineHasData(*r.output))
     return false;
   if (r.function < 0 || r.function >= 8 || loanBytes_ == 0) return false;
   const sLastRun& l = last_[r.function];
@@ -454,9 +458,11 @@ bool cFftEngine::Transform(sRun& r, bool phase) {
   }
   ++transforms_;
 
-  const double increment = f.GetVerticalIncrement(kCur), offset = f.GetVerticalOffset(kCur);
+  const double increment = f.GetVerticalIncrement(kFftEngineCur),
+               offset = f.GetVerticalOffset(kFftEngineCur);
   if (phase) {
-    const double origin = f.GetSampleOrigin(kCur), spacing = f.GetSampleInterval(kCur);
+    const double origin = f.GetSampleOrigin(kFftEngineCur),
+                 spacing = f.GetSampleInterval(kFftEngineCur);
     const double t0 = r.FrameStart();
     for (int32_t k = 0; k < bins; ++k)
       out[k] = FftValueCode(FftPhaseDegrees(re[k], im[k], origin + k * spacing, t0), offset,
@@ -488,7 +494,8 @@ int32_t cFftEngine::Compute(sDerivedDef& d, bool phase) {
   cScopeSignal& f = *r.output;
   int32_t result = 0;
   if (r.g.used < kFftMinPoints) {
-    if (((f.GetHorizontalChangeBits(kCur) & kValuesChanged) || d.isNew) && HasData(s))
+    if (((f.GetHorizontalChangeBits(kFftEngineCur) & kValuesChanged) || d.isNew) &&
+        FftEngineHasData(s))
       ShowUserMessage(!phase && r.function == kJitterFunction ? kJitterTooFewPointsMessage
                                                                : kFftTooFewPointsMessage);
     f.SetAcquiredDataCount(0);
@@ -497,7 +504,7 @@ int32_t cFftEngine::Compute(sDerivedDef& d, bool phase) {
     f.SetAcquiredDataCount(0);
   } else {
     result = phase ? PhaseAttributes(d, r) : MagnitudeAttributes(d, r);
-    if (!HasData(s)) {
+    if (!FftEngineHasData(s)) {
       f.SetAcquiredDataCount(0);
     } else if (KeepsPreviousSpectrum(d, r) || Transform(r, phase)) {
       RaiseDataCount(f);
@@ -512,7 +519,7 @@ int32_t cFftEngine::Compute(sDerivedDef& d, bool phase) {
 
 int32_t cFftEngine::Magnitude(sDerivedDef& d) {
   const cScopeSignal* s = d.sourceCount > 0 ? MathSignal(d.sources[0]) : nullptr;
-  const bool longSparse = s != nullptr && (s->GetSignalFlags(kCur) & kSparseFlag) &&
+  const bool longSparse = s != nullptr && (s->GetSignalFlags(kFftEngineCur) & kSparseFlag) &&
                           DerivedEvalNeighbours().MeasurementEventCount() > kFftBusyEvents;
   sBusyNotice notice(longSparse ? 1 : 0);
   return Compute(d, false);

@@ -13,7 +13,7 @@ constexpr int32_t kCacheBlock = 4096;
 // Bits of the tiles the packing of long frames goes through (kTile x kTile values).
 constexpr int32_t kTileBits = 5;
 constexpr int32_t kTile = 1 << kTileBits;
-constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr double kFftTransformTwoPi = 6.283185307179586476925286766559;
 
 constexpr std::array<uint8_t, 256> MakeByteReversal() {
   std::array<uint8_t, 256> t{};
@@ -143,7 +143,7 @@ bool cRealFft::Prepare(int32_t length) {
     float* cs = c.data() + (half - 1);
     float* sn = s.data() + (half - 1);
     for (int32_t j = 0; j < entries; ++j) {
-      const double angle = kTwoPi * j / stage;
+      const double angle = kFftTransformTwoPi * j / stage;
       cs[j] = static_cast<float>(std::cos(angle));
       sn[j] = static_cast<float>(std::sin(angle));
     }

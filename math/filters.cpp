@@ -12,16 +12,16 @@
 #include "signals/signal_mgr.h"
 
 namespace {
-cContract<cFilterNeighbours> g_neighbours;
+cContract<cFilterNeighbours> g_filtersNeighbours;
 std::atomic<cReconFilter*> g_mainRecon{nullptr};
 std::atomic<bool> g_strategiesInitialised{false};
-constexpr int32_t kChannelCount = 4;
-constexpr uint32_t kDisplayRescale = 0x1;
+constexpr int32_t kFiltersChannelCount = 4;
+constexpr uint32_t kFiltersDisplayRescale = 0x1;
 }  // namespace
 
-cFilterNeighbours& FilterNeighbours() { return g_neighbours.Get(); }
+cFilterNeighbours& FilterNeighbours() { return g_filtersNeighbours.Get(); }
 void InstallFilterNeighbours(std::unique_ptr<cFilterNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_filtersNeighbours.Install(std::move(impl));
 }
 
 cReconFilter* MainReconFilter() { return g_mainRecon.load(); }
@@ -88,7 +88,8 @@ int32_t cHwFilter::KeyFor(int32_t mode, int32_t interp, bool correctionFamily) {
 
 void cHwFilter::SetMode(int32_t mode, int32_t interp) {
   cScopeSignal* s = Signal();
-  if (s && signalId_ >= 0 && signalId_ < kChannelCount) FilterNeighbours().BypassReconstruction(s);
+  if (s && signalId_ >= 0 && signalId_ < kFiltersChannelCount)
+    FilterNeighbours().BypassReconstruction(s);
   if (!IsModeChange(mode, interp)) return;
   mode_ = mode;
   interp_ = interp;
@@ -99,7 +100,7 @@ void cHwFilter::SetMode(int32_t mode, int32_t interp) {
   s->ClearSignalFlagBits(kSigFlagReconstructed | kSigFlagFiltered, kContextCurrent);
   if (current_ != nullptr && current_ == StrategyAt(0)) {
     if (s->GetVerticalIncrement(kContextCurrent) != s->GetVerticalIncrement(kContextStored))
-      s->SetVerticalChangeBitsOr(kDisplayRescale, kContextCurrent);
+      s->SetVerticalChangeBitsOr(kFiltersDisplayRescale, kContextCurrent);
     ShowRawGeometry(*s);
   }
   s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextIncoming1) | kChangeFilter,

@@ -24,7 +24,7 @@ constexpr uint32_t kFlagSpecialUnusable = 0x10;
 constexpr uint32_t kFlagSpecialForced = 0x08;
 constexpr uint32_t kFlagsBoth = 0x100 | 0x200 | 0x400 | 0x4000 | 0x10000;
 constexpr uint32_t kFlagsEither = 0x40 | 0x80 | 0x1000 | 0x8000;
-constexpr int32_t kWindowContexts[] = {kContextWindow1, kContextWindow2};
+constexpr int32_t kFunctionBuildersWindowContexts[] = {kContextWindow1, kContextWindow2};
 // Horizontal change bit of a window: the record's data changed (the display redraws it).
 constexpr uint32_t kRecordDataChanged = 0x1;
 
@@ -38,7 +38,7 @@ bool SpecialCheck(const cScopeSignal& s) {
   return (f & kFlagSpecialUnusable) == 0 || (f & kFlagSpecialForced) != 0;
 }
 
-sAlignSource Geometry(const cScopeSignal& s) {
+sAlignSource FunctionBuildersGeometry(const cScopeSignal& s) {
   sAlignSource g;
   g.origin = s.GetSampleOrigin(kContextCurrent);
   g.interval = s.GetSampleInterval(kContextCurrent);
@@ -89,7 +89,7 @@ int16_t* OutputRecord(cScopeSignal& f, int32_t n) {
   return reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
 }
 
-void RaiseDataCount(cScopeSignal& f) {
+void FunctionBuildersRaiseDataCount(cScopeSignal& f) {
   const int32_t n = f.GetAcquiredDataCount();
   f.SetAcquiredDataCount(n == INT_MAX ? n : n + 1);
 }
@@ -100,9 +100,9 @@ void RaiseDataCount(cScopeSignal& f) {
 // record into the frame being built instead of leaving the function to the cleared one.
 void HandOverRecord(cScopeSignal& f) {
   if (cSignalBufferMgr* m = f.GetBufferMgr()) m->ReleaseBuffers();
-  for (int32_t w : kWindowContexts)
+  for (int32_t w : kFunctionBuildersWindowContexts)
     f.SetHorizontalChangeBits(f.GetHorizontalChangeBits(w) | kRecordDataChanged, w);
-  RaiseDataCount(f);
+  FunctionBuildersRaiseDataCount(f);
 }
 
 }  // namespace
@@ -215,14 +215,15 @@ int32_t BuildTwoSourceFunction(sDerivedDef& d) {
   flags |= fa & fb & kFlagsBoth;
   flags |= (fa | fb) & kFlagsEither;
   f->SetSignalFlags(flags, cur);
-  for (int32_t w : kWindowContexts) f->SetFilterFlags(f->GetFilterFlags(w) & ~0x1FFu, w);
+  for (int32_t w : kFunctionBuildersWindowContexts)
+    f->SetFilterFlags(f->GetFilterFlags(w) & ~0x1FFu, w);
 
   int32_t result = 0;
   const uint32_t hA = d.horizontalChange[d.sources[0]], hB = d.horizontalChange[d.sources[1]];
   if (((hA | hB) & 1u) || d.isNew) {
     if (a->GetSampleInterval(cur) != b->GetSampleInterval(cur)) f->SetSignalFlagBits(0x40, cur);
     if (a->GetSampleOrigin(cur) != b->GetSampleOrigin(cur)) f->SetSignalFlagBits(0x80, cur);
-    for (int32_t w : kWindowContexts)
+    for (int32_t w : kFunctionBuildersWindowContexts)
       f->SetHorizontalChangeBits(f->GetHorizontalChangeBits(w) | 0x2u, w);
     f->SetAcquiredDataCount(0);
     const bool sampled = a->GetKind(cur) == 8 || b->GetKind(cur) == 8;
@@ -231,7 +232,7 @@ int32_t BuildTwoSourceFunction(sDerivedDef& d) {
   }
   if (((hA | hB) & 2u) || d.isNew) {
     f->SetHorizontalUnits(a->GetHorizontalUnits(cur), cur);
-    for (int32_t w : kWindowContexts)
+    for (int32_t w : kFunctionBuildersWindowContexts)
       f->SetHorizontalChangeBits(f->GetHorizontalChangeBits(w) | 0x4u, w);
   }
   if (((hA | hB) & 3u) || d.isNew) f->SetAcquisitionCount(INT_MAX);
@@ -246,8 +247,8 @@ int32_t BuildTwoSourceFunction(sDerivedDef& d) {
   if (SampleBytes(a->GetDataFormat(cur)) != 2 || SampleBytes(b->GetDataFormat(cur)) != 2)
     return finish(false);
   const bool whole = a->GetFilterArgument() != 0 && b->GetFilterArgument() != 0;
-  const sAlignment al = AlignTwoSources(Geometry(*a), Geometry(*b), whole,
-                                        g_BufferMgrSettings.maxFunctionDepth.load());
+  const sAlignment al = AlignTwoSources(FunctionBuildersGeometry(*a), FunctionBuildersGeometry(*b),
+                                        whole, g_BufferMgrSettings.maxFunctionDepth.load());
   if (!al.ok) return finish(false);
 
   if (d.scaleFlags & (kScaleHorizontalRequest | kScaleHorizontalAuto)) {
@@ -255,13 +256,13 @@ int32_t BuildTwoSourceFunction(sDerivedDef& d) {
     f->SetHorizontalStart(a->GetHorizontalStart(cur), cur);
     if (d.scaleFlags & kScaleHorizontalRequest) {
       d.scaleFlags &= ~kScaleHorizontalRequest;
-      for (int32_t w : kWindowContexts)
+      for (int32_t w : kFunctionBuildersWindowContexts)
         f->SetHorizontalChangeBits(f->GetHorizontalChangeBits(w) | 0x2u, w);
       f->SetAcquiredDataCount(0);
       result = 1;
     }
   }
-  for (int32_t w : kWindowContexts) {
+  for (int32_t w : kFunctionBuildersWindowContexts) {
     f->SetLastIndex(al.lastIndexF, w);
     f->SetDisplayedLastIndex(al.lastIndexF, w);
     f->SetPadCount(0, w);
@@ -299,7 +300,8 @@ int32_t BuildOneSourceFunction(sDerivedDef& d) {
   constexpr sContext cur = kContextCurrent;
   // Only 16-bit sources are computed; the others keep the function's old data.
   if (SampleBytes(s->GetDataFormat(cur)) != 2) return 0;
-  for (int32_t w : kWindowContexts) f->SetFilterFlags(f->GetFilterFlags(w) & ~0x1FFu, w);
+  for (int32_t w : kFunctionBuildersWindowContexts)
+    f->SetFilterFlags(f->GetFilterFlags(w) & ~0x1FFu, w);
   const uint32_t fs = s->GetSignalFlags(cur), before = f->GetSignalFlags(cur);
   uint32_t flags = (before | 0x4000u | 0x40u | 0x80u) & ~0x20000u;
   constexpr uint32_t kTaken = 0x100 | 0x200 | 0x400 | 0x1000 | 0x8000 | 0x10000;
@@ -310,7 +312,7 @@ int32_t BuildOneSourceFunction(sDerivedDef& d) {
   int32_t result = 0;
   const uint32_t h = d.horizontalChange[d.sources[0]];
   if ((h & 1u) || (d.scaleFlags & kScaleHorizontalRequest) || d.isNew) {
-    for (int32_t w : kWindowContexts) {
+    for (int32_t w : kFunctionBuildersWindowContexts) {
       f->SetSampleInterval(s->GetSampleInterval(cur), w);
       f->SetHorizontalExponent1(s->GetHorizontalExponent1(cur), w);
       f->SetHorizontalExponent2(s->GetHorizontalExponent1(cur), w);
@@ -327,7 +329,7 @@ int32_t BuildOneSourceFunction(sDerivedDef& d) {
   }
   if ((h & 2u) || d.isNew) {
     f->SetHorizontalUnits(s->GetHorizontalUnits(cur), cur);
-    for (int32_t w : kWindowContexts)
+    for (int32_t w : kFunctionBuildersWindowContexts)
       f->SetHorizontalChangeBits(f->GetHorizontalChangeBits(w) | 0x4u, w);
   }
   if ((h & 3u) || d.isNew) f->SetAcquisitionCount(INT_MAX);
@@ -338,11 +340,11 @@ int32_t BuildOneSourceFunction(sDerivedDef& d) {
     f->SetCompletionCount(s->GetCompletionCount(cur), cur);
     return result;
   };
-  const sAlignSource g = Geometry(*s);
+  const sAlignSource g = FunctionBuildersGeometry(*s);
   if (WindowStatus(*s) > 1 || g.last < g.first) return finish(false);
   const double origin = g.TimeOf(g.first);
   const int32_t last = g.last - g.first;
-  for (int32_t w : kWindowContexts) {
+  for (int32_t w : kFunctionBuildersWindowContexts) {
     f->SetSampleOrigin(origin, w);
     f->SetLastIndex(last, w);
     f->SetDisplayedLastIndex(last, w);

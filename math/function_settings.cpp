@@ -13,11 +13,11 @@
 
 namespace {
 
-cContract<cFunctionSettingsNeighbours> g_neighbours;
+cContract<cFunctionSettingsNeighbours> g_functionSettingsNeighbours;
 
 constexpr const char* kShortNames[kMathFunctionCount] = {"Cr", "i2", "Mt", "Ms",
                                                          "f1", "f2", "f3", "f4"};
-constexpr const char* kLabels[kMathFunctionCount] = {"i1", "i2", "i3", "i4",
+constexpr const char* kFunctionSettingsLabels[kMathFunctionCount] = {"i1", "i2", "i3", "i4",
                                                      "f1", "f2", "f3", "f4"};
 constexpr int32_t kDefaultOperator[kMathFunctionCount] = {
     kKindClockRecovery, kKindMagnify, kKindMagnify, kKindFftMagnitude,
@@ -47,9 +47,11 @@ sFuncSettings DefaultRecord(int32_t n) {
 }  // namespace
 
 cFunctionSettingsNeighbours::cFunctionSettingsNeighbours() { WriteFunctionDefaults(&own_); }
-cFunctionSettingsNeighbours& FunctionSettingsNeighbours() { return g_neighbours.Get(); }
+cFunctionSettingsNeighbours& FunctionSettingsNeighbours() {
+  return g_functionSettingsNeighbours.Get();
+}
 void InstallFunctionSettingsNeighbours(std::unique_ptr<cFunctionSettingsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_functionSettingsNeighbours.Install(std::move(impl));
 }
 
 sFuncSettings* FunctionRecord(int32_t n) {
@@ -92,7 +94,7 @@ void WriteFunctionDefaults(sFunctionSection* s) {
     s->fft[n] = {1, kDefaultResolution, n == 3 ? 0u : 1u};
     s->averages[n] = kDefaultAverages;
     s->smoothPoints[n] = kDefaultSmoothPoints;
-    std::snprintf(s->labels[n], sizeof s->labels[n], "%s", kLabels[n]);
+    std::snprintf(s->labels[n], sizeof s->labels[n], "%s", kFunctionSettingsLabels[n]);
   }
 }
 

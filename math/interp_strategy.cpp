@@ -26,8 +26,8 @@ constexpr int64_t kCorrectedLimitBy8 = 131072;
 constexpr int32_t kStatusOutside = 2;
 // Decimation types whose records can be interpolated.
 constexpr int32_t kInterpolatableTypes[] = {0, 1, 5, 8, 9};
-constexpr uint32_t kDisplayRescale = 0x1;
-constexpr int32_t kChannelCount = 4;
+constexpr uint32_t kInterpStrategyDisplayRescale = 0x1;
+constexpr int32_t kInterpStrategyChannelCount = 4;
 constexpr int32_t kFirstBusOrDigital = 4, kLastBusOrDigital = 39;
 constexpr int32_t kSampledKind = 0, kDigitalKind = 2;
 // The horizontal exponent is taken of 1/500 of the raw interval.
@@ -39,7 +39,9 @@ int64_t AutoLimit(int32_t n, bool corrected) {
   return n == 4 ? kCorrectedLimitBy4 : kCorrectedLimitBy8;
 }
 
-bool IsChannel(const cScopeSignal& s) { return s.GetId() >= 0 && s.GetId() < kChannelCount; }
+bool IsChannel(const cScopeSignal& s) {
+  return s.GetId() >= 0 && s.GetId() < kInterpStrategyChannelCount;
+}
 
 cWindowSig* Window1(cScopeSignal& s) { return s.GetWindowSig(kContextWindow1); }
 
@@ -106,8 +108,10 @@ sReconWindow ComputeReconWindow(const sReconWindowInputs& in) {
 }
 
 sRawWindow& ReconstructionWindow(int32_t channel) {
-  static sRawWindow windows[kChannelCount + 1];
-  return windows[channel >= 0 && channel < kChannelCount ? channel : kChannelCount];
+  static sRawWindow windows[kInterpStrategyChannelCount + 1];
+  return windows[channel >= 0 && channel < kInterpStrategyChannelCount
+                     ? channel
+                     : kInterpStrategyChannelCount];
 }
 
 // ---- reconstruction
@@ -226,7 +230,7 @@ void cReconStrategy::Finish(cScopeSignal& s, const sReconWindow& w, bool reuse, 
   s.CopyVerticalScale(s, kContextCurrent, kContextAveraging);
   s.CopyGeometry(s, kContextWindow1, kContextWindow2);
   if (!hadFiltered && s.GetVerticalIncrement(kContextCurrent) != previous)
-    s.SetVerticalChangeBitsOr(kDisplayRescale, kContextCurrent);
+    s.SetVerticalChangeBitsOr(kInterpStrategyDisplayRescale, kContextCurrent);
 }
 
 // ---- interpolation

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kRatios[kReconRatioCount] = {1, 2, 4, 8, 16};
+constexpr int32_t kReconFilterRatios[kReconRatioCount] = {1, 2, 4, 8, 16};
 
 // Filter index by sample-rate class, family and bandwidth class.
 constexpr int32_t kSelection[kReconRateClasses][kReconFamilies][kReconBandwidthClasses] = {
@@ -51,7 +51,7 @@ int32_t ReconFilterIndex(int32_t rateClass, int32_t bandwidthClass, int32_t fami
 
 int32_t ReconRatioIndex(int32_t ratio) {
   for (int32_t i = 0; i < kReconRatioCount; ++i)
-    if (kRatios[i] == ratio) return i;
+    if (kReconFilterRatios[i] == ratio) return i;
   return -1;
 }
 
@@ -107,8 +107,8 @@ void cReconFilter::Build() {
     coefficients_[k + 1] = static_cast<float>(r.h[k] / g);
   const int32_t n = r.taps;
   for (int32_t ri = 0; ri < kReconRatioCount; ++ri) {
-    const int32_t step = kReconPhases / kRatios[ri];
-    for (int32_t j = 0; j < kRatios[ri]; ++j)
+    const int32_t step = kReconPhases / kReconFilterRatios[ri];
+    for (int32_t j = 0; j < kReconFilterRatios[ri]; ++j)
       for (int32_t t = 0; t < n; ++t)
         phases_[ri][j][t] = coefficients_[kReconPhases * (n - 1 - t) + j * step];
   }

@@ -22,7 +22,7 @@ constexpr int32_t kHighestBusBit = 16;
 constexpr int32_t kTwoChannelModel = 2;
 constexpr int32_t kDigitalWordBits = 16;
 
-std::unique_ptr<cBinaryReadoutNeighbours> g_neighbours;
+std::unique_ptr<cBinaryReadoutNeighbours> g_binaryReadoutNeighbours;
 
 void CopyText(char* to, const std::string& text) {
   const size_t n = std::min(text.size(), static_cast<size_t>(kReadoutHalfEntry - 1));
@@ -80,11 +80,11 @@ sRow AnalogRow(const sReadoutSources& src, uint32_t members, double time) {
 
 cBinaryReadoutNeighbours& BinaryReadoutNeighbours() {
   static cBinaryReadoutNeighbours defaults;
-  return g_neighbours ? *g_neighbours : defaults;
+  return g_binaryReadoutNeighbours ? *g_binaryReadoutNeighbours : defaults;
 }
 
 void InstallBinaryReadoutNeighbours(std::unique_ptr<cBinaryReadoutNeighbours> impl) {
-  g_neighbours = std::move(impl);
+  g_binaryReadoutNeighbours = std::move(impl);
 }
 
 void StoreBinaryReadoutTexts(uint32_t validMask, int32_t group, int32_t bitCount,

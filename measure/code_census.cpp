@@ -27,7 +27,7 @@ constexpr int32_t kStatusNoResultYet = 17;
 // The valid span of the standard 16-bit format: highest valid - lowest valid + 1.
 constexpr int32_t kStandardCodeSpan = 30720 - (-32736) + 1;
 
-cScopeSignal* SignalOf(int32_t id) {
+cScopeSignal* CodeCensusSignalOf(int32_t id) {
   return g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(id) : nullptr;
 }
 
@@ -128,7 +128,7 @@ bool WindowHasData(const cScopeSignal& s, bool stored) {
 
 // The census of 32-bit records and of stored waveforms: completion from the acquisitions alone.
 int32_t CensusWide(int32_t id, bool stored) {
-  cScopeSignal* s = SignalOf(id);
+  cScopeSignal* s = CodeCensusSignalOf(id);
   if (s == nullptr || !WindowHasData(*s, stored)) return 0;
   g_CensusRan = 1;
   g_CompletionDecided = 1;
@@ -175,7 +175,7 @@ bool CompletionTestPasses(int32_t required, int32_t points, int32_t complete, in
 }
 
 void RunCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
-  cScopeSignal* s = SignalOf(id);
+  cScopeSignal* s = CodeCensusSignalOf(id);
   if (s == nullptr || r == nullptr) return;
   const int32_t required = RequiredAcquisitions(*s);
   const int32_t acquisitions = s->GetAcquisitionCount();
@@ -193,7 +193,7 @@ void RunCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
 }
 
 void GapCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
-  cScopeSignal* s = SignalOf(id);
+  cScopeSignal* s = CodeCensusSignalOf(id);
   if (s == nullptr || r == nullptr) return;
   if (s->TestSignalFlags(kStateNoPointCounts, kContextCurrent)) {
     if (s->GetAcquisitionCount() >= RequiredAcquisitions(*s)) r->complete += count;
@@ -205,7 +205,7 @@ void GapCensus16(int32_t id, int32_t first, int32_t count, sRunCensus* r) {
 }
 
 bool HoleTest16(int32_t id, int32_t first, int32_t count) {
-  cScopeSignal* s = SignalOf(id);
+  cScopeSignal* s = CodeCensusSignalOf(id);
   if (s == nullptr) return true;
   if (s->TestSignalFlags(kStateNoPointCounts, kContextCurrent))
     return s->GetAcquisitionCount() < RequiredAcquisitions(*s);
@@ -224,7 +224,7 @@ int32_t EnsembleMinCount(const cScopeSignal& s, int32_t count, int32_t first) {
 }
 
 int32_t CodeCensus16(int32_t id) {
-  cScopeSignal* sp = SignalOf(id);
+  cScopeSignal* sp = CodeCensusSignalOf(id);
   if (sp == nullptr || !WindowHasData(*sp, false)) return 0;
   cScopeSignal& s = *sp;
   cWindowSig& ws = *MeasuredWindow(s);
@@ -294,7 +294,7 @@ int32_t CodeCensus32(int32_t id) { return CensusWide(id, false); }
 int32_t ComputeMeasHist(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
   *status = kMeasWaitingForPartner;
   *value = 0.0;
-  const cScopeSignal* s = SignalOf(instance->source);
+  const cScopeSignal* s = CodeCensusSignalOf(instance->source);
   if (s == nullptr) return 0;
   const int32_t kind = s->GetKind(kContextCurrent);
   if (kind == 2 || kind == 3) return CensusWide(instance->source, true);
@@ -309,7 +309,7 @@ int32_t ComputeMeasHist(sMeasInstance* instance, int32_t* status, double* value,
 }
 
 int32_t RecordCompletion(int32_t id, int32_t* status, double* value) {
-  cScopeSignal* sp = SignalOf(id);
+  cScopeSignal* sp = CodeCensusSignalOf(id);
   if (sp == nullptr) return 0;
   cScopeSignal& s = *sp;
   if (g_CompletionDecided) {
@@ -369,7 +369,7 @@ int32_t RecordCompletion(int32_t id, int32_t* status, double* value) {
 }
 
 int32_t HistogramCompletion(int32_t id, int32_t* status, double* value) {
-  cScopeSignal* s = SignalOf(id);
+  cScopeSignal* s = CodeCensusSignalOf(id);
   if (s == nullptr) return 0;
   int32_t changed = 0;
   if (!g_CompletionDecided) {
@@ -390,7 +390,7 @@ int32_t HistogramCompletion(int32_t id, int32_t* status, double* value) {
 int32_t ComputeMeasCompl(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
   *value = 0.0;
   *status = kStatusNoResultYet;
-  const cScopeSignal* s = SignalOf(instance->source);
+  const cScopeSignal* s = CodeCensusSignalOf(instance->source);
   if (s == nullptr) return 0;
   if (instance->markerLink != 0) g_MarkerRequest.request = 0;
   // Kinds 5, 6 and 7 share the histogram routine; versus records (4) have none yet.
@@ -402,7 +402,7 @@ int32_t ComputeMeasCompl(sMeasInstance* instance, int32_t* status, double* value
 int32_t ComputeMeasEnsCnt(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
   *value = 0.0;
   *status = 0;
-  cScopeSignal* s = SignalOf(instance->source);
+  cScopeSignal* s = CodeCensusSignalOf(instance->source);
   if (s == nullptr) return 0;
   int32_t changed = 0;
   if (!g_CensusRan) {

@@ -37,7 +37,7 @@ constexpr int32_t kMixedClips = 14;
 
 sCrossingRefiner g_refiner;
 
-cScopeSignal* SignalOf(int32_t source) {
+cScopeSignal* CrossingTimesSignalOf(int32_t source) {
   return g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
 }
 
@@ -180,7 +180,7 @@ void InstallCrossingRefiner(const sCrossingRefiner& refiner) { g_refiner = refin
 bool UseCrossingRefinement(const sMeasInstance* instance) {
   if (instance == nullptr || g_JitterInterpolation == 0 || instance->allEdgesMode == 0)
     return false;
-  const cScopeSignal* s = SignalOf(instance->source);
+  const cScopeSignal* s = CrossingTimesSignalOf(instance->source);
   return s != nullptr && (s->GetSignalFlags(kContextCurrent) & kRefinableSource) != 0;
 }
 
@@ -211,7 +211,7 @@ int32_t CrossingFromBracket(int32_t u, const sBracket& b, double level, double* 
 
 int32_t BracketCrossing(int32_t source, double position, int32_t first, int32_t last,
                         const sSignalDataDesc* desc, sBracket* out) {
-  cScopeSignal* s = SignalOf(source);
+  cScopeSignal* s = CrossingTimesSignalOf(source);
   if (s == nullptr || out == nullptr || first > last || !std::isfinite(position))
     return kBothOutside;
   const bool wide = IsThirtyTwoBit(s, desc);
@@ -238,7 +238,7 @@ int32_t FindCrossing(int32_t source, int32_t type, int32_t updateFlags, uint32_t
                      int32_t level, int32_t slope, double timeKey, bool fromReference,
                      int32_t groupSelector, bool refine, int32_t* status, double* position,
                      double* levelOut, const sSignalDataDesc* desc) {
-  const cScopeSignal* s = SignalOf(source);
+  const cScopeSignal* s = CrossingTimesSignalOf(source);
   const int32_t kind = s ? s->GetKind(kContextCurrent) : 0;
   if (kind == 2 || kind == 3) {
     DigitalEdgeTime(source, edgeNumber, level, slope, timeKey, fromReference, groupSelector, status,
@@ -262,7 +262,7 @@ int32_t AnalogCrossingTime(int32_t source, int32_t, int32_t, uint32_t edgeNumber
     *status = kCrossingNoEye;
     return 0;
   }
-  cScopeSignal* s = SignalOf(source);
+  cScopeSignal* s = CrossingTimesSignalOf(source);
   if (s == nullptr || slope < kSlopeBoth || slope > kSlopeFalling || level < kLevelLower ||
       level > kLevelUpper) {
     *status = kCrossingBadLevel;
@@ -347,12 +347,12 @@ void DigitalEdgeTime(int32_t source, uint32_t edgeNumber, int32_t level, int32_t
   }
   *levelOut = kDigitalLevel;
   const auto whole = static_cast<int32_t>(e->middlePos);
-  *position = e->middlePos + FractionAt(SignalOf(source), whole);
+  *position = e->middlePos + FractionAt(CrossingTimesSignalOf(source), whole);
 }
 
 int32_t RawCrossingPosition(int32_t source, uint32_t edgeNumber, int32_t level, int32_t slope,
                             double timeKey, bool fromReference, int32_t* status, double* position) {
-  const cScopeSignal* s = SignalOf(source);
+  const cScopeSignal* s = CrossingTimesSignalOf(source);
   const int32_t kind = s ? s->GetKind(kContextCurrent) : 0;
   if (kind == 2 || kind == 3) {
     double levelOut = 0.0;
@@ -387,7 +387,7 @@ int32_t CrossingNear(int32_t source, double position, int32_t low, int32_t high,
 }
 
 const sSignalDataDesc* GetFullRecordDescriptor(int32_t source) {
-  cScopeSignal* s = SignalOf(source);
+  cScopeSignal* s = CrossingTimesSignalOf(source);
   cSignalBufferMgr* mgr = s ? s->GetBufferMgr() : nullptr;
   const int32_t last = s ? s->GetLastIndex(kContextCurrent) : -1;
   if (mgr == nullptr || last < 0) return nullptr;

@@ -17,9 +17,9 @@ namespace {
 constexpr int32_t kNWord = 2;      // N, the cycles of a group
 constexpr int32_t kStartWord = 3;  // S, the first cycle
 constexpr double kPercent = 100.0;
-constexpr double kSpanFactor = 2.0;
+constexpr double kCycleJitterSpanFactor = 2.0;
 
-int32_t Status(int32_t* status, int32_t code) {
+int32_t CycleJitterStatus(int32_t* status, int32_t code) {
   *status = code;
   return 0;
 }
@@ -64,8 +64,8 @@ bool NextAfterStart(sMeasInstance* i, uint32_t newData, uint32_t number, int32_t
   return true;
 }
 
-int32_t Whole(double position) { return static_cast<int32_t>(position); }
-int32_t Rounded(double position) { return static_cast<int32_t>(position + 0.5); }
+int32_t CycleJitterWhole(double position) { return static_cast<int32_t>(position); }
+int32_t CycleJitterRounded(double position) { return static_cast<int32_t>(position + 0.5); }
 
 // A walk step's fetch: 37 ends the walk (false, no failure), 4 or more ends the run.
 bool Step(sMeasInstance* i, uint32_t newData, uint32_t number, int32_t slope, bool refine,
@@ -102,7 +102,7 @@ int32_t CycleWidth(sMeasInstance* i, int32_t* status, double* value, uint32_t ne
                    int32_t lead) {
   if (!BeginJitterMeasurement(i, status, value)) return 0;
   const sEdgeList* list = ActiveEdgeList();
-  if (list == nullptr) return Status(status, kMeasStatusNoEdge);
+  if (list == nullptr) return CycleJitterStatus(status, kMeasStatusNoEdge);
   sMeasParams& p = *i->params;
   const sMeasParams saved = p;
   p.time = kNoTimeKey;
@@ -123,13 +123,13 @@ int32_t CycleWidth(sMeasInstance* i, int32_t* status, double* value, uint32_t ne
   for (;; ++k) {
     if (!inside(k)) {
       p = saved;
-      return Status(status, kMeasStatusNoEdge);
+      return CycleJitterStatus(status, kMeasStatusNoEdge);
     }
     st = pulses.Width(k, &previous);
     if (st == kMeasStatusEdgeUnusable) continue;
     if (st >= kMeasStatusFailed) {
       p = saved;
-      return Status(status, st);
+      return CycleJitterStatus(status, st);
     }
     break;
   }
@@ -148,8 +148,9 @@ int32_t CycleWidth(sMeasInstance* i, int32_t* status, double* value, uint32_t ne
     previous = w;
     const double tr = leads[k - 1].middlePos;
     const double tf = closes[k - 1 + offset].middlePos;
-    run.Add(v, st, 1, tb.Time((tr + tf) / 2.0), kSpanFactor * (tf - tr) * tb.interval, Whole(tr));
-    run.SetLastPosition(Whole(tf));
+    run.Add(v, st, 1, tb.Time((tr + tf) / 2.0), kCycleJitterSpanFactor * (tf - tr) * tb.interval,
+            CycleJitterWhole(tr));
+    run.SetLastPosition(CycleJitterWhole(tf));
     if (!run.Chosen() &&
         EdgeOnScreen(i->source, lead, k, OppositeSlope(lead), static_cast<uint32_t>(k + offset)))
       run.Choose(v, st, tb.Time(tr), tb.Time(tf), middle);
@@ -166,7 +167,7 @@ int32_t ComputeCycleJitter(sMeasInstance* i, int32_t* status, double* value, uin
   const int32_t d = ResolveJitterSlope(i->params->edgeDirection);
   g_SettingsEcho.slope = d;
   const int64_t n = IsSingleSlope(d) ? JitterEdgeCount(d) : 0;
-  if (n < 3) return Status(status, kMeasStatusNoEdge);
+  if (n < 3) return CycleJitterStatus(status, kMeasStatusNoEdge);
   const bool refine = UseCrossingRefinement(i);
   const sJitterTimebase tb = JitterTimebase(i->source);
   uint32_t a = 0;
@@ -193,9 +194,9 @@ int32_t ComputeCycleJitter(sMeasInstance* i, int32_t* status, double* value, uin
     }
     const double period = (e.position - previous.position) * tb.interval;
     const double v = period - lastPeriod;
-    run.Add(v, 0, 1, tb.Time((e.position + previous.position) / 2.0), kSpanFactor * period,
-            Rounded(previous.position));
-    run.SetLastPosition(Whole(e.position));
+    run.Add(v, 0, 1, tb.Time((e.position + previous.position) / 2.0),
+            kCycleJitterSpanFactor * period, CycleJitterRounded(previous.position));
+    run.SetLastPosition(CycleJitterWhole(e.position));
     if (!run.Chosen() && EdgeOnScreen(i->source, d, number - 1, d, number))
       run.Choose(v, 0, tb.Time(previous.position), tb.Time(e.position), JitterLevel(tb, e.raw));
     lastPeriod = period;
@@ -210,21 +211,21 @@ int32_t ComputeNCycleJitter(sMeasInstance* i, int32_t* status, double* value, ui
   const sMeasParams& p = *i->params;
   const int64_t cycles = p.words[kNWord];
   int64_t start = p.words[kStartWord];
-  if (cycles < 1) return Status(status, kMeasStatusFailed);
+  if (cycles < 1) return CycleJitterStatus(status, kMeasStatusFailed);
   if (start <= 0) start = 1;
   const int32_t d = ResolveJitterSlope(p.edgeDirection);
   g_SettingsEcho.slope = d;
   const int64_t n = IsSingleSlope(d) ? JitterEdgeCount(d) : 0;
-  if (start + 2 * cycles > n) return Status(status, kMeasStatusNoEdge);
+  if (start + 2 * cycles > n) return CycleJitterStatus(status, kMeasStatusNoEdge);
   const bool refine = UseCrossingRefinement(i);
   const sJitterTimebase tb = JitterTimebase(i->source);
   int64_t f = start;
   sJitterEdge first;
   for (;; ++f) {
-    if (f > n) return Status(status, kMeasStatusNoEdge);
+    if (f > n) return CycleJitterStatus(status, kMeasStatusNoEdge);
     first = JitterCrossing(i, newData, static_cast<uint32_t>(f), d, refine);
     if (first.status == kMeasStatusEdgeUnusable) continue;
-    if (first.status >= kMeasStatusFailed) return Status(status, first.status);
+    if (first.status >= kMeasStatusFailed) return CycleJitterStatus(status, first.status);
     break;
   }
   cJitterRun run(i, newData);
@@ -250,8 +251,8 @@ int32_t ComputeNCycleJitter(sMeasInstance* i, int32_t* status, double* value, ui
     const double n2 = (last.position - middle.position) * tb.interval;
     const double v = n2 - n1;
     run.Add(v, 0, 1, tb.Time((last.position + middle.position) / 2.0), kNCycleSpanShare * n2,
-            Rounded(middle.position));
-    run.SetLastPosition(Whole(last.position));
+            CycleJitterRounded(middle.position));
+    run.SetLastPosition(CycleJitterWhole(last.position));
     if (!run.Chosen() && EdgeOnScreen(i->source, d, static_cast<uint32_t>(f + cycles), d,
                                       static_cast<uint32_t>(f + 2 * cycles)))
       run.Choose(v, 0, tb.Time(middle.position), tb.Time(last.position), JitterLevel(tb, last.raw));
@@ -265,7 +266,7 @@ int32_t ComputeCycleDuty(sMeasInstance* i, int32_t* status, double* value, uint3
   const int32_t d = ResolveJitterSlope(i->params->edgeDirection);
   g_SettingsEcho.slope = d;
   const int64_t n = IsSingleSlope(d) ? JitterEdgeCount(d) : 0;
-  if (n <= 2) return Status(status, kMeasStatusNoEdge);
+  if (n <= 2) return CycleJitterStatus(status, kMeasStatusNoEdge);
   const int32_t o = OppositeSlope(d);
   const int64_t opposites = JitterEdgeCount(o);
   // The opposite edge inside the period that starts at edge a of slope d.
@@ -279,10 +280,11 @@ int32_t ComputeCycleDuty(sMeasInstance* i, int32_t* status, double* value, uint3
   uint32_t a = 0;
   sJitterEdge start, opposite, end;
   if (!FirstUsable(i, newData, d, refine, 1, n, &a, &start, status)) return 0;
-  if (a + offset > opposites) return Status(status, kMeasStatusNoEdge);
+  if (a + offset > opposites) return CycleJitterStatus(status, kMeasStatusNoEdge);
   opposite = JitterCrossing(i, newData, static_cast<uint32_t>(a + offset), o, refine);
-  if (opposite.status == kMeasStatusEdgeUnusable) return Status(status, kMeasStatusNoEdge);
-  if (opposite.status >= kMeasStatusFailed) return Status(status, opposite.status);
+  if (opposite.status == kMeasStatusEdgeUnusable)
+    return CycleJitterStatus(status, kMeasStatusNoEdge);
+  if (opposite.status >= kMeasStatusFailed) return CycleJitterStatus(status, opposite.status);
   if (!NextAfterStart(i, newData, a + 1, d, refine, start, &end, status)) return 0;
   double lastDuty = duty(start, opposite, end);
   start = end;
@@ -308,8 +310,9 @@ int32_t ComputeCycleDuty(sMeasInstance* i, int32_t* status, double* value, uint3
     const double v = now - lastDuty;
     lastDuty = now;
     run.Add(v, 0, 1, tb.Time((end.position + start.position) / 2.0),
-            kSpanFactor * (end.position - start.position) * tb.interval, Rounded(start.position));
-    run.SetLastPosition(Whole(end.position));
+            kCycleJitterSpanFactor * (end.position - start.position) * tb.interval,
+            CycleJitterRounded(start.position));
+    run.SetLastPosition(CycleJitterWhole(end.position));
     if (!run.Chosen() && EdgeOnScreen(i->source, d, number - 1, d, number))
       run.Choose(v, 0, tb.Time(start.position), tb.Time(end.position), JitterLevel(tb, end.raw));
     start = end;

@@ -19,13 +19,13 @@ sProfileBuffer g_ProfileBuffer;
 
 namespace {
 
-cContract<cDatabaseAnalysisNeighbours> g_neighbours;
+cContract<cDatabaseAnalysisNeighbours> g_dbProfilesNeighbours;
 
 }  // namespace
 
-cDatabaseAnalysisNeighbours& DatabaseAnalysisNeighbours() { return g_neighbours.Get(); }
+cDatabaseAnalysisNeighbours& DatabaseAnalysisNeighbours() { return g_dbProfilesNeighbours.Get(); }
 void InstallDatabaseAnalysisNeighbours(std::unique_ptr<cDatabaseAnalysisNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_dbProfilesNeighbours.Install(std::move(impl));
 }
 
 sDatabaseView DatabaseViewOf(const cScopeSignal* signal) {

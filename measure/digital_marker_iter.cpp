@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kFractionScale = 65536.0;
 
-int32_t RecordPoints(const cScopeSignal* s) {
+int32_t DigitalMarkerIterRecordPoints(const cScopeSignal* s) {
   return s != nullptr ? s->GetLastIndex(kContextCurrent) + 1 : 0;
 }
 
@@ -17,7 +17,8 @@ int32_t RecordPoints(const cScopeSignal* s) {
 
 cDigitalMarkerIter::cDigitalMarkerIter(cScopeSignal* signal, const uint16_t* fractions, double time,
                                        int32_t skipValue)
-    : cMeasIter<short>(signal, nullptr, 0, RecordPoints(signal), kMeasFetchEveryPoint, -1, 1, 1),
+    : cMeasIter<short>(signal, nullptr, 0, DigitalMarkerIterRecordPoints(signal),
+                       kMeasFetchEveryPoint, -1, 1, 1),
       fractions(fractions),
       skipValue(skipValue) {
   const sSignalDataDesc* d = Descriptor();

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t kDatabaseKind = 7;
+constexpr int32_t kEdgeListsDatabaseKind = 7;
 constexpr int32_t kLastTableIndex = kEdgeTableEntries - 1;
 constexpr int32_t kDigitalBitMask = 1;
 constexpr int32_t kResultKindNextNearCentre = 3;
@@ -41,7 +41,7 @@ int32_t ContextOf(int32_t source) {
 cContract<cEdgeFindingNeighbours> g_neighbourContract;
 bool g_busyShown = false;
 
-cScopeSignal* SignalOf(int32_t source) {
+cScopeSignal* EdgeListsSignalOf(int32_t source) {
   return g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
 }
 
@@ -50,7 +50,9 @@ bool IsDigital(const cScopeSignal* s) {
   return kind == 2 || kind == 3;
 }
 
-int32_t OtherSlope(int32_t slope) { return slope == kSlopeRising ? kSlopeFalling : kSlopeRising; }
+int32_t EdgeListsOtherSlope(int32_t slope) {
+  return slope == kSlopeRising ? kSlopeFalling : kSlopeRising;
+}
 
 // The record's last index (the descriptor's when the caller holds the data).
 int32_t LastIndexOf(const cScopeSignal* s, const sSignalDataDesc* desc) {
@@ -101,7 +103,7 @@ sEdgeEntry* FindInGroup(sEdgeEntry (*table)[kEdgeTableEntries], int32_t group, u
 // With the reference at the window centre, of two consecutive reference edges the later one when
 // it is nearer the centre by more than two pixel widths.
 bool TakeNextNearCentre(int32_t source, const sEdgeEntry& e, const sEdgeEntry& next) {
-  const cScopeSignal* s = SignalOf(source);
+  const cScopeSignal* s = EdgeListsSignalOf(source);
   const cWindowSig* ws = s ? s->GetWindowSig(s->GetCurrentContext()) : nullptr;
   if (ws == nullptr || !(ws->X().attribute.timePerPixel > 0.0)) return false;
   const double centre =
@@ -115,7 +117,7 @@ template <class tRise, class tFall, class tDigitalRise, class tDigitalFall>
 int32_t FindNextEdge(bool rising, sEdgeCrossings* record, int32_t source, bool force,
                      int32_t skipCount, int32_t lastIndex, int32_t* position,
                      const sSignalDataDesc* desc) {
-  cScopeSignal* s = SignalOf(source);
+  cScopeSignal* s = EdgeListsSignalOf(source);
   if (s == nullptr || position == nullptr || *position < 0 || *position > lastIndex)
     return kEdgeNotFound;
   const int32_t count = lastIndex - *position + 1;
@@ -165,7 +167,7 @@ void PlaceNumberedRequests(int32_t source, int32_t lastIndex, const sSignalDataD
     uint32_t index = r.number;
     if (slope == kSlopeBoth) BothToSlopeIndex(r.number, first, &slope, &index);
     if (slope != kSlopeRising && slope != kSlopeFalling) continue;
-    const int32_t slopes[2] = {slope, OtherSlope(slope)};
+    const int32_t slopes[2] = {slope, EdgeListsOtherSlope(slope)};
     for (int32_t k = 0; k < (r.slope == kSlopeBoth ? 2 : 1); ++k) {
       const int32_t sl = slopes[k];
       int32_t* count = sl == kSlopeRising ? &counts[0] : &counts[1];
@@ -196,7 +198,7 @@ void PlaceNumberedRequests(int32_t source, int32_t lastIndex, const sSignalDataD
 // crossings, moves the position past the edge and returns the iterator's status (4: none).
 int32_t NearestOfSlope(int32_t source, int32_t slope, int32_t lastIndex, int32_t* position,
                        const sSignalDataDesc* desc, sEdgeEntry* e) {
-  cScopeSignal* s = SignalOf(source);
+  cScopeSignal* s = EdgeListsSignalOf(source);
   if (s == nullptr || *position < 0 || *position > lastIndex) return kEdgeNotFound;
   auto take = [&](cNearestEdgeIter16& it) {
     if (!it.Run() || it.direction != slope) return kEdgeNotFound;
@@ -413,7 +415,7 @@ void BothToSlopeIndex(uint32_t number, int32_t firstSlope, int32_t* slope, uint3
     *slope = firstSlope;
     *index = number / 2 + 1;
   } else {
-    *slope = firstSlope == kSlopeNone ? kSlopeNone : OtherSlope(firstSlope);
+    *slope = firstSlope == kSlopeNone ? kSlopeNone : EdgeListsOtherSlope(firstSlope);
     *index = number / 2;
   }
 }
@@ -422,7 +424,7 @@ void BothToSlopeIndex(uint32_t number, int32_t firstSlope, int32_t* slope, uint3
 
 bool FindFirstEdge(int32_t source, int32_t lastIndex, int32_t* position, int32_t* slopeOut,
                    const sSignalDataDesc* desc) {
-  cScopeSignal* s = SignalOf(source);
+  cScopeSignal* s = EdgeListsSignalOf(source);
   if (s == nullptr || position == nullptr || *position < 0 || *position > lastIndex) return false;
   const int32_t count = lastIndex - *position + 1;
   auto take = [&](cEdgeIter16& it) {
@@ -561,7 +563,7 @@ sEdgeEntry* FindEdgeByTime(int32_t kind, double time, int32_t* index, int32_t* s
 
 bool EdgeOnScreen(int32_t source, int32_t slope, uint32_t number, int32_t slope2,
                   uint32_t number2) {
-  const cScopeSignal* s = SignalOf(source);
+  const cScopeSignal* s = EdgeListsSignalOf(source);
   const cWindowSig* ws = s ? s->GetWindowSig(s->GetCurrentContext()) : nullptr;
   if (ws == nullptr) return false;
   const double first = ws->X().attribute.first, last = ws->X().attribute.last;
@@ -582,7 +584,7 @@ bool EdgeOnScreen(int32_t source, int32_t slope, uint32_t number, int32_t slope2
 
 int32_t BuildEdgeList(int32_t source, const sSignalDataDesc* desc, bool rebuild) {
   sEdgeList* list = ActiveEdgeList();
-  cScopeSignal* s = SignalOf(source);
+  cScopeSignal* s = EdgeListsSignalOf(source);
   if (list == nullptr || s == nullptr) return kMeasWaitingForPartner;
   if (list->source == source && !rebuild) return kMeasWaitingForPartner;
   list->risingCount = list->fallingCount = 0;
@@ -604,7 +606,7 @@ int32_t BuildEdgeList(int32_t source, const sSignalDataDesc* desc, bool rebuild)
   int32_t position = 0, firstSlope = kSlopeNone;
   if (!FindFirstEdge(source, last, &position, &firstSlope, desc)) return kMeasWaitingForPartner;
   if (prompt) EdgeFindingNeighbours().SearchBegin(source);
-  const int32_t kinds[2] = {firstSlope, OtherSlope(firstSlope)};
+  const int32_t kinds[2] = {firstSlope, EdgeListsOtherSlope(firstSlope)};
   for (int32_t counter = 1; counter < kEdgeListCapacity; ++counter) {
     if (counter > kBusyEdgePairs && !busy) {
       EdgeFindingNeighbours().ShowBusy();
@@ -639,12 +641,14 @@ int32_t FindEdgesIn(const sMeasKernelInstance& in, const sSignalDataDesc* desc, 
   p.firstEdgeSlope = kSlopeNone;
   p.refEdgeSlope = kSlopeNone;
   *status = kMeasWaitingForPartner;
-  cScopeSignal* s = SignalOf(in.source);
-  if (p.thresholdStatus < 4 && s != nullptr && s->GetKind(kContextCurrent) == kDatabaseKind) {
+  cScopeSignal* s = EdgeListsSignalOf(in.source);
+  if (p.thresholdStatus < 4 && s != nullptr &&
+      s->GetKind(kContextCurrent) == kEdgeListsDatabaseKind) {
     double value = 0.0;
     return FindEyeEdges(in, status, &value, 0);  // runs of hits across the threshold bands
   }
-  if (p.thresholdStatus >= 4 || s == nullptr || s->GetKind(kContextCurrent) == kDatabaseKind) {
+  if (p.thresholdStatus >= 4 || s == nullptr ||
+      s->GetKind(kContextCurrent) == kEdgeListsDatabaseKind) {
     EmptyActiveList(in.source);
     return 0;
   }
@@ -684,7 +688,7 @@ int32_t FindEdges(const sMeasKernelInstance& in, int32_t* status, double*, int32
 
 int32_t SnapTimeToNearestEdge(int32_t source, int32_t slope, double time, int32_t* slopeOut,
                               double* timeOut) {
-  cScopeSignal* s = SignalOf(source);
+  cScopeSignal* s = EdgeListsSignalOf(source);
   if (s == nullptr || g_MeasPassState.thresholdStatus >= 4 || !std::isfinite(time)) return 0;
   const int32_t last = s->GetLastIndex(kContextCurrent);
   int32_t position = 0, first = kSlopeNone;

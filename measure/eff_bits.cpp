@@ -20,8 +20,8 @@
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kFineScale = 65536.0;
-constexpr int32_t kFineBuffer = 5;  // per-sample time fractions, 1/65536 sample
+constexpr double kEffBitsFineScale = 65536.0;
+constexpr int32_t kEffBitsFineBuffer = 5;  // per-sample time fractions, 1/65536 sample
 constexpr int32_t kMainRecordBuffer = 2;
 constexpr int32_t kStatusFailed = 4;
 constexpr int32_t kStatusQualified = 1;
@@ -48,7 +48,7 @@ void ForEachSample(const sFitSamples& in, double omega, F&& f) {
     for (int32_t i = 0; i < in.count; ++i) {
       const int32_t y = in.codes[i];
       if (y < in.lowest || y > in.highest) continue;
-      const double theta = omega * (i + in.fractions[i] / kFineScale);
+      const double theta = omega * (i + in.fractions[i] / kEffBitsFineScale);
       f(static_cast<double>(y), theta, std::cos(theta), std::sin(theta));
     }
     return;
@@ -119,8 +119,9 @@ const uint16_t* FractionsOf(cScopeSignal& s, int32_t count) {
   const int32_t kind = s.GetKind(kContextCurrent);
   if (kind != 1 && kind != 3) return nullptr;
   cSignalBufferMgr* mgr = s.GetBufferMgr();
-  const uint8_t* fine = mgr != nullptr ? mgr->GetTypedBuffer(kFineBuffer) : nullptr;
-  if (fine == nullptr || static_cast<int64_t>(count) * 2 > mgr->GetTypedCapacity(kFineBuffer))
+  const uint8_t* fine = mgr != nullptr ? mgr->GetTypedBuffer(kEffBitsFineBuffer) : nullptr;
+  if (fine == nullptr ||
+      static_cast<int64_t>(count) * 2 > mgr->GetTypedCapacity(kEffBitsFineBuffer))
     return nullptr;
   return reinterpret_cast<const uint16_t*>(fine);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-cContract<cFftPeakNeighbours> g_neighbours;
+cContract<cFftPeakNeighbours> g_fftPeaksNeighbours;
 
 constexpr int32_t kPeak1Word = 2;
 constexpr int32_t kPeak2Word = 3;
@@ -39,9 +39,9 @@ struct sWalk {
 
 }  // namespace
 
-cFftPeakNeighbours& FftPeakNeighbours() { return g_neighbours.Get(); }
+cFftPeakNeighbours& FftPeakNeighbours() { return g_fftPeaksNeighbours.Get(); }
 void InstallFftPeakNeighbours(std::unique_ptr<cFftPeakNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_fftPeaksNeighbours.Install(std::move(impl));
 }
 
 sFftPeak FindFftPeakIn(const sFftPeakRecord& r, int32_t n, double level) {

@@ -6,8 +6,8 @@ namespace {
 
 constexpr int32_t kContexts = 2;
 constexpr int32_t kZoomGrid = 1;
-constexpr int32_t kFirstMemory = 40;
-constexpr int32_t kFirstFunction = 44;
+constexpr int32_t kGraticuleMapFirstMemory = 40;
+constexpr int32_t kGraticuleMapFirstFunction = 44;
 constexpr int32_t kLastFunction = 51;
 constexpr int32_t kHighestMappedId = 54;
 // Channels 1-3, the memories and the functions, by their offset in their range.
@@ -30,8 +30,10 @@ sMap& Map() {
 int32_t FixedGrid(int32_t id, int32_t context) {
   if (context == 1) return kZoomGrid;
   if (id >= 0 && id <= 3) return kChannelGrids[id];
-  if (id >= kFirstMemory && id < kFirstFunction) return kCrossedGrids[id - kFirstMemory];
-  if (id >= kFirstFunction && id <= kLastFunction) return kCrossedGrids[(id - kFirstFunction) % 4];
+  if (id >= kGraticuleMapFirstMemory && id < kGraticuleMapFirstFunction)
+    return kCrossedGrids[id - kGraticuleMapFirstMemory];
+  if (id >= kGraticuleMapFirstFunction && id <= kLastFunction)
+    return kCrossedGrids[(id - kGraticuleMapFirstFunction) % 4];
   return 0;
 }
 

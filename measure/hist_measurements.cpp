@@ -69,7 +69,7 @@ const cHistogramSignal* TotalsOf(const sHist& h) {
              : nullptr;
 }
 
-int32_t Fail(int32_t* status, int32_t code) {
+int32_t HistMeasurementsFail(int32_t* status, int32_t code) {
   *status = code;
   return 0;
 }
@@ -106,13 +106,13 @@ int32_t ShareWithin(const sMeasKernelInstance& in, int32_t* status, double* valu
   const sHistogramResults& r = g_HistogramResults;
   *status = FromPrerequisites({r.meanStatus, r.deviationStatus});
   if (*status >= 4) return 0;
-  if (!HitsUsable()) return Fail(status, kMeasNoDataInWindow);
+  if (!HitsUsable()) return HistMeasurementsFail(status, kMeasNoDataInWindow);
   const auto lower = static_cast<float>(r.mean - k * r.deviation);
   const auto upper = static_cast<float>(r.mean + k * r.deviation);
   const int32_t lo = lower > h.origin ? h.Bin(lower) : 0;
   const int32_t hi = upper < h.Position(h.lastIndex) ? h.Bin(upper) : h.lastIndex;
   cHistQSumIter32 it(h.s, lo, hi >= lo ? hi - lo + 1 : 0);
-  if (!it.Run(true)) return Fail(status, it.status);
+  if (!it.Run(true)) return HistMeasurementsFail(status, it.status);
   *value = it.sum / r.totalHits * 100.0;
   if (in.markersLinked) h.Mark(lower, upper);
   return 0;
@@ -157,10 +157,10 @@ int32_t TimeOfDatabaseRow(const sMeasKernelInstance& in, int32_t* status, double
   const sDatabaseView db = DatabaseViewOf(s);
   const int32_t row = maximum ? m.rawMaxCode : m.rawMinCode;
   const int32_t none = maximum ? kMeasNoMaximum : kMeasNoMinimum;
-  if (!db.Valid() || row < 0 || row >= db.rows) return Fail(status, none);
+  if (!db.Valid() || row < 0 || row >= db.rows) return HistMeasurementsFail(status, none);
   int32_t column = 0;
   while (column < db.columns && db.At(column, row) == 0) ++column;
-  if (column >= db.columns) return Fail(status, none);
+  if (column >= db.columns) return HistMeasurementsFail(status, none);
   *value = s->GetSampleOrigin(kContextCurrent) + column * s->GetSampleInterval(kContextCurrent);
   if (in.markersLinked) {
     const float level = maximum ? m.vMax : m.vMin;
@@ -178,7 +178,7 @@ namespace {
 template <class Fn>
 int32_t HistogramReadout(const sMeasKernelInstance& in, int32_t* status, double* value, Fn valueOf) {
   sHist h;
-  if (!Open(in.source, h)) return Fail(status, kMeasNoData);
+  if (!Open(in.source, h)) return HistMeasurementsFail(status, kMeasNoData);
   *status = valueOf(h, value) ? kMeasValid : kMeasNoData;
   if (in.markersLinked) MarkNone();
   return 0;
@@ -221,7 +221,7 @@ int32_t HistOffsetLog(const sMeasKernelInstance& in, int32_t* status, double* va
   const auto* hs =
       g_pSignalMgr ? dynamic_cast<const cHistogramSignal*>(g_pSignalMgr->Signal(kHistogramSignalId))
                    : nullptr;
-  if (hs == nullptr) return Fail(status, kMeasNoData);
+  if (hs == nullptr) return HistMeasurementsFail(status, kMeasNoData);
   *status = kMeasValid;
   const int32_t p = hs->PeakCount();
   *value = 0.0;
@@ -329,9 +329,10 @@ int32_t HistMean(const sMeasKernelInstance& in, int32_t* status, double* value, 
 
 int32_t HistMedian(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
   sHist h;
-  if (!OpenShown(in, h, status) || !HitsUsable()) return Fail(status, kMeasNoDataInWindow);
+  if (!OpenShown(in, h, status) || !HitsUsable())
+    return HistMeasurementsFail(status, kMeasNoDataInWindow);
   cHistMedianQSumIter32 it(h.s, h.first, h.Count(), g_HistogramResults.totalHits);
-  if (!it.Run(true)) return Fail(status, kMeasNoData);
+  if (!it.Run(true)) return HistMeasurementsFail(status, kMeasNoData);
   *status = kMeasValid;
   *value = h.Position(h.first + h.Count() - it.remaining);
   if (in.markersLinked) h.Mark(*value, *value);

@@ -48,7 +48,7 @@ void SwitchToMeans(sMeasStatisticsBlock& b) {
   b.sumSquares *= 1.0 / kMeansDivisor;
 }
 
-void Accumulate(sMeasStatisticsBlock& b, double x, uint32_t w) {
+void JitterFrameAccumulate(sMeasStatisticsBlock& b, double x, uint32_t w) {
   if (b.overflow == kModeSums) {
     b.sum += w * x;
     b.sumSquares += w * x * x;
@@ -108,7 +108,7 @@ void AddEdgeBatch(sMeasStatisticsBlock& b, double minimum, double maximum, doubl
   }
   if (minimum < b.minimum) b.minimum = minimum;
   if (maximum > b.maximum) b.maximum = maximum;
-  Accumulate(b, mean, n);
+  JitterFrameAccumulate(b, mean, n);
   if (status >= 1) b.status = kStateMarked;
 }
 

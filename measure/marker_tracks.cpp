@@ -26,8 +26,8 @@ constexpr int32_t kHistogramKinds[] = {5, 6};
 constexpr int32_t kTwoWordKind = 8;  // marker B sits one sample further
 constexpr int32_t kHookRan = 2;
 constexpr int32_t kSignals = kSignalAnalysisRecordCount;
-constexpr int32_t kContexts = 2;
-constexpr double kPercent = 100.0;
+constexpr int32_t kMarkerTracksContexts = 2;
+constexpr double kMarkerTracksPercent = 100.0;
 
 struct sTracks {
   std::array<std::unique_ptr<sMarkerTrack>, 2> pool;
@@ -53,12 +53,12 @@ cMarkerObjectNeighbours& N() { return MarkerObjectNeighbours(); }
 
 bool ValidSource(int32_t s) { return s >= 0 && s < kSignals; }
 
-cScopeSignal* SignalOf(int32_t id) {
+cScopeSignal* MarkerTracksSignalOf(int32_t id) {
   return g_pSignalMgr != nullptr && ValidSource(id) ? g_pSignalMgr->Signal(id) : nullptr;
 }
 
 int32_t KindOf(int32_t id, int32_t context = kContextWindow1) {
-  const cScopeSignal* s = SignalOf(id);
+  const cScopeSignal* s = MarkerTracksSignalOf(id);
   return s != nullptr ? s->GetKind(context) : -1;
 }
 bool IsVerticalHistogram(int32_t id) { return KindOf(id) == kVerticalHistogramKind; }
@@ -66,7 +66,8 @@ bool IsVersus(int32_t id) { return KindOf(id) == kVersusKind; }
 
 bool ShownIn(int32_t id, int32_t window) {
   const sSignalAnalysisRecord* r = SignalAnalysisRecord(id);
-  return r != nullptr && window >= 0 && window < kContexts && (r->displayWord[window] & 3u) != 0;
+  return r != nullptr && window >= 0 && window < kMarkerTracksContexts &&
+         (r->displayWord[window] & 3u) != 0;
 }
 bool ShownAnywhere(int32_t id) { return ShownIn(id, 0) || ShownIn(id, 1); }
 
@@ -155,7 +156,7 @@ void PlaceInWindow(sMarkerTrack* r, const cScopeSignal& s, int32_t towards) {
 
 // A row of a level on the record's source in a window (the display's conversion).
 int32_t LevelToRow(int32_t source, int32_t window, double level) {
-  const cScopeSignal* s = SignalOf(source);
+  const cScopeSignal* s = MarkerTracksSignalOf(source);
   const cWindowSig* ws = s != nullptr ? s->GetWindowSig(window) : nullptr;
   if (ws == nullptr || !std::isfinite(ws->valuePerPixel) || ws->valuePerPixel == 0.0f) return 0;
   const sScreenRect box = N().GridBox(0);
@@ -168,7 +169,7 @@ int32_t LevelToRow(int32_t source, int32_t window, double level) {
 // ---- sources
 
 bool cMarkerSources::Samples(int32_t signal, double index, bool /*xRecord*/, sMarkerSamples* out) {
-  cScopeSignal* s = SignalOf(signal);
+  cScopeSignal* s = MarkerTracksSignalOf(signal);
   if (s == nullptr || !std::isfinite(index) || index < 0.0) return false;
   const int32_t last = s->GetLastIndex(kContextCurrent);
   if (last < 0 || index > last) return false;
@@ -197,7 +198,7 @@ bool cMarkerSources::Samples(int32_t signal, double index, bool /*xRecord*/, sMa
 }
 
 int32_t cMarkerSources::VersusXLastIndex(int32_t signal) {
-  const cScopeSignal* s = SignalOf(signal);
+  const cScopeSignal* s = MarkerTracksSignalOf(signal);
   return s != nullptr ? s->GetLastIndex(kContextCurrent) : -1;
 }
 
@@ -245,7 +246,7 @@ void AttachMarkerPair(int32_t whichMask, int32_t sourceA, int32_t sourceB, doubl
     sMarkerTrack* r = slot.get();
     r->source = source;
     r->time = time;
-    r->lastPostedTime = time + kPercent;
+    r->lastPostedTime = time + kMarkerTracksPercent;
     r->xStatus = r->yStatus = kMarkerStatusInvalid;
     r->readoutRecord = readoutRecord;
     if (Listed(source, which) == nullptr) t.lists[source].push_back(r);
@@ -387,7 +388,7 @@ int32_t MarkerColumn(const sMarkerTrack& r, int32_t window, const sScreenRect& r
   if (!N().MarkersDrawn() || !ShownAnywhere(r.source)) return kMarkerPixelHidden;
   if (r.side == kMarkerLeftOfWindow) return kMarkerPixelLeft;
   if (r.side == kMarkerRightOfWindow) return kMarkerPixelRight;
-  const cScopeSignal* s = SignalOf(r.source);
+  const cScopeSignal* s = MarkerTracksSignalOf(r.source);
   const cWindowSig* ws = s != nullptr ? s->GetWindowSig(window) : nullptr;
   if (ws == nullptr) return kMarkerPixelHidden;
   const sXWindowBlock& b = ws->X().attribute;
@@ -399,7 +400,7 @@ int32_t MarkerColumn(const sMarkerTrack& r, int32_t window, const sScreenRect& r
 }
 
 int32_t TrackWaveformLevel(sMarkerTrack* r, int32_t window) {
-  const cScopeSignal* s = SignalOf(r->source);
+  const cScopeSignal* s = MarkerTracksSignalOf(r->source);
   sMarkerSamples n;
   if (s == nullptr || !Sources().Samples(r->source, r->index, false, &n)) {
     r->yStatus = kMarkerStatusNoData;
@@ -433,7 +434,7 @@ int32_t TrackWaveformLevel(sMarkerTrack* r, int32_t window) {
 }
 
 int32_t MarkerLevelRow(sMarkerTrack* r, int32_t window, const sScreenRect& rect) {
-  const cScopeSignal* s = SignalOf(r->source);
+  const cScopeSignal* s = MarkerTracksSignalOf(r->source);
   const int32_t failed = N().MarkersDrawn() && IsVerticalHistogram(r->source) ? rect.left
                                                                                : kMarkerPixelHidden;
   if (r->index == kMarkerNotOnRecord || !ShownAnywhere(r->source) || s == nullptr) {
@@ -444,7 +445,7 @@ int32_t MarkerLevelRow(sMarkerTrack* r, int32_t window, const sScreenRect& rect)
 }
 
 int32_t UpdateWaveformMarker(sMarkerTrack* r, int32_t force) {
-  cScopeSignal* s = r != nullptr ? SignalOf(r->source) : nullptr;
+  cScopeSignal* s = r != nullptr ? MarkerTracksSignalOf(r->source) : nullptr;
   if (s == nullptr) return kHookRan;
   const int32_t window = T().window;
   const int32_t n = r->pendingSteps;
@@ -495,7 +496,7 @@ int32_t UpdateWaveformMarker(sMarkerTrack* r, int32_t force) {
 }
 
 int32_t UpdateVersusMarker(sMarkerTrack* r, int32_t force) {
-  cScopeSignal* s = r != nullptr ? SignalOf(r->source) : nullptr;
+  cScopeSignal* s = r != nullptr ? MarkerTracksSignalOf(r->source) : nullptr;
   if (s == nullptr) return kHookRan;
   const int32_t window = T().window;
   const int32_t ny = s->GetLastIndex(kContextWindow1);
@@ -508,7 +509,7 @@ int32_t UpdateVersusMarker(sMarkerTrack* r, int32_t force) {
       if (v > last) v -= last;
       return std::clamp(v, 0.0, static_cast<double>(last));
     };
-    double index = r->index == kMarkerNotOnRecord ? ny * r->time / kPercent : r->index;
+    double index = r->index == kMarkerNotOnRecord ? ny * r->time / kMarkerTracksPercent : r->index;
     double position = r->samplePosition;
     if (n != 0) {
       if (nx < ny) {
@@ -520,10 +521,10 @@ int32_t UpdateVersusMarker(sMarkerTrack* r, int32_t force) {
       }
       index = wrap(index, ny);
       position = wrap(position, nx);
-      r->time = index / ny * kPercent;
+      r->time = index / ny * kMarkerTracksPercent;
     } else {
-      index = ny * r->time / kPercent;
-      position = nx * r->time / kPercent;
+      index = ny * r->time / kMarkerTracksPercent;
+      position = nx * r->time / kMarkerTracksPercent;
     }
     r->index = static_cast<float>(index);
     r->samplePosition = static_cast<float>(position);
@@ -581,7 +582,7 @@ int32_t UpdateVersusMarker(sMarkerTrack* r, int32_t force) {
 }
 
 int32_t RunMarkerHooks(int32_t signal, int32_t window, int32_t newData) {
-  const cScopeSignal* s = SignalOf(signal);
+  const cScopeSignal* s = MarkerTracksSignalOf(signal);
   if (s == nullptr) return 0;
   using tHook = int32_t (*)(sMarkerTrack*, int32_t);
   const sDataFormat* f = s->GetDataFormat(kContextCurrent);

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int32_t kVersusKind = 4;
-constexpr int32_t kVerticalHistogramKind = 5;
-constexpr int32_t kDatabaseKind = 7;
+constexpr int32_t kMaskRegionMapVersusKind = 4;
+constexpr int32_t kMaskRegionMapVerticalHistogramKind = 5;
+constexpr int32_t kMaskRegionMapDatabaseKind = 7;
 
 int32_t Truncated(double v) {
   if (std::isnan(v)) return 0;
@@ -21,7 +21,7 @@ int32_t Truncated(double v) {
   return static_cast<int32_t>(v);
 }
 
-bool Usable(double v) { return std::isfinite(v) && v != 0.0; }
+bool MaskRegionMapUsable(double v) { return std::isfinite(v) && v != 0.0; }
 
 struct sEdge {
   int32_t yMax = 0;
@@ -41,13 +41,13 @@ void MaskPointsToPixels(const sMaskPixelSpace& sp, const sMaskFrame& f, const sM
     const double xv = f.x0 + x * (f.x1 - f.x0);
     const double yv = f.y0 + y * (double{f.y1} - f.y0);
     sMaskPixel& p = pixels[k];
-    if (sp.kind == kVerticalHistogramKind) {
+    if (sp.kind == kMaskRegionMapVerticalHistogramKind) {
       if (x == kMaskEdgeLow) p.x = b.left;
       else if (x == kMaskEdgeHigh) p.x = b.right;
       else if (xv < sp.bottomValue) p.x = b.left;
       else if (xv > sp.topValue) p.x = b.right;
       else
-        p.x = Usable(sp.valuePerPixel)
+        p.x = MaskRegionMapUsable(sp.valuePerPixel)
                   ? std::clamp<int32_t>(
                         Truncated(b.cx + (xv - sp.verticalPosition) / sp.valuePerPixel), b.left,
                         b.right)
@@ -57,14 +57,16 @@ void MaskPointsToPixels(const sMaskPixelSpace& sp, const sMaskFrame& f, const sM
       else if (yv < sp.leftGuard) p.y = b.bottom;
       else if (yv > sp.rightGuard) p.y = b.top;
       else
-        p.y = Usable(sp.timePerPixel) ? Truncated(b.bottom - (yv - sp.leftGuard) / sp.timePerPixel)
-                                      : b.bottom;
+        p.y = MaskRegionMapUsable(sp.timePerPixel)
+                  ? Truncated(b.bottom - (yv - sp.leftGuard) / sp.timePerPixel)
+                  : b.bottom;
       continue;
     }
     if (x == kMaskEdgeLow) p.x = b.left - 1;
     else if (x == kMaskEdgeHigh) p.x = b.right + 1;
-    else if (!Usable(sp.timePerPixel)) p.x = b.left;
-    else if (sp.kind == kVersusKind)
+    else if (!MaskRegionMapUsable(sp.timePerPixel))
+      p.x = b.left;
+    else if (sp.kind == kMaskRegionMapVersusKind)
       p.x = Truncated(b.cx + (xv - sp.horizontalPosition) / sp.timePerPixel);
     else
       p.x = Truncated(b.left + (xv - sp.leftGuard) / sp.timePerPixel);
@@ -72,9 +74,9 @@ void MaskPointsToPixels(const sMaskPixelSpace& sp, const sMaskFrame& f, const sM
       p.y = b.bottom + 1;
     } else if (y == kMaskEdgeHigh) {
       p.y = b.top - 1;
-    } else if (!Usable(sp.valuePerPixel)) {
+    } else if (!MaskRegionMapUsable(sp.valuePerPixel)) {
       p.y = b.bottom;
-    } else if (sp.kind == kDatabaseKind) {
+    } else if (sp.kind == kMaskRegionMapDatabaseKind) {
       const double row = (yv - sp.verticalPosition) / sp.valuePerPixel - sp.databaseRows / 2;
       p.y = std::clamp<int32_t>(Truncated(row), 0, std::max(sp.databaseRows - 1, 0));
     } else {
@@ -168,7 +170,7 @@ void RasterizePolygon(int32_t n, int32_t count, const sRegionMapView& map,
   std::vector<sMaskPixel> pixels(static_cast<size_t>(count));
   MaskPointsToPixels(space, frame, points, count, pixels.data());
   sScreenRect clip = space.box;
-  if (space.kind == kDatabaseKind) {
+  if (space.kind == kMaskRegionMapDatabaseKind) {
     clip.top = 0;
     clip.bottom = static_cast<int16_t>(std::max(space.databaseRows - 1, 0));
   }
@@ -214,7 +216,7 @@ void TallyPolygonHits(const cDatabaseSignal* db, int32_t* suppress, sPolygonTall
 sMaskWindowScales ComputeMaskWindowScales(const sMaskPixelSpace* space, const sMaskFrame& f) {
   sMaskWindowScales s;
   if (space == nullptr) return s;
-  const bool histogram = space->kind == kVerticalHistogramKind;
+  const bool histogram = space->kind == kMaskRegionMapVerticalHistogramKind;
   const double xmin = histogram ? space->bottomValue : space->leftGuard;
   const double xmax = histogram ? space->topValue : space->rightGuard;
   const double ymin = histogram ? space->leftGuard : space->bottomValue;

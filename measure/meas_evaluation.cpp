@@ -28,7 +28,7 @@ constexpr int32_t kMaxCollected = 64;
 constexpr int32_t kEdgeParamRecord = 3;
 constexpr int32_t kEdgesParamRecord = 4;
 
-cScopeSignal* SignalOf(int32_t id) {
+cScopeSignal* MeasEvaluationSignalOf(int32_t id) {
   return g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(id) : nullptr;
 }
 
@@ -52,7 +52,7 @@ bool IsStoredMemory(int32_t source) { return SignalCategoryOfId(source) == kCate
 int32_t ModeOf(const sMeasInstance* i) { return GetMeasDef(i->type).sourceMode; }
 bool IsPairHalf(const sMeasInstance* i) { return ModeOf(i) >= 1 && ModeOf(i) <= 3; }
 bool IsChainMember(const sMeasInstance* i) { return ModeOf(i) >= 4 && ModeOf(i) <= 8; }
-sMeasInstance* PartnerOf(const sMeasInstance* i) {
+sMeasInstance* MeasEvaluationPartnerOf(const sMeasInstance* i) {
   return i->params != nullptr ? i->params->partner : nullptr;
 }
 
@@ -62,7 +62,7 @@ void TakeCensusStatus(sMeasInstance* i, int32_t* status) {
   *status = g_MeasScratch.censusStatus;
   g_LastMeasStatus = *status;
   if (i->params == nullptr) return;
-  sMeasInstance* partner = PartnerOf(i);
+  sMeasInstance* partner = MeasEvaluationPartnerOf(i);
   if (IsPairHalf(i) && partner != nullptr && partner != i) {
     if (partner->params != nullptr && partner->params->status == kMeasWaitingForPartner) {
       i->params->status = *status;
@@ -76,7 +76,7 @@ void TakeCensusStatus(sMeasInstance* i, int32_t* status) {
       i->params->status = *status;
     } else {
       if (!IsStoredMemory(i->source)) i->params->status = kMeasWaitingForPartner;
-      for (sMeasInstance* m = partner; m != nullptr && m != i; m = PartnerOf(m))
+      for (sMeasInstance* m = partner; m != nullptr && m != i; m = MeasEvaluationPartnerOf(m))
         if (m->params != nullptr && !IsStoredMemory(m->source))
           m->params->status = kMeasWaitingForPartner;
     }
@@ -107,7 +107,7 @@ void AddToStatistics(sMeasInstance* keeper, const sMeasInstance* i, const sMeasI
 
 int32_t MeasureSignal(int32_t signalId, uint32_t newData, int32_t* listStatus) {
   *listStatus = 0;
-  cScopeSignal* s = SignalOf(signalId);
+  cScopeSignal* s = MeasEvaluationSignalOf(signalId);
   if (s == nullptr) return 0;
   ResetCensusPass();
   const int32_t context = s->GetCurrentContext() == 1 ? 1 : 0;
@@ -140,7 +140,7 @@ int32_t MeasureInstance(int32_t signalId, uint32_t newData, int32_t releaseOneSh
                         sMeasInstance* i, int32_t* listStatus) {
   *listStatus = kListGoOn;
   const sMeasDef& d = GetMeasDef(i->type);
-  const cScopeSignal* s = SignalOf(signalId);
+  const cScopeSignal* s = MeasEvaluationSignalOf(signalId);
   bool refused = false;
   if (d.flags & (kMeasFlagFrequencyDomain | kMeasFlagFrequencyDifference))
     refused = s == nullptr || s->GetHorizontalUnits(kContextCurrent).firstUnit != kUnitHertz;
@@ -174,10 +174,10 @@ int32_t MeasureInstance(int32_t signalId, uint32_t newData, int32_t releaseOneSh
 
 void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t releaseOneShots,
                              int32_t status, double value) {
-  const cScopeSignal* s = SignalOf(i->source);
+  const cScopeSignal* s = MeasEvaluationSignalOf(i->source);
   const bool fresh = HasNewData(s);
   const int32_t mode = ModeOf(i);
-  sMeasInstance* partner = PartnerOf(i);
+  sMeasInstance* partner = MeasEvaluationPartnerOf(i);
   if (partner == nullptr) partner = i;
   i->lastStatus = status;
   i->lastValue = value;
@@ -324,8 +324,8 @@ void EvaluateMeasurement(int32_t source1, int32_t source2, int32_t context, int3
   ResolveMeasurementType(type, source1, source2, &t1, &t2, area, dcFlag, tieMode);
   if (IsChainMeasurement(t1) || GetSourceMode(type, tieMode) >= kMeasSourceChainHead) return;
   const bool pair = GetSourceMode(type, tieMode) == kMeasSourcePairParent;
-  cScopeSignal* s1 = SignalOf(source1);
-  cScopeSignal* s2 = pair ? SignalOf(source2) : s1;
+  cScopeSignal* s1 = MeasEvaluationSignalOf(source1);
+  cScopeSignal* s2 = pair ? MeasEvaluationSignalOf(source2) : s1;
   if (s1 == nullptr || s2 == nullptr || !IsSwitchedOn(source1) ||
       (pair && !IsSwitchedOn(source2))) {
     cell->status = kMeasStatusNotAllowed;
@@ -406,8 +406,8 @@ void ClearReSetupAll(int32_t signalId, int32_t context) {
 }
 
 bool IsAnyChainMemberWaiting(const sMeasInstance* instance) {
-  for (const sMeasInstance* m = PartnerOf(instance); m != nullptr && m != instance;
-       m = PartnerOf(m))
+  for (const sMeasInstance* m = MeasEvaluationPartnerOf(instance); m != nullptr && m != instance;
+       m = MeasEvaluationPartnerOf(m))
     if (m->params != nullptr && m->params->status == kMeasWaitingForPartner) return true;
   return false;
 }

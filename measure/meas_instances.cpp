@@ -27,10 +27,10 @@ cPoolList g_paramsPool;
 sSignalLists g_lists[kSignalCount];
 bool g_ready = false;
 
-bool ValidSource(int32_t source) { return source >= 0 && source < kSignalCount; }
+bool MeasInstancesValidSource(int32_t source) { return source >= 0 && source < kSignalCount; }
 bool ValidContext(int32_t context) { return context == 0 || context == 1; }
 
-const cScopeSignal* SignalOf(int32_t source) {
+const cScopeSignal* MeasInstancesSignalOf(int32_t source) {
   return g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(source) : nullptr;
 }
 
@@ -42,11 +42,11 @@ void MarkSourceChanged(int32_t source) {
   if (source >= 0 && source < kMeasSourceNone) g_AnalysisRequests.changedData.Add(source);
 }
 
-bool IsPairHalf(const sMeasInstance* i) {
+bool MeasInstancesIsPairHalf(const sMeasInstance* i) {
   const int32_t m = GetMeasDef(i->type).sourceMode;
   return m >= 1 && m <= 3;
 }
-bool IsChainMember(const sMeasInstance* i) {
+bool MeasInstancesIsChainMember(const sMeasInstance* i) {
   const int32_t m = GetMeasDef(i->type).sourceMode;
   return m >= 4 && m <= 8;
 }
@@ -55,13 +55,14 @@ bool IsPermanentInItsContext(const sMeasInstance* i) {
   return (i->context == 0 && (flags & kMeasFlagPermanent0)) ||
          (i->context == 1 && (flags & kMeasFlagPermanent1));
 }
-sMeasInstance* PartnerOf(const sMeasInstance* i) {
+sMeasInstance* MeasInstancesPartnerOf(const sMeasInstance* i) {
   return i->params != nullptr ? i->params->partner : nullptr;
 }
 
 // The node of the instance in its signal's list, or null.
 sMeasListNode* NodeOf(const sMeasInstance* instance) {
-  if (!ValidSource(instance->source) || !ValidContext(instance->context)) return nullptr;
+  if (!MeasInstancesValidSource(instance->source) || !ValidContext(instance->context))
+    return nullptr;
   cPoolList& list = g_lists[instance->source].instances[instance->context];
   for (void* p = list.First(); p != nullptr; p = list.Next(p)) {
     auto* node = static_cast<sMeasListNode*>(p);
@@ -183,24 +184,30 @@ const cPoolList& GlobalInstanceList() {
 
 const cPoolList* InstanceList(int32_t source, int32_t context) {
   EnsureReady();
-  return ValidSource(source) && ValidContext(context) ? &g_lists[source].instances[context]
-                                                      : nullptr;
+  return MeasInstancesValidSource(source) && ValidContext(context)
+             ? &g_lists[source].instances[context]
+             : nullptr;
 }
 const cPoolList* EdgeRequests(int32_t source, int32_t context) {
   EnsureReady();
-  return ValidSource(source) && ValidContext(context) ? &g_lists[source].edges[context] : nullptr;
+  return MeasInstancesValidSource(source) && ValidContext(context) ? &g_lists[source].edges[context]
+                                                                   : nullptr;
 }
 const cPoolList* EdgeTimeRequests(int32_t source, int32_t context) {
   EnsureReady();
-  return ValidSource(source) && ValidContext(context) ? &g_lists[source].edgeTimes[context]
-                                                      : nullptr;
+  return MeasInstancesValidSource(source) && ValidContext(context)
+             ? &g_lists[source].edgeTimes[context]
+             : nullptr;
 }
 int32_t AllEdgesRequestCount(int32_t source, int32_t context) {
-  return ValidSource(source) && ValidContext(context) ? g_lists[source].allEdgesCount[context] : 0;
+  return MeasInstancesValidSource(source) && ValidContext(context)
+             ? g_lists[source].allEdgesCount[context]
+             : 0;
 }
 double EdgeSearchTime(int32_t source, int32_t context) {
-  return ValidSource(source) && ValidContext(context) ? g_lists[source].edgeSearchTime[context]
-                                                      : kMeasNoTime;
+  return MeasInstancesValidSource(source) && ValidContext(context)
+             ? g_lists[source].edgeSearchTime[context]
+             : kMeasNoTime;
 }
 
 void FoldEdgeRequest(int32_t n, int32_t direction, uint32_t* index, uint32_t* code) {
@@ -216,7 +223,8 @@ void FoldEdgeRequest(int32_t n, int32_t direction, uint32_t* index, uint32_t* co
 sMeasInstance* AddMeasurementInstance(int32_t source, int32_t context, int32_t type,
                                       int32_t runSetup) {
   EnsureReady();
-  if (!ValidSource(source) || !ValidContext(context) || !IsValidMeasType(type)) return nullptr;
+  if (!MeasInstancesValidSource(source) || !ValidContext(context) || !IsValidMeasType(type))
+    return nullptr;
   int32_t t = type, unused = type;
   ResolveMeasurementType(type, source, source, &t, &unused, 2, 2, 3);
   const sMeasDef& d = GetMeasDef(t);
@@ -410,7 +418,7 @@ int32_t AddMeasurement(const int32_t sources[4], int32_t context, int32_t type, 
 }
 
 void RemoveMeasurementInstance(int32_t source, int32_t context, int32_t type) {
-  if (!ValidSource(source) || !ValidContext(context) || !IsValidMeasType(type)) return;
+  if (!MeasInstancesValidSource(source) || !ValidContext(context) || !IsValidMeasType(type)) return;
   int32_t t = type, unused = type;
   ResolveMeasurementType(type, source, source, &t, &unused, 2, 2, 3);
   sMeasInstance* i = FindInstanceOnSignal(source, context, t);
@@ -432,15 +440,15 @@ void DropInstanceReference(sMeasInstance* i) {
 void DropOwnedInstance(sMeasInstance* instance) {
   sMeasInstance* members[4] = {instance, nullptr, nullptr, nullptr};
   int32_t n = 1;
-  if (IsChainMember(instance) || IsPairHalf(instance)) {
-    for (sMeasInstance* m = PartnerOf(instance); m != nullptr && m != instance && n < 4;
-         m = PartnerOf(m))
+  if (MeasInstancesIsChainMember(instance) || MeasInstancesIsPairHalf(instance)) {
+    for (sMeasInstance* m = MeasInstancesPartnerOf(instance);
+         m != nullptr && m != instance && n < 4; m = MeasInstancesPartnerOf(m))
       members[n++] = m;
   }
   int32_t sources[4];
   for (int32_t k = 0; k < n; ++k) sources[k] = members[k]->source;
   if (n > 1) {
-    if (IsChainMember(instance)) {
+    if (MeasInstancesIsChainMember(instance)) {
       for (int32_t k = 0; k < n; ++k) UpdateSourceUsage(0, sources[k], sources[(k + 1) % n]);
     } else if (sources[0] != kMeasSourceNone && sources[1] != kMeasSourceNone) {
       UpdateSourceUsage(0, sources[0], sources[1]);
@@ -569,7 +577,7 @@ bool IsInstanceListed(const sMeasInstance* instance) {
 void AddEdgeRequest(int32_t source, int32_t context, int32_t n, int32_t direction, double time,
                     int32_t allEdges) {
   EnsureReady();
-  if (!ValidSource(source) || !ValidContext(context)) return;
+  if (!MeasInstancesValidSource(source) || !ValidContext(context)) return;
   sSignalLists& s = g_lists[source];
   if (allEdges) {
     ++s.allEdgesCount[context];
@@ -579,7 +587,7 @@ void AddEdgeRequest(int32_t source, int32_t context, int32_t n, int32_t directio
     sEdgeTimeRequest r;
     r.time = r.time2 = time;
     r.direction = direction;
-    if (const cScopeSignal* sig = SignalOf(source))
+    if (const cScopeSignal* sig = MeasInstancesSignalOf(source))
       r.span = sig->GetHorizontalSpan(kContextCurrent);
     if (s.edgeTimes[context].InsertAfter(s.edgeTimes[context].Last(), &r) == nullptr)
       ShowUserMessage(kMeasFullMessage);
@@ -603,7 +611,7 @@ void AddEdgeRequest(int32_t source, int32_t context, int32_t n, int32_t directio
 void RemoveEdgeRequest(int32_t source, int32_t context, int32_t n, int32_t direction, double time,
                        int32_t allEdges) {
   EnsureReady();
-  if (!ValidSource(source) || !ValidContext(context)) return;
+  if (!MeasInstancesValidSource(source) || !ValidContext(context)) return;
   sSignalLists& s = g_lists[source];
   if (allEdges) {
     if (s.allEdgesCount[context] > 0 && --s.allEdgesCount[context] == 0)
@@ -635,7 +643,7 @@ void MarkForRestart(int32_t ownerKind, int32_t key, const void* ownerData) {
   for (int32_t k = 0; k < 4 && m != nullptr; ++k) {
     m->statistics.restart = 1;
     m->reSetup = 1;
-    m = PartnerOf(m);
+    m = MeasInstancesPartnerOf(m);
     if (m == i) break;
   }
 }
@@ -667,8 +675,8 @@ void RestartAllLimitTests() {
 
 bool NeedsFullRecord(int32_t source) {
   if (g_MeasAnalysisFlags.measureFullRecord != 0) return true;
-  if (!ValidSource(source)) return false;
-  const cScopeSignal* sig = SignalOf(source);
+  if (!MeasInstancesValidSource(source)) return false;
+  const cScopeSignal* sig = MeasInstancesSignalOf(source);
   const int32_t context = sig != nullptr && sig->GetCurrentContext() == 1 ? 1 : 0;
   const cPoolList& list = g_lists[source].instances[context];
   for (void* p = list.First(); p != nullptr; p = list.Next(p)) {
@@ -686,8 +694,8 @@ void ForOwnerAndPartner(int32_t ownerKind, int32_t key, const void* ownerData, F
   sMeasInstance* i = FindMeasurementInstance(ownerKind, key, ownerData);
   if (i == nullptr) return;
   fn(i);
-  sMeasInstance* partner = PartnerOf(i);
-  if (IsPairHalf(i) && partner != nullptr && partner != i) fn(partner);
+  sMeasInstance* partner = MeasInstancesPartnerOf(i);
+  if (MeasInstancesIsPairHalf(i) && partner != nullptr && partner != i) fn(partner);
 }
 
 uint32_t StatisticsMaskFor(int32_t ownerKind, int32_t sel, int32_t otherSel) {
@@ -757,8 +765,8 @@ void SetOwnerData(int32_t ownerKind, int32_t key, const void* ownerData, int32_t
   i->ownerKind = newOwnerKind;
   i->slotKey = newKey;
   i->ownerData = newOwnerData;
-  sMeasInstance* partner = PartnerOf(i);
-  if (IsPairHalf(i) && partner != nullptr && partner != i) {
+  sMeasInstance* partner = MeasInstancesPartnerOf(i);
+  if (MeasInstancesIsPairHalf(i) && partner != nullptr && partner != i) {
     partner->ownerKind = newOwnerKind;
     partner->slotKey = newKey;
     partner->ownerData = newOwnerData;
@@ -774,8 +782,8 @@ void RenameSlotKey(int32_t oldKey, int32_t newKey, int32_t newSecondKey) {
     if (m->secondKey == oldKey || newSecondKey != -1) m->secondKey = newSecondKey;
   };
   rekey(i);
-  sMeasInstance* partner = PartnerOf(i);
-  if (IsPairHalf(i) && partner != nullptr && partner != i) rekey(partner);
+  sMeasInstance* partner = MeasInstancesPartnerOf(i);
+  if (MeasInstancesIsPairHalf(i) && partner != nullptr && partner != i) rekey(partner);
 }
 
 void CopyInstance(sMeasInstance* destination, const sMeasInstance& source) {
@@ -783,7 +791,7 @@ void CopyInstance(sMeasInstance* destination, const sMeasInstance& source) {
 }
 
 sMeasInstance* FindClockRecoveryInstance(int32_t source) {
-  const cScopeSignal* sig = SignalOf(source);
+  const cScopeSignal* sig = MeasInstancesSignalOf(source);
   const int32_t context = sig != nullptr && sig->GetCurrentContext() == 1 ? 1 : 0;
   if (sMeasInstance* i = FindInstanceOnSignal(source, context, kMeasTypeClockRecovery)) return i;
   return FindInstanceOfType(kMeasTypeClockRecovery);
@@ -812,7 +820,7 @@ void RemoveDecodeInstance(int32_t source, int32_t context, int32_t type) {
 }
 
 bool HasVerticalUnitMeasurement(int32_t source) {
-  const cScopeSignal* sig = SignalOf(source);
+  const cScopeSignal* sig = MeasInstancesSignalOf(source);
   const int32_t context = sig != nullptr && sig->GetCurrentContext() == 1 ? 1 : 0;
   const cPoolList* list = InstanceList(source, context);
   if (list == nullptr) return false;

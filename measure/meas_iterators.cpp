@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t kFineBuffer = 5;  // per-sample sub-sample offsets (stored waveforms)
-constexpr double kFineScale = 65536.0;
+constexpr int32_t kMeasIteratorsFineBuffer = 5;  // per-sample sub-sample offsets (stored waveforms)
+constexpr double kMeasIteratorsFineScale = 65536.0;
 
 template <class T>
 constexpr double FullScaleOf() {
@@ -110,7 +110,7 @@ void cMeasIter<T>::Fetch(int32_t mode, int32_t idFetch) {
   const sSignalDataDesc* got = nullptr;
   const int32_t kind = signal_->GetKind(kContextCurrent);
   if (kind == 2 || kind == 3) {
-    if (const uint8_t* fine = mgr->GetTypedBuffer(kFineBuffer))
+    if (const uint8_t* fine = mgr->GetTypedBuffer(kMeasIteratorsFineBuffer))
       fine_ = reinterpret_cast<const uint16_t*>(fine) + first_;
     const int32_t code = mode == kMeasFetchEveryPoint ? kCountAllPoints : kCountReducedScaled;
     // The fetch by signal id serves the digital channels only (it packs their bits); any other
@@ -310,7 +310,7 @@ cFindPtIter<T>::cFindPtIter(cScopeSignal* signal, int32_t first, int32_t count, 
   highClip = static_cast<int16_t>(this->codes_.highClip);
   if (signal != nullptr) {
     if (cSignalBufferMgr* mgr = signal->GetBufferMgr()) {
-      if (const uint8_t* fine = mgr->GetTypedBuffer(kFineBuffer))
+      if (const uint8_t* fine = mgr->GetTypedBuffer(kMeasIteratorsFineBuffer))
         finePositions = reinterpret_cast<const uint16_t*>(fine) + (desc ? 0 : first);
     }
   }
@@ -485,7 +485,9 @@ void Report(const cFindPtIter<short>& it, const sSignalDataDesc* desc, sPointSea
   out->words[1] = it.inOut[1];
 }
 
-cScopeSignal* SignalOf(int32_t id) { return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr; }
+cScopeSignal* MeasIteratorsSignalOf(int32_t id) {
+  return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+}
 
 }  // namespace
 
@@ -498,7 +500,7 @@ void InstallPointSearchSteps(const sPointSearchSteps& steps) {
 int32_t PointSearchRange(int32_t id, double target, int32_t first, int32_t last, int32_t paramA,
                          int32_t ignored, int32_t backwards, int32_t paramB, int32_t everyPoint,
                          const sSignalDataDesc* desc, sPointSearchResult* result) {
-  cScopeSignal* s = SignalOf(id);
+  cScopeSignal* s = MeasIteratorsSignalOf(id);
   if (s == nullptr || result == nullptr) return 17;
   first = std::max(first, 0);
   const int32_t count = std::min(s->GetLastIndex(kContextCurrent) + 1, last - first + 1);
@@ -514,7 +516,7 @@ int32_t PointSearchRange(int32_t id, double target, int32_t first, int32_t last,
 
 int32_t PointSearchThree(int32_t id, double position, int32_t paramA, int32_t ignored,
                          sPointSearchResult* result) {
-  cScopeSignal* s = SignalOf(id);
+  cScopeSignal* s = MeasIteratorsSignalOf(id);
   if (s == nullptr || result == nullptr) return 17;
   const int32_t lastIndex = s->GetLastIndex(kContextCurrent);
   // fmax also turns a position that is not a number into 0.
@@ -530,7 +532,7 @@ int32_t PointSearchThree(int32_t id, double position, int32_t paramA, int32_t ig
 
 int32_t FindPointsDispatch(int32_t id, double position, int32_t paramA, int32_t ignored,
                            sPointSearchResult* result) {
-  const cScopeSignal* s = SignalOf(id);
+  const cScopeSignal* s = MeasIteratorsSignalOf(id);
   const sDataFormat* f = s != nullptr ? s->GetDataFormat(kContextCurrent) : nullptr;
   const int32_t format = f != nullptr ? f->sizeClass : kSampleFormat16;
   if (auto fn = IterSlot<tPointSearchThreeFn>(FormatSlot(kSlotPointSearchThree, format)))

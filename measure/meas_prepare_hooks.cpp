@@ -11,7 +11,7 @@ constexpr int32_t kTypeEdgeListA = 143;
 constexpr int32_t kTypeEdgeListB = 156;
 constexpr int32_t kTypeEdgeListC = 159;
 constexpr int32_t kTypeEdgeListD = 162;
-constexpr int32_t kTypeDataTie = 175;
+constexpr int32_t kMeasPrepareHooksTypeDataTie = 175;
 constexpr int32_t kTypeSerialSource = 178;
 constexpr int32_t kTypeBusFirst = 183;
 constexpr int32_t kTypeBusLast = 188;
@@ -283,7 +283,7 @@ bool SetupAlgorithmStateFor(int32_t type, sMeasAlgorithmState& s) {
     case kTypeEdgeListB:
     case kTypeEdgeListC:
     case kTypeEdgeListD: return EnsureEdgeList(s);
-    case kTypeDataTie:
+    case kMeasPrepareHooksTypeDataTie:
       if (s.auxMode != kRecoveredClockMode) {
         s.edgeList.reset();
         return true;

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int32_t kVersusKind = 4;
-constexpr int32_t kVerticalHistogramKind = 5;
+constexpr int32_t kMeasurementMarkersVersusKind = 4;
+constexpr int32_t kMeasurementMarkersVerticalHistogramKind = 5;
 constexpr int32_t kCodeRowKinds[] = {2, 3};  // the level is already a row
 constexpr int32_t kPairSwapType = 162;   // marker A on the partner's source
 constexpr int32_t kPairKeepType = 163;   // marker A on its own source in either half
@@ -39,18 +39,18 @@ sTrackState& State() {
   return s;
 }
 
-cMarkerObjectNeighbours& N() { return MarkerObjectNeighbours(); }
+cMarkerObjectNeighbours& MeasurementMarkersN() { return MarkerObjectNeighbours(); }
 
-const cScopeSignal* SignalOf(int32_t id) {
+const cScopeSignal* MeasurementMarkersSignalOf(int32_t id) {
   return g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(id) : nullptr;
 }
 
-int32_t KindOf(int32_t signal, int32_t context) {
-  const cScopeSignal* s = SignalOf(signal);
+int32_t MeasurementMarkersKindOf(int32_t signal, int32_t context) {
+  const cScopeSignal* s = MeasurementMarkersSignalOf(signal);
   return s != nullptr ? s->GetKind(context) : -1;
 }
 
-bool ShownIn(int32_t signal, int32_t context) {
+bool MeasurementMarkersShownIn(int32_t signal, int32_t context) {
   const sSignalAnalysisRecord* r = SignalAnalysisRecord(signal);
   return r != nullptr && context >= 0 && context <= 1 && (r->displayWord[context] & 3u) != 0;
 }
@@ -67,49 +67,50 @@ int32_t Pixel(double v) {
   return static_cast<int32_t>(v);
 }
 
-bool Usable(double v) { return std::isfinite(v) && v != 0.0; }
+bool MeasurementMarkersUsable(double v) { return std::isfinite(v) && v != 0.0; }
 
 int32_t Typed(int32_t type, int32_t status) {
   return status != 0 ? type + kCursorTypeStatusShift : type;
 }
 
-void Post(int32_t s1, int32_t s2, int32_t type, int32_t status, int32_t id, double value) {
+void MeasurementMarkersPost(int32_t s1, int32_t s2, int32_t type, int32_t status, int32_t id,
+                            double value) {
   PostReadout(s1, s2, type, status, kPostToReadout, id, value, nullptr, nullptr,
               MeasTypeTraits(type).digitsAdjust);
 }
 
 void PostEmpty(int32_t s1, int32_t s2, int32_t type, int32_t id) {
-  Post(s1, s2, type, kCursorStatusNoValue, id, 0.0);
+  MeasurementMarkersPost(s1, s2, type, kCursorStatusNoValue, id, 0.0);
 }
 
 // A reciprocal is shown for sources whose x axis is time or frequency.
 bool AllowsReciprocal(int32_t signal, int32_t context) {
-  const int32_t kind = KindOf(signal, context);
-  return kind != kVersusKind && kind != kVerticalHistogramKind;
+  const int32_t kind = MeasurementMarkersKindOf(signal, context);
+  return kind != kMeasurementMarkersVersusKind && kind != kMeasurementMarkersVerticalHistogramKind;
 }
 
 // The signal whose axes the database is drawn on stands in for the database.
 int32_t MarkerSource(int32_t signal) { return signal; }
 
 void MoveTime(int32_t context, int32_t which, int32_t x, int32_t signal) {
-  N().MoveTimeMarker(context, which, x, signal, context);
+  MeasurementMarkersN().MoveTimeMarker(context, which, x, signal, context);
 }
 void MoveLevel(int32_t context, int32_t which, int32_t y, int32_t signal) {
-  N().MoveLevelMarker(context, which, y, signal, context);
+  MeasurementMarkersN().MoveLevelMarker(context, which, y, signal, context);
 }
 
 }  // namespace
 
 int32_t TimeMarkerColumn(int32_t signal, int32_t context, double t) {
-  const cScopeSignal* s = SignalOf(signal);
+  const cScopeSignal* s = MeasurementMarkersSignalOf(signal);
   const cWindowSig* ws = s != nullptr ? s->GetWindowSig(context) : nullptr;
   const sScreenRect box = GraticuleBox(signal, context);
   if (s == nullptr || ws == nullptr || std::isnan(t)) return kMarkerPixelHidden;
   const int32_t kind = s->GetKind(context);
-  if (kind == kVerticalHistogramKind) {
+  if (kind == kMeasurementMarkersVerticalHistogramKind) {
     if (t < ws->bottomValue) return kMarkerPixelLeft;
     if (t > ws->topValue) return kMarkerPixelRight;
-    if (!Usable(ws->valuePerPixel)) return box.left;
+    if (!MeasurementMarkersUsable(ws->valuePerPixel)) return box.left;
     const double position = s->GetVerticalCentre(context);
     double d = t - position;
     if (LogScale(signal)) {
@@ -121,26 +122,26 @@ int32_t TimeMarkerColumn(int32_t signal, int32_t context, double t) {
   const sXWindowBlock& b = ws->X().attribute;
   if (t < b.leftGuard) return kMarkerPixelLeft;
   if (t > b.rightGuard) return kMarkerPixelRight;
-  if (!Usable(b.timePerPixel)) return box.left;
-  const int32_t x = kind == kVersusKind
+  if (!MeasurementMarkersUsable(b.timePerPixel)) return box.left;
+  const int32_t x = kind == kMeasurementMarkersVersusKind
                         ? Pixel(box.cx + (t - s->GetHorizontalStart(context)) / b.timePerPixel)
                         : Pixel(box.left + (t - b.leftGuard) / b.timePerPixel);
   return x > box.right ? kMarkerPixelRight : x;
 }
 
 int32_t LevelMarkerRow(int32_t signal, int32_t context, double v) {
-  const cScopeSignal* s = SignalOf(signal);
+  const cScopeSignal* s = MeasurementMarkersSignalOf(signal);
   const cWindowSig* ws = s != nullptr ? s->GetWindowSig(context) : nullptr;
   const sScreenRect box = GraticuleBox(signal, context);
   if (s == nullptr || ws == nullptr || std::isnan(v)) return kMarkerPixelHidden;
   const int32_t kind = s->GetKind(context);
-  const int32_t below = N().BelowAreaCode(signal, context);
-  const int32_t above = N().AboveAreaCode(signal, context);
-  if (kind == kVerticalHistogramKind) {
+  const int32_t below = MeasurementMarkersN().BelowAreaCode(signal, context);
+  const int32_t above = MeasurementMarkersN().AboveAreaCode(signal, context);
+  if (kind == kMeasurementMarkersVerticalHistogramKind) {
     const sXWindowBlock& b = ws->X().attribute;
     if (v < b.leftGuard) return below;
     if (v > b.rightGuard) return above;
-    if (!Usable(b.timePerPixel)) return box.bottom;
+    if (!MeasurementMarkersUsable(b.timePerPixel)) return box.bottom;
     return Pixel(box.bottom - (v - b.leftGuard) / b.timePerPixel);
   }
   if (kind == kCodeRowKinds[0] || kind == kCodeRowKinds[1]) {
@@ -149,7 +150,7 @@ int32_t LevelMarkerRow(int32_t signal, int32_t context, double v) {
   }
   if (v < ws->bottomValue) return below;
   if (v > ws->topValue) return above;
-  if (!Usable(ws->valuePerPixel)) return box.bottom;
+  if (!MeasurementMarkersUsable(ws->valuePerPixel)) return box.bottom;
   const double position = s->GetVerticalCentre(context);
   if (LogScale(signal)) {
     if (v <= 0.0) return box.bottom;
@@ -171,28 +172,31 @@ void SetTimeMarkers(int32_t sourceA, int32_t contextA, int32_t sourceB, int32_t 
     const int32_t s = sources[m], c = contexts[m];
     MoveTime(c, m, TimeMarkerColumn(s, c, times[m]), s);
     if (!postReadouts) continue;
-    const bool histogram = KindOf(s, c) == kVerticalHistogramKind;
+    const bool histogram =
+        MeasurementMarkersKindOf(s, c) == kMeasurementMarkersVerticalHistogramKind;
     const int32_t type = Typed(histogram ? kCursorTypeY : kCursorTypeX, xStatus);
-    Post(s, s, type, 0, readouts[m], times[m]);
+    MeasurementMarkersPost(s, s, type, 0, readouts[m], times[m]);
   }
   if ((which & (kMoveTimeA | kMoveTimeB)) != (kMoveTimeA | kMoveTimeB) || !postDifference ||
       !postReadouts)
     return;
-  const bool histA = KindOf(sourceA, contextA) == kVerticalHistogramKind;
-  const bool histB = KindOf(sourceB, contextB) == kVerticalHistogramKind;
+  const bool histA =
+      MeasurementMarkersKindOf(sourceA, contextA) == kMeasurementMarkersVerticalHistogramKind;
+  const bool histB =
+      MeasurementMarkersKindOf(sourceB, contextB) == kMeasurementMarkersVerticalHistogramKind;
   const double d = timeB - timeA;
   if (!histA && !histB) {
-    Post(sourceA, sourceB, Typed(kCursorTypeDX, xStatus), 0, kReadoutCursorDX, d);
+    MeasurementMarkersPost(sourceA, sourceB, Typed(kCursorTypeDX, xStatus), 0, kReadoutCursorDX, d);
   } else if (histA && histB) {
-    Post(sourceA, sourceB, Typed(kCursorTypeDY, xStatus), 0, kReadoutCursorDX, d);
+    MeasurementMarkersPost(sourceA, sourceB, Typed(kCursorTypeDY, xStatus), 0, kReadoutCursorDX, d);
   } else {
     PostEmpty(sourceA, sourceB, kCursorTypeDX + kCursorTypeStatusShift, kReadoutCursorDX);
   }
   const float inverse = static_cast<float>(1.0 / std::fabs(d));
   if (AllowsReciprocal(sourceA, contextA) && AllowsReciprocal(sourceB, contextB) &&
       std::fabs(d) > kSmallestDifference && std::isfinite(inverse))
-    Post(sourceA, sourceB, Typed(kCursorTypeInverseDX, xStatus), 0, kReadoutCursorInverseDX,
-         inverse);
+    MeasurementMarkersPost(sourceA, sourceB, Typed(kCursorTypeInverseDX, xStatus), 0,
+                           kReadoutCursorInverseDX, inverse);
   else
     PostEmpty(sourceA, sourceB, Typed(kCursorTypeInverseDX, xStatus), kReadoutCursorInverseDX);
 }
@@ -209,16 +213,19 @@ void SetLevelMarkers(int32_t sourceA, int32_t contextA, int32_t sourceB, int32_t
     const int32_t s = sources[m], c = contexts[m];
     MoveLevel(c, m, LevelMarkerRow(s, c, levels[m]), s);
     if (!postReadouts) continue;
-    const bool histogram = KindOf(s, c) == kVerticalHistogramKind;
-    Post(s, s, Typed(histogram ? kCursorTypeX : kCursorTypeY, levelMode), 0, readouts[m],
-         levels[m]);
+    const bool histogram =
+        MeasurementMarkersKindOf(s, c) == kMeasurementMarkersVerticalHistogramKind;
+    MeasurementMarkersPost(s, s, Typed(histogram ? kCursorTypeX : kCursorTypeY, levelMode), 0,
+                           readouts[m], levels[m]);
   }
   if ((which & (kMoveLevelA | kMoveLevelB)) != (kMoveLevelA | kMoveLevelB) || !postDifference ||
       !postReadouts)
     return;
-  const bool histogram = KindOf(sourceA, contextA) == kVerticalHistogramKind;
-  Post(sourceA, sourceB, Typed(histogram ? kCursorTypeDX : kCursorTypeDY, levelMode), 0,
-       kReadoutCursorDY, static_cast<double>(levelB) - static_cast<double>(levelA));
+  const bool histogram =
+      MeasurementMarkersKindOf(sourceA, contextA) == kMeasurementMarkersVerticalHistogramKind;
+  MeasurementMarkersPost(
+      sourceA, sourceB, Typed(histogram ? kCursorTypeDX : kCursorTypeDY, levelMode), 0,
+      kReadoutCursorDY, static_cast<double>(levelB) - static_cast<double>(levelA));
 }
 
 void SetSlotMarkerTracking(int32_t mode, int32_t slot) {
@@ -241,7 +248,8 @@ void SetSlotMarkerTracking(int32_t mode, int32_t slot) {
   st.moved = false;
   if (!wasTracked) return;
   const int32_t a = st.sourceA, b = st.sourceB;
-  const bool shownA = ShownIn(a, 0) || ShownIn(a, 1), shownB = ShownIn(b, 0) || ShownIn(b, 1);
+  const bool shownA = MeasurementMarkersShownIn(a, 0) || MeasurementMarkersShownIn(a, 1),
+             shownB = MeasurementMarkersShownIn(b, 0) || MeasurementMarkersShownIn(b, 1);
   ResetCursorReadouts(shownA ? kCursorStatusNoValue : kCursorStatusSourceOff,
                       shownB ? kCursorStatusNoValue : kCursorStatusSourceOff);
 }
@@ -252,7 +260,8 @@ void ResetTrackedReadouts() {
   sTrackState& st = State();
   if (!st.moved) return;
   const int32_t a = st.sourceA, b = st.sourceB;
-  const bool shownA = ShownIn(a, 0) || ShownIn(a, 1), shownB = ShownIn(b, 0) || ShownIn(b, 1);
+  const bool shownA = MeasurementMarkersShownIn(a, 0) || MeasurementMarkersShownIn(a, 1),
+             shownB = MeasurementMarkersShownIn(b, 0) || MeasurementMarkersShownIn(b, 1);
   ResetMarkersAndReadouts(shownA ? kCursorStatusNoValue : kCursorStatusSourceOff,
                           shownB ? kCursorStatusNoValue : kCursorStatusSourceOff);
   st.moved = false;
@@ -282,7 +291,7 @@ void TrackMeasurementWithMarkers(const sMeasInstance* instance) {
   st.sourceB = b;
   const sMarkerRequest& r = g_MarkerRequest;
   const int32_t post = (instance->markerTracking & kTrackMarkersPost) ? 1 : 0;
-  const bool shown = ShownIn(a, ca) && ShownIn(b, cb);
+  const bool shown = MeasurementMarkersShownIn(a, ca) && MeasurementMarkersShownIn(b, cb);
   if ((r.request & kMarkerTimesValid) && shown) {
     SetTimeMarkers(a, ca, b, cb, kMoveTimeA | kMoveTimeB | kMoveLevelA | kMoveLevelB, post, 1,
                    r.xStatus, r.time1, r.time2);

@@ -19,7 +19,7 @@
 namespace {
 
 cContract<cMeasurementSlotServices> g_services;
-cContract<cMeasSlotNeighbours> g_neighbours;
+cContract<cMeasSlotNeighbours> g_measurementSlotsNeighbours;
 
 constexpr int32_t kTypeDeltaTime = 43;
 constexpr int32_t kTypeNCycleJitter = 145;
@@ -36,15 +36,15 @@ constexpr int32_t kPanelRows = 8;
 constexpr int32_t kReducedVisibleRows = 5;
 constexpr int32_t kCycleJitterTextSize = 16;
 
-cMeasSlotNeighbours& N() { return g_neighbours.Get(); }
+cMeasSlotNeighbours& MeasurementSlotsN() { return g_measurementSlotsNeighbours.Get(); }
 
 // Prepare hooks that types were given (null: the built-in choice).
 tSlotPrepareHook g_typeHooks[kMeasTypeCount] = {};
 sMeasurementSettings& M() { return g_MeasurementSettings; }
-sMeasurementSlotTable& T() { return g_MeasurementSettings.active; }
-bool Recall() { return N().IsRecallInProgress(); }
-bool Tracking() { return N().MarkerMode() == kMarkerModeTrackMeasurement; }
-int32_t Count() { return std::clamp(T().count, 0, kMeasSlotCount); }
+sMeasurementSlotTable& MeasurementSlotsT() { return g_MeasurementSettings.active; }
+bool Recall() { return MeasurementSlotsN().IsRecallInProgress(); }
+bool Tracking() { return MeasurementSlotsN().MarkerMode() == kMarkerModeTrackMeasurement; }
+int32_t Count() { return std::clamp(MeasurementSlotsT().count, 0, kMeasSlotCount); }
 
 bool TwoSource(int32_t type) { return IsTwoSourceMeasurement(type); }
 
@@ -54,13 +54,14 @@ void MarkChanged(int32_t signal) {
 
 void ReleaseInstances(int32_t key) {
   RemoveMeasurementOwner(kMeasOwnedBySlot, key, nullptr, 0);
-  if (key >= 0 && key < kMeasSlotCount) g_neighbours.Get().SlotInstancesReleased(key);
+  if (key >= 0 && key < kMeasSlotCount)
+    g_measurementSlotsNeighbours.Get().SlotInstancesReleased(key);
 }
 
 // Re-keys the instances of slot `from` to `to` with the selected-slot readouts or none.
 void MoveSlotInstances(int32_t from, int32_t to, int32_t selectedBase) {
   RenameSlotKey(from, to, selectedBase);
-  if (from != to) g_neighbours.Get().SlotInstancesMoved(from, to);
+  if (from != to) g_measurementSlotsNeighbours.Get().SlotInstancesMoved(from, to);
 }
 
 // Gives the slot's instances the marker pair (or takes it away).
@@ -76,7 +77,7 @@ void SetMarkerLink(int32_t key, bool on, int32_t a, int32_t b) {
 }
 
 void ReleaseMarkerLink(int32_t k) {
-  sMeasurementSlot& s = T().slots[k];
+  sMeasurementSlot& s = MeasurementSlotsT().slots[k];
   if (s.markerLinkOn) SetMarkerLink(k, false, 0, 0);
   s.markerLinkOn = 0;
 }
@@ -92,7 +93,7 @@ void ResolveSlot(const sMeasurementSlot& s, int32_t* t1, int32_t* t2) {
 int32_t FreeMarkerIndex(bool twoSource) {
   bool held[kMarkerIndexCount] = {};
   for (int32_t i = 0; i < Count(); ++i) {
-    const sMeasurementSlot& s = T().slots[i];
+    const sMeasurementSlot& s = MeasurementSlotsT().slots[i];
     if (!s.inUse || !s.markerLinkOn) continue;
     for (int32_t m : {s.markerA, s.markerB})
       if (m >= 0 && m < kMarkerIndexCount) held[m] = true;
@@ -105,7 +106,7 @@ int32_t FreeMarkerIndex(bool twoSource) {
 
 // Installs the instances of slot k on its sources (both displayed).
 void InstallSlotInstances(int32_t k) {
-  sMeasurementSlot& s = T().slots[k];
+  sMeasurementSlot& s = MeasurementSlotsT().slots[k];
   const int32_t sources[4] = {s.w.source1, s.w.source2, kMeasSourceNone, kMeasSourceNone};
   sMeasCallerParams b1, b2;
   ToCallerParams(s.params1, &b1);
@@ -118,8 +119,8 @@ void InstallSlotInstances(int32_t k) {
                  selected ? kSelectedReadoutBase : -1, s.w.words[0], s.w.words[1],
                  s.params1.auxMode, nullptr, &b1, &b2, &limits);
   if (k < kMeasSlotCount && Tracking()) {
-    N().SetMarkerTracking(TwoSource(s.w.kind) ? 3 : 1, M().selectedSlot);
-    N().PostCursorReadouts(kStatusNoValue, kStatusNoValue);
+    MeasurementSlotsN().SetMarkerTracking(TwoSource(s.w.kind) ? 3 : 1, M().selectedSlot);
+    MeasurementSlotsN().PostCursorReadouts(kStatusNoValue, kStatusNoValue);
   }
   if (s.markerLinkOn) SetMarkerLink(k, true, s.markerA, s.markerB);
   MarkChanged(s.w.source1);
@@ -127,14 +128,14 @@ void InstallSlotInstances(int32_t k) {
 }
 
 bool SourcesDisplayed(const sMeasurementSlot& s) {
-  return N().IsSignalDisplayed(s.w.source1) &&
-         (!TwoSource(s.w.kind) || N().IsSignalDisplayed(s.w.source2));
+  return MeasurementSlotsN().IsSignalDisplayed(s.w.source1) &&
+         (!TwoSource(s.w.kind) || MeasurementSlotsN().IsSignalDisplayed(s.w.source2));
 }
 
 // Step "Fill and install" of a slot from the current settings.
 void FillAndInstall(int32_t k, int32_t rememberedBottom, bool bottomRemembered) {
   sMeasurementSettings& m = M();
-  sMeasurementSlot& s = T().slots[k];
+  sMeasurementSlot& s = MeasurementSlotsT().slots[k];
   const int32_t type = m.current.kind;
   int32_t t1 = type, t2 = type;
   ResolveCurrent(&t1, &t2);
@@ -159,32 +160,33 @@ void FillAndInstall(int32_t k, int32_t rememberedBottom, bool bottomRemembered) 
   PrintSlotHeading(k, selected, false, false);
   if (selected) PrintSlotHeading(k, true, true, true);
   BuildSlotLabel(k, 0, s.label);
-  N().UpdateSerialDecodeEnable();
+  MeasurementSlotsN().UpdateSerialDecodeEnable();
   if (SourcesDisplayed(s)) {
     if (!Recall() && (GetMeasDef(type).flags & kFlagTracksMarkers)) m.markersWithMeasurements = 1;
     InstallSlotInstances(k);
   } else if (selected) {
-    if (Count() > 1) N().SetMarkerTracking(0, k);
-    N().PostCursorReadouts(N().IsSignalDisplayed(s.w.source1) ? kStatusNoValue : kStatusSourceOff,
-                           N().IsSignalDisplayed(s.w.source2) ? kStatusNoValue : kStatusSourceOff);
+    if (Count() > 1) MeasurementSlotsN().SetMarkerTracking(0, k);
+    MeasurementSlotsN().PostCursorReadouts(
+        MeasurementSlotsN().IsSignalDisplayed(s.w.source1) ? kStatusNoValue : kStatusSourceOff,
+        MeasurementSlotsN().IsSignalDisplayed(s.w.source2) ? kStatusNoValue : kStatusSourceOff);
   }
   m.currentLimits = sSlotLimits{};
   m.measureAllActive = 0;
   if (bottomRemembered && !Recall()) {
     if (rememberedBottom < 0) {
       m.bottomBarSlot = -1;
-      N().ResetBottomBarTab();
+      MeasurementSlotsN().ResetBottomBarTab();
     } else {
       m.bottomBarSlot = std::min(rememberedBottom, kMeasSlotCount - 1);
     }
   }
-  N().RefreshFunctionDisplays();
+  MeasurementSlotsN().RefreshFunctionDisplays();
 }
 
 void ShowResultPanels() {
-  const int32_t visible = N().ReducedLayout() ? kReducedVisibleRows : kPanelRows;
-  N().ShowPanel(kPanelMeasurements, kPanelRows, visible);
-  if (Tracking()) N().ShowPanel(kPanelMarkerMeas, kPanelRows, visible);
+  const int32_t visible = MeasurementSlotsN().ReducedLayout() ? kReducedVisibleRows : kPanelRows;
+  MeasurementSlotsN().ShowPanel(kPanelMeasurements, kPanelRows, visible);
+  if (Tracking()) MeasurementSlotsN().ShowPanel(kPanelMarkerMeas, kPanelRows, visible);
 }
 
 // Writes 15 blanks into rows 0-7 of the slot's column.
@@ -193,14 +195,16 @@ void BlankColumn(int32_t k) {
   if (cell == nullptr) return;
   const std::string blanks(static_cast<size_t>(kSlotCellWidth), ' ');
   for (int32_t row = 0; row <= kStatisticRows; ++row)
-    N().PrintPanelText(kPanelMeasurements, row, cell->column, blanks.c_str(), -1);
+    MeasurementSlotsN().PrintPanelText(kPanelMeasurements, row, cell->column, blanks.c_str(), -1);
 }
 
-void CopySlot(int32_t to, int32_t from) { T().slots[to] = T().slots[from]; }
+void CopySlot(int32_t to, int32_t from) {
+  MeasurementSlotsT().slots[to] = MeasurementSlotsT().slots[from];
+}
 
 bool SameParams(int32_t i) {
   const sMeasurementSettings& m = M();
-  const sMeasurementSlot& s = T().slots[i];
+  const sMeasurementSlot& s = MeasurementSlotsT().slots[i];
   const sMeasEdgeSettings& cur = g_PrepareDefaults.edgeSettings;
   const sMeasDef& d = GetMeasDef(m.current.kind);
   if (TwoSource(m.current.kind)) return s.w.source2 == m.current.source2 && SlotMatchesSettings(i);
@@ -227,9 +231,9 @@ void InstallMeasurementSlotServices(std::unique_ptr<cMeasurementSlotServices> im
   g_services.Install(std::move(impl));
 }
 
-cMeasSlotNeighbours& MeasSlotNeighbours() { return g_neighbours.Get(); }
+cMeasSlotNeighbours& MeasSlotNeighbours() { return g_measurementSlotsNeighbours.Get(); }
 void InstallMeasSlotNeighbours(std::unique_ptr<cMeasSlotNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_measurementSlotsNeighbours.Install(std::move(impl));
 }
 
 void ToCallerParams(const sMeasEdgeSettings& e, sMeasCallerParams* out) {
@@ -277,9 +281,9 @@ void AddMeasurementSlot(int32_t index) {
   if (!IsValidMeasType(cur.kind) || !valid(cur.source1) ||
       (TwoSource(cur.kind) && !valid(cur.source2)))
     return;
-  N().PauseAcquisition();
+  MeasurementSlotsN().PauseAcquisition();
   sMeasurementSettings& m = M();
-  sMeasurementSlotTable& t = T();
+  sMeasurementSlotTable& t = MeasurementSlotsT();
   int32_t remembered = 0;
   bool bottomRemembered = false;
   if (index >= 0 && index < kMeasSlotCount) {
@@ -287,7 +291,7 @@ void AddMeasurementSlot(int32_t index) {
     ReleaseMarkerLink(index);
     t.slots[index].inUse = 1;
     for (int32_t i = 0; i < Count(); ++i) BlankSlotReadouts(i);
-    if (Tracking()) N().SetMarkerTracking(0, m.selectedSlot);
+    if (Tracking()) MeasurementSlotsN().SetMarkerTracking(0, m.selectedSlot);
     ReleaseInstances(index);
     if (index == m.bottomBarSlot) {
       remembered = index + (Recall() ? 1 : 0);
@@ -304,7 +308,7 @@ void AddMeasurementSlot(int32_t index) {
     ShowResultPanels();
   } else if (n < kMeasSlotCount) {
     for (int32_t i = 0; i < n; ++i) BlankSlotReadouts(i);
-    if (Tracking()) N().SetMarkerTracking(0, m.selectedSlot);
+    if (Tracking()) MeasurementSlotsN().SetMarkerTracking(0, m.selectedSlot);
     if (m.selectedSlot > 0 && !Recall()) ++m.selectedSlot;
     t.count = n + 1;
     if (m.bottomBarSlot != -1) {
@@ -315,7 +319,7 @@ void AddMeasurementSlot(int32_t index) {
     // Five in use: the measurement of slot 4 is dropped.
     ReleaseMarkerLink(kMeasSlotCount - 1);
     if ((m.selectedSlot == 0 || m.selectedSlot == kMeasSlotCount - 1) && Tracking())
-      N().SetMarkerTracking(0, m.selectedSlot);
+      MeasurementSlotsN().SetMarkerTracking(0, m.selectedSlot);
     if (m.selectedSlot > 0 && !Recall())
       m.selectedSlot = m.selectedSlot == kMeasSlotCount - 1 ? 0 : m.selectedSlot + 1;
     for (int32_t i = 0; i < n; ++i) BlankSlotReadouts(i);
@@ -341,7 +345,7 @@ int32_t PlaceMeasurementSlot(int32_t type, int32_t source1, int32_t source2) {
   if (!IsValidMeasType(type) || source1 < 0 || source1 >= kMeasSourceNone) return kSlotSettingsRefused;
   const bool two = TwoSource(type);
   if (two && (source2 < 0 || source2 >= kMeasSourceNone)) return kSlotSettingsRefused;
-  N().PauseAcquisition();
+  MeasurementSlotsN().PauseAcquisition();
   sMeasurementWords& w = M().current;
   const sMeasurementWords saved = w;
   w.kind = type;
@@ -356,9 +360,9 @@ int32_t PlaceMeasurementSlot(int32_t type, int32_t source1, int32_t source2) {
 }
 
 void DeleteMeasurementSlot(int32_t k) {
-  N().PauseAcquisition();
+  MeasurementSlotsN().PauseAcquisition();
   sMeasurementSettings& m = M();
-  sMeasurementSlotTable& t = T();
+  sMeasurementSlotTable& t = MeasurementSlotsT();
   if (k >= kMeasSlotCount || k < 0) {
     ReleaseInstances(k);
     return;
@@ -370,7 +374,7 @@ void DeleteMeasurementSlot(int32_t k) {
   if (k >= Count()) return;
   bool selectionMoved = false;
   if (k == m.selectedSlot) {
-    if (Tracking()) N().SetMarkerTracking(0, k);
+    if (Tracking()) MeasurementSlotsN().SetMarkerTracking(0, k);
     m.selectedSlot = 0;
     selectionMoved = true;
   }
@@ -397,15 +401,16 @@ void DeleteMeasurementSlot(int32_t k) {
   t.count = Count() - 1;
   t.slots[t.count] = sMeasurementSlot{};
   if (Tracking()) {
-    N().SetMarkerTracking(TwoSource(t.slots[m.selectedSlot].w.kind) ? 3 : 1, m.selectedSlot);
-    N().PostCursorReadouts(kStatusNoValue, kStatusNoValue);
+    MeasurementSlotsN().SetMarkerTracking(TwoSource(t.slots[m.selectedSlot].w.kind) ? 3 : 1,
+                                          m.selectedSlot);
+    MeasurementSlotsN().PostCursorReadouts(kStatusNoValue, kStatusNoValue);
   }
-  N().RefreshFunctionDisplays();
-  N().UpdateSerialDecodeEnable();
+  MeasurementSlotsN().RefreshFunctionDisplays();
+  MeasurementSlotsN().UpdateSerialDecodeEnable();
   if (m.bottomBarSlot != -1 && k <= m.bottomBarSlot) {
     if (m.bottomBarSlot == k) {
       m.bottomBarSlot = -1;
-      N().ResetBottomBarTab();
+      MeasurementSlotsN().ResetBottomBarTab();
     } else {
       --m.bottomBarSlot;
     }
@@ -413,18 +418,18 @@ void DeleteMeasurementSlot(int32_t k) {
 }
 
 void ClearAllMeasurements(int32_t hidePanels) {
-  N().PauseAcquisition();
+  MeasurementSlotsN().PauseAcquisition();
   sMeasurementSettings& m = M();
-  sMeasurementSlotTable& t = T();
+  sMeasurementSlotTable& t = MeasurementSlotsT();
   for (const char* panel : {kPanelMeasurements, kPanelMarkerMeas, kPanelLimitTest}) {
     if (hidePanels)
-      N().HidePanel(panel);
+      MeasurementSlotsN().HidePanel(panel);
     else
-      N().RefreshPanel(panel);
+      MeasurementSlotsN().RefreshPanel(panel);
   }
   if (Tracking()) {
-    if (Count() > 0) N().SetMarkerTracking(0, m.selectedSlot);
-    N().PostCursorReadouts(kStatusNoMeasurement, kStatusNoMeasurement);
+    if (Count() > 0) MeasurementSlotsN().SetMarkerTracking(0, m.selectedSlot);
+    MeasurementSlotsN().PostCursorReadouts(kStatusNoMeasurement, kStatusNoMeasurement);
   }
   for (int32_t i = 0; i < kMeasSlotCount; ++i) {
     sMeasurementSlot& s = t.slots[i];
@@ -437,15 +442,15 @@ void ClearAllMeasurements(int32_t hidePanels) {
     s.limits.word2 = word2;
     s.inUse = 0;
   }
-  N().UpdateSerialDecodeEnable();
+  MeasurementSlotsN().UpdateSerialDecodeEnable();
   t.count = 0;
   if (!Recall()) m.selectedSlot = 0;
   m.measureAllActive = 0;
   if (!Recall() && hidePanels && m.bottomBarSlot != -1) {
-    N().ResetBottomBarTab();
+    MeasurementSlotsN().ResetBottomBarTab();
     m.bottomBarSlot = -1;
   }
-  N().RefreshFunctionDisplays();
+  MeasurementSlotsN().RefreshFunctionDisplays();
 }
 
 void SelectMeasurementSlot(int32_t slot) {
@@ -454,20 +459,21 @@ void SelectMeasurementSlot(int32_t slot) {
   const int32_t previous = m.selectedSlot;
   m.selectedSlot = slot;
   if (!Tracking()) return;
-  N().PauseAcquisition();
+  MeasurementSlotsN().PauseAcquisition();
   if (previous >= 0 && previous < Count()) {
     PrintSlotHeading(previous, false, false, false);
-    N().SetMarkerTracking(0, previous);
-    MarkChanged(T().slots[previous].w.source1);
-    MarkChanged(T().slots[previous].w.source2);
+    MeasurementSlotsN().SetMarkerTracking(0, previous);
+    MarkChanged(MeasurementSlotsT().slots[previous].w.source1);
+    MarkChanged(MeasurementSlotsT().slots[previous].w.source2);
     MoveSlotInstances(previous, previous, -1);
   }
   if (slot < Count()) {
     PrintSlotHeading(slot, true, false, false);
     PrintSlotHeading(slot, true, true, true);
-    N().SetMarkerTracking(TwoSource(T().slots[slot].w.kind) ? 3 : 1, slot);
-    MarkChanged(T().slots[slot].w.source1);
-    MarkChanged(T().slots[slot].w.source2);
+    MeasurementSlotsN().SetMarkerTracking(TwoSource(MeasurementSlotsT().slots[slot].w.kind) ? 3 : 1,
+                                          slot);
+    MarkChanged(MeasurementSlotsT().slots[slot].w.source1);
+    MarkChanged(MeasurementSlotsT().slots[slot].w.source2);
     MoveSlotInstances(slot, slot, kSelectedReadoutBase);
   }
   ResetMeasurementStatistics(1);
@@ -476,17 +482,18 @@ void SelectMeasurementSlot(int32_t slot) {
 void StartSlotMarkerTracking() {
   constexpr int32_t kStatusNoMeasurement = 28;
   if (!AnyMeasurementActive()) {
-    N().PostCursorReadouts(kStatusNoMeasurement, kStatusNoMeasurement);
+    MeasurementSlotsN().PostCursorReadouts(kStatusNoMeasurement, kStatusNoMeasurement);
     return;
   }
   const int32_t slot = M().selectedSlot;
   if (slot < 0 || slot >= Count()) return;
-  const sMeasurementSlot& s = T().slots[slot];
+  const sMeasurementSlot& s = MeasurementSlotsT().slots[slot];
   PrintSlotHeading(slot, true, false, false);
   PrintSlotHeading(slot, true, true, true);
-  N().PostCursorReadouts(N().IsSignalDisplayed(s.w.source1) ? kStatusNoValue : kStatusSourceOff,
-                         N().IsSignalDisplayed(s.w.source2) ? kStatusNoValue : kStatusSourceOff);
-  N().SetMarkerTracking(TwoSource(s.w.kind) ? 3 : 1, slot);
+  MeasurementSlotsN().PostCursorReadouts(
+      MeasurementSlotsN().IsSignalDisplayed(s.w.source1) ? kStatusNoValue : kStatusSourceOff,
+      MeasurementSlotsN().IsSignalDisplayed(s.w.source2) ? kStatusNoValue : kStatusSourceOff);
+  MeasurementSlotsN().SetMarkerTracking(TwoSource(s.w.kind) ? 3 : 1, slot);
   MoveSlotInstances(slot, slot, kSelectedReadoutBase);
   ResetMeasurementStatistics(1);
   MarkChanged(s.w.source1);
@@ -498,7 +505,7 @@ void StopSlotMarkerTracking() {
   const int32_t slot = M().selectedSlot;
   if (slot < 0 || slot >= Count()) return;
   PrintSlotHeading(slot, false, false, false);
-  N().SetMarkerTracking(0, slot);
+  MeasurementSlotsN().SetMarkerTracking(0, slot);
   MoveSlotInstances(slot, slot, -1);
 }
 
@@ -511,7 +518,7 @@ int32_t CheckSlotSettings(int32_t replaceDuplicate) {
     int32_t c1 = type, c2 = type;
     ResolveCurrent(&c1, &c2);
     for (int32_t i = 0; i < Count(); ++i) {
-      const sMeasurementSlot& s = T().slots[i];
+      const sMeasurementSlot& s = MeasurementSlotsT().slots[i];
       int32_t s1 = s.w.kind, s2 = s.w.kind;
       ResolveSlot(s, &s1, &s2);
       if (s.inUse && s1 == c1 && s2 == c2 && s.w.source1 == m.current.source1 && SameParams(i)) {
@@ -527,7 +534,7 @@ int32_t CheckSlotSettings(int32_t replaceDuplicate) {
 }
 
 void RebuildMeasurementSlots() {
-  N().PauseAcquisition();
+  MeasurementSlotsN().PauseAcquisition();
   sMeasurementSettings& m = M();
   const sMeasurementWords savedCurrent = m.current;
   const sMeasEdgeSettings savedEdges = g_PrepareDefaults.edgeSettings;
@@ -535,7 +542,7 @@ void RebuildMeasurementSlots() {
   const int32_t savedSelected = m.selectedSlot;
   const int32_t savedBottom = m.bottomBarSlot;
   const int32_t n = Count();
-  const sMeasurementSlotTable scratch = T();
+  const sMeasurementSlotTable scratch = MeasurementSlotsT();
   ClearAllMeasurements(n == 0 ? 1 : 0);
   for (int32_t i = n - 1; i >= 0; --i) {
     sMeasurementSlot s = scratch.slots[i];
@@ -555,10 +562,10 @@ void RebuildMeasurementSlots() {
 }
 
 void UninstallMeasurements(int32_t signal) {
-  N().PauseAcquisition();
+  MeasurementSlotsN().PauseAcquisition();
   const sMeasurementSettings& m = M();
   for (int32_t s = 0; s < Count(); ++s) {
-    const sMeasurementSlot& slot = T().slots[s];
+    const sMeasurementSlot& slot = MeasurementSlotsT().slots[s];
     if (!slot.inUse) continue;
     const bool uses = signal == kAllSignals || slot.w.source1 == signal ||
                       (TwoSource(slot.w.kind) && slot.w.source2 == signal);
@@ -568,34 +575,34 @@ void UninstallMeasurements(int32_t signal) {
       SetReadoutText(SlotStatisticId(s, row), MeasStatusText(kStatusNoValue), kStatusNoValue, 0);
     if (s == m.selectedSlot && Tracking()) {
       SetReadoutText(kSelectedReadoutBase, MeasStatusText(kStatusSourceOff), kStatusSourceOff, 0);
-      N().SetMarkerTracking(0, s);
+      MeasurementSlotsN().SetMarkerTracking(0, s);
     }
     PrintLimitState(kReadoutLimitState + s, false, true);
     // The marker pair stays the slot's: the reinstall links it again.
     if (slot.markerLinkOn) SetMarkerLink(s, false, 0, 0);
     ReleaseInstances(s);
   }
-  N().RefreshFunctionDisplays();
+  MeasurementSlotsN().RefreshFunctionDisplays();
 }
 
 void ReinstallMeasurements(int32_t signal) {
-  N().PauseAcquisition();
+  MeasurementSlotsN().PauseAcquisition();
   for (int32_t s = 0; s < Count(); ++s) {
-    const sMeasurementSlot& slot = T().slots[s];
+    const sMeasurementSlot& slot = MeasurementSlotsT().slots[s];
     if (!slot.inUse) continue;
     const bool uses = signal == kAllSignals || slot.w.source1 == signal ||
                       (TwoSource(slot.w.kind) && slot.w.source2 == signal);
     if (!uses || FindMeasurementInstance(kMeasOwnedBySlot, s, nullptr) != nullptr) continue;
     if (SourcesDisplayed(slot)) InstallSlotInstances(s);
   }
-  N().RefreshFunctionDisplays();
+  MeasurementSlotsN().RefreshFunctionDisplays();
 }
 
 bool AnyMeasurementActive() { return Count() > 0; }
 int32_t MeasurementSlotCount() { return Count(); }
 
 const sMeasurementSlot* GetMeasurementSlot(int32_t slot) {
-  return slot >= 0 && slot < Count() ? &T().slots[slot] : nullptr;
+  return slot >= 0 && slot < Count() ? &MeasurementSlotsT().slots[slot] : nullptr;
 }
 
 void GetSelectedSlotSources(int32_t* source1, int32_t* source2) {
@@ -606,7 +613,7 @@ void GetSelectedSlotSources(int32_t* source1, int32_t* source2) {
 
 bool SlotMatchesSettings(int32_t slot) {
   if (slot < 0 || slot >= kMeasSlotCount) return false;
-  const sMeasurementSlot& s = T().slots[slot];
+  const sMeasurementSlot& s = MeasurementSlotsT().slots[slot];
   const sMeasEdgeSettings& cur = g_PrepareDefaults.edgeSettings;
   const sMeasurementSettings& m = M();
   if (s.params1.slope != cur.slope) return false;
@@ -621,7 +628,7 @@ void BuildSlotLabel(int32_t slot, int32_t plainText, char* out) {
   if (out == nullptr) return;
   out[0] = '\0';
   if (slot < 0 || slot >= kMeasSlotCount) return;
-  const sMeasurementSlot& s = T().slots[slot];
+  const sMeasurementSlot& s = MeasurementSlotsT().slots[slot];
   int32_t t1 = s.w.kind, t2 = s.w.kind;
   ResolveSlot(s, &t1, &t2);
   std::string text;
@@ -650,11 +657,11 @@ void BuildSlotLabel(int32_t slot, int32_t plainText, char* out) {
 
 void PrintSlotHeading(int32_t slot, bool highlight, bool withMarkers, bool inMarkerMeasPanel) {
   if (slot < 0 || slot >= kMeasSlotCount) return;
-  const sMeasurementSlot& s = T().slots[slot];
+  const sMeasurementSlot& s = MeasurementSlotsT().slots[slot];
   const sReadoutCell* cell = ReadoutCell(inMarkerMeasPanel ? kSelectedReadoutBase : slot);
   if (cell == nullptr) return;
   const std::string blanks(static_cast<size_t>(kSlotCellWidth), ' ');
-  N().PrintPanelText(cell->panel, 0, cell->column, blanks.c_str(), -1);
+  MeasurementSlotsN().PrintPanelText(cell->panel, 0, cell->column, blanks.c_str(), -1);
   std::string name;
   if (s.w.kind == kTypeNCycleJitter) {
     char text[kCycleJitterTextSize];
@@ -679,8 +686,8 @@ void PrintSlotHeading(int32_t slot, bool highlight, bool withMarkers, bool inMar
   const std::string heading = name + sources;
   const int32_t column =
       cell->column + static_cast<int32_t>((room - std::min(room, heading.size())) / 2);
-  N().PrintPanelText(cell->panel, 0, column, heading.substr(0, room).c_str(),
-                     highlight ? 29 : -1);
+  MeasurementSlotsN().PrintPanelText(cell->panel, 0, column, heading.substr(0, room).c_str(),
+                                     highlight ? 29 : -1);
   if (!SourcesDisplayed(s)) {
     SetReadoutText(slot, MeasStatusText(kStatusSourceOff), kStatusSourceOff, s.w.kind);
     for (int32_t row = 1; row < kStatisticRows; ++row)

@@ -14,8 +14,8 @@ namespace {
 
 constexpr int32_t kOneShotOwnerKey = 0;
 constexpr int32_t kDigitalClass = 2;
-constexpr int32_t kDatabaseKind = 7;
-constexpr int32_t kStatusNoValue = 4;
+constexpr int32_t kOneShotDatabaseKind = 7;
+constexpr int32_t kOneShotStatusNoValue = 4;
 
 // Set by a remote device clear while an on-demand measurement waits.
 std::atomic<bool> g_deviceCleared{false};
@@ -40,7 +40,7 @@ int32_t FailureStatus() {
   return g_deviceCleared.load() ? kMeasStatusDeviceClear : kMeasStatusAcqFailed;
 }
 
-bool ValidSource(int32_t s) { return s >= 0 && s < kMeasSourceNone; }
+bool OneShotValidSource(int32_t s) { return s >= 0 && s < kMeasSourceNone; }
 
 // Sets the one-shot mode word for its lifetime and gives back the old one on every way out.
 class cOneShotMode {
@@ -66,7 +66,7 @@ void Evaluate(const sMeasurementSlot& r, sMeasResultCell* cells) {
 }
 
 // A figure of the statistics or the limit test, at the value's resolution.
-void Post(sMeasResultCell& cell, double value, int32_t status, int32_t digits) {
+void OneShotPost(sMeasResultCell& cell, double value, int32_t status, int32_t digits) {
   cell.value = value;
   cell.status = status;
   cell.digits = digits;
@@ -75,31 +75,32 @@ void Post(sMeasResultCell& cell, double value, int32_t status, int32_t digits) {
 }  // namespace
 
 void PostSlotStatistics(int32_t slot, sMeasResultCell* records) {
-  for (int32_t k = kCellMinimum; k < kResultCellCount; ++k) records[k].status = kStatusNoValue;
+  for (int32_t k = kCellMinimum; k < kResultCellCount; ++k)
+    records[k].status = kOneShotStatusNoValue;
   const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, slot, nullptr);
   if (i == nullptr) return;
   const sMeasStatisticsBlock& b = i->statistics;
   const int32_t digits = records[kCellValue].digits;
-  if (b.count > 0 && b.status < kStatusNoValue) {
+  if (b.count > 0 && b.status < kOneShotStatusNoValue) {
     double mean = 0.0, deviation = 0.0;
     ComputeEdgeStatistics(&b, &mean, &deviation);
-    Post(records[kCellMinimum], b.minimum, b.status, digits);
-    Post(records[kCellMaximum], b.maximum, b.status, digits);
-    Post(records[kCellMean], mean, b.status, digits);
-    Post(records[kCellDeviation], deviation, b.status, digits);
-    Post(records[kCellCount], static_cast<double>(b.count), b.status, 0);
+    OneShotPost(records[kCellMinimum], b.minimum, b.status, digits);
+    OneShotPost(records[kCellMaximum], b.maximum, b.status, digits);
+    OneShotPost(records[kCellMean], mean, b.status, digits);
+    OneShotPost(records[kCellDeviation], deviation, b.status, digits);
+    OneShotPost(records[kCellCount], static_cast<double>(b.count), b.status, 0);
   }
   const sMeasLimitBlock& l = i->limit;
-  Post(records[kCellFailureTotal], l.failureTotal, 0, 0);
-  Post(records[kCellTotal], l.total, 0, 0);
-  Post(records[kCellLimitState], l.result, 0, 0);
+  OneShotPost(records[kCellFailureTotal], l.failureTotal, 0, 0);
+  OneShotPost(records[kCellTotal], l.total, 0, 0);
+  OneShotPost(records[kCellLimitState], l.result, 0, 0);
 }
 
 bool MakeOneShotRequest(int32_t type, int32_t source1, int32_t source2, sMeasurementSlot* request) {
-  if (request == nullptr || type < 0 || type >= kMeasTypeCount || !ValidSource(source1))
+  if (request == nullptr || type < 0 || type >= kMeasTypeCount || !OneShotValidSource(source1))
     return false;
   const bool two = IsTwoSourceMeasurement(type);
-  if (two && !ValidSource(source2)) return false;
+  if (two && !OneShotValidSource(source2)) return false;
   sMeasurementSlot r{};
   r.w = g_MeasurementSettings.current;
   r.w.kind = type;
@@ -134,8 +135,8 @@ sOneShotOutcome MeasureOnce(const sMeasurementSlot& request, int32_t timeout, in
   const int32_t type = request.w.kind;
   const bool two = IsTwoSourceMeasurement(type);
   // Bad input from outside is refused before anything runs.
-  if (type < 0 || type >= kMeasTypeCount || !ValidSource(request.w.source1) ||
-      (two && !ValidSource(request.w.source2))) {
+  if (type < 0 || type >= kMeasTypeCount || !OneShotValidSource(request.w.source1) ||
+      (two && !OneShotValidSource(request.w.source2))) {
     value = sMeasResultCell{};
     value.status = kMeasStatusRefused;
     g.final[kCellValue] = 1;
@@ -162,7 +163,7 @@ sOneShotOutcome MeasureOnce(const sMeasurementSlot& request, int32_t timeout, in
   OneShotPending = 0;
   OneShotGroupCount = 0;
   for (int32_t k = 0; k < kOneShotRecords; ++k) {
-    if (k != kCellFailuresA && k != kCellFailuresB) g.records[k].status = kStatusNoValue;
+    if (k != kCellFailuresA && k != kCellFailuresB) g.records[k].status = kOneShotStatusNoValue;
     g.final[k] = 1;
   }
   Evaluate(request, g.records);
@@ -190,8 +191,8 @@ sOneShotOutcome MeasureOnce(const sMeasurementSlot& request, int32_t timeout, in
         value.status = FailureStatus();
         break;
       }
-      const bool database = n.SignalDataKind(request.w.source1) == kDatabaseKind ||
-                            n.SignalDataKind(source2) == kDatabaseKind;
+      const bool database = n.SignalDataKind(request.w.source1) == kOneShotDatabaseKind ||
+                            n.SignalDataKind(source2) == kOneShotDatabaseKind;
       if (!n.HistogramDefined() || value.status != kMeasStatusNoResultYet || !database) break;
     }
     OneShotPending = 0;
@@ -210,7 +211,7 @@ void MeasureSettingsOnce() {
     m.current.option = 0;
   sOneShotGroup& g = OneShotResult.groups[0];
   if (CheckSlotSettings(0) != 0) {
-    g.records[kCellValue].status = kStatusNoValue;
+    g.records[kCellValue].status = kOneShotStatusNoValue;
     g.final[kCellValue] = 1;
     return;
   }
@@ -249,7 +250,7 @@ int32_t MeasureAllSlotsOnce() {
     }
     m.current = s.w;
     if (CheckSlotSettings(0) != 0) {
-      value.status = kStatusNoValue;
+      value.status = kOneShotStatusNoValue;
       continue;
     }
     if (fresh[i] != 0) {
@@ -257,7 +258,8 @@ int32_t MeasureAllSlotsOnce() {
       continue;
     }
     Evaluate(s, g.records);
-    if (value.status == kMeasStatusNoResultYet && n.SignalDataKind(s.w.source1) == kDatabaseKind) {
+    if (value.status == kMeasStatusNoResultYet &&
+        n.SignalDataKind(s.w.source1) == kOneShotDatabaseKind) {
       g.final[kCellValue] = 0;
       pending = true;
     }

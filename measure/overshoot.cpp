@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int32_t kDatabaseKind = 7;
-constexpr double kPercent = 100.0;
+constexpr int32_t kOvershootDatabaseKind = 7;
+constexpr double kOvershootPercent = 100.0;
 constexpr float kRegionShare = 0.33333334f;
 constexpr double kRegionFloor = 0.2;
 constexpr double kExtremePercentile = 95.0;
@@ -44,7 +44,7 @@ struct sSource {
   }
 };
 
-bool Open(int32_t id, sSource& src) {
+bool OvershootOpen(int32_t id, sSource& src) {
   src.s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
   if (src.s == nullptr) return false;
   src.id = id;
@@ -94,7 +94,7 @@ double Amplitude() {
 double Excursion(double y, bool above) {
   const sMeasPassState& p = g_MeasPassState;
   const double beyond = above ? y - p.topVolts : p.baseVolts - y;
-  return beyond < 0 ? 0.0 : beyond / Amplitude() * kPercent;
+  return beyond < 0 ? 0.0 : beyond / Amplitude() * kOvershootPercent;
 }
 
 int32_t QualifiedStatus(std::initializer_list<int32_t> statuses) {
@@ -131,8 +131,8 @@ void FromRecordExtreme(const sMeasKernelInstance& in, const sSource& src, bool a
     return;
   }
   *status = QualifiedStatus({p.topStatus, p.baseStatus, extreme});
-  *value = above ? (m.vMax - p.topVolts) / Amplitude() * kPercent
-                 : (p.baseVolts - m.vMin) / Amplitude() * kPercent;
+  *value = above ? (m.vMax - p.topVolts) / Amplitude() * kOvershootPercent
+                 : (p.baseVolts - m.vMin) / Amplitude() * kOvershootPercent;
   if (in.markersLinked) {
     const float l = src.MarkerLevel(above ? m.rawMaxCode : m.rawMinCode);
     MarkBoth(src.Time(src.firstShown), src.Time(src.lastShown), above ? p.topVolts : l,
@@ -198,7 +198,7 @@ int32_t DatabaseRegionOvershoot(const sMeasKernelInstance& in, const sSource& sr
   } else {
     *status = kMeasValid;
   }
-  *value = (above ? E - p.topVolts : p.baseVolts - E) / Amplitude() * kPercent;
+  *value = (above ? E - p.topVolts : p.baseVolts - E) / Amplitude() * kOvershootPercent;
   if (in.markersLinked) MarkLevels(above ? p.topVolts : E, above ? E : p.baseVolts);
   return 0;
 }
@@ -212,8 +212,8 @@ void DatabaseFallback(const sMeasKernelInstance& in, bool above, int32_t* status
     return;
   }
   *status = QualifiedStatus({p.topStatus, p.baseStatus, extreme});
-  *value = above ? (m.vMax - p.topVolts) / Amplitude() * kPercent
-                 : (p.baseVolts - m.vMin) / Amplitude() * kPercent;
+  *value = above ? (m.vMax - p.topVolts) / Amplitude() * kOvershootPercent
+                 : (p.baseVolts - m.vMin) / Amplitude() * kOvershootPercent;
   if (in.markersLinked) MarkLevels(above ? p.topVolts : m.vMin, above ? m.vMax : p.baseVolts);
 }
 
@@ -259,12 +259,12 @@ int32_t EyeOvershoot(const sMeasKernelInstance& in, const sSource& src, int32_t*
 
 int32_t Overshoot(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
   sSource src;
-  if (!Open(in.source, src)) {
+  if (!OvershootOpen(in.source, src)) {
     *status = kMeasNoDataInWindow;
     return 0;
   }
   if ((*status = LevelChecks(in.source)) != 0) return 0;
-  if (src.s->GetKind(kContextCurrent) == kDatabaseKind)
+  if (src.s->GetKind(kContextCurrent) == kOvershootDatabaseKind)
     return EyeType() != 0 ? EyeOvershoot(in, src, status, value)
                           : DatabaseOvershoot(in, src, status, value);
   const sMeasPassState& p = g_MeasPassState;
@@ -332,7 +332,7 @@ int32_t Overshoot(const sMeasKernelInstance& in, int32_t* status, double* value,
 
 int32_t Preshoot(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {
   sSource src;
-  if (!Open(in.source, src)) {
+  if (!OvershootOpen(in.source, src)) {
     *status = kMeasNoDataInWindow;
     return 0;
   }

@@ -21,7 +21,9 @@ namespace {
 constexpr int32_t kDifferenceKind = 8;  // sources whose level range starts at their middle
 constexpr int32_t kEdgeSearchNone = 4;
 
-int32_t OtherSlope(int32_t slope) { return slope == kSlopeRising ? kSlopeFalling : kSlopeRising; }
+int32_t PeriodPlusOtherSlope(int32_t slope) {
+  return slope == kSlopeRising ? kSlopeFalling : kSlopeRising;
+}
 
 void EndPeriod(int32_t* status, int32_t st) {
   *status = st;
@@ -98,7 +100,7 @@ int32_t MeasPeriodPlus(sMeasInstance* i, int32_t* status, double* value, uint32_
     return 0;
   }
   ps.firstEdgeSlope = first;
-  const int32_t other = OtherSlope(first);
+  const int32_t other = PeriodPlusOtherSlope(first);
   int32_t counts[2] = {0, 0};
   position = 0;
   FillEdgeEntry(i->source, 1, first, 0, last, &counts[0], &counts[1], &position, 0, nullptr);

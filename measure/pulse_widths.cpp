@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int32_t kDatabaseKind = 7;
+constexpr int32_t kPulseWidthsDatabaseKind = 7;
 
 struct sPulseSource {
   cScopeSignal* s = nullptr;
@@ -29,12 +29,12 @@ struct sPulseSource {
     return position * s->GetSampleInterval(kContextCurrent) + s->GetSampleOrigin(kContextCurrent);
   }
   double Level(double y) const {
-    const double code = kind == kDatabaseKind ? y - rows / 2 : y;
+    const double code = kind == kPulseWidthsDatabaseKind ? y - rows / 2 : y;
     return code * s->GetVerticalIncrement(kContextCurrent) + s->GetVerticalOffset(kContextCurrent);
   }
 };
 
-bool Open(int32_t id, sPulseSource& p) {
+bool PulseWidthsOpen(int32_t id, sPulseSource& p) {
   p.s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
   if (p.s == nullptr) return false;
   p.id = id;
@@ -53,7 +53,7 @@ struct sCrossing {
 sCrossing Crossing(const sPulseSource& p, uint32_t number, int32_t level, int32_t slope,
                    double timeKey, bool fromReference, bool refine = false) {
   sCrossing c;
-  if (p.kind == kDatabaseKind) {
+  if (p.kind == kPulseWidthsDatabaseKind) {
     RawCrossingPosition(p.id, number, level, slope, timeKey, fromReference, &c.status, &c.position);
     c.level = level == kLevelLower    ? g_MeasPassState.lowerLevel
               : level == kLevelMiddle ? g_MeasPassState.middleLevel
@@ -65,20 +65,22 @@ sCrossing Crossing(const sPulseSource& p, uint32_t number, int32_t level, int32_
   return c;
 }
 
-int32_t Fail(int32_t* status, int32_t code) {
+int32_t PulseWidthsFail(int32_t* status, int32_t code) {
   *status = code;
   return 0;
 }
 
-int32_t OtherSlope(int32_t slope) { return slope == kSlopeRising ? kSlopeFalling : kSlopeRising; }
+int32_t PulseWidthsOtherSlope(int32_t slope) {
+  return slope == kSlopeRising ? kSlopeFalling : kSlopeRising;
+}
 
 // One pulse: `lead` is the slope of the edge it starts with.
 int32_t Pulse(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t lead,
               bool digital) {
   sPulseSource p;
-  if (!Open(in.source, p)) return Fail(status, kMeasNoData);
+  if (!PulseWidthsOpen(in.source, p)) return PulseWidthsFail(status, kMeasNoData);
   const sEdgeAsk ask = EdgeAskOf(in);
-  if (!ask.given) return Fail(status, kMeasNoData);
+  if (!ask.given) return PulseWidthsFail(status, kMeasNoData);
   const sMeasPassState& ps = g_MeasPassState;
   const int32_t c = ask.fromReference ? ps.refEdgeSlope : ps.firstEdgeSlope;
   // The edge that closes the pulse follows the leading edge of the same number, unless the
@@ -94,24 +96,25 @@ int32_t Pulse(const sMeasKernelInstance& in, int32_t* status, double* value, int
     // A falling edge at the key anchors the pulse that ends with it.
     int32_t index = 0, slope = 0;
     const sEdgeEntry* e = FindEdgeByTime(kSlopeFalling, key, &index, &slope);
-    if (e == nullptr) return Fail(status, kNoEdgeStatus);
+    if (e == nullptr) return PulseWidthsFail(status, kNoEdgeStatus);
     anchor = e->status;
     key = kNoTimeKey;
     n = c != kSlopeFalling ? e->number + 1 : e->number;
-    if (anchor >= 4) return Fail(status, anchor);
+    if (anchor >= 4) return PulseWidthsFail(status, anchor);
   }
   sCrossing a = Crossing(p, n, kLevelMiddle, lead, key, ask.fromReference, refine);
   uint32_t m = n + after;
   if (key != kNoTimeKey) {
     int32_t index = 0, slope = 0;
     const sEdgeEntry* e = FindEdgeByTime(lead, key, &index, &slope);
-    if (e == nullptr) return Fail(status, kNoEdgeStatus);
+    if (e == nullptr) return PulseWidthsFail(status, kNoEdgeStatus);
     m = e->number + after;
     a.status = e->status;
   }
-  const sCrossing b = Crossing(p, m, kLevelMiddle, OtherSlope(lead), kNoTimeKey, ask.fromReference);
-  if (a.status >= 4) return Fail(status, a.status);
-  if (b.status >= 4) return Fail(status, b.status);
+  const sCrossing b =
+      Crossing(p, m, kLevelMiddle, PulseWidthsOtherSlope(lead), kNoTimeKey, ask.fromReference);
+  if (a.status >= 4) return PulseWidthsFail(status, a.status);
+  if (b.status >= 4) return PulseWidthsFail(status, b.status);
   const double d = b.position - a.position;
   if (d < kShortPulseSamples && (digital || !refine))
     *status = !digital && b.position == a.position ? kMeasUncertain : kMeasBelowScreen;
@@ -119,7 +122,7 @@ int32_t Pulse(const sMeasKernelInstance& in, int32_t* status, double* value, int
     *status = a.status > 0 || b.status > 0 || anchor > 0 ? kMeasUncertain : kMeasValid;
   *value = d * p.s->GetSampleInterval(kContextCurrent);
   if (in.markersLinked) {
-    const double level = digital && p.kind != kDatabaseKind ? b.level : p.Level(b.level);
+    const double level = digital && p.kind != kPulseWidthsDatabaseKind ? b.level : p.Level(b.level);
     MarkBoth(p.Time(a.position), p.Time(b.position), level, level);
   }
   return 0;
@@ -129,31 +132,31 @@ int32_t Pulse(const sMeasKernelInstance& in, int32_t* status, double* value, int
 // so the closing edge is taken after the one that crosses the leading edge.
 int32_t EyePulse(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t lead) {
   sPulseSource p;
-  if (!Open(in.source, p)) return Fail(status, kMeasNoData);
+  if (!PulseWidthsOpen(in.source, p)) return PulseWidthsFail(status, kMeasNoData);
   const sEdgeAsk ask = EdgeAskOf(in);
-  const int32_t close = OtherSlope(lead);
+  const int32_t close = PulseWidthsOtherSlope(lead);
   const int32_t outer = lead == kSlopeRising ? kLevelUpper : kLevelLower;
   const uint32_t n = ask.number;
   const int32_t first = g_MeasPassState.firstEdgeSlope;
   const sCrossing u1 = Crossing(p, n, outer, lead, ask.timeKey, ask.fromReference);
-  if (u1.status >= 4) return Fail(status, u1.status);
+  if (u1.status >= 4) return PulseWidthsFail(status, u1.status);
   uint32_t b = n + 1 + (first == close ? 1 : 0);
   int32_t keyStatus = 0;
   if (ask.timeKey != kNoTimeKey) {
     int32_t index = 0, slope = 0;
     const sEdgeEntry* e = FindEdgeByTime(lead, ask.timeKey, &index, &slope);
-    if (e == nullptr) return Fail(status, kNoEdgeStatus);
+    if (e == nullptr) return PulseWidthsFail(status, kNoEdgeStatus);
     b = e->number + 1 + (first == close ? 1 : 0);
     keyStatus = e->status;
-    if (keyStatus >= 4) return Fail(status, keyStatus);
+    if (keyStatus >= 4) return PulseWidthsFail(status, keyStatus);
   }
   const sCrossing u2 = Crossing(p, b, outer, close, kNoTimeKey, ask.fromReference);
-  if (u2.status >= 4) return Fail(status, u2.status);
+  if (u2.status >= 4) return PulseWidthsFail(status, u2.status);
   const sCrossing t1 = Crossing(p, n, kLevelMiddle, lead, ask.timeKey, ask.fromReference);
   const uint32_t closing = u1.position > u2.position ? b + 1 : b;
   const sCrossing t2 = Crossing(p, closing, kLevelMiddle, close, kNoTimeKey, ask.fromReference);
-  if (t1.status >= 4) return Fail(status, t1.status);
-  if (t2.status >= 4) return Fail(status, t2.status);
+  if (t1.status >= 4) return PulseWidthsFail(status, t1.status);
+  if (t2.status >= 4) return PulseWidthsFail(status, t2.status);
   const double d = t2.position - t1.position;
   if (d < kShortPulseSamples)
     *status = kMeasBelowScreen;
@@ -169,7 +172,7 @@ int32_t EyePulse(const sMeasKernelInstance& in, int32_t* status, double* value, 
 
 bool EyeDatabase(int32_t id) {
   const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
-  return s != nullptr && s->GetKind(kContextCurrent) == kDatabaseKind && EyeType() != 0;
+  return s != nullptr && s->GetKind(kContextCurrent) == kPulseWidthsDatabaseKind && EyeType() != 0;
 }
 
 }  // namespace
@@ -221,14 +224,14 @@ sMeasKernelInstance KernelOf(sMeasInstance* i) {
 // Every pulse that starts with `lead` in the full-record edge list.
 int32_t EveryPulse(sMeasInstance* i, int32_t* status, double* value, uint32_t newData,
                    int32_t lead) {
-  if (i->params == nullptr) return Fail(status, kMeasStatusFailed);
+  if (i->params == nullptr) return PulseWidthsFail(status, kMeasStatusFailed);
   sMeasParams& p = *i->params;
   const sMeasParams saved = p;
   p.time = kNoTimeKey;
   SetFromReference(p, false);
   const sEdgeList* list = ActiveEdgeList();
   const cScopeSignal* s = MeasSignal(i->source);
-  if (list == nullptr || s == nullptr) return Fail(status, kNoEdgeStatus);
+  if (list == nullptr || s == nullptr) return PulseWidthsFail(status, kNoEdgeStatus);
   const bool rising = lead == kSlopeRising;
   const sEdgeCrossings* leads = rising ? list->rising : list->falling;
   const sEdgeCrossings* closes = rising ? list->falling : list->rising;
@@ -251,7 +254,7 @@ int32_t EveryPulse(sMeasInstance* i, int32_t* status, double* value, uint32_t ne
     out->position = static_cast<int32_t>(leads[k - 1].middlePos);
     out->lastPosition = static_cast<int32_t>(closes[c].middlePos);
     out->onScreen =
-        EdgeOnScreen(i->source, lead, k, OtherSlope(lead), static_cast<uint32_t>(c + 1));
+        EdgeOnScreen(i->source, lead, k, PulseWidthsOtherSlope(lead), static_cast<uint32_t>(c + 1));
     return true;
   };
   const int32_t pulses = std::max(0, std::min(leadCount, closeCount - offset));
@@ -262,7 +265,7 @@ int32_t EveryPulse(sMeasInstance* i, int32_t* status, double* value, uint32_t ne
 }
 
 int32_t DutyOf(sMeasInstance* i, int32_t* status, double* value, uint32_t newData, bool digital) {
-  if (i->params == nullptr) return Fail(status, kMeasStatusFailed);
+  if (i->params == nullptr) return PulseWidthsFail(status, kMeasStatusFailed);
   sMeasParams& p = *i->params;
   int32_t periodStatus = kMeasStatusFailed;
   double period = 0.0;
@@ -283,9 +286,9 @@ int32_t DutyOf(sMeasInstance* i, int32_t* status, double* value, uint32_t newDat
   p.edgeNumber = saved;
   g_LastMeasValue = width;
   g_LastMeasStatus = widthStatus;
-  if (ps.periodStatus >= 4) return Fail(status, ps.periodStatus);
-  if (widthStatus >= 4) return Fail(status, widthStatus);
-  if (ps.periodValue == 0.0) return Fail(status, kMeasStatusFailed);
+  if (ps.periodStatus >= 4) return PulseWidthsFail(status, ps.periodStatus);
+  if (widthStatus >= 4) return PulseWidthsFail(status, widthStatus);
+  if (ps.periodValue == 0.0) return PulseWidthsFail(status, kMeasStatusFailed);
   *status = ps.periodStatus > 0 || widthStatus > 0 ? kMeasUncertain : kMeasValid;
   *value = width / ps.periodValue * 100.0;
   if (i->markerLink) {

@@ -2,11 +2,11 @@
 
 namespace {
 
-sReadoutCell g_table[kReadoutIdCount];
+sReadoutCell g_readoutTableTable[kReadoutIdCount];
 
 void Put(int32_t id, const char* panel, int32_t row, int32_t column, int32_t width,
          int32_t mark = 0) {
-  g_table[id] = sReadoutCell{row, column, panel, width, mark};
+  g_readoutTableTable[id] = sReadoutCell{row, column, panel, width, mark};
 }
 
 // Ids first..first+count-1 on consecutive rows from `row`, all in one column.
@@ -31,7 +31,7 @@ const bool g_laidOut = EnsureLaidOut();
 }  // namespace
 
 void InitReadoutTable() {
-  for (sReadoutCell& c : g_table) c = sReadoutCell{};
+  for (sReadoutCell& c : g_readoutTableTable) c = sReadoutCell{};
   // The five slots: statistic rows 1-7 (with a mark column) and settings rows 8-30.
   for (int32_t id = 0; id < 150; ++id) {
     const int32_t slot = id % 5, row = 1 + id / 5;
@@ -68,6 +68,6 @@ void InitReadoutTable() {
 const sReadoutCell* ReadoutCell(int32_t id) {
   (void)g_laidOut;
   EnsureLaidOut();
-  if (id < 0 || id >= kReadoutIdCount || g_table[id].panel == nullptr) return nullptr;
-  return &g_table[id];
+  if (id < 0 || id >= kReadoutIdCount || g_readoutTableTable[id].panel == nullptr) return nullptr;
+  return &g_readoutTableTable[id];
 }

@@ -33,7 +33,9 @@ sSourceScale ScaleOf(int32_t id) {
   return r;
 }
 
-bool IsTwoSource(const sMeasTypeTraits& t) { return t.sourceMode >= 1 && t.sourceMode <= 3; }
+bool ResultUnitsIsTwoSource(const sMeasTypeTraits& t) {
+  return t.sourceMode >= 1 && t.sourceMode <= 3;
+}
 
 // A unit per division: the numerator over divisions; a unit that was already a quotient has no
 // name per division.
@@ -74,7 +76,7 @@ const sUnits* GetMeasurementUnits(int32_t signal1, int32_t signal2, int32_t type
                                   const sUnits* jitterOverride, sUnits* scratch,
                                   int32_t* isDifference, int32_t* notation) {
   const sMeasTypeTraits t = MeasTypeTraits(type);
-  const bool two = IsTwoSource(t);
+  const bool two = ResultUnitsIsTwoSource(t);
   const bool perDivision = (t.flags & kMeasTypePerDivision) != 0;
   const sSourceScale a = ScaleOf(signal1);
   const sSourceScale b = two ? ScaleOf(signal2) : a;
@@ -134,7 +136,7 @@ const sUnits* GetMeasurementUnits(int32_t signal1, int32_t signal2, int32_t type
 
 int32_t GetReadoutDigits(int32_t signal1, int32_t signal2, int32_t type, int32_t a, double x) {
   const sMeasTypeTraits t = MeasTypeTraits(type);
-  const bool two = IsTwoSource(t);
+  const bool two = ResultUnitsIsTwoSource(t);
   const sSourceScale s1 = ScaleOf(signal1);
   const sSourceScale s2 = two ? ScaleOf(signal2) : sSourceScale{};
   const int32_t h = two ? std::min(s1.hExponent, s2.hExponent) : s1.hExponent;

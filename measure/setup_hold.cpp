@@ -14,7 +14,7 @@ constexpr int32_t kModeWord = 3;  // "Advanced": 0 setup, else hold
 
 enum class eKind { kSetup, kHold, kAdvanced };
 
-int32_t ModeOf(const sMeasInstance* firstPart, eKind kind) {
+int32_t SetupHoldModeOf(const sMeasInstance* firstPart, eKind kind) {
   if (kind == eKind::kSetup) return kPairSetup;
   if (kind == eKind::kHold) return kPairHold;
   return firstPart->params->words[kModeWord] != 0 ? kPairHold : kPairSetup;
@@ -55,7 +55,7 @@ int32_t Part(sMeasInstance* i, int32_t* status, double* value, uint32_t newData,
   const int32_t firstSlope = firstPart->params->edgeDirection;
   const int32_t secondSlope = secondPart->params->edgeDirection;
   const auto* desc = static_cast<const sSignalDataDesc*>(i->params->dataDescriptor);
-  PairEdgesAcrossSources(i, status, value, newData, ModeOf(firstPart, kind), firstSlope,
+  PairEdgesAcrossSources(i, status, value, newData, SetupHoldModeOf(firstPart, kind), firstSlope,
                          secondSlope, desc);
   g_SettingsEcho.startSlope = firstSlope;
   g_SettingsEcho.endSlope = secondSlope;

@@ -22,7 +22,7 @@ sMarkerRequest g_MarkerRequest;
 
 namespace {
 
-constexpr int32_t kFineBuffer = 5;
+constexpr int32_t kStatisticKernelsFineBuffer = 5;
 
 sOneCycle NoCycleYet(const sMeasKernelInstance&) { return sOneCycle{}; }
 tOneCycleFinder g_oneCycleFinder = NoCycleYet;
@@ -35,7 +35,7 @@ sKind7Routines g_kind7{NoResultYet, NoResultYet, TimeOfDatabaseMaximum, TimeOfDa
 
 // The source of a kernel: its signal, the size class of its format, its kind and the window state
 // of its current context.
-struct sSource {
+struct sStatisticKernelsSource {
   cScopeSignal* s = nullptr;
   int32_t format = kSampleFormat16;
   int32_t kind = 0;
@@ -62,7 +62,7 @@ struct sSource {
   }
 };
 
-bool OpenSource(int32_t id, sSource& out) {
+bool OpenSource(int32_t id, sStatisticKernelsSource& out) {
   out.s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
   if (out.s == nullptr) return false;
   const sDataFormat* f = out.s->GetDataFormat(kContextCurrent);
@@ -110,7 +110,7 @@ bool AnyCount(const int32_t* census, int32_t a, int32_t b) {
 
 int32_t DispatchCompute(int32_t base, const sMeasKernelInstance& in, int32_t* status, double* value,
                         int32_t flags) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(in.source, src)) return NoSource(status);
   if (auto fn = IterSlot<tMeasComputeFn>(FormatSlot(base, src.format)))
     return fn(in, status, value, flags);
@@ -121,7 +121,7 @@ int32_t DispatchCompute(int32_t base, const sMeasKernelInstance& in, int32_t* st
 
 template <class T>
 int32_t RawExtreme(int32_t id, int32_t first, int32_t last, int32_t step, bool maximum) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(id, src)) return MeasCodesOf(nullptr).noValue;
   if (sizeof(T) == 4 && (src.kind == 5 || src.kind == 6)) return 0;
   if (step < 1) step = 1;
@@ -131,7 +131,7 @@ int32_t RawExtreme(int32_t id, int32_t first, int32_t last, int32_t step, bool m
 
 // The record position of the extreme code in the measurement range of a 16-bit record, with the
 // fine position of records of explicit time (kinds 1 and 3); false when the code is not there.
-bool FindExtreme16(const sSource& src, int32_t code, double* position) {
+bool FindExtreme16(const sStatisticKernelsSource& src, int32_t code, double* position) {
   const int32_t first = src.MeasureFirst(), last = src.MeasureLast();
   cFindIter<short> it(src.s, first, last >= first ? last - first + 1 : 0, true);
   if (!it.FindValue(static_cast<short>(code))) return false;
@@ -140,8 +140,10 @@ bool FindExtreme16(const sSource& src, int32_t code, double* position) {
   if (src.kind == 1 || src.kind == 3) {
     cSignalBufferMgr* mgr = src.s->GetBufferMgr();
     const auto* fine =
-        mgr ? reinterpret_cast<const uint16_t*>(mgr->GetTypedBuffer(kFineBuffer)) : nullptr;
-    if (fine != nullptr && index >= 0 && (index + 1) * 2 <= mgr->GetTypedCapacity(kFineBuffer))
+        mgr ? reinterpret_cast<const uint16_t*>(mgr->GetTypedBuffer(kStatisticKernelsFineBuffer))
+            : nullptr;
+    if (fine != nullptr && index >= 0 &&
+        (index + 1) * 2 <= mgr->GetTypedCapacity(kStatisticKernelsFineBuffer))
       *position += fine[index] / 65536.0;
   }
   return true;
@@ -149,7 +151,7 @@ bool FindExtreme16(const sSource& src, int32_t code, double* position) {
 
 // 32-bit records (histogram bins): the first (minimum) or last (maximum) point of the range that
 // holds a value.
-bool FindExtreme32(const sSource& src, bool maximum, double* position) {
+bool FindExtreme32(const sStatisticKernelsSource& src, bool maximum, double* position) {
   const int32_t first = src.MeasureFirst(), last = src.MeasureLast();
   cFindIter<int> it(src.s, first, last >= first ? last - first + 1 : 0, false);
   const int* d = it.Data();
@@ -168,7 +170,7 @@ bool FindExtreme32(const sSource& src, bool maximum, double* position) {
 // "T max" (maximum) and "T min" for one format.
 int32_t TimeOfExtreme(const sMeasKernelInstance& in, int32_t* status, double* value, bool maximum,
                       bool wide) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(in.source, src)) return NoSource(status);
   sMeasScratch& m = g_MeasScratch;
   const int32_t extremeStatus = maximum ? m.vMaxStatus : m.vMinStatus;
@@ -202,7 +204,7 @@ int32_t TimeOfExtreme(const sMeasKernelInstance& in, int32_t* status, double* va
 // "T max" and "T min": databases go to the histogram analysis, the rest by format.
 int32_t ComputeTimeOfExtreme(const sMeasKernelInstance& in, int32_t* status, double* value,
                              int32_t flags, bool maximum) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(in.source, src)) return NoSource(status);
   if (src.kind == 7) return (maximum ? g_kind7.tMax : g_kind7.tMin)(in, status, value, flags);
   return DispatchCompute(maximum ? kSlotTMax : kSlotTMin, in, status, value, flags);
@@ -211,7 +213,7 @@ int32_t ComputeTimeOfExtreme(const sMeasKernelInstance& in, int32_t* status, dou
 // "V min" (maximum false) and "V max".
 int32_t ComputeExtreme(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t flags,
                        bool maximum) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(in.source, src)) return NoSource(status);
   if (src.kind == 7) return (maximum ? g_kind7.vMax : g_kind7.vMin)(in, status, value, flags);
   sMeasScratch& m = g_MeasScratch;
@@ -268,8 +270,8 @@ double SumResult(eSum kind, double n, double S, double Q, double inc, double off
 }
 
 // Sums first..first + count - 1; false with the status set when the run fails.
-bool RunSum(const sSource& src, eSum kind, int32_t first, int32_t count, bool reportClips,
-            int32_t* status, double* result) {
+bool RunSum(const sStatisticKernelsSource& src, eSum kind, int32_t first, int32_t count,
+            bool reportClips, int32_t* status, double* result) {
   const double inc = src.s->GetVerticalIncrement(kContextCurrent);
   const double off = src.s->GetVerticalOffset(kContextCurrent);
   const bool squares = kind == eSum::kAcRms || kind == eSum::kDcRms;
@@ -304,7 +306,7 @@ bool RunSum(const sSource& src, eSum kind, int32_t first, int32_t count, bool re
 // "V avg", "Area", "AC V rms"/"ACVrms" and "DCVrms" over the measurement range (DCVrms: the
 // displayed range).
 int32_t WindowSum(const sMeasKernelInstance& in, int32_t* status, double* value, eSum kind) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(in.source, src)) return NoSource(status);
   if (src.ws == nullptr || src.ws->X().status != kWindowValid) {
     *status = kMeasNoDataInWindow;
@@ -338,7 +340,7 @@ int32_t WindowSum(const sMeasKernelInstance& in, int32_t* status, double* value,
 
 // The per-cycle forms over one cycle that the one-cycle finder gives.
 int32_t CycleSum(const sMeasKernelInstance& in, int32_t* status, double* value, eSum kind) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(in.source, src)) return NoSource(status);
   const sOneCycle c = g_oneCycleFinder(in);
   if (c.status >= 4) {
@@ -394,7 +396,7 @@ namespace {
 
 // A database's extremes are the first and last occupied rows of its row profile (counted from the
 // bottom), which the database statistics left in the profile buffer.
-void MinMaxOfDatabase(const sSource& src) {
+void MinMaxOfDatabase(const sStatisticKernelsSource& src) {
   sMeasScratch& m = g_MeasScratch;
   if (m.censusStatus >= 4) {
     m.vMinStatus = m.vMaxStatus = m.censusStatus;
@@ -423,7 +425,7 @@ void MinMaxOfDatabase(const sSource& src) {
 }  // namespace
 
 int32_t ComputeMeasMinMax(const sMeasKernelInstance& in, int32_t* status, double*, int32_t) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(in.source, src)) return NoSource(status);
   if (src.kind == 7)
     MinMaxOfDatabase(src);
@@ -434,7 +436,7 @@ int32_t ComputeMeasMinMax(const sMeasKernelInstance& in, int32_t* status, double
 }
 
 void MinMaxCensus16(int32_t id) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(id, src) || src.ws == nullptr) return;
   sMeasScratch& m = g_MeasScratch;
   const int32_t shift = src.ws->X().codeShift;
@@ -494,7 +496,7 @@ void MinMaxCensus16(int32_t id) {
 }
 
 void MinMaxCensus32(int32_t id) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(id, src) || src.ws == nullptr) return;
   sMeasScratch& m = g_MeasScratch;
   m.vMinStatus = m.vMaxStatus = kMeasUncertain;
@@ -529,7 +531,7 @@ int32_t RawMax32(int32_t id, int32_t first, int32_t last, int32_t step) {
 }
 
 int32_t SignalRawMin(int32_t id, int32_t first, int32_t last, int32_t step) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(id, src)) return MeasCodesOf(nullptr).noValue;
   if (auto fn = IterSlot<tRawExtremeFn>(FormatSlot(kSlotRawMin, src.format)))
     return fn(id, first, last, step);
@@ -537,7 +539,7 @@ int32_t SignalRawMin(int32_t id, int32_t first, int32_t last, int32_t step) {
 }
 
 int32_t SignalRawMax(int32_t id, int32_t first, int32_t last, int32_t step) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(id, src)) return MeasCodesOf(nullptr).noValue;
   if (auto fn = IterSlot<tRawExtremeFn>(FormatSlot(kSlotRawMax, src.format)))
     return fn(id, first, last, step);
@@ -546,7 +548,7 @@ int32_t SignalRawMax(int32_t id, int32_t first, int32_t last, int32_t step) {
 
 void CensusFill16(int32_t id, int32_t first, int32_t count, int32_t refetchMin,
                   int32_t refetchMax) {
-  sSource src;
+  sStatisticKernelsSource src;
   if (!OpenSource(id, src)) return;
   sMeasScratch& m = g_MeasScratch;
   cMinMaxHistIter16 it(src.s, first, count, 1,
@@ -579,7 +581,7 @@ int32_t ComputeVpp(const sMeasKernelInstance& in, int32_t* status, double* value
     *status = m.vMaxStatus > 0 || m.vMinStatus > 0 ? kMeasUncertain : kMeasValid;
   *value = static_cast<double>(m.vMax) - static_cast<double>(m.vMin);
   if (in.markersLinked) {
-    sSource src;
+    sStatisticKernelsSource src;
     if (!OpenSource(in.source, src)) return 0;
     if (src.kind == 5)
       RequestTimes(m.vMin, m.vMax);

@@ -19,9 +19,9 @@ constexpr double kRoundTolerance = 0.999999;
 constexpr int32_t kMinAmplitudeCodes = 10;
 constexpr int32_t kMinPeakCount = 4;
 constexpr int32_t kBinsToTrust = 20;  // fewer census bins than this over the range: weak result
-constexpr float kTopBandStart = 0.6f;
-constexpr float kBaseBandEnd = 0.4f;
-constexpr int32_t kDatabaseKind = 7;
+constexpr float kTopBaseTopBandStart = 0.6f;
+constexpr float kTopBaseBaseBandEnd = 0.4f;
+constexpr int32_t kTopBaseDatabaseKind = 7;
 
 tEyeTopBaseFn g_eyeTopBase = DatabaseTopBase;
 
@@ -47,7 +47,7 @@ bool OpenLevelSource(int32_t id, sLevelSource& out) {
   out.kind = out.s->GetKind(kContextCurrent);
   const cWindowSig* ws = out.s->GetWindowSig(out.s->GetCurrentContext());
   out.shift = ws ? std::min<int32_t>(ws->X().codeShift, 15) : 0;
-  if (out.kind == kDatabaseKind) {
+  if (out.kind == kTopBaseDatabaseKind) {
     const auto* db = dynamic_cast<const cDatabaseSignal*>(out.s);
     out.rowShift = db ? db->Rows() * 0.5 : 0.0;
   }
@@ -114,7 +114,7 @@ bool TopBaseHead(const sLevelSource& src, int32_t source) {
   }
   p.topStatus = m.vMaxStatus > 1 ? kMeasUncertain : kMeasValid;
   p.baseStatus = m.vMinStatus > 1 ? kMeasUncertain : kMeasValid;
-  if (src.kind == kDatabaseKind) {
+  if (src.kind == kTopBaseDatabaseKind) {
     float top = 0.0f, base = 0.0f;
     const int32_t st = g_eyeTopBase(source, &top, &base);
     if (st >= 4) {
@@ -143,10 +143,10 @@ void TopBaseFromCensus(int32_t source, bool histogramOnly) {
   if (s > 0 && span < (static_cast<int64_t>(kBinsToTrust) << s))
     p.topStatus = p.baseStatus = kMeasUncertain;
 
-  const auto topStart =
-      static_cast<int32_t>(static_cast<float>(lo) + kTopBandStart * static_cast<float>(span));
+  const auto topStart = static_cast<int32_t>(static_cast<float>(lo) +
+                                             kTopBaseTopBandStart * static_cast<float>(span));
   const auto baseEnd =
-      static_cast<int32_t>(static_cast<float>(lo) + kBaseBandEnd * static_cast<float>(span));
+      static_cast<int32_t>(static_cast<float>(lo) + kTopBaseBaseBandEnd * static_cast<float>(span));
   const sBand top = ScanBand(topStart >> s, hi >> s, true);
   const sBand base = ScanBand(lo >> s, baseEnd >> s, false);
   const int32_t topCode = PeakAccepted(top, histogramOnly) ? top.peakBin * (1 << s) : hi;
@@ -184,7 +184,7 @@ int32_t CustomCheck(float level, int32_t outsideStatus) {
   return kMeasValid;
 }
 
-void RequestLevels(float a, float b) {
+void TopBaseRequestLevels(float a, float b) {
   g_MarkerRequest.level1 = a;
   g_MarkerRequest.level2 = b;
   g_MarkerRequest.request = kMarkerLevelsValid;
@@ -207,7 +207,7 @@ int32_t ReportLevel(const sMeasKernelInstance& in, int32_t* status, double* valu
   if (*status < 4) {
     const float level = top ? p.topVolts : p.baseVolts;
     *value = level;
-    if (in.markersLinked) RequestLevels(level, level);
+    if (in.markersLinked) TopBaseRequestLevels(level, level);
   }
   return 0;
 }
@@ -223,7 +223,8 @@ int32_t ReportThreshold(const sMeasKernelInstance& in, int32_t* status, double* 
   }
   if (*status >= 4) return 0;
   *value = src.Volts(level - src.rowShift);
-  if (in.markersLinked) RequestLevels(static_cast<float>(*value), static_cast<float>(*value));
+  if (in.markersLinked)
+    TopBaseRequestLevels(static_cast<float>(*value), static_cast<float>(*value));
   return 0;
 }
 
@@ -374,7 +375,7 @@ int32_t MeasVAmplitude(const sMeasKernelInstance& in, int32_t* status, double* v
     }
   }
   *value = static_cast<double>(p.topVolts) - p.baseVolts;
-  if (in.markersLinked) RequestLevels(p.baseVolts, p.topVolts);
+  if (in.markersLinked) TopBaseRequestLevels(p.baseVolts, p.topVolts);
   return 0;
 }
 

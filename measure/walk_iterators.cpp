@@ -21,18 +21,18 @@ constexpr int32_t kLevels = 6;
 double Interval(const cScopeSignal* s) {
   return s != nullptr ? s->GetSampleInterval(kContextCurrent) : 0.0;
 }
-bool Usable(double x) { return std::isfinite(x) && x != 0.0; }
+bool WalkIteratorsUsable(double x) { return std::isfinite(x) && x != 0.0; }
 
 // The first record index of the pattern's window and its point count.
 int32_t PatternFirst(const cScopeSignal* s, double t0) {
   const double dx = Interval(s);
-  if (!Usable(dx)) return 0;
+  if (!WalkIteratorsUsable(dx)) return 0;
   const double p = (t0 - s->GetSampleOrigin(kContextCurrent)) / dx - 0.5;
   return p > 0.0 ? static_cast<int32_t>(std::min(p, 2147483647.0)) : 0;
 }
 int32_t PatternCount(const cScopeSignal* s, double period, int32_t bits) {
   const double dx = Interval(s);
-  if (!Usable(dx) || !std::isfinite(period) || bits < 0) return 0;
+  if (!WalkIteratorsUsable(dx) || !std::isfinite(period) || bits < 0) return 0;
   const double n = (bits + 1.0) * period / dx + 2.0;
   return n > 0.0 ? static_cast<int32_t>(std::min(n, 2147483647.0)) : 0;
 }
@@ -75,7 +75,8 @@ int32_t cQualifyPatternIter16::Match(const sPatternRequest& r) {
   const double dx = Interval(s);
   const double x0 = s->GetSampleOrigin(kContextCurrent);
   const int32_t last = s->GetLastIndex(kContextCurrent);
-  if (!Usable(inc) || !Usable(dx) || !std::isfinite(r.period) || !std::isfinite(r.t0) || last < 0)
+  if (!WalkIteratorsUsable(inc) || !WalkIteratorsUsable(dx) || !std::isfinite(r.period) ||
+      !std::isfinite(r.t0) || last < 0)
     return 0;
   auto code = [&](float level) {
     const double c = (level - off) / inc + 0.5;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kVerticalHistogramKind = 5;
+constexpr int32_t kWideSumKernelsVerticalHistogramKind = 5;
 
 enum class eWideSum { kMean, kArea, kAcRms };
 
@@ -65,7 +65,7 @@ int32_t WideSum(const sMeasKernelInstance& in, int32_t* status, double* value, e
     sMarkerRequest& r = g_MarkerRequest;
     if (kind == eWideSum::kAcRms) {
       r.request = 0;
-    } else if (s->GetKind(kContextCurrent) == kVerticalHistogramKind) {
+    } else if (s->GetKind(kContextCurrent) == kWideSumKernelsVerticalHistogramKind) {
       r.time1 = r.time2 = *value;
       r.request = kMarkerTimesValid;
       r.xStatus = 0;

@@ -65,7 +65,7 @@ sProbeSettings g_shadow[kProbeInputs];
 
 int32_t Clamp(int32_t n) { return n < 0 ? 0 : n >= kProbeInputs ? kProbeInputs - 1 : n; }
 
-cProbe* ProbeOf(int32_t n) {
+cProbe* ProbeSettingsProbeOf(int32_t n) {
   return g_ProbeManager && n >= 0 && n < kProbeInputs ? g_ProbeManager->GetProbe(n) : nullptr;
 }
 
@@ -107,7 +107,7 @@ float ChosenFactor(cProbe* p, int32_t n, int32_t g) {
 
 // Product of the chosen factors of the groups of `kind` (-1: every group), zeros skipped.
 float GroupProduct(int32_t n, int32_t kind) {
-  cProbe* p = ProbeOf(n);
+  cProbe* p = ProbeSettingsProbeOf(n);
   float product = 1.0f;
   for (int32_t g = 0; p && g < p->GetCtrlGrpCount() && g < kProbeSettingsGroups; ++g) {
     if (kind >= 0 && p->GetCtrlGrp(g)->GetKind() != kind) continue;
@@ -135,7 +135,7 @@ void ClearProbeRecords() {
 }
 
 namespace {
-cContract<cProbeSettingsNeighbours> g_neighbours;
+cContract<cProbeSettingsNeighbours> g_probeSettingsNeighbours;
 
 // The bytes of the record that no probe control carries (copied directly by every apply).
 struct sByteRange {
@@ -158,9 +158,9 @@ void CopyControlFields(sProbeSettings* to, const sProbeSettings& from) {
   CopyDirectFields(to, keep);
 }
 
-cProbeSettingsNeighbours& ProbeSettingsNeighbours() { return g_neighbours.Get(); }
+cProbeSettingsNeighbours& ProbeSettingsNeighbours() { return g_probeSettingsNeighbours.Get(); }
 void InstallProbeSettingsNeighbours(std::unique_ptr<cProbeSettingsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_probeSettingsNeighbours.Install(std::move(impl));
 }
 
 void cProbeSettingsNeighbours::ApplyShadowValues(int32_t n) {
@@ -192,7 +192,7 @@ bool IsProbeInputPresent(int32_t n) {
 float ProbeSettingsGainProduct(int32_t n) { return GroupProduct(Clamp(n), -1); }
 
 float ProbeAdapterGainProduct(int32_t n) {
-  cProbe* p = ProbeOf(n);
+  cProbe* p = ProbeSettingsProbeOf(n);
   if (!p || p->GetAdapterCount() == 0) return 1.0f;
   float product = 1.0f;
   for (const sProbeAdapterSlot& slot : g_current[Clamp(n)].adapters) {
@@ -209,7 +209,7 @@ float ProbeHeadGain(int32_t n) {
     if (const sProbeHeadRecord* h = GetSelectedHeadRecord(n)) return h->gain != 0.0f ? h->gain : 1.0f;
     return 1.0f;
   }
-  cProbe* p = ProbeOf(n);
+  cProbe* p = ProbeSettingsProbeOf(n);
   cProbeHead* head = p ? p->GetHead(static_cast<int32_t>(r.headType)) : nullptr;
   return head ? head->GetGain() : 1.0f;
 }
@@ -332,12 +332,12 @@ constexpr float kMinSkewRangeSpan = 0.7f;
 
 bool CanCalibrateAtten(int32_t n) {
   if (IsExtTriggerInput(n)) return false;
-  return IsCalibratable(ProbeOf(n));
+  return IsCalibratable(ProbeSettingsProbeOf(n));
 }
 
 bool CanCalibrateSkew(int32_t n) {
   if (IsExtTriggerInput(n)) return false;
-  cProbe* p = ProbeOf(n);
+  cProbe* p = ProbeSettingsProbeOf(n);
   if (!IsCalibratable(p)) return false;
   if (p->CapBlock()) {
     const sProbeRange r = p->GetDynamicRange();
@@ -358,7 +358,7 @@ sProbeHeadRecord* GetSelectedHeadRecord(int32_t n) {
 }
 
 cProbeHead* GetSelectedHead(int32_t n, int32_t type) {
-  cProbe* p = ProbeOf(n);
+  cProbe* p = ProbeSettingsProbeOf(n);
   if (!p || p->GetHeadCount() == 0) return nullptr;
   if (type < 0 || type >= kHeadTypeCount) {
     const sProbeSettings& r = g_current[n];
@@ -392,7 +392,7 @@ void InitHeadRecordFromProbe(int32_t type, sProbeHeadRecord* entry, cProbe* prob
 }
 
 void InitFirstHeadRecord(int32_t n) {
-  cProbe* p = ProbeOf(n);
+  cProbe* p = ProbeSettingsProbeOf(n);
   if (!p) return;
   sProbeHeadRecord& e = g_current[n].heads[0];
   InitHeadRecordFromProbe(kHeadTypeCount, &e, p, nullptr);
@@ -414,7 +414,7 @@ void CompactHeadRecords(int32_t n) {
 }
 
 const sUnits* GetProbeUnitsRecord(int32_t n) {
-  cProbe* p = ProbeOf(n);
+  cProbe* p = ProbeSettingsProbeOf(n);
   if (!p) return nullptr;
   if (cProbeAdapter* a = FindFirstAdapter(n, 0))
     if (a->Desc().units.firstUnit != 0) return &a->Desc().units;
@@ -426,7 +426,7 @@ const sUnits* GetProbeUnitsRecord(int32_t n) {
 // ---- Adapters
 
 cProbeAdapter* FindFirstAdapter(int32_t n, int32_t selection) {
-  cProbe* p = ProbeOf(n);
+  cProbe* p = ProbeSettingsProbeOf(n);
   if (!p || p->GetAdapterCount() == 0) return nullptr;
   if (selection >= 1 && selection < p->GetAdapterCount()) return p->GetAdapter(selection);
   for (const sProbeAdapterSlot& s : g_current[n].adapters)

@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr sUnits kVolts = {kUnitVolt, kUnitConstant, 1, 0};
+constexpr sUnits kProbeTablesVolts = {kUnitVolt, kUnitConstant, 1, 0};
 constexpr sUnits kAmperes = {kUnitAmpere, kUnitConstant, 1, 0};
-constexpr sUnits kRatio = {kUnitRatio, kUnitConstant, 1, 0};
+constexpr sUnits kProbeTablesRatio = {kUnitRatio, kUnitConstant, 1, 0};
 constexpr sUnits kNoUnits = {0, kUnitConstant, 1, 0};
 constexpr const char* kVendor = "Corvane Technologies";
 
@@ -67,7 +67,7 @@ struct sBuiltIn {
 };
 
 sProbeInputBlock InputBlock(int32_t message, int32_t impedance, int32_t flags) {
-  return {message, 0.0f, impedance, 1, kVolts, kRatio, flags};
+  return {message, 0.0f, impedance, 1, kProbeTablesVolts, kProbeTablesRatio, flags};
 }
 
 void SetText(sProbeTextBlock& t, const char* model, const char* description, float bw,

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr sUnits kVolts = {kUnitVolt, kUnitConstant, 1, 0};
+constexpr sUnits kSmartProbeImageVolts = {kUnitVolt, kUnitConstant, 1, 0};
 constexpr float kSmartResolution = 0.0001f;
 
 // Format 1 offsets.
@@ -76,7 +76,7 @@ bool DecodeFormat1(const uint8_t (&m)[kSmartMemoryBytes], int32_t length, sSmart
   b.input.nameMessage = 0;
   b.input.impedance = imp & 0x7F;
   b.input.coupling = (m[kF1Coupling] & 1) ? 2 : 1;
-  b.input.units = kVolts;
+  b.input.units = kSmartProbeImageVolts;
   b.input.secondUnits = {m[kF1SecondUnit], kUnitConstant, 1, 0};
   b.input.flags = (imp & 0x80) ? 0xFC : 0xEC;
   b.text.modeCode = 1;

@@ -29,7 +29,7 @@ constexpr int32_t kAuxiliaryEntry = 4;
 constexpr int32_t kPairDigits = 4;
 constexpr uint32_t kScientificFormat = 1;
 constexpr const char* kChannel4 = "CHANnel4";
-constexpr const char* kExternal = "EXTernal";
+constexpr const char* kControlHandlersExternal = "EXTernal";
 constexpr int32_t kTextSize = 64;
 
 }  // namespace
@@ -84,7 +84,7 @@ const char* RemoteName(const sOneOfNEntry& e) {
   const char* const* name = e.altName ? e.altName : e.name;
   if (!name || !*name) return nullptr;
   if (g_InstrumentInfo.HasExtTriggerChannel() && std::strcmp(*name, kChannel4) == 0)
-    return kExternal;
+    return kControlHandlersExternal;
   return *name;
 }
 

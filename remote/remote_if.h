@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/registry_values.h"
+
 struct pxl_stream;
 
-// The remote-interface key under HKEY_LOCAL_MACHINE and its values.
-inline constexpr const char* kRemoteInterfaceKey = "SOFTWARE\\Corvane\\Lumetrum\\RemoteInterface";
+// The remote-interface key (core/registry_values.h) holds these values.
 inline constexpr size_t kRemoteTextSize = 260;
 struct sRemoteInterfaceSettings {
   std::string kvibName = "kvib7";

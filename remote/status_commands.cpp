@@ -47,8 +47,8 @@ pxl_register RegisterOf(uint32_t code) {
 constexpr int32_t kLastChannel = 3;
 constexpr int32_t kFirstDigital = 4, kLastLowDigital = 11, kLastDigital = 19;
 constexpr int32_t kBus1 = 20, kBus2 = 21, kPod1 = 22, kPod2 = 23, kDigital = 24;
-constexpr int32_t kFirstMemory = 40, kLastMemory = 43;
-constexpr int32_t kFirstFunction = 48, kLastFunction = 51, kHistogram = 52;
+constexpr int32_t kStatusCommandsFirstMemory = 40, kLastMemory = 43;
+constexpr int32_t kStatusCommandsFirstFunction = 48, kLastFunction = 51, kHistogram = 52;
 // The control groups and ids the sources are judged by.
 constexpr int32_t kPodGroup1 = 14, kPodGroup2 = 15, kDigitalGroup = 13, kMemoryGroup = 25;
 constexpr int32_t kFirstBitId = 3, kBus1Id = 2, kPodOnId = 0, kDigitalOnId = 0;
@@ -80,11 +80,11 @@ bool SourceControl(int32_t source, int32_t* group, int32_t* id, int32_t* shown) 
   } else if (source == kDigital) {
     *group = kDigitalGroup;
     *id = kDigitalOnId;
-  } else if (source >= kFirstMemory && source <= kLastMemory) {
+  } else if (source >= kStatusCommandsFirstMemory && source <= kLastMemory) {
     *group = kMemoryGroup;
-    *id = kFirstMemoryId + (source - kFirstMemory);
-  } else if (source >= kFirstFunction && source <= kLastFunction) {
-    *group = FunctionGroup(kFunctionOffset + source - kFirstFunction);
+    *id = kFirstMemoryId + (source - kStatusCommandsFirstMemory);
+  } else if (source >= kStatusCommandsFirstFunction && source <= kLastFunction) {
+    *group = FunctionGroup(kFunctionOffset + source - kStatusCommandsFirstFunction);
     *id = 0;
   } else if (source == kHistogram) {
     *group = kHistogramGroup;

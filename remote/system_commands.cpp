@@ -11,12 +11,12 @@
 #include "remote/reply.h"
 
 namespace {
-constexpr int32_t kHeaderBit = 1;
-constexpr int32_t kLongFormBit = 2;
+constexpr int32_t kSystemCommandsHeaderBit = 1;
+constexpr int32_t kSystemCommandsLongFormBit = 2;
 // The keyword of :SYSTem:ERRor? that asks for the number alone.
 constexpr int32_t kNumberOnly = 0;
 
-pxl_status Reply(sPxlParser* c, const char** reply, const std::string& text) {
+pxl_status SystemCommandsReply(sPxlParser* c, const char** reply, const std::string& text) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
   AppendToReply(c, text.c_str());
   return 0;
@@ -56,23 +56,23 @@ pxl_status QuerySystemError(sPxlParser* c, const sPxlCommand* cmd, const char** 
       if (const sUserMessage* m = GetUserMessage(number); m && m->text && *m->text) shown = m->text;
     reply_text += ",\"" + shown + "\"";
   }
-  return Reply(c, reply, reply_text);
+  return SystemCommandsReply(c, reply, reply_text);
 }
 
 pxl_status HandleSystemHeader(sPxlParser* c, const sPxlCommand* cmd, const char**) {
-  SetOption(c, cmd, kHeaderBit);
+  SetOption(c, cmd, kSystemCommandsHeaderBit);
   return 0;
 }
 
 pxl_status QuerySystemHeader(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return Reply(c, reply, HeadersOn(c) ? "1" : "0");
+  return SystemCommandsReply(c, reply, HeadersOn(c) ? "1" : "0");
 }
 
 pxl_status HandleSystemLongForm(sPxlParser* c, const sPxlCommand* cmd, const char**) {
-  SetOption(c, cmd, kLongFormBit);
+  SetOption(c, cmd, kSystemCommandsLongFormBit);
   return 0;
 }
 
 pxl_status QuerySystemLongForm(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return Reply(c, reply, LongFormOn(c) ? "1" : "0");
+  return SystemCommandsReply(c, reply, LongFormOn(c) ? "1" : "0");
 }

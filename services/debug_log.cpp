@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int32_t kMsgFileExists = 104;
-constexpr int32_t kMsgFileNotFound = 105;
+constexpr int32_t kDebugLogMsgFileNotFound = 105;
 constexpr char kBoxTitle[] = "Lumetra";
 constexpr char kLanguage[] = "VANTOR";
 constexpr size_t kLineChars = 512;
@@ -125,7 +125,7 @@ bool cRemoteDebugLog::OpenFile(bool append) {
   const bool exists = plat::vfs::Exists(path_);
   if (append && !exists) {
     if (n.IsRemoteCommand())
-      ShowUserMessageWith(kMsgFileNotFound, path_.c_str(), -1);
+      ShowUserMessageWith(kDebugLogMsgFileNotFound, path_.c_str(), -1);
     else
       ShowMessageBox(0, Format("File %s does not exist; Cannot append", path_).c_str(), kBoxTitle,
                      false, true, false);

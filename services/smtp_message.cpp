@@ -9,7 +9,7 @@
 namespace {
 
 constexpr char kPreamble[] = "This is a multi-part message in MIME format";
-constexpr char kHex[] = "0123456789ABCDEF";
+constexpr char kSmtpMessageHex[] = "0123456789ABCDEF";
 constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -186,8 +186,8 @@ std::string CSMTPMessage::EncodeHeaderText(std::string_view text) const {
       out += '_';
     } else if (c >= 0x80 || c == '=' || c == '?' || c == '_') {
       out += '=';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      out += kSmtpMessageHex[c >> 4];
+      out += kSmtpMessageHex[c & 15];
     } else {
       out += static_cast<char>(c);
     }

@@ -5,7 +5,7 @@
 
 namespace {
 
-cContract<cUtilityNeighbours> g_neighbours;
+cContract<cUtilityNeighbours> g_utilityNeighbours;
 
 // A bus that refuses every transfer, until the probes' owner gives one.
 class cNoProbeBus final : public cProbeBusAccess {};
@@ -16,7 +16,7 @@ cProbeBusAccess& cUtilityNeighbours::ProbeBus() {
   static cNoProbeBus none;
   return none;
 }
-cUtilityNeighbours& UtilityNeighbours() { return g_neighbours.Get(); }
+cUtilityNeighbours& UtilityNeighbours() { return g_utilityNeighbours.Get(); }
 void InstallUtilityNeighbours(std::unique_ptr<cUtilityNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_utilityNeighbours.Install(std::move(impl));
 }

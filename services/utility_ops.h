@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-constexpr char kRemoteInterfaceKey[] = "SOFTWARE\\Corvane\\Lumetrum\\RemoteInterface";
+#include "core/registry_values.h"
+
 constexpr char kUpgradeKey[] = "SOFTWARE\\Corvane\\Lumetrum\\Upgrade";
 
 // The stored GPIB address; kDefaultGpibAddress (settings/utility_controls.h), 7, when the key or

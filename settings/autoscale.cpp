@@ -49,15 +49,15 @@ sSignalSet Intersect(const sSignalSet& a, const sSignalSet& b, int32_t size) {
   return r;
 }
 
-cContract<cAutoscaleNeighbours> g_neighbours;
+cContract<cAutoscaleNeighbours> g_autoscaleNeighbours;
 
 sAutoscaleWork g_lastWork;
 
 }  // namespace
 
-cAutoscaleNeighbours& AutoscaleNeighbours() { return g_neighbours.Get(); }
+cAutoscaleNeighbours& AutoscaleNeighbours() { return g_autoscaleNeighbours.Get(); }
 void InstallAutoscaleNeighbours(std::unique_ptr<cAutoscaleNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_autoscaleNeighbours.Install(std::move(impl));
 }
 
 // The default front end: the channel's offset control limits, whatever the range.

@@ -48,7 +48,7 @@ constexpr sControlStep kVerticalOnlyDisplayPresets[] = {
 constexpr float kStackCorrection[5][4] = {
     {0, 0, 0, 0}, {0, 0, 0, 0}, {1, -1, 0, 0}, {1, 0, -1, 0}, {1, 3, -3, -1}};
 
-bool OffsetInside(int32_t n, double range, double offset) {
+bool AutoscaleFinishOffsetInside(int32_t n, double range, double offset) {
   double l[3] = {0, 0, 0};
   AutoscaleNeighbours().OffsetLimits(n, range, l);
   return offset >= l[0] && offset <= l[1];
@@ -134,7 +134,7 @@ int32_t ClampRangeToScale(float* range, int32_t channel) {
 }
 
 int32_t FitRangeToOffset(float offset, float* range, int32_t channel) {
-  if (OffsetInside(channel, *range, offset)) return 1;
+  if (AutoscaleFinishOffsetInside(channel, *range, offset)) return 1;
   *range = static_cast<float>(AutoscaleNeighbours().RangeForOffset(channel, offset));
   ClampRangeToScale(range, channel);
   return 0;
@@ -182,7 +182,7 @@ void ArrangeChannelsVertically(const sSignalSet& keep, sAutoscaleWork& w, int32_
           if (j > 0 && kk - ll > 0) offset += kk - ll;
         }
       }
-      if (!OffsetInside(n, range, offset)) {
+      if (!AutoscaleFinishOffsetInside(n, range, offset)) {
         FitRangeToOffset(static_cast<float>(offset), &range, n);
         offset = before - f * range / e;
       }

@@ -26,7 +26,9 @@ constexpr float kLadder[9] = {0.1f, 0.05f, 5e-3f, 5e-4f, 5e-5f, 5e-6f, 5e-7f, 5e
 // A signal must span more than this part of the range for its period to count (1.3 divisions).
 constexpr float kMinimumSpan = 0.1625f;
 
-double Clamp(double x, double lo, double hi) { return x < lo ? lo : (x > hi ? hi : x); }
+double AutoscaleHorizontalClamp(double x, double lo, double hi) {
+  return x < lo ? lo : (x > hi ? hi : x);
+}
 
 // Both passes of the latch search wait this long for a trigger at the new level.
 constexpr double kLatchWait = 0.02;
@@ -207,10 +209,11 @@ bool MeasureAmplitude(int32_t n, sAutoscaleWork& w) {
     c.result = kAsSettled;
     if (c.wantsTrigger) {
       TriggerLevelLimits(n, 1, l);
-      c.triggerLevel = static_cast<float>(Clamp((side.minimum + side.maximum) / 2, l[0], l[1]));
+      c.triggerLevel = static_cast<float>(
+          AutoscaleHorizontalClamp((side.minimum + side.maximum) / 2, l[0], l[1]));
       TriggerLevelLimits(n, 0, l);
-      c.secondLevel = static_cast<float>(
-          Clamp(side.minimum + 0.1 * (side.maximum - side.minimum2), l[0], l[1]));
+      c.secondLevel = static_cast<float>(AutoscaleHorizontalClamp(
+          side.minimum + 0.1 * (side.maximum - side.minimum2), l[0], l[1]));
       SetTriggerLevelControl(n, c.triggerLevel, 1);
       SetTriggerLevelControl(n, c.secondLevel, 0);
       c.levelSet = 1;

@@ -62,9 +62,9 @@ const char* const kUnknown = "unknown";
 const char* const kRising = "rising";
 const char* const kFalling = "falling";
 const char* const kBoth = "Both";
-const char* const kTop = "top";
+const char* const kChannelGroupsTop = "top";
 const char* const kMiddle = "middle level";
-const char* const kBottom = "bottom";
+const char* const kChannelGroupsBottom = "bottom";
 const char* const kNameDisplay = "display";
 const char* const kNameMagnify = "magnify";
 const char* const kNameScale = "scale";
@@ -124,9 +124,10 @@ sControl* Find(int32_t n, int32_t id) { return FindControl(ChannelGroup(n), id);
 bool UsesExternalList() { return g_InstrumentInfo.HasExtTriggerChannel(); }
 
 int32_t SamplingMode() { return GetControlInt(kGroupAcquisition, 4); }
-void ArmFirstTrigger() { SetFirstTrigAction(SamplingMode() == 1 ? 1 : 0); }
+void ChannelGroupsArmFirstTrigger() { SetFirstTrigAction(SamplingMode() == 1 ? 1 : 0); }
 // Change-word bits of a channel signal.
-constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChangeData = 4, kChangeRange = 32;
+constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChannelGroupsChangeData = 4,
+                   kChangeRange = 32;
 
 void RoundLimits(sLimitsFloat& l, float min, float max, float res) {
   l.resolution = res;
@@ -250,8 +251,8 @@ void NotifyDisplay(sControl* c, uint32_t) {
       nb.SetControlBit(ChannelLedBit(ch.n), 0);
     }
     g_VerticalChangedChannels.Add(ch.n);
-    nb.MarkChangeWord(ch.n, kChangeDisplay | kChangeData);
-    ArmFirstTrigger();
+    nb.MarkChangeWord(ch.n, kChangeDisplay | kChannelGroupsChangeData);
+    ChannelGroupsArmFirstTrigger();
     PostChannelSetChanged();
   }
   if (*c->value->oneofn.current == 0 && Find(ch.n, kChOffset)) Signal().CloseOffsetKnobDialog(ch.n);
@@ -340,7 +341,7 @@ void NotifyInput(sControl* c, uint32_t) {
   Signal().SetInputImpedance(n, FrontEnd().InputImpedance(n, code));
 }
 
-void NotifyBandwidth(sControl* c, uint32_t) {
+void ChannelGroupsNotifyBandwidth(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   PauseAcquisition();
   ChannelSetNeighbours().MarkChangeWord(n, kChangeDisplay | kChangeRange | kChangeVertical);
@@ -685,7 +686,7 @@ Channel& ActiveChannel(int32_t n) {
 }
 
 // ---- group handlers
-void AfterInit(int32_t group) {
+void ChannelGroupsAfterInit(int32_t group) {
   const int32_t n = group - kGroupFirstChannel;
   if (n < 0 || n >= kChannelCount) return;
   Channel& ch = ActiveChannel(n);
@@ -701,7 +702,7 @@ void AfterInit(int32_t group) {
   RefreshChannelInputChoices(n, nullptr);
 }
 // A recall wrote the record into the shadow record, which the controls' shadows are.
-void Reapply(int32_t group, int32_t force) { MarkGroupChanged(group, 0, force); }
+void ChannelGroupsReapply(int32_t group, int32_t force) { MarkGroupChanged(group, 0, force); }
 void ResetDefaults(int32_t group) {
   const int32_t n = group - kGroupFirstChannel;
   if (n < 0 || n >= kChannelCount) return;
@@ -769,7 +770,7 @@ void Build(Channel& ch, int32_t n, bool external) {
   const int32_t vSlope[] = {1, 0, 2};
   const char* const* sl[] = {&kRising, &kFalling, &kBoth};
   Entries(ch.slope, 3, vSlope, sl);
-  const char* const* ref[] = {&kTop, &kMiddle, &kBottom};
+  const char* const* ref[] = {&kChannelGroupsTop, &kMiddle, &kChannelGroupsBottom};
   Entries(ch.reference, 3, v0123, ref);
   for (int32_t i = 0; i < 32; ++i) {
     const char* const* name = nullptr;
@@ -822,7 +823,10 @@ void Build(Channel& ch, int32_t n, bool external) {
   add(kChMagnifyScale, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
   add(kChMagnifyOffset, C, D, &kNameMagnifyOffset, Float(&cur.magnifyOffset, &sh.magnifyOffset, &d.magnifyOffset, &ch.mOffset, 6, 0, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
   add(kChMagnify, N, D, &kNameMagnify, one(&cur.magnify, &sh.magnify, &d.magnify, ch.magnify, 2, &ch.allowMagnify, nullptr), NotifyMagnify, ApplyMagnifyMode);
-  add(kChBandwidth, N, D, &kNameBandwidth, one(&cur.bandwidthLimit, &sh.bandwidthLimit, &d.bandwidthLimit, ch.bandwidth, 4, &ch.allowBandwidth, nullptr), NotifyBandwidth, nullptr);
+  add(kChBandwidth, N, D, &kNameBandwidth,
+      one(&cur.bandwidthLimit, &sh.bandwidthLimit, &d.bandwidthLimit, ch.bandwidth, 4,
+          &ch.allowBandwidth, nullptr),
+      ChannelGroupsNotifyBandwidth, nullptr);
   add(26, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
   add(27, M, D | kCtlSkip, nullptr, nullptr, NotifyNothing, nullptr);
   add(kChApplyVertical, M, D | kCtlSkip, nullptr, nullptr, external ? NotifyApplyExtRange : NotifyApplyVertical, nullptr);
@@ -848,8 +852,8 @@ void Build(Channel& ch, int32_t n, bool external) {
   }
   ch.list[k] = nullptr;
   ch.descriptor[0] = GroupList(ch.list);
-  ch.descriptor[1] = GroupAfterInit(AfterInit);
-  ch.descriptor[2] = GroupReapply(Reapply);
+  ch.descriptor[1] = GroupAfterInit(ChannelGroupsAfterInit);
+  ch.descriptor[2] = GroupReapply(ChannelGroupsReapply);
   ch.descriptor[3] = GroupReset(ResetDefaults);
   ch.descriptor[4] = GroupEnd();
 }

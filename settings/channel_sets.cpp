@@ -41,12 +41,13 @@ constexpr int32_t kInputAcquiring = 0;
 constexpr int32_t kInputTriggerOnly = 1;
 
 // Change-word bits of a channel signal.
-constexpr uint32_t kChangeVertical = 1, kChangeDisplay = 2, kChangeData = 4, kChangeDropped = 128;
+constexpr uint32_t kChannelSetsChangeVertical = 1, kChannelSetsChangeDisplay = 2,
+                   kChannelSetsChangeData = 4, kChangeDropped = 128;
 // Pod channel display states.
 constexpr int32_t kPodChannelOff = 1, kPodChannelOn = 3;
 
-cContract<cChannelSetNeighbours> g_neighbours;
-cChannelSetNeighbours& N() { return g_neighbours.Get(); }
+cContract<cChannelSetNeighbours> g_channelSetsNeighbours;
+cChannelSetNeighbours& ChannelSetsN() { return g_channelSetsNeighbours.Get(); }
 
 // The controls that depend on which channels are shown (re-validated after a display change):
 // group in the low half, id in the high half.
@@ -60,11 +61,11 @@ const uint32_t kDisplayDependents[] = {
 // The digital display: the digital group's display-dependent controls besides those above.
 const uint32_t kDigitalDependents[] = {Packed(13, 0), Packed(13, 1), 0};
 
-void ArmFirstTrigger() {
+void ChannelSetsArmFirstTrigger() {
   SetFirstTrigAction(GetControlInt(kGroupAcquisition, 4) == 1 ? 1 : 0);
 }
 
-void SetChannelLed(int32_t n, int32_t on) { N().SetControlBit(ChannelLedBit(n), on); }
+void SetChannelLed(int32_t n, int32_t on) { ChannelSetsN().SetControlBit(ChannelLedBit(n), on); }
 
 void SetDisplayedFlag(int32_t n, int32_t on) {
   ChannelCurrentRecord(n).displayed = on;
@@ -128,9 +129,9 @@ sLabelRecord MakeSummaryRecord(int32_t entry) {
 
 }  // namespace
 
-cChannelSetNeighbours& ChannelSetNeighbours() { return N(); }
+cChannelSetNeighbours& ChannelSetNeighbours() { return ChannelSetsN(); }
 void InstallChannelSetNeighbours(std::unique_ptr<cChannelSetNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_channelSetsNeighbours.Install(std::move(impl));
 }
 
 void cChannelSetNeighbours::UseFrontEnd(int32_t n, int32_t real) {
@@ -202,12 +203,12 @@ void BuildChannelSets() {
     AddChannelToSets(n);
   }
   sSignalSetIter it(g_InstalledChannels);
-  for (int32_t s; it.Next(s);) N().ReleaseBuffers(s);
+  for (int32_t s; it.Next(s);) ChannelSetsN().ReleaseBuffers(s);
   // The sources that cannot acquire are handed to the acquisition run loop to be dropped; the
   // scratch set is left empty.
   g_NotInstalledScratch = g_InstalledChannels;
   g_NotInstalledScratch.Complement();
-  N().DropSignals(g_NotInstalledScratch);
+  ChannelSetsN().DropSignals(g_NotInstalledScratch);
   g_NotInstalledScratch.Clear();
   SetSourceSets();
   g_setsBuilt = true;
@@ -221,13 +222,13 @@ bool IsChannelInstalled(int32_t n) {
 void DisableChannelInput(int32_t n) {
   if (n < 0 || n >= kChannelCount) return;
   PauseAcquisition();
-  N().UseFrontEnd(n, 0);
+  ChannelSetsN().UseFrontEnd(n, 0);
   BindFrontPanelKey(ChannelScaleKnobCode(n), nullptr, kBindKnob);
   BindFrontPanelKey(ChannelOffsetKnobCode(n), nullptr, kBindKnob);
   if (g_InstalledChannels.Contains(n)) {
-    N().MarkChangeWord(n, kChangeVertical | kChangeDropped);
-    N().DisplaySignal(n, 0);
-    N().RemoveChannelMeasurements(n);
+    ChannelSetsN().MarkChangeWord(n, kChannelSetsChangeVertical | kChangeDropped);
+    ChannelSetsN().DisplaySignal(n, 0);
+    ChannelSetsN().RemoveChannelMeasurements(n);
     g_AnalysisRequests.changedData.Add(n);
   }
   for (sSignalSet* s : {&g_InstalledChannels, &g_TriggerOnlyInputs, &g_EverInstalledChannels,
@@ -246,7 +247,7 @@ void DisableChannelInput(int32_t n) {
 void EnableChannelInput(int32_t n) {
   if (n < 0 || n >= kChannelCount) return;
   PauseAcquisition();
-  N().UseFrontEnd(n, 1);
+  ChannelSetsN().UseFrontEnd(n, 1);
   AddChannelToSets(n);
   const int32_t group = ChannelGroup(n);
   BuildControlGroup(group);
@@ -256,7 +257,7 @@ void EnableChannelInput(int32_t n) {
     ResetGroup(group, 0);
   else
     ReapplyGroup(group, 0, 0);
-  N().MarkVerticalAttribute(n, kChangeDropped);
+  ChannelSetsN().MarkVerticalAttribute(n, kChangeDropped);
   SetSourceSets();
 }
 
@@ -274,28 +275,28 @@ void SetChannelsDisplayed(const sSignalSet& set, int32_t on) {
       g_VerticalChangedChannels.Add(i);
       SetDisplayedFlag(i, on);
       if (on) {
-        N().DisplaySignal(i, 1);
-        N().MarkChangeWord(i, kChangeDisplay | kChangeData);
+        ChannelSetsN().DisplaySignal(i, 1);
+        ChannelSetsN().MarkChangeWord(i, kChannelSetsChangeDisplay | kChannelSetsChangeData);
         SetChannelLed(i, 1);
       } else {
-        N().MarkChangeWord(i, kChangeDisplay);
+        ChannelSetsN().MarkChangeWord(i, kChannelSetsChangeDisplay);
       }
     } else if (wanted && flag != on) {
       SetDisplayedFlag(i, on);
-      N().DisplaySignal(i, on);
+      ChannelSetsN().DisplaySignal(i, on);
       SetChannelLed(i, on);
       g_VerticalChangedChannels.Add(i);
-      N().MarkChangeWord(i, kChangeDisplay | kChangeData);
+      ChannelSetsN().MarkChangeWord(i, kChannelSetsChangeDisplay | kChannelSetsChangeData);
     } else if (!wanted && shown) {
       g_DisplayedChannels.Remove(i);
       g_VerticalChangedChannels.Add(i);
       if (flag) {
         SetDisplayedFlag(i, 0);
         g_AnalysisRequests.changedData.Add(i);
-        N().DisplaySignal(i, 0);
+        ChannelSetsN().DisplaySignal(i, 0);
         SetChannelLed(i, 0);
       }
-      N().MarkChangeWord(i, kChangeDisplay | kChangeData);
+      ChannelSetsN().MarkChangeWord(i, kChannelSetsChangeDisplay | kChannelSetsChangeData);
     } else {
       continue;
     }
@@ -304,7 +305,7 @@ void SetChannelsDisplayed(const sSignalSet& set, int32_t on) {
   }
   if (changed) {
     MarkControlListRefresh(nullptr, 0, kDisplayDependents);
-    ArmFirstTrigger();
+    ChannelSetsArmFirstTrigger();
   }
 }
 
@@ -324,18 +325,18 @@ void SetDigitalChannelsDisplayed(const sSignalSet& set, int32_t on) {
       if (wanted && shown) {
         if (*state == target) continue;
         *state = target;
-        N().DisplaySignal(i, on ? 1 : 0);
+        ChannelSetsN().DisplaySignal(i, on ? 1 : 0);
         g_VerticalChangedChannels.Add(i);
-        N().MarkChangeWord(i, kChangeDisplay | kChangeData);
+        ChannelSetsN().MarkChangeWord(i, kChannelSetsChangeDisplay | kChannelSetsChangeData);
       } else if (wanted) {
         g_DisplayedChannels.Add(i);
         g_VerticalChangedChannels.Add(i);
         *state = target;
         if (on) {
-          N().DisplaySignal(i, 1);
-          N().MarkChangeWord(i, kChangeDisplay | kChangeData);
+          ChannelSetsN().DisplaySignal(i, 1);
+          ChannelSetsN().MarkChangeWord(i, kChannelSetsChangeDisplay | kChannelSetsChangeData);
         } else {
-          N().MarkChangeWord(i, kChangeDisplay);
+          ChannelSetsN().MarkChangeWord(i, kChannelSetsChangeDisplay);
         }
       } else if (shown) {
         g_DisplayedChannels.Remove(i);
@@ -343,8 +344,8 @@ void SetDigitalChannelsDisplayed(const sSignalSet& set, int32_t on) {
         if (*state == kPodChannelOn) {
           *state = kPodChannelOff;
           g_AnalysisRequests.changedData.Add(i);
-          N().DisplaySignal(i, 0);
-          N().MarkChangeWord(i, kChangeDisplay | kChangeData);
+          ChannelSetsN().DisplaySignal(i, 0);
+          ChannelSetsN().MarkChangeWord(i, kChannelSetsChangeDisplay | kChannelSetsChangeData);
         }
       } else {
         continue;
@@ -356,12 +357,12 @@ void SetDigitalChannelsDisplayed(const sSignalSet& set, int32_t on) {
   if (changed) {
     MarkControlListRefresh(nullptr, 0, kDisplayDependents);
     MarkControlListRefresh(nullptr, 0, kDigitalDependents);
-    ArmFirstTrigger();
+    ChannelSetsArmFirstTrigger();
   }
 }
 
 void PostChannelSetChanged() {
-  if (N().TextWindowShown()) N().RaiseSystemEvent(kEventChannelSetChanged);
+  if (ChannelSetsN().TextWindowShown()) ChannelSetsN().RaiseSystemEvent(kEventChannelSetChanged);
 }
 
 const sChannelSummaryEntry& GetChannelSummaryEntry(int32_t entry) {

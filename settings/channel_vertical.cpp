@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "settings/channel_sets.h"
+
 const sChannelSettings& ChannelDefaultRecord() {
   static const sChannelSettings kDefaults = [] {
     sChannelSettings d{};
@@ -29,7 +31,6 @@ int32_t InputCodeOf(int32_t coupling, int32_t impedance) {
 }
 
 namespace {
-bool IsAcCoupling(int32_t coupling) { return coupling >= 2 && coupling <= 5; }
 
 sInputChoice Finish(int32_t coupling, int32_t impedance, bool replaced) {
   if (impedance == kImpedance50Ohm && IsAcCoupling(coupling)) impedance = kImpedance1MOhm;

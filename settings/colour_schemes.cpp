@@ -85,8 +85,8 @@ sSchemeState& S() {
   return s;
 }
 
-cContract<cColourSchemeNeighbours> g_neighbours;
-cColourSchemeNeighbours& N() { return g_neighbours.Get(); }
+cContract<cColourSchemeNeighbours> g_colourSchemesNeighbours;
+cColourSchemeNeighbours& ColourSchemesN() { return g_colourSchemesNeighbours.Get(); }
 
 int32_t Slot(int32_t index) { return index - kFirstDisplayColour; }
 bool IsSchemeColour(int32_t index) {
@@ -95,14 +95,14 @@ bool IsSchemeColour(int32_t index) {
 
 // The current scheme's index, kept inside 0-2.
 int32_t CurrentScheme() {
-  const int32_t s = N().SchemeIndex();
+  const int32_t s = ColourSchemesN().SchemeIndex();
   return s >= 0 && s < kSchemeCount ? s : kUserScheme;
 }
 
 // The palette colour of `index` from the scheme, then the board's colour load.
 void ApplySchemeColour(int32_t scheme, int32_t index, int32_t flag) {
   g_ScopePalette.SetColorHSV(index, S().schemes[scheme][Slot(index)]);
-  N().LoadBoardColour(index, g_ScopePalette.GetColor(index), flag);
+  ColourSchemesN().LoadBoardColour(index, g_ScopePalette.GetColor(index), flag);
 }
 
 void ApplyScheme(int32_t scheme, int32_t flag) {
@@ -111,7 +111,7 @@ void ApplyScheme(int32_t scheme, int32_t flag) {
 
 // The edited colour (an editable palette index; the first one when the setting holds another).
 int32_t EditColourIndex() {
-  const int32_t c = N().EditColour();
+  const int32_t c = ColourSchemesN().EditColour();
   for (int32_t e : kEditableColours)
     if (e == c) return c;
   return kEditableColours[0];
@@ -196,8 +196,8 @@ const char* DefaultColourCaption() { return S().caption.c_str(); }
 void ApplyColorScheme() {
   ApplyScheme(CurrentScheme(), 1);
   SelectEditColor();
-  N().Queue(ApplyGridIntensity);
-  N().NotifySchemeControls();
+  ColourSchemesN().Queue(ApplyGridIntensity);
+  ColourSchemesN().NotifySchemeControls();
   ApplyColorChanges();
 }
 
@@ -205,26 +205,26 @@ void SelectEditColor() {
   sSchemeState& s = S();
   const int32_t edit = EditColourIndex();
   ShowPreview();
-  N().PointEditItems(&s.schemes[kUserScheme][Slot(edit)], &s.recalled[Slot(edit)]);
-  N().RefreshItems(kItemHue, kItemValue);
+  ColourSchemesN().PointEditItems(&s.schemes[kUserScheme][Slot(edit)], &s.recalled[Slot(edit)]);
+  ColourSchemesN().RefreshItems(kItemHue, kItemValue);
   s.caption = "Default " + CapitalisedWords(EditableColourName(edit)) + " Color";
-  N().SetDefaultButtonCaption(s.caption.c_str());
-  N().RefreshItems(kItemDefaultEdit, kItemDefaultEdit);
+  ColourSchemesN().SetDefaultButtonCaption(s.caption.c_str());
+  ColourSchemesN().RefreshItems(kItemDefaultEdit, kItemDefaultEdit);
 }
 
 void ApplyEditedColor() {
   const int32_t edit = EditColourIndex();
   g_ScopePalette.SetColorHSV(edit, S().schemes[kUserScheme][Slot(edit)]);
   ShowPreview();
-  if (edit == kGridColour) N().RefreshItems(kItemGridIntensity, kItemGridIntensity);
+  if (edit == kGridColour) ColourSchemesN().RefreshItems(kItemGridIntensity, kItemGridIntensity);
 }
 
 void ApplyGridIntensity() {
   sSchemeState& s = S();
   ApplySchemeColour(kUserScheme, kGridColour, 0);
-  N().PointGridIntensity(&s.schemes[kUserScheme][Slot(kGridColour)].value,
-                         &s.recalled[Slot(kGridColour)].value);
-  N().RefreshItems(kItemGridIntensity, kItemGridIntensity);
+  ColourSchemesN().PointGridIntensity(&s.schemes[kUserScheme][Slot(kGridColour)].value,
+                                      &s.recalled[Slot(kGridColour)].value);
+  ColourSchemesN().RefreshItems(kItemGridIntensity, kItemGridIntensity);
 }
 
 void ResetAllColors() {
@@ -234,7 +234,7 @@ void ResetAllColors() {
     g_ScopePalette.SetColorHSV(i, s.schemes[kUserScheme][Slot(i)]);
   }
   ShowPreview();
-  N().RefreshItems(kItemHue, kItemGridIntensity);
+  ColourSchemesN().RefreshItems(kItemHue, kItemGridIntensity);
 }
 
 void ResetEditedColor() {
@@ -243,8 +243,8 @@ void ResetEditedColor() {
   c = DefaultDisplayColour(edit);
   g_ScopePalette.SetColorHSV(edit, c);
   ShowPreview();
-  N().RefreshItems(kItemHue, kItemValue);
-  if (edit == kGridColour) N().RefreshItems(kItemGridIntensity, kItemGridIntensity);
+  ColourSchemesN().RefreshItems(kItemHue, kItemValue);
+  if (edit == kGridColour) ColourSchemesN().RefreshItems(kItemGridIntensity, kItemGridIntensity);
 }
 
 void ApplyColorsToDisplay() {
@@ -269,7 +269,7 @@ void ValidateHue(sControl* control, sControlRequest* request) {
 
 void EnterCaptureColors() {
   sSchemeState& s = S();
-  cColourSchemeNeighbours& n = N();
+  cColourSchemeNeighbours& n = ColourSchemesN();
   if (!n.CaptureColoursOption() || s.captureIndex != kNoCapture) return;
   n.AllowSchemeValue(kCaptureScheme, true);
   s.captureIndex = CurrentScheme();
@@ -282,7 +282,7 @@ void EnterCaptureColors() {
 
 void LeaveCaptureColors() {
   sSchemeState& s = S();
-  cColourSchemeNeighbours& n = N();
+  cColourSchemeNeighbours& n = ColourSchemesN();
   if (s.captureIndex == kNoCapture) return;
   n.WriteSchemeIndex(s.captureIndex);
   n.RunControlUpdatePass();
@@ -297,7 +297,7 @@ bool CaptureColorsActive() { return S().captureIndex != kNoCapture; }
 
 void SwitchLevelColors() {
   sSchemeState& s = S();
-  cColourSchemeNeighbours& n = N();
+  cColourSchemeNeighbours& n = ColourSchemesN();
   const int32_t mode = n.DisplayMode();
   const bool defaultSetup = n.DefaultSetupRunning();
   if (s.levelRefresh != 0 || (n.BulkResetRunning() && !defaultSetup) || (defaultSetup && n.RecallRunning())) {
@@ -331,7 +331,7 @@ void ResetColourSchemes() { FactoryState(S()); }
 
 void ApplyColorChanges() {
   sSchemeState& s = S();
-  cColourSchemeNeighbours& n = N();
+  cColourSchemeNeighbours& n = ColourSchemesN();
   if (n.ScreenRedrawRunning()) {
     s.changesPending = true;
     return;
@@ -344,9 +344,9 @@ bool ColorChangesPending() { return S().changesPending; }
 
 // ---- neighbours
 
-cColourSchemeNeighbours& ColourSchemeNeighbours() { return N(); }
+cColourSchemeNeighbours& ColourSchemeNeighbours() { return ColourSchemesN(); }
 void InstallColourSchemeNeighbours(std::unique_ptr<cColourSchemeNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_colourSchemesNeighbours.Install(std::move(impl));
 }
 
 int32_t cColourSchemeNeighbours::SchemeIndex() { return GetControlInt(kDisplayGroup, kItemScheme); }

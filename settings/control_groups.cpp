@@ -66,7 +66,7 @@ struct Storage {
   std::unique_ptr<Block> functionBlock, measureSlots;
 };
 
-Storage& S() {
+Storage& ControlGroupsS() {
   static Storage s;
   return s;
 }
@@ -83,12 +83,12 @@ Cells Allocate(Block* block, size_t bytes) {
       return {&block->current[at], &block->shadow[at], &block->defaults[at]};
     }
   }
-  auto& c = S().cells.emplace_back(bytes * 3 + 8, 0);
+  auto& c = ControlGroupsS().cells.emplace_back(bytes * 3 + 8, 0);
   return {c.data(), c.data() + bytes, c.data() + 2 * bytes};
 }
 
 sControl* MakeControl(int32_t group, const StandIn& sp, Block* block) {
-  Storage& st = S();
+  Storage& st = ControlGroupsS();
   const char* const* name = sp.name ? &st.names.emplace_back(sp.name) : nullptr;
   sControl c{};
   c.group = group;
@@ -155,7 +155,7 @@ sControl* MakeControl(int32_t group, const StandIn& sp, Block* block) {
 template <size_t N>
 const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* block,
                            sControl* const* owned = nullptr, GroupInitFn afterInit = nullptr) {
-  Storage& st = S();
+  Storage& st = ControlGroupsS();
   auto& list = st.lists.emplace_back();
   for (const StandIn& sp : standIns) list.push_back(MakeControl(group, sp, block));
   for (; owned && *owned; ++owned) list.push_back(*owned);
@@ -169,7 +169,7 @@ const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* b
 
 // A group whose owner declares every control (null-terminated list).
 const sGroupTag* MakeOwnedGroup(sControl* const* owned, GroupInitFn afterInit) {
-  Storage& st = S();
+  Storage& st = ControlGroupsS();
   auto& list = st.lists.emplace_back();
   for (; owned && *owned; ++owned) list.push_back(*owned);
   list.push_back(nullptr);
@@ -181,7 +181,7 @@ const sGroupTag* MakeOwnedGroup(sControl* const* owned, GroupInitFn afterInit) {
 }
 
 const sGroupTag* MakeEmptyGroup(GroupInitFn afterInit = nullptr) {
-  Storage& st = S();
+  Storage& st = ControlGroupsS();
   auto& list = st.lists.emplace_back(1, nullptr);
   auto& d = st.descriptors.emplace_back();
   d.push_back(GroupList(list.data()));
@@ -191,8 +191,8 @@ const sGroupTag* MakeEmptyGroup(GroupInitFn afterInit = nullptr) {
 }
 
 Block* NewBlock(int32_t group, size_t size) {
-  S().blocks[group] = std::make_unique<Block>(size);
-  return S().blocks[group].get();
+  ControlGroupsS().blocks[group] = std::make_unique<Block>(size);
+  return ControlGroupsS().blocks[group].get();
 }
 
 // clang-format off
@@ -241,8 +241,8 @@ struct Fill {
   int32_t defaultValue;  // -2: keep
 };
 
-sControl* Find(int32_t group, int32_t id) {
-  for (auto& list : S().lists)
+sControl* ControlGroupsFind(int32_t group, int32_t id) {
+  for (auto& list : ControlGroupsS().lists)
     for (sControl* c : list)
       if (c && c->group == group && c->id == id) return c;
   return nullptr;
@@ -268,7 +268,7 @@ void ApplyFills() {
   };
   // (40, 111) chooses among the installed channels: the channel sets attach it.
   for (const Fill& f : fills) {
-    sControl* c = Find(f.group, f.id);
+    sControl* c = ControlGroupsFind(f.group, f.id);
     if (!c || c->kind != kControlOneOfN) continue;
     sOneOfNValue& v = c->value->oneofn;
     v.allowed = f.allowed;
@@ -322,15 +322,15 @@ const Table& Descriptors() {
                                        files->defaults.data(),
                                        static_cast<uint16_t>(files->current.size())});
     }
-    S().functionBlock = std::make_unique<Block>(1212);
+    ControlGroupsS().functionBlock = std::make_unique<Block>(1212);
     // The function groups' controls (with the FFT controls 19, 20 and 29) keep their cells in
     // the function settings section.
     for (int32_t n = 0; n < 8; ++n) t.d[FunctionGroup(n)] = FunctionGroupDescriptor(n);
     NewBlock(34, 4344);
     t.d[34] = MakeEmptyGroup();
-    S().measureSlots = std::make_unique<Block>(kMeasureSlotsSectionSize);
+    ControlGroupsS().measureSlots = std::make_unique<Block>(kMeasureSlotsSectionSize);
     {
-      Block* slots = S().measureSlots.get();
+      Block* slots = ControlGroupsS().measureSlots.get();
       BindMeasureSlotsSection({slots->current.data(), slots->shadow.data(),
                                slots->defaults.data(), static_cast<uint16_t>(slots->current.size())});
     }
@@ -380,7 +380,7 @@ sSettingsBlock View(Block* b) {
 
 sSettingsBlock HorizontalBlockBytes() {
   Descriptors();
-  return View(S().blocks[kGroupTimebase].get());
+  return View(ControlGroupsS().blocks[kGroupTimebase].get());
 }
 
 void SetRunActionsGroupDescriptor(const sGroupTag* descriptor) { g_runActions = descriptor; }
@@ -394,7 +394,7 @@ const sGroupTag* StaticGroupDescriptor(int32_t group) {
 sSettingsBlock GetGroupSettingsBlock(int32_t group) {
   Descriptors();
   if (group >= kGroupFirstFunction && group < kGroupFirstFunction + 8)
-    return View(S().functionBlock.get());
+    return View(ControlGroupsS().functionBlock.get());
   if (group < 0 || group >= kControlGroupCount) return View(nullptr);
   // The acquisition record is the block itself; the horizontal record is written field by field
   // from the controls (its doubles are not 8-byte aligned in the record).
@@ -418,13 +418,13 @@ sSettingsBlock GetGroupSettingsBlock(int32_t group) {
     return {reinterpret_cast<uint8_t*>(&g_AcqRecord), reinterpret_cast<uint8_t*>(&g_AcqShadow),
             reinterpret_cast<uint8_t*>(&g_AcqDefaults), static_cast<uint16_t>(sizeof(sAcqSettingsRecord))};
   if (group == kGroupTimebase) {
-    Block* b = S().blocks[group].get();
+    Block* b = ControlGroupsS().blocks[group].get();
     StoreHorizontalBlock(b->current.data(), b->shadow.data(), b->defaults.data());
   }
-  return View(S().blocks[group].get());
+  return View(ControlGroupsS().blocks[group].get());
 }
 
 sSettingsBlock GetMeasureSetupSlotsBlock() {
   Descriptors();
-  return View(S().measureSlots.get());
+  return View(ControlGroupsS().measureSlots.get());
 }

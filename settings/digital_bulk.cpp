@@ -28,8 +28,10 @@ void SetChannelState(int32_t pod, int32_t n, bool on) {
   SetControlValueById(PodGroup(pod), kPodFirstChannelState + n,
                       on ? (podOn ? 3 : 2) : (podOn ? 1 : 0));
 }
-void Set(int32_t group, int32_t id, int32_t value) { SetControlValueById(group, id, value); }
-void SetFloat(int32_t group, int32_t id, float value) {
+void DigitalBulkSet(int32_t group, int32_t id, int32_t value) {
+  SetControlValueById(group, id, value);
+}
+void DigitalBulkSetFloat(int32_t group, int32_t id, float value) {
   sControl* c = FindControl(group, id);
   if (!c) return;
   sControlRequest r{};
@@ -49,7 +51,7 @@ std::string ControlText(int32_t group, int32_t id) {
   return name + " " + value;
 }
 
-sLabelRecord MakeEntry() {
+sLabelRecord DigitalBulkMakeEntry() {
   sLabelRecord r{};
   r.active = 1;
   r.labelIndex = 8;
@@ -58,7 +60,7 @@ sLabelRecord MakeEntry() {
   for (int32_t i = 1; i < 10; ++i) r.controls[i] = {kGroupDigital, 255};
   return r;
 }
-const sLabelRecord g_entry = MakeEntry();
+const sLabelRecord g_entry = DigitalBulkMakeEntry();
 
 const void* Step(sExplicitSampleStep* s, uint32_t (*read)(const uint16_t*)) {
   if (!s || s->count < 0) return nullptr;
@@ -90,26 +92,26 @@ const void* Step(sExplicitSampleStep* s, uint32_t (*read)(const uint16_t*)) {
 }  // namespace
 
 int32_t SetDigitalState(int32_t value, int32_t run, int32_t force) {
-  Set(kGroupDigital, kDigState, value);
+  DigitalBulkSet(kGroupDigital, kDigState, value);
   return Run(run, force);
 }
 
 int32_t SetDigitalSize(int32_t value, int32_t run, int32_t force) {
-  Set(kGroupDigital, kDigSize, value);
+  DigitalBulkSet(kGroupDigital, kDigSize, value);
   return Run(run, force);
 }
 
 int32_t SetDigitalPods(int32_t podPair, int32_t on, float skew, float threshold,
                        int32_t thresholdMode, int32_t run, int32_t force) {
   if (podPair != 4 && podPair != 5) return podPair - 5;
-  if (on == 1) Set(kGroupDigital, kDigState, 1);
-  SetFloat(kGroupDigital, kDigProbeSkew, skew);
+  if (on == 1) DigitalBulkSet(kGroupDigital, kDigState, 1);
+  DigitalBulkSetFloat(kGroupDigital, kDigProbeSkew, skew);
   const int32_t first = podPair == 4 ? 0 : 2;
   for (int32_t pod = first; pod < first + 2; ++pod) {
     const int32_t g = PodGroup(pod);
     if (on == 1) SetPodState(pod, true);
-    Set(g, kPodThresholdMode, thresholdMode);
-    if (thresholdMode == THRESH_MODE_VAR) SetFloat(g, kPodThresholdValue, threshold);
+    DigitalBulkSet(g, kPodThresholdMode, thresholdMode);
+    if (thresholdMode == THRESH_MODE_VAR) DigitalBulkSetFloat(g, kPodThresholdValue, threshold);
     for (int32_t n = 0; n < 8; ++n) SetChannelState(pod, n, on == 1);
   }
   return Run(run, force);
@@ -119,7 +121,7 @@ int32_t SetDigitalChannel(int32_t signal, int32_t on, int32_t run, int32_t force
   if (signal < 4 || signal > 35) return Run(run, force);
   const int32_t pod = (signal - 4) / 8;
   if (on == 1) {
-    Set(kGroupDigital, kDigState, 1);
+    DigitalBulkSet(kGroupDigital, kDigState, 1);
     SetPodState(pod, true);
   }
   SetChannelState(pod, (signal - 4) % 8, on == 1);
@@ -127,7 +129,7 @@ int32_t SetDigitalChannel(int32_t signal, int32_t on, int32_t run, int32_t force
 }
 
 int32_t SetAllDigitalOff(int32_t run, int32_t force) {
-  Set(kGroupDigital, kDigState, 0);
+  DigitalBulkSet(kGroupDigital, kDigState, 0);
   for (int32_t pod = 0; pod < kPodCount; ++pod) {
     SetPodState(pod, false);
     for (int32_t n = 0; n < 8; ++n) SetChannelState(pod, n, false);
@@ -137,13 +139,13 @@ int32_t SetAllDigitalOff(int32_t run, int32_t force) {
 
 void SetPodThresholdVariable(int32_t pod, float level) {
   if (pod < 0 || pod >= kPodCount) return;
-  Set(PodGroup(pod), kPodThresholdMode, THRESH_MODE_VAR);
-  SetFloat(PodGroup(pod), kPodThresholdValue, level);
+  DigitalBulkSet(PodGroup(pod), kPodThresholdMode, THRESH_MODE_VAR);
+  DigitalBulkSetFloat(PodGroup(pod), kPodThresholdValue, level);
 }
 
 int32_t SetDigitalChannelsOn(const sSignalSet& set, int32_t on, int32_t run, int32_t force) {
   if (set.IsEmpty()) return 0;
-  if (on == 1) Set(kGroupDigital, kDigState, 1);
+  if (on == 1) DigitalBulkSet(kGroupDigital, kDigState, 1);
   for (int32_t id = 4; id <= 35; ++id) {
     if (!set.Contains(id)) continue;
     const int32_t pod = (id - 4) / 8;

@@ -35,8 +35,8 @@ namespace {
 sSignalSet g_shownByDefault(128);  // signals the stand-in display switched on
 sSignalSet g_definedByDefault(128);  // definitions the stand-in math holds
 
-cContract<cDigitalNeighbours> g_neighbours;
-cDigitalNeighbours& N() { return g_neighbours.Get(); }
+cContract<cDigitalNeighbours> g_digitalChannelsNeighbours;
+cDigitalNeighbours& DigitalChannelsN() { return g_digitalChannelsNeighbours.Get(); }
 
 float g_levels[19];
 constexpr float kHeights[3] = {1.0f / 19, 1.5f / 19, 3.0f / 19};
@@ -50,7 +50,9 @@ bool ChannelShown(int32_t k) {  // k = 0..31
          GetControlInt(PodGroup(pod), kPodFirstChannelState + k % 8) == 3;
 }
 
-void Set(int32_t id, int32_t value) { SetControlValueById(kGroupDigital, id, value); }
+void DigitalChannelsSet(int32_t id, int32_t value) {
+  SetControlValueById(kGroupDigital, id, value);
+}
 
 // ---- Allowed sets
 
@@ -104,14 +106,17 @@ void SelectLimits(sControl*, sControlRequest*) {
 
 // ---- Entries and values
 
-std::vector<sOneOfNEntry> Entries(std::initializer_list<int32_t> values) {
+std::vector<sOneOfNEntry> DigitalChannelsEntries(std::initializer_list<int32_t> values) {
   std::vector<sOneOfNEntry> e;
   for (int32_t v : values) e.push_back(sOneOfNEntry{v, 0, 0, nullptr, nullptr});
   return e;
 }
-std::vector<sOneOfNEntry> g_eOnOff = Entries({0, 1}), g_eState4 = Entries({0, 1, 2, 3}),
-                          g_eMode = Entries({0, 1, 2, 3, 4, 5}), g_eSize = Entries({0, 1, 2}),
-                          g_eSlope = Entries({1, 0}), g_eClockSlope = Entries({1, 0, 2});
+std::vector<sOneOfNEntry> g_eOnOff = DigitalChannelsEntries({0, 1}),
+                          g_eState4 = DigitalChannelsEntries({0, 1, 2, 3}),
+                          g_eMode = DigitalChannelsEntries({0, 1, 2, 3, 4, 5}),
+                          g_eSize = DigitalChannelsEntries({0, 1, 2}),
+                          g_eSlope = DigitalChannelsEntries({1, 0}),
+                          g_eClockSlope = DigitalChannelsEntries({1, 0, 2});
 std::vector<sOneOfNEntry> g_eSelector = [] {
   std::vector<sOneOfNEntry> e;
   for (int32_t v = 4; v <= 39; ++v) e.push_back(sOneOfNEntry{v, 0, 0, nullptr, nullptr});
@@ -127,22 +132,23 @@ std::vector<sOneOfNEntry> g_eClock = [] {
 sLimitsInt g_posLim{0, 18, 1, 1};
 sLimitsFloat g_skewLim{-100e-6f, 100e-6f, 1e-13f, 1e-13f, 1e-13f};
 
-struct Storage {
+struct DigitalChannelsStorage {
   std::vector<sControlValue> values;
   std::vector<sControl> controls;
   std::vector<sControl*> list;
   std::deque<std::string> names;  // stable addresses for the controls' name pointers
   std::deque<const char*> namePtrs;
 };
-Storage& S() {
-  static Storage s;
+DigitalChannelsStorage& DigitalChannelsS() {
+  static DigitalChannelsStorage s;
   return s;
 }
 
 #define REC(field) &g_DigitalRecord.field, &g_DigitalDefaults.field, &g_DigitalShadow.field
 
-sOneOfNValue Choice(std::vector<sOneOfNEntry>& e, int32_t* cur, int32_t* def, int32_t* shadow,
-                    sSignalSet* allowed, ControlValidateFn validate) {
+sOneOfNValue DigitalChannelsChoice(std::vector<sOneOfNEntry>& e, int32_t* cur, int32_t* def,
+                                   int32_t* shadow, sSignalSet* allowed,
+                                   ControlValidateFn validate) {
   return sOneOfNValue{static_cast<int32_t>(e.size()), 0, 0, cur, def, e.data(), allowed, validate,
                       shadow};
 }
@@ -172,13 +178,13 @@ void DigitalStateChanged(sControl*, uint32_t) {
   PauseAcquisition();
   // The panel's digital key lights while the digital display is on.
   const int32_t bit = g_CmdSwitches.kandorKeys ? 39 : (g_CmdSwitches.digital ? 26 : -1);
-  if (bit >= 0) N().SetControlBit(bit, DisplayOn() ? 1 : 0);
-  N().SetSignalLabelsShown(0);
+  if (bit >= 0) DigitalChannelsN().SetControlBit(bit, DisplayOn() ? 1 : 0);
+  DigitalChannelsN().SetSignalLabelsShown(0);
 }
 
 void ToggleDigitalState(sControl*, uint32_t) {
   PauseAcquisition();
-  Set(kDigState, g_DigitalRecord.state != 1 ? 1 : 0);
+  DigitalChannelsSet(kDigState, g_DigitalRecord.state != 1 ? 1 : 0);
 }
 
 void DigitalSizeChanged(sControl*, uint32_t) {
@@ -186,7 +192,7 @@ void DigitalSizeChanged(sControl*, uint32_t) {
   // One of the three size indicators of the panel lights.
   const int32_t size = g_DigitalRecord.size;
   const int32_t lit = size == 0 ? 42 : (size == 2 ? 40 : 41);
-  for (int32_t bit : {40, 41, 42}) N().SetControlBit(bit, bit == lit ? 1 : 0);
+  for (int32_t bit : {40, 41, 42}) DigitalChannelsN().SetControlBit(bit, bit == lit ? 1 : 0);
 }
 
 // ---- Selection
@@ -200,11 +206,11 @@ uint16_t ApplyDigitalSelection(sControl* c, sControlRequest* r) {
   const int32_t after = SelectionOf(g_DigitalRecord.selector);
   PauseAcquisition();
   if (before >= 0 && before != after) {
-    N().TraceColour(before, 0);
+    DigitalChannelsN().TraceColour(before, 0);
     if (sControl* h = FindDigitalHighlightControl(before)) MarkControlRefresh(h);
   }
   if (after >= 0) {
-    N().TraceColour(after, 1);
+    DigitalChannelsN().TraceColour(after, 1);
     if (sControl* h = FindDigitalHighlightControl(after)) MarkControlRefresh(h);
   }
   return res;
@@ -214,11 +220,11 @@ void DigitalSelectionChanged(sControl*, uint32_t) {
   PauseAcquisition();
   BindDigitalPositionKnob();
   const int32_t sel = SelectionOf(g_DigitalRecord.selector);
-  N().SelectDigitalSignal(sel);
+  DigitalChannelsN().SelectDigitalSignal(sel);
   if (sel == -1) return;
   for (int32_t i = 0; i < 38 && g_order[i] != -1; ++i)
     if (g_order[i] == sel) {
-      Set(kDigSelect, i);
+      DigitalChannelsSet(kDigSelect, i);
       return;
     }
 }
@@ -233,7 +239,7 @@ int32_t MembershipState(int32_t signal, int32_t bus) {
 template <typename Fn>
 void ForEachBusMember(int32_t bus, Fn fn) {
   sSignalSet allowed(128);
-  N().AllowedSources(3, &allowed);
+  DigitalChannelsN().AllowedSources(3, &allowed);
   for (int32_t id = 0; id <= 54; ++id) {
     if (SignalCategoryOfId(id) != kCategoryDigital || id < 4 || id > 35) continue;
     const int32_t state = MembershipState(id, bus);
@@ -248,24 +254,24 @@ void BusStateChanged(sControl* c, uint32_t) {
   const int32_t b = c->id - kDigFirstBusState;
   const int32_t s = 36 + b, k = 11 + b;
   if (g_DigitalRecord.busState[b] == 3) {
-    if (IsDigitalBusMode3(b)) Set(kDigSelector, s);
-    if (!N().DisplaySignal(s, 1)) {
+    if (IsDigitalBusMode3(b)) DigitalChannelsSet(kDigSelector, s);
+    if (!DigitalChannelsN().DisplaySignal(s, 1)) {
       ShowSettingsMessage(39, "digital bus");
-    } else if (!N().IsDerivedDefined(k)) {
+    } else if (!DigitalChannelsN().IsDerivedDefined(k)) {
       int32_t members[55], flags[55];
       const int32_t count = CollectBusMembers(b, members, flags);
-      N().DefineDerived(k, 3, 6, members, flags, count);
+      DigitalChannelsN().DefineDerived(k, 3, 6, members, flags, count);
       if (sControl* apply = FindControl(kGroupTimebase, 13)) MarkControlRefresh(apply);
     } else {
       AddBusMembers(b);
     }
-  } else if (N().SignalShown(s)) {
-    N().DisplaySignal(s, 0);
-    N().RemoveDerivedDefinition(k);
+  } else if (DigitalChannelsN().SignalShown(s)) {
+    DigitalChannelsN().DisplaySignal(s, 0);
+    DigitalChannelsN().RemoveDerivedDefinition(k);
   }
   OrVerticalChangeBits(s, 4, kContextCurrent);
   Changed(s);
-  N().PostChannelSetChanged();
+  DigitalChannelsN().PostChannelSetChanged();
 }
 
 void BusDisplayModeChanged(sControl* c, uint32_t) {
@@ -317,15 +323,15 @@ void DigitalSlopeChanged(sControl* c, uint32_t) {
   if (source < 4 || source > 39 || source == 36 || source == 37) return;
   PauseAcquisition();
   RaiseTriggerChanged();
-  N().SetSourceSlope(source, g_DigitalRecord.slope);
-  N().UpdateSlopeLeds(c);
+  DigitalChannelsN().SetSourceSlope(source, g_DigitalRecord.slope);
+  DigitalChannelsN().UpdateSlopeLeds(c);
 }
 
 void DigitalTriggerSourceChanged(sControl*, uint32_t) {
   const int32_t source = TriggerSource();
   if (source < 4 || source > 35 || !g_TriggerCapableSources.Contains(source)) return;
   PauseAcquisition();
-  if (TriggerMode() == 0) N().SetSourceSlope(source, g_DigitalRecord.slope);
+  if (TriggerMode() == 0) DigitalChannelsN().SetSourceSlope(source, g_DigitalRecord.slope);
   RaiseTriggerChanged();
 }
 
@@ -344,7 +350,7 @@ int32_t TieRank(int32_t id) {
 }
 // -1: a before b.
 int32_t CompareDisplayOrder(int32_t a, int32_t b) {
-  const int32_t wa = N().DisplayWord(a), wb = N().DisplayWord(b);
+  const int32_t wa = DigitalChannelsN().DisplayWord(a), wb = DigitalChannelsN().DisplayWord(b);
   if (wa != wb) return wa > wb ? -1 : 1;
   const int32_t pa = PositionOf(a), pb = PositionOf(b);
   if (pa != pb) return pa > pb ? -1 : 1;
@@ -371,12 +377,12 @@ void BuildDigitalDisplayOrder(sControl*, uint32_t) {
   g_order[n] = -1;
   int32_t index = 0;
   while (g_order[index] != -1 && g_order[index] != g_DigitalRecord.selector) ++index;
-  Set(kDigSelect, index);
+  DigitalChannelsSet(kDigSelect, index);
 }
 
 void DigitalSelectChanged(sControl*, uint32_t) {
   const int32_t i = g_DigitalRecord.select;
-  if (i >= 0 && i < 38 && g_order[i] != -1) Set(kDigSelector, g_order[i]);
+  if (i >= 0 && i < 38 && g_order[i] != -1) DigitalChannelsSet(kDigSelector, g_order[i]);
 }
 
 void ReorderDigitalPositions(sControl* c, uint32_t) {
@@ -391,13 +397,13 @@ void ReorderDigitalPositions(sControl* c, uint32_t) {
   if (g_DigitalRecord.autoSize) {
     const float need = static_cast<float>(buses.size() + channels.size()) * 0.6f * kHeights[2];
     step = need > 0.9f ? -1 : -2;
-    Set(kDigSize, need > 0.9f ? 1 : 2);
+    DigitalChannelsSet(kDigSize, need > 0.9f ? 1 : 2);
   } else {
     step = g_DigitalRecord.size == 2 ? -2 : -1;
   }
   int32_t p = 18;
   for (auto it = buses.rbegin(); it != buses.rend(); ++it) {
-    Set(kDigFirstBusPos + *it, p);
+    DigitalChannelsSet(kDigFirstBusPos + *it, p);
     p += step;
     if (p < 0) p = 18;
   }
@@ -507,7 +513,7 @@ void LinkControls() {
   Link(kDigSlope, {{D, kDigTriggerSource}, {kGroupRunActions, 11}, {kGroupTrigger, 86}});
 }
 
-void AfterInit(int32_t group) {
+void DigitalChannelsAfterInit(int32_t group) {
   if (group == kGroupDigital) {
     BindKeys();
     LinkControls();
@@ -519,7 +525,7 @@ void AfterInit(int32_t group) {
   for (int32_t id = 0; id <= 3; ++id) g_clockAllowed.Remove(id);
   g_clockAllowed.Add(55);
 }
-void Reapply(int32_t group, int32_t run) {
+void DigitalChannelsReapply(int32_t group, int32_t run) {
   MarkGroupChanged(group, 0, run);
   // At start-up the stored probe skew must count as a change so that its notify programs it.
   if (g_StartupInProgress.load() != 0) {
@@ -533,10 +539,10 @@ void Reapply(int32_t group, int32_t run) {
 }
 void Reset(int32_t group) { ResetGroupDefaults(group, 0); }
 
-std::vector<sGroupTag> g_descriptor;
+std::vector<sGroupTag> g_digitalChannelsDescriptor;
 
-void Build() {
-  Storage& st = S();
+void DigitalChannelsBuild() {
+  DigitalChannelsStorage& st = DigitalChannelsS();
   sDigitalRecord& d = g_DigitalDefaults;
   d = sDigitalRecord{};
   d.selector = 4;
@@ -564,10 +570,10 @@ void Build() {
     st.controls.push_back(
         sControl{kind, flags, kGroupDigital, id, n, value, notify, apply, 0, nullptr});
   };
-  sControlValue v = Choice(g_eOnOff, REC(state), &g_stateAllowed, RuleA);
+  sControlValue v = DigitalChannelsChoice(g_eOnOff, REC(state), &g_stateAllowed, RuleA);
   add(0, kControlOneOfN, kCtlPreValidate, "Digital State", &v, DigitalStateChanged,
       ApplyDigitalState);
-  v = Choice(g_eSelector, REC(selector), &g_selectorAllowed, RuleB);
+  v = DigitalChannelsChoice(g_eSelector, REC(selector), &g_selectorAllowed, RuleB);
   add(1, kControlOneOfN, kCtlPreValidate, "Digital Signal Selector", &v, DigitalSelectionChanged,
       ApplyDigitalSelection);
   const char* busNames[4][6] = {
@@ -580,7 +586,7 @@ void Build() {
       {"Digital Bus4 State", "Bus4 Pos", "Digital Bus4 Display Mode", "Digital Bus4 Label",
        "Digital Bus4 Clear", "Bus4 Serial Pos"}};
   for (int32_t b = 0; b < 4; ++b) {
-    v = Choice(g_eState4, REC(busState[b]), &g_busAllowed[b], RuleC);
+    v = DigitalChannelsChoice(g_eState4, REC(busState[b]), &g_busAllowed[b], RuleC);
     add(2 + b, kControlOneOfN, kCtlDeferred | kCtlPreValidate, busNames[b][0], &v,
         BusStateChanged, ApplyBusState);
   }
@@ -589,7 +595,7 @@ void Build() {
     add(6 + b, kControlContinuous, 0, busNames[b][1], &v, nullptr, nullptr);
   }
   for (int32_t b = 0; b < 4; ++b) {
-    v = Choice(g_eMode, REC(busMode[b]), &g_modeAllowed, RuleD);
+    v = DigitalChannelsChoice(g_eMode, REC(busMode[b]), &g_modeAllowed, RuleD);
     add(10 + b, kControlOneOfN, kCtlPreValidate, busNames[b][2], &v, BusDisplayModeChanged,
         nullptr);
   }
@@ -608,7 +614,7 @@ void Build() {
   add(25, kControlMomentary, kCtlSkip, "Digital Reorder Down", nullptr, ReorderDigitalPositions,
       nullptr);
   add(26, kControlMomentary, kCtlSkip, "Digital HK State", nullptr, ToggleDigitalState, nullptr);
-  v = Choice(g_eSize, REC(size), &g_sizeAllowed, RuleE);
+  v = DigitalChannelsChoice(g_eSize, REC(size), &g_sizeAllowed, RuleE);
   add(27, kControlOneOfN, kCtlDeferred | kCtlPreValidate, "Digital Size", &v, DigitalSizeChanged,
       nullptr);
   add(28, kControlMomentary, kCtlDeferred | kCtlSkip, "Digital Compute Order", nullptr,
@@ -619,21 +625,21 @@ void Build() {
   for (int32_t b = 0; b < 4; ++b)
     add(30 + b, kControlMomentary, kCtlDeferred, nullptr, nullptr, BusGeometry, nullptr);
   add(34, kControlMomentary, kCtlDeferred, nullptr, nullptr, DigitalTriggerSourceChanged, nullptr);
-  v = Choice(g_eSlope, REC(slope), &g_slopeAllowed, nullptr);
+  v = DigitalChannelsChoice(g_eSlope, REC(slope), &g_slopeAllowed, nullptr);
   add(35, kControlOneOfN, 0, nullptr, &v, DigitalSlopeChanged, nullptr);
   add(36, kControlMomentary, kCtlDeferred, nullptr, nullptr, Nothing, nullptr);
-  v = Choice(g_eOnOff, REC(autoSize), &g_autoAllowed, nullptr);
+  v = DigitalChannelsChoice(g_eOnOff, REC(autoSize), &g_autoAllowed, nullptr);
   add(37, kControlOneOfN, kCtlPreference, "Digital Reorder Auto Size", &v, nullptr, nullptr);
   const char* clockNames[4] = {"Digital Bus1 Clock", "Digital Bus2 Clock", "Digital Bus3 Clock",
                                "Digital Bus4 Clock"};
   const char* slopeNames[4] = {"Digital Bus1 Clock Slope", "Digital Bus2 Clock Slope",
                                "Digital Bus3 Clock Slope", "Digital Bus4 Clock Slope"};
   for (int32_t b = 0; b < 4; ++b) {
-    v = Choice(g_eClock, REC(busClock[b]), &g_clockAllowed, nullptr);
+    v = DigitalChannelsChoice(g_eClock, REC(busClock[b]), &g_clockAllowed, nullptr);
     add(38 + b, kControlOneOfN, 0, clockNames[b], &v, BusClockChanged, nullptr);
   }
   for (int32_t b = 0; b < 4; ++b) {
-    v = Choice(g_eClockSlope, REC(busClockSlope[b]), nullptr, nullptr);
+    v = DigitalChannelsChoice(g_eClockSlope, REC(busClockSlope[b]), nullptr, nullptr);
     add(42 + b, kControlOneOfN, 0, slopeNames[b], &v, BusClockSlopeChanged, nullptr);
   }
   for (int32_t b = 0; b < 4; ++b) {
@@ -642,24 +648,26 @@ void Build() {
   }
   for (sControl& c : st.controls) st.list.push_back(&c);
   st.list.push_back(nullptr);
-  g_descriptor = {GroupList(st.list.data()), GroupAfterInit(AfterInit), GroupReapply(Reapply),
-                  GroupReset(Reset), GroupEnd()};
+  g_digitalChannelsDescriptor = {
+      GroupList(st.list.data()), GroupAfterInit(DigitalChannelsAfterInit),
+      GroupReapply(DigitalChannelsReapply), GroupReset(Reset), GroupEnd()};
 }
+#undef REC
 
 }  // namespace
 
 const sGroupTag* DigitalGroupDescriptor() {
-  if (g_descriptor.empty()) Build();
-  return g_descriptor.data();
+  if (g_digitalChannelsDescriptor.empty()) DigitalChannelsBuild();
+  return g_digitalChannelsDescriptor.data();
 }
 
-cDigitalNeighbours& DigitalNeighbours() { return g_neighbours.Get(); }
+cDigitalNeighbours& DigitalNeighbours() { return g_digitalChannelsNeighbours.Get(); }
 void InstallDigitalNeighbours(std::unique_ptr<cDigitalNeighbours> impl) {
   if (!impl) {
     g_shownByDefault = sSignalSet(128);
     g_definedByDefault = sSignalSet(128);
   }
-  g_neighbours.Install(std::move(impl));
+  g_digitalChannelsNeighbours.Install(std::move(impl));
 }
 
 // ---- Stand-ins for the neighbours until they install their routines
@@ -744,7 +752,7 @@ int32_t CollectBusMembers(int32_t bus, int32_t* members, int32_t* memberFlags) {
   int32_t count = 0;
   ForEachBusMember(bus, [&](int32_t id) {
     if (members) members[count] = id;
-    if (memberFlags) memberFlags[count] = N().DependsOnlyOnMemories(id);
+    if (memberFlags) memberFlags[count] = DigitalChannelsN().DependsOnlyOnMemories(id);
     ++count;
     Changed(id);
   });
@@ -753,7 +761,7 @@ int32_t CollectBusMembers(int32_t bus, int32_t* members, int32_t* memberFlags) {
 
 void AddBusMembers(int32_t bus) {
   if (bus < 0 || bus > 3) return;
-  ForEachBusMember(bus, [&](int32_t id) { N().AddDerivedSource(11 + bus, id); });
+  ForEachBusMember(bus, [&](int32_t id) { DigitalChannelsN().AddDerivedSource(11 + bus, id); });
 }
 
 void ShiftDigitalGroupTime(int32_t skewSource, float delta) {

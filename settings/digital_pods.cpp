@@ -23,7 +23,7 @@
 
 namespace {
 
-cContract<cPodNeighbours> g_neighbours;
+cContract<cPodNeighbours> g_digitalPodsNeighbours;
 uint32_t g_memberMask[4] = {};
 sSignalSet g_busChannels(36);
 
@@ -37,22 +37,23 @@ constexpr int32_t kLabelFocusGroup = 24, kLabelFocusId = 24;
 constexpr int32_t kLowestPosition = 0, kHighestPosition = 18;
 
 // A link target: a control of another group.
-struct LinkTarget {
+struct DigitalPodsLinkTarget {
   int32_t group, id;
 };
 // clang-format off
 // The bit states' followers, and the bus memberships'.
-constexpr LinkTarget kBitStateLinks[] = {{43, 9}, {43, 10}, {13, 27}, {13, 1}, {13, 28}, {20, 2},
+constexpr DigitalPodsLinkTarget kBitStateLinks[] = {{43, 9}, {43, 10}, {13, 27}, {13, 1}, {13, 28}, {20, 2},
     {20, 3}, {35, 138}, {35, 136}, {35, 137}, {35, 139}, {25, 23}};
-constexpr LinkTarget kBusMemberLinks[] = {{43, 9}, {43, 10}, {13, 27}, {13, 1}, {13, 28}, {20, 2},
+constexpr DigitalPodsLinkTarget kBusMemberLinks[] = {{43, 9}, {43, 10}, {13, 27}, {13, 1}, {13, 28}, {20, 2},
     {20, 3}, {43, 11}, {3, 52}, {3, 53}};
-constexpr LinkTarget kPositionLinks[] = {{13, 28}};
-constexpr LinkTarget kBitPositionLinks[] = {{43, 9}};
+constexpr DigitalPodsLinkTarget kPositionLinks[] = {{13, 28}};
+constexpr DigitalPodsLinkTarget kBitPositionLinks[] = {{43, 9}};
 // clang-format on
 
-sPodSettings g_current[kPodCount], g_shadow[kPodCount], g_defaults[kPodCount];
+sPodSettings g_digitalPodsCurrent[kPodCount], g_digitalPodsShadow[kPodCount],
+    g_digitalPodsDefaults[kPodCount];
 
-struct Storage {
+struct DigitalPodsStorage {
   std::deque<sControl> controls;
   std::deque<sControlValue> values;
   std::deque<std::string> nameText;
@@ -72,8 +73,8 @@ struct Storage {
   bool built = false;
 };
 
-Storage& S() {
-  static Storage s;
+DigitalPodsStorage& DigitalPodsS() {
+  static DigitalPodsStorage s;
   return s;
 }
 
@@ -86,7 +87,7 @@ bool IsBitState(int32_t id) { return id >= kPodFirstChannelState && id < kPodFir
 // Whether the item enclosing a state control is on.
 bool EnclosingOn(const sControl* c) {
   if (c->id == kPodState) return DigitalDisplayOn() != 0;
-  if (IsBitState(c->id)) return g_current[PodOf(c)].state == 3;
+  if (IsBitState(c->id)) return g_digitalPodsCurrent[PodOf(c)].state == 3;
   const int32_t bus = (c->id - kPodFirstBusMember) / kPodBits;
   return FindControl(kGroupDigital, 2 + bus) && GetControlInt(kGroupDigital, 2 + bus) == 3;
 }
@@ -107,7 +108,7 @@ void ValidateState(sControl* c, sControlRequest* r) {
 // Every threshold mode is always allowed: the shared set of all seven.
 void CopyThresholdModeChoices(sControl* c, sControlRequest*) {
   sSignalSet* allowed = c->value->oneofn.allowed;
-  if (allowed && allowed != &S().modeChoices) *allowed = S().modeChoices;
+  if (allowed && allowed != &DigitalPodsS().modeChoices) *allowed = DigitalPodsS().modeChoices;
 }
 
 // The threshold's limits come into force when the settings model first asks for them.
@@ -136,9 +137,11 @@ void NotifyThresholdValue(sControl* c, uint32_t) {
                                      *static_cast<float*>(c->value->continuous.current));
 }
 
-void Nothing(sControl*, uint32_t) {}
+void DigitalPodsNothing(sControl*, uint32_t) {}
 
-cScopeSignal* Sig(int32_t id) { return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr; }
+cScopeSignal* DigitalPodsSig(int32_t id) {
+  return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+}
 
 // A channel is shown when the digital display, its pod and its own state are all on.
 void NotifyChannelState(sControl* c, uint32_t) {
@@ -147,7 +150,7 @@ void NotifyChannelState(sControl* c, uint32_t) {
   const int32_t pod = PodOf(c);
   const int32_t signal = 4 + 8 * pod + c->id - kPodFirstChannelState;
   const bool show =
-      DigitalDisplayOn() && g_current[pod].state == 3 && *c->value->oneofn.current == 3;
+      DigitalDisplayOn() && g_digitalPodsCurrent[pod].state == 3 && *c->value->oneofn.current == 3;
   if (show) {
     if (FindControl(kGroupDigital, 1)) SetControlValueById(kGroupDigital, 1, signal);
     if (g_InstalledChannels.Contains(signal)) {
@@ -173,7 +176,7 @@ void NotifyBusMember(sControl* c, uint32_t) {
   const int32_t ch = (c->id - kPodFirstBusMember) % 8;
   const int32_t signal = 4 + 8 * pod + ch;
   const int32_t busSignal = 36 + bus;
-  cScopeSignal* s = Sig(busSignal);
+  cScopeSignal* s = DigitalPodsSig(busSignal);
   if (!s || s->GetOperatorKind(kContextCurrent) != 3) return;
   const int32_t v = *c->value->oneofn.current;
   const uint32_t bit = 1u << (8 * pod + ch);
@@ -209,7 +212,7 @@ std::string PodName(int32_t pod, const std::string& rest) {
 std::string BitName(int32_t bit) { return "D" + std::to_string(bit); }
 
 sControl* Add(int32_t pod, sControl c, const std::string& name) {
-  Storage& st = S();
+  DigitalPodsStorage& st = DigitalPodsS();
   c.group = kGroupFirstPod + pod;
   if (!name.empty()) {
     const std::string& t = st.nameText.emplace_back(name);
@@ -221,26 +224,27 @@ sControl* Add(int32_t pod, sControl c, const std::string& name) {
 }
 
 // The cell of an integer setting in each of a pod's three records.
-struct Cells {
+struct DigitalPodsCells {
   int32_t *current, *shadow, *defaults;
 };
 template <typename Field>
-Cells CellsOf(int32_t pod, Field field) {
-  return {field(g_current[pod]), field(g_shadow[pod]), field(g_defaults[pod])};
+DigitalPodsCells CellsOf(int32_t pod, Field field) {
+  return {field(g_digitalPodsCurrent[pod]), field(g_digitalPodsShadow[pod]),
+          field(g_digitalPodsDefaults[pod])};
 }
 
-sControl* AddState(int32_t pod, int32_t id, const Cells& cells, sSignalSet* allowed, uint32_t flags,
-                   const std::string& name, ControlNotifyFn notify) {
-  Storage& st = S();
+sControl* AddState(int32_t pod, int32_t id, const DigitalPodsCells& cells, sSignalSet* allowed,
+                   uint32_t flags, const std::string& name, ControlNotifyFn notify) {
+  DigitalPodsStorage& st = DigitalPodsS();
   sControlValue* v = &st.values.emplace_back(sOneOfNValue{
       4, 0, 0, cells.current, cells.defaults, st.stateEntries, allowed, ValidateState, cells.shadow});
   return Add(pod, sControl{kControlOneOfN, flags, 0, id, nullptr, v, notify, nullptr, 0, nullptr},
              name);
 }
 
-sControl* AddPosition(int32_t pod, int32_t id, const Cells& cells, const std::string& name,
-                      ControlNotifyFn notify) {
-  Storage& st = S();
+sControl* AddPosition(int32_t pod, int32_t id, const DigitalPodsCells& cells,
+                      const std::string& name, ControlNotifyFn notify) {
+  DigitalPodsStorage& st = DigitalPodsS();
   sControlValue* v = &st.values.emplace_back(sContinuousValue{
       kSubtypeInt, 1, 4, kValInvertSteps, nullptr, &st.positionLimits, nullptr, cells.current, cells.defaults,
       cells.shadow, nullptr, nullptr});
@@ -266,47 +270,48 @@ void FillDefaults(int32_t pod, sPodSettings& d) {
 }
 
 template <size_t N>
-std::vector<sControl*>* Links(const LinkTarget (&targets)[N], sControl* first = nullptr) {
-  std::vector<sControl*>& list = S().links.emplace_back();
+std::vector<sControl*>* DigitalPodsLinks(const DigitalPodsLinkTarget (&targets)[N],
+                                         sControl* first = nullptr) {
+  std::vector<sControl*>& list = DigitalPodsS().links.emplace_back();
   if (first) list.push_back(first);
-  for (const LinkTarget& t : targets)
+  for (const DigitalPodsLinkTarget& t : targets)
     if (sControl* c = FindControl(t.group, t.id)) list.push_back(c);
   list.push_back(nullptr);
   return &list;
 }
 
 // The followers of each control, against the controls of the other groups that exist now.
-void AfterInit(int32_t group) {
+void DigitalPodsAfterInit(int32_t group) {
   const int32_t pod = group - kGroupFirstPod;
   if (pod < 0 || pod >= kPodCount) return;
-  for (sControl* c : S().lists[pod]) {
+  for (sControl* c : DigitalPodsS().lists[pod]) {
     if (!c) break;
     std::vector<sControl*>* list = nullptr;
     if (c->id == kPodState) {
-      list = &S().links.emplace_back();
+      list = &DigitalPodsS().links.emplace_back();
       for (int32_t k = 0; k < kPodBits; ++k)
         list->push_back(FindControl(group, kPodFirstChannelState + k));
       if (sControl* focus = FindControl(kLabelFocusGroup, kLabelFocusId)) list->push_back(focus);
       list->push_back(nullptr);
     } else if (IsBitState(c->id)) {
-      list = Links(kBitStateLinks);
+      list = DigitalPodsLinks(kBitStateLinks);
     } else if (c->id >= kPodFirstBusMember && c->id < kPodFirstGeometry) {
-      list = Links(kBusMemberLinks);
+      list = DigitalPodsLinks(kBusMemberLinks);
     } else if ((c->id >= kPodFirstPosition && c->id < kPodFirstLabel) ||
                c->id >= kPodFirstSerialPosition) {
       const int32_t bit = c->id >= kPodFirstSerialPosition ? c->id - kPodFirstSerialPosition
                                                           : c->id - kPodFirstPosition;
-      list = Links(kPositionLinks, nullptr);
+      list = DigitalPodsLinks(kPositionLinks, nullptr);
       if (sControl* apply = FindControl(group, kPodFirstGeometry + bit))
         list->insert(list->end() - 1, apply);
     } else if (c->id >= kPodFirstGeometry && c->id < kPodFirstSerialPosition) {
-      list = Links(kBitPositionLinks);
+      list = DigitalPodsLinks(kBitPositionLinks);
     }
     c->linked = list && list->size() > 1 ? list->data() : nullptr;
   }
 }
-void Reapply(int32_t group, int32_t force) { MarkGroupChanged(group, 0, force); }
-void Reset(int32_t group) { ResetGroupDefaults(group, 0); }
+void DigitalPodsReapply(int32_t group, int32_t force) { MarkGroupChanged(group, 0, force); }
+void DigitalPodsReset(int32_t group) { ResetGroupDefaults(group, 0); }
 
 }  // namespace
 
@@ -314,9 +319,9 @@ float ThresholdPresetLevel(int32_t mode) {
   return mode >= 0 && mode < N_THRESH_MODES ? kPresets[mode] : 0.0f;
 }
 
-cPodNeighbours& PodNeighbours() { return g_neighbours.Get(); }
+cPodNeighbours& PodNeighbours() { return g_digitalPodsNeighbours.Get(); }
 void InstallPodNeighbours(std::unique_ptr<cPodNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_digitalPodsNeighbours.Install(std::move(impl));
 }
 
 uint32_t GetBusMemberMask(int32_t bus) { return bus >= 0 && bus < 4 ? g_memberMask[bus] : 0; }
@@ -324,33 +329,34 @@ sSignalSet& BusDigitalChannelSet() { return g_busChannels; }
 
 const sPodGroupCallbacks& PodGroupCallbacks() {
   static const sPodGroupCallbacks callbacks{NotifyPodState, NotifyThresholdMode,
-                                            NotifyThresholdValue, Nothing};
+                                            NotifyThresholdValue, DigitalPodsNothing};
   return callbacks;
 }
 
 void BuildPodGroupDescriptors() {
-  Storage& st = S();
+  DigitalPodsStorage& st = DigitalPodsS();
   if (st.built) return;
   st.built = true;
   for (int32_t m = 0; m < N_THRESH_MODES; ++m)
     st.modeEntries[m] = sOneOfNEntry{m, 0, 0, &kModeNames[m], nullptr};
   constexpr uint32_t kStateFlags = kCtlDeferred | kCtlPreValidate;
   for (int32_t pod = 0; pod < kPodCount; ++pod) {
-    FillDefaults(pod, g_defaults[pod]);
-    g_current[pod] = g_shadow[pod] = g_defaults[pod];
+    FillDefaults(pod, g_digitalPodsDefaults[pod]);
+    g_digitalPodsCurrent[pod] = g_digitalPodsShadow[pod] = g_digitalPodsDefaults[pod];
     AddState(pod, kPodState, CellsOf(pod, [](sPodSettings& p) { return &p.state; }),
              &st.allowed.emplace_back(4), kStateFlags, PodName(pod, "State"), NotifyPodState);
     sControlValue* value = &st.values.emplace_back(sContinuousValue{
         kSubtypeFloat, 1, 3, 0, nullptr, &st.thresholdLimits[pod], ResetPodThresholdLimits,
-        &g_current[pod].threshold, &g_defaults[pod].threshold, &g_shadow[pod].threshold, nullptr,
-        nullptr});
+        &g_digitalPodsCurrent[pod].threshold, &g_digitalPodsDefaults[pod].threshold,
+        &g_digitalPodsShadow[pod].threshold, nullptr, nullptr});
     Add(pod, sControl{kControlContinuous, kCtlPreValidate, 0, kPodThresholdValue, nullptr, value,
                       NotifyThresholdValue, nullptr, 0, nullptr},
         PodName(pod, "Threshold Value"));
-    sControlValue* mode = &st.values.emplace_back(sOneOfNValue{
-        N_THRESH_MODES, 0, 0, &g_current[pod].thresholdMode, &g_defaults[pod].thresholdMode,
-        st.modeEntries, &st.allowed.emplace_back(N_THRESH_MODES), CopyThresholdModeChoices,
-        &g_shadow[pod].thresholdMode});
+    sControlValue* mode = &st.values.emplace_back(
+        sOneOfNValue{N_THRESH_MODES, 0, 0, &g_digitalPodsCurrent[pod].thresholdMode,
+                     &g_digitalPodsDefaults[pod].thresholdMode, st.modeEntries,
+                     &st.allowed.emplace_back(N_THRESH_MODES), CopyThresholdModeChoices,
+                     &g_digitalPodsShadow[pod].thresholdMode});
     Add(pod, sControl{kControlOneOfN, kCtlPreValidate, 0, kPodThresholdMode, nullptr, mode,
                       NotifyThresholdMode, nullptr, 0, nullptr},
         PodName(pod, "Threshold Mode"));
@@ -363,7 +369,7 @@ void BuildPodGroupDescriptors() {
     for (int32_t k = 0; k < kPodBits; ++k)
       AddPosition(pod, kPodFirstPosition + k,
                   CellsOf(pod, [k](sPodSettings& p) { return &p.position[k]; }),
-                  BitName(kPodBits * pod + k) + " Position", Nothing);
+                  BitName(kPodBits * pod + k) + " Position", DigitalPodsNothing);
     for (int32_t k = 0; k < kPodBits; ++k)
       AddPosition(pod, kPodFirstSerialPosition + k,
                   CellsOf(pod, [k](sPodSettings& p) { return &p.serialPosition[k]; }),
@@ -375,8 +381,8 @@ void BuildPodGroupDescriptors() {
             "");
     for (int32_t k = 0; k < kPodBits; ++k) {
       sControlValue* v = &st.values.emplace_back(
-          sTextValue{kPodLabelSize, 1, g_current[pod].label[k], g_defaults[pod].label[k],
-                     g_shadow[pod].label[k]});
+          sTextValue{kPodLabelSize, 1, g_digitalPodsCurrent[pod].label[k],
+                     g_digitalPodsDefaults[pod].label[k], g_digitalPodsShadow[pod].label[k]});
       Add(pod, sControl{kControlText, kCtlPreference, 0, kPodFirstLabel + k, nullptr, v, nullptr,
                         nullptr, 0, nullptr},
           PodName(pod, BitName(k) + " Label"));
@@ -391,9 +397,9 @@ void BuildPodGroupDescriptors() {
                  NotifyBusMember);
     }
     st.lists[pod].push_back(nullptr);
-    st.descriptors[pod][0] = GroupReapply(Reapply);
-    st.descriptors[pod][1] = GroupReset(Reset);
-    st.descriptors[pod][2] = GroupAfterInit(AfterInit);
+    st.descriptors[pod][0] = GroupReapply(DigitalPodsReapply);
+    st.descriptors[pod][1] = GroupReset(DigitalPodsReset);
+    st.descriptors[pod][2] = GroupAfterInit(DigitalPodsAfterInit);
     st.descriptors[pod][3] = GroupList(st.lists[pod].data());
     st.descriptors[pod][4] = GroupEnd();
   }
@@ -402,26 +408,28 @@ void BuildPodGroupDescriptors() {
 const sGroupTag* PodGroupDescriptor(int32_t pod) {
   if (pod < 0 || pod >= kPodCount) return nullptr;
   BuildPodGroupDescriptors();
-  return S().descriptors[pod];
+  return DigitalPodsS().descriptors[pod];
 }
 
 sControl* const* GetPodControlList(int32_t pod) {
   if (pod < 0 || pod >= kPodCount) return nullptr;
   BuildPodGroupDescriptors();
-  return S().lists[pod].data();
+  return DigitalPodsS().lists[pod].data();
 }
 
 sSettingsBlock PodSettingsBlock(int32_t pod) {
   if (pod < 0 || pod >= kPodCount) return {nullptr, nullptr, nullptr, 0};
   BuildPodGroupDescriptors();
-  return {reinterpret_cast<uint8_t*>(&g_current[pod]), reinterpret_cast<uint8_t*>(&g_shadow[pod]),
-          reinterpret_cast<uint8_t*>(&g_defaults[pod]), static_cast<uint16_t>(sizeof(sPodSettings))};
+  return {reinterpret_cast<uint8_t*>(&g_digitalPodsCurrent[pod]),
+          reinterpret_cast<uint8_t*>(&g_digitalPodsShadow[pod]),
+          reinterpret_cast<uint8_t*>(&g_digitalPodsDefaults[pod]),
+          static_cast<uint16_t>(sizeof(sPodSettings))};
 }
 
 void SanitizePodSettings(int32_t pod, uint8_t* section, size_t size) {
   if (pod < 0 || pod >= kPodCount || !section || size != sizeof(sPodSettings)) return;
   BuildPodGroupDescriptors();
-  const sPodSettings& d = g_defaults[pod];
+  const sPodSettings& d = g_digitalPodsDefaults[pod];
   if (std::all_of(section, section + size, [](uint8_t b) { return b == 0; })) {
     std::memcpy(section, &d, sizeof d);
     return;
@@ -451,7 +459,7 @@ int32_t GetBusMembers(int32_t bus, sSignalSet* result) {
   sSignalSet members(128);
   for (int32_t pod = 0; pod < kPodCount; ++pod)
     for (int32_t k = 0; k < kPodBits; ++k) {
-      const int32_t v = g_current[pod].busMember[bus][k];
+      const int32_t v = g_digitalPodsCurrent[pod].busMember[bus][k];
       if (v < 0 || v > 3) return 0;
       if (v >= 2) members.Add(4 + kPodBits * pod + k);
     }
@@ -462,7 +470,7 @@ int32_t GetBusMembers(int32_t bus, sSignalSet* result) {
 int32_t* PodValueCell(int32_t pod, int32_t id) {
   if (pod < 0 || pod >= kPodCount) return nullptr;
   BuildPodGroupDescriptors();
-  sPodSettings& p = g_current[pod];
+  sPodSettings& p = g_digitalPodsCurrent[pod];
   if (id == kPodState) return &p.state;
   if (id == kPodThresholdMode) return &p.thresholdMode;
   if (IsBitState(id)) return &p.bitState[id - kPodFirstChannelState];

@@ -18,30 +18,30 @@ constexpr int32_t kDigits = 6;
 
 // Current, shadow and default cells of each control.
 template <typename T>
-struct Cells {
+struct DisplayDebugControlsCells {
   T current, shadow, defaults;
-  explicit Cells(T v) : current(v), shadow(v), defaults(v) {}
+  explicit DisplayDebugControlsCells(T v) : current(v), shadow(v), defaults(v) {}
 };
 
-struct Storage : sControlStore {
-  Storage() : sControlStore(kServiceGroup) {}
+struct DisplayDebugControlsStorage : sControlStore {
+  DisplayDebugControlsStorage() : sControlStore(kServiceGroup) {}
   std::deque<sLimitsInt> limitsI;
   std::deque<sLimitsFloat> limitsF;
   const sDisplayDebugSettings initial;
-  Cells<int32_t> mode{initial.taviMode}, threshold{initial.taviThreshold},
+  DisplayDebugControlsCells<int32_t> mode{initial.taviMode}, threshold{initial.taviThreshold},
       style{initial.digitalStyle}, twoColours{initial.twoColours}, size{initial.displaySize};
-  Cells<float> slope{initial.taviSlope};
+  DisplayDebugControlsCells<float> slope{initial.taviSlope};
   std::vector<sControl*> terminated;
 };
 
-Storage& S() {
-  static Storage s;
+DisplayDebugControlsStorage& DisplayDebugControlsS() {
+  static DisplayDebugControlsStorage s;
   return s;
 }
 
 // Every change copies the current values into the display's settings.
 void Apply(sControl*, uint32_t) {
-  Storage& s = S();
+  DisplayDebugControlsStorage& s = DisplayDebugControlsS();
   g_DisplayDebug.taviMode = s.mode.current;
   g_DisplayDebug.taviThreshold = s.threshold.current;
   g_DisplayDebug.digitalStyle = s.style.current;
@@ -50,9 +50,10 @@ void Apply(sControl*, uint32_t) {
   g_DisplayDebug.displaySize = s.size.current;
 }
 
-void OneOfN(int32_t id, const char* name, std::initializer_list<const char*> choices,
-            Cells<int32_t>& cells) {
-  Storage& s = S();
+void DisplayDebugControlsOneOfN(int32_t id, const char* name,
+                                std::initializer_list<const char*> choices,
+                                DisplayDebugControlsCells<int32_t>& cells) {
+  DisplayDebugControlsStorage& s = DisplayDebugControlsS();
   auto& e = s.entries.emplace_back();
   int32_t value = 0;
   for (const char* c : choices) e.push_back({value++, 0, 0, s.Name(c), nullptr});
@@ -61,16 +62,18 @@ void OneOfN(int32_t id, const char* name, std::initializer_list<const char*> cho
   s.Add(id, kControlOneOfN, 0, name, &s.values.emplace_back(v), Apply);
 }
 
-void Int(int32_t id, const char* name, int32_t max, Cells<int32_t>& cells) {
-  Storage& s = S();
+void DisplayDebugControlsInt(int32_t id, const char* name, int32_t max,
+                             DisplayDebugControlsCells<int32_t>& cells) {
+  DisplayDebugControlsStorage& s = DisplayDebugControlsS();
   sLimitsInt* limits = &s.limitsI.emplace_back(sLimitsInt{0, max, 1, 1});
   sContinuousValue v{kSubtypeInt, 0, kDigits, 0, nullptr, limits, nullptr,
                      &cells.current, &cells.defaults, &cells.shadow, nullptr, nullptr};
   s.Add(id, kControlContinuous, 0, name, &s.values.emplace_back(v), Apply);
 }
 
-void Float(int32_t id, const char* name, float max, float step, Cells<float>& cells) {
-  Storage& s = S();
+void DisplayDebugControlsFloat(int32_t id, const char* name, float max, float step,
+                               DisplayDebugControlsCells<float>& cells) {
+  DisplayDebugControlsStorage& s = DisplayDebugControlsS();
   sLimitsFloat* limits = &s.limitsF.emplace_back(sLimitsFloat{0.0f, max, step, step, step});
   sContinuousValue v{kSubtypeFloat, 0, kDigits, 0, nullptr, limits, nullptr,
                      &cells.current, &cells.defaults, &cells.shadow, nullptr, nullptr};
@@ -80,16 +83,20 @@ void Float(int32_t id, const char* name, float max, float step, Cells<float>& ce
 }  // namespace
 
 sControl* const* DisplayDebugControls() {
-  Storage& s = S();
+  DisplayDebugControlsStorage& s = DisplayDebugControlsS();
   if (s.terminated.empty()) {
-    OneOfN(kTaviModeControl, "Tavi Display Strategy Ctrl",
-           {"None", "Just Peak Data", "Dim Peaks (1)", "Dim Peaks (2)"}, s.mode);
-    Int(kTaviThresholdControl, "Tavi Display Threshold Ctrl", kThresholdMax, s.threshold);
-    OneOfN(kDigitalStyleControl, "Digital Display Strategy Ctrl", {"Vertical Digital", "DigitalPoints"},
-           s.style);
-    OneOfN(kTwoColoursControl, "Digital Use 2 Colors", {"Off", "On"}, s.twoColours);
-    Float(kTaviSlopeControl, "Display Tavi Slope", kSlopeMax, kSlopeStep, s.slope);
-    Int(kDisplaySizeControl, "Debug Display Size", kDisplaySizeMax, s.size);
+    DisplayDebugControlsOneOfN(kTaviModeControl, "Tavi Display Strategy Ctrl",
+                               {"None", "Just Peak Data", "Dim Peaks (1)", "Dim Peaks (2)"},
+                               s.mode);
+    DisplayDebugControlsInt(kTaviThresholdControl, "Tavi Display Threshold Ctrl", kThresholdMax,
+                            s.threshold);
+    DisplayDebugControlsOneOfN(kDigitalStyleControl, "Digital Display Strategy Ctrl",
+                               {"Vertical Digital", "DigitalPoints"}, s.style);
+    DisplayDebugControlsOneOfN(kTwoColoursControl, "Digital Use 2 Colors", {"Off", "On"},
+                               s.twoColours);
+    DisplayDebugControlsFloat(kTaviSlopeControl, "Display Tavi Slope", kSlopeMax, kSlopeStep,
+                              s.slope);
+    DisplayDebugControlsInt(kDisplaySizeControl, "Debug Display Size", kDisplaySizeMax, s.size);
     s.terminated = s.list;
     s.terminated.push_back(nullptr);
   }

@@ -33,8 +33,8 @@ namespace {
 
 using namespace display_item;
 
-cContract<cDisplaySettingsNeighbours> g_neighbours;
-cDisplaySettingsNeighbours& N() { return g_neighbours.Get(); }
+cContract<cDisplaySettingsNeighbours> g_displaySettingsNeighbours;
+cDisplaySettingsNeighbours& DisplaySettingsN() { return g_displaySettingsNeighbours.Get(); }
 
 // The word of each item that keeps a cell of its own in the block (the places setups have used
 // since they were first saved; the chosen grids follow from word 22).
@@ -103,7 +103,7 @@ int32_t* Word(uint8_t* base, int32_t word) {
               : nullptr;
 }
 int32_t Item(int32_t id) { return GetControlInt(kGroupDisplay, id); }
-bool RollMode() { return DisplaySwitchWords(0)[kCfgRollMode] != 0; }
+bool DisplaySettingsRollMode() { return DisplaySwitchWords(0)[kCfgRollMode] != 0; }
 bool MaskConfig() { return DisplaySwitchWords(0)[kCfgMaskTest] != 0; }
 bool ZoomShown() { return g_Horz.delayedSweep != 0; }
 
@@ -125,8 +125,8 @@ const char* const nBrightness = "Waveform Brightness";
 const char* const nDecay = "Vastview Decay Time";
 const char* const nDimPeaks = "Dim Peaks";
 const char* const nSingleMin = "Single Min Persist Plane";
-const char* const eOff = "Off";
-const char* const eOn = "On";
+const char* const eDisplaySettingsOff = "Off";
+const char* const eDisplaySettingsOn = "On";
 const char* const eNormal = "Normal";
 const char* const eColourGrade = "Color Grade";
 const char* const eVastview = "Vastview";
@@ -134,8 +134,10 @@ const char* const eMinimum = "Minimum";
 const char* const eVariable = "Variable";
 const char* const eInfinite = "Infinite";
 
-sOneOfNEntry g_onOff0[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
-sOneOfNEntry g_gridOn[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_onOff0[] = {{0, 0, 0, &eDisplaySettingsOff, nullptr},
+                           {1, 0, 0, &eDisplaySettingsOn, nullptr}};
+sOneOfNEntry g_gridOn[] = {{0, 0, 0, &eDisplaySettingsOff, nullptr},
+                           {1, 0, 0, &eDisplaySettingsOn, nullptr}};
 sOneOfNEntry g_gridCounts[] = {{1, 0, 0, nullptr, nullptr}, {2, 0, 0, nullptr, nullptr},
                                {4, 0, 0, nullptr, nullptr}};
 sOneOfNEntry g_persistModes[] = {{kPersistMinimum, 0, 0, &eMinimum, nullptr},
@@ -181,21 +183,21 @@ sControl* Make(int32_t id, int32_t kind, const char* const* name, sControlValue*
   return &s.controls.back();
 }
 
-sControlValue* OneOfN(int32_t word, sOneOfNEntry* entries, int32_t count, sSignalSet* allowed,
-                      bool validated) {
+sControlValue* DisplaySettingsOneOfN(int32_t word, sOneOfNEntry* entries, int32_t count,
+                                     sSignalSet* allowed, bool validated) {
   sState& st = St();
   return &Store().values.emplace_back(sOneOfNValue{
       count, kOneOfNShowAll, 0, Word(st.block.current, word), Word(st.block.defaults, word),
       entries, allowed, validated ? Validate : nullptr, Word(st.block.shadow, word)});
 }
-sControlValue* Float(int32_t word, sLimitsFloat* limits) {
+sControlValue* DisplaySettingsFloat(int32_t word, sLimitsFloat* limits) {
   sState& st = St();
   return &Store().values.emplace_back(sContinuousValue{
       kSubtypeFloat, 0, 3, 0, nullptr, limits, nullptr, Word(st.block.current, word),
       Word(st.block.defaults, word), Word(st.block.shadow, word), nullptr, nullptr});
 }
-sControlValue* Int(int32_t* current, const int32_t* defaults, int32_t* shadow, sLimitsInt* limits,
-                   ControlValidateFn validate = nullptr) {
+sControlValue* DisplaySettingsInt(int32_t* current, const int32_t* defaults, int32_t* shadow,
+                                  sLimitsInt* limits, ControlValidateFn validate = nullptr) {
   return &Store().values.emplace_back(sContinuousValue{kSubtypeInt, 0, 3, 0, nullptr, limits,
                                                        validate, current, defaults, shadow,
                                                        nullptr, nullptr});
@@ -224,7 +226,7 @@ uint16_t StoreConnectDots(sControl* c, sControlRequest* r) {
 void OnConnectDots(sControl*, uint32_t) {
   ::ApplyConnectDots(Item(kConnectDots));
   BuildClipTables();
-  N().UpdateMarkerPositions();
+  DisplaySettingsN().UpdateMarkerPositions();
   ClearDisplayPlanes();
   RefreshSignalDisplays();
 }
@@ -234,9 +236,9 @@ void OnPersistence(sControl*, uint32_t) { ApplyPersistence(0); }
 void OnGridCount(sControl*, uint32_t) {
   PauseWhenRunning();
   ApplyGridLayout();
-  N().ClearZoomHistory();
-  N().RefreshWaveformWindow();
-  N().RefreshHorizontalReadouts();
+  DisplaySettingsN().ClearZoomHistory();
+  DisplaySettingsN().RefreshWaveformWindow();
+  DisplaySettingsN().RefreshHorizontalReadouts();
 }
 
 // Item 4 edits the grid choice of the signal item 3 selects.
@@ -253,14 +255,14 @@ void OnGridSignal(sControl*, uint32_t) { PointEditedGrid(); }
 void OnEditedGrid(sControl*, uint32_t) { SetSignalGrid(); }
 
 void OnGridOn(sControl*, uint32_t) {
-  N().UpdateMarkerPositions();
+  DisplaySettingsN().UpdateMarkerPositions();
   if (cScopeGraphics* g = ScopeGraphics()) g->ClearAllPlanes();
   DrawGrids();
   RefreshSignalDisplays();
 }
 
 void OnDisplayMode(sControl*, uint32_t) {
-  N().Queue(ApplyDisplayMode);
+  DisplaySettingsN().Queue(ApplyDisplayMode);
   const int32_t mode = Item(kDisplayMode);
   if (DisplaySwitchWords(0)[kCfgColorGrade] != mode)
     SetOneOfNById(kGroupDisplayConfig, kCfgColorGrade, mode);
@@ -274,15 +276,15 @@ void OnDefaultAll(sControl*, uint32_t) { ResetAllColors(); }
 void OnDefaultEdited(sControl*, uint32_t) { ResetEditedColor(); }
 void OnApplyColours(sControl*, uint32_t) { ApplyColorsToDisplay(); }
 
-void ShowStatusPaneNow() { N().ShowStatusPane(Item(kStatusPane) == 1); }
-void OnStatusPane(sControl*, uint32_t) { N().Queue(ShowStatusPaneNow); }
+void ShowStatusPaneNow() { DisplaySettingsN().ShowStatusPane(Item(kStatusPane) == 1); }
+void OnStatusPane(sControl*, uint32_t) { DisplaySettingsN().Queue(ShowStatusPaneNow); }
 void OnReapplyGrids(sControl*, uint32_t) {
   PauseWhenRunning();
   ApplyGridLayout();
 }
 void OnCaptureBackground(sControl*, uint32_t) { UpdateDisplayModeFlag(); }
-void OnLabelState(sControl*, uint32_t) { N().SetLabelState(Item(kLabelState)); }
-void OnLabelFocus(sControl*, uint32_t) { N().ShowSignalLabels(true); }
+void OnLabelState(sControl*, uint32_t) { DisplaySettingsN().SetLabelState(Item(kLabelState)); }
+void OnLabelFocus(sControl*, uint32_t) { DisplaySettingsN().ShowSignalLabels(true); }
 
 void OnBrightness(sControl*, uint32_t) {
   const sHsv* scheme = ColourScheme(ColourSchemeNeighbours().SchemeIndex());
@@ -293,7 +295,7 @@ void OnDecayTime(sControl*, uint32_t) {
   const double seconds = GetControlDouble(kGroupDisplay, kDecayTime);
   if (!std::isfinite(seconds) || seconds < 0.0) return;
   St().decayMilliseconds = static_cast<int32_t>(std::trunc(seconds * kDecayMillisecondsPerSecond));
-  N().SetVastviewDecay(St().decayMilliseconds);
+  DisplaySettingsN().SetVastviewDecay(St().decayMilliseconds);
 }
 
 void OnDimPeaks(sControl*, uint32_t) {
@@ -309,8 +311,9 @@ void OnDimPeaks(sControl*, uint32_t) {
 // ---- allowed values
 
 void RefreshAllowed(int32_t item) {
-  cDisplaySettingsNeighbours& n = N();
-  const bool roll = RollMode(), mask = MaskConfig(), acq = n.AcquisitionForbidsPersistence();
+  cDisplaySettingsNeighbours& n = DisplaySettingsN();
+  const bool roll = DisplaySettingsRollMode(), mask = MaskConfig(),
+             acq = n.AcquisitionForbidsPersistence();
   switch (item) {
     case kConnectDots:
       g_allowConnect.Clear();
@@ -424,35 +427,35 @@ sControl* const* BuildList() {
   static int32_t s_editDefault = 0;
 
   // clang-format off
-  Make(kConnectDots, kControlOneOfN, nullptr, OneOfN(kWordConnectDots, g_onOff0, 2, &g_allowConnect, true), OnConnectDots, StoreConnectDots, kCtlPreValidate);
-  Make(kPersistenceTime, kControlContinuous, nullptr, Float(kWordPersistenceTime, &g_persistLimits), OnPersistence);
-  Make(kGridCount, kControlOneOfN, nullptr, OneOfN(kWordGridCount, g_gridCounts, 3, &g_allowGridCount, true), OnGridCount, nullptr, kCtlPreValidate);
-  Make(kGridEditSignal, kControlOneOfN, nullptr, OneOfN(kWordGridEditSignal, g_signals, kGridChoiceSignals, nullptr, false), OnGridSignal);
-  Make(kEditedGrid, kControlOneOfN, nullptr, OneOfN(kGridChoiceWord, g_grids, kMaxGrids, nullptr, false), OnEditedGrid);
-  Make(kGridOn, kControlOneOfN, nullptr, OneOfN(kWordGridOn, g_gridOn, 2, nullptr, false), OnGridOn);
-  Make(kPersistenceMode, kControlOneOfN, nullptr, OneOfN(kWordPersistenceMode, g_persistModes, 3, &g_allowPersist, true), OnPersistence, nullptr, kCtlPreValidate);
-  Make(kDisplayMode, kControlOneOfN, nullptr, OneOfN(kWordDisplayMode, g_displayModes, 3, &g_allowMode, true), OnDisplayMode, nullptr, kCtlPreValidate);
-  Make(kViewItem, kControlContinuous, nullptr, Int(Word(b.current, kWordViewItem), Word(b.defaults, kWordViewItem), Word(b.shadow, kWordViewItem), &g_viewLimits), [](sControl*, uint32_t) { N().RunViewItem8(); });
-  Make(kScheme, kControlOneOfN, nullptr, OneOfN(kWordScheme, g_schemes, kSchemeCount, &g_allowScheme, false), OnScheme);
-  Make(kEditColour, kControlOneOfN, nullptr, OneOfN(kWordEditColour, g_editColours, kEditableColourCount, &g_allowEdit, true), OnEditColour, nullptr, kCtlPreValidate);
-  Make(kHue, kControlContinuous, nullptr, Int(&grid->hue, &s_editDefault, &recalledGrid->hue, &g_percentLimits, ValidateHue), OnEditedColour, nullptr, kCtlSkip);
-  Make(kSaturation, kControlContinuous, nullptr, Int(&grid->saturation, &s_editDefault, &recalledGrid->saturation, &g_percentLimits), OnEditedColour, nullptr, kCtlSkip);
-  Make(kValue, kControlContinuous, nullptr, Int(&grid->value, &s_editDefault, &recalledGrid->value, &g_percentLimits), OnEditedColour, nullptr, kCtlSkip);
-  Make(kGridIntensity, kControlContinuous, nullptr, Int(&grid->value, &s_gridDefault, &recalledGrid->value, &g_percentLimits), OnGridIntensity, nullptr, kCtlSkip);
+  Make(kConnectDots, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordConnectDots, g_onOff0, 2, &g_allowConnect, true), OnConnectDots, StoreConnectDots, kCtlPreValidate);
+  Make(kPersistenceTime, kControlContinuous, nullptr, DisplaySettingsFloat(kWordPersistenceTime, &g_persistLimits), OnPersistence);
+  Make(kGridCount, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordGridCount, g_gridCounts, 3, &g_allowGridCount, true), OnGridCount, nullptr, kCtlPreValidate);
+  Make(kGridEditSignal, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordGridEditSignal, g_signals, kGridChoiceSignals, nullptr, false), OnGridSignal);
+  Make(kEditedGrid, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kGridChoiceWord, g_grids, kMaxGrids, nullptr, false), OnEditedGrid);
+  Make(kGridOn, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordGridOn, g_gridOn, 2, nullptr, false), OnGridOn);
+  Make(kPersistenceMode, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordPersistenceMode, g_persistModes, 3, &g_allowPersist, true), OnPersistence, nullptr, kCtlPreValidate);
+  Make(kDisplayMode, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordDisplayMode, g_displayModes, 3, &g_allowMode, true), OnDisplayMode, nullptr, kCtlPreValidate);
+  Make(kViewItem, kControlContinuous, nullptr, DisplaySettingsInt(Word(b.current, kWordViewItem), Word(b.defaults, kWordViewItem), Word(b.shadow, kWordViewItem), &g_viewLimits), [](sControl*, uint32_t) { DisplaySettingsN().RunViewItem8(); });
+  Make(kScheme, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordScheme, g_schemes, kSchemeCount, &g_allowScheme, false), OnScheme);
+  Make(kEditColour, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordEditColour, g_editColours, kEditableColourCount, &g_allowEdit, true), OnEditColour, nullptr, kCtlPreValidate);
+  Make(kHue, kControlContinuous, nullptr, DisplaySettingsInt(&grid->hue, &s_editDefault, &recalledGrid->hue, &g_percentLimits, ValidateHue), OnEditedColour, nullptr, kCtlSkip);
+  Make(kSaturation, kControlContinuous, nullptr, DisplaySettingsInt(&grid->saturation, &s_editDefault, &recalledGrid->saturation, &g_percentLimits), OnEditedColour, nullptr, kCtlSkip);
+  Make(kValue, kControlContinuous, nullptr, DisplaySettingsInt(&grid->value, &s_editDefault, &recalledGrid->value, &g_percentLimits), OnEditedColour, nullptr, kCtlSkip);
+  Make(kGridIntensity, kControlContinuous, nullptr, DisplaySettingsInt(&grid->value, &s_gridDefault, &recalledGrid->value, &g_percentLimits), OnGridIntensity, nullptr, kCtlSkip);
   Make(kDefaultAll, kControlMomentary, nullptr, nullptr, OnDefaultAll, nullptr, kCtlSkip);
   Make(kDefaultEdited, kControlMomentary, nullptr, nullptr, OnDefaultEdited, nullptr, kCtlSkip);
   Make(kApplyColours, kControlMomentary, nullptr, nullptr, OnApplyColours, nullptr, kCtlSkip);
-  Make(kStatusPane, kControlOneOfN, nullptr, OneOfN(kWordStatusPane, g_onOff0, 2, nullptr, false), OnStatusPane);
-  Make(kSwitch19, kControlOneOfN, nullptr, OneOfN(kWordSwitch19, g_onOff0, 2, nullptr, false), nullptr);
-  Make(kSwitch20, kControlOneOfN, nullptr, OneOfN(kWordSwitch20, g_onOff0, 2, &g_allowSwitch20, true), NoteNothing, nullptr, kCtlPreValidate);
+  Make(kStatusPane, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordStatusPane, g_onOff0, 2, nullptr, false), OnStatusPane);
+  Make(kSwitch19, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordSwitch19, g_onOff0, 2, nullptr, false), nullptr);
+  Make(kSwitch20, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordSwitch20, g_onOff0, 2, &g_allowSwitch20, true), NoteNothing, nullptr, kCtlPreValidate);
   Make(kReapplyGrids, kControlMomentary, nullptr, nullptr, OnReapplyGrids, nullptr, kCtlSkip);
-  Make(kCaptureBackground, kControlOneOfN, nullptr, OneOfN(kWordCaptureBackground, g_onOff0, 2, &g_allowCapture, true), OnCaptureBackground, nullptr, kCtlPreValidate);
-  Make(kLabelState, kControlOneOfN, &nLabelState, OneOfN(kWordLabelState, g_onOff0, 2, nullptr, false), OnLabelState);
+  Make(kCaptureBackground, kControlOneOfN, nullptr, DisplaySettingsOneOfN(kWordCaptureBackground, g_onOff0, 2, &g_allowCapture, true), OnCaptureBackground, nullptr, kCtlPreValidate);
+  Make(kLabelState, kControlOneOfN, &nLabelState, DisplaySettingsOneOfN(kWordLabelState, g_onOff0, 2, nullptr, false), OnLabelState);
   Make(kLabelFocus, kControlMomentary, &nLabelFocus, nullptr, OnLabelFocus, nullptr, kCtlSkip);
-  Make(kBrightness, kControlContinuous, &nBrightness, Int(Word(b.current, kWordBrightness), Word(b.defaults, kWordBrightness), Word(b.shadow, kWordBrightness), &g_brightnessLimits, Validate), OnBrightness, nullptr, kCtlPreValidate);
-  Make(kDecayTime, kControlContinuous, &nDecay, Float(kWordDecayTime, &g_decayLimits), OnDecayTime);
-  Make(kDimPeaks, kControlOneOfN, &nDimPeaks, OneOfN(kWordDimPeaks, g_onOff0, 2, &g_allowDimPeaks, true), OnDimPeaks, nullptr, kCtlPreValidate);
-  Make(kSingleMinPlane, kControlOneOfN, &nSingleMin, OneOfN(kWordSingleMinPlane, g_onOff0, 2, &g_allowSingleMin, true), OnPersistence, nullptr, kCtlPreValidate);
+  Make(kBrightness, kControlContinuous, &nBrightness, DisplaySettingsInt(Word(b.current, kWordBrightness), Word(b.defaults, kWordBrightness), Word(b.shadow, kWordBrightness), &g_brightnessLimits, Validate), OnBrightness, nullptr, kCtlPreValidate);
+  Make(kDecayTime, kControlContinuous, &nDecay, DisplaySettingsFloat(kWordDecayTime, &g_decayLimits), OnDecayTime);
+  Make(kDimPeaks, kControlOneOfN, &nDimPeaks, DisplaySettingsOneOfN(kWordDimPeaks, g_onOff0, 2, &g_allowDimPeaks, true), OnDimPeaks, nullptr, kCtlPreValidate);
+  Make(kSingleMinPlane, kControlOneOfN, &nSingleMin, DisplaySettingsOneOfN(kWordSingleMinPlane, g_onOff0, 2, &g_allowSingleMin, true), OnPersistence, nullptr, kCtlPreValidate);
   // clang-format on
   Store().list.push_back(nullptr);
   return Store().list.data();
@@ -469,9 +472,9 @@ bool StoredColoursPresent(const uint8_t* table) {
 
 }  // namespace
 
-cDisplaySettingsNeighbours& DisplaySettingsNeighbours() { return N(); }
+cDisplaySettingsNeighbours& DisplaySettingsNeighbours() { return DisplaySettingsN(); }
 void InstallDisplaySettingsNeighbours(std::unique_ptr<cDisplaySettingsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_displaySettingsNeighbours.Install(std::move(impl));
 }
 
 void cDisplaySettingsNeighbours::UpdateSourceUsage(int32_t add, int32_t id) {
@@ -528,7 +531,7 @@ void ApplyPersistence(int32_t arg) {
   sState& st = St();
   if (Item(kDisplayMode) != kDisplayModeNormal) return;
   PauseWhenRunning();
-  cDisplaySettingsNeighbours& n = N();
+  cDisplaySettingsNeighbours& n = DisplaySettingsN();
   const int32_t mode = Item(kPersistenceMode);
   if ((st.persistenceOn != 0) == (mode == kPersistMinimum)) {
     st.persistenceOn = mode == kPersistMinimum ? 0 : 1;
@@ -557,7 +560,7 @@ void ApplyPersistence(int32_t arg) {
 
 int32_t BrightnessLimit() {
   const bool full = GetControlInt(kGroupAcquisition, kDecimationItem) == kPeakDecimation ||
-                    Item(kPersistenceMode) != kPersistMinimum || RollMode();
+                    Item(kPersistenceMode) != kPersistMinimum || DisplaySettingsRollMode();
   return full ? kMaxBrightness : kReducedBrightness;
 }
 
@@ -585,7 +588,7 @@ const sSignalSet* AllowedDisplayValues(int32_t item) {
 }
 
 void UpdateDisplayModeFlag() {
-  cDisplaySettingsNeighbours& n = N();
+  cDisplaySettingsNeighbours& n = DisplaySettingsN();
   int32_t flag = 1;
   if (Item(kCaptureBackground) == 1) {
     flag = 1;
@@ -600,7 +603,7 @@ void UpdateDisplayModeFlag() {
 }
 
 void DrawColorGradeFrame() {
-  cDisplaySettingsNeighbours& n = N();
+  cDisplaySettingsNeighbours& n = DisplaySettingsN();
   n.ShowLegend(true);
   for (int32_t k = 0; k < kLevelColourCount; ++k)
     n.DrawLegendCell(kLegendRow, kLegendFirstColumn + kLegendColumnStep * k, kFirstLevelColour + k,
@@ -608,7 +611,7 @@ void DrawColorGradeFrame() {
 }
 
 void ApplyDisplayMode() {
-  cDisplaySettingsNeighbours& n = N();
+  cDisplaySettingsNeighbours& n = DisplaySettingsN();
   PauseWhenRunning();
   const int32_t mode = Item(kDisplayMode);
   auto displayed = [](int32_t id) { return IsSignalDisplayed(id) != 0; };
@@ -684,7 +687,7 @@ void RecallDisplaySettings(int32_t, int32_t) {
   sState& st = St();
   sSettingsBlock& b = st.block;
   if (!b.current || !b.shadow) return;
-  cDisplaySettingsNeighbours& n = N();
+  cDisplaySettingsNeighbours& n = DisplaySettingsN();
   PauseWhenRunning();
   n.Queue([] { DisplaySettingsNeighbours().DeleteAnnotations(); });
   if (*Word(b.shadow, kWordLayoutMark) != kLayoutMark) {

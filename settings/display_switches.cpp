@@ -14,7 +14,7 @@ namespace {
 std::atomic<int32_t> g_rollStart{0}, g_rollRecord{0};
 void* g_rollHook = nullptr;
 
-cContract<cDisplaySwitchNeighbours> g_neighbours;
+cContract<cDisplaySwitchNeighbours> g_displaySwitchesNeighbours;
 
 // Words by control id: current, shadow (only "Cfg Color Grade" keeps one), defaults.
 alignas(8) int32_t g_words[3][6] = {};
@@ -25,15 +25,17 @@ const char* const nAny = "Cfg Any Functions";
 const char* const nColor = "Cfg Color Grade";
 const char* const nHist = "Cfg Hist Mode";
 const char* const nRoll = "Cfg RollMode";
-const char* const eOff = "off";
-const char* const eOn = "on";
-const char* const eNormal = "Normal";
+const char* const eDisplaySwitchesOff = "off";
+const char* const eDisplaySwitchesOn = "on";
+const char* const eDisplaySwitchesNormal = "Normal";
 const char* const eColor = "Color Grade";
 const char* const eVast = "Vastview";
 
-sOneOfNEntry g_onOff[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
-sOneOfNEntry g_colorEntries[] = {
-    {0, 0, 0, &eNormal, nullptr}, {1, 0, 0, &eColor, nullptr}, {2, 0, 0, &eVast, nullptr}};
+sOneOfNEntry g_onOff[] = {{0, 0, 0, &eDisplaySwitchesOff, nullptr},
+                          {1, 0, 0, &eDisplaySwitchesOn, nullptr}};
+sOneOfNEntry g_colorEntries[] = {{0, 0, 0, &eDisplaySwitchesNormal, nullptr},
+                                 {1, 0, 0, &eColor, nullptr},
+                                 {2, 0, 0, &eVast, nullptr}};
 sSignalSet g_allowed(2, 2);
 
 sOneOfNValue Switch(int32_t id) {
@@ -46,32 +48,33 @@ sControlValue g_v0 = Switch(0), g_v1 = Switch(1), g_v2 = Switch(2), g_v4 = Switc
 sControlValue g_v3 = sOneOfNValue{3, 0, 0, &g_words[0][3], &g_words[2][3], g_colorEntries,
                                   nullptr, nullptr, &g_words[1][3]};
 
-void NotifyNothing(sControl*, uint32_t) {}
+void DisplaySwitchesNotifyNothing(sControl*, uint32_t) {}
 
 // clang-format off
-sControl g_c0{kControlOneOfN, 0, 1, 0, &nSingle, &g_v0, NotifyNothing, nullptr, 0, nullptr};
-sControl g_c1{kControlOneOfN, 0, 1, 1, &nMask, &g_v1, NotifyNothing, nullptr, 0, nullptr};
+sControl g_c0{kControlOneOfN, 0, 1, 0, &nSingle, &g_v0, DisplaySwitchesNotifyNothing, nullptr, 0, nullptr};
+sControl g_c1{kControlOneOfN, 0, 1, 1, &nMask, &g_v1, DisplaySwitchesNotifyNothing, nullptr, 0, nullptr};
 sControl g_c2{kControlOneOfN, 0, 1, 2, &nAny, &g_v2, AnyFunctionsChanged, nullptr, 0, nullptr};
-sControl g_c3{kControlOneOfN, 0, 1, 3, &nColor, &g_v3, NotifyNothing, nullptr, 0, nullptr};
-sControl g_c4{kControlOneOfN, 0, 1, 4, &nHist, &g_v4, NotifyNothing, nullptr, 0, nullptr};
+sControl g_c3{kControlOneOfN, 0, 1, 3, &nColor, &g_v3, DisplaySwitchesNotifyNothing, nullptr, 0, nullptr};
+sControl g_c4{kControlOneOfN, 0, 1, 4, &nHist, &g_v4, DisplaySwitchesNotifyNothing, nullptr, 0, nullptr};
 sControl g_c5{kControlOneOfN, 0, 1, 5, &nRoll, &g_v5, RollModeChanged, nullptr, 0, nullptr};
 // clang-format on
 
-sControl* const g_list[] = {&g_c0, &g_c1, &g_c3, &g_c4, &g_c2, &g_c5, nullptr};
-void AfterInit(int32_t) {}
-const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(AfterInit), GroupEnd()};
+sControl* const g_displaySwitchesList[] = {&g_c0, &g_c1, &g_c3, &g_c4, &g_c2, &g_c5, nullptr};
+void DisplaySwitchesAfterInit(int32_t) {}
+const sGroupTag g_displaySwitchesDescriptor[] = {
+    GroupList(g_displaySwitchesList), GroupAfterInit(DisplaySwitchesAfterInit), GroupEnd()};
 
 }  // namespace
 
-const sGroupTag* DisplaySwitchesGroupDescriptor() { return g_descriptor; }
+const sGroupTag* DisplaySwitchesGroupDescriptor() { return g_displaySwitchesDescriptor; }
 
 int32_t* DisplaySwitchWords(int32_t which) {
   return g_words[which < 0 || which > 2 ? 0 : which];
 }
 
-cDisplaySwitchNeighbours& DisplaySwitchNeighbours() { return g_neighbours.Get(); }
+cDisplaySwitchNeighbours& DisplaySwitchNeighbours() { return g_displaySwitchesNeighbours.Get(); }
 void InstallDisplaySwitchNeighbours(std::unique_ptr<cDisplaySwitchNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_displaySwitchesNeighbours.Install(std::move(impl));
 }
 
 void AnyFunctionsChanged(sControl*, uint32_t) {

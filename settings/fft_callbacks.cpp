@@ -21,8 +21,8 @@ namespace {
 
 // ---- neighbours
 
-cContract<cFftNeighbours> g_neighbours;
-cFftNeighbours& N() { return g_neighbours.Get(); }
+cContract<cFftNeighbours> g_fftCallbacksNeighbours;
+cFftNeighbours& FftCallbacksN() { return g_fftCallbacksNeighbours.Get(); }
 
 // ---- units and limits of the peak level
 
@@ -142,7 +142,7 @@ void BuildPeaks(sFftPeakControls& p) {
   p.list[3] = nullptr;
 }
 
-sFftControls& C() {
+sFftControls& FftCallbacksC() {
   static sFftControls* c = [] {
     auto* x = new sFftControls;
     for (int32_t k = 0; k < kFunctionCount; ++k) BuildFunction(x->functions[k], k);
@@ -153,7 +153,7 @@ sFftControls& C() {
 }
 
 void SetPeakLevelCase(const sPeakLevelCase& c) {
-  sFftPeakControls& p = C().peaks;
+  sFftPeakControls& p = FftCallbacksC().peaks;
   p.levelLimits = c.limits;
   p.levelValue.continuous.units = c.units;
 }
@@ -166,7 +166,7 @@ int32_t FunctionOfControl(const sControl* control) {
 
 // Adds the first source of function k to the changed-data set when its mode word is 0.
 void RequestFunctionSource(int32_t k) {
-  cFftNeighbours& n = N();
+  cFftNeighbours& n = FftCallbacksN();
   if (n.FunctionModeWord(k) != 0) return;
   const int32_t source = n.FunctionFirstSource(k);
   if (source != -1) g_AnalysisRequests.changedData.Add(source);
@@ -198,14 +198,14 @@ sFftPeakCells ReadPeakCells(sFftPeakControls& p, int32_t which) {
 // The peak settings a newly placed FFT peak measurement takes (its prepare hook's saved
 // settings) follow the controls.
 void KeepPeakSettings() {
-  const sFftPeakCells now = ReadPeakCells(C().peaks, 0);
+  const sFftPeakCells now = ReadPeakCells(FftCallbacksC().peaks, 0);
   g_PrepareDefaults.fftPeaks = sFftPeakSettings{now.peak1, now.peak2, now.level};
 }
 
 }  // namespace
 
 void BindFftPeakCells(sFftPeakCells* current, sFftPeakCells* shadow, sFftPeakCells* factory) {
-  sFftPeakControls& p = C().peaks;
+  sFftPeakControls& p = FftCallbacksC().peaks;
   sFftPeakCells* cells[3] = {current, shadow, factory};
   for (int32_t which = 0; which < 3; ++which) {
     if (cells[which] == nullptr) return;
@@ -224,9 +224,9 @@ void BindFftPeakCells(sFftPeakCells* current, sFftPeakCells* shadow, sFftPeakCel
 // ---- the controls
 
 sControl* const* FftFunctionControls(int32_t k) {
-  return k >= 0 && k < kFunctionCount ? C().functions[k].list : nullptr;
+  return k >= 0 && k < kFunctionCount ? FftCallbacksC().functions[k].list : nullptr;
 }
-sControl* const* FftPeakControls() { return C().peaks.list; }
+sControl* const* FftPeakControls() { return FftCallbacksC().peaks.list; }
 
 sControl* FftFunctionControl(int32_t k, int32_t id) {
   sControl* const* list = FftFunctionControls(k);
@@ -242,7 +242,7 @@ sControl* FftPeakControl(int32_t id) {
 }
 
 void InitFftControls() {
-  sFftControls& c = C();
+  sFftControls& c = FftCallbacksC();
   const sSettingsBlock block = GetGroupSettingsBlock(FunctionGroup(0));
   const bool inSection = block.current && block.shadow && block.defaults &&
                          block.size >= FftRecordOffset(kFunctionCount);
@@ -278,7 +278,7 @@ void FftWindowChanged(sControl* control, uint32_t) {
   const int32_t k = FunctionOfControl(control);
   if (k < 0) return;
   PauseAcquisition();
-  cFftNeighbours& n = N();
+  cFftNeighbours& n = FftCallbacksN();
   n.SetFftWindowParam(k, OneOfNCurrent(control));
   n.TouchDerivedDefinition(k);
   RequestFunctionSource(k);
@@ -288,7 +288,7 @@ void FftScaleChanged(sControl* control, uint32_t) {
   const int32_t k = FunctionOfControl(control);
   if (k < 0) return;
   PauseAcquisition();
-  cFftNeighbours& n = N();
+  cFftNeighbours& n = FftCallbacksN();
   n.SetFftScaleParam(k, OneOfNCurrent(control));
   n.TouchDerivedDefinition(k);
   RequestFunctionSource(k);
@@ -301,12 +301,12 @@ void FftScaleChanged(sControl* control, uint32_t) {
 void ResetFftResolution(int32_t k) {
   ValidateFftPeakLevel(nullptr, nullptr);
   if (k < 0 || k >= kFunctionCount) return;
-  sContinuousValue& v = C().functions[k].resolutionValue.continuous;
+  sContinuousValue& v = FftCallbacksC().functions[k].resolutionValue.continuous;
   *static_cast<float*>(v.current) = *static_cast<const float*>(v.defaultValue);
 }
 
 void ValidateFftPeakLevel(sControl*, sControlRequest*) {
-  cFftNeighbours& n = N();
+  cFftNeighbours& n = FftCallbacksN();
   const sPeakLevelCase* chosen = &kDefaultCase;
   if (g_ReapplyFlag.load() != 0) {
     chosen = &kRecallReapply;
@@ -321,18 +321,18 @@ void ValidateFftPeakLevel(sControl*, sControlRequest*) {
     }
   }
   SetPeakLevelCase(*chosen);
-  NotifyControlChanged(&C().peaks.level_);
+  NotifyControlChanged(&FftCallbacksC().peaks.level_);
 }
 
 void FftPeakSettingsChanged(sControl*, uint32_t) {
   KeepPeakSettings();
-  const int32_t slot = N().EditedMeasSlot();
+  const int32_t slot = FftCallbacksN().EditedMeasSlot();
   if (slot < 0) return;
   PauseAcquisition();
   cMeasurementSlotServices& slots = MeasurementSlotServices();
   sMeasurementInstance* instance = slots.FindMeasurementInstance(kMeasOwnerSlot, slot, 0);
   if (!instance || !IsFftPeakMeasurement(instance->kind)) return;
-  sFftPeakControls& p = C().peaks;
+  sFftPeakControls& p = FftCallbacksC().peaks;
   sMeasParamBlock values;
   const sFftPeakCells now = ReadPeakCells(p, 0);
   values.peak1 = now.peak1;
@@ -346,19 +346,19 @@ void FftPeakSettingsChanged(sControl*, uint32_t) {
   instance->updateFlags[1] = 1;
 }
 
-const sUnits* FftPeakLevelUnits() { return C().peaks.levelValue.continuous.units; }
+const sUnits* FftPeakLevelUnits() { return FftCallbacksC().peaks.levelValue.continuous.units; }
 
 void FftPeakLevelLimits(double out[4]) {
-  const sLimitsFloat& l = C().peaks.levelLimits;
+  const sLimitsFloat& l = FftCallbacksC().peaks.levelLimits;
   out[0] = l.min;
   out[1] = l.max;
   out[2] = l.resolution;
   out[3] = l.stepA;
 }
 
-cFftNeighbours& FftNeighbours() { return N(); }
+cFftNeighbours& FftNeighbours() { return FftCallbacksN(); }
 void InstallFftNeighbours(std::unique_ptr<cFftNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_fftCallbacksNeighbours.Install(std::move(impl));
 }
 
 int32_t cFftNeighbours::FunctionFirstSource(int32_t k) {

@@ -3,12 +3,12 @@
 #include "core/contract.h"
 
 namespace {
-cContract<cFilesGroupNeighbours> g_neighbours;
+cContract<cFilesGroupNeighbours> g_filesGroupNeighbours;
 }  // namespace
 
-cFilesGroupNeighbours& FilesGroupNeighbours() { return g_neighbours.Get(); }
+cFilesGroupNeighbours& FilesGroupNeighbours() { return g_filesGroupNeighbours.Get(); }
 void InstallFilesGroupNeighbours(std::unique_ptr<cFilesGroupNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_filesGroupNeighbours.Install(std::move(impl));
 }
 
 void FilesGroupAfterInit(int32_t /*group*/) { FilesGroupNeighbours().LoadMemoryFiles(); }

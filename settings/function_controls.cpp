@@ -63,7 +63,7 @@ constexpr uint16_t kStepStoppedDown = kResultSetToMin;
 
 const char* const kConstantName = "constant";
 const char* const kOffOn[2] = {"off", "on"};
-const char* const kModeNames[2] = {"automatic", "manual"};
+const char* const kFunctionControlsModeNames[2] = {"automatic", "manual"};
 const char* const kNames[] = {"display",          "",          "operand 2",      "operand 3",
                               "operand 4",        "operator",  "vertical scale", "offset",
                               "horizontal scale", "position",  "constant",       "vertical",
@@ -203,9 +203,11 @@ void ForBothCopies(int32_t n, void (*fn)(sFuncSettings&, int32_t), int32_t arg) 
   fn(*Pending(n), arg);
 }
 
-bool Quiet(const sControlRequest* r) { return (r->flags & (kReqQuiet | kReqNoMessage)) != 0; }
+bool FunctionControlsQuiet(const sControlRequest* r) {
+  return (r->flags & (kReqQuiet | kReqNoMessage)) != 0;
+}
 
-uint16_t SetFloat(int32_t group, int32_t id, float value, uint16_t flags) {
+uint16_t FunctionControlsSetFloat(int32_t group, int32_t id, float value, uint16_t flags) {
   sControl* c = FindControl(group, id);
   if (!c) return kResultNoControl;
   sControlRequest r{};
@@ -398,11 +400,11 @@ void OperandChanged(sControl* c, uint32_t flags) {
   }
   // The low-pass rise time and the high-pass bandwidth follow each other.
   if (c->id == kFnCtlRiseTime && !(flags & kReqQuiet))
-    SetFloat(group, kFnCtlBandwidth, static_cast<float>(BandwidthForRiseTime(r->riseTime)),
-             kReqQuiet);
+    FunctionControlsSetFloat(group, kFnCtlBandwidth,
+                             static_cast<float>(BandwidthForRiseTime(r->riseTime)), kReqQuiet);
   if (c->id == kFnCtlBandwidth && !(flags & kReqQuiet))
-    SetFloat(group, kFnCtlRiseTime, static_cast<float>(BandwidthForRiseTime(r->bandwidth)),
-             kReqQuiet);
+    FunctionControlsSetFloat(group, kFnCtlRiseTime,
+                             static_cast<float>(BandwidthForRiseTime(r->bandwidth)), kReqQuiet);
   if (InUse(n)) {
     PauseAcquisition();
     RedefineFunctionsAfterChange(n);
@@ -511,7 +513,7 @@ uint16_t HorizontalControlValidate(sControl* c, sControlRequest* request) {
     FunctionScaleState(n).previousHorizontalScale = r.horizontalScale;
     return ApplyContinuousBySubtype(c, request);
   }
-  if (!PendingDepth() && !Quiet(request)) ShowNotPossible(n, r);
+  if (!PendingDepth() && !FunctionControlsQuiet(request)) ShowNotPossible(n, r);
   return kRequestDone;
 }
 
@@ -571,7 +573,8 @@ void SwitchAllOffPressed(sControl*, uint32_t) { SwitchAllUserFunctionsOff(); }
 
 // ---- building
 
-sControlValue OneOfN(int32_t count, sOneOfNEntry* entries, sSignalSet* allowed = nullptr) {
+sControlValue FunctionControlsOneOfN(int32_t count, sOneOfNEntry* entries,
+                                     sSignalSet* allowed = nullptr) {
   return sControlValue(
       sOneOfNValue{count, 0, 0, nullptr, nullptr, entries, allowed, nullptr, nullptr});
 }
@@ -624,23 +627,24 @@ const sSpec kSpecs[] = {
 };
 // clang-format on
 
-void Build(sFunctionControls& f, int32_t n) {
+void FunctionControlsBuild(sFunctionControls& f, int32_t n) {
   const int32_t group = FunctionGroup(n);
   for (int32_t i = 0; i < 2; ++i) f.offOn[i] = sOneOfNEntry{i, 0, 0, &kOffOn[i], &kOffOn[i]};
   for (int32_t i = 0; i < 2; ++i)
-    f.modes[i] = sOneOfNEntry{i, 0, 0, &kModeNames[i], &kModeNames[i]};
+    f.modes[i] =
+        sOneOfNEntry{i, 0, 0, &kFunctionControlsModeNames[i], &kFunctionControlsModeNames[i]};
   for (int32_t i = 0; i < kOperandEntries; ++i)
     f.operands[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
   for (int32_t i = 0; i < kOperatorEntries; ++i)
     f.operators[i] = sOneOfNEntry{kKindMagnify + i, 0, 0, nullptr, nullptr};
-  f.values[kVDisplay] = OneOfN(2, f.offOn);
+  f.values[kVDisplay] = FunctionControlsOneOfN(2, f.offOn);
   for (int32_t i = 0; i < kOperandCount; ++i)
-    f.values[kVOperand1 + i] =
-        OneOfN(kOperandEntries, f.operands, n == 0 && i == 0 ? &f.operandAllowed : nullptr);
-  f.values[kVOperator] = OneOfN(kOperatorEntries, f.operators);
-  f.values[kVVerticalMode] = OneOfN(2, f.modes);
-  f.values[kVHorizontalMode] = OneOfN(2, f.modes);
-  f.values[kVScaling] = OneOfN(2, f.offOn);
+    f.values[kVOperand1 + i] = FunctionControlsOneOfN(
+        kOperandEntries, f.operands, n == 0 && i == 0 ? &f.operandAllowed : nullptr);
+  f.values[kVOperator] = FunctionControlsOneOfN(kOperatorEntries, f.operators);
+  f.values[kVVerticalMode] = FunctionControlsOneOfN(2, f.modes);
+  f.values[kVHorizontalMode] = FunctionControlsOneOfN(2, f.modes);
+  f.values[kVScaling] = FunctionControlsOneOfN(2, f.offOn);
   sFunctionScaleState& scales = FunctionScaleState(n);
   sFunctionLimits& limits = scales.limits;
   const sUnits* vertical = &scales.verticalFormat;
@@ -657,7 +661,7 @@ void Build(sFunctionControls& f, int32_t n) {
   f.values[kVBandwidth] = Continuous(kSubtypeFloat, 6, &f.bandwidthLimits);
   f.values[kVSerialOffset] = Continuous(kSubtypeFloat, 6, &limits.offset, vertical);
   sMeasurementEntries& m = MeasurementEntries();
-  f.values[kVMeasurement] = OneOfN(kMeasurementEntries, m.entries, &m.allowed);
+  f.values[kVMeasurement] = FunctionControlsOneOfN(kMeasurementEntries, m.entries, &m.allowed);
   f.values[kVMeasurement].oneofn.validate = RebuildMeasurementEntriesHook;
   f.values[kVLabel] =
       sControlValue(sTextValue{kLabelBytes, kLabelCharSet, nullptr, nullptr, nullptr});
@@ -755,7 +759,7 @@ void Bind(sFunctionControls& f, const sCells& c) {
 bool g_built = [] {
   for (int32_t n = 0; n < kMathFunctionCount; ++n) {
     sFunctionControls& f = Of(n);
-    Build(f, n);
+    FunctionControlsBuild(f, n);
     for (sFuncSettings& r : f.own) r.measurementSlot = -1;
     Bind(f, sCells{{&f.own[0], &f.own[1], &f.own[2]},
                    {&f.ownAverages[0], &f.ownAverages[1], &f.ownAverages[2]},
@@ -820,7 +824,7 @@ void ApplyPendingFunctionSettings(int32_t group, int32_t refresh, bool restoreLi
   const bool own = pend.operatorKind != kNoOperator && n != kFunctionWithSourceAxis1 &&
                    n != kFunctionWithSourceAxis2 && FunctionOwnsHorizontalScale(n, pend);
   if (own) {
-    SetFloat(group, kFnCtlHorizontalScale, pend.horizontalScale, kReqQuiet);
+    FunctionControlsSetFloat(group, kFnCtlHorizontalScale, pend.horizontalScale, kReqQuiet);
     SetControlDoubleById(group, kFnCtlPosition, pend.position, kReqQuiet);
   } else if (restoreLimits) {
     if (const sFunctionSection* defaults = SectionCopy(2)) {
@@ -828,8 +832,8 @@ void ApplyPendingFunctionSettings(int32_t group, int32_t refresh, bool restoreLi
       cur.position = defaults->functions[n].position;
     }
   }
-  SetFloat(group, kFnCtlVerticalScale, pend.verticalScale, kReqQuiet);
-  SetFloat(group, kFnCtlOffset, pend.offset, kReqQuiet);
+  FunctionControlsSetFloat(group, kFnCtlVerticalScale, pend.verticalScale, kReqQuiet);
+  FunctionControlsSetFloat(group, kFnCtlOffset, pend.offset, kReqQuiet);
   MarkGroupChanged(group, 0, refresh);
 }
 

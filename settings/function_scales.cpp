@@ -42,7 +42,7 @@ std::array<sFunctionScaleState, kMathFunctionCount>& States() {
   return states;
 }
 
-int32_t FunctionOf(const sControl* c) {
+int32_t FunctionScalesFunctionOf(const sControl* c) {
   const int32_t n = c ? c->group - kGroupFirstFunction : -1;
   return n >= 0 && n < kMathFunctionCount ? n : -1;
 }
@@ -221,7 +221,7 @@ void RestoreFunctionScaleDefaults(int32_t n) {
 }
 
 void ScaleModeNotify(sControl* c, uint32_t) {
-  const int32_t n = FunctionOf(c);
+  const int32_t n = FunctionScalesFunctionOf(c);
   if (n < 0) return;
   PauseAcquisition();
   const bool horizontal = c->id == kFnCtlHorizontalMode;
@@ -241,7 +241,7 @@ void ScaleModeNotify(sControl* c, uint32_t) {
 }
 
 void OffsetNotify(sControl* c, uint32_t) {
-  const int32_t n = FunctionOf(c);
+  const int32_t n = FunctionScalesFunctionOf(c);
   if (n < 0) return;
   PauseAcquisition();
   if (cScopeSignal* f = ShownWithData(n)) {
@@ -252,7 +252,7 @@ void OffsetNotify(sControl* c, uint32_t) {
 }
 
 void SerialOffsetNotify(sControl* c, uint32_t) {
-  const int32_t n = FunctionOf(c);
+  const int32_t n = FunctionScalesFunctionOf(c);
   if (n < 0) return;
   PauseAcquisition();
   cScopeSignal* f = ShownWithData(n);
@@ -266,7 +266,7 @@ void SerialOffsetNotify(sControl* c, uint32_t) {
 }
 
 void VerticalScaleNotify(sControl* c, uint32_t) {
-  const int32_t n = FunctionOf(c);
+  const int32_t n = FunctionScalesFunctionOf(c);
   if (n < 0) return;
   PauseAcquisition();
   sFunctionScaleState& s = FunctionScaleState(n);
@@ -288,7 +288,7 @@ void VerticalScaleNotify(sControl* c, uint32_t) {
 }
 
 void HorizontalScaleNotify(sControl* c, uint32_t) {
-  const int32_t n = FunctionOf(c);
+  const int32_t n = FunctionScalesFunctionOf(c);
   if (n < 0) return;
   PauseAcquisition();
   sFunctionScaleState& s = FunctionScaleState(n);
@@ -312,7 +312,7 @@ void HorizontalScaleNotify(sControl* c, uint32_t) {
 }
 
 void PositionNotify(sControl* c, uint32_t) {
-  const int32_t n = FunctionOf(c);
+  const int32_t n = FunctionScalesFunctionOf(c);
   if (n < 0) return;
   PauseAcquisition();
   if (cScopeSignal* f = ShownWithData(n)) PlaceHorizontal(*f, *FunctionRecordOf(n, false), false);

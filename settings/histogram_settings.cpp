@@ -30,8 +30,8 @@ namespace {
 
 using namespace histogram_item;
 
-cContract<cHistogramSettingsNeighbours> g_neighbours;
-cHistogramSettingsNeighbours& N() { return g_neighbours.Get(); }
+cContract<cHistogramSettingsNeighbours> g_histNeighbours;
+cHistogramSettingsNeighbours& HistN() { return g_histNeighbours.Get(); }
 
 constexpr int32_t kGroup = kGroupHistogram;
 constexpr int32_t kHistogramSignalId = 52, kDatabaseSignalId = 53;
@@ -47,7 +47,7 @@ constexpr uint32_t kManualPositionFlags = kScaleVerticalRequest;
 constexpr uint32_t kAutoPositionFlags =
     kScaleHorizontalRequest | kScaleVerticalRequest | kScaleHorizontalAuto;
 // Divisions of the count axis: ten across a vertical histogram, eight up a horizontal one.
-constexpr double kVerticalDivisions = 10.0, kHorizontalDivisions = 8.0;
+constexpr double kHistVerticalDivisions = 10.0, kHorizontalDivisions = 8.0;
 constexpr double kPercent = 0.01;
 constexpr double kDecibel = 0.05;
 constexpr double kFullScale = 100.0;
@@ -69,25 +69,25 @@ enum : int32_t {
 static_assert(kWords * 4 == 128);
 static_assert(wAx % 2 == 0 && wBx % 2 == 0);
 
-struct sState {
+struct sHistState {
   sSettingsBlock block{nullptr, nullptr, nullptr, 0};
   int32_t previousMode = kModeWaveform;
   bool hookless = true;
 };
-sState& St() {
-  static sState s;
+sHistState& HistSt() {
+  static sHistState s;
   return s;
 }
 
-void* Word(uint8_t* base, int32_t word) { return base ? base + static_cast<size_t>(word) * 4 : nullptr; }
+void* HistWord(uint8_t* base, int32_t word) { return base ? base + static_cast<size_t>(word) * 4 : nullptr; }
 
-int32_t Item(int32_t id) { return GetControlInt(kGroup, id); }
-double Value(int32_t id) { return GetControlDouble(kGroup, id); }
-bool On() { return Item(kOn) == 1; }
-bool WaveformMode() { return Item(kMode) == kModeWaveform; }
-bool Logarithmic() { return Item(kScaleType) == kScaleLogarithmic; }
-bool VerticalWaveform() { return WaveformMode() && Item(kAxis) == kAxisVertical; }
-bool RollMode() { return DisplaySwitchWords(0)[kCfgRollMode] != 0; }
+int32_t HistItem(int32_t id) { return GetControlInt(kGroup, id); }
+double HistValue(int32_t id) { return GetControlDouble(kGroup, id); }
+bool HistOn() { return HistItem(kOn) == 1; }
+bool WaveformMode() { return HistItem(kMode) == kModeWaveform; }
+bool Logarithmic() { return HistItem(kScaleType) == kScaleLogarithmic; }
+bool VerticalWaveform() { return WaveformMode() && HistItem(kAxis) == kAxisVertical; }
+bool HistRollMode() { return DisplaySwitchWords(0)[kCfgRollMode] != 0; }
 bool ColourGradeOn() { return GetControlInt(kGroupDisplay, kDisplayModeItem) != 0; }
 
 // Sets a number control of the group whatever the width of its value.
@@ -105,13 +105,13 @@ uint16_t SetNumber(int32_t id, double v, uint16_t flags = 0) {
   return SetControl(c, &r);
 }
 
-void PauseWhenRunning() {
+void HistPauseWhenRunning() {
   if (g_AcqRunning.load() || g_AnalyzerRunning.load()) PauseAcquisition();
 }
 
 // ---- the controls
 
-sControlStore& Store() {
+sControlStore& HistStore() {
   static sControlStore s(kGroup);
   return s;
 }
@@ -130,7 +130,7 @@ const char* const eForever = "forever";
 const char* const eWaveforms = "waveforms";
 const char* const eSamples = "samples";
 
-sOneOfNEntry g_onOff[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_histOnOff[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
 sOneOfNEntry g_modes[] = {{kModeWaveform, 0, 0, &eWaveform, nullptr},
                           {kModeMeasurement, 0, 0, &eMeasurement, nullptr}};
 sOneOfNEntry g_axes[] = {{kAxisVertical, 0, 0, &eVertical, nullptr},
@@ -141,10 +141,10 @@ sOneOfNEntry g_autoManual[] = {{0, 0, 0, &eAuto, nullptr}, {1, 0, 0, &eManual, n
 sOneOfNEntry g_runModes[] = {{1, 0, 0, &eForever, nullptr},
                              {2, 0, 0, &eWaveforms, nullptr},
                              {4, 0, 0, &eSamples, nullptr}};
-sOneOfNEntry g_signals[kSignalChoices];
+sOneOfNEntry g_histSignals[kSignalChoices];
 
 // Every value allowed until the first validation refines the sets.
-sSignalSet g_allowOn(2, 2), g_allowMode(2, 2), g_allowSource(kSignalChoices, kSignalChoices);
+sSignalSet g_allowOn(2, 2), g_histAllowMode(2, 2), g_allowSource(kSignalChoices, kSignalChoices);
 
 sLimitsInt g_refreshLimits{1, 3600, 1, 1};
 sLimitsDouble g_timeLimits{-1e16, 1e16, 1e-16, 0.0, 0.0};
@@ -158,25 +158,25 @@ sLimitsInt g_secondsLimits{1, 3600, 1, 1};
 sLimitsFloat g_sizeLimits{kMinSize, kMaxSize, 0.1f, 0.5f, 0.0f};
 sLimitsFloat g_positionLimits{-1e16f, 1e16f, 1e-16f, 0.0f, 0.0f};
 
-void RefreshAllowed(sControl* c, sControlRequest*) {
+void HistRefreshAllowed(sControl* c, sControlRequest*) {
   switch (c->id) {
     case kOn:
       g_allowOn.Clear();
       g_allowOn.Add(0);
       // A recalled setup brings the histogram back before the roll mode it was saved without.
-      if (!RollMode() || g_ReapplyFlag.load() > 0) g_allowOn.Add(1);
+      if (!HistRollMode() || g_ReapplyFlag.load() > 0) g_allowOn.Add(1);
       break;
     case kMode:
-      g_allowMode.Clear();
-      g_allowMode.Add(kModeWaveform);
-      if (N().MeasurementSelected()) g_allowMode.Add(kModeMeasurement);
+      g_histAllowMode.Clear();
+      g_histAllowMode.Add(kModeWaveform);
+      if (HistN().MeasurementSelected()) g_histAllowMode.Add(kModeMeasurement);
       break;
     case kWindowSource: {
       sSignalSet allowed(kSignalCount);
       GetAllowedSources(kDatabaseKind, &allowed);
       g_allowSource.Clear();
       for (int32_t id = 0; id < kSignalChoices; ++id)
-        if (allowed.Contains(id) || id == Item(kWindowSource)) g_allowSource.Add(id);
+        if (allowed.Contains(id) || id == HistItem(kWindowSource)) g_allowSource.Add(id);
       break;
     }
     case kSize: HistogramSizeLimits(&g_sizeLimits.min, &g_sizeLimits.max); break;
@@ -184,31 +184,31 @@ void RefreshAllowed(sControl* c, sControlRequest*) {
   }
 }
 
-sControl* Make(int32_t id, int32_t kind, const char* name, sControlValue* value,
+sControl* HistMake(int32_t id, int32_t kind, const char* name, sControlValue* value,
                ControlNotifyFn notify, uint32_t flags = 0) {
-  return Store().Add(id, kind, flags, name, value, notify);
+  return HistStore().Add(id, kind, flags, name, value, notify);
 }
 
-sControlValue* OneOfN(int32_t word, sOneOfNEntry* entries, int32_t count, sSignalSet* allowed) {
-  const sSettingsBlock& b = St().block;
-  return &Store().values.emplace_back(sOneOfNValue{
-      count, kOneOfNShowAll, 0, static_cast<int32_t*>(Word(b.current, word)),
-      static_cast<const int32_t*>(Word(b.defaults, word)), entries, allowed,
-      allowed ? RefreshAllowed : nullptr, static_cast<int32_t*>(Word(b.shadow, word))});
+sControlValue* HistOneOfN(int32_t word, sOneOfNEntry* entries, int32_t count, sSignalSet* allowed) {
+  const sSettingsBlock& b = HistSt().block;
+  return &HistStore().values.emplace_back(sOneOfNValue{
+      count, kOneOfNShowAll, 0, static_cast<int32_t*>(HistWord(b.current, word)),
+      static_cast<const int32_t*>(HistWord(b.defaults, word)), entries, allowed,
+      allowed ? HistRefreshAllowed : nullptr, static_cast<int32_t*>(HistWord(b.shadow, word))});
 }
-sControlValue* Continuous(int32_t subtype, int32_t word, void* limits, int32_t digits,
+sControlValue* HistContinuous(int32_t subtype, int32_t word, void* limits, int32_t digits,
                           ControlValidateFn validate = nullptr) {
-  const sSettingsBlock& b = St().block;
-  return &Store().values.emplace_back(sContinuousValue{
-      subtype, 0, digits, 0, nullptr, limits, validate, Word(b.current, word),
-      Word(b.defaults, word), Word(b.shadow, word), nullptr, nullptr});
+  const sSettingsBlock& b = HistSt().block;
+  return &HistStore().values.emplace_back(sContinuousValue{
+      subtype, 0, digits, 0, nullptr, limits, validate, HistWord(b.current, word),
+      HistWord(b.defaults, word), HistWord(b.shadow, word), nullptr, nullptr});
 }
 
 template <class T>
 void Default(int32_t word, T value) {
-  const sSettingsBlock& b = St().block;
+  const sSettingsBlock& b = HistSt().block;
   for (uint8_t* base : {b.current, b.shadow, b.defaults})
-    if (base) std::memcpy(Word(base, word), &value, sizeof value);
+    if (base) std::memcpy(HistWord(base, word), &value, sizeof value);
 }
 
 void WriteDefaults() {
@@ -250,18 +250,18 @@ void WriteDefaults() {
 // (a recalled or remote value) are held to what the accumulation can use.
 void CopyWindow() {
   sHistogramWindow& w = g_HistogramWindow;
-  const int32_t source = Item(kWindowSource);
+  const int32_t source = HistItem(kWindowSource);
   w.source = source >= 0 && source < kSignalChoices ? source : -1;
   auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
-  w.ax = finite(Value(kAx));
-  w.bx = finite(Value(kBx));
-  w.ay = static_cast<float>(finite(Value(kAy)));
-  w.by = static_cast<float>(finite(Value(kBy)));
-  w.smoothing = Item(kSmoothing) != 0 ? 1 : 0;
+  w.ax = finite(HistValue(kAx));
+  w.bx = finite(HistValue(kBx));
+  w.ay = static_cast<float>(finite(HistValue(kAy)));
+  w.by = static_cast<float>(finite(HistValue(kBy)));
+  w.smoothing = HistItem(kSmoothing) != 0 ? 1 : 0;
 }
 
 uint32_t HistogramFlags() {
-  return Item(kPositionMode) == 1 ? kManualPositionFlags : kAutoPositionFlags;
+  return HistItem(kPositionMode) == 1 ? kManualPositionFlags : kAutoPositionFlags;
 }
 
 void MarkChanged(int32_t id) {
@@ -271,7 +271,7 @@ void MarkChanged(int32_t id) {
 
 void ApplyRunLimits() {
   int32_t l[kRunLimitEntries] = {};
-  const uint32_t bits = static_cast<uint32_t>(Item(kRunMode));
+  const uint32_t bits = static_cast<uint32_t>(HistItem(kRunMode));
   FillHistogramRunLimits(bits, l);
   const sRunLimits limits{l[0], l[1], l[2], l[3], l[4], l[5]};
   if (IsDerivedDefined(kDatabaseDefinitionId))
@@ -280,8 +280,8 @@ void ApplyRunLimits() {
 
 void ApplyRefreshRate() {
   if (!IsDerivedDefined(kDatabaseDefinitionId)) return;
-  const int32_t rate = std::clamp(Item(kRefreshRate), g_refreshLimits.min, g_refreshLimits.max);
-  if (On() && WaveformMode() && !ColourGradeOn()) SetDerivedUpdateInterval(kDatabaseDefinitionId, rate);
+  const int32_t rate = std::clamp(HistItem(kRefreshRate), g_refreshLimits.min, g_refreshLimits.max);
+  if (HistOn() && WaveformMode() && !ColourGradeOn()) SetDerivedUpdateInterval(kDatabaseDefinitionId, rate);
 }
 
 void DefineDatabase() {
@@ -295,7 +295,7 @@ void DefineDatabase() {
     r.sources = &source;
     r.sourceCount = 1;
     r.scaleFlags = kDatabaseFlags;
-    r.updateInterval = Item(kRefreshRate);
+    r.updateInterval = HistItem(kRefreshRate);
     DefineDerived(kDatabaseDefinitionId, kDatabaseKind, kModeNSignals, r);
   }
   ApplyRunLimits();
@@ -303,7 +303,7 @@ void DefineDatabase() {
 }
 
 void RemoveDatabase() {
-  if (ColourGradeOn() || N().DatabaseUsedElsewhere()) return;
+  if (ColourGradeOn() || HistN().DatabaseUsedElsewhere()) return;
   RemoveDerivedDefinition(kDatabaseDefinitionId);
   MarkChanged(kDatabaseSignalId);
 }
@@ -315,25 +315,25 @@ void DefineWaveformHistogram() {
   r.sourceCount = 1;
   r.scaleFlags = HistogramFlags();
   r.horizontalSpan = 1.0f;
-  r.horizontalCentre = Item(kAxis) == kAxisHorizontal ? Value(kHorizontalPosition)
-                                                      : Value(kVerticalPosition);
+  r.horizontalCentre = HistItem(kAxis) == kAxisHorizontal ? HistValue(kHorizontalPosition)
+                                                      : HistValue(kVerticalPosition);
   r.verticalRange = 1.0f;
-  DefineDerived(kHistogramDefinition, Item(kAxis) == kAxisHorizontal ? kHorizontalKind : kVerticalKind,
+  DefineDerived(kHistogramDefinition, HistItem(kAxis) == kAxisHorizontal ? kHorizontalKind : kVerticalKind,
                 kModeOneSignal, r);
 }
 
 bool DefineMeasurementHistogram() {
-  const int32_t slot = N().MeasurementSlot();
+  const int32_t slot = HistN().MeasurementSlot();
   int32_t a = -1, b = -1;
   if (slot == -1) return false;
-  N().SlotSources(slot, &a, &b);
+  HistN().SlotSources(slot, &a, &b);
   if (!IsWindowSource(a)) return false;
   const int32_t sources[2] = {a, IsWindowSource(b) ? b : a};
   sDerivedRequest r;
   r.sources = sources;
   r.sourceCount = sources[1] != a ? 2 : 1;
   r.scaleFlags = HistogramFlags();
-  r.horizontalCentre = Value(kVerticalPosition);
+  r.horizontalCentre = HistValue(kVerticalPosition);
   r.measurementSlot = slot;
   return DefineDerived(kHistogramDefinition, kMeasurementKind, kModeMeasurementSlot, r) != 0;
 }
@@ -345,7 +345,7 @@ void TurnOn() {
   if (WaveformMode()) {
     DefineDatabase();
     DefineWaveformHistogram();
-    if (Value(kAx) == 0.0 && Value(kBx) == 0.0 && Value(kAy) == 0.0 && Value(kBy) == 0.0)
+    if (HistValue(kAx) == 0.0 && HistValue(kBx) == 0.0 && HistValue(kAy) == 0.0 && HistValue(kBy) == 0.0)
       OnDefaultWindow(nullptr, 0);
   } else if (!DefineMeasurementHistogram()) {
     return;
@@ -367,20 +367,20 @@ void ApplyCountScale() {
   g_HistogramWindow.offsetFactor = static_cast<float>(a);
   g_HistogramWindow.scaleFactor = static_cast<float>(b);
   if (sSignalAnalysisRecord* r = SignalAnalysisRecord(kHistogramSignalId))
-    r->verticalScaleMode = Item(kScaleType);
+    r->verticalScaleMode = HistItem(kScaleType);
   auto* h = dynamic_cast<cHistogramSignal*>(g_pSignalMgr ? g_pSignalMgr->Signal(kHistogramSignalId)
                                                          : nullptr);
-  if (On() && h != nullptr && h->GetAcquiredDataCount() > 0 && h->PeakCount() > 0) {
+  if (HistOn() && h != nullptr && h->GetAcquiredDataCount() > 0 && h->PeakCount() > 0) {
     SetHistogramResults(*h, h->PeakCount(), h->TotalHits());
     MarkChanged(kHistogramSignalId);
   }
 }
 
 void ApplyHistogramSize() {
-  const double size = Value(kSize);
+  const double size = HistValue(kSize);
   const double linear = size > 0.0 ? kFullScale / size : kFullScale;
   const bool vertical = VerticalWaveform();
-  const double divisions = vertical ? kVerticalDivisions : kHorizontalDivisions;
+  const double divisions = vertical ? kHistVerticalDivisions : kHorizontalDivisions;
   const double log = size > 0.0 ? divisions / size * 10.0 : divisions * 10.0;
   SetNumber(vertical ? kVerticalScale : kScale, linear);
   SetNumber(vertical ? kVerticalLogScale : kLogScale, std::clamp(log, 1.0, kFullScale));
@@ -392,24 +392,24 @@ void AfterOnOff() {
   // A recall brings the scales back with the rest of the group.
   if (!IsRecallInProgress()) ApplyHistogramSize();
   ApplyCountScale();
-  if (DisplaySwitchWords(0)[kCfgHistMode] != Item(kOn))
-    SetOneOfNById(kGroupDisplayConfig, kCfgHistMode, Item(kOn));
+  if (DisplaySwitchWords(0)[kCfgHistMode] != HistItem(kOn))
+    SetOneOfNById(kGroupDisplayConfig, kCfgHistMode, HistItem(kOn));
 }
 
 void OnEnable(sControl*, uint32_t) {
-  PauseWhenRunning();
-  if (On())
+  HistPauseWhenRunning();
+  if (HistOn())
     TurnOn();
   else
-    TurnOff(Item(kMode));
+    TurnOff(HistItem(kMode));
   AfterOnOff();
 }
 
 void OnMode(sControl*, uint32_t) {
-  PauseWhenRunning();
-  const int32_t previous = St().previousMode;
-  St().previousMode = Item(kMode);
-  if (On() && previous != Item(kMode)) {
+  HistPauseWhenRunning();
+  const int32_t previous = HistSt().previousMode;
+  HistSt().previousMode = HistItem(kMode);
+  if (HistOn() && previous != HistItem(kMode)) {
     TurnOff(previous);
     TurnOn();
   }
@@ -417,8 +417,8 @@ void OnMode(sControl*, uint32_t) {
 }
 
 void OnAxis(sControl*, uint32_t) {
-  PauseWhenRunning();
-  if (On() && WaveformMode()) {
+  HistPauseWhenRunning();
+  if (HistOn() && WaveformMode()) {
     DefineWaveformHistogram();
     MarkChanged(kDatabaseSignalId);
     MarkChanged(kHistogramSignalId);
@@ -428,14 +428,14 @@ void OnAxis(sControl*, uint32_t) {
 }
 
 void OnRefreshRate(sControl*, uint32_t) {
-  PauseWhenRunning();
+  HistPauseWhenRunning();
   ApplyRefreshRate();
 }
 
 void OnWindowSource(sControl*, uint32_t) {
-  PauseWhenRunning();
+  HistPauseWhenRunning();
   CopyWindow();
-  if (On() && WaveformMode()) {
+  if (HistOn() && WaveformMode()) {
     DefineDatabase();
     SetDerivedScaleFlags(kHistogramDefinition, HistogramFlags());
     MarkChanged(kHistogramSignalId);
@@ -443,37 +443,37 @@ void OnWindowSource(sControl*, uint32_t) {
 }
 
 void OnLimit(sControl*, uint32_t) {
-  PauseWhenRunning();
+  HistPauseWhenRunning();
   CopyWindow();
   MarkChanged(kHistogramSignalId);
 }
 
 void OnScale(sControl*, uint32_t) {
-  PauseWhenRunning();
+  HistPauseWhenRunning();
   ApplyCountScale();
 }
 
 void OnScaleMode(sControl* c, uint32_t) {
-  PauseWhenRunning();
+  HistPauseWhenRunning();
   const int32_t current = Logarithmic() ? kLogScaleMode : kLinearScaleMode;
-  if (On() && c->id == current && IsDerivedDefined(kHistogramDefinition))
+  if (HistOn() && c->id == current && IsDerivedDefined(kHistogramDefinition))
     SetDerivedScaleFlags(kHistogramDefinition, HistogramFlags());
   ApplyCountScale();
 }
 
 void OnRunLimits(sControl*, uint32_t) {
-  PauseWhenRunning();
+  HistPauseWhenRunning();
   ApplyRunLimits();
 }
 
 void OnDefaultWindow(sControl*, uint32_t) {
-  PauseWhenRunning();
-  const int32_t source = Item(kWindowSource);
+  HistPauseWhenRunning();
+  const int32_t source = HistItem(kWindowSource);
   const cScopeSignal* s =
-      On() && WaveformMode() && IsWindowSource(source) && g_pSignalMgr ? g_pSignalMgr->Signal(source)
+      HistOn() && WaveformMode() && IsWindowSource(source) && g_pSignalMgr ? g_pSignalMgr->Signal(source)
                                                                       : nullptr;
   if (s == nullptr || s->GetValidFlag() == 0) {
-    N().ShowMessage(kMessageWrongWaveform);
+    HistN().ShowMessage(kMessageWrongWaveform);
     return;
   }
   constexpr int32_t w = 0;
@@ -492,77 +492,77 @@ void OnDefaultWindow(sControl*, uint32_t) {
 }
 
 void OnSize(sControl*, uint32_t) {
-  PauseWhenRunning();
+  HistPauseWhenRunning();
   ApplyHistogramSize();
 }
 
 void OnPositionMode(sControl*, uint32_t) {
-  PauseWhenRunning();
-  if (On() && !WaveformMode() && IsDerivedDefined(kHistogramDefinition)) {
+  HistPauseWhenRunning();
+  if (HistOn() && !WaveformMode() && IsDerivedDefined(kHistogramDefinition)) {
     SetDerivedScaleFlags(kHistogramDefinition, HistogramFlags());
     MarkChanged(kHistogramSignalId);
   }
 }
 
 void OnPosition(sControl*, uint32_t) {
-  PauseWhenRunning();
-  if (!On() || !IsDerivedDefined(kHistogramDefinition)) return;
+  HistPauseWhenRunning();
+  if (!HistOn() || !IsDerivedDefined(kHistogramDefinition)) return;
   // A position set by hand makes the position manual; a recall brings back the mode it saved.
   if (g_ReapplyFlag.load() == 0) SetOneOfNById(kGroup, kPositionMode, 1);
   cScopeSignal* h = g_pSignalMgr ? g_pSignalMgr->Signal(kHistogramSignalId) : nullptr;
   if (h == nullptr || !WaveformMode()) return;
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
-    if (Item(kAxis) == kAxisHorizontal)
-      h->SetVerticalCentre(Value(kHorizontalPosition), c);
+    if (HistItem(kAxis) == kAxisHorizontal)
+      h->SetVerticalCentre(HistValue(kHorizontalPosition), c);
     else
-      h->SetHorizontalStart(Value(kVerticalPosition), c);
+      h->SetHorizontalStart(HistValue(kVerticalPosition), c);
   }
   MarkChanged(kHistogramSignalId);
 }
 
-sControl* const* BuildList() {
-  for (int32_t i = 0; i < kSignalChoices; ++i) g_signals[i] = {i, 0, 0, nullptr, nullptr};
+sControl* const* HistBuildList() {
+  for (int32_t i = 0; i < kSignalChoices; ++i) g_histSignals[i] = {i, 0, 0, nullptr, nullptr};
   WriteDefaults();
   constexpr int32_t kD = kSubtypeDouble, kF = kSubtypeFloat, kI = kSubtypeInt;
   // clang-format off
-  Make(kOn, kControlOneOfN, "Histogram", OneOfN(wOn, g_onOff, 2, &g_allowOn), OnEnable, kCtlPreValidate);
-  Make(kMode, kControlOneOfN, "mode", OneOfN(wMode, g_modes, 2, &g_allowMode), OnMode, kCtlPreValidate);
-  Make(kAxis, kControlOneOfN, "axis", OneOfN(wAxis, g_axes, 2, nullptr), OnAxis);
-  Make(kRefreshRate, kControlContinuous, "refresh rate", Continuous(kI, wRefresh, &g_refreshLimits, 4), OnRefreshRate);
-  Make(kWindowSource, kControlOneOfN, "scale source", OneOfN(wSource, g_signals, kSignalChoices, &g_allowSource), OnWindowSource, kCtlPreValidate);
-  Make(kAx, kControlContinuous, "Ax Position", Continuous(kD, wAx, &g_timeLimits, 6), OnLimit);
-  Make(kBx, kControlContinuous, "Bx Position", Continuous(kD, wBx, &g_timeLimits, 6), OnLimit);
-  Make(kAy, kControlContinuous, "Ay Position", Continuous(kF, wAy, &g_valueLimits, 6), OnLimit);
-  Make(kBy, kControlContinuous, "By Position", Continuous(kF, wBy, &g_valueLimits, 6), OnLimit);
-  Make(kScaleType, kControlOneOfN, "scale type", OneOfN(wScaleType, g_scaleTypes, 2, nullptr), OnScale);
-  Make(kLinearScaleMode, kControlOneOfN, "scale mode", OneOfN(wLinearMode, g_autoManual, 2, nullptr), OnScaleMode);
-  Make(kLogScaleMode, kControlOneOfN, "scale mode", OneOfN(wLogMode, g_autoManual, 2, nullptr), OnScaleMode);
-  Make(kVerticalScale, kControlContinuous, "scale", Continuous(kF, wScale12, &g_percentScale, 4), OnScale);
-  Make(kVerticalOffset, kControlContinuous, "offset", Continuous(kF, wScale13, &g_percentOffset, 4), OnScale);
-  Make(kVerticalLogScale, kControlContinuous, "scale", Continuous(kF, wScale14, &g_decibelScale, 4), OnScale);
-  Make(kVerticalLogOffset, kControlContinuous, "offset", Continuous(kF, wScale15, &g_decibelOffset, 4), OnScale);
-  Make(kScale, kControlContinuous, "scale", Continuous(kF, wScale16, &g_percentScale, 4), OnScale);
-  Make(kOffset, kControlContinuous, "offset", Continuous(kF, wScale17, &g_percentOffset, 4), OnScale);
-  Make(kLogScale, kControlContinuous, "scale", Continuous(kF, wScale18, &g_decibelScale, 4), OnScale);
-  Make(kLogOffset, kControlContinuous, "offset", Continuous(kF, wScale19, &g_decibelOffset, 4), OnScale);
-  Make(kRunMode, kControlOneOfN, "mode", OneOfN(wRunMode, g_runModes, 3, nullptr), OnRunLimits);
-  Make(kRunWaveforms, kControlContinuous, "# waveforms", Continuous(kI, wRunWaveforms, &g_countLimits, 10), OnRunLimits);
-  Make(kRunSamples, kControlContinuous, "# samples", Continuous(kI, wRunSamples, &g_countLimits, 10), OnRunLimits);
-  Make(kRunHits, kControlContinuous, "run until", Continuous(kI, wRunHits, &g_countLimits, 10), OnRunLimits);
-  Make(kRunSeconds, kControlContinuous, "run until", Continuous(kI, wRunSeconds, &g_secondsLimits, 3), OnRunLimits);
-  Make(kSmoothing, kControlOneOfN, "smoothing", OneOfN(wSmoothing, g_onOff, 2, nullptr), OnLimit);
-  Make(kDefaultWindow, kControlMomentary, nullptr, nullptr, OnDefaultWindow, kCtlSkip);
-  Make(kSize, kControlContinuous, "size", Continuous(kF, wSize, &g_sizeLimits, 4, RefreshAllowed), OnSize, kCtlPreValidate);
-  Make(kPositionMode, kControlOneOfN, "scale mode", OneOfN(wPositionMode, g_autoManual, 2, nullptr), OnPositionMode);
-  Make(kHorizontalPosition, kControlContinuous, "position", Continuous(kF, wPosition29, &g_positionLimits, 6), OnPosition);
-  Make(kVerticalPosition, kControlContinuous, "position", Continuous(kF, wPosition30, &g_positionLimits, 6), OnPosition);
+  HistMake(kOn, kControlOneOfN, "Histogram", HistOneOfN(wOn, g_histOnOff, 2, &g_allowOn), OnEnable, kCtlPreValidate);
+  HistMake(kMode, kControlOneOfN, "mode", HistOneOfN(wMode, g_modes, 2, &g_histAllowMode), OnMode, kCtlPreValidate);
+  HistMake(kAxis, kControlOneOfN, "axis", HistOneOfN(wAxis, g_axes, 2, nullptr), OnAxis);
+  HistMake(kRefreshRate, kControlContinuous, "refresh rate", HistContinuous(kI, wRefresh, &g_refreshLimits, 4), OnRefreshRate);
+  HistMake(kWindowSource, kControlOneOfN, "scale source", HistOneOfN(wSource, g_histSignals, kSignalChoices, &g_allowSource), OnWindowSource, kCtlPreValidate);
+  HistMake(kAx, kControlContinuous, "Ax Position", HistContinuous(kD, wAx, &g_timeLimits, 6), OnLimit);
+  HistMake(kBx, kControlContinuous, "Bx Position", HistContinuous(kD, wBx, &g_timeLimits, 6), OnLimit);
+  HistMake(kAy, kControlContinuous, "Ay Position", HistContinuous(kF, wAy, &g_valueLimits, 6), OnLimit);
+  HistMake(kBy, kControlContinuous, "By Position", HistContinuous(kF, wBy, &g_valueLimits, 6), OnLimit);
+  HistMake(kScaleType, kControlOneOfN, "scale type", HistOneOfN(wScaleType, g_scaleTypes, 2, nullptr), OnScale);
+  HistMake(kLinearScaleMode, kControlOneOfN, "scale mode", HistOneOfN(wLinearMode, g_autoManual, 2, nullptr), OnScaleMode);
+  HistMake(kLogScaleMode, kControlOneOfN, "scale mode", HistOneOfN(wLogMode, g_autoManual, 2, nullptr), OnScaleMode);
+  HistMake(kVerticalScale, kControlContinuous, "scale", HistContinuous(kF, wScale12, &g_percentScale, 4), OnScale);
+  HistMake(kVerticalOffset, kControlContinuous, "offset", HistContinuous(kF, wScale13, &g_percentOffset, 4), OnScale);
+  HistMake(kVerticalLogScale, kControlContinuous, "scale", HistContinuous(kF, wScale14, &g_decibelScale, 4), OnScale);
+  HistMake(kVerticalLogOffset, kControlContinuous, "offset", HistContinuous(kF, wScale15, &g_decibelOffset, 4), OnScale);
+  HistMake(kScale, kControlContinuous, "scale", HistContinuous(kF, wScale16, &g_percentScale, 4), OnScale);
+  HistMake(kOffset, kControlContinuous, "offset", HistContinuous(kF, wScale17, &g_percentOffset, 4), OnScale);
+  HistMake(kLogScale, kControlContinuous, "scale", HistContinuous(kF, wScale18, &g_decibelScale, 4), OnScale);
+  HistMake(kLogOffset, kControlContinuous, "offset", HistContinuous(kF, wScale19, &g_decibelOffset, 4), OnScale);
+  HistMake(kRunMode, kControlOneOfN, "mode", HistOneOfN(wRunMode, g_runModes, 3, nullptr), OnRunLimits);
+  HistMake(kRunWaveforms, kControlContinuous, "# waveforms", HistContinuous(kI, wRunWaveforms, &g_countLimits, 10), OnRunLimits);
+  HistMake(kRunSamples, kControlContinuous, "# samples", HistContinuous(kI, wRunSamples, &g_countLimits, 10), OnRunLimits);
+  HistMake(kRunHits, kControlContinuous, "run until", HistContinuous(kI, wRunHits, &g_countLimits, 10), OnRunLimits);
+  HistMake(kRunSeconds, kControlContinuous, "run until", HistContinuous(kI, wRunSeconds, &g_secondsLimits, 3), OnRunLimits);
+  HistMake(kSmoothing, kControlOneOfN, "smoothing", HistOneOfN(wSmoothing, g_histOnOff, 2, nullptr), OnLimit);
+  HistMake(kDefaultWindow, kControlMomentary, nullptr, nullptr, OnDefaultWindow, kCtlSkip);
+  HistMake(kSize, kControlContinuous, "size", HistContinuous(kF, wSize, &g_sizeLimits, 4, HistRefreshAllowed), OnSize, kCtlPreValidate);
+  HistMake(kPositionMode, kControlOneOfN, "scale mode", HistOneOfN(wPositionMode, g_autoManual, 2, nullptr), OnPositionMode);
+  HistMake(kHorizontalPosition, kControlContinuous, "position", HistContinuous(kF, wPosition29, &g_positionLimits, 6), OnPosition);
+  HistMake(kVerticalPosition, kControlContinuous, "position", HistContinuous(kF, wPosition30, &g_positionLimits, 6), OnPosition);
   // clang-format on
-  Store().list.push_back(nullptr);
-  return Store().list.data();
+  HistStore().list.push_back(nullptr);
+  return HistStore().list.data();
 }
 
 void InitHistogramGroup(int32_t) {
-  St().previousMode = kModeWaveform;
+  HistSt().previousMode = kModeWaveform;
   CopyWindow();
   ApplyCountScale();
 }
@@ -571,15 +571,15 @@ void InitHistogramGroup(int32_t) {
 
 void cHistogramSettingsNeighbours::ShowMessage(int32_t number) { ShowUserMessage(number); }
 
-cHistogramSettingsNeighbours& HistogramSettingsNeighbours() { return N(); }
+cHistogramSettingsNeighbours& HistogramSettingsNeighbours() { return HistN(); }
 void InstallHistogramSettingsNeighbours(std::unique_ptr<cHistogramSettingsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_histNeighbours.Install(std::move(impl));
 }
 
 const sGroupTag* HistogramGroupDescriptor(sSettingsBlock block) {
   static const sGroupTag* descriptor = [&] {
-    St().block = block;
-    static sGroupTag tags[] = {GroupList(BuildList()), GroupAfterInit(InitHistogramGroup),
+    HistSt().block = block;
+    static sGroupTag tags[] = {GroupList(HistBuildList()), GroupAfterInit(InitHistogramGroup),
                                GroupEnd()};
     return tags;
   }();
@@ -590,24 +590,24 @@ void HistogramCountFactors(double* a, double* b) {
   const bool vertical = VerticalWaveform();
   auto setting = [](int32_t manualItem, int32_t id) {
     const sControl* c = FindControl(kGroup, id);
-    return Item(manualItem) == 1 || c == nullptr ? Value(id) : GetDefaultValue(c);
+    return HistItem(manualItem) == 1 || c == nullptr ? HistValue(id) : GetDefaultValue(c);
   };
   if (!Logarithmic()) {
     const double scale = setting(kLinearScaleMode, vertical ? kVerticalScale : kScale);
     const double offset = setting(kLinearScaleMode, vertical ? kVerticalOffset : kOffset);
     *a = offset * kPercent;
-    *b = scale * kPercent * (vertical ? kVerticalDivisions : kHorizontalDivisions);
+    *b = scale * kPercent * (vertical ? kHistVerticalDivisions : kHorizontalDivisions);
   } else {
     const double scale = setting(kLogScaleMode, vertical ? kVerticalLogScale : kLogScale);
     const double offset = setting(kLogScaleMode, vertical ? kVerticalLogOffset : kLogOffset);
-    const double divisions = vertical ? kVerticalDivisions / 2.0 : kHorizontalDivisions / 2.0;
+    const double divisions = vertical ? kHistVerticalDivisions / 2.0 : kHorizontalDivisions / 2.0;
     *a = std::pow(10.0, (scale * divisions + offset) * kDecibel);
     *b = std::pow(10.0, scale * divisions * 0.1);
   }
 }
 
 void HistogramSizeLimits(float* minimum, float* maximum) {
-  const bool horizontal = Item(kAxis) == kAxisHorizontal;
+  const bool horizontal = HistItem(kAxis) == kAxisHorizontal;
   if (Logarithmic()) {
     *minimum = kMinLogSize;
     *maximum = VerticalWaveform() ? kWideMaxSize : kMaxSize;
@@ -622,8 +622,8 @@ void FillHistogramRunLimits(uint32_t bits, int32_t limits[6]) {
                      kSeconds = 0x20, kHits = 0x40;
   if (bits & kFailures) limits[2] = 0;
   if (bits & kSecondFailures) limits[1] = 0;
-  if (bits & kWaveforms) limits[0] = Item(kRunWaveforms);
-  if (bits & kSamples) limits[3] = Item(kRunSamples);
-  if (bits & kSeconds) limits[5] = Item(kRunSeconds);
-  if (bits & kHits) limits[4] = Item(kRunHits);
+  if (bits & kWaveforms) limits[0] = HistItem(kRunWaveforms);
+  if (bits & kSamples) limits[3] = HistItem(kRunSamples);
+  if (bits & kSeconds) limits[5] = HistItem(kRunSeconds);
+  if (bits & kHits) limits[4] = HistItem(kRunHits);
 }

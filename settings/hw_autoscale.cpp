@@ -108,7 +108,7 @@ struct sHorizontalSource {
 };
 sHorizontalSource g_horizontal[36];
 
-cContract<cHwAutoscaleNeighbours> g_neighbours;
+cContract<cHwAutoscaleNeighbours> g_hwAutoscaleNeighbours;
 
 // The work sets of one search.
 struct sWork {
@@ -131,9 +131,9 @@ sSignalSet gHwDigitalToggling(36), gHwDigitalStatic(36), gHwDigitalShown(36);
 sSignalSet gHwPodsToggling(4), gHwPodsQuiet(4);
 sSignalSet gHwExtCandidates(N_THRESH_MODES);
 
-cHwAutoscaleNeighbours& HwAutoscaleNeighbours() { return g_neighbours.Get(); }
+cHwAutoscaleNeighbours& HwAutoscaleNeighbours() { return g_hwAutoscaleNeighbours.Get(); }
 void InstallHwAutoscaleNeighbours(std::unique_ptr<cHwAutoscaleNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_hwAutoscaleNeighbours.Install(std::move(impl));
 }
 
 int32_t IsHardwareAutoscaleAvailable() {

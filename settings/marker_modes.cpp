@@ -7,6 +7,7 @@
 #include "core/contract.h"
 #include "core/key_bindings.h"
 #include "core/number_format.h"
+#include "core/signal_set.h"
 #include "display/display_manager.h"
 #include "display/marker_objects.h"
 #include "display/text_win.h"
@@ -31,9 +32,9 @@ namespace {
 constexpr int32_t kSignals = 55;          // signal ids 0-54
 constexpr int32_t kSourceEntries = 56;    // the signals and the closing "none"
 constexpr int32_t kNone = -1;
-constexpr int32_t kFirstDigital = 4, kLastBus = 39, kFirstBus = 36;
-constexpr int32_t kFirstMemory = 40, kLastMemory = 43;
-constexpr int32_t kVersusKind = 4, kHiddenDisplayKind = 7;
+constexpr int32_t kFirstDigital = 4, kLastBus = 39;
+constexpr int32_t kLastMemory = 43;
+constexpr int32_t kMarkerModesVersusKind = 4, kHiddenDisplayKind = 7;
 constexpr int32_t kPercentSignalKind = 14;
 constexpr int32_t kPodMode3 = 3;
 constexpr int32_t kStatusNoValue = 4, kStatusSourceOff = 19;
@@ -51,7 +52,7 @@ constexpr int32_t kMarkerOnA = 1, kMarkerOnB = 2, kMarkerOnBoth = 3;
 
 // The cells of the group's own controls, in the order setups keep them in the group's block
 // (the mode, the readout switch and the override first).
-struct sCells {
+struct sMarkerModesCells {
   int32_t mode = kMarkersTrackMeasurements;
   int32_t readout = 1;
   int32_t override = 0;
@@ -61,11 +62,11 @@ struct sCells {
   int32_t digital = 0;
 };
 // Until the group is given its block the cells are these.
-sCells g_ownCells[3];
-sCells* g_cells[3] = {&g_ownCells[0], &g_ownCells[1], &g_ownCells[2]};
-sCells& Cur() { return *g_cells[0]; }
-sCells& Shadow() { return *g_cells[1]; }
-sCells& Def() { return *g_cells[2]; }
+sMarkerModesCells g_ownCells[3];
+sMarkerModesCells* g_cells[3] = {&g_ownCells[0], &g_ownCells[1], &g_ownCells[2]};
+sMarkerModesCells& Cur() { return *g_cells[0]; }
+sMarkerModesCells& Shadow() { return *g_cells[1]; }
+sMarkerModesCells& Def() { return *g_cells[2]; }
 
 // Module state.
 struct sModeState {
@@ -79,7 +80,7 @@ struct sModeState {
 sModeState g_state;
 
 cContract<cMarkerModeNeighbours> g_markerModeNeighbours;
-cMarkerModeNeighbours& N() { return MarkerModeNeighbours(); }
+cMarkerModeNeighbours& MarkerModesN() { return MarkerModeNeighbours(); }
 
 cScopeSignal* SignalOf(int32_t id) {
   return g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(id) : nullptr;
@@ -88,14 +89,14 @@ cScopeSignal* SignalOf(int32_t id) {
 bool IsSignal(int32_t s) { return s >= 0 && s < kSignals; }
 bool BothSet() { return Cur().sourceA != kNone && Cur().sourceB != kNone; }
 int32_t StatusOf(int32_t source) {
-  return source != kNone && N().IsDisplayed(source) ? kStatusNoValue : kStatusSourceOff;
+  return source != kNone && MarkerModesN().IsDisplayed(source) ? kStatusNoValue : kStatusSourceOff;
 }
 
 // ---- entries
 
-const char* const eOff = "off";
-const char* const eOn = "on";
-const char* const eManual = "Manual Placement";
+const char* const eMarkerModesOff = "off";
+const char* const eMarkerModesOn = "on";
+const char* const eMarkerModesManual = "Manual Placement";
 const char* const eTrackWaveforms = "Track Waveforms";
 const char* const eTrackMeasurements = "Track Measurements";
 const char* const eHistogram = "histogram";
@@ -103,7 +104,7 @@ const char* const eMaskTest = "mask test";
 const char* const eOne = " 1 ";
 const char* const eTwo = " 2 ";
 const char* const eBoth = "both";
-const char* const eNone = "none";
+const char* const eMarkerModesNone = "none";
 const char* const eNoneKeyword = "NONE";  // the remote interface's word for it
 const char* const nMode = "mode";
 const char* const nReadout = "readout";
@@ -115,25 +116,31 @@ const char* const nGpSignal = "GP Signal";
 const char* const nGpState = "GP State";
 const char* const nDigital = "Digital Marker Sig";
 
-sOneOfNEntry g_modeEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eManual, nullptr},
+sOneOfNEntry g_modeEntries[] = {{0, 0, 0, &eMarkerModesOff, nullptr},
+                                {1, 0, 0, &eMarkerModesManual, nullptr},
                                 {2, 0, 0, &eTrackWaveforms, nullptr},
                                 {3, 0, 0, &eTrackMeasurements, nullptr}};
-sOneOfNEntry g_overrideEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eHistogram, nullptr},
+sOneOfNEntry g_overrideEntries[] = {{0, 0, 0, &eMarkerModesOff, nullptr},
+                                    {1, 0, 0, &eHistogram, nullptr},
                                     {2, 0, 0, &eMaskTest, nullptr}};
-sOneOfNEntry g_onEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOne, nullptr},
-                              {2, 0, 0, &eTwo, nullptr}, {3, 0, 0, &eBoth, nullptr}};
-sOneOfNEntry g_offOnEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
-sOneOfNEntry g_digitalEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_onEntries[] = {{0, 0, 0, &eMarkerModesOff, nullptr},
+                              {1, 0, 0, &eOne, nullptr},
+                              {2, 0, 0, &eTwo, nullptr},
+                              {3, 0, 0, &eBoth, nullptr}};
+sOneOfNEntry g_offOnEntries[] = {{0, 0, 0, &eMarkerModesOff, nullptr},
+                                 {1, 0, 0, &eMarkerModesOn, nullptr}};
+sOneOfNEntry g_digitalEntries[] = {{0, 0, 0, &eMarkerModesOff, nullptr},
+                                   {1, 0, 0, &eMarkerModesOn, nullptr}};
 // The signal list, the digital marker signal as "none" and the closing "none" (not counted).
 sOneOfNEntry g_sourceEntries[kSourceEntries + 1] = {};
 int32_t g_sourceCount = 0;
 
-sSignalSet g_modeAllowed(4, 4);
+sSignalSet g_markerModesModeAllowed(4, 4);
 sSignalSet g_sourceAllowed[3] = {sSignalSet(kSignals), sSignalSet(kSignals), sSignalSet(kSignals)};
 
-void BuildSourceEntries() {
+void MarkerModesBuildSourceEntries() {
   int32_t ids[kSignals];
-  const int32_t n = N().SignalList(ids, kSignals);
+  const int32_t n = MarkerModesN().SignalList(ids, kSignals);
   int32_t count = 0;
   bool hasDigitalMarker = false;
   for (int32_t i = 0; i < n && count < kSignals; ++i) {
@@ -142,8 +149,9 @@ void BuildSourceEntries() {
     g_sourceEntries[count++] = sOneOfNEntry{ids[i], 0, 0, nullptr, nullptr};
   }
   if (!hasDigitalMarker && count < kSignals)
-    g_sourceEntries[count++] = sOneOfNEntry{kDigitalMarkerSignal, 0, 0, &eNone, &eNoneKeyword};
-  g_sourceEntries[count] = sOneOfNEntry{kNone, 0, 0, &eNone, &eNoneKeyword};
+    g_sourceEntries[count++] =
+        sOneOfNEntry{kDigitalMarkerSignal, 0, 0, &eMarkerModesNone, &eNoneKeyword};
+  g_sourceEntries[count] = sOneOfNEntry{kNone, 0, 0, &eMarkerModesNone, &eNoneKeyword};
   g_sourceCount = count;
 }
 
@@ -162,34 +170,35 @@ sSignalSet AllowedSources() {
     if (!IsSignal(s)) continue;
     const bool digital = s >= kFirstDigital && s <= kLastBus;
     if (mode == kMarkersManual || mode == kMarkersTrackWaveforms) {
-      if (digital || !N().IsDisplayed(s)) continue;
+      if (digital || !MarkerModesN().IsDisplayed(s)) continue;
       if (mode == kMarkersTrackWaveforms) {
-        const int32_t kind = N().DisplayKind(s);
-        if (kind == kHiddenDisplayKind || kind == kVersusKind) continue;
+        const int32_t kind = MarkerModesN().DisplayKind(s);
+        if (kind == kHiddenDisplayKind || kind == kMarkerModesVersusKind) continue;
         const bool memory = s >= kFirstMemory && s <= kLastMemory;
-        const int32_t held = memory ? N().SignalKind(s) : -1;
-        if (held == kVersusKind || held == kPercentSignalKind) continue;
+        const int32_t held = memory ? MarkerModesN().SignalKind(s) : -1;
+        if (held == kMarkerModesVersusKind || held == kPercentSignalKind) continue;
       }
     } else if (s >= kFirstBus && s <= kLastBus) {
       continue;
     }
     allowed.Add(s);
   }
-  if (allowed.IsEmpty() && N().HasDigitalChannels() && N().AnyPodInMode3())
+  if (allowed.IsEmpty() && MarkerModesN().HasDigitalChannels() && MarkerModesN().AnyPodInMode3())
     allowed.Add(kDigitalMarkerSignal);
   return allowed;
 }
 
 void RefreshSourceAllowed() {
-  BuildSourceEntries();
+  MarkerModesBuildSourceEntries();
   const sSignalSet allowed = AllowedSources();
   for (sSignalSet& s : g_sourceAllowed) s = allowed;
 }
 
 void RefreshModeAllowed() {
-  g_modeAllowed = sSignalSet(4);
-  g_modeAllowed.Add(kMarkersOff).Add(kMarkersManual);
-  if (!N().MaskTestOn()) g_modeAllowed.Add(kMarkersTrackWaveforms).Add(kMarkersTrackMeasurements);
+  g_markerModesModeAllowed = sSignalSet(4);
+  g_markerModesModeAllowed.Add(kMarkersOff).Add(kMarkersManual);
+  if (!MarkerModesN().MaskTestOn())
+    g_markerModesModeAllowed.Add(kMarkersTrackWaveforms).Add(kMarkersTrackMeasurements);
 }
 
 int32_t Effective() {
@@ -200,7 +209,7 @@ int32_t Effective() {
 
 double ControlDouble(int32_t id) { return GetControlDouble(kGroupMarkers, id); }
 
-void SetFloat(int32_t id, double value) {
+void MarkerModesSetFloat(int32_t id, double value) {
   sControl* c = FindControl(kGroupMarkers, id);
   if (c == nullptr) return;
   sControlRequest r{};
@@ -227,8 +236,8 @@ void CopyPositions() {
 }
 
 void RedrawPair(int32_t a, int32_t b) {
-  if (IsSignal(a)) N().RequestRedraw(a, kPairBits);
-  if (IsSignal(b) && b != a) N().RequestRedraw(b, kPairBits);
+  if (IsSignal(a)) MarkerModesN().RequestRedraw(a, kPairBits);
+  if (IsSignal(b) && b != a) MarkerModesN().RequestRedraw(b, kPairBits);
 }
 
 // ---- the actions of a mode change
@@ -236,13 +245,13 @@ void RedrawPair(int32_t a, int32_t b) {
 // The markers that are on track their sources (after an override ends they stay as they were).
 void RestartWave() {
   if (!BothSet()) return;
-  N().StartWaveformTracking(Cur().on, Cur().sourceA, Cur().sourceB, ControlDouble(kMarkerAx),
-                            ControlDouble(kMarkerBx));
+  MarkerModesN().StartWaveformTracking(Cur().on, Cur().sourceA, Cur().sourceB,
+                                       ControlDouble(kMarkerAx), ControlDouble(kMarkerBx));
   g_state.trackedA = Cur().sourceA;
   g_state.trackedB = Cur().sourceB;
   g_state.trackedOn = Cur().on;
   RedrawPair(Cur().sourceA, Cur().sourceB);
-  N().UpdatePanels();
+  MarkerModesN().UpdatePanels();
 }
 void StartWave() {
   Cur().on = Shadow().on = kMarkerOnBoth;
@@ -250,24 +259,24 @@ void StartWave() {
 }
 void StopWave() {
   if (g_state.trackedOn != 0)
-    N().StopWaveformTracking(g_state.trackedOn, g_state.trackedA, g_state.trackedB);
+    MarkerModesN().StopWaveformTracking(g_state.trackedOn, g_state.trackedA, g_state.trackedB);
   g_state.trackedA = g_state.trackedB = kNone;
   g_state.trackedOn = 0;
 }
-void StartMeas() { N().StartMeasurementTracking(Cur().readout != 0); }
-void StopMeas() { N().StopMeasurementTracking(); }
+void StartMeas() { MarkerModesN().StartMeasurementTracking(Cur().readout != 0); }
+void StopMeas() { MarkerModesN().StopMeasurementTracking(); }
 void StartManual() {
-  N().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
+  MarkerModesN().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
   if (!BothSet()) return;
-  N().MarkMarkerSources(Cur().sourceA, Cur().sourceB, true);
+  MarkerModesN().MarkMarkerSources(Cur().sourceA, Cur().sourceB, true);
   RedrawPair(Cur().sourceA, Cur().sourceB);
-  N().UpdatePanels();
+  MarkerModesN().UpdatePanels();
 }
-void StopManual() { N().MarkMarkerSources(Cur().sourceA, Cur().sourceB, false); }
-void Status(int32_t n) { N().PostCursorReadouts(n, n); }
+void StopManual() { MarkerModesN().MarkMarkerSources(Cur().sourceA, Cur().sourceB, false); }
+void Status(int32_t n) { MarkerModesN().PostCursorReadouts(n, n); }
 void StatusBySources() { Status(BothSet() ? kStatusNoValue : kStatusSourceOff); }
-void Off() { N().CloseKnobDialog(); }
-void Panels() { N().UpdatePanels(); }
+void Off() { MarkerModesN().CloseKnobDialog(); }
+void Panels() { MarkerModesN().UpdatePanels(); }
 void MarkersOnOff() { Cur().on = Shadow().on = 0; }
 
 // The window of an override becomes the markers' positions on its source.
@@ -275,8 +284,8 @@ void FollowWindow(bool histogram) {
   double x1 = 0.0, x2 = 0.0;
   float y1 = 0.0f, y2 = 0.0f;
   int32_t source = kNone;
-  const bool found = histogram ? N().HistogramWindow(&x1, &x2, &y1, &y2, &source)
-                               : N().MaskTestRegion(&x1, &x2, &y1, &y2, &source);
+  const bool found = histogram ? MarkerModesN().HistogramWindow(&x1, &x2, &y1, &y2, &source)
+                               : MarkerModesN().MaskTestRegion(&x1, &x2, &y1, &y2, &source);
   if (!found) return;
   g_MarkerState.x1 = x1;
   g_MarkerState.x2 = x2;
@@ -285,10 +294,10 @@ void FollowWindow(bool histogram) {
   if (!IsSignal(source)) return;
   g_MarkerState.sourceA = g_MarkerState.sourceB = source;
   g_MarkerState.sourcesSet = 1;
-  N().RequestRedraw(source, kPairBits);
+  MarkerModesN().RequestRedraw(source, kPairBits);
 }
 
-void Defaults(bool tracking) {
+void MarkerModesDefaults(bool tracking) {
   if (!g_state.interactive) return;
   if (tracking) PlaceMarkersForTracking();
   else PlaceMarkersForManual();
@@ -330,17 +339,17 @@ void Enter(int32_t p, int32_t n) {
       break;
     case kMarkersManual:
       if (p == kMarkersOff) {
-        Defaults(false);
+        MarkerModesDefaults(false);
         StartManual();
       } else if (p == kMarkersTrackWaveforms) {
         if (g_state.interactive) PlaceMarkersForManual();  // the levels; x stays where it tracked
         StopWave();
         StartManual();
       } else if (p == kMarkersTrackMeasurements) {
-        Defaults(false);
+        MarkerModesDefaults(false);
         StopMeas();
         StartManual();
-        N().MakeMarkersPanelOwner(false);
+        MarkerModesN().MakeMarkersPanelOwner(false);
       } else if (p == kMarkersHistogram || p == kMarkersMask) {
         CopyPositions();
         StartManual();
@@ -348,7 +357,7 @@ void Enter(int32_t p, int32_t n) {
       break;
     case kMarkersTrackWaveforms:
       if (p == kMarkersOff) {
-        Defaults(true);
+        MarkerModesDefaults(true);
         StartWave();
       } else if (p == kMarkersManual) {
         if (set) {
@@ -364,10 +373,10 @@ void Enter(int32_t p, int32_t n) {
           StartWave();
         }
       } else if (p == kMarkersTrackMeasurements) {
-        Defaults(true);
+        MarkerModesDefaults(true);
         StopMeas();
         StartWave();
-        N().MakeMarkersPanelOwner(false);
+        MarkerModesN().MakeMarkersPanelOwner(false);
       } else {
         CopyPositions();
         RestartWave();
@@ -378,20 +387,20 @@ void Enter(int32_t p, int32_t n) {
       Panels();
       if (p == kMarkersOff) {
         if (set) {
-          N().MarkMarkerSources(Cur().sourceA, Cur().sourceB, false);
+          MarkerModesN().MarkMarkerSources(Cur().sourceA, Cur().sourceB, false);
           StartMeas();
-          N().MakeMarkersPanelOwner(false);
+          MarkerModesN().MakeMarkersPanelOwner(false);
         }
       } else if (p == kMarkersManual) {
         if (set) {
           StopManual();
           StartMeas();
-          N().MakeMarkersPanelOwner(true);
+          MarkerModesN().MakeMarkersPanelOwner(true);
         }
       } else if (p == kMarkersTrackWaveforms) {
         StopWave();
         StartMeas();
-        N().MakeMarkersPanelOwner(false);
+        MarkerModesN().MakeMarkersPanelOwner(false);
       } else {
         CopyPositions();
         StartMeas();
@@ -437,7 +446,7 @@ void ModeChanged(sControl* c) {
   }
   g_state.previous = n;
   g_state.lastOn = Cur().on;
-  N().RefreshGraticuleBottom(GetMarkerIndicatorIndex());
+  MarkerModesN().RefreshGraticuleBottom(GetMarkerIndicatorIndex());
   for (int32_t id : {kMarkerAx, kMarkerBx}) UpdateXPositionLimits(FindControl(kGroupMarkers, id));
   for (int32_t id : {kMarkerAy, kMarkerBy, kMarkerGeneralLevel})
     UpdateYPositionLimits(FindControl(kGroupMarkers, id));
@@ -466,12 +475,12 @@ uint16_t ApplyMode(sControl* c, sControlRequest* r) {
 }
 
 void NotifyMode(sControl* c, uint32_t) {
-  N().PauseAcquisition();
+  MarkerModesN().PauseAcquisition();
   ModeChanged(c);
   NameSources();
 }
 
-void NotifyReadout(sControl*, uint32_t) { N().UpdatePanels(); }
+void NotifyReadout(sControl*, uint32_t) { MarkerModesN().UpdatePanels(); }
 
 uint16_t ApplySource(sControl* c, sControlRequest* r) {
   RefreshSourceAllowed();
@@ -502,22 +511,23 @@ void RetrackMarker(int32_t which) {
   const int32_t source = which == 0 ? Cur().sourceA : Cur().sourceB;
   if (tracked == source) return;
   if (tracked != kNone)
-    N().StopWaveformTracking(bit, which == 0 ? tracked : kNone, which == 1 ? tracked : kNone);
+    MarkerModesN().StopWaveformTracking(bit, which == 0 ? tracked : kNone,
+                                        which == 1 ? tracked : kNone);
   tracked = source;
   if (source == kNone) return;
-  N().StartWaveformTracking(bit, Cur().sourceA, Cur().sourceB, ControlDouble(kMarkerAx),
-                            ControlDouble(kMarkerBx));
+  MarkerModesN().StartWaveformTracking(bit, Cur().sourceA, Cur().sourceB, ControlDouble(kMarkerAx),
+                                       ControlDouble(kMarkerBx));
   g_state.trackedOn |= bit;
-  N().RequestRedraw(source, kPairBits);
+  MarkerModesN().RequestRedraw(source, kPairBits);
 }
 
 void NotifySource(sControl* c, uint32_t) {
-  N().PauseAcquisition();
+  MarkerModesN().PauseAcquisition();
   const int32_t mode = Effective();
   if (mode == kMarkersManual) {
-    N().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
+    MarkerModesN().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
     if (BothSet()) {
-      N().MarkMarkerSources(Cur().sourceA, Cur().sourceB, true);
+      MarkerModesN().MarkMarkerSources(Cur().sourceA, Cur().sourceB, true);
       RedrawPair(Cur().sourceA, Cur().sourceB);
     }
   } else if (mode == kMarkersTrackWaveforms && c->id != kMarkerGeneralSourceId) {
@@ -528,48 +538,50 @@ void NotifySource(sControl* c, uint32_t) {
   if (c->id == kMarkerGeneralSourceId) {
     UpdateYPositionLimits(FindControl(kGroupMarkers, kMarkerGeneralLevel));
     if (Cur().generalState != 0 && IsSignal(Cur().general))
-      N().RequestRedraw(Cur().general, kRedrawGeneral);
+      MarkerModesN().RequestRedraw(Cur().general, kRedrawGeneral);
     return;
   }
   const int32_t which = c->id == kMarkerSourceAId ? 0 : 1;
   UpdateXPositionLimits(FindControl(kGroupMarkers, which == 0 ? kMarkerAx : kMarkerBx));
   UpdateYPositionLimits(FindControl(kGroupMarkers, which == 0 ? kMarkerAy : kMarkerBy));
-  N().UpdatePanels();
+  MarkerModesN().UpdatePanels();
 }
 
 void NotifyMarkersOn(sControl*, uint32_t) {
   g_state.lastOn = Cur().on;
   if (Effective() != kMarkersTrackWaveforms) return;
-  N().PauseAcquisition();
+  MarkerModesN().PauseAcquisition();
   const int32_t gone = g_state.trackedOn & ~Cur().on;
   const int32_t came = Cur().on & ~g_state.trackedOn;
-  if (gone != 0) N().StopWaveformTracking(gone, g_state.trackedA, g_state.trackedB);
+  if (gone != 0) MarkerModesN().StopWaveformTracking(gone, g_state.trackedA, g_state.trackedB);
   if (came != 0 && BothSet())
-    N().StartWaveformTracking(came, Cur().sourceA, Cur().sourceB, ControlDouble(kMarkerAx),
-                              ControlDouble(kMarkerBx));
+    MarkerModesN().StartWaveformTracking(came, Cur().sourceA, Cur().sourceB,
+                                         ControlDouble(kMarkerAx), ControlDouble(kMarkerBx));
   g_state.trackedOn = BothSet() ? Cur().on : 0;
   g_state.trackedA = Cur().sourceA;
   g_state.trackedB = Cur().sourceB;
   RedrawPair(Cur().sourceA, Cur().sourceB);
-  N().UpdatePanels();
+  MarkerModesN().UpdatePanels();
 }
 
 void NotifyGeneralState(sControl*, uint32_t) {
-  N().PauseAcquisition();
+  MarkerModesN().PauseAcquisition();
   g_MarkerState.generalSource = Cur().general;
   if (Cur().generalState != 0) {
-    if (IsSignal(Cur().general)) N().RequestRedraw(Cur().general, kRedrawGeneral);
+    if (IsSignal(Cur().general)) MarkerModesN().RequestRedraw(Cur().general, kRedrawGeneral);
     return;
   }
   g_MarkerRedrawFlags &= ~kRedrawGeneral;
   if (IsSignal(Cur().general))
     if (sSignalAnalysisRecord* r = SignalAnalysisRecord(Cur().general)) r->markerFlags &= ~kRedrawGeneral;
-  N().EraseGeneralMarker();
+  MarkerModesN().EraseGeneralMarker();
 }
 
-void NotifyDigital(sControl*, uint32_t) { N().ShowDigitalMarkerSignal(Cur().digital != 0); }
+void NotifyDigital(sControl*, uint32_t) {
+  MarkerModesN().ShowDigitalMarkerSignal(Cur().digital != 0);
+}
 
-void NotifyPanels(sControl*, uint32_t) { N().UpdatePanels(); }
+void NotifyPanels(sControl*, uint32_t) { MarkerModesN().UpdatePanels(); }
 
 void NotifyPostTracked(sControl*, uint32_t) {
   if (!BothSet()) {
@@ -581,12 +593,12 @@ void NotifyPostTracked(sControl*, uint32_t) {
     SetControlIntById(kGroupMarkers, kMarkerModeId, kMarkersTrackWaveforms);
     UpdateControls(0, kControlGroupCount);
   }
-  N().PauseAcquisition();
-  if (!N().IsDisplayed(Cur().sourceA) || !N().IsDisplayed(Cur().sourceB))
-    N().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
-  if (N().IsDisplayed(Cur().sourceA)) N().ProcessMarkerRecords(Cur().sourceA);
-  if (Cur().sourceB != Cur().sourceA && N().IsDisplayed(Cur().sourceB))
-    N().ProcessMarkerRecords(Cur().sourceB);
+  MarkerModesN().PauseAcquisition();
+  if (!MarkerModesN().IsDisplayed(Cur().sourceA) || !MarkerModesN().IsDisplayed(Cur().sourceB))
+    MarkerModesN().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
+  if (MarkerModesN().IsDisplayed(Cur().sourceA)) MarkerModesN().ProcessMarkerRecords(Cur().sourceA);
+  if (Cur().sourceB != Cur().sourceA && MarkerModesN().IsDisplayed(Cur().sourceB))
+    MarkerModesN().ProcessMarkerRecords(Cur().sourceB);
 }
 
 // The source key of marker A (0) or B (1): steps the marker through the displayed signals.
@@ -598,7 +610,7 @@ void SourceKey(int32_t which) {
   RefreshSourceAllowed();
   auto usable = [&](int32_t i) {
     const int32_t s = g_sourceEntries[i].value;
-    return g_sourceAllowed[which].Contains(s) && N().IsDisplayed(s);
+    return g_sourceAllowed[which].Contains(s) && MarkerModesN().IsDisplayed(s);
   };
   auto choose = [&](int32_t s) { SetControlIntById(kGroupMarkers, id, s); };
   auto switchOff = [&]() {
@@ -626,7 +638,7 @@ void SourceKey(int32_t which) {
       SetControlIntById(kGroupMarkers, kMarkersOnId, Cur().on | bit);
       SetControlIntById(kGroupMarkers, kMarkerOverrideId, 0);
       SetControlIntById(kGroupMarkers, kMarkerModeId, kMarkersTrackWaveforms);
-      N().UpdatePanels();
+      MarkerModesN().UpdatePanels();
     } else {
       SetControlIntById(kGroupMarkers, kMarkerModeId, kMarkersOff);
       SetControlIntById(kGroupMarkers, kMarkersOnId, 0);
@@ -657,23 +669,23 @@ void NotifySourceKeyB(sControl*, uint32_t) { SourceKey(1); }
 
 // ---- the controls
 
-sOneOfNValue Choice(sOneOfNEntry* entries, int32_t count, int32_t* current, const int32_t* def,
-                    int32_t* shadow, sSignalSet* allowed = nullptr) {
+sOneOfNValue MarkerModesChoice(sOneOfNEntry* entries, int32_t count, int32_t* current,
+                               const int32_t* def, int32_t* shadow, sSignalSet* allowed = nullptr) {
   return sOneOfNValue{count, 0, 0, current, def, entries, allowed, nullptr, shadow};
 }
 
 // clang-format off
-sControlValue g_vMode = Choice(g_modeEntries, 4, &Cur().mode, &Def().mode, &Shadow().mode, &g_modeAllowed);
-sControlValue g_vOverride = Choice(g_overrideEntries, 3, &Cur().override, &Def().override, &Shadow().override);
-sControlValue g_vOn = Choice(g_onEntries, 4, &Cur().on, &Def().on, &Shadow().on);
-sControlValue g_vReadout = Choice(g_offOnEntries, 2, &Cur().readout, &Def().readout, &Shadow().readout);
-sControlValue g_vSourceA = Choice(g_sourceEntries, kSourceEntries, &Cur().sourceA, &Def().sourceA, &Shadow().sourceA, &g_sourceAllowed[0]);
-sControlValue g_vSourceB = Choice(g_sourceEntries, kSourceEntries, &Cur().sourceB, &Def().sourceB, &Shadow().sourceB, &g_sourceAllowed[1]);
-sControlValue g_vGeneral = Choice(g_sourceEntries, kSourceEntries, &Cur().general, &Def().general, &Shadow().general, &g_sourceAllowed[2]);
-sControlValue g_vGeneralState = Choice(g_offOnEntries, 2, &Cur().generalState, &Def().generalState, &Shadow().generalState);
+sControlValue g_vMode = MarkerModesChoice(g_modeEntries, 4, &Cur().mode, &Def().mode, &Shadow().mode, &g_markerModesModeAllowed);
+sControlValue g_vOverride = MarkerModesChoice(g_overrideEntries, 3, &Cur().override, &Def().override, &Shadow().override);
+sControlValue g_vOn = MarkerModesChoice(g_onEntries, 4, &Cur().on, &Def().on, &Shadow().on);
+sControlValue g_vReadout = MarkerModesChoice(g_offOnEntries, 2, &Cur().readout, &Def().readout, &Shadow().readout);
+sControlValue g_vSourceA = MarkerModesChoice(g_sourceEntries, kSourceEntries, &Cur().sourceA, &Def().sourceA, &Shadow().sourceA, &g_sourceAllowed[0]);
+sControlValue g_vSourceB = MarkerModesChoice(g_sourceEntries, kSourceEntries, &Cur().sourceB, &Def().sourceB, &Shadow().sourceB, &g_sourceAllowed[1]);
+sControlValue g_vGeneral = MarkerModesChoice(g_sourceEntries, kSourceEntries, &Cur().general, &Def().general, &Shadow().general, &g_sourceAllowed[2]);
+sControlValue g_vGeneralState = MarkerModesChoice(g_offOnEntries, 2, &Cur().generalState, &Def().generalState, &Shadow().generalState);
 // The digital marker signal's switch takes both values: a default setup stores "off" whatever the
 // sources allow.
-sControlValue g_vDigital = Choice(g_digitalEntries, 2, &Cur().digital, &Def().digital, &Shadow().digital);
+sControlValue g_vDigital = MarkerModesChoice(g_digitalEntries, 2, &Cur().digital, &Def().digital, &Shadow().digital);
 
 sControl g_cMode{kControlOneOfN, 0, kGroupMarkers, kMarkerModeId, &nMode, &g_vMode, NotifyMode, ApplyMode, 0, nullptr};
 sControl g_cOverride{kControlOneOfN, 0, kGroupMarkers, kMarkerOverrideId, &nMode, &g_vOverride, NotifyMode, ApplyMode, 0, nullptr};
@@ -694,18 +706,22 @@ sControl g_cLogic{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerLogicId, nu
 // Each value record's cell.
 struct sCellOf {
   sControlValue* value;
-  int32_t sCells::*cell;
+  int32_t sMarkerModesCells::*cell;
 };
-const sCellOf kCellOf[] = {{&g_vMode, &sCells::mode},       {&g_vOverride, &sCells::override},
-                           {&g_vOn, &sCells::on},           {&g_vReadout, &sCells::readout},
-                           {&g_vSourceA, &sCells::sourceA}, {&g_vSourceB, &sCells::sourceB},
-                           {&g_vGeneral, &sCells::general}, {&g_vGeneralState, &sCells::generalState},
-                           {&g_vDigital, &sCells::digital}};
+const sCellOf kCellOf[] = {{&g_vMode, &sMarkerModesCells::mode},
+                           {&g_vOverride, &sMarkerModesCells::override},
+                           {&g_vOn, &sMarkerModesCells::on},
+                           {&g_vReadout, &sMarkerModesCells::readout},
+                           {&g_vSourceA, &sMarkerModesCells::sourceA},
+                           {&g_vSourceB, &sMarkerModesCells::sourceB},
+                           {&g_vGeneral, &sMarkerModesCells::general},
+                           {&g_vGeneralState, &sMarkerModesCells::generalState},
+                           {&g_vDigital, &sMarkerModesCells::digital}};
 
-sControl* const g_list[] = {&g_cMode,    &g_cReadout,  &g_cSourceA,      &g_cSourceB,
-                            &g_cGeneral, &g_cOn,       &g_cOverride,     &g_cGeneralState,
-                            &g_cDigital, &g_cPostTracked, &g_cPanels,    &g_cKeyA,
-                            &g_cKeyB,    &g_cLogic,    nullptr};
+sControl* const g_markerModesList[] = {&g_cMode,    &g_cReadout,     &g_cSourceA,  &g_cSourceB,
+                                       &g_cGeneral, &g_cOn,          &g_cOverride, &g_cGeneralState,
+                                       &g_cDigital, &g_cPostTracked, &g_cPanels,   &g_cKeyA,
+                                       &g_cKeyB,    &g_cLogic,       nullptr};
 
 }  // namespace
 
@@ -795,12 +811,12 @@ void InstallMarkerModeNeighbours(std::unique_ptr<cMarkerModeNeighbours> impl) {
 
 // ---- interface
 
-sControl* const* MarkerModeControls() { return g_list; }
+sControl* const* MarkerModeControls() { return g_markerModesList; }
 
 sControl* const* MarkerGroupControls() {
   static const std::vector<sControl*> all = [] {
     std::vector<sControl*> v;
-    for (sControl* const* c = g_list; *c != nullptr; ++c) v.push_back(*c);
+    for (sControl* const* c = g_markerModesList; *c != nullptr; ++c) v.push_back(*c);
     for (sControl* const* c = MarkerPositionControls(); *c != nullptr; ++c) v.push_back(*c);
     v.push_back(nullptr);
     return v;
@@ -823,12 +839,13 @@ void MarkerGroupAfterInit(int32_t) {
 }
 
 void PlaceMarkerModeCells(uint8_t* current, uint8_t* shadow, uint8_t* defaults, size_t size) {
-  if (current == nullptr || shadow == nullptr || defaults == nullptr || size < sizeof(sCells))
+  if (current == nullptr || shadow == nullptr || defaults == nullptr ||
+      size < sizeof(sMarkerModesCells))
     return;
-  g_cells[0] = reinterpret_cast<sCells*>(current);
-  g_cells[1] = reinterpret_cast<sCells*>(shadow);
-  g_cells[2] = reinterpret_cast<sCells*>(defaults);
-  Def() = sCells{};
+  g_cells[0] = reinterpret_cast<sMarkerModesCells*>(current);
+  g_cells[1] = reinterpret_cast<sMarkerModesCells*>(shadow);
+  g_cells[2] = reinterpret_cast<sMarkerModesCells*>(defaults);
+  Def() = sMarkerModesCells{};
   Cur() = Shadow() = Def();
   for (const sCellOf& c : kCellOf) {
     c.value->oneofn.current = &(Cur().*c.cell);
@@ -838,11 +855,11 @@ void PlaceMarkerModeCells(uint8_t* current, uint8_t* shadow, uint8_t* defaults, 
 }
 
 void ResetMarkerModes() {
-  Def() = sCells{};
+  Def() = sMarkerModesCells{};
   Cur() = Shadow() = Def();
   g_state = sModeState{};
   g_sourceCount = 0;
-  g_sourceEntries[0] = sOneOfNEntry{kNone, 0, 0, &eNone, &eNoneKeyword};
+  g_sourceEntries[0] = sOneOfNEntry{kNone, 0, 0, &eMarkerModesNone, &eNoneKeyword};
   NameSources();
 }
 
@@ -864,8 +881,8 @@ void SetTriggerLevelMarkerEx(int32_t n, int32_t channel, int32_t second, float l
   constexpr int32_t kFirstTriggerBit = 4;
   if (n < 0 || n >= kTriggerLevelMarkers || !std::isfinite(level)) return;
   if (g_TriggerMarkerSet.allOff == 0 && g_TriggerMarkerSet.IsEnabled(n) != 0 && channel >= 0 &&
-      channel < kAnalogChannels && N().IsDisplayed(channel))
-    N().RequestRedraw(channel, 1u << (kFirstTriggerBit + n));
+      channel < kAnalogChannels && MarkerModesN().IsDisplayed(channel))
+    MarkerModesN().RequestRedraw(channel, 1u << (kFirstTriggerBit + n));
   g_MarkerState.triggerLevels[n] = {channel, level, second};
 }
 void SetTriggerLevelMarker(int32_t n, int32_t channel, float level) {
@@ -924,7 +941,7 @@ void PlaceMarkersForManual() {
   for (int32_t m = 0; m < 2; ++m) {
     double centre = 0.0, division = 0.0;
     if (!VerticalCentre(sources[m], &centre, &division)) continue;
-    SetFloat(ids[m], Rounded(centre + (m == 0 ? -division : division)));
+    MarkerModesSetFloat(ids[m], Rounded(centre + (m == 0 ? -division : division)));
   }
 }
 
@@ -938,7 +955,7 @@ void PlaceMarkersForTracking() {
     HorizontalCentre(sources[m], &centre, &division);
     const bool channel = sources[m] < 4;
     double x = centre + (m == 0 ? -1.0 : 1.0) * (channel ? 1.0 : kSpread) * division;
-    if (!channel && N().SignalKind(sources[m]) == kPercentSignalKind) x = 0.0;
+    if (!channel && MarkerModesN().SignalKind(sources[m]) == kPercentSignalKind) x = 0.0;
     SetControlDoubleById(kGroupMarkers, ids[m], Rounded(x));
   }
 }
@@ -951,7 +968,7 @@ void OnMarkerSourceShown(int32_t signal) {
     if (signal == Cur().sourceB) bits |= kRedrawBx | kRedrawBy;
     if (mode != kMarkersManual && g_MarkerState.sourcesSet && signal == g_MarkerState.sourceA)
       bits |= kPairBits;
-    if (bits != 0) N().RequestRedraw(signal, bits);
+    if (bits != 0) MarkerModesN().RequestRedraw(signal, bits);
   }
 }
 
@@ -959,10 +976,10 @@ void OnMarkerSourceHidden(int32_t signal, int32_t statusX, int32_t statusY) {
   const int32_t mode = Effective();
   if (mode != kMarkersManual && mode != kMarkersTrackWaveforms) return;
   if (signal != Cur().sourceA && signal != Cur().sourceB) return;
-  N().PostCursorReadouts(statusX, statusY);
+  MarkerModesN().PostCursorReadouts(statusX, statusY);
   g_MarkerRedrawFlags &= ~kPairBits;
   if (mode == kMarkersManual) {
     const int32_t other = signal == Cur().sourceA ? Cur().sourceB : Cur().sourceA;
-    if (IsSignal(other) && other != signal) N().RequestRedraw(other, kPairBits);
+    if (IsSignal(other) && other != signal) MarkerModesN().RequestRedraw(other, kPairBits);
   }
 }

@@ -24,17 +24,18 @@ constexpr int32_t kModeControl = 0;
 constexpr int32_t kOverrideControl = 22;
 constexpr int32_t kModeManual = 1, kModeTrackWaveforms = 2, kModeTrackMeasurements = 3;
 constexpr int32_t kModeHistogram = 4, kModeMask = 5;
-constexpr int32_t kPercentSignalKind = 14;
+constexpr int32_t kMarkerPositionsPercentSignalKind = 14;
 constexpr int32_t kReferencePlane = 1;
 constexpr int32_t kLevelDivisions = 4;
 constexpr int32_t kLevelDigits = 6;
 constexpr int32_t kBoundDigits = 15;
-constexpr int32_t kReferenceLeft = 0, kReferenceCentre = 1, kReferenceRight = 2;
+constexpr int32_t kMarkerPositionsReferenceLeft = 0, kReferenceCentre = 1,
+                  kMarkerPositionsReferenceRight = 2;
 constexpr double kLeftDivisions = 10.0, kCentreDivisions = 5.0;
-constexpr double kPercent = 100.0;
+constexpr double kMarkerPositionsPercent = 100.0;
 
 const sUnits kPercentUnits{kUnitPercent, kUnitConstant, 1, 0};
-const sUnits kUnknown = kUnknownUnits;
+const sUnits kMarkerPositionsUnknown = kUnknownUnits;
 
 // The position cells.
 struct sPositions {
@@ -44,7 +45,7 @@ struct sPositions {
   float dy = 0.0f;
   int32_t reference = 0;
 };
-sPositions g_cur, g_def, g_shadow;
+sPositions g_cur, g_def, g_markerPositionsShadow;
 
 const sLimitsDouble kStaticX{-kXLimit, kXLimit, kXResolution, 0.0, 0.0};
 const sLimitsDouble kStaticDeltaX{-kDeltaXLimit, kDeltaXLimit, kXResolution, 0.0, 0.0};
@@ -54,8 +55,10 @@ sLimitsDouble g_xLimits[2] = {kStaticX, kStaticX};
 sLimitsDouble g_dxLimits = kStaticDeltaX;
 sLimitsFloat g_yLimits[3] = {kStaticY, kStaticY, kStaticY};
 sLimitsFloat g_dyLimits = kStaticDeltaY;
-sUnits g_xUnits[2] = {kUnknown, kUnknown}, g_dxUnits = kUnknown;
-sUnits g_yUnits[3] = {kUnknown, kUnknown, kUnknown}, g_dyUnits = kUnknown;
+sUnits g_xUnits[2] = {kMarkerPositionsUnknown, kMarkerPositionsUnknown},
+       g_dxUnits = kMarkerPositionsUnknown;
+sUnits g_yUnits[3] = {kMarkerPositionsUnknown, kMarkerPositionsUnknown, kMarkerPositionsUnknown},
+       g_dyUnits = kMarkerPositionsUnknown;
 
 // A percentage of the screen held for a track-waveforms source that is held as one.
 struct sHeldPercent {
@@ -65,7 +68,7 @@ struct sHeldPercent {
 sHeldPercent g_held[2];
 
 cContract<cMarkerPositionNeighbours> g_markerPositionNeighbours;
-cMarkerPositionNeighbours& N() { return MarkerPositionNeighbours(); }
+cMarkerPositionNeighbours& MarkerPositionsN() { return MarkerPositionNeighbours(); }
 
 int32_t WhichX(const sControl* c) { return c && c->id == kMarkerBx ? 1 : 0; }
 int32_t WhichY(const sControl* c) {
@@ -81,7 +84,7 @@ void CopyTrackedPositions() {
 }
 
 void CopyToState() {
-  const int32_t mode = N().MarkerMode();
+  const int32_t mode = MarkerPositionsN().MarkerMode();
   if (mode == kModeHistogram || mode == kModeMask) return;
   g_MarkerState.x1 = g_cur.ax;
   g_MarkerState.x2 = g_cur.bx;
@@ -111,11 +114,11 @@ void UpdateDeltaYLimits() {
 
 void ValidateX(sControl* c, sControlRequest* r) {
   const int32_t which = WhichX(c);
-  const int32_t mode = N().MarkerMode();
+  const int32_t mode = MarkerPositionsN().MarkerMode();
   if ((r->flags & kReqQuery) && mode == kModeTrackMeasurements) CopyTrackedPositions();
-  const int32_t source = N().Source(which);
+  const int32_t source = MarkerPositionsN().Source(which);
   if (mode != kModeTrackWaveforms || source < 0) return;
-  if (N().SignalKind(source) == kPercentSignalKind) {
+  if (MarkerPositionsN().SignalKind(source) == kMarkerPositionsPercentSignalKind) {
     if (!(r->flags & (kReqQuery | kReqStep))) {
       g_held[which] = {true, r->value.d};
       r->value.d = 0.0;
@@ -132,16 +135,19 @@ void ValidateX(sControl* c, sControlRequest* r) {
 
 void ValidateY(sControl* c, sControlRequest* r) {
   (void)c;
-  if ((r->flags & kReqQuery) && N().MarkerMode() == kModeTrackMeasurements) CopyTrackedPositions();
+  if ((r->flags & kReqQuery) && MarkerPositionsN().MarkerMode() == kModeTrackMeasurements)
+    CopyTrackedPositions();
 }
 
 // A knob request on a level is kept inside the source's four divisions about its centre.
-uint16_t ApplyLevel(sControl* c, sControlRequest* r) {
+uint16_t MarkerPositionsApplyLevel(sControl* c, sControlRequest* r) {
   if (r->flags & kReqQuery) return 0;
   const uint16_t result = ApplyContinuousFloat(c, r);
   if (!(r->flags & kReqStep)) return result;
   double centre = 0.0, division = 0.0;
-  if (!N().VerticalCentreAndDivision(N().Source(WhichY(c)), &centre, &division)) return result;
+  if (!MarkerPositionsN().VerticalCentreAndDivision(MarkerPositionsN().Source(WhichY(c)), &centre,
+                                                    &division))
+    return result;
   const double low = RoundToSignificant(centre - kLevelDivisions * division, kLevelDigits);
   const double high = RoundToSignificant(centre + kLevelDivisions * division, kLevelDigits);
   float* cell = static_cast<float*>(c->value->continuous.current);
@@ -159,8 +165,8 @@ uint16_t ApplyLevel(sControl* c, sControlRequest* r) {
 void NotifyPosition(sControl* c, uint32_t /*flags*/) {
   const bool x = c->id == kMarkerAx || c->id == kMarkerBx;
   const int32_t which = x ? WhichX(c) : WhichY(c);
-  if (N().Source(which) < 0) return;
-  const int32_t mode = N().MarkerMode();
+  if (MarkerPositionsN().Source(which) < 0) return;
+  const int32_t mode = MarkerPositionsN().MarkerMode();
   CopyToState();
   static constexpr uint32_t kBits[2][3] = {{kRedrawAx, kRedrawBx, 0},
                                            {kRedrawAy, kRedrawBy, kRedrawGeneral}};
@@ -170,26 +176,26 @@ void NotifyPosition(sControl* c, uint32_t /*flags*/) {
                          GetControlInt(kGroupMarkers, kMarkerGeneralStateId) != 0;
   if (generalOn ||
       (!general && (mode == kModeManual || (x && (mode == kModeHistogram || mode == kModeMask)))))
-    MarkerModeNeighbours().RequestRedraw(N().Source(which), bit);
+    MarkerModeNeighbours().RequestRedraw(MarkerPositionsN().Source(which), bit);
   if (x && mode == kModeTrackWaveforms) {
     if (sMarkerTrack* t = MarkerTrack(which)) t->time = which == 0 ? g_cur.ax : g_cur.bx;
-    MarkerModeNeighbours().RequestRedraw(N().Source(which), bit);
+    MarkerModeNeighbours().RequestRedraw(MarkerPositionsN().Source(which), bit);
   }
 }
 
 // The differences are computed when they are read; a write is refused.
 uint16_t ApplyDeltaX(sControl*, sControlRequest* r) {
   if (!(r->flags & kReqQuery)) return kResultNotValid;
-  if (N().MarkerMode() == kModeTrackMeasurements) CopyTrackedPositions();
+  if (MarkerPositionsN().MarkerMode() == kModeTrackMeasurements) CopyTrackedPositions();
   g_cur.dx = g_cur.bx - g_cur.ax;
-  g_dxUnits = SameUnits(g_xUnits[0], g_xUnits[1]) ? g_xUnits[0] : kUnknown;
+  g_dxUnits = SameUnits(g_xUnits[0], g_xUnits[1]) ? g_xUnits[0] : kMarkerPositionsUnknown;
   return 0;
 }
 uint16_t ApplyDeltaY(sControl*, sControlRequest* r) {
   if (!(r->flags & kReqQuery)) return kResultNotValid;
-  if (N().MarkerMode() == kModeTrackMeasurements) CopyTrackedPositions();
+  if (MarkerPositionsN().MarkerMode() == kModeTrackMeasurements) CopyTrackedPositions();
   g_cur.dy = g_cur.by - g_cur.ay;
-  g_dyUnits = SameUnits(g_yUnits[0], g_yUnits[1]) ? g_yUnits[0] : kUnknown;
+  g_dyUnits = SameUnits(g_yUnits[0], g_yUnits[1]) ? g_yUnits[0] : kMarkerPositionsUnknown;
   return 0;
 }
 
@@ -227,7 +233,7 @@ void NotifyTrackedB(sControl*, uint32_t) { TrackedMoved(1); }
 void NotifyReference(sControl*, uint32_t) {
   g_MarkerState.reference = g_cur.reference;
   NotifyRefreshX(nullptr, 0);
-  const int32_t mode = N().MarkerMode();
+  const int32_t mode = MarkerPositionsN().MarkerMode();
   if (mode == kModeManual || mode == kModeHistogram || mode == kModeMask)
     g_MarkerRedrawFlags |= kRedrawAx | kRedrawBx;
 }
@@ -235,8 +241,9 @@ void NotifyReference(sControl*, uint32_t) {
 // ---- the controls
 
 template <typename T>
-sContinuousValue Cont(int32_t subtype, void* limits, sUnits* units, ControlValidateFn validate,
-                      T* current, const T* def, T* shadow) {
+sContinuousValue MarkerPositionsCont(int32_t subtype, void* limits, sUnits* units,
+                                     ControlValidateFn validate, T* current, const T* def,
+                                     T* shadow) {
   return sContinuousValue{subtype, 1, 15, 0, units, limits, validate, current, def, shadow,
                           nullptr, nullptr};
 }
@@ -254,21 +261,21 @@ sOneOfNEntry g_referenceEntries[] = {{0, 0, 0, &nTrigger, nullptr}, {1, 0, 0, &n
 sSignalSet g_referenceAllowed(2, 0);  // only "trigger"
 
 // clang-format off
-sControlValue g_vAx = Cont(kSubtypeDouble, &g_xLimits[0], &g_xUnits[0], ValidateX, &g_cur.ax, &g_def.ax, &g_shadow.ax);
-sControlValue g_vBx = Cont(kSubtypeDouble, &g_xLimits[1], &g_xUnits[1], ValidateX, &g_cur.bx, &g_def.bx, &g_shadow.bx);
-sControlValue g_vAy = Cont(kSubtypeFloat, &g_yLimits[0], &g_yUnits[0], ValidateY, &g_cur.ay, &g_def.ay, &g_shadow.ay);
-sControlValue g_vBy = Cont(kSubtypeFloat, &g_yLimits[1], &g_yUnits[1], ValidateY, &g_cur.by, &g_def.by, &g_shadow.by);
-sControlValue g_vGp = Cont(kSubtypeFloat, &g_yLimits[2], &g_yUnits[2], ValidateY, &g_cur.gp, &g_def.gp, &g_shadow.gp);
-sControlValue g_vDx = Cont(kSubtypeDouble, &g_dxLimits, &g_dxUnits, nullptr, &g_cur.dx, &g_def.dx, &g_shadow.dx);
-sControlValue g_vDy = Cont(kSubtypeFloat, &g_dyLimits, &g_dyUnits, nullptr, &g_cur.dy, &g_def.dy, &g_shadow.dy);
+sControlValue g_vAx = MarkerPositionsCont(kSubtypeDouble, &g_xLimits[0], &g_xUnits[0], ValidateX, &g_cur.ax, &g_def.ax, &g_markerPositionsShadow.ax);
+sControlValue g_vBx = MarkerPositionsCont(kSubtypeDouble, &g_xLimits[1], &g_xUnits[1], ValidateX, &g_cur.bx, &g_def.bx, &g_markerPositionsShadow.bx);
+sControlValue g_vAy = MarkerPositionsCont(kSubtypeFloat, &g_yLimits[0], &g_yUnits[0], ValidateY, &g_cur.ay, &g_def.ay, &g_markerPositionsShadow.ay);
+sControlValue g_vBy = MarkerPositionsCont(kSubtypeFloat, &g_yLimits[1], &g_yUnits[1], ValidateY, &g_cur.by, &g_def.by, &g_markerPositionsShadow.by);
+sControlValue g_vGp = MarkerPositionsCont(kSubtypeFloat, &g_yLimits[2], &g_yUnits[2], ValidateY, &g_cur.gp, &g_def.gp, &g_markerPositionsShadow.gp);
+sControlValue g_vDx = MarkerPositionsCont(kSubtypeDouble, &g_dxLimits, &g_dxUnits, nullptr, &g_cur.dx, &g_def.dx, &g_markerPositionsShadow.dx);
+sControlValue g_vDy = MarkerPositionsCont(kSubtypeFloat, &g_dyLimits, &g_dyUnits, nullptr, &g_cur.dy, &g_def.dy, &g_markerPositionsShadow.dy);
 sControlValue g_vReference = sOneOfNValue{2, 0, 0, &g_cur.reference, &g_def.reference, g_referenceEntries,
-                                          &g_referenceAllowed, nullptr, &g_shadow.reference};
+                                          &g_referenceAllowed, nullptr, &g_markerPositionsShadow.reference};
 
 sControl g_cAx{kControlContinuous, kCtlPreValidate, kGroupMarkers, kMarkerAx, &nAx, &g_vAx, NotifyPosition, nullptr, 0, nullptr};
 sControl g_cBx{kControlContinuous, kCtlPreValidate, kGroupMarkers, kMarkerBx, &nBx, &g_vBx, NotifyPosition, nullptr, 0, nullptr};
-sControl g_cAy{kControlContinuous, kCtlPreValidate, kGroupMarkers, kMarkerAy, &nAy, &g_vAy, NotifyPosition, ApplyLevel, 0, nullptr};
-sControl g_cBy{kControlContinuous, kCtlPreValidate, kGroupMarkers, kMarkerBy, &nBy, &g_vBy, NotifyPosition, ApplyLevel, 0, nullptr};
-sControl g_cGp{kControlContinuous, kCtlPreValidate, kGroupMarkers, kMarkerGeneralLevel, &nGp, &g_vGp, NotifyPosition, ApplyLevel, 0, nullptr};
+sControl g_cAy{kControlContinuous, kCtlPreValidate, kGroupMarkers, kMarkerAy, &nAy, &g_vAy, NotifyPosition, MarkerPositionsApplyLevel, 0, nullptr};
+sControl g_cBy{kControlContinuous, kCtlPreValidate, kGroupMarkers, kMarkerBy, &nBy, &g_vBy, NotifyPosition, MarkerPositionsApplyLevel, 0, nullptr};
+sControl g_cGp{kControlContinuous, kCtlPreValidate, kGroupMarkers, kMarkerGeneralLevel, &nGp, &g_vGp, NotifyPosition, MarkerPositionsApplyLevel, 0, nullptr};
 sControl g_cDx{kControlContinuous, kCtlQueryApply | kCtlSkip, kGroupMarkers, kMarkerDeltaX, nullptr, &g_vDx, nullptr, ApplyDeltaX, 0, nullptr};
 sControl g_cDy{kControlContinuous, kCtlQueryApply | kCtlSkip, kGroupMarkers, kMarkerDeltaY, nullptr, &g_vDy, nullptr, ApplyDeltaY, 0, nullptr};
 sControl g_cRefreshX{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerRefreshX, nullptr, nullptr, NotifyRefreshX, nullptr, 0, nullptr};
@@ -280,12 +287,23 @@ sControl g_cTrackedB{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerTrackedB
 sControl g_cReference{kControlOneOfN, 0, kGroupMarkers, kMarkerReference, &nReference, &g_vReference, NotifyReference, nullptr, 0, nullptr};
 // clang-format on
 
-sControl* const g_list[] = {&g_cAx,       &g_cBx,        &g_cAy,       &g_cBy,
-                            &g_cGp,       &g_cDx,        &g_cDy,       &g_cRefreshX,
-                            &g_cRefreshY, &g_cRefreshXAlways, &g_cRefreshYAlways,
-                            &g_cTrackedA, &g_cTrackedB,  &g_cReference, nullptr};
+sControl* const g_markerPositionsList[] = {&g_cAx,
+                                           &g_cBx,
+                                           &g_cAy,
+                                           &g_cBy,
+                                           &g_cGp,
+                                           &g_cDx,
+                                           &g_cDy,
+                                           &g_cRefreshX,
+                                           &g_cRefreshY,
+                                           &g_cRefreshXAlways,
+                                           &g_cRefreshYAlways,
+                                           &g_cTrackedA,
+                                           &g_cTrackedB,
+                                           &g_cReference,
+                                           nullptr};
 
-cScopeSignal* SignalOf(int32_t id) {
+cScopeSignal* MarkerPositionsSignalOf(int32_t id) {
   return g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(id) : nullptr;
 }
 
@@ -307,20 +325,20 @@ int32_t cMarkerPositionNeighbours::MarkerMode() {
   return FindControl(kGroupMarkers, kModeControl) ? GetControlInt(kGroupMarkers, kModeControl) : 0;
 }
 int32_t cMarkerPositionNeighbours::SignalKind(int32_t source) {
-  const cScopeSignal* s = SignalOf(source);
+  const cScopeSignal* s = MarkerPositionsSignalOf(source);
   return s ? s->GetOperatorKind(kContextCurrent) : -1;
 }
 int32_t cMarkerPositionNeighbours::DataKind(int32_t source) {
-  const cScopeSignal* s = SignalOf(source);
+  const cScopeSignal* s = MarkerPositionsSignalOf(source);
   return s ? s->GetKind(kContextCurrent) : -1;
 }
 sUnits cMarkerPositionNeighbours::HorizontalUnits(int32_t source) {
-  const cScopeSignal* s = SignalOf(source);
-  return s ? s->GetHorizontalUnits(kContextCurrent) : kUnknown;
+  const cScopeSignal* s = MarkerPositionsSignalOf(source);
+  return s ? s->GetHorizontalUnits(kContextCurrent) : kMarkerPositionsUnknown;
 }
 sUnits cMarkerPositionNeighbours::VerticalUnits(int32_t source) {
-  const cScopeSignal* s = SignalOf(source);
-  return s ? s->GetVerticalUnits(kContextCurrent) : kUnknown;
+  const cScopeSignal* s = MarkerPositionsSignalOf(source);
+  return s ? s->GetVerticalUnits(kContextCurrent) : kMarkerPositionsUnknown;
 }
 bool cMarkerPositionNeighbours::VerticalCentreAndDivision(int32_t source, double* centre,
                                                           double* division) {
@@ -336,7 +354,7 @@ void cMarkerPositionNeighbours::TimeWindow(int32_t, double* start, double* span)
 }
 void cMarkerPositionNeighbours::HorizontalCentreAndScale(int32_t source, double* centre,
                                                          double* scale) {
-  const cScopeSignal* s = SignalOf(source);
+  const cScopeSignal* s = MarkerPositionsSignalOf(source);
   *centre = s ? s->GetHorizontalStart(kContextCurrent) + s->GetHorizontalSpan(kContextCurrent) / 2 : 0.0;
   *scale = s ? s->GetHorizontalSpan(kContextCurrent) / 10.0 : 0.0;
 }
@@ -350,7 +368,7 @@ void InstallMarkerPositionNeighbours(std::unique_ptr<cMarkerPositionNeighbours> 
 
 // ---- interface
 
-sControl* const* MarkerPositionControls() { return g_list; }
+sControl* const* MarkerPositionControls() { return g_markerPositionsList; }
 
 void CopyTrackedMarkerPositions() { CopyTrackedPositions(); }
 
@@ -374,15 +392,15 @@ void ResetMarkerPositionLimits() {
   g_dyLimits = kStaticDeltaY;
   for (sUnits* u : {&g_xUnits[0], &g_xUnits[1], &g_dxUnits, &g_yUnits[0], &g_yUnits[1],
                     &g_yUnits[2], &g_dyUnits})
-    *u = kUnknown;
+    *u = kMarkerPositionsUnknown;
   g_held[0] = g_held[1] = sHeldPercent{};
 }
 
 void WidenForTimeReference(int32_t reference, double scale, double* min, double* max) {
   const double division = RoundToSignificant(scale, kLevelDigits);
-  if (reference == kReferenceLeft) {
+  if (reference == kMarkerPositionsReferenceLeft) {
     *max += kLeftDivisions * division;
-  } else if (reference == kReferenceRight) {
+  } else if (reference == kMarkerPositionsReferenceRight) {
     *min -= kLeftDivisions * division;
   } else {
     *min -= kCentreDivisions * division;
@@ -395,15 +413,15 @@ void WidenForTimeReference(int32_t reference, double scale, double* min, double*
 double PercentToTime(int32_t source, double percent) {
   constexpr int32_t kChannelKinds[] = {0, 1};
   constexpr int32_t kOwnAxisKinds[] = {2, 3};
-  const int32_t kind = N().DataKind(source);
+  const int32_t kind = MarkerPositionsN().DataKind(source);
   if (kind == kChannelKinds[0] || kind == kChannelKinds[1]) {
     double start = 0.0, span = 0.0;
-    N().TimeWindow(source, &start, &span);
-    return start + span * percent / kPercent;
+    MarkerPositionsN().TimeWindow(source, &start, &span);
+    return start + span * percent / kMarkerPositionsPercent;
   }
   if (kind == kOwnAxisKinds[0] || kind == kOwnAxisKinds[1]) {
     double centre = 0.0, scale = 0.0;
-    N().HorizontalCentreAndScale(source, &centre, &scale);
+    MarkerPositionsN().HorizontalCentreAndScale(source, &centre, &scale);
     return centre + scale * (percent / 10.0 - kCentreDivisions);
   }
   return 0.0;
@@ -412,18 +430,19 @@ double PercentToTime(int32_t source, double percent) {
 void UpdateXPositionLimits(sControl* c) {
   if (c == nullptr || (c->id != kMarkerAx && c->id != kMarkerBx)) return;
   const int32_t which = WhichX(c);
-  const int32_t source = N().Source(which);
+  const int32_t source = MarkerPositionsN().Source(which);
   if (source < 0) return;
-  const int32_t mode = N().MarkerMode();
+  const int32_t mode = MarkerPositionsN().MarkerMode();
   sLimitsDouble& lim = g_xLimits[which];
   sUnits& units = g_xUnits[which];
-  if (mode == kModeTrackWaveforms && N().SignalKind(source) == kPercentSignalKind) {
+  if (mode == kModeTrackWaveforms &&
+      MarkerPositionsN().SignalKind(source) == kMarkerPositionsPercentSignalKind) {
     units = kPercentUnits;
-    lim = {0.0, kPercent, 1e-6, 1.0, 0.0};
+    lim = {0.0, kMarkerPositionsPercent, 1e-6, 1.0, 0.0};
   } else {
-    units = N().HorizontalUnits(source);
+    units = MarkerPositionsN().HorizontalUnits(source);
     lim = kStaticX;
-    const int32_t kind = N().DataKind(source);
+    const int32_t kind = MarkerPositionsN().DataKind(source);
     const bool timeAxis = kind == 0 || kind == 1 || kind == 4;
     const bool placed = mode == kModeManual || mode == kModeTrackWaveforms ||
                         mode == kModeHistogram || mode == kModeMask;
@@ -446,13 +465,13 @@ void UpdateYPositionLimits(sControl* c) {
   if (c == nullptr || (c->id != kMarkerAy && c->id != kMarkerBy && c->id != kMarkerGeneralLevel))
     return;
   const int32_t which = WhichY(c);
-  const int32_t source = N().Source(which);
+  const int32_t source = MarkerPositionsN().Source(which);
   if (source < 0) return;
-  g_yUnits[which] = N().VerticalUnits(source);
+  g_yUnits[which] = MarkerPositionsN().VerticalUnits(source);
   sLimitsFloat& lim = g_yLimits[which];
   lim = kStaticY;
   double centre = 0.0, division = 0.0;
-  if (N().VerticalCentreAndDivision(source, &centre, &division)) {
+  if (MarkerPositionsN().VerticalCentreAndDivision(source, &centre, &division)) {
     const double reach = 8.0 * division + 8.0 * division;
     lim.min = static_cast<float>(centre - reach);
     lim.max = static_cast<float>(centre + reach);

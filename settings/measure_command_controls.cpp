@@ -42,8 +42,8 @@ struct sMade {
 
 int32_t* Cell(sMade& m, int32_t value) { return &m.cells.emplace_back(value); }
 
-void Add(sMade& m, int32_t id, int32_t kind, const sControlValue* value, ControlNotifyFn notify,
-         ControlApplyFn apply = nullptr) {
+void MeasureCommandControlsAdd(sMade& m, int32_t id, int32_t kind, const sControlValue* value,
+                               ControlNotifyFn notify, ControlApplyFn apply = nullptr) {
   // The selection is the measurement settings' own: the group's marking, resets and recalls
   // pass these controls over (ResetMeasureCommandControls puts them back).
   m.controls.push_back(sControl{kind, kCtlSkip, kGroup, id, nullptr,
@@ -52,13 +52,14 @@ void Add(sMade& m, int32_t id, int32_t kind, const sControlValue* value, Control
 }
 
 // A choice over `values` kept in `current`.
-void Choice(sMade& m, int32_t id, int32_t* current, std::vector<int32_t> values, int32_t def) {
+void MeasureCommandControlsChoice(sMade& m, int32_t id, int32_t* current,
+                                  std::vector<int32_t> values, int32_t def) {
   auto& e = m.entries.emplace_back();
   for (int32_t v : values) e.push_back(sOneOfNEntry{v, 0, 0, nullptr, nullptr});
   sControlValue& v =
       m.values.emplace_back(sOneOfNValue{static_cast<int32_t>(e.size()), 0, 0, current,
                                          Cell(m, def), e.data(), nullptr, nullptr, Cell(m, def)});
-  Add(m, id, kControlOneOfN, &v, nullptr);
+  MeasureCommandControlsAdd(m, id, kControlOneOfN, &v, nullptr);
 }
 std::vector<int32_t> Range(int32_t first, int32_t count) {
   std::vector<int32_t> v(static_cast<size_t>(count));
@@ -71,7 +72,7 @@ void Integer(sMade& m, int32_t id, int32_t* current, int32_t low, int32_t high, 
   sControlValue& v =
       m.values.emplace_back(sContinuousValue{kSubtypeInt, 0, 10, 0, nullptr, &l, nullptr, current,
                                              Cell(m, def), Cell(m, def), nullptr, nullptr});
-  Add(m, id, kControlContinuous, &v, nullptr);
+  MeasureCommandControlsAdd(m, id, kControlContinuous, &v, nullptr);
 }
 
 void Double(sMade& m, int32_t id, double* current) {
@@ -79,7 +80,7 @@ void Double(sMade& m, int32_t id, double* current) {
   sControlValue& v = m.values.emplace_back(sContinuousValue{
       kSubtypeDouble, 0, 15, 0, nullptr, &l, nullptr, current, &m.doubles.emplace_back(0.0),
       &m.doubles.emplace_back(0.0), nullptr, nullptr});
-  Add(m, id, kControlContinuous, &v, nullptr);
+  MeasureCommandControlsAdd(m, id, kControlContinuous, &v, nullptr);
 }
 
 void MeasureNow(sControl*, uint32_t) { MeasureSettingsOnce(); }
@@ -116,54 +117,57 @@ uint16_t CheckOneShotSources(sControl*, sControlRequest*) {
   return kResultChanged;
 }
 
-const char* const kOff = "OFF";
-const char* const kOn = "ON";
+const char* const kMeasureCommandControlsOff = "OFF";
+const char* const kMeasureCommandControlsOn = "ON";
 int32_t g_sendValid = 0;
 
-sMade& Build() {
+sMade& MeasureCommandControlsBuild() {
   static sMade m;
   const std::vector<int32_t> signals = Range(0, kMeasSourceNone + 1);
   // The sources of the measurement to add (5, 6, 46 and 131 share one value) and of the one-shot
   // measurement (8 and 47).
-  for (int32_t id : {5, 6, 46, 131}) Choice(m, id, &M().current.source1, signals, 0);
-  Choice(m, 7, &M().current.source2, signals, 0);
-  for (int32_t id : {8, 47}) Choice(m, id, &M().oneShotSources[0], signals, 0);
-  Choice(m, 9, &M().oneShotSources[1], signals, 0);
-  Choice(m, 13, &M().current.kind, Range(0, kMeasTypeCount), 0);
+  for (int32_t id : {5, 6, 46, 131})
+    MeasureCommandControlsChoice(m, id, &M().current.source1, signals, 0);
+  MeasureCommandControlsChoice(m, 7, &M().current.source2, signals, 0);
+  for (int32_t id : {8, 47})
+    MeasureCommandControlsChoice(m, id, &M().oneShotSources[0], signals, 0);
+  MeasureCommandControlsChoice(m, 9, &M().oneShotSources[1], signals, 0);
+  MeasureCommandControlsChoice(m, 13, &M().current.kind, Range(0, kMeasTypeCount), 0);
   // The send-valid option of the measurement replies.
   {
     auto& e = m.entries.emplace_back(
-        std::vector<sOneOfNEntry>{{0, 0, 0, &kOff, nullptr}, {1, 0, 0, &kOn, nullptr}});
+        std::vector<sOneOfNEntry>{{0, 0, 0, &kMeasureCommandControlsOff, nullptr},
+                                  {1, 0, 0, &kMeasureCommandControlsOn, nullptr}});
     sControlValue& v = m.values.emplace_back(
         sOneOfNValue{2, 0, 0, &g_sendValid, Cell(m, 0), e.data(), nullptr, nullptr, Cell(m, 0)});
-    Add(m, 17, kControlOneOfN, &v, nullptr);
+    MeasureCommandControlsAdd(m, 17, kControlOneOfN, &v, nullptr);
   }
   // One cycle or the whole display; AC or DC rms.
-  Choice(m, 18, &M().current.words[0], {0, 1}, 1);
-  Choice(m, 19, &M().current.words[1], {0, 1}, 1);
+  MeasureCommandControlsChoice(m, 18, &M().current.words[0], {0, 1}, 1);
+  MeasureCommandControlsChoice(m, 19, &M().current.words[1], {0, 1}, 1);
   // The edge the type is measured at; 21 is the value a level-at-time or time-at-level type
   // measures at (the edge's time key is no control of this list).
   Double(m, 21, &Edges().auxValue1);
   Integer(m, 22, &Edges().edgeNumber, 1, kEdgeNumberMax, 1);
-  Choice(m, 23, &Edges().level, {2, 3, 4}, 3);
-  Choice(m, 24, &Edges().slope, {1, 2, 3}, 2);
-  Choice(m, 113, &Edges().slopeMode, {0, 1, 2}, 0);
+  MeasureCommandControlsChoice(m, 23, &Edges().level, {2, 3, 4}, 3);
+  MeasureCommandControlsChoice(m, 24, &Edges().slope, {1, 2, 3}, 2);
+  MeasureCommandControlsChoice(m, 113, &Edges().slopeMode, {0, 1, 2}, 0);
   // (103, jitter mode, is the serial data settings' own: settings/serial_settings.h.)
-  Choice(m, 105, &M().secondSlope, {1, 2, 3}, 2);
+  MeasureCommandControlsChoice(m, 105, &M().secondSlope, {1, 2, 3}, 2);
   // The delta-time edges: start number, level, direction; stop direction, number, level.
   Integer(m, 36, &g_PrepareDefaults.deltaEdge[0], 1, kEdgeNumberMax, 1);
-  Choice(m, 37, &g_PrepareDefaults.deltaLevel[0], {2, 3, 4}, 3);
-  Choice(m, 38, &g_PrepareDefaults.deltaSlope[0], {1, 2, 3}, 2);
-  Choice(m, 39, &g_PrepareDefaults.deltaSlope[1], {1, 2, 3}, 2);
+  MeasureCommandControlsChoice(m, 37, &g_PrepareDefaults.deltaLevel[0], {2, 3, 4}, 3);
+  MeasureCommandControlsChoice(m, 38, &g_PrepareDefaults.deltaSlope[0], {1, 2, 3}, 2);
+  MeasureCommandControlsChoice(m, 39, &g_PrepareDefaults.deltaSlope[1], {1, 2, 3}, 2);
   Integer(m, 40, &g_PrepareDefaults.deltaEdge[1], 1, kEdgeNumberMax, 1);
-  Choice(m, 41, &g_PrepareDefaults.deltaLevel[1], {2, 3, 4}, 3);
+  MeasureCommandControlsChoice(m, 41, &g_PrepareDefaults.deltaLevel[1], {2, 3, 4}, 3);
   // Measure now, add to the list, and the two source-pair checks.
-  Add(m, 1, kControlMomentary, nullptr, MeasureNow);
+  MeasureCommandControlsAdd(m, 1, kControlMomentary, nullptr, MeasureNow);
   // Every placed measurement measured once into its result records (the result list's query).
-  Add(m, 3, kControlMomentary, nullptr, RefreshSlotResults);
-  Add(m, 48, kControlMomentary, nullptr, AddToList, CheckAdd);
-  Add(m, 11, kControlMomentary, nullptr, nullptr, CheckSourcePair);
-  Add(m, 12, kControlMomentary, nullptr, nullptr, CheckOneShotSources);
+  MeasureCommandControlsAdd(m, 3, kControlMomentary, nullptr, RefreshSlotResults);
+  MeasureCommandControlsAdd(m, 48, kControlMomentary, nullptr, AddToList, CheckAdd);
+  MeasureCommandControlsAdd(m, 11, kControlMomentary, nullptr, nullptr, CheckSourcePair);
+  MeasureCommandControlsAdd(m, 12, kControlMomentary, nullptr, nullptr, CheckOneShotSources);
   m.list.push_back(nullptr);
   return m;
 }
@@ -171,7 +175,7 @@ sMade& Build() {
 }  // namespace
 
 sControl* const* MeasureCommandControls() {
-  static sMade& made = Build();
+  static sMade& made = MeasureCommandControlsBuild();
   return made.list.data();
 }
 

@@ -31,8 +31,8 @@
 
 namespace {
 
-cContract<cMeasureSetupNeighbours> g_neighbours;
-cMeasureSetupNeighbours& N() { return g_neighbours.Get(); }
+cContract<cMeasureSetupNeighbours> g_measureSetupNeighbours;
+cMeasureSetupNeighbours& MeasureSetupN() { return g_measureSetupNeighbours.Get(); }
 
 const char* const kLabels[kStatisticsRows] = {"  Current", "     Mean", "      Min", "      Max",
                                               "    Range", "  Std Dev", "# of Meas"};
@@ -43,9 +43,9 @@ sMeasureSetupRecord g_ownRecords[3];
 sMeasureSetupRecord* g_rec[3] = {&g_ownRecords[0], &g_ownRecords[1], &g_ownRecords[2]};
 sSettingsBlock g_block{nullptr, nullptr, nullptr, 0};
 
-sMeasureSetupRecord& Cur() { return *g_rec[0]; }
-sMeasureSetupRecord& Shadow() { return *g_rec[1]; }
-sMeasureSetupRecord& Def() { return *g_rec[2]; }
+sMeasureSetupRecord& MeasureSetupCur() { return *g_rec[0]; }
+sMeasureSetupRecord& MeasureSetupShadow() { return *g_rec[1]; }
+sMeasureSetupRecord& MeasureSetupDef() { return *g_rec[2]; }
 
 // The entry that a recall re-applies (-1: none; the threshold source decides).
 int32_t g_reapplyEntry = -1;
@@ -53,7 +53,7 @@ int32_t g_reapplyEntry = -1;
 char g_fleetText[260], g_fleetShadow[260];
 int32_t g_measurementMode = 3;
 sSignalSet g_allowed42 = sSignalSet(5, 0).Add(3);
-sSignalSet g_sourceAllowed = sSignalSet(kThresholdEntries, 0, kCommonThresholdEntry);
+sSignalSet g_measureSetupSourceAllowed = sSignalSet(kThresholdEntries, 0, kCommonThresholdEntry);
 
 const char* const nDefinition = "threshold";
 const char* const nHysteresis = "Hysteresis";
@@ -64,13 +64,14 @@ const char* const nWindowStart = "Eye Window Start";
 const char* const nWindowStop = "Eye Window Stop";
 const char* const nFreqCorr = "Ch % freq corr";
 const char* const eDef[] = {"standard", "20-50-80%", "custom %", "absolute", "hysteresis"};
-const char* const eOff = "off";
-const char* const eOn = "on";
+const char* const eMeasureSetupOff = "off";
+const char* const eMeasureSetupOn = "on";
 
 sOneOfNEntry g_defEntries[] = {{0, 0, 0, &eDef[0], nullptr}, {1, 0, 0, &eDef[1], nullptr},
                                {2, 0, 0, &eDef[2], nullptr}, {3, 0, 0, &eDef[3], nullptr},
                                {4, 0, 0, &eDef[4], nullptr}};
-sOneOfNEntry g_onOff[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+sOneOfNEntry g_measureSetupOnOff[] = {{0, 0, 0, &eMeasureSetupOff, nullptr},
+                                      {1, 0, 0, &eMeasureSetupOn, nullptr}};
 sOneOfNEntry g_two[] = {{0, 0, 0, nullptr, nullptr}, {1, 0, 0, nullptr, nullptr}};
 sOneOfNEntry g_three[] = {{0, 0, 0, nullptr, nullptr},
                           {1, 0, 0, nullptr, nullptr},
@@ -79,7 +80,7 @@ sOneOfNEntry g_four[] = {{0, 0, 0, nullptr, nullptr},
                          {1, 0, 0, nullptr, nullptr},
                          {2, 0, 0, nullptr, nullptr},
                          {3, 0, 0, nullptr, nullptr}};
-sOneOfNEntry g_sourceEntries[kThresholdEntries] = {};
+sOneOfNEntry g_measureSetupSourceEntries[kThresholdEntries] = {};
 sOneOfNEntry g_selectorEntries[kThresholdEntries] = {};
 
 // The wide limits the absolute levels have when no source's range bounds them.
@@ -96,60 +97,66 @@ sLimitsInt g_lim53{0, 1000, 1, 1};
 sLimitsInt g_limPercent{0, 100, 1, 1};
 sLimitsInt g_lim71{1, 63488, 1, 1};
 
-sContinuousValue Float(sLimitsFloat* lim, int32_t stepMode, ControlValidateFn validate = nullptr) {
+sContinuousValue MeasureSetupFloat(sLimitsFloat* lim, int32_t stepMode,
+                                   ControlValidateFn validate = nullptr) {
   // The cells are bound to the record by BindCells (and to an entry by RebindThresholdControls).
   return sContinuousValue{kSubtypeFloat, stepMode, 6, 0, nullptr, lim, validate, nullptr,
                           nullptr, nullptr, nullptr, nullptr};
 }
-sContinuousValue Int(sLimitsInt* lim) {
+sContinuousValue MeasureSetupInt(sLimitsInt* lim) {
   return sContinuousValue{kSubtypeInt, 0, 6, 0, nullptr, lim, nullptr, nullptr,
                           nullptr, nullptr, nullptr, nullptr};
 }
-sOneOfNValue Choice(int32_t count, sOneOfNEntry* entries, sSignalSet* allowed = nullptr) {
+sOneOfNValue MeasureSetupChoice(int32_t count, sOneOfNEntry* entries,
+                                sSignalSet* allowed = nullptr) {
   return sOneOfNValue{count, 0, 0, nullptr, nullptr, entries, allowed, nullptr, nullptr};
 }
 
-sControlValue g_vAuxA = Float(&g_auxLim, 1), g_vAuxB = Float(&g_auxLim, 1);
-sControlValue g_vLowerPct = Float(&g_pctLim, 1), g_vMiddlePct = Float(&g_pctLim, 1),
-              g_vUpperPct = Float(&g_pctLim, 1);
-sControlValue g_vLowerAbs = Float(&g_absLim, 1, ThresholdLimitsRefresh),
-              g_vMiddleAbs = Float(&g_absLim, 1, ThresholdLimitsRefresh),
-              g_vUpperAbs = Float(&g_absLim, 1, ThresholdLimitsRefresh);
-sControlValue g_vHysteresis = Float(&g_hystLim, 1, ThresholdLimitsRefresh);
-sControlValue g_vDefinition = Choice(5, g_defEntries);
+sControlValue g_vAuxA = MeasureSetupFloat(&g_auxLim, 1), g_vAuxB = MeasureSetupFloat(&g_auxLim, 1);
+sControlValue g_vLowerPct = MeasureSetupFloat(&g_pctLim, 1),
+              g_vMiddlePct = MeasureSetupFloat(&g_pctLim, 1),
+              g_vUpperPct = MeasureSetupFloat(&g_pctLim, 1);
+sControlValue g_vLowerAbs = MeasureSetupFloat(&g_absLim, 1, ThresholdLimitsRefresh),
+              g_vMiddleAbs = MeasureSetupFloat(&g_absLim, 1, ThresholdLimitsRefresh),
+              g_vUpperAbs = MeasureSetupFloat(&g_absLim, 1, ThresholdLimitsRefresh);
+sControlValue g_vHysteresis = MeasureSetupFloat(&g_hystLim, 1, ThresholdLimitsRefresh);
+sControlValue g_vDefinition = MeasureSetupChoice(5, g_defEntries);
 // The top-base method: standard, custom, histogram only, minimum and maximum.
-sControlValue g_vAuxDef = Choice(4, g_four);
-sControlValue g_v28 = Int(&g_lim28);
-sControlValue g_vSource = Choice(kThresholdEntries, g_sourceEntries, &g_sourceAllowed);
-sControlValue g_vPerSource = Choice(2, g_onOff);
-sControlValue g_v42 = Choice(4, g_four, &g_allowed42);
-sControlValue g_v43 = Choice(2, g_onOff);
-sControlValue g_v53 = Int(&g_lim53);
-sControlValue g_v56 = Int(&g_limPercent), g_v57 = Int(&g_limPercent);
-sControlValue g_v59 = Choice(2, g_onOff), g_v60 = Choice(3, g_three), g_v61 = Choice(3, g_three);
-sControlValue g_v63 = Choice(2, g_onOff), g_v64 = Choice(2, g_two);
-sControlValue g_v71 = Int(&g_lim71);
-sControlValue g_v72 = Choice(4, g_four);
-sControlValue g_v73 = Float(&g_corrLim, 1), g_v74 = Float(&g_corrLim, 8);
-sControlValue g_v86 = Float(&g_freqLim, 1);
+sControlValue g_vAuxDef = MeasureSetupChoice(4, g_four);
+sControlValue g_v28 = MeasureSetupInt(&g_lim28);
+sControlValue g_vSource = MeasureSetupChoice(kThresholdEntries, g_measureSetupSourceEntries,
+                                             &g_measureSetupSourceAllowed);
+sControlValue g_vPerSource = MeasureSetupChoice(2, g_measureSetupOnOff);
+sControlValue g_v42 = MeasureSetupChoice(4, g_four, &g_allowed42);
+sControlValue g_v43 = MeasureSetupChoice(2, g_measureSetupOnOff);
+sControlValue g_v53 = MeasureSetupInt(&g_lim53);
+sControlValue g_v56 = MeasureSetupInt(&g_limPercent), g_v57 = MeasureSetupInt(&g_limPercent);
+sControlValue g_v59 = MeasureSetupChoice(2, g_measureSetupOnOff),
+              g_v60 = MeasureSetupChoice(3, g_three), g_v61 = MeasureSetupChoice(3, g_three);
+sControlValue g_v63 = MeasureSetupChoice(2, g_measureSetupOnOff),
+              g_v64 = MeasureSetupChoice(2, g_two);
+sControlValue g_v71 = MeasureSetupInt(&g_lim71);
+sControlValue g_v72 = MeasureSetupChoice(4, g_four);
+sControlValue g_v73 = MeasureSetupFloat(&g_corrLim, 1), g_v74 = MeasureSetupFloat(&g_corrLim, 8);
+sControlValue g_v86 = MeasureSetupFloat(&g_freqLim, 1);
 sControlValue g_vFleet = sTextValue{260, 1, g_fleetText, kFleetexeArgsDefault, g_fleetShadow};
 int32_t g_selectorCurrent = 0;
-sControlValue g_vSelector = Choice(kThresholdEntries, g_selectorEntries);
+sControlValue g_vSelector = MeasureSetupChoice(kThresholdEntries, g_selectorEntries);
 
 void BindInt(sControlValue& v, int32_t sMeasureSetupRecord::*field) {
-  v.continuous.current = &(Cur().*field);
-  v.continuous.shadow = &(Shadow().*field);
-  v.continuous.defaultValue = &(Def().*field);
+  v.continuous.current = &(MeasureSetupCur().*field);
+  v.continuous.shadow = &(MeasureSetupShadow().*field);
+  v.continuous.defaultValue = &(MeasureSetupDef().*field);
 }
 void BindFloat(sControlValue& v, float sMeasureSetupRecord::*field) {
-  v.continuous.current = &(Cur().*field);
-  v.continuous.shadow = &(Shadow().*field);
-  v.continuous.defaultValue = &(Def().*field);
+  v.continuous.current = &(MeasureSetupCur().*field);
+  v.continuous.shadow = &(MeasureSetupShadow().*field);
+  v.continuous.defaultValue = &(MeasureSetupDef().*field);
 }
 void BindChoice(sControlValue& v, int32_t sMeasureSetupRecord::*field) {
-  v.oneofn.current = &(Cur().*field);
-  v.oneofn.shadow = &(Shadow().*field);
-  v.oneofn.defaultValue = &(Def().*field);
+  v.oneofn.current = &(MeasureSetupCur().*field);
+  v.oneofn.shadow = &(MeasureSetupShadow().*field);
+  v.oneofn.defaultValue = &(MeasureSetupDef().*field);
 }
 
 // Points every own control's cells into the record.
@@ -203,22 +210,22 @@ void SetSlotOption(int32_t kind, int32_t value) {
 
 // ---- Threshold application
 
-bool Common() { return Cur().perSource == 0; }
+bool Common() { return MeasureSetupCur().perSource == 0; }
 
 // The signal whose entry is being edited, or -1 (common thresholds, or no source).
 int32_t ThresholdSignal() {
   if (g_reapplyEntry >= 0) return g_reapplyEntry;
   if (Common()) return -1;
-  const int32_t s = Cur().thresholdSource;
+  const int32_t s = MeasureSetupCur().thresholdSource;
   return s >= 0 && s < kCommonThresholdEntry ? s : -1;
 }
 
-bool NoSource() { return g_reapplyEntry < 0 && !Common() && Cur().thresholdSource < 0; }
+bool NoSource() { return g_reapplyEntry < 0 && !Common() && MeasureSetupCur().thresholdSource < 0; }
 
 // The levels of an entry's definition applied to one signal.
 void ApplyEntryToSignal(int32_t entry, int32_t signal) {
   sMeasurementSettings& m = g_MeasurementSettings;
-  const sThresholdRecords& t = Cur().t;
+  const sThresholdRecords& t = MeasureSetupCur().t;
   float lo, mid, hi;
   int32_t absolute = 0;
   switch (t.definition[entry]) {
@@ -241,9 +248,9 @@ void ApplyEntryToSignal(int32_t entry, int32_t signal) {
       absolute = 1;
       break;
     default:  // standard: the factory percentages
-      lo = Def().t.lowerPct[entry] * 0.01f;
-      mid = Def().t.middlePct[entry] * 0.01f;
-      hi = Def().t.upperPct[entry] * 0.01f;
+      lo = MeasureSetupDef().t.lowerPct[entry] * 0.01f;
+      mid = MeasureSetupDef().t.middlePct[entry] * 0.01f;
+      hi = MeasureSetupDef().t.upperPct[entry] * 0.01f;
       break;
   }
   m.lower[signal] = lo;
@@ -263,28 +270,28 @@ void ScopeOf(int32_t entry, int32_t* first, int32_t* last) {
 void ApplyToScope(uint32_t definitions) {
   const int32_t entry = ThresholdEntryIndex();
   if (entry < 0) return;
-  if (!(definitions >> Cur().t.definition[entry] & 1u)) return;
+  if (!(definitions >> MeasureSetupCur().t.definition[entry] & 1u)) return;
   int32_t first, last;
   ScopeOf(entry, &first, &last);
   for (int32_t s = first; s <= last; ++s) ApplyEntryToSignal(entry, s);
-  N().Remeasure();
+  MeasureSetupN().Remeasure();
 }
 
 // Every source's levels from its entry (the common one when thresholds are common).
 void RecomputeAllThresholds() {
   for (int32_t s = 0; s < kCommonThresholdEntry; ++s)
     ApplyEntryToSignal(Common() ? kCommonThresholdEntry : s, s);
-  N().Remeasure();
+  MeasureSetupN().Remeasure();
 }
 
-sControl* C(int32_t id) { return FindControl(kGroupMeasureSetup, id); }
+sControl* MeasureSetupC(int32_t id) { return FindControl(kGroupMeasureSetup, id); }
 float Value(int32_t id) {
-  sControl* c = C(id);
+  sControl* c = MeasureSetupC(id);
   return c && c->value->continuous.current ? *static_cast<float*>(c->value->continuous.current)
                                            : 0.0f;
 }
-void SetFloat(int32_t id, float x, uint16_t flags = kReqQuiet) {
-  sControl* c = C(id);
+void MeasureSetupSetFloat(int32_t id, float x, uint16_t flags = kReqQuiet) {
+  sControl* c = MeasureSetupC(id);
   if (!c) return;
   sControlRequest r{};
   r.value.f = x;
@@ -292,7 +299,7 @@ void SetFloat(int32_t id, float x, uint16_t flags = kReqQuiet) {
   SetControl(c, &r);
 }
 void StepOnce(int32_t id, int32_t clicks) {
-  sControl* c = C(id);
+  sControl* c = MeasureSetupC(id);
   if (!c) return;
   sControlRequest r{};
   r.value.i = clicks;
@@ -306,18 +313,18 @@ void OrderLevels(int32_t lowerId, int32_t middleId, int32_t upperId, int32_t cha
   const float lo = Value(lowerId), mid = Value(middleId), hi = Value(upperId);
   if (changed == middleId) {
     if (mid >= hi) {
-      SetFloat(upperId, mid, kReqQuiet | kReqSkipNotify);
+      MeasureSetupSetFloat(upperId, mid, kReqQuiet | kReqSkipNotify);
       StepOnce(upperId, 1);
     }
     if (mid <= lo) {
-      SetFloat(lowerId, mid, kReqQuiet | kReqSkipNotify);
+      MeasureSetupSetFloat(lowerId, mid, kReqQuiet | kReqSkipNotify);
       StepOnce(lowerId, -1);
     }
   } else if (changed == upperId && hi <= mid) {
-    SetFloat(middleId, hi, kReqQuiet | kReqSkipNotify);
+    MeasureSetupSetFloat(middleId, hi, kReqQuiet | kReqSkipNotify);
     StepOnce(middleId, -1);
   } else if (changed == lowerId && lo >= mid) {
-    SetFloat(middleId, lo, kReqQuiet | kReqSkipNotify);
+    MeasureSetupSetFloat(middleId, lo, kReqQuiet | kReqSkipNotify);
     StepOnce(middleId, 1);
   }
 }
@@ -351,7 +358,7 @@ void NotifyDefinition(sControl*, uint32_t) {
 void NotifyAux(sControl* c, uint32_t) {
   if (NoSource()) return;
   PauseAcquisition();
-  sThresholdRecords& t = Cur().t;
+  sThresholdRecords& t = MeasureSetupCur().t;
   const int32_t entry = ThresholdEntryIndex();
   // A stays above B.
   if (t.auxA[entry] < t.auxB[entry]) {
@@ -367,7 +374,7 @@ void NotifyAux(sControl* c, uint32_t) {
     g_MeasurementSettings.auxB[s] = t.auxB[entry];
     if (g_MeasurementSettings.auxDefinition[s] == 1) MarkSignal(s);
   }
-  N().Remeasure();
+  MeasureSetupN().Remeasure();
 }
 
 void NotifyAuxDefinition(sControl*, uint32_t) {
@@ -378,17 +385,18 @@ void NotifyAuxDefinition(sControl*, uint32_t) {
   int32_t first, last;
   ScopeOf(entry, &first, &last);
   for (int32_t s = first; s <= last; ++s) {
-    g_MeasurementSettings.auxDefinition[s] = Cur().t.auxDefinition[entry];
-    if (N().IsSignalDisplayed(s)) MarkSignal(s);
+    g_MeasurementSettings.auxDefinition[s] = MeasureSetupCur().t.auxDefinition[entry];
+    if (MeasureSetupN().IsSignalDisplayed(s)) MarkSignal(s);
   }
-  N().Remeasure();
+  MeasureSetupN().Remeasure();
 }
 
 void Notify28(sControl*, uint32_t) {
   PauseAcquisition();
-  g_MeasurementSettings.value28 = Cur().value28;
+  g_MeasurementSettings.value28 = MeasureSetupCur().value28;
   for (int32_t s = 0; s < kCommonThresholdEntry; ++s)
-    if ((g_MeasurementSettings.thresholdUsers >> s & 1u) && N().IsSignalDisplayed(s)) MarkSignal(s);
+    if ((g_MeasurementSettings.thresholdUsers >> s & 1u) && MeasureSetupN().IsSignalDisplayed(s))
+      MarkSignal(s);
 }
 
 void NotifyScope(sControl* c, uint32_t) {
@@ -411,43 +419,46 @@ void NotifySelector(sControl*, uint32_t) { RebindThresholdControls(); }
 
 // Controls 42 and 43 follow each other: 42 at 0 switches 43 off, 1-3 switch it on and are
 // remembered; 43 on puts the remembered choice back into 42, off sets 42 to 0.
-void Store(int32_t* cell, int32_t* shadow, int32_t value) {
+void MeasureSetupStore(int32_t* cell, int32_t* shadow, int32_t value) {
   *cell = value;
   if (shadow) *shadow = value;
 }
 uint16_t Apply42(sControl* c, sControlRequest* r) {
   const uint16_t res = StoreOneOfNValue(c, r);
-  if (Cur().mode42 == 0) {
-    Store(&Cur().mode43, &Shadow().mode43, 0);
+  if (MeasureSetupCur().mode42 == 0) {
+    MeasureSetupStore(&MeasureSetupCur().mode43, &MeasureSetupShadow().mode43, 0);
   } else {
-    Store(&Cur().mode43, &Shadow().mode43, 1);
-    Cur().remembered42 = Shadow().remembered42 = Cur().mode42;
+    MeasureSetupStore(&MeasureSetupCur().mode43, &MeasureSetupShadow().mode43, 1);
+    MeasureSetupCur().remembered42 = MeasureSetupShadow().remembered42 = MeasureSetupCur().mode42;
   }
   return res;
 }
 uint16_t Apply43(sControl* c, sControlRequest* r) {
   const uint16_t res = StoreOneOfNValue(c, r);
-  Store(&Cur().mode42, &Shadow().mode42, Cur().mode43 ? Cur().remembered42 : 0);
+  MeasureSetupStore(&MeasureSetupCur().mode42, &MeasureSetupShadow().mode42,
+                    MeasureSetupCur().mode43 ? MeasureSetupCur().remembered42 : 0);
   return res;
 }
 void NotifyMeasurementMode(sControl* c, uint32_t) {
   PauseAcquisition();
-  const int32_t on43 = Cur().mode43;
-  g_measurementMode = Cur().mode42 != 0 ? Cur().mode42 : (on43 ? 4 : 1);
-  auto shown = [](int32_t s) { return s < 0 || s == kMeasNoSource || N().IsSignalDisplayed(s); };
+  const int32_t on43 = MeasureSetupCur().mode43;
+  g_measurementMode = MeasureSetupCur().mode42 != 0 ? MeasureSetupCur().mode42 : (on43 ? 4 : 1);
+  auto shown = [](int32_t s) {
+    return s < 0 || s == kMeasNoSource || MeasureSetupN().IsSignalDisplayed(s);
+  };
   for (int32_t i = 0; i < kMeasSlotCount; ++i) {
     const sMeasurementSlot& s = g_MeasurementSettings.active.slots[i];
     if (!s.inUse) continue;
     if (shown(s.w.source1) && shown(s.w.source2)) {
-      N().SetSlotMeasurementMode(i, g_measurementMode, on43 ? 3 : 0);
+      MeasureSetupN().SetSlotMeasurementMode(i, g_measurementMode, on43 ? 3 : 0);
       MarkSignal(s.w.source1);
       MarkSignal(s.w.source2);
     } else {
-      N().ClearReadout(i + 5);
-      N().ClearReadout(i + 10);
+      MeasureSetupN().ClearReadout(i + 5);
+      MeasureSetupN().ClearReadout(i + 10);
     }
   }
-  if (c->id == 43) NotifyControlChanged(C(42));
+  if (c->id == 43) NotifyControlChanged(MeasureSetupC(42));
 }
 
 // ---- The eye, jitter and measurement-list words (53-74)
@@ -457,34 +468,34 @@ int32_t Clamp4(int32_t n) { return n < 0 ? 0 : n > 3 ? 3 : n; }
 void Notify53(sControl*, uint32_t) {
   PauseAcquisition();
   sMeasurementSettings& m = g_MeasurementSettings;
-  m.value53 = Cur().value53;
+  m.value53 = MeasureSetupCur().value53;
   if (m.mode61 == 2) {
     bool touched = false;
     for (int32_t i = 0; i < kMeasSlotCount; ++i) {
       const sMeasurementSlot& s = m.active.slots[i];
-      if (!s.inUse || N().SignalKind(s.w.source1) != 7) continue;
-      N().UpdateMeasurementResult(i);
+      if (!s.inUse || MeasureSetupN().SignalKind(s.w.source1) != 7) continue;
+      MeasureSetupN().UpdateMeasurementResult(i);
       MarkSignal(s.w.source1);
       touched = true;
     }
-    if (touched) N().ReinstallMeasurements(kMeasNoSource);
+    if (touched) MeasureSetupN().ReinstallMeasurements(kMeasNoSource);
   }
-  N().Remeasure();
+  MeasureSetupN().Remeasure();
 }
 
 void NotifyEyeWindow(sControl*, uint32_t) {
   PauseAcquisition();
-  g_MeasurementSettings.window56 = Cur().window56;
-  g_MeasurementSettings.window57 = Cur().window57;
+  g_MeasurementSettings.window56 = MeasureSetupCur().window56;
+  g_MeasurementSettings.window57 = MeasureSetupCur().window57;
   MarkSlotSources();
-  N().Remeasure();
+  MeasureSetupN().Remeasure();
 }
 
 void Notify71(sControl*, uint32_t) {
   PauseAcquisition();
-  g_MeasurementSettings.value71 = Cur().value71;
+  g_MeasurementSettings.value71 = MeasureSetupCur().value71;
   MarkSlotSources();
-  N().Remeasure();
+  MeasureSetupN().Remeasure();
 }
 
 int32_t Code60(int32_t v) { return v == 1 ? 7 : v == 2 ? 8 : 12; }
@@ -492,38 +503,38 @@ int32_t Code64(int32_t v) { return v == 0 ? 1 : v == 1 ? 8 : 12; }
 
 void Notify60(sControl*, uint32_t) {
   PauseAcquisition();
-  g_MeasurementSettings.code60 = Code60(Cur().value60);
-  SetSlotOption(95, Cur().value60);
-  N().Remeasure();
+  g_MeasurementSettings.code60 = Code60(MeasureSetupCur().value60);
+  SetSlotOption(95, MeasureSetupCur().value60);
+  MeasureSetupN().Remeasure();
 }
 
 void Notify61(sControl*, uint32_t) {
   PauseAcquisition();
-  g_MeasurementSettings.mode61 = Cur().value61;
+  g_MeasurementSettings.mode61 = MeasureSetupCur().value61;
   MarkSlotSources();
-  N().Remeasure();
+  MeasureSetupN().Remeasure();
 }
 
 void Notify64(sControl*, uint32_t) {
   PauseAcquisition();
-  g_MeasurementSettings.code64 = Code64(Cur().value64);
-  SetSlotOption(118, Cur().value64);
-  N().Remeasure();
+  g_MeasurementSettings.code64 = Code64(MeasureSetupCur().value64);
+  SetSlotOption(118, MeasureSetupCur().value64);
+  MeasureSetupN().Remeasure();
 }
 
 void Notify72(sControl*, uint32_t) {
-  const int32_t n = Clamp4(Cur().value72);
-  Cur().value73 = Shadow().value73 = Cur().table73[n];
-  Cur().value74 = Shadow().value74 = Cur().table74[n];
-  NotifyControlChanged(C(73));
-  NotifyControlChanged(C(74));
+  const int32_t n = Clamp4(MeasureSetupCur().value72);
+  MeasureSetupCur().value73 = MeasureSetupShadow().value73 = MeasureSetupCur().table73[n];
+  MeasureSetupCur().value74 = MeasureSetupShadow().value74 = MeasureSetupCur().table74[n];
+  NotifyControlChanged(MeasureSetupC(73));
+  NotifyControlChanged(MeasureSetupC(74));
 }
 
 void Notify73(sControl*, uint32_t) {
   PauseAcquisition();
-  const int32_t n = Clamp4(Cur().value72);
-  Cur().table73[n] = Cur().value73;
-  g_MeasurementSettings.value73 = Cur().value73;
+  const int32_t n = Clamp4(MeasureSetupCur().value72);
+  MeasureSetupCur().table73[n] = MeasureSetupCur().value73;
+  g_MeasurementSettings.value73 = MeasureSetupCur().value73;
   // The jitter function's sources are measured again with the new correction.
   sSignalSet sources(kCommonThresholdEntry);
   CollectFunctionSources(kMeasFunctionJitter, sources);
@@ -532,15 +543,15 @@ void Notify73(sControl*, uint32_t) {
 }
 
 // The effective-bits frequency reaches the measurement at once.
-void Notify86(sControl*, uint32_t) { g_EffBitsFrequency = Cur().value86; }
+void Notify86(sControl*, uint32_t) { g_EffBitsFrequency = MeasureSetupCur().value86; }
 
 void Notify74(sControl*, uint32_t) {
   PauseAcquisition();
-  const int32_t n = Clamp4(Cur().value72);
-  Cur().table74[n] = Cur().value74;
-  g_MeasurementSettings.value74 = Cur().value74;
-  SetSlotOption(95, Cur().value60);
-  N().Remeasure();
+  const int32_t n = Clamp4(MeasureSetupCur().value72);
+  MeasureSetupCur().table74[n] = MeasureSetupCur().value74;
+  g_MeasurementSettings.value74 = MeasureSetupCur().value74;
+  SetSlotOption(95, MeasureSetupCur().value60);
+  MeasureSetupN().Remeasure();
 }
 
 void NotifyRecreate(sControl* c, uint32_t) { RecreateMeasurementSlots(c->id == 45); }
@@ -585,13 +596,17 @@ sControl g_cAutoHysteresis{kControlMomentary, kCtlSkip, 35, 112, nullptr, nullpt
 sControl g_cSelector{kControlOneOfN, 0, 35, -1, nullptr, &g_vSelector, NotifySelector, ApplySelector, 0, nullptr};
 // clang-format on
 
-sControl* const kOwn[] = {&g_cAuxA,     &g_cAuxB,      &g_cAuxDef,    &g_c28,       &g_cMiddlePct,
-                          &g_cLowerPct, &g_cUpperPct,  &g_cMiddleAbs, &g_cLowerAbs, &g_cUpperAbs,
-                          &g_cDefinition, &g_c42,      &g_c43,        &g_c44,       &g_c45,
-                          &g_c53,       &g_c56,        &g_c57,        &g_c59,       &g_c60,
-                          &g_c61,       &g_c63,        &g_c64,        &g_c71,       &g_c72,
-                          &g_c73,       &g_c74,        &g_cSource,    &g_cPerSource, &g_c86,
-                          &g_cFleet,    &g_cHysteresis, &g_cAutoHysteresis};
+sControl* const kMeasureSetupOwn[] = {&g_cAuxA,     &g_cAuxB,       &g_cAuxDef,
+                                      &g_c28,       &g_cMiddlePct,  &g_cLowerPct,
+                                      &g_cUpperPct, &g_cMiddleAbs,  &g_cLowerAbs,
+                                      &g_cUpperAbs, &g_cDefinition, &g_c42,
+                                      &g_c43,       &g_c44,         &g_c45,
+                                      &g_c53,       &g_c56,         &g_c57,
+                                      &g_c59,       &g_c60,         &g_c61,
+                                      &g_c63,       &g_c64,         &g_c71,
+                                      &g_c72,       &g_c73,         &g_c74,
+                                      &g_cSource,   &g_cPerSource,  &g_c86,
+                                      &g_cFleet,    &g_cHysteresis, &g_cAutoHysteresis};
 
 // The per-entry threshold controls a recall re-applies, after the selector; the definition
 // first, the levels in the order that keeps them ordered.
@@ -600,8 +615,8 @@ sControl* const kThresholdList[] = {&g_cSelector, &g_cDefinition, &g_cLowerPct, 
                                     &g_cHysteresis, &g_cAuxDef,   &g_cAuxA,     &g_cAuxB,
                                     nullptr};
 
-std::vector<sControl*> g_list;
-std::vector<sGroupTag> g_descriptor;
+std::vector<sControl*> g_measureSetupList;
+std::vector<sGroupTag> g_measureSetupDescriptor;
 
 void FillFactoryRecord(sMeasureSetupRecord& r) {
   r = sMeasureSetupRecord{};
@@ -634,10 +649,10 @@ void FillFactoryRecord(sMeasureSetupRecord& r) {
 }
 
 void FillFactoryRecords() {
-  FillFactoryRecord(Def());
-  Cur() = Shadow() = Def();
+  FillFactoryRecord(MeasureSetupDef());
+  MeasureSetupCur() = MeasureSetupShadow() = MeasureSetupDef();
   for (int32_t i = 0; i < kThresholdEntries; ++i) {
-    g_sourceEntries[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
+    g_measureSetupSourceEntries[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
     g_selectorEntries[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
   }
   g_vSelector.oneofn.current = &g_selectorCurrent;
@@ -663,11 +678,11 @@ void PickClockRecoveryDefault() {
 
 void MeasureSetupInit(int32_t) {
   RebindThresholdControls();
-  N().ResetMeasCmdArgs();
-  N().BuildMeasurementMenuList();
-  BindFrontPanelKey(456, C(0), kBindAction);
-  BindFrontPanelKey(38, C(89), kBindKey);
-  BindFrontPanelKey(445, C(89), kBindKey);
+  MeasureSetupN().ResetMeasCmdArgs();
+  MeasureSetupN().BuildMeasurementMenuList();
+  BindFrontPanelKey(456, MeasureSetupC(0), kBindAction);
+  BindFrontPanelKey(38, MeasureSetupC(89), kBindKey);
+  BindFrontPanelKey(445, MeasureSetupC(89), kBindKey);
   UpdateThresholdSourceChoices();
   RecomputeAllThresholds();
   // The registry and the instrument's files are touched only by a real start.
@@ -679,16 +694,16 @@ void MeasureSetupInit(int32_t) {
 void MeasureSetupReset(int32_t group) {
   RebuildClockRecoveryMethods();
   PickClockRecoveryDefault();
-  N().ResetMeasCmdArgs();
+  MeasureSetupN().ResetMeasCmdArgs();
   // The factory templates of both blocks go to the shadows; the reapply below takes them over.
   if (g_block.shadow && g_block.defaults)
     std::memcpy(g_block.shadow, g_block.defaults, g_block.size);
   else
-    Shadow() = Def();
+    MeasureSetupShadow() = MeasureSetupDef();
   const sSettingsBlock slots = GetMeasureSetupSlotsBlock();
   if (slots.shadow && slots.defaults) std::memcpy(slots.shadow, slots.defaults, slots.size);
-  N().ResetMeasurementSlots(1);
-  N().SyncMeasurementSlotCount();
+  MeasureSetupN().ResetMeasurementSlots(1);
+  MeasureSetupN().SyncMeasurementSlotCount();
   ResetMeasureCommandControls();
   ResetGroupDefaults(group, 0);
   // The user's preferences of the group survive a default setup.
@@ -703,10 +718,10 @@ void MeasureSetupReset(int32_t group) {
 }
 
 void MeasureSetupReapply(int32_t, int32_t force) {
-  N().ResetMeasCmdArgs();
+  MeasureSetupN().ResetMeasCmdArgs();
   const int32_t selected = LoadPendingMeasureSlots();
-  N().ResetMeasurementSlots(1);
-  N().SyncMeasurementSlotCount();
+  MeasureSetupN().ResetMeasurementSlots(1);
+  MeasureSetupN().SyncMeasurementSlotCount();
   ReapplyMeasurementSetup(force);
   // The recalled slots come back in their order, with the recalled selection.
   if (g_MeasurementSettings.pending.count > 0) {
@@ -722,9 +737,9 @@ sMeasureSetupRecord& MeasureSetupRecord(int32_t which) {
   return *g_rec[which < 0 || which > 2 ? 0 : which];
 }
 
-cMeasureSetupNeighbours& MeasureSetupNeighbours() { return g_neighbours.Get(); }
+cMeasureSetupNeighbours& MeasureSetupNeighbours() { return g_measureSetupNeighbours.Get(); }
 void InstallMeasureSetupNeighbours(std::unique_ptr<cMeasureSetupNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_measureSetupNeighbours.Install(std::move(impl));
 }
 
 // ---- The neighbours' defaults
@@ -759,7 +774,7 @@ void cMeasureSetupNeighbours::AddMeasurementSlot(int32_t slot) { ::AddMeasuremen
 void cMeasureSetupNeighbours::ResetMeasCmdArgs() { ::ResetMeasCmdArgs(); }
 
 const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsBlock block) {
-  if (!g_descriptor.empty()) return g_descriptor.data();
+  if (!g_measureSetupDescriptor.empty()) return g_measureSetupDescriptor.data();
   if (block.current && block.shadow && block.defaults && block.size >= kMeasureSetupOwnBytes) {
     g_block = block;
     g_rec[0] = reinterpret_cast<sMeasureSetupRecord*>(block.current);
@@ -769,23 +784,24 @@ const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsB
   FillFactoryRecords();
   BindCells();
   InitMeasurementSettingsState();
-  g_list.assign(std::begin(kOwn), std::end(kOwn));
+  g_measureSetupList.assign(std::begin(kMeasureSetupOwn), std::end(kMeasureSetupOwn));
   // The FFT peak controls (49-51) are the FFT settings' own; the stand-ins fill the rest.
   auto join = [](sControl* const* list) {
     for (sControl* const* p = list; p && *p; ++p) {
       bool present = false;
-      for (sControl* c : g_list) present = present || c->id == (*p)->id;
-      if (!present) g_list.push_back(*p);
+      for (sControl* c : g_measureSetupList) present = present || c->id == (*p)->id;
+      if (!present) g_measureSetupList.push_back(*p);
     }
   };
   join(FftPeakControls());
   join(MeasureSlotsSectionControls());
   join(MeasureCommandControls());
   join(others);
-  g_list.push_back(nullptr);
-  g_descriptor = {GroupList(g_list.data()), GroupAfterInit(MeasureSetupInit),
-                  GroupReapply(MeasureSetupReapply), GroupReset(MeasureSetupReset), GroupEnd()};
-  return g_descriptor.data();
+  g_measureSetupList.push_back(nullptr);
+  g_measureSetupDescriptor = {GroupList(g_measureSetupList.data()),
+                              GroupAfterInit(MeasureSetupInit), GroupReapply(MeasureSetupReapply),
+                              GroupReset(MeasureSetupReset), GroupEnd()};
+  return g_measureSetupDescriptor.data();
 }
 
 void InitMeasurementSettingsState() {
@@ -824,22 +840,23 @@ const char* StatisticsLabel(int32_t row) {
 }
 
 void RefreshStatisticsLabels() {
-  for (int32_t row = 0; row < kStatisticsRows; ++row) N().PrintStatisticsLabel(row, kLabels[row]);
-  N().RefreshResults();
+  for (int32_t row = 0; row < kStatisticsRows; ++row)
+    MeasureSetupN().PrintStatisticsLabel(row, kLabels[row]);
+  MeasureSetupN().RefreshResults();
 }
 
 int32_t ThresholdEntryIndex() {
   if (g_reapplyEntry >= 0) return std::min(g_reapplyEntry, kCommonThresholdEntry);
   if (Common()) return kCommonThresholdEntry;
-  const int32_t s = Cur().thresholdSource;
+  const int32_t s = MeasureSetupCur().thresholdSource;
   return s < 0 ? 0 : std::min(s, kCommonThresholdEntry);
 }
 
 void RebindThresholdControls() {
   const int32_t i = ThresholdEntryIndex();
-  sThresholdRecords& cur = Cur().t;
-  sThresholdRecords& sh = Shadow().t;
-  const sThresholdRecords& def = Def().t;
+  sThresholdRecords& cur = MeasureSetupCur().t;
+  sThresholdRecords& sh = MeasureSetupShadow().t;
+  const sThresholdRecords& def = MeasureSetupDef().t;
   auto bind = [&](sControlValue& v, float* c, float* s, const float* d) {
     v.continuous.current = &c[i];
     v.continuous.shadow = &s[i];
@@ -871,13 +888,13 @@ void ApplyThresholdDefinition() {
 void SetMeasureThresholds(float lower, float middle, float upper) {
   SetControlIntById(kGroupMeasureSetup, 27, 0);
   SetControlIntById(kGroupMeasureSetup, 35, kThresholdCustomPercent);
-  SetFloat(30, lower, 0);
-  SetFloat(29, middle, 0);
-  SetFloat(31, upper, 0);
+  MeasureSetupSetFloat(30, lower, 0);
+  MeasureSetupSetFloat(29, middle, 0);
+  MeasureSetupSetFloat(31, upper, 0);
 }
 
 void AutoHysteresisThresholds() {
-  const int32_t source = Cur().thresholdSource;
+  const int32_t source = MeasureSetupCur().thresholdSource;
   if (Common() || source < 0) return;
   PauseAcquisition();
   const bool maskOn = GetControlInt(kGroupMaskTest, 81) != 0;
@@ -886,16 +903,16 @@ void AutoHysteresisThresholds() {
     UpdateControls(0, 44);
   }
   double vmin = 0, vmax = 0;
-  const int32_t r1 = N().MeasureOnce(source, 32, &vmin);
-  const int32_t r2 = r1 == 0 ? N().MeasureOnce(source, 33, &vmax) : r1;
+  const int32_t r1 = MeasureSetupN().MeasureOnce(source, 32, &vmin);
+  const int32_t r2 = r1 == 0 ? MeasureSetupN().MeasureOnce(source, 33, &vmax) : r1;
   if (r1 == 0 && r2 == 0 && std::isfinite(vmin) && std::isfinite(vmax)) {
     double middle = vmin + (vmax - vmin) / 2;
     double hysteresis = (vmax - vmin) * 0.1;
     if (std::fabs(middle) < 0.01 && hysteresis > 0.01) middle = 0;
     middle = std::clamp(middle, -9.99e8, 9.99e8);
     hysteresis = std::clamp(hysteresis, 1e-13, 1e9);
-    SetFloat(32, static_cast<float>(middle), 0);
-    SetFloat(109, static_cast<float>(hysteresis), 0);
+    MeasureSetupSetFloat(32, static_cast<float>(middle), 0);
+    MeasureSetupSetFloat(109, static_cast<float>(hysteresis), 0);
   }
   if (maskOn) SetControlIntById(kGroupMaskTest, 81, 1);
 }
@@ -903,7 +920,7 @@ void AutoHysteresisThresholds() {
 void ThresholdLimitsRefresh(sControl*, sControlRequest*) {
   const int32_t signal = ThresholdSignal();
   float low = 0, high = 0;
-  if (signal >= 0 && N().SignalRange(signal, &low, &high) && std::isfinite(low) &&
+  if (signal >= 0 && MeasureSetupN().SignalRange(signal, &low, &high) && std::isfinite(low) &&
       std::isfinite(high) && low < high) {
     g_absLim.min = low;
     g_absLim.max = high;
@@ -914,12 +931,12 @@ void ThresholdLimitsRefresh(sControl*, sControlRequest*) {
     g_hystLim.max = kHystMax;
   }
   for (int32_t id : {25, 26, 32, 33, 34, 109})
-    if (sControl* c = C(id)) NotifyControlChanged(c);
+    if (sControl* c = MeasureSetupC(id)) NotifyControlChanged(c);
 }
 
 void UpdateThresholdSourceChoices() {
   int32_t listed[kThresholdEntries];
-  int32_t n = N().MeasurementSources(listed, kCommonThresholdEntry);
+  int32_t n = MeasureSetupN().MeasurementSources(listed, kCommonThresholdEntry);
   n = std::clamp(n, 0, static_cast<int32_t>(kCommonThresholdEntry));
   const bool recall = g_ReapplyFlag.load() > 0;
   sSignalSet allowed(kThresholdEntries);
@@ -927,38 +944,39 @@ void UpdateThresholdSourceChoices() {
   for (int32_t i = 0; i < n; ++i) {
     const int32_t s = listed[i];
     if (s < 0 || s >= kCommonThresholdEntry) continue;
-    g_sourceEntries[count++] = sOneOfNEntry{s, 0, 0, nullptr, nullptr};
-    if (recall || (s != 52 && N().IsSignalDisplayed(s))) allowed.Add(s);
+    g_measureSetupSourceEntries[count++] = sOneOfNEntry{s, 0, 0, nullptr, nullptr};
+    if (recall || (s != 52 && MeasureSetupN().IsSignalDisplayed(s))) allowed.Add(s);
   }
-  g_sourceEntries[count++] = sOneOfNEntry{kCommonThresholdEntry, 0, 0, nullptr, nullptr};
+  g_measureSetupSourceEntries[count++] =
+      sOneOfNEntry{kCommonThresholdEntry, 0, 0, nullptr, nullptr};
   if (Common()) allowed.Add(kCommonThresholdEntry);
   g_vSource.oneofn.count = count;
-  g_sourceAllowed = allowed;
+  g_measureSetupSourceAllowed = allowed;
 }
 
-const sSignalSet& ThresholdSourceChoices() { return g_sourceAllowed; }
+const sSignalSet& ThresholdSourceChoices() { return g_measureSetupSourceAllowed; }
 
 void ReapplyMeasurementSetup(int32_t force) {
-  N().RestoreSlotSources();
+  MeasureSetupN().RestoreSlotSources();
   // Words that no control carries come straight from the recalled block.
-  sMeasureSetupRecord& cur = Cur();
-  const sMeasureSetupRecord& sh = Shadow();
+  sMeasureSetupRecord& cur = MeasureSetupCur();
+  const sMeasureSetupRecord& sh = MeasureSetupShadow();
   std::memcpy(cur.table73, sh.table73, sizeof cur.table73);
   std::memcpy(cur.table74, sh.table74, sizeof cur.table74);
   cur.remembered42 = sh.remembered42;
   // Every source's entry is re-applied through the controls, with per-source thresholds on.
-  const int32_t perSource = Shadow().perSource;
-  Cur().perSource = Shadow().perSource = 1;
+  const int32_t perSource = MeasureSetupShadow().perSource;
+  MeasureSetupCur().perSource = MeasureSetupShadow().perSource = 1;
   RebindThresholdControls();
   g_reapplyEntry = 0;
   ApplyListForIndices(kThresholdList, &g_reapplyEntry, kCommonThresholdEntry, -1, force);
   g_reapplyEntry = -1;
-  Cur().perSource = Shadow().perSource = perSource;
+  MeasureSetupCur().perSource = MeasureSetupShadow().perSource = perSource;
   RebindThresholdControls();
   UpdateThresholdSourceChoices();
   RecomputeAllThresholds();
-  SetFloat(86, 100.0f);
-  g_EffBitsFrequency = Cur().value86;
+  MeasureSetupSetFloat(86, 100.0f);
+  g_EffBitsFrequency = MeasureSetupCur().value86;
   MarkGroupChanged(kGroupMeasureSetup, 0, force);
 }
 
@@ -971,7 +989,7 @@ void RecreateMeasurementSlots(bool fromPending) {
   const sMeasurementSlotTable table = fromPending ? m.pending : m.active;
   if (fromPending) ++g_ReapplyFlag;
   ++m.recreationCounter;
-  N().ResetMeasurementSlots(1);
+  MeasureSetupN().ResetMeasurementSlots(1);
   for (int32_t i = kMeasSlotCount - 1; i >= 0; --i) {
     const sMeasurementSlot& s = table.slots[i];
     if (!s.inUse || s.w.kind < 0 || s.w.kind >= kMeasUserKindLimit) continue;
@@ -981,19 +999,19 @@ void RecreateMeasurementSlots(bool fromPending) {
     // The slot's edge settings become the kept ones, which the new slot takes.
     sMeasurementSlot edges = s;
     RunPrepareHook(0, &edges);
-    N().AdjustKindArguments(&m.current);
+    MeasureSetupN().AdjustKindArguments(&m.current);
     SetControlIntById(kGroupMeasureSetup, 13, m.current.kind);
-    const bool two = N().IsTwoSourceMeasurement(m.current.kind);
-    auto shown = [](int32_t src) { return src >= 0 && N().IsSignalDisplayed(src); };
+    const bool two = MeasureSetupN().IsTwoSourceMeasurement(m.current.kind);
+    auto shown = [](int32_t src) { return src >= 0 && MeasureSetupN().IsSignalDisplayed(src); };
     uint16_t result = 0;
     if (two ? shown(m.current.source1) && shown(m.current.source2) : shown(m.current.source1))
-      result = N().ApplySlotSources(m.current, two);
+      result = MeasureSetupN().ApplySlotSources(m.current, two);
     if (result != 0) {
       sControlRequest r{};
       ReportApplyResult(result, &r);
     }
     if (result != kResultNotValid && result != kResultSetToDefault) {
-      N().AddMeasurementSlot(-1);
+      MeasureSetupN().AddMeasurementSlot(-1);
     } else if (i == m.selectedSlot) {
       SetControlIntById(kGroupMeasureSetup, 110, 0);
     }
@@ -1047,7 +1065,7 @@ bool CollectFunctionSources(int32_t kind, sSignalSet& set) {
     if (category == kCategoryAnalog)
       set.Add(s);
     else if (category == kCategoryFunction)
-      N().AddFunctionChannelSources(s, set);
+      MeasureSetupN().AddFunctionChannelSources(s, set);
   }
   return set.Count() == 1;
 }

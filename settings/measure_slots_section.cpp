@@ -24,20 +24,23 @@ bool IsSlotValid(const sMeasurementSlot& s) {
 // Controls 55, 67 and 68: two-entry switches whose change needs no action beyond the store.
 const char* const kRms = "RMS";
 const char* const kPeakToPeak = "p-p";
-const char* const kOff = "off";
-const char* const kOn = "on";
-sOneOfNEntry g_switchEntries[] = {{0, 0, 0, &kOff, nullptr}, {1, 0, 0, &kOn, nullptr}};
+const char* const kMeasureSlotsSectionOff = "off";
+const char* const kMeasureSlotsSectionOn = "on";
+sOneOfNEntry g_measureSlotsSectionSwitchEntries[] = {{0, 0, 0, &kMeasureSlotsSectionOff, nullptr},
+                                                     {1, 0, 0, &kMeasureSlotsSectionOn, nullptr}};
 sOneOfNEntry g_jitterEntries[] = {{0, 0, 0, &kRms, nullptr}, {1, 0, 0, &kPeakToPeak, nullptr}};
 const char* const kJitterTypeName = "Jitter Type";
 // Cells until the section is bound: current, shadow, factory of each.
-int32_t g_ownCells[3][3] = {};
+int32_t g_measureSlotsSectionOwnCells[3][3] = {};
 
-sOneOfNValue Switch(sOneOfNEntry* entries, int32_t* cells) {
+sOneOfNValue MeasureSlotsSectionSwitch(sOneOfNEntry* entries, int32_t* cells) {
   return sOneOfNValue{2, 0, 0, &cells[0], &cells[2], entries, nullptr, nullptr, &cells[1]};
 }
-sControlValue g_v55 = Switch(g_switchEntries, g_ownCells[0]);
-sControlValue g_v67 = Switch(g_switchEntries, g_ownCells[1]);
-sControlValue g_v68 = Switch(g_jitterEntries, g_ownCells[2]);
+sControlValue g_v55 =
+    MeasureSlotsSectionSwitch(g_measureSlotsSectionSwitchEntries, g_measureSlotsSectionOwnCells[0]);
+sControlValue g_v67 =
+    MeasureSlotsSectionSwitch(g_measureSlotsSectionSwitchEntries, g_measureSlotsSectionOwnCells[1]);
+sControlValue g_v68 = MeasureSlotsSectionSwitch(g_jitterEntries, g_measureSlotsSectionOwnCells[2]);
 // clang-format off
 sControl g_c55{kControlOneOfN, 0, 35, 55, nullptr, &g_v55, nullptr, nullptr, 0, nullptr};
 sControl g_c67{kControlOneOfN, 0, 35, 67, nullptr, &g_v67, nullptr, nullptr, 0, nullptr};

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int32_t kVerticalDivisions = 8;
+constexpr int32_t kMemoryControlsVerticalDivisions = 8;
 constexpr int32_t kHorizontalDivisions = 10;
 constexpr int32_t kSpectrumDivisions = 6;   // a kind-4 memory's horizontal span
 constexpr double kPositionStepShare = 0.0025;  // of the scale's full range
@@ -38,7 +38,7 @@ constexpr double kPositionLimit = 1e16;
 constexpr double kScaleMin = 1e-15;
 constexpr double kScaleMax = 1e16;
 constexpr int32_t kMessageDataNotValid = 41;
-constexpr uint32_t kChangeDisplay = 2, kChangeData = 4;
+constexpr uint32_t kMemoryControlsChangeDisplay = 2, kMemoryControlsChangeData = 4;
 constexpr int32_t kSignificantDigits = 6;
 
 // The waveform file-format setting of the measurement setup.
@@ -57,13 +57,27 @@ constexpr int32_t kPodModeText = 3;  // a pod shown in the mode that text export
 constexpr int32_t kQueryCount = kMemCtlLastQuery - kMemCtlFirstQuery + 1;
 
 constexpr int32_t kHistogramSource = 52;
-constexpr int32_t kPod1Source = 11, kPod2Source = 19;
+constexpr int32_t kMemoryControlsPod1Source = 11, kMemoryControlsPod2Source = 19;
 constexpr sTransferSourceName kTransferSources[] = {
-    {"CHANnel1", 0},    {"CHANnel2", 1},       {"CHANnel3", 2},          {"CHANnel4", 3},
-    {"WMEMory1", 40},   {"WMEMory2", 41},      {"WMEMory3", 42},         {"WMEMory4", 43},
-    {"FUNCtion1", 48},  {"FUNCtion2", 49},     {"FUNCtion3", 50},        {"FUNCtion4", 51},
-    {"CLOCk", 44},      {"NOTUSED", 45},       {"MTRend", 46},           {"MSPectrum", 47},
-    {"HISTogram", kHistogramSource}, {"POD1", kPod1Source}, {"POD2", kPod2Source},
+    {"CHANnel1", 0},
+    {"CHANnel2", 1},
+    {"CHANnel3", 2},
+    {"CHANnel4", 3},
+    {"WMEMory1", 40},
+    {"WMEMory2", 41},
+    {"WMEMory3", 42},
+    {"WMEMory4", 43},
+    {"FUNCtion1", 48},
+    {"FUNCtion2", 49},
+    {"FUNCtion3", 50},
+    {"FUNCtion4", 51},
+    {"CLOCk", 44},
+    {"NOTUSED", 45},
+    {"MTRend", 46},
+    {"MSPectrum", 47},
+    {"HISTogram", kHistogramSource},
+    {"POD1", kMemoryControlsPod1Source},
+    {"POD2", kMemoryControlsPod2Source},
     {"PODALL", kAllDigitalSource},
 };
 constexpr int32_t kTransferSourceCount = static_cast<int32_t>(std::size(kTransferSources));
@@ -141,8 +155,9 @@ bool HasData(const cScopeSignal& s) {
 
 // Marks memory m for redraw, and its data when asked.
 void MarkRedraw(int32_t m, bool data) {
-  ChannelSetNeighbours().MarkChangeWord(kFirstMemory + m, data ? kChangeDisplay | kChangeData
-                                                               : kChangeDisplay);
+  ChannelSetNeighbours().MarkChangeWord(
+      kFirstMemory + m, data ? kMemoryControlsChangeDisplay | kMemoryControlsChangeData
+                             : kMemoryControlsChangeDisplay);
 }
 
 double RoundScale(double x) { return RoundToSignificant(x, kSignificantDigits); }
@@ -163,7 +178,7 @@ void FollowScale(sLimitsDouble& limits, double fullRange) {
 
 // ---- display on/off
 
-uint16_t ApplyDisplay(sControl* c, sControlRequest* r) {
+uint16_t MemoryControlsApplyDisplay(sControl* c, sControlRequest* r) {
   if (r->flags & kReqQuery) return 0;
   const int32_t m = MemoryOf(c, kMemCtlDisplay);
   const int32_t wanted = (r->flags & kReqUseStored) && c->value->oneofn.shadow
@@ -179,7 +194,7 @@ uint16_t ApplyDisplay(sControl* c, sControlRequest* r) {
   return StoreOneOfNValue(c, r);
 }
 
-void NotifyDisplay(sControl* c, uint32_t) {
+void MemoryControlsNotifyDisplay(sControl* c, uint32_t) {
   const int32_t m = MemoryOf(c, kMemCtlDisplay);
   if (!MemoryOk(m)) return;
   PauseAcquisition();
@@ -204,7 +219,7 @@ void ApplyHorizontal(int32_t m) {
   const int32_t kind = s->GetKind(kContextCurrent);
   if (kind == 5) {
     // A horizontal histogram: its time axis is the vertical one.
-    const double range = r.horizontalScale * kVerticalDivisions;
+    const double range = r.horizontalScale * kMemoryControlsVerticalDivisions;
     s->SetVerticalRange(range, kContextCurrent);
     s->SetVerticalCentre(r.horizontalPosition + range / 2, kContextCurrent);
   } else {
@@ -221,7 +236,7 @@ void ApplyVertical(int32_t m) {
   const sMemorySettings& r = G().current->memory[m];
   if (s == nullptr) return;
   const int32_t kind = s->GetKind(kContextCurrent);
-  const double range = r.verticalScale * kVerticalDivisions;
+  const double range = r.verticalScale * kMemoryControlsVerticalDivisions;
   s->SetVerticalRange(range, kContextCurrent);
   s->SetVerticalCentre(kind == 6 ? r.verticalOffset + range / 2 : r.verticalOffset,
                        kContextCurrent);
@@ -242,7 +257,7 @@ void NotifyVerticalScale(sControl* c, uint32_t) {
   if (!MemoryOk(m) || !G().current) return;
   PauseAcquisition();
   sMemorySettings& r = G().current->memory[m];
-  FollowScale(G().limits[m].verticalOffset, r.verticalScale * kVerticalDivisions);
+  FollowScale(G().limits[m].verticalOffset, r.verticalScale * kMemoryControlsVerticalDivisions);
   const cScopeSignal* s = MemorySignal(m);
   const double old = G().oldVerticalScale[m];
   if (G().offsetTracking == 1 && s && s->GetKind(kContextCurrent) != 6 && old != 0 &&
@@ -332,21 +347,21 @@ void OnGroupReapply(int32_t group, int32_t force) {
 
 // ---- building
 
-sControlValue OneOfN(int32_t count, sOneOfNEntry* entries, int32_t* cur, int32_t* sh,
-                     const int32_t* def, sSignalSet* allowed = nullptr,
-                     ControlValidateFn validate = nullptr) {
+sControlValue MemoryControlsOneOfN(int32_t count, sOneOfNEntry* entries, int32_t* cur, int32_t* sh,
+                                   const int32_t* def, sSignalSet* allowed = nullptr,
+                                   ControlValidateFn validate = nullptr) {
   return sControlValue(sOneOfNValue{count, 0, 0, cur, def, entries, allowed, validate, sh});
 }
 
-sControlValue Continuous(sLimitsDouble* limits, double* cur, double* sh, const double* def,
-                         ControlValidateFn validate = nullptr) {
+sControlValue MemoryControlsContinuous(sLimitsDouble* limits, double* cur, double* sh,
+                                       const double* def, ControlValidateFn validate = nullptr) {
   return sControlValue(sContinuousValue{kSubtypeDouble, 0, kSignificantDigits, 0, nullptr, limits,
                                         validate, cur, def, sh, nullptr, nullptr});
 }
 
 sControlValue NoValue() { return sControlValue(sOneOfNValue{}); }
 
-void Build(sGroup& g, sSettingsBlock block) {
+void MemoryControlsBuild(sGroup& g, sSettingsBlock block) {
   g.current = reinterpret_cast<sMemoryGroupRecord*>(block.current);
   g.shadow = reinterpret_cast<sMemoryGroupRecord*>(block.shadow);
   auto* defaults = reinterpret_cast<sMemoryGroupRecord*>(block.defaults);
@@ -361,7 +376,8 @@ void Build(sGroup& g, sSettingsBlock block) {
   *g.current = d;
   *g.shadow = d;
   for (int32_t m = 0; m < kMemoryControlCount; ++m) {
-    FollowScale(g.limits[m].verticalOffset, d.memory[m].verticalScale * kVerticalDivisions);
+    FollowScale(g.limits[m].verticalOffset,
+                d.memory[m].verticalScale * kMemoryControlsVerticalDivisions);
     FollowScale(g.limits[m].horizontalPosition,
                 d.memory[m].horizontalScale * kHorizontalDivisions);
     g.oldVerticalScale[m] = d.memory[m].verticalScale;
@@ -392,49 +408,52 @@ void Build(sGroup& g, sSettingsBlock block) {
     const sMemorySettings& def = defaults->memory[m];
     sMemoryLimits& lim = g.limits[m];
     specs.push_back({kControlOneOfN, kMemCtlDisplay + m, 0,
-                     OneOfN(2, g.offOn, &cur.display, &sh.display, &def.display), NotifyDisplay,
-                     ApplyDisplay});
+                     MemoryControlsOneOfN(2, g.offOn, &cur.display, &sh.display, &def.display),
+                     MemoryControlsNotifyDisplay, MemoryControlsApplyDisplay});
     specs.push_back({kControlContinuous, kMemCtlHorizontalScale + m, 0,
-                     Continuous(&lim.horizontalScale, &cur.horizontalScale, &sh.horizontalScale,
-                                &def.horizontalScale),
+                     MemoryControlsContinuous(&lim.horizontalScale, &cur.horizontalScale,
+                                              &sh.horizontalScale, &def.horizontalScale),
                      NotifyHorizontal, nullptr});
     specs.push_back({kControlContinuous, kMemCtlHorizontalPosition + m, 0,
-                     Continuous(&lim.horizontalPosition, &cur.horizontalPosition,
-                                &sh.horizontalPosition, &def.horizontalPosition),
+                     MemoryControlsContinuous(&lim.horizontalPosition, &cur.horizontalPosition,
+                                              &sh.horizontalPosition, &def.horizontalPosition),
                      NotifyHorizontal, nullptr});
-    specs.push_back({kControlContinuous, kMemCtlVerticalScale + m, kCtlPreValidate,
-                     Continuous(&lim.verticalScale, &cur.verticalScale, &sh.verticalScale,
-                                &def.verticalScale, PreVerticalScale),
-                     NotifyVerticalScale, nullptr});
+    specs.push_back(
+        {kControlContinuous, kMemCtlVerticalScale + m, kCtlPreValidate,
+         MemoryControlsContinuous(&lim.verticalScale, &cur.verticalScale, &sh.verticalScale,
+                                  &def.verticalScale, PreVerticalScale),
+         NotifyVerticalScale, nullptr});
     specs.push_back({kControlContinuous, kMemCtlVerticalOffset + m, 0,
-                     Continuous(&lim.verticalOffset, &cur.verticalOffset, &sh.verticalOffset,
-                                &def.verticalOffset),
+                     MemoryControlsContinuous(&lim.verticalOffset, &cur.verticalOffset,
+                                              &sh.verticalOffset, &def.verticalOffset),
                      NotifyVerticalOffset, nullptr});
     specs.push_back({kControlContinuous, kMemCtlThirdVertical + m, 0,
-                     Continuous(&lim.third, &cur.thirdVertical, &sh.thirdVertical,
-                                &def.thirdVertical),
+                     MemoryControlsContinuous(&lim.third, &cur.thirdVertical, &sh.thirdVertical,
+                                              &def.thirdVertical),
                      nullptr, nullptr});
   }
   sMemoryGroupRecord& c = *g.current;
   sMemoryGroupRecord& s = *g.shadow;
   specs.push_back({kControlOneOfN, kMemCtlLoadDestination, 0,
-                   OneOfN(kMemoryControlCount, g.memories, &c.loadDestination, &s.loadDestination,
-                          &defaults->loadDestination),
+                   MemoryControlsOneOfN(kMemoryControlCount, g.memories, &c.loadDestination,
+                                        &s.loadDestination, &defaults->loadDestination),
                    nullptr, nullptr});
   specs.push_back({kControlOneOfN, kMemCtlSaveSource, kCtlPreValidate,
-                   OneOfN(kSaveSourceCount, g.sources, &c.saveSource, &s.saveSource,
-                          &defaults->saveSource, &g.saveChoices, ValidateSaveSource),
+                   MemoryControlsOneOfN(kSaveSourceCount, g.sources, &c.saveSource, &s.saveSource,
+                                        &defaults->saveSource, &g.saveChoices, ValidateSaveSource),
                    nullptr, nullptr});
   specs.push_back({kControlOneOfN, kMemCtlTransferSource, 0,
-                   OneOfN(kTransferSourceCount, g.transferSources, &c.transferSource,
-                          &s.transferSource, &defaults->transferSource),
+                   MemoryControlsOneOfN(kTransferSourceCount, g.transferSources, &c.transferSource,
+                                        &s.transferSource, &defaults->transferSource),
                    nullptr, nullptr});
-  specs.push_back({kControlOneOfN, kMemCtlTransferView, 0,
-                   OneOfN(2, g.ranges, &c.transferView, &s.transferView, &defaults->transferView),
-                   nullptr, nullptr});
-  specs.push_back({kControlOneOfN, kMemCtlStoreRange, 0,
-                   OneOfN(2, g.ranges, &c.storeRange, &s.storeRange, &defaults->storeRange),
-                   nullptr, nullptr});
+  specs.push_back(
+      {kControlOneOfN, kMemCtlTransferView, 0,
+       MemoryControlsOneOfN(2, g.ranges, &c.transferView, &s.transferView, &defaults->transferView),
+       nullptr, nullptr});
+  specs.push_back(
+      {kControlOneOfN, kMemCtlStoreRange, 0,
+       MemoryControlsOneOfN(2, g.ranges, &c.storeRange, &s.storeRange, &defaults->storeRange),
+       nullptr, nullptr});
   static sLimitsDouble queryLimits{-1e300, 1e300, 0, 0, 0};
   static sLimitsInt wholeLimits{INT32_MIN, INT32_MAX, 1, 1};
   static const int32_t kFirstChoice = 0;
@@ -449,8 +468,9 @@ void Build(sGroup& g, sSettingsBlock block) {
     if (id == kTransferByteOrder || id == kTransferFormat) {
       const bool format = id == kTransferFormat;
       specs.push_back({kControlOneOfN, id, 0,
-                       OneOfN(format ? kFormatCount : kByteOrderCount,
-                              format ? g.formats : g.byteOrders, whole, wholeShadow, &kFirstChoice),
+                       MemoryControlsOneOfN(format ? kFormatCount : kByteOrderCount,
+                                            format ? g.formats : g.byteOrders, whole, wholeShadow,
+                                            &kFirstChoice),
                        nullptr, nullptr});
     } else if (IsWholeQuery(id)) {
       specs.push_back({kControlContinuous, id, kCtlQueryApply | kCtlSkip,
@@ -459,16 +479,17 @@ void Build(sGroup& g, sSettingsBlock block) {
                                                       nullptr, nullptr}),
                        nullptr, ApplyQueryValue});
     } else {
-      specs.push_back({kControlContinuous, id, kCtlQueryApply | kCtlSkip,
-                       Continuous(&queryLimits, &g.queryValues[static_cast<size_t>(k)],
-                                  &g.queryShadow[static_cast<size_t>(k)], nullptr),
-                       nullptr, ApplyQueryValue});
+      specs.push_back(
+          {kControlContinuous, id, kCtlQueryApply | kCtlSkip,
+           MemoryControlsContinuous(&queryLimits, &g.queryValues[static_cast<size_t>(k)],
+                                    &g.queryShadow[static_cast<size_t>(k)], nullptr),
+           nullptr, ApplyQueryValue});
     }
   }
   specs.push_back({kControlMomentary, kMemCtlAllOff, kCtlSkip, NoValue(), NotifyAllOff, nullptr});
   specs.push_back({kControlOneOfN, kMemCtlStoreDestination, 0,
-                   OneOfN(kMemoryControlCount, g.memories, &c.storeDestination,
-                          &s.storeDestination, &defaults->storeDestination),
+                   MemoryControlsOneOfN(kMemoryControlCount, g.memories, &c.storeDestination,
+                                        &s.storeDestination, &defaults->storeDestination),
                    nullptr, nullptr});
 
   g.values.reserve(specs.size());
@@ -495,7 +516,7 @@ const sGroupTag* MemoryGroupDescriptor(sSettingsBlock block) {
   sGroup& g = G();
   if (g.current == nullptr) {
     if (block.current == nullptr || block.size < sizeof(sMemoryGroupRecord)) return nullptr;
-    Build(g, block);
+    MemoryControlsBuild(g, block);
   }
   return g.descriptor;
 }
@@ -514,7 +535,7 @@ void SetMemoryControlsFromSignal(int32_t memory) {
   const double span = s->GetHorizontalSpan(kContextWindow1);
   const double start = s->GetHorizontalStart(kContextWindow1);
   sMemorySettings& r = g.current->memory[memory];
-  r.verticalScale = RoundScale(range / kVerticalDivisions);
+  r.verticalScale = RoundScale(range / kMemoryControlsVerticalDivisions);
   r.verticalOffset = RoundScale(kind == 6 ? centre - range / 2 : centre);
   r.horizontalScale =
       RoundScale(span / (kind == 4 ? kSpectrumDivisions : kHorizontalDivisions));
@@ -522,7 +543,7 @@ void SetMemoryControlsFromSignal(int32_t memory) {
   r.timeStamp = static_cast<double>(TimeStampToSeconds(s->GetRecordStamp()));
   g.shadow->memory[memory] = r;
   g.oldVerticalScale[memory] = r.verticalScale;
-  FollowScale(g.limits[memory].verticalOffset, r.verticalScale * kVerticalDivisions);
+  FollowScale(g.limits[memory].verticalOffset, r.verticalScale * kMemoryControlsVerticalDivisions);
   FollowScale(g.limits[memory].horizontalPosition, r.horizontalScale * kHorizontalDivisions);
   for (int32_t id : {kMemCtlDisplay, kMemCtlHorizontalScale, kMemCtlHorizontalPosition,
                      kMemCtlVerticalScale, kMemCtlVerticalOffset})

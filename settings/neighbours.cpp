@@ -5,15 +5,15 @@
 #include "core/user_messages.h"
 
 namespace {
-cContract<cSettingsNeighbours> g_neighbours;
+cContract<cSettingsNeighbours> g_neighboursNeighbours;
 }  // namespace
 
 void cSettingsNeighbours::ShowMessage(int32_t n, const char*) { ShowUserMessage(n); }
 bool cSettingsNeighbours::HasDigitalChannels() { return g_InstrumentInfo.IsMixedSignal(); }
 
-cSettingsNeighbours& SettingsNeighbours() { return g_neighbours.Get(); }
+cSettingsNeighbours& SettingsNeighbours() { return g_neighboursNeighbours.Get(); }
 void InstallSettingsNeighbours(std::unique_ptr<cSettingsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_neighboursNeighbours.Install(std::move(impl));
 }
 
 void ShowSettingsMessage(int32_t n, const char* text) { SettingsNeighbours().ShowMessage(n, text); }

@@ -15,8 +15,8 @@ namespace {
 
 // ---- neighbours
 
-cContract<cPaletteNeighbours> g_neighbours;
-cPaletteNeighbours& N() { return g_neighbours.Get(); }
+cContract<cPaletteNeighbours> g_paletteNeighbours;
+cPaletteNeighbours& PaletteN() { return g_paletteNeighbours.Get(); }
 
 // ---- state
 
@@ -26,7 +26,7 @@ struct sPaletteState {
   uint8_t shadow[kLookupEntryCount];
   int32_t traceLevels[8];  // persistence levels of traces 1-7 for the current plane type
 };
-sPaletteState& S() {
+sPaletteState& PaletteS() {
   static sPaletteState* s = [] {
     auto* p = new sPaletteState;
     for (int32_t i = 0; i < kPaletteEntryCount; ++i) p->entries[i] = static_cast<uint16_t>(i);
@@ -46,12 +46,12 @@ uint32_t LookupColourOf(int32_t entry) {
 
 // One bracketed write of `count` entries from `offset` with one colour and index.
 void WriteLookup(uint32_t offset, uint32_t count, uint32_t colour, uint8_t index) {
-  cPaletteNeighbours& n = N();
+  cPaletteNeighbours& n = PaletteN();
   n.WaitScanWindow();
   n.WritePageAccess(0);
   n.WritePageAccess(1);
   n.WritePageAccess(3);
-  sPaletteState& s = S();
+  sPaletteState& s = PaletteS();
   for (uint32_t i = 0; i < count && offset + i < kLookupEntryCount; ++i) {
     s.lookup[offset + i] = colour;
     s.shadow[offset + i] = index;
@@ -85,7 +85,7 @@ int32_t LevelsForPlane(int32_t plane) {
 }
 
 void RefreshTraceDescriptors(int32_t plane) {
-  for (int32_t n = 1; n <= 7; ++n) S().traceLevels[n] = LevelsForPlane(plane);
+  for (int32_t n = 1; n <= 7; ++n) PaletteS().traceLevels[n] = LevelsForPlane(plane);
 }
 
 // Every plane word of trace n (1-6): bits only in its two groups, at least one in each; trace 7
@@ -110,8 +110,8 @@ void ForEachTraceWord(int32_t trace, Fn fn) {
 
 void WriteTraceEntries(int32_t plane, int32_t trace) {
   const bool grade = plane == 5;
-  const bool mask = N().MaskTestOn();
-  const int32_t levels = S().traceLevels[trace];
+  const bool mask = PaletteN().MaskTestOn();
+  const int32_t levels = PaletteS().traceLevels[trace];
   for (uint32_t page : kTracePages) {
     ForEachTraceWord(trace, [&](uint32_t word) {
       const int32_t level = TraceLevelOfWord(word, levels);
@@ -156,13 +156,13 @@ void BuildShadeRamp(int32_t trace, RgbColour rgb) {
   for (int32_t k = 0; k < 6; ++k) {
     const RgbColour shade = HsbToRgb({base.hue, base.saturation, ScaledBrightness(base.brightness, factors[k])});
     g_ScopePalette.SetColor(ShadeIndex(trace, k), shade);
-    S().entries[ShadeSlot(trace, k)] = RgbTo565(shade);
+    PaletteS().entries[ShadeSlot(trace, k)] = RgbTo565(shade);
   }
   if (trace <= 6) {
-    const double f = MainShadeFactor(trace, N().WaveformBrightness());
+    const double f = MainShadeFactor(trace, PaletteN().WaveformBrightness());
     const RgbColour shade = HsbToRgb({base.hue, base.saturation, ScaledBrightness(base.brightness, f)});
     g_ScopePalette.SetColor(MainShadeIndex(trace), shade);
-    S().entries[MainShadeSlot(trace)] = RgbTo565(shade);
+    PaletteS().entries[MainShadeSlot(trace)] = RgbTo565(shade);
   }
 }
 
@@ -377,7 +377,7 @@ int32_t ColourKeyOfEntry(int32_t entry) {
 }
 
 uint16_t GetPaletteEntry(int32_t index) {
-  return index >= 0 && index < kPaletteEntryCount ? S().entries[index] : 0;
+  return index >= 0 && index < kPaletteEntryCount ? PaletteS().entries[index] : 0;
 }
 
 double MainShadeFactor(int32_t trace, int32_t waveformBrightness) {
@@ -388,8 +388,8 @@ double MainShadeFactor(int32_t trace, int32_t waveformBrightness) {
 int32_t SetPaletteColour(int32_t index, RgbColour rgb, int32_t force) {
   if (index < 0 || index >= kPaletteEntryCount) return 0;
   const uint16_t word = RgbTo565(rgb);
-  if (word == S().entries[index] && force == 0) return 0;
-  S().entries[index] = word;
+  if (word == PaletteS().entries[index] && force == 0) return 0;
+  PaletteS().entries[index] = word;
   const int32_t key = ColourKeyOfEntry(index);
   if (key >= 0) g_ScopePalette.SetColor(key, rgb);
   if (index >= 1 && index <= 7) BuildShadeRamp(index, rgb);
@@ -403,13 +403,13 @@ void SetColourByKey(int32_t key, int32_t plane, RgbColour rgb, int32_t force) {
 }
 
 void LoadColourScheme() {
-  const RgbColour* scheme = N().CurrentScheme();
+  const RgbColour* scheme = PaletteN().CurrentScheme();
   if (!scheme) return;
   for (int32_t entry = 1; entry <= kSchemeColourCount; ++entry) SetPaletteColour(entry, scheme[entry - 1], 1);
 }
 
 void ApplyGraphicsColours(int32_t plane, const RgbColour* channelColours) {
-  if (!channelColours || N().StoppedDisplayFrozen()) return;
+  if (!channelColours || PaletteN().StoppedDisplayFrozen()) return;
   for (int32_t entry = 1; entry <= 6; ++entry) {
     SetPaletteColour(entry, channelColours[entry - 1], 1);
     WritePlaneColours(plane, entry);
@@ -423,7 +423,7 @@ void WritePlaneColours(int32_t plane, int32_t entry) {
   } else if (entry == 7) {
     for (int32_t n = 1; n <= 7; ++n) WriteTraceEntries(plane, n);
   } else if (entry == 8 || entry == 20) {
-    WriteLookup(0x4000, 1, LookupColourOf(entry), N().MaskTestOn() ? 63 : kBackgroundIndex);
+    WriteLookup(0x4000, 1, LookupColourOf(entry), PaletteN().MaskTestOn() ? 63 : kBackgroundIndex);
   } else if (entry == 9) {
     WriteLookup(0x2000, 1, LookupColourOf(9), 28);
     WriteLookup(0x6000, 1, LookupColourOf(9), 28);
@@ -436,12 +436,12 @@ void WritePlaneColours(int32_t plane, int32_t entry) {
     WriteLookup(0x1000, 1, LookupColourOf(12), 31);
     WriteLookup(0x5000, 1, LookupColourOf(12), 31);
   }
-  N().RefreshOffscreen();
+  PaletteN().RefreshOffscreen();
 }
 
 void WriteAllPlaneColours(int32_t plane, int32_t graticule) {
   RefreshTraceDescriptors(plane);
-  const uint8_t maskIndex = N().MaskTestOn() ? 63 : kBackgroundIndex;
+  const uint8_t maskIndex = PaletteN().MaskTestOn() ? 63 : kBackgroundIndex;
   // Where several planes meet, the overlap colour (entry 7, index 27) shows.
   FillPage(0x0000, 11, kBackgroundIndex, 7, 27);
   FillPage(0x4000, 8, maskIndex, 7, 27);
@@ -451,19 +451,23 @@ void WriteAllPlaneColours(int32_t plane, int32_t graticule) {
   FillPage(0x6000, 9, 28, 7, 27);
   if (graticule) WriteLookup(0x7000, kLookupPageSize, LookupColourOf(10), 29);
   for (int32_t n = 1; n <= 7; ++n) WriteTraceEntries(plane, n);
-  N().RefreshOffscreen();
+  PaletteN().RefreshOffscreen();
 }
 
 void CopyColourShadow(uint8_t* out) {
-  if (out) std::memcpy(out, S().shadow, kColourShadowSize);
+  if (out) std::memcpy(out, PaletteS().shadow, kColourShadowSize);
 }
 
-uint32_t GetLookupColour(uint32_t entry) { return entry < kLookupEntryCount ? S().lookup[entry] : 0; }
-uint8_t GetLookupIndex(uint32_t entry) { return entry < kLookupEntryCount ? S().shadow[entry] : 0xFF; }
+uint32_t GetLookupColour(uint32_t entry) {
+  return entry < kLookupEntryCount ? PaletteS().lookup[entry] : 0;
+}
+uint8_t GetLookupIndex(uint32_t entry) {
+  return entry < kLookupEntryCount ? PaletteS().shadow[entry] : 0xFF;
+}
 
-cPaletteNeighbours& PaletteNeighbours() { return N(); }
+cPaletteNeighbours& PaletteNeighbours() { return PaletteN(); }
 void InstallPaletteNeighbours(std::unique_ptr<cPaletteNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_paletteNeighbours.Install(std::move(impl));
 }
 
 int32_t cPaletteNeighbours::WaveformBrightness() { return GetControlInt(24, 25); }
@@ -476,7 +480,7 @@ const RgbColour* cPaletteNeighbours::CurrentScheme() {
 }
 
 void ResetPalette() {
-  sPaletteState& s = S();
+  sPaletteState& s = PaletteS();
   for (int32_t i = 0; i < kPaletteEntryCount; ++i) s.entries[i] = static_cast<uint16_t>(i);
   std::memset(s.lookup, 0, sizeof(s.lookup));
   std::memset(s.shadow, 0xFF, sizeof(s.shadow));

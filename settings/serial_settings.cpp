@@ -35,13 +35,13 @@ using namespace serial_id;
 
 namespace {
 
-cContract<cSerialSettingsNeighbours> g_neighbours;
-cSerialSettingsNeighbours& N() { return g_neighbours.Get(); }
+cContract<cSerialSettingsNeighbours> g_serialSettingsNeighbours;
+cSerialSettingsNeighbours& SerialSettingsN() { return g_serialSettingsNeighbours.Get(); }
 
 // ---- Numbers of other groups the callbacks read and write
 
 constexpr int32_t kMaskRun = 81;                         // (23, 81) real-time eye / mask run
-constexpr int32_t kDisplayMode = 7;                      // (24, 7) 0 "Normal"
+constexpr int32_t kSerialSettingsDisplayMode = 7;                      // (24, 7) 0 "Normal"
 constexpr int32_t kAnalyzeSet = 9;                       // (43, 9)
 constexpr int32_t kMeasureKey = 0;                       // (43, 0)
 constexpr int32_t kMeasContextId = 81;                   // (35, 81) measurement window context
@@ -64,8 +64,8 @@ bool Batch() { return g_ReapplyFlag.load() > 0; }
 
 // ---- Cells and records
 
-struct Storage : sControlStore {
-  Storage() : sControlStore(kGroupMeasureSetup) {}
+struct SerialSettingsStorage : sControlStore {
+  SerialSettingsStorage() : sControlStore(kGroupMeasureSetup) {}
   std::deque<sLimitsDouble> limitsD;
   std::deque<sLimitsInt> limitsI;
   sSerialSettingsCells* cells[3] = {};
@@ -75,14 +75,14 @@ struct Storage : sControlStore {
   int32_t reapplying = 0;
 };
 
-Storage& S() {
-  static Storage s;
+SerialSettingsStorage& SerialSettingsS() {
+  static SerialSettingsStorage s;
   return s;
 }
 
-sSerialSettingsCells& Cur() {
+sSerialSettingsCells& SerialSettingsCur() {
   static sSerialSettingsCells fallback = SerialSettingsFactory();
-  return S().cells[0] ? *S().cells[0] : fallback;
+  return SerialSettingsS().cells[0] ? *SerialSettingsS().cells[0] : fallback;
 }
 
 // The same field of the three images.
@@ -94,16 +94,16 @@ struct Field {
 };
 template <typename M>
 auto FieldOf(M sSerialSettingsCells::*member) {
-  Storage& st = S();
+  SerialSettingsStorage& st = SerialSettingsS();
   using T = std::remove_reference_t<decltype(st.cells[0]->*member)>;
   return Field<T>{&(st.cells[0]->*member), &(st.cells[1]->*member), &(st.cells[2]->*member)};
 }
 
-const char* const* Name(const char* text) { return S().Name(text); }
+const char* const* Name(const char* text) { return SerialSettingsS().Name(text); }
 
-sControl* Add(int32_t id, int32_t kind, uint32_t flags, const char* name, sControlValue* value,
-              ControlNotifyFn notify) {
-  return S().Add(id, kind, flags, name, value, notify);
+sControl* SerialSettingsAdd(int32_t id, int32_t kind, uint32_t flags, const char* name,
+                            sControlValue* value, ControlNotifyFn notify) {
+  return SerialSettingsS().Add(id, kind, flags, name, value, notify);
 }
 
 struct Entry {
@@ -112,10 +112,11 @@ struct Entry {
   const char* alt;
 };
 
-sControl* OneOfN(int32_t id, uint32_t flags, const char* name, std::vector<sOneOfNEntry> entries,
-                 int32_t sSerialSettingsCells::*member, ControlNotifyFn notify,
-                 sSignalSet* allowed = nullptr, ControlValidateFn hook = nullptr) {
-  Storage& st = S();
+sControl* SerialSettingsOneOfN(int32_t id, uint32_t flags, const char* name,
+                               std::vector<sOneOfNEntry> entries,
+                               int32_t sSerialSettingsCells::*member, ControlNotifyFn notify,
+                               sSignalSet* allowed = nullptr, ControlValidateFn hook = nullptr) {
+  SerialSettingsStorage& st = SerialSettingsS();
   auto& e = st.entries.emplace_back(std::move(entries));
   Field<int32_t> f = FieldOf(member);
   sOneOfNValue v{static_cast<int32_t>(e.size()),
@@ -128,15 +129,17 @@ sControl* OneOfN(int32_t id, uint32_t flags, const char* name, std::vector<sOneO
                  hook,
                  f.shadow};
   if (hook) flags |= kCtlPreValidate;
-  return Add(id, kControlOneOfN, flags, name, &st.values.emplace_back(v), notify);
+  return SerialSettingsAdd(id, kControlOneOfN, flags, name, &st.values.emplace_back(v), notify);
 }
 
-std::vector<sOneOfNEntry> Entries(std::initializer_list<Entry> list) {
+std::vector<sOneOfNEntry> SerialSettingsEntries(std::initializer_list<Entry> list) {
   std::vector<sOneOfNEntry> e;
   for (const Entry& x : list) e.push_back({x.value, 0, 0, Name(x.name), Name(x.alt)});
   return e;
 }
-std::vector<sOneOfNEntry> OffOn() { return Entries({{0, "Off", "OFF"}, {1, "On", "ON"}}); }
+std::vector<sOneOfNEntry> OffOn() {
+  return SerialSettingsEntries({{0, "Off", "OFF"}, {1, "On", "ON"}});
+}
 
 // The common source list: the signal ids 0-54 in the model's order.
 std::string SignalName(int32_t id) {
@@ -164,33 +167,33 @@ std::vector<sOneOfNEntry> SourceList(bool withNone) {
   return e;
 }
 
-sControl* Int(int32_t id, const char* name, int32_t min, int32_t max, int32_t digits,
-              int32_t sSerialSettingsCells::*member, ControlNotifyFn notify,
-              ControlValidateFn hook = nullptr) {
-  Storage& st = S();
+sControl* SerialSettingsInt(int32_t id, const char* name, int32_t min, int32_t max, int32_t digits,
+                            int32_t sSerialSettingsCells::*member, ControlNotifyFn notify,
+                            ControlValidateFn hook = nullptr) {
+  SerialSettingsStorage& st = SerialSettingsS();
   Field<int32_t> f = FieldOf(member);
   sLimitsInt* limits = &st.limitsI.emplace_back(sLimitsInt{min, max, 1, 1});
   sContinuousValue v{kSubtypeInt, 0,         digits,     0,        nullptr, limits,
                      hook,        f.current, f.defaults, f.shadow, nullptr, nullptr};
-  return Add(id, kControlContinuous, hook ? kCtlPreValidate : 0, name, &st.values.emplace_back(v),
-             notify);
+  return SerialSettingsAdd(id, kControlContinuous, hook ? kCtlPreValidate : 0, name,
+                           &st.values.emplace_back(v), notify);
 }
 
 // The rates and bandwidths are kept as computed (resolution 0: no rounding on store); the step
 // and digits serve the knob and the display.
-sControl* Double(int32_t id, const char* name, double min, double max, double resolution,
-                 int32_t digits, int32_t (sSerialSettingsCells::*member)[2],
-                 ControlNotifyFn notify) {
-  Storage& st = S();
+sControl* SerialSettingsDouble(int32_t id, const char* name, double min, double max,
+                               double resolution, int32_t digits,
+                               int32_t (sSerialSettingsCells::*member)[2], ControlNotifyFn notify) {
+  SerialSettingsStorage& st = SerialSettingsS();
   Field<int32_t[2]> f = FieldOf(member);
   sLimitsDouble* limits = &st.limitsD.emplace_back(sLimitsDouble{min, max, resolution, 0, 0});
   sContinuousValue v{kSubtypeDouble, 0,         digits,     0,        nullptr, limits,
                      nullptr,        f.current, f.defaults, f.shadow, nullptr, nullptr};
-  return Add(id, kControlContinuous, 0, name, &st.values.emplace_back(v), notify);
+  return SerialSettingsAdd(id, kControlContinuous, 0, name, &st.values.emplace_back(v), notify);
 }
 
 sControl* Press(int32_t id, ControlNotifyFn notify) {
-  return Add(id, kControlMomentary, kCtlSkip, nullptr, nullptr, notify);
+  return SerialSettingsAdd(id, kControlMomentary, kCtlSkip, nullptr, nullptr, notify);
 }
 
 double LoadDouble(const int32_t (&cell)[2]) { return LoadDoubleCell(cell); }
@@ -198,26 +201,26 @@ void StoreDouble(int32_t (&cell)[2], double v) { StoreDoubleCell(cell, v); }
 
 // ---- Small helpers of the callbacks
 
-sControl* C(int32_t id) { return FindControl(kGroupMeasureSetup, id); }
-int32_t Value(int32_t group, int32_t id) {
+sControl* SerialSettingsC(int32_t id) { return FindControl(kGroupMeasureSetup, id); }
+int32_t SerialSettingsValue(int32_t group, int32_t id) {
   return FindControl(group, id) ? GetControlInt(group, id) : 0;
 }
-bool On(int32_t group, int32_t id) { return Value(group, id) != 0; }
+bool SerialSettingsOn(int32_t group, int32_t id) { return SerialSettingsValue(group, id) != 0; }
 // The shadow (pending) value of a OneofN control.
-int32_t Pending(int32_t group, int32_t id) {
+int32_t SerialSettingsPending(int32_t group, int32_t id) {
   sControl* c = FindControl(group, id);
-  if (!IsOneOfN(c) || !c->value->oneofn.shadow) return Value(group, id);
+  if (!IsOneOfN(c) || !c->value->oneofn.shadow) return SerialSettingsValue(group, id);
   return *c->value->oneofn.shadow;
 }
 
 // Common prologue: the analysis objects change only while acquisition and analysis are quiet.
 void Prologue(int32_t id) {
   PauseAcquisition();
-  N().StoreSerialSetting(id);
+  SerialSettingsN().StoreSerialSetting(id);
   KeepSerialPrepareWords();
 }
 
-bool IsSignal(int32_t s) { return s >= 0 && s < kMeasSourceNone; }
+bool SerialSettingsIsSignal(int32_t s) { return s >= 0 && s < kMeasSourceNone; }
 bool IsAnalogChannel(int32_t s) { return s >= 0 && s < kAnalogChannelCount; }
 bool IsDigitalChannel(int32_t s) { return s >= kFirstDigitalChannel && s < kFirstBus; }
 bool IsMemory(int32_t s) { return s >= kFirstMemory && s < kFirstFunction; }
@@ -225,27 +228,29 @@ bool IsFunction(int32_t s) { return s >= kFirstFunction && s < kHistogramSignal;
 // Channels, memories and functions carry decoded symbols.
 bool CarriesSymbols(int32_t s) { return IsAnalogChannel(s) || IsMemory(s) || IsFunction(s); }
 
-void Changed(int32_t s) {
-  if (IsSignal(s)) g_AnalysisRequests.changedData.Add(s);
+void SerialSettingsChanged(int32_t s) {
+  if (SerialSettingsIsSignal(s)) g_AnalysisRequests.changedData.Add(s);
 }
-void Redraw(int32_t s) {
-  if (IsSignal(s)) RedrawSignals().Add(s);
+void SerialSettingsRedraw(int32_t s) {
+  if (SerialSettingsIsSignal(s)) RedrawSignals().Add(s);
 }
-bool Displayed(int32_t s) { return IsSignal(s) && IsSignalDisplayed(s) != 0; }
+bool Displayed(int32_t s) { return SerialSettingsIsSignal(s) && IsSignalDisplayed(s) != 0; }
 
-int32_t Context() { return std::clamp(Value(kGroupMeasureSetup, kMeasContextId), 0, 1); }
+int32_t Context() {
+  return std::clamp(SerialSettingsValue(kGroupMeasureSetup, kMeasContextId), 0, 1);
+}
 
 void SetDisplayFlag(int32_t s, uint32_t flag, bool on) {
-  if (!IsSignal(s)) return;
+  if (!SerialSettingsIsSignal(s)) return;
   for (int32_t w = 0; w < 2; ++w) {
-    if (w == 1 && on && !N().SecondWindowShown()) continue;
+    if (w == 1 && on && !SerialSettingsN().SecondWindowShown()) continue;
     const uint32_t f = DisplayFlags(s, w);
     SetDisplayFlags(s, w, on ? f | flag : f & ~flag);
   }
 }
 
 // Sets a control again to its current value with "use the stored value, force".
-void Reapply(int32_t group, int32_t id) {
+void SerialSettingsReapply(int32_t group, int32_t id) {
   if (sControl* c = FindControl(group, id)) {
     sControlRequest r{};
     r.flags = kReqUseStored | kReqForce;
@@ -255,7 +260,9 @@ void Reapply(int32_t group, int32_t id) {
   }
 }
 // Sets a control to its current value again (the allowed set is checked anew).
-void SetAgain(int32_t group, int32_t id) { SetControlIntById(group, id, Value(group, id)); }
+void SetAgain(int32_t group, int32_t id) {
+  SetControlIntById(group, id, SerialSettingsValue(group, id));
+}
 
 void RunPreNotify(int32_t group, int32_t id) {
   if (sControl* c = FindControl(group, id)) {
@@ -266,7 +273,7 @@ void RunPreNotify(int32_t group, int32_t id) {
 
 // Store a value straight into a control's current cell (no callback).
 void StoreCurrent(int32_t id, int32_t value) {
-  if (sControl* c = C(id); IsOneOfN(c)) *c->value->oneofn.current = value;
+  if (sControl* c = SerialSettingsC(id); IsOneOfN(c)) *c->value->oneofn.current = value;
 }
 
 // ---- Internal measurement instances
@@ -303,7 +310,7 @@ constexpr int32_t kLowSpeedParts[] = {kTypeSpiBits, 183,          185, kTypeSpiN
                                       187,          kTypeI2cBits, 190};
 
 bool RemoveLowSpeedDecodeMeasurements(int32_t signal) {
-  const sSerialSettingsCells& v = Cur();
+  const sSerialSettingsCells& v = SerialSettingsCur();
   bool affected = signal == kMeasSourceNone;
   if (!affected && (v.standard == kLowSpeedSpi || v.standard == kLowSpeedI2c)) {
     affected =
@@ -320,12 +327,12 @@ void InvalidateClockRecovery(bool dataTieOnly) {
   for (const sMeasurementSlot& slot : g_MeasurementSettings.active.slots) {
     if (!slot.inUse || slot.w.kind != kTypeDataTie) continue;
     if (dataTieOnly && slot.w.option != 2) continue;
-    Changed(slot.w.source1);
+    SerialSettingsChanged(slot.w.source1);
     if (sMeasInstance* i = FindInstanceOnSignal(slot.w.source1, Context(), slot.w.kind))
       MarkRingStale(i);
   }
-  const bool symbols = Cur().highSpeedDecode != 0;
-  if (!(Cur().displayClock || symbols || IsRealTimeEyeOn())) return;
+  const bool symbols = SerialSettingsCur().highSpeedDecode != 0;
+  if (!(SerialSettingsCur().displayClock || symbols || IsRealTimeEyeOn())) return;
   const int32_t context = Context();
   for (int32_t s = 0; s < kMeasSourceNone; ++s) {
     for (int32_t c = 0; c < kMeasContexts; ++c) {
@@ -333,22 +340,24 @@ void InvalidateClockRecovery(bool dataTieOnly) {
       sMeasInstance* i = FindInstanceOnSignal(s, c, kTypeClockRecDep);
       if (!i) continue;
       MarkRingStale(i);
-      if (symbols || IsRealTimeEyeOn()) Redraw(s);
-      if (Displayed(s)) Changed(s);
+      if (symbols || IsRealTimeEyeOn()) SerialSettingsRedraw(s);
+      if (Displayed(s)) SerialSettingsChanged(s);
     }
   }
 }
 
 int32_t UpdateHighSpeedDecodeOnSignal(int32_t signal) {
-  const bool on =
-      Batch() ? Pending(kGroupMeasureSetup, kHighSpeedDecode) != 0 : Cur().highSpeedDecode != 0;
+  const bool on = Batch() ? SerialSettingsPending(kGroupMeasureSetup, kHighSpeedDecode) != 0
+                          : SerialSettingsCur().highSpeedDecode != 0;
   if (on && CarriesSymbols(signal)) {
     RemoveSerialDecodeMeasurements(signal);
-    const int32_t clock = Cur().method == kMethodExplicitClock ? Cur().explicitClock : signal;
-    AddInternal(kTypeHighSpeedDecode, signal, IsSignal(clock) ? clock : signal);
-    Changed(clock);
-    Changed(signal);
-    Redraw(signal);
+    const int32_t clock = SerialSettingsCur().method == kMethodExplicitClock
+                              ? SerialSettingsCur().explicitClock
+                              : signal;
+    AddInternal(kTypeHighSpeedDecode, signal, SerialSettingsIsSignal(clock) ? clock : signal);
+    SerialSettingsChanged(clock);
+    SerialSettingsChanged(signal);
+    SerialSettingsRedraw(signal);
     SetDisplayFlag(signal, kSymbolDisplayFlag, true);
     return 16;
   }
@@ -358,8 +367,9 @@ int32_t UpdateHighSpeedDecodeOnSignal(int32_t signal) {
 
 // The clock source of the display clock: internal function 1's source, or the explicit clock.
 int32_t DisplayClockSource() {
-  return Cur().method == kMethodExplicitClock ? Cur().explicitClock
-                                              : Value(kClockFunctionGroup, kFunctionSource);
+  return SerialSettingsCur().method == kMethodExplicitClock
+             ? SerialSettingsCur().explicitClock
+             : SerialSettingsValue(kClockFunctionGroup, kFunctionSource);
 }
 
 bool AnySlotHasClockRecoveryType() {
@@ -372,26 +382,28 @@ bool AnySlotHasClockRecoveryType() {
 
 void UpdateClockRecMeasurement() {
   const int32_t clock = DisplayClockSource();
-  S().busy = 1;
+  SerialSettingsS().busy = 1;
   RemoveAllClockRecMeasurements();
-  if (clock == kUnsetSource || !IsSignal(clock) || !Cur().displayClock) {
+  if (clock == kUnsetSource || !SerialSettingsIsSignal(clock) ||
+      !SerialSettingsCur().displayClock) {
     SetControlIntById(kClockFunctionGroup, kFunctionOn, 0);
-    const bool histogramOn =
-        On(kGroupHistogram, kHistogramOn) && Value(kGroupHistogram, kHistogramMode) == 0;
-    if (!AnySlotHasClockRecoveryType() && !Batch() && !histogramOn && !Cur().measHistogram &&
-        !Cur().measTrend && !Cur().jitterSpectrum)
+    const bool histogramOn = SerialSettingsOn(kGroupHistogram, kHistogramOn) &&
+                             SerialSettingsValue(kGroupHistogram, kHistogramMode) == 0;
+    if (!AnySlotHasClockRecoveryType() && !Batch() && !histogramOn &&
+        !SerialSettingsCur().measHistogram && !SerialSettingsCur().measTrend &&
+        !SerialSettingsCur().jitterSpectrum)
       SetControlIntById(kGroupMeasureSetup, kJitterMode, 0);
   } else {
     SetControlIntById(kClockFunctionGroup, kFunctionOn, 1);
     if (!Batch() && (GetMeasDef(kTypeClockRec).flags & kClockRecFlag))
       SetControlIntById(kGroupMeasureSetup, kJitterMode, 1);
     AddInternal(kTypeClockRec, clock, kMeasSourceNone, kMeasSourceNone, Context());
-    Changed(clock);
+    SerialSettingsChanged(clock);
     MeasureSetupNeighbours().Remeasure();
     if (sControl* a = FindControl(kGroupRunActions, kAnalyzeSet)) MarkControlRefresh(a);
   }
   UpdateSerialDecodeEnable();
-  S().busy = 0;
+  SerialSettingsS().busy = 0;
 }
 
 // ---- Allowed sets and their rebuild hooks
@@ -403,7 +415,7 @@ sSignalSet g_explicitClockSet(kMeasSourceNone), g_clockSet(kMeasSourceNone),
     g_searchSourceSet(kMeasSourceNone);
 
 bool KandorModel() { return g_InstrumentInfo.IsKandorModel(); }
-bool DisplayNormal() { return Value(kGroupDisplay, kDisplayMode) == 0; }
+bool DisplayNormal() { return SerialSettingsValue(kGroupDisplay, kSerialSettingsDisplayMode) == 0; }
 
 void JitterModeChoices(sControl*, sControlRequest*) { g_jitterModeSet = sSignalSet(2, 2); }
 void IdealModeChoices(sControl*, sControlRequest*) {
@@ -419,8 +431,8 @@ void HighSpeedChoices(sControl*, sControlRequest*) {
 void LowSpeedChoices(sControl*, sControlRequest*) {
   g_lowSpeedSet = sSignalSet(2);
   g_lowSpeedSet.Add(0);
-  if (!IsMaskTestOn() && DisplayNormal() && Cur().clockSource != kUnsetSource &&
-      Cur().dataSource != kUnsetSource)
+  if (!IsMaskTestOn() && DisplayNormal() && SerialSettingsCur().clockSource != kUnsetSource &&
+      SerialSettingsCur().dataSource != kUnsetSource)
     g_lowSpeedSet.Add(1);
 }
 
@@ -442,7 +454,7 @@ void UpdateSerialSourceChoices(sControl*, sControlRequest*) {
       g_searchSourceSet.Add(s);
     }
   }
-  const sSerialSettingsCells& v = Cur();
+  const sSerialSettingsCells& v = SerialSettingsCur();
   if (v.dataSource != kUnsetSource) {
     g_chipSelectSet.Remove(v.dataSource);
     g_clockSet.Remove(v.dataSource);
@@ -476,12 +488,13 @@ bool FunctionOfOtherSources(int32_t s) {
 void UpdateJitterChoices(sControl*, sControlRequest*) {
   g_jitterChoices = sSignalSet(2);
   g_jitterChoices.Add(0);
-  const int32_t slot = Cur().jitterSlot;
+  const int32_t slot = SerialSettingsCur().jitterSlot;
   bool allowed = true;
   if (slot >= 0 && slot < kMeasSlotCount) {
     const sMeasurementSlot& s = g_MeasurementSettings.active.slots[slot];
     if (s.inUse) {
-      if (s.w.kind == kTypeDataTie && s.w.option == 2 && Cur().method == kMethodPciExpress)
+      if (s.w.kind == kTypeDataTie && s.w.option == 2 &&
+          SerialSettingsCur().method == kMethodPciExpress)
         allowed = false;
       if (FunctionOfOtherSources(s.w.source1) || FunctionOfOtherSources(s.w.source2))
         allowed = false;
@@ -492,7 +505,7 @@ void UpdateJitterChoices(sControl*, sControlRequest*) {
 
 void StartCycleLimits(sControl* c, sControlRequest*) {
   auto* limits = static_cast<sLimitsInt*>(c->value->continuous.limits);
-  const int32_t n = Cur().nCycles;
+  const int32_t n = SerialSettingsCur().nCycles;
   limits->max = n - 1;
   limits->min = n - 1 > 0 ? 1 : 0;
 }
@@ -505,9 +518,10 @@ void OnNCycles(sControl* c, uint32_t) {
   Prologue(c->id);
   // The start cycle follows the new range.
   RunPreNotify(kGroupMeasureSetup, kStartCycle);
-  if (sControl* start = C(kStartCycle)) {
+  if (sControl* start = SerialSettingsC(kStartCycle)) {
     auto* limits = static_cast<sLimitsInt*>(start->value->continuous.limits);
-    Cur().startCycle = std::clamp(Cur().startCycle, limits->min, limits->max);
+    SerialSettingsCur().startCycle =
+        std::clamp(SerialSettingsCur().startCycle, limits->min, limits->max);
   }
 }
 
@@ -516,7 +530,8 @@ void OnMethodOrRate(sControl*, uint32_t) {
   ReinstallClockRecoveryMeasurements();
   if (Batch()) return;
   double rate = 0, bandwidth = 0;
-  GetStandardClockParameters(Cur().method, Cur().fcRate, &rate, &bandwidth);
+  GetStandardClockParameters(SerialSettingsCur().method, SerialSettingsCur().fcRate, &rate,
+                             &bandwidth);
   if (rate != 0) {
     SetControlDoubleById(kGroupMeasureSetup, kIdealDataRate, rate);
     SetControlDoubleById(kGroupMeasureSetup, kLoopBandwidth, bandwidth);
@@ -526,17 +541,18 @@ void OnMethodOrRate(sControl*, uint32_t) {
 void OnSetToRate(sControl*, uint32_t) {
   PauseAcquisition();
   SetControlDoubleById(kGroupMeasureSetup, kLoopBandwidth,
-                       LoadDouble(Cur().idealRate) * kPerBandwidth);
+                       LoadDouble(SerialSettingsCur().idealRate) * kPerBandwidth);
 }
 
 bool SlotBeingEdited() {
   int32_t slot = -1;
-  return N().GetEditedMeasSlot(&slot);
+  return SerialSettingsN().GetEditedMeasSlot(&slot);
 }
 
 void OnFixedClock(sControl* c, uint32_t) {
   Prologue(c->id);
-  if (Cur().method == kMethodConstant && !SlotBeingEdited()) ReinstallClockRecoveryMeasurements();
+  if (SerialSettingsCur().method == kMethodConstant && !SlotBeingEdited())
+    ReinstallClockRecoveryMeasurements();
 }
 
 void OnRate(sControl* c, uint32_t) {
@@ -553,39 +569,40 @@ void OnLoopSwitch(sControl* c, uint32_t) {
 }
 void OnMultiplierOrOrder(sControl*, uint32_t) {
   PauseAcquisition();
-  N().StoreSerialSetting(kMultiplier);
-  N().StoreSerialSetting(kFirstOrderPll);
+  SerialSettingsN().StoreSerialSetting(kMultiplier);
+  SerialSettingsN().StoreSerialSetting(kFirstOrderPll);
   InvalidateClockRecovery(true);
 }
 
 void OnClockEdge(sControl* c, uint32_t) {
   Prologue(c->id);
-  const int32_t source = Cur().explicitClock;
-  if (Cur().method != kMethodExplicitClock || !IsSignal(source)) return;
+  const int32_t source = SerialSettingsCur().explicitClock;
+  if (SerialSettingsCur().method != kMethodExplicitClock || !SerialSettingsIsSignal(source)) return;
   if (sMeasInstance* i = FindInstanceOnSignal(source, Context(), kTypeClockRecDep)) {
-    if (i->params) i->params->edgeDirection = Cur().clockEdge;
-    Changed(source);
+    if (i->params) i->params->edgeDirection = SerialSettingsCur().clockEdge;
+    SerialSettingsChanged(source);
   }
 }
 
 void OnLowSpeedSetting(sControl* c, uint32_t) {
   PauseAcquisition();
-  N().StoreSerialSetting(kStandard);
-  if (c->id != kStandard) N().StoreSerialSetting(c->id);
+  SerialSettingsN().StoreSerialSetting(kStandard);
+  if (c->id != kStandard) SerialSettingsN().StoreSerialSetting(c->id);
   KeepSerialPrepareWords();
   if (c->id == kExplicitClock) {
     ReinstallClockRecoveryMeasurements();
     return;
   }
-  if (Cur().lowSpeedDecode) Reapply(kGroupMeasureSetup, kLowSpeedDecode);
+  if (SerialSettingsCur().lowSpeedDecode)
+    SerialSettingsReapply(kGroupMeasureSetup, kLowSpeedDecode);
 }
 
 void OnEdgeSwitch(sControl* c, uint32_t) {
   Prologue(c->id);
   for (const sMeasurementSlot& slot : g_MeasurementSettings.active.slots) {
     if (!slot.inUse || !Displayed(slot.w.source1) || !Displayed(slot.w.source2)) continue;
-    Changed(slot.w.source1);
-    Changed(slot.w.source2);
+    SerialSettingsChanged(slot.w.source1);
+    SerialSettingsChanged(slot.w.source2);
   }
   MeasureSetupNeighbours().Remeasure();
 }
@@ -594,26 +611,26 @@ void OnSymbolFormat(sControl* c, uint32_t) {
   Prologue(c->id);
   for (int32_t s = 0; s < kMeasSourceNone; ++s)
     if (CarriesSymbols(s) && Displayed(s)) {
-      Changed(s);
-      Redraw(s);
+      SerialSettingsChanged(s);
+      SerialSettingsRedraw(s);
     }
 }
 
 void OnWordFormat(sControl*, uint32_t) {
   PauseAcquisition();
-  N().StoreSerialSetting(kWordFormat);
-  N().StoreSerialSetting(kWordSize);
-  if (Cur().dataSource != kUnsetSource) {
-    Changed(Cur().dataSource);
-    Redraw(Cur().dataSource);
+  SerialSettingsN().StoreSerialSetting(kWordFormat);
+  SerialSettingsN().StoreSerialSetting(kWordSize);
+  if (SerialSettingsCur().dataSource != kUnsetSource) {
+    SerialSettingsChanged(SerialSettingsCur().dataSource);
+    SerialSettingsRedraw(SerialSettingsCur().dataSource);
   }
 }
 
 void OnSearchSource(sControl* c, uint32_t) {
   Prologue(c->id);
-  if (IsSignal(Cur().searchSource)) {
-    Changed(Cur().searchSource);
-    MarkSerialDecodeStale(Cur().searchSource);
+  if (SerialSettingsIsSignal(SerialSettingsCur().searchSource)) {
+    SerialSettingsChanged(SerialSettingsCur().searchSource);
+    MarkSerialDecodeStale(SerialSettingsCur().searchSource);
   }
 }
 
@@ -624,8 +641,8 @@ void RealTimeEyeOff() {
 
 void OnDisplayClock(sControl* c, uint32_t) {
   Prologue(c->id);
-  if (Cur().displayClock && !Batch()) RealTimeEyeOff();
-  Reapply(kGroupAcquisition, kAcqModeControl);
+  if (SerialSettingsCur().displayClock && !Batch()) RealTimeEyeOff();
+  SerialSettingsReapply(kGroupAcquisition, kAcqModeControl);
   SetControlIntById(kClockFunctionGroup, kFunctionOperator, kOperatorClockRecovery);
   const int32_t clock = DisplayClockSource();
   if (Batch()) RunPreNotify(kClockFunctionGroup, kFunctionSource);
@@ -638,7 +655,7 @@ void OnDisplayClock(sControl* c, uint32_t) {
 
 void OnHighSpeedDecode(sControl* c, uint32_t) {
   Prologue(c->id);
-  if (Cur().highSpeedDecode && !Batch()) RealTimeEyeOff();
+  if (SerialSettingsCur().highSpeedDecode && !Batch()) RealTimeEyeOff();
   UpdateSerialDecodeEnable();
   RemoveSerialDecodeMeasurements(kMeasSourceNone);
   for (int32_t s = 0; s < kMeasSourceNone; ++s)
@@ -649,10 +666,11 @@ void OnLowSpeedDecode(sControl* c, uint32_t) {
   Prologue(c->id);
   UpdateSerialDecodeEnable();
   RemoveLowSpeedDecodeMeasurements(kMeasSourceNone);
-  sSerialSettingsCells& v = Cur();
+  sSerialSettingsCells& v = SerialSettingsCur();
   const int32_t data = v.dataSource, clock = v.clockSource, select = v.chipSelect;
   if (v.standard != kLowSpeedSpi && v.standard != kLowSpeedI2c) return;
-  if (clock == kUnsetSource || data == kUnsetSource || !IsSignal(clock) || !IsSignal(data)) {
+  if (clock == kUnsetSource || data == kUnsetSource || !SerialSettingsIsSignal(clock) ||
+      !SerialSettingsIsSignal(data)) {
     // Without both sources there is nothing to decode.
     StoreCurrent(kLowSpeedDecode, 0);
     SetDisplayFlag(data, kProtocolDecodeFlag, false);
@@ -662,12 +680,12 @@ void OnLowSpeedDecode(sControl* c, uint32_t) {
     SetDisplayFlag(data, kProtocolDecodeFlag, false);
     return;
   }
-  Redraw(data);
-  Changed(data);
-  Changed(clock);
+  SerialSettingsRedraw(data);
+  SerialSettingsChanged(data);
+  SerialSettingsChanged(clock);
   if (v.standard == kLowSpeedSpi) {
-    const bool withSelect = select != kNoChipSelect && IsSignal(select);
-    if (withSelect) Changed(select);
+    const bool withSelect = select != kNoChipSelect && SerialSettingsIsSignal(select);
+    if (withSelect) SerialSettingsChanged(select);
     if (withSelect)
       AddInternal(kTypeSpiWithSelect, data, clock, select);
     else
@@ -679,7 +697,7 @@ void OnLowSpeedDecode(sControl* c, uint32_t) {
 }
 
 // Trigger controls the setup programs (group 3).
-constexpr int32_t kTrigMainMode = 0, kTrigMode = 2, kTrigSource = 7, kTrigClock = 8;
+constexpr int32_t kTrigMainMode = 0, kSerialSettingsTrigMode = 2, kTrigSource = 7, kTrigClock = 8;
 constexpr int32_t kTrigTimeout = 10, kTrigPattern = 13, kTrigFirstQualifier = 14;
 constexpr int32_t kTrigI2cMode = 64, kTrigSpiFrame = 89, kTrigSpiMode = 91;
 constexpr int32_t kTrigAdvancedMode = 115, kTrigClockIdle = 117;
@@ -688,8 +706,8 @@ constexpr int32_t kAdvancedMode = 2, kEdgeMode = 0;
 constexpr int32_t kSelectStateStart = 3;
 
 void ProgramSpiClockTrigger() {
-  const sSerialSettingsCells& v = Cur();
-  SetControlValueById(kGroupTrigger, kTrigMode, kAdvancedMode);
+  const sSerialSettingsCells& v = SerialSettingsCur();
+  SetControlValueById(kGroupTrigger, kSerialSettingsTrigMode, kAdvancedMode);
   SetControlValueById(kGroupTrigger, kTrigAdvancedMode, 3);
   SetControlValueById(kGroupTrigger, kTrigSpiMode, 3);
   SetControlValueById(kGroupTrigger, kTrigSpiFrame, 1);
@@ -699,8 +717,8 @@ void ProgramSpiClockTrigger() {
 }
 
 void ProgramSpiSelectTrigger(bool start) {
-  const sSerialSettingsCells& v = Cur();
-  SetControlValueById(kGroupTrigger, kTrigMode, kEdgeMode);
+  const sSerialSettingsCells& v = SerialSettingsCur();
+  SetControlValueById(kGroupTrigger, kSerialSettingsTrigMode, kEdgeMode);
   if (v.chipSelect == kUnsetSource) return;
   SetControlValueById(kGroupTrigger, kTrigSource, v.chipSelect);
   const bool stateIsStart = v.chipSelectState == kSelectStateStart;
@@ -712,26 +730,26 @@ void ProgramSpiSelectTrigger(bool start) {
 }
 
 void ProgramI2cTrigger(bool start) {
-  const sSerialSettingsCells& v = Cur();
-  SetControlValueById(kGroupTrigger, kTrigMode, kAdvancedMode);
+  const sSerialSettingsCells& v = SerialSettingsCur();
+  SetControlValueById(kGroupTrigger, kSerialSettingsTrigMode, kAdvancedMode);
   SetControlValueById(kGroupTrigger, kTrigAdvancedMode, 1);
   PressControlById(kGroupTrigger, kTrigPattern);
   SetControlValueById(kGroupTrigger, kTrigI2cMode, 1);
   UpdateControls(0, 44);
-  if (IsSignal(v.clockSource))
+  if (SerialSettingsIsSignal(v.clockSource))
     SetControlValueById(kGroupTrigger, kTrigFirstQualifier + v.clockSource, 0);
-  if (IsSignal(v.dataSource))
+  if (SerialSettingsIsSignal(v.dataSource))
     SetControlValueById(kGroupTrigger, kTrigFirstQualifier + v.dataSource, start ? 4 : 3);
 }
 
 void SetupTrigger(bool start) {
   PauseAcquisition();
-  const bool decodeWasOn = Cur().lowSpeedDecode != 0;
+  const bool decodeWasOn = SerialSettingsCur().lowSpeedDecode != 0;
   if (decodeWasOn) {
     SetControlIntById(kGroupMeasureSetup, kLowSpeedDecode, 0);
     UpdateControls(0, 44);
   }
-  const sSerialSettingsCells& v = Cur();
+  const sSerialSettingsCells& v = SerialSettingsCur();
   sSignalSet a(kAnalogChannelCount), b(kAnalogChannelCount), c(kAnalogChannelCount);
   auto add = [](sSignalSet& set, int32_t s) {
     if (IsAnalogChannel(s)) set.Add(s);
@@ -778,7 +796,7 @@ void OnSetupStart(sControl*, uint32_t) { SetupTrigger(true); }
 void OnSetupStop(sControl*, uint32_t) { SetupTrigger(false); }
 
 uint16_t ValidateJitterMode(sControl* c, sControlRequest* r) {
-  S().previousJitterMode = Cur().jitterMode;
+  SerialSettingsS().previousJitterMode = SerialSettingsCur().jitterMode;
   return StoreOneOfNValue(c, r);
 }
 
@@ -790,15 +808,15 @@ void JitterFunctionsOff() {
 void OnJitterMode(sControl* c, uint32_t) {
   PauseAcquisition();
   ShowJitterAnalysisTitle();
-  N().StoreSerialSetting(c->id);
+  SerialSettingsN().StoreSerialSetting(c->id);
   // The measurement engine's copies of the switch: measurements with markers, and every edge
   // measured by the types that can.
-  g_MeasurementSettings.markersWithMeasurements = Cur().jitterMode;
-  g_MeasAnalysisFlags.measureAllEdges = Cur().jitterMode;
+  g_MeasurementSettings.markersWithMeasurements = SerialSettingsCur().jitterMode;
+  g_MeasAnalysisFlags.measureAllEdges = SerialSettingsCur().jitterMode;
   UpdateSerialDecodeEnable();
-  if (Cur().jitterMode == S().previousJitterMode) return;
-  N().UpdateSlotReadouts(kAllSignals);
-  if (Cur().jitterMode) {
+  if (SerialSettingsCur().jitterMode == SerialSettingsS().previousJitterMode) return;
+  SerialSettingsN().UpdateSlotReadouts(kAllSignals);
+  if (SerialSettingsCur().jitterMode) {
     ReinstallMeasurements(kAllSignals);
     for (int32_t id : {kMeasHistogram, kMeasTrend, kJitterSpectrum})
       SetAgain(kGroupMeasureSetup, id);
@@ -812,24 +830,24 @@ void OnJitterMode(sControl* c, uint32_t) {
 void OnJitterSlot(sControl*, uint32_t flags) {
   PauseAcquisition();
   if (!Batch() && !(flags & kReqQuiet)) {
-    S().busy = 1;
+    SerialSettingsS().busy = 1;
     for (int32_t g : {kTrendB, kSpectrumGroup})
       for (int32_t id : {kFunctionHMode, kFunctionVMode}) SetControlIntById(g, id, 0);
-    S().busy = 0;
+    SerialSettingsS().busy = 0;
   }
   UpdateJitterChoices(nullptr, nullptr);
   for (int32_t id : {kMeasHistogram, kJitterSpectrum, kMeasTrend}) SetAgain(kGroupMeasureSetup, id);
-  if (Cur().jitterSlot == kUnsetSource) {
+  if (SerialSettingsCur().jitterSlot == kUnsetSource) {
     for (int32_t id : {kMeasTrend, kJitterSpectrum, kMeasHistogram})
       SetControlIntById(kGroupMeasureSetup, id, 0);
   } else {
-    S().reapplying = 1;
+    SerialSettingsS().reapplying = 1;
     for (int32_t id : {kMeasTrend, kJitterSpectrum})
-      if (Value(kGroupMeasureSetup, id)) {
+      if (SerialSettingsValue(kGroupMeasureSetup, id)) {
         SetControlIntById(kGroupMeasureSetup, id, 0);
         SetControlIntById(kGroupMeasureSetup, id, 1);
       }
-    S().reapplying = 0;
+    SerialSettingsS().reapplying = 0;
   }
   ShowJitterAnalysisTitle();
 }
@@ -838,52 +856,52 @@ void OnMeasHistogram(sControl*, uint32_t) {
   PauseAcquisition();
   // A recall brings the histogram's own switches back: they are not overwritten here.
   if (Batch()) {
-  } else if (Cur().measHistogram) {
+  } else if (SerialSettingsCur().measHistogram) {
     SetControlIntById(kGroupHistogram, kHistogramMode, 0);
     SetControlIntById(kGroupHistogram, kHistogramOn, 1);
-  } else if (Value(kGroupHistogram, kHistogramMode) == 0) {
+  } else if (SerialSettingsValue(kGroupHistogram, kHistogramMode) == 0) {
     SetControlIntById(kGroupHistogram, kHistogramOn, 0);
   }
   ShowJitterAnalysisTitle();
 }
 
-int32_t TrendGroup() { return Cur().smoothData ? kTrendA : kTrendB; }
+int32_t TrendGroup() { return SerialSettingsCur().smoothData ? kTrendA : kTrendB; }
 
 void OnMeasTrend(sControl*, uint32_t) {
   PauseAcquisition();
-  S().busy = 1;
-  if (Cur().jitterSlot == kUnsetSource) StoreCurrent(kMeasTrend, 0);
+  SerialSettingsS().busy = 1;
+  if (SerialSettingsCur().jitterSlot == kUnsetSource) StoreCurrent(kMeasTrend, 0);
   const int32_t g = TrendGroup();
-  SetControlIntById(g, kFunctionSlot, Cur().jitterSlot, kReqQuiet);
+  SetControlIntById(g, kFunctionSlot, SerialSettingsCur().jitterSlot, kReqQuiet);
   SetControlIntById(g, kFunctionOperator, kOperatorTrend, kReqQuiet);
-  S().busy = 0;
-  if (Cur().smoothData) {
+  SerialSettingsS().busy = 0;
+  if (SerialSettingsCur().smoothData) {
     SetControlIntById(kTrendB, kFunctionOperator, kOperatorSmoothing);
     SetControlIntById(kTrendB, kFunctionSource, FunctionSignal(kTrendA));
     SetControlIntById(kTrendA, kFunctionHMode, 0);
     SetControlIntById(kTrendA, kFunctionVMode, 0);
   }
-  SetControlIntById(kTrendB, kFunctionOn, Cur().measTrend);
+  SetControlIntById(kTrendB, kFunctionOn, SerialSettingsCur().measTrend);
   ValidateFunctionSettings();
   ShowJitterAnalysisTitle();
 }
 
 void OnJitterSpectrum(sControl*, uint32_t) {
   PauseAcquisition();
-  S().busy = 1;
-  if (Cur().jitterSlot == kUnsetSource) {
+  SerialSettingsS().busy = 1;
+  if (SerialSettingsCur().jitterSlot == kUnsetSource) {
     StoreCurrent(kMeasTrend, 0);
     StoreCurrent(kJitterSpectrum, 0);
   }
   const int32_t g = TrendGroup();
-  SetControlIntById(g, kFunctionSlot, Cur().jitterSlot, kReqQuiet);
+  SetControlIntById(g, kFunctionSlot, SerialSettingsCur().jitterSlot, kReqQuiet);
   SetControlIntById(g, kFunctionOperator, kOperatorTrend, kReqQuiet);
-  if (Cur().jitterSpectrum) {
+  if (SerialSettingsCur().jitterSpectrum) {
     SetControlIntById(kSpectrumGroup, kFunctionOperator, kOperatorSpectrum);
     SetControlIntById(kSpectrumGroup, kFunctionSource, FunctionSignal(g));
   }
-  SetControlIntById(kSpectrumGroup, kFunctionOn, Cur().jitterSpectrum);
-  S().busy = 0;
+  SetControlIntById(kSpectrumGroup, kFunctionOn, SerialSettingsCur().jitterSpectrum);
+  SerialSettingsS().busy = 0;
   ResetHistogramGrid();
   ValidateFunctionSettings();
   ShowJitterAnalysisTitle();
@@ -891,7 +909,7 @@ void OnJitterSpectrum(sControl*, uint32_t) {
 
 void OnSmoothData(sControl* c, uint32_t flags) {
   Prologue(c->id);
-  const bool manual = Value(kTrendB, kFunctionVMode) == 1;
+  const bool manual = SerialSettingsValue(kTrendB, kFunctionVMode) == 1;
   const double scale = GetControlDouble(kTrendB, kFunctionVScale);
   const double offset = GetControlDouble(kTrendB, kFunctionVOffset);
   OnMeasTrend(c, flags);
@@ -904,106 +922,125 @@ void OnSmoothData(sControl* c, uint32_t flags) {
 
 // ---- Building the records
 
-sControl* const* Build() {
-  Storage& st = S();
+sControl* const* SerialSettingsBuild() {
+  SerialSettingsStorage& st = SerialSettingsS();
   using V = sSerialSettingsCells;
   // Jitter analysis.
-  OneOfN(kUnits, kCtlSkip, nullptr,
-         Entries({{11, "Second", nullptr}, {31, "Unit Interval", nullptr}}), &V::units,
-         OnPlainCopy);
-  Int(kNCycles, "N Cycles", 1, 1000, 4, &V::nCycles, OnNCycles);
-  Int(kStartCycle, "Start Cycle", 1, 999, 4, &V::startCycle, OnPlainCopy, StartCycleLimits);
-  sControl* jitter = OneOfN(kJitterMode, kCtlDeferred, nullptr, OffOn(), &V::jitterMode,
-                            OnJitterMode, &g_jitterModeSet, JitterModeChoices);
+  SerialSettingsOneOfN(
+      kUnits, kCtlSkip, nullptr,
+      SerialSettingsEntries({{11, "Second", nullptr}, {31, "Unit Interval", nullptr}}), &V::units,
+      OnPlainCopy);
+  SerialSettingsInt(kNCycles, "N Cycles", 1, 1000, 4, &V::nCycles, OnNCycles);
+  SerialSettingsInt(kStartCycle, "Start Cycle", 1, 999, 4, &V::startCycle, OnPlainCopy,
+                    StartCycleLimits);
+  sControl* jitter =
+      SerialSettingsOneOfN(kJitterMode, kCtlDeferred, nullptr, OffOn(), &V::jitterMode,
+                           OnJitterMode, &g_jitterModeSet, JitterModeChoices);
   jitter->apply = ValidateJitterMode;
-  OneOfN(kEdgeSwitch, 0, nullptr, OffOn(), &V::edgeSwitch, OnEdgeSwitch);
+  SerialSettingsOneOfN(kEdgeSwitch, 0, nullptr, OffOn(), &V::edgeSwitch, OnEdgeSwitch);
   {
     std::vector<sOneOfNEntry> slots;
     for (int32_t n = 0; n < kMeasSlotCount; ++n)
       slots.push_back({n, 0, 0, nullptr, Name(("MEAS" + std::to_string(n + 1)).c_str())});
-    OneOfN(kJitterSlot, kCtlSilent, nullptr, std::move(slots), &V::jitterSlot, OnJitterSlot);
+    SerialSettingsOneOfN(kJitterSlot, kCtlSilent, nullptr, std::move(slots), &V::jitterSlot,
+                         OnJitterSlot);
   }
-  OneOfN(kMeasHistogram, kCtlSilent, nullptr, OffOn(), &V::measHistogram, OnMeasHistogram,
-         &g_jitterChoices, UpdateJitterChoices);
-  OneOfN(kMeasTrend, kCtlSilent, nullptr, OffOn(), &V::measTrend, OnMeasTrend, &g_jitterChoices,
-         UpdateJitterChoices);
-  OneOfN(kSmoothData, 0, nullptr, OffOn(), &V::smoothData, OnSmoothData);
-  OneOfN(kJitterSpectrum, kCtlSilent, nullptr, OffOn(), &V::jitterSpectrum, OnJitterSpectrum,
-         &g_jitterChoices, UpdateJitterChoices);
+  SerialSettingsOneOfN(kMeasHistogram, kCtlSilent, nullptr, OffOn(), &V::measHistogram,
+                       OnMeasHistogram, &g_jitterChoices, UpdateJitterChoices);
+  SerialSettingsOneOfN(kMeasTrend, kCtlSilent, nullptr, OffOn(), &V::measTrend, OnMeasTrend,
+                       &g_jitterChoices, UpdateJitterChoices);
+  SerialSettingsOneOfN(kSmoothData, 0, nullptr, OffOn(), &V::smoothData, OnSmoothData);
+  SerialSettingsOneOfN(kJitterSpectrum, kCtlSilent, nullptr, OffOn(), &V::jitterSpectrum,
+                       OnJitterSpectrum, &g_jitterChoices, UpdateJitterChoices);
   // Clock recovery.
-  OneOfN(kIdealClockMode, 0, "Ideal Clock Mode",
-         Entries({{0, "Ideal", nullptr},
-                  {1, "Constant Freq Clock", "CUSTom"},
-                  {2, "Variable Freq Clock", "VARiable"}}),
-         &V::idealClockMode, OnPlainCopy, &g_idealModeSet, IdealModeChoices);
-  Double(kIdealFrequency, "Ideal Frequency", 1e6, 1e10, 0, 9, &V::idealRate, OnRate);
-  Double(kIdealDataRate, "Ideal Data Rate", 1e6, 1e10, 0, 9, &V::idealRate, OnRate);
-  OneOfN(kMethod, kCtlSilent, nullptr,
-         Entries({{kMethodPciExpress, "PCI Express\xED (PCI SIG)", "PCIE"},
-                  {kMethodSata, "Serial ATA", "SATA"},
-                  {kMethodFibreChannel, "Fibre Channel", "FC"},
-                  {kMethodFirstOrderPll, "First Order PLL", "FOPLL"},
-                  {kMethodSecondOrderPll, "Second Order PLL", "SOPLL"},
-                  {kMethodConstant, "Constant Frequency", "FIXed"},
-                  {kMethodExplicitClock, "Explicit Clock", "SIGNal"}}),
-         &V::method, OnMethodOrRate, &g_methodSet, MethodChoices);
-  Double(kLoopBandwidth, "Loop Bandwidth", 100, 1e10, 0, 6, &V::loopBandwidth, OnLoopShape);
-  OneOfN(kFcRate, 0, nullptr,
-         Entries(
-             {{0, "1.063 Gb/s", "FC1063"}, {1, "2.125 Gb/s", "FC2125"}, {2, "4.25 Gb/s", "FC425"}}),
-         &V::fcRate, OnMethodOrRate);
-  Double(kDamping, "Damping Factor", 0, 1e10, 0, 6, &V::damping, OnLoopShape);
-  OneOfN(kFixedClock, 0, "Fixed Clock Mode", OffOn(), &V::fixedClock, OnFixedClock);
+  SerialSettingsOneOfN(kIdealClockMode, 0, "Ideal Clock Mode",
+                       SerialSettingsEntries({{0, "Ideal", nullptr},
+                                              {1, "Constant Freq Clock", "CUSTom"},
+                                              {2, "Variable Freq Clock", "VARiable"}}),
+                       &V::idealClockMode, OnPlainCopy, &g_idealModeSet, IdealModeChoices);
+  SerialSettingsDouble(kIdealFrequency, "Ideal Frequency", 1e6, 1e10, 0, 9, &V::idealRate, OnRate);
+  SerialSettingsDouble(kIdealDataRate, "Ideal Data Rate", 1e6, 1e10, 0, 9, &V::idealRate, OnRate);
+  SerialSettingsOneOfN(
+      kMethod, kCtlSilent, nullptr,
+      SerialSettingsEntries({{kMethodPciExpress, "PCI Express\xED (PCI SIG)", "PCIE"},
+                             {kMethodSata, "Serial ATA", "SATA"},
+                             {kMethodFibreChannel, "Fibre Channel", "FC"},
+                             {kMethodFirstOrderPll, "First Order PLL", "FOPLL"},
+                             {kMethodSecondOrderPll, "Second Order PLL", "SOPLL"},
+                             {kMethodConstant, "Constant Frequency", "FIXed"},
+                             {kMethodExplicitClock, "Explicit Clock", "SIGNal"}}),
+      &V::method, OnMethodOrRate, &g_methodSet, MethodChoices);
+  SerialSettingsDouble(kLoopBandwidth, "Loop Bandwidth", 100, 1e10, 0, 6, &V::loopBandwidth,
+                       OnLoopShape);
+  SerialSettingsOneOfN(
+      kFcRate, 0, nullptr,
+      SerialSettingsEntries(
+          {{0, "1.063 Gb/s", "FC1063"}, {1, "2.125 Gb/s", "FC2125"}, {2, "4.25 Gb/s", "FC425"}}),
+      &V::fcRate, OnMethodOrRate);
+  SerialSettingsDouble(kDamping, "Damping Factor", 0, 1e10, 0, 6, &V::damping, OnLoopShape);
+  SerialSettingsOneOfN(kFixedClock, 0, "Fixed Clock Mode", OffOn(), &V::fixedClock, OnFixedClock);
   Press(kSetToRate, OnSetToRate);
-  OneOfN(kPhaseAlign, 0, "PLL Phase Align", OffOn(), &V::phaseAlign, OnLoopSwitch);
-  OneOfN(kClockEdge, 0, nullptr,
-         Entries({{2, "Rising", "POSitive"}, {3, "Falling", "NEGative"}, {1, "Either", "EITHer"}}),
-         &V::clockEdge, OnClockEdge);
-  OneOfN(kExplicitClock, kCtlSilent, nullptr, SourceList(false), &V::explicitClock,
-         OnLowSpeedSetting, &g_explicitClockSet, UpdateSerialSourceChoices);
-  OneOfN(kSsc, 0, "Spread Spectrum", OffOn(), &V::ssc, OnLoopSwitch);
-  Int(kMultiplier, "Clock Multiplier", 1, 100, 3, &V::multiplier, OnMultiplierOrOrder);
-  OneOfN(kFirstOrderPll, 0, "First Order PLL", OffOn(), &V::firstOrderPll, OnMultiplierOrOrder);
+  SerialSettingsOneOfN(kPhaseAlign, 0, "PLL Phase Align", OffOn(), &V::phaseAlign, OnLoopSwitch);
+  SerialSettingsOneOfN(
+      kClockEdge, 0, nullptr,
+      SerialSettingsEntries(
+          {{2, "Rising", "POSitive"}, {3, "Falling", "NEGative"}, {1, "Either", "EITHer"}}),
+      &V::clockEdge, OnClockEdge);
+  SerialSettingsOneOfN(kExplicitClock, kCtlSilent, nullptr, SourceList(false), &V::explicitClock,
+                       OnLowSpeedSetting, &g_explicitClockSet, UpdateSerialSourceChoices);
+  SerialSettingsOneOfN(kSsc, 0, "Spread Spectrum", OffOn(), &V::ssc, OnLoopSwitch);
+  SerialSettingsInt(kMultiplier, "Clock Multiplier", 1, 100, 3, &V::multiplier,
+                    OnMultiplierOrOrder);
+  SerialSettingsOneOfN(kFirstOrderPll, 0, "First Order PLL", OffOn(), &V::firstOrderPll,
+                       OnMultiplierOrOrder);
   // High-speed display and low-speed decode.
-  OneOfN(kDisplayClock, 0, nullptr, OffOn(), &V::displayClock, OnDisplayClock);
-  OneOfN(kHighSpeedDecode, kCtlSilent, "High Speed Decode", OffOn(), &V::highSpeedDecode,
-         OnHighSpeedDecode, &g_highSpeedSet, HighSpeedChoices);
-  OneOfN(kLowSpeedDecode, kCtlSilent, "Low Speed Decode", OffOn(), &V::lowSpeedDecode,
-         OnLowSpeedDecode, &g_lowSpeedSet, LowSpeedChoices);
-  OneOfN(kClockSource, kCtlSilent, nullptr, SourceList(false), &V::clockSource, OnLowSpeedSetting,
-         &g_clockSet, UpdateSerialSourceChoices);
-  OneOfN(kDataSource, kCtlSilent, nullptr, SourceList(false), &V::dataSource, OnLowSpeedSetting,
-         &g_dataSet, UpdateSerialSourceChoices);
-  OneOfN(kChipSelect, 0, nullptr, SourceList(true), &V::chipSelect, OnLowSpeedSetting,
-         &g_chipSelectSet, UpdateSerialSourceChoices);
-  OneOfN(kChipSelectState, 0, nullptr, Entries({{2, "High", "HIGH"}, {3, "Low", "LOW"}}),
-         &V::chipSelectState, OnLowSpeedSetting);
-  OneOfN(kSymbolFormat, 0, nullptr,
-         Entries({{0, "Hexadeicmal", "HEX"},
-                  {1, "10 Bit", "BIT10"},
-                  {2, "Label", "LABel"},
-                  {3, "Decimal", "DECimal"}}),
-         &V::symbolFormat, OnSymbolFormat);
-  OneOfN(kWordFormat, 0, nullptr,
-         Entries({{0, "Hexadeicmal", "HEX"}, {3, "Decimal", "DECimal"}, {4, "Binary", "BINary"}}),
-         &V::wordFormat, OnWordFormat);
+  SerialSettingsOneOfN(kDisplayClock, 0, nullptr, OffOn(), &V::displayClock, OnDisplayClock);
+  SerialSettingsOneOfN(kHighSpeedDecode, kCtlSilent, "High Speed Decode", OffOn(),
+                       &V::highSpeedDecode, OnHighSpeedDecode, &g_highSpeedSet, HighSpeedChoices);
+  SerialSettingsOneOfN(kLowSpeedDecode, kCtlSilent, "Low Speed Decode", OffOn(), &V::lowSpeedDecode,
+                       OnLowSpeedDecode, &g_lowSpeedSet, LowSpeedChoices);
+  SerialSettingsOneOfN(kClockSource, kCtlSilent, nullptr, SourceList(false), &V::clockSource,
+                       OnLowSpeedSetting, &g_clockSet, UpdateSerialSourceChoices);
+  SerialSettingsOneOfN(kDataSource, kCtlSilent, nullptr, SourceList(false), &V::dataSource,
+                       OnLowSpeedSetting, &g_dataSet, UpdateSerialSourceChoices);
+  SerialSettingsOneOfN(kChipSelect, 0, nullptr, SourceList(true), &V::chipSelect, OnLowSpeedSetting,
+                       &g_chipSelectSet, UpdateSerialSourceChoices);
+  SerialSettingsOneOfN(kChipSelectState, 0, nullptr,
+                       SerialSettingsEntries({{2, "High", "HIGH"}, {3, "Low", "LOW"}}),
+                       &V::chipSelectState, OnLowSpeedSetting);
+  SerialSettingsOneOfN(kSymbolFormat, 0, nullptr,
+                       SerialSettingsEntries({{0, "Hexadeicmal", "HEX"},
+                                              {1, "10 Bit", "BIT10"},
+                                              {2, "Label", "LABel"},
+                                              {3, "Decimal", "DECimal"}}),
+                       &V::symbolFormat, OnSymbolFormat);
+  SerialSettingsOneOfN(
+      kWordFormat, 0, nullptr,
+      SerialSettingsEntries(
+          {{0, "Hexadeicmal", "HEX"}, {3, "Decimal", "DECimal"}, {4, "Binary", "BINary"}}),
+      &V::wordFormat, OnWordFormat);
   Press(kSetupStart, OnSetupStart);
   Press(kSetupStop, OnSetupStop);
-  Double(kSpiTimeout, "SPI Clock Timeout", 0, 10, 0, 9, &V::spiTimeout, OnLowSpeedSetting);
-  OneOfN(kSearchSource, kCtlSilent, nullptr, SourceList(false), &V::searchSource, OnSearchSource,
-         &g_searchSourceSet, UpdateSerialSourceChoices);
-  OneOfN(kStandard, kCtlSilent, nullptr,
-         Entries({{kLowSpeedSpi, "Serial Peripheral Interface (SPI)", "SPI"},
-                  {kLowSpeedI2c,
-                   "Inter-Integrated Circuit (I\x8E"
-                   "C)",
-                   "ISC"}}),
-         &V::standard, OnLowSpeedSetting);
-  OneOfN(kClockIdle, 0, "SPI Clock Idle", Entries({{0, "Low", "LOW"}, {1, "High", "HIGH"}}),
-         &V::clockIdle, OnLowSpeedSetting);
-  OneOfN(kSpiEdge, 0, nullptr, Entries({{2, "Rising", "POSitive"}, {3, "Falling", "NEGative"}}),
-         &V::spiEdge, OnLowSpeedSetting);
-  Int(kWordSize, "Word Size", 4, 32, 2, &V::wordSize, OnWordFormat);
+  SerialSettingsDouble(kSpiTimeout, "SPI Clock Timeout", 0, 10, 0, 9, &V::spiTimeout,
+                       OnLowSpeedSetting);
+  SerialSettingsOneOfN(kSearchSource, kCtlSilent, nullptr, SourceList(false), &V::searchSource,
+                       OnSearchSource, &g_searchSourceSet, UpdateSerialSourceChoices);
+  SerialSettingsOneOfN(
+      kStandard, kCtlSilent, nullptr,
+      SerialSettingsEntries({{kLowSpeedSpi, "Serial Peripheral Interface (SPI)", "SPI"},
+                             {kLowSpeedI2c,
+                              "Inter-Integrated Circuit (I\x8E"
+                              "C)",
+                              "ISC"}}),
+      &V::standard, OnLowSpeedSetting);
+  SerialSettingsOneOfN(kClockIdle, 0, "SPI Clock Idle",
+                       SerialSettingsEntries({{0, "Low", "LOW"}, {1, "High", "HIGH"}}),
+                       &V::clockIdle, OnLowSpeedSetting);
+  SerialSettingsOneOfN(
+      kSpiEdge, 0, nullptr,
+      SerialSettingsEntries({{2, "Rising", "POSitive"}, {3, "Falling", "NEGative"}}), &V::spiEdge,
+      OnLowSpeedSetting);
+  SerialSettingsInt(kWordSize, "Word Size", 4, 32, 2, &V::wordSize, OnWordFormat);
   st.list.push_back(nullptr);
   RebuildClockRecoveryMethods();
   IdealModeChoices(nullptr, nullptr);
@@ -1042,18 +1079,18 @@ sSerialSettingsCells SerialSettingsFactory() {
 
 sControl* const* SerialDataControls(sSerialSettingsCells* current, sSerialSettingsCells* shadow,
                                     sSerialSettingsCells* defaults) {
-  Storage& st = S();
+  SerialSettingsStorage& st = SerialSettingsS();
   if (!st.list.empty()) return st.list.data();
   st.cells[0] = current;
   st.cells[1] = shadow;
   st.cells[2] = defaults;
-  return Build();
+  return SerialSettingsBuild();
 }
 
 // ---- Entry points
 
 void KeepSerialPrepareWords() {
-  const sSerialSettingsCells& v = Cur();
+  const sSerialSettingsCells& v = SerialSettingsCur();
   g_PrepareDefaults.nCycleWords[0] = v.nCycles;
   g_PrepareDefaults.nCycleWords[1] = v.startCycle;
   g_PrepareDefaults.tieWord = v.units;
@@ -1066,23 +1103,26 @@ void KeepSerialPrepareWords() {
   w.edgeSetting = v.clockEdge;
 }
 
-bool IsMaskTestOn() { return On(kGroupMaskTest, kMaskRun); }
-bool IsRealTimeEyeOn() { return On(kGroupMaskTest, kMaskRun); }
+bool IsMaskTestOn() { return SerialSettingsOn(kGroupMaskTest, kMaskRun); }
+bool IsRealTimeEyeOn() { return SerialSettingsOn(kGroupMaskTest, kMaskRun); }
 
 bool AnySlotUsesMarkers() {
   for (const sMeasurementSlot& slot : g_MeasurementSettings.active.slots)
-    if (slot.inUse && IsValidMeasType(slot.w.kind) && N().MeasurementUsesMarkers(slot.w.kind))
+    if (slot.inUse && IsValidMeasType(slot.w.kind) &&
+        SerialSettingsN().MeasurementUsesMarkers(slot.w.kind))
       return true;
   return false;
 }
 
 bool IsSerialAnalysisActive() {
-  const sSerialSettingsCells& v = Cur();
+  const sSerialSettingsCells& v = SerialSettingsCur();
   return (v.jitterMode && AnySlotUsesMarkers()) || v.displayClock || IsRealTimeEyeOn() ||
          v.highSpeedDecode || v.lowSpeedDecode;
 }
 
-bool IsClockRecoveryMethodValid() { return Cur().method >= 0 && Cur().method <= 6; }
+bool IsClockRecoveryMethodValid() {
+  return SerialSettingsCur().method >= 0 && SerialSettingsCur().method <= 6;
+}
 
 void GetStandardClockParameters(int32_t method, int32_t fcRate, double* rate, double* bandwidth) {
   double r = 0, b = 0;
@@ -1114,21 +1154,23 @@ void GetStandardClockParameters(int32_t method, int32_t fcRate, double* rate, do
 }
 
 void UpdateSerialDecodeEnable() {
-  const sSerialSettingsCells& v = Cur();
-  const bool busy = (v.jitterMode && AnySlotUsesMarkers() && !On(kGroupTimebase, kDelayedSweep)) ||
-                    v.displayClock || IsRealTimeEyeOn() || v.highSpeedDecode || v.lowSpeedDecode;
+  const sSerialSettingsCells& v = SerialSettingsCur();
+  const bool busy =
+      (v.jitterMode && AnySlotUsesMarkers() && !SerialSettingsOn(kGroupTimebase, kDelayedSweep)) ||
+      v.displayClock || IsRealTimeEyeOn() || v.highSpeedDecode || v.lowSpeedDecode;
   const int32_t idle = busy ? 0 : 1;
-  if (idle != S().idle) {
-    S().idle = idle;
+  if (idle != SerialSettingsS().idle) {
+    SerialSettingsS().idle = idle;
     for (int32_t s = 0; s < kMeasSourceNone; ++s) {
-      Redraw(s);
-      Changed(s);
+      SerialSettingsRedraw(s);
+      SerialSettingsChanged(s);
     }
   }
-  if (N().AcquisitionModesNeedReapply()) Reapply(kGroupAcquisition, kAcqModeControl);
+  if (SerialSettingsN().AcquisitionModesNeedReapply())
+    SerialSettingsReapply(kGroupAcquisition, kAcqModeControl);
 }
 
-int32_t SerialAnalysisIdle() { return S().idle; }
+int32_t SerialAnalysisIdle() { return SerialSettingsS().idle; }
 
 bool IsSerialDecodeShown() {
   UpdateJitterChoices(nullptr, nullptr);
@@ -1136,9 +1178,10 @@ bool IsSerialDecodeShown() {
 }
 
 void ResetHistogramGrid() {
-  if (On(kGroupTimebase, kDelayedSweep) && Value(kGroupHistogram, kHistogramMode) == 0 &&
-      On(kGroupHistogram, kHistogramOn))
-    N().MoveSignalToGrid(kHistogramSignal, 0);
+  if (SerialSettingsOn(kGroupTimebase, kDelayedSweep) &&
+      SerialSettingsValue(kGroupHistogram, kHistogramMode) == 0 &&
+      SerialSettingsOn(kGroupHistogram, kHistogramOn))
+    SerialSettingsN().MoveSignalToGrid(kHistogramSignal, 0);
 }
 
 void ReinstallClockRecoveryMeasurements() {
@@ -1149,19 +1192,19 @@ void ReinstallClockRecoveryMeasurements() {
       continue;
     if (IsClockRecoveryMethodValid()) {
       // The slot's measurement becomes the current one and is placed again in its slot.
-      const int32_t ideal = Cur().idealClockMode;
+      const int32_t ideal = SerialSettingsCur().idealClockMode;
       g_MeasurementSettings.current = slot.w;
       AddMeasurementSlot(n);
-      Cur().idealClockMode = ideal;
+      SerialSettingsCur().idealClockMode = ideal;
     } else {
       DeleteMeasurementSlot(n);
     }
   }
   if (Batch()) return;
   for (int32_t id : {kHighSpeedDecode, kLowSpeedDecode, kDisplayClock}) {
-    if (!Value(kGroupMeasureSetup, id)) continue;
+    if (!SerialSettingsValue(kGroupMeasureSetup, id)) continue;
     SetControlIntById(kGroupMeasureSetup, id, 0);
-    sControl* c = C(id);
+    sControl* c = SerialSettingsC(id);
     if (id != kDisplayClock && c && c->value->oneofn.allowed) {
       sControlRequest r{};
       PreNotifyControl(c, &r);
@@ -1177,19 +1220,22 @@ void ReinstallClockRecoveryMeasurements() {
 
 void ShowJitterAnalysisTitle() {
   const bool batch = Batch();
-  const int32_t mode = batch ? Pending(kGroupMeasureSetup, kJitterMode) : Cur().jitterMode;
-  const int32_t slot = batch ? Pending(kGroupMeasureSetup, kJitterSlot) : Cur().jitterSlot;
+  const int32_t mode = batch ? SerialSettingsPending(kGroupMeasureSetup, kJitterMode)
+                             : SerialSettingsCur().jitterMode;
+  const int32_t slot = batch ? SerialSettingsPending(kGroupMeasureSetup, kJitterSlot)
+                             : SerialSettingsCur().jitterSlot;
   if (!mode || slot < 0 || slot >= kMeasSlotCount) {
-    N().ShowWaveformTitle(nullptr);
+    SerialSettingsN().ShowWaveformTitle(nullptr);
     return;
   }
   std::string title = "Jitter Analysis";
   bool any = false;
   for (int32_t id : {kMeasHistogram, kMeasTrend, kJitterSpectrum})
-    any = any || (batch ? Pending(kGroupMeasureSetup, id) : Value(kGroupMeasureSetup, id)) != 0;
+    any = any || (batch ? SerialSettingsPending(kGroupMeasureSetup, id)
+                        : SerialSettingsValue(kGroupMeasureSetup, id)) != 0;
   const sMeasurementSlot& s = g_MeasurementSettings.active.slots[slot];
   if (any && IsValidMeasType(s.w.kind)) title += std::string(": ") + GetMeasDef(s.w.kind).name;
-  N().ShowWaveformTitle(title.c_str());
+  SerialSettingsN().ShowWaveformTitle(title.c_str());
 }
 
 void RebuildClockRecoveryMethods() {
@@ -1201,13 +1247,13 @@ void RebuildClockRecoveryMethods() {
 }
 
 void MarkSerialDecodeStale(int32_t signal) {
-  if (!IsSignal(signal)) return;
+  if (!SerialSettingsIsSignal(signal)) return;
   for (int32_t c = 0; c < kMeasContexts; ++c)
     if (sMeasInstance* i = FindInstanceOnSignal(signal, c, kTypeSerialDecode)) MarkRingStale(i);
 }
 
 void LinkSerialDataControls() {
-  Storage& st = S();
+  SerialSettingsStorage& st = SerialSettingsS();
   struct Link {
     std::vector<int32_t> ids;
     std::vector<std::pair<int32_t, int32_t>> linked;
@@ -1253,7 +1299,7 @@ void LinkSerialDataControls() {
   };
   // The SPI clock time-out keeps to the trigger time-out's limits.
   sControl* timeout = FindControl(kGroupTrigger, 10);
-  if (sControl* own = C(kSpiTimeout);
+  if (sControl* own = SerialSettingsC(kSpiTimeout);
       IsContinuousDouble(timeout) && IsContinuousDouble(own) && timeout->value->continuous.limits)
     own->value->continuous.limits = timeout->value->continuous.limits;
   for (const Link& l : links) {
@@ -1262,13 +1308,13 @@ void LinkSerialDataControls() {
       if (sControl* c = FindControl(g, id)) list.push_back(c);
     list.push_back(nullptr);
     for (int32_t id : l.ids)
-      if (sControl* c = C(id)) c->linked = list.data();
+      if (sControl* c = SerialSettingsC(id)) c->linked = list.data();
   }
   KeepSerialPrepareWords();
 }
 
-bool IsSerialSetupBusy() { return S().busy != 0; }
-bool IsJitterReapplying() { return S().reapplying != 0; }
+bool IsSerialSetupBusy() { return SerialSettingsS().busy != 0; }
+bool IsJitterReapplying() { return SerialSettingsS().reapplying != 0; }
 
 void RefreshJitterSetup() { UpdateClockRecMeasurement(); }
 
@@ -1279,7 +1325,7 @@ void ResetSerialDecode() {
     if (Displayed(s)) UpdateHighSpeedDecodeOnSignal(s);
 }
 
-bool InitSerialDecodeTables() { return N().BuildDecodeTables(); }
+bool InitSerialDecodeTables() { return SerialSettingsN().BuildDecodeTables(); }
 
 bool cSerialSettingsNeighbours::GetEditedMeasSlot(int32_t* slot) {
   const int32_t edited = FftNeighbours().EditedMeasSlot();
@@ -1291,7 +1337,7 @@ bool cSerialSettingsNeighbours::MeasurementUsesMarkers(int32_t type) {
   return IsValidMeasType(type) && GetMeasDef(type).markerKind != 0;
 }
 
-cSerialSettingsNeighbours& SerialSettingsNeighbours() { return g_neighbours.Get(); }
+cSerialSettingsNeighbours& SerialSettingsNeighbours() { return g_serialSettingsNeighbours.Get(); }
 void InstallSerialSettingsNeighbours(std::unique_ptr<cSerialSettingsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_serialSettingsNeighbours.Install(std::move(impl));
 }

@@ -36,7 +36,7 @@ constexpr int32_t kRemoteMessage = 30;
 constexpr int32_t kAtLimitMessage = 23;
 constexpr int32_t kSelectionCode = 240;
 
-cContract<cBracketNeighbours> g_neighbours;
+cContract<cBracketNeighbours> g_settingsBracketNeighbours;
 
 // Stepper state: the spin buttons and the knobs each keep the control and direction of their
 // current sequence.
@@ -74,9 +74,9 @@ bool Sequence(Stepper& s, const sControl* c, int32_t direction) {
 
 }  // namespace
 
-cBracketNeighbours& BracketNeighbours() { return g_neighbours.Get(); }
+cBracketNeighbours& BracketNeighbours() { return g_settingsBracketNeighbours.Get(); }
 void InstallBracketNeighbours(std::unique_ptr<cBracketNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_settingsBracketNeighbours.Install(std::move(impl));
 }
 
 std::recursive_mutex& SettingsLock() {

@@ -78,7 +78,7 @@ struct SectionTable {
   }
 };
 
-SectionTable& Table() {
+SectionTable& SetupFileTable() {
   static SectionTable t;
   return t;
 }
@@ -122,7 +122,7 @@ size_t CollectPolygons(uint8_t* image, size_t capacity, sMaskPolygonBlockHeader*
 // The function section is not looked at here: its own check puts a damaged function right
 // (RevalidateFunctionSection). `at` are the sections' places in the image.
 bool AreStoredSettingsSound(const uint8_t* image, const size_t* at) {
-  const SectionTable& t = Table();
+  const SectionTable& t = SetupFileTable();
   const uint8_t* functions = GetGroupSettingsBlock(kGroupFirstFunction).current;
   for (int32_t g = 0; g < kControlGroupCount; ++g) {
     int32_t count = 0;
@@ -165,15 +165,16 @@ bool AreStoredSettingsSound(const uint8_t* image, const size_t* at) {
 
 }  // namespace
 
-const sSetupSection* GetSetupSections() { return Table().sections; }
+const sSetupSection* GetSetupSections() { return SetupFileTable().sections; }
 
 bool IsSetupSectionHeldHere(int32_t section) {
-  return section >= 0 && section < kSetupSectionCount && !Table().own[section].state.empty();
+  return section >= 0 && section < kSetupSectionCount &&
+         !SetupFileTable().own[section].state.empty();
 }
 
 size_t BuildSetupImage(uint8_t* image, size_t capacity, uint32_t runState, bool withPolygons) {
   if (!image || capacity < kSetupImageSize) return 0;
-  const SectionTable& t = Table();
+  const SectionTable& t = SetupFileTable();
   // The measurement slots are kept by the measurement engine; the block takes them now.
   StoreMeasureSlotsSection();
   // The user colours and the active grids are kept by the display settings.
@@ -239,7 +240,7 @@ int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled
   if (ValidateSetupImage(image, length) != 0) return kMsgNotSetupFile;
   const sSetupImageHeader h = ReadHeader(image);
   const size_t imageEnd = std::min<size_t>(h.size, length);
-  const SectionTable& t = Table();
+  const SectionTable& t = SetupFileTable();
 
   // Every section inside the image, each of its group's size: the layout fixes the sizes, and a
   // table that says otherwise is damaged (a section of size 0 would leave its group as it was).

@@ -48,7 +48,7 @@ struct SlotState {
   int32_t selected = kScratchSetupSlot;
   std::string setupFileName;
 };
-SlotState& Slots() {
+SlotState& SetupSlotState() {
   static SlotState s;
   return s;
 }
@@ -76,8 +76,8 @@ void DeleteStoredMemoryFiles() {
     plat::vfs::DeleteFile(path);
   }
 }
-cContract<cSetupSlotNeighbours> g_neighbours;
-cSetupSlotNeighbours& Neighbours() { return g_neighbours.Get(); }
+cContract<cSetupSlotNeighbours> g_setupSlotsNeighbours;
+cSetupSlotNeighbours& Neighbours() { return g_setupSlotsNeighbours.Get(); }
 
 void RefreshSources() {
   MarkControlListRefresh(nullptr, 0, kSourceSelection);
@@ -95,9 +95,9 @@ void CopyUnownedShadows() {
 
 SlotBuffer* ImageBufferOf(int32_t slot) {
   if ((slot >= 0 && slot <= 9) || slot == kScratchSetupSlot || slot == kSelfTestSetupSlot)
-    return &Slots().shared;
-  if (slot == kUndoAutoscaleSlot) return &Slots().undo;
-  if (slot == kCurrentStateSlot || slot == kCurrentStateSlot + 1) return &Slots().current;
+    return &SetupSlotState().shared;
+  if (slot == kUndoAutoscaleSlot) return &SetupSlotState().undo;
+  if (slot == kCurrentStateSlot || slot == kCurrentStateSlot + 1) return &SetupSlotState().current;
   return nullptr;
 }
 
@@ -296,7 +296,7 @@ void RecallDefault(int32_t apply) {
 
 cSetupSlotNeighbours& SetupSlotNeighbours() { return Neighbours(); }
 void InstallSetupSlotNeighbours(std::unique_ptr<cSetupSlotNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_setupSlotsNeighbours.Install(std::move(impl));
 }
 
 void cSetupSlotNeighbours::ClearStoredMemories() { DeleteStoredMemoryFiles(); }
@@ -305,7 +305,7 @@ void cSetupSlotNeighbours::StartRun() { SetRunState(1); }
 void cSetupSlotNeighbours::StopRun() { SetRunState(0); }
 
 void ResetSetupSlots() {
-  SlotState& s = Slots();
+  SlotState& s = SetupSlotState();
   for (SlotBuffer* b : {&s.shared, &s.undo, &s.current}) {
     std::fill(b->bytes.begin(), b->bytes.end(), 0);
     b->length = 0;
@@ -319,20 +319,20 @@ void ResetSetupSlots() {
 
 const char* StoredSetupPath(int32_t n) { return n >= 0 && n <= 9 ? kSetupPaths[n] : ""; }
 
-int32_t GetSelectedSetupSlot() { return Slots().selected; }
+int32_t GetSelectedSetupSlot() { return SetupSlotState().selected; }
 void SelectSetupSlot(int32_t slot) {
-  if (slot >= 0 && slot <= 12) Slots().selected = slot;
+  if (slot >= 0 && slot <= 12) SetupSlotState().selected = slot;
 }
-void SelectScratchSlot() { Slots().selected = kScratchSetupSlot; }
+void SelectScratchSlot() { SetupSlotState().selected = kScratchSetupSlot; }
 
-uint8_t* SharedSetupImage() { return Slots().shared.image(); }
-size_t SharedSetupImageLength() { return Slots().shared.length; }
+uint8_t* SharedSetupImage() { return SetupSlotState().shared.image(); }
+size_t SharedSetupImageLength() { return SetupSlotState().shared.length; }
 void SetSharedSetupImageLength(size_t length) {
-  Slots().shared.length = length < kSetupBufferSize ? length : kSetupBufferSize;
+  SetupSlotState().shared.length = length < kSetupBufferSize ? length : kSetupBufferSize;
 }
 
 void InitSetupTransferBlock() {
-  SlotBuffer& b = Slots().shared;
+  SlotBuffer& b = SetupSlotState().shared;
   b.bytes[kMarkerBytes - 1] = 6;
   const sSetupSection* sections = GetSetupSections();
   for (int32_t s = 0; s < kSetupSectionCount; ++s)
@@ -374,7 +374,7 @@ int32_t ChooseStartupSetup() {
   if (!finished || !bank1Valid) return kDefaultSetupSlot;
   if (KeepsSetupInNvram()) return kNvramSetupSlot1;
   if (LoadSetupFile(kCurrentPaths[0], 0, 0) != 0) return kDefaultSetupSlot;
-  SlotState& st = Slots();
+  SlotState& st = SetupSlotState();
   st.current.bytes = st.shared.bytes;
   st.current.length = st.shared.length;
   return kCurrentStateSlot;
@@ -486,8 +486,8 @@ void SaveCurrentSetup(int32_t force) {
 int32_t LoadSetupFile(std::string_view path, int32_t showMessages, int32_t recall) {
   const std::string pathText(path);
   if (showMessages) ShowProgressMessage(kMsgLoading, 6);
-  SlotBuffer& shared = Slots().shared;
-  SlotBuffer& incoming = Slots().incoming;
+  SlotBuffer& shared = SetupSlotState().shared;
+  SlotBuffer& incoming = SetupSlotState().incoming;
   size_t length = 0;
   const int32_t error = ReadSetupFile(path, incoming.image(), &length);
   if (showMessages) ShowProgressMessage(kMsgLoading, 1);
@@ -533,7 +533,7 @@ void OnLoadSetupKey(sControl*, uint32_t) {
 }
 
 void OnLoadNamedSetupKey(sControl*, uint32_t) {
-  if (!Slots().setupFileName.empty()) LoadSetupFile(Slots().setupFileName, 1, 1);
+  if (!SetupSlotState().setupFileName.empty()) LoadSetupFile(SetupSlotState().setupFileName, 1, 1);
 }
 
 void OnRecallSetupKey(sControl*, uint32_t) { RecallSetup(GetSelectedSetupSlot(), 0, 0); }
@@ -544,7 +544,7 @@ void DefaultSetupPressed(sControl*, uint32_t) {
   RecallSetupFromUi(kDefaultSetupSlot, 0, 0);
 }
 
-void SetSetupFileName(std::string_view path) { Slots().setupFileName.assign(path); }
+void SetSetupFileName(std::string_view path) { SetupSlotState().setupFileName.assign(path); }
 
 void InitSetupControls() {
   InitSetupTransferBlock();
@@ -553,7 +553,7 @@ void InitSetupControls() {
 }
 
 int32_t SaveSetupToFile(std::string_view path, int32_t showMessages) {
-  SlotBuffer& b = Slots().shared;
+  SlotBuffer& b = SetupSlotState().shared;
   Neighbours().BeforeImageSave();
   const size_t polygonBytes =
       BuildSetupImage(b.image(), kSetupBufferSize, static_cast<uint32_t>(GetRunState()), true);
@@ -607,7 +607,7 @@ void UtilitiesAfterInit(int32_t group) {
 const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others, sGroupHandlers owner) {
   if (!g_keysDescriptor.empty()) return g_keysDescriptor.data();
   g_ownerHandlers = owner;
-  g_vSelected.continuous.current = &Slots().selected;
+  g_vSelected.continuous.current = &SetupSlotState().selected;
   for (sControl& k : g_keys) g_keysList.push_back(&k);
   for (sControl* const* p = others; p && *p; ++p) {
     bool mine = false;
@@ -624,7 +624,7 @@ const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others, sGroupHandler
 
 const uint8_t* BuildRemoteSetupBlock(size_t* length) {
   SaveSetup(kScratchSetupSlot, 0);
-  SlotBuffer& b = Slots().shared;
+  SlotBuffer& b = SetupSlotState().shared;
   b.bytes[kMarkerBytes - 1] = 6;
   if (length) *length = kSetupImageSize;
   return b.bytes.data() + kMarkerBytes - 1;
@@ -657,7 +657,7 @@ int32_t RecallRemoteSetupBlock(const uint8_t* data, size_t length) {
   // the current setup.
   if (ValidateSetupImage(image.data(), got) != 0 || !IsSetupImageIntact(image.data(), got))
     return kMsgUnknownFileType;
-  SlotBuffer& shared = Slots().shared;
+  SlotBuffer& shared = SetupSlotState().shared;
   std::memcpy(shared.image(), image.data(), kSetupBufferSize);
   shared.length = got;
   return RecallSetup(kScratchSetupSlot, 0, 0) ? 0 : kMsgUnknownFileType;

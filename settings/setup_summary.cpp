@@ -28,7 +28,7 @@ namespace {
 // Columns of the heading's captions.
 constexpr size_t kColumnVertical = 19, kColumnOffset = 35, kColumnHorizontal = 49, kColumnPosition = 67;
 // The grid the scales are given for.
-constexpr double kVerticalDivisions = 8.0, kHorizontalDivisions = 10.0;
+constexpr double kSetupSummaryVerticalDivisions = 8.0, kSetupSummaryHorizontalDivisions = 10.0;
 // The panel made here: the heading and a line for every signal.
 constexpr int32_t kPanelRows = kSignalCount + 1;
 constexpr int32_t kPanelColumns = 80;
@@ -68,11 +68,13 @@ void FormatScalesLine(int32_t id, char* buffer, size_t size) {
     const sContext current(-1);
     char text[kNumberTextSize + 32];
     const sUnits v = signal->GetVerticalUnits(current), h = signal->GetHorizontalUnits(current);
-    ValueWithUnits(signal->GetVerticalRange(current) / kVerticalDivisions, v, text, sizeof(text));
+    ValueWithUnits(signal->GetVerticalRange(current) / kSetupSummaryVerticalDivisions, v, text,
+                   sizeof(text));
     PutAt(line, kColumnVertical, text);
     ValueWithUnits(signal->GetVerticalCentre(current), v, text, sizeof(text));
     PutAt(line, kColumnOffset, text);
-    ValueWithUnits(signal->GetHorizontalSpan(current) / kHorizontalDivisions, h, text, sizeof(text));
+    ValueWithUnits(signal->GetHorizontalSpan(current) / kSetupSummaryHorizontalDivisions, h, text,
+                   sizeof(text));
     PutAt(line, kColumnHorizontal, text);
     ValueWithUnits(signal->GetHorizontalStart(current), h, text, sizeof(text));
     PutAt(line, kColumnPosition, text);
@@ -80,8 +82,8 @@ void FormatScalesLine(int32_t id, char* buffer, size_t size) {
   std::snprintf(buffer, size, "%s", line.c_str());
 }
 
-cContract<cSetupSummaryNeighbours> g_neighbours;
-cSetupSummaryNeighbours& N() { return g_neighbours.Get(); }
+cContract<cSetupSummaryNeighbours> g_setupSummaryNeighbours;
+cSetupSummaryNeighbours& SetupSummaryN() { return g_setupSummaryNeighbours.Get(); }
 
 struct sSummaryState {
   int32_t line[kSignalCount] = {};
@@ -102,7 +104,7 @@ bool Assign(int32_t id, int32_t line) {
 
 void BuildSetupSummary(int32_t force) {
   PauseAcquisition();
-  cSetupSummaryNeighbours& n = N();
+  cSetupSummaryNeighbours& n = SetupSummaryN();
   if (force) {
     sControl* showScaling = FindControl(kGroupRunActions, kRunCtlShowScaling);
     if (showScaling && showScaling->linked) MarkControlsRefresh(showScaling->linked);
@@ -167,9 +169,9 @@ void ResetSetupSummary() {
   g_State.ownPanel = own;
 }
 
-cSetupSummaryNeighbours& SetupSummaryNeighbours() { return N(); }
+cSetupSummaryNeighbours& SetupSummaryNeighbours() { return SetupSummaryN(); }
 void InstallSetupSummaryNeighbours(std::unique_ptr<cSetupSummaryNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_setupSummaryNeighbours.Install(std::move(impl));
 }
 
 int32_t cSetupSummaryNeighbours::IsSignalDisplayed(int32_t signal) {

@@ -11,11 +11,11 @@
 
 namespace {
 
-cContract<cSingleShotNeighbours> g_neighbours;
-cSingleShotNeighbours& N() { return g_neighbours.Get(); }
+cContract<cSingleShotNeighbours> g_singleShotNeighbours;
+cSingleShotNeighbours& SingleShotN() { return g_singleShotNeighbours.Get(); }
 
 // Distance from half of 100 reads: reads with a bit of the mask set, minus 50.
-int32_t Probe(const sTestDac& dac, int32_t code, uint32_t (*read)(void*), uint32_t mask) {
+int32_t SingleShotProbe(const sTestDac& dac, int32_t code, uint32_t (*read)(void*), uint32_t mask) {
   dac.set(dac.context, code);
   // The settle timers are software timers: bounded so that a stopped timer cannot hang the search.
   for (int32_t i = 0; i < kStatusReadLimit && dac.settled && !dac.settled(dac.context); ++i) {
@@ -28,9 +28,9 @@ int32_t Probe(const sTestDac& dac, int32_t code, uint32_t (*read)(void*), uint32
 
 }  // namespace
 
-cSingleShotNeighbours& SingleShotNeighbours() { return g_neighbours.Get(); }
+cSingleShotNeighbours& SingleShotNeighbours() { return g_singleShotNeighbours.Get(); }
 void InstallSingleShotNeighbours(std::unique_ptr<cSingleShotNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_singleShotNeighbours.Install(std::move(impl));
 }
 
 // The defaults: the board objects' acquisition status, abort and trigger driver.
@@ -49,7 +49,7 @@ bool cSingleShotNeighbours::ComparatorSet(int32_t source, int32_t selector) {
 }
 
 int32_t WaitAcquisitionIdle() {
-  cSingleShotNeighbours& n = N();
+  cSingleShotNeighbours& n = SingleShotN();
   if (g_InstrumentInfo.IsVelmarModel() || g_InstrumentInfo.IsTolviModel()) {
     if (RunAcquisitionAbortable(10) != 0) return 0;
     return n.IsTriggered(n.ReadStatus()) ? 1 : 0;
@@ -66,7 +66,7 @@ int32_t WaitAcquisitionIdle() {
 
 int32_t ProbeTriggerComparator(int32_t source, int32_t selector) {
   if (WaitAcquisitionIdle()) return 0;
-  return N().ComparatorSet(source, selector) ? -1 : 1;
+  return SingleShotN().ComparatorSet(source, selector) ? -1 : 1;
 }
 
 int32_t FindDacTransition(int32_t direction, uint32_t (*readRegister)(void*), uint32_t mask,
@@ -83,7 +83,7 @@ int32_t FindDacTransition(int32_t direction, uint32_t (*readRegister)(void*), ui
   int32_t best = 50, result = 0;
   while (step != 0) {
     const int32_t code = start + step;
-    int32_t d = Probe(dac, code, readRegister, mask);
+    int32_t d = SingleShotProbe(dac, code, readRegister, mask);
     if (d > 0) {
       start = code;
     } else {
@@ -97,7 +97,7 @@ int32_t FindDacTransition(int32_t direction, uint32_t (*readRegister)(void*), ui
     step /= 2;
   }
   if (start == first) {
-    const int32_t d = std::abs(Probe(dac, start, readRegister, mask));
+    const int32_t d = std::abs(SingleShotProbe(dac, start, readRegister, mask));
     if (d <= best) result = start;
   }
   dac.set(dac.context, saved);

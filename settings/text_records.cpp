@@ -8,12 +8,12 @@
 #include "settings/neighbours.h"
 
 namespace {
-cContract<cTextRecordNeighbours> g_neighbours;
+cContract<cTextRecordNeighbours> g_textRecordsNeighbours;
 }  // namespace
 
-cTextRecordNeighbours& TextRecordNeighbours() { return g_neighbours.Get(); }
+cTextRecordNeighbours& TextRecordNeighbours() { return g_textRecordsNeighbours.Get(); }
 void InstallTextRecordNeighbours(std::unique_ptr<cTextRecordNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_textRecordsNeighbours.Install(std::move(impl));
 }
 
 void InstallAllTextRecords(int32_t /*group*/) {

@@ -19,6 +19,7 @@
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
+#include "settings/channel_levels.h"
 #include "settings/channel_sets.h"
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
@@ -40,7 +41,7 @@ std::atomic<int32_t> g_AcqDepthOverride{0};
 
 namespace {
 
-cAcqIF& Acq() {
+cAcqIF& TimebaseAcq() {
   static cAcqIF base;
   return g_pAcqIF ? *g_pAcqIF : base;
 }
@@ -56,9 +57,11 @@ bool DefaultConfigure(const sWindowConfig& cfg, int32_t* depth, float* rate) {
   return false;
 }
 double g_windowStart[2] = {0, 0}, g_windowSpan[2] = {0, 0};
-bool On(int32_t group, int32_t id) { return FindControl(group, id) && GetControlInt(group, id) != 0; }
+bool TimebaseOn(int32_t group, int32_t id) {
+  return FindControl(group, id) && GetControlInt(group, id) != 0;
+}
 
-cContract<cTimebaseNeighbours> g_neighbours;
+cContract<cTimebaseNeighbours> g_timebaseNeighbours;
 
 sZoomGeometry g_zoom{1, 0.1, 0.45};
 int32_t g_scaleChanged = 0;
@@ -73,20 +76,20 @@ double Round(double x, double resolution, int digits) {
 constexpr double kUnit = 1.0;  // the bit rate is fixed at 1
 double U() { return g_Horz.bitRate > 0 ? g_Horz.bitRate : kUnit; }
 
-bool RollMode() { return On(kGroupDisplayConfig, 5); }
-bool RollRunning() { return RollMode() && TimebaseNeighbours().AcquisitionRunning(); }
+bool TimebaseRollMode() { return TimebaseOn(kGroupDisplayConfig, 5); }
+bool RollRunning() { return TimebaseRollMode() && TimebaseNeighbours().AcquisitionRunning(); }
 
 // ---- Names
 
 const char* const nUnits = "units";
 const char* const nBitRate = "bit rate";
 const char* const nView = "view";
-const char* const nReference = "reference";
+const char* const TimebaseNReference = "reference";
 const char* const nDelayedScale = "delayed scale";
 const char* const nDelayedPosition = "delayed position";
 const char* const nScale = "scale";
 const char* const nPosition = "position";
-const char* const nMode = "mode";
+const char* const TimebaseNMode = "mode";
 const char* const nExtRef = "External 10Mhz Timebase Clock";
 const char* const nJitterFree = "JitterFree";
 const char* const eTime = "time";
@@ -94,21 +97,23 @@ const char* const eBitPeriod = "bit period";
 const char* const eMain = "main";
 const char* const eWindow = "window";
 const char* const eLeft = "left";
-const char* const eCenter = "center";
+const char* const eTimebaseCenter = "center";
 const char* const eRight = "right";
-const char* const eOff = "off";
-const char* const eOn = "on";
+const char* const eTimebaseOff = "off";
+const char* const eTimebaseOn = "on";
 
 sOneOfNEntry g_unitsEntries[] = {{0, 0, 0, &eTime, nullptr}, {1, 0, 0, &eBitPeriod, nullptr}};
 sOneOfNEntry g_viewEntries[] = {{0, 0, 0, &eMain, nullptr}, {1, 0, 0, &eWindow, nullptr}};
 sOneOfNEntry g_refEntries[] = {
-    {0, 0, 0, &eLeft, nullptr}, {1, 0, 0, &eCenter, nullptr}, {2, 0, 0, &eRight, nullptr}};
-sOneOfNEntry g_modeEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
-sOneOfNEntry g_extEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
-sOneOfNEntry g_jitterEntries[] = {{0, 0, 0, &eOff, nullptr}, {1, 0, 0, &eOn, nullptr}};
+    {0, 0, 0, &eLeft, nullptr}, {1, 0, 0, &eTimebaseCenter, nullptr}, {2, 0, 0, &eRight, nullptr}};
+sOneOfNEntry g_timebaseModeEntries[] = {{0, 0, 0, &eTimebaseOff, nullptr},
+                                        {1, 0, 0, &eTimebaseOn, nullptr}};
+sOneOfNEntry g_extEntries[] = {{0, 0, 0, &eTimebaseOff, nullptr}, {1, 0, 0, &eTimebaseOn, nullptr}};
+sOneOfNEntry g_timebaseJitterEntries[] = {{0, 0, 0, &eTimebaseOff, nullptr},
+                                          {1, 0, 0, &eTimebaseOn, nullptr}};
 
 sSignalSet g_delayedAllowed(2, 2);
-sSignalSet g_referenceAllowed(3, 3);
+sSignalSet g_timebaseReferenceAllowed(3, 3);
 sSignalSet g_jitterAllowed(2, 2);
 
 // ---- Limits
@@ -125,14 +130,14 @@ sLimitsDouble g_delayedPositionUnitLim{1, 1, 1, 1, 0};
 
 int32_t ScaleDigits() { return 3; }
 
-void ScaleLimits(sControl*, sControlRequest*) {
-  const sTimebaseLimits l = Acq().GetTimebaseLimits();
+void TimebaseScaleLimits(sControl*, sControlRequest*) {
+  const sTimebaseLimits l = TimebaseAcq().GetTimebaseLimits();
   g_scaleLim = {l.min, l.max, l.resolution, l.knobStep, l.knobStep};
   if (RollRunning() && g_scaleLim.min < 0.2f) g_scaleLim.min = 0.2f;
 }
 
 void RangeLimits(sControl*, sControlRequest*) {
-  ScaleLimits(nullptr, nullptr);
+  TimebaseScaleLimits(nullptr, nullptr);
   const float f = static_cast<float>(10.0 * U());
   g_rangeLim = {g_scaleLim.min * f, g_scaleLim.max * f, g_scaleLim.resolution * f,
                 g_scaleLim.stepA * f, g_scaleLim.stepB * f};
@@ -140,7 +145,7 @@ void RangeLimits(sControl*, sControlRequest*) {
 
 // The main position's window: the family's limits widened to a screen either side.
 void PositionWindow(double unit, sLimitsDouble* out, int digits) {
-  const sPositionLimits p = Acq().GetPositionLimits();
+  const sPositionLimits p = TimebaseAcq().GetPositionLimits();
   const double scale = g_Horz.scale;
   const double res = RoundToSignificant(p.resolution * 0.1, 2);
   double knob = Round(10.0 * scale / kScreenWidthPixels, 0, ScaleDigits());
@@ -166,7 +171,7 @@ void PositionWindow(double unit, sLimitsDouble* out, int digits) {
 void PositionLimits(sControl*, sControlRequest*) { PositionWindow(1.0, &g_positionLim, 15); }
 void PositionUnitLimits(sControl*, sControlRequest*) { PositionWindow(U(), &g_positionUnitLim, 8); }
 
-double TimeResolution() { return Acq().GetPositionLimits().resolution; }
+double TimeResolution() { return TimebaseAcq().GetPositionLimits().resolution; }
 
 // The values the delayed window is bounded by. While a recall reapplies the group the recalled
 // values wait in the shadows and the group's controls apply in list order, the delayed window's
@@ -229,13 +234,13 @@ void DelayedSweepAllowed(sControl* c, sControlRequest*) {
 void ReferenceAllowed(sControl* c, sControlRequest*) {
   const sSignalSet allowed =
       TimebaseNeighbours().MaskTestLocksReference() ? sSignalSet(3, 1) : sSignalSet(3, 3);
-  g_referenceAllowed = allowed;
-  AllowedOf(c, g_referenceAllowed) = allowed;
+  g_timebaseReferenceAllowed = allowed;
+  AllowedOf(c, g_timebaseReferenceAllowed) = allowed;
 }
 
 void JitterAllowed(sControl* c, sControlRequest*) {
   sSignalSet allowed(2, 0);
-  if (!On(kGroupSerialData, 11)) allowed.Add(1);
+  if (!TimebaseOn(kGroupSerialData, 11)) allowed.Add(1);
   g_jitterAllowed = allowed;
   AllowedOf(c, g_jitterAllowed) = allowed;
 }
@@ -249,68 +254,88 @@ const sUnits kRatio{kUnitRatio, kUnitConstant, 1, 0};
 
 // The horizontal unit of the range twins is the time while the bit rate stays fixed at 1.
 template <typename T>
-sContinuousValue Cont(int32_t subtype, int32_t stepMode, int32_t digits, uint32_t valueFlags,
-                      void* limits, ControlValidateFn validate, T* current, const T* def,
-                      T* shadow, const sUnits* units = &kSeconds) {
+sContinuousValue TimebaseCont(int32_t subtype, int32_t stepMode, int32_t digits,
+                              uint32_t valueFlags, void* limits, ControlValidateFn validate,
+                              T* current, const T* def, T* shadow,
+                              const sUnits* units = &kSeconds) {
   return sContinuousValue{subtype, stepMode, digits, valueFlags, units, limits, validate,
                           current, def, shadow, nullptr, nullptr};
 }
 
 sControlValue g_vUnits = sOneOfNValue{2, 0, 0, &g_Horz.units, &g_HorzDefaults.units,
                                       g_unitsEntries, nullptr, nullptr, &g_HorzShadow.units};
-sControlValue g_vBitRate = Cont(kSubtypeFloat, 0, 6, 0, &g_bitRateLim, BitRateLimits,
-                                &g_Horz.bitRate, &g_HorzDefaults.bitRate, &g_HorzShadow.bitRate,
-                                &kRatio);
+sControlValue g_vBitRate =
+    TimebaseCont(kSubtypeFloat, 0, 6, 0, &g_bitRateLim, BitRateLimits, &g_Horz.bitRate,
+                 &g_HorzDefaults.bitRate, &g_HorzShadow.bitRate, &kRatio);
 sControlValue g_vDelayed =
     sOneOfNValue{2, 0, 0, &g_Horz.delayedSweep, &g_HorzDefaults.delayedSweep, g_viewEntries,
                  &g_delayedAllowed, DelayedSweepAllowed, &g_HorzShadow.delayedSweep};
-sControlValue g_vReference =
-    sOneOfNValue{3, 0, 0, &g_Horz.reference, &g_HorzDefaults.reference, g_refEntries,
-                 &g_referenceAllowed, ReferenceAllowed, &g_HorzShadow.reference};
+sControlValue g_timebaseVReference = sOneOfNValue{3,
+                                                  0,
+                                                  0,
+                                                  &g_Horz.reference,
+                                                  &g_HorzDefaults.reference,
+                                                  g_refEntries,
+                                                  &g_timebaseReferenceAllowed,
+                                                  ReferenceAllowed,
+                                                  &g_HorzShadow.reference};
 sControlValue g_vDelayedScale =
-    Cont(kSubtypeFloat, 2, 3, 5, &g_delayedScaleLim, DelayedScaleLimits, &g_Horz.delayedScale,
-         &g_HorzDefaults.delayedScale, &g_HorzShadow.delayedScale);
-sControlValue g_vDelayedPosition =
-    Cont(kSubtypeDouble, 1, 15, 0x40, &g_delayedPositionLim, DelayedPositionLimits,
-         &g_Horz.delayedPosition, &g_HorzDefaults.delayedPosition, &g_HorzShadow.delayedPosition);
+    TimebaseCont(kSubtypeFloat, 2, 3, 5, &g_delayedScaleLim, DelayedScaleLimits,
+                 &g_Horz.delayedScale, &g_HorzDefaults.delayedScale, &g_HorzShadow.delayedScale);
+sControlValue g_vDelayedPosition = TimebaseCont(
+    kSubtypeDouble, 1, 15, 0x40, &g_delayedPositionLim, DelayedPositionLimits,
+    &g_Horz.delayedPosition, &g_HorzDefaults.delayedPosition, &g_HorzShadow.delayedPosition);
 sControlValue g_vDelayedRange =
-    Cont(kSubtypeFloat, 2, 6, 0, &g_delayedRangeLim, DelayedRangeLimits, &g_Horz.delayedRange,
-         &g_HorzDefaults.delayedRange, &g_HorzShadow.delayedRange);
+    TimebaseCont(kSubtypeFloat, 2, 6, 0, &g_delayedRangeLim, DelayedRangeLimits,
+                 &g_Horz.delayedRange, &g_HorzDefaults.delayedRange, &g_HorzShadow.delayedRange);
 sControlValue g_vDelayedPositionUnit =
-    Cont(kSubtypeDouble, 1, 6, 0, &g_delayedPositionUnitLim, DelayedPositionUnitLimits,
-         &g_Horz.delayedPositionInUnit, &g_HorzDefaults.delayedPositionInUnit,
-         &g_HorzShadow.delayedPositionInUnit);
-sControlValue g_vScale = Cont(kSubtypeFloat, 2, 3, 1, &g_scaleLim, ScaleLimits, &g_Horz.scale,
-                              &g_HorzDefaults.scale, &g_HorzShadow.scale);
+    TimebaseCont(kSubtypeDouble, 1, 6, 0, &g_delayedPositionUnitLim, DelayedPositionUnitLimits,
+                 &g_Horz.delayedPositionInUnit, &g_HorzDefaults.delayedPositionInUnit,
+                 &g_HorzShadow.delayedPositionInUnit);
+sControlValue g_vScale = TimebaseCont(kSubtypeFloat, 2, 3, 1, &g_scaleLim, TimebaseScaleLimits,
+                                      &g_Horz.scale, &g_HorzDefaults.scale, &g_HorzShadow.scale);
 sControlValue g_vPosition =
-    Cont(kSubtypeDouble, 1, 15, 0x41, &g_positionLim, PositionLimits, &g_Horz.position,
-         &g_HorzDefaults.position, &g_HorzShadow.position);
-sControlValue g_vRange = Cont(kSubtypeFloat, 2, 6, 0, &g_rangeLim, RangeLimits, &g_Horz.range,
-                              &g_HorzDefaults.range, &g_HorzShadow.range);
-sControlValue g_vPositionUnit =
-    Cont(kSubtypeDouble, 1, 8, 0, &g_positionUnitLim, PositionUnitLimits, &g_Horz.positionInUnit,
-         &g_HorzDefaults.positionInUnit, &g_HorzShadow.positionInUnit);
-sControlValue g_vMode = sOneOfNValue{2, 0, 0, &g_Horz.mode, &g_HorzDefaults.mode, g_modeEntries,
-                                     nullptr, nullptr, &g_HorzShadow.mode};
+    TimebaseCont(kSubtypeDouble, 1, 15, 0x41, &g_positionLim, PositionLimits, &g_Horz.position,
+                 &g_HorzDefaults.position, &g_HorzShadow.position);
+sControlValue g_vRange = TimebaseCont(kSubtypeFloat, 2, 6, 0, &g_rangeLim, RangeLimits,
+                                      &g_Horz.range, &g_HorzDefaults.range, &g_HorzShadow.range);
+sControlValue g_vPositionUnit = TimebaseCont(
+    kSubtypeDouble, 1, 8, 0, &g_positionUnitLim, PositionUnitLimits, &g_Horz.positionInUnit,
+    &g_HorzDefaults.positionInUnit, &g_HorzShadow.positionInUnit);
+sControlValue g_timebaseVMode = sOneOfNValue{2,
+                                             0,
+                                             0,
+                                             &g_Horz.mode,
+                                             &g_HorzDefaults.mode,
+                                             g_timebaseModeEntries,
+                                             nullptr,
+                                             nullptr,
+                                             &g_HorzShadow.mode};
 sControlValue g_vExtRef =
     sOneOfNValue{2, 0, 0, &g_Horz.externalReference, &g_HorzDefaults.externalReference,
                  g_extEntries, nullptr, nullptr, &g_HorzShadow.externalReference};
-sControlValue g_vJitter =
-    sOneOfNValue{2, 0, 0, &g_Horz.jitterFree, &g_HorzDefaults.jitterFree, g_jitterEntries,
-                 &g_jitterAllowed, JitterAllowed, &g_HorzShadow.jitterFree};
+sControlValue g_vJitter = sOneOfNValue{2,
+                                       0,
+                                       0,
+                                       &g_Horz.jitterFree,
+                                       &g_HorzDefaults.jitterFree,
+                                       g_timebaseJitterEntries,
+                                       &g_jitterAllowed,
+                                       JitterAllowed,
+                                       &g_HorzShadow.jitterFree};
 
 // ---- Callbacks
 
-sControl* C(int32_t id) { return FindControl(kGroupTimebase, id); }
+sControl* TimebaseC(int32_t id) { return FindControl(kGroupTimebase, id); }
 
-void SetChangeBits(uint32_t bits, int32_t window) {
+void TimebaseSetChangeBits(uint32_t bits, int32_t window) {
   if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(bits, window);
 }
 
 // Writes a twin's value without running its callbacks (the twins would otherwise answer each
 // other), and tells the dialogs.
 void WriteTwin(int32_t id, double value) {
-  sControl* c = C(id);
+  sControl* c = TimebaseC(id);
   if (!c || !c->value) return;
   sContinuousValue& v = c->value->continuous;
   if (v.subtype == kSubtypeDouble) {
@@ -325,7 +350,7 @@ void WriteTwin(int32_t id, double value) {
 
 // Sets a primary value from its twin through the control, quietly.
 void SetPrimary(int32_t id, double value) {
-  sControl* c = C(id);
+  sControl* c = TimebaseC(id);
   if (!c) return;
   sControlRequest r{};
   r.flags = kReqQuiet;
@@ -338,9 +363,9 @@ void SetPrimary(int32_t id, double value) {
 
 void ShowZoomMarksForState() { TimebaseNeighbours().UpdateZoomMarks(g_Horz.delayedSweep ? 1 : 0); }
 
-void NotifyScale(sControl*, uint32_t) {
+void TimebaseNotifyScale(sControl*, uint32_t) {
   PauseAcquisition();
-  SetChangeBits(1, 0);
+  TimebaseSetChangeBits(1, 0);
   RangeLimits(nullptr, nullptr);
   WriteTwin(kTbRange, Round(10.0 * U() * g_Horz.scale, g_rangeLim.resolution, 6));
   g_scaleChanged = 1;
@@ -352,14 +377,14 @@ void NotifyScale(sControl*, uint32_t) {
 
 void NotifyRange(sControl*, uint32_t) {
   PauseAcquisition();
-  SetChangeBits(1, 0);
-  ScaleLimits(nullptr, nullptr);
+  TimebaseSetChangeBits(1, 0);
+  TimebaseScaleLimits(nullptr, nullptr);
   SetPrimary(kTbScale, Round(g_Horz.range / (10.0 * U()), g_scaleLim.resolution, ScaleDigits()));
 }
 
-void NotifyPosition(sControl*, uint32_t) {
+void TimebaseNotifyPosition(sControl*, uint32_t) {
   PauseAcquisition();
-  SetChangeBits(1, 0);
+  TimebaseSetChangeBits(1, 0);
   PositionUnitLimits(nullptr, nullptr);
   WriteTwin(kTbPositionUnit, Round(U() * g_Horz.position, g_positionUnitLim.resolution, 8));
   ComputeZoomWindow();
@@ -375,7 +400,7 @@ void NotifyPositionUnit(sControl*, uint32_t) {
 
 void NotifyDelayedScale(sControl*, uint32_t) {
   PauseAcquisition();
-  SetChangeBits(1, 1);
+  TimebaseSetChangeBits(1, 1);
   DelayedRangeLimits(nullptr, nullptr);
   WriteTwin(kTbDelayedRange, RoundToSignificant(10.0 * U() * g_Horz.delayedScale, 6));
   g_zoom.ratio = g_Horz.scale != 0 ? g_Horz.delayedScale / g_Horz.scale : 0;
@@ -393,7 +418,7 @@ void NotifyDelayedRange(sControl*, uint32_t) {
 
 void NotifyDelayedPosition(sControl*, uint32_t) {
   PauseAcquisition();
-  SetChangeBits(1, 1);
+  TimebaseSetChangeBits(1, 1);
   DelayedPositionUnitLimits(nullptr, nullptr);
   WriteTwin(kTbDelayedPositionUnit, RoundToSignificant(U() * g_Horz.delayedPosition, 6));
   ComputeZoomWindow();
@@ -408,9 +433,9 @@ void NotifyDelayedPositionUnit(sControl*, uint32_t) {
              Round(g_Horz.delayedPositionInUnit / U(), g_delayedPositionLim.resolution, 15));
 }
 
-void NotifyReference(sControl*, uint32_t) {
+void TimebaseNotifyReference(sControl*, uint32_t) {
   PauseAcquisition();
-  SetChangeBits(1, 0);
+  TimebaseSetChangeBits(1, 0);
   g_zoom.reference = g_Horz.reference;
   ComputeZoomWindow();
   ShowZoomMarksForState();
@@ -435,7 +460,7 @@ void NotifyBitRate(sControl*, uint32_t) {
                {kTbDelayedRange, 10.0 * u * seconds.delayedScale},
                {kTbDelayedPositionUnit, u * seconds.delayedPosition}};
   for (const auto& t : twins) {
-    sControl* c = C(t.id);
+    sControl* c = TimebaseC(t.id);
     if (!c) continue;
     sControlRequest r{};
     r.flags = kReqForce | kReqQuiet;
@@ -491,7 +516,7 @@ sWindowConfig WindowConfig(int32_t window) {
   return sWindowConfig{window,
                        sampling,
                        g_DeepStopArmed.load(),
-                       RollMode() ? 1 : 0,
+                       TimebaseRollMode() ? 1 : 0,
                        GetControlInt(kGroupTrigger, 0) == 1 ? 1 : 0,
                        GetControlInt(kGroupAcquisition, kAcqDepthMode),
                        automatic,
@@ -640,7 +665,7 @@ void NotifyDelayedSweep(sControl*, uint32_t) {
   const bool nesting = IsRecallInProgress();
   const bool changed = on != (g_rememberedDelayed != 0 ? 1 : 0);
   n.RefreshTriggerSources();
-  SetChangeBits(1, on);
+  TimebaseSetChangeBits(1, on);
   n.SetControlBit(kDelayedSweepLedBit, on);
   BindHorizontalKnobs(on);
   // The display shows one window for the main sweep and two with the zoom.
@@ -672,7 +697,7 @@ void NotifyDelayedSweep(sControl*, uint32_t) {
   ShowZoomMarksForState();
   n.ClearZoomHistory();
   if (!on) n.ResetLabelPositions(1);
-  MarkControlRefresh(C(kTbDelayedApply));
+  MarkControlRefresh(TimebaseC(kTbDelayedApply));
   n.DelayedSweepSwitched(on, !nesting && changed ? 1 : 0);
   SyncHorizontalBlock();
 }
@@ -683,7 +708,7 @@ void NotifyToggleDelayed(sControl*, uint32_t) {
 
 void NotifyExternalReference(sControl* c, uint32_t) {
   PauseAcquisition();
-  if (!Acq().SelectExternalReference(g_Horz.externalReference)) {
+  if (!TimebaseAcq().SelectExternalReference(g_Horz.externalReference)) {
     ShowSettingsMessage(98, nullptr);
     g_Horz.externalReference = 0;
     g_HorzShadow.externalReference = 0;
@@ -700,37 +725,36 @@ void NotifyJitterFree(sControl*, uint32_t) {
 }
 
 // Skew sources 0-3 are the channels, 4 and 5 the two digital groups.
-constexpr int32_t kSkewSourceCount = 6;
 double g_totalTimeOffset[kSkewSourceCount] = {};
 
 void NotifyTimeOffsets(sControl*, uint32_t) {
   PauseAcquisition();
   for (int32_t s = 0; s < kSkewSourceCount; ++s)
     if (g_SkewSources.Contains(s))
-      g_totalTimeOffset[s] = Acq().GetChannelTimeOffset(s) + EffectiveSkew(s);
+      g_totalTimeOffset[s] = TimebaseAcq().GetChannelTimeOffset(s) + EffectiveSkew(s);
 }
-void NotifyNothing(sControl*, uint32_t) { SyncHorizontalBlock(); }
+void TimebaseNotifyNothing(sControl*, uint32_t) { SyncHorizontalBlock(); }
 
 // ---- Controls
 
 // clang-format off
-sControl g_cUnits{kControlOneOfN, 0, 4, 0, &nUnits, &g_vUnits, NotifyNothing, nullptr, 0, nullptr};
+sControl g_cUnits{kControlOneOfN, 0, 4, 0, &nUnits, &g_vUnits, TimebaseNotifyNothing, nullptr, 0, nullptr};
 sControl g_cBitRate{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 1, &nBitRate, &g_vBitRate, NotifyBitRate, ApplyBitRate, 0, nullptr};
 sControl g_cDelayed{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 4, 2, &nView, &g_vDelayed, NotifyDelayedSweep, ApplyDelayedSweep, 0, nullptr};
-sControl g_cReference{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 4, 3, &nReference, &g_vReference, NotifyReference, nullptr, 0, nullptr};
+sControl g_timebaseCReference{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 4, 3, &TimebaseNReference, &g_timebaseVReference, TimebaseNotifyReference, nullptr, 0, nullptr};
 sControl g_cDelayedScale{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 4, &nDelayedScale, &g_vDelayedScale, NotifyDelayedScale, ApplyDelayedScale, 0, nullptr};
 sControl g_cDelayedPosition{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 5, &nDelayedPosition, &g_vDelayedPosition, NotifyDelayedPosition, ApplyDelayedPosition, 0, nullptr};
 sControl g_cDelayedRange{kControlContinuous, kCtlPreValidate, 4, 6, &nDelayedScale, &g_vDelayedRange, NotifyDelayedRange, ApplyDelayedRange, 0, nullptr};
 sControl g_cDelayedPositionUnit{kControlContinuous, kCtlPreValidate, 4, 7, &nDelayedPosition, &g_vDelayedPositionUnit, NotifyDelayedPositionUnit, ApplyDelayedPosition, 0, nullptr};
 sControl g_cDelayedApply{kControlMomentary, kCtlDeferred | kCtlSkip, 4, 8, nullptr, nullptr, DelayedHorizontalApply, nullptr, 0, nullptr};
-sControl g_cScale{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 9, &nScale, &g_vScale, NotifyScale, nullptr, 0, nullptr};
-sControl g_cPosition{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 10, &nPosition, &g_vPosition, NotifyPosition, ApplyPosition, 0, nullptr};
+sControl g_cScale{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 9, &nScale, &g_vScale, TimebaseNotifyScale, nullptr, 0, nullptr};
+sControl g_cPosition{kControlContinuous, kCtlDeferred | kCtlPreValidate, 4, 10, &nPosition, &g_vPosition, TimebaseNotifyPosition, ApplyPosition, 0, nullptr};
 sControl g_cRange{kControlContinuous, kCtlPreValidate, 4, 11, &nScale, &g_vRange, NotifyRange, nullptr, 0, nullptr};
 sControl g_cPositionUnit{kControlContinuous, kCtlPreValidate, 4, 12, &nPosition, &g_vPositionUnit, NotifyPositionUnit, ApplyPosition, 0, nullptr};
 sControl g_cMainApply{kControlMomentary, kCtlDeferred | kCtlSkip, 4, 13, nullptr, nullptr, MainHorizontalApply, nullptr, 0, nullptr};
-sControl g_c14{kControlMomentary, kCtlDeferred, 4, 14, nullptr, nullptr, NotifyNothing, nullptr, 0, nullptr};
+sControl g_c14{kControlMomentary, kCtlDeferred, 4, 14, nullptr, nullptr, TimebaseNotifyNothing, nullptr, 0, nullptr};
 sControl g_cTimeOffsets{kControlMomentary, kCtlDeferred | kCtlSkip, 4, 15, nullptr, nullptr, NotifyTimeOffsets, nullptr, 0, nullptr};
-sControl g_cMode{kControlOneOfN, kCtlDeferred, 4, 16, &nMode, &g_vMode, NotifyNothing, nullptr, 0, nullptr};
+sControl g_timebaseCMode{kControlOneOfN, kCtlDeferred, 4, 16, &TimebaseNMode, &g_timebaseVMode, TimebaseNotifyNothing, nullptr, 0, nullptr};
 sControl g_cToggle{kControlMomentary, kCtlSkip, 4, 17, &nView, nullptr, NotifyToggleDelayed, nullptr, 0, nullptr};
 sControl g_cExtRef{kControlOneOfN, 0, 4, 18, &nExtRef, &g_vExtRef, NotifyExternalReference, nullptr, 0, nullptr};
 sControl g_cJitter{kControlOneOfN, kCtlPreValidate, 4, 19, &nJitterFree, &g_vJitter, NotifyJitterFree, nullptr, 0, nullptr};
@@ -739,13 +763,13 @@ sControl g_cJitter{kControlOneOfN, kCtlPreValidate, 4, 19, &nJitterFree, &g_vJit
 sControl* const g_mainLink[] = {&g_cMainApply, &g_cDelayedApply, nullptr};
 sControl* const g_delayedLink[] = {&g_cDelayedApply, nullptr};
 
-sControl* const g_list[] = {&g_cUnits,        &g_cBitRate,    &g_cDelayed,
-                            &g_cReference,    &g_cDelayedScale, &g_cDelayedPosition,
-                            &g_cDelayedRange, &g_cDelayedPositionUnit, &g_cDelayedApply,
-                            &g_cScale,        &g_cPosition,   &g_cRange,
-                            &g_cPositionUnit, &g_cMainApply,  &g_c14,
-                            &g_cTimeOffsets,  &g_cMode,       &g_cToggle,
-                            &g_cExtRef,       &g_cJitter,     nullptr};
+sControl* const g_timebaseList[] = {
+    &g_cUnits,        &g_cBitRate,         &g_cDelayed,      &g_timebaseCReference,
+    &g_cDelayedScale, &g_cDelayedPosition, &g_cDelayedRange, &g_cDelayedPositionUnit,
+    &g_cDelayedApply, &g_cScale,           &g_cPosition,     &g_cRange,
+    &g_cPositionUnit, &g_cMainApply,       &g_c14,           &g_cTimeOffsets,
+    &g_timebaseCMode, &g_cToggle,          &g_cExtRef,       &g_cJitter,
+    nullptr};
 
 void SetDefaults() {
   sHorizontalValues d{};
@@ -771,9 +795,9 @@ void SetDefaults() {
   g_HorzDefaults = d;
 }
 
-void AfterInit(int32_t) {
+void TimebaseAfterInit(int32_t) {
   g_scaleChanged = 0;
-  ScaleLimits(nullptr, nullptr);
+  TimebaseScaleLimits(nullptr, nullptr);
   // The first update pass sets up the acquisition window from the settings.
   MarkControlRefresh(&g_cMainApply);
   BindFrontPanelKey(40, &g_cToggle, 32);
@@ -783,8 +807,8 @@ void AfterInit(int32_t) {
   ComputeZoomWindow();
 }
 
-void ResetDefaults(int32_t group) {
-  ScaleLimits(nullptr, nullptr);
+void TimebaseResetDefaults(int32_t group) {
+  TimebaseScaleLimits(nullptr, nullptr);
   PositionLimits(nullptr, nullptr);
   g_Horz.range = 1e-6f;
   g_Horz.delayedRange = 1e-7f;
@@ -796,21 +820,22 @@ void ResetDefaults(int32_t group) {
   ResetGroupDefaults(group, 0);
 }
 
-void Reapply(int32_t group, int32_t force) {
+void TimebaseReapply(int32_t group, int32_t force) {
   // A recall wrote the record into the block's shadow: take it into the controls' shadows.
   const sSettingsBlock b = HorizontalBlockBytes();
   if (b.shadow && b.size == sizeof(sHorizontalRecord)) LoadHorizontalShadow(b.shadow);
   MarkGroupChanged(group, 0, force);
 }
 
-const sGroupTag g_descriptor[] = {GroupList(g_list), GroupAfterInit(AfterInit),
-                                  GroupReset(ResetDefaults), GroupReapply(Reapply), GroupEnd()};
+const sGroupTag g_timebaseDescriptor[] = {
+    GroupList(g_timebaseList), GroupAfterInit(TimebaseAfterInit), GroupReset(TimebaseResetDefaults),
+    GroupReapply(TimebaseReapply), GroupEnd()};
 
 }  // namespace
 
-cTimebaseNeighbours& TimebaseNeighbours() { return g_neighbours.Get(); }
+cTimebaseNeighbours& TimebaseNeighbours() { return g_timebaseNeighbours.Get(); }
 void InstallTimebaseNeighbours(std::unique_ptr<cTimebaseNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_timebaseNeighbours.Install(std::move(impl));
 }
 
 bool cTimebaseNeighbours::AcquisitionRunning() { return GetRunState() != 0; }
@@ -822,8 +847,9 @@ bool cTimebaseNeighbours::DelayedSweepExcluded() {
   // The display configuration switches say which of the excluding analyses runs; the histogram
   // and mask test are read from their own groups as well.
   // The serial-decode acquisition switch (34/11) needs the whole record as well.
-  return On(kGroupDisplayConfig, 1) || On(kGroupDisplayConfig, 3) || On(kGroupDisplayConfig, 4) ||
-         On(kGroupHistogram, 0) || On(kGroupMaskTest, 0) || On(kGroupSerialData, 11);
+  return TimebaseOn(kGroupDisplayConfig, 1) || TimebaseOn(kGroupDisplayConfig, 3) ||
+         TimebaseOn(kGroupDisplayConfig, 4) || TimebaseOn(kGroupHistogram, 0) ||
+         TimebaseOn(kGroupMaskTest, 0) || TimebaseOn(kGroupSerialData, 11);
 }
 // The mask test's run switch; during a recall the recalled (pending) value counts.
 bool cTimebaseNeighbours::MaskTestLocksReference() {
@@ -852,7 +878,8 @@ const sGroupTag* TimebaseGroupDescriptor() {
   static const bool once = [] {
     SetDefaults();
     g_Horz = g_HorzShadow = g_HorzDefaults;
-    for (sControl* c : {&g_cScale, &g_cPosition, &g_cReference, &g_cRange, &g_cPositionUnit})
+    for (sControl* c :
+         {&g_cScale, &g_cPosition, &g_timebaseCReference, &g_cRange, &g_cPositionUnit})
       c->linked = g_mainLink;
     for (sControl* c : {&g_cDelayedScale, &g_cDelayedPosition, &g_cDelayedRange,
                         &g_cDelayedPositionUnit})
@@ -861,7 +888,7 @@ const sGroupTag* TimebaseGroupDescriptor() {
     return true;
   }();
   (void)once;
-  return g_descriptor;
+  return g_timebaseDescriptor;
 }
 
 void ComputeMainWindow(int32_t reference, double position, double scale, double* start,

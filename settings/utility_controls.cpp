@@ -15,7 +15,7 @@
 
 namespace {
 
-cContract<cUtilityGroupNeighbours> g_neighbours;
+cContract<cUtilityGroupNeighbours> g_utilityControlsNeighbours;
 
 constexpr uint32_t kPrintableText = 1;  // the text controls' character set
 
@@ -32,7 +32,7 @@ struct sText {
   }
 };
 
-struct sGroup {
+struct sUtilityControlsGroup {
   sUtilityRecord* current = nullptr;
   sUtilityRecord* shadow = nullptr;
   std::deque<sWord> words;
@@ -48,24 +48,25 @@ struct sGroup {
   sSignalSet notifyChoices{2, 0};
 };
 
-sGroup& G() {
-  static sGroup g;
+sUtilityControlsGroup& UtilityControlsG() {
+  static sUtilityControlsGroup g;
   return g;
 }
 
-sControl* Find(int32_t id) { return FindControl(kGroupUtilities, id); }
+sControl* UtilityControlsFind(int32_t id) { return FindControl(kGroupUtilities, id); }
 
 // ---- values
 
 sControlValue OneOfN(int32_t count, int32_t* cur, int32_t* sh, const int32_t* def,
                      sSignalSet* allowed = nullptr, ControlValidateFn validate = nullptr) {
-  auto& e = G().entries.emplace_back();
+  auto& e = UtilityControlsG().entries.emplace_back();
   for (int32_t i = 0; i < count; ++i) e.push_back(sOneOfNEntry{i, 0, 0, nullptr, nullptr});
   return sControlValue(sOneOfNValue{count, 0, 0, cur, def, e.data(), allowed, validate, sh});
 }
 
-sControlValue OneOfN(int32_t count, int32_t initial = 0, sSignalSet* allowed = nullptr) {
-  sWord& w = G().words.emplace_back();
+sControlValue UtilityControlsOneOfN(int32_t count, int32_t initial = 0,
+                                    sSignalSet* allowed = nullptr) {
+  sWord& w = UtilityControlsG().words.emplace_back();
   w.current = w.shadow = w.defaults = initial;
   return OneOfN(count, &w.current, &w.shadow, &w.defaults, allowed);
 }
@@ -76,19 +77,19 @@ sControlValue Integer(sLimitsInt* limits, int32_t* cur, int32_t* sh, const int32
                                         sh, nullptr, nullptr});
 }
 
-sControlValue Integer(sLimitsInt* limits, int32_t initial) {
-  sWord& w = G().words.emplace_back();
+sControlValue UtilityControlsInteger(sLimitsInt* limits, int32_t initial) {
+  sWord& w = UtilityControlsG().words.emplace_back();
   w.current = w.shadow = w.defaults = initial;
   return Integer(limits, &w.current, &w.shadow, &w.defaults);
 }
 
 sControlValue Text(size_t chars, const char* initial = "") {
-  sText& t = G().texts.emplace_back(chars, initial);
+  sText& t = UtilityControlsG().texts.emplace_back(chars, initial);
   return sControlValue(sTextValue{static_cast<int32_t>(chars + 1), kPrintableText, t.current.data(),
                                   t.defaults.data(), t.shadow.data()});
 }
 
-sControlValue NoValue() { return sControlValue(sOneOfNValue{}); }
+sControlValue UtilityControlsNoValue() { return sControlValue(sOneOfNValue{}); }
 
 // ---- handlers
 
@@ -126,22 +127,26 @@ void ValidateMailOnTrigger(sControl* c, sControlRequest* r) {
   RefreshUtilityChoices();
   sOneOfNValue& v = c->value->oneofn;
   const int32_t wanted = (r->flags & kReqUseStored) ? *v.shadow : r->value.i;
-  if (wanted != 1 || !G().mailChoices.Contains(1)) return;
+  if (wanted != 1 || !UtilityControlsG().mailChoices.Contains(1)) return;
   if (UtilityGroupNeighbours().CheckMailServer()) return;
   r->value.i = 0;
   *v.shadow = 0;
 }
 
 int32_t ActionCountLimit() {
-  return G().current && G().current->mailOnTrigger ? kMaxTriggerMails : kMaxTriggerActions;
+  return UtilityControlsG().current && UtilityControlsG().current->mailOnTrigger
+             ? kMaxTriggerMails
+             : kMaxTriggerActions;
 }
 
-void ValidateActionCount(sControl*, sControlRequest*) { G().countLimits.max = ActionCountLimit(); }
+void ValidateActionCount(sControl*, sControlRequest*) {
+  UtilityControlsG().countLimits.max = ActionCountLimit();
+}
 
 void MailOnTriggerChanged(sControl* c, uint32_t flags) {
-  G().countLimits.max = ActionCountLimit();
-  if (G().current->actionCount > G().countLimits.max)
-    StoreUtilityValue(kUtilActionCount, G().countLimits.max);
+  UtilityControlsG().countLimits.max = ActionCountLimit();
+  if (UtilityControlsG().current->actionCount > UtilityControlsG().countLimits.max)
+    StoreUtilityValue(kUtilActionCount, UtilityControlsG().countLimits.max);
   TellOwner(c, flags);
 }
 
@@ -152,9 +157,9 @@ void TriggerActionsOff(sControl*, uint32_t) {
 
 // ---- group handlers
 
-void AfterInit(int32_t) { RefreshUtilityChoices(); }
+void UtilityControlsAfterInit(int32_t) { RefreshUtilityChoices(); }
 
-void Reapply(int32_t group, int32_t force) {
+void UtilityControlsReapply(int32_t group, int32_t force) {
   StoreUtilityValue(kUtilMailOnTrigger, 0);
   StoreUtilityValue(kUtilQuickAction, 0);
   for (int32_t id : {kUtilMailTo, kUtilMailFrom, kUtilMailServer}) StoreUtilityText(id, "");
@@ -162,22 +167,22 @@ void Reapply(int32_t group, int32_t force) {
   StoreUtilityValue(kUtilSoftwareNotify, 0);
   StoreUtilityValue(kUtilHardwareNotify, 0);
   StoreUtilityValue(kUtilGpibAddress, static_cast<int32_t>(kDefaultGpibAddress));
-  G().countLimits.max = ActionCountLimit();
+  UtilityControlsG().countLimits.max = ActionCountLimit();
   UtilityGroupNeighbours().Reapply();
   RefreshUtilityChoices();
   MarkGroupChanged(group, 0, force);
 }
 
-void Reset(int32_t group) {
+void UtilityControlsReset(int32_t group) {
   ResetGroupDefaults(group, 0);
   UtilityGroupNeighbours().ResetDefault();
-  Reapply(group, 1);
+  UtilityControlsReapply(group, 1);
 }
 
 // ---- building
 
-void Build(sSettingsBlock block) {
-  sGroup& g = G();
+void UtilityControlsBuild(sSettingsBlock block) {
+  sUtilityControlsGroup& g = UtilityControlsG();
   g.current = reinterpret_cast<sUtilityRecord*>(block.current);
   g.shadow = reinterpret_cast<sUtilityRecord*>(block.shadow);
   auto* defaults = reinterpret_cast<sUtilityRecord*>(block.defaults);
@@ -204,9 +209,9 @@ void Build(sSettingsBlock block) {
   // clang-format off
   const sSpec specs[] = {
       {kControlContinuous, kUtilGpibAddress, kCtlSkip,
-       Integer(&g.gpibLimits, static_cast<int32_t>(kDefaultGpibAddress)), TellOwner, nullptr},
-      {kControlMomentary, kUtilNoAction, kCtlSkip, NoValue(), nullptr, nullptr},
-      {kControlMomentary, 9, kCtlSkip, NoValue(), nullptr, nullptr},
+       UtilityControlsInteger(&g.gpibLimits, static_cast<int32_t>(kDefaultGpibAddress)), TellOwner, nullptr},
+      {kControlMomentary, kUtilNoAction, kCtlSkip, UtilityControlsNoValue(), nullptr, nullptr},
+      {kControlMomentary, 9, kCtlSkip, UtilityControlsNoValue(), nullptr, nullptr},
       {kControlOneOfN, kUtilDebugLog, 0,
        OneOfN(2, &c.debugLog, &s.debugLog, &defaults->debugLog), TellOwner, nullptr},
       {kControlOneOfN, kUtilDebugOutput, 0,
@@ -214,12 +219,12 @@ void Build(sSettingsBlock block) {
       {kControlOneOfN, kUtilDebugFileMode, 0,
        OneOfN(2, &c.debugFileMode, &s.debugFileMode, &defaults->debugFileMode), nullptr, nullptr},
       {kControlText, kUtilDebugFile, 0, debugFile, nullptr, nullptr},
-      {kControlMomentary, kUtilMainWindowCommand, kCtlSkip, NoValue(), TellOwner, nullptr},
+      {kControlMomentary, kUtilMainWindowCommand, kCtlSkip, UtilityControlsNoValue(), TellOwner, nullptr},
       {kControlText, kUtilProbeWrite, kCtlSkip, Text(kMaxProbeCommandChars), nullptr, ApplyProbeCommand},
       {kControlText, kUtilProbeRead, kCtlSkip, Text(kMaxProbeCommandChars), nullptr, ApplyProbeCommand},
-      {kControlContinuous, kUtilProbeReadCount, kCtlSkip, Integer(&g.readCountLimits, 1), nullptr, nullptr},
-      {kControlOneOfN, kUtilProbeChannel, kCtlSkip, OneOfN(4), nullptr, nullptr},
-      {kControlOneOfN, kUtilProbeFormat, kCtlSkip, OneOfN(4), nullptr, nullptr},
+      {kControlContinuous, kUtilProbeReadCount, kCtlSkip, UtilityControlsInteger(&g.readCountLimits, 1), nullptr, nullptr},
+      {kControlOneOfN, kUtilProbeChannel, kCtlSkip, UtilityControlsOneOfN(4), nullptr, nullptr},
+      {kControlOneOfN, kUtilProbeFormat, kCtlSkip, UtilityControlsOneOfN(4), nullptr, nullptr},
       {kControlOneOfN, kUtilMailOnTrigger, kCtlPreValidate,
        OneOfN(2, &c.mailOnTrigger, &s.mailOnTrigger, &defaults->mailOnTrigger, &g.mailChoices,
               ValidateMailOnTrigger),
@@ -233,14 +238,14 @@ void Build(sSettingsBlock block) {
        nullptr, nullptr},
       {kControlText, kUtilMailServer, kCtlSkip, Text(kMaxServerChars), TellOwner, ApplyMailText},
       {kControlText, kUtilMailFrom, kCtlSkip, Text(kMaxMailAddressChars), TellOwner, ApplyMailText},
-      {kControlMomentary, kUtilTriggerActionsOff, kCtlSkip, NoValue(), TriggerActionsOff, nullptr},
-      {kControlOneOfN, kUtilSoftwareNotify, kCtlSkip, OneOfN(2, 0, &g.notifyChoices), TellOwner, nullptr},
-      {kControlOneOfN, kUtilHardwareNotify, kCtlSkip, OneOfN(2, 0, &g.notifyChoices), TellOwner, nullptr},
-      {kControlMomentary, kUtilCheckSoftware, kCtlSkip, NoValue(), TellOwner, nullptr},
-      {kControlMomentary, kUtilCheckHardware, kCtlSkip, NoValue(), TellOwner, nullptr},
-      {kControlMomentary, kUtilReleaseNotes, kCtlSkip, NoValue(), TellOwner, nullptr},
-      {kControlMomentary, kUtilUpgradePage, kCtlSkip, NoValue(), TellOwner, nullptr},
-      {kControlMomentary, kUtilDataSheets, kCtlSkip, NoValue(), TellOwner, nullptr},
+      {kControlMomentary, kUtilTriggerActionsOff, kCtlSkip, UtilityControlsNoValue(), TriggerActionsOff, nullptr},
+      {kControlOneOfN, kUtilSoftwareNotify, kCtlSkip, UtilityControlsOneOfN(2, 0, &g.notifyChoices), TellOwner, nullptr},
+      {kControlOneOfN, kUtilHardwareNotify, kCtlSkip, UtilityControlsOneOfN(2, 0, &g.notifyChoices), TellOwner, nullptr},
+      {kControlMomentary, kUtilCheckSoftware, kCtlSkip, UtilityControlsNoValue(), TellOwner, nullptr},
+      {kControlMomentary, kUtilCheckHardware, kCtlSkip, UtilityControlsNoValue(), TellOwner, nullptr},
+      {kControlMomentary, kUtilReleaseNotes, kCtlSkip, UtilityControlsNoValue(), TellOwner, nullptr},
+      {kControlMomentary, kUtilUpgradePage, kCtlSkip, UtilityControlsNoValue(), TellOwner, nullptr},
+      {kControlMomentary, kUtilDataSheets, kCtlSkip, UtilityControlsNoValue(), TellOwner, nullptr},
       {kControlText, kUtilMailSubject, kCtlSkip, Text(kMaxMailSubjectChars, kDefaultEmailSubject),
        TellOwner, ApplyMailText},
       {kControlText, kUtilSpareText, kCtlSkip, Text(30), nullptr, nullptr},
@@ -260,24 +265,26 @@ void Build(sSettingsBlock block) {
 
 }  // namespace
 
-cUtilityGroupNeighbours& UtilityGroupNeighbours() { return g_neighbours.Get(); }
+cUtilityGroupNeighbours& UtilityGroupNeighbours() { return g_utilityControlsNeighbours.Get(); }
 void InstallUtilityGroupNeighbours(std::unique_ptr<cUtilityGroupNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_utilityControlsNeighbours.Install(std::move(impl));
 }
 
 sControl* const* UtilityControls(sSettingsBlock block) {
-  sGroup& g = G();
+  sUtilityControlsGroup& g = UtilityControlsG();
   if (g.current == nullptr) {
     if (block.current == nullptr || block.size < sizeof(sUtilityRecord)) return nullptr;
-    Build(block);
+    UtilityControlsBuild(block);
   }
   return g.list.data();
 }
 
-sGroupHandlers UtilityGroupHandlers() { return {AfterInit, Reapply, Reset}; }
+sGroupHandlers UtilityGroupHandlers() {
+  return {UtilityControlsAfterInit, UtilityControlsReapply, UtilityControlsReset};
+}
 
 std::string UtilityText(int32_t id) {
-  sControl* c = Find(id);
+  sControl* c = UtilityControlsFind(id);
   const char* text = IsText(c) ? GetTextBuffer(c) : nullptr;
   return text ? text : "";
 }
@@ -285,7 +292,7 @@ std::string UtilityText(int32_t id) {
 int32_t UtilityValue(int32_t id) { return GetControlInt(kGroupUtilities, id); }
 
 void StoreUtilityValue(int32_t id, int32_t value) {
-  sControl* c = Find(id);
+  sControl* c = UtilityControlsFind(id);
   if (!c || !c->value) return;
   if (IsOneOfN(c)) {
     *c->value->oneofn.current = value;
@@ -297,7 +304,7 @@ void StoreUtilityValue(int32_t id, int32_t value) {
 }
 
 void StoreUtilityText(int32_t id, std::string_view text) {
-  sControl* c = Find(id);
+  sControl* c = UtilityControlsFind(id);
   if (!IsText(c) || !c->value || c->value->text.maxLength <= 0) return;
   sTextValue& v = c->value->text;
   const size_t n = std::min(text.size(), static_cast<size_t>(v.maxLength) - 1);
@@ -307,7 +314,7 @@ void StoreUtilityText(int32_t id, std::string_view text) {
 }
 
 void RefreshUtilityChoices() {
-  sGroup& g = G();
+  sUtilityControlsGroup& g = UtilityControlsG();
   g.mailChoices.Clear();
   g.mailChoices.Add(0);
   if (UtilityGroupNeighbours().IsMailSetupComplete()) g.mailChoices.Add(1);

@@ -3,11 +3,11 @@
 #include "core/contract.h"
 
 namespace {
-cContract<cMathNeighbours> g_neighbours;
+cContract<cMathNeighbours> g_mathNeighbours;
 }  // namespace
 
-cMathNeighbours& MathNeighbours() { return g_neighbours.Get(); }
+cMathNeighbours& MathNeighbours() { return g_mathNeighbours.Get(); }
 
 void InstallMathNeighbours(std::unique_ptr<cMathNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_mathNeighbours.Install(std::move(impl));
 }

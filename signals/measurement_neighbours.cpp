@@ -3,11 +3,11 @@
 #include "core/contract.h"
 
 namespace {
-cContract<cMeasurementNeighbours> g_neighbours;
+cContract<cMeasurementNeighbours> g_measurementNeighbours;
 }  // namespace
 
-cMeasurementNeighbours& MeasurementNeighbours() { return g_neighbours.Get(); }
+cMeasurementNeighbours& MeasurementNeighbours() { return g_measurementNeighbours.Get(); }
 
 void InstallMeasurementNeighbours(std::unique_ptr<cMeasurementNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_measurementNeighbours.Install(std::move(impl));
 }

@@ -3,11 +3,11 @@
 #include "core/contract.h"
 
 namespace {
-cContract<cSignalSettingsNeighbours> g_neighbours;
+cContract<cSignalSettingsNeighbours> g_signalSettingsNeighbours;
 }  // namespace
 
-cSignalSettingsNeighbours& SignalSettingsNeighbours() { return g_neighbours.Get(); }
+cSignalSettingsNeighbours& SignalSettingsNeighbours() { return g_signalSettingsNeighbours.Get(); }
 
 void InstallSignalSettingsNeighbours(std::unique_ptr<cSignalSettingsNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_signalSettingsNeighbours.Install(std::move(impl));
 }

@@ -3,11 +3,11 @@
 #include "core/contract.h"
 
 namespace {
-cContract<cWaveformWindowNeighbours> g_neighbours;
+cContract<cWaveformWindowNeighbours> g_waveformWindowNeighbours;
 }  // namespace
 
-cWaveformWindowNeighbours& WaveformWindowNeighbours() { return g_neighbours.Get(); }
+cWaveformWindowNeighbours& WaveformWindowNeighbours() { return g_waveformWindowNeighbours.Get(); }
 
 void InstallWaveformWindowNeighbours(std::unique_ptr<cWaveformWindowNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_waveformWindowNeighbours.Install(std::move(impl));
 }

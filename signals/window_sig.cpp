@@ -15,7 +15,7 @@
 
 namespace {
 
-cContract<cWindowSigNeighbours> g_neighbours;
+cContract<cWindowSigNeighbours> g_windowSigNeighbours;
 
 constexpr double kGuardFraction = 1e-6;  // the guards lie a millionth of the span beyond the edges
 constexpr double kVersusWidthFactor = 5.0 / 3.0;
@@ -585,9 +585,9 @@ sScreenRect cWindowSigNeighbours::GridRect(int32_t, int32_t) {
   return r;
 }
 
-cWindowSigNeighbours& WindowSigNeighbours() { return g_neighbours.Get(); }
+cWindowSigNeighbours& WindowSigNeighbours() { return g_windowSigNeighbours.Get(); }
 void InstallWindowSigNeighbours(std::unique_ptr<cWindowSigNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_windowSigNeighbours.Install(std::move(impl));
 }
 
 void CreateWindowSigStrategies() {

@@ -12,7 +12,7 @@ constexpr uint32_t kOffset = 1u << 20;
 constexpr int32_t kSelectShift = 24;
 constexpr int32_t kChannelShift = 14;
 constexpr uint32_t kChannelMask = 0x1F;
-constexpr uint32_t kCodeMask = 0x3FFF;
+constexpr uint32_t kAd5532PortsCodeMask = 0x3FFF;
 
 bool IsChip(int32_t chip) { return chip >= 0 && chip < cAd5532Ports::kChips; }
 // The overload detector's channels, its enables in the board control register and the status bits
@@ -115,7 +115,7 @@ void cAd5532Ports::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAc
   ++commands_;
   busyUntilNs_ = plat::clock::NowNs() + kBusyNs;
   if ((value & kWrite) == 0) return;
-  const int32_t code = static_cast<int32_t>(value & kCodeMask);
+  const int32_t code = static_cast<int32_t>(value & kAd5532PortsCodeMask);
   const uint32_t channel = (value >> kChannelShift) & kChannelMask;
   for (int32_t n = 0; n < kChips; ++n) {
     if ((value & (1u << (kSelectShift + n))) != 0) continue;

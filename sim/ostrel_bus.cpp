@@ -27,7 +27,7 @@ constexpr sChainLength kChains[] = {{1, kShortRostelCtl},
                                     {21, 288},
                                     {29, 256}};
 
-bool IsChip(int32_t chip) { return chip >= 0 && chip < cOstrelBus::kChips; }
+bool OstrelBusIsChip(int32_t chip) { return chip >= 0 && chip < cOstrelBus::kChips; }
 bool IsAddress(int32_t address) { return address >= 0 && address < cOstrelBus::kAddresses; }
 
 }  // namespace
@@ -96,19 +96,19 @@ void cOstrelBus::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAcce
 
 int32_t cOstrelBus::ChainLength(int32_t chip, int32_t address) const {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!IsChip(chip) || !IsAddress(address)) return 0;
+  if (!OstrelBusIsChip(chip) || !IsAddress(address)) return 0;
   return chips_[chip].chains[address].Length();
 }
 
 uint32_t cOstrelBus::ChainField(int32_t chip, int32_t address, int32_t first, int32_t width) const {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!IsChip(chip) || !IsAddress(address)) return 0;
+  if (!OstrelBusIsChip(chip) || !IsAddress(address)) return 0;
   return chips_[chip].chains[address].Field(first, width);
 }
 
 int32_t cOstrelBus::Address(int32_t chip) const {
   std::lock_guard<std::mutex> hold(lock_);
-  return IsChip(chip) ? static_cast<int32_t>(chips_[chip].address) : 0;
+  return OstrelBusIsChip(chip) ? static_cast<int32_t>(chips_[chip].address) : 0;
 }
 
 }  // namespace sim

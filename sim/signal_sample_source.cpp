@@ -16,7 +16,7 @@ namespace sim {
 namespace {
 
 constexpr uint64_t kFrontEndNoiseKey = 0x5EED0F0E;
-constexpr double kNsPerSecond = 1e9;
+constexpr double kSignalSampleSourceNsPerSecond = 1e9;
 // A flood of bad lines in the signals file is summed up.
 constexpr size_t kMaxConfMessages = 20;
 
@@ -178,7 +178,8 @@ sVelmarTrigger cSignalSampleSource::Trigger() const {
 
 bool cSignalSampleSource::ComparatorHigh(int32_t input) const {
   if (input < 0 || input >= kSimInputs) return false;
-  const long double now = static_cast<long double>(plat::clock::NowNs()) / kNsPerSecond;
+  const long double now =
+      static_cast<long double>(plat::clock::NowNs()) / kSignalSampleSourceNsPerSecond;
   std::lock_guard<std::mutex> hold(lock_);
   const sSnapshot& snap = SnapshotFor(snap_.acquisition);
   return VelmarComparatorHigh(snap.inputs[static_cast<size_t>(input)],
@@ -225,13 +226,14 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
                               : "trigger: " + t.why + "; triggering on input " +
                                     std::to_string(t.source + 1) +
                                     "'s first rising edge at mid level");
-  const long double from = static_cast<long double>(filledNs) / kNsPerSecond;
+  const long double from = static_cast<long double>(filledNs) / kSignalSampleSourceNsPerSecond;
   std::optional<long double> crossing = signal.CrossingAfter(from, t.level, t.rising);
   if (t.either) {
     const auto other = signal.CrossingAfter(from, t.level, !t.rising);
     if (other && (!crossing || *other < *crossing)) crossing = other;
   }
-  if (crossing) triggerDelay_ = static_cast<double>((*crossing - from) * kNsPerSecond);
+  if (crossing)
+    triggerDelay_ = static_cast<double>((*crossing - from) * kSignalSampleSourceNsPerSecond);
   return triggerDelay_;
 }
 

@@ -20,7 +20,7 @@ constexpr int32_t kDefaultRevision = 6;
 constexpr size_t kMaxSerialLength = 10;
 constexpr std::string_view kDefaultSerial = "SIM0000001";
 
-std::string Trim(std::string_view s) {
+std::string SimConfigTrim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return std::string(s);
@@ -40,7 +40,7 @@ std::optional<int32_t> ParseDecimal(const std::string& s) {
   return v;
 }
 
-sSimConfigResult Fail(std::string message) {
+sSimConfigResult SimConfigFail(std::string message) {
   sSimConfigResult r;
   r.error = "platform.conf: " + std::move(message) + "; no simulated scope device";
   return r;
@@ -53,7 +53,7 @@ std::string MalformedSimLine() {
   std::string line;
   while (std::getline(in, line)) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    const std::string t = Trim(line);
+    const std::string t = SimConfigTrim(line);
     if (Lower(t.substr(0, 4)) == "sim." && t.find('=') == std::string::npos) return t;
   }
   return {};
@@ -63,43 +63,45 @@ std::string MalformedSimLine() {
 
 sSimConfigResult ReadSimConfig() {
   if (const std::string bad = MalformedSimLine(); !bad.empty())
-    return Fail("the line \"" + bad + "\" is not of the form key = value");
-  const std::string board = Lower(Trim(plat::config::Get("sim.board")));
+    return SimConfigFail("the line \"" + bad + "\" is not of the form key = value");
+  const std::string board = Lower(SimConfigTrim(plat::config::Get("sim.board")));
   if (board.empty()) {
     for (const auto& [key, value] : plat::config::WithPrefix("sim.")) {
       (void)value;
-      return Fail("\"" + key + "\" is set but sim.board is not");
+      return SimConfigFail("\"" + key + "\" is set but sim.board is not");
     }
     return {};
   }
-  if (board != kBoardVelmar) return Fail("sim.board \"" + board + "\" is not a simulated board");
+  if (board != kBoardVelmar)
+    return SimConfigFail("sim.board \"" + board + "\" is not a simulated board");
 
   sSimConfig c;
   c.board = board;
-  const std::string model = Trim(plat::config::Get("sim.model"));
+  const std::string model = SimConfigTrim(plat::config::Get("sim.model"));
   const auto m = ParseDecimal(model);
-  if (!m) return Fail("sim.model \"" + model + "\" is not a number");
+  if (!m) return SimConfigFail("sim.model \"" + model + "\" is not a number");
   if (*m < kFirstVelmarModel || *m > kLastVelmarModel)
-    return Fail("sim.model " + model + " is not a model of the velmar family (21 to 24)");
+    return SimConfigFail("sim.model " + model + " is not a model of the velmar family (21 to 24)");
   c.model = *m;
 
-  const std::string revision = Trim(plat::config::Get("sim.revision"));
+  const std::string revision = SimConfigTrim(plat::config::Get("sim.revision"));
   if (revision.empty()) {
     c.revision = kDefaultRevision;
   } else {
     const auto r = ParseDecimal(revision);
     if (!r || *r < 0 || *r > kMaxRevision)
-      return Fail("sim.revision \"" + revision + "\" is not a revision from 0 to 15");
+      return SimConfigFail("sim.revision \"" + revision + "\" is not a revision from 0 to 15");
     c.revision = *r;
   }
 
-  c.serial = Trim(plat::config::Get("sim.serial"));
+  c.serial = SimConfigTrim(plat::config::Get("sim.serial"));
   if (c.serial.empty()) c.serial = kDefaultSerial;
   if (c.serial.size() > kMaxSerialLength)
-    return Fail("sim.serial \"" + c.serial + "\" is longer than 10 characters");
+    return SimConfigFail("sim.serial \"" + c.serial + "\" is longer than 10 characters");
   for (char ch : c.serial) {
     if (!std::isalnum(static_cast<unsigned char>(ch)))
-      return Fail("sim.serial \"" + c.serial + "\" holds characters other than letters and digits");
+      return SimConfigFail("sim.serial \"" + c.serial +
+                           "\" holds characters other than letters and digits");
   }
   sSimConfigResult r;
   r.config = std::move(c);

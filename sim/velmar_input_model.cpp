@@ -20,7 +20,8 @@ struct sStages {
 constexpr sStages kStages[kScales] = {{0, 0, 1}, {0, 0, 0}, {0, 2, 0}, {0, 3, 0},
                                       {1, 0, 0}, {1, 2, 0}, {1, 3, 0}};
 
-constexpr double kChipOffsetVolts = -10.0, kChipVoltsPerCode = 0.0012816;
+constexpr double kVelmarInputModelChipOffsetVolts = -10.0,
+                 kVelmarInputModelChipVoltsPerCode = 0.0012816;
 constexpr int32_t kHalfCode = 8192;
 constexpr double kRangeBase = 4096, kRangeSpan = 8192;
 constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
@@ -50,7 +51,9 @@ constexpr double kControlSetBelow = 3.0;
 constexpr double kModelBandwidth[] = {6e9, 4e9, 2.5e9, 2e9};  // models 21-24
 constexpr int32_t kFirstModel = 21;
 
-double ChipVolts(int32_t code) { return kChipOffsetVolts + kChipVoltsPerCode * code; }
+double VelmarInputModelChipVolts(int32_t code) {
+  return kVelmarInputModelChipOffsetVolts + kVelmarInputModelChipVoltsPerCode * code;
+}
 
 }  // namespace
 
@@ -82,7 +85,7 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
   if (high(kAtten5) == high(kAtten4) || high(kAtten3) == high(kAtten2))
     return fail("the 15 dB attenuator's switches are in no mode");
   const sStages stages{high(kPadOn) ? 1 : 0, (high(kAtten5) ? 2 : 0) + (high(kAtten3) ? 1 : 0),
-                       ChipVolts(code(kStage4dB)) > 0 ? 1 : 0};
+                       VelmarInputModelChipVolts(code(kStage4dB)) > 0 ? 1 : 0};
   int32_t scale = -1;
   for (int32_t s = 0; s < kScales; ++s) {
     const sStages& k = kStages[s];
@@ -92,7 +95,8 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
   const double expansion = (code(kGain) - kRangeBase) / kRangeSpan;
   if (!(expansion > 0)) return fail("the gain DAC is below the range curve");
   double gain = 1;
-  if (code(kStage1dB) != cAd5532Ports::kNoCode && ChipVolts(code(kStage1dB)) > 0) gain *= kOneDb;
+  if (code(kStage1dB) != cAd5532Ports::kNoCode && VelmarInputModelChipVolts(code(kStage1dB)) > 0)
+    gain *= kOneDb;
   if (code(kVernier) != cAd5532Ports::kNoCode)
     gain *= std::pow(10.0, kVernierDb / 20 * (code(kVernier) - kHalfCode) / kHalfCode);
   in.programmed = true;
@@ -104,7 +108,8 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
   if (const int32_t b = code(kBandwidth); b != cAd5532Ports::kNoCode && b < kFullBandwidthCode)
     in.bandwidthHz = modelBandwidthHz * std::max(b, 1) / kFullBandwidthCode;
   auto set = [&](int32_t channel) {
-    return code(channel) != cAd5532Ports::kNoCode && ChipVolts(code(channel)) < kControlSetBelow;
+    return code(channel) != cAd5532Ports::kNoCode &&
+           VelmarInputModelChipVolts(code(channel)) < kControlSetBelow;
   };
   for (size_t p = 0; p < in.comparators.size(); ++p) {
     sVelmarComparatorState& c = in.comparators[p];

@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint32_t kMinRecord = 16;
 constexpr uint32_t kMaxRecord = 1u << 28;
-constexpr uint64_t kCounterMax = (uint64_t{1} << 40) - 1;
+constexpr uint64_t kHsWindowTemplateCounterMax = (uint64_t{1} << 40) - 1;
 constexpr double kMemCtlPathOffset = 7.569e-9;
 constexpr double kAdcPathOffset = 7.507e-8;
 // On the converters' path a source's window is pulled in at its start by kAdcPlaceLead and at its
@@ -68,7 +68,8 @@ void cHSWindowTemplate::SelectCycle(int32_t samplingMode) {
 
 uint64_t cHSWindowTemplate::TriggerDelayCount(double startTime, double unit) {
   const double t = std::max(startTime, 0.0);
-  if (!(unit > 0) || t > unit * static_cast<double>(kCounterMax)) return kCounterMax;
+  if (!(unit > 0) || t > unit * static_cast<double>(kHsWindowTemplateCounterMax))
+    return kHsWindowTemplateCounterMax;
   return static_cast<uint64_t>(std::ceil(t / unit));
 }
 
@@ -455,7 +456,7 @@ void cHSWindowTemplate::ProgramChip(int32_t slot) {
     chip->SetFineDelay(0, fine);
     chip->SetFineDelay(1, fine);
     const uint64_t c = (count + 2) / 16 + 5 * static_cast<uint64_t>(field38) + 2;
-    chip->WriteTriggerDelayCounter(std::min(c, kCounterMax));
+    chip->WriteTriggerDelayCounter(std::min(c, kHsWindowTemplateCounterMax));
   }
   chip->SetRollEnable(st.args.rollFlag);
 }

@@ -51,7 +51,7 @@ constexpr int32_t kBracketBelow = 6;
 constexpr int32_t kSymbolBandGap = 10;  // the symbol band ends this far above the text half
 constexpr int32_t kSetBandBelow = 16;
 // Inner edge ticks need 1.8 columns a gap (compared in tenths to stay exact).
-constexpr int64_t kTickSpacingTenths = 18;
+constexpr int64_t kDisplaySerialDecodeTickSpacingTenths = 18;
 constexpr int64_t kEdgesPerSymbol = 10;
 // Edge indexes beyond this are no list's; a first-symbol index is limited to it.
 constexpr double kEdgeIndexLimit = 1e15;
@@ -181,7 +181,7 @@ class cSymbolPainter {
   // Ticks at the edges first..last that lie inside the area, when the box is wide enough for
   // `gaps` gaps.
   void InnerTicks(int64_t first, int64_t last, int32_t width, int64_t gaps) {
-    if (static_cast<int64_t>(width) * 10 <= kTickSpacingTenths * gaps) return;
+    if (static_cast<int64_t>(width) * 10 <= kDisplaySerialDecodeTickSpacingTenths * gaps) return;
     for (int64_t k = first; k <= last; ++k) {
       const double x = RawX(edges_[k]);
       if (x >= s_.area.left && x <= s_.area.right) Tick(static_cast<int32_t>(std::trunc(x)));

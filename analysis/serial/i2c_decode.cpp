@@ -7,7 +7,7 @@ cI2CDecode g_I2CDecode;
 
 namespace {
 constexpr int32_t kAddressBits = 7;
-constexpr int32_t kByteBits = 8;
+constexpr int32_t kI2cDecodeByteBits = 8;
 constexpr uint32_t kTenBitPrefix = 0x1E;  // 11110 in the top five bits of the first byte
 }  // namespace
 
@@ -32,7 +32,7 @@ bool cI2CDecode::ShowAcknowledge() {
 
 int32_t cI2CDecode::Decode() {
   uint32_t first = 0;
-  int32_t read = kByteBits;
+  int32_t read = kI2cDecodeByteBits;
   if (ReadBits(&first, &read) != 1) {
     Annotate("", frameFirst_, frameLast_);
     return 0;
@@ -41,11 +41,11 @@ int32_t cI2CDecode::Decode() {
   const bool isRead = (first & 1u) != 0;
   if ((first >> 3) == kTenBitPrefix) {
     uint32_t ack = 0, low = 0;
-    int32_t one = 1, eight = kByteBits;
+    int32_t one = 1, eight = kI2cDecodeByteBits;
     if (ReadBits(&ack, &one) != 1 || ReadBits(&low, &eight) != 1) return 0;
-    address = (((first >> 1) & 3u) << kByteBits) | low;
+    address = (((first >> 1) & 3u) << kI2cDecodeByteBits) | low;
   }
-  const std::string text = FormatWord(address, kByteBits);
+  const std::string text = FormatWord(address, kI2cDecodeByteBits);
   const char* direction = isRead ? "Read" : "Write";
   const char* shortDirection = isRead ? "Rd" : "Wr";
   char full[64], medium[48], brief[40];
@@ -54,7 +54,7 @@ int32_t cI2CDecode::Decode() {
   std::snprintf(brief, sizeof brief, "%s%s", text.c_str(), shortDirection);
   AnnotateFirstFit({full, medium, brief, text.c_str()}, frameFirst_, ListIndex(readPos_ - 1));
   if (!ShowAcknowledge()) return 0;
-  while (DecodeWord(kByteBits) == 1)
+  while (DecodeWord(kI2cDecodeByteBits) == 1)
     if (!ShowAcknowledge()) break;
   return 0;
 }
@@ -67,6 +67,6 @@ void cI2CDecode::DecodeBits() {
   if (ReadBits(&value, &read) != 1) return;
   Annotate(value ? "R" : "W", ListIndex(readPos_ - 1), ListIndex(readPos_ - 1));
   while (ShowAck() != 0)
-    for (int32_t i = 0; i < kByteBits; ++i)
+    for (int32_t i = 0; i < kI2cDecodeByteBits; ++i)
       if (ShowBit() == 0) return;
 }

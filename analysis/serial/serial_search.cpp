@@ -48,8 +48,9 @@ constexpr int32_t kZoomPreferenceA = 18, kZoomPreferenceB = 30;
 constexpr int32_t kTimebaseTarget = 55;
 constexpr int32_t kRollMode = 5;      // (1, 5)
 constexpr int32_t kTrigMainMode = 0;  // (3, 0)
-constexpr int32_t kTbDelayed = 2, kTbReference = 3, kTbScale = 9, kTbPosition = 10;
-constexpr int32_t kTbJitterFree = 19;
+constexpr int32_t kTbDelayed = 2, kSerialSearchTbReference = 3, kSerialSearchTbScale = 9,
+                  kSerialSearchTbPosition = 10;
+constexpr int32_t kSerialSearchTbJitterFree = 19;
 constexpr int32_t kFunctionPosition = 9;
 constexpr double kDivisions = 10.0;
 constexpr uint32_t kNewDataBit = 1, kTriggerChangedBit = 64;  // change bits of the acquired signals
@@ -293,15 +294,15 @@ void OnTriggerOnSearch(sControl*, uint32_t) {
     if (!Batch()) {
       if (GetControlInt(kGroupTrigger, kTrigMainMode) == 2)
         SetControlValueById(kGroupTrigger, kTrigMainMode, 0);
-      SetControlDoubleById(kGroupTimebase, kTbPosition, 0.0);
+      SetControlDoubleById(kGroupTimebase, kSerialSearchTbPosition, 0.0);
     }
     if (GetControlInt(kGroupTimebase, kTbDelayed)) SetControlIntById(kGroupTimebase, kTbDelayed, 0);
   }
-  if (sControl* jitterFree = FindControl(kGroupTimebase, kTbJitterFree)) {
+  if (sControl* jitterFree = FindControl(kGroupTimebase, kSerialSearchTbJitterFree)) {
     sControlRequest r{};
     PreNotifyControl(jitterFree, &r);
   }
-  SetControlIntById(kGroupTimebase, kTbJitterFree, on ? 0 : 1);
+  SetControlIntById(kGroupTimebase, kSerialSearchTbJitterFree, on ? 0 : 1);
 }
 
 void OnStopOnTrigger(sControl*, uint32_t) {
@@ -647,13 +648,13 @@ double ReferencePosition(int32_t source) {
   if (source >= kFirstMemory && source < kFirstFunction) return N().MemoryPosition(source);
   if (source >= kFirstFunction && source < kHistogramSignal)
     return GetControlDouble(FunctionGroup(source - kFirstFunction), kFunctionPosition);
-  return GetControlDouble(kGroupTimebase, kTbPosition);
+  return GetControlDouble(kGroupTimebase, kSerialSearchTbPosition);
 }
 
 // Half the screen width, added or taken away by the timebase reference (left 0, right 2).
 double ReferenceShift() {
-  const double half = kDivisions * GetControlDouble(kGroupTimebase, kTbScale) * 0.5;
-  switch (GetControlInt(kGroupTimebase, kTbReference)) {
+  const double half = kDivisions * GetControlDouble(kGroupTimebase, kSerialSearchTbScale) * 0.5;
+  switch (GetControlInt(kGroupTimebase, kSerialSearchTbReference)) {
     case 0: return -half;
     case 2: return half;
     default: return 0.0;
@@ -704,7 +705,7 @@ void NavigateToSearchHit() {
       target = kTimebaseTarget;
     double t = hits[index - 1];
     if (target == kTimebaseTarget || IsAnalogChannel(target)) t += ReferenceShift();
-    const double width = kDivisions * GetControlDouble(kGroupTimebase, kTbScale) * 0.1;
+    const double width = kDivisions * GetControlDouble(kGroupTimebase, kSerialSearchTbScale) * 0.1;
     N().ZoomDisplay(0, target, width, t, 1);
   }
   if (GetControlInt(kGroupMaskTest, kNavigationTarget) == kNavigateSerial) {

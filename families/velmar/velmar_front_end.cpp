@@ -23,7 +23,7 @@ namespace Velmar {
 
 namespace {
 
-constexpr int32_t kCouplingDc = 0, kCouplingLfReject = 3;
+constexpr int32_t kVelmarFrontEndCouplingDc = 0, kCouplingLfReject = 3;
 // Source setting words that use comparator path 0, and the one that also uses comparator 1.
 constexpr int32_t kKindPath0A = 1, kKindPath0B = 4, kKindBoth = 5;
 // The primary trigger chip's source setting that the framework notes when any source uses it.
@@ -70,7 +70,7 @@ cVelmarFrontEnd::~cVelmarFrontEnd() {
 void cVelmarFrontEnd::InitTables() { SetRangeTables(kTableA, kRows, kTableB, kRows); }
 
 void cVelmarFrontEnd::SetTrigCoupling(int32_t coupling, int32_t /*source*/) {
-  if (coupling == kCouplingDc) trigLvl_->SetHystMode(1);
+  if (coupling == kVelmarFrontEndCouplingDc) trigLvl_->SetHystMode(1);
   if (coupling == kCouplingLfReject) trigLvl_->SetHystMode(0);
 }
 

@@ -140,7 +140,7 @@ constexpr unsigned int kSwitchInterpHold = 0x20, kSwitchInterpStart = 0x40;
 // The DAC chips: select codes (active low: chip n is selected by clearing bit n), busy bit of the
 // status register, settling time per channel (channel 7 slower), the code of an unknown channel.
 constexpr uint32_t kDacSelect[cVelmarHwObj::kDacChips] = {0xE, 0xD, 0xB, 0x7};
-constexpr uint32_t kDacBusy = 0x10;
+constexpr uint32_t kVelmarHwObjDacBusy = 0x10;
 constexpr double kDacSettleSeconds = 3e-05, kDacSlowSettleSeconds = 1e-04;
 constexpr int32_t kDacSlowChannel = 7;
 constexpr int32_t kDacDefaultCode = 8192;
@@ -424,7 +424,7 @@ void cVelmarHwObj::CreateDacs() {
   for (int32_t n = 0; n < kDacChips; ++n) {
     dacChips_[n] =
         Make<cAD5532Dac>(sSignalSet(), kDacSettleSeconds, data, kDacSelect[n], kDacDefaultCode,
-                         status, kDacBusy, kDacDefaultOffset, kDacDefaultSlope);
+                         status, kVelmarHwObjDacBusy, kDacDefaultOffset, kDacDefaultSlope);
     if (dacChips_[n]) dacChips_[n]->SetSettleTime(kDacSlowChannel, kDacSlowSettleSeconds);
   }
   for (int32_t n = 0; n < kDacChips; ++n)

@@ -7,12 +7,12 @@
 namespace Velmar {
 
 namespace {
-std::atomic<int32_t> g_liveCount{0};
+std::atomic<int32_t> g_velmarSelfCalLiveCount{0};
 }
 
-cVelmarSelfCal::cVelmarSelfCal() { ++g_liveCount; }
-cVelmarSelfCal::~cVelmarSelfCal() { --g_liveCount; }
-int32_t cVelmarSelfCal::LiveCount() { return g_liveCount.load(); }
+cVelmarSelfCal::cVelmarSelfCal() { ++g_velmarSelfCalLiveCount; }
+cVelmarSelfCal::~cVelmarSelfCal() { --g_velmarSelfCalLiveCount; }
+int32_t cVelmarSelfCal::LiveCount() { return g_velmarSelfCalLiveCount.load(); }
 
 int32_t cVelmarSelfCal::RunReport(char* text) {
   if (text) text[0] = '\0';

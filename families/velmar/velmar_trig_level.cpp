@@ -19,7 +19,7 @@ namespace {
 constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
 constexpr int32_t kDefaultHyst = 2048;
 constexpr double kAuxOffset = 8192, kAuxGain = 810;
-constexpr double kSettleSeconds = 50e-6;
+constexpr double kVelmarTrigLevelSettleSeconds = 50e-6;
 // The bank codes of SelectComparator: comparator 1 and 0 of inputs 1/3 and of inputs 2/4.
 constexpr uint32_t kSelectCodes[2][2] = {{4, 1}, {0x400, 0x100}};
 
@@ -122,7 +122,7 @@ void cVelmarTrigLvlDriver::ProgramComparator(const sVelmarComparator& record, in
       d->SetTrigBypass(comparator, 1);
     }
   }
-  g_ScopeTimerTable.Delay(kSettleSeconds);
+  g_ScopeTimerTable.Delay(kVelmarTrigLevelSettleSeconds);
 }
 
 int32_t cVelmarTrigLvlDriver::TriggerSeen() {

@@ -21,9 +21,9 @@ namespace {
 // hardware.
 constexpr uint64_t kSpaceLow = 0x00410000;
 constexpr uint64_t kSpaceHigh = 0xFFFF0000;
-constexpr uint64_t kGranule = 0x10000;
+constexpr uint64_t kRegionGranule = 0x10000;
 
-uint64_t RoundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
+uint64_t RegionRoundUp(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
 
 struct Mapping {
   uint64_t length;
@@ -45,13 +45,13 @@ MappingTable& TheMappings() {
 
 // First fit; lock held. 0 when nothing fits.
 uint32_t AllocateBase(const MappingTable& t, uint64_t length) {
-  const uint64_t need = RoundUp(length, kGranule) + kGranule;
+  const uint64_t need = RegionRoundUp(length, kRegionGranule) + kRegionGranule;
   uint64_t cursor = kSpaceLow;
   for (const auto& [base, m] : t.byBase) {
     if (base >= cursor + need) break;
-    cursor = base + RoundUp(m.length, kGranule) + kGranule;
+    cursor = base + RegionRoundUp(m.length, kRegionGranule) + kRegionGranule;
   }
-  if (cursor + need > kSpaceHigh + kGranule) return 0;
+  if (cursor + need > kSpaceHigh + kRegionGranule) return 0;
   return static_cast<uint32_t>(cursor);
 }
 

@@ -53,7 +53,7 @@ void LoadLocked(State& s) {
   }
 }
 
-std::optional<std::string> Lookup(std::string_view key) {
+std::optional<std::string> ConfigLookup(std::string_view key) {
   State& s = S();
   std::lock_guard lock(s.lock);
   std::string k = Fold(key);
@@ -67,12 +67,12 @@ std::optional<std::string> Lookup(std::string_view key) {
 }  // namespace
 
 std::string Get(std::string_view key, std::string_view fallback) {
-  auto v = Lookup(key);
+  auto v = ConfigLookup(key);
   return v ? *v : std::string(fallback);
 }
 
 int64_t GetInt(std::string_view key, int64_t fallback) {
-  auto v = Lookup(key);
+  auto v = ConfigLookup(key);
   if (!v || v->empty()) return fallback;
   try {
     size_t used = 0;
@@ -84,7 +84,7 @@ int64_t GetInt(std::string_view key, int64_t fallback) {
 }
 
 bool GetBool(std::string_view key, bool fallback) {
-  auto v = Lookup(key);
+  auto v = ConfigLookup(key);
   if (!v) return fallback;
   std::string f = Fold(*v);
   if (f == "1" || f == "yes" || f == "true" || f == "on") return true;

@@ -45,7 +45,7 @@ Library* ByHandle(Table& t, HMODULE h) {
 }
 
 template <class Match>
-FARPROC Find(HMODULE module, Match&& match) {
+FARPROC ModuleFind(HMODULE module, Match&& match) {
   Table& t = T();
   std::lock_guard g(t.lock);
   Library* lib = ByHandle(t, module);
@@ -88,11 +88,12 @@ BOOL FreeLibrary(HMODULE module) {
 
 FARPROC GetProcAddress(HMODULE module, std::string_view name) {
   if (size_t nul = name.find('\0'); nul != std::string_view::npos) name = name.substr(0, nul);
-  return Find(module, [&](const ModuleExport& e) { return e.name && name == e.name; });
+  return ModuleFind(module, [&](const ModuleExport& e) { return e.name && name == e.name; });
 }
 
 FARPROC GetProcAddress(HMODULE module, WORD ordinal) {
-  return Find(module, [&](const ModuleExport& e) { return ordinal != 0 && e.ordinal == ordinal; });
+  return ModuleFind(module,
+                    [&](const ModuleExport& e) { return ordinal != 0 && e.ordinal == ordinal; });
 }
 
 namespace module {

@@ -26,19 +26,19 @@ constexpr DWORD kFirstBuiltinId = 0x00400001;
 // The exit code of a program that ended by an unhandled C++ exception, as on the original.
 constexpr DWORD kUnhandledException = 0xE06D7363;
 
-struct Table {
+struct ProcessTable {
   std::mutex lock;
   std::map<std::string, Process::Builtin> builtins;  // by normalised Windows name
   std::map<DWORD, std::weak_ptr<Process>> started;
   DWORD nextBuiltinId = kFirstBuiltinId;
 };
 
-Table& T() {
-  static Table* t = new Table;
+ProcessTable& ProcessT() {
+  static ProcessTable* t = new ProcessTable;
   return *t;
 }
 
-std::string Normalize(std::string_view name) {
+std::string ProcessNormalize(std::string_view name) {
   if (size_t nul = name.find('\0'); nul != std::string_view::npos) name = name.substr(0, nul);
   std::string r;
   for (char c : name) {
@@ -61,7 +61,7 @@ DWORD SpawnError(int err) {
 }
 
 void Remember(const std::shared_ptr<Process>& p) {
-  Table& t = T();
+  ProcessTable& t = ProcessT();
   std::lock_guard g(t.lock);
   for (auto it = t.started.begin(); it != t.started.end();)
     it = it->second.expired() ? t.started.erase(it) : std::next(it);
@@ -73,7 +73,7 @@ void Remember(const std::shared_ptr<Process>& p) {
 namespace process {
 
 bool Lookup(std::string_view windowsName, Mapping* out) {
-  const std::string full = Normalize(windowsName);
+  const std::string full = ProcessNormalize(windowsName);
   if (full.empty() || full.back() == '\\') return false;
   const std::string base = full.substr(full.find_last_of('\\') + 1);
   std::vector<std::string> candidates = {full};
@@ -89,7 +89,7 @@ bool Lookup(std::string_view windowsName, Mapping* out) {
       if (out) *out = Mapping{host, {}};
       return true;
     }
-    Table& t = T();
+    ProcessTable& t = ProcessT();
     std::lock_guard g(t.lock);
     if (auto it = t.builtins.find(c); it != t.builtins.end()) {
       if (out) *out = Mapping{{}, it->second};
@@ -100,19 +100,19 @@ bool Lookup(std::string_view windowsName, Mapping* out) {
 }
 
 void RegisterBuiltin(std::string_view windowsName, Process::Builtin fn) {
-  Table& t = T();
+  ProcessTable& t = ProcessT();
   std::lock_guard g(t.lock);
-  t.builtins[Normalize(windowsName)] = std::move(fn);
+  t.builtins[ProcessNormalize(windowsName)] = std::move(fn);
 }
 
 bool UnregisterBuiltin(std::string_view windowsName) {
-  Table& t = T();
+  ProcessTable& t = ProcessT();
   std::lock_guard g(t.lock);
-  return t.builtins.erase(Normalize(windowsName)) > 0;
+  return t.builtins.erase(ProcessNormalize(windowsName)) > 0;
 }
 
 std::shared_ptr<Process> Find(DWORD id) {
-  Table& t = T();
+  ProcessTable& t = ProcessT();
   std::lock_guard g(t.lock);
   auto it = t.started.find(id);
   std::shared_ptr<Process> p = it == t.started.end() ? nullptr : it->second.lock();
@@ -174,7 +174,7 @@ std::shared_ptr<Process> Process::Launch(std::vector<std::string> argv, const st
 
   if (host.empty()) {
     {
-      Table& t = T();
+      ProcessTable& t = ProcessT();
       std::lock_guard g(t.lock);
       p->id_ = t.nextBuiltinId++;
     }

@@ -58,7 +58,7 @@ int HiveIndex(Hive h) {
 
 char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string Fold(std::string_view s) {
+std::string RegistryFold(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = FoldChar(c);
   return r;
@@ -116,10 +116,10 @@ DWORD CheckValueName(std::string_view name) {
 }
 
 template <class N>
-N* Find(N& root, const std::vector<std::string>& parts) {
+N* RegistryFind(N& root, const std::vector<std::string>& parts) {
   N* n = &root;
   for (const auto& p : parts) {
-    auto it = n->children.find(Fold(p));
+    auto it = n->children.find(RegistryFold(p));
     if (it == n->children.end()) return nullptr;
     n = it->second.get();
   }
@@ -426,7 +426,7 @@ bool ParseValueLine(std::string_view line, Value* v) {
   return false;
 }
 
-bool Parse(std::string_view text, Node* root, std::string* reason) {
+bool RegistryParse(std::string_view text, Node* root, std::string* reason) {
   root->values.clear();
   root->children.clear();
   Node* cur = nullptr;
@@ -450,7 +450,7 @@ bool Parse(std::string_view text, Node* root, std::string* reason) {
       if (const char* bad = ParseKeyName(line.substr(1, line.size() - 2), &parts)) return fail(bad);
       cur = root;
       for (auto& part : parts) {
-        auto& slot = cur->children[Fold(part)];
+        auto& slot = cur->children[RegistryFold(part)];
         if (!slot) {
           slot = std::make_unique<Node>();
           slot->name = part;
@@ -463,7 +463,7 @@ bool Parse(std::string_view text, Node* root, std::string* reason) {
     Value v;
     if (!ParseValueLine(line, &v)) return fail("malformed value");
     if (v.data.size() > kMaxValueData) return fail("value too large");
-    cur->values[Fold(v.name)] = std::move(v);
+    cur->values[RegistryFold(v.name)] = std::move(v);
   }
   return true;
 }
@@ -490,14 +490,14 @@ FileId IdOf(const struct stat& st) {
   return id;
 }
 
-struct Fd {
+struct RegistryFd {
   int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
+  explicit RegistryFd(int f) : fd(f) {}
+  ~RegistryFd() {
     if (fd >= 0) ::close(fd);
   }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
+  RegistryFd(const RegistryFd&) = delete;
+  RegistryFd& operator=(const RegistryFd&) = delete;
 };
 
 // Reads the whole file; false on an I/O error or a file larger than kMaxHiveFile.
@@ -691,7 +691,7 @@ struct HiveState {
       }
       if (loaded && IdOf(st) == id) return ERROR_SUCCESS;
       // Without blocking: a pipe put in the hive's place is no hive, and must not stop us.
-      Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+      RegistryFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
       if (fd.fd < 0) {
         if (errno == ENOENT) continue;
         return FileFailure(ERROR_CANTREAD, file, "cannot open the hive", errno);
@@ -702,7 +702,7 @@ struct HiveState {
       bool ok = S_ISREG(st.st_mode) ? ReadAll(fd.fd, &text, &reason)
                                     : (reason = "not a regular file", false);
       Node fresh;
-      if (ok) ok = Parse(text, &fresh, &reason);
+      if (ok) ok = RegistryParse(text, &fresh, &reason);
       if (ok) {
         tree = std::move(fresh);
         id = seen;
@@ -735,7 +735,7 @@ struct HiveState {
       t_fileProblem = problem.text;
       return ERROR_CANTWRITE;
     }
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    RegistryFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (fd.fd >= 0 && ::fstat(fd.fd, &st) == 0) {
       id = IdOf(st);
@@ -767,7 +767,7 @@ struct HiveState {
   }
 };
 
-HiveState& State(int index) {
+HiveState& RegistryState(int index) {
   static HiveState* states = [] {
     auto* s = new HiveState[2];
     s[0].index = 0;
@@ -782,7 +782,7 @@ template <class Fn>
 DWORD Read(Hive hive, Fn&& fn) {
   int i = HiveIndex(hive);
   if (i < 0) return ERROR_INVALID_HANDLE;
-  HiveState& h = State(i);
+  HiveState& h = RegistryState(i);
   std::lock_guard g(h.m);
   t_fileProblem.clear();
   if (DWORD r = h.Refresh(false); r != ERROR_SUCCESS) return r;
@@ -796,7 +796,7 @@ DWORD Read(Hive hive, Fn&& fn) {
 DWORD Write(Hive hive, Change change, bool* changedOut = nullptr) {
   int i = HiveIndex(hive);
   if (i < 0) return ERROR_INVALID_HANDLE;
-  HiveState& h = State(i);
+  HiveState& h = RegistryState(i);
   std::lock_guard g(h.m);
   t_fileProblem.clear();
   h.Paths();
@@ -844,7 +844,7 @@ Committer* g_committer = new Committer;  // never destroyed: the thread outlives
 uint64_t CommitDue() {
   uint64_t next = 0;
   for (int i = 0; i < 2; ++i) {
-    HiveState& h = State(i);
+    HiveState& h = RegistryState(i);
     std::lock_guard g(h.m);
     if (h.dueMs == 0) continue;
     const uint64_t now = CommitClockMs();
@@ -929,9 +929,9 @@ DWORD WithValue(Hive hive, const std::string& path, std::string_view name, Fn&& 
   std::vector<std::string> parts;
   if (SplitPath(path, &parts) != ERROR_SUCCESS) return ERROR_INVALID_HANDLE;
   return Read(hive, [&](const Node& root) -> DWORD {
-    const Node* n = Find(root, parts);
+    const Node* n = RegistryFind(root, parts);
     if (!n) return ERROR_KEY_DELETED;
-    auto it = n->values.find(Fold(name));
+    auto it = n->values.find(RegistryFold(name));
     if (it == n->values.end()) return ERROR_FILE_NOT_FOUND;
     return fn(it->second);
   });
@@ -940,7 +940,7 @@ DWORD WithValue(Hive hive, const std::string& path, std::string_view name, Fn&& 
 }  // namespace
 
 bool HiveFromName(std::string_view name, Hive* out) {
-  std::string f = Fold(name);
+  std::string f = RegistryFold(name);
   if (f == "hklm" || f == "hkey_local_machine") {
     *out = Hive::LocalMachine;
     return true;
@@ -976,7 +976,7 @@ DWORD Key::Create(Hive hive, std::string_view subKey, DWORD access, Key* out, DW
       [parts](Node& root, bool& changed) -> DWORD {
         Node* n = &root;
         for (const auto& p : parts) {
-          auto& slot = n->children[Fold(p)];
+          auto& slot = n->children[RegistryFold(p)];
           if (!slot) {
             slot = std::make_unique<Node>();
             slot->name = p;
@@ -999,7 +999,7 @@ DWORD Key::Open(Hive hive, std::string_view subKey, DWORD access, Key* out) {
   std::vector<std::string> parts;
   if (DWORD r = SplitPath(subKey, &parts); r != ERROR_SUCCESS) return r;
   DWORD r = Read(hive, [&](const Node& root) -> DWORD {
-    return Find(root, parts) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return RegistryFind(root, parts) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
   if (r != ERROR_SUCCESS) return r;
   *out = Key(hive, JoinPath(parts), access);
@@ -1014,11 +1014,11 @@ std::string Below(const std::string& path, std::string_view sub) {
 }
 
 // The key must still exist for an operation through it.
-DWORD Exists(Hive hive, const std::string& path) {
+DWORD RegistryExists(Hive hive, const std::string& path) {
   std::vector<std::string> parts;
   if (SplitPath(path, &parts) != ERROR_SUCCESS) return ERROR_INVALID_HANDLE;
   return Read(hive, [&](const Node& root) -> DWORD {
-    return Find(root, parts) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+    return RegistryFind(root, parts) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
   });
 }
 }  // namespace
@@ -1026,14 +1026,14 @@ DWORD Exists(Hive hive, const std::string& path) {
 DWORD Key::CreateSubKey(std::string_view subKey, DWORD access, Key* out, DWORD* disposition) const {
   if (DWORD r = Check(KEY_CREATE_SUB_KEY); r != ERROR_SUCCESS) return r;
   if (!subKey.empty() && subKey.front() == '\\') return ERROR_BAD_PATHNAME;
-  if (DWORD r = Exists(hive_, path_); r != ERROR_SUCCESS) return r;
+  if (DWORD r = RegistryExists(hive_, path_); r != ERROR_SUCCESS) return r;
   return Create(hive_, Below(path_, subKey), access, out, disposition);
 }
 
 DWORD Key::OpenSubKey(std::string_view subKey, DWORD access, Key* out) const {
   if (DWORD r = Check(0); r != ERROR_SUCCESS) return r;
   if (!subKey.empty() && subKey.front() == '\\') return ERROR_BAD_PATHNAME;
-  if (DWORD r = Exists(hive_, path_); r != ERROR_SUCCESS) return r;
+  if (DWORD r = RegistryExists(hive_, path_); r != ERROR_SUCCESS) return r;
   return Open(hive_, Below(path_, subKey), access, out);
 }
 
@@ -1051,21 +1051,22 @@ DWORD Key::SetValue(std::string_view name, DWORD type, const void* data, DWORD s
   std::string bytes(static_cast<const char*>(data), size);
   std::vector<std::string> parts;
   SplitPath(path_, &parts);
-  return Write(hive_, [parts, name = std::string(name), type, bytes = std::move(bytes)](
-                         Node& root, bool& changed) -> DWORD {
-    Node* n = Find(root, parts);
-    if (!n) return ERROR_KEY_DELETED;
-    const std::string folded = Fold(name);
-    auto it = n->values.find(folded);
-    if (it != n->values.end() && it->second.type == type && it->second.data == bytes)
-      return ERROR_SUCCESS;  // unchanged: no write
-    Value& v = n->values[folded];
-    if (it == n->values.end()) v.name = name;  // an existing value keeps its case
-    v.type = type;
-    v.data = bytes;
-    changed = true;
-    return ERROR_SUCCESS;
-  });
+  return Write(hive_,
+               [parts, name = std::string(name), type, bytes = std::move(bytes)](
+                   Node& root, bool& changed) -> DWORD {
+                 Node* n = RegistryFind(root, parts);
+                 if (!n) return ERROR_KEY_DELETED;
+                 const std::string folded = RegistryFold(name);
+                 auto it = n->values.find(folded);
+                 if (it != n->values.end() && it->second.type == type && it->second.data == bytes)
+                   return ERROR_SUCCESS;  // unchanged: no write
+                 Value& v = n->values[folded];
+                 if (it == n->values.end()) v.name = name;  // an existing value keeps its case
+                 v.type = type;
+                 v.data = bytes;
+                 changed = true;
+                 return ERROR_SUCCESS;
+               });
 }
 
 DWORD Key::GetDword(std::string_view name, DWORD* value) const {
@@ -1159,8 +1160,8 @@ DWORD Key::DeleteValue(std::string_view name) const {
   if (DWORD r = CheckValueName(name); r != ERROR_SUCCESS) return r;
   std::vector<std::string> parts;
   SplitPath(path_, &parts);
-  return Write(hive_, [parts, folded = Fold(name)](Node& root, bool& changed) -> DWORD {
-    Node* n = Find(root, parts);
+  return Write(hive_, [parts, folded = RegistryFold(name)](Node& root, bool& changed) -> DWORD {
+    Node* n = RegistryFind(root, parts);
     if (!n) return ERROR_KEY_DELETED;
     if (n->values.erase(folded) == 0) return ERROR_FILE_NOT_FOUND;
     changed = true;
@@ -1177,7 +1178,7 @@ DWORD DeleteKey(Hive hive, const std::string& base, std::string_view subKey, boo
   return Write(hive, [tree, keyParts = std::move(baseParts), belowParts = std::move(subParts)](
                         Node& root, bool& changed) -> DWORD {
     std::vector<std::string> baseParts = keyParts, subParts = belowParts;
-    Node* b = Find(root, baseParts);
+    Node* b = RegistryFind(root, baseParts);
     if (!b) return ERROR_KEY_DELETED;
     if (subParts.empty()) {
       if (tree) {
@@ -1191,12 +1192,12 @@ DWORD DeleteKey(Hive hive, const std::string& base, std::string_view subKey, boo
       if (baseParts.empty()) return ERROR_ACCESS_DENIED;
       subParts = {baseParts.back()};
       baseParts.pop_back();
-      b = Find(root, baseParts);
+      b = RegistryFind(root, baseParts);
     }
     std::vector<std::string> parentParts(subParts.begin(), subParts.end() - 1);
-    Node* parent = Find(*b, parentParts);
+    Node* parent = RegistryFind(*b, parentParts);
     if (!parent) return ERROR_FILE_NOT_FOUND;
-    auto it = parent->children.find(Fold(subParts.back()));
+    auto it = parent->children.find(RegistryFold(subParts.back()));
     if (it == parent->children.end()) return ERROR_FILE_NOT_FOUND;
     if (!tree && !it->second->children.empty()) return ERROR_ACCESS_DENIED;
     parent->children.erase(it);
@@ -1221,7 +1222,7 @@ DWORD Key::EnumKey(DWORD index, std::string* name) const {
   std::vector<std::string> parts;
   SplitPath(path_, &parts);
   return Read(hive_, [&](const Node& root) -> DWORD {
-    const Node* n = Find(root, parts);
+    const Node* n = RegistryFind(root, parts);
     if (!n) return ERROR_KEY_DELETED;
     if (index >= n->children.size()) return ERROR_NO_MORE_ITEMS;
     auto it = n->children.begin();
@@ -1236,7 +1237,7 @@ DWORD Key::EnumValue(DWORD index, std::string* name, DWORD* type, std::vector<ui
   std::vector<std::string> parts;
   SplitPath(path_, &parts);
   return Read(hive_, [&](const Node& root) -> DWORD {
-    const Node* n = Find(root, parts);
+    const Node* n = RegistryFind(root, parts);
     if (!n) return ERROR_KEY_DELETED;
     if (index >= n->values.size()) return ERROR_NO_MORE_ITEMS;
     auto it = n->values.begin();
@@ -1253,7 +1254,7 @@ DWORD Key::QueryInfo(DWORD* subKeys, DWORD* values) const {
   std::vector<std::string> parts;
   SplitPath(path_, &parts);
   return Read(hive_, [&](const Node& root) -> DWORD {
-    const Node* n = Find(root, parts);
+    const Node* n = RegistryFind(root, parts);
     if (!n) return ERROR_KEY_DELETED;
     if (subKeys) *subKeys = static_cast<DWORD>(n->children.size());
     if (values) *values = static_cast<DWORD>(n->values.size());
@@ -1264,20 +1265,20 @@ DWORD Key::QueryInfo(DWORD* subKeys, DWORD* values) const {
 DWORD Key::Flush() const {
   if (DWORD r = Check(0); r != ERROR_SUCCESS) return r;
   {
-    HiveState& h = State(HiveIndex(hive_));
+    HiveState& h = RegistryState(HiveIndex(hive_));
     std::lock_guard g(h.m);
     t_fileProblem.clear();
     h.Paths();
     if (DWORD r = h.Flush(); r != ERROR_SUCCESS) return r;
   }
-  return Exists(hive_, path_);
+  return RegistryExists(hive_, path_);
 }
 
 DWORD FlushAll() {
   DWORD result = ERROR_SUCCESS;
   std::string problem;
   for (int i = 0; i < 2; ++i) {
-    HiveState& h = State(i);
+    HiveState& h = RegistryState(i);
     std::lock_guard g(h.m);
     t_fileProblem.clear();
     if (h.dir.empty()) continue;  // never used

@@ -48,7 +48,7 @@ struct WaitState {
 };
 
 // Never destroyed: threads may still end (and abandon their mutexes) while statics go away.
-WaitState& State() {
+WaitState& SyncState() {
   static WaitState* state = new WaitState;
   return *state;
 }
@@ -96,7 +96,7 @@ void EndCurrentThread() {
   if (t_thread.id != 0) Mutex::AbandonAllOwnedBy(t_thread.id);
 }
 bool AwaitBlocked(size_t count, uint32_t realTimeoutMs) {
-  WaitState& s = State();
+  WaitState& s = SyncState();
   std::unique_lock lock(s.mutex);
   return s.blockedChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
                                    [&] { return s.blocked >= count; });
@@ -108,12 +108,12 @@ bool AwaitBlocked(size_t count, uint32_t realTimeoutMs) {
 Waitable::~Waitable() = default;
 
 void Waitable::NotifyWaiters() {
-  WaitState& s = State();
+  WaitState& s = SyncState();
   for (Waiter* w : s.blockedThreads) Wake(s, w);
 }
 
 void Waitable::SignalWaiters() {
-  WaitState& s = State();
+  WaitState& s = SyncState();
   for (Waiter* w : waiters_) {
     if (w->satisfied || w->attempt == nullptr) continue;
     if (w->attempt(w->attemptContext)) {
@@ -123,11 +123,11 @@ void Waitable::SignalWaiters() {
   }
 }
 
-WaitLock::WaitLock() { State().mutex.lock(); }
-WaitLock::~WaitLock() { State().mutex.unlock(); }
+WaitLock::WaitLock() { SyncState().mutex.lock(); }
+WaitLock::~WaitLock() { SyncState().mutex.unlock(); }
 
 bool WaitLock::Block(uint64_t deadline) {
-  WaitState& s = State();
+  WaitState& s = SyncState();
   const uint64_t now = clock::Now();
   if (now >= deadline) return false;
   Waiter* w = &t_waiter;
@@ -243,7 +243,7 @@ bool Mutex::Release() {
   }
   if (--recursion_ == 0) {
     owner_ = 0;
-    WaitState& s = State();
+    WaitState& s = SyncState();
     auto it = s.owned.find(self);
     if (it != s.owned.end()) {
       const std::weak_ptr<Waitable> me = weak_from_this();
@@ -270,7 +270,7 @@ bool Mutex::Acquire(uint64_t thread) {
   }
   owner_ = thread;
   recursion_ = 1;
-  std::vector<std::weak_ptr<Waitable>>& list = State().owned[thread];
+  std::vector<std::weak_ptr<Waitable>>& list = SyncState().owned[thread];
   std::erase_if(list, [](const std::weak_ptr<Waitable>& w) { return w.expired(); });
   list.push_back(weak_from_this());
   const bool abandoned = abandoned_;
@@ -283,7 +283,7 @@ void Mutex::AbandonAllOwnedBy(uint64_t thread) {
   // not be destroyed under the wait lock.
   std::vector<Handle> keep;
   WaitLock lock;
-  WaitState& s = State();
+  WaitState& s = SyncState();
   auto it = s.owned.find(thread);
   if (it == s.owned.end()) return;
   for (const std::weak_ptr<Waitable>& w : it->second) {

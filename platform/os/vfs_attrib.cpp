@@ -51,10 +51,10 @@ class TableLock {
   int fd_ = -1;
 };
 
-using Table = std::map<std::string, DWORD>;
+using VfsAttribTable = std::map<std::string, DWORD>;
 
-Table LoadTable() {
-  Table t;
+VfsAttribTable LoadTable() {
+  VfsAttribTable t;
   std::ifstream in(TablePath());
   std::string line;
   while (std::getline(in, line)) {
@@ -68,7 +68,7 @@ Table LoadTable() {
   return t;
 }
 
-bool SaveTable(const Table& t) {
+bool SaveTable(const VfsAttribTable& t) {
   std::ostringstream out;
   for (const auto& [path, v] : t) out << std::hex << v << ' ' << path << '\n';
   FileProblem problem;
@@ -104,7 +104,7 @@ bool ReadStoredAttributes(const std::string& hostPath, DWORD& attributes) {
   }
   if (!TableExists()) return false;
   TableLock lock;
-  Table t = LoadTable();
+  VfsAttribTable t = LoadTable();
   auto it = t.find(hostPath);
   if (it == t.end()) return false;
   attributes = it->second;
@@ -120,7 +120,7 @@ bool WriteStoredAttributes(const std::string& hostPath, DWORD attributes) {
     if (!Unsupported(errno)) return false;
   }
   TableLock lock;
-  Table t = LoadTable();
+  VfsAttribTable t = LoadTable();
   t[hostPath] = attributes;
   return SaveTable(t);
 }
@@ -128,15 +128,15 @@ bool WriteStoredAttributes(const std::string& hostPath, DWORD attributes) {
 void ForgetStoredAttributes(const std::string& hostPath) {
   if (!TableExists()) return;
   TableLock lock;
-  Table t = LoadTable();
+  VfsAttribTable t = LoadTable();
   if (t.erase(hostPath)) SaveTable(t);
 }
 
 void MoveStoredAttributes(const std::string& fromHost, const std::string& toHost) {
   if (!TableExists()) return;
   TableLock lock;
-  Table t = LoadTable();
-  Table moved;
+  VfsAttribTable t = LoadTable();
+  VfsAttribTable moved;
   bool changed = false;
   for (auto it = t.begin(); it != t.end();) {
     const std::string& p = it->first;

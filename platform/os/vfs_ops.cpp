@@ -20,7 +20,7 @@ using namespace detail;
 
 namespace {
 
-std::mutex g_hookLock;
+std::mutex g_vfsOpsHookLock;
 std::function<bool(char, FreeSpace&)> g_freeSpaceHook;
 
 // The error for a name that does not exist: 2 when its folder exists, else 3.
@@ -77,7 +77,7 @@ std::string TypedLastName(std::string_view path) {
   return p.names.back();
 }
 
-bool WriteAll(int fd, const char* data, size_t n) {
+bool VfsOpsWriteAll(int fd, const char* data, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, data, n);
     if (w < 0) {
@@ -128,7 +128,7 @@ bool CopyContents(const std::string& srcHost, const struct stat& sst, const std:
   for (;;) {
     ssize_t n = ::read(in, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || (n > 0 && !WriteAll(out, buf, static_cast<size_t>(n)))) {
+    if (n < 0 || (n > 0 && !VfsOpsWriteAll(out, buf, static_cast<size_t>(n)))) {
       ok = false;
       err = errno;
       break;
@@ -199,7 +199,7 @@ struct timespec ToTimespec(FileTime t) {
 
 namespace testhooks {
 void SetFreeSpace(std::function<bool(char drive, FreeSpace& out)> hook) {
-  std::lock_guard lock(g_hookLock);
+  std::lock_guard lock(g_vfsOpsHookLock);
   g_freeSpaceHook = std::move(hook);
 }
 }  // namespace testhooks
@@ -439,7 +439,7 @@ bool GetDiskFreeSpace(std::string_view path, FreeSpace& out) {
   if (!DriveOf(path, drive, host)) return false;
   std::function<bool(char, FreeSpace&)> hook;
   {
-    std::lock_guard lock(g_hookLock);
+    std::lock_guard lock(g_vfsOpsHookLock);
     hook = g_freeSpaceHook;
   }
   if (hook) {

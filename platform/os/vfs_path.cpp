@@ -66,7 +66,7 @@ CurrentDir& Cwd() {
   return c;
 }
 
-bool IsSep(char c) { return c == '\\' || c == '/'; }
+bool VfsPathIsSep(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool InvalidNameChar(char c) {
@@ -81,7 +81,7 @@ bool AddNames(std::string_view rest, std::vector<std::string>& names) {
   size_t i = 0;
   while (i <= rest.size()) {
     size_t j = i;
-    while (j < rest.size() && !IsSep(rest[j])) ++j;
+    while (j < rest.size() && !VfsPathIsSep(rest[j])) ++j;
     std::string_view name = rest.substr(i, j - i);
     i = j + 1;
     if (name.empty() || name == ".") continue;
@@ -152,7 +152,7 @@ bool Parse(std::string_view path, Parsed& out) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (path.size() >= 2 && IsSep(path[0]) && IsSep(path[1])) {
+  if (path.size() >= 2 && VfsPathIsSep(path[0]) && VfsPathIsSep(path[1])) {
     // "\\.\name" is a device, anything else a network path; neither is a file here.
     SetLastError(IsDevicePath(path) ? ERROR_FILE_NOT_FOUND : ERROR_BAD_NETPATH);
     return false;
@@ -172,8 +172,8 @@ bool Parse(std::string_view path, Parsed& out) {
     p.drive = FoldChar(path[0]);
     rest = path.substr(2);
     // "X:name" continues the current directory when X is its drive, else X's root.
-    if ((rest.empty() || !IsSep(rest[0])) && p.drive == base.drive) p.names = base.names;
-  } else if (IsSep(path[0])) {
+    if ((rest.empty() || !VfsPathIsSep(rest[0])) && p.drive == base.drive) p.names = base.names;
+  } else if (VfsPathIsSep(path[0])) {
     p.drive = base.drive;
   } else {
     p = base;
@@ -290,7 +290,8 @@ DWORD GetLogicalDrives() {
 }
 
 bool IsDevicePath(std::string_view path) {
-  return path.size() > 4 && IsSep(path[0]) && IsSep(path[1]) && path[2] == '.' && IsSep(path[3]);
+  return path.size() > 4 && VfsPathIsSep(path[0]) && VfsPathIsSep(path[1]) && path[2] == '.' &&
+         VfsPathIsSep(path[3]);
 }
 
 bool FullPathName(std::string_view path, std::string& out) {

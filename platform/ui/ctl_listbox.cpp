@@ -66,10 +66,12 @@ struct ListBoxState {
 };
 ControlTable<ListBoxState> g_lists;
 
-bool OwnerDraw(HWND h) { return (Style(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
-bool HasStrings(HWND h) { return !OwnerDraw(h) || (Style(h) & LBS_HASSTRINGS); }
+bool CtlListboxOwnerDraw(HWND h) {
+  return (Style(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+}
+bool CtlListboxHasStrings(HWND h) { return !CtlListboxOwnerDraw(h) || (Style(h) & LBS_HASSTRINGS); }
 
-std::function<int(int)> Heights(HWND h, const ListBoxState& s) {
+std::function<int(int)> CtlListboxHeights(HWND h, const ListBoxState& s) {
   const bool variable = (Style(h) & LBS_OWNERDRAWVARIABLE) != 0;
   return [&s, variable](int i) {
     const UINT own = s.model.items[static_cast<size_t>(i)].height;
@@ -82,7 +84,7 @@ int VisibleCount(HWND h, const ListBoxState& s) {
   return std::max(1, static_cast<int>((r.bottom - r.top) / std::max(1, s.itemHeight)));
 }
 
-void Select(HWND h, ListBoxState& s, int index, bool notify) {
+void CtlListboxSelect(HWND h, ListBoxState& s, int index, bool notify) {
   if (!s.model.Valid(index)) return;
   if (index < s.model.top) s.model.top = index;
   if (index >= s.model.top + VisibleCount(h, s)) s.model.top = index - VisibleCount(h, s) + 1;
@@ -92,9 +94,9 @@ void Select(HWND h, ListBoxState& s, int index, bool notify) {
   if (changed && notify && (Style(h) & LBS_NOTIFY)) NotifyParent(h, LBN_SELCHANGE);
 }
 
-ListItem MakeItem(HWND h, ListBoxState& s, LPARAM lParam) {
+ListItem CtlListboxMakeItem(HWND h, ListBoxState& s, LPARAM lParam) {
   ListItem item;
-  if (HasStrings(h)) {
+  if (CtlListboxHasStrings(h)) {
     if (lParam) item.text = reinterpret_cast<const char*>(lParam);
   } else {
     item.data = static_cast<ULONG_PTR>(lParam);
@@ -124,7 +126,8 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (s)
         PaintControl(h, [&](HDC dc, const RECT& r) {
           dc->FillRect(r, ControlBrush(h, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOW));
-          DrawListItems(h, dc, s->model, r, ODT_LISTBOX, OwnerDraw(h), s->focused, Heights(h, *s));
+          DrawListItems(h, dc, s->model, r, ODT_LISTBOX, CtlListboxOwnerDraw(h), s->focused,
+                        CtlListboxHeights(h, *s));
         });
       return 0;
     case WM_SETFOCUS:
@@ -137,8 +140,8 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
       if (!s) return 0;
       SetFocus(h);
-      const int i = ListItemAt(s->model, GET_Y_LPARAM(lParam), Heights(h, *s));
-      if (i >= 0) Select(h, *s, i, true);
+      const int i = ListItemAt(s->model, GET_Y_LPARAM(lParam), CtlListboxHeights(h, *s));
+      if (i >= 0) CtlListboxSelect(h, *s, i, true);
       if (msg == WM_LBUTTONDBLCLK && i >= 0 && (Style(h) & LBS_NOTIFY)) NotifyParent(h, LBN_DBLCLK);
       SetCapture(h);
       s->tracking = true;
@@ -146,8 +149,8 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEMOVE:
       if (s && s->tracking) {
-        const int i = ListItemAt(s->model, GET_Y_LPARAM(lParam), Heights(h, *s));
-        if (i >= 0) Select(h, *s, i, true);
+        const int i = ListItemAt(s->model, GET_Y_LPARAM(lParam), CtlListboxHeights(h, *s));
+        if (i >= 0) CtlListboxSelect(h, *s, i, true);
       }
       return 0;
     case WM_LBUTTONUP:
@@ -170,26 +173,28 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_END: next = s->model.Count() - 1; break;
         default: return 0;
       }
-      Select(h, *s, std::clamp(next, 0, s->model.Count() - 1), true);
+      CtlListboxSelect(h, *s, std::clamp(next, 0, s->model.Count() - 1), true);
       return 0;
     }
     case WM_CHAR: {
-      if (!s || !HasStrings(h)) return 0;
+      if (!s || !CtlListboxHasStrings(h)) return 0;
       const char c[2] = {static_cast<char>(wParam), 0};
       const int i = s->model.Find(s->model.selected, c, false);
-      if (i >= 0) Select(h, *s, i, true);
+      if (i >= 0) CtlListboxSelect(h, *s, i, true);
       return 0;
     }
     case LB_ADDSTRING:
       if (!s) return LB_ERR;
       {
-        const int i = s->model.Add(MakeItem(h, *s, lParam), (Style(h) & LBS_SORT) && HasStrings(h));
+        const int i = s->model.Add(CtlListboxMakeItem(h, *s, lParam),
+                                   (Style(h) & LBS_SORT) && CtlListboxHasStrings(h));
         InvalidateRect(h, nullptr, TRUE);
         return i;
       }
     case LB_INSERTSTRING: {
       if (!s) return LB_ERR;
-      const int i = s->model.Insert(static_cast<intptr_t>(wParam), MakeItem(h, *s, lParam));
+      const int i =
+          s->model.Insert(static_cast<intptr_t>(wParam), CtlListboxMakeItem(h, *s, lParam));
       InvalidateRect(h, nullptr, TRUE);
       return i < 0 ? LB_ERR : i;
     }
@@ -216,7 +221,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return LB_ERR;  // as the original: -1 answers LB_ERR though it worked
       }
       if (!s->model.Valid(i)) return LB_ERR;
-      Select(h, *s, static_cast<int>(i), false);
+      CtlListboxSelect(h, *s, static_cast<int>(i), false);
       return i;
     }
     case LB_GETTEXT:
@@ -267,7 +272,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       const auto i = static_cast<intptr_t>(wParam);
       auto* out = reinterpret_cast<RECT*>(lParam);
       if (!s || !out || !s->model.Valid(i)) return LB_ERR;
-      const auto heights = Heights(h, *s);
+      const auto heights = CtlListboxHeights(h, *s);
       int y = 0;
       for (int k = s->model.top; k < i; ++k) y += heights(k);
       for (int k = static_cast<int>(i); k < s->model.top; ++k) y -= heights(k);

@@ -39,18 +39,18 @@ struct RichState {
 };
 ControlTable<RichState> g_riches;
 
-std::vector<size_t> LineStarts(const std::string& t) {
+std::vector<size_t> CtlRicheditLineStarts(const std::string& t) {
   std::vector<size_t> starts{0};
   for (size_t i = 0; i + 1 < t.size(); ++i)
     if (t[i] == '\r' && t[i + 1] == '\n') starts.push_back(i + 2);
   return starts;
 }
 
-size_t LineEnd(const std::string& t, const std::vector<size_t>& starts, size_t line) {
+size_t CtlRicheditLineEnd(const std::string& t, const std::vector<size_t>& starts, size_t line) {
   return line + 1 < starts.size() ? starts[line + 1] - 2 : t.size();
 }
 
-size_t LineOf(const std::vector<size_t>& starts, size_t i) {
+size_t CtlRicheditLineOf(const std::vector<size_t>& starts, size_t i) {
   return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1;
 }
 
@@ -78,9 +78,9 @@ void Replace(HWND h, RichState& s, std::string_view insert) {
 
 // The client position of a character's top-left corner.
 POINT PosOf(const RichState& s, size_t index) {
-  const auto starts = LineStarts(s.text);
+  const auto starts = CtlRicheditLineStarts(s.text);
   index = std::min(index, s.text.size());
-  const size_t line = LineOf(starts, index);
+  const size_t line = CtlRicheditLineOf(starts, index);
   int x = kMargin;
   for (size_t i = starts[line]; i < index; ++i) x += FaceOf(s.fmt[i]).Advance(static_cast<uint8_t>(s.text[i]));
   return POINT{x, kMargin + (static_cast<int>(line) - static_cast<int>(s.firstLine)) * LineHeight()};
@@ -88,13 +88,13 @@ POINT PosOf(const RichState& s, size_t index) {
 
 // The character under a client point (the nearest boundary), or the text's end.
 size_t CharAt(const RichState& s, POINT p, bool* onCharacter) {
-  const auto starts = LineStarts(s.text);
+  const auto starts = CtlRicheditLineStarts(s.text);
   const int row = (p.y - kMargin) / LineHeight();
   if (onCharacter) *onCharacter = false;
   if (p.y < kMargin || s.firstLine + static_cast<size_t>(row) >= starts.size()) return s.text.size();
   const size_t line = s.firstLine + static_cast<size_t>(row);
   int x = kMargin;
-  for (size_t i = starts[line]; i < LineEnd(s.text, starts, line); ++i) {
+  for (size_t i = starts[line]; i < CtlRicheditLineEnd(s.text, starts, line); ++i) {
     const int adv = FaceOf(s.fmt[i]).Advance(static_cast<uint8_t>(s.text[i]));
     if (p.x >= x && p.x < x + adv) {
       if (onCharacter) *onCharacter = true;
@@ -102,7 +102,7 @@ size_t CharAt(const RichState& s, POINT p, bool* onCharacter) {
     }
     x += adv;
   }
-  return LineEnd(s.text, starts, line);
+  return CtlRicheditLineEnd(s.text, starts, line);
 }
 
 // The run of link characters around `i`.
@@ -149,14 +149,15 @@ void ApplyFormat(RichState& s, size_t from, size_t to, const CHARFORMAT& cf) {
 void PaintRich(HDC dc, const RECT& client, const RichState& s) {
   const COLORREF back = s.background != CLR_INVALID ? s.background : GetSysColor(COLOR_WINDOW);
   dc->FillSolidRect(client, back);
-  const auto starts = LineStarts(s.text);
+  const auto starts = CtlRicheditLineStarts(s.text);
   const size_t selFrom = std::min(s.anchor, s.caret), selTo = std::max(s.anchor, s.caret);
   dc->SetBkMode(TRANSPARENT);
   for (size_t line = s.firstLine; line < starts.size(); ++line) {
     const int y = kMargin + static_cast<int>(line - s.firstLine) * LineHeight();
     if (y >= client.bottom) break;
     int x = kMargin;
-    for (size_t i = starts[line]; i < LineEnd(s.text, starts, line) && x < client.right; ++i) {
+    for (size_t i = starts[line]; i < CtlRicheditLineEnd(s.text, starts, line) && x < client.right;
+         ++i) {
       const CharFmt& f = s.fmt[i];
       const gfx::Font& face = FaceOf(f);
       const int adv = face.Advance(static_cast<uint8_t>(s.text[i]));
@@ -338,22 +339,24 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case EM_GETLINECOUNT:
-      return s ? static_cast<LRESULT>(LineStarts(s->text).size()) : 0;
+      return s ? static_cast<LRESULT>(CtlRicheditLineStarts(s->text).size()) : 0;
     case EM_LINEINDEX: {
       if (!s) return -1;
-      const auto starts = LineStarts(s->text);
-      const size_t line = static_cast<intptr_t>(wParam) < 0 ? LineOf(starts, s->caret) : static_cast<size_t>(wParam);
+      const auto starts = CtlRicheditLineStarts(s->text);
+      const size_t line = static_cast<intptr_t>(wParam) < 0 ? CtlRicheditLineOf(starts, s->caret)
+                                                            : static_cast<size_t>(wParam);
       return line < starts.size() ? static_cast<LRESULT>(starts[line]) : -1;
     }
     case EM_LINEFROMCHAR:
-      return s ? static_cast<LRESULT>(LineOf(LineStarts(s->text),
-                                             std::min(static_cast<size_t>(wParam), s->text.size())))
+      return s ? static_cast<LRESULT>(
+                     CtlRicheditLineOf(CtlRicheditLineStarts(s->text),
+                                       std::min(static_cast<size_t>(wParam), s->text.size())))
                : 0;
     case EM_GETFIRSTVISIBLELINE:
       return s ? static_cast<LRESULT>(s->firstLine) : 0;
     case EM_LINESCROLL: {
       if (!s) return FALSE;
-      const auto lines = static_cast<int64_t>(LineStarts(s->text).size());
+      const auto lines = static_cast<int64_t>(CtlRicheditLineStarts(s->text).size());
       s->firstLine = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(s->firstLine) + lParam, 0, lines - 1));
       InvalidateRect(h, nullptr, TRUE);
       return TRUE;

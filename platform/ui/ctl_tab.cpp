@@ -58,7 +58,7 @@ RECT TabRect(HWND h, const TabState& s, int index) {
   return RECT{x, 2, x + TabWidth(h, s, index), kTabHeaderHeight};
 }
 
-LRESULT NotifyParent(HWND h, UINT code) {
+LRESULT CtlTabNotifyParent(HWND h, UINT code) {
   NMHDR hdr;
   hdr.hwndFrom = h;
   hdr.idFrom = static_cast<UINT_PTR>(Id(h));
@@ -69,10 +69,10 @@ LRESULT NotifyParent(HWND h, UINT code) {
 
 void Choose(HWND h, TabState& s, int index) {
   if (index < 0 || index >= static_cast<int>(s.texts.size()) || index == s.selected) return;
-  if (NotifyParent(h, TCN_SELCHANGING)) return;
+  if (CtlTabNotifyParent(h, TCN_SELCHANGING)) return;
   s.selected = index;
   InvalidateRect(h, nullptr, TRUE);
-  NotifyParent(h, TCN_SELCHANGE);
+  CtlTabNotifyParent(h, TCN_SELCHANGE);
 }
 
 void PaintTabs(HWND h, HDC dc, const RECT& client, const TabState& s) {

@@ -29,11 +29,12 @@ struct TrackState {
 };
 ControlTable<TrackState> g_tracks;
 
-bool Vertical(HWND h) { return (Style(h) & TBS_VERT) != 0; }
+bool CtlTrackbarVertical(HWND h) { return (Style(h) & TBS_VERT) != 0; }
 
 int ChannelLength(HWND h) {
   const RECT r = ClientRect(h);
-  return std::max(1, static_cast<int>(Vertical(h) ? r.bottom : r.right) - 2 * kChannelMargin);
+  return std::max(
+      1, static_cast<int>(CtlTrackbarVertical(h) ? r.bottom : r.right) - 2 * kChannelMargin);
 }
 
 int ThumbCentre(HWND h, const TrackState& s) {
@@ -51,21 +52,22 @@ void MoveTo(HWND h, TrackState& s, int pos, WORD code) {
   s.pos = std::clamp(pos, s.min, s.max);
   InvalidateRect(h, nullptr, TRUE);
   if (HWND parent = GetParent(h))
-    SendMessage(parent, Vertical(h) ? WM_VSCROLL : WM_HSCROLL,
+    SendMessage(parent, CtlTrackbarVertical(h) ? WM_VSCROLL : WM_HSCROLL,
                 MAKEWPARAM(code, static_cast<WORD>(s.pos)), HwndToLParam(h));
 }
 
 void PaintTrack(HWND h, HDC dc, const RECT& client, const TrackState& s) {
   dc->FillRect(client, ControlBrush(h, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE));
-  const int mid = (Vertical(h) ? client.right : client.bottom) / 2;
+  const int mid = (CtlTrackbarVertical(h) ? client.right : client.bottom) / 2;
   const int centre = ThumbCentre(h, s);
-  RECT channel = Vertical(h) ? RECT{mid - 2, kChannelMargin, mid + 2, kChannelMargin + ChannelLength(h)}
-                             : RECT{kChannelMargin, mid - 2, kChannelMargin + ChannelLength(h), mid + 2};
+  RECT channel = CtlTrackbarVertical(h)
+                     ? RECT{mid - 2, kChannelMargin, mid + 2, kChannelMargin + ChannelLength(h)}
+                     : RECT{kChannelMargin, mid - 2, kChannelMargin + ChannelLength(h), mid + 2};
   dc->DrawEdge(channel, EDGE_SUNKEN, BF_RECT);
-  RECT thumb = Vertical(h) ? RECT{client.left + 2, centre - kThumbLength / 2, client.right - 2,
-                                  centre + kThumbLength / 2}
-                           : RECT{centre - kThumbLength / 2, client.top + 2, centre + kThumbLength / 2,
-                                  client.bottom - 2};
+  RECT thumb = CtlTrackbarVertical(h) ? RECT{client.left + 2, centre - kThumbLength / 2,
+                                             client.right - 2, centre + kThumbLength / 2}
+                                      : RECT{centre - kThumbLength / 2, client.top + 2,
+                                             centre + kThumbLength / 2, client.bottom - 2};
   dc->FillSolidRect(thumb, GetSysColor(COLOR_BTNFACE));
   dc->DrawEdge(thumb, EDGE_RAISED, BF_RECT);
 }
@@ -86,7 +88,7 @@ LRESULT TrackBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: {
       if (!s) return 0;
       if (GetWindowLongPtr(h, GWL_STYLE) & WS_TABSTOP) SetFocus(h);
-      const int at = Vertical(h) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
+      const int at = CtlTrackbarVertical(h) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
       const int centre = ThumbCentre(h, *s);
       if (std::abs(at - centre) <= kThumbLength / 2) {
         s->dragging = true;
@@ -100,7 +102,8 @@ LRESULT TrackBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEMOVE:
       if (s && s->dragging)
-        MoveTo(h, *s, PosAt(h, *s, Vertical(h) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam)),
+        MoveTo(h, *s,
+               PosAt(h, *s, CtlTrackbarVertical(h) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam)),
                TB_THUMBTRACK);
       return 0;
     case WM_LBUTTONUP:

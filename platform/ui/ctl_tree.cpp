@@ -74,7 +74,7 @@ int Notify(HWND h, UINT code, UINT action, _TREEITEM* oldItem, _TREEITEM* newIte
   return parent ? static_cast<int>(SendMessage(parent, WM_NOTIFY, n.hdr.idFrom, reinterpret_cast<LPARAM>(&n))) : 0;
 }
 
-bool Select(HWND h, TreeState& s, _TREEITEM* item, UINT action) {
+bool CtlTreeSelect(HWND h, TreeState& s, _TREEITEM* item, UINT action) {
   if (item == s.selected) return true;
   if (Notify(h, TVN_SELCHANGING, action, s.selected, item)) return false;
   _TREEITEM* old = s.selected;
@@ -197,7 +197,7 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Expand(h, item, TVE_TOGGLE);
         if (msg == WM_LBUTTONDOWN) return 0;
       }
-      Select(h, *s, item, TVC_BYMOUSE);
+      CtlTreeSelect(h, *s, item, TVC_BYMOUSE);
       return 0;
     }
     case WM_KEYDOWN: {
@@ -209,23 +209,26 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       _TREEITEM* item = s->selected;
       switch (wParam) {
         case VK_UP:
-          if (index > 0) Select(h, *s, rows[static_cast<size_t>(index - 1)].first, TVC_BYKEYBOARD);
+          if (index > 0)
+            CtlTreeSelect(h, *s, rows[static_cast<size_t>(index - 1)].first, TVC_BYKEYBOARD);
           break;
         case VK_DOWN:
           if (index + 1 < static_cast<ptrdiff_t>(rows.size()))
-            Select(h, *s, rows[static_cast<size_t>(index + 1)].first, TVC_BYKEYBOARD);
+            CtlTreeSelect(h, *s, rows[static_cast<size_t>(index + 1)].first, TVC_BYKEYBOARD);
           break;
-        case VK_HOME: Select(h, *s, rows.front().first, TVC_BYKEYBOARD); break;
-        case VK_END: Select(h, *s, rows.back().first, TVC_BYKEYBOARD); break;
+        case VK_HOME: CtlTreeSelect(h, *s, rows.front().first, TVC_BYKEYBOARD); break;
+        case VK_END: CtlTreeSelect(h, *s, rows.back().first, TVC_BYKEYBOARD); break;
         case VK_RIGHT:
           if (item && !item->children.empty()) {
             if (!item->expanded) Expand(h, item, TVE_EXPAND);
-            else Select(h, *s, item->children.front(), TVC_BYKEYBOARD);
+            else
+              CtlTreeSelect(h, *s, item->children.front(), TVC_BYKEYBOARD);
           }
           break;
         case VK_LEFT:
           if (item && item->expanded) Expand(h, item, TVE_COLLAPSE);
-          else if (item && item->parent) Select(h, *s, item->parent, TVC_BYKEYBOARD);
+          else if (item && item->parent)
+            CtlTreeSelect(h, *s, item->parent, TVC_BYKEYBOARD);
           break;
         default:
           break;
@@ -283,7 +286,7 @@ LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TVM_SELECTITEM: {
       const auto item = reinterpret_cast<HTREEITEM>(lParam);
       if (!s || (item && !s->Owns(item))) return FALSE;
-      if (wParam == TVGN_CARET) return Select(h, *s, item, TVC_UNKNOWN) ? TRUE : FALSE;
+      if (wParam == TVGN_CARET) return CtlTreeSelect(h, *s, item, TVC_UNKNOWN) ? TRUE : FALSE;
       return FALSE;
     }
     case TVM_GETITEM:

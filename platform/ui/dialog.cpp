@@ -27,7 +27,7 @@ struct DialogState {
   bool modal = false;
 };
 
-std::mutex g_mutex;
+std::mutex g_dialogMutex;
 std::unordered_map<uint32_t, DialogState> g_dialogs;
 DialogResponder g_responder;
 // The procedure of the dialog being created, for its first messages.
@@ -116,7 +116,7 @@ HWND FirstTabItem(HWND dlg) { return GetNextDlgTabItem(dlg, nullptr, FALSE); }
 void SetDefault(HWND dlg, int id) {
   int old = IDOK;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_dialogMutex);
     if (DialogState* s = StateOf(dlg)) {
       old = s->defId;
       s->defId = id;
@@ -168,7 +168,7 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
                   HwndToLParam(GetDlgItem(dlg, IDCANCEL)));
       return 0;
     case DM_GETDEFID: {
-      std::lock_guard<std::mutex> guard(g_mutex);
+      std::lock_guard<std::mutex> guard(g_dialogMutex);
       DialogState* s = StateOf(dlg);
       return s ? MAKELRESULT(static_cast<WORD>(s->defId), DC_HASDEFID) : 0;
     }
@@ -178,7 +178,7 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS: {
       HWND last;
       {
-        std::lock_guard<std::mutex> guard(g_mutex);
+        std::lock_guard<std::mutex> guard(g_dialogMutex);
         if (DialogState* s = StateOf(dlg)) last = s->lastFocus;
       }
       if (!IsWindow(last) || !IsChild(dlg, last)) last = FirstTabItem(dlg);
@@ -189,13 +189,13 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus && IsChild(dlg, focus)) {
-          std::lock_guard<std::mutex> guard(g_mutex);
+          std::lock_guard<std::mutex> guard(g_dialogMutex);
           if (DialogState* s = StateOf(dlg)) s->lastFocus = focus;
         }
       }
       return 0;
     case WM_NCDESTROY: {
-      std::lock_guard<std::mutex> guard(g_mutex);
+      std::lock_guard<std::mutex> guard(g_dialogMutex);
       g_dialogs.erase(dlg.value);
       break;
     }
@@ -233,7 +233,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate& tpl, HW
     return nullptr;
   }
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_dialogMutex);
     g_dialogs[dlg.value] = DialogState{};
   }
   int defId = IDOK;
@@ -258,7 +258,7 @@ HWND CreateDialogIndirectParam(HINSTANCE instance, const DialogTemplate& tpl, HW
     }
   }
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_dialogMutex);
     g_dialogs[dlg.value].defId = defId;
   }
   HWND first = FirstTabItem(dlg);
@@ -275,7 +275,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate& tpl, HW
   HWND dlg = CreateDialogIndirectParam(instance, hidden, owner, proc, init, error);
   if (!dlg) return -1;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_dialogMutex);
     if (DialogState* s = StateOf(dlg)) s->modal = true;
   }
   const bool disableOwner = owner && IsWindowEnabled(owner);
@@ -288,7 +288,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate& tpl, HW
   }
   DialogResponder responder;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_dialogMutex);
     responder = g_responder;
   }
   if (responder) responder(dlg);
@@ -304,7 +304,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate& tpl, HW
 BOOL EndDialog(HWND dlg, INT_PTR result) {
   bool modal = false;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_dialogMutex);
     DialogState* s = StateOf(dlg);
     if (!s) {
       plat::SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -485,7 +485,7 @@ BOOL CheckRadioButton(HWND dlg, int firstId, int lastId, int checkId) {
 }
 
 void SetDialogResponder(DialogResponder responder) {
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_dialogMutex);
   g_responder = std::move(responder);
 }
 

@@ -15,8 +15,8 @@
 namespace ui {
 
 namespace {
-constexpr int kMargin = 12;
-constexpr int kButtonWidth = 75;
+constexpr int kDrawnMessageBoxMargin = 12;
+constexpr int kDrawnMessageBoxButtonWidth = 75;
 constexpr int kButtonHeight = 23;
 constexpr int kButtonGap = 6;
 constexpr int kMaxTextWidth = 360;
@@ -32,7 +32,7 @@ struct BoxData {
   RECT textRect{};
   std::vector<RECT> buttons;  // client coordinates
 };
-std::mutex g_mutex;
+std::mutex g_drawnMessageBoxMutex;
 std::map<uint32_t, BoxData> g_boxes;
 
 const char* Label(int id) {
@@ -81,20 +81,22 @@ void Layout(HWND box, const std::string& text, UINT type) {
   RECT t{0, 0, kMaxTextWidth, 0};
   c.DrawText(text, t, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
   const std::vector<int> ids = Buttons(type);
-  const int buttonsWidth =
-      static_cast<int>(ids.size()) * kButtonWidth + (static_cast<int>(ids.size()) - 1) * kButtonGap;
-  const int clientW = std::max<int>(t.right, buttonsWidth) + 2 * kMargin;
-  const int clientH = kMargin + t.bottom + kMargin + kButtonHeight + kMargin;
+  const int buttonsWidth = static_cast<int>(ids.size()) * kDrawnMessageBoxButtonWidth +
+                           (static_cast<int>(ids.size()) - 1) * kButtonGap;
+  const int clientW = std::max<int>(t.right, buttonsWidth) + 2 * kDrawnMessageBoxMargin;
+  const int clientH = kDrawnMessageBoxMargin + t.bottom + kDrawnMessageBoxMargin + kButtonHeight +
+                      kDrawnMessageBoxMargin;
   BoxData d;
   d.text = text;
   d.type = type;
-  d.textRect = RECT{kMargin, kMargin, clientW - kMargin, kMargin + t.bottom};
+  d.textRect = RECT{kDrawnMessageBoxMargin, kDrawnMessageBoxMargin,
+                    clientW - kDrawnMessageBoxMargin, kDrawnMessageBoxMargin + t.bottom};
   int x = (clientW - buttonsWidth) / 2;
-  const int y = clientH - kMargin - kButtonHeight;
-  for (size_t i = 0; i < ids.size(); ++i, x += kButtonWidth + kButtonGap)
-    d.buttons.push_back(RECT{x, y, x + kButtonWidth, y + kButtonHeight});
+  const int y = clientH - kDrawnMessageBoxMargin - kButtonHeight;
+  for (size_t i = 0; i < ids.size(); ++i, x += kDrawnMessageBoxButtonWidth + kButtonGap)
+    d.buttons.push_back(RECT{x, y, x + kDrawnMessageBoxButtonWidth, y + kButtonHeight});
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_drawnMessageBoxMutex);
     g_boxes[box.value] = d;
   }
   const int w = clientW + 4;
@@ -106,7 +108,7 @@ void Layout(HWND box, const std::string& text, UINT type) {
 bool Handle(HWND box, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   BoxData d;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_drawnMessageBoxMutex);
     auto it = g_boxes.find(box.value);
     if (it == g_boxes.end()) return false;
     d = it->second;
@@ -165,7 +167,7 @@ bool Handle(HWND box, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
 bool ButtonScreenRect(HWND box, int answer, RECT* out) {
   RECT b{};
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_drawnMessageBoxMutex);
     auto it = g_boxes.find(box.value);
     if (it == g_boxes.end()) return false;
     const std::vector<int> ids = Buttons(it->second.type);
@@ -180,7 +182,7 @@ bool ButtonScreenRect(HWND box, int answer, RECT* out) {
 }
 
 void Forget(HWND box) {
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_drawnMessageBoxMutex);
   g_boxes.erase(box.value);
 }
 

@@ -40,7 +40,7 @@ struct sFileDlgState {
   HWND hook;
 };
 
-sFileDlgState* StateOf(HWND dlg) { return reinterpret_cast<sFileDlgState*>(GetWindowLongPtr(dlg, DWLP_USER)); }
+sFileDlgState* FileDialogStateOf(HWND dlg) { return reinterpret_cast<sFileDlgState*>(GetWindowLongPtr(dlg, DWLP_USER)); }
 
 std::vector<std::string> FilterParts(const std::string& filter) {
   std::vector<std::string> parts;
@@ -238,7 +238,7 @@ INT_PTR FileDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     OnInit(dlg, *reinterpret_cast<sFileDlgState*>(lParam));
     return FALSE;
   }
-  sFileDlgState* s = StateOf(dlg);
+  sFileDlgState* s = FileDialogStateOf(dlg);
   if (!s || msg != WM_COMMAND) return FALSE;
   const int id = LOWORD(wParam);
   const WORD code = HIWORD(wParam);

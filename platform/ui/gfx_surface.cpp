@@ -3,7 +3,7 @@
 namespace gfx {
 
 namespace {
-void SetError(std::string* error, std::string text) {
+void GfxSurfaceSetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 }  // namespace
@@ -16,8 +16,9 @@ Surface::Surface(int width, int height)
 
 std::unique_ptr<Surface> Surface::Create(int width, int height, std::string* error) {
   if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
-    SetError(error, "surface size " + std::to_string(width) + "x" + std::to_string(height) +
-                        " is outside 1.." + std::to_string(kMaxSurfaceSide));
+    GfxSurfaceSetError(error, "surface size " + std::to_string(width) + "x" +
+                                  std::to_string(height) + " is outside 1.." +
+                                  std::to_string(kMaxSurfaceSide));
     return nullptr;
   }
   return std::unique_ptr<Surface>(new Surface(width, height));
@@ -26,15 +27,15 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, std::string* err
 std::unique_ptr<Surface> Surface::CreateDibSection(const BITMAPINFOHEADER& header,
                                                    std::string* error) {
   if (header.biSize != sizeof(BITMAPINFOHEADER)) {
-    SetError(error, "DIB header size " + std::to_string(header.biSize) + " is not 40");
+    GfxSurfaceSetError(error, "DIB header size " + std::to_string(header.biSize) + " is not 40");
     return nullptr;
   }
   if (header.biBitCount != 24 || header.biCompression != BI_RGB || header.biPlanes != 1) {
-    SetError(error, "only uncompressed 24-bit single-plane DIB sections are served");
+    GfxSurfaceSetError(error, "only uncompressed 24-bit single-plane DIB sections are served");
     return nullptr;
   }
   if (header.biHeight <= 0) {
-    SetError(error, "only bottom-up DIB sections (positive height) are served");
+    GfxSurfaceSetError(error, "only bottom-up DIB sections (positive height) are served");
     return nullptr;
   }
   return Create(header.biWidth, header.biHeight, error);

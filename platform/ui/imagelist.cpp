@@ -33,24 +33,24 @@ namespace {
 
 // A handle is a number never given out twice, so a destroyed list's handle cannot reach a list
 // made later.
-std::mutex g_mutex;
+std::mutex g_imagelistMutex;
 uintptr_t g_lastHandle = 0;
-std::unordered_map<uintptr_t, std::unique_ptr<List>> g_lists;
+std::unordered_map<uintptr_t, std::unique_ptr<List>> g_imagelistLists;
 
-uintptr_t Key(HIMAGELIST list) { return reinterpret_cast<uintptr_t>(list); }
+uintptr_t ImagelistKey(HIMAGELIST list) { return reinterpret_cast<uintptr_t>(list); }
 
 // The live list behind a handle, or null. Lists are used on their owner's thread; the table's
 // lock guards only the handles.
 List* Live(HIMAGELIST list) {
-  std::lock_guard<std::mutex> guard(g_mutex);
-  auto it = g_lists.find(Key(list));
-  return list && it != g_lists.end() ? it->second.get() : nullptr;
+  std::lock_guard<std::mutex> guard(g_imagelistMutex);
+  auto it = g_imagelistLists.find(ImagelistKey(list));
+  return list && it != g_imagelistLists.end() ? it->second.get() : nullptr;
 }
 
 bool ValidSide(int side) { return side >= 1 && side <= gfx::kMaxSurfaceSide; }
 
 // The picture of the list's size cut from the bitmap at column `left`.
-Picture Cut(const List& l, const gfx::Surface& bitmap, int left, COLORREF mask) {
+Picture ImagelistCut(const List& l, const gfx::Surface& bitmap, int left, COLORREF mask) {
   Picture p;
   p.pixels = gfx::Surface::Create(l.cx, l.cy);
   p.shown.assign(static_cast<size_t>(l.cx) * static_cast<size_t>(l.cy), false);
@@ -75,19 +75,19 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int /*grow*
   owned->cy = cy;
   owned->masked = (flags & ILC_MASK) != 0;
   owned->pictures.reserve(static_cast<size_t>(std::clamp(initial, 0, 256)));
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_imagelistMutex);
   const uintptr_t handle = ++g_lastHandle;
-  g_lists.emplace(handle, std::move(owned));
+  g_imagelistLists.emplace(handle, std::move(owned));
   return reinterpret_cast<HIMAGELIST>(handle);
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list) {
   std::unique_ptr<List> gone;
-  std::lock_guard<std::mutex> guard(g_mutex);
-  auto it = g_lists.find(Key(list));
-  if (!list || it == g_lists.end()) return FALSE;
+  std::lock_guard<std::mutex> guard(g_imagelistMutex);
+  auto it = g_imagelistLists.find(ImagelistKey(list));
+  if (!list || it == g_imagelistLists.end()) return FALSE;
   gone = std::move(it->second);
-  g_lists.erase(it);
+  g_imagelistLists.erase(it);
   return TRUE;
 }
 
@@ -96,7 +96,7 @@ int ImageList_AddMasked(HIMAGELIST list, const gfx::Surface& bitmap, COLORREF ma
   if (!l) return -1;
   const int first = static_cast<int>(l->pictures.size());
   const int count = std::max(1, bitmap.Width() / l->cx);
-  for (int i = 0; i < count; ++i) l->pictures.push_back(Cut(*l, bitmap, i * l->cx, mask));
+  for (int i = 0; i < count; ++i) l->pictures.push_back(ImagelistCut(*l, bitmap, i * l->cx, mask));
   return first;
 }
 

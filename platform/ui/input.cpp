@@ -35,8 +35,7 @@ struct InputState {
   std::array<uint8_t, 256> keys{};
 };
 
-
-std::mutex g_mutex;
+std::mutex g_inputMutex;
 InputState g_state;
 
 constexpr uint8_t kKeyDown = 0x80;
@@ -50,7 +49,7 @@ void NoteKey(UINT virtualKey, bool down) {
 }
 
 // At once on the window's own thread, posted to another.
-void Notify(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+void InputNotify(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
   if (!hwnd || !IsWindow(hwnd)) return;
   if (GetWindowThreadId(hwnd) == plat::CurrentThreadId()) {
     SendMessage(hwnd, msg, w, l);
@@ -60,14 +59,14 @@ void Notify(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 }
 
 HWND Exchange(HWND InputState::*member, HWND hwnd) {
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_inputMutex);
   HWND previous = g_state.*member;
   g_state.*member = hwnd;
   return previous;
 }
 
 HWND Read(HWND InputState::*member) {
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_inputMutex);
   HWND h = g_state.*member;
   return IsWindow(h) ? h : HWND();
 }
@@ -77,7 +76,7 @@ HWND TopLevelOf(HWND hwnd) {
   return root ? root : hwnd;
 }
 
-bool Visible(HWND h) {
+bool InputVisible(HWND h) {
   const LONG_PTR style = GetWindowLongPtr(h, GWL_STYLE);
   return (style & WS_VISIBLE) && !(style & WS_MINIMIZE);
 }
@@ -88,7 +87,7 @@ bool Inside(const RECT& r, POINT p) {
 
 HWND DeepestAt(HWND hwnd, POINT screen) {
   for (HWND child : ChildWindows(hwnd)) {
-    if (GetParent(child) != hwnd || !Visible(child)) continue;
+    if (GetParent(child) != hwnd || !InputVisible(child)) continue;
     RECT r{};
     if (GetWindowRect(child, &r) && Inside(r, screen)) return DeepestAt(child, screen);
   }
@@ -170,8 +169,8 @@ HWND SetFocus(HWND hwnd) {
   if (hwnd && !IsWindow(hwnd)) return nullptr;
   HWND previous = Exchange(&InputState::focus, hwnd);
   if (previous == hwnd) return previous;
-  Notify(previous, WM_KILLFOCUS, static_cast<WPARAM>(hwnd.value), 0);
-  Notify(hwnd, WM_SETFOCUS, static_cast<WPARAM>(previous.value), 0);
+  InputNotify(previous, WM_KILLFOCUS, static_cast<WPARAM>(hwnd.value), 0);
+  InputNotify(hwnd, WM_SETFOCUS, static_cast<WPARAM>(previous.value), 0);
   return previous;
 }
 
@@ -181,8 +180,8 @@ HWND SetActiveWindow(HWND hwnd) {
   if (hwnd && !IsWindow(hwnd)) return nullptr;
   HWND previous = Exchange(&InputState::active, hwnd);
   if (previous == hwnd) return previous;
-  Notify(previous, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(hwnd.value));
-  Notify(hwnd, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(previous.value));
+  InputNotify(previous, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(hwnd.value));
+  InputNotify(hwnd, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(previous.value));
   return previous;
 }
 
@@ -192,7 +191,7 @@ HWND SetCapture(HWND hwnd) {
   if (hwnd && !IsWindow(hwnd)) return nullptr;
   HWND previous = Exchange(&InputState::capture, hwnd);
   if (previous && previous != hwnd)
-    Notify(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd.value));
+    InputNotify(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd.value));
   return previous;
 }
 
@@ -205,14 +204,14 @@ HWND GetCapture() { return Read(&InputState::capture); }
 
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_inputMutex);
   *point = g_state.cursor;
   return TRUE;
 }
 
 HWND WindowFromPoint(POINT screen) {
   for (HWND top : TopLevelWindows()) {
-    if (!Visible(top)) continue;
+    if (!InputVisible(top)) continue;
     RECT r{};
     if (GetWindowRect(top, &r) && Inside(r, screen)) return DeepestAt(top, screen);
   }
@@ -269,12 +268,12 @@ int16_t GetKeyState(int virtualKey) {
 }
 
 int16_t GetAsyncKeyState(int virtualKey) {
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_inputMutex);
   return StateWord(g_state.keys[static_cast<size_t>(virtualKey & 0xFF)]);
 }
 
 void ResetKeyState() {
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_inputMutex);
   g_state.keys.fill(0);
   t_keys.fill(0);
 }
@@ -284,7 +283,7 @@ namespace input {
 void MouseMove(POINT screen) {
   WPARAM buttons;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_inputMutex);
     g_state.cursor = screen;
     buttons = g_state.buttons;
   }
@@ -312,7 +311,7 @@ void MouseButton(POINT screen, Button button, bool down) {
   WPARAM buttons;
   bool dbl = false;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_inputMutex);
     g_state.cursor = screen;
     if (down) {
       g_state.buttons |= ButtonBit(button);
@@ -362,7 +361,7 @@ void MouseWheel(POINT screen, int delta) {
   if (!target) return;
   WPARAM buttons;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_inputMutex);
     buttons = g_state.buttons;
   }
   PostMessage(target, WM_MOUSEWHEEL,
@@ -387,7 +386,7 @@ void PostKey(HWND target, UINT virtualKey, bool down, uint8_t ch, bool alt) {
 void Key(UINT virtualKey, bool down, uint8_t ch) {
   bool alt;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_inputMutex);
     NoteKey(virtualKey, down);
     alt = (g_state.keys[VK_MENU] & kKeyDown) != 0;
   }
@@ -403,14 +402,14 @@ BOOL SynthesizeKey(HWND target, UINT virtualKey, bool down, uint8_t ch) {
 }
 
 void SetInstrumentSink(InstrumentSink sink) {
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_inputMutex);
   g_state.sink = std::move(sink);
 }
 
 bool DeliverInstrumentWord(uint32_t word) {
   InstrumentSink sink;
   {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_inputMutex);
     sink = g_state.sink;
   }
   if (!sink) return false;

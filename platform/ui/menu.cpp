@@ -43,7 +43,7 @@ constexpr int kAcceleratorGap = 12;
 constexpr int kSeparatorHeight = 8;
 constexpr int kPopupItemExtra = 4;
 
-std::recursive_mutex g_mutex;  // menus may be changed from a handler while one is laid out
+std::recursive_mutex g_menuMutex;  // menus may be changed from a handler while one is laid out
 std::unordered_map<HMENU, std::unique_ptr<HMENU__>> g_menus;
 MenuTrackingHook g_hook;
 
@@ -56,7 +56,7 @@ HMENU Make(bool bar) {
   auto menu = std::make_unique<HMENU__>();
   menu->bar = bar;
   HMENU h = menu.get();
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   g_menus.emplace(h, std::move(menu));
   return h;
 }
@@ -83,7 +83,7 @@ HMENU__::Item* Locate(HMENU menu, UINT item, UINT flags, HMENU__** owner = nullp
   return nullptr;
 }
 
-HMENU__::Item MakeItem(UINT flags, UINT_PTR idOrSub, const char* item) {
+HMENU__::Item MenuMakeItem(UINT flags, UINT_PTR idOrSub, const char* item) {
   HMENU__::Item it;
   it.flags = flags & ~MF_BYPOSITION;
   if (flags & MF_POPUP) {
@@ -176,7 +176,7 @@ thread_local Tracking* t_tracking = nullptr;
 
 // A copy of a menu's items (drawing and input work on copies: handlers may change the menu).
 std::vector<HMENU__::Item> ItemsOf(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__* m = Lookup(menu);
   return m ? m->items : std::vector<HMENU__::Item>{};
 }
@@ -203,7 +203,7 @@ SIZE LayOutPopup(HMENU menu, HWND owner) {
     sizes.push_back(s);
   }
   int y = kPopupFrame;
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__* m = Lookup(menu);
   for (size_t i = 0; m && i < m->items.size() && i < sizes.size(); ++i) {
     m->items[i].rect = RECT{kPopupFrame, y, kPopupFrame + width, y + sizes[i].cy};
@@ -290,7 +290,7 @@ void OpenLevel(HMENU menu, POINT at, bool alignRight, bool alignBottom, int posi
   SetCapture(w);
   MenuTrackingHook hook;
   {
-    std::lock_guard<std::recursive_mutex> guard(g_mutex);
+    std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
     hook = g_hook;
   }
   if (hook) hook(w);
@@ -491,7 +491,7 @@ void MenuBarClick(HWND hwnd, POINT screen) {
   if (position < 0 || !bar) return;
   HMENU__::Item item;
   {
-    std::lock_guard<std::recursive_mutex> guard(g_mutex);
+    std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
     HMENU__::Item* it = Locate(bar, static_cast<UINT>(position), MF_BYPOSITION);
     if (!it) return;
     item = *it;
@@ -512,27 +512,27 @@ HMENU CreateMenu() { return Make(true); }
 HMENU CreatePopupMenu() { return Make(false); }
 
 BOOL DestroyMenu(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   if (!Lookup(menu)) return FALSE;
   DestroyTree(menu);
   return TRUE;
 }
 
 BOOL IsMenu(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   return Lookup(menu) ? TRUE : FALSE;
 }
 
 BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSub, const char* item) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__* m = Lookup(menu);
   if (!m || ((flags & MF_POPUP) && !Lookup(reinterpret_cast<HMENU>(idOrSub)))) return FALSE;
-  m->items.push_back(MakeItem(flags, idOrSub, item));
+  m->items.push_back(MenuMakeItem(flags, idOrSub, item));
   return TRUE;
 }
 
 BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSub, const char* item) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__* m = Lookup(menu);
   if (!m || ((flags & MF_POPUP) && !Lookup(reinterpret_cast<HMENU>(idOrSub)))) return FALSE;
   size_t at = m->items.size();
@@ -545,23 +545,23 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSub, const c
     holder = m;  // no such command: appended, as the original does
   }
   holder->items.insert(holder->items.begin() + static_cast<std::ptrdiff_t>(at),
-                       MakeItem(flags, idOrSub, item));
+                       MenuMakeItem(flags, idOrSub, item));
   return TRUE;
 }
 
 BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSub, const char* item) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__::Item* it = Locate(menu, position, flags);
   if (!it || ((flags & MF_POPUP) && !Lookup(reinterpret_cast<HMENU>(idOrSub)))) return FALSE;
   if ((it->flags & MF_POPUP) && it->sub && !(flags & MF_POPUP)) DestroyTree(it->sub);
   const RECT keep = it->rect;
-  *it = MakeItem(flags, idOrSub, item);
+  *it = MenuMakeItem(flags, idOrSub, item);
   it->rect = keep;
   return TRUE;
 }
 
 BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__* holder = nullptr;
   HMENU__::Item* it = Locate(menu, position, flags, &holder);
   if (!it) return FALSE;
@@ -570,7 +570,7 @@ BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
 }
 
 BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__* holder = nullptr;
   HMENU__::Item* it = Locate(menu, position, flags, &holder);
   if (!it) return FALSE;
@@ -580,7 +580,7 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
 }
 
 UINT CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__::Item* it = Locate(menu, item, flags);
   if (!it) return kMenuFail;
   const UINT previous = it->flags & MF_CHECKED;
@@ -589,7 +589,7 @@ UINT CheckMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__::Item* it = Locate(menu, item, flags);
   if (!it) return kMenuFail;
   const UINT previous = it->flags & (MF_GRAYED | MF_DISABLED);
@@ -598,26 +598,26 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT flags) {
 }
 
 int GetMenuItemCount(HMENU menu) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__* m = Lookup(menu);
   return m ? static_cast<int>(m->items.size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU menu, int position) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__::Item* it = position < 0 ? nullptr : Locate(menu, static_cast<UINT>(position), MF_BYPOSITION);
   if (!it || (it->flags & MF_POPUP)) return kMenuFail;
   return static_cast<UINT>(it->id);
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__::Item* it = position < 0 ? nullptr : Locate(menu, static_cast<UINT>(position), MF_BYPOSITION);
   return it && (it->flags & MF_POPUP) ? it->sub : nullptr;
 }
 
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__::Item* it = Locate(menu, item, flags);
   if (!it) return kMenuFail;
   if ((it->flags & MF_POPUP) && it->sub) {
@@ -638,7 +638,7 @@ int GetMenuString(HMENU menu, UINT item, char* buffer, int size, UINT flags) {
 }
 
 std::string GetMenuStringText(HMENU menu, UINT item, UINT flags) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__::Item* it = Locate(menu, item, flags);
   return it && !(it->flags & MF_OWNERDRAW) ? it->text : std::string();
 }
@@ -710,7 +710,7 @@ BOOL DrawMenuBar(HWND hwnd) {
     right -= widths[i];
   }
   {
-    std::lock_guard<std::recursive_mutex> guard(g_mutex);
+    std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
     if (HMENU__* m = Lookup(bar))
       for (size_t i = 0; i < m->items.size() && i < items.size(); ++i) m->items[i].rect = items[i].rect;
   }
@@ -751,7 +751,7 @@ int MenuBarItemFromPoint(HWND hwnd, POINT screen) {
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, RECT* rect) {
   RECT wr{};
   if (!rect || !GetWindowRect(hwnd, &wr)) return FALSE;
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   HMENU__::Item* it = Locate(menu, position, MF_BYPOSITION);
   if (!it) return FALSE;
   *rect = RECT{it->rect.left + wr.left, it->rect.top + wr.top, it->rect.right + wr.left,
@@ -800,7 +800,7 @@ BOOL EndMenu() {
 }
 
 void SetMenuTrackingHook(MenuTrackingHook hook) {
-  std::lock_guard<std::recursive_mutex> guard(g_mutex);
+  std::lock_guard<std::recursive_mutex> guard(g_menuMutex);
   g_hook = std::move(hook);
 }
 

@@ -22,7 +22,7 @@ struct DeviceContext {
 };
 thread_local std::vector<std::unique_ptr<DeviceContext>> t_contexts;
 
-BOOL Fail(DWORD error) {
+BOOL PaintFail(DWORD error) {
   plat::SetLastError(error);
   return FALSE;
 }
@@ -97,7 +97,7 @@ HDC OpenContext(HWND hwnd, const RECT* clip, bool whole = false) {
 BOOL CloseContext(HWND hwnd, HDC hdc) {
   auto it = std::find_if(t_contexts.begin(), t_contexts.end(),
                          [&](const auto& dc) { return dc->canvas.get() == hdc && dc->hwnd == hwnd; });
-  if (it == t_contexts.end()) return Fail(ERROR_INVALID_PARAMETER);
+  if (it == t_contexts.end()) return PaintFail(ERROR_INVALID_PARAMETER);
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
@@ -117,7 +117,7 @@ BOOL CloseContext(HWND hwnd, HDC hdc) {
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   plat::WaitLock lock;
   WindowEntry* e = Find(hwnd);
-  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!e) return PaintFail(ERROR_INVALID_WINDOW_HANDLE);
   const RECT client = ClientRectOf(*e, nullptr);
   const RECT area = rect ? Intersect(*rect, client) : client;
   if (Empty(area)) return TRUE;
@@ -138,7 +138,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   plat::WaitLock lock;
   WindowEntry* e = Find(hwnd);
-  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!e) return PaintFail(ERROR_INVALID_WINDOW_HANDLE);
   if (!e->hasUpdate) return TRUE;
   // The region is kept as one rectangle: it goes once the given rectangle covers it.
   if (!rect || (rect->left <= e->update.left && rect->top <= e->update.top &&
@@ -154,7 +154,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
   plat::WaitLock lock;
   WindowEntry* e = Find(hwnd);
-  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!e) return PaintFail(ERROR_INVALID_WINDOW_HANDLE);
   if (rect) *rect = e->hasUpdate ? e->update : RECT{};
   return e->hasUpdate ? TRUE : FALSE;
 }
@@ -163,7 +163,7 @@ BOOL UpdateWindow(HWND hwnd) {
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
-    if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    if (!e) return PaintFail(ERROR_INVALID_WINDOW_HANDLE);
     if (!e->hasUpdate) return TRUE;
     e->paintDue = false;
   }
@@ -208,7 +208,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 }
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
-  if (!ps || !ps->hdc) return Fail(ERROR_INVALID_PARAMETER);
+  if (!ps || !ps->hdc) return PaintFail(ERROR_INVALID_PARAMETER);
   return CloseContext(hwnd, ps->hdc);
 }
 

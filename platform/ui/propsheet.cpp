@@ -14,10 +14,10 @@ using namespace detail;
 
 namespace {
 
-constexpr int kMargin = 7;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 23;
-constexpr int kButtonGap = 6;
+constexpr int kPropsheetMargin = 7;
+constexpr int kPropsheetButtonWidth = 75;
+constexpr int kPropsheetButtonHeight = 23;
+constexpr int kPropsheetButtonGap = 6;
 constexpr int kTabBodyInset = 2;
 constexpr int kWizardLineGap = 7;
 constexpr DWORD kPageFrameBits =
@@ -84,7 +84,7 @@ bool MakePage(HWND sheet, Sheet& s, Page& page) {
 
 // Makes page `index` the current one; a page answering PSN_SETACTIVE with -1 is passed over in
 // the direction of travel. `leave` first asks the current page whether it may be left.
-bool Activate(HWND sheet, Sheet& s, int index, int direction, bool leave) {
+bool PropsheetActivate(HWND sheet, Sheet& s, int index, int direction, bool leave) {
   const int count = static_cast<int>(s.pages.size());
   if (leave && s.current >= 0 && NotifyPage(sheet, s.pages[static_cast<size_t>(s.current)], PSN_KILLACTIVE))
     return false;
@@ -127,7 +127,7 @@ bool ApplyAll(HWND sheet, Sheet& s) {
     return false;
   for (size_t i = 0; i < s.pages.size(); ++i) {
     if (NotifyPage(sheet, s.pages[i], PSN_APPLY) == PSNRET_INVALID) {
-      Activate(sheet, s, static_cast<int>(i), 0, false);
+      PropsheetActivate(sheet, s, static_cast<int>(i), 0, false);
       return false;
     }
   }
@@ -154,7 +154,7 @@ void OnButton(HWND sheet, Sheet& s, int id) {
       if (!current) break;
       const bool next = id == ID_WIZNEXT;
       if (NotifyPage(sheet, *current, next ? PSN_WIZNEXT : PSN_WIZBACK) == -1) break;
-      Activate(sheet, s, s.current + (next ? 1 : -1), next ? 1 : -1, true);
+      PropsheetActivate(sheet, s, s.current + (next ? 1 : -1), next ? 1 : -1, true);
       break;
     }
     case ID_WIZFINISH:
@@ -171,8 +171,8 @@ void OnButton(HWND sheet, Sheet& s, int id) {
 
 HWND MakeButton(HWND sheet, const char* text, int id, int x, int y, DWORD extra) {
   return CreateWindowEx(0, WC_BUTTON, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | extra, x, y,
-                        kButtonWidth, kButtonHeight, sheet, ChildId(static_cast<UINT_PTR>(id)),
-                        nullptr, nullptr);
+                        kPropsheetButtonWidth, kPropsheetButtonHeight, sheet,
+                        ChildId(static_cast<UINT_PTR>(id)), nullptr, nullptr);
 }
 
 void BuildSheet(HWND sheet, Sheet& s) {
@@ -190,7 +190,7 @@ void BuildSheet(HWND sheet, Sheet& s) {
       SendMessage(s.tab, TCM_INSERTITEM, i, reinterpret_cast<LPARAM>(&item));
     }
   }
-  const int y = client.bottom - kMargin - kButtonHeight;
+  const int y = client.bottom - kPropsheetMargin - kPropsheetButtonHeight;
   struct Button {
     const char* text;
     int id;
@@ -206,8 +206,9 @@ void BuildSheet(HWND sheet, Sheet& s) {
     if (!(s.flags & PSH_NOAPPLYNOW)) buttons.push_back({"&Apply", ID_APPLY_NOW, BS_PUSHBUTTON});
   }
   if (s.flags & PSH_HASHELP) buttons.push_back({"&Help", IDHELP, BS_PUSHBUTTON});
-  int x = client.right - kMargin -
-          static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) + kButtonGap;
+  int x = client.right - kPropsheetMargin -
+          static_cast<int>(buttons.size()) * (kPropsheetButtonWidth + kPropsheetButtonGap) +
+          kPropsheetButtonGap;
   for (const Button& b : buttons) {
     MakeButton(sheet, b.text, b.id, x, y, b.style);
     if (b.id == ID_WIZNEXT) {
@@ -215,12 +216,12 @@ void BuildSheet(HWND sheet, Sheet& s) {
       HWND finish = MakeButton(sheet, "Finish", ID_WIZFINISH, x, y, BS_PUSHBUTTON);
       ShowWindow(finish, SW_HIDE);
     }
-    x += kButtonWidth + kButtonGap;
+    x += kPropsheetButtonWidth + kPropsheetButtonGap;
   }
   if (s.wizard) {
-    CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, kMargin,
-                   y - kWizardLineGap - 2, client.right - 2 * kMargin, 2, sheet, ChildId(0xFFFF),
-                   nullptr, nullptr);
+    CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, kPropsheetMargin,
+                   y - kWizardLineGap - 2, client.right - 2 * kPropsheetMargin, 2, sheet,
+                   ChildId(0xFFFF), nullptr, nullptr);
   }
   if (!s.wizard) ShowButton(sheet, ID_APPLY_NOW, !(s.flags & PSH_NOAPPLYNOW), false);
   SendMessage(sheet, DM_SETDEFID, s.wizard ? ID_WIZNEXT : IDOK, 0);
@@ -233,8 +234,8 @@ INT_PTR SheetProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Sheet* made = g_sheets.Make(h);
       *made = std::move(*t_building);
       BuildSheet(h, *made);
-      if (!Activate(h, *made, static_cast<int>(made->startPage), 1, false))
-        Activate(h, *made, 0, 1, false);
+      if (!PropsheetActivate(h, *made, static_cast<int>(made->startPage), 1, false))
+        PropsheetActivate(h, *made, 0, 1, false);
       return FALSE;  // the page has the focus
     }
     case WM_NCDESTROY:
@@ -253,13 +254,13 @@ INT_PTR SheetProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (hdr->code == TCN_SELCHANGE) {
         const int chosen = static_cast<int>(SendMessage(s->tab, TCM_GETCURSEL, 0, 0));
-        if (!Activate(h, *s, chosen, 0, false))
+        if (!PropsheetActivate(h, *s, chosen, 0, false))
           SendMessage(s->tab, TCM_SETCURSEL, static_cast<WPARAM>(std::max(s->current, 0)), 0);
       }
       return TRUE;
     }
     case PSM_SETCURSEL:
-      return Answer(h, s && Activate(h, *s, static_cast<int>(wParam), 0, true));
+      return Answer(h, s && PropsheetActivate(h, *s, static_cast<int>(wParam), 0, true));
     case PSM_SETWIZBUTTONS:
       if (s && s->wizard) SetWizardButtons(h, lParam);
       return Answer(h, 0);
@@ -290,17 +291,17 @@ INT_PTR SheetProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-bool Fail(std::string* error, std::string why) {
+bool PropsheetFail(std::string* error, std::string why) {
   if (error) *error = std::move(why);
   return false;
 }
 
 // Checks the header and lays the sheet out: its pages, their area and the sheet's client size.
 bool Prepare(const PROPSHEETHEADER& header, Sheet* s, SIZE* client, std::string* error) {
-  if (header.nPages == 0 || !header.ppsp) return Fail(error, "the sheet has no pages");
+  if (header.nPages == 0 || !header.ppsp) return PropsheetFail(error, "the sheet has no pages");
   if (header.nStartPage >= header.nPages)
-    return Fail(error, "the start page " + std::to_string(header.nStartPage) + " is beyond the " +
-                           std::to_string(header.nPages) + " pages");
+    return PropsheetFail(error, "the start page " + std::to_string(header.nStartPage) +
+                                    " is beyond the " + std::to_string(header.nPages) + " pages");
   s->wizard = (header.dwFlags & (PSH_WIZARD | PSH_WIZARD97)) != 0;
   s->flags = header.dwFlags;
   s->startPage = header.nStartPage;
@@ -308,7 +309,7 @@ bool Prepare(const PROPSHEETHEADER& header, Sheet* s, SIZE* client, std::string*
   SIZE largest{0, 0};
   for (UINT i = 0; i < header.nPages; ++i) {
     const PROPSHEETPAGE& p = header.ppsp[i];
-    if (!p.pResource) return Fail(error, "page " + std::to_string(i) + " has no template");
+    if (!p.pResource) return PropsheetFail(error, "page " + std::to_string(i) + " has no template");
     Page page;
     page.tpl = *p.pResource;
     page.tpl.style = (page.tpl.style & ~kPageFrameBits) | WS_CHILD | DS_CONTROL;
@@ -319,26 +320,32 @@ bool Prepare(const PROPSHEETHEADER& header, Sheet* s, SIZE* client, std::string*
     DialogLayout layout;
     std::string why;
     if (!LayOutDialog(page.tpl, &layout, &why))
-      return Fail(error, "page " + std::to_string(i) + ": " + why);
+      return PropsheetFail(error, "page " + std::to_string(i) + ": " + why);
     largest.cx = std::max(largest.cx, layout.client.cx);
     largest.cy = std::max(largest.cy, layout.client.cy);
     s->pages.push_back(std::move(page));
   }
   if (s->wizard) {
-    s->pageArea = RECT{kMargin, kMargin, kMargin + largest.cx, kMargin + largest.cy};
-    *client = SIZE{std::max<LONG>(s->pageArea.right + kMargin, 3 * (kButtonWidth + kButtonGap) + 2 * kMargin),
-                   s->pageArea.bottom + 2 * kWizardLineGap + kButtonHeight + kMargin};
+    s->pageArea = RECT{kPropsheetMargin, kPropsheetMargin, kPropsheetMargin + largest.cx,
+                       kPropsheetMargin + largest.cy};
+    *client = SIZE{
+        std::max<LONG>(s->pageArea.right + kPropsheetMargin,
+                       3 * (kPropsheetButtonWidth + kPropsheetButtonGap) + 2 * kPropsheetMargin),
+        s->pageArea.bottom + 2 * kWizardLineGap + kPropsheetButtonHeight + kPropsheetMargin};
   } else {
-    s->tabRect = RECT{kMargin, kMargin, kMargin + largest.cx + 2 * kTabBodyInset,
-                      kMargin + kTabHeaderHeight + largest.cy + 2 * kTabBodyInset};
+    s->tabRect =
+        RECT{kPropsheetMargin, kPropsheetMargin, kPropsheetMargin + largest.cx + 2 * kTabBodyInset,
+             kPropsheetMargin + kTabHeaderHeight + largest.cy + 2 * kTabBodyInset};
     s->pageArea = RECT{s->tabRect.left + kTabBodyInset, s->tabRect.top + kTabHeaderHeight + kTabBodyInset,
                        s->tabRect.left + kTabBodyInset + largest.cx,
                        s->tabRect.top + kTabHeaderHeight + kTabBodyInset + largest.cy};
-    *client = SIZE{std::max<LONG>(s->tabRect.right + kMargin, 4 * (kButtonWidth + kButtonGap) + 2 * kMargin),
-                   s->tabRect.bottom + kMargin + kButtonHeight + kMargin};
+    *client = SIZE{
+        std::max<LONG>(s->tabRect.right + kPropsheetMargin,
+                       4 * (kPropsheetButtonWidth + kPropsheetButtonGap) + 2 * kPropsheetMargin),
+        s->tabRect.bottom + kPropsheetMargin + kPropsheetButtonHeight + kPropsheetMargin};
   }
   if (client->cx > kScreenWidth || client->cy > kScreenHeight)
-    return Fail(error, "the pages are too large for the screen");
+    return PropsheetFail(error, "the pages are too large for the screen");
   return true;
 }
 

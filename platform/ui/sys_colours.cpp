@@ -46,21 +46,21 @@ std::array<HBRUSH__, kSysColourCount> MakeStock() {
   for (size_t i = 0; i < a.size(); ++i) a[i].brush = gfx::Brush::Solid(kSysColours[i]);
   return a;
 }
-std::array<HBRUSH__, kSysColourCount> g_stock = MakeStock();
+std::array<HBRUSH__, kSysColourCount> g_sysColoursStock = MakeStock();
 
-std::mutex g_mutex;
+std::mutex g_sysColoursMutex;
 std::unordered_map<HBRUSH, std::unique_ptr<HBRUSH__>> g_made;
 
-HBRUSH Make(const gfx::Brush& b) {
+HBRUSH SysColoursMake(const gfx::Brush& b) {
   auto owned = std::make_unique<HBRUSH__>(HBRUSH__{b});
   HBRUSH h = owned.get();
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_sysColoursMutex);
   g_made.emplace(h, std::move(owned));
   return h;
 }
 
 bool IsStock(HBRUSH h) {
-  for (const HBRUSH__& b : g_stock)
+  for (const HBRUSH__& b : g_sysColoursStock)
     if (&b == h) return true;
   return false;
 }
@@ -72,17 +72,20 @@ COLORREF GetSysColor(int index) {
 }
 
 HBRUSH GetSysColorBrush(int index) {
-  return index >= 0 && index < kSysColourCount ? &g_stock[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && index < kSysColourCount ? &g_sysColoursStock[static_cast<size_t>(index)]
+                                               : nullptr;
 }
 
-HBRUSH CreateSolidBrush(COLORREF colour) { return Make(gfx::Brush::Solid(colour & 0xFFFFFF)); }
+HBRUSH CreateSolidBrush(COLORREF colour) {
+  return SysColoursMake(gfx::Brush::Solid(colour & 0xFFFFFF));
+}
 
 HBRUSH CreatePatternBrush(const std::array<uint8_t, 8>& rows, COLORREF fore, COLORREF back) {
-  return Make(gfx::Brush::Pattern(rows, fore & 0xFFFFFF, back & 0xFFFFFF));
+  return SysColoursMake(gfx::Brush::Pattern(rows, fore & 0xFFFFFF, back & 0xFFFFFF));
 }
 
 BOOL DeleteObject(HBRUSH brush) {
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_sysColoursMutex);
   return g_made.erase(brush) ? TRUE : FALSE;
 }
 
@@ -97,7 +100,7 @@ bool ResolveBrush(HBRUSH handle, gfx::Brush* out) {
     *out = handle->brush;
     return true;
   }
-  std::lock_guard<std::mutex> guard(g_mutex);
+  std::lock_guard<std::mutex> guard(g_sysColoursMutex);
   if (!g_made.count(handle)) return false;
   *out = handle->brush;
   return true;

@@ -156,7 +156,7 @@ void CollectDescendants(const std::vector<HWND>& list, std::vector<HWND>& out) {
   }
 }
 
-BOOL Fail(DWORD error) {
+BOOL WindowFail(DWORD error) {
   plat::SetLastError(error);
   return FALSE;
 }
@@ -232,21 +232,21 @@ ATOM RegisterClass(const WNDCLASS& wc) {
 }
 
 BOOL UnregisterClass(const char* className) {
-  if (!className) return Fail(ERROR_CLASS_DOES_NOT_EXIST);
+  if (!className) return WindowFail(ERROR_CLASS_DOES_NOT_EXIST);
   plat::WaitLock lock;
   State& s = S();
   auto it = s.classes.find(Lower(className));
-  if (it == s.classes.end()) return Fail(ERROR_CLASS_DOES_NOT_EXIST);
-  if (it->second->windows > 0) return Fail(ERROR_CLASS_HAS_WINDOWS);
+  if (it == s.classes.end()) return WindowFail(ERROR_CLASS_DOES_NOT_EXIST);
+  if (it->second->windows > 0) return WindowFail(ERROR_CLASS_HAS_WINDOWS);
   s.classes.erase(it);
   return TRUE;
 }
 
 BOOL GetClassInfo(const char* className, WNDCLASS* out) {
-  if (!className || !out) return Fail(ERROR_INVALID_PARAMETER);
+  if (!className || !out) return WindowFail(ERROR_INVALID_PARAMETER);
   plat::WaitLock lock;
   auto it = S().classes.find(Lower(className));
-  if (it == S().classes.end()) return Fail(ERROR_CLASS_DOES_NOT_EXIST);
+  if (it == S().classes.end()) return WindowFail(ERROR_CLASS_DOES_NOT_EXIST);
   *out = it->second->wc;
   return TRUE;
 }
@@ -373,8 +373,8 @@ BOOL DestroyWindow(HWND hwnd) {
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
-    if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
-    if (e->thread != self) return Fail(ERROR_ACCESS_DENIED);
+    if (!e) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
+    if (e->thread != self) return WindowFail(ERROR_ACCESS_DENIED);
     if (e->destroying) return TRUE;  // already under way (called again from its handlers)
     e->destroying = true;
     for (HWND h : S().topLevel) {
@@ -656,7 +656,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
 // ---- text
 
 BOOL SetWindowText(HWND hwnd, const char* text) {
-  if (!IsWindow(hwnd) || hwnd == kDesktop) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!IsWindow(hwnd) || hwnd == kDesktop) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
   return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
@@ -726,7 +726,7 @@ std::vector<HWND> ChildWindows(HWND parent) {
 
 namespace {
 BOOL Walk(const std::vector<HWND>& list, WNDENUMPROC proc, LPARAM lParam) {
-  if (!proc) return Fail(ERROR_INVALID_PARAMETER);
+  if (!proc) return WindowFail(ERROR_INVALID_PARAMETER);
   for (HWND h : list) {
     if (!IsWindow(h)) continue;
     if (!proc(h, lParam)) break;
@@ -857,7 +857,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
-    if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    if (!e) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
     style = e->style;
   }
   const BOOL wasVisible = (style & WS_VISIBLE) ? TRUE : FALSE;
@@ -938,8 +938,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_SHOWNOACTIVATE:
       show(true);
       return wasVisible;
-    default:
-      return Fail(ERROR_INVALID_PARAMETER);
+    default: return WindowFail(ERROR_INVALID_PARAMETER);
   }
 }
 
@@ -963,7 +962,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
-    if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    if (!e) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
     wasDisabled = (e->style & WS_DISABLED) != 0;
     if (enable) e->style &= ~WS_DISABLED;
     else e->style |= WS_DISABLED;
@@ -984,7 +983,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
-    if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    if (!e) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
     wp.hwnd = hwnd;
     wp.hwndInsertAfter = insertAfter;
     wp.x = (flags & SWP_NOMOVE) ? e->rect.left : x;
@@ -997,7 +996,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
-    if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    if (!e) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
     const RECT old = e->rect;
     const RECT now{wp.x, wp.y, wp.x + std::max(wp.cx, 0), wp.y + std::max(wp.cy, 0)};
     e->rect = now;
@@ -1020,28 +1019,28 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  if (!rect) return Fail(ERROR_INVALID_PARAMETER);
+  if (!rect) return WindowFail(ERROR_INVALID_PARAMETER);
   plat::WaitLock lock;
   if (hwnd == kDesktop) {
     *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
     return TRUE;
   }
   WindowEntry* e = Find(hwnd);
-  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!e) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
   const POINT o = WindowOrigin(*e);
   *rect = RECT{o.x, o.y, o.x + (e->rect.right - e->rect.left), o.y + (e->rect.bottom - e->rect.top)};
   return TRUE;
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
-  if (!rect) return Fail(ERROR_INVALID_PARAMETER);
+  if (!rect) return WindowFail(ERROR_INVALID_PARAMETER);
   plat::WaitLock lock;
   if (hwnd == kDesktop) {
     *rect = RECT{0, 0, kScreenWidth, kScreenHeight};
     return TRUE;
   }
   WindowEntry* e = Find(hwnd);
-  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!e) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
   // The non-client parts take what they need; a window smaller than them has no client area.
   const RECT in = Insets(*e);
   *rect = RECT{0, 0, std::max<LONG>(0, e->rect.right - e->rect.left - in.left - in.right),
@@ -1050,11 +1049,11 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* point) {
-  if (!point) return Fail(ERROR_INVALID_PARAMETER);
+  if (!point) return WindowFail(ERROR_INVALID_PARAMETER);
   plat::WaitLock lock;
   if (hwnd == kDesktop) return TRUE;
   WindowEntry* e = Find(hwnd);
-  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!e) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
   const POINT o = ClientOrigin(*e);
   point->x += o.x;
   point->y += o.y;
@@ -1062,11 +1061,11 @@ BOOL ClientToScreen(HWND hwnd, POINT* point) {
 }
 
 BOOL ScreenToClient(HWND hwnd, POINT* point) {
-  if (!point) return Fail(ERROR_INVALID_PARAMETER);
+  if (!point) return WindowFail(ERROR_INVALID_PARAMETER);
   plat::WaitLock lock;
   if (hwnd == kDesktop) return TRUE;
   WindowEntry* e = Find(hwnd);
-  if (!e) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+  if (!e) return WindowFail(ERROR_INVALID_WINDOW_HANDLE);
   const POINT o = ClientOrigin(*e);
   point->x -= o.x;
   point->y -= o.y;

@@ -22,13 +22,13 @@
 
 namespace {
 
-constexpr uint32_t kCodeAverage = 61, kCodeBandwidthLimit = 62, kCodeComplete = 63, kCodeCount = 65,
-                   kCodeInterpolate = 66, kCodeMode = 67, kCodePoints = 68, kCodePointsAuto = 69,
-                   kCodePointsMax = 70, kCodeSampleRate = 71, kCodeSampleRateAuto = 72,
-                   kCodeMaxRatePairing = 73, kCodeEnhanced = 74, kCodeDigitalBandwidth = 75,
-                   kCodeModeLimits = 82;
+constexpr uint32_t kCodeAverage = 61, kCodeBandwidthLimit = 62, kCodeComplete = 63,
+                   kAcquireCommandsCodeCount = 65, kCodeInterpolate = 66, kCodeMode = 67,
+                   kCodePoints = 68, kCodePointsAuto = 69, kCodePointsMax = 70,
+                   kCodeSampleRate = 71, kCodeSampleRateAuto = 72, kCodeMaxRatePairing = 73,
+                   kCodeEnhanced = 74, kCodeDigitalBandwidth = 75, kCodeModeLimits = 82;
 
-constexpr int32_t kGroup = kGroupAcquisition;
+constexpr int32_t kAcquireCommandsGroup = kGroupAcquisition;
 // Sampling (control 4) and real-time decimation (control 6).
 constexpr int32_t kEquivalentTime = 0, kRealTime = 1;
 constexpr int32_t kNormal = 0, kPeakDetect = 1;
@@ -55,7 +55,7 @@ constexpr int32_t kCommunicationTrigger = 5;
 
 bool ModelKnown() { return g_InstrumentInfo.IsModelKnown(); }
 bool SerialTriggerActive() { return IsAdvancedTrigMode(kCommunicationTrigger); }
-bool RealTime() { return StagedChoice(kGroup, kAcqSamplingMode) == kRealTime; }
+bool RealTime() { return StagedChoice(kAcquireCommandsGroup, kAcqSamplingMode) == kRealTime; }
 
 // ---- mode ---------------------------------------------------------------------------------
 
@@ -67,18 +67,18 @@ pxl_status SetMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const bool halfBoard = g_InstrumentInfo.IsVelmarModel() || g_InstrumentInfo.IsTolviModel();
   if (halfBoard && (mode == kModeEquivalent || mode == kModeHighResolution))
     return kIllegalParameterValue;
-  if (mode == kModeEquivalent) return RemoteSetControl(kEquivalentTime, kGroup, kAcqSamplingMode);
-  if (const pxl_status s = RemoteSetControl(kRealTime, kGroup, kAcqSamplingMode)) return s;
+  if (mode == kModeEquivalent) return RemoteSetControl(kEquivalentTime, kAcquireCommandsGroup, kAcqSamplingMode);
+  if (const pxl_status s = RemoteSetControl(kRealTime, kAcquireCommandsGroup, kAcqSamplingMode)) return s;
   const int32_t decimation = mode == kModePeakDetect ? kPeakDetect
                              : mode == kModeRealTime ? kNormal
                                                      : kDecimationCount - 1;
-  return RemoteSetControl(decimation, kGroup, kAcqDecimation);
+  return RemoteSetControl(decimation, kAcquireCommandsGroup, kAcqDecimation);
 }
 
 pxl_status QueryMode(sPxlParser* c, const sPxlCommand*, const char** reply) {
   if (!ModelKnown()) return PXL_ERR_UNDEFINED_HEADER;
-  const int32_t sampling = GetControlInt(kGroup, kAcqSamplingMode);
-  const int32_t decimation = GetControlInt(kGroup, kAcqDecimation);
+  const int32_t sampling = GetControlInt(kAcquireCommandsGroup, kAcqSamplingMode);
+  const int32_t decimation = GetControlInt(kAcquireCommandsGroup, kAcqDecimation);
   const char* text = nullptr;
   if (sampling == kEquivalentTime) text = "ETIMe";
   if (sampling == kRealTime && decimation >= 0 && decimation < kDecimationCount)
@@ -88,7 +88,7 @@ pxl_status QueryMode(sPxlParser* c, const sPxlCommand*, const char** reply) {
 
 pxl_status QueryModeLimits(sPxlParser* c, const sPxlCommand*, const char** reply) {
   std::string text = "1,<enum>ETIMe|";
-  const sControl* control = FindControl(kGroup, kAcqDecimation);
+  const sControl* control = FindControl(kAcquireCommandsGroup, kAcqDecimation);
   if (IsOneOfN(control) && control->value) {
     const sOneOfNValue& v = control->value->oneofn;
     for (int32_t i = 0; i < v.count; ++i) {
@@ -104,27 +104,27 @@ pxl_status QueryModeLimits(sPxlParser* c, const sPxlCommand*, const char** reply
 // ---- averaging and completion -------------------------------------------------------------
 
 pxl_status SetAverage(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  if (RealTime() && StagedChoice(kGroup, kAcqDecimation) == kPeakDetect) return SettingsConflict();
-  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kGroup, kAcqAveraging);
+  if (RealTime() && StagedChoice(kAcquireCommandsGroup, kAcqDecimation) == kPeakDetect) return SettingsConflict();
+  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kAcquireCommandsGroup, kAcqAveraging);
 }
 
 pxl_status SetCount(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  SetNumberParam(ParamAt(cmd, 0), kGroup, kAcqEnsembleCount);
-  return SetNumberParam(ParamAt(cmd, 0), kGroup, kAcqAverageCount);
+  SetNumberParam(ParamAt(cmd, 0), kAcquireCommandsGroup, kAcqEnsembleCount);
+  return SetNumberParam(ParamAt(cmd, 0), kAcquireCommandsGroup, kAcqAverageCount);
 }
 
 pxl_status QueryCount(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return QueryControlById(c, kGroup, kAcqAverageCount, reply);
+  return QueryControlById(c, kAcquireCommandsGroup, kAcqAverageCount, reply);
 }
 
 pxl_status SetComplete(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!ModelKnown()) return PXL_ERR_UNDEFINED_HEADER;
-  return SetNumberParam(ParamAt(cmd, 0), kGroup, kAcqCompletion);
+  return SetNumberParam(ParamAt(cmd, 0), kAcquireCommandsGroup, kAcqCompletion);
 }
 
 pxl_status QueryComplete(sPxlParser* c, const sPxlCommand*, const char** reply) {
   if (!ModelKnown()) return PXL_ERR_UNDEFINED_HEADER;
-  return QueryControlById(c, kGroup, kAcqCompletion, reply);
+  return QueryControlById(c, kAcquireCommandsGroup, kAcqCompletion, reply);
 }
 
 // ---- acquisition filter and interpolation -------------------------------------------------
@@ -138,15 +138,15 @@ pxl_status SetBandwidthLimit(sPxlParser*, const sPxlCommand* cmd, const char**) 
     mode = p->choice;
   } else {
     double value = 0;
-    if (const pxl_status s = NumberFor(p, kGroup, kAcqProcessingMode, &value)) return s;
+    if (const pxl_status s = NumberFor(p, kAcquireCommandsGroup, kAcqProcessingMode, &value)) return s;
     mode = value != 0 ? kFilterOn : kFilterOff;
   }
-  return RemoteSetControl(mode, kGroup, kAcqProcessingMode);
+  return RemoteSetControl(mode, kAcquireCommandsGroup, kAcqProcessingMode);
 }
 
 pxl_status QueryBandwidthLimit(sPxlParser* c, const sPxlCommand*, const char** reply) {
   if (!ModelKnown()) return PXL_ERR_UNDEFINED_HEADER;
-  switch (GetControlInt(kGroup, kAcqProcessingMode)) {
+  switch (GetControlInt(kAcquireCommandsGroup, kAcqProcessingMode)) {
     case kFilterTest: return ReplyKeyword(c, reply, "ROFF");
     case kFilterOff: return ReplyKeyword(c, reply, "0");
     case kFilterOn: return ReplyKeyword(c, reply, "1");
@@ -157,12 +157,12 @@ pxl_status QueryBandwidthLimit(sPxlParser* c, const sPxlCommand*, const char** r
 pxl_status SetInterpolate(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!ModelKnown()) return PXL_ERR_UNDEFINED_HEADER;
   if (!RealTime()) return SettingsConflict();
-  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kGroup, kAcqProcessingLevel);
+  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kAcquireCommandsGroup, kAcqProcessingLevel);
 }
 
 pxl_status QueryInterpolate(sPxlParser* c, const sPxlCommand*, const char** reply) {
   if (!ModelKnown()) return PXL_ERR_UNDEFINED_HEADER;
-  return ReplyText(c, reply, GetControlInt(kGroup, kAcqProcessingLevel) ? "1" : "0");
+  return ReplyText(c, reply, GetControlInt(kAcquireCommandsGroup, kAcqProcessingLevel) ? "1" : "0");
 }
 
 // ---- memory depth and sample rate ---------------------------------------------------------
@@ -171,8 +171,8 @@ pxl_status QueryInterpolate(sPxlParser* c, const sPxlCommand*, const char** repl
 pxl_status SetValueOrAuto(const sPxlCommand* cmd, int32_t valueId, int32_t autoId) {
   if (SerialTriggerActive()) return SettingsConflict();
   const sPxlParam* p = ParamAt(cmd, 0);
-  if (IsChoice(p)) return RemoteSetControl(1, kGroup, autoId);
-  return SetNumberParam(p, kGroup, valueId);
+  if (IsChoice(p)) return RemoteSetControl(1, kAcquireCommandsGroup, autoId);
+  return SetNumberParam(p, kAcquireCommandsGroup, valueId);
 }
 
 pxl_status SetPoints(sPxlParser*, const sPxlCommand* cmd, const char**) {
@@ -181,7 +181,7 @@ pxl_status SetPoints(sPxlParser*, const sPxlCommand* cmd, const char**) {
 
 pxl_status SetPointsAuto(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (SerialTriggerActive()) return SettingsConflict();
-  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kGroup, kAcqDepthMode);
+  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kAcquireCommandsGroup, kAcqDepthMode);
 }
 
 pxl_status QueryPointsMax(sPxlParser* c, const sPxlCommand*, const char** reply) {
@@ -195,17 +195,17 @@ pxl_status SetSampleRate(sPxlParser*, const sPxlCommand* cmd, const char**) {
 
 pxl_status QuerySampleRate(sPxlParser* c, const sPxlCommand*, const char** reply) {
   if (!ModelKnown()) return PXL_ERR_UNDEFINED_HEADER;
-  return QueryControlById(c, kGroup, kAcqSampleRate, reply);
+  return QueryControlById(c, kAcquireCommandsGroup, kAcqSampleRate, reply);
 }
 
 pxl_status SetSampleRateAuto(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!ModelKnown()) return PXL_ERR_UNDEFINED_HEADER;
   if (SerialTriggerActive()) return SettingsConflict();
-  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kGroup, kAcqRateMode);
+  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kAcquireCommandsGroup, kAcqRateMode);
 }
 
 pxl_status QuerySampleRateAuto(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return QueryControlAs(c, kGroup, kAcqRateMode, kReplyBoolean, nullptr, reply);
+  return QueryControlAs(c, kAcquireCommandsGroup, kAcqRateMode, kReplyBoolean, nullptr, reply);
 }
 
 // ---- bandwidths and channel pairing -------------------------------------------------------
@@ -213,19 +213,19 @@ pxl_status QuerySampleRateAuto(sPxlParser* c, const sPxlCommand*, const char** r
 pxl_status SetEnhanced(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   if (!IsChoice(p)) return kIllegalParameterValue;
-  return RemoteSetControl(p->choice, kGroup, kAcqEnhancedBandwidth);
+  return RemoteSetControl(p->choice, kAcquireCommandsGroup, kAcqEnhancedBandwidth);
 }
 
 pxl_status QueryEnhanced(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return QueryControlAs(c, kGroup, kAcqEnhancedBandwidth, kReplyChoice, kEnhancedReplies, reply);
+  return QueryControlAs(c, kAcquireCommandsGroup, kAcqEnhancedBandwidth, kReplyChoice, kEnhancedReplies, reply);
 }
 
 pxl_status SetDigitalBandwidth(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return SetNumberParam(ParamAt(cmd, 0), kGroup, kAcqFilterBandwidth);
+  return SetNumberParam(ParamAt(cmd, 0), kAcquireCommandsGroup, kAcqFilterBandwidth);
 }
 
 pxl_status QueryDigitalBandwidth(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return QueryControlById(c, kGroup, kAcqFilterBandwidth, reply);
+  return QueryControlById(c, kAcquireCommandsGroup, kAcqFilterBandwidth, reply);
 }
 
 pxl_status SetMaxRatePairing(sPxlParser*, const sPxlCommand* cmd, const char**) {
@@ -233,7 +233,7 @@ pxl_status SetMaxRatePairing(sPxlParser*, const sPxlCommand* cmd, const char**) 
   const int32_t board = GetAcqBoardId();
   const bool pairs = board == kPairingBoardA || board == kPairingBoardB;
   if (pairs && IsChoice(p) && (p->choice == kPairChannel1 || p->choice == kPairChannel3))
-    return RemoteSetControl(1, kGroup, kAcqMuxing);
+    return RemoteSetControl(1, kAcquireCommandsGroup, kAcqMuxing);
   return 0;
 }
 
@@ -247,7 +247,7 @@ std::span<const sCommandHandler> AcquireHandlers() {
       {kCodeBandwidthLimit, SetBandwidthLimit, QueryBandwidthLimit,
        NumberOrChoiceParams(kBindSetDouble, "", kFilterChoices), kNone},
       {kCodeComplete, SetComplete, QueryComplete, kInt, kNone},
-      {kCodeCount, SetCount, QueryCount, kInt, kNone},
+      {kAcquireCommandsCodeCount, SetCount, QueryCount, kInt, kNone},
       {kCodeInterpolate, SetInterpolate, QueryInterpolate, BoolParams(), kNone},
       {kCodeMode, SetMode, QueryMode, SetParams(kBindSetChoice, kModeChoices), kNone},
       {kCodeModeLimits, nullptr, QueryModeLimits, kNone, kNone},

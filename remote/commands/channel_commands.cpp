@@ -51,7 +51,7 @@ constexpr double kScaleToRange = 8.0;
 // INPut keyword values, and the coupling and impedance they select.
 constexpr int32_t kInDc50 = 1, kInAc = 3, kInDc = 9, kInLfr1 = 11, kInLfr2 = 12, kInLfr3 = 13;
 constexpr int32_t kCombinedAc = 10;
-constexpr int32_t kCouplingDc = 1, kCouplingAc = 3;
+constexpr int32_t kChannelCommandsCouplingDc = 1, kCouplingAc = 3;
 constexpr int32_t kImpedance50 = 0, kImpedance1M = 1;
 constexpr const char* kInputChoices = "DC 9,DC50 1,DCFifty 1,AC 3,LFR1 11,LFR2 12,LFR3 13";
 constexpr const char* kUnitChoices = "VOLT 1,WATT 2,AMPere 3,UNKNown 0";
@@ -230,8 +230,8 @@ pxl_status SetInputOf(int32_t n, const sPxlParam* p) {
   }
   int32_t couplingValue = 0, impedanceValue = 0;
   switch (keyword) {
-    case kInDc50: couplingValue = kCouplingDc, impedanceValue = kImpedance50; break;
-    case kInDc: couplingValue = kCouplingDc, impedanceValue = kImpedance1M; break;
+    case kInDc50: couplingValue = kChannelCommandsCouplingDc, impedanceValue = kImpedance50; break;
+    case kInDc: couplingValue = kChannelCommandsCouplingDc, impedanceValue = kImpedance1M; break;
     case kInAc: couplingValue = kCouplingAc, impedanceValue = kImpedance1M; break;
     default: return kIllegalParameterValue;
   }
@@ -398,7 +398,7 @@ pxl_status ApplyPreset(int32_t n, const sPreset& preset) {
     if (const pxl_status s = SetControlNumber(preset.level, ChannelGroup(source), kLevelId))
       return s;
   if (!FindControl(group, kCouplingId) || !FindControl(group, kImpedanceId)) return 0;
-  const pxl_status coupling = RemoteSetControl(kCouplingDc, group, kCouplingId);
+  const pxl_status coupling = RemoteSetControl(kChannelCommandsCouplingDc, group, kCouplingId);
   const pxl_status impedance = RemoteSetControl(kImpedance1M, group, kImpedanceId);
   return coupling ? coupling : impedance;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint16_t kStorage = sizeof(sPxlParam);
+constexpr uint16_t kCommandParamsStorage = sizeof(sPxlParam);
 constexpr int kAnyParamCount = 8;
 // Values of the numeric keywords (MINimum, MAXimum) the parser understands.
 constexpr int16_t kMinimumWord = 1, kMaximumWord = 2;
@@ -35,9 +35,9 @@ const pxl_convert_fn kConvAny[kPxlDataKinds] = {pxl_dec_to_double, pxl_str_to_te
                                                 pxl_chr_to_text,   pxl_blk_to_data,
                                                 pxl_nondec_raw,    pxl_expr_to_text};
 
-const char* const kMinMaxWords[] = {"MIN\0IMUM", "MAX\0IMUM", nullptr};
-const int16_t kMinMaxValues[] = {kMinimumWord, kMaximumWord};
-const sKeywordList kMinMax = {kMinMaxWords, kMinMaxValues};
+const char* const kCommandParamsMinMaxWords[] = {"MIN\0IMUM", "MAX\0IMUM", nullptr};
+const int16_t kCommandParamsMinMaxValues[] = {kMinimumWord, kMaximumWord};
+const sKeywordList kCommandParamsMinMax = {kCommandParamsMinMaxWords, kCommandParamsMinMaxValues};
 
 // A multiplier alone, or a unit with or without a multiplier in front.
 std::vector<sSuffixEntry> Suffixes(const std::string& units) {
@@ -91,12 +91,12 @@ const sKeywordList* ChoiceList(sMadeParams& m, const std::string& text) {
 
 sParamDesc Desc(const pxl_convert_fn* conv, const sKeywordList* keywords = nullptr,
                 const sSuffixEntry* suffixes = nullptr, uint16_t optional = 0) {
-  return sParamDesc{kStorage, optional, -1, 0, suffixes, keywords, conv, nullptr};
+  return sParamDesc{kCommandParamsStorage, optional, -1, 0, suffixes, keywords, conv, nullptr};
 }
 
 const sParamDesc kBool = Desc(kConvBool);
 const sParamDesc kInt = Desc(kConvPlainInt);
-const sParamDesc kIntMinMax = Desc(kConvInt, &kMinMax);
+const sParamDesc kIntMinMax = Desc(kConvInt, &kCommandParamsMinMax);
 const sParamDesc kWord = Desc(kConvWord);
 const sParamDesc kAny = Desc(kConvAny, nullptr, nullptr, 1);
 
@@ -139,18 +139,18 @@ const sParamDesc* const kErrorStringList[] = {&kErrorString, nullptr};
 
 // The vertical suffixes: the multipliers alone, then volts, watts and amperes, each alone and
 // behind a multiplier (amperes not behind A, which reads as the unit itself).
-struct sMultiplierText {
+struct sCommandParamsMultiplierText {
   const char* text;
   int16_t power;
 };
-constexpr sMultiplierText kBareMultipliers[] = {{"F", -15}, {"P", -12}, {"N", -9}, {"U", -6},
-                                                {"M", -3},  {"K", 3},   {"MA", 6}, {"G", 9},
-                                                {"T", 12},  {"PE", 15}, {"EX", 18}};
-constexpr sMultiplierText kAtto = {"A", -18};
+constexpr sCommandParamsMultiplierText kBareMultipliers[] = {
+    {"F", -15}, {"P", -12}, {"N", -9}, {"U", -6},  {"M", -3}, {"K", 3},
+    {"MA", 6},  {"G", 9},   {"T", 12}, {"PE", 15}, {"EX", 18}};
+constexpr sCommandParamsMultiplierText kAtto = {"A", -18};
 constexpr size_t kBareCount = std::size(kBareMultipliers);
 // Suffix indices are the list position plus one; the list starts with its header entry.
-constexpr uint16_t kFirstBareIndex = 2;
-constexpr uint16_t kFirstVoltIndex = kFirstBareIndex + kBareCount;
+constexpr uint16_t kCommandParamsFirstBareIndex = 2;
+constexpr uint16_t kFirstVoltIndex = kCommandParamsFirstBareIndex + kBareCount;
 constexpr uint16_t kFirstWattIndex = kFirstVoltIndex + kBareCount + 2;
 constexpr uint16_t kFirstAmpereIndex = kFirstWattIndex + kBareCount + 2;
 constexpr uint16_t kAmpereEnd = kFirstAmpereIndex + kBareCount + 1;
@@ -161,11 +161,12 @@ std::vector<sSuffixEntry> VerticalSuffixes() {
   const auto add = [&](const std::string& text, int16_t power) {
     list.push_back({texts.emplace_back(text.rbegin(), text.rend()).c_str(), nullptr, power});
   };
-  for (const sMultiplierText& m : kBareMultipliers) add(m.text, m.power);
+  for (const sCommandParamsMultiplierText& m : kBareMultipliers) add(m.text, m.power);
   for (const char* unit : {"V", "W", "A"}) {
     add(unit, 0);
     if (std::string(unit) != "A") add(std::string(kAtto.text) + unit, kAtto.power);
-    for (const sMultiplierText& m : kBareMultipliers) add(std::string(m.text) + unit, m.power);
+    for (const sCommandParamsMultiplierText& m : kBareMultipliers)
+      add(std::string(m.text) + unit, m.power);
   }
   list.push_back({nullptr, nullptr, 0});
   return list;
@@ -193,7 +194,7 @@ ParamList NumberOrChoiceParams(eBindKind numberKind, const char* units, const ch
 
 ParamList VerticalNumberParams() {
   static const std::vector<sSuffixEntry> suffixes = VerticalSuffixes();
-  static const sParamDesc desc = Desc(kConvFloat, &kMinMax, suffixes.data());
+  static const sParamDesc desc = Desc(kConvFloat, &kCommandParamsMinMax, suffixes.data());
   static const sParamDesc* const list[] = {&desc, nullptr};
   return list;
 }
@@ -209,7 +210,7 @@ ParamList GainParams(const char* choices) {
   sMadeParams& m = Made();
   std::lock_guard<std::mutex> hold(m.lock);
   const auto& suffixes = m.suffixLists.emplace_back(Suffixes("DB"));
-  m.descs.push_back(Desc(kConvFloat, &kMinMax, suffixes.data()));
+  m.descs.push_back(Desc(kConvFloat, &kCommandParamsMinMax, suffixes.data()));
   const sParamDesc* number = &m.descs.back();
   m.descs.push_back(Desc(kConvEnum, ChoiceList(m, choices ? choices : ""), nullptr, 1));
   const sParamDesc* units = &m.descs.back();
@@ -236,8 +237,8 @@ ParamList SetParams(eBindKind kind, const char* param) {
     case kBindSetFloat:
     case kBindSetDouble: {
       const auto& suffixes = m.suffixLists.emplace_back(Suffixes(text));
-      return m.One(
-          Desc(kind == kBindSetFloat ? kConvFloat : kConvDouble, &kMinMax, suffixes.data()));
+      return m.One(Desc(kind == kBindSetFloat ? kConvFloat : kConvDouble, &kCommandParamsMinMax,
+                        suffixes.data()));
     }
     default: return nullptr;
   }
@@ -309,11 +310,15 @@ ParamList MakeParams(std::initializer_list<sParamSpec> specs) {
         break;
       case kParamBool: m.descs.push_back(Desc(kConvBool, nullptr, nullptr, optional)); break;
       case kParamInt: m.descs.push_back(Desc(kConvPlainInt, nullptr, nullptr, optional)); break;
-      case kParamIntMinMax: m.descs.push_back(Desc(kConvInt, &kMinMax, nullptr, optional)); break;
+      case kParamIntMinMax:
+        m.descs.push_back(Desc(kConvInt, &kCommandParamsMinMax, nullptr, optional));
+        break;
       case kParamIntOrChoice:
         m.descs.push_back(Desc(kConvIntOrEnum, words, nullptr, optional));
         break;
-      case kParamNumber: m.descs.push_back(Desc(kConvDouble, &kMinMax, units, optional)); break;
+      case kParamNumber:
+        m.descs.push_back(Desc(kConvDouble, &kCommandParamsMinMax, units, optional));
+        break;
       case kParamNumberOrChoice:
         m.descs.push_back(Desc(kConvDoubleOrEnum, words, units, optional));
         break;

@@ -23,7 +23,7 @@ constexpr int16_t kNoWord = -1;
 constexpr uint32_t kLanguageVersion = 311;
 constexpr uint32_t kGeneratorVersion = 402;
 constexpr uint16_t kSemevalVersion = 320;
-constexpr uint32_t kLearnCode = 4;  // *LRN? answers a block
+constexpr uint32_t kCommandTreeLearnCode = 4;  // *LRN? answers a block
 
 struct sFamily {
   const char* name;  // as written in a row
@@ -305,7 +305,7 @@ const sCmdSyntax* SyntaxOf(Built& b, int32_t code) {
       s.responses = SetupQueryResponses();
     else if (h && h->streamed)
       s.responses = kStreamedReply;
-    else if ((h && h->blockReply) || code == static_cast<int32_t>(kLearnCode))
+    else if ((h && h->blockReply) || code == static_cast<int32_t>(kCommandTreeLearnCode))
       s.responses = kBlockReply;
     else
       s.responses = kTextReply;

@@ -33,7 +33,7 @@ enum eGroupFrom { kFixed, kChannel, kProbe, kFunction, kMemory, kDigital };
 enum eAction {
   kQueryValue,
   kSetChoiceWord,
-  kSetBool,
+  kSetBoolValue,
   kChoices,
   kFloatLimits,
   kFloatLimits10,
@@ -66,7 +66,7 @@ const sComputed kComputed[] = {
     {127, true, kProbe, 0, 29, kFloatLimits},
     {133, false, kProbe, 0, 25, kSetChoiceWord, kReplyChoice, kProbeUnits},
     {133, true, kProbe, 0, 25, kQueryValue, kReplyChoice, kProbeUnits},
-    {181, false, kFunction, 0, 0, kSetBool},
+    {181, false, kFunction, 0, 0, kSetBoolValue},
     {181, true, kFunction, 0, 0, kQueryValue, kReplyBoolean},
     {182, true, kFunction, 0, 9, kQueryValue},  {183, true, kFunction, 0, 20, kQueryValue},
     {184, false, kFunction, 0, 19, kSetChoiceWord, kReplyChoice, kFftWindows},
@@ -136,7 +136,7 @@ pxl_status Act(sPxlParser* parser, const sPxlCommand* cmd, const sComputed& c, i
   switch (c.action) {
     case kQueryValue: return QueryControlAs(parser, group, id, c.form, c.choices, reply);
     case kSetChoiceWord: return SetChoiceWord(cmd, c, group, id);
-    case kSetBool:
+    case kSetBoolValue:
       return p ? RemoteSetControl(p->choice & 0xFF ? 1 : 0, group, id) : PXL_ERR_BAD_CALL;
     case kChoices: return QueryEnumChoicesAs(parser, group, id, c.form, c.choices, reply);
     case kFloatLimits: return QueryFloatLimits(parser, group, id, kPlain, reply);

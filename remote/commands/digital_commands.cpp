@@ -36,7 +36,7 @@ constexpr uint32_t kCodeEnable = 59, kCodeTriggerThreshold = 513,
 
 constexpr int32_t kChannelsPerPod = 8;
 constexpr int32_t kDigitalChannels = 16;
-constexpr int32_t kFirstDigitalSignal = 4;
+constexpr int32_t kDigitalCommandsFirstDigitalSignal = 4;
 
 // On/off states of the channel, pod and bus controls and of bus membership: two pairs, 0 and 1
 // off, 2 and 3 on; the low bit tells whether the enclosing item (digital display, pod, bus) is
@@ -53,7 +53,9 @@ constexpr int32_t kThresholdUser = 6;
 constexpr const char* kBooleanLimits = "1,<enum>0|1";
 
 // The channel of a DIGital<N> header, its pod and its place in the pod.
-int32_t ChannelOf(const sPxlCommand* cmd) { return InputOf(cmd) - kFirstDigitalSignal; }
+int32_t ChannelOf(const sPxlCommand* cmd) {
+  return InputOf(cmd) - kDigitalCommandsFirstDigitalSignal;
+}
 int32_t PodOf(int32_t channel) { return channel / kChannelsPerPod; }
 int32_t PlaceOf(int32_t channel) { return channel % kChannelsPerPod; }
 // The bus (0, 1) of a BUS<N> header, and the bit of BIT<M> after it.
@@ -66,7 +68,9 @@ bool ValidChannel(int32_t channel) {
 
 void UpdatePass() { UpdateControls(0, kEveryControlGroup); }
 
-pxl_status Set(int32_t value, int32_t group, int32_t id) { return RemoteSetControl(value, group, id); }
+pxl_status DigitalCommandsSet(int32_t value, int32_t group, int32_t id) {
+  return RemoteSetControl(value, group, id);
+}
 
 // Sets an on/off state to the entry of its pair that the enclosing item's state allows.
 pxl_status SetState(int32_t group, int32_t id, bool on) {
@@ -76,7 +80,8 @@ pxl_status SetState(int32_t group, int32_t id, bool on) {
     control->value->oneofn.validate(control, nullptr);
   const int32_t enclosingOn = on ? kStateOn : kStateOff;
   const int32_t enclosingOff = on ? kOnWhileEnclosingOff : kOffWhileEnclosingOff;
-  return Set(ChoiceAllowed(control, enclosingOn) ? enclosingOn : enclosingOff, group, id);
+  return DigitalCommandsSet(ChoiceAllowed(control, enclosingOn) ? enclosingOn : enclosingOff, group,
+                            id);
 }
 bool StateOn(int32_t group, int32_t id) {
   return StagedChoice(group, id) >= kOnWhileEnclosingOff;
@@ -90,7 +95,7 @@ pxl_status ReplyBit(sPxlParser* c, const char** reply, bool on) {
 
 pxl_status SetEnable(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = RequireMixedSignal()) return s;
-  return Set(InputOf(cmd) == 1 ? 1 : 0, kGroupDigital, kDigState);
+  return DigitalCommandsSet(InputOf(cmd) == 1 ? 1 : 0, kGroupDigital, kDigState);
 }
 
 // ---- channels -------------------------------------------------------------------------------
@@ -111,7 +116,7 @@ pxl_status ShowChannel(int32_t channel, bool on) {
   const int32_t group = PodGroup(PodOf(channel));
   const int32_t id = kPodFirstChannelState + PlaceOf(channel);
   if (on) {
-    if (const pxl_status s = Set(1, kGroupDigital, kDigState)) return s;
+    if (const pxl_status s = DigitalCommandsSet(1, kGroupDigital, kDigState)) return s;
     UpdatePass();
     if (const pxl_status s = SetState(group, kPodState, true)) return s;
     UpdatePass();
@@ -163,8 +168,8 @@ pxl_status QueryChannelLabel(sPxlParser* c, const sPxlCommand* cmd, const char**
 pxl_status SetPodThreshold(int32_t pod, const sPxlParam* p) {
   if (pod < 0 || pod >= g_InstrumentInfo.GetDigitalPodCount()) return PXL_ERR_UNDEFINED_HEADER;
   const int32_t group = PodGroup(pod);
-  if (IsChoice(p)) return Set(p->choice, group, kPodThresholdMode);
-  if (const pxl_status s = Set(kThresholdUser, group, kPodThresholdMode)) return s;
+  if (IsChoice(p)) return DigitalCommandsSet(p->choice, group, kPodThresholdMode);
+  if (const pxl_status s = DigitalCommandsSet(kThresholdUser, group, kPodThresholdMode)) return s;
   return SetNumberParam(p, group, kPodThresholdValue);
 }
 
@@ -267,7 +272,7 @@ pxl_status SetBusBit(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = RequireMixedSignal()) return s;
   const bool on = BoolOn(ParamAt(cmd, 0));
   if (on)
-    if (const pxl_status s = Set(1, kGroupDigital, kDigState)) return s;
+    if (const pxl_status s = DigitalCommandsSet(1, kGroupDigital, kDigState)) return s;
   return SetMember(BusOf(cmd), BitOf(cmd), on);
 }
 
@@ -291,7 +296,7 @@ pxl_status SetBusBits(sPxlParser*, const sPxlCommand* cmd, const char**) {
     const std::string text(first->text ? first->text : "", first->text ? first->length : 0);
     if (const pxl_status s = ParseChannelList(text.c_str())) return s;
     if (on)
-      if (const pxl_status s = Set(1, kGroupDigital, kDigState)) return s;
+      if (const pxl_status s = DigitalCommandsSet(1, kGroupDigital, kDigState)) return s;
     return ForEachListedChannel([bus, on](int32_t channel) { return SetMember(bus, channel, on); });
   }
   if (given) return PXL_ERR_PARAMETER_NOT_ALLOWED;
@@ -347,7 +352,7 @@ pxl_status ReadActivity() {
   for (const auto& [id, value] : {std::pair{kDebugChip, kDigitalChip},
                                   std::pair{kDebugOperation, kHardwareAccess},
                                   std::pair{kDebugBlock, kActivityBlock}})
-    if (const pxl_status s = Set(value, kGroupMemCtlDebug, id)) return s;
+    if (const pxl_status s = DigitalCommandsSet(value, kGroupMemCtlDebug, id)) return s;
   if (const pxl_status s = RemotePressControl(kGroupMemCtlDebug, kDebugRead)) return s;
   UpdatePass();
   return 0;
@@ -425,7 +430,7 @@ pxl_status ShowDigitalPod(int32_t pod, bool on) {
 
 pxl_status ShowDigitalBus(int32_t bus, bool on) {
   if (on) {
-    if (const pxl_status s = Set(1, kGroupDigital, kDigState)) return s;
+    if (const pxl_status s = DigitalCommandsSet(1, kGroupDigital, kDigState)) return s;
     UpdatePass();
   }
   return SetState(kGroupDigital, kDigFirstBusState + bus, on);

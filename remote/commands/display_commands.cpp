@@ -33,9 +33,9 @@ namespace {
 
 constexpr uint32_t kCodeLevels = 153, kCodeColumn = 154, kCodeData = 155, kCodeDefaultColour = 156,
                    kCodeGraticule = 158, kCodeGridCount = 160, kCodeSplit = 161, kCodeLine = 162,
-                   kCodePersistence = 163, kCodeRow = 164, kCodeSetColour = 165,
-                   kCodeString = 166, kCodeText = 167, kCodeConnect = 168, kCodeSetup = 169,
-                   kCodeLabel = 767;
+                   kCodePersistence = 163, kCodeRow = 164, kCodeSetColour = 165, kCodeString = 166,
+                   kCodeText = 167, kCodeConnect = 168, kDisplayCommandsCodeSetup = 169,
+                   kDisplayCommandsCodeLabel = 767;
 
 // Display controls (group 24) and the menu bar of the preferences.
 constexpr int32_t kConnect = 0, kPersistTime = 1, kGridCount = 2, kGraticule = 5,
@@ -45,7 +45,8 @@ constexpr int32_t kConnect = 0, kPersistTime = 1, kGridCount = 2, kGraticule = 5
 constexpr int32_t kMenuBar = 22;
 
 // Persistence modes and the time the minimum persistence keeps.
-constexpr int32_t kPersistMinimum = 0, kPersistVariable = 1, kPersistInfinite = 5;
+constexpr int32_t kDisplayCommandsPersistMinimum = 0, kDisplayCommandsPersistVariable = 1,
+                  kDisplayCommandsPersistInfinite = 5;
 constexpr double kMinimumPersistence = 0.1;
 // The keywords of PERSistence.
 constexpr int32_t kWordInfinite = 0;
@@ -185,25 +186,28 @@ pxl_status SetPersistence(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!p) return PXL_ERR_MISSING_PARAMETER;
   if (IsChoice(p)) {
     if (p->choice == kWordInfinite) {
-      (void)RemoteSetControl(kPersistInfinite, kGroupDisplay, kPersistMode);
+      (void)RemoteSetControl(kDisplayCommandsPersistInfinite, kGroupDisplay, kPersistMode);
       return 0;
     }
-    if (const pxl_status s = RemoteSetControl(kPersistMinimum, kGroupDisplay, kPersistMode))
+    if (const pxl_status s =
+            RemoteSetControl(kDisplayCommandsPersistMinimum, kGroupDisplay, kPersistMode))
       return s;
     return SetControlNumber(kMinimumPersistence, kGroupDisplay, kPersistTime);
   }
   double seconds = 0;
   if (const pxl_status s = NumberFor(p, kGroupDisplay, kPersistTime, &seconds)) return s;
-  if (const pxl_status s = RemoteSetControl(kPersistVariable, kGroupDisplay, kPersistMode))
+  if (const pxl_status s =
+          RemoteSetControl(kDisplayCommandsPersistVariable, kGroupDisplay, kPersistMode))
     return s;
   return SetControlNumber(seconds, kGroupDisplay, kPersistTime);
 }
 
 pxl_status QueryPersistence(sPxlParser* c, const sPxlCommand*, const char** reply) {
   switch (ChoiceValue(kGroupDisplay, kPersistMode, -1)) {
-    case kPersistMinimum: return ReplyKeyword(c, reply, "MINimum");
-    case kPersistInfinite: return ReplyKeyword(c, reply, "INFinite");
-    case kPersistVariable: return QueryControlById(c, kGroupDisplay, kPersistTime, reply);
+    case kDisplayCommandsPersistMinimum: return ReplyKeyword(c, reply, "MINimum");
+    case kDisplayCommandsPersistInfinite: return ReplyKeyword(c, reply, "INFinite");
+    case kDisplayCommandsPersistVariable:
+      return QueryControlById(c, kGroupDisplay, kPersistTime, reply);
     default: return ReplyText(c, reply, "");
   }
 }
@@ -395,7 +399,7 @@ pxl_status QueryLevels(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return 0;
 }
 
-pxl_status QuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
+pxl_status DisplayCommandsQuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
   *message = kSetupMessage;
   return 0;
 }
@@ -409,12 +413,12 @@ std::span<const sCommandHandler> DisplayHandlers() {
   static const ParamList kString = StringParams();
   static const ParamList kElement = MakeParams({{kParamIntOrChoice, kElementWords}});
   static const sCommandHandler kHandlers[] = {
-      {kCodeGraticule, SetGraticule, QueryGraticule,
-       MakeParams({{kParamChoice, "GRID 0,FRAMe 1"}}), kNone},
+      {kCodeGraticule, SetGraticule, QueryGraticule, MakeParams({{kParamChoice, "GRID 0,FRAMe 1"}}),
+       kNone},
       {kCodeGridCount, SetGridCount, QueryGridCount, kPosition, kNone},
       {kCodeSplit, SetSplit, QuerySplit, kBool, kNone},
       {kCodeConnect, SetConnect, QueryConnect, kBool, kNone},
-      {kCodeLabel, SetLabels, QueryLabels, kBool, kNone},
+      {kDisplayCommandsCodeLabel, SetLabels, QueryLabels, kBool, kNone},
       {kCodePersistence, SetPersistence, QueryPersistence,
        NumberOrChoiceParams(kBindSetFloat, "S", "INFinite 0,MINimum 1,SINGle 1"), kNone},
       {kCodeDefaultColour, DefaultColour, nullptr,
@@ -434,7 +438,7 @@ std::span<const sCommandHandler> DisplayHandlers() {
                    {kParamChoice, "NORMal 0,INVert 1", true}}),
        false, false, QueryImage},
       {kCodeLevels, nullptr, QueryLevels, kNone, kNone},
-      {kCodeSetup, nullptr, QuerySetup, kNone, kNone, false, true},
+      {kDisplayCommandsCodeSetup, nullptr, DisplayCommandsQuerySetup, kNone, kNone, false, true},
   };
   return kHandlers;
 }

@@ -34,9 +34,10 @@ namespace {
 
 constexpr uint32_t kCodeDefinition = 177, kCodeTwoSource = 178, kCodeOneSource = 179,
                    kCodeDataChange = 180, kCodeFftFrequency = 182, kCodeHorizontal = 185,
-                   kCodeHorizontalPosition = 186, kCodeHorizontalRange = 187, kCodeOffset = 188,
-                   kCodeRange = 189, kCodeSourceChange = 190, kCodeSourceDataChange = 191,
-                   kCodeValid = 192, kCodeVertical = 193, kCodeSetup = 194, kCodeUser = 195,
+                   kCodeHorizontalPosition = 186, kCodeHorizontalRange = 187,
+                   kFunctionCommandsCodeOffset = 188, kFunctionCommandsCodeRange = 189,
+                   kCodeSourceChange = 190, kCodeSourceDataChange = 191, kCodeValid = 192,
+                   kCodeVertical = 193, kFunctionCommandsCodeSetup = 194, kCodeUser = 195,
                    kCodeAllocate = 556;
 
 // The internal function's index; Function 1-4 are 4-7.
@@ -227,7 +228,7 @@ pxl_status ValueFor(const sPxlCommand* cmd, int32_t group, int32_t id, double* v
   return NumberFor(ParamAt(cmd, 0), group, id, value);
 }
 
-pxl_status SetOffset(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status FunctionCommandsSetOffset(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t group = GroupOf(cmd);
   double value = 0;
   if (const pxl_status s = ValueFor(cmd, group, kFnCtlOffset, &value)) return s;
@@ -349,7 +350,7 @@ pxl_status QuerySourceDataChange(sPxlParser* p, const sPxlCommand* cmd, const ch
 
 // ---- the rest ------------------------------------------------------------------------------
 
-pxl_status QuerySetup(sPxlParser*, const sPxlCommand* cmd, const char** message) {
+pxl_status FunctionCommandsQuerySetup(sPxlParser*, const sPxlCommand* cmd, const char** message) {
   static thread_local char text[kSetupSize];
   const int32_t number = FunctionIndex(cmd) - kSpecialFunction;
   std::snprintf(text, sizeof text,
@@ -386,8 +387,8 @@ std::span<const sCommandHandler> FunctionHandlers() {
       {kCodeTwoSource, DefineTwoSource, nullptr, kOperands},
       {kCodeVertical, SetScaleMode, QueryScaleMode, kMode, kNone},
       {kCodeHorizontal, SetScaleMode, QueryScaleMode, kMode, kNone},
-      {kCodeOffset, SetOffset, nullptr, kVerticalNumber},
-      {kCodeRange, SetVerticalRange, QueryVerticalRange, kVerticalNumber, kNone},
+      {kFunctionCommandsCodeOffset, FunctionCommandsSetOffset, nullptr, kVerticalNumber},
+      {kFunctionCommandsCodeRange, SetVerticalRange, QueryVerticalRange, kVerticalNumber, kNone},
       {kCodeHorizontalRange, SetHorizontalRange, QueryHorizontalRange,
        HorizontalNumberParams(false), kNone},
       {kCodeHorizontalPosition, SetHorizontalPosition, nullptr, HorizontalNumberParams(true)},
@@ -396,7 +397,7 @@ std::span<const sCommandHandler> FunctionHandlers() {
       {kCodeSourceChange, SetChangeFlag, nullptr, BoolParams()},
       {kCodeDataChange, SetChangeFlag, nullptr, BoolParams()},
       {kCodeSourceDataChange, nullptr, QuerySourceDataChange, kNone, kNone},
-      {kCodeSetup, nullptr, QuerySetup, kNone, kNone, false, true},
+      {kFunctionCommandsCodeSetup, nullptr, FunctionCommandsQuerySetup, kNone, kNone, false, true},
       {kCodeUser, Accept, nullptr, kSources},
       {kCodeAllocate, Accept, AnswerNothing, kNone, kNone},
   };

@@ -19,7 +19,7 @@ ParamList None() {
   return kNone;
 }
 
-const sCommandHandler* Table(size_t* count) {
+const sCommandHandler* HandlerTable(size_t* count) {
   static const sCommandHandler kHandlers[] = {
       {kFcCls, HandleCls, nullptr, None()},
       {kFcEse, HandleEse, QueryEse, IntParams(), None()},
@@ -66,7 +66,7 @@ const sCommandHandler* Table(size_t* count) {
 std::span<const sCommandHandler> CommandHandlers() {
   static const std::vector<sCommandHandler> all = [] {
     size_t n = 0;
-    const sCommandHandler* base = Table(&n);
+    const sCommandHandler* base = HandlerTable(&n);
     std::vector<sCommandHandler> v(base, base + n);
     for (const auto& part : {MeasurementHandlers(), ChannelHandlers(), ProbeHandlers(),
                              AcquireHandlers(), TimebaseHandlers(),

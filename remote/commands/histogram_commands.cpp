@@ -13,36 +13,39 @@
 
 namespace {
 
-constexpr uint32_t kCodeMode = 558, kCodeSource = 561;
+constexpr uint32_t kHistogramCommandsCodeMode = 558, kCodeSource = 561;
 
-constexpr int32_t kGroup = 21;
+constexpr int32_t kHistogramCommandsGroup = 21;
 constexpr int32_t kOnId = 0, kKindId = 1, kSourceId = 4;
-constexpr int32_t kModeOff = -1, kKindMeasurement = 0;
+constexpr int32_t kModeOff = -1, kHistogramCommandsKindMeasurement = 0;
 
-pxl_status SetMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status HistogramCommandsSetMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   const int32_t mode = p ? p->choice : kModeOff;
-  if (mode == kModeOff) return RemoteSetControl(0, kGroup, kOnId);
-  if (const pxl_status s = RemoteSetControl(1, kGroup, kOnId)) return s;
-  return RemoteSetControl(mode, kGroup, kKindId);
+  if (mode == kModeOff) return RemoteSetControl(0, kHistogramCommandsGroup, kOnId);
+  if (const pxl_status s = RemoteSetControl(1, kHistogramCommandsGroup, kOnId)) return s;
+  return RemoteSetControl(mode, kHistogramCommandsGroup, kKindId);
 }
 
-pxl_status QueryMode(sPxlParser* p, const sPxlCommand*, const char** reply) {
-  if (!FindControl(kGroup, kOnId)) return PXL_ERR_UNDEFINED_HEADER;
-  if (GetControlInt(kGroup, kOnId) == 0) return ReplyText(p, reply, "OFF");
+pxl_status HistogramCommandsQueryMode(sPxlParser* p, const sPxlCommand*, const char** reply) {
+  if (!FindControl(kHistogramCommandsGroup, kOnId)) return PXL_ERR_UNDEFINED_HEADER;
+  if (GetControlInt(kHistogramCommandsGroup, kOnId) == 0) return ReplyText(p, reply, "OFF");
   return ReplyKeyword(
-      p, reply, GetControlInt(kGroup, kKindId) == kKindMeasurement ? "MEASurement" : "WAVeform");
+      p, reply,
+      GetControlInt(kHistogramCommandsGroup, kKindId) == kHistogramCommandsKindMeasurement
+          ? "MEASurement"
+          : "WAVeform");
 }
 
-pxl_status SetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status HistogramCommandsSetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   const int32_t signal = p ? SourceIndexToSignalId(p->choice) : -1;
   if (signal < 0) return kIllegalParameterValue;
-  return RemoteSetControl(signal, kGroup, kSourceId);
+  return RemoteSetControl(signal, kHistogramCommandsGroup, kSourceId);
 }
 
 pxl_status QuerySource(sPxlParser* p, const sPxlCommand*, const char** reply) {
-  return QueryControlAs(p, kGroup, kSourceId, kReplySource, nullptr, reply);
+  return QueryControlAs(p, kHistogramCommandsGroup, kSourceId, kReplySource, nullptr, reply);
 }
 
 }  // namespace
@@ -50,9 +53,10 @@ pxl_status QuerySource(sPxlParser* p, const sPxlCommand*, const char** reply) {
 std::span<const sCommandHandler> HistogramHandlers() {
   static const ParamList kNone = nullptr;
   static const sCommandHandler kHandlers[] = {
-      {kCodeMode, SetMode, QueryMode,
+      {kHistogramCommandsCodeMode, HistogramCommandsSetMode, HistogramCommandsQueryMode,
        SetParams(kBindSetChoice, "OFF -1,MEASurement 0,WAVEFORM 1,WAVeforms 1"), kNone},
-      {kCodeSource, SetSource, QuerySource, MakeParams({{kParamChoice, kWaveformSources}}), kNone},
+      {kCodeSource, HistogramCommandsSetSource, QuerySource,
+       MakeParams({{kParamChoice, kWaveformSources}}), kNone},
   };
   return kHandlers;
 }

@@ -50,23 +50,24 @@ constexpr int32_t kTieUnits = 52, kCycles = 69, kStartCycle = 70, kEdgeTime = 83
 constexpr int32_t kMaskGroup = 23, kDeemphasis = 82;
 // The internal function groups of the recovered clock, the jitter trend and its spectrum.
 constexpr int32_t kClockGroup = 26, kTrendGroup = 28, kSpectrumGroup = 29;
-constexpr int32_t kSourceId = 1, kScaleId = 6, kOffsetId = 7, kPositionId = 9, kSpanId = 8,
-                  kVerticalModeId = 16, kHorizontalModeId = 18, kWindowId = 19, kPointsId = 24;
-constexpr double kVerticalRangeToScale = 0.125;
-constexpr double kVerticalScaleToRange = 8.0;
-constexpr double kHorizontalRangeToScale = 0.1;
-constexpr double kHorizontalScaleToRange = 10.0;
+constexpr int32_t kJitterCommandsSourceId = 1, kJitterCommandsScaleId = 6,
+                  kJitterCommandsOffsetId = 7, kPositionId = 9, kSpanId = 8, kVerticalModeId = 16,
+                  kHorizontalModeId = 18, kWindowId = 19, kPointsId = 24;
+constexpr double kJitterCommandsVerticalRangeToScale = 0.125;
+constexpr double kJitterCommandsVerticalScaleToRange = 8.0;
+constexpr double kJitterCommandsHorizontalRangeToScale = 0.1;
+constexpr double kJitterCommandsHorizontalScaleToRange = 10.0;
 
 // Keyword values.
 constexpr int32_t kModeAuto = 0, kModeCustom = 1, kModeVariable = 2;
-constexpr int32_t kEdgeFalling = 1;
+constexpr int32_t kJitterCommandsEdgeFalling = 1;
 constexpr int32_t kClockModeRate = 1, kClockModeLocked = 2;
 constexpr int32_t kEdgeDefinitionGiven = 1, kEdgeDefinitionMarkers = 2, kEdgeDefinitionOwn = 0;
-enum eMethod : int32_t { kFopll, kPcie, kFixed, kSata, kFc, kSopll, kExplicit };
+enum eMethod : int32_t { kFopll, kPcie, kMethodFixed, kSata, kFc, kSopll, kExplicit };
 constexpr int32_t kWordDeemphasis = -1, kWordTransition = -2, kWordBoth = -3, kWordAuto = -4,
                   kWordFc1063 = -5, kWordFc2125 = -6, kWordFc425 = -7;
 constexpr int32_t kExplicitBoth = 1, kExplicitRising = 2, kExplicitFalling = 3;
-constexpr size_t kTextSize = 64;
+constexpr size_t kJitterCommandsTextSize = 64;
 enum eEdgeMode : int32_t { kEdgeByNumber, kEdgeReference, kEdgeByTime };
 
 // The edge-search mode the last EMODe chose (its query answers it even when the command failed
@@ -141,7 +142,9 @@ pxl_status TieClockSettings(const sPxlCommand* cmd) {
   if (const pxl_status s = Set(kFixedClockMode, custom ? 0 : 1)) return s;
   if (custom)
     if (const pxl_status s = SetNumber(kIdealClockFrequency, Number(cmd, 3))) return s;
-  const int32_t edge = IsWord(cmd, 3) ? Word(cmd, 3) : IsWord(cmd, 4) ? Word(cmd, 4) : kEdgeFalling;
+  const int32_t edge = IsWord(cmd, 3)   ? Word(cmd, 3)
+                       : IsWord(cmd, 4) ? Word(cmd, 4)
+                                        : kJitterCommandsEdgeFalling;
   if (const pxl_status s =
           Set(kEdgeDefinition,
               TypeUsesMarkers(kTypeTieClock) ? kEdgeDefinitionMarkers : kEdgeDefinitionGiven))
@@ -204,7 +207,7 @@ pxl_status SetMethod(sPxlParser*, const sPxlCommand* cmd, const char**) {
       RemoteSetControl(kWordDeemphasis - word + 1, kMaskGroup, kDeemphasis);
       return 0;
     }
-    case kFixed:
+    case kMethodFixed:
       if (IsWord(cmd, 1) && Word(cmd, 1) == kWordAuto) {
         Set(kFixedClockMode, 1);
         return 0;
@@ -260,7 +263,7 @@ pxl_status QueryMethod(sPxlParser* p, const sPxlCommand*, const char** reply) {
       keyword(h >= 1 && h <= 3 ? kHandling[h] : kHandling[0]);
       break;
     }
-    case kFixed:
+    case kMethodFixed:
       keyword("FIXed, ");
       if (Stored(kFixedClockMode) == 1)
         keyword("AUTO");
@@ -275,7 +278,7 @@ pxl_status QueryMethod(sPxlParser* p, const sPxlCommand*, const char** reply) {
     case kExplicit: {
       keyword("EXPlicit, ");
       // The source is kept as its keyword's value, which is the number of the signal it names.
-      char source[kTextSize] = {};
+      char source[kJitterCommandsTextSize] = {};
       if (const sControl* c = FindControl(kGroup, kExplicitSource))
         FormatControlAs(p, c, kReplySource, nullptr, source, sizeof source);
       AppendToReply(p, source);
@@ -296,7 +299,8 @@ pxl_status SetClock(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (on && !Given(cmd, 1)) return kMissingParameter;
   if (!on && Given(cmd, 1)) return kParameterNotAllowed;
   if (on)
-    if (const pxl_status s = RemoteSetControl(Word(cmd, 1), kClockGroup, kSourceId)) return s;
+    if (const pxl_status s = RemoteSetControl(Word(cmd, 1), kClockGroup, kJitterCommandsSourceId))
+      return s;
   return Set(kRecoveredClock, on ? 1 : 0);
 }
 
@@ -307,7 +311,7 @@ struct sDisplayControl {
   int32_t group, id;
 };
 // Commands that set one control, and answer it as the generic query does.
-constexpr sDisplayControl kPlain[] = {
+constexpr sDisplayControl kJitterCommandsPlain[] = {
     {kCodeJitterMeasurement, 35, kJitterMeasurement},
     {kCodeJitterHistogram, 35, kJitterHistogram},
     {kCodeTrend, 35, kJitterTrend},
@@ -331,22 +335,22 @@ struct sManualSetting {
   double scaleToRange;
 };
 constexpr sManualSetting kManual[] = {
-    {kCodeClockOffset, kClockGroup, kOffsetId, kVerticalModeId, 0, 0},
-    {kCodeTrendOffset, kTrendGroup, kOffsetId, kVerticalModeId, 0, 0},
-    {kCodeSpectrumOffset, kSpectrumGroup, kOffsetId, kVerticalModeId, 0, 0},
-    {kCodeClockRange, kClockGroup, kScaleId, kVerticalModeId, kVerticalRangeToScale,
-     kVerticalScaleToRange},
-    {kCodeTrendRange, kTrendGroup, kScaleId, kVerticalModeId, kVerticalRangeToScale,
-     kVerticalScaleToRange},
-    {kCodeSpectrumRange, kSpectrumGroup, kScaleId, kVerticalModeId, kVerticalRangeToScale,
-     kVerticalScaleToRange},
+    {kCodeClockOffset, kClockGroup, kJitterCommandsOffsetId, kVerticalModeId, 0, 0},
+    {kCodeTrendOffset, kTrendGroup, kJitterCommandsOffsetId, kVerticalModeId, 0, 0},
+    {kCodeSpectrumOffset, kSpectrumGroup, kJitterCommandsOffsetId, kVerticalModeId, 0, 0},
+    {kCodeClockRange, kClockGroup, kJitterCommandsScaleId, kVerticalModeId,
+     kJitterCommandsVerticalRangeToScale, kJitterCommandsVerticalScaleToRange},
+    {kCodeTrendRange, kTrendGroup, kJitterCommandsScaleId, kVerticalModeId,
+     kJitterCommandsVerticalRangeToScale, kJitterCommandsVerticalScaleToRange},
+    {kCodeSpectrumRange, kSpectrumGroup, kJitterCommandsScaleId, kVerticalModeId,
+     kJitterCommandsVerticalRangeToScale, kJitterCommandsVerticalScaleToRange},
     {kCodeSpectrumPosition, kSpectrumGroup, kPositionId, kHorizontalModeId, 0, 0},
-    {kCodeSpectrumSpan, kSpectrumGroup, kSpanId, kHorizontalModeId, kHorizontalRangeToScale,
-     kHorizontalScaleToRange},
+    {kCodeSpectrumSpan, kSpectrumGroup, kSpanId, kHorizontalModeId,
+     kJitterCommandsHorizontalRangeToScale, kJitterCommandsHorizontalScaleToRange},
 };
 
 const sDisplayControl* PlainOf(uint32_t code) {
-  for (const sDisplayControl& c : kPlain)
+  for (const sDisplayControl& c : kJitterCommandsPlain)
     if (c.code == code) return &c;
   return nullptr;
 }

@@ -24,10 +24,11 @@
 
 namespace {
 
-constexpr uint32_t kCodeCursor = 212, kCodeMode = 214, kCodeX1 = 216, kCodeX2 = 217, kCodeY1 = 219,
-                   kCodeY2 = 220, kCodeSource1 = 221, kCodeSource2 = 222, kCodeSetup = 223;
+constexpr uint32_t kCodeCursor = 212, kMarkerCommandsCodeMode = 214, kCodeX1 = 216, kCodeX2 = 217,
+                   kCodeY1 = 219, kCodeY2 = 220, kCodeSource1 = 221, kCodeSource2 = 222,
+                   kMarkerCommandsCodeSetup = 223;
 
-constexpr int32_t kGroup = 20;
+constexpr int32_t kMarkerCommandsGroup = 20;
 constexpr int32_t kModeId = 0, kSource1Id = 2, kSource2Id = 3, kX1Id = 4, kX2Id = 5, kY1Id = 6,
                   kY2Id = 7, kUpdateId = 16;
 // Marker modes.
@@ -35,15 +36,15 @@ constexpr int32_t kModeManual = 1, kModeWaveform = 2, kModeMeasurement = 3, kMod
 // CURSor? parameters.
 constexpr int32_t kCursorDelta = 0, kCursorStart = 1;
 constexpr int kMaxDigits = 15;
-constexpr size_t kTextSize = 64;
+constexpr size_t kMarkerCommandsTextSize = 64;
 
-constexpr const char* kSetupMessage =
+constexpr const char* kMarkerCommandsSetupMessage =
     ":SYST:HEAD ON;LONG OFF;:MARK:MODE?;:MARK:TSTA?;TSTO?;VSTA?;VSTO?;"
     ":MARK:X1P?;Y1P?;X1Y1?;:MARK:X2P?;Y2P?;X2Y2?;:MEAS:READ?;\n";
 
-pxl_status QueryMode(sPxlParser* p, const sPxlCommand*, const char** reply) {
-  if (!FindControl(kGroup, kModeId)) return PXL_ERR_UNDEFINED_HEADER;
-  switch (GetControlInt(kGroup, kModeId)) {
+pxl_status MarkerCommandsQueryMode(sPxlParser* p, const sPxlCommand*, const char** reply) {
+  if (!FindControl(kMarkerCommandsGroup, kModeId)) return PXL_ERR_UNDEFINED_HEADER;
+  switch (GetControlInt(kMarkerCommandsGroup, kModeId)) {
     case 0: return ReplyText(p, reply, "OFF");
     case kModeManual: return ReplyKeyword(p, reply, "MANual");
     case kModeWaveform: return ReplyKeyword(p, reply, "WAVeform");
@@ -63,17 +64,17 @@ pxl_status SetPosition(sPxlParser*, const sPxlCommand* cmd, const char**) {
     default: break;
   }
   double value = 0;
-  if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kGroup, id, &value)) return s;
-  if (GetControlInt(kGroup, kModeId) == kModeMeasurement)
-    if (const pxl_status s = RemoteSetControl(kModeManual, kGroup, kModeId)) return s;
-  return SetControlNumber(value, kGroup, id);
+  if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kMarkerCommandsGroup, id, &value)) return s;
+  if (GetControlInt(kMarkerCommandsGroup, kModeId) == kModeMeasurement)
+    if (const pxl_status s = RemoteSetControl(kModeManual, kMarkerCommandsGroup, kModeId)) return s;
+  return SetControlNumber(value, kMarkerCommandsGroup, id);
 }
 
-pxl_status SetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status MarkerCommandsSetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   const int32_t signal = p ? SourceIndexToSignalId(p->choice) : -1;
   if (signal < 0) return kIllegalParameterValue;
-  return RemoteSetControl(signal, kGroup,
+  return RemoteSetControl(signal, kMarkerCommandsGroup,
                           cmd->fcode->code == kCodeSource2 ? kSource2Id : kSource1Id);
 }
 
@@ -90,13 +91,13 @@ std::string XText(const sMarkerReadout& r) {
 // The tracked marker's Y in waveform mode, else the Y position as set.
 pxl_status QueryY(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
   const bool second = cmd->fcode->code == kCodeY2;
-  sControl* position = FindControl(kGroup, second ? kY2Id : kY1Id);
-  if (!FindControl(kGroup, kModeId) || !position) return PXL_ERR_UNDEFINED_HEADER;
+  sControl* position = FindControl(kMarkerCommandsGroup, second ? kY2Id : kY1Id);
+  if (!FindControl(kMarkerCommandsGroup, kModeId) || !position) return PXL_ERR_UNDEFINED_HEADER;
   if (!BeginQueryReply(reply, p)) return PXL_ERR_BAD_CALL;
-  const int32_t mode = GetControlInt(kGroup, kModeId);
+  const int32_t mode = GetControlInt(kMarkerCommandsGroup, kModeId);
   if (mode > kModeMeasurement) return 0;
   if (mode == kModeWaveform) {
-    if (const pxl_status s = RemotePressControl(kGroup, kUpdateId)) return s;
+    if (const pxl_status s = RemotePressControl(kMarkerCommandsGroup, kUpdateId)) return s;
     const sMarkerReadout r =
         MarkerCommandNeighbours().Readout(second ? kReadoutMarker2 : kReadoutMarker1);
     AppendToReply(p, YText(r).c_str());
@@ -113,7 +114,7 @@ pxl_status QueryCursor(sPxlParser* p, const sPxlCommand* cmd, const char** reply
     AppendToReply(p, none.c_str());
     return 0;
   }
-  const pxl_status status = RemotePressControl(kGroup, kUpdateId);
+  const pxl_status status = RemotePressControl(kMarkerCommandsGroup, kUpdateId);
   const sPxlParam* which = ParamAt(cmd, 0);
   const int32_t word = which ? which->choice : kCursorDelta;
   const eMarkerReadout readout = word == kCursorDelta   ? kReadoutDelta
@@ -124,8 +125,8 @@ pxl_status QueryCursor(sPxlParser* p, const sPxlCommand* cmd, const char** reply
   return status;
 }
 
-pxl_status QuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
-  *message = kSetupMessage;
+pxl_status MarkerCommandsQuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
+  *message = kMarkerCommandsSetupMessage;
   return 0;
 }
 
@@ -138,15 +139,15 @@ std::span<const sCommandHandler> MarkerHandlers() {
   static const ParamList kSource = MakeParams({{kParamChoice, kMarkerSources}});
   static const ParamList kCursor = SetParams(kBindSetChoice, "DELTa 0,STARt 1,STOP 2");
   static const sCommandHandler kHandlers[] = {
-      {kCodeMode, nullptr, QueryMode, kNone, kNone},
+      {kMarkerCommandsCodeMode, nullptr, MarkerCommandsQueryMode, kNone, kNone},
       {kCodeX1, SetPosition, nullptr, kTime},
       {kCodeX2, SetPosition, nullptr, kTime},
       {kCodeY1, SetPosition, QueryY, kVolts, kNone},
       {kCodeY2, SetPosition, QueryY, kVolts, kNone},
-      {kCodeSource1, SetSource, nullptr, kSource},
-      {kCodeSource2, SetSource, nullptr, kSource},
+      {kCodeSource1, MarkerCommandsSetSource, nullptr, kSource},
+      {kCodeSource2, MarkerCommandsSetSource, nullptr, kSource},
       {kCodeCursor, nullptr, QueryCursor, kNone, kCursor},
-      {kCodeSetup, nullptr, QuerySetup, kNone, kNone, false, true},
+      {kMarkerCommandsCodeSetup, nullptr, MarkerCommandsQuerySetup, kNone, kNone, false, true},
   };
   return kHandlers;
 }

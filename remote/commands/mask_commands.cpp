@@ -40,18 +40,19 @@ constexpr uint32_t kCodeAlign = 290, kCodeAuto = 291, kCodeAlignFit = 292,
                    kCodeAutomaskCreate = 294, kCodeAutomaskSource = 295, kCodeAutomaskUnits = 296,
                    kCodeAutomaskX = 297, kCodeAutomaskY = 298, kCodeFailEnable = 299,
                    kCodeCountFailures = 300, kCodeCountWaveforms = 301, kCodeCountFailed = 302,
-                   kCodeDelete = 303, kCodeRunUntil = 304, kCodeStopOnFailure = 305,
-                   kCodeSource = 306, kCodeScaleDelta = 307, kCodeScaleX1 = 308, kCodeScaleY1 = 309,
-                   kCodeScaleY2 = 310, kCodeScaleBind = 311, kCodeLoad = 312, kCodeTitle = 313,
-                   kCodeStartStop = 315, kCodeAutomaskSave = 316, kCodeInvert = 317,
-                   kCodeLowAmplitude = 318, kCodeHighAmplitude = 319, kCodeSettlingTime = 320,
-                   kCodeImpedance = 321, kCodeProbeImpedance = 322, kCodeRegions = 323,
-                   kCodeRunning = 324, kCodeTriggerSource = 325, kCodeFolding = 343;
+                   kMaskCommandsCodeDelete = 303, kCodeRunUntil = 304, kCodeStopOnFailure = 305,
+                   kMaskCommandsCodeSource = 306, kCodeScaleDelta = 307, kCodeScaleX1 = 308,
+                   kCodeScaleY1 = 309, kCodeScaleY2 = 310, kCodeScaleBind = 311,
+                   kMaskCommandsCodeLoad = 312, kCodeTitle = 313, kCodeStartStop = 315,
+                   kCodeAutomaskSave = 316, kCodeInvert = 317, kCodeLowAmplitude = 318,
+                   kCodeHighAmplitude = 319, kCodeSettlingTime = 320, kCodeImpedance = 321,
+                   kCodeProbeImpedance = 322, kCodeRegions = 323, kCodeRunning = 324,
+                   kCodeTriggerSource = 325, kCodeFolding = 343;
 
-constexpr int32_t kGroup = 23;
-constexpr int32_t kEnabled = 0, kSourceId = 1, kUnitsId = 17, kDivisionsX = 18, kDivisionsY = 19,
-                  kCurrentX = 20, kCurrentY = 21, kRunMode = 23, kRunWaveforms = 26, kRunTime = 71,
-                  kStartId = 68, kTriggerSourceId = 79;
+constexpr int32_t kMaskCommandsGroup = 23;
+constexpr int32_t kEnabled = 0, kMaskCommandsSourceId = 1, kUnitsId = 17, kDivisionsX = 18,
+                  kDivisionsY = 19, kCurrentX = 20, kCurrentY = 21, kRunMode = 23,
+                  kRunWaveforms = 26, kRunTime = 71, kStartId = 68, kTriggerSourceId = 79;
 constexpr int32_t kUnitsCurrent = 1;
 // Run-until modes.
 constexpr int32_t kRunForever = 1, kRunWaveformCount = 2, kRunTimed = 32;
@@ -77,7 +78,7 @@ enum eGate : uint8_t { kNoGate, kGateEnabled, kGateMask };
 // A failed gate is a settings conflict; the command then changes nothing and ends well.
 bool Passes(eGate gate) {
   if (gate == kNoGate) return true;
-  const bool open = GetControlInt(kGroup, kEnabled) != 0 &&
+  const bool open = GetControlInt(kMaskCommandsGroup, kEnabled) != 0 &&
                     (gate == kGateEnabled || MaskTestNeighbours().IsMaskLoaded());
   if (!open) ReportEvent(kEventSettingsConflict);
   return open;
@@ -100,8 +101,8 @@ constexpr sSetting kSettings[] = {
     {kCodeAuto, kGateEnabled, 52, kSetBool},
     {kCodeAlignFit, kGateEnabled, 66, kSetChoice},
     {kCodeStartStop, kGateMask, kStartId, kPress},
-    {kCodeDelete, kGateMask, 55, kPress},
-    {kCodeSource, kGateEnabled, kSourceId, kSetSource},
+    {kMaskCommandsCodeDelete, kGateMask, 55, kPress},
+    {kMaskCommandsCodeSource, kGateEnabled, kMaskCommandsSourceId, kSetSource},
     {kCodeScaleX1, kGateMask, 2, kSetNumber},
     {kCodeScaleDelta, kGateMask, 3, kSetNumber},
     {kCodeScaleY1, kGateMask, 4, kSetNumber},
@@ -131,38 +132,40 @@ pxl_status SetOne(sPxlParser*, const sPxlCommand* cmd, const char**) {
       const int32_t offset = s->code == kCodeStartStop
                                  ? std::max<int16_t>(0, HeaderValueAt(cmd, cmd->headerCount - 1))
                                  : 0;
-      return RemotePressControl(kGroup, s->id + offset);
+      return RemotePressControl(kMaskCommandsGroup, s->id + offset);
     }
-    case kSetBool: return RemoteSetControl(BoolOn(p) ? 1 : 0, kGroup, s->id);
-    case kSetChoice: return p ? RemoteSetControl(p->choice, kGroup, s->id) : PXL_ERR_BAD_CALL;
+    case kSetBool: return RemoteSetControl(BoolOn(p) ? 1 : 0, kMaskCommandsGroup, s->id);
+    case kSetChoice:
+      return p ? RemoteSetControl(p->choice, kMaskCommandsGroup, s->id) : PXL_ERR_BAD_CALL;
     case kSetSource: {
       const int32_t signal = p ? SourceIndexToSignalId(p->choice) : -1;
-      return signal < 0 ? kIllegalParameterValue : RemoteSetControl(signal, kGroup, s->id);
+      return signal < 0 ? kIllegalParameterValue
+                        : RemoteSetControl(signal, kMaskCommandsGroup, s->id);
     }
     case kSetNumber: {
       double value = 0;
-      if (const pxl_status status = NumberFor(p, kGroup, s->id, &value)) return status;
-      return SetControlNumber(value, kGroup, s->id);
+      if (const pxl_status status = NumberFor(p, kMaskCommandsGroup, s->id, &value)) return status;
+      return SetControlNumber(value, kMaskCommandsGroup, s->id);
     }
   }
   return PXL_ERR_BAD_CALL;
 }
 
 pxl_status QueryFailEnable(sPxlParser* p, const sPxlCommand*, const char** reply) {
-  if (!FindControl(kGroup, 48)) return ReplyText(p, reply, nullptr);
-  return ReplyText(p, reply, GetControlInt(kGroup, 48) != 0 ? "1" : "0");
+  if (!FindControl(kMaskCommandsGroup, 48)) return ReplyText(p, reply, nullptr);
+  return ReplyText(p, reply, GetControlInt(kMaskCommandsGroup, 48) != 0 ? "1" : "0");
 }
 
 pxl_status QueryFolding(sPxlParser* p, const sPxlCommand*, const char** reply) {
-  return ReplyKeyword(p, reply, GetControlInt(kGroup, 81) != 0 ? "1" : "0");
+  return ReplyKeyword(p, reply, GetControlInt(kMaskCommandsGroup, 81) != 0 ? "1" : "0");
 }
 
 // ---- the automask's tolerances ------------------------------------------------------------------
 
 // The tolerance control of the current units: -1 without the units control.
 int32_t ToleranceId(bool y) {
-  if (!FindControl(kGroup, kUnitsId)) return -1;
-  const bool current = GetControlInt(kGroup, kUnitsId) == kUnitsCurrent;
+  if (!FindControl(kMaskCommandsGroup, kUnitsId)) return -1;
+  const bool current = GetControlInt(kMaskCommandsGroup, kUnitsId) == kUnitsCurrent;
   return y ? (current ? kCurrentY : kDivisionsY) : (current ? kCurrentX : kDivisionsX);
 }
 
@@ -171,14 +174,14 @@ pxl_status SetTolerance(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t id = ToleranceId(cmd->fcode->code == kCodeAutomaskY);
   if (id < 0) return 0;
   double value = 0;
-  if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kGroup, id, &value)) return s;
-  return SetControlNumber(value, kGroup, id);
+  if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kMaskCommandsGroup, id, &value)) return s;
+  return SetControlNumber(value, kMaskCommandsGroup, id);
 }
 
 pxl_status QueryTolerance(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
   const int32_t id = ToleranceId(cmd->fcode->code == kCodeAutomaskY);
   if (id < 0) return ReplyText(p, reply, nullptr);
-  return QueryControlById(p, kGroup, id, reply);
+  return QueryControlById(p, kMaskCommandsGroup, id, reply);
 }
 
 // ---- run until ----------------------------------------------------------------------------------
@@ -189,7 +192,7 @@ pxl_status SetRunUntil(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t value = mode && (mode->choice == kRunWaveformCount || mode->choice == kRunTimed)
                             ? mode->choice
                             : kRunForever;
-  RemoteSetControl(value, kGroup, kRunMode);
+  RemoteSetControl(value, kMaskCommandsGroup, kRunMode);
   const sPxlParam* number = ParamAt(cmd, 1);
   if (!number || number->type != PXL_PARAM_NUMBER) return 0;
   const float n = static_cast<float>(meas::Number(cmd, 1));
@@ -200,22 +203,22 @@ pxl_status SetRunUntil(sPxlParser*, const sPxlCommand* cmd, const char**) {
       const int32_t count = n >= kLargest    ? std::numeric_limits<int32_t>::max()
                             : n <= -kLargest ? std::numeric_limits<int32_t>::min()
                                              : static_cast<int32_t>(std::trunc(n));
-      RemoteSetControl(count, kGroup, kRunWaveforms);
+      RemoteSetControl(count, kMaskCommandsGroup, kRunWaveforms);
       return 0;
     }
-    case kRunTimed: SetControlNumber(n, kGroup, kRunTime); return 0;
+    case kRunTimed: SetControlNumber(n, kMaskCommandsGroup, kRunTime); return 0;
     default: return meas::kParameterNotAllowed;
   }
 }
 
 pxl_status QueryRunUntil(sPxlParser* p, const sPxlCommand*, const char** reply) {
   if (!BeginQueryReply(reply, p)) return PXL_ERR_BAD_CALL;
-  if (!FindControl(kGroup, kRunMode)) return 0;
+  if (!FindControl(kMaskCommandsGroup, kRunMode)) return 0;
   const auto append = [p](int32_t id) {
     AppendToReply(p, ",");
-    if (sControl* c = FindControl(kGroup, id)) QueryControlFolded(p, c);
+    if (sControl* c = FindControl(kMaskCommandsGroup, id)) QueryControlFolded(p, c);
   };
-  switch (GetControlInt(kGroup, kRunMode)) {
+  switch (GetControlInt(kMaskCommandsGroup, kRunMode)) {
     case kRunForever: AppendResponseKeyword(p, "FORever"); break;
     case kRunWaveformCount:
       AppendResponseKeyword(p, "WAVeforms");
@@ -232,7 +235,7 @@ pxl_status QueryRunUntil(sPxlParser* p, const sPxlCommand*, const char** reply) 
 
 // ---- the mask and its files ---------------------------------------------------------------------
 
-std::string Upper(std::string text) {
+std::string MaskCommandsUpper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -249,9 +252,9 @@ bool InUserFolders(const std::string& path) {
   return status == 0;
 }
 
-pxl_status Load(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status MaskCommandsLoad(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!Passes(kGateEnabled)) return 0;
-  const std::string name = Upper(NameParam(cmd));
+  const std::string name = MaskCommandsUpper(NameParam(cmd));
   std::string path = name;
   if (name.find(":\\") == std::string::npos) {
     SelectDiskDirectory(kMaskFiles);
@@ -271,17 +274,17 @@ pxl_status Load(sPxlParser*, const sPxlCommand* cmd, const char**) {
 pxl_status SaveAutomask(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!Passes(kGateMask)) return 0;
   cMaskTestNeighbours& mask = MaskTestNeighbours();
-  const std::string title = Upper(mask.MaskTitle());
+  const std::string title = MaskCommandsUpper(mask.MaskTitle());
   mask.SetMaskTitle(title);
   if (title != kAutomaskTitle) {
     ShowUserMessage(kSettingsConflictMessage);
     return 0;
   }
   SelectDiskDirectory(kMaskFiles);
-  const std::string name = Upper(NameParam(cmd));
+  const std::string name = MaskCommandsUpper(NameParam(cmd));
   std::string full = name;
   if (MakeFullPath(full) != 0) return kNumericDataError;
-  full = Upper(full);
+  full = MaskCommandsUpper(full);
   if (full.find("A:") == std::string::npos && full.find("SCOPE") == std::string::npos)
     return kNumericDataError;
   if (CheckFileExtension(false, kMaskCategory, name, 0) != 0) {
@@ -312,7 +315,7 @@ pxl_status QueryCounter(sPxlParser* p, const sPxlCommand* cmd, const char** repl
     const sPxlParam* region = ParamAt(cmd, 0);
     type = kCounterRegionBase + (region ? region->choice : 1);
   }
-  const std::string text = GetControlInt(kGroup, kEnabled) != 0
+  const std::string text = GetControlInt(kMaskCommandsGroup, kEnabled) != 0
                                ? MaskTestNeighbours().QueryMaskCounter(type)
                                : std::string(kUnavailableText);
   return ReplyText(p, reply, text.c_str());
@@ -326,7 +329,7 @@ bool ChannelTheModelLacks(int32_t keyword) {
 
 pxl_status SetTriggerSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!Passes(kGateEnabled)) return 0;
-  sControl* control = FindControl(kGroup, kTriggerSourceId);
+  sControl* control = FindControl(kMaskCommandsGroup, kTriggerSourceId);
   const sPxlParam* p = ParamAt(cmd, 0);
   if (!control || !p || ChannelTheModelLacks(p->choice)) return kUndefinedHeader;
   const int32_t signal = p->choice == kDontCare ? kDontCare : SourceIndexToSignalId(p->choice);
@@ -335,7 +338,7 @@ pxl_status SetTriggerSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 
 pxl_status QueryTriggerSource(sPxlParser* p, const sPxlCommand*, const char** reply) {
-  const sControl* control = FindControl(kGroup, kTriggerSourceId);
+  const sControl* control = FindControl(kMaskCommandsGroup, kTriggerSourceId);
   if (!control) return ReplyText(p, reply, nullptr);
   char text[kNumberTextSize] = {};
   FormatControlReply(p, control, text, sizeof text);
@@ -346,7 +349,7 @@ pxl_status QueryProbeImpedance(sPxlParser* p, const sPxlCommand* cmd, const char
   const sPxlParam* source = ParamAt(cmd, 0);
   const int32_t signal = source && source->type == PXL_PARAM_ENUM
                              ? SourceIndexToSignalId(source->choice)
-                             : GetControlInt(kGroup, kSourceId);
+                             : GetControlInt(kMaskCommandsGroup, kMaskCommandsSourceId);
   const char* text = "NONE";
   if (signal >= 0 && signal < kAnalogSignals && g_ProbeManager) {
     const cProbe* probe = g_ProbeManager->GetProbe(signal);
@@ -383,8 +386,8 @@ std::span<const sCommandHandler> MaskHandlers() {
       {kCodeAuto, SetOne, nullptr, kBool},
       {kCodeAlignFit, SetOne, nullptr, SetParams(kBindSetChoice, kAlignFits)},
       {kCodeStartStop, SetOne, nullptr, kNone},
-      {kCodeDelete, SetOne, nullptr, kNone},
-      {kCodeSource, SetOne, nullptr, kSources},
+      {kMaskCommandsCodeDelete, SetOne, nullptr, kNone},
+      {kMaskCommandsCodeSource, SetOne, nullptr, kSources},
       {kCodeScaleX1, SetOne, nullptr, kTime},
       {kCodeScaleDelta, SetOne, nullptr, kTime},
       {kCodeScaleY1, SetOne, nullptr, kVolts},
@@ -405,7 +408,7 @@ std::span<const sCommandHandler> MaskHandlers() {
       {kCodeRunUntil, SetRunUntil, QueryRunUntil,
        MakeParams({{kParamChoice, "FORever 1,WAVeforms 2,TIME 32"}, {kParamNumber, nullptr, true}}),
        kNone},
-      {kCodeLoad, Load, nullptr, kName},
+      {kMaskCommandsCodeLoad, MaskCommandsLoad, nullptr, kName},
       {kCodeAutomaskSave, SaveAutomask, nullptr, kName},
       {kCodeTitle, nullptr, QueryTitle, kNone, kNone},
       {kCodeRegions, nullptr, QueryRegions, kNone, kNone},

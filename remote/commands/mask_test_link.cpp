@@ -5,7 +5,7 @@
 #include "settings/mask_polygons.h"
 
 namespace {
-cContract<cMaskTestNeighbours> g_neighbours;
+cContract<cMaskTestNeighbours> g_maskTestLinkNeighbours;
 constexpr int32_t kPolygonInUse = 1;
 }  // namespace
 
@@ -22,7 +22,7 @@ int32_t cMaskTestNeighbours::RegionCount() {
 
 std::string cMaskTestNeighbours::QueryMaskCounter(int32_t) { return kUnavailableText; }
 
-cMaskTestNeighbours& MaskTestNeighbours() { return g_neighbours.Get(); }
+cMaskTestNeighbours& MaskTestNeighbours() { return g_maskTestLinkNeighbours.Get(); }
 void InstallMaskTestNeighbours(std::unique_ptr<cMaskTestNeighbours> impl) {
-  g_neighbours.Install(std::move(impl));
+  g_maskTestLinkNeighbours.Install(std::move(impl));
 }

@@ -22,17 +22,20 @@ using namespace meas;
 // Definitions (first parameter).
 constexpr int32_t kDefTopBase = 1, kDefThresholds = 2, kDefWindow = 4, kDefDeltaTime = 5;
 // Keywords of the second parameter.
-constexpr int32_t kStandard = 3, kPercent = 4, kVoltage = 5, kT1090 = 6, kT2080 = 7;
-constexpr int32_t kHistogramOnly = 15, kMinMax = 16;
+constexpr int32_t kMethodStandard = 3, kMethodPercent = 4, kMethodVoltage = 5, kMethodT1090 = 6, kMethodT2080 = 7;
+constexpr int32_t kHistogramOnly = 15, kMeasDefineMinMax = 16;
 // Stored values.
 constexpr int32_t kThrStandard = 0, kThr2080 = 1, kThrPercent = 2, kThrVolts = 3;
-constexpr int32_t kTopBaseStandard = 0, kTopBaseUser = 1, kTopBaseHistogram = 2, kTopBaseMinMax = 3;
+constexpr int32_t kMeasDefineTopBaseStandard = 0, kTopBaseUser = 1, kTopBaseHistogram = 2,
+                  kMeasDefineTopBaseMinMax = 3;
 constexpr int32_t kScopeAll = 0, kScopeOne = 1;
 
-bool IsNumber(const sPxlCommand* cmd, int32_t n) { return Kind(cmd, n) == PXL_PARAM_NUMBER; }
-bool IsWord(const sPxlCommand* cmd, int32_t n) { return Kind(cmd, n) == PXL_PARAM_ENUM; }
+bool MeasDefineIsNumber(const sPxlCommand* cmd, int32_t n) {
+  return Kind(cmd, n) == PXL_PARAM_NUMBER;
+}
+bool MeasDefineIsWord(const sPxlCommand* cmd, int32_t n) { return Kind(cmd, n) == PXL_PARAM_ENUM; }
 bool IsSourceOrAbsent(const sPxlCommand* cmd, int32_t n) {
-  return !Given(cmd, n) || (IsWord(cmd, n) && Word(cmd, n) <= measkw::kAll);
+  return !Given(cmd, n) || (MeasDefineIsWord(cmd, n) && Word(cmd, n) <= measkw::kAll);
 }
 int32_t Whole(double v) {
   const double t = std::trunc(v);
@@ -55,7 +58,7 @@ bool DefineKeywordCode(int32_t word, int32_t* code) {
   *code = kCodes[word];
   return true;
 }
-int32_t EdgeKeywordDirection(int32_t code) { return code == 1 ? 3 : code == 2 ? 1 : 2; }
+int32_t MeasDefineEdgeKeywordDirection(int32_t code) { return code == 1 ? 3 : code == 2 ? 1 : 2; }
 int32_t LevelKeywordValue(int32_t level) { return level == 0 ? 4 : level == 1 ? 3 : 2; }
 
 // The scope of the thresholds and top-base definitions: ALL or a source.
@@ -67,9 +70,9 @@ pxl_status ApplyScope(const sPxlCommand* cmd, int32_t n) {
 }
 
 pxl_status DefineWindow(const sPxlCommand* cmd) {
-  if (!IsNumber(cmd, 1) || !IsNumber(cmd, 2)) return Refuse(-1);
+  if (!MeasDefineIsNumber(cmd, 1) || !MeasDefineIsNumber(cmd, 2)) return Refuse(-1);
   if (Given(cmd, 4)) return kParameterNotAllowed;
-  if (Given(cmd, 3) && !IsNumber(cmd, 3)) return Refuse(-1);
+  if (Given(cmd, 3) && !MeasDefineIsNumber(cmd, 3)) return Refuse(-1);
   if (const pxl_status s = Set(kWindow1, Whole(Number(cmd, 1)))) return s;
   if (const pxl_status s = Set(kWindow2, Whole(Number(cmd, 2)))) return s;
   if (Given(cmd, 3)) return Set(kWindow3, Whole(Number(cmd, 3)));
@@ -79,17 +82,17 @@ pxl_status DefineWindow(const sPxlCommand* cmd) {
 pxl_status DefineDeltaTime(const sPxlCommand* cmd) {
   for (int32_t n = 1; n <= 6; ++n)
     if (!Given(cmd, n)) return kMissingParameter;
-  if (!IsWord(cmd, 1) || !IsNumber(cmd, 2) || !IsWord(cmd, 3) || !IsWord(cmd, 4) ||
-      !IsNumber(cmd, 5) || !IsWord(cmd, 6))
+  if (!MeasDefineIsWord(cmd, 1) || !MeasDefineIsNumber(cmd, 2) || !MeasDefineIsWord(cmd, 3) ||
+      !MeasDefineIsWord(cmd, 4) || !MeasDefineIsNumber(cmd, 5) || !MeasDefineIsWord(cmd, 6))
     return kIllegalParameterValue;
   int32_t start = 0;
   if (!DefineKeywordCode(Word(cmd, 1), &start)) return Refuse(kDeltaStartDirection);
   const struct {
     int32_t id, value;
-  } sets[] = {{kDeltaStartDirection, EdgeKeywordDirection(start)},
+  } sets[] = {{kDeltaStartDirection, MeasDefineEdgeKeywordDirection(start)},
               {kDeltaStartNumber, Whole(Number(cmd, 2))},
               {kDeltaStartLevel, LevelKeywordValue(Word(cmd, 3) - measkw::kUpperLevel)},
-              {kDeltaStopDirection, EdgeKeywordDirection(Word(cmd, 4))},
+              {kDeltaStopDirection, MeasDefineEdgeKeywordDirection(Word(cmd, 4))},
               {kDeltaStopNumber, Whole(Number(cmd, 5))},
               {kDeltaStopLevel, LevelKeywordValue(Word(cmd, 6))}};
   for (const auto& s : sets)
@@ -98,19 +101,20 @@ pxl_status DefineDeltaTime(const sPxlCommand* cmd) {
 }
 
 pxl_status DefineTopBase(const sPxlCommand* cmd) {
-  if (IsWord(cmd, 1)) {
+  if (MeasDefineIsWord(cmd, 1)) {
     if (!IsSourceOrAbsent(cmd, 2)) return kMissingParameter;
     if (Given(cmd, 3)) return kParameterNotAllowed;
     const int32_t word = Word(cmd, 1);
-    const int32_t method = word == kStandard        ? kTopBaseStandard
-                           : word == kHistogramOnly ? kTopBaseHistogram
-                           : word == kMinMax        ? kTopBaseMinMax
-                                                    : -1;
+    const int32_t method = word == kMethodStandard           ? kMeasDefineTopBaseStandard
+                           : word == kHistogramOnly    ? kTopBaseHistogram
+                           : word == kMeasDefineMinMax ? kMeasDefineTopBaseMinMax
+                                                       : -1;
     if (method < 0) return Refuse(kTopBaseMethod);
     if (const pxl_status s = ApplyScope(cmd, 2)) return s;
     return Set(kTopBaseMethod, method);
   }
-  if (!IsNumber(cmd, 1) || !IsNumber(cmd, 2) || !IsSourceOrAbsent(cmd, 3)) return kMissingParameter;
+  if (!MeasDefineIsNumber(cmd, 1) || !MeasDefineIsNumber(cmd, 2) || !IsSourceOrAbsent(cmd, 3))
+    return kMissingParameter;
   if (Given(cmd, 4)) return kParameterNotAllowed;
   if (const pxl_status s = ApplyScope(cmd, 3)) return s;
   if (const pxl_status s = Set(kTopBaseMethod, kTopBaseUser)) return s;
@@ -119,10 +123,11 @@ pxl_status DefineTopBase(const sPxlCommand* cmd) {
 }
 
 pxl_status DefineThresholds(const sPxlCommand* cmd) {
-  if (!IsWord(cmd, 1)) return kMissingParameter;
+  if (!MeasDefineIsWord(cmd, 1)) return kMissingParameter;
   int32_t scope = 2;
-  if (IsNumber(cmd, 2)) {
-    if ((Given(cmd, 3) && !IsNumber(cmd, 3)) || (Given(cmd, 4) && !IsNumber(cmd, 4)))
+  if (MeasDefineIsNumber(cmd, 2)) {
+    if ((Given(cmd, 3) && !MeasDefineIsNumber(cmd, 3)) ||
+        (Given(cmd, 4) && !MeasDefineIsNumber(cmd, 4)))
       return kMissingParameter;
     if (!IsSourceOrAbsent(cmd, 5)) return kMissingParameter;
     if (Given(cmd, 6)) return kParameterNotAllowed;
@@ -132,19 +137,19 @@ pxl_status DefineThresholds(const sPxlCommand* cmd) {
     if (Given(cmd, 3)) return kParameterNotAllowed;
   }
   const int32_t method = Word(cmd, 1);
-  if (method != kStandard && method != kT1090 && method != kT2080 && method != kPercent &&
-      method != kVoltage)
+  if (method != kMethodStandard && method != kMethodT1090 && method != kMethodT2080 && method != kMethodPercent &&
+      method != kMethodVoltage)
     return Refuse(kThresholdMethod);
   if (const pxl_status s = ApplyScope(cmd, scope)) return s;
-  if (method == kStandard || method == kT1090) return Set(kThresholdMethod, kThrStandard);
-  if (method == kT2080) return Set(kThresholdMethod, kThr2080);
-  const bool percent = method == kPercent;
+  if (method == kMethodStandard || method == kMethodT1090) return Set(kThresholdMethod, kThrStandard);
+  if (method == kMethodT2080) return Set(kThresholdMethod, kThr2080);
+  const bool percent = method == kMethodPercent;
   if (const pxl_status s = Set(kThresholdMethod, percent ? kThrPercent : kThrVolts)) return s;
   const int32_t ids[3] = {percent ? kUpperPercent : kUpperVolts,
                           percent ? kMiddlePercent : kMiddleVolts,
                           percent ? kLowerPercent : kLowerVolts};
   for (int32_t k = 0; k < 3; ++k) {
-    if (!IsNumber(cmd, 2 + k)) {
+    if (!MeasDefineIsNumber(cmd, 2 + k)) {
       ShowUserMessageWith(kDefinitionMessage, Name(ids[k]).c_str(), -1);
       return kIllegalParameterValue;
     }
@@ -255,9 +260,9 @@ pxl_status QueryDefine(sPxlParser* p, const sPxlCommand* cmd, const char** reply
       Keyword(p, "TOPBase");
       Comma(p);
       switch (Stored(kTopBaseMethod)) {
-        case kTopBaseStandard: Keyword(p, "STANdard"); break;
+        case kMeasDefineTopBaseStandard: Keyword(p, "STANdard"); break;
         case kTopBaseHistogram: Keyword(p, "HISTONLY"); break;
-        case kTopBaseMinMax: Keyword(p, "MINMax"); break;
+        case kMeasDefineTopBaseMinMax: Keyword(p, "MINMax"); break;
         default:
           AppendToReply(p, Text(p, kUserTop).c_str());
           Values(p, {kUserBase});

@@ -31,8 +31,9 @@ using namespace meas;
 // Function codes.
 constexpr uint32_t kCodeDeltaPhase = 235, kCodeSetupHold = 236, kCodeStandard = 237,
                    kCodeCycle = 238, kCodeFft = 241, kCodeInternal = 242, kCodeSendValid = 251,
-                   kCodeSource = 252, kCodeTedge = 254, kCodeTvolt = 255, kCodeUser = 256,
-                   kCodeAverage = 257, kCodeRms = 258, kCodeVtime = 259, kCodeArea = 262;
+                   kMeasHandlersCodeSource = 252, kCodeTedge = 254, kCodeTvolt = 255,
+                   kMeasHandlersCodeUser = 256, kMeasHandlersCodeAverage = 257, kCodeRms = 258,
+                   kCodeVtime = 259, kCodeArea = 262;
 // Fixed types.
 constexpr int32_t kTypeVtime = 40, kTypeTvolt = 41, kTypeTedge = 42, kTypeDelta = 43, kTypeRms = 46,
                   kTypeAverage = 54, kTypeArea = 120, kTypePhase = 142, kTypeSetup = 158,
@@ -43,10 +44,11 @@ constexpr int16_t kValueDelta = 50, kValuePhase = 51, kValueSetup = 52, kValueHo
 constexpr int32_t kEdgeOwn = 0, kEdgeGiven = 1, kEdgeMarkers = 2;
 constexpr int32_t kDirEither = 1, kDirRising = 2, kDirFalling = 3;
 // Values of the edge-level control by level keyword (UPPer, MIDDle, LOWer).
-constexpr int32_t kLevelUpper = 4, kLevelMiddle = 3, kLevelLower = 2;
+constexpr int32_t kMeasHandlersLevelUpper = 4, kMeasHandlersLevelMiddle = 3,
+                  kMeasHandlersLevelLower = 2;
 constexpr int32_t kColourGradeSignal = 53;
 constexpr int32_t kNoResult = 4;
-constexpr int kMaxDigits = 15;
+constexpr int kMeasHandlersMaxDigits = 15;
 constexpr size_t kSourceTextSize = 64;
 
 int16_t HeaderValue(const sPxlCommand* cmd) {
@@ -111,7 +113,7 @@ std::string ValueText(const sLastMeasResult& r, bool qualifiedToo) {
   const bool shown = qualifiedToo ? r.status < kNoResult : r.status == 0;
   if (!shown || IsUnavailableValue(r.value)) return kUnavailableText;
   char buffer[kNumberTextSize];
-  const int digits = std::clamp(r.digits, 1, kMaxDigits);
+  const int digits = std::clamp(r.digits, 1, kMeasHandlersMaxDigits);
   return FormatEngineeringExp(r.value, buffer, sizeof buffer, digits, r.resolutionExponent,
                               kStyleScientific);
 }
@@ -248,7 +250,9 @@ sMeasure AtEdge(const sPxlCommand* cmd, bool voltage) {
       if (const pxl_status s = SetNumber(kVoltage, Number(cmd, 0))) return s;
     } else {
       const int32_t word = Kind(cmd, 0) == PXL_PARAM_ENUM ? Word(cmd, 0) : -1;
-      const int32_t level = word == 0 ? kLevelUpper : word == 2 ? kLevelLower : kLevelMiddle;
+      const int32_t level = word == 0   ? kMeasHandlersLevelUpper
+                            : word == 2 ? kMeasHandlersLevelLower
+                                        : kMeasHandlersLevelMiddle;
       if (const pxl_status s = Set(kEdgeLevel, level)) return s;
     }
     return ApplyEdgeNumber(cmd, 1);
@@ -283,14 +287,14 @@ sMeasure Fixed(const sPxlCommand* cmd, uint32_t code) {
   return m;
 }
 
-sMeasure Keyword(const sPxlCommand* cmd, uint32_t code) {
+sMeasure MeasHandlersKeyword(const sPxlCommand* cmd, uint32_t code) {
   switch (code) {
     case kCodeCycle: return Cycle(cmd);
     case kCodeTvolt:
     case kCodeTedge: return AtEdge(cmd, code == kCodeTvolt);
     case kCodeVtime:
     case kCodeRms:
-    case kCodeAverage:
+    case kMeasHandlersCodeAverage:
     case kCodeArea: return Fixed(cmd, code);
     default: return Standard(cmd);
   }
@@ -298,15 +302,15 @@ sMeasure Keyword(const sPxlCommand* cmd, uint32_t code) {
 
 bool IsFixed(uint32_t code) {
   return code == kCodeTvolt || code == kCodeTedge || code == kCodeVtime || code == kCodeRms ||
-         code == kCodeAverage || code == kCodeArea;
+         code == kMeasHandlersCodeAverage || code == kCodeArea;
 }
 
 pxl_status AddMeasurement(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return Add(cmd, Keyword(cmd, cmd->fcode->code));
+  return Add(cmd, MeasHandlersKeyword(cmd, cmd->fcode->code));
 }
 pxl_status QueryMeasurement(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
   const uint32_t code = cmd->fcode->code;
-  return Measure(p, cmd, reply, Keyword(cmd, code), IsFixed(code));
+  return Measure(p, cmd, reply, MeasHandlersKeyword(cmd, code), IsFixed(code));
 }
 
 // ---- two sources -------------------------------------------------------------------------
@@ -429,7 +433,7 @@ pxl_status HandleSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
   return SetSource(Word(cmd, Given(cmd, 1) ? 1 : 0), kQuerySource2, true);
 }
 
-pxl_status QuerySource(sPxlParser* p, const sPxlCommand*, const char** reply) {
+pxl_status MeasHandlersQuerySource(sPxlParser* p, const sPxlCommand*, const char** reply) {
   if (!FindControl(kGroup, kQuerySource1) || !FindControl(kGroup, kQuerySource2))
     return PXL_ERR_UNDEFINED_HEADER;
   if (!BeginQueryReply(reply, p)) return PXL_ERR_BAD_CALL;
@@ -465,14 +469,16 @@ std::span<const sCommandHandler> MeasurementHandlers() {
       {kCodeTvolt, AddMeasurement, QueryMeasurement, MeasTvoltParams(), MeasTvoltParams()},
       {kCodeTedge, AddMeasurement, QueryMeasurement, MeasTedgeParams(), MeasTedgeParams()},
       {kCodeVtime, AddMeasurement, QueryMeasurement, MeasVtimeParams(), MeasVtimeParams()},
-      {kCodeAverage, AddMeasurement, QueryMeasurement, MeasAreaParams(), MeasAreaParams()},
+      {kMeasHandlersCodeAverage, AddMeasurement, QueryMeasurement, MeasAreaParams(),
+       MeasAreaParams()},
       {kCodeArea, AddMeasurement, QueryMeasurement, MeasAreaParams(), MeasAreaParams()},
       {kCodeRms, AddMeasurement, QueryMeasurement, MeasVrmsParams(), MeasVrmsParams()},
       {kCodeDeltaPhase, AddPair, QueryPair, MeasDeltaParams(), MeasDeltaParams()},
       {kCodeSetupHold, AddPair, QueryPair, MeasSetupHoldParams(), MeasSetupHoldParams()},
       {kCodeSendValid, HandleSendValid, nullptr, BoolParams()},
-      {kCodeSource, HandleSource, QuerySource, MeasTwoSourceParams(), nullptr},
-      {kCodeUser, HandleUser, QueryUser, MeasTwoSourceParams(), nullptr},
+      {kMeasHandlersCodeSource, HandleSource, MeasHandlersQuerySource, MeasTwoSourceParams(),
+       nullptr},
+      {kMeasHandlersCodeUser, HandleUser, QueryUser, MeasTwoSourceParams(), nullptr},
   };
   return kHandlers;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint16_t kStorage = sizeof(sPxlParam);
+constexpr uint16_t kMeasParamsStorage = sizeof(sPxlParam);
 
 #define SOURCE_WORDS                                                                              \
   "CHAN1\0", "CHANNEL1\0", "CHAN2\0", "CHANNEL2\0", "CHAN3\0", "CHANNEL3\0", "CHAN4\0",           \
@@ -22,22 +22,24 @@ constexpr uint16_t kStorage = sizeof(sPxlParam);
       14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 40, 40, 41, 41, 42, 42, 43, 43, 44, 45, 46, 47, \
       48, 48, 49, 49, 50, 50, 51, 51, 52
 
-const char* const kSourceWords[] = {SOURCE_WORDS, nullptr};
-const int16_t kSourceValues[] = {SOURCE_VALUES};
-const sKeywordList kSources = {kSourceWords, kSourceValues};
+const char* const kMeasParamsSourceWords[] = {SOURCE_WORDS, nullptr};
+const int16_t kMeasParamsSourceValues[] = {SOURCE_VALUES};
+const sKeywordList kMeasParamsSources = {kMeasParamsSourceWords, kMeasParamsSourceValues};
 // Sources, ALL and the three levels (the thresholds' and delta time's definitions).
 const char* const kDefineSourceWords[] = {SOURCE_WORDS, "ALL\0",   "UPP\0ER",
                                           "MIDD\0LE",   "LOW\0ER", nullptr};
 const int16_t kDefineSourceValues[] = {SOURCE_VALUES, 79, 80, 81, 82};
+#undef SOURCE_WORDS
+#undef SOURCE_VALUES
 const sKeywordList kDefineSources = {kDefineSourceWords, kDefineSourceValues};
 
 const char* const kEdgeWords[] = {"RIS\0ING", "POS\0ITIVE", "FALL\0ING", "NEG\0ATIVE",
                                   "EITH\0ER", "BOTH\0",     nullptr};
 const int16_t kEdgeValues[] = {0, 0, 1, 1, 2, 2};
 const sKeywordList kEdges = {kEdgeWords, kEdgeValues};
-const char* const kMinMaxWords[] = {"MIN\0IMUM", "MAX\0IMUM", nullptr};
-const int16_t kMinMaxValues[] = {1, 2};
-const sKeywordList kMinMax = {kMinMaxWords, kMinMaxValues};
+const char* const kMeasParamsMinMaxWords[] = {"MIN\0IMUM", "MAX\0IMUM", nullptr};
+const int16_t kMeasParamsMinMaxValues[] = {1, 2};
+const sKeywordList kMeasParamsMinMax = {kMeasParamsMinMaxWords, kMeasParamsMinMaxValues};
 const char* const kAreaWords[] = {"CYCL\0E", "DISP\0LAY", nullptr};
 const int16_t kAreaValues[] = {0, 1};
 const sKeywordList kAreas = {kAreaWords, kAreaValues};
@@ -64,7 +66,7 @@ const char* const kEdgeOrLimitWords[] = {"RIS\0ING",   "POS\0ITIVE", "FALL\0ING"
 const int16_t kEdgeOrLimitValues[] = {0, 0, 1, 1, 2, 2, 101, 102};
 const sKeywordList kEdgesOrLimits = {kEdgeOrLimitWords, kEdgeOrLimitValues};
 
-const pxl_convert_fn kConvEnum[kPxlDataKinds] = {nullptr, nullptr, pxl_chr_to_enum};
+const pxl_convert_fn kMeasParamsConvEnum[kPxlDataKinds] = {nullptr, nullptr, pxl_chr_to_enum};
 const pxl_convert_fn kConvNumber[kPxlDataKinds] = {pxl_dec_to_double};
 const pxl_convert_fn kConvNumberOrEnum[kPxlDataKinds] = {pxl_dec_to_double, nullptr,
                                                          pxl_chr_to_enum};
@@ -72,37 +74,38 @@ const pxl_convert_fn kConvIntOrEnum[kPxlDataKinds] = {pxl_dec_to_int32, nullptr,
 const pxl_convert_fn kConvIntOrLimit[kPxlDataKinds] = {pxl_dec_to_int32, nullptr,
                                                        pxl_chr_to_int_keyword};
 
-constexpr sParamDesc Desc(const pxl_convert_fn* conv, const sKeywordList* words, uint16_t opt) {
-  return sParamDesc{kStorage, opt, -1, 0, nullptr, words, conv, nullptr};
+constexpr sParamDesc MeasParamsDesc(const pxl_convert_fn* conv, const sKeywordList* words,
+                                    uint16_t opt) {
+  return sParamDesc{kMeasParamsStorage, opt, -1, 0, nullptr, words, conv, nullptr};
 }
 
-const sParamDesc kSource = Desc(kConvEnum, &kSources, 0);
-const sParamDesc kSourceOpt = Desc(kConvEnum, &kSources, 1);
-const sParamDesc kEdgeNumberOpt = Desc(kConvIntOrLimit, &kMinMax, 1);
-const sParamDesc kEdgeNumber = Desc(kConvIntOrLimit, &kMinMax, 0);
-const sParamDesc kEdgeOrNumberOpt = Desc(kConvIntOrEnum, &kEdgesOrLimits, 1);
-const sParamDesc kEdgeOpt = Desc(kConvEnum, &kEdges, 1);
-const sParamDesc kNumber = Desc(kConvNumber, nullptr, 0);
-const sParamDesc kLevel = Desc(kConvNumberOrEnum, &kLevels, 0);
-const sParamDesc kAreaOpt = Desc(kConvEnum, &kAreas, 1);
-const sParamDesc kArea = Desc(kConvEnum, &kAreas, 0);
-const sParamDesc kCoupling = Desc(kConvEnum, &kCouplings, 0);
-const sParamDesc kDefinition = Desc(kConvEnum, &kDefinitions, 0);
-const sParamDesc kMethodOpt = Desc(kConvNumberOrEnum, &kMethods, 1);
-const sParamDesc kDefineSourceOpt = Desc(kConvNumberOrEnum, &kDefineSources, 1);
-const sParamDesc kDefineEdgeOpt = Desc(kConvNumberOrEnum, &kEdges, 1);
-const sParamDesc kDefineLevelOpt = Desc(kConvNumberOrEnum, &kLevels, 1);
+const sParamDesc kMeasParamsSource = MeasParamsDesc(kMeasParamsConvEnum, &kMeasParamsSources, 0);
+const sParamDesc kSourceOpt = MeasParamsDesc(kMeasParamsConvEnum, &kMeasParamsSources, 1);
+const sParamDesc kEdgeNumberOpt = MeasParamsDesc(kConvIntOrLimit, &kMeasParamsMinMax, 1);
+const sParamDesc kEdgeNumber = MeasParamsDesc(kConvIntOrLimit, &kMeasParamsMinMax, 0);
+const sParamDesc kEdgeOrNumberOpt = MeasParamsDesc(kConvIntOrEnum, &kEdgesOrLimits, 1);
+const sParamDesc kEdgeOpt = MeasParamsDesc(kMeasParamsConvEnum, &kEdges, 1);
+const sParamDesc kNumber = MeasParamsDesc(kConvNumber, nullptr, 0);
+const sParamDesc kLevel = MeasParamsDesc(kConvNumberOrEnum, &kLevels, 0);
+const sParamDesc kAreaOpt = MeasParamsDesc(kMeasParamsConvEnum, &kAreas, 1);
+const sParamDesc kAreaParam = MeasParamsDesc(kMeasParamsConvEnum, &kAreas, 0);
+const sParamDesc kCoupling = MeasParamsDesc(kMeasParamsConvEnum, &kCouplings, 0);
+const sParamDesc kDefinition = MeasParamsDesc(kMeasParamsConvEnum, &kDefinitions, 0);
+const sParamDesc kMethodOpt = MeasParamsDesc(kConvNumberOrEnum, &kMethods, 1);
+const sParamDesc kDefineSourceOpt = MeasParamsDesc(kConvNumberOrEnum, &kDefineSources, 1);
+const sParamDesc kDefineEdgeOpt = MeasParamsDesc(kConvNumberOrEnum, &kEdges, 1);
+const sParamDesc kDefineLevelOpt = MeasParamsDesc(kConvNumberOrEnum, &kLevels, 1);
 
-const sParamDesc* const kStandard[] = {&kSourceOpt, &kEdgeNumberOpt, nullptr};
+const sParamDesc* const kMeasParamsStandard[] = {&kSourceOpt, &kEdgeNumberOpt, nullptr};
 const sParamDesc* const kCycle[] = {&kSourceOpt, &kEdgeOrNumberOpt, nullptr};
-const sParamDesc* const kTwoSources[] = {&kSource, &kSourceOpt, nullptr};
+const sParamDesc* const kTwoSources[] = {&kMeasParamsSource, &kSourceOpt, nullptr};
 const sParamDesc* const kDelta[] = {&kSourceOpt, &kSourceOpt, &kEdgeOpt, nullptr};
 const sParamDesc* const kSetupHold[] = {&kSourceOpt, &kEdgeOpt, &kSourceOpt, &kEdgeOpt, nullptr};
 const sParamDesc* const kTvolt[] = {&kNumber, &kEdgeNumber, &kSourceOpt, nullptr};
 const sParamDesc* const kTedge[] = {&kLevel, &kEdgeNumber, &kSourceOpt, nullptr};
 const sParamDesc* const kVtime[] = {&kNumber, &kSourceOpt, nullptr};
 const sParamDesc* const kAreaList[] = {&kAreaOpt, &kSourceOpt, nullptr};
-const sParamDesc* const kVrms[] = {&kArea, &kCoupling, &kSourceOpt, nullptr};
+const sParamDesc* const kVrms[] = {&kAreaParam, &kCoupling, &kSourceOpt, nullptr};
 const sParamDesc* const kDefine[] = {&kDefinition,      &kMethodOpt,     &kDefineSourceOpt,
                                      &kDefineSourceOpt, &kDefineEdgeOpt, &kDefineSourceOpt,
                                      &kDefineLevelOpt,  nullptr};
@@ -110,7 +113,7 @@ const sParamDesc* const kDefineQuery[] = {&kDefinition, nullptr};
 
 }  // namespace
 
-ParamList MeasStandardParams() { return kStandard; }
+ParamList MeasStandardParams() { return kMeasParamsStandard; }
 ParamList MeasCycleParams() { return kCycle; }
 ParamList MeasTwoSourceParams() { return kTwoSources; }
 ParamList MeasDeltaParams() { return kDelta; }

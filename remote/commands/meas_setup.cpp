@@ -16,7 +16,7 @@ namespace meas {
 namespace {
 // The first keyword value that names no input (memories and above are not checked).
 constexpr int32_t kFirstUncheckedSource = 40;
-constexpr size_t kTextSize = 128;
+constexpr size_t kMeasSetupTextSize = 128;
 
 const sPxlParam* Param(const sPxlCommand* cmd, int32_t n) {
   if (!cmd || n < 0 || n >= cmd->paramCount || !cmd->params) return nullptr;
@@ -45,7 +45,7 @@ void PutStored(int32_t id, int32_t value) {
 std::string Text(sPxlParser* parser, int32_t id) {
   const sControl* c = FindControl(kGroup, id);
   if (!c) return {};
-  char text[kTextSize] = {};
+  char text[kMeasSetupTextSize] = {};
   FormatControlReply(parser, c, text, sizeof text);
   return text;
 }

@@ -37,11 +37,12 @@ constexpr int32_t kFirstStatistic = 1, kLastStatistic = 5, kFirstLimit = 8, kLas
 constexpr unsigned char kFirstDigitGlyph = 165, kLastDigitGlyph = 174, kDeltaGlyph = 180;
 
 // Signals measured without a source: the histogram and the colour-grade database.
-constexpr int32_t kHistogramSignal = 52, kDatabaseSignal = 53;
+constexpr int32_t kMeasureResultCommandsHistogramSignal = 52,
+                  kMeasureResultCommandsDatabaseSignal = 53;
 // Fixed types and their parameter controls.
 constexpr int32_t kTypeEyeJitter = 100, kTypeDistortion = 118;
 constexpr int32_t kEyeJitterForm = 68, kDistortionForm = 64;
-constexpr int32_t kEdgeOwn = 0;
+constexpr int32_t kMeasureResultCommandsEdgeOwn = 0;
 
 std::string PlainLabel(std::string label) {
   for (size_t i = 1; i < label.size(); ++i) {
@@ -104,31 +105,41 @@ struct sSummaryItem {
   int32_t rms;    // VRMS: its coupling
 };
 constexpr int32_t kNotRms = -1;
-constexpr uint32_t kCodeStandard = 237, kCodeCycle = 238, kCodeAverage = 257, kCodeRms = 258;
-constexpr int32_t kTypeRms = 46, kTypeAverage = 54;
+constexpr uint32_t kMeasureResultCommandsCodeStandard = 237, kMeasureResultCommandsCodeCycle = 238,
+                   kMeasureResultCommandsCodeAverage = 257, kMeasureResultCommandsCodeRms = 258;
+constexpr int32_t kMeasureResultCommandsTypeRms = 46, kMeasureResultCommandsTypeAverage = 54;
 constexpr sSummaryItem kSummary[] = {
-    {"FREQUENCY", kCodeCycle, 2, kNotRms},     {"PERIOD", kCodeCycle, 5, kNotRms},
-    {"NWIDTH", kCodeStandard, 3, kNotRms},     {"PWIDTH", kCodeStandard, 7, kNotRms},
-    {"RISETIME", kCodeStandard, 8, kNotRms},   {"FALLTIME", kCodeStandard, 1, kNotRms},
-    {"VAMPLITUDE", kCodeStandard, 9, kNotRms}, {"VPP", kCodeStandard, 14, kNotRms},
-    {"PRESHOOT", kCodeStandard, 6, kNotRms},   {"OVERSHOOT", kCodeStandard, 4, kNotRms},
-    {"DUTYCYCLE", kCodeCycle, 0, kNotRms},     {"VACRMS", kCodeRms, 0, measkw::kAc},
-    {"VMAX", kCodeStandard, 12, kNotRms},      {"VMIN", kCodeStandard, 13, kNotRms},
-    {"VTOP", kCodeStandard, 16, kNotRms},      {"VBASE", kCodeStandard, 11, kNotRms},
-    {"VAVERAGE", kCodeAverage, 0, kNotRms},    {"VDCRMS", kCodeRms, 0, measkw::kDc},
+    {"FREQUENCY", kMeasureResultCommandsCodeCycle, 2, kNotRms},
+    {"PERIOD", kMeasureResultCommandsCodeCycle, 5, kNotRms},
+    {"NWIDTH", kMeasureResultCommandsCodeStandard, 3, kNotRms},
+    {"PWIDTH", kMeasureResultCommandsCodeStandard, 7, kNotRms},
+    {"RISETIME", kMeasureResultCommandsCodeStandard, 8, kNotRms},
+    {"FALLTIME", kMeasureResultCommandsCodeStandard, 1, kNotRms},
+    {"VAMPLITUDE", kMeasureResultCommandsCodeStandard, 9, kNotRms},
+    {"VPP", kMeasureResultCommandsCodeStandard, 14, kNotRms},
+    {"PRESHOOT", kMeasureResultCommandsCodeStandard, 6, kNotRms},
+    {"OVERSHOOT", kMeasureResultCommandsCodeStandard, 4, kNotRms},
+    {"DUTYCYCLE", kMeasureResultCommandsCodeCycle, 0, kNotRms},
+    {"VACRMS", kMeasureResultCommandsCodeRms, 0, measkw::kAc},
+    {"VMAX", kMeasureResultCommandsCodeStandard, 12, kNotRms},
+    {"VMIN", kMeasureResultCommandsCodeStandard, 13, kNotRms},
+    {"VTOP", kMeasureResultCommandsCodeStandard, 16, kNotRms},
+    {"VBASE", kMeasureResultCommandsCodeStandard, 11, kNotRms},
+    {"VAVERAGE", kMeasureResultCommandsCodeAverage, 0, kNotRms},
+    {"VDCRMS", kMeasureResultCommandsCodeRms, 0, measkw::kDc},
 };
 
 sMeasure SummaryMeasure(const sSummaryItem& item) {
   sMeasure m;
   switch (item.code) {
-    case kCodeRms:
-      m.type = kTypeRms;
+    case kMeasureResultCommandsCodeRms:
+      m.type = kMeasureResultCommandsTypeRms;
       m.before = [coupling = item.rms]() -> pxl_status {
         if (const pxl_status s = Set(kArea, measkw::kCycle)) return s;
         return Set(kRmsCoupling, coupling);
       };
       break;
-    case kCodeAverage: m.type = kTypeAverage; break;
+    case kMeasureResultCommandsCodeAverage: m.type = kMeasureResultCommandsTypeAverage; break;
     default:
       m.type = MeasKeywordType(item.value);
       m.viaTable = true;
@@ -172,9 +183,9 @@ sMeasure HistogramMeasure(const sPxlCommand* cmd, bool query) {
       if (!query) ResetMeasurementCommandArgs();
       return SetSource(Word(cmd, 0), target, false);
     }
-    return Set(target, kHistogramSignal);
+    return Set(target, kMeasureResultCommandsHistogramSignal);
   };
-  if (!query) m.after = [](bool) { return Set(kEdgeDefinition, kEdgeOwn); };
+  if (!query) m.after = [](bool) { return Set(kEdgeDefinition, kMeasureResultCommandsEdgeOwn); };
   return m;
 }
 
@@ -202,10 +213,12 @@ sMeasure EyeMeasure(const sPxlCommand* cmd, bool query) {
   }
   m.before = [cmd, query, form]() -> pxl_status {
     if (!query) ResetMeasurementCommandArgs();
-    if (const pxl_status s = Set(query ? kQuerySource : kAddSource, kDatabaseSignal)) return s;
+    if (const pxl_status s =
+            Set(query ? kQuerySource : kAddSource, kMeasureResultCommandsDatabaseSignal))
+      return s;
     if (form >= 0)
       if (const pxl_status s = Set(form, Word(cmd, 0))) return s;
-    return query ? 0 : Set(kEdgeDefinition, kEdgeOwn);
+    return query ? 0 : Set(kEdgeDefinition, kMeasureResultCommandsEdgeOwn);
   };
   return m;
 }

@@ -38,17 +38,18 @@ constexpr uint32_t kCodeExtAtten = 105, kCodeExtId = 107, kCodeExtSkew = 108, kC
 
 // Probe group controls.
 constexpr int32_t kSignalTypeId = 3, kAttenDbId = 5, kAttenRatioId = 6, kAttenUnitsId = 7,
-                  kExternalModeId = 23, kExternalGainUnitsId = 24, kExternalUnitsId = 25,
-                  kExternalRatioId = 26, kExternalDbId = 27, kExternalOffsetId = 28;
+                  kProbeCommandsExternalModeId = 23, kExternalGainUnitsId = 24,
+                  kProbeCommandsExternalUnitsId = 25, kExternalRatioId = 26, kExternalDbId = 27,
+                  kExternalOffsetId = 28;
 // The channel group's skew control.
 constexpr int32_t kSkewId = 31;
 // The slot control of adapter i is 29 + i (slot 0 is control 30).
 constexpr int32_t kAdapterSlotBefore = kProbeAdapterSlotBase - 1;
 
 constexpr int32_t kUnitsRatio = 16;
-constexpr const char* kUnitChoices = "RATio 16,DECibel 7";
+constexpr const char* kProbeCommandsUnitChoices = "RATio 16,DECibel 7";
 constexpr const char* kSignalTypes = "SINGle 0,DIFFerential 1";
-constexpr const char* kProbeUnits = "VOLT 1,WATT 2,AMPere 3,UNKNown 0";
+constexpr const char* kProbeCommandsProbeUnits = "VOLT 1,WATT 2,AMPere 3,UNKNown 0";
 constexpr const char* kGainChoices = "X1 1,X10 3";
 constexpr const char* kAttenChoices = "DIV1 1,DIV10 2";
 constexpr const char* kAdapterChoices = "NONE -1,DIV10 2,DIV20 3,DIV100 5";
@@ -125,7 +126,8 @@ pxl_status QueryGain(sPxlParser* c, int32_t n, const char** reply, const sGainCo
   if (!units || !value) return 0;
   if (const pxl_status s = QueryControlFolded(c, value)) return s;
   AppendToReply(c, ",");
-  AppendResponseKeyword(c, ChoiceListKeyword(kUnitChoices, GetOneOfNValue(units)).c_str());
+  AppendResponseKeyword(
+      c, ChoiceListKeyword(kProbeCommandsUnitChoices, GetOneOfNValue(units)).c_str());
   return 0;
 }
 
@@ -162,18 +164,19 @@ pxl_status QueryExternalGain(sPxlParser* c, const sPxlCommand* cmd, const char**
 pxl_status SetExternal(sPxlParser*, const sPxlCommand* cmd, const char**) {
   int32_t n = 0;
   if (!Guarded(cmd, &n)) return PXL_ERR_UNDEFINED_HEADER;
-  if (!FindControl(ProbeGroup(n), kExternalModeId)) {
+  if (!FindControl(ProbeGroup(n), kProbeCommandsExternalModeId)) {
     ShowUserMessage(kMissingControlMessage);
     return 0;
   }
-  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, ProbeGroup(n), kExternalModeId);
+  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, ProbeGroup(n),
+                          kProbeCommandsExternalModeId);
 }
 
 pxl_status QueryExternal(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
   int32_t n = 0;
   if (!Guarded(cmd, &n)) return PXL_ERR_UNDEFINED_HEADER;
-  AppendToReply(c, GetControlInt(ProbeGroup(n), kExternalModeId) ? "1" : "0");
+  AppendToReply(c, GetControlInt(ProbeGroup(n), kProbeCommandsExternalModeId) ? "1" : "0");
   return 0;
 }
 
@@ -205,10 +208,10 @@ pxl_status QueryChoiceOf(sPxlParser* c, const sPxlCommand* cmd, const char** rep
 }
 
 pxl_status SetExternalUnits(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return SetChoiceOf(cmd, kExternalUnitsId);
+  return SetChoiceOf(cmd, kProbeCommandsExternalUnitsId);
 }
 pxl_status QueryExternalUnits(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
-  return QueryChoiceOf(c, cmd, reply, kExternalUnitsId, kProbeUnits);
+  return QueryChoiceOf(c, cmd, reply, kProbeCommandsExternalUnitsId, kProbeCommandsProbeUnits);
 }
 pxl_status SetSignalType(sPxlParser*, const sPxlCommand* cmd, const char**) {
   return SetChoiceOf(cmd, kSignalTypeId);
@@ -363,10 +366,10 @@ pxl_status QueryCoupler(sPxlParser* c, const sPxlCommand* cmd, const char** repl
 
 std::span<const sCommandHandler> ProbeHandlers() {
   static const ParamList kNone = nullptr;
-  static const ParamList kGain = GainParams(kUnitChoices);
+  static const ParamList kGain = GainParams(kProbeCommandsUnitChoices);
   static const ParamList kFloat = SetParams(kBindSetFloat, "");
   static const ParamList kSkew = SetParams(kBindSetFloat, "S");
-  static const ParamList kProbeUnitList = SetParams(kBindSetChoice, kProbeUnits);
+  static const ParamList kProbeUnitList = SetParams(kBindSetChoice, kProbeCommandsProbeUnits);
   static const ParamList kTypes = SetParams(kBindSetChoice, kSignalTypes);
   static const ParamList kGainSettings = SetParams(kBindSetChoice, kGainChoices);
   static const ParamList kAttenSettings = SetParams(kBindSetChoice, kAttenChoices);

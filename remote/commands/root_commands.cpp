@@ -52,14 +52,14 @@ constexpr int32_t kSelectedSelfTest = 1;
 
 // Source keyword values.
 constexpr int32_t kFirstChannel = 0, kLastChannel = 3, kFirstDigital = 4, kLastDigital = 19,
-                  kBus1 = 36, kBus2 = 37, kPod1 = 38, kPod2 = 39, kFirstMemory = 40,
-                  kLastMemory = 43, kFirstFunction = 48, kLastFunction = 51, kHistogram = 52,
+                  kBus1 = 36, kBus2 = 37, kPod1 = 38, kPod2 = 39, kFirstMemoryKeyword = 40,
+                  kLastMemory = 43, kFirstFunctionKeyword = 48, kLastFunction = 51, kHistogram = 52,
                   kAll = 55;
 // In the DIGitize list the pods are 20 and 21.
 constexpr int32_t kDigitizePod1 = 20, kDigitizePod2 = 21;
 // A function keyword less this is its function index.
 constexpr int32_t kFunctionKeywordBase = 44;
-constexpr int32_t kFunctionCount = 4, kChannelCount = 4, kMemoryCount = 4;
+constexpr int32_t kRootCommandsFunctionCount = 4, kRootCommandsChannelCount = 4, kRootCommandsMemoryCount = 4;
 constexpr int32_t kDigitalPerPod = 8;
 constexpr int32_t kDigitizeSources = 10;
 
@@ -79,7 +79,7 @@ constexpr const char* kDigitizeSourceWords =
     "DIG9 13,DIGITAL9 13,DIG10 14,DIGITAL10 14,DIG11 15,DIGITAL11 15,DIG12 16,DIGITAL12 16,"
     "DIG13 17,DIGITAL13 17,DIG14 18,DIGITAL14 18,DIG15 19,DIGITAL15 19,POD1 20,POD2 21,"
     "FUNC1 48,FUNCTION1 48,FUNC2 49,FUNCTION2 49,FUNC3 50,FUNCTION3 50,FUNC4 51,FUNCTION4 51";
-constexpr const char* kMemoryWords =
+constexpr const char* kRootCommandsMemoryWords =
     "WMEM1 40,WMEMORY1 40,WMEM2 41,WMEMORY2 41,WMEM3 42,WMEMORY3 42,WMEM4 43,WMEMORY4 43";
 
 // Setup registers.
@@ -114,7 +114,7 @@ int32_t ValueAt(const sPxlCommand* cmd, int32_t n) {
   return p ? (IsChoice(p) ? p->choice : p->number.value.i32) : 0;
 }
 
-bool Given(const sPxlCommand* cmd, int32_t n) {
+bool RootCommandsGiven(const sPxlCommand* cmd, int32_t n) {
   const sPxlParam* p = ParamAt(cmd, n);
   return p && p->type != PXL_PARAM_DEFAULT;
 }
@@ -143,16 +143,17 @@ pxl_status ShowMemory(int32_t memory, int32_t value) {
 }
 
 int32_t FunctionGroupOf(int32_t f) {
-  return FunctionGroup(f + kFirstFunction - kFunctionKeywordBase);
+  return FunctionGroup(f + kFirstFunctionKeyword - kFunctionKeywordBase);
 }
 
 // Channels, functions, memories and the histogram off; the digital channels stay.
 pxl_status BlankAll() {
   (void)RemoteSetControl(0, kGroupHistogram, kHistogramDisplay);
-  for (int32_t f = 0; f < kFunctionCount; ++f) (void)RemoteSetControl(0, FunctionGroupOf(f), 0);
-  for (int32_t m = 0; m < kMemoryCount; ++m)
+  for (int32_t f = 0; f < kRootCommandsFunctionCount; ++f) (void)RemoteSetControl(0, FunctionGroupOf(f), 0);
+  for (int32_t m = 0; m < kRootCommandsMemoryCount; ++m)
     (void)RemoteSetControl(0, kGroupFiles, kMemCtlDisplay + m);
-  for (int32_t n = 0; n < kChannelCount; ++n) (void)RemoteSetControl(0, ChannelGroup(n), 0);
+  for (int32_t n = 0; n < kRootCommandsChannelCount; ++n)
+    (void)RemoteSetControl(0, ChannelGroup(n), 0);
   return 0;
 }
 
@@ -170,10 +171,10 @@ pxl_status ShowSource(int32_t source, int32_t value) {
                        source == kBus2 || source == kPod1 || source == kPod2;
   if (digital) return ShowDigitalSource(source, value != 0);
   if (source == kHistogram) return RemoteSetControl(value, kGroupHistogram, kHistogramDisplay);
-  if (source >= kFirstFunction && source <= kLastFunction)
+  if (source >= kFirstFunctionKeyword && source <= kLastFunction)
     return RemoteSetControl(value, FunctionGroup(source - kFunctionKeywordBase), 0);
-  if (source >= kFirstMemory && source <= kLastMemory)
-    return ShowMemory(source - kFirstMemory, value);
+  if (source >= kFirstMemoryKeyword && source <= kLastMemory)
+    return ShowMemory(source - kFirstMemoryKeyword, value);
   if (source >= kFirstChannel && source <= kLastChannel) {
     const int32_t signal = SourceKeywordToSignal(source);
     if (signal < 0) return 0;
@@ -207,7 +208,7 @@ pxl_status View(sPxlParser*, const sPxlCommand* cmd, const char**) {
 
 pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
   std::vector<int32_t> sources;
-  for (int32_t n = 0; n < kDigitizeSources && Given(cmd, n); ++n)
+  for (int32_t n = 0; n < kDigitizeSources && RootCommandsGiven(cmd, n); ++n)
     sources.push_back(ValueAt(cmd, n));
   for (int32_t s : sources)
     if (((s >= kFirstDigital && s <= kLastDigital) || s == kDigitizePod1 ||
@@ -216,7 +217,7 @@ pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
       return kIllegalParameterValue;
   if (g_AcqRunning) PauseAcquisition();
   if (!sources.empty()) {
-    sSignalSet channels(kChannelCount);
+    sSignalSet channels(kRootCommandsChannelCount);
     sSignalSet digital(kLastDigital + 1);
     for (int32_t s : sources) {
       if (s >= kFirstChannel && s <= kLastChannel) channels.Add(s);
@@ -227,9 +228,9 @@ pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
     }
     SetChannelsDisplayed(channels, 0);
     if (g_InstrumentInfo.IsMixedSignal()) SetDigitalChannelsDisplayed(digital, 0);
-    for (int32_t f = 0; f < kFunctionCount; ++f) {
+    for (int32_t f = 0; f < kRootCommandsFunctionCount; ++f) {
       bool listed = false;
-      for (int32_t s : sources) listed = listed || s == kFirstFunction + f;
+      for (int32_t s : sources) listed = listed || s == kFirstFunctionKeyword + f;
       (void)RemoteSetControl(listed ? 1 : 0, FunctionGroupOf(f), 0);
     }
   }
@@ -250,7 +251,7 @@ pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
 
 int32_t RegisterOf(const sPxlCommand* cmd) { return ValueAt(cmd, 0); }
 
-pxl_status StoreSetup(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status RootCommandsStoreSetup(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = RemoteSetControl(RegisterOf(cmd), kGroupUtilities, kSetupCtlSelectedSlot))
     return s;
   return RemotePressControl(kGroupUtilities, kSaveSetupKey);
@@ -267,11 +268,11 @@ constexpr int32_t kNotAMemoryMessage = 25;
 
 pxl_status StoreWaveform(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t destination = ValueAt(cmd, 1);
-  if (destination < kFirstMemory || destination > kLastMemory) {
+  if (destination < kFirstMemoryKeyword || destination > kLastMemory) {
     ShowUserMessage(kNotAMemoryMessage);
     return kIllegalParameterValue;
   }
-  const int32_t memory = destination - kFirstMemory;
+  const int32_t memory = destination - kFirstMemoryKeyword;
   if (const pxl_status s = RemoteSetControl(memory, kGroupFiles, kMemCtlStoreDestination))
     return s;
   const int32_t signal = SourceIndexToSignalId(ValueAt(cmd, 0));
@@ -294,8 +295,9 @@ pxl_status QueryModel(sPxlParser* c, const sPxlCommand*, const char** reply) {
 }
 
 pxl_status SetSerial(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  const bool windows = Given(cmd, 1) && IsChoice(ParamAt(cmd, 0)) && ValueAt(cmd, 0) == kSerialWin95;
-  std::string text = ParamText(ParamAt(cmd, Given(cmd, 1) ? 1 : 0));
+  const bool windows =
+      RootCommandsGiven(cmd, 1) && IsChoice(ParamAt(cmd, 0)) && ValueAt(cmd, 0) == kSerialWin95;
+  std::string text = ParamText(ParamAt(cmd, RootCommandsGiven(cmd, 1) ? 1 : 0));
   if (!windows) {
     if (text.size() > kFrameSerialChars) text.resize(kFrameSerialChars);
     g_InstrumentInfo.SaveSerialNumber(text.c_str());
@@ -311,7 +313,7 @@ pxl_status SetSerial(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 
 pxl_status QuerySerial(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
-  if (!(Given(cmd, 0) && ValueAt(cmd, 0) == kSerialWin95))
+  if (!(RootCommandsGiven(cmd, 0) && ValueAt(cmd, 0) == kSerialWin95))
     return ReplyText(c, reply, g_InstrumentInfo.GetSerialNumber());
   plat::reg::Key key;
   std::string id;
@@ -387,8 +389,8 @@ constexpr const char* kAttenuatorInputNames[] = {"CHANnel1", "CHANnel2", "CHANne
 // Only a board with the test, in service mode; elsewhere the command does nothing.
 pxl_status SetAttenuatorTest(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!InstrumentCommandNeighbours().HasAttenuatorTest() || !g_CmdSwitches.serviceMode) return 0;
-  const int32_t source = Given(cmd, 0) ? ValueAt(cmd, 0) : kAttenuatorAll;
-  const int32_t value = Given(cmd, 1) ? ValueAt(cmd, 1) : 0;
+  const int32_t source = RootCommandsGiven(cmd, 0) ? ValueAt(cmd, 0) : kAttenuatorAll;
+  const int32_t value = RootCommandsGiven(cmd, 1) ? ValueAt(cmd, 1) : 0;
   if (const pxl_status s = RemoteSetControl(source, kGroupSelfTest, kAttenuatorSource)) return s;
   if (const pxl_status s = RemoteSetControl(value, kGroupSelfTest, kAttenuatorValue)) return s;
   return RemotePressControl(kGroupSelfTest, kAttenuatorRun);
@@ -403,7 +405,7 @@ pxl_status QueryAttenuatorTest(sPxlParser* c, const sPxlCommand* cmd, const char
   BeginQueryReply(reply, c);
   sAttenuatorTestResults results;
   if (!InstrumentCommandNeighbours().AttenuatorTestResults(&results)) return 0;
-  const int32_t source = Given(cmd, 0) ? ValueAt(cmd, 0) : kAttenuatorAll;
+  const int32_t source = RootCommandsGiven(cmd, 0) ? ValueAt(cmd, 0) : kAttenuatorAll;
   const bool channelMissing = source < kAttenuatorExternal && !AttenuatorInputInstalled(source);
   const bool externalMissing = source == kAttenuatorExternal && g_InstrumentInfo.IsFourChannel();
   if (channelMissing || externalMissing) return kIllegalParameterValue;
@@ -446,8 +448,9 @@ std::span<const sCommandHandler> RootHandlers() {
   static const sCommandHandler kHandlers[] = {
       {kCodeAutoscale, nullptr, QueryAutoscale, kNone, kNone},
       {kCodeAutoscaleVertical, AutoscaleVertical, nullptr,
-       MakeParams({{kParamChoice, "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,"
-                                  "CHAN4 3,CHANNEL4 3"}})},
+       MakeParams({{kParamChoice,
+                    "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,"
+                    "CHAN4 3,CHANNEL4 3"}})},
       {kCodeSingle, Single, nullptr, kNone},
       {kCodeBlank, Blank, nullptr, kView},
       {kCodeView, View, nullptr, kView},
@@ -455,7 +458,7 @@ std::span<const sCommandHandler> RootHandlers() {
        MakeParams({kOptionalSource, kOptionalSource, kOptionalSource, kOptionalSource,
                    kOptionalSource, kOptionalSource, kOptionalSource, kOptionalSource,
                    kOptionalSource, kOptionalSource})},
-      {kCodeStoreSetup, StoreSetup, nullptr, kRegister},
+      {kCodeStoreSetup, RootCommandsStoreSetup, nullptr, kRegister},
       {kCodeRecallSetup, RecallSetupRegister, nullptr, kRegister},
       {kCodeStoreWaveform, StoreWaveform, nullptr,
        MakeParams({{kParamChoice,
@@ -463,7 +466,7 @@ std::span<const sCommandHandler> RootHandlers() {
                     "WMEM1 40,WMEMORY1 40,WMEM2 41,WMEMORY2 41,WMEM3 42,WMEMORY3 42,WMEM4 43,"
                     "WMEMORY4 43,FUNC1 48,FUNCTION1 48,FUNC2 49,FUNCTION2 49,FUNC3 50,"
                     "FUNCTION3 50,FUNC4 51,FUNCTION4 51"},
-                   {kParamChoice, kMemoryWords}})},
+                   {kParamChoice, kRootCommandsMemoryWords}})},
       {kCodePrint, Print, nullptr, kNone},
       {kCodeModel, nullptr, QueryModel, kNone, kNone},
       {kCodeSerial, SetSerial, QuerySerial,

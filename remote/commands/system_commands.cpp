@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr uint32_t kCodeDate = 344, kCodeDsp = 345, kCodeSetup = 349, kCodeTime = 350,
+constexpr uint32_t kCodeDate = 344, kCodeDsp = 345, kSystemCommandsCodeSetup = 349, kCodeTime = 350,
                    kCodeAddress = 351, kCodeLanguage = 352, kCodeDebug = 353,
                    kCodeHelpHeaders = 354, kCodeHelpSyntax = 355, kCodeProbeWrite = 356,
                    kCodeProbeRead = 357, kCodePreset = 360;
@@ -152,7 +152,7 @@ pxl_status QueryText(sPxlParser* c, const sPxlCommand*, const char** reply) {
 constexpr uint8_t kFileRevisionLead = 11;
 constexpr size_t kLeadModulus = 4, kLeadRemainder = 1;
 
-pxl_status QuerySetup(sPxlParser* c, const sPxlCommand*, sStreamedBlockReply* reply) {
+pxl_status SystemCommandsQuerySetup(sPxlParser* c, const sPxlCommand*, sStreamedBlockReply* reply) {
   FlushControlChanges();
   const uint8_t* data = nullptr;
   uint32_t length = 0;
@@ -160,7 +160,7 @@ pxl_status QuerySetup(sPxlParser* c, const sPxlCommand*, sStreamedBlockReply* re
   return ReplyWithBlock(c, reply, std::vector<uint8_t>(data, data + length));
 }
 
-pxl_status LoadSetup(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status SystemCommandsLoadSetup(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   const uint8_t* data = p ? p->block.data : nullptr;
   size_t length = p && data ? p->block.length : 0;
@@ -409,8 +409,8 @@ std::span<const sCommandHandler> SystemHandlers() {
        MakeParams({{kParamInt}, {kParamIntOrChoice, kMonthWords}, {kParamInt}}), kNone},
       {kCodeTime, SetTime, QueryTime, kThreeInts, kNone},
       {kCodeDsp, ShowText, QueryText, StringParams(), kNone},
-      {kCodeSetup, LoadSetup, nullptr, MakeParams({{kParamBlock}}), kNone, false, false,
-       QuerySetup},
+      {kSystemCommandsCodeSetup, SystemCommandsLoadSetup, nullptr, MakeParams({{kParamBlock}}),
+       kNone, false, false, SystemCommandsQuerySetup},
       {kCodeLanguage, SetLanguage, QueryLanguage,
        MakeParams({{kParamChoice, "VANTOR 0,STANdard 1"}}), kNone},
       {kCodeAddress, nullptr, QueryAddress, kNone, kNone},

@@ -17,15 +17,16 @@
 
 namespace {
 
-constexpr uint32_t kCodeRange = 362, kCodeUnits = 365, kCodeWindowRange = 368,
-                   kCodeWindowSource = 370, kCodeSetup = 371;
+constexpr uint32_t kTimebaseCommandsCodeRange = 362, kTimebaseCommandsCodeUnits = 365,
+                   kCodeWindowRange = 368, kCodeWindowSource = 370,
+                   kTimebaseCommandsCodeSetup = 371;
 
 // The horizontal axis has ten divisions.
-constexpr float kRangeToScale = 0.1f;
-constexpr double kScaleToRange = 10.0;
-constexpr size_t kNumberText = 64;
+constexpr float kTimebaseCommandsRangeToScale = 0.1f;
+constexpr double kTimebaseCommandsScaleToRange = 10.0;
+constexpr size_t kTimebaseCommandsNumberText = 64;
 
-constexpr const char* kSetupMessage =
+constexpr const char* kTimebaseCommandsSetupMessage =
     ":SYST:HEAD ON;LONG OFF;:TIM:RANG?;DEL?;REF?;VIEW?;WIND:RANG?;DEL?";
 
 // The scale of a range, at the scale control's resolution; MINimum and MAXimum are the scale's
@@ -36,7 +37,7 @@ pxl_status SetRangeOf(const sPxlCommand* cmd, int32_t scaleId) {
   double value = 0;
   if (const pxl_status s = NumberFor(p, kGroupTimebase, scaleId, &value)) return s;
   if (p->type == PXL_PARAM_NUMBER) {
-    const float scale = static_cast<float>(value) * kRangeToScale;
+    const float scale = static_cast<float>(value) * kTimebaseCommandsRangeToScale;
     const double resolution = GetContinuousResolution(FindControl(kGroupTimebase, scaleId));
     value = resolution <= std::fabs(scale)
                 ? RoundToControlResolution(kGroupTimebase, scaleId, scale)
@@ -45,13 +46,13 @@ pxl_status SetRangeOf(const sPxlCommand* cmd, int32_t scaleId) {
   return SetControlNumber(value, kGroupTimebase, scaleId);
 }
 
-pxl_status SetRange(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status TimebaseCommandsSetRange(sPxlParser*, const sPxlCommand* cmd, const char**) {
   return SetRangeOf(cmd, kTbScale);
 }
 
-pxl_status QueryRange(sPxlParser* c, const sPxlCommand*, const char** reply) {
+pxl_status TimebaseCommandsQueryRange(sPxlParser* c, const sPxlCommand*, const char** reply) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
-  return AppendScaledControl(c, kGroupTimebase, kTbScale, kScaleToRange);
+  return AppendScaledControl(c, kGroupTimebase, kTbScale, kTimebaseCommandsScaleToRange);
 }
 
 pxl_status SetWindowRange(sPxlParser*, const sPxlCommand* cmd, const char**) {
@@ -59,26 +60,26 @@ pxl_status SetWindowRange(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 
 pxl_status QueryWindowRange(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  char text[kNumberText];
-  if (const pxl_status s =
-          FormatScaledControl(c, kGroupTimebase, kTbDelayedScale, kScaleToRange, text, sizeof text))
+  char text[kTimebaseCommandsNumberText];
+  if (const pxl_status s = FormatScaledControl(c, kGroupTimebase, kTbDelayedScale,
+                                               kTimebaseCommandsScaleToRange, text, sizeof text))
     return s;
   return ReplyText(c, reply, text);
 }
 
 // Accepted, and nothing changes.
-pxl_status Accept(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
+pxl_status TimebaseCommandsAccept(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
 
 pxl_status QueryWindowSource(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return ReplyKeyword(c, reply, "ALL");
 }
 
-pxl_status QueryUnits(sPxlParser* c, const sPxlCommand*, const char** reply) {
+pxl_status TimebaseCommandsQueryUnits(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return ReplyText(c, reply, "N/A");
 }
 
-pxl_status QuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
-  *message = kSetupMessage;
+pxl_status TimebaseCommandsQuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
+  *message = kTimebaseCommandsSetupMessage;
   return 0;
 }
 
@@ -88,11 +89,14 @@ std::span<const sCommandHandler> TimebaseHandlers() {
   static const ParamList kRange = SetParams(kBindSetFloat, "S,HZ");
   static const ParamList kNone = nullptr;
   static const sCommandHandler kHandlers[] = {
-      {kCodeRange, SetRange, QueryRange, kRange, kNone},
-      {kCodeUnits, Accept, QueryUnits, SetParams(kBindSetChoice, "BITS 1,TIME 2"), kNone},
+      {kTimebaseCommandsCodeRange, TimebaseCommandsSetRange, TimebaseCommandsQueryRange, kRange,
+       kNone},
+      {kTimebaseCommandsCodeUnits, TimebaseCommandsAccept, TimebaseCommandsQueryUnits,
+       SetParams(kBindSetChoice, "BITS 1,TIME 2"), kNone},
       {kCodeWindowRange, SetWindowRange, QueryWindowRange, kRange, kNone},
-      {kCodeWindowSource, Accept, QueryWindowSource, SetParams(kBindSetChoice, "ALL 0"), kNone},
-      {kCodeSetup, nullptr, QuerySetup, kNone, kNone, false, true},
+      {kCodeWindowSource, TimebaseCommandsAccept, QueryWindowSource,
+       SetParams(kBindSetChoice, "ALL 0"), kNone},
+      {kTimebaseCommandsCodeSetup, nullptr, TimebaseCommandsQuerySetup, kNone, kNone, false, true},
   };
   return kHandlers;
 }

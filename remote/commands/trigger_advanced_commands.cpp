@@ -71,7 +71,7 @@ void SwapPatterns(int32_t* keep, const int32_t* restore) {
 }
 
 // A number of a parameter that takes one (a double), or false.
-bool NumberOf(const sPxlParam* p, double* value) {
+bool TriggerAdvancedCommandsNumberOf(const sPxlParam* p, double* value) {
   if (!p || p->type != PXL_PARAM_NUMBER || p->number.numeric_type != PXL_NUM_DOUBLE) return false;
   *value = p->number.value.d;
   return true;
@@ -90,7 +90,7 @@ int32_t ChoiceOrNumber(const sPxlParam* p) {
   if (IsChoice(p)) return p->choice;
   double value = 0;
   int32_t whole = -1;
-  return NumberOf(p, &value) && Truncated(value, &whole) ? whole : -1;
+  return TriggerAdvancedCommandsNumberOf(p, &value) && Truncated(value, &whole) ? whole : -1;
 }
 
 pxl_status SetAdvancedMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
@@ -114,13 +114,13 @@ pxl_status SetAdvancedMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
 
 // ---- violation triggers ---------------------------------------------------------------------
 
-pxl_status SetChoiceOf(const sPxlCommand* cmd, int32_t id) {
+pxl_status TriggerAdvancedCommandsSetChoiceOf(const sPxlCommand* cmd, int32_t id) {
   const sPxlParam* p = ParamAt(cmd, 0);
   return IsChoice(p) ? RemoteSetControl(p->choice, kGroupTrigger, id) : kIllegalParameterValue;
 }
 
 pxl_status SetSetupHoldMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return SetChoiceOf(cmd, kTrigSetupHoldMode);
+  return TriggerAdvancedCommandsSetChoiceOf(cmd, kTrigSetupHoldMode);
 }
 pxl_status QuerySetupHoldMode(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return QueryControlAs(c, kGroupTrigger, kTrigSetupHoldMode, kReplyChoice, kSetupHoldChoices,
@@ -157,7 +157,7 @@ pxl_status QueryWidthPolarity(sPxlParser* c, const sPxlCommand*, const char** re
 }
 
 pxl_status SetWidthDirection(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return SetChoiceOf(cmd, kTrigWidthQual);
+  return TriggerAdvancedCommandsSetChoiceOf(cmd, kTrigWidthQual);
 }
 pxl_status QueryWidthDirection(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return QueryControlAs(c, kGroupTrigger, kTrigWidthQual, kReplyChoice, kDirectionChoices, reply);
@@ -182,7 +182,7 @@ pxl_status SetCommPattern(sPxlParser*, const sPxlCommand* cmd, const char**) {
     const sPxlParam* p = ParamAt(cmd, count);
     if (!p || p->type == PXL_PARAM_DEFAULT) break;
     double number = 0;
-    if (!NumberOf(p, &number)) return kIllegalParameterValue;
+    if (!TriggerAdvancedCommandsNumberOf(p, &number)) return kIllegalParameterValue;
     int32_t symbol = 0;
     if (!Truncated(1.0f - static_cast<float>(number), &symbol)) return PXL_ERR_OUT_OF_RANGE;
     if (const pxl_status s = RemoteSetControl(symbol, kGroupTrigger, kTrigSerialSymbol1 + count))
@@ -225,7 +225,7 @@ pxl_status QueryCommPolarity(sPxlParser* c, const sPxlCommand*, const char** rep
 }
 
 pxl_status SetCommEncoding(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return SetChoiceOf(cmd, kTrigSerialKind);
+  return TriggerAdvancedCommandsSetChoiceOf(cmd, kTrigSerialKind);
 }
 pxl_status QueryCommEncoding(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return QueryControlAs(c, kGroupTrigger, kTrigSerialKind, kReplyChoice, kEncodingChoices, reply);

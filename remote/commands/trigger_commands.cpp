@@ -23,7 +23,7 @@ namespace {
 // Function codes.
 constexpr uint32_t kCodeEdgeSlope = 382, kCodeEdgeSource = 383, kCodeGlitchSource = 385,
                    kCodeHysteresis = 388, kCodeEdgeCoupling = 389, kCodeLevel = 390,
-                   kCodeLowThreshold = 391, kCodeLevelLimits = 392, kCodeMode = 393,
+                   kCodeLowThreshold = 391, kCodeLevelLimits = 392, kTriggerCommandsCodeMode = 393,
                    kCodeArmSource = 403, kCodeEventSource = 406, kCodeDelaySource = 407,
                    kCodeStvSource = 417, kCodeUdtvSource = 425, kCodeDataSource = 431,
                    kCodeWidthSource = 452, kCodeCommSource = 457, kCodeLevelTestLimits = 474,
@@ -36,7 +36,7 @@ constexpr int32_t kChannelSlopeId = 16, kChannelLevelId = 17, kChannelLowThresho
 
 // Keywords of the commands' parameters.
 constexpr int32_t kModeRefused = 10;  // the mode keywords this command does not take
-constexpr const char* kModeChoices =
+constexpr const char* kTriggerCommandsModeChoices =
     "EDGe 0,GLITch 1,ADVanced 2,PATTern 10,STATe 10,DELay 10,DTIMe 10,TDLY 10,DEVents 10,EDLY 10,"
     "GLTHan 10,GGTHan 10,TV 10,STV 10,UDTV 10";
 constexpr const char* kHysteresisChoices = "NORMal 0,NREJect 1,HSENsitivity 3";
@@ -69,13 +69,13 @@ int32_t ChoiceOf(const sPxlCommand* cmd, int32_t n) {
 
 // ---- mode and hysteresis --------------------------------------------------------------------
 
-pxl_status SetMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status TriggerCommandsSetMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t mode = ChoiceOf(cmd, 0);
   if (mode < kTrigModeEdge || mode >= kModeRefused) return kIllegalParameterValue;
   return RemoteSetControl(mode, kGroupTrigger, kTrigMode);
 }
 
-pxl_status QueryMode(sPxlParser* c, const sPxlCommand*, const char** reply) {
+pxl_status TriggerCommandsQueryMode(sPxlParser* c, const sPxlCommand*, const char** reply) {
   switch (TriggerChoice(kTrigMode)) {
     case kTrigModeEdge: return ReplyKeyword(c, reply, "EDGE");
     case kTrigModeGlitch: return ReplyKeyword(c, reply, "GLITch");
@@ -174,7 +174,7 @@ constexpr sSourceCommand kSourceCommands[] = {
     {kCodeSetupHoldClock, kTrigClockSourceSH, TriggerSourceToSignal, false},
 };
 
-pxl_status SetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status TriggerCommandsSetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const uint32_t code = cmd && cmd->fcode ? cmd->fcode->code : 0;
   for (const sSourceCommand& s : kSourceCommands) {
     if (s.code != code) continue;
@@ -272,26 +272,27 @@ std::span<const sCommandHandler> TriggerHandlers() {
   static const ParamList kSource = TriggerSourceParams();
   static const ParamList kSourceLevel = TriggerSourceLevelParams();
   static const sCommandHandler kHandlers[] = {
-      {kCodeMode, SetMode, QueryMode, MakeParams({{kParamChoice, kModeChoices}}), kNone},
+      {kTriggerCommandsCodeMode, TriggerCommandsSetMode, TriggerCommandsQueryMode,
+       MakeParams({{kParamChoice, kTriggerCommandsModeChoices}}), kNone},
       {kCodeHysteresis, SetHysteresis, QueryHysteresis,
        MakeParams({{kParamChoice, kHysteresisChoices}}), kNone},
       {kCodeEdgeSlope, SetEdgeSlope, QueryEdgeSlope, MakeParams({{kParamChoice, kSlopeChoices}}),
        kNone},
       {kCodeEdgeCoupling, SetEdgeCoupling, QueryEdgeCoupling,
        MakeParams({{kParamChoice, kCouplingChoices}}), kNone},
-      {kCodeEdgeSource, SetSource, nullptr, kSource},
-      {kCodeGlitchSource, SetSource, nullptr, kSource},
-      {kCodeArmSource, SetSource, nullptr, kSource},
-      {kCodeEventSource, SetSource, nullptr, kSource},
-      {kCodeDelaySource, SetSource, nullptr, kSource},
-      {kCodeStvSource, SetSource, nullptr, kSource},
-      {kCodeUdtvSource, SetSource, nullptr, kSource},
-      {kCodeDataSource, SetSource, nullptr, kSource},
-      {kCodeWidthSource, SetSource, nullptr, kSource},
-      {kCodeCommSource, SetSource, nullptr, kSource},
-      {kCodeSetupClock, SetSource, nullptr, kSource},
-      {kCodeHoldClock, SetSource, nullptr, kSource},
-      {kCodeSetupHoldClock, SetSource, nullptr, kSource},
+      {kCodeEdgeSource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeGlitchSource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeArmSource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeEventSource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeDelaySource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeStvSource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeUdtvSource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeDataSource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeWidthSource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeCommSource, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeSetupClock, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeHoldClock, TriggerCommandsSetSource, nullptr, kSource},
+      {kCodeSetupHoldClock, TriggerCommandsSetSource, nullptr, kSource},
       {kCodeLevel, SetLevel, QueryLevel, kSourceLevel, kSource},
       {kCodeSetupClockLevel, SetLevel, QueryClockLevel, kSourceLevel, kSource},
       {kCodeHoldClockLevel, SetLevel, QueryClockLevel, kSourceLevel, kSource},

@@ -28,7 +28,7 @@ constexpr uint32_t kCodePatternCondition = 396, kCodePatternLogic = 397, kCodeSt
 
 // The keyword ALL of the logic commands (no source keyword has this value).
 constexpr int32_t kAllInputs = 100;
-constexpr const char* kAll = "ALL 100";
+constexpr const char* kTriggerPatternCommandsAll = "ALL 100";
 
 constexpr const char* kValueChoices =
     "HIGH 0,LOW 1,DONTcare 2,RISing 3,FALLing 4,EITHer 5";
@@ -53,7 +53,7 @@ constexpr const char* kLogicTypeChoices = "NAND 0,AND 1";
 constexpr int32_t kNoClock = 36, kExternalClock = 39;
 constexpr int32_t kAnalogInputs = 4;
 
-bool Given(const sPxlParam* p) { return p && p->type != PXL_PARAM_DEFAULT; }
+bool TriggerPatternCommandsGiven(const sPxlParam* p) { return p && p->type != PXL_PARAM_DEFAULT; }
 
 // ---- logic values ---------------------------------------------------------------------------
 
@@ -205,7 +205,7 @@ pxl_status QueryLogicType(sPxlParser* c, const sPxlCommand*, const char** reply)
 
 // ---- pattern condition ----------------------------------------------------------------------
 
-pxl_status SetTime(const sPxlParam* p, int32_t id) {
+pxl_status TriggerPatternCommandsSetTime(const sPxlParam* p, int32_t id) {
   return SetNumberParam(p, kGroupTrigger, id);
 }
 
@@ -218,19 +218,22 @@ pxl_status SetPatternCondition(sPxlParser*, const sPxlCommand* cmd, const char**
   if (const pxl_status s = RemoteSetControl(condition, kGroupTrigger, kTrigPatternQual)) return s;
   switch (condition) {
     case kCondGreater: {
-      if (!Given(time)) return 0;
-      if (const pxl_status s = SetTime(time, kTrigPatternGtTime)) return s;
+      if (!TriggerPatternCommandsGiven(time)) return 0;
+      if (const pxl_status s = TriggerPatternCommandsSetTime(time, kTrigPatternGtTime)) return s;
       if (!IsChoice(third)) return 0;
       const int32_t end = third->choice == kEndTimeout ? kEndTimeout : kEndPatternExits;
       return RemoteSetControl(end, kGroupTrigger, kTrigPatternTimeout);
     }
-    case kCondLess: return Given(time) ? SetTime(time, kTrigPatternLtTime) : 0;
+    case kCondLess:
+      return TriggerPatternCommandsGiven(time)
+                 ? TriggerPatternCommandsSetTime(time, kTrigPatternLtTime)
+                 : 0;
     case kCondRange: {
-      if (!Given(time)) return 0;
-      if (const pxl_status s = SetTime(time, kTrigPatternRangeMin)) return s;
-      if (!Given(third)) return 0;
+      if (!TriggerPatternCommandsGiven(time)) return 0;
+      if (const pxl_status s = TriggerPatternCommandsSetTime(time, kTrigPatternRangeMin)) return s;
+      if (!TriggerPatternCommandsGiven(third)) return 0;
       if (IsChoice(third)) return kIllegalParameterValue;
-      return SetTime(third, kTrigPatternRangeMax);
+      return TriggerPatternCommandsSetTime(third, kTrigPatternRangeMax);
     }
     default: return 0;
   }
@@ -266,7 +269,8 @@ pxl_status QueryPatternCondition(sPxlParser* c, const sPxlCommand*, const char**
 
 std::span<const sCommandHandler> TriggerPatternHandlers() {
   static const ParamList kNone = nullptr;
-  static const std::string inputs = std::string(TriggerSourceChoices()) + "," + kAll;
+  static const std::string inputs =
+      std::string(TriggerSourceChoices()) + "," + kTriggerPatternCommandsAll;
   static const ParamList kLogic =
       MakeParams({{kParamStringOrChoice, inputs.c_str()}, {kParamChoice, kValueChoices}});
   static const ParamList kInput = MakeParams({{kParamChoice, inputs.c_str()}});

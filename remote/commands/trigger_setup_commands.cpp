@@ -20,12 +20,12 @@ namespace {
 
 // Function codes.
 constexpr uint32_t kCodeTvMode = 399, kCodeUserPulseLess = 421, kCodeUserEdge = 423,
-                   kCodeSetup = 455;
+                   kTriggerSetupCommandsCodeSetup = 455;
 
 constexpr int32_t kTvL525 = 0, kTvL625 = 1, kTvL875 = 2, kTvUser = 3;
 constexpr const char* kTvModeChoices = "L525 0,L625 1,L875 2,UDTV 3";
 constexpr const char* kTvModeNames[] = {"L525", "L625", "L875", "UDTV"};
-constexpr const char* kEdgeChoices = "FALLing 0,RISing 1";
+constexpr const char* kTriggerSetupCommandsEdgeChoices = "FALLing 0,RISing 1";
 
 // ---- TV trigger -----------------------------------------------------------------------------
 
@@ -57,13 +57,14 @@ pxl_status SetUserEdge(sPxlParser*, const sPxlCommand* cmd, const char**) {
 
 pxl_status QueryUserEdge(sPxlParser* c, const sPxlCommand*, const char** reply) {
   if (g_InstrumentInfo.HasKrnTrigger()) return PXL_ERR_UNDEFINED_HEADER;
-  return QueryControlAs(c, kGroupTrigger, kTrigTvUserEdge, kReplyChoice, kEdgeChoices, reply);
+  return QueryControlAs(c, kGroupTrigger, kTrigTvUserEdge, kReplyChoice,
+                        kTriggerSetupCommandsEdgeChoices, reply);
 }
 
 // ---- the setup query ------------------------------------------------------------------------
 
-constexpr int32_t kAnalogInputs = 4;
-constexpr int32_t kDigitalChannels = kDigitalSignalEnd - kFirstDigitalSignal;
+constexpr int32_t kTriggerSetupCommandsAnalogInputs = 4;
+constexpr int32_t kTriggerSetupCommandsDigitalChannels = kDigitalSignalEnd - kFirstDigitalSignal;
 
 bool FourChannel() { return g_InstrumentInfo.IsFourChannel(); }
 
@@ -71,7 +72,7 @@ bool FourChannel() { return g_InstrumentInfo.IsFourChannel(); }
 // two-channel model), each followed by ";" except, with `last` false, the last one.
 std::string OverInputs(const std::string& query, bool last = true) {
   std::string text;
-  const int32_t inputs = FourChannel() ? kAnalogInputs : 3;
+  const int32_t inputs = FourChannel() ? kTriggerSetupCommandsAnalogInputs : 3;
   for (int32_t n = 0; n < inputs; ++n) {
     const bool external = !FourChannel() && n == inputs - 1;
     text += query + (external ? std::string("EXT") : "CHAN" + std::to_string(n + 1));
@@ -89,10 +90,10 @@ std::string Coupling() { return g_InstrumentInfo.GetTriggerFeatureFlag() ? "COUP
 // the last.
 std::string AnalogLogic(int32_t clock) {
   std::string text;
-  const int32_t inputs = FourChannel() ? kAnalogInputs : 3;
+  const int32_t inputs = FourChannel() ? kTriggerSetupCommandsAnalogInputs : 3;
   for (int32_t n = 0; n < inputs; ++n) {
     const bool external = !FourChannel() && n == inputs - 1;
-    const int32_t input = external ? kAnalogInputs - 1 : n;
+    const int32_t input = external ? kTriggerSetupCommandsAnalogInputs - 1 : n;
     if (input == clock) continue;
     if (!text.empty()) text += ";";
     text += external ? std::string("LOG? EXT") : "LOG? CHAN" + std::to_string(n + 1);
@@ -104,7 +105,7 @@ std::string AnalogLogic(int32_t clock) {
 // query out (the state trigger's list).
 std::string LogicQueries(bool leaveClock) {
   const int32_t clock = TriggerChoice(kTrigClockSource);
-  const bool analogClock = clock >= 0 && clock < kAnalogInputs;
+  const bool analogClock = clock >= 0 && clock < kTriggerSetupCommandsAnalogInputs;
   if (RequireMixedSignal() != 0) return analogClock ? AnalogLogic(clock) : "";
   std::string text;
   if (analogClock)
@@ -113,7 +114,7 @@ std::string LogicQueries(bool leaveClock) {
     text = FourChannel() ? "LOG? CHAN1;LOG? CHAN2;LOG? CHAN3;LOG? CHAN4;" : "LOG? CHAN1;LOG? CHAN2;";
   else
     return "";
-  for (int32_t k = 0; k < kDigitalChannels; ++k)
+  for (int32_t k = 0; k < kTriggerSetupCommandsDigitalChannels; ++k)
     if (!(leaveClock && clock == k + kFirstDigitalSignal))
       text += "LOG? DIG" + std::to_string(k) + ";";
   return text;
@@ -196,7 +197,8 @@ std::string EdgeLevel() {
                         (source == kExternalInput && g_InstrumentInfo.HasExtTriggerChannel());
   if (source == kAuxiliarySourceKeyword) return "LEV? AUX;";
   if (external && !FourChannel()) return "LEV? EXT;";
-  if (source >= 0 && source < kAnalogInputs) return "LEV? CHAN" + std::to_string(source + 1) + ";";
+  if (source >= 0 && source < kTriggerSetupCommandsAnalogInputs)
+    return "LEV? CHAN" + std::to_string(source + 1) + ";";
   return "";
 }
 
@@ -205,7 +207,7 @@ std::string EdgeQueries() {
          (g_InstrumentInfo.GetTriggerFeatureFlag() ? "EDGE:COUP?;SOUR?;SLOP?;" : "EDGE:SOUR?;SLOP?;");
 }
 
-pxl_status QuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
+pxl_status TriggerSetupCommandsQuerySetup(sPxlParser*, const sPxlCommand*, const char** message) {
   static std::string text;  // handed over to the reply at once, on the GUI thread
   text = ":SYST:HEAD ON;LONG OFF;:TRIG:MODE?;";
   switch (TriggerChoice(kTrigMode)) {
@@ -226,9 +228,10 @@ std::span<const sCommandHandler> TriggerSetupHandlers() {
       {kCodeTvMode, SetTvMode, QueryTvMode, MakeParams({{kParamChoice, kTvModeChoices}}), kNone},
       {kCodeUserPulseLess, SetUserPulseLess, nullptr,
        MakeParams({{kParamNumber, nullptr, false, "S"}})},
-      {kCodeUserEdge, SetUserEdge, QueryUserEdge, MakeParams({{kParamChoice, kEdgeChoices}}),
-       kNone},
-      {kCodeSetup, nullptr, QuerySetup, kNone, kNone, false, true},
+      {kCodeUserEdge, SetUserEdge, QueryUserEdge,
+       MakeParams({{kParamChoice, kTriggerSetupCommandsEdgeChoices}}), kNone},
+      {kTriggerSetupCommandsCodeSetup, nullptr, TriggerSetupCommandsQuerySetup, kNone, kNone, false,
+       true},
   };
   return kHandlers;
 }

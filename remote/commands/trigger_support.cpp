@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int32_t kAnalogInputs = 4;
+constexpr int32_t kTriggerSupportAnalogInputs = 4;
 
 // The sources' keywords and values, in the form of a parameter's choice list.
 std::string SourceChoices() {
   std::string list;
-  for (int32_t n = 0; n < kAnalogInputs; ++n) {
+  for (int32_t n = 0; n < kTriggerSupportAnalogInputs; ++n) {
     const std::string v = " " + std::to_string(n) + ",";
     list += "CHAN" + std::to_string(n + 1) + v + "CHANNEL" + std::to_string(n + 1) + v;
   }
@@ -111,7 +111,7 @@ ParamList TriggerSourceLevelParams() {
 
 sControl* InputLevelControl(int32_t sourceKeyword, int32_t signal, int32_t id) {
   if (sourceKeyword == kAuxiliarySourceKeyword) return FindControl(kGroupTrigger, kTrigExtLevel);
-  if (signal < 0 || signal >= kAnalogInputs) return nullptr;
+  if (signal < 0 || signal >= kTriggerSupportAnalogInputs) return nullptr;
   return FindControl(ChannelGroup(signal), id);
 }
 

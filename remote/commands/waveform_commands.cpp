@@ -35,10 +35,11 @@
 
 namespace {
 
-constexpr int32_t kGroup = kGroupFiles;
+constexpr int32_t kWaveformCommandsGroup = kGroupFiles;
 
-constexpr uint32_t kCodeBandpass = 515, kCodeClipped = 539, kCodeCoupling = 519, kCodeData = 520,
-                   kCodePreamble = 523, kCodeSource = 524, kCodeStore = 543;
+constexpr uint32_t kCodeBandpass = 515, kCodeClipped = 539, kCodeCoupling = 519,
+                   kWaveformCommandsCodeData = 520, kCodePreamble = 523,
+                   kWaveformCommandsCodeSource = 524, kWaveformCommandsCodeStore = 543;
 constexpr uint32_t kCodeXDisplay = 527, kCodeXIncrement = 528, kCodeXOrigin = 529,
                    kCodeXRange = 530, kCodeXReference = 531, kCodeYDisplay = 533,
                    kCodeYIncrement = 534, kCodeYOrigin = 535, kCodeYRange = 536,
@@ -89,10 +90,10 @@ constexpr sUnitCode kUnitCodes[] = {{1, 1}, {2, 8}, {3, 4},  {4, 9},  {5, 10},
                                     {7, 5}, {9, 3}, {11, 2}, {15, 7}, {24, 6}};
 // The acquisition-mode codes, by the control's value.
 constexpr int32_t kAcqModeCodes[] = {1, 0, 2, 3};
-constexpr int32_t kCouplingAc = 0, kCouplingLf2 = 3;
+constexpr int32_t kWaveformCommandsCouplingAc = 0, kCouplingLf2 = 3;
 
-int32_t TransferSource() { return GetControlInt(kGroup, kMemCtlTransferSource); }
-int32_t TransferView() { return GetControlInt(kGroup, kMemCtlTransferView); }
+int32_t TransferSource() { return GetControlInt(kWaveformCommandsGroup, kMemCtlTransferSource); }
+int32_t TransferView() { return GetControlInt(kWaveformCommandsGroup, kMemCtlTransferView); }
 
 // A stopped instrument's acquisition memory may hold a later record than the one its channels
 // show (a stop aborts the record the chips were writing). A measurement then takes one fresh
@@ -112,7 +113,7 @@ bool SourceHoldsData() {
 }
 
 pxl_status ReadBinary(int32_t id, sControlRequest* request) {
-  sControl* control = FindControl(kGroup, id);
+  sControl* control = FindControl(kWaveformCommandsGroup, id);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
   *request = {};
   request->queryFlags = kQueryBinary;
@@ -123,7 +124,7 @@ pxl_status ReadBinary(int32_t id, sControlRequest* request) {
 pxl_status ReadEntry(int32_t id, int32_t* value) {
   sControlRequest request;
   if (const pxl_status s = ReadBinary(id, &request)) return s;
-  const sControl* control = FindControl(kGroup, id);
+  const sControl* control = FindControl(kWaveformCommandsGroup, id);
   *value = control->kind == kControlContinuous ? static_cast<int32_t>(std::lround(request.value.d))
                                                : request.value.i;
   return 0;
@@ -169,15 +170,16 @@ int32_t MappedCode(const int32_t (&codes)[N], int32_t value) {
 
 // ---- source, coupling, bandwidth -------------------------------------------------------------
 
-pxl_status SetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status WaveformCommandsSetSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   if (!p) return PXL_ERR_BAD_CALL;
-  return RemoteSetControl(p->choice, kGroup, kMemCtlTransferSource);
+  return RemoteSetControl(p->choice, kWaveformCommandsGroup, kMemCtlTransferSource);
 }
 
-pxl_status QuerySource(sPxlParser* c, const sPxlCommand*, const char** reply) {
+pxl_status WaveformCommandsQuerySource(sPxlParser* c, const sPxlCommand*, const char** reply) {
   const char* keyword = WaveformSourceKeyword(TransferSource());
-  if (keyword == nullptr) return QueryControlById(c, kGroup, kMemCtlTransferSource, reply);
+  if (keyword == nullptr)
+    return QueryControlById(c, kWaveformCommandsGroup, kMemCtlTransferSource, reply);
   return ReplyKeyword(c, reply, keyword);
 }
 
@@ -185,11 +187,11 @@ pxl_status QueryCoupling(sPxlParser* c, const sPxlCommand*, const char** reply) 
   int32_t code = 0;
   if (const pxl_status s = ReadEntry(kIdCoupling, &code)) return s;
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
-  if (code == kCouplingAc)
+  if (code == kWaveformCommandsCouplingAc)
     AppendResponseKeyword(c, "AC");
   else if (code == kCouplingLf2)
     AppendResponseKeyword(c, "LF2");
-  else if (code > kCouplingAc && code < kCouplingLf2)
+  else if (code > kWaveformCommandsCouplingAc && code < kCouplingLf2)
     AppendResponseKeyword(c, "DC");
   return 0;
 }
@@ -204,7 +206,8 @@ pxl_status QueryBandpass(sPxlParser* c, const sPxlCommand*, const char** reply) 
 // ---- the scale queries ------------------------------------------------------------------------
 
 // The control's answer when the source holds data; else message 41 and the zero placeholder.
-pxl_status QueryScale(sPxlParser* c, int32_t id, bool reference, const char** reply) {
+pxl_status WaveformCommandsQueryScale(sPxlParser* c, int32_t id, bool reference,
+                                      const char** reply) {
   if (!SourceHoldsData()) {
     ShowUserMessage(kMessageDataNotValid);
     return ReplyText(c, reply, reference ? kZeroReference : kZeroNumber);
@@ -215,7 +218,7 @@ pxl_status QueryScale(sPxlParser* c, int32_t id, bool reference, const char** re
 
 template <int32_t Id, bool Reference = false>
 pxl_status QueryScaleOf(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return QueryScale(c, Id, Reference, reply);
+  return WaveformCommandsQueryScale(c, Id, Reference, reply);
 }
 
 pxl_status QueryClipped(sPxlParser*, const sPxlCommand*, const char**) {
@@ -330,7 +333,7 @@ pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
   reply->header = header;
   reply->headerLength = header ? static_cast<uint32_t>(std::strlen(header)) : 0;
   sTransferRequest request;
-  request.format = GetControlInt(kGroup, kIdFormat);
+  request.format = GetControlInt(kWaveformCommandsGroup, kIdFormat);
   reply->ascii = request.format == kTransferAscii ? 1 : 0;
   if (HasParam(cmd, 0)) {
     reply->startGiven = 1;
@@ -345,7 +348,7 @@ pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
   TakeFreshRecord();
   request.source = TransferSource();
   request.view = TransferView();
-  request.byteOrder = GetControlInt(kGroup, kIdByteOrder);
+  request.byteOrder = GetControlInt(kWaveformCommandsGroup, kIdByteOrder);
   const sTransferSetup setup = PrepareWaveformTransfer(request);
   if (setup.outcome == kTransferRefused) {
     ReportEvent(kEventSettingsConflict);
@@ -368,11 +371,12 @@ std::span<const sCommandHandler> WaveformHandlers() {
   static const std::string kChoices = WaveformSourceChoices(true);
   static const ParamList kSource = SetParams(kBindSetChoice, kChoices.c_str());
   static const sCommandHandler kHandlers[] = {
-      {kCodeSource, SetSource, QuerySource, kSource, kNone},
+      {kWaveformCommandsCodeSource, WaveformCommandsSetSource, WaveformCommandsQuerySource, kSource,
+       kNone},
       {kCodeCoupling, nullptr, QueryCoupling, kNone, kNone},
       {kCodeBandpass, nullptr, QueryBandpass, kNone, kNone},
       {kCodeClipped, nullptr, QueryClipped, kNone, kNone},
-      {kCodeStore, StoreRefused, nullptr, AnyParams(), kNone},
+      {kWaveformCommandsCodeStore, StoreRefused, nullptr, AnyParams(), kNone},
       {kCodePreamble, nullptr, QueryPreamble, kNone, kNone},
       {kCodeXDisplay, nullptr, QueryScaleOf<kIdXDisplayOrigin>, kNone, kNone},
       {kCodeXIncrement, nullptr, QueryScaleOf<kIdXIncrement>, kNone, kNone},
@@ -384,7 +388,8 @@ std::span<const sCommandHandler> WaveformHandlers() {
       {kCodeYOrigin, nullptr, QueryScaleOf<kIdYOrigin>, kNone, kNone},
       {kCodeYRange, nullptr, QueryScaleOf<kIdYDisplay>, kNone, kNone},
       {kCodeYReference, nullptr, QueryScaleOf<kIdYReference, true>, kNone, kNone},
-      {kCodeData, nullptr, nullptr, kNone, OptionalTwoIntParams(), false, false, QueryData},
+      {kWaveformCommandsCodeData, nullptr, nullptr, kNone, OptionalTwoIntParams(), false, false,
+       QueryData},
   };
   return kHandlers;
 }

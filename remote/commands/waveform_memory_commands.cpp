@@ -20,15 +20,16 @@
 
 namespace {
 
-constexpr int32_t kGroup = kGroupFiles;
-constexpr uint32_t kCodeDisplay = 544, kCodeSave = 545, kCodeXOffset = 546, kCodeXRange = 547,
-                   kCodeYOffset = 548, kCodeYRange = 549;
+constexpr int32_t kWaveformMemoryCommandsGroup = kGroupFiles;
+constexpr uint32_t kWaveformMemoryCommandsCodeDisplay = 544, kCodeSave = 545, kCodeXOffset = 546,
+                   kWaveformMemoryCommandsCodeXRange = 547, kCodeYOffset = 548,
+                   kWaveformMemoryCommandsCodeYRange = 549;
 
 // The display's divisions.
-constexpr float kHorizontalRangeToScale = 0.1f;
-constexpr double kHorizontalScaleToRange = 10.0;
-constexpr float kVerticalRangeToScale = 0.125f;
-constexpr double kVerticalScaleToRange = 8.0;
+constexpr float kWaveformMemoryCommandsHorizontalRangeToScale = 0.1f;
+constexpr double kWaveformMemoryCommandsHorizontalScaleToRange = 10.0;
+constexpr float kWaveformMemoryCommandsVerticalRangeToScale = 0.125f;
+constexpr double kWaveformMemoryCommandsVerticalScaleToRange = 8.0;
 
 constexpr size_t kRangeText = 64;
 constexpr int kRangeDecimals = 5;
@@ -44,33 +45,36 @@ int32_t MemoryOf(const sPxlCommand* cmd) {
   return m >= 0 && m < kMemoryControlCount ? m : -1;
 }
 
-pxl_status SetDisplay(sPxlParser*, const sPxlCommand* cmd, const char**) {
+pxl_status WaveformMemoryCommandsSetDisplay(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t m = MemoryOf(cmd);
   const sPxlParam* p = ParamAt(cmd, 0);
   if (m < 0 || !p) return 0;
-  return RemoteSetControl(BoolOn(p) ? 1 : 0, kGroup, kMemCtlDisplay + m);
+  return RemoteSetControl(BoolOn(p) ? 1 : 0, kWaveformMemoryCommandsGroup, kMemCtlDisplay + m);
 }
 
-pxl_status QueryDisplay(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
+pxl_status WaveformMemoryCommandsQueryDisplay(sPxlParser* c, const sPxlCommand* cmd,
+                                              const char** reply) {
   const int32_t m = MemoryOf(cmd);
   if (m < 0) return 0;
-  return ReplyText(c, reply, GetControlInt(kGroup, kMemCtlDisplay + m) ? "1" : "0");
+  return ReplyText(c, reply,
+                   GetControlInt(kWaveformMemoryCommandsGroup, kMemCtlDisplay + m) ? "1" : "0");
 }
 
 // A range to its per-division scale.
-pxl_status SetRangeOf(const sPxlCommand* cmd, int32_t id, float factor) {
+pxl_status WaveformMemoryCommandsSetRangeOf(const sPxlCommand* cmd, int32_t id, float factor) {
   const int32_t m = MemoryOf(cmd);
   if (m < 0) return 0;
   double value = 0;
-  if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kGroup, id + m, &value)) return s;
-  return SetControlNumber(static_cast<float>(value) * factor, kGroup, id + m);
+  if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kWaveformMemoryCommandsGroup, id + m, &value))
+    return s;
+  return SetControlNumber(static_cast<float>(value) * factor, kWaveformMemoryCommandsGroup, id + m);
 }
 
 pxl_status QueryRangeOf(sPxlParser* c, const sPxlCommand* cmd, int32_t id, double factor,
                         const char** reply) {
   const int32_t m = MemoryOf(cmd);
   if (m < 0) return 0;
-  sControl* control = FindControl(kGroup, id + m);
+  sControl* control = FindControl(kWaveformMemoryCommandsGroup, id + m);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
   sControlRequest request{};
   request.queryFlags = kQueryBinary;
@@ -83,24 +87,29 @@ pxl_status QueryRangeOf(sPxlParser* c, const sPxlCommand* cmd, int32_t id, doubl
 }
 
 pxl_status SetXRange(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return SetRangeOf(cmd, kMemCtlHorizontalScale, kHorizontalRangeToScale);
+  return WaveformMemoryCommandsSetRangeOf(cmd, kMemCtlHorizontalScale,
+                                          kWaveformMemoryCommandsHorizontalRangeToScale);
 }
 pxl_status QueryXRange(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
-  return QueryRangeOf(c, cmd, kMemCtlHorizontalScale, kHorizontalScaleToRange, reply);
+  return QueryRangeOf(c, cmd, kMemCtlHorizontalScale, kWaveformMemoryCommandsHorizontalScaleToRange,
+                      reply);
 }
 pxl_status SetYRange(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return SetRangeOf(cmd, kMemCtlVerticalScale, kVerticalRangeToScale);
+  return WaveformMemoryCommandsSetRangeOf(cmd, kMemCtlVerticalScale,
+                                          kWaveformMemoryCommandsVerticalRangeToScale);
 }
 pxl_status QueryYRange(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
-  return QueryRangeOf(c, cmd, kMemCtlVerticalScale, kVerticalScaleToRange, reply);
+  return QueryRangeOf(c, cmd, kMemCtlVerticalScale, kWaveformMemoryCommandsVerticalScaleToRange,
+                      reply);
 }
 
 pxl_status SetOffsetOf(const sPxlCommand* cmd, int32_t id) {
   const int32_t m = MemoryOf(cmd);
   if (m < 0) return 0;
   double value = 0;
-  if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kGroup, id + m, &value)) return s;
-  return RemoteSetControlDouble(value, kGroup, id + m);
+  if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kWaveformMemoryCommandsGroup, id + m, &value))
+    return s;
+  return RemoteSetControlDouble(value, kWaveformMemoryCommandsGroup, id + m);
 }
 
 pxl_status SetXOffset(sPxlParser*, const sPxlCommand* cmd, const char**) {
@@ -108,28 +117,40 @@ pxl_status SetXOffset(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 pxl_status QueryXOffset(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   const int32_t m = MemoryOf(cmd);
-  return m < 0 ? 0 : QueryControlById(c, kGroup, kMemCtlHorizontalPosition + m, reply);
+  return m < 0 ? 0
+               : QueryControlById(c, kWaveformMemoryCommandsGroup, kMemCtlHorizontalPosition + m,
+                                  reply);
 }
 pxl_status SetYOffset(sPxlParser*, const sPxlCommand* cmd, const char**) {
   return SetOffsetOf(cmd, kMemCtlVerticalOffset);
 }
 pxl_status QueryYOffset(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   const int32_t m = MemoryOf(cmd);
-  return m < 0 ? 0 : QueryControlById(c, kGroup, kMemCtlVerticalOffset + m, reply);
+  return m < 0
+             ? 0
+             : QueryControlById(c, kWaveformMemoryCommandsGroup, kMemCtlVerticalOffset + m, reply);
 }
 
 pxl_status Save(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t m = MemoryOf(cmd);
   const sPxlParam* p = ParamAt(cmd, 0);
   if (m < 0 || !p) return 0;
-  if (const pxl_status s = RemoteSetControl(m, kGroup, kMemCtlLoadDestination)) return s;
-  if (const pxl_status s = RemoteSetControl(m, kGroup, kMemCtlStoreDestination)) return s;
-  if (const pxl_status s = RemoteSetControl(p->choice, kGroup, kMemCtlSaveSource)) return s;
+  if (const pxl_status s =
+          RemoteSetControl(m, kWaveformMemoryCommandsGroup, kMemCtlLoadDestination))
+    return s;
+  if (const pxl_status s =
+          RemoteSetControl(m, kWaveformMemoryCommandsGroup, kMemCtlStoreDestination))
+    return s;
+  if (const pxl_status s =
+          RemoteSetControl(p->choice, kWaveformMemoryCommandsGroup, kMemCtlSaveSource))
+    return s;
   UpdateControls(0, kEveryControlGroup);
-  const int32_t range =
-      GetControlInt(kGroup, kMemCtlTransferView) == kViewAll ? kWholeRecord : kShownPart;
-  FilesGroupNeighbours().StoreToMemory(range, GetControlInt(kGroup, kMemCtlSaveSource),
-                                       GetControlInt(kGroup, kMemCtlStoreDestination));
+  const int32_t range = GetControlInt(kWaveformMemoryCommandsGroup, kMemCtlTransferView) == kViewAll
+                            ? kWholeRecord
+                            : kShownPart;
+  FilesGroupNeighbours().StoreToMemory(
+      range, GetControlInt(kWaveformMemoryCommandsGroup, kMemCtlSaveSource),
+      GetControlInt(kWaveformMemoryCommandsGroup, kMemCtlStoreDestination));
   return 0;
 }
 
@@ -141,12 +162,13 @@ std::span<const sCommandHandler> WaveformMemoryHandlers() {
   static const ParamList kOffset = SetParams(kBindSetDouble, "S,V");
   static const std::string kChoices = WaveformSourceChoices(false);
   static const sCommandHandler kHandlers[] = {
-      {kCodeDisplay, SetDisplay, QueryDisplay, BoolParams(), kNone},
+      {kWaveformMemoryCommandsCodeDisplay, WaveformMemoryCommandsSetDisplay,
+       WaveformMemoryCommandsQueryDisplay, BoolParams(), kNone},
       {kCodeSave, Save, nullptr, SetParams(kBindSetChoice, kChoices.c_str()), kNone},
       {kCodeXOffset, SetXOffset, QueryXOffset, kOffset, kNone},
-      {kCodeXRange, SetXRange, QueryXRange, kRange, kNone},
+      {kWaveformMemoryCommandsCodeXRange, SetXRange, QueryXRange, kRange, kNone},
       {kCodeYOffset, SetYOffset, QueryYOffset, kOffset, kNone},
-      {kCodeYRange, SetYRange, QueryYRange, kRange, kNone},
+      {kWaveformMemoryCommandsCodeYRange, SetYRange, QueryYRange, kRange, kNone},
   };
   return kHandlers;
 }

@@ -10,7 +10,7 @@ using namespace plat::net;
 
 namespace {
 
-sInetDriverHandle* H(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
+sInetDriverHandle* DrvrPutsH(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
 
 enum { BLK_NONE = 0, BLK_HASH, BLK_LENGTH, BLK_DATA, BLK_INDEFINITE };
 
@@ -421,7 +421,7 @@ void OpenOutputGate(sInetDriverHandle* h, int32_t status, uint8_t* held) {
 }  // namespace
 
 int32_t MODULE_PUTCHAR(pxl_stream* s, pxl_code code) {
-  sInetDriverHandle* h = H(s);
+  sInetDriverHandle* h = DrvrPutsH(s);
   if (FastPutChar(h, code)) return 0;
   uint8_t held = 0;
   int32_t status = MODULE_ENTER_DRIVER(h, SLOT_OUTPUT, OP_PUTCHAR, &held);
@@ -436,7 +436,7 @@ int32_t MODULE_PUTCHAR(pxl_stream* s, pxl_code code) {
 }
 
 int32_t MODULE_PUTBLOCK(pxl_stream* s, const uint8_t* data, int32_t length) {
-  sInetDriverHandle* h = H(s);
+  sInetDriverHandle* h = DrvrPutsH(s);
   uint8_t held = 0;
   int32_t status = MODULE_ENTER_DRIVER(h, SLOT_OUTPUT, OP_PUTBLOCK, &held);
   if (status) return status;
@@ -453,7 +453,7 @@ int32_t MODULE_PUTBLOCK(pxl_stream* s, const uint8_t* data, int32_t length) {
 }
 
 int32_t MODULE_PUTCALL(pxl_stream* s, pxl_put_call_fn fn, intptr_t user) {
-  sInetDriverHandle* h = H(s);
+  sInetDriverHandle* h = DrvrPutsH(s);
   uint8_t held = 0;
   int32_t status = MODULE_ENTER_DRIVER(h, SLOT_OUTPUT, OP_PUTCALL, &held);
   if (status) {
@@ -472,7 +472,7 @@ int32_t MODULE_PUTCALL(pxl_stream* s, pxl_put_call_fn fn, intptr_t user) {
 }
 
 int32_t MODULE_PUTWAIT(pxl_stream* s) {
-  sInetDriverHandle* h = H(s);
+  sInetDriverHandle* h = DrvrPutsH(s);
   uint8_t held = 0;
   int32_t status = MODULE_ENTER_DRIVER(h, SLOT_OUTPUT, OP_PUTWAIT, &held);
   if (status) return status;

@@ -8,7 +8,7 @@
 
 namespace {
 
-sInetDriverHandle* H(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
+sInetDriverHandle* DrvrSpolH(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
 
 // Takes the lock only when the caller does not hold it, and gives it back in that case.
 struct LockIfNeeded {
@@ -23,7 +23,7 @@ struct LockIfNeeded {
   }
 };
 
-bool Disconnected(const sInetDriverHandle* h) {
+bool DrvrSpolDisconnected(const sInetDriverHandle* h) {
   return h->disconnected.load() || (h->state.load() & ST_DISCONNECTED);
 }
 
@@ -135,7 +135,7 @@ namespace {
 
 template <class F>
 int32_t General(pxl_stream* s, int32_t op, F body) {
-  sInetDriverHandle* h = H(s);
+  sInetDriverHandle* h = DrvrSpolH(s);
   uint8_t held = 0;
   int32_t status = MODULE_ENTER_DRIVER(h, SLOT_GENERAL, op, &held);
   if (status) return status;
@@ -193,7 +193,7 @@ int32_t MODULE_SPOLLENREAD(pxl_stream* s) {
 // ---- status requests ------------------------------------------------------------------------
 
 intptr_t MODULE_STATUS(pxl_stream* s, pxl_io_request* request) {
-  sInetDriverHandle* h = H(s);
+  sInetDriverHandle* h = DrvrSpolH(s);
   if (!inetHandleUsable(h)) {
     int32_t c = INET_ERR_INVALID_HANDLE;
     INET_REPORT(nullptr, c, OP_STATUS, nullptr, "MODULE_STATUS");
@@ -293,7 +293,7 @@ intptr_t MODULE_STATUS(pxl_stream* s, pxl_io_request* request) {
 // ---- control requests -----------------------------------------------------------------------
 
 int32_t MODULE_CONTROL(pxl_stream* s, pxl_io_request* request) {
-  sInetDriverHandle* h = H(s);
+  sInetDriverHandle* h = DrvrSpolH(s);
   if (!inetHandleUsable(h)) {
     int32_t c = INET_ERR_INVALID_HANDLE;
     INET_REPORT(nullptr, c, OP_CONTROL, nullptr, "MODULE_CONTROL");
@@ -363,7 +363,7 @@ int32_t MODULE_CONTROL(pxl_stream* s, pxl_io_request* request) {
       const char* text = reinterpret_cast<const char*>(request->argument);
       if (!h->telnet) {
         fail(INET_ERR_NOT_SUPPORTED);
-      } else if (Disconnected(h)) {
+      } else if (DrvrSpolDisconnected(h)) {
         fail(driverStateError(h, false) ? driverStateError(h, false) : INET_ERR_DISCONNECT);
       } else if (!text || std::strlen(text) > static_cast<size_t>(kMaxPromptLength)) {
         fail(INET_ERR_PARAMETER);
@@ -377,7 +377,7 @@ int32_t MODULE_CONTROL(pxl_stream* s, pxl_io_request* request) {
       intptr_t mode = request->argument;
       if (!h->telnet) {
         fail(INET_ERR_NOT_SUPPORTED);
-      } else if (Disconnected(h)) {
+      } else if (DrvrSpolDisconnected(h)) {
         fail(INET_ERR_DISCONNECT);
       } else if (mode < 0 || mode > 2) {
         fail(INET_ERR_PARAMETER);

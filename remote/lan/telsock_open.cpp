@@ -35,7 +35,7 @@ int32_t MODULE_SPOLLENREAD(pxl_stream*);
 
 namespace {
 
-sInetDriverHandle* H(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
+sInetDriverHandle* TelsockOpenH(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
 
 // Connections that completed their handshake wait in the listen queue until the accept thread
 // takes them: the largest queue the system allows, so a burst of connections is not made to
@@ -43,7 +43,7 @@ sInetDriverHandle* H(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s);
 constexpr int32_t kListenBacklog = SOMAXCONN;
 // A control port serves one connection at a time.
 constexpr int32_t kControlBacklog = 1;
-constexpr int32_t kRxChunk = 16384;
+constexpr int32_t kTelsockOpenRxChunk = 16384;
 constexpr const char* kDefaultPrompt = "SCPI> ";
 
 pxl_stream* MODULE_OPENNULL(pxl_memmgr*) {
@@ -54,7 +54,7 @@ pxl_stream* MODULE_OPENNULL(pxl_memmgr*) {
 
 int32_t MODULE_CLOSE(pxl_stream* s) {
   uint8_t held = 0;
-  return MODULE_CLOSEROUTINE(H(s), &held);
+  return MODULE_CLOSEROUTINE(TelsockOpenH(s), &held);
 }
 
 thread_local std::string t_startMessage;
@@ -528,7 +528,7 @@ sInetDriverHandle* telsock_open_connection(pxl_memmgr* mm, inet_connect_fn notif
   if (!st) {
     h->outBuf = static_cast<uint8_t*>(pxl_alloc(mm, static_cast<size_t>(h->bufferSize)));
     h->ring = static_cast<uint8_t*>(pxl_alloc(mm, static_cast<size_t>(h->bufferSize)));
-    h->rxBuf = static_cast<uint8_t*>(pxl_alloc(mm, kRxChunk));
+    h->rxBuf = static_cast<uint8_t*>(pxl_alloc(mm, kTelsockOpenRxChunk));
     h->hostName = hostName ? hostName : "";
     h->addressText = addressText ? addressText : "";
     if (!h->outBuf || !h->ring || !h->rxBuf) {

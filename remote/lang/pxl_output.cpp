@@ -211,6 +211,8 @@ PXL_POINTER_OUTPUT(pxl_out_int32_ptr, PXL_NUM_INT32)
 PXL_POINTER_OUTPUT(pxl_out_uint32_ptr, PXL_NUM_UINT32)
 PXL_POINTER_OUTPUT(pxl_out_int16_ptr, PXL_NUM_INT16)
 PXL_POINTER_OUTPUT(pxl_out_uint16_ptr, PXL_NUM_UINT16)
+#undef PXL_NUMERIC_OUTPUT
+#undef PXL_POINTER_OUTPUT
 
 // ---- blocks ---------------------------------------------------------------------------------
 

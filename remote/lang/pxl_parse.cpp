@@ -439,7 +439,7 @@ pxl_status unit_error(Unit& u, pxl_status err, int16_t tok, sToken* t, uint8_t* 
 }
 
 // The end check and the finish of a unit.
-pxl_status end_of_unit(Unit& u, int16_t tok, sToken* t, uint8_t* eom) {
+pxl_status PxlParseEnd_of_unit(Unit& u, int16_t tok, sToken* t, uint8_t* eom) {
   if (!ends_unit(tok)) return unit_error(u, PXL_ERR_INVALID_SEPARATOR, tok, t, eom);
   *eom = tok == PXL_TOK_TERMINATOR;
   if (!u.op->command) return PXL_CTL_EMPTY_UNIT;
@@ -457,9 +457,9 @@ int16_t scan_past_white(Unit& u, sToken* t) {
 
 pxl_status parse_params(Unit& u, sToken* t, uint8_t* eom) {
   int16_t tok = scan(u, t);
-  if (tok != PXL_TOK_WHITE) return end_of_unit(u, tok, t, eom);
+  if (tok != PXL_TOK_WHITE) return PxlParseEnd_of_unit(u, tok, t, eom);
   tok = scan(u, t);
-  if (ends_unit(tok)) return end_of_unit(u, tok, t, eom);
+  if (ends_unit(tok)) return PxlParseEnd_of_unit(u, tok, t, eom);
   if (!is_param_token(tok)) return unit_error(u, PXL_ERR_SYNTAX, tok, t, eom);
   for (;;) {
     if (tok == PXL_TOK_DOLLAR) return unit_error(u, PXL_ERR_DOLLAR, tok, t, eom);
@@ -471,9 +471,9 @@ pxl_status parse_params(Unit& u, sToken* t, uint8_t* eom) {
     tok = scan_past_white(u, t);
     if (tok != PXL_TOK_COMMA || close)
       if (pxl_status s = close_param(u)) return unit_error(u, s, tok, t, eom);
-    if (tok != PXL_TOK_COMMA) return end_of_unit(u, tok, t, eom);
+    if (tok != PXL_TOK_COMMA) return PxlParseEnd_of_unit(u, tok, t, eom);
     tok = scan_past_white(u, t);
-    if (!is_param_token(tok)) return end_of_unit(u, tok, t, eom);
+    if (!is_param_token(tok)) return PxlParseEnd_of_unit(u, tok, t, eom);
   }
 }
 
@@ -528,7 +528,7 @@ pxl_status pxl_parse_unit(sPxlUnitContext* context, uint8_t* eom, pxl_stream* de
     tok = scan(u, &t);
     if (!is_mnemonic(tok)) return unit_error(u, PXL_ERR_SYNTAX, tok, &t, eom);
   } else if (!is_mnemonic(tok)) {
-    return end_of_unit(u, tok, &t, eom);
+    return PxlParseEnd_of_unit(u, tok, &t, eom);
   }
   while (tok == PXL_TOK_MNEMONIC_COLON) {
     if (pxl_status s = pxl_enter_level(u, t)) return unit_error(u, s, tok, &t, eom);

@@ -13,7 +13,7 @@ const char* const kPxlSemevalComponentNames[7] = {
 
 namespace {
 
-constexpr pxl_status kBad = PXL_ERR_INVALID_ARGUMENT;
+constexpr pxl_status kPxlSemevalBad = PXL_ERR_INVALID_ARGUMENT;
 enum Mode { kSome = 0, kAll = 1 };
 
 template <typename T>
@@ -99,15 +99,15 @@ pxl_status se_clear_bump(sPxlSemeval* e, const sFcodeRecord* r);
 
 pxl_status couple(sPxlSemeval* e, const sFcodeRecord* r, const sSemanticDesc* desc) {
   sPxlCoupling* c = e->coupling;
-  if (c->overflow) return kBad;
+  if (c->overflow) return kPxlSemevalBad;
   se_clear_bump(e, r);
   for (const pxl_group_fn* g = desc->groups; g && *g; ++g) {
     int q = queue_of(e, *g);
-    if (q < 0) return kBad;
+    if (q < 0) return kPxlSemevalBad;
     sCouplingQueue& queue = c->queues[q];
     if (queue.count >= c->max_entries) {
       coupling_overflow(e);
-      return kBad;
+      return kPxlSemevalBad;
     }
     queue.entries[queue.count] = r;
     if (e->verbose) {
@@ -152,7 +152,7 @@ pxl_status coupling_end_of_message(sPxlSemeval* e) {
   dump(e);
   pxl_status result = 0;
   if (c->overflow) {
-    result = kBad;
+    result = kPxlSemevalBad;
   } else if (c->queues_in_use) {
     uint32_t bumped = 0;
     for (int i = 0; i < c->flags_in_use; ++i)
@@ -190,7 +190,7 @@ pxl_status coupling_end_of_message(sPxlSemeval* e) {
 
 pxl_status se_set_bump(sPxlSemeval* e, const sFcodeRecord* r) {
   sPxlCoupling* c = e->coupling;
-  if (!c || c->overflow) return kBad;
+  if (!c || c->overflow) return kPxlSemevalBad;
   if (sBumpFlag* f = flag_of(c, r)) {
     if (!f->value) {
       f->value = 1;
@@ -200,13 +200,13 @@ pxl_status se_set_bump(sPxlSemeval* e, const sFcodeRecord* r) {
   }
   if (c->flags_in_use >= c->max_flags) {
     coupling_overflow(e);
-    return kBad;
+    return kPxlSemevalBad;
   }
   uint32_t set = 0;
   if (r && r->command && (r->command->kind & 0xF) == PXL_ENTRY_SEMANTIC && r->command->semantic) {
     for (const pxl_group_fn* g = r->command->semantic->groups; g && *g; ++g) {
       int q = queue_of(e, *g);
-      if (q < 0) return kBad;
+      if (q < 0) return kPxlSemevalBad;
       set |= 1u << q;
     }
   }
@@ -218,7 +218,7 @@ pxl_status se_set_bump(sPxlSemeval* e, const sFcodeRecord* r) {
 
 pxl_status se_clear_bump(sPxlSemeval* e, const sFcodeRecord* r) {
   sPxlCoupling* c = e->coupling;
-  if (!c) return kBad;
+  if (!c) return kPxlSemevalBad;
   if (sBumpFlag* f = flag_of(c, r)) {
     if (f->value) {
       f->value = 0;
@@ -231,7 +231,7 @@ pxl_status se_clear_bump(sPxlSemeval* e, const sFcodeRecord* r) {
 int32_t se_query_bump(sPxlSemeval* e, const sFcodeRecord* r, pxl_status* status) {
   sPxlCoupling* c = e->coupling;
   if (!c || c->overflow || !find_record(e->config, r, nullptr)) {
-    if (status) *status = kBad;
+    if (status) *status = kPxlSemevalBad;
     return 0;
   }
   if (status) *status = 0;
@@ -330,7 +330,7 @@ pxl_status semantic_command(sPxlSemeval* e, sPxlCommand* cmd, const sSemanticDes
     if (type < 1 || type > 13) return PXL_ERR_BAD_CALL;
     if (type == 4 || type == 10) return PXL_ERR_BAD_CALL;
     const sSemanticTypeRecord* t = type_record(pd, type);
-    if (!t || !t->fn) return kBad;
+    if (!t || !t->fn) return kPxlSemevalBad;
     if (type == 3 || type == 8) call.extra = static_cast<uint16_t>(param->direction);
     call.type = t;
     set_flags(&call, t);
@@ -380,7 +380,7 @@ pxl_status semantic_readback(sPxlSemeval* e, sPxlCommand* cmd, const sFcodeRecor
       keep(e, &kept, PXL_ERR_READBACK_TYPE);
       continue;
     }
-    if (!t || !pd->readback) return kBad;
+    if (!t || !pd->readback) return kPxlSemevalBad;
     call.type = t;
     set_flags(&call, t);
     keep(e, &kept, pd->readback(&call, type, outputs ? outputs[i] : nullptr));
@@ -398,13 +398,13 @@ pxl_status rlock_call(sPxlSemeval* e, const sFcodeEntry* entry, bool acquire) {
 
 pxl_status se_evaluateSomeOrAll(sPxlSemeval* e, sPxlCommand* cmd, void** outputs, intptr_t user,
                                 uint8_t eom, Mode mode) {
-  if (!cmd) return kBad;
+  if (!cmd) return kPxlSemevalBad;
   const sFcodeRecord* r = cmd->fcode;
   uint8_t query = cmd->query ? 1 : 0;
   if (e->start) e->start(e->start_context, e, r, mode, eom, query);
   pxl_status status = 0, eom_status = 0;
   if (!comp<void>(e->hapreporter) || (r && !find_record(e->config, r, nullptr))) {
-    status = kBad;
+    status = kPxlSemevalBad;
     if (e->end) e->end(e->end_context, e, r, mode, eom, query, status);
     return status;
   }
@@ -428,7 +428,7 @@ pxl_status se_evaluateSomeOrAll(sPxlSemeval* e, sPxlCommand* cmd, void** outputs
     e->user = user;
     const sFcodeEntry* entry = query ? r->query : r->command;
     if (!entry || (query && mode == kSome)) {
-      status = kBad;
+      status = kPxlSemevalBad;
       if (e->end) e->end(e->end_context, e, r, mode, eom, query, status);
       return status;
     }
@@ -522,19 +522,19 @@ int component_index(sPxlSemeval* e, const char* name) {
 
 pxl_status se_set_component(sPxlSemeval* e, const char* name, void* object) {
   int i = component_index(e, name);
-  if (i < 0) return kBad;
+  if (i < 0) return kPxlSemevalBad;
   e->components[i] = object;
   return 0;
 }
 pxl_status se_get_component(sPxlSemeval* e, const char* name, void** out) {
   int i = component_index(e, name);
-  if (i < 0 || !out) return kBad;
+  if (i < 0 || !out) return kPxlSemevalBad;
   *out = e->components[i];
   return 0;
 }
 
 pxl_status se_lock(sPxlSemeval* e, const sFcodeRecord* r, uint8_t query, bool acquire) {
-  if (!r || !find_record(e->config, r, nullptr)) return kBad;
+  if (!r || !find_record(e->config, r, nullptr)) return kPxlSemevalBad;
   if (!comp<void>(e->rlock)) return 0;
   return rlock_call(e, query ? r->query : r->command, acquire);
 }
@@ -559,7 +559,7 @@ pxl_status se_apply_list(sPxlSemeval* e, const sFcodeRecord* const* list) {
   sPxlCommand empty{};
   for (; list && *list; ++list) {
     const sFcodeRecord* r = *list;
-    if (!find_record(e->config, r, nullptr) || !r->command) return kBad;
+    if (!find_record(e->config, r, nullptr) || !r->command) return kPxlSemevalBad;
     pxl_status s;
     switch (r->command->kind & 0xF) {
       case PXL_ENTRY_STUB:
@@ -568,12 +568,11 @@ pxl_status se_apply_list(sPxlSemeval* e, const sFcodeRecord* const* list) {
                              reinterpret_cast<void**>(const_cast<sFcodeRecord**>(list))));
         break;
       case PXL_ENTRY_SEMANTIC:
-        if (!r->command->semantic || !r->command->semantic->apply) return kBad;
+        if (!r->command->semantic || !r->command->semantic->apply) return kPxlSemevalBad;
         s = static_cast<pxl_status>(r->command->semantic->apply(
             comp<void>(e->istate), e->components, &empty, const_cast<sFcodeRecord**>(list)));
         break;
-      default:
-        return kBad;
+      default: return kPxlSemevalBad;
     }
     if (s) return s;
   }

@@ -3,19 +3,19 @@
 
 namespace {
 
-sPxlTeeReporter* self(sPxlReporterBase* r) { return static_cast<sPxlTeeReporter*>(r); }
+sPxlTeeReporter* PxlTeeSelf(sPxlReporterBase* r) { return static_cast<sPxlTeeReporter*>(r); }
 
 int32_t tee_version(sPxlReporterBase*) { return 310; }
 
 void tee_destroy(sPxlReporterBase* r) {
-  sPxlTeeReporter* t = self(r);
+  sPxlTeeReporter* t = PxlTeeSelf(r);
   pxl_memmgr* m = t->memmgr;
   pxl_free(m, t->slots);
   pxl_free(m, t);
 }
 
 int32_t tee_report(sPxlReporterBase* r, int16_t code) {
-  sPxlTeeReporter* t = self(r);
+  sPxlTeeReporter* t = PxlTeeSelf(r);
   int32_t any = 0;
   for (int32_t i = 0; i < t->slot_count; ++i)
     if (sPxlReporterBase* s = t->slots[i]) any |= s->report(s, code) ? 1 : 0;
@@ -23,7 +23,7 @@ int32_t tee_report(sPxlReporterBase* r, int16_t code) {
 }
 
 int32_t tee_vreport(sPxlReporterBase* r, int16_t code, const char* format, va_list args) {
-  sPxlTeeReporter* t = self(r);
+  sPxlTeeReporter* t = PxlTeeSelf(r);
   int32_t any = 0;
   for (int32_t i = 0; i < t->slot_count; ++i) {
     if (sPxlReporterBase* s = t->slots[i]) {
@@ -45,7 +45,7 @@ int32_t tee_reportf(sPxlReporterBase* r, int16_t code, const char* format, ...) 
 }
 
 int32_t tee_vreport_catalog(sPxlReporterBase* r, int16_t code, int32_t catalog, va_list args) {
-  sPxlTeeReporter* t = self(r);
+  sPxlTeeReporter* t = PxlTeeSelf(r);
   int32_t any = 0;
   for (int32_t i = 0; i < t->slot_count; ++i) {
     if (sPxlReporterBase* s = t->slots[i]) {

@@ -7,7 +7,7 @@ namespace {
 
 enum : int32_t { kNoGet = 0, kGotUnit = 1, kGotEof = 2 };
 
-strdrv_stream* self(pxl_stream* s) { return static_cast<strdrv_stream*>(s); }
+strdrv_stream* StrdrvSelf(pxl_stream* s) { return static_cast<strdrv_stream*>(s); }
 int32_t unit_size(const strdrv_stream* s) { return s->wide ? 2 : 1; }
 
 uint16_t load_unit(const strdrv_stream* s, const uint8_t* p) {
@@ -26,7 +26,7 @@ void store_unit(strdrv_stream* s, uint8_t* p, uint16_t v) {
 }
 
 pxl_code sd_get_char(pxl_stream* ps) {
-  strdrv_stream* s = self(ps);
+  strdrv_stream* s = StrdrvSelf(ps);
   if (s->in_left <= 0 || !s->in_cursor) {
     s->last_get = kGotEof;
     return PXL_CODE_EOF;
@@ -39,7 +39,7 @@ pxl_code sd_get_char(pxl_stream* ps) {
 }
 
 int32_t sd_unget_char(pxl_stream* ps) {
-  strdrv_stream* s = self(ps);
+  strdrv_stream* s = StrdrvSelf(ps);
   // Only the unit delivered last can be pushed back, and only once; after 262 the cursor
   // stays so that 262 comes again.
   if (s->last_get == kGotUnit) {
@@ -51,7 +51,7 @@ int32_t sd_unget_char(pxl_stream* ps) {
 }
 
 int32_t sd_get_block(pxl_stream* ps, uint8_t* dest, int32_t n) {
-  strdrv_stream* s = self(ps);
+  strdrv_stream* s = StrdrvSelf(ps);
   if (n <= 0 || !s->in_cursor) return 0;
   if (n > s->in_left) n = s->in_left;
   int32_t i = 0;
@@ -67,7 +67,7 @@ int32_t sd_get_block(pxl_stream* ps, uint8_t* dest, int32_t n) {
 }
 
 int32_t sd_put_char(pxl_stream* ps, pxl_code code) {
-  strdrv_stream* s = self(ps);
+  strdrv_stream* s = StrdrvSelf(ps);
   if (!s->out_cursor || s->out_count >= s->out_capacity) return 0;
   store_unit(s, s->out_cursor, s->wide ? code : static_cast<uint8_t>(code));
   s->out_cursor += unit_size(s);
@@ -77,7 +77,7 @@ int32_t sd_put_char(pxl_stream* ps, pxl_code code) {
 }
 
 int32_t sd_put_block(pxl_stream* ps, const uint8_t* src, int32_t n) {
-  strdrv_stream* s = self(ps);
+  strdrv_stream* s = StrdrvSelf(ps);
   if (!s->out_cursor || n <= 0) return 0;
   int32_t room = s->out_capacity - s->out_count;
   if (room <= 0) return 0;
@@ -98,7 +98,7 @@ int32_t sd_control(pxl_stream*, pxl_io_request*) { return 0; }
 intptr_t sd_status(pxl_stream*, pxl_io_request*) { return 0; }
 
 int32_t sd_close(pxl_stream* ps) {
-  strdrv_stream* s = self(ps);
+  strdrv_stream* s = StrdrvSelf(ps);
   pxl_free(s->memmgr, s);
   return 0;
 }

@@ -15,12 +15,14 @@ constexpr float kCountedFrom = 1.95e-8f;
 constexpr double kShortestDelay = 1e-9;
 constexpr int32_t kDacCodeCeiling = 4096;
 constexpr int32_t kDacCodeFallback = 4095;
-constexpr int32_t kRegRun = 0, kRegMode = 1, kRegPairFirst = 2, kRegPairSecond = 3,
-                  kRegModeField = 9, kRegDelayControl = 10, kRegLogicType = 22,
-                  kRegCounterA = 23, kRegCounterB = 28, kRegTerm2Second = 36, kRegModeFlag = 49;
+constexpr int32_t kVexLtTriggerRegRun = 0, kVexLtTriggerRegMode = 1, kVexLtTriggerRegPairFirst = 2,
+                  kVexLtTriggerRegPairSecond = 3, kVexLtTriggerRegModeField = 9,
+                  kVexLtTriggerRegDelayControl = 10, kVexLtTriggerRegLogicType = 22,
+                  kVexLtTriggerRegCounterA = 23, kVexLtTriggerRegCounterB = 28,
+                  kVexLtTriggerRegTerm2Second = 36, kVexLtTriggerRegModeFlag = 49;
 constexpr int32_t kModeRegValue = 10;
-constexpr int32_t kTermEnabled = 64;
-constexpr int32_t kSingleBound = 0x80;
+constexpr int32_t kVexLtTriggerTermEnabled = 64;
+constexpr int32_t kVexLtTriggerSingleBound = 0x80;
 
 enum { kEdge = 0, kGlitch = 1, kAdvanced = 2 };
 enum { kPattern = 0, kState = 1, kDelay = 2, kViolation = 3, kTv = 4, kSerial = 5 };
@@ -55,7 +57,7 @@ void cVexLTTrigger::SetDelayEvents(int32_t count) { logic_.SetDelayCount(count);
 
 void cVexLTTrigger::SetQualSource(int32_t source, int32_t value) {
   SetQualInput(source, value);
-  logic_.regs[kRegTerm2Second] |= kTermEnabled;
+  logic_.regs[kVexLtTriggerRegTerm2Second] |= kVexLtTriggerTermEnabled;
   primary_->SetSourceValue(source, value);
 }
 
@@ -94,13 +96,13 @@ void cVexLTTrigger::SetViolationSource(int32_t source) { primary_->SetViolationS
 
 void cVexLTTrigger::SetMode(int32_t mode, int32_t subMode, int32_t extra) {
   sLogicImage& li = logic_;
-  li.regs[kRegMode] = kModeRegValue;
+  li.regs[kVexLtTriggerRegMode] = kModeRegValue;
   const int32_t pairA[2] = {li.Calibration(0), li.Calibration(1)};
   const int32_t pairB[2] = {li.Calibration(2), li.Calibration(3)};
   const int32_t pairC[2] = {li.Calibration(4), li.Calibration(5)};
   auto setPair = [&li](const int32_t pair[2]) {
-    li.regs[kRegPairFirst] = pair[0];
-    li.regs[kRegPairSecond] = pair[1];
+    li.regs[kVexLtTriggerRegPairFirst] = pair[0];
+    li.regs[kVexLtTriggerRegPairSecond] = pair[1];
   };
   if (mode == kEdge) {
     li.SetEdgeRegs();
@@ -108,12 +110,12 @@ void cVexLTTrigger::SetMode(int32_t mode, int32_t subMode, int32_t extra) {
     if (!counted_) {
       li.SetEdgeRegs();
     } else {
-      li.regs[kRegDelayControl] = 4;
-      li.regs[kRegModeField] = 17;
-      li.regs[kRegModeFlag] = 1;
-      li.regs[kRegLogicType] = 4;
-      li.regs[kRegCounterB] = 4;
-      li.regs[kRegCounterA] |= kSingleBound;
+      li.regs[kVexLtTriggerRegDelayControl] = 4;
+      li.regs[kVexLtTriggerRegModeField] = 17;
+      li.regs[kVexLtTriggerRegModeFlag] = 1;
+      li.regs[kVexLtTriggerRegLogicType] = 4;
+      li.regs[kVexLtTriggerRegCounterB] = 4;
+      li.regs[kVexLtTriggerRegCounterA] |= kVexLtTriggerSingleBound;
       setPair(pairA);
     }
   } else if (mode == kAdvanced) {
@@ -146,8 +148,8 @@ void cVexLTTrigger::SetPatternTimeQual(int32_t on) {
   patternTimed_ = on;
   if (mode_ == kAdvanced && subMode_ == kPattern && counted_ && logicType_ == 2) {
     const int32_t first = on ? 2 : 0;
-    logic_.regs[kRegPairFirst] = logic_.Calibration(first);
-    logic_.regs[kRegPairSecond] = logic_.Calibration(first + 1);
+    logic_.regs[kVexLtTriggerRegPairFirst] = logic_.Calibration(first);
+    logic_.regs[kVexLtTriggerRegPairSecond] = logic_.Calibration(first + 1);
   }
 }
 
@@ -319,7 +321,7 @@ void cVexLTTrigger::ComputeMainMode(int32_t mode, int32_t subMode) {
 }
 
 void cVexLTTrigger::Apply(int32_t mode, int32_t subMode) {
-  if (logic_.trigger) logic_.trigger->GetIF()->WriteReg(kRegRun, 0);
+  if (logic_.trigger) logic_.trigger->GetIF()->WriteReg(kVexLtTriggerRegRun, 0);
   if (logic_.trigger) logic_.trigger->WriteAll(logic_.regs);
   ComputeMainMode(mode, subMode);
   primary_->WriteBanks();

@@ -12,8 +12,12 @@
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
 #include "trigger/model/trig_callbacks.h"
+#include "trigger/model/trig_common.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_pattern.h"
 #include "trigger/model/trig_services.h"
+
+using namespace trig_detail;
 
 namespace {
 
@@ -29,13 +33,8 @@ constexpr int32_t kLedTwoChannelFirst = 33;
 constexpr int32_t kHandleSourceBase = 12;
 constexpr int32_t kChannelLevel = 17, kChannelSecondLevel = 20;
 constexpr int32_t kGroupFrontPanel = 43, kAnalyzeSet = 9;
-constexpr int32_t kGroupConfig = 1, kCfgRollMode = 5;
+constexpr int32_t kGroupConfig = 1, kTrigMarkersCfgRollMode = 5;
 constexpr int32_t kRoleFirst = 0, kRoleThreshold = 1, kRoleSecond = 2;
-constexpr int32_t kPatternDontCare = 2;
-
-enum { kEdge = 0, kGlitch = 1, kAdvanced = 2 };
-enum { kPattern = 0, kState = 1, kDelay = 2, kViolation = 3, kTv = 4, kSerial = 5 };
-enum { kRunt = 0, kSetupHold = 1, kTransition = 2, kPulseWidth = 3 };
 
 struct MarkerState {
   bool suppressed = false;
@@ -48,7 +47,7 @@ MarkerState g_state;
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kTrigMarkerSlots; }
 bool IsChannel(int32_t s) { return s >= 0 && s < kChannels; }
 bool IsDigital(int32_t s) { return s >= 4 && s <= 35; }
-bool RollMode() { return GetControlInt(kGroupConfig, kCfgRollMode) != 0; }
+bool RollMode() { return GetControlInt(kGroupConfig, kTrigMarkersCfgRollMode) != 0; }
 bool Eligible(int32_t c) { return IsChannel(c) && g_ModelAnalogInputs.Contains(c); }
 
 void MarkAnalyzeSet() {

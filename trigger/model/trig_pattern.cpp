@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "settings/channel_sets.h"
+#include "settings/channel_vertical.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -24,7 +25,6 @@ constexpr int32_t kTextSources = 38;  // the whole pattern's text covers every s
 constexpr int32_t kNoClock = 36;
 constexpr int32_t kBitsPerDigit = 4;
 constexpr int32_t kMaxDigits = 10;
-constexpr int32_t kChannelCount = 4;
 
 int32_t Pattern(int32_t source) { return TrigInt(kTrigFirstPattern + source); }
 

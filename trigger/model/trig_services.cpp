@@ -8,16 +8,17 @@
 #include "settings/control_values.h"
 #include "signals/sample_rate_ladder.h"
 #include "signals/sample_rates.h"
+#include "trigger/model/trig_common.h"
 #include "trigger/model/trig_group.h"
+
+using namespace trig_detail;
 
 namespace {
 
-constexpr int32_t kChannelEdgeSlope = 16, kChannelLevel = 17, kChannelSecondLevel = 20;
-constexpr int32_t kDigitalSlope = 35;
+constexpr int32_t kTrigServicesChannelEdgeSlope = 16, kTrigServicesChannelLevel = 17,
+                  kTrigServicesChannelSecondLevel = 20;
+constexpr int32_t kTrigServicesDigitalSlope = 35;
 constexpr double kSamplesPerBit = 200.0;
-
-enum { kEdge = 0, kGlitch = 1, kAdvanced = 2 };
-enum { kPattern = 0, kState = 1, kDelay = 2, kViolation = 3, kTv = 4, kSerial = 5 };
 
 void Write(int32_t group, int32_t id, const void* value) {
   if (sControl* c = group == kGroupTrigger ? TrigControl(id) : FindControl(group, id))
@@ -26,7 +27,7 @@ void Write(int32_t group, int32_t id, const void* value) {
 void WriteInt(int32_t group, int32_t id, int32_t v) { Write(group, id, &v); }
 void WriteFloat(int32_t group, int32_t id, float v) { Write(group, id, &v); }
 
-bool VelmarOrTolvi() {
+bool TrigServicesVelmarOrTolvi() {
   return g_InstrumentInfo.IsVelmarModel() || g_InstrumentInfo.IsTolviModel();
 }
 
@@ -52,10 +53,10 @@ void SetEdgeTrigger(int32_t source, int32_t slope, float level, int32_t sweep,
     WriteInt(kGroupTrigger, kTrigExtSlope, slope);
     WriteFloat(kGroupTrigger, kTrigExtLevel, level);
   } else if (source >= 0 && source <= 3) {
-    WriteInt(ChannelGroup(source), kChannelEdgeSlope, slope);
-    WriteFloat(ChannelGroup(source), kChannelLevel, level);
+    WriteInt(ChannelGroup(source), kTrigServicesChannelEdgeSlope, slope);
+    WriteFloat(ChannelGroup(source), kTrigServicesChannelLevel, level);
   } else if (source >= 4 && source <= 35) {
-    WriteInt(kGroupDigital, kDigitalSlope, slope);
+    WriteInt(kGroupDigital, kTrigServicesDigitalSlope, slope);
   }
 }
 
@@ -63,7 +64,8 @@ void SetTriggerLevelControl(int32_t source, float level, int32_t first) {
   if (source == 36) {
     WriteFloat(kGroupTrigger, kTrigExtLevel, level);
   } else if (source >= 0 && source <= 3) {
-    WriteFloat(ChannelGroup(source), first ? kChannelLevel : kChannelSecondLevel, level);
+    WriteFloat(ChannelGroup(source),
+               first ? kTrigServicesChannelLevel : kTrigServicesChannelSecondLevel, level);
   }
 }
 
@@ -120,9 +122,9 @@ int32_t GetTrigSubType() {
 
 int32_t GetTrigHysteresis(int32_t source) {
   const int32_t mode = TrigInt(kTrigMode);
-  if (mode == kGlitch) return VelmarOrTolvi() ? 0 : 2;
+  if (mode == kGlitch) return TrigServicesVelmarOrTolvi() ? 0 : 2;
   if (mode == kAdvanced && TrigInt(kTrigAdvMode) == kViolation) {
-    if (VelmarOrTolvi()) return 0;
+    if (TrigServicesVelmarOrTolvi()) return 0;
     const int32_t type = TrigInt(kTrigViolType);
     if (source == TrigInt(kTrigViolSource) &&
         (type == 1 || (type == 0 && TrigInt(kTrigRuntPolarity) == 2)))

@@ -24,7 +24,7 @@ using namespace trig_detail;
 
 namespace {
 
-constexpr int32_t kGroupFrontPanel = 43, kMarkRing = 11, kAnalyzeSet = 9;
+constexpr int32_t kTrigSubmodesGroupFrontPanel = 43, kMarkRing = 11, kTrigSubmodesAnalyzeSet = 9;
 constexpr int32_t kTbRefresh = 15, kTbOther = 13;
 constexpr int32_t kAcqRefreshA = 0, kAcqRefreshB = 2;
 // Setup and hold together may not exceed this; the other time is cut to the ceiling.
@@ -41,10 +41,10 @@ constexpr double kHalfBit = 0.5;
 bool Krn() { return g_InstrumentInfo.HasKrnTrigger(); }
 
 void MarkSourceRefreshes(int32_t source) {
-  Refresh(kGroupFrontPanel, kMarkRing);
+  Refresh(kTrigSubmodesGroupFrontPanel, kMarkRing);
   RefreshSourceApply(source);
   Refresh(kGroupTrigger, kTrigSensitivity);
-  Refresh(kGroupFrontPanel, kAnalyzeSet);
+  Refresh(kTrigSubmodesGroupFrontPanel, kTrigSubmodesAnalyzeSet);
   Refresh(kGroupTimebase, kTbRefresh);
 }
 
@@ -269,9 +269,9 @@ void DelayApply(sControl*, uint32_t) {
   add(trigger);
   if (d) d->SetEdgeSource(trigger, TrigInt(kTrigDelaySlope));
   SetChangeBits(kTriggerChanged);
-  Refresh(kGroupFrontPanel, kMarkRing);
+  Refresh(kTrigSubmodesGroupFrontPanel, kMarkRing);
   Refresh(kGroupTrigger, kTrigSensitivity);
-  Refresh(kGroupFrontPanel, kAnalyzeSet);
+  Refresh(kTrigSubmodesGroupFrontPanel, kTrigSubmodesAnalyzeSet);
   Refresh(kGroupTimebase, kTbRefresh);
   Refresh(ChannelGroup(0), 32);
   if (sControl* arm = TrigControl(kTrigArmSource))
@@ -495,7 +495,7 @@ void TvStandard(sControl*, uint32_t) {
                      kTrigTvUserMinTime, kTrigTvUserMaxTime, kTrigTvApply})
     Refresh(kGroupTrigger, id);
   Refresh(kGroupTimebase, kTbRefresh);
-  Refresh(kGroupFrontPanel, kMarkRing);
+  Refresh(kTrigSubmodesGroupFrontPanel, kMarkRing);
   Refresh(kGroupTrigger, kTrigApply);
   UpdatePass();
 }
@@ -580,7 +580,7 @@ void TvUserTime(sControl* c, uint32_t) {
   }
   for (int32_t id : {kTrigTvEdgeNumber, kTrigApplyTimeout, kTrigApply}) Refresh(kGroupTrigger, id);
   Refresh(kGroupTimebase, kTbRefresh);
-  Refresh(kGroupFrontPanel, kMarkRing);
+  Refresh(kTrigSubmodesGroupFrontPanel, kMarkRing);
   Refresh(kGroupAcquisition, kAcqRefreshA);
   Refresh(kGroupAcquisition, kAcqRefreshB);
   Refresh(kGroupTimebase, kTbOther);

@@ -19,7 +19,8 @@ constexpr int32_t kSummarySlot = 7;
 constexpr int32_t kTitlePhrase = 2;
 constexpr int32_t kEmptyGroup = 9, kEmptyId = 255;
 constexpr int32_t kLineBreak = 0;
-constexpr int32_t kChannelLevel = 17, kChannelSecondLevel = 20, kChannelSlope = 16;
+constexpr int32_t kTrigSummaryChannelLevel = 17, kTrigSummaryChannelSecondLevel = 20,
+                  kChannelSlope = 16;
 constexpr int32_t kItemCount = 10;
 constexpr size_t kTextBytes = 256;
 
@@ -81,7 +82,7 @@ sControl* Find(const Item& i) {
   return i.group == kGroupTrigger ? TrigControl(i.id) : FindControl(i.group, i.id);
 }
 
-std::string Text(sControl* c) {
+std::string TrigSummaryText(sControl* c) {
   char buffer[kTextBytes] = {};
   FormatControlText(c, buffer, sizeof buffer);
   return buffer;
@@ -93,7 +94,7 @@ std::string Value(sControl* c) {
   return buffer;
 }
 
-bool IsChannel(int32_t s) { return s >= 0 && s <= 3; }
+bool TrigSummaryIsChannel(int32_t s) { return s >= 0 && s <= 3; }
 
 // One row of a source table: up to five items, each text followed by a blank, then a line feed.
 // A source without a row adds nothing.
@@ -101,17 +102,22 @@ void Row(std::string& out, Table table, int32_t source) {
   Item row[5] = {};
   int32_t n = 0;
   const int32_t g = ChannelGroup(source);
-  if (IsChannel(source)) {
+  if (TrigSummaryIsChannel(source)) {
     switch (table) {
-      case kEdgeTable: row[n++] = {g, kChannelLevel}, row[n++] = {g, kChannelSlope}; break;
+      case kEdgeTable:
+        row[n++] = {g, kTrigSummaryChannelLevel}, row[n++] = {g, kChannelSlope};
+        break;
       case kGlitchTable:
-        row[n++] = {g, kChannelLevel}, row[n++] = T(kTrigGlitchPolarity), row[n++] = T(kTrigWidth);
+        row[n++] = {g, kTrigSummaryChannelLevel}, row[n++] = T(kTrigGlitchPolarity),
+        row[n++] = T(kTrigWidth);
         break;
-      case kPulseTable: row[n++] = {g, kChannelLevel}, row[n++] = T(kTrigWidthPolarity); break;
+      case kPulseTable:
+        row[n++] = {g, kTrigSummaryChannelLevel}, row[n++] = T(kTrigWidthPolarity);
+        break;
       case kViolationTable:
-        row[n++] = {g, kChannelSecondLevel}, row[n++] = {g, kChannelLevel};
+        row[n++] = {g, kTrigSummaryChannelSecondLevel}, row[n++] = {g, kTrigSummaryChannelLevel};
         break;
-      default: row[n++] = {g, kChannelLevel}; break;
+      default: row[n++] = {g, kTrigSummaryChannelLevel}; break;
     }
   } else if (table == kEdgeTable && source == 36) {
     row[n++] = T(kTrigExtLevel), row[n++] = T(kTrigExtSlope);
@@ -122,7 +128,7 @@ void Row(std::string& out, Table table, int32_t source) {
     if (row[i].group == kLineBreak) {
       out += '\n';
     } else if (sControl* c = Find(row[i])) {
-      out += Text(c);
+      out += TrigSummaryText(c);
       out += ' ';
     }
   }
@@ -131,10 +137,10 @@ void Row(std::string& out, Table table, int32_t source) {
 
 // A row with a slope of its own: the delay sources and the setup/hold clock.
 void SlopeRow(std::string& out, int32_t source, int32_t slopeId) {
-  if (!IsChannel(source)) return;
-  for (const Item& i : {Item{ChannelGroup(source), kChannelLevel}, T(slopeId)})
+  if (!TrigSummaryIsChannel(source)) return;
+  for (const Item& i : {Item{ChannelGroup(source), kTrigSummaryChannelLevel}, T(slopeId)})
     if (sControl* c = Find(i)) {
-      out += Text(c);
+      out += TrigSummaryText(c);
       out += ' ';
     }
   out += '\n';
@@ -179,8 +185,8 @@ void Items(std::string& out, const Item* items, int32_t count, bool finalBreak) 
     const int32_t id = item.group == kGroupTrigger ? item.id : -1;
     const int32_t edgeSource = TrigInt(kTrigEdgeSource);
     if (id == kTrigHoldoffTime && mode == 0 && edgeSource == 37) continue;
-    if (id == kTrigEdgeCoupling &&
-        (!g_InstrumentInfo.GetTriggerFeatureFlag() || (mode == 0 && !IsChannel(edgeSource))))
+    if (id == kTrigEdgeCoupling && (!g_InstrumentInfo.GetTriggerFeatureFlag() ||
+                                    (mode == 0 && !TrigSummaryIsChannel(edgeSource))))
       continue;
     if (id == kTrigFirstPattern || id == kTrigTvSource) out += '\n';
     if (id == kTrigFirstPattern + 2 && twoChannel) {
@@ -195,7 +201,7 @@ void Items(std::string& out, const Item* items, int32_t count, bool finalBreak) 
         if (sControl* sym = TrigControl(kTrigSerialSymbol1 + s)) out += Value(sym);
       }
     } else if (!channelPattern) {
-      out += Text(c);
+      out += TrigSummaryText(c);
     }
     switch (id) {
       case kTrigViolSource:
@@ -219,12 +225,12 @@ void Items(std::string& out, const Item* items, int32_t count, bool finalBreak) 
         sControl* hi = TrigControl(kTrigPatternRangeMax);
         sControl* timeout = TrigControl(kTrigPatternTimeout);
         if (q == 2 && gt) {
-          out += ' ' + Value(gt) + ' ' + Text(gt) + ' ';
-          if (timeout) out += Text(timeout);
+          out += ' ' + Value(gt) + ' ' + TrigSummaryText(gt) + ' ';
+          if (timeout) out += TrigSummaryText(timeout);
         } else if (q == 3 && lt) {
-          out += ' ' + Text(lt);
+          out += ' ' + TrigSummaryText(lt);
         } else if (q == 4 && lo && hi) {
-          out += " > " + Value(lo) + " and < " + Value(hi) + Text(hi);
+          out += " > " + Value(lo) + " and < " + Value(hi) + TrigSummaryText(hi);
         }
         out += '\n';
         break;
@@ -233,16 +239,16 @@ void Items(std::string& out, const Item* items, int32_t count, bool finalBreak) 
         out += ' ';
         const int32_t m = TrigInt(kTrigSetupHoldMode);
         if (m == 0 || m == 2)
-          if (sControl* s = TrigControl(kTrigSetupTime)) out += Text(s) + ' ';
+          if (sControl* s = TrigControl(kTrigSetupTime)) out += TrigSummaryText(s) + ' ';
         if (m == 1 || m == 2)
-          if (sControl* h = TrigControl(kTrigHoldTime)) out += Text(h);
+          if (sControl* h = TrigControl(kTrigHoldTime)) out += TrigSummaryText(h);
         out += '\n';
         break;
       }
       case kTrigRuntTimeQual:
         out += ' ';
         if (TrigInt(kTrigRuntTimeQual) == 1)
-          if (sControl* s = TrigControl(kTrigSetupTime)) out += Text(s);
+          if (sControl* s = TrigControl(kTrigSetupTime)) out += TrigSummaryText(s);
         out += '\n';
         break;
       case kTrigTvStandard:

@@ -22,7 +22,7 @@ constexpr double kVernierStepsPerSecond = 1.27e12;
 constexpr int32_t kVernierMid = 127;
 constexpr int32_t kVernierMax = 254;
 
-constexpr int32_t kNdec[cOstrelChip::kSampleModes] = {1, 2, 4, 5, 8, 10, 16, 20, 40, 80};
+constexpr int32_t kOstrelModesNdec[cOstrelChip::kSampleModes] = {1, 2, 4, 5, 8, 10, 16, 20, 40, 80};
 constexpr uint32_t kNdecCode[cOstrelChip::kSampleModes] = {0,   192, 208, 168, 213,
                                                            181, 140, 136, 161, 149};
 constexpr uint32_t kSinglePhaseCode[10] = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12};
@@ -47,7 +47,7 @@ constexpr int32_t kDefaultPeak = 384;
 constexpr uint32_t kDefaultNXsync = 16;
 constexpr uint32_t kDefaultNXdelay = 8;
 constexpr uint32_t kTolviRterm = 0;
-constexpr uint32_t kRterm = 7;
+constexpr uint32_t kOstrelModesRterm = 7;
 constexpr uint32_t kDefaultDllInterp = 16;
 
 // A count from a computed double, taken as the chip takes it: a negative count becomes a huge
@@ -62,7 +62,7 @@ uint32_t Bcd(int32_t h) { return static_cast<uint32_t>(((h / 10) << 4) | (h % 10
 }  // namespace
 
 int32_t cOstrelChip::NdecOfMode(int32_t mode) {
-  return mode >= 0 && mode < kSampleModes ? kNdec[mode] : 1;
+  return mode >= 0 && mode < kSampleModes ? kOstrelModesNdec[mode] : 1;
 }
 
 uint32_t cOstrelChip::NdecCodeOfMode(int32_t mode) {
@@ -71,7 +71,7 @@ uint32_t cOstrelChip::NdecCodeOfMode(int32_t mode) {
 
 int32_t cOstrelChip::ModeForFactor(int32_t factor) {
   for (int32_t m = 1; m < kSampleModes; ++m)
-    if (kNdec[m] == factor) return m;
+    if (kOstrelModesNdec[m] == factor) return m;
   return 0;
 }
 
@@ -85,7 +85,7 @@ uint32_t cOstrelChip::PhaseCode(int32_t phase, bool twoChannel) {
 }
 
 bool cOstrelChip::SetSampleMode(int32_t mode, int32_t subMode, int32_t twoChannel) {
-  if (mode < 0 || mode >= kSampleModes || subMode < 0 || subMode >= kNdec[mode])
+  if (mode < 0 || mode >= kSampleModes || subMode < 0 || subMode >= kOstrelModesNdec[mode])
     return Refuse("sample mode");
   const bool modeChanged = mode != mode_;
   const bool subChanged = subMode != subMode_;
@@ -342,7 +342,7 @@ void cOstrelChip::ProgramAll() {
 
   SetPowerMode(0);
 
-  SetField(eOstrelField::kRterm, tolvi ? kTolviRterm : kRterm);
+  SetField(eOstrelField::kRterm, tolvi ? kTolviRterm : kOstrelModesRterm);
   WriteTestMode();
 
   SetField(eOstrelField::kDllInterp, kDefaultDllInterp);
