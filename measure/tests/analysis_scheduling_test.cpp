@@ -11,7 +11,7 @@
 #include "measure/meas_instances.h"
 #include "measure/measurement_settings.h"
 
-namespace {
+namespace analysis_scheduling_test {
 
 struct Links : cAnalysisSchedulingNeighbours {
   std::vector<sDerivedLinks> defs;

@@ -14,7 +14,7 @@
 #include "signals/data_desc.h"
 #include "signals/signal_classes.h"
 
-namespace {
+namespace avg_area_rms_test {
 
 constexpr int16_t kHigh = 0x7E00;
 constexpr int16_t kLow = 0x7C00;

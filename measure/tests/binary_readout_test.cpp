@@ -9,7 +9,7 @@
 #include "measure/meas_instances.h"
 #include "measure/tests/meas_record_fixture.h"
 
-namespace {
+namespace binary_readout_test {
 
 class cScriptedReadout : public cBinaryReadoutNeighbours {
  public:

@@ -12,7 +12,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
 
-namespace {
+namespace crossing_times_test {
 
 constexpr int16_t kHighClip = 0x7E00;
 constexpr int16_t kLowClip = 0x7C00;

@@ -15,7 +15,7 @@
 #include "measure/top_base.h"
 #include "signals/signal_classes.h"
 
-namespace {
+namespace db_edges_test {
 
 constexpr int32_t L = kLevelLower, M = kLevelMiddle, U = kLevelUpper, E = kLevelEye;
 

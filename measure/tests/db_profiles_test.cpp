@@ -15,7 +15,7 @@
 #include "signals/signal_classes.h"
 #include "signals/signal_display.h"
 
-namespace {
+namespace db_profiles_test {
 
 constexpr uint32_t kMaxCount = 0x1FFFFF;  // the database format's largest count
 

@@ -11,7 +11,7 @@
 #include "measure/meas_prepare_hooks.h"
 #include "measure/tests/time_meas_fixture.h"
 
-namespace {
+namespace delta_phase_test {
 
 class DeltaPhase : public cTimeMeasTest {
  protected:

@@ -12,7 +12,7 @@
 #include "measure/top_base.h"
 #include "signals/data_desc.h"
 
-namespace {
+namespace edge_iterators_test {
 
 constexpr short kHighClip = 0x7E00;
 constexpr short kLowClip = 0x7C00;
@@ -243,7 +243,7 @@ TEST_F(EdgeIteratorsOnRecords, PositionsAreRecordIndexes) {
 
 }  // namespace
 
-namespace {
+namespace edge_iterators_test {
 
 struct sNearestCase {
   const char* what;

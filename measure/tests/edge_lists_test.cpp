@@ -11,7 +11,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
 
-namespace {
+namespace edge_lists_test {
 
 constexpr int16_t kNoValue = 0x7A00;
 

@@ -11,7 +11,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
 
-namespace {
+namespace eff_bits_test {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kLowest = -32736, kHighest = 30720;

@@ -21,7 +21,7 @@
 #include "measure/top_base.h"
 #include "signals/signal_classes.h"
 
-namespace {
+namespace eye_measurements_test {
 
 constexpr int32_t kColumns = 100;
 constexpr int32_t kRows = 200;

@@ -8,7 +8,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "signals/signal_classes.h"
 
-namespace {
+namespace eye_peak_test {
 
 constexpr int32_t kColumns = 60, kRows = 200;
 constexpr double kIncrement = 0.01, kOffset = 0.5;

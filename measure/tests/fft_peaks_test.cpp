@@ -13,7 +13,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "signals/window_sig.h"
 
-namespace {
+namespace fft_peaks_test {
 
 // Codes 0 but for the given peaks {index: code}, `points` long.
 std::vector<int16_t> Peaks(int32_t points, const std::map<int32_t, int16_t>& peaks) {

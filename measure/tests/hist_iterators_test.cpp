@@ -11,7 +11,7 @@
 #include "measure/wide_sum_kernels.h"
 #include "signals/data_desc.h"
 
-namespace {
+namespace hist_iterators_test {
 
 constexpr int32_t kHole = 0x7A000000;
 constexpr int32_t kLowClip = 0x7C000000;

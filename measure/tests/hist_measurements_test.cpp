@@ -13,7 +13,7 @@
 #include "signals/function_signal.h"
 #include "signals/signal_classes.h"
 
-namespace {
+namespace hist_measurements_test {
 
 constexpr int32_t kHistogram = 0;         // the measured bins (a channel standing in)
 constexpr int32_t kHistogramSignal = 52;  // the histogram whose totals the hits and peak read

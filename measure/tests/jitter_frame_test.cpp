@@ -12,7 +12,7 @@
 #include "measure/meas_statistics.h"
 #include "measure/tests/meas_record_fixture.h"
 
-namespace {
+namespace jitter_frame_test {
 
 sMeasStatisticsBlock Restarted() {
   sMeasStatisticsBlock b;

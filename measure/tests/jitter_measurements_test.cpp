@@ -17,7 +17,7 @@
 #include "measure/tests/time_meas_fixture.h"
 #include "measure/unit_interval.h"
 
-namespace {
+namespace jitter_measurements_test {
 
 constexpr double kDt = 1e-9;
 constexpr double kRamp = 4.0;

@@ -4,7 +4,7 @@
 
 #include "measure/tests/marker_fixture.h"
 
-namespace {
+namespace marker_tracks_test {
 
 int16_t Ramp(int32_t i) { return static_cast<int16_t>(2 * i); }
 
@@ -38,7 +38,6 @@ class cScriptedSources : public cMarkerSources {
   int32_t xLast = 0;
 };
 
-}  // namespace
 
 TEST_F(MarkerTracks, TwoMarkersAtOneTimeGiveZeroDifferenceAndNoReciprocal) {
   Show(Ramp);
@@ -241,3 +240,5 @@ TEST_F(MarkerTracks, TimesThatAreNotNumbersKeepTheMarkerOffTheRecord) {
   EXPECT_EQ(MarkerTrack(0)->index, kMarkerNotOnRecord);
   EXPECT_NE(MarkerTrack(0)->xStatus, kMarkerStatusValid);
 }
+
+}  // namespace marker_tracks_test

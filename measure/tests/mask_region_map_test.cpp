@@ -8,7 +8,7 @@
 #include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace mask_region_map_test {
 
 constexpr int32_t kColumns = 12;
 constexpr int32_t kRows = 12;
@@ -56,7 +56,6 @@ const std::vector<std::vector<sMaskPixel>> kShapes = {
     {{6, 1}, {10, 5}, {6, 9}, {2, 5}},                   // a diamond
 };
 
-}  // namespace
 
 TEST(MaskRegionMap, HorizontalTopEdgeAndApexRowsFillOnce) {
   sMap m;
@@ -181,3 +180,5 @@ TEST(MaskRegionMap, TalliesPerPolygonFromTheDatabase) {
   EXPECT_EQ(suppress, 0);
   DeleteSignalMgr();
 }
+
+}  // namespace mask_region_map_test

@@ -4,7 +4,7 @@
 
 #include "measure/meas_instances.h"
 
-namespace {
+namespace mask_test_counts_test {
 
 struct sCount {
   int32_t status = -99;

@@ -8,7 +8,7 @@
 
 #include "measure/measurement_settings.h"
 
-namespace {
+namespace meas_definitions_test {
 
 constexpr int32_t kAnalog = 0, kDigital = 4, kDatabase = 53, kUnknown = -1;
 

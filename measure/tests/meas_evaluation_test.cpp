@@ -22,7 +22,7 @@
 #include "signals/window_sig.h"
 #include "testing/shown_record.h"
 
-namespace {
+namespace meas_evaluation_test {
 
 constexpr int32_t kPoints = 1000;
 constexpr int16_t kHighClip = 0x7E00;

@@ -14,7 +14,7 @@
 #include "measure/result_units.h"
 #include "measure/serial_results.h"
 
-namespace {
+namespace meas_instances_test {
 
 struct MessageLog : cUserMessageNeighbours {
   std::vector<int32_t>* shown;
@@ -336,7 +336,7 @@ TEST_F(MeasInstances, LookUps) {
 
 }  // namespace
 
-namespace {
+namespace meas_instances_test {
 
 // The serial measurements' outputs go with their instance: a record the pool hands out again
 // starts without the outputs of the one freed before it.

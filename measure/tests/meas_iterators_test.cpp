@@ -10,7 +10,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "signals/data_desc.h"
 
-namespace {
+namespace meas_iterators_test {
 
 constexpr int16_t kHigh = 0x7E00;
 constexpr int16_t kLow = 0x7C00;

@@ -7,7 +7,7 @@
 #include "measure/statistic_kernels.h"
 #include "measure/wide_sum_kernels.h"
 
-namespace {
+namespace meas_kernel_table_test {
 
 class KernelTable : public ::testing::Test {
  protected:

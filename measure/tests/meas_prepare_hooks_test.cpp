@@ -10,7 +10,7 @@
 #include "measure/eye_measurements.h"
 #include "measure/meas_definitions.h"
 
-namespace {
+namespace meas_prepare_hooks_test {
 
 class PrepareHooks : public ::testing::Test {
  protected:

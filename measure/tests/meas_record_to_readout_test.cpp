@@ -23,7 +23,7 @@
 #include "signals/window_sig.h"
 #include "testing/shown_record.h"
 
-namespace {
+namespace meas_record_to_readout_test {
 
 constexpr int32_t kPoints = 1000;
 constexpr int32_t kChannel1 = 0;

@@ -10,7 +10,7 @@
 #include "measure/result_units.h"
 #include "measure/tests/readout_recorder.h"
 
-namespace {
+namespace meas_statistics_test {
 
 class MeasStatistics : public ::testing::Test {
  protected:

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace {
+namespace meas_utilities_test {
 
 TEST(MeasUtilities, DigitalOrBusIds) {
   const struct {

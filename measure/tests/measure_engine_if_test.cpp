@@ -7,7 +7,7 @@
 
 #include "measure/measure_engine_if.h"
 
-namespace {
+namespace measure_engine_if_test {
 
 class MeasureEngine : public ::testing::Test {
  protected:

@@ -15,7 +15,7 @@
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace measure_engine_test {
 
 class InstalledEngine : public ::testing::Test {
  protected:

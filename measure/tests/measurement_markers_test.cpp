@@ -7,7 +7,7 @@
 #include "measure/statistic_kernels.h"
 #include "measure/tests/marker_fixture.h"
 
-namespace {
+namespace measurement_markers_test {
 
 constexpr int32_t kRiseTime = 28;
 
@@ -34,7 +34,6 @@ class MeasurementMarkers : public MarkerRecordTest {
   sMeasInstance instance;
 };
 
-}  // namespace
 
 TEST_F(MeasurementMarkers, GraticuleMapIsTheFixedTable) {
   BuildGraticuleMap();
@@ -136,3 +135,5 @@ TEST_F(MeasurementMarkers, TrackingOffResetsTheReadoutsWithTheSourceStatus) {
   ResetTrackedReadouts();  // once only
   EXPECT_TRUE(readouts->last.empty());
 }
+
+}  // namespace measurement_markers_test

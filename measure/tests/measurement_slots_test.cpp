@@ -16,7 +16,7 @@
 #include "measure/tests/slot_fixture.h"
 #include "signals/signal_analysis_record.h"
 
-namespace {
+namespace measurement_slots_test {
 
 constexpr int32_t kVpp = 34, kRise = 28, kFall = 29, kFrequency = 31, kVrms = 46;
 constexpr int32_t kOvershoot = 51, kPhase = 142, kNCycle = 145, kSerialDecode = 176;
@@ -262,7 +262,7 @@ TEST_F(Slots, RebuildKeepsTheOrder) {
 
 }  // namespace
 
-namespace {
+namespace measurement_slots_test {
 
 TEST(SlotPlacement, BadTypesAndSourcesAreRefusedAndChangeNothing) {
   cSlotWorld world;
@@ -283,7 +283,7 @@ TEST(SlotPlacement, BadTypesAndSourcesAreRefusedAndChangeNothing) {
 
 }  // namespace
 
-namespace {
+namespace measurement_slots_test {
 
 TEST(RemoteMeasurementArgs, TheKeywordTableAndTheSourceSets) {
   struct Case {
@@ -320,7 +320,7 @@ TEST(RemoteMeasurementArgs, SourcesAreTheTypesAllowedOnesInsideTheMaskAndShown) 
 
 }  // namespace
 
-namespace {
+namespace measurement_slots_test {
 
 struct sHookCall {
   int32_t load, option, type;

@@ -17,7 +17,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "testing/shown_record.h"
 
-namespace {
+namespace one_shot_test {
 
 constexpr int32_t kVpp = 34, kPhase = 142;
 constexpr int32_t kChannel1 = 0, kChannel2 = 1;
@@ -229,7 +229,7 @@ TEST_F(OneShot, PlacedSlotsPostTheirStatistics) {
 
 }  // namespace
 
-namespace {
+namespace one_shot_test {
 
 TEST_F(OneShot, TheCurrentSettingsOnTheOneShotPair) {
   SignalAnalysisRecord(kChannel1)->displayWord[0] = 1;
@@ -253,7 +253,7 @@ TEST_F(OneShot, TheCurrentSettingsOnTheOneShotPair) {
 
 }  // namespace
 
-namespace {
+namespace one_shot_test {
 
 // A stopped instrument whose sweep waits for a trigger may never get a record: a measurement
 // measures the record there is, or answers at once that it has none, and starts no acquisition.

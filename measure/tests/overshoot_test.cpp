@@ -13,7 +13,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
 
-namespace {
+namespace overshoot_test {
 
 constexpr int16_t kHole = 0x7A00;
 constexpr int16_t kHighClip = 0x7E00;

@@ -19,7 +19,7 @@
 #include "measure/tests/time_meas_fixture.h"
 #include "signals/window_sig.h"
 
-namespace {
+namespace period_edges_test {
 
 class Period : public cTimeMeasTest {
  protected:
@@ -347,7 +347,7 @@ TEST_F(Period, TheAutoscaleEvaluationsGetAnswers) {
 
 }  // namespace
 
-namespace {
+namespace period_edges_test {
 
 // The messages shown, as the remote interface hears of them.
 class cHeardMessages final : public cUserMessageNeighbours {

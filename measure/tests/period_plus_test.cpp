@@ -10,7 +10,7 @@
 #include "measure/statistic_kernels.h"
 #include "measure/tests/time_meas_fixture.h"
 
-namespace {
+namespace period_plus_test {
 
 class PeriodPlus : public cTimeMeasTest {
  protected:

@@ -9,7 +9,7 @@
 #include "measure/measure_engine.h"
 #include "measure/tests/marker_fixture.h"
 
-namespace {
+namespace placed_markers_test {
 
 int16_t Flat(int32_t) { return 0; }
 
@@ -42,7 +42,6 @@ class PlacedMarkers : public MarkerRecordTest {
   }
 };
 
-}  // namespace
 
 TEST_F(PlacedMarkers, ManualPlacementPutsBothPairsAndPostsTheCursorReadouts) {
   ASSERT_TRUE(DrawPlacedMarkers(kChannel, 0));
@@ -117,3 +116,5 @@ TEST_F(PlacedMarkers, PositionsThatAreNotNumbersDrawNothingOutsideTheGrid) {
   ASSERT_NE(bx, nullptr);
   EXPECT_EQ(bx->position, kMarkerPixelRight);
 }
+
+}  // namespace placed_markers_test

@@ -11,7 +11,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
 
-namespace {
+namespace pulse_widths_test {
 
 struct sResult {
   int32_t status = 99;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace readout_bits_test {
 
 const std::string kGlyph(1, kChangingBitGlyph);
 

@@ -8,7 +8,7 @@
 #include "measure/readout_table.h"
 #include "measure/readout_writers.h"
 
-namespace {
+namespace readout_table_test {
 
 TEST(ReadoutTable, CellsOfTheLayout) {
   struct Case {

@@ -7,7 +7,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace result_units_test {
 
 constexpr sUnits kVolts{kUnitVolt, kUnitConstant, 1, 0};
 constexpr sUnits kAmperes{kUnitAmpere, kUnitConstant, 1, 0};

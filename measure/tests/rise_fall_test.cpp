@@ -8,7 +8,7 @@
 
 #include "measure/tests/time_meas_fixture.h"
 
-namespace {
+namespace rise_fall_test {
 
 class RiseFall : public cTimeMeasTest {
  protected:

@@ -13,7 +13,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "signals/signal_classes.h"
 
-namespace {
+namespace statistic_kernels_test {
 
 constexpr int16_t kHigh = 0x7E00;
 constexpr int16_t kNone = 0x7A00;
@@ -242,7 +242,7 @@ TEST_F(StatisticKernels, AMissingSourceHasNoData) {
 
 }  // namespace
 
-namespace {
+namespace statistic_kernels_test {
 
 TEST_F(StatisticKernels, StoredWaveformsAreMeasuredLikeChannels) {
   cScopeSignal* s = Record(kFirstMemory, {10, -30, 50, 20});
@@ -259,7 +259,7 @@ TEST_F(StatisticKernels, StoredWaveformsAreMeasuredLikeChannels) {
 
 }  // namespace
 
-namespace {
+namespace statistic_kernels_test {
 
 TEST_F(StatisticKernels, CensusBinsFollowTheCodeShift) {
   // A wide y window: codes are counted in bins of 8.

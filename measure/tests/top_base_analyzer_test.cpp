@@ -16,7 +16,7 @@
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
 
-namespace {
+namespace top_base_analyzer_test {
 
 class TopBaseThroughTheAnalyzer : public cMeasRecordTest {
  protected:

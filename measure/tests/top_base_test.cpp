@@ -11,7 +11,7 @@
 #include "measure/measurement_settings.h"
 #include "measure/tests/meas_record_fixture.h"
 
-namespace {
+namespace top_base_test {
 
 std::vector<int16_t> Repeat(std::vector<int16_t> v, int16_t code, int32_t n) {
   v.insert(v.end(), n, code);

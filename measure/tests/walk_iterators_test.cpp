@@ -12,7 +12,7 @@
 #include "measure/top_base.h"
 #include "signals/buffer_mgr.h"
 
-namespace {
+namespace walk_iterators_test {
 
 constexpr int16_t kLow = 0, kHigh = 1000;  // 0 V and 1 V
 constexpr int16_t kEmpty = 0x7A00;         // the 16-bit no-value code
