@@ -269,6 +269,9 @@ void StartManual() {
   MarkerModesN().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
   if (!BothSet()) return;
   MarkerModesN().MarkMarkerSources(Cur().sourceA, Cur().sourceB, true);
+  // Leaving manual placement for another mode dropped the sources from the state record; the
+  // placed markers are drawn only while it holds them.
+  SourcesToState();
   RedrawPair(Cur().sourceA, Cur().sourceB);
   MarkerModesN().UpdatePanels();
 }
