@@ -345,7 +345,7 @@ void Enter(int32_t p, int32_t n) {
         MarkerModesDefaults(false);
         StartManual();
       } else if (p == kMarkersTrackWaveforms) {
-        if (g_state.interactive) PlaceMarkersForManual();  // the levels; x stays where it tracked
+        if (g_state.interactive) PlaceLevelDefaults();  // x stays where it tracked
         StopWave();
         StartManual();
       } else if (p == kMarkersTrackMeasurements) {
@@ -939,6 +939,11 @@ void PlaceX(double spread) {
 void PlaceMarkersForManual() {
   if (!BothSet()) return;
   PlaceX(1.0);
+  PlaceLevelDefaults();
+}
+
+void PlaceLevelDefaults() {
+  if (!BothSet()) return;
   const int32_t sources[2] = {Cur().sourceA, Cur().sourceB};
   const int32_t ids[2] = {kMarkerAy, kMarkerBy};
   for (int32_t m = 0; m < 2; ++m) {

@@ -223,6 +223,22 @@ TEST_F(MarkerModes, AQuietRequestKeepsThePositionsAnyOtherPlacesThemAboutTheCent
   EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerBy), offset + vScale, 1e-6);
 }
 
+// Leaving waveform tracking for manual placement places the levels only: the times stay where the
+// markers tracked.
+TEST_F(MarkerModes, FromWaveformTrackingToManualTheTimesStay) {
+  Sources(0, 1);
+  Enter(kMarkersTrackWaveforms);
+  SetControlDoubleById(kGroupMarkers, kMarkerAx, 3e-6);
+  SetControlDoubleById(kGroupMarkers, kMarkerBx, -2e-6);
+  SetControlDoubleById(kGroupMarkers, kMarkerAy, 0.123);
+  Enter(kMarkersManual, 0);
+  EXPECT_DOUBLE_EQ(GetControlDouble(kGroupMarkers, kMarkerAx), 3e-6);
+  EXPECT_DOUBLE_EQ(GetControlDouble(kGroupMarkers, kMarkerBx), -2e-6);
+  const double offset = GetControlDouble(ChannelGroup(0), 4);
+  const double vScale = GetControlDouble(ChannelGroup(0), 3);
+  EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerAy), offset - vScale, 1e-6);
+}
+
 TEST_F(MarkerModes, IndicatorIndexByMode) {
   const int32_t expected[] = {10, 2, 2, 1, 4, 5};
   Sources(0, 1);
