@@ -269,6 +269,9 @@ void StartManual() {
   MarkerModesN().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
   if (!BothSet()) return;
   MarkerModesN().MarkMarkerSources(Cur().sourceA, Cur().sourceB, true);
+  // Leaving manual placement for another mode dropped the sources from the state record; the
+  // placed markers are drawn only while it holds them.
+  SourcesToState();
   RedrawPair(Cur().sourceA, Cur().sourceB);
   MarkerModesN().UpdatePanels();
 }
@@ -342,7 +345,7 @@ void Enter(int32_t p, int32_t n) {
         MarkerModesDefaults(false);
         StartManual();
       } else if (p == kMarkersTrackWaveforms) {
-        if (g_state.interactive) PlaceMarkersForManual();  // the levels; x stays where it tracked
+        if (g_state.interactive) PlaceLevelDefaults();  // x stays where it tracked
         StopWave();
         StartManual();
       } else if (p == kMarkersTrackMeasurements) {
@@ -936,6 +939,11 @@ void PlaceX(double spread) {
 void PlaceMarkersForManual() {
   if (!BothSet()) return;
   PlaceX(1.0);
+  PlaceLevelDefaults();
+}
+
+void PlaceLevelDefaults() {
+  if (!BothSet()) return;
   const int32_t sources[2] = {Cur().sourceA, Cur().sourceB};
   const int32_t ids[2] = {kMarkerAy, kMarkerBy};
   for (int32_t m = 0; m < 2; ++m) {

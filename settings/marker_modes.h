@@ -99,6 +99,8 @@ void SetTriggerLevelMarkerEx(int32_t n, int32_t channel, int32_t second, float l
 // Default placement: A and B one division either side of the screen centre (manual placement:
 // both axes; tracking: x only).
 void PlaceMarkersForManual();
+// The level half of it: Ay and By one division either side of their sources' centres.
+void PlaceLevelDefaults();
 void PlaceMarkersForTracking();
 // The display switched a signal on or off.
 void OnMarkerSourceShown(int32_t signal);

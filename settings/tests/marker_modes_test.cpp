@@ -42,7 +42,11 @@ class cRecorder : public cMarkerModeNeighbours {
   void StopWaveformTracking(int32_t mask, int32_t, int32_t) override {
     Log("stopwave " + std::to_string(mask));
   }
-  void MarkMarkerSources(int32_t, int32_t, bool on) override { Log(on ? "mark" : "unmark"); }
+  // As the installed neighbours do, unmarking drops the sources from the state record.
+  void MarkMarkerSources(int32_t, int32_t, bool on) override {
+    Log(on ? "mark" : "unmark");
+    if (!on) g_MarkerState.sourcesSet = 0;
+  }
   void RequestRedraw(int32_t s, uint32_t bits) override {
     redraws.push_back({s, bits});
   }
@@ -170,6 +174,12 @@ TEST_F(MarkerModes, ModeChangesActAsTheirTableSays) {
     Enter(c.to);
     EXPECT_EQ(GetMarkerMode(), c.to);
     EXPECT_EQ(g_MarkerState.mode, c.to);
+    // Placed markers are drawn from the state record's sources, whatever mode came before.
+    if (c.to == kMarkersManual) {
+      EXPECT_EQ(g_MarkerState.sourcesSet, 1);
+      EXPECT_EQ(g_MarkerState.sourceA, 0);
+      EXPECT_EQ(g_MarkerState.sourceB, 1);
+    }
     for (const std::string& e : c.expected) EXPECT_TRUE(rec->Called(e)) << e;
     for (const std::string& e : c.absent) EXPECT_FALSE(rec->Called(e)) << e;
   }
@@ -211,6 +221,22 @@ TEST_F(MarkerModes, AQuietRequestKeepsThePositionsAnyOtherPlacesThemAboutTheCent
   const double vScale = GetControlDouble(ChannelGroup(0), 3);
   EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerAy), offset - vScale, 1e-6);
   EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerBy), offset + vScale, 1e-6);
+}
+
+// Leaving waveform tracking for manual placement places the levels only: the times stay where the
+// markers tracked.
+TEST_F(MarkerModes, FromWaveformTrackingToManualTheTimesStay) {
+  Sources(0, 1);
+  Enter(kMarkersTrackWaveforms);
+  SetControlDoubleById(kGroupMarkers, kMarkerAx, 3e-6);
+  SetControlDoubleById(kGroupMarkers, kMarkerBx, -2e-6);
+  SetControlDoubleById(kGroupMarkers, kMarkerAy, 0.123);
+  Enter(kMarkersManual, 0);
+  EXPECT_DOUBLE_EQ(GetControlDouble(kGroupMarkers, kMarkerAx), 3e-6);
+  EXPECT_DOUBLE_EQ(GetControlDouble(kGroupMarkers, kMarkerBx), -2e-6);
+  const double offset = GetControlDouble(ChannelGroup(0), 4);
+  const double vScale = GetControlDouble(ChannelGroup(0), 3);
+  EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerAy), offset - vScale, 1e-6);
 }
 
 TEST_F(MarkerModes, IndicatorIndexByMode) {
