@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acquisition/acq_if.h"
+#include "gui/horizontal_readouts.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "math/filter_neighbours.h"
@@ -61,6 +62,11 @@ class cAppFilterNeighbours final : public cFilterNeighbours {
     else
       Bypass(c ^ 1);
   }
+  // The bandwidth note over the grid.
+  void ShowBandwidthAnnotation(float bandwidth, float maximum) override {
+    ::ShowBandwidthAnnotation(bandwidth, maximum);
+  }
+  void HideBandwidthAnnotation() override { ::HideBandwidthAnnotation(); }
   void UpdateWindowX(cScopeSignal* s) override {
     if (cWindowSig* w = s ? s->GetWindowSig(kContextWindow1) : nullptr) w->UpdateX();
   }

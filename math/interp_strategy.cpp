@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "core/number_format.h"
 #include "math/filter_neighbours.h"
@@ -32,6 +33,8 @@ constexpr int32_t kFirstBusOrDigital = 4, kLastBusOrDigital = 39;
 constexpr int32_t kSampledKind = 0, kDigitalKind = 2;
 // The horizontal exponent is taken of 1/500 of the raw interval.
 constexpr double kExponentScale = 0.002;
+// A held reconstruction stays valid while the raw interval is the one it was made from.
+constexpr double kSameIntervalFraction = 1e-9;
 
 int64_t AutoLimit(int32_t n, bool corrected) {
   if (n < 4) return 0;
@@ -151,7 +154,12 @@ int32_t cReconStrategy::Filter(cScopeSignal* signal, int32_t argument, int32_t, 
     w1->X().filterWords[1] = w.last;
   }
   if (length + 1 >= w.count) {
-    Finish(s, w, true, length, n, delay);
+    // Too few points to reconstruct. The plain strategy has no samples of its own to show: it
+    // keeps the record it last reconstructed, or shows the raw one.
+    if (averaged_)
+      Finish(s, w, true, length, n, delay);
+    else
+      KeepPreviousOrRaw(s);
     return result;
   }
   if (!averaged_) {
@@ -167,6 +175,36 @@ int32_t cReconStrategy::Filter(cScopeSignal* signal, int32_t argument, int32_t, 
   }
   Finish(s, w, false, length, n, delay);
   return result;
+}
+
+bool cReconStrategy::HoldsReconstruction(const cScopeSignal& s) const {
+  if (!IsChannel(s)) return false;
+  const sRawWindow held = ReconstructionWindow(s.GetId());
+  const double raw = s.GetSampleInterval(kContextStored);
+  const double made = s.GetSampleInterval(kContextAveraging);
+  return (s.GetFilterFlags(kContextAveraging) & static_cast<uint32_t>(ratio_)) != 0 && raw > 0.0 &&
+         std::fabs(made * ratio_ - raw) <= kSameIntervalFraction * raw && held.first >= 0 &&
+         held.first < held.last && held.last <= s.GetLastIndex(kContextStored);
+}
+
+void cReconStrategy::KeepPreviousOrRaw(cScopeSignal& s) {
+  if (!HoldsReconstruction(s)) {
+    ShowRawGeometry(s);
+    s.ClearSignalFlagBits(kSigFlagReconstructed | kSigFlagFiltered, kContextCurrent);
+    StripGuardPoints(s);
+    return;
+  }
+  const sRawWindow held = ReconstructionWindow(s.GetId());
+  s.CopyGeometry(s, kContextAveraging, kContextCurrent);
+  s.CopyVerticalScale(s, kContextAveraging, kContextCurrent);
+  if (cSignalBufferMgr* m = s.GetBufferMgr()) m->AliasTypedBuffer(4, kMainRecord);
+  if (cWindowSig* w1 = Window1(s)) {
+    w1->X().filterWords[0] = held.first;
+    w1->X().filterWords[1] = held.last;
+  }
+  AcqRecordWords(s.GetId()).filterLead = held.first;
+  s.SetSignalFlagBits(kSigFlagReconstructed | kSigFlagFiltered, kContextCurrent);
+  s.CopyGeometry(s, kContextWindow1, kContextWindow2);
 }
 
 void cReconStrategy::Finish(cScopeSignal& s, const sReconWindow& w, bool reuse, int32_t length,

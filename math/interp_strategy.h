@@ -66,6 +66,10 @@ class cReconStrategy final : public cFilterStrategy {
  private:
   void Finish(cScopeSignal& s, const sReconWindow& w, bool reuse, int32_t length, int32_t n,
               int32_t delay);
+  // Whether the signal still holds this strategy's reconstruction of its present raw record's
+  // geometry (the last window lies inside the record, the interval is the raw one / N).
+  bool HoldsReconstruction(const cScopeSignal& s) const;
+  void KeepPreviousOrRaw(cScopeSignal& s);
   int32_t ratio_;
   bool averaged_;
 };

@@ -670,7 +670,9 @@ int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {
       if (cSignalBufferMgr* m = GetBufferMgr()) m->AliasTypedBuffer(2, kMainRecord);
       if (hin & 0x20u) {
         SetHorizontalChangeBits(GetHorizontalChangeBits(win) | 1u, win);
-        CopyGeometry(*this, win, kContextStored);
+        // The raw record the filter works from is window 1's: window 2's entry of the geometry
+        // table is empty while no second record is acquired, and must not overwrite it.
+        if (i == 0) CopyGeometry(*this, win, kContextStored);
         refill = true;
       }
     } else if ((hin & 0xFFFu) == 2u) {

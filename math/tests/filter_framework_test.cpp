@@ -312,6 +312,60 @@ TEST_F(FilterFramework, AutomaticInterpolationReconstructsTheWindow) {
   EXPECT_EQ(full.LastKey(), 1);
 }
 
+// A record whose window leaves too few points to reconstruct (the visible part at the record's
+// first sample) never becomes a 1-point record: it keeps the reconstruction made of the same raw
+// geometry before, and shows the raw record when there is none or the raw interval changed.
+TEST_F(FilterFramework, TooFewPointsKeepThePreviousReconstructionOrShowTheRawRecord) {
+  constexpr int32_t kPoints = 2000;
+  struct sCase {
+    const char* name;
+    bool reconstructedBefore;
+    double nextInterval;  // of the next raw record
+    bool kept;
+  } cases[] = {{"no reconstruction before", false, 1e-6, false},
+               {"same raw interval", true, 1e-6, true},
+               {"new raw interval", true, 2e-6, false}};
+  cHwInterpStrategy& full = cHwInterpStrategy::Full();
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReconstructionWindow(0) = sRawWindow{};
+    std::vector<int16_t> codes(kPoints);
+    for (int32_t i = 0; i < kPoints; ++i) codes[i] = static_cast<int16_t>(i % 300);
+    cScopeSignal* s = Raw(0, codes);
+    s->SetFilterFlags(0, kContextAveraging);
+    s->GetWindowSig(0)->X().status = kWindowValid;
+    int32_t lastBefore = -1;
+    sRawWindow windowBefore;
+    if (c.reconstructedBefore) {
+      full.Filter(s, 0, 1, 0);
+      ASSERT_EQ(full.LastKey(), 16);
+      lastBefore = s->GetLastIndex(kCur);
+      windowBefore = ReconstructionWindow(0);
+    }
+    // The next record: only its first sample is visible.
+    s->SetSampleInterval(c.nextInterval, kContextStored);
+    s->SetSignalFlags(kSigFlagNewRawRecord, kCur);
+    s->GetWindowSig(0)->X().current.first = 0;
+    s->GetWindowSig(0)->X().current.last = 0;
+    full.Filter(s, 0, 1, 0);
+    ASSERT_EQ(full.LastKey(), 16);
+    if (c.kept) {
+      EXPECT_EQ(s->GetLastIndex(kCur), lastBefore);
+      EXPECT_DOUBLE_EQ(s->GetSampleInterval(kCur), c.nextInterval / 16);
+      EXPECT_TRUE(s->TestSignalFlags(kSigFlagReconstructed, kCur));
+      EXPECT_EQ(ReconstructionWindow(0).first, windowBefore.first);
+      EXPECT_EQ(ReconstructionWindow(0).last, windowBefore.last);
+      EXPECT_EQ(AcqRecordWords(0).filterLead, windowBefore.first);
+    } else {
+      EXPECT_EQ(s->GetLastIndex(kCur), kPoints - 1);
+      EXPECT_DOUBLE_EQ(s->GetSampleInterval(kCur), c.nextInterval);
+      EXPECT_FALSE(s->TestSignalFlags(kSigFlagReconstructed, kCur));
+    }
+  }
+  AcqRecordWords(0) = sAcqRecordWords{};
+  ReconstructionWindow(0) = sRawWindow{};
+}
+
 TEST_F(FilterFramework, AveragedRecordsAreInterpolatedAtOnce) {
   std::vector<int16_t> codes(600);
   for (int32_t i = 0; i < 600; ++i) codes[i] = static_cast<int16_t>(4000 * std::sin(i * 0.3));

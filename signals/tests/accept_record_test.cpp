@@ -65,6 +65,23 @@ TEST_F(AcceptRecordTest, ResetBitRefillsAndCopiesTheGeometryToTheStoredRecord) {
   EXPECT_EQ(Sample(ch, 99), 0x7A00);
 }
 
+// The record-change bit reaching both windows (as a window's application sets it) leaves the
+// stored record with window 1's geometry: window 2's entry of the table is empty while no second
+// record is acquired (it once overwrote the raw record with last index 0 and interval 0).
+TEST_F(AcceptRecordTest, TheStoredRecordIsWindow1sWhenBothWindowsTakeANewRecord) {
+  g_RecordGeometry[1][0] = {5e-11, -5e-7, 20286, 3};
+  g_RecordGeometry[1][1] = {0.0, 0.0, 0, 0};
+  cScopeSignal* ch = S(1);
+  g_pSignalMgr->SetChangeBits(0x21, 0);
+  g_pSignalMgr->SetChangeBits(0x21, 1);
+  ch->AcceptNewRecord(0, 6);
+  EXPECT_EQ(ch->GetLastIndex(kContextStored), 20286);
+  EXPECT_DOUBLE_EQ(ch->GetSampleInterval(kContextStored), 5e-11);
+  EXPECT_DOUBLE_EQ(ch->GetSampleOrigin(kContextStored), -5e-7);
+  EXPECT_EQ(ch->GetPadCount(kContextStored), 3);
+  g_RecordGeometry[1][0] = {};
+}
+
 TEST_F(AcceptRecordTest, TriggerChangeMarksTheWindowAndRefills) {
   cScopeSignal* ch = S(1);
   ch->SetHorizontalChangeBits(0x40, kContextIncoming2);
