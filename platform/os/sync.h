@@ -55,6 +55,10 @@ class Waitable : public std::enable_shared_from_this<Waitable> {
 
   // Wakes every waiting thread to re-check. Call it with the wait lock held, after the change.
   static void NotifyWaiters();
+  // Wakes only `thread` (a CurrentThreadId()) to re-check, wherever in the layer it is blocked:
+  // for a change that concerns that one thread alone (its message queue). Call it with the wait
+  // lock held, after the change.
+  static void NotifyThread(uint64_t thread);
 
  protected:
   Waitable() = default;
