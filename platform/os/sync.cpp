@@ -25,6 +25,7 @@ struct Waiter {
   bool (*attempt)(void*) = nullptr;
   void* attemptContext = nullptr;
   bool satisfied = false;
+  uint64_t thread = 0;  // the CurrentThreadId() of the thread, set when it blocks
 
   static void Link(Waitable& object, Waiter* w) { object.waiters_.push_back(w); }
   static void Unlink(Waitable& object, Waiter* w) { std::erase(object.waiters_, w); }
@@ -112,6 +113,12 @@ void Waitable::NotifyWaiters() {
   for (Waiter* w : s.blockedThreads) Wake(s, w);
 }
 
+void Waitable::NotifyThread(uint64_t thread) {
+  WaitState& s = SyncState();
+  for (Waiter* w : s.blockedThreads)
+    if (w->thread == thread) Wake(s, w);
+}
+
 void Waitable::SignalWaiters() {
   WaitState& s = SyncState();
   for (Waiter* w : waiters_) {
@@ -131,6 +138,7 @@ bool WaitLock::Block(uint64_t deadline) {
   const uint64_t now = clock::Now();
   if (now >= deadline) return false;
   Waiter* w = &t_waiter;
+  w->thread = CurrentThreadId();
   std::unique_lock lock(s.mutex, std::adopt_lock);
   w->woken = false;
   w->counted = true;

@@ -15,8 +15,9 @@
 // released) hands the object over to the waiters that can take it now, in the order they began
 // to wait, and wakes only those. So an auto-reset event releases exactly one waiter and no other
 // thread of the process wakes. Changes that objects cannot describe for themselves (the virtual
-// clock moving, a thread or process ending, a message queue changing) call NotifyWaiters(),
-// which wakes every blocked thread to re-check. Other layers (message queues, window timers)
+// clock moving, a thread or process ending) call NotifyWaiters(), which wakes every blocked
+// thread to re-check; a message queue changing concerns its own thread only and wakes just that
+// one (NotifyThread()). Other layers (message queues, window timers)
 // derive from Waitable or block with WaitUntil on the same lock, so they can be waited on
 // together with events and wake on the same clock.
 #pragma once
@@ -55,6 +56,10 @@ class Waitable : public std::enable_shared_from_this<Waitable> {
 
   // Wakes every waiting thread to re-check. Call it with the wait lock held, after the change.
   static void NotifyWaiters();
+  // Wakes only `thread` (a CurrentThreadId()) to re-check, wherever in the layer it is blocked:
+  // for a change that concerns that one thread alone (its message queue). Call it with the wait
+  // lock held, after the change.
+  static void NotifyThread(uint64_t thread);
 
  protected:
   Waitable() = default;

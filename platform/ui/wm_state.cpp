@@ -192,7 +192,9 @@ uint64_t Queue::NextTimerDue() const {
 void Queue::Changed(UINT qs) {
   changed |= qs;
   ++generation;
-  plat::Waitable::NotifyWaiters();
+  // Only the queue's own thread reads or waits on it (its message loops, its waits for messages
+  // and for the replies of its sends): the rest of the process sleeps on.
+  plat::Waitable::NotifyThread(thread);
 }
 
 uint64_t Self() { return plat::CurrentThreadId(); }

@@ -244,4 +244,40 @@ TEST(Queue, MessageWaitTimesOutOnTheVirtualClock) {
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);
 }
 
+// A post changes one queue: it wakes the thread that owns it and leaves every other blocked
+// thread asleep (a wake-up of the whole process per message was the cost of every hand-over to
+// the GUI thread).
+TEST(Queue, APostWakesNoThreadButTheQueuesOwner) {
+  Recorder rec;
+  HWND view = rec.Create("view");
+  constexpr int kPosts = 50;
+  // Under the wait lock: whether the posts are going on, and the sleeper's looks meanwhile.
+  bool posting = false, done = false;
+  int looksWhilePosting = 0;
+  std::atomic<int> looks{0};
+  auto sleeper = ui::testkit::RunOnHelper([&] {
+    plat::WaitLock lock;
+    plat::WaitUntil(lock, [&] {
+      ++looks;
+      if (posting) ++looksWhilePosting;
+      return done;
+    }, plat::clock::kNoDeadline);
+  });
+  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+  { plat::WaitLock lock; posting = true; }
+  for (int i = 0; i < kPosts; ++i) ASSERT_TRUE(ui::PostMessage(view, kAction, static_cast<WPARAM>(i), 0));
+  // A sleeper the posts woke looks once more and blocks again before this goes on.
+  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+  EXPECT_EQ(ui::testkit::PumpUntilIdle(), kPosts);
+  {
+    plat::WaitLock lock;
+    EXPECT_EQ(looksWhilePosting, 0);
+    posting = false;
+    done = true;
+    plat::Waitable::NotifyWaiters();
+  }
+  sleeper->Join();
+  EXPECT_GE(looks.load(), 2);
+}
+
 }  // namespace queue_test
