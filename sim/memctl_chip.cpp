@@ -1,6 +1,7 @@
 #include "sim/memctl_chip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -20,6 +21,9 @@ constexpr uint8_t kChipClockBit = 0x40;
 constexpr uint8_t kGosPassThru = 0x80;
 constexpr uint8_t kCorrectorPassThru = 0x80;
 constexpr uint8_t kDitherScaling = 0x0F;
+// A 32nd of a converter code in corrected sample values: the correction table spreads the 256
+// codes over 63456 values.
+constexpr double kDitherBiasStep = 63456.0 / 256.0 / 32.0;
 constexpr uint8_t kReadoutAtBit = 0x04;
 constexpr uint32_t kPortCommand = 0x7;
 constexpr uint32_t kPortWrite = 4, kPortRead = 5;
@@ -260,16 +264,26 @@ cPrbsGen& cMemCtlChip::DitherGen() const {
   return *ditherGen_;
 }
 
+// The generator's low `scaling` bits as a signed number: a generator that stands still at 0 (no
+// seed) adds nothing.
 int32_t cMemCtlChip::Dither(uint32_t scaling, uint32_t state) {
   if (scaling == 0) return 0;
+  const uint32_t sign = 1u << (scaling - 1);
   const uint32_t bits = state & ((1u << scaling) - 1);
-  return static_cast<int32_t>(bits) - static_cast<int32_t>(1u << (scaling - 1));
+  return static_cast<int32_t>(bits ^ sign) - static_cast<int32_t>(sign);
+}
+
+int32_t cMemCtlChip::DitherBias(int32_t biasRegister, uint32_t scaling) {
+  return static_cast<int32_t>(
+      std::lround((biasRegister + 2 * static_cast<int32_t>(scaling)) * kDitherBiasStep));
 }
 
 cMemCtlChip::sSamplePath cMemCtlChip::SamplePath() const {
   sSamplePath p;
   p.correctorPassThru = (Reg(kRegDitherControl, 1) & kCorrectorPassThru) != 0;
   p.ditherScaling = DitherScaling();
+  p.ditherBias =
+      DitherBias(static_cast<int8_t>(Reg(kRegDitherBias, 1)), p.ditherScaling);
   const uint32_t control = Reg(kRegGosControl, 1);
   p.scalerPassThru = (control & kGosPassThru) != 0;
   p.hi = Signed16(Reg(kRegHiLevel, 2));
@@ -301,7 +315,7 @@ int16_t cMemCtlChip::Sample(uint8_t code, const sSamplePath& p, uint32_t ditherS
     v = Signed16(uint32_t{code} << 8);
   } else {
     v = Signed16(Reg(kRamCorrector0 + 2 * uint32_t{code}, 2)) +
-        Dither(p.ditherScaling, ditherState);
+        Dither(p.ditherScaling, ditherState) + p.ditherBias;
   }
   return static_cast<int16_t>(std::clamp(Scale(v, p), -32768, 32767));
 }

@@ -59,6 +59,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegReadSegment = 293;
   static constexpr uint32_t kRegModeCode = 264;
   static constexpr uint32_t kRegDitherSeed = 268;
+  static constexpr uint32_t kRegDitherBias = 281;
   static constexpr uint32_t kRegPattern = 272;
   static constexpr uint32_t kRegReducerInterval = 276;
   static constexpr uint32_t kRegDitherControl = 282;
@@ -124,6 +125,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   struct sSamplePath {
     bool correctorPassThru = false;
     uint32_t ditherScaling = 0;
+    int32_t ditherBias = 0;  // sample values every corrected sample carries
     bool scalerPassThru = false;
     int32_t hi = 0, lo = 0, hiOut = 0, loOut = 0, gain = 0, offset = 0;
     uint32_t shift = 0;
@@ -140,6 +142,9 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   cPrbsGen& DitherGen() const;
   // The dither the scaling's low bits of a generator state give.
   static int32_t Dither(uint32_t scaling, uint32_t state);
+  // The mean the dither adds, in sample values: its bias register (a signed count of 32nds of a
+  // code) and twice its scaling (each step of the scaling adds a 16th of a code on average).
+  static int32_t DitherBias(int32_t biasRegister, uint32_t scaling);
   static int32_t Scale(int32_t v, const sSamplePath& p);
   void Refuse(const char* what, uint64_t a, uint64_t b);
 

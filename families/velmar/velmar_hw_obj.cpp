@@ -480,14 +480,13 @@ void SetSignalIncrement(int32_t channel, double voltsPerCode) {
 }
 
 // The value of sample code 0 of the input's records: the code-correction table holds the
-// converter's mid-scale (the screen centre's volts) that many sample values below 0. The bias
-// of the memory controllers' vertical dither is left out: the simulated controllers do not add
-// it to their codes, so correcting for it would move every level.
+// converter's mid-scale (the screen centre's volts) that many sample values below 0, less the
+// bias of the memory controllers' vertical dither.
 void SetSignalOffset(int32_t channel) {
   if (!g_pSignalMgr) return;
   if (cScopeSignal* s = g_pSignalMgr->Signal(channel)) {
     const int32_t in = kContextIncomingCurrent;
-    constexpr int32_t dither = 0;
+    const int32_t dither = g_pVelmarQuillonHwVars ? g_pVelmarQuillonHwVars->GetVertDither() : 0;
     s->SetVerticalOffset(VerticalOffsetOf(s->GetVerticalCentre(in), s->GetVerticalIncrement(in),
                                           dither),
                          in);

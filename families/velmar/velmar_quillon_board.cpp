@@ -27,9 +27,13 @@ uint32_t cVelmarQuillonBoard::ReadStatus() {
   return s ? s->ReadStatus() : 0;
 }
 
+// A run of the memory controllers is done when the board holds a complete record and runs no
+// more. The acquisition loop's stop request does not enter: a calibration or raw record that runs
+// while the loop is asked to stop (the instrument pausing it for a change of settings) still
+// completes.
 bool cVelmarQuillonBoard::IsDone(uint32_t status) {
-  cHSAcqStatus* s = Status();
-  return s && s->IsAcqDone(status);
+  return Status() != nullptr &&
+         (status & (cHSAcqStatus::kRunning | cHSAcqStatus::kComplete)) == cHSAcqStatus::kComplete;
 }
 
 // Armed, every installed chip started, and (with the automatic trigger) forced once the board

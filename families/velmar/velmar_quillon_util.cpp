@@ -74,14 +74,10 @@ bool cVelmarQuillonUtil::InitChips() {
     c.ResetBlocks();
   });
   if (AnyQuillonChipAvailable()) {
-    // The RAM calibration where the whole board is present, as at the memory controller's own
-    // bring-up.
-    if (g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent)) {
-      char message[kQuillonMessageBytes] = {};
-      RunRamCalibration(message);
-      text << message;
-      Report(text);
-    }
+    char message[kQuillonMessageBytes] = {};
+    RunRamCalibration(message);
+    text << message;
+    Report(text);
     SetInitialised(true);
   }
   return ClocksRunning();

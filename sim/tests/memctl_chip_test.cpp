@@ -366,11 +366,34 @@ TEST_F(MemCtlChipTest, DitherFollowsTheGenerator) {
   int32_t distinct = 0;
   for (uint32_t i = 0; i < 64; ++i) {
     cPrbsGen g = gen;
-    const int32_t d = static_cast<int32_t>(g.Advance(i) & 0xF) - 8;
-    EXPECT_EQ(dithered[i] - plain[i], d) << i;
+    // The generator's four low bits, signed.
+    const int32_t d = static_cast<int32_t>((g.Advance(i) & 0xF) ^ 8) - 8;
+    // Half a code (the bias register's 8 and twice the scaling, in 32nds of a code) on top.
+    constexpr int32_t kHalfCode = 124;
+    EXPECT_EQ(dithered[i] - plain[i], d + kHalfCode) << i;
     distinct += d != 0;
   }
   EXPECT_GT(distinct, 32);
+}
+
+// Whatever the dither's scaling, the bias the family sets with it (its base of 16 less twice the
+// scaling) keeps the dither's mean at half a code: the offset the instrument takes off again.
+TEST_F(MemCtlChipTest, TheDitherMeanIsHalfACodeAtEveryScaling) {
+  SetSource(sim::cPatternSource::Constant(100));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  std::vector<int16_t> plain;
+  ASSERT_TRUE(Readout(2, 0, 4000, &plain));
+  plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[2] + 268), 0x1234567u);
+  for (int32_t scaling : {0, 4, 8}) {
+    SCOPED_TRACE(scaling);
+    C(2).linCor.SetPrbsScaling(scaling);
+    std::vector<int16_t> dithered;
+    ASSERT_TRUE(Readout(2, 0, 4000, &dithered));
+    double sum = 0;
+    for (size_t i = 0; i < plain.size(); ++i) sum += dithered[i] - plain[i];
+    EXPECT_NEAR(sum / static_cast<double>(plain.size()), 123.94, 3.0);
+  }
 }
 
 // The read-out walks the dither generator along its addresses; every sample must carry the dither

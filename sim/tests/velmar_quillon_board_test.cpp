@@ -49,3 +49,22 @@ TEST_F(VelmarQuillonBoard, TheBringUpFindsNothingAndTheMemControllerRuns) {
 }
 
 }  // namespace
+
+namespace velmar_quillon_board_test {
+
+// The RAM calibration (as the raw records) runs acquisitions of its own; the acquisition loop may
+// be asked to stop meanwhile (a settings change pauses it), which must not keep them from ending.
+TEST_F(VelmarQuillonBoard, ItsOwnRunsCompleteWhileTheLoopIsAskedToStop) {
+  StartWithFamilyBoard();
+  g_pQuillonUtil->Init();
+  for (int32_t stopAsked : {0, 1}) {
+    SCOPED_TRACE(stopAsked);
+    status->SetStopRequest(stopAsked);
+    char message[kQuillonMessageBytes] = {};
+    EXPECT_TRUE(RunRamCalibration(message)) << message;
+    EXPECT_STREQ(message, "");
+  }
+  status->SetStopRequest(0);
+}
+
+}  // namespace velmar_quillon_board_test

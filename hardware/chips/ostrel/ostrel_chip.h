@@ -20,7 +20,9 @@
 #include <vector>
 
 class cHWSerialOut;
+class cOstrelRegFile;
 class cOstrelShiftReg;
+class cParamTextFile;
 class cShiftRegField;
 
 // Chain addresses.
@@ -356,6 +358,15 @@ class cOstrelChip {
   // (readoutNum) reaches from before the window's start to the stop.
   void SetEndTime(double seconds);
 
+  // ---- register dump (ostrel_reg_dump.cpp), on a chip with the control fields of the Velmar boards
+  // Reads every chain back and writes the whole image to the open file; false (nothing written)
+  // without those fields or an open file.
+  bool DumpRegisters(cParamTextFile& file);
+  // Reads a dump back, line by line, sending each chain as its block is read; the sample mode,
+  // sub-mode, phases, two-channel flag and post-trigger count follow the file's values. False
+  // when the dump was not consistent (it is loaded all the same), or without the fields or file.
+  bool LoadRegisters(cParamTextFile& file);
+
   // Writes refused because the field lay outside its chain or the index outside its range.
   uint64_t RefusedWrites() const { return refused_; }
 
@@ -373,6 +384,9 @@ class cOstrelChip {
   void Send(int32_t address);
   void Receive(int32_t address);
   void RestartAdcClocks();
+  void WalkRegisterFile(cOstrelRegFile& f);
+  void WalkDecimatorBlock(cOstrelRegFile& f);
+  void WalkTestBlocks(cOstrelRegFile& f);
 
   int32_t chipIndex_;
   cHWSerialOut* dataOut_;
