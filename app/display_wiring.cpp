@@ -1,6 +1,7 @@
 #include "app/display_wiring.h"
 
 #include <memory>
+#include <string>
 
 #include "analysis/serial/display_serial_decode.h"
 #include "core/options.h"
@@ -21,7 +22,9 @@
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
 #include "gui/waveform_wnd.h"
+#include "measure/marker_tracks.h"
 #include "measure/measure_engine.h"
+#include "measure/measurement_slots.h"
 #include "platform/device/mmio.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
@@ -259,6 +262,7 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
   static constexpr int32_t kHistogramOnItem = 0, kHistogramModeItem = 1;
   static constexpr int32_t kMaskOnItem = 0, kMaskSourceItem = 1;
   static constexpr int32_t kNoSource = -1;
+  static constexpr int32_t kDisplayChangeStatus = 4;
   bool HistogramOn() override { return Item(kGroupHistogram, kHistogramOnItem) != 0; }
   bool HistogramDatabaseOn() override {
     return HistogramOn() && Item(kGroupHistogram, kHistogramModeItem) != 0;
@@ -269,6 +273,12 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
            Item(kGroupMaskTest, kMaskSourceItem) != kNoSource;
   }
   int32_t MarkerMode() override { return Item(kGroupMarkers, kMarkerModeId); }
+  bool AnyMeasurementActive() override { return ::AnyMeasurementActive(); }
+  // The markers follow the new screen: their objects reset and redrawn, the cursor readouts
+  // blanked with the level status of a display change.
+  void UpdateMarkerPositions() override {
+    ResetCursorReadouts(kDisplayChangeStatus, kDisplayChangeStatus);
+  }
   void ClearZoomHistory() override { ::ClearZoomHistory(); }
   // The marker source is the first marker's (A's).
   bool MarkerSourceSet() override {
@@ -278,8 +288,38 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
   void RefreshWaveformWindow() override {
     if (g_pWaveformWnd) InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
   }
+  // The legend of the colour-grade levels is the "Color Grade" text window: each level's cell
+  // written in the level's colour, then the window's own colour again.
+  void ShowLegend(bool show) override {
+    sTextWin* legend = FindTextWin(kLegendWindow);
+    if (!legend) return;
+    sTextWin* scales = FindTextWin(kScalesWindow);
+    if (show) {
+      // The legend takes the place of the information window shown there (the scales among
+      // them), which comes back when the legend goes.
+      if (!IsTextWinShown(legend)) scalesCovered_ = IsTextWinShown(scales);
+      ShowTextWin(legend);
+      return;
+    }
+    HideTextWin(legend);
+    if (scalesCovered_ && IsTextWinSuspended(scales)) ShowTextWin(scales);
+    scalesCovered_ = false;
+  }
+  void DrawLegendCell(int32_t row, int32_t column, int32_t colour, const uint8_t* chars,
+                      int32_t count) override {
+    sTextWin* legend = FindTextWin(kLegendWindow);
+    if (!legend || !chars || count <= 0) return;
+    const std::string cell(reinterpret_cast<const char*>(chars), static_cast<size_t>(count));
+    SetTextWinColor(legend, colour);
+    PrintTextWinAt(legend, row, column, cell.c_str());
+    SetTextWinColor(legend, legend->colour);
+    SetTextWinOwnerOf(legend);
+  }
 
  private:
+  static constexpr const char* kLegendWindow = "Color Grade";
+  static constexpr const char* kScalesWindow = "Scales";
+  bool scalesCovered_ = false;
   static int32_t Item(int32_t group, int32_t id) {
     return FindControl(group, id) ? GetControlInt(group, id) : 0;
   }

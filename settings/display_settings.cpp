@@ -66,6 +66,7 @@ constexpr float kMaxPersistenceTime = 40.0f;
 constexpr float kDefaultDecayTime = 1.0f;
 constexpr float kMinDecayTime = 0.1f;
 constexpr float kMaxDecayTime = 40.0f;
+constexpr float kDisplayTimeResolution = 0.001f;
 constexpr int32_t kDefaultBrightness = 50;
 constexpr int32_t kColourPercentMax = 100;
 // The legend of the colour-grade levels: row 1, a cell every 12 columns from column 9.
@@ -160,8 +161,9 @@ sSignalSet g_allowConnect(2, 2), g_allowGridCount(5, 0), g_allowPersist(6, 0),
     g_allowSwitch20(2, 0), g_allowScheme(kSchemeCount, 0),
     g_allowEdit(kLastDisplayColour + 1, 0);
 
-sLimitsFloat g_persistLimits{kMinPersistenceTime, kMaxPersistenceTime, 0.0f, 0.0f, 0.0f};
-sLimitsFloat g_decayLimits{kMinDecayTime, kMaxDecayTime, 0.0f, 0.0f, 0.0f};
+// The times are set and shown to the millisecond the board is programmed with.
+sLimitsFloat g_persistLimits{kMinPersistenceTime, kMaxPersistenceTime, kDisplayTimeResolution, 0.0f, 0.0f};
+sLimitsFloat g_decayLimits{kMinDecayTime, kMaxDecayTime, kDisplayTimeResolution, 0.0f, 0.0f};
 sLimitsInt g_brightnessLimits{0, kMaxBrightness, 1, 1};
 sLimitsInt g_percentLimits{0, kColourPercentMax, 1, 1};
 sLimitsInt g_viewLimits{INT32_MIN, INT32_MAX, 1, 1};
@@ -256,6 +258,8 @@ void OnEditedGrid(sControl*, uint32_t) { SetSignalGrid(); }
 
 void OnGridOn(sControl*, uint32_t) {
   DisplaySettingsN().UpdateMarkerPositions();
+  // The waveform window's own picture of the grids (dotted or only framed) is drawn anew too.
+  DisplaySettingsN().RefreshWaveformWindow();
   if (cScopeGraphics* g = ScopeGraphics()) g->ClearAllPlanes();
   DrawGrids();
   RefreshSignalDisplays();
@@ -271,7 +275,11 @@ void OnDisplayMode(sControl*, uint32_t) {
 void OnScheme(sControl*, uint32_t) { ApplyColorScheme(); }
 void OnEditColour(sControl*, uint32_t) { SelectEditColor(); }
 void OnEditedColour(sControl*, uint32_t) { ApplyEditedColor(); }
-void OnGridIntensity(sControl*, uint32_t) { ApplyGridIntensity(); }
+// The board takes the grid colour at once; the waveform window draws its grids in it as well.
+void OnGridIntensity(sControl*, uint32_t) {
+  ApplyGridIntensity();
+  DisplaySettingsN().RefreshWaveformWindow();
+}
 void OnDefaultAll(sControl*, uint32_t) { ResetAllColors(); }
 void OnDefaultEdited(sControl*, uint32_t) { ResetEditedColor(); }
 void OnApplyColours(sControl*, uint32_t) { ApplyColorsToDisplay(); }

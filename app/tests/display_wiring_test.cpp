@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/settings_wiring.h"
 #include "display/graphics_neighbours.h"
 #include "display/screen_coords.h"
+#include "display/text_win.h"
 #include "settings/acquisition_records.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
@@ -89,6 +92,37 @@ TEST_F(DisplayWiring, GraphicsReadTheDisplaySettings) {
   SetControlIntById(kGroupDisplay, 7, 0);
   SetControlIntById(kGroupDisplay, 6, 0);
   UpdateControls(0, 44);
+}
+
+// The colour-grade legend: the "Color Grade" text window shows in the scales' place, row 1 holds
+// one cell per level from column 9, every 12 columns, each in its level's colour; leaving the
+// mode hides it and brings the scales back.
+TEST_F(DisplayWiring, TheColourGradeLegendIsWrittenInTheLevelColours) {
+  if (!FindTextWin("Color Grade")) InitTextWins();
+  sTextWin* legend = FindTextWin("Color Grade");
+  ASSERT_NE(legend, nullptr);
+  sTextWin* scales = FindTextWin("Scales");
+  ASSERT_NE(scales, nullptr);
+  ShowTextWin(scales);
+  DrawColorGradeFrame();
+  EXPECT_TRUE(IsTextWinShown(legend));
+  EXPECT_FALSE(IsTextWinShown(scales)) << "the legend takes the scales' place";
+  EXPECT_TRUE(IsTextWinSuspended(scales)) << scales->state->state;
+  EXPECT_EQ(GetTextWinColor(legend), legend->colour);
+  const std::string row = legend->RowText(1);
+  constexpr uint8_t kCell[] = {235, 231, 231, 231, 236};
+  constexpr uint8_t kColourBits = 0x7F;
+  for (int32_t k = 0; k < 7; ++k) {
+    const int32_t column = 9 + 12 * k;
+    ASSERT_GE(row.size(), static_cast<size_t>(column + 5));
+    for (int32_t c = 0; c < 5; ++c) {
+      EXPECT_EQ(static_cast<uint8_t>(row[column + c]), kCell[c]) << k << ":" << c;
+      EXPECT_EQ(legend->rowRecords[1].attributes[column + c] & kColourBits, 56 + k) << k;
+    }
+  }
+  DisplaySettingsNeighbours().ShowLegend(false);
+  EXPECT_FALSE(IsTextWinShown(legend));
+  EXPECT_TRUE(IsTextWinShown(scales)) << "the scales come back";
 }
 
 // The display settings ask whether marker A has a source: the source control, not the readout

@@ -2,6 +2,7 @@
 #include "display/tests/board_fixture.h"
 
 #include <memory>
+#include <vector>
 
 #include "display/screen_coords.h"
 
@@ -163,9 +164,10 @@ TEST_F(Planes, AGridLayoutDrawsTheActiveGridsOnTheGridPlane) {
   g_pMonoliteGraphics = graphics.get();
   constexpr uint32_t kGridPlane = 0x4000;
   auto grid = [&](int32_t x, int32_t y) { return (Pixel(x, y) & kGridPlane) != 0; };
-  // Column 60 is the first division line; rows 10-100 lie inside the first grid.
+  // Column 60 is the first division line; rows 10-80 lie inside the first grid, clear of the
+  // ticks of its frame in every layout.
   auto divisionLine = [&] {
-    for (int32_t y = 10; y <= 100; ++y)
+    for (int32_t y = 10; y <= 80; ++y)
       if (grid(60, y)) return true;
     return false;
   };
@@ -173,8 +175,13 @@ TEST_F(Planes, AGridLayoutDrawsTheActiveGridsOnTheGridPlane) {
   struct sCase {
     int32_t count, on;
     bool dotted;
-    int32_t secondTop;  // the second grid's top row (0: none)
-  } cases[] = {{1, 1, true, 0}, {1, 0, false, 0}, {2, 1, true, 188}};
+    std::vector<int32_t> tops;  // the top rows of the grids after the first
+  } cases[] = {{1, 1, true, {}},
+               {1, 0, false, {}},
+               {2, 1, true, {188}},
+               // Four grids with the grid off: four frames, none dotted (368 rows: tops at
+               // 368/4 + 1, 368/2 + 1 and 3 x 368/4 + 2).
+               {4, 0, false, {93, 185, 278}}};
   for (const sCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " grids, grid on " << c.on);
     settings->count = c.count;
@@ -182,7 +189,10 @@ TEST_F(Planes, AGridLayoutDrawsTheActiveGridsOnTheGridPlane) {
     ApplyGridLayout();
     EXPECT_TRUE(grid(0, 50) && grid(600, 50) && grid(300, 0)) << "the first grid's frame";
     EXPECT_EQ(divisionLine(), c.dotted);
-    if (c.secondTop) EXPECT_TRUE(grid(300, c.secondTop)) << "the second grid's frame";
+    for (int32_t top : c.tops) {
+      EXPECT_TRUE(grid(300, top)) << "the frame of the grid from row " << top;
+      EXPECT_TRUE(grid(0, top + 20) && grid(600, top + 20)) << "its sides, row " << top;
+    }
     EXPECT_FALSE(grid(300, 30) && grid(301, 30) && grid(299, 30)) << "no grid fills the area";
   }
   g_pMonoliteGraphics = saved;

@@ -9,6 +9,7 @@
 #include <vector>
 #include <memory>
 
+#include "display/digital_drawing.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
@@ -66,6 +67,15 @@ TEST_F(ScreenCoordsTest, TwoAndFourGridsOfA400RowArea) {
   EXPECT_FLOAT_EQ(FourGridLayout(0).cy, 49.5f);
   EXPECT_FLOAT_EQ(FourGridLayout(1).cy, 49.5f + 101);  // (B - T + 1) / 2 + T
   EXPECT_FLOAT_EQ(SingleGridLayout().cx, 250.5f);
+}
+
+// The bus cells' crossover columns follow every resize of the waveform area.
+TEST_F(ScreenCoordsTest, EveryResizeRebuildsTheCrossoverTable) {
+  for (int32_t width : {500, 300, 620}) {
+    ComputeGridLayouts(0, 0, width, 400);
+    EXPECT_EQ(CrossoverRight(5000), width) << width;
+    EXPECT_EQ(CrossoverLeft(-50), 0) << width;
+  }
 }
 
 TEST_F(ScreenCoordsTest, ChosenGridsFoldToTheActiveCount) {

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "control_test_kit.h"
+#include "core/instrument_info.h"
+#include "core/number_format.h"
 #include "core/options.h"
 #include "settings/acquisition_records.h"
 #include "settings/colour_schemes.h"
@@ -44,7 +48,8 @@ struct Recorder : cDisplaySettingsNeighbours {
                       int32_t count) override {
     legend.push_back({row, column, colour, std::vector<uint8_t>(chars, chars + count)});
   }
-  bool measurement = false, histogram = false, mask = false, maskSource = false;
+  bool measurement = false, histogram = false, mask = false, maskSource = false,
+       histogramDatabase = false, maskDatabase = false;
   int32_t markerMode = 0;
   bool markerSource = false;
   void UpdateSourceUsage(int32_t add, int32_t id) override { usage.emplace_back(add, id); }
@@ -52,6 +57,10 @@ struct Recorder : cDisplaySettingsNeighbours {
   bool HistogramOn() override { return histogram; }
   bool MaskTestOn() override { return mask; }
   bool MaskSourceSet() override { return maskSource; }
+  int32_t windowRefreshes = 0;
+  void RefreshWaveformWindow() override { ++windowRefreshes; }
+  bool HistogramDatabaseOn() override { return histogramDatabase; }
+  bool MaskDatabaseFlag() override { return maskDatabase; }
   int32_t MarkerMode() override { return markerMode; }
   bool MarkerSourceSet() override { return markerSource; }
   bool DatabaseDefined() override { return definitions > removals; }
@@ -160,6 +169,76 @@ TEST_F(DisplaySettings, ColourGradeDefinesTheDatabaseAndDrawsItsLegend) {
   DeleteSignalMgr();
 }
 
+// The database is defined over the displayed channels, digital channels and functions only; back
+// in the normal mode it stays while the histogram's database mode or the mask test holds it.
+TEST_F(DisplaySettings, TheDatabaseTakesItsSourcesAndStaysWhileHeld) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  const int32_t shown[] = {1, kFirstDigitalChannel, kFirstMemory, kFirstFunction};
+  for (int32_t id : shown) SetDisplayFlags(id, 0, DisplayFlags(id, 0) | kShownInWindow);
+  ASSERT_EQ(Set(kDisplayMode, kDisplayModeColourGrade), kResultChanged);
+  UpdateControls(0, 44);
+  auto source = [&](int32_t id) {
+    return std::find(rec->defined.begin(), rec->defined.end(), id) != rec->defined.end();
+  };
+  EXPECT_TRUE(source(1) && source(kFirstDigitalChannel) && source(kFirstFunction));
+  EXPECT_FALSE(source(kFirstMemory)) << "a stored waveform is no source";
+  const struct {
+    bool histogramDatabase, maskDatabase;
+    int32_t removals;
+  } cases[] = {{true, false, 0}, {false, true, 0}, {false, false, 1}};
+  for (const auto& c : cases) {
+    rec->removals = 0;
+    rec->definitions = 1;
+    rec->histogramDatabase = c.histogramDatabase;
+    rec->maskDatabase = c.maskDatabase;
+    Set(kDisplayMode, kDisplayModeColourGrade);
+    UpdateControls(0, 44);
+    ASSERT_EQ(Set(kDisplayMode, kDisplayModeNormal), kResultChanged);
+    UpdateControls(0, 44);
+    EXPECT_EQ(rec->removals, c.removals) << c.histogramDatabase << c.maskDatabase;
+    EXPECT_FALSE(IsSignalDisplayed(kDatabaseSignalId));
+  }
+  for (int32_t id : shown) SetDisplayFlags(id, 0, 0);
+  DeleteSignalMgr();
+}
+
+// Instruments without digital channels offer no digital colours to edit.
+TEST_F(DisplaySettings, DigitalColoursOnlyWithDigitalChannels) {
+  const struct {
+    int32_t model;
+    bool digital;
+  } cases[] = {{17, true}, {21, false}};
+  const int32_t before = g_InstrumentInfo.GetModelId();
+  for (const auto& c : cases) {
+    g_InstrumentInfo.SetForcedModelId(c.model);
+    g_InstrumentInfo.SelectModel();
+    ASSERT_EQ(g_InstrumentInfo.IsMixedSignal(), c.digital) << c.model;
+    const sSignalSet* edit = AllowedDisplayValues(kEditColour);
+    EXPECT_EQ(edit->Contains(25), c.digital) << c.model;
+    EXPECT_EQ(edit->Contains(26), c.digital) << c.model;
+    EXPECT_TRUE(edit->Contains(21)) << c.model;
+  }
+  g_InstrumentInfo.SetForcedModelId(before);
+  g_InstrumentInfo.SelectModel();
+  g_InstrumentInfo.SetForcedModelId(0);
+  UpdateAllowedDisplayValues();
+}
+
+// The waveform window draws its grids itself, dotted while the grid is on and only framed while
+// it is off, in the grid colour: switching the grid or changing its intensity draws the window
+// again.
+TEST_F(DisplaySettings, GridOnAndIntensityRedrawTheWaveformWindow) {
+  const struct {
+    int32_t item, value;
+  } cases[] = {{kGridOn, 0}, {kGridOn, 1}, {kGridIntensity, 80}, {kGridIntensity, 35}};
+  for (const auto& c : cases) {
+    rec->windowRefreshes = 0;
+    ASSERT_EQ(Set(c.item, c.value), kResultChanged) << c.item;
+    UpdateControls(0, 44);
+    EXPECT_GT(rec->windowRefreshes, 0) << c.item << " " << c.value;
+  }
+}
+
 TEST_F(DisplaySettings, BrightnessLimitFollowsPersistenceRollAndDecimation) {
   EXPECT_EQ(BrightnessLimit(), 50);
   ASSERT_EQ(Set(kPersistenceMode, kPersistVariable), kResultChanged);
@@ -263,6 +342,22 @@ TEST_F(DisplaySettings, RefusedValuesLeaveTheSettings) {
   EXPECT_NEAR(GetControlDouble(kGroupDisplay, kPersistenceTime), 0.1, 1e-6);
 }
 
+// The times read back as they were set, to the millisecond (the remote queries and the dialog
+// show them through the same formatting).
+TEST_F(DisplaySettings, TimesAreShownAsSet) {
+  const struct {
+    int32_t item;
+    float seconds;
+  } cases[] = {{kPersistenceTime, 0.25f}, {kPersistenceTime, 2.5f}, {kPersistenceTime, 0.1f},
+               {kDecayTime, 0.5f},        {kDecayTime, 12.0f}};
+  for (const auto& c : cases) {
+    SetF(D24(c.item), c.seconds);
+    char text[64] = {};
+    ASSERT_NE(FormatControlValue(D24(c.item), text, sizeof text, kStyleScientific, 0), nullptr);
+    EXPECT_NEAR(std::strtod(text, nullptr), c.seconds, 1e-6) << c.item << ": " << text;
+  }
+}
+
 TEST_F(DisplaySettings, ConnectDotsStoreRemembersAndRestores) {
   sControl* c = D24(kConnectDots);
   sControlRequest r{};
@@ -283,6 +378,18 @@ TEST_F(DisplaySettings, ConnectDotsStoreRemembersAndRestores) {
   sControlRequest stored{};
   stored.flags = kReqUseStored;
   SetControl(c, &stored);
+  EXPECT_EQ(*c->value->oneofn.current, 1);
+  // During a bulk reset the value a quiet request sets is the one remembered, and it reaches
+  // the stored word.
+  ASSERT_EQ(SetControl(c, &r), kResultChanged);  // 0 remembered
+  {
+    cRecallDepthGuard bulk(true);
+    sControlRequest reset{};
+    reset.value.i = 1;
+    reset.flags = kReqQuiet;
+    SetControl(c, &reset);
+  }
+  EXPECT_EQ(*c->value->oneofn.shadow, 1);
   EXPECT_EQ(*c->value->oneofn.current, 1);
 }
 
