@@ -16,7 +16,9 @@
 #include "drivers/control_bits.h"
 #include "drivers/display_requests.h"
 #include "gui/zoom_history.h"
+#include "gui/annotations.h"
 #include "gui/main_frame.h"
+#include "gui/signal_labels.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
@@ -278,6 +280,8 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
   void RefreshWaveformWindow() override {
     if (g_pWaveformWnd) InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
   }
+  void ShowSignalLabels(bool show) override { ::ShowSignalLabels(show); }
+  void DeleteAnnotations() override { DeleteAllAnnotations(false); }
 
  private:
   static int32_t Item(int32_t group, int32_t id) {
