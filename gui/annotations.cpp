@@ -403,7 +403,7 @@ int32_t RecreateAnnotationsFromSetup() {
   for (int32_t n = 0; n < kAnnotationSlots; ++n) {
     const sLabelStateRecord& r = records[n];
     std::string why;
-    if (!IsLabelStateRecordSound(r, ui::kScreenWidth, ui::kScreenHeight, &why)) {
+    if (!IsLabelRecordSound(r, ui::kScreenWidth, ui::kScreenHeight, &why)) {
       std::fprintf(stderr, "Vantor: annotation record %d skipped: %s\n", n, why.c_str());
       continue;
     }

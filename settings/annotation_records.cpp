@@ -48,7 +48,7 @@ void WriteLabelRegions(const sLabelRegionRecord regions[kLabelRegionCount]) {
   if (uint8_t* block = LabelBlock()) std::memcpy(block, regions, kLabelRegionsBytes);
 }
 
-bool IsLabelStateRecordSound(const sLabelStateRecord& r, int32_t screenWidth, int32_t screenHeight,
+bool IsLabelRecordSound(const sLabelStateRecord& r, int32_t screenWidth, int32_t screenHeight,
                         std::string* why) {
   const char* problem = nullptr;
   if (!InRange(r.inUse, 0, 1)) {

@@ -58,5 +58,5 @@ constexpr int32_t kLabelLargeFont = 2;
 // Whether a record in use may be made into a label on a screen of the size given: in use 0 or 1,
 // its text ended within the 100 bytes, colours 0-66, outline 0 or 1, font 1 or 2, region indexes
 // 0-3, its corner on the screen. False with the reason.
-bool IsLabelStateRecordSound(const sLabelStateRecord& record, int32_t screenWidth, int32_t screenHeight,
+bool IsLabelRecordSound(const sLabelStateRecord& record, int32_t screenWidth, int32_t screenHeight,
                         std::string* why);
