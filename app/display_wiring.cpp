@@ -281,6 +281,8 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
     if (g_pWaveformWnd) InvalidateScreenRect(g_pWaveformWnd->GetWindowRect());
   }
   void ShowSignalLabels(bool show) override { ::ShowSignalLabels(show); }
+  // The display's "Label State": the signal labels shown or parked.
+  void SetLabelState(int32_t state) override { ::ShowSignalLabels(state != 0); }
   void DeleteAnnotations() override { DeleteAllAnnotations(false); }
 
  private:

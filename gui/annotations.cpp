@@ -402,12 +402,12 @@ int32_t RecreateAnnotationsFromSetup() {
   int32_t made = 0;
   for (int32_t n = 0; n < kAnnotationSlots; ++n) {
     const sLabelStateRecord& r = records[n];
+    if (r.inUse == 0) continue;
     std::string why;
     if (!IsLabelRecordSound(r, ui::kScreenWidth, ui::kScreenHeight, &why)) {
       std::fprintf(stderr, "Vantor: annotation record %d skipped: %s\n", n, why.c_str());
       continue;
     }
-    if (r.inUse != 1) continue;
     if (CreateAnnotation(r.x, r.y, r.text, r.textColour, r.background, r.outline, r.font,
                          r.currentRegion, r.homeRegion))
       ++made;
