@@ -17,7 +17,9 @@
 #include "drivers/control_bits.h"
 #include "drivers/display_requests.h"
 #include "gui/zoom_history.h"
+#include "gui/annotations.h"
 #include "gui/main_frame.h"
+#include "gui/signal_labels.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
@@ -315,6 +317,10 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
     SetTextWinColor(legend, legend->colour);
     SetTextWinOwnerOf(legend);
   }
+  void ShowSignalLabels(bool show) override { ::ShowSignalLabels(show); }
+  // The display's "Label State": the signal labels shown or parked.
+  void SetLabelState(int32_t state) override { ::ShowSignalLabels(state != 0); }
+  void DeleteAnnotations() override { DeleteAllAnnotations(false); }
 
  private:
   static constexpr const char* kLegendWindow = "Color Grade";

@@ -7,8 +7,10 @@
 #include "app/startup.h"
 #include "core/run_state.h"
 #include "display/display_mirror.h"
+#include "gui/annotations.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "gui/preference_actions.h"
 #include "gui/scope_view.h"
 #include "gui/undo_dialogs.h"
 #include "gui/zoom_history.h"
@@ -22,6 +24,10 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
   // made or after it is gone.
   bool OnCommand(UINT id) override {
     if (RunZoomCommand(id)) return true;
+    if (id == kAddAnnotationCommand) {
+      CreateAnnotation(0, 0, nullptr, kKeepColour, kKeepColour, kKeepOutline, kKeepFont, 0, 0);
+      return true;
+    }
     CScopeApp* app = GetScopeApp();
     return app && app->OnCommand(id);
   }
@@ -31,6 +37,7 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
   // The frame's close: every dialog ends while the windows are still up. The emptied manager
   // itself goes once the system threads, which read it, have stopped (~CScopeApp).
   void DeleteDlgMgr() override { EndDlgMgrDialogs(); }
+  void DestroyAllLabels() override { ::DestroyAllLabels(); }
 };
 
 class cAppViewNeighbours final : public cViewNeighbours {
@@ -69,5 +76,6 @@ class cAppSerialSearchNeighbours final : public cSerialSearchNeighbours {
 void InstallGuiContracts() {
   InstallFrameNeighbours(std::make_unique<cAppFrameNeighbours>());
   InstallViewNeighbours(std::make_unique<cAppViewNeighbours>());
+  InstallPreferenceNeighbours(std::make_unique<cGuiPreferenceActions>());
   InstallSerialSearchNeighbours(std::make_unique<cAppSerialSearchNeighbours>());
 }

@@ -15,9 +15,11 @@
 #include "display/screen_coords.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
+#include "gui/annotations.h"
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/scope_view.h"
+#include "gui/scope_wnd.h"
 #include "gui/zoom_history.h"
 #include "core/signal_categories.h"
 #include "core/thread_control.h"
@@ -83,6 +85,10 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   // The end of every recall: the level colours are taken afresh.
   void NotifyDisplayRecall(int32_t recalled) override {
     RequestLevelColorRefresh(static_cast<uint32_t>(recalled));
+    // The annotations of the recalled setup are made afresh from its label block.
+    // (Windows are made on the GUI thread, where the recalls of the user and of remote clients
+    // run.)
+    if (recalled == 1 && IsGuiThread()) RecreateAnnotationsFromSetup();
   }
 };
 

@@ -25,6 +25,8 @@
 #include "gui/app_start_dlg.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "gui/signal_labels.h"
+#include "gui/status_label.h"
 #include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
 #include "hardware/memctl/quillon_debug_panel.h"
@@ -187,6 +189,22 @@ bool ConcatenateUserMenuFiles(const char* folder, const char* pattern, const cha
 
 }  // namespace
 
+namespace {
+
+// The signals the instrument has, as the signal labels take them: its channels, the digital
+// channels on a model that has them, and every other signal.
+sSignalSet InstrumentLabelSignals() {
+  constexpr int32_t kFirstDigitalSignal = 4, kLastDigitalSignal = 35, kFirstOtherSignal = 40;
+  sSignalSet set(kSignalCount);
+  for (int32_t n = 0; n < g_InstrumentInfo.GetAnalogChannelCount(); ++n) set.Add(n);
+  if (ModelHasDigitalChannels())
+    for (int32_t id = kFirstDigitalSignal; id <= kLastDigitalSignal; ++id) set.Add(id);
+  for (int32_t id = kFirstOtherSignal; id < kSignalCount; ++id) set.Add(id);
+  return set;
+}
+
+}  // namespace
+
 void RunSystemStartup() {
   TraceStartupCall("RunSystemStartup");
   // 1. The folders under C:\scope; one that cannot be made is no error (C:\scope itself is not
@@ -278,8 +296,11 @@ void RunSystemStartup() {
   StartAcquisitionThread();
   if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
 
-  // 23. The display-board graphics over the waveform area.
+  // 23. The display-board graphics over the waveform area; the signal labels of the signals the
+  // instrument has, and the status label.
   StartDisplay();
+  InitSignalLabels(InstrumentLabelSignals());
+  CreateStatusLabel();
 
   // 24. The control descriptors (the probes and the board family hand theirs over first), the
   // channel sets.

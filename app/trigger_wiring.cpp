@@ -6,6 +6,7 @@
 #include "app/system_threads.h"
 #include "core/thread_control.h"
 #include "gui/scope_view.h"
+#include "gui/signal_labels.h"
 #include "platform/ui/message.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
@@ -66,6 +67,8 @@ class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
 // coupling and source are answered from the trigger group.
 class cAppChannelSignalOps final : public cChannelSignalOps {
  public:
+  // The channel's label setting: both label windows of the channel show it.
+  void SetLabel(int32_t n, const char* name) override { SetSignalLabelText(n, name); }
   // The channel signal's vertical attributes: its span (8 divisions) and centre, shown at once
   // and taken by the next record from the incoming context.
   void SetVertical(int32_t n, double span, double centre) override {

@@ -4,6 +4,7 @@
 
 #include "gui/adjust_dialog.h"
 #include "gui/alpha_pad.h"
+#include "gui/annotations.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/colours_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
@@ -16,6 +17,7 @@
 #include "gui/grat_top_dlg.h"
 #include "gui/hex_pads.h"
 #include "gui/horizontal_dlg.h"
+#include "gui/interface_mode_dlg.h"
 #include "gui/num_pad.h"
 #include "gui/remote_dialogs.h"
 #include "gui/serial_decode_setup_dlg.h"
@@ -39,6 +41,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());
   mgr.RegisterDialog(std::make_unique<CGratTopDlg>());
+  mgr.RegisterDialog(std::make_unique<CUserIntModeDlg>());
+  mgr.RegisterDialog(std::make_unique<CLabelDlg>());
   mgr.RegisterDialog(std::make_unique<CSendEMailDlg>());
   mgr.RegisterDialog(std::make_unique<CKvibCmdDlg>());
   mgr.RegisterDialog(std::make_unique<CHbDbgDlg>());

@@ -25,6 +25,7 @@
 #include "gui/horizontal_readouts.h"
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
+#include "gui/status_wnd.h"
 #include "gui/text_pane.h"
 #include "gui/undo_dialogs.h"
 #include "gui/waveform_wnd.h"
@@ -246,7 +247,7 @@ bool CScopeView::Create(HWND parent, bool graphical) {
   // The five panes, in table order, with their index as window id.
   auto waveform = std::make_unique<CWaveformWnd>();
   waveformWnd_ = waveform.get();
-  panes_[kPaneStatus] = std::make_unique<CTextPane>();
+  panes_[kPaneStatus] = std::make_unique<CStatusWnd>();
   panes_[kPaneLeftDecoration] = std::make_unique<CLeftDecorationWnd>();
   panes_[kPaneWaveform] = std::move(waveform);
   panes_[kPaneRightDecoration] = std::make_unique<CRightDecorationWnd>();
@@ -432,7 +433,9 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
     case WM_REDISPLAY_ALL: view->OnRedisplayAllSignals(); return 0;
     case WM_CLOSE_ALL_DIALOGS: ViewNeighbours().CloseAllDialogs(); return 0;
     case WM_AUTOMATION_EVENT: view->OnAutomationPanelEvent(wParam != 0); return 0;
-    case WM_MEMORY_BAR: ViewNeighbours().ShowMemoryBar(); return 0;
+    case WM_MEMORY_BAR:
+      if (CStatusWnd* status = StatusPane()) status->DrawMemoryBar(PostedMemoryBarValues());
+      return 0;
     case WM_WAVEFORM_REPAINT: view->RefreshWaveformPane(); return 0;
     case WM_RUN_STOP_STATE: ShowRunStopStateOnBar(); return 0;
     case WM_TRIGGER_SOURCE: ShowTriggerSourceOnBar(); return 0;

@@ -114,8 +114,7 @@ class cViewNeighbours {
   virtual void RedisplayAllSignals() {}
   // The trigger level indicators placed afresh (through the frame's neighbours).
   virtual void RefreshTriggerLevels();
-  // The memory bar and the waveform pane's regions.
-  virtual void ShowMemoryBar() {}
+  // The waveform pane's regions.
   virtual void RecomputeWaveformRegions() {}
   // Ends the instrument in order (out of memory): the platform's shutdown request.
   virtual void RequestShutdown();

@@ -1,5 +1,7 @@
 #include "gui/scope_wnd.h"
 
+#include "gui/signal_labels.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -339,6 +341,8 @@ void CScopeWnd::FillSurfaceRect(int32_t colour, int32_t width, int32_t height, i
 // ---- messages
 
 void CScopeWnd::OnPaint() {
+  // The signal labels follow the markers the display reported since the last repaint.
+  ApplyPendingSignalLabels();
   if (MainWindowMinimised()) {
     // Nothing paints while minimised; the restore repaints every pane in full.
     g_refreshPending = true;
@@ -375,6 +379,9 @@ void CScopeWnd::OnPaint() {
 }
 
 LRESULT CScopeWnd::Dispatch(CScopeWnd* pane, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT own = 0; msg != WM_CREATE && msg != WM_NCDESTROY && pane->hwnd_ &&
+                       pane->OnPaneMessage(msg, wParam, lParam, &own))
+    return own;
   switch (msg) {
     case WM_CREATE: {
       const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);

@@ -78,6 +78,11 @@ class CScopeWnd {
   virtual void DrawContent() { Erase(); }
   // Fills the off-screen surface with the pane colour, then invalidates and repaints as Redraw.
   virtual void Erase();
+  // A message the pane kind handles itself before the base (true: handled, *result answers).
+  virtual bool OnPaneMessage(UINT /*msg*/, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                             LRESULT* /*result*/) {
+    return false;
+  }
   // Wheel input while the pointer is over the pane; true when used.
   virtual bool OnPaneWheel(uint32_t /*flags*/, int32_t /*delta*/, int32_t /*x*/, int32_t /*y*/) {
     return false;

@@ -14,6 +14,8 @@
 #include "gui/grat_bottom_dlg.h"
 #include "gui/grat_middle_dlg.h"
 #include "gui/grat_top_dlg.h"
+#include "gui/labels.h"
+#include "gui/signal_labels.h"
 #include "gui/scope_view.h"
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/message.h"
@@ -105,6 +107,24 @@ void CWaveformWnd::UpdateGridArea() {
   BuildClipTables();
   if (cScopeGraphics* g = ScopeGraphics())
     g->SetWaveArea(grid_.left, grid_.top, grid_.right - 1, grid_.bottom - 1);
+  ReportLabelRegions();
+}
+
+void CWaveformWnd::ReportLabelRegions() {
+  // The labels keep to the grids, each shrunk by a pixel on every side.
+  const int32_t count = std::min<int32_t>(ActiveGridCount(), kLabelRegionMax);
+  RECT regions[kLabelRegionMax] = {};
+  for (int32_t i = 0; i < count; ++i) {
+    const RECT g = GetGridRect(i);
+    regions[i] = RECT{g.left + 1, g.top + 1, g.right - 1, g.bottom - 1};
+  }
+  bool same = count == LabelRegionCount();
+  for (int32_t i = 0; same && i < kLabelRegionMax; ++i) {
+    const RECT now = CurrentLabelRegion(i);
+    same = now.left == regions[i].left && now.top == regions[i].top &&
+           now.right == regions[i].right && now.bottom == regions[i].bottom;
+  }
+  if (!same) SetLabelRegions(count, regions);
 }
 
 void CWaveformWnd::OnFirstShow() {
@@ -264,6 +284,7 @@ void CWaveformWnd::SetGroundMarkerState(int32_t signal, int32_t window, bool sho
     const sGroundMarker before = markers_[signal][window];
     markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
     if (before.shown == shown && before.y == markers_[signal][window].y) return;
+    if (before.shown != shown) SetSignalLabelPending(signal, window, shown ? 1 : 0);
     PlaceGroundMarker(signal, window);
   }
   // The strip's new picture goes to the screen: repainted here on the GUI thread, asked of the

@@ -58,6 +58,8 @@ class CWaveformWnd final : public CScopeWnd {
   RECT GetGridRect(int32_t grid) const;
   // Computes the grid area, the grid layouts and the board's waveform area.
   void UpdateGridArea();
+  // The label regions follow the grids when they changed.
+  void ReportLabelRegions();
   // The trigger position of a window (percent; 150 none).
   void SetTriggerPosition(int32_t window, double percent);
   // The zoom band between two columns relative to grid 0's left edge; ClearZoomBand removes it.

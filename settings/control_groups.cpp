@@ -14,6 +14,7 @@
 #include "settings/marker_modes.h"
 #include "settings/files_group.h"
 #include "settings/function_controls.h"
+#include "settings/interface_preferences.h"
 #include "settings/measure_setup.h"
 #include "settings/measure_slots_section.h"
 #include "settings/memory_controls.h"
@@ -204,7 +205,14 @@ const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14,
     // The waveform window's drags: 5 the dragged object, 11 its packed position, 29 the end of
     // the drag; 6 and 7 the hit radius and flags of its hit test.
     {5, kI, 0, nullptr}, {6, kI, 0, nullptr}, {7, kI, 0, nullptr}, {11, kI, 0, nullptr},
-    {29, kM, 0, nullptr}};
+    {29, kM, 0, nullptr},
+    // The interface preferences that act at once (settings/interface_preferences.h): the dialog
+    // look, mode, parent access, optimisation and time-out, the measurement toolbar, the two
+    // interface buttons, "Stop Before Min", the autoscale channels and the full-screen choice.
+    {0, kO, 3, nullptr}, {1, kO, 3, nullptr}, {2, kO, 2, nullptr}, {3, kO, 2, nullptr},
+    {4, kO, 3, nullptr}, {22, kO, 2, nullptr}, {23, kM, 0, "Full Screen Interface"},
+    {24, kM, 0, "Graphical Interface"}, {35, kO, 2, "Stop Before Min"}, {36, kO, 2, nullptr},
+    {37, kO, 2, nullptr}};
 const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
 const StandIn kResults[] = {{0, kO, 2, nullptr}};
@@ -304,6 +312,9 @@ const Table& Descriptors() {
     t.d[13] = DigitalGroupDescriptor();
     for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
     t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
+    for (const StandIn& sp : kPreferences)
+      if (ControlNotifyFn handler = PreferenceHandler(sp.id))
+        ControlGroupsFind(18, sp.id)->notify = handler;
     t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
     {
       Block* markers = NewBlock(20, 76);

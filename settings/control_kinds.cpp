@@ -20,6 +20,8 @@ namespace {
 
 int32_t g_knobLow = 0;
 int32_t g_knobHigh = 2000;
+// The factor of a knob turn slower than the ramp's start.
+double g_knobStartFactor = 1.0;
 double g_knobSpanDivisor = 50.0;
 double g_knobMaxFactor = 1.0;
 
@@ -851,6 +853,16 @@ void SetKnobSpeedThresholds(int32_t low, int32_t high) {
   g_knobHigh = high;
 }
 
+void SetKnobRampStart(float time) {
+  g_knobLow = static_cast<int32_t>(time);
+  g_knobStartFactor = 1.0;
+}
+
+void SetKnobRampStop(float time) { g_knobHigh = static_cast<int32_t>(time); }
+
+double KnobRampStartFactor() { return g_knobStartFactor; }
+void SetKnobRampStartFactor(double factor) { g_knobStartFactor = factor; }
+
 void SetKnobSpanDivisor(double divisor) { g_knobSpanDivisor = divisor > 0 ? divisor : 50.0; }
 
 int32_t KnobAccelerationFactor(sControl* control, sControlRequest* request, double stepSize) {
@@ -877,7 +889,7 @@ int32_t KnobAccelerationFactor(sControl* control, sControlRequest* request, doub
   const double speed = request->knobSpeed;
   double factor;
   if (speed < g_knobLow) {
-    factor = 1;
+    factor = g_knobStartFactor;
   } else if (speed >= g_knobHigh || g_knobHigh <= g_knobLow) {
     factor = g_knobMaxFactor;
   } else {

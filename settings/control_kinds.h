@@ -73,6 +73,12 @@ float RoundToControlResolution(int32_t group, int32_t id, float value);
 // Knob acceleration thresholds (counts), copied here by the notify callbacks of the user
 // preference controls (18, 12) and (18, 13); 0 and 2000 until they have run.
 void SetKnobSpeedThresholds(int32_t low, int32_t high);
+// The acceleration ramp as the preferences (18, 12) "Start Time" and (18, 13) "Stop Time" set
+// it: a new start time also puts the factor below it back to 1.0.
+void SetKnobRampStart(float time);
+void SetKnobRampStop(float time);
+double KnobRampStartFactor();
+void SetKnobRampStartFactor(double factor);
 // The divisor of the acceleration span: preference control (18, 14), default 50.
 void SetKnobSpanDivisor(double divisor);
 // The acceleration factor of a knob step of `stepSize`. The span it divides is the one of the

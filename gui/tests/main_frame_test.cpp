@@ -410,7 +410,9 @@ TEST_F(Frame, ServiceMessagesAnswerForRegisteredDialogsAndOneOfNControls) {
     SCOPED_TRACE(std::to_string(c.msg) + " " + std::to_string(c.wParam));
     EXPECT_EQ(ui::SendMessage(h, c.msg, c.wParam, 0), c.want);
   }
-  EXPECT_TRUE(g_pDlgMgr->History().empty());  // the bad ids opened nothing
+  // The bad ids opened nothing (the status pane opens the interface mode dialog after its first
+  // paint).
+  for (int32_t opened : g_pDlgMgr->History()) EXPECT_EQ(opened, 554);
 
   EXPECT_EQ(ui::SendMessage(h, WM_FRAME_OPEN_DIALOG, kDialogId, 0), 1);  // shown modeless
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kDialogId));
@@ -503,11 +505,11 @@ sPicture ScreenPicture(const char* name, const RECT& waveform) {
 
 // The golden pictures: the graphical frame with its spaced menu bar and clock at 10:00 AM, and
 // the front-panel frame over the whole screen; in both the status line and a readout in their
-// panes.
-constexpr sPicture kGraphicalGolden{3329, 1194266000};
-constexpr sPicture kFrontPanelGolden{2524, 3214252596};
+// panes, the memory bar and the interface mode dialog in the status strip.
+constexpr sPicture kGraphicalGolden{3720, 4165748661};
+constexpr sPicture kFrontPanelGolden{2926, 394800799};
 // The graphical frame with the measurement toolbar at its left edge.
-constexpr sPicture kMeasBarGolden{5126, 4135322464};
+constexpr sPicture kMeasBarGolden{5501, 1305310857};
 
 TEST_F(Frame, TheFramesPicturesAreGolden) {
   sTimeStamp ten{};
