@@ -344,6 +344,8 @@ void TurnOn() {
   CopyWindow();
   if (WaveformMode()) {
     DefineDatabase();
+    // The histogram sums the database's cells: the database is evaluated though not shown.
+    SetAnalysedUnshown(kDatabaseSignalId, true);
     DefineWaveformHistogram();
     if (HistValue(kAx) == 0.0 && HistValue(kBx) == 0.0 && HistValue(kAy) == 0.0 && HistValue(kBy) == 0.0)
       OnDefaultWindow(nullptr, 0);
@@ -355,7 +357,10 @@ void TurnOn() {
 }
 
 void TurnOff(int32_t mode) {
-  if (mode == kModeWaveform) RemoveDatabase();
+  if (mode == kModeWaveform) {
+    RemoveDatabase();
+    SetAnalysedUnshown(kDatabaseSignalId, false);
+  }
   RemoveDerivedDefinition(kHistogramDefinition);
   DisplaySignalOff(kHistogramSignalId, 1);
   MarkChanged(kHistogramSignalId);
