@@ -286,7 +286,10 @@ void ApplyRefreshRate() {
 
 void DefineDatabase() {
   const int32_t source = g_HistogramWindow.source;
-  if (IsDerivedDefined(kDatabaseDefinitionId)) {
+  // A database of the histogram's own counts the window source alone: one left from an earlier
+  // source would wait for that source's records (shown or not) before each update.
+  const bool shared = ColourGradeOn() || HistN().DatabaseUsedElsewhere();
+  if (IsDerivedDefined(kDatabaseDefinitionId) && shared) {
     if (IsWindowSource(source)) AddDerivedSource(kDatabaseDefinitionId, source);
     SetDerivedScaleFlags(kDatabaseDefinitionId, kDatabaseFlags);
     MarkChanged(kDatabaseSignalId);
