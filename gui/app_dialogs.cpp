@@ -15,6 +15,7 @@
 #include "gui/grat_middle_dlg.h"
 #include "gui/grat_top_dlg.h"
 #include "gui/hex_pads.h"
+#include "gui/histogram_dlg.h"
 #include "gui/horizontal_dlg.h"
 #include "gui/num_pad.h"
 #include "gui/remote_dialogs.h"
@@ -36,6 +37,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSerialSearchDlg>());
   mgr.RegisterDialog(std::make_unique<CEMailSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CHorizontalDlg>());
+  mgr.RegisterDialog(std::make_unique<CHistogramDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());
   mgr.RegisterDialog(std::make_unique<CGratTopDlg>());
