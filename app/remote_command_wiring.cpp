@@ -11,7 +11,10 @@
 #include "platform/ui/message.h"
 #include "platform/ui/winuser.h"
 #include "remote/commands/instrument_neighbours.h"
+#include "display/histogram_strategies.h"
 #include "display/text_win.h"
+#include "math/derived_defs.h"
+#include "math/histogram_window.h"
 #include "remote/lang/pxl_debug.h"
 #include "remote/remote_session.h"
 #include "services/debug_log.h"
@@ -46,6 +49,15 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
   }
   void CloseAllDialogs() override {
     if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
+  }
+  // The seven shown levels 1-7 of the colour grade's count-to-level table, each by its top count;
+  // none while no database is defined.
+  bool ColourGradeUpperCounts(uint32_t (&upper)[kColourGradeLevels]) override {
+    if (!IsDerivedDefined(kDatabaseDefinitionId)) return false;
+    const sColorGradeLevels& levels = ColorGradeLevels();
+    static_assert(sColorGradeLevels::kLevels == kColourGradeLevels + 1);
+    for (int32_t i = 0; i < kColourGradeLevels; ++i) upper[i] = levels.threshold[i + 1];
+    return true;
   }
 };
 

@@ -16,6 +16,7 @@
 #include "gui/grat_middle_dlg.h"
 #include "gui/grat_top_dlg.h"
 #include "gui/hex_pads.h"
+#include "gui/histogram_dlg.h"
 #include "gui/horizontal_dlg.h"
 #include "gui/interface_mode_dlg.h"
 #include "gui/num_pad.h"
@@ -38,6 +39,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSerialSearchDlg>());
   mgr.RegisterDialog(std::make_unique<CEMailSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CHorizontalDlg>());
+  mgr.RegisterDialog(std::make_unique<CHistogramDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());
   mgr.RegisterDialog(std::make_unique<CGratTopDlg>());

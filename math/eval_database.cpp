@@ -43,6 +43,18 @@ constexpr sUnits kMixedUnits{0, 0, 1, 0};
 // The window source of the last update (INT_MAX after a new definition).
 int32_t g_lastWindowSource = INT_MAX;
 
+// The x window each source was counted through at the last update. Every new record raises its
+// source's time-change bit; the cells restart only when the time a column stands for moved.
+struct sCountedXWindow {
+  bool known = false;
+  double left = 0.0, right = 0.0, perColumn = 0.0;
+};
+sCountedXWindow g_countedXWindows[kNoSource];
+
+bool SameXWindow(const sCountedXWindow& a, const sWindowGeometry& g) {
+  return a.known && a.left == g.leftTime && a.right == g.rightTime && a.perColumn == g.timePerColumn;
+}
+
 bool SameUnits(const sUnits& a, const sUnits& b) {
   return a.firstUnit == b.firstUnit && a.secondUnit == b.secondUnit &&
          a.firstPower == b.firstPower && a.secondPower == b.secondPower;
@@ -157,6 +169,20 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
     ++signals;
   }
   const bool accumulateNothing = bookkeeping && signals <= 2;
+
+  // Whether the time of a column moved for some source since the last update.
+  if (d.isNew)
+    for (sCountedXWindow& x : g_countedXWindows) x.known = false;
+  bool timeMoved = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t id = d.sources[i];
+    sWindowGeometry xg;
+    if (!Accumulated(d, id) || !WindowGeometryOf(id, &xg)) continue;
+    timeMoved = timeMoved || !SameXWindow(g_countedXWindows[id], xg);
+    g_countedXWindows[id] = sCountedXWindow{true, xg.leftTime, xg.rightTime, xg.timePerColumn};
+  }
+  // A new record of the same time base raises the bit too: only a moved column counts as a change.
+  if (!timeMoved) h &= ~kEvalDbGeometry;
 
   const int32_t w = g_HistogramWindow.source;
   const bool valid = IsWindowSource(w) && MathSignal(w) != nullptr;

@@ -286,7 +286,10 @@ void ApplyRefreshRate() {
 
 void DefineDatabase() {
   const int32_t source = g_HistogramWindow.source;
-  if (IsDerivedDefined(kDatabaseDefinitionId)) {
+  // A database of the histogram's own counts the window source alone: one left from an earlier
+  // source would wait for that source's records (shown or not) before each update.
+  const bool shared = ColourGradeOn() || HistN().DatabaseUsedElsewhere();
+  if (IsDerivedDefined(kDatabaseDefinitionId) && shared) {
     if (IsWindowSource(source)) AddDerivedSource(kDatabaseDefinitionId, source);
     SetDerivedScaleFlags(kDatabaseDefinitionId, kDatabaseFlags);
     MarkChanged(kDatabaseSignalId);
@@ -344,6 +347,8 @@ void TurnOn() {
   CopyWindow();
   if (WaveformMode()) {
     DefineDatabase();
+    // The histogram sums the database's cells: the database is evaluated though not shown.
+    SetAnalysedUnshown(kDatabaseSignalId, true);
     DefineWaveformHistogram();
     if (HistValue(kAx) == 0.0 && HistValue(kBx) == 0.0 && HistValue(kAy) == 0.0 && HistValue(kBy) == 0.0)
       OnDefaultWindow(nullptr, 0);
@@ -355,7 +360,10 @@ void TurnOn() {
 }
 
 void TurnOff(int32_t mode) {
-  if (mode == kModeWaveform) RemoveDatabase();
+  if (mode == kModeWaveform) {
+    RemoveDatabase();
+    SetAnalysedUnshown(kDatabaseSignalId, false);
+  }
   RemoveDerivedDefinition(kHistogramDefinition);
   DisplaySignalOff(kHistogramSignalId, 1);
   MarkChanged(kHistogramSignalId);

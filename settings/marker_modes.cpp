@@ -11,6 +11,7 @@
 #include "display/display_manager.h"
 #include "display/marker_objects.h"
 #include "display/text_win.h"
+#include "math/histogram_window.h"
 #include "measure/marker_state.h"
 #include "measure/marker_tracks.h"
 #include "measure/measurement_slots.h"
@@ -18,6 +19,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_pods.h"
+#include "settings/histogram_settings.h"
 #include "settings/marker_positions.h"
 #include "settings/marker_readouts.h"
 #include "settings/neighbours.h"
@@ -731,6 +733,19 @@ sControl* const g_markerModesList[] = {&g_cMode,    &g_cReadout,     &g_cSourceA
 // ---- neighbours
 
 void cMarkerModeNeighbours::PauseAcquisition() { ::PauseAcquisition(); }
+bool cMarkerModeNeighbours::HistogramWindow(double* x1, double* x2, float* y1, float* y2,
+                                            int32_t* source) {
+  const sHistogramWindow& w = g_HistogramWindow;
+  const bool on = FindControl(kGroupHistogram, histogram_item::kOn) != nullptr &&
+                  GetControlInt(kGroupHistogram, histogram_item::kOn) != 0;
+  if (!on || !IsWindowSource(w.source)) return false;
+  *x1 = w.ax;
+  *x2 = w.bx;
+  *y1 = w.ay;
+  *y2 = w.by;
+  *source = w.source;
+  return true;
+}
 bool cMarkerModeNeighbours::IsDisplayed(int32_t signal) {
   return IsSignal(signal) && ::IsSignalDisplayed(signal) != 0;
 }

@@ -58,11 +58,9 @@ class cMarkerModeNeighbours {
   virtual void RefreshGraticuleBottom(int32_t /*indicator*/) {}
   // The knob dialog closes when it is attached to a marker position.
   virtual void CloseKnobDialog() {}
-  // The histogram window: x edges, y edges and its source (-1 none); false without one.
-  virtual bool HistogramWindow(double* /*x1*/, double* /*x2*/, float* /*y1*/, float* /*y2*/,
-                               int32_t* /*source*/) {
-    return false;
-  }
+  // The histogram window: x edges, y edges and its source (-1 none); false without one. The
+  // default reads the histogram settings' working copy.
+  virtual bool HistogramWindow(double* x1, double* x2, float* y1, float* y2, int32_t* source);
   // The mask-test region and source; false without one.
   virtual bool MaskTestRegion(double* /*x1*/, double* /*x2*/, float* /*y1*/, float* /*y2*/,
                               int32_t* /*source*/) {

@@ -48,8 +48,12 @@ class cHistogramSignal : public cFuncBaseSignal {
   cHistogramSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
                    const sAxisTemplate& v, cBaseFilter* filter)
       : cFuncBaseSignal(id, index, 5, st, h, v, 1, filter) {}
+  // A data-only manager; the window states and the display the histogram is measured and drawn
+  // through are made when missing.
   void CreateBufferMgr(const cBaseSigMemInstaller* installer) override {
     AdoptNewBufferMgr(new cDataOnlySignalBufferMgr(this, installer));
+    CreateWindowSigs();
+    EnsureDisplay();
   }
   int32_t ClassCode() const override { return 5; }
   // The hits of the whole record and its largest bin, kept up to date by the histogram kinds

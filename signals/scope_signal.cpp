@@ -961,6 +961,9 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
   } else {
     // Windows: versus, histogram and database records are shown in window 1 only.
     uint32_t mask = rec->windowMask & 3u;
+    // A signal others read though no window shows it is analysed in window 1 and not drawn.
+    const bool unshown = mask == 0u && (rec->windowMask & kAnalysedUnshown) != 0u;
+    if (unshown) mask = 1u;
     const int32_t kind = GetKind(kContextCurrent);
     if (kind == 4 || kind == 5 || kind == 6) {
       mask &= 1u;
@@ -1019,7 +1022,7 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
 
       if (display_) display_->CreateStrategy();
       evaluation = MathNeighbours().RunDependents(id, newData, second, shown > 1);
-      if (display_) display_->Draw(0, 0);
+      if (display_ && !unshown) display_->Draw(0, 0);
 
       if (vbits & 5u) {
         const bool drawn = (rec->displayWord[w] & 3u) != 0 && kind != 5;

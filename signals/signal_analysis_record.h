@@ -6,7 +6,7 @@
 
 struct sSignalAnalysisRecord {
   uint32_t displayWord[2] = {0, 0};  // per window: bit 0 shown; bits 0-1 tested as drawn
-  uint32_t windowMask = 0;           // bit 0 shown in window 1, bit 1 in window 2
+  uint32_t windowMask = 0;           // bit 0 shown in window 1, bit 1 in window 2, bit 2 below
   uint32_t markerFlags = 0;          // marker-tracking routines to run
   uint32_t pendingReadouts = 0;      // handed to the readout dispatcher and cleared
   uint32_t scaleReadoutRequest = 0;  // bit 1 vertical line, bit 0 horizontal line
@@ -17,10 +17,21 @@ struct sSignalAnalysisRecord {
   int32_t fftScale = 1;              // a function's FFT vertical scale (0 linear, 1 logarithmic)
 };
 
+// Window-mask bit of a signal that others read though no window shows it (the colour-grade
+// database under a waveform histogram): it is analysed in window 1, and its dependants evaluated,
+// without being drawn.
+constexpr uint32_t kAnalysedUnshown = 0x4;
+
 constexpr int32_t kSignalAnalysisRecordCount = 56;
 inline sSignalAnalysisRecord g_SignalAnalysis[kSignalAnalysisRecordCount];
 
 // The record of a signal id, or null outside 0-55.
 inline sSignalAnalysisRecord* SignalAnalysisRecord(int32_t id) {
   return id >= 0 && id < kSignalAnalysisRecordCount ? &g_SignalAnalysis[id] : nullptr;
+}
+
+// Sets or clears the analysed-unshown bit of a signal id.
+inline void SetAnalysedUnshown(int32_t id, bool on) {
+  if (sSignalAnalysisRecord* r = SignalAnalysisRecord(id))
+    r->windowMask = on ? r->windowMask | kAnalysedUnshown : r->windowMask & ~kAnalysedUnshown;
 }

@@ -265,6 +265,34 @@ TEST_F(HistogramKinds, DatabaseClearsOnAVerticalScaleChange) {
   EXPECT_EQ(db_->GetAcquiredDataCount(), 1);
 }
 
+// Every new record raises its source's time-change bit: the cells restart only when the time a
+// column stands for moved.
+TEST_F(HistogramKinds, DatabaseKeepsCountingNewRecordsOfTheSameTimeBase) {
+  struct sCase {
+    const char* name;
+    double timePerColumn;
+    uint32_t cell;
+    int32_t records;
+  };
+  const sCase cases[] = {
+      {"same time base: counted on", 1e-6, 3u, 3},
+      {"time base moved: cleared, then counted once", 2e-6, 1u, 1},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    cScopeSignal* s = Source(0, {{1, 1}});
+    sDerivedDef* d = DefineDatabase({0});
+    ASSERT_NE(d, nullptr);
+    Update(*d);
+    Update(*d);
+    s->GetWindowSig(0)->X().attribute.timePerPixel = c.timePerColumn;
+    d->horizontalChange[0] = 1;
+    Update(*d);
+    EXPECT_EQ(Cell(1, 1), c.cell);
+    EXPECT_EQ(db_->GetAcquiredDataCount(), c.records);
+  }
+}
+
 TEST_F(HistogramKinds, DatabaseGeometryFollowsTheWindowSource) {
   struct sCase {
     const char* name;

@@ -18,6 +18,7 @@
 #include "settings/display_switches.h"
 #include "settings/tests/setup_slots_fixture.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
 using namespace settings_test;
@@ -98,6 +99,15 @@ TEST_F(HistogramSettings, TurningOnSetsTheDefaultWindowAndDefinesBoth) {
   Set(kOn, 0);
   EXPECT_FALSE(IsDerivedDefined(kHistogramDefinition));
   EXPECT_FALSE(IsDerivedDefined(kDatabaseDefinitionId));
+}
+
+// The histogram's own database is evaluated though no window shows it, while the histogram is on.
+TEST_F(HistogramSettings, TheOwnDatabaseIsAnalysedUnshownWhileOn) {
+  constexpr int32_t kDatabaseSignal = 53;
+  ASSERT_EQ(Set(kOn, 1), kResultChanged);
+  EXPECT_NE(SignalAnalysisRecord(kDatabaseSignal)->windowMask & kAnalysedUnshown, 0u);
+  Set(kOn, 0);
+  EXPECT_EQ(SignalAnalysisRecord(kDatabaseSignal)->windowMask & kAnalysedUnshown, 0u);
 }
 
 TEST_F(HistogramSettings, OffKeepsTheDatabaseWhileColourGradeIsOn) {

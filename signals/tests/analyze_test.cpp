@@ -23,6 +23,7 @@ struct Calls {
   std::vector<uint32_t> dispatched;
   int32_t measured = 0;
   int32_t dependentsResult = 1;
+  int32_t dependentsRuns = 0;
   int32_t changed = 0;
   std::vector<double> scaleLines;
 };
@@ -41,6 +42,7 @@ class RecordingMeasurement : public cMeasurementNeighbours {
 class RecordingMath : public cMathNeighbours {
  public:
   int32_t RunDependents(int32_t, int32_t, int32_t, int32_t) override {
+    ++g_calls.dependentsRuns;
     return g_calls.dependentsResult;
   }
 };
@@ -105,6 +107,33 @@ TEST_F(AnalyzeTest, VersusHistogramAndDatabaseKindsUseWindow1Only) {
   SignalAnalysisRecord(46)->windowMask = 3;
   S(46)->Analyze(1, 0, nullptr);
   EXPECT_EQ(g_calls.measuredWindows.size(), 3u);  // the last kind-6 run, then 0 and 1
+}
+
+// The colour-grade database under a waveform histogram: no window shows it, yet the histogram
+// that sums its cells must be evaluated.
+TEST_F(AnalyzeTest, AnalysedUnshownSignalRunsItsDependentsWithoutDrawing) {
+  constexpr int32_t kDatabase = 53;
+  cScopeSignal* s = S(kDatabase);
+  s->SetKind(7, kContextCurrent);
+  SetAnalysedUnshown(kDatabase, true);
+  s->Analyze(1, 0, nullptr);
+  EXPECT_EQ(g_calls.dependentsRuns, 1);
+  EXPECT_EQ(g_calls.measuredWindows, (std::vector<int32_t>{0}));
+  EXPECT_EQ(s->GetDisplay()->DrawCount(), 0);
+  EXPECT_EQ(s->ShownWindowCount(), 0);
+  // Switched off again: nothing is evaluated.
+  SetAnalysedUnshown(kDatabase, false);
+  s->Analyze(1, 0, nullptr);
+  EXPECT_EQ(g_calls.dependentsRuns, 1);
+}
+
+// The histogram is measured and drawn through its window states and display.
+TEST_F(AnalyzeTest, HistogramSignalHasItsWindowStatesAndDisplay) {
+  cScopeSignal* h = S(52);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(h->GetWindowSig(0), nullptr);
+  EXPECT_NE(h->GetWindowSig(1), nullptr);
+  EXPECT_NE(h->GetDisplay(), nullptr);
 }
 
 TEST_F(AnalyzeTest, InvalidRecordClearsTheDisplay) {

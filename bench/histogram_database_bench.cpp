@@ -1,0 +1,154 @@
+// The colour-grade database and the waveform histogram over it, each against a plain loop over the
+// same cells in the same run:
+// - one database update of four channels of 4001 drawn points each (the measurement engine's
+//   accumulation through each channel's display iterator) beside a plain increment of the same
+//   cells; the target is within 1.5x;
+// - a waveform histogram over the whole window (the band sums the histogram kinds use) beside a
+//   plain sum of the same cells; the target is within 1.2x.
+// Reported as ratios, never asserted.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "measure/db_profiles.h"
+#include "signals/database_cells.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_display.h"
+#include "signals/signal_mgr.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int32_t kChannels = 4;
+constexpr int32_t kPoints = 4001;
+constexpr int32_t kColumns = 600, kRows = 360;
+constexpr uint32_t kCellLimit = 0x1FFFFF;
+constexpr int32_t kBaselineReps = 20;
+
+// The drawn points of channel n: a sine of a few periods across the grid, each channel a quarter
+// of the height apart.
+std::vector<std::pair<int32_t, int32_t>> g_benchPoints[kChannels];
+
+void MakePoints() {
+  for (int32_t n = 0; n < kChannels; ++n) {
+    std::vector<std::pair<int32_t, int32_t>>& p = g_benchPoints[n];
+    p.clear();
+    for (int32_t i = 0; i < kPoints; ++i) {
+      const int32_t column = i * kColumns / kPoints;
+      const double y = kRows * (0.125 + 0.25 * n) + kRows * 0.1 * std::sin(i * 0.01 + n);
+      p.emplace_back(column, static_cast<int32_t>(y));
+    }
+  }
+}
+
+class cBenchPointsDisplay final : public cSignalDisplay {
+ public:
+  using cSignalDisplay::cSignalDisplay;
+  void RestartPoints() override { next_ = 0; }
+  bool NextPoint(int32_t* column, int32_t* row) override {
+    const auto& p = g_benchPoints[Signal()->GetId()];
+    if (next_ >= p.size()) return false;
+    *column = p[next_].first;
+    *row = p[next_].second;
+    ++next_;
+    return true;
+  }
+
+ private:
+  size_t next_ = 0;
+};
+
+class cBenchPointsFactory final : public cSignalDisplayFactory {
+ public:
+  std::unique_ptr<cSignalDisplay> Create(cBaseSignal* s) override {
+    return std::make_unique<cBenchPointsDisplay>(s);
+  }
+};
+
+// The plain loop: one saturating increment a point into the same cells.
+double PlainIncrementSeconds(uint32_t* cells) {
+  const auto start = Clock::now();
+  for (int32_t r = 0; r < kBaselineReps; ++r) {
+    for (const auto& points : g_benchPoints)
+      for (const auto& [x, y] : points) {
+        uint32_t& c = cells[static_cast<int64_t>(x) * kRows + y];
+        if (c < kCellLimit) ++c;
+      }
+    benchmark::DoNotOptimize(cells);
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count() / kBaselineReps;
+}
+
+void BM_DatabaseUpdateFourChannels(benchmark::State& state) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  InstallSignalDisplayFactory(std::make_unique<cBenchPointsFactory>());
+  MakePoints();
+  cDatabaseSignal* db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr;
+  if (db == nullptr || !db->SetDatabaseSize(kColumns, kRows) || db->Cells() == nullptr)
+    return state.SkipWithError("no database");
+  for (int32_t n = 0; n < kChannels; ++n) g_pSignalMgr->Signal(n)->RecreateDisplay();
+  double total = 0.0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    uint32_t largest = db->LargestCount();
+    int32_t added = 0;
+    for (int32_t n = 0; n < kChannels; ++n) added += AccumulateDatabaseHits(n, &largest);
+    db->SetLargestCount(largest);
+    benchmark::DoNotOptimize(added);
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+    ++runs;
+  }
+  const double perRun = total / static_cast<double>(runs);
+  const double baseline = PlainIncrementSeconds(db->Cells());
+  state.counters["update_us"] = perRun * 1e6;
+  state.counters["plain_increment_us"] = baseline * 1e6;
+  state.counters["ratio_to_plain_increment"] = perRun / baseline;
+  InstallSignalDisplayFactory(nullptr);
+  DeleteSignalMgr();
+}
+BENCHMARK(BM_DatabaseUpdateFourChannels)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The plain loop: every cell of the window summed, a sum a row.
+double PlainSumSeconds(const std::vector<uint32_t>& cells, std::vector<uint64_t>& rows) {
+  const auto start = Clock::now();
+  for (int32_t r = 0; r < kBaselineReps; ++r) {
+    std::fill(rows.begin(), rows.end(), 0);
+    for (int32_t x = 0; x < kColumns; ++x)
+      for (int32_t y = 0; y < kRows; ++y) rows[y] += cells[static_cast<size_t>(x) * kRows + y];
+    benchmark::DoNotOptimize(rows.data());
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count() / kBaselineReps;
+}
+
+void BM_WaveformHistogramFullWindow(benchmark::State& state) {
+  std::vector<uint32_t> cells(static_cast<size_t>(kColumns + 1) * kRows);
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<uint32_t>(i * 2654435761u >> 24);
+  const sDatabaseView view{cells.data(), kColumns, kRows, kCellLimit};
+  std::vector<uint32_t> bins(kRows);
+  double total = 0.0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const sProfileTotals t = SumDatabaseRows(view, 0, kColumns, 0, kRows, 0, bins.data());
+    benchmark::DoNotOptimize(t.total);
+    total += std::chrono::duration<double>(Clock::now() - start).count();
+    ++runs;
+  }
+  std::vector<uint64_t> rows(kRows);
+  const double perRun = total / static_cast<double>(runs);
+  const double baseline = PlainSumSeconds(cells, rows);
+  state.counters["histogram_us"] = perRun * 1e6;
+  state.counters["plain_sum_us"] = baseline * 1e6;
+  state.counters["ratio_to_plain_sum"] = perRun / baseline;
+}
+BENCHMARK(BM_WaveformHistogramFullWindow)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
