@@ -480,11 +480,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetCursor(LoadCursor(nullptr, IDC_ARROW));
       return FALSE;
     }
-    case WM_MOUSEWHEEL: {
-      // A child that does not use the wheel passes it on to its parent.
-      const HWND parent = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : HWND();
-      return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
-    }
     case WM_NCCREATE:
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:

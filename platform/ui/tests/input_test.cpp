@@ -78,9 +78,8 @@ TEST_F(Input, AWheelStepArrivesWithDelta120) {
   EXPECT_EQ(GET_X_LPARAM(wheel[0].lParam), 50);
 }
 
-// A focused control that has no use for the wheel (a button, say) passes it to its dialog; a
-// pop-up passes it to no one.
-TEST_F(Input, AFocusedChildPassesTheWheelToItsParent) {
+// A focused button, which has no use for the wheel, passes it to its dialog; a pop-up keeps it.
+TEST_F(Input, AFocusedButtonPassesTheWheelToItsParent) {
   HWND parent = Make("parent", RECT{0, 0, 200, 200});
   HWND child = ui::CreateWindowEx(0, WC_BUTTON, "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20,
                                   parent, ui::ChildId(7), nullptr, nullptr);
