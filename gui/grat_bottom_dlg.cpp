@@ -228,6 +228,7 @@ BOOL CGratBottomDlg::OnInitDialog() {
     f->SetTextColor(kFieldTextColour);
     f->SetBkColor(kLevelBkColour, true);
   }
+  scale_.SetArrowImages(kScaleArrowLeft, kScaleArrowRight);
   level_.SetBkColor(kLevelBkColour, true);
   int32_t value = 0;
   for (CScopeButton* b : {&leftRef_, &centerRef_, &rightRef_}) {
@@ -457,7 +458,16 @@ int32_t CGratBottomDlg::ContextMenuAt(POINT client) const {
   return source_ == kNoSource ? 0 : kTriggerMenu;
 }
 
-bool CGratBottomDlg::OnDialogMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
+sBarFrame CGratBottomDlg::Frame() const {
+  sBarFrame frame;
+  // The tab row's colour runs on into the frame's bottom line.
+  if (BarLayoutColumn() != kBarColumnFrontPanel && tabMask_ != 0)
+    frame.bottomAccent = tabLayout_ == kTabsOnTop ? kLevelBkColour : kBottomTabBkColour;
+  return frame;
+}
+
+bool CGratBottomDlg::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg == WM_ERASEBKGND) return EraseBarBackground(*this, reinterpret_cast<HDC>(wParam), Frame(), result);
   if (msg == WM_NOTIFY) {
     const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
     if (!hdr || hdr->code != TCN_SELCHANGE) return false;

@@ -76,6 +76,8 @@ class CGratBottomDlg : public CScopeDlg {
   static constexpr uint32_t kNoTriggerImage = 150;
   static constexpr uint32_t kRefNormalImage = 544;
   static constexpr uint32_t kRefAltImage = 545;
+  static constexpr uint32_t kScaleArrowLeft = 217;
+  static constexpr uint32_t kScaleArrowRight = 218;
   // Dialogs the buttons open.
   static constexpr uint32_t kBrightnessDialog = 748;
   static constexpr uint32_t kHorizontalDialog = 124;
@@ -144,6 +146,8 @@ class CGratBottomDlg : public CScopeDlg {
   int32_t GetTabContextMenu() const;
   // The context menu of a click at a point of the bar's client area (0: none).
   int32_t ContextMenuAt(POINT client) const;
+  // The bar's frame for the interface mode and the tab layout.
+  sBarFrame Frame() const;
   CScopeTab& TopTabs() { return topTabs_; }
   CScopeTab& BottomTabs() { return bottomTabs_; }
 

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/message.h"
 #include "platform/ui/paint.h"
 #include "settings/control_db.h"
 #include "settings/timebase.h"
@@ -21,7 +22,7 @@ constexpr int32_t kScaleX[kBarColumns] = {227, 197, 172};
 constexpr int32_t kPositionX[kBarColumns] = {314, 314, 289};
 
 ui::DialogTemplate MiddleTemplate() {
-  const DWORD field = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+  const DWORD field = WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL;
   ui::DialogTemplate t;
   t.style = DS_MODALFRAME;
   t.cx = 380;
@@ -86,4 +87,14 @@ void CGratMiddleDlg::PlaceForMode() {
       {&position_, {kPositionX[0], kPositionX[1], kPositionX[2]}}};
   PlaceBarRows(rows, static_cast<int32_t>(std::size(rows)), BarLayoutColumn());
   ui::InvalidateRect(Hwnd(), nullptr, TRUE);
+}
+
+bool CGratMiddleDlg::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg == WM_ERASEBKGND) {
+    sBarFrame frame;
+    frame.topInset = 2;
+    return EraseBarBackground(*this, reinterpret_cast<HDC>(wParam), frame, result);
+  }
+  if (msg == WM_RBUTTONUP) return ShowBarContextMenu(Hwnd(), lParam, kHorizontalMenu, result);
+  return false;
 }

@@ -19,9 +19,12 @@ class CGratMiddleDlg : public CScopeDlg {
   static constexpr uint32_t kArrowLeft = 217;
   static constexpr uint32_t kArrowRight = 218;
   static constexpr int32_t kPositionDigits = 11;
+  static constexpr int32_t kHorizontalMenu = 656;
 
   explicit CGratMiddleDlg(HWND parent = HWND());
   BOOL OnInitDialog() override;
+  // The frame, and the "Horizontal" menu on a right click.
+  bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   void SetFrontPanelStyle(int32_t flag);
   // The fields take their settings records (again: the bar may open before the settings exist).

@@ -6,6 +6,7 @@
 
 #include "core/instrument_info.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/message.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 
@@ -224,4 +225,14 @@ void CGratTopDlg::OnControlChanged(CScopeCtrl* changed) {
     digitalCheck_.UpdateFromRecord();
     digitalBadge_.Show(Shown(fp && GetControlInt(kDigitalGroup, kDigitalStateId) != 0));
   }
+}
+
+bool CGratTopDlg::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg == WM_ERASEBKGND) {
+    sBarFrame frame;
+    frame.topInset = 1;
+    return EraseBarBackground(*this, reinterpret_cast<HDC>(wParam), frame, result);
+  }
+  if (msg == WM_RBUTTONUP) return ShowBarContextMenu(Hwnd(), lParam, kVerticalMenu, result);
+  return false;
 }

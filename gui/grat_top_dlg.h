@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/grat_bar_layout.h"
 #include "gui/scope_continuous.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
@@ -32,10 +33,13 @@ class CGratTopDlg : public CScopeDlg {
   static constexpr uint32_t kExternalImage = 548;
   static constexpr int32_t kExternalColour = 55;
   static constexpr int32_t kFirstChannelColour = 21;
+  static constexpr int32_t kVerticalMenu = 655;
 
   explicit CGratTopDlg(HWND parent = HWND());
   BOOL OnInitDialog() override;
   void OnControlChanged(CScopeCtrl* changed) override;
+  // The frame, and the "Vertical" menu on a right click.
+  bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   void SetFrontPanelStyle(int32_t flag);
   // The fields and boxes take their settings records (again: the bar may open before the

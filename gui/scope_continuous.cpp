@@ -131,6 +131,9 @@ bool CScopeContinuous::IsHorizontal() const {
 RECT CScopeContinuous::FieldRect() const { return CScopeCtrl::GetRect(0); }
 
 void CScopeContinuous::Subclass(HWND parent, int32_t id) {
+  // Attached again to the same window (a dialog that attaches its controls twice): the field was
+  // cut for its arrows already and is not cut a second time.
+  const bool again = hwnd_ && ui::IsWindow(hwnd_) && hwnd_ == ui::GetDlgItem(parent, id);
   hook_.Release();
   if (spin_) spin_->Destroy();
   if (pair_) pair_->Destroy();
@@ -138,13 +141,12 @@ void CScopeContinuous::Subclass(HWND parent, int32_t id) {
   if (record_ && !UsableContinuous(record_)) record_ = nullptr;  // stays passive
   if (!hwnd_) return;
   hook_.Hook(hwnd_, [this](UINT m, WPARAM w, LPARAM l, LRESULT* r) { return OnMessage(m, w, l, r); });
-  initial_ = whole_ = FieldRect();
   const int32_t width = StripWidth();
   const bool beside = !IsAlignedArrowStyle(style_);
-  if (beside) {
-    const RECT f = FieldRect();
-    Place(f.left, f.top, f.right - f.left - width, f.bottom - f.top);
-  }
+  RECT uncut = FieldRect();
+  if (again && beside) uncut.right += width;
+  initial_ = whole_ = uncut;
+  if (beside) Place(uncut.left, uncut.top, uncut.right - uncut.left - width, uncut.bottom - uncut.top);
   const RECT f = FieldRect();
   const bool shortStrip = style_ == kStyleHorizontalBeside || style_ == kStyleArrowsHorizontal;
   RECT strip{f.right, f.top, f.right + width, f.bottom - (shortStrip ? 1 : 0)};

@@ -152,6 +152,30 @@ TEST_F(ContinuousField, EachStyleHasItsStripArrowsAndPictures) {
   }
 }
 
+// A dialog that attaches its controls a second time (its own initialisation after the base's)
+// leaves the field as wide as after the first: the strip is cut off once, the arrows beside it.
+TEST_F(ContinuousField, AttachedAgainTheFieldIsCutForItsArrowsOnlyOnce) {
+  for (int32_t style : {1, 4, 5, 0x105}) {
+    SCOPED_TRACE(style);
+    Open(style);
+    const RECT once = field_->GetRect(0);
+    dlg_->InitControls();
+    Pump();
+    const RECT twice = field_->GetRect(0);
+    EXPECT_EQ(twice.right - twice.left, once.right - once.left);
+    EXPECT_EQ(field_->InitialRect().right, once.right + field_->StripWidth());
+    RECT arrow{};
+    ui::GetWindowRect(Arrow(style == 1 ? kSpinButtonId : kLeaderArrowId), &arrow);
+    POINT corner{arrow.left, arrow.top};
+    ui::ScreenToClient(dlg_->Hwnd(), &corner);
+    EXPECT_EQ(corner.x, twice.right);
+    g_pDlgMgr->CloseDialog(kHostId, IDCANCEL);
+    Pump();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ContinuousField, AHorizontalStripWithTheMiddleButtonHasThreeEqualThirds) {
   Open(0x105);
   RECT left{}, middle{}, right{};

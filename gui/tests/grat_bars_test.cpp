@@ -6,14 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <zlib.h>
 
 #include "gui/frame_layout.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/tests/no_mouse_latch.h"
+#include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gfx_png.h"
+#include "platform/ui/sys_colours.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
@@ -249,6 +256,104 @@ TEST_F(GratBars, TheTopBarShowsTheFieldsOfTheChannelsThatAreOn) {
   Pump();
   EXPECT_EQ(GetControlInt(10, 0), 0);
   EXPECT_FALSE(top->Field(1).IsVisible());
+}
+
+// A bar's picture as the screen shows it: its window cut out of the composed screen, as a PNG
+// with its check sum; VANTOR_DUMP_BARS=<prefix> writes it to <prefix><name>.png for a look.
+struct sBarPicture {
+  size_t size = 0;
+  uLong crc = 0;
+  std::unique_ptr<gfx::Surface> pixels;
+};
+sBarPicture BarPicture(const char* name, const RECT& window) {
+  sBarPicture picture;
+  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
+  const int w = window.right - window.left, h = window.bottom - window.top;
+  if (!screen || w <= 0 || h <= 0) return picture;
+  picture.pixels = gfx::Surface::Create(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      picture.pixels->SetPixel(x, y, screen->GetPixel(window.left + x, window.top + y));
+  const std::vector<uint8_t> png = gfx::EncodePng(*picture.pixels);
+  if (const char* dump = std::getenv("VANTOR_DUMP_BARS")) {
+    if (FILE* f = std::fopen((std::string(dump) + name + ".png").c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+  }
+  picture.size = png.size();
+  picture.crc = crc32(0, png.data(), static_cast<uInt>(png.size()));
+  return picture;
+}
+
+// Each bar in each interface: its frame (light left and top edges, dark right and bottom ones)
+// and its whole picture, golden. The run state is "running", channel 1 on and channel 2 off, the
+// timebase and channel 1's scale at their defaults.
+TEST_F(GratBars, EachBarsPictureAndFrameAreGolden) {
+  struct Golden {
+    int32_t column;
+    const char* name;
+    int32_t dialog;
+    size_t size;
+    uLong crc;
+  };
+  const Golden cases[] = {
+      {kBarColumnFrontPanel, "top-front-panel", kGratTopDialogId, 713, 549268975},
+      {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 723, 2194824413},
+      {kBarColumnFrontPanel, "middle-front-panel", kGratMiddleDialogId, 451, 1304852929},
+      {kBarColumnGraphical, "top-graphical", kGratTopDialogId, 1303, 1368957572},
+      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1197, 511939114},
+      {kBarColumnGraphical, "middle-graphical", kGratMiddleDialogId, 597, 1591921632},
+  };
+  constexpr int kPictureTop = 100;
+  constexpr int kPaneWidth = 628;
+  const COLORREF light = ui::GetSysColor(COLOR_BTNHIGHLIGHT);
+  const COLORREF dark = ui::GetSysColor(COLOR_3DDKSHADOW);
+  UiSetControlById(9, 0, 1);
+  UiSetControlById(10, 0, 0);
+  ShowRunStopState(1);
+  for (const Golden& c : cases) {
+    SCOPED_TRACE(c.name);
+    Layout(c.column);
+    ASSERT_EQ(g_pDlgMgr->OpenDialog(c.dialog, 0, cDlgMgr::kPane, -1, 0), 1);
+    Pump();
+    CDlgInterface* bar = g_pDlgMgr->GetOpenDialog(c.dialog);
+    ASSERT_NE(bar, nullptr);
+    const int32_t frontPanel = c.column == kBarColumnFrontPanel ? 1 : 0;
+    if (auto* top = dynamic_cast<CGratTopDlg*>(bar)) top->SetFrontPanelStyle(frontPanel);
+    if (auto* middle = dynamic_cast<CGratMiddleDlg*>(bar)) {
+      middle->SetFrontPanelStyle(frontPanel);
+      middle->PlaceForMode();
+    }
+    if (auto* bottom = dynamic_cast<Bottom*>(bar)) {
+      bottom->SetFrontPanelStyle(frontPanel);
+      bottom->PlaceForMode();
+      bottom->Reposition();
+    }
+    // On the screen, over everything (its default place lies below the screen's bottom), the
+    // bottom bar as wide as the waveform pane makes it.
+    ui::SetWindowPos(bar->Hwnd(), HWND_TOP, 0, kPictureTop, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    if (auto* bottom = dynamic_cast<Bottom*>(bar)) {
+      const RECT r = bottom->GetDialogRect();
+      bottom->SetBarRect(RECT{0, kPictureTop, kPaneWidth, kPictureTop + (r.bottom - r.top)});
+    }
+    ui::InvalidateRect(bar->Hwnd(), nullptr, TRUE);
+    Pump();
+    const RECT window = bar->GetDialogRect();
+    const sBarPicture picture = BarPicture(c.name, window);
+    ASSERT_TRUE(picture.pixels);
+    const int w = window.right - window.left, h = window.bottom - window.top;
+    EXPECT_EQ(picture.pixels->GetPixel(0, h / 2), light);
+    // Beyond the last control: the top and bottom lines.
+    EXPECT_EQ(picture.pixels->GetPixel(w - 6, 0), light);
+    EXPECT_EQ(picture.pixels->GetPixel(w - 1, h / 2), dark);
+    EXPECT_EQ(picture.pixels->GetPixel(w - 6, h - 1), dark);
+    EXPECT_EQ(picture.pixels->GetPixel(w - 3, h - 1), light);
+    EXPECT_EQ(picture.size, c.size);
+    EXPECT_EQ(picture.crc, c.crc);
+    g_pDlgMgr->CloseDialog(c.dialog, 2);
+    Pump();
+  }
 }
 
 }  // namespace

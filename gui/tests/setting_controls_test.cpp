@@ -473,8 +473,8 @@ TEST_F(SettingControls, EachComboLineSelectsTheChoiceItShows) {
 TEST_F(SettingControls, APictureTallerThanTheFontRaisesAFixedListOnlyAsItsFirstLine) {
   sControl* first = group_.AddChoice(1, {0, 1});
   sControl* second = group_.AddChoice(2, {0, 1}, {"same", "same"});
-  first->value->oneofn.entries[0].flags = 217;   // a 16-pixel picture
-  second->value->oneofn.entries[1].flags = 217;
+  first->value->oneofn.entries[0].flags = 197;   // a 16-pixel picture
+  second->value->oneofn.entries[1].flags = 197;
   CScopeComboBox a, b;
   const int32_t ia = BoundItemId(kGroup, 1), ib = BoundItemId(kGroup, 2);
   Open({{WC_COMBOBOX, "", ia, WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 5, 5, 80, 60},

@@ -214,6 +214,11 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(h, nullptr, FALSE);
       if (Style(h) & BS_NOTIFY) NotifyParent(h, BN_SETFOCUS);
       return 0;
+    case WM_MOUSEWHEEL: {
+      // A button has no use for the wheel: its parent gets it.
+      const HWND parent = (GetWindowLongPtr(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : HWND();
+      return parent ? SendMessage(parent, msg, wParam, lParam) : 0;
+    }
     case WM_KILLFOCUS:
       if (s) {
         s->focused = false;

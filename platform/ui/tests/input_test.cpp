@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/clock.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
@@ -75,6 +76,32 @@ TEST_F(Input, AWheelStepArrivesWithDelta120) {
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[0].wParam), 120);
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[1].wParam), -120);
   EXPECT_EQ(GET_X_LPARAM(wheel[0].lParam), 50);
+}
+
+// A focused button, which has no use for the wheel, passes it to its dialog; a pop-up keeps it.
+TEST_F(Input, AFocusedButtonPassesTheWheelToItsParent) {
+  HWND parent = Make("parent", RECT{0, 0, 200, 200});
+  HWND child = ui::CreateWindowEx(0, WC_BUTTON, "", WS_CHILD | WS_VISIBLE, 10, 10, 50, 20,
+                                  parent, ui::ChildId(7), nullptr, nullptr);
+  ASSERT_TRUE(child);
+  ui::SetFocus(child);
+  PumpUntilIdle();
+  rec_.Clear();
+  ui::input::MouseWheel(POINT{20, 20}, -WHEEL_DELTA);
+  PumpUntilIdle();
+  const auto wheel = rec_.Of(WM_MOUSEWHEEL);
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_EQ(wheel[0].hwnd, parent);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[0].wParam), -120);
+  EXPECT_EQ(GET_X_LPARAM(wheel[0].lParam), 20);
+  ui::DestroyWindow(child);
+  // The parent, a pop-up, keeps it.
+  ui::SetFocus(parent);
+  PumpUntilIdle();
+  rec_.Clear();
+  ui::input::MouseWheel(POINT{20, 20}, WHEEL_DELTA);
+  PumpUntilIdle();
+  EXPECT_EQ(rec_.Of(WM_MOUSEWHEEL).size(), 1u);
 }
 
 TEST_F(Input, ClicksGoToTheWindowOnTopOrTheCaptureInClientCoordinates) {
