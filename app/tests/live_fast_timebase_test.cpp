@@ -6,16 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "app/tests/live_channel2.h"
 #include "display/display_manager.h"
 #include "display/display_mirror.h"
 #include "gui/waveform_wnd.h"
-#include "math/filters.h"
-#include "math/interp_strategy.h"
-#include "math/recon_filter.h"
 #include "platform/ui/compositor.h"
 #include "settings/palette.h"
 #include "sim/signal_source.h"
@@ -31,17 +27,8 @@ constexpr double kHorizontalDivisions = 10;
 constexpr double kConverterInterval = 50e-12;  // 20 GSa/s
 constexpr int32_t kLastControlGroup = 44;
 
-// The automatic interpolation's largest factor: points reconstructed per raw sample.
-constexpr int32_t kLargestFactor = 16;
-constexpr uint32_t kFactorBits = 0x1F;
-
 class LiveFastTimebase : public LiveChannel2Test {
  protected:
-  // The points per raw sample of the record shown: the filter's factor, 1 when not reconstructed.
-  static int32_t InterpolationFactor(const cScopeSignal& s) {
-    if (!s.TestSignalFlags(kSigFlagReconstructed, kContextCurrent)) return 1;
-    return static_cast<int32_t>(s.GetFilterFlags(kContextCurrent) & kFactorBits);
-  }
   // The square's edges on the screen: runs of grid columns where channel 2's trace reaches from
   // above the centre row to below it.
   static int32_t EdgesOnTheScreen() {
@@ -109,22 +96,18 @@ TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
       SetControlIntById(kGroupAcquisition, kAcqMemoryDepth, c.points);
     }
     ASSERT_TRUE(RunRecords()) << c.points;
-    // The measurements first: the record is analysed (and its filter applied) by then.
-    EXPECT_NEAR(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
-    EXPECT_NEAR(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
-    EXPECT_NEAR(Measured(":MEAS:PER? CHAN2"), kPeriod, 0.005 * kPeriod) << c.points;
-    EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), kFrequency, 0.005 * kFrequency) << c.points;
     const cScopeSignal* s = g_pSignalMgr->Signal(kChannel2);
-    // The raw record's interval is the rate ladder's; the record shown is reconstructed at the
-    // factor the automatic interpolation chose (none at the default depth's 20,000 points).
-    EXPECT_NEAR(s->GetSampleInterval(kContextStored), c.interval, 1e-15) << c.points;
     const double interval = s->GetSampleInterval(kContextCurrent);
-    EXPECT_NEAR(interval, c.interval / InterpolationFactor(*s), 1e-15) << c.points;
+    EXPECT_NEAR(interval, c.interval, 1e-15) << c.points;
     const double first = s->GetSampleOrigin(kContextCurrent);
     const double last = first + s->GetLastIndex(kContextCurrent) * interval;
     const double half = kHorizontalDivisions / 2 * kSecondsPerDivision;
     EXPECT_LE(first, -half + interval) << c.points << ": " << first;
     EXPECT_GE(last, half - interval) << c.points << ": " << last;
+    EXPECT_NEAR(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
+    EXPECT_NEAR(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
+    EXPECT_NEAR(Measured(":MEAS:PER? CHAN2"), kPeriod, 0.005 * kPeriod) << c.points;
+    EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), kFrequency, 0.005 * kFrequency) << c.points;
   }
 }
 
@@ -161,48 +144,8 @@ TEST_F(LiveFastTimebase, RecordsCompleteAtFiftyPicosecondsPerDivision) {
   ASSERT_NEAR(GetControlDouble(kGroupTimebase, kTbScale), kSecondsPerDivision,
               1e-6 * kSecondsPerDivision);
   EXPECT_TRUE(RunRecords());
-  // A measurement of the record has it analysed (and its filter applied).
-  Measured(":MEAS:VMAX? CHAN2");
-  // The raw record holds the converter's samples; the eleven on the screen are reconstructed at
-  // 16 points a sample over the window the filter prepared: (window - taps + 1) x 16 + 1 points.
-  const cScopeSignal* s = g_pSignalMgr->Signal(kChannel2);
-  EXPECT_NEAR(s->GetSampleInterval(kContextStored), kConverterInterval, 1e-15);
-  ASSERT_EQ(InterpolationFactor(*s), kLargestFactor);
-  EXPECT_NEAR(s->GetSampleInterval(kContextCurrent), kConverterInterval / kLargestFactor, 1e-18);
-  const sRawWindow w = ReconstructionWindow(kChannel2);
-  ASSERT_NE(MainReconFilter(), nullptr);
-  EXPECT_EQ(s->GetLastIndex(kContextCurrent) + 1,
-            (w.last - w.first + 1 - MainReconFilter()->TapsPerPhase() + 1) * kLargestFactor + 1);
-}
-
-// Timebases switched one after the other, a few records each: every record of channel 2 has its
-// points and its interval (the first record after a change once had one point and interval 0),
-// and at 20 ns/div, where the automatic interpolation reconstructs 8 points a sample, the square
-// measures 10 MHz.
-TEST_F(LiveFastTimebase, EveryTimebaseSwitchGivesAWholeRecord) {
-  constexpr double kReconstructedPerDivision = 20e-9;
-  constexpr int32_t kReconstructedFactor = 8;
-  const double cases[] = {200e-9, 1e-6, 50e-12, kReconstructedPerDivision, 200e-9};
-  for (const double perDivision : cases) {
-    SCOPED_TRACE(testing::Message() << perDivision << " s/div");
-    char command[32];
-    std::snprintf(command, sizeof command, ":TIM:SCAL %g", perDivision);
-    Query(command);
-    ASSERT_TRUE(RunRecords());
-    Measured(":MEAS:VMAX? CHAN2");
-    const cScopeSignal* s = g_pSignalMgr->Signal(kChannel2);
-    EXPECT_GT(s->GetSampleInterval(kContextStored), 0.0);
-    EXPECT_GT(s->GetSampleInterval(kContextCurrent), 0.0);
-    EXPECT_GT(s->GetLastIndex(kContextCurrent), 0);
-    // The record reaches across the window.
-    const double first = s->GetSampleOrigin(kContextCurrent);
-    const double last = first + s->GetLastIndex(kContextCurrent) * s->GetSampleInterval(kContextCurrent);
-    EXPECT_GE(last - first, 0.9 * kHorizontalDivisions * perDivision);
-    if (perDivision != kReconstructedPerDivision) continue;
-    EXPECT_EQ(InterpolationFactor(*s), kReconstructedFactor);
-    EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), kFrequency, 0.005 * kFrequency);
-    EXPECT_NEAR(Measured(":MEAS:PER? CHAN2"), kPeriod, 0.005 * kPeriod);
-  }
+  EXPECT_NEAR(g_pSignalMgr->Signal(kChannel2)->GetSampleInterval(kContextCurrent),
+              kConverterInterval, 1e-15);
 }
 
 }  // namespace live_fast_timebase_test

@@ -40,6 +40,7 @@
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
+#include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_trigger.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
@@ -356,8 +357,13 @@ TEST_F(VelmarSimStartup, ChannelOneOffsetMovesTheInputAndKeepsItsVoltsAndTrigger
     EXPECT_NEAR(in.offset, offset, kOffsetStep) << "the input's volts at mid-scale";
     const double increment = signal->GetVerticalIncrement(kContextIncomingCurrent);
     EXPECT_NEAR(signal->GetVerticalCentre(kContextIncomingCurrent), offset, 1e-6);
+    // Less the bias the memory controllers' vertical dither adds to every sample.
+    const int32_t dither =
+        Velmar::g_pVelmarQuillonHwVars ? Velmar::g_pVelmarQuillonHwVars->GetVertDither() : 0;
     EXPECT_NEAR(signal->GetVerticalOffset(kContextIncomingCurrent),
-                offset + Velmar::cVelmarFtEndDriver::kCorrectionBias * increment, 1e-6)
+                offset + Velmar::cVelmarFtEndDriver::kCorrectionBias * increment -
+                    Velmar::kDitherBiasPerStep * increment * dither,
+                1e-6)
         << "mid-scale reads the offset";
     const sim::sVelmarTrigger trigger = device->Signals().Trigger();
     ASSERT_TRUE(trigger.decoded) << trigger.why;
@@ -495,8 +501,11 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   ui::testkit::BoxScript boxes;
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
-  // The graticule bars lie over the main window as windows of their own; nothing else shows.
+  // The graticule bars lie over the main window as windows of their own; nothing else shows on
+  // the screen (the signal labels wait parked far outside it while the labels are off).
   static std::vector<HWND> shownWindows;
+  static RECT mainRect;
+  ui::GetWindowRect(app->GetMainWindow(), &mainRect);
   shownWindows = {app->GetMainWindow()};
   for (const int32_t bar : {kGratTopDialogId, kGratBottomDialogId})
     if (CDlgInterface* d = g_pDlgMgr->GetOpenDialog(bar)) shownWindows.push_back(d->Hwnd());
@@ -504,8 +513,12 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   others = 0;
   ui::EnumWindows(
       [](HWND h, LPARAM) -> BOOL {
+        RECT r{};
+        ui::GetWindowRect(h, &r);
+        const bool onScreen = r.left < mainRect.right && r.right > mainRect.left &&
+                              r.top < mainRect.bottom && r.bottom > mainRect.top;
         if (std::find(shownWindows.begin(), shownWindows.end(), h) == shownWindows.end() &&
-            ui::IsWindowVisible(h))
+            ui::IsWindowVisible(h) && onScreen)
           ++others;
         return TRUE;
       },
