@@ -268,14 +268,10 @@ bool CTextLabel::OnCommand(UINT command) {
 
 bool CTextLabel::OnLabelMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (msg) {
-    case WM_RBUTTONUP: {
+    case WM_RBUTTONUP:
       *result = 0;
-      if (!LabelsInGraphicalMode()) return true;
-      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      ui::ClientToScreen(Hwnd(), &at);
-      TrackLabelMenu(Hwnd(), kAnnotationMenu, at, AnnotPrepareAnnotationMenu, this);
+      TrackLabelMenuAtClick(Hwnd(), lParam, kAnnotationMenu, AnnotPrepareAnnotationMenu, this);
       return true;
-    }
     case kLabelDragEnded:
       OnDropped();
       *result = 1;

@@ -133,6 +133,14 @@ void TrackLabelMenu(HWND label, int32_t resourceId, POINT screen, void (*prepare
   ui::DestroyMenu(menu);
 }
 
+void TrackLabelMenuAtClick(HWND label, LPARAM lParam, int32_t resourceId,
+                           void (*prepare)(HMENU, void*), void* context) {
+  if (!LabelsInGraphicalMode()) return;
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ui::ClientToScreen(label, &at);
+  TrackLabelMenu(label, resourceId, at, prepare, context);
+}
+
 int32_t LabelMessageBox(const char* text, const char* caption, UINT type) {
   return ui::MessageBox(GetScopeViewWindow(), text, caption, type);
 }

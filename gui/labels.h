@@ -140,6 +140,9 @@ void DestroyOpenLabelMenu();
 // `prepare` may check, grey or remove items first.
 void TrackLabelMenu(HWND label, int32_t resourceId, POINT screen, void (*prepare)(HMENU, void*),
                     void* context);
+// A right click on a label at the client point in `lParam`: its menu, in the graphical interface.
+void TrackLabelMenuAtClick(HWND label, LPARAM lParam, int32_t resourceId,
+                           void (*prepare)(HMENU, void*), void* context);
 
 // Saves the current setup after a label change, unless a setup recall (or the start-up, before
 // the setup to start from is recalled) is in progress.

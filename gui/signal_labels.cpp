@@ -258,14 +258,10 @@ bool CSignalLabel::OnLabelMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
       *result = 0;
       if (LabelsInGraphicalMode()) EditLabelText();
       return true;
-    case WM_RBUTTONUP: {
+    case WM_RBUTTONUP:
       *result = 0;
-      if (!LabelsInGraphicalMode()) return true;
-      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      ui::ClientToScreen(Hwnd(), &at);
-      TrackLabelMenu(Hwnd(), kSignalLabelMenu, at, nullptr, nullptr);
+      TrackLabelMenuAtClick(Hwnd(), lParam, kSignalLabelMenu, nullptr, nullptr);
       return true;
-    }
     case WM_COMMAND:
       if (LOWORD(wParam) != kLabelEditCommand) return false;
       EditLabelText();

@@ -54,14 +54,10 @@ void CStatusLabel::RecordState(bool inUse) {
 
 bool CStatusLabel::OnLabelMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (msg) {
-    case WM_RBUTTONUP: {
+    case WM_RBUTTONUP:
       *result = 0;
-      if (!LabelsInGraphicalMode()) return true;
-      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      ui::ClientToScreen(Hwnd(), &at);
-      TrackLabelMenu(Hwnd(), kStatusLabelMenu, at, nullptr, nullptr);
+      TrackLabelMenuAtClick(Hwnd(), lParam, kStatusLabelMenu, nullptr, nullptr);
       return true;
-    }
     case WM_LBUTTONDBLCLK:
       *result = 0;
       if (const HWND view = GetScopeViewWindow()) ui::SendMessage(view, WM_COMMAND, kJitterSetupCommand, 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/tests/started_app.h"
 #include "app/tests/screen_covers.h"
 #include "display/display_manager.h"
 #include "display/display_mirror.h"
@@ -30,7 +31,6 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "testing/shown_record.h"
-#include "testing/sim_device_root.h"
 
 namespace board_screen_test {
 
@@ -51,26 +51,7 @@ double ValueAt(const int16_t* record, double seconds) {
 constexpr int32_t kTbScale = 9;
 constexpr int32_t kChannelColour = 21;
 
-class BoardScreen : public vantor::testing::SimDeviceRootTest {
- protected:
-  void Start() {
-    app = std::make_unique<CScopeApp>("");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_NE(g_pSignalMgr, nullptr);
-    s = g_pSignalMgr->Signal(0);
-    ASSERT_NE(s, nullptr);
-  }
-  void Close() {
-    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-    EXPECT_EQ(app->Run(), 0);
-    app.reset();
-    for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
-  }
-
-  ui::testkit::BoxScript boxes;
-  std::unique_ptr<CScopeApp> app;
-  cScopeSignal* s = nullptr;
-};
+class BoardScreen : public vantor::testing::StartedAppTest {};
 
 TEST_F(BoardScreen, ARecordIsDrawnJoinedInEveryColumnWhereItsValuesLie) {
   Start();

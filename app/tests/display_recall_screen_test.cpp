@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/tests/started_app.h"
 #include "display/display_manager.h"
 #include "display/display_mirror.h"
 #include "display/screen_coords.h"
@@ -29,7 +30,6 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "testing/shown_record.h"
-#include "testing/sim_device_root.h"
 
 namespace display_recall_screen_test {
 
@@ -49,21 +49,8 @@ struct sAreaPicture {
   bool operator==(const sAreaPicture&) const = default;
 };
 
-class DisplayRecallScreen : public vantor::testing::SimDeviceRootTest {
+class DisplayRecallScreen : public vantor::testing::StartedAppTest {
  protected:
-  void Start() {
-    app = std::make_unique<CScopeApp>("");
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_NE(g_pSignalMgr, nullptr);
-    s = g_pSignalMgr->Signal(0);
-    ASSERT_NE(s, nullptr);
-  }
-  void Close() {
-    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-    EXPECT_EQ(app->Run(), 0);
-    app.reset();
-    for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
-  }
   static void Set(int32_t item, int32_t value) { SetControlIntById(kGroupDisplay, item, value); }
   // The same record of channel 1 drawn afresh over the display the settings make, and the
   // waveform area's picture (kept as a PNG in the build tree).
@@ -103,9 +90,6 @@ class DisplayRecallScreen : public vantor::testing::SimDeviceRootTest {
     return p;
   }
 
-  ui::testkit::BoxScript boxes;
-  std::unique_ptr<CScopeApp> app;
-  cScopeSignal* s = nullptr;
 };
 
 TEST_F(DisplayRecallScreen, TwoGridsGridOffVariablePersistenceAndSchemeOneComeBack) {
