@@ -10,6 +10,7 @@
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
 #include "gui/frame_layout.h"
+#include "gui/interface_mode_dlg.h"
 #include "gui/main_frame.h"
 #include "gui/scope_palette_dc.h"
 #include "gui/scope_view.h"
@@ -187,13 +188,13 @@ void CStatusWnd::OnPaintAfter(HDC paint, const RECT& update) {
   CTextPane::OnPaintAfter(paint, update);
   if (modeDialogOpened_) return;
   modeDialogOpened_ = 1;
-  if (g_pDlgMgr) g_pDlgMgr->OpenDialog(kInterfaceModeDialogId, 0, cDlgMgr::kPane, 0, 0);
+  if (g_pDlgMgr) g_pDlgMgr->OpenDialog(kUserIntModeDialogId, 0, cDlgMgr::kPane, 0, 0);
   Refresh();
 }
 
 void CStatusWnd::Refresh() {
   if (!modeDialogOpened_ || !g_pDlgMgr || !GetSafeHwnd()) return;
-  const CDlgInterface* dialog = g_pDlgMgr->GetOpenDialog(kInterfaceModeDialogId);
+  const CDlgInterface* dialog = g_pDlgMgr->GetOpenDialog(kUserIntModeDialogId);
   if (!dialog || !dialog->Hwnd()) return;
   const CScopeView* view = g_pScopeView;
   RECT own{}, pane{};

@@ -39,8 +39,6 @@ struct sMemoryBarShape {
 constexpr int32_t kMemoryBarScaleWidth = 218;
 constexpr int32_t kMemoryBarScaleLeftGraphical = 177;
 constexpr int32_t kMemoryBarScaleLeftFrontPanel = 204;
-// The dialog that sits at the status strip's right end.
-constexpr int32_t kInterfaceModeDialogId = 554;
 // The context menus of the pane.
 constexpr int32_t kStatusPaneMenu = 646;
 constexpr int32_t kSampleDisplayMenu = 2303;
