@@ -43,6 +43,10 @@ enum : uint8_t {
   IRP_MN_SURPRISE_REMOVAL = 0x17,
 };
 
+// Power request types.
+constexpr uint32_t kPowerTypeSystem = 0;
+constexpr uint32_t kPowerTypeDevice = 1;
+
 // Power minor functions.
 enum : uint8_t {
   IRP_MN_WAIT_WAKE = 0x00,

@@ -179,8 +179,8 @@ void PnpManager::SetPower(uint32_t system, uint32_t device) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   for (const std::unique_ptr<sNode>& n : nodes_) {
     if (n->state != NodeState::Started) continue;
-    Send(*n, IRP_MJ_POWER, IRP_MN_SET_POWER, kPowerSystem, system);
-    Send(*n, IRP_MJ_POWER, IRP_MN_SET_POWER, kPowerDevice, device);
+    Send(*n, IRP_MJ_POWER, IRP_MN_SET_POWER, kPowerTypeSystem, system);
+    Send(*n, IRP_MJ_POWER, IRP_MN_SET_POWER, kPowerTypeDevice, device);
   }
 }
 

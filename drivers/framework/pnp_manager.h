@@ -20,7 +20,6 @@
 namespace kfw {
 
 // Power states as the set-power requests carry them.
-enum : uint32_t { kPowerSystem = 0, kPowerDevice = 1 };
 enum : uint32_t { PowerSystemWorking = 1, PowerSystemSleeping3 = 4 };
 enum : uint32_t { PowerDeviceD0 = 1, PowerDeviceD3 = 4 };
 
