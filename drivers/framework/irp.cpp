@@ -1,6 +1,9 @@
 #include "drivers/framework/irp.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <thread>
 #include <utility>
 
 namespace kfw {
@@ -13,11 +16,36 @@ std::mutex& CancelLock() {
 
 }  // namespace
 
-// The waiter always takes the lock, and completion wakes it with the lock held: the waiter cannot
-// return (and free the request) while completion still touches it.
+void IoBuffer::resize(size_t n) {
+  if (n > kInline) {
+    if (big_.empty()) big_.assign(small_, small_ + size_);
+    big_.resize(n);
+  } else if (!big_.empty()) {
+    size_t keep = std::min(n, size_);
+    std::memcpy(small_, big_.data(), keep);
+    std::vector<std::byte>().swap(big_);
+    std::memset(small_ + keep, 0, n - keep);
+  } else if (n > size_) {
+    std::memset(small_ + size_, 0, n - size_);
+  }
+  size_ = n;
+}
+
+void IoBuffer::assign(size_t n, std::byte value) {
+  resize(n);
+  std::fill_n(data(), n, value);
+}
+
+// Completion marks the request released as its very last touch of it: a waiter returns (and may
+// free the request) only then. The waiter announces itself before it looks at `done` and
+// completion sets `done` before it looks for a waiter (both sequentially consistent), so either the
+// waiter sees the request done or completion sees the waiter and wakes it; a request completed
+// before anyone waits (the usual synchronous case) wakes nobody.
 void IRP::WaitDone() {
-  std::unique_lock<std::mutex> lock(doneLock);
-  doneSignal.wait(lock, [this] { return done.load(); });
+  if (released.load(std::memory_order_acquire)) return;
+  waiting.store(true);
+  done.wait(false);
+  while (!released.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
 NTSTATUS IoCallDriver(DeviceObject* device, IRP* irp) {
@@ -37,9 +65,9 @@ void IoCompleteRequest(IRP* irp) {
     if (!call) continue;
     if (c.routine(nullptr, irp, c.context) == STATUS_MORE_PROCESSING_REQUIRED) return;
   }
-  std::lock_guard<std::mutex> lock(irp->doneLock);
-  irp->done = true;
-  irp->doneSignal.notify_all();
+  irp->done.store(true);
+  if (irp->waiting.load()) irp->done.notify_all();
+  irp->released.store(true, std::memory_order_release);
 }
 
 NTSTATUS CompleteIrp(IRP* irp, NTSTATUS status, size_t information) {

@@ -2,10 +2,8 @@
 // completing it (with the completion routines set on the way down) and cancelling it.
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "drivers/framework/nt_status.h"
@@ -45,6 +43,10 @@ enum : uint8_t {
   IRP_MN_SURPRISE_REMOVAL = 0x17,
 };
 
+// Power request types.
+constexpr uint32_t kPowerTypeSystem = 0;
+constexpr uint32_t kPowerTypeDevice = 1;
+
 // Power minor functions.
 enum : uint8_t {
   IRP_MN_WAIT_WAKE = 0x00,
@@ -68,6 +70,32 @@ struct sCompletion {
   bool onCancel = false;
 };
 
+// A request's system buffer. Transfers of up to kInline bytes stay inside the request, so that a
+// small device control allocates nothing; new bytes read as zero.
+class IoBuffer {
+ public:
+  static constexpr size_t kInline = 64;
+
+  std::byte* data() { return big_.empty() ? small_ : big_.data(); }
+  const std::byte* data() const { return big_.empty() ? small_ : big_.data(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::byte& operator[](size_t i) { return data()[i]; }
+  const std::byte& operator[](size_t i) const { return data()[i]; }
+  std::byte* begin() { return data(); }
+  std::byte* end() { return data() + size_; }
+  const std::byte* begin() const { return data(); }
+  const std::byte* end() const { return data() + size_; }
+
+  void resize(size_t n);
+  void assign(size_t n, std::byte value);
+
+ private:
+  std::byte small_[kInline]{};
+  std::vector<std::byte> big_;  // used, and then never empty, only beyond kInline bytes
+  size_t size_ = 0;
+};
+
 struct IRP {
   uint8_t MajorFunction = 0;
   uint8_t MinorFunction = 0;
@@ -76,7 +104,7 @@ struct IRP {
   uint32_t IoControlCode = 0;
   uint32_t InputLength = 0;
   uint32_t OutputLength = 0;
-  std::vector<std::byte> SystemBuffer;  // buffered I/O: max(input, output) bytes
+  IoBuffer SystemBuffer;  // buffered I/O: max(input, output) bytes
   // The handle the request came on (its identity is the file object), and the caller's side of
   // it, into which memory is mapped; null for requests the system makes.
   uint64_t FileObject = 0;
@@ -123,10 +151,11 @@ struct IRP {
     size_t size_ = 0;
   } completions;
 
-  // Set once completion has run to its end.
-  std::mutex doneLock;
-  std::condition_variable doneSignal;
+  // Set once completion has run to its end; `released` is the completion's very last touch of
+  // the request, so a waiter that sees it may free the request.
   std::atomic<bool> done{false};
+  std::atomic<bool> released{false};
+  std::atomic<bool> waiting{false};  // a thread blocks (or is about to) in WaitDone
 
   // Blocks until the request is complete.
   void WaitDone();

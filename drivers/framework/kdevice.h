@@ -10,6 +10,7 @@
 #include <string>
 
 #include "drivers/framework/irp.h"
+#include "drivers/framework/kdevice_queue.h"
 #include "drivers/framework/kustring.h"
 
 namespace kfw {
@@ -77,6 +78,9 @@ class KDevice : public DeviceObject {
   virtual NTSTATUS Pnp(KIrp irp);
   virtual void StartIo(KIrp irp);
 
+  // The queue of the requests for StartIo.
+  KDeviceQueue& DeviceQueue() { return queue_; }
+
   // Completes a request the handler has finished: the request's accounting first (a Plug and
   // Play device drops its outstanding count), then status and information.
   NTSTATUS Complete(KIrp irp, NTSTATUS status, size_t information = 0);
@@ -91,6 +95,7 @@ class KDevice : public DeviceObject {
   KUstring deviceName_;
   KUstring linkName_;
   std::shared_ptr<SeamPort> port_;
+  KDeviceQueue queue_{*this};
   uint32_t flags_;
   NTSTATUS status_ = STATUS_SUCCESS;
   bool namedInObjectSpace_ = false;

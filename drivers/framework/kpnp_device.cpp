@@ -178,7 +178,10 @@ NTSTATUS KPnpDevice::Power(KIrp irp) {
   switch (irp.MinorFunction()) {
     case IRP_MN_WAIT_WAKE: return OnWaitWake(irp);
     case IRP_MN_POWER_SEQUENCE: return OnPowerSequence(irp);
-    case IRP_MN_SET_POWER: return OnSetPower(irp);
+    case IRP_MN_SET_POWER:
+      // With no power policy the state asked for is the state the device goes to.
+      (irp->PowerType == kPowerTypeDevice ? devicePower_ : systemPower_) = irp->PowerState;
+      return OnSetPower(irp);
     case IRP_MN_QUERY_POWER: return OnQueryPower(irp);
     default: return DefaultPower(irp);
   }
@@ -223,6 +226,7 @@ NTSTATUS KPnpDevice::Pnp(KIrp irp) {
       if (openHandles_ > 0) return Complete(irp, STATUS_DEVICE_BUSY);
       NTSTATUS s = OnQueryRemoveDevice(irp);
       queryRemove_ = NT_SUCCESS(s);
+      if (NT_SUCCESS(s)) DeviceQueue().PnpCleanUp(KDeviceQueue::kAllFiles);
       if (NT_SUCCESS(s) && started_) {
         // This request's own count goes first, so that only the device's reference is waited for.
         DecrementOutstandingRequestCount();
@@ -271,6 +275,7 @@ NTSTATUS KPnpDevice::Remove(KIrp irp) {
   }
   ProcessHeldRequests(true);
   EnableInterfaces(false);
+  CancelWaitWakeIrp();
   OnRemoveDevice(irp);
   DecrementOutstandingRequestCount();  // the device's own reference
   WaitStop();

@@ -17,6 +17,30 @@ namespace kfw {
 
 class KDriver;
 
+// The device capabilities record a bus answers a query-capabilities request with (64 bytes).
+struct sDeviceCapabilities {
+  uint16_t Size = 0;
+  uint16_t Version = 0;
+  uint32_t Flags = 0;
+  uint32_t Address = 0;
+  uint32_t UINumber = 0;
+  uint32_t DeviceState[7] = {};  // the device state for each system state S0 (index 1) to S5
+  uint32_t SystemWake = 0;
+  uint32_t DeviceWake = 0;
+  uint32_t D1Latency = 0;
+  uint32_t D2Latency = 0;
+  uint32_t D3Latency = 0;
+};
+static_assert(sizeof(sDeviceCapabilities) == 64);
+constexpr uint16_t kDeviceCapabilitiesVersion = 1;
+
+// The bus's counts of the device's transitions into D1, D2 and D3.
+struct sPowerSequence {
+  uint32_t SequenceD1 = 0;
+  uint32_t SequenceD2 = 0;
+  uint32_t SequenceD3 = 0;
+};
+
 class KPnpDevice : public KDevice {
  public:
   KPnpDevice(DeviceObject* pdo, std::u16string_view name, uint32_t type,
@@ -67,6 +91,28 @@ class KPnpDevice : public KDevice {
   void EnableInterfaces(bool on);
   bool InterfacesEnabled() const { return interfacesOn_; }
 
+  // Power-policy services, for a driver that sets a power policy (none does: power requests pass
+  // down untouched).
+  // Asks the bus for the device's capabilities and keeps them on success.
+  NTSTATUS GetDeviceCapabilities();
+  const sDeviceCapabilities& Capabilities() const { return capabilities_; }
+  NTSTATUS GetPowerSequence(sPowerSequence* out);
+  // A set-power request for device state `state` sent to this device's stack; the first form
+  // returns STATUS_PENDING and lets it run, the second waits for it and gives its status.
+  NTSTATUS RequestDevicePowerIrp(uint32_t state);
+  NTSTATUS RequestDevicePowerIrpWait(uint32_t state);
+  // The wait-wake request, left with the bus until the device wakes the system or it is
+  // cancelled: one at a time, a second gives STATUS_DEVICE_BUSY.
+  NTSTATUS SendWaitWake();
+  // Cancels the wait-wake request; false when none is out.
+  bool CancelWaitWakeIrp();
+  bool WaitWakeOutstanding() const;
+  // The device state for system state `systemState` by the capabilities (1 to 4), else the
+  // current device state.
+  uint32_t DetermineNewDevicePowerState(uint32_t systemState) const;
+  uint32_t DevicePowerState() const { return devicePower_; }
+  uint32_t SystemPowerState() const { return systemPower_; }
+
   // State, for the drivers and their tests.
   bool IsStarted() const { return started_; }
   bool IsRemoved() const { return removed_; }
@@ -101,6 +147,14 @@ class KPnpDevice : public KDevice {
   bool removeDone_ = false;  // under the Plug and Play lock: the class object is the last close's
   std::vector<std::string> interfaces_;
   std::atomic<bool> interfacesOn_{false};
+  sDeviceCapabilities capabilities_;
+  std::atomic<uint32_t> devicePower_{1};  // D0
+  std::atomic<uint32_t> systemPower_{1};  // S0 (working)
+  mutable std::recursive_mutex waitWakeLock_;
+  IRP* waitWake_ = nullptr;  // under waitWakeLock_
+
+  static NTSTATUS WaitWakeDone(DeviceObject* device, IRP* irp, void* context);
+  static NTSTATUS PowerRequestDone(DeviceObject* device, IRP* irp, void* context);
 };
 
 }  // namespace kfw

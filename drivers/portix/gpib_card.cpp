@@ -16,11 +16,11 @@ namespace {
 
 constexpr uint32_t kIdRegistersOpaqueBase = 0x0C000000;  // the card id in the block: base + unit
 
-void PutU32(std::vector<std::byte>& buffer, uint32_t offset, uint32_t value) {
+void PutU32(kfw::IoBuffer& buffer, uint32_t offset, uint32_t value) {
   std::memcpy(buffer.data() + offset, &value, sizeof value);
 }
 
-uint32_t GetU32(const std::vector<std::byte>& buffer, uint32_t offset) {
+uint32_t GetU32(const kfw::IoBuffer& buffer, uint32_t offset) {
   uint32_t v = 0;
   std::memcpy(&v, buffer.data() + offset, sizeof v);
   return v;

@@ -16,6 +16,7 @@
 #include "drivers/framework/irp.h"
 #include "drivers/framework/kinterrupt.h"
 #include "drivers/framework/kobjects.h"
+#include "drivers/framework/pnp_manager.h"
 #include "drivers/framework/resources.h"
 #include "drivers/framework/seam_port.h"
 
@@ -185,5 +186,9 @@ class GpibCard : public kfw::DeviceObject {
 
   std::unique_ptr<kfw::KDpc> dpc_;
 };
+
+// The driver as the Plug and Play manager binds it: both card kinds' hardware ids; each card's
+// device is kept by the manager.
+kfw::sDriverEntry GpibDriverEntry();
 
 }  // namespace portix

@@ -208,5 +208,24 @@ TEST(KMemoryTest, MappingResolvesInCallerUntilClose) {
   plat::device::Unregister("\\\\.\\KMemoryTest0");
 }
 
+// The system buffer keeps its bytes and zero-fills new ones across the inline and the allocated
+// storage, whichever way a resize crosses the boundary.
+TEST(IoBufferTest, ResizesKeepBytesAndZeroFillAcrossTheInlineLimit) {
+  constexpr size_t kIn = IoBuffer::kInline;
+  const std::vector<std::pair<size_t, size_t>> resizes = {
+      {4, 8}, {8, 4}, {4, kIn + 40}, {kIn + 40, 6}, {kIn + 40, kIn * 3}, {kIn * 3, kIn + 1},
+      {kIn, kIn}, {0, kIn + 1}};
+  for (auto [from, to] : resizes) {
+    SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+    IoBuffer b;
+    b.assign(from, std::byte{0xAB});
+    b.resize(to);
+    ASSERT_EQ(b.size(), to);
+    for (size_t i = 0; i < to; ++i) {
+      ASSERT_EQ(b[i], i < from ? std::byte{0xAB} : std::byte{0}) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kfw

@@ -309,8 +309,48 @@ TEST(GpibCardTest, PowerPassesDown) {
   auto dev = AddCard(card, 40);
   ASSERT_EQ(Start(dev.get(), card), STATUS_SUCCESS);
   EXPECT_EQ(Send(dev.get(), IRP_MJ_POWER, IRP_MN_SET_POWER).irp->Status, STATUS_SUCCESS);
-  EXPECT_EQ(card.bus.seen.back(), (std::pair<uint8_t, uint8_t>{IRP_MJ_POWER, IRP_MN_SET_POWER}));
+  EXPECT_EQ(card.bus.Seen().back(), (std::pair<uint8_t, uint8_t>{IRP_MJ_POWER, IRP_MN_SET_POWER}));
 }
 
 }  // namespace
+}  // namespace portix
+
+namespace portix {
+namespace gpib_card_pnp_test {
+
+// The simulated instrument's bus and the driver bound by the Plug and Play manager: the card is
+// started at once and reached through its seam name, suspend and resume reach the bus, and the
+// removal at shutdown takes the name away.
+TEST(GpibCardTest, TheManagerStartsTheSimulatedCardAndRemovesItAtShutdown) {
+  auto bus = std::make_shared<sim::GpibCardBus>();
+  {
+    kfw::PnpManager manager;
+    manager.AddBus(bus);
+    manager.AddDriver(GpibDriverEntry());
+    ASSERT_EQ(manager.StartDevices(), 1u);
+    EXPECT_EQ(manager.DriverName(0), "Portix");
+    plat::device::FileHandle h = plat::device::Open("\\\\.\\Portix0");
+    ASSERT_NE(h, nullptr);
+    uint32_t serial = 0;
+    DWORD got = 0;
+    ASSERT_TRUE(plat::device::Control(h, IOCTL_GPIB_GET_SERIAL, nullptr, 0, &serial, 4, &got));
+    EXPECT_EQ(got, 4u);
+    EXPECT_EQ(serial, bus->Card().eeprom->serial);
+    plat::device::Close(h);
+
+    manager.Suspend();
+    manager.Resume();
+    auto seen = bus->Card().bus.Seen();
+    size_t setPower = 0;
+    for (auto [major, minor] : seen) {
+      if (major == kfw::IRP_MJ_POWER && minor == kfw::IRP_MN_SET_POWER) ++setPower;
+    }
+    EXPECT_EQ(setPower, 4u);  // system and device state, going to sleep and waking
+  }  // the manager removes the card
+  EXPECT_EQ(plat::device::Open("\\\\.\\Portix0"), nullptr);
+  EXPECT_EQ(bus->Card().bus.Seen().back(),
+            (std::pair<uint8_t, uint8_t>{kfw::IRP_MJ_PNP, kfw::IRP_MN_REMOVE_DEVICE}));
+}
+
+}  // namespace gpib_card_pnp_test
 }  // namespace portix
