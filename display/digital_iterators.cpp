@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/signal_categories.h"
+#include "display/display_positions.h"
 #include "display/screen_coords.h"
 #include "signals/buffer_mgr.h"
 #include "signals/data_format.h"
@@ -23,7 +24,6 @@ constexpr int32_t kDigitalIteratorsPodBits = 16;
 constexpr int32_t kAllPodBits = 0xFFFF;
 constexpr int32_t kFirstDigitalId = 4;
 constexpr int32_t kLastDigitalId = 35;
-constexpr int32_t kNoColumn = -999;
 constexpr int32_t kWordPairs = kFmtWordAndChanged;  // raw glitch fetch: {value, glitch} pairs
 constexpr int32_t kClockFalling = 0;
 constexpr int32_t kClockRising = 1;

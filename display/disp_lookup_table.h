@@ -45,7 +45,9 @@ class cDispVsLkThruTable final : public cDispLkThruTable {
  public:
   using cDispLkThruTable::cDispLkThruTable;
   void Build() override;
-  int16_t CodeToX(int16_t code) const { return ::CodeToY(xTable_, code); }
+  // The row of a y code and the column of an x-source code.
+  int16_t LookUpY(int16_t code) const { return ::CodeToY(table_, code); }
+  int16_t LookUpX(int16_t code) const { return ::CodeToY(xTable_, code); }
   const sDisplayLookupTable& XTable() const { return xTable_; }
 
  private:

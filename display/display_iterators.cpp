@@ -16,7 +16,7 @@
 namespace {
 
 constexpr double kDisplayIteratorsFixedOne = 2097152.0;  // 2^21
-constexpr int32_t kDisplayIteratorsFixedShift = 21;
+constexpr int32_t kDisplayIteratorsFixedShift = kImplXFractionBits;
 constexpr int32_t kDisplayIteratorsOffsetBuffer = 5;
 constexpr double kDisplayIteratorsOffsetUnit =
     65536.0;  // per-sample offsets count 1/65536 of the interval
@@ -134,18 +134,18 @@ void cImplAnalogDisplayIterator::Seek(bool allPoints) {
   cAnalogDisplayIterator::Seek(allPoints);
   const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return;
-  position_ = static_cast<uint32_t>(
+  x_.position = static_cast<uint32_t>(
       static_cast<int64_t>(static_cast<float>(x->current.xFirst) * kDisplayIteratorsFixedOne));
-  step_ = static_cast<int32_t>(
+  x_.step = static_cast<int32_t>(
       std::floor(static_cast<float>(x->current.pixelsPerSample) * kDisplayIteratorsFixedOne + 0.5));
 }
 
 const sDisplayPoint* cImplAnalogDisplayIterator::Next() {
   int32_t row = 0;
-  if (!NextRow(row, [this] { position_ += static_cast<uint32_t>(step_); })) return nullptr;
+  if (!NextRow(row, [this] { x_.Step(); })) return nullptr;
   point_.y = row;
-  point_.x = static_cast<int32_t>(position_ >> kDisplayIteratorsFixedShift);
-  position_ += static_cast<uint32_t>(step_);
+  point_.x = x_.GetX();
+  x_.Step();
   return &point_;
 }
 
@@ -159,16 +159,16 @@ void cImplDoubleDisplayIterator::Seek(bool allPoints) {
   cAnalogDisplayIterator::Seek(allPoints);
   const sXWindow* x = DisplayIteratorsXWindow(signal_);
   if (x == nullptr) return;
-  position_ = x->current.xFirst;
-  step_ = x->current.pixelsPerSample;
+  x_.x = x->current.xFirst;
+  x_.dx = x->current.pixelsPerSample;
 }
 
 const sDisplayPoint* cImplDoubleDisplayIterator::Next() {
   int32_t row = 0;
-  if (!NextRow(row, [this] { position_ += step_; })) return nullptr;
+  if (!NextRow(row, [this] { x_.Step(); })) return nullptr;
   point_.y = row;
-  point_.x = static_cast<int32_t>(position_);
-  position_ += step_;
+  point_.x = x_.GetX();
+  x_.Step();
   return &point_;
 }
 
@@ -183,27 +183,30 @@ void cExplAnalogDisplayIterator::Seek(bool allPoints) {
   const sXWindow* x = DisplayIteratorsXWindow(signal_);
   int32_t n = 0;
   const uint16_t* off = Offsets(signal_, &n);
-  offsets_ = offsetsEnd_ = nullptr;
+  x_.code = codesEnd_ = nullptr;
   if (x == nullptr) return;
   if (off != nullptr && x->current.first >= 0 && x->current.first < n) {
-    offsets_ = off + x->current.first;
-    offsetsEnd_ = off + n;
+    x_.code = off + x->current.first;
+    codesEnd_ = off + n;
   }
-  base_ = x->current.xFirst;
-  step_ = x->current.pixelsPerSample;
-  offsetScale_ = step_ / kDisplayIteratorsOffsetUnit;
+  x_.x = x->current.xFirst;
+  x_.dx = x->current.pixelsPerSample;
+  x_.scale = x_.dx / kDisplayIteratorsOffsetUnit;
 }
 
 const sDisplayPoint* cExplAnalogDisplayIterator::Next() {
   int32_t row = 0;
+  // Past the record's time codes a sample has no column; the position still moves on.
   auto advance = [this] {
-    base_ += step_;
-    if (offsets_ != nullptr && offsets_ < offsetsEnd_) ++offsets_;
+    if (x_.code != nullptr && x_.code < codesEnd_) {
+      x_.Step();
+    } else {
+      x_.x += x_.dx;
+    }
   };
   if (!NextRow(row, advance)) return nullptr;
-  const uint16_t offset = offsets_ != nullptr && offsets_ < offsetsEnd_ ? *offsets_ : 0;
   point_.y = row;
-  point_.x = offset == 0 ? kHole : static_cast<int32_t>(offset * offsetScale_ + base_);
+  point_.x = x_.code != nullptr && x_.code < codesEnd_ ? x_.GetX() : kNoColumn;
   advance();
   return &point_;
 }
@@ -271,8 +274,8 @@ const sDisplayPoint* cVersusDisplayIterator::Next() {
     more = count_-- > 0;
   } while (more && count_ > 0 && (y == noData_ || x == noData_));
   if (y == noData_ || x == noData_) return nullptr;
-  point_.y = table_->CodeToY(y);
-  point_.x = table_->CodeToX(x);
+  point_.y = table_->LookUpY(y);
+  point_.x = table_->LookUpX(x);
   return &point_;
 }
 

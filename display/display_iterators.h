@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "display/display_positions.h"
+
 class cScopeSignal;
 class cSignalDisplay;
 
@@ -83,8 +85,7 @@ class cImplAnalogDisplayIterator final : public cAnalogDisplayIterator {
   int32_t RightEdgeY() override;
 
  private:
-  int32_t step_ = 0;
-  uint32_t position_ = 0;
+  sImplXPos x_;
 };
 
 // The same with a double-precision stepper (functions that keep their full resolution).
@@ -97,8 +98,7 @@ class cImplDoubleDisplayIterator final : public cAnalogDisplayIterator {
   int32_t RightEdgeY() override;
 
  private:
-  double position_ = 0.0;
-  double step_ = 0.0;
+  sDoubleXPos x_;
 };
 
 // Explicitly sampled records: each sample's own offset (1/65536 of the interval) moves its
@@ -112,11 +112,8 @@ class cExplAnalogDisplayIterator final : public cAnalogDisplayIterator {
   int32_t RightEdgeY() override;
 
  private:
-  const uint16_t* offsets_ = nullptr;
-  const uint16_t* offsetsEnd_ = nullptr;
-  double base_ = 0.0;
-  double step_ = 0.0;
-  double offsetScale_ = 0.0;
+  sExplXPos x_;                        // its code is null when the record has no time codes
+  const uint16_t* codesEnd_ = nullptr;
 };
 
 class cDispVsLkThruTable;

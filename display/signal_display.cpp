@@ -337,7 +337,7 @@ cDispVsLkThruTable* cAnalogSignalDisplay::GetVersusLookUp() {
 }
 
 int16_t cAnalogSignalDisplay::ValueToXVersus(int16_t code) {
-  return versus_ != nullptr && versus_->IsBuilt() ? versus_->CodeToX(code) : int16_t{-1};
+  return versus_ != nullptr && versus_->IsBuilt() ? versus_->LookUpX(code) : int16_t{-1};
 }
 
 bool cAnalogSignalDisplay::CodeScale(double* gain, double* offset, double* yA, double* yB) {

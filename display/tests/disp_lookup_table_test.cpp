@@ -126,7 +126,7 @@ TEST_F(LookUpTest, VersusColumnsLeftOfTheWindowGoToTheLeftInset) {
   const int16_t left = static_cast<int16_t>(2 * (500 / 10));
   for (int16_t code :
        {int16_t{-30000}, int16_t{0}, int16_t{30000}, kCodeNotAcquired, kCodeAboveRange})
-    EXPECT_EQ(t.CodeToX(code), left) << code;
+    EXPECT_EQ(t.LookUpX(code), left) << code;
   // Inside: the columns of the visible codes, the no-sample code right of the area.
   fw->X().status = kWindowValid;
   fw->X().current.first = -100;
@@ -134,11 +134,11 @@ TEST_F(LookUpTest, VersusColumnsLeftOfTheWindowGoToTheLeftInset) {
   fw->X().current.xFirst = 100;
   fw->X().current.pixelsPerSample = 1.5;
   t.Build();
-  EXPECT_EQ(t.CodeToX(-100), 100);
-  EXPECT_EQ(t.CodeToX(0), 250);
-  EXPECT_EQ(t.CodeToX(-5000), left);
-  EXPECT_EQ(t.CodeToX(5000), 500 - left);
-  EXPECT_EQ(t.CodeToX(kCodeNotAcquired), 550);
+  EXPECT_EQ(t.LookUpX(-100), 100);
+  EXPECT_EQ(t.LookUpX(0), 250);
+  EXPECT_EQ(t.LookUpX(-5000), left);
+  EXPECT_EQ(t.LookUpX(5000), 500 - left);
+  EXPECT_EQ(t.LookUpX(kCodeNotAcquired), 550);
 }
 
 TEST_F(LookUpTest, AnUnusableValuePerPixelGivesTheBottomRow) {
