@@ -67,6 +67,13 @@ class cMarkerModeNeighbours {
     return false;
   }
   virtual void ShowDigitalMarkerSignal(bool on);
+  // The logic readouts: the "Binary RdOut" measurement of marker 1 (A) or 2 (B) on the digital
+  // marker signal, owned by the marker's first logic readout, added or released; the digital
+  // marker signal defined over the displayed signals or its definition removed (each requests the
+  // signal's redraw).
+  virtual void AddLogicMeasurement(int32_t marker);
+  virtual void ReleaseLogicMeasurement(int32_t marker);
+  virtual void DefineDigitalMarkerSignal(bool define);
   // The general-purpose level marker of the main window erased.
   virtual void EraseGeneralMarker();
 };
