@@ -1026,6 +1026,12 @@ void PlaceMarkersForTracking() {
   }
 }
 
+void MarkersFollowHistogramWindow() {
+  if (Effective() != kMarkersHistogram) return;
+  MarkerModesN().PauseAcquisition();
+  FollowWindow(true);
+}
+
 void OnMarkerSourceShown(int32_t signal) {
   const int32_t mode = Effective();
   if (mode == kMarkersManual || mode == kMarkersHistogram || mode == kMarkersMask) {

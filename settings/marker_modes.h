@@ -107,6 +107,9 @@ void PlaceMarkersForManual();
 // The level half of it: Ay and By one division either side of their sources' centres.
 void PlaceLevelDefaults();
 void PlaceMarkersForTracking();
+// The histogram's window moved or changed its source: in marker mode 4 the markers take its
+// edges and source again (the histogram settings call it after each change of the window).
+void MarkersFollowHistogramWindow();
 // The display switched a signal on or off.
 void OnMarkerSourceShown(int32_t signal);
 void OnMarkerSourceHidden(int32_t signal, int32_t statusX, int32_t statusY);

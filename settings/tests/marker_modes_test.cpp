@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,15 @@ class cRecorder : public cMarkerModeNeighbours {
   void RefreshGraticuleBottom(int32_t index) override { indicator = index; }
   void CloseKnobDialog() override { Log("off"); }
   void EraseGeneralMarker() override { Log("erase gp"); }
+  bool HistogramWindow(double* x1, double* x2, float* y1, float* y2, int32_t* source) override {
+    if (windowSource < 0) return false;
+    *x1 = window[0];
+    *x2 = window[1];
+    *y1 = static_cast<float>(window[2]);
+    *y2 = static_cast<float>(window[3]);
+    *source = windowSource;
+    return true;
+  }
   void AddLogicMeasurement(int32_t m) override { Log(m == 1 ? "add A" : "add B"); }
   void ReleaseLogicMeasurement(int32_t m) override { Log(m == 1 ? "release A" : "release B"); }
   void DefineDigitalMarkerSignal(bool define) override { Log(define ? "define 54" : "remove 54"); }
@@ -90,6 +100,8 @@ class cRecorder : public cMarkerModeNeighbours {
   };
   std::vector<sRedraw> redraws;
   int32_t indicator = -1;
+  double window[4] = {};
+  int32_t windowSource = -1;
 };
 
 class MarkerModes : public ::testing::Test {
@@ -258,6 +270,35 @@ TEST_F(MarkerModes, FromWaveformTrackingToManualTheTimesStay) {
   const double offset = GetControlDouble(ChannelGroup(0), 4);
   const double vScale = GetControlDouble(ChannelGroup(0), 3);
   EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerAy), offset - vScale, 1e-6);
+}
+
+// The histogram settings report each change of the window; only in marker mode 4 do the markers
+// take it.
+TEST_F(MarkerModes, InHistogramModeTheMarkersFollowTheWindowWhenItChanges) {
+  rec->windowSource = 1;
+  const double first[4] = {-1e-6, 1e-6, -0.5, 0.5};
+  std::copy(first, first + 4, rec->window);
+  Enter(kMarkersHistogram);
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, -1e-6);
+  const double moved[4] = {2e-6, 4e-6, -0.25, 0.75};
+  std::copy(moved, moved + 4, rec->window);
+  rec->windowSource = 2;
+  rec->redraws.clear();
+  MarkersFollowHistogramWindow();
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, 2e-6);
+  EXPECT_DOUBLE_EQ(g_MarkerState.x2, 4e-6);
+  EXPECT_FLOAT_EQ(g_MarkerState.y1, -0.25f);
+  EXPECT_FLOAT_EQ(g_MarkerState.y2, 0.75f);
+  EXPECT_EQ(g_MarkerState.sourceA, 2);
+  ASSERT_EQ(rec->redraws.size(), 1u);
+  EXPECT_EQ(rec->redraws[0].signal, 2);
+  // Outside mode 4 a window change leaves the markers alone.
+  Sources(0, 1);
+  Enter(kMarkersManual);
+  const double placed = g_MarkerState.x1;
+  rec->window[0] = 9e-6;
+  MarkersFollowHistogramWindow();
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, placed);
 }
 
 TEST_F(MarkerModes, IndicatorIndexByMode) {
