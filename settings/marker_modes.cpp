@@ -55,9 +55,6 @@ constexpr uint32_t kPairBits = kRedrawAx | kRedrawBx | kRedrawAy | kRedrawBy;
 constexpr uint32_t kWindowBit = 1u << 21;
 constexpr int32_t kWhichGeneral = 2;
 constexpr int32_t kMarkerOnA = 1, kMarkerOnB = 2, kMarkerOnBoth = 3;
-// Both markers start on the first marker source, channel 1: a default setup placed by hand then
-// draws its markers without a source chosen first.
-constexpr int32_t kFirstMarkerSource = 0;
 
 // The cells of the group's own controls, in the order setups keep them in the group's block
 // (the mode, the readout switch and the override first).
@@ -65,7 +62,7 @@ struct sMarkerModesCells {
   int32_t mode = kMarkersTrackMeasurements;
   int32_t readout = 1;
   int32_t override = 0;
-  int32_t sourceA = kFirstMarkerSource, sourceB = kFirstMarkerSource, general = kNone;
+  int32_t sourceA = kNone, sourceB = kNone, general = kNone;
   int32_t on = 0;
   int32_t generalState = 0;
   int32_t digital = 0;
@@ -309,8 +306,32 @@ void FollowWindow(bool histogram) {
   MarkerModesN().RequestRedraw(source, kPairBits);
 }
 
+// A marker without a source takes the first signal it may follow, so that markers placed by
+// default are drawn: a default setup has none.
+void GiveSourcesForPlacement() {
+  if (BothSet()) return;
+  RefreshSourceAllowed();
+  int32_t first = kNone;
+  for (int32_t i = 0; i < g_sourceCount && first == kNone; ++i) {
+    const int32_t s = g_sourceEntries[i].value;
+    if (IsSignal(s) && s != kDigitalMarkerSignal && g_sourceAllowed[0].Contains(s) &&
+        MarkerModesN().IsDisplayed(s))
+      first = s;
+  }
+  if (first == kNone) return;
+  for (int32_t id : {kMarkerSourceAId, kMarkerSourceBId}) {
+    int32_t& cell = id == kMarkerSourceAId ? Cur().sourceA : Cur().sourceB;
+    if (cell != kNone) continue;
+    cell = first;
+    (id == kMarkerSourceAId ? Shadow().sourceA : Shadow().sourceB) = first;
+    if (sControl* c = FindControl(kGroupMarkers, id)) MarkControlChanged(c);
+  }
+  SourcesToState();
+}
+
 void MarkerModesDefaults(bool tracking) {
   if (!g_state.interactive) return;
+  GiveSourcesForPlacement();
   if (tracking) PlaceMarkersForTracking();
   else PlaceMarkersForManual();
 }

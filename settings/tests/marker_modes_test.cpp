@@ -153,22 +153,37 @@ TEST_F(MarkerModes, TheGroupHasItsControlsAndDefaults) {
   for (int32_t id : {16, 17, 19, 20, 26}) EXPECT_TRUE(IsMomentary(M(id))) << id;
   EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerModeId), kMarkersTrackMeasurements);
   EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerReadoutId), 1);
-  // Both markers start on channel 1, so that a default setup placed by hand draws them.
-  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), 0);
-  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceBId), 0);
-  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerGeneralSourceId), -1);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), -1);
 }
 
-TEST_F(MarkerModes, ADefaultSetupPlacedByHandDrawsItsMarkersOnChannelOne) {
-  ResetGroupDefaults(kGroupMarkers, 1);
-  Enter(kMarkersOff);
-  rec->redraws.clear();
-  Enter(kMarkersManual, 0);
-  EXPECT_EQ(g_MarkerState.sourcesSet, 1);
-  EXPECT_EQ(g_MarkerState.sourceA, 0);
-  EXPECT_EQ(g_MarkerState.sourceB, 0);
-  ASSERT_FALSE(rec->redraws.empty());
-  EXPECT_EQ(rec->redraws.back().signal, 0);
+// A default setup has no marker sources: placing the markers by default gives each the first
+// signal it may follow, so that they are drawn; a quiet entry (a recall) leaves them as they are.
+TEST_F(MarkerModes, PlacingByDefaultGivesTheMarkersWithoutASourceTheFirstShownSignal) {
+  struct Case {
+    int32_t from, to;
+    uint16_t flags;
+    int32_t a, b;        // sources before
+    int32_t wantA, wantB;
+  } cases[] = {
+      {kMarkersOff, kMarkersManual, 0, -1, -1, 0, 0},
+      {kMarkersOff, kMarkersTrackWaveforms, 0, -1, -1, 0, 0},
+      {kMarkersTrackMeasurements, kMarkersManual, 0, -1, 1, 0, 1},
+      {kMarkersOff, kMarkersManual, kReqQuiet, -1, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    Enter(c.from);
+    Set(kMarkerSourceAId, c.a);
+    Set(kMarkerSourceBId, c.b);
+    rec->redraws.clear();
+    Enter(c.to, c.flags);
+    EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), c.wantA);
+    EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceBId), c.wantB);
+    if (c.wantA < 0) continue;
+    EXPECT_EQ(g_MarkerState.sourcesSet, 1);
+    EXPECT_EQ(g_MarkerState.sourceA, c.wantA);
+    EXPECT_FALSE(rec->redraws.empty());
+  }
 }
 
 TEST_F(MarkerModes, ModeChangesActAsTheirTableSays) {
