@@ -17,6 +17,7 @@
 #include "gui/grat_top_dlg.h"
 #include "gui/hex_pads.h"
 #include "gui/histogram_dlg.h"
+#include "gui/markers_dlg.h"
 #include "gui/horizontal_dlg.h"
 #include "gui/interface_mode_dlg.h"
 #include "gui/num_pad.h"
@@ -40,6 +41,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CEMailSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CHorizontalDlg>());
   mgr.RegisterDialog(std::make_unique<CHistogramDlg>());
+  mgr.RegisterDialog(std::make_unique<CMarkersDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());
   mgr.RegisterDialog(std::make_unique<CGratTopDlg>());

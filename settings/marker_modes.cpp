@@ -11,9 +11,13 @@
 #include "display/display_manager.h"
 #include "display/marker_objects.h"
 #include "display/text_win.h"
+#include "math/derived_defs.h"
 #include "math/histogram_window.h"
+#include "math/operator_kinds.h"
 #include "measure/marker_state.h"
 #include "measure/marker_tracks.h"
+#include "measure/meas_definitions.h"
+#include "measure/meas_instances.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -302,8 +306,32 @@ void FollowWindow(bool histogram) {
   MarkerModesN().RequestRedraw(source, kPairBits);
 }
 
+// A marker without a source takes the first signal it may follow, so that markers placed by
+// default are drawn: a default setup has none.
+void GiveSourcesForPlacement() {
+  if (BothSet()) return;
+  RefreshSourceAllowed();
+  int32_t first = kNone;
+  for (int32_t i = 0; i < g_sourceCount && first == kNone; ++i) {
+    const int32_t s = g_sourceEntries[i].value;
+    if (IsSignal(s) && s != kDigitalMarkerSignal && g_sourceAllowed[0].Contains(s) &&
+        MarkerModesN().IsDisplayed(s))
+      first = s;
+  }
+  if (first == kNone) return;
+  for (int32_t id : {kMarkerSourceAId, kMarkerSourceBId}) {
+    int32_t& cell = id == kMarkerSourceAId ? Cur().sourceA : Cur().sourceB;
+    if (cell != kNone) continue;
+    cell = first;
+    (id == kMarkerSourceAId ? Shadow().sourceA : Shadow().sourceB) = first;
+    if (sControl* c = FindControl(kGroupMarkers, id)) MarkControlChanged(c);
+  }
+  SourcesToState();
+}
+
 void MarkerModesDefaults(bool tracking) {
   if (!g_state.interactive) return;
+  GiveSourcesForPlacement();
   if (tracking) PlaceMarkersForTracking();
   else PlaceMarkersForManual();
 }
@@ -587,6 +615,7 @@ void NotifyDigital(sControl*, uint32_t) {
 }
 
 void NotifyPanels(sControl*, uint32_t) { MarkerModesN().UpdatePanels(); }
+void NotifyLogic(sControl*, uint32_t) { UpdateLogicReadout(); }
 
 void NotifyPostTracked(sControl*, uint32_t) {
   if (!BothSet()) {
@@ -705,7 +734,7 @@ sControl g_cPostTracked{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerPostT
 sControl g_cPanels{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerPanelsId, nullptr, nullptr, NotifyPanels, nullptr, 0, nullptr};
 sControl g_cKeyA{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerSourceKeyAId, &nX1Y1, nullptr, NotifySourceKeyA, nullptr, 0, nullptr};
 sControl g_cKeyB{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerSourceKeyBId, &nX2Y2, nullptr, NotifySourceKeyB, nullptr, 0, nullptr};
-sControl g_cLogic{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerLogicId, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
+sControl g_cLogic{kControlMomentary, kCtlSkip, kGroupMarkers, kMarkerLogicId, nullptr, nullptr, NotifyLogic, nullptr, 0, nullptr};
 // clang-format on
 
 // Each value record's cell.
@@ -820,6 +849,40 @@ void cMarkerModeNeighbours::MakeMarkersPanelOwner(bool preferring) {
 void cMarkerModeNeighbours::EraseGeneralMarker() { LevelMarker(0, kWhichGeneral).Erase(); }
 void cMarkerModeNeighbours::ShowDigitalMarkerSignal(bool) {}
 
+namespace {
+constexpr int32_t kLogicTypeA = 164, kLogicTypeB = 165;
+constexpr int32_t kLogicOwnerA = 246, kLogicOwnerB = 255;
+constexpr int32_t kDigitalMarkerDefinition = 10;
+constexpr int32_t kLastLogicDataKind = 4;
+}  // namespace
+
+void cMarkerModeNeighbours::AddLogicMeasurement(int32_t marker) {
+  const int32_t sources[4] = {kDigitalMarkerSignal, kMeasSourceNone, kMeasSourceNone,
+                              kMeasSourceNone};
+  AddMeasurement(sources, 0, marker == 1 ? kLogicTypeA : kLogicTypeB, 0, kMeasOwnedByOther, 0,
+                 marker == 1 ? kLogicOwnerA : kLogicOwnerB, -1, 0, 0, 0, nullptr, nullptr, nullptr,
+                 nullptr);
+}
+void cMarkerModeNeighbours::ReleaseLogicMeasurement(int32_t marker) {
+  RemoveMeasurementOwner(kMeasOwnedByOther, marker == 1 ? kLogicOwnerA : kLogicOwnerB, nullptr, 0);
+}
+void cMarkerModeNeighbours::DefineDigitalMarkerSignal(bool define) {
+  if (define) {
+    std::vector<int32_t> sources;
+    for (int32_t s = 0; s < kDigitalMarkerSignal; ++s) {
+      const int32_t kind = IsDisplayed(s) ? DisplayKind(s) : -1;
+      if (kind >= 0 && kind <= kLastLogicDataKind) sources.push_back(s);
+    }
+    sDerivedRequest request;
+    request.sources = sources.data();
+    request.sourceCount = static_cast<int32_t>(sources.size());
+    DefineDerived(kDigitalMarkerDefinition, kKindDigitalMarkers, kModeNSignals, request);
+  } else {
+    RemoveDerivedDefinition(kDigitalMarkerDefinition);
+  }
+  RequestRedraw(kDigitalMarkerSignal, 0);
+}
+
 cMarkerModeNeighbours& MarkerModeNeighbours() {
   return g_markerModeNeighbours.Get();
 }
@@ -876,6 +939,7 @@ void ResetMarkerModes() {
   Def() = sMarkerModesCells{};
   Cur() = Shadow() = Def();
   g_state = sModeState{};
+  ResetLogicReadout();
   g_sourceCount = 0;
   g_sourceEntries[0] = sOneOfNEntry{kNone, 0, 0, &eMarkerModesNone, &eNoneKeyword};
   NameSources();
@@ -981,6 +1045,12 @@ void PlaceMarkersForTracking() {
     if (!channel && MarkerModesN().SignalKind(sources[m]) == kPercentSignalKind) x = 0.0;
     SetControlDoubleById(kGroupMarkers, ids[m], Rounded(x));
   }
+}
+
+void MarkersFollowHistogramWindow() {
+  if (Effective() != kMarkersHistogram) return;
+  MarkerModesN().PauseAcquisition();
+  FollowWindow(true);
 }
 
 void OnMarkerSourceShown(int32_t signal) {

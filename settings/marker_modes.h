@@ -67,6 +67,13 @@ class cMarkerModeNeighbours {
     return false;
   }
   virtual void ShowDigitalMarkerSignal(bool on);
+  // The logic readouts: the "Binary RdOut" measurement of marker 1 (A) or 2 (B) on the digital
+  // marker signal, owned by the marker's first logic readout, added or released; the digital
+  // marker signal defined over the displayed signals or its definition removed (each requests the
+  // signal's redraw).
+  virtual void AddLogicMeasurement(int32_t marker);
+  virtual void ReleaseLogicMeasurement(int32_t marker);
+  virtual void DefineDigitalMarkerSignal(bool define);
   // The general-purpose level marker of the main window erased.
   virtual void EraseGeneralMarker();
 };
@@ -100,6 +107,9 @@ void PlaceMarkersForManual();
 // The level half of it: Ay and By one division either side of their sources' centres.
 void PlaceLevelDefaults();
 void PlaceMarkersForTracking();
+// The histogram's window moved or changed its source: in marker mode 4 the markers take its
+// edges and source again (the histogram settings call it after each change of the window).
+void MarkersFollowHistogramWindow();
 // The display switched a signal on or off.
 void OnMarkerSourceShown(int32_t signal);
 void OnMarkerSourceHidden(int32_t signal, int32_t statusX, int32_t statusY);

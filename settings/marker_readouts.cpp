@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "core/instrument_info.h"
+#include "core/signal_set.h"
 #include "core/source_names.h"
 #include "display/text_win.h"
+#include "measure/marker_state.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -24,6 +27,38 @@ constexpr char kTagA = static_cast<char>(228);
 constexpr char kTagB = static_cast<char>(229);
 
 int32_t Control(int32_t id) { return GetControlInt(kGroupMarkers, id); }
+
+// "Logic": the base column of marker B's half, the label columns and their colours.
+constexpr int32_t kLogicColumnsB = 35;
+constexpr int32_t kLogicValueColumn = 16, kLogicValueWidth = 15;
+constexpr int32_t kLogicShortColumn = 8, kLogicShortWidth = 6;
+constexpr int32_t kLogicLongWidth = 21;
+constexpr int32_t kLogicRows = 4;
+constexpr int32_t kChannelLabelColour = 21, kDigitalLabelColour = 25, kBusLabelColour = 27;
+constexpr int32_t kFirstDigitalId = 4, kChannelsPerPod = 8, kFirstBusId = 36;
+constexpr int32_t kLogicA = 1, kLogicB = 2, kLogicBoth = 3;
+
+int32_t g_logicKind = 0;
+
+// The markers (bit 0 A, bit 1 B) whose sources are shown; the digital marker signal is no source.
+int32_t ShownMarkers(int32_t a, int32_t b) {
+  cMarkerModeNeighbours& n = MarkerModeNeighbours();
+  const auto shown = [&n](int32_t s) { return s >= 0 && s != kDigitalMarkerSignal && n.IsDisplayed(s); };
+  return (shown(a) ? kLogicA : 0) | (shown(b) ? kLogicB : 0);
+}
+
+int32_t WantedLogicKind() {
+  switch (Control(kMarkerModeId)) {
+    case kMarkersManual: return ShownMarkers(Control(kMarkerSourceAId), Control(kMarkerSourceBId));
+    case kMarkersTrackWaveforms: return Control(kMarkersOnId) & kLogicBoth;
+    case kMarkersTrackMeasurements: {
+      int32_t a = -1, b = -1;
+      GetSelectedSlotSources(&a, &b);
+      return ShownMarkers(a, b);
+    }
+    default: return 0;
+  }
+}
 
 bool Wanted() {
   const int32_t mode = Control(kMarkerModeId);
@@ -89,7 +124,10 @@ void UpdateMarkersPanel() {
   if (markers == nullptr) return;
   if (Wanted()) {
     Keep(markers);
-    if (ModelHasDigitalChannels()) Keep(logic);
+    if (MarkerModeNeighbours().HasDigitalChannels()) {
+      Keep(logic);
+      LayoutLogicPanel();
+    }
     Print(markers, 0, 0, "             X                   Y", -1);
     Print(markers, 3, 0, std::string(8, ' ') + kDelta + " =", -1);
     Print(markers, 4, 0, std::string(5, ' ') + "1/" + kDelta + "X =", -1);
@@ -106,3 +144,87 @@ void UpdateMarkersPanel() {
   }
   if (sControl* c = FindControl(kGroupMarkers, kMarkerLogicId)) MarkControlRefresh(c);
 }
+
+void LayoutLogicPanel() {
+  sTextWin* win = FindTextWin(kLogicPanel);
+  if (win == nullptr || IsTextWinHidden(win) || !MarkerModeNeighbours().HasDigitalChannels()) return;
+  constexpr int32_t kMarkerBLabelColumn = 43;
+  Print(win, 0, kLogicShortColumn, std::string("Ax") + std::string(3, kTagA) + " =", -1);
+  Print(win, 0, kMarkerBLabelColumn, std::string("Bx") + std::string(3, kTagB) + " =", -1);
+  const auto label = [](int32_t id, uint8_t* colour) {
+    return std::string(GetSourceLabel(id, colour, false, false));
+  };
+  uint8_t ignored = 0;
+  // Row 1: the analog channels, 1 to the last one.
+  const bool two = g_InstrumentInfo.IsTwoChannel();
+  constexpr int32_t kSecondOfTwo = 1, kFourth = 3, kSecondColour = 22, kFourthColour = 24;
+  Print(win, 1, 3, label(0, &ignored), kChannelLabelColour);
+  Print(win, 1, 4, "-", -1);
+  Print(win, 1, 5, label(two ? kSecondOfTwo : kFourth, &ignored), two ? kSecondColour : kFourthColour);
+  Print(win, 1, 6, ":", -1);
+  // Row 2: the digital channels, the highest to D0.
+  const int32_t highest = kChannelsPerPod * g_InstrumentInfo.GetDigitalPodCount() + kFirstDigitalId - 1;
+  Print(win, 2, 0, label(highest, &ignored), kDigitalLabelColour);
+  Print(win, 2, 3, "-", -1);
+  Print(win, 2, 4, label(kFirstDigitalId, &ignored), kDigitalLabelColour);
+  Print(win, 2, 6, ":", -1);
+  // Rows 3 and 4: buses 1 and 2.
+  for (int32_t bus = 0; bus < 2; ++bus) {
+    Print(win, 3 + bus, 1, label(kFirstBusId + bus, &ignored), kBusLabelColour);
+    Print(win, 3 + bus, 6, ":", -1);
+  }
+  ClearLogicColumns(kLogicA);
+  ClearLogicColumns(kLogicB);
+}
+
+void ClearLogicColumns(int32_t n) {
+  sTextWin* win = FindTextWin(kLogicPanel);
+  if (win == nullptr || IsTextWinHidden(win) || (n != kLogicA && n != kLogicB)) return;
+  const int32_t base = n == kLogicA ? 0 : kLogicColumnsB;
+  Print(win, 0, base + kLogicValueColumn, std::string(kLogicValueWidth, '-'), -1);
+  for (int32_t row = 1; row <= kLogicRows; ++row) {
+    Print(win, row, base + kLogicShortColumn, std::string(kLogicShortWidth, '-'), -1);
+    Print(win, row, base + kLogicValueColumn, "(" + std::string(kLogicLongWidth, '-') + ")", -1);
+  }
+}
+
+void UpdateLogicReadout() {
+  sTextWin* logic = FindTextWin(kLogicPanel);
+  sTextWin* markers = FindTextWin(kMarkersPanel);
+  if (!MarkerModeNeighbours().HasDigitalChannels()) {
+    if (logic != nullptr && !IsTextWinHidden(logic)) HideTextWin(logic);
+    return;
+  }
+  int32_t kind = 0;
+  if (markers == nullptr || IsTextWinHidden(markers)) {
+    if (logic != nullptr && !IsTextWinHidden(logic)) HideTextWin(logic);
+  } else {
+    if (logic != nullptr && IsTextWinHidden(logic)) {
+      SuspendTextWin(logic);
+      LayoutLogicPanel();
+    }
+    if (Control(kMarkerOverrideId) != 0) return;
+    kind = WantedLogicKind();
+  }
+  if (kind == g_logicKind) return;
+  cMarkerModeNeighbours& n = MarkerModeNeighbours();
+  const int32_t added = kind & ~g_logicKind;
+  const int32_t released = g_logicKind & ~kind;
+  // The digital marker signal exists only while a logic measurement does.
+  if (g_logicKind == 0) n.DefineDigitalMarkerSignal(true);
+  for (int32_t m : {kLogicA, kLogicB}) {
+    if ((added & m) == 0) continue;
+    n.AddLogicMeasurement(m);
+    if (Control(kMarkerModeId) != kMarkersTrackMeasurements)
+      g_MarkerRedrawFlags |= m == kLogicA ? kRedrawAx : kRedrawBx;
+  }
+  for (int32_t m : {kLogicA, kLogicB})
+    if ((released & m) != 0) n.ReleaseLogicMeasurement(m);
+  if (kind == 0) n.DefineDigitalMarkerSignal(false);
+  for (int32_t m : {kLogicA, kLogicB})
+    if ((released & m) != 0) ClearLogicColumns(m);
+  g_logicKind = kind;
+}
+
+int32_t GetLogicReadoutKind() { return g_logicKind; }
+void ResetLogicReadout() { g_logicKind = 0; }

@@ -11,3 +11,12 @@ void UpdateMarkersPanel();
 // sources.
 void PrintMarkerLine(int32_t source, int32_t n);
 void PrintMarkerLines();
+// The fixed text of "Logic" and the dashes of marker n's (1 A, 2 B) logic columns.
+void LayoutLogicPanel();
+void ClearLogicColumns(int32_t n);
+// Keeps the logic measurements in step with the markers (notify of control (20, 26)): the
+// measurements of the markers whose logic states are wanted exist, the others are released.
+void UpdateLogicReadout();
+// Which markers' logic states are read (0 none, 1 A, 2 B, 3 both); start-up and tests reset it.
+int32_t GetLogicReadoutKind();
+void ResetLogicReadout();

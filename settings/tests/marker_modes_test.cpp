@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/marker_positions.h"
+#include "settings/marker_readouts.h"
+#include "core/source_names.h"
+#include "display/text_win.h"
 #include "settings/tests/control_test_kit.h"
 
 namespace marker_modes_test {
@@ -65,6 +69,18 @@ class cRecorder : public cMarkerModeNeighbours {
   void RefreshGraticuleBottom(int32_t index) override { indicator = index; }
   void CloseKnobDialog() override { Log("off"); }
   void EraseGeneralMarker() override { Log("erase gp"); }
+  bool HistogramWindow(double* x1, double* x2, float* y1, float* y2, int32_t* source) override {
+    if (windowSource < 0) return false;
+    *x1 = window[0];
+    *x2 = window[1];
+    *y1 = static_cast<float>(window[2]);
+    *y2 = static_cast<float>(window[3]);
+    *source = windowSource;
+    return true;
+  }
+  void AddLogicMeasurement(int32_t m) override { Log(m == 1 ? "add A" : "add B"); }
+  void ReleaseLogicMeasurement(int32_t m) override { Log(m == 1 ? "release A" : "release B"); }
+  void DefineDigitalMarkerSignal(bool define) override { Log(define ? "define 54" : "remove 54"); }
 
   void Log(const std::string& s) { calls.push_back(s); }
   bool Called(const std::string& s) const {
@@ -84,6 +100,8 @@ class cRecorder : public cMarkerModeNeighbours {
   };
   std::vector<sRedraw> redraws;
   int32_t indicator = -1;
+  double window[4] = {};
+  int32_t windowSource = -1;
 };
 
 class MarkerModes : public ::testing::Test {
@@ -136,6 +154,36 @@ TEST_F(MarkerModes, TheGroupHasItsControlsAndDefaults) {
   EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerModeId), kMarkersTrackMeasurements);
   EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerReadoutId), 1);
   EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), -1);
+}
+
+// A default setup has no marker sources: placing the markers by default gives each the first
+// signal it may follow, so that they are drawn; a quiet entry (a recall) leaves them as they are.
+TEST_F(MarkerModes, PlacingByDefaultGivesTheMarkersWithoutASourceTheFirstShownSignal) {
+  struct Case {
+    int32_t from, to;
+    uint16_t flags;
+    int32_t a, b;        // sources before
+    int32_t wantA, wantB;
+  } cases[] = {
+      {kMarkersOff, kMarkersManual, 0, -1, -1, 0, 0},
+      {kMarkersOff, kMarkersTrackWaveforms, 0, -1, -1, 0, 0},
+      {kMarkersTrackMeasurements, kMarkersManual, 0, -1, 1, 0, 1},
+      {kMarkersOff, kMarkersManual, kReqQuiet, -1, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    Enter(c.from);
+    Set(kMarkerSourceAId, c.a);
+    Set(kMarkerSourceBId, c.b);
+    rec->redraws.clear();
+    Enter(c.to, c.flags);
+    EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceAId), c.wantA);
+    EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerSourceBId), c.wantB);
+    if (c.wantA < 0) continue;
+    EXPECT_EQ(g_MarkerState.sourcesSet, 1);
+    EXPECT_EQ(g_MarkerState.sourceA, c.wantA);
+    EXPECT_FALSE(rec->redraws.empty());
+  }
 }
 
 TEST_F(MarkerModes, ModeChangesActAsTheirTableSays) {
@@ -237,6 +285,35 @@ TEST_F(MarkerModes, FromWaveformTrackingToManualTheTimesStay) {
   const double offset = GetControlDouble(ChannelGroup(0), 4);
   const double vScale = GetControlDouble(ChannelGroup(0), 3);
   EXPECT_NEAR(GetControlDouble(kGroupMarkers, kMarkerAy), offset - vScale, 1e-6);
+}
+
+// The histogram settings report each change of the window; only in marker mode 4 do the markers
+// take it.
+TEST_F(MarkerModes, InHistogramModeTheMarkersFollowTheWindowWhenItChanges) {
+  rec->windowSource = 1;
+  const double first[4] = {-1e-6, 1e-6, -0.5, 0.5};
+  std::copy(first, first + 4, rec->window);
+  Enter(kMarkersHistogram);
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, -1e-6);
+  const double moved[4] = {2e-6, 4e-6, -0.25, 0.75};
+  std::copy(moved, moved + 4, rec->window);
+  rec->windowSource = 2;
+  rec->redraws.clear();
+  MarkersFollowHistogramWindow();
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, 2e-6);
+  EXPECT_DOUBLE_EQ(g_MarkerState.x2, 4e-6);
+  EXPECT_FLOAT_EQ(g_MarkerState.y1, -0.25f);
+  EXPECT_FLOAT_EQ(g_MarkerState.y2, 0.75f);
+  EXPECT_EQ(g_MarkerState.sourceA, 2);
+  ASSERT_EQ(rec->redraws.size(), 1u);
+  EXPECT_EQ(rec->redraws[0].signal, 2);
+  // Outside mode 4 a window change leaves the markers alone.
+  Sources(0, 1);
+  Enter(kMarkersManual);
+  const double placed = g_MarkerState.x1;
+  rec->window[0] = 9e-6;
+  MarkersFollowHistogramWindow();
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, placed);
 }
 
 TEST_F(MarkerModes, IndicatorIndexByMode) {
@@ -360,6 +437,145 @@ TEST_F(MarkerModes, BadModeValuesAreRefused) {
   Enter(kMarkersManual);
   Set(kMarkerModeId, kMarkersTrackMeasurements);
   EXPECT_NE(GetControlInt(kGroupMarkers, kMarkerModeId), kMarkersTrackMeasurements);
+}
+
+}  // namespace marker_modes_test
+
+namespace marker_modes_test {
+
+// The marker panels over the display's own text windows.
+class MarkerPanels : public MarkerModes {
+ protected:
+  void SetUp() override {
+    MarkerModes::SetUp();
+    InitTextWins();
+    markers = FindTextWin("Markers");
+    logic = FindTextWin("Logic");
+    ASSERT_NE(markers, nullptr);
+    ASSERT_NE(logic, nullptr);
+  }
+  void TearDown() override {
+    ResetTextWins();
+    MarkerModes::TearDown();
+  }
+  // What a mode or source change ends with: the panels and then the logic readout.
+  static void Refresh() {
+    UpdateMarkersPanel();
+    UpdateLogicReadout();
+  }
+  sTextWin* markers = nullptr;
+  sTextWin* logic = nullptr;
+};
+
+TEST_F(MarkerPanels, ManualPlacementShowsBothPanelsAndOffHidesThem) {
+  Sources(0, 1);
+  Enter(kMarkersManual);
+  Refresh();
+  EXPECT_FALSE(IsTextWinHidden(markers));
+  EXPECT_FALSE(IsTextWinHidden(logic));
+  EXPECT_EQ(markers->RowText(0).substr(0, 34), "             X                   Y");
+  EXPECT_EQ(markers->RowText(3).substr(0, 11), std::string(8, ' ') + static_cast<char>(180) + " =");
+  EXPECT_EQ(markers->RowText(4).substr(0, 11),
+            std::string(5, ' ') + "1/" + static_cast<char>(180) + "X =");
+  // Each marker line: the tag, the source's label ending at column 7 and ") =".
+  for (int32_t n : {1, 2}) {
+    const std::string label = GetSourceLabel(n - 1, nullptr, false, false);
+    const std::string tag = std::string(1, n == 1 ? 'A' : 'B') +
+                            std::string(3, static_cast<char>(n == 1 ? 228 : 229)) + "(" + label;
+    EXPECT_EQ(markers->RowText(n).substr(0, 11), std::string(8 - tag.size(), ' ') + tag + ") =");
+  }
+  EXPECT_EQ(logic->RowText(0).substr(8, 7), std::string("Ax") + std::string(3, static_cast<char>(228)) + " =");
+  EXPECT_EQ(logic->RowText(1).substr(16, 23), "(" + std::string(21, '-') + ")");
+  EXPECT_EQ(GetLogicReadoutKind(), 3);
+  Enter(kMarkersOff);
+  Refresh();
+  EXPECT_TRUE(IsTextWinHidden(markers));
+  EXPECT_TRUE(IsTextWinHidden(logic));
+  EXPECT_EQ(GetLogicReadoutKind(), 0);
+}
+
+TEST_F(MarkerPanels, WithoutDigitalChannelsThereIsNoLogicPanelNorMeasurement) {
+  rec->digital = false;
+  Sources(0, 1);
+  Enter(kMarkersManual);
+  Refresh();
+  EXPECT_FALSE(IsTextWinHidden(markers));
+  EXPECT_TRUE(IsTextWinHidden(logic));
+  EXPECT_FALSE(rec->Called("add A"));
+  EXPECT_FALSE(rec->Called("define 54"));
+}
+
+// In track waveforms the markers that are on (control 21) are the ones whose logic states are read.
+TEST_F(MarkerPanels, TheLogicMeasurementsFollowTheMarkersThatAreOn) {
+  struct Case {
+    int32_t last, next;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {0, 1, {"define 54", "add A"}},
+      {0, 2, {"define 54", "add B"}},
+      {0, 3, {"define 54", "add A", "add B"}},
+      {1, 0, {"release A", "remove 54"}},
+      {1, 2, {"add B", "release A"}},
+      {1, 3, {"add B"}},
+      {2, 0, {"release B", "remove 54"}},
+      {2, 1, {"add A", "release B"}},
+      {2, 3, {"add A"}},
+      {3, 0, {"release A", "release B", "remove 54"}},
+      {3, 1, {"release B"}},
+      {3, 2, {"release A"}},
+  };
+  Sources(0, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.last) + " -> " + std::to_string(c.next));
+    Enter(kMarkersTrackWaveforms);
+    Set(kMarkersOnId, c.last);
+    Refresh();
+    ASSERT_EQ(GetLogicReadoutKind(), c.last);
+    rec->calls.clear();
+    Set(kMarkersOnId, c.next);
+    Refresh();
+    EXPECT_EQ(GetLogicReadoutKind(), c.next);
+    std::vector<std::string> logicCalls;
+    for (const std::string& call : rec->calls)
+      if (call.rfind("add", 0) == 0 || call.rfind("release", 0) == 0 || call.find(" 54") != std::string::npos)
+        logicCalls.push_back(call);
+    EXPECT_EQ(logicCalls, c.expected);
+  }
+}
+
+TEST_F(MarkerPanels, MarkerBOffInTrackWaveformsShowsADashAndLosesItsLogicColumns) {
+  Sources(0, 1);
+  Enter(kMarkersTrackWaveforms);
+  Set(kMarkersOnId, 3);
+  Refresh();
+  // Values posted into B's logic columns.
+  PrintTextWinAt(logic, 1, 35 + 16, "(0101)");
+  Set(kMarkersOnId, 1);
+  Refresh();
+  EXPECT_EQ(GetLogicReadoutKind(), 1);
+  EXPECT_TRUE(rec->Called("release B"));
+  EXPECT_FALSE(rec->Called("release A"));
+  EXPECT_EQ(logic->RowText(1).substr(35 + 16, 23), "(" + std::string(21, '-') + ")");
+  EXPECT_EQ(markers->RowText(2).substr(7, 1), "-");
+  EXPECT_EQ(markers->rowRecords[2].attributes[7] & 0x7f, 29);
+}
+
+TEST_F(MarkerPanels, InManualPlacementOnlyTheMarkersOnShownSourcesReadLogic) {
+  struct Case {
+    bool shownA, shownB;
+    int32_t kind;
+  } cases[] = {{true, true, 3}, {false, true, 2}, {true, false, 1}, {false, false, 0}};
+  for (const Case& c : cases) {
+    Enter(kMarkersOff);
+    Refresh();
+    rec->shown[2] = rec->shown[3] = true;
+    Sources(2, 3);
+    rec->shown[2] = c.shownA;
+    rec->shown[3] = c.shownB;
+    Enter(kMarkersManual);
+    Refresh();
+    EXPECT_EQ(GetLogicReadoutKind(), c.kind) << c.shownA << c.shownB;
+  }
 }
 
 }  // namespace marker_modes_test
