@@ -132,6 +132,9 @@ class cTrigDriver {
   virtual void SetAlternateSlope(int32_t /*phase*/) {}
   // The slope code the chip model holds for a source (0 rising, 1 falling, 5 either).
   virtual int32_t GetSourceSlope(int32_t /*source*/) { return 0; }
+  // The calibration-signal source the calibrator's output mode selects for the trigger chip.
+  virtual void SetCalibrationSource(int32_t value) { calibrationSource_ = value; }
+  int32_t GetCalibrationSource() const { return calibrationSource_; }
 
   int32_t GetHysteresis(int32_t source) const;
   int32_t GetCoupling() const { return coupling_; }
@@ -143,6 +146,7 @@ class cTrigDriver {
   int32_t hysteresis_[kTrigSourceSlots] = {};
   int32_t coupling_ = 0;
   int32_t rearm_ = 1;
+  int32_t calibrationSource_ = 0;
 };
 
 extern cTrigDriver* g_pTrigDriver;

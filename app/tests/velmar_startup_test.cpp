@@ -101,7 +101,7 @@ TEST_F(VelmarStartup, FanFailureShowsTheMessageAndEndsVantorInOrder) {
   ASSERT_TRUE(app->InitInstance());
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), cInstrumentInfo::kNoHardwareModelId);
   ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
-  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 18u);
+  EXPECT_EQ(Velmar::g_pVelmarHwObj->BuiltObjects().size(), 19u);
 
   std::vector<std::string> boxes;
   ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {

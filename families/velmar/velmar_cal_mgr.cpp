@@ -6,6 +6,7 @@
 #include "acquisition/nvram.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_offset.h"
@@ -79,6 +80,8 @@ void cVelmarCalMgr::SetStepDefaults() {
   }
   cVelmarTrigLvlDriver::SetAuxDefaults(b);
   cVelmarInterp::SetDefaults(b);
+  cVelmarCalibrator::SetCalibratorDefaults(b);
+  cVelmarCalibrator::SetPulseDefaults(b);
   // The clock keeps a valid NVRAM record: it is the instrument's own, not the block's.
   if (!LoadCalClockFromNvram()) {
     b.clock.date = kNeverCalibratedDate;

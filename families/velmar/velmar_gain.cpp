@@ -38,7 +38,8 @@ constexpr int32_t kMaxDacCode = 16383;
 
 constexpr int32_t kRangeDigits = 5;
 constexpr double kSmallestRange = 0.08;
-// Below this range the volts per code keep no expansion.
+// From this range on the volts per code take the expansion factor; below it they scale by the
+// effective range over the one the scale's nominal range gets.
 constexpr double kExpandFrom = 0.09;
 // The correction table: codes are centred at 127.5, 1008 steps of bias, and clamped.
 constexpr double kCodeCentre = 127.5, kTableSpan = 63456;
@@ -148,14 +149,22 @@ void cVelmarFtEndDriver::Reapply() {
   RearmOverload();
 }
 
+namespace {
+// The range the gain DAC is set for when range r is asked of a scale: r, or the scale's least
+// range when r is below it (never below the smallest range).
+double EffectiveRange(const sVelmarScaleCal& cal, double r) {
+  if (!(r < cal.minRange)) return r;
+  return cal.minRange < kSmallestRange ? kSmallestRange : static_cast<double>(cal.minRange);
+}
+}  // namespace
+
 void cVelmarFtEndDriver::SetRange(double range, double factor) {
   if (!hw_.block) return;
   const double r = RoundToSignificant(range, kRangeDigits);
   int32_t s = 0;
   while (s < kTopScale && !(Cal().scale[s].maxRange >= r)) ++s;
   sVelmarScaleCal& cal = Cal().scale[s];
-  double e = r;
-  if (r < cal.minRange) e = cal.minRange < kSmallestRange ? kSmallestRange : cal.minRange;
+  const double e = EffectiveRange(cal, r);
   expansion_ = e / kNominalRange[s];
   const int32_t previous = scale_;
   scale_ = s;
@@ -166,7 +175,14 @@ void cVelmarFtEndDriver::SetRange(double range, double factor) {
   int16_t table[kCorrectionEntries];
   double v = BuildCorrectionTable(cal.linearity, table);
   if (hw_.setCorrectionTable) hw_.setCorrectionTable(channel_, table, kCorrectionEntries);
-  if (!(range < kExpandFrom)) v *= expansion_;
+  // The linearity curve holds for the gain the scale's nominal range gets; the gain DAC is set
+  // for e, so the volts per code scale by e over that range's effective range.
+  if (!(range < kExpandFrom)) {
+    v *= expansion_;
+  } else {
+    const double e0 = EffectiveRange(cal, kNominalRange[s]);
+    if (e0 > 0) v *= e / e0;
+  }
   if (hw_.setVerticalIncrement) hw_.setVerticalIncrement(channel_, v * factor);
 }
 

@@ -6,6 +6,7 @@
 #include "acquisition/acq_status.h"
 #include "acquisition/board_id.h"
 #include "acquisition/board_timer.h"
+#include "acquisition/calibrator.h"
 #include "acquisition/dac.h"
 #include "acquisition/hs/hs_chip.h"
 #include "acquisition/hs/hs_inner_loop.h"
@@ -25,6 +26,7 @@
 #include "drivers/scope_device.h"
 #include "families/velmar/velmar_acq_hw_vars.h"
 #include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_front_end.h"
@@ -136,6 +138,12 @@ constexpr unsigned int kLogicLine8 = 0x8;
 constexpr unsigned int kSwitchAuxTrigRoute = 0x4;
 constexpr unsigned int kSwitchTrigReset = 0x2, kSwitchBankLoad = 0x8, kSwitchSourceSelect = 0x10;
 constexpr unsigned int kLogicChipSelect = 0x1, kLogicStrobe = 0x2;
+// The calibrator's routing latch (the trigger-path modes set it).
+constexpr unsigned int kLogicCalRoute = 0x10;
+// The calibrator: its strobed level register, its mode register and the DAC chip of its pulse
+// settings.
+constexpr int32_t kRegCalLevel = 0x120, kRegCalMode = 0x128;
+constexpr int32_t kCalibratorDacChip = 3;
 constexpr unsigned int kSwitchInterpHold = 0x20, kSwitchInterpStart = 0x40;
 // The DAC chips: select codes (active low: chip n is selected by clearing bit n), busy bit of the
 // status register, settling time per channel (channel 7 slower), the code of an unknown channel.
@@ -545,7 +553,17 @@ void cVelmarHwObj::CreateObjects() {
   for (int32_t n = 0; n < kChannels; ++n)
     chanDacs_[n] = Make<cVelmarChanDacs>(dacChips_[n].get(), g_VelmarBoardRevision);
   Built("Velmar: channel DAC blocks");
-  // Creation point: the calibrator.
+  // The calibrator over the strobed level register, the mode register and the fourth DAC chip.
+  calLevelReg_ = Make<cStrobedDacReg>(FindReg(kRegCalLevel));
+  sVelmarCalibratorHw calHw;
+  calHw.modeReg = FindReg(kRegCalMode);
+  calHw.levelReg = calLevelReg_.get();
+  calHw.chip = dacChips_[kCalibratorDacChip].get();
+  calHw.routing = LogicLatch(kLogicCalRoute);
+  calHw.block = calBlock_.get();
+  calibrator_ = Make<cVelmarCalibrator>(calHw);
+  if (calibrator_) g_pCalibrator = calibrator_.get();
+  Built("Velmar: calibrator");
   measAdc_ = Make<cHSMeasAdc>(
       SerialOut(kSerialMeasAdc),
       FindLatch(measAdcLatches_, kMeasAdcMasks, std::size(kMeasAdcMasks), kMeasAdcSelect),
@@ -697,6 +715,10 @@ void cVelmarHwObj::DeleteObjects() {
   TraceStartupCall("Velmar: delete probe manager");
   measAdc_.reset();
   TraceStartupCall("Velmar: delete measurement ADC");
+  if (g_pCalibrator == calibrator_.get()) g_pCalibrator = nullptr;
+  calibrator_.reset();
+  calLevelReg_.reset();
+  TraceStartupCall("Velmar: delete calibrator");
   boardTimer_.reset();
   TraceStartupCall("Velmar: delete board timer");
   if (quillonUtil_ && g_pQuillonUtil == quillonUtil_.get()) g_pQuillonUtil = baseUtil_;
@@ -853,7 +875,11 @@ void cVelmarHwObj::ResetBeforeAcquisition() {
   if (auto* l = LogicLatch(kLogicLine8)) l->Write(0);
   // A driver deleted since bring-up is made again.
   if (!built_.empty()) CreateTrigDriver();
-  // Creation point: the calibrator's mode 0 and level 0.
+  // The calibrator in its DC mode at 0 V.
+  if (calibrator_) {
+    calibrator_->SetMode(cVelmarCalibrator::kDcMode);
+    calibrator_->SetLevel(0.0);
+  }
 }
 
 }  // namespace Velmar

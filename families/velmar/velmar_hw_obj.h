@@ -33,12 +33,14 @@ class cOstrelSerialOut;
 class cPllLatches;
 class cQuillonUtil;
 class cShiftReg;
+class cStrobedDacReg;
 class cSourceTimingTable;
 
 namespace Velmar {
 
 class cVelmarAcqHwVars;
 class cVelmarCalMgr;
+class cVelmarCalibrator;
 class cVelmarChanDacs;
 class cVelmarFtEndDriver;
 class cVelmarInterp;
@@ -181,6 +183,7 @@ class cVelmarHwObj : public cHwObj {
   cVelmarInterp* Interp() const { return interp_.get(); }
   cHSTimerIF* BoardTimer() const { return boardTimer_.get(); }
   cHSMeasAdc* MeasAdc() const { return measAdc_.get(); }
+  cVelmarCalibrator* Calibrator() const { return calibrator_.get(); }
   // Temperature sensor n (0-4); the board temperature is sensor 4's.
   cHSTempSensor* TempSensor(int32_t n) const;
   // Ostrel chip n (0-3) as bring-up made it; null outside 0-3 or before bring-up.
@@ -257,6 +260,9 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cVelmarChanDacs> chanDacs_[kChannels];
   std::unique_ptr<cVelmarInterp> interp_;
   std::unique_ptr<cHSMeasAdc> measAdc_;
+  // The calibrator and its strobed level register.
+  std::unique_ptr<cStrobedDacReg> calLevelReg_;
+  std::unique_ptr<cVelmarCalibrator> calibrator_;
   // The clock synthesizer's 21-bit register and its latches.
   std::unique_ptr<cShiftReg> synthReg_;
   std::unique_ptr<cPllLatches> synth_;

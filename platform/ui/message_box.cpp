@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/drawn_message_box.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/window.h"
@@ -11,7 +12,7 @@
 namespace ui {
 namespace {
 
-constexpr const char* kBoxClass = "#32770";
+constexpr const char* kBoxClass = WC_DIALOG;
 
 struct Boxes {
   std::mutex mutex;
@@ -35,14 +36,10 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-void EnsureBoxClass() {
-  WNDCLASS probe;
-  if (GetClassInfo(kBoxClass, &probe)) return;
-  WNDCLASS wc;
-  wc.lpfnWndProc = BoxProc;
-  wc.lpszClassName = kBoxClass;
-  (void)RegisterClass(wc);  // another thread may have registered it meanwhile
-}
+// The box is of the dialog class, as the system's boxes are, but runs its own procedure: the
+// dialog class's procedure (registered with the standard controls) knows nothing of the box's
+// painting, buttons and keys.
+void EnsureBoxClass() { RegisterStandardControls(); }
 
 }  // namespace
 
@@ -81,6 +78,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);
   if (!box) return 0;
+  SubclassWindow(box, BoxProc);
 
   // The box is up (and its owner disabled) before anyone is told about it.
   // Drawn when a presenter shows the screen and no responder answers for a person.

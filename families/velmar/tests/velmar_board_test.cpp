@@ -9,6 +9,7 @@
 #include "acquisition/acq_factory.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/board_timer.h"
+#include "acquisition/calibrator.h"
 #include "acquisition/dac.h"
 #include "acquisition/front_end.h"
 #include "acquisition/hs/hs_inner_loop.h"
@@ -26,6 +27,7 @@
 #include "families/velmar/tests/velmar_test_board.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_family.h"
@@ -98,7 +100,8 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
       order,
       (std::vector<std::string>{
           "Velmar: memory-controller utility", "Velmar: board timer", "Velmar: channel DAC blocks",
-          "Velmar: measurement ADC", "Velmar: probe manager", "Velmar: clock synthesizer",
+          "Velmar: calibrator", "Velmar: measurement ADC", "Velmar: probe manager",
+          "Velmar: clock synthesizer",
           "Velmar: interpolator", "Velmar: temperature sensors", "Velmar: trigger chip interfaces",
           "Velmar: self-cal", "Velmar: variables", "Velmar: memory-controller manager",
           "Velmar: Ostrel manager", "Velmar: muxing and window template",
@@ -122,6 +125,8 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_EQ(g_pCalMgr, g_pVelmarCalMgr);
   EXPECT_EQ(g_pVelmarCalMgr->Block().header.status, 2);
   EXPECT_EQ(g_pVelmarHwObj, &hw_);
+  ASSERT_NE(hw_.Calibrator(), nullptr);
+  EXPECT_EQ(g_pCalibrator, static_cast<cCalibrator*>(hw_.Calibrator()));
   EXPECT_EQ(g_pQuillonUtil, g_pVelmarQuillonUtil);
   EXPECT_NE(g_pQuillonMgr, nullptr);
   EXPECT_EQ(cVelmarSelfCal::LiveCount(), 1);
@@ -138,6 +143,7 @@ TEST_F(VelmarBoard, BringUpBuildsTheGraphInOrderAndExitDeletesIt) {
   EXPECT_EQ(g_pOstrelDump, nullptr);
   EXPECT_TRUE(hw_.BuiltObjects().empty());
   EXPECT_EQ(g_pTrigDriver, nullptr);
+  EXPECT_EQ(g_pCalibrator, nullptr);
   EXPECT_EQ(hw_.ChanDacs(0), nullptr);
   EXPECT_EQ(hw_.DacChip(0), nullptr);
   EXPECT_EQ(hw_.Interp(), nullptr);

@@ -68,6 +68,30 @@ TEST(VelmarGain, TwoHundredMillivoltsPerDivisionOnTheDefaultBlock) {
   }
 }
 
+// Below 90 mV the gain DAC is set for the effective range: the volts per code follow it, relative
+// to the range the linearity curve was taken at (scale 0's nominal 80 mV on the default block).
+TEST(VelmarGain, VoltsPerCodeBelowNinetyMillivoltsFollowTheGainDac) {
+  const double linear = 2 * 0.0005 * 127.5 / 63456;  // scale 0's default linearity
+  const struct {
+    double range, minRange, volts;
+  } cases[] = {
+      {0.075, 0.072, linear * 0.075 / 0.08},  // inside the scale's least range: expanded
+      {0.085, 0.072, linear * 0.085 / 0.08},
+      {0.08, 0.072, linear},
+      {0.05, 0.072, linear},                  // below it: the smallest range, as nominal
+      {0.05, 0.085, linear},                  // a least range above 80 mV is the curve's own
+      {0.087, 0.085, linear * 0.087 / 0.085},
+  };
+  for (const auto& c : cases) {
+    Input in;
+    in.block->vert[0].scale[0].minRange = c.minRange;
+    cVelmarFtEndDriver gain(0, in.hw);
+    gain.SetRange(c.range, 1.0);
+    EXPECT_EQ(gain.GetScale(), 0) << c.range;
+    EXPECT_NEAR(in.increment, c.volts, 1e-15) << c.range << " " << c.minRange;
+  }
+}
+
 TEST(VelmarGain, VoltsPerCodeTakeTheExpansionAndTheProbeFactorFromNinetyMillivolts) {
   Input in;
   cVelmarFtEndDriver gain(0, in.hw);

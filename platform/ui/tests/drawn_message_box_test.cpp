@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/ui/compositor.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -59,6 +61,38 @@ TEST(DrawnMessageBox, APersonAnswersWithAClickOrAKey) {
     helper->Join();
     ui::SetFocus(nullptr);
   }
+  ui::SetDrawnMessageBoxes(false);
+}
+
+// True once the screen shows text-coloured pixels inside the box's client area.
+bool BoxShowsText(HWND box) {
+  RECT r{};
+  if (!ui::GetWindowRect(box, &r)) return false;
+  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
+  if (!screen) return false;
+  for (int y = r.top + 1; y < r.bottom - 1; ++y)
+    for (int x = r.left + 1; x < r.right - 1; ++x)
+      if (screen->GetPixel(x, y) == RGB(0, 0, 0)) return true;
+  return false;
+}
+
+// The box paints its text and buttons as it comes up, also in a program whose dialogs have
+// registered the dialog class the box shares with them.
+TEST(DrawnMessageBox, ItIsPaintedAsItComesUp) {
+  ui::RegisterStandardControls();
+  ui::SetDrawnMessageBoxes(true);
+  bool painted = false;
+  auto helper = ui::testkit::RunOnHelper([&] {
+    HWND box = WaitForBox();
+    if (!box) return;
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (!(painted = BoxShowsText(box)) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    ui::AnswerMessageBox(box, IDOK);
+  });
+  EXPECT_EQ(ui::MessageBox(nullptr, "An overload was detected on channel 2!", "", MB_OK), IDOK);
+  helper->Join();
+  EXPECT_TRUE(painted);
   ui::SetDrawnMessageBoxes(false);
 }
 

@@ -1,0 +1,3 @@
+#include "acquisition/calibrator.h"
+
+cCalibrator* g_pCalibrator = nullptr;
