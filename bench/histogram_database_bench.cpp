@@ -58,6 +58,15 @@ class cBenchPointsDisplay final : public cSignalDisplay {
     ++next_;
     return true;
   }
+  int32_t NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) override {
+    const auto& p = g_benchPoints[Signal()->GetId()];
+    int32_t n = 0;
+    for (; n < capacity && next_ < p.size(); ++n, ++next_) {
+      columns[n] = p[next_].first;
+      rows[n] = p[next_].second;
+    }
+    return n;
+  }
 
  private:
   size_t next_ = 0;

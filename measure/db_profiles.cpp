@@ -20,6 +20,8 @@ sProfileBuffer g_ProfileBuffer;
 namespace {
 
 cContract<cDatabaseAnalysisNeighbours> g_dbProfilesNeighbours;
+// The points fetched from a display at once while accumulating.
+constexpr int32_t kDbPointBatch = 512;
 
 }  // namespace
 
@@ -48,24 +50,31 @@ int32_t AccumulateDatabaseHits(int32_t source, uint32_t* largest) {
   const int32_t columns = db->Columns(), rows = db->Rows();
   const auto maximum = static_cast<uint32_t>(MeasCodesOf(db).highestValid);
   const std::vector<uint16_t>& map = db->RegionMap();
+  const bool regionsMapped = !map.empty();
   cDatabaseSignal::sRegionCounters& counters = db->RegionCounters();
   cSignalDisplay* display = s->GetDisplay();
   display->RestartPoints();
-  int32_t points = 0, x = 0, y = 0;
+  int32_t points = 0;
   uint32_t top = *largest;
-  while (display->NextPoint(&x, &y)) {
-    // Points above, below or left of the grid have no cell.
-    if (x < 0 || y < 0 || y >= rows) continue;
-    x = std::min(x, columns);  // right of the grid: the spare column
-    const int64_t cell = static_cast<int64_t>(x) * rows + y;
-    if (cells[cell] < maximum) ++cells[cell];
-    top = std::max(top, cells[cell]);
-    ++points;
-    const uint16_t regions = static_cast<size_t>(cell) < map.size() ? map[cell] : 0;
-    if (regions != 0) {
-      ++counters.total;
-      for (int32_t k = 0; k < cDatabaseSignal::kMaskRegions; ++k)
-        if (regions & (1u << k)) ++counters.region[k];
+  int32_t xs[kDbPointBatch], ys[kDbPointBatch];
+  for (int32_t n = 0; (n = display->NextPoints(xs, ys, kDbPointBatch)) > 0;) {
+    for (int32_t i = 0; i < n; ++i) {
+      // Points above, below or left of the grid have no cell.
+      if (xs[i] < 0 || static_cast<uint32_t>(ys[i]) >= static_cast<uint32_t>(rows)) continue;
+      const int32_t x = std::min(xs[i], columns);  // right of the grid: the spare column
+      const int64_t cell = static_cast<int64_t>(x) * rows + ys[i];
+      uint32_t count = cells[cell];
+      count += count < maximum ? 1u : 0u;
+      cells[cell] = count;
+      top = std::max(top, count);
+      ++points;
+      if (!regionsMapped) continue;
+      const uint16_t regions = static_cast<size_t>(cell) < map.size() ? map[cell] : 0;
+      if (regions != 0) {
+        ++counters.total;
+        for (int32_t k = 0; k < cDatabaseSignal::kMaskRegions; ++k)
+          if (regions & (1u << k)) ++counters.region[k];
+      }
     }
   }
   *largest = top;
