@@ -883,6 +883,10 @@ void ResetMarkerModes() {
 
 int32_t GetMarkerMode() { return Effective(); }
 
+void FollowHistogramWindow() {
+  if (Effective() == kMarkersHistogram) FollowWindow(true);
+}
+
 int32_t GetMarkerIndicatorIndex() {
   switch (Effective()) {
     case kMarkersManual:

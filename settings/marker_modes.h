@@ -89,6 +89,9 @@ void ResetMarkerModes();
 
 // The effective mode: 4 while the override is 1, 5 while it is 2, else control 0.
 int32_t GetMarkerMode();
+// The histogram's window moved or took another source: in the histogram mode (4) the markers
+// follow it. The histogram settings call it.
+void FollowHistogramWindow();
 // The marker indicator of the graticule-bottom bar by effective mode.
 int32_t GetMarkerIndicatorIndex();
 // Trigger-level marker n (0-15) on a channel at a level (and its second value).
