@@ -67,6 +67,8 @@ void HideHistogramReadouts() {
 void PlaceHistogramReadouts(const sHistogramReadoutLayout& layout) {
   ReleaseHistogramReadouts();
   cMeasSlotNeighbours& panel = MeasSlotNeighbours();
+  // Shown first: showing sizes the panel afresh, which would lose what was written before.
+  panel.ShowPanel(kPanelHistogram, kPanelRowsShown, kPanelRowsShown);
   panel.RefreshPanel(kPanelHistogram);
   for (int32_t i = 0; i < kHistogramReadoutCount; ++i) {
     const sHistogramReadout& e = kHistReadouts[i];
@@ -87,5 +89,4 @@ void PlaceHistogramReadouts(const sHistogramReadoutLayout& layout) {
                        nullptr, nullptr, nullptr) >= 0)
       g_placedReadouts.set(static_cast<size_t>(i));
   }
-  panel.ShowPanel(kPanelHistogram, kPanelRowsShown, kPanelRowsShown);
 }
