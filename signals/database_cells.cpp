@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kSpecialCodesFlag = 0x08;
+// The rows a column's band is summed in at a time.
+constexpr int32_t kBandSumBlock = 64;
 
 // Sums wider than the cells, then saturates: no band can wrap the count.
 struct sEntrySum {
@@ -66,7 +68,12 @@ sProfileTotals SumDatabaseRows(const sDatabaseView& db, int32_t firstColumn, int
   std::vector<uint64_t> sums(static_cast<size_t>(inside), 0);
   for (int32_t c = c0; inside > 0 && c <= c1; ++c) {
     const uint32_t* p = db.cells + static_cast<int64_t>(c) * db.rows + (db.rows - 1 - r1);
-    for (int32_t k = 0; k < inside; ++k) sums[k] += p[k];
+    // Whole blocks of a fixed length, which the compiler vectorises at every optimisation level,
+    // then the rest.
+    int32_t k = 0;
+    for (; k + kBandSumBlock <= inside; k += kBandSumBlock)
+      for (int32_t b = 0; b < kBandSumBlock; ++b) sums[k + b] += p[k + b];
+    for (; k < inside; ++k) sums[k] += p[k];
   }
   for (int32_t j = 0; j < rowCount; ++j) {
     const int64_t r = static_cast<int64_t>(bottomRow) + j;
