@@ -5,10 +5,14 @@
 //   cells; the target is within 1.5x;
 // - a waveform histogram over the whole window (the band sums the histogram kinds use) beside a
 //   plain sum of the same cells; the target is within 1.2x.
-// Reported as ratios, never asserted.
+// Each iteration times its path and then one pass of the plain loop, both in the thread's CPU
+// time: on a machine shared with other work, wall time would charge the long measured loop with
+// the preemptions the short baseline escapes. Reported as ratios, never asserted.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -23,12 +27,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int32_t kChannels = 4;
 constexpr int32_t kPoints = 4001;
 constexpr int32_t kColumns = 600, kRows = 360;
 constexpr uint32_t kCellLimit = 0x1FFFFF;
-constexpr int32_t kBaselineReps = 20;
+
+// The CPU time this thread has used, in seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // The drawn points of channel n: a sine of a few periods across the grid, each channel a quarter
 // of the height apart.
@@ -58,6 +67,15 @@ class cBenchPointsDisplay final : public cSignalDisplay {
     ++next_;
     return true;
   }
+  int32_t NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) override {
+    const auto& p = g_benchPoints[Signal()->GetId()];
+    int32_t n = 0;
+    for (; n < capacity && next_ < p.size(); ++n, ++next_) {
+      columns[n] = p[next_].first;
+      rows[n] = p[next_].second;
+    }
+    return n;
+  }
 
  private:
   size_t next_ = 0;
@@ -71,17 +89,13 @@ class cBenchPointsFactory final : public cSignalDisplayFactory {
 };
 
 // The plain loop: one saturating increment a point into the same cells.
-double PlainIncrementSeconds(uint32_t* cells) {
-  const auto start = Clock::now();
-  for (int32_t r = 0; r < kBaselineReps; ++r) {
-    for (const auto& points : g_benchPoints)
-      for (const auto& [x, y] : points) {
-        uint32_t& c = cells[static_cast<int64_t>(x) * kRows + y];
-        if (c < kCellLimit) ++c;
-      }
-    benchmark::DoNotOptimize(cells);
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count() / kBaselineReps;
+void PlainIncrement(uint32_t* cells) {
+  for (const auto& points : g_benchPoints)
+    for (const auto& [x, y] : points) {
+      uint32_t& c = cells[static_cast<int64_t>(x) * kRows + y];
+      if (c < kCellLimit) ++c;
+    }
+  benchmark::DoNotOptimize(cells);
 }
 
 void BM_DatabaseUpdateFourChannels(benchmark::State& state) {
@@ -92,38 +106,34 @@ void BM_DatabaseUpdateFourChannels(benchmark::State& state) {
   if (db == nullptr || !db->SetDatabaseSize(kColumns, kRows) || db->Cells() == nullptr)
     return state.SkipWithError("no database");
   for (int32_t n = 0; n < kChannels; ++n) g_pSignalMgr->Signal(n)->RecreateDisplay();
-  double total = 0.0;
-  int64_t runs = 0;
+  double update = 0.0, plain = 0.0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     uint32_t largest = db->LargestCount();
     int32_t added = 0;
     for (int32_t n = 0; n < kChannels; ++n) added += AccumulateDatabaseHits(n, &largest);
     db->SetLargestCount(largest);
     benchmark::DoNotOptimize(added);
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-    ++runs;
+    const double middle = ThreadSeconds();
+    PlainIncrement(db->Cells());
+    update += middle - start;
+    plain += ThreadSeconds() - middle;
   }
-  const double perRun = total / static_cast<double>(runs);
-  const double baseline = PlainIncrementSeconds(db->Cells());
-  state.counters["update_us"] = perRun * 1e6;
-  state.counters["plain_increment_us"] = baseline * 1e6;
-  state.counters["ratio_to_plain_increment"] = perRun / baseline;
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["update_us"] = update / runs * 1e6;
+  state.counters["plain_increment_us"] = plain / runs * 1e6;
+  state.counters["ratio_to_plain_increment"] = update / plain;
   InstallSignalDisplayFactory(nullptr);
   DeleteSignalMgr();
 }
 BENCHMARK(BM_DatabaseUpdateFourChannels)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The plain loop: every cell of the window summed, a sum a row.
-double PlainSumSeconds(const std::vector<uint32_t>& cells, std::vector<uint64_t>& rows) {
-  const auto start = Clock::now();
-  for (int32_t r = 0; r < kBaselineReps; ++r) {
-    std::fill(rows.begin(), rows.end(), 0);
-    for (int32_t x = 0; x < kColumns; ++x)
-      for (int32_t y = 0; y < kRows; ++y) rows[y] += cells[static_cast<size_t>(x) * kRows + y];
-    benchmark::DoNotOptimize(rows.data());
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count() / kBaselineReps;
+void PlainSum(const std::vector<uint32_t>& cells, std::vector<uint64_t>& rows) {
+  std::fill(rows.begin(), rows.end(), 0);
+  for (int32_t x = 0; x < kColumns; ++x)
+    for (int32_t y = 0; y < kRows; ++y) rows[y] += cells[static_cast<size_t>(x) * kRows + y];
+  benchmark::DoNotOptimize(rows.data());
 }
 
 void BM_WaveformHistogramFullWindow(benchmark::State& state) {
@@ -131,21 +141,21 @@ void BM_WaveformHistogramFullWindow(benchmark::State& state) {
   for (size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<uint32_t>(i * 2654435761u >> 24);
   const sDatabaseView view{cells.data(), kColumns, kRows, kCellLimit};
   std::vector<uint32_t> bins(kRows);
-  double total = 0.0;
-  int64_t runs = 0;
+  std::vector<uint64_t> rows(kRows);
+  double histogram = 0.0, plain = 0.0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     const sProfileTotals t = SumDatabaseRows(view, 0, kColumns, 0, kRows, 0, bins.data());
     benchmark::DoNotOptimize(t.total);
-    total += std::chrono::duration<double>(Clock::now() - start).count();
-    ++runs;
+    const double middle = ThreadSeconds();
+    PlainSum(cells, rows);
+    histogram += middle - start;
+    plain += ThreadSeconds() - middle;
   }
-  std::vector<uint64_t> rows(kRows);
-  const double perRun = total / static_cast<double>(runs);
-  const double baseline = PlainSumSeconds(cells, rows);
-  state.counters["histogram_us"] = perRun * 1e6;
-  state.counters["plain_sum_us"] = baseline * 1e6;
-  state.counters["ratio_to_plain_sum"] = perRun / baseline;
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["histogram_us"] = histogram / runs * 1e6;
+  state.counters["plain_sum_us"] = plain / runs * 1e6;
+  state.counters["ratio_to_plain_sum"] = histogram / plain;
 }
 BENCHMARK(BM_WaveformHistogramFullWindow)->Iterations(200)->Unit(benchmark::kMicrosecond);
 

@@ -324,6 +324,21 @@ bool cAnalogSignalDisplay::NextPoint(int32_t* column, int32_t* row) {
   return true;
 }
 
+int32_t cAnalogSignalDisplay::NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) {
+  int32_t n = 0;
+  while (points_ != nullptr && n < capacity) {
+    const sDisplayPoint* p = points_->Next();
+    if (p == nullptr) {
+      points_ = nullptr;
+      break;
+    }
+    columns[n] = p->x;
+    rows[n] = p->y;
+    ++n;
+  }
+  return n;
+}
+
 const sDisplayLookupTable* cAnalogSignalDisplay::GetLookUp() {
   cDispLkThruTable* t = Table(Context());
   if (t == nullptr) return nullptr;

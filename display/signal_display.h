@@ -102,6 +102,7 @@ class cAnalogSignalDisplay final : public cWaveformSignalDisplay {
   // counts them): none while the window shows no data.
   void RestartPoints() override;
   bool NextPoint(int32_t* column, int32_t* row) override;
+  int32_t NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) override;
 
  private:
   // The strategy of an implicit or explicit record: a dim-peaks one where the data come as peaks,

@@ -336,6 +336,13 @@ int32_t CheckRunLimits(sDerivedDef& d, uint32_t accumulate, int32_t force, int32
   return kEvalThrottled;
 }
 
+int32_t RunLimitStopHook() {
+  constexpr int32_t kEndCycle = 9, kGoOn = 2;
+  if (g_DerivedEval.runLimitStop == 0) return kGoOn;
+  g_DerivedEval.runLimitStop = 0;
+  return kEndCycle;
+}
+
 void FormatRunLimitStatus(const sDerivedDef& d, int64_t nowSeconds, char* text, size_t size) {
   if (size == 0) return;
   text[0] = '\0';

@@ -103,6 +103,8 @@ class cDerivedEvalNeighbours {
   virtual bool EdgePassesSelection(double /*previous*/, double /*time*/) { return true; }
   // Recomputes a source's x window after its horizontal position moved (eye folding).
   virtual void RefreshSourceWindow(int32_t /*source*/) {}
+  // The mask test is running: eye folding also finds the edges whose trace meets its regions.
+  virtual bool MaskTestActive() { return false; }
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);
@@ -127,6 +129,9 @@ int32_t CheckRunLimits(sDerivedDef& d, uint32_t accumulate, int32_t force, int32
 bool IsRollModeSkipped(sDerivedDef* d);
 // Shows the run-until message once the acquisition was stopped by a run limit (GUI thread).
 void RunLimitReached();
+// The after-acquisition hook of the accumulating displays (the histogram's): the hook answer that
+// ends the cycle once after a run limit flagged a stop (and the flag cleared), else 2.
+int32_t RunLimitStopHook();
 
 // The state words of the evaluation.
 struct sDerivedEvalState {

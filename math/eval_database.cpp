@@ -306,8 +306,12 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
         if (x->GetAcquiredDataCount() != 0 && !ready) waiting = true;
         continue;
       }
-      added += eye ? FoldEdgesIntoDatabase(id, &largest)
-                   : nb.AccumulateSourceHits(id, &largest);
+      if (!eye)
+        added += nb.AccumulateSourceHits(id, &largest);
+      else if (nb.MaskTestActive())
+        added += FoldEdgesIntoDatabaseWithMask(id, &largest);
+      else
+        added += FoldEdgesIntoDatabase(id, &largest);
       counted = true;
     }
     db->SetLargestCount(largest);

@@ -6,16 +6,36 @@
 #include "math/math_signals.h"
 #include "math/window_geometry.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_classes.h"
 
 namespace {
 
 constexpr int32_t kFirstWindow = 0;
+constexpr int32_t kEyeFoldDatabase = 53;
 constexpr int32_t kSelectPassing = 1, kSelectFailing = 2;
 constexpr uint32_t kEyeFoldGeometry = 0x1, kEyeFoldScaleChange = 0x2;
+// The failing-edge list grows by this many entries at a time.
+constexpr size_t kFailingEdgeListStep = 1000;
 
-}  // namespace
+// The hits the database's cells gave the mask regions so far.
+uint32_t MaskRegionHits() {
+  auto* db = dynamic_cast<cDatabaseSignal*>(MathSignal(kEyeFoldDatabase));
+  return db != nullptr ? db->RegionCounters().total : 0;
+}
 
-int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest) {
+void CountFoldedEdge(double time, bool failing) {
+  sEyeMaskFold& f = g_EyeMaskFold;
+  ++f.foldedEdges;
+  if (!failing) return;
+  ++f.failingEdges;
+  if (f.failingTimes.size() >= kFailingEdgeListLimit) return;
+  if (f.failingTimes.size() == f.failingTimes.capacity())
+    f.failingTimes.reserve(f.failingTimes.size() + kFailingEdgeListStep);
+  f.failingTimes.push_back(time);
+}
+
+// The folding of both variants; with `mask` every drawn edge is counted in g_EyeMaskFold.
+int32_t FoldEdges(int32_t source, uint32_t* largest, bool mask) {
   cDerivedEvalNeighbours& nb = DerivedEvalNeighbours();
   cScopeSignal* s = MathSignal(source);
   const double* times = nullptr;
@@ -43,7 +63,10 @@ int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest) {
     s->SetHorizontalStart(times[i] + position, kFirstWindow);
     nb.RefreshSourceWindow(source);
     sWindowGeometry g;
-    if (WindowGeometryOf(source, &g) && g.xInside) hits += nb.AccumulateSourceHits(source, largest);
+    if (!WindowGeometryOf(source, &g) || !g.xInside) continue;
+    const uint32_t regionHits = MaskRegionHits();
+    hits += nb.AccumulateSourceHits(source, largest);
+    if (mask) CountFoldedEdge(times[i], MaskRegionHits() != regionHits);
   }
   s->SetHorizontalStart(position, kFirstWindow);
   nb.RefreshSourceWindow(source);
@@ -52,4 +75,14 @@ int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest) {
   s->SetHorizontalChangeBits((s->GetHorizontalChangeBits(kFirstWindow) & ~folded) | (bits & folded),
                              kFirstWindow);
   return hits;
+}
+
+}  // namespace
+
+int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest) {
+  return FoldEdges(source, largest, false);
+}
+
+int32_t FoldEdgesIntoDatabaseWithMask(int32_t source, uint32_t* largest) {
+  return FoldEdges(source, largest, true);
 }

@@ -2,7 +2,9 @@
 // readiness of a database source, the eye folding of a source into the database, the merging of
 // histogram bins and the recount of a histogram's totals.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class cHistogramSignal;
 class cScopeSignal;
@@ -14,6 +16,19 @@ bool IsSourceReady(int32_t source);
 // Eye mode: the source drawn once per recovered clock edge, shifted so that every edge lands at
 // the same screen position; the hits added, *largest following the largest cell.
 int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest);
+
+// What the folding with the mask test running found (the mask test reads and restarts it): the
+// edges drawn, those whose trace met a mask region, and the times of the first of them.
+constexpr size_t kFailingEdgeListLimit = 10000;
+struct sEyeMaskFold {
+  int64_t foldedEdges = 0;
+  int64_t failingEdges = 0;
+  std::vector<double> failingTimes;  // at most kFailingEdgeListLimit
+};
+inline sEyeMaskFold g_EyeMaskFold;
+// Eye folding with the mask test running: as FoldEdgesIntoDatabase, and every drawn edge counted
+// in g_EyeMaskFold, as failing when its trace added hits in a mask region.
+int32_t FoldEdgesIntoDatabaseWithMask(int32_t source, uint32_t* largest);
 
 // Merges groups of `factor` bins of the histogram (at least 2), centred in the record; returns
 // the shift of the first bin's origin in new bins (factor x 0.5 + the left pad).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/contract.h"
@@ -20,6 +21,46 @@ sProfileBuffer g_ProfileBuffer;
 namespace {
 
 cContract<cDatabaseAnalysisNeighbours> g_dbProfilesNeighbours;
+// The points fetched from a display at once while accumulating.
+constexpr int32_t kDbPointBatch = 512;
+
+// The cells a batch of points is counted into, and the largest count so far.
+struct sDbHitCells {
+  uint32_t* cells = nullptr;
+  int32_t columns = 0, rows = 0;
+  uint32_t maximum = 0;
+  const std::vector<uint16_t>* map = nullptr;
+  cDatabaseSignal::sRegionCounters* counters = nullptr;
+  uint32_t top = 0;
+};
+
+// One hit for each point of the batch that has a cell (a point right of the grid in the spare
+// column; above, below or left of it none), a cell at the maximum keeping it; with kRegions the
+// mask-region counters count the points in regions. Returns the points counted.
+template <bool kRegions>
+int32_t CountDbHits(sDbHitCells& d, const int32_t* xs, const int32_t* ys, int32_t n) {
+  int32_t points = 0;
+  uint32_t top = d.top;
+  for (int32_t i = 0; i < n; ++i) {
+    if (xs[i] < 0 || static_cast<uint32_t>(ys[i]) >= static_cast<uint32_t>(d.rows)) continue;
+    const int64_t cell = static_cast<int64_t>(std::min(xs[i], d.columns)) * d.rows + ys[i];
+    uint32_t count = d.cells[cell];
+    count += count < d.maximum ? 1u : 0u;
+    d.cells[cell] = count;
+    top = std::max(top, count);
+    ++points;
+    if constexpr (kRegions) {
+      const uint16_t regions = static_cast<size_t>(cell) < d.map->size() ? (*d.map)[cell] : 0;
+      if (regions != 0) {
+        ++d.counters->total;
+        for (int32_t k = 0; k < cDatabaseSignal::kMaskRegions; ++k)
+          if (regions & (1u << k)) ++d.counters->region[k];
+      }
+    }
+  }
+  d.top = top;
+  return points;
+}
 
 }  // namespace
 
@@ -43,32 +84,25 @@ int32_t AccumulateDatabaseHits(int32_t source, uint32_t* largest) {
   cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
   cDatabaseSignal* db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr;
   if (s == nullptr || db == nullptr || s->GetDisplay() == nullptr) return 0;
-  uint32_t* cells = db->Cells();
-  if (cells == nullptr) return 0;
-  const int32_t columns = db->Columns(), rows = db->Rows();
-  const auto maximum = static_cast<uint32_t>(MeasCodesOf(db).highestValid);
-  const std::vector<uint16_t>& map = db->RegionMap();
-  cDatabaseSignal::sRegionCounters& counters = db->RegionCounters();
+  sDbHitCells target;
+  target.cells = db->Cells();
+  if (target.cells == nullptr) return 0;
+  target.columns = db->Columns();
+  target.rows = db->Rows();
+  target.maximum = static_cast<uint32_t>(MeasCodesOf(db).highestValid);
+  target.map = &std::as_const(*db).RegionMap();
+  target.counters = &db->RegionCounters();
+  target.top = *largest;
+  // Without a region written, no point's cell is looked up in the map.
+  const bool regionsMapped = db->RegionsWritten() && !target.map->empty();
   cSignalDisplay* display = s->GetDisplay();
   display->RestartPoints();
-  int32_t points = 0, x = 0, y = 0;
-  uint32_t top = *largest;
-  while (display->NextPoint(&x, &y)) {
-    // Points above, below or left of the grid have no cell.
-    if (x < 0 || y < 0 || y >= rows) continue;
-    x = std::min(x, columns);  // right of the grid: the spare column
-    const int64_t cell = static_cast<int64_t>(x) * rows + y;
-    if (cells[cell] < maximum) ++cells[cell];
-    top = std::max(top, cells[cell]);
-    ++points;
-    const uint16_t regions = static_cast<size_t>(cell) < map.size() ? map[cell] : 0;
-    if (regions != 0) {
-      ++counters.total;
-      for (int32_t k = 0; k < cDatabaseSignal::kMaskRegions; ++k)
-        if (regions & (1u << k)) ++counters.region[k];
-    }
-  }
-  *largest = top;
+  int32_t points = 0;
+  int32_t xs[kDbPointBatch], ys[kDbPointBatch];
+  for (int32_t n = 0; (n = display->NextPoints(xs, ys, kDbPointBatch)) > 0;)
+    points += regionsMapped ? CountDbHits<true>(target, xs, ys, n)
+                            : CountDbHits<false>(target, xs, ys, n);
+  *largest = target.top;
   return points;
 }
 

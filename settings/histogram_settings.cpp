@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "acquisition/acq_loop.h"
 #include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "core/number_format.h"
@@ -19,11 +20,14 @@
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
+#include "settings/histogram_readouts.h"
+#include "settings/marker_modes.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "signals/function_signal.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
+#include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
 
 namespace {
@@ -58,6 +62,8 @@ constexpr double kXyHalfWidth = 1.0 / 3.0;
 constexpr int32_t kVersusKind = 4;
 constexpr float kMinSize = 1.0f, kMinLogSize = 2.0f, kMaxSize = 8.0f, kWideMaxSize = 10.0f;
 constexpr int32_t kRunLimitEntries = 6;
+// The marker override (group 20) that puts the markers on the histogram window.
+constexpr int32_t kHistMarkersOverride = 1;
 
 // The words of the 128-byte block: the two doubles 8-byte aligned.
 enum : int32_t {
@@ -72,7 +78,8 @@ static_assert(wAx % 2 == 0 && wBx % 2 == 0);
 struct sHistState {
   sSettingsBlock block{nullptr, nullptr, nullptr, 0};
   int32_t previousMode = kModeWaveform;
-  bool hookless = true;
+  // The run-limit stop hook while the histogram is on in waveform mode (null: none).
+  void* stopHook = nullptr;
 };
 sHistState& HistSt() {
   static sHistState s;
@@ -343,12 +350,23 @@ bool DefineMeasurementHistogram() {
 
 void OnDefaultWindow(sControl*, uint32_t);
 
+// The readouts of the current mode, axis and scale type.
+void PlaceReadouts() {
+  sHistogramReadoutLayout layout;
+  layout.measurementMode = !WaveformMode();
+  layout.logarithmic = Logarithmic();
+  layout.countAxisAcross = VerticalWaveform();
+  PlaceHistogramReadouts(layout);
+}
+
+
 void TurnOn() {
   CopyWindow();
   if (WaveformMode()) {
     DefineDatabase();
     // The histogram sums the database's cells: the database is evaluated though not shown.
     SetAnalysedUnshown(kDatabaseSignalId, true);
+    if (HistSt().stopHook == nullptr) HistSt().stopHook = AddAcqHook(RunLimitStopHook);
     DefineWaveformHistogram();
     if (HistValue(kAx) == 0.0 && HistValue(kBx) == 0.0 && HistValue(kAy) == 0.0 && HistValue(kBy) == 0.0)
       OnDefaultWindow(nullptr, 0);
@@ -356,16 +374,35 @@ void TurnOn() {
     return;
   }
   DisplaySignalOn(kHistogramSignalId);
+  PlaceReadouts();
   MarkChanged(kHistogramSignalId);
+}
+
+// The bars drawn leave the screen now: a histogram without its definition is never analysed
+// again, so no later pass would erase them, and the bars of the other axis would stay beside new
+// ones.
+void EraseHistogramBars() {
+  cScopeSignal* h = g_pSignalMgr ? g_pSignalMgr->Signal(kHistogramSignalId) : nullptr;
+  if (h != nullptr && h->GetDisplay() != nullptr) h->GetDisplay()->Erase(1);
 }
 
 void TurnOff(int32_t mode) {
   if (mode == kModeWaveform) {
     RemoveDatabase();
     SetAnalysedUnshown(kDatabaseSignalId, false);
+    // The markers leave the histogram window (not the mask test's region).
+    if (GetControlInt(kGroupMarkers, kMarkerOverrideId) == kHistMarkersOverride)
+      SetOneOfNById(kGroupMarkers, kMarkerOverrideId, 0);
+    // The mask test stops the runs of a database it shares.
+    if (HistSt().stopHook != nullptr && !HistN().DatabaseUsedElsewhere()) {
+      RemoveAcqHook(HistSt().stopHook);
+      HistSt().stopHook = nullptr;
+    }
   }
   RemoveDerivedDefinition(kHistogramDefinition);
   DisplaySignalOff(kHistogramSignalId, 1);
+  EraseHistogramBars();
+  HideHistogramReadouts();
   MarkChanged(kHistogramSignalId);
 }
 
@@ -427,7 +464,9 @@ void OnMode(sControl*, uint32_t) {
 void OnAxis(sControl*, uint32_t) {
   HistPauseWhenRunning();
   if (HistOn() && WaveformMode()) {
+    EraseHistogramBars();
     DefineWaveformHistogram();
+    PlaceReadouts();
     MarkChanged(kDatabaseSignalId);
     MarkChanged(kHistogramSignalId);
   }
@@ -443,6 +482,7 @@ void OnRefreshRate(sControl*, uint32_t) {
 void OnWindowSource(sControl*, uint32_t) {
   HistPauseWhenRunning();
   CopyWindow();
+  MarkersFollowHistogramWindow();
   if (HistOn() && WaveformMode()) {
     DefineDatabase();
     SetDerivedScaleFlags(kHistogramDefinition, HistogramFlags());
@@ -453,12 +493,19 @@ void OnWindowSource(sControl*, uint32_t) {
 void OnLimit(sControl*, uint32_t) {
   HistPauseWhenRunning();
   CopyWindow();
+  MarkersFollowHistogramWindow();
   MarkChanged(kHistogramSignalId);
 }
 
 void OnScale(sControl*, uint32_t) {
   HistPauseWhenRunning();
   ApplyCountScale();
+}
+
+// The scale and offset readouts take the measurements of the new scale type.
+void OnScaleType(sControl* c, uint32_t bits) {
+  OnScale(c, bits);
+  if (HistOn()) PlaceReadouts();
 }
 
 void OnScaleMode(sControl* c, uint32_t) {
@@ -542,7 +589,7 @@ sControl* const* HistBuildList() {
   HistMake(kBx, kControlContinuous, "Bx Position", HistContinuous(kD, wBx, &g_timeLimits, 6), OnLimit);
   HistMake(kAy, kControlContinuous, "Ay Position", HistContinuous(kF, wAy, &g_valueLimits, 6), OnLimit);
   HistMake(kBy, kControlContinuous, "By Position", HistContinuous(kF, wBy, &g_valueLimits, 6), OnLimit);
-  HistMake(kScaleType, kControlOneOfN, "scale type", HistOneOfN(wScaleType, g_scaleTypes, 2, nullptr), OnScale);
+  HistMake(kScaleType, kControlOneOfN, "scale type", HistOneOfN(wScaleType, g_scaleTypes, 2, nullptr), OnScaleType);
   HistMake(kLinearScaleMode, kControlOneOfN, "scale mode", HistOneOfN(wLinearMode, g_autoManual, 2, nullptr), OnScaleMode);
   HistMake(kLogScaleMode, kControlOneOfN, "scale mode", HistOneOfN(wLogMode, g_autoManual, 2, nullptr), OnScaleMode);
   HistMake(kVerticalScale, kControlContinuous, "scale", HistContinuous(kF, wScale12, &g_percentScale, 4), OnScale);

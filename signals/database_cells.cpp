@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kSpecialCodesFlag = 0x08;
+// The rows a column's band is summed in at a time.
+constexpr int32_t kBandSumBlock = 64;
 
 // Sums wider than the cells, then saturates: no band can wrap the count.
 struct sEntrySum {
@@ -55,14 +57,29 @@ sProfileTotals SumDatabaseRows(const sDatabaseView& db, int32_t firstColumn, int
                                int32_t bottomRow, int32_t rowCount, uint32_t fill, uint32_t* out) {
   sProfileTotals t;
   sEntrySum put{t, db.maximum, fill};
-  int32_t c0 = 0, c1 = -1;
-  if (db.Valid()) ClipBand(firstColumn, columnCount, db.columns, &c0, &c1);
+  int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+  if (db.Valid() && rowCount > 0) {
+    ClipBand(firstColumn, columnCount, db.columns, &c0, &c1);
+    ClipBand(bottomRow, rowCount, db.rows, &r0, &r1);
+  }
+  // The band's rows inside the grid are one run of storage rows in every column: the columns are
+  // walked in memory order into one sum a storage row.
+  const int32_t inside = c0 <= c1 ? std::max(r1 - r0 + 1, 0) : 0;
+  std::vector<uint64_t> sums(static_cast<size_t>(inside), 0);
+  for (int32_t c = c0; inside > 0 && c <= c1; ++c) {
+    const uint32_t* p = db.cells + static_cast<int64_t>(c) * db.rows + (db.rows - 1 - r1);
+    // Whole blocks of a fixed length, which the compiler vectorises at every optimisation level,
+    // then the rest.
+    int32_t k = 0;
+    for (; k + kBandSumBlock <= inside; k += kBandSumBlock)
+      for (int32_t b = 0; b < kBandSumBlock; ++b) sums[k + b] += p[k + b];
+    for (; k < inside; ++k) sums[k] += p[k];
+  }
   for (int32_t j = 0; j < rowCount; ++j) {
     const int64_t r = static_cast<int64_t>(bottomRow) + j;
-    const bool inside = db.Valid() && r >= 0 && r < db.rows && c0 <= c1;
-    uint64_t sum = 0;
-    for (int32_t c = c0; inside && c <= c1; ++c) sum += db.At(c, static_cast<int32_t>(r));
-    put.Put(sum, !inside, &out[j]);
+    const bool in = inside > 0 && r >= r0 && r <= r1;
+    // Display row r is storage row rows - 1 - r, which is sums[r1 - r].
+    put.Put(in ? sums[static_cast<size_t>(r1 - r)] : 0, !in, &out[j]);
   }
   return t;
 }

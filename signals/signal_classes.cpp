@@ -65,6 +65,7 @@ bool cDatabaseSignal::SetDatabaseSize(int32_t columns, int32_t rows) {
   cSignalBufferMgr* m = GetBufferMgr();
   regionMap_.clear();
   regionMap_.shrink_to_fit();
+  regionsWritten_ = false;
   largest_ = 0;
   if (m) m->FreeTypedBuffer(2);
   columns_ = 0;

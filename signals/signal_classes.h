@@ -89,9 +89,16 @@ class cDatabaseSignal : public cFuncBaseSignal {
   uint32_t LargestCount() const { return largest_; }
   void SetLargestCount(uint32_t n) { largest_ = n; }
   // The mask-region map: one word per cell, same indexing; bit k set: the cell lies in mask
-  // region k. Allocated and cleared with the cells.
-  std::vector<uint16_t>& RegionMap() { return regionMap_; }
+  // region k. Allocated and cleared with the cells. Taking it for writing marks it as possibly
+  // holding regions until the cells are sized again.
+  std::vector<uint16_t>& RegionMap() {
+    regionsWritten_ = true;
+    return regionMap_;
+  }
   const std::vector<uint16_t>& RegionMap() const { return regionMap_; }
+  // Whether the map may hold a region: it was taken for writing since the cells were sized (the
+  // accumulation looks each point's cell up only then).
+  bool RegionsWritten() const { return regionsWritten_; }
   // The hits that fell in any mask region, and in each of the sixteen.
   static constexpr int32_t kMaskRegions = 16;
   struct sRegionCounters {
@@ -106,6 +113,7 @@ class cDatabaseSignal : public cFuncBaseSignal {
   uint32_t hits_ = 0;
   uint32_t largest_ = 0;
   std::vector<uint16_t> regionMap_;
+  bool regionsWritten_ = false;
   sRegionCounters regionCounters_;
 };
 

@@ -7,6 +7,12 @@ namespace {
 cContract<cSignalDisplayFactory> g_factory;
 }  // namespace
 
+int32_t cSignalDisplay::NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) {
+  int32_t n = 0;
+  while (n < capacity && NextPoint(&columns[n], &rows[n])) ++n;
+  return n;
+}
+
 cSignalDisplayFactory& SignalDisplayFactory() { return g_factory.Get(); }
 
 void InstallSignalDisplayFactory(std::unique_ptr<cSignalDisplayFactory> factory) {

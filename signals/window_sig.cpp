@@ -29,6 +29,39 @@ bool VectorsOn(cScopeSignal& s) {
   return d != nullptr && d->VectorsOn();
 }
 
+// The measured and the function range of a window over a record of n + 1 samples at
+// delta from t0: the whole record, the samples shown, or the measurement limits, by the gating.
+void SetMeasureRanges(cWindowSig& ws, int32_t n, double delta, double t0, int32_t kind) {
+  sXWindow& x = ws.X();
+  const sXWindowBlock& b = x.current;
+  int32_t first = 0, last = n;
+  const int32_t gating = WindowSigNeighbours().MeasurementGating();
+  if (gating == 1) {
+    first = b.first;
+    last = b.last;
+  } else if (gating == 2) {
+    double low = 0, high = 0;
+    WindowSigNeighbours().MeasurementLimits(&low, &high);
+    auto clampIndex = [&](double t) {
+      const double i = (t - t0) / delta;
+      if (!(i > 0)) return 0;
+      return i > n ? n : static_cast<int32_t>(i);
+    };
+    first = clampIndex(low);
+    last = clampIndex(high);
+  }
+  x.measureFirst = (kind == 2 || kind == 3) && first > 0 ? first - 1 : first;
+  x.measureLast = last;
+  int32_t ff = gating == 0 ? 0 : (first > 0 ? first - 1 : first);
+  int32_t fl = gating == 0 ? n : last;
+  if (fl < n) ++fl;
+  // Never more than the deepest function record.
+  const int32_t depth = g_BufferMgrSettings.maxFunctionDepth.load();
+  if (depth > 0 && int64_t{fl} - ff + 1 > depth) fl = ff + depth - 1;
+  x.functionFirst = ff;
+  x.functionLast = fl;
+}
+
 // Implicitly sampled records (and the geometry the XY strategy shares with it).
 class cImplWindowSigX : public cWindowSigStrategyX {
  public:
@@ -185,37 +218,7 @@ class cImplWindowSigX : public cWindowSigStrategyX {
     b.xLast = col;
     return true;
   }
-  void SetRanges(cWindowSig& ws) {
-    sXWindow& x = ws.X();
-    const sXWindowBlock& b = x.current;
-    int32_t first = 0, last = n_;
-    const int32_t gating = WindowSigNeighbours().MeasurementGating();
-    if (gating == 1) {
-      first = b.first;
-      last = b.last;
-    } else if (gating == 2) {
-      double low = 0, high = 0;
-      WindowSigNeighbours().MeasurementLimits(&low, &high);
-      auto clampIndex = [this](double t) {
-        const double i = Index(t);
-        if (!(i > 0)) return 0;
-        return i > n_ ? n_ : static_cast<int32_t>(i);
-      };
-      first = clampIndex(low);
-      last = clampIndex(high);
-    }
-    const int32_t kind = kind_;
-    x.measureFirst = (kind == 2 || kind == 3) && first > 0 ? first - 1 : first;
-    x.measureLast = last;
-    int32_t ff = gating == 0 ? 0 : (first > 0 ? first - 1 : first);
-    int32_t fl = gating == 0 ? n_ : last;
-    if (fl < n_) ++fl;
-    // Never more than the deepest function record.
-    const int32_t depth = g_BufferMgrSettings.maxFunctionDepth.load();
-    if (depth > 0 && int64_t{fl} - ff + 1 > depth) fl = ff + depth - 1;
-    x.functionFirst = ff;
-    x.functionLast = fl;
-  }
+  void SetRanges(cWindowSig& ws) { SetMeasureRanges(ws, n_, delta_, t0_, kind_); }
 
   cScopeSignal* signal_ = nullptr;
   sScreenRect rect_;
@@ -361,7 +364,7 @@ class cVHistWindowSigX final : public cWindowSigStrategyX {
     b.last = static_cast<int32_t>(std::max(first, last));
     b.xFirst = row(b.first);
     b.xLast = row(b.last);
-    b.pixelsPerSample = b.first == b.last ? 0.0 : (b.xLast - b.xFirst) / (b.last - b.first);
+    b.pixelsPerSample = b.first == b.last ? 0.0 : (b.xLast - b.xFirst) / (b.last - b.first);    SetMeasureRanges(ws, n, delta, t0, s.GetKind(c));
   }
 };
 

@@ -170,6 +170,15 @@ TEST_F(DerivedEval, AWaveformLimitStopsTheRun) {
   }
 }
 
+// The histogram's after-acquisition hook ends the cycle once for each stop a run limit flagged.
+TEST_F(DerivedEval, TheStopHookEndsOneCycleAStop) {
+  g_DerivedEval = sDerivedEvalState();
+  EXPECT_EQ(RunLimitStopHook(), 2);
+  g_DerivedEval.runLimitStop = 1;
+  EXPECT_EQ(RunLimitStopHook(), 9);
+  EXPECT_EQ(RunLimitStopHook(), 2);
+}
+
 TEST_F(DerivedEval, RescalesPostOneActionUntilTheReportsAreTaken) {
   Record(0, {10, 20});
   Record(1, {1, 2});

@@ -67,8 +67,11 @@ class cCountingEval : public cScriptedEval {
     int32_t x = 0, y = 0, n = 0;
     while (display->NextPoint(&x, &y)) {
       if (x < 0 || y < 0 || y >= db->Rows()) continue;
-      uint32_t& c = db->Cells()[std::min(x, db->Columns()) * db->Rows() + y];
+      const int32_t cell = std::min(x, db->Columns()) * db->Rows() + y;
+      uint32_t& c = db->Cells()[cell];
       if (c < kCellMax) ++c;
+      const std::vector<uint16_t>& map = db->RegionMap();
+      if (static_cast<size_t>(cell) < map.size() && map[cell] != 0) ++db->RegionCounters().total;
       *largest = std::max(*largest, c);
       ++n;
     }
@@ -77,7 +80,9 @@ class cCountingEval : public cScriptedEval {
   bool EyeModeOn() override { return eye; }
   int32_t EyeEdgeSelection() override { return selection; }
   bool EdgePassesSelection(double, double) override { return true; }
+  bool MaskTestActive() override { return mask; }
   bool eye = false;
+  bool mask = false;
   int32_t selection = 3;
 
  private:
@@ -650,6 +655,42 @@ TEST_F(HistogramKinds, EyeFoldingDrawsOncePerQualifyingEdge) {
     EXPECT_EQ(Cell(4, 4), c.hits);
     EXPECT_DOUBLE_EQ(s->GetHorizontalStart(0), 0.0);  // the position is put back
   }
+}
+
+// With the mask test running every drawn edge is counted, as failing when its trace met a mask
+// region; the failing-edge list keeps the first 10,000 times.
+TEST_F(HistogramKinds, EyeFoldingWithTheMaskTestCountsTheFailingEdges) {
+  struct sCase {
+    const char* name;
+    int32_t edges;
+    bool inRegion;
+    int64_t failing;
+    size_t listed;
+  };
+  const sCase cases[] = {
+      {"no region met", 3, false, 0, 0},
+      {"every edge fails", 3, true, 3, 3},
+      {"the list stops at 10,000", 10001, true, 10001, 10000},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_EyeMaskFold = sEyeMaskFold();
+    Source(0, {{4, 4}});
+    db_->RegionMap().assign(static_cast<size_t>(kColumns + 1) * kRows, 0);
+    if (c.inRegion) db_->RegionMap()[4 * kRows + 4] = 1;
+    nb_->eye = true;
+    nb_->mask = true;
+    eval_.clockEdges.clear();
+    for (int32_t i = 0; i < c.edges; ++i) eval_.clockEdges.push_back(10e-6 + i * 1e-9);
+    sDerivedDef* d = DefineDatabase({0});
+    Update(*d);
+    EXPECT_EQ(g_EyeMaskFold.foldedEdges, c.edges);
+    EXPECT_EQ(g_EyeMaskFold.failingEdges, c.failing);
+    ASSERT_EQ(g_EyeMaskFold.failingTimes.size(), c.listed);
+    if (c.listed > 0) EXPECT_DOUBLE_EQ(g_EyeMaskFold.failingTimes.front(), 10e-6);
+    db_->RegionMap().clear();
+  }
+  g_EyeMaskFold = sEyeMaskFold();
 }
 
 }  // namespace histogram_kinds_test

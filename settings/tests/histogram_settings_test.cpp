@@ -10,15 +10,20 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition/acq_loop.h"
 #include "control_test_kit.h"
 #include "math/derived_defs.h"
 #include "math/histogram_window.h"
+#include "measure/marker_state.h"
+#include "measure/meas_instances.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
+#include "settings/marker_modes.h"
 #include "settings/tests/setup_slots_fixture.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
+#include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
 
 using namespace settings_test;
@@ -58,6 +63,8 @@ class HistogramSettings : public SetupSlotsTest {
     s->SetValidFlag(1);
   }
   void TearDown() override {
+    // Off, so that nothing of this test (the stop hook) stays for the next.
+    if (GetControlInt(kGroupHistogram, kOn) == 1) Set(kOn, 0);
     DisplaySwitchWords(0)[kCfgRollMode] = 0;
     ResetDerivedDefinitions();
     g_HistogramWindow = sHistogramWindow();
@@ -108,6 +115,84 @@ TEST_F(HistogramSettings, TheOwnDatabaseIsAnalysedUnshownWhileOn) {
   EXPECT_NE(SignalAnalysisRecord(kDatabaseSignal)->windowMask & kAnalysedUnshown, 0u);
   Set(kOn, 0);
   EXPECT_EQ(SignalAnalysisRecord(kDatabaseSignal)->windowMask & kAnalysedUnshown, 0u);
+}
+
+// Nothing analyses a histogram without its definition: the bars leave the screen when it goes off
+// and when the axis changes, not at some later pass.
+TEST_F(HistogramSettings, OffAndANewAxisEraseTheDrawnBars) {
+  cSignalDisplay* bars = g_pSignalMgr->Signal(52)->EnsureDisplay();
+  ASSERT_NE(bars, nullptr);
+  ASSERT_EQ(Set(kOn, 1), kResultChanged);
+  const int32_t erased = bars->EraseCount();
+  Set(kAxis, kAxisVertical);
+  EXPECT_EQ(bars->EraseCount(), erased + 1);
+  Set(kOn, 0);
+  EXPECT_EQ(bars->EraseCount(), erased + 2);
+}
+
+// The run-limit stop hook runs after each acquisition while the histogram is on in waveform mode.
+TEST_F(HistogramSettings, TheStopHookFollowsTheWaveformHistogram) {
+  Set(kOn, 1);
+  EXPECT_TRUE(IsAcqHookDispatchOn());
+  Set(kOn, 0);
+  EXPECT_FALSE(IsAcqHookDispatchOn());
+  Set(kOn, 1);
+  Set(kOn, 1);
+  Set(kOn, 0);
+  EXPECT_FALSE(IsAcqHookDispatchOn()) << "installed once";
+}
+
+// With the markers on the histogram window (marker mode 4) a moved limit or a new source moves
+// them; turning the histogram off takes the markers off the window.
+TEST_F(HistogramSettings, MarkersOnTheWindowFollowIt) {
+  Set(kOn, 1);
+  ASSERT_EQ(SetOneOfNById(kGroupMarkers, kMarkerOverrideId, 1), kResultChanged);
+  UpdateControls(0, 44);
+  ASSERT_EQ(GetMarkerMode(), kMarkersHistogram);
+  Set(kAx, -2e-6);
+  Set(kBy, 1.5);
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, -2e-6);
+  EXPECT_DOUBLE_EQ(g_MarkerState.x2, 4e-6);
+  EXPECT_FLOAT_EQ(g_MarkerState.y2, 1.5f);
+  EXPECT_EQ(g_MarkerState.sourceA, 0);
+  Set(kOn, 0);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kMarkerOverrideId), 0);
+  EXPECT_NE(GetMarkerMode(), kMarkersHistogram);
+}
+
+// The readouts (ids 205-224): the measurements of the mode's entries on the histogram, the
+// logarithmic scale and offset in that scale type, and none left once the histogram is off.
+TEST_F(HistogramSettings, ReadoutsFollowTheModeAndTheScaleType) {
+  auto typeAt = [](int32_t key) {
+    const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, key, nullptr);
+    return i != nullptr ? i->type : -1;
+  };
+  auto source = [](int32_t key) {
+    const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, key, nullptr);
+    return i != nullptr ? i->source : -1;
+  };
+  Set(kOn, 1);
+  struct sCase {
+    int32_t key, type;
+  };
+  for (const sCase& c : {sCase{206, 68}, sCase{207, 70}, sCase{208, -1}, sCase{209, -1},
+                         sCase{210, 74}, sCase{215, 73}, sCase{216, 72}, sCase{218, 167},
+                         sCase{220, 79}, sCase{221, 80}}) {
+    EXPECT_EQ(typeAt(c.key), c.type) << c.key;
+    if (c.type > 0) EXPECT_EQ(source(c.key), 52) << c.key;
+  }
+  Set(kScaleType, kScaleLogarithmic);
+  EXPECT_EQ(typeAt(206), 69);
+  EXPECT_EQ(typeAt(207), 71);
+  EXPECT_EQ(typeAt(210), 74);
+  // The axis readouts of a measurement histogram.
+  answers->slot = 0;
+  Set(kMode, kModeMeasurement);
+  EXPECT_EQ(typeAt(208), 148);
+  EXPECT_EQ(typeAt(209), 149);
+  EXPECT_EQ(typeAt(206), 69);
+  Set(kOn, 0);
+  for (int32_t key = 205; key <= 224; ++key) EXPECT_EQ(typeAt(key), -1) << key;
 }
 
 TEST_F(HistogramSettings, OffKeepsTheDatabaseWhileColourGradeIsOn) {

@@ -204,6 +204,22 @@ TEST(WindowSigTest, HistogramAndDatabaseWindows) {
   DeleteSignalMgr();
 }
 
+// The histogram measurements walk the measured range of a vertical histogram's window: it covers
+// its bins whatever an earlier kind of the signal left there.
+TEST(WindowSigTest, VerticalHistogramMeasuresEveryBin) {
+  Fixture f;
+  f.ws.UpdateX();  // a horizontal record first: 0 .. 999
+  f.s.SetKind(5, 0);
+  f.s.SetLastIndex(234, 0);
+  f.ws.SelectStrategies();
+  f.ws.UpdateX();
+  ASSERT_EQ(f.ws.X().status, kWindowValid);
+  EXPECT_EQ(f.ws.X().measureFirst, 0);
+  EXPECT_EQ(f.ws.X().measureLast, 234);
+  EXPECT_EQ(f.ws.X().functionFirst, 0);
+  EXPECT_EQ(f.ws.X().functionLast, 234);
+}
+
 TEST(WindowSigTest, FunctionRangeNeverDeeperThanTheDeepestFunctionRecord) {
   Fixture f;
   g_BufferMgrSettings.maxFunctionDepth = 100;
