@@ -80,7 +80,9 @@ TEST(VelmarCalibrator, DcLevelsThroughTheDefaultLineStayInsideTheDac) {
     EXPECT_EQ(rig.calibrator->GetLevelCode(), c.code);
     EXPECT_EQ(rig.LevelCode(), static_cast<uint32_t>(c.code));
     EXPECT_NEAR(applied, (c.code - 32768.0) / 13148.0, 1e-9);
-    if (std::fabs(c.volts) <= 2.4) EXPECT_NEAR(applied, c.volts, 0.5 / 13148);
+    if (std::fabs(c.volts) <= 2.4) {
+      EXPECT_NEAR(applied, c.volts, 0.5 / 13148);
+    }
   }
   EXPECT_EQ(rig.calibrator->VoltsToCode(std::nan("")), cVelmarCalibrator::kMidCode);
 }
