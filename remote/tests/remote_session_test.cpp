@@ -277,5 +277,31 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedEndsTheWaitOfItsCommand) {
   UnregisterDeviceClearCallback(handle);
 }
 
+// The client being served leaves while its command waits for the GUI thread: the command is not
+// run (the next client finds the event mask as it was; the GUI thread used to run every unit of a
+// departed client that was already handed over, long queries included).
+TEST_F(RemoteTest, ACommandWaitingForTheGuiThreadIsDroppedWhenItsClientLeaves) {
+  ASSERT_EQ(Start(), 0);
+  auto departed = plat::Event::Create(true, false);
+  {
+    Client departing(SocketPort());
+    ASSERT_TRUE(departing.Send("*ESE 0;*ESE?\n"));
+    ASSERT_EQ(departing.ReadLine(), "0\n");
+    void* handle = RegisterDeviceClearCallback(
+        [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
+    const sHeld gui = gui_->HoldWatching();
+    ASSERT_TRUE(departing.Send("*ESE 36\n"));
+    ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
+    departing.Close();
+    // The GUI thread goes on once the departure has been noticed.
+    EXPECT_EQ(plat::WaitFor(departed, lan_test::kBoundMs), WAIT_OBJECT_0);
+    gui.release->Set();
+    UnregisterDeviceClearCallback(handle);
+  }
+  Client next(SocketPort());
+  ASSERT_TRUE(next.Send("*ESE?\n"));
+  EXPECT_EQ(next.ReadLine(), "0\n");
+}
+
 }  // namespace
 }  // namespace remote_test
