@@ -100,6 +100,8 @@ TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
       SetControlIntById(kGroupAcquisition, kAcqMemoryDepth, c.points);
     }
     ASSERT_TRUE(RunRecords()) << c.points;
+    // A plain record is reconstructed when its samples are read: the measurement reads them.
+    const double top = Measured(":MEAS:VMAX? CHAN2");
     const cScopeSignal* s = g_pSignalMgr->Signal(kChannel2);
     const double interval = s->GetSampleInterval(kContextCurrent);
     EXPECT_NEAR(interval, c.interval / c.interpolation, 1e-15) << c.points;
@@ -108,7 +110,7 @@ TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
     const double half = kHorizontalDivisions / 2 * kSecondsPerDivision;
     EXPECT_LE(first, -half + interval) << c.points << ": " << first;
     EXPECT_GE(last, half - interval) << c.points << ": " << last;
-    EXPECT_NEAR(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
+    EXPECT_NEAR(top, kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
     EXPECT_NEAR(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
     EXPECT_NEAR(Measured(":MEAS:PER? CHAN2"), kPeriod, 0.005 * kPeriod) << c.points;
     EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), kFrequency, 0.005 * kFrequency) << c.points;
@@ -149,6 +151,8 @@ TEST_F(LiveFastTimebase, RecordsCompleteAtFiftyPicosecondsPerDivision) {
   ASSERT_NEAR(GetControlDouble(kGroupTimebase, kTbScale), kSecondsPerDivision,
               1e-6 * kSecondsPerDivision);
   EXPECT_TRUE(RunRecords());
+  // A plain record is reconstructed when its samples are read: the measurement reads them.
+  Measured(":MEAS:VMAX? CHAN2");
   constexpr int32_t kFastestInterpolation = 16;
   EXPECT_NEAR(g_pSignalMgr->Signal(kChannel2)->GetSampleInterval(kContextCurrent),
               kConverterInterval / kFastestInterpolation, 1e-15);
