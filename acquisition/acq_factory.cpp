@@ -23,12 +23,6 @@ cHwFilter* g_pHwFilters[4] = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
-// Whether the channels' filters go into the filter table. Not yet: a record the interpolation
-// strategies reconstruct reads back through the hardware data strategy with the right interval
-// and point count, but the edge measurements (frequency, period) find no edges on it, so the
-// channels keep the pass-through filter until that read is mended.
-constexpr bool kChannelFiltersLive = false;
-
 constexpr int32_t kInputCount = 4;
 constexpr int32_t kFirstChannelGroup = 9;
 // The spare null front ends stand for channels 2 and 4.
@@ -214,7 +208,7 @@ void CreateCorrectionFilters() {
   const int32_t hwFilters = g_InstrumentInfo.IsFourChannel() ? 4 : 2;
   for (int32_t ch = 0; ch < hwFilters; ++ch) {
     g_pHwFilters[ch] = Make<cHwFilter>(ch, correctionFamily);
-    if (kChannelFiltersLive) FilterTableEntry(ch) = g_pHwFilters[ch];
+    FilterTableEntry(ch) = g_pHwFilters[ch];
   }
 }
 

@@ -16,6 +16,7 @@
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
 #include "remote/lang/pxl_stream.h"
+#include "remote/lan_library.h"
 #include "remote/remote_session.h"
 #include "settings/settings_bracket.h"
 
@@ -32,6 +33,8 @@ struct sHandOver {
   // execution.
   pxl_status (*work)(void* context) = nullptr;
   void* context = nullptr;
+  // The session the work is for (null for a parser of no session).
+  sRemoteSession* session = nullptr;
 };
 
 // The hand-overs no thread has taken yet. The message to the view only says that one is waiting:
@@ -68,6 +71,12 @@ bool TakeHandOver(sHandOver* record) {
   return true;
 }
 
+// Whether the client the session's work is for has gone: what it asked for is not run (nobody
+// reads the answer, and the clients after it would wait for it).
+bool ClientGone(const sRemoteSession* session) {
+  return session && session->id == kLanSession && LanLibraryClientDeparted(session->stream);
+}
+
 // Wakes the thread waiting for the record with `status`; the record may be gone afterwards.
 void Complete(sHandOver* record, pxl_status status) {
   std::shared_ptr<plat::Event> done = record->done;
@@ -100,7 +109,9 @@ pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   std::shared_ptr<plat::Event> done = session && session->completion
                                           ? session->completion
                                           : plat::Event::Create(false, false);
+  if (ClientGone(session)) return 0;
   sHandOver record{unit, endOfMessage, 0, done};
+  record.session = session;
   if (!HandOver(&record)) return PXL_ERR_BAD_CALL;
   plat::WaitFor(done, INFINITE);
   return record.result;
@@ -111,6 +122,11 @@ LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   // The record is only looked at once it is found among the waiting ones: a message whose
   // hand-over was refused meanwhile names a record that may be gone.
   if (!record || !TakeHandOver(record)) return 0;
+  // A client that left while its work waited for this thread: the work is dropped unrun.
+  if (ClientGone(record->session)) {
+    Complete(record, 0);
+    return 0;
+  }
   ++g_remoteNesting;
   if (g_depth == 0) ShowUserMessage(0);
   pxl_status status;
@@ -139,6 +155,25 @@ void RefuseRemoteUnits() {
 void AcceptRemoteUnits() {
   std::lock_guard<std::mutex> hold(g_pendingLock);
   g_refusing = false;
+}
+
+namespace {
+
+// Runs the work on the GUI thread for `session` (null: for no client in particular).
+pxl_status RunWorkOnGuiThread(pxl_status (*work)(void*), void* context, sRemoteSession* session) {
+  // Already an internal execution on this thread: the GUI thread itself.
+  if (t_depth > 0) return work(context);
+  sHandOver record{nullptr, 0, 0, plat::Event::Create(false, false), work, context};
+  record.session = session;
+  if (!HandOver(&record)) return PXL_ERR_BAD_CALL;
+  plat::WaitFor(record.done, INFINITE);
+  return record.result;
+}
+
+}  // namespace
+
+pxl_status RunOnGuiThread(pxl_status (*work)(void*), void* context) {
+  return work ? RunWorkOnGuiThread(work, context, nullptr) : PXL_ERR_BAD_CALL;
 }
 
 pxl_status ExecuteCommandString(const char* command, char* reply) {
@@ -195,7 +230,6 @@ bool IsRemoteCommandExecuting() { return g_remoteNesting > 0; }
 
 namespace {
 
-// The nested run of a setup query, on the GUI thread.
 // The output side of a nested run: it keeps every byte the parser answers, however long the
 // answer grows. The parser ends its responses with a code whose low byte is the newline.
 struct sTextSink : pxl_stream {
@@ -281,19 +315,8 @@ pxl_status RunThroughParser(sPxlParser* parser, const char* message, std::string
     sink.driver = 0;
     sink.text = &answer;
     sNestedRun run{parser, stream, &sink};
-    if (t_depth > 0) {
-      // Already an internal execution on this thread: the GUI thread itself.
-      status = RunNested(&run);
-    } else {
-      // The units of the nested run must run on the GUI thread, one at a time with all others.
-      sHandOver record{nullptr, 0, 0, plat::Event::Create(false, false), RunNested, &run};
-      if (HandOver(&record)) {
-        plat::WaitFor(record.done, INFINITE);
-        status = record.result;
-      } else {
-        status = PXL_ERR_BAD_CALL;
-      }
-    }
+    // The units of the nested run must run on the GUI thread, one at a time with all others.
+    status = RunWorkOnGuiThread(RunNested, &run, SessionOfParser(parser));
     if (status == 0) *reply = std::move(answer);
   }
   // Released on every path, also after a failed run.

@@ -35,6 +35,13 @@ void RefuseRemoteUnits();
 // Units are taken again (the remote interface starts anew).
 void AcceptRemoteUnits();
 
+// Runs `work(context)` on the GUI thread as an internal execution, one at a time with every
+// remote unit, while the calling thread waits; returns what the work returned. For the parts of
+// a reply that a session thread produces after its handler has returned but that touch the
+// controls or the signals (only the GUI thread may). On a thread inside an internal execution
+// (the GUI thread itself) the work runs at once. -56 when no GUI thread takes it.
+pxl_status RunOnGuiThread(pxl_status (*work)(void* context), void* context);
+
 // Runs `command` (at most 1023 characters) through the internal session and copies the reply
 // (at most 1023 characters and a NUL) into `reply`, which holds kInternalCommandSize bytes.
 // Returns the nonzero run status of the internal parser, else 0; -56 without an internal

@@ -354,3 +354,11 @@ int32_t LanLibraryServerPort(const pxl_stream* stream, bool telnet) {
   sInetServer* server = telnet ? s->servers.telnet : s->servers.sockets;
   return server ? telsock_serverPort(server) : 0;
 }
+
+bool LanLibraryClientDeparted(pxl_stream* stream) {
+  if (!stream || stream->ops != &kLibraryOps) return false;
+  sLanLibraryStream* s = Self(stream);
+  // Under the lock: the reader closes a connection only after it has let go of it here.
+  std::lock_guard<std::mutex> hold(s->lock);
+  return s->current && Departed(s->current);
+}

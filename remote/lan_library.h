@@ -23,3 +23,7 @@ void UnregisterLanDriverLibrary();
 // The port the socket (or telnet) server of a stream of this library listens on; 0 when the
 // stream is not one of this library's or that server did not start.
 int32_t LanLibraryServerPort(const pxl_stream* stream, bool telnet);
+
+// Whether the client of the connection being served has gone (closed or reset its connection);
+// false when the stream is not one of this library's or no connection is being served.
+bool LanLibraryClientDeparted(pxl_stream* stream);

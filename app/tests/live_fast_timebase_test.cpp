@@ -80,7 +80,10 @@ TEST_F(LiveFastTimebase, TheScreenFollowsAChangeOfTheSignal) {
 // divisions about the trigger), every one of them written by the converter's dump (the square's
 // extremes are its levels), and the period and frequency read 100 ns and 10 MHz within 0.5 %:
 // at the default depth the converters' full 50 ps, and at 10001 points the 200 ps the rate
-// ladder gives (the converter keeping one sample in four).
+// ladder gives (the converter keeping one sample in four). The channel's filter reconstructs the
+// record at the automatic interpolation by the points on the screen: 20000 at the default depth
+// take none, 5000 at 10001 points take 4 points a sample, so the record's interval is a quarter
+// of the converter's.
 TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
   constexpr double kSecondsPerDivision = 100e-9;
   constexpr int32_t kManualDepth = 0;
@@ -89,22 +92,25 @@ TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
   const struct {
     int32_t points;  // 0: the default depth
     double interval;
-  } cases[] = {{0, kConverterInterval}, {10001, 4 * kConverterInterval}};
+    int32_t interpolation;  // points a sample of the reconstruction
+  } cases[] = {{0, kConverterInterval, 1}, {10001, 4 * kConverterInterval, 4}};
   for (const auto& c : cases) {
     if (c.points > 0) {
       SetControlIntById(kGroupAcquisition, kAcqDepthMode, kManualDepth);
       SetControlIntById(kGroupAcquisition, kAcqMemoryDepth, c.points);
     }
     ASSERT_TRUE(RunRecords()) << c.points;
+    // A plain record is reconstructed when its samples are read: the measurement reads them.
+    const double top = Measured(":MEAS:VMAX? CHAN2");
     const cScopeSignal* s = g_pSignalMgr->Signal(kChannel2);
     const double interval = s->GetSampleInterval(kContextCurrent);
-    EXPECT_NEAR(interval, c.interval, 1e-15) << c.points;
+    EXPECT_NEAR(interval, c.interval / c.interpolation, 1e-15) << c.points;
     const double first = s->GetSampleOrigin(kContextCurrent);
     const double last = first + s->GetLastIndex(kContextCurrent) * interval;
     const double half = kHorizontalDivisions / 2 * kSecondsPerDivision;
     EXPECT_LE(first, -half + interval) << c.points << ": " << first;
     EXPECT_GE(last, half - interval) << c.points << ": " << last;
-    EXPECT_NEAR(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
+    EXPECT_NEAR(top, kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
     EXPECT_NEAR(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2, 0.05 * kAmplitude + kLsb) << c.points;
     EXPECT_NEAR(Measured(":MEAS:PER? CHAN2"), kPeriod, 0.005 * kPeriod) << c.points;
     EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), kFrequency, 0.005 * kFrequency) << c.points;
@@ -132,7 +138,8 @@ TEST_F(LiveFastTimebase, EverySampleOfTheRecordIsTheSignals) {
 }
 
 // At the fastest timebase, 50 ps/div, where autoscale starts (it takes the scale control's
-// minimum), records complete on the converters' path.
+// minimum), records complete on the converters' path; with 10 converter samples on the screen
+// the channel's filter reconstructs them at 16 points a sample.
 TEST_F(LiveFastTimebase, RecordsCompleteAtFiftyPicosecondsPerDivision) {
   constexpr double kSecondsPerDivision = 50e-12;
   sControl* scale = FindControl(kGroupTimebase, kTbScale);
@@ -144,8 +151,11 @@ TEST_F(LiveFastTimebase, RecordsCompleteAtFiftyPicosecondsPerDivision) {
   ASSERT_NEAR(GetControlDouble(kGroupTimebase, kTbScale), kSecondsPerDivision,
               1e-6 * kSecondsPerDivision);
   EXPECT_TRUE(RunRecords());
+  // A plain record is reconstructed when its samples are read: the measurement reads them.
+  Measured(":MEAS:VMAX? CHAN2");
+  constexpr int32_t kFastestInterpolation = 16;
   EXPECT_NEAR(g_pSignalMgr->Signal(kChannel2)->GetSampleInterval(kContextCurrent),
-              kConverterInterval, 1e-15);
+              kConverterInterval / kFastestInterpolation, 1e-15);
 }
 
 }  // namespace live_fast_timebase_test

@@ -19,6 +19,7 @@
 #include "remote/commands/waveform_handlers.h"
 #include "remote/commands/waveform_sources.h"
 #include "remote/control_handlers.h"
+#include "remote/gui_execute.h"
 #include "remote/lang/pxl_output.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
@@ -325,6 +326,36 @@ pxl_status QueryPreamble(sPxlParser* c, const sPxlCommand*, const char** reply) 
 
 // ---- the data query -------------------------------------------------------------------------
 
+// The transfer's producer runs on the session's thread, after the handler, as the reply goes out.
+// Reading the record may switch the acquisition's processing level for the read (and so pause
+// and resume the acquisition), which only the GUI thread may do: each chunk is made there. Set by
+// the handler before the reply is written.
+pxl_producer_fn g_transferProducer = nullptr;
+
+struct sTransferChunk {
+  uint8_t** cursor;
+  uint32_t room;
+  int32_t separator;
+  int32_t first;
+  int32_t done;
+};
+
+pxl_status MakeTransferChunk(void* context) {
+  auto* chunk = static_cast<sTransferChunk*>(context);
+  chunk->done = g_transferProducer ? g_transferProducer(chunk->cursor, chunk->room,
+                                                        chunk->separator, chunk->first)
+                                   : 1;
+  return 0;
+}
+
+// The reply's producer: the transfer's own, run on the GUI thread. A chunk no GUI thread takes
+// ends the data (the block still carries the count it announced).
+int32_t ProduceOnGuiThread(uint8_t** cursor, uint32_t room, int32_t separator, int32_t first) {
+  sTransferChunk chunk{cursor, room, separator, first, 1};
+  if (RunOnGuiThread(MakeTransferChunk, &chunk) != 0) return 1;
+  return chunk.done;
+}
+
 pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply* reply) {
   *reply = {};
   const char* header = nullptr;
@@ -360,7 +391,8 @@ pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
   reply->count = setup.count;
   reply->totalBytes = setup.totalBytes;
   reply->textRoom = setup.textRoom;
-  reply->producer = setup.producer;
+  g_transferProducer = setup.producer;
+  reply->producer = ProduceOnGuiThread;
   return 0;
 }
 

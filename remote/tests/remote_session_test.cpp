@@ -9,6 +9,7 @@
 #include "platform/os/module.h"
 #include "platform/os/registry.h"
 #include "remote/device_clear.h"
+#include "remote/gui_execute.h"
 #include "remote/lan_loader.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/remote_support.h"
@@ -275,6 +276,56 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedEndsTheWaitOfItsCommand) {
   EXPECT_EQ(plat::WaitFor(ended, lan_test::kBoundMs), WAIT_OBJECT_0);
   gui.release->Set();
   UnregisterDeviceClearCallback(handle);
+}
+
+// The client being served leaves while its command waits for the GUI thread: the command is not
+// run (the next client finds the event mask as it was; the GUI thread used to run every unit of a
+// departed client that was already handed over, long queries included).
+TEST_F(RemoteTest, ACommandWaitingForTheGuiThreadIsDroppedWhenItsClientLeaves) {
+  ASSERT_EQ(Start(), 0);
+  auto departed = plat::Event::Create(true, false);
+  {
+    Client departing(SocketPort());
+    ASSERT_TRUE(departing.Send("*ESE 0;*ESE?\n"));
+    ASSERT_EQ(departing.ReadLine(), "0\n");
+    void* handle = RegisterDeviceClearCallback(
+        [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
+    const sHeld gui = gui_->HoldWatching();
+    ASSERT_TRUE(departing.Send("*ESE 36\n"));
+    ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
+    departing.Close();
+    // The GUI thread goes on once the departure has been noticed.
+    EXPECT_EQ(plat::WaitFor(departed, lan_test::kBoundMs), WAIT_OBJECT_0);
+    gui.release->Set();
+    UnregisterDeviceClearCallback(handle);
+  }
+  Client next(SocketPort());
+  ASSERT_TRUE(next.Send("*ESE?\n"));
+  EXPECT_EQ(next.ReadLine(), "0\n");
+}
+
+// Work a session thread hands to the GUI thread after its handler has returned (a reply's
+// producer reading the record) runs there, and its result comes back; on the GUI thread inside an
+// internal execution it runs at once.
+TEST_F(RemoteTest, WorkHandedToTheGuiThreadRunsThereAndReturnsItsResult) {
+  ASSERT_EQ(Start(), 0);
+  struct sProbe {
+    std::thread::id ranOn;
+    pxl_status nested = 1;
+  } probe;
+  const pxl_status result = RunOnGuiThread(
+      [](void* p) -> pxl_status {
+        auto* probe = static_cast<sProbe*>(p);
+        probe->ranOn = std::this_thread::get_id();
+        // Inside the work the GUI thread is in an internal execution: nested work runs at once.
+        probe->nested = RunOnGuiThread([](void*) -> pxl_status { return 0; }, nullptr);
+        return 7;
+      },
+      &probe);
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(probe.ranOn, gui_->id());
+  EXPECT_EQ(probe.nested, 0);
+  EXPECT_EQ(RunOnGuiThread(nullptr, nullptr), PXL_ERR_BAD_CALL);
 }
 
 }  // namespace
