@@ -38,6 +38,8 @@ namespace {
 
 constexpr int32_t kAutoscalePreferenceId = 36;  // 18/36 "Autoscale"
 constexpr int32_t kDisplayedChannelsOnly = 1;
+// How far from the screen's centre, in divisions of the channel's scale, the search sets levels.
+constexpr double kAutoscaleLevelReachDivisions = 6;
 
 // The longest wait for a settling timer: a timer that never runs out must not hold the search.
 constexpr auto kSettleWaitLimit = std::chrono::seconds(2);
@@ -117,7 +119,23 @@ void TriggerLevelLimits(int32_t source, int32_t which, double out[3]) {
     c = FindControl(kGroupTrigger, 104);
   else if (IsAnalogSource(source))
     c = FindControl(ChannelGroup(source), which ? kChLevel : kChSupplLevel);
-  if (c) GetContinuousLimits(c, out);
+  if (!c) return;
+  GetContinuousLimits(c, out);
+  if (!IsAnalogSource(source)) return;
+  // The level controls span the largest scale's screen whatever the channel's scale; the
+  // comparators reach only so far beyond the screen at the scale the search has set, and a level
+  // they cannot reach is parked where the comparator says the opposite of the truth. The levels
+  // the search tries stay within that reach.
+  const sChannelSettings& rec = ChannelCurrentRecord(source);
+  if (!(rec.scale > 0)) return;
+  const double centre =
+      VerticalSpanOf(rec.scale, rec.offset, rec.offsetReference, rec.referencePosition).centre;
+  const double reach = kAutoscaleLevelReachDivisions * rec.scale;
+  const double lo = std::max(out[0], centre - reach), hi = std::min(out[1], centre + reach);
+  if (lo < hi) {
+    out[0] = lo;
+    out[1] = hi;
+  }
 }
 
 void AutoscaleSetControl(int32_t group, int32_t id, double value, uint16_t flags) {

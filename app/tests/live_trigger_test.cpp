@@ -289,6 +289,12 @@ TEST_F(LiveTrigger, AutoscaleFindsTheSineAndTheSquareAndShowsBoth) {
   EXPECT_GE(screen, 1.5 * kSquarePeriod);
   EXPECT_LE(screen, 10 * kSquarePeriod);
   EXPECT_EQ(GetControlInt(kGroupTrigger, kTrigEdgeSource), 1) << "triggered on channel 2";
+  // Channels 3 and 4 carry 0 V: each pass narrows the range about the level, and the channel is
+  // given up once the range can narrow no more, long before the passes run out.
+  for (int32_t n : {2, 3}) {
+    EXPECT_EQ(LastAutoscaleWork().ch[n].result, kAsNoSignal) << "channel " << n + 1;
+    EXPECT_LT(LastAutoscaleWork().ch[n].attempts, kAutoscaleMaxPasses / 2) << "channel " << n + 1;
+  }
 }
 
 // The trigger's front-panel keys on the live instrument: the mode key steps edge, glitch and

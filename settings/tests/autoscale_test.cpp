@@ -52,6 +52,29 @@ TEST_F(Autoscaling, SourceSetsFollowThePreferenceAndForce) {
   }
 }
 
+// The levels the search tries stay within six divisions of the channel's scale about the
+// screen's centre: the level control spans the largest scale's screen, and at a small scale most
+// of that lies where the comparators cannot be set (they would answer for a parked level).
+TEST_F(Autoscaling, TheSearchedLevelsStayWhereTheComparatorsReach) {
+  struct Case {
+    double scale, offset, min, max;
+  };
+  const Case cases[] = {
+      {1.0, 0, -6, 6},           // the largest scale: the control's own limits
+      {0.01, 0, -0.06, 0.06},    // a small scale
+      {0.1, -0.2, -0.8, 0.4},    // about the offset
+      {1.0, 2.0, -4, 6},         // cut at the control's limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", offset " << c.offset);
+    SetChannel(0, c.scale, c.offset);
+    double l[3] = {0, 0, 0};
+    TriggerLevelLimits(0, 1, l);
+    EXPECT_NEAR(l[0], c.min, 1e-5);
+    EXPECT_NEAR(l[1], c.max, 1e-5);
+  }
+}
+
 TEST_F(Autoscaling, SettlingTimersOfTheSources) {
   struct Case {
     int32_t source;
