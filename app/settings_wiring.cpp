@@ -19,6 +19,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/scope_view.h"
+#include "gui/status_label.h"
 #include "gui/scope_wnd.h"
 #include "gui/zoom_history.h"
 #include "core/signal_categories.h"
@@ -166,6 +167,12 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   void ShowGraticuleBarState(int32_t zoom) override { QueueDelayedSweep(zoom ? 1 : 0); }
 };
 
+// The jitter analysis's title is the status label over the grids.
+class cAppSerialSettingsNeighbours final : public cSerialDecodeServices {
+ public:
+  void ShowWaveformTitle(const char* text) override { ShowJitterStatus(text); }
+};
+
 }  // namespace
 
 void InstallSettingsContracts() {
@@ -178,5 +185,5 @@ void InstallSettingsContracts() {
   InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
   InstallMeasureSetupNeighbours(std::make_unique<cAppMeasureSetupNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
-  InstallSerialSettingsNeighbours(std::make_unique<cSerialDecodeServices>());
+  InstallSerialSettingsNeighbours(std::make_unique<cAppSerialSettingsNeighbours>());
 }

@@ -165,7 +165,13 @@ void CSignalLabel::Create(int32_t id, int32_t grid, const char* text) {
   grid_ = grid;
   if (!CreateLabelWindow()) return;
   if (IsLabelledSignal(id)) {
-    if (text) text_ = text;
+    // Without a text the label shows the signal's label setting as it stands (the setting
+    // changes later reach the label through SetSignalLabelText).
+    if (text) {
+      text_ = text;
+    } else if (std::string own = SignalLabelNeighbours().LabelText(id); !own.empty()) {
+      text_ = own;
+    }
     textColour_ = SignalLabelNeighbours().SignalColour(id);
     const POINT park = SignalLabelParkPoint(id);
     SizeToText(park.x, park.y);
