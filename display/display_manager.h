@@ -81,7 +81,7 @@ void SetDisplayStateWord(uint32_t word);
 // shown in the results area.
 constexpr uint32_t kColourGradeLayerShown = 0x04;
 uint32_t ColourGradeLayerFlags();
-void SetColourGradeLayerFlags(uint32_t bits);
+void SetColourGradeLayerFlags(uint32_t word);
 
 // The colour-slot guard of the drawing: true when the signal's colour entry is 9 and the display
 // state word keeps that plane from drawing.

@@ -267,7 +267,7 @@ void CGratBottomDlg::SelectTab(int32_t position) {
       ShowTextWin(FindTextWin(p->primary));
       colourGradeSources_ = sSignalSet(kColourGradeSourceIds);
       GratBottomNeighbours().AllowedSources(kColourGradeOperatorKind, &colourGradeSources_);
-      SetColourGradeLayerFlags(kColourGradeLayerShown);
+      SetColourGradeLayerFlags(ColourGradeLayerFlags() | kColourGradeLayerShown);
       RaiseSystemEvent(kEventColourGradeShown);
       MarkControlRefresh(FindControl(kGroupFrontPanel, kAnalyzeSetId));
       break;
