@@ -21,6 +21,7 @@
 #include "gui/scope_view.h"
 #include "gui/status_label.h"
 #include "gui/scope_wnd.h"
+#include "gui/signal_labels.h"
 #include "gui/zoom_history.h"
 #include "core/signal_categories.h"
 #include "core/thread_control.h"
@@ -90,6 +91,9 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
     // (Windows are made on the GUI thread, where the recalls of the user and of remote clients
     // run.)
     if (recalled == 1 && IsGuiThread()) RecreateAnnotationsFromSetup();
+    // The signal labels show the recalled label settings (the start-up's recall among them:
+    // the labels are made before the settings exist).
+    RefreshSignalLabelTexts();
   }
 };
 

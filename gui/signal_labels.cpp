@@ -363,6 +363,14 @@ void SetSignalLabelText(int32_t id, const char* text) {
   }
 }
 
+void RefreshSignalLabelTexts() {
+  for (int32_t id = 0; id < kSignalLabelIds; ++id) {
+    if (!IsLabelledSignal(id)) continue;
+    const std::string text = SignalLabelNeighbours().LabelText(id);
+    if (!text.empty() && text != GetSignalLabel(id, 0)->Text()) SetSignalLabelText(id, text.c_str());
+  }
+}
+
 void SetSignalLabelsShown(bool on) {
   sSignalLabelState& st = SignalLabelState();
   st.raiseEnabled = on;

@@ -72,6 +72,9 @@ void ResetSignalLabelPending(int32_t grid);
 void ApplyPendingSignalLabels();
 void SelectSignalLabel(int32_t id);
 void SetSignalLabelText(int32_t id, const char* text);
+// Every label takes its signal's label setting as it stands (once the settings exist, and after
+// each recall that may have changed them); a signal without one keeps its text.
+void RefreshSignalLabelTexts();
 void SetSignalLabelsShown(bool on);
 void RedrawSignalLabels();
 void DestroySignalLabels();

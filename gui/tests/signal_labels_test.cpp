@@ -108,6 +108,20 @@ TEST_F(SignalLabels, ALabelShowsItsSignalsLabelSettingFromTheStart) {
   EXPECT_EQ(GetSignalLabel(0, 1)->Text(), "SCK");
 }
 
+// The labels are made before the settings exist: once they do (and after every recall) each
+// label takes its signal's setting; a signal without one keeps its text.
+TEST_F(SignalLabels, TheLabelsTakeTheSettingsOnceTheyExist) {
+  InitSignalLabels(SigChannelsAnd(3));
+  const std::string before = GetSignalLabel(1, 0)->Text();
+  world_->labels = {{0, "CLK"}, {2, "EN"}};
+  RefreshSignalLabelTexts();
+  for (int32_t g = 0; g < kSignalLabelGrids; ++g) {
+    EXPECT_EQ(GetSignalLabel(0, g)->Text(), "CLK");
+    EXPECT_EQ(GetSignalLabel(2, g)->Text(), "EN");
+    EXPECT_EQ(GetSignalLabel(1, g)->Text(), before);
+  }
+}
+
 TEST_F(SignalLabels, BusLabelsExistOnlyWithDigitalChannels) {
   struct Case {
     int32_t lastDigital;  // 3: none
