@@ -238,6 +238,14 @@ void CSignalLabel::RaiseSignalLabels(bool forced) {
   st.lastRaised = signal_;
 }
 
+void CSignalLabel::TakeText(const std::string& text) {
+  text_ = text;
+  if (!Hwnd()) return;
+  const RECT r = WindowRect();
+  SizeToText(r.left, r.top);
+  if (SigLblVisible(*this)) ui::InvalidateRect(Hwnd(), nullptr, TRUE);
+}
+
 void CSignalLabel::EditLabelText() {
   OnEditText();
   SignalLabelNeighbours().WriteLabelText(signal_, text_);
@@ -367,7 +375,13 @@ void RefreshSignalLabelTexts() {
   for (int32_t id = 0; id < kSignalLabelIds; ++id) {
     if (!IsLabelledSignal(id)) continue;
     const std::string text = SignalLabelNeighbours().LabelText(id);
-    if (!text.empty() && text != GetSignalLabel(id, 0)->Text()) SetSignalLabelText(id, text.c_str());
+    if (text.empty()) continue;
+    for (int32_t g = 0; g < kSignalLabelGrids; ++g) {
+      CSignalLabel* l = GetSignalLabel(id, g);
+      if (text == l->Text()) continue;
+      l->TakeText(text);
+      l->Attach(false);
+    }
   }
 }
 

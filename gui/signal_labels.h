@@ -57,6 +57,8 @@ class CSignalLabel : public CLabel {
   void RaiseSignalLabels(bool forced);
   // Edits the text and writes it to the signal's label setting.
   void EditLabelText();
+  // Takes a text quietly: sized to it where it stands, repainted only while shown, not raised.
+  void TakeText(const std::string& text);
 
   int32_t attached_ = 0;
   int32_t signal_ = -1;
