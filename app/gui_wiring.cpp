@@ -9,11 +9,13 @@
 #include "display/display_mirror.h"
 #include "gui/annotations.h"
 #include "gui/dlg_mgr.h"
+#include "gui/grat_bottom_dlg.h"
 #include "gui/main_frame.h"
 #include "gui/preference_actions.h"
 #include "gui/scope_view.h"
 #include "gui/undo_dialogs.h"
 #include "gui/zoom_history.h"
+#include "math/derived_eval.h"
 #include "settings/settings_bracket.h"
 
 namespace {
@@ -71,9 +73,18 @@ class cAppSerialSearchNeighbours final : public cSerialSearchNeighbours {
   }
 };
 
+// The colour-grade tab collects the signals the database's operator kind takes.
+class cAppGratBottomNeighbours final : public cGratBottomNeighbours {
+ public:
+  void AllowedSources(int32_t operatorKind, sSignalSet* out) override {
+    ::GetAllowedSources(operatorKind, out);
+  }
+};
+
 }  // namespace
 
 void InstallGuiContracts() {
+  InstallGratBottomNeighbours(std::make_unique<cAppGratBottomNeighbours>());
   InstallFrameNeighbours(std::make_unique<cAppFrameNeighbours>());
   InstallViewNeighbours(std::make_unique<cAppViewNeighbours>());
   InstallPreferenceNeighbours(std::make_unique<cGuiPreferenceActions>());

@@ -19,7 +19,9 @@
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/scope_view.h"
+#include "gui/status_label.h"
 #include "gui/scope_wnd.h"
+#include "gui/signal_labels.h"
 #include "gui/zoom_history.h"
 #include "core/signal_categories.h"
 #include "core/thread_control.h"
@@ -89,6 +91,9 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
     // (Windows are made on the GUI thread, where the recalls of the user and of remote clients
     // run.)
     if (recalled == 1 && IsGuiThread()) RecreateAnnotationsFromSetup();
+    // The signal labels show the recalled label settings (the start-up's recall among them:
+    // the labels are made before the settings exist).
+    RefreshSignalLabelTexts();
   }
 };
 
@@ -166,6 +171,12 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   void ShowGraticuleBarState(int32_t zoom) override { QueueDelayedSweep(zoom ? 1 : 0); }
 };
 
+// The jitter analysis's title is the status label over the grids.
+class cAppSerialSettingsNeighbours final : public cSerialDecodeServices {
+ public:
+  void ShowWaveformTitle(const char* text) override { ShowJitterStatus(text); }
+};
+
 }  // namespace
 
 void InstallSettingsContracts() {
@@ -178,5 +189,5 @@ void InstallSettingsContracts() {
   InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
   InstallMeasureSetupNeighbours(std::make_unique<cAppMeasureSetupNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
-  InstallSerialSettingsNeighbours(std::make_unique<cSerialDecodeServices>());
+  InstallSerialSettingsNeighbours(std::make_unique<cAppSerialSettingsNeighbours>());
 }

@@ -154,7 +154,13 @@ int32_t SignalColourEntry(int32_t id) {
 
 namespace {
 std::atomic<uint32_t> g_displayStateWord{kHistogramPlaneDrawn};
+std::atomic<uint32_t> g_colourGradeLayerFlags{0};
 }  // namespace
+
+uint32_t ColourGradeLayerFlags() { return g_colourGradeLayerFlags.load(std::memory_order_relaxed); }
+void SetColourGradeLayerFlags(uint32_t word) {
+  g_colourGradeLayerFlags.store(word, std::memory_order_relaxed);
+}
 
 uint32_t DisplayStateWord() { return g_displayStateWord.load(std::memory_order_relaxed); }
 void SetDisplayStateWord(uint32_t word) {

@@ -77,6 +77,12 @@ constexpr int32_t kHistogramPlaneEntry = 9;
 constexpr uint32_t kHistogramPlaneDrawn = 0x08;
 uint32_t DisplayStateWord();
 void SetDisplayStateWord(uint32_t word);
+// The colour-grade layer flags of the display: bit 0x04 is set while the colour-grade view is
+// shown in the results area.
+constexpr uint32_t kColourGradeLayerShown = 0x04;
+uint32_t ColourGradeLayerFlags();
+void SetColourGradeLayerFlags(uint32_t word);
+
 // The colour-slot guard of the drawing: true when the signal's colour entry is 9 and the display
 // state word keeps that plane from drawing.
 bool ColourSlotGuarded(int32_t id);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/instrument_info.h"
+#include "gui/main_frame.h"
 #include "gui/signal_labels.h"
 #include "gui/status_label.h"
 #include "platform/ui/controls.h"
@@ -114,6 +115,8 @@ void AnnotPrepareAnnotationMenu(HMENU menu, void* context) {
                                                                           : kAnnotationInverted;
   for (UINT command : {kAnnotationOpaque, kAnnotationInverted, kAnnotationTransparent})
     ui::CheckMenuItem(menu, command, MF_BYCOMMAND | (command == background ? MF_CHECKED : MF_UNCHECKED));
+  ui::EnableMenuItem(menu, kAnnotationTransparent,
+                     MF_BYCOMMAND | (InWebRemoteControl() ? MF_GRAYED : MF_ENABLED));
   ui::CheckMenuItem(menu, kAnnotationSmall,
                     MF_BYCOMMAND | (a->font_ == kLabelFontSmall ? MF_CHECKED : MF_UNCHECKED));
   ui::CheckMenuItem(menu, kAnnotationLarge,

@@ -290,6 +290,7 @@ void CGratBottomDlg::ShowRunStopState(int32_t running) {
 void CGratBottomDlg::SetFrontPanelStyle(int32_t flag) {
   frontPanel_ = flag;
   ApplyFrontPanelStyle();
+  UpdateScrollBar();
   UpdateCompanionDialogs();
 }
 

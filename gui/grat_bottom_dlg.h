@@ -5,6 +5,7 @@
 // fields read-only.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gui/grat_bar_layout.h"
@@ -14,7 +15,20 @@
 #include "gui/scope_picture.h"
 #include "gui/scope_tab.h"
 
+#include "core/signal_set.h"
+
 struct sTextWin;
+
+// What the bottom bar needs of the subsystems it cannot reach: the signals that may feed an
+// operator kind (the colour-grade tab collects those of kind 4). Installed by the application;
+// the default allows none.
+class cGratBottomNeighbours {
+ public:
+  virtual ~cGratBottomNeighbours() = default;
+  virtual void AllowedSources(int32_t /*operatorKind*/, sSignalSet* /*out*/) {}
+};
+cGratBottomNeighbours& GratBottomNeighbours();  // never null
+void InstallGratBottomNeighbours(std::unique_ptr<cGratBottomNeighbours> impl);  // null: defaults
 
 constexpr int32_t kGratBottomDialogId = 140;
 
@@ -60,6 +74,9 @@ class CGratBottomDlg : public CScopeDlg {
   static constexpr int32_t kNavigationDialog = 876;
   static constexpr int32_t kNavLaunchDialog = 884;
   static constexpr int32_t kTabHelpDialog = 25660;
+  // The operator kind of the colour-grade database and the signal ids it may take.
+  static constexpr int32_t kColourGradeOperatorKind = 4;
+  static constexpr int32_t kColourGradeSourceIds = 55;
   // Context menus of the bar.
   static constexpr int32_t kControlMenu = 647;
   static constexpr int32_t kHorizontalMenu = 656;
@@ -137,11 +154,17 @@ class CGratBottomDlg : public CScopeDlg {
   // context set, the companions opened or closed.
   void SelectTab(int32_t position);
   int32_t GetActiveTab() const { return kind_; }
+  // The signals the colour-grade tab collected when it was last selected.
+  const sSignalSet& ColourGradeSources() const { return colourGradeSources_; }
   // Tabs of the kind drawn marked (item data 1), the others not.
   void MarkTab(int32_t kind);
   void GetTabPanels(sTextWin** primary, sTextWin** secondary) const;
   // Opens or closes the dialogs that belong to the current tab.
   void UpdateCompanionDialogs();
+  // The results pane's scroll bar: shown over the current tab's panel when it holds more rows
+  // than it shows (tabs below in the graphical interface), hidden otherwise.
+  void UpdateScrollBar();
+  bool ScrollBarShown() const { return scrollShown_ != 0; }
   // The context menu of the current tab, 0 when there is none.
   int32_t GetTabContextMenu() const;
   // The context menu of a click at a point of the bar's client area (0: none).
@@ -185,6 +208,7 @@ class CGratBottomDlg : public CScopeDlg {
   int32_t delayed_ = 0;
   int32_t kind_ = kNoTab;
   int32_t previousKind_ = kNoTab;
+  int32_t scrollShown_ = 0;
   int32_t tabMask_ = 0;
   std::vector<int32_t> tabKinds_;
   int32_t tabLayout_ = kTabsBelow;
@@ -192,6 +216,7 @@ class CGratBottomDlg : public CScopeDlg {
   sTextWin* secondaryPanel_ = nullptr;
   RECT barRect_{};
   RECT appliedRect_{};
+  sSignalSet colourGradeSources_{kColourGradeSourceIds};
 };
 
 // The delayed-sweep on (1) or off (0) action on the bottom bar; any other state returns state - 1.

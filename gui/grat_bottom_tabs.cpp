@@ -6,11 +6,15 @@
 #include <string>
 #include <tuple>
 
+#include "core/contract.h"
+#include "core/system_events.h"
+#include "display/display_manager.h"
 #include "display/text_win.h"
 #include "gui/dlg_mgr.h"
 #include "gui/frame_layout.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/main_frame.h"
+#include "gui/results_pane.h"
 #include "gui/scope_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
@@ -18,6 +22,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_values.h"
 #include "settings/display_settings.h"
 #include "settings/marker_modes.h"
 #include "settings/mask_polygons.h"
@@ -26,6 +31,8 @@
 namespace {
 
 using Dlg = CGratBottomDlg;
+
+cContract<cGratBottomNeighbours> g_gratBottomNeighbours;
 
 // The text panels of the information groups (bits 0 and 1) are the ones with tabs.
 constexpr int32_t kTabPanelGroups = 3;
@@ -37,6 +44,11 @@ constexpr int32_t kReadoutContextMask = 2;
 // The front-panel control "AnalyzeSet" a colour-grade tab refreshes.
 constexpr int32_t kGroupFrontPanel = 43;
 constexpr int32_t kAnalyzeSetId = 9;
+// The navigation mode (-1 off, 0 mask failures, 1 serial search); the launcher comes with modes 0
+// and 1 only.
+constexpr int32_t kNavigationModeId = 92;
+constexpr int32_t kNavigateMaskFailures = 0;
+constexpr int32_t kNavigateSerialSearch = 1;
 // The companions close with code 2.
 constexpr int32_t kCloseCode = 2;
 // Where the tab help sits on the bar.
@@ -80,6 +92,12 @@ void SetReadoutContext(int32_t value) {
 bool MarkerMeasurementsShown() {
   return GetMarkerMode() == kMarkersTrackMeasurements &&
          MarkerModeNeighbours().AnyMeasurementActive();
+}
+
+bool NavigationLaunchAllowed() {
+  if (!FindControl(kGroupMaskTest, kNavigationModeId)) return false;
+  const int32_t mode = GetControlInt(kGroupMaskTest, kNavigationModeId);
+  return mode == kNavigateMaskFailures || mode == kNavigateSerialSearch;
 }
 
 std::string TabText(HWND row, int32_t position) {
@@ -177,6 +195,11 @@ int32_t CGratBottomDlg::SelectTabByKey(int32_t kind) {
   return TabCount();
 }
 
+cGratBottomNeighbours& GratBottomNeighbours() { return g_gratBottomNeighbours.Get(); }
+void InstallGratBottomNeighbours(std::unique_ptr<cGratBottomNeighbours> impl) {
+  g_gratBottomNeighbours.Install(std::move(impl));
+}
+
 void CGratBottomDlg::MarkTab(int32_t kind) {
   for (CScopeTab* row : {&topTabs_, &bottomTabs_}) {
     if (!row->Hwnd()) continue;
@@ -242,6 +265,10 @@ void CGratBottomDlg::SelectTab(int32_t position) {
       break;
     case kTabColorGrade:
       ShowTextWin(FindTextWin(p->primary));
+      colourGradeSources_ = sSignalSet(kColourGradeSourceIds);
+      GratBottomNeighbours().AllowedSources(kColourGradeOperatorKind, &colourGradeSources_);
+      SetColourGradeLayerFlags(ColourGradeLayerFlags() | kColourGradeLayerShown);
+      RaiseSystemEvent(kEventColourGradeShown);
       MarkControlRefresh(FindControl(kGroupFrontPanel, kAnalyzeSetId));
       break;
     case kTabLogic:
@@ -253,6 +280,7 @@ void CGratBottomDlg::SelectTab(int32_t position) {
     default: ShowTextWin(FindTextWin("Measurements")); break;
   }
   if (g_pScopeView) g_pScopeView->RefreshWaveformPane();
+  UpdateScrollBar();
   if (kind_ != previousKind_) UpdateCompanionDialogs();
   previousKind_ = kind_;
 }
@@ -281,7 +309,7 @@ void CGratBottomDlg::UpdateCompanionDialogs() {
   const bool navigation = maskReady && kind_ == kTabNavigation;
   for (const auto& [id, wanted, restack] :
        {std::tuple{kMaskStartDialog, maskStart, false}, std::tuple{kNavigationDialog, navigation, true},
-        std::tuple{kNavLaunchDialog, navigation, true}}) {
+        std::tuple{kNavLaunchDialog, navigation && NavigationLaunchAllowed(), true}}) {
     if (wanted)
       OpenCompanion(id, restack);
     else
@@ -298,6 +326,26 @@ void CGratBottomDlg::UpdateCompanionDialogs() {
   } else {
     CloseCompanion(kTabHelpDialog);
   }
+}
+
+void CGratBottomDlg::UpdateScrollBar() {
+  auto* pane = g_pScopeView ? dynamic_cast<CResultsPane*>(g_pScopeView->GetPane(kPaneMeasurement))
+                            : nullptr;
+  sTextWin* panel = primaryPanel_;
+  const int32_t last = panel ? GetTextWinRows(panel) - GetTextWinVisibleRows(panel) : 0;
+  const bool show = panel && !frontPanel_ && tabLayout_ == kTabsBelow && tabMask_ != 0 && last > 0;
+  if (show) {
+    // A first shown row beyond the range is pulled back to its end.
+    const int32_t first = std::min(GetTextWinScrollRow(panel), last);
+    if (first != GetTextWinScrollRow(panel)) SetTextWinScroll(panel, first);
+    if (pane) pane->ShowScrollBar(true, last, first);
+  } else if (pane) {
+    pane->ShowScrollBar(false);
+  }
+  const int32_t shown = show ? 1 : 0;
+  if (shown == scrollShown_) return;
+  scrollShown_ = shown;
+  UpdateCompanionDialogs();
 }
 
 int32_t CGratBottomDlg::GetTabContextMenu() const {

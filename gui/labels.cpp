@@ -166,6 +166,8 @@ void RegisterLabelClass() {
   if (g_labelClassRegistered) return;
   WNDCLASS wc;
   wc.lpszClassName = kLblLabelClass;
+  // A double click edits a label's text (or, on the status label, opens the jitter setup).
+  wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (msg == WM_NCCREATE) {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -281,6 +283,8 @@ void CLabel::Paint() {
   PAINTSTRUCT ps;
   HDC dc = ui::BeginPaint(hwnd_, &ps);
   if (!dc) return;
+  // The web pages cannot show through a label: a transparent background turns opaque for good.
+  if (background_ == kLabelTransparentBackground && InWebRemoteControl()) background_ = kLabelOpaqueBackground;
   RECT client{};
   ui::GetClientRect(hwnd_, &client);
   const int32_t textIndex = editing_ ? kLblLabelEditText : textColour_;

@@ -392,6 +392,8 @@ int32_t WebControlUsers() {
 
 }  // namespace
 
+bool InWebRemoteControl() { return WebControlUsers() > 0; }
+
 LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wParam,
                              LPARAM lParam) {
   if (msg >= WM_FRAME_OPEN_DIALOG && msg <= WM_FRAME_DIALOG_OPEN_2)

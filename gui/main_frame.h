@@ -232,5 +232,8 @@ extern CMainFrame* g_pMainFrame;
 extern std::atomic<int32_t> g_MainWindowMinimised;
 
 // The exit notice the close sequence shows (null before a close); CloseExitNotice ends it.
+// The web remote-control mode: Web Control users are served (the user count above 0).
+bool InWebRemoteControl();
+
 cTransientDialog* GetExitNotice();
 void CloseExitNotice();

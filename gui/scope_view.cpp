@@ -26,6 +26,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
 #include "gui/status_wnd.h"
+#include "gui/results_pane.h"
 #include "gui/text_pane.h"
 #include "gui/undo_dialogs.h"
 #include "gui/waveform_wnd.h"
@@ -251,7 +252,7 @@ bool CScopeView::Create(HWND parent, bool graphical) {
   panes_[kPaneLeftDecoration] = std::make_unique<CLeftDecorationWnd>();
   panes_[kPaneWaveform] = std::move(waveform);
   panes_[kPaneRightDecoration] = std::make_unique<CRightDecorationWnd>();
-  panes_[kPaneMeasurement] = std::make_unique<CTextPane>();
+  panes_[kPaneMeasurement] = std::make_unique<CResultsPane>();
   const uint32_t mode = FrameMode();
   for (int32_t i = 0; i < kPaneCount; ++i)
     if (!panes_[i]->Create(hwnd_, PaneRect(i, mode), i, PaneLayout(i)->name)) return false;

@@ -165,7 +165,13 @@ void CSignalLabel::Create(int32_t id, int32_t grid, const char* text) {
   grid_ = grid;
   if (!CreateLabelWindow()) return;
   if (IsLabelledSignal(id)) {
-    if (text) text_ = text;
+    // Without a text the label shows the signal's label setting as it stands (the setting
+    // changes later reach the label through SetSignalLabelText).
+    if (text) {
+      text_ = text;
+    } else if (std::string own = SignalLabelNeighbours().LabelText(id); !own.empty()) {
+      text_ = own;
+    }
     textColour_ = SignalLabelNeighbours().SignalColour(id);
     const POINT park = SignalLabelParkPoint(id);
     SizeToText(park.x, park.y);
@@ -230,6 +236,14 @@ void CSignalLabel::RaiseSignalLabels(bool forced) {
   if (!st.raiseEnabled) return;
   for (int32_t g = 0; g < kSignalLabelGrids; ++g) RaiseBelowDialogs(GetSignalLabel(signal_, g));
   st.lastRaised = signal_;
+}
+
+void CSignalLabel::TakeText(const std::string& text) {
+  text_ = text;
+  if (!Hwnd()) return;
+  const RECT r = WindowRect();
+  SizeToText(r.left, r.top);
+  if (SigLblVisible(*this)) ui::InvalidateRect(Hwnd(), nullptr, TRUE);
 }
 
 void CSignalLabel::EditLabelText() {
@@ -354,6 +368,20 @@ void SetSignalLabelText(int32_t id, const char* text) {
     CSignalLabel* l = GetSignalLabel(id, g);
     l->SetText(text);
     l->Attach(false);
+  }
+}
+
+void RefreshSignalLabelTexts() {
+  for (int32_t id = 0; id < kSignalLabelIds; ++id) {
+    if (!IsLabelledSignal(id)) continue;
+    const std::string text = SignalLabelNeighbours().LabelText(id);
+    if (text.empty()) continue;
+    for (int32_t g = 0; g < kSignalLabelGrids; ++g) {
+      CSignalLabel* l = GetSignalLabel(id, g);
+      if (text == l->Text()) continue;
+      l->TakeText(text);
+      l->Attach(false);
+    }
   }
 }
 

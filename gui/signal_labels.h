@@ -57,6 +57,8 @@ class CSignalLabel : public CLabel {
   void RaiseSignalLabels(bool forced);
   // Edits the text and writes it to the signal's label setting.
   void EditLabelText();
+  // Takes a text quietly: sized to it where it stands, repainted only while shown, not raised.
+  void TakeText(const std::string& text);
 
   int32_t attached_ = 0;
   int32_t signal_ = -1;
@@ -72,6 +74,9 @@ void ResetSignalLabelPending(int32_t grid);
 void ApplyPendingSignalLabels();
 void SelectSignalLabel(int32_t id);
 void SetSignalLabelText(int32_t id, const char* text);
+// Every label takes its signal's label setting as it stands (once the settings exist, and after
+// each recall that may have changed them); a signal without one keeps its text.
+void RefreshSignalLabelTexts();
 void SetSignalLabelsShown(bool on);
 void RedrawSignalLabels();
 void DestroySignalLabels();

@@ -18,6 +18,8 @@ constexpr int32_t kSlStatusLabelParked = 2000;
 constexpr int32_t kSlKeepStatusColour = -1;
 constexpr int32_t kSlKeepStatusOutline = 2;
 constexpr int32_t kSlKeepStatusFont = 4;
+// The jitter analysis shows its status outlined.
+constexpr int32_t kSlJitterOutline = 1;
 
 }  // namespace
 
@@ -97,6 +99,18 @@ void ShowStatusLabel(int32_t, bool show) {
   CStatusLabel& l = StatusLabel();
   if (l.recordIndex_ != 0 || !l.Hwnd()) return;
   ui::ShowWindow(l.Hwnd(), show ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+void ShowJitterStatus(const char* text) {
+  if (!text) {
+    ShowStatusLabel(0, false);
+    return;
+  }
+  const sLabelStateRecord r = ReadLabelRecord(kStatusLabelStateRecord);
+  const bool placed = r.inUse == 1;
+  SetStatusLabel(0, placed ? r.x : 0, placed ? r.y : 0, text, kSlKeepStatusColour, kSlKeepStatusColour,
+                 kSlJitterOutline, kLabelFontSmall);
+  ShowStatusLabel(0, true);
 }
 
 void RedrawStatusLabel() {

@@ -32,6 +32,9 @@ void CreateStatusLabel();
 void SetStatusLabel(int32_t index, int32_t x, int32_t y, const char* text, int32_t textColour,
                     int32_t background, int32_t outline, int32_t font);
 void ShowStatusLabel(int32_t index, bool show);
+// The jitter analysis's status: the text shown at the place the label's record keeps (outlined,
+// small font), or the label hidden (null).
+void ShowJitterStatus(const char* text);
 void RedrawStatusLabel();
 // Destroys the window, frees the record and saves the setup (outside a recall).
 void CloseStatusLabel();

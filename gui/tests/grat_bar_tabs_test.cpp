@@ -2,16 +2,20 @@
 // shows, over the instrument's own records and text panels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/system_events.h"
+#include "display/display_manager.h"
 #include "display/text_win.h"
 #include "gui/ctrl_hook.h"
 #include "gui/frame_layout.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/grat_top_dlg.h"
 #include "gui/main_frame.h"
+#include "gui/results_pane.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
@@ -24,6 +28,7 @@
 #include "settings/control.h"
 #include "settings/control_values.h"
 #include "settings/marker_modes.h"
+#include "settings/mask_polygons.h"
 #include "settings/settings_bracket.h"
 #include "settings/tests/control_test_kit.h"
 #include "testing/temp_root.h"
@@ -39,6 +44,8 @@ constexpr int32_t kMarkersBit = 1 << 1;
 constexpr int32_t kLogicBit = 1 << 2;
 constexpr int32_t kAllPanelBits = (1 << 9) - 1;
 constexpr int32_t kReadoutContextId = 22;
+// The navigation mode: -1 off, 0 mask failures, 1 serial search.
+constexpr int32_t kNavigationModeId = 92;
 
 // A small pane dialog standing in for a dialog that comes with a tab.
 class CCompanionDlg : public CScopeDlg {
@@ -428,6 +435,147 @@ TEST_F(GratBarTabs, AWheelNotchOverTheTimeFieldStepsTheTimebase) {
   EXPECT_TRUE(bar_->OnWheel(0, -120, x, y));
   Pump();
   EXPECT_EQ(ui::GetWindowTextString(bar_->Scale().Hwnd()), before);
+}
+
+
+// The navigation launcher comes with the navigation tab only while the navigation mode is 0 (mask
+// failures) or 1 (serial search); the navigation dialog itself in every mode.
+TEST_F(GratBarTabs, TheNavigationLauncherNeedsANavigationMode) {
+  g_pDlgMgr->RegisterDialog(std::make_unique<CCompanionDlg>(Bottom::kNavigationDialog));
+  g_pDlgMgr->RegisterDialog(std::make_unique<CCompanionDlg>(Bottom::kNavLaunchDialog));
+  TestGroup navigation(kGroupMaskTest);
+  // The mode's "off" (-1) is no choice a user makes: the test writes it as the mask test does.
+  sControl* mode = navigation.AddChoice(kNavigationModeId, {0, 1});
+  navigation.Install();
+  SetMaskLoaded();
+  bar_->SetTabMask(kAllPanelBits);
+  bar_->SelectTabByKey(Bottom::kTabNavigation);
+  struct Case {
+    int32_t mode;
+    bool launcher;
+  };
+  for (const Case c : {Case{-1, false}, Case{0, true}, Case{-1, false}, Case{1, true}}) {
+    *mode->value->oneofn.current = c.mode;
+    bar_->UpdateCompanionDialogs();
+    Pump();
+    EXPECT_NE(g_pDlgMgr->GetOpenDialog(Bottom::kNavigationDialog), nullptr) << c.mode;
+    EXPECT_EQ(g_pDlgMgr->GetOpenDialog(Bottom::kNavLaunchDialog) != nullptr, c.launcher) << c.mode;
+  }
+  ResetMaskTest();
+}
+
+// The results pane's scroll bar: shown over the tab's panel when it holds more rows than it
+// shows, in the graphical interface with tabs; its range the rows beyond the shown ones.
+TEST_F(GratBarTabs, TheResultsScrollBarComesWithAPanelTallerThanItShows) {
+  auto* pane = dynamic_cast<CResultsPane*>(view_.GetPane(kPaneMeasurement));
+  ASSERT_NE(pane, nullptr);
+  sTextWin* markers = FindTextWin("Markers");
+  ASSERT_NE(markers, nullptr);
+  const int32_t rows = GetTextWinRows(markers);
+  ASSERT_GT(rows, 2);
+  struct Case {
+    int32_t mask;
+    int32_t frontPanel;
+    int32_t visible;
+    bool shown;
+  };
+  for (const Case c : {Case{kMarkersBit, 0, 2, true}, Case{kMarkersBit, 1, 2, false},
+                       Case{kMarkersBit, 0, rows, false}, Case{0, 0, 2, false},
+                       Case{kMarkersBit, 0, 2, true}}) {
+    SetTextWinVisibleRows(markers, c.visible);
+    bar_->SetTabMask(c.mask);
+    bar_->SelectTabByKey(Bottom::kTabMarkers);
+    bar_->SetFrontPanelStyle(c.frontPanel);
+    Pump();
+    EXPECT_EQ(pane->IsScrollBarShown(), c.shown) << c.mask << c.frontPanel << c.visible;
+    EXPECT_EQ(bar_->ScrollBarShown(), c.shown) << c.mask << c.frontPanel << c.visible;
+    if (!c.shown) continue;
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    ASSERT_TRUE(ui::GetScrollInfo(pane->GetScrollBar(), SB_CTL, &info));
+    EXPECT_EQ(info.nMin, 0);
+    EXPECT_EQ(info.nMax, rows - 2);
+    EXPECT_EQ(info.nPage, 1u);
+  }
+  // A first shown row beyond the range is pulled back to its end.
+  SetTextWinScroll(markers, rows);
+  bar_->UpdateScrollBar();
+  EXPECT_EQ(GetTextWinScrollRow(markers), rows - 2);
+  EXPECT_EQ(ui::GetScrollPos(pane->GetScrollBar(), SB_CTL), rows - 2);
+}
+
+TEST_F(GratBarTabs, TheResultsScrollBarAndTheWheelMoveTheShownRows) {
+  auto* pane = dynamic_cast<CResultsPane*>(view_.GetPane(kPaneMeasurement));
+  ASSERT_NE(pane, nullptr);
+  sTextWin* markers = FindTextWin("Markers");
+  const int32_t rows = GetTextWinRows(markers);
+  ASSERT_GT(rows, 3);
+  SetTextWinVisibleRows(markers, 2);
+  bar_->SetTabMask(kMarkersBit);
+  bar_->SelectTabByKey(Bottom::kTabMarkers);
+  SetTextWinScroll(markers, 0);
+  bar_->UpdateScrollBar();
+  ASSERT_TRUE(pane->IsScrollBarShown());
+  const int32_t last = rows - 2;
+  struct Case {
+    WORD code;
+    int32_t thumb;
+    int32_t row;
+  };
+  const Case cases[] = {
+      {SB_LINEUP, 0, 0},      {SB_LINEDOWN, 0, 1},         {SB_PAGEDOWN, 0, std::min(3, last)},
+      {SB_BOTTOM, 0, last},   {SB_LINEDOWN, 0, last},      {SB_PAGEUP, 0, last - 2},
+      {SB_TOP, 0, 0},         {SB_THUMBTRACK, 1, 1},       {SB_THUMBPOSITION, last + 5, last},
+  };
+  for (const Case& c : cases) {
+    ui::SendMessage(pane->GetSafeHwnd(), WM_VSCROLL, MAKEWPARAM(c.code, c.thumb),
+                    HwndToLParam(pane->GetScrollBar()));
+    EXPECT_EQ(GetTextWinScrollRow(markers), c.row) << c.code;
+    EXPECT_EQ(ui::GetScrollPos(pane->GetScrollBar(), SB_CTL), c.row) << c.code;
+  }
+  // Wheel notches: back is a line down, forward a line up; half notches add up.
+  SetTextWinScroll(markers, 0);
+  ui::SetScrollPos(pane->GetScrollBar(), SB_CTL, 0, TRUE);
+  EXPECT_TRUE(pane->OnPaneWheel(0, -WHEEL_DELTA, 0, 0));
+  EXPECT_EQ(GetTextWinScrollRow(markers), 1);
+  EXPECT_TRUE(pane->OnPaneWheel(0, WHEEL_DELTA / 2, 0, 0));
+  EXPECT_EQ(GetTextWinScrollRow(markers), 1);
+  EXPECT_TRUE(pane->OnPaneWheel(0, WHEEL_DELTA / 2, 0, 0));
+  EXPECT_EQ(GetTextWinScrollRow(markers), 0);
+  // Without the bar the wheel is not the pane's.
+  bar_->SetFrontPanelStyle(1);
+  EXPECT_FALSE(pane->OnPaneWheel(0, -WHEEL_DELTA, 0, 0));
+}
+
+// The colour-grade tab collects the sources of the database's operator kind and raises the
+// layer flag and the system event the colour-grade view waits for.
+class CollectingTabNeighbours final : public cGratBottomNeighbours {
+ public:
+  void AllowedSources(int32_t kind, sSignalSet* out) override {
+    kinds.push_back(kind);
+    out->Add(0).Add(2);
+  }
+  std::vector<int32_t> kinds;
+};
+
+TEST_F(GratBarTabs, TheColourGradeTabCollectsItsSourcesAndRaisesItsFlags) {
+  auto neighbours = std::make_unique<CollectingTabNeighbours>();
+  CollectingTabNeighbours* seen = neighbours.get();
+  InstallGratBottomNeighbours(std::move(neighbours));
+  bar_->SetTabMask(kAllPanelBits);
+  bar_->SelectTabByKey(Bottom::kTabMeasurements);
+  SetColourGradeLayerFlags(0);
+  TakeSystemEvents();
+  EXPECT_TRUE(seen->kinds.empty());
+  bar_->SelectTabByKey(Bottom::kTabColorGrade);
+  EXPECT_EQ(seen->kinds, std::vector<int32_t>{4});
+  EXPECT_TRUE(bar_->ColourGradeSources().Contains(0));
+  EXPECT_TRUE(bar_->ColourGradeSources().Contains(2));
+  EXPECT_FALSE(bar_->ColourGradeSources().Contains(1));
+  EXPECT_EQ(ColourGradeLayerFlags(), kColourGradeLayerShown);
+  EXPECT_EQ(TakeSystemEvents() & kEventColourGradeShown, kEventColourGradeShown);
+  InstallGratBottomNeighbours(nullptr);
+  SetColourGradeLayerFlags(0);
 }
 
 }  // namespace

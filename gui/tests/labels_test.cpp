@@ -13,6 +13,9 @@
 
 #include "core/startup_state.h"
 #include "gui/annotations.h"
+#include "gui/main_frame.h"
+#include "gui/status_label.h"
+#include "gui/tests/dialog_test_kit.h"
 #include "platform/os/clock.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
@@ -20,6 +23,7 @@
 #include "platform/ui/window.h"
 #include "settings/annotation_records.h"
 #include "settings/setup_slots.h"
+#include "settings/tests/control_test_kit.h"
 
 namespace {
 
@@ -43,6 +47,9 @@ class TestLabel final : public CLabel {
   int32_t blankAllowed = 0;
   std::vector<bool> records;
 };
+
+// The Web Control user count of the preferences.
+constexpr int32_t kWebUsersId = 28;
 
 const RECT kUpper{10, 40, 510, 200};
 const RECT kLower{10, 220, 510, 380};
@@ -344,6 +351,54 @@ TEST_F(Labels, AnnotationsAreMadeAgainFromTheRecordsAndBadRecordsAreSkipped) {
   EXPECT_EQ(back->font_, 1);
   EXPECT_EQ(back->WindowRect().left, at.left);
   EXPECT_EQ(back->WindowRect().top, at.top);
+}
+
+
+// While Web Control users are served the web pages cannot show through a label: a transparent
+// annotation is painted opaque, and stays so.
+TEST_F(Labels, WithWebControlUsersATransparentAnnotationPaintsOpaque) {
+  settings_test::StartDatabase();
+  dialog_test::TestGroup web(kPreferenceGroup);
+  sControl* users = web.AddChoice(kWebUsersId, {0, 1, 2});
+  web.Install();
+  struct Case {
+    int32_t users;
+    int32_t background;
+  };
+  for (const Case c : {Case{0, kLabelTransparentBackground}, Case{2, kLabelOpaqueBackground},
+                       Case{0, kLabelTransparentBackground}}) {
+    CTextLabel* a = Add();
+    ASSERT_NE(a, nullptr);
+    a->background_ = kLabelTransparentBackground;
+    *users->value->oneofn.current = c.users;
+    ui::InvalidateRect(a->Hwnd(), nullptr, TRUE);
+    ui::UpdateWindow(a->Hwnd());
+    EXPECT_EQ(a->background_, c.background) << c.users;
+    DeleteAnnotation(a);
+  }
+}
+
+// The jitter analysis's status shows on the status label, outlined in the small font, at the
+// place its record keeps; no text hides it.
+TEST_F(Labels, TheJitterStatusShowsOnTheStatusLabelAtItsPlace) {
+  CreateStatusLabel();
+  sLabelStateRecord r = ReadLabelRecord(kStatusLabelStateRecord);
+  r.inUse = 1;
+  r.x = 100;
+  r.y = 250;
+  WriteLabelRecord(kStatusLabelStateRecord, r);
+  CStatusLabel& l = StatusLabel();
+  ShowJitterStatus("Jitter Analysis: TIE");
+  EXPECT_EQ(l.Text(), "Jitter Analysis: TIE");
+  EXPECT_TRUE(ui::IsWindowVisible(l.Hwnd()));
+  EXPECT_EQ(l.outline_, 1);
+  EXPECT_EQ(l.font_, kLabelFontSmall);
+  EXPECT_EQ(Rect(l).left, 100);
+  EXPECT_EQ(Rect(l).top, 250);
+  ShowJitterStatus(nullptr);
+  EXPECT_FALSE(ui::IsWindowVisible(l.Hwnd()));
+  EXPECT_EQ(l.Text(), "Jitter Analysis: TIE");
+  CloseStatusLabel();
 }
 
 }  // namespace
