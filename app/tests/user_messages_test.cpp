@@ -40,6 +40,9 @@ class UserMessagesTest : public ::testing::Test {
     reports.clear();
   }
   void TearDown() override {
+    // The display timer and the message list go while the timer window still exists: a program
+    // started later in this process must not find them.
+    InitUserMessages();
     SetRemoteReportSink(nullptr);
     g_hTimerWndValue = 0;
     g_pStatusLine = nullptr;
