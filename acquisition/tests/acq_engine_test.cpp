@@ -31,7 +31,7 @@
 #include "signals/signal_mgr.h"
 #include "trigger/trig_driver.h"
 
-namespace {
+namespace acq_engine_test {
 
 // A view window on this thread: the actions the engine posts wait in its queue.
 HWND MakeView() {
@@ -593,4 +593,4 @@ TEST_F(AcqThread, WithoutHardwareNoCycleRunsButPausesAreAnswered) {
   EXPECT_EQ(g_cycleCalls, 0);
 }
 
-}  // namespace
+}  // namespace acq_engine_test

@@ -18,7 +18,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace acq_factory_test {
 
 std::vector<std::string> g_log;
 int32_t g_madeFamily = -1;
@@ -289,4 +289,4 @@ TEST_F(AcqFactory, TeardownRunsInItsOrder) {
                                       "acquisition interface", "hooks", "hardware object"}));
 }
 
-}  // namespace
+}  // namespace acq_factory_test

@@ -13,7 +13,7 @@
 #include "signals/reducer_strategy.h"
 #include "testing/acq_status_fake.h"
 
-namespace {
+namespace acq_if_test {
 
 TEST(AcqIFStrategies, HardwareOrSoftwareReducer) {
   cAcqIF acq;
@@ -87,4 +87,4 @@ TEST(AcqObjects, BaseStatusReadsBackItsControlWord) {
   EXPECT_EQ(g_pHwObj, nullptr);
 }
 
-}  // namespace
+}  // namespace acq_if_test

@@ -16,7 +16,7 @@
 #include "platform/ui/message_box.h"
 #include "testing/acq_status_fake.h"
 
-namespace {
+namespace acq_loop_test {
 
 int g_runsA = 0, g_runsB = 0;
 void* g_self = nullptr;
@@ -232,4 +232,4 @@ TEST(WindowTemplate, WithoutTheAutomaticRateNothingChanges) {
   EXPECT_EQ(maxDepth, INT32_MAX);
 }
 
-}  // namespace
+}  // namespace acq_loop_test

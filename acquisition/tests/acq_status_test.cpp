@@ -13,7 +13,7 @@
 #include "testing/acq_status_fake.h"
 #include "testing/hw_reg_fake.h"
 
-namespace {
+namespace acq_status_test {
 
 struct RecordingStatus {
   fake::RecordingReg reg;
@@ -150,4 +150,4 @@ TEST(HSAcqStatus, ResetControlAndLiveCount) {
   EXPECT_EQ(cAcqStatus::LiveCount(), before);
 }
 
-}  // namespace
+}  // namespace acq_status_test

@@ -8,7 +8,7 @@
 
 #include "core/source_names.h"
 
-namespace {
+namespace acq_text_test {
 
 // Acquisition controls by id: a name and a value (the text of a value is its number).
 class Controls : public cAcqTextNeighbours {
@@ -91,4 +91,4 @@ TEST_F(AcqText, TheHeaderIsInstalledInSummarySlotOne) {
   InstallRecordTable(1, nullptr);
 }
 
-}  // namespace
+}  // namespace acq_text_test

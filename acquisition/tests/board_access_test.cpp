@@ -13,7 +13,7 @@
 #include "drivers/scope_device.h"
 #include "testing/scope_device_fake.h"
 
-namespace {
+namespace board_access_test {
 
 namespace dev = plat::device;
 
@@ -142,4 +142,4 @@ TEST(OffsetDac, VoltsToCodesClampToSixteenBits) {
   EXPECT_EQ(dac.codes, (std::vector<int32_t>{32768, 0, 0xFFFF, 0, 0xFFFF}));
 }
 
-}  // namespace
+}  // namespace board_access_test

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+namespace board_timer_test {
 
 // Without a board model behind it the window is plain memory: the register writes land as they
 // are.
@@ -69,4 +69,4 @@ TEST_F(BoardTimerTest, InstallBringsTheTimerUp) {
   EXPECT_EQ(g_pTimerIF, nullptr);
 }
 
-}  // namespace
+}  // namespace board_timer_test

@@ -12,7 +12,7 @@
 #include "core/options.h"
 #include "testing/hw_reg_fake.h"
 
-namespace {
+namespace dac_test {
 
 struct Board {
   fake::RecordingReg data, strobe;
@@ -135,4 +135,4 @@ TEST(StrobedDacReg, LoadsWithTheStrobeBit) {
   EXPECT_EQ(reg.writes[3], 0x1234u);
 }
 
-}  // namespace
+}  // namespace dac_test

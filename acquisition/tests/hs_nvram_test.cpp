@@ -8,7 +8,7 @@
 #include "acquisition/hw_reg.h"
 #include "platform/device/mmio.h"
 
-namespace {
+namespace hs_nvram_test {
 
 // The port's two registers as a model: it records the access words and runs the cycles on 32 K
 // cells as the board does (a falling strobe ends a cycle).
@@ -71,4 +71,4 @@ TEST_F(HsNvRamTest, StreamCellsAreConsecutiveAddresses) {
   EXPECT_EQ(stream.Checksum(4), 10);
 }
 
-}  // namespace
+}  // namespace hs_nvram_test

@@ -10,7 +10,7 @@
 
 #include "platform/device/mmio.h"
 
-namespace {
+namespace hw_reg_test {
 
 uintptr_t Addr(volatile const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
@@ -188,4 +188,4 @@ TEST(HwReg, ReachesASimulatedWindowOncePerAccess) {
   EXPECT_TRUE(plat::mmio::RemoveWindow(id));
 }
 
-}  // namespace
+}  // namespace hw_reg_test

@@ -11,7 +11,7 @@
 #include "acquisition/serial_out.h"
 #include "core/instrument_info.h"
 
-namespace {
+namespace meas_adc_test {
 
 // Answers each read with the next result of a list (0 after the list).
 class ResultOutput final : public cHWSerialOut {
@@ -103,4 +103,4 @@ TEST(MeasAdcVolts, InputThreeDependsOnTheFamily) {
   }
 }
 
-}  // namespace
+}  // namespace meas_adc_test

@@ -6,7 +6,7 @@
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 
-namespace {
+namespace muxing_window_base_test {
 
 struct CountingVars : cAcqHwVars {
   int32_t SetMuxingFlag(int32_t muxed) override {
@@ -168,4 +168,4 @@ TEST(WindowTemplateBase, CommitCopiesTheCurrentColumnAndTheWindowRecord) {
   EXPECT_EQ(t.GetWindowRecord(2), nullptr);
 }
 
-}  // namespace
+}  // namespace muxing_window_base_test

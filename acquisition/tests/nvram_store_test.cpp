@@ -13,7 +13,7 @@
 #include "platform/os/host_file.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace nvram_store_test {
 
 constexpr const char* kFile = "sim/display_nvram.bin";
 // A cell's place in the file.
@@ -117,4 +117,4 @@ TEST_F(NvRamStoreTest, DetachStoresTheWholeNvRam) {
   EXPECT_EQ(root.ReadFile(kFile), stored);
 }
 
-}  // namespace
+}  // namespace nvram_store_test

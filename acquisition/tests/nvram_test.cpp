@@ -12,7 +12,7 @@
 #include "acquisition/tests/nvram_test_window.h"
 #include "platform/device/mmio.h"
 
-namespace {
+namespace nvram_test {
 
 class NvRamTest : public ::testing::Test {
  protected:
@@ -168,4 +168,4 @@ TEST(NvRamWordReaders, WithoutTheNvRamObjectsNothingIsRead) {
   EXPECT_EQ(ReadNvRamWord(0), 0u);
 }
 
-}  // namespace
+}  // namespace nvram_test

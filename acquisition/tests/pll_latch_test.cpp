@@ -7,7 +7,7 @@
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
 
-namespace {
+namespace pll_latch_test {
 
 // An output that keeps every image sent, as a number.
 struct RecordingOutput : cHWSerialOut {
@@ -67,4 +67,4 @@ TEST(PllLatches, WriteAnswersTheSendResult) {
   EXPECT_EQ(pll.WriteNCounter(), 0);
 }
 
-}  // namespace
+}  // namespace pll_latch_test

@@ -11,7 +11,7 @@
 #include "core/options.h"
 #include "platform/os/thread.h"
 
-namespace {
+namespace scope_timer_test {
 
 // The board's 2 MHz down-counter, run by the test: time passes only in Advance and while Delay
 // polls the expired flag.
@@ -424,4 +424,4 @@ TEST_F(ScopeTimerTickInFlightTest, ACallbackThatStopsATimerDoesNotWaitForItsOwnT
   EXPECT_TRUE(counter.ready);
 }
 
-}  // namespace
+}  // namespace scope_timer_test

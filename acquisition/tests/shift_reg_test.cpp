@@ -13,7 +13,7 @@
 #include "core/options.h"
 #include "testing/hw_reg_fake.h"
 
-namespace {
+namespace shift_reg_test {
 
 // An output that records the bits it is asked to clock, in order.
 struct BitRecorder : cHWSerialOut {
@@ -230,4 +230,4 @@ TEST_F(OstrelOut, ReceiveTakesEachWordFromTheSecondRegister) {
   }
 }
 
-}  // namespace
+}  // namespace shift_reg_test

@@ -8,7 +8,7 @@
 #include "acquisition/serial_out.h"
 #include "core/options.h"
 
-namespace {
+namespace temp_sensor_test {
 
 TEST(TempSensor, RawReadingsInDegrees) {
   struct Case {
@@ -99,4 +99,4 @@ TEST_F(TempSensorRead, TheHardwareObjectAnswersWithItsSensor) {
   EXPECT_DOUBLE_EQ(hw.ReadTemperature(), 25.0);
 }
 
-}  // namespace
+}  // namespace temp_sensor_test

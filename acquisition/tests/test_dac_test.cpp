@@ -10,7 +10,7 @@
 #include "acquisition/hw_reg.h"
 #include "testing/hw_reg_fake.h"
 
-namespace {
+namespace test_dac_test {
 
 // Two ranges of a 12-bit channel: the second is the first shifted by 4095 codes, as the delay
 // test DACs are.
@@ -106,4 +106,4 @@ TEST_F(TestDacTest, RewriteSendsTheLastCodeAgain) {
   EXPECT_EQ(dac.GetCode(), 1365);
 }
 
-}  // namespace
+}  // namespace test_dac_test

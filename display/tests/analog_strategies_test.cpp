@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace analog_strategies_test {
 
 // Primitives that write down what they are asked to draw.
 class Recorder : public cBaseDrawPrimitives {
@@ -208,4 +208,4 @@ TEST(AnalogWalks, InterpolationBetweenTwoPoints) {
   EXPECT_DOUBLE_EQ(InterpolateAt(0, 10, 10, 20, 20), 15);  // outside: the mean
 }
 
-}  // namespace
+}  // namespace analog_strategies_test

@@ -11,7 +11,7 @@
 #include "display/tests/art_primitives.h"
 #include "display/tests/board_font_graphics.h"
 
-namespace {
+namespace digital_strategies_test {
 
 using display_test::cArtPrimitives;
 using Art = std::vector<std::string>;
@@ -233,4 +233,4 @@ TEST(ClockRecovery, ZeroWordsTakeTheInvertedLevelOfTheWordBefore) {
   EXPECT_EQ(ClockRecoveryLevel(pairs, 2, 2, 0x7A00), 1);
 }
 
-}  // namespace
+}  // namespace digital_strategies_test

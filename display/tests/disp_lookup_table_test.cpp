@@ -11,7 +11,7 @@
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 
-namespace {
+namespace disp_lookup_table_test {
 
 struct TwoGrids : cScreenCoordsNeighbours {
   int32_t count = 1;
@@ -185,4 +185,4 @@ TEST_F(LookUpTest, TheCodeScaleFollowsTheTable) {
   }
 }
 
-}  // namespace
+}  // namespace disp_lookup_table_test

@@ -9,7 +9,7 @@
 #include "signals/acq_allowed_check.h"
 #include "signals/signal_analysis_record.h"
 
-namespace {
+namespace display_manager_test {
 
 class DisplayManagerTest : public ::testing::Test {
  protected:
@@ -109,9 +109,9 @@ TEST_F(DisplayManagerTest, RoutingGroupsAndGatheredBits) {
   EXPECT_EQ(GatherBits(0x10001, 0x10000), 0b10);
 }
 
-}  // namespace
+}  // namespace display_manager_test
 
-namespace {
+namespace display_manager_test {
 
 class CountingFrameActions : public cDisplayManagerNeighbours {
  public:
@@ -140,4 +140,4 @@ TEST(DisplayFrame, EachFrameRunsTheFlaggedActionsUnlessAskedEveryLoop) {
   InstallDisplayManagerNeighbours(nullptr);
 }
 
-}  // namespace
+}  // namespace display_manager_test

@@ -13,7 +13,7 @@
 #include "platform/ui/compositor.h"
 #include "sim/scope_device.h"
 
-namespace {
+namespace display_mirror_test {
 
 // Plane word 0x41 is palette index 21 (red); 0x42 index 130 (no colour); everything else none.
 struct sPalette final : cGraphicsNeighbours {
@@ -161,8 +161,6 @@ TEST_F(Mirror, SwitchingOnTwiceDoesNothingTheSecondTime) {
   EXPECT_FALSE(g_pOffscreen->CopyWaveform(*into));
 }
 
-}  // namespace
-
 // ---- the pane's drawing context
 
 // A window device context of the test's own, and which thread asks.
@@ -280,3 +278,5 @@ TEST_F(PaneDrawing, WithoutTheOffscreenContextNothingIsDrawn) {
   out.FillRect(1, RECT{0, 0, 4, 4}, 20);
   EXPECT_EQ(window->taken, 0);
 }
+
+}  // namespace display_mirror_test

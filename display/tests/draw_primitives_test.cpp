@@ -4,7 +4,7 @@
 #include "display/board_fonts.h"
 #include "display/tests/board_fixture.h"
 
-namespace {
+namespace draw_primitives_test {
 
 using display_test::BoardTest;
 
@@ -220,4 +220,4 @@ TEST_F(Primitives, FontChoiceAndMetrics) {
   EXPECT_EQ(graphics->FontOffset(1), -3);
 }
 
-}  // namespace
+}  // namespace draw_primitives_test

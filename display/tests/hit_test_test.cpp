@@ -3,7 +3,7 @@
 
 #include "display/tests/board_fixture.h"
 
-namespace {
+namespace hit_test_test {
 
 using display_test::BoardTest;
 
@@ -130,4 +130,4 @@ TEST_F(HitTest, ColourGradeAsksTheLookupForTheOneSignal) {
   EXPECT_TRUE(found.Contains(19));
 }
 
-}  // namespace
+}  // namespace hit_test_test

@@ -6,7 +6,7 @@
 #include "display/marker_objects.h"
 #include "display/tests/marker_plane_fixture.h"
 
-namespace {
+namespace marker_objects_test {
 
 constexpr int32_t kSignal = 1;
 constexpr int32_t kVersusSignal = 5;
@@ -19,8 +19,6 @@ std::vector<std::string> Rows(const char* text) {
 }
 
 XYMarker& M(int32_t k) { return *MarkerTable[k]; }
-
-}  // namespace
 
 TEST_F(MarkerPlaneTest, ObjectsAreMadeInTheirTableOrder) {
   EXPECT_EQ(MarkerCount, 36);
@@ -282,3 +280,5 @@ TEST_F(MarkerPlaneTest, MaskDigitsAndRegions) {
   DrawMaskRegions(kSignal, 1);
   EXPECT_EQ(w.mask.Art(4, 5, 7, 6), Rows(".X.. .XX."));
 }
+
+}  // namespace marker_objects_test

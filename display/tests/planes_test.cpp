@@ -6,7 +6,7 @@
 
 #include "display/screen_coords.h"
 
-namespace {
+namespace planes_test {
 
 using display_test::BoardTest;
 using display_test::Word;
@@ -146,8 +146,6 @@ TEST(PlaneKinds, SignalsAndTheirPlanes) {
   for (const sCase& c : cases) EXPECT_EQ(PlaneKindOfSignal(c.signal), c.kind) << c.signal;
 }
 
-}  // namespace
-
 // A new grid layout starts the planes afresh with each active grid drawn on the grid plane: the
 // dotted grid while the grid is on, only the frame and its ticks while it is off; two grids are
 // two frames.
@@ -199,3 +197,5 @@ TEST_F(Planes, AGridLayoutDrawsTheActiveGridsOnTheGridPlane) {
   InstallScreenCoordsNeighbours(nullptr);
   ComputeGridLayouts(0, 0, 0, 0);
 }
+
+}  // namespace planes_test

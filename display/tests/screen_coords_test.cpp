@@ -14,7 +14,7 @@
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 
-namespace {
+namespace screen_coords_test {
 
 struct Settings : cScreenCoordsNeighbours {
   bool zoom = false;
@@ -284,4 +284,4 @@ TEST_F(ScreenCoordsSignalTest, NoUsableTimePerPixelGivesTheLeftColumn) {
   }
 }
 
-}  // namespace
+}  // namespace screen_coords_test

@@ -32,7 +32,7 @@
 #include "sim/display_board.h"
 #include "testing/shown_record.h"
 
-namespace {
+namespace signal_display_test {
 
 using display_test::kPoints;
 using display_test::kWaveformBits;
@@ -299,4 +299,4 @@ TEST_F(SignalDisplayDrawTest, ErasingMovesThePlanesOtherSignalsToRedraw) {
   EXPECT_EQ(TracePixels(0, 500), 0);    // the plane is cleared
 }
 
-}  // namespace
+}  // namespace signal_display_test

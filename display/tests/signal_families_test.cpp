@@ -16,7 +16,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_classes.h"
 
-namespace {
+namespace signal_families_test {
 
 using display_test::kPoints;
 using display_test::kWaveformBits;
@@ -469,4 +469,4 @@ TEST_F(SignalFamiliesTest, TheEyeKeepsTheIntervalsItIsAskedForAndStopsOnCancel) 
   EXPECT_EQ(f.percents, (std::vector<double>{40, 80}));
 }
 
-}  // namespace
+}  // namespace signal_families_test

@@ -12,7 +12,7 @@
 #include "display/tavi_strategies.h"
 #include "display/tests/art_primitives.h"
 
-namespace {
+namespace tavi_and_histogram_test {
 
 using display_test::cArtPrimitives;
 using Art = std::vector<std::string>;
@@ -214,4 +214,4 @@ TEST(ColorGrade, AColumnDrawsEveryCellsGrade) {
   EXPECT_EQ(runs.art, (Art{".", ".", "5", "5", "5", "7", ".", "3", "3", "."}));
 }
 
-}  // namespace
+}  // namespace tavi_and_histogram_test

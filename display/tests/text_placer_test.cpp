@@ -9,7 +9,7 @@
 
 #include "display/tests/board_font_graphics.h"
 
-namespace {
+namespace text_placer_test {
 
 struct sChar {
   int32_t font, code, x, y;
@@ -101,4 +101,4 @@ TEST(TextPlacer, NothingWithoutGraphicsOrPrimitives) {
   EXPECT_FALSE(p.DrawText(0, 100, "A"));
 }
 
-}  // namespace
+}  // namespace text_placer_test

@@ -6,7 +6,7 @@
 
 #include "display/text_win.h"
 
-namespace {
+namespace text_win_test {
 
 struct sDrawn {
   int32_t pane, x, y;
@@ -188,9 +188,9 @@ TEST_F(TextWindows, HitTestFindsTheShownWindowAndColumn) {
   EXPECT_EQ(TextWinHitTest(POINT{630, 470}, &column), nullptr);
 }
 
-}  // namespace
+}  // namespace text_win_test
 
-namespace {
+namespace text_win_test {
 
 TEST_F(TextWindows, TheOwnerVariantPrefersTheSecondWindowOfTheCurrentOwner) {
   sTextWin* measurements = FindTextWin("Measurements");  // owner 1
@@ -205,4 +205,4 @@ TEST_F(TextWindows, TheOwnerVariantPrefersTheSecondWindowOfTheCurrentOwner) {
   EXPECT_EQ(GetTextWinOwnerPreferring(nullptr, markers), kTextWinNoOwner);
 }
 
-}  // namespace
+}  // namespace text_win_test

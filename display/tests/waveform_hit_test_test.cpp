@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace waveform_hit_test_test {
 
 struct sScreenScript final : cWaveformHitNeighbours {
   bool HitTestingOn() override { return testingOn; }
@@ -359,4 +359,4 @@ TEST_F(WaveformHitTest, ThePointBelowTheFirstGridIsNotedWithLayout1) {
   EXPECT_FALSE(g_HitBelowFirstGrid);
 }
 
-}  // namespace
+}  // namespace waveform_hit_test_test

@@ -15,7 +15,7 @@
 #include "sim/acquisition_board.h"
 #include "sim/scope_device.h"
 
-namespace {
+namespace acquisition_board_test {
 
 namespace dev = plat::device;
 namespace mmio = plat::mmio;
@@ -258,4 +258,4 @@ TEST_F(AcquisitionBoardTest, NarrowAccessesSeeTheirBytes) {
   EXPECT_EQ(Load(0x60), 0xAABB3344u);
 }
 
-}  // namespace
+}  // namespace acquisition_board_test

@@ -12,7 +12,7 @@
 #include "sim/ostrel_converter.h"
 #include "sim/tests/sim_acq_rig.h"
 
-namespace {
+namespace converter_path_test {
 
 using sim_rig::SimAcqTest;
 using Acq = sim::cSimAcquisition;
@@ -144,4 +144,4 @@ TEST_F(ConverterPathTest, ADumpLongerThanTheSegmentKeepsItsEnd) {
     EXPECT_EQ(device->MemCtlChip(0).CodeLocked(last - back), kCode) << back;
 }
 
-}  // namespace
+}  // namespace converter_path_test

@@ -11,7 +11,7 @@
 #include "sim/display_board.h"
 #include "sim/scope_device.h"
 
-namespace {
+namespace display_board_test {
 
 namespace mmio = plat::mmio;
 using Board = sim::cDisplayBoard;
@@ -218,8 +218,6 @@ TEST_F(DisplayBoardTest, FrameDumpShowsThePixels) {
   EXPECT_EQ(frame[2 * 512 + 6], 0u);
 }
 
-}  // namespace
-
 // Spans of words (the display mirror's column reads, the drawing's column and row runs) against
 // the same accesses made word by word, on two boards that see the same writes.
 TEST_F(DisplayBoardTest, SpansDoWhatSingleWordsDo) {
@@ -277,3 +275,5 @@ TEST_F(DisplayBoardTest, SpansDoWhatSingleWordsDo) {
     EXPECT_EQ(blocks, single) << "offset " << r.offset;
   }
 }
+
+}  // namespace display_board_test

@@ -6,7 +6,7 @@
 
 #include "sim/tests/sim_acq_rig.h"
 
-namespace {
+namespace hs_status_machine_test {
 
 using sim_rig::SimAcqTest;
 using Acq = sim::cSimAcquisition;
@@ -273,4 +273,4 @@ TEST_F(HsStatusMachineTest, AnotherHandlerCannotTakeThePair) {
   EXPECT_TRUE(b.AddHandler(0x2000, 0x2000, std::make_shared<sNull>()));
 }
 
-}  // namespace
+}  // namespace hs_status_machine_test

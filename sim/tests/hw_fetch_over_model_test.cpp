@@ -18,7 +18,7 @@
 #include "sim/memctl_chip.h"
 #include "sim/tests/sim_acq_rig.h"
 
-namespace {
+namespace hw_fetch_over_model_test {
 
 using sim_rig::SimAcqTest;
 
@@ -154,4 +154,4 @@ TEST_F(HwFetchOverModelTest, A4001PointPeakFetchIsTheModelsMinMaxRows) {
   }
 }
 
-}  // namespace
+}  // namespace hw_fetch_over_model_test

@@ -15,7 +15,7 @@
 #include "sim/sample_source.h"
 #include "sim/tests/sim_acq_rig.h"
 
-namespace {
+namespace memctl_chip_test {
 
 using sim_rig::SimAcqTest;
 using Chip = sim::cMemCtlChip;
@@ -539,4 +539,4 @@ TEST_F(MemCtlChipTest, AnyValueAtAnyOffsetIsHarmless) {
   EXPECT_EQ(GetChipIdByte(chips[0]), 3);
 }
 
-}  // namespace
+}  // namespace memctl_chip_test

@@ -17,7 +17,7 @@
 #include "sim/ostrel_converter.h"
 #include "sim/velmar_board_regs.h"
 
-namespace {
+namespace ostrel_chip_sim_test {
 
 namespace mmio = plat::mmio;
 using Bus = sim::cOstrelBus;
@@ -214,4 +214,4 @@ TEST_F(OstrelOnSimBoard, TheBoardReadsTheRecordSettingsTheChipWasGiven) {
   EXPECT_FALSE(sim::ReadConverter(*models.ostrel, 4).Acquires()) << "no fifth chip";
 }
 
-}  // namespace
+}  // namespace ostrel_chip_sim_test

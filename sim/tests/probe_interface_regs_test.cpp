@@ -10,7 +10,7 @@
 #include "sim/scope_device.h"
 #include "sim/velmar_board_regs.h"
 
-namespace {
+namespace probe_interface_regs_test {
 
 using Regs = sim::cVelmarBoardRegs;
 
@@ -47,8 +47,6 @@ struct SimProbeBoard {
   std::unique_ptr<cProbeBreezelIF> chip;
   sProbeDacChannels dacs;
 };
-
-}  // namespace
 
 TEST(SimProbeInterface, TheBoardsChipIdentifiesThePluggedProbes) {
   SimProbeBoard b;
@@ -99,3 +97,5 @@ TEST(SimProbeInterface, ProbeSettingsOfTheConfigurationAreCheckedWhole) {
     EXPECT_DOUBLE_EQ(sim::SimProbeAttenuation(spec), c.attenuation) << c.text;
   }
 }
+
+}  // namespace probe_interface_regs_test

@@ -14,7 +14,7 @@
 #include "sim/scope_device.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace profile_test {
 
 namespace mmio = plat::mmio;
 using vantor::testing::TempRootTest;
@@ -219,4 +219,4 @@ TEST_F(SimProfileTest, AnUnusableFolderGivesAClearError) {
   EXPECT_NE(error.find("sim/velmar-21"), std::string::npos) << error;
 }
 
-}  // namespace
+}  // namespace profile_test

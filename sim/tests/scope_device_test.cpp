@@ -16,7 +16,7 @@
 #include "sim/scope_device.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace scope_device_test {
 
 namespace dev = plat::device;
 using vantor::testing::TempRootTest;
@@ -328,4 +328,4 @@ TEST_F(ScopeRegistrationTest, RegistersOnlyWhenTheBoardIsSet) {
   sim::UnregisterScopeDevice();
 }
 
-}  // namespace
+}  // namespace scope_device_test

@@ -10,7 +10,7 @@
 #include "sim/signal_sample_source.h"
 #include "sim/tests/sim_acq_rig.h"
 
-namespace {
+namespace signal_acquisition_test {
 
 using sim::eSignalKind;
 using sim::sSignal;
@@ -282,4 +282,4 @@ TEST_F(SignalAcquisitionTest, UndecodedModesFallBackToTheSourcesFirstRisingEdge)
   }
 }
 
-}  // namespace
+}  // namespace signal_acquisition_test

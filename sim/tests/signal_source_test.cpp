@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace {
+namespace signal_source_test {
 
 using sim::cInputSignal;
 using sim::eSignalKind;
@@ -206,7 +206,7 @@ TEST(VelmarComparator, HighPastTheLevelInTheDirectionOfItsEdge) {
   }
 }
 
-}  // namespace
+}  // namespace signal_source_test
 
 // The codes a read-out asks for at once are the ones asked for one by one: every input (and one
 // outside them), samples of several records in any order, before and after the trigger.
@@ -244,7 +244,7 @@ TEST(SignalSampleSource, TheStampChangesWithASignal) {
   EXPECT_NE(source.Stamp(), before);
 }
 
-namespace {
+namespace signal_source_test {
 
 // A square's level at any moment is the sum of the Gaussian edges of every period near enough to
 // reach it (six widths and a period either side), the periods far away included: leaving out the
@@ -288,4 +288,4 @@ TEST(InputSignal, ASquaresLevelIsTheSumOfTheEdgesOfEveryNearPeriod) {
   }
 }
 
-}  // namespace
+}  // namespace signal_source_test

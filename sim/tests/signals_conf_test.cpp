@@ -21,7 +21,7 @@
 #include "sim/signal_sample_source.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace signals_conf_test {
 
 using sim::eSignalKind;
 using sim::ParseSignalsConf;
@@ -268,4 +268,4 @@ TEST(SignalsConf, TheDeviceLooksAtTheFileAtItsStartAndOnItsClock) {
   EXPECT_EQ(device->Signals().Signal(0).offset, 0.25);
 }
 
-}  // namespace
+}  // namespace signals_conf_test

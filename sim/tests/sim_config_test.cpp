@@ -7,7 +7,7 @@
 #include "sim/sim_config.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace sim_config_test {
 
 using vantor::testing::TempRootTest;
 
@@ -69,4 +69,4 @@ TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
   }
 }
 
-}  // namespace
+}  // namespace sim_config_test

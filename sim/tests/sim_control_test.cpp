@@ -22,7 +22,7 @@
 #include "sim/sim_control_client.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace sim_control_test {
 
 namespace dev = plat::device;
 using vantor::testing::TempRootTest;
@@ -326,4 +326,4 @@ TEST_F(SimControlTest, TheVantorSimCommand) {
   EXPECT_NE(gone.out.find("is a simulated instrument running?"), std::string::npos) << gone.out;
 }
 
-}  // namespace
+}  // namespace sim_control_test

@@ -7,7 +7,7 @@
 
 #include "sim/tests/sim_acq_rig.h"
 
-namespace {
+namespace timebase_interp_test {
 
 using sim_rig::SimAcqTest;
 using Acq = sim::cSimAcquisition;
@@ -116,4 +116,4 @@ TEST_F(TimebaseInterpTest, TheInstrumentsFormulasPutTheCrossingAtZero) {
   }
 }
 
-}  // namespace
+}  // namespace timebase_interp_test

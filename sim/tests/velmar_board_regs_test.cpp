@@ -25,7 +25,7 @@
 #include "sim/acquisition_board.h"
 #include "sim/scope_device.h"
 
-namespace {
+namespace velmar_board_regs_test {
 
 namespace mmio = plat::mmio;
 using Board = sim::cAcquisitionBoard;
@@ -572,4 +572,4 @@ TEST_F(VelmarRegsTest, AnyValueAtAnyOffsetKeepsTheModelWhole) {
   EXPECT_DOUBLE_EQ(cHSTempSensor(&link.out).ReadTemperature(12), 35.0);
 }
 
-}  // namespace
+}  // namespace velmar_board_regs_test

@@ -9,7 +9,7 @@
 
 #include "sim/tests/sim_acq_rig.h"
 
-namespace {
+namespace velmar_quillon_board_test {
 
 using sim_rig::SimAcqTest;
 
@@ -48,7 +48,7 @@ TEST_F(VelmarQuillonBoard, TheBringUpFindsNothingAndTheMemControllerRuns) {
   EXPECT_EQ(Acq().Completed(), before + 1);
 }
 
-}  // namespace
+}  // namespace velmar_quillon_board_test
 
 namespace velmar_quillon_board_test {
 

@@ -7,7 +7,7 @@
 #include "analysis/serial/tests/can_frame_builder.h"
 #include "analysis/serial/tests/decode_test_support.h"
 
-namespace {
+namespace can_decode_test {
 
 using namespace serial_test;
 
@@ -107,4 +107,4 @@ TEST_F(CanDecodeTest, ShortFrames) {
   }
 }
 
-}  // namespace
+}  // namespace can_decode_test

@@ -5,7 +5,7 @@
 #include "analysis/serial/serial_decode.h"
 #include "analysis/serial/tests/decode_test_support.h"
 
-namespace {
+namespace decode_annotations_test {
 
 using namespace serial_test;
 
@@ -186,4 +186,4 @@ TEST_F(AnnotationTest, OneBitFramesAtTheEndsOfTheListKeepTheirSpanOnTheBit) {
   EXPECT_TRUE(BoundaryAt(102));
 }
 
-}  // namespace
+}  // namespace decode_annotations_test

@@ -25,7 +25,7 @@
 #include "signals/signal_analysis_record.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace display_serial_decode_test {
 
 using namespace serial_test;
 
@@ -512,4 +512,4 @@ TEST_F(SerialDisplayTest, BothFlagsDrawBothDecodes) {
   EXPECT_TRUE(Nothing());
 }
 
-}  // namespace
+}  // namespace display_serial_decode_test

@@ -3,7 +3,7 @@
 
 #include "analysis/serial/tests/decode_test_support.h"
 
-namespace {
+namespace i2c_decode_test {
 
 using namespace serial_test;
 
@@ -91,9 +91,9 @@ TEST_F(I2cDecodeTest, TheBinaryLayout) {
       (std::vector<std::string>{"1", "0", "1", "0", "0", "0", "0", "R", "A", "0", "0", "1", "1"}));
 }
 
-}  // namespace
+}  // namespace i2c_decode_test
 
-namespace {
+namespace i2c_decode_test {
 
 // The frame end as TrimFrameEnd leaves it, for each frame of a pass.
 class cTrimmer : public cI2CDecode {
@@ -119,4 +119,4 @@ TEST_F(I2cDecodeTest, TrimmingDropsTheLastBitOfAFrameOfMoreThanOne) {
   EXPECT_EQ(trimmer.frames, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {3, 3}, {4, 4}}));
 }
 
-}  // namespace
+}  // namespace i2c_decode_test

@@ -15,7 +15,7 @@
 #include "measure/serial_results.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace ordered_sets_test {
 
 // A published primitive: its name, its four symbols in Kx.y / Dx.y notation ("*" any), and the
 // second symbol's other running-disparity form where the standard gives one.
@@ -314,4 +314,4 @@ TEST_F(OrderedSetTest, RowsOfOneIdAreNeighboursAndIdsStayInRange) {
   EXPECT_EQ(seen.size(), 69u);
 }
 
-}  // namespace
+}  // namespace ordered_sets_test

@@ -8,7 +8,7 @@
 
 #include "analysis/serial/symbol_table_8b10b.h"
 
-namespace {
+namespace serial_decode_services_test {
 
 TEST(SerialDecodeServices, TheFirstSetUpBuildsTheTableAndLaterOnesDoNothing) {
   EXPECT_FALSE(InitSerialDecodeTables());  // nothing installed: no table to build
@@ -21,4 +21,4 @@ TEST(SerialDecodeServices, TheFirstSetUpBuildsTheTableAndLaterOnesDoNothing) {
   InstallSerialSettingsNeighbours(nullptr);
 }
 
-}  // namespace
+}  // namespace serial_decode_services_test

@@ -24,7 +24,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "settings/tests/setup_slots_fixture.h"
 
-namespace {
+namespace serial_search_test {
 
 using namespace search_id;
 
@@ -509,4 +509,4 @@ TEST_F(SerialSearchInSetups, ASavedSetupBringsAllFourWordsBack) {
   EXPECT_EQ(SerialAnalysisParams().searchPattern[3], -2);
 }
 
-}  // namespace
+}  // namespace serial_search_test

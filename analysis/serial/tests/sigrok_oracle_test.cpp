@@ -16,7 +16,7 @@
 #include "analysis/serial/tests/can_frame_builder.h"
 #include "analysis/serial/tests/decode_test_support.h"
 
-namespace {
+namespace sigrok_oracle_test {
 
 using namespace serial_test;
 
@@ -219,4 +219,4 @@ TEST_F(SigrokOracleTest, CanFrames) {
   }
 }
 
-}  // namespace
+}  // namespace sigrok_oracle_test

@@ -7,7 +7,7 @@
 
 #include "analysis/serial/tests/decode_test_support.h"
 
-namespace {
+namespace spi_decode_test {
 
 using namespace serial_test;
 
@@ -203,4 +203,4 @@ TEST_F(SpiDecodeTest, EveryPrimitivesUseEnds) {
   EXPECT_EQ(Drawn().starts, Drawn().ends);
 }
 
-}  // namespace
+}  // namespace spi_decode_test

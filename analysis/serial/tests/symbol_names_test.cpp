@@ -8,7 +8,7 @@
 #include "analysis/serial/symbol_table_8b10b.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace symbol_names_test {
 
 constexpr uint16_t kK28_5 = 0b0011111010;
 constexpr uint16_t kD21_5 = 0b1010101010;
@@ -127,4 +127,4 @@ TEST_F(SymbolNamesTest, TheStandardsFiles) {
   EXPECT_STREQ(SymbolNameFileOf(6), "UserDefDecode.txt");
 }
 
-}  // namespace
+}  // namespace symbol_names_test

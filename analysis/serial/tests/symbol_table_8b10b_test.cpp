@@ -11,7 +11,7 @@
 #include "analysis/serial/serial_analysis_params.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace symbol_table_8b10b_test {
 
 // The 5b/6b and 3b/4b tables as published: the code sent at negative running disparity, then at
 // positive.
@@ -228,4 +228,4 @@ TEST_F(SymbolTableTest, CommasAndLookUps) {
   EXPECT_FALSE(g_8b10bTable.IsCommaCode(0b0011111001));
 }
 
-}  // namespace
+}  // namespace symbol_table_8b10b_test

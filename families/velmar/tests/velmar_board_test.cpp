@@ -53,7 +53,7 @@
 #include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
 
-namespace {
+namespace velmar_board_test {
 
 using namespace Velmar;
 
@@ -559,9 +559,9 @@ TEST_F(VelmarBoard, SelfCalWithTheBoardRestartsTheClocksAndRearms) {
   g_ScopeTimerTable.Stop(cSelfCal::kTimerId);
 }
 
-}  // namespace
+}  // namespace velmar_board_test
 
-namespace {
+namespace velmar_board_test {
 
 // What the family told the instrument around it.
 struct sTold {
@@ -815,4 +815,4 @@ TEST(VelmarSignalOffset, TheVerticalOffsetCarriesTheDitherBias) {
     EXPECT_NEAR(VerticalOffsetOf(0.25, 0.001, c.dither), c.expected, 1e-6) << c.dither;
 }
 
-}  // namespace
+}  // namespace velmar_board_test

@@ -18,7 +18,7 @@
 #include "testing/hw_reg_fake.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace velmar_cal_block_test {
 
 using Velmar::cVelmarCalMgr;
 using Velmar::sVelmarCalBlock;
@@ -205,4 +205,4 @@ TEST_F(VelmarCalBlock, ASavedBlockLoadsBackFromTheFile) {
   ShowUserMessage(-68);
 }
 
-}  // namespace
+}  // namespace velmar_cal_block_test

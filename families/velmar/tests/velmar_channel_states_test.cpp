@@ -12,7 +12,7 @@
 #include "signals/signal_mgr.h"
 
 namespace Velmar {
-namespace {
+namespace velmar_channel_states_test {
 
 constexpr uint32_t kScaleChange = 0x1;
 
@@ -70,5 +70,5 @@ TEST_F(VelmarChannelStates, TheFirstLostRecordAmongTheSourcesDecides) {
   EXPECT_EQ(acq.CheckChannelStates(nullptr), 1);
 }
 
-}  // namespace
+}  // namespace velmar_channel_states_test
 }  // namespace Velmar

@@ -14,7 +14,7 @@
 #include "probes/probe_settings.h"
 #include "trigger/trigger_latch.h"
 
-namespace {
+namespace velmar_front_end_test {
 
 using Velmar::cVelmarChanDacs;
 using Velmar::cVelmarFrontEnd;
@@ -283,9 +283,9 @@ TEST_F(VelmarFrontEnd, ResetWritesEveryChannelAndTheChipOffset) {
   EXPECT_EQ(in.chip.chip.GetOffsetCode(), 1234);
 }
 
-}  // namespace
+}  // namespace velmar_front_end_test
 
-namespace {
+namespace velmar_front_end_test {
 
 // The probe's range mode as the test sets it.
 class cRangeModeNeighbours : public cAcqLoopNeighbours {
@@ -330,4 +330,4 @@ TEST_F(VelmarFrontEnd, AProbeWithItsOwnOffsetControlOffsetsInTheProbe) {
   InstallAcqLoopNeighbours(nullptr);
 }
 
-}  // namespace
+}  // namespace velmar_front_end_test

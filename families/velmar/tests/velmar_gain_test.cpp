@@ -9,7 +9,7 @@
 
 #include "families/velmar/tests/velmar_test_board.h"
 
-namespace {
+namespace velmar_gain_test {
 
 using Velmar::cVelmarChanDacs;
 using Velmar::cVelmarFtEndDriver;
@@ -143,4 +143,4 @@ TEST(VelmarGain, ApplyProgramsTheMaximumOnCodesOfTheStages) {
   EXPECT_EQ(gain.GetSetting()->stage4dB, 1);
 }
 
-}  // namespace
+}  // namespace velmar_gain_test

@@ -11,7 +11,7 @@
 #include "testing/hw_reg_fake.h"
 #include "trigger/trigger_latch.h"
 
-namespace {
+namespace velmar_interp_test {
 
 using Velmar::cVelmarInterp;
 
@@ -87,9 +87,9 @@ TEST(VelmarInterp, HesitationFromTheBlock) {
   EXPECT_EQ(t.hesitation.writes, std::vector<uint32_t>{108});
 }
 
-}  // namespace
+}  // namespace velmar_interp_test
 
-namespace {
+namespace velmar_interp_test {
 
 TEST(VelmarInterp, SingleAcquisitionWaitsForTheFineCountBoundedly) {
   Interp t;
@@ -142,4 +142,4 @@ TEST(VelmarInterp, TriggerChipTestModesChangeOnlyTheListedWords) {
   PrimaryTriggerChip().SetChipIF(nullptr);
 }
 
-}  // namespace
+}  // namespace velmar_interp_test

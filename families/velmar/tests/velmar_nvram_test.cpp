@@ -14,7 +14,7 @@
 #include "families/velmar/velmar_hw_obj.h"
 #include "platform/device/mmio.h"
 
-namespace {
+namespace velmar_nvram_test {
 
 // The display board's NVRAM over plain memory, keeping the offset of every byte read.
 class cNvRamReads : public plat::mmio::RegisterModel {
@@ -79,4 +79,4 @@ TEST(VelmarNvRam, FlushGoesThroughTheCellsAndStreamsInTheBoardsOrder) {
   g_InstrumentInfo.ClearHwPresent();
 }
 
-}  // namespace
+}  // namespace velmar_nvram_test

@@ -11,7 +11,7 @@
 #include "hardware/chips/ostrel/tests/ostrel_fake_bus.h"
 #include "hardware/chips/ostrel/tests/ostrel_test_env.h"
 
-namespace {
+namespace velmar_ostrel_mgr_test {
 
 class VelmarOstrelMgr : public cOstrelTestEnv {};
 
@@ -103,4 +103,4 @@ TEST_F(VelmarOstrelMgr, ApplyCalPutsTheBlocksDataIntoTheChip) {
   g_pOstrelMgr = nullptr;
 }
 
-}  // namespace
+}  // namespace velmar_ostrel_mgr_test

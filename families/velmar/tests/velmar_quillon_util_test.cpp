@@ -9,7 +9,7 @@
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 
-namespace {
+namespace velmar_quillon_util_test {
 
 using namespace quillon_test;
 using Velmar::cVelmarQuillonHwVars;
@@ -109,4 +109,4 @@ TEST(VelmarInitChips, FindingsAreShownOnlyWithChipZeroPresent) {
   }
 }
 
-}  // namespace
+}  // namespace velmar_quillon_util_test

@@ -18,7 +18,7 @@
 #include "families/velmar/velmar_front_end.h"
 #include "trigger/trig_driver.h"
 
-namespace {
+namespace velmar_trigger_test {
 
 using Velmar::cVelmarTrigDriver;
 
@@ -272,4 +272,4 @@ TEST(VelmarLogicTrigIF, TheFirstWriteOfARegisterIsSentEvenWhenZero) {
   EXPECT_EQ(serial.begins, 1);
 }
 
-}  // namespace
+}  // namespace velmar_trigger_test

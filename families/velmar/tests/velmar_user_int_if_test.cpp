@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace velmar_user_int_if_test {
 
 TEST(VelmarUserIntIF, DialogIds) {
   using Velmar::cVelmarUserIntIF;
@@ -32,4 +32,4 @@ TEST(VelmarUserIntIF, PanelIndicators) {
   }
 }
 
-}  // namespace
+}  // namespace velmar_user_int_if_test

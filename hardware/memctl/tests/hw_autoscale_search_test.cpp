@@ -31,7 +31,7 @@
 #include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
 
-namespace {
+namespace hw_autoscale_search_test {
 
 using namespace settings_test;
 
@@ -360,9 +360,9 @@ TEST_F(HwAutoscaleSearch, SavedChannelSettingsComeBackForChannelsNotFound) {
   EXPECT_DOUBLE_EQ(Scale(2), scale2);
 }
 
-}  // namespace
+}  // namespace hw_autoscale_search_test
 
-namespace {
+namespace hw_autoscale_search_test {
 
 struct NoRecordArrives : cAutoscaleNeighbours {
   int32_t Digitize() override { return 1; }
@@ -399,4 +399,4 @@ TEST_F(HwAutoscaleWhole, NothingConnectedFindsNothing) {
   EXPECT_EQ(g_pDigitalAutoscale->IsActive(), 0);
 }
 
-}  // namespace
+}  // namespace hw_autoscale_search_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace prbs_models_test {
 
 TEST(PrbsModel, TwoValueRangeUsesFourLanes) {
   cPrbsModel m;
@@ -65,4 +65,4 @@ TEST(PatternModel, ForcedModesGiveOddValuesWithBitOneClear) {
   EXPECT_EQ(o.LaneOffset(), 4u);
 }
 
-}  // namespace
+}  // namespace prbs_models_test

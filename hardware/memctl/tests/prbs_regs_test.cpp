@@ -4,7 +4,7 @@
 
 #include "hardware/memctl/quillon_regs.h"
 
-namespace {
+namespace prbs_regs_test {
 
 TEST(PrbsRegisters, LoadsWriteTheComputedState) {
   cHwQuillonHwObjs m(nullptr, false);
@@ -28,4 +28,4 @@ TEST(PrbsRegisters, LoadsWriteTheComputedState) {
   EXPECT_EQ(m.NoRd32(20)->GetShadow(), h.Advance(1));
 }
 
-}  // namespace
+}  // namespace prbs_regs_test

@@ -7,7 +7,7 @@
 #include "hardware/memctl/quillon_types.h"
 #include "hardware/memctl/tests/quillon_test_model.h"
 
-namespace {
+namespace quillon_acq_mem_test {
 
 constexpr uint32_t kBase = 0x10000000;  // slot 0
 
@@ -212,4 +212,4 @@ TEST_F(AcqMemFixture, CompressorResetByKind) {
   EXPECT_TRUE(digital.compressor.Validate(text)) << text;
 }
 
-}  // namespace
+}  // namespace quillon_acq_mem_test

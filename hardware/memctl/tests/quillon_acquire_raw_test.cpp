@@ -9,7 +9,7 @@
 #include "hardware/memctl/reducer_rules.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 
-namespace {
+namespace quillon_acquire_raw_test {
 
 using namespace quillon_test;
 
@@ -128,4 +128,4 @@ TEST(QuillonAcquireRaw, SliceMeansLandByTheStartOffset) {
   EXPECT_FLOAT_EQ(means[30], 102.0f);
 }
 
-}  // namespace
+}  // namespace quillon_acquire_raw_test

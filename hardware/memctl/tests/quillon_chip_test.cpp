@@ -5,7 +5,7 @@
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_types.h"
 
-namespace {
+namespace quillon_chip_test {
 
 struct ChipFixture : ::testing::Test {
   cHwQuillonHwObjs regs{nullptr, false};
@@ -312,4 +312,4 @@ TEST_F(ChipFixture, ReadoutWindowChecks) {
   EXPECT_EQ(c.reducer.transferCount->Read(), 6u);
 }
 
-}  // namespace
+}  // namespace quillon_chip_test

@@ -5,7 +5,7 @@
 #include "calibration/numeric/prbs_gen.h"
 #include "hardware/memctl/quillon_regs.h"
 
-namespace {
+namespace quillon_counter_reg_test {
 
 TEST(QuillonCounter, CountsOfTimes) {
   const double period = 16 / 1e9;  // 16 samples at 1 GS/s
@@ -36,4 +36,4 @@ TEST(QuillonCounter, BytesGoThroughThePatternTable) {
   EXPECT_EQ(c.LastLow(), 0xFEDCBA98u);
 }
 
-}  // namespace
+}  // namespace quillon_counter_reg_test

@@ -14,7 +14,7 @@
 #include "settings/single_shot.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace quillon_debug_panel_test {
 
 using namespace settings_test;
 
@@ -218,4 +218,4 @@ TEST(QuillonUtil, ChipNames) {
   EXPECT_STREQ(QuillonChipName(-1), "");
 }
 
-}  // namespace
+}  // namespace quillon_debug_panel_test

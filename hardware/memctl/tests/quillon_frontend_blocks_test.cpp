@@ -5,7 +5,7 @@
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_types.h"
 
-namespace {
+namespace quillon_frontend_blocks_test {
 
 // Family values the tests choose.
 class TestVars : public cQuillonHwVars {
@@ -140,4 +140,4 @@ TEST_F(QuillonAcqCtl, ResetStopsInTheSecondBank) {
   EXPECT_EQ(Byte(376), 255);
 }
 
-}  // namespace
+}  // namespace quillon_frontend_blocks_test

@@ -5,7 +5,7 @@
 #include "hardware/memctl/tests/quillon_test_model.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 
-namespace {
+namespace quillon_mgr_test {
 
 using namespace quillon_test;
 
@@ -169,4 +169,4 @@ TEST(QuillonRamCal, TapIsProgrammedPerPort) {
   EXPECT_EQ(c.acqMem.portTiming->GetShadow(), 0xDF);
 }
 
-}  // namespace
+}  // namespace quillon_mgr_test

@@ -6,7 +6,7 @@
 
 #include "hardware/memctl/sim/quillon_sim_client.h"
 
-namespace {
+namespace quillon_regs_test {
 
 // Records every register request of a simulated map.
 struct sRequest {
@@ -209,4 +209,4 @@ TEST(QuillonRegisterMap, EveryObjectIsThere) {
   EXPECT_EQ(b[1], 0xCD);
 }
 
-}  // namespace
+}  // namespace quillon_regs_test

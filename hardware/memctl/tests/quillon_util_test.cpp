@@ -7,7 +7,7 @@
 #include "hardware/memctl/tests/quillon_test_rig.h"
 #include "signals/common_buffer.h"
 
-namespace {
+namespace quillon_util_test {
 
 using namespace quillon_test;
 
@@ -274,4 +274,4 @@ TEST(QuillonMgrUsable, EveryInstalledChipMustBePresentAndMappedOrSimulated) {
   }
 }
 
-}  // namespace
+}  // namespace quillon_util_test

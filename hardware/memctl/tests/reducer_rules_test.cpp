@@ -5,7 +5,7 @@
 #include "hardware/memctl/quillon_types.h"
 #include "signals/hw_data_strategy.h"
 
-namespace {
+namespace reducer_rules_test {
 
 TEST(ReducerTable, RowsOfTheTable) {
   // Allowed rows carry their codes; the others the defaults with the mode's factor.
@@ -86,4 +86,4 @@ TEST(QuillonTypes, CompressorTableAndSharedRules) {
   EXPECT_EQ(RateRangeHigh(true, 7), 0.0);
 }
 
-}  // namespace
+}  // namespace reducer_rules_test

@@ -1,13 +1,12 @@
 // The trigger group over a test database: allowed values and limits of the controls, what their
-// changes ask of the trigger driver, the services other subsystems call, and an edge trigger set
-// through the controls reaching the chips of a board without the secondary trigger chip.
+// changes ask of the trigger driver and the services other subsystems call (an edge trigger
+// reaching the chips through the application's wiring is in the application's tests).
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/trigger_wiring.h"
 #include "core/instrument_info.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
@@ -417,50 +416,6 @@ TEST_F(TriggerModel, TheSerialTriggerAsksForTwoHundredSamplesPerBit) {
   SetTime(kTrigSerialBitTime, 1.01e-7);
   EXPECT_FLOAT_EQ(GetSerialSampleRate(), 2e9f);
   InstallAcqSettingsNeighbours(nullptr);
-}
-
-// ---- end to end
-
-TEST_F(TriggerModel, AnEdgeTriggerOnChannelOneReachesTheChips) {
-  std::vector<trigger_test::FrontEndCall> coupling, hysteresis, levels;
-  Start(kVelmar);
-  InstallTriggerContracts();
-  InstallTrigDriverNeighbours(
-      std::make_unique<trigger_test::RecordingFrontEnds>(&coupling, &hysteresis, &levels));
-  trigger_test::DriverRig rig(eVexFamily::kVelmar);
-  g_pTrigDriver = rig.driver.get();
-  SetControlNumber(ChannelGroup(0), kChLevel, 0.5);
-  Set(kTrigMode, 1);
-  Set(kTrigEdgeSource, 1);
-  UpdateControls(0, 44);
-  rig.vex.writes.clear();
-  rig.logic.writes.clear();
-  levels.clear();
-
-  Set(kTrigMode, 0);
-  Set(kTrigEdgeSource, 0);
-  SetControlIntById(ChannelGroup(0), kChSlope, 1);
-  SetControlNumber(ChannelGroup(0), kChLevel, 0.0);
-  UpdateControls(0, 44);
-  SetI(TrigControl(kTrigApply), 1);
-  UpdateControls(0, 44);
-
-  // The four bank words of channel 1 rising in the Velmar table, highest bank first.
-  ASSERT_GE(rig.vex.writes.size(), 4u);
-  const std::vector<trigger_test::RegWrite> banks(rig.vex.writes.end() - 4, rig.vex.writes.end());
-  EXPECT_EQ(banks, (std::vector<trigger_test::RegWrite>{{3, 0xA050}, {2, 0}, {1, 0x4}, {0, 0}}));
-  // The logic trigger: run control 0, its 50 registers, then the start.
-  ASSERT_GE(rig.logic.writes.size(), 52u);
-  EXPECT_EQ(rig.logic.writes.back(), (trigger_test::RegWrite{0, 2}));
-  EXPECT_EQ(rig.driver->LogicImage().regs[44], 98u);
-  // The first front end has the level 0 V with the rising slope.
-  ASSERT_FALSE(levels.empty());
-  EXPECT_EQ(levels.back().frontEnd, 0);
-  EXPECT_EQ(levels.back().source, 0);
-  EXPECT_FLOAT_EQ(levels.back().level1, 0.0f);
-  EXPECT_EQ(levels.back().a, kVexRising);
-  g_pTrigDriver = nullptr;
-  InstallTrigDriverNeighbours(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/trigger_wiring.h"
 #include "core/source_names.h"
 #include "settings/text_records.h"
 #include "settings/channel_groups.h"
@@ -42,21 +41,6 @@ class TriggerSummary : public TriggerModel {
 };
 
 bool Has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-TEST_F(TriggerSummary, TheSectionIsInstalledAsSlotSeven) {
-  // The application's wiring installs the section whenever the groups are built.
-  InstallTriggerContracts();
-  Start(kKandorFourChannel);
-  ASSERT_NE(GetRecordTable(7), nullptr);
-  EXPECT_EQ(GetRecordTable(7), TrigSummaryRecord());
-  const sLabelRecord* r = GetRecordTable(7);
-  ASSERT_NE(r->format, nullptr);
-  std::vector<char> out(kTrigSummaryBytes);
-  char* end = r->format(r, out.data());
-  const std::string text(out.data(), end);
-  EXPECT_EQ(text.rfind(" \nTrigger&", 0), 0u) << text;
-  EXPECT_EQ(text.back(), ' ');
-}
 
 TEST_F(TriggerSummary, EdgeOnTheLineListsNoHoldoffAndNoCoupling) {
   Start(kKandorFourChannel);

@@ -7,14 +7,14 @@
 #include "acquisition/board_id.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
-#include "core/tests/core_wiring_scope.h"
+#include "app/tests/core_wiring_scope.h"
 #include "drivers/scope_device.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "sim/scope_device.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace board_identity_test {
 
 namespace dev = plat::device;
 
@@ -92,4 +92,4 @@ TEST_F(SimBoardIdentityTest, PeeksAndPokesReachMappedWindowsOnly) {
   std::memset(g_ScopeAddressTable, 0, sizeof g_ScopeAddressTable);
 }
 
-}  // namespace
+}  // namespace board_identity_test

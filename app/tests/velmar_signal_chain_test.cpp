@@ -28,7 +28,7 @@
 #include "trigger/model/trig_services.h"
 #include "trigger/trig_driver.h"
 
-namespace {
+namespace velmar_signal_chain_test {
 
 using sim::eSignalKind;
 using sim::sSignal;
@@ -278,4 +278,4 @@ TEST_F(VelmarSignalChain, OnlyTheTriggerSourcesComparatorsAreOn) {
   }
 }
 
-}  // namespace
+}  // namespace velmar_signal_chain_test

@@ -10,12 +10,12 @@
 #include "acquisition/nvram.h"
 #include "acquisition/tests/nvram_test_window.h"
 #include "core/options.h"
-#include "core/tests/core_wiring_scope.h"
+#include "app/tests/core_wiring_scope.h"
 #include "drivers/scope_device.h"
 #include "testing/scope_device_fake.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace instrument_info_test {
 
 class InstrumentInfoTest : public vantor::testing::TempRootTest {
  protected:
@@ -231,4 +231,4 @@ TEST_F(InstrumentInfoTest, SerialInNvram) {
   EXPECT_EQ(g_pNvRamStream->Checksum(g_pNvRamStream->Size()), 0);
 }
 
-}  // namespace
+}  // namespace instrument_info_test

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/options.h"
-#include "core/tests/core_wiring_scope.h"
+#include "app/tests/core_wiring_scope.h"
 #include "core/thread_control.h"
 #include "display/text_win.h"
 #include "platform/os/clock.h"
@@ -18,7 +18,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "remote/remote_report.h"
 
-namespace {
+namespace user_messages_test {
 
 using ui::testkit::Recorder;
 
@@ -40,6 +40,9 @@ class UserMessagesTest : public ::testing::Test {
     reports.clear();
   }
   void TearDown() override {
+    // The display timer and the message list go while the timer window still exists: a program
+    // started later in this process must not find them.
+    InitUserMessages();
     SetRemoteReportSink(nullptr);
     g_hTimerWndValue = 0;
     g_pStatusLine = nullptr;
@@ -387,4 +390,4 @@ TEST_F(FatalErrorTest, ShutdownReleasesTheCaller) {
   g_AppExiting = 0;
 }
 
-}  // namespace
+}  // namespace user_messages_test
