@@ -153,6 +153,8 @@ class cViewNeighbours {
   virtual void SetMaskReload() {}
   // The mask test's dialogs show the settings afresh.
   virtual void RefreshMaskDialogs() {}
+  // Recalls the setup that Default Setup put aside (slot 11).
+  virtual void RecallUndoSetup();
   // Measures placed measurement `slot` once, waiting for the result: its status.
   virtual int32_t MeasureSlotOnce(int32_t slot);
   // Shows a message box over the view; its answer.

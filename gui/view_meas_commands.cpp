@@ -243,26 +243,25 @@ const sViewCommand kMeasViewCommands[] = {
 };
 
 }  // namespace view_meas_commands
+namespace vmc = view_meas_commands;
 
 std::span<const sViewCommand> MeasurementCommands() { return view_meas_commands::kMeasViewCommands; }
 
 int32_t GetMeasurementSourceKind(int32_t type) {
-  using namespace view_meas_commands;
-  for (const sSourceKind& k : kSourceKinds)
+  for (const auto& k : vmc::kSourceKinds)
     if (k.type == type) return k.kind;
-  const uint32_t flags = TypeFlags(type);
-  if (flags & kHistogramLikeFlags) return kHistogramKind;
-  if (flags & kColourGradeKindFlag) return kColourGradeKind;
-  return kPlainKind;
+  const uint32_t flags = vmc::TypeFlags(type);
+  if (flags & vmc::kHistogramLikeFlags) return vmc::kHistogramKind;
+  if (flags & vmc::kColourGradeKindFlag) return vmc::kColourGradeKind;
+  return vmc::kPlainKind;
 }
 
 int32_t GetMarkerTrackMode(int32_t type) {
-  using namespace view_meas_commands;
   if (!IsValidMeasType(type) || !SerialSettingsNeighbours().MeasurementUsesMarkers(type)) return 0;
-  if (!IsTwoSourceMeasurement(type)) return OffersPlacements(type) ? 1 : 0;
+  if (!IsTwoSourceMeasurement(type)) return vmc::OffersPlacements(type) ? 1 : 0;
   const sMeasDef& d = GetMeasDef(type);
-  const bool first = OffersPlacements(d.prerequisites[0]);
-  const bool second = OffersPlacements(d.prerequisites[1]);
+  const bool first = vmc::OffersPlacements(d.prerequisites[0]);
+  const bool second = vmc::OffersPlacements(d.prerequisites[1]);
   return (first ? 1 : 0) | (second ? 2 : 0);
 }
 
@@ -294,47 +293,46 @@ bool GetEditedMeasSlot(int32_t* slot) {
 }
 
 void AddMeasurementFromMenu(int32_t type, int32_t source) {
-  using namespace view_meas_commands;
-  UiSetControlById(kGroupMeasureSetup, kTypeId, type);
-  sSignalSet usable = UsableSources(type);
+  UiSetControlById(kGroupMeasureSetup, vmc::kTypeId, type);
+  sSignalSet usable = vmc::UsableSources(type);
   if (usable.IsEmpty()) {
     const int32_t message =
-        (TypeFlags(type) & kColourGradeFlag) ? kNoColourGradeMessage : kNoSourceMessage;
-    ShowUserMessageWith(message, TypeName(type), kNewMessageSlot);
+        (vmc::TypeFlags(type) & vmc::kColourGradeFlag) ? vmc::kNoColourGradeMessage : vmc::kNoSourceMessage;
+    ShowUserMessageWith(message, vmc::TypeName(type), vmc::kNewMessageSlot);
     return;
   }
-  const int32_t first = FirstOf(usable);
-  if (Control(kSource1Id) == kNoSource) SetQuietly(kSource1Id, first);
-  if (Control(kSource2Id) == kNoSource) SetQuietly(kSource2Id, first);
-  int32_t target = g_dropTarget;
-  g_dropTarget = kNoSource;
+  const int32_t first = vmc::FirstOf(usable);
+  if (vmc::Control(vmc::kSource1Id) == vmc::kNoSource) vmc::SetQuietly(vmc::kSource1Id, first);
+  if (vmc::Control(vmc::kSource2Id) == vmc::kNoSource) vmc::SetQuietly(vmc::kSource2Id, first);
+  int32_t target = vmc::g_dropTarget;
+  vmc::g_dropTarget = vmc::kNoSource;
   const bool twoSources = IsTwoSourceMeasurement(type);
   int32_t prompt = 0;
-  if (source == kNoSource && target != kNoSource) {
-    if (GetControlInt(kGroupDisplay, kDisplayModeId) != 0 && usable.Contains(kDatabaseSignal))
+  if (source == vmc::kNoSource && target != vmc::kNoSource) {
+    if (GetControlInt(kGroupDisplay, vmc::kDisplayModeId) != 0 && usable.Contains(kDatabaseSignal))
       target = kDatabaseSignal;
     if (!usable.Contains(target)) {
-      ShowUserMessageWith(kCannotMeasureMessage, TypeName(type), kNewMessageSlot);
+      ShowUserMessageWith(vmc::kCannotMeasureMessage, vmc::TypeName(type), vmc::kNewMessageSlot);
       return;
     }
-    SetQuietly(kSource1Id, target);
+    vmc::SetQuietly(vmc::kSource1Id, target);
   } else {
     prompt = GetMeasurementPromptMode(type, usable);
-    if (source == kNoSource) {
-      if (prompt < kPromptTwoSources) SetQuietly(kSource1Id, first);
+    if (source == vmc::kNoSource) {
+      if (prompt < vmc::kPromptTwoSources) vmc::SetQuietly(vmc::kSource1Id, first);
     } else {
-      SetQuietly(kSource1Id, source);
+      vmc::SetQuietly(vmc::kSource1Id, source);
       prompt = -1;
     }
   }
   const int32_t edgeByRef = twoSources ? 0 : 1;
   const int32_t kind = GetMeasurementSourceKind(type);
   const int32_t track = GetMarkerTrackMode(type);
-  SetQuietly(kEdgeDirDefId, track ? (MarkersTrackMeasurements() ? 2 : 1) : 0);
-  if ((prompt <= 0 && kind == kPlainKind && track == 0) ||
-      OpenMeasurementSourceDialog(cDlgMgr::kModal)) {
-    SetQuietly(kEdgeByRefId, edgeByRef);
-    ViewNeighbours().PressControl(kGroupMeasureSetup, kAddId);
+  vmc::SetQuietly(vmc::kEdgeDirDefId, track ? (vmc::MarkersTrackMeasurements() ? 2 : 1) : 0);
+  if ((prompt <= 0 && kind == vmc::kPlainKind && track == 0) ||
+      vmc::OpenMeasurementSourceDialog(cDlgMgr::kModal)) {
+    vmc::SetQuietly(vmc::kEdgeByRefId, edgeByRef);
+    ViewNeighbours().PressControl(kGroupMeasureSetup, vmc::kAddId);
     CommitSettingChange(1);
   }
 }
