@@ -314,7 +314,7 @@ std::string HelpFolderOf(const std::string& helpFile) {
   const size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::string name = helpFile.substr(start, helpFile.size() - extension.size() - start);
   if (name.empty()) return {};
-  return std::string(kHelpFolder) + name + "\\";
+  return std::string(kHelpPagesFolder) + name + "\\";
 }
 
 std::string HelpPopupText(const std::string& contextText, DWORD id) {

@@ -36,7 +36,7 @@ bool IsOpenableAddress(const std::string& address) {
 }
 
 bool IsHelpFolderPath(const std::string& windowsPath) {
-  const std::string_view folder = kHelpFolder;
+  const std::string_view folder = kHelpPagesFolder;
   if (!view_web_pages::StartsWithNoCase(windowsPath, folder) || !view_web_pages::CleanText(windowsPath)) return false;
   std::string_view rest = std::string_view(windowsPath).substr(folder.size());
   if (rest.empty()) return false;

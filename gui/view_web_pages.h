@@ -12,7 +12,7 @@ constexpr const char* kOpenerProgram = "open";
 constexpr const char* kLocalWebServer = "http://127.0.0.1";
 // The help folder: C:\scope\help\<help file name>\ with index.html, <context id>.html and
 // context.txt.
-constexpr const char* kHelpFolder = "C:\\scope\\help\\";
+constexpr const char* kHelpPagesFolder = "C:\\scope\\help\\";
 
 // An https address with a host and without blanks or control characters.
 bool IsOpenableAddress(const std::string& address);
