@@ -425,9 +425,9 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
         default:
           break;
       }
-      // Commands the frame does not handle go to the view, then to the application.
-      if (RunViewCommand(LOWORD(wParam))) return 0;
+      // Commands the frame does not handle go to the application's own, then to the view.
       if (FrameNeighbours().OnCommand(LOWORD(wParam))) return 0;
+      if (RunViewCommand(LOWORD(wParam))) return 0;
       break;
     case WM_INITMENUPOPUP:
       // Every item shows the state of its command's rule.

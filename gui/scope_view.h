@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "core/signal_set.h"
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
@@ -155,6 +156,8 @@ class cViewNeighbours {
   virtual void RefreshMaskDialogs() {}
   // Recalls the setup that Default Setup put aside (slot 11).
   virtual void RecallUndoSetup();
+  // The signals a measurement of `type` can be made on now, among the selectable ones.
+  virtual sSignalSet UsableMeasurementSources(int32_t type, const sSignalSet& selectable);
   // Measures placed measurement `slot` once, waiting for the result: its status.
   virtual int32_t MeasureSlotOnce(int32_t slot);
   // Shows a message box over the view; its answer.

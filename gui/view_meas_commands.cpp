@@ -98,11 +98,7 @@ bool OffersPlacements(int32_t type) {
 }
 
 sSignalSet UsableSources(int32_t type) {
-  sSignalSet usable;
-  const sSignalSet selectable = GetSelectableSignals();
-  GetMeasurementSources(type, Control(kSourceModeId), Control(kIdealClockId), true, &usable,
-                        &selectable);
-  return usable;
+  return ViewNeighbours().UsableMeasurementSources(type, GetSelectableSignals());
 }
 
 bool MarkersTrackMeasurements() {
@@ -342,4 +338,11 @@ int32_t cViewNeighbours::MeasureSlotOnce(int32_t slot) {
   if (!record) return kMeasStatusRefused;
   MeasureOnce(*record, kOneShotNoTimeout, 0);
   return OneShotResult.groups[0].records[0].status;
+}
+
+sSignalSet cViewNeighbours::UsableMeasurementSources(int32_t type, const sSignalSet& selectable) {
+  sSignalSet usable;
+  GetMeasurementSources(type, vmc::Control(vmc::kSourceModeId), vmc::Control(vmc::kIdealClockId),
+                        true, &usable, &selectable);
+  return usable;
 }
