@@ -124,10 +124,16 @@ class ViewCommands : public DialogTest {
     InitControlDescriptors();
     BuildAllControlGroups();
     if (!IsMeasDefTableBuilt()) BuildMeasDefTable();
+    for (sKept& k : kept_) k.value = GetControlInt(k.group, k.id);
     n_->log.clear();
   }
   void TearDown() override {
     g_RemoteMode = 0;
+    // The settings the commands wrote go back: their change handlers act on the dialogs' looks
+    // and the frame, which later tests see.
+    for (const sKept& k : kept_)
+      if (FindControl(k.group, k.id)) SetControlIntById(k.group, k.id, k.value);
+    CommitSettingChange(0);
     frame_.reset();
     InstallViewNeighbours(nullptr);
     DialogTest::TearDown();
@@ -147,6 +153,13 @@ class ViewCommands : public DialogTest {
     return s;
   }
 
+  struct sKept {
+    int32_t group, id, value;
+  };
+  sKept kept_[22] = {{18, 0, 0},  {18, 1, 0},  {18, 2, 0}, {18, 3, 0}, {18, 4, 0},  {18, 35, 0},
+                     {24, 2, 0},  {24, 7, 0},  {24, 23, 0}, {4, 2, 0},  {4, 3, 0},   {20, 0, 0},
+                     {3, 0, 0},   {3, 2, 0},   {3, 7, 0},  {3, 110, 0}, {1, 5, 0},   {2, 4, 0},
+                     {2, 5, 0},   {2, 6, 0},   {25, 23, 0}, {35, 46, 0}};
   vantor::testing::TempRoot root_;
   ui::testkit::BoxScript boxes_;
   cCommandNeighbours* n_ = nullptr;
@@ -631,6 +644,8 @@ sMenuPicture OpenMenuPicture(CMainFrame& frame, int32_t resource, const char* na
 TEST_F(ViewCommands, AnOpenMenuShowsTheCheckMarksOfTheSettings) {
   frame_->SetUiMode(UI_GRAPHICAL);
   Pump();
+  Set(kGroupPreferences, 1, 1);
+  Set(kGroupPreferences, 2, 1);
   Set(kGroupPreferences, 0, 0);
   const sMenuPicture opaque = OpenMenuPicture(*frame_, 648, "dialogs-opaque");
   Set(kGroupPreferences, 0, 1);
