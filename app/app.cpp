@@ -10,6 +10,7 @@
 #include "app/app_help.h"
 #include "app/app_helpers.h"
 #include "app/app_signals.h"
+#include "app/shipped_help.h"
 #include "app/startup.h"
 #include "app/system_threads.h"
 #include "app/wiring.h"
@@ -27,6 +28,8 @@
 #include "gui/main_frame.h"
 #include "gui/scope_doc.h"
 #include "gui/scope_view.h"
+#include "gui/view_service.h"
+#include "gui/view_web_pages.h"
 #include "math/fft_engine.h"
 #include "measure/analysis_tables.h"
 #include "platform/os/named_mutex.h"
@@ -134,7 +137,10 @@ BOOL CScopeApp::InitInstance() {
     g_pSystemDir = "C:\\windows\\system32";
   }
 
-  // 15. The help file, then one update step of the frame.
+  // 15. The help file (the shipped help where the help folder has none), then one update step of
+  // the frame.
+  if (plat::vfs::IsDirectory(kHelpPagesFolder))
+    InstallShippedHelp(HelpFilePath(CurrentHelpFamily(), 0, 0));
   const std::string help = SelectHelpFile(g_CmdSwitches.serviceMode != 0);
   if (!help.empty()) {
     std::snprintf(helpFilePath_, sizeof(helpFilePath_), "%s", help.c_str());
@@ -215,9 +221,15 @@ BOOL CScopeApp::PreTranslateMessage(MSG* msg) {
   return FALSE;
 }
 
+// Help is the help folder's pages in the desktop's browser and popups of our own; the finder
+// shows the contents.
 void CScopeApp::WinHelp(DWORD data, UINT command) {
-  (void)data;
-  (void)command;
+  if (command == kHelpFinder) command = kHelpIndex;
+  POINT cursor{};
+  ui::GetCursorPos(&cursor);
+  sHelpPopup popup;
+  const UINT mapped = MapHelpCommand(data, command, cursor, helpFilePath_[0] != 0, &popup);
+  ShowHtmlHelp(helpFilePath_, mapped, data, mapped == kHhTextPopup ? &popup : nullptr);
 }
 
 BOOL CScopeApp::OnIdle(LONG count) {
@@ -229,6 +241,10 @@ BOOL CScopeApp::OnCommand(UINT id) {
   if (!g_pDlgMgr) return FALSE;
   if (id == ID_APP_ABOUT) {
     g_pDlgMgr->OpenDialog(kAboutDialog, 0, cDlgMgr::kModeless, 0, 0);
+    return TRUE;
+  }
+  if (id == ID_HELP_INDEX || id == ID_HELP_FINDER) {
+    WinHelp(0, id == ID_HELP_INDEX ? kHelpIndex : kHelpFinder);
     return TRUE;
   }
   if (id == ID_HELP_LANGUAGE) {

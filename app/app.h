@@ -35,6 +35,9 @@ constexpr const char* kDocTemplateString =
 // Application commands.
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_HELP_LANGUAGE = 32500;
+// Help, Contents and the help finder.
+constexpr UINT ID_HELP_INDEX = 57666;
+constexpr UINT ID_HELP_FINDER = 57667;
 constexpr int32_t kAboutDialog = 101;
 constexpr int32_t kHelpLanguageDialog = 827;
 

@@ -2,6 +2,8 @@
 
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "gui/view_service.h"
+#include "platform/os/vfs.h"
 
 namespace {
 
@@ -28,6 +30,13 @@ int32_t Index(int32_t family, int32_t language, int32_t variant) {
 bool InTable(int32_t family, int32_t language, int32_t variant) {
   return family >= 0 && family < kHelpFamilies && language >= 0 && language < kHelpLanguages &&
          variant >= 0 && variant < kHelpVariants;
+}
+
+// A help file is there when the file is, or the help folder it stands for.
+bool HelpAvailable(const std::string& path) {
+  if (FileExists(path.c_str())) return true;
+  const std::string folder = HelpFolderOf(path);
+  return !folder.empty() && plat::vfs::IsDirectory(folder);
 }
 
 int32_t CurrentLanguage() {
@@ -58,10 +67,10 @@ std::string SelectHelpFile(bool serviceMode) {
   const int32_t language = CurrentLanguage();
   if (serviceMode) {
     std::string service = HelpFilePath(family, language, 1);
-    if (FileExists(service.c_str())) return service;
+    if (HelpAvailable(service)) return service;
   }
   std::string normal = HelpFilePath(family, language, 0);
-  if (FileExists(normal.c_str())) return normal;
+  if (HelpAvailable(normal)) return normal;
   return {};
 }
 
@@ -70,9 +79,9 @@ std::string FindHelpFile(int32_t language, int32_t variant) {
   const int32_t family = CurrentHelpFamily();
   if (language >= 0 && language < kHelpLanguages) {
     std::string path = HelpFilePath(family, language, variant);
-    if (FileExists(path.c_str())) return path;
+    if (HelpAvailable(path)) return path;
   }
   std::string fallback = HelpFilePath(family, CurrentLanguage(), variant);
-  if (FileExists(fallback.c_str())) return fallback;
+  if (HelpAvailable(fallback)) return fallback;
   return {};
 }

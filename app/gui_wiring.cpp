@@ -5,8 +5,10 @@
 #include "analysis/serial/serial_search.h"
 #include "app/app.h"
 #include "app/startup.h"
+#include "core/instrument_info.h"
 #include "core/run_state.h"
 #include "display/display_mirror.h"
+#include "families/velmar/velmar_user_int_if.h"
 #include "gui/annotations.h"
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
@@ -45,6 +47,10 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
 class cAppViewNeighbours final : public cViewNeighbours {
  public:
   void RunSystemStartup() override { ::RunSystemStartup(); }
+  // The board family's dialogs (only the Velmar family names its own).
+  int32_t FamilyDialogId(int32_t kind) override {
+    return g_InstrumentInfo.IsVelmarModel() ? Velmar::cVelmarUserIntIF::GetDialogId(kind) : 0;
+  }
   // The waveform area's dirty regions through the display mirror; the pausing refresh holds a
   // running acquisition meanwhile and leaves a minimised window's picture alone.
   void RedrawWaveformArea(bool pausing) override {

@@ -47,6 +47,13 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
       ui::PostMessage(g_pMainFrame->GetSafeHwnd(), WM_COMMAND, kPrintCommand, 0);
   }
+  // The handler runs on the GUI thread: the command is handled before the send returns.
+  bool SendMainWindowCommand(uint32_t id) override {
+    const CMainFrame* frame = g_pMainFrame;
+    if (!frame || !frame->GetSafeHwnd()) return false;
+    ui::SendMessage(frame->GetSafeHwnd(), WM_COMMAND, id, 0);
+    return true;
+  }
   void CloseAllDialogs() override {
     if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
   }

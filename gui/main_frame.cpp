@@ -18,6 +18,7 @@
 #include "gui/meas_bar.h"
 #include "gui/scope_menu.h"
 #include "gui/scope_view.h"
+#include "gui/view_commands.h"
 #include "gui/scope_wnd.h"
 #include "platform/os/process.h"
 #include "platform/ui/menu.h"
@@ -426,9 +427,14 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
         default:
           break;
       }
-      // Commands the frame does not handle go to the application.
+      // Commands the frame does not handle go to the application's own, then to the view.
       if (FrameNeighbours().OnCommand(LOWORD(wParam))) return 0;
+      if (RunViewCommand(LOWORD(wParam))) return 0;
       break;
+    case WM_INITMENUPOPUP:
+      // Every item shows the state of its command's rule.
+      UpdateMenuCommands(reinterpret_cast<HMENU>(wParam));
+      return 0;
     case WM_CLOSE:
       frame->OnClose();
       return 0;

@@ -29,6 +29,7 @@
 #include "gui/results_pane.h"
 #include "gui/text_pane.h"
 #include "gui/undo_dialogs.h"
+#include "gui/view_commands.h"
 #include "gui/waveform_wnd.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
@@ -179,8 +180,9 @@ void cViewNeighbours::PressKey(int32_t code, int32_t clearMessage) {
 }
 void cViewNeighbours::SaveUndoSetup() { SaveSetup(kScratchSetupSlot, 0); }
 bool cViewNeighbours::IsDialogOpen(int32_t id) { return g_pDlgMgr && g_pDlgMgr->IsDialogOpen(id); }
-void cViewNeighbours::OpenDialog(int32_t id, int32_t mode) {
-  if (g_pDlgMgr && g_pDlgMgr->GetDialog(id)) g_pDlgMgr->OpenDialog(id, 0, mode, 0, 0);
+int32_t cViewNeighbours::OpenDialog(int32_t id, int32_t mode) {
+  if (!g_pDlgMgr || !g_pDlgMgr->GetDialog(id)) return 0;
+  return g_pDlgMgr->OpenDialog(id, 0, mode, 0, 0);
 }
 void cViewNeighbours::CloseDialog(int32_t id) {
   if (g_pDlgMgr && g_pDlgMgr->IsDialogOpen(id)) g_pDlgMgr->CloseDialog(id, 0);
@@ -471,6 +473,7 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
     case WM_TRIGGER_ACTIONS: EmailService().RunPendingTriggerActions(); return 0;
     case WM_COMMAND:
       if (RunZoomCommand(LOWORD(wParam))) return 0;
+      if (RunViewCommand(LOWORD(wParam))) return 0;
       if (LOWORD(wParam) != kSendEmailCommand) break;
       ui::SetTimer(hwnd, kSendEmailTimer, kSendEmailDelayMs, nullptr);
       return 0;

@@ -30,7 +30,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/signal_set.h"
 #include "platform/ui/windef.h"
 #include "platform/ui/winuser.h"
 
@@ -89,7 +91,8 @@ class cViewNeighbours {
   virtual bool UserCalibrationRunning() { return false; }
   // The dialogs, by id (through the dialog manager: nothing for an unregistered id).
   virtual bool IsDialogOpen(int32_t id);
-  virtual void OpenDialog(int32_t id, int32_t mode);
+  // The end code of a modal dialog, 1 for a shown modeless one, 0 when nothing opened.
+  virtual int32_t OpenDialog(int32_t id, int32_t mode);
   virtual void CloseDialog(int32_t id);
   virtual void CloseAllDialogs();
   // The knob adjust dialog on control (group, id), titled `title`, in the colour given.
@@ -123,6 +126,42 @@ class cViewNeighbours {
   virtual bool DumpPciConfig(const char* /*path*/) { return false; }
   virtual void SaveNumberedScreenImage() {}
   virtual void DumpTriggerDriver() {}
+
+  // ---- what the menu commands ask (gui/view_commands.h)
+
+  // Presses the Momentary control (group, id) from the user interface.
+  virtual void PressControl(int32_t group, int32_t id);
+  // A choice made on a dialog before it opens: the channel (0-3) of the family's channel dialog,
+  // the memory (0-3) of the waveform memory dialog, the function (0-3) of the math dialog, the
+  // page of the jitter function dialog. Nothing for a dialog that does not exist.
+  virtual void SelectOnDialog(int32_t /*dialog*/, int32_t /*item*/) {}
+  // Brings a page of a registered property sheet to the front.
+  virtual void ActivateDialogPage(int32_t page);
+  // The board family's dialog of a kind (4 channel setup, 5 acquisition); 0 when it has none.
+  virtual int32_t FamilyDialogId(int32_t /*kind*/) { return 0; }
+  // Minimises the main window.
+  virtual void MinimizeMainWindow();
+  // Starts a program of the program map with its arguments (never through a shell): false when
+  // it did not start.
+  virtual bool StartProgram(const std::vector<std::string>& argv);
+  // The mask test as the menus see it; without a mask test nothing runs, no failure was
+  // recorded, the align mode is 0 and the mask can be inverted.
+  virtual bool MaskTestRunning() { return false; }
+  virtual int32_t MaskFailureCount() { return 0; }
+  virtual int32_t MaskAlignMode() { return 0; }
+  virtual bool MaskInversionPossible() { return true; }
+  // The mask file is loaded again when the next setup is applied.
+  virtual void SetMaskReload() {}
+  // The mask test's dialogs show the settings afresh.
+  virtual void RefreshMaskDialogs() {}
+  // Recalls the setup that Default Setup put aside (slot 11).
+  virtual void RecallUndoSetup();
+  // The signals a measurement of `type` can be made on now, among the selectable ones.
+  virtual sSignalSet UsableMeasurementSources(int32_t type, const sSignalSet& selectable);
+  // Measures placed measurement `slot` once, waiting for the result: its status.
+  virtual int32_t MeasureSlotOnce(int32_t slot);
+  // Shows a message box over the view; its answer.
+  virtual int32_t MessageBox(const std::string& text, const std::string& caption, UINT type);
 };
 cViewNeighbours& ViewNeighbours();
 void InstallViewNeighbours(std::unique_ptr<cViewNeighbours> impl);
@@ -219,6 +258,9 @@ class CScopeView {
   // The operation count of the operation-in-progress dialog (action 449 counts it down).
   void SetOperationCount(int32_t count) { operationCount_ = count; }
   int32_t OperationCount() const { return operationCount_; }
+  // A key press: a running screen saver takes it, else the key's binding runs with the message
+  // line cleared.
+  void KeyPress(uint32_t code);
   bool UndoDefaultSetupAvailable() const { return undoDefaultSetup_ != 0; }
   bool UndoAutoscaleAvailable() const { return undoAutoscale_ != 0; }
   void ClearUndoAutoscale() { undoAutoscale_ = 0; }
@@ -258,7 +300,6 @@ class CScopeView {
   void FillActionTable();
   // Action handlers.
   void NoActionHandler(uint32_t code);
-  void KeyPress(uint32_t code);
   void SilentPress(uint32_t code);
   void QuickMeasureKey(uint32_t code);
   void DefaultSetupKey(uint32_t code);

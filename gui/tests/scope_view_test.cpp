@@ -50,9 +50,10 @@ class cRecordingNeighbours final : public cViewNeighbours {
   }
   void SaveUndoSetup() override { log.push_back("save undo"); }
   bool IsDialogOpen(int32_t id) override { return open.count(id) != 0; }
-  void OpenDialog(int32_t id, int32_t mode) override {
+  int32_t OpenDialog(int32_t id, int32_t mode) override {
     open.insert(id);
     log.push_back("open " + std::to_string(id) + " mode " + std::to_string(mode));
+    return 1;
   }
   void CloseDialog(int32_t id) override {
     open.erase(id);

@@ -85,6 +85,9 @@ class cInstrumentCommandNeighbours {
   }
   // Closes every open dialog.
   virtual void CloseAllDialogs() {}
+  // Sends the main window menu command `id` and returns once it has been handled; false when
+  // there is no main window.
+  virtual bool SendMainWindowCommand(uint32_t /*id*/) { return false; }
   // The board family has an attenuator test.
   virtual bool HasAttenuatorTest() { return false; }
   // The results of the last attenuator test; false when there are none.

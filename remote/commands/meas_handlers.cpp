@@ -12,6 +12,7 @@
 #include "core/number_format.h"
 #include "measure/meas_keyword_types.h"
 #include "remote/command_handlers.h"
+#include "remote/commands/instrument_neighbours.h"
 #include "remote/commands/meas_commands.h"
 #include "remote/commands/meas_engine_link.h"
 #include "remote/commands/meas_params.h"
@@ -33,7 +34,10 @@ constexpr uint32_t kCodeDeltaPhase = 235, kCodeSetupHold = 236, kCodeStandard = 
                    kCodeCycle = 238, kCodeFft = 241, kCodeInternal = 242, kCodeSendValid = 251,
                    kMeasHandlersCodeSource = 252, kCodeTedge = 254, kCodeTvolt = 255,
                    kMeasHandlersCodeUser = 256, kMeasHandlersCodeAverage = 257, kCodeRms = 258,
-                   kCodeVtime = 259, kCodeArea = 262;
+                   kCodeVtime = 259, kCodeArea = 262,
+                   kMeasHandlersCodeQuickMeasure = 283;
+// The Measure menu's quick measurement.
+constexpr uint32_t kQuickMeasureMenuCommand = 32436;
 // Fixed types.
 constexpr int32_t kTypeVtime = 40, kTypeTvolt = 41, kTypeTedge = 42, kTypeDelta = 43, kTypeRms = 46,
                   kTypeAverage = 54, kTypeArea = 120, kTypePhase = 142, kTypeSetup = 158,
@@ -452,6 +456,12 @@ pxl_status MeasHandlersQuerySource(sPxlParser* p, const sPxlCommand*, const char
   return 0;
 }
 
+// The quick measurement, as the Measure menu's "Fleetmeas+" runs it.
+pxl_status HandleQuickMeasure(sPxlParser*, const sPxlCommand*, const char**) {
+  InstrumentCommandNeighbours().SendMainWindowCommand(kQuickMeasureMenuCommand);
+  return 0;
+}
+
 pxl_status HandleUser(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
 pxl_status QueryUser(sPxlParser* p, const sPxlCommand*, const char** reply) {
   return BeginQueryReply(reply, p) ? 0 : PXL_ERR_BAD_CALL;
@@ -479,6 +489,7 @@ std::span<const sCommandHandler> MeasurementHandlers() {
       {kMeasHandlersCodeSource, HandleSource, MeasHandlersQuerySource, MeasTwoSourceParams(),
        nullptr},
       {kMeasHandlersCodeUser, HandleUser, QueryUser, MeasTwoSourceParams(), nullptr},
+      {kMeasHandlersCodeQuickMeasure, HandleQuickMeasure, nullptr},
   };
   return kHandlers;
 }

@@ -1,0 +1,348 @@
+// The view's measurement commands: the measurement items of the Measure menu, the Delete submenu
+// and the menu of one measurement's readout.
+#include "gui/view_meas_commands.h"
+
+#include <bit>
+#include <iterator>
+
+#include "core/instrument_info.h"
+#include "core/user_messages.h"
+#include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
+#include "gui/view_commands.h"
+#include "measure/meas_command_args.h"
+#include "measure/meas_definitions.h"
+#include "measure/measurement_slots.h"
+#include "measure/one_shot.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/serial_settings.h"
+#include "settings/settings_bracket.h"
+
+namespace view_meas_commands {
+
+// The measurement setup's controls (group 35) that the commands use.
+constexpr int32_t kClearAllId = 0, kEditSource1Id = 6, kSource2Id = 7, kTypeId = 13;
+constexpr int32_t kSourceModeId = 18, kSource1Id = 46, kAddId = 48, kTrackedSlotId = 110;
+constexpr int32_t kIdealClockId = 107, kEdgeByRefId = 111, kEdgeDirDefId = 113;
+constexpr int32_t kFixedClockId = 129;
+constexpr int32_t kMarkerModeId = 0, kTrackMeasurements = 3;
+constexpr int32_t kDisplayModeId = 7;
+constexpr int32_t kPromptTwoSources = 2;
+constexpr int32_t kNoSource = -1;
+
+// Messages.
+constexpr int32_t kNoSourceMessage = 141, kNoColourGradeMessage = 143, kCannotMeasureMessage = 31;
+constexpr int32_t kNotMeasuredMessage = 81;
+constexpr int32_t kNewMessageSlot = -1;
+
+// Definition flags.
+constexpr uint32_t kHistogramLikeFlags = 0x18, kColourGradeKindFlag = 0x2000;
+constexpr uint32_t kColourGradeFlag = 0x20;
+constexpr int32_t kMarkerPlacementBits = 7;
+
+// Types with a dialog layout of their own.
+struct sSourceKind {
+  int32_t type;
+  int32_t kind;
+};
+constexpr sSourceKind kSourceKinds[] = {
+    {46, 4},  {47, 4},  {48, 4},  {57, 4},  {58, 4},  {59, 4},  {54, 3},  {55, 3},
+    {56, 3},  {120, 3}, {121, 3}, {122, 3}, {43, 11}, {96, 10}, {97, 10}, {98, 10},
+    {100, 5}, {118, 6}, {145, 7}, {153, 8}, {154, 8}};
+constexpr int32_t kHistogramKind = 9, kColourGradeKind = 2, kPlainKind = 1;
+constexpr int32_t kJitterType = 100;
+constexpr int32_t kDataTieType = 154, kSerialSourceMode = 2;
+constexpr int32_t kHighSpeedSerialDialog = 828;
+constexpr int32_t kThresholdsDialog = 703;
+
+// The menu items and the types they add.
+struct sMenuType {
+  UINT command;
+  int32_t type;
+};
+constexpr sMenuType kMenuTypes[] = {
+    {32348, 34},  {32349, 32},  {32350, 33},  {32351, 54},  {32355, 46},  {32352, 39},
+    {32353, 38},  {32354, 37},  {32303, 51},  {32302, 52},  {32358, 60},  {32359, 61},
+    {32360, 62},  {32304, 120}, {32340, 28},  {32341, 29},  {32343, 30},  {32342, 31},
+    {32414, 49},  {32415, 50},  {32417, 53},  {32416, 43},  {32614, 142}, {32357, 36},
+    {32356, 35},  {32624, 158}, {32625, 161}, {32620, 155}, {32413, 64},  {32412, 65},
+    {32424, 66},  {32411, 67},  {32577, 96},  {32578, 99},  {32581, 100}, {32579, 97},
+    {32580, 98},  {32582, 118}, {32621, 153}, {32618, 141}, {32623, 145}, {32632, 151},
+    {32633, 152}, {32619, 150}, {32622, 154}, {32628, 146}, {32629, 147}};
+constexpr UINT kClockTieCommand = 32621;
+
+int32_t g_dropTarget = kNoSource;
+int32_t g_editedSlot = kNoSource;
+
+int32_t Control(int32_t id) { return GetControlInt(kGroupMeasureSetup, id); }
+void SetQuietly(int32_t id, int32_t value) {
+  if (FindControl(kGroupMeasureSetup, id)) SetControlIntById(kGroupMeasureSetup, id, value);
+}
+const char* TypeName(int32_t type) { return IsValidMeasType(type) ? GetMeasDef(type).name : ""; }
+uint32_t TypeFlags(int32_t type) { return IsValidMeasType(type) ? GetMeasDef(type).flags : 0; }
+
+int32_t FirstOf(const sSignalSet& set) {
+  sSignalSetIter it(set);
+  int32_t signal = kNoSource;
+  return it.Next(signal) ? signal : kNoSource;
+}
+
+// More than one of the three marker placements.
+bool OffersPlacements(int32_t type) {
+  return IsValidMeasType(type) &&
+         std::popcount(static_cast<uint32_t>(GetMeasDef(type).markerBits & kMarkerPlacementBits)) > 1;
+}
+
+sSignalSet UsableSources(int32_t type) {
+  return ViewNeighbours().UsableMeasurementSources(type, GetSelectableSignals());
+}
+
+bool MarkersTrackMeasurements() {
+  return GetControlInt(kGroupMarkers, kMarkerModeId) == kTrackMeasurements;
+}
+
+// The dialog that asks for the sources: true when it ended with OK.
+bool OpenMeasurementSourceDialog(int32_t dialogMode) {
+  return ViewNeighbours().OpenDialog(kMeasurementSetupDialog, dialogMode) == IDOK;
+}
+
+void AddFromMenu(UINT id) {
+  for (const sMenuType& m : kMenuTypes) {
+    if (m.command != id) continue;
+    if (id == kClockTieCommand) UiSetControlById(kGroupMeasureSetup, kIdealClockId, 1);
+    AddMeasurementFromMenu(m.type, kNoSource);
+  }
+}
+
+int32_t SlotCount() { return MeasurementSlotCount(); }
+
+void ClearAll() {
+  ViewNeighbours().PressControl(kGroupMeasureSetup, kClearAllId);
+  CommitSettingChange(1);
+}
+
+// Deletes slot `slot`; the last one also clears the measurement area.
+void DeleteSlot(int32_t slot) {
+  if (slot < 0 || slot >= SlotCount()) return;
+  DeleteMeasurementSlot(slot);
+  if (SlotCount() == 0) ClearAll();
+  CommitSettingChange(1);
+}
+
+constexpr UINT kAllCommand = 32538, kDeleteAllPrompt = 32409, kFirstDeleteCommand = 32534;
+constexpr UINT kFifthDeleteCommand = 32649;
+int32_t DeleteIndex(UINT id) {
+  return id == kFifthDeleteCommand ? kMeasurementSlotCount - 1 : static_cast<int32_t>(id - kFirstDeleteCommand);
+}
+void RunDeleteAll(UINT) { ClearAll(); }
+void UpdateAnyActive(UINT, sCommandState* s) { s->enabled = AnyMeasurementActive(); }
+void RunDelete(UINT id) { DeleteSlot(DeleteIndex(id)); }
+void UpdateDelete(UINT id, sCommandState* s) {
+  const int32_t index = DeleteIndex(id);
+  s->enabled = index == 0 ? AnyMeasurementActive() : SlotCount() > index;
+}
+
+// ---- the menu of one measurement's readout
+
+int32_t ClickedSlot() { return FrameNeighbours().MeasMenuFacts().slot; }
+bool ValidSlot(int32_t slot) { return slot >= 0 && slot < SlotCount(); }
+
+void Nothing(UINT) {}
+
+void TrackWithMarkers(UINT) {
+  const int32_t slot = ClickedSlot();
+  if (!ValidSlot(slot)) return;
+  if (!MarkersTrackMeasurements()) UiSetControlById(kGroupMarkers, kMarkerModeId, kTrackMeasurements);
+  UiSetControlById(kGroupMeasureSetup, kTrackedSlotId, slot);
+  CommitSettingChange(1);
+}
+
+void DeleteClicked(UINT) { DeleteSlot(ClickedSlot()); }
+
+// Customize and Change Source: the slot's type and sources go to the controls, the dialog asks,
+// OK replaces the slot; the fixed clock mode comes back either way.
+void EditSlot(int32_t slot, bool customize) {
+  const sMeasurementSlot* record = GetMeasurementSlot(slot);
+  if (!record) return;
+  const int32_t type = record->w.kind;
+  if (customize) g_editedSlot = slot;
+  SetQuietly(kEditSource1Id, record->w.source1);
+  SetQuietly(kSource2Id, record->w.source2);
+  SetQuietly(kTypeId, type);
+  const int32_t fixedClock = Control(kFixedClockId);
+  if (customize && type == kDataTieType && Control(kSourceModeId) == kSerialSourceMode) {
+    ViewNeighbours().OpenDialog(kHighSpeedSerialDialog, cDlgMgr::kModeless);
+  } else if (OpenMeasurementSourceDialog(cDlgMgr::kModal)) {
+    if (customize) {
+      const int32_t track = GetMarkerTrackMode(type);
+      SetQuietly(kEdgeDirDefId, track ? (MarkersTrackMeasurements() ? 2 : 1) : 0);
+    }
+    AddMeasurementSlot(slot);
+  }
+  SetQuietly(kFixedClockId, fixedClock);
+  CommitSettingChange(1);
+  g_editedSlot = kNoSource;
+}
+void Customize(UINT) {
+  if (ValidSlot(ClickedSlot())) EditSlot(ClickedSlot(), true);
+}
+void ChangeSource(UINT) {
+  if (ValidSlot(ClickedSlot())) EditSlot(ClickedSlot(), false);
+}
+void ChangeThresholds(UINT) { ViewNeighbours().OpenDialog(kThresholdsDialog, cDlgMgr::kModeless); }
+
+// Zoom to the minimum or maximum: a measurement that cannot be made says so and nothing zooms.
+constexpr int32_t kFirstFailedStatus = 4, kWarningStatus = 5, kGoodEnoughStatus = 40;
+constexpr int32_t kZoomDelayedId = 18, kZoomOptionId = 30, kStopControl = 1;
+constexpr int32_t kDelayedSweepId = 2;
+void ZoomToExtreme(UINT) {
+  const int32_t slot = ClickedSlot();
+  if (!ValidSlot(slot)) return;
+  const int32_t status = ViewNeighbours().MeasureSlotOnce(slot);
+  if (status >= kFirstFailedStatus && status != kWarningStatus && status != kGoodEnoughStatus) {
+    ShowUserMessageWith(kNotMeasuredMessage, TypeName(GetMeasurementSlot(slot)->w.kind), kNewMessageSlot);
+    CommitSettingChange(1);
+    return;
+  }
+  SetControlIntById(kGroupPreferences, kZoomDelayedId, GetControlInt(kGroupTimebase, kDelayedSweepId) != 0);
+  SetControlIntById(kGroupPreferences, kZoomOptionId, 0);
+  ViewNeighbours().PressControl(kGroupRunActions, kStopControl);
+  CommitSettingChange(1);
+}
+
+const sViewCommand kMeasViewCommands[] = {
+    {32302, 32304, AddFromMenu, nullptr},
+    {32340, 32343, AddFromMenu, nullptr},
+    {32348, 32360, AddFromMenu, nullptr},
+    {32411, 32417, AddFromMenu, nullptr},
+    {32424, 32424, AddFromMenu, nullptr},
+    {32577, 32582, AddFromMenu, nullptr},
+    {32614, 32614, AddFromMenu, nullptr},
+    {32618, 32625, AddFromMenu, nullptr},
+    {32628, 32629, AddFromMenu, nullptr},
+    {32632, 32633, AddFromMenu, nullptr},
+    {kAllCommand, kAllCommand, RunDeleteAll, UpdateAnyActive},
+    {kDeleteAllPrompt, kDeleteAllPrompt, RunDeleteAll, nullptr},
+    {kFirstDeleteCommand, kFirstDeleteCommand + 3, RunDelete, UpdateDelete},
+    {kFifthDeleteCommand, kFifthDeleteCommand, RunDelete, UpdateDelete},
+    {32643, 32643, Nothing, nullptr},
+    {32644, 32644, TrackWithMarkers, nullptr},
+    {32645, 32645, DeleteClicked, nullptr},
+    {32646, 32646, Customize, nullptr},
+    {32647, 32647, ChangeSource, nullptr},
+    {32648, 32648, ChangeThresholds, nullptr},
+    {32657, 32658, ZoomToExtreme, nullptr},
+};
+
+}  // namespace view_meas_commands
+namespace vmc = view_meas_commands;
+
+std::span<const sViewCommand> MeasurementCommands() { return view_meas_commands::kMeasViewCommands; }
+
+int32_t GetMeasurementSourceKind(int32_t type) {
+  for (const auto& k : vmc::kSourceKinds)
+    if (k.type == type) return k.kind;
+  const uint32_t flags = vmc::TypeFlags(type);
+  if (flags & vmc::kHistogramLikeFlags) return vmc::kHistogramKind;
+  if (flags & vmc::kColourGradeKindFlag) return vmc::kColourGradeKind;
+  return vmc::kPlainKind;
+}
+
+int32_t GetMarkerTrackMode(int32_t type) {
+  if (!IsValidMeasType(type) || !SerialSettingsNeighbours().MeasurementUsesMarkers(type)) return 0;
+  if (!IsTwoSourceMeasurement(type)) return vmc::OffersPlacements(type) ? 1 : 0;
+  const sMeasDef& d = GetMeasDef(type);
+  const bool first = vmc::OffersPlacements(d.prerequisites[0]);
+  const bool second = vmc::OffersPlacements(d.prerequisites[1]);
+  return (first ? 1 : 0) | (second ? 2 : 0);
+}
+
+sSignalSet GetSelectableSignals() {
+  constexpr int32_t kLastFixedSignal = 53;
+  constexpr int32_t kFirstTwoChannels = 2;
+  sSignalSet set(kSignalCount);
+  const int32_t channels = g_InstrumentInfo.GetAnalogChannelCount() > kFirstTwoChannels
+                               ? kAnalogChannelCount
+                               : kFirstTwoChannels;
+  for (int32_t c = 0; c < channels; ++c) set.Add(c);
+  if (g_InstrumentInfo.IsMixedSignal())
+    for (int32_t d = 0; d < kDigitalChannelCount; ++d) set.Add(kFirstDigitalChannel + d);
+  for (int32_t s = kFirstMemory; s <= kLastFixedSignal; ++s) set.Add(s);
+  return set;
+}
+
+int32_t GetMeasurementPromptMode(int32_t type, const sSignalSet& usable) {
+  if (IsTwoSourceMeasurement(type)) return view_meas_commands::kPromptTwoSources;
+  return usable.Count() == 1 ? 0 : 1;
+}
+
+void SetMeasurementDropTarget(int32_t signal) { view_meas_commands::g_dropTarget = signal; }
+
+bool GetEditedMeasSlot(int32_t* slot) {
+  if (view_meas_commands::g_editedSlot < 0) return false;
+  if (slot) *slot = view_meas_commands::g_editedSlot;
+  return true;
+}
+
+void AddMeasurementFromMenu(int32_t type, int32_t source) {
+  UiSetControlById(kGroupMeasureSetup, vmc::kTypeId, type);
+  sSignalSet usable = vmc::UsableSources(type);
+  if (usable.IsEmpty()) {
+    const int32_t message =
+        (vmc::TypeFlags(type) & vmc::kColourGradeFlag) ? vmc::kNoColourGradeMessage : vmc::kNoSourceMessage;
+    ShowUserMessageWith(message, vmc::TypeName(type), vmc::kNewMessageSlot);
+    return;
+  }
+  const int32_t first = vmc::FirstOf(usable);
+  if (vmc::Control(vmc::kSource1Id) == vmc::kNoSource) vmc::SetQuietly(vmc::kSource1Id, first);
+  if (vmc::Control(vmc::kSource2Id) == vmc::kNoSource) vmc::SetQuietly(vmc::kSource2Id, first);
+  int32_t target = vmc::g_dropTarget;
+  vmc::g_dropTarget = vmc::kNoSource;
+  const bool twoSources = IsTwoSourceMeasurement(type);
+  int32_t prompt = 0;
+  if (source == vmc::kNoSource && target != vmc::kNoSource) {
+    if (GetControlInt(kGroupDisplay, vmc::kDisplayModeId) != 0 && usable.Contains(kDatabaseSignal))
+      target = kDatabaseSignal;
+    if (!usable.Contains(target)) {
+      ShowUserMessageWith(vmc::kCannotMeasureMessage, vmc::TypeName(type), vmc::kNewMessageSlot);
+      return;
+    }
+    vmc::SetQuietly(vmc::kSource1Id, target);
+  } else {
+    prompt = GetMeasurementPromptMode(type, usable);
+    if (source == vmc::kNoSource) {
+      if (prompt < vmc::kPromptTwoSources) vmc::SetQuietly(vmc::kSource1Id, first);
+    } else {
+      vmc::SetQuietly(vmc::kSource1Id, source);
+      prompt = -1;
+    }
+  }
+  const int32_t edgeByRef = twoSources ? 0 : 1;
+  const int32_t kind = GetMeasurementSourceKind(type);
+  const int32_t track = GetMarkerTrackMode(type);
+  vmc::SetQuietly(vmc::kEdgeDirDefId, track ? (vmc::MarkersTrackMeasurements() ? 2 : 1) : 0);
+  if ((prompt <= 0 && kind == vmc::kPlainKind && track == 0) ||
+      vmc::OpenMeasurementSourceDialog(cDlgMgr::kModal)) {
+    vmc::SetQuietly(vmc::kEdgeByRefId, edgeByRef);
+    ViewNeighbours().PressControl(kGroupMeasureSetup, vmc::kAddId);
+    CommitSettingChange(1);
+  }
+}
+
+int32_t cViewNeighbours::MeasureSlotOnce(int32_t slot) {
+  const sMeasurementSlot* record = GetMeasurementSlot(slot);
+  if (!record) return kMeasStatusRefused;
+  MeasureOnce(*record, kOneShotNoTimeout, 0);
+  return OneShotResult.groups[0].records[0].status;
+}
+
+sSignalSet cViewNeighbours::UsableMeasurementSources(int32_t type, const sSignalSet& selectable) {
+  sSignalSet usable;
+  GetMeasurementSources(type, vmc::Control(vmc::kSourceModeId), vmc::Control(vmc::kIdealClockId),
+                        true, &usable, &selectable);
+  return usable;
+}
