@@ -10,7 +10,6 @@
 #include "app/app_help.h"
 #include "app/app_helpers.h"
 #include "app/app_signals.h"
-#include "app/shipped_help.h"
 #include "app/startup.h"
 #include "app/system_threads.h"
 #include "app/wiring.h"
@@ -29,7 +28,6 @@
 #include "gui/scope_doc.h"
 #include "gui/scope_view.h"
 #include "gui/view_service.h"
-#include "gui/view_web_pages.h"
 #include "math/fft_engine.h"
 #include "measure/analysis_tables.h"
 #include "platform/os/named_mutex.h"
@@ -137,10 +135,7 @@ BOOL CScopeApp::InitInstance() {
     g_pSystemDir = "C:\\windows\\system32";
   }
 
-  // 15. The help file (the shipped help where the help folder has none), then one update step of
-  // the frame.
-  if (plat::vfs::IsDirectory(kHelpPagesFolder))
-    InstallShippedHelp(HelpFilePath(CurrentHelpFamily(), 0, 0));
+  // 15. The help file, then one update step of the frame.
   const std::string help = SelectHelpFile(g_CmdSwitches.serviceMode != 0);
   if (!help.empty()) {
     std::snprintf(helpFilePath_, sizeof(helpFilePath_), "%s", help.c_str());
