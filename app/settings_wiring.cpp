@@ -39,6 +39,7 @@
 #include "settings/control_groups.h"
 #include "settings/display_switches.h"
 #include "settings/files_group.h"
+#include "settings/limit_test_settings.h"
 #include "settings/measure_setup.h"
 #include "settings/neighbours.h"
 #include "settings/settings_bracket.h"
@@ -95,6 +96,14 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
     // the labels are made before the settings exist).
     RefreshSignalLabelTexts();
   }
+};
+
+// The limit test reports its failures and its stop to the remote sessions and shows the stopped
+// state on the bottom bar while its summary refreshes the results.
+class cAppLimitTestNeighbours final : public cLimitTestNeighbours {
+ public:
+  void ReportEvent(int32_t event) override { ::ReportEvent(event); }
+  void ShowRunStopState(int32_t running) override { ::ShowRunStopState(running); }
 };
 
 // The waveform files report their status events to the remote sessions.
@@ -190,4 +199,5 @@ void InstallSettingsContracts() {
   InstallMeasureSetupNeighbours(std::make_unique<cAppMeasureSetupNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
   InstallSerialSettingsNeighbours(std::make_unique<cAppSerialSettingsNeighbours>());
+  InstallLimitTestNeighbours(std::make_unique<cAppLimitTestNeighbours>());
 }

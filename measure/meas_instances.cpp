@@ -528,6 +528,15 @@ sMeasInstance* FindMeasurementInstance(int32_t ownerKind, int32_t key, const voi
   return nullptr;
 }
 
+sMeasInstance* FindSlotKeeper(int32_t slot) {
+  sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, slot, nullptr);
+  if (i == nullptr) return nullptr;
+  sMeasInstance* partner = i->params != nullptr ? i->params->partner : nullptr;
+  if (partner != nullptr && partner != i && GetMeasDef(i->type).sourceMode == kMeasSourcePairFirst)
+    return partner;
+  return i;
+}
+
 sMeasInstance* FindInstanceOnSignal(int32_t source, int32_t context, int32_t type) {
   const cPoolList* list = InstanceList(source, context);
   if (list == nullptr) return nullptr;

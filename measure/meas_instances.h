@@ -152,6 +152,9 @@ void DropOwnedInstance(sMeasInstance* instance);
 void RemoveAllOfType(int32_t type);
 
 sMeasInstance* FindMeasurementInstance(int32_t ownerKind, int32_t key, const void* ownerData);
+// The instance that keeps measurement slot k's statistics and limit test (of a two-source pair,
+// the second half), or null for a slot without instances.
+sMeasInstance* FindSlotKeeper(int32_t slot);
 sMeasInstance* FindInstanceOnSignal(int32_t source, int32_t context, int32_t type);
 bool IsTypeOnSignal(int32_t source, int32_t context, int32_t type);
 sMeasInstance* FindInstanceOfType(int32_t type);

@@ -7,6 +7,7 @@
 #include "core/contract.h"
 #include "core/readout_digits.h"
 #include "core/system_action.h"
+#include "measure/meas_instances.h"
 #include "measure/result_units.h"
 
 namespace {
@@ -282,6 +283,11 @@ void UpdateLimitTest(sMeasLimitBlock* L, int32_t type, int32_t otherSource, int3
 }
 
 void cRunUntilNeighbours::PostStopAction() { PostSystemAction(kStopAcquisitionAction); }
+
+sMeasLimitBlock* cRunUntilNeighbours::SlotLimitBlock(int32_t slot) {
+  sMeasInstance* keeper = FindSlotKeeper(slot);
+  return keeper != nullptr ? &keeper->limit : nullptr;
+}
 
 cRunUntilNeighbours& RunUntilNeighbours() { return g_runUntil.Get(); }
 void InstallRunUntilNeighbours(std::unique_ptr<cRunUntilNeighbours> impl) {

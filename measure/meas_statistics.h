@@ -147,8 +147,9 @@ inline sRunUntilState g_RunUntilState{};
 class cRunUntilNeighbours {
  public:
   virtual ~cRunUntilNeighbours() = default;
-  // The limit block of slot 0..4 (the second half of a pair), or null for an empty slot.
-  virtual sMeasLimitBlock* SlotLimitBlock(int32_t /*slot*/) { return nullptr; }
+  // The limit block of slot 0..4 (the second half of a pair keeps it), or null for a slot
+  // without an instance.
+  virtual sMeasLimitBlock* SlotLimitBlock(int32_t slot);
   // True while the acquisition interface's digitize cycle is the current cycle.
   virtual bool IsDigitizeCycle() { return false; }
   // Stops a digitize: the acquisition stops, the results display is refreshed and acquisition is

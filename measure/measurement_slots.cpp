@@ -114,8 +114,10 @@ void InstallSlotInstances(int32_t k) {
   sLimitSettings limits;
   limits.upper = s.limits.upper;
   limits.lower = s.limits.lower;
+  limits.failMode = s.limits.word1;
   const bool selected = Tracking() && k == M().selectedSlot;
-  AddMeasurement(sources, 0, s.w.kind, M().statisticsSelect, kMeasOwnedBySlot, s.limits.word1, k,
+  AddMeasurement(sources, 0, s.w.kind, M().statisticsSelect, kMeasOwnedBySlot,
+                 SlotLimitPolicy(s.limits), k,
                  selected ? kSelectedReadoutBase : -1, s.w.words[0], s.w.words[1],
                  s.params1.auxMode, nullptr, &b1, &b2, &limits);
   if (k < kMeasSlotCount && Tracking()) {
@@ -707,4 +709,9 @@ void BlankSlotReadouts(int32_t slot) {
   BlankReadout(kReadoutLimitFailures + slot);
   BlankReadout(kReadoutLimitTotal + slot);
   BlankReadout(kReadoutLimitState + slot);
+}
+
+int32_t SlotLimitPolicy(const sSlotLimits& limits) {
+  if (g_LimitTestSettings.running == 0) return 0;
+  return limits.word1 == kFailNever ? kLimitPolicyPass : limits.word2;
 }

@@ -123,5 +123,11 @@ void RunPrepareHook(int32_t load, sMeasurementSlot* slot);
 // are ignored.
 using tSlotPrepareHook = MeasPrepareFn;
 void InstallSlotPrepareHook(int32_t type, tSlotPrepareHook hook);
+// A slot's limits: word1 is when a result fails (0 inside, 1 outside, 2 never, 3 always), word2
+// what a missing result counts as (1 a failure, 2 nothing, 3 a pass). The policy a slot's
+// instances test with: 0 while the limit test is off, a pass for a slot that never fails, else
+// word2.
+constexpr int32_t kLimitPolicyPass = 3;
+int32_t SlotLimitPolicy(const sSlotLimits& limits);
 // The effective type and partner type of a measurement.
 void ResolveSlotType(const sMeasurementWords& w, int32_t tieMode, int32_t* type1, int32_t* type2);

@@ -15,6 +15,7 @@
 #include "settings/files_group.h"
 #include "settings/function_controls.h"
 #include "settings/interface_preferences.h"
+#include "settings/limit_test_settings.h"
 #include "settings/measure_setup.h"
 #include "settings/measure_slots_section.h"
 #include "settings/memory_controls.h"
@@ -215,7 +216,6 @@ const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14,
     {37, kO, 2, nullptr}};
 const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
-const StandIn kResults[] = {{0, kO, 2, nullptr}};
 // 92: the navigation target, 0 "Mask Failures", 1 "Serial Search".
 const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
     {81, kO, 2, nullptr}, {92, kO, 2, nullptr}};
@@ -323,7 +323,7 @@ const Table& Descriptors() {
       t.d[20] = MakeOwnedGroup(MarkerGroupControls(), MarkerGroupAfterInit);
     }
     t.d[21] = HistogramGroupDescriptor(View(NewBlock(21, 128)));
-    t.d[22] = MakeGroup(22, kResults, NewBlock(22, 1148));
+    t.d[22] = LimitTestGroupDescriptor(View(NewBlock(22, kLimitTestBlockSize)));
     t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));
     t.d[24] = DisplaySettingsGroupDescriptor(View(NewBlock(24, kDisplayBlockSize)));
     {
