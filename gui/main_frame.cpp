@@ -16,6 +16,7 @@
 #include "gui/exit_notice.h"
 #include "gui/frame_bars.h"
 #include "gui/meas_bar.h"
+#include "gui/scope_ctrl.h"
 #include "gui/scope_menu.h"
 #include "gui/scope_view.h"
 #include "gui/view_commands.h"
@@ -68,11 +69,7 @@ constexpr UINT kStatusIndicators[] = {ID_SEPARATOR};
 constexpr UINT SC_RESTORE_ITEM = 0xF120;
 constexpr UINT SC_CLOSE_ITEM = 0xF060;
 
-// Control queries: wParam - 39000 = group x 400 + id, groups 1 and up (39400..56599).
-constexpr WPARAM kControlQueryBase = 39000;
-constexpr WPARAM kControlQueryFirst = 39400;
-constexpr WPARAM kControlQueryLast = 56599;
-constexpr int32_t kControlsPerGroup = 400;
+// Control queries: wParam is the item id bound to the control (39400..56599).
 constexpr LRESULT kNoOneOfN = -1;
 
 // The "Run until" text panel's place in each interface.
@@ -126,9 +123,8 @@ LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // The control a query names, or null.
 sControl* QueriedControl(WPARAM code) {
-  if (code < kControlQueryFirst || code > kControlQueryLast) return nullptr;
-  const auto rest = static_cast<int32_t>(code - kControlQueryBase);
-  return FindControl(rest / kControlsPerGroup, rest % kControlsPerGroup);
+  if (code > static_cast<WPARAM>(kBoundItemLast)) return nullptr;
+  return FindControlForItem(static_cast<int32_t>(code));
 }
 
 // A dialog id of a service message: only registered dialogs count.

@@ -20,8 +20,7 @@ std::unique_ptr<cPatternBrush> g_pattern;
 
 sControl* FindControlForItem(int32_t item) {
   if (!IsBoundItemId(item)) return nullptr;
-  const int32_t offset = item - kBoundItemBase;
-  return FindControl(offset / kBoundItemGroupSpan, offset % kBoundItemGroupSpan);
+  return FindControl(ItemIdGroup(item), ItemIdControl(item));
 }
 
 void ShowWindowState(HWND window, int32_t state) {

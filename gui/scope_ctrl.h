@@ -38,6 +38,11 @@ constexpr int32_t BoundItemId(int32_t group, int32_t id) {
 constexpr bool IsBoundItemId(int32_t item) {
   return item >= kBoundItemFirst && item <= kBoundItemLast;
 }
+// The control group and the control id an item id binds to.
+constexpr int32_t ItemIdGroup(int32_t item) { return (item - kBoundItemBase) / kBoundItemGroupSpan; }
+constexpr int32_t ItemIdControl(int32_t item) {
+  return (item - kBoundItemBase) % kBoundItemGroupSpan;
+}
 // The record an item id names, or null (outside the range, or no such record).
 sControl* FindControlForItem(int32_t item);
 
