@@ -24,6 +24,7 @@
 #include "settings/control_values.h"
 #include "settings/limit_test_reports.h"
 #include "settings/measure_setup.h"
+#include "settings/setup_slots.h"
 #include "settings/tests/control_test_kit.h"
 #include "settings/tests/setup_slots_fixture.h"
 
@@ -273,6 +274,29 @@ TEST_F(LimitTest, TheSaveControlsFollowTheSelectedSource) {
   Set(kSaveSource, 2);
   EXPECT_EQ(V(C(kSaveDestination)), 2);
   EXPECT_EQ(V(C(kSaveMemory)), 3);
+}
+
+TEST_F(LimitTest, ASetupBringsTheTestAndItsSettingsBack) {
+  Place(kVpp, 0);
+  Set(kTest, 1);
+  Set(kRunUntil, kRunUntilFailures);
+  SetI(C(kFailures), 3);
+  Set(kSaveSource, 1);
+  Set(kSaveDestination, 1);
+  Set(kSlot, 0);
+  SetLimit(kUpper, 0.5);
+  UpdateControls(0, 44);
+  ASSERT_EQ(SaveSetupToFile("C:\\scope\\setups\\limits.set", 0), 0);
+  Set(kTest, 0);
+  Set(kRunUntil, kRunForever);
+  Set(kSaveDestination, 0);
+  ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\limits.set", 0, 1), 0);
+  EXPECT_TRUE(IsLimitTestOn());
+  EXPECT_EQ(V(C(kRunUntil)), kRunUntilFailures);
+  EXPECT_EQ(I(C(kFailures)), 3);
+  Set(kSaveSource, 1);
+  EXPECT_EQ(V(C(kSaveDestination)), 1);
+  EXPECT_DOUBLE_EQ(GetMeasurementSlot(0)->limits.upper, 0.5);
 }
 
 TEST(LimitTestReportLines, CentredAndLabelValueLinesAreSixtySixCharactersAndALineEnd) {
