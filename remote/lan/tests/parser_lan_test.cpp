@@ -5,6 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <fstream>
+#include <set>
+
 #include "platform/os/config.h"
 #include "remote/lan/tests/lan_test_support.h"
 #include "remote/lan/tests/parser_host.h"
@@ -103,6 +108,55 @@ TEST_F(ParserLanTest, PyvisaAgainstTheParser) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the VISA client failed; see its output above";
+}
+
+// The ids of this process's threads named `name`.
+std::set<int> ThreadsNamed(const std::string& name) {
+  std::set<int> ids;
+  DIR* d = ::opendir("/proc/self/task");
+  if (!d) return ids;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) ids.insert(std::atoi(e->d_name));
+  }
+  ::closedir(d);
+  return ids;
+}
+
+// How often a thread has gone to sleep and been woken again; -1 when it cannot be read.
+long VoluntarySwitches(int tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
+  return -1;
+}
+
+// A query arriving while the session waits for it wakes the session alone: the connection's input
+// thread sleeps through the exchange (it woke for every message as well, the two then raced for
+// the same bytes).
+TEST_F(ParserLanTest, AQueryArrivingWhileTheSessionWaitsWakesOnlyTheSession) {
+  constexpr int kRoundTrips = 200;
+  const std::set<int> before = ThreadsNamed("lanInput");
+  ParserHost host;
+  ASSERT_TRUE(host.Start(false));
+  Client c(host.port());
+  ASSERT_TRUE(c.Send("*IDN?\n"));
+  ASSERT_EQ(c.ReadLine(), kIdn + "\n");
+  int input = 0;
+  for (int id : ThreadsNamed("lanInput"))
+    if (!before.count(id)) input = id;
+  ASSERT_NE(input, 0) << "no input thread of the connection";
+  const long start = VoluntarySwitches(input);
+  ASSERT_GE(start, 0);
+  for (int i = 0; i < kRoundTrips; ++i) {
+    ASSERT_TRUE(c.Send("*IDN?\n"));
+    ASSERT_EQ(c.ReadLine(), kIdn + "\n");
+  }
+  // A query that comes before the session is back at its wait still goes to the input thread.
+  EXPECT_LT(VoluntarySwitches(input) - start, kRoundTrips / 2);
 }
 
 }  // namespace
