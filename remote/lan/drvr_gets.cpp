@@ -541,7 +541,8 @@ int32_t WaitForInput(sInetDriverHandle* h) {
   sReaderWake w;
   if (!ready) w = h->readerPoll >= 0 ? WaitExclusive(h) : WaitShared(h);
   h->readerWaiting.store(0, std::memory_order_relaxed);
-  DrainPipe(h->readerWakeRead);
+  // A wake-up written after the wait ended is drained at the next wait, which it ends at once.
+  if (w.pipe) DrainPipe(h->readerWakeRead);
   if (ready || w.pipe) return 0;  // the caller looks again
   if (w.data && !w.control && !h->controlBusy.load()) {
     int32_t deviceClears = 0, disconnects = 0;
