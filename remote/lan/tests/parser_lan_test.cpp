@@ -7,8 +7,11 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <fstream>
-#include <set>
+#include <map>
+#include <string>
+#include <thread>
 
 #include "platform/os/config.h"
 #include "remote/lan/tests/lan_test_support.h"
@@ -110,28 +113,43 @@ TEST_F(ParserLanTest, PyvisaAgainstTheParser) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the VISA client failed; see its output above";
 }
 
-// The ids of this process's threads named `name`.
-std::set<int> ThreadsNamed(const std::string& name) {
-  std::set<int> ids;
+// The ids of this process's threads and their names.
+std::map<int, std::string> Threads() {
+  std::map<int, std::string> ids;
   DIR* d = ::opendir("/proc/self/task");
   if (!d) return ids;
   while (dirent* e = ::readdir(d)) {
     if (e->d_name[0] == '.') continue;
     std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
     std::string line;
-    if (std::getline(comm, line) && line == name) ids.insert(std::atoi(e->d_name));
+    if (std::getline(comm, line)) ids[std::atoi(e->d_name)] = line;
   }
   ::closedir(d);
   return ids;
 }
 
-// How often a thread has gone to sleep and been woken again; -1 when it cannot be read.
-long VoluntarySwitches(int tid) {
+// A field of a thread's status file ("State:", "voluntary_ctxt_switches:"), as text.
+std::string StatusField(int tid, const std::string& key) {
   std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-  const std::string key = "voluntary_ctxt_switches:";
   for (std::string line; std::getline(status, line);)
-    if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
-  return -1;
+    if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
+  return {};
+}
+long VoluntarySwitches(int tid) {
+  const std::string v = StatusField(tid, "voluntary_ctxt_switches:");
+  return v.empty() ? -1 : std::atol(v.c_str());
+}
+bool Sleeping(int tid) { return StatusField(tid, "State:").find('S') != std::string::npos; }
+
+// Polls `done` until it holds or 10 s have passed.
+template <class F>
+bool Within10s(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
 }
 
 // A query arriving while the session waits for it wakes the session alone: the connection's input
@@ -139,24 +157,29 @@ long VoluntarySwitches(int tid) {
 // the same bytes).
 TEST_F(ParserLanTest, AQueryArrivingWhileTheSessionWaitsWakesOnlyTheSession) {
   constexpr int kRoundTrips = 200;
-  const std::set<int> before = ThreadsNamed("lanInput");
   ParserHost host;
   ASSERT_TRUE(host.Start(false));
+  const std::map<int, std::string> before = Threads();
   Client c(host.port());
   ASSERT_TRUE(c.Send("*IDN?\n"));
   ASSERT_EQ(c.ReadLine(), kIdn + "\n");
-  int input = 0;
-  for (int id : ThreadsNamed("lanInput"))
-    if (!before.count(id)) input = id;
-  ASSERT_NE(input, 0) << "no input thread of the connection";
+  // The connection's threads: its input thread (which names itself once it runs) and the session.
+  int input = 0, session = 0;
+  ASSERT_TRUE(Within10s([&] {
+    for (const auto& [id, name] : Threads()) {
+      if (before.count(id)) continue;
+      (name == "lanInput" ? input : session) = id;
+    }
+    return input != 0 && session != 0;
+  })) << "the connection's threads were not found";
   const long start = VoluntarySwitches(input);
   ASSERT_GE(start, 0);
   for (int i = 0; i < kRoundTrips; ++i) {
+    ASSERT_TRUE(Within10s([&] { return Sleeping(session); })) << "the session never waited";
     ASSERT_TRUE(c.Send("*IDN?\n"));
     ASSERT_EQ(c.ReadLine(), kIdn + "\n");
   }
-  // A query that comes before the session is back at its wait still goes to the input thread.
-  EXPECT_LT(VoluntarySwitches(input) - start, kRoundTrips / 2);
+  EXPECT_LT(VoluntarySwitches(input) - start, kRoundTrips / 4);
 }
 
 }  // namespace
