@@ -6,13 +6,20 @@
 // GUI thread pumps its messages, and the ratio is four channels over the baseline.
 // A second benchmark counts the records of the default setup at the fastest timebase (50 ps/div,
 // where autoscale starts: the converters' path), against the same baseline.
+// The four-channel phase also reports the CPU time every thread of the process spent per record
+// (`cpu_ms_per_record_<thread>`; `gui` is the program's GUI thread, this program's main thread)
+// and the GUI thread's share of one core (`gui_core_share`).
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "app/app.h"
@@ -44,6 +51,37 @@ constexpr uint64_t kSettleRecords = 5;
 constexpr uint64_t kCountedRecords = 200;
 constexpr auto kWatchdog = std::chrono::seconds(120);
 constexpr DWORD kPumpWaitMs = 5;
+
+// CPU seconds of this process's threads so far, summed by thread name (the main thread as "gui").
+std::map<std::string, double> ThreadCpuSeconds() {
+  std::map<std::string, double> cpu;
+  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const std::string self = std::to_string(::getpid());
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks) return cpu;
+  while (dirent* e = ::readdir(tasks)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream stat(std::string("/proc/self/task/") + e->d_name + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::string name = e->d_name == self ? "gui" : line.substr(open + 1, close - open - 1);
+    for (char& c : name)
+      if (c == ' ') c = '_';
+    // After the name: state, then fields 4-13; utime and stime are fields 14 and 15.
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) user = std::stod(field);
+      if (i == 15) system = std::stod(field);
+    }
+    cpu[name] += (user + system) / tick;
+  }
+  ::closedir(tasks);
+  return cpu;
+}
 
 class cLiveInstrument {
  public:
@@ -89,9 +127,18 @@ class cLiveInstrument {
     return std::chrono::duration<double>(Clock::now() - start).count();
   }
   // Records per second over kCountedRecords, after kSettleRecords; negative on a time-out.
-  double RecordsPerSecond() {
+  // `cpu` (when given) receives each thread's CPU seconds over the counted records.
+  double RecordsPerSecond(std::map<std::string, double>* cpu = nullptr) {
     if (PumpUntil(Completed() + kSettleRecords) < 0) return -1;
+    const std::map<std::string, double> before = ThreadCpuSeconds();
     const double seconds = PumpUntil(Completed() + kCountedRecords);
+    if (cpu) {
+      *cpu = ThreadCpuSeconds();
+      for (auto& [name, s] : *cpu) {
+        const auto was = before.find(name);
+        if (was != before.end()) s -= was->second;
+      }
+    }
     return seconds > 0 ? static_cast<double>(kCountedRecords) / seconds : -1;
   }
 
@@ -122,9 +169,13 @@ void BM_LiveRecordsFourChannels4001Points(benchmark::State& state) {
     SetControlIntById(kGroupAcquisition, kAcqDepthMode, kManualDepth);
     SetControlIntById(kGroupAcquisition, kAcqMemoryDepth, kPoints);
     if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
-    const double rate = live.RecordsPerSecond();
+    std::map<std::string, double> cpu;
+    const double rate = live.RecordsPerSecond(&cpu);
     if (rate <= 0) return state.SkipWithError("no records with four channels");
     ReportRates(state, rate, baseline);
+    for (const auto& [name, seconds] : cpu)
+      if (seconds > 0) state.counters["cpu_ms_per_record_" + name] = 1e3 * seconds / kCountedRecords;
+    state.counters["gui_core_share"] = cpu["gui"] * rate / kCountedRecords;
     state.counters["points"] = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
     int32_t shown = 0;
     for (int32_t n = 0; n < kChannels; ++n) shown += GetControlInt(ChannelGroup(n), kChDisplay);

@@ -21,7 +21,9 @@ int32_t g_owner = kTextWinNoOwner;
 bool g_redrawPending = false;
 int32_t g_mode = 0;
 
-bool HasCells(const sTextWin* w) { return w && !w->child && w->rowRecords; }
+bool HasCells(const sTextWin* w) { return w && !w->child && (w->rowRecords || w->cellsDeferred); }
+// Cells not yet made: every one reads blank in the default colours.
+bool CellsPending(const sTextWin* w) { return w->cellsDeferred && !w->rowRecords; }
 
 // A child window keeps no cells, but it remembers what it drew, so that its pane draws it again
 // at every repaint. A cell it never drew, or cleared with plain blanks, shows what lies beneath.
@@ -68,7 +70,24 @@ int32_t ScreenRow(const sTextWin* w, int32_t row) {
 }
 
 int32_t Capacity(const sTextWin* w) {
-  return w->ownRows.empty() ? w->rows : static_cast<int32_t>(w->ownRows.size());
+  if (!w->ownRows.empty()) return static_cast<int32_t>(w->ownRows.size());
+  return w->cellsDeferred ? w->cellCapacity : w->rows;
+}
+
+// Makes a deferred window's cells, all blank, keeping its state (cursor, scroll, colours).
+void MakeDeferredCells(sTextWin* w) {
+  if (!CellsPending(w)) return;
+  const size_t stride = static_cast<size_t>(w->columns + 1);
+  const size_t rowCount = static_cast<size_t>(w->cellCapacity);
+  w->ownCharacters.assign(rowCount * stride, kBlank);
+  w->ownAttributes.assign(rowCount * stride, 0);
+  w->ownRows.assign(rowCount, sTextRow{});
+  for (size_t r = 0; r < rowCount; ++r) {
+    w->ownRows[r].characters = w->ownCharacters.data() + r * stride;
+    w->ownRows[r].attributes = w->ownAttributes.data() + r * stride;
+    w->ownCharacters[r * stride + stride - 1] = '\0';
+  }
+  w->rowRecords = w->ownRows.data();
 }
 
 void Erase(sTextWin* w) {
@@ -169,6 +188,7 @@ sTextWin::sTextWin(int32_t rowCount, int32_t columnCount) {
 
 std::string sTextWin::RowText(int32_t row) const {
   if (!HasCells(this) || row < 0 || row >= rows) return {};
+  if (CellsPending(this)) return std::string(static_cast<size_t>(columns), kBlank);
   return std::string(rowRecords[row].characters, static_cast<size_t>(columns));
 }
 
@@ -182,6 +202,7 @@ void PrintTextWinAt(sTextWin* win, int32_t row, int32_t column, const char* text
   const size_t n = std::min({std::strlen(text), static_cast<size_t>(kTextWinMaxText),
                              static_cast<size_t>(win->columns - column)});
   if (HasCells(win)) {
+    MakeDeferredCells(win);
     sTextRow& r = win->rowRecords[row];
     std::memcpy(r.characters + column, text, n);
     std::memset(r.attributes + column, s.attribute, n);
@@ -240,6 +261,7 @@ void ClearTextWinToEnd(sTextWin* win, int32_t row, int32_t column) {
 
 void ClearTextWinRow(sTextWin* win, int32_t row) {
   if (!HasCells(win) || row < 0 || row >= win->rows) return;
+  MakeDeferredCells(win);
   const size_t n = static_cast<size_t>(std::min(kTextWinMaxText, win->columns));
   std::memset(win->rowRecords[row].characters, kBlank, n);
   std::memset(win->rowRecords[row].attributes, win->state->attribute, n);
@@ -251,7 +273,7 @@ void ClearTextWin(sTextWin* win) {
   s.cursorRow = s.cursorColumn = 0;
   s.firstShown = win->fixedRows;
   s.rowSet.Clear();
-  if (!HasCells(win)) return;
+  if (!HasCells(win) || CellsPending(win)) return;
   for (int32_t r = 0; r < Capacity(win); ++r) {
     std::memset(win->rowRecords[r].characters, kBlank, static_cast<size_t>(win->columns));
     std::memset(win->rowRecords[r].attributes, 0, static_cast<size_t>(win->columns));
@@ -288,6 +310,7 @@ int32_t GetTextWinCursorCol(const sTextWin* win) { return win ? win->state->curs
 const char* GetTextWinText(const sTextWin* win, int32_t row, int32_t column) {
   if (!HasCells(win) || win->state->state == kTextWinHidden) return nullptr;
   if (row < 0 || row >= win->rows || column < 0 || column >= win->columns) return nullptr;
+  MakeDeferredCells(const_cast<sTextWin*>(win));
   return win->rowRecords[row].characters + column;
 }
 
@@ -310,7 +333,7 @@ int32_t IsTextWinHighlighted(const sTextWin* win) {
 }
 
 void ReplaceTextWinColor(sTextWin* win, int32_t from, int32_t to) {
-  if (!HasCells(win) || to < 0 || to > kColourBits) return;
+  if (!HasCells(win) || CellsPending(win) || to < 0 || to > kColourBits) return;
   for (int32_t r = 0; r < win->rows; ++r) {
     sTextRow& row = win->rowRecords[r];
     for (int32_t c = 0; c < win->columns; ++c) {
@@ -324,7 +347,7 @@ void ReplaceTextWinColor(sTextWin* win, int32_t from, int32_t to) {
 
 void ReplaceTextWinBackground(sTextWin* win, int32_t from, int32_t to, int32_t firstColumn,
                               int32_t lastColumn) {
-  if (!HasCells(win) || to < 0 || to > 0xFF) return;
+  if (!HasCells(win) || CellsPending(win) || to < 0 || to > 0xFF) return;
   const int32_t first = std::max(firstColumn, 0);
   const int32_t last = lastColumn < 0 ? win->columns - 1 : std::min(lastColumn, win->columns - 1);
   for (int32_t r = 0; r < win->rows; ++r) {
@@ -530,6 +553,7 @@ void DrawTextWin(sTextWin* win, cTextWinOutput& out) {
     return;
   }
   if (!HasCells(win) || !Drawable(win)) return;
+  MakeDeferredCells(win);
   const sTextWinState& s = *win->state;
   const int32_t from = win->fixedRows > 0 ? 0 : s.firstShown;
   for (int32_t row = from; row < win->rows; ++row) {

@@ -106,6 +106,10 @@ struct sTextWin {
   std::vector<char> ownCharacters;
   std::vector<uint8_t> ownAttributes, ownBackgrounds;
   std::vector<sTextRow> ownRows;
+  // A window of many rows gets its cells when something first writes or draws into it: until
+  // then every cell reads blank and the cells' storage takes no memory (cellCapacity rows).
+  bool cellsDeferred = false;
+  int32_t cellCapacity = 0;
   sTextWinState ownState;
   std::vector<sTextWin*> ownUnder;
 };

@@ -140,13 +140,25 @@ void TextWinTableBuild() {
       w.ownBackgrounds.assign(drawn, 0);
       continue;
     }
+    if (name == "Full debug") {
+      // The long debug window keeps no backgrounds of its own, and gets its 20,000 rows when
+      // something is first written into it.
+      std::vector<char>().swap(w.ownCharacters);
+      std::vector<uint8_t>().swap(w.ownAttributes);
+      std::vector<uint8_t>().swap(w.ownBackgrounds);
+      std::vector<sTextRow>().swap(w.ownRows);
+      w.rowRecords = nullptr;
+      w.cellsDeferred = true;
+      w.cellCapacity = w.rows;
+      ClearTextWin(&w);
+      continue;
+    }
+    w.cellsDeferred = false;
     const size_t cells = static_cast<size_t>(w.rows) * static_cast<size_t>(w.columns + 1);
     w.ownCharacters.assign(cells, ' ');
     w.ownAttributes.assign(cells, 0);
-    // The long debug window keeps no backgrounds of its own.
-    if (name != "Full debug") w.ownBackgrounds.assign(cells, 0);
-    InitTextWin(&w, w.ownCharacters.data(), w.ownAttributes.data(),
-                w.ownBackgrounds.empty() ? nullptr : w.ownBackgrounds.data());
+    w.ownBackgrounds.assign(cells, 0);
+    InitTextWin(&w, w.ownCharacters.data(), w.ownAttributes.data(), w.ownBackgrounds.data());
   }
   for (const sUnder& u : kUnder) {
     sTextWin* w = FindTextWin(u.window);

@@ -29,7 +29,7 @@ void StoreSourceRecord(cDigitalMarkerSignal& m, int32_t slot, const sSignalDataD
   sSignalDataDesc& stored = m.descriptors_[slot];
   stored = desc;
   if (slot < 4) {
-    std::vector<int16_t>& b = m.shortBuffers_[slot];
+    auto& b = m.shortBuffers_[slot];
     if (desc.data != nullptr && desc.count > 0 && static_cast<size_t>(desc.count) <= b.size()) {
       std::memcpy(b.data(), desc.data, static_cast<size_t>(desc.count) * sizeof(int16_t));
       stored.data = b.data();

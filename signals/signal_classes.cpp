@@ -113,7 +113,7 @@ cDigitalMarkerSignal::cDigitalMarkerSignal(int32_t id, int32_t index, const sSig
                                            int32_t depth)
     : cBusSignal(id, index, st, h, v, filter) {
   const size_t n = depth > 0 ? static_cast<size_t>(depth) : 0;
-  for (auto& b : shortBuffers_) b.assign(n, 0);
-  for (auto& b : wordBuffers_) b.assign(n, 0);
+  for (auto& b : shortBuffers_) b = plat::ZeroedArray<int16_t>(n);
+  for (auto& b : wordBuffers_) b = plat::ZeroedArray<int32_t>(n);
   for (auto& d : descriptors_) d.Init();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/os/zeroed_memory.h"
 #include "signals/data_desc.h"
 #include "signals/function_signal.h"
 #include "signals/scope_signal.h"
@@ -145,7 +146,8 @@ class cDigitalMarkerSignal : public cBusSignal {
                        const sAxisTemplate& v, cBaseFilter* filter, int32_t depth);
   int32_t word_ = 4096;
   // Buffers 0-3 hold 16-bit values, 4-5 32-bit values; each has its own descriptor.
-  std::vector<int16_t> shortBuffers_[4];
-  std::vector<int32_t> wordBuffers_[2];
+  // Zero until a record is stored: the buffers take no resident memory before the first one.
+  plat::ZeroedArray<int16_t> shortBuffers_[4];
+  plat::ZeroedArray<int32_t> wordBuffers_[2];
   sSignalDataDesc descriptors_[6];
 };

@@ -115,6 +115,46 @@ TEST_F(TextWindows, AHiddenWindowIsUnchanged) {
   EXPECT_EQ(GetTextWinText(msg, 0, 0), nullptr);
 }
 
+// The long debug window (20,000 rows) reads blank and keeps what is written into it like any
+// other window, though it makes its cells only when something is first written.
+TEST_F(TextWindows, TheLongDebugWindowMakesItsCellsAtTheFirstWriteAndKeepsWhatIsWritten) {
+  sTextWin* debug = FindTextWin("Full debug");
+  ASSERT_NE(debug, nullptr);
+  const std::string blankRow(85, ' ');
+  EXPECT_EQ(GetTextWinRows(debug), 20000);
+  EXPECT_EQ(debug->RowText(19999), blankRow);
+  ShowTextWin(debug);
+  ClearTextWin(debug);
+  ReplaceTextWinColor(debug, 0, 5);
+  SetTextWinRows(debug, 20000);
+  EXPECT_TRUE(debug->ownCharacters.empty()) << "cells made before anything was written";
+  struct Case {
+    int32_t row, column;
+    const char* text;
+    std::string expected;
+  } cases[] = {
+      {0, 0, "first", "first" + blankRow.substr(5)},
+      {19999, 80, "last!", blankRow.substr(0, 80) + "last!"},
+      {19999, 83, "cut off", blankRow.substr(0, 80) + "lascu"},
+      {7, 2, "", blankRow},
+  };
+  for (const Case& c : cases) {
+    PrintTextWinAt(debug, c.row, c.column, c.text);
+    EXPECT_EQ(debug->RowText(c.row), c.expected) << c.row << "," << c.column;
+  }
+  EXPECT_EQ(debug->RowText(1), blankRow);
+  ASSERT_NE(GetTextWinText(debug, 19999, 80), nullptr);
+  EXPECT_EQ(std::string(GetTextWinText(debug, 19999, 80)), "lascu");
+  SetTextWinCursor(debug, 5, 0);
+  WriteTextWinLine(debug, "a line");
+  EXPECT_EQ(debug->RowText(5), "a line" + blankRow.substr(6));
+  EXPECT_EQ(GetTextWinCursorRow(debug), 6);
+  // A new program's table starts blank again, with no cells.
+  ResetTextWins();
+  EXPECT_EQ(debug->RowText(0), blankRow);
+  EXPECT_TRUE(debug->ownCharacters.empty());
+}
+
 TEST_F(TextWindows, BadInputIsIgnored) {
   sTextWin* msg = g_pStatusLine;
   ShowTextWin(msg);

@@ -1,9 +1,13 @@
 // Input path: the connection's input thread (receiving into the input ring, telnet filtering,
 // echo, device clears), the telnet line editor, and the stream's read operations with their
 // abort, discard and state checks.
+#include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <initializer_list>
 #include <cstring>
 
 #include "remote/lan/inet_core.h"
@@ -113,6 +117,40 @@ void telsock_dropSpill(sInetDriverHandle* h) {
 }
 
 bool telnetLineMode(sInetDriverHandle* h) { return h->telnet && telnetServerEcho(h); }
+
+namespace {
+
+int NewExclusiveWait(std::initializer_list<int> plain, int exclusive) {
+  const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+  if (ep < 0) return -1;
+  bool ok = true;
+  for (int fd : plain) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    ok = ok && ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) == 0;
+  }
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+  ev.data.fd = exclusive;
+  if (ok && ::epoll_ctl(ep, EPOLL_CTL_ADD, exclusive, &ev) == 0) return ep;
+  ::close(ep);
+  return -1;
+}
+
+}  // namespace
+
+void telsock_openExclusiveWaits(sInetDriverHandle* h) {
+  if (h->telnet || h->readerWakeRead < 0 || h->dataSocket == INVALID_SOCKET) return;
+  // The order matters: the socket wakes its exclusive waiters in the order they were registered,
+  // and passes an arrival on to the next one only while the earlier one has nobody waiting.
+  h->readerPoll = NewExclusiveWait({h->readerWakeRead}, h->dataSocket);
+  if (h->readerPoll >= 0) h->inputPoll = NewExclusiveWait({}, h->dataSocket);
+  if (h->inputPoll < 0 && h->readerPoll >= 0) {
+    ::close(h->readerPoll);
+    h->readerPoll = -1;
+  }
+}
 
 void telsock_wakeInputThread(sInetDriverHandle* h) {
   if (h->wakeWrite >= 0) {
@@ -383,7 +421,13 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
     // With the ring and the spill full nothing is received, but the end of the connection is
     // still watched for: a peer that has gone is not left holding the connection until its input
     // is read.
-    if (room)
+    // With the exclusive waits the input thread is woken by an arrival only while no reader
+    // waits for it; whenever it wakes with room it looks at the socket anyway, since an arrival
+    // a reader was woken for may have been left to it.
+    const bool exclusive = room && h->inputPoll >= 0;
+    if (exclusive)
+      rd.Add(h->inputPoll);
+    else if (room)
       rd.Add(h->dataSocket);
     else
       ended.Add(h->dataSocket);
@@ -404,6 +448,7 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       break;
     }
     if (n == 0) {
+      if (exclusive) telsockInputAddBlock(h);
       telsock_signalInput(h);
       continue;
     }
@@ -418,7 +463,7 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
       }
       if (listener != INVALID_SOCKET && rd.Contains(listener)) socketsHandleControlListener(h);
     }
-    if (rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
+    if (exclusive || rd.Contains(h->dataSocket)) telsockInputAddBlock(h);
     if (ended.Contains(h->dataSocket)) EndWithoutOrder(h);
   }
   // Readers drain what is left and then see the disconnect; wait for the close.
@@ -437,6 +482,52 @@ void InputThread(sInetDriverHandle* h, const char* selectRoutine) {
 // ring: the message reaches the parser with one wake-up, as on a plain socket. Everything else
 // (telnet, control traffic first, the end of the connection, errors, a full ring) stays with the
 // input thread, which keeps receiving as before: the reader then waits for its event.
+//
+// With the exclusive waits an arrival wakes only this reader while it waits, so whatever it leaves
+// to the input thread is handed over with a wake-up of that thread.
+struct sReaderWake {
+  bool pipe = false;     // the reader's wake pipe: the caller looks again
+  bool data = false;     // the data socket is readable
+  bool control = false;  // the control connection has something too
+};
+
+// Waits through the exclusive wait (readerPoll): the pipe or the data socket. A control
+// connection is looked at without waiting once data has come.
+sReaderWake WaitExclusive(sInetDriverHandle* h) {
+  sReaderWake w;
+  epoll_event events[2];
+  int n;
+  do {
+    n = ::epoll_wait(h->readerPoll, events, 2, -1);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return w;
+  for (int i = 0; i < n; ++i) {
+    if (events[i].data.fd == h->readerWakeRead) w.pipe = true;
+    if (events[i].data.fd == h->dataSocket) w.data = true;
+  }
+  SOCKET control = h->controlConn.load();
+  if (w.data && control != INVALID_SOCKET) {
+    pollfd p{control, POLLIN, 0};
+    w.control = ::poll(&p, 1, 0) != 0;
+  }
+  return w;
+}
+
+// The same through a select on the pipe, the data socket and the control connection.
+sReaderWake WaitShared(sInetDriverHandle* h) {
+  SocketSet rd;
+  rd.Add(h->readerWakeRead);
+  rd.Add(h->dataSocket);
+  SOCKET control = h->controlConn.load();
+  if (control != INVALID_SOCKET) rd.Add(control);
+  if (Select(&rd, nullptr, nullptr, -1) == SOCKET_ERROR) rd.Clear();
+  sReaderWake w;
+  w.pipe = rd.Contains(h->readerWakeRead);
+  w.data = rd.Contains(h->dataSocket);
+  w.control = control != INVALID_SOCKET && rd.Contains(control);
+  return w;
+}
+
 int32_t WaitForInput(sInetDriverHandle* h) {
   if (h->telnet || h->readerWakeRead < 0) return inet_waitEvent(h->inputEvent, 0);
   h->readerWaiting.store(1, std::memory_order_relaxed);
@@ -447,22 +538,18 @@ int32_t WaitForInput(sInetDriverHandle* h) {
     ready = Available(h) > 0;
   }
   ready = ready || h->inputAbortCode.load() || Disconnected(h);
-  SocketSet rd;
-  if (!ready) {
-    rd.Add(h->readerWakeRead);
-    rd.Add(h->dataSocket);
-    SOCKET control = h->controlConn.load();
-    if (control != INVALID_SOCKET) rd.Add(control);
-    if (Select(&rd, nullptr, nullptr, -1) == SOCKET_ERROR) rd.Clear();
-  }
+  sReaderWake w;
+  if (!ready) w = h->readerPoll >= 0 ? WaitExclusive(h) : WaitShared(h);
   h->readerWaiting.store(0, std::memory_order_relaxed);
-  DrainPipe(h->readerWakeRead);
-  if (ready || rd.Contains(h->readerWakeRead)) return 0;  // the caller looks again
-  if (rd.Sockets().size() == 1 && rd.Contains(h->dataSocket) && !h->controlBusy.load()) {
+  // A wake-up written after the wait ended is drained at the next wait, which it ends at once.
+  if (w.pipe) DrainPipe(h->readerWakeRead);
+  if (ready || w.pipe) return 0;  // the caller looks again
+  if (w.data && !w.control && !h->controlBusy.load()) {
     int32_t deviceClears = 0, disconnects = 0;
     int error = 0;
     if (ReceiveIntoRing(h, &deviceClears, &disconnects, &error) > 0) return 0;
   }
+  if (h->readerPoll >= 0) telsock_wakeInputThread(h);
   return inet_waitEvent(h->inputEvent, 0);
 }
 

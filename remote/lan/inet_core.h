@@ -105,6 +105,10 @@ void telnetInputThreadProcedure(void* handle);
 void socketsInputControlThreadProcedure(void* handle);
 // Wakes the input thread out of its wait (room in the ring, close).
 void telsock_wakeInputThread(sInetDriverHandle* h);
+// Registers the reader's and then the input thread's exclusive waits on a sockets connection's
+// data socket (readerPoll, inputPoll); where they cannot be made, both stay -1 and both threads
+// watch the socket itself.
+void telsock_openExclusiveWaits(sInetDriverHandle* h);
 // A connection that ended other than in order (reset, or gone with input it had no room for) has
 // lost its later input anyway: what waits beyond the ring goes, and so does what is still
 // received after it; the ring is still read.

@@ -258,6 +258,13 @@ struct sInetDriverHandle : pxl_driver_stream {
   std::atomic<int32_t> controlBusy{0};
   int readerWakeRead = -1;
   int readerWakeWrite = -1;
+  // Arrivals on a sockets connection's data socket wake one waiter, not both: the reader's wait
+  // (readerPoll: its wake pipe and the data socket) is registered on the socket before the input
+  // thread's (inputPoll: the data socket), both as exclusive waiters, so an arrival wakes the
+  // reader while it waits and the input thread only otherwise. The end of the connection and
+  // errors still wake both. -1 where the host has no such waits: both then watch the socket.
+  int readerPoll = -1;
+  int inputPoll = -1;
   // The server that accepted the connection, while the connection is being opened; null
   // afterwards, since a server may stop while its connections stay open.
   sInetServer* server = nullptr;

@@ -467,7 +467,8 @@ int32_t telsock_closeDriver(sInetDriverHandle* h, bool firstStep, uint8_t* held)
   h->addressText.clear();
   if (h->inputEvent) inet_closeEvent(h->inputEvent);
   h->inputEvent = nullptr;
-  for (int* fd : {&h->wakeRead, &h->wakeWrite, &h->readerWakeRead, &h->readerWakeWrite}) {
+  for (int* fd : {&h->wakeRead, &h->wakeWrite, &h->readerWakeRead, &h->readerWakeWrite,
+                  &h->readerPoll, &h->inputPoll}) {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
@@ -554,6 +555,7 @@ sInetDriverHandle* telsock_open_connection(pxl_memmgr* mm, inet_connect_fn notif
     } else {
       h->readerWakeRead = fds[0];
       h->readerWakeWrite = fds[1];
+      telsock_openExclusiveWaits(h);
     }
   }
   if (!st && !(h->inputEvent = inet_createEvent(nullptr, &st))) {

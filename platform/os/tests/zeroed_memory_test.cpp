@@ -41,6 +41,26 @@ TEST(ZeroedMemory, UntouchedPagesOfALargeBlockAreNotResident) {
   EXPECT_EQ(count, 1u);
 }
 
+// The typed array over such a block: zero elements, writes kept, the block handed over whole by
+// a move (the source left empty, not pointing at the block it gave away).
+TEST(ZeroedMemory, AnArrayOfElementsReadsZeroKeepsWritesAndMovesItsBlock) {
+  constexpr size_t kElements = 100000;
+  ZeroedArray<int32_t> a(kElements);
+  ASSERT_EQ(a.size(), kElements);
+  EXPECT_EQ(a[0] + a[kElements / 2] + a[kElements - 1], 0);
+  a[kElements - 1] = -5;
+  ZeroedArray<int32_t> b;
+  b = std::move(a);
+  EXPECT_TRUE(a.empty());
+  EXPECT_EQ(a.data(), nullptr);
+  ASSERT_EQ(b.size(), kElements);
+  EXPECT_EQ(b[kElements - 1], -5);
+  ZeroedArray<int32_t> c(std::move(b));
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(c[kElements - 1], -5);
+  EXPECT_TRUE(ZeroedArray<int16_t>(0).empty());
+}
+
 }  // namespace plat
 
 }  // namespace zeroed_memory_test

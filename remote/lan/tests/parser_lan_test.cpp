@@ -5,6 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
 #include "platform/os/config.h"
 #include "remote/lan/tests/lan_test_support.h"
 #include "remote/lan/tests/parser_host.h"
@@ -103,6 +111,75 @@ TEST_F(ParserLanTest, PyvisaAgainstTheParser) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the VISA client failed; see its output above";
+}
+
+// The ids of this process's threads and their names.
+std::map<int, std::string> Threads() {
+  std::map<int, std::string> ids;
+  DIR* d = ::opendir("/proc/self/task");
+  if (!d) return ids;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string line;
+    if (std::getline(comm, line)) ids[std::atoi(e->d_name)] = line;
+  }
+  ::closedir(d);
+  return ids;
+}
+
+// A field of a thread's status file ("State:", "voluntary_ctxt_switches:"), as text.
+std::string StatusField(int tid, const std::string& key) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
+  return {};
+}
+long VoluntarySwitches(int tid) {
+  const std::string v = StatusField(tid, "voluntary_ctxt_switches:");
+  return v.empty() ? -1 : std::atol(v.c_str());
+}
+bool Sleeping(int tid) { return StatusField(tid, "State:").find('S') != std::string::npos; }
+
+// Polls `done` until it holds or 10 s have passed.
+template <class F>
+bool Within10s(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// A query arriving while the session waits for it wakes the session alone: the connection's input
+// thread sleeps through the exchange (it woke for every message as well, the two then raced for
+// the same bytes).
+TEST_F(ParserLanTest, AQueryArrivingWhileTheSessionWaitsWakesOnlyTheSession) {
+  constexpr int kRoundTrips = 200;
+  ParserHost host;
+  ASSERT_TRUE(host.Start(false));
+  const std::map<int, std::string> before = Threads();
+  Client c(host.port());
+  ASSERT_TRUE(c.Send("*IDN?\n"));
+  ASSERT_EQ(c.ReadLine(), kIdn + "\n");
+  // The connection's threads: its input thread (which names itself once it runs) and the session.
+  int input = 0, session = 0;
+  ASSERT_TRUE(Within10s([&] {
+    for (const auto& [id, name] : Threads()) {
+      if (before.count(id)) continue;
+      (name == "lanInput" ? input : session) = id;
+    }
+    return input != 0 && session != 0;
+  })) << "the connection's threads were not found";
+  const long start = VoluntarySwitches(input);
+  ASSERT_GE(start, 0);
+  for (int i = 0; i < kRoundTrips; ++i) {
+    ASSERT_TRUE(Within10s([&] { return Sleeping(session); })) << "the session never waited";
+    ASSERT_TRUE(c.Send("*IDN?\n"));
+    ASSERT_EQ(c.ReadLine(), kIdn + "\n");
+  }
+  EXPECT_LT(VoluntarySwitches(input) - start, kRoundTrips / 4);
 }
 
 }  // namespace

@@ -108,8 +108,9 @@ bool RaiseFileLimit(rlim_t n) {
 // dropped and retransmitted a second later; every one is answered.
 TEST_F(ServerLimitsTest, TwoHundredConnectionsOpenedAtOnceAreAllAnswered) {
   constexpr int kBurst = 200;
-  // Per connection: the client, the accepted socket, the control port and the wake-up pipe.
-  constexpr rlim_t kFilesNeeded = kBurst * 6 + 256;
+  // Per connection: the client, the accepted socket, the control port, the two wake-up pipes
+  // and the reader's and the input thread's waits.
+  constexpr rlim_t kFilesNeeded = kBurst * 8 + 256;
   if (!RaiseFileLimit(kFilesNeeded)) GTEST_SKIP() << "too few open files allowed";
   plat::config::Set("lan.max_connections", std::to_string(kBurst));
   Instrument inst;
