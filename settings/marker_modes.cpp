@@ -624,10 +624,13 @@ void NotifyLogic(sControl*, uint32_t) { UpdateLogicReadout(); }
 void NotifyPostTracked(sControl*, uint32_t) {
   cMarkerModeNeighbours& n = MarkerModesN();
   const double x[2] = {ControlDouble(kMarkerAx), ControlDouble(kMarkerBx)};
+  auto post = [&](int32_t m, int32_t type, int32_t status, double value) {
+    n.PostMarkerReadout(m, type, status, value, Cur().sourceA, Cur().sourceB);
+  };
   auto postMarker = [&](int32_t m, int32_t xStatus, int32_t levelStatus) {
-    n.PostMarkerReadout(m, kCursorTypeX, xStatus, x[m]);
-    n.PostMarkerReadout(m, kCursorTypeY, levelStatus, 0.0);
-    n.PostMarkerReadout(m, kCursorTypeDY, levelStatus, 0.0);
+    post(m, kCursorTypeX, xStatus, x[m]);
+    post(m, kCursorTypeY, levelStatus, 0.0);
+    post(m, kCursorTypeDY, levelStatus, 0.0);
   };
   if (!BothSet()) {
     for (int32_t m = 0; m < 2; ++m) postMarker(m, kStatusSourceOff, kStatusSourceOff);
@@ -656,8 +659,8 @@ void NotifyPostTracked(sControl*, uint32_t) {
     }
   }
   const double dx = x[1] - x[0];
-  n.PostMarkerReadout(0, kCursorTypeDX, kMarkerStatusValid, dx);
-  if (dx == 0.0) n.PostMarkerReadout(0, kCursorTypeInverseDX, kStatusNoValue, 0.0);
+  post(0, kCursorTypeDX, kMarkerStatusValid, dx);
+  if (dx == 0.0) post(0, kCursorTypeInverseDX, kStatusNoValue, 0.0);
 }
 
 // The source key of marker A (0) or B (1): steps the marker through the displayed signals.
@@ -847,8 +850,8 @@ int32_t cMarkerModeNeighbours::EnsureFreshAcquisition(int32_t a, int32_t b) {
   return ::EnsureFreshAcquisition(a, b, kOneShotNoTimeout);
 }
 void cMarkerModeNeighbours::PostMarkerReadout(int32_t marker, int32_t type, int32_t status,
-                                              double value) {
-  ::PostMarkerReadout(marker, type, status, value);
+                                              double value, int32_t a, int32_t b) {
+  ::PostMarkerReadout(marker, type, status, value, a, b);
 }
 void cMarkerModeNeighbours::ProcessMarkerRecords(int32_t signal) {
   if (IsSignal(signal)) RunMarkerHooks(signal, 0, 1);

@@ -49,9 +49,10 @@ class cMarkerModeNeighbours {
   // Runs one acquisition when the channels behind the sources have changes not yet acquired;
   // 0, or the status that ended it (26 cancelled, 27 timed out).
   virtual int32_t EnsureFreshAcquisition(int32_t a, int32_t b);
-  // One cursor readout of marker 0 (A) or 1 (B): its type (6 x, 9 level, 10 level difference,
-  // 7 x difference, 8 its reciprocal), status and value.
-  virtual void PostMarkerReadout(int32_t marker, int32_t type, int32_t status, double value);
+  // One cursor readout of marker 0 (A) or 1 (B) on sources a and b: its type (6 x, 9 level,
+  // 10 level difference, 7 x difference, 8 its reciprocal), status and value.
+  virtual void PostMarkerReadout(int32_t marker, int32_t type, int32_t status, double value,
+                                 int32_t a, int32_t b);
   virtual void MarkMarkerSources(int32_t a, int32_t b, bool on);
   // The marker bits of the signal's analysis word set and its redraw requested.
   virtual void RequestRedraw(int32_t signal, uint32_t bits);

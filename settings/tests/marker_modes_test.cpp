@@ -57,7 +57,8 @@ class cRecorder : public cMarkerModeNeighbours {
     Log("fresh");
     return freshStatus;
   }
-  void PostMarkerReadout(int32_t m, int32_t type, int32_t status, double value) override {
+  void PostMarkerReadout(int32_t m, int32_t type, int32_t status, double value, int32_t,
+                         int32_t) override {
     posts.push_back(std::to_string(m) + " " + std::to_string(type) + " " +
                     std::to_string(status));
     lastValue = value;
