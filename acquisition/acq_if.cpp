@@ -6,6 +6,7 @@
 #include "acquisition/acq_factory.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_start.h"
+#include "acquisition/front_end.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/nvram.h"
 #include "acquisition/temp_sensor.h"
@@ -38,6 +39,8 @@ constexpr int32_t kTemperatureResolution = cHSTempSensor::kLowestResolution;
 constexpr int32_t kFirstDigitalId = 4;
 constexpr int32_t kLastDigitalId = 35;
 }  // namespace
+
+void cAcqIF::GetSkewLimits(sOffsetLimits* out) { DefaultSkewLimits(out); }
 
 const sGroupTag* cAcqIF::GetCapabilityRecord() {
   TraceStartupCall("cAcqIF::GetCapabilityRecord");

@@ -18,6 +18,7 @@
 
 class cDataStrategy;
 struct sGroupTag;
+struct sOffsetLimits;
 struct sSignalSet;
 
 // The time-per-division limits of the family's timebase (seconds).
@@ -43,6 +44,9 @@ class cAcqIF {
   // control database before it fills its descriptors. Null when the family has none of its own
   // (the base class): the database's own table of the group is used.
   virtual const sGroupTag* GetCapabilityRecord();
+  // The channel skews' limits {low, high, resolution, step} in seconds (default:
+  // DefaultSkewLimits).
+  virtual void GetSkewLimits(sOffsetLimits* out);
   // Spare family hooks.
   virtual void NotifyHook(int32_t, int32_t, int32_t) {}
   virtual int32_t QueryHook(int32_t, int32_t, int32_t, int32_t) { return 0; }

@@ -45,6 +45,37 @@ cFrontEnd::cFrontEnd(int32_t input, int32_t group, int32_t familyValue)
 
 const sControl* const* cFrontEnd::GetControlList() const { return kNoControls; }
 
+namespace front_end_limits {
+constexpr double kLevelDivisions = 4 * 1.5;  // one and a half half-screens
+constexpr double kOffsetDivisions = 5;
+constexpr double kResolutionOfSmallestScale = 0.01;
+double Factor(const sLevelLimitsContext& c) { return c.factor != 0 ? c.factor : 1.0; }
+}  // namespace front_end_limits
+
+void DefaultTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
+  using namespace front_end_limits;
+  const double span = kLevelDivisions * c.maxScale;
+  const double resolution = kResolutionOfSmallestScale * c.minScale;
+  *out = {-span, span, resolution, resolution};
+}
+void DefaultInputTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
+  DefaultTriggerLevelLimits(c, out);
+  const double f = front_end_limits::Factor(c);
+  *out = {out->low / f, out->high / f, out->resolution / f, out->step / f};
+}
+void DefaultInputOffsetLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
+  using namespace front_end_limits;
+  const double f = Factor(c);
+  const double span = kOffsetDivisions * c.maxScale / f;
+  const double resolution = kResolutionOfSmallestScale * c.minScale / f;
+  *out = {-span, span, resolution, resolution};
+}
+
+void DefaultSkewLimits(sOffsetLimits* out) {
+  constexpr double kSkewSpan = 1e-4, kSkewResolution = 1e-15, kSkewStep = 1e-12;
+  *out = {-kSkewSpan, kSkewSpan, kSkewResolution, kSkewStep};
+}
+
 void cFrontEnd::GetChoiceSetD(sSignalSet* out) {
   if (!out) return;
   *out = sSignalSet(4);

@@ -40,6 +40,21 @@ struct sScaleLimits {
 struct sOffsetLimits {
   double low = 0, high = 0, resolution = 0, step = 0;
 };
+// What a channel's level and offset limits start from: its smallest and largest scale (volts per
+// division at the probe tip), the probe factor, and the full-scale range now set (8 x scale at
+// the front-end input).
+struct sLevelLimitsContext {
+  double minScale = 0, maxScale = 0, factor = 1, fullScale = 0;
+};
+// The limits a front end without its own answers: trigger levels over one and a half screens of
+// the largest scale either way in hundredths of the smallest (at the probe tip, or at the input
+// with the probe factor divided out), offsets over five divisions of the largest scale.
+void DefaultTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out);
+void DefaultInputTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out);
+void DefaultInputOffsetLimits(const sLevelLimitsContext& c, sOffsetLimits* out);
+// The channel skews' limits in seconds an acquisition interface without its own answers: 0.1 ms
+// either way in picosecond steps.
+void DefaultSkewLimits(sOffsetLimits* out);
 // A range-table entry; entries are ordered by falling threshold.
 struct sRangeEntry {
   float threshold, minimum, maximum, step;
@@ -73,6 +88,17 @@ class cFrontEnd {
   virtual void GetChoiceSetA(sSignalSet* /*out*/) {}
   virtual void GetChoiceSetB(sSignalSet* /*out*/) {}
   virtual void GetChoiceSetC(sSignalSet* /*out*/) {}
+  // The trigger-level limits at the probe tip and at the input, and the offset limits at the
+  // input for the full-scale range of the context.
+  virtual void GetTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
+    DefaultTriggerLevelLimits(c, out);
+  }
+  virtual void GetInputTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
+    DefaultInputTriggerLevelLimits(c, out);
+  }
+  virtual void GetInputOffsetLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
+    DefaultInputOffsetLimits(c, out);
+  }
   virtual void GetPositionLimitsAtProbe(sOffsetLimits* /*out*/) {}
   virtual void GetPositionLimits(sOffsetLimits* /*out*/) {}
   virtual void SnapScale(double /*x*/, double* /*out*/) {}

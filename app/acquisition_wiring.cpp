@@ -156,6 +156,24 @@ class cAppChannelFrontEndOps final : public cChannelFrontEndOps {
     fe->SetVerticalSpan(span, samplingMode, 0);
     fe->ApplyVertical();
   }
+  // The limits of the input's front end and of the acquisition interface.
+  void TriggerLevelLimits(int32_t n, const sLevelLimitsContext& c, sOffsetLimits* out) override {
+    if (cFrontEnd* fe = GetFrontEnd(n)) fe->GetTriggerLevelLimits(c, out);
+    else cChannelFrontEndOps::TriggerLevelLimits(n, c, out);
+  }
+  void InputTriggerLevelLimits(int32_t n, const sLevelLimitsContext& c,
+                               sOffsetLimits* out) override {
+    if (cFrontEnd* fe = GetFrontEnd(n)) fe->GetInputTriggerLevelLimits(c, out);
+    else cChannelFrontEndOps::InputTriggerLevelLimits(n, c, out);
+  }
+  void InputOffsetLimits(int32_t n, const sLevelLimitsContext& c, sOffsetLimits* out) override {
+    if (cFrontEnd* fe = GetFrontEnd(n)) fe->GetInputOffsetLimits(c, out);
+    else cChannelFrontEndOps::InputOffsetLimits(n, c, out);
+  }
+  void SkewLimits(sOffsetLimits* out) override {
+    if (g_pAcqIF) g_pAcqIF->GetSkewLimits(out);
+    else cChannelFrontEndOps::SkewLimits(out);
+  }
 };
 
 }  // namespace

@@ -88,6 +88,9 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
     ShowTextWin(win);
   }
   void HidePanel(const char* panel) override { HideTextWin(FindTextWin(panel)); }
+  void SetPanelRows(const char* panel, int32_t rows) override {
+    if (sTextWin* win = FindTextWin(panel)) SetTextWinRows(win, rows);
+  }
   bool AcquisitionEnabled() override { return g_pAcqIF != nullptr; }
   bool RecordSureToCome() override { return GetRunState() != 0 || AutoTriggerEnabled(); }
   bool SourcesNeedAcquisition(int32_t source1, int32_t source2) override {

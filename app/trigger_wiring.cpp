@@ -79,11 +79,16 @@ class cAppChannelSignalOps final : public cChannelSignalOps {
       s->SetVerticalCentre(centre, context);
     }
   }
-  void TriggerLevelsChanged(int32_t n, int32_t slope, float level, float suppl) override {
-    if (!g_pTrigDriver) return;
-    g_pTrigDriver->SetSourceSlope(n, slope);
-    g_pTrigDriver->SetLevels(n, level, suppl, UsesDualTrigLevels(n) ? 1 : 0);
-    // The level's markers follow it and stay five seconds after the last change.
+  // A trigger source's slope and levels go to the driver.
+  void SetEdgeSlope(int32_t n, int32_t slope) override {
+    if (g_pTrigDriver) g_pTrigDriver->SetSourceSlope(n, slope);
+  }
+  void SetLevelMode(int32_t n, float level, float suppl) override {
+    if (g_pTrigDriver) g_pTrigDriver->SetLevels(n, level, suppl, UsesDualTrigLevels(n) ? 1 : 0);
+  }
+  // The level's markers follow it and stay five seconds after the last change.
+  void MoveTriggerLevelMarkers(int32_t n, float level, float suppl) override {
+    cChannelSignalOps::MoveTriggerLevelMarkers(n, level, suppl);
     RefreshMarkerRow(n);
   }
   int32_t TriggerCoupling() override { return TrigInt(kTrigEdgeCoupling); }

@@ -542,7 +542,7 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       return TRUE;
     }
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != kActivationInactive) dialog->OnActivated();
+      if (LOWORD(wParam) != kActivationInactive) dialog->OnActivated(LOWORD(wParam));
       return FALSE;
     case WM_NCACTIVATE:
       // A pane's caption is not repainted as active or inactive.
@@ -697,7 +697,7 @@ bool CDlgInterface::OnMouseActivate(LRESULT* result) {
   return true;
 }
 
-void CDlgInterface::OnActivated() {
+void CDlgInterface::OnActivated(int32_t) {
   cDlgMgr* mgr = Manager();
   if (!mgr) return;
   mgr->RaiseInOrder(GetDialogId(1), cDlgMgr::kRaiseIfListed);

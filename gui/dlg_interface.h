@@ -357,7 +357,9 @@ class CDlgInterface {
   // What the mouse does to every dialog (its window procedure's share); true when handled.
   bool OnLeftButtonDown(uint32_t flags, POINT client);
   bool OnMouseActivate(LRESULT* result);
-  void OnActivated();
+  // The window became active: `state` is WM_ACTIVATE's (1 activated otherwise than by a click,
+  // 2 by a click).
+  virtual void OnActivated(int32_t state);
   // The caption's close box (Cancel, or OK without a Cancel item).
   virtual void OnCloseBox();
 

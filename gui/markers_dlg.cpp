@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "gui/dlg_mgr.h"
+#include "gui/grat_bottom_dlg.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
@@ -13,7 +15,9 @@
 
 namespace {
 
-constexpr int32_t kMarkersFieldStyle = 0;
+// The x positions' edits have arrows left and right of a middle button; the others plain arrows.
+constexpr int32_t kMarkersTimeFieldStyle = 261;
+constexpr int32_t kMarkersFieldStyle = 4;
 constexpr int32_t kMarkersComboHeight = 80;
 constexpr int32_t kBothMarkersOn = 3;
 
@@ -77,8 +81,8 @@ bool TimeIsALevel(int32_t source) {
 
 CMarkersDlg::CMarkersDlg()
     : CScopeDlg(kMarkersDialogId, HWND()),
-      ax_(kMarkersFieldStyle),
-      bx_(kMarkersFieldStyle),
+      ax_(kMarkersTimeFieldStyle),
+      bx_(kMarkersTimeFieldStyle),
       ay_(kMarkersFieldStyle),
       by_(kMarkersFieldStyle),
       axLevel_(kMarkersFieldStyle),
@@ -208,6 +212,20 @@ void CMarkersDlg::OnControlChanged(CScopeCtrl* changed) {
       break;
   }
   FitToMode(mode);
+}
+
+void CMarkersDlg::OnActivated(int32_t state) {
+  if (state == kActivatedNotByClick && g_UiChange.load() == 0) {
+    auto* bottom = g_pDlgMgr ? dynamic_cast<CGratBottomDlg*>(
+                                   g_pDlgMgr->GetOpenDialog(kGratBottomDialogId))
+                             : nullptr;
+    if (bottom)
+      bottom->SelectTabByKey(bottom->GetActiveTab() == CGratBottomDlg::kTabLogic
+                                 ? CGratBottomDlg::kTabLogic
+                                 : CGratBottomDlg::kTabMarkers);
+    CommitSettingChange(1);
+  }
+  CScopeDlg::OnActivated(state);
 }
 
 void CMarkersDlg::OnRadioClicked(CScopeCtrl* radio) {

@@ -44,6 +44,11 @@ class CMarkersDlg : public CScopeDlg {
   // The mode chosen while a histogram or mask-test override holds the markers: the "Markers"
   // panel takes the text windows back and the change is committed.
   void OnRadioClicked(CScopeCtrl* radio) override;
+  // Activated otherwise than by a click and outside a change from the screen: the bottom bar
+  // shows the "Logic" tab when it is the active one, else the "Markers" tab, and the settings
+  // change is committed.
+  void OnActivated(int32_t state) override;
+  static constexpr int32_t kActivatedNotByClick = 1;
 
   bool GroupShown(int32_t group) const { return shown_[group] != 0; }
   bool LevelColumnShown() const { return levelColumn_ != 0; }

@@ -290,6 +290,24 @@ void BlankCursorReadouts(int32_t statusY1, int32_t statusY2) {
   post(kCursorTypeDY, kMarkerStatusInvalid, kReadoutCursorDY);
 }
 
+void PostMarkerReadout(int32_t which, int32_t type, int32_t status, double value, int32_t sourceA,
+                       int32_t sourceB) {
+  const int32_t b = which == 0 ? 0 : 1;
+  const int32_t own = b == 0 ? sourceA : sourceB, other = b == 0 ? sourceB : sourceA;
+  int32_t id = -1;
+  switch (type) {
+    case kCursorTypeX: id = kReadoutCursorXA + b; break;
+    case kCursorTypeY: id = kReadoutCursorYA + b; break;
+    case kCursorTypeDY: id = kReadoutCursorDY; break;
+    case kCursorTypeDX: id = kReadoutCursorDX; break;
+    case kCursorTypeInverseDX: id = kReadoutCursorInverseDX; break;
+    default: return;
+  }
+  PostReadout(ValidSource(own) ? own : -1, ValidSource(other) ? other : -1, type, status,
+              kPostToReadout, id, std::isfinite(value) ? value : 0.0, nullptr, nullptr,
+              MeasTypeTraits(type).digitsAdjust);
+}
+
 void ResetCursorReadouts(int32_t statusY1, int32_t statusY2) {
   N().ResetAndRedrawMarkers();
   BlankCursorReadouts(statusY1, statusY2);

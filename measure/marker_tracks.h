@@ -106,6 +106,11 @@ void BlankCursorReadouts(int32_t statusY1, int32_t statusY2);
 void ResetCursorReadouts(int32_t statusY1, int32_t statusY2);
 void ResetMarkersAndReadouts(int32_t statusY1, int32_t statusY2);
 void EraseMarkerPair(int32_t n);
+// One cursor readout of marker A (0) or B (1) on sources A and B posted: the x (type 6), the level
+// (9), the level difference (10), the time difference (7) or its reciprocal (8); the sources give
+// the units and digits.
+void PostMarkerReadout(int32_t which, int32_t type, int32_t status, double value, int32_t sourceA,
+                       int32_t sourceB);
 
 // The measurement markers' times and levels as the marker request last set them.
 struct sMarkerTimePair {

@@ -36,6 +36,8 @@ class cMeasSlotNeighbours {
   virtual void PrintPanelText(const char* /*panel*/, int32_t /*row*/, int32_t /*column*/,
                               const char* /*text*/, int32_t /*colour*/) {}
   virtual void ShowPanel(const char* /*panel*/, int32_t /*rows*/, int32_t /*visibleRows*/) {}
+  // The panel holds that many rows (shown or not).
+  virtual void SetPanelRows(const char* /*panel*/, int32_t /*rows*/) {}
   virtual void HidePanel(const char* /*panel*/) {}
   virtual void RefreshPanel(const char* /*panel*/) {}
 

@@ -16,7 +16,9 @@
 #include "core/source_names.h"
 #include "core/units.h"
 #include "settings/settings_bracket.h"
+#include "measure/marker_state.h"
 #include "signals/constant_sets.h"
+#include "signals/signal_mgr.h"
 
 #include "settings/channel_levels.h"
 #include "settings/channel_sets.h"
@@ -24,6 +26,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
+#include "settings/marker_modes.h"
 #include "settings/neighbours.h"
 #include "settings/setup_slots.h"
 
@@ -47,6 +50,13 @@ constexpr int32_t kChRefreshAll = 9;
 constexpr int32_t kMsgCustomStatus = 209;
 constexpr int32_t kMsgCannotAcquire = 53;
 constexpr int32_t kMsgHfRejectReminder = 67;
+// The trigger group's mode (0 edge) and level-marker choice (below 12 the markers show while a
+// level changes, in four kinds).
+constexpr int32_t kChannelGroupsTrigMode = 2, kChannelGroupsTrigEdge = 0;
+// The change bit of the acquired signals that says the trigger changed.
+constexpr uint32_t kChangeBitTrigger = 64;
+constexpr int32_t kTrigLevelMarkerChoice = 113, kTrigLevelMarkerChoices = 12,
+                  kTrigLevelMarkerKinds = 4;
 constexpr int32_t kTriggerCouplingHfReject = 2;
 
 const char* const kOff = "off";
@@ -145,6 +155,19 @@ float ThreeDigits(float x) {
   return static_cast<float>(std::round(x / p) * p);
 }
 
+constexpr float kFullScaleDivisions = 8;
+constexpr double kSkewStepOfDivision = 0.02;
+
+sLimitsFloat FloatLimitsOf(const sOffsetLimits& l) {
+  const auto f = [](double x) { return static_cast<float>(x); };
+  return {f(l.low), f(l.high), f(l.resolution), f(l.step), f(l.step)};
+}
+sLimitsFloat OneStepLower(sLimitsFloat l) {
+  l.min -= l.stepA;
+  l.max -= l.stepA;
+  return l;
+}
+
 // The limits that follow the probe and the front end's range.
 void ComputeLimits(Channel& ch) {
   const sChannelRangeLimits r = FrontEnd().RangeLimits(ch.n);
@@ -157,8 +180,13 @@ void ComputeLimits(Channel& ch) {
   ch.offset = {-span, span, 0, 0, 0};
   RoundLimits(ch.offset, -span, span, ch.scale.min / 100);
   ch.serial = ch.offset;
-  ch.hwOffset = {-span / f, span / f, ch.offset.resolution / f, ch.offset.resolution / f,
-                 ch.offset.resolution / f};
+  // The front end gives the levels' and the hardware offset's limits; the supplemental levels
+  // reach one step lower, so that the level can always stay above them.
+  const sLevelLimitsContext context{ch.scale.min, ch.scale.max, f,
+                                    kFullScaleDivisions * g_current[ch.n].scale / f};
+  sOffsetLimits l{};
+  FrontEnd().InputOffsetLimits(ch.n, context, &l);
+  ch.hwOffset = FloatLimitsOf(l);
   ch.mScale = ch.scale;
   ch.mScale.max *= 2;
   ch.mOffset = ch.offset;
@@ -166,19 +194,19 @@ void ComputeLimits(Channel& ch) {
   ch.mOffset.max *= 2;
   const float step = 0.02f * g_current[ch.n].magnifyScale;
   ch.mOffset.stepA = ch.mOffset.stepB = step > ch.mOffset.resolution ? step : ch.mOffset.resolution;
-  // Trigger levels cover the screen.
-  const float levelSpan = 4 * 1.5f * ch.scale.max;
-  ch.level = {-levelSpan, levelSpan, ch.scale.min / 100, ch.scale.min / 100, ch.scale.min / 100};
-  ch.suppl = ch.level;
-  ch.hwLevel = {-levelSpan / f, levelSpan / f, ch.level.resolution / f, ch.level.resolution / f,
-                ch.level.resolution / f};
-  ch.hwSuppl = ch.hwLevel;
-  ch.skew = {-1e-4f, 1e-4f, 1e-15f, 1e-12f, 1e-12f};
+  FrontEnd().TriggerLevelLimits(ch.n, context, &l);
+  ch.level = FloatLimitsOf(l);
+  ch.suppl = OneStepLower(ch.level);
+  FrontEnd().InputTriggerLevelLimits(ch.n, context, &l);
+  ch.hwLevel = FloatLimitsOf(l);
+  ch.hwSuppl = OneStepLower(ch.hwLevel);
+  FrontEnd().SkewLimits(&l);
+  ch.skew = FloatLimitsOf(l);
   // A knob turn of the skew moves it by a fiftieth of a horizontal division.
   if (sControl* tb = FindControl(kGroupTimebase, kTimebaseScaleId)) {
     double perDivision = 0;
     if (GetContinuousAsDouble(tb, &perDivision) && perDivision > 0) {
-      const float step = static_cast<float>(0.02 * perDivision);
+      const float step = static_cast<float>(kSkewStepOfDivision * perDivision);
       ch.skew.stepA = ch.skew.stepB = step > ch.skew.resolution ? step : ch.skew.resolution;
     }
   }
@@ -515,6 +543,9 @@ uint16_t ApplyMagnifyPair(sControl* c, sControlRequest* r) {
 }
 
 // ---- trigger levels
+// A recall (the settings-change nesting) stores the levels as the setup holds them.
+bool InSettingsNesting() { return g_ReapplyFlag.load() > 0; }
+
 uint16_t ApplyLevelPair(sControl* c, sControlRequest* r, bool levelChanged) {
   const int32_t n = ChannelOf(c);
   Channel& ch = Ch(c);
@@ -525,20 +556,15 @@ uint16_t ApplyLevelPair(sControl* c, sControlRequest* r, bool levelChanged) {
   // A collapsed range has nothing to refuse.
   if (atLimit && own.min == own.max) return kResultChanged;
   if (result != kResultChanged && result != kResultDeferred) return result;
-  sChannelSettings& rec = result == kResultDeferred ? g_shadow[n] : g_current[n];
-  const float value = levelChanged ? rec.triggerLevel : rec.supplTriggerLevel;
-  const float other = levelChanged ? rec.supplTriggerLevel : rec.triggerLevel;
-  const sLimitsFloat& ol = levelChanged ? ch.suppl : ch.level;
-  const float moved = OtherLevelAfterChange(levelChanged, value, other, ol.stepA, ol.min, ol.max);
-  if (moved != other) {
-    sRequestValue v{};
-    v.f = moved;
-    sControlRequest req{v, kReqQuiet, 0, 0, 0};
-    SetControl(Find(n, levelChanged ? kChSupplLevel : kChLevel), &req);
-  }
   const bool userChange = !(r->flags & (kReqUseStored | kReqQuiet));
-  if (userChange && g_TriggerCapableSources.Contains(n))
+  if (userChange && g_TriggerCapableSources.Contains(n) && !InSettingsNesting()) {
     Signal().SelectTriggerLevelKnob(n, levelChanged ? 0 : 1);
+    if (FindControl(kGroupTrigger, kTrigLevelMarkerChoice)) {
+      const int32_t markers = GetControlInt(kGroupTrigger, kTrigLevelMarkerChoice);
+      if (markers < kTrigLevelMarkerChoices && !Signal().TriggerDialogOpen())
+        Signal().ShowTriggerLevelMarkers(markers % kTrigLevelMarkerKinds);
+    }
+  }
   ShowTriggerLevelChangeMessage(n, r->flags, g_current[n].displayed != 0, Installed(n));
   if ((r->flags & kReqStep) && !(r->flags & kReqQuiet) && GetControlInt(kGroupTrigger, 2) == 0 &&
       Signal().TriggerCoupling() == kTriggerCouplingHfReject)
@@ -548,6 +574,28 @@ uint16_t ApplyLevelPair(sControl* c, sControlRequest* r, bool levelChanged) {
 
 uint16_t ApplyLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, true); }
 uint16_t ApplySupplLevel(sControl* c, sControlRequest* r) { return ApplyLevelPair(c, r, false); }
+
+// The level stays above the supplemental level: when a change puts one onto or past the other,
+// the other takes its value and one knob step away from it (down for the supplemental level, up
+// for the level), unless the other's range has collapsed or a recall is storing them.
+void KeepLevelsInOrder(sControl* c, bool levelChanged) {
+  if (InSettingsNesting()) return;
+  const int32_t n = ChannelOf(c);
+  Channel& ch = Ch(c);
+  sChannelSettings& rec = g_current[n];
+  const float value = levelChanged ? rec.triggerLevel : rec.supplTriggerLevel;
+  float& other = levelChanged ? rec.supplTriggerLevel : rec.triggerLevel;
+  ComputeLimits(ch);
+  const sLimitsFloat& limits = levelChanged ? ch.suppl : ch.level;
+  if (OtherLevelAfterChange(levelChanged, value, other, limits.stepA, limits.min, limits.max) ==
+      other)
+    return;
+  other = value;
+  sControlRequest step{};
+  step.value.i = levelChanged ? -1 : 1;
+  step.flags = kReqStep | kReqQuiet | (Signal().KnobAlternateStep() ? kReqAltStep : 0);
+  SetControl(Find(n, levelChanged ? kChSupplLevel : kChLevel), &step);
+}
 
 float ProbeOffsetOf(int32_t n) { return Probe().Offset(n); }
 
@@ -564,6 +612,14 @@ void NotifyHwSupplLevel(sControl* c, uint32_t) {
   SetChannelFloat(n, kChHwSupplLevel,
                   HardwareValueOf(g_current[n].supplTriggerLevel, f, ProbeOffsetOf(n)), kReqQuiet);
 }
+void NotifyLevel(sControl* c, uint32_t changed) {
+  KeepLevelsInOrder(c, true);
+  NotifyHwLevel(c, changed);
+}
+void NotifySupplLevel(sControl* c, uint32_t changed) {
+  KeepLevelsInOrder(c, false);
+  NotifyHwSupplLevel(c, changed);
+}
 void NotifyHwOffset(sControl* c, uint32_t) {
   const int32_t n = ChannelOf(c);
   const float f = Probe().Factor(n);
@@ -578,8 +634,14 @@ void NotifyApplyTriggerLevels(sControl* c, uint32_t) {
   if (!g_TriggerCapableSources.Contains(n)) return;
   PauseAcquisition();
   const sChannelSettings& r = g_current[n];
-  Signal().TriggerLevelsChanged(n, r.slope, r.triggerLevel, r.supplTriggerLevel);
+  cChannelSignalOps& trigger = Signal();
+  if (GetControlInt(kGroupTrigger, kChannelGroupsTrigMode) == kChannelGroupsTrigEdge)
+    trigger.SetEdgeSlope(n, r.slope);
+  trigger.SetLevelMode(n, r.triggerLevel, r.supplTriggerLevel);
   FrontEnd().ApplyTriggerLevels(n, r.hwTriggerLevel, r.hwSupplTriggerLevel);
+  trigger.RaiseTriggerChanged();
+  trigger.MoveTriggerLevelMarkers(n, r.triggerLevel, r.supplTriggerLevel);
+  trigger.SetTriggerLevelRecord(n, r.slope, r.triggerLevel);
 }
 
 void NotifySlope(sControl*, uint32_t) { UpdateSlopeLeds(Signal().TriggerSource()); }
@@ -814,10 +876,10 @@ void Build(Channel& ch, int32_t n, bool external) {
   add(kChSerialOffset, C, D | kCtlPreValidate, &kNameSerialOffset, Float(&cur.serialOffset, &sh.serialOffset, &d.serialOffset, &ch.serial, 6, 0, ValidateLimits, kSnapZero), NotifyNothing, nullptr);
   add(kChSetHwOffset, M, D | kCtlSkip, &ch.namePtr[2], nullptr, NotifyHwOffset, nullptr);
   add(kChHwOffset, C, D, &kNameOffset, Float(&cur.hwOffset, &sh.hwOffset, &d.hwOffset, &ch.hwOffset, 6, 0, ValidateLimits), NotifyVerticalAttributes, nullptr);
-  add(kChLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits), NotifyHwLevel, ApplyLevel);
+  add(kChLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits), NotifyLevel, ApplyLevel);
   add(kChSetHwLevel, M, D | kCtlSkip, &ch.namePtr[0], nullptr, NotifyHwLevel, nullptr);
   add(kChHwLevel, C, D, nullptr, Float(&cur.hwTriggerLevel, &sh.hwTriggerLevel, &d.hwTriggerLevel, &ch.hwLevel, 6, 0, ValidateLimits), NotifyNothing, nullptr);
-  add(kChSupplLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits), NotifyHwSupplLevel, ApplySupplLevel);
+  add(kChSupplLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits), NotifySupplLevel, ApplySupplLevel);
   add(kChSetHwSupplLevel, M, D | kCtlSkip, &ch.namePtr[1], nullptr, NotifyHwSupplLevel, nullptr);
   add(kChHwSupplLevel, C, D, nullptr, Float(&cur.hwSupplTriggerLevel, &sh.hwSupplTriggerLevel, &d.hwSupplTriggerLevel, &ch.hwSuppl, 6, 0, ValidateLimits), NotifyNothing, nullptr);
   add(kChMagnifyScale, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);
@@ -918,6 +980,19 @@ void cChannelFrontEndOps::ExtTrigRanges(int32_t, float ranges[3]) {
   ranges[1] = 5.0f;
   ranges[2] = 25.0f;
 }
+void cChannelFrontEndOps::TriggerLevelLimits(int32_t, const sLevelLimitsContext& c,
+                                             sOffsetLimits* out) {
+  DefaultTriggerLevelLimits(c, out);
+}
+void cChannelFrontEndOps::InputTriggerLevelLimits(int32_t, const sLevelLimitsContext& c,
+                                                  sOffsetLimits* out) {
+  DefaultInputTriggerLevelLimits(c, out);
+}
+void cChannelFrontEndOps::InputOffsetLimits(int32_t, const sLevelLimitsContext& c,
+                                            sOffsetLimits* out) {
+  DefaultInputOffsetLimits(c, out);
+}
+void cChannelFrontEndOps::SkewLimits(sOffsetLimits* out) { DefaultSkewLimits(out); }
 float cChannelFrontEndOps::InputImpedance(int32_t, int32_t inputCode) {
   return inputCode >= 8 ? 1e6f : 50.0f;
 }
@@ -934,7 +1009,19 @@ int32_t cChannelSignalOps::SourceSlopeCode(int32_t source) {
 
 // The digital groups (skew sources 4 and 5): their channels are moved by the digital settings.
 void cChannelSignalOps::ShiftSignalTime(int32_t source, float delta) {
-  if (source == 4 || source == 5) ShiftDigitalGroupTime(source, delta);
+  if (source >= 0 && source < kChannelCount) ShiftAcquiredSignalTime(source, delta);
+  else ShiftDigitalGroupTime(source, delta);
+}
+void cChannelSignalOps::RaiseTriggerChanged() {
+  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kChangeBitTrigger, 0);
+}
+// Each trigger-level marker on the channel goes to the level it shows: the first level, or the
+// supplemental level for a marker of the second.
+void cChannelSignalOps::MoveTriggerLevelMarkers(int32_t n, float level, float supplLevel) {
+  for (int32_t m = 0; m < kTriggerLevelMarkers; ++m) {
+    const sMarkerState::sTriggerLevel& t = g_MarkerState.triggerLevels[m];
+    if (t.channel == n) SetTriggerLevelMarker(m, n, t.second != 0 ? supplLevel : level);
+  }
 }
 
 cChannelProbeOps& ChannelProbeOps() { return Probe(); }

@@ -11,6 +11,8 @@ struct sSignalSet;
 
 struct sGroupTag;
 struct sControl;
+struct sLevelLimitsContext;
+struct sOffsetLimits;
 
 // The records of channel n (0-3): current, shadow; the shared default record.
 sChannelSettings& ChannelCurrentRecord(int32_t n);
@@ -74,6 +76,14 @@ class cChannelFrontEndOps {
   virtual float InputImpedance(int32_t n, int32_t inputCode);
   // The full-scale range limits at input n (default: 0.008-8 V in steps of 1 mV).
   virtual sChannelRangeLimits RangeLimits(int32_t /*n*/) { return {0.008f, 8.0f, 0.001f}; }
+  // Input n's front end: its trigger-level limits at the probe tip and at the input, and its
+  // offset limits at the input (defaults: those of a front end without its own); the
+  // acquisition interface's skew limits (default: its default).
+  virtual void TriggerLevelLimits(int32_t n, const sLevelLimitsContext& c, sOffsetLimits* out);
+  virtual void InputTriggerLevelLimits(int32_t n, const sLevelLimitsContext& c,
+                                       sOffsetLimits* out);
+  virtual void InputOffsetLimits(int32_t n, const sLevelLimitsContext& c, sOffsetLimits* out);
+  virtual void SkewLimits(sOffsetLimits* out);
 };
 cChannelFrontEndOps& ChannelFrontEndOps();  // never null
 void InstallChannelFrontEndOps(std::unique_ptr<cChannelFrontEndOps> impl);  // null: defaults
@@ -91,8 +101,23 @@ class cChannelSignalOps {
   virtual void SetLabel(int32_t /*n*/, const char* /*name*/) {}
   virtual void SetBandwidth(int32_t /*n*/, float /*minimum*/, float /*maximum*/) {}
   virtual void SetInputImpedance(int32_t /*n*/, float /*ohms*/) {}
-  virtual void TriggerLevelsChanged(int32_t /*n*/, int32_t /*slope*/, float /*level*/,
-                                    float /*supplLevel*/) {}
+  // The trigger-level apply of a trigger source, after the pause, in this order: the edge slope
+  // (edge trigger mode only), the source's level mode programmed with its levels, [the front end's
+  // levels], the trigger-changed bit (64) of the acquired signals (default: raised), the
+  // channel's trigger-level markers moved to its levels (default: the marker state's markers on
+  // the channel), and the one trigger record that has the channel as its source (the window
+  // limits of advanced sub-mode 5, the edge record, or the qualified edge of sub-mode 1).
+  virtual void SetEdgeSlope(int32_t /*n*/, int32_t /*slope*/) {}
+  virtual void SetLevelMode(int32_t /*n*/, float /*level*/, float /*supplLevel*/) {}
+  virtual void RaiseTriggerChanged();
+  virtual void MoveTriggerLevelMarkers(int32_t n, float level, float supplLevel);
+  virtual void SetTriggerLevelRecord(int32_t /*n*/, int32_t /*slope*/, float /*level*/) {}
+  // The trigger-level markers of the trigger's level-marker choice (0-3) shown while the level
+  // changes, unless the trigger dialog is open.
+  virtual void ShowTriggerLevelMarkers(int32_t /*which*/) {}
+  virtual bool TriggerDialogOpen() { return false; }
+  // The front-panel knob steps through its alternate step table.
+  virtual bool KnobAlternateStep() { return false; }
   // Default: a digital channel's slope is the digital trigger slope; other sources have none.
   virtual int32_t SourceSlopeCode(int32_t source);
   virtual void CloseOffsetKnobDialog(int32_t /*n*/) {}
@@ -102,7 +127,8 @@ class cChannelSignalOps {
   virtual int32_t TriggerCoupling() { return -1; }
   // The trigger source the skews are aligned to (-1 none).
   virtual int32_t TriggerSource() { return -1; }
-  // Shifts the signal of skew source s (0-5) in time by `delta` seconds.
+  // Shifts the signal of skew source s (0-5) in time by -delta seconds (default: the channel's
+  // signal, or the digital group's channels).
   virtual void ShiftSignalTime(int32_t source, float delta);
 };
 cChannelSignalOps& ChannelSignalOps();  // never null

@@ -764,16 +764,18 @@ void AddBusMembers(int32_t bus) {
   ForEachBusMember(bus, [&](int32_t id) { DigitalChannelsN().AddDerivedSource(11 + bus, id); });
 }
 
+void ShiftAcquiredSignalTime(int32_t signal, float delta) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Acquired(signal) : nullptr;
+  if (!s) return;
+  s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextIncoming1) | 1, kContextIncoming1);
+  for (int32_t ctx = 0; ctx <= 4; ++ctx) s->SetSampleOrigin(s->GetSampleOrigin(ctx) - delta, ctx);
+}
+
 void ShiftDigitalGroupTime(int32_t skewSource, float delta) {
   if (!g_pSignalMgr || (skewSource != 4 && skewSource != 5)) return;
-  for (int32_t id = 4; id <= 35; ++id) {
-    if (!g_DisplayableSources.Contains(id) || (id <= 19 ? 4 : 5) != skewSource) continue;
-    cScopeSignal* s = g_pSignalMgr->Acquired(id);
-    if (!s) continue;
-    s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextIncoming1) | 1, kContextIncoming1);
-    for (int32_t ctx = 0; ctx <= 4; ++ctx)
-      s->SetSampleOrigin(s->GetSampleOrigin(ctx) - delta, ctx);
-  }
+  for (int32_t id = 4; id <= 35; ++id)
+    if (g_DisplayableSources.Contains(id) && (id <= 19 ? 4 : 5) == skewSource)
+      ShiftAcquiredSignalTime(id, delta);
 }
 
 void ApplyDigitalGeometry(int32_t signal) {

@@ -114,6 +114,8 @@ void BindDigitalPositionKnob();
 int32_t CollectBusMembers(int32_t bus, int32_t* members, int32_t* memberFlags);
 // Adds the same members to the bus's derived definition.
 void AddBusMembers(int32_t bus);
+// Moves an acquired signal's time axis by -delta seconds (its data marked changed).
+void ShiftAcquiredSignalTime(int32_t signal, float delta);
 // Moves the digital channels of skew source 4 (D0-D15) or 5 (D16-D31) by -delta seconds.
 void ShiftDigitalGroupTime(int32_t skewSource, float delta);
 // Display geometry of a digital channel (4-35) or bus (36-39): height by the digital size,

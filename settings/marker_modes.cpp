@@ -18,7 +18,9 @@
 #include "measure/marker_tracks.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
+#include "measure/measurement_markers.h"
 #include "measure/measurement_slots.h"
+#include "measure/one_shot.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -617,9 +619,21 @@ void NotifyDigital(sControl*, uint32_t) {
 void NotifyPanels(sControl*, uint32_t) { MarkerModesN().UpdatePanels(); }
 void NotifyLogic(sControl*, uint32_t) { UpdateLogicReadout(); }
 
+// The tracked markers' readouts brought up to date: the acquisition behind both sources made
+// fresh, then one pass of each shown source with the markers held at their x positions.
 void NotifyPostTracked(sControl*, uint32_t) {
+  cMarkerModeNeighbours& n = MarkerModesN();
+  const double x[2] = {ControlDouble(kMarkerAx), ControlDouble(kMarkerBx)};
+  auto post = [&](int32_t m, int32_t type, int32_t status, double value) {
+    n.PostMarkerReadout(m, type, status, value, Cur().sourceA, Cur().sourceB);
+  };
+  auto postMarker = [&](int32_t m, int32_t xStatus, int32_t levelStatus) {
+    post(m, kCursorTypeX, xStatus, x[m]);
+    post(m, kCursorTypeY, levelStatus, 0.0);
+    post(m, kCursorTypeDY, levelStatus, 0.0);
+  };
   if (!BothSet()) {
-    Status(kStatusSourceOff);
+    for (int32_t m = 0; m < 2; ++m) postMarker(m, kStatusSourceOff, kStatusSourceOff);
     return;
   }
   if (Effective() != kMarkersTrackWaveforms) {
@@ -627,12 +641,26 @@ void NotifyPostTracked(sControl*, uint32_t) {
     SetControlIntById(kGroupMarkers, kMarkerModeId, kMarkersTrackWaveforms);
     UpdateControls(0, kControlGroupCount);
   }
-  MarkerModesN().PauseAcquisition();
-  if (!MarkerModesN().IsDisplayed(Cur().sourceA) || !MarkerModesN().IsDisplayed(Cur().sourceB))
-    MarkerModesN().PostCursorReadouts(StatusOf(Cur().sourceA), StatusOf(Cur().sourceB));
-  if (MarkerModesN().IsDisplayed(Cur().sourceA)) MarkerModesN().ProcessMarkerRecords(Cur().sourceA);
-  if (Cur().sourceB != Cur().sourceA && MarkerModesN().IsDisplayed(Cur().sourceB))
-    MarkerModesN().ProcessMarkerRecords(Cur().sourceB);
+  n.PauseAcquisition();
+  const int32_t a = Cur().sourceA, b = Cur().sourceB;
+  const int32_t fresh = n.EnsureFreshAcquisition(a, b);
+  if (fresh != 0) {
+    for (int32_t m = 0; m < 2; ++m) postMarker(m, kMarkerStatusValid, fresh);
+  } else {
+    const bool shown[2] = {n.IsDisplayed(a), n.IsDisplayed(b)};
+    for (int32_t m = 0; m < 2; ++m)
+      if (!shown[m]) postMarker(m, kMarkerStatusValid, kStatusSourceOff);
+    if (shown[0] || shown[1]) {
+      const int32_t on = Cur().on;
+      n.StartOneShotTracking(on, a, b, x[0], x[1]);
+      if (shown[0]) n.ProcessMarkerRecords(a);
+      if (b != a && shown[1]) n.ProcessMarkerRecords(b);
+      n.StopOneShotTracking(on, a, b);
+    }
+  }
+  const double dx = x[1] - x[0];
+  post(0, kCursorTypeDX, kMarkerStatusValid, dx);
+  if (dx == 0.0) post(0, kCursorTypeInverseDX, kStatusNoValue, 0.0);
 }
 
 // The source key of marker A (0) or B (1): steps the marker through the displayed signals.
@@ -810,6 +838,20 @@ void cMarkerModeNeighbours::StartWaveformTracking(int32_t mask, int32_t a, int32
 void cMarkerModeNeighbours::StopWaveformTracking(int32_t mask, int32_t a, int32_t b) {
   DetachMarkers(mask, a, b, kMarkerPostReadouts);
   BlankCursorReadouts(kStatusNoValue, kStatusNoValue);
+}
+void cMarkerModeNeighbours::StartOneShotTracking(int32_t mask, int32_t a, int32_t b, double xa,
+                                                 double xb) {
+  AttachMarkerPair(mask, a, b, xa, xb, kMarkerPostRecord, nullptr);
+}
+void cMarkerModeNeighbours::StopOneShotTracking(int32_t mask, int32_t a, int32_t b) {
+  DetachMarkers(mask, a, b, kMarkerPostRecord);
+}
+int32_t cMarkerModeNeighbours::EnsureFreshAcquisition(int32_t a, int32_t b) {
+  return ::EnsureFreshAcquisition(a, b, kOneShotNoTimeout);
+}
+void cMarkerModeNeighbours::PostMarkerReadout(int32_t marker, int32_t type, int32_t status,
+                                              double value, int32_t a, int32_t b) {
+  ::PostMarkerReadout(marker, type, status, value, a, b);
 }
 void cMarkerModeNeighbours::ProcessMarkerRecords(int32_t signal) {
   if (IsSignal(signal)) RunMarkerHooks(signal, 0, 1);

@@ -40,8 +40,19 @@ class cMarkerModeNeighbours {
   // The measurement engine's marker services.
   virtual void StartWaveformTracking(int32_t mask, int32_t a, int32_t b, double xa, double xb);
   virtual void StopWaveformTracking(int32_t mask, int32_t a, int32_t b);
+  // The one-shot tracking requests of the markers in `mask` (1 A, 2 B) made and removed: they
+  // hold the markers at their x positions for one pass, whose values go to the readouts.
+  virtual void StartOneShotTracking(int32_t mask, int32_t a, int32_t b, double xa, double xb);
+  virtual void StopOneShotTracking(int32_t mask, int32_t a, int32_t b);
   // The signal's marker records follow its current record once, posting their readouts.
   virtual void ProcessMarkerRecords(int32_t signal);
+  // Runs one acquisition when the channels behind the sources have changes not yet acquired;
+  // 0, or the status that ended it (26 cancelled, 27 timed out).
+  virtual int32_t EnsureFreshAcquisition(int32_t a, int32_t b);
+  // One cursor readout of marker 0 (A) or 1 (B) on sources a and b: its type (6 x, 9 level,
+  // 10 level difference, 7 x difference, 8 its reciprocal), status and value.
+  virtual void PostMarkerReadout(int32_t marker, int32_t type, int32_t status, double value,
+                                 int32_t a, int32_t b);
   virtual void MarkMarkerSources(int32_t a, int32_t b, bool on);
   // The marker bits of the signal's analysis word set and its redraw requested.
   virtual void RequestRedraw(int32_t signal, uint32_t bits);

@@ -5,7 +5,14 @@
 
 #include <memory>
 
+#include "display/text_win.h"
+#include "gui/grat_bottom_dlg.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/no_mouse_latch.h"
+#include "platform/ui/message.h"
+#include "testing/temp_root.h"
 #include "settings/control_values.h"
 #include "settings/marker_modes.h"
 #include "settings/settings_bracket.h"
@@ -131,6 +138,80 @@ TEST_F(MarkersDialog, TrackMeasurementsShrinksToTheModeGroupAndManualRestoresThe
   Set(kMarkerModeId, kMarkersManual);
   EXPECT_EQ(Height(dlg->GetDialogRect()), Height(full));
   EXPECT_TRUE(dlg->MarkerRowsShown());
+}
+
+// The x positions' edits step with arrows either side of a middle button; the others do not.
+TEST_F(MarkersDialog, ThePositionEditsHaveTheirFormats) {
+  CMarkersDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  struct Case {
+    CScopeContinuous* edit;
+    int32_t style;
+    bool middle;
+  } cases[] = {{&dlg->Ax(), 5, true},       {&dlg->Bx(), 5, true},
+               {&dlg->AxLevel(), 4, false}, {&dlg->BxLevel(), 4, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.edit->Style(), c.style);
+    EXPECT_EQ(c.edit->HasMiddleButton(), c.middle);
+  }
+}
+
+// With the bottom bar open: a dialog activated otherwise than by a click shows the "Markers"
+// tab, or keeps "Logic" when that is the active tab; a click activation leaves the bar alone.
+class MarkersDialogWithBar : public MarkersDialog {
+ protected:
+  void SetUp() override {
+    MarkersDialog::SetUp();
+    InitTextWins();
+    ResetTextWins();
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame_->Create(&view_, false));
+    frame_->SetUiFlags(UI_GRAPHICAL);
+    Pump();
+    g_pDlgMgr->OpenDialog(kGratBottomDialogId, 0, cDlgMgr::kPane, -1, 0);
+    Pump();
+    bar_ = dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId));
+    ASSERT_NE(bar_, nullptr);
+    constexpr int32_t kMeasurementsMarkersLogic = 1 | 2 | 4;
+    bar_->SetTabMask(kMeasurementsMarkersLogic);
+    Pump();
+  }
+  void TearDown() override {
+    g_pDlgMgr->CloseDialog(kMarkersDialogId, IDOK);
+    Pump();
+    frame_.reset();
+    ResetTextWins();
+    MarkersDialog::TearDown();
+    MSG quit;
+    while (ui::PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+  vantor::testing::TempRoot root_;
+  NoMouseLatch noMouse_;
+  CScopeView view_;
+  std::unique_ptr<CMainFrame> frame_;
+  CGratBottomDlg* bar_ = nullptr;
+};
+
+TEST_F(MarkersDialogWithBar, ActivationShowsTheMarkersOrLogicTab) {
+  using Bar = CGratBottomDlg;
+  struct Case {
+    int32_t active, state, expect;
+  } cases[] = {
+      {Bar::kTabMeasurements, CMarkersDlg::kActivatedNotByClick, Bar::kTabMarkers},
+      {Bar::kTabLogic, CMarkersDlg::kActivatedNotByClick, Bar::kTabLogic},
+      {Bar::kTabMeasurements, 2, Bar::kTabMeasurements},
+  };
+  CMarkersDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  for (const Case& c : cases) {
+    bar_->SelectTabByKey(c.active);
+    Pump();
+    ASSERT_EQ(bar_->GetActiveTab(), c.active);
+    dlg->OnActivated(c.state);
+    Pump();
+    EXPECT_EQ(bar_->GetActiveTab(), c.expect) << c.active << " " << c.state;
+  }
 }
 
 }  // namespace markers_dlg_test

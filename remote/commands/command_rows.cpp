@@ -277,7 +277,7 @@ const sCommandRow kRows[] = {
     {"HISTogram:WINDow:{TLIMit|Y2Position}:TESTLIMITS", 573, kQ, {}, {kBindFloatLimits, 21, 8}},
     {"MARKer:CURSor", 212, kQ, {}, {}},
     {"MARKer:MEASurement:READout", 213, kCQ, {kBindSetBool, 20, 1}, {kBindQuery, 20, 1}, nullptr, ""},
-    {"MARKer:{MODE|STATe}", 214, kCQ, {kBindSetChoice, 20, 0}, {}, nullptr, "OFF 0,MANual 1,WAVeform 2,MEASurement 3,HISTogram 4"},
+    {"MARKer:{MODE|STATe}", 214, kCQ, {}, {}, nullptr, "OFF 0,MANual 1,WAVeform 2,MEASurement 3,HISTogram 4"},
     {"MARKer:{MODE|STATe}:TESTLIMITS", 224, kQ, {}, {kBindChoices, 20, 0}},
     {"MARKer:SETup", 223, kQ, {}, {}},
     {"MARKer:TDELta", 215, kQ, {}, {kBindQuery, 20, 8}},

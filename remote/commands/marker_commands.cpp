@@ -30,9 +30,12 @@ constexpr uint32_t kCodeCursor = 212, kMarkerCommandsCodeMode = 214, kCodeX1 = 2
 
 constexpr int32_t kMarkerCommandsGroup = 20;
 constexpr int32_t kModeId = 0, kSource1Id = 2, kSource2Id = 3, kX1Id = 4, kX2Id = 5, kY1Id = 6,
-                  kY2Id = 7, kUpdateId = 16;
-// Marker modes.
-constexpr int32_t kModeManual = 1, kModeWaveform = 2, kModeMeasurement = 3, kModeHistogram = 4;
+                  kY2Id = 7, kUpdateId = 16, kMarkerCommandsOverrideId = 22;
+// Marker modes as the commands name them; the histogram and mask-test modes are the override
+// control's (1 and 2), which stands above the mode control while it is on.
+constexpr int32_t kModeManual = 1, kModeWaveform = 2, kModeMeasurement = 3, kModeHistogram = 4,
+                  kMarkerCommandsModeMask = 5;
+constexpr int32_t kOverrideHistogram = 1, kOverrideMask = 2;
 // CURSor? parameters.
 constexpr int32_t kCursorDelta = 0, kCursorStart = 1;
 constexpr int kMaxDigits = 15;
@@ -42,9 +45,34 @@ constexpr const char* kMarkerCommandsSetupMessage =
     ":SYST:HEAD ON;LONG OFF;:MARK:MODE?;:MARK:TSTA?;TSTO?;VSTA?;VSTO?;"
     ":MARK:X1P?;Y1P?;X1Y1?;:MARK:X2P?;Y2P?;X2Y2?;:MEAS:READ?;\n";
 
+// The mode the markers are in: an override on stands above the mode control.
+int32_t EffectiveMarkerMode() {
+  if (FindControl(kMarkerCommandsGroup, kMarkerCommandsOverrideId)) {
+    const int32_t override = GetControlInt(kMarkerCommandsGroup, kMarkerCommandsOverrideId);
+    if (override == kOverrideHistogram) return kModeHistogram;
+    if (override == kOverrideMask) return kMarkerCommandsModeMask;
+  }
+  return GetControlInt(kMarkerCommandsGroup, kModeId);
+}
+
+// HISTogram turns the histogram override on; any other mode goes to the mode control and then
+// ends an override, so that the mode asked for is the one the markers are in.
+pxl_status MarkerCommandsSetMode(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  const sPxlParam* p = ParamAt(cmd, 0);
+  if (!p || !FindControl(kMarkerCommandsGroup, kModeId)) return kIllegalParameterValue;
+  const bool overridden = FindControl(kMarkerCommandsGroup, kMarkerCommandsOverrideId) &&
+                          GetControlInt(kMarkerCommandsGroup, kMarkerCommandsOverrideId) != 0;
+  if (p->choice == kModeHistogram) {
+    if (!FindControl(kMarkerCommandsGroup, kMarkerCommandsOverrideId)) return kIllegalParameterValue;
+    return RemoteSetControl(kOverrideHistogram, kMarkerCommandsGroup, kMarkerCommandsOverrideId);
+  }
+  if (const pxl_status s = RemoteSetControl(p->choice, kMarkerCommandsGroup, kModeId)) return s;
+  return overridden ? RemoteSetControl(0, kMarkerCommandsGroup, kMarkerCommandsOverrideId) : 0;
+}
+
 pxl_status MarkerCommandsQueryMode(sPxlParser* p, const sPxlCommand*, const char** reply) {
   if (!FindControl(kMarkerCommandsGroup, kModeId)) return PXL_ERR_UNDEFINED_HEADER;
-  switch (GetControlInt(kMarkerCommandsGroup, kModeId)) {
+  switch (EffectiveMarkerMode()) {
     case 0: return ReplyText(p, reply, "OFF");
     case kModeManual: return ReplyKeyword(p, reply, "MANual");
     case kModeWaveform: return ReplyKeyword(p, reply, "WAVeform");
@@ -65,7 +93,7 @@ pxl_status SetPosition(sPxlParser*, const sPxlCommand* cmd, const char**) {
   }
   double value = 0;
   if (const pxl_status s = NumberFor(ParamAt(cmd, 0), kMarkerCommandsGroup, id, &value)) return s;
-  if (GetControlInt(kMarkerCommandsGroup, kModeId) == kModeMeasurement)
+  if (EffectiveMarkerMode() == kModeMeasurement)
     if (const pxl_status s = RemoteSetControl(kModeManual, kMarkerCommandsGroup, kModeId)) return s;
   return SetControlNumber(value, kMarkerCommandsGroup, id);
 }
@@ -94,7 +122,7 @@ pxl_status QueryY(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
   sControl* position = FindControl(kMarkerCommandsGroup, second ? kY2Id : kY1Id);
   if (!FindControl(kMarkerCommandsGroup, kModeId) || !position) return PXL_ERR_UNDEFINED_HEADER;
   if (!BeginQueryReply(reply, p)) return PXL_ERR_BAD_CALL;
-  const int32_t mode = GetControlInt(kMarkerCommandsGroup, kModeId);
+  const int32_t mode = EffectiveMarkerMode();
   if (mode > kModeMeasurement) return 0;
   if (mode == kModeWaveform) {
     if (const pxl_status s = RemotePressControl(kMarkerCommandsGroup, kUpdateId)) return s;
@@ -136,10 +164,12 @@ std::span<const sCommandHandler> MarkerHandlers() {
   static const ParamList kNone = nullptr;
   static const ParamList kTime = SetParams(kBindSetDouble, "S");
   static const ParamList kVolts = SetParams(kBindSetFloat, "V");
+  static const ParamList kMode =
+      SetParams(kBindSetChoice, "OFF 0,MANual 1,WAVeform 2,MEASurement 3,HISTogram 4");
   static const ParamList kSource = MakeParams({{kParamChoice, kMarkerSources}});
   static const ParamList kCursor = SetParams(kBindSetChoice, "DELTa 0,STARt 1,STOP 2");
   static const sCommandHandler kHandlers[] = {
-      {kMarkerCommandsCodeMode, nullptr, MarkerCommandsQueryMode, kNone, kNone},
+      {kMarkerCommandsCodeMode, MarkerCommandsSetMode, MarkerCommandsQueryMode, kMode, kNone},
       {kCodeX1, SetPosition, nullptr, kTime},
       {kCodeX2, SetPosition, nullptr, kTime},
       {kCodeY1, SetPosition, QueryY, kVolts, kNone},

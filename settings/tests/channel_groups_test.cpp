@@ -3,6 +3,7 @@
 // reset of the four channels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "acquisition/acq_loop.h"
+#include "acquisition/front_end.h"
 #include "app/run_control.h"
 #include "core/analysis_requests.h"
+#include "measure/marker_state.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_groups.h"
@@ -290,6 +293,9 @@ struct Seen {
   std::vector<std::pair<int32_t, int32_t>> display;
   std::vector<uint32_t> events;
   int32_t levelKnob[2] = {-1, -1};  // channel, supplemental
+  std::vector<std::string> applySteps;  // the trigger-level apply's calls in order
+  std::vector<int32_t> levelMarkers;    // the level-marker kinds shown
+  bool triggerDialogOpen = false;
   int32_t triggerCoupling = -1;
 };
 Seen g_seen;
@@ -306,6 +312,7 @@ class RecordingFrontEnd : public ScriptedRangeFrontEnd {
   void ApplyTriggerLevels(int32_t n, float a, float b) override {
     g_seen.triggerChannel = n;
     g_seen.triggerLevels = {a, b};
+    g_seen.applySteps.push_back("front end");
   }
   void SetExtTrigRange(int32_t, float r) override { g_seen.extRange.push_back(r); }
 };
@@ -323,6 +330,18 @@ class RecordingSignal : public cChannelSignalOps {
     g_seen.levelKnob[1] = supplemental;
   }
   int32_t TriggerCoupling() override { return g_seen.triggerCoupling; }
+  void SetEdgeSlope(int32_t, int32_t) override { g_seen.applySteps.push_back("slope"); }
+  void SetLevelMode(int32_t, float, float) override { g_seen.applySteps.push_back("level mode"); }
+  void RaiseTriggerChanged() override { g_seen.applySteps.push_back("changed 64"); }
+  void MoveTriggerLevelMarkers(int32_t n, float level, float suppl) override {
+    g_seen.applySteps.push_back("markers");
+    cChannelSignalOps::MoveTriggerLevelMarkers(n, level, suppl);
+  }
+  void SetTriggerLevelRecord(int32_t, int32_t, float) override {
+    g_seen.applySteps.push_back("record");
+  }
+  void ShowTriggerLevelMarkers(int32_t which) override { g_seen.levelMarkers.push_back(which); }
+  bool TriggerDialogOpen() override { return g_seen.triggerDialogOpen; }
 };
 
 class RecordingChannelSets : public cChannelSetNeighbours {
@@ -471,6 +490,66 @@ TEST_F(ChannelHardware, TriggerLevelsReachATriggerSourcesFrontEnd) {
   EXPECT_EQ(g_seen.triggerChannel, -1);
 }
 
+// The apply of a trigger source's levels: pause, the edge slope in edge mode only, the level
+// mode, the front end, the trigger-changed bit, the level markers on the channel and one trigger
+// record, in that order; the markers of the channel move to their level.
+TEST_F(ChannelHardware, TheTriggerLevelApplyCallsItsStepsInOrder) {
+  g_TriggerCapableSources = sSignalSet(38, 0, 3);
+  struct Case {
+    int32_t triggerMode;
+    float level;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {0, 0.5f, {"slope", "level mode", "front end", "changed 64", "markers", "record"}},
+      {1, 0.6f, {"level mode", "front end", "changed 64", "markers", "record"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.triggerMode);
+    SetOneOfNById(kGroupTrigger, 2, c.triggerMode);
+    UpdateControls(0, 44);
+    g_MarkerState = sMarkerState{};
+    g_MarkerState.triggerLevels[3] = {0, 9.0f, 0};
+    g_MarkerState.triggerLevels[5] = {0, 9.0f, 1};
+    g_MarkerState.triggerLevels[6] = {1, 9.0f, 0};
+    g_seen.applySteps.clear();
+    SetFAndCommit(Ch(0, kChLevel), c.level);
+    ASSERT_GE(g_seen.applySteps.size(), c.steps.size());
+    // Only the last apply of the commit counts (the ordering may run it twice).
+    std::vector<std::string> last(g_seen.applySteps.end() - static_cast<std::ptrdiff_t>(c.steps.size()),
+                                  g_seen.applySteps.end());
+    EXPECT_EQ(last, c.steps);
+    EXPECT_FLOAT_EQ(g_MarkerState.triggerLevels[3].level, c.level);
+    EXPECT_FLOAT_EQ(g_MarkerState.triggerLevels[5].level, ChannelCurrentRecord(0).supplTriggerLevel);
+    EXPECT_FLOAT_EQ(g_MarkerState.triggerLevels[6].level, 9.0f);
+  }
+  g_MarkerState = sMarkerState{};
+}
+
+// A level changed by the user shows the trigger's level markers of its choice (modulo four)
+// unless the trigger dialog is open; a stored or quiet change does not.
+TEST_F(ChannelHardware, AUserLevelChangeShowsTheTriggerLevelMarkers) {
+  g_TriggerCapableSources = sSignalSet(38, 0, 3);
+  if (!FindControl(kGroupTrigger, 113)) GTEST_SKIP() << "no level-marker choice in this database";
+  struct Case {
+    bool dialogOpen;
+    uint16_t flags;
+    bool shown;
+  } cases[] = {{false, 0, true}, {true, 0, false}, {false, kReqQuiet, false}};
+  for (const Case& c : cases) {
+    g_seen.levelMarkers.clear();
+    g_seen.triggerDialogOpen = c.dialogOpen;
+    sControlRequest r{};
+    r.value.f = 0.25f;
+    r.flags = c.flags;
+    SetFAndCommit(Ch(0, kChLevel), 0.0f);
+    g_seen.levelMarkers.clear();
+    Commit(SetControl(Ch(0, kChLevel), &r));
+    const int32_t choice = GetControlInt(kGroupTrigger, 113);
+    EXPECT_EQ(!g_seen.levelMarkers.empty(), c.shown && choice < 12) << c.dialogOpen << c.flags;
+    if (!g_seen.levelMarkers.empty()) EXPECT_EQ(g_seen.levelMarkers.back(), choice % 4);
+  }
+}
+
 TEST_F(ChannelHardware, ALevelKnobTurnBindsTheKnobAndRemindsOfHfReject) {
   g_TriggerCapableSources = sSignalSet(38, 0, 3);
   const int32_t* knob = g_seen.levelKnob;
@@ -527,6 +606,99 @@ TEST_F(ChannelGroups, ASkewStepIsAFiftiethOfAHorizontalDivision) {
   step.flags = kReqStep;
   Commit(SetControl(Ch(0, kChSkew), &step));
   EXPECT_NEAR(ChannelCurrentRecord(0).skew, 3 * 0.02 * perDivision, 1e-3 * perDivision);
+}
+
+// A front end with limits of its own: the levels, the hardware levels and offset, the skews.
+class LimitsFrontEnd : public ScriptedRangeFrontEnd {
+ public:
+  void TriggerLevelLimits(int32_t, const sLevelLimitsContext&, sOffsetLimits* out) override {
+    *out = {-2, 2, 0.01, 0.01};
+  }
+  void InputTriggerLevelLimits(int32_t, const sLevelLimitsContext&, sOffsetLimits* out) override {
+    *out = {-0.2, 0.2, 0.001, 0.001};
+  }
+  void InputOffsetLimits(int32_t, const sLevelLimitsContext&, sOffsetLimits* out) override {
+    *out = {-1, 1, 0.001, 0.001};
+  }
+  void SkewLimits(sOffsetLimits* out) override { *out = {-5e-9, 5e-9, 1e-12, 1e-12}; }
+};
+
+class ChannelLevelLimits : public ChannelGroups {
+ protected:
+  void InstallFrontEnd() override {
+    InstallChannelFrontEndOps(std::make_unique<LimitsFrontEnd>());
+  }
+};
+
+TEST_F(ChannelLevelLimits, TheFrontEndGivesTheLimitsAndTheSupplementalLevelsReachOneStepLower) {
+  struct Case {
+    int32_t control;
+    double minimum, maximum;
+  } cases[] = {
+      {kChLevel, -2, 2},         {kChSupplLevel, -2.01, 1.99},   {kChHwLevel, -0.2, 0.2},
+      {kChHwSupplLevel, -0.201, 0.199}, {kChHwOffset, -1, 1}, {kChSkew, -5e-9, 5e-9},
+  };
+  SetFAndCommit(Ch(0, kChLevel), 0.1f);  // refreshes the limits
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    double l[3];
+    GetContinuousLimits(Ch(0, c.control), l);
+    EXPECT_NEAR(l[0], c.minimum, 1e-6 * std::abs(c.minimum));
+    EXPECT_NEAR(l[1], c.maximum, 1e-6 * std::abs(c.maximum));
+  }
+  SetFAndCommit(Ch(0, kChLevel), 5.0f);
+  EXPECT_FLOAT_EQ(ChannelCurrentRecord(0).triggerLevel, 2.0f);
+}
+
+// Setting one level onto or past the other moves the other one knob step away from it, the
+// supplemental level down and the level up; a recall stores both as they come.
+TEST_F(ChannelLevelLimits, TheOtherLevelMovesOneStepAwayOutsideARecall) {
+  struct Case {
+    const char* what;
+    int32_t control;
+    float value;
+    bool recall;
+    float level, suppl;
+  } cases[] = {
+      {"level onto the supplemental", kChLevel, -0.2f, false, -0.2f, -0.21f},
+      {"level below it", kChLevel, -1.0f, false, -1.0f, -1.01f},
+      {"supplemental onto the level", kChSupplLevel, 0.0f, false, 0.01f, 0.0f},
+      {"supplemental above it", kChSupplLevel, 0.5f, false, 0.51f, 0.5f},
+      {"level above: nothing moves", kChLevel, 0.5f, false, 0.5f, -0.2f},
+      {"inside a recall", kChLevel, -1.0f, true, -1.0f, -0.2f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFAndCommit(Ch(0, kChLevel), 1.0f);
+    SetFAndCommit(Ch(0, kChSupplLevel), -0.2f);
+    SetFAndCommit(Ch(0, kChLevel), 0.0f);
+    ASSERT_FLOAT_EQ(ChannelCurrentRecord(0).triggerLevel, 0.0f);
+    ASSERT_FLOAT_EQ(ChannelCurrentRecord(0).supplTriggerLevel, -0.2f);
+    if (c.recall) ++g_ReapplyFlag;
+    SetFAndCommit(Ch(0, c.control), c.value);
+    if (c.recall) --g_ReapplyFlag;
+    EXPECT_NEAR(ChannelCurrentRecord(0).triggerLevel, c.level, 1e-5);
+    EXPECT_NEAR(ChannelCurrentRecord(0).supplTriggerLevel, c.suppl, 1e-5);
+  }
+}
+
+// A skew step is a fiftieth of a horizontal division, but never finer than the skew resolution.
+TEST_F(ChannelLevelLimits, TheSkewStepIsNeverBelowTheResolution) {
+  class CoarseSkew : public LimitsFrontEnd {
+   public:
+    void SkewLimits(sOffsetLimits* out) override { *out = {-1e-3, 1e-3, 1e-6, 1e-6}; }
+  };
+  InstallChannelFrontEndOps(std::make_unique<CoarseSkew>());
+  sControlRequest t{};
+  t.value.d = 1e-6;
+  SetControl(FindControl(kGroupTimebase, 9), &t);
+  UpdateControls(0, 44);
+  SetFAndCommit(Ch(0, kChSkew), 0.0f);
+  sControlRequest step{};
+  step.value.i = 2;
+  step.flags = kReqStep;
+  Commit(SetControl(Ch(0, kChSkew), &step));
+  EXPECT_NEAR(ChannelCurrentRecord(0).skew, 2e-6, 1e-9);
 }
 
 TEST_F(ChannelGroups, TheCustomStatusMessageKeepsItsTextShort) {

@@ -46,6 +46,23 @@ class cRecorder : public cMarkerModeNeighbours {
   void StopWaveformTracking(int32_t mask, int32_t, int32_t) override {
     Log("stopwave " + std::to_string(mask));
   }
+  void StartOneShotTracking(int32_t mask, int32_t a, int32_t b, double, double) override {
+    Log("oneshot " + std::to_string(mask) + " " + std::to_string(a) + " " + std::to_string(b));
+  }
+  void StopOneShotTracking(int32_t mask, int32_t, int32_t) override {
+    Log("end oneshot " + std::to_string(mask));
+  }
+  void ProcessMarkerRecords(int32_t s) override { Log("process " + std::to_string(s)); }
+  int32_t EnsureFreshAcquisition(int32_t, int32_t) override {
+    Log("fresh");
+    return freshStatus;
+  }
+  void PostMarkerReadout(int32_t m, int32_t type, int32_t status, double value, int32_t,
+                         int32_t) override {
+    posts.push_back(std::to_string(m) + " " + std::to_string(type) + " " +
+                    std::to_string(status));
+    lastValue = value;
+  }
   // As the installed neighbours do, unmarking drops the sources from the state record.
   void MarkMarkerSources(int32_t, int32_t, bool on) override {
     Log(on ? "mark" : "unmark");
@@ -100,6 +117,9 @@ class cRecorder : public cMarkerModeNeighbours {
   };
   std::vector<sRedraw> redraws;
   int32_t indicator = -1;
+  int32_t freshStatus = 0;
+  std::vector<std::string> posts;  // marker, type, status
+  double lastValue = 0;
   double window[4] = {};
   int32_t windowSource = -1;
 };
@@ -240,6 +260,67 @@ TEST_F(MarkerModes, TrackMeasurementsWithoutASlotPostsNoMeas) {
   rec->calls.clear();
   Enter(kMarkersTrackMeasurements);
   EXPECT_TRUE(rec->Called("status 28 28"));
+}
+
+// Posting the tracked readouts (control 16): a fresh acquisition first; a failed one posts its
+// status for both levels; a hidden source posts "Source off"; the shown ones are processed once
+// with one-shot requests around the pass; the x difference closes, dashes for its reciprocal at 0.
+TEST_F(MarkerModes, PostingTheTrackedReadoutsTakesAFreshRecordAndOnePass) {
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    int32_t a, b, fresh;
+    double bx;
+    Calls calls, posts;
+  } cases[] = {
+      {"both shown", 0, 1, 0, 2e-6,
+       {"fresh", "oneshot 3 0 1", "process 0", "process 1", "end oneshot 3"},
+       {"0 7 0"}},
+      {"one source", 1, 1, 0, 2e-6,
+       {"fresh", "oneshot 3 1 1", "process 1", "end oneshot 3"}, {"0 7 0"}},
+      {"equal x", 0, 1, 0, 1e-6,
+       {"fresh", "oneshot 3 0 1", "process 0", "process 1", "end oneshot 3"},
+       {"0 7 0", "0 8 4"}},
+      {"B hidden", 0, 2, 0, 2e-6, {"fresh", "oneshot 3 0 2", "process 0", "end oneshot 3"},
+       {"1 6 0", "1 9 19", "1 10 19", "0 7 0"}},
+      {"both hidden", 2, 3, 0, 2e-6, {"fresh"},
+       {"0 6 0", "0 9 19", "0 10 19", "1 6 0", "1 9 19", "1 10 19", "0 7 0"}},
+      {"cancelled", 0, 1, 26, 2e-6, {"fresh"},
+       {"0 6 0", "0 9 26", "0 10 26", "1 6 0", "1 9 26", "1 10 26", "0 7 0"}},
+      {"timed out", 0, 1, 27, 2e-6, {"fresh"},
+       {"0 6 0", "0 9 27", "0 10 27", "1 6 0", "1 9 27", "1 10 27", "0 7 0"}},
+      {"no source", -1, 1, 0, 2e-6, {},
+       {"0 6 19", "0 9 19", "0 10 19", "1 6 19", "1 9 19", "1 10 19"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Enter(kMarkersOff);
+    Sources(c.a, c.b);
+    Enter(kMarkersTrackWaveforms);
+    SetControlDoubleById(kGroupMarkers, 4, 1e-6);
+    SetControlDoubleById(kGroupMarkers, 5, c.bx);
+    rec->freshStatus = c.fresh;
+    rec->calls.clear();
+    rec->posts.clear();
+    Set(kMarkerPostTrackedId, 0);
+    Calls calls;
+    for (const std::string& call : rec->calls)
+      if (call == "fresh" || call.rfind("oneshot", 0) == 0 || call.rfind("end", 0) == 0 ||
+          call.rfind("process", 0) == 0)
+        calls.push_back(call);
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(rec->posts, c.posts);
+  }
+}
+
+// Asked for from another mode, the readouts switch the markers to tracking the waveforms.
+TEST_F(MarkerModes, PostingTheTrackedReadoutsEntersTrackWaveforms) {
+  Sources(0, 1);
+  Enter(kMarkersManual);
+  Set(kMarkerOverrideId, 1);
+  Set(kMarkerPostTrackedId, 0);
+  EXPECT_EQ(GetMarkerMode(), kMarkersTrackWaveforms);
+  EXPECT_TRUE(rec->Called("process 0"));
 }
 
 TEST_F(MarkerModes, TrackWaveformsEndsTheHistogramOverride) {

@@ -38,7 +38,8 @@ class MarkerCommands : public kit_test::KitCommands {
   void Declare(settings_test::Kit& kit_) override {
     std::vector<int32_t> signals(56);
     std::iota(signals.begin(), signals.end(), 0);
-    kit_.OneOfN(kMarkers, 0, {0, 1, 2, 3, 4}, 1, 1);
+    kit_.OneOfN(kMarkers, 0, {0, 1, 2, 3}, 1, 1);
+    kit_.OneOfN(kMarkers, 22, {0, 1, 2}, 0, 0);
     kit_.OneOfN(kMarkers, 1, {0, 1}, 0, 0);
     for (int32_t id : {2, 3}) kit_.OneOfN(kMarkers, id, signals, 0, 0);
     for (int32_t id : {4, 5, 8}) kit_.Double(kMarkers, id, -1e3, 1e3, 1e-12, 0);
@@ -90,13 +91,16 @@ TEST_F(MarkerCommands, APositionSetByHandTakesTheMarkersOffTheMeasurement) {
 
 TEST_F(MarkerCommands, ModeRepliesAndTheYPositionByMode) {
   struct Case {
-    int32_t mode;
+    int32_t mode, override;
     const char* reply;
-  } cases[] = {{0, "OFF"}, {1, "MAN"}, {2, "WAV"}, {3, "MEAS"}, {4, "HIST"}};
+  } cases[] = {{0, 0, "OFF"}, {1, 0, "MAN"}, {2, 0, "WAV"}, {3, 0, "MEAS"},
+               {1, 1, "HIST"}, {1, 2, ""}};
   for (const Case& c : cases) {
     SetControlIntById(kMarkers, 0, c.mode);
-    EXPECT_EQ(Ask(":MARK:MODE?"), c.reply);
+    SetControlIntById(kMarkers, 22, c.override);
+    EXPECT_EQ(Ask(":MARK:MODE?"), c.reply) << c.mode << " " << c.override;
   }
+  SetControlIntById(kMarkers, 22, 0);
   SetControlIntById(kMarkers, 0, 1);
   EXPECT_NEAR(std::stod(Ask(":MARK:Y1P?")), 0.25, 1e-6);
   SetControlIntById(kMarkers, 0, 2);
@@ -104,8 +108,33 @@ TEST_F(MarkerCommands, ModeRepliesAndTheYPositionByMode) {
   EXPECT_EQ(g_updates, 1);
   g_markers.readouts[kReadoutMarker2] = {0, "1.0E-06", 0.5, 3, -3};
   EXPECT_EQ(Ask(":MARK:Y2P?"), "5.00E-01");
-  SetControlIntById(kMarkers, 0, 4);
+  SetControlIntById(kMarkers, 22, 1);
   EXPECT_EQ(Ask(":MARK:Y1P?"), "");
+}
+
+// The histogram mode is the override control's: HISTogram turns it on and leaves the mode
+// control as it was; any other mode is stored in the mode control and ends the override.
+TEST_F(MarkerCommands, TheHistogramModeIsTheOverrideAndAnotherModeEndsIt) {
+  struct Case {
+    const char* command;
+    int32_t mode, override;
+    const char* reply;
+  } cases[] = {
+      {":MARK:MODE MAN", 1, 0, "MAN"},   {":MARK:MODE HIST", 1, 1, "HIST"},
+      {":MARK:STAT HIST", 1, 1, "HIST"}, {":MARK:MODE WAV", 2, 0, "WAV"},
+      {":MARK:MODE HIST", 2, 1, "HIST"}, {":MARK:MODE OFF", 0, 0, "OFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Internal(c.command);
+    EXPECT_EQ(Error(), 0);
+    EXPECT_EQ(Value(kMarkers, 0), c.mode);
+    EXPECT_EQ(Value(kMarkers, 22), c.override);
+    EXPECT_EQ(Ask(":MARK?"), c.reply);
+  }
+  Internal(":MARK:MODE 7");
+  EXPECT_NE(Error(), 0);
+  EXPECT_EQ(Value(kMarkers, 0), 0);
 }
 
 TEST_F(MarkerCommands, TheCursorReadsTheReadoutsOrConflictsWithoutASignal) {
