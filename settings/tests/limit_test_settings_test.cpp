@@ -24,6 +24,8 @@
 #include "settings/control_values.h"
 #include "settings/limit_test_reports.h"
 #include "settings/measure_setup.h"
+#include "core/block_checksum.h"
+#include "settings/setup_file.h"
 #include "settings/setup_slots.h"
 #include "settings/tests/control_test_kit.h"
 #include "settings/tests/setup_slots_fixture.h"
@@ -297,6 +299,18 @@ TEST_F(LimitTest, ASetupBringsTheTestAndItsSettingsBack) {
   Set(kSaveSource, 1);
   EXPECT_EQ(V(C(kSaveDestination)), 1);
   EXPECT_DOUBLE_EQ(GetMeasurementSlot(0)->limits.upper, 0.5);
+}
+
+TEST_F(LimitTest, ALearnStringWithTheTestSwitchedOnRecalls) {
+  std::vector<uint8_t> image(kSetupBufferSize);
+  BuildSetupImage(image.data(), image.size(), 0, false);
+  const sSetupSection& block = GetSetupSections()[25];
+  reinterpret_cast<sLimitTestBlock*>(image.data() + block.offset)->test = 1;
+  SetBlockChecksum(image.data(), image.data() + 12, kSetupImageSize);
+  std::vector<uint8_t> learn{6};
+  learn.insert(learn.end(), image.begin(), image.begin() + kSetupImageSize - 1);
+  EXPECT_EQ(RecallRemoteSetupBlock(learn.data(), learn.size()), 0);
+  EXPECT_TRUE(IsLimitTestOn());
 }
 
 TEST(LimitTestReportLines, CentredAndLabelValueLinesAreSixtySixCharactersAndALineEnd) {
