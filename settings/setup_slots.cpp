@@ -657,6 +657,9 @@ int32_t RecallRemoteSetupBlock(const uint8_t* data, size_t length) {
   // the current setup.
   if (ValidateSetupImage(image.data(), got) != 0 || !IsSetupImageIntact(image.data(), got))
     return kMsgUnknownFileType;
+  // The pause comes first: while it waits, the instrument may keep the current setup in the
+  // shared buffer (an undo point), which must not take the place of the block.
+  if (g_AcqRunning) PauseAcquisition();
   SlotBuffer& shared = SetupSlotState().shared;
   std::memcpy(shared.image(), image.data(), kSetupBufferSize);
   shared.length = got;
