@@ -177,6 +177,25 @@ TEST_F(SignalLabels, OnTheyStandAtTheReferenceLevelOffTheyAreParked) {
   EXPECT_EQ(Rect(0, 1).left, SignalLabelParkPoint(0).x);
 }
 
+// New grids (another interface, another number of grids) move the attached labels with them at
+// the next pane repaint; a parked label stays parked.
+TEST_F(SignalLabels, NewGridsTakeTheAttachedLabelsAlong) {
+  ShowChannelLabels();
+  const RECT before = Rect(0);
+  const RECT moved{kSigRegion.left + 6, kSigRegion.top - 20, kSigRegion.right + 6, kSigRegion.bottom - 20};
+  SetLabelRegions(1, &moved);
+  ApplyPendingSignalLabels();
+  PumpUntilIdle();
+  EXPECT_EQ(Rect(0).right, moved.right);
+  EXPECT_EQ(Rect(0).top, before.top - 20);
+  EXPECT_EQ(Rect(0, 1).left, SignalLabelParkPoint(0).x) << "never attached in grid 1";
+  // With the labels off a new grid leaves every label parked.
+  ShowSignalLabels(false);
+  SetLabelRegions(1, &kSigRegion);
+  ApplyPendingSignalLabels();
+  EXPECT_EQ(Rect(0).left, SignalLabelParkPoint(0).x);
+}
+
 TEST_F(SignalLabels, TheSelectedSignalsLabelsTakeTheSelectionColour) {
   ShowChannelLabels();
   struct Case {
