@@ -385,8 +385,7 @@ int32_t cViewNeighbours::SignalKindOf(int32_t id) {
 
 bool cViewNeighbours::ZoomTimebase(int32_t signal, double scale, double position) {
   if (!ZoomDisplay(kZoomAction, signal, nullptr, nullptr, scale, position, 0)) return false;
-  ShowUndoDialog(kUndoZoomCommand, kRedoZoomCommand, "Zoom", CanUndoZoom(), CanRedoZoom(), nullptr,
-                 nullptr, kUndoBoxSeconds);
+  ShowZoomUndoBox();
   return true;
 }
 
