@@ -8,6 +8,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/screen_capture.h"
+#include "gui/view_service.h"
 #include "platform/ui/message.h"
 #include "platform/ui/winuser.h"
 #include "remote/commands/instrument_neighbours.h"
@@ -54,6 +55,7 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     ui::SendMessage(frame->GetSafeHwnd(), WM_COMMAND, id, 0);
     return true;
   }
+  bool RunDialogCommand(int32_t index) override { return ::RunDialogCommand(index); }
   void CloseAllDialogs() override {
     if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
   }

@@ -12,6 +12,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/screen_capture.h"
+#include "gui/view_service.h"
 #include "platform/ui/message.h"
 #include "probes/probe_bus.h"
 #include "remote/gui_execute.h"
@@ -77,12 +78,13 @@ class cAppProbeBus final : public cProbeBusAccess {
 class cAppUtilityNeighbours final : public cUtilityNeighbours {
  public:
   cProbeBusAccess& ProbeBus() override { return bus_; }
-  // Control 16 hands command 700 to the main window (the web-page commands 33-35 have no page to
-  // open on this instrument).
+  // Control 16 hands command 700 to the main window; 33 opens the release notes, 34 and 35 the
+  // maker's home page (the addresses are platform.conf's; without one a box says so).
   void RunViewCommand(int32_t id) override {
     const HWND main = g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : HWND();
-    if (id == kUtilMainWindowCommand && main)
-      ui::SendMessage(main, WM_COMMAND, kMainWindowCommand, 0);
+    if (id == kUtilMainWindowCommand && main) ui::SendMessage(main, WM_COMMAND, kMainWindowCommand, 0);
+    if (id == kUtilReleaseNotes) OpenReleaseNotes();
+    if (id == kUtilUpgradePage || id == kUtilDataSheets) OpenMakerHomePage();
   }
   // The sessions trace their units while the remote debug log is on.
   void SetRemoteDebugActive(bool on) override { SetRemoteDebugTrace(on); }

@@ -15,6 +15,7 @@
 #include "gui/menu_resources.h"
 #include "gui/scope_palette_dc.h"
 #include "gui/scope_wnd.h"
+#include "gui/signal_labels.h"
 #include "platform/ui/dialog_template.h"
 #include "platform/ui/gfx_surface.h"
 #include "platform/ui/input.h"
@@ -81,6 +82,8 @@ void SetLabelRegions(int32_t count, const RECT* rectangles) {
     g_labelRegions[i] = LblLabelRegionUsable(r) ? r : RECT{};
   }
   g_labelRegionCount = count;
+  // The signal labels stand at their signals' reference levels, which moved with the grids.
+  PlaceSignalLabelsAgain();
   if (IsRecallInProgress()) return;
   RelayoutAnnotations();
   sLabelRegionRecord stored[kLabelRegionCount];

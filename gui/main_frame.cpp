@@ -391,6 +391,8 @@ int32_t WebControlUsers() {
 
 bool InWebRemoteControl() { return WebControlUsers() > 0; }
 
+std::vector<std::string> DateTimeAppletCommand() { return {kRunDll, kDateTimeApplet}; }
+
 LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wParam,
                              LPARAM lParam) {
   if (msg >= WM_FRAME_OPEN_DIALOG && msg <= WM_FRAME_DIALOG_OPEN_2)
@@ -418,7 +420,7 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
           return 0;
         case kClockCommand:
           // The date and time applet, when the program map knows it.
-          plat::Process::Start(std::vector<std::string>{kRunDll, kDateTimeApplet});
+          plat::Process::Start(DateTimeAppletCommand());
           return 0;
         default:
           break;

@@ -231,9 +231,11 @@ extern CMainFrame* g_pMainFrame;
 // 1 while the main window is minimised.
 extern std::atomic<int32_t> g_MainWindowMinimised;
 
-// The exit notice the close sequence shows (null before a close); CloseExitNotice ends it.
 // The web remote-control mode: Web Control users are served (the user count above 0).
 bool InWebRemoteControl();
+// The date and time applet's command (program name first), started through the program map.
+std::vector<std::string> DateTimeAppletCommand();
 
+// The exit notice the close sequence shows (null before a close); CloseExitNotice ends it.
 cTransientDialog* GetExitNotice();
 void CloseExitNotice();

@@ -180,6 +180,7 @@ void cViewNeighbours::PressKey(int32_t code, int32_t clearMessage) {
 }
 void cViewNeighbours::SaveUndoSetup() { SaveSetup(kScratchSetupSlot, 0); }
 bool cViewNeighbours::IsDialogOpen(int32_t id) { return g_pDlgMgr && g_pDlgMgr->IsDialogOpen(id); }
+bool cViewNeighbours::DialogExists(int32_t id) { return g_pDlgMgr && g_pDlgMgr->GetDialog(id); }
 int32_t cViewNeighbours::OpenDialog(int32_t id, int32_t mode) {
   if (!g_pDlgMgr || !g_pDlgMgr->GetDialog(id)) return 0;
   return g_pDlgMgr->OpenDialog(id, 0, mode, 0, 0);

@@ -91,6 +91,10 @@ class cViewNeighbours {
   virtual bool UserCalibrationRunning() { return false; }
   // The dialogs, by id (through the dialog manager: nothing for an unregistered id).
   virtual bool IsDialogOpen(int32_t id);
+  // Whether dialog `id` is registered (a command whose dialog is not opens nothing and is grey).
+  virtual bool DialogExists(int32_t id);
+  // The web access service's state of Web Control (-1 while no such service reports one).
+  virtual int32_t WebAccessState() { return -1; }
   // The end code of a modal dialog, 1 for a shown modeless one, 0 when nothing opened.
   virtual int32_t OpenDialog(int32_t id, int32_t mode);
   virtual void CloseDialog(int32_t id);
@@ -160,6 +164,14 @@ class cViewNeighbours {
   virtual sSignalSet UsableMeasurementSources(int32_t type, const sSignalSet& selectable);
   // Measures placed measurement `slot` once, waiting for the result: its status.
   virtual int32_t MeasureSlotOnce(int32_t slot);
+  // The time of the largest (or smallest) value the last measurement walk found and the span
+  // around it, in seconds; false when the walk recorded none.
+  virtual bool MeasuredExtreme(bool largest, double* time, double* span);
+  // The kind of signal `id` (0 for a plain time-domain record).
+  virtual int32_t SignalKindOf(int32_t id);
+  // Zooms the timebase of signal `signal` (55: every signal) to `scale` about `position`; when it
+  // zoomed, the undo box offers to take it back. True when it zoomed.
+  virtual bool ZoomTimebase(int32_t signal, double scale, double position);
   // Shows a message box over the view; its answer.
   virtual int32_t MessageBox(const std::string& text, const std::string& caption, UINT type);
 };

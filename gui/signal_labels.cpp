@@ -325,6 +325,20 @@ void ResetSignalLabelPending(int32_t grid) {
   SignalLabelState().dirty = 1;
 }
 
+void PlaceSignalLabelsAgain() {
+  sSignalLabelState& st = SignalLabelState();
+  for (int32_t id = 0; id < kSignalLabelIds; ++id) {
+    if (!IsLabelledSignal(id)) continue;
+    for (int32_t g = 0; g < kSignalLabelGrids; ++g) {
+      // A report of the display that came meanwhile stands.
+      int32_t nothing = kSigLblNothingPending;
+      if (GetSignalLabel(id, g)->attached_)
+        st.pending[id * kSignalLabelGrids + g].compare_exchange_strong(nothing, 1);
+    }
+  }
+  st.dirty = 1;
+}
+
 void ApplyPendingSignalLabels() {
   sSignalLabelState& st = SignalLabelState();
   if (!st.dirty.exchange(0)) return;

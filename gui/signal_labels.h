@@ -72,6 +72,9 @@ void SetSignalLabelPending(int32_t id, int32_t grid, int32_t state);
 void ResetSignalLabelPending(int32_t grid);
 // At the start of every pane repaint.
 void ApplyPendingSignalLabels();
+// The label regions changed (the interface or the grids): every attached label is placed again
+// at the next pane repaint, once the display's coordinates follow the new grids.
+void PlaceSignalLabelsAgain();
 void SelectSignalLabel(int32_t id);
 void SetSignalLabelText(int32_t id, const char* text);
 // Every label takes its signal's label setting as it stands (once the settings exist, and after

@@ -194,8 +194,11 @@ void CStatusWnd::OnPaintAfter(HDC paint, const RECT& update) {
 
 void CStatusWnd::Refresh() {
   if (!modeDialogOpened_ || !g_pDlgMgr || !GetSafeHwnd()) return;
-  const CDlgInterface* dialog = g_pDlgMgr->GetOpenDialog(kUserIntModeDialogId);
+  CDlgInterface* dialog = g_pDlgMgr->GetOpenDialog(kUserIntModeDialogId);
   if (!dialog || !dialog->Hwnd()) return;
+  // The interface may have changed by another road than the dialog's own buttons (the status
+  // menu, the view's toggle, a key): the checked button follows the frame.
+  if (auto* modes = dynamic_cast<CUserIntModeDlg*>(dialog)) modes->SetModeButtons(SwGraphical());
   const CScopeView* view = g_pScopeView;
   RECT own{}, pane{};
   if (!ui::GetWindowRect(dialog->Hwnd(), &own) || !ui::GetWindowRect(GetSafeHwnd(), &pane)) return;

@@ -192,7 +192,11 @@ bool RunZoomCommand(UINT command) {
   const int32_t action = command == kUndoZoomCommand ? kUndoZoomAction : kRedoZoomAction;
   if (!ZoomDisplay(action, kZoomAllSignals, nullptr, nullptr, 0.0, 0.0, 0)) return true;
   CommitSettingChange(1);
+  ShowZoomUndoBox();
+  return true;
+}
+
+void ShowZoomUndoBox() {
   ShowUndoDialog(kUndoZoomCommand, kRedoZoomCommand, "Zoom", CanUndoZoom(), CanRedoZoom(),
                  nullptr, nullptr, kUndoBoxSeconds);
-  return true;
 }

@@ -79,3 +79,5 @@ int32_t ShowUndoDialog(UINT undoCommand, UINT redoCommand, const char* title, in
 // The view's "Undo Zoom" and "Redo Zoom": the history steps, the box shows what can follow and
 // the settings are committed. False for any other command.
 bool RunZoomCommand(UINT command);
+// The "Undo/Redo" box after a zoom: what the zoom history can take back or apply again.
+void ShowZoomUndoBox();

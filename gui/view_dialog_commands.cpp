@@ -75,6 +75,11 @@ constexpr sJitterPageCommand kJitterPages[] = {{32640, 2}, {32642, 3}, {32659, 0
 
 constexpr int32_t kChannelDialogKind = 4, kAcquisitionDialogKind = 5;
 constexpr UINT kAcquisitionCommand = 32403;
+constexpr UINT kSaveWaveformSignalCommand = 32562;
+constexpr UINT kSaveScreenCommand = 32504;
+constexpr int32_t kSaveScreenDialog = 590;
+constexpr UINT kDateTimeCommand = 32507;
+constexpr int32_t kWebAccessId = 34;
 
 // Settings the commands read or write.
 constexpr int32_t kRollModeGroup = kGroupDisplayConfig, kRollModeId = 5;
@@ -125,7 +130,32 @@ void OpenTableDialog(UINT id) {
     if (c.command == id) ViewNeighbours().OpenDialog(c.dialog, c.mode);
 }
 
-void GreyInRoll(UINT, sCommandState* s) { s->enabled = !RollOn(); }
+// The dialog a command opens (0: none, or the board family has none of that kind).
+int32_t DialogOfCommand(UINT id) {
+  for (const sDialogCommand& c : kDialogCommandTable)
+    if (c.command == id) return c.dialog;
+  for (const sPageCommand& p : kDigitalPages)
+    if (p.command == id) return kDigitalSheet;
+  for (const sJitterPageCommand& p : kJitterPages)
+    if (p.command == id) return kJitterFunctionDialog;
+  if (id >= kFirstChannelCommand && id <= kLastChannelCommand)
+    return ViewNeighbours().FamilyDialogId(kChannelDialogKind);
+  if (id >= kFirstMemoryCommand && id <= kLastMemoryCommand) return kWaveformMemoryDialog;
+  if (id >= kFirstFunctionCommand && id <= kLastFunctionCommand) return kMathDialog;
+  if (id == kAcquisitionCommand) return ViewNeighbours().FamilyDialogId(kAcquisitionDialogKind);
+  if (id == kSaveWaveformSignalCommand) return kSaveWaveformDialog;
+  if (id == kSaveScreenCommand) return kSaveScreenDialog;
+  return 0;
+}
+
+// A command whose dialog is not registered (not built yet on this instrument, or not offered by
+// its board family) would open nothing: its item is grey.
+bool HasDialog(UINT id) {
+  const int32_t dialog = DialogOfCommand(id);
+  return dialog != 0 && ViewNeighbours().DialogExists(dialog);
+}
+void NeedsDialog(UINT id, sCommandState* s) { s->enabled = HasDialog(id); }
+void GreyInRoll(UINT id, sCommandState* s) { s->enabled = !RollOn() && HasDialog(id); }
 void AlwaysEnabled(UINT, sCommandState*) {}
 
 void SaveWaveformOfSignal(UINT) {
@@ -207,6 +237,20 @@ void Nothing(UINT) {}
 
 void StartUsbTest(UINT) { ViewNeighbours().StartProgram({kUsbTestProgram}); }
 
+// The date and time applet, as the menu bar's clock item starts it.
+void StartDateTime(UINT) { ViewNeighbours().StartProgram(DateTimeAppletCommand()); }
+
+// The screen image: the Save Screen dialog asks where and how (the save itself follows its OK).
+void OpenSaveScreen(UINT) { ViewNeighbours().OpenDialog(kSaveScreenDialog, kModal); }
+
+// Web Control: the preference follows the web access service's state before the dialog shows it.
+void OpenWebControl(UINT id) {
+  const int32_t state = ViewNeighbours().WebAccessState();
+  if (state >= 0 && state != GetControlInt(kGroupPreferences, kWebAccessId))
+    UiSetControlById(kGroupPreferences, kWebAccessId, state);
+  OpenTableDialog(id);
+}
+
 // The outside jitter analysis: the processor's vendor decides whether to ask first (on this
 // platform the registry has no vendor value, so the question comes).
 void JitterAnalysis(UINT) {
@@ -243,58 +287,60 @@ void AutoscaleVertical(UINT) {
 }
 
 const sViewCommand kDialogViewCommands[] = {
-    {32391, 32394, OpenTableDialog, nullptr},
-    {32562, 32562, SaveWaveformOfSignal, nullptr},
-    {32442, 32442, OpenTableDialog, nullptr},
-    {kFirstMemoryCommand, kLastMemoryCommand, SelectMemory, nullptr},
-    {697, 697, OpenTableDialog, nullptr},
+    {32391, 32394, OpenTableDialog, NeedsDialog},
+    {32562, 32562, SaveWaveformOfSignal, NeedsDialog},
+    {32442, 32442, OpenTableDialog, NeedsDialog},
+    {kFirstMemoryCommand, kLastMemoryCommand, SelectMemory, NeedsDialog},
+    {697, 697, OpenTableDialog, NeedsDialog},
     {kMinimizeViewCommand, kMinimizeViewCommand, Minimize, nullptr},
     {kRunCommand, 32397, RunControlAction, AlwaysEnabled},
     {32398, kAutoscaleCommand, RunControlAction, nullptr},
     {32653, 32653, FactoryDefault, nullptr},
     {32400, 32400, UndoAutoscale, UndoAutoscaleState},
-    {32470, 32470, OpenTableDialog, nullptr},
+    {32470, 32470, OpenTableDialog, NeedsDialog},
     {32471, 32471, nullptr, UndoZoomState},
     {32472, 32472, nullptr, RedoZoomState},
     {32473, 32474, Nothing, nullptr},
-    {kFirstChannelCommand, kLastChannelCommand, OpenChannelDialog, nullptr},
+    {kFirstChannelCommand, kLastChannelCommand, OpenChannelDialog, NeedsDialog},
     {32501, 32501, OpenTableDialog, GreyInRoll},
-    {32564, 32564, OpenTableDialog, nullptr},
-    {32567, 32568, OpenDigitalPage, nullptr},
-    {32570, 32571, OpenDigitalPage, nullptr},
-    {32389, 32389, OpenTableDialog, nullptr},
+    {32564, 32564, OpenTableDialog, NeedsDialog},
+    {32567, 32568, OpenDigitalPage, NeedsDialog},
+    {32570, 32571, OpenDigitalPage, NeedsDialog},
+    {32389, 32389, OpenTableDialog, NeedsDialog},
     {32390, 32390, OpenTableDialog, GreyInRoll},
-    {kAcquisitionCommand, kAcquisitionCommand, OpenAcquisitionDialog, nullptr},
-    {32434, 32434, OpenTableDialog, nullptr},
-    {kFirstFunctionCommand, kLastFunctionCommand, OpenFunction, nullptr},
-    {32405, 32405, OpenTableDialog, nullptr},
-    {32408, 32408, OpenTableDialog, nullptr},
-    {32387, 32387, OpenTableDialog, nullptr},
-    {32636, 32636, OpenTableDialog, nullptr},
-    {575, 575, OpenTableDialog, nullptr},
-    {32406, 32406, OpenTableDialog, nullptr},
-    {32575, 32575, OpenTableDialog, nullptr},
-    {32641, 32641, OpenTableDialog, nullptr},
-    {32583, 32583, OpenTableDialog, nullptr},
-    {32639, 32639, OpenTableDialog, nullptr},
-    {32640, 32640, OpenJitterPage, nullptr},
-    {32642, 32642, OpenJitterPage, nullptr},
-    {32659, 32659, OpenJitterPage, nullptr},
-    {32680, 32680, OpenTableDialog, nullptr},
-    {32685, 32687, OpenTableDialog, nullptr},
+    {kAcquisitionCommand, kAcquisitionCommand, OpenAcquisitionDialog, NeedsDialog},
+    {32434, 32434, OpenTableDialog, NeedsDialog},
+    {kFirstFunctionCommand, kLastFunctionCommand, OpenFunction, NeedsDialog},
+    {32405, 32405, OpenTableDialog, NeedsDialog},
+    {32408, 32408, OpenTableDialog, NeedsDialog},
+    {32387, 32387, OpenTableDialog, NeedsDialog},
+    {32636, 32636, OpenTableDialog, NeedsDialog},
+    {575, 575, OpenTableDialog, NeedsDialog},
+    {32406, 32406, OpenTableDialog, NeedsDialog},
+    {32575, 32575, OpenTableDialog, NeedsDialog},
+    {32641, 32641, OpenTableDialog, NeedsDialog},
+    {32583, 32583, OpenTableDialog, NeedsDialog},
+    {32639, 32639, OpenTableDialog, NeedsDialog},
+    {32640, 32640, OpenJitterPage, NeedsDialog},
+    {32642, 32642, OpenJitterPage, NeedsDialog},
+    {32659, 32659, OpenJitterPage, NeedsDialog},
+    {32680, 32680, OpenTableDialog, NeedsDialog},
+    {32685, 32687, OpenTableDialog, NeedsDialog},
     {32616, 32616, StartUsbTest, nullptr},
+    {kSaveScreenCommand, kSaveScreenCommand, OpenSaveScreen, NeedsDialog},
+    {kDateTimeCommand, kDateTimeCommand, StartDateTime, nullptr},
     {32656, 32656, JitterAnalysis, nullptr},
-    {32441, 32441, OpenTableDialog, nullptr},
-    {32602, 32602, OpenTableDialog, nullptr},
-    {32615, 32615, OpenTableDialog, nullptr},
-    {32505, 32505, OpenTableDialog, nullptr},
-    {32612, 32612, OpenTableDialog, nullptr},
-    {32607, 32607, OpenTableDialog, nullptr},
-    {2412, 2412, OpenTableDialog, nullptr},
-    {32443, 32443, OpenTableDialog, nullptr},
-    {32609, 32609, OpenTableDialog, nullptr},
-    {32630, 32630, OpenTableDialog, nullptr},
-    {593, 593, OpenTableDialog, nullptr},
+    {32441, 32441, OpenTableDialog, NeedsDialog},
+    {32602, 32602, OpenTableDialog, NeedsDialog},
+    {32615, 32615, OpenWebControl, NeedsDialog},
+    {32505, 32505, OpenTableDialog, NeedsDialog},
+    {32612, 32612, OpenTableDialog, NeedsDialog},
+    {32607, 32607, OpenTableDialog, NeedsDialog},
+    {2412, 2412, OpenTableDialog, NeedsDialog},
+    {32443, 32443, OpenTableDialog, NeedsDialog},
+    {32609, 32609, OpenTableDialog, NeedsDialog},
+    {32630, 32630, OpenTableDialog, NeedsDialog},
+    {593, 593, OpenTableDialog, NeedsDialog},
     {kFirstNotebookCommand, kFirstNotebookCommand + 1, OpenNotebookPage, nullptr},
     {32402, 32402, ToggleInterface, nullptr},
     {32407, 32407, Nothing, nullptr},

@@ -3,15 +3,20 @@
 #include "gui/view_meas_commands.h"
 
 #include <bit>
+#include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/undo_dialogs.h"
 #include "gui/view_commands.h"
+#include "gui/zoom_history.h"
 #include "measure/meas_command_args.h"
+#include "measure/jitter_frame.h"
 #include "measure/meas_definitions.h"
 #include "measure/measurement_slots.h"
 #include "measure/one_shot.h"
@@ -21,6 +26,8 @@
 #include "settings/control_values.h"
 #include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace view_meas_commands {
 
@@ -194,23 +201,51 @@ void ChangeSource(UINT) {
   if (ValidSlot(ClickedSlot())) EditSlot(ClickedSlot(), false);
 }
 void ChangeThresholds(UINT) { ViewNeighbours().OpenDialog(kThresholdsDialog, cDlgMgr::kModeless); }
+void ThresholdsState(UINT, sCommandState* s) { s->enabled = ViewNeighbours().DialogExists(kThresholdsDialog); }
 
-// Zoom to the minimum or maximum: a measurement that cannot be made says so and nothing zooms.
+// Zoom to the minimum or maximum: a measurement that cannot be made says so and nothing zooms;
+// otherwise the acquisition stops and the timebase zooms to a tenth of the span the walk found
+// around the extreme, the place kept where the horizontal reference keeps it.
 constexpr int32_t kFirstFailedStatus = 4, kWarningStatus = 5, kGoodEnoughStatus = 40;
 constexpr int32_t kZoomDelayedId = 18, kZoomOptionId = 30, kStopControl = 1;
-constexpr int32_t kDelayedSweepId = 2;
-void ZoomToExtreme(UINT) {
+constexpr int32_t kDelayedSweepId = 2, kReferenceId = 3, kReferenceLeft = 0, kReferenceRight = 2;
+constexpr UINT kZoomToMaxCommand = 32658;
+constexpr int32_t kEverySignal = 55, kPlainSignalKind = 0;
+constexpr double kZoomSpanFraction = 0.1, kHalf = 0.5;
+
+// The signal the zoom aims at: a function that follows the timebase takes every signal along.
+int32_t ZoomSignalOf(int32_t source) {
+  const int32_t function = source - kFirstFunction;
+  if (function >= 0 && function < kFunctionCount && !FuncHasOwnHorizScale(function)) return kEverySignal;
+  return source;
+}
+
+void ZoomToExtreme(UINT id) {
   const int32_t slot = ClickedSlot();
   if (!ValidSlot(slot)) return;
-  const int32_t status = ViewNeighbours().MeasureSlotOnce(slot);
+  cViewNeighbours& n = ViewNeighbours();
+  const int32_t status = n.MeasureSlotOnce(slot);
+  const sMeasurementSlot* record = GetMeasurementSlot(slot);
+  if (!record) return;
   if (status >= kFirstFailedStatus && status != kWarningStatus && status != kGoodEnoughStatus) {
-    ShowUserMessageWith(kNotMeasuredMessage, TypeName(GetMeasurementSlot(slot)->w.kind), kNewMessageSlot);
+    ShowUserMessageWith(kNotMeasuredMessage, TypeName(record->w.kind), kNewMessageSlot);
     CommitSettingChange(1);
     return;
   }
+  const int32_t source = record->w.source1;
   SetControlIntById(kGroupPreferences, kZoomDelayedId, GetControlInt(kGroupTimebase, kDelayedSweepId) != 0);
   SetControlIntById(kGroupPreferences, kZoomOptionId, 0);
-  ViewNeighbours().PressControl(kGroupRunActions, kStopControl);
+  n.PressControl(kGroupRunActions, kStopControl);
+  double position = 0.0, span = 0.0;
+  if (n.MeasuredExtreme(id == kZoomToMaxCommand, &position, &span)) {
+    const int32_t signal = ZoomSignalOf(source);
+    if (signal == kEverySignal || source < kAnalogChannelCount || n.SignalKindOf(signal) == kPlainSignalKind) {
+      const int32_t reference = GetControlInt(kGroupTimebase, kReferenceId);
+      if (reference == kReferenceRight) position += span * kHalf;
+      if (reference == kReferenceLeft) position -= span * kHalf;
+    }
+    n.ZoomTimebase(signal, span * kZoomSpanFraction, position);
+  }
   CommitSettingChange(1);
 }
 
@@ -234,7 +269,7 @@ const sViewCommand kMeasViewCommands[] = {
     {32645, 32645, DeleteClicked, nullptr},
     {32646, 32646, Customize, nullptr},
     {32647, 32647, ChangeSource, nullptr},
-    {32648, 32648, ChangeThresholds, nullptr},
+    {32648, 32648, ChangeThresholds, ThresholdsState},
     {32657, 32658, ZoomToExtreme, nullptr},
 };
 
@@ -331,6 +366,27 @@ void AddMeasurementFromMenu(int32_t type, int32_t source) {
     ViewNeighbours().PressControl(kGroupMeasureSetup, vmc::kAddId);
     CommitSettingChange(1);
   }
+}
+
+bool cViewNeighbours::MeasuredExtreme(bool largest, double* time, double* span) {
+  const sWorstCase w = WorstCaseSnapshot();
+  const double value = largest ? w.largest : w.smallest;
+  // The tracker starts at the far end of the doubles: a walk that found nothing leaves it there.
+  if (!std::isfinite(value) || std::fabs(value) >= std::numeric_limits<double>::max()) return false;
+  *time = largest ? w.largestTime : w.smallestTime;
+  *span = largest ? w.largestSpan : w.smallestSpan;
+  return true;
+}
+
+int32_t cViewNeighbours::SignalKindOf(int32_t id) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+  return s ? s->GetKind(kContextCurrent) : vmc::kPlainSignalKind;
+}
+
+bool cViewNeighbours::ZoomTimebase(int32_t signal, double scale, double position) {
+  if (!ZoomDisplay(kZoomAction, signal, nullptr, nullptr, scale, position, 0)) return false;
+  ShowZoomUndoBox();
+  return true;
 }
 
 int32_t cViewNeighbours::MeasureSlotOnce(int32_t slot) {

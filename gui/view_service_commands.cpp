@@ -60,15 +60,24 @@ void UpdateUndoDefaultSetup(UINT, sCommandState* s) {
   s->enabled = g_pScopeView && g_pScopeView->UndoDefaultSetupAvailable();
 }
 
+int32_t ModalServiceDialog(UINT id) {
+  return id == kCalibrationCommand ? kCalibrationDialog : kSelfTestDialog;
+}
+
+// A service whose dialog is not registered would take the screen for nothing: it does nothing
+// and its item is grey.
 void RunModalService(UINT id) {
+  if (!ViewNeighbours().DialogExists(ModalServiceDialog(id))) return;
   const cModalServiceBracket bracket;
-  ViewNeighbours().OpenDialog(id == kCalibrationCommand ? kCalibrationDialog : kSelfTestDialog,
-                              cDlgMgr::kModal);
+  ViewNeighbours().OpenDialog(ModalServiceDialog(id), cDlgMgr::kModal);
+}
+void ModalServiceState(UINT id, sCommandState* s) {
+  s->enabled = ViewNeighbours().DialogExists(ModalServiceDialog(id));
 }
 
 const sViewCommand kServiceViewCommands[] = {
     {kUndoDefaultSetupCommand, kUndoDefaultSetupCommand, RunUndoDefaultSetup, UpdateUndoDefaultSetup},
-    {kCalibrationCommand, kSelfTestCommand, RunModalService, nullptr},
+    {kCalibrationCommand, kSelfTestCommand, RunModalService, ModalServiceState},
 };
 
 // ---- help

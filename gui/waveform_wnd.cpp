@@ -284,7 +284,9 @@ void CWaveformWnd::SetGroundMarkerState(int32_t signal, int32_t window, bool sho
     const sGroundMarker before = markers_[signal][window];
     markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
     if (before.shown == shown && before.y == markers_[signal][window].y) return;
-    if (before.shown != shown) SetSignalLabelPending(signal, window, shown ? 1 : 0);
+    // A marker drawn in a new place (the reference level or the grid moved) takes its label
+    // along, as one drawn for the first time does.
+    SetSignalLabelPending(signal, window, shown ? 1 : 0);
     PlaceGroundMarker(signal, window);
   }
   // The strip's new picture goes to the screen: repainted here on the GUI thread, asked of the

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/system_action.h"
+#include "gui/scope_view.h"
 #include "platform/os/sync.h"
 #include "platform/ui/queue_snapshot.h"
 #include "platform/ui/window.h"
 #include "services/email_service.h"
 #include "services/utility_neighbours.h"
+#include "settings/utility_controls.h"
 #include "settings/utility_group.h"
 #include "testing/acq_status_fake.h"
+#include "testing/temp_root.h"
 
 namespace services_wiring_test {
 
@@ -46,6 +51,33 @@ TEST(ServicesWiring, TheStopAfterTheCountRequestsTheStopAndPostsStopNow) {
   g_pAcqStatus = saved;
   SetSystemActionWindow(HWND());
   ui::DestroyWindow(view);
+}
+
+// The utility group's web-page presses open the maker's pages; without an address in
+// platform.conf a box says which page was not found.
+class cRecordedBoxes final : public cViewNeighbours {
+ public:
+  int32_t MessageBox(const std::string& text, const std::string& caption, UINT) override {
+    boxes.push_back(caption + ": " + text);
+    return IDOK;
+  }
+  std::vector<std::string> boxes;
+};
+
+TEST(ServicesWiring, TheWebPagePressesOpenTheMakersPages) {
+  vantor::testing::TempRoot root;
+  InstallServicesContracts();
+  auto boxes = std::make_unique<cRecordedBoxes>();
+  cRecordedBoxes* recorded = boxes.get();
+  InstallViewNeighbours(std::move(boxes));
+  for (const int32_t id : {kUtilReleaseNotes, kUtilUpgradePage, kUtilDataSheets})
+    UtilityNeighbours().RunViewCommand(id);
+  const std::string box = "Web Page Not Found: Lumetra's was not able to open the release notes at";
+  EXPECT_EQ(recorded->boxes, (std::vector<std::string>{box, box, box}));
+  InstallViewNeighbours(nullptr);
+  InstallUtilityGroupNeighbours(nullptr);
+  InstallUtilityNeighbours(nullptr);
+  InstallEmailNeighbours(nullptr);
 }
 
 }  // namespace services_wiring_test

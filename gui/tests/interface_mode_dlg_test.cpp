@@ -119,6 +119,24 @@ TEST_F(InterfaceModeDlg, OnlyTheButtonOfTheOtherInterfaceSwitches) {
   }
 }
 
+// The interface changed by another road than the dialog's buttons (the status menu, the view's
+// toggle, a preference): the checked button follows the frame once the panes are laid out.
+TEST_F(InterfaceModeDlg, TheCheckedButtonFollowsAChangeByAnotherRoad) {
+  Managed();
+  for (const bool graphical : {false, true, false}) {
+    if (graphical) {
+      frame_->SetUiFlags(UI_GRAPHICAL);
+    } else {
+      frame_->ClearUiFlags(UI_GRAPHICAL);
+    }
+    Pump();
+    auto* d = dynamic_cast<CUserIntModeDlg*>(g_pDlgMgr->GetOpenDialog(kUserIntModeDialogId));
+    ASSERT_NE(d, nullptr) << graphical;
+    EXPECT_EQ(d->FullScreenButton().GetCheck(), graphical ? 0 : 1) << graphical;
+    EXPECT_EQ(d->GraphicalButton().GetCheck(), graphical ? 1 : 0) << graphical;
+  }
+}
+
 TEST_F(InterfaceModeDlg, TheMinimiseButtonFollowsStopBeforeMin) {
   CUserIntModeDlg& d = Managed();
   struct Case {

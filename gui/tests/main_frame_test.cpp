@@ -507,7 +507,8 @@ sPicture ScreenPicture(const char* name, const RECT& waveform) {
 // the front-panel frame over the whole screen; in both the status line and a readout in their
 // panes, the memory bar and the interface mode dialog in the status strip.
 constexpr sPicture kGraphicalGolden{3720, 4165748661};
-constexpr sPicture kFrontPanelGolden{2926, 394800799};
+// In the front-panel picture the interface dialog's full-screen button is the checked one.
+constexpr sPicture kFrontPanelGolden{2925, 1137469165};
 // The graphical frame with the measurement toolbar at its left edge.
 constexpr sPicture kMeasBarGolden{5501, 1305310857};
 
@@ -569,8 +570,17 @@ class CommandRecorder : public RecordingNeighbours {
 };
 std::vector<UINT> CommandRecorder::commands;
 
+// The board family offers its dialogs: the menu's dialog items are not grey.
+class FamilyDialogs final : public cViewNeighbours {
+ public:
+  int32_t FamilyDialogId(int32_t kind) override { return kFrameTestFamilyDialogBase + kind; }
+  bool DialogExists(int32_t) override { return true; }
+  static constexpr int32_t kFrameTestFamilyDialogBase = 1500;
+};
+
 TEST_F(Frame, AContextMenusChosenCommandReachesTheFrame) {
   InstallFrameNeighbours(std::make_unique<CommandRecorder>());
+  InstallViewNeighbours(std::make_unique<FamilyDialogs>());
   CommandRecorder::commands.clear();
   frame_->SetUiMode(UI_GRAPHICAL);
   Pump();
@@ -585,6 +595,7 @@ TEST_F(Frame, AContextMenusChosenCommandReachesTheFrame) {
   });
   EXPECT_EQ(frame_->TrackContextMenu(100, 100, 646, HWND()), TRUE);
   ui::SetMenuTrackingHook(nullptr);
+  InstallViewNeighbours(nullptr);
   Pump();
   EXPECT_EQ(CommandRecorder::commands, (std::vector<UINT>{32403}));
 }

@@ -12,9 +12,15 @@
 
 #include "core/startup_state.h"
 #include "gui/frame_layout.h"
+#include "gui/alpha_pad.h"
+#include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "gui/tests/dialog_test_kit.h"
 #include "gui/tests/no_mouse_latch.h"
 #include "platform/ui/input.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
@@ -171,6 +177,25 @@ TEST_F(SignalLabels, OnTheyStandAtTheReferenceLevelOffTheyAreParked) {
   EXPECT_EQ(Rect(0, 1).left, SignalLabelParkPoint(0).x);
 }
 
+// New grids (another interface, another number of grids) move the attached labels with them at
+// the next pane repaint; a parked label stays parked.
+TEST_F(SignalLabels, NewGridsTakeTheAttachedLabelsAlong) {
+  ShowChannelLabels();
+  const RECT before = Rect(0);
+  const RECT moved{kSigRegion.left + 6, kSigRegion.top - 20, kSigRegion.right + 6, kSigRegion.bottom - 20};
+  SetLabelRegions(1, &moved);
+  ApplyPendingSignalLabels();
+  PumpUntilIdle();
+  EXPECT_EQ(Rect(0).right, moved.right);
+  EXPECT_EQ(Rect(0).top, before.top - 20);
+  EXPECT_EQ(Rect(0, 1).left, SignalLabelParkPoint(0).x) << "never attached in grid 1";
+  // With the labels off a new grid leaves every label parked.
+  ShowSignalLabels(false);
+  SetLabelRegions(1, &kSigRegion);
+  ApplyPendingSignalLabels();
+  EXPECT_EQ(Rect(0).left, SignalLabelParkPoint(0).x);
+}
+
 TEST_F(SignalLabels, TheSelectedSignalsLabelsTakeTheSelectionColour) {
   ShowChannelLabels();
   struct Case {
@@ -231,6 +256,60 @@ TEST_F(SignalLabels, ADoubleClickEditsTheLabelInTheGraphicalInterface) {
     PumpUntilIdle();
     EXPECT_TRUE(world_->written.empty()) << c.graphical;
   }
+}
+
+// The text keypad's "a" key; the letters follow it.
+constexpr int32_t kSigLblKeyA = 56798;
+
+// The label's menu (2299) edits the text on the text keypad, which takes at most six characters;
+// the label and the signal's label setting get what was entered.
+TEST_F(SignalLabels, TheLabelMenuEditsTheTextOnTheKeypadCutToSixCharacters) {
+  dialog_test::NoMouseLatch noMouse;
+  InstallSettingsNeighbours(std::make_unique<dialog_test::cDialogSettingsNeighbours>());
+  delete g_pDlgMgr;
+  g_pDlgMgr = nullptr;
+  CreateDlgMgr();
+  frame_ = std::make_unique<CMainFrame>();
+  ASSERT_TRUE(frame_->Create(nullptr, false));
+  frame_->SetUiFlags(UI_GRAPHICAL);
+  world_->labels = {{1, "DATA"}};
+  ShowChannelLabels();
+  CSignalLabel* label = GetSignalLabel(1, 0);
+  std::string menuItem;
+  ui::SetMenuTrackingHook([&](HWND popup) {
+    // The menu's only item, clicked.
+    RECT r{};
+    ui::GetWindowRect(popup, &r);
+    const POINT item{r.left + 20, r.top + 10};
+    ui::input::MouseMove(item);
+    ui::input::MouseButton(item, ui::input::Button::kLeft, true);
+    ui::input::MouseButton(item, ui::input::Button::kLeft, false);
+  });
+  std::string typed;
+  ui::testkit::DialogScript keypad;
+  keypad.Then([&](HWND k) {
+    ui::SetDlgItemText(k, kAlphaPadEntryId, "");
+    for (const char c : std::string("abcdefg")) {
+      ui::SendMessage(ui::GetDlgItem(k, kSigLblKeyA + (c - 'a')), BM_CLICK, 0, 0);
+      ui::testkit::PumpDialogUntilIdle(k);
+    }
+    typed = ui::GetDlgItemTextString(k, kAlphaPadEntryId);
+    ui::SendMessage(ui::GetDlgItem(k, IDOK), BM_CLICK, 0, 0);
+  });
+  const RECT r = Rect(1);
+  ui::SendMessage(label->Hwnd(), WM_RBUTTONUP, 0, MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2));
+  ui::SetMenuTrackingHook(nullptr);
+  PumpUntilIdle();
+  EXPECT_EQ(keypad.Shown().size(), 1U) << "the menu's item opened the keypad";
+  EXPECT_EQ(typed, "abcdef");
+  EXPECT_EQ(label->Text(), "abcdef");
+  ASSERT_EQ(world_->written.size(), 1U);
+  EXPECT_EQ(world_->written[0], std::make_pair(1, std::string("abcdef")));
+  frame_.reset();
+  delete g_pDlgMgr;
+  g_pDlgMgr = nullptr;
+  PumpUntilIdle();
+  InstallSettingsNeighbours(nullptr);
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "gui/view_service.h"
 #include "gui/view_web_pages.h"
 #include "measure/meas_definitions.h"
+#include "measure/measurement_settings.h"
+#include "measure/measurement_slots.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
@@ -97,6 +99,21 @@ class cCommandNeighbours final : public cViewNeighbours {
     log.push_back("measure slot " + std::to_string(slot));
     return measureStatus;
   }
+  bool DialogExists(int32_t id) override { return missing.count(id) == 0; }
+  int32_t WebAccessState() override { return webAccess; }
+  bool MeasuredExtreme(bool largest, double* time, double* span) override {
+    if (!extremeFound) return false;
+    *time = largest ? 2e-6 : -1e-6;
+    *span = largest ? 4e-7 : 2e-7;
+    return true;
+  }
+  int32_t SignalKindOf(int32_t id) override { return id == kSpectrumSignal ? 1 : 0; }
+  bool ZoomTimebase(int32_t signal, double scale, double position) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "zoom %d scale %.3g at %.3g", signal, scale, position);
+    log.push_back(line);
+    return true;
+  }
 
   std::vector<std::string> log;
   std::set<int32_t> open;
@@ -104,6 +121,10 @@ class cCommandNeighbours final : public cViewNeighbours {
   int32_t throwOn = -1;
   bool invertible = true;
   int32_t measureStatus = 0;
+  std::set<int32_t> missing;
+  int32_t webAccess = -1;
+  bool extremeFound = true;
+  static constexpr int32_t kSpectrumSignal = 41;
   // The sources measurements can use: channel 1 alone, two channels for two-source types.
   sSignalSet sources = sSignalSet(kSignalCount, 0);
   sSignalSet twoSources = sSignalSet(kSignalCount, 0, 1);
@@ -228,6 +249,47 @@ TEST_F(ViewCommands, TriggerAndExternalTriggerSetupAreGreyInRollMode) {
     for (UINT command : {32390u, 32501u}) EXPECT_EQ(State(command).enabled, roll == 0) << command;
     EXPECT_TRUE(State(32389).enabled);
   }
+}
+
+// A command whose dialog is not registered (not built yet, or not offered by the board family)
+// shows grey and opens nothing.
+TEST_F(ViewCommands, CommandsWhoseDialogIsNotRegisteredAreGreyAndOpenNothing) {
+  struct sCase {
+    UINT command;
+    int32_t dialog;
+  };
+  const sCase cases[] = {
+      {32391, 178},   {32392, 180},   {32393, 174},  {32394, 176}, {32562, 176},
+      {32442, 296},   {32523, 296},   {32430, kFamilyChannelDialog},
+      {32403, kFamilyAcquisitionDialog},             {32564, 25843}, {32570, 25843},
+      {32519, 128},   {32642, 800},   {32387, 172},  {32680, 828}, {32685, 868},
+      {32687, 852},   {32686, 881},   {32504, 590},  {32390, 126}, {32501, 510},
+      {32439, 213},   {32440, 212},   {32648, 703},  {32615, 25959}, {593, 592},
+  };
+  for (const sCase& c : cases) {
+    n_->missing.clear();
+    EXPECT_TRUE(State(c.command).enabled) << c.command;
+    n_->missing.insert(c.dialog);
+    EXPECT_FALSE(State(c.command).enabled) << c.command;
+  }
+  // Calibration without its dialog leaves the panels where they are.
+  n_->missing = {213};
+  n_->log.clear();
+  Command(32439);
+  EXPECT_TRUE(n_->log.empty());
+  // Commands that open no dialog of their own keep their rules.
+  EXPECT_TRUE(State(32395).enabled);
+  EXPECT_TRUE(State(32473).enabled);
+}
+
+TEST_F(ViewCommands, TheDateAndScreenCommandsStartTheAppletAndAskWhereToSave) {
+  Command(32507);
+  ASSERT_EQ(n_->log.size(), 1U);
+  EXPECT_NE(n_->log[0].find("rundll32.exe"), std::string::npos) << n_->log[0];
+  EXPECT_NE(n_->log[0].find("timedate.cpl"), std::string::npos) << n_->log[0];
+  n_->log.clear();
+  Command(32504);
+  EXPECT_EQ(n_->log, (Log{"open 590 mode 0"}));
 }
 
 TEST_F(ViewCommands, SaveWaveformWithoutAContextSignalKeepsTheSaveSource) {
@@ -427,18 +489,91 @@ TEST_F(ViewCommands, SourceKindsAndPromptModes) {
   EXPECT_EQ(GetMeasurementPromptMode(43, one), 2);
 }
 
+// A V p-p measurement on channel 1 in slot 0.
+void PlaceVppOnChannelOne() {
+  ClearAllMeasurements(0);
+  g_MeasurementSettings.current.kind = 34;
+  g_MeasurementSettings.current.source1 = 0;
+  g_MeasurementSettings.current.source2 = 0;
+  AddMeasurementSlot(-1);
+  ASSERT_EQ(MeasurementSlotCount(), 1);
+}
+
+// The measurement under the pointer in the results pane.
+class cClickedSlot final : public cFrameNeighbours {
+ public:
+  sMeasMenuFacts MeasMenuFacts() override {
+    sMeasMenuFacts f;
+    f.slot = 0;
+    return f;
+  }
+};
+
 TEST_F(ViewCommands, ZoomToAnExtremeThatCannotBeMeasuredSaysSoAndDoesNotStop) {
-  struct sCase {
-    int32_t status;
-    bool stops;
-  };
-  for (const sCase& c : {sCase{4, false}, sCase{5, true}, sCase{40, true}, sCase{0, true}}) {
-    n_->measureStatus = c.status;
+  for (const int32_t status : {4, 5, 40, 0}) {
+    n_->measureStatus = status;
     n_->log.clear();
     // Without a measurement under the pointer the command does nothing.
     Command(32657);
-    EXPECT_TRUE(n_->log.empty()) << c.status;
+    EXPECT_TRUE(n_->log.empty()) << status;
   }
+  PlaceVppOnChannelOne();
+  InstallFrameNeighbours(std::make_unique<cClickedSlot>());
+  struct sCase {
+    int32_t status;
+    bool zooms;
+  };
+  for (const sCase& c : {sCase{4, false}, sCase{41, false}, sCase{5, true}, sCase{40, true},
+                         sCase{0, true}}) {
+    n_->measureStatus = c.status;
+    n_->log.clear();
+    InitUserMessages();
+    Command(32658);
+    ASSERT_FALSE(n_->log.empty()) << c.status;
+    EXPECT_EQ(n_->log.front(), "measure slot 0") << c.status;
+    const bool zoomed = n_->log.back().rfind("zoom", 0) == 0;
+    EXPECT_EQ(zoomed, c.zooms) << c.status;
+    bool said = false;
+    for (const sActiveMessage& m : ActiveMessageElements())
+      said = said || std::string(m.text).find("could not be made") != std::string::npos;
+    EXPECT_EQ(said, !c.zooms) << c.status << ": message 81 with the measurement's name";
+  }
+  InstallFrameNeighbours(nullptr);
+  ClearAllMeasurements(0);
+}
+
+// The zoom keeps the extreme where the horizontal reference is: a tenth of the span around it,
+// moved by half the span towards a left or right reference.
+TEST_F(ViewCommands, ZoomToMinAndMaxZoomATenthOfTheSpanAboutTheReference) {
+  PlaceVppOnChannelOne();
+  InstallFrameNeighbours(std::make_unique<cClickedSlot>());
+  struct sCase {
+    UINT command;
+    int32_t reference;
+    const char* zoom;
+  };
+  const sCase cases[] = {
+      {32658, 1, "zoom 0 scale 4e-08 at 2e-06"},
+      {32658, 0, "zoom 0 scale 4e-08 at 1.8e-06"},
+      {32658, 2, "zoom 0 scale 4e-08 at 2.2e-06"},
+      {32657, 1, "zoom 0 scale 2e-08 at -1e-06"},
+      {32657, 2, "zoom 0 scale 2e-08 at -9e-07"},
+  };
+  for (const sCase& c : cases) {
+    Set(kGroupTimebase, 3, c.reference);
+    ASSERT_EQ(GetControlInt(kGroupTimebase, 3), c.reference);
+    n_->log.clear();
+    Command(c.command);
+    const Log want = {"measure slot 0", "press 43/1", c.zoom};
+    EXPECT_EQ(n_->log, want) << c.command << " " << c.reference;
+  }
+  // A walk that recorded no extreme stops the acquisition and zooms nothing.
+  n_->extremeFound = false;
+  n_->log.clear();
+  Command(32658);
+  EXPECT_EQ(n_->log, (Log{"measure slot 0", "press 43/1"}));
+  InstallFrameNeighbours(nullptr);
+  ClearAllMeasurements(0);
 }
 
 // ---- undo default setup, calibration, dialogs by index

@@ -88,6 +88,9 @@ class cInstrumentCommandNeighbours {
   // Sends the main window menu command `id` and returns once it has been handled; false when
   // there is no main window.
   virtual bool SendMainWindowCommand(uint32_t /*id*/) { return false; }
+  // The main view's dialogs by index (0 closes them all, 1-40 one, 44 all of its table): false
+  // when the index lies outside the view's table (nothing happens then).
+  virtual bool RunDialogCommand(int32_t /*index*/) { return false; }
   // The board family has an attenuator test.
   virtual bool HasAttenuatorTest() { return false; }
   // The results of the last attenuator test; false when there are none.

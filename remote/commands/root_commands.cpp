@@ -42,7 +42,7 @@ constexpr uint32_t kCodeAvailable = 16, kCodeAutoscale = 32, kCodeAutoscaleVerti
                    kCodeRecallSetup = 45, kCodeSerial = 47, kCodeSingle = 48,
                    kCodeStoreSetup = 50, kCodeStoreWaveform = 51, kCodeView = 56,
                    kCodeSelfTest = 585, kCodeSelfTestCancel = 586,
-                   kCodeAttenuatorTest = 587;
+                   kCodeAttenuatorTest = 587, kCodeDebugDialog = 686;
 
 // Run controls (group 43), the trigger sweep, the histogram display and the self tests.
 constexpr int32_t kRunSingle = 3, kRunAutoscale = 5, kRunVerticalAutoscale = 27;
@@ -436,6 +436,26 @@ pxl_status CancelSelfTest(sPxlParser*, const sPxlCommand*, const char**) {
 
 }  // namespace
 
+// The main view's dialogs by their keyword's number; a number the view's table does not hold is
+// out of range (nothing opens).
+constexpr const char* kDialogWords =
+    "NONE 0,ACQuire 1,DRAWing 2,DLAYout 3,GRATicule 4,MARKers 5,DMEAS 6,FFT_PEAK 7,MATH 8,"
+    "HISTogram 9,MASKTEST 10,FUNCTION1 11,FUNC1 11,FUNCTION2 12,FUNC2 12,FUNCTION3 13,FUNC3 13,"
+    "FUNCTION4 14,FUNC4 14,UTILITY 15,RINTerface 16,UPGrade 17,CREDits 18,DEBug 19,WMEMories 20,"
+    "MEMORY1 21,MEM1 21,MEMORY2 22,MEM2 22,MEMORY3 23,MEM3 23,MEMORY4 24,MEM4 24,VERTical 25,"
+    "CHANNEL1 26,CHAN1 26,CHANNEL2 27,CHAN2 27,CHANNEL3 28,CHAN3 28,CHANNEL4 29,CHAN4 29,"
+    "DIGITAL 30,PLACETAB 31,THRESHOLDTAB 32,POD1TAB 33,POD2TAB 34,BUS1TAB 35,BUS2TAB 36,"
+    "HORizontal 37,TRIGger 38,ETRIG 39,USER 40,VOICe 41,EYE_DEF 42,UTILities 43,ALL 44";
+
+pxl_status OpenDialogByNumber(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  return InstrumentCommandNeighbours().RunDialogCommand(ValueAt(cmd, 0)) ? 0 : PXL_ERR_OUT_OF_RANGE;
+}
+
+// The query has nothing to say: its reply is the header alone.
+pxl_status QueryDialogByNumber(sPxlParser* p, const sPxlCommand*, const char** reply) {
+  return BeginQueryReply(reply, p) ? 0 : PXL_ERR_BAD_CALL;
+}
+
 std::span<const sCommandHandler> RootHandlers() {
   static const ParamList kNone = nullptr;
   static const ParamList kView = MakeParams({{kParamStringOrChoice, kViewSources}});
@@ -452,6 +472,8 @@ std::span<const sCommandHandler> RootHandlers() {
                     "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,"
                     "CHAN4 3,CHANNEL4 3"}})},
       {kCodeSingle, Single, nullptr, kNone},
+      {kCodeDebugDialog, OpenDialogByNumber, QueryDialogByNumber,
+       MakeParams({{kParamChoice, kDialogWords}}), kNone},
       {kCodeBlank, Blank, nullptr, kView},
       {kCodeView, View, nullptr, kView},
       {kCodeDigitize, Digitize, nullptr,

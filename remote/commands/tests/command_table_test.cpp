@@ -235,14 +235,14 @@ TEST(CommandTree, EveryKeywordIsFoundInBothForms) {
   EXPECT_GT(seen.size(), 100u);
 }
 
-TEST(CommandTree, TheSetHas585CodesOf16AreCommon) {
+TEST(CommandTree, TheSetHas586CodesOf16AreCommon) {
   int codes = 0, common = 0;
   for (uint32_t c = 0; c < kCommandCodeEnd; ++c) {
     if (!CodeInfo(c)) continue;
     ++codes;
     if (CodeInfo(c)->name[0] == '*') ++common;
   }
-  EXPECT_EQ(codes, 585);  // the instrument commands and SERVice:ACTivity
+  EXPECT_EQ(codes, 586);  // the instrument commands, SERVice:ACTivity and DEBug:DIALog
   EXPECT_EQ(common, 16);
 }
 

@@ -57,8 +57,14 @@ class cFakeInstrument : public cInstrumentCommandNeighbours {
   }
   void ShowRunStateMessage(int32_t code) override { runState.push_back(code); }
   void ShowRunStopState(int32_t running) override { runButtons.push_back(running); }
+  // The view's dialog table ends at 40; 44 opens all of it.
+  bool RunDialogCommand(int32_t index) override {
+    dialogs.push_back(index);
+    return (index >= 0 && index <= 40) || index == 44;
+  }
   static inline std::vector<int32_t> runState;
   static inline std::vector<int32_t> runButtons;
+  static inline std::vector<int32_t> dialogs;
 };
 
 class InstrumentCommands : public SettingCommands {
@@ -505,6 +511,30 @@ TEST_F(InstrumentCommands, BlankAllLeavesTheDigitalChannels) {
   Settle();
   EXPECT_EQ(V(selected), 2);
   EXPECT_EQ(V(memories[2]), 1);
+}
+
+// The main view's dialogs by keyword: the view opens what its table holds; a keyword beyond it
+// is out of range.
+TEST_F(InstrumentCommands, DialogKeywordsOpenTheViewsDialogsByNumber) {
+  struct Case {
+    const char* command;
+    int32_t index;
+    int error;
+  } cases[] = {
+      {":DEB:DIAL NONE", 0, 0},       {":DEB:DIAL ACQ", 1, 0},        {":DEB:DIAL FUNC2", 12, 0},
+      {":DEBUG:DIALOG CHANNEL3", 28, 0}, {":DEB:DIAL USER", 40, 0},    {":DEB:DIAL ALL", 44, 0},
+      {":DEB:DIAL VOIC", 41, -222},   {":DEB:DIAL UTIL", 43, -222},
+  };
+  for (const Case& c : cases) {
+    cFakeInstrument::dialogs.clear();
+    Internal(c.command);
+    EXPECT_EQ(Error(), c.error) << c.command;
+    EXPECT_EQ(cFakeInstrument::dialogs, std::vector<int32_t>{c.index}) << c.command;
+  }
+  cFakeInstrument::dialogs.clear();
+  Internal(":DEB:DIAL NOSUCH");
+  EXPECT_NE(Error(), 0);
+  EXPECT_TRUE(cFakeInstrument::dialogs.empty());
 }
 
 TEST_F(InstrumentCommands, SingleSetsTheSweepAndPressesSingle) {
