@@ -34,11 +34,13 @@ constexpr const char* kDebugLogName = "CalLog.txt";
 
 int32_t g_lastResult = kCalPassed;
 int32_t g_runCount = 0;
+std::string g_abortReason;
 std::string g_lastMessage;
 
 // The failed steps of the run, by what they calibrate.
 std::string FailureText(int32_t result) {
-  if (result == kCalAborted) return "Calibration Cancelled";
+  if (result == kCalAborted)
+    return g_abortReason.empty() ? "Calibration Cancelled" : "Calibration Cancelled: " + g_abortReason;
   if (result == kCalProtected) return kProtectedText;
   if (result == kCalPassed || !g_pCalMgr) return "";
   std::string text = "Calibration Failed";
@@ -89,6 +91,7 @@ int32_t StartCalibration() {
     ++g_runCount;
     return kCalProtected;
   }
+  g_abortReason.clear();
   const int32_t preference = GetControlInt(kPreferencesGroup, kDialogPreference);
   n.ShowCancelBox();
   CalProgressClock().ClearCancel();
@@ -116,6 +119,7 @@ int32_t StartCalibrationCommand() { return StartCalibration(); }
 
 int32_t LastCalibrationResult() { return g_lastResult; }
 int32_t CalibrationRunCount() { return g_runCount; }
+void NoteCalAbortReason(const std::string& reason) { g_abortReason = reason; }
 std::string LastCalibrationMessage() { return g_lastMessage; }
 
 int32_t StartCalLog() {

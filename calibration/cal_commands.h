@@ -23,6 +23,9 @@ int32_t StartCalibration();
 int32_t StartCalibrationCommand();
 // The result of the last StartCalibration and what failed ("" when it passed).
 int32_t LastCalibrationResult();
+// Why a step ended the run (the next StartCalibration forgets it); the message of an aborted run
+// names it.
+void NoteCalAbortReason(const std::string& reason);
 // How many StartCalibration calls have ended (a protected one too).
 int32_t CalibrationRunCount();
 std::string LastCalibrationMessage();

@@ -24,7 +24,7 @@ struct sSimConfig {
   int32_t model = 0;
   int32_t revision = 0;
   std::string serial;
-  std::array<sFrontEndError, kSimInputs> errors;
+  std::array<sFrontEndError, kSimInputs> errors{};
 };
 
 struct sSimConfigResult {

@@ -5,6 +5,7 @@
 #include "acquisition/acq_cycles.h"
 #include "acquisition/board_id.h"
 #include "acquisition/front_end.h"
+#include "calibration/cal_commands.h"
 #include "calibration/cal_mgr.h"
 #include "calibration/cal_neighbours.h"
 #include "calibration/cal_prompts.h"
@@ -27,6 +28,10 @@ constexpr int32_t kPromptConnectCable = 259, kPromptCheckCable = 260;
 constexpr int32_t kFiftyOhmBoardIds[] = {25, 26, 28};
 constexpr int32_t kRevisionA = 5, kRevisionB = 6;
 constexpr int32_t kAllGroups = 44;
+constexpr int32_t kMostReconnectPrompts = 10;
+constexpr size_t kReasonChars = 160;
+// The gain step's names start at its third value.
+constexpr int32_t kFirstGainValueName = 2;
 constexpr const char* kCalStepsBoxTitle = "Calibration";
 
 void PauseIfRunning() {
@@ -80,20 +85,32 @@ int32_t cConnectCalSignal::Run(int32_t channel) {
   int32_t result = CalPrompt(fiftyOhm ? kPromptConnect50Ohm : kPromptConnectCable, channel, 1);
   if (channel == 0) return result;
   cVelmarFrontEnd* fe = CalFrontEnd(channel);
-  while (result == kCalPassed && fe && fe->GetGainDriver()->CheckCalSignal())
+  // Asked again while no signal comes; a prompt answered at once time after time (nobody at the
+  // instrument) would ask for ever, so the run is given up after kMostReconnectPrompts.
+  for (int32_t asked = 0; result == kCalPassed && fe && fe->GetGainDriver()->CheckCalSignal();
+       ++asked) {
+    if (asked == kMostReconnectPrompts) {
+      char text[kReasonChars];
+      std::snprintf(text, sizeof text, "Connection not detected on Channel %d", channel + 1);
+      CalLogPrintf("%s", text);
+      NoteCalAbortReason(text);
+      return kCalAborted;
+    }
     result = fiftyOhm ? CalPrompt(kPromptReconnect50Ohm, channel, 1)
                       : CalPrompt(kPromptCheckCable, channel, 0);
+  }
   return result;
 }
 
 int32_t cTestCalConnection::Run(int32_t channel) {
   cVelmarFrontEnd* fe = CalFrontEnd(channel);
   if (fe && !fe->GetGainDriver()->CheckCalSignal()) return kCalPassed;
-  char text[160];
+  char text[kReasonChars];
   std::snprintf(text, sizeof text,
                 "Calibration Failure, you must connect Aux Out to Channel %d.  Please restart the "
                 "calibration procedure",
                 channel + 1);
+  NoteCalAbortReason(text);
   cCalNeighbours& n = CalNeighbours();
   n.Beep();
   ui::MessageBox(n.CalDialogWindow(), text, kCalStepsBoxTitle, MB_OKCANCEL);
@@ -131,6 +148,25 @@ int32_t cEnableOvlCal::Run(int32_t /*channel*/) {
     if (cVelmarFrontEnd* fe = CalFrontEnd(c)) fe->GetGainDriver()->EnableOverload();
   CalNeighbours().Beep();
   return kCalPassed;
+}
+
+int32_t cVelmarGainCal::Run(int32_t channel) {
+  cVelmarFrontEnd* fe = CalFrontEnd(channel);
+  return fe ? fe->GetGainDriver()->RunGainCal(CalProgress) : kCalFailed;
+}
+
+void cVelmarGainCal::SetDefaults(int32_t channel) {
+  if (cVelmarFrontEnd* fe = CalFrontEnd(channel); fe && fe->Hw().block)
+    cVelmarFtEndDriver::SetChannelDefaults(*fe->Hw().block, channel, g_VelmarBoardRevision);
+}
+
+void cVelmarGainCal::NameValues(int32_t first) {
+  static const char* const kNames[] = {"10mV Gain",   "10mV Offset", "20mV Gain",  "20mV Offset",
+                                       "50mV Gain",   "50mV Offset", "100mV Gain", "100mV Offset",
+                                       "200mV Gain",  "200mV Offset", "500mV Gain", "500mV Offset",
+                                       "1V Gain",     "1V Offset"};
+  int32_t i = first + kFirstGainValueName;
+  for (const char* name : kNames) SetValueName(i++, name);
 }
 
 cVelmarLinearityCal::cVelmarLinearityCal() : cCal(kVelmarScales * kCoefficients, "Linearity") {}
@@ -195,6 +231,10 @@ cDisableOvlCal& DisableOvlCal() {
 }
 cEnableOvlCal& EnableOvlCal() {
   static cEnableOvlCal step;
+  return step;
+}
+cVelmarGainCal& VelmarGainCal() {
+  static cVelmarGainCal step;
   return step;
 }
 cVelmarLinearityCal& VelmarLinearityCal() {

@@ -72,6 +72,17 @@ class cEnableOvlCal : public cCalUtil {
   int32_t Run(int32_t channel) override;
 };
 
+// Every scale's gain DAC code as a cubic of the range, with the centring offset
+// (velmar_gain_cals.cpp).
+class cVelmarGainCal : public cCal {
+ public:
+  cVelmarGainCal() : cCal(0, "Gain") {}
+  int32_t Run(int32_t channel) override;
+  void SetDefaults(int32_t channel) override;
+  void NameValues(int32_t first) override;
+  void RecordValues(int32_t /*first*/) override {}
+};
+
 // Every scale's input volts as a cubic of the converter's code (velmar_gain_cals.cpp).
 class cVelmarLinearityCal : public cCal {
  public:
@@ -92,6 +103,7 @@ cTestCalConnection& TestCalConnection();
 cConnectCalSignalToAuxTrig& ConnectCalSignalToAuxTrig();
 cDisableOvlCal& DisableOvlCal();
 cEnableOvlCal& EnableOvlCal();
+cVelmarGainCal& VelmarGainCal();
 cVelmarLinearityCal& VelmarLinearityCal();
 
 // The prompts of the cable: boards with these ids take a 50 ohm cable (250, then 251 with a

@@ -79,6 +79,12 @@ class cVelmarFtEndDriver {
   // 1 when no calibrator signal reaches the input (the codes at -2.4 V and +2.4 V on scale 5
   // differ by less than 100), else 0.
   int32_t CheckCalSignal();
+  // The span in volts between the screen code limits with the present gain: the calibrator swept
+  // over `range` about the zero code the offset driver finds (kept in *offsetCode). 0, or 1.
+  int32_t MeasureRange(double range, double* span, double* offsetCode);
+  // The body of the "Gain" step: every scale's gain DAC code as a cubic of the range, with its
+  // least and largest range and the centring offset code as a cubic of the gain code.
+  int32_t RunGainCal(int32_t (*progress)(int32_t));
   // The body of the "Linearity" step: every scale's input volts as a cubic of the code.
   int32_t RunLinearityCal(int32_t (*progress)(int32_t));
 
