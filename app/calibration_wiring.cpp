@@ -68,11 +68,14 @@ class cAppCalNeighbours : public cCalNeighbours {
   void* clearHandle_ = nullptr;
 };
 
-// *CAL?: the "calibrate" control pressed, and its run's result.
+// *CAL?: the "calibrate" control pressed, and its run's result. The query is the remote user's
+// deliberate request, as unticking "Cal Memory Protect" and pressing Start is in the dialog: the
+// protection is lifted for it (the run puts it back on).
 class cCalRemoteNeighbours : public cRemoteNeighbours {
  public:
   bool RunCalibration(int32_t* result, std::string* message) override {
     const int32_t before = CalibrationRunCount();
+    SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
     PressControlById(kGroupCalibration, kCalCalibrate);
     if (CalibrationRunCount() == before) return false;
     switch (LastCalibrationResult()) {
