@@ -13,6 +13,7 @@
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "hardware/memctl/quillon_util.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/winuser.h"
 #include "settings/control_db.h"
@@ -29,6 +30,8 @@ constexpr int32_t kFiftyOhmBoardIds[] = {25, 26, 28};
 constexpr int32_t kRevisionA = 5, kRevisionB = 6;
 constexpr int32_t kAllGroups = 44;
 constexpr int32_t kMostReconnectPrompts = 10;
+// The memory controllers' state selector: every block.
+constexpr int32_t kWholeChipState = 2;
 constexpr size_t kReasonChars = 160;
 // The gain step's names start at its third value.
 constexpr int32_t kFirstGainValueName = 2;
@@ -72,6 +75,9 @@ int32_t cInitMainFrameCal::Run(int32_t /*channel*/) {
 
 int32_t cInitSlotCal::Run(int32_t channel) {
   PauseIfRunning();
+  // The pass's raw records set the memory controllers up for themselves: their state goes aside
+  // and "End Slot Cal" puts it back.
+  if (g_pQuillonUtil) g_pQuillonUtil->SaveChipStates(kWholeChipState);
   if (g_pCalMgr && g_pCalMgr->Header() && channel >= 0 && channel < kChannels) {
     const sFrameCalHeader& h = *g_pCalMgr->Header();
     CalProgress(channel == 0 ? h.slotRefTime[0] : h.slotCalTime[channel]);
@@ -119,6 +125,7 @@ int32_t cTestCalConnection::Run(int32_t channel) {
 
 int32_t cEndSlotCal::Run(int32_t channel) {
   PauseIfRunning();
+  if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
   // The channel's front end as its settings have it (the steps left it on their last setting).
   if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) {
     fe->MarkForReprogram();
