@@ -30,7 +30,7 @@ constexpr int32_t kFixedCurveFit = 24, kLeastCurveFit = 4, kMostCurveFit = 64;
 constexpr int32_t kLastLogLine = 2980;
 constexpr int32_t kMostDebugRuns = 1000;
 constexpr uint32_t kSlotMasks[kSlotChoices] = {0x1, 0x2, 0x4, 0x8, 0xF, 0x3, 0xC, 0x0};
-constexpr float kLevelResolution = 1e-4f;
+constexpr double kLevelResolution = 1e-4;
 constexpr int32_t kLevelDigits = 4;
 
 const char* const kDiagnosticsNames[] = {"off", "on", "view wforms", "extended"};
@@ -57,13 +57,13 @@ struct sCalControlsGroup {
   sCalGroupRecord* current = nullptr;
   sCalGroupRecord* shadow = nullptr;
   sCalGroupRecord* defaults = nullptr;
-  float level = 0, levelShadow = 0, levelDefault = 0;
+  double level = 0, levelShadow = 0, levelDefault = 0;
   std::deque<sControlValue> values;
   std::deque<std::vector<sOneOfNEntry>> entries;
   std::deque<sControl> controls;
   std::vector<sControl*> list;
-  sLimitsFloat levelLimits{static_cast<float>(-kCalLevelLimit), static_cast<float>(kCalLevelLimit),
-                           kLevelResolution, kLevelResolution, kLevelResolution};
+  sLimitsDouble levelLimits{-kCalLevelLimit, kCalLevelLimit, kLevelResolution, kLevelResolution,
+                            kLevelResolution};
   sLimitsInt curveFitLimits{kFixedCurveFit, kFixedCurveFit, 1, 1};
   sLimitsInt lineLimits{0, kLastLogLine, 1, 1};
   sLimitsInt countLimits{1, kMostDebugRuns, 1, 1};
@@ -111,7 +111,7 @@ void CalOutputChanged(sControl* c, uint32_t) {
   CalGroupNeighbours().SetCalOutputMode(*c->value->oneofn.current);
 }
 void CalLevelChanged(sControl* c, uint32_t) {
-  CalGroupNeighbours().SetCalOutputLevel(*static_cast<float*>(c->value->continuous.current));
+  CalGroupNeighbours().SetCalOutputLevel(*static_cast<double*>(c->value->continuous.current));
 }
 void CalStartPressed(sControl*, uint32_t) { CalGroupNeighbours().StartCalibration(false); }
 void CalibratePressed(sControl*, uint32_t) { CalGroupNeighbours().StartCalibration(true); }
@@ -161,7 +161,7 @@ void CalControlsBuild(sSettingsBlock block) {
     sControlValue value;
     ControlNotifyFn notify;
   };
-  const sControlValue level(sContinuousValue{kSubtypeFloat, 0, kLevelDigits, 0, nullptr,
+  const sControlValue level(sContinuousValue{kSubtypeDouble, 0, kLevelDigits, 0, nullptr,
                                              &g.levelLimits, nullptr, &g.level, &g.levelDefault,
                                              &g.levelShadow, nullptr, nullptr});
   // clang-format off

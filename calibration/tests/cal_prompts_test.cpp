@@ -95,9 +95,12 @@ TEST_F(CalPrompts, CancelMustBeConfirmed) {
     EXPECT_EQ(shown[0],
               "Calibration: Connect Aux Out to Channel 2 with the supplied cable (Part# "
               "71255-37731)");
-    if (c.boxes > 1)
+    if (c.boxes > 1) {
       EXPECT_EQ(shown[1], "Cancel Calibration: Are you sure you want to Cancel Calibration?");
-    if (c.boxes > 2) EXPECT_EQ(shown[2], shown[0]) << "the prompt again";
+    }
+    if (c.boxes > 2) {
+      EXPECT_EQ(shown[2], shown[0]) << "the prompt again";
+    }
   }
 }
 
