@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "acquisition/acq_if.h"
+#include "app/calibration_wiring.h"
 #include "acquisition/board_id.h"
 #include "acquisition/nvram.h"
 #include "core/analysis_requests.h"
@@ -34,6 +35,7 @@ class cAppUserMessageNeighbours final : public cUserMessageNeighbours {
  public:
   void RegisterCalMessages() override {
     if (g_pAcqIF) g_pAcqIF->RegisterCalMessages();
+    RegisterCalibrationPrompts();
   }
   void ReportShownMessage(int32_t n) override { ReportDeviceError(n); }
   void PublishStatusText(const char* text) override { ::PublishStatusText(text); }

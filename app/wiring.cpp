@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/acquisition_wiring.h"
+#include "app/calibration_wiring.h"
 #include "app/core_wiring.h"
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
@@ -34,6 +35,7 @@ void InstallContracts() {
   InstallChannelProbeOps(std::make_unique<cProbeChannelOps>());
   InstallServicesContracts();
   InstallRemoteCommandContracts();
+  InstallCalibrationContracts();
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
   InstallVelmarContracts();

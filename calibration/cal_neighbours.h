@@ -1,11 +1,14 @@
 // What the calibration runs need of the modules above them: the calibration dialogs and their
 // settings, the progress and cancel callback, the calibration log file, the probe events, and the
 // state the acquisition's sample-rate object keeps during a calibration. The defaults are those
-// of an instrument without the calibration dialogs: progress never cancels, Diagnostics "off", a
-// count of 1, all channels selected, and nothing shown.
+// of an instrument without the calibration dialogs: progress never cancels and nothing is shown.
+// The settings come from the calibration controls (group 38); while those do not exist:
+// Diagnostics "off", a count of 1, all channels selected.
 #pragma once
 #include <cstdint>
 #include <memory>
+
+#include "platform/ui/windef.h"
 
 // The dialog's result cells.
 enum class eCalCell { kMain, kVertical, kTrigger, kExternal };
@@ -29,14 +32,15 @@ class cCalNeighbours {
  public:
   virtual ~cCalNeighbours() = default;
 
-  // ---- the settings of the calibration dialogs
-  virtual int32_t Diagnostics() { return kCalDiagOff; }
-  virtual int32_t DebugCount() { return 1; }
-  virtual int32_t IndivResults() { return kCalDebugMode; }
-  virtual int32_t StopOnFailure() { return 0; }
-  virtual int32_t ChannelSelection() { return kCalSelectAll; }
+  // ---- the settings of the calibration dialogs: the calibration controls (group 38), or the
+  // values above while the controls do not exist
+  virtual int32_t Diagnostics();
+  virtual int32_t DebugCount();
+  virtual int32_t IndivResults();
+  virtual int32_t StopOnFailure();
+  virtual int32_t ChannelSelection();
   // Bit c: channel c is selected.
-  virtual uint32_t SelectedChannels() { return 0xF; }
+  virtual uint32_t SelectedChannels();
 
   // ---- the dialogs
   // The progress and cancel callback: 0 updates and polls; 3 when the user cancelled.
@@ -47,11 +51,18 @@ class cCalNeighbours {
   virtual void AddProgressExclusion(int32_t /*seconds*/) {}
   virtual void ShowCell(eCalCell /*cell*/, eCalCellState /*state*/) {}
   virtual void HideCancelBox() {}
+  // The cancel box again at its default place.
+  virtual void ShowCancelBox() {}
+  // The open "Calibration" dialog's window, the owner of the prompts (null: none open).
+  virtual HWND CalDialogWindow() { return nullptr; }
   virtual bool DebugDialogShown() { return false; }
   virtual void ShowDebugIteration(int32_t /*i*/) {}
   virtual void ActivateCalDialog() {}
   virtual void RepaintCalDialogs() {}
   virtual void Beep() {}
+  // A remote device clear cancels the calibration between these two.
+  virtual void RegisterCancel() {}
+  virtual void UnregisterCancel() {}
 
   // ---- other subsystems
   // Saves the calibration log window to C:\scope\temp\<name>.

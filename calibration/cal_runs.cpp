@@ -13,6 +13,7 @@
 #include "platform/os/clock.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/winuser.h"
+#include "signals/common_buffer.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 
@@ -135,7 +136,13 @@ int32_t cCalMgr::RunUserCalibration() {
     }
   }
 
-  // 8. Back to where the user was.
+  // 8. Back to where the user was. The steps' raw records left the converters and the memory
+  // controllers set up for them and took loans of the common buffer: the loans go, the board
+  // comes back as the acquisition's start leaves it, and every input is programmed again from
+  // its settings.
+  if (cCommonBufferMgr* buffers = GetCommonBufferMgr()) buffers->Reset();
+  if (g_pHwObj) g_pHwObj->ResetBeforeAcquisition();
+  if (g_pAcqIF) g_pAcqIF->RestoreHardwareState();
   if (g_pNvStartupMarker) g_pNvStartupMarker->Write(kCalDoneMarker);
   n.ClearDisplayAndUpdate();
   RecallSetup(kUserCalSetupSlot, 1, 0);

@@ -25,6 +25,8 @@ pxl_status QuerySre(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status QueryStb(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status HandleTrg(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status QueryTst(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
+// *CAL?: the user calibration; "0" when it passed, else its result and what failed.
+pxl_status QueryCal(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status HandleWai(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status HandleBeep(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 
@@ -46,6 +48,8 @@ enum eRemoteCode : uint32_t {
   kFcCls = 0, kFcEse = 1, kFcEsr = 2, kFcIdn = 3, kFcLrn = 4, kFcOpc = 5, kFcOpt = 6, kFcPsc = 7,
   kFcRcl = 8, kFcRst = 9, kFcSav = 10, kFcSre = 11, kFcStb = 12, kFcTrg = 13, kFcTst = 14,
   kFcWai = 15,
+  // The calibration query follows the generated set.
+  kFcCal = 775,
   kFcAder = 28, kFcAer = 29, kFcAter = 30, kFcAtee = 31, kFcOvle = 37, kFcOvlr = 38,
   kFcMtee = 40, kFcMter = 41, kFcOpee = 42, kFcOper = 43, kFcTeer = 52, kFcTer = 53,
   kFcUee = 54, kFcUer = 55, kFcStatus = 58, kFcBeep = 60,

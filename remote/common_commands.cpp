@@ -214,6 +214,27 @@ pxl_status QueryTst(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return 0;
 }
 
+pxl_status QueryCal(sPxlParser* c, const sPxlCommand*, const char** reply) {
+  if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
+  cRemoteNeighbours& n = RemoteNeighbours();
+  n.CloseAllDialogs();
+  int32_t result = 0;
+  std::string message;
+  if (!n.RunCalibration(&result, &message)) {
+    ReportEvent(kEventSettingsConflict);
+    return 0;
+  }
+  std::string text = std::to_string(result);
+  if (result != 0) {
+    // The message is a quoted string: its own quotes are doubled.
+    std::string quoted;
+    for (char ch : message) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    text += ",\"" + quoted + "\"";
+  }
+  AppendToReply(c, text.c_str());
+  return 0;
+}
+
 pxl_status HandleWai(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
 
 pxl_status HandleBeep(sPxlParser*, const sPxlCommand* cmd, const char**) {

@@ -97,6 +97,10 @@ class cRemoteNeighbours {
   virtual void StopSelfTest() {}
   // Runs the scope self test; false when it cannot start. `passed` receives the overall result.
   virtual bool RunSelfTest(bool* /*passed*/) { return false; }
+  // Runs the user calibration as its "calibrate" control does; false when there is no
+  // calibration. `result`: 0 passed, 1 failed, 2 refused (the calibration memory is protected),
+  // 3 cancelled; `message` says what failed.
+  virtual bool RunCalibration(int32_t* /*result*/, std::string* /*message*/) { return false; }
   virtual void CloseAllDialogs() {}
   // The option designations, comma-separated, memory depth first; empty when none.
   virtual const char* OptionList() { return ""; }

@@ -1,5 +1,6 @@
 #include "settings/histogram_settings.h"
 #include "settings/control_groups.h"
+#include "settings/cal_controls.h"
 
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
@@ -368,8 +369,12 @@ const Table& Descriptors() {
                            utilities->defaults.data(), static_cast<uint16_t>(kUtilityBlockSize)}),
           UtilityGroupHandlers());
     }
-    NewBlock(38, 44);
-    t.d[38] = MakeEmptyGroup();
+    {
+      Block* cal = NewBlock(38, 44);
+      cal->used = sizeof(sCalGroupRecord);
+      t.d[38] = CalGroupDescriptor({cal->current.data(), cal->shadow.data(), cal->defaults.data(),
+                                    static_cast<uint16_t>(cal->current.size())});
+    }
     NewBlock(39, 40);
     t.d[39] = MakeEmptyGroup();
     t.d[40] = MakeGroup(40, kBoardService, nullptr, DisplayDebugControls());

@@ -169,6 +169,8 @@ bool ScopeDevice::Allocate() {
   signals_ = std::make_shared<cSignalSampleSource>(velmarRegs_.dacs, velmarRegs_.serial,
                                                    VelmarModelBandwidth(config_.model),
                                                    acquisition_->Log());
+  signals_->SetErrors(config_.errors);
+  signals_->SetAuxOut(velmarRegs_.auxOut);
   acquisition_->SetSource(signals_);
   // The inputs' overload detectors see the signals at the inputs and raise the board event.
   velmarRegs_.dacs->SetInputExtremes(

@@ -8,6 +8,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/host_file.h"
 #include "sim/ad5532_ports.h"
+#include "sim/aux_out.h"
 #include "sim/hs_serial_bus.h"
 #include "sim/model_log.h"
 #include "sim/sim_random.h"
@@ -94,6 +95,18 @@ void cSignalSampleSource::SetSignal(int32_t input, const sSignal& signal) {
   if (dacs_) dacs_->InputsChanged();
 }
 
+void cSignalSampleSource::SetErrors(const std::array<sFrontEndError, kSimInputs>& errors) {
+  std::lock_guard<std::mutex> hold(lock_);
+  errors_ = errors;
+  ++version_;
+}
+
+void cSignalSampleSource::SetAuxOut(std::shared_ptr<const cAuxOut> auxOut) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auxOut_ = std::move(auxOut);
+  ++version_;
+}
+
 sSignal cSignalSampleSource::Signal(int32_t input) const {
   std::lock_guard<std::mutex> hold(lock_);
   return input >= 0 && input < kSimInputs ? signals_[static_cast<size_t>(input)] : sSignal{};
@@ -103,8 +116,16 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     uint64_t acquisition) const {
   const bool newRecord = !snap_.valid || snap_.acquisition != acquisition;
   const int32_t commands = dacs_ ? dacs_->Commands() : 0;
-  if (!newRecord && snap_.dacCommands == commands && snap_.version == version_) return snap_;
+  const uint64_t auxGeneration = auxOut_ ? auxOut_->Generation() : 0;
+  if (!newRecord && snap_.dacCommands == commands && snap_.version == version_ &&
+      snap_.auxGeneration == auxGeneration)
+    return snap_;
   snap_.valid = true;
+  snap_.auxGeneration = auxGeneration;
+  const uint32_t onCable = auxOut_ ? auxOut_->Connected() : 0;
+  sSignal calibrator;
+  calibrator.kind = eSignalKind::kDc;
+  calibrator.offset = auxOut_ ? auxOut_->Volts() : 0.0;
   snap_.acquisition = acquisition;
   snap_.dacCommands = commands;
   snap_.version = version_;
@@ -113,11 +134,14 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
     in = dacs_ ? DecodeVelmarInput(*dacs_, i, bandwidthHz_) : sVelmarInput{};
     if (!dacs_) in.bandwidthHz = bandwidthHz_;
+    in.error = errors_[static_cast<size_t>(i)];
     Note(inputWhy_[static_cast<size_t>(i)],
          in.programmed ? std::string()
                        : "input " + std::to_string(i + 1) + ": " + in.why +
                              "; it runs at the top scale");
-    snap_.signals.emplace_back(signals_[static_cast<size_t>(i)], in.bandwidthHz, i);
+    const bool cable = (onCable >> i) & 1u;
+    snap_.signals.emplace_back(cable ? calibrator : signals_[static_cast<size_t>(i)],
+                               in.bandwidthHz, i);
   }
   return snap_;
 }
@@ -146,7 +170,9 @@ void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
 uint64_t cSignalSampleSource::Stamp() const {
   std::lock_guard<std::mutex> hold(lock_);
   const uint32_t commands = static_cast<uint32_t>(dacs_ ? dacs_->Commands() : 0);
-  return version_ << 32 | commands;
+  // Both counts only grow: their sum changes whenever either does.
+  const uint64_t changes = version_ + (auxOut_ ? auxOut_->Generation() : 0);
+  return changes << 32 | commands;
 }
 
 uint8_t cSignalSampleSource::CodeOf(const sSnapshot& snap, int32_t channel, const sSampleAt& at) {

@@ -5,6 +5,10 @@
 // (sim/velmar_trigger_model.h) fires at the source signal's true crossing, and the inputs' trigger
 // comparators answer the logic trigger's comparator test from the signals as they stand now.
 //
+// Each input carries its own front-end errors (sFrontEndError, as the profile seeds them), and an
+// input on the Aux Out cable (sim/aux_out.h) sees the calibrator's DC level in place of its
+// signal.
+//
 // Memory-controller chip n samples input n. What a record holds is worked out from the front end
 // and the signals as they stand when its first sample or its trigger is looked at; a change of
 // the DAC codes or of a signal takes effect from then on.
@@ -29,6 +33,7 @@
 namespace sim {
 
 class cAd5532Ports;
+class cAuxOut;
 class cHsSerialBus;
 class cModelLog;
 
@@ -42,7 +47,8 @@ class cSignalSampleSource final : public cSampleSource {
 
   uint8_t Code(int32_t channel, const sSampleAt& at) const override;
   void Codes(int32_t channel, const sSampleAt* at, size_t n, uint8_t* out) const override;
-  // The signals' version and the front end's DAC command count.
+  // The signals' version (with the calibrator output's changes) and the front end's DAC command
+  // count.
   uint64_t Stamp() const override;
   std::optional<double> TriggerDelayNs(uint64_t acquisition, uint64_t filledNs) const override;
 
@@ -61,6 +67,11 @@ class cSignalSampleSource final : public cSampleSource {
   void SetSignal(int32_t input, const sSignal& signal);
   sSignal Signal(int32_t input) const;
 
+  // The inputs' own errors (none until set).
+  void SetErrors(const std::array<sFrontEndError, kSimInputs>& errors);
+  // The calibrator output whose cable may reach the inputs (null: none).
+  void SetAuxOut(std::shared_ptr<const cAuxOut> auxOut);
+
   // The decode as it stands (tests, sim-control).
   sVelmarInput Input(int32_t input) const;
   sVelmarTrigger Trigger() const;
@@ -77,6 +88,7 @@ class cSignalSampleSource final : public cSampleSource {
     uint64_t acquisition = 0;
     int32_t dacCommands = -1;
     uint64_t version = 0;
+    uint64_t auxGeneration = 0;
     std::array<sVelmarInput, kSimInputs> inputs;
     std::vector<cInputSignal> signals;
   };
@@ -96,6 +108,7 @@ class cSignalSampleSource final : public cSampleSource {
 
   std::shared_ptr<cAd5532Ports> dacs_;
   std::shared_ptr<cHsSerialBus> serial_;
+  std::shared_ptr<const cAuxOut> auxOut_;
   double bandwidthHz_;
   cModelLog& log_;
 
@@ -106,6 +119,7 @@ class cSignalSampleSource final : public cSampleSource {
 
   mutable std::mutex lock_;
   mutable SignalSet signals_;
+  std::array<sFrontEndError, kSimInputs> errors_{};
   mutable uint64_t version_ = 1;
   mutable sSnapshot snap_;
   mutable std::optional<uint64_t> triggerFor_;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include <fstream>
@@ -19,6 +21,8 @@ constexpr int32_t kMaxRevision = 15;  // four bits of the identity word
 constexpr int32_t kDefaultRevision = 6;
 constexpr size_t kMaxSerialLength = 10;
 constexpr std::string_view kDefaultSerial = "SIM0000001";
+// The front-end errors a profile may seed: within these the instrument's calibration can reach.
+constexpr double kMaxGainError = 0.3, kMaxOffsetErrorCodes = 40;
 
 std::string SimConfigTrim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -56,6 +60,34 @@ std::string MalformedSimLine() {
     const std::string t = SimConfigTrim(line);
     if (Lower(t.substr(0, 4)) == "sim." && t.find('=') == std::string::npos) return t;
   }
+  return {};
+}
+
+std::string FormatBound(double bound) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", bound);
+  return text;
+}
+
+// A whole finite decimal number, nothing else on the line.
+std::optional<double> ParseReal(const std::string& s) {
+  double v = 0;
+  const char* end = s.data() + s.size();
+  const auto r = std::from_chars(s.data(), end, v);
+  if (s.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Key `sim.ch<n>.<name>` into `out` when set; the message when it is no number within the bound.
+std::string ReadFrontEndError(int32_t input, const char* name, double bound, double* out) {
+  const std::string key = "sim.ch" + std::to_string(input + 1) + "." + name;
+  const std::string text = SimConfigTrim(plat::config::Get(key));
+  if (text.empty()) return {};
+  const auto v = ParseReal(text);
+  if (!v || std::fabs(*v) > bound)
+    return key + " \"" + text + "\" is not a number from -" + FormatBound(bound) + " to " +
+           FormatBound(bound);
+  *out = *v;
   return {};
 }
 
@@ -102,6 +134,13 @@ sSimConfigResult ReadSimConfig() {
     if (!std::isalnum(static_cast<unsigned char>(ch)))
       return SimConfigFail("sim.serial \"" + c.serial +
                            "\" holds characters other than letters and digits");
+  }
+  for (int32_t i = 0; i < kSimInputs; ++i) {
+    sFrontEndError& e = c.errors[static_cast<size_t>(i)];
+    for (const std::string& why :
+         {ReadFrontEndError(i, "gain_error", kMaxGainError, &e.gain),
+          ReadFrontEndError(i, "offset_error", kMaxOffsetErrorCodes, &e.offsetCodes)})
+      if (!why.empty()) return SimConfigFail(why);
   }
   sSimConfigResult r;
   r.config = std::move(c);

@@ -5,10 +5,17 @@
 //   sim.model    = 21            the model of the family (21 to 24)
 //   sim.revision = 6             the acquisition board's revision (0 to 15)
 //   sim.serial   = SIM0000001    the instrument's serial number (1 to 10 letters and digits)
+//   sim.ch<n>.gain_error   = 0.04   input n's (1-4) gain error: its volts per code are 4 % more
+//                                   than nominal (-0.3 to 0.3; default 0)
+//   sim.ch<n>.offset_error = -2.5   input n's offset error in ADC codes (-40 to 40; default 0)
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <array>
 #include <string>
+
+#include "sim/signals_conf.h"
+#include "sim/velmar_input_model.h"
 
 namespace sim {
 
@@ -17,6 +24,7 @@ struct sSimConfig {
   int32_t model = 0;
   int32_t revision = 0;
   std::string serial;
+  std::array<sFrontEndError, kSimInputs> errors{};
 };
 
 struct sSimConfigResult {

@@ -34,7 +34,7 @@ constexpr const char* kSocketName = "sim.sock";
 constexpr int kBacklog = 4;
 constexpr uint32_t kMaxKeyWord = 0xFFFF;
 constexpr const char* kRequests =
-    "set, plug, unplug, key, leds, records, display, screen, advance or reset-profile";
+    "set, plug, unplug, auxout, key, leds, records, display, screen, advance or reset-profile";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -291,6 +291,21 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
     const int32_t input = InputOfName(words[1]);
     if (input < 0) return "error \"" + words[1] + "\" is no input (ch1 to ch4)";
     return Plug(input, plug ? words[2] : "none");
+  }
+  if (what == "auxout") {
+    if (!arguments(1)) return "error auxout needs one of ch1 to ch4, all or none";
+    const auto& auxOut = device_->VelmarRegisters().auxOut;
+    if (!auxOut) return "error the simulated board has no Aux Out";
+    uint32_t inputs = 0;
+    if (words[1] == "all") {
+      inputs = cAuxOut::kAllInputs;
+    } else if (words[1] != "none") {
+      const int32_t input = InputOfName(words[1]);
+      if (input < 0) return "error \"" + words[1] + "\" is no input (ch1 to ch4, all or none)";
+      inputs = 1u << input;
+    }
+    auxOut->Connect(inputs);
+    return "ok auxout " + words[1];
   }
   if (what == "key") {
     uint64_t word = 0;

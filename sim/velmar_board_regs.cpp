@@ -48,8 +48,11 @@ int32_t cVelmarBoardRegs::Acknowledges() const {
 
 sVelmarBoardModels AddVelmarBoardRegisters(cAcquisitionBoard& board, sOstrelChainShape shape) {
   sVelmarBoardModels m{std::make_shared<cAd5532Ports>(), std::make_shared<cOstrelBus>(shape),
-                       std::make_shared<cHsSerialBus>(), std::make_shared<cVelmarBoardRegs>()};
+                       std::make_shared<cHsSerialBus>(), std::make_shared<cVelmarBoardRegs>(),
+                       std::make_shared<cAuxOut>()};
   const bool added =
+      board.AddHandler(cAuxOut::kRegLevel, cAuxOut::kRegLevel, m.auxOut) &&
+      board.AddHandler(cAuxOut::kRegMode, cAuxOut::kRegMode, m.auxOut) &&
       board.AddHandler(cAd5532Ports::kRegData, cAd5532Ports::kRegStatus, m.dacs) &&
       board.AddHandler(cOstrelBus::kFirstRegister, cOstrelBus::kLastRegister, m.ostrel) &&
       board.AddHandler(cHsSerialBus::kRegMeasAdc, cHsSerialBus::kRegMeasAdc, m.serial) &&

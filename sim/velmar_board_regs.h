@@ -25,6 +25,7 @@
 #include <mutex>
 
 #include "sim/ad5532_ports.h"
+#include "sim/aux_out.h"
 #include "sim/board_register_handler.h"
 #include "sim/hs_serial_bus.h"
 #include "sim/ostrel_bus.h"
@@ -77,6 +78,7 @@ struct sVelmarBoardModels {
   std::shared_ptr<cOstrelBus> ostrel;
   std::shared_ptr<cHsSerialBus> serial;
   std::shared_ptr<cVelmarBoardRegs> board;
+  std::shared_ptr<cAuxOut> auxOut;
 };
 
 // Adds the Velmar handlers to the board; all null when the board refused one of them (ranges

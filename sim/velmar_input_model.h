@@ -20,7 +20,10 @@
 //                     level lets the comparator feed the trigger (on), at 0 V bypasses it
 //   bandwidth         the model's bandwidth at codes from 4096 up, proportionally less below
 //
-// The ADC code of input volts V is 127.5 + (V - offset) / volts per code. The null offset DAC
+// The ADC code of input volts V is 127.5 + (V - offset) / (volts per code x (1 + gain error)) +
+// offset error: the errors are the input's own (sFrontEndError, seeded by the simulated profile,
+// none unless seeded), which the decode does not know and the instrument's vertical calibration
+// finds and cancels. The null offset DAC
 // (6) holds the input bias at its calibrated code and moves nothing here. A combination of stage
 // codes that no scale programs is undecodable: the input then behaves as the top scale with no
 // offset, and the decode says why.
@@ -32,6 +35,13 @@
 namespace sim {
 
 class cAd5532Ports;
+
+// An input's own errors: its volts per code are (1 + gain) times the decoded ones, and every
+// sample carries `offsetCodes` more ADC codes.
+struct sFrontEndError {
+  double gain = 0;
+  double offsetCodes = 0;
+};
 
 struct sVelmarComparatorState {
   bool on = false;
@@ -49,10 +59,13 @@ struct sVelmarInput {
   double offset = 0;
   double bandwidthHz = 0;
   std::array<sVelmarComparatorState, 2> comparators;  // paths 0 and 1
+  sFrontEndError error;
 
   double VoltsPerDivision() const { return fullScale / 8; }
   // The ADC code, unclamped and unrounded, of volts at the input.
-  double CodeOf(double volts) const { return 127.5 + (volts - offset) / voltsPerCode; }
+  double CodeOf(double volts) const {
+    return 127.5 + (volts - offset) / (voltsPerCode * (1 + error.gain)) + error.offsetCodes;
+  }
   // The volts at the input at which a path's comparator switches.
   double TriggerLevel(int32_t path = 0) const;
 };

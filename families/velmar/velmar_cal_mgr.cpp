@@ -6,6 +6,10 @@
 #include "acquisition/nvram.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "settings/control_db.h"
+#include "settings/control.h"
+#include "settings/control_kinds.h"
+#include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
@@ -20,6 +24,9 @@ std::atomic<int32_t> g_VelmarCalLoaded{0};
 namespace {
 
 constexpr int32_t kDefaultStatus = 2;
+// The timebase control that follows the calibration bracket, and the update pass's last group.
+constexpr int32_t kTimebaseCalControl = 19;
+constexpr int32_t kAllControlGroups = 44;
 constexpr int32_t kMainCalTime = 50, kSlotRefTime = 290, kSlotCalTime = 190, kSecondaryCalTime = 10;
 constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
 // The check byte of the NVRAM clock record: this minus the 8-bit sum of its bytes.
@@ -30,7 +37,29 @@ constexpr uint8_t kCheckBase = 63;
 cVelmarCalMgr::cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw)
     : block_(block), hw_(hw) {
   SetCalBlock(block, kVelmarCalBlockBytes, &block->status);
+  SetAbortStep(&EndSlotCal());
+  BuildCalLists();
+  BuildLogEntries();
   DescribeCalBlock();
+}
+
+void cVelmarCalMgr::BuildCalLists() {
+  AddMainCal(&InitMainFrameCal(), kCalFlagMain);
+  AddChannelCal(&InitSlotCal(), kCalFlagMain, 0, 0);
+  AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
+  AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
+  AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);
+  AddChannelCal(&VelmarLinearityCal(), kCalFlagVertical, 0, 0);
+  AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
+  AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
+  AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);
+  AddSecondaryCal(&EnableOvlCal(), kCalFlagExternal);
+}
+
+void cVelmarCalMgr::SetCalValueSource(int32_t value) {
+  valueSource_ = value;
+  SetControlValueById(kGroupTimebase, kTimebaseCalControl, value);
+  UpdateControls(0, kAllControlGroups);
 }
 
 void cVelmarCalMgr::DescribeCalBlock() {

@@ -49,8 +49,13 @@ class cVelmarCalMgr : public cCalMgr {
   void SetCalDefaults();
   void SetStepDefaults();
   void Apply() override;
-  void BuildCalLists() override {}
+  // The steps of the main, channel and secondary lists whose classes the family has, in run
+  // order; the end-of-slot step is the abort step.
+  void BuildCalLists() override;
   void BuildLogEntries() override {}
+  // Timebase control 19 (group 4) reads 0 during a calibration pass and 1 after it.
+  void BeginCal() override { SetCalValueSource(0); }
+  void EndCal() override { SetCalValueSource(1); }
   // The registry over the header and the status block.
   void DescribeCalBlock() override;
 
@@ -71,9 +76,11 @@ class cVelmarCalMgr : public cCalMgr {
 
  private:
   bool ReadNvClock(sCalClockRecord* out);
+  void SetCalValueSource(int32_t value);
 
   sVelmarCalBlock* block_;
   sVelmarCalHw hw_;
+  int32_t valueSource_ = 0;
 };
 
 }  // namespace Velmar

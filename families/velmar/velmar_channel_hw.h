@@ -36,6 +36,9 @@ struct sVelmarChannelHw {
   std::function<void(int32_t channel)> setVerticalOffset;
   // Tells the Ostrel chip serving the input to apply its calibration data.
   std::function<void(int32_t channel)> applyOstrelCal;
+  // A raw record of `points` samples of the input's converter: its mean 8-bit code; false when
+  // the acquisition failed.
+  std::function<bool(int32_t channel, int32_t points, double* mean)> acquireMean;
   // The probe interface chip's offset of the input (the probe's own offset control).
   std::function<void(int32_t channel, float offset)> setProbeOffset;
 };

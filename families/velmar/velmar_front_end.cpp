@@ -59,7 +59,9 @@ cVelmarFrontEnd::cVelmarFrontEnd(int32_t input, int32_t group, const sVelmarChan
       hw_(hw),
       gain_(std::make_unique<cVelmarFtEndDriver>(input, hw)),
       offset_(std::make_unique<cVelmarOffsetDriver>(input, hw, gain_.get())),
-      trigLvl_(std::make_unique<cVelmarTrigLvlDriver>(input, hw, gain_.get())) {}
+      trigLvl_(std::make_unique<cVelmarTrigLvlDriver>(input, hw, gain_.get())) {
+  gain_->SetOffsetDriver(offset_.get());
+}
 
 cVelmarFrontEnd::~cVelmarFrontEnd() {
   offset_.reset();

@@ -13,6 +13,8 @@
 
 namespace Velmar {
 
+class cVelmarOffsetDriver;
+
 // The ADC codes between which a gain span is measured.
 extern double g_ScreenCodeUpper, g_ScreenCodeLower;
 
@@ -63,6 +65,28 @@ class cVelmarFtEndDriver {
   int32_t GetInputMode() const { return inputMode_; }
   const sVelmarGainSetting* GetSetting() const { return setting_.get(); }
   int32_t GetChannel() const { return channel_; }
+  // The input's offset driver (the assisted calibrator levels use its offset).
+  void SetOffsetDriver(cVelmarOffsetDriver* offset) { offset_ = offset; }
+
+  // ---- what the calibrations measure, with the calibrator as the signal (velmar_gain_cals.cpp)
+  // Status of a measurement: the mean is valid, clipped low or high, or the acquisition failed.
+  static constexpr int32_t kMeasured = 0, kClippedLow = 1, kClippedHigh = 2, kAcqFailed = 3;
+  // The mean code of a raw record (400000 points on scales 0-1, 40000 on the others), rounded to
+  // 5 significant digits.
+  int32_t MeasureMeanCode(double* out);
+  // The level the calibrator (and, with assistance beyond +-2.4 V, the input's offset) applies.
+  double SetCalibratorLevel(double volts, bool assisted);
+  // 1 when no calibrator signal reaches the input (the codes at -2.4 V and +2.4 V on scale 5
+  // differ by less than 100), else 0.
+  int32_t CheckCalSignal();
+  // The span in volts between the screen code limits with the present gain: the calibrator swept
+  // over `range` about the zero code the offset driver finds (kept in *offsetCode). 0, or 1.
+  int32_t MeasureRange(double range, double* span, double* offsetCode);
+  // The body of the "Gain" step: every scale's gain DAC code as a cubic of the range, with its
+  // least and largest range and the centring offset code as a cubic of the gain code.
+  int32_t RunGainCal(int32_t (*progress)(int32_t));
+  // The body of the "Linearity" step: every scale's input volts as a cubic of the code.
+  int32_t RunLinearityCal(int32_t (*progress)(int32_t));
 
  private:
   sVelmarVertChanCal& Cal() const;
@@ -75,6 +99,7 @@ class cVelmarFtEndDriver {
   double expansion_ = 1.0;
   int32_t committedScale_ = 0;
   int32_t inputMode_ = kInputModeHighZ;
+  cVelmarOffsetDriver* offset_ = nullptr;
 };
 
 }  // namespace Velmar

@@ -501,6 +501,17 @@ void SetSignalOffset(int32_t channel) {
   }
 }
 
+// A raw record of the input's converter through the memory controller behind it, reduced to its
+// mean code.
+bool AcquireRawMean(int32_t channel, int32_t points, double* mean) {
+  cOstrelQuillonAcquire* acquire = g_pOstrelAcquireAvg;
+  if (!acquire || !acquire->Setup(sOstrelAcqRequest{channel, points, 0, 0, 0})) return false;
+  float value = 0;
+  if (!acquire->AcquireMean(&value, 0)) return false;
+  *mean = value;
+  return true;
+}
+
 }  // namespace
 
 sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
@@ -516,6 +527,7 @@ sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
   hw.setCorrectionTable = &WriteCorrectionTable;
   hw.setVerticalIncrement = &SetSignalIncrement;
   hw.setVerticalOffset = &SetSignalOffset;
+  hw.acquireMean = &AcquireRawMean;
   hw.applyOstrelCal = [this](int32_t channel) { ApplyOstrelCal(channel); };
   hw.setProbeOffset = [](int32_t channel, float offset) {
     if (cProbeInterfaceIF* chip = VelmarProbeChip()) chip->SetProbeOffset(channel, offset);

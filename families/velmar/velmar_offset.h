@@ -32,6 +32,18 @@ class cVelmarOffsetDriver {
   double GetVoltsPerCode() const;
   double GetHeldOffset() const { return offset_; }
 
+  // ---- the zero search the gain calibration takes (velmar_offset_cals.cpp)
+  // The mean code of a raw record (100000 points when `longAcquisition`, else 20000) to six
+  // significant digits; a mean between 124.5 and 126.5 is averaged with three more. Status as
+  // cVelmarFtEndDriver::MeasureMeanCode's, clipped below 1 and above 254.
+  int32_t MeasureCode(double* out, bool longAcquisition);
+  // The offset code that puts the mean code nearest 127.5 (a binary search from 8192): 0, or 1
+  // when no measurement came within 256 codes ("Couldnt' Find Center Point") or failed.
+  int32_t FindCenterCode(int32_t* out, bool longAcquisition);
+  // The fractional offset code at which the mean code is 127.5, from a line through the codes
+  // about the centre: 0, or 1.
+  int32_t FindZeroCode(double* out, bool longAcquisition);
+
  private:
   double OffsetScale() const;
 

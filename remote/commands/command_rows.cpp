@@ -26,6 +26,7 @@ const sCommandRow kRows[] = {
     {"*TRG", 13, kC, {}, {}},
     {"*TST", 14, kQ, {}, {}},
     {"*WAI", 15, kC, {}, {}},
+    {"*CAL", 775, kQ, {}, {}},
     {"ADER", 28, kQ, {}, {}},
     {"AER", 29, kQ, {}, {}},
     {"ATEE", 31, kCQ, {}, {}},

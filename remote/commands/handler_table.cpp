@@ -37,6 +37,7 @@ const sCommandHandler* HandlerTable(size_t* count) {
       {kFcTrg, HandleTrg, nullptr, None()},
       {kFcTst, nullptr, QueryTst, None(), None()},
       {kFcWai, HandleWai, nullptr, None()},
+      {kFcCal, nullptr, QueryCal, None(), None()},
       {kFcBeep, HandleBeep, nullptr, TwoIntParams()},
       {kFcOper, nullptr, QueryStatusEvent, None(), None()},
       {kFcOpee, HandleStatusEnable, QueryStatusEnable, IntParams(), None()},

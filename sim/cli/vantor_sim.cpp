@@ -4,6 +4,7 @@
 //   vantor-sim set ch1 kind=sine freq=1e3 vpp=1
 //   vantor-sim plug ch2 10:1
 //   vantor-sim unplug ch2
+//   vantor-sim auxout ch3
 //   vantor-sim key 0x21
 //   vantor-sim leds
 //   vantor-sim records          (records completed, and of them forced)
@@ -27,7 +28,8 @@ constexpr int kDone = 0, kRefused = 1, kFailed = 2;
 int Usage() {
   std::fprintf(stderr,
                "usage: vantor-sim set <ch1-ch4> key=value ... | plug <ch1-ch4> <probe> |\n"
-               "                  unplug <ch1-ch4> | key <word> | leds | records |\n"
+               "                  unplug <ch1-ch4> | auxout <ch1-ch4|all|none> |\n"
+               "                  key <word> | leds | records |\n"
                "                  screen <file.png> | advance <ms> | reset-profile\n");
   return kFailed;
 }

@@ -3,10 +3,12 @@
 // virtual clock, and the stored codes read back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <vector>
 
+#include "sim/aux_out.h"
 #include "sim/signal_sample_source.h"
 #include "sim/tests/sim_acq_rig.h"
 
@@ -280,6 +282,66 @@ TEST_F(SignalAcquisitionTest, UndecodedModesFallBackToTheSourcesFirstRisingEdge)
     const long double edge = std::ceil(filled / c.period) * c.period;
     EXPECT_NEAR(static_cast<double>(CrossingSeconds() - edge) * 1e9, 0.0, Acq::kSampleNs);
   }
+}
+
+// The mean code of a forced record of 4000 samples on input 1.
+class FrontEndErrorTest : public SignalAcquisitionTest {
+ protected:
+  double MeanCode() {
+    Chip0(1, 4000);
+    EXPECT_TRUE(Record(true));
+    double sum = 0;
+    const std::vector<int32_t> codes = Codes(4000);
+    for (int32_t c : codes) sum += c;
+    return sum / static_cast<double>(codes.size());
+  }
+  // The calibrator output as the family drives it: the strobed level code, then the mode.
+  void AuxOut(int32_t code, uint32_t mode) {
+    Store(sim::cAuxOut::kRegLevel, static_cast<uint32_t>(code) | sim::cAuxOut::kStrobeBit);
+    Store(sim::cAuxOut::kRegLevel, static_cast<uint32_t>(code));
+    Store(sim::cAuxOut::kRegMode, mode);
+  }
+};
+
+// A DC level of 20 mV at 10 mV/div (0.5 mV a code): 40 codes above the middle without errors;
+// a gain error shrinks the step, an offset error adds its codes.
+TEST_F(FrontEndErrorTest, SeededErrorsMoveTheCodesOfADcLevel) {
+  ProgramScale(0, 0.0);
+  sSignal s;
+  s.offset = 0.020;
+  SetSignal(s);
+  struct sCase {
+    double gain, offsetCodes, mean;
+  };
+  for (const sCase& c : {sCase{0, 0, 167.5}, sCase{0.25, 0, 159.5}, sCase{0, -6.0, 161.5},
+                         sCase{-0.2, 4.0, 181.5}}) {
+    SCOPED_TRACE(c.gain);
+    std::array<sim::sFrontEndError, 4> errors{};
+    errors[0] = {c.gain, c.offsetCodes};
+    device->Signals().SetErrors(errors);
+    EXPECT_NEAR(MeanCode(), c.mean, 0.1);
+  }
+}
+
+// The Aux Out cable puts the calibrator's DC level (13148 codes a volt about 32768) in place of
+// the input's signal, in DC mode only; unplugged, the signal is back.
+TEST_F(FrontEndErrorTest, AnInputOnTheAuxOutCableSeesTheCalibratorsDcLevel) {
+  ProgramScale(0, 0.0);
+  sSignal s;
+  s.offset = -0.020;
+  SetSignal(s);
+  auto& auxOut = *device->VelmarRegisters().auxOut;
+  AuxOut(32768 + 263, sim::cAuxOut::kDcMode);  // 20.0 mV
+  EXPECT_NEAR(MeanCode(), 87.5, 0.1) << "not on the cable";
+  auxOut.Connect(1);
+  EXPECT_NEAR(MeanCode(), 127.5 + 263.0 / 13148 / 0.0005, 0.1);
+  AuxOut(32768 - 263, sim::cAuxOut::kDcMode);
+  EXPECT_NEAR(MeanCode(), 127.5 - 263.0 / 13148 / 0.0005, 0.1) << "a new level";
+  AuxOut(32768 + 263, 2);
+  EXPECT_NEAR(MeanCode(), 127.5, 0.1) << "a pulse mode leaves 0 V";
+  auxOut.Connect(sim::cAuxOut::kAllInputs & ~1u);
+  AuxOut(32768 + 263, sim::cAuxOut::kDcMode);
+  EXPECT_NEAR(MeanCode(), 87.5, 0.1) << "the cable reaches the other inputs";
 }
 
 }  // namespace signal_acquisition_test

@@ -43,6 +43,18 @@ TEST_F(SimConfigTest, ExplicitValuesAreTaken) {
   EXPECT_EQ(r.config->serial, "MY12345678");
 }
 
+TEST_F(SimConfigTest, FrontEndErrorsAreSeededPerInputAndNoneOtherwise) {
+  const auto r = Read(
+      "sim.board = velmar\nsim.model = 21\nsim.ch2.gain_error = -0.04\n"
+      "sim.ch2.offset_error = 3.5\nsim.ch4.gain_error = 0.3\n");
+  ASSERT_TRUE(r.config) << r.error;
+  const double gains[4] = {0, -0.04, 0, 0.3}, offsets[4] = {0, 3.5, 0, 0};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.config->errors[i].gain, gains[i]) << i;
+    EXPECT_EQ(r.config->errors[i].offsetCodes, offsets[i]) << i;
+  }
+}
+
 TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
   struct Case {
     const char* conf;
@@ -60,6 +72,12 @@ TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
       {"sim.board = velmar\nsim.model = 21\nsim.serial = ../../x\n", "other than letters"},
       {"sim.board = velmar\nsim.model 21\n", "\"sim.model 21\" is not of the form key = value"},
       {"sim.model = 21\n", "\"sim.model\" is set but sim.board is not"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch2.gain_error = 0.31\n",
+       "sim.ch2.gain_error \"0.31\" is not a number from -0.3 to 0.3"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch4.offset_error = 3 codes\n",
+       "sim.ch4.offset_error \"3 codes\" is not a number"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch1.offset_error = nan\n", "not a number"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch1.offset_error = -41\n", "-40 to 40"},
   };
   for (const Case& c : cases) {
     const auto r = Read(c.conf);

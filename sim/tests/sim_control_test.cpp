@@ -197,6 +197,16 @@ TEST_F(SimControlTest, ProbesArePluggedAndRemoved) {
   EXPECT_EQ(device->Signals().Signal(1).probe, 1.0);
 }
 
+TEST_F(SimControlTest, TheAuxOutCableReachesOneInputAllOrNone) {
+  auto& auxOut = *device->VelmarRegisters().auxOut;
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"auxout ch3", 0x4}, {"auxout all", 0xF}, {"auxout none", 0}, {"auxout ch1", 0x1}};
+  for (const auto& [request, inputs] : cases) {
+    EXPECT_EQ(Request(request), std::string("ok ") + (request + 0));
+    EXPECT_EQ(auxOut.Connected(), inputs) << request;
+  }
+}
+
 TEST_F(SimControlTest, MalformedRequestsGetAnError) {
   struct sCase {
     const char* request;
@@ -212,6 +222,9 @@ TEST_F(SimControlTest, MalformedRequestsGetAnError) {
       {"set ch1 vpp=1 freq=-3", "outside"},
       {"set ch1 kind=triangle", "unknown kind"},
       {"plug ch1", "needs an input and a probe"},
+      {"auxout", "needs one of ch1 to ch4"},
+      {"auxout ch5", "no input"},
+      {"auxout ch1 ch2", "needs one of ch1 to ch4"},
       {"plug ch9 10:1", "no input"},
       {"plug ch1 100:1", "expected none"},
       {"plug ch1 id:99", "no id line"},

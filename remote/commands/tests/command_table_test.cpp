@@ -235,15 +235,15 @@ TEST(CommandTree, EveryKeywordIsFoundInBothForms) {
   EXPECT_GT(seen.size(), 100u);
 }
 
-TEST(CommandTree, TheSetHas586CodesOf16AreCommon) {
+TEST(CommandTree, TheSetHas587CodesOf17AreCommon) {
   int codes = 0, common = 0;
   for (uint32_t c = 0; c < kCommandCodeEnd; ++c) {
     if (!CodeInfo(c)) continue;
     ++codes;
     if (CodeInfo(c)->name[0] == '*') ++common;
   }
-  EXPECT_EQ(codes, 586);  // the instrument commands, SERVice:ACTivity and DEBug:DIALog
-  EXPECT_EQ(common, 16);
+  EXPECT_EQ(codes, 587);  // the instrument commands, SERVice:ACTivity, DEBug:DIALog and *CAL?
+  EXPECT_EQ(common, 17);
 }
 
 }  // namespace command_table_test

@@ -1,0 +1,100 @@
+#include "app/calibration_wiring.h"
+
+#include <memory>
+#include <string>
+
+#include "calibration/cal_commands.h"
+#include "calibration/cal_neighbours.h"
+#include "calibration/cal_progress.h"
+#include "calibration/cal_prompts.h"
+#include "calibration/cal_step.h"
+#include "gui/cancel_dialogs.h"
+#include "platform/os/clock.h"
+#include "platform/ui/beep.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/winuser.h"
+#include "remote/device_clear.h"
+#include "remote/remote_support.h"
+#include "settings/cal_controls.h"
+#include "settings/control_kinds.h"
+#include "settings/cal_group.h"
+
+namespace {
+
+constexpr int32_t kRemoteCalPassed = 0, kRemoteCalFailed = 1, kRemoteCalRefused = 2,
+                  kRemoteCalCancelled = 3;
+constexpr DWORD kEndBeepHz = 500, kEndBeepMs = 500;
+constexpr uint32_t kMsPerSecond = 1000;
+constexpr int32_t kDefaultPlace = -1;
+constexpr const char* kCancelQuestion = "Are you sure you want to Cancel Calibration?";
+constexpr const char* kCancelTitle = "Cancel Calibration";
+
+// The cancel box, the progress clock's cancel flag and a remote device clear.
+class cAppCalNeighbours : public cCalNeighbours {
+ public:
+  int32_t CalProgress(int32_t n) override {
+    cCalProgressClock& clock = CalProgressClock();
+    if (n == 0 && !clock.Cancelled() && IsCancelRequested()) {
+      HideCancelDlg(nullptr);
+      if (ui::MessageBox(CalDialogWindow(), kCancelQuestion, kCancelTitle, MB_YESNO) == IDYES)
+        clock.Cancel();
+      else
+        ClearCancelRequest();
+      ShowCancelDlg(kDefaultPlace, kDefaultPlace);
+    }
+    int32_t percent = 0;
+    cCalProgressClock::eBar bar = cCalProgressClock::eBar::kNone;
+    return clock.Step(n, static_cast<int64_t>(plat::GetTickCount() / kMsPerSecond), &percent,
+                      &bar);
+  }
+  void ResetProgressExclusion() override { CalProgressClock().ResetExclusion(); }
+  void AddProgressExclusion(int32_t seconds) override {
+    CalProgressClock().AddExclusion(seconds);
+  }
+  void HideCancelBox() override { HideCancelDlg(nullptr); }
+  void ShowCancelBox() override { ShowCancelDlg(kDefaultPlace, kDefaultPlace); }
+  void Beep() override { ui::Beep(kEndBeepHz, kEndBeepMs); }
+  void RegisterCancel() override {
+    if (!clearHandle_)
+      clearHandle_ = RegisterDeviceClearCallback(
+          [](void*) { CalProgressClock().Cancel(); }, nullptr);
+  }
+  void UnregisterCancel() override {
+    if (clearHandle_) UnregisterDeviceClearCallback(clearHandle_);
+    clearHandle_ = nullptr;
+  }
+
+ private:
+  void* clearHandle_ = nullptr;
+};
+
+// *CAL?: the "calibrate" control pressed, and its run's result. The query is the remote user's
+// deliberate request, as unticking "Cal Memory Protect" and pressing Start is in the dialog: the
+// protection is lifted for it (the run puts it back on).
+class cCalRemoteNeighbours : public cRemoteNeighbours {
+ public:
+  bool RunCalibration(int32_t* result, std::string* message) override {
+    const int32_t before = CalibrationRunCount();
+    SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
+    PressControlById(kGroupCalibration, kCalCalibrate);
+    if (CalibrationRunCount() == before) return false;
+    switch (LastCalibrationResult()) {
+      case kCalPassed: *result = kRemoteCalPassed; break;
+      case kCalProtected: *result = kRemoteCalRefused; break;
+      case kCalAborted: *result = kRemoteCalCancelled; break;
+      default: *result = kRemoteCalFailed; break;
+    }
+    *message = LastCalibrationMessage();
+    return true;
+  }
+};
+
+}  // namespace
+
+void InstallCalibrationContracts() {
+  InstallCalNeighbours(std::make_unique<cAppCalNeighbours>());
+  InstallRemoteNeighbours(std::make_unique<cCalRemoteNeighbours>());
+  InstallCalGroupNeighbours(std::make_unique<cCalControlsOwner>());
+}
+
+void RegisterCalibrationPrompts() { RegisterCalPrompts(); }

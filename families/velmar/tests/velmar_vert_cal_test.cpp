@@ -1,0 +1,217 @@
+// The vertical calibration of one input over a model of its front end: the calibrator's DC level
+// reaches the converter through the gain and offset the DAC codes set, with the input's own gain
+// and offset errors, which the linearity calibration finds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/calibrator.h"
+#include "calibration/cal_step.h"
+#include "display/text_win.h"
+#include "families/velmar/tests/velmar_test_board.h"
+#include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_gain.h"
+#include "families/velmar/velmar_offset.h"
+
+namespace velmar_vert_cal_test {
+
+using Velmar::cVelmarFtEndDriver;
+using Velmar::cVelmarOffsetDriver;
+
+constexpr double kSlope[7] = {0.0005, 0.00062, 0.0015, 0.003, 0.006, 0.015, 0.03};
+constexpr double kCodesPerVolt[7] = {-28000, -28000, -9000, -5200, -3000, -960, -551};
+constexpr int32_t kGainDac = 9, kOffsetDac = 7;
+
+// A calibrator that produces exactly the level asked.
+class ExactCalibrator : public cCalibrator {
+ public:
+  double level = 0;
+  int32_t mode = -1;
+  void SetMode(int32_t m) override { mode = m; }
+  double SetLevel(double volts) override { return level = volts; }
+  double CodeToVolts(int32_t code) const override { return code; }
+  int32_t VoltsToCode(double volts) const override { return static_cast<int32_t>(volts); }
+  void WriteLevelCode(int32_t) override {}
+  int32_t GetLevelCode() const override { return 0; }
+};
+
+// One input, its drivers and the model of its front end, the calibrator installed.
+struct Rig {
+  explicit Rig(double gainError = 0, double offsetCodes = 0)
+      : gainError(gainError), offsetCodes(offsetCodes) {
+    input.hw.acquireMean = [this](int32_t, int32_t points, double* mean) {
+      ++acquisitions;
+      lastPoints = points;
+      if (failAcquisitions) return false;
+      if (source) return source(calibrator.level, mean);
+      *mean = clipAfter >= 0 && acquisitions > clipAfter ? 0.5 : MeanCode(calibrator.level);
+      return true;
+    };
+    gain = std::make_unique<cVelmarFtEndDriver>(0, input.hw);
+    offset = std::make_unique<cVelmarOffsetDriver>(0, input.hw, gain.get());
+    gain->SetOffsetDriver(offset.get());
+    held = g_pCalibrator;
+    g_pCalibrator = &calibrator;
+    SetCalLogWindow(&log);
+  }
+  ~Rig() {
+    SetCalLogWindow(nullptr);
+    g_pCalibrator = held;
+  }
+  // What the converter reads of `volts` at the input, as the DAC codes and the errors make it.
+  double MeanCode(double volts) const {
+    const int32_t s = gain->GetScale();
+    const double expansion = (input.chip.Code(kGainDac) - 4096) / 8192.0;
+    const double voltsPerCode = kSlope[s] * expansion * (1 + gainError);
+    const double centre = (input.chip.Code(kOffsetDac) - 8192) / kCodesPerVolt[s];
+    return std::clamp(127.5 + (volts - centre) / voltsPerCode + offsetCodes, 0.0, 255.0);
+  }
+  bool Logged(const std::string& text) const {
+    for (int32_t r = 0; r < log.Rows(); ++r)
+      if (log.RowText(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  double gainError, offsetCodes;
+  velmar_test::Input input;
+  std::unique_ptr<cVelmarFtEndDriver> gain;
+  std::unique_ptr<cVelmarOffsetDriver> offset;
+  ExactCalibrator calibrator;
+  cCalibrator* held = nullptr;
+  sTextWin log{400, 100};
+  int32_t acquisitions = 0, lastPoints = 0, clipAfter = -1;
+  bool failAcquisitions = false;
+  // In place of the model: the mean code of a calibrator level.
+  std::function<bool(double level, double* mean)> source;
+  std::string LogText() const {
+    std::string text;
+    for (int32_t r = 0; r < log.Rows(); ++r) text += log.RowText(r) + "\n";
+    return text;
+  }
+};
+
+// After the gain and linearity calibrations a level at 30 % of full scale reads within 0.5 % of
+// full scale on every scale, whatever gain and offset errors the input has; before them, the
+// errors show.
+TEST(VelmarLinearityCal, ALevelReadsRightOnEveryScaleAfterItWhateverTheErrors) {
+  struct Case {
+    double gain, offsetCodes;
+  };
+  for (const Case& c : {Case{0, 0}, Case{0.08, 0}, Case{-0.12, 6}, Case{0.2, -9.5}}) {
+    SCOPED_TRACE(testing::Message() << "gain " << c.gain << " offset " << c.offsetCodes);
+    Rig rig(c.gain, c.offsetCodes);
+    auto reading = [&](int32_t s) {
+      rig.gain->SetNominalRange(s);
+      rig.offset->SetOffset(0);
+      const double n = cVelmarFtEndDriver::GetNominalRange(s);
+      const double code = rig.MeanCode(0.3 * n) - 127.5;
+      return Velmar::Cubic(rig.input.block->vert[0].scale[s].linearity, code) / n - 0.3;
+    };
+    bool wrongBefore = false;
+    for (int32_t s = 0; s < 7; ++s) wrongBefore |= std::fabs(reading(s)) > 0.005;
+    EXPECT_EQ(wrongBefore, c.gain != 0 || c.offsetCodes != 0);
+    ASSERT_EQ(rig.gain->RunGainCal(nullptr), kCalPassed) << rig.LogText();
+    ASSERT_EQ(rig.gain->RunLinearityCal(nullptr), kCalPassed) << rig.LogText();
+    for (int32_t s = 0; s < 7; ++s) EXPECT_NEAR(reading(s), 0.0, 0.005) << "scale " << s;
+  }
+}
+
+TEST(VelmarLinearityCal, FailuresAreLoggedAndKeepThePreviousCurve) {
+  struct Case {
+    const char* what;
+    int32_t clipAfter;
+    bool fail;
+    const char* logged;
+  };
+  for (const Case& c : {Case{"25 points", 25, false, "Not Enough Data Points = 25"},
+                        Case{"no acquisition", -1, true, "Acquisition Failed"}}) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.clipAfter = c.clipAfter;
+    rig.failAcquisitions = c.fail;
+    const Velmar::sVelmarScaleCal before = rig.input.block->vert[0].scale[0];
+    EXPECT_EQ(rig.gain->RunLinearityCal(nullptr), kCalFailed);
+    EXPECT_TRUE(rig.Logged(c.logged));
+    EXPECT_EQ(rig.input.block->vert[0].scale[0].linearity[1], before.linearity[1]);
+  }
+}
+
+TEST(VelmarLinearityCal, ACancelInTheProgressCallbackEndsItAsAborted) {
+  Rig rig;
+  EXPECT_EQ(rig.gain->RunLinearityCal([](int32_t) { return kCalAborted; }), kCalAborted);
+  EXPECT_EQ(rig.acquisitions, 0);
+}
+
+// The signal check: scale 5 with the calibrator at -2.4 V and +2.4 V; a difference of 100 codes
+// or more is a signal. Clipped ends count as 0 and 256.
+TEST(VelmarCheckCalSignal, TheCodesAtEitherEndMustDifferByAHundred) {
+  struct Case {
+    double low, high;
+    int32_t noSignal;
+  };
+  for (const Case& c : {Case{100, 199, 1}, Case{100, 200, 0}, Case{127.5, 127.5, 1},
+                        Case{1, 254, 0}, Case{60, 254, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.low << " " << c.high);
+    Rig rig;
+    rig.source = [&](double level, double* mean) {
+      *mean = level < 0 ? c.low : c.high;
+      return true;
+    };
+    EXPECT_EQ(rig.gain->CheckCalSignal(), c.noSignal);
+    EXPECT_EQ(rig.gain->GetScale(), 5);
+    EXPECT_EQ(rig.calibrator.mode, 0) << "DC";
+  }
+}
+
+TEST(VelmarCheckCalSignal, AFailedAcquisitionSeesNoSignal) {
+  Rig rig;
+  rig.failAcquisitions = true;
+  EXPECT_EQ(rig.gain->CheckCalSignal(), 1);
+}
+
+// Mean codes come from 400000 points on the two most sensitive scales and 40000 on the others,
+// rounded to five significant digits, with their clip status.
+TEST(VelmarMeasureMeanCode, PointsRoundingAndClipStatus) {
+  struct Case {
+    int32_t scale;
+    double raw, mean;
+    int32_t status, points;
+  };
+  const Case cases[] = {{0, 127.123456, 127.12, 0, 400000}, {1, 1.99, 1.99, 1, 400000},
+                        {2, 253.01, 253.01, 2, 40000},      {6, 2.0, 2.0, 0, 40000},
+                        {4, 253.0, 253.0, 0, 40000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    Rig rig;
+    rig.source = [&](double, double* mean) {
+      *mean = c.raw;
+      return true;
+    };
+    rig.gain->SelectScale(c.scale);
+    double mean = 0;
+    EXPECT_EQ(rig.gain->MeasureMeanCode(&mean), c.status);
+    EXPECT_DOUBLE_EQ(mean, c.mean);
+    EXPECT_EQ(rig.lastPoints, c.points);
+  }
+}
+
+// Beyond the calibrator's +-2.4 V the input's offset carries 2 V of the level.
+TEST(VelmarCalibratorLevel, AssistedLevelsBeyondTheCalibratorsReachUseTheOffset) {
+  struct Case {
+    double asked, calibrator, offset;
+  };
+  for (const Case& c : {Case{3.8, 1.8, -2.0}, Case{-3.0, -1.0, 2.0}, Case{2.4, 2.4, 0.0}}) {
+    Rig rig;
+    rig.gain->SelectScale(6);
+    EXPECT_DOUBLE_EQ(rig.gain->SetCalibratorLevel(c.asked, true), c.asked);
+    EXPECT_DOUBLE_EQ(rig.calibrator.level, c.calibrator);
+    EXPECT_DOUBLE_EQ(rig.offset->GetHeldOffset(), c.offset);
+  }
+}
+
+}  // namespace velmar_vert_cal_test

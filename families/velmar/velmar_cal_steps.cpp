@@ -1,0 +1,252 @@
+#include "families/velmar/velmar_cal_steps.h"
+
+#include <cstdio>
+
+#include "acquisition/acq_cycles.h"
+#include "acquisition/board_id.h"
+#include "acquisition/front_end.h"
+#include "calibration/cal_commands.h"
+#include "calibration/cal_mgr.h"
+#include "calibration/cal_neighbours.h"
+#include "calibration/cal_prompts.h"
+#include "core/run_state.h"
+#include "families/velmar/velmar_front_end.h"
+#include "families/velmar/velmar_gain.h"
+#include "families/velmar/velmar_hw_obj.h"
+#include "hardware/memctl/quillon_util.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/winuser.h"
+#include "settings/control_db.h"
+#include "settings/settings_bracket.h"
+
+namespace Velmar {
+
+namespace {
+
+constexpr int32_t kPromptConnect50Ohm = 250, kPromptReconnect50Ohm = 251;
+constexpr int32_t kPromptConnectAuxTrig = 252, kPromptDisconnectAll = 253;
+constexpr int32_t kPromptConnectCable = 259, kPromptCheckCable = 260;
+constexpr int32_t kFiftyOhmBoardIds[] = {25, 26, 28};
+constexpr int32_t kRevisionA = 5, kRevisionB = 6;
+constexpr int32_t kAllGroups = 44;
+constexpr int32_t kMostReconnectPrompts = 10;
+// The memory controllers' state selector: every block.
+constexpr int32_t kWholeChipState = 2;
+constexpr size_t kReasonChars = 160;
+// The gain step's names start at its third value.
+constexpr int32_t kFirstGainValueName = 2;
+constexpr const char* kCalStepsBoxTitle = "Calibration";
+
+void PauseIfRunning() {
+  if (g_AcqRunning.load()) PauseAcquisition();
+}
+
+// The update pass over every group, then the analyzer starts afresh.
+void UpdateAndReset() {
+  UpdateControls(0, kAllGroups);
+  ResetAnalyzer(true);
+}
+
+}  // namespace
+
+cVelmarFrontEnd* CalFrontEnd(int32_t channel) {
+  return dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(channel));
+}
+
+bool TakesFiftyOhmCable(int32_t boardId) {
+  for (int32_t id : kFiftyOhmBoardIds)
+    if (id == boardId) return true;
+  return false;
+}
+
+int32_t cInitMainFrameCal::Run(int32_t /*channel*/) {
+  if (g_VelmarBoardRevision == kRevisionA)
+    CalLogPrintf("Acq Board Rev A");
+  else if (g_VelmarBoardRevision == kRevisionB)
+    CalLogPrintf("Acq Board Rev B");
+  else
+    CalLogPrintf("Acq Board Rev Unknown");
+  if (const int32_t r = CalPrompt(kPromptDisconnectAll, 0, 0); r != kCalPassed) return r;
+  PauseIfRunning();
+  if (g_pCalMgr && g_pCalMgr->Header()) CalProgress(g_pCalMgr->Header()->mainCalTime);
+  UpdateAndReset();
+  return kCalPassed;
+}
+
+int32_t cInitSlotCal::Run(int32_t channel) {
+  PauseIfRunning();
+  // The pass's raw records set the memory controllers up for themselves: their state goes aside
+  // and "End Slot Cal" puts it back.
+  if (g_pQuillonUtil) g_pQuillonUtil->SaveChipStates(kWholeChipState);
+  if (g_pCalMgr && g_pCalMgr->Header() && channel >= 0 && channel < kChannels) {
+    const sFrameCalHeader& h = *g_pCalMgr->Header();
+    CalProgress(channel == 0 ? h.slotRefTime[0] : h.slotCalTime[channel]);
+  }
+  UpdateAndReset();
+  return kCalPassed;
+}
+
+int32_t cConnectCalSignal::Run(int32_t channel) {
+  const bool fiftyOhm = TakesFiftyOhmCable(GetAcqBoardId());
+  int32_t result = CalPrompt(fiftyOhm ? kPromptConnect50Ohm : kPromptConnectCable, channel, 1);
+  if (channel == 0) return result;
+  cVelmarFrontEnd* fe = CalFrontEnd(channel);
+  // Asked again while no signal comes; a prompt answered at once time after time (nobody at the
+  // instrument) would ask for ever, so the run is given up after kMostReconnectPrompts.
+  for (int32_t asked = 0; result == kCalPassed && fe && fe->GetGainDriver()->CheckCalSignal();
+       ++asked) {
+    if (asked == kMostReconnectPrompts) {
+      char text[kReasonChars];
+      std::snprintf(text, sizeof text, "Connection not detected on Channel %d", channel + 1);
+      CalLogPrintf("%s", text);
+      NoteCalAbortReason(text);
+      return kCalAborted;
+    }
+    result = fiftyOhm ? CalPrompt(kPromptReconnect50Ohm, channel, 1)
+                      : CalPrompt(kPromptCheckCable, channel, 0);
+  }
+  return result;
+}
+
+int32_t cTestCalConnection::Run(int32_t channel) {
+  cVelmarFrontEnd* fe = CalFrontEnd(channel);
+  if (fe && !fe->GetGainDriver()->CheckCalSignal()) return kCalPassed;
+  char text[kReasonChars];
+  std::snprintf(text, sizeof text,
+                "Calibration Failure, you must connect Aux Out to Channel %d.  Please restart the "
+                "calibration procedure",
+                channel + 1);
+  NoteCalAbortReason(text);
+  cCalNeighbours& n = CalNeighbours();
+  n.Beep();
+  ui::MessageBox(n.CalDialogWindow(), text, kCalStepsBoxTitle, MB_OKCANCEL);
+  return kCalAborted;
+}
+
+int32_t cEndSlotCal::Run(int32_t channel) {
+  PauseIfRunning();
+  if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
+  // The channel's front end as its settings have it (the steps left it on their last setting).
+  if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) {
+    fe->MarkForReprogram();
+    fe->ApplyVertical();
+  }
+  UpdateAndReset();
+  return kCalPassed;
+}
+
+int32_t cInitSecondaryCal::Run(int32_t /*channel*/) {
+  if (g_pCalMgr && g_pCalMgr->Header()) CalProgress(g_pCalMgr->Header()->secondaryCalTime);
+  return kCalPassed;
+}
+
+int32_t cConnectCalSignalToAuxTrig::Run(int32_t /*channel*/) {
+  return CalPrompt(kPromptConnectAuxTrig, 0, 1);
+}
+
+int32_t cDisableOvlCal::Run(int32_t /*channel*/) {
+  for (int32_t c = 0; c < kChannels; ++c)
+    if (cVelmarFrontEnd* fe = CalFrontEnd(c)) fe->GetGainDriver()->DisableOverload();
+  return kCalPassed;
+}
+
+int32_t cEnableOvlCal::Run(int32_t /*channel*/) {
+  for (int32_t c = 0; c < kChannels; ++c)
+    if (cVelmarFrontEnd* fe = CalFrontEnd(c)) fe->GetGainDriver()->EnableOverload();
+  CalNeighbours().Beep();
+  return kCalPassed;
+}
+
+int32_t cVelmarGainCal::Run(int32_t channel) {
+  cVelmarFrontEnd* fe = CalFrontEnd(channel);
+  return fe ? fe->GetGainDriver()->RunGainCal(CalProgress) : kCalFailed;
+}
+
+void cVelmarGainCal::SetDefaults(int32_t channel) {
+  if (cVelmarFrontEnd* fe = CalFrontEnd(channel); fe && fe->Hw().block)
+    cVelmarFtEndDriver::SetChannelDefaults(*fe->Hw().block, channel, g_VelmarBoardRevision);
+}
+
+void cVelmarGainCal::NameValues(int32_t first) {
+  static const char* const kNames[] = {"10mV Gain",   "10mV Offset", "20mV Gain",  "20mV Offset",
+                                       "50mV Gain",   "50mV Offset", "100mV Gain", "100mV Offset",
+                                       "200mV Gain",  "200mV Offset", "500mV Gain", "500mV Offset",
+                                       "1V Gain",     "1V Offset"};
+  int32_t i = first + kFirstGainValueName;
+  for (const char* name : kNames) SetValueName(i++, name);
+}
+
+cVelmarLinearityCal::cVelmarLinearityCal() : cCal(kVelmarScales * kCoefficients, "Linearity") {}
+
+int32_t cVelmarLinearityCal::Run(int32_t channel) {
+  cVelmarFrontEnd* fe = CalFrontEnd(channel);
+  return fe ? fe->GetGainDriver()->RunLinearityCal(CalProgress) : kCalFailed;
+}
+
+void cVelmarLinearityCal::NameValues(int32_t first) {
+  char name[kNameBytes];
+  for (int32_t s = 0; s < kVelmarScales; ++s)
+    for (int32_t k = 0; k < kCoefficients; ++k) {
+      std::snprintf(name, sizeof name, "LinEq Range: %d : B%d", s, kCoefficients - 1 - k);
+      SetValueName(first + s * kCoefficients + k, name);
+    }
+}
+
+void cVelmarLinearityCal::RecordValues(int32_t first) {
+  for (int32_t c = 0; c < kChannels; ++c) {
+    cVelmarFrontEnd* fe = CalFrontEnd(c);
+    if (!fe || !fe->Hw().block) continue;
+    const sVelmarVertChanCal& v = fe->Hw().block->vert[c];
+    for (int32_t s = 0; s < kVelmarScales; ++s)
+      for (int32_t k = 0; k < kCoefficients; ++k)
+        RecordValue(first + s * kCoefficients + k, v.scale[s].linearity[kCoefficients - 1 - k]);
+    return;
+  }
+}
+
+cInitMainFrameCal& InitMainFrameCal() {
+  static cInitMainFrameCal step;
+  return step;
+}
+cInitSlotCal& InitSlotCal() {
+  static cInitSlotCal step;
+  return step;
+}
+cEndSlotCal& EndSlotCal() {
+  static cEndSlotCal step;
+  return step;
+}
+cInitSecondaryCal& InitSecondaryCal() {
+  static cInitSecondaryCal step;
+  return step;
+}
+cConnectCalSignal& ConnectCalSignal() {
+  static cConnectCalSignal step;
+  return step;
+}
+cTestCalConnection& TestCalConnection() {
+  static cTestCalConnection step;
+  return step;
+}
+cConnectCalSignalToAuxTrig& ConnectCalSignalToAuxTrig() {
+  static cConnectCalSignalToAuxTrig step;
+  return step;
+}
+cDisableOvlCal& DisableOvlCal() {
+  static cDisableOvlCal step;
+  return step;
+}
+cEnableOvlCal& EnableOvlCal() {
+  static cEnableOvlCal step;
+  return step;
+}
+cVelmarGainCal& VelmarGainCal() {
+  static cVelmarGainCal step;
+  return step;
+}
+cVelmarLinearityCal& VelmarLinearityCal() {
+  static cVelmarLinearityCal step;
+  return step;
+}
+
+}  // namespace Velmar

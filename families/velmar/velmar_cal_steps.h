@@ -1,0 +1,113 @@
+// The steps of the Velmar calibration run: the brackets that bring the instrument into a known
+// state before the main, channel and secondary passes and restore each channel after its pass,
+// the prompts that ask for the Aux Out cable and check it, the overload protection's switch, and
+// the vertical linearity calibration. They carry no constants but the linearity curves; each is a
+// static singleton that the calibration manager lists.
+#pragma once
+#include <cstdint>
+
+#include "calibration/cal_step.h"
+
+namespace Velmar {
+
+class cVelmarFrontEnd;
+
+// The front end of input `channel` (0-3), or null.
+cVelmarFrontEnd* CalFrontEnd(int32_t channel);
+
+class cInitMainFrameCal : public cCalUtil {
+ public:
+  cInitMainFrameCal() : cCalUtil(0, "Init Main Cal") {}
+  int32_t Run(int32_t channel) override;
+};
+
+class cInitSlotCal : public cCalUtil {
+ public:
+  cInitSlotCal() : cCalUtil(0, "Init Slot Cal") {}
+  int32_t Run(int32_t channel) override;
+};
+
+class cEndSlotCal : public cCalUtil {
+ public:
+  cEndSlotCal() : cCalUtil(0, "End Slot Cal") {}
+  int32_t Run(int32_t channel) override;
+};
+
+class cInitSecondaryCal : public cCalUtil {
+ public:
+  cInitSecondaryCal() : cCalUtil(0, "Init Sec. Cal") {}
+  int32_t Run(int32_t channel) override;
+};
+
+// Asks for the Aux Out cable on the channel; on channels 2-4 asks again while no signal comes.
+class cConnectCalSignal : public cCalUtil {
+ public:
+  cConnectCalSignal() : cCalUtil(0, "Connect Signal") { SetProgressExclusion(1); }
+  int32_t Run(int32_t channel) override;
+};
+
+// Without the calibrator's signal on the channel the run is aborted with a message.
+class cTestCalConnection : public cCalUtil {
+ public:
+  cTestCalConnection() : cCalUtil(0, "Test Signal") {}
+  int32_t Run(int32_t channel) override;
+};
+
+class cConnectCalSignalToAuxTrig : public cCalUtil {
+ public:
+  cConnectCalSignalToAuxTrig() : cCalUtil(0, "Connect Signal") { SetProgressExclusion(1); }
+  int32_t Run(int32_t channel) override;
+};
+
+class cDisableOvlCal : public cCalUtil {
+ public:
+  cDisableOvlCal() : cCalUtil(0, "Disable Overload") {}
+  int32_t Run(int32_t channel) override;
+};
+
+// The last step: overload protection back on and the end-of-calibration beeps.
+class cEnableOvlCal : public cCalUtil {
+ public:
+  cEnableOvlCal() : cCalUtil(0, "Enable Overload") {}
+  int32_t Run(int32_t channel) override;
+};
+
+// Every scale's gain DAC code as a cubic of the range, with the centring offset
+// (velmar_gain_cals.cpp).
+class cVelmarGainCal : public cCal {
+ public:
+  cVelmarGainCal() : cCal(0, "Gain") {}
+  int32_t Run(int32_t channel) override;
+  void SetDefaults(int32_t channel) override;
+  void NameValues(int32_t first) override;
+  void RecordValues(int32_t /*first*/) override {}
+};
+
+// Every scale's input volts as a cubic of the converter's code (velmar_gain_cals.cpp).
+class cVelmarLinearityCal : public cCal {
+ public:
+  static constexpr int32_t kCoefficients = 4;
+  cVelmarLinearityCal();
+  int32_t Run(int32_t channel) override;
+  void NameValues(int32_t first) override;
+  void RecordValues(int32_t first) override;
+};
+
+// The step objects.
+cInitMainFrameCal& InitMainFrameCal();
+cInitSlotCal& InitSlotCal();
+cEndSlotCal& EndSlotCal();
+cInitSecondaryCal& InitSecondaryCal();
+cConnectCalSignal& ConnectCalSignal();
+cTestCalConnection& TestCalConnection();
+cConnectCalSignalToAuxTrig& ConnectCalSignalToAuxTrig();
+cDisableOvlCal& DisableOvlCal();
+cEnableOvlCal& EnableOvlCal();
+cVelmarGainCal& VelmarGainCal();
+cVelmarLinearityCal& VelmarLinearityCal();
+
+// The prompts of the cable: boards with these ids take a 50 ohm cable (250, then 251 with a
+// beep), the others the supplied cable (259, then 260 without).
+bool TakesFiftyOhmCable(int32_t boardId);
+
+}  // namespace Velmar
