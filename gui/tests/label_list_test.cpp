@@ -73,16 +73,21 @@ TEST_F(LabelList, ALabelOfAListedFamilyKeepsTheFirstAndMakesItNewest) {
   EXPECT_EQ(ByAge(), (std::vector<std::string>{"D0", "CLK"}));
 }
 
+// A label of its own family for each number: two letters.
+std::string Letters(int i) { return {static_cast<char>('A' + i / 26), static_cast<char>('A' + i % 26)}; }
+
 TEST_F(LabelList, TheSeventySixthFamilyReplacesTheOldest) {
-  for (int i = 0; i < kLabelListCapacity; ++i) AddLabel("L" + std::to_string(i) + "X", false, false);
-  // L0X is the oldest; refreshing it makes L1X the oldest.
-  AddLabel("L0X", false, false);
+  for (int i = 0; i < kLabelListCapacity; ++i) AddLabel(Letters(i), false, false);
+  ASSERT_EQ(static_cast<int>(LabelListEntries().size()), kLabelListCapacity);
+  // AA is the oldest; refreshing it makes AB the oldest.
+  AddLabel("AA", false, false);
   AddLabel("NEW", false, false);
   ASSERT_EQ(static_cast<int>(LabelListEntries().size()), kLabelListCapacity);
   const std::vector<std::string> texts = Sorted();
   EXPECT_EQ(ByAge().front(), "NEW");
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "L1X"), 0);
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "L0X"), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "AB"), 0);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "AA"), 1);
+  EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
 }
 
 TEST_F(LabelList, EmptyLabelsAreNeverListed) {
@@ -120,7 +125,7 @@ TEST_F(LabelList, TheListFileIsReadOldestFirstAndLoadedOnce) {
 
 TEST_F(LabelList, BadLinesAreSkippedAndLongLinesCutWhole) {
   std::string file = "\r\n~~~\r\nCLK\r\n" + std::string(300, 'X') + "Y\r\n\r\nDATA";
-  for (int i = 0; i < 100; ++i) file += "\r\nN" + std::to_string(i) + "X";
+  for (int i = 0; i < 100; ++i) file += "\r\nN" + Letters(i);
   root.WriteFile(kListHost, file);
   ASSERT_TRUE(EnsureLabelsLoaded());
   const std::vector<std::string> texts = Sorted();
@@ -128,9 +133,9 @@ TEST_F(LabelList, BadLinesAreSkippedAndLongLinesCutWhole) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "XXXXXX"), 1) << "a long line is one label";
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Y"), 0);
   EXPECT_EQ(std::count(texts.begin(), texts.end(), ""), 0);
-  // CLK, XXXXXX, DATA and the first 72 numbered lines.
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "N71X"), 1);
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "N72X"), 0);
+  // CLK, XXXXXX, DATA and the first 72 lettered lines.
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "N" + Letters(71)), 1);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "N" + Letters(72)), 0);
   EXPECT_EQ(ByAge().back(), "CLK");
 }
 
