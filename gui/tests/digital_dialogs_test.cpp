@@ -10,6 +10,7 @@
 #include "display/display_manager.h"
 #include "gui/define_thresh_dlg.h"
 #include "gui/dig_setup_dlg.h"
+#include "gui/label_list.h"
 #include "gui/low_speed_serial_dlg.h"
 #include "gui/set_thresholds_dlg.h"
 #include "gui/tests/dialog_test_kit.h"
@@ -24,6 +25,7 @@
 #include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "settings/tests/control_test_kit.h"
+#include "testing/temp_root.h"
 
 namespace dialog_test {
 namespace {
@@ -40,6 +42,7 @@ class DigitalDialogs : public DialogTest {
  protected:
   void TearDown() override {
     DialogTest::TearDown();
+    ForgetLabelList();
     g_InstrumentInfo.SetForceTwoChannel(0);
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
@@ -50,6 +53,7 @@ class DigitalDialogs : public DialogTest {
     g_InstrumentInfo.SetForcedModelId(model);
     g_InstrumentInfo.SetForceTwoChannel(forceTwoChannels ? 1 : 0);
     settings_test::StartDatabase();
+    ForgetLabelList();
     DialogTest::SetUp();
   }
   template <class D>
@@ -70,6 +74,8 @@ class DigitalDialogs : public DialogTest {
     ui::SendMessage(c.Hwnd(), BM_CLICK, 0, 0);
     Pump();
   }
+  // The label combos keep their list files here.
+  vantor::testing::TempRoot root_;
   // Display on, pod 1 on and its channel D0 on, pod 2 off.
   static void ShowPodOne() {
     Set(kGroupDigital, kDigState, 1);
