@@ -23,7 +23,8 @@ constexpr int32_t kIndividual = 1;
 constexpr int32_t kPercentLower = 30, kPercentMiddle = 29, kPercentUpper = 31;
 constexpr int32_t kAbsoluteLower = 33, kAbsoluteMiddle = 32, kAbsoluteUpper = 34;
 constexpr int32_t kThreshFieldStyle = 4;
-constexpr int32_t kThreshComboHeight = 100;
+// Combos are as tall as their field: the list drops below it.
+constexpr int32_t kThreshComboHeight = 12;
 // The fields' looks: a source's colour on background 0, or the list look.
 constexpr int32_t kSourceLookBack = 0;
 constexpr int32_t kPlainLookBack = 19;
@@ -85,7 +86,7 @@ void ShowThese(std::initializer_list<CScopeCtrl*> controls, bool shown) {
 
 CDefineThreshDlg::CDefineThreshDlg(HWND parent)
     : CScopeDlg(kDefineThreshDialogId, parent),
-      applyTo_(1),
+      applyTo_(0),  // the template's captions: the record names its choices off and on
       upper_(define_thresh_dlg::kThreshFieldStyle),
       hysteresis_(define_thresh_dlg::kThreshFieldStyle),
       middle_(define_thresh_dlg::kThreshFieldStyle),

@@ -16,8 +16,9 @@ constexpr int32_t kReadOutColour = 27;
 constexpr int32_t kOwnColours = -1;
 // The character between a channel's box and its label on the bus pages.
 constexpr char kColonGlyph = static_cast<char>(0xF0);
-constexpr int32_t kLabelComboHeight = 120;
-constexpr int32_t kComboHeight = 100;
+// Combos are as tall as their field: the list drops below it.
+constexpr int32_t kLabelComboHeight = 12;
+constexpr int32_t kComboHeight = 12;
 // The pages' default screen position.
 constexpr int32_t kPageX = 60;
 constexpr int32_t kPageY = 100;

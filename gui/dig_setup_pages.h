@@ -51,6 +51,7 @@ class CDigPlaceDlg : public CScopePropPage {
   CScopeGroupTitle& DigitalGroup() { return digitalGroup_; }
   CScopeButton& OrderDown() { return orderDown_; }
   CScopeButton& OrderUp() { return orderUp_; }
+  CScopeRadio& Size() { return size_; }
   CScopeGroupTitle& PodGroup(int32_t pod) { return podGroups_[static_cast<size_t>(pod)]; }
   CScopeCheck& PodOn(int32_t pod) { return podOn_[static_cast<size_t>(pod)]; }
   CScopeCheck& Channel(int32_t channel) { return channels_[static_cast<size_t>(channel)]; }

@@ -17,7 +17,8 @@ using Dlg = CLowSpeedSerialDlg;
 constexpr int32_t kSerialGroup = kGroupMeasureSetup;
 constexpr uint32_t kThresholdsDialog = 703;
 constexpr int32_t kLowSpeedFieldStyle = 4;
-constexpr int32_t kLowSpeedComboHeight = 100;
+// Combos are as tall as their field: the list drops below it.
+constexpr int32_t kLowSpeedComboHeight = 12;
 constexpr const char* kStartOfFrame = "Setup Trigger\n&& Thresholds\nStart Of Frame";
 constexpr const char* kEndOfFrame = "Setup Trigger\n&& Thresholds\nEnd Of Frame";
 constexpr const char* kStartCondition = "Setup Trigger\n&& Thresholds\nStart Condition";

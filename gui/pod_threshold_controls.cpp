@@ -17,7 +17,8 @@ constexpr int32_t kFirstChannelNamePhrase = 874;
 constexpr int32_t kDigitalChannels = 32;
 constexpr int32_t kFirstPodGroup = 14;
 constexpr int32_t kDigitalGroup = 13;
-constexpr int32_t kPodComboHeight = 90;
+// The family combo is as tall as its field: the list drops below it.
+constexpr int32_t kPodComboHeight = 12;
 // The default look (-1: the control's own colours).
 constexpr int32_t kOwnColours = -1;
 // Places inside a pod's group, dialog units.

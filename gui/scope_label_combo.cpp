@@ -12,6 +12,7 @@
 #include "gui/label_list.h"
 #include "gui/labels.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gfx_font.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
@@ -26,6 +27,12 @@ constexpr const char* kLabelPromptFormat = "Enter Label Text (%d characters max)
 constexpr size_t kLabelPromptSize = 64;
 // Six characters and the end.
 constexpr int32_t kLabelEntryLength = static_cast<int32_t>(kLabelTextMax) + 1;
+
+// The selection field is one line of the combo's font.
+int32_t LineHeight(HWND combo) {
+  const auto font = reinterpret_cast<HFONT>(ui::SendMessage(combo, WM_GETFONT, 0, 0));
+  return font ? font->height : gfx::GetFont(gfx::FontId::kDialog).height;
+}
 
 bool IsBlank(const std::string& text) {
   return text.find_first_not_of(" \t") == std::string::npos;
@@ -80,6 +87,7 @@ void CScopeLabelCombo::UpdateFromRecord() {
   ui::SendMessage(hwnd_, CB_SHOWDROPDOWN, FALSE, 0);
   ui::SendMessage(hwnd_, CB_RESETCONTENT, 0, 0);
   extraItem_ = 0;
+  ui::SendMessage(hwnd_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), scope_label_combo::LineHeight(hwnd_));
   if (!record_) return;
   for (const sLabelListEntry& e : LabelListEntries())
     ui::SendMessage(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.text.c_str()));
