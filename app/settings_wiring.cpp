@@ -18,6 +18,7 @@
 #include "gui/annotations.h"
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
+#include "gui/label_list.h"
 #include "gui/scope_view.h"
 #include "gui/status_label.h"
 #include "gui/scope_wnd.h"
@@ -85,6 +86,8 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   void StopRun() override { StopAcquisitionRun(); }
   // Default setup: the memory files are deleted and the memories blanked.
   void ClearStoredMemories() override { ClearAllMemories(); }
+  // Factory default: the recent labels start again from the defaults file.
+  void ResetUserInterfaceState() override { LoadLabelDefaults(true); }
   // The end of every recall: the level colours are taken afresh.
   void NotifyDisplayRecall(int32_t recalled) override {
     RequestLevelColorRefresh(static_cast<uint32_t>(recalled));

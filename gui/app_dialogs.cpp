@@ -7,6 +7,8 @@
 #include "gui/annotations.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/colours_dlg.h"
+#include "gui/define_thresh_dlg.h"
+#include "gui/dig_setup_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/display_setup_dlg.h"
 #include "gui/dlg_mgr.h"
@@ -20,10 +22,12 @@
 #include "gui/markers_dlg.h"
 #include "gui/horizontal_dlg.h"
 #include "gui/interface_mode_dlg.h"
+#include "gui/low_speed_serial_dlg.h"
 #include "gui/num_pad.h"
 #include "gui/remote_dialogs.h"
 #include "gui/serial_decode_setup_dlg.h"
 #include "gui/serial_search_dlg.h"
+#include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/undo_dialogs.h"
 
@@ -60,4 +64,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CRunOptionsDlg>());
   mgr.RegisterDialog(std::make_unique<CWaveBrtDlg>());
   mgr.RegisterDialog(std::make_unique<CAnalyzerDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CDigDlg>());
+  mgr.RegisterDialog(std::make_unique<CSetThresholdsDlg>());
+  mgr.RegisterDialog(std::make_unique<CDefineThreshDlg>());
+  mgr.RegisterDialog(std::make_unique<CLowSpeedSerialDlg>());
 }

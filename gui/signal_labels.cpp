@@ -6,6 +6,7 @@
 #include "core/contract.h"
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
+#include "gui/label_list.h"
 #include "gui/main_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/paint.h"
@@ -127,6 +128,7 @@ void cSignalLabelNeighbours::WriteLabelText(int32_t id, const std::string& text)
   r.value.text = text.c_str();
   SetControl(c, &r);
   CommitSettingChange(1);
+  AddLabel(text, true, true);
 }
 
 bool IsLabelledSignal(int32_t id) {

@@ -640,6 +640,12 @@ CharSet TextCharSet(uint32_t flags) {
 
 }  // namespace
 
+bool IsTextSetChar(uint32_t charSet, char c) {
+  if (c == '\0') return false;
+  const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return TextCharSet(charSet).chars.find(up) != std::string::npos;
+}
+
 uint16_t StoreTextValue(sControl* control, sControlRequest* request) {
   if (!control || !control->value || !control->value->text.buffer ||
       control->value->text.maxLength <= 0)

@@ -28,6 +28,8 @@ uint16_t ApplyContinuousUInt(sControl* control, sControlRequest* request);
 uint16_t ApplyContinuousInt(sControl* control, sControlRequest* request);
 uint16_t StoreOneOfNValue(sControl* control, sControlRequest* request);
 uint16_t StoreTextValue(sControl* control, sControlRequest* request);
+// Whether a text record of this character set takes `c` (its upper-case form is in the set).
+bool IsTextSetChar(uint32_t charSet, char c);
 
 // Apply function of the multiple-choice controls that select a signal as a source.
 uint16_t ApplySourceChoice(sControl* control, sControlRequest* request);

@@ -719,6 +719,30 @@ bool IsDigitalBusMode3(int32_t bus) {
   return GetBusMembers(bus, &members) != 0 && !members.IsEmpty();
 }
 
+bool IsDigitalPodMode3(int32_t pod) {
+  constexpr int32_t kShownState = 3;
+  if (pod < 0 || pod >= kPodCount || !DisplayOn() || !FindControl(PodGroup(pod), kPodState) ||
+      GetControlInt(PodGroup(pod), kPodState) != kShownState)
+    return false;
+  for (int32_t k = 0; k < kPodBits; ++k)
+    if (GetControlInt(PodGroup(pod), kPodFirstChannelState + k) == kShownState) return true;
+  return false;
+}
+
+bool AnyDigitalPodMode3() {
+  for (int32_t pod = 0; pod < kPodCount; ++pod)
+    if (IsDigitalPodMode3(pod)) return true;
+  return false;
+}
+
+bool AnyDigitalBusMode3() {
+  for (int32_t bus = 0; bus < kPodBuses; ++bus)
+    if (IsDigitalBusMode3(bus)) return true;
+  return false;
+}
+
+bool AnyDigitalMode3() { return AnyDigitalPodMode3() || AnyDigitalBusMode3(); }
+
 const int32_t* GetDigitalDisplayOrder() { return g_order; }
 
 int32_t GetBusClockSource(int32_t bus) {

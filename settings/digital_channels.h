@@ -97,6 +97,12 @@ float DigitalTraceHeight(int32_t size);
 int32_t LaneOfPosition(float y);
 // The bus is shown: display on, bus state 3 and a member.
 bool IsDigitalBusMode3(int32_t bus);
+// The pod (0-3) is shown: display on, pod state 3 and a channel of it in state 3.
+bool IsDigitalPodMode3(int32_t pod);
+// Some pod, some bus, or either of them is shown.
+bool AnyDigitalPodMode3();
+bool AnyDigitalBusMode3();
+bool AnyDigitalMode3();
 // The display order list: signal ids, 55, then -1 (just -1 when empty).
 const int32_t* GetDigitalDisplayOrder();
 // The clock of bus 0-3 (signal 0-54), or -1.
