@@ -179,7 +179,8 @@ bool LoadMaskFile(const std::string& path, std::string& text, bool runSetup, boo
     RaiseSystemEvent(kMaskRunEvents);
     MaskEngineState().displayChanged = true;
   }
-  RecomputeMarginPolygons(GetControlDouble(kMaskGroup, kMaskMarginPercentId));
+  if (GetControlInt(kMaskGroup, kMaskMarginsId) != 0)
+    RecomputeMarginPolygons(GetControlDouble(kMaskGroup, kMaskMarginPercentId));
   MarkMaskRegionsChanged();
   if (MaskEngineState().display) RaiseSystemEvent(kEventMaskRedraw);
   return true;
