@@ -33,7 +33,7 @@ class MaskSetup : public MaskTest {
 
 TEST(MaskSetupLines, Verdicts) {
   struct Case {
-    const char* line;
+    std::string line;
     eSetupLineVerdict verdict;
   } cases[] = {
       {":TIM:RANG 1E-3", eSetupLineVerdict::kRun},
@@ -57,7 +57,7 @@ TEST(MaskSetupLines, Verdicts) {
       {":SERIAL:NEXT", eSetupLineVerdict::kRefused},
       {":TIM:RANG 1;:DISK:DEL \"x\"", eSetupLineVerdict::kRefused},
       {":TIM:RANG 1;:TIM:POS 0", eSetupLineVerdict::kRun},
-      {std::string(":TIM:RANG 1" + std::string(300, ' ') + "0").c_str(), eSetupLineVerdict::kRefused},
+      {":TIM:RANG 1" + std::string(300, ' ') + "0", eSetupLineVerdict::kRefused},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifySetupLine(c.line, false), c.verdict) << c.line;
   // The families without an acquisition mode skip its equivalent-time line.
@@ -82,11 +82,12 @@ TEST_F(MaskSetup, WithoutEndSetupEveryLineRunsOnce) {
   EXPECT_EQ(Ran(rec->commands), expected);
 }
 
-TEST_F(MaskSetup, AFunctionSourceRunsTheTriggerChannelThenTheFunction) {
+// The line runs for the function; its copy for the trigger channel runs as the next line.
+TEST_F(MaskSetup, AFunctionSourceRunsTheFunctionThenTheTriggerChannel) {
   Set(kMaskGroup, kMaskSourceId, 44);        // function 1
   Set(kMaskGroup, kMaskTriggerChannelId, 2);  // channel 3
   Run(":chan%d:rang 1\n:TRIG:EDGE:SOUR TRIGCH%D\n:ACQ:AMSR CHAN%D 1\n");
-  const std::vector<std::string> expected = {"*CLS;", ":CHAN3:RANG 1;\n", ":FUNC1:RANG 1;\n",
+  const std::vector<std::string> expected = {"*CLS;", ":FUNC1:RANG 1;\n", ":CHAN3:RANG 1;\n",
                                              ":TRIG:EDGE:SOUR CHAN3;\n", ":ACQ:AMSR CHAN2;\n"};
   EXPECT_EQ(Ran(rec->commands), expected);
 }
