@@ -1,5 +1,6 @@
 #include "analysis/masks/mask_engine.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -37,6 +38,8 @@ void WriteMaskTestCell(int32_t value) {
 }
 
 bool RemoteMode() { return g_RemoteMode.load() != 0; }
+
+std::atomic<bool> g_failureStopTaken{false};
 
 }  // namespace mask_engine
 
@@ -143,3 +146,6 @@ void ClearMask() {
   MoveCurrentMaskToUndo();
   MarkMaskRegionsChanged();
 }
+
+bool TakeMaskFailureStop() { return !mask_engine::g_failureStopTaken.exchange(true); }
+void RearmMaskFailureStop() { mask_engine::g_failureStopTaken = false; }

@@ -39,5 +39,8 @@ void MaskFailureStop(bool failed);
 void UpdateMaskCounterDisplay();
 // Removes the mask.
 void ClearMask();
+// The failure stop of a run is taken once (true the first time after a start).
+bool TakeMaskFailureStop();
+void RearmMaskFailureStop();
 // Whether the title names the Gigabit Ethernet standard and the trigger holdoff is still its.
 bool GigabitHoldoffStillSet();

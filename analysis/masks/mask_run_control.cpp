@@ -193,6 +193,7 @@ void StartMaskTest() {
   SetControlNumber(kGroupDisplayForMask, kDrawWaveformId, 0);
   sMaskEngineState& st = MaskEngineState();
   mask_run_control::g_lastRun = sMaskRunCounts{};
+  RearmMaskFailureStop();
   st.running = true;
   st.display = true;
   st.displayChanged = true;
