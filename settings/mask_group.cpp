@@ -26,6 +26,12 @@ constexpr int32_t kRunUntilId = 23, kForever = 1;
 constexpr int32_t kMinutesId = 71;
 constexpr float kMinutesDefault = 1.0f, kMinutesMax = 35791394.0f;  // int32 seconds
 constexpr int32_t kOneLevelId = 5;
+// The scaling's times (X1, delta X) and the levels, margin percentage and minutes: the finest
+// steps they take.
+constexpr int32_t kTimeIds[] = {2, 3};
+constexpr double kTimeResolution = 1e-15;
+constexpr int32_t kFloatIds[] = {4, 5, 51, 71};
+constexpr float kFloatResolution = 1e-6f;
 
 }  // namespace mask_group
 
@@ -57,6 +63,14 @@ void SetMaskGroupLimits(sControl* (*find)(int32_t group, int32_t id)) {
     *const_cast<int32_t*>(static_cast<const int32_t*>(v.defaultValue)) = l.initial;
     if (v.shadow) *static_cast<int32_t*>(v.shadow) = l.initial;
   }
+  for (int32_t id : kTimeIds)
+    if (sControl* c = find(kGroup, id); c && c->kind == kControlContinuous &&
+                                       c->value->continuous.subtype == kSubtypeDouble)
+      static_cast<sLimitsDouble*>(c->value->continuous.limits)->resolution = kTimeResolution;
+  for (int32_t id : kFloatIds)
+    if (sControl* c = find(kGroup, id); c && c->kind == kControlContinuous &&
+                                       c->value->continuous.subtype == kSubtypeFloat)
+      static_cast<sLimitsFloat*>(c->value->continuous.limits)->resolution = kFloatResolution;
   if (sControl* c = find(kGroup, kMinutesId); c && c->kind == kControlContinuous) {
     sContinuousValue& v = c->value->continuous;
     auto* limits = static_cast<sLimitsFloat*>(v.limits);

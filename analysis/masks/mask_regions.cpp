@@ -45,7 +45,7 @@ sMaskPixel MaskVertexToCell(const sMaskVertex& v, const sMaskScaling& s, const s
   } else if (v.x == kMaskEdgeHigh) {
     p.x = columns;
   } else if (s.xDelta == 0.0 || !std::isfinite(s.xDelta) || g.timePerColumn == 0.0) {
-    p.x = ToCell(v.x * columns);
+    p.x = ToCell(g.left + static_cast<double>(v.x) * (g.right - g.left));
   } else {
     const double t = s.x1 + v.x * s.xDelta;
     p.x = ToCell((t - g.leftTime) / g.timePerColumn);
@@ -55,7 +55,7 @@ sMaskPixel MaskVertexToCell(const sMaskVertex& v, const sMaskScaling& s, const s
   } else if (v.y == kMaskEdgeHigh) {
     p.y = -1;
   } else if (s.zeroLevel == s.oneLevel || g.valuePerRow == 0.0) {
-    p.y = ToCell((1.0 - v.y) * rows);
+    p.y = ToCell(g.bottom - static_cast<double>(v.y) * (g.bottom - g.top));
   } else {
     const double value = s.zeroLevel + v.y * (s.oneLevel - s.zeroLevel);
     p.y = ToCell(g.centreRow + (value - g.verticalCentre) / g.valuePerRow);

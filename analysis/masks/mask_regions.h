@@ -1,8 +1,8 @@
 // The mask's polygons as regions of the database cells: one 16-bit word per cell, bit n set where
 // the cell lies inside tested polygon n + 1 (polygons 1-16). Mask units are x 0 at the time X1
 // and 1 at X1 + delta X, y 0 at the 0 level and 1 at the 1 level; without a scaling (a delta of
-// zero, equal levels) the mask spans the grid: x 0 to 1 from its left to its right edge, y 0 to 1
-// from its bottom to its top. +100 and -100 lie beyond the grid's edges.
+// zero, equal levels) the mask spans the window's grid: x 0 to 1 from its left to its right
+// column, y 0 to 1 from its bottom to its top row. +100 and -100 lie beyond the grid's edges.
 #pragma once
 #include <cstdint>
 

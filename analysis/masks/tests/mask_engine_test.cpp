@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -260,6 +261,26 @@ TEST_F(MaskResults, WithMaskTestOffEveryResultIsUnknown) {
   EXPECT_EQ(FormatMaskResult(kMaskResultFirstPolygon + 1), kUnavailableText);  // polygon 2 unused
   Set(kMaskGroup, kMaskTestOnId, 0);
   g_RemoteMode = 0;
+}
+
+}  // namespace mask_engine_test
+
+namespace mask_engine_test {
+
+// The mask's settings take the values they are given (a control whose step is 0 would keep
+// none).
+TEST_F(MaskEngine, TheSettingsTakeTheirValues) {
+  struct Case {
+    int32_t id;
+    double value;
+  } cases[] = {{kMaskX1Id, 1.5e-9},       {kMaskXDeltaId, 2e-3},   {kMaskZeroLevelId, -0.25},
+               {kMaskOneLevelId, 0.75},   {kMaskMarginPercentId, 12.5}, {kMaskMinutesId, 1.5},
+               {kMaskWaveformsId, 100},   {kMaskSamplesId, 5000}, {kMaskFailuresAId, 3}};
+  for (const Case& c : cases) {
+    Set(kMaskGroup, c.id, c.value);
+    UpdateControls(0, 44);
+    EXPECT_NEAR(GetControlDouble(kMaskGroup, c.id), c.value, std::fabs(c.value) * 1e-6) << c.id;
+  }
 }
 
 }  // namespace mask_engine_test
