@@ -10,8 +10,6 @@
 #include "measure/mask_test_counts.h"
 #include "settings/control_values.h"
 #include "settings/mask_polygons.h"
-#include "signals/signal_classes.h"
-#include "signals/signal_mgr.h"
 
 const sMaskResultEntry kMaskGeneralResults[kMaskGeneralEntries] = {
     {39, "Amplitude", 1, 8, 0},
@@ -85,12 +83,10 @@ void RefreshMaskTestCounts() {
   c.waveformCount = run.waveforms;
   c.failedWaveformCount = run.failed;
   c.hitCount = run.hits;
-  const cDatabaseSignal* db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr;
   for (int32_t r = 0; r < kMaskRegionCount; ++r) {
     c.regionDefined[r] = IsMaskPolygonDefined(r);
     c.regionEnabled[r] = c.regionDefined[r];
-    if (db != nullptr && MaskEngineState().running)
-      c.regionHits[r] = const_cast<cDatabaseSignal*>(db)->RegionCounters().region[r];
+    c.regionHits[r] = r < kMaskCountedPolygons ? run.polygonHits[r] : 0;
   }
 }
 

@@ -13,6 +13,8 @@
 #include "math/derived_eval.h"
 #include "math/histogram_window.h"
 #include "math/math_signals.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_mgr.h"
 #include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
@@ -143,6 +145,9 @@ sMaskRunCounts ReadMaskRunCounts() {
   c.waveforms = static_cast<uint32_t>(std::max(d->runCounters[kCounterRecords], 0));
   c.failed = static_cast<uint32_t>(std::max(d->runCounters[kCounterFailed], 0));
   c.hits = static_cast<uint32_t>(std::max(d->runCounters[kCounterRegionHits], 0));
+  if (const cDatabaseSignal* db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr)
+    for (int32_t r = 0; r < kMaskCountedPolygons; ++r)
+      c.polygonHits[r] = const_cast<cDatabaseSignal*>(db)->RegionCounters().region[r];
   return c;
 }
 

@@ -45,10 +45,12 @@ bool IsMaskSourceEligible(const sSignalSet& set, int32_t id, bool forced,
 bool IsMaskSourceEligible(const sSignalSet& set, int32_t id, bool forced);
 
 // The counts of the run in progress (the database definition's counters).
+constexpr int32_t kMaskCountedPolygons = 8;
 struct sMaskRunCounts {
   uint32_t waveforms = 0;
   uint32_t failed = 0;
   uint32_t hits = 0;
+  uint32_t polygonHits[kMaskCountedPolygons] = {};  // hits in polygons 1-8
 };
 sMaskRunCounts ReadMaskRunCounts();
 // The acquisition is stopped (the counter readout then rests).

@@ -269,3 +269,35 @@ TEST_F(MaskTest, AFailedSaveLeavesTheOldFile) {
 }
 
 }  // namespace mask_file_test
+
+#include "fuzz/mask_fuzz_input.h"
+
+namespace mask_file_test {
+
+// The fuzz target's inputs that once mattered: none may crash, hang or read past the text.
+TEST_F(MaskTest, FuzzInputsEndCleanly) {
+  const std::string inputs[] = {
+      "",
+      "MASK_FILE_712XX",
+      "MASK_FILE_712XX \"",
+      "MASK_FILE_712XX /*",
+      "MASK_FILE_712XX //",
+      "MASK_FILE_712XX 1 3 0",
+      "MASK_FILE_712XX 1 642 SETUP",
+      "MASK_FILE_712XX 1 3 0 0 1 0 0.5 1 SETUP",
+      "MASK_FILE_712XX SETUP\n:TIM:RANG 1/\n/x\n%d%D%n%s TRIGCH%D\nEND_SETUP",
+      std::string("MASK_FILE_712XX\0\0\0 1 3 0 0", 27),
+      "MASK_FILE_712XX 32 3 nan inf -inf 1e400 MIN MAX",
+      "MASK_FILE_712XX 1 3 0 0 1 0 0.5 1 SETUP\n" + std::string(300, 'A') + "\n",
+  };
+  for (const std::string& in : inputs) {
+    mask_fuzz::RunOne(reinterpret_cast<const uint8_t*>(in.data()), in.size());
+    SUCCEED();
+  }
+  // Put the tests' recorder back.
+  auto nb = std::make_unique<mask_test_kit::cRecordingMaskNeighbours>();
+  rec = nb.get();
+  InstallMaskNeighbours(std::move(nb));
+}
+
+}  // namespace mask_file_test
