@@ -426,14 +426,14 @@ TEST_F(SetupFiles, OutOfBoundsImagesAreRefusedUntouched) {
          std::memcpy(f.data() + 1 + 28 + 2 * 34, &big, 2);
          Resum(f);
        }},
-      {"polygon count 9",
+      {"polygon count 33",
        [](std::string& f) {
-         PutWord(f, 10504, 9);
+         PutWord(f, 10504, 33);
          Resum(f);
        }},
-      {"polygon index 8",
+      {"polygon index 32",
        [](std::string& f) {
-         PutWord(f, 20584, 8);
+         PutWord(f, 20584, 32);
          Resum(f);
        }},
       {"644 points",
