@@ -1,6 +1,7 @@
 #include "settings/mask_group.h"
 
 #include "core/contract.h"
+#include "settings/control_db.h"
 
 namespace mask_group {
 
@@ -41,8 +42,15 @@ void InstallMaskGroupNeighbours(std::unique_ptr<cMaskGroupNeighbours> impl) {
 }
 
 void MaskGroupAfterInit(int32_t) { MaskGroupNeighbours().AfterInit(); }
-void MaskGroupReapply(int32_t, int32_t force) { MaskGroupNeighbours().Reapply(force); }
-void MaskGroupReset(int32_t) { MaskGroupNeighbours().Reset(); }
+// The stored values come back into the live cells as for every group; the owner then follows.
+void MaskGroupReapply(int32_t group, int32_t force) {
+  MaskGroupNeighbours().Reapply(force);
+  MarkGroupChanged(group, 0, force);
+}
+void MaskGroupReset(int32_t group) {
+  ResetGroupDefaults(group, 0);
+  MaskGroupNeighbours().Reset();
+}
 
 ControlNotifyFn MaskControlHandler(int32_t id) {
   for (int32_t r : mask_group::kReacting)
