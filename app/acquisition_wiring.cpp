@@ -1,5 +1,8 @@
 #include "app/acquisition_wiring.h"
 
+#include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_run_control.h"
+
 #include <atomic>
 #include <memory>
 
@@ -38,6 +41,11 @@ std::atomic<AcqCycleFn> g_cycleBeforeDigitize{nullptr};
 
 class cAppRunControlNeighbours final : public cRunControlNeighbours {
  public:
+  // The mask test's run limits and its counter readout.
+  void MaskTestRecompute() override {
+    ApplyMaskTestSources();
+    UpdateMaskCounterDisplay();
+  }
   int32_t AnyFunctionOn() override { return AnyFunctionEnabled() ? 1 : 0; }
   void SelectCycle(int32_t single) override {
     if (!g_pAcqIF) return;

@@ -1,5 +1,8 @@
 #include "app/gui_wiring.h"
 
+#include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_run_control.h"
+
 #include <memory>
 
 #include "analysis/serial/serial_search.h"
@@ -46,6 +49,9 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
 
 class cAppViewNeighbours final : public cViewNeighbours {
  public:
+  // The menus' mask test: running, and the failures of the run.
+  bool MaskTestRunning() override { return MaskEngineState().running; }
+  int32_t MaskFailureCount() override { return static_cast<int32_t>(ReadMaskRunCounts().failed); }
   void RunSystemStartup() override { ::RunSystemStartup(); }
   // The board family's dialogs (only the Velmar family names its own).
   int32_t FamilyDialogId(int32_t kind) override {

@@ -1,5 +1,7 @@
 #include "app/settings_wiring.h"
 
+#include "analysis/masks/mask_fixed_files.h"
+
 #include <memory>
 
 #include "acquisition/acq_cycles.h"
@@ -99,6 +101,8 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
     // the labels are made before the settings exist).
     RefreshSignalLabelTexts();
   }
+  // A recalled setup with polygons takes its mask file up again.
+  void ReloadMaskFile() override { RelinkUserMask(g_RemoteMode.load() != 0); }
 };
 
 // The limit test reports its failures and its stop to the remote sessions and shows the stopped

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "acquisition/acq_signal_neighbours.h"
+#include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_regions.h"
+#include "analysis/masks/mask_settings_ids.h"
 #include "display/signal_display.h"
 #include "measure/db_profiles.h"
 #include "measure/meas_kernel_table.h"
@@ -126,10 +129,29 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   int32_t AccumulateSourceHits(int32_t source, uint32_t* largest) override {
     return AccumulateDatabaseHits(source, largest);
   }
+  // The mask test counts its source's records in the database against its regions.
+  bool MaskTestActive() override { return MaskEngineState().running; }
+  void UpdateMaskRegions(cDatabaseSignal& database, bool restarted) override {
+    UpdateMaskRegionMap(database, restarted);
+  }
+  // With stop on failure the first failed record stops the acquisition; the GUI thread then
+  // runs the failure stop (action 415).
+  void MaskRecordFailed() override {
+    if (GetControlInt(kMaskGroup, kMaskStopOnFailureId) == 0 || !TakeMaskFailureStop()) return;
+    if (g_pAcqIF) g_pAcqIF->StopAcquisition();
+    PostAction(kActionMaskFailureStop);
+  }
+  // A run limit of the mask test's database is the mask test's.
+  int32_t RunLimitAction(uint32_t, int32_t plain) override {
+    return MaskEngineState().running ? kRunLimitOfMaskTest : plain;
+  }
 
  private:
   static constexpr int32_t kEnsembleCountType = 20;
+  static constexpr int32_t kActionMaskFailureStop = 415;
+  static constexpr int32_t kRunLimitOfMaskTest = 1;
   std::unique_ptr<sBusyNotice> busy_;
+
 };
 
 // The FFT controls hand their selections to the function definitions.

@@ -9,6 +9,7 @@
 #include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "acquisition/nvram.h"
+#include "analysis/masks/mask_settings_ids.h"
 #include "analysis/serial/serial_search.h"
 #include "app/run_control.h"
 #include "app/system_threads.h"
@@ -45,6 +46,7 @@
 #include "settings/channel_sets.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_script.h"
 #include "settings/digital_bulk.h"
 #include "settings/fft_callbacks.h"
 #include "settings/function_controls.h"
@@ -350,6 +352,8 @@ void RunSystemStartup() {
     RecallSetup(slot, allPresent, 0);
     if (wasRunning) StartRun();
   }
+  // The mask in force before the last shutdown comes back with the recalled settings.
+  SetControlNumber(kGroupMaskTest, kMaskRestoreCurrentId, 0);
 
   // 30.-31. Without memory-controller initialisation the scope stays stopped; the remote debug
   // log starts off; the first full update pass; no recall counts as running any more.

@@ -9,6 +9,7 @@
 #include "app/gui_wiring.h"
 #include "app/hs_wiring.h"
 #include "app/remote_command_wiring.h"
+#include "app/mask_wiring.h"
 #include "app/services_wiring.h"
 #include "app/measure_wiring.h"
 #include "app/settings_wiring.h"
@@ -34,6 +35,7 @@ void InstallContracts() {
   // The probes' answers to the channels.
   InstallChannelProbeOps(std::make_unique<cProbeChannelOps>());
   InstallServicesContracts();
+  InstallMaskContracts();
   InstallRemoteCommandContracts();
   InstallCalibrationContracts();
   // The board families fill their rows of the factory's creation table.

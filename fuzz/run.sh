@@ -4,7 +4,8 @@
 # Targets: pxl (the default) the command-language scanner and parser; wfm the waveform file
 # readers (binary and text), built with the instrument's libraries in build/fuzz-wfm; cmd the
 # whole instrument command set with the settings in-process, built in build/fuzz-wfm as well;
-# gpib the GPIB card driver's requests and interrupts against a simulated card (build/fuzz-wfm).
+# gpib the GPIB card driver's requests and interrupts against a simulated card (build/fuzz-wfm);
+# mask the mask file reader and its SETUP block runner over a recording session (build/fuzz-wfm).
 # New inputs go to build/fuzz/corpus (build/fuzz/wfm-corpus, build/fuzz/cmd-corpus, whose seeds
 # are fuzz/corpus/cmd); crashes to build/fuzz/ (crash-*,
 # leak-*, timeout-*). Seeds worth keeping are copied by hand into fuzz/corpus (fuzz/corpus/wfm),
@@ -13,18 +14,22 @@ set -eu
 cd "$(dirname "$0")/.."
 target=pxl
 case "${1:-}" in
-  pxl|wfm|cmd|gpib) target=$1; shift ;;
+  pxl|wfm|cmd|gpib|mask) target=$1; shift ;;
 esac
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 out=build/fuzz
-mkdir -p "$out/corpus" "$out/wfm-corpus" "$out/cmd-corpus" "$out/gpib-corpus"
-if [ "$target" = wfm ] || [ "$target" = cmd ] || [ "$target" = gpib ]; then
+mkdir -p "$out/corpus" "$out/wfm-corpus" "$out/cmd-corpus" "$out/gpib-corpus" "$out/mask-corpus"
+if [ "$target" = wfm ] || [ "$target" = cmd ] || [ "$target" = gpib ] || [ "$target" = mask ]; then
   cmake -S . -B build/fuzz-wfm -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER=clang -DVANTOR_TESTS=OFF -DVANTOR_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Wno-invalid-constexpr"
   cmake --build build/fuzz-wfm -j 3 --target "${target}_fuzz"
   cd "$out"
+  if [ "$target" = mask ]; then
+    exec ../fuzz-wfm/mask_fuzz mask-corpus -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+      -rss_limit_mb=2048 "$@"
+  fi
   if [ "$target" = gpib ]; then
     exec ../fuzz-wfm/gpib_fuzz gpib-corpus -max_total_time="$seconds" -max_len=1024 -timeout=10 \
       -rss_limit_mb=2048 "$@"

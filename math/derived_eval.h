@@ -30,6 +30,7 @@ struct sTrendResults {
 // display's window flags and roll mode, the clock, the posting of system actions and the run-until
 // message. The defaults: no roll mode, one window, the free-running cycle, the steady clock and
 // the core's posting and messages.
+class cDatabaseSignal;
 class cDerivedEvalNeighbours {
  public:
   virtual ~cDerivedEvalNeighbours() = default;
@@ -105,6 +106,11 @@ class cDerivedEvalNeighbours {
   virtual void RefreshSourceWindow(int32_t /*source*/) {}
   // The mask test is running: eye folding also finds the edges whose trace meets its regions.
   virtual bool MaskTestActive() { return false; }
+  // The mask test's regions in the database's cells, brought up to date before the database
+  // counts (`restarted`: the cells were cleared for a new grid).
+  virtual void UpdateMaskRegions(cDatabaseSignal& /*database*/, bool /*restarted*/) {}
+  // A record counted into the database hit a mask region (a failed waveform).
+  virtual void MaskRecordFailed() {}
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);

@@ -200,7 +200,9 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
     result = 1;
   }
 
+  bool restarted = false;
   if ((v & (kEvalDbGeometry | kEvalDbRemoved)) || (h & kEvalDbGeometry) || d.isNew || bookkeeping) {
+    restarted = true;
     db->ClearDatabase();
     RestartCounters(d, now);
     db->SetAcquiredDataCount(0);
@@ -292,7 +294,10 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
   const bool run = !accumulateNothing &&
                    (d.accumulate != 0 || (db->GetHorizontalChangeBits(kEvalDbCur) & kEvalDbGeometry) ||
                     db->TestVerticalChangeBits(kEvalDbGeometry, kEvalDbCur));
+  const bool maskTest = nb.MaskTestActive();
+  const uint32_t regionHitsBefore = db->RegionCounters().total;
   if (run && db->Cells() != nullptr) {
+    if (maskTest) nb.UpdateMaskRegions(*db, restarted);
     uint32_t largest = db->LargestCount();
     const bool eye = nb.EyeModeOn();
     for (int32_t i = 0; i < count; ++i) {
@@ -308,7 +313,7 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
       }
       if (!eye)
         added += nb.AccumulateSourceHits(id, &largest);
-      else if (nb.MaskTestActive())
+      else if (maskTest)
         added += FoldEdgesIntoDatabaseWithMask(id, &largest);
       else
         added += FoldEdgesIntoDatabase(id, &largest);
@@ -328,6 +333,11 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
     d.runCounters[kHits] = Saturated(int64_t{d.runCounters[kHits]} + added);
     d.runCounters[kHitsCopy] = Saturated(int64_t{d.runCounters[kHitsCopy]} + added);
     d.runCounters[kMaskHits] = Saturated(db->RegionCounters().total);
+    // A record whose trace entered a mask region is a failed waveform.
+    if (maskTest && db->RegionCounters().total > regionHitsBefore) {
+      d.runCounters[kFailed] = Saturated(int64_t{d.runCounters[kFailed]} + 1);
+      nb.MaskRecordFailed();
+    }
     db->SetHitCount(static_cast<uint32_t>(d.runCounters[kHits]));
   } else if (!waiting && run) {
     RestartCounters(d, now);

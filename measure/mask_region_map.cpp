@@ -182,7 +182,7 @@ void RasterizeAllPolygons(const sMaskPolygonEntry* polygons, const sRegionMapVie
   if (polygons == nullptr) return;
   for (int32_t n = 0; n < kMaskRegionPolygons; ++n) {
     const sMaskPolygonEntry& p = polygons[n];
-    if (p.state == kPolygonValid && p.filled == 1)
+    if (p.state == kPolygonValid && p.tested == 1)
       RasterizePolygon(n, p.count, map, p.vertices, space, frame);
   }
 }

@@ -24,13 +24,21 @@ struct sMaskVertex {
   float y = 0.0f;
 };
 
+// Polygon roles: the mask's own polygons (1-8), the margins (17-32), the test polygons (9-16).
+constexpr int32_t kPolygonRoleMask = 0;
+constexpr int32_t kPolygonRoleMargin = 1;
+constexpr int32_t kPolygonRoleTest = 2;
+
+// One polygon slot of the mask: its state, whether it is drawn and tested, its role, whether its
+// last vertex is a closing copy of the first, and its vertices (closing vertex included).
 struct sMaskPolygonEntry {
   int32_t state = kPolygonUnused;
-  int32_t filled = 0;
-  int32_t labelled = 0;
-  int32_t spare[2] = {};
+  int32_t shown = 0;
+  int32_t tested = 0;
+  int32_t role = kPolygonRoleMask;
+  int32_t closed = 0;
   uint16_t count = 0;
-  const sMaskVertex* vertices = nullptr;
+  sMaskVertex* vertices = nullptr;
 };
 
 // The mask's frame: x origin and end, y origin and end.
@@ -73,7 +81,7 @@ void RasterizePixels(int32_t n, const sMaskPixel* pixels, int32_t count, const s
 void RasterizePolygon(int32_t n, int32_t count, const sRegionMapView& map,
                       const sMaskVertex* points, const sMaskPixelSpace& space,
                       const sMaskFrame& frame);
-// Every valid, filled polygon among the first sixteen.
+// Every valid, tested polygon among the first sixteen.
 void RasterizeAllPolygons(const sMaskPolygonEntry* polygons, const sRegionMapView& map,
                           const sMaskPixelSpace& space, const sMaskFrame& frame);
 

@@ -13,6 +13,7 @@
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
 #include "settings/marker_modes.h"
+#include "settings/mask_group.h"
 #include "settings/files_group.h"
 #include "settings/function_controls.h"
 #include "settings/interface_preferences.h"
@@ -157,7 +158,8 @@ sControl* MakeControl(int32_t group, const StandIn& sp, Block* block) {
 // `owned` (null-terminated, may be null): controls of the group's owner that join the stand-ins.
 template <size_t N>
 const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* block,
-                           sControl* const* owned = nullptr, GroupInitFn afterInit = nullptr) {
+                           sControl* const* owned = nullptr, GroupInitFn afterInit = nullptr,
+                           GroupReapplyFn reapply = nullptr, GroupResetFn reset = nullptr) {
   Storage& st = ControlGroupsS();
   auto& list = st.lists.emplace_back();
   for (const StandIn& sp : standIns) list.push_back(MakeControl(group, sp, block));
@@ -166,6 +168,8 @@ const sGroupTag* MakeGroup(int32_t group, const StandIn (&standIns)[N], Block* b
   auto& d = st.descriptors.emplace_back();
   d.push_back(GroupList(list.data()));
   if (afterInit) d.push_back(GroupAfterInit(afterInit));
+  if (reapply) d.push_back(GroupReapply(reapply));
+  if (reset) d.push_back(GroupReset(reset));
   d.push_back(GroupEnd());
   return d.data();
 }
@@ -217,8 +221,17 @@ const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14,
     {37, kO, 2, nullptr}};
 const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
+// The mask test (settings/mask_group.h): 0 on/off, 1 source, 2 and 3 X1 and delta X, 4 and 5
+// the 0 and 1 levels, 23 run until, 24-27 the run limits, 48 stop on failure, 49 the failure
+// stop, 50 and 51 the margins and their percentage, 54 the start-up restore, 55 delete, 68 start,
+// 69 stop, 71 minutes, 72 invert, 76 impedance, 79 the trigger channel, 81 folding;
 // 92: the navigation target, 0 "Mask Failures", 1 "Serial Search".
-const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {23, kO, 33, nullptr},
+const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {2, kD, 0, nullptr},
+    {3, kD, 0, nullptr}, {4, kF, 0, nullptr}, {5, kF, 0, nullptr}, {23, kO, 33, nullptr},
+    {24, kI, 0, nullptr}, {25, kI, 0, nullptr}, {26, kI, 0, nullptr}, {27, kI, 0, nullptr},
+    {48, kO, 2, nullptr}, {49, kM, 0, nullptr}, {50, kO, 2, nullptr}, {51, kF, 0, nullptr},
+    {54, kM, 0, nullptr}, {55, kM, 0, nullptr}, {68, kM, 0, nullptr}, {69, kM, 0, nullptr},
+    {71, kF, 0, nullptr}, {72, kO, 2, nullptr}, {76, kO, 5, nullptr}, {79, kO, 4, nullptr},
     {81, kO, 2, nullptr}, {92, kO, 2, nullptr}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
@@ -325,7 +338,12 @@ const Table& Descriptors() {
     }
     t.d[21] = HistogramGroupDescriptor(View(NewBlock(21, 128)));
     t.d[22] = LimitTestGroupDescriptor(View(NewBlock(22, kLimitTestBlockSize)));
-    t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744));
+    t.d[23] = MakeGroup(23, kMaskTest, NewBlock(23, 1744), nullptr, MaskGroupAfterInit,
+                        MaskGroupReapply, MaskGroupReset);
+    for (const StandIn& sp : kMaskTest)
+      if (ControlNotifyFn handler = MaskControlHandler(sp.id))
+        ControlGroupsFind(23, sp.id)->notify = handler;
+    SetMaskGroupLimits(ControlGroupsFind);
     t.d[24] = DisplaySettingsGroupDescriptor(View(NewBlock(24, kDisplayBlockSize)));
     {
       Block* files = NewBlock(25, 280);

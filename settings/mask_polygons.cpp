@@ -7,27 +7,45 @@ struct MaskStore {
   sMaskPolygon polygons[kMaskPolygonSlots];
   sMaskPoint points[kMaskPolygonSlots][kMaskPolygonMaxPoints];
   char name[kMaskNameMax + 1];
+  bool defined[kMaskOwnPolygons];
+  int32_t vertexLimit = kMaskVertexLimit;
   bool loaded;
+  MaskStore() {
+    for (int32_t n = 0; n < kMaskPolygonSlots; ++n) polygons[n].vertices = points[n];
+  }
 };
-MaskStore g_mask{};
+MaskStore& MaskPolygonsStore() {
+  static MaskStore s;
+  return s;
+}
 }  // namespace
 
 sMaskPolygon* GetMaskPolygon(int32_t n) {
-  return n >= 0 && n < kMaskPolygonSlots ? &g_mask.polygons[n] : nullptr;
+  return n >= 0 && n < kMaskPolygonSlots ? &MaskPolygonsStore().polygons[n] : nullptr;
 }
 
 sMaskPoint* GetMaskPolygonPoints(int32_t n) {
-  return n >= 0 && n < kMaskPolygonSlots ? g_mask.points[n] : nullptr;
+  return n >= 0 && n < kMaskPolygonSlots ? MaskPolygonsStore().points[n] : nullptr;
 }
+
+sMaskPolygon* MaskPolygonTable() { return MaskPolygonsStore().polygons; }
 
 void ClearMaskPolygons(int32_t all) {
   (void)all;
-  std::memset(g_mask.polygons, 0, sizeof(g_mask.polygons));
-  std::memset(g_mask.points, 0, sizeof(g_mask.points));
+  MaskStore& s = MaskPolygonsStore();
+  for (int32_t n = 0; n < kMaskPolygonSlots; ++n) {
+    sMaskPolygon& p = s.polygons[n];
+    p.state = kPolygonUnused;
+    p.count = 0;
+    p.closed = 0;
+    p.vertices = s.points[n];
+    for (sMaskPoint& v : s.points[n]) v = sMaskPoint{};
+  }
 }
 
 void SetMaskName(const char* name) {
-  std::memset(g_mask.name, 0, sizeof(g_mask.name));
+  MaskStore& s = MaskPolygonsStore();
+  std::memset(s.name, 0, sizeof(s.name));
   if (!name) return;
   size_t len = strnlen(name, 4096);
   if (len > 0 && name[0] == '"') {
@@ -36,17 +54,30 @@ void SetMaskName(const char* name) {
   }
   if (len > 0 && name[len - 1] == '"') --len;
   if (len > static_cast<size_t>(kMaskNameMax)) len = kMaskNameMax;
-  std::memcpy(g_mask.name, name, len);
+  std::memcpy(s.name, name, len);
 }
 
-const char* GetMaskName() { return g_mask.name; }
+const char* GetMaskName() { return MaskPolygonsStore().name; }
 
-void SetMaskLoaded() { g_mask.loaded = true; }
+void SetMaskLoaded() { MaskPolygonsStore().loaded = true; }
+void ClearMaskLoaded() { MaskPolygonsStore().loaded = false; }
+bool IsMaskLoaded() { return MaskPolygonsStore().loaded; }
 
-bool IsMaskLoaded() { return g_mask.loaded; }
+bool IsMaskPolygonDefined(int32_t n) {
+  return n >= 0 && n < kMaskOwnPolygons && MaskPolygonsStore().defined[n];
+}
+
+void SetMaskPolygonDefined(int32_t n, bool defined) {
+  if (n >= 0 && n < kMaskOwnPolygons) MaskPolygonsStore().defined[n] = defined;
+}
+
+int32_t MaskVertexLimit() { return MaskPolygonsStore().vertexLimit; }
+void SetMaskVertexLimit(int32_t limit) { MaskPolygonsStore().vertexLimit = limit; }
 
 void ResetMaskTest() {
   ClearMaskPolygons(1);
-  std::memset(g_mask.name, 0, sizeof(g_mask.name));
-  g_mask.loaded = false;
+  MaskStore& s = MaskPolygonsStore();
+  std::memset(s.name, 0, sizeof(s.name));
+  for (bool& d : s.defined) d = false;
+  s.loaded = false;
 }

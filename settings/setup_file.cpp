@@ -99,10 +99,10 @@ size_t CollectPolygons(uint8_t* image, size_t capacity, sMaskPolygonBlockHeader*
   for (int32_t n = 0; n < kMaskPolygonSlots; ++n) {
     const sMaskPolygon* p = GetMaskPolygon(n);
     if (p->state != 1) continue;
-    const uint32_t points = std::min<uint32_t>(p->pointCount, kMaskPolygonMaxPoints);
+    const uint32_t points = std::min<uint32_t>(p->count, kMaskPolygonMaxPoints);
     const size_t need = kPolygonHeadBytes + points * kPointBytes;
     if (at + need > capacity) break;
-    sMaskPolygonRecordHead rec{n, static_cast<int32_t>(points), p->word};
+    sMaskPolygonRecordHead rec{n, static_cast<int32_t>(points), p->closed};
     std::memcpy(image + at, &rec, sizeof(rec));
     std::memcpy(image + at + kPolygonHeadBytes, GetMaskPolygonPoints(n), points * kPointBytes);
     at += need;
@@ -308,10 +308,10 @@ int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled
       p += kPolygonHeadBytes;
       if (rec.pointCount > 0) {
         sMaskPolygon* poly = GetMaskPolygon(rec.index);
-        poly->state = 1;
-        poly->pointCount = static_cast<uint16_t>(rec.pointCount);
-        poly->word = rec.word;
-        poly->used = 1;
+        poly->state = kPolygonValid;
+        poly->count = static_cast<uint16_t>(rec.pointCount);
+        poly->closed = rec.word != 0 ? 1 : 0;
+        if (rec.index < kMaskOwnPolygons) SetMaskPolygonDefined(rec.index, true);
         std::memcpy(GetMaskPolygonPoints(rec.index), image + p,
                     static_cast<size_t>(rec.pointCount) * kPointBytes);
       }

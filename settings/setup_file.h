@@ -44,15 +44,15 @@ struct sSetupImageHeader {
   uint16_t padding;
 };
 struct sMaskPolygonBlockHeader {
-  uint32_t count;      // 0..8
+  uint32_t count;      // 0..32
   uint32_t skip;       // non-zero: the polygons are not reinstalled on recall
   uint32_t totalSize;  // 36 + 12 x count + 8 x points
   char name[24];
 };
 struct sMaskPolygonRecordHead {
-  int32_t index;  // 0..7
+  int32_t index;  // 0..31
   int32_t pointCount;
-  int32_t word;
+  int32_t word;  // 1: the last point closes the polygon
 };
 #pragma pack(pop)
 static_assert(sizeof(sSetupImageHeader) == kSetupHeaderSize);

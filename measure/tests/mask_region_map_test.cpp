@@ -100,9 +100,9 @@ TEST(MaskRegionMap, BadPolygonsAndUpperPolygonsSetNothing) {
   std::vector<sMaskVertex> square = {{-50, -50}, {50, -50}, {50, 50}, {-50, 50}};
   sMaskPolygonEntry table[kMaskPolygonCount];
   for (int32_t n = 16; n < kMaskPolygonCount; ++n)
-    table[n] = {kPolygonValid, 1, 0, {}, 4, square.data()};
-  table[3] = {kPolygonEdgesCross, 1, 0, {}, 4, square.data()};
-  table[4] = {kPolygonValid, 1, 0, {}, 4, square.data()};
+    table[n] = {kPolygonValid, 1, 1, kPolygonRoleMask, 0, 4, square.data()};
+  table[3] = {kPolygonEdgesCross, 1, 1, kPolygonRoleMask, 0, 4, square.data()};
+  table[4] = {kPolygonValid, 1, 1, kPolygonRoleMask, 0, 4, square.data()};
   sMaskPixelSpace space;
   space.box = kClip;
   space.timePerPixel = 1.0;

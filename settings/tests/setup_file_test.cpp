@@ -426,14 +426,14 @@ TEST_F(SetupFiles, OutOfBoundsImagesAreRefusedUntouched) {
          std::memcpy(f.data() + 1 + 28 + 2 * 34, &big, 2);
          Resum(f);
        }},
-      {"polygon count 9",
+      {"polygon count 33",
        [](std::string& f) {
-         PutWord(f, 10504, 9);
+         PutWord(f, 10504, 33);
          Resum(f);
        }},
-      {"polygon index 8",
+      {"polygon index 32",
        [](std::string& f) {
-         PutWord(f, 20584, 8);
+         PutWord(f, 20584, 32);
          Resum(f);
        }},
       {"644 points",
@@ -446,8 +446,9 @@ TEST_F(SetupFiles, OutOfBoundsImagesAreRefusedUntouched) {
   // A file with one polygon of three points.
   sMaskPolygon* p = GetMaskPolygon(1);
   p->state = 1;
-  p->pointCount = 3;
-  for (int32_t i = 0; i < 3; ++i) GetMaskPolygonPoints(1)[i] = {i, 10 * i};
+  p->count = 3;
+  for (int32_t i = 0; i < 3; ++i)
+    GetMaskPolygonPoints(1)[i] = {static_cast<float>(i), static_cast<float>(10 * i)};
   SetMaskName("Mine");
   Change(1);
   ASSERT_EQ(SaveSetup(3, 1), 1);
@@ -591,9 +592,10 @@ TEST_F(SetupFiles, PolygonsRoundTrip) {
   for (int32_t k = 0; k < 2; ++k) {
     sMaskPolygon* p = GetMaskPolygon(slots[k]);
     p->state = 1;
-    p->pointCount = static_cast<uint16_t>(counts[k]);
-    p->word = 100 + k;
-    for (int32_t i = 0; i < counts[k]; ++i) GetMaskPolygonPoints(slots[k])[i] = {i + k, -i};
+    p->count = static_cast<uint16_t>(counts[k]);
+    p->closed = k;
+    for (int32_t i = 0; i < counts[k]; ++i)
+      GetMaskPolygonPoints(slots[k])[i] = {static_cast<float>(i + k), static_cast<float>(-i)};
   }
   SetMaskName("\"A very long mask name that is cut\"");
   ASSERT_EQ(SaveSetup(3, 1), 1);
@@ -603,8 +605,8 @@ TEST_F(SetupFiles, PolygonsRoundTrip) {
   for (int32_t k = 0; k < 2; ++k) {
     const sMaskPolygon* p = GetMaskPolygon(slots[k]);
     EXPECT_EQ(p->state, 1);
-    EXPECT_EQ(p->pointCount, counts[k]);
-    EXPECT_EQ(p->word, 100 + k);
+    EXPECT_EQ(p->count, counts[k]);
+    EXPECT_EQ(p->closed, k);
     for (int32_t i = 0; i < counts[k]; ++i) {
       EXPECT_EQ(GetMaskPolygonPoints(slots[k])[i].x, i + k);
       EXPECT_EQ(GetMaskPolygonPoints(slots[k])[i].y, -i);
@@ -882,14 +884,14 @@ TEST_F(SetupFiles, RunControlsRecallThroughTheSlots) {
 TEST_F(SetupFiles, UserSetupFiles) {
   sMaskPolygon* p = GetMaskPolygon(0);
   p->state = 1;
-  p->pointCount = 2;
+  p->count = 2;
   EXPECT_EQ(SaveSetupToFile("C:\\scope\\setups\\mine.set", 1), 0);
   EXPECT_EQ(root.ReadFile("drives/c/scope/setups/mine.set").size(), 20585u + 12 + 16);
   EXPECT_NE(SaveSetupToFile("C:\\scope\\nofolder\\mine.set", 0), 0);
   EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope/nofolder/mine.set")));
   ResetMaskTest();
   EXPECT_EQ(LoadSetupFile("C:\\scope\\setups\\mine.set", 0, 1), 0);
-  EXPECT_EQ(GetMaskPolygon(0)->pointCount, 2);
+  EXPECT_EQ(GetMaskPolygon(0)->count, 2);
 }
 
 // ---- Remote transfers

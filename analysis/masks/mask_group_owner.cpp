@@ -1,0 +1,89 @@
+#include "analysis/masks/mask_group_owner.h"
+
+#include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_file_reader.h"
+#include "analysis/masks/mask_fixed_files.h"
+#include "analysis/masks/mask_model.h"
+#include "analysis/masks/mask_neighbours.h"
+#include "analysis/masks/mask_regions.h"
+#include "analysis/masks/mask_results.h"
+#include "analysis/masks/mask_run_control.h"
+#include "analysis/masks/mask_settings_ids.h"
+#include "core/key_bindings.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+
+namespace mask_group_owner {
+
+constexpr int32_t kActionFailureStop = 415;
+
+bool MarginsOn() { return GetControlInt(kMaskGroup, kMaskMarginsId) != 0; }
+
+class cMaskGroupOwner : public cMaskGroupNeighbours {
+ public:
+  void AfterInit() override { InitMaskGroup(); }
+
+  void Reapply(int32_t) override {
+    sMaskFileState& files = MaskFileState();
+    if (!restoreUsed_) {
+      files.startupRestore = true;
+      restoreUsed_ = true;
+    }
+    InitMaskPolygons(false, MarginsOn());
+  }
+
+  void Reset() override {
+    SetMaskVertexLimit(kMaskVertexLimit);
+    Reapply(0);
+  }
+
+  void ControlChanged(int32_t id) override {
+    MarkMaskRegionsChanged();
+    switch (id) {
+      case kMaskTestOnId: ApplyMaskTestState(false); break;
+      case kMaskSourceId:
+        if (MaskEngineState().running) DefineMaskDatabase(true);
+        break;
+      case kMaskRunUntilId:
+      case kMaskFailuresAId:
+      case kMaskFailuresBId:
+      case kMaskWaveformsId:
+      case kMaskSamplesId:
+      case kMaskMinutesId: ApplyMaskTestSources(); break;
+      case kMaskFailureStopId: MaskFailureStop(true); break;
+      case kMaskMarginsId:
+        OnMaskMarginsChanged(MarginsOn());
+        if (MarginsOn()) RecomputeMarginPolygons(GetControlDouble(kMaskGroup, kMaskMarginPercentId));
+        DrawMaskResultsPanel();
+        break;
+      case kMaskMarginPercentId:
+        if (MarginsOn()) RecomputeMarginPolygons(GetControlDouble(kMaskGroup, kMaskMarginPercentId));
+        break;
+      case kMaskRestoreCurrentId: RestoreCurrentMask(); break;
+      case kMaskDeleteId: ClearMask(); break;
+      case kMaskStartId: StartMaskTest(); break;
+      case kMaskStopId: StopMaskTest(); break;
+      default: break;
+    }
+  }
+
+ private:
+  bool restoreUsed_ = false;
+};
+
+}  // namespace mask_group_owner
+
+void InitMaskGroup() {
+  BindFrontPanelKey(mask_group_owner::kActionFailureStop, FindControl(kMaskGroup, kMaskFailureStopId),
+                    kBindAction);
+  SetMaskName("");
+  sMaskEngineState& st = MaskEngineState();
+  st.running = false;
+  st.display = false;
+  st.installedResults = kMaskResultsNone;
+  InitMaskPolygons(true, false);
+}
+
+std::unique_ptr<cMaskGroupNeighbours> MakeMaskGroupOwner() {
+  return std::make_unique<mask_group_owner::cMaskGroupOwner>();
+}

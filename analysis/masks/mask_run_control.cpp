@@ -1,0 +1,233 @@
+#include "analysis/masks/mask_run_control.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_neighbours.h"
+#include "analysis/masks/mask_results.h"
+#include "analysis/masks/mask_settings_ids.h"
+#include "core/run_state.h"
+#include "core/system_events.h"
+#include "math/derived_eval.h"
+#include "math/histogram_window.h"
+#include "math/math_signals.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_mgr.h"
+#include "settings/control_script.h"
+#include "settings/control_values.h"
+#include "settings/settings_bracket.h"
+
+namespace mask_run_control {
+
+constexpr double kSecondsPerMinute = 60.0;
+constexpr int32_t kFirstBus = 36, kBusCount = 4;
+constexpr int32_t kFirstFunctionSignal = 44, kFunctionSignals = 8;
+constexpr int32_t kFirstFunctionDefinitionId = 4;
+constexpr int32_t kKindNeverA = 2, kKindNeverB = 5;
+constexpr int32_t kDatabaseKind = 4;
+constexpr int32_t kModeNSignals = 6;
+constexpr int32_t kRecursionLimit = 16;
+constexpr int32_t kWindowContext = 1;
+// Counters of the database definition: records, region hits, failed records.
+constexpr int32_t kCounterRecords = 0, kCounterRegionHits = 1, kCounterFailed = 2;
+
+constexpr int32_t kGroupHistogramForMask = 21;
+constexpr int32_t kHistogramOnId = 0, kHistogramModeId = 1, kHistogramWaveformMode = 1;
+constexpr int32_t kDisplayModeId = 7;  // group 24: 0 normal, else colour grade
+
+// The counts of the last run, kept when its database goes.
+sMaskRunCounts g_lastRun;
+
+// Whether the colour-grade display or the waveform histogram keeps the database.
+bool DatabaseUsedBeyondTheMask() {
+  const bool histogram = GetControlInt(kGroupHistogramForMask, kHistogramOnId) == 1 &&
+                         GetControlInt(kGroupHistogramForMask, kHistogramModeId) == kHistogramWaveformMode;
+  return histogram || GetControlInt(kGroupDisplayForMask, kDisplayModeId) != 0;
+}
+
+int32_t SecondsOf(double minutes) {
+  if (!std::isfinite(minutes)) return minutes > 0 ? INT_MAX : 0;
+  const double s = std::round(minutes * kSecondsPerMinute);
+  return static_cast<int32_t>(std::clamp(s, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+bool Eligible(const sSignalSet& set, int32_t id, bool forced, const MaskSourceLookup& lookup,
+              int32_t depth) {
+  if (depth > kRecursionLimit || id < 0 || id >= kNoSource) return false;
+  const sMaskSourceInfo info = lookup(id);
+  if (!forced && !info.shown) return false;
+  if (!set.Contains(id)) return false;
+  if (info.bus || info.kind == kKindNeverA || info.kind == kKindNeverB) return false;
+  if (!info.function || info.noSourceCheck) return true;
+  switch (info.operandMode) {
+    case 0:
+    case 2:
+      if (info.operandMode == 0 && !Eligible(set, info.operands[0], true, lookup, depth + 1))
+        return false;
+      return Eligible(set, info.operands[1], true, lookup, depth + 1);
+    case 1:
+    case 4: return Eligible(set, info.operands[0], true, lookup, depth + 1);
+    case 3:
+    case 5: return true;
+    default: return false;
+  }
+}
+
+sMaskSourceInfo LiveInfo(int32_t id) {
+  sMaskSourceInfo info;
+  info.bus = id >= kFirstBus && id < kFirstBus + kBusCount;
+  const cScopeSignal* s = MathSignal(id);
+  info.shown = s != nullptr && DerivedEvalNeighbours().IsSignalDisplayed(id);
+  if (s != nullptr) info.kind = s->GetKind(kWindowContext);
+  if (id >= kFirstFunctionSignal && id < kFirstFunctionSignal + kFunctionSignals) {
+    info.function = true;
+    if (const sDerivedDef* d = FindDerived(kFirstFunctionDefinitionId + id - kFirstFunctionSignal)) {
+      info.operandMode = d->operandMode;
+      info.operands[0] = d->sourceCount > 0 ? d->sources[0] : -1;
+      info.operands[1] = d->sourceCount > 1 ? d->sources[1] : -1;
+    } else {
+      info.noSourceCheck = true;
+    }
+  }
+  return info;
+}
+
+// The mask test's sources: its source, and every other shown eligible signal it may take.
+int32_t CollectSources(int32_t* ids, int32_t capacity) {
+  sSignalSet allowed(kSignalCount);
+  GetAllowedSources(kDatabaseKind, &allowed);
+  const int32_t source = GetControlInt(kMaskGroup, kMaskSourceId);
+  int32_t count = 0;
+  if (source >= 0 && source < kNoSource) ids[count++] = source;
+  (void)capacity;
+  return count;
+}
+
+}  // namespace mask_run_control
+
+sRunLimits MaskRunLimits(uint32_t bits, int32_t failuresA, int32_t failuresB, int32_t waveforms,
+                         int32_t samples, double minutes) {
+  sRunLimits l;
+  if (bits & kRunLimitWaveforms) l.waveforms = waveforms;
+  if (bits & kRunLimitSecondFailures) l.secondFailures = failuresB;
+  if (bits & kRunLimitFailures) l.failures = failuresA;
+  if (bits & kRunLimitSamples) l.samples = samples;
+  if (bits & kRunLimitHits) l.hits = 0;
+  if (bits & kRunLimitTime) l.seconds = mask_run_control::SecondsOf(minutes);
+  return l;
+}
+
+sRunLimits MaskRunLimitsFromSettings(uint32_t* bits) {
+  *bits = static_cast<uint32_t>(GetControlInt(kMaskGroup, kMaskRunUntilId));
+  return MaskRunLimits(*bits, GetControlInt(kMaskGroup, kMaskFailuresAId),
+                       GetControlInt(kMaskGroup, kMaskFailuresBId),
+                       GetControlInt(kMaskGroup, kMaskWaveformsId),
+                       GetControlInt(kMaskGroup, kMaskSamplesId),
+                       GetControlDouble(kMaskGroup, kMaskMinutesId));
+}
+
+bool IsMaskSourceEligible(const sSignalSet& set, int32_t id, bool forced,
+                          const MaskSourceLookup& lookup) {
+  return mask_run_control::Eligible(set, id, forced, lookup, 0);
+}
+
+bool IsMaskSourceEligible(const sSignalSet& set, int32_t id, bool forced) {
+  return IsMaskSourceEligible(set, id, forced, mask_run_control::LiveInfo);
+}
+
+sMaskRunCounts ReadMaskRunCounts() {
+  using namespace mask_run_control;
+  sMaskRunCounts c;
+  const sDerivedDef* d = FindDerived(kMaskDatabaseDefinition);
+  if (d == nullptr || !MaskEngineState().running) return g_lastRun;
+  c.waveforms = static_cast<uint32_t>(std::max(d->runCounters[kCounterRecords], 0));
+  c.failed = static_cast<uint32_t>(std::max(d->runCounters[kCounterFailed], 0));
+  c.hits = static_cast<uint32_t>(std::max(d->runCounters[kCounterRegionHits], 0));
+  if (const cDatabaseSignal* db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr)
+    for (int32_t r = 0; r < kMaskCountedPolygons; ++r)
+      c.polygonHits[r] = const_cast<cDatabaseSignal*>(db)->RegionCounters().region[r];
+  return c;
+}
+
+bool IsAcquisitionStoppedForMask() { return g_AcqRunning.load() == 0; }
+
+void DefineMaskDatabase(bool running) {
+  using namespace mask_run_control;
+  if (!running) {
+    if (!MaskEngineState().running && !DatabaseUsedBeyondTheMask())
+      RemoveDerivedDefinition(kMaskDatabaseDefinition);
+    return;
+  }
+  uint32_t bits = 0;
+  const sRunLimits limits = MaskRunLimitsFromSettings(&bits);
+  const uint32_t flags = bits == kMaskRunForever ? 0u : bits & ~kMaskRunForever;
+  const int32_t source = GetControlInt(kMaskGroup, kMaskSourceId);
+  if (IsMaskChannelSource(source) || IsMaskFunctionSource(source)) g_HistogramWindow.source = source;
+  if (IsDerivedDefined(kMaskDatabaseDefinition)) {
+    if (source >= 0 && source < kNoSource) AddDerivedSource(kMaskDatabaseDefinition, source);
+    SetDerivedRunLimits(kMaskDatabaseDefinition, flags, limits);
+    return;
+  }
+  int32_t ids[kNoSource];
+  const int32_t count = CollectSources(ids, kNoSource);
+  if (count == 0) return;
+  sDerivedRequest r;
+  r.sources = ids;
+  r.sourceCount = count;
+  r.runLimitFlags = flags;
+  r.runLimits = limits;
+  DefineDerived(kMaskDatabaseDefinition, kDatabaseKind, kModeNSignals, r);
+}
+
+void ApplyMaskTestSources() {
+  PauseAcquisition();
+  if (!MaskEngineState().running || !IsDerivedDefined(kMaskDatabaseDefinition)) return;
+  uint32_t bits = 0;
+  const sRunLimits limits = MaskRunLimitsFromSettings(&bits);
+  SetDerivedRunLimits(kMaskDatabaseDefinition, bits == kMaskRunForever ? 0u : bits & ~kMaskRunForever,
+                      limits);
+}
+
+void StartMaskTest() {
+  if (GetControlInt(kMaskGroup, kMaskTestOnId) == 0) return;
+  PauseAcquisition();
+  SetControlNumber(kGroupMeasureForMask, kHighSpeedDecodeId, 0);
+  SetControlNumber(kGroupMeasureForMask, kLowSpeedDecodeId, 0);
+  SetControlNumber(kGroupDisplayForMask, kDrawWaveformId, 0);
+  sMaskEngineState& st = MaskEngineState();
+  mask_run_control::g_lastRun = sMaskRunCounts{};
+  RearmMaskFailureStop();
+  st.running = true;
+  st.display = true;
+  st.displayChanged = true;
+  RaiseSystemEvent(kMaskDisplayEvent);
+  RaiseSystemEvent(kMaskOnEvents);
+  DefineMaskDatabase(true);
+  DrawMaskResultsPanel();
+  ApplyMaskTestSources();
+  UpdateMaskCounterDisplay();
+  st.installedResults =
+      GetControlInt(kMaskGroup, kMaskMarginsId) != 0 ? kMaskResultsMargins : kMaskResultsNormal;
+  if (st.display) RaiseSystemEvent(kMaskRedrawEvent);
+  MaskNeighbours().RefreshMaskDialogs();
+  MaskNeighbours().SetResultsColours(kMaskRunningForeground, kMaskRunningBackground);
+  DrawMaskResultsPanel();
+}
+
+void StopMaskTest() {
+  PauseAcquisition();
+  sMaskEngineState& st = MaskEngineState();
+  st.display = GetControlInt(kMaskGroup, kMaskTestOnId) != 0;
+  if (st.running) mask_run_control::g_lastRun = ReadMaskRunCounts();
+  st.running = false;
+  DefineMaskDatabase(false);
+  ApplyMaskTestSources();
+  UpdateMaskCounterDisplay();
+  st.installedResults = kMaskResultsNone;
+  if (st.display) RaiseSystemEvent(kMaskRedrawEvent);
+  MaskNeighbours().RefreshMaskDialogs();
+  MaskNeighbours().SetResultsColours(kMaskRunningBackground, kMaskRunningForeground);
+  DrawMaskResultsPanel();
+}

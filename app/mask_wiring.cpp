@@ -1,0 +1,96 @@
+#include "app/mask_wiring.h"
+
+#include <memory>
+#include <string>
+
+#include "acquisition/acq_cycles.h"
+#include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_file_reader.h"
+#include "analysis/masks/mask_file_writer.h"
+#include "analysis/masks/mask_group_owner.h"
+#include "analysis/masks/mask_neighbours.h"
+#include "analysis/masks/mask_results.h"
+#include "core/instrument_info.h"
+#include "display/text_win.h"
+#include "platform/ui/beep.h"
+#include "platform/ui/message_box.h"
+#include "remote/commands/mask_test_link.h"
+#include "remote/gui_execute.h"
+#include "remote/remote_support.h"
+#include "settings/control_db.h"
+#include "settings/mask_group.h"
+#include "settings/settings_bracket.h"
+
+namespace mask_wiring {
+
+constexpr const char* kResultsPanel = "Mask Test";
+constexpr const char* kBoxCaption = "Lumetra";
+constexpr int32_t kNoInternalSession = -56;
+constexpr DWORD kBeepFrequency = 1000, kBeepMs = 100;
+
+UINT BoxStyle(int32_t buttons) {
+  switch (buttons) {
+    case kMaskBoxOkCancel: return MB_OKCANCEL;
+    case kMaskBoxYesNo: return MB_YESNO;
+    default: return MB_OK;
+  }
+}
+
+class cAppMaskNeighbours final : public cMaskNeighbours {
+ public:
+  int32_t MessageBox(const std::string& text, int32_t buttons) override {
+    return ui::MessageBox(nullptr, text.c_str(), kBoxCaption, BoxStyle(buttons));
+  }
+  std::string ExecuteCommand(const std::string& command) override {
+    if (command.size() >= static_cast<size_t>(kInternalCommandSize)) return {};
+    char reply[kInternalCommandSize] = {};
+    ExecuteInternalCommand(command.c_str(), reply);
+    return reply;
+  }
+  bool RemoteInterfaceAvailable() override {
+    char reply[kInternalCommandSize] = {};
+    return ExecuteCommandString(":SYST:HEAD?", reply) != kNoInternalSession;
+  }
+  void QueueRemoteError(int32_t number, const std::string&) override { ReportCodeToSessions(number); }
+  void ReportRemoteEvent(int32_t code) override { ReportEvent(code); }
+  bool FamilyWithoutAcquisitionMode() override { return cInstrumentInfo::IsVelmarOrTolviModel(); }
+  void ResetAnalyzer() override {
+    ::ResetAnalyzer(false);
+    UpdateControls(0, kLastGroupForMask);
+  }
+  void ShowResultsPanel(bool show) override {
+    if (sTextWin* w = FindTextWin(kResultsPanel)) show ? ShowTextWin(w) : HideTextWin(w);
+  }
+  void ClearResultsRow(int32_t row, int32_t fromColumn) override {
+    ClearTextWinToEnd(FindTextWin(kResultsPanel), row, fromColumn);
+  }
+  void WriteResults(int32_t row, int32_t column, const std::string& text) override {
+    PrintTextWinAt(FindTextWin(kResultsPanel), row, column, text.c_str());
+  }
+  void SetResultsColours(int32_t foreground, int32_t) override {
+    SetTextWinColor(FindTextWin(kResultsPanel), foreground);
+  }
+  void Beep() override { ui::Beep(kBeepFrequency, kBeepMs); }
+
+ private:
+  static constexpr int32_t kLastGroupForMask = 44;
+};
+
+// The command set's mask files and counters.
+class cAppMaskTestLink final : public cMaskTestNeighbours {
+ public:
+  bool IsRunning() override { return MaskEngineState().running; }
+  void OpenMaskFile(const std::string& path) override {
+    ReadMaskFile(true, path, true, true, true);
+  }
+  void SaveMaskFile(const std::string& path) override { ::SaveMaskFile(true, path, true); }
+  std::string QueryMaskCounter(int32_t type) override { return FormatMaskResult(type); }
+};
+
+}  // namespace mask_wiring
+
+void InstallMaskContracts() {
+  InstallMaskNeighbours(std::make_unique<mask_wiring::cAppMaskNeighbours>());
+  InstallMaskGroupNeighbours(MakeMaskGroupOwner());
+  InstallMaskTestNeighbours(std::make_unique<mask_wiring::cAppMaskTestLink>());
+}

@@ -1,0 +1,103 @@
+#include "settings/mask_group.h"
+
+#include "core/contract.h"
+#include "settings/control_db.h"
+
+namespace mask_group {
+
+cContract<cMaskGroupNeighbours> g_maskGroupNeighbours;
+
+constexpr int32_t kGroup = 23;
+// Controls whose change the mask test reacts to.
+constexpr int32_t kReacting[] = {0, 1, 2, 3, 4, 5, 23, 24, 25, 26, 27, 48, 49, 50, 51, 54, 55, 68, 69, 71, 72, 81};
+
+void Notify(sControl* control, uint32_t) {
+  if (control != nullptr) MaskGroupNeighbours().ControlChanged(control->id);
+}
+
+struct sIntLimits {
+  int32_t id, minimum, maximum, initial;
+};
+// # failures (twice), # waveforms, # samples.
+constexpr sIntLimits kCounts[] = {
+    {24, 1, 1000000000, 1}, {25, 1, 1000000000, 1}, {26, 1, 1000000000, 1000},
+    {27, 1, 2147483647, 1000000}};
+// run until: forever.
+constexpr int32_t kRunUntilId = 23, kForever = 1;
+constexpr int32_t kMinutesId = 71;
+constexpr float kMinutesDefault = 1.0f, kMinutesMax = 35791394.0f;  // int32 seconds
+constexpr int32_t kOneLevelId = 5;
+// The scaling's times (X1, delta X) and the levels, margin percentage and minutes: the finest
+// steps they take.
+constexpr int32_t kTimeIds[] = {2, 3};
+constexpr double kTimeResolution = 1e-15;
+constexpr int32_t kFloatIds[] = {4, 5, 51, 71};
+constexpr float kFloatResolution = 1e-6f;
+
+}  // namespace mask_group
+
+cMaskGroupNeighbours& MaskGroupNeighbours() { return mask_group::g_maskGroupNeighbours.Get(); }
+void InstallMaskGroupNeighbours(std::unique_ptr<cMaskGroupNeighbours> impl) {
+  mask_group::g_maskGroupNeighbours.Install(std::move(impl));
+}
+
+void MaskGroupAfterInit(int32_t) { MaskGroupNeighbours().AfterInit(); }
+// The stored values come back into the live cells as for every group; the owner then follows.
+void MaskGroupReapply(int32_t group, int32_t force) {
+  MaskGroupNeighbours().Reapply(force);
+  MarkGroupChanged(group, 0, force);
+}
+void MaskGroupReset(int32_t group) {
+  ResetGroupDefaults(group, 0);
+  MaskGroupNeighbours().Reset();
+}
+
+ControlNotifyFn MaskControlHandler(int32_t id) {
+  for (int32_t r : mask_group::kReacting)
+    if (r == id) return mask_group::Notify;
+  return nullptr;
+}
+
+void SetMaskGroupLimits(sControl* (*find)(int32_t group, int32_t id)) {
+  using namespace mask_group;
+  for (const sIntLimits& l : kCounts) {
+    sControl* c = find(kGroup, l.id);
+    if (c == nullptr || c->kind != kControlContinuous) continue;
+    sContinuousValue& v = c->value->continuous;
+    auto* limits = static_cast<sLimitsInt*>(v.limits);
+    limits->min = l.minimum;
+    limits->max = l.maximum;
+    *static_cast<int32_t*>(v.current) = l.initial;
+    *const_cast<int32_t*>(static_cast<const int32_t*>(v.defaultValue)) = l.initial;
+    if (v.shadow) *static_cast<int32_t*>(v.shadow) = l.initial;
+  }
+  for (int32_t id : kTimeIds)
+    if (sControl* c = find(kGroup, id); c && c->kind == kControlContinuous &&
+                                       c->value->continuous.subtype == kSubtypeDouble)
+      static_cast<sLimitsDouble*>(c->value->continuous.limits)->resolution = kTimeResolution;
+  for (int32_t id : kFloatIds)
+    if (sControl* c = find(kGroup, id); c && c->kind == kControlContinuous &&
+                                       c->value->continuous.subtype == kSubtypeFloat)
+      static_cast<sLimitsFloat*>(c->value->continuous.limits)->resolution = kFloatResolution;
+  if (sControl* c = find(kGroup, kMinutesId); c && c->kind == kControlContinuous) {
+    sContinuousValue& v = c->value->continuous;
+    auto* limits = static_cast<sLimitsFloat*>(v.limits);
+    limits->min = 0.0f;
+    limits->max = kMinutesMax;
+    *static_cast<float*>(v.current) = kMinutesDefault;
+    *const_cast<float*>(static_cast<const float*>(v.defaultValue)) = kMinutesDefault;
+    if (v.shadow) *static_cast<float*>(v.shadow) = kMinutesDefault;
+  }
+  if (sControl* c = find(kGroup, kOneLevelId); c && c->kind == kControlContinuous) {
+    sContinuousValue& v = c->value->continuous;
+    *static_cast<float*>(v.current) = 1.0f;
+    *const_cast<float*>(static_cast<const float*>(v.defaultValue)) = 1.0f;
+    if (v.shadow) *static_cast<float*>(v.shadow) = 1.0f;
+  }
+  if (sControl* c = find(kGroup, kRunUntilId); c && c->kind == kControlOneOfN) {
+    sOneOfNValue& v = c->value->oneofn;
+    *v.current = kForever;
+    *const_cast<int32_t*>(v.defaultValue) = kForever;
+    if (v.shadow) *v.shadow = kForever;
+  }
+}
