@@ -15,6 +15,7 @@
 #include "gui/grat_middle_dlg.h"
 #include "gui/grat_top_dlg.h"
 #include "gui/labels.h"
+#include "gui/scope_bitmap.h"
 #include "gui/signal_labels.h"
 #include "gui/scope_view.h"
 #include "platform/ui/gfx_canvas.h"
@@ -130,17 +131,79 @@ void CWaveformWnd::ReportLabelRegions() {
 void CWaveformWnd::OnFirstShow() {
   if (shown_) return;
   shown_ = true;
+  ClearTextWinRedraw();
   if (g_pDlgMgr) {
     g_pDlgMgr->OpenDialog(kGratTopDialogId, 0, cDlgMgr::kPane, -1, 0);
     g_pDlgMgr->OpenDialog(kGratBottomDialogId, 0, cDlgMgr::kPane, -1, 0);
   }
+  // The board may have come since the last layout: it takes the grid area now.
+  gridComputed_ = false;
   Layout();
 }
 
 void CWaveformWnd::Layout() {
+  if (laying_ || !IsGuiThread()) {
+    if (!laying_) RequestLayout();
+    return;
+  }
+  laying_ = true;
   PlaceBars();
-  UpdateGridArea();
+  const RECT before = grid_, now = GetGridScreenRect();
+  // The grid area, the board's waveform area and the signals' places change only when the grid
+  // moved: a layout that moved nothing leaves the board's planes as they are.
+  if (!gridComputed_ || before.left != now.left || before.top != now.top ||
+      before.right != now.right || before.bottom != now.bottom) {
+    gridComputed_ = true;
+    UpdateGridArea();
+    const HWND view = GetScopeViewWindow();
+    if (shown_ && view) ui::PostMessage(view, WM_REDISPLAY_ALL, 0, 0);
+  } else {
+    ReportLabelRegions();
+  }
   LayoutGroundStrips();
+  if (pointer_.ZoomState() != kZoomIdle) pointer_.CancelZoom();
+  laying_ = false;
+}
+
+bool CWaveformWnd::OnPaneMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const auto keys = static_cast<uint32_t>(wParam);
+  switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: {
+      // The pointer works in the screen's coordinates, as the grids are kept.
+      ui::ClientToScreen(GetSafeHwnd(), &at);
+      if (msg == WM_MOUSEMOVE) pointer_.OnMouseMove(at, keys);
+      if (msg == WM_LBUTTONDOWN) pointer_.OnLeftDown(at, keys);
+      if (msg == WM_LBUTTONUP) pointer_.OnLeftUp(at, keys);
+      if (msg == WM_RBUTTONUP) pointer_.OnRightUp(at, keys);
+      *result = 0;
+      return true;
+    }
+    case WM_TIMER:
+      if (!pointer_.OnTimer(static_cast<uintptr_t>(wParam))) return false;
+      *result = 0;
+      return true;
+    case WM_DESTROY:
+      ui::KillTimer(GetSafeHwnd(), kZoomPromptTimer);
+      ui::KillTimer(GetSafeHwnd(), kHoverTimer);
+      return false;
+    default: return false;
+  }
+}
+
+void CWaveformWnd::RequestLayout() {
+  const HWND view = GetScopeViewWindow();
+  if (!view || layoutPosted_.exchange(true)) return;
+  if (!ui::PostMessage(view, WM_WAVEFORM_LAYOUT, 0, 0)) layoutPosted_ = false;
+}
+
+void CWaveformWnd::OnLayoutRequest() {
+  layoutPosted_ = false;
+  ClearTextWinRedraw();
+  Layout();
 }
 
 void CWaveformWnd::BindBars() {
@@ -165,16 +228,24 @@ void CWaveformWnd::PlaceBars() {
   bottomBarHeight_ = 0;
   if (top && top->Hwnd()) {
     if (top->FrontPanelStyle() != frontPanel) top->SetFrontPanelStyle(frontPanel);
-    topBarHeight_ = height(top->GetDialogRect());
-    top->MoveDialog(rect_.left, rect_.top);
-    top->ResizeDialog(width, topBarHeight_);
+    const RECT now = top->GetDialogRect();
+    topBarHeight_ = height(now);
+    // Each bar moves only when its place changed.
+    if (now.left != rect_.left || now.top != rect_.top) top->MoveDialog(rect_.left, rect_.top);
+    if (now.right - now.left != width) top->ResizeDialog(width, topBarHeight_);
   }
   if (bottom && bottom->Hwnd()) {
+    // Its tabs are the information windows shown or kept behind the one shown.
+    if (shown_) bottom->SetTabMask(GetInfoWindowFlags());
     if (bottom->FrontPanelStyle() != frontPanel) bottom->SetFrontPanelStyle(frontPanel);
     bottom->PlaceForMode();
     bottom->Reposition();
-    bottomBarHeight_ = height(bottom->GetDialogRect());
-    bottom->SetBarRect(RECT{rect_.left, rect_.bottom - bottomBarHeight_, rect_.right, rect_.bottom});
+    const RECT now = bottom->GetDialogRect();
+    bottomBarHeight_ = height(now);
+    const RECT place{rect_.left, rect_.bottom - bottomBarHeight_, rect_.right, rect_.bottom};
+    if (now.left != place.left || now.top != place.top || now.right != place.right ||
+        now.bottom != place.bottom)
+      bottom->SetBarRect(place);
   }
   if (middle && middle->Hwnd()) {
     if (middle->FrontPanelStyle() != frontPanel) middle->SetFrontPanelStyle(frontPanel);
@@ -196,8 +267,7 @@ void CWaveformWnd::LayoutGroundStrips() {
       stripRects_[w] = RECT{};
       continue;
     }
-    const RECT g = GetGridRect(w);
-    const RECT r{g.right - 1 + kStripGap, g.top, g.right - 1 + kStripGap + kStripWidth, g.bottom};
+    const RECT r = GetGroundStripRect(w);
     if (!strips_[w]) strips_[w] = std::make_unique<CGroundPane>(w);
     CGroundPane& strip = *strips_[w];
     const int32_t height = r.bottom - r.top;
@@ -231,6 +301,81 @@ void CWaveformWnd::PlaceGroundMarker(int32_t signal, int32_t window) {
     strip->PlaceMarker(signal, kChannelGlyphKind, 0, m.y, true);
   } else {
     strip->RemoveMarker(signal, true, 0, 0);
+  }
+}
+
+RECT CWaveformWnd::GetGroundStripRect(int32_t grid) const {
+  const RECT g = GetGridRect(grid);
+  return RECT{g.right + kStripGap, g.top, g.right + kStripEnd, g.bottom};
+}
+
+POINT CWaveformWnd::DragIconCorner(POINT point) const {
+  // The upper bound wins in a grid too small for the icon.
+  const auto clamp = [](int32_t v, int32_t low, int32_t high) { return std::min(std::max(v, low), high); };
+  return POINT{clamp(point.x - kDragIconSize, grid_.left + 1, grid_.right - (kDragIconSize + 1)),
+               clamp(point.y - kDragIconSize, grid_.top + 1, grid_.bottom - (kDragIconSize + 1))};
+}
+
+void CWaveformWnd::DrawDragIcon(POINT point, CScopeBitmap* bitmap) {
+  if (pointer_.ZoomState() != kZoomIdle) pointer_.CancelZoom();
+  const POINT before = dragIcon_;
+  dragIcon_ = DragIconCorner(point);
+  dragBitmap_ = bitmap;
+  const HWND h = GetSafeHwnd();
+  if (!h) return;
+  // The old place and the new one are painted again (the pane's picture is drawn afresh).
+  for (const POINT at : {before, dragIcon_}) {
+    if (at.x < 0) continue;
+    RECT r{at.x, at.y, at.x + kDragIconSize, at.y + kDragIconSize};
+    ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.left));
+    ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.right));
+    ui::InvalidateRect(h, &r, FALSE);
+  }
+  ui::UpdateWindow(h);
+}
+
+void CWaveformWnd::HideDragIcon() {
+  const POINT before = dragIcon_;
+  dragIcon_ = POINT{-1, -1};
+  dragBitmap_ = nullptr;
+  const HWND h = GetSafeHwnd();
+  if (!h || before.x < 0) return;
+  RECT r{before.x, before.y, before.x + kDragIconSize, before.y + kDragIconSize};
+  ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.left));
+  ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.right));
+  ui::InvalidateRect(h, &r, FALSE);
+}
+
+void CWaveformWnd::TriggerGlyphBoxes(int32_t window, int32_t x, RECT* top, RECT* bottom) const {
+  const int32_t count = ActiveGridCount();
+  const int32_t firstGrid = count == 4 ? 2 * window : window;
+  const int32_t secondGrid = count == 4 ? 2 * window + 1 : window;
+  const RECT a = GetGridRect(firstGrid), b = GetGridRect(secondGrid);
+  // The top glyph points down from the first grid's top, the bottom one up from the second
+  // grid's bottom row.
+  *top = RECT{x - 5, a.top, x + 6, a.top + 5};
+  *bottom = RECT{x - 5, b.bottom - 1 - 5, x + 6, b.bottom};
+}
+
+void CWaveformWnd::RedrawTriggerGlyph(int32_t window, double percent) {
+  if (window != 0 && window != 1) return;
+  const int32_t count = ActiveGridCount();
+  const RECT first = GetGridRect(count == 4 ? 2 * window : window);
+  const int32_t before = TriggerGlyphX(trigger_[window], first.left, first.right);
+  trigger_[window] = percent;
+  const HWND h = GetSafeHwnd();
+  if (!h) return;
+  // The pane's picture is drawn afresh at every paint: the old glyphs' boxes painted again show
+  // the colour beneath them, the new ones show the glyphs.
+  for (const int32_t x : {before, TriggerGlyphX(percent, first.left, first.right)}) {
+    if (x < 0) continue;
+    RECT boxes[2];
+    TriggerGlyphBoxes(window, x, &boxes[0], &boxes[1]);
+    for (RECT r : boxes) {
+      ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.left));
+      ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.right));
+      ui::InvalidateRect(h, &r, FALSE);
+    }
   }
 }
 
@@ -316,6 +461,25 @@ void CWaveformWnd::DrawZoomBand(HDC dc, POINT origin) {
                  c.highlight, c.dark_shadow);
 }
 
+// During a zoom the box, a pixel larger to the right and bottom, outlined with a dashed line.
+void CWaveformWnd::DrawZoomBox(HDC dc, POINT origin) {
+  if (pointer_.ZoomState() == kZoomIdle) return;
+  const RECT& z = pointer_.ZoomRect();
+  if (z.right <= z.left && z.bottom <= z.top) return;
+  const RECT box = Moved(RECT{z.left, z.top, z.right + 1, z.bottom + 1}, origin);
+  const COLORREF c = Colour(kGlyphColour);
+  constexpr int32_t kDash = 4;
+  auto dashes = [&](int32_t x0, int32_t y0, int32_t dx, int32_t dy, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+      if ((i / kDash) % 2 == 0) dc->SetPixel(x0 + dx * i, y0 + dy * i, c);
+  };
+  const int32_t w = box.right - box.left, h = box.bottom - box.top;
+  dashes(box.left, box.top, 1, 0, w);
+  dashes(box.left, box.bottom - 1, 1, 0, w);
+  dashes(box.left, box.top, 0, 1, h);
+  dashes(box.right - 1, box.top, 0, 1, h);
+}
+
 void CWaveformWnd::SetRect(const RECT& screen) {
   rect_ = screen;
   const HWND h = GetSafeHwnd();
@@ -386,6 +550,7 @@ void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   dc->Draw3dRect(pane.left + kFrame - 1, pane.top + kFrame - 1,
                  pane.right - pane.left - 2 * kFrame + 2, pane.bottom - pane.top - 2 * kFrame + 2,
                  system.dark_shadow, system.highlight);
+  DrawZoomBox(dc, origin);
   DrawZoomBand(dc, origin);
   {
     std::lock_guard<std::mutex> hold(stripLock_);
@@ -395,6 +560,8 @@ void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   }
   DrawTriggerGlyphs(dc, origin, 0);
   DrawTriggerGlyphs(dc, origin, 1);
+  if (dragBitmap_ && dragIcon_.x >= 0)
+    dragBitmap_->DrawTransparent(*dc, dragIcon_.x + origin.x, dragIcon_.y + origin.y);
 }
 
 void CWaveformWnd::DrawTriggerGlyphs(HDC dc, POINT origin, int32_t window) {
