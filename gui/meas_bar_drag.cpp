@@ -14,6 +14,7 @@
 #include "platform/ui/gfx_surface.h"
 #include "platform/ui/message.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
 #include "settings/settings_bracket.h"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/ui/windef.h"
+#include "platform/ui/gfx_types.h"
 
 namespace gfx {
 class Surface;

@@ -23,6 +23,7 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
@@ -214,12 +215,13 @@ bool cWaveformPointerNeighbours::GraphicalMode() {
 bool cWaveformPointerNeighbours::HardwareInUse() { return ScopeGraphics() != nullptr; }
 bool cWaveformPointerNeighbours::HitTest(POINT at, int32_t pointerFlag, int32_t extraFlags,
                                          int32_t* object, int32_t* accepted) {
-  const int32_t radius = FindControl(kDragGroup, kDragRadiusId) ? GetControlInt(kDragGroup, kDragRadiusId)
-                                                                 : kHitDropRadius;
-  const int32_t flags = FindControl(kDragGroup, kDragFlagsId) ? GetControlInt(kDragGroup, kDragFlagsId)
-                                                               : kHitDropFlags;
+  // The preferences' radius and flags; left at 0 (their start-up value) they are the measurement
+  // toolbar's, so that a trace is found within reach of the pointer.
+  const int32_t radius = FindControl(kDragGroup, kDragRadiusId) ? GetControlInt(kDragGroup, kDragRadiusId) : 0;
+  const int32_t flags = FindControl(kDragGroup, kDragFlagsId) ? GetControlInt(kDragGroup, kDragFlagsId) : 0;
   sWaveformHit hit;
-  const bool found = HitTestWaveform(at.x, at.y, &hit, pointerFlag, radius, flags | extraFlags);
+  const bool found = HitTestWaveform(at.x, at.y, &hit, pointerFlag, radius > 0 ? radius : kHitDropRadius,
+                                     (flags != 0 ? flags : kHitDropFlags) | extraFlags);
   *object = hit.code;
   *accepted = hit.accepted;
   return found || hit.code != 0;

@@ -28,6 +28,10 @@ CWaveformWnd* g_pWaveformWnd = nullptr;
 
 namespace {
 
+// The channels' markers are the ones the strips place (the others come with their owners).
+constexpr int32_t kChannelMarkers = 4;
+constexpr int32_t kChannelGlyphKind = 0;
+
 constexpr int32_t kFrame = 3;
 constexpr int32_t kGroundStrip = 22;
 constexpr int32_t kHorizontalReserve = 32;  // frame, gap, frame, strip and one pixel
@@ -43,14 +47,6 @@ constexpr int32_t kDotsPerDivision = 5;
 constexpr int32_t kGlyphColour = 29;
 constexpr double kNoTrigger = 150.0;
 
-// The channels' ground glyphs: the marker at the level (level row 2), the up and the down
-// arrow, 18 x 13, drawn in channel 1's colour; the other channels take their own colours.
-constexpr int32_t kChannelMarkers = 4;
-constexpr int32_t kChannelGlyphKind = 0;
-constexpr int32_t kWaveformWndFirstChannelColour = 21;
-constexpr sGroundGlyph::sVariant kChannelVariants[3] = {
-    {141, 18, 13, 2}, {337, 18, 13, 2}, {342, 18, 13, 2}};
-
 COLORREF Colour(int32_t index) {
   const RgbColour c = g_ScopePalette.GetColor(index);
   return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
@@ -61,6 +57,57 @@ RECT Moved(const RECT& r, POINT o) {
 }
 
 }  // namespace
+
+std::vector<sGroundGlyph> GroundIconTable() {
+  using V = sGroundGlyph::sVariant;
+  // Waveform icons are 18 x 13 with the level at row 2; digital ones 11 x 10; trigger levels
+  // 18 x 8 or 18 x 10 in the strip, 18 x 13 otherwise.
+  constexpr int32_t kWide = 18, kTall = 13, kLevelRow = 2, kDigitalWide = 11, kDigitalTall = 10;
+  const auto waveform = [&](int32_t id, int32_t colour, int32_t a, int32_t b, int32_t c) {
+    return sGroundGlyph{id, 0, colour, {V{a, kWide, kTall, kLevelRow}, V{b, kWide, kTall, kLevelRow},
+                                        V{c, kWide, kTall, kLevelRow}}};
+  };
+  const auto digital = [&](int32_t id, int32_t colour, int32_t bitmap) {
+    const V v{bitmap, kDigitalWide, kDigitalTall, kDigitalTall / 2};
+    return sGroundGlyph{id, 0, colour, {v, v, v}};
+  };
+  constexpr int32_t kChannelBitmaps[4][3] = {{141, 337, 342}, {142, 339, 343}, {143, 340, 344},
+                                             {144, 341, 345}};
+  constexpr int32_t kFunctionBitmaps[4][3] = {{346, 350, 354}, {347, 351, 355}, {348, 352, 356},
+                                              {349, 353, 357}};
+  constexpr int32_t kSignalBitmaps[4][3] = {{845, 847, 846}, {347, 351, 355}, {801, 803, 802},
+                                            {804, 805, 806}};
+  constexpr int32_t kMemoryBitmaps[4][3] = {{358, 362, 366}, {359, 363, 367}, {360, 364, 368},
+                                            {361, 365, 369}};
+  constexpr int32_t kDigitalBitmaps[16] = {726, 718, 720, 721, 722, 723, 724, 725,
+                                           727, 728, 729, 730, 731, 732, 733, 719};
+  constexpr int32_t kLevelBitmaps[4][3][3] = {
+      {{370, 374, 378}, {519, 520, 521}, {522, 523, 524}},
+      {{371, 375, 379}, {525, 526, 527}, {528, 529, 530}},
+      {{372, 376, 380}, {531, 532, 533}, {534, 535, 536}},
+      {{373, 377, 381}, {537, 538, 539}, {540, 541, 542}}};
+  constexpr int32_t kChannelColour = 21, kDigitalColour = 25, kBusColour = 27, kMemoryColour = 28;
+  std::vector<sGroundGlyph> t;
+  const auto add = [&](int32_t id, int32_t colour, const int32_t (&b)[3]) {
+    t.push_back(waveform(id, colour, b[0], b[1], b[2]));
+  };
+  for (int32_t k = 0; k < 4; ++k) add(k, kChannelColour + k, kChannelBitmaps[k]);
+  for (int32_t k = 0; k < 4; ++k) add(4 + k, kChannelColour + k, kFunctionBitmaps[k]);
+  for (int32_t k = 0; k < 4; ++k) add(8 + k, kChannelColour + k, kSignalBitmaps[k]);
+  for (int32_t k = 0; k < 4; ++k) add(34 + k, kMemoryColour, kMemoryBitmaps[k]);
+  for (int32_t d = 0; d < 16; ++d) t.push_back(digital(16 + d, kDigitalColour, kDigitalBitmaps[d]));
+  t.push_back(digital(32, kBusColour, 739));
+  t.push_back(digital(33, kBusColour, 740));
+  constexpr int32_t kStripLevelTall[3] = {8, 10, 10};
+  for (int32_t k = 0; k < 4; ++k)
+    for (int32_t sub = 0; sub < 3; ++sub) {
+      const int32_t(&b)[3] = kLevelBitmaps[k][sub];
+      t.push_back(sGroundGlyph{12 + k, sub, kChannelColour + k,
+                               {V{b[0], kWide, kStripLevelTall[sub], kStripLevelTall[sub] / 2},
+                                V{b[1], kWide, kTall, kLevelRow}, V{b[2], kWide, kTall, kLevelRow}}});
+    }
+  return t;
+}
 
 RECT GridScreenRect(const RECT& pane, int32_t topPaneHeight, int32_t bottomPaneHeight) {
   const int32_t w = std::max<int32_t>(pane.right - pane.left - kHorizontalReserve, 0);
@@ -278,15 +325,17 @@ void CWaveformWnd::LayoutGroundStrips() {
     strip.Create(kStripWidth, height, CGroundPane::kOverlapColour, CGroundPane::kBackgroundColour);
     if (!glyphsLoaded_[w]) {
       glyphsLoaded_[w] = true;
-      sGroundGlyph glyphs[kChannelMarkers];
-      for (int32_t c = 0; c < kChannelMarkers; ++c)
-        glyphs[c] = sGroundGlyph{c,
-                                 kChannelGlyphKind,
-                                 kWaveformWndFirstChannelColour,
-                                 {kChannelVariants[0], kChannelVariants[1], kChannelVariants[2]}};
-      strip.LoadGlyphs(kChannelMarkers, glyphs);
+      // The resources hold channel 1's pictures only: every channel's marker is cut from them
+      // in channel 1's colour and drawn in its own.
+      std::vector<sGroundGlyph> icons = GroundIconTable();
+      for (sGroundGlyph& g : icons)
+        if (g.marker > 0 && g.marker < kChannelMarkers) {
+          g.colour = icons[0].colour;
+          std::copy(std::begin(icons[0].variants), std::end(icons[0].variants), std::begin(g.variants));
+        }
+      strip.LoadGlyphs(static_cast<int32_t>(icons.size()), icons.data());
       for (int32_t c = 1; c < kChannelMarkers; ++c)
-        CGroundPane::SetMarkerColor(c, kWaveformWndFirstChannelColour + c);
+        CGroundPane::SetMarkerColor(c, GroundIconTable()[static_cast<size_t>(c)].colour);
     }
     for (int32_t c = 0; c < kChannelMarkers; ++c) PlaceGroundMarker(c, w);
   }

@@ -31,6 +31,11 @@ int32_t TriggerGlyphX(double percent, int32_t left, int32_t right);
 // A point of the pane as one word: each coordinate limited to 0..65535, x in the high half.
 uint32_t PackPoint(int32_t x, int32_t y);
 
+// The 46 icon descriptions of the ground strips, in the order they are handed to the strips:
+// icons 0-11 (channels, functions, the signals of objects 5-8), 34-37 (memories), 16-33 (D0-D15,
+// buses 1 and 2), then 12-15 (the channels' trigger levels, three kinds each).
+std::vector<sGroundGlyph> GroundIconTable();
+
 // The dots of a grid's graticule inside its frame `r` (drawn while the grid setting is on): a dot
 // every fifth of a division along each division line, 10 divisions across and 8 down.
 std::vector<POINT> GraticuleDots(const RECT& r);

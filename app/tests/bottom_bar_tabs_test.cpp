@@ -64,7 +64,9 @@ TEST_F(BottomBarTabs, TheMarkersPanelComesAsATabAndTheGridMakesRoomForIt) {
   // The bar grew by a tab row when the tabs came: the grid ends above it.
   const RECT grid = g_pWaveformWnd->GetGridScreenRect();
   EXPECT_LE(grid.bottom, bar->GetDialogRect().top);
-  if (before == 0) EXPECT_LT(grid.bottom, gridBefore.bottom);
+  if (before == 0) {
+    EXPECT_LT(grid.bottom, gridBefore.bottom);
+  }
 
   UiSetControlById(kGroupMarkers, kMarkerModeId, mode);
   ui::testkit::PumpUntilIdle();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(WaveformWndTest, GridIsWholeDivisionsCentredInThePane) {
@@ -131,3 +133,46 @@ TEST(WaveformWndTest, StripsAndGlyphBoxesBesideTheGrid) {
 }
 
 }  // namespace waveform_wnd_test
+
+namespace waveform_wnd_icons_test {
+
+TEST(WaveformWndTest, TheGroundIconsAreHandedOverInTheirOrder) {
+  const std::vector<sGroundGlyph> icons = GroundIconTable();
+  ASSERT_EQ(icons.size(), 46u);
+  std::vector<int32_t> order;
+  for (const sGroundGlyph& g : icons) order.push_back(g.marker);
+  std::vector<int32_t> expected;
+  for (int32_t i = 0; i <= 11; ++i) expected.push_back(i);
+  for (int32_t i = 34; i <= 37; ++i) expected.push_back(i);
+  for (int32_t i = 16; i <= 33; ++i) expected.push_back(i);
+  for (int32_t i = 12; i <= 15; ++i)
+    for (int32_t sub = 0; sub < 3; ++sub) expected.push_back(i);
+  EXPECT_EQ(order, expected);
+  struct Case {
+    size_t at;
+    int32_t kind, colour, bitmap0, width0, height0, bitmap2;
+  };
+  const Case cases[] = {
+      {0, 0, 21, 141, 18, 13, 342},   // channel 1
+      {3, 0, 24, 144, 18, 13, 345},   // channel 4
+      {8, 0, 21, 845, 18, 13, 846},   // the signal of object 5
+      {12, 0, 28, 358, 18, 13, 366},  // memory 1
+      {16, 0, 25, 726, 11, 10, 726},  // D0
+      {31, 0, 25, 719, 11, 10, 719},  // D15
+      {33, 0, 27, 740, 11, 10, 740},  // bus 2
+      {34, 0, 21, 370, 18, 8, 378},   // channel 1's trigger level, sub 0
+      {35, 1, 21, 519, 18, 10, 521},
+      {45, 2, 24, 540, 18, 10, 542},  // channel 4's, sub 2
+  };
+  for (const Case& c : cases) {
+    const sGroundGlyph& g = icons[c.at];
+    EXPECT_EQ(g.kind, c.kind) << c.at;
+    EXPECT_EQ(g.colour, c.colour) << c.at;
+    EXPECT_EQ(g.variants[0].bitmap, c.bitmap0) << c.at;
+    EXPECT_EQ(g.variants[0].width, c.width0) << c.at;
+    EXPECT_EQ(g.variants[0].height, c.height0) << c.at;
+    EXPECT_EQ(g.variants[2].bitmap, c.bitmap2) << c.at;
+  }
+}
+
+}  // namespace waveform_wnd_icons_test
