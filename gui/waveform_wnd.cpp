@@ -200,10 +200,13 @@ void CWaveformWnd::Layout() {
   // moved: a layout that moved nothing leaves the board's planes as they are.
   if (!gridComputed_ || before.left != now.left || before.top != now.top ||
       before.right != now.right || before.bottom != now.bottom) {
+    const bool moved = gridComputed_;
     gridComputed_ = true;
     UpdateGridArea();
+    // A grid that moved once shown (the bars changed their height) has the signals drawn again
+    // in its new place.
     const HWND view = GetScopeViewWindow();
-    if (shown_ && view) ui::PostMessage(view, WM_REDISPLAY_ALL, 0, 0);
+    if (moved && shown_ && view) ui::PostMessage(view, WM_REDISPLAY_ALL, 0, 0);
   } else {
     ReportLabelRegions();
   }
