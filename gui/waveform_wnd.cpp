@@ -376,13 +376,8 @@ void CWaveformWnd::DrawDragIcon(POINT point, CScopeBitmap* bitmap) {
   const HWND h = GetSafeHwnd();
   if (!h) return;
   // The old place and the new one are painted again (the pane's picture is drawn afresh).
-  for (const POINT at : {before, dragIcon_}) {
-    if (at.x < 0) continue;
-    RECT r{at.x, at.y, at.x + kDragIconSize, at.y + kDragIconSize};
-    ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.left));
-    ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.right));
-    ui::InvalidateRect(h, &r, FALSE);
-  }
+  for (const POINT at : {before, dragIcon_})
+    if (at.x >= 0) InvalidateScreenBox(RECT{at.x, at.y, at.x + kDragIconSize, at.y + kDragIconSize});
   ui::UpdateWindow(h);
 }
 
@@ -390,12 +385,16 @@ void CWaveformWnd::HideDragIcon() {
   const POINT before = dragIcon_;
   dragIcon_ = POINT{-1, -1};
   dragBitmap_ = nullptr;
+  if (before.x >= 0)
+    InvalidateScreenBox(RECT{before.x, before.y, before.x + kDragIconSize, before.y + kDragIconSize});
+}
+
+void CWaveformWnd::InvalidateScreenBox(RECT box) {
   const HWND h = GetSafeHwnd();
-  if (!h || before.x < 0) return;
-  RECT r{before.x, before.y, before.x + kDragIconSize, before.y + kDragIconSize};
-  ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.left));
-  ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.right));
-  ui::InvalidateRect(h, &r, FALSE);
+  if (!h) return;
+  ui::ScreenToClient(h, reinterpret_cast<POINT*>(&box.left));
+  ui::ScreenToClient(h, reinterpret_cast<POINT*>(&box.right));
+  ui::InvalidateRect(h, &box, FALSE);
 }
 
 void CWaveformWnd::TriggerGlyphBoxes(int32_t window, int32_t x, RECT* top, RECT* bottom) const {
@@ -415,19 +414,13 @@ void CWaveformWnd::RedrawTriggerGlyph(int32_t window, double percent) {
   const RECT first = GetGridRect(count == 4 ? 2 * window : window);
   const int32_t before = TriggerGlyphX(trigger_[window], first.left, first.right);
   trigger_[window] = percent;
-  const HWND h = GetSafeHwnd();
-  if (!h) return;
   // The pane's picture is drawn afresh at every paint: the old glyphs' boxes painted again show
   // the colour beneath them, the new ones show the glyphs.
   for (const int32_t x : {before, TriggerGlyphX(percent, first.left, first.right)}) {
     if (x < 0) continue;
     RECT boxes[2];
     TriggerGlyphBoxes(window, x, &boxes[0], &boxes[1]);
-    for (RECT r : boxes) {
-      ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.left));
-      ui::ScreenToClient(h, reinterpret_cast<POINT*>(&r.right));
-      ui::InvalidateRect(h, &r, FALSE);
-    }
+    for (const RECT& r : boxes) InvalidateScreenBox(r);
   }
 }
 

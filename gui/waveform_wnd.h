@@ -131,6 +131,8 @@ class CWaveformWnd final : public CScopeWnd {
   void LayoutGroundStrips();
   void PlaceGroundMarker(int32_t signal, int32_t window);
   void DrawZoomBox(HDC dc, POINT origin);
+  // A box of the screen painted again at the next paint.
+  void InvalidateScreenBox(RECT box);
   cWaveformPointer pointer_;
   POINT dragIcon_{-1, -1};
   CScopeBitmap* dragBitmap_ = nullptr;
