@@ -31,6 +31,7 @@ class cFakePointer final : public cWaveformPointerNeighbours {
   int32_t groundMarker = -1;
   int32_t tabMenu = 0;
   int32_t zoomAnswer = 1;
+  RECT historyBox{};
 
   std::vector<std::pair<int32_t, int32_t>> writes;
   std::vector<int32_t> presses;
@@ -75,7 +76,7 @@ class cFakePointer final : public cWaveformPointerNeighbours {
     return zoomAnswer;
   }
   void RecordZoomUndo() override { ++undoRecords; }
-  RECT ZoomHistoryBox() override { return RECT{}; }
+  RECT ZoomHistoryBox() override { return historyBox; }
   void DefineHint(const char* text) override { hints.emplace_back(text); }
   void RemoveHint() override { ++removed; }
   void ClearMessages() override {}
@@ -381,6 +382,30 @@ TEST_F(WaveformPointer, TheZoomBoxEndsWithoutAZoom) {
     EXPECT_EQ(p.DragObject(), kPointerNoObject) << c.how;
     EXPECT_EQ(n->undoRecords, undo) << c.how;
   }
+}
+
+TEST_F(WaveformPointer, AfterAnUndoTheZoomsBoxWaitsForAClickAgain) {
+  // The box of the history's entry: a click inside zooms into it again.
+  n->historyBox = RECT{At(300, 100).x, At(300, 100).y, At(400, 200).x, At(400, 200).y};
+  p.StartZoomPrompt();
+  EXPECT_EQ(p.ZoomState(), kZoomOutlined);
+  EXPECT_EQ(p.DragObject(), kPointerZoom);
+  EXPECT_EQ(n->LastWrite(kDragObjectId), kPointerZoom);
+  EXPECT_EQ(n->hints.back(), "Click inside rectangle to zoom in.");
+  EXPECT_EQ(n->timers.at(kZoomPromptTimer), kZoomPromptMs);
+  p.OnLeftDown(At(350, 150), MK_LBUTTON);
+  p.OnLeftUp(At(350, 150), kNoKeys);
+  ASSERT_EQ(n->zooms.size(), 1u);
+  EXPECT_EQ(n->zooms[0].left, 300);
+  EXPECT_EQ(n->zooms[0].bottom, 200);
+  // Without a box in the history nothing is shown, and the prompt still runs out.
+  n->historyBox = RECT{};
+  n->hints.clear();
+  p.StartZoomPrompt();
+  EXPECT_TRUE(n->hints.empty());
+  Fire(kZoomPromptTimer);
+  EXPECT_EQ(p.ZoomState(), kZoomIdle);
+  EXPECT_EQ(p.DragObject(), kPointerNoObject);
 }
 
 TEST_F(WaveformPointer, ARightClickOpensTheMenuOfWhatLiesThere) {
