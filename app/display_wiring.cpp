@@ -244,6 +244,19 @@ class cAppTextWinNeighbours final : public cPaneTextWinNeighbours {
     InvalidateScreenRect(RECT{rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y});
   }
   void PauseAcquisition() override { ::PauseAcquisition(); }
+  // The information windows choose the bottom bar's tabs: the waveform window lays itself out
+  // (handing the bar their flags) once the GUI thread comes to it; a pending redraw flushed lays
+  // it out at once.
+  void BottomPaneGroupBits(int32_t) override { RequestWaveformLayout(); }
+  void InfoWindowsChanged() override { RequestWaveformLayout(); }
+  void LayoutAfterRedraw() override {
+    if (g_pWaveformWnd) g_pWaveformWnd->Layout();
+  }
+
+ private:
+  static void RequestWaveformLayout() {
+    if (g_pWaveformWnd) g_pWaveformWnd->RequestLayout();
+  }
 };
 
 // A colour change: the screen repaints in the new colours, the board's picture included.

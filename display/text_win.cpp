@@ -149,6 +149,13 @@ void EraseUnder(sTextWin* w) {
   }
 }
 
+// A window changed its state: its area is drawn again at the next flush, and the tabs of the
+// information windows follow.
+void StateChanged(const sTextWin* w) {
+  g_redrawPending = true;
+  if (w->group & kInfoGroups) TextWinN().InfoWindowsChanged();
+}
+
 void FlushRedraw() {
   if (!g_redrawPending) return;
   g_redrawPending = false;
@@ -432,7 +439,7 @@ void ShowTextWin(sTextWin* win) {
   sTextWinState& s = *win->state;
   if (s.hold) {
     s.state = kTextWinShown;
-    g_redrawPending = true;
+    StateChanged(win);
     return;
   }
   EraseUnder(win);
@@ -444,7 +451,7 @@ void ShowTextWin(sTextWin* win) {
   } else if (win->drawHook && ModeAllows(win)) {
     win->drawHook(win);
   }
-  g_redrawPending = true;
+  StateChanged(win);
 }
 
 void HideTextWin(sTextWin* win) {
@@ -457,7 +464,7 @@ void HideTextWin(sTextWin* win) {
   ForgetDrawn(win);
   if (win->hideHook) win->hideHook(win);
   win->state->state = kTextWinHidden;
-  g_redrawPending = true;
+  StateChanged(win);
 }
 
 void SuspendTextWin(sTextWin* win) {
@@ -469,7 +476,7 @@ void SuspendTextWin(sTextWin* win) {
     Erase(win);
     RedrawTextWinChildren(win);
   }
-  g_redrawPending = true;
+  StateChanged(win);
 }
 
 void SuspendTextWinGroup(int32_t mask) {

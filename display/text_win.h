@@ -134,6 +134,9 @@ class cTextWinNeighbours : public cTextWinOutput {
   virtual void BottomPaneGroupBits(int32_t /*bits*/) {}
   // A pending redraw flushed: the waveform window is laid out and the bottom pane restacked.
   virtual void LayoutAfterRedraw() {}
+  // An information window was shown, suspended or hidden (on the thread that did it): the
+  // bottom graticule pane's tabs follow at the next layout of the waveform window.
+  virtual void InfoWindowsChanged() {}
   // The display-mode mask changes: acquisition pauses first when it runs.
   virtual void PauseAcquisition() {}
   // The owner id whose windows the bottom graticule pane shows now (10: none).

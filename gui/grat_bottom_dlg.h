@@ -210,6 +210,7 @@ class CGratBottomDlg : public CScopeDlg {
   int32_t previousKind_ = kNoTab;
   int32_t scrollShown_ = 0;
   int32_t tabMask_ = 0;
+  bool rebuilding_ = false;  // a rebuild's own selection asks for no other mask
   std::vector<int32_t> tabKinds_;
   int32_t tabLayout_ = kTabsBelow;
   sTextWin* primaryPanel_ = nullptr;

@@ -135,9 +135,11 @@ int32_t CGratBottomDlg::TabKindAt(int32_t position) const {
 }
 
 void CGratBottomDlg::SetTabMask(int32_t mask) {
-  if (mask == tabMask_) return;
+  if (mask == tabMask_ || rebuilding_) return;
   tabMask_ = mask;
+  rebuilding_ = true;
   RebuildTabs();
+  rebuilding_ = false;
 }
 
 void CGratBottomDlg::ChangeTabMask(int32_t clear, int32_t set) {

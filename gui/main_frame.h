@@ -102,7 +102,8 @@ class cFrameNeighbours {
   // Whether the hidden credits have been unlocked.
   virtual bool CreditsUnlocked() { return CreditsMenuShown(); }
   virtual sProbeMenuFacts ProbeMenuFacts() { return {}; }
-  virtual sSignalMenuFacts SignalMenuFacts() { return {}; }
+  // The default: what the waveform pane's last right click found (gui/waveform_pointer.cpp).
+  virtual sSignalMenuFacts SignalMenuFacts();
   virtual sMeasMenuFacts MeasMenuFacts() { return {}; }
   // The help of a context (HELP_CONTEXT).
   virtual void WinHelp(DWORD data, UINT command) {

@@ -3,6 +3,12 @@
 #include <cstring>
 
 #include "gui/main_frame.h"
+#include "gui/waveform_wnd.h"
+#include "platform/ui/gfx_surface.h"
+#include "platform/ui/input.h"
+#include "platform/ui/vkeys.h"
+#include "platform/ui/message.h"
+#include "settings/palette.h"
 #include "gui/scope_view.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
@@ -50,7 +56,19 @@ constexpr SIZE kImageSize{32, 32};
 // The measurement context menu.
 constexpr int32_t kMeasurementMenu = 651;
 
+// The bar that draws the drag pictures.
+CMeasBar* g_measBarForDrag = nullptr;
+
+COLORREF MeasBarPaletteColour(int32_t index) {
+  const RgbColour c = g_ScopePalette.GetColor(index);
+  return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
+}
+
 }  // namespace
+
+void DrawMeasDragIcon(POINT screen, int32_t image, int32_t fill, int32_t frame) {
+  if (g_measBarForDrag) g_measBarForDrag->DrawDragImage(screen, image, fill, frame);
+}
 
 UINT CMeasBar::ImageCommand(int32_t image) {
   return image >= 0 && image < kImageCount ? kImages[image].command : 0;
@@ -70,7 +88,64 @@ int32_t CMeasBar::PageImage(int32_t page, int32_t button) {
   return kFirstMeasurementImage + page * kButtonsPerPage + button;
 }
 
-bool CMeasBar::Create(HWND frame) { return CScopeToolBar::Create(frame, kMeasBarCommand, eBarDock::kLeft); }
+bool CMeasBar::Create(HWND frame) {
+  g_measBarForDrag = this;
+  return CScopeToolBar::Create(frame, kMeasBarCommand, eBarDock::kLeft);
+}
+
+CMeasBar::~CMeasBar() {
+  if (g_measBarForDrag == this) g_measBarForDrag = nullptr;
+}
+
+void CMeasBar::OnButtonDown(POINT p) {
+  CScopeToolBar::OnButtonDown(p);
+  if (drag_.Active() || (ui::GetAsyncKeyState(VK_RBUTTON) & 0x8000)) return;
+  // A measurement button (toolbar indexes 1-8) with a command begins a drag.
+  for (int32_t b = 0; b < kButtonsPerPage; ++b) {
+    const int32_t index = kFirstMeasurementButton + b;
+    const RECT r = GetItemRect(index);
+    if (GetItemID(index) == 0 || p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom)
+      continue;
+    RECT screen = r;
+    ui::ClientToScreen(GetSafeHwnd(), reinterpret_cast<POINT*>(&screen.left));
+    ui::ClientToScreen(GetSafeHwnd(), reinterpret_cast<POINT*>(&screen.right));
+    if (ui::GetCapture() != GetSafeHwnd()) ui::SetCapture(GetSafeHwnd());
+    dragCommand_ = GetItemID(index);
+    drag_.Press(b, PageImage(page_ < 0 ? 0 : page_, b), screen);
+    return;
+  }
+}
+
+void CMeasBar::OnMouseMessage(const MSG& msg) {
+  CScopeToolBar::OnMouseMessage(msg);
+  if (msg.message != WM_MOUSEMOVE || !drag_.Active()) return;
+  POINT at{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};
+  ui::ClientToScreen(GetSafeHwnd(), &at);
+  drag_.Move(at);
+}
+
+void CMeasBar::OnButtonUp(POINT p) {
+  if (drag_.Active()) {
+    POINT at = p;
+    ui::ClientToScreen(GetSafeHwnd(), &at);
+    // A click on the button goes on as the toolbar's click; anything else only lets it go.
+    if (!drag_.Release(at, dragCommand_)) p = POINT{-1, -1};
+  }
+  CScopeToolBar::OnButtonUp(p);
+}
+
+void CMeasBar::DrawDragImage(POINT screen, int32_t image, int32_t fill, int32_t frame) {
+  const gfx::Surface* strip = Strip().Pixels();
+  if (!strip || !g_pWaveformWnd || image < 0 || image >= kImageCount) return;
+  auto icon = gfx::Surface::Create(kImageSize.cx, kImageSize.cy);
+  if (!icon) return;
+  for (int32_t y = 0; y < kImageSize.cy; ++y)
+    for (int32_t x = 0; x < kImageSize.cx; ++x)
+      icon->SetPixel(x, y, strip->GetPixel(image * kImageSize.cx + x, y));
+  RecolorIcon(*icon, MeasBarPaletteColour(kMeasIconColour), MeasBarPaletteColour(fill), MeasBarPaletteColour(frame));
+  if (!dragIcon_.CreateFromBits(kImageSize.cx, kImageSize.cy, 1, 24, icon->Bits())) return;
+  g_pWaveformWnd->DrawDragIcon(screen, &dragIcon_);
+}
 
 bool CMeasBar::LoadBar(uint32_t resourceId) {
   if (!LoadBitmap(resourceId)) return false;

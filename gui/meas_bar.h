@@ -8,6 +8,8 @@
 #include <string>
 
 #include "gui/frame_bars.h"
+#include "gui/meas_bar_drag.h"
+#include "gui/scope_bitmap.h"
 
 // The strip of the 19 images. The bar's control id is the command that shows or hides it
 // (kMeasBarCommand), its page button sends kMeasBarNextGroupCommand (gui/main_frame.h).
@@ -25,6 +27,7 @@ class CMeasBar final : public CScopeToolBar {
   // The image of a page's measurement button (-1 outside the pages).
   static int32_t PageImage(int32_t page, int32_t button);
 
+  ~CMeasBar() override;
   // The hidden bar at the frame's left edge.
   bool Create(HWND frame);
   // The strip and the 12 buttons; false when the strip cannot be loaded.
@@ -37,10 +40,24 @@ class CMeasBar final : public CScopeToolBar {
   // "Rise time", "More Measurements", ...
   std::string TipText(UINT id) const override;
 
+  // The drag picture of image `image` (its measurement colour as `fill`, its border as `frame`)
+  // drawn by the waveform window at a screen point.
+  void DrawDragImage(POINT screen, int32_t image, int32_t fill, int32_t frame);
+  const cMeasBarDrag& Drag() const { return drag_; }
+
  protected:
+  void OnButtonDown(POINT p) override;
+  void OnButtonUp(POINT p) override;
+  void OnMouseMessage(const MSG& msg) override;
   void OnRightButtonUp(POINT p) override;
   void OnWheel(WPARAM wParam, LPARAM lParam) override;
 
  private:
   int32_t page_ = -1;
+  cMeasBarDrag drag_;
+  UINT dragCommand_ = 0;
+  CScopeBitmap dragIcon_;
 };
+
+// The bar made last draws the drag pictures (the drag's default drawing comes here).
+void DrawMeasDragIcon(POINT screen, int32_t image, int32_t fill, int32_t frame);

@@ -441,6 +441,9 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
       if (CStatusWnd* status = StatusPane()) status->DrawMemoryBar(PostedMemoryBarValues());
       return 0;
     case WM_WAVEFORM_REPAINT: view->RefreshWaveformPane(); return 0;
+    case WM_WAVEFORM_LAYOUT:
+      if (view->waveformWnd_) view->waveformWnd_->OnLayoutRequest();
+      return 0;
     case WM_RUN_STOP_STATE: ShowRunStopStateOnBar(); return 0;
     case WM_TRIGGER_SOURCE: ShowTriggerSourceOnBar(); return 0;
     case WM_HORIZONTAL_UPDATE: DrawHorizontalReadouts(); return 0;

@@ -24,7 +24,9 @@
 //   WM_USER + 29  the bottom bar shows the run state (asked for off this thread);
 //   WM_USER + 30  the bottom bar shows the trigger source (asked for off this thread);
 //   WM_USER + 31  runs the trigger actions (e-mail and quick action) that the acquisition
-//                 thread's end-of-cycle step found pending.
+//                 thread's end-of-cycle step found pending;
+//   WM_USER + 32  lays the waveform window out (the information windows changed, or a layout
+//                 was asked for off this thread).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -57,6 +59,7 @@ constexpr UINT WM_REMOTE_START = WM_USER + 28;
 constexpr UINT WM_RUN_STOP_STATE = WM_USER + 29;
 constexpr UINT WM_TRIGGER_SOURCE = WM_USER + 30;
 constexpr UINT WM_TRIGGER_ACTIONS = WM_USER + 31;
+constexpr UINT WM_WAVEFORM_LAYOUT = WM_USER + 32;
 
 // A front-panel event of the automation interface: the control it names and what to do to it.
 // A Momentary control is pressed, a OneofN set to `value`, a Continuous set to `number`

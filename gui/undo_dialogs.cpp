@@ -7,6 +7,7 @@
 #include "gui/frame_layout.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/waveform_wnd.h"
 #include "gui/zoom_history.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
@@ -192,6 +193,13 @@ bool RunZoomCommand(UINT command) {
   const int32_t action = command == kUndoZoomCommand ? kUndoZoomAction : kRedoZoomAction;
   if (!ZoomDisplay(action, kZoomAllSignals, nullptr, nullptr, 0.0, 0.0, 0)) return true;
   CommitSettingChange(1);
+  // After an undo the box of the zoom taken back waits for a click again; a redo ends that.
+  if (g_pWaveformWnd) {
+    if (action == kUndoZoomAction)
+      g_pWaveformWnd->Pointer().StartZoomPrompt();
+    else
+      g_pWaveformWnd->Pointer().CancelZoom();
+  }
   ShowZoomUndoBox();
   return true;
 }

@@ -15,6 +15,7 @@
 #include "gui/grat_middle_dlg.h"
 #include "gui/grat_top_dlg.h"
 #include "gui/labels.h"
+#include "gui/scope_bitmap.h"
 #include "gui/signal_labels.h"
 #include "gui/scope_view.h"
 #include "platform/ui/gfx_canvas.h"
@@ -26,6 +27,10 @@
 CWaveformWnd* g_pWaveformWnd = nullptr;
 
 namespace {
+
+// The channels' markers are the ones the strips place (the others come with their owners).
+constexpr int32_t kChannelMarkers = 4;
+constexpr int32_t kChannelGlyphKind = 0;
 
 constexpr int32_t kFrame = 3;
 constexpr int32_t kGroundStrip = 22;
@@ -42,14 +47,6 @@ constexpr int32_t kDotsPerDivision = 5;
 constexpr int32_t kGlyphColour = 29;
 constexpr double kNoTrigger = 150.0;
 
-// The channels' ground glyphs: the marker at the level (level row 2), the up and the down
-// arrow, 18 x 13, drawn in channel 1's colour; the other channels take their own colours.
-constexpr int32_t kChannelMarkers = 4;
-constexpr int32_t kChannelGlyphKind = 0;
-constexpr int32_t kWaveformWndFirstChannelColour = 21;
-constexpr sGroundGlyph::sVariant kChannelVariants[3] = {
-    {141, 18, 13, 2}, {337, 18, 13, 2}, {342, 18, 13, 2}};
-
 COLORREF Colour(int32_t index) {
   const RgbColour c = g_ScopePalette.GetColor(index);
   return RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
@@ -60,6 +57,57 @@ RECT Moved(const RECT& r, POINT o) {
 }
 
 }  // namespace
+
+std::vector<sGroundGlyph> GroundIconTable() {
+  using V = sGroundGlyph::sVariant;
+  // Waveform icons are 18 x 13 with the level at row 2; digital ones 11 x 10; trigger levels
+  // 18 x 8 or 18 x 10 in the strip, 18 x 13 otherwise.
+  constexpr int32_t kWide = 18, kTall = 13, kLevelRow = 2, kDigitalWide = 11, kDigitalTall = 10;
+  const auto waveform = [&](int32_t id, int32_t colour, int32_t a, int32_t b, int32_t c) {
+    return sGroundGlyph{id, 0, colour, {V{a, kWide, kTall, kLevelRow}, V{b, kWide, kTall, kLevelRow},
+                                        V{c, kWide, kTall, kLevelRow}}};
+  };
+  const auto digital = [&](int32_t id, int32_t colour, int32_t bitmap) {
+    const V v{bitmap, kDigitalWide, kDigitalTall, kDigitalTall / 2};
+    return sGroundGlyph{id, 0, colour, {v, v, v}};
+  };
+  constexpr int32_t kChannelBitmaps[4][3] = {{141, 337, 342}, {142, 339, 343}, {143, 340, 344},
+                                             {144, 341, 345}};
+  constexpr int32_t kFunctionBitmaps[4][3] = {{346, 350, 354}, {347, 351, 355}, {348, 352, 356},
+                                              {349, 353, 357}};
+  constexpr int32_t kSignalBitmaps[4][3] = {{845, 847, 846}, {347, 351, 355}, {801, 803, 802},
+                                            {804, 805, 806}};
+  constexpr int32_t kMemoryBitmaps[4][3] = {{358, 362, 366}, {359, 363, 367}, {360, 364, 368},
+                                            {361, 365, 369}};
+  constexpr int32_t kDigitalBitmaps[16] = {726, 718, 720, 721, 722, 723, 724, 725,
+                                           727, 728, 729, 730, 731, 732, 733, 719};
+  constexpr int32_t kLevelBitmaps[4][3][3] = {
+      {{370, 374, 378}, {519, 520, 521}, {522, 523, 524}},
+      {{371, 375, 379}, {525, 526, 527}, {528, 529, 530}},
+      {{372, 376, 380}, {531, 532, 533}, {534, 535, 536}},
+      {{373, 377, 381}, {537, 538, 539}, {540, 541, 542}}};
+  constexpr int32_t kChannelColour = 21, kDigitalColour = 25, kBusColour = 27, kMemoryColour = 28;
+  std::vector<sGroundGlyph> t;
+  const auto add = [&](int32_t id, int32_t colour, const int32_t (&b)[3]) {
+    t.push_back(waveform(id, colour, b[0], b[1], b[2]));
+  };
+  for (int32_t k = 0; k < 4; ++k) add(k, kChannelColour + k, kChannelBitmaps[k]);
+  for (int32_t k = 0; k < 4; ++k) add(4 + k, kChannelColour + k, kFunctionBitmaps[k]);
+  for (int32_t k = 0; k < 4; ++k) add(8 + k, kChannelColour + k, kSignalBitmaps[k]);
+  for (int32_t k = 0; k < 4; ++k) add(34 + k, kMemoryColour, kMemoryBitmaps[k]);
+  for (int32_t d = 0; d < 16; ++d) t.push_back(digital(16 + d, kDigitalColour, kDigitalBitmaps[d]));
+  t.push_back(digital(32, kBusColour, 739));
+  t.push_back(digital(33, kBusColour, 740));
+  constexpr int32_t kStripLevelTall[3] = {8, 10, 10};
+  for (int32_t k = 0; k < 4; ++k)
+    for (int32_t sub = 0; sub < 3; ++sub) {
+      const int32_t(&b)[3] = kLevelBitmaps[k][sub];
+      t.push_back(sGroundGlyph{12 + k, sub, kChannelColour + k,
+                               {V{b[0], kWide, kStripLevelTall[sub], kStripLevelTall[sub] / 2},
+                                V{b[1], kWide, kTall, kLevelRow}, V{b[2], kWide, kTall, kLevelRow}}});
+    }
+  return t;
+}
 
 RECT GridScreenRect(const RECT& pane, int32_t topPaneHeight, int32_t bottomPaneHeight) {
   const int32_t w = std::max<int32_t>(pane.right - pane.left - kHorizontalReserve, 0);
@@ -130,17 +178,82 @@ void CWaveformWnd::ReportLabelRegions() {
 void CWaveformWnd::OnFirstShow() {
   if (shown_) return;
   shown_ = true;
+  ClearTextWinRedraw();
   if (g_pDlgMgr) {
     g_pDlgMgr->OpenDialog(kGratTopDialogId, 0, cDlgMgr::kPane, -1, 0);
     g_pDlgMgr->OpenDialog(kGratBottomDialogId, 0, cDlgMgr::kPane, -1, 0);
   }
+  // The board may have come since the last layout: it takes the grid area now.
+  gridComputed_ = false;
   Layout();
 }
 
 void CWaveformWnd::Layout() {
+  if (laying_ || !IsGuiThread()) {
+    if (!laying_) RequestLayout();
+    return;
+  }
+  laying_ = true;
   PlaceBars();
-  UpdateGridArea();
+  const RECT before = grid_, now = GetGridScreenRect();
+  // The grid area, the board's waveform area and the signals' places change only when the grid
+  // moved: a layout that moved nothing leaves the board's planes as they are.
+  if (!gridComputed_ || before.left != now.left || before.top != now.top ||
+      before.right != now.right || before.bottom != now.bottom) {
+    const bool moved = gridComputed_;
+    gridComputed_ = true;
+    UpdateGridArea();
+    // A grid that moved once shown (the bars changed their height) has the signals drawn again
+    // in its new place.
+    const HWND view = GetScopeViewWindow();
+    if (moved && shown_ && view) ui::PostMessage(view, WM_REDISPLAY_ALL, 0, 0);
+  } else {
+    ReportLabelRegions();
+  }
   LayoutGroundStrips();
+  if (pointer_.ZoomState() != kZoomIdle) pointer_.CancelZoom();
+  laying_ = false;
+}
+
+bool CWaveformWnd::OnPaneMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const auto keys = static_cast<uint32_t>(wParam);
+  switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: {
+      // The pointer works in the screen's coordinates, as the grids are kept.
+      ui::ClientToScreen(GetSafeHwnd(), &at);
+      if (msg == WM_MOUSEMOVE) pointer_.OnMouseMove(at, keys);
+      if (msg == WM_LBUTTONDOWN) pointer_.OnLeftDown(at, keys);
+      if (msg == WM_LBUTTONUP) pointer_.OnLeftUp(at, keys);
+      if (msg == WM_RBUTTONUP) pointer_.OnRightUp(at, keys);
+      *result = 0;
+      return true;
+    }
+    case WM_TIMER:
+      if (!pointer_.OnTimer(static_cast<uintptr_t>(wParam))) return false;
+      *result = 0;
+      return true;
+    case WM_DESTROY:
+      ui::KillTimer(GetSafeHwnd(), kZoomPromptTimer);
+      ui::KillTimer(GetSafeHwnd(), kHoverTimer);
+      return false;
+    default: return false;
+  }
+}
+
+void CWaveformWnd::RequestLayout() {
+  const HWND view = GetScopeViewWindow();
+  if (!view || layoutPosted_.exchange(true)) return;
+  if (!ui::PostMessage(view, WM_WAVEFORM_LAYOUT, 0, 0)) layoutPosted_ = false;
+}
+
+void CWaveformWnd::OnLayoutRequest() {
+  layoutPosted_ = false;
+  ClearTextWinRedraw();
+  Layout();
 }
 
 void CWaveformWnd::BindBars() {
@@ -165,16 +278,24 @@ void CWaveformWnd::PlaceBars() {
   bottomBarHeight_ = 0;
   if (top && top->Hwnd()) {
     if (top->FrontPanelStyle() != frontPanel) top->SetFrontPanelStyle(frontPanel);
-    topBarHeight_ = height(top->GetDialogRect());
-    top->MoveDialog(rect_.left, rect_.top);
-    top->ResizeDialog(width, topBarHeight_);
+    const RECT now = top->GetDialogRect();
+    topBarHeight_ = height(now);
+    // Each bar moves only when its place changed.
+    if (now.left != rect_.left || now.top != rect_.top) top->MoveDialog(rect_.left, rect_.top);
+    if (now.right - now.left != width) top->ResizeDialog(width, topBarHeight_);
   }
   if (bottom && bottom->Hwnd()) {
+    // Its tabs are the information windows shown or kept behind the one shown.
+    if (shown_) bottom->SetTabMask(GetInfoWindowFlags());
     if (bottom->FrontPanelStyle() != frontPanel) bottom->SetFrontPanelStyle(frontPanel);
     bottom->PlaceForMode();
     bottom->Reposition();
-    bottomBarHeight_ = height(bottom->GetDialogRect());
-    bottom->SetBarRect(RECT{rect_.left, rect_.bottom - bottomBarHeight_, rect_.right, rect_.bottom});
+    const RECT now = bottom->GetDialogRect();
+    bottomBarHeight_ = height(now);
+    const RECT place{rect_.left, rect_.bottom - bottomBarHeight_, rect_.right, rect_.bottom};
+    if (now.left != place.left || now.top != place.top || now.right != place.right ||
+        now.bottom != place.bottom)
+      bottom->SetBarRect(place);
   }
   if (middle && middle->Hwnd()) {
     if (middle->FrontPanelStyle() != frontPanel) middle->SetFrontPanelStyle(frontPanel);
@@ -196,8 +317,7 @@ void CWaveformWnd::LayoutGroundStrips() {
       stripRects_[w] = RECT{};
       continue;
     }
-    const RECT g = GetGridRect(w);
-    const RECT r{g.right - 1 + kStripGap, g.top, g.right - 1 + kStripGap + kStripWidth, g.bottom};
+    const RECT r = GetGroundStripRect(w);
     if (!strips_[w]) strips_[w] = std::make_unique<CGroundPane>(w);
     CGroundPane& strip = *strips_[w];
     const int32_t height = r.bottom - r.top;
@@ -208,15 +328,17 @@ void CWaveformWnd::LayoutGroundStrips() {
     strip.Create(kStripWidth, height, CGroundPane::kOverlapColour, CGroundPane::kBackgroundColour);
     if (!glyphsLoaded_[w]) {
       glyphsLoaded_[w] = true;
-      sGroundGlyph glyphs[kChannelMarkers];
-      for (int32_t c = 0; c < kChannelMarkers; ++c)
-        glyphs[c] = sGroundGlyph{c,
-                                 kChannelGlyphKind,
-                                 kWaveformWndFirstChannelColour,
-                                 {kChannelVariants[0], kChannelVariants[1], kChannelVariants[2]}};
-      strip.LoadGlyphs(kChannelMarkers, glyphs);
+      // The resources hold channel 1's pictures only: every channel's marker is cut from them
+      // in channel 1's colour and drawn in its own.
+      std::vector<sGroundGlyph> icons = GroundIconTable();
+      for (sGroundGlyph& g : icons)
+        if (g.marker > 0 && g.marker < kChannelMarkers) {
+          g.colour = icons[0].colour;
+          std::copy(std::begin(icons[0].variants), std::end(icons[0].variants), std::begin(g.variants));
+        }
+      strip.LoadGlyphs(static_cast<int32_t>(icons.size()), icons.data());
       for (int32_t c = 1; c < kChannelMarkers; ++c)
-        CGroundPane::SetMarkerColor(c, kWaveformWndFirstChannelColour + c);
+        CGroundPane::SetMarkerColor(c, GroundIconTable()[static_cast<size_t>(c)].colour);
     }
     for (int32_t c = 0; c < kChannelMarkers; ++c) PlaceGroundMarker(c, w);
   }
@@ -231,6 +353,74 @@ void CWaveformWnd::PlaceGroundMarker(int32_t signal, int32_t window) {
     strip->PlaceMarker(signal, kChannelGlyphKind, 0, m.y, true);
   } else {
     strip->RemoveMarker(signal, true, 0, 0);
+  }
+}
+
+RECT CWaveformWnd::GetGroundStripRect(int32_t grid) const {
+  const RECT g = GetGridRect(grid);
+  return RECT{g.right + kStripGap, g.top, g.right + kStripEnd, g.bottom};
+}
+
+POINT CWaveformWnd::DragIconCorner(POINT point) const {
+  // The upper bound wins in a grid too small for the icon.
+  const auto clamp = [](int32_t v, int32_t low, int32_t high) { return std::min(std::max(v, low), high); };
+  return POINT{clamp(point.x - kDragIconSize, grid_.left + 1, grid_.right - (kDragIconSize + 1)),
+               clamp(point.y - kDragIconSize, grid_.top + 1, grid_.bottom - (kDragIconSize + 1))};
+}
+
+void CWaveformWnd::DrawDragIcon(POINT point, CScopeBitmap* bitmap) {
+  if (pointer_.ZoomState() != kZoomIdle) pointer_.CancelZoom();
+  const POINT before = dragIcon_;
+  dragIcon_ = DragIconCorner(point);
+  dragBitmap_ = bitmap;
+  const HWND h = GetSafeHwnd();
+  if (!h) return;
+  // The old place and the new one are painted again (the pane's picture is drawn afresh).
+  for (const POINT at : {before, dragIcon_})
+    if (at.x >= 0) InvalidateScreenBox(RECT{at.x, at.y, at.x + kDragIconSize, at.y + kDragIconSize});
+  ui::UpdateWindow(h);
+}
+
+void CWaveformWnd::HideDragIcon() {
+  const POINT before = dragIcon_;
+  dragIcon_ = POINT{-1, -1};
+  dragBitmap_ = nullptr;
+  if (before.x >= 0)
+    InvalidateScreenBox(RECT{before.x, before.y, before.x + kDragIconSize, before.y + kDragIconSize});
+}
+
+void CWaveformWnd::InvalidateScreenBox(RECT box) {
+  const HWND h = GetSafeHwnd();
+  if (!h) return;
+  ui::ScreenToClient(h, reinterpret_cast<POINT*>(&box.left));
+  ui::ScreenToClient(h, reinterpret_cast<POINT*>(&box.right));
+  ui::InvalidateRect(h, &box, FALSE);
+}
+
+void CWaveformWnd::TriggerGlyphBoxes(int32_t window, int32_t x, RECT* top, RECT* bottom) const {
+  const int32_t count = ActiveGridCount();
+  const int32_t firstGrid = count == 4 ? 2 * window : window;
+  const int32_t secondGrid = count == 4 ? 2 * window + 1 : window;
+  const RECT a = GetGridRect(firstGrid), b = GetGridRect(secondGrid);
+  // The top glyph points down from the first grid's top, the bottom one up from the second
+  // grid's bottom row.
+  *top = RECT{x - 5, a.top, x + 6, a.top + 5};
+  *bottom = RECT{x - 5, b.bottom - 1 - 5, x + 6, b.bottom};
+}
+
+void CWaveformWnd::RedrawTriggerGlyph(int32_t window, double percent) {
+  if (window != 0 && window != 1) return;
+  const int32_t count = ActiveGridCount();
+  const RECT first = GetGridRect(count == 4 ? 2 * window : window);
+  const int32_t before = TriggerGlyphX(trigger_[window], first.left, first.right);
+  trigger_[window] = percent;
+  // The pane's picture is drawn afresh at every paint: the old glyphs' boxes painted again show
+  // the colour beneath them, the new ones show the glyphs.
+  for (const int32_t x : {before, TriggerGlyphX(percent, first.left, first.right)}) {
+    if (x < 0) continue;
+    RECT boxes[2];
+    TriggerGlyphBoxes(window, x, &boxes[0], &boxes[1]);
+    for (const RECT& r : boxes) InvalidateScreenBox(r);
   }
 }
 
@@ -318,6 +508,25 @@ void CWaveformWnd::DrawZoomBand(HDC dc, POINT origin) {
                  c.highlight, c.dark_shadow);
 }
 
+// During a zoom the box, a pixel larger to the right and bottom, outlined with a dashed line.
+void CWaveformWnd::DrawZoomBox(HDC dc, POINT origin) {
+  if (pointer_.ZoomState() == kZoomIdle) return;
+  const RECT& z = pointer_.ZoomRect();
+  if (z.right <= z.left && z.bottom <= z.top) return;
+  const RECT box = Moved(RECT{z.left, z.top, z.right + 1, z.bottom + 1}, origin);
+  const COLORREF c = Colour(kGlyphColour);
+  constexpr int32_t kDash = 4;
+  auto dashes = [&](int32_t x0, int32_t y0, int32_t dx, int32_t dy, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+      if ((i / kDash) % 2 == 0) dc->SetPixel(x0 + dx * i, y0 + dy * i, c);
+  };
+  const int32_t w = box.right - box.left, h = box.bottom - box.top;
+  dashes(box.left, box.top, 1, 0, w);
+  dashes(box.left, box.bottom - 1, 1, 0, w);
+  dashes(box.left, box.top, 0, 1, h);
+  dashes(box.right - 1, box.top, 0, 1, h);
+}
+
 void CWaveformWnd::SetRect(const RECT& screen) {
   rect_ = screen;
   const HWND h = GetSafeHwnd();
@@ -388,6 +597,7 @@ void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   dc->Draw3dRect(pane.left + kFrame - 1, pane.top + kFrame - 1,
                  pane.right - pane.left - 2 * kFrame + 2, pane.bottom - pane.top - 2 * kFrame + 2,
                  system.dark_shadow, system.highlight);
+  DrawZoomBox(dc, origin);
   DrawZoomBand(dc, origin);
   {
     std::lock_guard<std::mutex> hold(stripLock_);
@@ -397,6 +607,8 @@ void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   }
   DrawTriggerGlyphs(dc, origin, 0);
   DrawTriggerGlyphs(dc, origin, 1);
+  if (dragBitmap_ && dragIcon_.x >= 0)
+    dragBitmap_->DrawTransparent(*dc, dragIcon_.x + origin.x, dragIcon_.y + origin.y);
 }
 
 void CWaveformWnd::DrawTriggerGlyphs(HDC dc, POINT origin, int32_t window) {

@@ -9,6 +9,7 @@
 // Its rectangle is kept in screen coordinates (the grid geometry is the screen's); its window,
 // once made, covers that rectangle.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,9 @@
 
 #include "gui/ground_pane.h"
 #include "gui/scope_wnd.h"
+#include "gui/waveform_pointer.h"
+
+class CScopeBitmap;
 
 // The grid rectangle of a pane (screen coordinates, right and bottom exclusive) with the heights
 // of the graticule panes above and below it: 50 k + 1 pixels wide and 8 m + 1 high, centred.
@@ -27,6 +31,11 @@ int32_t TriggerGlyphX(double percent, int32_t left, int32_t right);
 // A point of the pane as one word: each coordinate limited to 0..65535, x in the high half.
 uint32_t PackPoint(int32_t x, int32_t y);
 
+// The 46 icon descriptions of the ground strips, in the order they are handed to the strips:
+// icons 0-11 (channels, functions, the signals of objects 5-8), 34-37 (memories), 16-33 (D0-D15,
+// buses 1 and 2), then 12-15 (the channels' trigger levels, three kinds each).
+std::vector<sGroundGlyph> GroundIconTable();
+
 // The dots of a grid's graticule inside its frame `r` (drawn while the grid setting is on): a dot
 // every fifth of a division along each division line, 10 divisions across and 8 down.
 std::vector<POINT> GraticuleDots(const RECT& r);
@@ -35,8 +44,15 @@ class CWaveformWnd final : public CScopeWnd {
  public:
   // Once, when the pane is first shown.
   void OnFirstShow();
-  // After creation and every change of the pane's rectangle.
+  // After creation and every change of the pane's rectangle: the bars are placed (the bottom
+  // one first takes the tabs of the information windows shown), and the grid area is computed
+  // again when it moved. A call from another thread, or from inside a layout, is left to a
+  // layout posted to the GUI thread.
   void Layout();
+  // Any thread: a layout runs on the GUI thread once its queue reaches it (one at a time); the
+  // text windows' pending redraw is flushed with it.
+  void RequestLayout();
+  void OnLayoutRequest();
   // The graticule bars: the top one along the pane's top over its width, the bottom one under
   // the grid, the middle one centred between; each takes the interface's front-panel style.
   void PlaceBars();
@@ -48,6 +64,10 @@ class CWaveformWnd final : public CScopeWnd {
   // The pane's rectangle (screen coordinates); the window, when it exists, follows it.
   void SetRect(const RECT& screen);
   const RECT& GetWindowRect() const { return rect_; }
+
+  // The pointer over the pane: hints, drags, the zoom box and context menus.
+  cWaveformPointer& Pointer() { return pointer_; }
+  bool OnPaneMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   void DrawContent() override;
   void OnPaintBefore(HDC paint, const RECT& update) override;
@@ -84,15 +104,38 @@ class CWaveformWnd final : public CScopeWnd {
   // The ground strip of a window (0 or 1; null for another) and where it lies (screen).
   CGroundPane* GroundStrip(int32_t window) const;
   RECT GroundStripRect(int32_t window) const;
-  // The strips' geometry beside the grids: this far right of the grid, this wide.
+  // The strip right of grid i: from the grid's right edge + 3 to + 22, as high as the grid.
+  RECT GetGroundStripRect(int32_t grid) const;
   static constexpr int32_t kStripGap = 3;
-  static constexpr int32_t kStripWidth = 19;
+  static constexpr int32_t kStripEnd = 22;
+  static constexpr int32_t kStripWidth = kStripEnd - kStripGap;
+
+  // A measurement icon dragged over the grid from the measurement toolbar: its 32 x 32 picture
+  // with its bottom-right corner at the pointer, kept inside the grid; HideDragIcon takes it away.
+  void DrawDragIcon(POINT point, CScopeBitmap* bitmap);
+  void HideDragIcon();
+  // Where the icon's top-left corner goes for a pointer (-1, -1 when none is shown).
+  POINT DragIconCorner(POINT point) const;
+  POINT DragIconPosition() const { return dragIcon_; }
+  static constexpr int32_t kDragIconSize = 32;
+
+  // The trigger position of a window moved: the old glyphs are painted over in the colour
+  // beneath them and the new ones drawn.
+  void RedrawTriggerGlyph(int32_t window, double percent);
+  // The boxes a window's glyphs cover at a column (top and bottom glyph), for repainting.
+  void TriggerGlyphBoxes(int32_t window, int32_t x, RECT* top, RECT* bottom) const;
 
  private:
   void DrawTriggerGlyphs(HDC dc, POINT origin, int32_t window);
   void DrawZoomBand(HDC dc, POINT origin);
   void LayoutGroundStrips();
   void PlaceGroundMarker(int32_t signal, int32_t window);
+  void DrawZoomBox(HDC dc, POINT origin);
+  // A box of the screen painted again at the next paint.
+  void InvalidateScreenBox(RECT box);
+  cWaveformPointer pointer_;
+  POINT dragIcon_{-1, -1};
+  CScopeBitmap* dragBitmap_ = nullptr;
   RECT rect_{};
   RECT grid_{};
   RECT band_{};
@@ -100,6 +143,9 @@ class CWaveformWnd final : public CScopeWnd {
   static constexpr int32_t kMarkedSignals = 56;  // signal ids 0-55
   sGroundMarker markers_[kMarkedSignals][2];
   bool shown_ = false;
+  bool laying_ = false;
+  bool gridComputed_ = false;
+  std::atomic<bool> layoutPosted_{false};
   // The heights of the top and bottom graticule bars the grid leaves room for.
   int32_t topBarHeight_ = 0;
   int32_t bottomBarHeight_ = 0;

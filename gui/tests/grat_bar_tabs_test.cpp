@@ -20,6 +20,7 @@
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/tests/no_mouse_latch.h"
+#include "gui/waveform_wnd.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
@@ -43,6 +44,10 @@ constexpr int32_t kMeasurementsBit = 1 << 0;
 constexpr int32_t kMarkersBit = 1 << 1;
 constexpr int32_t kLogicBit = 1 << 2;
 constexpr int32_t kAllPanelBits = (1 << 9) - 1;
+// The information windows behind the bits, in bit order.
+constexpr const char* kPanelOfBit[] = {"Measurements", "Markers",     "Logic",
+                                       "Histogram",    "Mask Test",   "Limit test",
+                                       "Color Grade",  "Scales",      "Navigation"};
 constexpr int32_t kReadoutContextId = 22;
 // The navigation mode: -1 off, 0 mask failures, 1 serial search.
 constexpr int32_t kNavigationModeId = 92;
@@ -70,7 +75,9 @@ class GratBarTabs : public DialogTest {
     frame_->SetUiFlags(UI_GRAPHICAL);
     readoutContext_ = GetControlInt(kGroupMarkers, kReadoutContextId);
     Pump();
-    g_pDlgMgr->OpenDialog(kGratBottomDialogId, 0, cDlgMgr::kPane, -1, 0);
+    // The waveform window opens the bars at its first show and lays them out.
+    ASSERT_NE(g_pWaveformWnd, nullptr);
+    g_pWaveformWnd->OnFirstShow();
     Pump();
     bar_ = dynamic_cast<Bottom*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId));
     ASSERT_NE(bar_, nullptr);
@@ -111,6 +118,19 @@ class GratBarTabs : public DialogTest {
     ui::SendMessage(bar_->Hwnd(), WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
     Pump();
   }
+  // The information windows of the mask's bits shown, one after the other (each keeps the ones
+  // before it behind it), the others hidden; the waveform window's layout then hands the bar
+  // their flags, as it does whenever the information windows change.
+  static void ShowPanels(int32_t mask) {
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      for (const char* name : kPanelOfBit) HideTextWin(FindTextWin(name));
+      HideTextWin(FindTextWin("Marker Meas"));
+    }
+    for (size_t bit = 0; bit < std::size(kPanelOfBit); ++bit)
+      if (mask & (1 << bit)) ShowTextWin(FindTextWin(kPanelOfBit[bit]));
+    g_pWaveformWnd->Layout();
+    Pump();
+  }
   int32_t BarHeight() const {
     const RECT r = bar_->GetDialogRect();
     return r.bottom - r.top;
@@ -146,7 +166,9 @@ TEST_F(GratBarTabs, TheMaskChoosesTheTabsAndARebuildKeepsTheSelectedOne) {
        Bottom::kTabLogic},
   };
   for (const Case& c : cases) {
-    bar_->SetTabMask(c.mask);
+    ShowPanels(c.mask & kAllPanelBits);
+    // Bits beyond the panels come only from a caller's own mask.
+    if (c.mask & ~kAllPanelBits) bar_->SetTabMask(c.mask);
     Pump();
     ASSERT_EQ(bar_->TabCount(), static_cast<int32_t>(c.texts.size())) << c.mask;
     for (CScopeTab* row : {&bar_->TopTabs(), &bar_->BottomTabs()}) {
@@ -168,8 +190,7 @@ TEST_F(GratBarTabs, TheMaskChoosesTheTabsAndARebuildKeepsTheSelectedOne) {
 }
 
 TEST_F(GratBarTabs, EachKindShowsItsPanelsAndSetsTheReadoutContext) {
-  bar_->SetTabMask(kAllPanelBits);
-  Pump();
+  ShowPanels(kAllPanelBits);
   struct Case {
     int32_t kind;
     const char* panel;
@@ -201,8 +222,7 @@ TEST_F(GratBarTabs, EachKindShowsItsPanelsAndSetsTheReadoutContext) {
 }
 
 TEST_F(GratBarTabs, AClickOnEitherRowSelectsOnBoth) {
-  bar_->SetTabMask(kMeasurementsBit | kMarkersBit | kLogicBit);
-  Pump();
+  ShowPanels(kMeasurementsBit | kMarkersBit | kLogicBit);
   struct Case {
     bool top;
     int32_t at;
@@ -221,8 +241,7 @@ TEST_F(GratBarTabs, AClickOnEitherRowSelectsOnBoth) {
 TEST_F(GratBarTabs, TheTabOfTheMarkerModeIsMarked) {
   const int32_t mode = GetControlInt(kGroupMarkers, kMarkerModeId);
   UiSetControlById(kGroupMarkers, kMarkerModeId, kMarkersManual);
-  bar_->SetTabMask(kMeasurementsBit | kMarkersBit);
-  Pump();
+  ShowPanels(kMeasurementsBit | kMarkersBit);
   for (CScopeTab* row : {&bar_->TopTabs(), &bar_->BottomTabs()}) {
     EXPECT_EQ(Data(*row, 0), 0);
     EXPECT_EQ(Data(*row, 1), CScopeTab::kMarkedTab);
@@ -234,8 +253,7 @@ TEST_F(GratBarTabs, TheTabOfTheMarkerModeIsMarked) {
 }
 
 TEST_F(GratBarTabs, TheRowsFollowTheMaskTheInterfaceAndTheMeasurementArea) {
-  bar_->SetTabMask(0);
-  Pump();
+  ShowPanels(0);
   const int32_t shortBar = BarHeight();
   struct Case {
     int32_t mask;
@@ -253,7 +271,7 @@ TEST_F(GratBarTabs, TheRowsFollowTheMaskTheInterfaceAndTheMeasurementArea) {
     frame_->ClearUiFlags(UI_GRAPHICAL | UI_NO_MEAS_AREA);
     if (c.graphical) frame_->SetUiFlags(UI_GRAPHICAL);
     if (c.noMeasArea) frame_->SetUiFlags(UI_NO_MEAS_AREA);
-    bar_->SetTabMask(c.mask);
+    ShowPanels(c.mask);
     bar_->SetFrontPanelStyle(c.graphical ? 0 : 1);
     bar_->Reposition();
     Pump();
@@ -281,7 +299,7 @@ TEST_F(GratBarTabs, TheTabHelpComesWithATabBelowInTheGraphicalInterface) {
                        Case{kMarkersBit, 0, false, true}}) {
     frame_->ClearUiFlags(UI_NO_MEAS_AREA);
     if (c.noMeasArea) frame_->SetUiFlags(UI_NO_MEAS_AREA);
-    bar_->SetTabMask(c.mask);
+    ShowPanels(c.mask);
     bar_->Reposition();
     bar_->SetFrontPanelStyle(c.frontPanel);
     Pump();
@@ -448,7 +466,7 @@ TEST_F(GratBarTabs, TheNavigationLauncherNeedsANavigationMode) {
   sControl* mode = navigation.AddChoice(kNavigationModeId, {0, 1});
   navigation.Install();
   SetMaskLoaded();
-  bar_->SetTabMask(kAllPanelBits);
+  ShowPanels(kAllPanelBits);
   bar_->SelectTabByKey(Bottom::kTabNavigation);
   struct Case {
     int32_t mode;
@@ -483,7 +501,7 @@ TEST_F(GratBarTabs, TheResultsScrollBarComesWithAPanelTallerThanItShows) {
                        Case{kMarkersBit, 0, rows, false}, Case{0, 0, 2, false},
                        Case{kMarkersBit, 0, 2, true}}) {
     SetTextWinVisibleRows(markers, c.visible);
-    bar_->SetTabMask(c.mask);
+    ShowPanels(c.mask);
     bar_->SelectTabByKey(Bottom::kTabMarkers);
     bar_->SetFrontPanelStyle(c.frontPanel);
     Pump();
@@ -511,7 +529,7 @@ TEST_F(GratBarTabs, TheResultsScrollBarAndTheWheelMoveTheShownRows) {
   const int32_t rows = GetTextWinRows(markers);
   ASSERT_GT(rows, 3);
   SetTextWinVisibleRows(markers, 2);
-  bar_->SetTabMask(kMarkersBit);
+  ShowPanels(kMarkersBit);
   bar_->SelectTabByKey(Bottom::kTabMarkers);
   SetTextWinScroll(markers, 0);
   bar_->UpdateScrollBar();
@@ -562,7 +580,7 @@ TEST_F(GratBarTabs, TheColourGradeTabCollectsItsSourcesAndRaisesItsFlags) {
   auto neighbours = std::make_unique<CollectingTabNeighbours>();
   CollectingTabNeighbours* seen = neighbours.get();
   InstallGratBottomNeighbours(std::move(neighbours));
-  bar_->SetTabMask(kAllPanelBits);
+  ShowPanels(kAllPanelBits);
   bar_->SelectTabByKey(Bottom::kTabMeasurements);
   SetColourGradeLayerFlags(0);
   TakeSystemEvents();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(WaveformWndTest, GridIsWholeDivisionsCentredInThePane) {
@@ -54,3 +56,123 @@ TEST(WaveformWndTest, PackedPointsAndPointsMovedIntoTheGrid) {
 }
 
 }  // namespace
+
+namespace waveform_wnd_test {
+
+// A 1024 x 500 pane without bars: the grid 27..978 across and 5..494 down (exclusive ends).
+constexpr RECT kWidePane{0, 0, 1024, 500};
+
+TEST(WaveformWndTest, ADraggedIconStaysInsideTheGrid) {
+  CWaveformWnd w;
+  w.SetRect(kWidePane);
+  w.UpdateGridArea();
+  const RECT g = w.GetGridScreenRect();
+  ASSERT_EQ(g.left, 27);
+  ASSERT_EQ(g.right, 978);
+  ASSERT_EQ(g.top, 5);
+  ASSERT_EQ(g.bottom, 494);
+  struct Case {
+    POINT pointer;
+    POINT corner;
+  };
+  const Case cases[] = {
+      {{500, 300}, {468, 268}},
+      // Near the top-left corner: one pixel inside the grid.
+      {{10, 10}, {28, 6}},
+      {{-400, -400}, {28, 6}},
+      // Near the bottom-right corner: the whole 32 x 32 picture inside.
+      {{1000, 499}, {978 - 33, 494 - 33}},
+      {{978, 494}, {978 - 33, 494 - 33}},
+      {{977, 100}, {978 - 33, 68}},
+  };
+  for (const Case& c : cases) {
+    const POINT at = w.DragIconCorner(c.pointer);
+    EXPECT_EQ(at.x, c.corner.x) << c.pointer.x << "," << c.pointer.y;
+    EXPECT_EQ(at.y, c.corner.y) << c.pointer.x << "," << c.pointer.y;
+    EXPECT_GE(at.x, g.left + 1);
+    EXPECT_LE(at.x + CWaveformWnd::kDragIconSize, g.right - 1);
+  }
+  // Drawn and hidden (no window yet: only the place is kept).
+  w.DrawDragIcon(POINT{500, 300}, nullptr);
+  EXPECT_EQ(w.DragIconPosition().x, 468);
+  w.HideDragIcon();
+  EXPECT_EQ(w.DragIconPosition().x, -1);
+  EXPECT_EQ(w.DragIconPosition().y, -1);
+  // In a grid too small for the icon the upper bound wins.
+  CWaveformWnd tiny;
+  tiny.SetRect(RECT{0, 0, 60, 40});
+  tiny.UpdateGridArea();
+  const RECT t = tiny.GetGridScreenRect();
+  EXPECT_EQ(tiny.DragIconCorner(POINT{30, 30}).x, t.right - 33);
+  EXPECT_EQ(tiny.DragIconCorner(POINT{30, 30}).y, t.bottom - 33);
+}
+
+TEST(WaveformWndTest, StripsAndGlyphBoxesBesideTheGrid) {
+  CWaveformWnd w;
+  w.SetRect(kWidePane);
+  w.UpdateGridArea();
+  const RECT strip = w.GetGroundStripRect(0);
+  EXPECT_EQ(strip.left, 978 + 3);
+  EXPECT_EQ(strip.right, 978 + 22);
+  EXPECT_EQ(strip.top, 5);
+  EXPECT_EQ(strip.bottom, 494);
+  // Inside the pane's frame.
+  EXPECT_LE(strip.right, kWidePane.right - 3);
+  RECT top{}, bottom{};
+  w.TriggerGlyphBoxes(0, 312, &top, &bottom);
+  EXPECT_EQ(top.left, 307);
+  EXPECT_EQ(top.right, 318);
+  EXPECT_EQ(top.top, 5);
+  EXPECT_EQ(top.bottom, 10);
+  EXPECT_EQ(bottom.top, 494 - 6);
+  EXPECT_EQ(bottom.bottom, 494);
+  // A position of 150 % hides the glyph; a new position is kept for the next paint.
+  w.RedrawTriggerGlyph(0, 150.0);
+  w.RedrawTriggerGlyph(0, 25.0);
+  w.RedrawTriggerGlyph(3, 25.0);  // no such window: ignored
+}
+
+}  // namespace waveform_wnd_test
+
+namespace waveform_wnd_icons_test {
+
+TEST(WaveformWndTest, TheGroundIconsAreHandedOverInTheirOrder) {
+  const std::vector<sGroundGlyph> icons = GroundIconTable();
+  ASSERT_EQ(icons.size(), 46u);
+  std::vector<int32_t> order;
+  for (const sGroundGlyph& g : icons) order.push_back(g.marker);
+  std::vector<int32_t> expected;
+  for (int32_t i = 0; i <= 11; ++i) expected.push_back(i);
+  for (int32_t i = 34; i <= 37; ++i) expected.push_back(i);
+  for (int32_t i = 16; i <= 33; ++i) expected.push_back(i);
+  for (int32_t i = 12; i <= 15; ++i)
+    for (int32_t sub = 0; sub < 3; ++sub) expected.push_back(i);
+  EXPECT_EQ(order, expected);
+  struct Case {
+    size_t at;
+    int32_t kind, colour, bitmap0, width0, height0, bitmap2;
+  };
+  const Case cases[] = {
+      {0, 0, 21, 141, 18, 13, 342},   // channel 1
+      {3, 0, 24, 144, 18, 13, 345},   // channel 4
+      {8, 0, 21, 845, 18, 13, 846},   // the signal of object 5
+      {12, 0, 28, 358, 18, 13, 366},  // memory 1
+      {16, 0, 25, 726, 11, 10, 726},  // D0
+      {31, 0, 25, 719, 11, 10, 719},  // D15
+      {33, 0, 27, 740, 11, 10, 740},  // bus 2
+      {34, 0, 21, 370, 18, 8, 378},   // channel 1's trigger level, sub 0
+      {35, 1, 21, 519, 18, 10, 521},
+      {45, 2, 24, 540, 18, 10, 542},  // channel 4's, sub 2
+  };
+  for (const Case& c : cases) {
+    const sGroundGlyph& g = icons[c.at];
+    EXPECT_EQ(g.kind, c.kind) << c.at;
+    EXPECT_EQ(g.colour, c.colour) << c.at;
+    EXPECT_EQ(g.variants[0].bitmap, c.bitmap0) << c.at;
+    EXPECT_EQ(g.variants[0].width, c.width0) << c.at;
+    EXPECT_EQ(g.variants[0].height, c.height0) << c.at;
+    EXPECT_EQ(g.variants[2].bitmap, c.bitmap2) << c.at;
+  }
+}
+
+}  // namespace waveform_wnd_icons_test
