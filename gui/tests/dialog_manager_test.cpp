@@ -30,7 +30,7 @@
 #include "platform/ui/window.h"
 
 namespace dialog_test {
-namespace {
+namespace dialog_manager_test {
 
 constexpr int32_t kA = 5101, kB = 5102, kC = 5103, kPaneId = 5104, kFile = 5105;
 
