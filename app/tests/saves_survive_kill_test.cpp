@@ -1,6 +1,6 @@
 // What the instrument acknowledged survives a kill -9: a client stores setups 0-9 with a
 // timebase of their own, scale and position (each *SAV followed by *OPC?), the program is killed
-// at a moment the seed chooses (after an acknowledged save, or with a save still in flight), and
+// after an acknowledged save or with a save still in flight (the rounds take turns), and
 // after each restart every acknowledged save recalls with its own timebase, each setup file is whole, and
 // the registry and the NVRAM load without complaint. On the simulated board, whose start brings
 // up the remote interface (without hardware there is none); no record is taken.
@@ -30,7 +30,10 @@ using vantor::testing::FreePort;
 using vantor::testing::LanClient;
 using vantor::testing::Vantor;
 
-constexpr int kRounds = 20;  // VANTOR_KILL_ROUNDS may ask for another number
+// Every round saves at least once and the rounds take turns at the two moments of the kill (after
+// an acknowledged save, with a save in flight): a round more proves nothing new but costs a start
+// of the program. VANTOR_KILL_ROUNDS may ask for another number (a longer soak).
+constexpr int kRounds = 6;
 constexpr int kSetups = 10;
 constexpr int kMostSavesARound = 6;
 constexpr size_t kSetupFileSize = 20585;  // the revision byte and the image without polygons
@@ -132,8 +135,8 @@ TEST_F(SavesSurviveKillTest, EveryAcknowledgedSaveRecallsWithItsOwnTimebase) {
     }
 
     // Saves until the kill: after an acknowledged one, or with the last one in flight.
-    const int saves = static_cast<int>(random() % (kMostSavesARound + 1));
-    const bool lastInFlight = random() % 2 == 0;
+    const int saves = 1 + static_cast<int>(random() % kMostSavesARound);
+    const bool lastInFlight = round % 2 == 1;
     for (int i = 0; i < saves; ++i) {
       const int n = static_cast<int>(random() % kSetups);
       // A position of one division: inside the window of every scale.

@@ -21,7 +21,7 @@
 #include "settings/files_group.h"
 #include "settings/setup_summary.h"
 
-namespace {
+namespace memory_controls_test {
 
 constexpr int32_t kChannel1 = 0;
 constexpr int32_t kGroup = kGroupFiles;

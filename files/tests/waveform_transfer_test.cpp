@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace waveform_transfer_test {
 
 constexpr int32_t kKindPlain = 0;
 constexpr int32_t kKindDigital = 2;

@@ -11,7 +11,7 @@
 
 #include "files/tests/wfm_test_util.h"
 
-namespace {
+namespace wfm_file_format_test {
 
 using wfmtest::MakeRecord;
 

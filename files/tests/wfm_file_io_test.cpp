@@ -25,7 +25,7 @@
 #include "signals/window_sig.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace wfm_file_io_test {
 
 constexpr int32_t kChannel1 = 0;
 constexpr int32_t kMemory1 = kFirstMemory;
@@ -266,10 +266,6 @@ TEST_F(WfmFileIoTest, ARecordOfAnotherModeIsSavedWithThatModeSelected) {
   EXPECT_EQ(during, before);
 }
 
-}  // namespace
-
-namespace {
-
 // Fills the database's cells with a pattern; returns them.
 std::vector<uint32_t> FillDatabase(cDatabaseSignal& db, uint32_t seed) {
   const size_t n = (static_cast<size_t>(db.Columns()) + 1) * db.Rows();
@@ -284,8 +280,6 @@ std::vector<uint32_t> DatabaseCellsOf(const cDatabaseSignal& db) {
   const auto* cells = reinterpret_cast<const uint32_t*>(db.GetBufferMgr()->GetTypedBuffer(kMainRecord));
   return std::vector<uint32_t>(cells, cells + n);
 }
-
-}  // namespace
 
 TEST_F(WfmFileIoTest, TheColourGradeDatabaseRoundTripsThroughItsFile) {
   InitControlDescriptors();
@@ -327,3 +321,5 @@ TEST_F(WfmFileIoTest, TheColourGradeDatabaseRoundTripsThroughItsFile) {
     EXPECT_TRUE(Active(41)) << c.what;
   }
 }
+
+}  // namespace wfm_file_io_test

@@ -12,7 +12,7 @@
 #include "files/tests/wfm_test_util.h"
 #include "fuzz/wfm_fuzz_input.h"
 
-namespace {
+namespace wfm_fuzz_corpus_test {
 
 TEST(WfmFuzzCorpus, EverySeedGivesItsAnswer) {
   wfmtest::SelectKnownModel();

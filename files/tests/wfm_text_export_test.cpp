@@ -21,7 +21,7 @@
 #include "signals/signal_mgr.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace wfm_text_export_test {
 
 std::vector<int32_t> g_events;
 
@@ -194,10 +194,6 @@ TEST_F(WfmTextExportTest, ListedSourcesGoSideBySideInTheirOrder) {
   EXPECT_EQ(Read("m.csv"), "");
 }
 
-}  // namespace
-
-namespace {
-
 // A stand-in for the memory controller's debug panel: its activity word reads `word`.
 struct sActivityPanel {
   uint32_t word = 0;
@@ -211,8 +207,6 @@ struct sActivityPanel {
   sControl* list[3] = {&activity, &read, nullptr};
   sGroupTag tags[2] = {GroupList(list), GroupEnd()};
 };
-
-}  // namespace
 
 TEST_F(WfmTextExportTest, ADigitalExportNamesItsPodWithActivityAndEnabledChannels) {
   sActivityPanel panel;
@@ -234,3 +228,5 @@ TEST_F(WfmTextExportTest, ADigitalExportNamesItsPodWithActivityAndEnabledChannel
   EXPECT_EQ(row("YInc"), "(none)");  // digital records have no Y axis rows
   SetGroupDescriptor(kGroupMemCtlDebug, nullptr);
 }
+
+}  // namespace wfm_text_export_test

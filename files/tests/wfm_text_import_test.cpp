@@ -14,7 +14,7 @@
 #include "signals/signal_mgr.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace wfm_text_import_test {
 
 int32_t Parse(const std::string& text, eWfmTextForm form, sWfmTextImport& out, int32_t maxPoints = 1000) {
   std::istringstream in(text);

@@ -11,7 +11,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace adjust_dialog_test {
 
 // The "Adjusting" dialog the application registers under 388 in a fresh dialog manager.
 using AdjustDlg = CAdjustDlg;

@@ -9,7 +9,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace app_start_dlg_test {
 
 class StartupDialog : public ::testing::Test {
  protected:

@@ -31,7 +31,7 @@
 #include "settings/settings_bracket.h"
 
 namespace dialog_test {
-namespace {
+namespace choice_controls_test {
 
 constexpr int32_t kGroup = 19;
 constexpr int32_t kHostId = 4323;

@@ -25,7 +25,7 @@
 #include "settings/settings_bracket.h"
 
 namespace dialog_test {
-namespace {
+namespace continuous_field_test {
 
 using ui::testkit::AdvanceAndPump;
 

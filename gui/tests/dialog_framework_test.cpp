@@ -29,7 +29,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace dialog_framework_test {
 
 constexpr int32_t kGroup = 19;
 constexpr int32_t kSwitch = 10, kFormat = 11, kSource = 12, kPress = 13, kProxied = 14, kName = 15,
@@ -534,7 +534,7 @@ TEST_F(Framework, ASheetInsideADialogMakesEveryPageAndFollowsTheRecords) {
 }  // namespace dialog_test
 
 namespace dialog_test {
-namespace {
+namespace dialog_framework_test {
 
 // A dialog that only has an id.
 class IdOnlyDlg : public CScopeDlg {
@@ -560,7 +560,7 @@ TEST(DialogRegistry, TheTwoHundredAndFirstDialogIsRefusedAndNamed) {
 }  // namespace dialog_test
 
 namespace dialog_test {
-namespace {
+namespace dialog_framework_test {
 
 // The inactivity time-out on a virtual clock, with the test dialog registered.
 class AutoClose : public Framework {
@@ -632,7 +632,7 @@ TEST_F(AutoClose, StoppingLeavesNoTimerAndWithoutAWindowOnlyTheValuesAreKept) {
 }  // namespace dialog_test
 
 namespace dialog_test {
-namespace {
+namespace dialog_framework_test {
 
 TEST(DialogTips, TextsAreCutAt79AndAnUnknownIdHasAnEmptyTip) {
   IdOnlyDlg dlg(4500);

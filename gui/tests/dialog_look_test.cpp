@@ -18,7 +18,7 @@
 #include "platform/ui/window.h"
 #include "settings/palette.h"
 
-namespace {
+namespace dialog_look_test {
 
 using ui::testkit::PumpUntilIdle;
 
@@ -137,7 +137,7 @@ TEST_F(DialogLook, ADialogThatDoesNotFollowStaysOpaqueAndTurningFollowOffIsAtOnc
 
 }  // namespace
 
-namespace {
+namespace dialog_look_test {
 
 using dialog_test::KnobTitle;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,7 @@
 #include "platform/ui/window.h"
 
 namespace dialog_test {
-namespace {
+namespace dialog_manager_test {
 
 constexpr int32_t kA = 5101, kB = 5102, kC = 5103, kPaneId = 5104, kFile = 5105;
 
@@ -565,22 +566,33 @@ TEST_F(Manager, TheCancelBoxShowsFromTheTimerThreadWhileTheGuiThreadWorks) {
   // The application's cancel box, or a stand-in where the manager has none.
   if (!g_pDlgMgr->GetDialog(cDlgMgr::kCancelBoxId)) Add(std::make_unique<SmallDlg>(cDlgMgr::kCancelBoxId));
   std::atomic<bool> stop{false};
+  std::atomic<int> shows{0};
   RECT box{};
-  auto helper = ui::testkit::RunOnHelper([&stop, &box] {
+  auto helper = ui::testkit::RunOnHelper([&stop, &shows, &box] {
     for (int i = 0; i < 200 && !stop.load(); ++i) {
       g_pDlgMgr->ShowCancelBox(-1, -1);
       if (i == 0) box = g_pDlgMgr->GetDialog(cDlgMgr::kCancelBoxId)->GetDialogRect();
       ui::testkit::PumpUntilIdle();
       g_pDlgMgr->HideCancelBox(HWND());
       ui::testkit::PumpUntilIdle();
+      ++shows;
     }
   });
-  for (int i = 0; i < 200; ++i) {
+  // The GUI thread works at least until the timer thread has shown the box a few times: on a
+  // loaded machine the helper may start only after 200 rounds here.
+  constexpr int kRounds = 200;
+  constexpr int kShowsWhileWorking = 3;
+  const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < kRounds || shows.load() < kShowsWhileWorking; ++i) {
     g_pDlgMgr->OpenDialog(kA, 0, cDlgMgr::kModeless, 0, 0);
     g_pDlgMgr->RaiseInOrder(kA, cDlgMgr::kRaiseIfListed);
     (void)g_pDlgMgr->CollectOpenDialogs();
     g_pDlgMgr->CloseDialog(kA, IDOK);
     Pump();
+    if (std::chrono::steady_clock::now() > watchdog) {
+      ADD_FAILURE() << "the timer thread showed the box " << shows.load() << " times";
+      break;
+    }
   }
   stop = true;
   helper->Join();

@@ -24,7 +24,7 @@
 #include "settings/tests/control_test_kit.h"
 
 namespace dialog_test {
-namespace {
+namespace dialog_sheet_test {
 
 constexpr int32_t kGroup = 19;
 constexpr int32_t kSwitch = 10;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace dib_test {
 
 TEST(Dib, CreateMakesTopDownTwentyFourBitOwnedZeroedBits) {
   CDib dib;

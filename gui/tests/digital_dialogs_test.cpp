@@ -28,7 +28,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace digital_dialogs_test {
 
 constexpr int32_t kFourChannelsTwoPods = 17;
 constexpr int32_t kTwoChannelsExtTwoPods = 13;
@@ -380,5 +380,5 @@ TEST_F(DigitalDialogs, TheThresholdsButtonOpensMeasurementThresholdsModeless) {
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kLowSpeedSerialDialogId));
 }
 
-}  // namespace
+}  // namespace digital_dialogs_test
 }  // namespace dialog_test

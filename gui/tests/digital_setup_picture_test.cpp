@@ -25,7 +25,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace digital_setup_picture_test {
 
 constexpr int32_t kTwoPodModel = 17;
 constexpr int32_t kMediumTraces = 1;
@@ -88,5 +88,5 @@ TEST_F(DigitalSetupPicture, TheEnablePageWithTwoPodsIsGolden) {
   EXPECT_EQ(crc, kGoldenCrc);
 }
 
-}  // namespace
+}  // namespace digital_setup_picture_test
 }  // namespace dialog_test

@@ -15,7 +15,7 @@
 #include "settings/tests/control_test_kit.h"
 
 namespace dialog_test {
-namespace {
+namespace display_dialogs_test {
 
 using namespace display_item;
 

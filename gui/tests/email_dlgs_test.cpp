@@ -31,7 +31,7 @@
 #include "settings/utility_group.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace email_dlgs_test {
 
 // The view's neighbours of a test: a small screen picture, and the From history of the open
 // e-mail dialog refreshed as the application does.

@@ -18,7 +18,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 
-namespace {
+namespace frame_menus_test {
 
 bool HasCommand(HMENU menu, UINT id) {
   return ui::GetMenuState(menu, id, MF_BYCOMMAND) != ui::kMenuFail;
@@ -471,7 +471,7 @@ TEST(ScopeMenuClock, TwelveHoursForLanguageZeroElseTwentyFour) {
 }
 
 }  // namespace
-namespace {
+namespace frame_menus_test {
 
 TEST_F(Menus, MnemonicsOfOwnerDrawnItemsAnswerTheirPosition) {
   const HMENU bar = MakeFrame();

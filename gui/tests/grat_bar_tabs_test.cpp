@@ -35,7 +35,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace grat_bar_tabs_test {
 
 using Bottom = CGratBottomDlg;
 

@@ -32,7 +32,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace grat_bars_test {
 
 using Bottom = CGratBottomDlg;
 

@@ -8,7 +8,7 @@
 
 #include "gui/tests/palette_guard.h"
 
-namespace {
+namespace ground_pane_test {
 
 constexpr int32_t kWidth = 19, kHeight = 100;
 constexpr int32_t kLevelRow = 2, kGlyphHeight = 13;

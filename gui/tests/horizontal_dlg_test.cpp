@@ -13,7 +13,7 @@
 #include "settings/timebase.h"
 
 namespace dialog_test {
-namespace {
+namespace horizontal_dlg_test {
 
 int32_t Height(const RECT& r) { return r.bottom - r.top; }
 

@@ -19,7 +19,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace horizontal_readouts_test {
 
 class HorizontalReadouts : public DialogTest {
  protected:

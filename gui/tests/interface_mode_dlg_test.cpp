@@ -26,7 +26,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace interface_mode_dlg_test {
 
 // Which interface the preference handlers asked for.
 std::vector<std::string> g_modeCalls;

@@ -21,7 +21,7 @@
 #include "platform/ui/window.h"
 
 namespace dialog_test {
-namespace {
+namespace keypad_pictures_test {
 
 constexpr int32_t kGroup = 19;
 constexpr int32_t kValue = 1;

@@ -24,7 +24,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace label_combo_test {
 
 constexpr int32_t kMixedSignalModel = 17;
 constexpr const char* kListHost = "drives/c/scope/config/LabelList.txt";
@@ -136,5 +136,5 @@ TEST_F(LabelCombo, BlankLabelsAreRefusedUnlessAllowed) {
   EXPECT_EQ(Text(), "");
 }
 
-}  // namespace
+}  // namespace label_combo_test
 }  // namespace dialog_test

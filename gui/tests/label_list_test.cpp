@@ -10,7 +10,7 @@
 #include "gui/label_list.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace label_list_test {
 
 constexpr const char* kListHost = "drives/c/scope/config/LabelList.txt";
 constexpr const char* kDefaultsHost = "drives/c/scope/config/LabelListDflt.txt";
@@ -169,4 +169,4 @@ TEST_F(LabelList, ResettingToDefaultsUsesTheDefaultsFile) {
   EXPECT_EQ(FileLines(kListHost), (std::vector<std::string>{"RX", "TX"}));
 }
 
-}  // namespace
+}  // namespace label_list_test

@@ -25,7 +25,7 @@
 #include "settings/setup_slots.h"
 #include "settings/tests/control_test_kit.h"
 
-namespace {
+namespace labels_test {
 
 using ui::testkit::PumpUntilIdle;
 

@@ -32,7 +32,7 @@
 #include "platform/ui/window.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace main_frame_test {
 
 using dialog_test::DialogTest;
 using dialog_test::TestGroup;
@@ -477,7 +477,7 @@ TEST(MainFrameStart, WithoutAMouseTheFrontPanelInterfaceWithAMouseTheGraphical) 
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
 
-namespace {
+namespace main_frame_test {
 
 // The screen's picture as a PNG with its check sum, the waveform pane's inside (the grids the
 // display's settings choose) blanked; VANTOR_DUMP_FRAME=<prefix> writes it to <prefix><name>.png
@@ -556,7 +556,7 @@ TEST_F(Frame, TheFramesPicturesAreGolden) {
 
 #include "platform/ui/input.h"
 
-namespace {
+namespace main_frame_test {
 
 // A right click's menu in the graphical interface: the adjusted pop-up shows with its drawn
 // items, and the chosen command reaches the owner.
@@ -607,7 +607,7 @@ TEST_F(Frame, AContextMenusChosenCommandReachesTheFrame) {
 
 #include "platform/os/process.h"
 
-namespace {
+namespace main_frame_test {
 
 // Log-off with Web Control users connected stops the VNC server: its program starts with its
 // arguments as a list (the path's blanks stay inside the first), then the frame closes.
@@ -651,7 +651,7 @@ TEST_F(Frame, LogOffWithWebControlUsersStopsTheVncServerWithItsArgumentsAsAList)
 
 #include "settings/palette.h"
 
-namespace {
+namespace main_frame_test {
 
 // Sets the instrument's clock to hh:mm of 2 March 2026.
 bool SetClockTo(uint8_t hours, uint8_t minutes) {

@@ -11,7 +11,7 @@
 #include "platform/ui/gfx_surface.h"
 
 namespace meas_bar_drag_test {
-namespace {
+namespace meas_bar_drag_test_local {
 
 constexpr RECT kGrid{100, 50, 601, 451};
 constexpr RECT kButton{2, 60, 42, 99};
@@ -214,5 +214,5 @@ TEST_F(MeasBarDrag, ReleasesThatSendNothing) {
   EXPECT_FALSE(d.Release(POINT{20, 80}, kVppCommand));
 }
 
-}  // namespace
+}  // namespace meas_bar_drag_test_local
 }  // namespace meas_bar_drag_test

@@ -21,7 +21,7 @@
 #include "settings/utility_controls.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace remote_dialogs_test {
 
 // The character set of the log's own file-name record: any printable character.
 constexpr uint32_t kAnyPrintable = 1;

@@ -15,7 +15,7 @@
 #include "settings/palette.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace scope_bitmap_test {
 
 constexpr uint32_t kChecker = 268;  // 8 x 8 of colours 32 and 41, colour 32 top left
 constexpr uint32_t kMarker = 141;   // uses colours 40, 41 and 115 (past the tracked ones)

@@ -15,7 +15,7 @@
 #include "settings/palette.h"
 
 namespace dialog_test {
-namespace {
+namespace scope_ctrl_test {
 
 using ui::testkit::ControlHost;
 using ui::testkit::PumpUntilIdle;

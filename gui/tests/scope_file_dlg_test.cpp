@@ -19,7 +19,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace scope_file_dlg_test {
 
 using namespace std::string_literals;
 

@@ -17,7 +17,7 @@
 #include "settings/utility_group.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace scope_view_mail_test {
 
 class ScopeViewMail : public vantor::testing::TempRootTest {};
 

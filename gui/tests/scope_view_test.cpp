@@ -29,7 +29,7 @@
 #include "testing/scope_device_fake.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace scope_view_test {
 
 using dialog_test::DialogTest;
 

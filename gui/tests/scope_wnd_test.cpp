@@ -22,7 +22,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace scope_wnd_test {
 
 using ui::testkit::PumpUntilIdle;
 using ui::testkit::Recorder;

@@ -9,7 +9,7 @@
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace screen_capture_compositor_test {
 
 LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return ui::DefWindowProc(h, m, w, l); }
 

@@ -14,7 +14,7 @@
 #include "platform/ui/window.h"
 #include "settings/palette.h"
 
-namespace {
+namespace screen_capture_test {
 
 RECT g_main{0, 0, 640, 480};
 RECT g_grid{10, 20, 10 + 637, 20 + 413};

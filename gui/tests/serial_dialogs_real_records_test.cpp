@@ -19,7 +19,7 @@
 #include "settings/tests/control_test_kit.h"
 
 namespace dialog_test {
-namespace {
+namespace serial_dialogs_real_records_test {
 
 constexpr int32_t kSearchGroup = kGroupSerialData;
 constexpr int32_t kStandardSata = 2;

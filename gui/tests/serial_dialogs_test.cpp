@@ -22,7 +22,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace serial_dialogs_test {
 
 constexpr int32_t kSearch = 34, kMeasure = 35, kFunction1 = 26;
 constexpr int32_t kStandardPcie = 0, kStandardSata = 2, kStandardFc = 4;

@@ -26,7 +26,7 @@
 #include "settings/settings_bracket.h"
 
 namespace dialog_test {
-namespace {
+namespace setting_controls_test {
 
 using ui::testkit::AdvanceAndPump;
 

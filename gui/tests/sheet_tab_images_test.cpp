@@ -26,7 +26,7 @@
 #include "settings/palette.h"
 
 namespace dialog_test {
-namespace {
+namespace sheet_tab_images_test {
 
 using ui::testkit::CountPixels;
 using ui::testkit::TabItemOnScreen;

@@ -26,7 +26,7 @@
 #include "platform/ui/window.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace signal_labels_test {
 
 using ui::testkit::PumpUntilIdle;
 

@@ -19,7 +19,7 @@
 #include "platform/ui/window.h"
 
 namespace dialog_test {
-namespace {
+namespace slider_tab_test {
 
 constexpr int32_t kGroup = 19;
 constexpr int32_t kHostId = 4321;

@@ -12,7 +12,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
-namespace {
+namespace status_wnd_test {
 
 constexpr int32_t L = kMemoryBarScaleLeftGraphical;
 constexpr int32_t F = kMemoryBarScaleLeftFrontPanel;

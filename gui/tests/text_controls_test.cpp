@@ -36,7 +36,7 @@
 #include "testing/temp_root.h"
 
 namespace dialog_test {
-namespace {
+namespace text_controls_test {
 
 constexpr int32_t kGroup = 19;
 constexpr int32_t kHostId = 4322;

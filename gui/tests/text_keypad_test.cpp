@@ -21,7 +21,7 @@
 #include "platform/ui/window.h"
 
 namespace dialog_test {
-namespace {
+namespace text_keypad_test {
 
 constexpr int32_t kLetterA = 56798;
 constexpr int32_t kDollarKey = 56847;

@@ -27,7 +27,7 @@
 #include "settings/control_values.h"
 
 namespace dialog_test {
-namespace {
+namespace value_keypads_test {
 
 constexpr int32_t kGroup = 19;
 constexpr int32_t kHostId = 4312;

@@ -13,7 +13,7 @@
 #include "platform/ui/input.h"
 
 namespace waveform_pointer_test {
-namespace {
+namespace waveform_pointer_test_local {
 
 constexpr RECT kGrid{100, 50, 601, 451};
 constexpr RECT kStrip{603, 50, 622, 451};
@@ -472,5 +472,5 @@ TEST_F(WaveformPointer, InputItDoesNotOwnIsLeftAlone) {
   p.CancelZoom();
 }
 
-}  // namespace
+}  // namespace waveform_pointer_test_local
 }  // namespace waveform_pointer_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace waveform_wnd_test {
 
 TEST(WaveformWndTest, GridIsWholeDivisionsCentredInThePane) {
   // 1024 wide: 992 usable, 42 left over, 19 divisions of 50 and one pixel.

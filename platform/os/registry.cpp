@@ -767,14 +767,34 @@ struct HiveState {
   }
 };
 
+void HoldHivesForFork();
+void ReleaseHivesAfterFork();
+void ReleaseHivesInChild();
+std::atomic<void (*)()> g_forkHook{nullptr};
+
 HiveState& RegistryState(int index) {
   static HiveState* states = [] {
     auto* s = new HiveState[2];
     s[0].index = 0;
     s[1].index = 1;
+    // A fork copies only the forking thread: a hive lock that another thread (the committer, a
+    // flush) holds at that moment would stay held in the child for ever, and its first registry
+    // call would hang. The fork waits until no thread is inside a hive.
+    ::pthread_atfork(HoldHivesForFork, ReleaseHivesAfterFork, ReleaseHivesInChild);
     return s;
   }();
   return states[index];
+}
+
+void HoldHivesForFork() {
+  if (auto hook = g_forkHook.load()) hook();
+  RegistryState(0).m.lock();
+  RegistryState(1).m.lock();
+}
+
+void ReleaseHivesAfterFork() {
+  RegistryState(1).m.unlock();
+  RegistryState(0).m.unlock();
 }
 
 // Runs fn(const Node& root) on the current tree.
@@ -881,7 +901,11 @@ void CommitterLoop(Committer* c) {
 // On a thread of its own: the exiting thread's thread-locals are gone by now.
 void FlushAtExit() { std::thread([] { FlushAll(); }).join(); }
 
-void ForgetCommitterInChild() { g_committer = new Committer; }
+// The child has no committer thread: it starts its own with its first scheduled commit.
+void ReleaseHivesInChild() {
+  if (g_committer->started) g_committer = new Committer;
+  ReleaseHivesAfterFork();
+}
 
 // Called with a hive's `m` held.
 void ScheduleCommit() {
@@ -892,7 +916,6 @@ void ScheduleCommit() {
       c->started = true;
       static const bool hooks = [] {
         std::atexit(FlushAtExit);
-        ::pthread_atfork(nullptr, nullptr, ForgetCommitterInChild);
         return true;
       }();
       (void)hooks;
@@ -1322,5 +1345,7 @@ std::string HiveFilePath(Hive hive) {
 std::string LastFileProblem() { return t_fileProblem; }
 
 void SetCommitHookForTest(void (*hook)()) { g_commitHook.store(hook); }
+
+void SetForkHookForTest(void (*hook)()) { g_forkHook.store(hook); }
 
 }  // namespace plat::reg

@@ -202,4 +202,8 @@ void CommitDueForTest();
 // ends the process here shows what a crash at that point leaves behind.
 void SetCommitHookForTest(void (*hook)());
 
+// For tests: called in a forking thread before it waits for the hives to be free (nullptr to
+// remove).
+void SetForkHookForTest(void (*hook)());
+
 }  // namespace plat::reg

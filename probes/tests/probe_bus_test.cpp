@@ -9,7 +9,7 @@
 
 using probe_test::ChipBench;
 
-namespace {
+namespace probe_bus_test {
 
 // The chip and the bus behind the process-wide pointers, a smart probe on input 1.
 struct BusBench {
@@ -25,8 +25,6 @@ struct BusBench {
   ChipBench b;
   cProbeI2CBus bus{&b.chip};
 };
-
-}  // namespace
 
 TEST(ProbeBus, AddressesSendTheirSignificantBytes) {
   struct Case {
@@ -188,3 +186,5 @@ TEST(ProbeCtrlGrp, LongNamesAreCutTo23Characters) {
   grp->Rename("Short");
   EXPECT_STREQ(grp->GetName(), "Short");
 }
+
+}  // namespace probe_bus_test

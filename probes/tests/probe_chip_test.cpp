@@ -7,7 +7,7 @@
 
 using probe_test::ChipBench;
 
-namespace {
+namespace probe_chip_test {
 
 // The chip with its id readings scripted by the id-current code in force.
 class ScriptedIdChip : public cProbeBreezelIF {
@@ -31,8 +31,6 @@ struct ScriptedBench : ChipBench {
     scripted.CheckChipPresent();
   }
 };
-
-}  // namespace
 
 TEST(ProbeChip, IdTablesAreChosenByTheFirstReading) {
   struct Case {
@@ -154,3 +152,5 @@ TEST(ProbeChip, OnPlainMemoryTheChipIsAbsent) {
   EXPECT_EQ(chip.ReadPresence(), 0);
   EXPECT_EQ(chip.EnableProbeEvents(), 0);
 }
+
+}  // namespace probe_chip_test

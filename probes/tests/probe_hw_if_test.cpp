@@ -11,7 +11,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 
-namespace {
+namespace probe_hw_if_test {
 
 struct LogLines : cProbeCalLog {
   void WriteLine(const char* text) override { lines.emplace_back(text); }
@@ -79,8 +79,6 @@ class ProbeSkew : public ::testing::Test {
   }
   void TearDown() override { ClearProbeRecords(); }
 };
-
-}  // namespace
 
 TEST_F(ProbeSkew, ThreePassesAddUpTheRemainders) {
   ScriptedSkew s;
@@ -176,3 +174,5 @@ TEST_F(ProbeSkew, AveragedMeasurementsAndTheFamilyWithoutSkewCalibration) {
   const sProbeRange r = base.GetCalibratorRange();
   EXPECT_FLOAT_EQ(r.max, 2.4f);
 }
+
+}  // namespace probe_hw_if_test

@@ -14,7 +14,7 @@
 using probe_test::ManagerBench;
 using sim::eSimProbe;
 
-namespace {
+namespace probe_manager_test {
 
 class ProbeManagerTest : public vantor::testing::TempRootTest {
  protected:
@@ -32,8 +32,6 @@ class ProbeManagerTest : public vantor::testing::TempRootTest {
     return text.compare(0, head.size(), head) == 0;
   }
 };
-
-}  // namespace
 
 TEST_F(ProbeManagerTest, StartUpFindsTheCannedProbeOfEveryInput) {
   ManagerBench m;
@@ -148,8 +146,6 @@ TEST_F(ProbeManagerTest, AnUnreadableSmartProbeBecomesUnknownWithAReadError) {
   }
 }
 
-namespace {
-
 // A probe the chip sees on input 0 whose id always reads as nothing.
 class SilentIdChip : public cProbeBreezelIF {
  public:
@@ -157,8 +153,6 @@ class SilentIdChip : public cProbeBreezelIF {
   int32_t ReadPresence() override { return present_ ? 0x1 : 0; }
   int32_t ReadProbeId(int32_t) override { return 0; }
 };
-
-}  // namespace
 
 TEST_F(ProbeManagerTest, APresentProbeThatReadsAsNothingEndsTheEvent) {
   probe_test::ChipBench b;
@@ -213,3 +207,5 @@ TEST(ProbeFormatting, ValuesDatesAndRanges) {
   EXPECT_EQ(ProbeByteSumIsZero(one, 2), 0);
   EXPECT_EQ(ProbeByteSumIsZero(zero, 0), 0);
 }
+
+}  // namespace probe_manager_test

@@ -10,7 +10,7 @@
 #include "probes/smart_probe_image.h"
 #include "sim/probe_interface_model.h"
 
-namespace {
+namespace probe_model_test {
 
 std::array<uint8_t, 256> Balanced(std::array<uint8_t, 256> m, int32_t length) {
   m[0] = static_cast<uint8_t>(length >> 8);
@@ -61,8 +61,6 @@ sDecoded Decode(const std::array<uint8_t, 256>& m) {
   d.error = why ? why : "";
   return d;
 }
-
-}  // namespace
 
 TEST(ProbeModel, TypeIdsMakeTheirClassesAndReservedIdsReportUnknown) {
   struct Case {
@@ -207,8 +205,6 @@ TEST(SmartProbeImage, TheSimulatedProbeDecodesAsThe7354A) {
   EXPECT_EQ(SmartProbeModelIndex(d.blocks.text.model), 0);
 }
 
-namespace {
-
 // A calibration that answers a gain as if measured.
 class ScriptedCal : public cProbeCal {
  public:
@@ -227,8 +223,6 @@ class ScriptedCal : public cProbeCal {
   float measured_;
   bool accept_;
 };
-
-}  // namespace
 
 TEST(ProbeModel, AttenuationResultsWithinTenPercentPassAndOthersAskTheUser) {
   ClearProbeRecords();
@@ -258,3 +252,5 @@ TEST(ProbeModel, AttenuationResultsWithinTenPercentPassAndOthersAskTheUser) {
   }
   ClearProbeRecords();
 }
+
+}  // namespace probe_model_test

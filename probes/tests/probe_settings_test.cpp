@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/block_checksum.h"
 #include "core/instrument_info.h"
 #include "platform/os/file.h"
 #include "platform/os/vfs.h"
@@ -13,7 +14,7 @@
 using probe_test::ManagerBench;
 using sim::eSimProbe;
 
-namespace {
+namespace probe_settings_test {
 
 class ProbeRecordsTest : public vantor::testing::TempRootTest {
  protected:
@@ -61,10 +62,6 @@ class ProbeRecordsTest : public vantor::testing::TempRootTest {
     return r;
   }
 };
-
-}  // namespace
-
-#include "core/block_checksum.h"
 
 void ProbeRecordsTest::SetBlockChecksumFor(sProbeFile* file) {
   SetBlockChecksum(file, &file->checksum, sizeof *file);
@@ -340,8 +337,6 @@ TEST_F(ProbeRecordsTest, AProbeNameThatWouldLeaveTheFolderStaysInIt) {
   EXPECT_TRUE(plat::vfs::Exists(path));
 }
 
-namespace {
-
 // The simulated smart probe as another model (the image's byte sum kept at 0).
 std::array<uint8_t, 256> SmartModel(const char* model) {
   auto m = sim::BuildSmartProbeMemory();
@@ -353,8 +348,6 @@ std::array<uint8_t, 256> SmartModel(const char* model) {
   m[0x06] = static_cast<uint8_t>(0x100 - (sum & 0xFF));
   return m;
 }
-
-}  // namespace
 
 TEST_F(ProbeRecordsTest, AStoredHeadConfigurationIsKeptInTheHeadList) {
   ManagerBench m;
@@ -424,3 +417,5 @@ TEST_F(ProbeRecordsTest, ResettingTheCalibrationRecordsDropsAUserProbe) {
   EXPECT_EQ(Bytes(file.record), Bytes(ProbeDefaultRecord()));
   EXPECT_FALSE(PowerOffHoldsUserProbe(2));
 }
+
+}  // namespace probe_settings_test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace {
+namespace base64_coder_test {
 
 TEST(Base64Coder, StandardVectorsBothWays) {
   const struct {

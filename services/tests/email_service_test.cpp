@@ -24,7 +24,7 @@
 #include "settings/utility_group.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace email_service_test {
 
 using mail_test::MailSink;
 

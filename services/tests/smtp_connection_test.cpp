@@ -12,7 +12,7 @@
 #include "services/tests/mail_test_support.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace smtp_connection_test {
 
 using mail_test::MailSink;
 using mail_test::PeerLink;

@@ -9,7 +9,7 @@
 #include "platform/os/wintypes.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace smtp_message_test {
 
 class SmtpMessageTest : public vantor::testing::TempRootTest {
  protected:

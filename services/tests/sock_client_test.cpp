@@ -5,7 +5,7 @@
 
 #include "services/tests/mail_test_support.h"
 
-namespace {
+namespace sock_client_test {
 
 int OpenDescriptors() {
   int n = 0;

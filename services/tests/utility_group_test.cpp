@@ -29,7 +29,7 @@
 #include "settings/utility_controls.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace utility_group_test {
 
 constexpr auto kWatchdog = std::chrono::seconds(20);
 

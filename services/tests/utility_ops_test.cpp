@@ -9,7 +9,7 @@
 #include "settings/utility_controls.h"
 #include "testing/temp_root.h"
 
-namespace {
+namespace utility_ops_test {
 
 class UtilityOpsTest : public vantor::testing::TempRootTest {};
 

@@ -325,6 +325,28 @@ class ControlValueSnapshot {
   std::vector<Entry> entries_;
 };
 
+// A settings block's current and pending bytes as a test found them, put back when the keeper
+// goes. The first values above miss what a control shows through an index (a threshold entry of
+// another source, another function): its cells are then elsewhere in the block.
+class SettingsBlockKeeper {
+ public:
+  explicit SettingsBlockKeeper(const sSettingsBlock& block)
+      : block_(block), current_(Copy(block.current, block.size)), shadow_(Copy(block.shadow, block.size)) {}
+  ~SettingsBlockKeeper() {
+    if (block_.current) std::memcpy(block_.current, current_.data(), current_.size());
+    if (block_.shadow) std::memcpy(block_.shadow, shadow_.data(), shadow_.size());
+  }
+  SettingsBlockKeeper(const SettingsBlockKeeper&) = delete;
+  SettingsBlockKeeper& operator=(const SettingsBlockKeeper&) = delete;
+
+ private:
+  static std::vector<uint8_t> Copy(const uint8_t* bytes, size_t size) {
+    return bytes ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>();
+  }
+  sSettingsBlock block_;
+  std::vector<uint8_t> current_, shadow_;
+};
+
 inline ControlValueSnapshot& FirstControlValues() {
   static ControlValueSnapshot snapshot;
   return snapshot;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/instrument_info.h"
@@ -49,8 +50,12 @@ class FunctionControls : public ::testing::Test {
     InitFunctionControls();
     InstallFunctionSettingsNeighbours(MakeFunctionSectionAnswers());
     g_FunctionDisplay = sFunctionDisplayState();
+    // The functions' record (operators, operands, display switches) goes back as the test found
+    // it: a function left shown is a line of the next test's setup summary.
+    section_.emplace(GetGroupSettingsBlock(FunctionGroup(0)));
   }
   void TearDown() override {
+    section_.reset();
     InstallUserMessageNeighbours(nullptr);
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
@@ -90,6 +95,7 @@ class FunctionControls : public ::testing::Test {
     SetControlIntById(g, kFnCtlOperand1 + 1, 1);
   }
   std::vector<int32_t> shown_;
+  std::optional<SettingsBlockKeeper> section_;
 };
 
 }  // namespace settings_test

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
@@ -53,14 +54,25 @@ struct AllShown : cMeasureSetupNeighbours {
   bool IsSignalDisplayed(int32_t) override { return true; }
 };
 
+// The group's blocks hold every source's thresholds and hysteresis: they are put back for the next
+// test.
 class MeasureSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallMeasureSetupNeighbours(std::make_unique<AllShown>());
     StartDatabase();
     UpdateControls(0, 44);
+    block_.emplace(GetGroupSettingsBlock(kGroupMeasureSetup));
+    slotsBlock_.emplace(GetMeasureSetupSlotsBlock());
   }
-  void TearDown() override { InstallMeasureSetupNeighbours(nullptr); }
+  void TearDown() override {
+    InstallMeasureSetupNeighbours(nullptr);
+    slotsBlock_.reset();
+    block_.reset();
+  }
+
+ private:
+  std::optional<SettingsBlockKeeper> block_, slotsBlock_;
 };
 
 TEST_F(MeasureSetup, FactoryThresholds) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,11 @@ class SetupSummary : public ::testing::Test {
     g_DisplayedChannels = sSignalSet(36);
     g_InstalledChannels = sSignalSet(36, 0, 3);
     panel_ = EnsureSetupSummaryPanel();
+    // A function switched on stays on for the next test unless its block goes back.
+    functions_.emplace(GetGroupSettingsBlock(FunctionGroup(0)));
   }
   void TearDown() override {
+    functions_.reset();
     DeleteSetupSummaryPanel();
     InstallSetupSummaryNeighbours(nullptr);
     ResetSetupSummary();
@@ -81,6 +85,7 @@ class SetupSummary : public ::testing::Test {
   sControl* memories_[4] = {};
   sTextWin* panel_ = nullptr;
   sSignalSet savedDisplayed_, savedInstalled_;
+  std::optional<SettingsBlockKeeper> functions_;
 };
 
 TEST_F(SetupSummary, NothingOnShowsOnlyTheHeading) {

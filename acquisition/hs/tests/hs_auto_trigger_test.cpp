@@ -22,7 +22,7 @@
 #include "signals/record_geometry.h"
 #include "trigger/trig_driver.h"
 
-namespace {
+namespace hs_auto_trigger_test {
 
 // A completed, normally triggered acquisition on every read; counts the force-trigger calls.
 class CountingStatus : public cAcqStatus {

@@ -19,7 +19,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
-namespace {
+namespace hs_loops_test {
 
 // A status that reports a completed, normally triggered acquisition on every read.
 class DoneStatus : public cAcqStatus {
@@ -257,7 +257,7 @@ TEST_F(Loops, AnUnreadableChipDeliversNothing) {
 
 }  // namespace
 
-namespace {
+namespace hs_loops_test {
 
 struct Refining : cHSNeighbours {
   bool TriggerRefinementOn() override { return on; }
@@ -343,7 +343,7 @@ TEST_F(Loops, AQualifiedPassKeepsPollingUntilThePatternIsFound) {
 
 }  // namespace
 
-namespace {
+namespace hs_loops_test {
 
 TEST_F(Loops, TheAveragingLoopSumsEachRecordIntoTheSignalsBuffers) {
   EnsureSignalMgr(sSignalMgrConfig());
@@ -410,7 +410,7 @@ TEST_F(Loops, TheAveragingCounterStopsAtTheAverageCount) {
 
 }  // namespace
 
-namespace {
+namespace hs_loops_test {
 
 TEST_F(Loops, ACompleteSumIsNormalisedIntoTheAverage) {
   EnsureSignalMgr(sSignalMgrConfig());

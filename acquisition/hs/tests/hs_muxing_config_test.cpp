@@ -7,7 +7,7 @@
 #include "acquisition/window_template.h"
 #include "hardware/chips/ostrel_access.h"
 
-namespace {
+namespace hs_muxing_config_test {
 
 struct DepthVars : cAcqHwVars {
   int32_t ChipsForSource(int32_t, bool paired) override { return paired ? 2 : 1; }

@@ -10,7 +10,7 @@
 #include "acquisition/window_template.h"
 #include "signals/acq_record_words.h"
 
-namespace {
+namespace hs_record_read_test {
 
 class Loop : public cHSImplNormAcqLoop {
  public:

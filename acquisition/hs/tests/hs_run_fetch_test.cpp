@@ -16,7 +16,7 @@
 #include "signals/record_geometry.h"
 #include "signals/tests/data_strategy_test_util.h"
 
-namespace {
+namespace hs_run_fetch_test {
 
 class DoneStatus : public cAcqStatus {
  public:

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace hs_smpl_rate_test {
 
 std::vector<int32_t> AllowedCodes(const cAcqSmplRate& r) {
   std::vector<int32_t> v;
@@ -20,8 +20,6 @@ struct RateFlags : ::testing::Test {
   }
   void TearDown() override { SetUp(); }
 };
-
-}  // namespace
 
 TEST_F(RateFlags, AnalogObjectReachesCode54AndTheDoubleRateFlagAdds55) {
   cHSAcqSmplRate r(0);
@@ -117,3 +115,5 @@ TEST_F(RateFlags, DecimationRatioOfUnreachableRatesIsZero) {
   EXPECT_EQ(r.GetDecimationRatio(0.0), 0.0);
   EXPECT_EQ(r.GetDecimationRatio(-1.0), 0.0);
 }
+
+}  // namespace hs_smpl_rate_test

@@ -18,7 +18,7 @@
 #include "signals/signal_mgr.h"
 #include "signals/sample_rate_ladder.h"
 
-namespace {
+namespace hs_window_template_test {
 
 struct Template : ::testing::Test {
   void SetUp() override {
@@ -298,7 +298,7 @@ TEST_F(Template, RequestedLengthsAreClampedIntoTheRecordRange) {
 
 }  // namespace
 
-namespace {
+namespace hs_window_template_test {
 
 // The window's signals through the signal manager: the reference window, the counts and the
 // acquired signals' marks.

@@ -6,7 +6,7 @@
 #include "drivers/framework/tests/pnp_fixture.h"
 
 namespace kfw {
-namespace {
+namespace dispatch_test {
 
 class PlainDevice : public KDevice {
  public:

@@ -9,7 +9,7 @@
 #include "platform/os/clock.h"
 
 namespace kfw {
-namespace {
+namespace pnp_test {
 
 using test::BusDevice;
 using test::sLife;

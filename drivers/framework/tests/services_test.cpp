@@ -13,7 +13,7 @@
 #include "testing/temp_root.h"
 
 namespace kfw {
-namespace {
+namespace services_test {
 
 TEST(KUnitizedNameTest, RadixGivesNameOrNone) {
   struct Case {

@@ -9,7 +9,7 @@
 #include "drivers/framework/ktrace.h"
 
 namespace kfw {
-namespace {
+namespace trace_test {
 
 // Collects the debug print and the breaks while it lives.
 class TraceCapture {

@@ -9,7 +9,7 @@
 #include "drivers/portix/tests/sim_gpib_card.h"
 
 namespace portix {
-namespace {
+namespace bad_input_test {
 
 using namespace kfw;
 using test::Request;

@@ -8,7 +8,7 @@
 #include "platform/os/clock.h"
 
 namespace portix {
-namespace {
+namespace gpib_card_test {
 
 using namespace kfw;
 using test::Send;

@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/os/host_file.h"
 #include "platform/os/registry.h"
@@ -40,6 +43,30 @@ int RunChild(const std::function<int()>& fn) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// A hive write held in the middle (the commit hook waits) until a fork arrives, so that a fork
+// meets a hive lock held by another thread.
+struct HeldWrite {
+  std::mutex m;
+  std::condition_variable changed;
+  bool writing = false;
+  bool released = false;
+};
+HeldWrite g_held;
+constexpr std::chrono::seconds kHeldWatchdog{20};
+constexpr unsigned kChildWatchdogSeconds = 20;
+
+void HoldTheWrite() {
+  std::unique_lock l(g_held.m);
+  g_held.writing = true;
+  g_held.changed.notify_all();
+  g_held.changed.wait_for(l, kHeldWatchdog, [] { return g_held.released; });
+}
+void ReleaseTheWrite() {
+  std::lock_guard l(g_held.m);
+  g_held.released = true;
+  g_held.changed.notify_all();
+}
+
 class RegistryCommitTest : public vantor::testing::TempRootTest {
  protected:
   void SetUp() override {
@@ -53,6 +80,7 @@ class RegistryCommitTest : public vantor::testing::TempRootTest {
     plat::reg::FlushAll();
     plat::reg::SetCommitWindow(std::chrono::milliseconds{0});
     plat::reg::SetCommitHookForTest(nullptr);
+    plat::reg::SetForkHookForTest(nullptr);
     plat::reg::SetCommitClockForTest(nullptr);
   }
   static Key MustCreate(std::string_view path) {
@@ -155,6 +183,37 @@ TEST_F(RegistryCommitTest, NormalExitFlushes) {
   });
   ASSERT_EQ(rc, 0);
   EXPECT_TRUE(FileHas("[SOFTWARE\\Exit]\n\"at\"=sz:\"exit\"\n"));
+}
+
+// A fork while another thread is writing a hive waits until the hive is free: the child's
+// registry works instead of waiting for ever on a lock no thread of it will release.
+TEST_F(RegistryCommitTest, AForkWhileAnotherThreadWritesAHiveLeavesTheChildAWorkingRegistry) {
+  {
+    std::lock_guard l(g_held.m);
+    g_held.writing = g_held.released = false;
+  }
+  Key busy = MustCreate("SOFTWARE\\Busy");
+  ASSERT_EQ(busy.SetDword("v", 1), ERROR_SUCCESS);
+  plat::reg::SetCommitHookForTest(HoldTheWrite);
+  plat::reg::SetForkHookForTest(ReleaseTheWrite);
+  std::thread writer([&busy] { EXPECT_EQ(busy.Flush(), ERROR_SUCCESS); });
+  {
+    std::unique_lock l(g_held.m);
+    ASSERT_TRUE(g_held.changed.wait_for(l, kHeldWatchdog, [] { return g_held.writing; }))
+        << "the write never started";
+  }
+  const int rc = RunChild([] {
+    ::alarm(kChildWatchdogSeconds);  // a hung child ends with SIGALRM
+    plat::reg::SetCommitWindow(std::chrono::milliseconds{0});
+    Key k;
+    if (Key::Create(HKLM, "SOFTWARE\\Child", KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return 1;
+    return k.SetDword("w", 2) == ERROR_SUCCESS ? 0 : 2;
+  });
+  ReleaseTheWrite();
+  writer.join();
+  EXPECT_EQ(rc, 0) << (rc == 128 + SIGALRM ? "the child hung on the registry" : "");
+  EXPECT_TRUE(FileHas("[SOFTWARE\\Child]\n\"w\"=dword:00000002\n"));
+  EXPECT_TRUE(FileHas("[SOFTWARE\\Busy]\n\"v\"=dword:00000001\n"));
 }
 
 // Another program replaces the hive while changes are pending: both its keys and ours are kept.

@@ -94,12 +94,31 @@ Recorder::Recorder() {
   }
 }
 
-Recorder::~Recorder() = default;
+Recorder::~Recorder() {
+  std::vector<HWND> windows;
+  {
+    std::lock_guard lock(mutex_);
+    windows = windows_;
+  }
+  for (HWND hwnd : windows) {
+    if (!IsWindow(hwnd) || GetWindowLongPtr(hwnd, GWLP_USERDATA) != reinterpret_cast<LONG_PTR>(this))
+      continue;
+    if (GetWindowThreadId(hwnd) == plat::CurrentThreadId())
+      DestroyWindow(hwnd);
+    else
+      SetWindowLongPtr(hwnd, GWLP_USERDATA, 0);
+  }
+}
 
 HWND Recorder::Create(const char* title, DWORD style, HWND parent, int id, DWORD exStyle) {
-  return CreateWindowEx(exStyle, ClassName(), title, style, 0, 0, 100, 100, parent,
-                        (style & WS_CHILD) ? ChildId(static_cast<UINT_PTR>(id)) : nullptr, nullptr,
-                        this);
+  HWND hwnd = CreateWindowEx(exStyle, ClassName(), title, style, 0, 0, 100, 100, parent,
+                             (style & WS_CHILD) ? ChildId(static_cast<UINT_PTR>(id)) : nullptr,
+                             nullptr, this);
+  if (hwnd) {
+    std::lock_guard lock(mutex_);
+    windows_.push_back(hwnd);
+  }
+  return hwnd;
 }
 
 void Recorder::SetHandler(Handler handler) {

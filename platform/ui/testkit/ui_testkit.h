@@ -68,7 +68,9 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // A window of the recording class, created on the calling thread.
+  // A window of the recording class, created on the calling thread. It lives as long as the
+  // recorder at most: the recorder's end destroys it (on the thread that made it; a window of
+  // another thread only stops recording), so that no test leaves a window to the next.
   HWND Create(const char* title = "", DWORD style = WS_OVERLAPPEDWINDOW, HWND parent = nullptr,
               int id = 0, DWORD exStyle = 0);
   void SetHandler(Handler handler);
@@ -89,6 +91,7 @@ class Recorder {
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
   Handler handler_;
+  std::vector<HWND> windows_;  // made by Create
 };
 
 // Scripts the answers of message boxes while it lives (restoring the previous responder after):

@@ -8,7 +8,7 @@
 #include "hardware/chips/ostrel/tests/ostrel_fake_bus.h"
 #include "hardware/chips/ostrel/tests/ostrel_test_env.h"
 
-namespace {
+namespace ostrel_chip_test {
 
 class OstrelChip : public cOstrelTestEnv {
  protected:

@@ -22,7 +22,7 @@
 #include "hardware/chips/ostrel_access.h"
 #include "platform/os/clock.h"
 
-namespace {
+namespace ostrel_mgr_test {
 
 using Log = std::vector<std::string>;
 

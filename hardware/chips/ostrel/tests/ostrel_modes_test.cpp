@@ -9,7 +9,7 @@
 #include "hardware/chips/ostrel/tests/ostrel_fake_bus.h"
 #include "hardware/chips/ostrel/tests/ostrel_test_env.h"
 
-namespace {
+namespace ostrel_modes_test {
 
 using Log = std::vector<std::string>;
 

@@ -15,7 +15,7 @@
 #include "hardware/chips/ostrel/tests/ostrel_test_env.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 
-namespace {
+namespace ostrel_quillon_acquire_test {
 
 using quillon_test::cRig;
 
