@@ -101,7 +101,9 @@ TEST_F(UserMessagesTest, TableHoldsTheMessagesByteForByte) {
     EXPECT_STREQ(m->shortText, c.shortText) << c.n;
   }
   EXPECT_EQ(std::strlen(GetUserMessage(36)->text), 89u);
-  for (int n : {0, 250, 267, 274, 275, -1}) EXPECT_EQ(GetUserMessage(n), nullptr) << n;
+  // 250-267 hold the calibration prompts the start-up registers; the entries after them are empty.
+  for (int n : {250, 267}) EXPECT_NE(GetUserMessage(n), nullptr) << n;
+  for (int n : {0, 268, 273, 274, 275, -1}) EXPECT_EQ(GetUserMessage(n), nullptr) << n;
 }
 
 // Every record of messages 1-199 (type, priority and duration word as little-endian 32-bit words,
@@ -238,12 +240,12 @@ TEST_F(UserMessagesTest, SubstitutionIsBoundedAndFallsBackToTheShortText) {
   // Out of range, and a slot that is not a run-time slot.
   EXPECT_EQ(ShowUserMessageWith(300, "x", -1), 0);
   EXPECT_EQ(ShowUserMessageWith(0, "x", -1), 0);
-  EXPECT_EQ(ShowUserMessageWith(255, "x", -1), 0);  // an empty entry
+  EXPECT_EQ(ShowUserMessageWith(268, "x", -1), 0);  // an empty entry
   EXPECT_EQ(ShowUserMessageWith(22, "x", 13), 0);
 }
 
 TEST_F(UserMessagesTest, NumbersBeyondTheTableShowTheFirmwareError) {
-  for (int n : {300, -300, 275, 255}) {
+  for (int n : {300, -300, 275, 268}) {
     InitUserMessages();
     ShowUserMessage(n);
     EXPECT_EQ(ActiveUserMessages(), std::vector<int32_t>{13}) << n;

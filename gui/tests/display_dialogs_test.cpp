@@ -5,6 +5,7 @@
 #include "gui/colours_dlg.h"
 #include "gui/display_setup_dlg.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/palette_guard.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
@@ -35,6 +36,8 @@ class DisplayDialogs : public DialogTest {
     Pump();
     return dynamic_cast<D*>(g_pDlgMgr->GetOpenDialog(id));
   }
+  // The colours a test edits go back for the tests after it.
+  gui_test::PaletteGuard palette_;
 };
 
 TEST_F(DisplayDialogs, TheModeAndPersistenceGreyWhatDoesNotApply) {

@@ -66,6 +66,8 @@ class MeasureSetup : public ::testing::Test {
     slotsBlock_.emplace(GetMeasureSetupSlotsBlock());
   }
   void TearDown() override {
+    // The slots a test placed go first: the slot table and its block are put back together.
+    ClearAllMeasurements(1);
     InstallMeasureSetupNeighbours(nullptr);
     slotsBlock_.reset();
     block_.reset();
