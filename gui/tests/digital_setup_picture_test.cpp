@@ -13,6 +13,7 @@
 #include "gui/dig_setup_dlg.h"
 #include "gui/label_list.h"
 #include "gui/scope_wnd.h"
+#include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
@@ -29,25 +30,6 @@ namespace digital_setup_picture_test {
 
 constexpr int32_t kTwoPodModel = 17;
 constexpr int32_t kMediumTraces = 1;
-
-// The sheet's part of the screen as a PNG: its size and check sum. VANTOR_DUMP_FRAME=<prefix>
-// writes it to <prefix><name>.png for a look.
-std::pair<size_t, uLong> SheetPicture(const CDlgInterface& dlg, const char* name) {
-  ui::testkit::PumpUntilIdle();
-  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
-  const RECT r = dlg.GetDialogRect();
-  auto part = gfx::Surface::Create(r.right - r.left, r.bottom - r.top);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) part->SetPixel(x - r.left, y - r.top, screen->GetPixel(x, y));
-  const std::vector<uint8_t> png = gfx::EncodePng(*part);
-  if (const char* dump = std::getenv("VANTOR_DUMP_FRAME")) {
-    if (FILE* f = std::fopen((std::string(dump) + name + ".png").c_str(), "wb")) {
-      std::fwrite(png.data(), 1, png.size(), f);
-      std::fclose(f);
-    }
-  }
-  return {png.size(), crc32(0, png.data(), static_cast<uInt>(png.size()))};
-}
 
 class DigitalSetupPicture : public DialogTest {
  protected:
@@ -81,7 +63,7 @@ TEST_F(DigitalSetupPicture, TheEnablePageWithTwoPodsIsGolden) {
   auto* sheet = dynamic_cast<CDigDlg*>(g_pDlgMgr->GetOpenDialog(kDigitalSetupDialogId));
   ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(sheet->ActivePageIndex(), 0);
-  const auto [size, crc] = SheetPicture(*sheet, "digital_enable");
+  const auto [size, crc] = DialogPicture(*sheet, "digital_enable");
   constexpr size_t kGoldenSize = 7571;
   constexpr uLong kGoldenCrc = 803585924;
   EXPECT_EQ(size, kGoldenSize);

@@ -17,6 +17,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_wnd.h"
 #include "gui/small_setting_dlgs.h"
+#include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/undo_dialogs.h"
 #include "platform/ui/compositor.h"
@@ -272,25 +273,6 @@ TEST_F(SmallDialogs, MeasDataTogglesItsOwnMarkOnly) {
 
 // ---- golden pictures
 
-// The dialog's part of the screen as a PNG: its size and check sum. VANTOR_DUMP_FRAME=<prefix>
-// writes it to <prefix><name>.png for a look.
-std::pair<size_t, uLong> Picture(const CDlgInterface& dlg, const char* name) {
-  ui::testkit::PumpUntilIdle();
-  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
-  const RECT r = dlg.GetDialogRect();
-  auto part = gfx::Surface::Create(r.right - r.left, r.bottom - r.top);
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) part->SetPixel(x - r.left, y - r.top, screen->GetPixel(x, y));
-  const std::vector<uint8_t> png = gfx::EncodePng(*part);
-  if (const char* dump = std::getenv("VANTOR_DUMP_FRAME")) {
-    if (FILE* f = std::fopen((std::string(dump) + name + ".png").c_str(), "wb")) {
-      std::fwrite(png.data(), 1, png.size(), f);
-      std::fclose(f);
-    }
-  }
-  return {png.size(), crc32(0, png.data(), static_cast<uInt>(png.size()))};
-}
-
 class Golden : public DialogTest {
  protected:
   void SetUp() override {
@@ -326,7 +308,7 @@ TEST_F(Golden, TheKnobAdjustBoxInBothInterfaceModes) {
   for (const auto& c : cases) {
     dlg->SetAdjustTarget(offset_, nullptr, &colours, "Channel 1 Offset", c.compact);
     ASSERT_EQ(g_pDlgMgr->OpenDialog(kAdjustDialogId, 0, cDlgMgr::kBeside, 0, 2), 1);
-    const auto [size, crc] = Picture(*dlg, c.name);
+    const auto [size, crc] = dialog_test::DialogPicture(*dlg, c.name);
     EXPECT_EQ(size, c.size) << c.name;
     EXPECT_EQ(crc, c.crc) << c.name;
     g_pDlgMgr->CloseDialog(kAdjustDialogId, 2);
@@ -340,7 +322,7 @@ TEST_F(Golden, TheUndoRedoBox) {
   box->SetUndoEnabled(true);
   box->SetRedoEnabled(false);
   ASSERT_EQ(g_pDlgMgr->OpenDialog(kUndoDialogId, 0, cDlgMgr::kBeside, 0, 2), 1);
-  const auto [size, crc] = Picture(*box, "undo_redo");
+  const auto [size, crc] = dialog_test::DialogPicture(*box, "undo_redo");
   // "Zoom" over Undo, a greyed Redo and Close.
   EXPECT_EQ(size, 705u);
   EXPECT_EQ(crc, 68418400u);
