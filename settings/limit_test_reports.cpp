@@ -5,6 +5,7 @@
 
 #include "core/date_text.h"
 #include "core/number_format.h"
+#include "core/run_state.h"
 #include "core/time_stamp.h"
 #include "core/units.h"
 #include "measure/meas_instances.h"
@@ -65,8 +66,6 @@ std::string WithUnits(int32_t k, double value) {
   return text + unitText;
 }
 
-std::string Count(int32_t n) { return std::to_string(n); }
-
 std::string PassPercentage(const sMeasLimitBlock& L) {
   if (L.total <= 0) return "0%";
   char text[32];
@@ -80,11 +79,11 @@ void AppendSlotSummary(std::string& out, int32_t k) {
   const sMeasLimitBlock* keeper = RunUntilNeighbours().SlotLimitBlock(k);
   const sMeasLimitBlock L = keeper != nullptr ? *keeper : sMeasLimitBlock{};
   out += CentredReportLine(SlotName(k));
-  out += LabelValueReportLine("#failures lower limit", Count(L.failuresA));
-  out += LabelValueReportLine("#failures upper limit", Count(L.failuresB));
-  out += LabelValueReportLine("#other failures", Count(L.failureTotal - L.failuresA - L.failuresB));
-  out += LabelValueReportLine("#total failures", Count(L.failureTotal));
-  out += LabelValueReportLine("#total runs", Count(L.total));
+  out += LabelValueReportLine("#failures lower limit", std::to_string(L.failuresA));
+  out += LabelValueReportLine("#failures upper limit", std::to_string(L.failuresB));
+  out += LabelValueReportLine("#other failures", std::to_string(L.failureTotal - L.failuresA - L.failuresB));
+  out += LabelValueReportLine("#total failures", std::to_string(L.failureTotal));
+  out += LabelValueReportLine("#total runs", std::to_string(L.total));
   out += LabelValueReportLine("pass percentage", PassPercentage(L));
   out += LabelValueReportLine("", "");
   out += LabelValueReportLine("fail when", FailText(s->limits.word1));
@@ -131,7 +130,7 @@ std::string BuildLimitTestSummary() {
   cLimitTestNeighbours& n = LimitTestNeighbours();
   n.ShowRunStopState(0);
   n.RefreshMeasurementResults();
-  n.ShowRunStopState(1);
+  n.ShowRunStopState(GetRunState() != 0 ? 1 : 0);
   const std::string rule(limit_test_reports::kRuleWidth, '-');
   std::string out = CentredReportLine(rule);
   out += LabelValueReportLine("Summary", "Header");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "acquisition/acq_loop.h"
 #include "core/contract.h"
@@ -284,25 +285,18 @@ uint16_t ApplySlotLimit(sControl* c, sControlRequest* r) {
   return ApplyContinuousDouble(c, r);
 }
 
-bool EqualsIgnoringCase(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // A plain file name, or a path inside the data folder without a step up.
 bool AllowedReportName(const char* name) {
   if (name == nullptr || *name == '\0') return true;
   const size_t prefix = std::strlen(kDataFolder);
   const char* rest = name;
-  if (std::strlen(name) > prefix && EqualsIgnoringCase(name, kDataFolder, prefix)) rest = name + prefix;
+  if (std::strlen(name) > prefix && strncasecmp(name, kDataFolder, prefix) == 0) rest = name + prefix;
   if (std::strpbrk(rest, ":\\/") != nullptr) return false;
   return std::strcmp(rest, "..") != 0 && std::strcmp(rest, ".") != 0;
 }
 
 uint16_t ApplyReportName(sControl* c, sControlRequest* r) {
-  if ((r->flags & kReqStep) == 0 && !(r->flags & kReqUseStored) && !AllowedReportName(r->value.text))
+  if (!(r->flags & kReqUseStored) && !AllowedReportName(r->value.text))
     return kResultNotValid;
   return StoreTextValue(c, r);
 }
@@ -322,11 +316,10 @@ sOneOfNEntry* Entries(const std::pair<int32_t, const char*> (&list)[N]) {
   return e.data();
 }
 
-sOneOfNEntry* NumberedEntries(int32_t count, const char* prefix) {
+// Entries 0..count-1 without names (the slots, the signals).
+sOneOfNEntry* NumberedEntries(int32_t count) {
   std::vector<sOneOfNEntry>& e = LtState().store.entries.emplace_back();
-  for (int32_t i = 0; i < count; ++i)
-    e.push_back({i, 0, 0, prefix ? LtState().store.Name((prefix + std::to_string(i + 1)).c_str()) : nullptr,
-                 nullptr});
+  for (int32_t i = 0; i < count; ++i) e.push_back({i, 0, 0, nullptr, nullptr});
   return e.data();
 }
 
@@ -380,7 +373,7 @@ sControl* const* BuildList() {
   sOneOfNEntry* memories = Entries({{0, "m1"}, {1, "m2"}, {2, "m3"}, {3, "m4"}});
   sOneOfNEntry* formats = Entries({{kFormatInternal, "internal"}, {0, "text,verbose"}, {1, "text,Y values"}});
   st.Add(kTest, kControlOneOfN, 0, "test", Global(&sLimitTestBlock::test, onOff, 2), OnTestOnOff);
-  st.Add(kSlot, kControlOneOfN, kCtlSkip | kCtlPreValidate, "measurement", OneOfN(&s.slot, &s.slotShadow, &s.slotDefault, NumberedEntries(kSlots, nullptr), kSlots, RefreshSlotChoices), OnSelectSlot);
+  st.Add(kSlot, kControlOneOfN, kCtlSkip | kCtlPreValidate, "measurement", OneOfN(&s.slot, &s.slotShadow, &s.slotDefault, NumberedEntries(kSlots), kSlots, RefreshSlotChoices), OnSelectSlot);
   s.slotControls[0] = st.Add(kUpper, kControlContinuous, kCtlSkip, "upper limit", &st.values.emplace_back(sContinuousValue{kSubtypeDouble, 0, 6, 0, nullptr, &g_limitValues, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}), OnLimitChanged, ApplySlotLimit);
   s.slotControls[1] = st.Add(kLower, kControlContinuous, kCtlSkip, "lower limit", &st.values.emplace_back(sContinuousValue{kSubtypeDouble, 0, 6, 0, nullptr, &g_limitValues, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}), OnLimitChanged, ApplySlotLimit);
   s.slotControls[2] = st.Add(kFail, kControlOneOfN, kCtlSkip, "fail", OneOfN(nullptr, nullptr, nullptr, fail, 4), OnLimitChanged);
@@ -392,7 +385,7 @@ sControl* const* BuildList() {
   st.Add(kSummaryName, kControlText, 0, "to .SUM file", Text(s.summaryName, s.summaryShadow, kReportNameSize), nullptr, ApplyReportName);
   st.Add(kStatusDestination, kControlOneOfN, 0, "destination", Global(&sLimitTestBlock::statusDestination, statusTo, 3), nullptr);
   st.Add(kStatusName, kControlText, 0, nullptr, Text(s.statusName, s.statusShadow, kReportNameSize), nullptr, ApplyReportName);
-  st.Add(kSaveSource, kControlOneOfN, kCtlSkip, "source", OneOfN(&s.source, &s.sourceShadow, &s.sourceDefault, NumberedEntries(kLimitTestSignals, nullptr), kLimitTestSignals), OnSelectSource);
+  st.Add(kSaveSource, kControlOneOfN, kCtlSkip, "source", OneOfN(&s.source, &s.sourceShadow, &s.sourceDefault, NumberedEntries(kLimitTestSignals), kLimitTestSignals), OnSelectSource);
   s.saveControls[0] = st.Add(kSaveDestination, kControlOneOfN, kCtlSkip, "destination", OneOfN(nullptr, nullptr, nullptr, saveTo, 3), nullptr);
   s.saveControls[1] = st.Add(kSaveMemory, kControlOneOfN, kCtlSkip, "memory", OneOfN(nullptr, nullptr, nullptr, memories, kMemories), nullptr);
   s.saveControls[2] = st.Add(kSaveFormat, kControlOneOfN, kCtlSkip, "format", OneOfN(nullptr, nullptr, nullptr, formats, 3), nullptr);
