@@ -56,6 +56,9 @@ class BoardScreen : public vantor::testing::StartedAppTest {};
 TEST_F(BoardScreen, ARecordIsDrawnJoinedInEveryColumnWhereItsValuesLie) {
   Start();
   PauseAcquisition();  // no live record takes the channel's place
+  // A layout the start-up posted (the information windows it showed) runs now, not over the
+  // record drawn below.
+  ui::testkit::PumpUntilIdle();
   // A live record drawn before the pause stays in the planes until a frame clears them: this
   // test draws its own record alone.
   ClearDisplayPlanes();
