@@ -45,6 +45,13 @@ const sPaneLayout* PaneLayout(int32_t pane) {
 RECT PaneRect(int32_t pane, uint32_t mode) {
   const sPaneLayout* row = PaneLayout(pane);
   if (!row) return RECT{};
-  const sPaneRect& r = row->rect[mode & kUiModeMask];
-  return RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+  return RectFromPosSize(row->rect[mode & kUiModeMask]);
+}
+
+RECT RectFromPosSize(const sPaneRect& place) {
+  return RECT{place.x, place.y, place.x + place.width, place.y + place.height};
+}
+
+sPaneRect PosSizeFromRect(const RECT& rect) {
+  return sPaneRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }

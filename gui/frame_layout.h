@@ -50,3 +50,7 @@ const sFrameLayout& FrameLayout(uint32_t mode);
 const sPaneLayout* PaneLayout(int32_t pane);
 // A pane's rectangle in a mode as left, top, right, bottom (empty outside 0-4).
 RECT PaneRect(int32_t pane, uint32_t mode);
+
+// A position and size as left, top, right, bottom, and back.
+RECT RectFromPosSize(const sPaneRect& place);
+sPaneRect PosSizeFromRect(const RECT& rect);

@@ -23,6 +23,7 @@
 #include "settings/memory_controls.h"
 #include "settings/serial_settings.h"
 #include "settings/setup_slots.h"
+#include "settings/startup_values.h"
 #include "settings/text_records.h"
 #include "settings/timebase.h"
 #include "settings/utility_controls.h"
@@ -321,7 +322,8 @@ const Table& Descriptors() {
     t.d[3] = MakeEmptyGroup();
     NewBlock(4, 92);
     t.d[4] = TimebaseGroupDescriptor();
-    for (int32_t n = 0; n < 4; ++n) t.d[ProbeGroup(n)] = MakeGroup(ProbeGroup(n), kProbe, nullptr);
+    for (int32_t n = 0; n < 4; ++n)
+      t.d[ProbeGroup(n)] = MakeGroup(ProbeGroup(n), kProbe, nullptr, ProbeStartupControls(n));
     for (int32_t n = 0; n < 4; ++n) t.d[ChannelGroup(n)] = ChannelGroupDescriptor(n);
     t.d[13] = DigitalGroupDescriptor();
     for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
@@ -394,7 +396,7 @@ const Table& Descriptors() {
                                     static_cast<uint16_t>(cal->current.size())});
     }
     NewBlock(39, 40);
-    t.d[39] = MakeEmptyGroup();
+    t.d[39] = MakeOwnedGroup(SelfTestStartupControls(), nullptr);
     t.d[40] = MakeGroup(40, kBoardService, nullptr, DisplayDebugControls());
     t.d[41] = MakeGroup(41, kMemCtlDebug, nullptr);
     t.d[42] = kNoControls;
