@@ -121,8 +121,12 @@ sSelfTestRecords& MakeSelfTestRecords() {
     r.values.emplace_back(OneOfN(0, r.relay, nullptr, nullptr, nullptr));
     r.controls[0] = Record(kControlOneOfN, kGroupSelfTest, kAttenChannelSelect,
                            &kAttenChannelName, &r.values[0]);
+    // Service choices, not part of a user's setup: recalls and default resets pass them over.
+    // The channel's choices follow the model: they are worked out before every change is checked.
     r.controls[1] = Record(kControlOneOfN, kGroupSelfTest, kAttenRelaySelect, &kAttenRelayName,
                            &r.values[1]);
+    r.controls[0].flags = kCtlSkip | kCtlPreValidate;
+    r.controls[1].flags = kCtlSkip;
     r.list[0] = &r.controls[0];
     r.list[1] = &r.controls[1];
     return true;

@@ -53,6 +53,7 @@ TEST_F(StartupValues, ProbeAttenuationIsLimitedToTheNearerEnd) {
 }
 
 TEST_F(StartupValues, AttenChannelChoicesFollowTheModel) {
+  // Every change is checked against the choices of the model it is made on, the first one too.
   struct {
     int32_t forceTwo;
     bool allowed[kAttenChannelChoices];
@@ -60,16 +61,15 @@ TEST_F(StartupValues, AttenChannelChoicesFollowTheModel) {
       {0, {true, true, true, true, false, true}},
       {1, {true, true, false, false, true, true}},
   };
-  sControl* channel = FindControl(kGroupSelfTest, kAttenChannelSelect);
-  ASSERT_NE(channel, nullptr);
+  ASSERT_NE(FindControl(kGroupSelfTest, kAttenChannelSelect), nullptr);
   for (const auto& c : cases) {
     g_InstrumentInfo.SetForceTwoChannel(c.forceTwo);
-    UpdateAttenChannelChoices();
-    const sSignalSet* allowed = channel->value->oneofn.allowed;
-    ASSERT_NE(allowed, nullptr);
-    for (int32_t entry = 0; entry < kAttenChannelChoices; ++entry)
-      EXPECT_EQ(allowed->Contains(entry), c.allowed[entry])
+    for (int32_t entry = 0; entry < kAttenChannelChoices; ++entry) {
+      SetControlIntById(kGroupSelfTest, kAttenChannelSelect, kAttenAll, kReqNoMessage);
+      SetControlIntById(kGroupSelfTest, kAttenChannelSelect, entry, kReqNoMessage);
+      EXPECT_EQ(GetControlInt(kGroupSelfTest, kAttenChannelSelect) == entry, c.allowed[entry])
           << "two-channel " << c.forceTwo << " entry " << entry;
+    }
   }
 }
 
