@@ -170,13 +170,15 @@ void cPrbsWalk::Run(uint32_t first, size_t count, uint32_t* out) {
   out[0] = At(first);
   const size_t lead = std::min(count, kLanes);
   for (size_t i = 1; i < lead; ++i) out[i] = Stride(out[i - 1]);
-  // Whole rounds of the lanes kept in registers, then the rest one by one.
-  uint32_t lane[kLanes];
-  std::copy(out, out + kLanes, lane);
-  size_t i = kLanes;
-  for (; i + kLanes <= count; i += kLanes)
-    for (size_t k = 0; k < kLanes; ++k) out[i + k] = lane[k] = Product(lanes_, lane[k]);
-  for (; i < count; ++i) out[i] = Product(lanes_, out[i - kLanes]);
+  if (count > kLanes) {
+    // Whole rounds of the lanes kept in registers, then the rest one by one.
+    uint32_t lane[kLanes];
+    std::copy(out, out + kLanes, lane);
+    size_t i = kLanes;
+    for (; i + kLanes <= count; i += kLanes)
+      for (size_t k = 0; k < kLanes; ++k) out[i + k] = lane[k] = Product(lanes_, lane[k]);
+    for (; i < count; ++i) out[i] = Product(lanes_, out[i - kLanes]);
+  }
   at_ = first + static_cast<uint32_t>(count - 1) * stride_;
   state_ = out[count - 1];
 }
