@@ -27,6 +27,7 @@
 #include "remote/lan/tests/parser_host.h"
 #include "remote/lang/testing/test_tree.h"
 #include "bench/bench_root.h"
+#include "bench/round_trip_spread.h"
 
 namespace lan_bench {
 
@@ -259,17 +260,8 @@ class ParserServer : public lan_test::ParserHost {
 };
 
 // Median and 99th percentile of samples in microseconds.
-struct Spread {
-  double median = 0, p99 = 0;
-};
-inline Spread SpreadOf(std::vector<double> us) {
-  Spread s;
-  if (us.empty()) return s;
-  std::sort(us.begin(), us.end());
-  s.median = us[us.size() / 2];
-  s.p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-  return s;
-}
+using bench_spread::Spread;
+using bench_spread::SpreadOf;
 
 inline double Seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();

@@ -8,7 +8,10 @@
 // where autoscale starts: the converters' path), against the same baseline.
 // The four-channel phase also reports the CPU time every thread of the process spent per record
 // (`cpu_ms_per_record_<thread>`; `gui` is the program's GUI thread, this program's main thread)
-// and the GUI thread's share of one core (`gui_core_share`).
+// and the GUI thread's share of one core (`gui_core_share`), and the frames the simulated display
+// board showed meanwhile (`display_frames_per_s`): with the default display every acquisition
+// cycle waits until the board has shown the generation the last one drew, so the records of a
+// second stay near its frames.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -35,6 +38,7 @@
 #include "settings/control_values.h"
 #include "settings/timebase.h"
 #include "sim/registration.h"
+#include "sim/display_controller.h"
 #include "sim/scope_device.h"
 
 namespace {
@@ -127,11 +131,16 @@ class cLiveInstrument {
     return std::chrono::duration<double>(Clock::now() - start).count();
   }
   // Records per second over kCountedRecords, after kSettleRecords; negative on a time-out.
-  // `cpu` (when given) receives each thread's CPU seconds over the counted records.
-  double RecordsPerSecond(std::map<std::string, double>* cpu = nullptr) {
+  // `cpu` (when given) receives each thread's CPU seconds over the counted records, `frames`
+  // the display board's frames per second meanwhile.
+  double RecordsPerSecond(std::map<std::string, double>* cpu = nullptr, double* frames = nullptr) {
     if (PumpUntil(Completed() + kSettleRecords) < 0) return -1;
     const std::map<std::string, double> before = ThreadCpuSeconds();
+    const uint64_t framesBefore = device_->DisplayController().Frames();
     const double seconds = PumpUntil(Completed() + kCountedRecords);
+    if (frames && seconds > 0)
+      *frames =
+          static_cast<double>(device_->DisplayController().Frames() - framesBefore) / seconds;
     if (cpu) {
       *cpu = ThreadCpuSeconds();
       for (auto& [name, s] : *cpu) {
@@ -170,12 +179,14 @@ void BM_LiveRecordsFourChannels4001Points(benchmark::State& state) {
     SetControlIntById(kGroupAcquisition, kAcqMemoryDepth, kPoints);
     if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
     std::map<std::string, double> cpu;
-    const double rate = live.RecordsPerSecond(&cpu);
+    double frames = 0;
+    const double rate = live.RecordsPerSecond(&cpu, &frames);
     if (rate <= 0) return state.SkipWithError("no records with four channels");
     ReportRates(state, rate, baseline);
     for (const auto& [name, seconds] : cpu)
       if (seconds > 0) state.counters["cpu_ms_per_record_" + name] = 1e3 * seconds / kCountedRecords;
     state.counters["gui_core_share"] = cpu["gui"] * rate / kCountedRecords;
+    state.counters["display_frames_per_s"] = frames;
     state.counters["points"] = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
     int32_t shown = 0;
     for (int32_t n = 0; n < kChannels; ++n) shown += GetControlInt(ChannelGroup(n), kChDisplay);

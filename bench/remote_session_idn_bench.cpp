@@ -1,15 +1,18 @@
 // "*IDN?" round trips on loopback through the LAN session: the client's query crosses the socket
 // server, the session thread's parser, the hand-over to the GUI thread and back. Beside it, the
-// baseline: a plain TCP ping-pong of the same sizes against an echo thread, measured in the same
-// run. The ratio is the remote interface's cost over the network's own.
+// baseline: a plain TCP ping-pong of the same sizes against an echo thread, one of each per
+// iteration so that both see the same machine. The ratios (of the medians and of the 99th
+// percentiles) are the remote interface's cost over the network's own.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/system_action.h"
 #include "platform/net/socket.h"
@@ -23,6 +26,7 @@
 #include "remote/lan_library.h"
 #include "remote/remote_if.h"
 #include "bench/bench_root.h"
+#include "bench/round_trip_spread.h"
 #include "remote/tests/gui_thread.h"
 
 namespace {
@@ -30,8 +34,6 @@ namespace {
 using namespace plat::net;
 constexpr uint32_t kLoopback = 0x7F000001;
 constexpr const char kQuery[] = "*IDN?\n";
-// The size of the identification reply, measured first; the baseline answers as many bytes.
-size_t g_replySize = 40;
 
 using remote_test::GuiThread;
 
@@ -48,7 +50,50 @@ bool RoundTrip(SOCKET s, const char* query, size_t length, std::string* reply) {
   return true;
 }
 
-void BM_IdnRoundTrip(benchmark::State& state) {
+// The echo thread of the baseline: answers every line with `answer`.
+class cEchoServer {
+ public:
+  explicit cEchoServer(std::string answer) : answer_(std::move(answer)) {
+    listener_ = ListenTcp({kLoopback, 0}, 1);
+    LocalEndpoint(listener_, &at_);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~cEchoServer() {
+    thread_.join();
+    CloseSocket(listener_);
+  }
+  const Endpoint& At() const { return at_; }
+
+ private:
+  void Serve() {
+    SOCKET c = Accept(listener_, nullptr, nullptr);
+    char buffer[256];
+    std::string pending;
+    for (int n; (n = Recv(c, buffer, sizeof buffer)) > 0;) {
+      pending.append(buffer, static_cast<size_t>(n));
+      for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+        pending.erase(0, nl + 1);
+        Send(c, answer_.data(), static_cast<int>(answer_.size()));
+      }
+    }
+    CloseSocket(c);
+  }
+  std::string answer_;
+  SOCKET listener_;
+  Endpoint at_;
+  std::thread thread_;
+};
+
+// One round trip's time in microseconds; negative when the peer is gone.
+double TimedRoundTrip(SOCKET s, std::string* reply) {
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!RoundTrip(s, kQuery, sizeof kQuery - 1, reply)) return -1;
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Each iteration makes one round trip through the session and one to the echo thread, so both
+// see the same machine; the ratios are of their medians and 99th percentiles.
+void BM_IdnRoundTripBesideTcp(benchmark::State& state) {
   cBenchRoot root(cBenchRoot::kBecomeRoot);
   plat::config::Set("lan.bind", "127.0.0.1");
   plat::config::Set("lan.reverse_lookup", "0");
@@ -64,73 +109,42 @@ void BM_IdnRoundTrip(benchmark::State& state) {
     const int port = LanLibraryServerPort(RemoteLanStream(), false);
     SOCKET s = ConnectTcp({kLoopback, static_cast<uint16_t>(port)});
     std::string reply;
-    for (auto _ : state) {
-      if (!RoundTrip(s, kQuery, sizeof kQuery - 1, &reply)) {
-        state.SkipWithError("the session closed the connection");
-        break;
+    if (!RoundTrip(s, kQuery, sizeof kQuery - 1, &reply)) {
+      state.SkipWithError("the session closed the connection");
+    } else {
+      cEchoServer echo(std::string(reply.size() - 1, 'x') + "\n");
+      SOCKET t = ConnectTcp(echo.At());
+      std::vector<double> idnUs, tcpUs;
+      std::string line;
+      for (auto _ : state) {
+        const double a = TimedRoundTrip(s, &reply), b = TimedRoundTrip(t, &line);
+        if (a < 0 || b < 0) {
+          state.SkipWithError("a connection closed");
+          break;
+        }
+        idnUs.push_back(a);
+        tcpUs.push_back(b);
       }
+      CloseSocket(t);
+      const bench_spread::Spread idn = bench_spread::SpreadOf(idnUs);
+      const bench_spread::Spread tcp = bench_spread::SpreadOf(tcpUs);
+      state.counters["median_us"] = idn.median;
+      state.counters["p99_us"] = idn.p99;
+      state.counters["tcp_median_us"] = tcp.median;
+      state.counters["tcp_p99_us"] = tcp.p99;
+      state.counters["ratio_median"] = tcp.median > 0 ? idn.median / tcp.median : 0;
+      state.counters["ratio_p99"] = tcp.p99 > 0 ? idn.p99 / tcp.p99 : 0;
+      state.counters["reply_bytes"] = static_cast<double>(reply.size());
     }
-    state.counters["reply_bytes"] = static_cast<double>(reply.size());
-    if (!reply.empty()) g_replySize = reply.size();
     CloseSocket(s);
     ShutdownRemoteInterface();
   }
   UnregisterLanDriverLibrary();
 }
 
-// The baseline: the same query and a reply of the same size from a thread that only echoes.
-void BM_TcpPingPong(benchmark::State& state) {
-  const std::string answer = std::string(g_replySize - 1, 'x') + "\n";
-  SOCKET listener = ListenTcp({kLoopback, 0}, 1);
-  Endpoint at;
-  LocalEndpoint(listener, &at);
-  std::thread echo([&] {
-    SOCKET c = Accept(listener, nullptr, nullptr);
-    char buffer[256];
-    std::string pending;
-    for (int n; (n = Recv(c, buffer, sizeof buffer)) > 0;) {
-      pending.append(buffer, static_cast<size_t>(n));
-      for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-        pending.erase(0, nl + 1);
-        Send(c, answer.data(), static_cast<int>(answer.size()));
-      }
-    }
-    CloseSocket(c);
-  });
-  SOCKET s = ConnectTcp(at);
-  std::string reply;
-  for (auto _ : state) {
-    if (!RoundTrip(s, kQuery, sizeof kQuery - 1, &reply)) break;
-  }
-  state.counters["reply_bytes"] = static_cast<double>(reply.size());
-  CloseSocket(s);
-  echo.join();
-  CloseSocket(listener);
-}
-
-BENCHMARK(BM_IdnRoundTrip)->UseRealTime();
-BENCHMARK(BM_TcpPingPong)->UseRealTime();
+constexpr int kRoundTrips = 20000;
+BENCHMARK(BM_IdnRoundTripBesideTcp)->Iterations(kRoundTrips)->UseRealTime();
 
 }  // namespace
 
-// Runs both and prints the ratio of the round-trip times.
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Reporter : benchmark::ConsoleReporter {
-    double baseline = 0, idn = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      for (const Run& r : runs) {
-        const double t = r.GetAdjustedRealTime();
-        if (r.benchmark_name().find("TcpPingPong") != std::string::npos) baseline = t;
-        if (r.benchmark_name().find("IdnRoundTrip") != std::string::npos) idn = t;
-      }
-      ConsoleReporter::ReportRuns(runs);
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.baseline > 0 && reporter.idn > 0)
-    std::printf("*IDN? round trip / plain TCP ping-pong: %.1f (%.0f vs %.0f round trips/s)\n",
-                reporter.idn / reporter.baseline, 1e9 / reporter.idn, 1e9 / reporter.baseline);
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 // The simulated memory controller's read-out: samples per second that the instrument's DMA
 // read-out (cQuillonUtil::Readout) gets from a chip model (16-bit words delivered, and the stored
 // samples they cover), in reducer mode 1 (every sample) and mode 4 (max/min pairs of 16
-// samples), for a noisy ramp with the corrector, scaler and dither at work. The baseline,
+// samples), for a noisy ramp with the corrector, scaler and dither at work (and in mode 1 once
+// without the dither, which shows what the generator's step per sample costs). The baseline,
 // measured in the same run, is a plain memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,7 @@ double Copy(std::vector<int16_t>& dst, const std::vector<int16_t>& src) {
 void BM_Readout(benchmark::State& state) {
   const int32_t mode = static_cast<int32_t>(state.range(0));
   const int32_t interval = static_cast<int32_t>(state.range(1));
+  const int32_t ditherScaling = static_cast<int32_t>(state.range(2));
   cBenchRoot root(cBenchRoot::kBecomeRoot);
   sim_rig::cSimInstrument rig;
   if (!rig.Open()) {
@@ -56,7 +58,7 @@ void BM_Readout(benchmark::State& state) {
   char text[kQuillonTextSize] = {};
   sBufferDesc buf;
   cQuillonChip& chip = *rig.mgr->Live(kSlot);
-  chip.linCor.SetPrbsScaling(4);
+  chip.linCor.SetPrbsScaling(ditherScaling);
   chip.reducer.SetDecimationMode(mode);
   chip.reducer.SetInterval(interval);
   if (!g_pQuillonUtil->RunAcquisition(1, 0, text, 1) ||
@@ -79,7 +81,13 @@ void BM_Readout(benchmark::State& state) {
   state.counters["ratio"] = model / plain;
   rig.Close();
 }
-BENCHMARK(BM_Readout)->Args({1, 1})->Args({4, 16})->UseRealTime()->Unit(benchmark::kMillisecond);
+// Arguments: reducer mode, interval, dither scaling.
+BENCHMARK(BM_Readout)
+    ->Args({1, 1, 4})
+    ->Args({1, 1, 0})
+    ->Args({4, 16, 4})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "display/board_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,11 @@
 namespace {
 
 std::atomic<int32_t> g_waitLimitMs{board::kDefaultWaitLimitMs};
+// A board wait polls this often at once, then yields for a while, then pauses between polls.
+constexpr uint32_t kBoardSpinPolls = 64;
+constexpr std::chrono::microseconds kBoardYieldTime{100};
+constexpr std::chrono::microseconds kBoardFirstPause{25};
+constexpr std::chrono::microseconds kBoardLongestPause{400};
 
 // The registers whose last written value is kept.
 constexpr uint32_t kShadowed[] = {
@@ -92,14 +98,26 @@ bool cDisplayBoardIO::Wait(void* context, bool (*poll)(void*), const char* what)
     stuck_ = false;
     return true;
   }
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_waitLimitMs.load());
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + std::chrono::milliseconds(g_waitLimitMs.load());
+  // The engine answers within a few polls; what it answers later (the next frame, up to one
+  // frame period away) is asked again after a pause that grows, so the wait leaves the core to
+  // the other threads instead of spinning through the frame.
+  std::chrono::microseconds pause = kBoardFirstPause;
   for (uint32_t n = 0;; ++n) {
     if (poll(context)) {
       stuck_ = false;
       return true;
     }
-    if (Clock::now() >= deadline) break;
-    if (n >= 64) std::this_thread::yield();
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) break;
+    if (n < kBoardSpinPolls) continue;
+    if (now - start < kBoardYieldTime) {
+      std::this_thread::yield();
+      continue;
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min(2 * pause, kBoardLongestPause);
   }
   stuck_ = true;
   char text[128];

@@ -25,6 +25,8 @@ constexpr uint8_t kDitherScaling = 0x0F;
 // codes over 63456 values.
 constexpr double kDitherBiasStep = 63456.0 / 256.0 / 32.0;
 constexpr uint8_t kReadoutAtBit = 0x04;
+// Register 0's bits that zero port 0 and port 1 (which then deliver their XOR bytes).
+constexpr uint32_t kXorPort0Bit = 0x10, kXorPortBits = 0x30;
 constexpr uint32_t kPortCommand = 0x7;
 constexpr uint32_t kPortWrite = 4, kPortRead = 5;
 constexpr uint32_t kPortDataWords = 14;
@@ -35,6 +37,7 @@ constexpr uint32_t kTransferLimit = 0x0FFFFFFF;
 constexpr uint64_t kCodeCacheLimit = uint64_t{1} << 21;
 // Samples a read-out works out at a time.
 constexpr uint32_t kReadoutBlock = 4096;
+constexpr uint32_t kConverterCodes = 256;
 // The patterns the RAM calibration expects per port at good taps (A), and past them (B).
 constexpr uint32_t kPatternA[4] = {0x55AAAAAA, 0xAAAA5555, 0x555555AA, 0xAAAAAA55};
 constexpr uint32_t kPatternB[4] = {0xAA555555, 0x5555AAAA, 0xAAAAAA55, 0x555555AA};
@@ -198,10 +201,8 @@ int16_t* cMemCtlChip::CachedCode(uint64_t address) {
   return &c[address - first];
 }
 
-void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t* addresses,
-                              size_t n, uint8_t* out) {
-  const cSampleSource& source = acq_.Source();
-  const uint64_t stamp = source.Stamp();
+void cMemCtlChip::ForgetStaleCodes(const cSimAcquisition::sSegment& s) {
+  const uint64_t stamp = acq_.Source().Stamp();
   if (cache_.source != acq_.SourceSerial() || cache_.stamp != stamp ||
       cache_.acquisition != s.acquisition) {
     cache_.source = acq_.SourceSerial();
@@ -209,6 +210,35 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
     cache_.acquisition = s.acquisition;
     cache_.codes.clear();
   }
+}
+
+void cMemCtlChip::CodesAlongLocked(const cSimAcquisition::sSegment& s, uint64_t first,
+                                   uint32_t stride, size_t count, uint8_t* out) {
+  if (count == 0) return;
+  ForgetStaleCodes(s);
+  const std::vector<int16_t>& kept = cache_.codes;
+  const uint64_t last = first + uint64_t{stride} * (count - 1);
+  // Without RAM-port words or zeroed ports every kept code is the code (the record held it).
+  if (overlay_.empty() && (Reg(0, 1) & kXorPortBits) == 0 && last < s.Size() &&
+      first >= cache_.first && last < cache_.first + kept.size()) {
+    const int16_t* from = kept.data() + (first - cache_.first);
+    int32_t unknown = 0;  // negative when any code was not asked yet
+    for (size_t i = 0; i < count; ++i) {
+      const int16_t code = from[i * stride];
+      unknown |= code;
+      out[i] = static_cast<uint8_t>(code);
+    }
+    if (unknown >= 0) return;
+  }
+  std::vector<uint64_t> addresses(count);
+  for (size_t i = 0; i < count; ++i) addresses[i] = first + uint64_t{stride} * i;
+  CodesLocked(s, addresses.data(), count, out);
+}
+
+void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t* addresses,
+                              size_t n, uint8_t* out) {
+  const cSampleSource& source = acq_.Source();
+  ForgetStaleCodes(s);
   // The samples the source makes are gathered, asked for at once, and noised in place.
   std::vector<sSampleAt> at;
   std::vector<size_t> from;
@@ -227,7 +257,7 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
     }
     // A port whose bits are zeroed delivers its XOR byte (even addresses port 0, odd port 1).
     const uint32_t port = static_cast<uint32_t>(address & 1);
-    if (xorPorts & (0x10u << port)) {
+    if (xorPorts & (kXorPort0Bit << port)) {
       out[i] = static_cast<uint8_t>(Reg(1 + port, 1));
       continue;
     }
@@ -281,7 +311,8 @@ int32_t cMemCtlChip::DitherBias(int32_t biasRegister, uint32_t scaling) {
 cMemCtlChip::sSamplePath cMemCtlChip::SamplePath() const {
   sSamplePath p;
   p.correctorPassThru = (Reg(kRegDitherControl, 1) & kCorrectorPassThru) != 0;
-  p.ditherScaling = DitherScaling();
+  // The dither is added in the corrector: passed through, a code carries none.
+  p.ditherScaling = p.correctorPassThru ? 0 : DitherScaling();
   p.ditherBias =
       DitherBias(static_cast<int8_t>(Reg(kRegDitherBias, 1)), p.ditherScaling);
   const uint32_t control = Reg(kRegGosControl, 1);
@@ -309,15 +340,18 @@ int32_t cMemCtlChip::Scale(int32_t v, const sSamplePath& p) {
   return static_cast<int32_t>(r);
 }
 
-int16_t cMemCtlChip::Sample(uint8_t code, const sSamplePath& p, uint32_t ditherState) const {
-  int32_t v;
-  if (p.correctorPassThru) {
-    v = Signed16(uint32_t{code} << 8);
-  } else {
-    v = Signed16(Reg(kRamCorrector0 + 2 * uint32_t{code}, 2)) +
-        Dither(p.ditherScaling, ditherState) + p.ditherBias;
-  }
+int32_t cMemCtlChip::Corrected(uint8_t code, const sSamplePath& p) const {
+  if (p.correctorPassThru) return Signed16(uint32_t{code} << 8);
+  return Signed16(Reg(kRamCorrector0 + 2 * uint32_t{code}, 2)) + p.ditherBias;
+}
+
+int16_t cMemCtlChip::Finish(int32_t corrected, const sSamplePath& p, uint32_t ditherState) {
+  const int32_t v = corrected + Dither(p.ditherScaling, ditherState);
   return static_cast<int16_t>(std::clamp(Scale(v, p), -32768, 32767));
+}
+
+int16_t cMemCtlChip::Sample(uint8_t code, const sSamplePath& p, uint32_t ditherState) const {
+  return Finish(Corrected(code, p), p, ditherState);
 }
 
 int16_t cMemCtlChip::SampleLocked(uint64_t address) {
@@ -414,54 +448,64 @@ bool cMemCtlChip::Readout() {
   std::optional<cPrbsWalk> walk;
   if (path.ditherScaling != 0)
     walk.emplace(DitherGen(), Reg(kRegDitherSeed, 4), decimate ? n : 1);
-  // The samples of a block of addresses (in the order they grow, as the dither walks), their
-  // codes asked for at once.
-  std::vector<uint64_t> addresses;
-  std::vector<uint8_t> codes;
-  auto samples = [&](std::vector<int16_t>& into) {
-    codes.resize(addresses.size());
-    CodesLocked(seg, addresses.data(), addresses.size(), codes.data());
-    into.resize(addresses.size());
-    for (size_t i = 0; i < addresses.size(); ++i)
-      into[i] = Sample(codes[i], path, walk ? walk->At(static_cast<uint32_t>(addresses[i])) : 0);
-    addresses.clear();
+  // Each code's corrected value, read once for the read-out.
+  int32_t corrected[kConverterCodes];
+  for (uint32_t c = 0; c < kConverterCodes; ++c) corrected[c] = Corrected(static_cast<uint8_t>(c), path);
+  std::vector<uint8_t> codes(kReadoutBlock);
+  std::vector<uint32_t> states(kReadoutBlock, 0);  // all 0 (no dither) without a walk
+  // The samples of `count` (up to a block) addresses `stride` apart from `first`; the dither
+  // walks along them as they grow.
+  auto along = [&](uint64_t first, uint32_t stride, size_t count, int16_t* into) {
+    CodesAlongLocked(seg, first & (seg.Size() - 1), stride, count, codes.data());
+    if (walk) walk->Run(static_cast<uint32_t>(first), count, states.data());
+    for (size_t i = 0; i < count; ++i) into[i] = Finish(corrected[codes[i]], path, states[i]);
   };
-  std::vector<int16_t> block;
   if (decimate) {
     // The pattern's generator steps once per interval, from the pattern register: a walk of
     // stride 1 (only when there is a pattern: its tables cost more than a short read-out).
     std::optional<cPrbsWalk> positions;
     if (pattern) positions.emplace(DitherGen(), pattern, 1);
+    std::vector<uint64_t> addresses;
     for (uint32_t first = 0; first < count; first += kReadoutBlock) {
       const uint32_t last = std::min(count, first + kReadoutBlock);
       if (capture) {
         for (uint32_t i = first; i < last; ++i) out[i] = static_cast<int16_t>(RamCaptureSample(i));
         continue;
       }
+      if (!pattern) {
+        along(start + uint64_t{first} * n, n, last - first, out + first);
+        continue;
+      }
+      addresses.clear();
       for (uint32_t i = first; i < last; ++i)
-        addresses.push_back(start + uint64_t{i} * n +
-                            (pattern ? PatternPosition(positions->At(i), n) : 0));
-      samples(block);
-      std::copy(block.begin(), block.end(), out + first);
+        addresses.push_back(start + uint64_t{i} * n + PatternPosition(positions->At(i), n));
+      CodesLocked(seg, addresses.data(), addresses.size(), codes.data());
+      for (uint32_t i = first; i < last; ++i) {
+        const uint64_t address = addresses[i - first];
+        out[i] = Finish(corrected[codes[i - first]], path,
+                        walk ? walk->At(static_cast<uint32_t>(address)) : 0);
+      }
     }
   } else {
     // Every sample of the intervals, a block at a time; an interval may span blocks. Each
     // interval gives a pair of words: raw words keep the smaller first and the larger second;
     // through the scaler (whose display gain turns the rows upside down) the larger comes first.
     const bool smallerFirst = path.scalerPassThru;
+    std::vector<int16_t> block(kReadoutBlock);
     int16_t hi = INT16_MIN, lo = INT16_MAX;
+    uint32_t taken = 0;  // samples of the interval so far
+    int16_t* pair = out;
     for (uint64_t first = 0; first < span; first += kReadoutBlock) {
-      const uint64_t last = std::min<uint64_t>(span, first + kReadoutBlock);
-      for (uint64_t f = first; f < last; ++f) addresses.push_back(start + f);
-      samples(block);
-      for (uint64_t f = first; f < last; ++f) {
-        const int16_t v = block[static_cast<size_t>(f - first)];
-        hi = std::max(hi, v);
-        lo = std::min(lo, v);
-        if (f % n != n - 1) continue;
-        const uint64_t j = f / n;
-        out[2 * j] = smallerFirst ? lo : hi;
-        out[2 * j + 1] = smallerFirst ? hi : lo;
+      const size_t length = static_cast<size_t>(std::min<uint64_t>(span - first, kReadoutBlock));
+      along(start + first, 1, length, block.data());
+      for (size_t k = 0; k < length; ++k) {
+        hi = std::max(hi, block[k]);
+        lo = std::min(lo, block[k]);
+        if (++taken != n) continue;
+        pair[0] = smallerFirst ? lo : hi;
+        pair[1] = smallerFirst ? hi : lo;
+        pair += 2;
+        taken = 0;
         hi = INT16_MIN;
         lo = INT16_MAX;
       }

@@ -131,13 +131,24 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
     uint32_t shift = 0;
   };
   sSamplePath SamplePath() const;
+  // A stored code through the corrector, before the dither.
+  int32_t Corrected(uint8_t code, const sSamplePath& p) const;
+  // A corrected value, with the dither of generator state `ditherState`, through the scaler.
+  static int16_t Finish(int32_t corrected, const sSamplePath& p, uint32_t ditherState);
   // A stored code through the corrector (with the dither of generator state `ditherState`) and
   // the scaler.
   int16_t Sample(uint8_t code, const sSamplePath& p, uint32_t ditherState) const;
+  // The codes of `count` addresses `stride` apart from `first` (a record's addresses, below its
+  // size), each the one CodeLocked gives; taken straight from the kept codes when they hold all
+  // of them. Lock held.
+  void CodesAlongLocked(const cSimAcquisition::sSegment& s, uint64_t first, uint32_t stride,
+                        size_t count, uint8_t* out);
   // The stored codes at `n` addresses of the segment's record, each the one CodeLocked gives,
   // the sample source asked once for all of them. Lock held.
   void CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t* addresses, size_t n,
                    uint8_t* out);
+  // Drops the kept codes when the record or the source changed. Lock held.
+  void ForgetStaleCodes(const cSimAcquisition::sSegment& s);
   uint32_t DitherScaling() const;
   cPrbsGen& DitherGen() const;
   // The dither the scaling's low bits of a generator state give.

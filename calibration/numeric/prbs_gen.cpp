@@ -137,19 +137,50 @@ uint32_t cPrbsGen::Retreat(uint32_t n) {
   return Jump(n, backwardStep_, backwardSquares_, backward_);
 }
 
+void cPrbsWalk::FillTable(const uint32_t* bits, Table& t) {
+  // A byte's entry is the XOR of its bits'.
+  for (int32_t k = 0; k < kBytes; ++k) {
+    t[k][0] = 0;
+    for (uint32_t b = 1; b < kByteValues; ++b)
+      t[k][b] = t[k][b & (b - 1)] ^ bits[8 * k + std::countr_zero(b)];
+  }
+}
+
 cPrbsWalk::cPrbsWalk(const cPrbsGen& gen, uint32_t seed, uint32_t stride)
     : gen_(gen), seed_(seed), stride_(stride), state_(seed) {
-  // The product by the stride's element of each single bit; a byte's entry is the XOR of its bits'.
+  // The product by the stride's element of each single bit, and by kLanes strides.
   uint32_t bits[kBytes * 8];
   for (int32_t i = 0; i < kBytes * 8; ++i) {
     gen_.state = 1u << i;
     bits[i] = gen_.Advance(stride);
   }
-  for (int32_t k = 0; k < kBytes; ++k) {
-    table_[k][0] = 0;
-    for (uint32_t b = 1; b < kByteValues; ++b)
-      table_[k][b] = table_[k][b & (b - 1)] ^ bits[8 * k + std::countr_zero(b)];
+  FillTable(bits, table_);
+  for (uint32_t& b : bits)
+    for (size_t k = 1; k < kLanes; ++k) b = Stride(b);
+  FillTable(bits, lanes_);
+}
+
+void cPrbsWalk::Run(uint32_t first, size_t count, uint32_t* out) {
+  if (count == 0) return;
+  // Counts that pass the 32-bit wrap start again from the seed there: one at a time.
+  if (uint64_t{first} + uint64_t{stride_} * (count - 1) > UINT32_MAX) {
+    for (size_t i = 0; i < count; ++i) out[i] = At(first + static_cast<uint32_t>(i) * stride_);
+    return;
   }
+  out[0] = At(first);
+  const size_t lead = std::min(count, kLanes);
+  for (size_t i = 1; i < lead; ++i) out[i] = Stride(out[i - 1]);
+  if (count > kLanes) {
+    // Whole rounds of the lanes kept in registers, then the rest one by one.
+    uint32_t lane[kLanes];
+    std::copy(out, out + kLanes, lane);
+    size_t i = kLanes;
+    for (; i + kLanes <= count; i += kLanes)
+      for (size_t k = 0; k < kLanes; ++k) out[i + k] = lane[k] = Product(lanes_, lane[k]);
+    for (; i < count; ++i) out[i] = Product(lanes_, out[i - kLanes]);
+  }
+  at_ = first + static_cast<uint32_t>(count - 1) * stride_;
+  state_ = out[count - 1];
 }
 
 uint32_t cPrbsWalk::At(uint32_t n) {

@@ -81,22 +81,33 @@ class cPrbsWalk {
  public:
   cPrbsWalk(const cPrbsGen& gen, uint32_t seed, uint32_t stride);
   uint32_t At(uint32_t n);
+  // out[i] = At(first + i stride) for i below count, the walk left at the last of them. The run
+  // goes on in kLanes interleaved chains (each a product by kLanes strides), so that consecutive
+  // states do not wait for each other.
+  void Run(uint32_t first, size_t count, uint32_t* out);
 
  private:
   static constexpr size_t kKeptDistances = 4096;
   static constexpr int32_t kBytes = 4;
   static constexpr int32_t kByteValues = 256;
-  uint32_t Stride(uint32_t state) const {
-    return table_[0][state & 0xFFu] ^ table_[1][(state >> 8) & 0xFFu] ^
-           table_[2][(state >> 16) & 0xFFu] ^ table_[3][state >> 24];
+  static constexpr size_t kLanes = 8;
+  using Table = uint32_t[kBytes][kByteValues];
+  // The product of a state by a fixed element, from the products of the state's bytes.
+  static uint32_t Product(const Table& t, uint32_t state) {
+    return t[0][state & 0xFFu] ^ t[1][(state >> 8) & 0xFFu] ^ t[2][(state >> 16) & 0xFFu] ^
+           t[3][state >> 24];
   }
+  uint32_t Stride(uint32_t state) const { return Product(table_, state); }
+  // A table's entries from the products of the 32 single bits.
+  static void FillTable(const uint32_t* bits, Table& t);
 
   cPrbsGen gen_;
   uint32_t seed_;
   uint32_t stride_;
   uint32_t at_ = 0;
   uint32_t state_;
-  uint32_t table_[kBytes][kByteValues];
+  Table table_;
+  Table lanes_;  // the product by kLanes strides
   std::unordered_map<uint32_t, uint32_t> multipliers_;  // by distance
 };
 

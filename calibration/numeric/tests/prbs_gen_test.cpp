@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -103,6 +104,33 @@ TEST(PrbsWalk, EqualsAFreshJumpForEveryCount) {
       const uint32_t pick = random() % 16;
       n += pick < 12 ? c.stride : pick < 15 ? random() % 100 : -(random() % 5000);
     }
+  }
+}
+
+// A run gives the states a walk answers one count at a time, for short runs and runs that end
+// inside a round of the interleaved chains, runs that pass the 32-bit wrap, and the walk goes on
+// from where the run left it.
+TEST(PrbsWalk, ARunEqualsTheCountsOneByOne) {
+  struct sCase {
+    uint32_t seed, stride, first;
+    size_t count;
+  };
+  const sCase cases[] = {
+      {0x1234567u, 1, 0, 1},          {0x1234567u, 1, 3, 7},       {0xDEADBEEFu, 1, 100, 8},
+      {0xDEADBEEFu, 5, 1000, 4099},   {0x2468ACEu, 16, 77, 61},    {1, 3, 0xFFFFFFF0u, 20},
+      {0x89ABCDEFu, 1, 0xFFFFFFFAu, 6},
+  };
+  const cPrbsGen gen;
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stride " << c.stride << " from " << c.first << " count "
+                                    << c.count);
+    cPrbsWalk run(gen, c.seed, c.stride), single(gen, c.seed, c.stride);
+    std::vector<uint32_t> states(c.count);
+    run.Run(c.first, c.count, states.data());
+    for (size_t i = 0; i < c.count; ++i)
+      ASSERT_EQ(states[i], single.At(c.first + static_cast<uint32_t>(i) * c.stride)) << i;
+    const uint32_t next = c.first + static_cast<uint32_t>(c.count) * c.stride;
+    EXPECT_EQ(run.At(next), single.At(next));
   }
 }
 
