@@ -55,6 +55,9 @@ int32_t cCalMgr::RunUserCalibration() {
   g_CalRunning = 1;
   g_CalInProgress = 1;
   n.SetSampleRateCalState(1);
+  // The calibration under way is dated now, whether or not the dialog was opened before it.
+  RecordTemperature();
+  RecordDate();
 
   // 2. The main pass.
   n.ShowCell(eCalCell::kMain, kAllCells, eCalCellState::kCalibrating);
