@@ -23,6 +23,8 @@ constexpr int32_t kDateChars = 64;
 // The failed-step masks of the details: main, vertical, trigger and secondary steps.
 constexpr int32_t kMainMask = 1, kVerticalMask = 2, kTriggerMask = 4, kSecondaryMask = 8;
 constexpr int32_t kTwoChannels = 2;
+// The output list when it drops down, in dialog units.
+constexpr int32_t kOutputListHeight = 60;
 
 ui::DialogTemplate CalTemplate() {
   using Dlg = CCalDlg;
@@ -38,7 +40,7 @@ ui::DialogTemplate CalTemplate() {
   t.items = {
       {WC_BUTTON, "Start", Dlg::kStartId, push, 0, 6, 6, 48, 14},
       {WC_BUTTON, "Aux Output", Dlg::kAuxOutputId, group, 0, 60, 2, 130, 44},
-      {WC_COMBOBOX, "", Dlg::kOutputId, push | CBS_DROPDOWNLIST, 0, 66, 12, 118, 120},
+      {WC_COMBOBOX, "", Dlg::kOutputId, push | CBS_DROPDOWNLIST, 0, 66, 12, 118, kOutputListHeight},
       {WC_STATIC, "Level", Dlg::kLevelTitleId, v, 0, 66, 30, 24, 8},
       {WC_EDIT, "", Dlg::kLevelId, push | ES_READONLY, 0, 92, 28, 60, 12},
       {WC_BUTTON, "Cal Memory Protect", Dlg::kMemProtectId, check, 0, 6, 50, 90, 10},
