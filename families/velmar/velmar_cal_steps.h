@@ -1,8 +1,8 @@
 // The steps of the Velmar calibration run: the brackets that bring the instrument into a known
 // state before the main, channel and secondary passes and restore each channel after its pass,
 // the prompts that ask for the Aux Out cable and check it, the overload protection's switch, and
-// the vertical linearity calibration. They carry no constants but the linearity curves; each is a
-// static singleton that the calibration manager lists.
+// the vertical calibrations (gain, offset, input-bias null, linearity), whose constants live in
+// the family's block; each is a static singleton that the calibration manager lists.
 #pragma once
 #include <cstdint>
 
