@@ -8,9 +8,12 @@
 #include "calibration/cal_progress.h"
 #include "calibration/cal_prompts.h"
 #include "calibration/cal_step.h"
+#include "gui/cal_dlg.h"
 #include "gui/cancel_dialogs.h"
+#include "gui/dlg_mgr.h"
 #include "platform/os/clock.h"
 #include "platform/ui/beep.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/winuser.h"
 #include "remote/device_clear.h"
@@ -29,9 +32,34 @@ constexpr int32_t kDefaultPlace = -1;
 constexpr const char* kCancelQuestion = "Are you sure you want to Cancel Calibration?";
 constexpr const char* kCancelTitle = "Cancel Calibration";
 
-// The cancel box, the progress clock's cancel flag and a remote device clear.
+// The open "Calibration" dialog, or null.
+CCalDlg* OpenCalDialog() {
+  return g_pDlgMgr ? dynamic_cast<CCalDlg*>(g_pDlgMgr->GetOpenDialog(kCalDialogId)) : nullptr;
+}
+
+// The calibration dialog, the cancel box, the progress clock's cancel flag and a remote device
+// clear.
 class cAppCalNeighbours : public cCalNeighbours {
  public:
+  HWND CalDialogWindow() override {
+    CCalDlg* dlg = OpenCalDialog();
+    return dlg ? dlg->Hwnd() : HWND();
+  }
+  void ShowCell(eCalCell cell, int32_t channel, eCalCellState state) override {
+    if (CCalDlg* dlg = OpenCalDialog()) dlg->ShowCell(cell, channel, state);
+  }
+  void SetProgressPercent(int32_t percent) override {
+    if (CCalDlg* dlg = OpenCalDialog()) dlg->ShowProgress(true, percent);
+  }
+  void RefreshCalDialogStatus() override {
+    if (CCalDlg* dlg = OpenCalDialog()) {
+      dlg->ShowProgress(false, 0);
+      dlg->RefreshStatus();
+    }
+  }
+  void RepaintCalDialogs() override {
+    if (CCalDlg* dlg = OpenCalDialog()) ui::UpdateWindow(dlg->Hwnd());
+  }
   int32_t CalProgress(int32_t n) override {
     cCalProgressClock& clock = CalProgressClock();
     if (n == 0 && !clock.Cancelled() && IsCancelRequested()) {
@@ -44,8 +72,11 @@ class cAppCalNeighbours : public cCalNeighbours {
     }
     int32_t percent = 0;
     cCalProgressClock::eBar bar = cCalProgressClock::eBar::kNone;
-    return clock.Step(n, static_cast<int64_t>(plat::GetTickCount() / kMsPerSecond), &percent,
-                      &bar);
+    const int32_t result =
+        clock.Step(n, static_cast<int64_t>(plat::GetTickCount() / kMsPerSecond), &percent, &bar);
+    if (CCalDlg* dlg = OpenCalDialog(); dlg && bar != cCalProgressClock::eBar::kNone)
+      dlg->ShowProgress(bar != cCalProgressClock::eBar::kHide, percent);
+    return result;
   }
   void ResetProgressExclusion() override { CalProgressClock().ResetExclusion(); }
   void AddProgressExclusion(int32_t seconds) override {

@@ -1,5 +1,7 @@
 #include "calibration/cal_commands.h"
 
+#include "core/options.h"
+
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
 #include "acquisition/calibrator.h"
@@ -104,6 +106,8 @@ int32_t StartCalibration() {
   UpdateControls(0, kAllGroups);
   ResetAnalyzer(false);
   n.HideCancelBox();
+  // A developer's diagnostic run keeps the log in view instead.
+  if (!(g_CmdSwitches.internalMode && n.Diagnostics() != kCalDiagOff)) n.RefreshCalDialogStatus();
   n.RepaintCalDialogs();
   n.UnregisterCancel();
   SetControlValueById(kPreferencesGroup, kDialogPreference, preference);

@@ -49,7 +49,11 @@ class cCalNeighbours {
   // The seconds of steps that do not count towards the progress percentage of a channel pass.
   virtual void ResetProgressExclusion() {}
   virtual void AddProgressExclusion(int32_t /*seconds*/) {}
-  virtual void ShowCell(eCalCell /*cell*/, eCalCellState /*state*/) {}
+  // A result cell: the vertical and trigger cells of `channel` (0-3; -1 all of them), the main
+  // and external cells whatever the channel.
+  virtual void ShowCell(eCalCell /*cell*/, int32_t /*channel*/, eCalCellState /*state*/) {}
+  // After a run: the progress bar hidden and the dialog's status part refreshed.
+  virtual void RefreshCalDialogStatus() {}
   virtual void HideCancelBox() {}
   // The cancel box again at its default place.
   virtual void ShowCancelBox() {}

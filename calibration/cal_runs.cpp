@@ -26,6 +26,8 @@ constexpr int32_t kProgressFailedStyle = 2;
 constexpr int32_t kProgressCancelledStyle = 4;
 constexpr int32_t kCalNoticeMessage = 4;
 constexpr int32_t kFullProgress = 100;
+// The cells of every channel (and the cells that have no channel).
+constexpr int32_t kAllCells = -1;
 constexpr uint8_t kCalDoneMarker = 'Z';
 constexpr const char* kCalLogFileName = "CalDebug.txt";
 constexpr const char* kCalBoxTitle = "Calibration";
@@ -53,15 +55,18 @@ int32_t cCalMgr::RunUserCalibration() {
   g_CalRunning = 1;
   g_CalInProgress = 1;
   n.SetSampleRateCalState(1);
+  // The calibration under way is dated now, whether or not the dialog was opened before it.
+  RecordTemperature();
+  RecordDate();
 
   // 2. The main pass.
-  n.ShowCell(eCalCell::kMain, eCalCellState::kCalibrating);
-  n.ShowCell(eCalCell::kVertical, eCalCellState::kClear);
-  n.ShowCell(eCalCell::kTrigger, eCalCellState::kClear);
-  n.ShowCell(eCalCell::kExternal, eCalCellState::kClear);
+  n.ShowCell(eCalCell::kMain, kAllCells, eCalCellState::kCalibrating);
+  n.ShowCell(eCalCell::kVertical, kAllCells, eCalCellState::kClear);
+  n.ShowCell(eCalCell::kTrigger, kAllCells, eCalCellState::kClear);
+  n.ShowCell(eCalCell::kExternal, kAllCells, eCalCellState::kClear);
   SetLogWindowAndProgress(CalLogTextWin2(), CalProgress);
   const int32_t r1 = RunMainCals();
-  n.ShowCell(eCalCell::kMain, CellState(MainPassed()));
+  n.ShowCell(eCalCell::kMain, kAllCells, CellState(MainPassed()));
   if (r1 != kCalAborted) n.SetProgressPercent(kFullProgress);
 
   // 3. The channel passes, the first selected channel the reference.
@@ -73,14 +78,14 @@ int32_t cCalMgr::RunUserCalibration() {
     for (int32_t c = 0; c < cCal::kChannels; ++c) {
       if (!((n.SelectedChannels() >> c) & 1u)) continue;
       if (c >= installed) break;
-      n.ShowCell(eCalCell::kVertical, eCalCellState::kCalibrating);
-      n.ShowCell(eCalCell::kTrigger, eCalCellState::kCalibrating);
+      n.ShowCell(eCalCell::kVertical, c, eCalCellState::kCalibrating);
+      n.ShowCell(eCalCell::kTrigger, c, eCalCellState::kCalibrating);
       SetLogWindowAndProgress(CalLogTextWin2(), CalProgress);
       const int32_t r = RunChannelCals(c, first ? 1 : 0);
       first = false;
       if (r != kCalAborted) n.SetProgressPercent(kFullProgress);
-      n.ShowCell(eCalCell::kVertical, CellState(ChannelVerticalPassed(c)));
-      n.ShowCell(eCalCell::kTrigger, CellState(ChannelTriggerPassed(c)));
+      n.ShowCell(eCalCell::kVertical, c, CellState(ChannelVerticalPassed(c)));
+      n.ShowCell(eCalCell::kTrigger, c, CellState(ChannelTriggerPassed(c)));
       if (r == kCalAborted) {
         r2 = kCalAborted;
         break;
@@ -92,11 +97,11 @@ int32_t cCalMgr::RunUserCalibration() {
   // 4. The secondary pass.
   int32_t r3 = kCalAborted;
   if (r2 == kCalPassed || r2 == kCalFailed) {
-    n.ShowCell(eCalCell::kExternal, eCalCellState::kCalibrating);
+    n.ShowCell(eCalCell::kExternal, kAllCells, eCalCellState::kCalibrating);
     SetLogWindowAndProgress(CalLogTextWin2(), CalProgress);
     r3 = RunSecondaryCals();
     n.SetProgressPercent(kFullProgress);
-    n.ShowCell(eCalCell::kExternal, CellState(SecondaryPassed()));
+    n.ShowCell(eCalCell::kExternal, kAllCells, CellState(SecondaryPassed()));
   }
 
   // 5. The result.

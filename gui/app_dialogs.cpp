@@ -5,6 +5,7 @@
 #include "gui/adjust_dialog.h"
 #include "gui/alpha_pad.h"
 #include "gui/annotations.h"
+#include "gui/cal_dlg.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/colours_dlg.h"
 #include "gui/define_thresh_dlg.h"
@@ -37,6 +38,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CHexPad>());
   mgr.RegisterDialog(std::make_unique<CHexAugPad>());
   mgr.RegisterDialog(std::make_unique<CDisplayClockSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CCalDlg>());
   mgr.RegisterDialog(std::make_unique<CDrawingDlg>());
   mgr.RegisterDialog(std::make_unique<CColorsDlg>());
   mgr.RegisterDialog(std::make_unique<CSerialDecodeSetupDlg>());

@@ -240,6 +240,8 @@ TEST_F(CalMgr, AUserCalibrationStoresTheResultAndRestoresTheInstrument) {
   EXPECT_EQ(dialogs->probeEvents, 1);
   EXPECT_TRUE(plat::vfs::Exists(cCalMgr::kFrameCalFile));
   EXPECT_EQ(mgr.block.header.status, 1);
+  EXPECT_NE(std::memcmp(&mgr.block.header.date, &kNeverCalibratedDate, sizeof(sTimeStamp)), 0)
+      << "the stored calibration carries the run's date";
 }
 
 TEST_F(CalMgr, ACancelInTheFirstChannelBringsTheStoredCalibrationBack) {

@@ -9,6 +9,8 @@
 #include "settings/control_db.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
+#include "calibration/cal_layout.h"
+#include "families/velmar/velmar_cal_registry.h"
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_gain.h"
@@ -49,6 +51,7 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
   AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);
+  AddChannelCal(&VelmarOffsetCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarLinearityCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
@@ -63,8 +66,9 @@ void cVelmarCalMgr::SetCalValueSource(int32_t value) {
 }
 
 void cVelmarCalMgr::DescribeCalBlock() {
-  NewLayout();
+  cCalLayout& layout = NewLayout();
   DescribeHeader();
+  DescribeVelmarFields(layout, *block_);
   DescribeCalStatus();
 }
 

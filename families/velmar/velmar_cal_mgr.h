@@ -56,7 +56,7 @@ class cVelmarCalMgr : public cCalMgr {
   // Timebase control 19 (group 4) reads 0 during a calibration pass and 1 after it.
   void BeginCal() override { SetCalValueSource(0); }
   void EndCal() override { SetCalValueSource(1); }
-  // The registry over the header and the status block.
+  // The registry over the whole block: the header, the family's fields, the status block.
   void DescribeCalBlock() override;
 
   void GetCalDate(sTimeStamp* out) const override { *out = block_->clock.date; }

@@ -13,6 +13,7 @@
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_offset.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/winuser.h"
@@ -204,6 +205,61 @@ void cVelmarLinearityCal::RecordValues(int32_t first) {
   }
 }
 
+cVelmarNullOffsetCal::cVelmarNullOffsetCal() : cCal(kChannels, "Null Offset") {}
+
+int32_t cVelmarNullOffsetCal::Run(int32_t /*channel*/) {
+  int32_t result = kCalPassed;
+  for (int32_t c = 0; c < kChannels; ++c) {
+    cVelmarFrontEnd* fe = CalFrontEnd(c);
+    const int32_t r = fe ? fe->GetOffsetDriver()->RunNullOffsetCal() : kCalFailed;
+    if (r == kCalAborted) return kCalAborted;
+    if (r != kCalPassed) result = kCalFailed;
+  }
+  return result;
+}
+
+void cVelmarNullOffsetCal::SetDefaults(int32_t /*channel*/) {
+  for (int32_t c = 0; c < kChannels; ++c)
+    if (cVelmarFrontEnd* fe = CalFrontEnd(c); fe && fe->Hw().block)
+      cVelmarOffsetDriver::SetNullDefault(*fe->Hw().block, c);
+}
+
+void cVelmarNullOffsetCal::NameValues(int32_t first) {
+  char name[kNameBytes];
+  for (int32_t c = 0; c < kChannels; ++c) {
+    std::snprintf(name, sizeof name, "Ch.%d NullOffset DAC", c + 1);
+    SetValueName(first + c, name);
+  }
+}
+
+void cVelmarNullOffsetCal::RecordValues(int32_t first) {
+  for (int32_t c = 0; c < kChannels; ++c)
+    if (cVelmarFrontEnd* fe = CalFrontEnd(c); fe && fe->Hw().block)
+      RecordValue(first + c, fe->Hw().block->vert[c].offsetNull);
+}
+
+cVelmarOffsetCal::cVelmarOffsetCal() : cCal(0, "Offset") {}
+
+int32_t cVelmarOffsetCal::Run(int32_t channel) {
+  cVelmarFrontEnd* fe = CalFrontEnd(channel);
+  return fe ? fe->GetOffsetDriver()->RunOffsetCal(CalProgress) : kCalFailed;
+}
+
+void cVelmarOffsetCal::SetDefaults(int32_t channel) {
+  if (cVelmarFrontEnd* fe = CalFrontEnd(channel); fe && fe->Hw().block)
+    cVelmarOffsetDriver::SetScaleDefaults(*fe->Hw().block, channel);
+}
+
+void cVelmarOffsetCal::NameValues(int32_t first) {
+  static const char* const kNames[] = {
+      "5mV OffDac Scale",  "10mV OffDac Scale",  "20mV OffDac Scale",  "50mV OffDac Scale",
+      "100mV OffDac Scale", "200mV OffDac Scale", "500mV OffDac Scale", "1V OffDac Zero",
+      "5mV OffDac Zero",   "10mV OffDac Zero",   "20mV OffDac Zero",   "50mV OffDac Zero",
+      "100mV OffDac Zero", "200mV OffDac Zero",  "500mV OffDac Zero",  "1V OffDac Scale"};
+  int32_t i = first;
+  for (const char* name : kNames) SetValueName(i++, name);
+}
+
 cInitMainFrameCal& InitMainFrameCal() {
   static cInitMainFrameCal step;
   return step;
@@ -244,6 +300,16 @@ cVelmarGainCal& VelmarGainCal() {
   static cVelmarGainCal step;
   return step;
 }
+cVelmarNullOffsetCal& VelmarNullOffsetCal() {
+  static cVelmarNullOffsetCal step;
+  return step;
+}
+
+cVelmarOffsetCal& VelmarOffsetCal() {
+  static cVelmarOffsetCal step;
+  return step;
+}
+
 cVelmarLinearityCal& VelmarLinearityCal() {
   static cVelmarLinearityCal step;
   return step;

@@ -1,8 +1,8 @@
 // The steps of the Velmar calibration run: the brackets that bring the instrument into a known
 // state before the main, channel and secondary passes and restore each channel after its pass,
 // the prompts that ask for the Aux Out cable and check it, the overload protection's switch, and
-// the vertical linearity calibration. They carry no constants but the linearity curves; each is a
-// static singleton that the calibration manager lists.
+// the vertical calibrations (gain, offset, input-bias null, linearity), whose constants live in
+// the family's block; each is a static singleton that the calibration manager lists.
 #pragma once
 #include <cstdint>
 
@@ -93,6 +93,27 @@ class cVelmarLinearityCal : public cCal {
   void RecordValues(int32_t first) override;
 };
 
+// The input-bias null of every input (main list): open, then shorted (velmar_offset_cals.cpp).
+class cVelmarNullOffsetCal : public cCal {
+ public:
+  cVelmarNullOffsetCal();
+  int32_t Run(int32_t channel) override;
+  // Every input's null to its default (the step covers all four).
+  void SetDefaults(int32_t channel) override;
+  void NameValues(int32_t first) override;
+  void RecordValues(int32_t first) override;
+};
+
+// Every scale's offset codes per volt of one input (velmar_offset_cals.cpp).
+class cVelmarOffsetCal : public cCal {
+ public:
+  cVelmarOffsetCal();
+  int32_t Run(int32_t channel) override;
+  void SetDefaults(int32_t channel) override;
+  void NameValues(int32_t first) override;
+  void RecordValues(int32_t /*first*/) override {}
+};
+
 // The step objects.
 cInitMainFrameCal& InitMainFrameCal();
 cInitSlotCal& InitSlotCal();
@@ -105,6 +126,8 @@ cDisableOvlCal& DisableOvlCal();
 cEnableOvlCal& EnableOvlCal();
 cVelmarGainCal& VelmarGainCal();
 cVelmarLinearityCal& VelmarLinearityCal();
+cVelmarNullOffsetCal& VelmarNullOffsetCal();
+cVelmarOffsetCal& VelmarOffsetCal();
 
 // The prompts of the cable: boards with these ids take a 50 ohm cable (250, then 251 with a
 // beep), the others the supplied cable (259, then 260 without).

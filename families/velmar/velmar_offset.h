@@ -44,6 +44,20 @@ class cVelmarOffsetDriver {
   // about the centre: 0, or 1.
   int32_t FindZeroCode(double* out, bool longAcquisition);
 
+  // ---- the offset calibrations (velmar_offset_cals.cpp)
+  // The calibrator's DC level alone (no offset assistance); the level it applies.
+  double SetCalLevel(double volts);
+  // The body of "Null Offset" for this input: the mean code swept over the INull DAC with the
+  // input open and then shorted (prompt 261 between); the INull code where the two lines cross
+  // becomes the input's null. 0, 1 (logged) or 3 (cancelled at the prompt).
+  int32_t RunNullOffsetCal();
+  // The body of "Offset": every scale's offset codes per volt, from the zero codes of the
+  // calibrator levels across one and a half times the scale's range. 0, 1, or the progress
+  // callback's cancel.
+  int32_t RunOffsetCal(int32_t (*progress)(int32_t));
+  // One scale of it.
+  int32_t OffsetCalRange(int32_t scale, int32_t (*progress)(int32_t));
+
  private:
   double OffsetScale() const;
 

@@ -1,9 +1,13 @@
-// The offset driver's zero search: the offset DAC code that centres the converter, found with the
-// input's raw records.
+// The offset driver's zero search (the offset DAC code that centres the converter, found with the
+// input's raw records) and the offset calibrations built on it: the input-bias null and every
+// scale's offset codes per volt.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "acquisition/calibrator.h"
+#include "acquisition/scope_timer.h"
+#include "calibration/cal_prompts.h"
 #include "calibration/cal_step.h"
 #include "calibration/numeric/poly_fit.h"
 #include "core/number_format.h"
@@ -28,6 +32,19 @@ constexpr int32_t kHighestZero = 16380;
 constexpr int32_t kPointsAbout = 2;  // codes either side of the centre
 constexpr double kNearEnough = 4;
 constexpr int32_t kLineOrder = 1;
+// The INull sweep: 64 codes from 0 in steps of 255, each settled; a line needs 20 of them.
+constexpr int32_t kNullSweepLast = 16065, kNullSweepStep = 255;
+constexpr double kNullSweepSettleSeconds = 25e-6;
+constexpr size_t kLeastNullPoints = 20;
+constexpr double kHighestNull = 16382;
+constexpr int32_t kNullScale = 0;
+constexpr int32_t kPromptShortingCap = 261;
+// The offset calibration's levels: 42 across 1.5 times the scale's range, within the calibrator's
+// reach; the long records on the two most sensitive scales.
+constexpr int32_t kOffsetLevels = 42;
+constexpr double kOffsetSpan = 1.5, kOffsetCalReach = 2.4;
+constexpr int32_t kLongRecordScales = 2;
+constexpr int32_t kOffsetCalDcMode = 0;
 
 }  // namespace
 
@@ -118,6 +135,110 @@ int32_t cVelmarOffsetDriver::FindZeroCode(double* out, bool longAcquisition) {
   }
   if (out) *out = z;
   return 0;
+}
+
+double cVelmarOffsetDriver::SetCalLevel(double volts) {
+  return g_pCalibrator ? g_pCalibrator->SetLevel(volts) : 0.0;
+}
+
+namespace {
+
+// The mean codes of the INull sweep (INull code, mean code) where the measurement is valid.
+void SweepNull(cVelmarOffsetDriver& driver, const sVelmarChannelHw& hw, std::vector<double>* x,
+               std::vector<double>* y) {
+  for (int32_t code = 0; code <= kNullSweepLast; code += kNullSweepStep) {
+    if (hw.dacs) hw.dacs->SetNullOffset(code);
+    g_ScopeTimerTable.Delay(kNullSweepSettleSeconds);
+    double mean = 0;
+    if (driver.MeasureCode(&mean, false) != cVelmarFtEndDriver::kMeasured) continue;
+    x->push_back(code);
+    y->push_back(mean);
+  }
+}
+
+}  // namespace
+
+int32_t cVelmarOffsetDriver::RunNullOffsetCal() {
+  if (!hw_.block || !gain_) return kCalFailed;
+  gain_->SelectScale(kNullScale);
+  if (FindCenterCode(nullptr, false)) return kCalFailed;
+  std::vector<double> openX, openY, shortX, shortY;
+  // Whatever the outcome, the DAC goes back to the input's null.
+  auto restore = [&](int32_t result) {
+    if (hw_.dacs) hw_.dacs->SetNullOffset(hw_.block->vert[channel_ & 3].offsetNull);
+    return result;
+  };
+  SweepNull(*this, hw_, &openX, &openY);
+  if (openX.size() < kLeastNullPoints) {
+    CalLogPrintf("Couldn't Acquire Enough Pts");
+    return restore(kCalFailed);
+  }
+  if (CalPrompt(kPromptShortingCap, channel_, 1) != kCalPassed) return restore(kCalAborted);
+  SweepNull(*this, hw_, &shortX, &shortY);
+  if (shortX.size() < kLeastNullPoints) {
+    CalLogPrintf("Couldn't Acquire Enough Pts");
+    return restore(kCalFailed);
+  }
+  double open[kLineOrder + 1] = {}, shorted[kLineOrder + 1] = {};
+  if (!PolyFitLeastSquares(openX.data(), openY.data(), static_cast<int32_t>(openX.size()),
+                           kLineOrder, open) ||
+      !PolyFitLeastSquares(shortX.data(), shortY.data(), static_cast<int32_t>(shortX.size()),
+                           kLineOrder, shorted))
+    return restore(kCalFailed);
+  const double d = shorted[1] - open[1];
+  if (d == 0) {
+    CalLogPrintf("No Difference in Gain Equations");
+    return restore(kCalFailed);
+  }
+  const double n = std::fabs((open[0] - shorted[0]) / d);
+  if (!(n <= kHighestNull)) {
+    CalLogPrintf("Error in Calculating Null Offset DAC");
+    return restore(kCalFailed);
+  }
+  const int32_t code = static_cast<int32_t>(std::floor(n + 0.5));
+  hw_.block->vert[channel_ & 3].offsetNull = code;
+  CalLogPrintf("Channel %d Null Offset DAC Code = 0x%x", (channel_ & 3) + 1, code);
+  return restore(kCalPassed);
+}
+
+int32_t cVelmarOffsetDriver::OffsetCalRange(int32_t scale, int32_t (*progress)(int32_t)) {
+  if (progress)
+    if (const int32_t r = progress(0); r != 0) return r;
+  if (!hw_.block || scale < 0 || scale >= kVelmarScales) return kCalFailed;
+  const double x =
+      std::min(kOffsetSpan * cVelmarFtEndDriver::GetNominalRange(scale), kOffsetCalReach);
+  std::vector<double> levels, zeros;
+  for (int32_t i = 0; i < kOffsetLevels; ++i) {
+    const double applied = SetCalLevel(-x + i * (2 * x / (kOffsetLevels - 1)));
+    double z = 0;
+    if (FindZeroCode(&z, scale < kLongRecordScales)) continue;
+    levels.push_back(applied);
+    zeros.push_back(z);
+  }
+  double line[kLineOrder + 1] = {};
+  if (levels.size() <= kLineOrder ||
+      !PolyFitLeastSquares(levels.data(), zeros.data(), static_cast<int32_t>(levels.size()),
+                           kLineOrder, line) ||
+      !std::isfinite(line[1]) || line[1] == 0) {
+    CalLogPrintf("Offset Cal Range %d : no line", scale);
+    return kCalFailed;
+  }
+  hw_.block->vert[channel_ & 3].scale[scale].offsetScale = line[1];
+  CalLogPrintf("Offset Cal Range %d : Offset %f, Scale %f", scale, line[0], line[1]);
+  return kCalPassed;
+}
+
+int32_t cVelmarOffsetDriver::RunOffsetCal(int32_t (*progress)(int32_t)) {
+  if (!gain_) return kCalFailed;
+  if (g_pCalibrator) g_pCalibrator->SetMode(kOffsetCalDcMode);
+  int32_t result = kCalPassed;
+  for (int32_t s = 0; s < kVelmarScales && result == kCalPassed; ++s) {
+    SetCalLevel(0);
+    gain_->SetNominalRange(s);
+    result = OffsetCalRange(s, progress);
+  }
+  SetCalLevel(0);
+  return result;
 }
 
 }  // namespace Velmar

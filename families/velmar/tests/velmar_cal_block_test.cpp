@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "acquisition/dac.h"
@@ -11,6 +12,7 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/user_messages.h"
+#include "calibration/cal_layout.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_interp.h"
 #include "platform/os/file.h"
@@ -203,6 +205,121 @@ TEST_F(VelmarCalBlock, ASavedBlockLoadsBackFromTheFile) {
   EXPECT_TRUE(shown68());
   EXPECT_EQ(block->hesitation, 108) << "the defaults";
   ShowUserMessage(-68);
+}
+
+// Every byte of the block is claimed once, and the fields follow the dump order the stored text
+// files have (a subsequence of the registry's names, each after the one before).
+TEST_F(VelmarCalBlock, TheRegistryClaimsEveryByteOnceInDumpOrder) {
+  const cCalLayout& layout = *mgr->GetLayout();
+  EXPECT_EQ(layout.CheckCoverage(), 1);
+  size_t bytes = 0;
+  for (const auto& e : layout.Entries()) bytes += static_cast<size_t>(e->size);
+  EXPECT_EQ(bytes, Velmar::kVelmarCalBlockBytes);
+  const char* const order[] = {
+      "HDR: SecondaryCalTime",
+      "Vexitor: Clock Delay Dac [0]",
+      "Vexitor: Data Delay Dac [44]",
+      "Vexitor: Trig Thresh Delay",
+      "LTrig: Osc Tune",
+      "LTrig: TimeoutPatDurDlySel",
+      "EdgeTrig: Threshold Eq [Chan 0][Chip 0][Scale 0][Hyst 0][Slope 0](x^3)",
+      "EdgeTrig: Threshold Eq [Chan 0][Chip 0][Scale 0][Hyst 1][Slope 1](x^0)",
+      "EdgeTrig: Threshold Eq [Chan 0][Chip 0][Scale 6][Hyst 1][Slope 1](x^0)",
+      "EdgeTrig: Hyst Setting [Chan 0][Chip 0]",
+      "EdgeTrig: Hyst Setting (10mV) [Chan 0][Chip 0]",
+      "EdgeTrig: Threshold Eq [Chan 0][Chip 1][Scale 0][Hyst 0][Slope 0](x^3)",
+      "EdgeTrig: Hyst Setting [Chan 3][Chip 1]",
+      "Vert: MaxDAC Code 1dB [Chan 0]",
+      "Vert: MaxDAC Code 6dB [Chan 0]",
+      "Vert: Offset Null     [Chan 0]",
+      "Vert: 20dB Setting    [Chan 0][Scale 0]",
+      "Vert: 15dB Attenuator [Chan 0][Scale 0]",
+      "Vert: 6dB Setting     [Chan 0][Scale 0]",
+      "Vert: 1dB Setting     [Chan 0][Scale 0]",
+      "Vert: 4dB Setting     [Chan 0][Scale 0]",
+      "Vert: 3dB Setting     [Chan 0][Scale 0]",
+      "Vert: BW  Setting     [Chan 0][Scale 0]",
+      "Vert: Offset Value     [Chan 0][Scale 0](x^3)",
+      "Vert: Offset Scale  [Chan 0][Scale 0]",
+      "Vert: Range     [Chan 0][Scale 0](x^0)",
+      "Vert: Max Range  [Chan 0][Scale 0]",
+      "Vert: Min Range  [Chan 0][Scale 0]",
+      "Vert: Linearity   [Chan 0][Scale 0](x^3)",
+      "Vert: Linearity   [Chan 0][Scale 6](x^0)",
+      "Ostrel: Ostrel Calibrator [Chan 0](x^1)",
+      "FEDAC: Ft End DAC [Chan 0](x^0)",
+      "FEDAC: Offset Value [Chan 0]",
+      "Ostrel: Global Gain Dac [Chan 0][Dac 3]",
+      "Ostrel: Global Gain Dac [Chan 0]",
+      "Ostrel: Gain   Dac [Chan 0][Slice 0]",
+      "Ostrel: Offset Dac [Chan 0][Slice 0]",
+      "Ostrel: Gain   Dac [Chan 0][Slice 1]",
+      "Ostrel: Is12Bit Data [Chan 0]",
+      "Ostrel: Slice Weight [Chan 0][Slice 0][Bit 11]",
+      "Ostrel: Slice Offset [Chan 0][Slice 0]",
+      "Ostrel: Main  Timing Vern [Chan 0][Vern 19]",
+      "Ostrel: Minor Timing Vern [Chan 0][Vern 79]",
+      "Rostel: Peaking Dacs [Chan 0][Input 1]",
+      "Rostel: Term. Adj [Chan 0][Input 0]",
+      "Rostel: Thermal Tail [Chan 0][Input 0]",
+      "Rostel: Term. Adj [Chan 0][Input 1]",
+      "Ostrel: BIST [Chan 0][Byte 35]",
+      "Vert: MaxDAC Code 1dB [Chan 1]",
+      "Ostrel: BIST [Chan 3][Byte 35]",
+      "Interp: Gain",
+      "Interp: Hesitation Value",
+      "Skew: Trig Path Skew [Chan 0][Hyst 1]",
+      "Skew: Analog Path Skew [Chan 0][Scale 6]",
+      "Skew: Trig Path Skew [Chan 1][Hyst 0]",
+      "Skew: Aux Trig Skew",
+      "Calibrator: DC Level DAC(x^1)",
+      "Calibrator: DC Level DAC(x^0)",
+      "Calibrator: Duty Cycle Setting",
+      "AuxTrig: Aux Trig Lvl DAC Pos(x^1)",
+      "AuxTrig: Aux Trig Lvl DAC Neg(x^0)",
+      "Clock: Temperature",
+      "Clock:DATE: TenMilli",
+      "Clock:DATE: DayOfWk",
+      "Clock: 10MHz Ref Clock DAC",
+      "CalStatus: Main [Cal 0]",
+  };
+  size_t at = 0;
+  for (const char* name : order) {
+    size_t k = at;
+    while (k < layout.Entries().size() && std::strcmp(layout.Entries()[k]->name, name) != 0) ++k;
+    ASSERT_LT(k, layout.Entries().size()) << name << " missing or out of order";
+    at = k + 1;
+  }
+}
+
+// framecal.txt carries a cubic as four lines, highest power first, each with its own value.
+TEST_F(VelmarCalBlock, TheTextDumpWritesACubicHighestPowerFirst) {
+  vantor::testing::TempRoot root;
+  root.WriteFile("drives/c/scope/cal/placeholder", "");
+  auto& lin = block->vert[1].scale[2].linearity;
+  lin[0] = 0.5;
+  lin[1] = 0.25;
+  lin[2] = -2.0;
+  lin[3] = 3.0;
+  ASSERT_EQ(mgr->WriteTextDump(), 1);
+  plat::crt::File f;
+  ASSERT_TRUE(f.Open(cCalMgr::kTextDumpFile, "r"));
+  std::vector<std::string> lines;
+  for (std::string line; f.GetLine(line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), mgr->GetLayout()->Entries().size());
+  size_t k = 0;
+  while (k < lines.size() && lines[k].find("Vert: Linearity   [Chan 1][Scale 2](x^3)") ==
+                                 std::string::npos)
+    ++k;
+  ASSERT_LE(k + 4, lines.size());
+  const char* const expected[] = {
+      "3.000000e+000 :: Vert: Linearity   [Chan 1][Scale 2](x^3)",
+      "-2.000000e+000 :: Vert: Linearity   [Chan 1][Scale 2](x^2)",
+      "2.500000e-001 :: Vert: Linearity   [Chan 1][Scale 2](x^1)",
+      "5.000000e-001 :: Vert: Linearity   [Chan 1][Scale 2](x^0)",
+  };
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_NE(lines[k + i].find(expected[i]), std::string::npos) << lines[k + i];
 }
 
 }  // namespace velmar_cal_block_test

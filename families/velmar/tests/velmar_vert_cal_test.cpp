@@ -17,6 +17,8 @@
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_offset.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/winuser.h"
 
 namespace velmar_vert_cal_test {
 
@@ -25,7 +27,7 @@ using Velmar::cVelmarOffsetDriver;
 
 constexpr double kSlope[7] = {0.0005, 0.00062, 0.0015, 0.003, 0.006, 0.015, 0.03};
 constexpr double kCodesPerVolt[7] = {-28000, -28000, -9000, -5200, -3000, -960, -551};
-constexpr int32_t kGainDac = 9, kOffsetDac = 7;
+constexpr int32_t kGainDac = 9, kOffsetDac = 7, kNullDac = 6;
 
 // A calibrator that produces exactly the level asked.
 class ExactCalibrator : public cCalibrator {
@@ -68,8 +70,13 @@ struct Rig {
     const int32_t s = gain->GetScale();
     const double expansion = (input.chip.Code(kGainDac) - 4096) / 8192.0;
     const double voltsPerCode = kSlope[s] * expansion * (1 + gainError);
-    const double centre = (input.chip.Code(kOffsetDac) - 8192) / kCodesPerVolt[s];
-    return std::clamp(127.5 + (volts - centre) / voltsPerCode + offsetCodes, 0.0, 255.0);
+    const double centre =
+        (input.chip.Code(kOffsetDac) - 8192) / (kCodesPerVolt[s] * (1 + offsetScaleError));
+    // The input bias moves an open input by the INull DAC's distance from its null; a short
+    // takes most of it away.
+    const double bias = nullCodesPerStep * (input.chip.Code(kNullDac) - trueNull) *
+                        (shorted ? kShortedShare : 1.0);
+    return std::clamp(127.5 + (volts - centre) / voltsPerCode + offsetCodes + bias, 0.0, 255.0);
   }
   bool Logged(const std::string& text) const {
     for (int32_t r = 0; r < log.Rows(); ++r)
@@ -77,7 +84,11 @@ struct Rig {
     return false;
   }
 
+  static constexpr double kShortedShare = 0.1;
   double gainError, offsetCodes;
+  double offsetScaleError = 0;
+  double nullCodesPerStep = 0, trueNull = 8608;
+  bool shorted = false;
   velmar_test::Input input;
   std::unique_ptr<cVelmarFtEndDriver> gain;
   std::unique_ptr<cVelmarOffsetDriver> offset;
@@ -212,6 +223,97 @@ TEST(VelmarCalibratorLevel, AssistedLevelsBeyondTheCalibratorsReachUseTheOffset)
     EXPECT_DOUBLE_EQ(rig.calibrator.level, c.calibrator);
     EXPECT_DOUBLE_EQ(rig.offset->GetHeldOffset(), c.offset);
   }
+}
+
+// Answers the calibration prompts: the shorting cap goes on at prompt 261 (or Cancel and Yes).
+struct PromptResponder {
+  explicit PromptResponder(Rig& rig, bool cancel = false) {
+    held = ui::SetMessageBoxResponder([&rig, cancel, this](const ui::MessageBoxRequest& r) {
+      texts.push_back(r.text);
+      if (r.caption == "Cancel Calibration") return IDYES;
+      if (cancel) return IDCANCEL;
+      if (r.text.find("shorting cap") != std::string::npos) rig.shorted = true;
+      return IDOK;
+    });
+  }
+  ~PromptResponder() { ui::SetMessageBoxResponder(held); }
+  ui::MessageBoxResponder held;
+  std::vector<std::string> texts;
+};
+
+// The null is where the open and the shorted input read alike, wherever the input's bias puts it.
+TEST(VelmarNullOffsetCal, FindsTheSeededNullWithinTwoCodes) {
+  for (double trueNull : {3000.0, 8608.0, 12500.0}) {
+    SCOPED_TRACE(trueNull);
+    Rig rig(0.05, 3);
+    rig.nullCodesPerStep = 0.002;
+    rig.trueNull = trueNull;
+    PromptResponder prompts(rig);
+    ASSERT_EQ(rig.offset->RunNullOffsetCal(), kCalPassed) << rig.LogText();
+    ASSERT_EQ(prompts.texts.size(), 1u);
+    EXPECT_EQ(prompts.texts[0], "Connect a BNC shorting cap to Channel 1");
+    const int32_t found = rig.input.block->vert[0].offsetNull;
+    EXPECT_NEAR(found, trueNull, 2);
+    EXPECT_EQ(rig.input.chip.Code(kNullDac), found) << "the DAC holds the new null";
+  }
+}
+
+TEST(VelmarNullOffsetCal, FailuresKeepTheNullAndTheDac) {
+  struct Case {
+    const char* what;
+    int32_t validOpenPoints;  // INull codes below this many sweep steps read, the rest clip
+    bool cancel;
+    double codesPerStep;
+    int32_t result;
+    const char* logged;
+    size_t prompts;
+  };
+  const Case cases[] = {
+      {"19 open points", 19, false, 0.002, kCalFailed, "Couldn't Acquire Enough Pts", 0},
+      {"cancelled at the cap", 64, true, 0.002, kCalAborted, "", 2},
+      {"no bias at all", 64, false, 0, kCalFailed, "No Difference in Gain Equations", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.nullCodesPerStep = c.codesPerStep;
+    rig.trueNull = 6000;
+    rig.source = [&rig, &c](double level, double* mean) {
+      if (rig.input.chip.Code(kNullDac) >= c.validOpenPoints * 255 && !rig.shorted)
+        *mean = 255;
+      else
+        *mean = rig.MeanCode(level);
+      return true;
+    };
+    PromptResponder prompts(rig, c.cancel);
+    EXPECT_EQ(rig.offset->RunNullOffsetCal(), c.result) << rig.LogText();
+    EXPECT_TRUE(rig.Logged(c.logged)) << rig.LogText();
+    EXPECT_EQ(prompts.texts.size(), c.prompts);
+    EXPECT_EQ(rig.input.block->vert[0].offsetNull, 8608);
+    EXPECT_EQ(rig.input.chip.Code(kNullDac), 8608);
+  }
+}
+
+// Every scale's offset codes per volt follow the input's offset DAC, whatever its error.
+TEST(VelmarOffsetCal, EveryScaleTakesTheOffsetDacsCodesPerVolt) {
+  for (double error : {0.0, 0.06, -0.04}) {
+    SCOPED_TRACE(error);
+    Rig rig(0.03, -2);
+    rig.offsetScaleError = error;
+    ASSERT_EQ(rig.offset->RunOffsetCal(nullptr), kCalPassed) << rig.LogText();
+    for (int32_t s = 0; s < 7; ++s)
+      EXPECT_NEAR(rig.input.block->vert[0].scale[s].offsetScale / (kCodesPerVolt[s] * (1 + error)),
+                  1.0, 0.01)
+          << "scale " << s;
+    EXPECT_EQ(rig.calibrator.level, 0.0);
+  }
+}
+
+TEST(VelmarOffsetCal, ACancelEndsItAtOnce) {
+  Rig rig;
+  EXPECT_EQ(rig.offset->RunOffsetCal([](int32_t) { return kCalAborted; }), kCalAborted);
+  EXPECT_EQ(rig.acquisitions, 0);
+  EXPECT_EQ(rig.input.block->vert[0].scale[3].offsetScale, kCodesPerVolt[3]);
 }
 
 }  // namespace velmar_vert_cal_test
