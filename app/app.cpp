@@ -35,6 +35,7 @@
 #include "platform/os/thread.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/input.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "remote/remote_if.h"

@@ -137,6 +137,7 @@ bool RunViewTimer(UINT_PTR id) {
       ShowUserMessage(0);
       PauseForCapture();
       SaveScreenWithOptions();
+      EndCapturePause();
       break;
     case kPrintTimer: PrintAfterDelay(); break;
     case kPreviewTimer: PreviewAfterDelay(); break;

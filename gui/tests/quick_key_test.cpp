@@ -151,7 +151,7 @@ TEST(QuickKeyMacroText, TheReaderCutsLinesAsTheFileSays) {
   for (int i = 0; i < 150; ++i) many += ":a;";
   EXPECT_EQ(cQuickKeyMacro::CutLines(many).size(), static_cast<size_t>(cQuickKeyMacro::kMaxLines));
   // Only the first 4095 bytes are read: a line cut there has no end and is dropped.
-  const std::string big = std::string(4090, ' ') + ":abc;:def;";
+  const std::string big = std::string(4092, ' ') + ":abc;:def;";
   EXPECT_EQ(cQuickKeyMacro::CutLines(big), Log{});
   EXPECT_EQ(cQuickKeyMacro::CutLines(std::string(300, 'x') + ";")[0].size(), cQuickKeyMacro::kMaxLineChars);
 }
@@ -201,14 +201,18 @@ TEST_F(QuickKey, WithoutHardwareOrWithTooLongACommandNothingIsSent) {
   EXPECT_TRUE(m_->Sent().empty());
   EXPECT_EQ(QuickKeyMacro().StopStatus(), cQuickKeyMacro::kStoppedAtEnd);
 
+  // A line of the longest kept length whose six counts grow past the command's limit once the
+  // count has three digits: those passes are refused, the others sent.
   m_->hardware = true;
   QuickKeyMacro().Unload();
-  WriteMacro(":a " + std::string(250, 'x') + " %d%d%d%d%d%d;:b;");
+  m_->sent.clear();
+  WriteMacro(":a " + std::string(240, 'x') + "%d%d%d%d%d%d;LOOP 101;");
   Press();
   const Log sent = m_->Sent();
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].rfind("refused ", 0), 0u);
-  EXPECT_EQ(sent[1], ":B;");
+  ASSERT_EQ(sent.size(), 101u);
+  EXPECT_EQ(sent[98].size(), 3 + 240 + 12 + 1u);
+  EXPECT_EQ(sent[99], "refused 262");
+  EXPECT_EQ(sent[100], "refused 262");
 }
 
 TEST_F(QuickKey, AMissingOrEmptyMacroGivesTheBox) {
