@@ -160,6 +160,27 @@ TEST_F(Printing, ThePreviewsPrintPrintsAtOnceWithoutANewCapture) {
   EXPECT_TRUE(plat::vfs::Exists("C:\\scope\\print\\Lumetra Screen 001.pdf"));
 }
 
+TEST_F(Printing, ThePreviewStepsThroughThePagesAndItsPrintUsesItsCapture) {
+  n_->options[kSetupInformationId] = 1;
+  std::string setup;
+  for (int i = 0; i < 60; ++i) setup += "Line&" + std::to_string(i) + "\n";
+  n_->setup = setup;
+  PreviewAfterDelay();
+  ASSERT_TRUE(PrintPreviewActive());
+  const int32_t captures = n_->captures;
+  ASSERT_EQ(PreviewPageCount(), 2);
+  const int32_t steps[] = {1, 1, -1, -1};
+  const int32_t pages[] = {2, 2, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    if (steps[i] > 0) PreviewNext(); else PreviewPrevious();
+    EXPECT_EQ(PreviewPage(), pages[i]) << i;
+  }
+  PreviewPrint();
+  EXPECT_FALSE(PrintPreviewActive());
+  EXPECT_EQ(n_->captures, captures);
+  EXPECT_EQ(PdfPages(root_.ReadFile("drives/c/scope/print/Lumetra Screen 001.pdf")), 2u);
+}
+
 TEST(PdfWriter, PagesAreCentredAtTheirResolution) {
   std::unique_ptr<gfx::Surface> a = gfx::Surface::Create(96, 48);
   std::unique_ptr<gfx::Surface> b = gfx::Surface::Create(192, 96);
