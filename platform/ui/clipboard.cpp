@@ -1,5 +1,6 @@
 #include "platform/ui/clipboard.h"
 
+#include <mutex>
 #include <vector>
 
 #include "platform/os/file.h"
@@ -9,11 +10,40 @@
 
 namespace ui {
 
+namespace clipboard {
+
+struct sHeld {
+  std::mutex mutex;
+  std::vector<uint8_t> png;
+  uint64_t serial = 0;
+};
+sHeld& Held() {
+  static sHeld held;
+  return held;
+}
+
+}  // namespace clipboard
+
+std::vector<uint8_t> ClipboardPng() {
+  std::lock_guard<std::mutex> lock(clipboard::Held().mutex);
+  return clipboard::Held().png;
+}
+
+uint64_t ClipboardSerial() {
+  std::lock_guard<std::mutex> lock(clipboard::Held().mutex);
+  return clipboard::Held().serial;
+}
+
 bool SetClipboardImage(const gfx::Surface& picture) {
   const std::vector<uint8_t> png = gfx::EncodePng(picture);
   if (png.empty()) {
     plat::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(clipboard::Held().mutex);
+    clipboard::Held().png = png;
+    ++clipboard::Held().serial;
   }
   const std::string path = kClipboardImagePath;
   plat::vfs::CreateDirectories(path.substr(0, path.rfind('\\')));
