@@ -19,6 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kWidth = 640, kHeight = 480, kSetupLines = 30;
+constexpr int32_t kGridStep = 48, kTracePeriod = 80, kTraceSwing = 60;
 constexpr int kSaves = 5;
 constexpr int kRounds = 10;
 constexpr const char* kImageFile = "C:\\scope\\data\\bench.bmp";
@@ -27,8 +28,17 @@ constexpr const char* kPlainFile = "C:\\scope\\data\\plain.bin";
 class cBenchImageNeighbours final : public cScreenImageNeighbours {
  public:
   bool CaptureScreen(sCaptureContext& context, bool) override {
+    // A screen of the instrument: black grid area, grey grid lines, a yellow trace.
     context.Resize(kWidth, kHeight);
-    for (size_t i = 0; i < context.pixels.size(); ++i) context.pixels[i] = static_cast<uint8_t>((i / 3) % 7 * 30);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        uint8_t* p = context.Pixel(x, y);
+        const bool grid = x % kGridStep == 0 || y % kGridStep == 0;
+        const bool trace = y == kHeight / 2 + (x % kTracePeriod < kTracePeriod / 2 ? -kTraceSwing : kTraceSwing);
+        p[0] = trace ? 0 : grid ? 128 : 0;
+        p[1] = trace ? 255 : grid ? 128 : 0;
+        p[2] = trace ? 255 : grid ? 128 : 0;
+      }
     return true;
   }
   std::string SetupInformation() override {
