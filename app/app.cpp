@@ -35,6 +35,7 @@
 #include "platform/os/thread.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/input.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "remote/remote_if.h"
@@ -211,8 +212,19 @@ int CScopeApp::Run() {
 }
 
 BOOL CScopeApp::PreTranslateMessage(MSG* msg) {
-  // The dialogs' tooltips see the mouse; nothing is taken here.
-  if (msg) CDlgInterface::RelayToolTipMessage(*msg);
+  // The dialogs' tooltips see the mouse.
+  if (!msg) return FALSE;
+  CDlgInterface::RelayToolTipMessage(*msg);
+  // Ctrl+Print Screen copies the screen to the clipboard (the view's copy command).
+  constexpr int kKeyDown = 0x8000;
+  constexpr UINT kCopyCommand = 57634;
+  if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && msg->wParam == VK_SNAPSHOT &&
+      (ui::GetKeyState(VK_CONTROL) & kKeyDown) != 0 && (ui::GetKeyState(VK_MENU) & kKeyDown) == 0) {
+    if (const HWND view = GetScopeViewWindow()) {
+      ui::PostMessage(view, WM_COMMAND, kCopyCommand, 0);
+      return TRUE;
+    }
+  }
   return FALSE;
 }
 

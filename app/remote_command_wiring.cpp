@@ -7,7 +7,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
-#include "gui/screen_capture.h"
+#include "gui/screen_image.h"
 #include "gui/view_service.h"
 #include "platform/ui/message.h"
 #include "platform/ui/winuser.h"
@@ -19,28 +19,24 @@
 #include "remote/lang/pxl_debug.h"
 #include "remote/remote_session.h"
 #include "services/debug_log.h"
-#include "services/gif_writer.h"
 #include "settings/control_values.h"
 #include "settings/utility_controls.h"
 
 namespace {
 
-// The image formats and areas of the screen-image commands.
-constexpr int32_t kFormatGif = 2;
+// The areas of the screen-image commands.
 constexpr int32_t kAreaGraticule = 1;
+constexpr int32_t kPaletteInverted = 1;
 // The File menu's "&Print..." command.
 constexpr WPARAM kPrintCommand = 700;
 
 class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbours {
  public:
-  // The screen as the user sees it, waveforms included: the whole main window, or the grid.
-  // Only GIF is written here; the other formats are the image export's.
+  // The screen as the user sees it, waveforms included: the whole main window, or the grid, in
+  // any of the image formats, the save reported on the message line.
   bool SaveScreenImage(const std::string& path, int32_t format, bool, int32_t area,
-                       int32_t) override {
-    if (format != kFormatGif) return false;
-    sCaptureContext context;
-    if (!CaptureScreenWithWaveforms(context, area == kAreaGraticule ? 1 : 0, 0)) return false;
-    return WriteGifFile(path, context.width, context.height, context.pixels);
+                       int32_t palette) override {
+    return ::SaveScreenImage(path, format, 0, area == kAreaGraticule, palette == kPaletteInverted, false, true) == 0;
   }
   void ShowRunStateMessage(int32_t code) override { ::ShowRunStateMessage(code); }
   void ShowRunStopState(int32_t running) override { ::ShowRunStopState(running); }

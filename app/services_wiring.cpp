@@ -11,14 +11,15 @@
 #include "gui/email_dlgs.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/image_converter.h"
 #include "gui/screen_capture.h"
+#include "gui/screen_image.h"
 #include "gui/view_service.h"
 #include "platform/ui/message.h"
 #include "probes/probe_bus.h"
 #include "remote/gui_execute.h"
 #include "probes/probe_globals.h"
 #include "services/email_service.h"
-#include "services/gif_writer.h"
 #include "services/utility_group_owner.h"
 #include "services/utility_neighbours.h"
 #include "services/utility_ops.h"
@@ -33,11 +34,9 @@ constexpr int32_t kStopNowAction = 443;
 
 class cAppEmailNeighbours final : public cEmailNeighbours {
  public:
-  // The screen as the user sees it, waveforms included, the whole main window.
+  // The screen as the user sees it, waveforms included, the whole main window, as a GIF image.
   bool SaveScreenImage(const std::string& path) override {
-    sCaptureContext context;
-    if (!CaptureScreenWithWaveforms(context, 0, 0)) return false;
-    return WriteGifFile(path, context.width, context.height, context.pixels);
+    return ::SaveScreenImage(path, kFormatGif, 0, false, false, false, false) == 0;
   }
   // The acquisition ends at its next check of the stop request, and the run controls' Stop Now
   // leaves the instrument stopped: a stop request alone would be lifted again by the next
@@ -116,6 +115,8 @@ class cAppDisplayFrameActions final : public cDisplayManagerNeighbours {
 }  // namespace
 
 void InstallServicesContracts() {
+  // The screen images' converter stands in the module table as the image library.
+  RegisterImageConverter();
   InstallEmailNeighbours(std::make_unique<cAppEmailNeighbours>());
   InstallUtilityNeighbours(std::make_unique<cAppUtilityNeighbours>());
   InstallUtilityGroupNeighbours(MakeUtilityGroupOwner());

@@ -30,6 +30,7 @@
 #include "gui/serial_search_dlg.h"
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
+#include "gui/view_macro_dlg.h"
 #include "gui/undo_dialogs.h"
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
@@ -64,6 +65,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CFFTPeakDlg>());
   mgr.RegisterDialog(std::make_unique<CAccelDlg>());
   mgr.RegisterDialog(std::make_unique<CRunOptionsDlg>());
+  mgr.RegisterDialog(std::make_unique<CViewMacroDlg>());
   mgr.RegisterDialog(std::make_unique<CWaveBrtDlg>());
   mgr.RegisterDialog(std::make_unique<CAnalyzerDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CDigDlg>());

@@ -62,6 +62,16 @@ SIZE TargetSize(const RECT& source, const SIZE* target) {
 class cExportTable {
  public:
   uint8_t IndexOf(COLORREF c) {
+    // Screen pictures come in long runs of one colour: the last answer first.
+    if (c == lastColour_) return lastIndex_;
+    lastColour_ = c;
+    lastIndex_ = Lookup(c);
+    return lastIndex_;
+  }
+  const RGBQUAD* Table() const { return table_; }
+
+ private:
+  uint8_t Lookup(COLORREF c) {
     const auto it = exact_.find(c);
     if (it != exact_.end()) return it->second;
     if (used_ < kExportColours) {
@@ -84,9 +94,9 @@ class cExportTable {
     }
     return bestIndex;
   }
-  const RGBQUAD* Table() const { return table_; }
 
- private:
+  COLORREF lastColour_ = CLR_INVALID;
+  uint8_t lastIndex_ = 0;
   RGBQUAD table_[kExportColours] = {};
   int32_t used_ = 0;
   std::unordered_map<COLORREF, uint8_t> exact_;

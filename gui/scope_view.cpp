@@ -1,4 +1,5 @@
 #include "gui/scope_view.h"
+#include "gui/view_image_commands.h"
 
 #include <cstdio>
 #include <deque>
@@ -479,13 +480,14 @@ LRESULT CScopeView::Dispatch(CScopeView* view, HWND hwnd, UINT msg, WPARAM wPara
       if (RunZoomCommand(LOWORD(wParam))) return 0;
       if (RunViewCommand(LOWORD(wParam))) return 0;
       if (LOWORD(wParam) != kSendEmailCommand) break;
-      ui::SetTimer(hwnd, kSendEmailTimer, kSendEmailDelayMs, nullptr);
+      // The open dialogs are drawn afresh before the mail's picture is taken.
+      if (g_pDlgMgr) g_pDlgMgr->RefreshAllDialogs();
+      ArmViewTimer(kEmailTimer);
       return 0;
     case WM_TIMER:
-      if (wParam != kSendEmailTimer) break;
-      ui::KillTimer(hwnd, kSendEmailTimer);
-      EmailService().SendScopeMail(false);
-      return 0;
+      if (RunViewTimer(wParam)) return 0;
+      break;
+    case WM_MACRO_LISTING: RefreshMacroListing(); return 0;
     case WM_PAINT: PaintPanes(hwnd); return 0;
     case WM_SETFOCUS:
       // The start-up dialog has done its work once the user can use the view.

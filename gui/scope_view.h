@@ -26,7 +26,8 @@
 //   WM_USER + 31  runs the trigger actions (e-mail and quick action) that the acquisition
 //                 thread's end-of-cycle step found pending;
 //   WM_USER + 32  lays the waveform window out (the information windows changed, or a layout
-//                 was asked for off this thread).
+//                 was asked for off this thread);
+//   WM_USER + 33  the quick key's macro ran a line: the View Macro File dialog lists it afresh.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -60,6 +61,7 @@ constexpr UINT WM_RUN_STOP_STATE = WM_USER + 29;
 constexpr UINT WM_TRIGGER_SOURCE = WM_USER + 30;
 constexpr UINT WM_TRIGGER_ACTIONS = WM_USER + 31;
 constexpr UINT WM_WAVEFORM_LAYOUT = WM_USER + 32;
+constexpr UINT WM_MACRO_LISTING = WM_USER + 33;
 
 // A front-panel event of the automation interface: the control it names and what to do to it.
 // A Momentary control is pressed, a OneofN set to `value`, a Continuous set to `number`
@@ -106,8 +108,8 @@ class cViewNeighbours {
   virtual void OpenKnobAdjust(int32_t group, int32_t id, int32_t colour, const std::string& title);
   // The channel on whose settings the family's channel dialog is open (-1: none).
   virtual int32_t ChannelDialogChannel() { return -1; }
-  // The quick-measure key's own action (its macro mode).
-  virtual void RunQuickKeyAction() {}
+  // The quick-measure key's own action (its macro mode): gui/quick_key_actions.h.
+  virtual void RunQuickKeyAction();
   // Autoscale: whether the last one succeeded, and the undo offer after it.
   virtual bool LastAutoscaleSucceeded() { return false; }
   virtual void OfferAutoscaleUndo() {}
@@ -298,14 +300,13 @@ class CScopeView {
   // WM_USER + 15.
   void OnRedisplayAllSignals();
 
-  // WM_COMMAND kSendEmailCommand (the Send E-mail dialog's Send) arms the "send e-mail" timer;
-  // when it comes due the mail goes out from the GUI thread, after the dialog has closed.
+  // WM_COMMAND kSendEmailCommand (the Send E-mail dialog's Send) arms the "send e-mail" timer
+  // (4, gui/view_image_commands.h); when it comes due the mail goes out from the GUI thread, after
+  // the dialog has closed.
   static constexpr UINT kSendEmailCommand = 699;
-  static constexpr UINT_PTR kSendEmailTimer = 699;
-  static constexpr UINT kSendEmailDelayMs = 100;
-  // The view's one-shot timers: 1 the screen save's delay; the step gate's repeat delay has an
-  // id of its own so that neither cancels the other.
-  static constexpr UINT_PTR kSaveScreenTimer = 1;
+  static constexpr UINT_PTR kSendEmailTimer = 4;
+  // The step gate's repeat delay has an id of its own beside the one-shot timers 1-4, so that
+  // neither cancels the other.
   static constexpr UINT_PTR kStepGateTimer = 5;
 
   // The window procedure's work for this view.

@@ -3,6 +3,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/view_image_commands.h"
 #include "platform/os/process.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
@@ -14,7 +15,7 @@ namespace view_commands {
 
 const sViewCommand* FindViewCommand(UINT id) {
   for (std::span<const sViewCommand> table :
-       {DialogCommands(), SettingCommands(), MeasurementCommands(), ServiceCommands()}) {
+       {DialogCommands(), SettingCommands(), MeasurementCommands(), ServiceCommands(), ImageCommands()}) {
     for (const sViewCommand& c : table)
       if (id >= c.first && id <= c.last) return &c;
   }

@@ -1,11 +1,12 @@
 // The view's menu commands: what each item of the menu bar and of the context menus does, and
 // the rule that gives the item its check mark and its grey state whenever a menu opens.
 //
-// The commands come in four families, each a table in a file of its own: the commands that open
+// The commands come in five families, each a table in a file of its own: the commands that open
 // dialogs, load and save files, start programs and undo (view_dialog_commands.cpp), the commands
 // that write settings with check marks (view_setting_commands.cpp), the measurement commands
-// (view_meas_commands.cpp) and the service commands: undo of a default setup, calibration and
-// self test, help (view_service_commands.cpp). The main frame hands every command to the view
+// (view_meas_commands.cpp), the service commands: undo of a default setup, calibration and
+// self test, help (view_service_commands.cpp), and the screen image, clipboard, print and quick
+// key commands (view_image_commands.cpp). The main frame hands every command to the view
 // before the application, and every menu it opens to UpdateMenuCommands.
 #pragma once
 #include <cstdint>
@@ -32,6 +33,7 @@ std::span<const sViewCommand> DialogCommands();
 std::span<const sViewCommand> SettingCommands();
 std::span<const sViewCommand> MeasurementCommands();
 std::span<const sViewCommand> ServiceCommands();
+std::span<const sViewCommand> ImageCommands();
 
 // Runs the view's command `id`; false when the view has no such command.
 bool RunViewCommand(UINT id);

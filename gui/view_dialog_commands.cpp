@@ -10,6 +10,7 @@
 #include "gui/scope_view.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_commands.h"
+#include "gui/view_image_commands.h"
 #include "gui/view_web_pages.h"
 #include "gui/zoom_history.h"
 #include "platform/os/registry.h"
@@ -241,7 +242,9 @@ void StartUsbTest(UINT) { ViewNeighbours().StartProgram({kUsbTestProgram}); }
 void StartDateTime(UINT) { ViewNeighbours().StartProgram(DateTimeAppletCommand()); }
 
 // The screen image: the Save Screen dialog asks where and how (the save itself follows its OK).
-void OpenSaveScreen(UINT) { ViewNeighbours().OpenDialog(kSaveScreenDialog, kModal); }
+void OpenSaveScreen(UINT) {
+  if (ViewNeighbours().OpenDialog(kSaveScreenDialog, kModal) == IDOK) ArmViewTimer(kSaveScreenTimer);
+}
 
 // Web Control: the preference follows the web access service's state before the dialog shows it.
 void OpenWebControl(UINT id) {

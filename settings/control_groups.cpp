@@ -219,7 +219,11 @@ const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14,
     {0, kO, 3, nullptr}, {1, kO, 3, nullptr}, {2, kO, 2, nullptr}, {3, kO, 2, nullptr},
     {4, kO, 3, nullptr}, {22, kO, 2, nullptr}, {23, kM, 0, "Full Screen Interface"},
     {24, kM, 0, "Graphical Interface"}, {35, kO, 2, "Stop Before Min"}, {36, kO, 2, nullptr},
-    {37, kO, 2, nullptr}};
+    {37, kO, 2, nullptr},
+    // 34: the web server is enabled (the Web Control dialog's check box). It takes the block's
+    // first unused cell, so every earlier cell keeps its place in stored setups, and a setup
+    // stored before it reads back as off.
+    {34, kO, 2, nullptr}};
 const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
 // The mask test (settings/mask_group.h): 0 on/off, 1 source, 2 and 3 X1 and delta X, 4 and 5

@@ -19,6 +19,7 @@
 #include "acquisition/acq_status.h"
 #include "app/app.h"
 #include "core/run_state.h"
+#include "gui/screen_image.h"
 #include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
 #include "platform/os/config.h"
@@ -227,12 +228,13 @@ TEST_F(LiveEmail, TwoTriggerMailsCarryTheScreenAndSetupThenTheInstrumentStops) {
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].name, "Screen.gif");
     EXPECT_EQ(parts[1].name, "Setup.set");
-    // The picture is the whole main window as the screen shows it.
+    // The picture is the whole main window as the screen shows it, as a screen image file: 640
+    // wide (the window's frame cut evenly on both sides), its own height.
     const std::string gifName = "mailed" + std::to_string(mail) + ".gif";
     root.WriteFile(gifName, parts[0].bytes);
     const sGif gif = DecodeGif(root.Host(gifName));
     ASSERT_TRUE(gif.ok);
-    EXPECT_EQ(gif.width, frame.right - frame.left);
+    EXPECT_EQ(gif.width, std::min<int32_t>(frame.right - frame.left, kScreenImageWidth));
     EXPECT_EQ(gif.height, frame.bottom - frame.top);
     // The live trace is in the picture, in channel 1's colour, across the grid (the sine fills
     // the record; a few columns may fall on the grid's own lines).

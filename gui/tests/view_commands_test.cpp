@@ -41,6 +41,14 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "testing/temp_root.h"
+#include "gui/image_converter.h"
+#include "gui/screen_capture.h"
+#include "gui/screen_image.h"
+#include "gui/view_image_commands.h"
+#include "platform/os/clock.h"
+#include "platform/os/module.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/cursor.h"
 
 namespace view_commands_test {
 
@@ -177,7 +185,7 @@ class ViewCommands : public DialogTest {
   struct sKept {
     int32_t group, id, value;
   };
-  sKept kept_[22] = {{18, 0, 0},  {18, 1, 0},  {18, 2, 0}, {18, 3, 0}, {18, 4, 0},  {18, 35, 0},
+  sKept kept_[23] = {{18, 0, 0},  {18, 1, 0},  {18, 2, 0}, {18, 3, 0}, {18, 4, 0},  {18, 35, 0}, {18, 34, 0},
                      {24, 2, 0},  {24, 7, 0},  {24, 23, 0}, {4, 2, 0},  {4, 3, 0},   {20, 0, 0},
                      {3, 0, 0},   {3, 2, 0},   {3, 7, 0},  {3, 110, 0}, {1, 5, 0},   {2, 4, 0},
                      {2, 5, 0},   {2, 6, 0},   {25, 23, 0}, {35, 46, 0}};
@@ -290,6 +298,23 @@ TEST_F(ViewCommands, TheDateAndScreenCommandsStartTheAppletAndAskWhereToSave) {
   n_->log.clear();
   Command(32504);
   EXPECT_EQ(n_->log, (Log{"open 590 mode 0"}));
+}
+
+TEST_F(ViewCommands, WebControlTakesTheWebServicesStateBeforeItOpens) {
+  ASSERT_NE(FindControl(18, 34), nullptr);
+  struct sCase {
+    int32_t service, before, after;
+  };
+  // -1: no service reports a state, and the preference stays as it is.
+  const sCase cases[] = {{1, 0, 1}, {0, 1, 0}, {-1, 1, 1}, {-1, 0, 0}};
+  for (const sCase& c : cases) {
+    Set(18, 34, c.before);
+    n_->webAccess = c.service;
+    n_->log.clear();
+    Command(32615);
+    EXPECT_EQ(GetControlInt(18, 34), c.after) << c.service << " " << c.before;
+    EXPECT_EQ(n_->log, (Log{"open 25959 mode 1"})) << c.service;
+  }
 }
 
 TEST_F(ViewCommands, SaveWaveformWithoutAContextSignalKeepsTheSaveSource) {
@@ -789,6 +814,70 @@ TEST_F(ViewCommands, AnOpenMenuShowsTheCheckMarksOfTheSettings) {
   EXPECT_NE(opaque.crc, translucent.crc) << "the check mark moved";
   EXPECT_EQ(translucent.size, 1259u);
   EXPECT_EQ(translucent.crc, 3807415557u);
+}
+
+// ---- screen images, the clipboard and the view's timers
+
+// A capture of a plain colour, with the options the test gives.
+class cTimerImageNeighbours final : public cScreenImageNeighbours {
+ public:
+  int32_t Option(int32_t id) override { return id == kImageFormatId ? kFormatBmp : 0; }
+  bool CaptureScreen(sCaptureContext& context, bool) override {
+    context.Resize(32, 16);
+    std::fill(context.pixels.begin(), context.pixels.end(), uint8_t{90});
+    return true;
+  }
+};
+
+class ViewImageCommands : public ViewCommands {
+ protected:
+  void SetUp() override {
+    ViewCommands::SetUp();
+    InstallScreenImageNeighbours(std::make_unique<cTimerImageNeighbours>());
+    RegisterImageConverter();
+    plat::vfs::CreateDirectories("C:\\scope\\data");
+    SetSaveScreenPath("C:\\scope\\data\\menu.bmp");
+  }
+  void TearDown() override {
+    InstallScreenImageNeighbours(nullptr);
+    plat::module::Unregister("GFFLib.dll");
+    ViewCommands::TearDown();
+  }
+  // The pointer's display count now (ShowCursor answers the count after its change).
+  static int PointerCount() {
+    const int count = ui::ShowCursor(TRUE) - 1;
+    ui::ShowCursor(FALSE);
+    return count;
+  }
+};
+
+TEST_F(ViewImageCommands, SaveScreenWithOkSavesASecondLaterWithThePointerHiddenMeanwhile) {
+  plat::clock::VirtualClock clock;
+  const int shown = PointerCount();
+  n_->answer = IDCANCEL;
+  Command(32504);
+  ui::testkit::AdvanceAndPump(clock, 2000);
+  EXPECT_FALSE(plat::vfs::Exists(SaveScreenPath()));
+  EXPECT_EQ(PointerCount(), shown);
+
+  n_->answer = IDOK;
+  Command(32504);
+  EXPECT_EQ(PointerCount(), shown - 1);
+  ui::testkit::AdvanceAndPump(clock, 999);
+  EXPECT_FALSE(plat::vfs::Exists(SaveScreenPath()));
+  ui::testkit::AdvanceAndPump(clock, 1);
+  EXPECT_TRUE(plat::vfs::Exists(SaveScreenPath()));
+  EXPECT_EQ(PointerCount(), shown);
+}
+
+TEST_F(ViewImageCommands, CopyPutsTheCaptureOnTheClipboard) {
+  Command(kEditCopyCommand);
+  std::unique_ptr<gfx::Surface> copied = ui::GetClipboardImage();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->Width(), 32);
+  EXPECT_EQ(copied->Height(), 16);
+  EXPECT_EQ(copied->GetPixel(5, 5), RGB(90, 90, 90));
+  EXPECT_EQ(ActiveUserMessages().empty() ? 0 : ActiveUserMessages().front(), 89);
 }
 
 }  // namespace view_commands_test

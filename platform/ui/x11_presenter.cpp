@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/beep.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
@@ -13,6 +14,7 @@
 
 // Xlib last: its macros (None, Bool, KeyPress, ...) must not reach the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
@@ -120,6 +122,9 @@ struct X11Presenter::Impl {
   Window window = 0;
   GC gc = nullptr;
   Atom deleteWindow = 0;
+  // The CLIPBOARD selection and the targets it offers.
+  Atom clipboard = 0, targets = 0, png = 0;
+  uint64_t clipboardSerial = 0;  // the copy the selection was last taken for
   std::vector<char> pixels;  // the XImage's bytes, 32 bits per pixel
   XImage* image = nullptr;
   Cursor cursor = 0;  // the pointer shown over the window (0: the parent's)
@@ -164,6 +169,9 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* display, std::strin
   hints.min_height = hints.max_height = kScreenHeight;
   XSetWMNormalHints(d, impl->window, &hints);
   impl->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
+  impl->clipboard = XInternAtom(d, "CLIPBOARD", False);
+  impl->targets = XInternAtom(d, "TARGETS", False);
+  impl->png = XInternAtom(d, "image/png", False);
   XSetWMProtocols(d, impl->window, &impl->deleteWindow, 1);
   XSelectInput(d, impl->window,
                ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
@@ -230,9 +238,43 @@ const gfx::Surface& X11Presenter::PresentFrame() {
   return *frame_;
 }
 
+// Answers a request for the CLIPBOARD selection: its targets, or the picture as image/png; any
+// other target, or a picture larger than one request carries, is refused.
+void AnswerSelectionRequest(Display* d, const XSelectionRequestEvent& request, Atom targets, Atom png) {
+  XSelectionEvent reply{};
+  reply.type = SelectionNotify;
+  reply.display = d;
+  reply.requestor = request.requestor;
+  reply.selection = request.selection;
+  reply.target = request.target;
+  reply.time = request.time;
+  reply.property = 0;
+  const Atom property = request.property ? request.property : request.target;
+  if (request.target == targets) {
+    const Atom offered[2] = {targets, png};
+    XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 2);
+    reply.property = property;
+  } else if (request.target == png) {
+    const std::vector<uint8_t> bytes = ClipboardPng();
+    const size_t limit = static_cast<size_t>(XMaxRequestSize(d)) * 4 - 64;
+    if (!bytes.empty() && bytes.size() < limit) {
+      XChangeProperty(d, request.requestor, property, png, 8, PropModeReplace, bytes.data(),
+                      static_cast<int>(bytes.size()));
+      reply.property = property;
+    }
+  }
+  XSendEvent(d, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+}
+
 int X11Presenter::HandleEvents() {
   Display* d = impl_->display;
   int handled = 0;
+  // A new copy on the clipboard: the window offers it as the desktop's CLIPBOARD.
+  if (const uint64_t serial = ClipboardSerial(); serial != impl_->clipboardSerial) {
+    impl_->clipboardSerial = serial;
+    XSetSelectionOwner(d, impl_->clipboard, impl_->window, CurrentTime);
+  }
   // The speaker's tones ring the window's bell.
   for (int32_t bells = TakePendingBells(); bells > 0; --bells) XBell(d, 0);
   while (XPending(d) > 0) {
@@ -282,6 +324,9 @@ int X11Presenter::HandleEvents() {
         if (vk || ch) input::Key(vk, down, ch);
         break;
       }
+      case SelectionRequest:
+        AnswerSelectionRequest(d, ev.xselectionrequest, impl_->targets, impl_->png);
+        break;
       case ClientMessage:
         if (static_cast<Atom>(ev.xclient.data.l[0]) == impl_->deleteWindow && onClose_) onClose_();
         break;

@@ -79,6 +79,19 @@ TEST_F(ControlDb, EveryGroupIsBuiltAtStartUp) {
   EXPECT_EQ(GetGroupSettingsBlock(43).size, 0);
 }
 
+TEST_F(ControlDb, TheWebServerPreferenceTakesTheFirstFreeCellOfThePreferenceBlock) {
+  // Stored setups keep the preference block's size and every earlier cell's place; a setup
+  // stored before the web server preference existed reads it back as off.
+  const auto block = GetGroupSettingsBlock(kGroupPreferences);
+  EXPECT_EQ(block.size, 108);
+  const auto* base = static_cast<const uint8_t*>(block.current);
+  const std::pair<int32_t, ptrdiff_t> cells[] = {{12, 0}, {35, 80}, {36, 84}, {37, 88}, {34, 92}};
+  for (auto [id, offset] : cells)
+    EXPECT_EQ(static_cast<const uint8_t*>(GetControlCells(FindControl(kGroupPreferences, id)).current) - base, offset)
+        << id;
+  EXPECT_EQ(GetControlInt(kGroupPreferences, 34), 0);
+}
+
 TEST_F(ControlDb, FirstPassRunsEveryGroupAndTerminates) {
   EXPECT_EQ(UpdateControls(0, 44), 4);
   EXPECT_TRUE(GetDirtyGroups().IsEmpty());

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/ui/clipboard.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
@@ -18,7 +19,9 @@
 #include "platform/ui/testkit/x_server.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
+#include "testing/temp_root.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
@@ -117,6 +120,55 @@ TEST(X11Presenter, ShowsTheHeadlessFrameAndMapsRunToTheSink) {
 
   ui::DestroyWindow(h);
   ui::UnregisterClass("X11Scene");
+}
+
+TEST(X11Presenter, ACopiedPictureIsTheDesktopsClipboardAsPng) {
+  PrivateXServer server;
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  std::string error;
+  auto presenter = ui::X11Presenter::Open(server.Display().c_str(), &error);
+  ASSERT_TRUE(presenter) << error;
+
+  vantor::testing::TempRoot root;  // the copy's file goes there
+  std::unique_ptr<gfx::Surface> picture = gfx::Surface::Create(8, 4);
+  picture->Fill(RGB(10, 200, 30));
+  ASSERT_TRUE(ui::SetClipboardImage(*picture));
+  presenter->HandleEvents();
+
+  // Another program asks for the CLIPBOARD as image/png.
+  Display* other = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(other);
+  const Window requestor = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+  const Atom png = XInternAtom(other, "image/png", False);
+  const Atom property = XInternAtom(other, "VANTOR_TEST", False);
+  EXPECT_EQ(XGetSelectionOwner(other, clipboard), presenter->WindowId());
+  XConvertSelection(other, clipboard, png, property, requestor, CurrentTime);
+  XFlush(other);
+  XEvent ev{};
+  bool answered = false;
+  const auto deadline = std::chrono::steady_clock::now() + kEventWatchdog;
+  while (!answered && std::chrono::steady_clock::now() < deadline) {
+    presenter->HandleEvents();
+    if (XCheckTypedWindowEvent(other, requestor, SelectionNotify, &ev)) answered = true;
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(ev.xselection.property, property);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(other, requestor, property, 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data),
+            Success);
+  const std::vector<uint8_t> want = ui::ClipboardPng();
+  EXPECT_EQ(type, png);
+  EXPECT_EQ(std::vector<uint8_t>(data, data + count), want);
+  XFree(data);
+  XDestroyWindow(other, requestor);
+  XCloseDisplay(other);
 }
 
 TEST(X11Presenter, CtrlWheelAndCtrlArrowsTurnKnobsAndTheCursorShapeIsShown) {

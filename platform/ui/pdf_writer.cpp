@@ -1,0 +1,97 @@
+#include "platform/ui/pdf_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace gfx {
+
+namespace pdf_writer {
+
+constexpr double kPointsPerInch = 72.0;
+
+void Append(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+
+std::string Format(const char* format, double a, double b, double c, double d) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, a, b, c, d);
+  return text;
+}
+
+// Red, green, blue rows top down, deflated.
+bool DeflatedPixels(const Surface& s, std::vector<uint8_t>* out) {
+  std::vector<uint8_t> raw;
+  raw.reserve(static_cast<size_t>(s.Width()) * static_cast<size_t>(s.Height()) * 3);
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x) {
+      const uint8_t* p = s.PixelAddress(x, y);
+      raw.push_back(p[2]);
+      raw.push_back(p[1]);
+      raw.push_back(p[0]);
+    }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  out->resize(size);
+  if (compress2(out->data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) return false;
+  out->resize(size);
+  return true;
+}
+
+}  // namespace pdf_writer
+
+std::vector<uint8_t> EncodePdf(const std::vector<const Surface*>& pictures, const PdfPageSize& page,
+                               double dotsPerInch) {
+  namespace pw = pdf_writer;
+  if (pictures.empty() || dotsPerInch <= 0) return {};
+  // Objects: 1 catalog, 2 page tree, then per page: page, content, image.
+  std::vector<uint8_t> out;
+  std::vector<size_t> offsets;
+  auto begin = [&](size_t number) {
+    offsets.resize(std::max(offsets.size(), number));
+    offsets[number - 1] = out.size();
+    pw::Append(out, std::to_string(number) + " 0 obj\n");
+  };
+  pw::Append(out, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  begin(1);
+  pw::Append(out, "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  begin(2);
+  std::string kids;
+  for (size_t i = 0; i < pictures.size(); ++i) kids += std::to_string(3 + 3 * i) + " 0 R ";
+  pw::Append(out, "<< /Type /Pages /Count " + std::to_string(pictures.size()) + " /Kids [" + kids + "] >>\nendobj\n");
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const Surface* s = pictures[i];
+    std::vector<uint8_t> pixels;
+    if (!s || s->Width() <= 0 || s->Height() <= 0 || !pw::DeflatedPixels(*s, &pixels)) return {};
+    const size_t pageObject = 3 + 3 * i, contentObject = pageObject + 1, imageObject = pageObject + 2;
+    const double w = s->Width() * pw::kPointsPerInch / dotsPerInch;
+    const double h = s->Height() * pw::kPointsPerInch / dotsPerInch;
+    const std::string content = pw::Format("q %.3f 0 0 %.3f %.3f %.3f cm /Im Do Q\n", w, h,
+                                           (page.widthPoints - w) / 2, (page.heightPoints - h) / 2);
+    begin(pageObject);
+    pw::Append(out, "<< /Type /Page /Parent 2 0 R " +
+                        pw::Format("/MediaBox [0 0 %.3f %.3f]", page.widthPoints, page.heightPoints, 0, 0) +
+                        " /Resources << /XObject << /Im " + std::to_string(imageObject) +
+                        " 0 R >> >> /Contents " + std::to_string(contentObject) + " 0 R >>\nendobj\n");
+    begin(contentObject);
+    pw::Append(out, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
+    begin(imageObject);
+    pw::Append(out, "<< /Type /XObject /Subtype /Image /Width " + std::to_string(s->Width()) + " /Height " +
+                        std::to_string(s->Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
+                        " /Filter /FlateDecode /Length " + std::to_string(pixels.size()) + " >>\nstream\n");
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    pw::Append(out, "\nendstream\nendobj\n");
+  }
+  const size_t xref = out.size();
+  char entry[32];
+  pw::Append(out, "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
+  for (size_t at : offsets) {
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
+    pw::Append(out, entry);
+  }
+  pw::Append(out, "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+                      std::to_string(xref) + "\n%%EOF\n");
+  return out;
+}
+
+}  // namespace gfx
