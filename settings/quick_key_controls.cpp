@@ -48,6 +48,8 @@ struct sMade {
   std::vector<sControl*> list;
   // Each control's current cell and default.
   std::vector<std::pair<int32_t*, int32_t>> defaults;
+  // The measurement lists show the definitions' names.
+  std::vector<const char*> typeNames;
 };
 
 int32_t* Cell(sMade& m, int32_t v) { return &m.cells.emplace_back(v); }
@@ -84,10 +86,11 @@ sMade& Build() {
   static sMade m;
   sState& s = g_state;
   Choice(m, kQuickKeyModeId, &s.mode, kQuickKeyModeCount, kModeNames, kQuickMeasure);
+  for (int32_t t = 0; t < kMeasTypeCount; ++t) m.typeNames.push_back(GetMeasDef(t).name);
   for (int32_t k = 0; k < kQuickKeyMeasurementCount; ++k) {
     s.measurements[k] = kDefaultMeasurements[k];
-    Choice(m, kQuickKeyFirstMeasurementId + k, &s.measurements[k], kMeasTypeCount, nullptr,
-           kDefaultMeasurements[k]);
+    Choice(m, kQuickKeyFirstMeasurementId + k, &s.measurements[k], kMeasTypeCount,
+           m.typeNames.data(), kDefaultMeasurements[k]);
   }
   Number(m, kQuickKeyScreenSuffixId, &s.screenSuffix);
   Choice(m, kQuickKeyWaveformTypeId, &s.waveformType, kQuickKeyWaveformTypes, nullptr, 0);
