@@ -18,6 +18,7 @@
 #include "display/marker_objects.h"
 #include "display/screen_coords.h"
 #include "display/text_win.h"
+#include "gui/waveform_wnd.h"
 #include "measure/edge_lists.h"
 #include "measure/marker_neighbours.h"
 #include "measure/marker_tracks.h"
@@ -89,7 +90,11 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
   }
   void HidePanel(const char* panel) override { HideTextWin(FindTextWin(panel)); }
   void SetPanelRows(const char* panel, int32_t rows) override {
-    if (sTextWin* win = FindTextWin(panel)) SetTextWinRows(win, rows);
+    sTextWin* win = FindTextWin(panel);
+    if (win == nullptr || GetTextWinRows(win) == rows) return;
+    SetTextWinRows(win, rows);
+    // The results pane's scroll range follows at the next layout (on the GUI thread).
+    if (g_pWaveformWnd) g_pWaveformWnd->RequestLayout();
   }
   bool AcquisitionEnabled() override { return g_pAcqIF != nullptr; }
   bool RecordSureToCome() override { return GetRunState() != 0 || AutoTriggerEnabled(); }

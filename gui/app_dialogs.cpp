@@ -12,6 +12,7 @@
 #include "gui/dig_setup_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/display_setup_dlg.h"
+#include "gui/fleetmeas_dlg.h"
 #include "gui/dlg_mgr.h"
 #include "gui/email_dlgs.h"
 #include "gui/fft_peak_dlg.h"
@@ -21,6 +22,7 @@
 #include "gui/hex_pads.h"
 #include "gui/histogram_dlg.h"
 #include "gui/markers_dlg.h"
+#include "gui/meas_internal_dlg.h"
 #include "gui/horizontal_dlg.h"
 #include "gui/interface_mode_dlg.h"
 #include "gui/low_speed_serial_dlg.h"
@@ -40,6 +42,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CHexAugPad>());
   mgr.RegisterDialog(std::make_unique<CDisplayClockSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
+  mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
+  mgr.RegisterDialog(std::make_unique<CMeasInternalDlg>());
   mgr.RegisterDialog(std::make_unique<CDrawingDlg>());
   mgr.RegisterDialog(std::make_unique<CColorsDlg>());
   mgr.RegisterDialog(std::make_unique<CSerialDecodeSetupDlg>());

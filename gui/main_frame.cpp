@@ -309,6 +309,11 @@ void cFrameNeighbours::TrackContextMenu(int32_t menu, POINT screen) {
   if (CMainFrame* frame = g_pMainFrame) frame->TrackContextMenu(screen.x, screen.y, menu, HWND());
 }
 
+void cFrameNeighbours::TrackNamedContextMenu(int32_t menu, const char* title, POINT screen) {
+  if (CMainFrame* frame = g_pMainFrame)
+    frame->TrackNamedContextMenu(screen.x, screen.y, title, menu, TPM_RIGHTBUTTON);
+}
+
 void CMainFrame::OnSize(WPARAM type) {
   g_MainWindowMinimised = type == SIZE_MINIMIZED ? 1 : 0;
   maximized_ = type == SIZE_MAXIMIZED ? 1 : 0;

@@ -99,6 +99,9 @@ class cFrameNeighbours {
   // A pane's right click: context menu `menu` at a screen point. The default has the main frame
   // track it.
   virtual void TrackContextMenu(int32_t menu, POINT screen);
+  // The sub-menu titled `title` of menu resource `menu` at a screen point (the results pane's
+  // "Specific Meas"). The default has the main frame track it.
+  virtual void TrackNamedContextMenu(int32_t menu, const char* title, POINT screen);
   // Whether the hidden credits have been unlocked.
   virtual bool CreditsUnlocked() { return CreditsMenuShown(); }
   virtual sProbeMenuFacts ProbeMenuFacts() { return {}; }

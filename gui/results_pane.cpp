@@ -6,16 +6,84 @@
 #include "display/text_win.h"
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
+#include "measure/measurement_settings.h"
+#include "measure/measurement_slots.h"
+#include "measure/readout_table.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 
 namespace {
 
 constexpr int32_t kResultsScrollWidth = 16;
 constexpr int32_t kResultsWheelStep = WHEEL_DELTA;
+constexpr int32_t kResultsGraphicalUi = 1;
+// The pointer left the window (delivered where the platform tracks it).
+constexpr UINT kResultsMouseLeave = 0x02A3;
+
+CGratBottomDlg* ResultsBottomBar() {
+  return g_pDlgMgr ? dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId))
+                   : nullptr;
+}
+
+// The cell of readout `id` as a column range of its panel; false without a cell or panel.
+bool ResultsCellRange(int32_t id, sTextWin** panel, int32_t* from, int32_t* to) {
+  const sReadoutCell* cell = ReadoutCell(id);
+  if (cell == nullptr || cell->panel == nullptr) return false;
+  *panel = FindTextWin(cell->panel);
+  *from = cell->column;
+  *to = cell->column + cell->width;
+  return *panel != nullptr;
+}
+
+// Cells of the columns [from, to] in every row of the panel whose background is `from` (or
+// none) take `to`.
+void ResultsRecolour(sTextWin* panel, int32_t fromColour, int32_t toColour, int32_t first,
+                     int32_t last) {
+  ReplaceTextWinBackground(panel, fromColour, toColour, first, last);
+  RefreshTextWin(panel);
+}
 
 }  // namespace
+
+bool FindMeasurementColumn(int32_t tab, const sTextWin* hitPanel, int32_t column,
+                           sMeasColumnHit* hit) {
+  if (hitPanel == nullptr || (tab != CGratBottomDlg::kTabMeasurements &&
+                              tab != CGratBottomDlg::kTabMarkers))
+    return false;
+  for (int32_t slot = 0; slot < MeasurementSlotCount(); ++slot) {
+    const sMeasurementSlot* s = GetMeasurementSlot(slot);
+    if (s == nullptr || !s->inUse) continue;
+    sMeasColumnHit c;
+    bool last = false;
+    if (tab == CGratBottomDlg::kTabMarkers &&
+        ResultsCellRange(kSelectedSlotColumn, &c.panel, &c.from, &c.to) && c.panel == hitPanel &&
+        column >= c.from && column <= c.to) {
+      c.slot = kSelectedSlotColumn;
+      last = true;
+    } else if (!ResultsCellRange(slot, &c.panel, &c.from, &c.to)) {
+      continue;
+    } else {
+      c.slot = slot;
+    }
+    if (c.panel == hitPanel && column >= c.from && column <= c.to) {
+      *hit = c;
+      return true;
+    }
+    if (last) break;
+  }
+  return false;
+}
+
+int32_t MeasurementContextSlot() {
+  const auto* pane =
+      g_pScopeView ? dynamic_cast<const CResultsPane*>(g_pScopeView->GetPane(kPaneMeasurement))
+                   : nullptr;
+  return pane ? pane->GetContextSlot() : -1;
+}
 
 HWND CResultsPane::GetScrollBar() {
   if (scrollBar_ && ui::IsWindow(scrollBar_)) return scrollBar_;
@@ -87,8 +155,83 @@ void CResultsPane::Scroll(int32_t code, int32_t thumb) {
   Redraw();
 }
 
+void CResultsPane::TrackPointer(int32_t tab, sTextWin* panel, int32_t column) {
+  sMeasColumnHit hit;
+  if (!FindMeasurementColumn(tab, panel, column, &hit)) {
+    if (highlightOn_) RemoveHighlight();
+    return;
+  }
+  if (highlightOn_ && hit.panel == highlightPanel_ && hit.slot == highlightSlot_) return;
+  if (highlightOn_) RemoveHighlight();
+  highlightFrom_ = hit.from;
+  highlightTo_ = hit.to;
+  ResultsRecolour(hit.panel, hit.panel->background, kResultsHighlightColour, hit.from, hit.to);
+  highlightOn_ = true;
+  highlightSlot_ = hit.slot;
+  highlightPanel_ = hit.panel;
+}
+
+void CResultsPane::RemoveHighlight() {
+  if (highlightOn_ && highlightPanel_ != nullptr)
+    ResultsRecolour(highlightPanel_, kResultsHighlightColour, highlightPanel_->background, highlightFrom_,
+                    highlightTo_);
+  highlightOn_ = false;
+  highlightSlot_ = -1;
+  highlightPanel_ = nullptr;
+}
+
+void CResultsPane::OnPointerLeft() { RemoveHighlight(); }
+
+void CResultsPane::OnPointerMoved(POINT client) {
+  const bool graphical = g_pMainFrame == nullptr || g_pMainFrame->HasUiFlags(kResultsGraphicalUi);
+  if ((g_pScopeView != nullptr && g_pScopeView->IsBusy()) || !graphical) return;
+  const CGratBottomDlg* bar = ResultsBottomBar();
+  if (bar == nullptr) return;
+  POINT screen = client;
+  ui::ClientToScreen(GetSafeHwnd(), &screen);
+  int32_t column = 0;
+  sTextWin* panel = TextWinHitTest(screen, &column);
+  TrackPointer(bar->GetActiveTab(), panel, column);
+}
+
+bool CResultsPane::OpenMeasurementMenu(POINT screen) {
+  if (!highlightOn_) return false;
+  contextSlot_ = highlightSlot_ == kSelectedSlotColumn
+                     ? std::clamp(g_MeasurementSettings.selectedSlot, 0, kMeasSlotCount - 1)
+                     : highlightSlot_;
+  FrameNeighbours().TrackNamedContextMenu(kSpecificMeasMenuResource, "Specific Meas", screen);
+  return true;
+}
+
+int32_t CResultsPane::OpenContextMenu(POINT screen) {
+  if (OpenMeasurementMenu(screen)) return kSpecificMeasMenuResource;
+  const CGratBottomDlg* bar = ResultsBottomBar();
+  const int32_t menu = bar ? bar->GetTabContextMenu() : 0;
+  if (menu != 0) CMainFrame::TrackContextMenu(menu, screen);
+  return menu;
+}
+
 bool CResultsPane::OnPaneMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  POINT screen = at;
   switch (msg) {
+    case WM_MOUSEMOVE:
+      OnPointerMoved(at);
+      return false;
+    case kResultsMouseLeave:
+    case WM_CAPTURECHANGED:
+      RemoveHighlight();
+      return false;
+    case WM_LBUTTONUP:
+      ui::ClientToScreen(GetSafeHwnd(), &screen);
+      OpenMeasurementMenu(screen);
+      return false;
+    case WM_RBUTTONUP:
+      if (wParam & MK_LBUTTON) return false;
+      ui::ClientToScreen(GetSafeHwnd(), &screen);
+      OpenContextMenu(screen);
+      *result = 0;
+      return true;
     case WM_VSCROLL:
       if (HwndFromLParam(lParam) != scrollBar_) return false;
       Scroll(LOWORD(wParam), static_cast<int16_t>(HIWORD(wParam)));

@@ -270,6 +270,9 @@ class CScopeView {
   // Runs action `code` now; false when the code is outside the table (logged) or has no handler
   // (which shows "No handler for that key").
   bool RunAction(uint32_t code);
+  // True while an action runs (a dialog it opened pumps messages meanwhile): the panes then leave
+  // the pointer's highlights and the dialogs their re-layouts alone.
+  bool IsBusy() const { return busy_ > 0; }
   // WM_USER + 1: drops queued 445s when a front-panel word waits, then runs the action.
   void OnSystemAction(uint32_t code);
   // The operation count of the operation-in-progress dialog (action 449 counts it down).
@@ -354,6 +357,7 @@ class CScopeView {
   int32_t knobCount_ = 0;
   int32_t currentKnob_ = kNoKnob;
   int32_t undoAutoscale_ = 0;
+  int32_t busy_ = 0;
   int32_t undoDefaultSetup_ = 0;
   int32_t operationCount_ = 0;
 };

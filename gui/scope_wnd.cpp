@@ -408,7 +408,8 @@ LRESULT CScopeWnd::Dispatch(CScopeWnd* pane, HWND hwnd, UINT msg, WPARAM wParam,
       return 0;
     case WM_MOUSEMOVE: {
       const LRESULT r = ui::DefWindowProc(hwnd, msg, wParam, lParam);
-      SetPaneUnderMouse(pane);
+      if (CScopeWnd* previous = SetPaneUnderMouse(pane); previous && previous != pane)
+        previous->OnPointerLeft();
       return r;
     }
     case WM_MOUSEWHEEL:

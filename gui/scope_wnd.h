@@ -83,6 +83,8 @@ class CScopeWnd {
                              LRESULT* /*result*/) {
     return false;
   }
+  // The pointer moved on to another pane (it was over this one).
+  virtual void OnPointerLeft() {}
   // Wheel input while the pointer is over the pane; true when used.
   virtual bool OnPaneWheel(uint32_t /*flags*/, int32_t /*delta*/, int32_t /*x*/, int32_t /*y*/) {
     return false;

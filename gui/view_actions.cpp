@@ -182,7 +182,9 @@ bool CScopeView::RunAction(uint32_t code) {
     return false;
   }
   const Action action = actions_[code];
+  ++busy_;
   (this->*action)(code);
+  --busy_;
   return action != &CScopeView::NoActionHandler;
 }
 

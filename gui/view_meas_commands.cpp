@@ -11,6 +11,7 @@
 #include "core/user_messages.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "gui/results_pane.h"
 #include "gui/scope_view.h"
 #include "gui/undo_dialogs.h"
 #include "gui/view_commands.h"
@@ -155,7 +156,11 @@ void UpdateDelete(UINT id, sCommandState* s) {
 
 // ---- the menu of one measurement's readout
 
-int32_t ClickedSlot() { return FrameNeighbours().MeasMenuFacts().slot; }
+// The slot whose menu the results pane opened (the frame's answer when it has one).
+int32_t ClickedSlot() {
+  const int32_t slot = FrameNeighbours().MeasMenuFacts().slot;
+  return slot >= 0 ? slot : MeasurementContextSlot();
+}
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < SlotCount(); }
 
 void Nothing(UINT) {}

@@ -287,6 +287,8 @@ void CWaveformWnd::PlaceBars() {
   if (bottom && bottom->Hwnd()) {
     // Its tabs are the information windows shown or kept behind the one shown.
     if (shown_) bottom->SetTabMask(GetInfoWindowFlags());
+    // A panel that gained or lost rows changes the results pane's scroll range.
+    bottom->UpdateScrollBar();
     if (bottom->FrontPanelStyle() != frontPanel) bottom->SetFrontPanelStyle(frontPanel);
     bottom->PlaceForMode();
     bottom->Reposition();

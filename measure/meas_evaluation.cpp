@@ -8,6 +8,7 @@
 #include "measure/code_census.h"
 #include "measure/marker_tracks.h"
 #include "measure/meas_algorithm_hooks.h"
+#include "measure/meas_parameters.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_statistics.h"
@@ -253,6 +254,8 @@ void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t release
     PostReadout(i->source, second, i->type, status, i->ownerKind, i->slotKey, value, valueCell,
                 nullptr, d.digitsAdjust);
   }
+  if (i->ownerKind & kMeasOwnedBySlot)
+    ShowMeasurementParameters(i->type, i->slotKey, i->secondKey, status, i);
   if ((i->ownerKind & kMeasOwnedByOther) && valueCell != nullptr && valueCell->ready == 0 &&
       (status != kMeasNoResultYet || IsStoredMemory(i->source) ||
        (IsPairHalf(i) && IsStoredMemory(partner->source))))

@@ -8,6 +8,7 @@
 #include "core/signal_categories.h"
 #include "core/user_messages.h"
 #include "measure/meas_algorithm_hooks.h"
+#include "measure/meas_parameters.h"
 #include "measure/serial_results.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -155,6 +156,7 @@ void RegisterEdgesOf(sMeasInstance* instance, int32_t add) {
 
 void InitMeasInstances() {
   ClearSerialResults();
+  ResetParameterList();
   g_instancePool.Init(kMeasInstanceCapacity, sizeof(sMeasInstance));
   g_paramsPool.Init(kMeasParamsCapacity, sizeof(sMeasParams));
   for (sSignalLists& s : g_lists) {
@@ -414,6 +416,10 @@ int32_t AddMeasurement(const int32_t sources[4], int32_t context, int32_t type, 
       a->params->partner = a;
     MarkSourceChanged(sources[0]);
   }
+  // A slot's measurement shows its parameters in rows under the slot readouts.
+  if ((ownerKind & kMeasOwnedBySlot) && IsValidMeasType(registered) &&
+      GetMeasDef(registered).paramMask != 0)
+    AddParameterUse(registered);
   return registered;
 }
 
@@ -473,6 +479,8 @@ void DropOwnedInstance(sMeasInstance* instance) {
 void RemoveMeasurementOwner(int32_t ownerKind, int32_t key, void* ownerData, int32_t keepSecond) {
   sMeasInstance* i = FindMeasurementInstance(ownerKind, key, ownerData);
   if (i == nullptr) return;
+  if ((ownerKind & kMeasOwnedBySlot) && GetMeasDef(i->type).paramMask != 0)
+    RemoveParameterUse(i->type);
   if (i->ownerKind == ownerKind) {
     if ((ownerKind & kMeasOwnedBySlot) && i->secondKey != -1 && keepSecond != 0) {
       if (ownerKind == 3) {

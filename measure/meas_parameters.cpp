@@ -4,9 +4,17 @@
 #include <array>
 #include <cstring>
 
+#include "core/source_names.h"
+#include "core/units.h"
 #include "measure/meas_definitions.h"
+#include "measure/meas_instances.h"
+#include "measure/meas_prepare_hooks.h"
+#include "measure/meas_result_fields.h"
 #include "measure/meas_slot_neighbours.h"
+#include "measure/measurement_settings.h"
 #include "measure/readout_table.h"
+#include "measure/readout_writers.h"
+#include "measure/settings_echo.h"
 
 namespace meas_parameters {
 
@@ -85,6 +93,49 @@ std::string Fitted(const std::string& text) {
 
 bool Among(int32_t type, const int32_t (&types)[3]) {
   return std::find(std::begin(types), std::end(types), type) != std::end(types);
+}
+
+// The two type words of a parameter block are words 2 and 3 of the nine (after the slope mode and
+// the from-reference word); the type value follows them.
+constexpr int32_t kTypeWord1 = 2, kTypeWord2 = 3;
+// The measurements over every edge of the record, whatever their flags.
+constexpr int32_t kFirstEveryEdgeType = 142, kLastEveryEdgeType = 144;
+constexpr int32_t kDirectionExplicit = 1, kDirectionAutomatic = 2;
+constexpr int32_t kRising = 2, kFalling = 3;
+// How values are shown: unit and the decimal exponent they are written to.
+constexpr sUnits kHertz{kUnitHertz, kUnitConstant, 1, 0};
+constexpr sUnits kBitsPerSecond{25, kUnitSecond, 1, -1};
+constexpr sUnits kVolts{kUnitVolt, kUnitConstant, 1, 0};
+constexpr sUnits kDbm{kUnitDbm, kUnitConstant, 1, 0};
+constexpr sUnits kPercent{kUnitPercent, kUnitConstant, 1, 0};
+constexpr sUnits kNoUnit{kUnitConstant, kUnitConstant, 1, 0};
+constexpr int32_t kFrequencyDigits = -6, kLevelDigits = -6, kDbmDigits = -2, kPercentDigits = 0,
+                  kDampingDigits = -3;
+
+std::string Count(int32_t n) { return Fitted("  " + std::to_string(n)); }
+std::string Value(double v, const sUnits& u, int32_t digits) {
+  return FormatReadoutValue(v, u, digits, 0, kParameterTextWidth, false);
+}
+
+// The pair's first and second half as seen from instance I (the second half swaps the roles).
+struct sHalves {
+  const sMeasInstance* first;
+  const sMeasInstance* second;
+};
+sHalves HalvesOf(const sMeasInstance* i) {
+  const sMeasInstance* partner =
+      i->params != nullptr && i->params->partner != nullptr ? i->params->partner : i;
+  if (IsValidMeasType(i->type) && GetMeasDef(i->type).sourceMode == kMeasSourcePairSecond)
+    return {partner, i};
+  return {i, partner};
+}
+const sMeasParams kNoParams{};
+const sMeasParams& ParamsOf(const sMeasInstance* i) {
+  return i != nullptr && i->params != nullptr ? *i->params : kNoParams;
+}
+
+bool TypeHas(int32_t type, int32_t parameter) {
+  return IsValidMeasType(type) && (GetMeasDef(type).paramMask & (1u << (parameter - 1))) != 0;
 }
 
 }  // namespace meas_parameters
@@ -230,3 +281,104 @@ bool LoopBandwidthApplies(int32_t mode) {
          mode != kRecoveryConstantHigh;
 }
 bool DampingApplies(int32_t mode) { return mode == kRecoverySecondOrder; }
+
+std::string ParameterValueText(int32_t parameter, int32_t type, const sMeasInstance* i) {
+  if (i == nullptr || !ValidParameter(parameter)) return kBlanks;
+  const sHalves h = HalvesOf(i);
+  const sMeasParams& own = ParamsOf(i);
+  const sMeasParams& first = ParamsOf(h.first);
+  const sMeasParams& second = ParamsOf(h.second);
+  const sClockRecoveryWords& rec = g_ClockRecoveryWords;
+  // The setup and hold times echo a start (data) and an end (clock) slope; the clock and data
+  // measurements echo one slope.
+  const bool bothEdges = TypeHas(type, kParamDataDir) && TypeHas(type, kParamClockDir);
+  switch (parameter) {
+    case kParamEdgeDir: return DirectionText(g_SettingsEcho.slope);
+    case kParamCycleN:
+    case kParamPeak1: return Count(first.words[kTypeWord1]);
+    case kParamStartCycle:
+    case kParamPeak2: return Count(first.words[kTypeWord2]);
+    case kParamClockFreq: return Value(g_SettingsEcho.clockRate, kHertz, kFrequencyDigits);
+    case kParamDataRate: return Value(g_SettingsEcho.clockRate, kBitsPerSecond, kFrequencyDigits);
+    case kParamFromDir: return DirectionText(first.edgeDirection);
+    case kParamToDir: return DirectionText(second.edgeDirection);
+    case kParamFromNum: return Count(first.edgeNumber);
+    case kParamToNum: return Count(second.edgeNumber);
+    case kParamFromLevel: return LevelText(first.level);
+    case kParamToLevel: return LevelText(second.level);
+    case kParamTo: return SearchDirectionText(first.words[kTypeWord2]);
+    case kParamPeakLevel: return Value(AuxValue1(own), kDbm, kDbmDigits);
+    case kParamEyeStart:
+      return Value(g_MeasurementSettings.window56, kPercent, kPercentDigits);
+    case kParamEyeStop: return Value(g_MeasurementSettings.window57, kPercent, kPercentDigits);
+    case kParamDataDir:
+      return DirectionText(bothEdges ? g_SettingsEcho.startSlope : g_SettingsEcho.slope);
+    case kParamClockDir:
+      return DirectionText(bothEdges ? g_SettingsEcho.endSlope : g_SettingsEcho.slope);
+    case kParamEdgeNum: return Count(own.edgeNumber);
+    case kParamVoltage: {
+      const bool firstHalf =
+          IsValidMeasType(i->type) && GetMeasDef(i->type).sourceMode == kMeasSourcePairFirst;
+      const sMeasInstance* holder =
+          firstHalf || i->params == nullptr || i->params->partner == nullptr ? i
+                                                                             : i->params->partner;
+      return Value(AuxValue1(ParamsOf(holder)), kVolts, kLevelDigits);
+    }
+    case kParamLoopBw:
+      return LoopBandwidthApplies(rec.method) ? Value(rec.loopBandwidth, kHertz, kFrequencyDigits)
+                                              : kParameterNotApplicable;
+    case kParamDamping:
+      return DampingApplies(rec.method) ? Value(rec.damping, kNoUnit, kDampingDigits)
+                                        : kParameterNotApplicable;
+    case kParamClockRec: {
+      int32_t clockSource = -1;
+      if (Among(type, kOwnClockTypes)) clockSource = i->source;
+      if (Among(type, kPartnerClockTypes)) clockSource = h.first == i ? h.second->source : h.first->source;
+      const char* name = clockSource >= 0 ? GetSourceNameById(clockSource) : "";
+      return ClockRecoveryText(rec.method, type, name);
+    }
+    default: return kBlanks;
+  }
+}
+
+void ShowMeasurementParameters(int32_t type, int32_t slotKey, int32_t secondKey, int32_t status,
+                               const sMeasInstance* instance) {
+  const uint32_t mask = MaskOf(type);
+  for (int32_t n = 1; n <= kMeasParameterCount; ++n) {
+    if ((mask & (1u << (n - 1))) == 0 || RowOf(n) < 0) continue;
+    ShowParameterText(n, slotKey, secondKey, status, ParameterValueText(n, type, instance));
+  }
+}
+
+bool MeasurementUsesMarkers(int32_t type) {
+  if (!IsValidMeasType(type)) return false;
+  const sMeasDef& d = GetMeasDef(type);
+  return (g_MeasAnalysisFlags.measureAllEdges != 0 && d.allEdges != 0) ||
+         (d.flags & kMeasFlagEveryEdge) != 0 ||
+         (type >= kFirstEveryEdgeType && type <= kLastEveryEdgeType);
+}
+
+void BuildParamBlock(int32_t type, const sMeasEdgeSettings* s, sMeasCallerParams* b) {
+  *b = sMeasCallerParams{};
+  if (s == nullptr) return;
+  // kOwnEdgeDirection leaves the direction to the type of each instance the block goes to.
+  int32_t direction = kOwnEdgeDirection;
+  if (s->slopeMode == kDirectionExplicit) {
+    direction = s->slope;
+  } else if (s->slopeMode == kDirectionAutomatic) {
+    if (MeasurementUsesMarkers(type))
+      direction = s->slope;
+    else if (s->timeKey != kNoEdgeTime)
+      direction = s->slope == kRising || s->slope == kFalling ? s->slope : kRising;
+  }
+  b->edgeNumber = s->edgeNumber;
+  b->edgeDirection = direction;
+  b->level = s->level;
+  b->time = s->timeKey;
+  b->words[0] = s->slopeMode;
+  b->words[1] = s->fromReference;
+  b->words[kTypeWord1] = s->auxWord1;
+  b->words[kTypeWord2] = s->auxMode;
+  meas_fields::WriteDouble(&b->words[meas_fields::kAuxValue1Word], s->auxValue1);
+  meas_fields::WriteDouble(&b->words[meas_fields::kAuxValue2Word], s->auxValue2);
+}

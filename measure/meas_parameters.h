@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <string>
 
+struct sMeasInstance;
+struct sMeasCallerParams;
+struct sMeasEdgeSettings;
+
 constexpr int32_t kMeasParameterCount = 24;
 // Every value text is this wide; a value without a status shows that many dashes.
 constexpr int32_t kParameterTextWidth = 15;
@@ -79,6 +83,27 @@ void ClearSlotParameters(int32_t slotKey);
 // whatever the text.
 void ShowParameterText(int32_t parameter, int32_t slotKey, int32_t secondKey, int32_t status,
                        const std::string& text);
+
+// Writes the values of every listed parameter of the type for slot key k (and the extra cell of
+// a second key other than -1), read from instance I (its partner holds the other half of a pair,
+// the settings echo what the last computation used); a status of 4 or above (not 40) shows
+// dashes. Parameters of the type that are not listed are skipped.
+void ShowMeasurementParameters(int32_t type, int32_t slotKey, int32_t secondKey, int32_t status,
+                               const sMeasInstance* instance);
+// The text one parameter of the type shows for instance I (15 characters).
+std::string ParameterValueText(int32_t parameter, int32_t type, const sMeasInstance* instance);
+
+// An instance's parameter block from a slot's edge settings (null: the default block, edge 0,
+// either direction, the middle level, time 0.0 and nothing over all edges). The direction: the
+// settings' own with an explicit direction (source 1); with an automatic one (source 2) the
+// settings' own when the type is measured over all edges, the type's own when no time is given,
+// else the settings' rising or falling (rising for anything else); the type's own otherwise. The
+// words carry the slope mode, the from-reference word, the two type words and the two type values
+// as the measurement routines read them.
+void BuildParamBlock(int32_t type, const sMeasEdgeSettings* settings, sMeasCallerParams* block);
+// The all-edges test of the direction above: "measure all edges" on and the type capable of it,
+// a type that tracks markers, or one of the three measurements over every edge of the record.
+bool MeasurementUsesMarkers(int32_t type);
 
 // The value texts, 15 characters each.
 const char* DirectionText(int32_t direction);

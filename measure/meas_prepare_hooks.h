@@ -48,6 +48,8 @@ struct sClockRecoveryWords {
   int32_t method = 0;  // the recovery method; 6 an explicit clock
   int32_t explicitClockSource = -1;
   int32_t edgeSetting = 2;  // the slope of the recovered clock
+  double loopBandwidth = 0.0;  // hertz, of the recovery methods that have a loop
+  double damping = 0.0;        // of the second-order recovery
 };
 inline sClockRecoveryWords g_ClockRecoveryWords{};
 struct sSerialDecodeWords {

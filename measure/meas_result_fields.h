@@ -1,5 +1,5 @@
 // The type-specific fields of an instance's parameter record as the time measurements read them.
-// The record's nine parameter words hold what the slot's edge settings give (ToCallerParams): the
+// The record's nine parameter words hold what the slot's edge settings give (BuildParamBlock): the
 // slope mode, the from-reference flag (edges counted from the edge reference position), the first
 // type word, the mode word, then two doubles (the first type value: a time asked for, a level in
 // volts, an averaging span, or a two-part crossing time; the second: the first source's period of

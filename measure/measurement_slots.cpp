@@ -11,6 +11,7 @@
 #include "core/source_names.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_parameters.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/meas_slot_neighbours.h"
 #include "measure/readout_table.h"
@@ -109,8 +110,8 @@ void InstallSlotInstances(int32_t k) {
   sMeasurementSlot& s = MeasurementSlotsT().slots[k];
   const int32_t sources[4] = {s.w.source1, s.w.source2, kMeasSourceNone, kMeasSourceNone};
   sMeasCallerParams b1, b2;
-  ToCallerParams(s.params1, &b1);
-  ToCallerParams(s.params2, &b2);
+  BuildParamBlock(s.w.kind, &s.params1, &b1);
+  BuildParamBlock(s.w.kind, &s.params2, &b2);
   sLimitSettings limits;
   limits.upper = s.limits.upper;
   limits.lower = s.limits.lower;
@@ -236,20 +237,6 @@ void InstallMeasurementSlotServices(std::unique_ptr<cMeasurementSlotServices> im
 cMeasSlotNeighbours& MeasSlotNeighbours() { return g_measurementSlotsNeighbours.Get(); }
 void InstallMeasSlotNeighbours(std::unique_ptr<cMeasSlotNeighbours> impl) {
   g_measurementSlotsNeighbours.Install(std::move(impl));
-}
-
-void ToCallerParams(const sMeasEdgeSettings& e, sMeasCallerParams* out) {
-  *out = sMeasCallerParams{};
-  out->edgeNumber = e.edgeNumber;
-  out->edgeDirection = e.slopeMode == kSlopeModeOwn ? kOwnEdgeDirection : e.slope;
-  out->level = e.level;
-  out->time = e.timeKey;
-  out->words[0] = e.slopeMode;
-  out->words[1] = e.fromReference;
-  out->words[2] = e.auxWord1;
-  out->words[3] = e.auxMode;
-  std::memcpy(&out->words[4], &e.auxValue1, sizeof e.auxValue1);
-  std::memcpy(&out->words[6], &e.auxValue2, sizeof e.auxValue2);
 }
 
 void RunPrepareHook(int32_t load, sMeasurementSlot* s) {

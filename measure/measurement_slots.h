@@ -110,10 +110,6 @@ void PrintSlotHeading(int32_t slot, bool highlight, bool withMarkers, bool inMar
 // Writes blanks into every readout cell of the slot.
 void BlankSlotReadouts(int32_t slot);
 
-// The engine's parameter block of an edge settings record: edge number, slope as the direction,
-// level and time key; the words carry slope mode, from-reference, the two auxiliary words and the
-// two auxiliary doubles (two words each).
-void ToCallerParams(const sMeasEdgeSettings& edges, sMeasCallerParams* out);
 // Runs the prepare hook of the slot's type, the one its definition names (a type without one has
 // nothing to prepare), on a slot-shaped record (sources and both edge settings, the source cells
 // preset to the slot's source option).

@@ -5,6 +5,7 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_parameters.h"
 #include "measure/meas_slot_neighbours.h"
 #include "measure/meas_statistics.h"
 #include "measure/measurement_slots.h"
@@ -59,8 +60,8 @@ class cOneShotMode {
 // added for the next record is).
 void Evaluate(const sMeasurementSlot& r, sMeasResultCell* cells) {
   sMeasCallerParams b1, b2;
-  ToCallerParams(r.params1, &b1);
-  ToCallerParams(r.params2, &b2);
+  BuildParamBlock(r.w.kind, &r.params1, &b1);
+  BuildParamBlock(r.w.kind, &r.params2, &b2);
   EvaluateMeasurement(r.w.source1, r.w.source2, 0, r.w.kind, r.w.words[0], r.w.words[1],
                       r.params1.auxMode, cells, &b1, &b2);
 }
@@ -173,8 +174,8 @@ sOneShotOutcome MeasureOnce(const sMeasurementSlot& request, int32_t timeout, in
       n.RecordSureToCome()) {
     const int32_t sources[4] = {request.w.source1, source2, kMeasSourceNone, kMeasSourceNone};
     sMeasCallerParams b1, b2;
-    ToCallerParams(request.params1, &b1);
-    ToCallerParams(request.params2, &b2);
+    BuildParamBlock(type, &request.params1, &b1);
+    BuildParamBlock(type, &request.params2, &b2);
     sLimitSettings limits;
     limits.upper = request.limits.upper;
     limits.lower = request.limits.lower;

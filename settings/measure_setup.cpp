@@ -24,6 +24,7 @@
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
 #include "settings/measure_command_controls.h"
+#include "settings/quick_key_controls.h"
 #include "settings/measure_slots_section.h"
 #include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
@@ -796,6 +797,7 @@ const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsB
   join(FftPeakControls());
   join(MeasureSlotsSectionControls());
   join(MeasureCommandControls());
+  join(QuickKeyControls());
   join(others);
   g_measureSetupList.push_back(nullptr);
   g_measureSetupDescriptor = {GroupList(g_measureSetupList.data()),
