@@ -75,10 +75,10 @@ std::string cQuickKeyNeighbours::ProgramArguments() {
   return text ? text : "";
 }
 int32_t cQuickKeyNeighbours::IncrementMinimum() {
-  return static_cast<int32_t>(std::lround(GetContinuousMin(FindControl(kQuickKeyGroup, kFleetexeIncrementId))));
+  return static_cast<int32_t>(std::lround(GetContinuousMin(FindControl(kQuickKeyGroup, kQuickKeyIncrementId))));
 }
 int32_t cQuickKeyNeighbours::IncrementMaximum() {
-  return static_cast<int32_t>(std::lround(GetContinuousMax(FindControl(kQuickKeyGroup, kFleetexeIncrementId))));
+  return static_cast<int32_t>(std::lround(GetContinuousMax(FindControl(kQuickKeyGroup, kQuickKeyIncrementId))));
 }
 void cQuickKeyNeighbours::StartPrint() { ::StartPrint(); }
 void cQuickKeyNeighbours::LoadSetup(const std::string& path) { LoadSetupFile(path, 1, 1); }
@@ -116,7 +116,7 @@ sQuickKeyPaths& QuickKeyPaths() {
 // ---- the key
 
 void OnQuickKey(bool screenSaverTookIt) {
-  if (QuickKeyNeighbours().Option(kQuickKeyModeId) == kQuickKeyMacro) {
+  if (QuickKeyNeighbours().Option(kQuickKeyModeId) == kQuickMacro) {
     RunQuickKeyAction();
     return;
   }
@@ -126,17 +126,17 @@ void OnQuickKey(bool screenSaverTookIt) {
 void RunQuickKeyAction() {
   cQuickKeyNeighbours& n = QuickKeyNeighbours();
   switch (n.Option(kQuickKeyModeId)) {
-    case kQuickKeyPrint: n.StartPrint(); break;
-    case kQuickKeyWaveform: SaveNumberedWaveform(); break;
-    case kQuickKeyScreen: SaveNumberedScreenImage(); break;
-    case kQuickKeySetup:
+    case kQuickPrint: n.StartPrint(); break;
+    case kQuickWaveform: SaveNumberedWaveform(); break;
+    case kQuickScreen: SaveNumberedScreenImage(); break;
+    case kQuickSetup:
       n.LoadSetup(QuickKeyPaths().setup);
       // The loaded setup brings a quick-key mode of its own: the key keeps loading setups.
-      n.SetOption(kQuickKeyModeId, kQuickKeySetup);
+      n.SetOption(kQuickKeyModeId, kQuickSetup);
       n.CommitChange();
       break;
-    case kQuickKeyProgram: RunFleetrun(); break;
-    case kQuickKeyMacro: RunQuickKeyMacro(); break;
+    case kQuickRun: RunFleetrun(); break;
+    case kQuickMacro: RunQuickKeyMacro(); break;
     default: break;
   }
 }
@@ -145,14 +145,14 @@ void SaveNumberedWaveform() {
   cQuickKeyNeighbours& n = QuickKeyNeighbours();
   const int32_t option = n.Option(kTextOptionId);
   const int32_t source = GetControlRounded(qka::kSaveSourceGroup, qka::kSaveSourceId);
-  const int32_t fileType = n.Option(kWaveformFileTypeId);
+  const int32_t fileType = n.Option(kQuickKeyWaveformTypeId);
   const int32_t range = GetControlRounded(qka::kSaveSourceGroup, qka::kSaveRangeId);
   if (source == qka::kNoSource) {
     ShowUserMessage(qka::kNotOnThisWaveform);
     return;
   }
   n.PauseAcquisition();
-  const int32_t number = n.Option(kWaveformCounterId);
+  const int32_t number = n.Option(kQuickKeyWaveformSuffixId);
   const std::string file = NumberedFileName(QuickKeyPaths().waveform, number);
   const int32_t result = fileType != qka::kWaveformFileOwn
                              ? n.ExportWaveformText(range, source, option, fileType, file)
@@ -165,7 +165,7 @@ void SaveNumberedWaveform() {
   ShowProgressMessage(qka::kSavingProgress, qka::kRemoveProgress);
   const std::string what = n.SourceName(source) + " to file " + FileNamePart(file);
   ShowUserMessageWith(qka::kWaveformSaved, what.c_str(), qka::kTimedSlot);
-  n.SetOption(kWaveformCounterId, number + 1 > kLastFileNumber ? 1 : number + 1);
+  n.SetOption(kQuickKeyWaveformSuffixId, number + 1 > kLastFileNumber ? 1 : number + 1);
 }
 
 std::vector<std::string> FleetrunArguments(const std::string& text, int32_t value, int32_t* replaced) {
@@ -191,7 +191,7 @@ void RunFleetrun() {
   cQuickKeyNeighbours& n = QuickKeyNeighbours();
   qka::sFleetrunState& state = qka::Fleetrun();
   ShowUserMessage(-qka::kRunMessage);
-  if (n.Option(kFleetexeMultiRunId) == 0 && state.program && !state.program->HasExited()) {
+  if (n.Option(kQuickKeyMultiRunId) == 0 && state.program && !state.program->HasExited()) {
     if (!state.terminateArmed) {
       state.terminateArmed = true;
       qka::ShowRunMessage(qka::kInfoType, qka::kProgramMessageDuration, qka::kPressAgain);
@@ -206,7 +206,7 @@ void RunFleetrun() {
   state.terminateArmed = false;
   // The program and its arguments go one by one to the program map: no command line, no shell,
   // nothing inherited.
-  const int32_t value = n.Option(kFleetexeIncrementId);
+  const int32_t value = n.Option(kQuickKeyIncrementId);
   int32_t replaced = 0;
   std::vector<std::string> argv{QuickKeyPaths().program};
   for (std::string& a : FleetrunArguments(n.ProgramArguments(), value, &replaced)) argv.push_back(std::move(a));
@@ -216,7 +216,7 @@ void RunFleetrun() {
     return;
   }
   state.program = std::move(started);
-  if (replaced > 0) n.SetOption(kFleetexeIncrementId, value + 1 > n.IncrementMaximum() ? n.IncrementMinimum() : value + 1);
+  if (replaced > 0) n.SetOption(kQuickKeyIncrementId, value + 1 > n.IncrementMaximum() ? n.IncrementMinimum() : value + 1);
 }
 
 void ResetFleetrun() { qka::Fleetrun() = qka::sFleetrunState{}; }

@@ -8,18 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "settings/quick_key_controls.h"
+
 namespace plat {
 class Process;
 }
 
-// The quick key's settings (measurement setup group).
+// The quick key's settings are in the measurement setup group (settings/quick_key_controls.h);
+// the text-export option of a saved waveform beside them.
 constexpr int32_t kQuickKeyGroup = 35;
-constexpr int32_t kQuickKeyModeId = 90;
-constexpr int32_t kWaveformFileTypeId = 97, kWaveformCounterId = 98, kTextOptionId = 99;
-constexpr int32_t kFleetexeIncrementId = 101, kFleetexeMultiRunId = 102;
-// The modes.
-constexpr int32_t kQuickKeyPrint = 1, kQuickKeyWaveform = 2, kQuickKeyScreen = 3;
-constexpr int32_t kQuickKeySetup = 4, kQuickKeyProgram = 5, kQuickKeyMacro = 6;
+constexpr int32_t kTextOptionId = 99;
 // The quick key's own menu command and the command its control sends for modes 1-6.
 constexpr unsigned kQuickKeyActionCommand = 32610;
 constexpr const char* kMacroFailureText = "I'm sorry, Lumetra cannot process the current macro file.";

@@ -181,7 +181,7 @@ TEST_F(QuickKey, AMacroLoopsStepsAndLeavesTheCountAtOne) {
       {"a reset keeps the macro and reselects its mode", "*rst;:a;", 1, {"*RST;", "reselect", ":A;"},
        cQuickKeyMacro::kStoppedAtEnd},
   };
-  n_->options[kQuickKeyModeId] = kQuickKeyMacro;
+  n_->options[kQuickKeyModeId] = kQuickMacro;
   for (const sCase& c : cases) {
     QuickKeyMacro().Unload();
     m_->sent.clear();
@@ -194,7 +194,7 @@ TEST_F(QuickKey, AMacroLoopsStepsAndLeavesTheCountAtOne) {
 }
 
 TEST_F(QuickKey, WithoutHardwareOrWithTooLongACommandNothingIsSent) {
-  n_->options[kQuickKeyModeId] = kQuickKeyMacro;
+  n_->options[kQuickKeyModeId] = kQuickMacro;
   m_->hardware = false;
   WriteMacro(":a;:b;");
   Press();
@@ -216,7 +216,7 @@ TEST_F(QuickKey, WithoutHardwareOrWithTooLongACommandNothingIsSent) {
 }
 
 TEST_F(QuickKey, AMissingOrEmptyMacroGivesTheBox) {
-  n_->options[kQuickKeyModeId] = kQuickKeyMacro;
+  n_->options[kQuickKeyModeId] = kQuickMacro;
   for (const char* text : {static_cast<const char*>(nullptr), "", "   \n", ":a"}) {
     QuickKeyMacro().Unload();
     n_->log.clear();
@@ -228,7 +228,7 @@ TEST_F(QuickKey, AMissingOrEmptyMacroGivesTheBox) {
 }
 
 TEST_F(QuickKey, APressWhileAMacroRunsHaltsItAtTheNextLoop) {
-  n_->options[kQuickKeyModeId] = kQuickKeyMacro;
+  n_->options[kQuickKeyModeId] = kQuickMacro;
   WriteMacro(":a;LOOP 100;");
   m_->holdAt = 2;
   RunQuickKeyAction();
@@ -271,8 +271,8 @@ TEST_F(QuickKey, EachModeDoesItsJob) {
   };
   const sCase cases[] = {
       {0, {}},
-      {kQuickKeyPrint, {"print"}},
-      {kQuickKeySetup, {"load C:\\scope\\data\\quick.set", "set 90 4", "commit"}},
+      {kQuickPrint, {"print"}},
+      {kQuickSetup, {"load C:\\scope\\data\\quick.set", "set 90 4", "commit"}},
       {7, {}},
   };
   for (const sCase& c : cases) {
@@ -289,8 +289,8 @@ TEST_F(QuickKey, FleetrunGetsTheNumberedArgumentsAndASecondPressEndsIt) {
   plat::config::Set("program.C:\\scope\\util\\my prog.exe", "/bin/sleep");
   QuickKeyPaths().program = "C:\\scope\\util\\my prog.exe";
   n_->arguments = "30 %d";
-  n_->options[kQuickKeyModeId] = kQuickKeyProgram;
-  n_->options[kFleetexeIncrementId] = 7;
+  n_->options[kQuickKeyModeId] = kQuickRun;
+  n_->options[kQuickKeyIncrementId] = 7;
   RunQuickKeyAction();
   EXPECT_EQ(n_->log, (Log{"start C:\\scope\\util\\my prog.exe 30 007", "set 101 8"}));
   // Multi-run off, still running: the first press arms, the second ends it.
@@ -302,12 +302,12 @@ TEST_F(QuickKey, FleetrunGetsTheNumberedArgumentsAndASecondPressEndsIt) {
   EXPECT_TRUE(n_->log.empty());
   // Without "%d" the increment stays; a program that cannot start says so (multi-run on: the
   // ended program is not waited for).
-  n_->options[kFleetexeMultiRunId] = 1;
+  n_->options[kQuickKeyMultiRunId] = 1;
   n_->arguments = "1";
   QuickKeyPaths().program = "C:\\scope\\util\\missing.exe";
   plat::config::Set("program.C:\\scope\\util\\missing.exe", "/nonexistent/program");
   RunQuickKeyAction();
-  EXPECT_EQ(n_->options[kFleetexeIncrementId], 8);
+  EXPECT_EQ(n_->options[kQuickKeyIncrementId], 8);
   EXPECT_EQ(ActiveUserMessages().empty() ? 0 : ActiveUserMessages().front(), 146);
 }
 
