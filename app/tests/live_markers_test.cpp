@@ -155,3 +155,33 @@ TEST_F(LiveMarkersTest, MarkersPlacedByHandStandAtTheirTimesAndAnswerThem) {
   EXPECT_EQ(Ask(c, ":MARK:MODE?"), "WAV");
 }
 }  // namespace live_markers_test
+
+namespace live_markers_test {
+
+constexpr int kLevelLooks = 20;  // queries before a tracked level is given up on
+
+// Straight after a reset, markers tracking channel 1's trace (a record of 20,000 points, far more
+// than the grid's columns) answer the trace's level at both markers; and with a measurement
+// active, the first request for the histogram marker mode is the mode the markers are in.
+TEST_F(LiveMarkersTest, TrackedLevelsAndTheHistogramModeAfterAReset) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_TRUE(c.Send("*RST;:MARK:MODE WAV\n"));
+  EXPECT_EQ(Ask(c, ":MARK:MODE?"), "WAV");
+  auto level = [](const std::string& answer) {
+    return IsMeasuredNumber(answer) && answer != "9.99999E+37";
+  };
+  for (const char* query : {":MARK:Y1P?", ":MARK:Y2P?"}) {
+    std::string answer;
+    for (int look = 0; look < kLevelLooks && !level(answer); ++look) answer = Ask(c, query);
+    EXPECT_TRUE(level(answer)) << query << " " << answer;
+  }
+  ASSERT_TRUE(c.Send("*RST;:MEAS:VPP CHAN1;:MARK:MODE HIST\n"));
+  EXPECT_EQ(Ask(c, ":MARK:MODE?"), "HIST");
+  ASSERT_TRUE(c.Send(":MARK:MODE MAN\n"));
+  EXPECT_EQ(Ask(c, ":MARK:MODE?"), "MAN");
+}
+
+}  // namespace live_markers_test
