@@ -27,6 +27,7 @@ struct sMarkerMove {
 
 struct sMarkerWorld {
   std::vector<sMarkerMove> moves;
+  std::vector<sMarkerMove> triggerMoves;  // `which`: the trigger marker
   sTimeStamp now{};
   std::vector<int32_t> timers;
   std::vector<int32_t> actions;
@@ -66,6 +67,11 @@ class cRecordingMarkerObjects : public cMarkerObjectNeighbours {
   int32_t TrackLevelMarker(int32_t window, int32_t which, int32_t y, int32_t signal, int32_t,
                            int32_t waveX) override {
     w_.moves.push_back({window, which, y, signal, waveX, true, true});
+    return 1;
+  }
+  int32_t MoveTriggerMarker(int32_t window, int32_t n, int32_t y, int32_t signal,
+                            int32_t) override {
+    w_.triggerMoves.push_back({window, n, y, signal, 0, true, false});
     return 1;
   }
   void StartDetentTimer(int32_t ms) override { w_.timers.push_back(ms); }
