@@ -14,6 +14,7 @@
 #include "measure/result_units.h"
 #include "measure/tests/readout_recorder.h"
 #include "signals/buffer_mgr.h"
+#include "signals/signal_buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
@@ -110,6 +111,8 @@ class MarkerRecordTest : public ::testing::Test {
   cScopeSignal* Show(const std::function<int16_t(int32_t)>& sample, double origin = 0.0) {
     cScopeSignal* s = g_pSignalMgr->Signal(kChannel);
     EXPECT_NE(vantor::testing::ShowRecord(*s, kPoints, sample), nullptr);
+    // A new record: what was fetched from the one before is out of date.
+    if (cSignalBufferMgr* m = s->GetBufferMgr()) m->ReleaseBuffers();
     for (int32_t c = 0; c < 2; ++c) {
       s->SetSampleOrigin(origin, c);
       s->SetHorizontalStart(origin, c);

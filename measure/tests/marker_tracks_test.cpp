@@ -129,13 +129,14 @@ TEST_F(MarkerTracks, LevelOnARampAndClippedSamples) {
 
 // A record far longer than the grid is wide (20,000 points, as a live record of 1 us at
 // 20 GSa/s): the level at a marker comes from the two record points either side of it wherever
-// it stands, never from the screen's reduction of the record (which held no pair there and
-// left the marker without a level).
+// it stands. (The board's own reduction, which once left such a marker without a level, is
+// checked on the simulated instrument: LiveMarkersTest.TrackedLevelsAndTheHistogramModeAfterAReset.)
 TEST_F(MarkerTracks, LevelOfALongRecordComesFromItsOwnPoints) {
   constexpr int32_t kLongRecord = 20000;
   auto wave = [](int32_t k) { return static_cast<int16_t>((k % 2000) - 1000); };
   cScopeSignal* s = g_pSignalMgr->Signal(kChannel);
   ASSERT_NE(vantor::testing::ShowRecord(*s, kLongRecord, wave), nullptr);
+  if (cSignalBufferMgr* m = s->GetBufferMgr()) m->ReleaseBuffers();
   SignalAnalysisRecord(kChannel)->windowMask = 1;
   SignalAnalysisRecord(kChannel)->displayWord[0] = 1;
   s->RefreshWindows();
