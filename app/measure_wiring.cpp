@@ -146,6 +146,12 @@ class cAppMarkerObjectNeighbours final : public cMarkerObjectNeighbours {
   int32_t BelowAreaCode(int32_t signal, int32_t context) override {
     return ::BelowAreaCode(signal, context);
   }
+  int32_t MoveTriggerMarker(int32_t window, int32_t n, int32_t y, int32_t signal,
+                            int32_t context) override {
+    if (window < 0 || window > 1 || n < 0 || n >= kTriggerMarkerSources) return 0;
+    XYMarker* line = MarkerTable[kFirstTriggerMarker + window * kTriggerMarkerSources + n];
+    return line != nullptr ? line->MoveTo(y, signal, context) : 0;
+  }
   void ResetAllMarkers() override { ::ResetAllMarkers(); }
   void ResetAndRedrawMarkers() override { ::ResetAndRedrawMarkers(); }
   void EraseMarkerPair(int32_t n) override {

@@ -5,21 +5,26 @@
 #include "acquisition/front_end.h"
 #include "app/system_threads.h"
 #include "core/thread_control.h"
+#include "display/marker_objects.h"
 #include "gui/scope_view.h"
 #include "gui/signal_labels.h"
 #include "platform/ui/message.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_definitions.h"
+#include "measure/marker_state.h"
 #include "settings/channel_groups.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
 #include "settings/display_switches.h"
+#include "settings/trigger_level_markers.h"
 #include "settings/settings_bracket.h"
 #include "settings/text_records.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_level_records.h"
 #include "trigger/model/trig_markers.h"
 #include "trigger/model/trig_services.h"
 #include "trigger/model/trig_summary.h"
@@ -91,6 +96,17 @@ class cAppChannelSignalOps final : public cChannelSignalOps {
     cChannelSignalOps::MoveTriggerLevelMarkers(n, level, suppl);
     RefreshMarkerRow(n);
   }
+  // The trigger's level record of the mode that uses the channel.
+  void SetTriggerLevelRecord(int32_t n, int32_t slope, float level) override {
+    RecordChannelTriggerLevel(n, slope, level);
+  }
+  // A user's level change shows that level's markers again for five seconds and binds the
+  // knob to the level changed.
+  void ShowTriggerLevelMarkers(int32_t which) override { RefreshMarkerRow(which); }
+  void SelectTriggerLevelKnob(int32_t n, int32_t supplemental) override {
+    SetLevelKnob(1, n, supplemental);
+  }
+  bool TriggerDialogOpen() override { return TrigMarkerNeighbours().IsTriggerSetupOpen(); }
   int32_t TriggerCoupling() override { return TrigInt(kTrigEdgeCoupling); }
   int32_t TriggerSource() override { return GetCurrentTrigSource(); }
 };
@@ -129,10 +145,33 @@ class cAppDigitalNeighbours final : public cDigitalNeighbours {
 };
 
 // The level markers' timer is timer 2 of the timer window; its expiry reaches the view as action
-// 420, which presses the level-markers key (bound to the trigger's key action). The markers are
-// not drawn yet: the trigger model keeps their state.
+// 420, which presses the level-markers key (bound to the trigger's key action). The trigger
+// model's slots are the markers' trigger-level markers: a slot that is on is enabled in the
+// trigger marker set and its level stored in the marker state, whose redraw bit has the
+// analyzer draw the line on the channel's grid; an erased slot's lines leave both windows.
 class cAppTrigMarkerNeighbours final : public cTrigMarkerNeighbours {
  public:
+  void PlaceTriggerMarker(int32_t slot, int32_t source, bool first, float level) override {
+    g_TriggerMarkerSet.SetEnabled(slot, IsTrigMarkerOn(slot) ? 1 : 0);
+    SetTriggerLevelMarkerEx(slot, source, first ? 0 : 1, level);
+  }
+  void SetTriggerLevelMarker(int32_t slot, int32_t source, float level) override {
+    g_TriggerMarkerSet.SetEnabled(slot, IsTrigMarkerOn(slot) ? 1 : 0);
+    ::SetTriggerLevelMarker(slot, source, level);
+  }
+  void EraseTriggerMarker(int32_t slot) override {
+    if (slot < 0 || slot >= kTriggerLevelMarkers) return;
+    g_TriggerMarkerSet.SetEnabled(slot, 0);
+    const uint32_t bit = 1u << (kFirstTriggerMarkerBit + slot);
+    g_MarkerRedrawFlags &= ~bit;
+    const int32_t channel = g_MarkerState.triggerLevels[slot].channel;
+    if (sSignalAnalysisRecord* r = channel >= 0 ? SignalAnalysisRecord(channel) : nullptr)
+      r->markerFlags &= ~bit;
+    if (slot >= kTriggerMarkerSources) return;
+    for (int32_t window = 0; window < 2; ++window)
+      if (XYMarker* line = MarkerTable[kFirstTriggerMarker + window * kTriggerMarkerSources + slot])
+        line->Erase();
+  }
   void StartMarkerTimer(uint32_t ms) override {
     if (HWND timers = GetTimerWindow()) ui::SetTimer(timers, kViewTimerId, ms, nullptr);
   }

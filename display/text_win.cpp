@@ -164,9 +164,11 @@ void FlushRedraw() {
 
 }  // namespace
 
+// The panes' places in the front-panel interface: the windows' positions are relative to their
+// pane (the measurement results right of the 6-pixel left decoration, as the waveform pane is).
 POINT cTextWinNeighbours::PaneOrigin(int32_t pane) {
   switch (pane) {
-    case 0: return POINT{0, 408};
+    case 0: return POINT{6, 408};
     case 1: return POINT{6, 28};
     default: return POINT{0, 0};
   }

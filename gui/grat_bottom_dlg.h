@@ -149,10 +149,12 @@ class CGratBottomDlg : public CScopeDlg {
   int32_t TabLayout() const { return tabLayout_; }
   // Selects the tab of that kind on both rows and runs the selection; the number of tabs
   // (nothing when no tab has the kind).
-  int32_t SelectTabByKey(int32_t kind);
+  int32_t SelectTabByKey(int32_t kind, bool setReadoutContext = true);
   // The selection of the tab at a position: the panels of its kind shown, the marker readout
-  // context set, the companions opened or closed.
-  void SelectTab(int32_t position);
+  // context set (unless the tabs are only being rebuilt: the context is the markers' own then,
+  // and a rebuild that follows a marker mode change must not undo it), the companions opened or
+  // closed.
+  void SelectTab(int32_t position, bool setReadoutContext = true);
   int32_t GetActiveTab() const { return kind_; }
   // The signals the colour-grade tab collected when it was last selected.
   const sSignalSet& ColourGradeSources() const { return colourGradeSources_; }

@@ -85,6 +85,9 @@ int32_t TabList(std::array<sTextWinListEntry, kMaxTabs>* list) {
   return std::min(ListTextWins(kTabPanelGroups, list->data(), kMaxTabs), kMaxTabs);
 }
 
+// No tab kind: the selection leaves the readout context alone.
+constexpr int32_t kKeepReadoutContext = -1;
+
 void SetReadoutContext(int32_t value) {
   SetControlValueById(kGroupMarkers, kMarkerOverrideId, value);
 }
@@ -171,12 +174,14 @@ void CGratBottomDlg::RebuildTabs() {
     tabKinds_.push_back(e.owner);
     if (!selected.empty() && selected == e.name) keep = e.owner;
   }
+  // The rebuild re-selects a tab without a user's choice: the readout context stays as the
+  // marker settings left it.
   if (keep != kNoTab) {
-    SelectTabByKey(keep);
+    SelectTabByKey(keep, false);
   } else if (!tabKinds_.empty()) {
     for (HWND row : {topTabs_.Hwnd(), bottomTabs_.Hwnd()})
       if (row) ui::SendMessage(row, TCM_SETCURSEL, 0, 0);
-    SelectTab(0);
+    SelectTab(0, false);
   } else {
     kind_ = kNoTab;
     primaryPanel_ = secondaryPanel_ = nullptr;
@@ -187,13 +192,13 @@ void CGratBottomDlg::RebuildTabs() {
   UpdateCompanionDialogs();
 }
 
-int32_t CGratBottomDlg::SelectTabByKey(int32_t kind) {
+int32_t CGratBottomDlg::SelectTabByKey(int32_t kind, bool setReadoutContext) {
   const auto it = std::find(tabKinds_.begin(), tabKinds_.end(), kind);
   if (it == tabKinds_.end()) return TabCount();
   const auto position = static_cast<int32_t>(it - tabKinds_.begin());
   for (HWND row : {topTabs_.Hwnd(), bottomTabs_.Hwnd()})
     if (row) ui::SendMessage(row, TCM_SETCURSEL, static_cast<WPARAM>(position), 0);
-  SelectTab(position);
+  SelectTab(position, setReadoutContext);
   return TabCount();
 }
 
@@ -238,7 +243,7 @@ void CGratBottomDlg::ChooseTabPanels() {
   }
 }
 
-void CGratBottomDlg::SelectTab(int32_t position) {
+void CGratBottomDlg::SelectTab(int32_t position, bool setReadoutContext) {
   if (position < 0 || position >= TabCount()) return;
   SuspendTabPanels();
   kind_ = tabKinds_[static_cast<size_t>(position)];
@@ -247,7 +252,9 @@ void CGratBottomDlg::SelectTab(int32_t position) {
   const sTabPanels* p = PanelsOf(kind_);
   // The readout context first: its change may bring the marker panels back, the tab's own
   // panel is shown after it.
-  switch (kind_) {
+  const int32_t contextKind = setReadoutContext ? kind_ : kKeepReadoutContext;
+  switch (contextKind) {
+    case kKeepReadoutContext: break;
     case kTabMarkers:
     case kTabLogic: SetReadoutContext(kReadoutContextMarkers); break;
     case kTabHistogram:

@@ -36,28 +36,45 @@ struct sDbHitCells {
 
 // One hit for each point of the batch that has a cell (a point right of the grid in the spare
 // column; above, below or left of it none), a cell at the maximum keeping it; with kRegions the
-// mask-region counters count the points in regions. Returns the points counted.
+// mask-region counters count the points in regions. Returns the points counted. A trace drawn
+// with more points than columns puts runs of points into one cell: a run is counted at once, so
+// that its cell is read and written once rather than once a point.
 template <bool kRegions>
 int32_t CountDbHits(sDbHitCells& d, const int32_t* xs, const int32_t* ys, int32_t n) {
+  constexpr int64_t kNoCell = -1;
   int32_t points = 0;
   uint32_t top = d.top;
-  for (int32_t i = 0; i < n; ++i) {
-    if (xs[i] < 0 || static_cast<uint32_t>(ys[i]) >= static_cast<uint32_t>(d.rows)) continue;
-    const int64_t cell = static_cast<int64_t>(std::min(xs[i], d.columns)) * d.rows + ys[i];
+  int64_t runCell = kNoCell;
+  uint32_t run = 0;
+  auto addRun = [&d, &top](int64_t cell, uint32_t hits) {
     uint32_t count = d.cells[cell];
-    count += count < d.maximum ? 1u : 0u;
+    if (count < d.maximum)
+      count = static_cast<uint32_t>(
+          std::min<uint64_t>(uint64_t{count} + hits, uint64_t{d.maximum}));
     d.cells[cell] = count;
     top = std::max(top, count);
-    ++points;
     if constexpr (kRegions) {
       const uint16_t regions = static_cast<size_t>(cell) < d.map->size() ? (*d.map)[cell] : 0;
       if (regions != 0) {
-        ++d.counters->total;
+        d.counters->total += hits;
         for (int32_t k = 0; k < cDatabaseSignal::kMaskRegions; ++k)
-          if (regions & (1u << k)) ++d.counters->region[k];
+          if (regions & (1u << k)) d.counters->region[k] += hits;
       }
     }
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    if (xs[i] < 0 || static_cast<uint32_t>(ys[i]) >= static_cast<uint32_t>(d.rows)) continue;
+    const int64_t cell = static_cast<int64_t>(std::min(xs[i], d.columns)) * d.rows + ys[i];
+    ++points;
+    if (cell == runCell) {
+      ++run;
+      continue;
+    }
+    if (run != 0) addRun(runCell, run);
+    runCell = cell;
+    run = 1;
   }
+  if (run != 0) addRun(runCell, run);
   d.top = top;
   return points;
 }

@@ -38,6 +38,12 @@ class cMarkerObjectNeighbours {
   // The codes of a level above or below the signal's grid.
   virtual int32_t AboveAreaCode(int32_t /*signal*/, int32_t /*context*/) { return -50; }
   virtual int32_t BelowAreaCode(int32_t /*signal*/, int32_t /*context*/) { return -65; }
+  // Moves the trigger-level line of trigger marker n (0-7, the level lines; the other eight
+  // markers are the waveform window's drag handles) in a window; 1 when it was redrawn.
+  virtual int32_t MoveTriggerMarker(int32_t /*window*/, int32_t /*n*/, int32_t /*y*/,
+                                    int32_t /*signal*/, int32_t /*context*/) {
+    return 0;
+  }
   // Every marker reset and the plane cleared; the second form draws the trigger-level markers
   // and cursors again.
   virtual void ResetAllMarkers() {}

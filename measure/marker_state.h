@@ -29,4 +29,8 @@ inline sMarkerState g_MarkerState;
 // 4-19 the trigger-level markers, 20 the general-purpose level marker.
 constexpr uint32_t kRedrawAx = 1u << 0, kRedrawBx = 1u << 1, kRedrawAy = 1u << 2,
                    kRedrawBy = 1u << 3, kRedrawGeneral = 1u << 20;
+// Trigger-level marker n's bit is kFirstTriggerMarkerBit + n.
+constexpr int32_t kFirstTriggerMarkerBit = 4;
+constexpr uint32_t kTriggerMarkerBits = ((1u << kTriggerLevelMarkers) - 1u)
+                                        << kFirstTriggerMarkerBit;
 inline uint32_t g_MarkerRedrawFlags = 0;

@@ -173,9 +173,11 @@ bool cMarkerSources::Samples(int32_t signal, double index, bool /*xRecord*/, sMa
   if (s == nullptr || !std::isfinite(index) || index < 0.0) return false;
   const int32_t last = s->GetLastIndex(kContextCurrent);
   if (last < 0 || index > last) return false;
+  // The two record points either side of the index, never the screen's reduction of them: a
+  // reduced fetch of a record longer than the grid is wide holds one value a column.
   struct cTwo final : cMeasIter<short> {
     cTwo(cScopeSignal* sig, int32_t first, int32_t count)
-        : cMeasIter<short>(sig, nullptr, first, count, 0, 0, 1, 0) {}
+        : cMeasIter<short>(sig, nullptr, first, count, kMeasFetchEveryPoint, 0, 1, 0) {}
   };
   const int32_t first = std::min(static_cast<int32_t>(index), std::max(last - 1, 0));
   const int32_t count = last > 0 ? 2 : 1;

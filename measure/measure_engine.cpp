@@ -11,6 +11,7 @@
 #include "measure/placed_markers.h"
 #include "measure/statistic_kernels.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
 namespace {
@@ -66,6 +67,10 @@ int32_t cMeasureEngine::MeasureOnce(int32_t kind, int32_t source, double* value,
 void cMeasureEngineNeighbours::TrackMarkers(int32_t id, int32_t window, uint32_t flag) {
   constexpr uint32_t kMarkerPair = 3;  // markers A and B
   constexpr uint32_t kPlacedMarkers = kRedrawAx | kRedrawBx | kRedrawAy | kRedrawBy | kRedrawGeneral;
+  if (flag & kTriggerMarkerBits) {
+    DrawFlaggedTriggerMarkers(id, window, flag);
+    return;
+  }
   if (MarkersArePlaced(g_MarkerState.mode) || flag == kRedrawGeneral) {
     if (flag & kPlacedMarkers) DrawPlacedMarkers(id, window);
     return;
@@ -78,6 +83,8 @@ void cMeasureEngineNeighbours::UpdateMarkerReadouts(int32_t id, int32_t /*isMemo
   if (s == nullptr) return;
   const int32_t window = s->GetCurrentContext();
   if (!DrawPlacedMarkers(id, window)) RunMarkerHooks(id, window, 0);
+  if (const sSignalAnalysisRecord* r = SignalAnalysisRecord(id))
+    DrawFlaggedTriggerMarkers(id, window, r->markerFlags);
 }
 
 int32_t cMeasureEngineNeighbours::MeasureSignal(int32_t id, int32_t newData) {

@@ -17,9 +17,11 @@ class cMeasureEngine final : public cMeasureEngineIF {
 class cMeasureEngineNeighbours final : public cMeasurementNeighbours {
  public:
   int32_t MeasureSignal(int32_t id, int32_t newData) override;
-  // The marker records on the signal follow its analysis in the window (markers A and B).
+  // The marker records on the signal follow its analysis in the window (markers A and B); a
+  // trigger-level marker's flag puts its line at its level.
   void TrackMarkers(int32_t id, int32_t window, uint32_t flag) override;
-  // A redisplay of the signal puts its placed markers and its marker records on the screen again.
+  // A redisplay of the signal puts its placed markers, its marker records and the trigger-level
+  // lines flagged on it on the screen again.
   void UpdateMarkerReadouts(int32_t id, int32_t isMemory) override;
 };
 

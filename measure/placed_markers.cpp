@@ -10,6 +10,8 @@ constexpr int32_t kModeManual = 1, kModeHistogram = 4, kModeMask = 5;
 constexpr int32_t kMainWindow = 0;
 constexpr int32_t kWhichGeneral = 2;
 constexpr int32_t kHighestSignal = 54;
+// Trigger markers 0-7 are the level lines (first and second level of channels 1-4).
+constexpr int32_t kTriggerLineMarkers = 8;
 
 bool IsSignal(int32_t s) { return s >= 0 && s <= kHighestSignal; }
 
@@ -41,4 +43,18 @@ bool DrawPlacedMarkers(int32_t signal, int32_t context) {
     placed = true;
   }
   return placed;
+}
+
+bool DrawTriggerLevelMarker(int32_t signal, int32_t context, int32_t n) {
+  if (n < 0 || n >= kTriggerLineMarkers || !IsSignal(signal)) return false;
+  const sMarkerState::sTriggerLevel& t = g_MarkerState.triggerLevels[n];
+  if (t.channel != signal) return false;
+  MarkerObjectNeighbours().MoveTriggerMarker(context, n, LevelMarkerRow(signal, context, t.level),
+                                             signal, context);
+  return true;
+}
+
+void DrawFlaggedTriggerMarkers(int32_t signal, int32_t context, uint32_t flags) {
+  for (int32_t n = 0; n < kTriggerLineMarkers; ++n)
+    if (flags & (1u << (kFirstTriggerMarkerBit + n))) DrawTriggerLevelMarker(signal, context, n);
 }

@@ -1002,11 +1002,10 @@ int32_t GetMarkerIndicatorIndex() {
 
 void SetTriggerLevelMarkerEx(int32_t n, int32_t channel, int32_t second, float level) {
   constexpr int32_t kAnalogChannels = 4;
-  constexpr int32_t kFirstTriggerBit = 4;
   if (n < 0 || n >= kTriggerLevelMarkers || !std::isfinite(level)) return;
   if (g_TriggerMarkerSet.allOff == 0 && g_TriggerMarkerSet.IsEnabled(n) != 0 && channel >= 0 &&
       channel < kAnalogChannels && MarkerModesN().IsDisplayed(channel))
-    MarkerModesN().RequestRedraw(channel, 1u << (kFirstTriggerBit + n));
+    MarkerModesN().RequestRedraw(channel, 1u << (kFirstTriggerMarkerBit + n));
   g_MarkerState.triggerLevels[n] = {channel, level, second};
 }
 void SetTriggerLevelMarker(int32_t n, int32_t channel, float level) {

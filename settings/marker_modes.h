@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "settings/control.h"
+#include "settings/trigger_level_markers.h"
 
 constexpr int32_t kMarkerModeId = 0, kMarkerReadoutId = 1, kMarkerSourceAId = 2,
                   kMarkerSourceBId = 3, kMarkerPostTrackedId = 16, kMarkerPanelsId = 17,
@@ -109,9 +110,6 @@ void ResetMarkerModes();
 int32_t GetMarkerMode();
 // The marker indicator of the graticule-bottom bar by effective mode.
 int32_t GetMarkerIndicatorIndex();
-// Trigger-level marker n (0-15) on a channel at a level (and its second value).
-void SetTriggerLevelMarker(int32_t n, int32_t channel, float level);
-void SetTriggerLevelMarkerEx(int32_t n, int32_t channel, int32_t second, float level);
 // Default placement: A and B one division either side of the screen centre (manual placement:
 // both axes; tracking: x only).
 void PlaceMarkersForManual();

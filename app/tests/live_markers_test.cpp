@@ -1,11 +1,14 @@
-// The markers that follow a measurement on the simulated instrument: a rise time of channel 2
-// tracked with the markers puts the time markers on the screen at the columns of the crossings it
-// measured, and the marker queries answer its times and their difference.
+// The markers on the simulated instrument: a rise time of channel 2 tracked with the markers puts
+// the time markers on the screen at the columns of the crossings it measured, and the marker
+// queries answer its times and their difference; markers placed by hand and markers tracking a
+// trace answer their positions and levels; the histogram marker mode; the trigger-level line.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/tests/live_sine_screen.h"
 #include "app/tests/screen_grid.h"
@@ -154,4 +157,82 @@ TEST_F(LiveMarkersTest, MarkersPlacedByHandStandAtTheirTimesAndAnswerThem) {
   EXPECT_NEAR(Number(start.substr(0, start.find(','))), kA, 1e-12) << start;
   EXPECT_EQ(Ask(c, ":MARK:MODE?"), "WAV");
 }
+}  // namespace live_markers_test
+
+namespace live_markers_test {
+
+constexpr int kLevelLooks = 20;  // queries before a tracked level is given up on
+
+// Straight after a reset, markers tracking channel 1's trace (a record of 20,000 points, far more
+// than the grid's columns) answer the trace's level at both markers; and with a measurement
+// active, the first request for the histogram marker mode is the mode the markers are in.
+TEST_F(LiveMarkersTest, TrackedLevelsAndTheHistogramModeAfterAReset) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_TRUE(c.Send("*RST;:MARK:MODE WAV\n"));
+  EXPECT_EQ(Ask(c, ":MARK:MODE?"), "WAV");
+  auto level = [](const std::string& answer) {
+    return IsMeasuredNumber(answer) && answer != "9.99999E+37";
+  };
+  for (const char* query : {":MARK:Y1P?", ":MARK:Y2P?"}) {
+    std::string answer;
+    for (int look = 0; look < kLevelLooks && !level(answer); ++look) answer = Ask(c, query);
+    EXPECT_TRUE(level(answer)) << query << " " << answer;
+  }
+  ASSERT_TRUE(c.Send("*RST;:MEAS:VPP CHAN1;:MARK:MODE HIST\n"));
+  EXPECT_EQ(Ask(c, ":MARK:MODE?"), "HIST");
+  ASSERT_TRUE(c.Send(":MARK:MODE MAN\n"));
+  EXPECT_EQ(Ask(c, ":MARK:MODE?"), "MAN");
+}
+
+}  // namespace live_markers_test
+
+namespace live_markers_test {
+
+// The row of the grid lit across more than half its width in neither the background's nor the
+// trace's colour (the dashed trigger-level line; the grid's dotted rows light far fewer), or -1.
+int LevelLineRow(const gfx::Surface& screen) {
+  const COLORREF background = screen.GetPixel(kGridLeft + 7, kGridTop + 7);
+  int points = 0;
+  const COLORREF trace = TraceColour(screen, &points);
+  int best = -1, bestCount = (kGridRight - kGridLeft) / 2;
+  for (int y = kGridTop + 1; y < kGridBottom; ++y) {
+    int lit = 0;
+    for (int x = kGridLeft + 1; x < kGridRight; ++x) {
+      const COLORREF c = screen.GetPixel(x, y);
+      lit += c != background && c != trace;
+    }
+    if (lit > bestCount) best = y, bestCount = lit;
+  }
+  return best;
+}
+
+// A change of channel 1's trigger level shows its trigger-level line at the row of the new level
+// (the line goes again five seconds after the last change).
+TEST_F(LiveMarkersTest, ALevelChangeMovesTheTriggerLevelLine) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_EQ(Ask(c, ":CHAN1:SCAL 1;:CHAN1:OFFS 0;:TRIG:EDGE:SOUR CHAN1;*OPC?"), "1");
+  constexpr int kRowTolerance = 2;
+  for (const double level : {2.0, -1.0}) {
+    ASSERT_EQ(Ask(c, ":TRIG:LEV CHAN1," + std::to_string(level) + ";*OPC?"), "1");
+    const int wanted = kGridTop + static_cast<int>(std::lround(kCentreRow - level * kRowsPerDivision));
+    int row = -1;
+    for (int look = 0; look < kScreenLooks && std::abs(row - wanted) > kRowTolerance; ++look) {
+      std::vector<uint8_t> png;
+      ASSERT_TRUE(sim.Screen(png)) << v.ErrorText();
+      const std::unique_ptr<gfx::Surface> screen = gfx::DecodePng(png);
+      ASSERT_TRUE(screen);
+      row = LevelLineRow(*screen);
+    }
+    EXPECT_NEAR(row, wanted, kRowTolerance) << "level " << level;
+  }
+}
+
 }  // namespace live_markers_test

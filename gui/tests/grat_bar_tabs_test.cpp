@@ -221,6 +221,34 @@ TEST_F(GratBarTabs, EachKindShowsItsPanelsAndSetsTheReadoutContext) {
   }
 }
 
+// The tabs rebuilt after the information windows changed re-select a tab on their own: the
+// readout context (the markers' histogram or mask override) stays as the markers set it. The
+// markers entering the histogram override change the windows, and the rebuild that followed used
+// to put the override back to 0, so that the first change of mode was lost. A click still sets it.
+TEST_F(GratBarTabs, ARebuildOfTheTabsKeepsTheReadoutContext) {
+  ShowPanels(kMeasurementsBit | kMarkersBit);
+  bar_->SelectTabByKey(Bottom::kTabMeasurements);
+  Pump();
+  struct Case {
+    const char* what;
+    int32_t mask;  // the windows shown for the rebuild
+  } cases[] = {
+      {"the selected tab kept", kMeasurementsBit | kMarkersBit | kLogicBit},
+      {"the selected tab gone, the first one chosen", kMarkersBit | kLogicBit},
+  };
+  for (const Case& c : cases) {
+    ShowPanels(kMeasurementsBit | kMarkersBit);
+    bar_->SelectTabByKey(Bottom::kTabMeasurements);
+    SetControlValueById(kGroupMarkers, kReadoutContextId, 1);
+    ShowPanels(c.mask);
+    Pump();
+    EXPECT_EQ(bar_->TabMask(), c.mask) << c.what;
+    EXPECT_EQ(GetControlInt(kGroupMarkers, kReadoutContextId), 1) << c.what;
+  }
+  ClickTab(bar_->BottomTabs(), 0);
+  EXPECT_EQ(GetControlInt(kGroupMarkers, kReadoutContextId), 0);
+}
+
 TEST_F(GratBarTabs, AClickOnEitherRowSelectsOnBoth) {
   ShowPanels(kMeasurementsBit | kMarkersBit | kLogicBit);
   struct Case {

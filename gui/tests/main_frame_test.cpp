@@ -505,12 +505,13 @@ sPicture ScreenPicture(const char* name, const RECT& waveform) {
 
 // The golden pictures: the graphical frame with its spaced menu bar and clock at 10:00 AM, and
 // the front-panel frame over the whole screen; in both the status line and a readout in their
-// panes, the memory bar and the interface mode dialog in the status strip.
-constexpr sPicture kGraphicalGolden{3720, 4165748661};
+// panes (the readout 16 pixels into the results pane), the memory bar and the interface mode
+// dialog in the status strip.
+constexpr sPicture kGraphicalGolden{3717, 653478758};
 // In the front-panel picture the interface dialog's full-screen button is the checked one.
-constexpr sPicture kFrontPanelGolden{2925, 1137469165};
+constexpr sPicture kFrontPanelGolden{2929, 3821840350};
 // The graphical frame with the measurement toolbar at its left edge.
-constexpr sPicture kMeasBarGolden{5501, 1305310857};
+constexpr sPicture kMeasBarGolden{5501, 228231108};
 
 TEST_F(Frame, TheFramesPicturesAreGolden) {
   sTimeStamp ten{};

@@ -14,6 +14,7 @@
 #include "measure/result_units.h"
 #include "measure/tests/readout_recorder.h"
 #include "signals/buffer_mgr.h"
+#include "signals/signal_buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
@@ -27,6 +28,7 @@ struct sMarkerMove {
 
 struct sMarkerWorld {
   std::vector<sMarkerMove> moves;
+  std::vector<sMarkerMove> triggerMoves;  // `which`: the trigger marker
   sTimeStamp now{};
   std::vector<int32_t> timers;
   std::vector<int32_t> actions;
@@ -68,6 +70,11 @@ class cRecordingMarkerObjects : public cMarkerObjectNeighbours {
     w_.moves.push_back({window, which, y, signal, waveX, true, true});
     return 1;
   }
+  int32_t MoveTriggerMarker(int32_t window, int32_t n, int32_t y, int32_t signal,
+                            int32_t) override {
+    w_.triggerMoves.push_back({window, n, y, signal, 0, true, false});
+    return 1;
+  }
   void StartDetentTimer(int32_t ms) override { w_.timers.push_back(ms); }
   void ClearKnobAcceleration() override { ++w_.accelerationCleared; }
   void PostViewAction(int32_t code) override { w_.actions.push_back(code); }
@@ -104,6 +111,8 @@ class MarkerRecordTest : public ::testing::Test {
   cScopeSignal* Show(const std::function<int16_t(int32_t)>& sample, double origin = 0.0) {
     cScopeSignal* s = g_pSignalMgr->Signal(kChannel);
     EXPECT_NE(vantor::testing::ShowRecord(*s, kPoints, sample), nullptr);
+    // A new record: what was fetched from the one before is out of date.
+    if (cSignalBufferMgr* m = s->GetBufferMgr()) m->ReleaseBuffers();
     for (int32_t c = 0; c < 2; ++c) {
       s->SetSampleOrigin(origin, c);
       s->SetHorizontalStart(origin, c);

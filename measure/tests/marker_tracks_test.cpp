@@ -127,6 +127,34 @@ TEST_F(MarkerTracks, LevelOnARampAndClippedSamples) {
   }
 }
 
+// A record far longer than the grid is wide (20,000 points, as a live record of 1 us at
+// 20 GSa/s): the level at a marker comes from the two record points either side of it wherever
+// it stands. (The board's own reduction, which once left such a marker without a level, is
+// checked on the simulated instrument: LiveMarkersTest.TrackedLevelsAndTheHistogramModeAfterAReset.)
+TEST_F(MarkerTracks, LevelOfALongRecordComesFromItsOwnPoints) {
+  constexpr int32_t kLongRecord = 20000;
+  auto wave = [](int32_t k) { return static_cast<int16_t>((k % 2000) - 1000); };
+  cScopeSignal* s = g_pSignalMgr->Signal(kChannel);
+  ASSERT_NE(vantor::testing::ShowRecord(*s, kLongRecord, wave), nullptr);
+  if (cSignalBufferMgr* m = s->GetBufferMgr()) m->ReleaseBuffers();
+  SignalAnalysisRecord(kChannel)->windowMask = 1;
+  SignalAnalysisRecord(kChannel)->displayWord[0] = 1;
+  s->RefreshWindows();
+  const double indexes[] = {10.5, 8143.5, 12143.5, kLongRecord - 1.5};
+  for (double index : indexes) {
+    AttachBoth(index * 1e-6, index * 1e-6);
+    RunMarkerHooks(kChannel, 0, 0);
+    const sMarkerTrack* a = MarkerTrack(0);
+    ASSERT_NEAR(a->index, index, 1e-3) << index;
+    EXPECT_EQ(a->yStatus, kMarkerStatusValid) << index;
+    const int32_t first = static_cast<int32_t>(index);
+    const int32_t code = static_cast<int32_t>(wave(first + 1) - (first + 1 - a->index) *
+                                                                    (wave(first + 1) - wave(first)));
+    EXPECT_FLOAT_EQ(a->level, static_cast<float>(code * 1e-3)) << index;
+    EXPECT_EQ(Last(kReadoutCursorYA).status, kMarkerStatusValid) << index;
+  }
+}
+
 TEST_F(MarkerTracks, VersusStepMovesBothRecordsInProportion) {
   cScopeSignal* s = Show(Ramp);
   for (int32_t c = 0; c < 2; ++c) s->SetKind(4, c);

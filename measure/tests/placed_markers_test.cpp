@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "measure/marker_state.h"
 #include "measure/measure_engine.h"
@@ -115,6 +116,51 @@ TEST_F(PlacedMarkers, PositionsThatAreNotNumbersDrawNothingOutsideTheGrid) {
   const sMarkerMove* bx = w.Last(false, 0, 1);
   ASSERT_NE(bx, nullptr);
   EXPECT_EQ(bx->position, kMarkerPixelRight);
+}
+
+// The trigger-level lines flagged for a redraw stand at the levels the marker state holds, each
+// on its own channel's grid; a line of another channel and the drag handles (markers 8-15) are
+// not moved. The analyzer reaches them both through a pass that tracks the markers and through
+// the redisplay that a settings change requests.
+TEST_F(PlacedMarkers, FlaggedTriggerLevelLinesStandAtTheirLevels) {
+  g_MarkerState.triggerLevels[0] = {kChannel, 0.5f, 0};
+  g_MarkerState.triggerLevels[4] = {kChannel, -1.0f, 1};
+  g_MarkerState.triggerLevels[2] = {kChannel + 1, 0.3f, 0};
+  g_MarkerState.triggerLevels[9] = {kChannel, 0.5f, 0};
+  auto bit = [](int32_t n) { return 1u << (kFirstTriggerMarkerBit + n); };
+  DrawFlaggedTriggerMarkers(kChannel, 0, bit(0) | bit(2) | bit(4) | bit(9));
+  ASSERT_EQ(w.triggerMoves.size(), 2u);
+  const sMarkerMove& first = w.triggerMoves[0];
+  const sMarkerMove& second = w.triggerMoves[1];
+  EXPECT_EQ(first.which, 0);
+  EXPECT_EQ(second.which, 4);
+  EXPECT_EQ(first.signal, kChannel);
+  EXPECT_EQ(first.position, LevelMarkerRow(kChannel, 0, 0.5));
+  EXPECT_EQ(second.position, LevelMarkerRow(kChannel, 0, -1.0));
+  EXPECT_LT(first.position, second.position);  // the higher level higher on the screen
+
+  struct Case {
+    const char* path;
+    uint32_t flags;
+    size_t moves;
+  } cases[] = {
+      {"tracking pass, line 0 flagged", bit(0), 1},
+      {"tracking pass, nothing of the channel flagged", bit(2), 0},
+      {"redisplay, line 0 flagged", bit(0), 1},
+      {"redisplay, no trigger bit", kRedrawAx, 0},
+  };
+  cMeasureEngineNeighbours engine;
+  g_MarkerState.mode = 0;  // no placed markers: only the trigger lines move
+  for (const Case& c : cases) {
+    w.triggerMoves.clear();
+    if (std::string(c.path).rfind("tracking", 0) == 0) {
+      engine.TrackMarkers(kChannel, 0, c.flags);
+    } else {
+      SignalAnalysisRecord(kChannel)->markerFlags = c.flags;
+      engine.UpdateMarkerReadouts(kChannel, 0);
+    }
+    EXPECT_EQ(w.triggerMoves.size(), c.moves) << c.path;
+  }
 }
 
 }  // namespace placed_markers_test

@@ -15,6 +15,7 @@
 #include "settings/control_store.h"
 #include "settings/control_values.h"
 #include "trigger/model/trig_callbacks.h"
+#include "trigger/model/trig_level_records.h"
 #include "trigger/model/trig_markers.h"
 
 namespace {
@@ -213,6 +214,7 @@ void AfterInit(int32_t) {
     }
   }
   ResetTrigMarkers();
+  ResetTrigLevelRecords();
   ActiveTrigSources().Clear();
   SetPreviousSweep(0);
   // The delay sources share one allowed set: the trigger sources.
