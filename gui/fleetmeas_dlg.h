@@ -12,9 +12,9 @@
 #include "gui/scope_continuous.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
+#include "gui/view_macro_dlg.h"
 
 constexpr int32_t kFleetmeasDialogId = 172;
-constexpr int32_t kViewMacroDialogId = 25734;
 // The file dialogs of modes 2-5 (save waveform, save screen, load setup, select executable).
 constexpr int32_t kQuickKeyFileDialogs[] = {176, 590, 178, 2396};
 // Set while a file dialog is opened for the quick-measure key: it then reads and writes the
