@@ -125,9 +125,12 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   void WriteStatusLine(const char* text) override {
     if (g_pStatusLine) PrintTextWinAt(g_pStatusLine, 0, 0, text);
   }
-  // The colour-grade database counts the points the source's trace is drawn through.
+  // The colour-grade database counts the points the source's trace is drawn through; while the
+  // mask test runs, the same points are tallied against its regions.
   int32_t AccumulateSourceHits(int32_t source, uint32_t* largest) override {
-    return AccumulateDatabaseHits(source, largest);
+    const int32_t added = AccumulateDatabaseHits(source, largest);
+    if (MaskEngineState().running) TallyRegionMaskBits(source);
+    return added;
   }
   // The mask test counts its source's records in the database against its regions.
   bool MaskTestActive() override { return MaskEngineState().running; }
