@@ -8,6 +8,7 @@
 #include "analysis/masks/mask_model.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_regions.h"
+#include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/mask_settings_ids.h"
@@ -91,6 +92,7 @@ void ApplyMaskTestState(bool suppressPrompts) {
     st.display = false;
     SetControlNumber(kGroupMarkersForMask, kMarkerModeId, 0);
     if (st.running) StopMaskTest();
+    ReleaseMaskResults();
     nb.ShowResultsPanel(false);
     if (GigabitHoldoffStillSet()) nb.ShowMessage(kMsgGigabitHoldoff);
   }

@@ -6,6 +6,7 @@
 #include "analysis/masks/mask_model.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_regions.h"
+#include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/mask_settings_ids.h"
@@ -54,6 +55,11 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskMarginsId:
         OnMaskMarginsChanged(MarginsOn());
         if (MarginsOn()) RecomputeMarginPolygons(GetControlDouble(kMaskGroup, kMaskMarginPercentId));
+        // A run's results follow: the set placed before is updated, the other placed.
+        if (MaskEngineState().running) {
+          UpdateMaskResults(!MarginsOn());
+          InstallOrUpdateMaskResults(true);
+        }
         DrawMaskResultsPanel();
         break;
       case kMaskMarginPercentId:
