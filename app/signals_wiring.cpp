@@ -6,6 +6,7 @@
 #include "acquisition/acq_signal_neighbours.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_regions.h"
+#include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "display/signal_display.h"
@@ -145,7 +146,10 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
     if (g_pAcqIF) g_pAcqIF->StopAcquisition();
     PostAction(kActionMaskFailureStop);
   }
-  void MaskCountsChanged() override { RefreshMaskTestCounts(); }
+  void MaskCountsChanged() override {
+    RefreshMaskTestCounts();
+    MeasureMaskResults();
+  }
   // A run limit of the mask test's database is the mask test's.
   int32_t RunLimitAction(uint32_t, int32_t plain) override {
     return MaskEngineState().running ? kRunLimitOfMaskTest : plain;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_model.h"
 #include "analysis/masks/mask_neighbours.h"
@@ -97,6 +98,7 @@ void ApplyMaskTestState(bool suppressPrompts) {
     if (GigabitHoldoffStillSet()) nb.ShowMessage(kMsgGigabitHoldoff);
   }
   DrawMaskResultsPanel();
+  DrawMaskOnPlane();
   ApplyMaskTestSources();
   UpdateMaskCounterDisplay();
   if (st.display) RaiseSystemEvent(kMaskRedrawEvent);
@@ -147,6 +149,7 @@ void ClearMask() {
   MaskEngineState().displayChanged = true;
   MoveCurrentMaskToUndo();
   MarkMaskRegionsChanged();
+  DrawMaskOnPlane();
 }
 
 bool TakeMaskFailureStop() { return !mask_engine::g_failureStopTaken.exchange(true); }

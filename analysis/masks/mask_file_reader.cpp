@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_model.h"
@@ -220,7 +221,10 @@ void ReadMaskFile(bool remote, const std::string& path, bool runSetup, bool appl
   } else {
     loaded = LoadMaskFile(path, text, runSetup, applyInvert);
     if (showProgress) nb.ShowMessage(loaded ? kMsgMaskLoading : -kMsgMaskLoading);
-    if (loaded) DrawMaskResultsPanel();
+    if (loaded) {
+      DrawMaskResultsPanel();
+      DrawMaskOnPlane();
+    }
   }
   nb.ResetAnalyzer();
   SaveCurrentMask();

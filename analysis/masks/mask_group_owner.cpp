@@ -1,5 +1,6 @@
 #include "analysis/masks/mask_group_owner.h"
 
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_file_reader.h"
 #include "analysis/masks/mask_fixed_files.h"
@@ -71,6 +72,8 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskStopId: StopMaskTest(); break;
       default: break;
     }
+    // The mask, its scaling or its source may have changed.
+    DrawMaskOnPlane();
   }
 
  private:

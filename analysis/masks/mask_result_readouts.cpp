@@ -7,7 +7,7 @@
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "measure/meas_instances.h"
-#include "measure/measure_engine_if.h"
+#include "measure/meas_evaluation.h"
 #include "measure/readout_writers.h"
 #include "settings/control_values.h"
 #include "settings/mask_polygons.h"
@@ -93,11 +93,15 @@ void InstallMaskMarginResults() {
   MaskEngineState().installedResults = kMaskResultsMargins;
 }
 
-void UpdateMaskResults(bool withMargins) {
-  using namespace mask_result_readouts;
-  const int32_t last = withMargins ? kReadouts : kGeneralAndPolygon;
-  for (int32_t i = 0; i < last; ++i)
-    if (g_placed.test(static_cast<size_t>(i))) UpdateMeasurementResult(kMeasOwnedBySlot, KeyOf(i));
+void MeasureMaskResults() {
+  if (mask_result_readouts::g_placed.none()) return;
+  int32_t listStatus = 0;
+  MeasureSignal(kMaskDatabaseSignal, 1, &listStatus);
+}
+
+void UpdateMaskResults(bool) {
+  // The placed results measure once more, whichever set they are.
+  MeasureMaskResults();
   MaskEngineState().installedResults = kMaskResultsNone;
 }
 

@@ -12,6 +12,9 @@
 void InstallMaskResults();
 // Places every general and polygon result and the margin results.
 void InstallMaskMarginResults();
+// Measures the placed results on the database signal: after each record the database counted
+// (its display may be off, so the analysis of shown signals would not reach them).
+void MeasureMaskResults();
 // Evaluates the placed results once more (their last values stay in the panel); afterwards no set
 // counts as placed, so the next install starts afresh.
 void UpdateMaskResults(bool withMargins);
