@@ -139,11 +139,11 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   void UpdateMaskRegions(cDatabaseSignal& database, bool restarted) override {
     UpdateMaskRegionMap(database, restarted);
   }
-  // With stop on failure the first failed record stops the acquisition; the GUI thread then
-  // runs the failure stop (action 415).
+  // With stop on failure the first failed record has the GUI thread run the failure stop
+  // (action 415), which stops the acquisition through the Stop key: stopping it from here left
+  // the run state half stopped and the acquisition thread never ended at shutdown.
   void MaskRecordFailed() override {
     if (GetControlInt(kMaskGroup, kMaskStopOnFailureId) == 0 || !TakeMaskFailureStop()) return;
-    if (g_pAcqIF) g_pAcqIF->StopAcquisition();
     PostAction(kActionMaskFailureStop);
   }
   void MaskCountsChanged() override {

@@ -220,7 +220,9 @@ void ReadMaskFile(bool remote, const std::string& path, bool runSetup, bool appl
     return;
   } else {
     loaded = LoadMaskFile(path, text, runSetup, applyInvert);
-    if (showProgress) nb.ShowMessage(loaded ? kMsgMaskLoading : -kMsgMaskLoading);
+    // The load is over either way: the progress message goes (left up, it would stand on the
+    // status line in front of every later message of the run).
+    if (showProgress) nb.ShowMessage(-kMsgMaskLoading);
     if (loaded) {
       DrawMaskResultsPanel();
       DrawMaskOnPlane();
