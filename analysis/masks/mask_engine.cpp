@@ -40,6 +40,9 @@ void WriteMaskTestCell(int32_t value) {
 }
 
 bool RemoteMode() { return g_RemoteMode.load() != 0; }
+// The change comes from the front panel or a dialog (a remote session's change, which need not
+// put the instrument in remote mode, never waits on a question box).
+bool FromUserInterface() { return g_UiChange.load() != 0; }
 
 std::atomic<bool> g_failureStopTaken{false};
 
@@ -73,7 +76,7 @@ void ApplyMaskTestState(bool suppressPrompts) {
   sMaskEngineState& st = MaskEngineState();
   PauseAcquisition();
   const bool on = GetControlInt(kMaskGroup, kMaskTestOnId) != 0;
-  const bool quiet = suppressPrompts || IsRecallInProgress() || RemoteMode();
+  const bool quiet = suppressPrompts || IsRecallInProgress() || RemoteMode() || !FromUserInterface();
   if (on) {
     if (!quiet) {
       WriteMaskTestCell(0);

@@ -40,6 +40,7 @@ class MaskEngine : public MaskTest {
 TEST_F(MaskEngine, SwitchingOnFromTheFrontPanelKeepsTheSetupBefore) {
   LoadTriangle();
   Set(kGroupDisplayForMask, kDrawWaveformId, 1);
+  g_UiChange = 1;  // as the front panel's setter marks its changes
   Set(kMaskGroup, kMaskTestOnId, 1);
   EXPECT_FALSE(root.ReadFile(kPreMaskFile).empty());
   EXPECT_EQ(GetControlInt(kGroupDisplayForMask, kDrawWaveformId), 0);
@@ -52,16 +53,23 @@ TEST_F(MaskEngine, SwitchingOnFromTheFrontPanelKeepsTheSetupBefore) {
   EXPECT_FALSE(MaskEngineState().display);
   EXPECT_FALSE(rec->panelShown);
   EXPECT_FALSE(MaskEngineState().preMaskSetup);
+  g_UiChange = 0;
 }
 
+// A remote on (in remote mode, or from a LAN session that leaves the instrument local) keeps no
+// setup, and no off asks: a question box would hold the remote session.
 TEST_F(MaskEngine, SwitchingOnRemotelyAsksNothingLater) {
-  LoadTriangle();
-  g_RemoteMode = 1;
-  Set(kMaskGroup, kMaskTestOnId, 1);
-  g_RemoteMode = 0;
-  EXPECT_TRUE(root.ReadFile(kPreMaskFile).empty());
-  Set(kMaskGroup, kMaskTestOnId, 0);
-  EXPECT_FALSE(Asked());
+  for (const int32_t remoteMode : {1, 0}) {
+    LoadTriangle();
+    std::filesystem::remove(root.Host(kPreMaskFile));
+    rec->boxes.clear();
+    g_RemoteMode = remoteMode;
+    Set(kMaskGroup, kMaskTestOnId, 1);
+    EXPECT_TRUE(root.ReadFile(kPreMaskFile).empty()) << remoteMode;
+    Set(kMaskGroup, kMaskTestOnId, 0);
+    EXPECT_FALSE(Asked()) << remoteMode;
+    g_RemoteMode = 0;
+  }
 }
 
 TEST_F(MaskEngine, TheGigabitHoldoffIsPointedOutWhenTestingEnds) {
