@@ -4,6 +4,7 @@
 #include <string>
 
 #include "acquisition/acq_cycles.h"
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_file_reader.h"
 #include "analysis/masks/mask_file_writer.h"
@@ -11,6 +12,7 @@
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_results.h"
 #include "core/instrument_info.h"
+#include "display/marker_objects.h"
 #include "display/text_win.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"
@@ -76,6 +78,14 @@ class cAppMaskNeighbours final : public cMaskNeighbours {
   static constexpr int32_t kLastGroupForMask = 44;
 };
 
+// The mask plane shows the picture of the mask the mask test made.
+class cAppMaskPlaneNeighbours final : public cMarkerNeighbours {
+ public:
+  const uint16_t* MaskRegionMap(int32_t* stride, int32_t* rows) override {
+    return MaskPlaneMap(stride, rows);
+  }
+};
+
 // The command set's mask files and counters.
 class cAppMaskTestLink final : public cMaskTestNeighbours {
  public:
@@ -93,4 +103,5 @@ void InstallMaskContracts() {
   InstallMaskNeighbours(std::make_unique<mask_wiring::cAppMaskNeighbours>());
   InstallMaskGroupNeighbours(MakeMaskGroupOwner());
   InstallMaskTestNeighbours(std::make_unique<mask_wiring::cAppMaskTestLink>());
+  InstallMarkerNeighbours(std::make_unique<mask_wiring::cAppMaskPlaneNeighbours>());
 }

@@ -6,6 +6,8 @@
 #include "acquisition/acq_signal_neighbours.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_regions.h"
+#include "analysis/masks/mask_result_readouts.h"
+#include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "display/signal_display.h"
 #include "measure/db_profiles.h"
@@ -125,21 +127,28 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   void WriteStatusLine(const char* text) override {
     if (g_pStatusLine) PrintTextWinAt(g_pStatusLine, 0, 0, text);
   }
-  // The colour-grade database counts the points the source's trace is drawn through.
+  // The colour-grade database counts the points the source's trace is drawn through; while the
+  // mask test runs, the same points are tallied against its regions.
   int32_t AccumulateSourceHits(int32_t source, uint32_t* largest) override {
-    return AccumulateDatabaseHits(source, largest);
+    const int32_t added = AccumulateDatabaseHits(source, largest);
+    if (MaskEngineState().running) TallyRegionMaskBits(source);
+    return added;
   }
   // The mask test counts its source's records in the database against its regions.
   bool MaskTestActive() override { return MaskEngineState().running; }
   void UpdateMaskRegions(cDatabaseSignal& database, bool restarted) override {
     UpdateMaskRegionMap(database, restarted);
   }
-  // With stop on failure the first failed record stops the acquisition; the GUI thread then
-  // runs the failure stop (action 415).
+  // With stop on failure the first failed record has the GUI thread run the failure stop
+  // (action 415), which stops the acquisition through the Stop key: stopping it from here left
+  // the run state half stopped and the acquisition thread never ended at shutdown.
   void MaskRecordFailed() override {
     if (GetControlInt(kMaskGroup, kMaskStopOnFailureId) == 0 || !TakeMaskFailureStop()) return;
-    if (g_pAcqIF) g_pAcqIF->StopAcquisition();
     PostAction(kActionMaskFailureStop);
+  }
+  void MaskCountsChanged() override {
+    RefreshMaskTestCounts();
+    MeasureMaskResults();
   }
   // A run limit of the mask test's database is the mask test's.
   int32_t RunLimitAction(uint32_t, int32_t plain) override {

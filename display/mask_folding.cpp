@@ -10,6 +10,7 @@
 #include "display/display_manager.h"
 #include "display/signal_display.h"
 #include "signals/display_lookup.h"
+#include "signals/level_side.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/window_sig.h"
@@ -33,28 +34,7 @@ void InstallMaskFoldingNeighbours(std::unique_ptr<cMaskFoldingNeighbours> impl) 
 
 bool cMaskFoldingNeighbours::IsSignalOneSidedOfLevel(cScopeSignal* signal, double from, double to,
                                                      double level) {
-  return SamplesOneSidedOfLevel(signal, from, to, level);
-}
-
-bool SamplesOneSidedOfLevel(cScopeSignal* signal, double from, double to, double level) {
-  cSignalBufferMgr* mgr = signal ? signal->GetBufferMgr() : nullptr;
-  const uint8_t* p = mgr ? mgr->GetTypedBuffer(kMainRecord) : nullptr;
-  if (p == nullptr) return false;
-  const auto* raw = reinterpret_cast<const int16_t*>(p);
-  const int32_t n = std::min(signal->GetLastIndex(kContextCurrent), mgr->GetTypedCapacity(kMainRecord) / 2 - 1);
-  const double i0 = std::ceil(signal->XToIndex(from, kContextCurrent));
-  const double i1 = std::floor(signal->XToIndex(to, kContextCurrent));
-  if (!(i0 <= i1) || n < 0) return false;
-  const int32_t a = static_cast<int32_t>(std::max(i0, 0.0));
-  const int32_t b = static_cast<int32_t>(std::min(i1, static_cast<double>(n)));
-  bool above = false, below = false;
-  for (int32_t i = a; i <= b; ++i) {
-    if (raw[i] == kCodeNotAcquired) continue;
-    const double v = signal->RawToY(raw[i], kContextCurrent);
-    above = above || v > level;
-    below = below || v < level;
-  }
-  return above != below;
+  return ::IsSignalOneSidedOfLevel(signal, from, to, level);
 }
 
 bool cDispMaskFolding::IsDigitalStyle() const {

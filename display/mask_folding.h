@@ -57,9 +57,6 @@ class cMaskFoldingNeighbours {
 cMaskFoldingNeighbours& MaskFoldingNeighbours();                                  // never null
 void InstallMaskFoldingNeighbours(std::unique_ptr<cMaskFoldingNeighbours> impl);  // null: defaults
 
-// Whether the samples of the signal between two times all lie above the level, or all below it.
-bool SamplesOneSidedOfLevel(cScopeSignal* signal, double from, double to, double level);
-
 class cDispMaskFolding final : public cDisplayStrategy {
  public:
   using cDisplayStrategy::cDisplayStrategy;

@@ -5,8 +5,9 @@
 
 #include "display/scope_graphics.h"
 
-// The mask draws on the text plane.
-constexpr int32_t kMaskPlaneKind = kPlaneText;
+// The mask draws on the grid plane, whose plain entry takes the mask colour while mask test is
+// on; the grid is drawn again over it.
+constexpr int32_t kMaskPlaneKind = kPlaneGrid;
 constexpr int32_t kMaskDigitErase = 1;
 
 // Digit 0-9 (7 x 9) with its bottom row on yBottom (rows above the frame drawn at row 0); mode 1

@@ -111,6 +111,8 @@ class cDerivedEvalNeighbours {
   virtual void UpdateMaskRegions(cDatabaseSignal& /*database*/, bool /*restarted*/) {}
   // A record counted into the database hit a mask region (a failed waveform).
   virtual void MaskRecordFailed() {}
+  // The database's counters moved while the mask test runs (its results read them).
+  virtual void MaskCountsChanged() {}
 };
 cDerivedEvalNeighbours& DerivedEvalNeighbours();
 void InstallDerivedEvalNeighbours(std::unique_ptr<cDerivedEvalNeighbours> impl);

@@ -339,6 +339,7 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
       nb.MaskRecordFailed();
     }
     db->SetHitCount(static_cast<uint32_t>(d.runCounters[kHits]));
+    if (maskTest) nb.MaskCountsChanged();
   } else if (!waiting && run) {
     RestartCounters(d, now);
     if (db->GetAcquiredDataCount() != 0) {

@@ -1,6 +1,7 @@
 #include "measure/db_profiles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "core/contract.h"
 #include "measure/db_neighbours.h"
 #include "measure/histogram_results.h"
+#include "measure/meas_instances.h"
 #include "measure/meas_iterators.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -29,17 +31,20 @@ struct sDbHitCells {
   uint32_t* cells = nullptr;
   int32_t columns = 0, rows = 0;
   uint32_t maximum = 0;
-  const std::vector<uint16_t>* map = nullptr;
-  cDatabaseSignal::sRegionCounters* counters = nullptr;
   uint32_t top = 0;
 };
 
-// One hit for each point of the batch that has a cell (a point right of the grid in the spare
-// column; above, below or left of it none), a cell at the maximum keeping it; with kRegions the
-// mask-region counters count the points in regions. Returns the points counted. A trace drawn
-// with more points than columns puts runs of points into one cell: a run is counted at once, so
-// that its cell is read and written once rather than once a point.
-template <bool kRegions>
+// The cell of a display point: a point right of the grid falls in the spare column; one above,
+// below or left of it has none (-1).
+inline int64_t DbCellOfPoint(int32_t x, int32_t y, int32_t columns, int32_t rows) {
+  if (x < 0 || static_cast<uint32_t>(y) >= static_cast<uint32_t>(rows)) return -1;
+  return static_cast<int64_t>(std::min(x, columns)) * rows + y;
+}
+
+// One hit for each point of the batch that has a cell, a cell at the maximum keeping it. Returns
+// the points counted. A trace drawn with more points than columns puts runs of points into one
+// cell: a run is counted at once, so that its cell is read and written once rather than once a
+// point.
 int32_t CountDbHits(sDbHitCells& d, const int32_t* xs, const int32_t* ys, int32_t n) {
   constexpr int64_t kNoCell = -1;
   int32_t points = 0;
@@ -53,18 +58,10 @@ int32_t CountDbHits(sDbHitCells& d, const int32_t* xs, const int32_t* ys, int32_
           std::min<uint64_t>(uint64_t{count} + hits, uint64_t{d.maximum}));
     d.cells[cell] = count;
     top = std::max(top, count);
-    if constexpr (kRegions) {
-      const uint16_t regions = static_cast<size_t>(cell) < d.map->size() ? (*d.map)[cell] : 0;
-      if (regions != 0) {
-        d.counters->total += hits;
-        for (int32_t k = 0; k < cDatabaseSignal::kMaskRegions; ++k)
-          if (regions & (1u << k)) d.counters->region[k] += hits;
-      }
-    }
   };
   for (int32_t i = 0; i < n; ++i) {
-    if (xs[i] < 0 || static_cast<uint32_t>(ys[i]) >= static_cast<uint32_t>(d.rows)) continue;
-    const int64_t cell = static_cast<int64_t>(std::min(xs[i], d.columns)) * d.rows + ys[i];
+    const int64_t cell = DbCellOfPoint(xs[i], ys[i], d.columns, d.rows);
+    if (cell < 0) continue;
     ++points;
     if (cell == runCell) {
       ++run;
@@ -77,6 +74,41 @@ int32_t CountDbHits(sDbHitCells& d, const int32_t* xs, const int32_t* ys, int32_
   if (run != 0) addRun(runCell, run);
   d.top = top;
   return points;
+}
+
+// The region words of a batch's cells added to the region counters. Returns the points that
+// have a cell.
+int32_t CountRegionBits(const std::vector<uint16_t>& map, int32_t columns, int32_t rows,
+                        cDatabaseSignal::sRegionCounters& counters, const int32_t* xs,
+                        const int32_t* ys, int32_t n) {
+  int32_t visited = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t cell = DbCellOfPoint(xs[i], ys[i], columns, rows);
+    if (cell < 0) continue;
+    ++visited;
+    const uint16_t regions = static_cast<size_t>(cell) < map.size() ? map[cell] : 0;
+    if (regions == 0) continue;
+    ++counters.total;
+    for (uint32_t bits = regions; bits != 0; bits &= bits - 1)
+      ++counters.region[std::countr_zero(bits)];
+  }
+  return visited;
+}
+
+// Walks every display point of `source` in batches.
+template <class F>
+void ForEachPointBatch(cSignalDisplay* display, F&& batch) {
+  display->RestartPoints();
+  int32_t xs[kDbPointBatch], ys[kDbPointBatch];
+  for (int32_t n = 0; (n = display->NextPoints(xs, ys, kDbPointBatch)) > 0;) batch(xs, ys, n);
+}
+
+// The source's display and the database, or false when either is missing.
+bool SourceAndDatabase(int32_t source, cSignalDisplay** display, cDatabaseSignal** db) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  *db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr;
+  *display = s != nullptr ? s->GetDisplay() : nullptr;
+  return *display != nullptr && *db != nullptr && (*db)->Cells() != nullptr;
 }
 
 }  // namespace
@@ -98,29 +130,46 @@ sDatabaseView DatabaseViewOf(const cScopeSignal* signal) {
 }
 
 int32_t AccumulateDatabaseHits(int32_t source, uint32_t* largest) {
-  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
-  cDatabaseSignal* db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr;
-  if (s == nullptr || db == nullptr || s->GetDisplay() == nullptr) return 0;
+  cSignalDisplay* display = nullptr;
+  cDatabaseSignal* db = nullptr;
+  if (!SourceAndDatabase(source, &display, &db)) return 0;
   sDbHitCells target;
   target.cells = db->Cells();
-  if (target.cells == nullptr) return 0;
   target.columns = db->Columns();
   target.rows = db->Rows();
   target.maximum = static_cast<uint32_t>(MeasCodesOf(db).highestValid);
-  target.map = &std::as_const(*db).RegionMap();
-  target.counters = &db->RegionCounters();
   target.top = *largest;
-  // Without a region written, no point's cell is looked up in the map.
-  const bool regionsMapped = db->RegionsWritten() && !target.map->empty();
-  cSignalDisplay* display = s->GetDisplay();
-  display->RestartPoints();
   int32_t points = 0;
-  int32_t xs[kDbPointBatch], ys[kDbPointBatch];
-  for (int32_t n = 0; (n = display->NextPoints(xs, ys, kDbPointBatch)) > 0;)
-    points += regionsMapped ? CountDbHits<true>(target, xs, ys, n)
-                            : CountDbHits<false>(target, xs, ys, n);
+  ForEachPointBatch(display, [&](const int32_t* xs, const int32_t* ys, int32_t n) {
+    points += CountDbHits(target, xs, ys, n);
+  });
   *largest = target.top;
   return points;
+}
+
+int32_t TallyRegionMaskBits(int32_t source) {
+  cSignalDisplay* display = nullptr;
+  cDatabaseSignal* db = nullptr;
+  if (!SourceAndDatabase(source, &display, &db)) return 0;
+  const std::vector<uint16_t>& map = std::as_const(*db).RegionMap();
+  if (!db->RegionsWritten() || map.empty()) return 0;
+  const int32_t columns = db->Columns(), rows = db->Rows();
+  cDatabaseSignal::sRegionCounters& counters = db->RegionCounters();
+  int32_t visited = 0;
+  ForEachPointBatch(display, [&](const int32_t* xs, const int32_t* ys, int32_t n) {
+    visited += CountRegionBits(map, columns, rows, counters, xs, ys, n);
+  });
+  return visited;
+}
+
+int32_t ComputeDatabasePeak(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
+  const cScopeSignal* s =
+      instance != nullptr && g_pSignalMgr ? g_pSignalMgr->Signal(instance->source) : nullptr;
+  const auto* db = dynamic_cast<const cDatabaseSignal*>(s);
+  const uint32_t peak = db != nullptr ? db->LargestCount() : 0;
+  *value = peak;
+  *status = peak > 0 ? kMeasValid : kMeasNoDataInWindow;
+  return 0;
 }
 
 int32_t DatabaseHistogramStatistics(const sMeasKernelInstance& in, int32_t* status, double*,

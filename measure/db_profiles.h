@@ -38,10 +38,21 @@ sDatabaseView DatabaseViewOf(const cScopeSignal* signal);
 
 // Adds the display points of `source` to the database: each point (column, storage row) counts
 // once in its cell (columns right of the grid in the spare column; points above or below the grid
-// or left of it are skipped), a cell at the maximum keeps it, and the mask-region counters count
-// the points that fall in regions. Returns the points added; *largest (in: the largest count so
-// far) becomes the largest cell count seen.
+// or left of it are skipped) and a cell at the maximum keeps it. Returns the points added;
+// *largest (in: the largest count so far) becomes the largest cell count seen.
 int32_t AccumulateDatabaseHits(int32_t source, uint32_t* largest);
+
+// The mask-region tally of the points `source` adds to the database (the same cells as
+// AccumulateDatabaseHits): a cell whose region word is non-zero counts once in the total and
+// once for each region bit set. Nothing is counted while the database has no region written.
+// Returns the cells visited.
+int32_t TallyRegionMaskBits(int32_t source);
+
+struct sMeasInstance;
+// The measurement "db peak": the largest cell count of the instance's database source; status 24
+// while it is 0 or the source is no database.
+int32_t ComputeDatabasePeak(sMeasInstance* instance, int32_t* status, double* value,
+                            uint32_t newData);
 
 // "MeasHist" on a database source: the statistics status (g_MeasScratch.censusStatus) and the
 // whole database's row profile in the profile buffer, with its total and largest row in the

@@ -12,6 +12,7 @@
 #include "measure/clock_tie.h"
 #include "measure/code_census.h"
 #include "measure/cycle_jitter.h"
+#include "measure/db_profiles.h"
 #include "measure/db_top_base.h"
 #include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
@@ -186,7 +187,7 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{27, 0, 0, 0}, "Period", ComputePeriod, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 2, {{1, 1}, {2, 1}, {3, 1}}, 1, 15, 0, 0, 2, 4, 1, 0x10080, 2000, 0x1},  // 116
     {{109, 0, 0, 0}, "eye period", ComputePeriod, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsDutyDistribution, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 0, 0, 0x80, 1160, 0x0},  // 117
     {{111, 117, 0, 0}, "DutCyc dist", OnKernel<EyeDutyCycleDistortion>, PrepareDutyCycleDistortionOption, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 0, 0x0, 1810, 0x0},  // 118
-    {{19, 0, 0, 0}, "db peak", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 10, 0, 0, 0, 0, 0, 0x0, 190, 0x0},  // 119
+    {{19, 0, 0, 0}, "db peak", ComputeDatabasePeak, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 10, 0, 0, 0, 0, 0, 0x0, 190, 0x0},  // 119
     {{121, 122, 0, 0}, "Area", nullptr, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{0, 0}, {0, 0}, {0, 0}}, 0, 0, 0, 0, 2, 0, 0, 0x84, 0, 0x0},  // 120
     {{30, 0, 0, 0}, "Area cycle", OnKernel<CycleArea>, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 1, 1, 1, {{1, 1}, {2, 1}, {3, 1}}, 11, 6, -3, 0, 2, 4, 0, 0x80, 2180, 0x1},  // 121
     {{22, 0, 0, 0}, "Area", OnKernel<RecordArea>, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 11, 6, -3, 0, 1, 0, 0, 0x80, 530, 0x0},  // 122

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_model.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_regions.h"
+#include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/mask_settings_ids.h"
@@ -38,6 +40,9 @@ void WriteMaskTestCell(int32_t value) {
 }
 
 bool RemoteMode() { return g_RemoteMode.load() != 0; }
+// The change comes from the front panel or a dialog (a remote session's change, which need not
+// put the instrument in remote mode, never waits on a question box).
+bool FromUserInterface() { return g_UiChange.load() != 0; }
 
 std::atomic<bool> g_failureStopTaken{false};
 
@@ -71,7 +76,7 @@ void ApplyMaskTestState(bool suppressPrompts) {
   sMaskEngineState& st = MaskEngineState();
   PauseAcquisition();
   const bool on = GetControlInt(kMaskGroup, kMaskTestOnId) != 0;
-  const bool quiet = suppressPrompts || IsRecallInProgress() || RemoteMode();
+  const bool quiet = suppressPrompts || IsRecallInProgress() || RemoteMode() || !FromUserInterface();
   if (on) {
     if (!quiet) {
       WriteMaskTestCell(0);
@@ -91,10 +96,12 @@ void ApplyMaskTestState(bool suppressPrompts) {
     st.display = false;
     SetControlNumber(kGroupMarkersForMask, kMarkerModeId, 0);
     if (st.running) StopMaskTest();
+    ReleaseMaskResults();
     nb.ShowResultsPanel(false);
     if (GigabitHoldoffStillSet()) nb.ShowMessage(kMsgGigabitHoldoff);
   }
   DrawMaskResultsPanel();
+  DrawMaskOnPlane();
   ApplyMaskTestSources();
   UpdateMaskCounterDisplay();
   if (st.display) RaiseSystemEvent(kMaskRedrawEvent);
@@ -145,6 +152,7 @@ void ClearMask() {
   MaskEngineState().displayChanged = true;
   MoveCurrentMaskToUndo();
   MarkMaskRegionsChanged();
+  DrawMaskOnPlane();
 }
 
 bool TakeMaskFailureStop() { return !mask_engine::g_failureStopTaken.exchange(true); }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_model.h"
@@ -219,8 +220,13 @@ void ReadMaskFile(bool remote, const std::string& path, bool runSetup, bool appl
     return;
   } else {
     loaded = LoadMaskFile(path, text, runSetup, applyInvert);
-    if (showProgress) nb.ShowMessage(loaded ? kMsgMaskLoading : -kMsgMaskLoading);
-    if (loaded) DrawMaskResultsPanel();
+    // The load is over either way: the progress message goes (left up, it would stand on the
+    // status line in front of every later message of the run).
+    if (showProgress) nb.ShowMessage(-kMsgMaskLoading);
+    if (loaded) {
+      DrawMaskResultsPanel();
+      DrawMaskOnPlane();
+    }
   }
   nb.ResetAnalyzer();
   SaveCurrentMask();

@@ -1,11 +1,13 @@
 #include "analysis/masks/mask_group_owner.h"
 
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_file_reader.h"
 #include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_model.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_regions.h"
+#include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/mask_settings_ids.h"
@@ -54,6 +56,11 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskMarginsId:
         OnMaskMarginsChanged(MarginsOn());
         if (MarginsOn()) RecomputeMarginPolygons(GetControlDouble(kMaskGroup, kMaskMarginPercentId));
+        // A run's results follow: the set placed before is updated, the other placed.
+        if (MaskEngineState().running) {
+          UpdateMaskResults(!MarginsOn());
+          InstallOrUpdateMaskResults(true);
+        }
         DrawMaskResultsPanel();
         break;
       case kMaskMarginPercentId:
@@ -65,6 +72,8 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskStopId: StopMaskTest(); break;
       default: break;
     }
+    // The mask, its scaling or its source may have changed.
+    DrawMaskOnPlane();
   }
 
  private:

@@ -18,6 +18,10 @@ const sMaskResultEntry kMaskGeneralResults[kMaskGeneralEntries] = {
     {kMaskResultFailed, "Failed Waveforms", 4, 1, 0},
     {0, nullptr, 5, 1, 0}};
 
+const sMaskResultEntry kMaskFoldedResults[kMaskAmplitudeEntries] = {
+    {168, "Total UI", 1, 9, 0},
+    {169, "Failed UI", 2, 8, 0}};
+
 const sMaskResultEntry kMaskPolygonResults[kMaskPolygonEntries] = {
     {85, " 1 ", 1, 35, 1}, {86, " 2 ", 2, 35, 2}, {87, " 3 ", 3, 35, 3}, {88, " 4 ", 4, 35, 4},
     {0, nullptr, 5, 35, 0}, {89, " 5 ", 1, 61, 5}, {90, " 6 ", 2, 61, 6}, {91, " 7 ", 3, 61, 7},
@@ -38,6 +42,8 @@ constexpr const char* kHeadingOneColumn = "                                 Regi
 constexpr int32_t kAutoFitAmplitudeKinds[] = {4, 5, 11, 12};
 constexpr int32_t kAutoFitId = 66;
 constexpr int32_t kSummaryColumns = 32;
+// The blanks that stand in an amplitude entry's place when it is not shown.
+constexpr int32_t kBlankEntryWidth = 15;
 
 bool AmplitudeShown() {
   const int32_t kind = GetControlInt(kMaskGroup, kAutoFitId);
@@ -128,15 +134,22 @@ void DrawMaskResultsPanel() {
     for (int32_t polygon = 5; polygon <= 8; ++polygon) second = second || PolygonValid(polygon);
     nb.WriteResults(0, 0, second ? kHeadingTwoColumns : kHeadingOneColumn);
     nb.WriteResults(0, 1, GetMaskName());
-    for (const sMaskResultEntry& e : kMaskGeneralResults) {
+    // The values are the result measurements' readouts beside the labels.
+    const bool amplitude = AmplitudeShown();
+    const bool folding = GetControlInt(kMaskGroup, kMaskFoldingId) != 0;
+    for (int32_t i = 0; i < kMaskGeneralEntries; ++i) {
+      const sMaskResultEntry& e = kMaskGeneralResults[i];
       if (e.label == nullptr) continue;
-      if (e.type == kMaskResultWaveforms || e.type == kMaskResultFailed ||
-          (e.type == kMaskGeneralResults[0].type && AmplitudeShown()))
-        nb.WriteResults(e.row, e.column, std::string(e.label) + ": " + ValueText(e.type));
+      if (i >= kMaskAmplitudeEntries || amplitude)
+        nb.WriteResults(e.row, e.column, e.label);
+      else if (folding)
+        nb.WriteResults(kMaskFoldedResults[i].row, kMaskFoldedResults[i].column,
+                        kMaskFoldedResults[i].label);
+      else
+        nb.WriteResults(e.row, e.column, std::string(kBlankEntryWidth, ' '));
     }
     for (const sMaskResultEntry& e : kMaskPolygonResults)
-      if (e.label != nullptr && PolygonValid(e.polygon))
-        nb.WriteResults(e.row, e.column, std::string(e.label) + ValueText(e.type));
+      if (e.label != nullptr && PolygonValid(e.polygon)) nb.WriteResults(e.row, e.column, e.label);
   } else {
     nb.WriteResults(0, 1, GetMaskName());
     for (const sMaskResultEntry* table : {kMaskGeneralResults, kMaskMarginResults})

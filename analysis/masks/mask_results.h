@@ -19,6 +19,9 @@ constexpr int32_t kMaskGeneralEntries = 5;
 constexpr int32_t kMaskPolygonEntries = 10;
 constexpr int32_t kMaskMarginEntries = 5;
 extern const sMaskResultEntry kMaskGeneralResults[kMaskGeneralEntries];
+// The amplitude check (general entries 0 and 1) and its unit-interval alternates while folding.
+constexpr int32_t kMaskAmplitudeEntries = 2;
+extern const sMaskResultEntry kMaskFoldedResults[kMaskAmplitudeEntries];
 extern const sMaskResultEntry kMaskPolygonResults[kMaskPolygonEntries];
 extern const sMaskResultEntry kMaskMarginResults[kMaskMarginEntries];
 constexpr int32_t kMaskFirstGeneralReadout = 225;

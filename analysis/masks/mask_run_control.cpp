@@ -6,6 +6,7 @@
 
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_neighbours.h"
+#include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "core/run_state.h"
@@ -208,8 +209,7 @@ void StartMaskTest() {
   DrawMaskResultsPanel();
   ApplyMaskTestSources();
   UpdateMaskCounterDisplay();
-  st.installedResults =
-      GetControlInt(kMaskGroup, kMaskMarginsId) != 0 ? kMaskResultsMargins : kMaskResultsNormal;
+  InstallOrUpdateMaskResults(st.running);
   if (st.display) RaiseSystemEvent(kMaskRedrawEvent);
   MaskNeighbours().RefreshMaskDialogs();
   MaskNeighbours().SetResultsColours(kMaskRunningForeground, kMaskRunningBackground);
@@ -225,7 +225,7 @@ void StopMaskTest() {
   DefineMaskDatabase(false);
   ApplyMaskTestSources();
   UpdateMaskCounterDisplay();
-  st.installedResults = kMaskResultsNone;
+  UpdateMaskResults(GetControlInt(kMaskGroup, kMaskMarginsId) != 0);
   if (st.display) RaiseSystemEvent(kMaskRedrawEvent);
   MaskNeighbours().RefreshMaskDialogs();
   MaskNeighbours().SetResultsColours(kMaskRunningBackground, kMaskRunningForeground);

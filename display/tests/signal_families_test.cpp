@@ -11,6 +11,7 @@
 #include "display/display_debug_settings.h"
 #include "display/histogram_strategies.h"
 #include "display/mask_folding.h"
+#include "signals/level_side.h"
 #include "display/tests/signal_draw_fixture.h"
 #include "signals/buffer_mgr.h"
 #include "signals/signal_buffer_mgr.h"
@@ -50,7 +51,7 @@ struct Folding : cMaskFoldingNeighbours {
   bool IsSignalOneSidedOfLevel(cScopeSignal* s, double from, double to, double level) override {
     for (size_t k = 1; k < times.size(); ++k)
       if (times[k] == to && k < oneSided.size()) return oneSided[k];
-    return SamplesOneSidedOfLevel(s, from, to, level);
+    return ::IsSignalOneSidedOfLevel(s, from, to, level);
   }
   bool ProgressUpdate(int32_t, double, double percent) override {
     percents.push_back(percent);

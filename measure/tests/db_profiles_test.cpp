@@ -10,6 +10,8 @@
 
 #include "measure/db_neighbours.h"
 #include "measure/histogram_results.h"
+#include "measure/mask_region_map.h"
+#include "measure/meas_instances.h"
 #include "measure/profile_routines.h"
 #include "measure/tests/meas_record_fixture.h"
 #include "signals/signal_classes.h"
@@ -78,7 +80,7 @@ class DbProfiles : public cMeasRecordTest {
   cDatabaseSignal* db_ = nullptr;
 };
 
-TEST_F(DbProfiles, AccumulationCountsPointsInCellsAndRegions) {
+TEST_F(DbProfiles, AccumulationCountsPointsInCellsAndTheTallyInRegions) {
   Make(4, 3);
   cScopeSignal* src = Record(0, {0});
   InstallSignalDisplayFactory(std::make_unique<cScriptedFactory>());
@@ -92,6 +94,8 @@ TEST_F(DbProfiles, AccumulationCountsPointsInCellsAndRegions) {
   EXPECT_EQ(db_->Cells()[0], kMaxCount);   // a full cell stays full
   EXPECT_EQ(db_->Cells()[4 * 3 + 1], 1u);  // beyond the last column: the spare column
   EXPECT_EQ(largest, kMaxCount);
+  EXPECT_EQ(db_->RegionCounters().total, 0u);  // the regions are the tally's
+  EXPECT_EQ(TallyRegionMaskBits(0), 4);
   EXPECT_EQ(db_->RegionCounters().total, 2u);
   EXPECT_EQ(db_->RegionCounters().region[0], 2u);
   EXPECT_EQ(db_->RegionCounters().region[1], 0u);
@@ -101,6 +105,90 @@ TEST_F(DbProfiles, AccumulationCountsPointsInCellsAndRegions) {
   const sProfileTotals t = SumDatabaseColumns(DatabaseViewOf(db_), 0, 5, 0, 3, 0, out.data());
   EXPECT_EQ(out[4], 0u);
   EXPECT_EQ(t.flag, 1);
+}
+
+// Crossing-number test of a cell centre against a polygon of cell corners.
+bool DbProfilesInside(const std::vector<std::pair<double, double>>& poly, double x, double y) {
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const auto [xi, yi] = poly[i];
+    const auto [xj, yj] = poly[j];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+
+TEST_F(DbProfiles, RegionTallyMatchesAPointInPolygonCount) {
+  constexpr int32_t kColumns = 60, kRows = 40;
+  Make(kColumns, kRows);
+  cScopeSignal* src = Record(0, {0});
+  InstallSignalDisplayFactory(std::make_unique<cScriptedFactory>());
+  src->RecreateDisplay();
+  // Two overlapping polygons in regions 1 and 4.
+  const std::vector<std::vector<std::pair<double, double>>> polygons = {
+      {{5, 5}, {40, 8}, {22, 30}}, {{20, 2}, {55, 2}, {55, 35}, {30, 20}}};
+  const int32_t regions[] = {1, 4};
+  const sRegionMapView map{db_->RegionMap().data(), kColumns, kRows};
+  ClearRegionMap(map);
+  for (size_t k = 0; k < polygons.size(); ++k) {
+    std::vector<sMaskPixel> px;
+    for (auto [x, y] : polygons[k]) px.push_back({static_cast<int32_t>(x), static_cast<int32_t>(y)});
+    px.push_back(px.front());
+    RasterizePixels(regions[k], px.data(), static_cast<int32_t>(px.size()), map,
+                    sScreenRect{static_cast<int16_t>(kRows - 1), 0, 0, static_cast<int16_t>(kColumns - 1), 0.0f, 0.0f});
+  }
+  // A trace through every cell; the cells on an outline may go either way and are left out.
+  g_points.clear();
+  uint32_t expected[2] = {}, expectedTotal = 0;
+  for (int32_t c = 0; c < kColumns; ++c)
+    for (int32_t r = 0; r < kRows; ++r) {
+      const double x = c + 0.5, y = r + 0.5;
+      bool nearEdge = false;
+      for (const auto& poly : polygons)
+        for (double dx : {-2.0, -1.0, 0.0, 1.0, 2.0})
+          for (double dy : {-2.0, -1.0, 0.0, 1.0, 2.0})
+            nearEdge = nearEdge || DbProfilesInside(poly, x + dx, y + dy) != DbProfilesInside(poly, x, y);
+      if (nearEdge) continue;
+      g_points.push_back({c, r});
+      bool any = false;
+      for (size_t k = 0; k < polygons.size(); ++k)
+        if (DbProfilesInside(polygons[k], x, y)) {
+          ++expected[k];
+          any = true;
+        }
+      expectedTotal += any ? 1 : 0;
+    }
+  g_points.push_back({-1, 3});  // no cell
+  db_->RegionCounters() = {};
+  EXPECT_EQ(TallyRegionMaskBits(0), static_cast<int32_t>(g_points.size()) - 1);
+  EXPECT_GT(expected[0], 50u);
+  EXPECT_EQ(db_->RegionCounters().region[1], expected[0]);
+  EXPECT_EQ(db_->RegionCounters().region[4], expected[1]);
+  EXPECT_EQ(db_->RegionCounters().total, expectedTotal);
+  EXPECT_EQ(db_->RegionCounters().region[0], 0u);
+}
+
+TEST_F(DbProfiles, DatabasePeakIsTheLargestCount) {
+  Make(4, 3);
+  sMeasInstance in;
+  in.source = g_pSignalMgr->Database()->GetId();
+  struct sCase {
+    uint32_t largest;
+    int32_t status;
+  } cases[] = {{0, 24}, {1, 0}, {kMaxCount, 0}};
+  for (const sCase& c : cases) {
+    db_->SetLargestCount(c.largest);
+    int32_t status = -1;
+    double value = -1.0;
+    ComputeDatabasePeak(&in, &status, &value, 0);
+    EXPECT_EQ(status, c.status) << c.largest;
+    EXPECT_EQ(value, c.largest);
+  }
+  in.source = 0;  // a channel is no database
+  int32_t status = -1;
+  double value = -1.0;
+  ComputeDatabasePeak(&in, &status, &value, 0);
+  EXPECT_EQ(status, 24);
 }
 
 TEST_F(DbProfiles, ProfilesOfABand) {

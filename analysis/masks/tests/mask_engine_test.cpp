@@ -9,11 +9,14 @@
 
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_fixed_files.h"
+#include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/tests/mask_test_fixture.h"
 #include "core/number_format.h"
 #include "math/derived_defs.h"
+#include "measure/meas_instances.h"
+#include "signals/signal_mgr.h"
 
 namespace mask_engine_test {
 
@@ -37,6 +40,7 @@ class MaskEngine : public MaskTest {
 TEST_F(MaskEngine, SwitchingOnFromTheFrontPanelKeepsTheSetupBefore) {
   LoadTriangle();
   Set(kGroupDisplayForMask, kDrawWaveformId, 1);
+  g_UiChange = 1;  // as the front panel's setter marks its changes
   Set(kMaskGroup, kMaskTestOnId, 1);
   EXPECT_FALSE(root.ReadFile(kPreMaskFile).empty());
   EXPECT_EQ(GetControlInt(kGroupDisplayForMask, kDrawWaveformId), 0);
@@ -49,16 +53,23 @@ TEST_F(MaskEngine, SwitchingOnFromTheFrontPanelKeepsTheSetupBefore) {
   EXPECT_FALSE(MaskEngineState().display);
   EXPECT_FALSE(rec->panelShown);
   EXPECT_FALSE(MaskEngineState().preMaskSetup);
+  g_UiChange = 0;
 }
 
+// A remote on (in remote mode, or from a LAN session that leaves the instrument local) keeps no
+// setup, and no off asks: a question box would hold the remote session.
 TEST_F(MaskEngine, SwitchingOnRemotelyAsksNothingLater) {
-  LoadTriangle();
-  g_RemoteMode = 1;
-  Set(kMaskGroup, kMaskTestOnId, 1);
-  g_RemoteMode = 0;
-  EXPECT_TRUE(root.ReadFile(kPreMaskFile).empty());
-  Set(kMaskGroup, kMaskTestOnId, 0);
-  EXPECT_FALSE(Asked());
+  for (const int32_t remoteMode : {1, 0}) {
+    LoadTriangle();
+    std::filesystem::remove(root.Host(kPreMaskFile));
+    rec->boxes.clear();
+    g_RemoteMode = remoteMode;
+    Set(kMaskGroup, kMaskTestOnId, 1);
+    EXPECT_TRUE(root.ReadFile(kPreMaskFile).empty()) << remoteMode;
+    Set(kMaskGroup, kMaskTestOnId, 0);
+    EXPECT_FALSE(Asked()) << remoteMode;
+    g_RemoteMode = 0;
+  }
 }
 
 TEST_F(MaskEngine, TheGigabitHoldoffIsPointedOutWhenTestingEnds) {
@@ -281,6 +292,74 @@ TEST_F(MaskEngine, TheSettingsTakeTheirValues) {
     UpdateControls(0, 44);
     EXPECT_NEAR(GetControlDouble(kMaskGroup, c.id), c.value, std::fabs(c.value) * 1e-6) << c.id;
   }
+}
+
+}  // namespace mask_engine_test
+
+namespace mask_engine_test {
+
+// The result measurements: what a start places on the database signal for each readout, for the
+// loaded polygons and the margins; the results stay placed after a stop and go with mask test.
+TEST_F(MaskResults, ReadoutsFollowThePolygonsAndTheMargins) {
+  EnsureSignalMgr();
+  auto typeAt = [](int32_t key) {
+    const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, key, nullptr);
+    return i != nullptr ? i->type : -1;
+  };
+  struct sCase {
+    const char* what;
+    std::string polygons;
+    bool margins;
+    std::vector<std::pair<int32_t, int32_t>> readouts;  // (readout, type or -1)
+  } cases[] = {
+      {"polygons 1 and 5",
+       " 1 3 0 0 1 0 0.5 1 5 3 0 0 1 0 0.5 1",
+       false,
+       {{225, -1}, {226, -1}, {227, 81}, {228, 82}, {229, -1}, {230, 85}, {231, -1}, {235, 89},
+        {236, -1}, {240, -1}}},
+      {"margins",
+       " 1 3 0 0 1 0 0.5 1",
+       true,
+       {{225, 39}, {226, 123}, {227, 81}, {231, 86}, {238, 92}, {240, 101}, {241, 102},
+        {242, 103}, {243, 104}, {244, -1}}},
+  };
+  for (const sCase& c : cases) {
+    Load("MASK_FILE_712XX \"R\"" + c.polygons);
+    g_RemoteMode = 1;
+    Set(kMaskGroup, kMaskTestOnId, 1);
+    if (c.margins) Set(kMaskGroup, kMaskMarginsId, 1);
+    Set(kMaskGroup, kMaskStartId, 1);
+    ASSERT_TRUE(MaskEngineState().running) << c.what;
+    EXPECT_EQ(MaskEngineState().installedResults, c.margins ? kMaskResultsMargins : kMaskResultsNormal)
+        << c.what;
+    for (auto [readout, type] : c.readouts) EXPECT_EQ(typeAt(readout), type) << c.what << " " << readout;
+    Set(kMaskGroup, kMaskStopId, 1);
+    EXPECT_EQ(MaskEngineState().installedResults, kMaskResultsNone) << c.what;
+    EXPECT_EQ(typeAt(227), 81) << c.what << ": the last counts stay in the panel";
+    Set(kMaskGroup, kMaskMarginsId, 0);
+    Set(kMaskGroup, kMaskTestOnId, 0);
+    EXPECT_EQ(typeAt(227), -1) << c.what;
+    g_RemoteMode = 0;
+  }
+}
+
+// Switching margins while a run goes on places the other set.
+TEST_F(MaskResults, MarginsDuringARunPlaceTheOtherSet) {
+  EnsureSignalMgr();
+  Load("MASK_FILE_712XX \"R\" 1 3 0 0 1 0 0.5 1");
+  g_RemoteMode = 1;
+  Set(kMaskGroup, kMaskTestOnId, 1);
+  Set(kMaskGroup, kMaskStartId, 1);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 240, nullptr), nullptr);
+  Set(kMaskGroup, kMaskMarginsId, 1);
+  EXPECT_EQ(MaskEngineState().installedResults, kMaskResultsMargins);
+  EXPECT_NE(FindMeasurementInstance(kMeasOwnedBySlot, 240, nullptr), nullptr);
+  Set(kMaskGroup, kMaskMarginsId, 0);
+  EXPECT_EQ(MaskEngineState().installedResults, kMaskResultsNormal);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 240, nullptr), nullptr);
+  Set(kMaskGroup, kMaskStopId, 1);
+  Set(kMaskGroup, kMaskTestOnId, 0);
+  g_RemoteMode = 0;
 }
 
 }  // namespace mask_engine_test

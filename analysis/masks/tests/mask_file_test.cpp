@@ -181,6 +181,28 @@ TEST_F(MaskTest, BadFilesKeepTheMaskInForce) {
   EXPECT_STREQ(GetMaskName(), "Kept");
 }
 
+// The progress message a load shows is taken down when the load ends, whatever its outcome: one
+// left up would stand in front of every later message of a run on the status line.
+TEST_F(MaskTest, TheProgressMessageEndsWithTheLoad) {
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a mask", "MASK_FILE_712XX \"A\" 1 3 0 0 1 0 0.5 1"},
+      {"no magic", "MASK_FILE_712XY \"B\""},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    rec->messages.clear();
+    ReadMaskFile(true, WriteMask("p.msk", c.text), true, true, true);
+    int32_t shown = 0;
+    for (int32_t m : rec->messages) shown += m == kMsgMaskLoading ? 1 : m == -kMsgMaskLoading ? -1 : 0;
+    EXPECT_EQ(shown, 0) << c.what;
+    ASSERT_FALSE(rec->messages.empty()) << c.what;
+    EXPECT_EQ(rec->messages.front(), kMsgMaskLoading) << c.what;
+  }
+}
+
 TEST_F(MaskTest, WriterBytes) {
   SetMaskName("Tri");
   Load("MASK_FILE_712XX \"Tri\" 1 3 0 0 1 MIN 0.5 MAX");

@@ -1,0 +1,12 @@
+// The mask drawn on its plane over the mask test source's grid while mask test is on: the
+// regions of mask polygons 1-8 solid and of the test polygons 9-16 chequered, in the same cells
+// the test counts in. The plane is cleared when mask test goes off.
+#pragma once
+#include <cstdint>
+
+// Makes the region picture anew from the polygons, their scaling and the source's window and
+// draws it; clears the plane while mask test is off.
+void DrawMaskOnPlane();
+// The picture last made: one 16-bit region word per pixel, `rows` rows of `stride` words (null
+// while there is none). What the mask plane's drawing reads.
+const uint16_t* MaskPlaneMap(int32_t* stride, int32_t* rows);
