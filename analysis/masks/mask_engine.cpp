@@ -94,7 +94,7 @@ void ApplyMaskTestState(bool suppressPrompts) {
   } else {
     RaiseSystemEvent(kMaskDisplayEvent);
     st.display = false;
-    SetControlNumber(kGroupMarkersForMask, kMarkerModeId, 0);
+    SetControlNumber(kGroupMarkersForMask, kMarkerOverrideForMaskId, 0);
     if (st.running) StopMaskTest();
     ReleaseMaskResults();
     nb.ShowResultsPanel(false);
