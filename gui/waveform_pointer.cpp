@@ -220,8 +220,11 @@ bool cWaveformPointerNeighbours::HitTest(POINT at, int32_t pointerFlag, int32_t 
   const int32_t radius = FindControl(kDragGroup, kDragRadiusId) ? GetControlInt(kDragGroup, kDragRadiusId) : 0;
   const int32_t flags = FindControl(kDragGroup, kDragFlagsId) ? GetControlInt(kDragGroup, kDragFlagsId) : 0;
   sWaveformHit hit;
+  // The traces' records are read while the acquisition and the analysis stand still.
+  PauseAcquisition();
   const bool found = HitTestWaveform(at.x, at.y, &hit, pointerFlag, radius > 0 ? radius : kHitDropRadius,
                                      (flags != 0 ? flags : kHitDropFlags) | extraFlags);
+  ResumeAcquisition();
   *object = hit.code;
   *accepted = hit.accepted;
   return found || hit.code != 0;
