@@ -55,7 +55,8 @@ int32_t TakeMeasDropTarget() {
   return target;
 }
 
-void PublishMeasDrop(int32_t signal, const sMeasDropPoint& point, const std::function<void()>& send) {
+void PublishMeasDrop(int32_t signal, const sMeasDropPoint& point,
+                     const std::function<void()>& send) {
   meas_bar_drag::g_dropTarget = signal;
   meas_bar_drag::g_drop = point;
   if (send) send();

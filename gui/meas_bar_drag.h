@@ -37,7 +37,8 @@ const sMeasDropPoint& MeasDropPoint();
 int32_t TakeMeasDropTarget();
 // A drop on `signal` at `point`: the target is kept for the view to take, the point is published
 // for the length of `send` (the synchronous command) and -1 again after it.
-void PublishMeasDrop(int32_t signal, const sMeasDropPoint& point, const std::function<void()>& send);
+void PublishMeasDrop(int32_t signal, const sMeasDropPoint& point,
+                     const std::function<void()>& send);
 
 // The probe point for a pointer at grid-relative (x, y) in a grid `width` x `height`: the icon's
 // centre, kept inside the grid.

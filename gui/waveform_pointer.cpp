@@ -223,8 +223,9 @@ bool cWaveformPointerNeighbours::HitTest(POINT at, int32_t pointerFlag, int32_t 
   sWaveformHit hit;
   // The traces' records are read while the acquisition and the analysis stand still.
   PauseAcquisition();
-  const bool found = HitTestWaveform(at.x, at.y, &hit, pointerFlag, radius > 0 ? radius : kHitDropRadius,
-                                     (flags != 0 ? flags : kHitDropFlags | kHitFlagMarkers) | extraFlags);
+  const int32_t used = (flags != 0 ? flags : kHitDropFlags | kHitFlagMarkers) | extraFlags;
+  const bool found = HitTestWaveform(at.x, at.y, &hit, pointerFlag,
+                                     radius > 0 ? radius : kHitDropRadius, used);
   ResumeAcquisition();
   *object = hit.code;
   *accepted = hit.accepted;

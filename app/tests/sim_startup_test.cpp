@@ -174,7 +174,8 @@ TEST_F(SimStartupTest, TheStatusLineShowsTheMessageShownBeforeIt) {
   ASSERT_EQ(active.front(), kNotCalibrated);
   const auto screen = ui::ComposeScreen();
   ASSERT_TRUE(screen);
-  const RgbColour red = g_ScopePalette.GetColor(StatusColourOfType(GetUserMessage(kNotCalibrated)->type));
+  const int32_t type = GetUserMessage(kNotCalibrated)->type;
+  const RgbColour red = g_ScopePalette.GetColor(StatusColourOfType(type));
   const COLORREF colour = RGB(RgbRed(red), RgbGreen(red), RgbBlue(red));
   // The status line's first words, left of the memory bar.
   constexpr int kLineRows = 40, kLineColumns = 170;

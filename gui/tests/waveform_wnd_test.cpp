@@ -150,7 +150,8 @@ TEST(WaveformWndTest, AMovedTriggerGlyphLeavesTheKeyColourBehind) {
   gfx::Surface& picture = *surface;
   gfx::Canvas canvas(picture);
   const int32_t row = g.top + 1;  // the top glyph's second row, inside the grid's outline
-  const int32_t before = TriggerGlyphX(25.0, g.left, g.right), after = TriggerGlyphX(75.0, g.left, g.right);
+  const int32_t before = TriggerGlyphX(25.0, g.left, g.right);
+  const int32_t after = TriggerGlyphX(75.0, g.left, g.right);
   w.RedrawTriggerGlyph(0, 25.0);
   w.DrawPane(&canvas, POINT{0, 0});
   EXPECT_EQ(picture.GetPixel(before, row), glyph);
