@@ -6,6 +6,7 @@
 #include "analysis/serial/display_serial_decode.h"
 #include "core/options.h"
 #include "core/signal_set.h"
+#include "core/user_messages.h"
 #include "display/display_manager.h"
 #include "display/display_mirror.h"
 #include "display/graphics_neighbours.h"
@@ -119,14 +120,25 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
   // The display manager's records.
   int32_t ColourEntry(int32_t signal) override { return SignalColourEntry(signal); }
   bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
+  // The hit test's sets: the signals drawn in the planes of a colour entry, and every signal that
+  // can be shown.
+  sSignalSet SignalsOfEntry(int32_t entry) override {
+    sSignalSet set(kSignalCount);
+    for (int32_t id = 0; id < kRedrawnSignals; ++id)
+      if (SignalColourEntry(id) == entry) set.Add(id);
+    return set;
+  }
+  sSignalSet DisplayableSignals() override {
+    sSignalSet all(kSignalCount);
+    for (int32_t id = 0; id < kRedrawnSignals; ++id) all.Add(id);
+    return all;
+  }
   // The analyzer redisplays every signal that can be shown (ids 0-54); `wait` runs it and waits
   // until it has drawn them.
   void RedrawAllSignals(bool wait) override {
     cAnalyzer* analyzer = g_pAnalyzer;
     if (!analyzer) return;
-    sSignalSet all(kSignalCount);
-    for (int32_t id = 0; id < kRedrawnSignals; ++id) all.Add(id);
-    analyzer->RequestRedisplay(all);
+    analyzer->RequestRedisplay(DisplayableSignals());
     if (!wait) return;
     analyzer->Run();
     analyzer->WaitIdle();
@@ -391,6 +403,9 @@ void StartDisplay() {
   CreateDisplayMirror();
   InitTextWins();
   ShowTextWin(g_pStatusLine);
+  // A message shown before the status line was (the calibration notice of the start-up) is
+  // written on it now.
+  RedisplayMessages();
 }
 
 void StopDisplay() {

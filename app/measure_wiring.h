@@ -6,5 +6,6 @@
 
 void InstallMeasureAlgorithmContracts();
 void InstallMeasureSlotContracts();
-// What the waveform hit test asks the marker group (the marker mode and the markers' sources).
+// What the waveform hit test asks the marker group (the marker mode and the markers' sources),
+// and the acquisition status the waveform pane's pointer reads.
 void InstallWaveformHitContracts();

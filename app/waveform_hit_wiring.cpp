@@ -1,9 +1,12 @@
 // The waveform hit test's answers from the marker group: the marker mode and the kinds of the
 // markers' sources decide which codes a marker hit gives and whether a tracked marker may move.
+// The waveform pane's pointer reads the acquisition's status before it shows a hint.
 #include <memory>
 
+#include "acquisition/acq_status.h"
 #include "app/measure_wiring.h"
 #include "display/waveform_hit_test.h"
+#include "gui/waveform_pointer.h"
 #include "settings/marker_positions.h"
 
 namespace {
@@ -17,8 +20,17 @@ class cAppWaveformHitNeighbours final : public cWaveformHitNeighbours {
   }
 };
 
+class cAppWaveformPointerNeighbours final : public cWaveformPointerNeighbours {
+ public:
+  uint32_t AcquisitionStatus() override {
+    cAcqStatus* status = g_pAcqStatus;
+    return status ? status->ReadStatus() : 0;
+  }
+};
+
 }  // namespace
 
 void InstallWaveformHitContracts() {
   InstallWaveformHitNeighbours(std::make_unique<cAppWaveformHitNeighbours>());
+  InstallWaveformPointerNeighbours(std::make_unique<cAppWaveformPointerNeighbours>());
 }

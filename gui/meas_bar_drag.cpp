@@ -55,6 +55,14 @@ int32_t TakeMeasDropTarget() {
   return target;
 }
 
+void PublishMeasDrop(int32_t signal, const sMeasDropPoint& point,
+                     const std::function<void()>& send) {
+  meas_bar_drag::g_dropTarget = signal;
+  meas_bar_drag::g_drop = point;
+  if (send) send();
+  meas_bar_drag::g_drop = sMeasDropPoint{};
+}
+
 POINT MeasDropProbe(int32_t x, int32_t y, int32_t width, int32_t height) {
   using meas_bar_drag::kProbeHalfIcon;
   using meas_bar_drag::kProbeInset;
@@ -191,6 +199,8 @@ void cMeasBarDrag::Move(POINT screen) {
     n.ResumeAcquisition();
     return;
   }
+  // Over the grid the acquisition stands still: the hit test reads the traces' records.
+  n.PauseAcquisition();
   POINT probe{};
   bool lower = false;
   const int32_t c = UpdateStatus(TargetAt(screen, false, &probe, &lower));
@@ -200,7 +210,6 @@ void cMeasBarDrag::Move(POINT screen) {
   } else if (c != colour_) {
     Recolour(c, c);
   }
-  n.PauseAcquisition();
   n.DrawIcon(screen, image_, colour_, frame_);
 }
 
@@ -233,10 +242,9 @@ bool cMeasBarDrag::Release(POINT screen, UINT command) {
     // A drop on nothing sends nothing; the status line says why.
     if (target.signal >= 0) {
       n.RemoveStatus();
-      meas_bar_drag::g_drop = sMeasDropPoint{probe.x, probe.y, lower ? 1 : 0};
       status_.clear();
-      n.SendCommand(command);
-      meas_bar_drag::g_drop = sMeasDropPoint{};
+      PublishMeasDrop(target.signal, sMeasDropPoint{probe.x, probe.y, lower ? 1 : 0},
+                      [&] { n.SendCommand(command); });
     }
   } else {
     n.RemoveStatus();

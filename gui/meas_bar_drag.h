@@ -7,6 +7,7 @@
 // are reached through cMeasBarDragNeighbours, whose defaults are the instrument's own.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,10 @@ struct sMeasDropPoint {
 const sMeasDropPoint& MeasDropPoint();
 // The signal of the last drop (-1: none, a click, or outside the grid); the view takes it.
 int32_t TakeMeasDropTarget();
+// A drop on `signal` at `point`: the target is kept for the view to take, the point is published
+// for the length of `send` (the synchronous command) and -1 again after it.
+void PublishMeasDrop(int32_t signal, const sMeasDropPoint& point,
+                     const std::function<void()>& send);
 
 // The probe point for a pointer at grid-relative (x, y) in a grid `width` x `height`: the icon's
 // centre, kept inside the grid.

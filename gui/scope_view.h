@@ -172,6 +172,15 @@ class cViewNeighbours {
   // The time of the largest (or smallest) value the last measurement walk found and the span
   // around it, in seconds; false when the walk recorded none.
   virtual bool MeasuredExtreme(bool largest, double* time, double* span);
+  // The drop mode of a measurement type (2: it takes a point of the screen). The definitions
+  // carry none yet: no type takes one.
+  virtual int32_t MeasurementDropMode(int32_t /*type*/) { return 0; }
+  // The measurement engine's drop conversion: a value of `signal` at the dropped point turned into
+  // the two values of a measurement of `type` (an integer and a level); false when it cannot.
+  virtual bool MeasurementDropValues(int32_t /*type*/, int32_t /*signal*/, double /*value*/,
+                                     int32_t* /*integer*/, double* /*level*/) {
+    return false;
+  }
   // The kind of signal `id` (0 for a plain time-domain record).
   virtual int32_t SignalKindOf(int32_t id);
   // Zooms the timebase of signal `signal` (55: every signal) to `scale` about `position`; when it

@@ -9,8 +9,10 @@
 
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
+#include "display/screen_coords.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "gui/meas_bar_drag.h"
 #include "gui/results_pane.h"
 #include "gui/scope_view.h"
 #include "gui/undo_dialogs.h"
@@ -38,6 +40,10 @@ constexpr int32_t kSourceModeId = 18, kSource1Id = 46, kAddId = 48, kTrackedSlot
 constexpr int32_t kIdealClockId = 107, kEdgeByRefId = 111, kEdgeDirDefId = 113;
 constexpr int32_t kFixedClockId = 129;
 constexpr int32_t kMarkerModeId = 0, kTrackMeasurements = 3;
+// The two values a measurement takes from a drop point, and the jitter mode.
+constexpr int32_t kDropIntegerId = 24, kDropLevelId = 83, kJitterModeId = 103;
+constexpr int32_t kTakesScreenPoint = 2;
+constexpr int32_t kAllEdgesMessage = 49;
 constexpr int32_t kDisplayModeId = 7;
 constexpr int32_t kPromptTwoSources = 2;
 constexpr int32_t kNoSource = -1;
@@ -83,7 +89,6 @@ constexpr sMenuType kMenuTypes[] = {
     {32633, 152}, {32619, 150}, {32622, 154}, {32628, 146}, {32629, 147}};
 constexpr UINT kClockTieCommand = 32621;
 
-int32_t g_dropTarget = kNoSource;
 int32_t g_editedSlot = kNoSource;
 
 int32_t Control(int32_t id) { return GetControlInt(kGroupMeasureSetup, id); }
@@ -111,6 +116,28 @@ sSignalSet UsableSources(int32_t type) {
 
 bool MarkersTrackMeasurements() {
   return GetControlInt(kGroupMarkers, kMarkerModeId) == kTrackMeasurements;
+}
+
+// A type that takes a point of the screen, dropped on `target`: the published drop point's row
+// becomes a value of the target, which the measurement engine turns into the measurement's two
+// values. True when they were written.
+bool TakeValuesFromDropPoint(int32_t type, int32_t target) {
+  const sMeasDropPoint& drop = MeasDropPoint();
+  cViewNeighbours& n = ViewNeighbours();
+  if (drop.x < 0 || drop.y < 0 || n.MeasurementDropMode(type) != kTakesScreenPoint) return false;
+  PauseAcquisition();
+  const double value = ScreenYToValue(target, drop.lowerGrid ? 1 : 0, drop.y);
+  int32_t integer = 0;
+  double level = 0.0;
+  const bool converted = n.MeasurementDropValues(type, target, value, &integer, &level);
+  if (converted) {
+    SetQuietly(kDropIntegerId, integer);
+    if (FindControl(kGroupMeasureSetup, kDropLevelId))
+      SetControlDoubleById(kGroupMeasureSetup, kDropLevelId, level);
+  }
+  ResumeAcquisition();
+  if (Control(kJitterModeId) != 0) ShowUserMessage(kAllEdgesMessage);
+  return converted;
 }
 
 // The dialog that asks for the sources: true when it ended with OK.
@@ -320,8 +347,6 @@ int32_t GetMeasurementPromptMode(int32_t type, const sSignalSet& usable) {
   return usable.Count() == 1 ? 0 : 1;
 }
 
-void SetMeasurementDropTarget(int32_t signal) { view_meas_commands::g_dropTarget = signal; }
-
 bool GetEditedMeasSlot(int32_t* slot) {
   if (view_meas_commands::g_editedSlot < 0) return false;
   if (slot) *slot = view_meas_commands::g_editedSlot;
@@ -340,8 +365,8 @@ void AddMeasurementFromMenu(int32_t type, int32_t source) {
   const int32_t first = vmc::FirstOf(usable);
   if (vmc::Control(vmc::kSource1Id) == vmc::kNoSource) vmc::SetQuietly(vmc::kSource1Id, first);
   if (vmc::Control(vmc::kSource2Id) == vmc::kNoSource) vmc::SetQuietly(vmc::kSource2Id, first);
-  int32_t target = vmc::g_dropTarget;
-  vmc::g_dropTarget = vmc::kNoSource;
+  int32_t target = TakeMeasDropTarget();
+  bool levelSet = false;
   const bool twoSources = IsTwoSourceMeasurement(type);
   int32_t prompt = 0;
   if (source == vmc::kNoSource && target != vmc::kNoSource) {
@@ -351,6 +376,7 @@ void AddMeasurementFromMenu(int32_t type, int32_t source) {
       ShowUserMessageWith(vmc::kCannotMeasureMessage, vmc::TypeName(type), vmc::kNewMessageSlot);
       return;
     }
+    levelSet = vmc::TakeValuesFromDropPoint(type, target);
     vmc::SetQuietly(vmc::kSource1Id, target);
   } else {
     prompt = GetMeasurementPromptMode(type, usable);
@@ -364,7 +390,8 @@ void AddMeasurementFromMenu(int32_t type, int32_t source) {
   const int32_t edgeByRef = twoSources ? 0 : 1;
   const int32_t kind = GetMeasurementSourceKind(type);
   const int32_t track = GetMarkerTrackMode(type);
-  vmc::SetQuietly(vmc::kEdgeDirDefId, track ? (vmc::MarkersTrackMeasurements() ? 2 : 1) : 0);
+  vmc::SetQuietly(vmc::kEdgeDirDefId,
+                  track ? (vmc::MarkersTrackMeasurements() ? 2 : 1) : (levelSet ? 1 : 0));
   if ((prompt <= 0 && kind == vmc::kPlainKind && track == 0) ||
       vmc::OpenMeasurementSourceDialog(cDlgMgr::kModal)) {
     vmc::SetQuietly(vmc::kEdgeByRefId, edgeByRef);

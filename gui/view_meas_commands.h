@@ -17,12 +17,10 @@ sSignalSet GetSelectableSignals();
 // 2 for a two-source type; otherwise 0 when exactly one signal is usable, else 1.
 int32_t GetMeasurementPromptMode(int32_t type, const sSignalSet& usable);
 
-// The measurement toolbar's drop: the signal a measurement icon was dropped on (-1 none). The
-// next add takes it (and clears it).
-void SetMeasurementDropTarget(int32_t signal);
-
 // Adds a measurement of `type`: `source` -1 lets the sources be chosen (or asked for), otherwise
-// it is source 1.
+// it is source 1. A measurement icon dropped from the measurement toolbar names the source (the
+// toolbar's drop target, taken and cleared here) and, for a type that takes a point of the
+// screen, the drop point gives the measurement's two values.
 void AddMeasurementFromMenu(int32_t type, int32_t source);
 
 // The slot being edited by Customize (false when none).

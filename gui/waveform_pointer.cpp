@@ -216,12 +216,17 @@ bool cWaveformPointerNeighbours::HardwareInUse() { return ScopeGraphics() != nul
 bool cWaveformPointerNeighbours::HitTest(POINT at, int32_t pointerFlag, int32_t extraFlags,
                                          int32_t* object, int32_t* accepted) {
   // The preferences' radius and flags; left at 0 (their start-up value) they are the measurement
-  // toolbar's, so that a trace is found within reach of the pointer.
+  // toolbar's, so that a trace is found within reach of the pointer, and the markers are found
+  // too.
   const int32_t radius = FindControl(kDragGroup, kDragRadiusId) ? GetControlInt(kDragGroup, kDragRadiusId) : 0;
   const int32_t flags = FindControl(kDragGroup, kDragFlagsId) ? GetControlInt(kDragGroup, kDragFlagsId) : 0;
   sWaveformHit hit;
-  const bool found = HitTestWaveform(at.x, at.y, &hit, pointerFlag, radius > 0 ? radius : kHitDropRadius,
-                                     (flags != 0 ? flags : kHitDropFlags) | extraFlags);
+  // The traces' records are read while the acquisition and the analysis stand still.
+  PauseAcquisition();
+  const int32_t used = (flags != 0 ? flags : kHitDropFlags | kHitFlagMarkers) | extraFlags;
+  const bool found = HitTestWaveform(at.x, at.y, &hit, pointerFlag,
+                                     radius > 0 ? radius : kHitDropRadius, used);
+  ResumeAcquisition();
   *object = hit.code;
   *accepted = hit.accepted;
   return found || hit.code != 0;

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/timer_if.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "core/user_messages.h"
 #include "display/display_mirror.h"
 #include "display/monolite_graphics.h"
 #include "display/scope_graphics.h"
@@ -153,6 +155,34 @@ TEST_F(SimStartupTest, TheScreenShowsTheBoardsLineAndTheStatusText) {
     for (int tx = 0; tx < 2 + 6 * 6; ++tx) textPixels += screen->GetPixel(tx, ty) == textColour;
   EXPECT_GT(textPixels, 10);
 
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+}
+
+// The calibration notice of the uncalibrated instrument is shown before the status line is: the
+// line shows it once it is shown itself.
+TEST_F(SimStartupTest, TheStatusLineShowsTheMessageShownBeforeIt) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  constexpr int32_t kNotCalibrated = 68;
+  const std::vector<int32_t> active = ActiveUserMessages();
+  ASSERT_FALSE(active.empty());
+  ASSERT_EQ(active.front(), kNotCalibrated);
+  const auto screen = ui::ComposeScreen();
+  ASSERT_TRUE(screen);
+  const int32_t type = GetUserMessage(kNotCalibrated)->type;
+  const RgbColour red = g_ScopePalette.GetColor(StatusColourOfType(type));
+  const COLORREF colour = RGB(RgbRed(red), RgbGreen(red), RgbBlue(red));
+  // The status line's first words, left of the memory bar.
+  constexpr int kLineRows = 40, kLineColumns = 170;
+  int textPixels = 0;
+  for (int y = 0; y < kLineRows; ++y)
+    for (int x = 0; x < kLineColumns; ++x) textPixels += screen->GetPixel(x, y) == colour;
+  EXPECT_GT(textPixels, 50);
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
   app.reset();

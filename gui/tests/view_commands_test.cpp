@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "core/user_messages.h"
+#include "display/screen_coords.h"
 #include "gui/main_frame.h"
+#include "gui/meas_bar_drag.h"
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/view_meas_commands.h"
@@ -116,6 +118,16 @@ class cCommandNeighbours final : public cViewNeighbours {
     return true;
   }
   int32_t SignalKindOf(int32_t id) override { return id == kSpectrumSignal ? 1 : 0; }
+  int32_t MeasurementDropMode(int32_t type) override { return type == pointType ? 2 : 0; }
+  bool MeasurementDropValues(int32_t type, int32_t signal, double value, int32_t* integer,
+                             double* level) override {
+    char line[96];
+    std::snprintf(line, sizeof line, "drop values %d on %d at %.6g", type, signal, value);
+    log.push_back(line);
+    *integer = 3;
+    *level = 0.25;
+    return converts;
+  }
   bool ZoomTimebase(int32_t signal, double scale, double position) override {
     char line[96];
     std::snprintf(line, sizeof line, "zoom %d scale %.3g at %.3g", signal, scale, position);
@@ -132,6 +144,8 @@ class cCommandNeighbours final : public cViewNeighbours {
   std::set<int32_t> missing;
   int32_t webAccess = -1;
   bool extremeFound = true;
+  int32_t pointType = -1;  // the type that takes a point of the screen
+  bool converts = true;
   static constexpr int32_t kSpectrumSignal = 41;
   // The sources measurements can use: channel 1 alone, two channels for two-source types.
   sSignalSet sources = sSignalSet(kSignalCount, 0);
@@ -172,6 +186,11 @@ class ViewCommands : public DialogTest {
   }
   // The command as the menu sends it to the main frame.
   void Command(UINT id) { ui::SendMessage(frame_->GetSafeHwnd(), WM_COMMAND, id, 0); }
+  // A measurement icon dropped on `signal` at a point of the grid: the command goes out while
+  // the toolbar publishes the drop.
+  void Drop(int32_t signal, UINT id, sMeasDropPoint at = {120, 200, 0}) {
+    PublishMeasDrop(signal, at, [&] { Command(id); });
+  }
   static void Set(int32_t group, int32_t id, int32_t value) {
     SetControlIntById(group, id, value);
     CommitSettingChange(0);
@@ -477,11 +496,9 @@ TEST_F(ViewCommands, NoUsableSourceSaysSo) {
 }
 
 TEST_F(ViewCommands, ADropOnASourceThatCannotBeMeasuredIsRefused) {
-  SetMeasurementDropTarget(1);
-  Command(32348);
+  Drop(1, 32348);
   EXPECT_TRUE(n_->log.empty());
-  SetMeasurementDropTarget(0);
-  Command(32348);
+  Drop(0, 32348);
   EXPECT_EQ(n_->log, (Log{"press 35/48"}));
   EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 46), 0);
   // In colour grade a drop measures the database when it can.
@@ -494,10 +511,49 @@ TEST_F(ViewCommands, ADropOnASourceThatCannotBeMeasuredIsRefused) {
   if (modes) *modes = allowedModes;
   ASSERT_EQ(GetControlInt(kGroupDisplay, 7), 1);
   n_->log.clear();
-  SetMeasurementDropTarget(0);
-  Command(32348);
+  Drop(0, 32348);
   EXPECT_EQ(n_->log, (Log{"press 35/48"}));
   EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 46), kDatabaseSignal);
+}
+
+TEST_F(ViewCommands, ADropTakesTheMeasurementsTwoValuesFromThePointOnlyForATypeThatAsks) {
+  constexpr int32_t kVpp = 34;
+  constexpr UINT kVppCommand = 32348;
+  const double level = ScreenYToValue(0, 0, 200);
+  char converted[96];
+  std::snprintf(converted, sizeof converted, "drop values %d on 0 at %.6g", kVpp, level);
+  struct sCase {
+    const char* how;
+    int32_t pointType;
+    bool converts;
+    bool dropped;  // false: the button clicked, no drop point
+    Log log;
+    int32_t integer;
+    int32_t edgeDirDef;
+  } cases[] = {
+      {"a type that takes a point", kVpp, true, true, {converted, "press 35/48"}, 3, 1},
+      {"the engine cannot convert", kVpp, false, true, {converted, "press 35/48"}, 1, 0},
+      {"a type that takes none", -1, true, true, {"press 35/48"}, 1, 0},
+      {"a click sends no point", kVpp, true, false, {"press 35/48"}, 1, 0},
+  };
+  for (const sCase& c : cases) {
+    n_->pointType = c.pointType;
+    n_->converts = c.converts;
+    Set(kGroupMeasureSetup, 24, 1);
+    n_->log.clear();
+    if (c.dropped)
+      Drop(0, kVppCommand, {140, 200, 0});
+    else
+      Command(kVppCommand);
+    EXPECT_EQ(n_->log, c.log) << c.how;
+    EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 24), c.integer) << c.how;
+    EXPECT_EQ(GetControlInt(kGroupMeasureSetup, 113), c.edgeDirDef) << c.how;
+    // The level is written where the database holds its record.
+    if (c.integer == 3 && FindControl(kGroupMeasureSetup, 83))
+      EXPECT_DOUBLE_EQ(GetControlDouble(kGroupMeasureSetup, 83), 0.25) << c.how;
+    EXPECT_EQ(MeasDropPoint().x, -1) << c.how << ": the point is published only during the call";
+    EXPECT_EQ(TakeMeasDropTarget(), -1) << c.how << ": the view took the target";
+  }
 }
 
 TEST_F(ViewCommands, SourceKindsAndPromptModes) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "display/waveform_hit_test.h"
 #include "platform/ui/input.h"
 
 namespace waveform_pointer_test {
@@ -470,6 +472,51 @@ TEST_F(WaveformPointer, InputItDoesNotOwnIsLeftAlone) {
   p.OnLeftDown(At(50, 100), MK_LBUTTON);
   EXPECT_EQ(p.DragObject(), kPointerZoom);
   p.CancelZoom();
+}
+
+// The instrument's own hit test of the pane, over a screen with marker Ax's line at column 40
+// and channel 1's trace along row 30: with the preferences' radius and flags left at 0, both are
+// found from a few pixels away.
+class cMarkerAndTraceScreen final : public cWaveformHitNeighbours {
+ public:
+  static constexpr int32_t kMarkerColumn = 40, kTraceRow = 30;
+  int32_t GraphicsHitTest(int32_t x, int32_t y, int32_t flags, sSignalSet* signals) override {
+    if (x == kMarkerColumn && (flags & kHitFlagMarkers)) return 1;
+    if (y != kTraceRow) return 0;
+    signals->Add(0);
+    return 2;
+  }
+  int32_t SignalHitTest(int32_t, int32_t, int32_t y, int32_t, int32_t* subKind) override {
+    *subKind = 0;
+    return std::abs(y - kTraceRow);
+  }
+  bool MarkerAt(int32_t window, eHitMarker marker, sHitPoint point) override {
+    return window == 0 && marker == eHitMarker::kXA && point.x == kMarkerColumn;
+  }
+  int32_t AreaRight() override { return 500; }
+  int32_t AreaBottom() override { return 400; }
+  int32_t GridCount() override { return 1; }
+  int32_t GridBottom(int32_t) override { return 400; }
+};
+
+TEST(WaveformPointerHitTest, TheDefaultFlagsFindMarkersAndTracesNearThePointer) {
+  InstallWaveformHitNeighbours(std::make_unique<cMarkerAndTraceScreen>());
+  cWaveformPointerNeighbours pane;
+  struct sCase {
+    POINT at;
+    int32_t object;
+  } cases[] = {
+      {{cMarkerAndTraceScreen::kMarkerColumn + 3, 200}, 30},  // "Marker Ax"
+      {{300, cMarkerAndTraceScreen::kTraceRow - 5}, 1},       // "Channel 1"
+      {{300, 200}, 0},                                         // nothing within reach
+  };
+  for (const sCase& c : cases) {
+    int32_t object = -1, accepted = -1;
+    pane.HitTest(c.at, 0, 0, &object, &accepted);
+    EXPECT_EQ(object, c.object) << c.at.x << "," << c.at.y;
+    if (c.object != 0) EXPECT_EQ(accepted, 1) << c.at.x << "," << c.at.y;
+  }
+  InstallWaveformHitNeighbours(nullptr);
 }
 
 }  // namespace waveform_pointer_test_local

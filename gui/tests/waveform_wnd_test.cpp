@@ -6,6 +6,10 @@
 
 #include <vector>
 
+#include "gui/scope_palette_dc.h"
+#include "platform/ui/gfx_canvas.h"
+#include "platform/ui/gfx_surface.h"
+
 namespace waveform_wnd_test {
 
 TEST(WaveformWndTest, GridIsWholeDivisionsCentredInThePane) {
@@ -130,6 +134,35 @@ TEST(WaveformWndTest, StripsAndGlyphBoxesBesideTheGrid) {
   w.RedrawTriggerGlyph(0, 150.0);
   w.RedrawTriggerGlyph(0, 25.0);
   w.RedrawTriggerGlyph(3, 25.0);  // no such window: ignored
+}
+
+// A moved trigger position: where the old glyph was, the pane shows the grid area's key colour
+// again; the glyph stands at the new column.
+TEST(WaveformWndTest, AMovedTriggerGlyphLeavesTheKeyColourBehind) {
+  CWaveformWnd w;
+  w.SetRect(kWidePane);
+  w.UpdateGridArea();
+  const RECT g = w.GetGridRect(0);
+  const COLORREF glyph = PaletteColorRef(29), key = PaletteColorRef(20);
+  ASSERT_NE(glyph, key);
+  const auto surface = gfx::Surface::Create(kWidePane.right, kWidePane.bottom);
+  ASSERT_TRUE(surface);
+  gfx::Surface& picture = *surface;
+  gfx::Canvas canvas(picture);
+  const int32_t row = g.top + 1;  // the top glyph's second row, inside the grid's outline
+  const int32_t before = TriggerGlyphX(25.0, g.left, g.right);
+  const int32_t after = TriggerGlyphX(75.0, g.left, g.right);
+  w.RedrawTriggerGlyph(0, 25.0);
+  w.DrawPane(&canvas, POINT{0, 0});
+  EXPECT_EQ(picture.GetPixel(before, row), glyph);
+  EXPECT_EQ(picture.GetPixel(after, row), key);
+  w.RedrawTriggerGlyph(0, 75.0);
+  w.DrawPane(&canvas, POINT{0, 0});
+  EXPECT_EQ(picture.GetPixel(before, row), key);
+  EXPECT_EQ(picture.GetPixel(after, row), glyph);
+  w.RedrawTriggerGlyph(0, 150.0);
+  w.DrawPane(&canvas, POINT{0, 0});
+  EXPECT_EQ(picture.GetPixel(after, row), key);
 }
 
 }  // namespace waveform_wnd_test
