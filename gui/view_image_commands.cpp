@@ -4,11 +4,13 @@
 
 #include "core/run_state.h"
 #include "core/user_messages.h"
+#include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
 #include "gui/print_pages.h"
 #include "gui/quick_key_actions.h"
 #include "gui/scope_view.h"
 #include "gui/screen_image.h"
+#include "gui/view_macro_dlg.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/cursor.h"
@@ -24,7 +26,6 @@ namespace view_image_commands {
 constexpr UINT kQuickMeasureMenuCommand = 32436;
 constexpr int32_t kCopiedMessage = 89;
 constexpr int32_t kLastControlGroup = 44;
-constexpr int32_t kMacroDialogId = 25734;
 // The preview window: its class, its buttons and their row at the top.
 constexpr const char* kPreviewClass = "ScopePrintPreview";
 constexpr int kPreviewPrintId = 1, kPreviewNextId = 2, kPreviewPreviousId = 3, kPreviewCloseId = 4;
@@ -185,6 +186,6 @@ void HidePrintPreview() {
 }
 
 void RefreshMacroListing() {
-  if (g_pDlgMgr && g_pDlgMgr->GetOpenDialog(vic::kMacroDialogId))
-    g_pDlgMgr->GetOpenDialog(vic::kMacroDialogId)->OnControlChanged(nullptr);
+  if (g_pDlgMgr && g_pDlgMgr->GetOpenDialog(kViewMacroDialogId))
+    g_pDlgMgr->GetOpenDialog(kViewMacroDialogId)->OnControlChanged(nullptr);
 }
