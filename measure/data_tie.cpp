@@ -57,10 +57,12 @@ struct sTieWalk {
 
 int32_t WalkTie(const sTieWalk& w, cJitterRun* run, double* mean) {
   cEdgesInTimeOrder edges(g_MeasPassState.firstEdgeSlope);
+  // The grid starts at its first point inside the record. Every edge is measured: a data edge is
+  // not tied to one grid point, so none is passed over while the grid is moved up.
   double ideal = w.phase;
+  if (ideal < 0.0) ideal += w.u * std::ceil(-ideal / w.u);
   int32_t s = 0;
   uint32_t n = 0;
-  while (ideal < 0.0 && edges.Next(&s, &n)) ideal += w.u;
   int32_t wrap = w.wrap;
   double previous = 0.0;
   double sum = 0.0;
