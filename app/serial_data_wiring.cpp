@@ -31,14 +31,6 @@ class cSerialDataFromSettings final : public cSerialDataNeighbours {
     s.searchSource = p.searchSource;
     return s;
   }
-  void SetRecovery(int32_t method, double bandwidth, double damping,
-                   int32_t automaticRate) override {
-    sSerialAnalysisParams& p = SerialAnalysisParams();
-    p.clockRecoveryMethod = method;
-    p.loopBandwidth = bandwidth;
-    p.dampingFactor = damping;
-    p.fixedClockMode = automaticRate != 0 ? 0 : 1;
-  }
   bool IsValidCode(uint16_t code) override { return g_8b10bTable.IsValidCode(code); }
   bool IsCommaCode(uint16_t code) override { return g_8b10bTable.IsCommaCode(code); }
   bool CharacterCodes(uint16_t character, uint16_t* rdMinus, uint16_t* rdPlus) override {

@@ -353,13 +353,20 @@ int32_t ComputeClockRecovery(sMeasInstance* i, int32_t* status, double* value, u
     *status = kStatusNoFreshData;
     return 0;
   }
+  *status = RecoverClockWith(i, newData, SerialDataNeighbours().Settings(), &results->edges);
+  return 0;
+}
+
+int32_t RecoverClockWith(sMeasInstance* i, uint32_t newData, const sSerialDataSettings& settings,
+                         std::vector<double>* times) {
+  using namespace clock_recovery;
   sRecoveryRun r;
   r.i = i;
   r.newData = newData;
-  r.set = SerialDataNeighbours().Settings();
+  r.set = settings;
   r.tb = JitterTimebase(i->source);
   r.lastSample = SerialRecordLength(i->source) - 1;
-  r.times = &results->edges;
+  r.times = times;
   r.times->clear();
   SetAuxValue1(*i->params, r.set.dataRate);
   int32_t st = kMeasStatusFailed;
@@ -367,20 +374,19 @@ int32_t ComputeClockRecovery(sMeasInstance* i, int32_t* status, double* value, u
       JitterEdgeCount(kSlopeBoth) >= 2 && g_MeasPassState.firstEdgeSlope != kSlopeNone;
   if (!Finite(r.tb.interval)) {
     st = kMeasStatusFailed;
-  } else if (r.set.method == kRecoveryExplicitClock) {
+  } else if (r.set.method == kRecoverExplicitClock) {
     st = ExplicitClock(r);
-  } else if (r.set.method == kRecoveryPciExpress) {
+  } else if (r.set.method == kRecoverPciExpress) {
     st = PciExpress(r);
   } else if (!enoughEdges) {
     ShowRecoveryMessage(kMessageNoEdges);
     st = kMeasStatusNoEdge;
-  } else if (r.set.method == kRecoveryConstant || r.set.method == kRecoveryConstantSata) {
+  } else if (r.set.method == kRecoverConstant || r.set.method == kRecoverConstantSata) {
     st = ConstantFrequency(r);
   } else {
-    st = LoopRecovery(r, r.set.method == kRecoverySecondOrder);
+    st = LoopRecovery(r, r.set.method == kRecoverSecondOrder);
   }
   if (st >= kMeasStatusFailed) r.times->clear();
   g_LastClockRecoveryStatus = st;
-  *status = st;
-  return 0;
+  return st;
 }

@@ -50,3 +50,8 @@ void RunClockLoop(const std::vector<double>& positions, const sLoopFilter& loop,
 
 int32_t ComputeClockRecovery(sMeasInstance* i, int32_t* status, double* value,
                              uint32_t newData);  // 193
+// The recovery with the given settings in place of the serial data settings (the PCI Express
+// decode follows the data with another method); the times go to `times`. Returns the status.
+struct sSerialDataSettings;
+int32_t RecoverClockWith(sMeasInstance* i, uint32_t newData, const sSerialDataSettings& settings,
+                         std::vector<double>* times);

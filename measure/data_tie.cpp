@@ -267,7 +267,7 @@ void RecoveredClockTie(sMeasInstance* d, int32_t clockSource, int32_t* status, d
     return;
   }
   cJitterRun run(d, newData);
-  if (SerialDataNeighbours().Settings().method == kRecoveryPciExpress) {
+  if (SerialDataNeighbours().Settings().method == kRecoverPciExpress) {
     ComplianceStatistics(d, status, value);
     return;
   }

@@ -55,7 +55,7 @@ int32_t ComputeDeemphasis(sMeasInstance* i, int32_t* status, double* value, uint
   }
   const sMeasInstance* clock = FindClockRecoveryInstance(i->source);
   if (clock == nullptr || clock->params == nullptr || clock->source != i->source ||
-      SerialDataNeighbours().Settings().method == kRecoveryExplicitClock) {
+      SerialDataNeighbours().Settings().method == kRecoverExplicitClock) {
     *status = kMeasStatusFailed;
     return 0;
   }

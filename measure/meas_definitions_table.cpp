@@ -15,6 +15,7 @@
 #include "measure/cycle_jitter.h"
 #include "measure/data_tie.h"
 #include "measure/db_top_base.h"
+#include "measure/decode_8b10b.h"
 #include "measure/deemphasis.h"
 #include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
@@ -247,8 +248,8 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{193, 0, 0, 0}, "Data TIE", ComputeDataTieClockPart, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x14280, 3440, 0xB00000},  // 174
     {{27, 0, 0, 0}, "Data TIE", ComputeDataTieDataPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x14280, 3450, 0xB00000},  // 175
     {{178, 177, 0, 0}, "SerialDecode", nullptr, PrepareSerialClock, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x280, 3350, 0x0},  // 176
-    {{193, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3360, 0x0},  // 177
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3370, 0x0},  // 178
+    {{193, 0, 0, 0}, "SerialDecode", Decode8b10bPart, nullptr, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3360, 0x0},  // 177
+    {{27, 0, 0, 0}, "SerialDecode", Decode8b10bPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3370, 0x0},  // 178
     {{181, 180, 0, 0}, "MaskFolding", nullptr, PrepareSerialClock, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x280, 3320, 0x0},  // 179
     {{193, 0, 0, 0}, "MaskFolding", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3330, 0x0},  // 180
     {{0, 0, 0, 0}, "MaskFolding", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3340, 0x0},  // 181

@@ -9,19 +9,19 @@
 #include <vector>
 
 // Clock recovery methods.
-constexpr int32_t kRecoveryFirstOrder = 0;
-constexpr int32_t kRecoveryPciExpress = 1;
-constexpr int32_t kRecoveryConstant = 2;
-constexpr int32_t kRecoveryConstantSata = 3;
-constexpr int32_t kRecoveryFibreChannel = 4;
-constexpr int32_t kRecoverySecondOrder = 5;
-constexpr int32_t kRecoveryExplicitClock = 6;
+constexpr int32_t kRecoverFirstOrder = 0;
+constexpr int32_t kRecoverPciExpress = 1;
+constexpr int32_t kRecoverConstant = 2;
+constexpr int32_t kRecoverConstantSata = 3;
+constexpr int32_t kRecoverFibreChannel = 4;
+constexpr int32_t kRecoverSecondOrder = 5;
+constexpr int32_t kRecoverExplicitClock = 6;
 
 struct sSerialDataSettings {
   double dataRate = 2.5e9;  // bits per second
   double loopBandwidth = 1499700.0599880023;  // hertz
   double damping = 1.0;
-  int32_t method = kRecoveryFirstOrder;
+  int32_t method = kRecoverFirstOrder;
   int32_t centring = 1;      // the recovered clock is moved to a zero mean phase error
   int32_t automaticRate = 0; // the constant-frequency method estimates the rate
   int32_t multiplier = 1;    // recovered clock times a period of an explicit clock
@@ -83,9 +83,6 @@ class cSerialDataNeighbours {
  public:
   virtual ~cSerialDataNeighbours() = default;
   virtual sSerialDataSettings Settings() { return {}; }
-  // Changes the recovery settings (the PCI Express decode runs another method for a moment).
-  virtual void SetRecovery(int32_t /*method*/, double /*bandwidth*/, double /*damping*/,
-                           int32_t /*automaticRate*/) {}
   virtual sPciExpressOptions PciExpressOptions() { return {}; }
   // The sampling of a source is real time (not equivalent time or a sequence).
   virtual bool RealTimeSamples(int32_t /*source*/) { return true; }
@@ -101,8 +98,6 @@ class cSerialDataNeighbours {
   }
   virtual std::vector<tOrderedSetRow> OrderedSets(int32_t /*standard*/) { return {}; }
   virtual sSerialPattern SearchPattern() { return {}; }
-  // The serial search found new matches: its navigation looks again.
-  virtual void SearchMatchesChanged() {}
 };
 cSerialDataNeighbours& SerialDataNeighbours();  // never null
 void InstallSerialDataNeighbours(std::unique_ptr<cSerialDataNeighbours> impl);

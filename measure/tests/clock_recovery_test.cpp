@@ -40,11 +40,11 @@ TEST_F(ClockRecovery, EveryMethodPutsTheTimesAtTheBitCentres) {
     int32_t automatic;
     size_t fewest;  // times expected at least
   } cases[] = {
-      {"first order", kRecoveryFirstOrder, kRate, 0, 1000},
-      {"first order, Fibre Channel", kRecoveryFibreChannel, kRate, 0, 1000},
-      {"second order", kRecoverySecondOrder, kRate, 0, 1000},
-      {"constant frequency at the rate", kRecoveryConstant, kRate, 0, 1490},
-      {"constant frequency with the rate estimated", kRecoveryConstantSata, 1.0, 1, 1490},
+      {"first order", kRecoverFirstOrder, kRate, 0, 1000},
+      {"first order, Fibre Channel", kRecoverFibreChannel, kRate, 0, 1000},
+      {"second order", kRecoverSecondOrder, kRate, 0, 1000},
+      {"constant frequency at the rate", kRecoverConstant, kRate, 0, 1490},
+      {"constant frequency with the rate estimated", kRecoverConstantSata, 1.0, 1, 1490},
   };
   for (const sCase& c : cases) {
     world_.settings.method = c.method;
@@ -69,7 +69,7 @@ TEST_F(ClockRecovery, CentringRemovesTheLoopsStaticPhaseError) {
     double atLeast, below;
   } cases[] = {{1, 0.0, 0.02}, {0, 0.1, 0.25}};
   for (const sCase& c : cases) {
-    world_.settings.method = kRecoveryFirstOrder;
+    world_.settings.method = kRecoverFirstOrder;
     world_.settings.dataRate = kRate * 0.98;
     world_.settings.loopBandwidth = 1e6;
     world_.settings.centring = c.centring;
@@ -88,7 +88,7 @@ TEST_F(ClockRecovery, CentringRemovesTheLoopsStaticPhaseError) {
 }
 
 TEST_F(ClockRecovery, ARecordShorterThanTheSettleLengthGivesNoTimes) {
-  world_.settings.method = kRecoveryFirstOrder;
+  world_.settings.method = kRecoverFirstOrder;
   world_.settings.dataRate = kRate;
   world_.settings.loopBandwidth = 1e6;  // S = 5 / 1e6 / 1e-9 = 5,000 samples
   sMeasInstance* i = Recover(Nrz(Prbs(140), kUi, kStart));
@@ -107,7 +107,7 @@ TEST_F(ClockRecovery, AnExplicitClockIsSubdividedByTheMultiplier) {
   for (int k = 0; k < 20; ++k) edges.push_back(20.0 + 20.0 * k);
   const std::vector<int16_t> clock = EdgesAt(edges, 430, false);
   for (int32_t m : {1, 10}) {
-    world_.settings.method = kRecoveryExplicitClock;
+    world_.settings.method = kRecoverExplicitClock;
     world_.settings.multiplier = m;
     sMeasInstance* i = Recover(clock, kDt, kSlopeRising);
     ASSERT_NE(i, nullptr);
@@ -131,17 +131,17 @@ TEST_F(ClockRecovery, BadSettingsAndRecordsGiveNoTimes) {
     bool oneEdgeOnly;
     int32_t status;
   } cases[] = {
-      {"a data rate of 0", kRecoveryFirstOrder, 0.0, 1e6, 1.0, 1, false, 4},
-      {"a negative data rate", kRecoveryFirstOrder, -kRate, 1e6, 1.0, 1, false, 4},
-      {"a data rate not finite", kRecoverySecondOrder, NAN, 1e6, 1.0, 1, false, 4},
-      {"a loop bandwidth of 0", kRecoveryFirstOrder, kRate, 0.0, 1.0, 1, false, 4},
-      {"an infinite loop bandwidth", kRecoveryFirstOrder, kRate, INFINITY, 1.0, 1, false, 4},
-      {"a damping of 0", kRecoverySecondOrder, kRate, 1e6, 0.0, 1, false, 4},
-      {"a constant frequency at rate 0", kRecoveryConstant, 0.0, 1e6, 1.0, 1, false, 4},
-      {"a clock multiplier of 0", kRecoveryExplicitClock, kRate, 1e6, 1.0, 0, false, 4},
-      {"one edge", kRecoveryFirstOrder, kRate, 1e6, 1.0, 1, true, 5},
-      {"one clock edge", kRecoveryExplicitClock, kRate, 1e6, 1.0, 1, true, 5},
-      {"a PCI Express rate of 0", kRecoveryPciExpress, 0.0, 1e6, 1.0, 1, false, 4},
+      {"a data rate of 0", kRecoverFirstOrder, 0.0, 1e6, 1.0, 1, false, 4},
+      {"a negative data rate", kRecoverFirstOrder, -kRate, 1e6, 1.0, 1, false, 4},
+      {"a data rate not finite", kRecoverSecondOrder, NAN, 1e6, 1.0, 1, false, 4},
+      {"a loop bandwidth of 0", kRecoverFirstOrder, kRate, 0.0, 1.0, 1, false, 4},
+      {"an infinite loop bandwidth", kRecoverFirstOrder, kRate, INFINITY, 1.0, 1, false, 4},
+      {"a damping of 0", kRecoverSecondOrder, kRate, 1e6, 0.0, 1, false, 4},
+      {"a constant frequency at rate 0", kRecoverConstant, 0.0, 1e6, 1.0, 1, false, 4},
+      {"a clock multiplier of 0", kRecoverExplicitClock, kRate, 1e6, 1.0, 0, false, 4},
+      {"one edge", kRecoverFirstOrder, kRate, 1e6, 1.0, 1, true, 5},
+      {"one clock edge", kRecoverExplicitClock, kRate, 1e6, 1.0, 1, true, 5},
+      {"a PCI Express rate of 0", kRecoverPciExpress, 0.0, 1e6, 1.0, 1, false, 4},
   };
   for (const sCase& c : cases) {
     world_.settings.method = c.method;
@@ -158,7 +158,7 @@ TEST_F(ClockRecovery, BadSettingsAndRecordsGiveNoTimes) {
 }
 
 TEST_F(ClockRecovery, SamplesNotInRealTimeAndStaleDataGiveNoNewResult) {
-  world_.settings.method = kRecoveryConstant;
+  world_.settings.method = kRecoverConstant;
   world_.settings.dataRate = kRate;
   sMeasInstance* i = Recover(Nrz(Prbs(300), kUi, kStart));
   ASSERT_NE(i, nullptr);
@@ -188,7 +188,7 @@ TEST_F(ClockRecovery, PciExpressAcceptsOnlyUnitIntervalsOf300To500Ps) {
     int32_t status;
   } cases[] = {{"400 ps", 20e-12, 0}, {"600 ps", 30e-12, 5}, {"250 ps", 12.5e-12, 5}};
   for (const sCase& c : cases) {
-    world_.settings.method = kRecoveryPciExpress;
+    world_.settings.method = kRecoverPciExpress;
     world_.settings.dataRate = 1.0 / (ui * c.dt);
     sMeasInstance* i = Recover(record, c.dt);
     ASSERT_NE(i, nullptr) << c.what;

@@ -132,7 +132,7 @@ class Deemphasis : public cSerialDataTest {
       g_MeasurementSettings.lower[n] = -0.3f;
       g_MeasurementSettings.upper[n] = 0.3f;
     }
-    world_.settings.method = kRecoveryConstant;
+    world_.settings.method = kRecoverConstant;
     world_.settings.dataRate = kRate;
   }
   // Transition bits at +-1 V, the bits after them at +-0.5 V.
@@ -193,7 +193,7 @@ TEST_F(Deemphasis, TableOfPatterns) {
 }
 
 TEST_F(Deemphasis, NeedsARecoveredClockOfItsOwnSource) {
-  world_.settings.method = kRecoveryExplicitClock;
+  world_.settings.method = kRecoverExplicitClock;
   sMeasInstance* i = Place(0, 192, Nrz(Prbs(100), kUi, kStart), kDt, Block(1, 1, 3));
   ASSERT_NE(i, nullptr);
   Measure(0);
