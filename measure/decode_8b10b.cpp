@@ -295,7 +295,6 @@ void Decode8b10bSymbols(sMeasInstance* d, sMeasInstance* c, int32_t* status, uin
   }
   if (commaAt < 0) {
     out->symbols.clear();
-    if (*status == 0) *status = kMeasStatusNoneOnScreen;
     finish();
     return;
   }

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -18,11 +19,17 @@
 class cSerialDataTest : public cTimeMeasTest {
  protected:
   static constexpr double kRamp = 4.0;
+  static constexpr uint16_t kCodeBits = 0x3FF;
+  static constexpr uint16_t kCommaMinus = 0x0FA;  // 0011111010
+  static constexpr uint16_t kCommaPlus = 0x305;   // 1100000101
 
   struct sWorld {
     sSerialDataSettings settings;
     sPciExpressOptions pci;
     bool realTime = true;
+    std::vector<uint16_t> commas;
+    std::vector<tOrderedSetRow> orderedSets;
+    sSerialPattern pattern;
   };
   class cFake : public cSerialDataNeighbours {
    public:
@@ -30,6 +37,24 @@ class cSerialDataTest : public cTimeMeasTest {
     sSerialDataSettings Settings() override { return w_->settings; }
     sPciExpressOptions PciExpressOptions() override { return w_->pci; }
     bool RealTimeSamples(int32_t) override { return w_->realTime; }
+    bool IsValidCode(uint16_t code) override { return code != 0 && code != kCodeBits; }
+    bool IsCommaCode(uint16_t code) override {
+      return std::find(w_->commas.begin(), w_->commas.end(), code) != w_->commas.end();
+    }
+    // Data character c is coded c | 0x100 or c | 0x200, control character 0 as the comma pair.
+    bool CharacterCodes(uint16_t c, uint16_t* a, uint16_t* b) override {
+      if (c == kSetControlBase) {
+        *a = kCommaMinus;
+        *b = kCommaPlus;
+        return true;
+      }
+      if (c >= kSetControlBase) return false;
+      *a = static_cast<uint16_t>(c | 0x100);
+      *b = static_cast<uint16_t>(c | 0x200);
+      return true;
+    }
+    std::vector<tOrderedSetRow> OrderedSets(int32_t) override { return w_->orderedSets; }
+    sSerialPattern SearchPattern() override { return w_->pattern; }
 
    private:
     sWorld* w_;
