@@ -308,14 +308,16 @@ void RecoveredClockTie(sMeasInstance* d, int32_t clockSource, int32_t* status, d
     }
     edges.push_back({s, n, e});
   }
+  // Only edges between the first and the last recovered time have a midpoint on each side to
+  // be measured against: an edge outside would be taken a whole bit from its own.
   size_t k = 0;
   while (k < edges.size() && tb.Time(edges[k].e.position) < c[0]) ++k;
-  if (k > 0) --k;
   const size_t last = c.size() - 2;
   size_t m = 0;
   auto middle = [&](size_t j) { return (c[j] + c[j + 1]) / 2.0; };
   for (; k < edges.size(); ++k) {
     const double t = tb.Time(edges[k].e.position);
+    if (t > c.back()) break;
     while (m < last && std::fabs(t - middle(m + 1)) < std::fabs(t - middle(m))) ++m;
     const double mid = (middle(m) - tb.origin) / tb.interval;
     const double bit = c[m + 1] - c[m];
@@ -327,7 +329,6 @@ void RecoveredClockTie(sMeasInstance* d, int32_t clockSource, int32_t* status, d
     if (!run.Chosen() && EdgeOnScreen(d->source, edges[k].slope, edges[k].number, 0, 0) &&
         SerialTimeOnScreen(d->source, middle(m)))
       run.Choose(tie, 0, middle(m), t, JitterLevel(tb, edges[k].e.raw));
-    if (m >= last && t > middle(m)) break;
   }
   run.Finish(status, value);
 }

@@ -8,6 +8,7 @@
 #include "measure/data_tie.h"
 #include "measure/deemphasis.h"
 #include "measure/tests/serial_data_fixture.h"
+#include "quaver/quaver.h"
 
 namespace data_tie_test {
 
@@ -198,6 +199,89 @@ TEST_F(Deemphasis, NeedsARecoveredClockOfItsOwnSource) {
   ASSERT_NE(i, nullptr);
   Measure(0);
   EXPECT_EQ(i->lastStatus, 4);
+}
+
+class DataTieTwoSources : public cSerialDataTest {
+ protected:
+  void SetUp() override {
+    cSerialDataTest::SetUp();
+    world_.settings.method = kRecoverConstant;
+    world_.settings.dataRate = kRate;
+    world_.settings.automaticRate = 0;
+    const std::vector<int16_t> stream = Nrz(Prbs(300), kUi, kStart);
+    ASSERT_NE(Channel(0, stream, kDt), nullptr);
+    ASSERT_NE(Channel(1, stream, kDt), nullptr);
+    Shown(0, 0, static_cast<int32_t>(stream.size()) - 1);
+    Shown(1, 0, static_cast<int32_t>(stream.size()) - 1);
+    sMeasCallerParams b = Block(1, 1, 3);
+    b.words[2] = kTieUnitIntervals;
+    b.words[3] = kClockModeRecovered;
+    const int32_t sources[4] = {0, 1, kMeasSourceNone, kMeasSourceNone};
+    ASSERT_GE(AddMeasurement(sources, 0, 170, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr, &b,
+                             &b, nullptr),
+              0);
+    data_ = FindInstanceOnSignal(0, 0, 175);
+    clock_ = FindInstanceOnSignal(1, 0, 174);
+    ASSERT_NE(data_, nullptr);
+    ASSERT_NE(clock_, nullptr);
+  }
+  void TearDown() override {
+    RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
+    cSerialDataTest::TearDown();
+  }
+  sMeasInstance* data_ = nullptr;
+  sMeasInstance* clock_ = nullptr;
+};
+
+TEST_F(DataTieTwoSources, ThePartThatRunsSecondMeasuresAgainstTheRecoveredClock) {
+  // Data part first, then the clock part; and the other order.
+  Measure(0);
+  EXPECT_EQ(data_->lastStatus, -3);
+  Measure(1);
+  EXPECT_EQ(clock_->lastStatus, 0);
+  EXPECT_NEAR(clock_->lastValue, 0.0, 0.01);
+  Measure(1);
+  EXPECT_EQ(clock_->lastStatus, -3);
+  Measure(0);
+  EXPECT_EQ(data_->lastStatus, 0);
+  EXPECT_NEAR(data_->lastValue, 0.0, 0.01);
+  // Every edge between the first and the last recovered time, each against its own midpoint.
+  const std::vector<double>& c = Recovered(1);
+  ASSERT_GT(c.size(), 250u);
+  const std::vector<double> edges = NrzEdges(Prbs(300), kUi, kStart);
+  size_t inside = 0;
+  for (double e : edges) inside += e * kDt >= c.front() && e * kDt <= c.back();
+  data_->functionUsers = 1;  // the per-edge arrays get the values
+  Measure(1);
+  Measure(0);
+  const std::vector<float> v = Values();
+  EXPECT_EQ(v.size(), inside);
+  for (float x : v) EXPECT_LT(std::fabs(x), 0.01);
+}
+
+TEST_F(DataTieTwoSources, ThePciExpressMethodGivesTheComplianceStatistics) {
+  struct sCase {
+    const char* what;
+    int32_t complianceUi;
+    double minVoltage;
+    int32_t status;
+  } cases[] = {
+      {"a record shorter than ComplianceUI bits", 400, 0.1, 41},
+      {"an amplitude below MinVoltage", 200, 5.0, 10},
+      {"the statistics", 200, 0.1, 40},
+  };
+  for (const sCase& c : cases) {
+    world_.settings.method = kRecoverPciExpress;
+    world_.pci.complianceUi = c.complianceUi;
+    world_.pci.clockRecoveryUi = 150;
+    world_.pci.minVoltage = c.minVoltage;
+    Measure(1);
+    Measure(0);
+    EXPECT_EQ(data_->lastStatus, c.status) << c.what;
+    EXPECT_EQ(data_->lastValue, 0.0) << c.what;
+    EXPECT_EQ(g_EdgeValueCount, 0) << c.what;
+    EXPECT_EQ(QuaverOpenHandles(), 0) << c.what;
+  }
 }
 
 }  // namespace data_tie_test
