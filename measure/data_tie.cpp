@@ -358,6 +358,12 @@ int32_t ComputeDataTieDataPart(sMeasInstance* i, int32_t* status, double* value,
   *value = 0.0;
   if (!data_tie::HasRecord(i, status)) return 0;
   i->params->status = 0;
+  sMeasInstance* clock = PairPartner(i);
+  if (clock != nullptr && clock->source == i->source) {
+    // On one source the clock part, which the engine runs first, has measured for both.
+    *status = kMeasWaitingForPartner;
+    return 0;
+  }
   if (data_tie::PartnerStale(i)) {
     *status = kMeasWaitingForPartner;
     if (!ParkLiveEdges(i)) *status = kMeasStatusFailed;
@@ -374,11 +380,17 @@ int32_t ComputeDataTieClockPart(sMeasInstance* i, int32_t* status, double* value
   *value = 0.0;
   if (!data_tie::HasRecord(i, status)) return 0;
   i->params->status = 0;
+  sMeasInstance* data = PairPartner(i);
+  if (data != nullptr && data->params != nullptr && data->source == i->source) {
+    // Both parts on one source: the live edge list is the data's own.
+    data_tie::RecoveredClockTie(data, i->source, status, value, newData);
+    MarkPairStale(i);
+    return 0;
+  }
   if (data_tie::PartnerStale(i)) {
     *status = kMeasWaitingForPartner;
     return 0;
   }
-  sMeasInstance* data = PairPartner(i);
   sEdgeList* parked = data_tie::ParkedEdges(data);
   if (parked == nullptr) {
     *status = kMeasStatusFailed;

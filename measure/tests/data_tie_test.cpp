@@ -259,6 +259,27 @@ TEST_F(DataTieTwoSources, ThePartThatRunsSecondMeasuresAgainstTheRecoveredClock)
   for (float x : v) EXPECT_LT(std::fabs(x), 0.01);
 }
 
+TEST_F(DataTieTwoSources, OnOneSourceTheClockPartMeasures) {
+  RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
+  sMeasCallerParams b = Block(1, 1, 3);
+  b.words[2] = kTieUnitIntervals;
+  b.words[3] = kClockModeRecovered;
+  const int32_t sources[4] = {1, 1, kMeasSourceNone, kMeasSourceNone};
+  ASSERT_GE(AddMeasurement(sources, 0, 170, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr, &b,
+                           &b, nullptr),
+            0);
+  sMeasInstance* data = FindInstanceOnSignal(1, 0, 175);
+  sMeasInstance* clock = FindInstanceOnSignal(1, 0, 174);
+  ASSERT_NE(data, nullptr);
+  ASSERT_NE(clock, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    Measure(1);
+    EXPECT_EQ(clock->lastStatus, 0) << round;
+    EXPECT_NEAR(clock->lastValue, 0.0, 0.01) << round;
+    EXPECT_EQ(data->lastStatus, -3) << round;
+  }
+}
+
 TEST_F(DataTieTwoSources, ThePciExpressMethodGivesTheComplianceStatistics) {
   struct sCase {
     const char* what;
