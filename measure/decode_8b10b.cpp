@@ -221,6 +221,39 @@ int32_t SearchSymbolPattern(const std::vector<uint16_t>& symbols, const std::vec
   return static_cast<int32_t>(hits->size());
 }
 
+sSampledBits SampleSymbols(const sSymbolSampling& in, const std::vector<double>& t,
+                           std::vector<uint16_t>* symbols) {
+  using namespace decode_8b10b;
+  sSampledBits r;
+  const std::vector<double>& volts = *in.volts;
+  symbols->clear();
+  if (volts.empty() || !(in.interval > 0.0)) return r;
+  const int32_t n = static_cast<int32_t>(t.size());
+  const double lastIndex = static_cast<double>(volts.size() - 1);
+  uint16_t shift = 0, word = 0;
+  int32_t k = 0;
+  for (; k < n - 1 && symbols->size() < static_cast<size_t>(kSymbolCapacity); ++k) {
+    if (t[k] < in.from || t[k] > in.to) continue;
+    const double x = (t[k] - in.origin) / in.interval;
+    if (!(x >= 0.0 && x <= lastIndex)) continue;
+    const size_t j = static_cast<size_t>(x);
+    const double v =
+        j + 1 < volts.size() ? volts[j] + (volts[j + 1] - volts[j]) * (x - j) : volts[j];
+    const uint16_t b = v >= in.threshold ? 1 : 0;
+    r.sampled = true;
+    shift = static_cast<uint16_t>(((shift << 1) | b) & kCodeBits);
+    if (r.comma < 0 && k >= kSymbolBits - 1 && SerialDataNeighbours().IsCommaCode(shift))
+      r.comma = k;
+    word = static_cast<uint16_t>((word << 1) | b);
+    if ((k + 1) % kSymbolBits == 0) {
+      symbols->push_back(word & kCodeBits);
+      word = 0;
+    }
+  }
+  r.examined = std::max(k, 0);
+  return r;
+}
+
 void Decode8b10bSymbols(sMeasInstance* d, sMeasInstance* c, int32_t* status, uint32_t newData) {
   using namespace decode_8b10b;
   sSerialResults* out = WritableSerialResults(d);
@@ -268,31 +301,12 @@ void Decode8b10bSymbols(sMeasInstance* d, sMeasInstance* c, int32_t* status, uin
     finish();
     return;
   }
-  const double from = tb.Time(first), to = tb.Time(last);
-  const double threshold = RawLevel(MeasSignal(d->source), g_MeasPassState.middleLevel, false);
-  const std::vector<double>& t = *times;
-  const int32_t n = static_cast<int32_t>(t.size());
-  uint16_t shift = 0, word = 0;
-  int32_t commaAt = -1;
-  int32_t k = 0;
-  const double lastIndex = static_cast<double>(volts.size() - 1);
-  for (; k < n - 1 && out->symbols.size() < static_cast<size_t>(kSymbolCapacity); ++k) {
-    if (t[k] < from || t[k] > to) continue;
-    const double x = (t[k] - tb.origin) / tb.interval;
-    if (!(x >= 0.0 && x <= lastIndex)) continue;
-    const size_t j = static_cast<size_t>(x);
-    const double v = j + 1 < volts.size() ? volts[j] + (volts[j + 1] - volts[j]) * (x - j) : volts[j];
-    const uint16_t b = v >= threshold ? 1 : 0;
-    *status = 0;
-    shift = static_cast<uint16_t>(((shift << 1) | b) & kCodeBits);
-    if (commaAt < 0 && k >= kSymbolBits - 1 && SerialDataNeighbours().IsCommaCode(shift))
-      commaAt = k;
-    word = static_cast<uint16_t>((word << 1) | b);
-    if ((k + 1) % kSymbolBits == 0) {
-      out->symbols.push_back(word & kCodeBits);
-      word = 0;
-    }
-  }
+  const sSymbolSampling in{&volts, tb.interval, tb.origin, tb.Time(first), tb.Time(last),
+                           RawLevel(MeasSignal(d->source), g_MeasPassState.middleLevel, false)};
+  const sSampledBits bits = SampleSymbols(in, *times, &out->symbols);
+  if (bits.sampled) *status = 0;
+  const int32_t commaAt = bits.comma;
+  const int32_t k = bits.examined;
   if (commaAt < 0) {
     out->symbols.clear();
     finish();

@@ -28,6 +28,24 @@ int32_t Decode8b10bPart(sMeasInstance* i, int32_t* status, double* value,
 // The decode on behalf of the data part D with its clock part C.
 void Decode8b10bSymbols(sMeasInstance* d, sMeasInstance* c, int32_t* status, uint32_t newData);
 
+// The bits of a record (volts, its sample interval and time of sample 0) at the recovered times
+// inside [from, to] against the threshold: one shift register looks for the first comma (not
+// before time 9), the others collect words of ten bits. `comma` -1 when none was seen;
+// `examined` the index of the first time not looked at; `sampled` whether any time was inside.
+struct sSymbolSampling {
+  const std::vector<double>* volts = nullptr;
+  double interval = 0.0, origin = 0.0;
+  double from = 0.0, to = 0.0;
+  double threshold = 0.0;
+};
+struct sSampledBits {
+  int32_t comma = -1;
+  int32_t examined = 0;
+  bool sampled = false;
+};
+sSampledBits SampleSymbols(const sSymbolSampling& in, const std::vector<double>& times,
+                           std::vector<uint16_t>* symbols);
+
 // Symbol words from bits sampled at the recovered clock times 0..examined-1: the comma at time
 // `comma` (-1 none). Rebuilds the words on the comma boundary; returns the alignment.
 int32_t AlignSymbols(std::vector<uint16_t>* symbols, int32_t comma, int32_t examined);
