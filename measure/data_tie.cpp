@@ -178,7 +178,8 @@ int32_t ComputeDataTie(sMeasInstance* i, int32_t* status, double* value, uint32_
 namespace data_tie {
 
 // The compliance statistics of the PCI Express method, for the data part D.
-void ComplianceStatistics(sMeasInstance* d, int32_t* status, double* value) {
+void ComplianceStatistics(sMeasInstance* d, sMeasInstance* owner, int32_t* status,
+                          double* value) {
   *value = 0.0;
   const sSerialDataSettings set = SerialDataNeighbours().Settings();
   g_SettingsEcho.slope = kSlopeBoth;
@@ -252,23 +253,24 @@ void ComplianceStatistics(sMeasInstance* d, int32_t* status, double* value) {
     return;
   }
   const uint32_t n = static_cast<uint32_t>(r.counts[0] + r.counts[1]);
-  AddEdgeBatch(d->statistics, r.minimum * tb.interval, r.maximum * tb.interval,
+  AddEdgeBatch(owner->statistics, r.minimum * tb.interval, r.maximum * tb.interval,
                r.mean * tb.interval, n, true, 0);
   *status = kMeasStatusNoneOnScreen;
 }
 
 // The TIE of every data edge of D against the midpoints of the recovered clock of the clock
-// source; the active edge list and middle level are D's.
-void RecoveredClockTie(sMeasInstance* d, int32_t clockSource, int32_t* status, double* value,
-                       uint32_t newData) {
+// source; the active edge list and middle level are D's. The part that measures (`owner`) keeps
+// the per-edge statistics, arrays and tracker.
+void RecoveredClockTie(sMeasInstance* d, sMeasInstance* owner, int32_t clockSource,
+                       int32_t* status, double* value, uint32_t newData) {
   *value = 0.0;
   if (!EnoughEdges()) {
     *status = kMeasStatusNoEdge;
     return;
   }
-  cJitterRun run(d, newData);
+  cJitterRun run(owner, newData);
   if (SerialDataNeighbours().Settings().method == kRecoverPciExpress) {
-    ComplianceStatistics(d, status, value);
+    ComplianceStatistics(d, owner, status, value);
     return;
   }
   const sMeasInstance* clock = FindClockRecoveryInstance(clockSource);
@@ -370,7 +372,7 @@ int32_t ComputeDataTieDataPart(sMeasInstance* i, int32_t* status, double* value,
     i->params->spare2[data_tie::kParkedSlopeWord] = g_MeasPassState.firstEdgeSlope;
     return 0;
   }
-  data_tie::RecoveredClockTie(i, PairPartner(i)->source, status, value, newData);
+  data_tie::RecoveredClockTie(i, i, PairPartner(i)->source, status, value, newData);
   MarkPairStale(i);
   return 0;
 }
@@ -383,7 +385,7 @@ int32_t ComputeDataTieClockPart(sMeasInstance* i, int32_t* status, double* value
   sMeasInstance* data = PairPartner(i);
   if (data != nullptr && data->params != nullptr && data->source == i->source) {
     // Both parts on one source: the live edge list is the data's own.
-    data_tie::RecoveredClockTie(data, i->source, status, value, newData);
+    data_tie::RecoveredClockTie(data, i, i->source, status, value, newData);
     MarkPairStale(i);
     return 0;
   }
@@ -403,7 +405,7 @@ int32_t ComputeDataTieClockPart(sMeasInstance* i, int32_t* status, double* value
   SetActiveEdgeList(parked);
   g_MeasPassState.middleLevel = AuxValue1(*data->params);
   g_MeasPassState.firstEdgeSlope = data->params->spare2[data_tie::kParkedSlopeWord];
-  data_tie::RecoveredClockTie(data, i->source, status, value, newData);
+  data_tie::RecoveredClockTie(data, i, i->source, status, value, newData);
   SetActiveEdgeList(live);
   g_MeasPassState.middleLevel = middle;
   g_MeasPassState.firstEdgeSlope = slope;

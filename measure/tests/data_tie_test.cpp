@@ -251,7 +251,7 @@ TEST_F(DataTieTwoSources, ThePartThatRunsSecondMeasuresAgainstTheRecoveredClock)
   const std::vector<double> edges = NrzEdges(Prbs(300), kUi, kStart);
   size_t inside = 0;
   for (double e : edges) inside += e * kDt >= c.front() && e * kDt <= c.back();
-  data_->functionUsers = 1;  // the per-edge arrays get the values
+  data_->functionUsers = 1;  // the per-edge arrays get the values of the data part
   Measure(1);
   Measure(0);
   const std::vector<float> v = Values();
