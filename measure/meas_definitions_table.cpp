@@ -35,6 +35,7 @@
 #include "measure/period_plus.h"
 #include "measure/pulse_widths.h"
 #include "measure/rise_fall.h"
+#include "measure/serial_bus_parts.h"
 #include "measure/setup_hold.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
@@ -254,15 +255,15 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{193, 0, 0, 0}, "MaskFolding", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3330, 0x0},  // 180
     {{0, 0, 0, 0}, "MaskFolding", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3340, 0x0},  // 181
     {{184, 183, 185, 0}, "SerialDecode", nullptr, PrepareSerialThreeSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 4, 0, 0, 2, 0x280, 4000, 0x0},  // 182
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 6, 0, 2, 2, 0x280, 4010, 0x0},  // 183
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 5, 0, 2, 2, 0x280, 4020, 0x0},  // 184
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 7, 0, 2, 2, 0x280, 4030, 0x0},  // 185
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 6, 0, 2, 2, 0x280, 4010, 0x0},  // 183
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 5, 0, 2, 2, 0x280, 4020, 0x0},  // 184
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 7, 0, 2, 2, 0x280, 4030, 0x0},  // 185
     {{188, 187, 0, 0}, "SerialDecode", nullptr, PrepareSerialThreeSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 2, 0x280, 4040, 0x0},  // 186
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4050, 0x0},  // 187
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4060, 0x0},  // 188
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4050, 0x0},  // 187
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4060, 0x0},  // 188
     {{191, 190, 0, 0}, "SerialDecode", nullptr, PrepareSerialTwoSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 2, 0x280, 4070, 0x0},  // 189
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4080, 0x0},  // 190
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4090, 0x0},  // 191
+    {{27, 0, 0, 0}, "SerialDecode", DecodeI2cPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4080, 0x0},  // 190
+    {{27, 0, 0, 0}, "SerialDecode", DecodeI2cPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4090, 0x0},  // 191
     {{193, 0, 0, 0}, "Deemphasis", ComputeDeemphasis, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 15, -2, 0, 0, 2, 2, 0x10280, 3380, 0xB00000},  // 192
     {{27, 0, 0, 0}, "ClockRecDep", ComputeClockRecovery, PrepareClockRecoveryDependent, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3300, 0x0},  // 193
 };

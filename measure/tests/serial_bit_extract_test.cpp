@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "measure/serial_bit_extract.h"
+#include "measure/tests/serial_data_fixture.h"
 
 namespace serial_bit_extract_test {
 
@@ -127,6 +128,52 @@ TEST(SerialBitExtract, I2cStartsStopsAndRepeatedStarts) {
     for (const sSerialBit& b : bits) t.push_back(std::round(b.time / kUs));
     EXPECT_EQ(t, c.times) << c.what;
   }
+}
+
+}  // namespace serial_bit_extract_test
+
+namespace serial_bit_extract_test {
+
+// SPI without chip select through the engine's parts: data on channel 0, clock on channel 1.
+class SpiParts : public cSerialDataTest {};
+
+TEST_F(SpiParts, TheSecondPartExtractsTheBits) {
+  // Clock: 8 rising edges every 20 samples from 90, pauses of 90 and 69 samples around them.
+  std::vector<double> clock;
+  for (int k = 0; k < 16; ++k) clock.push_back(90.0 + 10.0 * k);
+  // Data high over the 3rd and 5th clock rise (samples 130 and 170).
+  const std::vector<double> data = {122.0, 138.0, 162.0, 178.0};
+  ASSERT_NE(Channel(0, EdgesAt(data, 300, false), 1e-9), nullptr);
+  ASSERT_NE(Channel(1, EdgesAt(clock, 300, false), 1e-9), nullptr);
+  Shown(0, 0, 299);
+  Shown(1, 0, 299);
+  sMeasCallerParams d = Block(1, 1, 3), c = Block(1, 1, 3);
+  c.words[2] = kSlopeRising;
+  const int32_t sources[4] = {0, 1, kMeasSourceNone, kMeasSourceNone};
+  ASSERT_GE(AddMeasurement(sources, 0, 186, 1, kMeasOwnedBySlot, 0, 0, -1, 2, 2, 3, nullptr, &d,
+                           &c, nullptr),
+            0);
+  sMeasInstance* dataPart = FindInstanceOnSignal(0, 0, 188);
+  sMeasInstance* clockPart = FindInstanceOnSignal(1, 0, 187);
+  ASSERT_NE(dataPart, nullptr);
+  ASSERT_NE(clockPart, nullptr);
+  clockPart->params->words[2] = kSlopeRising;  // bits at the rising clock edges
+  SetAuxValue2(*clockPart->params, 50e-9);     // the frame gap
+  Measure(0);
+  EXPECT_EQ(dataPart->lastStatus, -3);
+  Measure(1);
+  EXPECT_EQ(clockPart->lastStatus, 0);
+  const std::vector<sSerialBit>& bits = SerialResultsOf(dataPart).bits;
+  ASSERT_EQ(bits.size(), 8u);
+  const std::vector<int> expected = {0, 0, 1, 0, 1, 0, 0, 0};
+  for (size_t k = 0; k < bits.size(); ++k) {
+    EXPECT_EQ(bits[k].bit, expected[k]) << k;
+    // Edges are taken at their stored whole-sample crossing, within a sample of the true one.
+    EXPECT_NEAR(bits[k].time, (90.0 + 20.0 * k) * 1e-9, 1.01e-9) << k;
+  }
+  EXPECT_EQ(bits.front().marker, kFrameFirstBit);
+  EXPECT_EQ(bits.back().marker, kFrameLastBit);
+  RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
 }
 
 }  // namespace serial_bit_extract_test
