@@ -5,6 +5,9 @@
 #include "analysis/serial/ordered_sets.h"
 #include "analysis/serial/serial_analysis_params.h"
 #include "analysis/serial/symbol_table_8b10b.h"
+#include "core/user_messages.h"
+#include "measure/clock_recovery.h"
+#include "measure/meas_prepare_hooks.h"
 #include "measure/serial_data_neighbours.h"
 
 namespace serial_data_wiring {
@@ -21,7 +24,7 @@ class cSerialDataFromSettings final : public cSerialDataNeighbours {
     s.damping = p.dampingFactor;
     s.method = p.clockRecoveryMethod;
     s.centring = p.pllPhaseAlign;
-    s.automaticRate = p.fixedClockMode == 0 ? 1 : 0;
+    s.automaticRate = p.fixedClockMode != 0 ? 1 : 0;  // 1: the rate is estimated ("AUTO")
     s.multiplier = p.clockMultiplier;
     s.phaseLocked = p.firstOrderPll;
     s.spreadSpectrum = p.spreadSpectrum;
@@ -70,4 +73,6 @@ class cSerialDataFromSettings final : public cSerialDataNeighbours {
 
 void InstallSerialDataContracts() {
   InstallSerialDataNeighbours(std::make_unique<serial_data_wiring::cSerialDataFromSettings>());
+  // Releasing a clock recovery takes its message away.
+  g_RemoveClockRecoveryMessage = [] { ShowUserMessage(-kClockRecoveryMessageSlot); };
 }

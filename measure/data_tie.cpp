@@ -259,8 +259,8 @@ void ComplianceStatistics(sMeasInstance* d, sMeasInstance* owner, int32_t* statu
 }
 
 // The TIE of every data edge of D against the midpoints of the recovered clock of the clock
-// source; the active edge list and middle level are D's. The part that measures (`owner`) keeps
-// the per-edge statistics, arrays and tracker.
+// source; the active edge list and middle level are D's. `owner` keeps the per-edge statistics,
+// arrays and tracker: the data part, also when the clock part measures on its behalf.
 void RecoveredClockTie(sMeasInstance* d, sMeasInstance* owner, int32_t clockSource,
                        int32_t* status, double* value, uint32_t newData) {
   *value = 0.0;
@@ -385,7 +385,7 @@ int32_t ComputeDataTieClockPart(sMeasInstance* i, int32_t* status, double* value
   sMeasInstance* data = PairPartner(i);
   if (data != nullptr && data->params != nullptr && data->source == i->source) {
     // Both parts on one source: the live edge list is the data's own.
-    data_tie::RecoveredClockTie(data, i, i->source, status, value, newData);
+    data_tie::RecoveredClockTie(data, data, i->source, status, value, newData);
     MarkPairStale(i);
     return 0;
   }
@@ -405,7 +405,7 @@ int32_t ComputeDataTieClockPart(sMeasInstance* i, int32_t* status, double* value
   SetActiveEdgeList(parked);
   g_MeasPassState.middleLevel = AuxValue1(*data->params);
   g_MeasPassState.firstEdgeSlope = data->params->spare2[data_tie::kParkedSlopeWord];
-  data_tie::RecoveredClockTie(data, i, i->source, status, value, newData);
+  data_tie::RecoveredClockTie(data, data, i->source, status, value, newData);
   SetActiveEdgeList(live);
   g_MeasPassState.middleLevel = middle;
   g_MeasPassState.firstEdgeSlope = slope;
