@@ -12,6 +12,7 @@
 #include "app/mask_wiring.h"
 #include "app/services_wiring.h"
 #include "app/measure_wiring.h"
+#include "app/serial_data_wiring.h"
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
@@ -29,6 +30,7 @@ void InstallContracts() {
   InstallTriggerContracts();
   InstallMeasureAlgorithmContracts();
   InstallMeasureSlotContracts();
+  InstallSerialDataContracts();
   InstallWaveformHitContracts();
   InstallHSContracts();
   InstallGuiContracts();

@@ -61,6 +61,12 @@ void SetupAlgorithmState(sMeasInstance* instance) {
   if (instance == nullptr) return;
   ReleaseAlgorithmState(instance);
   auto state = std::make_unique<sMeasAlgorithmState>();
+  // The setup sees the instance's type word and mode (Data TIE keeps an edge list only in the
+  // recovered-clock mode).
+  if (instance->params != nullptr) {
+    state->auxWord1 = instance->params->words[2];
+    state->auxMode = instance->params->words[3];
+  }
   if (!SetupAlgorithmStateFor(instance->type, *state)) return;  // no buffers: no state
   States()[instance] = std::move(state);
 }

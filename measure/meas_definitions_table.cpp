@@ -9,11 +9,15 @@
 
 #include "measure/avg_area.h"
 #include "measure/binary_readout.h"
+#include "measure/clock_recovery.h"
 #include "measure/clock_tie.h"
 #include "measure/code_census.h"
 #include "measure/cycle_jitter.h"
+#include "measure/data_tie.h"
 #include "measure/db_profiles.h"
 #include "measure/db_top_base.h"
+#include "measure/decode_8b10b.h"
+#include "measure/deemphasis.h"
 #include "measure/delta_phase.h"
 #include "measure/edge_lists.h"
 #include "measure/eff_bits.h"
@@ -32,6 +36,7 @@
 #include "measure/period_plus.h"
 #include "measure/pulse_widths.h"
 #include "measure/rise_fall.h"
+#include "measure/serial_bus_parts.h"
 #include "measure/setup_hold.h"
 #include "measure/statistic_kernels.h"
 #include "measure/top_base.h"
@@ -239,29 +244,29 @@ const sMeasDefRecord kRecords[kMeasTypeCount] = {
     {{19, 0, 0, 0}, "pulses", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 825, 0x0},  // 168
     {{19, 0, 0, 0}, "fail pulses", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDatabase, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 12, 6, 0, 0, 0, 0, 0, 0x0, 828, 0x0},  // 169
     {{175, 174, 0, 0}, "Data TIE", nullptr, PrepareTie, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 2, 1, 0x14280, 3430, 0xB00000},  // 170
-    {{27, 0, 0, 0}, "Data TIE", ComputeNoValueYet, PrepareTie, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 2, 0x14280, 3420, 0x900000},  // 171
+    {{27, 0, 0, 0}, "Data TIE", ComputeDataTie, PrepareTie, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 2, 2, 0x14280, 3420, 0x900000},  // 171
     {{193, 0, 0, 0}, "Clock Rec", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3310, 0x0},  // 172
     {{0, 0, 0, 0}, "StatRange", nullptr, nullptr, nullptr, nullptr, kMeasKindsNone, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 0, 15, 0, 0, 0, 0, 0, 0x0, 0, 0x0},  // 173
-    {{193, 0, 0, 0}, "Data TIE", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x14280, 3440, 0xB00000},  // 174
-    {{27, 0, 0, 0}, "Data TIE", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x14280, 3450, 0xB00000},  // 175
+    {{193, 0, 0, 0}, "Data TIE", ComputeDataTieClockPart, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 1, 0x14280, 3440, 0xB00000},  // 174
+    {{27, 0, 0, 0}, "Data TIE", ComputeDataTieDataPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 1, 0x14280, 3450, 0xB00000},  // 175
     {{178, 177, 0, 0}, "SerialDecode", nullptr, PrepareSerialClock, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x280, 3350, 0x0},  // 176
-    {{193, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3360, 0x0},  // 177
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3370, 0x0},  // 178
+    {{193, 0, 0, 0}, "SerialDecode", Decode8b10bPart, nullptr, nullptr, nullptr, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3360, 0x0},  // 177
+    {{27, 0, 0, 0}, "SerialDecode", Decode8b10bPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialBus, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3370, 0x0},  // 178
     {{181, 180, 0, 0}, "MaskFolding", nullptr, PrepareSerialClock, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 1, 0x280, 3320, 0x0},  // 179
     {{193, 0, 0, 0}, "MaskFolding", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 3330, 0x0},  // 180
     {{0, 0, 0, 0}, "MaskFolding", ComputeMaskTestCount, nullptr, nullptr, nullptr, kMeasKindsDataTie, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 3340, 0x0},  // 181
     {{184, 183, 185, 0}, "SerialDecode", nullptr, PrepareSerialThreeSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 4, 0, 0, 2, 0x280, 4000, 0x0},  // 182
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 6, 0, 2, 2, 0x280, 4010, 0x0},  // 183
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 5, 0, 2, 2, 0x280, 4020, 0x0},  // 184
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 7, 0, 2, 2, 0x280, 4030, 0x0},  // 185
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 6, 0, 2, 2, 0x280, 4010, 0x0},  // 183
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 5, 0, 2, 2, 0x280, 4020, 0x0},  // 184
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 7, 0, 2, 2, 0x280, 4030, 0x0},  // 185
     {{188, 187, 0, 0}, "SerialDecode", nullptr, PrepareSerialThreeSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 2, 0x280, 4040, 0x0},  // 186
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4050, 0x0},  // 187
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4060, 0x0},  // 188
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4050, 0x0},  // 187
+    {{27, 0, 0, 0}, "SerialDecode", DecodeSpiPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4060, 0x0},  // 188
     {{191, 190, 0, 0}, "SerialDecode", nullptr, PrepareSerialTwoSources, nullptr, nullptr, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 1, 0, 0, 2, 0x280, 4070, 0x0},  // 189
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4080, 0x0},  // 190
-    {{27, 0, 0, 0}, "SerialDecode", ComputeNoValueYet, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4090, 0x0},  // 191
-    {{193, 0, 0, 0}, "Deemphasis", ComputeNoValueYet, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 15, -2, 0, 0, 2, 2, 0x10280, 3380, 0xB00000},  // 192
-    {{27, 0, 0, 0}, "ClockRecDep", ComputeNoValueYet, PrepareClockRecoveryDependent, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3300, 0x0},  // 193
+    {{27, 0, 0, 0}, "SerialDecode", DecodeI2cPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 3, 0, 2, 2, 0x280, 4080, 0x0},  // 190
+    {{27, 0, 0, 0}, "SerialDecode", DecodeI2cPart, nullptr, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsSerialChain, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 2, 0, 2, 2, 0x280, 4090, 0x0},  // 191
+    {{193, 0, 0, 0}, "Deemphasis", ComputeDeemphasis, PrepareEdgeSpecs, nullptr, nullptr, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 7, 15, -2, 0, 0, 2, 2, 0x10280, 3380, 0xB00000},  // 192
+    {{27, 0, 0, 0}, "ClockRecDep", ComputeClockRecovery, PrepareClockRecoveryDependent, SetupAlgorithmState, ReleaseAlgorithmState, kMeasKindsTiming, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}}, 1, 15, 0, 0, 0, 1, 2, 0x8200, 3300, 0x0},  // 193
 };
 // clang-format on
 
