@@ -44,6 +44,17 @@ class PointerOnTraceTest : public vantor::testing::SimDeviceRootTest {
       std::this_thread::yield();
     }
   }
+  // The pointer names nothing while the board says it is busy: wait (with a watchdog) until the
+  // paused acquisition has let the board come to rest.
+  static bool BoardAtRest() {
+    constexpr std::chrono::seconds kWatchdog{20};
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (WaveformPointerNeighbours().AcquisitionStatus() & kBusyStatusBits) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
   static bool HintShown(const char* text) {
     for (const sActiveMessage& m : ActiveMessageElements())
       if (m.slot == kDragHintMessage - 1 && std::strcmp(m.text, text) == 0) return true;
@@ -63,11 +74,13 @@ TEST_F(PointerOnTraceTest, RestingOnChannelOnesTraceNamesItAndARightClickOpensIt
   cWaveformPointer& pointer = g_pWaveformWnd->Pointer();
 
   // The pause: the hover timer fires over the trace.
+  ASSERT_TRUE(BoardAtRest());
   pointer.OnMouseMove(onTrace, 0);
   ASSERT_TRUE(pointer.OnTimer(kHoverTimer));
   EXPECT_TRUE(HintShown("Click and drag to move Channel 1 up and down or left and right."));
 
   // Away from every trace the pointer finds empty grid space: no hint.
+  ASSERT_TRUE(BoardAtRest());
   pointer.OnMouseMove(POINT{onTrace.x, row > kBoardRows / 2 ? grid.top + 2 : grid.bottom - 3}, 0);
   ASSERT_TRUE(pointer.OnTimer(kHoverTimer));
   EXPECT_FALSE(HintShown("Click and drag to move Channel 1 up and down or left and right."));

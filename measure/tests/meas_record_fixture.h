@@ -22,6 +22,8 @@ class cMeasRecordTest : public ::testing::Test {
   void SetUp() override {
     EnsureSignalMgr(sSignalMgrConfig());
     InstallIterFactoryTable();
+    // The kernels start with the stand-in cycle finder, whatever an engine test installed.
+    InstallOneCycleFinder(nullptr);
     g_MeasScratch = sMeasScratch();
     g_MarkerRequest = sMarkerRequest();
     census_.assign(kCodeCensusSize, 0);

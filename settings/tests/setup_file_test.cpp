@@ -265,7 +265,11 @@ const char* const kNotRecalled[] = {
     "35/138", "35/146", "40/22",  "40/23", "40/24",  "40/25",  "40/26",  "40/36",
     // The display's persistence, dim peaks and single plane follow roll mode and the mask test
     // (1/5, 1/1, not recalled); its status-pane flag follows the other displays.
-    "24/6",   "24/18",  "24/27",  "24/28"};
+    "24/6",   "24/18",  "24/27",  "24/28",
+    // The probe groups' start-up records (attenuation, offset and its units) keep their values
+    // outside the setup's blocks until the probe controls take them over.
+    "5/25",   "5/26",   "5/27",   "5/28",   "6/25",   "6/26",  "6/27",  "6/28",
+    "7/25",   "7/26",   "7/27",   "7/28",   "8/25",   "8/26",  "8/27",  "8/28"};
 
 bool IsRecalledHere(const std::string& key) {
   if (std::find(std::begin(kNotRecalled), std::end(kNotRecalled), key) != std::end(kNotRecalled))
