@@ -30,6 +30,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "testing/shown_record.h"
+#include "trigger/model/trig_markers.h"
 
 namespace display_recall_screen_test {
 
@@ -59,6 +60,9 @@ class DisplayRecallScreen : public vantor::testing::StartedAppTest {
     ui::testkit::PumpUntilIdle();
     // The commit lets acquisition and analysis run again: the record is drawn while they rest.
     PauseAcquisition();
+    // The trigger-level lines of a level change come and go with their timer: the pictures are
+    // taken without them.
+    RemoveAllTrigLevelMarkers();
     ClearDisplayPlanes();
     EXPECT_NE(vantor::testing::ShowRecord(*s, kRecallPoints, RecallSample), nullptr);
     s->Redisplay();
