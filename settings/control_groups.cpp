@@ -381,6 +381,7 @@ const Table& Descriptors() {
           MakeGroup(35, kMeasureSetup, measure, serial)[0].list,
           {measure->current.data(), measure->shadow.data(), measure->defaults.data(),
            static_cast<uint16_t>(kMeasureSetupBlockSize)});
+      ControlGroupsFind(35, kClearAllMeasurementsId)->notify = ClearAllMeasurementsPressed;
     }
     // No controls: building it installs every subsystem's text records.
     t.d[36] = MakeEmptyGroup(InstallAllTextRecords);

@@ -774,6 +774,10 @@ void cMeasureSetupNeighbours::ResetMeasurementSlots(int32_t refresh) {
 void cMeasureSetupNeighbours::AddMeasurementSlot(int32_t slot) { ::AddMeasurementSlot(slot); }
 void cMeasureSetupNeighbours::ResetMeasCmdArgs() { ::ResetMeasCmdArgs(); }
 
+void ClearAllMeasurementsPressed(sControl*, uint32_t) {
+  MeasureSetupNeighbours().ResetMeasurementSlots(1);
+}
+
 const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsBlock block) {
   if (!g_measureSetupDescriptor.empty()) return g_measureSetupDescriptor.data();
   if (block.current && block.shadow && block.defaults && block.size >= kMeasureSetupOwnBytes) {

@@ -90,6 +90,11 @@ void InitMeasurementSettingsState();
 // whose leading kMeasureSetupOwnBytes belong to the record above.
 const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsBlock block);
 
+// The press of (35, 0), "clear all measurements" (`:MEASure:CLEar`, the Delete menu): every
+// measurement slot is emptied and the panels hidden.
+void ClearAllMeasurementsPressed(sControl* control, uint32_t flags);
+constexpr int32_t kClearAllMeasurementsId = 0;
+
 // What the measurement setup needs of the measurement engine, the math functions and the display
 // (installed by them). The defaults: measurements and slot updates go to the measurement engine's
 // interface (MeasureEngineIF), nothing is displayed but the displayed channels, every signal

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
@@ -76,6 +77,20 @@ class MeasureSetup : public ::testing::Test {
  private:
   std::optional<SettingsBlockKeeper> block_, slotsBlock_;
 };
+
+// `:MEASure:CLEar` and the Delete menu press (35, 0): every slot is emptied, the panels hidden.
+TEST_F(MeasureSetup, TheClearPressEmptiesEverySlot) {
+  struct Recording : AllShown {
+    std::vector<int32_t>* resets;
+    explicit Recording(std::vector<int32_t>* r) : resets(r) {}
+    void ResetMeasurementSlots(int32_t refresh) override { resets->push_back(refresh); }
+  };
+  std::vector<int32_t> resets;
+  InstallMeasureSetupNeighbours(std::make_unique<Recording>(&resets));
+  PressControlById(kGroupMeasureSetup, kClearAllMeasurementsId);
+  UpdateControls(0, 44);
+  EXPECT_EQ(resets, std::vector<int32_t>{1});
+}
 
 TEST_F(MeasureSetup, FactoryThresholds) {
   EXPECT_FLOAT_EQ(F(30), 10);
