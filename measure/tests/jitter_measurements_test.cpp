@@ -20,7 +20,6 @@
 namespace jitter_measurements_test {
 
 constexpr double kDt = 1e-9;
-constexpr double kRamp = 4.0;
 // The scripted crossings are met within this share of a sample.
 constexpr double kCrossingTolerance = 0.01;
 
@@ -41,27 +40,6 @@ class Jitter : public cTimeMeasTest {
       l->risingCount = l->fallingCount = 0;
       l->source = -1;
     }
-  }
-  // A record of `points` samples whose edges cross 0 V at `edges` (ascending), alternately
-  // rising and falling, the first rising unless `fallingFirst`.
-  static std::vector<int16_t> EdgesAt(const std::vector<double>& edges, int32_t points,
-                                      bool fallingFirst = false) {
-    std::vector<int16_t> v(static_cast<size_t>(points));
-    size_t next = 0;
-    bool high = fallingFirst;
-    for (int32_t x = 0; x < points; ++x) {
-      while (next < edges.size() && x >= edges[next] + kRamp / 2) {
-        high = !high;
-        ++next;
-      }
-      double level = high ? kHigh : kLow;
-      if (next < edges.size() && x > edges[next] - kRamp / 2) {
-        const double to = high ? kLow : kHigh;
-        level += (to - level) * (x - (edges[next] - kRamp / 2)) / kRamp;
-      }
-      v[static_cast<size_t>(x)] = static_cast<int16_t>(std::lround(level));
-    }
-    return v;
   }
   sMeasInstance* Place(int32_t source, int32_t type, const std::vector<int16_t>& record,
                        const sMeasCallerParams& block) {

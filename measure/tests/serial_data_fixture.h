@@ -18,7 +18,6 @@
 
 class cSerialDataTest : public cTimeMeasTest {
  protected:
-  static constexpr double kRamp = 4.0;
   static constexpr uint16_t kCodeBits = 0x3FF;
   static constexpr uint16_t kCommaMinus = 0x0FA;  // 0011111010
   static constexpr uint16_t kCommaPlus = 0x305;   // 1100000101
@@ -91,27 +90,6 @@ class cSerialDataTest : public cTimeMeasTest {
       if (bits[k] != bits[k - 1])
         e.push_back(start + ui * static_cast<double>(k) + (k < shift.size() ? shift[k] : 0.0));
     return e;
-  }
-  // A record of `points` samples whose edges cross 0 V at `edges`, alternately rising and falling
-  // (the first falling when `startHigh`), between `low` and `high` codes.
-  static std::vector<int16_t> EdgesAt(const std::vector<double>& edges, int32_t points,
-                                      bool startHigh, int16_t low = kLow, int16_t high = kHigh) {
-    std::vector<int16_t> v(static_cast<size_t>(points));
-    size_t next = 0;
-    bool up = startHigh;
-    for (int32_t x = 0; x < points; ++x) {
-      while (next < edges.size() && x >= edges[next] + kRamp / 2) {
-        up = !up;
-        ++next;
-      }
-      double level = up ? high : low;
-      if (next < edges.size() && x > edges[next] - kRamp / 2) {
-        const double to = up ? low : high;
-        level += (to - level) * (x - (edges[next] - kRamp / 2)) / kRamp;
-      }
-      v[static_cast<size_t>(x)] = static_cast<int16_t>(std::lround(level));
-    }
-    return v;
   }
   static std::vector<int> Prbs(int n, uint32_t seed = 0x5A) {
     std::vector<int> b;

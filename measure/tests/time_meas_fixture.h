@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,31 @@ class cTimeMeasTest : public cMeasRecordTest {
  protected:
   static constexpr int16_t kLow = -1000;
   static constexpr int16_t kHigh = 1000;
+  // The samples an edge takes to cross from one level to the other.
+  static constexpr double kRamp = 4.0;
+
+  // A record of `points` samples whose edges cross 0 V at `edges` (ascending), alternately rising
+  // and falling (the first falling when `startHigh`), between `low` and `high` codes.
+  static std::vector<int16_t> EdgesAt(const std::vector<double>& edges, int32_t points,
+                                      bool startHigh = false, int16_t low = kLow,
+                                      int16_t high = kHigh) {
+    std::vector<int16_t> v(static_cast<size_t>(points));
+    size_t next = 0;
+    bool up = startHigh;
+    for (int32_t x = 0; x < points; ++x) {
+      while (next < edges.size() && x >= edges[next] + kRamp / 2) {
+        up = !up;
+        ++next;
+      }
+      double level = up ? high : low;
+      if (next < edges.size() && x > edges[next] - kRamp / 2) {
+        const double to = up ? low : high;
+        level += (to - level) * (x - (edges[next] - kRamp / 2)) / kRamp;
+      }
+      v[static_cast<size_t>(x)] = static_cast<int16_t>(std::lround(level));
+    }
+    return v;
+  }
 
   void SetUp() override {
     cMeasRecordTest::SetUp();
