@@ -42,14 +42,17 @@ pxl_status HandleSystemHeader(sPxlParser* c, const sPxlCommand* cmd, const char*
 pxl_status QuerySystemHeader(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status HandleSystemLongForm(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 pxl_status QuerySystemLongForm(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
+// The control port of the asking socket connection (device clear and service requests go there);
+// 0 on a connection that has none (telnet, GPIB, the instrument's own session).
+pxl_status QuerySystemControlPort(sPxlParser* c, const sPxlCommand* cmd, const char** reply);
 
 // Function codes of these handlers in the instrument command set.
 enum eRemoteCode : uint32_t {
   kFcCls = 0, kFcEse = 1, kFcEsr = 2, kFcIdn = 3, kFcLrn = 4, kFcOpc = 5, kFcOpt = 6, kFcPsc = 7,
   kFcRcl = 8, kFcRst = 9, kFcSav = 10, kFcSre = 11, kFcStb = 12, kFcTrg = 13, kFcTst = 14,
   kFcWai = 15,
-  // The calibration query follows the generated set.
-  kFcCal = 775,
+  // The calibration query and the control-port query follow the generated set.
+  kFcCal = 775, kFcSystControlPort = 776,
   kFcAder = 28, kFcAer = 29, kFcAter = 30, kFcAtee = 31, kFcOvle = 37, kFcOvlr = 38,
   kFcMtee = 40, kFcMter = 41, kFcOpee = 42, kFcOper = 43, kFcTeer = 52, kFcTer = 53,
   kFcUee = 54, kFcUer = 55, kFcStatus = 58, kFcBeep = 60,

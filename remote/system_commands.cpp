@@ -1,4 +1,5 @@
-// The system commands the sessions need: the error queue and the header and long-form options.
+// The system commands the sessions need: the error queue, the header and long-form options and
+// the control port of a socket connection.
 #include <string>
 
 #include "core/message_table.h"
@@ -7,6 +8,8 @@
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
+#include "remote/lang/pxl_stream.h"
+#include "remote/lan/inet_dr.h"
 #include "remote/remote_session.h"
 #include "remote/reply.h"
 
@@ -75,4 +78,15 @@ pxl_status HandleSystemLongForm(sPxlParser* c, const sPxlCommand* cmd, const cha
 
 pxl_status QuerySystemLongForm(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return SystemCommandsReply(c, reply, LongFormOn(c) ? "1" : "0");
+}
+
+pxl_status QuerySystemControlPort(sPxlParser* c, const sPxlCommand*, const char** reply) {
+  const sRemoteSession* session = SessionOfParser(c);
+  intptr_t port = 0;
+  // Only a socket connection has one (a telnet connection would report the question as an
+  // error of its driver).
+  if (session && session->id == kLanSession && session->stream &&
+      pxl_stream_status(session->stream, ios_connection_type) == INET_TYPE_SOCKETS)
+    port = pxl_stream_status(session->stream, ios_sockets_portno);
+  return SystemCommandsReply(c, reply, std::to_string(port > 0 ? port : 0));
 }

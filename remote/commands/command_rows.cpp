@@ -435,6 +435,7 @@ const sCommandRow kRows[] = {
     {"SELFtest:SCOPETEST", 585, kCQ, {}, {}},
     {"STORe:SETup", 50, kC, {}, {}},
     {"STORe:WAVeform", 51, kC, {}, {}},
+    {"SYSTem:COMMunicate:TCPip:CONTrol", 776, kQ, {}, {}},
     {"SYSTem:DATE", 344, kCQ, {}, {}},
     {"SYSTem:DEBug", 353, kCQ, {}, {}},
     {"SYSTem:DSP", 345, kCQ, {}, {}},

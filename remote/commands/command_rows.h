@@ -65,4 +65,4 @@ struct sCommandRow {
 std::span<const sCommandRow> CommandRows();
 
 // The highest function code of the set, plus one.
-inline constexpr uint32_t kCommandCodeEnd = 776;
+inline constexpr uint32_t kCommandCodeEnd = 777;

@@ -57,6 +57,7 @@ const sCommandHandler* HandlerTable(size_t* count) {
       {kFcSystError, nullptr, QuerySystemError, None(), ErrorStringParams()},
       {kFcSystHeader, HandleSystemHeader, QuerySystemHeader, BoolParams(), None()},
       {kFcSystLongForm, HandleSystemLongForm, QuerySystemLongForm, BoolParams(), None()},
+      {kFcSystControlPort, nullptr, QuerySystemControlPort, None(), None()},
   };
   *count = sizeof kHandlers / sizeof kHandlers[0];
   return kHandlers;

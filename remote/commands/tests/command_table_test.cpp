@@ -235,14 +235,15 @@ TEST(CommandTree, EveryKeywordIsFoundInBothForms) {
   EXPECT_GT(seen.size(), 100u);
 }
 
-TEST(CommandTree, TheSetHas587CodesOf17AreCommon) {
+TEST(CommandTree, TheSetHas588CodesOf17AreCommon) {
   int codes = 0, common = 0;
   for (uint32_t c = 0; c < kCommandCodeEnd; ++c) {
     if (!CodeInfo(c)) continue;
     ++codes;
     if (CodeInfo(c)->name[0] == '*') ++common;
   }
-  EXPECT_EQ(codes, 587);  // the instrument commands, SERVice:ACTivity, DEBug:DIALog and *CAL?
+  // The instrument commands, SERVice:ACTivity, DEBug:DIALog, *CAL? and the control-port query.
+  EXPECT_EQ(codes, 588);
   EXPECT_EQ(common, 17);
 }
 
