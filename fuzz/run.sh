@@ -5,7 +5,8 @@
 # readers (binary and text), built with the instrument's libraries in build/fuzz-wfm; cmd the
 # whole instrument command set with the settings in-process, built in build/fuzz-wfm as well;
 # gpib the GPIB card driver's requests and interrupts against a simulated card (build/fuzz-wfm);
-# mask the mask file reader and its SETUP block runner over a recording session (build/fuzz-wfm).
+# mask the mask file reader and its SETUP block runner over a recording session (build/fuzz-wfm);
+# report the measure-all program's reply, function-definition and unit parsing over whole passes.
 # New inputs go to build/fuzz/corpus (build/fuzz/wfm-corpus, build/fuzz/cmd-corpus, whose seeds
 # are fuzz/corpus/cmd); crashes to build/fuzz/ (crash-*,
 # leak-*, timeout-*). Seeds worth keeping are copied by hand into fuzz/corpus (fuzz/corpus/wfm),
@@ -14,12 +15,13 @@ set -eu
 cd "$(dirname "$0")/.."
 target=pxl
 case "${1:-}" in
-  pxl|wfm|cmd|gpib|mask) target=$1; shift ;;
+  pxl|wfm|cmd|gpib|mask|report) target=$1; shift ;;
 esac
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 out=build/fuzz
-mkdir -p "$out/corpus" "$out/wfm-corpus" "$out/cmd-corpus" "$out/gpib-corpus" "$out/mask-corpus"
+mkdir -p "$out/corpus" "$out/wfm-corpus" "$out/cmd-corpus" "$out/gpib-corpus" "$out/mask-corpus" \
+  "$out/report-corpus"
 if [ "$target" = wfm ] || [ "$target" = cmd ] || [ "$target" = gpib ] || [ "$target" = mask ]; then
   cmake -S . -B build/fuzz-wfm -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER=clang -DVANTOR_TESTS=OFF -DVANTOR_FUZZ=ON \
@@ -41,6 +43,13 @@ if [ "$target" = wfm ] || [ "$target" = cmd ] || [ "$target" = gpib ] || [ "$tar
   fi
   exec ../fuzz-wfm/wfm_fuzz wfm-corpus ../../fuzz/corpus/wfm -max_total_time="$seconds" \
     -max_len=65536 -timeout=10 -rss_limit_mb=2048 "$@"
+fi
+if [ "$target" = report ]; then
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I. fuzz/report_fuzz.cpp tools/deruduro/report.cpp -o "$out/report_fuzz"
+  cd "$out"
+  exec ./report_fuzz report-corpus -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -rss_limit_mb=2048 "$@"
 fi
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I. fuzz/pxl_fuzz.cpp remote/lang/*.cpp remote/lang/testing/test_tree.cpp -o "$out/pxl_fuzz"

@@ -145,6 +145,28 @@ TEST_F(BrevicRun, FailuresEndTheRunWithItsReasonAndExitOne) {
   EXPECT_NE(usage.output.find("<script>.gpb \t Script Filename (required)"), std::string::npos);
 }
 
+TEST_F(BrevicRun, OddScriptsAndArgumentsRunOrFailCleanly) {
+  cScriptedPeer peer(Instrument);
+  tool_test::PointSocketPortAt(peer.port());
+  // NUL bytes inside a line, no final line feed.
+  std::string nul = ":RUN";
+  nul += '\0';
+  nul += "X\n:STOP";
+  tool_test::sRun run = tool_test::RunTool("brevic", {Script(nul), "lan[127.0.0.1]:inst0", "VERBOSE"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("2 commands issued"), std::string::npos) << run.output;
+  // Ten megabytes of comments: read through, nothing sent.
+  std::string big;
+  while (big.size() < 10u << 20) big += "# a comment line of the script\n";
+  run = tool_test::RunTool("brevic", {Script(big + ":RUN\n", "big.cmd"), "lan[127.0.0.1]:inst0", "VERBOSE"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.output.find("1 commands issued"), std::string::npos);
+  // Binary bytes and a long argument beside the script.
+  run = tool_test::RunTool("brevic", {Script(":RUN\n"), "lan[127.0.0.1]:inst0", "\x01\xff\x7f",
+                                      std::string(100000, 'A')});
+  EXPECT_EQ(run.exitCode, 0);
+}
+
 TEST_F(BrevicRun, AnInstrumentThatNeverCompletesFailsAfterTheTimeOut) {
   cScriptedPeer peer([](const std::string& line) -> std::optional<std::string> {
     if (line == "*IDN?") return std::string("X\n");

@@ -111,8 +111,13 @@ TEST(DeruduroRows, ScalingAndLines) {
       {"1.0,1", 1, "?"},          {"1.0,2", 2, "\xD5"},   {"1.0,3", 3, "\xD4"},
       {"1.0", 4, "----------"},   {"1.0,38", 4, "----------"}, {"1.0,-1", 4, "----------"},
       {"abc,0", 4, "----------"}, {"1.0,34", 34, ""},     {"1.0,37", 37, "Edge not used"},
-      {"1.0,x", 4, "----------"},
+      {"1.0,x", 4, "----------"},       {"nan,0", 4, "----------"},
+      {"1e999,0", 4, "----------"},     {",", 4, "----------"},
   };
+  const std::string huge(1 << 20, '7');
+  EXPECT_EQ(deruduro::ParseMeasurement(huge).code, 4);
+  EXPECT_EQ(deruduro::ParseMeasurement(huge + ",0").code, 4);  // no finite value
+  EXPECT_EQ(deruduro::ParseMeasurement("0." + huge + ",0").code, 0);
   for (const auto& c : kReplies) {
     const deruduro::sMeasured m = deruduro::ParseMeasurement(c.reply);
     EXPECT_EQ(m.code, c.code) << c.reply;
