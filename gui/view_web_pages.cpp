@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "gui/scope_view.h"
+#include "platform/os/crt.h"
 #include "platform/os/vfs.h"
 
 namespace view_web_pages {
@@ -17,19 +18,10 @@ bool CleanText(std::string_view text) {
   return true;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
-
 }  // namespace view_web_pages
 
 bool IsOpenableAddress(const std::string& address) {
-  if (!view_web_pages::StartsWithNoCase(address, view_web_pages::kHttpsPrefix)) return false;
+  if (!plat::crt::StartsWithNoCase(address, view_web_pages::kHttpsPrefix)) return false;
   const std::string_view rest = std::string_view(address).substr(view_web_pages::kHttpsPrefix.size());
   if (rest.empty() || rest.front() == '/') return false;
   return view_web_pages::CleanText(address);
@@ -37,7 +29,7 @@ bool IsOpenableAddress(const std::string& address) {
 
 bool IsHelpFolderPath(const std::string& windowsPath) {
   const std::string_view folder = kHelpPagesFolder;
-  if (!view_web_pages::StartsWithNoCase(windowsPath, folder) || !view_web_pages::CleanText(windowsPath)) return false;
+  if (!plat::crt::StartsWithNoCase(windowsPath, folder) || !view_web_pages::CleanText(windowsPath)) return false;
   std::string_view rest = std::string_view(windowsPath).substr(folder.size());
   if (rest.empty()) return false;
   while (!rest.empty()) {

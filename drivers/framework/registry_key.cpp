@@ -4,21 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/os/crt.h"
+
 namespace kfw {
 namespace {
 
 constexpr std::string_view kMachinePrefix = "\\Registry\\Machine\\";
 constexpr std::string_view kUserPrefix = "\\Registry\\User\\";
 
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(s[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
 
 // The hive and the path below it for a root and a path under it; false for an absolute path
 // outside both hives.
@@ -26,9 +19,9 @@ bool Resolve(RegistryRoot root, std::string_view path, plat::reg::Hive& hive, st
   hive = plat::reg::Hive::LocalMachine;
   switch (root) {
     case RegistryRoot::Absolute:
-      if (StartsWithNoCase(path, kMachinePrefix)) {
+      if (plat::crt::StartsWithNoCase(path, kMachinePrefix)) {
         out = path.substr(kMachinePrefix.size());
-      } else if (StartsWithNoCase(path, kUserPrefix)) {
+      } else if (plat::crt::StartsWithNoCase(path, kUserPrefix)) {
         hive = plat::reg::Hive::CurrentUser;
         out = path.substr(kUserPrefix.size());
       } else {

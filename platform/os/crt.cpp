@@ -1,5 +1,7 @@
 #include "platform/os/crt.h"
 
+#include <cctype>
+
 #include <atomic>
 #include <algorithm>
 #include <cfenv>
@@ -318,6 +320,15 @@ bool FloatTrapsEnabled() { return g_floatTraps.load(std::memory_order_relaxed); 
 void InitThreadRuntime() {
   if (locale_t c = CLocale()) uselocale(c);
   ApplyFloatEnvironment();
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
 }
 
 }  // namespace plat::crt

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace plat::crt {
 
@@ -46,6 +47,8 @@ std::string FormatE3(double value, int precision, bool forceSign = false, bool u
 // strftime and strtod in the "C" locale, whatever locale the process has been switched to.
 size_t Strftime(char* buffer, size_t size, const char* format, const std::tm* time);
 double Strtod(const char* text, char** end);
+// Whether `text` begins with `prefix`, letters compared without regard to case (ASCII).
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // ---- Per-thread set-up ------------------------------------------------------------------------
 // Every thread of the instrument calls this first (the layer's thread start does): the thread's

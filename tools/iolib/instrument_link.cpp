@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/registry_values.h"
+#include "platform/os/crt.h"
 #include "platform/os/config.h"
 #include "platform/os/registry.h"
 #include "remote/lan/inet_dr.h"
@@ -29,14 +30,6 @@ int64_t NowMs() {
       .count();
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  return true;
-}
 
 // Reads the decimal digits at `at`; false when there are none (or too many).
 bool ReadNumber(std::string_view text, size_t* at, uint32_t* value) {
@@ -79,7 +72,7 @@ bool ParseBusAddress(std::string_view text, uint32_t* busAddress) {
   static constexpr std::string_view kPrefixes[] = {"gpib", "kvib", "hpib"};
   size_t at = 0;
   for (std::string_view p : kPrefixes)
-    if (StartsWithNoCase(text, p)) at = p.size();
+    if (plat::crt::StartsWithNoCase(text, p)) at = p.size();
   if (at == 0) return false;
   uint32_t board = 0;
   if (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) &&
@@ -93,7 +86,7 @@ bool ParseBusAddress(std::string_view text, uint32_t* busAddress) {
     return false;
   if (!ReadNumber(text, &at, busAddress)) return false;
   std::string_view rest = text.substr(at);
-  return rest.empty() || (rest.size() == 7 && StartsWithNoCase(rest, "::instr"));
+  return rest.empty() || (rest.size() == 7 && plat::crt::StartsWithNoCase(rest, "::instr"));
 }
 
 int32_t ErrorOfConnect(int wsa) {
@@ -181,7 +174,7 @@ const char* ErrorText(int32_t code) {
 }
 
 int32_t ResolveAddress(std::string_view address, sLinkAddress* out) {
-  if (StartsWithNoCase(address, "lan[")) {
+  if (plat::crt::StartsWithNoCase(address, "lan[")) {
     const size_t close = address.find(']');
     if (close == std::string_view::npos || close == 4) return kIoBadAddress;
     out->host = std::string(address.substr(4, close - 4));
