@@ -817,7 +817,7 @@ void ReinitProbeFromProbe(int32_t n) {
     r->type = static_cast<uint32_t>(p->GetType());
     std::snprintf(r->model, sizeof r->model, "%s", p->GetModel());
     std::snprintf(r->serial, sizeof r->serial, "%s", p->GetSerial());
-    r->descriptorWord = static_cast<uint32_t>(p->GetModeCode());
+    r->descriptorWord = static_cast<uint32_t>(p->GetSerialSuffix());
   }
   if (p->SecondUnitsApply())
     if (const sUnits* u = p->GetSecondUnits()) {
