@@ -39,7 +39,6 @@ class cProbeCalNeighbours {
   // A remote device clear does nothing between these two.
   virtual void RegisterDeviceClear() {}
   virtual void UnregisterDeviceClear() {}
-  virtual void SwitchMathOff() {}
   // The sample-rate model's calibration mode.
   virtual void SetSampleRateCalMode(int32_t /*on*/) {}
   virtual void RefreshTextPanels() {}

@@ -19,6 +19,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/function_controls.h"
 #include "settings/measure_setup.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
@@ -337,7 +338,7 @@ void OnCalibrateAttenPressed(sControl* control, uint32_t) {
   SetControlIntById(ProbeGroup(n), kAttenSource, kUseDefault);
   SetControlIntById(ChannelGroup(n), kChCoupling, 1);
   UpdateControls(0, kRunUpdateGroups);
-  nb.SwitchMathOff();
+  PressControlById(FunctionGroup(0), kFnCtlSwitchAllOff);
   SetControlIntById(ChannelGroup(n), kChDisplay, 1);
   UpdateControls(0, kRunUpdateGroups);
 

@@ -10,7 +10,6 @@
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/message_dialog.h"
-#include "core/step_sequences.h"
 #include "core/units.h"
 #include "probes/probe.h"
 #include "probes/probe_cal_runs.h"
@@ -184,22 +183,39 @@ uint16_t ApplyScalingOffset(sControl* c, sControlRequest* request) {
   return r == kResultUnchanged && (request->flags & kReqQuiet) ? kResultChanged : r;
 }
 
-// Knob steps of 5, 6, 26 and 27 walk their tables.
+// Knob steps of 5, 6, 26 and 27 walk their tables (signed, ascending): the next entry above or
+// below the value, the end entry at the ends; any request then takes the standard apply.
 template <typename T>
 void StepInTable(sControl* c, sControlRequest* request, const T* table, int32_t count) {
   if (!(request->flags & kReqStep) || (request->flags & (kReqQuiet | kReqAltStep))) return;
   sContinuousValue& v = c->value->continuous;
-  const float now = *static_cast<const float*>(v.current);
-  const int mode = request->value.i >= 0 ? kSnapAbove : kSnapBelow;
-  const T next = NearestInTable(static_cast<T>(now), table, count, mode);
+  const T now = static_cast<T>(*static_cast<const float*>(v.current));
+  T next = request->value.i >= 0 ? table[count - 1] : table[0];
+  if (request->value.i >= 0) {
+    for (int32_t i = 0; i < count; ++i)
+      if (table[i] > now * (1 + 1e-6 * (now > 0 ? 1 : -1))) {
+        next = table[i];
+        break;
+      }
+  } else {
+    for (int32_t i = count - 1; i >= 0; --i)
+      if (table[i] < now * (1 - 1e-6 * (now > 0 ? 1 : -1))) {
+        next = table[i];
+        break;
+      }
+  }
   *static_cast<float*>(v.shadow) = static_cast<float>(next);
   request->flags = static_cast<uint16_t>((request->flags & ~kReqStep) | kReqUseStored);
 }
 
-void DecadeStep(sControl* c, sControlRequest* r) {
+uint16_t DecadeStep(sControl* c, sControlRequest* r) {
   StepInTable(c, r, ProbeDecadeSteps(), kDecadeSteps);
+  return ApplyContinuousBySubtype(c, r);
 }
-void DbStep(sControl* c, sControlRequest* r) { StepInTable(c, r, ProbeDbSteps(), kDbSteps); }
+uint16_t DbStep(sControl* c, sControlRequest* r) {
+  StepInTable(c, r, ProbeDbSteps(), kDbSteps);
+  return ApplyContinuousBySubtype(c, r);
+}
 
 // ---- units ----------------------------------------------------------------------------------
 
@@ -490,8 +506,8 @@ void OnAutoZero(sControl* c, uint32_t) {
 
 template <typename T>
 sContinuousValue FloatValue(T sProbeSettings::*field, int32_t n, sLimitsFloat* limits,
-                            ControlValidateFn validate, const sUnits* units) {
-  return sContinuousValue{kSubtypeFloat, 0, kControlsFloatDigits, 0, units, limits, validate,
+                            const sUnits* units) {
+  return sContinuousValue{kSubtypeFloat, 0, kControlsFloatDigits, 0, units, limits, nullptr,
                           &(ProbeCurrentRecord(n).*field),
                           &(ProbeDefaultRecord().*field),
                           &(ProbeShadowRecord(n).*field), nullptr, nullptr};
@@ -610,10 +626,11 @@ sControlsInput* ControlsBuild(int32_t n) {
   choice({kDisplayedUnits, kStd, offset(&sProbeSettings::units), UnitEntries(), OnDisplayedUnits,
           BuildDisplayedUnits},
          "Units");
-  number(kAttenDb, kStd, "Atten dB",
-         FloatValue(&sProbeSettings::attenDb, n, &kDbLimits, DbStep, ratio), OnAttenDb);
+  number(kAttenDb, kStd, "Atten dB", FloatValue(&sProbeSettings::attenDb, n, &kDbLimits, ratio),
+         OnAttenDb, DbStep);
   number(kAttenRatio, kStd, "Atten",
-         FloatValue(&sProbeSettings::attenRatio, n, &kRatioLimits, DecadeStep, ratio), OnAttenRatio);
+         FloatValue(&sProbeSettings::attenRatio, n, &kRatioLimits, ratio), OnAttenRatio,
+         DecadeStep);
   choice({kAttenUnits, kStd, offset(&sProbeSettings::attenUnits),
           {{kUnitsRatio, ControlsUnitName(kUnitsRatio)}, {kUnitsDecibel, ControlsUnitName(kUnitsDecibel)}},
           nullptr, nullptr, nullptr, false},
@@ -668,12 +685,12 @@ sControlsInput* ControlsBuild(int32_t n) {
           nullptr, false},
          "External Units");
   number(kExtRatio, kStd, "External Gain",
-         FloatValue(&sProbeSettings::extRatio, n, &kExtRatioLimits, DecadeStep, ratio),
-         OnScalingRatio);
+         FloatValue(&sProbeSettings::extRatio, n, &kExtRatioLimits, ratio), OnScalingRatio,
+         DecadeStep);
   number(kExtDb, kStd, "External Gain dB",
-         FloatValue(&sProbeSettings::extDb, n, &kExtDbLimits, DbStep, ratio), OnScalingDb);
-  number(kExtOffset, kPre, "External Offset",
-         FloatValue(&sProbeSettings::extOffset, n, &kExtOffsetLimits, nullptr, &cur.extUnits),
+         FloatValue(&sProbeSettings::extDb, n, &kExtDbLimits, ratio), OnScalingDb, DbStep);
+  number(kExtOffset, kStd, "External Offset",
+         FloatValue(&sProbeSettings::extOffset, n, &kExtOffsetLimits, &cur.extUnits),
          OnScalingOffset, ApplyScalingOffset);
   for (int32_t slot = 0; slot < kAdapterSlots; ++slot) {
     const size_t at = offsetof(sProbeSettings, adapters) + sizeof(sProbeAdapterSlot) * slot;
