@@ -77,6 +77,16 @@ void ResetSlots(int32_t n, Match matches) {
   }
 }
 
+// Control `id` of input n's probe group := value, at once.
+void SetProbeNow(int32_t n, int32_t id, int32_t value) {
+  sControl* c = ProbeControl(n, id);
+  if (!c || !c->value || c->kind != kControlOneOfN) return;
+  if (c->value->oneofn.shadow) *c->value->oneofn.shadow = value;
+  sControlRequest r{};
+  r.flags = kReqUseStored | kReqQuiet;
+  SetControl(c, &r);
+}
+
 // The code of the current setting of the probe's group of `kind`; -1 without the group.
 int32_t CurrentCode(cProbe* p, int32_t kind) {
   cProbeCtrlGrp* g = p ? p->FindCtrlGrp(kind) : nullptr;
@@ -117,7 +127,7 @@ void EnterCalibrationState(int32_t n, sRunState* keep) {
   ProbeCalNeighbours().FrontPanel(false);
   std::memcpy(keep->scaling, reinterpret_cast<const uint8_t*>(&ProbeCurrentRecord(n)) + kExtScalingOffset,
               kExtScalingBytes);
-  SetControlIntById(ProbeGroup(n), kExtScaling, 0);
+  SetProbeNow(n, kExtScaling, 0);
   UpdateControls(0, kRunUpdateGroups);
 }
 
@@ -130,7 +140,7 @@ void ProbeEvents(bool on) {
 }
 
 void SetNowById(int32_t n, int32_t id, int32_t value) {
-  SetControlIntById(ProbeGroup(n), id, value);
+  SetProbeNow(n, id, value);
   UpdateControls(0, kRunUpdateGroups);
 }
 
@@ -258,7 +268,7 @@ bool CheckAttenuation(int32_t n, float largest, sProbeCalChecks* checks) {
     if (code >= 0 && code != kPassedCode) {
       if (sControl* c = GetProbeCtrlGrpControl(kGrpAtten, n)) {
         const int32_t index = IndexOfCtrlGrpSetting(p, c->id, kPassedCode);
-        if (index >= 0) SetControlIntById(c->group, c->id, index);
+        if (index >= 0) SetProbeNow(n, c->id, index);
         UpdateControls(0, kRunUpdateGroups);
       }
       checks->attenCode = code;
@@ -335,7 +345,7 @@ void OnCalibrateAttenPressed(sControl* control, uint32_t) {
   nb.SetSampleRateCalMode(1);
   ClearAnalysisSetup(kAnalysisClear);
   const int32_t keptSource = static_cast<int32_t>(ProbeCurrentRecord(n).attenInUse);
-  SetControlIntById(ProbeGroup(n), kAttenSource, kUseDefault);
+  SetProbeNow(n, kAttenSource, kUseDefault);
   SetControlIntById(ChannelGroup(n), kChCoupling, 1);
   UpdateControls(0, kRunUpdateGroups);
   PressControlById(FunctionGroup(0), kFnCtlSwitchAllOff);
@@ -345,7 +355,9 @@ void OnCalibrateAttenPressed(sControl* control, uint32_t) {
   float gain = 0.0f;
   const int32_t first = p->CalibrateAttenuation(&gain);
   int32_t second = kProbeCalDone;
-  if (!RunPassed(first)) {
+  if (first == kProbeCalCancelled) {
+    // Nothing measured: the record stays as it was.
+  } else if (!RunPassed(first)) {
     AttenDefaults(n, static_cast<uint32_t>(first));
   } else {
     sActiveFields a = RunActive(n);
@@ -389,7 +401,7 @@ void OnCalibrateAttenPressed(sControl* control, uint32_t) {
   nb.RefreshTextPanels();
   RecallSetup(kScratchSetupSlot, 1, 0);
   // The recall brings back the user's channel; the probe's own record keeps the results.
-  SetControlIntById(ProbeGroup(n), kAttenSource, source);
+  SetProbeNow(n, kAttenSource, source);
   g_ProbeCalRunning = false;
   nb.UnregisterDeviceClear();
   UpdateControls(0, kRunUpdateGroups);
@@ -442,7 +454,7 @@ void OnCalibrateSkewPressed(sControl* control, uint32_t) {
   g_ProbeCalRunning = g_SkewCalRunning = false;
   nb.UnregisterDeviceClear();
   RestoreScalingBlock(keep.scaling, n);
-  if (source >= 0) SetControlIntById(ProbeGroup(n), kSkewSource, source);
+  if (source >= 0) SetProbeNow(n, kSkewSource, source);
   UpdateControls(0, kRunUpdateGroups);
   nb.FrontPanel(true);
   SaveProbeRecord(n);
