@@ -3,7 +3,10 @@
 #include <memory>
 
 #include "gui/cancel_dialogs.h"
+#include "gui/dlg_mgr.h"
+#include "gui/probe_cal_dlg.h"
 #include "probes/probe_cal.h"
+#include "probes/probe_controls.h"
 #include "remote/device_clear.h"
 
 namespace {
@@ -15,6 +18,10 @@ class cAppProbeCalNeighbours : public cProbeCalNeighbours {
   void HideCancelBox() override { HideCancelDlg(nullptr); }
   void ShowCancelBox() override { ShowCancelDlg(kProbeCancelBoxPlace, kProbeCancelBoxPlace); }
   bool IsCancelRequested() override { return ::IsCancelRequested() != 0; }
+  // The open calibration sheet owns the messages.
+  int32_t MessageOwner() override {
+    return g_pDlgMgr && g_pDlgMgr->IsDialogOpen(kProbeCalDialogId) ? kProbeCalDialogId : 0;
+  }
   // A device clear during a probe calibration does nothing: the run ends by its own prompts.
   void RegisterDeviceClear() override {
     if (!clearHandle_) clearHandle_ = RegisterDeviceClearCallback([](void*) {}, nullptr);
@@ -32,4 +39,5 @@ class cAppProbeCalNeighbours : public cProbeCalNeighbours {
 
 void InstallProbeContracts() {
   InstallProbeCalNeighbours(std::make_unique<cAppProbeCalNeighbours>());
+  InstallProbeDlgIF(std::make_unique<cProbeDlgV01IF>());
 }
