@@ -16,9 +16,10 @@ namespace probe_cal_dlg {
 using namespace probe_ctl;
 
 constexpr int32_t kExtTriggerInput = 3;
-constexpr int32_t kPageWidth = 296, kPageHeight = 170;
+constexpr int32_t kPageWidth = 296, kPageHeight = 206;
+constexpr size_t kTabStop = 8;
 constexpr int32_t kHeadComboWidth = 80, kHeadGap = 4;
-constexpr int32_t kStatusX = 4, kStatusY = 96, kStatusHeight = 70;
+constexpr int32_t kStatusX = 4, kStatusY = 96, kStatusHeight = 106;
 const DWORD kVisible = WS_VISIBLE;
 const DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
 const DWORD kCombo = WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL;
@@ -37,23 +38,23 @@ ui::DialogTemplate CalPageTemplate(int32_t n) {
   auto& items = t.items;
   items.push_back({WC_STATIC,
                    "Please allow 15 minutes for probe warmup before starting calibration.",
-                   Page::kWarmUpId, kVisible, 0, 4, 4, 250, 8});
+                   Page::kWarmUpId, kVisible, 0, 4, 4, 288, 8});
   items.push_back({WC_BUTTON, "Attenuation/Offset Calibration Value", Page::kAttenGroupId,
-                   kVisible | BS_GROUPBOX, 0, 4, 16, 140, 74});
+                   kVisible | BS_GROUPBOX, 0, 4, 16, 150, 74});
   items.push_back({WC_BUTTON, "Start Atten/Offset Calibration...", ItemId(n, kCalibrateAtten),
-                   kVisible | WS_TABSTOP, 0, 8, 28, 132, 14});
+                   kVisible | WS_TABSTOP, 0, 8, 28, 142, 14});
   items.push_back({WC_BUTTON, "Default Atten/Offset", ItemId(n, kAttenSource),
                    kRadio | WS_GROUP | WS_TABSTOP, 0, 8, 48, 128, 10});
   items.push_back({WC_BUTTON, "Calibrated Atten/Offset", Page::kCalibratedAttenId, kRadio, 0, 8,
                    60, 128, 10});
   items.push_back({WC_BUTTON, "Skew Calibration Value", Page::kSkewGroupId,
-                   kVisible | BS_GROUPBOX, 0, 150, 16, 104, 74});
+                   kVisible | BS_GROUPBOX, 0, 158, 16, 96, 74});
   items.push_back({WC_BUTTON, "Start Skew Calibration...", ItemId(n, kCalibrateSkew),
-                   kVisible | WS_TABSTOP, 0, 154, 28, 96, 14});
+                   kVisible | WS_TABSTOP, 0, 160, 28, 92, 14});
   items.push_back({WC_BUTTON, "Default Skew", ItemId(n, kSkewSource),
-                   kRadio | WS_GROUP | WS_TABSTOP, 0, 154, 48, 92, 10});
-  items.push_back({WC_BUTTON, "No Skew", Page::kNoSkewId, kRadio, 0, 154, 60, 92, 10});
-  items.push_back({WC_BUTTON, "Calibrated Skew", Page::kCalibratedSkewId, kRadio, 0, 154, 72, 92,
+                   kRadio | WS_GROUP | WS_TABSTOP, 0, 162, 48, 88, 10});
+  items.push_back({WC_BUTTON, "No Skew", Page::kNoSkewId, kRadio, 0, 162, 60, 88, 10});
+  items.push_back({WC_BUTTON, "Calibrated Skew", Page::kCalibratedSkewId, kRadio, 0, 162, 72, 88,
                    10});
   items.push_back({WC_STATIC, "Head Label (Type)", Page::kHeadTitleIds[n], kVisible, 0, kStatusX,
                    kStatusY, kHeadComboWidth, 8});
@@ -95,6 +96,19 @@ std::string StripProbeTextMarkup(const std::string& line) {
   return out;
 }
 
+std::string ExpandProbeTextTabs(const std::string& line) {
+  std::string out;
+  for (char c : line) {
+    if (c != '\t') {
+      out += c;
+      continue;
+    }
+    do out += ' ';
+    while (out.size() % probe_cal_dlg::kTabStop != 0);
+  }
+  return out;
+}
+
 // ---- page
 
 CProbeChanCalDlg::CProbeChanCalDlg(int32_t input, CScopePropSheet* sheet)
@@ -103,14 +117,14 @@ CProbeChanCalDlg::CProbeChanCalDlg(int32_t input, CScopePropSheet* sheet)
   SetTabCaption(probe_cal_dlg::PageCaption(input));
   rows_ = {{&warmUp_, kWarmUpId, 0},
            {&attenGroup_, kAttenGroupId, 0},
-           {&startAtten_, ItemId(input, kCalibrateAtten), 1},
-           {&attenSource_, ItemId(input, kAttenSource), 1},
+           {&startAtten_, probe_ctl::ItemId(input, probe_ctl::kCalibrateAtten), 1},
+           {&attenSource_, probe_ctl::ItemId(input, probe_ctl::kAttenSource), 1},
            {&skewGroup_, kSkewGroupId, 0},
-           {&startSkew_, ItemId(input, kCalibrateSkew), 1},
-           {&skewSource_, ItemId(input, kSkewSource), 1},
+           {&startSkew_, probe_ctl::ItemId(input, probe_ctl::kCalibrateSkew), 1},
+           {&skewSource_, probe_ctl::ItemId(input, probe_ctl::kSkewSource), 1},
            {&status_, kStatusIds[input], 0},
            {&headTitle_, kHeadTitleIds[input], 0},
-           {&head_, ItemId(input, kHeadEntry), 1},
+           {&head_, probe_ctl::ItemId(input, probe_ctl::kHeadEntry), 1},
            {}};
   SetControlTable(rows_.data());
   SetDefaultPosition(CProbeCalDlg::kDefaultX, CProbeCalDlg::kDefaultY);
@@ -124,7 +138,7 @@ BOOL CProbeChanCalDlg::OnInitDialog() {
 
 CScopeCtrl* CProbeChanCalDlg::GetControlForRecord(sControl* record) {
   // Head in use changed: the page is laid out again.
-  if (record && record->group == ProbeGroup(input_) && record->id == kHeadInUse) return &headTitle_;
+  if (record && record->group == ProbeGroup(input_) && record->id == probe_ctl::kHeadInUse) return &headTitle_;
   return nullptr;
 }
 
@@ -149,7 +163,7 @@ void CProbeChanCalDlg::Lay() {
 void CProbeChanCalDlg::WriteStatus() {
   shown_.clear();
   for (const std::string& line : ProbeCalStatusText(input_))
-    shown_.push_back(StripProbeTextMarkup(line));
+    shown_.push_back(ExpandProbeTextTabs(StripProbeTextMarkup(line)));
   if (!status_.IsWindow()) return;
   status_.Clear();
   for (const std::string& line : shown_) status_.AppendLine(line);

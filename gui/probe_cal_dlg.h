@@ -12,6 +12,7 @@
 #include "gui/scope_controls.h"
 #include "gui/scope_prop_sheet.h"
 #include "gui/scope_text_window.h"
+#include "probes/probe_blocks.h"
 #include "probes/probe_controls.h"
 
 constexpr int32_t kProbeCalDialogId = 854;
@@ -52,10 +53,10 @@ class CProbeChanCalDlg : public CScopePropPage {
   int32_t input_;
   CScopeTitle warmUp_;
   CScopeGroupTitle attenGroup_;
-  CScopeButton startAtten_;
+  CScopeButton startAtten_{CScopeButton::kCaptionFixed};
   CScopeRadio attenSource_;
   CScopeGroupTitle skewGroup_;
-  CScopeButton startSkew_;
+  CScopeButton startSkew_{CScopeButton::kCaptionFixed};
   CScopeRadio skewSource_;
   CScopeTextWindow status_{CScopeTextWindow::kScrollVertical, CScopeTextWindow::kOptionLog};
   CScopeTitle headTitle_;
@@ -89,6 +90,8 @@ class CProbeCalDlg : public CScopePropSheet {
 std::vector<int32_t> ProbeSheetInputs();
 // A status line as the window shows it: the markup ("&B", "&U", "&I", "&E", "&Cn&") taken out.
 std::string StripProbeTextMarkup(const std::string& line);
+// Tabs become the blanks to the next stop of eight columns.
+std::string ExpandProbeTextTabs(const std::string& line);
 
 // The probe dialog interface over the dialog manager's probe sheets.
 class cProbeDlgV01IF : public cProbeDlgIF {

@@ -49,6 +49,8 @@ TEST(ProbeTextMarkup, TheMarkupIsTakenOut) {
   EXPECT_EQ(StripProbeTextMarkup("&B&C0&Probe &Utext&E & more"), "Probe text & more");
   EXPECT_EQ(StripProbeTextMarkup("&C0&   Default Atten\t  0.5000:1"), "   Default Atten\t  0.5000:1");
   EXPECT_EQ(StripProbeTextMarkup("trailing &"), "trailing &");
+  EXPECT_EQ(ExpandProbeTextTabs("   Default Atten\t     10.0:1"), "   Default Atten             10.0:1");
+  EXPECT_EQ(ExpandProbeTextTabs("\tx"), "        x");
 }
 
 class ProbeCalSheet : public DialogTest {
@@ -90,6 +92,7 @@ class ProbeCalSheet : public DialogTest {
 TEST_F(ProbeCalSheet, TheStartButtonsFollowTheSourcesAndAProbeWithoutCalibrationHidesThem) {
   bench_->Plug(0, sim::eSimProbe::kTenToOne);
   ASSERT_EQ(bench_->manager->DetectAll(), 1);
+  UpdateControls(0, 44);
   CProbeCalDlg* sheet = Open();
   ASSERT_NE(sheet, nullptr);
   ASSERT_TRUE(sheet->SelectCalPage(0));
@@ -106,7 +109,7 @@ TEST_F(ProbeCalSheet, TheStartButtonsFollowTheSourcesAndAProbeWithoutCalibration
   UpdateControls(0, 44);
   page->OnControlChanged(nullptr);
   EXPECT_TRUE(page->StartAtten().IsEnabled());
-  EXPECT_TRUE(Holds(page->StatusLines(), "   Default Atten\t     10.0:1"));
+  EXPECT_TRUE(Holds(page->StatusLines(), "   Default Atten             10.0:1"));
   // No probe on input 2: nothing to calibrate.
   ASSERT_TRUE(sheet->SelectCalPage(1));
   Pump();
@@ -121,13 +124,14 @@ TEST_F(ProbeCalSheet, TheStartButtonsFollowTheSourcesAndAProbeWithoutCalibration
 TEST_F(ProbeCalSheet, TheCalibrationPageOfATenToOneProbeIsGolden) {
   bench_->Plug(0, sim::eSimProbe::kTenToOne);
   ASSERT_EQ(bench_->manager->DetectAll(), 1);
+  UpdateControls(0, 44);
   CProbeCalDlg* sheet = Open();
   ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(sheet->ActivePageIndex(), 0);
   sheet->FindCalPage(0)->OnControlChanged(nullptr);
   const auto [size, crc] = DialogPicture(*sheet, "probe_cal_page");
-  constexpr size_t kGoldenSize = 0;
-  constexpr uLong kGoldenCrc = 0;
+  constexpr size_t kGoldenSize = 7773;
+  constexpr uLong kGoldenCrc = 3860154764u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -1,0 +1,60 @@
+// A probe calibration through the whole instrument on the simulated Velmar board: the probe's tip
+// on the calibrator's output, the attenuation/offset calibration pressed, its result kept in the
+// probe's record and files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/winuser.h"
+#include "probes/probe.h"
+#include "probes/probe_controls.h"
+#include "probes/probe_manager.h"
+#include "probes/probe_settings.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "sim/aux_out.h"
+#include "sim/scope_device.h"
+#include "sim/velmar_board_regs.h"
+#include "testing/sim_device_root.h"
+
+namespace probe_calibration_test {
+
+class ProbeCalibrationOnTheBoard : public vantor::testing::SimDeviceRootTest {
+ protected:
+  sim::cVelmarBoardRegs& Board() { return *device->VelmarRegisters().board; }
+};
+
+TEST_F(ProbeCalibrationOnTheBoard, ATenToOneProbeOnTheCalibratorIsCalibrated) {
+  ui::testkit::BoxScript boxes;
+  Board().Probes().Plug(0, {sim::eSimProbe::kTenToOne, 0});
+  device->VelmarRegisters().auxOut->Connect(0x1);
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(g_ProbeManager, nullptr);
+  ASSERT_EQ(g_ProbeManager->GetProbe(0)->GetType(), 6);
+  EXPECT_TRUE(CanCalibrateAtten(0));
+
+  PressControlById(ProbeGroup(0), probe_ctl::kCalibrateAtten);
+  UpdateControls(0, 44);
+  const sProbeSettings& r = ProbeCurrentRecord(0);
+  std::string texts;
+  for (const auto& b : boxes.Shown()) texts += b.caption + ": " + b.text + "\n";
+  EXPECT_NE(texts.find("Please connect Channel 1 probe tip"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("Probe calibration successful."), std::string::npos) << texts;
+  EXPECT_EQ(r.attenStatus, kCalStatusDone) << texts;
+  EXPECT_EQ(r.attenInUse, kUseCalibrated);
+  EXPECT_NEAR(r.calGain, 0.1f, 0.005f);
+  EXPECT_NEAR(GetProbeGain(0), 10.0f, 0.5f);
+  EXPECT_FALSE(g_ProbeCalRunning);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+}  // namespace probe_calibration_test
