@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "app/system_threads.h"
 #include "app/wiring.h"
+#include "core/message_dialog.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
@@ -269,6 +270,7 @@ CScopeApp::~CScopeApp() {
     StopSystemThreads();
     // No system thread reads the dialog manager any more.
     DeleteDlgMgr();
+    DeleteMessageDlg();
     ShutdownRemoteInterface();
     // 4. With the main window still up, the LAN server's console helpers are closed.
     if (HWND main = GetMainWindow(); main && ui::IsWindow(main)) {

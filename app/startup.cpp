@@ -14,6 +14,7 @@
 #include "app/run_control.h"
 #include "app/system_threads.h"
 #include "calibration/test_log.h"
+#include "core/message_dialog.h"
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
@@ -230,6 +231,8 @@ void RunSystemStartup() {
   CreateDisplayBoardRegs();
   const int32_t model = g_InstrumentInfo.SelectModel();
   CreateDlgMgr();
+  // The instrument's question box (dialog 288) that calibrations and probe calibrations ask with.
+  CreateMessageDlg();
   if (g_pScopeView) g_pScopeView->LayoutPanes();
   CreateAcqObjects(model);
   g_InstrumentInfo.LoadSerialNumber();

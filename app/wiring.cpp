@@ -4,6 +4,7 @@
 
 #include "app/acquisition_wiring.h"
 #include "app/calibration_wiring.h"
+#include "app/probe_wiring.h"
 #include "app/core_wiring.h"
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
@@ -36,6 +37,7 @@ void InstallContracts() {
   InstallGuiContracts();
   // The probes' answers to the channels.
   InstallChannelProbeOps(std::make_unique<cProbeChannelOps>());
+  InstallProbeContracts();
   InstallServicesContracts();
   InstallMaskContracts();
   InstallRemoteCommandContracts();

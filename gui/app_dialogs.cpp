@@ -10,6 +10,7 @@
 #include "gui/colours_dlg.h"
 #include "gui/define_thresh_dlg.h"
 #include "gui/dig_setup_dlg.h"
+#include "gui/probe_cal_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/display_setup_dlg.h"
 #include "gui/fleetmeas_dlg.h"
@@ -73,6 +74,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CWaveBrtDlg>());
   mgr.RegisterDialog(std::make_unique<CAnalyzerDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CDigDlg>());
+  mgr.RegisterDialog(std::make_unique<CProbeCalDlg>());
   mgr.RegisterDialog(std::make_unique<CSetThresholdsDlg>());
   mgr.RegisterDialog(std::make_unique<CDefineThreshDlg>());
   mgr.RegisterDialog(std::make_unique<CLowSpeedSerialDlg>());

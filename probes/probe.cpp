@@ -24,7 +24,6 @@ void CopyText(char (&out)[N], const char* text) {
 constexpr uint32_t kOffsetModelRegister = 0x40;
 constexpr uint32_t kOffsetModelKeep = 0x9F, kOffsetModelSet = 0x40;
 constexpr double kOffsetModelResetWait = 2.0;
-constexpr int32_t kCalObjectCancelled = 3;
 constexpr int32_t kDifferentialFirstKind = 18, kDifferentialLastKind = 26;
 
 }  // namespace
@@ -53,7 +52,7 @@ int32_t cProbeHead::IsDifferential() const {
 // ---- Probe
 
 cProbe::cProbe(int32_t type, int32_t input, cProbeHwIF* hw)
-    : cal_(std::make_unique<cProbeCal>(input, hw)),
+    : cal_(MakeProbeCal(type, input, hw)),
       type_(type),
       input_(input),
       genericCal_(type == kProbeQ4821A || type == kProbeQ4822A || type == kProbeQ4897A ? 0 : 1) {}

@@ -13,10 +13,13 @@
 #include "core/user_messages.h"
 #include "probes/probe.h"
 #include "probes/probe_chip.h"
+#include "probes/probe_controls.h"
 #include "probes/probe_ctrl_grp.h"
 #include "probes/probe_globals.h"
 #include "probes/probe_settings.h"
 #include "settings/channel_groups.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
 
 cProbeManager* g_ProbeManager = nullptr;
 cProbeInterfaceIF* g_pProbeInterface = nullptr;
@@ -69,27 +72,10 @@ void InstallProbeManagerNeighbours(std::unique_ptr<cProbeManagerNeighbours> impl
   g_neighbours.Install(std::move(impl));
 }
 
-void cProbeManagerNeighbours::ReinitProbeSettings(int32_t n, bool /*refresh*/) {
-  InitProbeRecordFromProbe(n);
-}
-
-void InitProbeRecordFromProbe(int32_t n) {
-  cProbe* p = g_ProbeManager ? g_ProbeManager->GetProbe(n) : nullptr;
-  if (!p) return;
-  sProbeSettings r = ProbeDefaultRecord();
-  r.type = static_cast<uint32_t>(p->GetType());
-  std::snprintf(r.model, sizeof r.model, "%s", p->GetModel());
-  std::snprintf(r.serial, sizeof r.serial, "%s", p->GetSerial());
-  const float g = p->GetGain();
-  r.attenRatio = g != 0.0f && std::isfinite(g) ? 1.0f / g : 1.0f;
-  r.attenDb = RatioToDb(r.attenRatio);
-  r.defaultZero = r.calZero = p->GetDefaultOffset();
-  r.defaultOffsetGain = r.calOffsetGain = p->GetDefaultOffsetGain() != 0.0f ? p->GetDefaultOffsetGain() : 1.0f;
-  r.defaultSkew = p->GetDefaultDelay();
-  if (const sUnits* u = p->GetUnits()) r.probeUnits = r.units = *u;
-  r.headType = static_cast<uint32_t>(p->GetDefaultHead() > 0 ? p->GetDefaultHead() : 0);
-  ProbeCurrentRecord(n) = r;
-  ProbeShadowRecord(n) = r;
+void cProbeManagerNeighbours::ReinitProbeSettings(int32_t n, bool refresh) {
+  ReinitProbeFromProbe(n);
+  if (refresh)
+    if (sControl* c = ProbeControl(n, probe_ctl::kReinit)) MarkControlsRefresh(c->linked);
 }
 
 // ---- Manager
@@ -420,6 +406,5 @@ std::string FormatRange(const sProbeRange& range, const sUnits& units) {
 
 const sGroupTag* ProbeGroupDescriptor(int32_t n) {
   TraceStartupCall("ProbeGroupDescriptor");
-  (void)n;
-  return nullptr;
+  return ProbeControlsDescriptor(n);
 }

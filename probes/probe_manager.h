@@ -22,15 +22,14 @@ class cProbeHwIF;
 class cProbeFileIF;
 class cProbeI2CBus;
 
-// What the manager needs of the probe controls (groups 5-8) and the control update pass. The
-// defaults stand in until the probe controls exist: the re-initialisation of an input's settings
-// from its probe starts the input's record afresh from the probe's type, names and attenuation
-// (what the channels need), and nothing else is re-applied.
+// What the manager needs of the probe controls (groups 5-8) and the control update pass; tests
+// put their own in place.
 class cProbeManagerNeighbours {
  public:
   virtual ~cProbeManagerNeighbours() = default;
   // The notify routine of probe control 0: the input's record re-initialised from its probe.
-  // `refresh`: the programmatic re-apply after an identification (the update pass refreshes).
+  // `refresh`: the programmatic re-apply after an identification (control 0's refresh list is
+  // marked for the next update pass).
   virtual void ReinitProbeSettings(int32_t n, bool refresh);
   // The probe control set from the user interface after a user-probe toggle.
   virtual void ProbeControlFromUi(int32_t /*n*/) {}
@@ -40,11 +39,6 @@ class cProbeManagerNeighbours {
 };
 cProbeManagerNeighbours& ProbeManagerNeighbours();  // never null
 void InstallProbeManagerNeighbours(std::unique_ptr<cProbeManagerNeighbours> impl);
-
-// Starts input n's record afresh from its probe: the default record with the probe's type, model
-// and serial, its attenuation and its offset-control and skew defaults, in the current and the
-// shadow record.
-void InitProbeRecordFromProbe(int32_t n);
 
 // Status-line display flags of the probe messages.
 constexpr uint32_t kProbeMessageFlags = 0x80003000u;
@@ -121,8 +115,6 @@ std::string FormatCalDate(const sTimeStamp& date);
 std::string FormatEngValue(float value, const sUnits& units);
 std::string FormatRange(const sProbeRange& range, const sUnits& units);
 
-// The control-group descriptor of probe n (0 to 3; group n + 5): the control list and the three
-// group handlers, handed to the control database before it fills its descriptors. Null while the
-// probe code has no table of its own (the database's own table of the group is used) and for n
-// outside 0-3.
+// The control-group descriptor of probe n (0 to 3; group n + 5): the probe controls, handed to
+// the control database before it fills its descriptors; null for n outside 0-3.
 const sGroupTag* ProbeGroupDescriptor(int32_t n);

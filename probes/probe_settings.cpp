@@ -7,9 +7,13 @@
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "probes/probe.h"
+#include "probes/probe_controls.h"
 #include "probes/probe_ctrl_grp.h"
 #include "probes/probe_manager.h"
 #include "settings/channel_sets.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
 
 bool g_ProbeLoading = false;
 bool g_ProbeStartupDetection = false;
@@ -25,6 +29,7 @@ constexpr sUnits kRatio = {kUnitRatio, kUnitConstant, 1, 0};
 constexpr sTimeStamp kDefaultCalDate = {0, 0, 0, 0, 1, 1, 39, 5};
 constexpr float kNoHardwareAttenuation = 1000000.0f;
 constexpr int32_t kHeadTypeCount = 24;
+constexpr int32_t kLastUpdateGroup = 44;
 
 sProbeSettings MakeDefaultRecord() {
   sProbeSettings r{};
@@ -163,22 +168,40 @@ void InstallProbeSettingsNeighbours(std::unique_ptr<cProbeSettingsNeighbours> im
   g_probeSettingsNeighbours.Install(std::move(impl));
 }
 
+void cProbeSettingsNeighbours::MarkProbeControlsChanged(int32_t n) { MarkProbeListChanged(n); }
+
+void cProbeSettingsNeighbours::MarkScalingControlsChanged(int32_t n) {
+  for (int32_t id = kPcExtScaling; id <= probe_ctl::kExtOffset; ++id)
+    if (sControl* c = ProbeControl(n, id)) MarkControlChanged(c);
+}
+
 void cProbeSettingsNeighbours::ApplyShadowValues(int32_t n) {
   if (n < 0 || n >= kProbeInputs) return;
-  CopyControlFields(&g_current[n], g_shadow[n]);
+  // The names no control carries come with the record.
+  std::memcpy(g_current[n].model, g_shadow[n].model, sizeof g_current[n].model);
+  std::memcpy(g_current[n].serial, g_shadow[n].serial, sizeof g_current[n].serial);
+  g_current[n].descriptorWord = g_shadow[n].descriptorWord;
+  // Every control of the input from its stored value, then what their callbacks marked.
+  for (sControl* const* c = GetProbeControlList(n); c && *c; ++c) {
+    if ((*c)->kind == kControlMomentary) continue;
+    sControlRequest r{};
+    r.flags = kReqUseStored | kReqQuiet;
+    SetControl(*c, &r);
+  }
+  UpdateControls(0, kLastUpdateGroup);
 }
 
 void cProbeSettingsNeighbours::SetProbeControl(int32_t n, int32_t id, int32_t value) {
   if (n < 0 || n >= kProbeInputs) return;
-  for (sProbeSettings* r : {&g_current[n], &g_shadow[n]}) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    if (id == kPcHeadType) r->headType = v;
-    if (id == kPcExtScaling) r->extScaling = v;
-    if (id > kPcFirstAdapter && id <= kPcFirstAdapter + kProbeAdapterSlots)
-      r->adapters[id - kPcFirstAdapter - 1].selection = v;
-    if (id >= kPcFirstGroup && id < kPcFirstGroup + kProbeSettingsGroups)
-      r->groupSettings[id - kPcFirstGroup] = v;
+  if (sControl* c = ProbeControl(n, id)) {
+    sControlRequest r{};
+    r.value.i = value;
+    SetControl(c, &r);
   }
+}
+
+void cProbeSettingsNeighbours::RefreshProbeControl(int32_t n, int32_t id) {
+  if (sControl* c = ProbeControl(n, id)) MarkControlRefresh(c);
 }
 
 bool IsProbeInputPresent(int32_t n) {

@@ -171,21 +171,21 @@ extern bool g_SkewCalRunning;
 extern bool g_ProbeNoRestore;
 
 // What the records need of the probe controls (the controls of groups 5-8 and the control update
-// pass). The defaults stand in until those controls exist: nothing is marked, and an apply of
-// the stored values copies the shadow record into the current record whole.
+// pass); tests put their own in place.
 class cProbeSettingsNeighbours {
  public:
   virtual ~cProbeSettingsNeighbours() = default;
   // Marks the probe controls of input n changed.
-  virtual void MarkProbeControlsChanged(int32_t /*n*/) {}
+  virtual void MarkProbeControlsChanged(int32_t n);
   // Marks the external-scaling controls 23-28 changed.
-  virtual void MarkScalingControlsChanged(int32_t /*n*/) {}
-  // Runs the update pass (groups up to 44) that applies the shadow values of input n.
+  virtual void MarkScalingControlsChanged(int32_t n);
+  // Applies the shadow values of input n (every probe control from its stored value, then the
+  // update pass, groups up to 44).
   virtual void ApplyShadowValues(int32_t n);
   // Sets control `id` of input n's probe group (no flags).
   virtual void SetProbeControl(int32_t n, int32_t id, int32_t value);
   // Marks control `id` of input n for refresh at the next update pass.
-  virtual void RefreshProbeControl(int32_t /*n*/, int32_t /*id*/) {}
+  virtual void RefreshProbeControl(int32_t n, int32_t id);
 };
 cProbeSettingsNeighbours& ProbeSettingsNeighbours();  // never null
 void InstallProbeSettingsNeighbours(std::unique_ptr<cProbeSettingsNeighbours> impl);

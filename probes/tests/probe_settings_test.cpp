@@ -265,6 +265,8 @@ TEST_F(ProbeRecordsTest, ASmartProbeWithAnotherSerialGetsOnlyItsScalingBack) {
   stored.type = kProbeSmart;
   std::snprintf(stored.model, sizeof stored.model, "7354A");
   std::snprintf(stored.serial, sizeof stored.serial, "ANOTHER");
+  // The word that recognises the probe with its model and serial, as its own record keeps it.
+  stored.descriptorWord = ProbeCurrentRecord(2).descriptorWord;
   WriteHostFile(cProbeLumetrumFileIF::PowerOffPath(2), FileOf(stored));
   const sProbeSettings before = ProbeCurrentRecord(2);
   EXPECT_EQ(RestoreFromPowerOff(2), 1);
