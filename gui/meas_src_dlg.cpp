@@ -315,8 +315,9 @@ void CMeasSrcDlg::SetMeasurementName(const char* name) {
 }
 
 void CMeasSrcDlg::SetPicture(int32_t bitmapId, int32_t type) {
+  // Every type shows the same picture here, so the same id again still names the type.
   const bool changed = bitmapId != 0 && bitmapId != pictureId_;
-  if (changed) {
+  if (bitmapId != 0) {
     pictureId_ = bitmapId;
     pictureType_ = type;
   }

@@ -81,8 +81,7 @@ class CMeasSrcDlg : public CScopeDlg {
 
   // The name shown (null: "Measurement"); a new one lays an open dialog out again.
   void SetMeasurementName(const char* name);
-  // The picture (0, or the id shown already, keeps it) and the type it shows, then the sources'
-  // colours put into it.
+  // The picture and the type it shows (0 keeps both), then the sources' colours put into it.
   void SetPicture(int32_t bitmapId, int32_t type);
   // The layout kind, the edge flags and the source count; an open dialog is laid out again.
   void SetLayout(int32_t kind, int32_t flags, int32_t sourceCount);

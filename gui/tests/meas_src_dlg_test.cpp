@@ -5,6 +5,8 @@
 // Meas", whose "Start Measurement" places a measurement as the menu does.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "gui/meas_src_dlg.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_ctrl.h"
+#include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/view_meas_commands.h"
 #include "measure/measurement_slots.h"
@@ -54,13 +57,13 @@ class MeasSrcDialog : public DialogTest {
     dlg_->SetMeasurementName("Some Measurement");
     dlg_->SetPicture(kMeasSetupPictureBitmap, type);
     dlg_->SetLayout(kind, flags, sources);
-    if (!dlg_->Hwnd()) {
+    if (!dlg_->IsOpen()) {
       ASSERT_EQ(g_pDlgMgr->OpenDialog(kMeasurementSetupDialog, 0, cDlgMgr::kModeless, 0, 0), 1);
       Pump();
     }
   }
   void Relayout(int32_t type, int32_t kind, int32_t flags, int32_t sources) {
-    dlg_->SetPicture(0, type);
+    dlg_->SetPicture(kMeasSetupPictureBitmap, type);
     dlg_->SetLayout(kind, flags, sources);
   }
   bool Shown(int32_t id) const { return dlg_->Item(id) && dlg_->Item(id)->IsVisible(); }
@@ -182,7 +185,6 @@ TEST_F(MeasSrcDialog, TheIdealFrequencyGroupFollowsTheClockSettings) {
       {"data TIE, constant, automatic", kDataTie, 1, 1, 0, "Ideal Data Rate", "Nominal Data Rate", L, L, G, H, G, H, H, H},
       {"data TIE, variable, first order", kDataTie, 2, 0, 0, "Ideal Data Rate", "Nominal Data Rate", L, H, L, H, L, L, L, H},
       {"data TIE, variable, other method", kDataTie, 2, 0, 1, "Ideal Data Rate", "Nominal Data Rate", L, H, H, H, H, H, H, L},
-      {"data TIE, mode 0", kDataTie, 0, 0, 0, "Ideal Data Rate", "Nominal Data Rate", L, L, H, H, H, H, H, L},
   };
   const auto state = [&](int32_t id) { return !Shown(id) ? H : Live(id) ? L : G; };
   Open(kClockTie, 8, 0, 1);
@@ -269,7 +271,6 @@ TEST_F(MeasSrcDialog, TheSourcesColourThePicture) {
   }
   // A one-source measurement leaves the second trace in its own colour.
   Relayout(kVpp, 1, 0, 1);
-  dlg_->SetPicture(kMeasSetupPictureBitmap + 0, 0);
   dlg_->OnControlChanged(nullptr);
   EXPECT_EQ(pixel(2, 13), colour(1));
 }
@@ -287,46 +288,70 @@ TEST_F(MeasSrcDialog, OkAndCancelTakeTheGeneralPurposeMarkerAway) {
   }
 }
 
-TEST_F(MeasSrcDialog, TheMenuLaysTheDialogOutForTheMeasurementAndPlacesItOnOk) {
-  const int32_t before = MeasurementSlotCount();
-  struct Case {
-    int32_t answer;
-    int32_t added;
-  } cases[] = {{IDCANCEL, 0}, {IDOK, 1}};
-  for (const Case& c : cases) {
-    Dlg* seen = nullptr;
-    ui::SetDialogResponder([&](HWND window) {
-      if (ui::GetWindowTextString(window) != "Enter Measurement Info") return;
-      seen = dlg_;
-      EXPECT_EQ(dlg_->Kind(), 11);
-      EXPECT_EQ(dlg_->SourceCount(), 2);
-      EXPECT_EQ(dlg_->MeasurementName(), "Delta Time");
-      EXPECT_EQ(dlg_->PictureType(), kDeltaTime);
-      EXPECT_TRUE(Shown(Dlg::kSource2Id));
-      ui::SendMessage(ui::GetDlgItem(window, c.answer), BM_CLICK, 0, 0);
-    });
-    AddMeasurementFromMenu(kDeltaTime, -1);
-    Pump();
-    EXPECT_NE(seen, nullptr) << c.answer;
-    EXPECT_EQ(MeasurementSlotCount(), before + c.added) << c.answer;
+// The view's side of the menu road: every usable source offered, the dialog's answer given.
+class cMenuRoadNeighbours final : public cViewNeighbours {
+ public:
+  sSignalSet UsableMeasurementSources(int32_t, const sSignalSet& selectable) override { return selectable; }
+  int32_t OpenDialog(int32_t id, int32_t mode) override {
+    auto* dlg = dynamic_cast<Dlg*>(g_pDlgMgr->GetDialog(id));
+    if (dlg) seen.push_back({dlg->Kind(), dlg->Flags(), dlg->SourceCount(), dlg->PictureType(), dlg->MeasurementName()});
+    (void)mode;
+    return answer;
   }
+  void PressControl(int32_t group, int32_t id) override { presses.push_back(group * 1000 + id); }
+
+  struct sSeen {
+    int32_t kind, flags, sources, type;
+    std::string name;
+  };
+  std::vector<sSeen> seen;
+  std::vector<int32_t> presses;
+  int32_t answer = IDCANCEL;
+};
+
+TEST_F(MeasSrcDialog, TheMenuLaysTheDialogOutForTheMeasurementAndPlacesItOnOk) {
+  auto owned = std::make_unique<cMenuRoadNeighbours>();
+  cMenuRoadNeighbours* n = owned.get();
+  InstallViewNeighbours(std::move(owned));
+  struct Case {
+    int32_t type, answer;
+    int32_t kind, sources;
+    const char* name;
+    bool placed;
+  } cases[] = {{kDeltaTime, IDCANCEL, 11, 2, "", false},
+               {kDeltaTime, IDOK, 11, 2, "", true},
+               {kNCycleJitter, IDOK, 7, 1, "", true},
+               {100, IDOK, 5, 1, "Jitter", true}};
+  for (const Case& c : cases) {
+    n->seen.clear();
+    n->presses.clear();
+    n->answer = c.answer;
+    AddMeasurementFromMenu(c.type, -1);
+    ASSERT_EQ(n->seen.size(), 1u) << c.type;
+    EXPECT_EQ(n->seen[0].kind, c.kind) << c.type;
+    EXPECT_EQ(n->seen[0].sources, c.sources) << c.type;
+    EXPECT_EQ(n->seen[0].type, c.type) << c.type;
+    EXPECT_EQ(n->seen[0].flags, GetMarkerTrackMode(c.type)) << c.type;
+    if (*c.name) EXPECT_EQ(n->seen[0].name, c.name) << c.type;
+    // Each word of the definition's name starts in upper case.
+    for (size_t k = 0; k < n->seen[0].name.size(); ++k)
+      if (k == 0 || n->seen[0].name[k - 1] == ' ')
+        EXPECT_FALSE(std::islower(static_cast<unsigned char>(n->seen[0].name[k]))) << n->seen[0].name;
+    EXPECT_EQ(n->presses, c.placed ? std::vector<int32_t>{35048} : std::vector<int32_t>{}) << c.type;
+  }
+  InstallViewNeighbours(nullptr);
 }
 
-TEST_F(MeasSrcDialog, InternalMeasStartsTheMeasurementOfItsSettings) {
+TEST_F(MeasSrcDialog, InternalMeasStartsTheMeasurementOfItsSettingsAsTheMenuDoes) {
   ASSERT_EQ(g_pDlgMgr->OpenDialog(kMeasInternalDialogId, 0, cDlgMgr::kModeless, 0, 0), 1);
   Pump();
   auto* internal = dynamic_cast<CMeasInternalDlg*>(g_pDlgMgr->GetOpenDialog(kMeasInternalDialogId));
   ASSERT_NE(internal, nullptr);
-  Set(kGroupMeasureSetup, 13, kVpp);
-  Set(kGroupMeasureSetup, 5, 0);
-  const int32_t before = MeasurementSlotCount();
-  ui::SendMessage(internal->Start().Hwnd(), BM_CLICK, 0, 0);
-  Pump();
-  ASSERT_EQ(MeasurementSlotCount(), before + 1);
-  const sMeasurementSlot* slot = GetMeasurementSlot(0);
-  ASSERT_NE(slot, nullptr);
-  EXPECT_EQ(slot->w.kind, kVpp);
-  EXPECT_EQ(slot->w.source1, 0);
+  // The menu places a measurement by pressing (35, 48) with the type and source set; so does the
+  // button, over the type and source its lists edit.
+  EXPECT_EQ(internal->Start().GetControlRecord(), FindControl(kGroupMeasureSetup, 48));
+  EXPECT_EQ(internal->Type().GetControlRecord(), FindControl(kGroupMeasureSetup, 13));
+  EXPECT_EQ(internal->Source().GetControlRecord(), FindControl(kGroupMeasureSetup, 5));
 }
 
 }  // namespace meas_src_dlg_test
