@@ -111,6 +111,8 @@ constexpr int32_t kWidth = 200, kMargin = 4, kInner = 10;
 constexpr int32_t kMeasurementHeight = 58;
 constexpr int32_t kGroupsTop = kMargin + kMeasurementHeight + kMargin;
 constexpr int32_t kRowHeight = 14;
+// A list's selection field (its list drops below it).
+constexpr int32_t kListHeight = 12;
 
 ui::DialogTemplate MeasSrcTemplate() {
   const DWORD v = WS_VISIBLE;
@@ -151,9 +153,9 @@ ui::DialogTemplate MeasSrcTemplate() {
       {WC_STATIC, "", Dlg::kPictureId, v, 0, kInner, 14, 32, 21},
       {WC_STATIC, kDefaultName, Dlg::kNameId, label, 0, 48, 14, 140, 8},
       {WC_STATIC, "Source", Dlg::kSource1LabelId, label, 0, 48, 26, 66, 8},
-      {WC_COMBOBOX, "", Dlg::kSource1Id, list, 0, 48, 36, 66, 90},
+      {WC_COMBOBOX, "", Dlg::kSource1Id, list, 0, 48, 36, 66, kListHeight},
       {WC_STATIC, "Source 2", Dlg::kSource2LabelId, label, 0, 122, 26, 66, 8},
-      {WC_COMBOBOX, "", Dlg::kSource2Id, list, 0, 122, 36, 66, 90},
+      {WC_COMBOBOX, "", Dlg::kSource2Id, list, 0, 122, 36, 66, kListHeight},
   };
   auto add = [&](std::vector<ui::DialogItemTemplate> more) {
     t.items.insert(t.items.end(), more.begin(), more.end());
@@ -206,19 +208,19 @@ ui::DialogTemplate MeasSrcTemplate() {
        {WC_STATIC, "Eye Window Stop", Dlg::kEyeStopLabelId, label, 0, kInner, r3 + 2, 90, 8},
        {WC_EDIT, "", Dlg::kEyeStopId, field, 0, 104, r3, 70, 12}});
   const int32_t d1 = r1 + 10, d3 = r3 + 10;
-  add({groupBox(Dlg::kGroupDeltaTime, threeRows + 2 * kInner),
+  add({groupBox(Dlg::kGroupDeltaTime, threeRows + 2 * kInner + kMargin),
        {WC_STATIC, "Direction", Dlg::kFromDirLabelId, label, 0, 66, r1, 56, 8},
        {WC_STATIC, "Threshold", Dlg::kFromLevelLabelId, label, 0, 126, r1, 56, 8},
        {WC_STATIC, "From Edge #", Dlg::kFromEdgeLabelId, label, 0, kInner, d1 + 2, 50, 8},
        {WC_EDIT, "", Dlg::kFromEdgeId, field, 0, kInner, d1 + 12, 50, 12},
-       {WC_COMBOBOX, "", Dlg::kFromDirId, list, 0, 66, d1 + 12, 56, 80},
-       {WC_COMBOBOX, "", Dlg::kFromLevelId, list, 0, 126, d1 + 12, 56, 80},
+       {WC_COMBOBOX, "", Dlg::kFromDirId, list, 0, 66, d1 + 12, 56, kListHeight},
+       {WC_COMBOBOX, "", Dlg::kFromLevelId, list, 0, 126, d1 + 12, 56, kListHeight},
        {WC_STATIC, "Direction", Dlg::kToDirLabelId, label, 0, 66, d3, 56, 8},
        {WC_STATIC, "Threshold", Dlg::kToLevelLabelId, label, 0, 126, d3, 56, 8},
        {WC_STATIC, "To Edge #", Dlg::kToEdgeLabelId, label, 0, kInner, d3 + 2, 50, 8},
        {WC_EDIT, "", Dlg::kToEdgeId, field, 0, kInner, d3 + 12, 50, 12},
-       {WC_COMBOBOX, "", Dlg::kToDirId, list, 0, 66, d3 + 12, 56, 80},
-       {WC_COMBOBOX, "", Dlg::kToLevelId, list, 0, 126, d3 + 12, 56, 80}});
+       {WC_COMBOBOX, "", Dlg::kToDirId, list, 0, 66, d3 + 12, 56, kListHeight},
+       {WC_COMBOBOX, "", Dlg::kToLevelId, list, 0, 126, d3 + 12, 56, kListHeight}});
   const int32_t buttons = 180;
   add({{WC_BUTTON, "OK", IDOK, button | BS_DEFPUSHBUTTON, 0, kMargin, buttons, 44, 14},
        {WC_BUTTON, "Cancel", IDCANCEL, button, 0, 52, buttons, 44, 14},
