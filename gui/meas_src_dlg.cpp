@@ -213,14 +213,16 @@ ui::DialogTemplate MeasSrcTemplate() {
        {WC_STATIC, "Threshold", Dlg::kFromLevelLabelId, label, 0, 126, r1, 56, 8},
        {WC_STATIC, "From Edge #", Dlg::kFromEdgeLabelId, label, 0, kInner, d1 + 2, 50, 8},
        {WC_EDIT, "", Dlg::kFromEdgeId, field, 0, kInner, d1 + 12, 50, 12},
-       {WC_COMBOBOX, "", Dlg::kFromDirId, list, 0, 66, d1 + 12, 56, kListHeight},
-       {WC_COMBOBOX, "", Dlg::kFromLevelId, list, 0, 126, d1 + 12, 56, kListHeight},
+       // (35, 38) holds the edge's direction and (35, 37) its level (as do 39 and 41 of the
+       // "To" edge): each list stands under the title of what it holds.
+       {WC_COMBOBOX, "", Dlg::kFromDirId, list, 0, 126, d1 + 12, 56, kListHeight},
+       {WC_COMBOBOX, "", Dlg::kFromLevelId, list, 0, 66, d1 + 12, 56, kListHeight},
        {WC_STATIC, "Direction", Dlg::kToDirLabelId, label, 0, 66, d3, 56, 8},
        {WC_STATIC, "Threshold", Dlg::kToLevelLabelId, label, 0, 126, d3, 56, 8},
        {WC_STATIC, "To Edge #", Dlg::kToEdgeLabelId, label, 0, kInner, d3 + 2, 50, 8},
        {WC_EDIT, "", Dlg::kToEdgeId, field, 0, kInner, d3 + 12, 50, 12},
-       {WC_COMBOBOX, "", Dlg::kToDirId, list, 0, 66, d3 + 12, 56, kListHeight},
-       {WC_COMBOBOX, "", Dlg::kToLevelId, list, 0, 126, d3 + 12, 56, kListHeight}});
+       {WC_COMBOBOX, "", Dlg::kToDirId, list, 0, 126, d3 + 12, 56, kListHeight},
+       {WC_COMBOBOX, "", Dlg::kToLevelId, list, 0, 66, d3 + 12, 56, kListHeight}});
   const int32_t buttons = 180;
   add({{WC_BUTTON, "OK", IDOK, button | BS_DEFPUSHBUTTON, 0, kMargin, buttons, 44, 14},
        {WC_BUTTON, "Cancel", IDCANCEL, button, 0, 52, buttons, 44, 14},
