@@ -18,6 +18,7 @@
 #include "display/marker_objects.h"
 #include "display/screen_coords.h"
 #include "display/text_win.h"
+#include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
 #include "measure/edge_lists.h"
 #include "measure/marker_neighbours.h"
@@ -85,9 +86,12 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
     sTextWin* win = FindTextWin(panel);
     if (win == nullptr) return;
     SetTextWinRows(win, rows);
-    SetTextWinVisibleRows(win, visibleRows);
+    // Never more rows than the results pane has room for: the rows past them could not be
+    // scrolled into view.
+    SetTextWinVisibleRows(win, std::min(visibleRows, ResultsPanelVisibleRows()));
     ShowTextWin(win);
   }
+  bool ReducedLayout() override { return MainFrameReducedLayout(); }
   void HidePanel(const char* panel) override { HideTextWin(FindTextWin(panel)); }
   void SetPanelRows(const char* panel, int32_t rows) override {
     sTextWin* win = FindTextWin(panel);

@@ -24,6 +24,7 @@
 #include "gui/histogram_dlg.h"
 #include "gui/markers_dlg.h"
 #include "gui/meas_internal_dlg.h"
+#include "gui/meas_src_dlg.h"
 #include "gui/horizontal_dlg.h"
 #include "gui/interface_mode_dlg.h"
 #include "gui/low_speed_serial_dlg.h"
@@ -45,6 +46,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
   mgr.RegisterDialog(std::make_unique<CMeasInternalDlg>());
+  mgr.RegisterDialog(std::make_unique<CMeasSrcDlg>());
   mgr.RegisterDialog(std::make_unique<CDrawingDlg>());
   mgr.RegisterDialog(std::make_unique<CColorsDlg>());
   mgr.RegisterDialog(std::make_unique<CSerialDecodeSetupDlg>());

@@ -6,12 +6,15 @@
 
 #include "gui/alpha_pad.h"
 #include "gui/dlg_mgr.h"
+#include "gui/print_pages.h"
 #include "gui/scope_view.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/printing.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
+#include "settings/memory_controls.h"
 #include "settings/quick_key_controls.h"
 #include "settings/settings_bracket.h"
 
@@ -19,9 +22,12 @@ namespace fleetmeas_dlg {
 
 using Dlg = CFleetmeasDlg;
 std::atomic<bool> g_quickKeyFileMode{false};
+std::atomic<bool> g_printerSetup{false};
 
 constexpr int32_t kGroup = 35;
 constexpr int32_t kWaveformGroup = 25, kWaveformSourceId = 23;
+// The waveform-save settings' "keep the source".
+constexpr int32_t kKeepSaveSource = -1;
 constexpr int32_t kFileNameKeypadMax = kQuickKeyPathSize;
 
 struct sModeRow {
@@ -100,12 +106,27 @@ ui::DialogTemplate FleetmeasTemplate() {
 
 void ShowIf(CScopeCtrl& c, bool shown) { c.Show(shown ? kShowLive : kShowHidden); }
 
+// The waveform saves take the key's file type (and, unless kept, the key's source).
+void HandWaveformSaveSettings(int32_t source) {
+  SelectSaveSource(GetControlInt(kGroup, kQuickKeyWaveformTypeId), source);
+}
+
 }  // namespace fleetmeas_dlg
 
 using namespace fleetmeas_dlg;
 
 bool FileDialogQuickKeyMode() { return g_quickKeyFileMode.load(); }
 void SetFileDialogQuickKeyMode(bool on) { g_quickKeyFileMode.store(on); }
+bool PrinterSetupForQuickKey() { return g_printerSetup.load(); }
+
+void ConfigureQuickKeyPrinter() {
+  g_printerSetup.store(true);
+  if (ui::print::EnumLocalPrinters() <= 0)
+    ViewNeighbours().MessageBox(kNoPrinterText, "", MB_OK);
+  else if (g_pDlgMgr != nullptr && g_pDlgMgr->GetDialog(kQuickKeyPrintDialog) != nullptr)
+    g_pDlgMgr->OpenDialog(kQuickKeyPrintDialog, 0, cDlgMgr::kModal, 0, 0);
+  g_printerSetup.store(false);
+}
 
 CFleetmeasDlg::CFleetmeasDlg() : CScopeDlg(kFleetmeasDialogId, HWND()) {
   SetTemplate(FleetmeasTemplate());
@@ -181,6 +202,7 @@ int32_t CFleetmeasDlg::BrowseHelpId() const { return browse_.HelpId(); }
 void CFleetmeasDlg::OnControlChanged(CScopeCtrl* changed) {
   if (changed != nullptr && changed != &mode_) return;
   if (g_pScopeView != nullptr && g_pScopeView->IsBusy()) return;
+  HandWaveformSaveSettings(GetControlInt(kWaveformGroup, kWaveformSourceId));
   ApplyMode(QuickKeyMode());
   UpdateFileNameText();
 }
@@ -231,7 +253,11 @@ void CFleetmeasDlg::UpdateFileNameText() {
 
 void CFleetmeasDlg::OnStdButton(CScopeButton* button, int32_t id) {
   CScopeDlg::OnStdButton(button, id);
-  if (id == kBrowseId) Browse(QuickKeyMode());
+  if (id != kBrowseId) return;
+  if (QuickKeyMode() == kQuickPrint)
+    ConfigureQuickKeyPrinter();
+  else
+    Browse(QuickKeyMode());
 }
 
 bool CFleetmeasDlg::TypeFileName(int32_t mode) {
@@ -244,7 +270,7 @@ bool CFleetmeasDlg::TypeFileName(int32_t mode) {
 }
 
 void CFleetmeasDlg::Browse(int32_t mode) {
-  if (mode < kQuickWaveform || mode > kQuickRun) return;  // the printer's set-up is the view's
+  if (mode < kQuickWaveform || mode > kQuickRun) return;
   const std::string program = QuickKeyFileName(kQuickRun);
   const int32_t dialog = kQuickKeyFileDialogs[mode - kQuickWaveform];
   if (g_pDlgMgr != nullptr && g_pDlgMgr->GetDialog(dialog) != nullptr) {
@@ -254,6 +280,7 @@ void CFleetmeasDlg::Browse(int32_t mode) {
   } else {
     TypeFileName(mode);
   }
+  if (mode == kQuickWaveform) HandWaveformSaveSettings(kKeepSaveSource);
   std::string arguments;
   if (mode == kQuickRun &&
       QuickKeyProgramArguments(program, QuickKeyFileName(kQuickRun), &arguments)) {

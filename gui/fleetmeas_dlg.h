@@ -21,6 +21,11 @@ constexpr int32_t kQuickKeyFileDialogs[] = {176, 590, 178, 2396};
 // key's file name (QuickKeyFileName) instead of its last-used path.
 bool FileDialogQuickKeyMode();
 void SetFileDialogQuickKeyMode(bool on);
+// "Configure Printer..." of the print mode: without a printer the box that says so, else the
+// Print dialog (1538), which only takes its options while PrinterSetupForQuickKey() is set.
+constexpr int32_t kQuickKeyPrintDialog = 1538;
+void ConfigureQuickKeyPrinter();
+bool PrinterSetupForQuickKey();
 
 class CFleetmeasDlg : public CScopeDlg {
  public:

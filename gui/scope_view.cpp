@@ -302,6 +302,11 @@ void CScopeView::LayoutPanes() {
     if (pane && pane->GetSafeHwnd()) pane->Refresh();
 }
 
+bool MainFrameReducedLayout() { return (FrameMode() & UI_GRAPHICAL) != 0; }
+int32_t ResultsPanelVisibleRows() {
+  return MainFrameReducedLayout() ? kPanelRowsGraphical : kPanelRowsFrontPanel;
+}
+
 void CScopeView::PlaceOverlays(bool skipPanels) {
   const uint32_t mode = FrameMode();
   const bool graphical = (mode & UI_GRAPHICAL) != 0;
@@ -313,8 +318,7 @@ void CScopeView::PlaceOverlays(bool skipPanels) {
   }
   if (!skipPanels) {
     for (const char* name : kRowPanels)
-      if (sTextWin* panel = FindTextWin(name))
-        SetTextWinVisibleRows(panel, graphical ? kPanelRowsGraphical : kPanelRowsFrontPanel);
+      if (sTextWin* panel = FindTextWin(name)) SetTextWinVisibleRows(panel, ResultsPanelVisibleRows());
   }
   for (int32_t i = 0; i < kTextSurfaceCount; ++i) {
     const sSurfacePlace& s = kSurfaces[i];

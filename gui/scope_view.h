@@ -192,6 +192,12 @@ class cViewNeighbours {
 cViewNeighbours& ViewNeighbours();
 void InstallViewNeighbours(std::unique_ptr<cViewNeighbours> impl);
 
+// The rows the results pane has room for in the current interface (5 in the graphical one, 6 on
+// the front panel): the visible rows of "Scales", "Measurements" and "Marker Meas".
+int32_t ResultsPanelVisibleRows();
+// Whether the main frame shows its reduced (graphical) layout.
+bool MainFrameReducedLayout();
+
 // A free-floating label on the waveform area as the wheel sees it.
 class cWheelLabel {
  public:

@@ -3,9 +3,11 @@
 #include "gui/view_meas_commands.h"
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
 
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
@@ -13,6 +15,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/meas_bar_drag.h"
+#include "gui/meas_src_dlg.h"
 #include "gui/results_pane.h"
 #include "gui/scope_view.h"
 #include "gui/undo_dialogs.h"
@@ -140,8 +143,31 @@ bool TakeValuesFromDropPoint(int32_t type, int32_t target) {
   return converted;
 }
 
-// The dialog that asks for the sources: true when it ended with OK.
-bool OpenMeasurementSourceDialog(int32_t dialogMode) {
+// The name the set-up dialog shows: the type's name with each word capitalised ("Jitter" for
+// the eye jitter).
+std::string SetupDialogName(int32_t type) {
+  if (type == kJitterType) return "Jitter";
+  std::string name = TypeName(type);
+  bool wordStart = true;
+  for (char& c : name) {
+    if (wordStart) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    wordStart = c == ' ';
+  }
+  return name;
+}
+
+// The dialog that asks for the sources of the type being placed (35, 13), laid out for it:
+// true when it ended with OK.
+bool OpenMeasurementSourceDialog(int32_t kind, int32_t trackMode, int32_t promptMode,
+                                 int32_t dialogMode) {
+  auto* dialog = g_pDlgMgr ? dynamic_cast<CMeasSrcDlg*>(g_pDlgMgr->GetDialog(kMeasurementSetupDialog))
+                           : nullptr;
+  if (dialog) {
+    const int32_t type = Control(kTypeId);
+    dialog->SetMeasurementName(SetupDialogName(type).c_str());
+    dialog->SetPicture(kMeasSetupPictureBitmap, type);
+    dialog->SetLayout(kind, trackMode, promptMode);
+  }
   return ViewNeighbours().OpenDialog(kMeasurementSetupDialog, dialogMode) == IDOK;
 }
 
@@ -202,6 +228,13 @@ void TrackWithMarkers(UINT) {
 
 void DeleteClicked(UINT) { DeleteSlot(ClickedSlot()); }
 
+// The sources Customize asks for (2 for a two-source type, else none), and Change Source (as a
+// new measurement of the type would).
+int32_t PromptModeOf(int32_t type, bool customize) {
+  if (customize) return IsTwoSourceMeasurement(type) ? kPromptTwoSources : 0;
+  return GetMeasurementPromptMode(type, UsableSources(type));
+}
+
 // Customize and Change Source: the slot's type and sources go to the controls, the dialog asks,
 // OK replaces the slot; the fixed clock mode comes back either way.
 void EditSlot(int32_t slot, bool customize) {
@@ -215,7 +248,9 @@ void EditSlot(int32_t slot, bool customize) {
   const int32_t fixedClock = Control(kFixedClockId);
   if (customize && type == kDataTieType && Control(kSourceModeId) == kSerialSourceMode) {
     ViewNeighbours().OpenDialog(kHighSpeedSerialDialog, cDlgMgr::kModeless);
-  } else if (OpenMeasurementSourceDialog(cDlgMgr::kModal)) {
+  } else if (OpenMeasurementSourceDialog(customize ? GetMeasurementSourceKind(type) : kPlainKind,
+                                         customize ? GetMarkerTrackMode(type) : 0,
+                                         PromptModeOf(type, customize), cDlgMgr::kModal)) {
     if (customize) {
       const int32_t track = GetMarkerTrackMode(type);
       SetQuietly(kEdgeDirDefId, track ? (MarkersTrackMeasurements() ? 2 : 1) : 0);
@@ -393,7 +428,7 @@ void AddMeasurementFromMenu(int32_t type, int32_t source) {
   vmc::SetQuietly(vmc::kEdgeDirDefId,
                   track ? (vmc::MarkersTrackMeasurements() ? 2 : 1) : (levelSet ? 1 : 0));
   if ((prompt <= 0 && kind == vmc::kPlainKind && track == 0) ||
-      vmc::OpenMeasurementSourceDialog(cDlgMgr::kModal)) {
+      vmc::OpenMeasurementSourceDialog(kind, track, prompt, cDlgMgr::kModal)) {
     vmc::SetQuietly(vmc::kEdgeByRefId, edgeByRef);
     ViewNeighbours().PressControl(kGroupMeasureSetup, vmc::kAddId);
     CommitSettingChange(1);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "core/source_names.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/measurement_settings.h"
@@ -51,11 +52,32 @@ void MeasureCommandControlsAdd(sMade& m, int32_t id, int32_t kind, const sContro
   m.list.push_back(&m.controls.back());
 }
 
-// A choice over `values` kept in `current`.
+// The names the lists and buttons of the measurement screens show for a choice's values.
+using ChoiceNameFn = const char* const* (*)(int32_t value);
+const char* const* SourceChoiceName(int32_t signal) {
+  for (const sSourceEntry& e : g_SourceTable)
+    if (e.sourceId == signal) return e.name;
+  return nullptr;
+}
+const char* const* TypeChoiceName(int32_t type) {
+  static std::vector<const char*> names(static_cast<size_t>(kMeasTypeCount), "");
+  if (type < 0 || type >= kMeasTypeCount) return nullptr;
+  const char*& name = names[static_cast<size_t>(type)];
+  name = GetMeasDef(type).name;
+  return &name;
+}
+// The edge directions (1 either, 2 rising, 3 falling) and the levels (2 lower, 3 middle, 4 upper).
+const char* const kDirectionNames[] = {"Either", "Rising", "Falling"};
+const char* const* DirectionChoiceName(int32_t d) { return d >= 1 && d <= 3 ? &kDirectionNames[d - 1] : nullptr; }
+const char* const kLevelNames[] = {"Lower", "Middle", "Upper"};
+const char* const* LevelChoiceName(int32_t l) { return l >= 2 && l <= 4 ? &kLevelNames[l - 2] : nullptr; }
+
+// A choice over `values` kept in `current`, named by `nameOf` when given.
 void MeasureCommandControlsChoice(sMade& m, int32_t id, int32_t* current,
-                                  std::vector<int32_t> values, int32_t def) {
+                                  std::vector<int32_t> values, int32_t def,
+                                  ChoiceNameFn nameOf = nullptr) {
   auto& e = m.entries.emplace_back();
-  for (int32_t v : values) e.push_back(sOneOfNEntry{v, 0, 0, nullptr, nullptr});
+  for (int32_t v : values) e.push_back(sOneOfNEntry{v, 0, 0, nameOf ? nameOf(v) : nullptr, nullptr});
   sControlValue& v =
       m.values.emplace_back(sOneOfNValue{static_cast<int32_t>(e.size()), 0, 0, current,
                                          Cell(m, def), e.data(), nullptr, nullptr, Cell(m, def)});
@@ -127,12 +149,12 @@ sMade& MeasureCommandControlsBuild() {
   // The sources of the measurement to add (5, 6, 46 and 131 share one value) and of the one-shot
   // measurement (8 and 47).
   for (int32_t id : {5, 6, 46, 131})
-    MeasureCommandControlsChoice(m, id, &M().current.source1, signals, 0);
-  MeasureCommandControlsChoice(m, 7, &M().current.source2, signals, 0);
+    MeasureCommandControlsChoice(m, id, &M().current.source1, signals, 0, SourceChoiceName);
+  MeasureCommandControlsChoice(m, 7, &M().current.source2, signals, 0, SourceChoiceName);
   for (int32_t id : {8, 47})
-    MeasureCommandControlsChoice(m, id, &M().oneShotSources[0], signals, 0);
-  MeasureCommandControlsChoice(m, 9, &M().oneShotSources[1], signals, 0);
-  MeasureCommandControlsChoice(m, 13, &M().current.kind, Range(0, kMeasTypeCount), 0);
+    MeasureCommandControlsChoice(m, id, &M().oneShotSources[0], signals, 0, SourceChoiceName);
+  MeasureCommandControlsChoice(m, 9, &M().oneShotSources[1], signals, 0, SourceChoiceName);
+  MeasureCommandControlsChoice(m, 13, &M().current.kind, Range(0, kMeasTypeCount), 0, TypeChoiceName);
   // The send-valid option of the measurement replies.
   {
     auto& e = m.entries.emplace_back(
@@ -149,18 +171,19 @@ sMade& MeasureCommandControlsBuild() {
   // measures at (the edge's time key is no control of this list).
   Double(m, 21, &Edges().auxValue1);
   Integer(m, 22, &Edges().edgeNumber, 1, kEdgeNumberMax, 1);
-  MeasureCommandControlsChoice(m, 23, &Edges().level, {2, 3, 4}, 3);
-  MeasureCommandControlsChoice(m, 24, &Edges().slope, {1, 2, 3}, 2);
+  MeasureCommandControlsChoice(m, 23, &Edges().level, {2, 3, 4}, 3, LevelChoiceName);
+  // The edge choices list rising, falling, either: the "Edges" buttons' order.
+  MeasureCommandControlsChoice(m, 24, &Edges().slope, {2, 3, 1}, 2, DirectionChoiceName);
   MeasureCommandControlsChoice(m, 113, &Edges().slopeMode, {0, 1, 2}, 0);
   // (103, jitter mode, is the serial data settings' own: settings/serial_settings.h.)
-  MeasureCommandControlsChoice(m, 105, &M().secondSlope, {1, 2, 3}, 2);
+  MeasureCommandControlsChoice(m, 105, &M().secondSlope, {2, 3, 1}, 2, DirectionChoiceName);
   // The delta-time edges: start number, level, direction; stop direction, number, level.
   Integer(m, 36, &g_PrepareDefaults.deltaEdge[0], 1, kEdgeNumberMax, 1);
-  MeasureCommandControlsChoice(m, 37, &g_PrepareDefaults.deltaLevel[0], {2, 3, 4}, 3);
-  MeasureCommandControlsChoice(m, 38, &g_PrepareDefaults.deltaSlope[0], {1, 2, 3}, 2);
-  MeasureCommandControlsChoice(m, 39, &g_PrepareDefaults.deltaSlope[1], {1, 2, 3}, 2);
+  MeasureCommandControlsChoice(m, 37, &g_PrepareDefaults.deltaLevel[0], {2, 3, 4}, 3, LevelChoiceName);
+  MeasureCommandControlsChoice(m, 38, &g_PrepareDefaults.deltaSlope[0], {2, 3, 1}, 2, DirectionChoiceName);
+  MeasureCommandControlsChoice(m, 39, &g_PrepareDefaults.deltaSlope[1], {2, 3, 1}, 2, DirectionChoiceName);
   Integer(m, 40, &g_PrepareDefaults.deltaEdge[1], 1, kEdgeNumberMax, 1);
-  MeasureCommandControlsChoice(m, 41, &g_PrepareDefaults.deltaLevel[1], {2, 3, 4}, 3);
+  MeasureCommandControlsChoice(m, 41, &g_PrepareDefaults.deltaLevel[1], {2, 3, 4}, 3, LevelChoiceName);
   // Measure now, add to the list, and the two source-pair checks.
   MeasureCommandControlsAdd(m, 1, kControlMomentary, nullptr, MeasureNow);
   // Every placed measurement measured once into its result records (the result list's query).

@@ -12,6 +12,7 @@
 #include "core/source_names.h"
 #include "display/display_manager.h"
 #include "display/text_win.h"
+#include "gui/scope_view.h"
 #include "measure/analysis_tables.h"
 #include "measure/measure_engine.h"
 #include "measure/measurement_settings.h"
@@ -121,6 +122,26 @@ TEST_F(LiveSlotReadout, VppOfASineInSlot0AfterEveryRecord) {
     }
     EXPECT_NEAR(Number(Cell(10)), 2.0, 0.001) << Cell(10);
     EXPECT_EQ(std::atoi(Cell(30).c_str() + 1), n) << "'" << Cell(30) << "'";
+  }
+}
+
+TEST_F(LiveSlotReadout, DeltaTimesSixParameterRowsCanAllBeScrolledIntoTheResultsPane) {
+  constexpr int32_t kDeltaTime = 43;
+  sMeasurementWords& w = g_MeasurementSettings.current;
+  w.kind = kDeltaTime;
+  w.source1 = w.source2 = kChannel1;
+  w.words[0] = w.words[1] = 1;
+  AddMeasurementSlot(-1);
+  ASSERT_EQ(MeasurementSlotCount(), 1);
+  const char* const names[] = {" From Num", " From Dir", " From Lvl", "   To Num", "   To Dir", "   To Lvl"};
+  for (const char* panel : {kPanelMeasurements}) {
+    sTextWin* win = FindTextWin(panel);
+    ASSERT_EQ(GetTextWinRows(win), 8 + 6) << panel;
+    for (int32_t k = 0; k < 6; ++k)
+      EXPECT_EQ(win->RowText(8 + k).rfind(names[k], 0), 0u) << panel << " '" << win->RowText(8 + k) << "'";
+    // The panel shows no more rows than the pane has room for, so the bottom of its scroll range
+    // brings its last row into the pane.
+    EXPECT_EQ(GetTextWinVisibleRows(win), ResultsPanelVisibleRows()) << panel;
   }
 }
 

@@ -13,13 +13,16 @@
 #include "gui/tests/dialog_test_kit.h"
 #include "measure/measurement_settings.h"
 #include "measure/measurement_slots.h"
+#include "platform/os/config.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/memory_controls.h"
 #include "settings/quick_key_controls.h"
 #include "settings/tests/control_test_kit.h"
 #include "testing/temp_root.h"
@@ -195,6 +198,48 @@ TEST_F(Fleetmeas, TheArgumentsAreTypedOnTheKeypad) {
   // Any other item's click opens nothing.
   prompt_.clear();
   dlg_->OnControlClicked(&dlg_->Item(Dlg::kNumberId));
+  EXPECT_EQ(prompt_, "");
+}
+
+TEST_F(Fleetmeas, TheWaveformSavesTakeTheKeysFileType) {
+  struct Case {
+    int32_t type;
+    bool browse;  // after "Browse..." (which keeps the source) rather than a refresh
+  } cases[] = {{2, false}, {1, false}, {3, true}, {0, true}};
+  for (const Case& c : cases) {
+    SetControlIntById(kGroupMeasureSetup, kQuickKeyWaveformTypeId, c.type);
+    ASSERT_EQ(GetControlInt(kGroupMeasureSetup, kQuickKeyWaveformTypeId), c.type);
+    if (c.browse) {
+      Answer("C:\\scope\\data\\trace.wfm");
+      Mode(kQuickWaveform);
+      SelectSaveSource(c.type == 0 ? 1 : 0, -1);  // undo the refresh's: the browse must set it
+      Browse();
+    } else {
+      Mode(kQuickWaveform);
+    }
+    EXPECT_EQ(CurrentWaveformFileFormat(), c.type) << c.type;
+  }
+}
+
+TEST_F(Fleetmeas, ConfigurePrinterSaysWhenThereIsNoPrinter) {
+  std::vector<std::string> boxes;
+  ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return IDOK;
+  });
+  Mode(kQuickPrint);
+  EXPECT_EQ(dlg_->Item(Dlg::kBrowseId).GetText(), "Configure Printer...");
+  plat::config::Set("print.printer", "");
+  Browse();
+  plat::config::Set("print.printer", "PDF");
+  ui::SetMessageBoxResponder(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("There are no printers installed."), std::string::npos) << boxes[0];
+  EXPECT_FALSE(PrinterSetupForQuickKey());
+  // With a printer no box, no keypad, no file name.
+  boxes.clear();
+  Browse();
+  EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(prompt_, "");
 }
 

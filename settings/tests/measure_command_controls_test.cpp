@@ -2,6 +2,10 @@
 // their presses take one measurement or add one to the list.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "measure/meas_prepare_hooks.h"
 #include "measure/measurement_settings.h"
 #include "measure/measurement_slots.h"
@@ -98,6 +102,42 @@ TEST_F(MeasureCommandControls, AnAddWithARefusedSourceTakesNoSlot) {
   ClearAllMeasurements(1);
   for (auto& r : g_SignalAnalysis) r = sSignalAnalysisRecord();
   DeleteSignalMgr();
+}
+
+// The lists and buttons of the measurement screens show the choices by name, the edges in the
+// order of their buttons (rising, falling, either).
+TEST_F(MeasureCommandControls, TheChoicesCarryTheNamesTheScreensShow) {
+  struct Case {
+    int32_t id;
+    std::vector<std::string> firstNames;
+  } cases[] = {
+      {46, {"channel 1", "channel 2"}}, {7, {"channel 1", "channel 2"}}, {5, {"channel 1"}},
+      {24, {"Rising", "Falling", "Either"}}, {105, {"Rising", "Falling", "Either"}},
+      {38, {"Rising", "Falling", "Either"}}, {39, {"Rising", "Falling", "Either"}},
+      {37, {"Lower", "Middle", "Upper"}}, {41, {"Lower", "Middle", "Upper"}},
+      {23, {"Lower", "Middle", "Upper"}},
+  };
+  for (const Case& c : cases) {
+    sControl* control = FindControl(35, c.id);
+    ASSERT_NE(control, nullptr) << c.id;
+    const sOneOfNValue& v = control->value->oneofn;
+    ASSERT_GE(v.count, static_cast<int32_t>(c.firstNames.size())) << c.id;
+    for (size_t k = 0; k < c.firstNames.size(); ++k) {
+      const char* const* name = v.entries[k].name;
+      ASSERT_TRUE(name && *name) << c.id << " " << k;
+      std::string shown = *name;
+      for (char& ch : shown) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::string wanted = c.firstNames[k];
+      for (char& ch : wanted) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(shown, wanted) << c.id << " " << k;
+    }
+  }
+  // The type list names each type by its definition.
+  const sOneOfNValue& types = FindControl(35, 13)->value->oneofn;
+  EXPECT_STREQ(*types.entries[34].name, "V p-p");
+  // The edge order changes no value: rising is still 2.
+  SetControlValueById(35, 24, 2);
+  EXPECT_EQ(g_PrepareDefaults.edgeSettings.slope, 2);
 }
 
 }  // namespace measure_command_controls_test
