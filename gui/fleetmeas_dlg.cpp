@@ -6,6 +6,7 @@
 
 #include "gui/alpha_pad.h"
 #include "gui/dlg_mgr.h"
+#include "gui/print_pages.h"
 #include "gui/scope_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
@@ -244,7 +245,14 @@ bool CFleetmeasDlg::TypeFileName(int32_t mode) {
 }
 
 void CFleetmeasDlg::Browse(int32_t mode) {
-  if (mode < kQuickWaveform || mode > kQuickRun) return;  // the printer's set-up is the view's
+  if (mode == kQuickPrint) {
+    // The Print dialog only chooses the printer the key prints on.
+    SetQuickKeyPrint(1);
+    OnFilePrint();
+    SetQuickKeyPrint(0);
+    return;
+  }
+  if (mode < kQuickWaveform || mode > kQuickRun) return;
   const std::string program = QuickKeyFileName(kQuickRun);
   const int32_t dialog = kQuickKeyFileDialogs[mode - kQuickWaveform];
   if (g_pDlgMgr != nullptr && g_pDlgMgr->GetDialog(dialog) != nullptr) {
