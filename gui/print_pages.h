@@ -72,6 +72,9 @@ void PreviewAfterDelay();
 std::unique_ptr<gfx::Surface> ComposeJobPages();
 // One job of the current capture with the current options: 0 printed, else the message shown.
 int32_t PrintPages();
+// While set, the Print dialog's OK only chooses the printer (the quick key's set-up opened it).
+void SetQuickKeyPrint(int32_t on);
+int32_t GetQuickKeyPrint();
 // The preview's Print: the next StartPrint prints at once without a new capture.
 void SetPrintNow(bool now);
 bool PrintNow();
