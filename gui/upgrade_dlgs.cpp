@@ -6,6 +6,8 @@
 #include "platform/os/sysinfo.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 

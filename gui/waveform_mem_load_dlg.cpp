@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "settings/control_values.h"
 #include "settings/memory_controls.h"
