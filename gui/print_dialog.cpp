@@ -19,10 +19,10 @@ ui::DialogTemplate PrintTemplate() {
   t.caption = "Print";
   t.items = {
       {WC_STATIC, "&Name:", -1, WS_VISIBLE, 0, 8, 10, 30, 8},
-      {WC_COMBOBOX, "", Dlg::kPrinterNameId, field | CBS_DROPDOWNLIST, 0, 40, 8, 120, 80},
-      {WC_BUTTON, "Waveforms Only", Dlg::kWaveformsOnlyId, check, 0, 8, 32, 140, 10},
-      {WC_BUTTON, "Invert Waveform Colors", Dlg::kInvertId, check, 0, 8, 46, 140, 10},
-      {WC_BUTTON, "Include Setup Information", Dlg::kSetupInfoId, check, 0, 8, 60, 140, 10},
+      {WC_LISTBOX, "", Dlg::kPrinterNameId, field | WS_BORDER | WS_VSCROLL, 0, 40, 8, 120, 20},
+      {WC_BUTTON, "Waveforms Only", Dlg::kWaveformsOnlyId, check, 0, 8, 36, 140, 10},
+      {WC_BUTTON, "Invert Waveform Colors", Dlg::kInvertId, check, 0, 8, 50, 140, 10},
+      {WC_BUTTON, "Include Setup Information", Dlg::kSetupInfoId, check, 0, 8, 64, 140, 10},
       {WC_BUTTON, "Preview", Dlg::kPreviewId, button, 0, 166, 30, 48, 14},
       {WC_BUTTON, "OK", IDOK, button | BS_DEFPUSHBUTTON, 0, 58, 90, 48, 14},
       {WC_BUTTON, "Cancel", IDCANCEL, button, 0, 112, 90, 48, 14},
@@ -50,15 +50,15 @@ CPrintDlg::CPrintDlg() : CScopePrintDlg(kPrintDialogId, HWND()) {
 BOOL CPrintDlg::OnInitDialog() {
   const BOOL result = CScopePrintDlg::OnInitDialog();
   for (const std::string& name : ui::print::LocalPrinters())
-    ui::SendDlgItemMessage(Hwnd(), kPrinterNameId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  ui::SendDlgItemMessage(Hwnd(), kPrinterNameId, CB_SETCURSEL,
+    ui::SendDlgItemMessage(Hwnd(), kPrinterNameId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  ui::SendDlgItemMessage(Hwnd(), kPrinterNameId, LB_SETCURSEL,
                          static_cast<WPARAM>(ui::print::GetDefaultPrinterIndex()), 0);
   return result;
 }
 
 void CPrintDlg::OnStdButton(CScopeButton* button, int32_t id) {
   if (id == IDOK) {
-    const auto chosen = static_cast<int>(ui::SendDlgItemMessage(Hwnd(), kPrinterNameId, CB_GETCURSEL, 0, 0));
+    const auto chosen = static_cast<int>(ui::SendDlgItemMessage(Hwnd(), kPrinterNameId, LB_GETCURSEL, 0, 0));
     if (chosen >= 0) ui::print::SetDefaultPrinter(chosen);
   }
   if (id == kPreviewId) {

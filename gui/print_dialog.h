@@ -1,4 +1,4 @@
-// The Print dialog (1538): the printer to print on, the options of the printed screen ("Waveforms
+// The Print dialog (1538): the printer to print on (a list of the printers), the options of the printed screen ("Waveforms
 // Only", "Invert Waveform Colors", "Include Setup Information", the settings (35, 91)-(35, 93))
 // and Preview. OK makes the chosen printer the default until the job is done and starts the
 // print, except while the quick key's set-up opened the dialog only to choose the printer.

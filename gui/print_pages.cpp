@@ -1,6 +1,7 @@
 #include "gui/print_pages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/user_messages.h"
@@ -72,6 +73,11 @@ struct sOptions {
 sOptions ReadOptions() {
   cScreenImageNeighbours& n = ScreenImageNeighbours();
   return {n.Option(kWaveformsOnlyId) != 0, n.Option(kInvertColoursId) != 0, n.Option(kSetupInformationId) != 0};
+}
+
+std::atomic<bool>& RemotePrint() {
+  static std::atomic<bool> remote{false};
+  return remote;
 }
 
 bool HavePrinter() { return ui::print::EnumLocalPrinters() > 0; }
@@ -235,9 +241,9 @@ void OnFilePrint() {
     ppg::NoPrinterBox();
     return;
   }
-  // The Print dialog asks for the options and starts the job; without it the job starts with
-  // the options as they are.
-  if (ViewNeighbours().DialogExists(kPrintDialogId)) {
+  // The Print dialog asks for the options and starts the job; without it, or for a remote
+  // command, the job starts with the options as they are.
+  if (!ppg::RemotePrint().exchange(false) && ViewNeighbours().DialogExists(kPrintDialogId)) {
     ViewNeighbours().OpenDialog(kPrintDialogId, ppg::kModal);
     return;
   }
@@ -285,6 +291,7 @@ void PreviewAfterDelay() {
   ShowPrintPreview();
 }
 
+void MarkRemotePrint() { ppg::RemotePrint().store(true); }
 void SetQuickKeyPrint(int32_t on) { ppg::State().quickKeyPrint = on; }
 int32_t GetQuickKeyPrint() { return ppg::State().quickKeyPrint; }
 void SetPrintNow(bool now) { ppg::State().printNow = now; }

@@ -6,6 +6,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
+#include "settings/control.h"
 #include "settings/control_values.h"
 #include "settings/memory_controls.h"
 
@@ -47,6 +48,12 @@ std::string CWaveformMemLoadDlg::GroupTitle() const {
   const int32_t memory = std::clamp(GetControlRounded(waveform_mem_load_dlg::kFilesGroup, kMemCtlLoadDestination), 0,
                                     kMemoryControlCount - 1);
   return "Load Memory " + std::to_string(memory + 1);
+}
+
+CScopeCtrl* CWaveformMemLoadDlg::GetControlForRecord(sControl* record) {
+  const bool destination = record && record->group == waveform_mem_load_dlg::kFilesGroup &&
+                           record->id == kMemCtlLoadDestination;
+  return destination ? &group_ : nullptr;
 }
 
 void CWaveformMemLoadDlg::OnControlChanged(CScopeCtrl*) {

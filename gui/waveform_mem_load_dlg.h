@@ -17,6 +17,7 @@ class CWaveformMemLoadDlg : public CScopeDlg {
   CWaveformMemLoadDlg();
   // The group's title follows the destination.
   void OnControlChanged(CScopeCtrl* changed) override;
+  CScopeCtrl* GetControlForRecord(sControl* record) override;
   std::string GroupTitle() const;
 
  private:

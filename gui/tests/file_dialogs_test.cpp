@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/message_table.h"
 #include "core/user_messages.h"
 #include "gui/fleetmeas_dlg.h"
 #include "gui/screen_image.h"
@@ -109,8 +108,9 @@ class FileDialogs : public DialogTest {
     return g_pDlgMgr->OpenDialog(id, 0, cDlgMgr::kModal, -1, 0);
   }
   static std::string TimedMessageText() {
-    const sUserMessage* m = GetUserMessage(206);
-    return m && m->text ? m->text : "";
+    std::string all;
+    for (const sActiveMessage& m : ActiveMessageElements()) all += std::string(m.text) + "\n";
+    return all;
   }
 
   vantor::testing::TempRoot root_;

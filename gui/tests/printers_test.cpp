@@ -205,9 +205,9 @@ TEST_F(Printers, ThePrintDialogsOkPrintsOnTheChosenPrinterForThatJobOnly) {
     std::vector<std::string> shown;
     ui::testkit::DialogScript script;
     script.Then([&](HWND dlg) {
-      const int count = static_cast<int>(ui::SendDlgItemMessage(dlg, CPrintDlg::kPrinterNameId, CB_GETCOUNT, 0, 0));
+      const int count = static_cast<int>(ui::SendDlgItemMessage(dlg, CPrintDlg::kPrinterNameId, LB_GETCOUNT, 0, 0));
       for (int k = 0; k < count; ++k) shown.push_back(std::to_string(k));
-      ui::SendDlgItemMessage(dlg, CPrintDlg::kPrinterNameId, CB_SETCURSEL, 1, 0);
+      ui::SendDlgItemMessage(dlg, CPrintDlg::kPrinterNameId, LB_SETCURSEL, 1, 0);
       ui::SendMessage(ui::GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
       ui::testkit::PumpDialogUntilIdle(dlg);
     });
