@@ -207,13 +207,13 @@ ui::DialogTemplate MemoryPanel() {
 ui::DialogTemplate ScreenOptionsPanel() {
   const DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
   ui::DialogTemplate t;
-  t.cx = 130;
-  t.cy = 64;
+  t.cx = 110;
+  t.cy = 80;
   t.items = {{WC_BUTTON, "Keyboard...", kFileDlgKeypadButtonId, WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 50, 14},
-             {WC_BUTTON, "Waveforms Only", CSaveScreenDlg::kWaveformsOnlyId, check, 0, 60, 4, 68, 10},
-             {WC_BUTTON, "Invert Waveform Colors", CSaveScreenDlg::kInvertId, check, 0, 60, 18, 68, 10},
-             {WC_BUTTON, "Include Setup Information", CSaveScreenDlg::kSetupInfoId, check, 0, 60, 32, 68, 10},
-             {WC_BUTTON, "Compressed Format", CSaveScreenDlg::kCompressedId, check, 0, 60, 46, 68, 10}};
+             {WC_BUTTON, "Waveforms Only", CSaveScreenDlg::kWaveformsOnlyId, check, 0, 4, 22, 104, 10},
+             {WC_BUTTON, "Invert Waveform Colors", CSaveScreenDlg::kInvertId, check, 0, 4, 36, 104, 10},
+             {WC_BUTTON, "Include Setup Information", CSaveScreenDlg::kSetupInfoId, check, 0, 4, 50, 104, 10},
+             {WC_BUTTON, "Compressed Format", CSaveScreenDlg::kCompressedId, check, 0, 4, 64, 104, 10}};
   return t;
 }
 

@@ -184,7 +184,8 @@ TEST_F(FileDialogs, TheWaveformSaveGoesByTheNamesExtensionAndRefusesDigitalSourc
     EXPECT_EQ((n_->controls[{35, 97}]), c.format);
   }
   // A save names the source and the file.
-  EXPECT_NE(TimedMessageText().find("Channel 1 to file C:\\scope\\data\\trace.wfm"), std::string::npos)
+  EXPECT_NE(TimedMessageText().find("Lumetra has saved channel 1 to file C:\\scope\\data\\trace.wfm."),
+            std::string::npos)
       << TimedMessageText();
   // A failed save shows nothing of its own and commits nothing.
   n_->calls.clear();
@@ -205,7 +206,8 @@ TEST_F(FileDialogs, ALoadedWaveformGoesIntoTheChosenMemoryAndItsMemoryFile) {
   n_->controls[{25, 22}] = 2;
   ASSERT_EQ(Run(kLoadWaveformDialogId, "pairs.csv", 5, IDOK), IDOK);
   EXPECT_EQ(n_->calls, (Calls{"pause", "import text 2 C:\\scope\\data\\pairs.csv", "save memory 2", "commit"}));
-  EXPECT_NE(TimedMessageText().find("Memory 3"), std::string::npos) << TimedMessageText();
+  EXPECT_NE(TimedMessageText().find("Your waveform has been loaded into Lumetra's memory 3."), std::string::npos)
+      << TimedMessageText();
   EXPECT_EQ(StoredFileDlgPath("LoadWfmLastPath"), "C:\\scope\\data\\pairs.csv");
   // The instrument's own file; a failed load keeps the memory file as it was.
   n_->calls.clear();

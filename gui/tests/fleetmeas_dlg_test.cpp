@@ -15,6 +15,7 @@
 #include "measure/measurement_slots.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -56,11 +57,12 @@ class Fleetmeas : public DialogTest {
     return r.bottom - r.top;
   }
   bool Shown(int32_t id) { return dlg_->Item(id).IsVisible(); }
-  // The keypad's answer: `typed`, then OK; the prompt it showed is kept.
+  // The keypad's (or the file dialog's) answer: `typed`, then OK; the prompt it showed is kept.
   void Answer(std::string typed) {
     ui::SetDialogResponder([this, typed](HWND pad) {
       prompt_ = ui::GetWindowTextString(pad);
-      ui::SetDlgItemText(pad, kAlphaPadEntryId, typed.c_str());
+      const bool fileDialog = ui::GetDlgItem(pad, kFileDlgNameBoxId) != HWND();
+      ui::SetDlgItemText(pad, fileDialog ? kFileDlgNameBoxId : kAlphaPadEntryId, typed.c_str());
       ui::SendMessage(ui::GetDlgItem(pad, IDOK), BM_CLICK, 0, 0);
     });
   }
@@ -172,6 +174,10 @@ TEST_F(Fleetmeas, ChoosingTheProgramSetsItsArguments) {
       {"C:\\scope\\util\\Brevic.exe", "C:\\scope\\util\\gpib.gpb DVALUE=%d"},
       {"C:\\scope\\util\\brevic.EXE", nullptr},
   };
+  // The program is chosen in the Select Executable dialog, which takes files that exist.
+  for (const char* program :
+       {"drives/c/scope/util/other.exe", "drives/c/scope/util/Brevic.exe", "drives/c/scope/util/brevic.EXE"})
+    root_.WriteFile(program, "x");
   for (const Case& c : cases) {
     sControlRequest request{};
     request.value.text = "kept";
