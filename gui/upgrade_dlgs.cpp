@@ -261,9 +261,9 @@ CUpgradeNotifyDlg::CUpgradeNotifyDlg() : CScopeDlg(kUpgradeNotifyDialogId, HWND(
 
 BOOL CUpgradeNotifyDlg::OnInitDialog() {
   const BOOL result = CScopeDlg::OnInitDialog();
-  if (!plat::sysinfo::NetworkPresent()) {
-    ui::EnableWindow(ui::GetDlgItem(Hwnd(), kCheckSoftwareId), FALSE);
-    ui::EnableWindow(ui::GetDlgItem(Hwnd(), kCheckHardwareId), FALSE);
-  }
+  // Shown and enabled (3), or shown and disabled (1) without a network.
+  const int32_t state = plat::sysinfo::NetworkPresent() ? 3 : 1;
+  checkSoftware_.Show(state);
+  checkHardware_.Show(state);
   return result;
 }

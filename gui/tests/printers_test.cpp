@@ -31,8 +31,8 @@ using namespace ui::print;
 // The strings a PDF's pages show, page by page ("(text) Tj" of the content streams).
 std::vector<std::vector<std::string>> PdfPageTexts(const std::string& pdf) {
   std::vector<std::vector<std::string>> pages;
-  for (size_t at = 0; (at = pdf.find("stream\n", at)) != std::string::npos;) {
-    at += 7;
+  for (size_t at = 0; (at = pdf.find(">>\nstream\n", at)) != std::string::npos;) {
+    at += 10;
     const size_t end = pdf.find("endstream", at);
     const std::string content = pdf.substr(at, end - at);
     if (content.find(" Tj") == std::string::npos) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/os/config.h"
 #include "platform/os/file.h"
@@ -128,8 +129,9 @@ int EnumLocalPrinters() { return static_cast<int>(LocalPrinters().size()); }
 
 namespace printing {
 
-std::string& SavedDefault() {
-  static std::string saved;
+// The default before the last switch (none kept: no value).
+std::optional<std::string>& SavedDefault() {
+  static std::optional<std::string> saved;
   return saved;
 }
 
@@ -142,10 +144,13 @@ std::string StoredDefault() {
   return name;
 }
 
+// An empty name removes the value: no printer was the default.
 bool StoreDefault(const std::string& name) {
   plat::reg::Key key;
-  return plat::reg::Key::Create(plat::reg::Hive::CurrentUser, kDefaultPrinterKey, KEY_WRITE, &key) == 0 &&
-         key.SetString(kDefaultPrinterValue, name) == 0;
+  if (plat::reg::Key::Create(plat::reg::Hive::CurrentUser, kDefaultPrinterKey, KEY_WRITE, &key) != 0) return false;
+  if (!name.empty()) return key.SetString(kDefaultPrinterValue, name) == 0;
+  key.DeleteValue(kDefaultPrinterValue);
+  return true;
 }
 
 }  // namespace printing
@@ -171,10 +176,10 @@ bool SetDefaultPrinter(int index) {
 }
 
 void RestoreDefaultPrinter() {
-  std::string& saved = printing::SavedDefault();
-  if (saved.empty()) return;
-  printing::StoreDefault(saved);
-  saved.clear();
+  std::optional<std::string>& saved = printing::SavedDefault();
+  if (!saved) return;
+  printing::StoreDefault(*saved);
+  saved.reset();
 }
 
 DeviceMode DefaultDeviceMode() {
