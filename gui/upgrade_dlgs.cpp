@@ -261,9 +261,13 @@ CUpgradeNotifyDlg::CUpgradeNotifyDlg() : CScopeDlg(kUpgradeNotifyDialogId, HWND(
 
 BOOL CUpgradeNotifyDlg::OnInitDialog() {
   const BOOL result = CScopeDlg::OnInitDialog();
-  // Shown and enabled (3), or shown and disabled (1) without a network.
-  const int32_t state = plat::sysinfo::NetworkPresent() ? 3 : 1;
-  checkSoftware_.Show(state);
-  checkHardware_.Show(state);
+  OnControlChanged(nullptr);
   return result;
+}
+
+void CUpgradeNotifyDlg::OnControlChanged(CScopeCtrl*) {
+  // After every refresh of the controls: without a network the checks stay disabled.
+  const BOOL network = plat::sysinfo::NetworkPresent() ? TRUE : FALSE;
+  for (const int32_t id : {kCheckSoftwareId, kCheckHardwareId})
+    if (Hwnd()) ui::EnableWindow(ui::GetDlgItem(Hwnd(), id), network);
 }

@@ -63,6 +63,7 @@ class CUpgradeNotifyDlg : public CScopeDlg {
   static constexpr int32_t kCheckSoftwareId = 53831, kCheckHardwareId = 53832, kInternetId = 56963;
   CUpgradeNotifyDlg();
   BOOL OnInitDialog() override;
+  void OnControlChanged(CScopeCtrl* changed) override;
 
  private:
   CScopeCheck softwareNotify_, hardwareNotify_;
