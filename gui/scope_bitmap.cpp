@@ -353,10 +353,11 @@ int CScopeBitmap::Export(const std::string& file, int32_t format, int32_t option
   std::vector<uint8_t> rows(row * h);
   cExportTable table;
   // The surface keeps its rows bottom-up, as the converter takes them: row r of both is the same
-  // picture row. Runs of one colour (most of a screen) cost one comparison a pixel.
+  // picture row. The colours enter the table as they first appear from the top. Runs of one
+  // colour (most of a screen) cost one comparison a pixel.
   const uint8_t* bits = pixels_->Bits();
   const size_t stride = static_cast<size_t>(pixels_->Stride());
-  for (int32_t r = 0; r < h; ++r) {
+  for (int32_t r = h - 1; r >= 0; --r) {
     const uint8_t* in = bits + stride * static_cast<size_t>(r);
     uint8_t* out = rows.data() + row * static_cast<size_t>(r);
     uint8_t b = 0, g = 0, red = 0, index = 0;
