@@ -29,6 +29,7 @@
 #include "gui/scope_doc.h"
 #include "gui/scope_view.h"
 #include "gui/view_service.h"
+#include "gui/view_image_commands.h"
 #include "math/fft_engine.h"
 #include "measure/analysis_tables.h"
 #include "platform/os/named_mutex.h"
@@ -216,13 +217,16 @@ BOOL CScopeApp::PreTranslateMessage(MSG* msg) {
   // The dialogs' tooltips see the mouse.
   if (!msg) return FALSE;
   CDlgInterface::RelayToolTipMessage(*msg);
-  // Ctrl+Print Screen copies the screen to the clipboard (the view's copy command).
+  // Ctrl+Print Screen copies the screen to the clipboard (the view's copy command); Alt+Print
+  // Screen too, over the instrument's own windows.
   constexpr int kKeyDown = 0x8000;
-  constexpr UINT kCopyCommand = 57634;
-  if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && msg->wParam == VK_SNAPSHOT &&
-      (ui::GetKeyState(VK_CONTROL) & kKeyDown) != 0 && (ui::GetKeyState(VK_MENU) & kKeyDown) == 0) {
-    if (const HWND view = GetScopeViewWindow()) {
-      ui::PostMessage(view, WM_COMMAND, kCopyCommand, 0);
+  if ((msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) && msg->wParam == VK_SNAPSHOT) {
+    POINT cursor{};
+    ui::GetCursorPos(&cursor);
+    const HWND view = GetScopeViewWindow();
+    if (view && PrintScreenCopies((ui::GetKeyState(VK_CONTROL) & kKeyDown) != 0,
+                                  (ui::GetKeyState(VK_MENU) & kKeyDown) != 0, cursor, GetMainWindow())) {
+      ui::PostMessage(view, WM_COMMAND, kEditCopyCommand, 0);
       return TRUE;
     }
   }

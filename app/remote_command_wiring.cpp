@@ -6,6 +6,7 @@
 #include "app/run_control.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "gui/print_pages.h"
 #include "gui/scope_view.h"
 #include "gui/screen_image.h"
 #include "gui/view_service.h"
@@ -41,8 +42,9 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
   void ShowRunStateMessage(int32_t code) override { ::ShowRunStateMessage(code); }
   void ShowRunStopState(int32_t running) override { ::ShowRunStopState(running); }
   void Print() override {
-    if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
-      ui::PostMessage(g_pMainFrame->GetSafeHwnd(), WM_COMMAND, kPrintCommand, 0);
+    if (!g_pMainFrame || !g_pMainFrame->GetSafeHwnd()) return;
+    MarkRemotePrint();
+    ui::PostMessage(g_pMainFrame->GetSafeHwnd(), WM_COMMAND, kPrintCommand, 0);
   }
   // The handler runs on the GUI thread: the command is handled before the send returns.
   bool SendMainWindowCommand(uint32_t id) override {

@@ -13,7 +13,11 @@
 #include "gui/probe_cal_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/display_setup_dlg.h"
+#include "gui/file_dialogs.h"
 #include "gui/fleetmeas_dlg.h"
+#include "gui/print_dialog.h"
+#include "gui/upgrade_dlgs.h"
+#include "gui/waveform_mem_load_dlg.h"
 #include "gui/dlg_mgr.h"
 #include "gui/email_dlgs.h"
 #include "gui/fft_peak_dlg.h"
@@ -45,6 +49,16 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CDisplayClockSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
+  mgr.RegisterDialog(std::make_unique<CLoadExeDlg>());
+  mgr.RegisterDialog(std::make_unique<CLoadSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CLoadWaveformDlg>());
+  mgr.RegisterDialog(std::make_unique<CSaveScreenDlg>());
+  mgr.RegisterDialog(std::make_unique<CSaveSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CSaveWaveformDlg>());
+  mgr.RegisterDialog(std::make_unique<CPrintDlg>());
+  mgr.RegisterDialog(std::make_unique<CUpgradeDlg>());
+  mgr.RegisterDialog(std::make_unique<CUpgradeNotifyDlg>());
+  mgr.RegisterDialog(std::make_unique<CWaveformMemLoadDlg>());
   mgr.RegisterDialog(std::make_unique<CMeasInternalDlg>());
   mgr.RegisterDialog(std::make_unique<CMeasSrcDlg>());
   mgr.RegisterDialog(std::make_unique<CDrawingDlg>());

@@ -22,7 +22,6 @@ namespace fleetmeas_dlg {
 
 using Dlg = CFleetmeasDlg;
 std::atomic<bool> g_quickKeyFileMode{false};
-std::atomic<bool> g_printerSetup{false};
 
 constexpr int32_t kGroup = 35;
 constexpr int32_t kWaveformGroup = 25, kWaveformSourceId = 23;
@@ -117,15 +116,15 @@ using namespace fleetmeas_dlg;
 
 bool FileDialogQuickKeyMode() { return g_quickKeyFileMode.load(); }
 void SetFileDialogQuickKeyMode(bool on) { g_quickKeyFileMode.store(on); }
-bool PrinterSetupForQuickKey() { return g_printerSetup.load(); }
-
 void ConfigureQuickKeyPrinter() {
-  g_printerSetup.store(true);
-  if (ui::print::EnumLocalPrinters() <= 0)
+  if (ui::print::EnumLocalPrinters() <= 0) {
     ViewNeighbours().MessageBox(kNoPrinterText, "", MB_OK);
-  else if (g_pDlgMgr != nullptr && g_pDlgMgr->GetDialog(kQuickKeyPrintDialog) != nullptr)
-    g_pDlgMgr->OpenDialog(kQuickKeyPrintDialog, 0, cDlgMgr::kModal, 0, 0);
-  g_printerSetup.store(false);
+    return;
+  }
+  // The Print dialog only chooses the printer the key prints on.
+  SetQuickKeyPrint(1);
+  OnFilePrint();
+  SetQuickKeyPrint(0);
 }
 
 CFleetmeasDlg::CFleetmeasDlg() : CScopeDlg(kFleetmeasDialogId, HWND()) {

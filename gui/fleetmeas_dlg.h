@@ -22,10 +22,8 @@ constexpr int32_t kQuickKeyFileDialogs[] = {176, 590, 178, 2396};
 bool FileDialogQuickKeyMode();
 void SetFileDialogQuickKeyMode(bool on);
 // "Configure Printer..." of the print mode: without a printer the box that says so, else the
-// Print dialog (1538), which only takes its options while PrinterSetupForQuickKey() is set.
-constexpr int32_t kQuickKeyPrintDialog = 1538;
+// Print dialog, which then only takes its options (the print pages' quick-key flag is set).
 void ConfigureQuickKeyPrinter();
-bool PrinterSetupForQuickKey();
 
 class CFleetmeasDlg : public CScopeDlg {
  public:

@@ -70,15 +70,14 @@ std::vector<uint8_t> Rle8(int width, int height, const uint8_t* rows) {
   return out;
 }
 
-std::vector<uint8_t> Bmp(int width, int height, const RGBQUAD* table, const uint8_t* rows, bool rle) {
-  const size_t stride = RowBytes(width);
-  const std::vector<uint8_t> pixels =
-      rle ? Rle8(width, height, rows) : std::vector<uint8_t>(rows, rows + stride * static_cast<size_t>(height));
+// The file and info headers and the colour table of an 8-bit BMP whose pixels take `pixelBytes`.
+std::vector<uint8_t> BmpHeaders(int width, int height, const RGBQUAD* table, size_t pixelBytes, bool rle) {
   const uint32_t offset = kBmpFileHeaderBytes + kBmpInfoBytes + kColours * sizeof(RGBQUAD);
   std::vector<uint8_t> out;
+  out.reserve(offset);
   out.push_back('B');
   out.push_back('M');
-  Put32(out, offset + static_cast<uint32_t>(pixels.size()));
+  Put32(out, offset + static_cast<uint32_t>(pixelBytes));
   Put32(out, 0);
   Put32(out, offset);
   Put32(out, kBmpInfoBytes);
@@ -87,7 +86,7 @@ std::vector<uint8_t> Bmp(int width, int height, const RGBQUAD* table, const uint
   Put16(out, 1);
   Put16(out, 8);
   Put32(out, rle ? kBmpRle8 : 0);
-  Put32(out, static_cast<uint32_t>(pixels.size()));
+  Put32(out, static_cast<uint32_t>(pixelBytes));
   const uint32_t perMetre = static_cast<uint32_t>(kResolutionDpi * 10000 / 254);
   Put32(out, perMetre);
   Put32(out, perMetre);
@@ -99,8 +98,21 @@ std::vector<uint8_t> Bmp(int width, int height, const RGBQUAD* table, const uint
     out.push_back(table[i].rgbRed);
     out.push_back(0);
   }
-  out.insert(out.end(), pixels.begin(), pixels.end());
   return out;
+}
+
+// The headers, then the rows as they are (they are already the file's bottom-up rows) or coded.
+bool WriteBmp(const char* file, int width, int height, const RGBQUAD* table, const uint8_t* rows, bool rle) {
+  std::vector<uint8_t> coded;
+  if (rle) coded = Rle8(width, height, rows);
+  const uint8_t* pixels = rle ? coded.data() : rows;
+  const size_t pixelBytes = rle ? coded.size() : RowBytes(width) * static_cast<size_t>(height);
+  const std::vector<uint8_t> headers = BmpHeaders(width, height, table, pixelBytes, rle);
+  plat::crt::File f;
+  if (!f.Create(file, GENERIC_WRITE, CREATE_ALWAYS)) return false;
+  const bool written = f.Write(headers.data(), 1, headers.size()) == headers.size() &&
+                       f.Write(pixels, 1, pixelBytes) == pixelBytes;
+  return f.Close() && written;
 }
 
 // Version 5, 8 bits, one plane, rows top down (of an even byte count), then the palette.
@@ -239,7 +251,7 @@ int Convert(const char* file, int format, int width, int height, const RGBQUAD* 
   }
   std::vector<uint8_t> bytes;
   switch (format) {
-    case kFormatBmp: bytes = Bmp(width, height, table, rows, option != 0); break;
+    case kFormatBmp: return WriteBmp(file, width, height, table, rows, option != 0) ? 1 : 0;
     case kFormatPcx: bytes = Pcx(width, height, table, rows); break;
     case kFormatGif:
       return WriteGifFile(file, width, height, TrueColour(width, height, table, rows, false)) ? 1 : 0;

@@ -1,10 +1,12 @@
 #include "gui/print_pages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/user_messages.h"
 #include "gui/dlg_mgr.h"
+#include "gui/print_dialog.h"
 #include "gui/scope_view.h"
 #include "gui/screen_image.h"
 #include "gui/view_image_commands.h"
@@ -23,10 +25,9 @@ constexpr double kDefaultWidthMm = 210.0, kDefaultLengthInches = 11.0;
 constexpr int32_t kScreenDpi = 96;
 constexpr COLORREF kPaperWhite = RGB(255, 255, 255);
 constexpr COLORREF kPrintText = RGB(0, 0, 0);
-constexpr int32_t kPrintDialog = 1538;
 constexpr int32_t kModal = 2;
 
-// The paper codes' sizes: inches, or millimetres where `mm` is set.
+// The paper codes' sizes: inches, or millimetres where `mm` is set. Codes 48 and 49 have none.
 struct sPaper {
   int16_t code;
   double width, length;
@@ -43,11 +44,18 @@ constexpr sPaper kPapers[] = {
     {29, 324, 458, true},     {30, 229, 324, true},     {31, 114, 162, true},     {32, 114, 229, true},
     {33, 250, 353, true},     {34, 176, 250, true},     {35, 176, 125, true},     {36, 110, 230, true},
     {37, 3.875, 7.5, false},  {38, 3.625, 6.5, false},  {39, 14.875, 11, false},  {40, 8.5, 12, false},
-    {41, 8.5, 13, false},
+    {41, 8.5, 13, false},     {42, 250, 353, true},     {43, 100, 148, true},     {44, 9, 11, false},
+    {45, 10, 11, false},      {46, 15, 11, false},      {47, 220, 220, true},     {50, 9.5, 12, false},
+    {51, 9.5, 15, false},     {52, 11.69, 18, false},   {53, 9.27, 12.69, false}, {54, 8.5, 11, false},
+    {55, 210, 297, true},     {56, 9.5, 12, false},     {57, 227, 356, true},     {58, 305, 487, true},
+    {59, 8.5, 12.69, false},  {60, 210, 330, true},     {61, 148, 210, true},     {62, 182, 257, true},
+    {63, 322, 445, true},     {64, 174, 235, true},     {65, 201, 276, true},     {66, 420, 594, true},
+    {67, 297, 420, true},     {68, 322, 445, true},
 };
 
 struct sPrintState {
   bool printNow = false;
+  int32_t quickKeyPrint = 0;
   bool previewActive = false;
   int32_t previewPage = 1;
   sPrintLayout layout;
@@ -65,6 +73,11 @@ struct sOptions {
 sOptions ReadOptions() {
   cScreenImageNeighbours& n = ScreenImageNeighbours();
   return {n.Option(kWaveformsOnlyId) != 0, n.Option(kInvertColoursId) != 0, n.Option(kSetupInformationId) != 0};
+}
+
+std::atomic<bool>& RemotePrint() {
+  static std::atomic<bool> remote{false};
+  return remote;
 }
 
 bool HavePrinter() { return ui::print::EnumLocalPrinters() > 0; }
@@ -183,6 +196,7 @@ int32_t PrintPages() {
   ppg::sPrintState& s = ppg::State();
   std::unique_ptr<gfx::Surface> all = ComposeJobPages();
   if (!all) {
+    ui::print::RestoreDefaultPrinter();
     s.result = "nothing was captured";
     ShowUserMessage(kNoDefaultPrinterMessage);
     return kNoDefaultPrinterMessage;
@@ -212,6 +226,8 @@ int32_t PrintPages() {
     s.result = error;
     failure = kNoDefaultPrinterMessage;
   }
+  // A printer the Print dialog chose was the default for this job only.
+  ui::print::RestoreDefaultPrinter();
   if (failure != 0) {
     // The job's own reason goes to the status line; the message says it did not print.
     if (failure == kNoDefaultPrinterMessage) ShowStatusText(1, ("Printing failed: " + s.result).c_str());
@@ -225,10 +241,10 @@ void OnFilePrint() {
     ppg::NoPrinterBox();
     return;
   }
-  // The Print dialog asks for the options and starts the job; without it the job starts with
-  // the options as they are.
-  if (ViewNeighbours().DialogExists(ppg::kPrintDialog)) {
-    ViewNeighbours().OpenDialog(ppg::kPrintDialog, ppg::kModal);
+  // The Print dialog asks for the options and starts the job; without it, or for a remote
+  // command, the job starts with the options as they are.
+  if (!ppg::RemotePrint().exchange(false) && ViewNeighbours().DialogExists(kPrintDialogId)) {
+    ViewNeighbours().OpenDialog(kPrintDialogId, ppg::kModal);
     return;
   }
   StartPrint();
@@ -275,6 +291,9 @@ void PreviewAfterDelay() {
   ShowPrintPreview();
 }
 
+void MarkRemotePrint() { ppg::RemotePrint().store(true); }
+void SetQuickKeyPrint(int32_t on) { ppg::State().quickKeyPrint = on; }
+int32_t GetQuickKeyPrint() { return ppg::State().quickKeyPrint; }
 void SetPrintNow(bool now) { ppg::State().printNow = now; }
 bool PrintNow() { return ppg::State().printNow; }
 bool PrintPreviewActive() { return ppg::State().previewActive; }

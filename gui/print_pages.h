@@ -56,8 +56,11 @@ std::unique_ptr<gfx::Surface> ComposePrintPages(const sPrintLayout& layout, cons
                                                 const sTimeStamp& when);
 
 // The print commands of the view.
-// File > Print (57607, 700): the Print dialog (1538) when a printer exists, else the box.
+// File > Print (57607, 700): the Print dialog (1538) when a printer exists, else the box. Asked
+// for by a remote command, it prints with the options as they are (nobody stands at the dialog).
 void OnFilePrint();
+// The next File > Print comes from a remote command (any thread).
+void MarkRemotePrint();
 // File > Print Preview (57609): timer 3, or the box without a printer.
 void OnFilePrintPreview();
 // The Print dialog's OK and the quick key's print: message 175 without a printer; at once when
@@ -72,6 +75,9 @@ void PreviewAfterDelay();
 std::unique_ptr<gfx::Surface> ComposeJobPages();
 // One job of the current capture with the current options: 0 printed, else the message shown.
 int32_t PrintPages();
+// While set, the Print dialog's OK only chooses the printer (the quick key's set-up opened it).
+void SetQuickKeyPrint(int32_t on);
+int32_t GetQuickKeyPrint();
 // The preview's Print: the next StartPrint prints at once without a new capture.
 void SetPrintNow(bool now);
 bool PrintNow();

@@ -245,6 +245,16 @@ bool CScopeBitmap::Capture(gfx::Canvas& dc, const RECT* source, const SIZE* targ
   return true;
 }
 
+bool CScopeBitmap::AdoptScreenImage(std::unique_ptr<gfx::Surface> pixels) {
+  Unload();
+  TakePaletteCopy();
+  ClearUsed();
+  if (!Adopt(std::move(pixels))) return false;
+  source_ = resourceId_ = kSourceScreen;
+  loadKind_ = kLoadCapture;
+  return true;
+}
+
 void CScopeBitmap::SetCaptured(bool captured) { source_ = captured ? kSourceScreen : kSourceNone; }
 
 bool CScopeBitmap::PaletteChanged(bool* differs) {
@@ -342,12 +352,28 @@ int CScopeBitmap::Export(const std::string& file, int32_t format, int32_t option
   const size_t row = DwordRowBytes(w, kIndexedBits);
   std::vector<uint8_t> rows(row * h);
   cExportTable table;
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* out = rows.data() + row * (h - 1 - y);  // bottom-up: the last row first
-    for (int32_t x = 0; x < w; ++x) {
-      COLORREF c = pixels_->GetPixel(x, y);
-      if (grey) c = Greyed(c);
-      out[x] = table.IndexOf(c);
+  // The surface keeps its rows bottom-up, as the converter takes them: row r of both is the same
+  // picture row. The colours enter the table as they first appear from the top. Runs of one
+  // colour (most of a screen) cost one comparison a pixel.
+  const uint8_t* bits = pixels_->Bits();
+  const size_t stride = static_cast<size_t>(pixels_->Stride());
+  for (int32_t r = h - 1; r >= 0; --r) {
+    const uint8_t* in = bits + stride * static_cast<size_t>(r);
+    uint8_t* out = rows.data() + row * static_cast<size_t>(r);
+    uint8_t b = 0, g = 0, red = 0, index = 0;
+    bool known = false;
+    for (int32_t x = 0; x < w; ++x, in += gfx::kBytesPerPixel) {
+      if (known && in[0] == b && in[1] == g && in[2] == red) {
+        out[x] = index;
+        continue;
+      }
+      b = in[0];
+      g = in[1];
+      red = in[2];
+      known = true;
+      const COLORREF c = RGB(red, g, b);
+      index = table.IndexOf(grey ? Greyed(c) : c);
+      out[x] = index;
     }
   }
   plat::HMODULE library = plat::LoadLibrary(kImageLibraryPath);

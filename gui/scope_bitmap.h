@@ -65,6 +65,9 @@ class CScopeBitmap {
   // A picture of the canvas's surface: the source rectangle (null: all of it), stretched to the
   // target size (null: the source size). Source 2.
   bool Capture(gfx::Canvas& dc, const RECT* source, const SIZE* target);
+  // Takes the pixels themselves as a screen image (source 2), without copying them; false (and
+  // unloaded) for none.
+  bool AdoptScreenImage(std::unique_ptr<gfx::Surface> pixels);
   // Marks the pixels as a screen image (source 2) or as nothing (source 0), pixels untouched.
   void SetCaptured(bool captured);
 

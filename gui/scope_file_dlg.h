@@ -74,6 +74,8 @@ class CScopeFileDlg : public CDlgInterface {
  protected:
   // The panel beside the system dialog's controls (the keypad button by default).
   void SetPanelTemplate(ui::DialogTemplate panel);
+  // The keypad button, for a derived dialog's own control table.
+  CScopeButton& KeypadButton() { return keypadButton_; }
 
  private:
   static INT_PTR HookProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);

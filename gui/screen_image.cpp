@@ -6,6 +6,7 @@
 
 #include "core/user_messages.h"
 #include "display/text_win.h"
+#include "gui/file_dialogs.h"
 #include "gui/scope_view.h"
 #include "gui/screen_capture.h"
 #include "platform/os/wintypes.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/gfx_surface.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/quick_key_controls.h"
 #include "settings/setup_summary.h"
 
 namespace screen_image {
@@ -39,7 +41,7 @@ constexpr int32_t kNoDiskMessage = 107, kWriteProtectedMessage = 108, kReadOnlyM
 constexpr int32_t kUnknownFormatMessage = 112;
 constexpr int32_t kShowProgress = 0, kRemoveProgress = 1;
 constexpr int32_t kTimedSlot = -1;
-constexpr const char* kDefaultScreenPath = "C:\\scope\\data\\screen.bmp";
+constexpr const char* kDefaultScreenPath = "C:\\scope\\data\\Screen.bmp";
 
 const gfx::Font& LabelFont() { return gfx::GetFont(gfx::FontId::kScopeVariable); }
 const gfx::Font& SmallFont() { return gfx::GetFont(gfx::FontId::kScopeFixed); }
@@ -68,10 +70,6 @@ std::unique_ptr<cScreenImageNeighbours>& Installed() {
   return n;
 }
 
-std::string& PathOf(int32_t which) {
-  static std::string paths[2] = {kDefaultScreenPath, kDefaultScreenPath};
-  return paths[which];
-}
 
 }  // namespace screen_image
 
@@ -263,9 +261,8 @@ bool ComposeScreenImage(const CScopeBitmap& capture, bool waveformsOnly,
   const int32_t lines = withSetup ? static_cast<int32_t>(setupLines->size()) : 0;
   const sImageGeometry g = ScreenImageGeometry(picture->Width(), picture->Height(), waveformsOnly,
                                                withSetup, lines, layout.lineHeight);
-  std::unique_ptr<gfx::Surface> surface = gfx::Surface::Create(g.width, g.height);
+  std::unique_ptr<gfx::Surface> surface = gfx::Surface::CreateFilled(g.width, g.height, sim::kImageWhite);
   if (!surface) return false;
-  surface->Fill(sim::kImageWhite);
   gfx::Canvas dc(*surface);
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(sim::kImageText);
@@ -279,9 +276,7 @@ bool ComposeScreenImage(const CScopeBitmap& capture, bool waveformsOnly,
   // Drawing copies the pixels; the capture itself stays as it is.
   const_cast<CScopeBitmap&>(capture).Draw(dc, g.pictureX, g.pictureY);
   if (withSetup) DrawImageText(dc, g.pictureX, g.textY, *setupLines, 0, lines, layout);
-  if (!image->Capture(dc, nullptr, nullptr)) return false;
-  image->SetCaptured(true);
-  return true;
+  return image->AdoptScreenImage(std::move(surface));
 }
 
 int32_t WriteScreenImage(const std::string& path, int32_t format, int32_t compressed,
@@ -354,7 +349,10 @@ int32_t SaveNumberedScreenImage() {
 
 int32_t SaveScreenWithOptions() { return sim::CaptureAndWrite(SaveScreenPath(), sim::ReadOptions()); }
 
-const std::string& SaveScreenPath() { return sim::PathOf(0); }
-const std::string& QuickKeyScreenPath() { return sim::PathOf(1); }
-void SetSaveScreenPath(const std::string& path) { sim::PathOf(0) = path; }
-void SetQuickKeyScreenPath(const std::string& path) { sim::PathOf(1) = path; }
+std::string SaveScreenPath() {
+  const std::string stored = StoredFileDlgPath(kSaveScreenPathValue);
+  return stored.empty() ? sim::kDefaultScreenPath : stored;
+}
+std::string QuickKeyScreenPath() { return QuickKeyFileName(kQuickScreen); }
+void SetSaveScreenPath(const std::string& path) { StoreFileDlgPath(kSaveScreenPathValue, path); }
+void SetQuickKeyScreenPath(const std::string& path) { StoreQuickKeyFileName(kQuickScreen, path); }

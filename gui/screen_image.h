@@ -120,10 +120,11 @@ int32_t SaveScreenImage(const std::string& path, int32_t format, int32_t compres
 // The save with the options of the controls to the next numbered file of the quick-key screen
 // path; the counter moves on (after 999 to 1). The result as WriteScreenImage's.
 int32_t SaveNumberedScreenImage();
-// The Save Screen dialog's two paths: the last file chosen there, and the one chosen for the
-// quick key.
-const std::string& SaveScreenPath();
-const std::string& QuickKeyScreenPath();
+// The Save Screen dialog's two paths: the last file chosen there (its registry value), and the
+// quick key's screen file name.
+constexpr const char* kSaveScreenPathValue = "SaveScreenLastPath";
+std::string SaveScreenPath();
+std::string QuickKeyScreenPath();
 void SetSaveScreenPath(const std::string& path);
 void SetQuickKeyScreenPath(const std::string& path);
 // The save of the Save Screen dialog's OK with the options of the controls.

@@ -17,6 +17,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/quick_key_controls.h"
 #include "settings/settings_bracket.h"
 #include "signals/acq_allowed_check.h"
 #include "signals/removal_set.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr int32_t kGroupRollMode = 1, kRollModeId = 5;
 constexpr int32_t kDelayedSweepId = 2;
 constexpr int32_t kMemoryDepthId = 3, kMemoryDepthAuto = 1;
-constexpr int32_t kGroupQuickKey = 35, kQuickKeyModeId = 90, kQuickKeyMacroMode = 6;
 constexpr int32_t kFirstChannelGroup = 9, kChannelDisplayId = 0, kChannelOffsetId = 4;
 constexpr int32_t kFirstChannelColour = 21;
 
@@ -209,7 +209,7 @@ void CScopeView::SilentPress(uint32_t code) {
 }
 
 void CScopeView::QuickMeasureKey(uint32_t) {
-  if (GetControlInt(kGroupQuickKey, kQuickKeyModeId) == kQuickKeyMacroMode) {
+  if (QuickKeyMode() == kQuickMacro) {
     ViewNeighbours().RunQuickKeyAction();
     return;
   }

@@ -14,6 +14,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
@@ -34,6 +35,20 @@ constexpr COLORREF kPreviewBackground = RGB(128, 128, 128);
 
 HWND g_preview{};
 std::unique_ptr<gfx::Surface> g_previewPages;
+
+// The window under the pointer belongs to the main window and is no shown dialog.
+bool CopyAllowedOver(HWND under, HWND mainWindow) {
+  if (!under || !mainWindow) return false;
+  if (under != mainWindow && !ui::IsChild(mainWindow, under) && ui::GetAncestor(under, GA_ROOTOWNER) != mainWindow)
+    return false;
+  if (!g_pDlgMgr) return true;
+  for (CDlgInterface* dialog : g_pDlgMgr->CollectOpenDialogs()) {
+    const HWND own = dialog->Hwnd();
+    if (own && (own == under || ui::IsChild(own, under)))
+      return dialog->GetOpenState() == CDlgInterface::kStateKept;
+  }
+  return true;
+}
 
 void QuickMeasure(UINT) { OnQuickKey(ViewNeighbours().WakeFromScreenSaver()); }
 void QuickAction(UINT) { RunQuickKeyAction(); }
@@ -188,4 +203,12 @@ void HidePrintPreview() {
 void RefreshMacroListing() {
   if (g_pDlgMgr && g_pDlgMgr->GetOpenDialog(kViewMacroDialogId))
     g_pDlgMgr->GetOpenDialog(kViewMacroDialogId)->OnControlChanged(nullptr);
+}
+
+bool PrintScreenCopies(bool ctrl, bool alt, POINT cursor, HWND mainWindow) {
+  if (ctrl && !alt) return true;
+  if (!alt) return false;
+  const bool onScopeScreen = cursor.x >= 0 && cursor.y >= 0 && cursor.x < ui::kScreenWidth && cursor.y < ui::kScreenHeight;
+  if (!onScopeScreen && !ctrl) return false;
+  return view_image_commands::CopyAllowedOver(ui::WindowFromPoint(cursor), mainWindow);
 }

@@ -26,6 +26,10 @@ void PauseForCapture();
 void EndCapturePause();
 // The clipboard copy (57634): the capture goes to the clipboard, message 89.
 void CopyScreenToClipboard();
+// Whether the Print Screen key copies the screen: with Ctrl and without Alt always; with Alt on
+// the scope's screen, or with Ctrl and Alt elsewhere, only over a window of the main window that
+// is no dialog (or a kept dialog); never without Ctrl or Alt.
+bool PrintScreenCopies(bool ctrl, bool alt, POINT cursor, HWND mainWindow);
 // The preview window shows the current page (made when needed); Hide removes it.
 void ShowPrintPreview();
 void HidePrintPreview();

@@ -35,6 +35,8 @@ struct sState {
   int32_t mode = kQuickMeasure;
   int32_t measurements[kQuickKeyMeasurementCount] = {};
   int32_t screenSuffix = 0, waveformType = 0, waveformSuffix = 0, increment = 0, multiRun = 0;
+  int32_t imageOptions[kImageOptionLastId - kImageOptionFirstId + 1] = {};
+  int32_t imageFormat = 0, textHeader = 0;
 };
 sState g_state;
 
@@ -98,6 +100,11 @@ sMade& Build() {
   Number(m, kQuickKeyIncrementId, &s.increment);
   static const char* const kOffOn[] = {kOff, kOn};
   Choice(m, kQuickKeyMultiRunId, &s.multiRun, 2, kOffOn, 0);
+  for (int32_t id = kImageOptionFirstId; id <= kImageOptionLastId; ++id)
+    Choice(m, id, &s.imageOptions[id - kImageOptionFirstId], 2, kOffOn, 0);
+  static const char* const kFormats[kImageFormatChoices] = {"BMP", "PCX", "GIF", "TIFF", "JPEG"};
+  Choice(m, kImageFormatChoiceId, &s.imageFormat, kImageFormatChoices, kFormats, 0);
+  Choice(m, kTextHeaderChoiceId, &s.textHeader, 2, kOffOn, 0);
   m.list.push_back(nullptr);
   return m;
 }

@@ -20,6 +20,13 @@ constexpr int32_t kQuickKeyWaveformSuffixId = 98;
 constexpr int32_t kQuickKeyIncrementId = 101;
 constexpr int32_t kQuickKeyMultiRunId = 102;
 constexpr int32_t kQuickKeyArgumentsId = 100;
+// The options of the screen images and the text files that the key, the Save Screen, Save
+// Waveform and Print dialogs share: 91-94 off/on (waveforms only, inverted colours, setup
+// information, compressed), 95 the image format (BMP, PCX, GIF, TIFF, JPEG), 99 off/on (a header
+// in waveform text files).
+constexpr int32_t kImageOptionFirstId = 91, kImageOptionLastId = 94;
+constexpr int32_t kImageFormatChoiceId = 95, kImageFormatChoices = 5;
+constexpr int32_t kTextHeaderChoiceId = 99;
 
 enum eQuickKeyMode : int32_t {
   kQuickMeasure = 0,
@@ -46,7 +53,7 @@ constexpr const char* kQuickMacroFile = "\\Fleetmacro.mcr";
 // The longest file name the file dialogs keep (bytes with the terminator).
 constexpr int32_t kQuickKeyPathSize = 260;
 
-// Null-terminated; joined into the measurement setup group.
+// Null-terminated; joined into the measurement setup group (the options above among them).
 sControl* const* QuickKeyControls();
 // Every quick-key setting back to its default.
 void ResetQuickKeyControls();

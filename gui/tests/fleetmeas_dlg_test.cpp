@@ -9,6 +9,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/fleetmeas_dlg.h"
 #include "gui/meas_internal_dlg.h"
+#include "gui/print_pages.h"
 #include "gui/scope_ctrl.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "measure/measurement_settings.h"
@@ -16,6 +17,7 @@
 #include "platform/os/config.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
@@ -59,11 +61,12 @@ class Fleetmeas : public DialogTest {
     return r.bottom - r.top;
   }
   bool Shown(int32_t id) { return dlg_->Item(id).IsVisible(); }
-  // The keypad's answer: `typed`, then OK; the prompt it showed is kept.
+  // The keypad's (or the file dialog's) answer: `typed`, then OK; the prompt it showed is kept.
   void Answer(std::string typed) {
     ui::SetDialogResponder([this, typed](HWND pad) {
       prompt_ = ui::GetWindowTextString(pad);
-      ui::SetDlgItemText(pad, kAlphaPadEntryId, typed.c_str());
+      const bool fileDialog = ui::GetDlgItem(pad, kFileDlgNameBoxId) != HWND();
+      ui::SetDlgItemText(pad, fileDialog ? kFileDlgNameBoxId : kAlphaPadEntryId, typed.c_str());
       ui::SendMessage(ui::GetDlgItem(pad, IDOK), BM_CLICK, 0, 0);
     });
   }
@@ -175,6 +178,10 @@ TEST_F(Fleetmeas, ChoosingTheProgramSetsItsArguments) {
       {"C:\\scope\\util\\Brevic.exe", "C:\\scope\\util\\gpib.gpb DVALUE=%d"},
       {"C:\\scope\\util\\brevic.EXE", nullptr},
   };
+  // The program is chosen in the Select Executable dialog, which takes files that exist.
+  for (const char* program :
+       {"drives/c/scope/util/other.exe", "drives/c/scope/util/Brevic.exe", "drives/c/scope/util/brevic.EXE"})
+    root_.WriteFile(program, "x");
   for (const Case& c : cases) {
     sControlRequest request{};
     request.value.text = "kept";
@@ -235,7 +242,7 @@ TEST_F(Fleetmeas, ConfigurePrinterSaysWhenThereIsNoPrinter) {
   ui::SetMessageBoxResponder(nullptr);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("There are no printers installed."), std::string::npos) << boxes[0];
-  EXPECT_FALSE(PrinterSetupForQuickKey());
+  EXPECT_EQ(GetQuickKeyPrint(), 0);
   // With a printer no box, no keypad, no file name.
   boxes.clear();
   Browse();

@@ -36,6 +36,13 @@ TEST(PrintPaper, SizesFromTheFieldsTheCodeOrTheDefault) {
       {"width and length fields before the code", {DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH, 1, 1, 2000, 1000},
        3.937, 7.874},
       {"a length field alone takes the code's width", {DM_PAPERSIZE | DM_PAPERLENGTH, 1, 1, 2000, 0}, 8.5, 7.874},
+      {"the first code past the envelopes (ISO B4)", {DM_PAPERSIZE, 1, 42, 0, 0}, 9.8425, 13.8976},
+      {"reserved code 49", {DM_PAPERSIZE, 1, 49, 0, 0}, 8.2677, 11.0},
+      {"letter extra in inches", {DM_PAPERSIZE, 1, 50, 0, 0}, 9.5, 12.0},
+      {"A4 transverse", {DM_PAPERSIZE, 1, 55, 0, 0}, 8.2677, 11.6929},
+      {"the last code (A3 extra transverse) in landscape", {DM_PAPERSIZE | DM_ORIENTATION, 2, 68, 0, 0}, 17.5197,
+       12.6772},
+      {"a code past the list", {DM_PAPERSIZE, 1, 69, 0, 0}, 8.2677, 11.0},
   };
   for (const sCase& c : cases) {
     const sPaperInches p = GetPaperSize(c.mode);

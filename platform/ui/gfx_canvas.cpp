@@ -303,6 +303,19 @@ void Canvas::Copy(int x, int y, int cx, int cy, const Surface& source, int sx, i
   }
   const int64_t ox = int64_t{x} + origin_.x;
   const int64_t oy = int64_t{y} + origin_.y;
+  if (!key && cx == scx && cy == scy) {
+    // One to one: whole runs of each row.
+    for (int64_t dy = t; dy < b; ++dy) {
+      const int64_t syy = sy + (dy - oy);
+      if (syy < 0 || syy >= src->Height()) continue;
+      const int64_t x0 = std::max(l, ox - sx), x1 = std::min(r, ox - sx + src->Width());
+      if (x0 >= x1) continue;
+      uint8_t* to = surface_.PixelAddress(static_cast<int>(x0), static_cast<int>(dy));
+      const uint8_t* from = src->PixelAddress(static_cast<int>(sx + x0 - ox), static_cast<int>(syy));
+      if (to && from) std::memmove(to, from, static_cast<size_t>(x1 - x0) * kBytesPerPixel);
+    }
+    return;
+  }
   for (int64_t dy = t; dy < b; ++dy) {
     const int64_t syy = sy + FloorDiv(static_cast<__int128>(dy - oy) * scy, cy);
     if (syy < 0 || syy >= src->Height()) continue;

@@ -1,5 +1,7 @@
 #include "platform/ui/gfx_surface.h"
 
+#include <cstring>
+
 namespace gfx {
 
 namespace {
@@ -8,11 +10,11 @@ void GfxSurfaceSetError(std::string* error, std::string text) {
 }
 }  // namespace
 
-Surface::Surface(int width, int height)
+Surface::Surface(int width, int height, uint8_t fill)
     : width_(width),
       height_(height),
       stride_(StrideFor(width)),
-      bits_(static_cast<size_t>(StrideFor(width)) * static_cast<size_t>(height), 0) {}
+      bits_(static_cast<size_t>(StrideFor(width)) * static_cast<size_t>(height), fill) {}
 
 std::unique_ptr<Surface> Surface::Create(int width, int height, std::string* error) {
   if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
@@ -22,6 +24,15 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, std::string* err
     return nullptr;
   }
   return std::unique_ptr<Surface>(new Surface(width, height));
+}
+
+std::unique_ptr<Surface> Surface::CreateFilled(int width, int height, COLORREF colour) {
+  if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return nullptr;
+  const uint8_t b = GetBValue(colour);
+  const bool grey = b == GetGValue(colour) && b == GetRValue(colour);
+  std::unique_ptr<Surface> s(new Surface(width, height, grey ? b : 0));
+  if (!grey) s->Fill(colour);
+  return s;
 }
 
 std::unique_ptr<Surface> Surface::CreateDibSection(const BITMAPINFOHEADER& header,
@@ -76,8 +87,19 @@ bool Surface::SetPixel(int x, int y, COLORREF colour) {
 }
 
 void Surface::Fill(COLORREF colour) {
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x) SetPixel(x, y, colour);
+  const uint8_t b = GetBValue(colour), g = GetGValue(colour), r = GetRValue(colour);
+  if (b == g && g == r) {
+    std::memset(bits_.data(), b, bits_.size());
+    return;
+  }
+  // One row of pixels, copied to every other row.
+  uint8_t* first = bits_.data();
+  for (int x = 0; x < width_; ++x) {
+    first[x * kBytesPerPixel] = b;
+    first[x * kBytesPerPixel + 1] = g;
+    first[x * kBytesPerPixel + 2] = r;
+  }
+  for (int y = 1; y < height_; ++y) std::memcpy(first + static_cast<size_t>(y) * stride_, first, static_cast<size_t>(stride_));
 }
 
 }  // namespace gfx

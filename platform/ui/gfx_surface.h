@@ -24,6 +24,8 @@ class Surface {
   // A surface of width x height pixels, all black; null when a side is not 1..kMaxSurfaceSide
   // (the reason goes to *error when given).
   static std::unique_ptr<Surface> Create(int width, int height, std::string* error = nullptr);
+  // The same, every pixel of the colour (written once).
+  static std::unique_ptr<Surface> CreateFilled(int width, int height, COLORREF colour);
 
   // A DIB section described by a header: 24 bits per pixel, uncompressed, 1 plane, bottom-up
   // (positive height). Anything else is refused with a reason.
@@ -52,7 +54,7 @@ class Surface {
   static int StrideFor(int width) { return (width * kBytesPerPixel + 3) & ~3; }
 
  private:
-  Surface(int width, int height);
+  Surface(int width, int height, uint8_t fill = 0);
 
   int width_;
   int height_;

@@ -38,6 +38,37 @@ bool DeflatedPixels(const Surface& s, std::vector<uint8_t>* out) {
   return true;
 }
 
+// Printable ASCII only, with the string delimiters escaped.
+std::string PdfString(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u > 0x7E) continue;
+    if (c == '(' || c == ')' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+size_t PrintableLength(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
+  return n;
+}
+
+// The xref table and the trailer of a document whose objects start at `offsets`.
+void Finish(std::vector<uint8_t>& out, const std::vector<size_t>& offsets) {
+  const size_t xref = out.size();
+  char entry[32];
+  Append(out, "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
+  for (size_t at : offsets) {
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
+    Append(out, entry);
+  }
+  Append(out, "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+                  std::to_string(xref) + "\n%%EOF\n");
+}
+
 }  // namespace pdf_writer
 
 std::vector<uint8_t> EncodePdf(const std::vector<const Surface*>& pictures, const PdfPageSize& page,
@@ -82,15 +113,48 @@ std::vector<uint8_t> EncodePdf(const std::vector<const Surface*>& pictures, cons
     out.insert(out.end(), pixels.begin(), pixels.end());
     pw::Append(out, "\nendstream\nendobj\n");
   }
-  const size_t xref = out.size();
-  char entry[32];
-  pw::Append(out, "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n");
-  for (size_t at : offsets) {
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
-    pw::Append(out, entry);
+  pw::Finish(out, offsets);
+  return out;
+}
+
+std::vector<uint8_t> EncodeTextPdf(const std::vector<PdfTextPage>& pages, const PdfPageSize& page, double fontPoints) {
+  namespace pw = pdf_writer;
+  if (pages.empty() || fontPoints <= 0) return {};
+  // Objects: 1 catalog, 2 page tree, 3 the font, then per page: page, content.
+  std::vector<uint8_t> out;
+  std::vector<size_t> offsets;
+  auto begin = [&](size_t number) {
+    offsets.resize(std::max(offsets.size(), number));
+    offsets[number - 1] = out.size();
+    pw::Append(out, std::to_string(number) + " 0 obj\n");
+  };
+  pw::Append(out, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  begin(1);
+  pw::Append(out, "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+  begin(2);
+  std::string kids;
+  for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  pw::Append(out, "<< /Type /Pages /Count " + std::to_string(pages.size()) + " /Kids [" + kids + "] >>\nendobj\n");
+  begin(3);
+  pw::Append(out, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>\nendobj\n");
+  for (size_t i = 0; i < pages.size(); ++i) {
+    std::string content;
+    for (const PdfTextLine& line : pages[i]) {
+      const double width = static_cast<double>(pw::PrintableLength(line.text)) * kCourierAdvance * fontPoints;
+      const double x = line.centred ? line.x - width / 2 : line.x;
+      content += pw::Format("BT /F1 %.1f Tf %.3f %.3f Td", fontPoints, x, page.heightPoints - line.y, 0) + " (" +
+                 pw::PdfString(line.text) + ") Tj ET\n";
+    }
+    const size_t pageObject = 4 + 2 * i, contentObject = pageObject + 1;
+    begin(pageObject);
+    pw::Append(out, "<< /Type /Page /Parent 2 0 R " +
+                        pw::Format("/MediaBox [0 0 %.3f %.3f]", page.widthPoints, page.heightPoints, 0, 0) +
+                        " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(contentObject) +
+                        " 0 R >>\nendobj\n");
+    begin(contentObject);
+    pw::Append(out, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
   }
-  pw::Append(out, "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-                      std::to_string(xref) + "\n%%EOF\n");
+  pw::Finish(out, offsets);
   return out;
 }
 

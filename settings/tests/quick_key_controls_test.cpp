@@ -37,6 +37,10 @@ TEST_F(QuickKey, TheControlsHoldTheirValuesInRange) {
       {kQuickKeyFirstMeasurementId + 4, 194, false},
       {kQuickKeyWaveformTypeId, 3, true},  {kQuickKeyWaveformTypeId, 4, false},
       {kQuickKeyMultiRunId, 1, true},      {kQuickKeyMultiRunId, 2, false},
+      // The screen images' options and the text files' header, which the dialogs set.
+      {kImageOptionFirstId, 1, true},      {kImageOptionLastId, 1, true},
+      {kImageOptionLastId, 2, false},      {kImageFormatChoiceId, 4, true},
+      {kImageFormatChoiceId, 5, false},    {kTextHeaderChoiceId, 1, true},
   };
   for (const Case& c : cases) {
     ResetQuickKeyControls();
