@@ -6,6 +6,7 @@
 
 #include "gui/alpha_pad.h"
 #include "gui/dlg_mgr.h"
+#include "gui/print_dialog.h"
 #include "gui/print_pages.h"
 #include "gui/scope_view.h"
 #include "platform/ui/controls.h"
@@ -121,9 +122,10 @@ void ConfigureQuickKeyPrinter() {
     ViewNeighbours().MessageBox(kNoPrinterText, "", MB_OK);
     return;
   }
-  // The Print dialog only chooses the printer the key prints on.
+  // The Print dialog only chooses the printer the key prints on: it starts no job here.
+  if (g_pDlgMgr == nullptr || g_pDlgMgr->GetDialog(kPrintDialogId) == nullptr) return;
   SetQuickKeyPrint(1);
-  OnFilePrint();
+  g_pDlgMgr->OpenDialog(kPrintDialogId, 0, cDlgMgr::kModal, 0, 0);
   SetQuickKeyPrint(0);
 }
 
