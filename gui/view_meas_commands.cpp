@@ -212,6 +212,8 @@ void EditSlot(int32_t slot, bool customize) {
   SetQuietly(kEditSource1Id, record->w.source1);
   SetQuietly(kSource2Id, record->w.source2);
   SetQuietly(kTypeId, type);
+  // The serial data settings follow the loaded slot.
+  RefreshSerialMeasurement();
   const int32_t fixedClock = Control(kFixedClockId);
   if (customize && type == kDataTieType && Control(kSourceModeId) == kSerialSourceMode) {
     ViewNeighbours().OpenDialog(kHighSpeedSerialDialog, cDlgMgr::kModeless);

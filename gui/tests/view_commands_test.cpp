@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -69,6 +70,7 @@ class cCommandNeighbours final : public cViewNeighbours {
   int32_t OpenDialog(int32_t id, int32_t mode) override {
     log.push_back("open " + std::to_string(id) + " mode " + std::to_string(mode));
     if (id == throwOn) throw std::runtime_error("dialog failed");
+    if (whileOpen) whileOpen(id);
     open.insert(id);
     return answer;
   }
@@ -137,6 +139,8 @@ class cCommandNeighbours final : public cViewNeighbours {
 
   std::vector<std::string> log;
   std::set<int32_t> open;
+  // What the user does in a dialog while it is open (a modal one).
+  std::function<void(int32_t)> whileOpen;
   int32_t answer = 1;
   int32_t throwOn = -1;
   bool invertible = true;
@@ -204,10 +208,10 @@ class ViewCommands : public DialogTest {
   struct sKept {
     int32_t group, id, value;
   };
-  sKept kept_[23] = {{18, 0, 0},  {18, 1, 0},  {18, 2, 0}, {18, 3, 0}, {18, 4, 0},  {18, 35, 0}, {18, 34, 0},
+  sKept kept_[24] = {{18, 0, 0},  {18, 1, 0},  {18, 2, 0}, {18, 3, 0}, {18, 4, 0},  {18, 35, 0}, {18, 34, 0},
                      {24, 2, 0},  {24, 7, 0},  {24, 23, 0}, {4, 2, 0},  {4, 3, 0},   {20, 0, 0},
                      {3, 0, 0},   {3, 2, 0},   {3, 7, 0},  {3, 110, 0}, {1, 5, 0},   {2, 4, 0},
-                     {2, 5, 0},   {2, 6, 0},   {25, 23, 0}, {35, 46, 0}};
+                     {2, 5, 0},   {2, 6, 0},   {25, 23, 0}, {35, 46, 0}, {35, 18, 0}};
   vantor::testing::TempRoot root_;
   ui::testkit::BoxScript boxes_;
   cCommandNeighbours* n_ = nullptr;
@@ -653,6 +657,81 @@ TEST_F(ViewCommands, ZoomToMinAndMaxZoomATenthOfTheSpanAboutTheReference) {
   n_->log.clear();
   Command(32658);
   EXPECT_EQ(n_->log, (Log{"measure slot 0", "press 43/1"}));
+  InstallFrameNeighbours(nullptr);
+  ClearAllMeasurements(0);
+}
+
+// The Delete submenu: an item for each measurement on the screen; deleting the last one left
+// also clears the measurement area, deleting one of several does not.
+TEST_F(ViewCommands, TheDeleteItemsFollowTheMeasurementsAndTheLastOneClearsTheArea) {
+  PlaceVppOnChannelOne();
+  AddMeasurementSlot(-1);
+  ASSERT_EQ(MeasurementSlotCount(), 2);
+  struct sCase {
+    UINT command;
+    bool enabled;
+  };
+  for (const sCase& c : {sCase{32534, true}, sCase{32535, true}, sCase{32536, false},
+                         sCase{32537, false}, sCase{32649, false}})
+    EXPECT_EQ(State(c.command).enabled, c.enabled) << c.command;
+  n_->log.clear();
+  Command(32535);
+  EXPECT_EQ(MeasurementSlotCount(), 1);
+  EXPECT_TRUE(n_->log.empty());
+  EXPECT_FALSE(State(32535).enabled);
+  Command(32534);
+  EXPECT_EQ(MeasurementSlotCount(), 0);
+  EXPECT_EQ(n_->log, (Log{"press 35/0"}));
+  EXPECT_FALSE(State(32534).enabled);
+}
+
+// Customize loads the measurement into the settings (the serial data settings follow it) and
+// asks for its sources; whatever the user does in the dialog to the fixed clock mode goes back,
+// after OK as after Cancel. A serial Data TIE measurement opens the serial data dialog instead.
+TEST_F(ViewCommands, CustomizeLoadsTheSlotAndGivesTheFixedClockModeBack) {
+  PlaceVppOnChannelOne();
+  InstallFrameNeighbours(std::make_unique<cClickedSlot>());
+  constexpr int32_t kMeasureGroup = 35, kFixedClock = 129, kSourceMode = 18;
+  constexpr int32_t kLowSpeedDecode = 135, kSourceDialog = 185;
+  const int32_t fixedClock = GetControlInt(kMeasureGroup, kFixedClock);
+  const auto refreshing = [](int32_t id) {
+    int32_t count = 0;
+    const sControlSlot* slots = GetGroupSlots(kMeasureGroup, &count);
+    for (int32_t i = 0; i < count; ++i)
+      if (slots[i].control && slots[i].control->id == id) return slots[i].refresh != 0;
+    return false;
+  };
+  for (const int32_t answer : {IDOK, IDCANCEL}) {
+    bool serialRefreshed = false;
+    n_->whileOpen = [&](int32_t) {
+      serialRefreshed = refreshing(kLowSpeedDecode);
+      SetControlIntById(kMeasureGroup, kFixedClock, fixedClock == 0 ? 1 : 0);
+    };
+    n_->answer = answer;
+    n_->log.clear();
+    Command(32646);
+    EXPECT_EQ(n_->log, (Log{"open " + std::to_string(kSourceDialog) + " mode 0"})) << answer;
+    EXPECT_TRUE(serialRefreshed) << answer;
+    EXPECT_EQ(GetControlInt(kMeasureGroup, kFixedClock), fixedClock) << answer;
+    EXPECT_EQ(MeasurementSlotCount(), 1) << answer;
+  }
+  n_->whileOpen = nullptr;
+  ClearAllMeasurements(0);
+  constexpr int32_t kDataTie = 154, kSerialSourceMode = 2;
+  g_MeasurementSettings.current.kind = kDataTie;
+  AddMeasurementSlot(-1);
+  if (MeasurementSlotCount() == 1) {
+    Set(kMeasureGroup, kSourceMode, kSerialSourceMode);
+    if (GetControlInt(kMeasureGroup, kSourceMode) == kSerialSourceMode) {
+      n_->log.clear();
+      Command(32646);
+      EXPECT_EQ(n_->log, (Log{"open 828 mode 1"}));
+    } else {
+      ADD_FAILURE() << "the serial source mode was refused";
+    }
+  } else {
+    ADD_FAILURE() << "no Data TIE measurement";
+  }
   InstallFrameNeighbours(nullptr);
   ClearAllMeasurements(0);
 }
