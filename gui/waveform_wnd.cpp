@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/options.h"
 #include "display/disp_lookup_table.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
@@ -56,10 +55,6 @@ COLORREF Colour(int32_t index) {
 RECT Moved(const RECT& r, POINT o) {
   return RECT{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
 }
-
-// The instrument hardware is in use: the program was not started without it ("noscope") and the
-// scope device opened.
-bool PaneHardwareInUse() { return g_HwPresent.load() != 0; }
 
 }  // namespace
 
@@ -577,21 +572,20 @@ std::vector<POINT> GraticuleDots(const RECT& r) {
 void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   if (!dc) return;
   dc->FillSolidRect(Moved(rect_, origin), Colour(kWaveformBackground));
-  if (PaneHardwareInUse()) {
-    // The board's picture, its grids among it, shows through the key colour of the grid area.
-    dc->FillSolidRect(Moved(grid_, origin), Colour(kKeyColour));
-  } else {
-    // No board draws: each grid is outlined in the grid colour with its centre line (the frame
-    // of its left half), and dotted while the grid setting is on.
-    const gfx::Brush grid = gfx::Brush::Solid(Colour(kGridColour));
-    const bool dotted = ScreenCoordsNeighbours().GridOnSetting() == 1;
-    for (int32_t i = 0; i < ActiveGridCount(); ++i) {
-      const RECT r = Moved(GetGridRect(i), origin);
-      dc->FrameRect(r, grid);
-      dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
-      if (dotted)
-        for (const POINT& p : GraticuleDots(r)) dc->SetPixel(p.x, p.y, Colour(kGridColour));
-    }
+  // The board's picture shows through the key colour of the grid area. Each grid is outlined in
+  // the grid colour with its centre line, with the board as without it: the screen shows the
+  // board's planes through their palette indexes, in which the board's own grid plane has the
+  // background's.
+  dc->FillSolidRect(Moved(grid_, origin), Colour(kKeyColour));
+  const gfx::Brush grid = gfx::Brush::Solid(Colour(kGridColour));
+  const bool dotted = ScreenCoordsNeighbours().GridOnSetting() == 1;
+  for (int32_t i = 0; i < ActiveGridCount(); ++i) {
+    const RECT r = Moved(GetGridRect(i), origin);
+    dc->FrameRect(r, grid);
+    // Its left half: the centre line.
+    dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
+    if (dotted)
+      for (const POINT& p : GraticuleDots(r)) dc->SetPixel(p.x, p.y, Colour(kGridColour));
   }
   // The 3-pixel frame in the button face, with the highlight and dark-shadow lines along its
   // inner edges.

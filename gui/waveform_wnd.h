@@ -1,9 +1,9 @@
 // The waveform window: the pane of the graticule area. The display board draws the waveforms
 // into its own planes; this pane computes the grid geometry that the rest of the display uses,
 // hands the grid to the board as its waveform area, and paints what lies around and over it: the
-// pane; with the instrument hardware in use the grid area in the key colour through which the
-// board's picture (its grids among it) shows, without it the grid outlines and centre lines on
-// the pane's own colour; the 3-pixel frame, and the trigger-position glyphs. The text windows over the waveform area are painted over the
+// pane, the grid area in the key colour through which the board's picture shows, the grid
+// outlines and centre lines when the instrument hardware is not in use, the 3-pixel frame, and
+// the trigger-position glyphs. The text windows over the waveform area are painted over the
 // copied pane at every paint.
 //
 // Its rectangle is kept in screen coordinates (the grid geometry is the screen's); its window,

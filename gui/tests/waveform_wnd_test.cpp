@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "core/options.h"
 #include "gui/scope_palette_dc.h"
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_surface.h"
@@ -164,37 +163,6 @@ TEST(WaveformWndTest, AMovedTriggerGlyphLeavesTheKeyColourBehind) {
   w.RedrawTriggerGlyph(0, 150.0);
   w.DrawPane(&canvas, POINT{0, 0});
   EXPECT_EQ(picture.GetPixel(after, row), key);
-}
-
-// With the instrument hardware in use the grid area is the key colour through which the board's
-// picture (its grids among it) shows, and the pane draws no outline over it; without it the pane
-// keeps its own colour there and outlines each grid with its centre line.
-TEST(WaveformWndTest, TheGridAreaShowsTheBoardOnlyWithTheHardwareInUse) {
-  const int32_t before = g_HwPresent.load();
-  CWaveformWnd w;
-  w.SetRect(kWidePane);
-  w.UpdateGridArea();
-  const RECT g = w.GetGridRect(0);
-  const int32_t centre = (g.left + g.right) / 2, row = (g.top + g.bottom) / 2;
-  struct Case {
-    int32_t hardware;
-    int32_t inside, edge;  // palette colours inside the grid and on its outline and centre line
-  };
-  const Case cases[] = {{1, 20, 20}, {0, 32, 31}};
-  for (const Case& c : cases) {
-    g_HwPresent = c.hardware;
-    const auto surface = gfx::Surface::Create(kWidePane.right, kWidePane.bottom);
-    ASSERT_TRUE(surface);
-    gfx::Canvas canvas(*surface);
-    w.DrawPane(&canvas, POINT{0, 0});
-    EXPECT_EQ(surface->GetPixel(g.left + 7, row), PaletteColorRef(c.inside)) << c.hardware;
-    EXPECT_EQ(surface->GetPixel(g.left, row), PaletteColorRef(c.edge)) << c.hardware;
-    EXPECT_EQ(surface->GetPixel(g.right - 1, row), PaletteColorRef(c.edge)) << c.hardware;
-    EXPECT_EQ(surface->GetPixel(centre, g.top + 7), PaletteColorRef(c.edge)) << c.hardware;
-    // Around the grid the pane's own colour either way.
-    EXPECT_EQ(surface->GetPixel(g.left - 2, row), PaletteColorRef(32)) << c.hardware;
-  }
-  g_HwPresent = before;
 }
 
 }  // namespace waveform_wnd_test
