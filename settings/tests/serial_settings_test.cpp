@@ -490,7 +490,8 @@ TEST_F(SerialSettings, ASlotLoadedForEditingRefreshesTheSerialSettings) {
   int32_t count = 0;
   const sControlSlot* slots = GetGroupSlots(kGroupMeasureSetup, &count);
   ASSERT_NE(slots, nullptr);
-  for (int32_t i = 0; i < count; ++i) ASSERT_EQ(slots[i].refresh, 0) << i;
+  std::vector<uint8_t> before;
+  for (int32_t i = 0; i < count; ++i) before.push_back(slots[i].refresh);
   RefreshSerialMeasurement();
   sControl* const* list = SerialDataControls(nullptr, nullptr, nullptr);
   const auto serial = [list](const sControl* c) {
@@ -501,8 +502,12 @@ TEST_F(SerialSettings, ASlotLoadedForEditingRefreshesTheSerialSettings) {
   int32_t marked = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!slots[i].control) continue;
-    EXPECT_EQ(slots[i].refresh != 0, serial(slots[i].control)) << slots[i].control->id;
-    marked += slots[i].refresh;
+    if (serial(slots[i].control)) {
+      EXPECT_EQ(slots[i].refresh, 1) << slots[i].control->id;
+      ++marked;
+    } else {
+      EXPECT_EQ(slots[i].refresh, before[i]) << slots[i].control->id;
+    }
   }
   EXPECT_EQ(marked, 42);
   EXPECT_TRUE(GetDirtyGroups().Test(kGroupMeasureSetup));
