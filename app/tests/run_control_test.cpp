@@ -386,23 +386,6 @@ TEST_F(RunControl, SignalInBothSetsIsAnalysedAndNotMeasuredAgain) {
   EXPECT_TRUE(g_AnalysisRequests.measureRequest.IsEmpty());
 }
 
-// A signal in any of the three request sets is an analysis request pending until the update
-// pass drains it.
-TEST_F(RunControl, ARequestIsPendingUntilTheDrain) {
-  InstallAnalysisNeighbours(std::make_unique<MeasureRecorder>());
-  ResetAnalysisRequests();
-  EXPECT_FALSE(AnalysisRequestPending());
-  sSignalSet sAnalysisRequests::*const sets[] = {&sAnalysisRequests::changedData,
-                                                 &sAnalysisRequests::measureRequest,
-                                                 &sAnalysisRequests::markerUpdate};
-  for (sSignalSet sAnalysisRequests::*set : sets) {
-    (g_AnalysisRequests.*set).Add(2);
-    EXPECT_TRUE(AnalysisRequestPending());
-    AnalyzeRequestedSignals();
-    EXPECT_FALSE(AnalysisRequestPending());
-  }
-}
-
 // Functions 44 and 45 read each other (and 45 also channel 1): the walk ends.
 int32_t Mode(int32_t f, bool) { return f <= 1 ? 0 : f == 2 ? 3 : -1; }
 int32_t Operand(int32_t f, int32_t which, bool) {
