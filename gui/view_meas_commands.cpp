@@ -411,8 +411,10 @@ sMeasMenuFacts SpecificMeasMenuFacts(int32_t slot) {
   f.customizable = f.sourceChangeable = f.hasThresholds = true;
   const int32_t type = record->w.kind;
   constexpr int32_t kIdealClock = 1;
+  // The walks over every edge (jitter mode) are what record the extremes.
   f.zoomToExtremes = (GetMeasDef(type).flags & kMeasFlagMarkersFollowEdges) != 0 &&
-                     MarkersTrackMeasurement() && SlotMarkersFollow(slot) &&
+                     g_MeasAnalysisFlags.measureAllEdges != 0 && MarkersTrackMeasurement() &&
+                     SlotMarkersFollow(slot) &&
                      !(type == vmc::kDataTieType && vmc::Control(vmc::kIdealClockId) == kIdealClock);
   return f;
 }

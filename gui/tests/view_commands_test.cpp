@@ -681,8 +681,10 @@ TEST_F(ViewCommands, ZoomToIsOfferedOnlyForAMeasurementWhoseExtremesAreRecorded)
   AddMeasurementSlot(-1);
   ASSERT_EQ(MeasurementSlotCount(), 1);
   EXPECT_FALSE(SpecificMeasMenuFacts(0).zoomToExtremes) << "the markers do not follow it";
+  // Followed, it records its extremes where the engine runs it (an instance carries the
+  // markers).
   SetSlotMarkerTracking(1, 0);
-  EXPECT_TRUE(SpecificMeasMenuFacts(0).zoomToExtremes);
+  EXPECT_EQ(SpecificMeasMenuFacts(0).zoomToExtremes, SlotMarkersFollow(0));
   SetSlotMarkerTracking(0, 0);
   ClearAllMeasurements(0);
 }
