@@ -178,6 +178,10 @@ class cAppTrigMarkerNeighbours final : public cTrigMarkerNeighbours {
   void KillMarkerTimer() override {
     if (HWND timers = GetTimerWindow()) ui::KillTimer(timers, kViewTimerId);
   }
+  bool IsMarkerTimerRunning() override {
+    const HWND timers = GetTimerWindow();
+    return timers && ui::IsTimerSet(timers, kViewTimerId);
+  }
   // The bottom graticule bar's trigger button, icon and level field; the level's role (0 first,
   // 2 second, 1 threshold) is the icon's variant.
   void PostLevelReadout(int32_t source, int32_t role) override { ShowTriggerSource(source, role); }

@@ -1,6 +1,7 @@
 // The waveform hit test's answers from the marker group: the marker mode and the kinds of the
 // markers' sources decide which codes a marker hit gives and whether a tracked marker may move.
-// The waveform pane's pointer reads the acquisition's status before it shows a hint.
+// The waveform pane's pointer reads the acquisition's status before it shows a hint, and tells the
+// trigger when a trigger level's drag begins and ends.
 #include <memory>
 
 #include "acquisition/acq_status.h"
@@ -8,6 +9,7 @@
 #include "display/waveform_hit_test.h"
 #include "gui/waveform_pointer.h"
 #include "settings/marker_positions.h"
+#include "trigger/model/trig_markers.h"
 
 namespace {
 
@@ -25,6 +27,11 @@ class cAppWaveformPointerNeighbours final : public cWaveformPointerNeighbours {
   uint32_t AcquisitionStatus() override {
     cAcqStatus* status = g_pAcqStatus;
     return status ? status->ReadStatus() : 0;
+  }
+  // The trigger's level index counts the channels' first levels, then their second ones.
+  void TriggerLevelDrag(int32_t object, bool begin) override {
+    if (begin) BeginTriggerLevelDrag(object - kFirstTriggerLevelObject);
+    else EndTriggerLevelDrag();
   }
 };
 

@@ -199,6 +199,11 @@ void AnalyzeRequestedSignals() {
   if (any) n.RedrawWaveformArea();
 }
 
+bool AnalysisRequestPending() {
+  const sAnalysisRequests& r = g_AnalysisRequests;
+  return !r.changedData.IsEmpty() || !r.measureRequest.IsEmpty() || !r.markerUpdate.IsEmpty();
+}
+
 void FlushStoppedRequests() {
   AnalysisNeighbours().PauseWhenRunning();
   g_GivenUpFlag = 0;

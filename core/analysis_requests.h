@@ -80,6 +80,10 @@ void InstallAnalysisNeighbours(std::unique_ptr<cAnalysisNeighbours> impl);  // n
 void ResetAnalysisRequests();
 // Notify of control 43/9 "AnalyzeSet".
 void AnalyzeRequestedSignals();
+// An analysis request is pending: signals wait in the request sets for the drain at the end of
+// the update pass (a settings change in progress). Read on the GUI thread, which changes settings
+// itself.
+bool AnalysisRequestPending();
 // Notify of control 43/31 (action 447): hands the given-up analyses back.
 void FlushStoppedRequests();
 // Moves the channels in use out of the request sets until fresh data arrives.

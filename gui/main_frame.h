@@ -107,7 +107,9 @@ class cFrameNeighbours {
   virtual sProbeMenuFacts ProbeMenuFacts() { return {}; }
   // The default: what the waveform pane's last right click found (gui/waveform_pointer.cpp).
   virtual sSignalMenuFacts SignalMenuFacts();
-  virtual sMeasMenuFacts MeasMenuFacts() { return {}; }
+  // The default: the facts of the slot whose menu the results pane opened
+  // (gui/view_meas_commands.cpp).
+  virtual sMeasMenuFacts MeasMenuFacts();
   // The help of a context (HELP_CONTEXT).
   virtual void WinHelp(DWORD data, UINT command) {
     (void)data;

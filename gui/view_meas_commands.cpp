@@ -24,6 +24,7 @@
 #include "measure/meas_command_args.h"
 #include "measure/jitter_frame.h"
 #include "measure/meas_definitions.h"
+#include "measure/measurement_markers.h"
 #include "measure/measurement_slots.h"
 #include "measure/one_shot.h"
 #include "settings/control.h"
@@ -245,6 +246,8 @@ void EditSlot(int32_t slot, bool customize) {
   SetQuietly(kEditSource1Id, record->w.source1);
   SetQuietly(kSource2Id, record->w.source2);
   SetQuietly(kTypeId, type);
+  // The serial data settings follow the loaded slot.
+  RefreshSerialMeasurement();
   const int32_t fixedClock = Control(kFixedClockId);
   if (customize && type == kDataTieType && Control(kSourceModeId) == kSerialSourceMode) {
     ViewNeighbours().OpenDialog(kHighSpeedSerialDialog, cDlgMgr::kModeless);
@@ -434,6 +437,24 @@ void AddMeasurementFromMenu(int32_t type, int32_t source) {
     CommitSettingChange(1);
   }
 }
+
+sMeasMenuFacts SpecificMeasMenuFacts(int32_t slot) {
+  sMeasMenuFacts f;
+  const sMeasurementSlot* record = vmc::ValidSlot(slot) ? GetMeasurementSlot(slot) : nullptr;
+  if (!record) return f;
+  f.slot = slot;
+  f.customizable = f.sourceChangeable = f.hasThresholds = true;
+  const int32_t type = record->w.kind;
+  constexpr int32_t kIdealClock = 1;
+  // The walks over every edge (jitter mode) are what record the extremes.
+  f.zoomToExtremes = (GetMeasDef(type).flags & kMeasFlagMarkersFollowEdges) != 0 &&
+                     g_MeasAnalysisFlags.measureAllEdges != 0 && MarkersTrackMeasurement() &&
+                     SlotMarkersFollow(slot) &&
+                     !(type == vmc::kDataTieType && vmc::Control(vmc::kIdealClockId) == kIdealClock);
+  return f;
+}
+
+sMeasMenuFacts cFrameNeighbours::MeasMenuFacts() { return SpecificMeasMenuFacts(MeasurementContextSlot()); }
 
 bool cViewNeighbours::MeasuredExtreme(bool largest, double* time, double* span) {
   const sWorstCase w = WorstCaseSnapshot();

@@ -25,6 +25,12 @@ void AddMeasurementFromMenu(int32_t type, int32_t source);
 
 // The slot being edited by Customize (false when none).
 bool GetEditedMeasSlot(int32_t* slot);
+// What the menu of one measurement (2302) offers for slot `slot` (slot -1: no measurement there).
+// Zoom To Min and Max only for a measurement whose walk over every edge (jitter mode) records its
+// extremes: its type lets the markers follow its edges and the markers follow it, and not a Data
+// TIE measured against an ideal clock. The other items stay.
+struct sMeasMenuFacts;
+sMeasMenuFacts SpecificMeasMenuFacts(int32_t slot);
 
 // The "Measurement Setup" dialog.
 constexpr int32_t kMeasurementSetupDialog = 185;

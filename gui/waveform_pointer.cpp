@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "core/user_messages.h"
 #include "display/scope_graphics.h"
@@ -286,6 +287,7 @@ void cWaveformPointerNeighbours::SetCursor(int32_t cursor) {
 void cWaveformPointerNeighbours::Redraw() {
   if (const HWND pane = waveform_pointer::PaneWindow()) ui::InvalidateRect(pane, nullptr, FALSE);
 }
+bool cWaveformPointerNeighbours::AnalysisRequestPending() { return ::AnalysisRequestPending(); }
 bool cWaveformPointerNeighbours::LeftButtonDown() {
   return (ui::GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
 }
@@ -495,7 +497,8 @@ int32_t cWaveformPointer::PickObject(POINT p, uint32_t keys) {
   dragVariant_ = variant;
   n.WriteControl(kDragWindowId, dragWindow_);
   n.WriteControl(kDragObjectId, object);
-  if (object >= 35 && object <= 42) n.TriggerLevelDrag(object, true);
+  if (object >= kFirstTriggerLevelObject && object <= kLastTriggerLevelObject)
+    n.TriggerLevelDrag(object, true);
   n.Commit();
   return object;
 }
@@ -593,7 +596,8 @@ void cWaveformPointer::OnLeftUp(POINT p, uint32_t) {
   WritePosition(n.ClampToGrid(p));
   n.PressControl(kDragEndId);
   n.Commit();
-  if (dragObject_ >= 35 && dragObject_ <= 42) n.TriggerLevelDrag(dragObject_, false);
+  if (dragObject_ >= kFirstTriggerLevelObject && dragObject_ <= kLastTriggerLevelObject)
+    n.TriggerLevelDrag(dragObject_, false);
   EndDrag();
 }
 

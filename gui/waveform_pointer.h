@@ -18,6 +18,8 @@ constexpr int32_t kPointerNoObject = 0;
 constexpr int32_t kPointerHistogram = 29;
 constexpr int32_t kPointerZoom = 61;
 constexpr int32_t kPointerObjectCount = 214;
+// The channels' trigger levels: 35-38 the first level of channels 1-4, 39-42 the second.
+constexpr int32_t kFirstTriggerLevelObject = 35, kLastTriggerLevelObject = 42;
 
 // Cursors.
 constexpr int32_t kCursorMoveAny = 299;
@@ -108,7 +110,8 @@ class cWaveformPointerNeighbours {
   virtual void WriteControl(int32_t id, int32_t value);
   virtual void PressControl(int32_t id);
   virtual void Commit();
-  // The trigger level of object 35-42 is being dragged (begin) or no more.
+  // The trigger level of object kFirstTriggerLevelObject-kLastTriggerLevelObject is being dragged
+  // (begin) or no more.
   virtual void TriggerLevelDrag(int32_t /*object*/, bool /*begin*/) {}
   // Zooms into a grid-relative rectangle drawn as `box`; 1 when it zoomed.
   virtual int32_t ZoomDisplay(const RECT& gridRelative, const RECT& box);
@@ -124,7 +127,8 @@ class cWaveformPointerNeighbours {
   // The cursor shown; the arrow releases the mouse, any other takes it.
   virtual void SetCursor(int32_t cursor);
   virtual bool LeftButtonDown();
-  virtual bool AnalysisRequestPending() { return false; }
+  // Signals wait for the analysis of a settings change in progress.
+  virtual bool AnalysisRequestPending();
   virtual uint32_t AcquisitionStatus() { return 0; }
   // The context menu of the information window the bottom bar shows (0 none).
   virtual int32_t TabContextMenu();

@@ -256,6 +256,11 @@ void SetSlotMarkerTracking(int32_t mode, int32_t slot) {
 
 bool MarkersTrackMeasurement() { return State().tracked; }
 
+bool SlotMarkersFollow(int32_t slot) {
+  const sMeasInstance* i = FindMeasurementInstance(kSlotOwner, slot, nullptr);
+  return i != nullptr && (i->markerTracking & kTrackMarkersFollow) != 0;
+}
+
 void ResetTrackedReadouts() {
   sTrackState& st = State();
   if (!st.moved) return;

@@ -43,6 +43,8 @@ constexpr int32_t kMoveTimeA = 1, kMoveTimeB = 2, kMoveLevelA = 4, kMoveLevelB =
 void SetSlotMarkerTracking(int32_t mode, int32_t slot);
 // Tracking is on (a slot's instance carries the markers).
 bool MarkersTrackMeasurement();
+// The markers follow slot `slot`'s measurement: its walks record their extremes.
+bool SlotMarkersFollow(int32_t slot);
 
 // Moves the markers to a tracked measurement's result (nothing while tracking is off).
 void TrackMeasurementWithMarkers(const sMeasInstance* instance);

@@ -1318,6 +1318,11 @@ bool IsJitterReapplying() { return SerialSettingsS().reapplying != 0; }
 
 void RefreshJitterSetup() { UpdateClockRecMeasurement(); }
 
+void RefreshSerialMeasurement() {
+  SerialSettingsStorage& st = SerialSettingsS();
+  if (!st.list.empty()) MarkControlsRefresh(st.list.data());
+}
+
 void ResetSerialDecode() {
   UpdateSerialDecodeEnable();
   RemoveSerialDecodeMeasurements(kMeasSourceNone);

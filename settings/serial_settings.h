@@ -109,6 +109,10 @@ void RefreshJitterSetup();
 // shown ones (the math functions run it when a function loses an operand no longer offered).
 void ResetSerialDecode();
 
+// A measurement slot was loaded for editing: the serial data settings are visited again by the
+// next update pass, so that whatever shows them follows the slot's values.
+void RefreshSerialMeasurement();
+
 // The words the N-cycle jitter's and the time-interval errors' prepare hooks hand to a new
 // measurement (N and the start cycle; the units, ideal clock mode, fixed-clock switch, ideal
 // frequency, recovery method, explicit clock and its edge) follow these settings: every change

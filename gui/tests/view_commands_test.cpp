@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "display/screen_coords.h"
 #include "gui/main_frame.h"
@@ -26,6 +28,7 @@
 #include "gui/view_service.h"
 #include "gui/view_web_pages.h"
 #include "measure/meas_definitions.h"
+#include "measure/measurement_markers.h"
 #include "measure/measurement_settings.h"
 #include "measure/measurement_slots.h"
 #include "platform/os/vfs.h"
@@ -69,6 +72,7 @@ class cCommandNeighbours final : public cViewNeighbours {
   int32_t OpenDialog(int32_t id, int32_t mode) override {
     log.push_back("open " + std::to_string(id) + " mode " + std::to_string(mode));
     if (id == throwOn) throw std::runtime_error("dialog failed");
+    if (whileOpen) whileOpen(id);
     open.insert(id);
     return answer;
   }
@@ -137,6 +141,8 @@ class cCommandNeighbours final : public cViewNeighbours {
 
   std::vector<std::string> log;
   std::set<int32_t> open;
+  // What the user does in a dialog while it is open (a modal one).
+  std::function<void(int32_t)> whileOpen;
   int32_t answer = 1;
   int32_t throwOn = -1;
   bool invertible = true;
@@ -204,10 +210,10 @@ class ViewCommands : public DialogTest {
   struct sKept {
     int32_t group, id, value;
   };
-  sKept kept_[23] = {{18, 0, 0},  {18, 1, 0},  {18, 2, 0}, {18, 3, 0}, {18, 4, 0},  {18, 35, 0}, {18, 34, 0},
+  sKept kept_[26] = {{18, 0, 0},  {18, 1, 0},  {18, 2, 0}, {18, 3, 0}, {18, 4, 0},  {18, 35, 0}, {18, 34, 0},
                      {24, 2, 0},  {24, 7, 0},  {24, 23, 0}, {4, 2, 0},  {4, 3, 0},   {20, 0, 0},
                      {3, 0, 0},   {3, 2, 0},   {3, 7, 0},  {3, 110, 0}, {1, 5, 0},   {2, 4, 0},
-                     {2, 5, 0},   {2, 6, 0},   {25, 23, 0}, {35, 46, 0}};
+                     {2, 5, 0},   {2, 6, 0},   {25, 23, 0}, {35, 46, 0}, {35, 18, 0}, {23, 72, 0}, {23, 0, 0}};
   vantor::testing::TempRoot root_;
   ui::testkit::BoxScript boxes_;
   cCommandNeighbours* n_ = nullptr;
@@ -395,6 +401,37 @@ TEST_F(ViewCommands, TriggerSourceItemsWriteTheSourceOfTheMode) {
   EXPECT_EQ(GetControlInt(kGroupTrigger, 110), 2);
   EXPECT_TRUE(State(32494).checked);
   EXPECT_FALSE(State(32496).enabled) << "Aux is an edge source only";
+}
+
+// Digital 5 in glitch mode takes digital channel 5 (source 9) as the glitch source; Vastview is
+// grey while the mask test runs; a mask that cannot be inverted switches inversion off when its
+// menu shows.
+TEST_F(ViewCommands, DigitalVastviewAndInvertItemsFollowTheirRules) {
+  constexpr int32_t kGlitchMode = 1, kGlitchSource = 110, kDigitalFive = 9;
+  Set(kGroupTrigger, 2, kGlitchMode);
+  if (g_InstrumentInfo.GetDigitalPodCount() > 0) {
+    Command(32666);
+    EXPECT_EQ(GetControlInt(kGroupTrigger, kGlitchSource), kDigitalFive);
+    EXPECT_TRUE(State(32666).checked);
+  }
+  constexpr int32_t kMaskOn = 0, kInvert = 72;
+  if (!FindControl(kGroupMaskTest, kMaskOn) || !FindControl(kGroupMaskTest, kInvert))
+    GTEST_SKIP() << "no mask test settings";
+  for (const int32_t on : {0, 1}) {
+    Set(kGroupMaskTest, kMaskOn, on);
+    if (GetControlInt(kGroupMaskTest, kMaskOn) != on) continue;
+    EXPECT_EQ(State(2406).enabled, on == 0) << on;
+  }
+  Set(kGroupMaskTest, kMaskOn, 0);
+  Set(kGroupMaskTest, kInvert, 1);
+  if (GetControlInt(kGroupMaskTest, kInvert) != 1) GTEST_SKIP() << "inversion refused";
+  n_->invertible = true;
+  EXPECT_TRUE(State(32597).checked);
+  n_->invertible = false;
+  const sCommandState s = State(32597);
+  EXPECT_FALSE(s.enabled);
+  EXPECT_FALSE(s.checked);
+  EXPECT_EQ(GetControlInt(kGroupMaskTest, kInvert), 0);
 }
 
 TEST_F(ViewCommands, SettingItemsWriteTheirControlAndShowIt) {
@@ -625,6 +662,33 @@ TEST_F(ViewCommands, ZoomToAnExtremeThatCannotBeMeasuredSaysSoAndDoesNotStop) {
 
 // The zoom keeps the extreme where the horizontal reference is: a tenth of the span around it,
 // moved by half the span towards a left or right reference.
+// The menu of one measurement offers Zoom To Min and Max only where the walk records its
+// extremes: a type whose edges the markers follow, followed by the markers. A V p-p records none.
+TEST_F(ViewCommands, ZoomToIsOfferedOnlyForAMeasurementWhoseExtremesAreRecorded) {
+  EXPECT_EQ(SpecificMeasMenuFacts(0).slot, -1);  // no measurement
+  PlaceVppOnChannelOne();
+  sMeasMenuFacts vpp = SpecificMeasMenuFacts(0);
+  EXPECT_EQ(vpp.slot, 0);
+  EXPECT_TRUE(vpp.customizable);
+  EXPECT_FALSE(vpp.zoomToExtremes);
+  SetSlotMarkerTracking(1, 0);
+  EXPECT_FALSE(SpecificMeasMenuFacts(0).zoomToExtremes) << "V p-p has no edges to follow";
+  SetSlotMarkerTracking(0, 0);
+  EXPECT_EQ(SpecificMeasMenuFacts(1).slot, -1);
+  ClearAllMeasurements(0);
+  constexpr int32_t kPeriod = 30;
+  g_MeasurementSettings.current.kind = kPeriod;
+  AddMeasurementSlot(-1);
+  ASSERT_EQ(MeasurementSlotCount(), 1);
+  EXPECT_FALSE(SpecificMeasMenuFacts(0).zoomToExtremes) << "the markers do not follow it";
+  // Followed, it records its extremes where the engine runs it (an instance carries the
+  // markers).
+  SetSlotMarkerTracking(1, 0);
+  EXPECT_EQ(SpecificMeasMenuFacts(0).zoomToExtremes, SlotMarkersFollow(0));
+  SetSlotMarkerTracking(0, 0);
+  ClearAllMeasurements(0);
+}
+
 TEST_F(ViewCommands, ZoomToMinAndMaxZoomATenthOfTheSpanAboutTheReference) {
   PlaceVppOnChannelOne();
   InstallFrameNeighbours(std::make_unique<cClickedSlot>());
@@ -653,6 +717,81 @@ TEST_F(ViewCommands, ZoomToMinAndMaxZoomATenthOfTheSpanAboutTheReference) {
   n_->log.clear();
   Command(32658);
   EXPECT_EQ(n_->log, (Log{"measure slot 0", "press 43/1"}));
+  InstallFrameNeighbours(nullptr);
+  ClearAllMeasurements(0);
+}
+
+// The Delete submenu: an item for each measurement on the screen; deleting the last one left
+// also clears the measurement area, deleting one of several does not.
+TEST_F(ViewCommands, TheDeleteItemsFollowTheMeasurementsAndTheLastOneClearsTheArea) {
+  PlaceVppOnChannelOne();
+  AddMeasurementSlot(-1);
+  ASSERT_EQ(MeasurementSlotCount(), 2);
+  struct sCase {
+    UINT command;
+    bool enabled;
+  };
+  for (const sCase& c : {sCase{32534, true}, sCase{32535, true}, sCase{32536, false},
+                         sCase{32537, false}, sCase{32649, false}})
+    EXPECT_EQ(State(c.command).enabled, c.enabled) << c.command;
+  n_->log.clear();
+  Command(32535);
+  EXPECT_EQ(MeasurementSlotCount(), 1);
+  EXPECT_TRUE(n_->log.empty());
+  EXPECT_FALSE(State(32535).enabled);
+  Command(32534);
+  EXPECT_EQ(MeasurementSlotCount(), 0);
+  EXPECT_EQ(n_->log, (Log{"press 35/0"}));
+  EXPECT_FALSE(State(32534).enabled);
+}
+
+// Customize loads the measurement into the settings (the serial data settings follow it) and
+// asks for its sources; whatever the user does in the dialog to the fixed clock mode goes back,
+// after OK as after Cancel. A serial Data TIE measurement opens the serial data dialog instead.
+TEST_F(ViewCommands, CustomizeLoadsTheSlotAndGivesTheFixedClockModeBack) {
+  PlaceVppOnChannelOne();
+  InstallFrameNeighbours(std::make_unique<cClickedSlot>());
+  constexpr int32_t kMeasureGroup = 35, kFixedClock = 129, kSourceMode = 18;
+  constexpr int32_t kLowSpeedDecode = 135, kSourceDialog = 185;
+  const int32_t fixedClock = GetControlInt(kMeasureGroup, kFixedClock);
+  const auto refreshing = [](int32_t id) {
+    int32_t count = 0;
+    const sControlSlot* slots = GetGroupSlots(kMeasureGroup, &count);
+    for (int32_t i = 0; i < count; ++i)
+      if (slots[i].control && slots[i].control->id == id) return slots[i].refresh != 0;
+    return false;
+  };
+  for (const int32_t answer : {IDOK, IDCANCEL}) {
+    bool serialRefreshed = false;
+    n_->whileOpen = [&](int32_t) {
+      serialRefreshed = refreshing(kLowSpeedDecode);
+      SetControlIntById(kMeasureGroup, kFixedClock, fixedClock == 0 ? 1 : 0);
+    };
+    n_->answer = answer;
+    n_->log.clear();
+    Command(32646);
+    EXPECT_EQ(n_->log, (Log{"open " + std::to_string(kSourceDialog) + " mode 0"})) << answer;
+    EXPECT_TRUE(serialRefreshed) << answer;
+    EXPECT_EQ(GetControlInt(kMeasureGroup, kFixedClock), fixedClock) << answer;
+    EXPECT_EQ(MeasurementSlotCount(), 1) << answer;
+  }
+  n_->whileOpen = nullptr;
+  ClearAllMeasurements(0);
+  constexpr int32_t kDataTie = 154, kSerialSourceMode = 2;
+  g_MeasurementSettings.current.kind = kDataTie;
+  AddMeasurementSlot(-1);
+  // The serial source mode as a serial data wizard leaves it (the choice is not offered here).
+  sControl* mode = FindControl(kMeasureGroup, kSourceMode);
+  EXPECT_EQ(MeasurementSlotCount(), 1) << "no Data TIE measurement";
+  EXPECT_NE(mode, nullptr);
+  if (MeasurementSlotCount() == 1 && mode) {
+    const int32_t modeBefore = *mode->value->oneofn.current;
+    *mode->value->oneofn.current = kSerialSourceMode;
+    n_->log.clear();
+    Command(32646);
+    EXPECT_EQ(n_->log, (Log{"open 828 mode 1"}));
+    *mode->value->oneofn.current = modeBefore;
+  }
   InstallFrameNeighbours(nullptr);
   ClearAllMeasurements(0);
 }

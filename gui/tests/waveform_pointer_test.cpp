@@ -46,6 +46,7 @@ class cFakePointer final : public cWaveformPointerNeighbours {
   std::vector<RECT> zooms;
   int32_t undoRecords = 0;
   std::vector<int32_t> hitExtraFlags;
+  std::vector<std::string> levelDrags;
 
   int32_t GridCount() override { return grids; }
   RECT GridRect(int32_t i) override {
@@ -90,6 +91,9 @@ class cFakePointer final : public cWaveformPointerNeighbours {
   uint32_t AcquisitionStatus() override { return status; }
   int32_t TabContextMenu() override { return tabMenu; }
   void TrackMenu(int32_t menu, POINT at) override { menus.emplace_back(menu, at); }
+  void TriggerLevelDrag(int32_t o, bool begin) override {
+    levelDrags.push_back((begin ? "begin " : "end ") + std::to_string(o));
+  }
 
   int32_t LastWrite(int32_t id) const {
     for (auto it = writes.rbegin(); it != writes.rend(); ++it)
@@ -296,6 +300,33 @@ TEST_F(WaveformPointer, AnObjectTheModeRefusesIsNotDragged) {
   p.OnLeftDown(At(50, 100), MK_LBUTTON);
   EXPECT_EQ(p.DragObject(), kPointerNoObject);
   EXPECT_EQ(n->LastWrite(kDragObjectId), -1);
+}
+
+// The trigger is told when a trigger level's drag begins and when it ends; other objects' drags
+// and a refused level are not its business.
+TEST_F(WaveformPointer, ATriggerLevelsDragBeginsAndEndsOnTheTrigger) {
+  struct Case {
+    int32_t object, accepted;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {35, 1, {"begin 35", "end 35"}},
+      {42, 1, {"begin 42", "end 42"}},
+      {kChannel1, 1, {}},
+      {34, 1, {}},
+      {43, 1, {}},
+      {38, 0, {}},
+  };
+  for (const Case& c : cases) {
+    n->object = c.object;
+    n->accepted = c.accepted;
+    n->levelDrags.clear();
+    p.OnLeftDown(At(50, 100), MK_LBUTTON);
+    p.OnMouseMove(At(50, 120), MK_LBUTTON);
+    p.OnLeftUp(At(50, 120), kNoKeys);
+    EXPECT_EQ(n->levelDrags, c.told) << c.object;
+    EXPECT_EQ(p.DragObject(), kPointerNoObject) << c.object;
+  }
 }
 
 TEST_F(WaveformPointer, APassedOnPressPicksNeitherEmptySpaceNorAGroundMarker) {

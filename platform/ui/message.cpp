@@ -424,4 +424,12 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   return TRUE;
 }
 
+bool IsTimerSet(HWND hwnd, UINT_PTR id) {
+  plat::WaitLock lock;
+  WindowEntry* e = hwnd ? Find(hwnd) : nullptr;
+  const Queue* q = e ? QueueOf(e->thread) : nullptr;
+  return q && std::any_of(q->timers.begin(), q->timers.end(),
+                          [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+}
+
 }  // namespace ui

@@ -97,6 +97,8 @@ DWORD MsgWaitForMultipleObjects(std::initializer_list<plat::Handle> handles, BOO
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 // FALSE (ERROR_INVALID_PARAMETER) when no such timer exists.
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
+// Timer `id` of the window is armed (not killed since SetTimer).
+bool IsTimerSet(HWND hwnd, UINT_PTR id);
 
 // ---- registered messages
 

@@ -483,6 +483,36 @@ TEST_F(SerialSettings, EveryRecordIsTheOneTheGroupHolds) {
 }
 
 
+// A slot loaded for editing has the next update pass visit every serial data setting again, and
+// only those of the group.
+TEST_F(SerialSettings, ASlotLoadedForEditingRefreshesTheSerialSettings) {
+  UpdateControls(0, 44);
+  int32_t count = 0;
+  const sControlSlot* slots = GetGroupSlots(kGroupMeasureSetup, &count);
+  ASSERT_NE(slots, nullptr);
+  std::vector<uint8_t> before;
+  for (int32_t i = 0; i < count; ++i) before.push_back(slots[i].refresh);
+  RefreshSerialMeasurement();
+  sControl* const* list = SerialDataControls(nullptr, nullptr, nullptr);
+  const auto serial = [list](const sControl* c) {
+    for (sControl* const* it = list; *it; ++it)
+      if (*it == c) return true;
+    return false;
+  };
+  int32_t marked = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!slots[i].control) continue;
+    if (serial(slots[i].control)) {
+      EXPECT_EQ(slots[i].refresh, 1) << slots[i].control->id;
+      ++marked;
+    } else {
+      EXPECT_EQ(slots[i].refresh, before[i]) << slots[i].control->id;
+    }
+  }
+  EXPECT_EQ(marked, 42);
+  EXPECT_TRUE(GetDirtyGroups().Test(kGroupMeasureSetup));
+  UpdateControls(0, 44);
+}
 
 // The jitter histogram, trend and spectrum are refused for a two-source Data TIE slot under PCI
 // Express clock recovery.

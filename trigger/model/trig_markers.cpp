@@ -384,6 +384,17 @@ void StartMarkerTimer() {
   if (!RollMode()) TrigMarkerNeighbours().StartMarkerTimer(kTrigMarkerTimeoutMs);
 }
 
+int32_t BeginTriggerLevelDrag(int32_t levelIndex) {
+  if (levelIndex < 0 || levelIndex >= kSecondLineOffset + kChannels) return 0;
+  if (!Eligible(levelIndex % kChannels) || !IsTrigMarkerOn(levelIndex)) return 0;
+  TrigMarkerNeighbours().KillMarkerTimer();
+  return 1;
+}
+
+void EndTriggerLevelDrag() {
+  if (!TrigMarkerNeighbours().IsMarkerTimerRunning()) StartMarkerTimer();
+}
+
 // ---- the level knob
 
 void SetLevelKnob(int32_t bind, int32_t source, int32_t second) {

@@ -46,6 +46,7 @@ class cTrigMarkerNeighbours {
   // Timer 2 of the timer window; its expiry presses the level-markers key (420).
   virtual void StartMarkerTimer(uint32_t /*ms*/) {}
   virtual void KillMarkerTimer() {}
+  virtual bool IsMarkerTimerRunning() { return false; }
   // The trigger setup dialog is open.
   virtual bool IsTriggerSetupOpen() { return false; }
   // The graticule bar's level readout of (source, role); (-1, 0) none.
@@ -99,6 +100,13 @@ void RefreshMarkerRow(int32_t row);
 void RefreshMarkerRows();
 // Unless roll mode is on.
 void StartMarkerTimer();
+
+// The waveform window's drag of a trigger level: level index 0-3 the first level of channels
+// 1-4, 4-7 their second level. Begin answers 0 when the current mode shows no such level (no
+// drag), else holds the markers on screen while the drag lasts; at the end they go after their
+// time, unless their timer already runs.
+int32_t BeginTriggerLevelDrag(int32_t levelIndex);
+void EndTriggerLevelDrag();
 
 // Explicit binding (bind != 0) to a source's first or second level, or re-binding from
 // TrigKnobLevel (bind 0).

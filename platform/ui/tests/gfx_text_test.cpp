@@ -49,6 +49,17 @@ TEST(GfxFont, GoldenGlyphsOfEachFace) {
       {FontId::kScopeFixed, 0xBF,  // the micro sign
        {"......", "......", "......", "......", "......", "#...#.", "#...#.", "#...#.", "#..##.",
         "###.#.", "#.....", "#....."}},
+      // The instrument's own characters: the delta, and the tags of markers A (a piece of a solid
+      // line) and B (a piece of a dashed one), not the Latin letters of their codes.
+      {FontId::kScopeFixed, 0xB4,
+       {"......", "......", "..#...", "..#...", ".#.#..", ".#.#..", "#...#.", "#...#.", "#...#.",
+        "#####.", "......", "......"}},
+      {FontId::kScopeFixed, 0xE4,
+       {"......", "......", "......", "......", "......", "......", "######", "......", "......",
+        "......", "......", "......"}},
+      {FontId::kScopeFixed, 0xE5,
+       {"......", "......", "......", "......", "......", "......", "####..", "......", "......",
+        "......", "......", "......"}},
       {FontId::kScopeVariable, 'i',
        {"....", "....", "....", ".#..", "....", "##..", ".#..", ".#..", ".#..", ".#..", "###.",
         "....", "...."}},

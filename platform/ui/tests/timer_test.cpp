@@ -54,7 +54,11 @@ TEST(Timers, FireByIdNeverTwicePendingAndStopWhenKilled) {
   EXPECT_EQ(TimerIds(rec), (std::vector<WPARAM>{4}));
 
   // Killed: never again. The other keeps going.
+  EXPECT_TRUE(ui::IsTimerSet(h, 4));
+  EXPECT_FALSE(ui::IsTimerSet(h, 6));
   ASSERT_TRUE(ui::KillTimer(h, 4));
+  EXPECT_FALSE(ui::IsTimerSet(h, 4));
+  EXPECT_TRUE(ui::IsTimerSet(h, 5));
   EXPECT_FALSE(ui::KillTimer(h, 4));
   EXPECT_EQ(plat::GetLastError(), ERROR_INVALID_PARAMETER);
   rec.Clear();
@@ -62,6 +66,7 @@ TEST(Timers, FireByIdNeverTwicePendingAndStopWhenKilled) {
   EXPECT_EQ(TimerIds(rec), (std::vector<WPARAM>{5}));
 
   ui::DestroyWindow(h);
+  EXPECT_FALSE(ui::IsTimerSet(h, 5));
 }
 
 // The minute tick: armed at 500 ms until it is aligned, then re-armed by id at 60 s.

@@ -38,7 +38,12 @@ class RecordingMarkers : public cTrigMarkerNeighbours {
   void StartMarkerTimer(uint32_t ms) override {
     EXPECT_EQ(ms, 5000u);
     ++*timers;
+    timerRunning = true;
   }
+  void KillMarkerTimer() override { timerRunning = false; }
+  bool IsMarkerTimerRunning() override { return timerRunning; }
+  // Shared by the fixture: the timer window's one timer.
+  static inline bool timerRunning = false;
 };
 
 class TriggerMarkers : public TriggerModel {
@@ -89,6 +94,36 @@ TEST_F(TriggerMarkers, AcCouplingShowsNoLevelMarker) {
   EXPECT_TRUE(placed);
   EXPECT_EQ(Knob(), FindControl(ChannelGroup(1), kChLevel));
   EXPECT_EQ(TrigInt(kTrigKnobLevel), 1);
+}
+
+// A level the current mode shows can be dragged: the markers stay while the drag lasts and go
+// after their time once it ends; a running timer is left as it runs.
+TEST_F(TriggerMarkers, OnlyAShownLevelIsDraggedAndItsMarkersGoAfterTheDrag) {
+  StartWith(kVelmar);
+  Set(kTrigMode, 0);
+  Set(kTrigEdgeSource, 1);
+  Set(kTrigEdgeCoupling, 0);
+  ASSERT_EQ(OnSlots(), (std::vector<int32_t>{1, 9}));
+  struct Case {
+    int32_t level, begun;
+  };
+  // Channel 2's first level only: not its second (5), another channel's, or no level at all.
+  const Case cases[] = {{1, 1}, {5, 0}, {0, 0}, {3, 0}, {8, 0}, {-1, 0}, {12, 0}};
+  for (const Case& c : cases) EXPECT_EQ(BeginTriggerLevelDrag(c.level), c.begun) << c.level;
+  RecordingMarkers::timerRunning = true;
+  ASSERT_EQ(BeginTriggerLevelDrag(1), 1);
+  EXPECT_FALSE(RecordingMarkers::timerRunning);
+  const int32_t started = timers_;
+  EndTriggerLevelDrag();
+  EXPECT_EQ(timers_, started + 1);
+  EXPECT_TRUE(RecordingMarkers::timerRunning);
+  EndTriggerLevelDrag();
+  EXPECT_EQ(timers_, started + 1);
+  // In roll mode the markers keep no timer.
+  RecordingMarkers::timerRunning = false;
+  DisplaySwitchWords(0)[kCfgRollMode] = 1;
+  EndTriggerLevelDrag();
+  EXPECT_EQ(timers_, started + 1);
 }
 
 TEST_F(TriggerMarkers, TheKnobFollowsSourcesWithoutALevel) {
