@@ -24,9 +24,8 @@ constexpr double kVelmarInputModelChipOffsetVolts = -10.0,
                  kVelmarInputModelChipVoltsPerCode = 0.0012816;
 constexpr int32_t kHalfCode = 8192;
 constexpr double kRangeBase = 4096, kRangeSpan = 8192;
-// The gain DAC's knee, above which a DAC with a top folds back, and how fast.
-constexpr int32_t kGainKnee = 14336;
-constexpr double kGainFold = 0.5;
+// The gain DAC's knee, above which a DAC with a top folds back, a code of range per code.
+constexpr int32_t kGainKnee = 15200;
 constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
 constexpr double kOneDb = 1.1220184543019633;  // 10^(1/20)
 constexpr double kVernierDb = 3;
@@ -74,9 +73,8 @@ double VelmarModelBandwidth(int32_t model) {
 
 double GainDacRangeCode(int32_t code, int32_t top) {
   if (top <= kGainKnee || code <= kGainKnee) return code;
-  const double atTop = kGainKnee - kGainFold * (top - kGainKnee);
-  if (code <= top) return kGainKnee - kGainFold * (code - kGainKnee);
-  return atTop + (code - top);
+  if (code <= top) return 2.0 * kGainKnee - code;
+  return 2.0 * kGainKnee - 2.0 * top + code;
 }
 
 sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double modelBandwidthHz,

@@ -39,9 +39,10 @@ class cAd5532Ports;
 // An input's own errors: its volts per code are (1 + gain) times the decoded ones, and every
 // sample carries `offsetCodes` more ADC codes. Its AD5532 chip's outputs carry `dacOffsetVolts`
 // more and `dacGain` more volts per code (seen at the front-end node, sim/front_end_dac_node.h).
-// With a `gainTop` the gain DAC has a top: above code 14336 its control folds back, the range
-// narrowing by half a code per code up to the top, and widens again past it, so that the top is
-// the code of the least range in the gain DAC's last codes (0: no top, the range rises to 16383).
+// With a `gainTop` the gain DAC has a top: above code 15200 its control folds back, the range
+// narrowing as fast as it widened below, up to the top, and widens again past it, so that the
+// top is the code of the least range among the gain DAC's last codes (0: no top, the range rises
+// up to 16383).
 struct sFrontEndError {
   double gain = 0;
   double offsetCodes = 0;

@@ -52,6 +52,7 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&InitSlotCal(), kCalFlagMain, 0, 0);
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
+  AddChannelCal(&VelmarGainLimitsCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarOffsetCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarLinearityCal(), kCalFlagVertical, 0, 0);

@@ -323,6 +323,29 @@ TEST_F(FrontEndErrorTest, SeededErrorsMoveTheCodesOfADcLevel) {
   }
 }
 
+// A gain DAC with a top: past the knee (15200) the range narrows again up to the top and widens
+// past it; without a top the range follows the code to the end.
+TEST_F(FrontEndErrorTest, AGainDacTopFoldsTheRangeBack) {
+  ProgramScale(0, 0.0);
+  sSignal s;
+  s.offset = 0.020;
+  SetSignal(s);
+  struct sCase {
+    int32_t top, code, rangeCode;
+  };
+  for (const sCase& c : {sCase{0, 15700, 15700}, sCase{15700, 15000, 15000},
+                         sCase{15700, 15700, 14700}, sCase{15700, 16000, 15000},
+                         sCase{16383, 16383, 14017}}) {
+    SCOPED_TRACE(testing::Message() << "top " << c.top << " code " << c.code);
+    std::array<sim::sFrontEndError, 4> errors{};
+    errors[0].gainTop = c.top;
+    device->Signals().SetErrors(errors);
+    Dac(kInput, 9, c.code);
+    const double expansion = (c.rangeCode - 4096) / 8192.0;
+    EXPECT_NEAR(MeanCode(), 127.5 + 0.020 / (0.0005 * expansion), 0.1);
+  }
+}
+
 // The Aux Out cable puts the calibrator's DC level (13148 codes a volt about 32768) in place of
 // the input's signal, in DC mode only; unplugged, the signal is back.
 TEST_F(FrontEndErrorTest, AnInputOnTheAuxOutCableSeesTheCalibratorsDcLevel) {
