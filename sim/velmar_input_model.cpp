@@ -27,7 +27,7 @@ constexpr double kRangeBase = 4096, kRangeSpan = 8192;
 // The gain DAC's knee, above which a DAC with a top folds back, a code of range per code.
 constexpr int32_t kGainKnee = 15200;
 // The open input's bias volts per null DAC code away from its null.
-constexpr double kBiasVoltsPerNullCode = 6e-6;
+constexpr double kBiasVoltsPerNullCode = 10.6e-6;
 constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
 constexpr double kOneDb = 1.1220184543019633;  // 10^(1/20)
 constexpr double kVernierDb = 3;

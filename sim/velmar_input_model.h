@@ -45,9 +45,8 @@ class cAd5532Ports;
 // up to 16383).
 //
 // With a `biasNull` the input has a bias current, which the null DAC (channel 6) cancels at that
-// code: an open input sits 6 uV per null code away from it (biasVolts), one on the Aux Out
-// cable a tenth of that, a shorted one none (0: no bias, the null DAC moves nothing). At 10 mV/div
-// an open input stays on the screen over the whole sweep of the null DAC from its mid-code.
+// code: an open input sits 10.6 uV per null code away from it (biasVolts), one on the Aux Out
+// cable a tenth of that, a shorted one none (0: no bias, the null DAC moves nothing).
 struct sFrontEndError {
   double gain = 0;
   double offsetCodes = 0;

@@ -346,7 +346,7 @@ TEST_F(FrontEndErrorTest, AGainDacTopFoldsTheRangeBack) {
   }
 }
 
-// An input's bias moves it 6 uV per null DAC code away from its null when open, a tenth of
+// An input's bias moves it 10.6 uV per null DAC code away from its null when open, a tenth of
 // that on the Aux Out cable, nothing under a shorting cap.
 TEST_F(FrontEndErrorTest, TheInputBiasFollowsTheNullDacAndTheTermination) {
   ProgramScale(0, 0.0);
@@ -356,7 +356,7 @@ TEST_F(FrontEndErrorTest, TheInputBiasFollowsTheNullDacAndTheTermination) {
   device->Signals().SetErrors(errors);
   auto& auxOut = *device->VelmarRegisters().auxOut;
   AuxOut(32768, sim::cAuxOut::kDcMode);
-  const double perCode = 6e-6 / 0.0005;  // ADC codes per null code at 10 mV/div
+  const double perCode = 10.6e-6 / 0.0005;  // ADC codes per null code at 10 mV/div
   struct sCase {
     const char* what;
     uint32_t cable, caps;
@@ -390,7 +390,7 @@ TEST_F(FrontEndErrorTest, TheSplittersRelayShortsTheSecondNullSweep) {
   AuxOut(32768, sim::cAuxOut::kDcMode);
   auxOut.Connect(sim::cAuxOut::kAllInputs);
   auxOut.SetAutoCap(true);
-  const double perCode = 6e-6 / 0.0005 * 0.1;  // on the cable
+  const double perCode = 10.6e-6 / 0.0005 * 0.1;  // on the cable
   struct sStep {
     int32_t null;
     bool shorted;
