@@ -349,19 +349,26 @@ TEST(VelmarGainLimitsCal, FindsTheGainDacsTop) {
 
 // With a top, the gain calibration sweeps up to it and still finds every scale's curve.
 TEST(VelmarGainLimitsCal, TheGainCalibrationWorksUpToTheTop) {
-  Rig rig(-0.07, -5);
-  rig.gainTop = 15700;
-  rig.offset->SetOffset(0);
-  ASSERT_EQ(rig.gain->RunGainLimitsCal(), kCalPassed) << rig.LogText();
-  ASSERT_EQ(rig.gain->RunGainCal(nullptr), kCalPassed) << rig.LogText();
-  ASSERT_EQ(rig.gain->RunLinearityCal(nullptr), kCalPassed) << rig.LogText();
-  for (int32_t s = 0; s < 7; ++s) {
-    rig.gain->SetNominalRange(s);
+  struct Case {
+    double gain, offsetCodes;
+    int32_t top;
+  };
+  for (const Case& c : {Case{-0.07, -5, 15700}, Case{0.12, 2.5, 15500}, Case{0.06, 4, 15800}}) {
+    SCOPED_TRACE(testing::Message() << "gain " << c.gain << " top " << c.top);
+    Rig rig(c.gain, c.offsetCodes);
+    rig.gainTop = c.top;
     rig.offset->SetOffset(0);
-    const double n = cVelmarFtEndDriver::GetNominalRange(s);
-    const double code = rig.MeanCode(0.3 * n) - 127.5;
-    EXPECT_NEAR(Velmar::Cubic(rig.input.block->vert[0].scale[s].linearity, code) / n, 0.3, 0.005)
-        << "scale " << s;
+    ASSERT_EQ(rig.gain->RunGainLimitsCal(), kCalPassed) << rig.LogText();
+    ASSERT_EQ(rig.gain->RunGainCal(nullptr), kCalPassed) << rig.LogText();
+    ASSERT_EQ(rig.gain->RunLinearityCal(nullptr), kCalPassed) << rig.LogText();
+    for (int32_t s = 0; s < 7; ++s) {
+      rig.gain->SetNominalRange(s);
+      rig.offset->SetOffset(0);
+      const double n = cVelmarFtEndDriver::GetNominalRange(s);
+      const double code = rig.MeanCode(0.3 * n) - 127.5;
+      EXPECT_NEAR(Velmar::Cubic(rig.input.block->vert[0].scale[s].linearity, code) / n, 0.3, 0.005)
+          << "scale " << s;
+    }
   }
 }
 
