@@ -144,6 +144,11 @@ int32_t cCalMgr::AddChannelCal(cCal* step, int32_t flags, int32_t allChannels, i
                    "channel");
 }
 
+void cCalMgr::SetChannelStepSkipped(const cCal* step, bool skipped) {
+  for (sCalListEntry& e : channel_)
+    if (e.step == step) e.skip = skipped ? 1 : 0;
+}
+
 int32_t cCalMgr::AddSecondaryCal(cCal* step, int32_t flags) {
   return AddToList(secondary_, sCalStatusBlock::kSecondarySteps,
                    status_ ? status_->secondaryStatus : nullptr, 1,

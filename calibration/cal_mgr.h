@@ -104,6 +104,8 @@ class cCalMgr {
   int32_t AddCalGroup(std::unique_ptr<sCalLogEntry> entry) {
     return AddLogEntryGroup(std::move(entry));
   }
+  // The channel-list entries of `step` are not run, and count as passed, while `skipped`.
+  void SetChannelStepSkipped(const cCal* step, bool skipped);
   const std::vector<sCalListEntry>& MainList() const { return main_; }
   const std::vector<sCalListEntry>& ChannelList() const { return channel_; }
   const std::vector<sCalListEntry>& SecondaryList() const { return secondary_; }

@@ -23,8 +23,8 @@ constexpr int32_t kDateChars = 64;
 // The failed-step masks of the details: main, vertical, trigger and secondary steps.
 constexpr int32_t kMainMask = 1, kVerticalMask = 2, kTriggerMask = 4, kSecondaryMask = 8;
 constexpr int32_t kTwoChannels = 2;
-// The output list when it drops down, in dialog units.
-constexpr int32_t kOutputListHeight = 60;
+// The output list's field, in dialog units (its list drops below it as tall as its choices).
+constexpr int32_t kOutputFieldHeight = 12;
 
 ui::DialogTemplate CalTemplate() {
   using Dlg = CCalDlg;
@@ -40,7 +40,7 @@ ui::DialogTemplate CalTemplate() {
   t.items = {
       {WC_BUTTON, "Start", Dlg::kStartId, push, 0, 6, 6, 48, 14},
       {WC_BUTTON, "Aux Output", Dlg::kAuxOutputId, group, 0, 60, 2, 130, 44},
-      {WC_COMBOBOX, "", Dlg::kOutputId, push | CBS_DROPDOWNLIST, 0, 66, 12, 118, kOutputListHeight},
+      {WC_COMBOBOX, "", Dlg::kOutputId, push | CBS_DROPDOWNLIST, 0, 66, 12, 118, kOutputFieldHeight},
       {WC_STATIC, "Level", Dlg::kLevelTitleId, v, 0, 66, 30, 24, 8},
       {WC_EDIT, "", Dlg::kLevelId, push | ES_READONLY, 0, 92, 28, 60, 12},
       {WC_BUTTON, "Cal Memory Protect", Dlg::kMemProtectId, check, 0, 6, 50, 90, 10},
@@ -49,19 +49,20 @@ ui::DialogTemplate CalTemplate() {
       {WC_STATIC, "Channel", Dlg::kChannelTitleId, v, 0, 10, 72, 30, 8},
       {WC_STATIC, "Vertical", Dlg::kVerticalTitleId, v, 0, 44, 72, 50, 8},
       {WC_STATIC, "Trigger", Dlg::kTriggerTitleId, v, 0, 98, 72, 50, 8},
-      {WC_STATIC, "1\n2\n3\n4", Dlg::kChannelLabelsId, v, 0, 14, 82, 10, 40},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kVerticalCellIds[0], cell, 0, 44, 82, 50, 9},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kVerticalCellIds[1], cell, 0, 44, 92, 50, 9},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kVerticalCellIds[2], cell, 0, 44, 102, 50, 9},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kVerticalCellIds[3], cell, 0, 44, 112, 50, 9},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kTriggerCellIds[0], cell, 0, 98, 82, 50, 9},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kTriggerCellIds[1], cell, 0, 98, 92, 50, 9},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kTriggerCellIds[2], cell, 0, 98, 102, 50, 9},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kTriggerCellIds[3], cell, 0, 98, 112, 50, 9},
+      // The channel numbers are lines of one text: the cells' rows are a line (8 units) apart.
+      {WC_STATIC, "1\n2\n3\n4", Dlg::kChannelLabelsId, v, 0, 14, 82, 10, 32},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kVerticalCellIds[0], cell, 0, 44, 82, 50, 8},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kVerticalCellIds[1], cell, 0, 44, 90, 50, 8},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kVerticalCellIds[2], cell, 0, 44, 98, 50, 8},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kVerticalCellIds[3], cell, 0, 44, 106, 50, 8},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kTriggerCellIds[0], cell, 0, 98, 82, 50, 8},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kTriggerCellIds[1], cell, 0, 98, 90, 50, 8},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kTriggerCellIds[2], cell, 0, 98, 98, 50, 8},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kTriggerCellIds[3], cell, 0, 98, 106, 50, 8},
       {WC_STATIC, "Common", Dlg::kCommonTitleId, v, 0, 152, 72, 34, 8},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kMainCellId, cell, 0, 152, 82, 34, 9},
-      {WC_STATIC, "Aux Trigger", Dlg::kAuxTrigTitleId, v, 0, 152, 102, 34, 8},
-      {WC_STATIC, Dlg::kEmptyCell, Dlg::kSecondaryCellId, cell, 0, 152, 112, 34, 9},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kMainCellId, cell, 0, 152, 82, 34, 8},
+      {WC_STATIC, "Aux Trigger", Dlg::kAuxTrigTitleId, v, 0, 152, 98, 34, 8},
+      {WC_STATIC, Dlg::kEmptyCell, Dlg::kSecondaryCellId, cell, 0, 152, 106, 34, 8},
       {WC_STATIC, "Calibration Status:\nCalibration Temp:\nCalibration Date:", Dlg::kLabelBlockId,
        v, 0, 6, 138, 80, 28},
       {WC_STATIC, "", Dlg::kStatusTextId, v, 0, 88, 138, 100, 8},

@@ -13,6 +13,7 @@
 #include "families/velmar/velmar_cal_registry.h"
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_calibrator.h"
+#include "families/velmar/velmar_fedac_cal.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_offset.h"
@@ -47,9 +48,12 @@ cVelmarCalMgr::cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw)
 
 void cVelmarCalMgr::BuildCalLists() {
   AddMainCal(&InitMainFrameCal(), kCalFlagMain);
+  AddMainCal(&VelmarFEDACCal(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
+  AddMainCal(&VelmarNullOffsetCal(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
   AddChannelCal(&InitSlotCal(), kCalFlagMain, 0, 0);
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
+  AddChannelCal(&VelmarGainLimitsCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarOffsetCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarLinearityCal(), kCalFlagVertical, 0, 0);
@@ -103,6 +107,7 @@ void cVelmarCalMgr::SetCalDefaults() {
 void cVelmarCalMgr::SetStepDefaults() {
   sVelmarCalBlock& b = *block_;
   for (int32_t c = 0; c < kVelmarChannels; ++c) {
+    cVelmarFEDACCal::SetChannelDefaults(b.vert[c]);
     cVelmarFtEndDriver::SetChannelDefaults(b, c, hw_.boardRevision);
     cVelmarOffsetDriver::SetNullDefault(b, c);
     cVelmarOffsetDriver::SetScaleDefaults(b, c);

@@ -9,6 +9,8 @@
 #include "calibration/cal_mgr.h"
 #include "calibration/cal_neighbours.h"
 #include "calibration/cal_prompts.h"
+#include "core/busy_notice.h"
+#include "core/instrument_info.h"
 #include "core/run_state.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
@@ -17,7 +19,13 @@
 #include "hardware/memctl/quillon_util.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/winuser.h"
+#include "settings/cal_controls.h"
+#include "settings/control.h"
 #include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/measure_setup.h"
+#include "settings/setup_slots.h"
 #include "settings/settings_bracket.h"
 
 namespace Velmar {
@@ -37,6 +45,12 @@ constexpr size_t kReasonChars = 160;
 // The gain step's names start at its third value.
 constexpr int32_t kFirstGainValueName = 2;
 constexpr const char* kCalStepsBoxTitle = "Calibration";
+// The channel control written again at the start, the acquisition control pressed after the
+// defaults, and the preference controls the defaults pass over (group, id pairs, 0-ended).
+constexpr int32_t kChannelRewrittenControl = 3;
+constexpr int32_t kAcquisitionCalPress = 43;
+constexpr int32_t kKeptPreferences[] = {kGroupPreferences, 1, kGroupPreferences, 2,
+                                        kGroupPreferences, 3, kGroupPreferences, 4, 0};
 
 void PauseIfRunning() {
   if (g_AcqRunning.load()) PauseAcquisition();
@@ -67,9 +81,33 @@ int32_t cInitMainFrameCal::Run(int32_t /*channel*/) {
     CalLogPrintf("Acq Board Rev B");
   else
     CalLogPrintf("Acq Board Rev Unknown");
+  // Each input's control 3 once more with its own value.
+  const int32_t installed = g_InstrumentInfo.GetAnalogChannelCount();
+  for (int32_t c = 0; c < installed && c < kChannels; ++c)
+    if (sControl* control = FindControl(ChannelGroup(c), kChannelRewrittenControl))
+      SetControlValue(GetControlCells(control).current, control);
+  UpdateControls(0, kAllGroups);
   if (const int32_t r = CalPrompt(kPromptDisconnectAll, 0, 0); r != kCalPassed) return r;
   PauseIfRunning();
   if (g_pCalMgr && g_pCalMgr->Header()) CalProgress(g_pCalMgr->Header()->mainCalTime);
+  // Every setting to its default but the preferences, the display and the calibration's own
+  // diagnostics and channel choice (the run puts the user's settings back at its end).
+  const int32_t diagnostics = GetControlInt(kGroupCalibration, kCalDiagnostics);
+  const int32_t slot = GetControlInt(kGroupCalibration, kCalSlot);
+  SetControlsSkipFlag(kKeptPreferences);
+  {
+    sBusyNotice busy;
+    for (int32_t g = 0; g < kControlGroupCount; ++g)
+      if (g != kGroupPreferences && g != kGroupDisplay) ResetGroupDefaults(g, 0);
+    UpdateControls(0, kAllGroups);
+  }
+  ResetAnalyzer(true);
+  PauseIfRunning();
+  ClearControlsSkipFlag(kKeptPreferences);
+  SetControlValueById(kGroupCalibration, kCalDiagnostics, diagnostics);
+  SetControlValueById(kGroupCalibration, kCalSlot, slot);
+  ClearAnalysisSetup(0);
+  PressControlById(kGroupAcquisition, kAcquisitionCalPress);
   UpdateAndReset();
   return kCalPassed;
 }
@@ -156,6 +194,29 @@ int32_t cEnableOvlCal::Run(int32_t /*channel*/) {
     if (cVelmarFrontEnd* fe = CalFrontEnd(c)) fe->GetGainDriver()->EnableOverload();
   CalNeighbours().Beep();
   return kCalPassed;
+}
+
+cVelmarGainLimitsCal::cVelmarGainLimitsCal() : cCal(kLimits, "GainLimit") {}
+
+int32_t cVelmarGainLimitsCal::Run(int32_t channel) {
+  cVelmarFrontEnd* fe = CalFrontEnd(channel);
+  return fe ? fe->GetGainDriver()->RunGainLimitsCal() : kCalFailed;
+}
+
+void cVelmarGainLimitsCal::NameValues(int32_t first) {
+  static const char* const kNames[kLimits] = {"1dB Limit", "3dB Limit", "4dB Limit", "6dB Limit"};
+  for (int32_t i = 0; i < kLimits; ++i) SetValueName(first + i, kNames[i]);
+}
+
+void cVelmarGainLimitsCal::RecordValues(int32_t first) {
+  for (int32_t c = 0; c < kChannels; ++c) {
+    cVelmarFrontEnd* fe = CalFrontEnd(c);
+    if (!fe || !fe->Hw().block) continue;
+    const sVelmarVertChanCal& v = fe->Hw().block->vert[c];
+    const int32_t limits[kLimits] = {v.maxDac1dB, v.maxDac3dB, v.maxDac4dB, v.maxDac6dB};
+    for (int32_t i = 0; i < kLimits; ++i) RecordValue(first + i, limits[i]);
+    return;
+  }
 }
 
 int32_t cVelmarGainCal::Run(int32_t channel) {
@@ -294,6 +355,10 @@ cDisableOvlCal& DisableOvlCal() {
 }
 cEnableOvlCal& EnableOvlCal() {
   static cEnableOvlCal step;
+  return step;
+}
+cVelmarGainLimitsCal& VelmarGainLimitsCal() {
+  static cVelmarGainLimitsCal step;
   return step;
 }
 cVelmarGainCal& VelmarGainCal() {

@@ -1,0 +1,190 @@
+// The user calibration on the started instrument over the simulated Velmar board whose inputs and
+// DAC chips carry seeded errors: the calibrate control runs the lists, a message-box responder
+// plays the operator (it cables Aux Out and caps the inputs as the prompts ask), the calibration
+// finds what was seeded, stores the block and the next start loads it without the notice of an
+// uncalibrated instrument. The gain, offset and linearity steps, whose raw records take minutes
+// under the sanitizers, are passed over here: their results on a model of the front end are the
+// family's tests (families/velmar/tests/velmar_vert_cal_test.cpp), and their live run a trial.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "calibration/cal_commands.h"
+#include "calibration/cal_mgr.h"
+#include "calibration/cal_step.h"
+#include "calibration/frame_cal_header.h"
+#include "core/user_messages.h"
+#include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_cal_steps.h"
+#include "families/velmar/velmar_hw_obj.h"
+#include "platform/os/config.h"
+#include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/winuser.h"
+#include "settings/cal_controls.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "sim/aux_out.h"
+#include "sim/registration.h"
+#include "sim/scope_device.h"
+#include "sim/signal_sample_source.h"
+#include "sim/signal_source.h"
+#include "testing/sim_device_root.h"
+
+namespace velmar_cal_test {
+
+constexpr int32_t kNotCalibrated = 68;
+constexpr int32_t kPassedStatus = 1;
+constexpr const char* kFrameCalHost = "drives/c/scope/cal/framecal.dat";
+// How near the null found comes to the seeded one: the converter rounds its codes under 0.3 codes
+// of noise, which leaves the mean codes a few hundredths of a code off, some null codes along the
+// lines the step crosses.
+constexpr double kNullCodes = 5;
+
+// Per input: the DAC chip's offset (volts) and the bias null the calibration must find.
+struct Seeded {
+  double dacOffset;
+  int32_t biasNull;
+};
+constexpr Seeded kSeeded[4] = {{0.1, 9000}, {-0.2, 7000}, {0.05, 11000}, {-0.3, 5000}};
+
+// The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
+double NullingOffsetCode(double dacOffset) { return 9557 + dacOffset / 0.0009175; }
+
+// The number after the last "Channel " of a prompt, 0 when there is none.
+int32_t ChannelOf(const std::string& text) {
+  const size_t at = text.rfind("Channel ");
+  if (at == std::string::npos || at + 8 >= text.size()) return 0;
+  const char digit = text[at + 8];
+  return digit >= '1' && digit <= '4' ? digit - '0' : 0;
+}
+
+class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
+ protected:
+  void SetUp() override {
+    std::string conf = kSimConf;
+    char line[160];
+    for (int32_t n = 0; n < 4; ++n) {
+      std::snprintf(line, sizeof line,
+                    "sim.ch%d.gain_error = %g\nsim.ch%d.offset_error = %g\n"
+                    "sim.ch%d.dac_offset = %g\nsim.ch%d.bias_null = %d\nsim.ch%d.gain_top = %d\n",
+                    n + 1, 0.04 * (n % 2 ? -1 : 1), n + 1, 3.0 - 2 * n, n + 1,
+                    kSeeded[n].dacOffset, n + 1, kSeeded[n].biasNull, n + 1, 15600 + 200 * n);
+      conf += line;
+    }
+    root.WriteFile("platform.conf", conf);
+    plat::config::Reload();
+    std::string error;
+    device = sim::RegisterScopeDevice(error);
+    ASSERT_TRUE(device) << error;
+    ui::SetMessageBoxResponder([this](const ui::MessageBoxRequest& r) { return Operator(r); });
+  }
+  void TearDown() override {
+    ui::SetMessageBoxResponder(nullptr);
+    SimDeviceRootTest::TearDown();
+  }
+
+  // Does what a prompt asks with the cable and the caps, and answers OK.
+  int Operator(const ui::MessageBoxRequest& r) {
+    std::lock_guard<std::mutex> hold(lock);
+    boxes.push_back(r.text);
+    sim::cAuxOut& aux = *device->VelmarRegisters().auxOut;
+    const int32_t channel = ChannelOf(r.text);
+    if (r.text.find("Disconnect everything") != std::string::npos) {
+      aux.Connect(0);
+      aux.Cap(0);
+      for (int32_t n = 0; n < 4; ++n) device->Signals().SetSignal(n, sim::sSignal{});
+    } else if (r.text.find("Aux Trig In") != std::string::npos) {
+      aux.Connect(0);
+      aux.Cap(0);
+    } else if (r.text.find("shorting cap") != std::string::npos && channel) {
+      aux.Cap(1u << (channel - 1));
+    } else if ((r.text.find("Aux Out") != std::string::npos ||
+                r.text.find("cable") != std::string::npos) &&
+               channel) {
+      aux.Cap(0);
+      aux.Connect(1u << (channel - 1));
+    }
+    return IDOK;
+  }
+  bool Shown(const std::string& text) {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const std::string& b : boxes)
+      if (b.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  std::mutex lock;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStartLoadsThem) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  for (const cCal* step : {static_cast<const cCal*>(&Velmar::VelmarGainLimitsCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarGainCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarOffsetCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarLinearityCal())})
+    mgr->SetChannelStepSkipped(step, true);
+
+  SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
+  PressControlById(kGroupCalibration, kCalCalibrate);
+  ASSERT_EQ(LastCalibrationResult(), kCalPassed) << LastCalibrationMessage();
+  EXPECT_TRUE(Shown("Connect a BNC shorting cap to Channel 4"));
+  EXPECT_TRUE(Shown("Calibration Complete"));
+
+  for (const sCalListEntry& e : mgr->MainList())
+    EXPECT_EQ(e.step->GetStatus(), kCalPassed) << e.step->GetName();
+  for (const sCalListEntry& e : mgr->ChannelList())
+    for (int32_t c = 0; c < 4; ++c)
+      EXPECT_EQ(e.allChannels ? e.step->GetStatus() : e.step->GetChannelStatus(c), kCalPassed)
+          << e.step->GetName() << " channel " << c + 1;
+  for (const sCalListEntry& e : mgr->SecondaryList())
+    EXPECT_EQ(e.step->GetStatus(), kCalPassed) << e.step->GetName();
+  EXPECT_EQ(mgr->AllCalsPassed(), 1);
+
+  std::vector<int32_t> offsetCodes, nulls;
+  for (int32_t c = 0; c < 4; ++c) {
+    const Velmar::sVelmarVertChanCal& v = mgr->Block().vert[c];
+    EXPECT_NEAR(v.fedacOffset, NullingOffsetCode(kSeeded[c].dacOffset), 1.0) << c;
+    EXPECT_NEAR(v.offsetNull, kSeeded[c].biasNull, kNullCodes) << c;
+    offsetCodes.push_back(v.fedacOffset);
+    nulls.push_back(v.offsetNull);
+  }
+  EXPECT_EQ(GetControlInt(kGroupCalibration, kCalMemProtect), 1) << "protected again";
+  const std::string stored = root.ReadFile(kFrameCalHost);
+  ASSERT_EQ(stored.size(), Velmar::kVelmarCalBlockBytes);
+  sFrameCalHeader header;
+  std::memcpy(&header, stored.data(), sizeof header);
+  EXPECT_EQ(static_cast<int32_t>(header.status), kPassedStatus);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+
+  app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  for (int32_t m : ActiveUserMessages()) EXPECT_NE(m, kNotCalibrated);
+  ASSERT_NE(Velmar::g_pVelmarCalMgr, nullptr);
+  for (int32_t c = 0; c < 4; ++c) {
+    EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].fedacOffset, offsetCodes[c]) << c;
+    EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].offsetNull, nulls[c]) << c;
+  }
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+}  // namespace velmar_cal_test
