@@ -48,16 +48,32 @@ uint32_t cHsSerialBus::Read(uint32_t offset, uint32_t stored, cBoardAccess& boar
 }
 
 void cHsSerialBus::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) {
+  if (offset == kRegMeasAdc) {
+    if ((value & kMeasAdcConvert) == 0 || (old & kMeasAdcConvert) != 0) return;
+    const uint32_t select = value & kMeasAdcSelectMask;
+    std::shared_ptr<const MeasAdcSource> source;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      source = adcSource_;
+    }
+    // The source reads other parts of the board: it runs with the bus free.
+    const std::optional<double> volts = source && *source ? (*source)(select) : std::nullopt;
+    std::lock_guard<std::mutex> hold(lock_);
+    adc_.Convert(volts ? *volts : adcVolts_[select]);
+    return;
+  }
   std::lock_guard<std::mutex> hold(lock_);
   switch (offset) {
     case kRegSelect: Selects(value, old); break;
     case kRegClockData: ClockData(value, old, board.Word(kRegSelect)); break;
-    case kRegMeasAdc:
-      if ((value & kMeasAdcConvert) != 0 && (old & kMeasAdcConvert) == 0)
-        adc_.Convert(adcVolts_[value & kMeasAdcSelectMask]);
-      break;
     default: break;
   }
+}
+
+void cHsSerialBus::SetMeasAdcSource(MeasAdcSource source) {
+  auto held = std::make_shared<const MeasAdcSource>(std::move(source));
+  std::lock_guard<std::mutex> hold(lock_);
+  adcSource_ = std::move(held);
 }
 
 void cHsSerialBus::SetTemperature(int32_t sensor, double celsius) {

@@ -9,7 +9,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "sim/board_register_handler.h"
 #include "sim/hs_serial_devices.h"
@@ -46,6 +49,10 @@ class cHsSerialBus final : public cBoardRegisterHandler {
   int32_t TempResolution(int32_t sensor) const;
   // The volts at the converter for an input select code (0-63).
   void SetMeasAdcVolts(uint32_t selectCode, double volts);
+  // The volts of the inputs that follow the board (the front-end nodes): asked at each conversion,
+  // never with the bus held; no answer leaves the fixed volts of the select code.
+  using MeasAdcSource = std::function<std::optional<double>(uint32_t selectCode)>;
+  void SetMeasAdcSource(MeasAdcSource source);
   uint32_t MeasAdcResult() const;
   uint32_t SynthesizerWord(uint32_t control) const;
   int32_t SynthesizerLoads() const;
@@ -72,6 +79,7 @@ class cHsSerialBus final : public cBoardRegisterHandler {
   cPrimaryTriggerDevice primary_;
   cLatchingChainDevice synthesizer_{kSynthesizerBits};
   std::array<double, kMeasAdcInputs> adcVolts_;
+  std::shared_ptr<const MeasAdcSource> adcSource_;
   std::array<sSlot, kTempSensors + 4> slots_;
 };
 

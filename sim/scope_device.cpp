@@ -9,6 +9,7 @@
 #include "platform/device/physical.h"
 #include "platform/os/clock.h"
 #include "sim/driver_status.h"
+#include "sim/front_end_dac_node.h"
 #include "sim/hs_status_machine.h"
 #include "sim/ostrel_converter.h"
 #include "sim/signal_source.h"
@@ -170,6 +171,13 @@ bool ScopeDevice::Allocate() {
                                                    VelmarModelBandwidth(config_.model),
                                                    acquisition_->Log());
   signals_->SetErrors(config_.errors);
+  // The measurement ADC reads each input's front-end node from its DAC chip.
+  velmarRegs_.serial->SetMeasAdcSource(
+      [dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
+       errors = config_.errors](uint32_t select) -> std::optional<double> {
+        const auto ports = dacs.lock();
+        return ports ? FrontEndNodeAdcVolts(*ports, select, errors) : std::nullopt;
+      });
   signals_->SetAuxOut(velmarRegs_.auxOut);
   acquisition_->SetSource(signals_);
   // The inputs' overload detectors see the signals at the inputs and raise the board event.

@@ -132,7 +132,8 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   snap_.signals.clear();
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
-    in = dacs_ ? DecodeVelmarInput(*dacs_, i, bandwidthHz_) : sVelmarInput{};
+    in = dacs_ ? DecodeVelmarInput(*dacs_, i, bandwidthHz_, errors_[static_cast<size_t>(i)])
+               : sVelmarInput{};
     if (!dacs_) in.bandwidthHz = bandwidthHz_;
     in.error = errors_[static_cast<size_t>(i)];
     Note(inputWhy_[static_cast<size_t>(i)],

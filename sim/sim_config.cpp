@@ -23,6 +23,9 @@ constexpr size_t kMaxSerialLength = 10;
 constexpr std::string_view kDefaultSerial = "SIM0000001";
 // The front-end errors a profile may seed: within these the instrument's calibration can reach.
 constexpr double kMaxGainError = 0.3, kMaxOffsetErrorCodes = 40;
+// Each DAC chip's own offset (volts) and volts-per-code error, and the gain DAC's top.
+constexpr double kMaxDacOffsetVolts = 0.5, kMaxDacGainError = 0.05;
+constexpr double kLowestGainTop = 15360, kHighestGainTop = 16383;
 
 std::string SimConfigTrim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -78,17 +81,23 @@ std::optional<double> ParseReal(const std::string& s) {
   return v;
 }
 
-// Key `sim.ch<n>.<name>` into `out` when set; the message when it is no number within the bound.
-std::string ReadFrontEndError(int32_t input, const char* name, double bound, double* out) {
+// Key `sim.ch<n>.<name>` into `out` when set; the message when it is no number from `lowest` to
+// `highest`.
+std::string ReadFrontEndValue(int32_t input, const char* name, double lowest, double highest,
+                              double* out) {
   const std::string key = "sim.ch" + std::to_string(input + 1) + "." + name;
   const std::string text = SimConfigTrim(plat::config::Get(key));
   if (text.empty()) return {};
   const auto v = ParseReal(text);
-  if (!v || std::fabs(*v) > bound)
-    return key + " \"" + text + "\" is not a number from -" + FormatBound(bound) + " to " +
-           FormatBound(bound);
+  if (!v || *v < lowest || *v > highest)
+    return key + " \"" + text + "\" is not a number from " + FormatBound(lowest) + " to " +
+           FormatBound(highest);
   *out = *v;
   return {};
+}
+
+std::string ReadFrontEndError(int32_t input, const char* name, double bound, double* out) {
+  return ReadFrontEndValue(input, name, -bound, bound, out);
 }
 
 }  // namespace
@@ -137,10 +146,15 @@ sSimConfigResult ReadSimConfig() {
   }
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sFrontEndError& e = c.errors[static_cast<size_t>(i)];
+    double top = 0;
     for (const std::string& why :
          {ReadFrontEndError(i, "gain_error", kMaxGainError, &e.gain),
-          ReadFrontEndError(i, "offset_error", kMaxOffsetErrorCodes, &e.offsetCodes)})
+          ReadFrontEndError(i, "offset_error", kMaxOffsetErrorCodes, &e.offsetCodes),
+          ReadFrontEndError(i, "dac_offset", kMaxDacOffsetVolts, &e.dacOffsetVolts),
+          ReadFrontEndError(i, "dac_gain", kMaxDacGainError, &e.dacGain),
+          ReadFrontEndValue(i, "gain_top", kLowestGainTop, kHighestGainTop, &top)})
       if (!why.empty()) return SimConfigFail(why);
+    e.gainTop = static_cast<int32_t>(top);
   }
   sSimConfigResult r;
   r.config = std::move(c);

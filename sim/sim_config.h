@@ -8,6 +8,10 @@
 //   sim.ch<n>.gain_error   = 0.04   input n's (1-4) gain error: its volts per code are 4 % more
 //                                   than nominal (-0.3 to 0.3; default 0)
 //   sim.ch<n>.offset_error = -2.5   input n's offset error in ADC codes (-40 to 40; default 0)
+//   sim.ch<n>.dac_offset   = 0.1    input n's DAC chip's outputs are 0.1 V high (-0.5 to 0.5)
+//   sim.ch<n>.dac_gain     = 0.01   its volts per code are 1 % more than nominal (-0.05 to 0.05)
+//   sim.ch<n>.gain_top     = 15800  input n's gain DAC has its top at this code (15360 to
+//                                   16383; default none, sim/velmar_input_model.h)
 #pragma once
 #include <cstdint>
 #include <optional>

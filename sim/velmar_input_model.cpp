@@ -24,6 +24,9 @@ constexpr double kVelmarInputModelChipOffsetVolts = -10.0,
                  kVelmarInputModelChipVoltsPerCode = 0.0012816;
 constexpr int32_t kHalfCode = 8192;
 constexpr double kRangeBase = 4096, kRangeSpan = 8192;
+// The gain DAC's knee, above which a DAC with a top folds back, and how fast.
+constexpr int32_t kGainKnee = 14336;
+constexpr double kGainFold = 0.5;
 constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
 constexpr double kOneDb = 1.1220184543019633;  // 10^(1/20)
 constexpr double kVernierDb = 3;
@@ -69,7 +72,15 @@ double VelmarModelBandwidth(int32_t model) {
                                                                          : kModelBandwidth[0];
 }
 
-sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double modelBandwidthHz) {
+double GainDacRangeCode(int32_t code, int32_t top) {
+  if (top <= kGainKnee || code <= kGainKnee) return code;
+  const double atTop = kGainKnee - kGainFold * (top - kGainKnee);
+  if (code <= top) return kGainKnee - kGainFold * (code - kGainKnee);
+  return atTop + (code - top);
+}
+
+sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double modelBandwidthHz,
+                               const sFrontEndError& error) {
   sVelmarInput in;
   in.bandwidthHz = modelBandwidthHz;
   auto code = [&](int32_t channel) { return dacs.Code(input, channel); };
@@ -92,7 +103,7 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
     if (k.pad == stages.pad && k.atten == stages.atten && k.stage4dB == stages.stage4dB) scale = s;
   }
   if (scale < 0) return fail("no scale uses these gain stages");
-  const double expansion = (code(kGain) - kRangeBase) / kRangeSpan;
+  const double expansion = (GainDacRangeCode(code(kGain), error.gainTop) - kRangeBase) / kRangeSpan;
   if (!(expansion > 0)) return fail("the gain DAC is below the range curve");
   double gain = 1;
   if (code(kStage1dB) != cAd5532Ports::kNoCode && VelmarInputModelChipVolts(code(kStage1dB)) > 0)

@@ -37,11 +37,21 @@ namespace sim {
 class cAd5532Ports;
 
 // An input's own errors: its volts per code are (1 + gain) times the decoded ones, and every
-// sample carries `offsetCodes` more ADC codes.
+// sample carries `offsetCodes` more ADC codes. Its AD5532 chip's outputs carry `dacOffsetVolts`
+// more and `dacGain` more volts per code (seen at the front-end node, sim/front_end_dac_node.h).
+// With a `gainTop` the gain DAC has a top: above code 14336 its control folds back, the range
+// narrowing by half a code per code up to the top, and widens again past it, so that the top is
+// the code of the least range in the gain DAC's last codes (0: no top, the range rises to 16383).
 struct sFrontEndError {
   double gain = 0;
   double offsetCodes = 0;
+  double dacOffsetVolts = 0;
+  double dacGain = 0;
+  int32_t gainTop = 0;
 };
+
+// The gain DAC code that sets the range, for a code written with a top (0: none).
+double GainDacRangeCode(int32_t code, int32_t top);
 
 struct sVelmarComparatorState {
   bool on = false;
@@ -71,7 +81,9 @@ struct sVelmarInput {
 };
 
 // The input `input` (0-3) of a board whose model has `modelBandwidthHz`.
-sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double modelBandwidthHz);
+// The input's own errors shape the gain DAC's range (its top).
+sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double modelBandwidthHz,
+                               const sFrontEndError& error = {});
 
 // The simulated model's bandwidth (models 21-24; others: the model 21's).
 double VelmarModelBandwidth(int32_t model);

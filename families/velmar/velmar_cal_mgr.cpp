@@ -13,6 +13,7 @@
 #include "families/velmar/velmar_cal_registry.h"
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_calibrator.h"
+#include "families/velmar/velmar_fedac_cal.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_offset.h"
@@ -47,6 +48,7 @@ cVelmarCalMgr::cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw)
 
 void cVelmarCalMgr::BuildCalLists() {
   AddMainCal(&InitMainFrameCal(), kCalFlagMain);
+  AddMainCal(&VelmarFEDACCal(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
   AddChannelCal(&InitSlotCal(), kCalFlagMain, 0, 0);
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
@@ -103,6 +105,7 @@ void cVelmarCalMgr::SetCalDefaults() {
 void cVelmarCalMgr::SetStepDefaults() {
   sVelmarCalBlock& b = *block_;
   for (int32_t c = 0; c < kVelmarChannels; ++c) {
+    cVelmarFEDACCal::SetChannelDefaults(b.vert[c]);
     cVelmarFtEndDriver::SetChannelDefaults(b, c, hw_.boardRevision);
     cVelmarOffsetDriver::SetNullDefault(b, c);
     cVelmarOffsetDriver::SetScaleDefaults(b, c);

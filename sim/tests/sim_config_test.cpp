@@ -55,6 +55,18 @@ TEST_F(SimConfigTest, FrontEndErrorsAreSeededPerInputAndNoneOtherwise) {
   }
 }
 
+TEST_F(SimConfigTest, TheDacChipsAndTheGainDacTopAreSeededPerInput) {
+  const auto r = Read(
+      "sim.board = velmar\nsim.model = 21\nsim.ch1.dac_offset = -0.2\nsim.ch1.dac_gain = 0.01\n"
+      "sim.ch3.gain_top = 15800\n");
+  ASSERT_TRUE(r.config) << r.error;
+  EXPECT_EQ(r.config->errors[0].dacOffsetVolts, -0.2);
+  EXPECT_EQ(r.config->errors[0].dacGain, 0.01);
+  EXPECT_EQ(r.config->errors[0].gainTop, 0) << "no top unless seeded";
+  EXPECT_EQ(r.config->errors[2].gainTop, 15800);
+  EXPECT_EQ(r.config->errors[2].dacOffsetVolts, 0);
+}
+
 TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
   struct Case {
     const char* conf;
@@ -78,6 +90,11 @@ TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
        "sim.ch4.offset_error \"3 codes\" is not a number"},
       {"sim.board = velmar\nsim.model = 21\nsim.ch1.offset_error = nan\n", "not a number"},
       {"sim.board = velmar\nsim.model = 21\nsim.ch1.offset_error = -41\n", "-40 to 40"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch1.dac_offset = 0.6\n", "-0.5 to 0.5"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch2.dac_gain = x\n", "-0.05 to 0.05"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch3.gain_top = 15000\n",
+       "sim.ch3.gain_top \"15000\" is not a number from 15360 to 16383"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch3.gain_top = 16384\n", "15360 to 16383"},
   };
   for (const Case& c : cases) {
     const auto r = Read(c.conf);

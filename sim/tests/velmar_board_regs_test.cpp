@@ -23,6 +23,7 @@
 #include "platform/device/mmio.h"
 #include "platform/os/clock.h"
 #include "sim/acquisition_board.h"
+#include "sim/front_end_dac_node.h"
 #include "sim/scope_device.h"
 
 namespace velmar_board_regs_test {
@@ -410,6 +411,50 @@ TEST_F(VelmarRegsTest, TheMeasurementAdcConvertsTheSelectedInput) {
   }
   // Untouched inputs read mid-scale.
   EXPECT_NEAR(adc.MeasureAvg(6, 3), Serial::kDefaultMeasAdcVolts, 1e-4);
+}
+
+// Input n's front-end node at the measurement ADC (input 0 of its multiplexer) carries the test
+// DAC of chip n against the test point's reference: -0.5 V at mid-code with the default offset
+// code on the nominal transfer; the chip's own errors and its offset register move it.
+TEST_F(VelmarRegsTest, TheFrontEndNodeCarriesTheTestDacOfItsChip) {
+  g_HwPresent = 0;
+  SerialLink link(*this, Serial::kSelectMeasAdc, Serial::kSelectMeasAdc, 0);
+  uint32_t shadow = 0;
+  cLatchBits<unsigned int> select(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcSelectMask, 0);
+  cLatchBits<unsigned int> convert(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcConvert, 0);
+  cHSMeasAdc adc(&link.out, &select, &convert);
+  std::array<sim::sFrontEndError, sim::kSimInputs> errors{};
+  errors[2].dacOffsetVolts = 0.2;
+  errors[2].dacGain = 0.01;
+  models.serial->SetMeasAdcSource([&](uint32_t code) {
+    return sim::FrontEndNodeAdcVolts(*models.dacs, code, errors);
+  });
+  auto command = [&](int32_t chip, uint32_t what, uint32_t code) {
+    const uint32_t selects = 0xFu & ~(1u << chip);
+    Store(sim::cAd5532Ports::kRegData, (selects << 24) | (1u << 29) | (1u << 22) | what | code);
+  };
+  auto testDac = [&](int32_t chip, uint32_t code) { command(chip, 28u << 14, code); };
+  auto offset = [&](int32_t chip, uint32_t code) { command(chip, 1u << 20, code); };
+  struct Case {
+    int32_t chip;
+    uint32_t offsetCode, testCode;
+    double volts;
+  };
+  // Nominal: -10 + 0.0012816 code - 0.9988672 (the reference) - 0.0009175 (offset - 9557).
+  const Case cases[] = {{0, 9557, 8192, -0.5},
+                        {0, 9557, 4096, -0.5 - 0.0012816 * 4096},
+                        {1, 9657, 8192, -0.5 - 0.0009175 * 100},
+                        {2, 9557, 8192, -0.5 + 0.2 + 0.0012816 * 0.01 * 8192},
+                        {3, 9557, 16383, -10.9988672 + 0.0012816 * 16383}};
+  for (const Case& c : cases) {
+    offset(c.chip, c.offsetCode);
+    testDac(c.chip, c.testCode);
+    EXPECT_NEAR(adc.MeasureAvg(0, static_cast<uint32_t>(c.chip)), c.volts, 1e-3)
+        << "chip " << c.chip << " test code " << c.testCode;
+  }
+  // The other inputs of the multiplexer keep their fixed volts.
+  models.serial->SetMeasAdcVolts(cHSMeasAdc::SelectCode(6, 1), 1.5);
+  EXPECT_NEAR(adc.MeasureAvg(6, 1), 1.5, 1e-4);
 }
 
 TEST_F(VelmarRegsTest, TheTriggerChipsAndTheSynthesizerTakeTheirFrames) {
