@@ -80,6 +80,7 @@ struct sSelfTestPath {
     }
   }
   int32_t operator[](int32_t i) const { return i >= 0 && i < kPathEntries ? at[i] : -1; }
+  bool operator==(const sSelfTestPath& other) const { return at == other.at; }
 };
 // A fresh path (all -1) with the entries of `from` up to its first -1.
 sSelfTestPath CopyPath(const sSelfTestPath& from);
