@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/run_control.h"
+#include "app/selftest_wiring.h"
+#include "calibration/selftest/selftest_log.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
@@ -52,6 +54,18 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     return true;
   }
   bool RunDialogCommand(int32_t index) override { return ::RunDialogCommand(index); }
+  // The self test: whether it runs, its cancel, and the last result the status file holds.
+  bool IsSelfTestRunActive() override { return ::IsSelfTestRunActive(); }
+  void CancelSelfTest() override { AbortSelfTest(); }
+  bool LastSelfTestResult(sSelfTestResult* result) override {
+    cSelfTestLog* log = CurrentSelfTestLog();
+    if (!log) return cInstrumentCommandNeighbours::LastSelfTestResult(result);
+    int32_t code = kSelfTestNoDataCode;
+    std::string date, name;
+    log->GetStatus(&code, &date, &name);
+    *result = {code, name, date};
+    return true;
+  }
   void CloseAllDialogs() override {
     if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
   }
