@@ -27,7 +27,9 @@ class cHardwareBoard final : public cVelmarSelfTestBoard {
  public:
   uint32_t ReadFanRegister() override {
     cVelmarHwObj* hw = g_pVelmarHwObj;
-    cHwReg<unsigned int>* reg = hw ? hw->FindReg(kFanRegister) : nullptr;
+    if (!hw) return 0;
+    cHwReg<unsigned int>* reg = hw->FindReg(kFanRegister);
+    if (!reg) reg = hw->AddReg(kFanRegister);
     return reg ? reg->Read() : 0;
   }
   double ReadTemperature(int32_t sensor) override {
