@@ -6,6 +6,9 @@
 #include "app/run_control.h"
 #include "app/selftest_wiring.h"
 #include "calibration/selftest/selftest_log.h"
+#include "calibration/selftest/selftest_mgr.h"
+#include "settings/control_kinds.h"
+#include "settings/selftest_controls.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
@@ -56,6 +59,16 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
   bool RunDialogCommand(int32_t index) override { return ::RunDialogCommand(index); }
   // The self test: whether it runs, its cancel, and the last result the status file holds.
   bool IsSelfTestRunActive() override { return ::IsSelfTestRunActive(); }
+  // ":SELFtest:SCOPETEST": the whole scope self test, refused while a run is active; it runs
+  // through "Kvib Remote Start" before the command returns.
+  bool MayStartSelfTest(int32_t* test) override {
+    if (::IsSelfTestRunActive() || !CurrentSelfTestMgr()) return false;
+    *test = kSelfTestScope;
+    return true;
+  }
+  void RunSelectedSelfTest() override {
+    PressControlById(kGroupSelfTest, kSelfTestKvibRemoteStart);
+  }
   void CancelSelfTest() override { AbortSelfTest(); }
   bool LastSelfTestResult(sSelfTestResult* result) override {
     cSelfTestLog* log = CurrentSelfTestLog();
