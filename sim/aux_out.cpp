@@ -28,4 +28,44 @@ void cAuxOut::Connect(uint32_t inputs) {
   ++generation_;
 }
 
+void cAuxOut::Cap(uint32_t inputs) {
+  caps_.store(inputs & kAllInputs);
+  ++generation_;
+}
+
+void cAuxOut::SetAutoCap(bool on) {
+  {
+    std::lock_guard<std::mutex> hold(relayLock_);
+    relays_.fill(sRelay{});
+  }
+  autoCap_.store(on);
+  ++generation_;
+}
+
+uint32_t cAuxOut::Shorted(const std::array<int32_t, 4>& nullCodes) const {
+  uint32_t shorted = caps_.load();
+  if (!autoCap_.load()) return shorted;
+  std::lock_guard<std::mutex> hold(relayLock_);
+  for (size_t n = 0; n < relays_.size(); ++n) {
+    sRelay& r = relays_[n];
+    const int32_t code = nullCodes[n];
+    if (code != r.lastCode) {
+      r.lastCode = code;
+      if (code == kNullSweepTop) {
+        r.seenTop = true;
+      } else if (r.seenTop && !r.closed && code == kNullSweepFirst) {
+        r.closed = true;  // the second sweep starts
+        r.seenTop = false;
+      } else if (r.seenTop && r.closed) {
+        r.closed = false;  // past the second sweep's top
+        r.seenTop = false;
+      } else {
+        r.seenTop = false;
+      }
+    }
+    if (r.closed) shorted |= 1u << n;
+  }
+  return shorted;
+}
+
 }  // namespace sim

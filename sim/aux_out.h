@@ -9,9 +9,16 @@
 // default calibrator line. The cable (sim-control `auxout`) reaches any of the four inputs, all
 // of them at once (a splitter, so that a calibration may run unattended) or none; an input on the
 // cable sees the Aux Out voltage in place of its own signal.
+//
+// BNC shorting caps (sim-control `cap`) put an input at 0 V whatever reaches it. The splitter's
+// fixture carries a shorting relay per input that does what the input-bias null calibration asks
+// of the operator: it closes when the input's null DAC starts its second sweep (code 0 right after
+// the top of the first, 16065) and opens after that sweep's top, at the next other code.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "sim/board_register_handler.h"
 
@@ -33,14 +40,34 @@ class cAuxOut final : public cBoardRegisterHandler {
   // Bit n: input n is on the cable.
   void Connect(uint32_t inputs);
   uint32_t Connected() const { return connected_.load(); }
-  // Changes with every new level, mode or connection.
+  // Bit n: input n carries a shorting cap.
+  void Cap(uint32_t inputs);
+  // The splitter's relays (on with `auxout all`).
+  void SetAutoCap(bool on);
+  bool AutoCap() const { return autoCap_.load(); }
+  // The inputs shorted now, with the inputs' null DAC codes as they stand (the relays follow
+  // them; kNoCode for a code never written).
+  uint32_t Shorted(const std::array<int32_t, 4>& nullCodes) const;
+  // Changes with every new level, mode, connection or cap.
   uint64_t Generation() const { return generation_.load(); }
 
+  // The null DAC's sweep, as the relays recognise it.
+  static constexpr int32_t kNullSweepFirst = 0, kNullSweepTop = 16065;
+
  private:
+  struct sRelay {
+    int32_t lastCode = -1;
+    bool seenTop = false;
+    bool closed = false;
+  };
   std::atomic<uint32_t> level_{static_cast<uint32_t>(kZeroCode)};
   std::atomic<uint32_t> mode_{0};
   std::atomic<uint32_t> connected_{0};
   std::atomic<uint64_t> generation_{0};
+  std::atomic<uint32_t> caps_{0};
+  std::atomic<bool> autoCap_{false};
+  mutable std::mutex relayLock_;
+  mutable std::array<sRelay, 4> relays_{};
 };
 
 }  // namespace sim

@@ -130,18 +130,29 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   snap_.dacCommands = commands;
   snap_.version = version_;
   snap_.signals.clear();
+  std::array<int32_t, kSimInputs> nullCodes{};
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
     in = dacs_ ? DecodeVelmarInput(*dacs_, i, bandwidthHz_, errors_[static_cast<size_t>(i)])
                : sVelmarInput{};
     if (!dacs_) in.bandwidthHz = bandwidthHz_;
     in.error = errors_[static_cast<size_t>(i)];
+    nullCodes[static_cast<size_t>(i)] = in.nullCode;
     Note(inputWhy_[static_cast<size_t>(i)],
          in.programmed ? std::string()
                        : "input " + std::to_string(i + 1) + ": " + in.why +
                              "; it runs at the top scale");
-    const bool cable = (onCable >> i) & 1u;
-    snap_.signals.emplace_back(cable ? calibrator : signals_[static_cast<size_t>(i)],
+  }
+  const uint32_t shorted = auxOut_ ? auxOut_->Shorted(nullCodes) : 0;
+  sSignal ground;
+  ground.kind = eSignalKind::kDc;
+  for (int32_t i = 0; i < kSimInputs; ++i) {
+    sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
+    const bool cable = (onCable >> i) & 1u, cap = (shorted >> i) & 1u;
+    in.biasVolts = BiasVolts(in.error, in.nullCode, cap ? 0.0 : cable ? kCableBiasShare : 1.0);
+    snap_.signals.emplace_back(cap     ? ground
+                               : cable ? calibrator
+                                       : signals_[static_cast<size_t>(i)],
                                in.bandwidthHz, i);
   }
   return snap_;

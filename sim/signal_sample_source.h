@@ -40,6 +40,8 @@ class cModelLog;
 class cSignalSampleSource final : public cSampleSource {
  public:
   static constexpr double kFrontEndNoiseCodes = 0.3;  // rms
+  // The share of an input's bias that the Aux Out cable's low source resistance leaves.
+  static constexpr double kCableBiasShare = 0.1;
 
   // `log` outlives the source.
   cSignalSampleSource(std::shared_ptr<cAd5532Ports> dacs, std::shared_ptr<cHsSerialBus> serial,

@@ -26,6 +26,7 @@ constexpr double kMaxGainError = 0.3, kMaxOffsetErrorCodes = 40;
 // Each DAC chip's own offset (volts) and volts-per-code error, and the gain DAC's top.
 constexpr double kMaxDacOffsetVolts = 0.5, kMaxDacGainError = 0.05;
 constexpr double kLowestGainTop = 15360, kHighestGainTop = 16383;
+constexpr double kLowestBiasNull = 1000, kHighestBiasNull = 15000;
 
 std::string SimConfigTrim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -146,15 +147,17 @@ sSimConfigResult ReadSimConfig() {
   }
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sFrontEndError& e = c.errors[static_cast<size_t>(i)];
-    double top = 0;
+    double top = 0, null = 0;
     for (const std::string& why :
          {ReadFrontEndError(i, "gain_error", kMaxGainError, &e.gain),
           ReadFrontEndError(i, "offset_error", kMaxOffsetErrorCodes, &e.offsetCodes),
           ReadFrontEndError(i, "dac_offset", kMaxDacOffsetVolts, &e.dacOffsetVolts),
           ReadFrontEndError(i, "dac_gain", kMaxDacGainError, &e.dacGain),
-          ReadFrontEndValue(i, "gain_top", kLowestGainTop, kHighestGainTop, &top)})
+          ReadFrontEndValue(i, "gain_top", kLowestGainTop, kHighestGainTop, &top),
+          ReadFrontEndValue(i, "bias_null", kLowestBiasNull, kHighestBiasNull, &null)})
       if (!why.empty()) return SimConfigFail(why);
     e.gainTop = static_cast<int32_t>(top);
+    e.biasNull = static_cast<int32_t>(null);
   }
   sSimConfigResult r;
   r.config = std::move(c);

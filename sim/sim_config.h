@@ -12,6 +12,8 @@
 //   sim.ch<n>.dac_gain     = 0.01   its volts per code are 1 % more than nominal (-0.05 to 0.05)
 //   sim.ch<n>.gain_top     = 15800  input n's gain DAC has its top at this code (15360 to
 //                                   16383; default none, sim/velmar_input_model.h)
+//   sim.ch<n>.bias_null    = 9000   input n has a bias current that its null DAC cancels at this
+//                                   code (1000 to 15000; default none)
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -35,10 +35,19 @@ constexpr const char* kSocketName = "sim.sock";
 constexpr int kBacklog = 4;
 constexpr uint32_t kMaxKeyWord = 0xFFFF;
 constexpr const char* kRequests =
-    "set, plug, unplug, auxout, key, leds, records, display, screen, advance, reset-profile or "
-    "fault";
+    "set, plug, unplug, auxout, cap, key, leds, records, display, screen, advance, reset-profile "
+    "or fault";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// The inputs a word names, bit n for input n: ch1 to ch4, all or none.
+std::optional<uint32_t> InputsOfName(const std::string& word) {
+  if (word == "all") return cAuxOut::kAllInputs;
+  if (word == "none") return 0u;
+  const int32_t input = InputOfName(word);
+  if (input < 0) return std::nullopt;
+  return 1u << input;
+}
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -299,16 +308,21 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
     if (!arguments(1)) return "error auxout needs one of ch1 to ch4, all or none";
     const auto& auxOut = device_->VelmarRegisters().auxOut;
     if (!auxOut) return "error the simulated board has no Aux Out";
-    uint32_t inputs = 0;
-    if (words[1] == "all") {
-      inputs = cAuxOut::kAllInputs;
-    } else if (words[1] != "none") {
-      const int32_t input = InputOfName(words[1]);
-      if (input < 0) return "error \"" + words[1] + "\" is no input (ch1 to ch4, all or none)";
-      inputs = 1u << input;
-    }
-    auxOut->Connect(inputs);
+    const auto inputs = InputsOfName(words[1]);
+    if (!inputs) return "error \"" + words[1] + "\" is no input (ch1 to ch4, all or none)";
+    auxOut->Connect(*inputs);
+    // The splitter's fixture shorts each input for its second null sweep.
+    auxOut->SetAutoCap(*inputs == cAuxOut::kAllInputs);
     return "ok auxout " + words[1];
+  }
+  if (what == "cap") {
+    if (!arguments(1)) return "error cap needs one of ch1 to ch4, all or none";
+    const auto& auxOut = device_->VelmarRegisters().auxOut;
+    if (!auxOut) return "error the simulated board has no inputs to cap";
+    const auto inputs = InputsOfName(words[1]);
+    if (!inputs) return "error \"" + words[1] + "\" is no input (ch1 to ch4, all or none)";
+    auxOut->Cap(*inputs);
+    return "ok cap " + words[1];
   }
   if (what == "key") {
     uint64_t word = 0;

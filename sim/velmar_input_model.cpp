@@ -24,9 +24,10 @@ constexpr double kVelmarInputModelChipOffsetVolts = -10.0,
                  kVelmarInputModelChipVoltsPerCode = 0.0012816;
 constexpr int32_t kHalfCode = 8192;
 constexpr double kRangeBase = 4096, kRangeSpan = 8192;
-// The gain DAC's knee, above which a DAC with a top folds back, and how fast.
-constexpr int32_t kGainKnee = 14336;
-constexpr double kGainFold = 0.5;
+// The gain DAC's knee, above which a DAC with a top folds back, a code of range per code.
+constexpr int32_t kGainKnee = 15200;
+// The open input's bias volts per null DAC code away from its null.
+constexpr double kBiasVoltsPerNullCode = 10.6e-6;
 constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
 constexpr double kOneDb = 1.1220184543019633;  // 10^(1/20)
 constexpr double kVernierDb = 3;
@@ -39,6 +40,7 @@ enum : int32_t {
   kAtten3 = 3,
   kAtten4 = 4,
   kAtten5 = 5,
+  kNullDac = 6,
   kUserOffset = 7,
   kBandwidth = 8,
   kGain = 9,
@@ -72,11 +74,15 @@ double VelmarModelBandwidth(int32_t model) {
                                                                          : kModelBandwidth[0];
 }
 
+double BiasVolts(const sFrontEndError& error, int32_t nullCode, double share) {
+  if (error.biasNull == 0 || nullCode == cAd5532Ports::kNoCode) return 0.0;
+  return share * kBiasVoltsPerNullCode * (nullCode - error.biasNull);
+}
+
 double GainDacRangeCode(int32_t code, int32_t top) {
   if (top <= kGainKnee || code <= kGainKnee) return code;
-  const double atTop = kGainKnee - kGainFold * (top - kGainKnee);
-  if (code <= top) return kGainKnee - kGainFold * (code - kGainKnee);
-  return atTop + (code - top);
+  if (code <= top) return 2.0 * kGainKnee - code;
+  return 2.0 * kGainKnee - 2.0 * top + code;
 }
 
 sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double modelBandwidthHz,
@@ -84,6 +90,7 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
   sVelmarInput in;
   in.bandwidthHz = modelBandwidthHz;
   auto code = [&](int32_t channel) { return dacs.Code(input, channel); };
+  in.nullCode = code(kNullDac);
   auto high = [&](int32_t channel) { return code(channel) > kHalfCode; };
   auto fail = [&](const char* why) {
     in.why = why;

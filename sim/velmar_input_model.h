@@ -39,16 +39,26 @@ class cAd5532Ports;
 // An input's own errors: its volts per code are (1 + gain) times the decoded ones, and every
 // sample carries `offsetCodes` more ADC codes. Its AD5532 chip's outputs carry `dacOffsetVolts`
 // more and `dacGain` more volts per code (seen at the front-end node, sim/front_end_dac_node.h).
-// With a `gainTop` the gain DAC has a top: above code 14336 its control folds back, the range
-// narrowing by half a code per code up to the top, and widens again past it, so that the top is
-// the code of the least range in the gain DAC's last codes (0: no top, the range rises to 16383).
+// With a `gainTop` the gain DAC has a top: above code 15200 its control folds back, the range
+// narrowing as fast as it widened below, up to the top, and widens again past it, so that the
+// top is the code of the least range among the gain DAC's last codes (0: no top, the range rises
+// up to 16383).
+//
+// With a `biasNull` the input has a bias current, which the null DAC (channel 6) cancels at that
+// code: an open input sits 10.6 uV per null code away from it (biasVolts), one on the Aux Out
+// cable a tenth of that, a shorted one none (0: no bias, the null DAC moves nothing).
 struct sFrontEndError {
   double gain = 0;
   double offsetCodes = 0;
   double dacOffsetVolts = 0;
   double dacGain = 0;
   int32_t gainTop = 0;
+  int32_t biasNull = 0;
 };
+
+// The volts an input's bias puts on it: its share of the input's full bias (1 open, 0 shorted),
+// at the null DAC's code (none without a bias or a code).
+double BiasVolts(const sFrontEndError& error, int32_t nullCode, double share);
 
 // The gain DAC code that sets the range, for a code written with a top (0: none).
 double GainDacRangeCode(int32_t code, int32_t top);
@@ -70,11 +80,14 @@ struct sVelmarInput {
   double bandwidthHz = 0;
   std::array<sVelmarComparatorState, 2> comparators;  // paths 0 and 1
   sFrontEndError error;
+  int32_t nullCode = -1;  // the null DAC's code (-1: never written)
+  double biasVolts = 0;   // what the input's bias adds, as its termination stands
 
   double VoltsPerDivision() const { return fullScale / 8; }
   // The ADC code, unclamped and unrounded, of volts at the input.
   double CodeOf(double volts) const {
-    return 127.5 + (volts - offset) / (voltsPerCode * (1 + error.gain)) + error.offsetCodes;
+    return 127.5 + (volts + biasVolts - offset) / (voltsPerCode * (1 + error.gain)) +
+           error.offsetCodes;
   }
   // The volts at the input at which a path's comparator switches.
   double TriggerLevel(int32_t path = 0) const;

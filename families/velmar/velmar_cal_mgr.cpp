@@ -49,9 +49,11 @@ cVelmarCalMgr::cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw)
 void cVelmarCalMgr::BuildCalLists() {
   AddMainCal(&InitMainFrameCal(), kCalFlagMain);
   AddMainCal(&VelmarFEDACCal(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
+  AddMainCal(&VelmarNullOffsetCal(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
   AddChannelCal(&InitSlotCal(), kCalFlagMain, 0, 0);
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
+  AddChannelCal(&VelmarGainLimitsCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarOffsetCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarLinearityCal(), kCalFlagVertical, 0, 0);

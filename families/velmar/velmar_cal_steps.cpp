@@ -158,6 +158,29 @@ int32_t cEnableOvlCal::Run(int32_t /*channel*/) {
   return kCalPassed;
 }
 
+cVelmarGainLimitsCal::cVelmarGainLimitsCal() : cCal(kLimits, "GainLimit") {}
+
+int32_t cVelmarGainLimitsCal::Run(int32_t channel) {
+  cVelmarFrontEnd* fe = CalFrontEnd(channel);
+  return fe ? fe->GetGainDriver()->RunGainLimitsCal() : kCalFailed;
+}
+
+void cVelmarGainLimitsCal::NameValues(int32_t first) {
+  static const char* const kNames[kLimits] = {"1dB Limit", "3dB Limit", "4dB Limit", "6dB Limit"};
+  for (int32_t i = 0; i < kLimits; ++i) SetValueName(first + i, kNames[i]);
+}
+
+void cVelmarGainLimitsCal::RecordValues(int32_t first) {
+  for (int32_t c = 0; c < kChannels; ++c) {
+    cVelmarFrontEnd* fe = CalFrontEnd(c);
+    if (!fe || !fe->Hw().block) continue;
+    const sVelmarVertChanCal& v = fe->Hw().block->vert[c];
+    const int32_t limits[kLimits] = {v.maxDac1dB, v.maxDac3dB, v.maxDac4dB, v.maxDac6dB};
+    for (int32_t i = 0; i < kLimits; ++i) RecordValue(first + i, limits[i]);
+    return;
+  }
+}
+
 int32_t cVelmarGainCal::Run(int32_t channel) {
   cVelmarFrontEnd* fe = CalFrontEnd(channel);
   return fe ? fe->GetGainDriver()->RunGainCal(CalProgress) : kCalFailed;
@@ -294,6 +317,10 @@ cDisableOvlCal& DisableOvlCal() {
 }
 cEnableOvlCal& EnableOvlCal() {
   static cEnableOvlCal step;
+  return step;
+}
+cVelmarGainLimitsCal& VelmarGainLimitsCal() {
+  static cVelmarGainLimitsCal step;
   return step;
 }
 cVelmarGainCal& VelmarGainCal() {

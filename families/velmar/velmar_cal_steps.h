@@ -72,6 +72,16 @@ class cEnableOvlCal : public cCalUtil {
   int32_t Run(int32_t channel) override;
 };
 
+// The tops of the input's gain DACs (velmar_gain_cals.cpp).
+class cVelmarGainLimitsCal : public cCal {
+ public:
+  static constexpr int32_t kLimits = 4;
+  cVelmarGainLimitsCal();
+  int32_t Run(int32_t channel) override;
+  void NameValues(int32_t first) override;
+  void RecordValues(int32_t first) override;
+};
+
 // Every scale's gain DAC code as a cubic of the range, with the centring offset
 // (velmar_gain_cals.cpp).
 class cVelmarGainCal : public cCal {
@@ -124,6 +134,7 @@ cTestCalConnection& TestCalConnection();
 cConnectCalSignalToAuxTrig& ConnectCalSignalToAuxTrig();
 cDisableOvlCal& DisableOvlCal();
 cEnableOvlCal& EnableOvlCal();
+cVelmarGainLimitsCal& VelmarGainLimitsCal();
 cVelmarGainCal& VelmarGainCal();
 cVelmarLinearityCal& VelmarLinearityCal();
 cVelmarNullOffsetCal& VelmarNullOffsetCal();

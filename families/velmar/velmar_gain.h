@@ -17,6 +17,8 @@ class cVelmarOffsetDriver;
 
 // The ADC codes between which a gain span is measured.
 extern double g_ScreenCodeUpper, g_ScreenCodeLower;
+// The calibrator level of the mid code between them, at the last gain span measured.
+extern double g_GainSpanMidLevel;
 
 class cVelmarFtEndDriver {
  public:
@@ -82,6 +84,15 @@ class cVelmarFtEndDriver {
   // The span in volts between the screen code limits with the present gain: the calibrator swept
   // over `range` about the zero code the offset driver finds (kept in *offsetCode). 0, or 1.
   int32_t MeasureRange(double range, double* span, double* offsetCode);
+  // The volts between the screen code limits with the present gain, from 36 calibrator levels
+  // about 0 V; 0 when fewer than two were on the screen.
+  double MeasureGainSpan();
+  // The code of a gain DAC channel between 15360 and 16383 with the least span (its top): 0, or
+  // 1 when it is no more than 0x2fff ("Unreasonable value for GainDAC").
+  int32_t FindMaxDacCode(int32_t dacChannel, int32_t* out);
+  // The body of the "GainLimit" step: the 6 dB gain DAC's top into the block, the other stages'
+  // tops at full code.
+  int32_t RunGainLimitsCal();
   // The body of the "Gain" step: every scale's gain DAC code as a cubic of the range, with its
   // least and largest range and the centring offset code as a cubic of the gain code.
   int32_t RunGainCal(int32_t (*progress)(int32_t));

@@ -58,8 +58,105 @@ constexpr double kBandHalf = 0.45;
 constexpr double kMostShortfall = 1.1;
 constexpr int32_t kLeastBandPoints = 4;
 constexpr int32_t kRangeRetries = 3;
+// The gain span: 36 calibrator levels from -28.5 mV in steps of 1.5833 mV.
+constexpr int32_t kSpanLevels = 36;
+constexpr double kFirstSpanLevel = -0.0285, kSpanLevelStep = 0.0015833;
+constexpr int32_t kLeastSpanPoints = 2;
+// The top search over the gain DAC's last codes: the brackets, the first code and step, the
+// largest span that counts, and the least top a DAC may have.
+constexpr int32_t kLowestTopCode = 15360, kHighestTopCode = 16383;
+constexpr int32_t kFirstTopCode = 15871, kFirstTopStep = 256;
+constexpr double kLargestValidSpan = 1e9;
+constexpr int32_t kLeastReasonableTop = 0x2FFF;
+constexpr int32_t kFullDacCode = 16383;
 
 }  // namespace
+
+double g_GainSpanMidLevel = 0;
+
+double cVelmarFtEndDriver::MeasureGainSpan() {
+  std::vector<double> levels, codes;
+  for (int32_t i = 0; i < kSpanLevels; ++i) {
+    const double applied = SetCalibratorLevel(kFirstSpanLevel + i * kSpanLevelStep, false);
+    double mean = 0;
+    if (MeasureMeanCode(&mean) != kMeasured) continue;
+    levels.push_back(applied);
+    codes.push_back(mean);
+  }
+  double line[kLineOrder + 1] = {};
+  if (static_cast<int32_t>(levels.size()) < kLeastSpanPoints ||
+      !PolyFitLeastSquares(levels.data(), codes.data(), static_cast<int32_t>(levels.size()),
+                           kLineOrder, line) ||
+      line[1] == 0)
+    return 0;
+  g_GainSpanMidLevel = ((g_ScreenCodeUpper + g_ScreenCodeLower) / 2 - line[0]) / line[1];
+  return (g_ScreenCodeUpper - line[0]) / line[1] - (g_ScreenCodeLower - line[0]) / line[1];
+}
+
+int32_t cVelmarFtEndDriver::FindMaxDacCode(int32_t dacChannel, int32_t* out) {
+  auto spanAt = [&](int32_t code) {
+    if (hw_.dacs) hw_.dacs->WriteCode(dacChannel, code);
+    return MeasureGainSpan();
+  };
+  // A span of 0 is no measurement (too few valid points): it never counts as the least.
+  auto valid = [](double span) { return span > 0 && span < kLargestValidSpan; };
+  double lower = spanAt(kLowestTopCode), upper = spanAt(kHighestTopCode);
+  double best = kLargestValidSpan;
+  int32_t bestCode = 0;
+  if (valid(lower)) {
+    best = lower;
+    bestCode = kLowestTopCode;
+  }
+  if (valid(upper) && upper < best) {
+    best = upper;
+    bestCode = kHighestTopCode;
+  }
+  // Towards the bracket with the smaller span; the code measured becomes that side's bracket.
+  int32_t code = kFirstTopCode;
+  for (int32_t step = kFirstTopStep; step != 0; step /= 2) {
+    const double span = spanAt(code);
+    if (valid(span) && span < best) {
+      best = span;
+      bestCode = code;
+    }
+    if (upper >= lower) {
+      upper = span;
+      code -= step;
+    } else {
+      lower = span;
+      code += step;
+    }
+  }
+  *out = bestCode;
+  if (bestCode > kLeastReasonableTop) return kCalPassed;
+  CalLogPrintf("Unreasonable value for GainDAC %d: Value = 0x%x", dacChannel,
+               static_cast<unsigned>(bestCode));
+  return kCalFailed;
+}
+
+int32_t cVelmarFtEndDriver::RunGainLimitsCal() {
+  if (!hw_.block) return kCalFailed;
+  if (g_pCalibrator) g_pCalibrator->SetMode(0);
+  SetCalibratorLevel(0, false);
+  const int32_t revision = hw_.dacs ? hw_.dacs->GetBoardRevision() : 0;
+  sVelmarGainSetting s;
+  GetDefaultSettings(&s, 0, channel_, revision);  // scale 0: the 4 dB stage on
+  ApplySettings(s);
+  scale_ = 0;
+  RearmOverload();
+  sVelmarVertChanCal& cal = Cal();
+  cal.maxDac1dB = cal.maxDac3dB = cal.maxDac4dB = kFullDacCode;
+  int32_t top = 0;
+  if (FindMaxDacCode(cVelmarChanDacs::kGain6dB, &top) != kCalPassed) return kCalFailed;
+  CalLogPrintf("6dB Max Code = 0x%x", static_cast<unsigned>(top));
+  cal.maxDac6dB = top;
+  GetDefaultSettings(&s, kTopScale, channel_, revision);  // the 20 dB pad and 15 dB in
+  ApplySettings(s);
+  scale_ = kTopScale;
+  RearmOverload();
+  SetCalibratorLevel(0, false);
+  return kCalPassed;
+}
 
 int32_t cVelmarFtEndDriver::MeasureMeanCode(double* out) {
   const int32_t points = scale_ <= kLastLongScale ? kLongPoints : kShortPoints;

@@ -323,6 +323,87 @@ TEST_F(FrontEndErrorTest, SeededErrorsMoveTheCodesOfADcLevel) {
   }
 }
 
+// A gain DAC with a top: past the knee (15200) the range narrows again up to the top and widens
+// past it; without a top the range follows the code to the end.
+TEST_F(FrontEndErrorTest, AGainDacTopFoldsTheRangeBack) {
+  ProgramScale(0, 0.0);
+  sSignal s;
+  s.offset = 0.020;
+  SetSignal(s);
+  struct sCase {
+    int32_t top, code, rangeCode;
+  };
+  for (const sCase& c : {sCase{0, 15700, 15700}, sCase{15700, 15000, 15000},
+                         sCase{15700, 15700, 14700}, sCase{15700, 16000, 15000},
+                         sCase{16383, 16383, 14017}}) {
+    SCOPED_TRACE(testing::Message() << "top " << c.top << " code " << c.code);
+    std::array<sim::sFrontEndError, 4> errors{};
+    errors[0].gainTop = c.top;
+    device->Signals().SetErrors(errors);
+    Dac(kInput, 9, c.code);
+    const double expansion = (c.rangeCode - 4096) / 8192.0;
+    EXPECT_NEAR(MeanCode(), 127.5 + 0.020 / (0.0005 * expansion), 0.1);
+  }
+}
+
+// An input's bias moves it 10.6 uV per null DAC code away from its null when open, a tenth of
+// that on the Aux Out cable, nothing under a shorting cap.
+TEST_F(FrontEndErrorTest, TheInputBiasFollowsTheNullDacAndTheTermination) {
+  ProgramScale(0, 0.0);
+  SetSignal(sSignal{});
+  std::array<sim::sFrontEndError, 4> errors{};
+  errors[0].biasNull = 9000;
+  device->Signals().SetErrors(errors);
+  auto& auxOut = *device->VelmarRegisters().auxOut;
+  AuxOut(32768, sim::cAuxOut::kDcMode);
+  const double perCode = 10.6e-6 / 0.0005;  // ADC codes per null code at 10 mV/div
+  struct sCase {
+    const char* what;
+    uint32_t cable, caps;
+    int32_t null;
+    double mean;
+  };
+  const sCase cases[] = {{"open at the null", 0, 0, 9000, 127.5},
+                         {"open above it", 0, 0, 9500, 127.5 + 500 * perCode},
+                         {"open below it", 0, 0, 8000, 127.5 - 1000 * perCode},
+                         {"on the cable", 1, 0, 9500, 127.5 + 50 * perCode},
+                         {"capped", 0, 1, 9500, 127.5},
+                         {"capped on the cable", 1, 1, 9500, 127.5},
+                         {"another input capped", 0, 2, 9500, 127.5 + 500 * perCode}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auxOut.Connect(c.cable);
+    auxOut.Cap(c.caps);
+    Dac(kInput, 6, c.null);
+    EXPECT_NEAR(MeanCode(), c.mean, 0.1);
+  }
+}
+
+// The splitter's fixture shorts an input for its null DAC's second sweep: from code 0 after the
+// first sweep's top to the first other code after the second's.
+TEST_F(FrontEndErrorTest, TheSplittersRelayShortsTheSecondNullSweep) {
+  ProgramScale(0, 0.0);
+  std::array<sim::sFrontEndError, 4> errors{};
+  errors[0].biasNull = 9000;
+  device->Signals().SetErrors(errors);
+  auto& auxOut = *device->VelmarRegisters().auxOut;
+  AuxOut(32768, sim::cAuxOut::kDcMode);
+  auxOut.Connect(sim::cAuxOut::kAllInputs);
+  auxOut.SetAutoCap(true);
+  const double perCode = 10.6e-6 / 0.0005 * 0.1;  // on the cable
+  struct sStep {
+    int32_t null;
+    bool shorted;
+  };
+  const sStep steps[] = {{8608, false}, {0, false},     {16065, false}, {0, true},
+                         {8160, true},  {16065, true},  {9200, false},  {0, false}};
+  for (const sStep& s : steps) {
+    SCOPED_TRACE(testing::Message() << "null " << s.null);
+    Dac(kInput, 6, s.null);
+    EXPECT_NEAR(MeanCode(), s.shorted ? 127.5 : 127.5 + (s.null - 9000) * perCode, 0.1);
+  }
+}
+
 // The Aux Out cable puts the calibrator's DC level (13148 codes a volt about 32768) in place of
 // the input's signal, in DC mode only; unplugged, the signal is back.
 TEST_F(FrontEndErrorTest, AnInputOnTheAuxOutCableSeesTheCalibratorsDcLevel) {

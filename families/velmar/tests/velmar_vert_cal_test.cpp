@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,7 +69,7 @@ struct Rig {
   // What the converter reads of `volts` at the input, as the DAC codes and the errors make it.
   double MeanCode(double volts) const {
     const int32_t s = gain->GetScale();
-    const double expansion = (input.chip.Code(kGainDac) - 4096) / 8192.0;
+    const double expansion = (RangeCode(input.chip.Code(kGainDac)) - 4096) / 8192.0;
     const double voltsPerCode = kSlope[s] * expansion * (1 + gainError);
     const double centre =
         (input.chip.Code(kOffsetDac) - 8192) / (kCodesPerVolt[s] * (1 + offsetScaleError));
@@ -84,7 +85,17 @@ struct Rig {
     return false;
   }
 
+  // The gain DAC's code that sets the range: with a top, the control folds back above 15200 (the
+  // range narrowing) up to the top and rises again past it.
+  double RangeCode(int32_t code) const {
+    constexpr double kKnee = 15200;
+    if (gainTop == 0 || code <= kKnee) return code;
+    if (code <= gainTop) return 2 * kKnee - code;
+    return 2 * kKnee - 2 * gainTop + code;
+  }
+
   static constexpr double kShortedShare = 0.1;
+  int32_t gainTop = 0;
   double gainError, offsetCodes;
   double offsetScaleError = 0;
   double nullCodesPerStep = 0, trueNull = 8608;
@@ -314,6 +325,54 @@ TEST(VelmarOffsetCal, ACancelEndsItAtOnce) {
   EXPECT_EQ(rig.offset->RunOffsetCal([](int32_t) { return kCalAborted; }), kCalAborted);
   EXPECT_EQ(rig.acquisitions, 0);
   EXPECT_EQ(rig.input.block->vert[0].scale[3].offsetScale, kCodesPerVolt[3]);
+}
+
+// The limits step finds the 6 dB gain DAC's top (the code of the least span among its last
+// codes) within one step of the search; a DAC without a top ends at the lower bracket.
+TEST(VelmarGainLimitsCal, FindsTheGainDacsTop) {
+  for (int32_t top : {0, 15500, 15800, 16200}) {
+    SCOPED_TRACE(testing::Message() << "top " << top);
+    Rig rig(0.05, 4);
+    rig.gainTop = top;
+    rig.offset->SetOffset(0);  // as the signal checks before it leave the input
+    ASSERT_EQ(rig.gain->RunGainLimitsCal(), kCalPassed) << rig.LogText();
+    const Velmar::sVelmarVertChanCal& cal = rig.input.block->vert[0];
+    EXPECT_NEAR(cal.maxDac6dB, top == 0 ? 15360 : top, 1);
+    EXPECT_EQ(cal.maxDac1dB, 16383);
+    EXPECT_EQ(cal.maxDac4dB, 16383);
+    char logged[40];
+    std::snprintf(logged, sizeof logged, "6dB Max Code = 0x%x", cal.maxDac6dB);
+    EXPECT_TRUE(rig.Logged(logged)) << rig.LogText();
+    EXPECT_EQ(rig.gain->GetScale(), 6) << "left on the least sensitive setting";
+  }
+}
+
+// With a top, the gain calibration sweeps up to it and still finds every scale's curve.
+TEST(VelmarGainLimitsCal, TheGainCalibrationWorksUpToTheTop) {
+  Rig rig(-0.07, -5);
+  rig.gainTop = 15700;
+  rig.offset->SetOffset(0);
+  ASSERT_EQ(rig.gain->RunGainLimitsCal(), kCalPassed) << rig.LogText();
+  ASSERT_EQ(rig.gain->RunGainCal(nullptr), kCalPassed) << rig.LogText();
+  ASSERT_EQ(rig.gain->RunLinearityCal(nullptr), kCalPassed) << rig.LogText();
+  for (int32_t s = 0; s < 7; ++s) {
+    rig.gain->SetNominalRange(s);
+    rig.offset->SetOffset(0);
+    const double n = cVelmarFtEndDriver::GetNominalRange(s);
+    const double code = rig.MeanCode(0.3 * n) - 127.5;
+    EXPECT_NEAR(Velmar::Cubic(rig.input.block->vert[0].scale[s].linearity, code) / n, 0.3, 0.005)
+        << "scale " << s;
+  }
+}
+
+// No span to measure (every acquisition failed) leaves no top: the step fails and keeps the code.
+TEST(VelmarGainLimitsCal, NoSpansFailWithAnUnreasonableValue) {
+  Rig rig;
+  rig.input.block->vert[0].maxDac6dB = 16000;
+  rig.failAcquisitions = true;
+  EXPECT_EQ(rig.gain->RunGainLimitsCal(), kCalFailed);
+  EXPECT_TRUE(rig.Logged("Unreasonable value for GainDAC 9: Value = 0x0")) << rig.LogText();
+  EXPECT_EQ(rig.input.block->vert[0].maxDac6dB, 16000);
 }
 
 }  // namespace velmar_vert_cal_test
