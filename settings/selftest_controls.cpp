@@ -1,6 +1,7 @@
 #include "settings/selftest_controls.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "core/contract.h"
@@ -50,6 +51,9 @@ struct sGroup {
   sLimitsInt attenLimits{0, kAttenInitMax, 1, 1};
   sSignalSet attenAllowed{128};
   sControlValue* channelValue = nullptr;
+  std::vector<std::string> channelNames;
+  std::vector<const char*> channelNamePointers;
+  std::vector<sOneOfNEntry> channelEntries;
   uint32_t attenSet = 0;
 };
 
@@ -260,8 +264,15 @@ void SetSelfTestChannelChoices(const char* const* names, int32_t count) {
   sGroup& g = G();
   if (!g.channelValue) return;
   sOneOfNValue& v = g.channelValue->oneofn;
+  // The names are kept here: the entries point at them after the caller's texts are gone.
+  g.channelNames.assign(names, names + count);
+  g.channelNamePointers.clear();
+  for (const std::string& n : g.channelNames) g.channelNamePointers.push_back(n.c_str());
   v.count = count;
-  v.entries = count ? Entries(count, names).data() : nullptr;
+  g.channelEntries.clear();
+  for (int32_t i = 0; i < count; ++i)
+    g.channelEntries.push_back(sOneOfNEntry{i, 0, 0, &g.channelNamePointers[i], nullptr});
+  v.entries = count ? g.channelEntries.data() : nullptr;
   const int32_t selection = count ? 0 : -1;
   *v.current = selection;
   if (v.shadow) *v.shadow = selection;

@@ -56,7 +56,7 @@ static_assert(sizeof(sSelfTestGroupRecord) == 40);
 const sGroupTag* SelfTestGroupDescriptor(sSettingsBlock block);
 // The present values (the self-test code reads them directly); zeros before the group exists.
 sSelfTestGroupRecord SelfTestControlValues();
-// The "Channel Select" entries: the names of the input choice, in order.
+// The "Channel Select" entries: the names of the input choice, in order (copied).
 void SetSelfTestChannelChoices(const char* const* names, int32_t count);
 // The bit set of "Atten Channel Select" members "Reset Atten Count" sets for "all".
 uint32_t AttenChannelSet();

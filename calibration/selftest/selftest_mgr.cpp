@@ -1,9 +1,11 @@
 #include "calibration/selftest/selftest_mgr.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_neighbours.h"
+#include "settings/selftest_controls.h"
 
 namespace selftest_mgr {
 
@@ -307,6 +309,14 @@ bool cSelfTestMgr::IsTwoChannelConfig() {
   return n.IsTwoChannelModel();
 }
 
+const char* cSelfTestMgr::InputName(int32_t index) {
+  static const char* const kNames[] = {
+      "Channel 1",         "Channel 2",          "Channel 3",         "Channel 4",
+      "Channel 1 Trigger", "Channel 2 Trigger ", "Channel 3 Trigger", "Channel 4 Trigger",
+      "Auxilary Trigger",  "Line Trigger",       "External Trigger",  "All"};
+  return index >= 0 && index < static_cast<int32_t>(std::size(kNames)) ? kNames[index] : "";
+}
+
 void cSelfTestMgr::BuildInputChoiceList() {
   inputCodes.assign(1, kInputNameAll);
   inputMap.clear();
@@ -333,4 +343,7 @@ void cSelfTestMgr::BuildInputChoiceList() {
       inputMap.push_back({name, i});
     }
   }
+  std::vector<const char*> names;
+  for (int32_t code : inputCodes) names.push_back(InputName(code));
+  SetSelfTestChannelChoices(names.data(), static_cast<int32_t>(names.size()));
 }

@@ -123,7 +123,10 @@ class cSelfTestMgr : public cSelfTestUtils {
   void SeekInput(int32_t n);
   static int32_t TriggerSourceOf(int32_t input, int32_t alternate);
   static bool IsTwoChannelConfig();
+  // The choice list of the current node's inputs, handed to "Channel Select" (back at entry 0).
   void BuildInputChoiceList();
+  // The text of a name-table index (0-3 the channels, 11 all inputs).
+  static const char* InputName(int32_t index);
   // The name-table index of an input, -1 when it has none.
   static int32_t InputNameIndex(int32_t input);
 
