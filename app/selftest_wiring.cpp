@@ -100,6 +100,13 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
     cSelfTestMgr* mgr = CurrentSelfTestMgr();
     if (!mgr || mgr->IsRunning()) return;
     if (!mgr->GetSelection()) mgr->SetSelection(SelectedPath(*mgr));
+    // A test with an instruction dialog starts from that dialog's OK; here only from the open
+    // service sheet with the instructions switched off.
+    const cSelfTestGroup* node = mgr->CurrentNode();
+    const bool instructed = node && !mgr->IsInteractive() && node->Desc().instructionDialog != 0;
+    const bool fromSheet = SelfTestNeighbours().ServiceSheetOpen() &&
+                           SelfTestControlValues().showInstructions == 0;
+    if (instructed && !fromSheet) return;
     g_lastResult = mgr->RunAll();
   }
   void RemoteStartSelfTest() override {
