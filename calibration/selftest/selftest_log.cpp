@@ -74,8 +74,8 @@ int32_t cScopeFile::WriteText(std::string_view text) {
   return file_.Write(text.data(), 1, text.size()) == text.size() ? 1 : 0;
 }
 
+// The folder is the start-up's to make: without it no file is written.
 cSelfTestLog::cSelfTestLog() {
-  plat::vfs::CreateDirectories(kFolder);
   for (const char* name : {kCustomerLog, kServiceLog, kLastTestLog, kStatusLog})
     if (!LogExists(name)) WriteDefault(name);
 }

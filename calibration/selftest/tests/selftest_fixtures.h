@@ -14,6 +14,7 @@
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "calibration/selftest/selftest_neighbours.h"
+#include "platform/os/vfs.h"
 #include "testing/temp_root.h"
 
 namespace sttest {
@@ -134,6 +135,7 @@ class SelfTestTest : public vantor::testing::TempRootTest {
     InstallSelfTestNeighbours(std::make_unique<cRecordingNeighbours>(&rec));
     mgr = std::make_unique<cTestMgr>();
     SetCurrentSelfTestMgr(mgr.get());
+    plat::vfs::CreateDirectories(cSelfTestLog::kFolder);
     log = std::make_unique<cSelfTestLog>();
     SetCurrentSelfTestLog(log.get());
   }
