@@ -1,4 +1,5 @@
 #include "app/calibration_wiring.h"
+#include "app/selftest_wiring.h"
 
 #include <memory>
 #include <string>
@@ -104,6 +105,10 @@ class cAppCalNeighbours : public cCalNeighbours {
 // protection is lifted for it (the run puts it back on).
 class cCalRemoteNeighbours : public cRemoteNeighbours {
  public:
+  // *TST? and the remote stops of a self test.
+  bool IsSelfTestRunning() override { return IsSelfTestRunActive(); }
+  void StopSelfTest() override { AbortSelfTest(); }
+  bool RunSelfTest(bool* passed) override { return RunRemoteSelfTest(passed); }
   bool RunCalibration(int32_t* result, std::string* message) override {
     const int32_t before = CalibrationRunCount();
     SetControlValueById(kGroupCalibration, kCalMemProtect, 0);

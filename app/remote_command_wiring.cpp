@@ -4,6 +4,11 @@
 #include <string>
 
 #include "app/run_control.h"
+#include "app/selftest_wiring.h"
+#include "calibration/selftest/selftest_log.h"
+#include "calibration/selftest/selftest_mgr.h"
+#include "settings/control_kinds.h"
+#include "settings/selftest_controls.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/print_pages.h"
@@ -54,6 +59,28 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     return true;
   }
   bool RunDialogCommand(int32_t index) override { return ::RunDialogCommand(index); }
+  // The self test: whether it runs, its cancel, and the last result the status file holds.
+  bool IsSelfTestRunActive() override { return ::IsSelfTestRunActive(); }
+  // ":SELFtest:SCOPETEST": the whole scope self test, refused while a run is active; it runs
+  // through "Kvib Remote Start" before the command returns.
+  bool MayStartSelfTest(int32_t* test) override {
+    if (::IsSelfTestRunActive() || !CurrentSelfTestMgr()) return false;
+    *test = kSelfTestScope;
+    return true;
+  }
+  void RunSelectedSelfTest() override {
+    PressControlById(kGroupSelfTest, kSelfTestKvibRemoteStart);
+  }
+  void CancelSelfTest() override { AbortSelfTest(); }
+  bool LastSelfTestResult(sSelfTestResult* result) override {
+    cSelfTestLog* log = CurrentSelfTestLog();
+    if (!log) return cInstrumentCommandNeighbours::LastSelfTestResult(result);
+    int32_t code = kSelfTestNoDataCode;
+    std::string date, name;
+    log->GetStatus(&code, &date, &name);
+    *result = {code, name, date};
+    return true;
+  }
   void CloseAllDialogs() override {
     if (g_pDlgMgr) g_pDlgMgr->CloseAllDialogs(0);
   }

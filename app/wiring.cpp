@@ -18,6 +18,7 @@
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
 #include "app/velmar_wiring.h"
+#include "app/selftest_wiring.h"
 #include "families/velmar/velmar_family.h"
 #include "probes/probe_channel_ops.h"
 #include "settings/channel_groups.h"
@@ -45,4 +46,5 @@ void InstallContracts() {
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
   InstallVelmarContracts();
+  InstallSelfTestContracts();
 }

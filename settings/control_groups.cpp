@@ -1,6 +1,7 @@
 #include "settings/histogram_settings.h"
 #include "settings/control_groups.h"
 #include "settings/cal_controls.h"
+#include "settings/selftest_controls.h"
 
 #include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
@@ -400,8 +401,11 @@ const Table& Descriptors() {
       t.d[38] = CalGroupDescriptor({cal->current.data(), cal->shadow.data(), cal->defaults.data(),
                                     static_cast<uint16_t>(cal->current.size())});
     }
-    NewBlock(39, 40);
-    t.d[39] = MakeOwnedGroup(SelfTestStartupControls(), nullptr);
+    {
+      Block* selfTest = NewBlock(39, sizeof(sSelfTestGroupRecord));
+      selfTest->used = sizeof(sSelfTestGroupRecord);
+      t.d[39] = SelfTestGroupDescriptor(View(selfTest));
+    }
     t.d[40] = MakeGroup(40, kBoardService, nullptr, DisplayDebugControls());
     t.d[41] = MakeGroup(41, kMemCtlDebug, nullptr);
     t.d[42] = kNoControls;

@@ -22,8 +22,6 @@ constexpr sLimitsFloat kOffsetLimits{-10000.0f, 10000.0f, 0.001f, 0.001f, 0};
 constexpr float kAttenRatioDefault = 1.0f, kAttenDbDefault = 0.0f, kOffsetDefault = 0.0f;
 
 const char* const kProbeNames[] = {"probe units", "probe atten", "probe atten dB", "probe offset"};
-const char* const kAttenChannelName = "Atten Channel Select";
-const char* const kAttenRelayName = "Atten Relay Select";
 
 // Three cells of one value: current, stored (shadow) and default.
 template <typename T>
@@ -41,15 +39,6 @@ struct sProbeGroupRecords {
   std::deque<sControlValue> values;
   sControl controls[4]{};
   sControl* list[5]{};
-};
-
-struct sSelfTestRecords {
-  sCells<int32_t> channel, relay;
-  sSignalSet channelAllowed{128};
-  std::vector<sOneOfNEntry> channelEntries;
-  std::deque<sControlValue> values;
-  sControl controls[2]{};
-  sControl* list[3]{};
 };
 
 std::vector<sOneOfNEntry> Entries(int32_t count) {
@@ -111,47 +100,10 @@ sProbeGroupRecords* MakeProbeGroups() {
   return groups;
 }
 
-sSelfTestRecords& MakeSelfTestRecords() {
-  static sSelfTestRecords r;
-  static const bool built = [] {
-    r.channelEntries = Entries(kAttenChannelChoices);
-    // The relay's entry table is built by the attenuator set-up dialog: none at start.
-    r.values.emplace_back(OneOfN(kAttenChannelChoices, r.channel, r.channelEntries.data(),
-                                 &r.channelAllowed, UpdateAttenChannelChoices));
-    r.values.emplace_back(OneOfN(0, r.relay, nullptr, nullptr, nullptr));
-    r.controls[0] = Record(kControlOneOfN, kGroupSelfTest, kAttenChannelSelect,
-                           &kAttenChannelName, &r.values[0]);
-    // Service choices, not part of a user's setup: recalls and default resets pass them over.
-    // The channel's choices follow the model: they are worked out before every change is checked.
-    r.controls[1] = Record(kControlOneOfN, kGroupSelfTest, kAttenRelaySelect, &kAttenRelayName,
-                           &r.values[1]);
-    r.controls[0].flags = kCtlSkip | kCtlPreValidate;
-    r.controls[1].flags = kCtlSkip;
-    r.list[0] = &r.controls[0];
-    r.list[1] = &r.controls[1];
-    return true;
-  }();
-  (void)built;
-  return r;
-}
-
 }  // namespace startup_values
 
 sControl* const* ProbeStartupControls(int32_t input) {
   using namespace startup_values;
   static sProbeGroupRecords* const groups = MakeProbeGroups();
   return input >= 0 && input < kProbeInputs ? groups[input].list : nullptr;
-}
-
-sControl* const* SelfTestStartupControls() { return startup_values::MakeSelfTestRecords().list; }
-
-void UpdateAttenChannelChoices(sControl*, sControlRequest*) {
-  using namespace startup_item;
-  sSignalSet& allowed = startup_values::MakeSelfTestRecords().channelAllowed;
-  allowed.Clear();
-  allowed.Add(0).Add(1).Add(kAttenAll);
-  if (g_InstrumentInfo.IsFourChannel())
-    allowed.Add(2).Add(3);
-  else
-    allowed.Add(kAttenExternal);
 }

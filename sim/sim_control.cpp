@@ -1,4 +1,5 @@
 #include "sim/sim_control.h"
+#include "sim/selftest_faults.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,7 +35,8 @@ constexpr const char* kSocketName = "sim.sock";
 constexpr int kBacklog = 4;
 constexpr uint32_t kMaxKeyWord = 0xFFFF;
 constexpr const char* kRequests =
-    "set, plug, unplug, auxout, cap, key, leds, records, display, screen, advance or reset-profile";
+    "set, plug, unplug, auxout, cap, key, leds, records, display, screen, advance, reset-profile "
+    "or fault";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -292,6 +294,7 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
   const std::string& what = words[0];
   auto arguments = [&](size_t n) { return words.size() == n + 1; };
   if (what == "set") return Set(words);
+  if (what == "fault") return HandleFaultRequest(*device_, words);
   if (what == "plug" || what == "unplug") {
     const bool plug = what == "plug";
     if (!arguments(plug ? 2 : 1))

@@ -1,4 +1,5 @@
 #include "families/velmar/velmar_acq_if.h"
+#include "families/velmar/velmar_selftest_hooks.h"
 
 #include "calibration/self_cal.h"
 #include "core/instrument_info.h"
@@ -141,6 +142,21 @@ void cVelmarAcqIF::GetMemoryDepthTable(const int32_t** table, int32_t* count) {
 }
 
 int32_t cVelmarAcqIF::GetFixedDigitalDepth() { return cVelmarAcqHwVars::kDigitalDepth; }
+
+void cVelmarAcqIF::CreateSelfTestObjects() {
+  cAcqIF::CreateSelfTestObjects();
+  VelmarSelfTestHooks().CreateObjects();
+}
+
+void cVelmarAcqIF::DeleteSelfTestObjects() {
+  VelmarSelfTestHooks().DeleteObjects();
+  cAcqIF::DeleteSelfTestObjects();
+}
+
+void cVelmarAcqIF::BeginPanelTest() { VelmarSelfTestHooks().ResetPanelTestState(); }
+void cVelmarAcqIF::EndPanelTest() { VelmarSelfTestHooks().ResetPanelTestState(); }
+void cVelmarAcqIF::ResetPanelTest() { VelmarSelfTestHooks().ResetPanelTestState(); }
+bool cVelmarAcqIF::IsPanelTestDone() { return VelmarSelfTestHooks().IsPanelTestDone(); }
 
 bool cVelmarAcqIF::IsValidPanelCode(uint32_t code) {
   return code <= 31 || (code >= 64 && code <= 255) || (code >= 512 && code <= 527);

@@ -56,6 +56,16 @@ class cVelmarAcqIF : public cAcqIF {
   int32_t GetFixedDigitalDepth() override;
   uint32_t MapPanelCode(uint32_t code) override { return code; }
   bool IsValidPanelCode(uint32_t code) override;
+  // The family's self test (families/velmar/selftest) through its hooks.
+  void CreateSelfTestObjects() override;
+  void DeleteSelfTestObjects() override;
+  void BeginPanelTest();
+  void EndPanelTest();
+  void ResetPanelTest();
+  bool IsPanelTestDone();
+  void BeginFrontPanelTest() override { BeginPanelTest(); }
+  void EndFrontPanelTest() override { EndPanelTest(); }
+  void ResetFrontPanelTest() override { ResetPanelTest(); }
   void EnableAcqInterrupts() override;
   int32_t RunPeriodicSelfCal(int32_t force) override;
   // Mode 0 routing 1, mode 1 routing 4, mode 2 routing 2, any other mode off (0).

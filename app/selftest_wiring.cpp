@@ -1,0 +1,169 @@
+#include "app/selftest_wiring.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/board_id.h"
+#include "calibration/selftest/monol_diagnostics.h"
+#include "calibration/selftest/selftest_log.h"
+#include "calibration/selftest/selftest_mgr.h"
+#include "calibration/selftest/selftest_neighbours.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
+#include "families/velmar/selftest/velmar_panel_test.h"
+#include "families/velmar/selftest/velmar_selftest_tree.h"
+#include "families/velmar/velmar_selftest_hooks.h"
+#include "gui/cancel_dialogs.h"
+#include "remote/commands/instrument_neighbours.h"
+#include "remote/gui_execute.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/selftest_controls.h"
+#include "settings/selftest_group.h"
+#include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
+
+namespace selftest_wiring {
+
+constexpr int32_t kStopId = 1;
+constexpr int32_t kFirstResetGroup = 1, kLastResetGroup = 43;
+constexpr int32_t kKeptGroups[] = {18, 24, kGroupSelfTest};
+constexpr int32_t kDefaultPlace = -1;
+constexpr int32_t kChannels = 4;
+constexpr int32_t kAuxInput = 36, kLineInput = 37;
+
+bool Kept(int32_t group) {
+  for (int32_t g : kKeptGroups)
+    if (g == group) return true;
+  return false;
+}
+
+// The run environment: the user's setup aside in slot 17 and back, the settings at their
+// defaults for the run, the cancel box and the remote abort, the self-test controls' values.
+class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
+ public:
+  void PrepareRun() override {
+    SaveSetup(kSelfTestSetupSlot, 0);
+    PressControlById(kGroupRunActions, kStopId);
+    PauseAcquisition();
+    for (int32_t g = kFirstResetGroup; g <= kLastResetGroup; ++g)
+      if (!Kept(g)) ResetGroupDefaults(g, 0);
+    if (Velmar::cVelmarPanelTest* t = Velmar::VelmarPanelTest()) t->ResetPanelTestState();
+  }
+  void FinishRun() override {
+    RecallSetup(kSelfTestSetupSlot, 1, 0);
+    CommitSettingChange(0);
+  }
+  void ShowCancelBox() override { ShowCancelDlg(kDefaultPlace, kDefaultPlace); }
+  void HideCancelBox() override { HideCancelDlg(HWND()); }
+  bool CancelRequested() override { return IsCancelRequested() != 0; }
+  bool RemoteAbortRequested() override { return IsSelfTestCancelRequested(); }
+  void ClearRemoteAbort() override { ClearSelfTestCancel(); }
+  sSelfTestSettings Settings() override {
+    const sSelfTestGroupRecord r = SelfTestControlValues();
+    return {r.loopSelect, r.loopCount, r.loggingOff, r.showInstructions, r.channel};
+  }
+  bool ServiceMode() override { return g_CmdSwitches.serviceMode != 0; }
+  bool InternalMode() override { return g_CmdSwitches.internalMode != 0; }
+  int32_t BoardId() override { return GetAcqBoardId(); }
+  bool IsTwoChannelModel() override { return g_InstrumentInfo.IsTwoChannel(); }
+  uint64_t SelfTestChannels() override {
+    uint64_t set = 0;
+    const int32_t count = g_InstrumentInfo.IsTwoChannel() ? 2 : kChannels;
+    for (int32_t c = 0; c < count; ++c) set |= 1ull << c;
+    return set;
+  }
+  uint64_t PresentInputs() override {
+    uint64_t set = SelfTestChannels() | 1ull << kAuxInput | 1ull << kLineInput;
+    if (g_InstrumentInfo.HasExtTriggerChannel()) set |= 1ull << (kChannels - 1);
+    return set;
+  }
+};
+
+// The node "SelfTest Select" names: the keyboard test, the LED test or the whole scope test.
+sSelfTestPath* SelectedPath(cSelfTestMgr& mgr) {
+  switch (SelfTestControlValues().select) {
+    case kSelfTestKeyboard: return &mgr.GetKeyTestSelection();
+    case kSelfTestLed: return &mgr.GetLedTestSelection();
+    default: return &mgr.GetDefaultSelection();
+  }
+}
+
+int32_t g_lastResult = kSelfTestRefused;
+
+// The owner of the self-test controls.
+class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
+ public:
+  void StartSelfTest() override {
+    cSelfTestMgr* mgr = CurrentSelfTestMgr();
+    if (!mgr || mgr->IsRunning()) return;
+    if (!mgr->GetSelection()) mgr->SetSelection(SelectedPath(*mgr));
+    // A test with an instruction dialog starts from that dialog's OK; here only from the open
+    // service sheet with the instructions switched off.
+    const cSelfTestGroup* node = mgr->CurrentNode();
+    const bool instructed = node && !mgr->IsInteractive() && node->Desc().instructionDialog != 0;
+    const bool fromSheet = SelfTestNeighbours().ServiceSheetOpen() &&
+                           SelfTestControlValues().showInstructions == 0;
+    if (instructed && !fromSheet) return;
+    g_lastResult = mgr->RunAll();
+  }
+  void RemoteStartSelfTest() override {
+    cSelfTestMgr* mgr = CurrentSelfTestMgr();
+    g_lastResult = kSelfTestRefused;
+    if (!mgr || mgr->IsRunning()) return;
+    SetControlValueById(kGroupSelfTest, kSelfTestSelect, kSelfTestScope);
+    mgr->SetOwnerMode(kOwnerUserDialog);
+    mgr->SetSelection(&mgr->ResetDefaultSelection());
+    g_lastResult = mgr->RunAll();
+  }
+  void KvibRemoteStartSelfTest() override { RemoteStartSelfTest(); }
+  void ClearAllLogs() override {
+    if (cSelfTestLog* log = CurrentSelfTestLog()) log->ClearAllLogs();
+  }
+  bool InRemoteCommand() override { return IsRemoteCommandExecuting(); }
+};
+
+// The board under the display-board tests: none on this instrument yet.
+class cVelmarHooks final : public Velmar::cVelmarSelfTestHooks {
+ public:
+  void CreateObjects() override { Velmar::CreateVelmarSelfTestObjects(); }
+  void DeleteObjects() override { Velmar::DeleteVelmarSelfTestObjects(); }
+  void ResetPanelTestState() override {
+    if (Velmar::cVelmarPanelTest* t = Velmar::VelmarPanelTest()) t->ResetPanelTestState();
+  }
+  bool IsPanelTestDone() override {
+    const Velmar::cVelmarPanelTest* t = Velmar::VelmarPanelTest();
+    return t && t->InvalidCodeSeen();
+  }
+};
+
+}  // namespace selftest_wiring
+
+void InstallSelfTestContracts() {
+  using namespace selftest_wiring;
+  InstallSelfTestNeighbours(std::make_unique<cAppSelfTestNeighbours>());
+  InstallSelfTestGroupNeighbours(std::make_unique<cAppSelfTestGroup>());
+  Velmar::InstallVelmarSelfTestHooks(std::make_unique<cVelmarHooks>());
+}
+
+bool RunRemoteSelfTest(bool* passed) {
+  cSelfTestMgr* mgr = CurrentSelfTestMgr();
+  if (!mgr || mgr->IsRunning()) return false;
+  PressControlById(kGroupSelfTest, kSelfTestIeeeRemoteStart);
+  if (selftest_wiring::g_lastResult == kSelfTestRefused) return false;
+  int32_t code = kSelfTestNoDataCode;
+  std::string date, name;
+  cSelfTestLog* log = CurrentSelfTestLog();
+  if (log) log->GetStatus(&code, &date, &name);
+  *passed = code == kSelfTestPassed;
+  return true;
+}
+
+bool IsSelfTestRunActive() {
+  const cSelfTestMgr* mgr = CurrentSelfTestMgr();
+  return mgr && mgr->IsRunning();
+}
+
+void AbortSelfTest() { RequestSelfTestCancel(); }

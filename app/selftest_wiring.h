@@ -1,0 +1,13 @@
+// The self test's contracts: the run environment of the self-test framework, the owner of the
+// self-test controls (group 39), the Velmar family's self-test hooks, and what the remote
+// commands ask of a run (*TST?, the self-test commands).
+#pragma once
+
+void InstallSelfTestContracts();
+
+// *TST?: the self test pressed through "IEEE Remote Start" (39, 14); false when it could not run
+// (a run is active, or there is no self test). `passed`: the overall result of the status file.
+bool RunRemoteSelfTest(bool* passed);
+bool IsSelfTestRunActive();
+// The remote abort of a running test.
+void AbortSelfTest();

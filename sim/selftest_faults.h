@@ -1,0 +1,20 @@
+// Faults planted in the simulated board for the instrument's self test, through sim-control's
+// "fault" request:
+//   fault fans <mask>              the fan register (0x54): bit k set, fan k stopped (0-4)
+//   fault temp <sensor> <celsius>  temperature sensor 0-4 reads the given temperature
+//   fault clear                    every fan turns, every sensor back at its reading before
+#pragma once
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class ScopeDevice;
+
+inline constexpr uint32_t kFanRegister = 0x54;
+inline constexpr int32_t kFans = 5;
+
+// The reply line: "ok ..." or "error ...".
+std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::string>& words);
+
+}  // namespace sim

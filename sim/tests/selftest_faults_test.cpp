@@ -1,0 +1,62 @@
+// Faults planted for the self test: the fan register and the temperature sensors take them,
+// "clear" takes them back, and bad requests get an error without changing anything.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/acquisition_board.h"
+#include "sim/hs_serial_bus.h"
+#include "sim/scope_device.h"
+#include "sim/selftest_faults.h"
+#include "sim/velmar_board_regs.h"
+#include "testing/temp_root.h"
+
+namespace selftest_faults_test {
+
+class SelfTestFaults : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    device = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000001"},
+                                      root.Host("sim/velmar-21"));
+    ASSERT_TRUE(device);
+  }
+  std::string Fault(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+      const size_t end = line.find(' ', at);
+      words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return sim::HandleFaultRequest(*device, words);
+  }
+  uint32_t Fans() { return device->AcquisitionBoard().Read32(sim::kFanRegister); }
+  double Temp(int32_t sensor) { return device->VelmarRegisters().serial->Temperature(sensor); }
+  std::shared_ptr<sim::ScopeDevice> device;
+};
+
+TEST_F(SelfTestFaults, PlantedAndCleared) {
+  const double before = Temp(3);
+  EXPECT_EQ(Fault("fault fans 0x6").substr(0, 2), "ok");
+  EXPECT_EQ(Fans(), 6u);
+  EXPECT_EQ(Fault("fault temp 3 65").substr(0, 2), "ok");
+  EXPECT_EQ(Temp(3), 65.0);
+  EXPECT_EQ(Fault("fault temp 3 70").substr(0, 2), "ok");
+  EXPECT_EQ(Fault("fault clear").substr(0, 2), "ok");
+  EXPECT_EQ(Fans(), 0u);
+  EXPECT_EQ(Temp(3), before);  // the reading before the first planted one
+}
+
+TEST_F(SelfTestFaults, BadRequests) {
+  const char* const lines[] = {"fault",          "fault fans",      "fault fans 0x20",
+                               "fault fans -1",  "fault fans x",    "fault temp 5 20",
+                               "fault temp 1 x", "fault temp 1 999", "fault bend 1"};
+  for (const char* line : lines) {
+    EXPECT_EQ(Fault(line).substr(0, 5), "error") << line;
+    EXPECT_EQ(Fans(), 0u) << line;
+  }
+}
+
+}  // namespace selftest_faults_test
