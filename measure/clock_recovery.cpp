@@ -11,6 +11,7 @@
 #include "measure/jitter_run.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_result_fields.h"
+#include "measure/record_view.h"
 #include "measure/recovered_clock.h"
 #include "measure/serial_data_neighbours.h"
 #include "measure/serial_record.h"
@@ -213,6 +214,7 @@ int32_t PciExpressFailure(const sRecoveryRun& r, bool tooFewPoints) {
 }
 
 int32_t PciExpress(const sRecoveryRun& r) {
+  const cKeptFullRecord full(r.i->source, &WritableSerialResults(r.i)->fullRecord);
   const sPciExpressOptions o = SerialDataNeighbours().PciExpressOptions();
   const double rate = r.set.dataRate;
   if (!Finite(rate)) return kMeasStatusFailed;
