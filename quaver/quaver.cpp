@@ -9,10 +9,13 @@
 
 namespace quaver_impl {
 
-// What a handle keeps alive: sample or position values and, for jitter results, their record.
+// What a handle keeps alive: sample or position values and, for jitter results and eye
+// diagrams, their records.
 struct sHeld {
   std::vector<double> values;
+  std::vector<double> more;
   sQuaverJitter jitter;
+  sQuaverEyePoints eye;
 };
 
 std::mutex g_lock;
@@ -222,6 +225,39 @@ int32_t QUAVER_NORMALIZED_JITTER_OFFSET(int32_t method, const sQuaverJitter* jit
   std::vector<double> sorted(jitter->values + from, jitter->values + from + n);
   std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.end());
   *offset = sorted[static_cast<size_t>(n / 2)];
+  return 0;
+}
+
+int32_t QUAVER_SINGLE_DIAGRAM(int32_t /*eyeMode*/, const sQuaverRecord& record, int32_t count,
+                              const double* positions, double unitInterval, int32_t /*unitWord*/,
+                              int32_t first, int32_t last, double shift, double lower,
+                              double upper, const sQuaverEyePoints** points,
+                              tQuaverHandle* handle) {
+  if (points == nullptr || handle == nullptr) return kQuaverBadArgument;
+  *handle = kQuaverNoHandle;
+  *points = nullptr;
+  if (record.values == nullptr || positions == nullptr || !Positive(unitInterval) ||
+      !Positive(record.interval) || !Finite(shift) || !Finite(lower) || !Finite(upper) ||
+      -lower > upper + 1.0)
+    return kQuaverBadArgument;
+  if (!ClipRange(record.count, &first, &last) || count < 1) return kQuaverTooFewPoints;
+  const double* crossing = std::lower_bound(positions, positions + count, double(first));
+  if (crossing == positions + count) return kQuaverTooFewPoints;
+  const double u = unitInterval / record.interval;
+  const double origin = *crossing - shift;
+  const double left = -lower, right = upper + 1.0;
+  sHeld* held = Hold(handle);
+  for (int32_t k = first; k <= last; ++k) {
+    const double x = (k - origin) / u;
+    for (double at = x - std::floor(x - left); at < right; at += 1.0) {
+      held->values.push_back(at);
+      held->more.push_back(record.values[k]);
+    }
+  }
+  held->eye.count = static_cast<int32_t>(held->values.size());
+  held->eye.x = held->values.data();
+  held->eye.y = held->more.data();
+  *points = &held->eye;
   return 0;
 }
 

@@ -84,6 +84,34 @@ int32_t QUAVER_JITTER_VALUES(int32_t count, const double* positions, int32_t res
 int32_t QUAVER_NORMALIZED_JITTER_OFFSET(int32_t method, const sQuaverJitter* jitter, int32_t first,
                                         int32_t last, double* offset);
 
+// ---- One eye diagram
+
+// The points of an eye diagram: x in unit intervals (the crossings of the bit grid at whole
+// numbers), y in the record's unit.
+struct sQuaverEyePoints {
+  int32_t count = 0;
+  const double* x = nullptr;
+  const double* y = nullptr;
+};
+
+// Eye modes of QUAVER_SINGLE_DIAGRAM: every bit, the bits that fail the eye's tests, those that
+// pass (this library judges no bit: every mode gives every bit).
+constexpr int32_t kQuaverEyeAllBits = 1;
+constexpr int32_t kQuaverEyeFailingBits = 2;
+constexpr int32_t kQuaverEyePassingBits = 3;
+
+// The samples record.values[first..last] folded onto the bit grid of `unitInterval` seconds
+// whose crossings lie at the first of positions[] at or after sample `first`, moved by -`shift`
+// samples (the caller passes the negated offset of QUAVER_NORMALIZED_JITTER_OFFSET). A sample
+// appears once for every whole shift that puts its x within -lower (included) .. upper + 1 unit
+// intervals.
+// The points live in *points until *handle is freed.
+int32_t QUAVER_SINGLE_DIAGRAM(int32_t eyeMode, const sQuaverRecord& record, int32_t count,
+                              const double* positions, double unitInterval, int32_t unitWord,
+                              int32_t first, int32_t last, double shift, double lower,
+                              double upper, const sQuaverEyePoints** points,
+                              tQuaverHandle* handle);
+
 // ---- The compliance eye
 
 // The record analysed: `count` samples, `values` volts, `interval` seconds; `tag` is the caller's.
