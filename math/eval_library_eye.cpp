@@ -28,22 +28,6 @@ constexpr int32_t kNoInterpolation = 3;
 constexpr uint32_t kCellLimit = 0x1FFFFF;
 constexpr sContext kLibraryEyeCur = kContextCurrent;
 
-// Every handle the library hands out is freed when the eye is done.
-class cHandles {
- public:
-  ~cHandles() {
-    for (tQuaverHandle h : held_)
-      if (h != kQuaverNoHandle) QUAVER_HANDLE_FREE(h);
-  }
-  tQuaverHandle* Next() {
-    held_.push_back(kQuaverNoHandle);
-    return &held_.back();
-  }
-
- private:
-  std::vector<tQuaverHandle> held_;
-};
-
 enum class eOutcome { kDone, kSilent, kTooFewPoints, kFailed };
 
 // The source's first n points in volts; false without them.
@@ -88,7 +72,7 @@ eOutcome Fold(int32_t source, uint32_t* largest, int32_t* hits) {
   const auto range = std::minmax_element(volts.begin(), volts.end());
   if (*range.second - *range.first < set.minimumAmplitude) return eOutcome::kSilent;
 
-  cHandles handles;
+  cQuaverHandles handles;  // every handle the eye gets is freed
   sQuaverRecord record{n, 0, dt, volts.data()};
   if (set.interpolation != kNoInterpolation) {
     sQuaverRecord finer;

@@ -185,21 +185,6 @@ int32_t ExplicitClock(const sRecoveryRun& r) {
   return 0;
 }
 
-// The PCI Express recovery through the jitter library; every handle it gets is freed.
-class cLibraryHandles {
- public:
-  ~cLibraryHandles() {
-    for (tQuaverHandle h : handles_) QUAVER_HANDLE_FREE(h);
-  }
-  tQuaverHandle* Next() {
-    handles_.push_back(kQuaverNoHandle);
-    return &handles_.back();
-  }
-
- private:
-  std::vector<tQuaverHandle> handles_;
-};
-
 int32_t PciExpressFailure(const sRecoveryRun& r, bool tooFewPoints) {
   const sPciExpressOptions o = SerialDataNeighbours().PciExpressOptions();
   if (tooFewPoints) {
@@ -226,7 +211,7 @@ int32_t PciExpress(const sRecoveryRun& r) {
   if (n < 2) return PciExpressFailure(r, true);
   const auto range = std::minmax_element(volts.begin(), volts.end());
   if (*range.second - *range.first < o.minVoltage) return PciExpressFailure(r, true);
-  cLibraryHandles handles;
+  cQuaverHandles handles;  // every handle the recovery gets is freed
   sQuaverRecord record{n, 0, r.tb.interval, volts.data()};
   if (o.interpMethod != kQuaverNoInterpolation) {
     sQuaverRecord up;

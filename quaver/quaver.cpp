@@ -331,3 +331,12 @@ int32_t QuaverOpenHandles() {
   std::lock_guard<std::mutex> guard(g_lock);
   return static_cast<int32_t>(g_held.size());
 }
+
+cQuaverHandles::~cQuaverHandles() {
+  for (tQuaverHandle h : held_) QUAVER_HANDLE_FREE(h);
+}
+
+tQuaverHandle* cQuaverHandles::Next() {
+  held_.push_back(kQuaverNoHandle);
+  return &held_.back();
+}

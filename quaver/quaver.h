@@ -11,6 +11,7 @@
 // other state: calls on different handles may run on different threads.
 #pragma once
 #include <cstdint>
+#include <deque>
 
 using tQuaverHandle = int64_t;
 constexpr tQuaverHandle kQuaverNoHandle = 0;
@@ -189,3 +190,17 @@ int32_t QUAVER_GENERAL_COMPLIANCE_SINGLE_EYE(int32_t reserved, sQuaverWaveform w
 // Releases a handle (kQuaverNoHandle is ignored); kQuaverNoHandleError for one not open.
 int32_t QUAVER_HANDLE_FREE(tQuaverHandle handle);
 int32_t QuaverOpenHandles();
+
+// The handles of a caller's run of calls, each freed when the holder goes.
+class cQuaverHandles {
+ public:
+  cQuaverHandles() = default;
+  ~cQuaverHandles();
+  cQuaverHandles(const cQuaverHandles&) = delete;
+  cQuaverHandles& operator=(const cQuaverHandles&) = delete;
+  // A place for the next call's handle (it stays where it is while the holder lives).
+  tQuaverHandle* Next();
+
+ private:
+  std::deque<tQuaverHandle> held_;
+};
