@@ -5,14 +5,18 @@
 #include "analysis/serial/ordered_sets.h"
 #include "analysis/serial/serial_analysis_params.h"
 #include "analysis/serial/symbol_table_8b10b.h"
+#include "core/signal_categories.h"
 #include "core/user_messages.h"
 #include "measure/clock_recovery.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/serial_data_neighbours.h"
+#include "settings/acquisition_settings.h"
 
 namespace serial_data_wiring {
 
 constexpr uint16_t kPatternEnd = 0xFFFF;
+// The acquisition display mode of equivalent-time records.
+constexpr int32_t kEquivalentTime = 3;
 
 class cSerialDataFromSettings final : public cSerialDataNeighbours {
  public:
@@ -33,6 +37,10 @@ class cSerialDataFromSettings final : public cSerialDataNeighbours {
     s.triggerOn = p.triggerOnSearch;
     s.searchSource = p.searchSource;
     return s;
+  }
+  // An analog channel acquired in equivalent time holds samples of many triggers.
+  bool RealTimeSamples(int32_t source) override {
+    return SignalCategoryOfId(source) != kCategoryAnalog || GetAcqDisplayMode() != kEquivalentTime;
   }
   bool IsValidCode(uint16_t code) override { return g_8b10bTable.IsValidCode(code); }
   bool IsCommaCode(uint16_t code) override { return g_8b10bTable.IsCommaCode(code); }

@@ -16,6 +16,7 @@
 #include "measure/jitter_frame.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_result_fields.h"
 #include "measure/measurement_slots.h"
 #include "measure/result_units.h"
 #include "core/busy_notice.h"
@@ -108,7 +109,9 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
     out->source = r.source;
     sUnits scratch{};
     int32_t difference = 0, notation = 0;
-    if (const sUnits* u = GetMeasurementUnits(i->source, -1, i->type, nullptr, &scratch,
+    // A jitter measurement in unit intervals bins unit intervals, not seconds.
+    const sUnits* jitterUnits = GetJitterUnitOverride(i->type, JitterUnitsWordOf(i->params));
+    if (const sUnits* u = GetMeasurementUnits(i->source, -1, i->type, jitterUnits, &scratch,
                                               &difference, &notation))
       out->units = *u;
     return true;

@@ -8,6 +8,7 @@
 #include "app/core_wiring.h"
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
+#include "app/histogram_wiring.h"
 #include "app/hs_wiring.h"
 #include "app/remote_command_wiring.h"
 #include "app/mask_wiring.h"
@@ -33,6 +34,7 @@ void InstallContracts() {
   InstallMeasureAlgorithmContracts();
   InstallMeasureSlotContracts();
   InstallSerialDataContracts();
+  InstallHistogramContracts();
   InstallWaveformHitContracts();
   InstallHSContracts();
   InstallGuiContracts();

@@ -5,9 +5,12 @@
 //   cells; the target is within 1.5x;
 // - a waveform histogram over the whole window (the band sums the histogram kinds use) beside a
 //   plain sum of the same cells; the target is within 1.2x.
-// Each iteration times its path and then one pass of the plain loop, both in the thread's CPU
-// time: on a machine shared with other work, wall time would charge the long measured loop with
-// the preemptions the short baseline escapes. Reported as ratios, never asserted.
+// Each iteration times its path and one pass of the plain loop, both in the thread's CPU time: on
+// a machine shared with other work, wall time would charge the long measured loop with the
+// preemptions the short baseline escapes. The loop that runs second finds the cells the first
+// one brought into the cache, so the two take turns at running first, after a few untimed
+// passes of both have warmed the cells, the points and the code. Reported as ratios, never
+// asserted.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -88,6 +91,28 @@ class cBenchPointsFactory final : public cSignalDisplayFactory {
   }
 };
 
+// Untimed passes of both loops before the timed ones.
+constexpr int32_t kWarmUpPasses = 20;
+
+// Times `measured` and `baseline` once each, the one that runs first taking turns, and adds
+// their CPU times to the sums.
+template <class Measured, class Baseline>
+void TimeInTurn(int64_t turn, Measured&& measured, Baseline&& baseline, double* measuredSum,
+                double* baselineSum) {
+  auto timed = [](auto&& f) {
+    const double start = ThreadSeconds();
+    f();
+    return ThreadSeconds() - start;
+  };
+  if (turn % 2 == 0) {
+    *measuredSum += timed(measured);
+    *baselineSum += timed(baseline);
+  } else {
+    *baselineSum += timed(baseline);
+    *measuredSum += timed(measured);
+  }
+}
+
 // The plain loop: one saturating increment a point into the same cells.
 void PlainIncrement(uint32_t* cells) {
   for (const auto& points : g_benchPoints)
@@ -106,19 +131,21 @@ void BM_DatabaseUpdateFourChannels(benchmark::State& state) {
   if (db == nullptr || !db->SetDatabaseSize(kColumns, kRows) || db->Cells() == nullptr)
     return state.SkipWithError("no database");
   for (int32_t n = 0; n < kChannels; ++n) g_pSignalMgr->Signal(n)->RecreateDisplay();
-  double update = 0.0, plain = 0.0;
-  for (auto _ : state) {
-    const double start = ThreadSeconds();
+  auto accumulate = [db] {
     uint32_t largest = db->LargestCount();
     int32_t added = 0;
     for (int32_t n = 0; n < kChannels; ++n) added += AccumulateDatabaseHits(n, &largest);
     db->SetLargestCount(largest);
     benchmark::DoNotOptimize(added);
-    const double middle = ThreadSeconds();
-    PlainIncrement(db->Cells());
-    update += middle - start;
-    plain += ThreadSeconds() - middle;
+  };
+  auto increment = [db] { PlainIncrement(db->Cells()); };
+  for (int32_t i = 0; i < kWarmUpPasses; ++i) {
+    accumulate();
+    increment();
   }
+  double update = 0.0, plain = 0.0;
+  int64_t turn = 0;
+  for (auto _ : state) TimeInTurn(turn++, accumulate, increment, &update, &plain);
   const auto runs = static_cast<double>(state.iterations());
   state.counters["update_us"] = update / runs * 1e6;
   state.counters["plain_increment_us"] = plain / runs * 1e6;
@@ -142,16 +169,18 @@ void BM_WaveformHistogramFullWindow(benchmark::State& state) {
   const sDatabaseView view{cells.data(), kColumns, kRows, kCellLimit};
   std::vector<uint32_t> bins(kRows);
   std::vector<uint64_t> rows(kRows);
-  double histogram = 0.0, plain = 0.0;
-  for (auto _ : state) {
-    const double start = ThreadSeconds();
+  auto sum = [&] {
     const sProfileTotals t = SumDatabaseRows(view, 0, kColumns, 0, kRows, 0, bins.data());
     benchmark::DoNotOptimize(t.total);
-    const double middle = ThreadSeconds();
-    PlainSum(cells, rows);
-    histogram += middle - start;
-    plain += ThreadSeconds() - middle;
+  };
+  auto plainSum = [&] { PlainSum(cells, rows); };
+  for (int32_t i = 0; i < kWarmUpPasses; ++i) {
+    sum();
+    plainSum();
   }
+  double histogram = 0.0, plain = 0.0;
+  int64_t turn = 0;
+  for (auto _ : state) TimeInTurn(turn++, sum, plainSum, &histogram, &plain);
   const auto runs = static_cast<double>(state.iterations());
   state.counters["histogram_us"] = histogram / runs * 1e6;
   state.counters["plain_sum_us"] = plain / runs * 1e6;

@@ -26,6 +26,29 @@ struct sTrendResults {
   int32_t readoutExponent = -12;
 };
 
+// The jitter settings the library eye of the database's eye mode reads (the factory values until
+// the jitter analysis answers).
+struct sEyeLibrarySettings {
+  int32_t analyseUnitIntervals = 3500;  // unit intervals of the record analysed
+  int32_t showUnitIntervals = 250;      // unit intervals around the middle shown in the eye
+  double bitRate = 2.5e9;               // bits per second
+  int32_t interpolation = 3;            // 3: none
+  int32_t interpolationFactor = 1;
+  double minimumAmplitude = 0.1;        // volts
+  double sampleThreshold = 0.0;         // the crossing search's two thresholds
+  double crossingValue = 0.0;
+  int32_t crossingMethod = 1;
+  double firstBandwidth = 0.0;          // the crossing filter
+  double secondBandwidth = 0.0;
+  double filterOrder = 0.0;
+  double filterType = 0.0;
+  int32_t clockRecoveryMethod = 2;
+  int32_t normalizeMethod = 0;
+  double lowerLimit = -1.0;  // the eye window's limits, unit intervals
+  double upperLimit = 1.0;
+  int32_t selection = 3;     // 1 the bits that pass, 2 those that fail, 3 every bit
+};
+
 // What the evaluation needs of the modules above it: the acquisition's run state and stop, the
 // display's window flags and roll mode, the clock, the posting of system actions and the run-until
 // message. The defaults: no roll mode, one window, the free-running cycle, the steady clock and
@@ -102,6 +125,12 @@ class cDerivedEvalNeighbours {
   virtual bool EyeModeOn() { return false; }
   virtual int32_t EyeEdgeSelection() { return 3; }
   virtual bool EdgePassesSelection(double /*previous*/, double /*time*/) { return true; }
+  // The jitter analysis of the source runs in library mode: the eye is the jitter library's
+  // diagram of the source's record instead of its trace drawn once per clock edge; with the
+  // compliance eye on it is the compliance test's eye.
+  virtual bool EyeLibraryMode(int32_t /*source*/) { return false; }
+  virtual bool ComplianceEyeOn() { return false; }
+  virtual sEyeLibrarySettings EyeLibrarySettings() { return {}; }
   // Recomputes a source's x window after its horizontal position moved (eye folding).
   virtual void RefreshSourceWindow(int32_t /*source*/) {}
   // The mask test is running: eye folding also finds the edges whose trace meets its regions.

@@ -1,6 +1,7 @@
 // Eye mode of the colour-grade database: a source is drawn once per recovered clock edge, its
 // horizontal position moved by the edge's time, so that every unit interval is laid over the
-// others. The source's position and x window are put back afterwards.
+// others. The source's position and x window are put back afterwards. In the jitter analysis's
+// library mode the library's eye diagram is counted instead (math/eval_library_eye.cpp).
 #include "math/derived_eval.h"
 #include "math/histogram_kinds.h"
 #include "math/math_signals.h"
@@ -41,6 +42,10 @@ int32_t FoldEdges(int32_t source, uint32_t* largest, bool mask) {
   const double* times = nullptr;
   int32_t count = 0;
   bool changed = false;
+  // In library mode the jitter library draws the eye (the compliance eye and its mask counting
+  // are the edge folding's still).
+  if (s != nullptr && !mask && nb.EyeLibraryMode(source) && !nb.ComplianceEyeOn())
+    return AccumulateLibraryEye(source, largest);
   if (s == nullptr || !nb.RecoveredClockEdges(source, &times, &count, &changed) ||
       times == nullptr || count <= 0)
     return 0;

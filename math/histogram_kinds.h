@@ -17,6 +17,17 @@ bool IsSourceReady(int32_t source);
 // the same screen position; the hits added, *largest following the largest cell.
 int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest);
 
+// Library mode of the eye: the jitter library's diagram of the middle of the source's record,
+// counted into the database cells across the screen; the hits added, *largest following the
+// largest cell. A recovered unit interval outside 300 to 500 ps or an amplitude below the
+// minimum adds nothing and leaves no message; too few points show message 133, any other failure
+// message 148 (slot 211), success removes them.
+int32_t AccumulateLibraryEye(int32_t source, uint32_t* largest);
+// The database column of an eye point x (unit intervals) on a screen from `left`, `span` unit
+// intervals wide, over `columns` columns: a point at the right end counts in the last column; -1
+// outside.
+int32_t EyePointColumn(double x, double left, double span, int32_t columns);
+
 // What the folding with the mask test running found (the mask test reads and restarts it): the
 // edges drawn, those whose trace met a mask region, and the times of the first of them.
 constexpr size_t kFailingEdgeListLimit = 10000;

@@ -11,6 +11,7 @@
 #include "measure/jitter_run.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_result_fields.h"
+#include "measure/record_view.h"
 #include "measure/recovered_clock.h"
 #include "measure/serial_data_neighbours.h"
 #include "measure/serial_record.h"
@@ -184,21 +185,6 @@ int32_t ExplicitClock(const sRecoveryRun& r) {
   return 0;
 }
 
-// The PCI Express recovery through the jitter library; every handle it gets is freed.
-class cLibraryHandles {
- public:
-  ~cLibraryHandles() {
-    for (tQuaverHandle h : handles_) QUAVER_HANDLE_FREE(h);
-  }
-  tQuaverHandle* Next() {
-    handles_.push_back(kQuaverNoHandle);
-    return &handles_.back();
-  }
-
- private:
-  std::vector<tQuaverHandle> handles_;
-};
-
 int32_t PciExpressFailure(const sRecoveryRun& r, bool tooFewPoints) {
   const sPciExpressOptions o = SerialDataNeighbours().PciExpressOptions();
   if (tooFewPoints) {
@@ -213,6 +199,7 @@ int32_t PciExpressFailure(const sRecoveryRun& r, bool tooFewPoints) {
 }
 
 int32_t PciExpress(const sRecoveryRun& r) {
+  const cKeptFullRecord full(r.i->source, &WritableSerialResults(r.i)->fullRecord);
   const sPciExpressOptions o = SerialDataNeighbours().PciExpressOptions();
   const double rate = r.set.dataRate;
   if (!Finite(rate)) return kMeasStatusFailed;
@@ -224,7 +211,7 @@ int32_t PciExpress(const sRecoveryRun& r) {
   if (n < 2) return PciExpressFailure(r, true);
   const auto range = std::minmax_element(volts.begin(), volts.end());
   if (*range.second - *range.first < o.minVoltage) return PciExpressFailure(r, true);
-  cLibraryHandles handles;
+  cQuaverHandles handles;  // every handle the recovery gets is freed
   sQuaverRecord record{n, 0, r.tb.interval, volts.data()};
   if (o.interpMethod != kQuaverNoInterpolation) {
     sQuaverRecord up;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kUnitsWord = 2;
 constexpr double kSpanFactor = 2.0;
 
 int32_t Status(int32_t* status, int32_t code) {
@@ -221,7 +220,7 @@ int32_t ComputeClockTie(sMeasInstance* i, int32_t* status, double* value, uint32
   if (!UsableInterval(tb.interval)) return Status(status, kMeasStatusFailed);
   const bool refine = UseCrossingRefinement(i);
   const double edgesPerCycle = slope == kSlopeBoth ? 2.0 : 1.0;
-  const int32_t units = p.words[kUnitsWord];
+  const int32_t units = JitterUnitsWord(p);
   sClockGrid grid;
   if (frequency > 0.0) {
     grid.spacing = 1.0 / (edgesPerCycle * frequency * tb.interval);

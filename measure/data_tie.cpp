@@ -14,6 +14,7 @@
 #include "measure/meas_instances.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/meas_result_fields.h"
+#include "measure/record_view.h"
 #include "measure/recovered_clock.h"
 #include "measure/serial_data_neighbours.h"
 #include "measure/serial_record.h"
@@ -26,7 +27,6 @@
 
 namespace data_tie {
 
-constexpr int32_t kUnitsWord = 2;
 constexpr int32_t kClockModeWord = 3;
 constexpr int32_t kParkedSlopeWord = 0;  // in spare2 of a data part
 constexpr double kSpanFactor = 2.0;
@@ -162,7 +162,7 @@ int32_t ComputeDataTie(sMeasInstance* i, int32_t* status, double* value, uint32_
   g_SettingsEcho.slope = kSlopeBoth;
   g_SettingsEcho.clockRate = 1.0 / (grid.unitInterval * tb.interval);
   data_tie::sTieWalk w{i, newData, UseCrossingRefinement(i), grid.unitInterval, grid.phase, 0,
-             p.words[data_tie::kUnitsWord], tb};
+             JitterUnitsWord(p), tb};
   st = data_tie::InitialWrap(w, &w.wrap);
   if (st >= kMeasStatusFailed) return data_tie::Status(status, st);
   cJitterRun run(i, newData);
@@ -184,6 +184,7 @@ void ComplianceStatistics(sMeasInstance* d, sMeasInstance* owner, int32_t* statu
   const sSerialDataSettings set = SerialDataNeighbours().Settings();
   g_SettingsEcho.slope = kSlopeBoth;
   g_SettingsEcho.clockRate = set.dataRate;
+  const cKeptFullRecord full(d->source, &WritableSerialResults(d)->fullRecord);
   if (FindClockRecoveryInstance(d->source) == nullptr) {
     *status = kMeasStatusFailed;
     return;
@@ -215,7 +216,7 @@ void ComplianceStatistics(sMeasInstance* d, sMeasInstance* owner, int32_t* statu
   }
   const sMeasInstance* clock = FindClockRecoveryInstance(d->source);
   sQuaverWaveform wf{static_cast<int32_t>(volts.size()), volts.data(), tb.interval,
-                     clock->params != nullptr ? clock->params->words[kUnitsWord] : 0};
+                     clock->params != nullptr ? JitterUnitsWord(*clock->params) : 0};
   sQuaverAnalysis a;
   a.bitPeriod = 1.0 / set.dataRate;
   a.jitterNormalizeMethod = o.jitterNormalizeMethod;
@@ -285,12 +286,13 @@ void RecoveredClockTie(sMeasInstance* d, sMeasInstance* owner, int32_t clockSour
   }
   g_SettingsEcho.slope = kSlopeBoth;
   g_SettingsEcho.clockRate = AuxValue1(*clock->params);
+  const cFullRecordScope full(d->source);
   const sJitterTimebase tb = JitterTimebase(d->source);
   if (!Usable(tb.interval)) {
     run.Fail(kMeasStatusFailed, status, value);
     return;
   }
-  const int32_t units = d->params->words[kUnitsWord];
+  const int32_t units = JitterUnitsWord(*d->params);
   const bool refine = UseCrossingRefinement(d);
   struct sEdge {
     int32_t slope;

@@ -9,6 +9,7 @@
 #include "measure/marker_tracks.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_parameters.h"
+#include "measure/meas_result_fields.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_statistics.h"
@@ -88,6 +89,13 @@ sMeasResultCell* OwnerCells(const sMeasInstance* i) {
   return static_cast<sMeasResultCell*>(i->ownerData);
 }
 
+// The units a jitter type's result is given in by its own units word (seconds or unit
+// intervals), else its partner's; null for the type's own units.
+const sUnits* JitterUnitsOf(const sMeasInstance* i, const sMeasInstance* partner) {
+  if (const sUnits* u = GetJitterUnitOverride(i->type, JitterUnitsWordOf(i->params))) return u;
+  return partner != i ? GetJitterUnitOverride(i->type, JitterUnitsWordOf(partner->params)) : nullptr;
+}
+
 // Adds a result to the statistics that `keeper` holds for the measurement of `i`.
 void AddToStatistics(sMeasInstance* keeper, const sMeasInstance* i, const sMeasInstance* partner,
                      double value, int32_t status) {
@@ -101,6 +109,7 @@ void AddToStatistics(sMeasInstance* keeper, const sMeasInstance* i, const sMeasI
   owner.key = keeper->slotKey;
   owner.key2 = keeper->secondKey;
   owner.cells = OwnerCells(keeper);
+  owner.unitOverride = JitterUnitsOf(keeper, partner != keeper ? partner : i);
   UpdateMeasurementStatistics(keeper->statistics, owner, value, status);
 }
 
@@ -248,11 +257,12 @@ void RecordMeasurementResult(sMeasInstance* i, uint32_t newData, int32_t release
           value, nullptr, nullptr, d.digitsAdjust);
   } else if (i->ownerKind != kMeasOwnerNone) {
     const int32_t second = IsPairHalf(i) ? partner->source : i->source;
+    const sUnits* units = JitterUnitsOf(i, partner);
     if (i->secondKey != -1)
       PostReadout(i->source, second, i->type, status, i->ownerKind, i->secondKey, value, valueCell,
-                  nullptr, d.digitsAdjust);
+                  units, d.digitsAdjust);
     PostReadout(i->source, second, i->type, status, i->ownerKind, i->slotKey, value, valueCell,
-                nullptr, d.digitsAdjust);
+                units, d.digitsAdjust);
   }
   if (i->ownerKind & kMeasOwnedBySlot)
     ShowMeasurementParameters(i->type, i->slotKey, i->secondKey, status, i);

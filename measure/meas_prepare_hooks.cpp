@@ -69,7 +69,6 @@ bool EnsureWork(sMeasAlgorithmState& s, int32_t bytes) {
 void FreeAll(sMeasAlgorithmState& s) {
   s.edgeList.reset();
   std::vector<uint8_t>().swap(s.work);
-  std::vector<double>().swap(s.recoveredClock);
 }
 
 }  // namespace

@@ -89,7 +89,6 @@ VANTOR_PREPARE_HOOK(PrepareFftPeaks);
 struct sMeasAlgorithmState {
   std::unique_ptr<sEdgeList> edgeList;
   std::vector<uint8_t> work;           // the work array; empty when none
-  std::vector<double> recoveredClock;  // the clock-recovery type's recovered clock edges
   int32_t slope = 0;
   int32_t auxWord1 = 0;
   int32_t auxMode = 0;

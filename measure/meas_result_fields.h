@@ -13,6 +13,7 @@
 namespace meas_fields {
 
 constexpr int32_t kFromReferenceWord = 1;
+constexpr int32_t kJitterUnitsWord = 2;
 constexpr int32_t kAuxValue1Word = 4;
 constexpr int32_t kAuxValue2Word = 6;
 
@@ -42,6 +43,11 @@ inline bool FromReference(const sMeasParams& p) {
 }
 inline void SetFromReference(sMeasParams& p, bool on) {
   p.words[meas_fields::kFromReferenceWord] = on ? 1 : 0;
+}
+// The units a jitter result is given in (11 seconds, 31 unit intervals; see GetJitterUnitOverride).
+inline int32_t JitterUnitsWord(const sMeasParams& p) { return p.words[meas_fields::kJitterUnitsWord]; }
+inline const int32_t* JitterUnitsWordOf(const sMeasParams* p) {
+  return p != nullptr ? &p->words[meas_fields::kJitterUnitsWord] : nullptr;
 }
 inline double CrossingLevel(const sMeasParams& p) { return meas_fields::ReadDouble(p.spare1); }
 inline void SetCrossingLevel(sMeasParams& p, double v) { meas_fields::WriteDouble(p.spare1, v); }

@@ -78,7 +78,8 @@ void OneShotPost(sMeasResultCell& cell, double value, int32_t status, int32_t di
 void PostSlotStatistics(int32_t slot, sMeasResultCell* records) {
   for (int32_t k = kCellMinimum; k < kResultCellCount; ++k)
     records[k].status = kOneShotStatusNoValue;
-  const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, slot, nullptr);
+  // A two-source pair keeps its statistics and limit test in the part that runs second.
+  const sMeasInstance* i = FindSlotKeeper(slot);
   if (i == nullptr) return;
   const sMeasStatisticsBlock& b = i->statistics;
   const int32_t digits = records[kCellValue].digits;

@@ -19,9 +19,16 @@ sSerialResults* WritableSerialResults(const sMeasInstance* instance) {
   return instance != nullptr ? &Store()[instance] : nullptr;
 }
 
-void DropSerialResults(const sMeasInstance* instance) { Store().erase(instance); }
+void DropSerialResults(const sMeasInstance* instance) {
+  const auto it = Store().find(instance);
+  if (it == Store().end()) return;
+  RestoreRecordView(it->second.fullRecord.signal, &it->second.fullRecord);
+  Store().erase(it);
+}
 
 void ClearSerialResults() {
+  for (auto& [instance, results] : Store())
+    RestoreRecordView(results.fullRecord.signal, &results.fullRecord);
   Store().clear();
   PciExpressEdges().clear();
 }

@@ -4,13 +4,15 @@
 // recovery. With the PCI Express clock recovery method the recovered edges are one list for the
 // whole system instead of the clock instance's.
 //
-// An instance's outputs go when its record is freed and when the instances are made afresh. The
-// measurements write them and the serial decode drawing reads them, both on the analyzer thread
-// (or a caller that paused acquisition); nothing locks.
+// An instance's outputs go when its record is freed and when the instances are made afresh (its
+// source then leaves the full record it was kept on). The measurements write them and the serial
+// decode drawing reads them, both on the analyzer thread (or a caller that paused acquisition);
+// nothing locks.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "measure/record_view.h"
 #include "measure/serial_bit.h"
 
 struct sMeasInstance;
@@ -26,6 +28,8 @@ struct sSerialResults {
   std::vector<uint16_t> symbols;
   double firstSymbolEdge = 0.0;  // index of the clock edge where symbol 0 starts
   std::vector<double> edges;     // seconds, increasing, one per bit
+  // The source's full record, left switched on by the PCI Express runs until their next run.
+  sRecordView fullRecord;
 };
 
 // The outputs of an instance; an empty record for one that has none (or null).

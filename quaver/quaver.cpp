@@ -9,10 +9,13 @@
 
 namespace quaver_impl {
 
-// What a handle keeps alive: sample or position values and, for jitter results, their record.
+// What a handle keeps alive: sample or position values and, for jitter results and eye
+// diagrams, their records.
 struct sHeld {
   std::vector<double> values;
+  std::vector<double> more;
   sQuaverJitter jitter;
+  sQuaverEyePoints eye;
 };
 
 std::mutex g_lock;
@@ -225,6 +228,39 @@ int32_t QUAVER_NORMALIZED_JITTER_OFFSET(int32_t method, const sQuaverJitter* jit
   return 0;
 }
 
+int32_t QUAVER_SINGLE_DIAGRAM(int32_t /*eyeMode*/, const sQuaverRecord& record, int32_t count,
+                              const double* positions, double unitInterval, int32_t /*unitWord*/,
+                              int32_t first, int32_t last, double shift, double lower,
+                              double upper, const sQuaverEyePoints** points,
+                              tQuaverHandle* handle) {
+  if (points == nullptr || handle == nullptr) return kQuaverBadArgument;
+  *handle = kQuaverNoHandle;
+  *points = nullptr;
+  if (record.values == nullptr || positions == nullptr || !Positive(unitInterval) ||
+      !Positive(record.interval) || !Finite(shift) || !Finite(lower) || !Finite(upper) ||
+      -lower > upper + 1.0)
+    return kQuaverBadArgument;
+  if (!ClipRange(record.count, &first, &last) || count < 1) return kQuaverTooFewPoints;
+  const double* crossing = std::lower_bound(positions, positions + count, double(first));
+  if (crossing == positions + count) return kQuaverTooFewPoints;
+  const double u = unitInterval / record.interval;
+  const double origin = *crossing - shift;
+  const double left = -lower, right = upper + 1.0;
+  sHeld* held = Hold(handle);
+  for (int32_t k = first; k <= last; ++k) {
+    const double x = (k - origin) / u;
+    for (double at = x - std::floor(x - left); at < right; at += 1.0) {
+      held->values.push_back(at);
+      held->more.push_back(record.values[k]);
+    }
+  }
+  held->eye.count = static_cast<int32_t>(held->values.size());
+  held->eye.x = held->values.data();
+  held->eye.y = held->more.data();
+  *points = &held->eye;
+  return 0;
+}
+
 int32_t QUAVER_GENERAL_COMPLIANCE_SINGLE_EYE(int32_t /*reserved*/, sQuaverWaveform waveform,
                                              sQuaverAnalysis analysis,
                                              sQuaverComplianceResult* result,
@@ -294,4 +330,13 @@ int32_t QUAVER_HANDLE_FREE(tQuaverHandle handle) {
 int32_t QuaverOpenHandles() {
   std::lock_guard<std::mutex> guard(g_lock);
   return static_cast<int32_t>(g_held.size());
+}
+
+cQuaverHandles::~cQuaverHandles() {
+  for (tQuaverHandle h : held_) QUAVER_HANDLE_FREE(h);
+}
+
+tQuaverHandle* cQuaverHandles::Next() {
+  held_.push_back(kQuaverNoHandle);
+  return &held_.back();
 }

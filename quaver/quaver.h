@@ -11,6 +11,7 @@
 // other state: calls on different handles may run on different threads.
 #pragma once
 #include <cstdint>
+#include <deque>
 
 using tQuaverHandle = int64_t;
 constexpr tQuaverHandle kQuaverNoHandle = 0;
@@ -83,6 +84,34 @@ int32_t QUAVER_JITTER_VALUES(int32_t count, const double* positions, int32_t res
 // mean of the errors first..last (method 0; every other method the median).
 int32_t QUAVER_NORMALIZED_JITTER_OFFSET(int32_t method, const sQuaverJitter* jitter, int32_t first,
                                         int32_t last, double* offset);
+
+// ---- One eye diagram
+
+// The points of an eye diagram: x in unit intervals (the crossings of the bit grid at whole
+// numbers), y in the record's unit.
+struct sQuaverEyePoints {
+  int32_t count = 0;
+  const double* x = nullptr;
+  const double* y = nullptr;
+};
+
+// Eye modes of QUAVER_SINGLE_DIAGRAM: every bit, the bits that fail the eye's tests, those that
+// pass (this library judges no bit: every mode gives every bit).
+constexpr int32_t kQuaverEyeAllBits = 1;
+constexpr int32_t kQuaverEyeFailingBits = 2;
+constexpr int32_t kQuaverEyePassingBits = 3;
+
+// The samples record.values[first..last] folded onto the bit grid of `unitInterval` seconds
+// whose crossings lie at the first of positions[] at or after sample `first`, moved by -`shift`
+// samples (the caller passes the negated offset of QUAVER_NORMALIZED_JITTER_OFFSET). A sample
+// appears once for every whole shift that puts its x within -lower (included) .. upper + 1 unit
+// intervals.
+// The points live in *points until *handle is freed.
+int32_t QUAVER_SINGLE_DIAGRAM(int32_t eyeMode, const sQuaverRecord& record, int32_t count,
+                              const double* positions, double unitInterval, int32_t unitWord,
+                              int32_t first, int32_t last, double shift, double lower,
+                              double upper, const sQuaverEyePoints** points,
+                              tQuaverHandle* handle);
 
 // ---- The compliance eye
 
@@ -161,3 +190,17 @@ int32_t QUAVER_GENERAL_COMPLIANCE_SINGLE_EYE(int32_t reserved, sQuaverWaveform w
 // Releases a handle (kQuaverNoHandle is ignored); kQuaverNoHandleError for one not open.
 int32_t QUAVER_HANDLE_FREE(tQuaverHandle handle);
 int32_t QuaverOpenHandles();
+
+// The handles of a caller's run of calls, each freed when the holder goes.
+class cQuaverHandles {
+ public:
+  cQuaverHandles() = default;
+  ~cQuaverHandles();
+  cQuaverHandles(const cQuaverHandles&) = delete;
+  cQuaverHandles& operator=(const cQuaverHandles&) = delete;
+  // A place for the next call's handle (it stays where it is while the holder lives).
+  tQuaverHandle* Next();
+
+ private:
+  std::deque<tQuaverHandle> held_;
+};

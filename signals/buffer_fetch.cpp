@@ -23,8 +23,6 @@ namespace {
 // Sizes of the per-signal record buffers 0-4: one-point display, peak-detect display, large
 // (measure) record and the two side areas.
 constexpr int32_t kRecordBufferBytes[5] = {0x80000, 0x100000, 0x200000, 64, 64};
-// Signal flags of the current context read here.
-constexpr uint32_t kFlagEveryPoint = 0x100;
 
 int32_t BytesPerPointOfType(int32_t type) {
   switch (type) {
@@ -38,7 +36,7 @@ int32_t BytesPerPointOfType(int32_t type) {
 int32_t cSignalBufferMgr::PointCount(int32_t first, int32_t last, int32_t count) const {
   sPointCountInputs in;
   in.allPoints = allPoints_ != 0 ||
-                 (owner_ != nullptr && owner_->TestSignalFlags(kFlagEveryPoint, kContextCurrent));
+                 (owner_ != nullptr && owner_->TestSignalFlags(kSignalFlagEveryPoint, kContextCurrent));
   if (owner_ != nullptr) {
     in.span = owner_->GetHorizontalSpan(kContextCurrent);
     in.interval = owner_->GetSampleInterval(kContextCurrent);
@@ -174,7 +172,7 @@ const sSignalDataDesc* cSignalBufferMgr::Fetch(int32_t first, int32_t last, int3
       if (fetchMode == 1) n = kCountAllPoints;
       (strategy_->*op)(signal, first, last, n, fetchMode, buffer, 1, *result);
       // The data went somewhere else than the record's buffer: nothing cached can be trusted.
-      if ((type == 0 || type == 1 || type == 2) && signal->TestSignalFlags(kFlagEveryPoint, kContextCurrent) &&
+      if ((type == 0 || type == 1 || type == 2) && signal->TestSignalFlags(kSignalFlagEveryPoint, kContextCurrent) &&
           result->data != buffer.data) {
         for (sCachedFetch& c : records_) c.valid = 0;
       }

@@ -38,9 +38,13 @@ int32_t ToFetchMode(int32_t count);
 // `elementSize` serves types 11 and 12; 0 for types without bytes (2, unknown) or n <= 0.
 int32_t BytesForPoints(int32_t n, int32_t type, int32_t elementSize, int32_t maxFunctionDepth);
 
+// A signal flag: every fetch of the signal's data returns every point of the record, none is
+// reduced to the display's output length.
+constexpr uint32_t kSignalFlagEveryPoint = 0x100;
+
 // What PointCount needs of the manager and its signal.
 struct sPointCountInputs {
-  bool allPoints = false;        // the manager returns every point (or signal flag 0x100)
+  bool allPoints = false;        // the manager returns every point (or kSignalFlagEveryPoint)
   double span = 0.0;             // horizontal span, seconds (current context)
   double interval = 0.0;         // sample interval, seconds (current context)
   int32_t storedLastIndex = 0;   // last index of the stored-record context

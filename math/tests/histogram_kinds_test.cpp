@@ -7,15 +7,18 @@
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "core/user_messages.h"
 #include "math/derived_defs.h"
 #include "math/function_routines.h"
 #include "math/histogram_frame.h"
 #include "math/histogram_kinds.h"
 #include "math/histogram_window.h"
 #include "math/tests/derived_fixture.h"
+#include "quaver/quaver.h"
 #include "signals/function_signal.h"
 #include "signals/signal_classes.h"
 #include "signals/signal_display.h"
@@ -81,6 +84,10 @@ class cCountingEval : public cScriptedEval {
   int32_t EyeEdgeSelection() override { return selection; }
   bool EdgePassesSelection(double, double) override { return true; }
   bool MaskTestActive() override { return mask; }
+  bool EyeLibraryMode(int32_t) override { return library; }
+  sEyeLibrarySettings EyeLibrarySettings() override { return eyeSettings; }
+  bool library = false;
+  sEyeLibrarySettings eyeSettings;
   bool eye = false;
   bool mask = false;
   int32_t selection = 3;
@@ -691,6 +698,85 @@ TEST_F(HistogramKinds, EyeFoldingWithTheMaskTestCountsTheFailingEdges) {
     db_->RegionMap().clear();
   }
   g_EyeMaskFold = sEyeMaskFold();
+}
+
+// The library eye: the jitter library's diagram of the middle of an NRZ record counted into the
+// cells, a recovered unit interval outside 300 to 500 ps or too small an amplitude adding
+// nothing and leaving no message, too few crossings asking for more points.
+TEST_F(HistogramKinds, TheLibraryEyeCountsTheDiagramOfAClockItCanRecover) {
+  constexpr int32_t kSamplesABit = 20, kBits = 700;
+  constexpr int32_t kEyeColumns = 100, kEyeRows = 400;
+  struct sCase {
+    const char* name;
+    double dt;
+    int16_t high;  // the high level, codes (the low one its negative)
+    int32_t transitions;  // 0: a pseudo-random stream
+    bool hits;
+    bool asksForPoints;  // message 133 in slot 211; else none there
+  };
+  const sCase cases[] = {
+      {"400 ps", 20e-12, 1000, 0, true, false},
+      {"290 ps", 14.5e-12, 1000, 0, false, false},
+      {"510 ps", 25.5e-12, 1000, 0, false, false},
+      {"an amplitude below the minimum", 20e-12, 40, 0, false, false},
+      {"a single crossing", 20e-12, 1000, 1, false, true},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db_->SetDatabaseSize(kEyeColumns, kEyeRows));
+    std::vector<int16_t> codes(static_cast<size_t>(kSamplesABit * kBits));
+    uint32_t lfsr = 0x5A;
+    int32_t bit = 0;
+    for (size_t k = 0; k < codes.size(); ++k) {
+      if (k % kSamplesABit == 0) {
+        const uint32_t next = ((lfsr >> 6) ^ (lfsr >> 5)) & 1u;
+        lfsr = ((lfsr << 1) | next) & 0x7Fu;
+        bit = c.transitions == 0 ? static_cast<int32_t>(next) : (k >= codes.size() / 2 ? 1 : 0);
+      }
+      codes[k] = static_cast<int16_t>(bit != 0 ? c.high : -c.high);
+    }
+    cScopeSignal* s = Source(0, {});
+    ASSERT_NE(Record(0, codes), nullptr);
+    const double ui = kSamplesABit * c.dt;
+    for (int32_t w = 0; w < 2; ++w) {
+      s->SetSampleInterval(c.dt, w);
+      s->SetHorizontalSpan(2.0 * ui, w);
+      s->SetHorizontalStart(0.0, w);
+    }
+    nb_->eye = true;
+    nb_->library = true;
+    nb_->eyeSettings = sEyeLibrarySettings{};
+    nb_->eyeSettings.bitRate = 1.0 / ui;
+    nb_->eyeSettings.analyseUnitIntervals = 600;
+    if (c.hits) ShowUserMessageWith(148, "", 211);  // what an earlier update left
+    sDerivedDef* d = DefineDatabase({0});
+    Update(*d);
+    uint32_t total = 0;
+    for (int32_t i = 0; i < (kEyeColumns + 1) * kEyeRows; ++i) total += db_->Cells()[i];
+    EXPECT_EQ(total > 0, c.hits) << total;
+    const sUserMessage* m = nullptr;
+    for (const sActiveMessage& e : ActiveMessageElements())
+      if (e.slot + 1 == 211) m = GetUserMessage(211);
+    if (c.asksForPoints) {
+      ASSERT_NE(m, nullptr);
+      const double points = std::trunc(600 / (nb_->eyeSettings.bitRate * c.dt)) + 1;
+      const std::string wanted = "At least " + std::to_string(static_cast<int64_t>(points));
+      EXPECT_NE(std::string(m->text).find(wanted), std::string::npos) << m->text;
+    } else {
+      EXPECT_EQ(m, nullptr);
+    }
+    EXPECT_EQ(QuaverOpenHandles(), 0);
+    ShowUserMessage(-211);
+  }
+  nb_->library = false;
+}
+
+TEST(EyePointColumn, TheRightEndCountsInTheLastColumn) {
+  struct sCase {
+    double x;
+    int32_t column;
+  } cases[] = {{0.5, 0}, {2.5, 99}, {1.5, 50}, {0.509, 0}, {0.511, 1}, {0.4, -1}, {2.6, -1}};
+  for (const sCase& c : cases) EXPECT_EQ(EyePointColumn(c.x, 0.5, 2.0, 100), c.column) << c.x;
 }
 
 }  // namespace histogram_kinds_test

@@ -9,6 +9,7 @@
 #include "measure/clock_recovery.h"
 #include "measure/tests/serial_data_fixture.h"
 #include "quaver/quaver.h"
+#include "signals/buffer_mgr.h"
 
 namespace clock_recovery_test {
 
@@ -202,6 +203,24 @@ TEST_F(ClockRecovery, PciExpressAcceptsOnlyUnitIntervalsOf300To500Ps) {
     RemoveMeasurementOwner(kMeasOwnedByOther, 5, nullptr, 0);
   }
   EXPECT_EQ(QuaverOpenHandles(), 0);
+}
+
+// The PCI Express recovery leaves its source on the full record for the measurements that read
+// the record after it, until the recovery goes.
+TEST_F(ClockRecovery, PciExpressKeepsItsSourceOnTheFullRecordUntilItGoes) {
+  const double ui = 20.0, start = 7.0, dt = 20e-12;
+  world_.pci.clockRecoveryUi = 600;
+  world_.settings.method = kRecoverPciExpress;
+  world_.settings.dataRate = 1.0 / (ui * dt);
+  auto full = [] { return MeasSignal(0)->TestSignalFlags(kSignalFlagEveryPoint, kContextCurrent); };
+  sMeasInstance* i = Recover(Nrz(Prbs(700), ui, start), dt);
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(i->lastStatus, 0);
+  EXPECT_TRUE(full());
+  Measure(0);
+  EXPECT_TRUE(full());
+  RemoveMeasurementOwner(kMeasOwnedByOther, 5, nullptr, 0);
+  EXPECT_FALSE(full());
 }
 
 }  // namespace clock_recovery_test

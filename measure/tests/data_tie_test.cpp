@@ -9,6 +9,7 @@
 #include "measure/deemphasis.h"
 #include "measure/tests/serial_data_fixture.h"
 #include "quaver/quaver.h"
+#include "signals/buffer_mgr.h"
 
 namespace data_tie_test {
 
@@ -303,6 +304,31 @@ TEST_F(DataTieTwoSources, ThePciExpressMethodGivesTheComplianceStatistics) {
     EXPECT_EQ(g_EdgeValueCount, 0) << c.what;
     EXPECT_EQ(QuaverOpenHandles(), 0) << c.what;
   }
+}
+
+// The data TIE against a recovered clock reads the data's full record only while it measures;
+// the compliance statistics leave it on the full record for their next run, until they go.
+TEST_F(DataTieTwoSources, TheDataSourceIsOnItsFullRecordOnlyAsLongAsItsPartNeedsIt) {
+  auto full = [] { return MeasSignal(0)->TestSignalFlags(kSignalFlagEveryPoint, kContextCurrent); };
+  Measure(1);
+  Measure(0);
+  EXPECT_EQ(data_->lastStatus, 0);
+  EXPECT_FALSE(full());
+  // Switched on by someone else, it stays so.
+  MeasSignal(0)->SetSignalFlagBits(kSignalFlagEveryPoint, kContextCurrent);
+  Measure(1);
+  Measure(0);
+  EXPECT_TRUE(full());
+  MeasSignal(0)->ClearSignalFlagBits(kSignalFlagEveryPoint, kContextCurrent);
+  world_.settings.method = kRecoverPciExpress;
+  world_.pci.complianceUi = 200;
+  world_.pci.clockRecoveryUi = 150;
+  Measure(1);
+  Measure(0);
+  EXPECT_EQ(data_->lastStatus, 40);
+  EXPECT_TRUE(full());
+  RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
+  EXPECT_FALSE(full());
 }
 
 }  // namespace data_tie_test

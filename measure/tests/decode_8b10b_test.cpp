@@ -2,6 +2,8 @@
 // the ordered sets, the serial pattern search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "measure/decode_8b10b.h"
 #include "measure/serial_search_hits.h"
 #include "measure/tests/serial_data_fixture.h"
@@ -192,6 +194,45 @@ TEST_F(Decode8b10b, TheSearchSourceGetsTheHits) {
   ASSERT_EQ(SerialSearchHits().size(), 3u);
   for (int j = 0; j < 3; ++j)
     EXPECT_DOUBLE_EQ(SerialSearchHits()[j], (t[20 * j] + t[20 * j + 9]) / 2) << j;
+}
+
+// With the PCI Express method the decode recovers its own clock from the data, by the constant
+// frequency at an estimated rate or, with spread spectrum, by the second-order loop, and reads
+// the same symbols as with the clock instance's times.
+TEST_F(Decode8b10b, ThePciExpressMethodRecoversTheDecodesOwnClock) {
+  const std::vector<uint16_t> payload = {0x1A5, 0x2C3, 0x0F0, 0x333, 0x155, 0x2AA, 0x1A5, 0x2C3};
+  std::vector<int> bits;
+  // Long enough for the loop to settle (5 / 1.5 MHz = 3,334 samples) before the comma.
+  for (int k = 0; k < 30; ++k) Append(&bits, k % 2 != 0 ? 0x2AA : 0x155);
+  Append(&bits, kCommaMinus);
+  for (uint16_t p : payload) Append(&bits, p);
+  bits.insert(bits.end(), {0, 1, 1});
+  struct sCase {
+    const char* what;
+    int32_t spreadSpectrum;
+  } cases[] = {{"constant frequency", 0}, {"second-order loop", 1}};
+  for (const sCase& c : cases) {
+    int32_t status = -1;
+    Decode(bits, &status);
+    world_.settings.method = kRecoverPciExpress;
+    world_.settings.spreadSpectrum = c.spreadSpectrum;
+    PciExpressEdges().clear();
+    sMeasInstance* clock = FindClockRecoveryInstance(0);
+    Decode8b10bSymbols(data_, clock, &status, 1);
+    EXPECT_EQ(status, 0) << c.what;
+    const std::vector<double>& times = PciExpressEdges();
+    ASSERT_GT(times.size(), payload.size() * 10) << c.what;
+    for (double t : times) EXPECT_LT(OffCentre(t, kDt, kUi, kStart), 0.1) << c.what << " " << t;
+    const std::vector<uint16_t>& symbols = SerialResultsOf(data_).symbols;
+    const auto comma = std::find(symbols.begin(), symbols.end(), kCommaMinus);
+    ASSERT_NE(comma, symbols.end()) << c.what;
+    const size_t at = static_cast<size_t>(comma - symbols.begin()) + 1;
+    ASSERT_GE(symbols.size(), at + payload.size() - 1) << c.what;
+    for (size_t k = 0; k + 1 < payload.size(); ++k)
+      EXPECT_EQ(symbols[at + k], payload[k]) << c.what << " " << k;
+    world_.settings.method = kRecoverConstant;
+    RemoveMeasurementOwner(kMeasOwnedByOther, 5, nullptr, 0);
+  }
 }
 
 }  // namespace decode_8b10b_test

@@ -192,7 +192,6 @@ TEST_F(PrepareHooks, SetupAllocatesAndReleaseFrees) {
     ReleaseAlgorithmStateFor(c.type, s);
     EXPECT_EQ(s.edgeList, nullptr);
     EXPECT_TRUE(s.work.empty());
-    EXPECT_TRUE(s.recoveredClock.empty());
   }
   // A work array already there is kept.
   sMeasAlgorithmState s;

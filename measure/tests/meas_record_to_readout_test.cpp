@@ -8,6 +8,7 @@
 #include "measure/analysis_tables.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_result_fields.h"
 #include "measure/meas_statistics.h"
 #include "measure/measure_engine.h"
 #include "measure/measurement_settings.h"
@@ -150,6 +151,30 @@ TEST_F(RecordToResult, DigitalMarkerValuesGoToTheirOwnReadouts) {
   readouts->last.clear();
   RecordMeasurementResult(FindInstanceOnSignal(kDigitalMarkerSignal, 0, 164), 1, 1, 17, 0.0);
   EXPECT_TRUE(readouts->last.empty());
+}
+
+// A jitter result in unit intervals reads "UI" on the screen, its value and its statistics alike;
+// in seconds it keeps the seconds.
+TEST_F(RecordToResult, AJitterResultTakesTheUnitsOfItsUnitsWord) {
+  cReadoutRecorder* readouts = InstallReadoutRecorder();
+  constexpr int32_t kClockTie = 153, kSlot = 1;
+  const sMeasCallerParams block{};
+  sMeasInstance* i = AddOwnedInstance(0, kChannel1, 0, kClockTie, &block, kMeasOwnedBySlot, 0,
+                                      kSlot, -1, nullptr, nullptr);
+  ASSERT_NE(i, nullptr);
+  ASSERT_NE(i->params, nullptr);
+  struct Case {
+    int32_t word, unit;
+  } cases[] = {{31, kUnitUnitInterval}, {11, kUnitSecond}};
+  for (const Case& c : cases) {
+    i->params->words[meas_fields::kJitterUnitsWord] = c.word;
+    i->statisticsOutputs = kStatsToSlotReadouts;
+    RecordMeasurementResult(i, 1, 1, 0, 0.25);
+    ASSERT_TRUE(readouts->Posted(kSlot)) << c.word;
+    EXPECT_EQ(readouts->last[kSlot].units.firstUnit, c.unit) << c.word;
+    ASSERT_TRUE(readouts->Posted(kSlot + kReadoutMean)) << c.word;
+    EXPECT_EQ(readouts->last[kSlot + kReadoutMean].units.firstUnit, c.unit) << c.word;
+  }
 }
 
 }  // namespace

@@ -227,6 +227,31 @@ TEST_F(OneShot, PlacedSlotsPostTheirStatistics) {
   EXPECT_DOUBLE_EQ(r[kCellTotal].value, 4.0);
 }
 
+// A two-source slot keeps its statistics in the part that runs second: the result group reads
+// them there, not in the first part's empty block.
+TEST_F(OneShot, APairSlotPostsTheStatisticsOfItsKeeper) {
+  world.Place(kPhase, kChannel1, kChannel1);
+  sMeasInstance* keeper = FindSlotKeeper(0);
+  const sMeasInstance* first = FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr);
+  ASSERT_NE(keeper, nullptr);
+  ASSERT_NE(keeper, first);
+  keeper->statistics.restart = 0;
+  keeper->statistics.status = 0;
+  keeper->statistics.count = 2;
+  keeper->statistics.overflow = 0;
+  keeper->statistics.minimum = 1.0;
+  keeper->statistics.maximum = 3.0;
+  keeper->statistics.sum = 4.0;
+  keeper->statistics.sumSquares = 10.0;
+  PostSlotStatistics(0, OneShotResult.groups[0].records);
+  const sMeasResultCell* r = OneShotResult.groups[0].records;
+  EXPECT_DOUBLE_EQ(r[kCellMinimum].value, 1.0);
+  EXPECT_DOUBLE_EQ(r[kCellMaximum].value, 3.0);
+  EXPECT_DOUBLE_EQ(r[kCellMean].value, 2.0);
+  EXPECT_DOUBLE_EQ(r[kCellCount].value, 2.0);
+  for (int32_t k = kCellMinimum; k <= kCellCount; ++k) EXPECT_EQ(r[k].status, 0) << k;
+}
+
 }  // namespace
 
 namespace one_shot_test {

@@ -186,4 +186,49 @@ TEST(Quaver, ComplianceStatisticsOfACleanStream) {
   EXPECT_EQ(QuaverOpenHandles(), 0);
 }
 
+// Folded onto the grid of the crossings, every sample lands where its bit puts it: the ramps at
+// whole unit intervals, the flat levels between; a wider window shows a sample once a unit
+// interval it spans.
+TEST(Quaver, SingleDiagramFoldsEverySampleOntoTheBitGrid) {
+  const double ui = 25.0;
+  std::vector<double> crossings;
+  const std::vector<double> v = Nrz(Prbs(200), ui, 10.0, 4.0, &crossings);
+  const sQuaverRecord record{static_cast<int32_t>(v.size()), 0, kDt, v.data()};
+  struct sCase {
+    const char* what;
+    double lower, upper;
+    int32_t copies;  // of each sample
+  } cases[] = {{"one unit interval", 0.0, 0.0, 1}, {"three unit intervals", 1.0, 1.0, 3}};
+  for (const sCase& c : cases) {
+    const sQuaverEyePoints* eye = nullptr;
+    tQuaverHandle h = kQuaverNoHandle;
+    const int32_t first = 100, last = 3000;
+    ASSERT_EQ(QUAVER_SINGLE_DIAGRAM(kQuaverEyeAllBits, record,
+                                    static_cast<int32_t>(crossings.size()), crossings.data(),
+                                    ui * kDt, 0, first, last, 0.0, c.lower, c.upper, &eye, &h),
+              0)
+        << c.what;
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->count, (last - first + 1) * c.copies) << c.what;
+    for (int32_t k = 0; k < eye->count; ++k) {
+      EXPECT_GE(eye->x[k], -c.lower) << c.what;
+      EXPECT_LT(eye->x[k], c.upper + 1.0) << c.what;
+      // Away from the crossings (the ramps, 2 samples each side) the levels are flat.
+      const double off = std::fabs(eye->x[k] - std::round(eye->x[k])) * ui;
+      if (off > 2.5) EXPECT_NEAR(std::fabs(eye->y[k]), kVolts, 1e-12) << c.what << " x " << eye->x[k];
+    }
+    EXPECT_EQ(QUAVER_HANDLE_FREE(h), 0);
+  }
+  const sQuaverEyePoints* eye = nullptr;
+  tQuaverHandle h = kQuaverNoHandle;
+  EXPECT_LT(QUAVER_SINGLE_DIAGRAM(kQuaverEyeAllBits, record, 0, crossings.data(), ui * kDt, 0, 0,
+                                  100, 0.0, 0.0, 0.0, &eye, &h),
+            0);
+  EXPECT_LT(QUAVER_SINGLE_DIAGRAM(kQuaverEyeAllBits, record, 1, crossings.data(), -1.0, 0, 0, 100,
+                                  0.0, 0.0, 0.0, &eye, &h),
+            0);
+  EXPECT_EQ(h, kQuaverNoHandle);
+  EXPECT_EQ(QuaverOpenHandles(), 0);
+}
+
 }  // namespace quaver_test
