@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_file_reader.h"
 #include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_model.h"
 #include "analysis/masks/mask_neighbours.h"
@@ -189,7 +190,8 @@ void OnInvertMaskChanged() {
     }
     return;
   }
-  if (!IsRecallInProgress()) {
+  // A load inverts the mask it read at its end (its SETUP block may switch the inversion on).
+  if (!IsRecallInProgress() && !MaskFileState().setupRunning) {
     InvertMask(true);
     UpdateControls(0, kLastUpdatedGroup);
     SaveCurrentMask();
@@ -320,8 +322,8 @@ void ApplyTriggerLockedAcquisition() {
                       GetControlInt(kGroupTrigger, kTrigAdvModeId) == kTrigCommunication &&
                       GetControlInt(kGroupAcquisitionForMask, kAcqCommunication) != 0;
   if (!locked) return;
-  SetControlIntById(kGroupAcquisitionForMask, kAcqRateMode, kRateModeLocked);
-  SetControlIntById(kGroupAcquisitionForMask, kAcqDepthMode, kRateModeLocked);
+  SetControlNumber(kGroupAcquisitionForMask, kAcqRateMode, kRateModeLocked);
+  SetControlNumber(kGroupAcquisitionForMask, kAcqDepthMode, kRateModeLocked);
   const double bit = GetControlDouble(kGroupTrigger, kTrigBitTimeId);
   const cAcqSmplRate* rates = CurrentRateTable();
   if (bit > 0.0 && std::isfinite(bit) && rates != nullptr) {
