@@ -23,8 +23,6 @@
 #include "settings/control_values.h"
 #include "settings/mask_polygons.h"
 #include "settings/setup_slots.h"
-#include "signals/sample_rate_ladder.h"
-#include "signals/sample_rates.h"
 
 namespace mask_scaling {
 
@@ -44,14 +42,11 @@ constexpr uint32_t kSourceUnsetEvent = 0x2000;
 constexpr int32_t kTrigModeId = 2, kTrigEdgeSourceId = 7, kTrigAdvModeId = 115;
 constexpr int32_t kTrigModeEdge = 0, kTrigModeAdvanced = 2, kTrigCommunication = 5;
 constexpr int32_t kTrigSerialPolarityId = 120, kTrigSerialSourceId = 121, kTrigSerialKindId = 122,
-                  kTrigSerialSymbolId = 123, kTrigSerialSymbols = 6, kTrigBitTimeId = 130;
+                  kTrigSerialSymbolId = 123, kTrigSerialSymbols = 6;
 constexpr int32_t kExternalTrigger = 36;
 constexpr int32_t kExtSlopeId = 103, kExtLevelId = 104;
 constexpr int32_t kChannelSlopeId = 16, kChannelLevelId = 17;
 constexpr int32_t kChannelOffsetId = 4, kFunctionOffsetId = 7;
-// The communication trigger's samples a bit, and the rate settings it fixes.
-constexpr double kSamplesPerBit = 200.0;
-constexpr int32_t kRateModeLocked = 2;
 constexpr int32_t kRunKeysGroup = 43, kDisplayRefreshKeyId = 4;
 constexpr int32_t kLastUpdatedGroup = 44;
 
@@ -94,7 +89,6 @@ void InvertTrigger(bool sourceSet) {
     const int32_t levelSource = GetControlInt(kGroupTrigger, kTrigSerialSourceId);
     if (sourceSet && IsMaskChannelSource(levelSource))
       NegateControl(ChannelGroup(levelSource), kChannelLevelId);
-    SetControlNumber(kGroupAcquisitionForMask, kAcqCommunication, 1);
     ApplyTriggerLockedAcquisition();
     return;
   }
@@ -162,10 +156,13 @@ void OnMaskUnitsChanged() {
   if (IsRecallInProgress()) return;
   const int32_t source = GetControlInt(kMaskGroup, kMaskSourceId);
   sMaskScreen screen;
-  if (!IsMaskChannelSource(source) || !MaskScreenOf(source, &screen)) return;
+  if (IsMaskChannelSource(source) && MaskScreenOf(source, &screen)) ConvertAutomaskTolerances(screen);
+}
+
+void ConvertAutomaskTolerances(const sMaskScreen& screen) {
   const double hd = screen.width / kMaskHorizontalDivisions;
   const double vd = screen.height / kMaskVerticalDivisions;
-  if (!(hd > 0.0) || !(vd > 0.0)) return;
+  if (!(hd > 0.0) || !(vd > 0.0) || !std::isfinite(hd) || !std::isfinite(vd)) return;
   if (GetControlInt(kMaskGroup, kMaskAutoUnitsId) == kMaskUnitsAbsolute) {
     SetControlNumber(kMaskGroup, kMaskAutoAbsXId, GetControlDouble(kMaskGroup, kMaskAutoRelXId) * hd);
     SetControlNumber(kMaskGroup, kMaskAutoAbsYId, GetControlDouble(kMaskGroup, kMaskAutoRelYId) * vd);
@@ -313,24 +310,10 @@ void InvertMask(bool withSettings) {
 }
 
 void ApplyTriggerLockedAcquisition() {
-  using namespace mask_scaling;
+  // The rule itself (the rate a bit time needs, the modes it fixes) is the acquisition settings'.
   sControl* rateMode = FindControl(kGroupAcquisitionForMask, kAcqRateMode);
   sControl* depthMode = FindControl(kGroupAcquisitionForMask, kAcqDepthMode);
   if (rateMode) MarkControlRefresh(rateMode);
   if (depthMode) MarkControlRefresh(depthMode);
-  const bool locked = GetControlInt(kGroupTrigger, kTrigModeId) == kTrigModeAdvanced &&
-                      GetControlInt(kGroupTrigger, kTrigAdvModeId) == kTrigCommunication &&
-                      GetControlInt(kGroupAcquisitionForMask, kAcqCommunication) != 0;
-  if (!locked) return;
-  SetControlNumber(kGroupAcquisitionForMask, kAcqRateMode, kRateModeLocked);
-  SetControlNumber(kGroupAcquisitionForMask, kAcqDepthMode, kRateModeLocked);
-  const double bit = GetControlDouble(kGroupTrigger, kTrigBitTimeId);
-  const cAcqSmplRate* rates = CurrentRateTable();
-  if (bit > 0.0 && std::isfinite(bit) && rates != nullptr) {
-    const double rate = RateLadderAt(rates->FindRate(kSamplesPerBit / bit, kRateAbove));
-    SetControlNumber(kGroupAcquisitionForMask, kAcqSampleRate, rate);
-    SetControlNumber(kGroupAcquisitionForMask, kAcqSampleRate, rate, kReqUseStored);
-  }
-  if (rateMode) NotifyControlChanged(rateMode);
-  if (depthMode) NotifyControlChanged(depthMode);
+  ApplyCommunicationAcquisition();
 }

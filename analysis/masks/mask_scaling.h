@@ -55,6 +55,8 @@ struct sMaskScreen {
   double centre = 0.0, height = 0.0;
 };
 bool MaskScreenOf(int32_t source, sMaskScreen* screen);
+// The automask tolerances converted into the units now chosen (absolute: relative x division).
+void ConvertAutomaskTolerances(const sMaskScreen& screen);
 // X1 2 divisions from the left, delta X 6 divisions, the levels 3 divisions either side of the
 // centre; message 40 (nothing changes) when the source is not shown.
 void ScaleMaskToScreen();

@@ -2,7 +2,6 @@
 
 #include "core/contract.h"
 #include "settings/acquisition_settings.h"
-#include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "trigger/model/trig_services.h"
 
@@ -22,7 +21,6 @@ void InstallTrigLockedAcqNeighbours(std::unique_ptr<cTrigLockedAcqNeighbours> im
 
 void FollowTriggerLockedAcquisition() {
   const int32_t on = IsAdvancedTrigMode(trig_locked_acquisition::kCommunicationSubMode) ? 1 : 0;
-  if (GetControlInt(kGroupAcquisition, kAcqCommunication) != on)
-    SetControlNumber(kGroupAcquisition, kAcqCommunication, on);
+  if (GetControlInt(kGroupAcquisition, kAcqCommunication) != on) SetCommunicationMode(on);
   TrigLockedAcqNeighbours().ApplyTriggerLockedAcquisition();
 }
