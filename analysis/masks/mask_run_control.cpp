@@ -197,6 +197,9 @@ void StartMaskTest() {
   SetControlNumber(kGroupMeasureForMask, kHighSpeedDecodeId, 0);
   SetControlNumber(kGroupMeasureForMask, kLowSpeedDecodeId, 0);
   SetControlNumber(kGroupDisplayForMask, kDrawWaveformId, 0);
+  // An acquisition in progress starts again for the run; a stopped one stays stopped (Run starts
+  // it, and the run counts from then).
+  if (!IsAcquisitionStoppedForMask()) SetControlNumber(kGroupRunKeysForMask, kRunKeyId, 0);
   sMaskEngineState& st = MaskEngineState();
   mask_run_control::g_lastRun = sMaskRunCounts{};
   RearmMaskFailureStop();
