@@ -59,6 +59,7 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskInvertId: OnInvertMaskChanged(); break;
       case kMaskAutoCreateId: CreateAutomask(); break;
       case kMaskAlignId: AlignMask(); break;
+      case kMaskFoldingId: OnFoldingChanged(); break;
       case kMaskRunUntilId:
       case kMaskFailuresAId:
       case kMaskFailuresBId:

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_file_reader.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
@@ -19,6 +20,7 @@
 #include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
 
 namespace mask_run_control {
 
@@ -233,4 +235,17 @@ void StopMaskTest() {
   MaskNeighbours().RefreshMaskDialogs();
   MaskNeighbours().SetResultsColours(kMaskRunningBackground, kMaskRunningForeground);
   DrawMaskResultsPanel();
+}
+
+void OnFoldingChanged() {
+  constexpr int32_t kEyeSelectionId = 120, kTimebasePositionId = 10;
+  PauseAcquisition();
+  if (GetControlInt(kMaskGroup, kMaskFoldingId) == 0) return;
+  if (GetControlInt(kGroupTimebaseForMask, kTimebaseViewId) == 1)
+    SetControlNumber(kGroupTimebaseForMask, kTimebaseViewId, 0);
+  SetControlNumber(kGroupMeasureForMask, kEyeSelectionId, 0);
+  SetControlNumber(kGroupMeasureForMask, kHighSpeedDecodeId, 0);
+  // The eye is folded about the trigger: the record starts there.
+  if (!IsRecallInProgress() && !MaskFileState().setupRunning)
+    SetControlNumber(kGroupTimebaseForMask, kTimebasePositionId, 0);
 }

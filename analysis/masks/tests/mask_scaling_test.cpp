@@ -279,4 +279,22 @@ TEST_F(LockedAcquisition, TheTriggerModeSetsTheLockedState) {
   EXPECT_EQ(GetControlInt(kGroupAcquisition, kAcqCommunication), 0);
 }
 
+TEST_F(MaskScaling, FoldingOnTakesTheViewOffAndTheRecordToTheTrigger) {
+  constexpr int32_t kTimebase = 4, kView = 2, kPosition = 10;
+  Set(kTimebase, kView, 1);
+  Set(kTimebase, kPosition, 5e-9);
+  UpdateControls(0, 44);
+  const double position = GetControlDouble(kTimebase, kPosition);
+  Set(kMaskGroup, kMaskFoldingId, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetControlInt(kTimebase, kView), 0);
+  EXPECT_EQ(GetControlDouble(kTimebase, kPosition), 0.0);
+  // Switched off, nothing moves back.
+  Set(kTimebase, kPosition, position);
+  UpdateControls(0, 44);
+  Set(kMaskGroup, kMaskFoldingId, 0);
+  UpdateControls(0, 44);
+  EXPECT_EQ(GetControlDouble(kTimebase, kPosition), position);
+}
+
 }  // namespace mask_scaling_test
