@@ -148,6 +148,7 @@ void CreateAutomask() {
   SetMaskLoaded();
   MaskNeighbours().RefreshMaskDialogs();
   InitMaskPolygons(true, false);
+  MaskReadAsInFile();
 
   const double hd = (g.rightTime - g.leftTime) / kMaskHorizontalDivisions;
   const bool absolute = GetControlInt(kMaskGroup, kMaskAutoUnitsId) == kMaskUnitsAbsolute;

@@ -139,6 +139,7 @@ bool LoadMaskFile(const std::string& path, std::string& text, bool runSetup, boo
 
   MaskEngineState().display = false;
   InitMaskPolygons(true, false);
+  MaskReadAsInFile();
   ClearMaskLoaded();
 
   // The title: a quoted token, or none (the token is then the first polygon number).

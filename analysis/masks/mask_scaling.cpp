@@ -28,6 +28,9 @@ namespace mask_scaling {
 
 sMaskScaleCache g_cache;
 sAlignParams g_params = AlignParamsOf(0);
+// The mask in force is flipped from the file's (the inversion is toggled only when the switch
+// and this differ: a recall or a re-apply that repeats the switch's value flips nothing).
+bool g_maskInverted = false;
 
 // Where scale to screen puts the mask: X1 2 divisions in, 6 divisions wide, the levels 3
 // divisions either side of the centre.
@@ -187,6 +190,8 @@ void OnInvertMaskChanged() {
     }
     return;
   }
+  const bool wanted = GetControlInt(kMaskGroup, kMaskInvertId) != 0;
+  if (wanted == g_maskInverted) return;
   // A load inverts the mask it read at its end (its SETUP block may switch the inversion on).
   if (!IsRecallInProgress() && !MaskFileState().setupRunning) {
     InvertMask(true);
@@ -281,10 +286,13 @@ void UpdateMaskXStep() {
   xl->stepA = dl->stepA;
 }
 
+void MaskReadAsInFile() { mask_scaling::g_maskInverted = false; }
+
 void InvertMask(bool withSettings) {
   using namespace mask_scaling;
   const int32_t kind = GetControlInt(kMaskGroup, kMaskAutoFitId);
   if (!AlignParamsOf(kind).invertible) return;
+  g_maskInverted = !g_maskInverted;
   for (int32_t n = 0; n < kMaskPolygonSlots; ++n) {
     sMaskPolygon* p = GetMaskPolygon(n);
     if (p == nullptr || p->vertices == nullptr) continue;

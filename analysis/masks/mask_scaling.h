@@ -70,6 +70,8 @@ double MaskXStep();
 // level about the 0 level, the source's offset and the trigger's slope and level. Nothing when
 // the kind may not be inverted.
 void InvertMask(bool withSettings);
+// A mask was read (or cleared): the slots hold it as its file has it.
+void MaskReadAsInFile();
 
 // With a communication trigger (advanced sub-mode 5) and the trigger-locked acquisition on, the
 // acquisition runs at the smallest allowed rate strictly above 200 samples a bit.

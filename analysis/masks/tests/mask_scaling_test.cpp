@@ -163,6 +163,20 @@ TEST_F(MaskScaling, InvertingTwiceRestoresMaskLevelsKindAndTrigger) {
   EXPECT_NEAR(GetControlDouble(kChannel1, kOffset), 0.125, 1e-6);
 }
 
+// A re-apply of the group (a recall, a forced update pass) repeats the switch's value: the mask
+// stays as it is.
+TEST_F(MaskScaling, RepeatingTheSwitchFlipsNothing) {
+  LoadPulseMask();
+  Set(kMaskGroup, kMaskZeroLevelId, 0.0);
+  Set(kMaskGroup, kMaskOneLevelId, 0.5);
+  Set(kMaskGroup, kMaskInvertId, 1);
+  const std::vector<float> ys = Ys();
+  ReapplyGroup(kMaskGroup, 0, 1);
+  UpdateControls(1, 44);
+  EXPECT_EQ(SetControlNumber(kMaskGroup, kMaskInvertId, 1, kReqForce), kResultChanged);
+  EXPECT_EQ(Ys(), ys);
+}
+
 TEST_F(MaskScaling, AKindThatCannotBeInvertedTurnsTheSwitchBackOff) {
   LoadPulseMask();
   Set(kMaskGroup, kMaskAutoFitId, 1);
