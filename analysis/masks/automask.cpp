@@ -12,9 +12,9 @@
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/mask_settings_ids.h"
+#include "analysis/masks/mask_source_record.h"
 #include "core/source_names.h"
 #include "core/system_events.h"
-#include "math/math_signals.h"
 #include "math/window_geometry.h"
 #include "settings/control_db.h"
 #include "settings/control_script.h"
@@ -22,8 +22,6 @@
 #include "settings/mask_polygons.h"
 #include "settings/settings_bracket.h"
 #include "signals/display_lookup.h"
-#include "signals/scope_signal.h"
-#include "signals/signal_buffer_mgr.h"
 
 namespace automask {
 
@@ -72,27 +70,23 @@ void FillPolygon(int32_t slot, const std::vector<sAutomaskColumn>& columns, int3
 }
 
 // The envelope of the source's record at each screen column inside the horizontal tolerance.
-std::vector<sAutomaskColumn> EnvelopeOf(cScopeSignal* s, const sWindowGeometry& g, double dt) {
+std::vector<sAutomaskColumn> EnvelopeOf(const sMaskSourceRecord& rec, const sWindowGeometry& g, double dt) {
   std::vector<sAutomaskColumn> out;
-  cSignalBufferMgr* mgr = s->GetBufferMgr();
-  const uint8_t* p = mgr ? mgr->GetTypedBuffer(kMainRecord) : nullptr;
-  if (p == nullptr) return out;
-  const auto* raw = reinterpret_cast<const int16_t*>(p);
-  const int32_t last = std::min(s->GetLastIndex(kContextCurrent), mgr->GetTypedCapacity(kMainRecord) / 2 - 1);
-  if (last < 1 || !(g.timePerColumn > 0.0)) return out;
-  const double start = s->IndexToX(0, kContextCurrent), end = s->IndexToX(last, kContextCurrent);
+  const size_t n = rec.codes.size();
+  if (n < 2 || !(g.timePerColumn > 0.0)) return out;
+  const double start = rec.TimeAt(0), end = rec.TimeAt(n - 1);
   const int32_t columns = g.right - g.left;
   for (int32_t c = 0; c < columns && static_cast<int32_t>(out.size()) < kAutomaskMaxColumns; ++c) {
     const double t = g.leftTime + (c + 0.5) * g.timePerColumn;
     if (t < start + dt || t > end - dt) continue;
     sAutomaskColumn col;
     col.time = t;
-    const double a = s->XToIndex(t - dt, kContextCurrent), b = s->XToIndex(t + dt, kContextCurrent);
-    int32_t i0 = static_cast<int32_t>(std::floor(std::max(0.0, a)));
-    int32_t i1 = static_cast<int32_t>(std::ceil(std::min<double>(last, b)));
+    const double a = (t - dt - rec.first) / rec.interval, b = (t + dt - rec.first) / rec.interval;
+    const size_t i0 = static_cast<size_t>(std::floor(std::max(0.0, a)));
+    const size_t i1 = std::min(n - 1, static_cast<size_t>(std::ceil(std::max(0.0, b))));
     bool any = false;
-    for (int32_t i = i0; i <= i1; ++i) {
-      const int16_t code = raw[i];
+    for (size_t i = i0; i <= i1; ++i) {
+      const int16_t code = rec.codes[i];
       if (code == kCodeNotAcquired) continue;
       if (code == kCodeAboveRange) {
         col.highState = eEnvelope::kClippedHigh;
@@ -104,7 +98,7 @@ std::vector<sAutomaskColumn> EnvelopeOf(cScopeSignal* s, const sWindowGeometry& 
         if (col.highState == eEnvelope::kMissing) col.highState = eEnvelope::kClippedLow;
         continue;
       }
-      const double v = s->RawToY(code, kContextCurrent);
+      const double v = rec.ValueOf(code);
       if (!any || v > col.high) col.high = v;
       if (!any || v < col.low) col.low = v;
       any = true;
@@ -131,11 +125,9 @@ void CreateAutomask() {
   PauseAcquisition();
   const int32_t source = GetControlInt(kMaskGroup, kMaskAutoSourceId);
   if (source < 0 || source > kLastSource) return;
-  cScopeSignal* signal = MathSignal(source);
+  sMaskSourceRecord record;
   sWindowGeometry g;
-  cSignalBufferMgr* mgr = signal ? signal->GetBufferMgr() : nullptr;
-  if (mgr == nullptr || mgr->GetTypedBuffer(kMainRecord) == nullptr ||
-      signal->GetLastIndex(kContextCurrent) < 1 || !WindowGeometryOf(source, &g) ||
+  if (!FetchMaskSourceRecord(source, &record) || !WindowGeometryOf(source, &g) ||
       !(g.rightTime > g.leftTime) || !(g.verticalSpan > 0.0)) {
     MaskNeighbours().ShowMessageWith(kMsgAutomaskNoData, GetSourceNameById(source));
     return;
@@ -163,7 +155,7 @@ void CreateAutomask() {
   f.zeroLevel = g.verticalCentre - g.verticalSpan * kLevelShare;
   f.oneLevel = g.verticalCentre + g.verticalSpan * kLevelShare;
   f.verticalTolerance = dv;
-  BuildAutomaskPolygons(EnvelopeOf(signal, g, dt), f);
+  BuildAutomaskPolygons(EnvelopeOf(record, g, dt), f);
 
   if (IsMaskChannelSource(source) || IsMaskFunctionSource(source))
     SetControlNumber(kMaskGroup, kMaskSourceId, source);

@@ -58,6 +58,7 @@ constexpr double kTimebaseDivisions = 10.0;
 struct sDisplayState {
   int32_t colourGrade = 0, histogram = 0, bind = 0, processing = 0, sweep = 0;
   bool running = false;
+  bool acquiring = false;  // the acquisition ran before the command's own passes
 };
 
 bool ValidSource(int32_t s) { return IsMaskChannelSource(s) || IsMaskFunctionSource(s); }
@@ -649,6 +650,7 @@ void AlignMask() {
   saved.bind = GetControlInt(kMaskGroup, kMaskBindLevelsId);
   saved.processing = GetControlInt(kGroupAcquisitionForMask, kAcqProcessingLevelId);
   saved.sweep = GetControlInt(kTriggerGroup, kTriggerSweepId);
+  saved.acquiring = !IsAcquisitionStoppedForMask();
   if (saved.running) StopMaskTest();
   if (saved.colourGrade) SetControlNumber(kColourGradeGroup, kColourGradeId, 0);
   if (saved.histogram) SetControlNumber(kHistogramGroup, kHistogramOnId, 0);
@@ -681,6 +683,8 @@ void AlignMask() {
   }
   if (saved.running) StartMaskTest();
   SetControlNumber(kRunKeysGroup, kDisplayRefreshKeyId, 0);
+  // The acquisition runs on as it did before the command.
+  if (saved.acquiring && IsAcquisitionStoppedForMask()) SetControlNumber(kRunKeysGroup, kRunKeyId, 0);
 }
 
 void FlagMaskRunStop() { mask_align::g_stopFlagged = true; }

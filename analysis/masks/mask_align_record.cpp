@@ -7,15 +7,13 @@
 #include "analysis/masks/mask_align.h"
 #include "analysis/masks/mask_regions.h"
 #include "analysis/masks/mask_settings_ids.h"
-#include "math/math_signals.h"
+#include "analysis/masks/mask_source_record.h"
 #include "math/window_geometry.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/mask_polygons.h"
 #include "signals/display_lookup.h"
-#include "signals/scope_signal.h"
-#include "signals/signal_buffer_mgr.h"
 
 namespace mask_align_record {
 
@@ -36,31 +34,26 @@ struct sRecord {
 };
 
 bool ReadRecord(int32_t source, double from, double to, sRecord* r) {
-  cScopeSignal* s = MathSignal(source);
-  cSignalBufferMgr* mgr = s ? s->GetBufferMgr() : nullptr;
-  const uint8_t* p = mgr ? mgr->GetTypedBuffer(kMainRecord) : nullptr;
-  if (p == nullptr) return false;
-  const auto* raw = reinterpret_cast<const int16_t*>(p);
-  const int32_t last = std::min(s->GetLastIndex(kContextCurrent), mgr->GetTypedCapacity(kMainRecord) / 2 - 1);
-  if (last < 1) return false;
+  sMaskSourceRecord rec;
+  if (!FetchMaskSourceRecord(source, &rec)) return false;
   sWindowGeometry g;
   if (WindowGeometryOf(source, &g) && g.rightTime > g.leftTime) {
     r->left = g.leftTime, r->right = g.rightTime;
     r->scale = g.verticalSpan / kVerticalDivisions;
   } else {
-    r->left = s->IndexToX(0, kContextCurrent), r->right = s->IndexToX(last, kContextCurrent);
+    r->left = rec.TimeAt(0), r->right = rec.TimeAt(rec.codes.size() - 1);
   }
   double lo = r->left, hi = r->right;
   if (from < to) lo = std::max(lo, from), hi = std::min(hi, to);
-  for (int32_t i = 0; i <= last; ++i) {
-    const double t = s->IndexToX(i, kContextCurrent);
+  for (size_t i = 0; i < rec.codes.size(); ++i) {
+    const double t = rec.TimeAt(i);
     if (t < lo || t > hi) continue;
-    const int16_t code = raw[i];
+    const int16_t code = rec.codes[i];
     if (code == kCodeNotAcquired) continue;
     if (code == kCodeAboveRange) { r->clippedHigh = true; continue; }
     if (code == kCodeBelowRange) { r->clippedLow = true; continue; }
     r->t.push_back(t);
-    r->v.push_back(s->RawToY(code, kContextCurrent));
+    r->v.push_back(rec.ValueOf(code));
   }
   return !r->v.empty();
 }
