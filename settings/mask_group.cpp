@@ -7,6 +7,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_script.h"
 #include "settings/control_values.h"
+#include "settings/setup_slots.h"
 
 namespace mask_group {
 
@@ -66,7 +67,11 @@ bool ReadRequestNumber(const sControl* c, const sControlRequest* r, double* out)
 
 uint16_t ApplyScaling(sControl* c, sControlRequest* r) {
   double v = 0.0;
-  if (ReadRequestNumber(c, r, &v)) {
+  double now = 0.0;
+  GetContinuousAsDouble(c, &now);
+  // A recall or a reset puts stored values back as they were; a value already there changes
+  // nothing. Only a new value is held to the rules.
+  if (ReadRequestNumber(c, r, &v) && v != now && !IsRecallInProgress()) {
     bool refused = !std::isfinite(v);
     if (c->id == kXDeltaId) refused = refused || v == 0.0;
     if (c->id == kX2Id) refused = refused || v == GetControlDouble(kGroup, kX1Id);
