@@ -11,6 +11,7 @@
 #include "analysis/masks/mask_group_owner.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_results.h"
+#include "analysis/masks/mask_scaling.h"
 #include "core/instrument_info.h"
 #include "display/marker_objects.h"
 #include "display/text_win.h"
@@ -22,6 +23,7 @@
 #include "settings/control_db.h"
 #include "settings/mask_group.h"
 #include "settings/settings_bracket.h"
+#include "trigger/model/trig_locked_acquisition.h"
 
 namespace mask_wiring {
 
@@ -97,6 +99,12 @@ class cAppMaskTestLink final : public cMaskTestNeighbours {
   std::string QueryMaskCounter(int32_t type) override { return FormatMaskResult(type); }
 };
 
+// The acquisition follows a communication trigger through the mask scaling's rule.
+class cAppTrigLockedAcq final : public cTrigLockedAcqNeighbours {
+ public:
+  void ApplyTriggerLockedAcquisition() override { ::ApplyTriggerLockedAcquisition(); }
+};
+
 }  // namespace mask_wiring
 
 void InstallMaskContracts() {
@@ -104,4 +112,5 @@ void InstallMaskContracts() {
   InstallMaskGroupNeighbours(MakeMaskGroupOwner());
   InstallMaskTestNeighbours(std::make_unique<mask_wiring::cAppMaskTestLink>());
   InstallMarkerNeighbours(std::make_unique<mask_wiring::cAppMaskPlaneNeighbours>());
+  InstallTrigLockedAcqNeighbours(std::make_unique<mask_wiring::cAppTrigLockedAcq>());
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "acquisition/acq_signal_neighbours.h"
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_regions.h"
 #include "analysis/masks/mask_result_readouts.h"
@@ -141,6 +142,7 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   bool MaskTestActive() override { return MaskEngineState().running; }
   void UpdateMaskRegions(cDatabaseSignal& database, bool restarted) override {
     UpdateMaskRegionMap(database, restarted);
+    if (restarted) RedrawMaskIfMoved();
   }
   // With stop on failure the first failed record has the GUI thread run the failure stop
   // (action 415), which stops the acquisition through the Stop key: stopping it from here left

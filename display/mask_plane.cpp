@@ -12,6 +12,11 @@ constexpr uint32_t kMaskPixel = 0xFFFF;
 constexpr uint16_t kLowByte = 0x00FF;
 constexpr uint16_t kHighByte = 0xFF00;
 
+// A region word lights its pixel when its chosen byte is set; other regions are chequered.
+bool MaskPixelLit(uint16_t word, uint16_t chosen, int32_t x, int32_t y) {
+  return word != 0 && ((word & chosen) != 0 || (y % 2) == (x % 2));
+}
+
 }  // namespace
 
 void DrawMaskDigit(int32_t mode, int32_t digit, int32_t x, int32_t yBottom) {
@@ -56,10 +61,23 @@ void DrawMaskRegions(int32_t signal, int32_t highByte) {
     const int32_t right = std::min<int32_t>({a.right, stride - 1, kFrameColumns - 1});
     for (int32_t x = left; x <= right; ++x) {
       const uint16_t word = map[static_cast<size_t>(y) * static_cast<size_t>(stride) + x];
-      if (word == 0) continue;
-      const bool checker = (y % 2) == (x % 2);
-      if ((word & chosen) != 0 || checker) p->PixelValue(x, y, kMaskPixel);
+      if (MaskPixelLit(word, chosen, x, y)) p->PixelValue(x, y, kMaskPixel);
     }
   }
+  p->End();
+}
+
+void RedrawMaskPicture() {
+  cMarkerNeighbours& n = MarkerNeighbours();
+  int32_t stride = 0, rows = 0;
+  const uint16_t* map = n.MaskRegionMap(&stride, &rows);
+  if (map == nullptr || stride <= 0) return;
+  cBaseDrawPrimitives* p = n.Primitives(kMaskPlaneKind);
+  if (p == nullptr) return;
+  const int32_t columns = std::min<int32_t>(stride, kFrameColumns);
+  for (int32_t y = 0; y < std::min<int32_t>(rows, kFrameRows); ++y)
+    for (int32_t x = 0; x < columns; ++x)
+      if (MaskPixelLit(map[static_cast<size_t>(y) * static_cast<size_t>(stride) + x], kLowByte, x, y))
+        p->PixelValue(x, y, kMaskPixel);
   p->End();
 }

@@ -18,3 +18,6 @@ void ClearMaskPlane();
 // (the high byte with `highByte`) is set lights its pixel; any other non-zero word is drawn as a
 // checkerboard.
 void DrawMaskRegions(int32_t signal, int32_t highByte);
+// The regions of the picture the mask test made last, over the whole frame (after the grid plane
+// was cleared: the grids are drawn over them next).
+void RedrawMaskPicture();

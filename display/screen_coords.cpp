@@ -8,6 +8,7 @@
 #include "display/disp_lookup_table.h"
 #include "display/display_manager.h"
 #include "display/histogram_strategies.h"
+#include "display/mask_plane.h"
 #include "display/scope_graphics.h"
 #include "signals/display_lookup.h"
 #include "signals/scope_signal.h"
@@ -156,6 +157,8 @@ void ApplyGridLayout() {
 void DrawGrids() {
   cScopeGraphics* graphics = ScopeGraphics();
   if (!graphics) return;
+  // The mask shares the grid plane: a cleared plane gets it back under the grids.
+  RedrawMaskPicture();
   const sGrids& g = G();
   const int32_t on = ScreenCoordsNeighbours().GridOnSetting();
   for (int32_t i = 0; i < g.activeCount; ++i) {

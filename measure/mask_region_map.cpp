@@ -111,9 +111,13 @@ void RasterizePixels(int32_t n, const sMaskPixel* pts, int32_t count, const sReg
     // The vertex at the edge's larger y: shortened when the path runs on through it.
     const int32_t endIndex = a.y < b.y ? (k + 1) % count : k;
     const sMaskPixel& v = pts[endIndex];
-    const sMaskPixel& beyond = a.y < b.y ? pts[(endIndex + 1) % count]
-                                         : pts[(endIndex + count - 1) % count];
-    e.shortened = beyond.y > v.y;
+    // The path beyond that vertex, past any horizontal run on its row (a run of vertices on one
+    // row, as a traced outline makes, must not count the vertex twice).
+    const int32_t step = a.y < b.y ? 1 : count - 1;
+    int32_t beyondIndex = (endIndex + step) % count;
+    for (int32_t guard = 0; guard < count && pts[beyondIndex].y == v.y; ++guard)
+      beyondIndex = (beyondIndex + step) % count;
+    e.shortened = pts[beyondIndex].y > v.y;
     edges.push_back(e);
   }
   // Clipped to the rows of the clip rectangle.

@@ -981,6 +981,8 @@ void GetAveragingState(int32_t* samplingMode, int32_t* averagingMode, int32_t* c
   if (completion) *completion = GetControlInt(kGroupAcquisition, kAcqCompletion);
 }
 
+void ApplyCommunicationAcquisition() { ApplyCommunicationMode(); }
+
 void SetCommunicationMode(int32_t on) {
   if (Nesting()) return;
   g_AcqRecord.communicationSwitch = on ? 1 : 0;

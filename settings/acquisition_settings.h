@@ -141,6 +141,9 @@ void SetAveragingState(int32_t averagingMode, int32_t count, int32_t completion,
 void GetAveragingState(int32_t* samplingMode, int32_t* averagingMode, int32_t* count,
                        int32_t* muxing, int32_t* completion);
 void SetCommunicationMode(int32_t on);
+// With the communication switch on and advanced trigger sub-mode 5, the rate and depth modes
+// become "Under Communication" and the rate the one the trigger needs; otherwise nothing changes.
+void ApplyCommunicationAcquisition();
 
 // ---- On-demand acquisition passes
 

@@ -238,7 +238,17 @@ const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {2, kD, 
     {48, kO, 2, nullptr}, {49, kM, 0, nullptr}, {50, kO, 2, nullptr}, {51, kF, 0, nullptr},
     {54, kM, 0, nullptr}, {55, kM, 0, nullptr}, {68, kM, 0, nullptr}, {69, kM, 0, nullptr},
     {71, kF, 0, nullptr}, {72, kO, 2, nullptr}, {76, kO, 5, nullptr}, {79, kO, 4, nullptr},
-    {81, kO, 2, nullptr}, {92, kO, 2, nullptr}};
+    {81, kO, 2, nullptr}, {92, kO, 2, nullptr},
+    // The scaling and alignment (after the cells above, which keep their places in stored
+    // setups): 6 scale to screen, 16 the automask source, 17 its units, 18 and 19 its relative
+    // tolerances, 20 and 21 its absolute ones, 22 create the automask, 45 restore the scaling,
+    // 52 use the file's setup when aligning, 66 the auto-fit kind, 67 bind the 1 and 0 levels,
+    // 70 X2, 73 the align search time, 74 and 75 the low and high amplitude, 77 align.
+    {6, kM, 0, nullptr}, {16, kO, 55, nullptr}, {17, kO, 2, nullptr}, {18, kF, 0, nullptr},
+    {19, kF, 0, nullptr}, {20, kD, 0, nullptr}, {21, kF, 0, nullptr}, {22, kM, 0, nullptr},
+    {45, kM, 0, nullptr}, {52, kO, 2, nullptr}, {66, kO, 17, nullptr}, {67, kO, 2, nullptr},
+    {70, kD, 0, nullptr}, {73, kF, 0, nullptr}, {74, kF, 0, nullptr}, {75, kF, 0, nullptr},
+    {77, kM, 0, nullptr}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};

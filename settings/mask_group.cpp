@@ -1,7 +1,13 @@
 #include "settings/mask_group.h"
 
+#include <cmath>
+
 #include "core/contract.h"
 #include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_script.h"
+#include "settings/control_values.h"
+#include "settings/setup_slots.h"
 
 namespace mask_group {
 
@@ -9,7 +15,8 @@ cContract<cMaskGroupNeighbours> g_maskGroupNeighbours;
 
 constexpr int32_t kGroup = 23;
 // Controls whose change the mask test reacts to.
-constexpr int32_t kReacting[] = {0, 1, 2, 3, 4, 5, 23, 24, 25, 26, 27, 48, 49, 50, 51, 54, 55, 68, 69, 71, 72, 81};
+constexpr int32_t kReacting[] = {0,  1,  2,  3,  4,  5,  6,  16, 17, 22, 23, 24, 25, 26, 27, 45,
+                                 48, 49, 50, 51, 54, 55, 66, 67, 68, 69, 70, 71, 72, 77, 81};
 
 void Notify(sControl* control, uint32_t) {
   if (control != nullptr) MaskGroupNeighbours().ControlChanged(control->id);
@@ -29,10 +36,69 @@ constexpr float kMinutesDefault = 1.0f, kMinutesMax = 35791394.0f;  // int32 sec
 constexpr int32_t kOneLevelId = 5;
 // The scaling's times (X1, delta X) and the levels, margin percentage and minutes: the finest
 // steps they take.
-constexpr int32_t kTimeIds[] = {2, 3};
+constexpr int32_t kTimeIds[] = {2, 3, 70};
 constexpr double kTimeResolution = 1e-15;
 constexpr int32_t kFloatIds[] = {4, 5, 51, 71};
 constexpr float kFloatResolution = 1e-6f;
+
+// The scaling: X1, delta X, X2 and the two levels. A value that is not finite, a delta X of 0 or
+// an X2 on X1, and a level on the other level are refused: mask units divide by both spans.
+constexpr int32_t kX1Id = 2, kXDeltaId = 3, kZeroLevelId = 4, kX2Id = 70, kBindLevelsId = 67;
+// Automask tolerances (relative in divisions, absolute in seconds and vertical units), the align
+// search time (seconds) and the amplitudes of the align levels, with their defaults.
+struct sFloatLimits {
+  int32_t id;
+  float minimum, maximum, initial;
+};
+constexpr sFloatLimits kFloats[] = {
+    {18, 0.0f, 5.0f, 0.2f}, {19, 0.0f, 4.0f, 0.5f}, {21, 0.0f, 1e6f, 0.1f},
+    {73, 0.1f, 3600.0f, 5.0f}, {74, -1e6f, 1e6f, 0.0f}, {75, -1e6f, 1e6f, 1.0f}};
+constexpr int32_t kAbsoluteTimeToleranceId = 20;
+constexpr double kAbsoluteTimeToleranceDefault = 1e-9;
+
+// A binding update of the other level is under way (it must not bind back).
+bool g_bindingUpdate = false;
+
+bool ReadRequestNumber(const sControl* c, const sControlRequest* r, double* out) {
+  if (r->flags & (kReqStep | kReqUseStored | kReqQuery)) return false;
+  *out = c->value->continuous.subtype == kSubtypeDouble ? r->value.d : r->value.f;
+  return true;
+}
+
+uint16_t ApplyScaling(sControl* c, sControlRequest* r) {
+  double v = 0.0;
+  double now = 0.0;
+  GetContinuousAsDouble(c, &now);
+  // A recall or a reset puts stored values back as they were; a value already there changes
+  // nothing. Only a new value is held to the rules.
+  if (ReadRequestNumber(c, r, &v) && v != now && !IsRecallInProgress()) {
+    bool refused = !std::isfinite(v);
+    if (c->id == kXDeltaId) refused = refused || v == 0.0;
+    if (c->id == kX2Id) refused = refused || v == GetControlDouble(kGroup, kX1Id);
+    if (c->id == kZeroLevelId || c->id == kOneLevelId) {
+      const int32_t other = c->id == kZeroLevelId ? kOneLevelId : kZeroLevelId;
+      const bool bound = GetControlInt(kGroup, kBindLevelsId) != 0 && !g_bindingUpdate &&
+                         !(r->flags & kReqUseStored);
+      // Bound levels move together and never meet; free ones must not meet.
+      refused = refused || (!bound && static_cast<float>(v) ==
+                                          static_cast<float>(GetControlDouble(kGroup, other)));
+    }
+    if (refused) return kResultNotValid;
+  }
+  double before = 0.0;
+  GetContinuousAsDouble(c, &before);
+  const uint16_t result = ApplyContinuousBySubtype(c, r);
+  if ((c->id == kZeroLevelId || c->id == kOneLevelId) && result == kResultChanged &&
+      GetControlInt(kGroup, kBindLevelsId) != 0 && !g_bindingUpdate) {
+    double after = before;
+    GetContinuousAsDouble(c, &after);
+    const int32_t other = c->id == kZeroLevelId ? kOneLevelId : kZeroLevelId;
+    g_bindingUpdate = true;
+    SetControlNumber(kGroup, other, GetControlDouble(kGroup, other) + (after - before));
+    g_bindingUpdate = false;
+  }
+  return result;
+}
 
 }  // namespace mask_group
 
@@ -70,6 +136,28 @@ void SetMaskGroupLimits(sControl* (*find)(int32_t group, int32_t id)) {
     *static_cast<int32_t*>(v.current) = l.initial;
     *const_cast<int32_t*>(static_cast<const int32_t*>(v.defaultValue)) = l.initial;
     if (v.shadow) *static_cast<int32_t*>(v.shadow) = l.initial;
+  }
+  for (int32_t id : {kX1Id, kXDeltaId, kZeroLevelId, kOneLevelId, kX2Id})
+    if (sControl* c = find(kGroup, id); c && c->kind == kControlContinuous) c->apply = ApplyScaling;
+  for (const sFloatLimits& l : kFloats) {
+    sControl* c = find(kGroup, l.id);
+    if (c == nullptr || c->kind != kControlContinuous || c->value->continuous.subtype != kSubtypeFloat)
+      continue;
+    sContinuousValue& v = c->value->continuous;
+    auto* limits = static_cast<sLimitsFloat*>(v.limits);
+    limits->min = l.minimum;
+    limits->max = l.maximum;
+    *static_cast<float*>(v.current) = l.initial;
+    *const_cast<float*>(static_cast<const float*>(v.defaultValue)) = l.initial;
+    if (v.shadow) *static_cast<float*>(v.shadow) = l.initial;
+  }
+  if (sControl* c = find(kGroup, kAbsoluteTimeToleranceId); c && c->kind == kControlContinuous &&
+                                                             c->value->continuous.subtype == kSubtypeDouble) {
+    sContinuousValue& v = c->value->continuous;
+    static_cast<sLimitsDouble*>(v.limits)->min = 0.0;
+    *static_cast<double*>(v.current) = kAbsoluteTimeToleranceDefault;
+    *const_cast<double*>(static_cast<const double*>(v.defaultValue)) = kAbsoluteTimeToleranceDefault;
+    if (v.shadow) *static_cast<double*>(v.shadow) = kAbsoluteTimeToleranceDefault;
   }
   for (int32_t id : kTimeIds)
     if (sControl* c = find(kGroup, id); c && c->kind == kControlContinuous &&

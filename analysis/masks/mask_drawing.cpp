@@ -20,6 +20,15 @@ constexpr int32_t kFirstChannel = 0;
 
 // The picture, row by row over the frame; empty while there is none.
 std::vector<uint16_t> g_picture;
+// The source's window the picture was made for.
+sWindowGeometry g_madeFor;
+int32_t g_madeForSource = -1;
+
+bool SameWindow(const sWindowGeometry& a, const sWindowGeometry& b) {
+  return a.leftTime == b.leftTime && a.rightTime == b.rightTime && a.verticalCentre == b.verticalCentre &&
+         a.verticalSpan == b.verticalSpan && a.left == b.left && a.right == b.right && a.top == b.top &&
+         a.bottom == b.bottom;
+}
 
 }  // namespace mask_drawing
 
@@ -43,6 +52,8 @@ void DrawMaskOnPlane() {
     }
     return;
   }
+  g_madeFor = g;
+  g_madeForSource = source;
   std::vector<uint16_t> cells(static_cast<size_t>(kCellColumns) * kCellRows, 0);
   BuildMaskRegionMap({cells.data(), kCellColumns, kCellRows}, MaskScalingFromSettings(), g);
   g_picture.assign(static_cast<size_t>(kFrameColumns) * kFrameRows, 0);
@@ -54,4 +65,14 @@ void DrawMaskOnPlane() {
           cells[static_cast<size_t>(x) * kCellRows + y];
   DrawMaskRegions(source, 0);
   DrawGrids();
+}
+
+void RedrawMaskIfMoved() {
+  using namespace mask_drawing;
+  if (g_picture.empty()) return;
+  int32_t source = GetControlInt(kMaskGroup, kMaskSourceId);
+  if (source < 0) source = kFirstChannel;
+  sWindowGeometry g;
+  if (WindowGeometryOf(source, &g) && source == g_madeForSource && SameWindow(g, g_madeFor)) return;
+  DrawMaskOnPlane();
 }

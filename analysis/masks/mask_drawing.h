@@ -7,6 +7,9 @@
 // Makes the region picture anew from the polygons, their scaling and the source's window and
 // draws it; clears the plane while mask test is off.
 void DrawMaskOnPlane();
+// Makes and draws the picture again when the source's window moved since it was made (a scale or
+// position changed under a scaled mask).
+void RedrawMaskIfMoved();
 // The picture last made: one 16-bit region word per pixel, `rows` rows of `stride` words (null
 // while there is none). What the mask plane's drawing reads.
 const uint16_t* MaskPlaneMap(int32_t* stride, int32_t* rows);

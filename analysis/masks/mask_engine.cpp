@@ -8,6 +8,7 @@
 #include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_model.h"
 #include "analysis/masks/mask_neighbours.h"
+#include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/mask_regions.h"
 #include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
@@ -143,6 +144,7 @@ void UpdateMaskCounterDisplay() {
 void ClearMask() {
   PauseAcquisition();
   InitMaskPolygons(true, GetControlInt(kMaskGroup, kMaskMarginsId) != 0);
+  MaskReadAsInFile();
   SetMaskName("");
   ClearMaskLoaded();
   MaskNeighbours().RefreshMaskDialogs();

@@ -8,6 +8,7 @@
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_model.h"
+#include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_regions.h"
 #include "analysis/masks/mask_settings_ids.h"
@@ -138,6 +139,7 @@ bool LoadMaskFile(const std::string& path, std::string& text, bool runSetup, boo
 
   MaskEngineState().display = false;
   InitMaskPolygons(true, false);
+  MaskReadAsInFile();
   ClearMaskLoaded();
 
   // The title: a quoted token, or none (the token is then the first polygon number).
@@ -171,7 +173,8 @@ bool LoadMaskFile(const std::string& path, std::string& text, bool runSetup, boo
     RunMaskSetup(path, text, reader.setupAt);
     files.setupRunning = false;
   }
-  (void)applyInvert;  // inversion belongs to the mask scaling, which keeps the mask as read
+  MaskScaleCache().horizontalReference = GetControlDouble(kMaskGroup, kMaskX1Id);
+  if (applyInvert && GetControlInt(kMaskGroup, kMaskInvertId) != 0) InvertMask(runSetup);
 
   if (GetControlInt(kMaskGroup, kMaskTestOnId) != 0) RaiseSystemEvent(kEventMaskDisplay);
   nb.RefreshMaskDialogs();

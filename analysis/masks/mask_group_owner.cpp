@@ -10,6 +10,9 @@
 #include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_run_control.h"
+#include "analysis/masks/mask_scaling.h"
+#include "analysis/masks/automask.h"
+#include "analysis/masks/mask_align.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "core/key_bindings.h"
 #include "settings/control_db.h"
@@ -43,9 +46,20 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
     MarkMaskRegionsChanged();
     switch (id) {
       case kMaskTestOnId: ApplyMaskTestState(false); break;
-      case kMaskSourceId:
-        if (MaskEngineState().running) DefineMaskDatabase(true);
-        break;
+      case kMaskSourceId: OnMaskSourceChanged(); break;
+      case kMaskX1Id:
+      case kMaskXDeltaId:
+      case kMaskX2Id: OnMaskXScaleChanged(id); break;
+      case kMaskZeroLevelId:
+      case kMaskOneLevelId: OnMaskYScaleChanged(); break;
+      case kMaskScaleToScreenId: ScaleMaskToScreen(); break;
+      case kMaskRestoreScalingId: RestoreMaskScaling(); break;
+      case kMaskAutoUnitsId: OnMaskUnitsChanged(); break;
+      case kMaskAutoFitId: OnAutoFitChanged(); break;
+      case kMaskInvertId: OnInvertMaskChanged(); break;
+      case kMaskAutoCreateId: CreateAutomask(); break;
+      case kMaskAlignId: AlignMask(); break;
+      case kMaskFoldingId: OnFoldingChanged(); break;
       case kMaskRunUntilId:
       case kMaskFailuresAId:
       case kMaskFailuresBId:

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_file_reader.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
@@ -19,6 +20,7 @@
 #include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
 
 namespace mask_run_control {
 
@@ -197,6 +199,9 @@ void StartMaskTest() {
   SetControlNumber(kGroupMeasureForMask, kHighSpeedDecodeId, 0);
   SetControlNumber(kGroupMeasureForMask, kLowSpeedDecodeId, 0);
   SetControlNumber(kGroupDisplayForMask, kDrawWaveformId, 0);
+  // An acquisition in progress starts again for the run; a stopped one stays stopped (Run starts
+  // it, and the run counts from then).
+  if (!IsAcquisitionStoppedForMask()) SetControlNumber(kGroupRunKeysForMask, kRunKeyId, 0);
   sMaskEngineState& st = MaskEngineState();
   mask_run_control::g_lastRun = sMaskRunCounts{};
   RearmMaskFailureStop();
@@ -230,4 +235,17 @@ void StopMaskTest() {
   MaskNeighbours().RefreshMaskDialogs();
   MaskNeighbours().SetResultsColours(kMaskRunningBackground, kMaskRunningForeground);
   DrawMaskResultsPanel();
+}
+
+void OnFoldingChanged() {
+  constexpr int32_t kEyeSelectionId = 120, kTimebasePositionId = 10;
+  PauseAcquisition();
+  if (GetControlInt(kMaskGroup, kMaskFoldingId) == 0) return;
+  if (GetControlInt(kGroupTimebaseForMask, kTimebaseViewId) == 1)
+    SetControlNumber(kGroupTimebaseForMask, kTimebaseViewId, 0);
+  SetControlNumber(kGroupMeasureForMask, kEyeSelectionId, 0);
+  SetControlNumber(kGroupMeasureForMask, kHighSpeedDecodeId, 0);
+  // The eye is folded about the trigger: the record starts there.
+  if (!IsRecallInProgress() && !MaskFileState().setupRunning)
+    SetControlNumber(kGroupTimebaseForMask, kTimebasePositionId, 0);
 }

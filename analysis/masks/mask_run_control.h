@@ -61,5 +61,8 @@ void StartMaskTest();
 void StopMaskTest();
 // Defines (running) or removes the database for the mask test.
 void DefineMaskDatabase(bool running);
+// Folding (the real-time eye) switched: on, it takes the timebase's view and the serial decode
+// off and, outside a recall or a mask file's setup, puts the timebase position at the trigger.
+void OnFoldingChanged();
 // The run limits of the mask and the histogram applied to the database.
 void ApplyMaskTestSources();

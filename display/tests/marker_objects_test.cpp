@@ -281,4 +281,23 @@ TEST_F(MarkerPlaneTest, MaskDigitsAndRegions) {
   EXPECT_EQ(w.mask.Art(4, 5, 7, 6), Rows(".X.. .XX."));
 }
 
+// The grid plane cleared (a new grid layout, the grid switched, a display mode): the mask's
+// regions come back from the picture it made.
+TEST_F(MarkerPlaneTest, AClearedGridPlaneGetsTheMaskBack) {
+  w.regionStride = 451;
+  w.regionMap.assign(static_cast<size_t>(w.regionStride) * 281, 0);
+  w.regionMap[5 * 451 + 5] = w.regionMap[5 * 451 + 6] = 0x0001;
+  w.regionMap[6 * 451 + 5] = w.regionMap[6 * 451 + 6] = 0x0100;
+  w.mask.Clear();
+  ASSERT_EQ(w.mask.SetCount(), 0);
+  RedrawMaskPicture();
+  EXPECT_EQ(w.mask.Art(4, 5, 7, 6), Rows(".XX. ..X."));
+  // Without a picture nothing is drawn.
+  w.regionMap.clear();
+  w.regionStride = 0;
+  w.mask.Clear();
+  RedrawMaskPicture();
+  EXPECT_EQ(w.mask.SetCount(), 0);
+}
+
 }  // namespace marker_objects_test

@@ -54,6 +54,9 @@ const std::vector<std::vector<sMaskPixel>> kShapes = {
     {{0, 0}, {4, 4}, {8, 0}, {8, 8}, {0, 8}},            // a notch from above
     {{1, 0}, {5, 0}, {9, 4}, {9, 9}, {5, 9}, {1, 5}},    // vertices on monotonic sides
     {{6, 1}, {10, 5}, {6, 9}, {2, 5}},                   // a diamond
+    // Horizontal runs on a side that keeps going down, as a traced outline makes them.
+    {{1, 0}, {5, 0}, {5, 3}, {7, 3}, {7, 6}, {9, 6}, {9, 10}, {1, 10}},
+    {{0, 2}, {3, 2}, {5, 4}, {6, 4}, {8, 2}, {11, 2}, {11, 11}, {0, 11}},
 };
 
 

@@ -25,6 +25,7 @@ void ExtSlope(sControl* c, uint32_t flags);
 void ExtLevel(sControl* c, uint32_t flags);
 void AdvSelect(sControl* c, uint32_t flags);
 void AdvMode(sControl* c, uint32_t flags);
+void SerialBitTime(sControl* c, uint32_t flags);
 void ClockSource(sControl* c, uint32_t flags);
 void KeyMode(sControl* c, uint32_t flags);
 void KeySource(sControl* c, uint32_t flags);

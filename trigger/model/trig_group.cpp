@@ -491,7 +491,7 @@ void Build() {
     Link(count, {{43, 9}, {4, 13}});
   }
   Link(Double(kTrigSerialBitTime, I, "bit period", 0, 6, {1e-10, 0.001, 1e-14, 0, 0}, 1e-7,
-              SerialRecord),
+              SerialBitTime),
        {{43, 9}, {4, 13}});
   Momentary(kTrigKeySensitivity, K, "hysteresis", KeySensitivity);
   Source(kTrigDigitalLevelSource, "source", SourceEntries(29, true, true), 4, nullptr,

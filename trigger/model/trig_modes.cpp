@@ -20,6 +20,7 @@
 #include "trigger/model/trig_common.h"
 #include "trigger/model/trig_markers.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_locked_acquisition.h"
 #include "trigger/model/trig_services.h"
 #include "trigger/trig_driver.h"
 
@@ -163,6 +164,7 @@ void Mode(sControl*, uint32_t) {
   record.serialTrigger = 0;
   record.triggerMode = mode;
   MarkTrigRefreshList(0);
+  FollowTriggerLockedAcquisition();
   UpdateControls(1, 44);
 }
 
@@ -403,6 +405,7 @@ void AdvMode(sControl*, uint32_t) {
   MarkTrigRefreshList(2);
   if (sub == kSerial) SetChangeBits(kDataChanged);
   AcqControlRecord().serialTrigger = sub == kSerial ? 1 : 0;
+  FollowTriggerLockedAcquisition();
   UpdateControls(1, 44);
 }
 

@@ -15,6 +15,7 @@
 #include "trigger/model/trig_callbacks.h"
 #include "trigger/model/trig_common.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_locked_acquisition.h"
 #include "trigger/model/trig_markers.h"
 #include "trigger/model/trig_services.h"
 #include "trigger/model/trig_tv_table.h"
@@ -630,6 +631,11 @@ void SerialPolarity(sControl*, uint32_t) {
 }
 
 void SerialRecord(sControl*, uint32_t) { UpdateSerialTrigRecord(); }
+
+void SerialBitTime(sControl*, uint32_t) {
+  UpdateSerialTrigRecord();
+  TrigLockedAcqNeighbours().ApplyTriggerLockedAcquisition();
+}
 
 void SerialCountLimits(sControl* c, sControlRequest*) {
   if (!IsContinuousInt(c)) return;

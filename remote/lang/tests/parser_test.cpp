@@ -344,6 +344,23 @@ TEST(ParserStatus, InstrumentRegistersPropagateTheirSummaries) {
   EXPECT_EQ(s.Run("*CLS;*STB?\n"), "+0\n");
 }
 
+TEST(ParserStatus, AMaskFailureStopRequestsService) {
+  Session s;
+  sPxlReporter* r = s.reporter;
+  EXPECT_EQ(s.Run("*SRE 128;*STB?\n"), "+0\n");
+  r->report(r, 312);  // a mask failure stopped the run: MTER bit 1 -> OPER bit 9 -> bit 7
+  EXPECT_EQ(s.Run("*STB?\n"), "+192\n");  // with the service request
+  uint16_t v = 0;
+  r->read_event(r, PXL_REG_MTER, &v);
+  EXPECT_EQ(v, 1 << 1);
+  r->read_event(r, PXL_REG_OPER, &v);
+  EXPECT_EQ(v, 1 << 9);
+  EXPECT_EQ(s.Run("*STB?\n"), "+0\n");
+  r->report(r, 313);  // the run ended otherwise: MTER bit 0
+  r->read_event(r, PXL_REG_MTER, &v);
+  EXPECT_EQ(v, 1 << 0);
+}
+
 TEST(ParserLongMessages, ArenaIsReleasedBetweenUnits) {
   Session s;
   std::string msg;
