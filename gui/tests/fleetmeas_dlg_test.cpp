@@ -213,6 +213,8 @@ TEST_F(Fleetmeas, TheWaveformSavesTakeTheKeysFileType) {
     int32_t type;
     bool browse;  // after "Browse..." (which keeps the source) rather than a refresh
   } cases[] = {{2, false}, {1, false}, {3, true}, {0, true}};
+  // The Save Waveform dialog takes names in a folder that exists.
+  root_.WriteFile("drives/c/scope/data/readme.txt", "x");
   for (const Case& c : cases) {
     SetControlIntById(kGroupMeasureSetup, kQuickKeyWaveformTypeId, c.type);
     ASSERT_EQ(GetControlInt(kGroupMeasureSetup, kQuickKeyWaveformTypeId), c.type);
@@ -243,11 +245,22 @@ TEST_F(Fleetmeas, ConfigurePrinterSaysWhenThereIsNoPrinter) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("There are no printers installed."), std::string::npos) << boxes[0];
   EXPECT_EQ(GetQuickKeyPrint(), 0);
-  // With a printer no box, no keypad, no file name.
+  // With a printer the Print dialog opens for the key's printer only (no job while it is up),
+  // and no box, keypad or file name.
   boxes.clear();
+  std::string opened;
+  int32_t flagWhileOpen = -1;
+  ui::SetDialogResponder([&](HWND dialog) {
+    opened = ui::GetWindowTextString(dialog);
+    flagWhileOpen = GetQuickKeyPrint();
+    ui::SendMessage(ui::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+  });
   Browse();
+  ui::SetDialogResponder(nullptr);
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(prompt_, "");
+  EXPECT_EQ(opened, "Print");
+  EXPECT_EQ(flagWhileOpen, 1);
+  EXPECT_EQ(GetQuickKeyPrint(), 0);
 }
 
 }  // namespace fleetmeas_dlg_test
