@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tests/vantor_process.h"
@@ -167,7 +169,18 @@ TEST_F(VantorProcessTest, ASecondStartEndsAtOnceAndChangesNothing) {
   MakeScopeFolder();
   Vantor first({"-noscope"});
   ASSERT_TRUE(first.WaitRunning()) << first.ErrorText();
-  const auto before = Snapshot();
+  // The first instance still writes its start-up files (the probes' power-off records among
+  // them) for a moment after it says it runs: the root is compared once it has been quiet.
+  auto before = Snapshot();
+  constexpr int kQuietPolls = 3;
+  constexpr auto kPoll = std::chrono::milliseconds(200);
+  constexpr int kMostPolls = 100;
+  for (int quiet = 0, polls = 0; quiet < kQuietPolls && polls < kMostPolls; ++polls) {
+    std::this_thread::sleep_for(kPoll);
+    auto again = Snapshot();
+    quiet = again == before ? quiet + 1 : 0;
+    before = std::move(again);
+  }
 
   Vantor second({"-noscope", "-defaultsetup"});
   EXPECT_EQ(second.Wait(), 1);
