@@ -170,11 +170,12 @@ TEST_F(VantorProcessTest, ASecondStartEndsAtOnceAndChangesNothing) {
   Vantor first({"-noscope"});
   ASSERT_TRUE(first.WaitRunning()) << first.ErrorText();
   // The first instance still writes its start-up files (the probes' power-off records among
-  // them) for a moment after it says it runs: the root is compared once it has been quiet.
+  // them) for a moment after it says it runs (seconds on a loaded machine): the root is compared
+  // once it has been quiet for three seconds.
   auto before = Snapshot();
-  constexpr int kQuietPolls = 3;
+  constexpr int kQuietPolls = 15;
   constexpr auto kPoll = std::chrono::milliseconds(200);
-  constexpr int kMostPolls = 100;
+  constexpr int kMostPolls = 200;
   for (int quiet = 0, polls = 0; quiet < kQuietPolls && polls < kMostPolls; ++polls) {
     std::this_thread::sleep_for(kPoll);
     auto again = Snapshot();
