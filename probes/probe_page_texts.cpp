@@ -27,7 +27,7 @@ cProbe* PageProbeOf(int32_t n) {
 std::string Coloured(const std::string& text) { return kProbeTextColour + text; }
 
 // The status text of a calibration status for the probe system text (two lines for the codes
-// that are out of specification).
+// that lie outside their limits).
 ProbeTextLines StatusLines(const char* what, uint32_t status, bool calibrated) {
   switch (status) {
     case kStatusZeroCal: return {Coloured(std::string(what) + "Zero Cal")};
