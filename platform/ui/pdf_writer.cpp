@@ -69,6 +69,37 @@ void Finish(std::vector<uint8_t>& out, const std::vector<size_t>& offsets) {
                   std::to_string(xref) + "\n%%EOF\n");
 }
 
+// A document being written: its bytes and the offset of each object.
+struct sDocument {
+  std::vector<uint8_t> out;
+  std::vector<size_t> offsets;
+  void Begin(size_t number) {
+    offsets.resize(std::max(offsets.size(), number));
+    offsets[number - 1] = out.size();
+    Append(out, std::to_string(number) + " 0 obj\n");
+  }
+  // The header, the catalog (object 1) and the page tree (object 2) of `count` pages whose
+  // page objects are `first`, `first + step`, ...
+  void Head(size_t count, size_t first, size_t step) {
+    Append(out, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    Begin(1);
+    Append(out, "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    Begin(2);
+    std::string kids;
+    for (size_t i = 0; i < count; ++i) kids += std::to_string(first + step * i) + " 0 R ";
+    Append(out, "<< /Type /Pages /Count " + std::to_string(count) + " /Kids [" + kids + "] >>\nendobj\n");
+  }
+  // A content stream object.
+  void Content(size_t number, const std::string& content) {
+    Begin(number);
+    Append(out, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
+  }
+  std::vector<uint8_t> Finished() {
+    Finish(out, offsets);
+    return std::move(out);
+  }
+};
+
 }  // namespace pdf_writer
 
 std::vector<uint8_t> EncodePdf(const std::vector<const Surface*>& pictures, const PdfPageSize& page,
@@ -76,20 +107,8 @@ std::vector<uint8_t> EncodePdf(const std::vector<const Surface*>& pictures, cons
   namespace pw = pdf_writer;
   if (pictures.empty() || dotsPerInch <= 0) return {};
   // Objects: 1 catalog, 2 page tree, then per page: page, content, image.
-  std::vector<uint8_t> out;
-  std::vector<size_t> offsets;
-  auto begin = [&](size_t number) {
-    offsets.resize(std::max(offsets.size(), number));
-    offsets[number - 1] = out.size();
-    pw::Append(out, std::to_string(number) + " 0 obj\n");
-  };
-  pw::Append(out, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-  begin(1);
-  pw::Append(out, "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-  begin(2);
-  std::string kids;
-  for (size_t i = 0; i < pictures.size(); ++i) kids += std::to_string(3 + 3 * i) + " 0 R ";
-  pw::Append(out, "<< /Type /Pages /Count " + std::to_string(pictures.size()) + " /Kids [" + kids + "] >>\nendobj\n");
+  pw::sDocument doc;
+  doc.Head(pictures.size(), 3, 3);
   for (size_t i = 0; i < pictures.size(); ++i) {
     const Surface* s = pictures[i];
     std::vector<uint8_t> pixels;
@@ -99,44 +118,30 @@ std::vector<uint8_t> EncodePdf(const std::vector<const Surface*>& pictures, cons
     const double h = s->Height() * pw::kPointsPerInch / dotsPerInch;
     const std::string content = pw::Format("q %.3f 0 0 %.3f %.3f %.3f cm /Im Do Q\n", w, h,
                                            (page.widthPoints - w) / 2, (page.heightPoints - h) / 2);
-    begin(pageObject);
-    pw::Append(out, "<< /Type /Page /Parent 2 0 R " +
-                        pw::Format("/MediaBox [0 0 %.3f %.3f]", page.widthPoints, page.heightPoints, 0, 0) +
-                        " /Resources << /XObject << /Im " + std::to_string(imageObject) +
-                        " 0 R >> >> /Contents " + std::to_string(contentObject) + " 0 R >>\nendobj\n");
-    begin(contentObject);
-    pw::Append(out, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
-    begin(imageObject);
-    pw::Append(out, "<< /Type /XObject /Subtype /Image /Width " + std::to_string(s->Width()) + " /Height " +
+    doc.Begin(pageObject);
+    pw::Append(doc.out, "<< /Type /Page /Parent 2 0 R " +
+                            pw::Format("/MediaBox [0 0 %.3f %.3f]", page.widthPoints, page.heightPoints, 0, 0) +
+                            " /Resources << /XObject << /Im " + std::to_string(imageObject) +
+                            " 0 R >> >> /Contents " + std::to_string(contentObject) + " 0 R >>\nendobj\n");
+    doc.Content(contentObject, content);
+    doc.Begin(imageObject);
+    pw::Append(doc.out, "<< /Type /XObject /Subtype /Image /Width " + std::to_string(s->Width()) + " /Height " +
                         std::to_string(s->Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
                         " /Filter /FlateDecode /Length " + std::to_string(pixels.size()) + " >>\nstream\n");
-    out.insert(out.end(), pixels.begin(), pixels.end());
-    pw::Append(out, "\nendstream\nendobj\n");
+    doc.out.insert(doc.out.end(), pixels.begin(), pixels.end());
+    pw::Append(doc.out, "\nendstream\nendobj\n");
   }
-  pw::Finish(out, offsets);
-  return out;
+  return doc.Finished();
 }
 
 std::vector<uint8_t> EncodeTextPdf(const std::vector<PdfTextPage>& pages, const PdfPageSize& page, double fontPoints) {
   namespace pw = pdf_writer;
   if (pages.empty() || fontPoints <= 0) return {};
   // Objects: 1 catalog, 2 page tree, 3 the font, then per page: page, content.
-  std::vector<uint8_t> out;
-  std::vector<size_t> offsets;
-  auto begin = [&](size_t number) {
-    offsets.resize(std::max(offsets.size(), number));
-    offsets[number - 1] = out.size();
-    pw::Append(out, std::to_string(number) + " 0 obj\n");
-  };
-  pw::Append(out, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-  begin(1);
-  pw::Append(out, "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
-  begin(2);
-  std::string kids;
-  for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-  pw::Append(out, "<< /Type /Pages /Count " + std::to_string(pages.size()) + " /Kids [" + kids + "] >>\nendobj\n");
-  begin(3);
-  pw::Append(out, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>\nendobj\n");
+  pw::sDocument doc;
+  doc.Head(pages.size(), 4, 2);
+  doc.Begin(3);
+  pw::Append(doc.out, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>\nendobj\n");
   for (size_t i = 0; i < pages.size(); ++i) {
     std::string content;
     for (const PdfTextLine& line : pages[i]) {
@@ -146,16 +151,14 @@ std::vector<uint8_t> EncodeTextPdf(const std::vector<PdfTextPage>& pages, const 
                  pw::PdfString(line.text) + ") Tj ET\n";
     }
     const size_t pageObject = 4 + 2 * i, contentObject = pageObject + 1;
-    begin(pageObject);
-    pw::Append(out, "<< /Type /Page /Parent 2 0 R " +
-                        pw::Format("/MediaBox [0 0 %.3f %.3f]", page.widthPoints, page.heightPoints, 0, 0) +
-                        " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(contentObject) +
-                        " 0 R >>\nendobj\n");
-    begin(contentObject);
-    pw::Append(out, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
+    doc.Begin(pageObject);
+    pw::Append(doc.out, "<< /Type /Page /Parent 2 0 R " +
+                            pw::Format("/MediaBox [0 0 %.3f %.3f]", page.widthPoints, page.heightPoints, 0, 0) +
+                            " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(contentObject) +
+                            " 0 R >>\nendobj\n");
+    doc.Content(contentObject, content);
   }
-  pw::Finish(out, offsets);
-  return out;
+  return doc.Finished();
 }
 
 }  // namespace gfx
