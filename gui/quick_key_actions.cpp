@@ -108,11 +108,6 @@ void InstallQuickKeyNeighbours(std::unique_ptr<cQuickKeyNeighbours> impl) {
   qka::Installed() = impl ? std::move(impl) : std::make_unique<cQuickKeyNeighbours>();
 }
 
-sQuickKeyPaths& QuickKeyPaths() {
-  static sQuickKeyPaths paths;
-  return paths;
-}
-
 // ---- the key
 
 void OnQuickKey(bool screenSaverTookIt) {
@@ -130,7 +125,7 @@ void RunQuickKeyAction() {
     case kQuickWaveform: SaveNumberedWaveform(); break;
     case kQuickScreen: SaveNumberedScreenImage(); break;
     case kQuickSetup:
-      n.LoadSetup(QuickKeyPaths().setup);
+      n.LoadSetup(QuickKeyFileName(kQuickSetup));
       // The loaded setup brings a quick-key mode of its own: the key keeps loading setups.
       n.SetOption(kQuickKeyModeId, kQuickSetup);
       n.CommitChange();
@@ -153,7 +148,7 @@ void SaveNumberedWaveform() {
   }
   n.PauseAcquisition();
   const int32_t number = n.Option(kQuickKeyWaveformSuffixId);
-  const std::string file = NumberedFileName(QuickKeyPaths().waveform, number);
+  const std::string file = NumberedFileName(QuickKeyFileName(kQuickWaveform), number);
   const int32_t result = fileType != qka::kWaveformFileOwn
                              ? n.ExportWaveformText(range, source, option, fileType, file)
                              : n.SaveWaveform(range, source, file);
@@ -208,7 +203,7 @@ void RunFleetrun() {
   // nothing inherited.
   const int32_t value = n.Option(kQuickKeyIncrementId);
   int32_t replaced = 0;
-  std::vector<std::string> argv{QuickKeyPaths().program};
+  std::vector<std::string> argv{QuickKeyFileName(kQuickRun)};
   for (std::string& a : FleetrunArguments(n.ProgramArguments(), value, &replaced)) argv.push_back(std::move(a));
   std::shared_ptr<plat::Process> started = n.StartProgram(argv);
   if (!started) {

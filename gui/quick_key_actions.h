@@ -52,14 +52,6 @@ class cQuickKeyNeighbours {
 cQuickKeyNeighbours& QuickKeyNeighbours();
 void InstallQuickKeyNeighbours(std::unique_ptr<cQuickKeyNeighbours> impl);
 
-// The paths the file dialogs keep for the key.
-struct sQuickKeyPaths {
-  std::string waveform = "C:\\scope\\data\\waveform.wfm";
-  std::string setup = "C:\\scope\\data\\setup.set";
-  std::string program = "C:\\scope\\util\\gpib.gpb";
-};
-sQuickKeyPaths& QuickKeyPaths();
-
 // The key (menu command 32436, front-panel code 38 and action 445): the macro mode runs at once,
 // any other mode is the key's own press.
 void OnQuickKey(bool screenSaverTookIt);

@@ -75,8 +75,6 @@ CScopeFileDlg::CScopeFileDlg(int32_t dialogId, HWND parent, bool open)
   ofn_.lpfnHook = &CScopeFileDlg::HookProc;
   ofn_.lCustData = reinterpret_cast<LPARAM>(this);
   ofn_.hookTemplate = KeypadPanel();
-  const sDlgCtrlEntry rows[] = {{&keypadButton_, kFileDlgKeypadButtonId, 1}, {}};
-  SetControlTable(rows);
 }
 
 void CScopeFileDlg::SetPickOnlyMode(bool pickOnly) { g_pickOnly = pickOnly; }
@@ -164,6 +162,10 @@ INT_PTR CScopeFileDlg::DoModal(HWND parent) {
 }
 
 BOOL CScopeFileDlg::OnInitDialog() {
+  // A dialog with a panel of its own has set its table (the keypad button among its rows); the
+  // table is taken once, so the plain keypad panel's comes only now.
+  const sDlgCtrlEntry rows[] = {{&keypadButton_, kFileDlgKeypadButtonId, 1}, {}};
+  SetControlTable(rows);
   SetupOkButton(false);
   InitControls();
   FinishInit();

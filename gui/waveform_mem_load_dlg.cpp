@@ -9,6 +9,7 @@
 #include "settings/control.h"
 #include "settings/control_values.h"
 #include "settings/memory_controls.h"
+#include "settings/settings_bracket.h"
 
 namespace waveform_mem_load_dlg {
 
@@ -44,10 +45,23 @@ CWaveformMemLoadDlg::CWaveformMemLoadDlg() : CScopeDlg(kWaveformMemLoadDialogId,
   SetControlTable(rows);
 }
 
+namespace waveform_mem_load_dlg {
+
+int32_t Destination() {
+  return std::clamp(GetControlRounded(kFilesGroup, kMemCtlLoadDestination), 0, kMemoryControlCount - 1);
+}
+
+}  // namespace waveform_mem_load_dlg
+
 std::string CWaveformMemLoadDlg::GroupTitle() const {
-  const int32_t memory = std::clamp(GetControlRounded(waveform_mem_load_dlg::kFilesGroup, kMemCtlLoadDestination), 0,
-                                    kMemoryControlCount - 1);
-  return "Load Memory " + std::to_string(memory + 1);
+  return "Load Memory " + std::to_string(waveform_mem_load_dlg::Destination() + 1);
+}
+
+bool CWaveformMemLoadDlg::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT*) {
+  // The store goes into its own destination: the one the title names, before the button's press.
+  if (msg == WM_COMMAND && LOWORD(wParam) == kLoadId && HIWORD(wParam) == BN_CLICKED)
+    UiSetControlById(waveform_mem_load_dlg::kFilesGroup, kMemCtlStoreDestination, waveform_mem_load_dlg::Destination());
+  return false;
 }
 
 CScopeCtrl* CWaveformMemLoadDlg::GetControlForRecord(sControl* record) {

@@ -1,6 +1,7 @@
 // "Load Waveform Memory" (dialog 338): the source to store, all data or the data on screen, and
 // "Load", which stores the source into the chosen memory (the memory group's store). The group's
-// title names the memory: "Load Memory 1" to "Load Memory 4" after the destination (25, 22).
+// title names the memory: "Load Memory 1" to "Load Memory 4" after the destination (25, 22), and
+// "Load" stores into that memory (the store's own destination follows it before the press).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@ class CWaveformMemLoadDlg : public CScopeDlg {
   // The group's title follows the destination.
   void OnControlChanged(CScopeCtrl* changed) override;
   CScopeCtrl* GetControlForRecord(sControl* record) override;
+  bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   std::string GroupTitle() const;
 
  private:

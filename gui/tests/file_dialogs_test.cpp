@@ -278,9 +278,15 @@ TEST_F(FileDialogs, NamesOutsideTheDrivesAreRefusedWithABox) {
   EXPECT_FALSE(boxes.Shown().empty());
 }
 
-TEST_F(FileDialogs, TheMemoryLoadDialogsGroupNamesTheDestination) {
+// The memory the store went into, seen by the store's press.
+int32_t g_storedInto = -1;
+void NoteStore(sControl*, uint32_t) { g_storedInto = GetControlRounded(25, 50); }
+
+TEST_F(FileDialogs, TheMemoryLoadDialogsGroupNamesTheDestinationAndLoadStoresIntoIt) {
   TestGroup files(25);
   files.AddChoice(22, {0, 1, 2, 3});
+  files.AddChoice(50, {0, 1, 2, 3});
+  files.AddMomentary(0, &NoteStore);
   files.Install();
   g_pDlgMgr->RegisterDialog(std::make_unique<CWaveformMemLoadDlg>());
   ASSERT_EQ(g_pDlgMgr->OpenDialog(kWaveformMemLoadDialogId, 0, cDlgMgr::kModeless, 0, 0), 1);
@@ -289,8 +295,32 @@ TEST_F(FileDialogs, TheMemoryLoadDialogsGroupNamesTheDestination) {
     SetControlValueById(25, 22, memory, 0);
     Pump();
     EXPECT_EQ(ui::GetDlgItemTextString(dlg, CWaveformMemLoadDlg::kGroupId), "Load Memory " + std::to_string(memory + 1));
+    g_storedInto = -1;
+    Press(dlg, CWaveformMemLoadDlg::kLoadId);
+    EXPECT_EQ(g_storedInto, memory);
   }
   g_pDlgMgr->CloseDialog(kWaveformMemLoadDialogId, IDOK);
+}
+
+TEST_F(FileDialogs, TheSaveScreenCheckBoxesSetTheImageOptions) {
+  // The boxes stand on the dialog's own panel inside the system dialog.
+  const int32_t boxes[] = {CSaveScreenDlg::kWaveformsOnlyId, CSaveScreenDlg::kInvertId,
+                           CSaveScreenDlg::kSetupInfoId, CSaveScreenDlg::kCompressedId};
+  TestGroup options(35);
+  for (int32_t id : boxes) options.AddChoice(id - 53000, {0, 1});
+  options.Install();
+  ui::testkit::DialogScript script;
+  script.Then([&](HWND dlg) {
+    HWND panel = g_pDlgMgr->GetDialog(kSaveScreenDialogId)->Hwnd();
+    for (int32_t id : boxes) {
+      ASSERT_TRUE(ui::GetDlgItem(panel, id)) << id;
+      Press(panel, id);
+    }
+    ui::SetDlgItemText(dlg, kFileNameBoxId, "shot.bmp");
+    Press(dlg, IDOK);
+  });
+  ASSERT_EQ(g_pDlgMgr->OpenDialog(kSaveScreenDialogId, 0, cDlgMgr::kModal, -1, 0), IDOK);
+  for (int32_t id : boxes) EXPECT_EQ(GetControlRounded(35, id - 53000), 1) << id;
 }
 
 }  // namespace file_dialogs_test

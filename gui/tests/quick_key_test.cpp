@@ -264,7 +264,7 @@ TEST_F(QuickKey, TheListingMarksTheLineThatRanLast) {
 
 TEST_F(QuickKey, EachModeDoesItsJob) {
   SetQuickKeyScreenPath("C:\\scope\\data\\screen.bmp");
-  QuickKeyPaths().setup = "C:\\scope\\data\\quick.set";
+  ASSERT_TRUE(StoreQuickKeyFileName(kQuickSetup, "C:\\scope\\data\\quick.set"));
   struct sCase {
     int32_t mode;
     Log want;
@@ -287,7 +287,7 @@ TEST_F(QuickKey, EachModeDoesItsJob) {
 TEST_F(QuickKey, FleetrunGetsTheNumberedArgumentsAndASecondPressEndsIt) {
   // A program that runs until it is ended.
   plat::config::Set("program.C:\\scope\\util\\my prog.exe", "/bin/sleep");
-  QuickKeyPaths().program = "C:\\scope\\util\\my prog.exe";
+  ASSERT_TRUE(StoreQuickKeyFileName(kQuickRun, "C:\\scope\\util\\my prog.exe"));
   n_->arguments = "30 %d";
   n_->options[kQuickKeyModeId] = kQuickRun;
   n_->options[kQuickKeyIncrementId] = 7;
@@ -304,7 +304,7 @@ TEST_F(QuickKey, FleetrunGetsTheNumberedArgumentsAndASecondPressEndsIt) {
   // ended program is not waited for).
   n_->options[kQuickKeyMultiRunId] = 1;
   n_->arguments = "1";
-  QuickKeyPaths().program = "C:\\scope\\util\\missing.exe";
+  ASSERT_TRUE(StoreQuickKeyFileName(kQuickRun, "C:\\scope\\util\\missing.exe"));
   plat::config::Set("program.C:\\scope\\util\\missing.exe", "/nonexistent/program");
   RunQuickKeyAction();
   EXPECT_EQ(n_->options[kQuickKeyIncrementId], 8);
