@@ -65,8 +65,10 @@ sProbeSettings MakeDefaultRecord() {
 }
 
 const sProbeSettings kDefaultRecord = MakeDefaultRecord();
-sProbeSettings g_current[kProbeInputs];
-sProbeSettings g_shadow[kProbeInputs];
+// Until a probe's records are found, every input holds the default record: a control applied
+// from its stored value before then finds a value it allows.
+sProbeSettings g_current[kProbeInputs] = {kDefaultRecord, kDefaultRecord, kDefaultRecord, kDefaultRecord};
+sProbeSettings g_shadow[kProbeInputs] = {kDefaultRecord, kDefaultRecord, kDefaultRecord, kDefaultRecord};
 
 int32_t Clamp(int32_t n) { return n < 0 ? 0 : n >= kProbeInputs ? kProbeInputs - 1 : n; }
 

@@ -1,5 +1,6 @@
 // The system commands the sessions need: the error queue, the header and long-form options and
 // the control port of a socket connection.
+#include <cstring>
 #include <string>
 
 #include "core/message_table.h"
@@ -56,7 +57,9 @@ pxl_status QuerySystemError(sPxlParser* c, const sPxlCommand* cmd, const char** 
     // shows.
     std::string shown = text;
     if (number > 0)
-      if (const sUserMessage* m = GetUserMessage(number); m && m->text && *m->text) shown = m->text;
+      if (const sUserMessage* m = GetUserMessage(number); m && m->text && *m->text)
+        // A text that takes a name the queue does not keep reads as its short form.
+        shown = std::strchr(m->text, '%') && m->shortText && *m->shortText ? m->shortText : m->text;
     reply_text += ",\"" + shown + "\"";
   }
   return SystemCommandsReply(c, reply, reply_text);

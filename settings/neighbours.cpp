@@ -8,7 +8,17 @@ namespace {
 cContract<cSettingsNeighbours> g_neighboursNeighbours;
 }  // namespace
 
-void cSettingsNeighbours::ShowMessage(int32_t n, const char*) { ShowUserMessage(n); }
+namespace {
+constexpr int32_t kSlotByDuration = -1;  // the substituted slot that suits the message's duration
+}  // namespace
+
+void cSettingsNeighbours::ShowMessage(int32_t n, const char* text) {
+  // The control's name goes into the text; without one the message's short form is shown.
+  if (text && *text)
+    ShowUserMessageWith(n, text, kSlotByDuration);
+  else
+    ShowUserMessage(n);
+}
 bool cSettingsNeighbours::HasDigitalChannels() { return g_InstrumentInfo.IsMixedSignal(); }
 
 cSettingsNeighbours& SettingsNeighbours() { return g_neighboursNeighbours.Get(); }

@@ -53,12 +53,18 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
   const HWND main = app->GetMainWindow();
   ui::ShowWindow(main, SW_MINIMIZE);
   std::string idn, error, learnHeader, learnBody, stored, reset;
+  std::vector<std::string> startupErrors;
   size_t learnLength = 0;
   bool restored = false;
   std::thread client([&] {
     lan_test::Client c(port);
     if (c.Send("*IDN?\n")) idn = c.ReadLine();
     restored = !ui::IsIconic(main);
+    // What the start-up itself reported, up to the empty queue.
+    for (int k = 0; k < 32 && c.Send(":SYST:ERR?\n"); ++k) {
+      startupErrors.push_back(c.ReadLine());
+      if (startupErrors.back().rfind("0,", 0) == 0) break;
+    }
     // The start-up left its own messages in the queue; they go first.
     if (c.Send("*CLS;*ESE 300\n:SYST:ERR?\n")) error = c.ReadLine();
     // The learn string is a definite-length block of the setup.
@@ -81,6 +87,8 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
                                g_InstrumentInfo.GetSerialNumber() + ",A.03.60,0\n";
   EXPECT_EQ(idn, expected);
   EXPECT_EQ(error, "-222,\"Data out of range\"\n");
+  // A fresh start sets no setting back to its default behind the user's back.
+  for (const std::string& e : startupErrors) EXPECT_NE(e.rfind("26,", 0), 0u) << e;
   EXPECT_TRUE(restored) << "a remote command restores the minimised main window";
   EXPECT_EQ(learnHeader.substr(0, 1), "#");
   EXPECT_GT(learnLength, 0u);

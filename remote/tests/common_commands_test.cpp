@@ -137,10 +137,18 @@ TEST_F(CommonCommands, AnInternalStringRunsEveryUnitAndItsReplyIsCutAt1023Charac
 
 TEST_F(CommonCommands, AnInstrumentMessageInTheQueueReadsAsItsOnScreenText) {
   InitUserMessages();
-  ReportEvent(68);  // not calibrated
-  EXPECT_EQ(Internal(":SYST:ERR? STRING"),
-            "68,\"Lumetra is not calibrated! Please perform calibration before making "
-            "measurements.\"\n");
+  struct sCase {
+    int32_t message;
+    const char* reply;
+  } cases[] = {
+      {68, "68,\"Lumetra is not calibrated! Please perform calibration before making measurements.\"\n"},
+      // The queue keeps no name for a message that takes one: its text without the name.
+      {26, "26,\"This entry isn't valid. The control has been set to its default value.\"\n"},
+  };
+  for (const sCase& c : cases) {
+    ReportEvent(c.message);
+    EXPECT_EQ(Internal(":SYST:ERR? STRING"), c.reply);
+  }
 }
 
 TEST_F(CommonCommands, TheErrorOfAFailingInternalCommandIsReadByItsNumber) {
