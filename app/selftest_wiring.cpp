@@ -18,7 +18,9 @@
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_selftest_hooks.h"
 #include "gui/cancel_dialogs.h"
+#include "gui/report_printing.h"
 #include "hardware/memctl/quillon_util.h"
+#include "platform/os/vfs.h"
 #include "remote/commands/instrument_neighbours.h"
 #include "remote/gui_execute.h"
 #include "settings/control.h"
@@ -139,6 +141,16 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
     g_lastResult = mgr->RunAll();
   }
   void KvibRemoteStartSelfTest() override { RemoteStartSelfTest(); }
+  // The customer's log from the user's dialog; from the service pages the service log, when it
+  // exists (the printing says when there is no printer).
+  void PrintLog() override {
+    const cSelfTestMgr* mgr = CurrentSelfTestMgr();
+    const bool customer = !mgr || mgr->GetOwnerMode() == kOwnerUserDialog;
+    const std::string path =
+        cSelfTestLog::LogPath(customer ? cSelfTestLog::kCustomerLog : cSelfTestLog::kServiceLog);
+    if (!customer && !plat::vfs::Exists(path)) return;
+    PrintSelftestResults(path);
+  }
   void ClearAllLogs() override {
     if (cSelfTestLog* log = CurrentSelfTestLog()) log->ClearAllLogs();
   }
