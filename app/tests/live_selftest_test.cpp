@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -119,6 +120,8 @@ struct sPlanted {
   const char* fault;
   std::set<std::string> lines;
 };
+
+void PrintTo(const sPlanted& p, std::ostream* os) { *os << p.fault; }
 
 class LiveSelfTestFault : public LiveSelfTest, public ::testing::WithParamInterface<sPlanted> {};
 
