@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_if.h"
 #include "acquisition/board_id.h"
 #include "calibration/selftest/monol_diagnostics.h"
 #include "calibration/selftest/selftest_log.h"
@@ -12,9 +13,14 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "families/velmar/selftest/velmar_panel_test.h"
+#include "families/velmar/selftest/velmar_selftest_board.h"
 #include "families/velmar/selftest/velmar_selftest_tree.h"
+#include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_selftest_hooks.h"
 #include "gui/cancel_dialogs.h"
+#include "gui/report_printing.h"
+#include "hardware/memctl/quillon_util.h"
+#include "platform/os/vfs.h"
 #include "remote/commands/instrument_neighbours.h"
 #include "remote/gui_execute.h"
 #include "settings/control.h"
@@ -24,6 +30,7 @@
 #include "settings/selftest_group.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
+#include "signals/common_buffer.h"
 
 namespace selftest_wiring {
 
@@ -33,6 +40,8 @@ constexpr int32_t kKeptGroups[] = {18, 24, kGroupSelfTest};
 constexpr int32_t kDefaultPlace = -1;
 constexpr int32_t kChannels = 4;
 constexpr int32_t kAuxInput = 36, kLineInput = 37;
+// What of the memory controllers' state is put aside for a run: all of it.
+constexpr int32_t kWholeChipState = 2;
 
 bool Kept(int32_t group) {
   for (int32_t g : kKeptGroups)
@@ -48,11 +57,24 @@ class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
     SaveSetup(kSelfTestSetupSlot, 0);
     PressControlById(kGroupRunActions, kStopId);
     PauseAcquisition();
+    // The routines' raw records set the memory controllers up for themselves (their correction
+    // tables bypassed among it): the chips' whole state goes aside until the run ends.
+    if (g_pQuillonUtil) g_pQuillonUtil->SaveChipStates(kWholeChipState);
     for (int32_t g = kFirstResetGroup; g <= kLastResetGroup; ++g)
       if (!Kept(g)) ResetGroupDefaults(g, 0);
     if (Velmar::cVelmarPanelTest* t = Velmar::VelmarPanelTest()) t->ResetPanelTestState();
   }
+  // The routines' raw records left the converters and the memory controllers set up for them and
+  // took loans of the common buffer, and drove the front ends: the loans go, the board comes back
+  // as the acquisition's start leaves it and every input is programmed again from its settings,
+  // before the user's setup (whose values may equal the settings and then reach no hardware).
   void FinishRun() override {
+    if (cCommonBufferMgr* buffers = GetCommonBufferMgr()) buffers->Reset();
+    if (g_pHwObj) g_pHwObj->ResetBeforeAcquisition();
+    if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
+    if (g_pAcqIF) g_pAcqIF->RestoreHardwareState();
+    if (Velmar::g_pVelmarHwObj)
+      for (int32_t c = 0; c < kChannels; ++c) Velmar::VelmarSelfTestBoard().RestoreChannel(c);
     RecallSetup(kSelfTestSetupSlot, 1, 0);
     CommitSettingChange(0);
   }
@@ -119,6 +141,16 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
     g_lastResult = mgr->RunAll();
   }
   void KvibRemoteStartSelfTest() override { RemoteStartSelfTest(); }
+  // The customer's log from the user's dialog; from the service pages the service log, when it
+  // exists (the printing says when there is no printer).
+  void PrintLog() override {
+    const cSelfTestMgr* mgr = CurrentSelfTestMgr();
+    const bool customer = !mgr || mgr->GetOwnerMode() == kOwnerUserDialog;
+    const std::string path =
+        cSelfTestLog::LogPath(customer ? cSelfTestLog::kCustomerLog : cSelfTestLog::kServiceLog);
+    if (!customer && !plat::vfs::Exists(path)) return;
+    PrintSelftestResults(path);
+  }
   void ClearAllLogs() override {
     if (cSelfTestLog* log = CurrentSelfTestLog()) log->ClearAllLogs();
   }

@@ -36,7 +36,9 @@ double FrontEndChipVolts(const cAd5532Ports& dacs, int32_t chip, int32_t code,
 double FrontEndNodeVolts(const cAd5532Ports& dacs, int32_t chip, const sFrontEndError& error) {
   int32_t code = dacs.Code(chip, kFrontEndTestDac);
   if (code == cAd5532Ports::kNoCode) code = kNodeMidCode;
-  return FrontEndChipVolts(dacs, chip, code, error) - kNodeReferenceVolts;
+  if (error.testDacStuckCode >= 0) code = error.testDacStuckCode;
+  const double bend = code > kNodeMidCode ? error.testDacBendVolts : 0.0;
+  return FrontEndChipVolts(dacs, chip, code, error) - bend - kNodeReferenceVolts;
 }
 
 std::optional<double> FrontEndNodeAdcVolts(const cAd5532Ports& dacs, uint32_t select,

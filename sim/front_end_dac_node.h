@@ -6,7 +6,8 @@
 // A chip's outputs are -10 V + 0.0012816 V x code nominally; the profile may seed each chip's own
 // offset (volts) and volts-per-code error (sFrontEndError), and the chip's offset register moves
 // them 0.0009175 V down per code above 9557. The instrument's front-end DAC calibration finds the
-// offset code that puts the node back at -0.5 V and the line of the test DAC's volts.
+// offset code that puts the node back at -0.5 V and the line of the test DAC's volts. A planted
+// fault bends the test DAC's line or holds its output (sFrontEndError).
 #pragma once
 #include <array>
 #include <cstdint>

@@ -171,12 +171,16 @@ bool ScopeDevice::Allocate() {
                                                    VelmarModelBandwidth(config_.model),
                                                    acquisition_->Log());
   signals_->SetErrors(config_.errors);
-  // The measurement ADC reads each input's front-end node from its DAC chip.
+  // The measurement ADC reads each input's front-end node from its DAC chip, with the inputs'
+  // errors as they stand (planted faults among them).
   velmarRegs_.serial->SetMeasAdcSource(
       [dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
-       errors = config_.errors](uint32_t select) -> std::optional<double> {
+       source = std::weak_ptr<cSignalSampleSource>(signals_)](uint32_t select)
+          -> std::optional<double> {
         const auto ports = dacs.lock();
-        return ports ? FrontEndNodeAdcVolts(*ports, select, errors) : std::nullopt;
+        const auto inputs = source.lock();
+        return ports && inputs ? FrontEndNodeAdcVolts(*ports, select, inputs->Errors())
+                               : std::nullopt;
       });
   signals_->SetAuxOut(velmarRegs_.auxOut);
   acquisition_->SetSource(signals_);

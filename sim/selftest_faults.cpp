@@ -1,5 +1,6 @@
 #include "sim/selftest_faults.h"
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include "sim/acquisition_board.h"
 #include "sim/hs_serial_bus.h"
 #include "sim/scope_device.h"
+#include "sim/signal_sample_source.h"
 #include "sim/velmar_board_regs.h"
 
 namespace sim {
@@ -16,6 +18,29 @@ namespace selftest_faults {
 constexpr int32_t kSensors = 5;
 constexpr uint32_t kFanMask = (1u << kFans) - 1;
 constexpr double kLowestCelsius = -55.0, kHighestCelsius = 150.0;
+// A bent test DAC: its line drops this much above mid-code, far beyond the linearity test's
+// largest error. A stuck one holds mid-code.
+constexpr double kBentTestDacVolts = 0.3;
+constexpr int32_t kStuckTestDacCode = 8192;
+constexpr int32_t kStageOn = 1;
+const char* const kUsage =
+    "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
+    "gain4db ch<n> or clear";
+
+// "ch1" .. "ch4": the input 0-3, or -1.
+int32_t ParseInput(const std::string& text) {
+  if (text.size() != 3 || text.compare(0, 2, "ch") != 0 || text[2] < '1' || text[2] > '4')
+    return -1;
+  return text[2] - '1';
+}
+
+// One input's errors changed by `plant`.
+template <typename Plant>
+void PlantInInput(ScopeDevice& device, int32_t input, Plant plant) {
+  std::array<sFrontEndError, kSimInputs> errors = device.Signals().Errors();
+  plant(errors[static_cast<size_t>(input)]);
+  device.Signals().SetErrors(errors);
+}
 
 // The readings the planted temperatures replaced, by sensor.
 std::mutex g_lock;
@@ -44,6 +69,7 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     if (serial)
       for (const auto& [sensor, celsius] : g_saved) serial->SetTemperature(sensor, celsius);
     g_saved.clear();
+    device.Signals().SetErrors(device.Config().errors);
     return "ok faults cleared";
   }
   if (words.size() == 3 && words[1] == "fans") {
@@ -67,7 +93,25 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     serial->SetTemperature(s, celsius);
     return "ok sensor " + words[2] + " at " + words[3];
   }
-  return "error fault takes fans <mask>, temp <sensor> <celsius> or clear";
+  if (words.size() == 4 && words[1] == "testdac") {
+    const int32_t input = ParseInput(words[2]);
+    if (input < 0) return "error testdac takes an input ch1 to ch4";
+    if (words[3] == "bent") {
+      PlantInInput(device, input, [](sFrontEndError& e) { e.testDacBendVolts = kBentTestDacVolts; });
+    } else if (words[3] == "stuck") {
+      PlantInInput(device, input, [](sFrontEndError& e) { e.testDacStuckCode = kStuckTestDacCode; });
+    } else {
+      return "error testdac takes bent or stuck";
+    }
+    return "ok " + words[2] + " test DAC " + words[3];
+  }
+  if (words.size() == 3 && words[1] == "gain4db") {
+    const int32_t input = ParseInput(words[2]);
+    if (input < 0) return "error gain4db takes an input ch1 to ch4";
+    PlantInInput(device, input, [](sFrontEndError& e) { e.stuck4dB = kStageOn; });
+    return "ok " + words[2] + " 4 dB stage stuck on";
+  }
+  return kUsage;
 }
 
 }  // namespace sim

@@ -2,7 +2,11 @@
 // "fault" request:
 //   fault fans <mask>              the fan register (0x54): bit k set, fan k stopped (0-4)
 //   fault temp <sensor> <celsius>  temperature sensor 0-4 reads the given temperature
-//   fault clear                    every fan turns, every sensor back at its reading before
+//   fault testdac chN bent         input N's test DAC bends 0.3 V down above mid-code
+//   fault testdac chN stuck        input N's test DAC stays at mid-code whatever it is given
+//   fault gain4db chN              input N's 4 dB gain stage stays on whatever it is told
+//   fault clear                    every fan turns, every sensor back at its reading before,
+//                                  every input back at the errors of its profile
 #pragma once
 #include <string>
 #include <vector>

@@ -101,6 +101,11 @@ void cSignalSampleSource::SetErrors(const std::array<sFrontEndError, kSimInputs>
   ++version_;
 }
 
+std::array<sFrontEndError, kSimInputs> cSignalSampleSource::Errors() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return errors_;
+}
+
 void cSignalSampleSource::SetAuxOut(std::shared_ptr<const cAuxOut> auxOut) {
   std::lock_guard<std::mutex> hold(lock_);
   auxOut_ = std::move(auxOut);

@@ -71,6 +71,7 @@ class cSignalSampleSource final : public cSampleSource {
 
   // The inputs' own errors (none until set).
   void SetErrors(const std::array<sFrontEndError, kSimInputs>& errors);
+  std::array<sFrontEndError, kSimInputs> Errors() const;
   // The calibrator output whose cable may reach the inputs (null: none).
   void SetAuxOut(std::shared_ptr<const cAuxOut> auxOut);
 

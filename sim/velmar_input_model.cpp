@@ -103,7 +103,8 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
   if (high(kAtten5) == high(kAtten4) || high(kAtten3) == high(kAtten2))
     return fail("the 15 dB attenuator's switches are in no mode");
   const sStages stages{high(kPadOn) ? 1 : 0, (high(kAtten5) ? 2 : 0) + (high(kAtten3) ? 1 : 0),
-                       VelmarInputModelChipVolts(code(kStage4dB)) > 0 ? 1 : 0};
+                       error.stuck4dB >= 0 ? error.stuck4dB
+                                           : VelmarInputModelChipVolts(code(kStage4dB)) > 0 ? 1 : 0};
   int32_t scale = -1;
   for (int32_t s = 0; s < kScales; ++s) {
     const sStages& k = kStages[s];

@@ -47,6 +47,11 @@ class cAd5532Ports;
 // With a `biasNull` the input has a bias current, which the null DAC (channel 6) cancels at that
 // code: an open input sits 10.6 uV per null code away from it (biasVolts), one on the Aux Out
 // cable a tenth of that, a shorted one none (0: no bias, the null DAC moves nothing).
+//
+// Faults planted for the self test (sim-control's "fault"): the test DAC's line bends
+// `testDacBendVolts` down above mid-code; a `testDacStuckCode` (from 0) holds the test DAC's
+// output at that code whatever it is given; a `stuck4dB` (0 off, 1 on; -1 none) holds the 4 dB
+// stage whatever its control says.
 struct sFrontEndError {
   double gain = 0;
   double offsetCodes = 0;
@@ -54,6 +59,9 @@ struct sFrontEndError {
   double dacGain = 0;
   int32_t gainTop = 0;
   int32_t biasNull = 0;
+  double testDacBendVolts = 0;
+  int32_t testDacStuckCode = -1;
+  int32_t stuck4dB = -1;
 };
 
 // The volts an input's bias puts on it: its share of the input's full bias (1 open, 0 shorted),

@@ -9,6 +9,7 @@
 #include "sim/hs_serial_bus.h"
 #include "sim/scope_device.h"
 #include "sim/selftest_faults.h"
+#include "sim/signal_sample_source.h"
 #include "sim/velmar_board_regs.h"
 #include "testing/temp_root.h"
 
@@ -49,10 +50,39 @@ TEST_F(SelfTestFaults, PlantedAndCleared) {
   EXPECT_EQ(Temp(3), before);  // the reading before the first planted one
 }
 
+// The front-end faults land in the input's errors (the measurement ADC's node and the decode read
+// them); "clear" puts back the profile's errors, keeping what the profile seeded.
+TEST_F(SelfTestFaults, FrontEndFaultsLandInTheInputsErrors) {
+  struct sCase {
+    const char* line;
+    size_t input;
+    double bend;
+    int32_t stuckCode, stuck4dB;
+  };
+  const sCase cases[] = {{"fault testdac ch2 bent", 1, 0.3, -1, -1},
+                         {"fault testdac ch4 stuck", 3, 0, 8192, -1},
+                         {"fault gain4db ch3", 2, 0, -1, 1}};
+  for (const sCase& c : cases) {
+    ASSERT_EQ(Fault(c.line).substr(0, 2), "ok") << c.line;
+    const sim::sFrontEndError e = device->Signals().Errors()[c.input];
+    EXPECT_EQ(e.testDacBendVolts, c.bend) << c.line;
+    EXPECT_EQ(e.testDacStuckCode, c.stuckCode) << c.line;
+    EXPECT_EQ(e.stuck4dB, c.stuck4dB) << c.line;
+  }
+  EXPECT_EQ(Fault("fault clear").substr(0, 2), "ok");
+  for (const sim::sFrontEndError& e : device->Signals().Errors()) {
+    EXPECT_EQ(e.testDacBendVolts, 0.0);
+    EXPECT_EQ(e.testDacStuckCode, -1);
+    EXPECT_EQ(e.stuck4dB, -1);
+  }
+}
+
 TEST_F(SelfTestFaults, BadRequests) {
   const char* const lines[] = {"fault",          "fault fans",      "fault fans 0x20",
                                "fault fans -1",  "fault fans x",    "fault temp 5 20",
-                               "fault temp 1 x", "fault temp 1 999", "fault bend 1"};
+                               "fault temp 1 x", "fault temp 1 999", "fault bend 1",
+                               "fault testdac ch5 bent", "fault testdac ch1 bend",
+                               "fault testdac 1 stuck", "fault gain4db ch0", "fault gain4db"};
   for (const char* line : lines) {
     EXPECT_EQ(Fault(line).substr(0, 5), "error") << line;
     EXPECT_EQ(Fans(), 0u) << line;

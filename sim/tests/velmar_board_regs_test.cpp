@@ -452,6 +452,19 @@ TEST_F(VelmarRegsTest, TheFrontEndNodeCarriesTheTestDacOfItsChip) {
     EXPECT_NEAR(adc.MeasureAvg(0, static_cast<uint32_t>(c.chip)), c.volts, 1e-3)
         << "chip " << c.chip << " test code " << c.testCode;
   }
+  // Planted faults: a bent test DAC drops 0.5 V above mid-code only, a stuck one holds its code.
+  errors[1].testDacBendVolts = 0.5;
+  errors[3].testDacStuckCode = 8192;
+  const Case planted[] = {{1, 9557, 8192, -0.5},
+                          {1, 9557, 12288, -0.5 + 0.0012816 * 4096 - 0.5},
+                          {3, 9557, 16383, -0.5},
+                          {3, 9557, 0, -0.5}};
+  for (const Case& c : planted) {
+    offset(c.chip, c.offsetCode);
+    testDac(c.chip, c.testCode);
+    EXPECT_NEAR(adc.MeasureAvg(0, static_cast<uint32_t>(c.chip)), c.volts, 1e-3)
+        << "planted: chip " << c.chip << " test code " << c.testCode;
+  }
   // The other inputs of the multiplexer keep their fixed volts.
   models.serial->SetMeasAdcVolts(cHSMeasAdc::SelectCode(6, 1), 1.5);
   EXPECT_NEAR(adc.MeasureAvg(6, 1), 1.5, 1e-4);

@@ -7,10 +7,13 @@
 #include "acquisition/hw_reg.h"
 #include "acquisition/scope_timer.h"
 #include "acquisition/temp_sensor.h"
+#include "calibration/cal_step.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_fedac_cal.h"
+#include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
 
@@ -58,7 +61,14 @@ class cHardwareBoard final : public cVelmarSelfTestBoard {
       at += sizeof v.fedacOffset;
     }
   }
-  void RunFeDacCal() override { VelmarFEDACCal().Run(0); }
+  // The step's log lines belong to a calibration run: in a self test they would stay on the
+  // status line, so they go nowhere while it runs here.
+  void RunFeDacCal() override {
+    sTextWin* window = GetCalLogWindow();
+    SetCalLogWindow(nullptr);
+    VelmarFEDACCal().Run(0);
+    SetCalLogWindow(window);
+  }
   void WriteTestDac(int32_t channel, int32_t code) override {
     if (cAD5532Dac* chip = Chip(channel)) chip->WriteChannel(kTestDacChannel, code);
   }
@@ -92,6 +102,12 @@ class cHardwareBoard final : public cVelmarSelfTestBoard {
     return g->MeasureMeanCode(mean);
   }
   void Delay(double seconds) override { g_ScopeTimerTable.Delay(seconds); }
+  void RestoreChannel(int32_t channel) override {
+    if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) {
+      fe->ResetChannelDacs();
+      fe->ReapplyAll();
+    }
+  }
 
  private:
   static cAD5532Dac* Chip(int32_t channel) {

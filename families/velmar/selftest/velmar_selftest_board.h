@@ -40,6 +40,10 @@ class cVelmarSelfTestBoard {
   // The mean raw code of the input: kMeanMeasured .. kMeanAcqFailed.
   virtual int32_t MeasureMeanCode(int32_t channel, double* mean) = 0;
   virtual void Delay(double seconds) = 0;
+  // The input's front end written again from its settings and calibration: the chip afresh (the
+  // test DAC back at its rest code), then every gain stage, DAC and comparator. The routines call
+  // it for each input they drove before they return, so that the input measures as before.
+  virtual void RestoreChannel(int32_t channel) = 0;
 };
 
 // The board the routines use (the hardware's unless a test sets its own).

@@ -121,6 +121,7 @@ int32_t cVelmarVerticalSelfTestUtils::TestDacLinearity(int32_t n) {
       Line(Printf("Channel %i %s Maximum Error Test", n + 1, kLinearityName) + Word(false));
   }
   board.RestoreFeDacConstants(saved);
+  board.RestoreChannel(n);
   return r2Ok && errorOk ? kSelfTestPassed : kSelfTestFailed;
 }
 
@@ -157,6 +158,7 @@ int32_t cVelmarVerticalSelfTestUtils::DacMaxMinTest() {
     if (!passed) result = kSelfTestFailed;
   }
   board.RestoreFeDacConstants(saved);
+  for (int32_t n : channels) board.RestoreChannel(n);
   return Stopped() ? kSelfTestCancelled : result;
 }
 
@@ -224,6 +226,7 @@ int32_t cVelmarVerticalSelfTestUtils::PreampGainTest() {
     }
     board.Set3dBVernier(n, board.VoltsToCode(n, kVernierLow));
     ReportGainStep(n + 1, "Gain Vernier Test", flag);
+    board.RestoreChannel(n);
   }
   return flag ? kSelfTestPassed : kSelfTestFailed;
 }

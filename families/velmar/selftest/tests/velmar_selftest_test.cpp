@@ -50,7 +50,10 @@ class cFakeVelmarBoard : public cVelmarSelfTestBoard {
     ++cals;
     constants.assign(3, 0xEE);
   }
-  void WriteTestDac(int32_t channel, int32_t code) override { dac[channel] = code; }
+  void WriteTestDac(int32_t channel, int32_t code) override {
+    dac[channel] = code;
+    driven[channel] = true;
+  }
   double MeasureTestDac(int32_t channel) override {
     double v = -10.0 + 20.0 * dac[channel] / 16383.0;
     if (channel == bentChannel && dac[channel] > 8192) v -= 0.5;  // a bent line
@@ -61,13 +64,26 @@ class cFakeVelmarBoard : public cVelmarSelfTestBoard {
   int32_t VoltsToCode(int32_t, double volts) override {
     return static_cast<int32_t>(std::lround((volts + 10.0) * 16383.0 / 20.0));
   }
-  void SetUserOffset(int32_t channel, int32_t code) override { offset[channel] = code; }
-  void Set1dBGain(int32_t channel, int32_t on) override { stage1[channel] = on; }
+  void SetUserOffset(int32_t channel, int32_t code) override {
+    offset[channel] = code;
+    driven[channel] = true;
+  }
+  void Set1dBGain(int32_t channel, int32_t on) override {
+    stage1[channel] = on;
+    driven[channel] = true;
+  }
   void Set4dBGain(int32_t channel, int32_t on) override {
     if (channel != stuck4dB) stage4[channel] = on;
+    driven[channel] = true;
   }
-  void Set6dBGain(int32_t channel, int32_t code) override { stage6[channel] = code != 0; }
-  void Set3dBVernier(int32_t channel, int32_t code) override { vernier[channel] = code; }
+  void Set6dBGain(int32_t channel, int32_t code) override {
+    stage6[channel] = code != 0;
+    driven[channel] = true;
+  }
+  void Set3dBVernier(int32_t channel, int32_t code) override {
+    vernier[channel] = code;
+    driven[channel] = true;
+  }
   int32_t MeasureMeanCode(int32_t c, double* mean) override {
     *mean = offset[c] / 64.0 + 20 * stage1[c] + 30 * stage4[c] + 40 * stage6[c] +
             vernier[c] / 200.0 - 20.0;
@@ -76,6 +92,9 @@ class cFakeVelmarBoard : public cVelmarSelfTestBoard {
     return kMeanMeasured;
   }
   void Delay(double) override {}
+  // The input written again from its settings: what the routines drove is gone (the fake keeps
+  // the values the routines left, for the tests to read).
+  void RestoreChannel(int32_t channel) override { driven[channel] = false; }
 
   std::vector<uint32_t> fans;
   size_t fanReads = 0;
@@ -86,6 +105,8 @@ class cFakeVelmarBoard : public cVelmarSelfTestBoard {
   int32_t vernier[4] = {};
   double floorVolts[4] = {-20, -20, -20, -20}, topVolts[4] = {20, 20, 20, 20};
   int32_t bentChannel = -1, stuck4dB = -1;
+  // An input the routines changed since it was last written again from its settings.
+  bool driven[4] = {};
 };
 
 struct sPanelRecord {
@@ -367,6 +388,33 @@ TEST_F(VelmarSelfTestTest, StuckGainStageFailsAndTheFlagCarriesOver) {
   EXPECT_TRUE(HasLine("Channel 3 Gain Step Test&C13&&C26&&C29&&C29& -- FAILED&E"));
   EXPECT_TRUE(HasLine("Channel 4 Gain Step Test&C13&&C26&&C29&&C29& -- FAILED&E"));
   EXPECT_EQ(board.stage1[0] + board.stage6[3], 0);  // the steps stay off
+}
+
+// Every vertical routine leaves each input it drove (test DAC, offset, gain stages, vernier) written
+// again from its settings, on a healthy board, on a failing one and with one input selected:
+// otherwise the input measures nothing useful until the program restarts.
+TEST_F(VelmarSelfTestTest, TheVerticalRoutinesLeaveEveryInputTheyDroveWrittenAgain) {
+  struct sCase {
+    const char* name;
+    int32_t (*routine)();
+    bool faulty;
+  };
+  const sCase cases[] = {
+      {"linearity", cVelmarVerticalSelfTestUtils::DacLinearityTest, false},
+      {"linearity, a bent DAC", cVelmarVerticalSelfTestUtils::DacLinearityTest, true},
+      {"max/min", cVelmarVerticalSelfTestUtils::DacMaxMinTest, false},
+      {"max/min, a low top", cVelmarVerticalSelfTestUtils::DacMaxMinTest, true},
+      {"preamp gain", cVelmarVerticalSelfTestUtils::PreampGainTest, false},
+      {"preamp gain, a stuck stage", cVelmarVerticalSelfTestUtils::PreampGainTest, true},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    board.bentChannel = c.faulty ? 1 : -1;
+    board.topVolts[1] = c.faulty ? 9.0 : 20.0;
+    board.stuck4dB = c.faulty ? 1 : -1;
+    c.routine();
+    for (int32_t n = 0; n < 4; ++n) EXPECT_FALSE(board.driven[n]) << "input " << n + 1;
+  }
 }
 
 TEST_F(VelmarSelfTestTest, OffsetSeekSkipsTheChecksWhenTheAcquisitionFails) {

@@ -1,0 +1,167 @@
+// The self test on the simulated instrument, as a VISA client meets it over the socket server:
+// `*TST?` runs the whole scope test, and afterwards the inputs measure their signals as before
+// (the test drives the front ends' DACs, gain stages and test DAC, which must all come back).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/tests/vantor_process.h"
+#include "testing/temp_root.h"
+
+namespace live_selftest_test {
+
+using vantor::testing::FreePort;
+using vantor::testing::IsMeasuredNumber;
+using vantor::testing::LanClient;
+using vantor::testing::SimControl;
+using vantor::testing::Vantor;
+
+// A whole self test under the sanitizers on a loaded machine: a bound that only ends a hung test.
+constexpr int kSelfTestWatchdogMs = 240000;
+
+class LiveSelfTest : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(root.Host("drives/c/scope"));
+    port = FreePort();
+    ASSERT_GT(port, 0);
+    root.WriteFile("platform.conf", vantor::testing::SimProfile(port));
+  }
+
+  // The answer to `query` as a number; NAN when it is not a measured number.
+  static double Value(LanClient& c, const std::string& query) {
+    if (!c.Send(query + "\n")) return NAN;
+    const std::string answer = c.ReadLine();
+    return IsMeasuredNumber(answer) ? std::stod(answer) : NAN;
+  }
+
+  // The lines of the last run in the service log that report a failure.
+  std::set<std::string> FailedLinesOfTheLastRun() {
+    std::ifstream in(root.Host("drives/c/scope/selftest/SerTestLog.txt"));
+    std::set<std::string> failed;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // the log's lines end in CR LF
+      if (line.find("** Test Run **") != std::string::npos) failed.clear();
+      if (line.find("FAILED") != std::string::npos || line.find("Failed") != std::string::npos)
+        failed.insert(line.substr(line.find_first_not_of(' ')));
+    }
+    return failed;
+  }
+  // `*TST?`'s answer.
+  static std::string SelfTest(LanClient& c) {
+    if (!c.Send("*TST?\n")) return "";
+    return c.ReadLine(kSelfTestWatchdogMs);
+  }
+
+  int port = 0;
+};
+
+// Channel 1's 1 Vpp sine (1 kHz) and the one channel 2 is given measure about 1 V at 200 mV/div
+// and 200 us/div before the self test and again after it, with the user's scales back; a second
+// `*TST?` answers as the first (nothing the first run changed stays behind).
+TEST_F(LiveSelfTest, TheInputsMeasureTheirSignalsAfterASelfTest) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  std::string reply;
+  ASSERT_TRUE(sim.Ask("set ch2 kind=sine vpp=1 freq=1000", &reply)) << reply;
+  const std::string setup =
+      ":TIM:SCAL 200E-6;:CHAN1:SCAL 0.2;:CHAN2:DISP ON;:CHAN2:SCAL 0.2;:RUN;*OPC?\n";
+  struct sInput {
+    const char* query;
+    double expected, tolerance;
+  };
+  const sInput inputs[] = {{":MEAS:VPP? CHAN1", 1.0, 0.1}, {":MEAS:VPP? CHAN2", 1.0, 0.1}};
+  auto measureAll = [&](const char* when) {
+    for (const sInput& in : inputs) {
+      const double v1 = Value(c, in.query);
+      EXPECT_NEAR(v1, in.expected, in.tolerance) << in.query << " " << when;
+    }
+  };
+  ASSERT_TRUE(c.Send(setup));
+  ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
+  measureAll("before the self test");
+
+  std::string first;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first self test" : "second self test");
+    ASSERT_TRUE(c.Send("*TST?\n"));
+    const std::string answer = c.ReadLine(kSelfTestWatchdogMs);
+    ASSERT_TRUE(answer == "0" || answer == "1") << "*TST? answered \"" << answer << "\"\n"
+                                                << v.ErrorText();
+    if (run == 0) first = answer;
+    EXPECT_EQ(answer, first);
+    // The user's setup is back: the same scales, and the inputs measure their signals.
+    ASSERT_TRUE(c.Send(":CHAN1:SCAL?;:TIM:SCAL?\n"));
+    EXPECT_EQ(c.ReadLine(), "2.00E-01;2.00E-04");
+    ASSERT_TRUE(c.Send(":RUN;*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
+    measureAll("after the self test");
+  }
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+// A fault planted in the simulated board fails exactly the tests that cover it: the lines of the
+// run that report a failure are those of a run on the healthy board and the fault's own. The
+// group's line and the final result fail with it.
+struct sPlanted {
+  const char* name;
+  const char* fault;
+  std::set<std::string> lines;
+};
+
+void PrintTo(const sPlanted& p, std::ostream* os) { *os << p.fault; }
+
+class LiveSelfTestFault : public LiveSelfTest, public ::testing::WithParamInterface<sPlanted> {};
+
+TEST_P(LiveSelfTestFault, FailsExactlyTheTestsThatCoverIt) {
+  const sPlanted& p = GetParam();
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  const std::string healthy = SelfTest(c);
+  ASSERT_TRUE(healthy == "0" || healthy == "1") << v.ErrorText();
+  const std::set<std::string> before = FailedLinesOfTheLastRun();
+  std::string reply;
+  ASSERT_TRUE(sim.Ask(p.fault, &reply)) << reply;
+  EXPECT_EQ(SelfTest(c), "1") << v.ErrorText();
+  std::set<std::string> expected = before;
+  expected.insert(p.lines.begin(), p.lines.end());
+  expected.insert("&BFinal Result: &E&B&UScope SelfTest&E&C13&&B -- FAILED&E");
+  EXPECT_EQ(FailedLinesOfTheLastRun(), expected);
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+const char* const kVerticalFailed = "Test: &B&UVertical Test Group&E&C13&&B -- FAILED&E";
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, LiveSelfTestFault,
+    ::testing::Values(
+        sPlanted{"BentTestDac",
+                 "fault testdac ch2 bent",
+                 {"Channel 2 Front End Dac Linearity Maximum Error Test&C13&&C26&&C29&&C29& -- "
+                  "FAILED&E",
+                  kVerticalFailed}},
+        sPlanted{"StuckTestDac",
+                 "fault testdac ch4 stuck",
+                 {"Channel 4 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- "
+                  "FAILED&E",
+                  "Channel 4 Test Dac MaxMin Test Failed", kVerticalFailed}}),
+    [](const ::testing::TestParamInfo<sPlanted>& info) { return info.param.name; });
+
+}  // namespace live_selftest_test
