@@ -196,9 +196,15 @@ int32_t cEnableOvlCal::Run(int32_t /*channel*/) {
   return kCalPassed;
 }
 
-cVelmarGainLimitsCal::cVelmarGainLimitsCal() : cCal(kLimits, "GainLimit") {}
+const sVelmarVertChanCal* cVelmarChannelCal::RanChannelCal() const {
+  cVelmarFrontEnd* fe = CalFrontEnd(ranChannel_);
+  return fe && fe->Hw().block ? &fe->Hw().block->vert[ranChannel_] : nullptr;
+}
+
+cVelmarGainLimitsCal::cVelmarGainLimitsCal() : cVelmarChannelCal(kLimits, "GainLimit") {}
 
 int32_t cVelmarGainLimitsCal::Run(int32_t channel) {
+  RunsFor(channel);
   cVelmarFrontEnd* fe = CalFrontEnd(channel);
   return fe ? fe->GetGainDriver()->RunGainLimitsCal() : kCalFailed;
 }
@@ -209,14 +215,10 @@ void cVelmarGainLimitsCal::NameValues(int32_t first) {
 }
 
 void cVelmarGainLimitsCal::RecordValues(int32_t first) {
-  for (int32_t c = 0; c < kChannels; ++c) {
-    cVelmarFrontEnd* fe = CalFrontEnd(c);
-    if (!fe || !fe->Hw().block) continue;
-    const sVelmarVertChanCal& v = fe->Hw().block->vert[c];
-    const int32_t limits[kLimits] = {v.maxDac1dB, v.maxDac3dB, v.maxDac4dB, v.maxDac6dB};
-    for (int32_t i = 0; i < kLimits; ++i) RecordValue(first + i, limits[i]);
-    return;
-  }
+  const sVelmarVertChanCal* v = RanChannelCal();
+  if (!v) return;
+  const int32_t limits[kLimits] = {v->maxDac1dB, v->maxDac3dB, v->maxDac4dB, v->maxDac6dB};
+  for (int32_t i = 0; i < kLimits; ++i) RecordValue(first + i, limits[i]);
 }
 
 int32_t cVelmarGainCal::Run(int32_t channel) {
@@ -238,9 +240,11 @@ void cVelmarGainCal::NameValues(int32_t first) {
   for (const char* name : kNames) SetValueName(i++, name);
 }
 
-cVelmarLinearityCal::cVelmarLinearityCal() : cCal(kVelmarScales * kCoefficients, "Linearity") {}
+cVelmarLinearityCal::cVelmarLinearityCal()
+    : cVelmarChannelCal(kVelmarScales * kCoefficients, "Linearity") {}
 
 int32_t cVelmarLinearityCal::Run(int32_t channel) {
+  RunsFor(channel);
   cVelmarFrontEnd* fe = CalFrontEnd(channel);
   return fe ? fe->GetGainDriver()->RunLinearityCal(CalProgress) : kCalFailed;
 }
@@ -255,15 +259,11 @@ void cVelmarLinearityCal::NameValues(int32_t first) {
 }
 
 void cVelmarLinearityCal::RecordValues(int32_t first) {
-  for (int32_t c = 0; c < kChannels; ++c) {
-    cVelmarFrontEnd* fe = CalFrontEnd(c);
-    if (!fe || !fe->Hw().block) continue;
-    const sVelmarVertChanCal& v = fe->Hw().block->vert[c];
-    for (int32_t s = 0; s < kVelmarScales; ++s)
-      for (int32_t k = 0; k < kCoefficients; ++k)
-        RecordValue(first + s * kCoefficients + k, v.scale[s].linearity[kCoefficients - 1 - k]);
-    return;
-  }
+  const sVelmarVertChanCal* v = RanChannelCal();
+  if (!v) return;
+  for (int32_t s = 0; s < kVelmarScales; ++s)
+    for (int32_t k = 0; k < kCoefficients; ++k)
+      RecordValue(first + s * kCoefficients + k, v->scale[s].linearity[kCoefficients - 1 - k]);
 }
 
 cVelmarNullOffsetCal::cVelmarNullOffsetCal() : cCal(kChannels, "Null Offset") {}
