@@ -197,7 +197,7 @@ bool ScopeDevice::Allocate() {
   });
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
                              std::make_shared<cHsStatusMachine>(*acquisition_)) ||
-      !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_))
+      !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation))
     return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);

@@ -27,6 +27,8 @@ constexpr double kMaxGainError = 0.3, kMaxOffsetErrorCodes = 40;
 constexpr double kMaxDacOffsetVolts = 0.5, kMaxDacGainError = 0.05;
 constexpr double kLowestGainTop = 15360, kHighestGainTop = 16383;
 constexpr double kLowestBiasNull = 1000, kHighestBiasNull = 15000;
+// The interpolator's best hesitation: the calibration's fine scans reach 15 codes either side.
+constexpr int32_t kLowestHesitation = 16, kHighestHesitation = 239;
 
 std::string SimConfigTrim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -158,6 +160,14 @@ sSimConfigResult ReadSimConfig() {
       if (!why.empty()) return SimConfigFail(why);
     e.gainTop = static_cast<int32_t>(top);
     e.biasNull = static_cast<int32_t>(null);
+  }
+  const std::string hesitation = SimConfigTrim(plat::config::Get("sim.interp.hesitation"));
+  if (!hesitation.empty()) {
+    const auto h = ParseDecimal(hesitation);
+    if (!h || *h < kLowestHesitation || *h > kHighestHesitation)
+      return SimConfigFail("sim.interp.hesitation \"" + hesitation +
+                           "\" is not a code from 16 to 239");
+    c.interpHesitation = *h;
   }
   sSimConfigResult r;
   r.config = std::move(c);

@@ -14,6 +14,8 @@
 //                                   16383; default none, sim/velmar_input_model.h)
 //   sim.ch<n>.bias_null    = 9000   input n has a bias current that its null DAC cancels at this
 //                                   code (1000 to 15000; default none)
+//   sim.interp.hesitation  = 120    the interpolator reads its most negative fine counts at this
+//                                   hesitation code (16 to 239; default 108)
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -25,12 +27,15 @@
 
 namespace sim {
 
+constexpr int32_t kDefaultInterpHesitation = 108;
+
 struct sSimConfig {
   std::string board;
   int32_t model = 0;
   int32_t revision = 0;
   std::string serial;
   std::array<sFrontEndError, kSimInputs> errors{};
+  int32_t interpHesitation = kDefaultInterpHesitation;
 };
 
 struct sSimConfigResult {

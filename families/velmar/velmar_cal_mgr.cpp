@@ -49,6 +49,7 @@ cVelmarCalMgr::cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw)
 void cVelmarCalMgr::BuildCalLists() {
   AddMainCal(&InitMainFrameCal(), kCalFlagMain);
   AddMainCal(&VelmarFEDACCal(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
+  AddMainCal(&TimeBaseHesitationCal(), kCalFlagMain | kCalFlagTrigger);
   AddMainCal(&VelmarNullOffsetCal(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
   AddChannelCal(&InitSlotCal(), kCalFlagMain, 0, 0);
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);

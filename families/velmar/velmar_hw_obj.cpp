@@ -597,6 +597,7 @@ void cVelmarHwObj::CreateObjects() {
   interpHw.coarse = FindReg(kRegInterpCoarse);
   interpHw.hold = SwitchLatch(kSwitchInterpHold);
   interpHw.start = SwitchLatch(kSwitchInterpStart);
+  interpHw.auxRoute = SwitchLatch(kSwitchAuxTrigRoute);
   interpHw.block = calBlock_.get();
   interp_ = Make<cVelmarInterp>(interpHw);
   if (quillonUtil_) quillonUtil_->interp = interp_.get();
