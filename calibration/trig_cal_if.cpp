@@ -78,28 +78,27 @@ sMeasResultCell MeasureRequest(const sMeasurementSlot& request) {
 
 }  // namespace trig_cal_if
 
-using namespace trig_cal_if;
 
 float cTrigCalIF::TuneOffset(int32_t, int32_t, int32_t, float* out) {
-  if (out) *out = kBaseTuneOffset;
-  return kBaseTuneOffset;
+  if (out) *out = trig_cal_if::kBaseTuneOffset;
+  return trig_cal_if::kBaseTuneOffset;
 }
 
 cTrigCalIF& TrigCalIF() {
   static cTrigCalIF base;
-  return Installed() ? *Installed() : base;
+  return trig_cal_if::Installed() ? *trig_cal_if::Installed() : base;
 }
 
 void InstallTrigCalIF(std::unique_ptr<cTrigCalIF> calIF, cDac* oscTuneDac) {
-  Installed() = std::move(calIF);
-  g_OscTuneDac = oscTuneDac;
+  trig_cal_if::Installed() = std::move(calIF);
+  trig_cal_if::g_OscTuneDac = oscTuneDac;
 }
 
-cDac* OscTuneDac() { return g_OscTuneDac; }
+cDac* OscTuneDac() { return trig_cal_if::g_OscTuneDac; }
 
 int32_t DacSearch(int32_t channel, const sDacRange* range, const DacSetFn& setDac,
                   const DacCompareFn& compare, float target, float* measured, int32_t* code) {
-  if (!range || !measured || !code || std::abs(range->initialStep) < kLeastSearchStep) return 0;
+  if (!range || !measured || !code || std::abs(range->initialStep) < trig_cal_if::kLeastSearchStep) return 0;
   setDac(channel, range->low);
   *measured = target;
   if (compare(channel, target, measured) != kDacCompareNotAbove) return 0;
@@ -129,37 +128,37 @@ int32_t DacSearch(int32_t channel, const sDacRange* range, const DacSetFn& setDa
       }
       return 1;
     }
-    if (Cancelled()) return 0;
+    if (trig_cal_if::Cancelled()) return 0;
     g = next;
   }
 }
 
 void SetTuneDac(int32_t /*channel*/, int32_t code) {
-  if (g_OscTuneDac) g_OscTuneDac->Write(code);
+  if (trig_cal_if::g_OscTuneDac) trig_cal_if::g_OscTuneDac->Write(code);
 }
 
-void SetOscCompareCycles(int32_t cycles) { g_CompareCycles = cycles; }
-int32_t OscCompareAttempts() { return g_CompareAttempts; }
+void SetOscCompareCycles(int32_t cycles) { trig_cal_if::g_CompareCycles = cycles; }
+int32_t OscCompareAttempts() { return trig_cal_if::g_CompareAttempts; }
 
 int32_t CompareOscFrequency(int32_t channel, float target, float* measured) {
-  WaitForTimer(channel);
-  ++g_CompareAttempts;
-  if (!MeasureAverageFrequency(channel, g_CompareCycles, measured)) {
-    CalLogPrintf("Meas OSC Frequency failed, attempt %d, hw val is %d", g_CompareAttempts,
-                 g_OscTuneDac ? g_OscTuneDac->GetLastCode() : 0);
+  trig_cal_if::WaitForTimer(channel);
+  ++trig_cal_if::g_CompareAttempts;
+  if (!MeasureAverageFrequency(channel, trig_cal_if::g_CompareCycles, measured)) {
+    CalLogPrintf("Meas OSC Frequency failed, attempt %d, hw val is %d", trig_cal_if::g_CompareAttempts,
+                 trig_cal_if::g_OscTuneDac ? trig_cal_if::g_OscTuneDac->GetLastCode() : 0);
     return kDacCompareFailed;
   }
   return *measured > target ? kDacCompareAbove : kDacCompareNotAbove;
 }
 
 int32_t MeasureAverageFrequency(int32_t channel, int32_t cycles, float* frequency) {
-  if (RunAcquisitionAbortable(kAcquireTenths) != 0) {
+  if (RunAcquisitionAbortable(trig_cal_if::kAcquireTenths) != 0) {
     CalLogPrintf("Meas Ave Freq, Acquire Failed");
     return 0;
   }
   sMeasurementSlot request{};
-  InitTrigCalRequest(&request, channel, kMeasDeltaTime, kRisingSlope, kGivenEdge, cycles + 1);
-  const sMeasResultCell cell = MeasureRequest(request);
+  InitTrigCalRequest(&request, channel, trig_cal_if::kMeasDeltaTime, trig_cal_if::kRisingSlope, trig_cal_if::kGivenEdge, cycles + 1);
+  const sMeasResultCell cell = trig_cal_if::MeasureRequest(request);
   if (cell.status >= 0 && cell.status < kMeasStatusInvalid && cell.value > 0) {
     *frequency = static_cast<float>(cycles / cell.value);
     CalLogPrintf("Ave Freq %e", static_cast<double>(*frequency));
@@ -170,10 +169,10 @@ int32_t MeasureAverageFrequency(int32_t channel, int32_t cycles, float* frequenc
 }
 
 int32_t MeasureEdgeTime(int32_t channel, float* value) {
-  if (RunAcquisitionAbortable(kAcquireTenths) != 0) return 1;
+  if (RunAcquisitionAbortable(trig_cal_if::kAcquireTenths) != 0) return 1;
   sMeasurementSlot request{};
-  InitTrigCalRequest(&request, channel, kMeasEdgeTime, kRisingSlope, kGivenEdge, 1);
-  const sMeasResultCell cell = MeasureRequest(request);
+  InitTrigCalRequest(&request, channel, trig_cal_if::kMeasEdgeTime, trig_cal_if::kRisingSlope, trig_cal_if::kGivenEdge, 1);
+  const sMeasResultCell cell = trig_cal_if::MeasureRequest(request);
   if (cell.status < 0 || cell.status >= kMeasStatusInvalid) return 2;
   *value = static_cast<float>(cell.value);
   return 0;
@@ -185,25 +184,25 @@ int32_t TuneOscillator(int32_t channel, float frequency, float sampleRate, int32
   const double input[5] = {1, 0, 1.0, 0, 0};
   SetChannelInput(channel, input);
   SetOscCompareCycles(cycles);
-  g_CompareAttempts = 0;
+  trig_cal_if::g_CompareAttempts = 0;
   const int32_t points =
-      static_cast<int32_t>(cycles / static_cast<double>(frequency) * sampleRate * kTuneRecordMargin);
-  const double timeRange = points / static_cast<double>(sampleRate) * kTuneRangeMargin;
+      static_cast<int32_t>(cycles / static_cast<double>(frequency) * sampleRate * trig_cal_if::kTuneRecordMargin);
+  const double timeRange = points / static_cast<double>(sampleRate) * trig_cal_if::kTuneRangeMargin;
   sSignalSet only(4);
   only.Add(channel);
   SetChannelsDisplayed(only, 1);
   SetChannelScaleOffset(channel, 1, scale, offset);
   SetTimebaseState(1, timeRange, 0);
-  SetEdgeTrigger(channel, kTriggerRisingSlope, offset);
+  SetEdgeTrigger(channel, trig_cal_if::kTriggerRisingSlope, offset);
   SetAcquisitionState(points, 0, 1, 100, 1, sampleRate);
-  SetMeasureThresholds(kLowerThreshold, kMiddleThreshold, kUpperThreshold);
-  UpdateControls(0, kAllControlGroups);
+  SetMeasureThresholds(trig_cal_if::kLowerThreshold, trig_cal_if::kMiddleThreshold, trig_cal_if::kUpperThreshold);
+  UpdateControls(0, trig_cal_if::kAllControlGroups);
   if (g_pTrigDriver) {
-    g_pTrigDriver->SetHoldoffTime(kTriggerTimeSetting);
+    g_pTrigDriver->SetHoldoffTime(trig_cal_if::kTriggerTimeSetting);
     g_pTrigDriver->Apply(0, -1);
   }
-  if (g_pCalibrator) g_pCalibrator->SetMode(kStartableOscMode);
-  WaitForTimer(kTuneTimer);
+  if (g_pCalibrator) g_pCalibrator->SetMode(trig_cal_if::kStartableOscMode);
+  trig_cal_if::WaitForTimer(trig_cal_if::kTuneTimer);
   const sDacRange range{high, low, step};
   float measured = frequency;
   int32_t found = 0;
@@ -212,8 +211,8 @@ int32_t TuneOscillator(int32_t channel, float frequency, float sampleRate, int32
     return 1;
   }
   *code = static_cast<uint16_t>(found);
-  CalLogValue("Osc Freq = %s%s", measured, kFrequencyResolution, kPlainStyle, "Hz");
-  CalLogValue("dac value = %s", static_cast<float>(found), kCodeResolution, kIntegerStyle,
+  CalLogValue("Osc Freq = %s%s", measured, trig_cal_if::kFrequencyResolution, trig_cal_if::kPlainStyle, "Hz");
+  CalLogValue("dac value = %s", static_cast<float>(found), trig_cal_if::kCodeResolution, trig_cal_if::kIntegerStyle,
               nullptr);
   return 0;
 }
@@ -244,7 +243,7 @@ void InitTrigCalRequest(sMeasurementSlot* request, int32_t source, int32_t measu
 
 void InitTrigCalRequestWithThreshold(sMeasurementSlot* request, int32_t source,
                                      int32_t measurement, float threshold) {
-  InitTrigCalRequest(request, source, measurement, kRisingSlope, kGivenEdge, 1);
+  InitTrigCalRequest(request, source, measurement, trig_cal_if::kRisingSlope, trig_cal_if::kGivenEdge, 1);
   if (!request) return;
   request->params1.auxValue1 = request->params2.auxValue1 = threshold;
 }

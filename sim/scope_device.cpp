@@ -164,6 +164,7 @@ bool ScopeDevice::Allocate() {
                                                  static_cast<cBoardInterrupts&>(*this));
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
   if (!velmarRegs_.board) return false;
+  velmarRegs_.auxOut->SetZeroCode(config_.auxOutZeroCode);
   acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
   if (acqWindowId_ == 0) return false;
   acquisition_ = std::make_unique<cSimAcquisition>();

@@ -16,6 +16,8 @@
 //                                   code (1000 to 15000; default none)
 //   sim.interp.hesitation  = 120    the interpolator reads its most negative fine counts at this
 //                                   hesitation code (16 to 239; default 108)
+//   sim.auxout.zero_code   = 32700  Aux Out's level DAC gives 0 V at this code (32660 to 32876;
+//                                   default 32768, the instrument's default line)
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,7 @@
 namespace sim {
 
 constexpr int32_t kDefaultInterpHesitation = 108;
+constexpr int32_t kDefaultAuxOutZeroCode = 32768;
 
 struct sSimConfig {
   std::string board;
@@ -36,6 +39,7 @@ struct sSimConfig {
   std::string serial;
   std::array<sFrontEndError, kSimInputs> errors{};
   int32_t interpHesitation = kDefaultInterpHesitation;
+  int32_t auxOutZeroCode = kDefaultAuxOutZeroCode;
 };
 
 struct sSimConfigResult {

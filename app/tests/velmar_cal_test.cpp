@@ -56,6 +56,9 @@ struct Seeded {
   int32_t biasNull;
 };
 constexpr Seeded kSeeded[4] = {{0.1, 9000}, {-0.2, 7000}, {0.05, 11000}, {-0.3, 5000}};
+// The interpolator's best hesitation code and Aux Out's zero code.
+constexpr int32_t kSeededHesitation = 131;
+constexpr int32_t kSeededAuxOutZero = 32720;
 
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
 double NullingOffsetCode(double dacOffset) { return 9557 + dacOffset / 0.0009175; }
@@ -81,6 +84,9 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
                     kSeeded[n].dacOffset, n + 1, kSeeded[n].biasNull, n + 1, 15600 + 200 * n);
       conf += line;
     }
+    std::snprintf(line, sizeof line, "sim.interp.hesitation = %d\nsim.auxout.zero_code = %d\n",
+                  kSeededHesitation, kSeededAuxOutZero);
+    conf += line;
     root.WriteFile("platform.conf", conf);
     plat::config::Reload();
     std::string error;
@@ -163,6 +169,9 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
     offsetCodes.push_back(v.fedacOffset);
     nulls.push_back(v.offsetNull);
   }
+  EXPECT_NEAR(mgr->Block().hesitation, kSeededHesitation, 1);
+  EXPECT_NEAR(static_cast<double>(mgr->Block().calibratorDcLevel[0]), kSeededAuxOutZero, 2);
+  const int32_t hesitation = mgr->Block().hesitation;
   EXPECT_EQ(GetControlInt(kGroupCalibration, kCalMemProtect), 1) << "protected again";
   const std::string stored = root.ReadFile(kFrameCalHost);
   ASSERT_EQ(stored.size(), Velmar::kVelmarCalBlockBytes);
@@ -183,6 +192,7 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
     EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].fedacOffset, offsetCodes[c]) << c;
     EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].offsetNull, nulls[c]) << c;
   }
+  EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().hesitation, hesitation);
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
 }

@@ -77,7 +77,6 @@ float g_RateTable[cVelmarFilterBank::kRates];
 
 }  // namespace velmar_correction_filter
 
-using namespace velmar_correction_filter;
 
 // ---- the bank
 
@@ -87,17 +86,17 @@ cVelmarFilterBank::cVelmarFilterBank(int32_t set)
       native_(kFilters, std::vector<float>(kMaxTaps)),
       rate_(kChannelFilters, std::vector<float>(kMaxTaps)) {
   for (int32_t f = 0; f < kFileFilters; ++f) {
-    taps_[f] = BuiltInTaps(set_, f);
-    BuiltInFilter(taps_[f], coefficients_[f].data());
+    taps_[f] = velmar_correction_filter::BuiltInTaps(set_, f);
+    velmar_correction_filter::BuiltInFilter(taps_[f], coefficients_[f].data());
   }
 }
 
 void cVelmarFilterBank::FileName(int32_t filter, char* name, size_t size) {
   if (filter < kChannelFilters)
-    std::snprintf(name, size, "sr_20GSa_%d_%s.txt", filter / kScales + 1,
-                  kScaleTexts[filter % kScales]);
+    std::snprintf(name, size, "sr_20GSa_%d_%s.txt", filter / velmar_correction_filter::kScales + 1,
+                  velmar_correction_filter::kScaleTexts[filter % velmar_correction_filter::kScales]);
   else
-    std::snprintf(name, size, "%s", kModelFiles[filter - kChannelFilters]);
+    std::snprintf(name, size, "%s", velmar_correction_filter::kModelFiles[filter - kChannelFilters]);
 }
 
 bool cVelmarFilterBank::ReadBlock(cParamTextFile& file, double* coefficients, int32_t* taps) {
@@ -131,14 +130,14 @@ void cVelmarFilterBank::Load() {
 
 int32_t cVelmarFilterBank::Decimate(const float* a, int32_t n, float* b) {
   // a padded with zeros on both sides, filtered, every second output kept.
-  std::vector<double> padded(static_cast<size_t>(n) + 2 * kDecimationPad, 0.0);
-  for (int32_t i = 0; i < n; ++i) padded[i + kDecimationPad] = a[i];
+  std::vector<double> padded(static_cast<size_t>(n) + 2 * velmar_correction_filter::kDecimationPad, 0.0);
+  for (int32_t i = 0; i < n; ++i) padded[i + velmar_correction_filter::kDecimationPad] = a[i];
   const int32_t out = (n + 1) / 2;
   double sum = 0.0;
   std::vector<double> kept(out);
   for (int32_t j = 0; j < out; ++j) {
     double v = 0.0;
-    for (int32_t k = 0; k < kDecimationTaps; ++k) v += DecimationTap(k) * padded[2 * j + k];
+    for (int32_t k = 0; k < velmar_correction_filter::kDecimationTaps; ++k) v += velmar_correction_filter::DecimationTap(k) * padded[2 * j + k];
     kept[j] = v;
     sum += v;
   }
@@ -156,18 +155,18 @@ void cVelmarFilterBank::BuildNative() {
     taps_[to] = Decimate(native_[from].data(), taps_[from], native_[to].data());
   };
   for (int32_t k = 0; k < kChannelFilters; ++k) {
-    derive(k, kFirst10GFilter + k);
-    derive(kFirst10GFilter + k, kFirst5GFilter + k);
+    derive(k, velmar_correction_filter::kFirst10GFilter + k);
+    derive(velmar_correction_filter::kFirst10GFilter + k, velmar_correction_filter::kFirst5GFilter + k);
   }
-  derive(kJrFilter, kJr10GFilter);
-  derive(kJr10GFilter, kJr5GFilter);
-  derive(kBaby10Filter, kBaby5GFilter);
+  derive(velmar_correction_filter::kJrFilter, velmar_correction_filter::kJr10GFilter);
+  derive(velmar_correction_filter::kJr10GFilter, velmar_correction_filter::kJr5GFilter);
+  derive(velmar_correction_filter::kBaby10Filter, velmar_correction_filter::kBaby5GFilter);
 }
 
 void cVelmarFilterBank::BuildRate(int32_t rateIndex) {
-  rateTaps_ = kRateTaps[rateIndex];
+  rateTaps_ = velmar_correction_filter::kRateTaps[rateIndex];
   double coefficients[kMaxTaps];
-  BuiltInFilter(rateTaps_, coefficients);
+  velmar_correction_filter::BuiltInFilter(rateTaps_, coefficients);
   for (int32_t f = 0; f < kChannelFilters; ++f)
     for (int32_t k = 0; k < kMaxTaps; ++k) rate_[f][k] = static_cast<float>(coefficients[k]);
   builtRate_ = rateIndex;
@@ -179,11 +178,11 @@ void cVelmarFilterBank::BuildRate(int32_t rateIndex) {
 cVelmarFilterBank& cVelmarCorrectionFilter::Bank() {
   static std::unique_ptr<cVelmarFilterBank> bank;
   if (!bank) {
-    bank = std::make_unique<cVelmarFilterBank>(g_VelmarBoardRevision >= kSecondSetRevision ? 1 : 0);
+    bank = std::make_unique<cVelmarFilterBank>(g_VelmarBoardRevision >= velmar_correction_filter::kSecondSetRevision ? 1 : 0);
     bank->Load();
     bank->BuildNative();
     for (int32_t i = 0; i < cVelmarFilterBank::kRates; ++i)
-      g_RateTable[i] = static_cast<float>(RateOf(i));
+      velmar_correction_filter::g_RateTable[i] = static_cast<float>(RateOf(i));
   }
   return *bank;
 }
@@ -192,11 +191,11 @@ cVelmarCorrectionFilter::cVelmarCorrectionFilter(int32_t filterClass) : class_(f
   Bank();
 }
 
-double cVelmarCorrectionFilter::RateOf(int32_t index) { return kFirstRate + kRateStep * index; }
+double cVelmarCorrectionFilter::RateOf(int32_t index) { return velmar_correction_filter::kFirstRate + velmar_correction_filter::kRateStep * index; }
 
 int32_t cVelmarCorrectionFilter::RateIndexFor(double rate) {
-  if (!(rate > kFirstRate)) return 0;
-  const double steps = (rate - kFirstRate) / kRateStep;
+  if (!(rate > velmar_correction_filter::kFirstRate)) return 0;
+  const double steps = (rate - velmar_correction_filter::kFirstRate) / velmar_correction_filter::kRateStep;
   // Halfway between two table rates takes the lower.
   const int32_t index = static_cast<int32_t>(std::ceil(steps - 0.5));
   return std::clamp(index, 0, cVelmarFilterBank::kRates - 1);
@@ -204,16 +203,16 @@ int32_t cVelmarCorrectionFilter::RateIndexFor(double rate) {
 
 int32_t cVelmarCorrectionFilter::FilterFor(int32_t mode, int32_t filterClass, int32_t channel,
                                            int32_t scale) {
-  if (mode < 0 || mode >= kModes || filterClass < 0 || filterClass >= kClasses) return kNoFilter;
-  const int32_t base = kSelection[mode][filterClass];
-  if (base == kNoFilter || filterClass != kChannelClass) return base;
+  if (mode < 0 || mode >= velmar_correction_filter::kModes || filterClass < 0 || filterClass >= velmar_correction_filter::kClasses) return kNoFilter;
+  const int32_t base = velmar_correction_filter::kSelection[mode][filterClass];
+  if (base == kNoFilter || filterClass != velmar_correction_filter::kChannelClass) return base;
   const int32_t c = channel < 0 || channel > 3 ? 0 : channel;
-  return base + kScales * c + scale;
+  return base + velmar_correction_filter::kScales * c + scale;
 }
 
 bool cVelmarCorrectionFilter::CorrectionOn(const cScopeSignal* signal) {
   return signal && !g_CmdSwitches.noFilterCorrection &&
-         GetControlInt(kAcqGroup, kFilterModeControl) != 0;
+         GetControlInt(velmar_correction_filter::kAcqGroup, velmar_correction_filter::kFilterModeControl) != 0;
 }
 
 void cVelmarCorrectionFilter::Select(const cScopeSignal* signal) {
@@ -229,7 +228,7 @@ void cVelmarCorrectionFilter::Select(const cScopeSignal* signal) {
   const int32_t scale =
       velmar ? velmar->GetCommittedScale(channel) : cVelmarAcqIF::kNoCommittedScale;
   selected_ = FilterFor(mode, class_, channel, scale);
-  rateInUse_ = class_ == kChannelClass && selected_ < cVelmarFilterBank::kChannelFilters
+  rateInUse_ = class_ == velmar_correction_filter::kChannelClass && selected_ < cVelmarFilterBank::kChannelFilters
                    ? rateSelected_
                    : cVelmarFilterBank::kNativeRate;
 }
@@ -237,7 +236,7 @@ void cVelmarCorrectionFilter::Select(const cScopeSignal* signal) {
 int32_t cVelmarCorrectionFilter::IsActive(const cScopeSignal* signal) {
   if (!CorrectionOn(signal)) return 0;
   const int32_t mode = g_pAcqIF ? g_pAcqIF->SelectCorrectionFilter(signal->GetId()) : 0;
-  return kSelection[std::clamp(mode, 0, kModes - 1)][std::clamp(class_, 0, kClasses - 1)] !=
+  return velmar_correction_filter::kSelection[std::clamp(mode, 0, velmar_correction_filter::kModes - 1)][std::clamp(class_, 0, velmar_correction_filter::kClasses - 1)] !=
          kNoFilter;
 }
 
@@ -287,12 +286,12 @@ void cVelmarCorrectionFilter::SetSampleRate(double rate, int32_t notify) {
   if (rateSelected_ != cVelmarFilterBank::kNativeRate && bank.BuiltRate() != rateSelected_)
     bank.BuildRate(rateSelected_);
   if (notify && rateSelected_ != rateInUse_ && g_pSignalMgr)
-    g_pSignalMgr->SetChangeBits(kFilterChangeBits, 0);
+    g_pSignalMgr->SetChangeBits(velmar_correction_filter::kFilterChangeBits, 0);
 }
 
 const float* cVelmarCorrectionFilter::GetBandwidthTable() {
   Bank();
-  return g_RateTable;
+  return velmar_correction_filter::g_RateTable;
 }
 
 cCorrectionFilter* MakeVelmarCorrectionFilter(int32_t filterClass) {

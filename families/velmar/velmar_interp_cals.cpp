@@ -74,12 +74,11 @@ void ResetSettingsAfterScan() {
 
 }  // namespace velmar_interp_cals
 
-using namespace velmar_interp_cals;
 
 int32_t ScanHesitation(const std::function<bool(int32_t code, int32_t* fine)>& acquire,
                        int32_t* code) {
   int32_t coarse = -1;
-  if (!MostNegativeMean(acquire, 0, kHesitationCodes - 1, kCoarseCaptures, -1, &coarse)) {
+  if (!velmar_interp_cals::MostNegativeMean(acquire, 0, velmar_interp_cals::kHesitationCodes - 1, velmar_interp_cals::kCoarseCaptures, -1, &coarse)) {
     CalLogPrintf("Couldn't do a single acquisition");
     return kCalFailed;
   }
@@ -88,28 +87,28 @@ int32_t ScanHesitation(const std::function<bool(int32_t code, int32_t* fine)>& a
     return kCalFailed;
   }
   int32_t sum = 0;
-  for (int32_t pass = 0; pass < kFinePasses; ++pass) {
-    int32_t best = kNoFineCode;
+  for (int32_t pass = 0; pass < velmar_interp_cals::kFinePasses; ++pass) {
+    int32_t best = velmar_interp_cals::kNoFineCode;
     // The register takes codes 0-255 only.
-    if (!MostNegativeMean(acquire, std::max(coarse - kFineReach, 0),
-                          std::min(coarse + kFineReach, kHesitationCodes - 1), kFineCaptures,
-                          kNoFineCode, &best)) {
+    if (!velmar_interp_cals::MostNegativeMean(acquire, std::max(coarse - velmar_interp_cals::kFineReach, 0),
+                          std::min(coarse + velmar_interp_cals::kFineReach, velmar_interp_cals::kHesitationCodes - 1), velmar_interp_cals::kFineCaptures,
+                          velmar_interp_cals::kNoFineCode, &best)) {
       CalLogPrintf("Couldn't do a single acquisition");
       return kCalFailed;
     }
     sum += best;
   }
-  *code = static_cast<int32_t>(std::lround(static_cast<double>(sum) / kFinePasses));
+  *code = static_cast<int32_t>(std::lround(static_cast<double>(sum) / velmar_interp_cals::kFinePasses));
   CalLogPrintf("Hesitation Value : %d", *code);
   return kCalPassed;
 }
 
 int32_t cTimeBaseHesitationCal::Run(int32_t /*channel*/) {
-  cVelmarInterp* interp = Interp();
+  cVelmarInterp* interp = velmar_interp_cals::Interp();
   if (!interp) return kCalFailed;
-  SetEdgeTrigger(kAuxTriggerInput, kRisingSlope, 0.0);
-  UpdateControls(0, kAllGroups);
-  if (g_pCalibrator) g_pCalibrator->SetMode(kHesitationCalibratorMode);
+  SetEdgeTrigger(velmar_interp_cals::kAuxTriggerInput, velmar_interp_cals::kRisingSlope, 0.0);
+  UpdateControls(0, velmar_interp_cals::kAllGroups);
+  if (g_pCalibrator) g_pCalibrator->SetMode(velmar_interp_cals::kHesitationCalibratorMode);
   interp->SetAuxRoute(0);
   int32_t code = 0;
   const int32_t result = ScanHesitation(
@@ -126,17 +125,17 @@ int32_t cTimeBaseHesitationCal::Run(int32_t /*channel*/) {
   }
   interp->SetAuxRoute(1);
   interp->ClearCaptureBits();
-  if (result == kCalPassed) ResetSettingsAfterScan();
+  if (result == kCalPassed) velmar_interp_cals::ResetSettingsAfterScan();
   return result;
 }
 
 void cTimeBaseHesitationCal::SetDefaults(int32_t /*channel*/) {
-  if (cVelmarInterp* interp = Interp(); interp && interp->Block())
+  if (cVelmarInterp* interp = velmar_interp_cals::Interp(); interp && interp->Block())
     interp->Block()->hesitation = cVelmarInterp::kDefaultHesitation;
 }
 
 void cTimeBaseHesitationCal::RecordValues(int32_t first) {
-  if (cVelmarInterp* interp = Interp(); interp && interp->Block())
+  if (cVelmarInterp* interp = velmar_interp_cals::Interp(); interp && interp->Block())
     RecordValue(first, interp->Block()->hesitation);
 }
 
