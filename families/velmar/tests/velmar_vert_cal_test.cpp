@@ -355,7 +355,10 @@ TEST(VelmarGainLimitsCal, TheGainCalibrationWorksUpToTheTop) {
     double gain, offsetCodes;
     int32_t top;
   };
-  for (const Case& c : {Case{-0.07, -5, 15700}, Case{0.12, 2.5, 15500}, Case{0.06, 4, 15800}}) {
+  // A top far above the knee with less range than nominal: the codes past the knee fold the
+  // range back, and only the rising part holds the curve.
+  for (const Case& c : {Case{-0.07, -5, 15700}, Case{0.12, 2.5, 15500}, Case{0.06, 4, 15800},
+                        Case{-0.08, 1, 16100}}) {
     SCOPED_TRACE(testing::Message() << "gain " << c.gain << " top " << c.top);
     Rig rig(c.gain, c.offsetCodes);
     rig.gainTop = c.top;
