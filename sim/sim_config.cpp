@@ -32,17 +32,6 @@ constexpr int32_t kLowestHesitation = 16, kHighestHesitation = 239;
 // Aux Out's zero code: within the calibrator calibration's sweep of 32640 to 32896.
 constexpr int32_t kLowestAuxOutZero = 32660, kHighestAuxOutZero = 32876;
 
-// An optional whole number from `low` to `high`: an empty message, or why the value is refused.
-std::string ReadBoundedInteger(const char* key, int32_t low, int32_t high, int32_t* out) {
-  const std::string text = SimConfigTrim(plat::config::Get(key));
-  if (text.empty()) return {};
-  const auto v = ParseDecimal(text);
-  if (!v || *v < low || *v > high)
-    return std::string(key) + " \"" + text + "\" is not a code from " + std::to_string(low) +
-           " to " + std::to_string(high);
-  *out = *v;
-  return {};
-}
 
 std::string SimConfigTrim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -109,6 +98,18 @@ std::string ReadFrontEndValue(int32_t input, const char* name, double lowest, do
   if (!v || *v < lowest || *v > highest)
     return key + " \"" + text + "\" is not a number from " + FormatBound(lowest) + " to " +
            FormatBound(highest);
+  *out = *v;
+  return {};
+}
+
+// An optional whole number from `low` to `high`: an empty message, or why the value is refused.
+std::string ReadBoundedInteger(const char* key, int32_t low, int32_t high, int32_t* out) {
+  const std::string text = SimConfigTrim(plat::config::Get(key));
+  if (text.empty()) return {};
+  const auto v = ParseDecimal(text);
+  if (!v || *v < low || *v > high)
+    return std::string(key) + " \"" + text + "\" is not a code from " + std::to_string(low) +
+           " to " + std::to_string(high);
   *out = *v;
   return {};
 }
