@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
+#include "remote/gui_execute.h"
 #include "settings/cal_controls.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -59,6 +61,9 @@ constexpr Seeded kSeeded[4] = {{0.1, 9000}, {-0.2, 7000}, {0.05, 11000}, {-0.3, 
 // The interpolator's best hesitation code and Aux Out's zero code.
 constexpr int32_t kSeededHesitation = 131;
 constexpr int32_t kSeededAuxOutZero = 32720;
+// The level measured after the run, 30 % of full scale at 100 mV/div, and how far it may read off
+// while the input's seeded gain error (4 %) stays uncorrected.
+constexpr double kCheckedLevel = 0.24, kCheckedShare = 0.06;
 
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
 double NullingOffsetCode(double dacOffset) { return 9557 + dacOffset / 0.0009175; }
@@ -178,6 +183,25 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
   sFrameCalHeader header;
   std::memcpy(&header, stored.data(), sizeof header);
   EXPECT_EQ(static_cast<int32_t>(header.status), kPassedStatus);
+
+  // The instrument measures again once the run is over: a DC level on the first input reads
+  // with its sign and within the input's seeded gain error (its gain steps were passed over here).
+  // Before, the main pass's raw records left the memory controllers set up for themselves and the
+  // level read about -0.8 times itself.
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(0);
+  }
+  sim::sSignal dc;
+  dc.offset = kCheckedLevel;
+  device->Signals().SetSignal(0, dc);
+  char reply[kInternalCommandSize] = {};
+  ExecuteInternalCommand(":CHAN1:DISP ON;:CHAN1:SCAL 0.1;:CHAN1:OFFS 0", reply);
+  ui::testkit::PumpUntilIdle();
+  std::memset(reply, 0, sizeof reply);
+  ExecuteInternalCommand(":MEAS:VAV? DISP,CHAN1", reply);
+  ui::testkit::PumpUntilIdle();
+  EXPECT_NEAR(std::atof(reply), kCheckedLevel, kCheckedShare * kCheckedLevel) << reply;
 
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);

@@ -52,6 +52,10 @@ constexpr int32_t kAcquisitionCalPress = 43;
 constexpr int32_t kKeptPreferences[] = {kGroupPreferences, 1, kGroupPreferences, 2,
                                         kGroupPreferences, 3, kGroupPreferences, 4, 0};
 
+// The memory controllers' state as "Init Main Cal" leaves it, held while the main pass's raw
+// records set the controllers up for themselves.
+bool g_MainPassStatesHeld = false;
+
 void PauseIfRunning() {
   if (g_AcqRunning.load()) PauseAcquisition();
 }
@@ -109,11 +113,24 @@ int32_t cInitMainFrameCal::Run(int32_t /*channel*/) {
   ClearAnalysisSetup(0);
   PressControlById(kGroupAcquisition, kAcquisitionCalPress);
   UpdateAndReset();
+  // The main steps' raw records leave the memory controllers set up for them: their state goes
+  // aside here and comes back before the channel passes (or at the run's end).
+  if (g_pQuillonUtil) {
+    g_pQuillonUtil->SaveChipStates(kWholeChipState);
+    g_MainPassStatesHeld = true;
+  }
   return kCalPassed;
+}
+
+void RestoreMainPassChipStates() {
+  if (!g_MainPassStatesHeld) return;
+  g_MainPassStatesHeld = false;
+  if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
 }
 
 int32_t cInitSlotCal::Run(int32_t channel) {
   PauseIfRunning();
+  RestoreMainPassChipStates();
   // The pass's raw records set the memory controllers up for themselves: their state goes aside
   // and "End Slot Cal" puts it back.
   if (g_pQuillonUtil) g_pQuillonUtil->SaveChipStates(kWholeChipState);
@@ -175,6 +192,7 @@ int32_t cEndSlotCal::Run(int32_t channel) {
 }
 
 int32_t cInitSecondaryCal::Run(int32_t /*channel*/) {
+  RestoreMainPassChipStates();
   if (g_pCalMgr && g_pCalMgr->Header()) CalProgress(g_pCalMgr->Header()->secondaryCalTime);
   return kCalPassed;
 }

@@ -15,6 +15,9 @@ struct sVelmarVertChanCal;
 
 // The front end of input `channel` (0-3), or null.
 cVelmarFrontEnd* CalFrontEnd(int32_t channel);
+// Puts back the memory controllers' state that "Init Main Cal" put aside (once; nothing when none
+// is held): before the channel and secondary passes and when a run ends.
+void RestoreMainPassChipStates();
 
 class cInitMainFrameCal : public cCalUtil {
  public:
