@@ -48,7 +48,7 @@ std::string FailureText(int32_t result) {
   std::string text = "Calibration Failed";
   auto add = [&](const std::string& title, int32_t channel, int32_t mask) {
     std::vector<std::string> names;
-    g_pCalMgr->ListFailedSteps(channel, mask, &names);
+    g_pCalMgr->ListRunFailedSteps(channel, mask, &names);
     if (names.empty()) return;
     text += "; " + title + ":";
     for (const std::string& n : names) text += " " + n;

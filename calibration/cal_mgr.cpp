@@ -234,6 +234,19 @@ void cCalMgr::ListFailedSteps(int32_t channel, int32_t mask, std::vector<std::st
     if ((mask & e.flags) && e.step->GetStatus() != kCalPassed) list->push_back(e.step->GetName());
 }
 
+void cCalMgr::ListRunFailedSteps(int32_t channel, int32_t mask,
+                                 std::vector<std::string>* list) const {
+  if (!runStatus_ || !status_) {
+    ListFailedSteps(channel, mask, list);
+    return;
+  }
+  // The steps read their cells in the status block: the run's cells there for the listing.
+  const sCalStatusBlock stored = *status_;
+  *status_ = *runStatus_;
+  ListFailedSteps(channel, mask, list);
+  *status_ = stored;
+}
+
 void cCalMgr::MarkMainUncal(int32_t /*channel*/) {
   for (const auto& e : main_) e.step->MarkUncal(-1);
 }

@@ -140,6 +140,9 @@ class cCalMgr {
   int32_t AllCalsPassed() const;
   // The names of the failed steps whose flags meet `mask`, in list order.
   void ListFailedSteps(int32_t channel, int32_t mask, std::vector<std::string>* list) const;
+  // The same for the last calibration run as it ended, also when the stored calibration came
+  // back after it (its cells then hold the stored results); ListFailedSteps before any run.
+  void ListRunFailedSteps(int32_t channel, int32_t mask, std::vector<std::string>* list) const;
   void MarkAllUncal();
   void MarkSelectedUncal();
   void MarkMainUncal(int32_t channel);
@@ -210,6 +213,8 @@ class cCalMgr {
   void StampHeader();
   int32_t Progress();
 
+  // The status cells as the last calibration run ended (null before one).
+  std::unique_ptr<sCalStatusBlock> runStatus_;
   void* block_ = nullptr;
   size_t blockLength_ = 0;
   sCalStatusBlock* status_ = nullptr;

@@ -118,6 +118,9 @@ int32_t cCalMgr::RunUserCalibration() {
   n.SaveTextLog(kCalLogFileName);
   n.Beep();
 
+  // The run's results, for its report after the stored calibration may have come back.
+  if (status_) runStatus_ = std::make_unique<sCalStatusBlock>(*status_);
+
   // 7. Store, or bring the stored calibration back.
   if (result == kCalAborted) {
     ShowProgressMessage(kCalProgressMessage, kProgressCancelledStyle);

@@ -46,3 +46,8 @@ class cCorrectionFilter {
   // Multiplies the vertical increment of reconstructed records.
   virtual double GetGain() { return 1.0; }
 };
+
+// The correction filters' FIR routine: out[j] = sum over k of taps[k] x samples[j x decimation +
+// k x step], for every j whose last sample lies inside the count; answers the number written.
+int32_t FirFilter(int32_t count, const int16_t* samples, float* out, const float* taps,
+                  int32_t tapCount, int32_t step, int32_t decimation);

@@ -20,7 +20,7 @@ void cAuxOut::Write(uint32_t offset, uint32_t value, uint32_t /*old*/, cBoardAcc
 
 double cAuxOut::Volts() const {
   if (mode_.load() != kDcMode) return 0.0;
-  return (static_cast<double>(level_.load()) - kZeroCode) / kCodesPerVolt;
+  return (static_cast<double>(level_.load()) - zeroCode_.load()) / kCodesPerVolt;
 }
 
 void cAuxOut::Connect(uint32_t inputs) {

@@ -5,8 +5,8 @@
 //   0x128  the mode register (4: DC, the level DAC's voltage; other values: pulse modes, whose
 //          waveforms are not simulated and leave Aux Out at 0 V)
 //
-// The level DAC's transfer is 13148 codes per volt around code 32768, exactly the instrument's
-// default calibrator line. The cable (sim-control `auxout`) reaches any of the four inputs, all
+// The level DAC's transfer is 13148 codes per volt around code 32768, the instrument's default
+// calibrator line, unless the profile seeds another zero code (`sim.auxout.zero_code`). The cable (sim-control `auxout`) reaches any of the four inputs, all
 // of them at once (a splitter, so that a calibration may run unattended) or none; an input on the
 // cable sees the Aux Out voltage in place of its own signal.
 //
@@ -37,6 +37,8 @@ class cAuxOut final : public cBoardRegisterHandler {
 
   // The volts at Aux Out now.
   double Volts() const;
+  // The level DAC code that gives 0 V.
+  void SetZeroCode(double code) { zeroCode_.store(code); }
   // Bit n: input n is on the cable.
   void Connect(uint32_t inputs);
   uint32_t Connected() const { return connected_.load(); }
@@ -61,6 +63,7 @@ class cAuxOut final : public cBoardRegisterHandler {
     bool closed = false;
   };
   std::atomic<uint32_t> level_{static_cast<uint32_t>(kZeroCode)};
+  std::atomic<double> zeroCode_{kZeroCode};
   std::atomic<uint32_t> mode_{0};
   std::atomic<uint32_t> connected_{0};
   std::atomic<uint64_t> generation_{0};

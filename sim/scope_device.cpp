@@ -164,6 +164,7 @@ bool ScopeDevice::Allocate() {
                                                  static_cast<cBoardInterrupts&>(*this));
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
   if (!velmarRegs_.board) return false;
+  velmarRegs_.auxOut->SetZeroCode(config_.auxOutZeroCode);
   acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
   if (acqWindowId_ == 0) return false;
   acquisition_ = std::make_unique<cSimAcquisition>();
@@ -201,7 +202,7 @@ bool ScopeDevice::Allocate() {
   });
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
                              std::make_shared<cHsStatusMachine>(*acquisition_)) ||
-      !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_))
+      !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation))
     return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);

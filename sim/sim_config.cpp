@@ -27,6 +27,11 @@ constexpr double kMaxGainError = 0.3, kMaxOffsetErrorCodes = 40;
 constexpr double kMaxDacOffsetVolts = 0.5, kMaxDacGainError = 0.05;
 constexpr double kLowestGainTop = 15360, kHighestGainTop = 16383;
 constexpr double kLowestBiasNull = 1000, kHighestBiasNull = 15000;
+// The interpolator's best hesitation: the calibration's fine scans reach 15 codes either side.
+constexpr int32_t kLowestHesitation = 16, kHighestHesitation = 239;
+// Aux Out's zero code: within the calibrator calibration's sweep of 32640 to 32896.
+constexpr int32_t kLowestAuxOutZero = 32660, kHighestAuxOutZero = 32876;
+
 
 std::string SimConfigTrim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -97,6 +102,18 @@ std::string ReadFrontEndValue(int32_t input, const char* name, double lowest, do
   return {};
 }
 
+// An optional whole number from `low` to `high`: an empty message, or why the value is refused.
+std::string ReadBoundedInteger(const char* key, int32_t low, int32_t high, int32_t* out) {
+  const std::string text = SimConfigTrim(plat::config::Get(key));
+  if (text.empty()) return {};
+  const auto v = ParseDecimal(text);
+  if (!v || *v < low || *v > high)
+    return std::string(key) + " \"" + text + "\" is not a code from " + std::to_string(low) +
+           " to " + std::to_string(high);
+  *out = *v;
+  return {};
+}
+
 std::string ReadFrontEndError(int32_t input, const char* name, double bound, double* out) {
   return ReadFrontEndValue(input, name, -bound, bound, out);
 }
@@ -159,6 +176,12 @@ sSimConfigResult ReadSimConfig() {
     e.gainTop = static_cast<int32_t>(top);
     e.biasNull = static_cast<int32_t>(null);
   }
+  for (const std::string& why :
+       {ReadBoundedInteger("sim.interp.hesitation", kLowestHesitation, kHighestHesitation,
+                           &c.interpHesitation),
+        ReadBoundedInteger("sim.auxout.zero_code", kLowestAuxOutZero, kHighestAuxOutZero,
+                           &c.auxOutZeroCode)})
+    if (!why.empty()) return SimConfigFail(why);
   sSimConfigResult r;
   r.config = std::move(c);
   return r;

@@ -14,6 +14,10 @@
 //                                   16383; default none, sim/velmar_input_model.h)
 //   sim.ch<n>.bias_null    = 9000   input n has a bias current that its null DAC cancels at this
 //                                   code (1000 to 15000; default none)
+//   sim.interp.hesitation  = 120    the interpolator reads its most negative fine counts at this
+//                                   hesitation code (16 to 239; default 108)
+//   sim.auxout.zero_code   = 32700  Aux Out's level DAC gives 0 V at this code (32660 to 32876;
+//                                   default 32768, the instrument's default line)
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -25,12 +29,17 @@
 
 namespace sim {
 
+constexpr int32_t kDefaultInterpHesitation = 108;
+constexpr int32_t kDefaultAuxOutZeroCode = 32768;
+
 struct sSimConfig {
   std::string board;
   int32_t model = 0;
   int32_t revision = 0;
   std::string serial;
   std::array<sFrontEndError, kSimInputs> errors{};
+  int32_t interpHesitation = kDefaultInterpHesitation;
+  int32_t auxOutZeroCode = kDefaultAuxOutZeroCode;
 };
 
 struct sSimConfigResult {

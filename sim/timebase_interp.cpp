@@ -11,8 +11,9 @@
 
 namespace sim {
 
-bool cTimebaseInterp::AddTo(cAcquisitionBoard& board, cSimAcquisition& acq) {
-  auto interp = std::make_shared<cTimebaseInterp>(acq);
+bool cTimebaseInterp::AddTo(cAcquisitionBoard& board, cSimAcquisition& acq,
+                            int32_t bestHesitation) {
+  auto interp = std::make_shared<cTimebaseInterp>(acq, bestHesitation);
   return board.AddHandler(kRegHesitation, kRegCoarse, interp) &&
          board.AddHandler(kRegLatches, kRegLatches, interp);
 }
@@ -20,7 +21,7 @@ bool cTimebaseInterp::AddTo(cAcquisitionBoard& board, cSimAcquisition& acq) {
 void cTimebaseInterp::Capture(uint32_t hesitation) {
   const uint64_t key = Mix(++captures_);
   const int32_t distance =
-      std::abs(static_cast<int32_t>(hesitation & 0xFF) - static_cast<int32_t>(kBestHesitation));
+      std::abs(static_cast<int32_t>(hesitation & 0xFF) - bestHesitation_);
   const int32_t spread = static_cast<int32_t>((key >> 8) % (2 * kSpread + 1)) - kSpread;
   const int32_t count = kBestMean + kCountsPerCode * distance + spread;
   reading_.boardCoarse = static_cast<uint8_t>(key & 7);

@@ -9,8 +9,9 @@
 // at 0); after a capture they are the capture's own reading until the next record completes. A
 // capture reads a trigger that falls at an arbitrary phase: the phase and the count are drawn
 // from a counter keyed by the capture, so every run gives the same sequence. The mean count
-// depends on the hesitation code, lowest (negative) at the default code 108 and rising by 40
-// counts per code either side, so a scan for the most negative mean finds 108.
+// depends on the hesitation code, lowest (negative) at the board's best code (108 unless the
+// profile seeds another, `sim.interp.hesitation`) and rising by 40 counts per code either side,
+// so a scan for the most negative mean finds it.
 #pragma once
 #include <cstdint>
 
@@ -34,18 +35,21 @@ class cTimebaseInterp final : public cBoardRegisterHandler {
   static constexpr int32_t kCountsPerCode = 40;
   static constexpr int32_t kSpread = 600;  // captures spread +-kSpread counts about the mean
 
-  explicit cTimebaseInterp(cSimAcquisition& acq) : acq_(acq) {}
+  cTimebaseInterp(cSimAcquisition& acq, int32_t bestHesitation)
+      : acq_(acq), bestHesitation_(bestHesitation) {}
 
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
 
   // Adds the interpolator's registers to the board; false when a range is taken.
-  static bool AddTo(class cAcquisitionBoard& board, cSimAcquisition& acq);
+  static bool AddTo(class cAcquisitionBoard& board, cSimAcquisition& acq,
+                    int32_t bestHesitation = kBestHesitation);
 
  private:
   void Capture(uint32_t hesitation);
 
   cSimAcquisition& acq_;
+  int32_t bestHesitation_;
   uint64_t captures_ = 0;
   bool captured_ = false;
   uint64_t captureRecord_ = 0;  // records completed when the capture was taken

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
+#include "remote/gui_execute.h"
 #include "settings/cal_controls.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -56,6 +58,12 @@ struct Seeded {
   int32_t biasNull;
 };
 constexpr Seeded kSeeded[4] = {{0.1, 9000}, {-0.2, 7000}, {0.05, 11000}, {-0.3, 5000}};
+// The interpolator's best hesitation code and Aux Out's zero code.
+constexpr int32_t kSeededHesitation = 131;
+constexpr int32_t kSeededAuxOutZero = 32720;
+// The level measured after the run, 30 % of full scale at 100 mV/div, and how far it may read off
+// while the input's seeded gain error (4 %) stays uncorrected.
+constexpr double kCheckedLevel = 0.24, kCheckedShare = 0.06;
 
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
 double NullingOffsetCode(double dacOffset) { return 9557 + dacOffset / 0.0009175; }
@@ -81,6 +89,9 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
                     kSeeded[n].dacOffset, n + 1, kSeeded[n].biasNull, n + 1, 15600 + 200 * n);
       conf += line;
     }
+    std::snprintf(line, sizeof line, "sim.interp.hesitation = %d\nsim.auxout.zero_code = %d\n",
+                  kSeededHesitation, kSeededAuxOutZero);
+    conf += line;
     root.WriteFile("platform.conf", conf);
     plat::config::Reload();
     std::string error;
@@ -163,12 +174,34 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
     offsetCodes.push_back(v.fedacOffset);
     nulls.push_back(v.offsetNull);
   }
+  EXPECT_NEAR(mgr->Block().hesitation, kSeededHesitation, 1);
+  EXPECT_NEAR(static_cast<double>(mgr->Block().calibratorDcLevel[0]), kSeededAuxOutZero, 2);
+  const int32_t hesitation = mgr->Block().hesitation;
   EXPECT_EQ(GetControlInt(kGroupCalibration, kCalMemProtect), 1) << "protected again";
   const std::string stored = root.ReadFile(kFrameCalHost);
   ASSERT_EQ(stored.size(), Velmar::kVelmarCalBlockBytes);
   sFrameCalHeader header;
   std::memcpy(&header, stored.data(), sizeof header);
   EXPECT_EQ(static_cast<int32_t>(header.status), kPassedStatus);
+
+  // The instrument measures again once the run is over: a DC level on the first input reads
+  // with its sign and within the input's seeded gain error (its gain steps were passed over here).
+  // Before, the main pass's raw records left the memory controllers set up for themselves and the
+  // level read about -0.8 times itself.
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(0);
+  }
+  sim::sSignal dc;
+  dc.offset = kCheckedLevel;
+  device->Signals().SetSignal(0, dc);
+  char reply[kInternalCommandSize] = {};
+  ExecuteInternalCommand(":CHAN1:DISP ON;:CHAN1:SCAL 0.1;:CHAN1:OFFS 0", reply);
+  ui::testkit::PumpUntilIdle();
+  std::memset(reply, 0, sizeof reply);
+  ExecuteInternalCommand(":MEAS:VAV? DISP,CHAN1", reply);
+  ui::testkit::PumpUntilIdle();
+  EXPECT_NEAR(std::atof(reply), kCheckedLevel, kCheckedShare * kCheckedLevel) << reply;
 
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
@@ -183,6 +216,7 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
     EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].fedacOffset, offsetCodes[c]) << c;
     EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].offsetNull, nulls[c]) << c;
   }
+  EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().hesitation, hesitation);
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
 }

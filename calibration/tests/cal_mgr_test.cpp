@@ -277,6 +277,12 @@ TEST_F(CalMgr, AFailedCalibrationKeepsAStoredOneThatPassed) {
   EXPECT_EQ(mgr.block.count, 99) << "the stored calibration is back";
   EXPECT_EQ(mgr.block.header.status, 1);
   EXPECT_TRUE(Logged("Calibration failed: the stored calibration is kept"));
+  // The report names the step that failed in the run, not the stored results that came back.
+  std::vector<std::string> failed;
+  mgr.ListRunFailedSteps(0, kCalFlagMain, &failed);
+  EXPECT_EQ(failed, std::vector<std::string>{"Main"});
+  mgr.ListFailedSteps(0, kCalFlagMain, &failed);
+  EXPECT_TRUE(failed.empty()) << "the stored cells passed";
   std::vector<plat::vfs::FindData> after;
   plat::vfs::FindAll("C:\\scope\\cal\\*.stat", after);
   EXPECT_GE(after.size(), before.size()) << "the failed block is archived";

@@ -1,4 +1,6 @@
 #include "families/velmar/velmar_acq_if.h"
+
+#include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_selftest_hooks.h"
 
 #include "calibration/self_cal.h"
@@ -183,6 +185,7 @@ void cVelmarAcqIF::CalSignalOff() {
 }
 
 void cVelmarAcqIF::RestoreHardwareState() {
+  RestoreMainPassChipStates();
   if (g_pVelmarHwObj) g_pVelmarHwObj->RestoreHwState();
 }
 

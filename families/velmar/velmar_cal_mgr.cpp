@@ -13,6 +13,7 @@
 #include "families/velmar/velmar_cal_registry.h"
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_calibrator.h"
+#include "families/velmar/velmar_calibrator_cals.h"
 #include "families/velmar/velmar_fedac_cal.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
@@ -49,9 +50,12 @@ cVelmarCalMgr::cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw)
 void cVelmarCalMgr::BuildCalLists() {
   AddMainCal(&InitMainFrameCal(), kCalFlagMain);
   AddMainCal(&VelmarFEDACCal(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
+  AddMainCal(&TimeBaseHesitationCal(), kCalFlagMain | kCalFlagTrigger);
   AddMainCal(&VelmarNullOffsetCal(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
+  AddMainCal(&VelmarCalibratorCalMain(), kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
   AddChannelCal(&InitSlotCal(), kCalFlagMain, 0, 0);
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
+  AddChannelCal(&VelmarCalibratorCalRefSlot(), kCalFlagVertical, 1, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
   AddChannelCal(&VelmarGainLimitsCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);

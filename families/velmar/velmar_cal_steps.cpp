@@ -52,6 +52,10 @@ constexpr int32_t kAcquisitionCalPress = 43;
 constexpr int32_t kKeptPreferences[] = {kGroupPreferences, 1, kGroupPreferences, 2,
                                         kGroupPreferences, 3, kGroupPreferences, 4, 0};
 
+// The memory controllers' state as "Init Main Cal" leaves it, held while the main pass's raw
+// records set the controllers up for themselves.
+bool g_MainPassStatesHeld = false;
+
 void PauseIfRunning() {
   if (g_AcqRunning.load()) PauseAcquisition();
 }
@@ -109,11 +113,24 @@ int32_t cInitMainFrameCal::Run(int32_t /*channel*/) {
   ClearAnalysisSetup(0);
   PressControlById(kGroupAcquisition, kAcquisitionCalPress);
   UpdateAndReset();
+  // The main steps' raw records leave the memory controllers set up for them: their state goes
+  // aside here and comes back before the channel passes (or at the run's end).
+  if (g_pQuillonUtil) {
+    g_pQuillonUtil->SaveChipStates(kWholeChipState);
+    g_MainPassStatesHeld = true;
+  }
   return kCalPassed;
+}
+
+void RestoreMainPassChipStates() {
+  if (!g_MainPassStatesHeld) return;
+  g_MainPassStatesHeld = false;
+  if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
 }
 
 int32_t cInitSlotCal::Run(int32_t channel) {
   PauseIfRunning();
+  RestoreMainPassChipStates();
   // The pass's raw records set the memory controllers up for themselves: their state goes aside
   // and "End Slot Cal" puts it back.
   if (g_pQuillonUtil) g_pQuillonUtil->SaveChipStates(kWholeChipState);
@@ -175,6 +192,7 @@ int32_t cEndSlotCal::Run(int32_t channel) {
 }
 
 int32_t cInitSecondaryCal::Run(int32_t /*channel*/) {
+  RestoreMainPassChipStates();
   if (g_pCalMgr && g_pCalMgr->Header()) CalProgress(g_pCalMgr->Header()->secondaryCalTime);
   return kCalPassed;
 }
@@ -196,9 +214,15 @@ int32_t cEnableOvlCal::Run(int32_t /*channel*/) {
   return kCalPassed;
 }
 
-cVelmarGainLimitsCal::cVelmarGainLimitsCal() : cCal(kLimits, "GainLimit") {}
+const sVelmarVertChanCal* cVelmarChannelCal::RanChannelCal() const {
+  cVelmarFrontEnd* fe = CalFrontEnd(ranChannel_);
+  return fe && fe->Hw().block ? &fe->Hw().block->vert[ranChannel_] : nullptr;
+}
+
+cVelmarGainLimitsCal::cVelmarGainLimitsCal() : cVelmarChannelCal(kLimits, "GainLimit") {}
 
 int32_t cVelmarGainLimitsCal::Run(int32_t channel) {
+  RunsFor(channel);
   cVelmarFrontEnd* fe = CalFrontEnd(channel);
   return fe ? fe->GetGainDriver()->RunGainLimitsCal() : kCalFailed;
 }
@@ -209,14 +233,10 @@ void cVelmarGainLimitsCal::NameValues(int32_t first) {
 }
 
 void cVelmarGainLimitsCal::RecordValues(int32_t first) {
-  for (int32_t c = 0; c < kChannels; ++c) {
-    cVelmarFrontEnd* fe = CalFrontEnd(c);
-    if (!fe || !fe->Hw().block) continue;
-    const sVelmarVertChanCal& v = fe->Hw().block->vert[c];
-    const int32_t limits[kLimits] = {v.maxDac1dB, v.maxDac3dB, v.maxDac4dB, v.maxDac6dB};
-    for (int32_t i = 0; i < kLimits; ++i) RecordValue(first + i, limits[i]);
-    return;
-  }
+  const sVelmarVertChanCal* v = RanChannelCal();
+  if (!v) return;
+  const int32_t limits[kLimits] = {v->maxDac1dB, v->maxDac3dB, v->maxDac4dB, v->maxDac6dB};
+  for (int32_t i = 0; i < kLimits; ++i) RecordValue(first + i, limits[i]);
 }
 
 int32_t cVelmarGainCal::Run(int32_t channel) {
@@ -238,9 +258,11 @@ void cVelmarGainCal::NameValues(int32_t first) {
   for (const char* name : kNames) SetValueName(i++, name);
 }
 
-cVelmarLinearityCal::cVelmarLinearityCal() : cCal(kVelmarScales * kCoefficients, "Linearity") {}
+cVelmarLinearityCal::cVelmarLinearityCal()
+    : cVelmarChannelCal(kVelmarScales * kCoefficients, "Linearity") {}
 
 int32_t cVelmarLinearityCal::Run(int32_t channel) {
+  RunsFor(channel);
   cVelmarFrontEnd* fe = CalFrontEnd(channel);
   return fe ? fe->GetGainDriver()->RunLinearityCal(CalProgress) : kCalFailed;
 }
@@ -255,15 +277,11 @@ void cVelmarLinearityCal::NameValues(int32_t first) {
 }
 
 void cVelmarLinearityCal::RecordValues(int32_t first) {
-  for (int32_t c = 0; c < kChannels; ++c) {
-    cVelmarFrontEnd* fe = CalFrontEnd(c);
-    if (!fe || !fe->Hw().block) continue;
-    const sVelmarVertChanCal& v = fe->Hw().block->vert[c];
-    for (int32_t s = 0; s < kVelmarScales; ++s)
-      for (int32_t k = 0; k < kCoefficients; ++k)
-        RecordValue(first + s * kCoefficients + k, v.scale[s].linearity[kCoefficients - 1 - k]);
-    return;
-  }
+  const sVelmarVertChanCal* v = RanChannelCal();
+  if (!v) return;
+  for (int32_t s = 0; s < kVelmarScales; ++s)
+    for (int32_t k = 0; k < kCoefficients; ++k)
+      RecordValue(first + s * kCoefficients + k, v->scale[s].linearity[kCoefficients - 1 - k]);
 }
 
 cVelmarNullOffsetCal::cVelmarNullOffsetCal() : cCal(kChannels, "Null Offset") {}

@@ -11,9 +11,13 @@
 namespace Velmar {
 
 class cVelmarFrontEnd;
+struct sVelmarVertChanCal;
 
 // The front end of input `channel` (0-3), or null.
 cVelmarFrontEnd* CalFrontEnd(int32_t channel);
+// Puts back the memory controllers' state that "Init Main Cal" put aside (once; nothing when none
+// is held): before the channel and secondary passes and when a run ends.
+void RestoreMainPassChipStates();
 
 class cInitMainFrameCal : public cCalUtil {
  public:
@@ -72,8 +76,24 @@ class cEnableOvlCal : public cCalUtil {
   int32_t Run(int32_t channel) override;
 };
 
+// A step of the channel list whose constants are the input's own: it records the constants of
+// the input it ran last.
+class cVelmarChannelCal : public cCal {
+ public:
+  using cCal::cCal;
+
+ protected:
+  // Remembers the input (0-3) the step runs for.
+  void RunsFor(int32_t channel) { ranChannel_ = channel >= 0 && channel < kChannels ? channel : 0; }
+  // The block's constants of that input, or null without a block.
+  const sVelmarVertChanCal* RanChannelCal() const;
+
+ private:
+  int32_t ranChannel_ = 0;
+};
+
 // The tops of the input's gain DACs (velmar_gain_cals.cpp).
-class cVelmarGainLimitsCal : public cCal {
+class cVelmarGainLimitsCal : public cVelmarChannelCal {
  public:
   static constexpr int32_t kLimits = 4;
   cVelmarGainLimitsCal();
@@ -94,7 +114,7 @@ class cVelmarGainCal : public cCal {
 };
 
 // Every scale's input volts as a cubic of the converter's code (velmar_gain_cals.cpp).
-class cVelmarLinearityCal : public cCal {
+class cVelmarLinearityCal : public cVelmarChannelCal {
  public:
   static constexpr int32_t kCoefficients = 4;
   cVelmarLinearityCal();

@@ -7,6 +7,7 @@
 #include "core/instrument_info.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_channel_hw.h"
+#include "families/velmar/velmar_correction_filter.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_user_int_if.h"
@@ -51,6 +52,7 @@ void InstallVelmarFamily() {
   makers.makeAcqStatus = &MakeAcqStatus;
   makers.makeUserIntIF = &MakeUserIntIF;
   makers.makeFrontEnd = &MakeFrontEnd;
+  makers.makeCorrectionFilter = &MakeVelmarCorrectionFilter;
   // Creation point: the Velmar correction filter.
   InstallAcqFamily(kAcqFamilyVelmar, makers);
 }

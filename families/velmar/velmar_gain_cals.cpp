@@ -264,6 +264,17 @@ int32_t cVelmarFtEndDriver::RunGainCal(int32_t (*progress)(int32_t)) {
       spans.push_back(span);
       offsets.push_back(zero);
     }
+    // A gain DAC whose top lies past its knee turns the span back over the last codes: the curve
+    // ends at the span farthest from the first code's, and the codes past it are left out.
+    size_t farthest = 0;
+    for (size_t i = 1; i < spans.size(); ++i)
+      if (std::fabs(spans[i] - a) > std::fabs(spans[farthest] - a)) farthest = i;
+    if (std::fabs(spans[farthest] - a) > std::fabs(b - a)) {
+      b = spans[farthest];
+      spans.resize(farthest + 1);
+      gainCodes.resize(farthest + 1);
+      offsets.resize(farthest + 1);
+    }
     // The band between 10 % and 90 % of the way from one end's span to the other's, whichever
     // way the gain DAC turns the gain.
     const double mid = (a + b) / 2, half = kBandHalf * std::fabs(a - b);

@@ -19,6 +19,7 @@
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
 #include "acquisition/temp_sensor.h"
+#include "calibration/trig_cal_if.h"
 #include "core/number_format.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
@@ -596,6 +597,7 @@ void cVelmarHwObj::CreateObjects() {
   interpHw.coarse = FindReg(kRegInterpCoarse);
   interpHw.hold = SwitchLatch(kSwitchInterpHold);
   interpHw.start = SwitchLatch(kSwitchInterpStart);
+  interpHw.auxRoute = SwitchLatch(kSwitchAuxTrigRoute);
   interpHw.block = calBlock_.get();
   interp_ = Make<cVelmarInterp>(interpHw);
   if (quillonUtil_) quillonUtil_->interp = interp_.get();
@@ -669,6 +671,9 @@ void cVelmarHwObj::CreateTrigDriver() {
   trigHw.sourceSelect = SwitchLatch(kSwitchSourceSelect);
   trigHw.comparatorReadEnable = SwitchLatch(kSwitchComparatorRead);
   if (cVelmarTrigDriver* made = CreateVelmarTrigDriver(trigHw)) trigDriver_ = made;
+  // The trigger chips' calibration toolkit with the base tuning set-up, tuning the logic
+  // trigger's oscillator.
+  InstallTrigCalIF(std::make_unique<cTrigCalIF>(), NamedDac(kOscTuneDacChip, kClockDacChannel));
 }
 
 void cVelmarHwObj::DeleteObjects() {
@@ -679,6 +684,7 @@ void cVelmarHwObj::DeleteObjects() {
     g_pTrigDriver = nullptr;
   }
   trigDriver_ = nullptr;
+  InstallTrigCalIF(nullptr, nullptr);
   TraceStartupCall("Velmar: delete trigger driver");
   if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
   g_pVelmarCalMgr = nullptr;

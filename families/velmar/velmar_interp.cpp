@@ -37,6 +37,12 @@ constexpr sModeChange kModeChanges[] = {
 constexpr int32_t kLastChangeType = 9;
 constexpr uint32_t kType1Word3 = 129, kType10Word1 = 8, kType10Word3 = 24656, kOtherMask = 0xFFF;
 
+// The fine register's count: 14 bits, bit 13 the sign.
+int32_t SignedFine(uint32_t word) {
+  const uint32_t raw = word & kFineMask;
+  return static_cast<int32_t>(raw) - ((raw & kFineSign) ? 2 * static_cast<int32_t>(kFineSign) : 0);
+}
+
 }  // namespace
 
 void cVelmarInterp::SetDefaults(sVelmarCalBlock& block) {
@@ -51,8 +57,7 @@ uint32_t cVelmarInterp::ReadCoarseCount() { return hw_.coarse ? hw_.coarse->Read
 
 double cVelmarInterp::GetFineTime() {
   const uint32_t coarse = (ReadCoarseCount() + kCoarseShift) % kCoarseCounts;
-  const uint32_t raw = ReadFineCount() & kFineMask;
-  const int32_t fine = static_cast<int32_t>(raw) - ((raw & kFineSign) ? 2 * kFineSign : 0);
+  const int32_t fine = SignedFine(ReadFineCount());
   double t = coarse * kCoarseSeconds;
   if (!coarseOnly_ && hw_.block) t += fine * hw_.block->interpGain;
   return t;
@@ -116,6 +121,19 @@ void cVelmarInterp::SetTrigChipTestMode(int32_t type) {
     w[3] &= kOtherMask;
   }
   PrimaryTriggerChip().WriteBanks(w);
+}
+
+void cVelmarInterp::SetAuxRoute(int32_t on) { WriteLatch(hw_.auxRoute, on); }
+
+void cVelmarInterp::ClearCaptureBits() {
+  WriteLatch(hw_.hold, 0);
+  WriteLatch(hw_.start, 0);
+}
+
+bool cVelmarInterp::CaptureFineCount(int32_t* fine) {
+  if (SingleAcquisition() != 0) return false;
+  *fine = SignedFine(ReadFineCount());
+  return true;
 }
 
 bool cVelmarInterp::CheckInterpolator() {

@@ -3,6 +3,9 @@
 // gain. It holds the hesitation setting and the interpolator defaults of the block.
 #pragma once
 #include <cstdint>
+#include <functional>
+
+#include "calibration/cal_step.h"
 
 template <class T>
 class cHwReg;
@@ -20,6 +23,8 @@ struct sVelmarInterpHw {
   cHwReg<unsigned int>* coarse = nullptr;     // 8 bits
   cLatchBits<unsigned int>* hold = nullptr;   // 0x1160 bit 5: held at 1 around a capture
   cLatchBits<unsigned int>* start = nullptr;  // 0x1160 bit 6: pulsed 0, 1 to capture
+  // 0x1160 bit 2: 0 while the hesitation and skew set-ups route the auxiliary trigger, else 1.
+  cLatchBits<unsigned int>* auxRoute = nullptr;
   sVelmarCalBlock* block = nullptr;
 };
 
@@ -70,6 +75,14 @@ class cVelmarInterp {
   static void SetTrigChipTestMode(int32_t type);
   // True when more than 7 of 16 captures read distinct times.
   bool CheckInterpolator();
+  // The latch bits of the timing set-ups: the auxiliary route (bit 2), and hold and start
+  // (bits 5 and 6) cleared together.
+  void SetAuxRoute(int32_t on);
+  void ClearCaptureBits();
+  // One capture's fine count as a 14-bit signed number; false when the capture did not end.
+  bool CaptureFineCount(int32_t* fine);
+  // The calibration block the interpolator reads (may be null).
+  sVelmarCalBlock* Block() const { return hw_.block; }
 
  private:
   sVelmarInterpHw hw_;
@@ -80,5 +93,24 @@ class cVelmarInterp {
   double overrideValue_ = 0;
   int32_t hesitation_ = 0;
 };
+
+// The hesitation scan: `acquire` sets a code and captures one fine count (false: the capture
+// failed). The coarse scan over codes 0-255 (20 captures each) finds the most negative mean, eight
+// fine scans of +-15 codes about it (200 captures each) refine it; their mean is the result.
+// kCalPassed with *code, kCalFailed (logged) when a capture failed or no mean was negative.
+int32_t ScanHesitation(const std::function<bool(int32_t code, int32_t* fine)>& acquire,
+                       int32_t* code);
+
+// "Interp.Hes" (main list): the interpolator's hesitation code, the one whose captures of the
+// auxiliary trigger read the most negative fine count.
+class cTimeBaseHesitationCal : public cCal {
+ public:
+  cTimeBaseHesitationCal() : cCal(1, "Interp.Hes") {}
+  int32_t Run(int32_t channel) override;
+  void SetDefaults(int32_t channel) override;
+  void NameValues(int32_t first) override { SetValueName(first, "Interp Hesitation"); }
+  void RecordValues(int32_t first) override;
+};
+cTimeBaseHesitationCal& TimeBaseHesitationCal();
 
 }  // namespace Velmar

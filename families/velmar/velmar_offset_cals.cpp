@@ -31,7 +31,7 @@ constexpr double kNoError = 1e6, kMostCentreError = 256;
 constexpr int32_t kHighestZero = 16380;
 constexpr int32_t kPointsAbout = 2;  // codes either side of the centre
 constexpr double kNearEnough = 4;
-constexpr int32_t kLineOrder = 1;
+constexpr int32_t kOffsetLineOrder = 1;
 // The INull sweep: 64 codes from 0 in steps of 255, each settled; a line needs 20 of them.
 constexpr int32_t kNullSweepLast = 16065, kNullSweepStep = 255;
 constexpr double kNullSweepSettleSeconds = 25e-6;
@@ -120,9 +120,9 @@ int32_t cVelmarOffsetDriver::FindZeroCode(double* out, bool longAcquisition) {
     return true;
   };
   auto zero = [&] {
-    double line[kLineOrder + 1] = {};
+    double line[kOffsetLineOrder + 1] = {};
     if (!PolyFitLeastSquares(means.data(), codes.data(), static_cast<int32_t>(means.size()),
-                             kLineOrder, line))
+                             kOffsetLineOrder, line))
       return -1.0;
     return PolyEvalLinear(kMidCode, line);
   };
@@ -179,11 +179,11 @@ int32_t cVelmarOffsetDriver::RunNullOffsetCal() {
     CalLogPrintf("Couldn't Acquire Enough Pts");
     return restore(kCalFailed);
   }
-  double open[kLineOrder + 1] = {}, shorted[kLineOrder + 1] = {};
+  double open[kOffsetLineOrder + 1] = {}, shorted[kOffsetLineOrder + 1] = {};
   if (!PolyFitLeastSquares(openX.data(), openY.data(), static_cast<int32_t>(openX.size()),
-                           kLineOrder, open) ||
+                           kOffsetLineOrder, open) ||
       !PolyFitLeastSquares(shortX.data(), shortY.data(), static_cast<int32_t>(shortX.size()),
-                           kLineOrder, shorted))
+                           kOffsetLineOrder, shorted))
     return restore(kCalFailed);
   const double d = shorted[1] - open[1];
   if (d == 0) {
@@ -215,10 +215,10 @@ int32_t cVelmarOffsetDriver::OffsetCalRange(int32_t scale, int32_t (*progress)(i
     levels.push_back(applied);
     zeros.push_back(z);
   }
-  double line[kLineOrder + 1] = {};
-  if (levels.size() <= kLineOrder ||
+  double line[kOffsetLineOrder + 1] = {};
+  if (levels.size() <= kOffsetLineOrder ||
       !PolyFitLeastSquares(levels.data(), zeros.data(), static_cast<int32_t>(levels.size()),
-                           kLineOrder, line) ||
+                           kOffsetLineOrder, line) ||
       !std::isfinite(line[1]) || line[1] == 0) {
     CalLogPrintf("Offset Cal Range %d : no line", scale);
     return kCalFailed;

@@ -67,6 +67,19 @@ TEST_F(SimConfigTest, TheDacChipsAndTheGainDacTopAreSeededPerInput) {
   EXPECT_EQ(r.config->errors[2].dacOffsetVolts, 0);
 }
 
+TEST_F(SimConfigTest, TheInterpolatorsHesitationAndAuxOutsZeroAreSeeded) {
+  const auto seeded = Read("sim.board = velmar\nsim.model = 21\nsim.interp.hesitation = 131\n");
+  ASSERT_TRUE(seeded.config) << seeded.error;
+  EXPECT_EQ(seeded.config->interpHesitation, 131);
+  const auto plain = Read("sim.board = velmar\nsim.model = 21\n");
+  ASSERT_TRUE(plain.config) << plain.error;
+  EXPECT_EQ(plain.config->interpHesitation, 108);
+  EXPECT_EQ(plain.config->auxOutZeroCode, 32768);
+  const auto zero = Read("sim.board = velmar\nsim.model = 21\nsim.auxout.zero_code = 32700\n");
+  ASSERT_TRUE(zero.config) << zero.error;
+  EXPECT_EQ(zero.config->auxOutZeroCode, 32700);
+}
+
 TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
   struct Case {
     const char* conf;
@@ -95,6 +108,12 @@ TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
       {"sim.board = velmar\nsim.model = 21\nsim.ch3.gain_top = 15000\n",
        "sim.ch3.gain_top \"15000\" is not a number from 15360 to 16383"},
       {"sim.board = velmar\nsim.model = 21\nsim.ch3.gain_top = 16384\n", "15360 to 16383"},
+      {"sim.board = velmar\nsim.model = 21\nsim.interp.hesitation = 15\n",
+       "sim.interp.hesitation \"15\" is not a code from 16 to 239"},
+      {"sim.board = velmar\nsim.model = 21\nsim.interp.hesitation = 240\n", "16 to 239"},
+      {"sim.board = velmar\nsim.model = 21\nsim.interp.hesitation = 1e2\n", "16 to 239"},
+      {"sim.board = velmar\nsim.model = 21\nsim.auxout.zero_code = 32900\n",
+       "sim.auxout.zero_code \"32900\" is not a code from 32660 to 32876"},
   };
   for (const Case& c : cases) {
     const auto r = Read(c.conf);

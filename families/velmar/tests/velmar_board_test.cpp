@@ -31,6 +31,7 @@
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_family.h"
+#include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
@@ -813,6 +814,33 @@ TEST(VelmarSignalOffset, TheVerticalOffsetCarriesTheDitherBias) {
   // o2 + 1008 i - 7.74609375 i c with o2 = 0.25 and i = 0.001.
   for (const Case c : {Case{16, 0.25 + 1.008 - 0.123937}, Case{0, 0.25 + 1.008}})
     EXPECT_NEAR(VerticalOffsetOf(0.25, 0.001, c.dither), c.expected, 1e-6) << c.dither;
+}
+
+}  // namespace velmar_board_test
+
+namespace velmar_board_test {
+
+// A channel step records the constants of the input it ran for, not those of the first input.
+TEST_F(VelmarBoardWithInputs, ChannelStepsRecordTheConstantsOfTheInputTheyRan) {
+  for (int32_t c = 0; c < 4; ++c) {
+    auto* fe = dynamic_cast<cVelmarFrontEnd*>(GetFrontEnd(c));
+    ASSERT_TRUE(fe && fe->Hw().block);
+    fe->Hw().block->vert[c].maxDac6dB = 15000 + c;
+    fe->Hw().block->vert[c].scale[0].linearity[3] = 0.5 + c;
+  }
+  cVelmarGainLimitsCal limits;
+  cVelmarLinearityCal linearity;
+  limits.NameValues(0);
+  linearity.NameValues(0);
+  for (int32_t channel : {2, 3, 1}) {
+    SCOPED_TRACE(channel);
+    limits.Run(channel);  // without a converter the step fails and keeps the constants
+    limits.RecordValues(0);
+    EXPECT_EQ(limits.GetValue(3), 15000 + channel);
+    linearity.Run(channel);
+    linearity.RecordValues(0);
+    EXPECT_EQ(linearity.GetValue(0), 0.5 + channel) << "LinEq Range: 0 : B3";
+  }
 }
 
 }  // namespace velmar_board_test

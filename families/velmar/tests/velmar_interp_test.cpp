@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "acquisition/hw_reg.h"
+#include "display/text_win.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "testing/hw_reg_fake.h"
 #include "trigger/trigger_latch.h"
@@ -143,3 +146,76 @@ TEST(VelmarInterp, TriggerChipTestModesChangeOnlyTheListedWords) {
 }
 
 }  // namespace velmar_interp_test
+
+namespace velmar_interp_hesitation_test {
+
+// Captures of an interpolator whose mean fine count is lowest at `best` and rises by 40 counts a
+// code either side, spread +-600 counts by a fixed sequence.
+struct HesitationModel {
+  int32_t best = 108;
+  int32_t lowest = -2000;
+  int32_t failAfter = -1;
+  uint64_t state = 12345;
+  int32_t captures = 0;
+  bool Capture(int32_t code, int32_t* fine) {
+    if (failAfter >= 0 && captures >= failAfter) return false;
+    ++captures;
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const int32_t spread = static_cast<int32_t>((state >> 33) % 1201) - 600;
+    *fine = lowest + 40 * std::abs(code - best) + spread;
+    return true;
+  }
+};
+
+struct LogWindow {
+  LogWindow() { SetCalLogWindow(&log); }
+  ~LogWindow() { SetCalLogWindow(nullptr); }
+  bool Logged(const std::string& text) const {
+    for (int32_t r = 0; r < log.Rows(); ++r)
+      if (log.RowText(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+  sTextWin log{40, 100};
+};
+
+TEST(VelmarHesitationCal, TheScanFindsTheSeededCode) {
+  for (int32_t best : {108, 40, 200, 3, 252}) {
+    SCOPED_TRACE(best);
+    LogWindow window;
+    HesitationModel model;
+    model.best = best;
+    int32_t code = -1;
+    ASSERT_EQ(Velmar::ScanHesitation(
+                  [&model](int32_t c, int32_t* fine) { return model.Capture(c, fine); }, &code),
+              kCalPassed);
+    EXPECT_NEAR(code, best, 1);
+    EXPECT_TRUE(window.Logged("Hesitation Value : " + std::to_string(code)));
+  }
+}
+
+TEST(VelmarHesitationCal, NoNegativeMeanOrAFailedCaptureFails) {
+  struct {
+    const char* what;
+    int32_t lowest, failAfter;
+    const char* logged;
+  } const cases[] = {
+      {"every mean positive", 700, -1, "Didn't find a good Acq Point"},
+      {"a capture in the coarse scan fails", -2000, 300, "Couldn't do a single acquisition"},
+      {"a capture in the fine scan fails", -2000, 5200, "Couldn't do a single acquisition"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogWindow window;
+    HesitationModel model;
+    model.lowest = c.lowest;
+    model.failAfter = c.failAfter;
+    int32_t code = -1;
+    EXPECT_EQ(Velmar::ScanHesitation(
+                  [&model](int32_t k, int32_t* fine) { return model.Capture(k, fine); }, &code),
+              kCalFailed);
+    EXPECT_EQ(code, -1);
+    EXPECT_TRUE(window.Logged(c.logged));
+  }
+}
+
+}  // namespace velmar_interp_hesitation_test

@@ -16,6 +16,8 @@
 #include "display/text_win.h"
 #include "families/velmar/tests/velmar_test_board.h"
 #include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_calibrator.h"
+#include "families/velmar/velmar_calibrator_cals.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_offset.h"
 #include "platform/ui/message_box.h"
@@ -353,7 +355,10 @@ TEST(VelmarGainLimitsCal, TheGainCalibrationWorksUpToTheTop) {
     double gain, offsetCodes;
     int32_t top;
   };
-  for (const Case& c : {Case{-0.07, -5, 15700}, Case{0.12, 2.5, 15500}, Case{0.06, 4, 15800}}) {
+  // A top far above the knee with less range than nominal: the codes past the knee fold the
+  // range back, and only the rising part holds the curve.
+  for (const Case& c : {Case{-0.07, -5, 15700}, Case{0.12, 2.5, 15500}, Case{0.06, 4, 15800},
+                        Case{-0.08, 1, 16100}}) {
     SCOPED_TRACE(testing::Message() << "gain " << c.gain << " top " << c.top);
     Rig rig(c.gain, c.offsetCodes);
     rig.gainTop = c.top;
@@ -383,3 +388,76 @@ TEST(VelmarGainLimitsCal, NoSpansFailWithAnUnreasonableValue) {
 }
 
 }  // namespace velmar_vert_cal_test
+
+namespace velmar_calibrator_cal_test {
+
+using velmar_vert_cal_test::Rig;
+
+// A level DAC whose zero lies off the block's line: the output is (code - zero) / 13148 V for the
+// code the block's line gives.
+class OffsetCalibrator : public cCalibrator {
+ public:
+  OffsetCalibrator(Velmar::sVelmarCalBlock& block, double zero) : block_(block), zero_(zero) {}
+  void SetMode(int32_t m) override { mode = m; }
+  double SetLevel(double volts) override {
+    code = static_cast<int32_t>(block_.calibratorDcLevel[0] + block_.calibratorDcLevel[1] * volts + 0.5);
+    return volts;
+  }
+  double Output() const { return (code - zero_) / 13148.0; }
+  double CodeToVolts(int32_t c) const override { return c; }
+  int32_t VoltsToCode(double volts) const override { return static_cast<int32_t>(volts); }
+  void WriteLevelCode(int32_t) override {}
+  int32_t GetLevelCode() const override { return code; }
+  int32_t mode = -1, code = 0;
+
+ private:
+  Velmar::sVelmarCalBlock& block_;
+  double zero_;
+};
+
+// The main step reads the open input's zero point; the reference step finds the level DAC code
+// that reads the same, whatever the input's own gain and offset errors.
+TEST(VelmarCalibratorCal, TheLevelDacsZeroIsFoundWhereTheInputReadsItsZeroPoint) {
+  for (double trueZero : {32768.0, 32700.0, 32851.5}) {
+    SCOPED_TRACE(trueZero);
+    Rig rig(0.06, 7);
+    Velmar::sVelmarCalBlock& block = *rig.input.block;
+    Velmar::cVelmarCalibrator::SetCalibratorDefaults(block);
+    OffsetCalibrator calibrator(block, trueZero);
+    bool cabled = false;
+    rig.source = [&](double, double* mean) {
+      *mean = rig.MeanCode(cabled ? calibrator.Output() : 0.0);
+      return true;
+    };
+    double zero = 0;
+    int32_t centre = 0;
+    ASSERT_EQ(Velmar::MeasureZeroPoint(*rig.gain, *rig.offset, rig.input.hw, 0, &zero, &centre),
+              kCalPassed)
+        << rig.LogText();
+    EXPECT_NEAR(zero, 127.5, 1.0);
+    EXPECT_TRUE(rig.Logged("Zero Point = ")) << rig.LogText();
+    cabled = true;
+    ASSERT_EQ(Velmar::FitCalibratorZero(*rig.gain, *rig.offset, rig.input.hw, 0, calibrator, block,
+                                        zero, centre),
+              kCalPassed)
+        << rig.LogText();
+    EXPECT_NEAR(static_cast<double>(block.calibratorDcLevel[0]), trueZero, 1.0);
+    EXPECT_EQ(calibrator.mode, 0) << "DC";
+    EXPECT_NEAR(calibrator.Output(), 0.0, 1.0 / 13148) << "left at 0 V";
+  }
+}
+
+TEST(VelmarCalibratorCal, AFailedRecordKeepsTheLine) {
+  Rig rig;
+  Velmar::sVelmarCalBlock& block = *rig.input.block;
+  Velmar::cVelmarCalibrator::SetCalibratorDefaults(block);
+  OffsetCalibrator calibrator(block, 32700);
+  rig.failAcquisitions = true;
+  EXPECT_EQ(Velmar::FitCalibratorZero(*rig.gain, *rig.offset, rig.input.hw, 0, calibrator, block,
+                                      127.5, 8192),
+            kCalFailed);
+  EXPECT_TRUE(rig.Logged("Acquire Failed!"));
+  EXPECT_EQ(static_cast<double>(block.calibratorDcLevel[0]), 32768.0);
+}
+
+}  // namespace velmar_calibrator_cal_test
