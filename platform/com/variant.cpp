@@ -73,6 +73,11 @@ HRESULT ChangeType(const Variant& in, uint16_t to, Variant* out) {
     *out = in;
     return S_OK;
   }
+  if (to == VT_DISPATCH) {
+    if (in.vt != VT_EMPTY) return DISP_E_TYPEMISMATCH;
+    *out = Variant::Dispatch(nullptr);
+    return S_OK;
+  }
   if (to == VT_BSTR) {
     if (in.vt != VT_EMPTY && in.vt != VT_UI1 && in.vt != VT_I2 && in.vt != VT_I4 && in.vt != VT_R8 &&
         in.vt != VT_DATE && in.vt != VT_BOOL)

@@ -6,6 +6,8 @@
 
 namespace com {
 
+class IDispatch;
+
 using HRESULT = int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -31,6 +33,7 @@ enum VarType : uint16_t {
   VT_R8 = 5,
   VT_DATE = 7,
   VT_BSTR = 8,
+  VT_DISPATCH = 9,
   VT_BOOL = 11,
   VT_UI1 = 17,
   VT_BYREF = 0x4000,
@@ -49,6 +52,7 @@ struct Variant {
   double r8 = 0;  // VT_R8 and VT_DATE
   std::string bstr;
   std::string* pbstr = nullptr;  // VT_BSTR | VT_BYREF
+  IDispatch* pdisp = nullptr;    // VT_DISPATCH: not owned; the caller keeps it for the call
 
   static Variant Empty() { return {}; }
   static Variant UI1(uint8_t v) { Variant r; r.vt = VT_UI1; r.ui1 = v; return r; }
@@ -58,13 +62,15 @@ struct Variant {
   static Variant Date(double v) { Variant r; r.vt = VT_DATE; r.r8 = v; return r; }
   static Variant Bool(bool v) { Variant r; r.vt = VT_BOOL; r.i2 = v ? VARIANT_TRUE : VARIANT_FALSE; return r; }
   static Variant Str(std::string v) { Variant r; r.vt = VT_BSTR; r.bstr = std::move(v); return r; }
+  static Variant Dispatch(IDispatch* v) { Variant r; r.vt = VT_DISPATCH; r.pdisp = v; return r; }
   static Variant StrRef(std::string* v) { Variant r; r.vt = VT_BSTR | VT_BYREF; r.pbstr = v; return r; }
 };
 
 // The standard coercion of `in` to the kind `to` (one of the plain kinds above): references are
 // followed; numbers convert with rounding half to even and fail with DISP_E_OVERFLOW outside the
 // target's range; booleans are -1 and 0; texts parse as numbers (DISP_E_TYPEMISMATCH when they do
-// not) and numbers print as texts; empty is 0 or "". DISP_E_TYPEMISMATCH for anything else.
+// not) and numbers print as texts; empty is 0 or ""; an object (or empty, a null object) stays
+// an object. DISP_E_TYPEMISMATCH for anything else.
 HRESULT ChangeType(const Variant& in, uint16_t to, Variant* out);
 
 }  // namespace com
