@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/run_state.h"
+#include "core/signal_set.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
 #include "platform/com/class_registry.h"
@@ -15,10 +17,8 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
-#include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "services/legacy_control_map.h"
-#include "services/panel_event_ring.h"
 #include "services/web_control.h"
 
 const com::Guid CLSID_ComIntfc{0x6B1E0D21, 0x4C7A, 0x4F3E, {0x9A, 0x52, 0x1D, 0x60, 0x8E, 0x27, 0xC4, 0x11}};
@@ -50,14 +50,9 @@ constexpr int32_t kAdvisoryPriority = 35;
 constexpr uint32_t kAdvisoryDuration = 0x80003000u;
 constexpr int32_t kListeningMessage = 86;
 constexpr int32_t kListeningSuspendedMessage = 87;
-constexpr int32_t kLimitMessage = 23;
-constexpr int32_t kUndoGroup = 43;
-constexpr int32_t kUndoControl = 18;
-constexpr int32_t kUndoAutoScaleControl = 6;
 constexpr int32_t kPreferenceGroup = 18;
 constexpr int32_t kWebAccessControl = 27;
 constexpr int32_t kWebUsersControl = 28;
-constexpr int32_t kSetupSlotUndo = 11;
 constexpr int32_t kExternalTriggerSource = 36;
 constexpr int32_t kSavedImages = 5;
 constexpr uint16_t kBinaryQuery = 0x8000;
@@ -114,23 +109,28 @@ enum eMember : int32_t {
   kHasDigital, kHasSelectableImpedance, kHasSelectableTrigCoupling, kHasSelectableTrigHyst,
 };
 
-bool PostToViewThunk(WPARAM wParam, LPARAM lParam) {
-  return g_neighbours.Get().PostToView(wParam, lParam);
-}
+enum ePanelEventKind : int32_t { kPanelMomentary, kPanelOneOfN, kPanelContinuous };
 
-// Momentary, OneofN and Continuous: a negative group is the quiet variant (wParam 0).
+// Momentary, OneofN and Continuous: a negative group is the quiet variant, which leaves the
+// message line as it is.
 void PostEvent(ePanelEventKind kind, int32_t group, int32_t control, int32_t value,
                double absolute, bool isAbsolute) {
-  WPARAM wParam = 0xFFFFFFFFu;
+  bool clearMessage = true;
   if (group < 0) {
     group = -group;
-    wParam = 0;
+    clearMessage = false;
   }
   const sLegacyControl current =
       TranslateLegacyControl({group, control, kind == kPanelOneOfN ? value : -1}, kLegacyToCurrent);
-  PostPanelEvent({kind, current.group, current.control,
-                  kind == kPanelOneOfN ? current.value : value, absolute, isAbsolute},
-                 wParam, PostToViewThunk);
+  sPanelEvent e;
+  e.group = current.group;
+  e.id = current.control;
+  e.value = kind == kPanelOneOfN ? current.value : value;
+  e.absolute = isAbsolute ? 1 : 0;
+  e.number = absolute;
+  if (!g_neighbours.Get().PostPanelEvent(e, clearMessage))
+    std::fprintf(stderr, "automation: panel event (%d, %d) dropped: no view, or it has 64 waiting\n",
+                 e.group, e.id);
 }
 
 int16_t ChannelBits(const sSignalSet& set) {
@@ -208,8 +208,14 @@ class cComIntfc final : public com::cDispatchObject {
       case kChannelsOn: *r = Variant::I2(ChannelBits(g_DisplayedChannels)); break;
       case kSaveSetup: SaveSetupToFile(*a[0].pbstr, 0); *r = Variant::I4(0); break;
       case kLoadSetup: LoadSetupFile(*a[0].pbstr, 0, 1); *r = Variant::I4(0); break;
-      case kLoadWaveform: n.LoadWaveform(a[0].i2, a[1].i2, *a[2].pbstr); *r = Variant::I4(0); break;
-      case kSaveWaveform: n.SaveWaveform(a[0].i2, a[1].i2, *a[2].pbstr); *r = Variant::I4(0); break;
+      case kLoadWaveform:
+      case kSaveWaveform: {
+        // An index outside the kind's range names no signal: nothing is loaded or saved.
+        const int32_t row = ComIntfcSignalRow(a[0].i2, a[1].i2);
+        if (row >= 0) id == kLoadWaveform ? n.LoadWaveform(row, *a[2].pbstr) : n.SaveWaveform(row, *a[2].pbstr);
+        *r = Variant::I4(0);
+        break;
+      }
       case kSaveScreen: n.SaveScreen(*a[0].pbstr, a[1].i2 != 0); *r = Variant::I4(0); break;
       case kOneofNSetting: {
         const sLegacyControl cur = TranslateLegacyControl({a[0].i2, a[1].i2, -1}, kLegacyToCurrent);
@@ -234,8 +240,8 @@ class cComIntfc final : public com::cDispatchObject {
         *r = Variant::R8(value);
         break;
       }
-      case kLaunchHelpContext: n.Help(static_cast<uint32_t>(a[0].i4) + kHelpIdBase, kHelpContext); break;
-      case kCloseHelpContext: n.Help(0, kHelpQuit); break;
+      case kLaunchHelpContext: n.Help(static_cast<uint32_t>(a[0].i4) + kHelpIdBase, kAutomationHelpContext); break;
+      case kCloseHelpContext: n.Help(0, kAutomationHelpQuit); break;
       case kLaunchHelpPopup: n.HelpPopup(static_cast<uint32_t>(a[0].i4) + kHelpIdBase); break;
       case kCloseHelpPopup: n.CloseHelpPopup(); break;
       case kChannelsAvailable: {
@@ -357,52 +363,14 @@ void RevokeComIntfcFactory() {
   com_intfc::g_cookie = 0;
 }
 
+int32_t ComIntfcSignalRow(int32_t kind, int32_t index) {
+  constexpr int32_t kMemoryKind = 2;
+  constexpr int32_t kFunctionKind = 3;
+  if (kind == kMemoryKind) return index >= 0 && index < kMemoryCount ? kFirstMemory + index : -1;
+  if (kind == kFunctionKind) return index >= 0 && index < kFunctionCount ? kFirstFunction + index : -1;
+  return index >= 0 && index < kSignalCount ? index : -1;
+}
+
 int32_t ComIntfcObjects() { return com_intfc::g_module.Objects(); }
 
 bool TakePublishNextTrigger() { return com_intfc::g_publishNextTrigger.exchange(false); }
-
-LRESULT ApplyPanelEvent(WPARAM wParam, LPARAM lParam) {
-  using namespace com_intfc;
-  const sPanelEvent* event = PanelEventAt(lParam);
-  if (!event) return 0;
-  const sPanelEvent e = *event;
-  ReleasePanelEvent(event);
-  if (wParam) ShowUserMessage(0);
-  if (g_neighbours.Get().SelfTestRunning()) return 0;
-  sControl* control = FindControl(e.Group(), e.Control());
-  if (!control) return 0;
-  if (!(e.Group() == kUndoGroup && (e.Control() == kUndoControl || e.Control() == kUndoAutoScaleControl)))
-    SaveSetup(kSetupSlotUndo, 0);
-  PauseAcquisition();
-  switch (control->kind) {
-    case kControlMomentary: SetControlValue(nullptr, control); break;
-    case kControlOneOfN: {
-      const int32_t value = e.Value();
-      SetControlValue(&value, control);
-      break;
-    }
-    case kControlContinuous:
-      if (e.AbsoluteFlag()) {
-        const double d = e.Absolute();
-        if (IsContinuousDouble(control)) {
-          SetControlValue(&d, control);
-        } else if (IsContinuousFloat(control)) {
-          const float f = static_cast<float>(d);
-          SetControlValue(&f, control);
-        } else {
-          const auto i = static_cast<int32_t>(d);
-          SetControlValue(&i, control);
-        }
-      } else {
-        sControlRequest request{};
-        request.flags = kReqStep;
-        request.value.i = e.Value();
-        if (SetControl(control, &request) == kResultUnchanged)
-          ShowUserMessageWith(kLimitMessage, ControlName(control).c_str(), -1);
-      }
-      break;
-    default: break;
-  }
-  CommitSettingChange(1);
-  return 0;
-}
