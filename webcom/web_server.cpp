@@ -85,6 +85,7 @@ struct sServer {
   std::thread thread;
   int32_t port = 0;
   WebAllowList allow;
+  std::atomic<bool> ended{false};
 };
 
 std::mutex g_lock;  // the server, the sessions and the penalties
@@ -364,7 +365,12 @@ bool StartWebServer(std::string* problem) {
     return false;
   }
   sServer* raw = s.get();
-  s->thread = std::thread([raw] { raw->http.listen_after_bind(); });
+  s->thread = std::thread([raw] {
+    raw->http.listen_after_bind();
+    raw->ended = true;
+  });
+  // A stop asked before the server loop runs would be lost: it is running when this returns.
+  while (!s->http.is_running() && !s->ended) std::this_thread::yield();
   g_server = std::move(s);
   return true;
 }

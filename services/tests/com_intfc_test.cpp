@@ -156,7 +156,7 @@ TEST_F(ComIntfc, TheListeningMessagesFollowTheAnnunciator) {
   InitUserMessages();
   auto shown = [] {
     std::set<int32_t> n;
-    for (const auto& e : ActiveMessageElements()) n.insert(e.number);
+    for (const auto& e : ActiveMessageElements()) n.insert(e.slot + 1);
     return n;
   };
   Call("VoiceAnnunciator", {Variant::I2(1)});

@@ -43,6 +43,7 @@ class cFakeApp final : public com::IDispatch {
   com::HRESULT Invoke(int32_t id, uint16_t, std::vector<Variant>& a, Variant* r) override {
     switch (id) {
       case zorvic::kAppChannelsOn: *r = Variant::I2(0x3); break;
+      case zorvic::kAppProbeName: *r = Variant::Str("Unknown"); break;
       case zorvic::kAppPasswordSize: *r = Variant::I2(*passwordSize_); break;
       case zorvic::kAppAuthenticate: *r = Variant::Bool(*passwordSize_ > 0 && *a[0].pbstr == "secret"); break;
       case zorvic::kAppSaveSetup:
@@ -156,7 +157,7 @@ TEST_F(WebServer, MembersAnswerJsonAndBadRequestsAShortText) {
     const char* body;  // a part of it
   } cases[] = {
       {"/zorvic/scope/ChannelsOn", 200, "{\"vt\": 2, \"value\": 3}"},
-      {"/zorvic/scope/ProbeName?channel=2", 200, "\"vt\": 8"},
+      {"/zorvic/scope/ProbeName?channel=2", 200, "{\"vt\": 8, \"value\": \"Unknown\"}"},
       {"/zorvic/scope/WebPasswordSize", 200, "\"value\": 6"},
       {"/zorvic/database/ProjectNames", 200, "\"value\": \"0&\""},
       {"/zorvic/database/URLOfPage?project=P&title=missing", 200, "\"vt\": 0, \"value\": null"},

@@ -296,7 +296,9 @@ TEST(ZorvicPaths, OnlyPlainNamesAndPathsInsideTheRoot) {
   for (const auto& c : cases) {
     std::string out;
     EXPECT_EQ(zorvic::ResolveInsideRoot(zorvic::kWebRoot, c.path, &out), c.ok) << c.path;
-    if (c.ok) EXPECT_EQ(out, c.resolved) << c.path;
+    if (c.ok) {
+      EXPECT_EQ(out, c.resolved) << c.path;
+    }
   }
   std::string nul;
   EXPECT_FALSE(zorvic::ResolveInsideRoot(zorvic::kWebRoot, std::string("a\0b", 3), &nul));
