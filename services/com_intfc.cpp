@@ -10,6 +10,7 @@
 #include "core/signal_set.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
+#include "platform/com/class_object.h"
 #include "platform/com/class_registry.h"
 #include "platform/os/vfs.h"
 #include "settings/channel_sets.h"
@@ -316,31 +317,7 @@ class cComIntfc final : public com::cDispatchObject {
   }
 };
 
-class cComIntfcFactory final : public com::IClassFactory {
- public:
-  com::HRESULT QueryInterface(const com::Guid& iid, void** out) override {
-    if (iid == com::IID_IUnknown || iid == com::IID_IClassFactory) {
-      *out = static_cast<com::IClassFactory*>(this);
-      return com::S_OK;
-    }
-    *out = nullptr;
-    return com::E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
-  com::HRESULT CreateInstance(com::IUnknown* outer, const com::Guid& iid, void** out) override {
-    if (outer) return com::E_INVALIDARG;
-    com::IDispatch* object = CreateComIntfc();
-    const com::HRESULT hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
-  }
-  com::HRESULT LockServer(bool lock) override {
-    lock ? g_module.Lock() : g_module.Unlock();
-    return com::S_OK;
-  }
-};
-cComIntfcFactory g_factory;
+com::cStaticClassObject<cComIntfc> g_factory(&g_module);
 
 }  // namespace com_intfc
 

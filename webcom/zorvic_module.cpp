@@ -1,5 +1,6 @@
 #include "webcom/zorvic_module.h"
 
+#include "platform/com/class_object.h"
 #include "platform/com/class_registry.h"
 #include "webcom/zorvic_database.h"
 #include "webcom/zorvic_scope.h"
@@ -9,36 +10,8 @@ namespace zorvic_module {
 
 com::cModuleState g_module;
 
-// A class object of the module: static, not reference counted, creating objects of T.
-template <class T>
-class cClassObject final : public com::IClassFactory {
- public:
-  com::HRESULT QueryInterface(const com::Guid& iid, void** out) override {
-    if (iid == com::IID_IUnknown || iid == com::IID_IClassFactory) {
-      *out = static_cast<com::IClassFactory*>(this);
-      return com::S_OK;
-    }
-    *out = nullptr;
-    return com::E_NOINTERFACE;
-  }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
-  com::HRESULT CreateInstance(com::IUnknown* outer, const com::Guid& iid, void** out) override {
-    if (!out) return com::E_POINTER;
-    if (outer) return com::E_INVALIDARG;
-    T* object = new T();
-    const com::HRESULT hr = object->QueryInterface(iid, out);
-    object->Release();
-    return hr;
-  }
-  com::HRESULT LockServer(bool lock) override {
-    lock ? g_module.Lock() : g_module.Unlock();
-    return com::S_OK;
-  }
-};
-
-cClassObject<cScope> g_scopeClass;
-cClassObject<cDatabase> g_databaseClass;
+com::cStaticClassObject<cScope> g_scopeClass(&g_module);
+com::cStaticClassObject<cDatabase> g_databaseClass(&g_module);
 
 }  // namespace zorvic_module
 
