@@ -358,7 +358,7 @@ TEST_F(MergeUserMenuTest, LeavesNoTemporaryFileBehind) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"x.uidat", "dnetxu.dat"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"dnetxu.dat", "x.uidat"}));
 }
 
 }  // namespace startup_test
