@@ -7,6 +7,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
+#include "app/automation_wiring.h"
 #include "app/app_help.h"
 #include "app/app_helpers.h"
 #include "app/app_signals.h"
@@ -118,6 +119,7 @@ BOOL CScopeApp::InitInstance() {
 
   // 11. The automation object.
   RegisterComIntfcFactory();
+  StartWebPages();
 
   // 12. Voice control starts inactive.
   ResetSpeakwell();
@@ -272,6 +274,7 @@ CScopeApp::~CScopeApp() {
     // 1.-3. The threads, then the remote sessions.
     g_AppExiting = 1;
     StopSystemThreads();
+    StopWebPages();
     // No system thread reads the dialog manager any more.
     DeleteDlgMgr();
     DeleteMessageDlg();

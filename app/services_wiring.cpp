@@ -19,10 +19,12 @@
 #include "probes/probe_bus.h"
 #include "remote/gui_execute.h"
 #include "probes/probe_globals.h"
+#include "services/com_intfc.h"
 #include "services/email_service.h"
 #include "services/utility_group_owner.h"
 #include "services/utility_neighbours.h"
 #include "services/utility_ops.h"
+#include "services/web_control.h"
 #include "settings/utility_controls.h"
 #include "settings/utility_group.h"
 
@@ -106,10 +108,13 @@ class cAppUtilityNeighbours final : public cUtilityNeighbours {
 };
 
 // The end of each display frame hands the trigger actions flagged since the last frame to the
-// GUI thread.
+// GUI thread, and tells the VNC server of the frame an automation client asked to publish.
 class cAppDisplayFrameActions final : public cDisplayManagerNeighbours {
  public:
-  void RunFrameActions() override { EmailService().RunFrameActions(); }
+  void RunFrameActions() override {
+    EmailService().RunFrameActions();
+    if (TakePublishNextTrigger()) PostVncServerCommand(kVncPublishTrigger, 0);
+  }
 };
 
 }  // namespace

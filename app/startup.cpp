@@ -74,7 +74,7 @@ const char* const kStartupFolders[kStartupFolderCount] = {
 namespace {
 
 constexpr const char* kUserMenuFolder = "C:\\scope\\bin";
-constexpr const char* kUserMenuData = "C:\\scope\\bin\\zaro.dat";
+constexpr const char* kUserMenuData = "C:\\scope\\bin\\dnetxu.dat";
 constexpr const char* kUserMenuExtension = "C:\\scope\\config\\Uxtend.txt";
 constexpr const char* kSetupFolder = "C:\\scope\\setups";
 constexpr int32_t kStoredSetups = 10;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/automation_wiring.h"
 #include "app/acquisition_wiring.h"
 #include "app/calibration_wiring.h"
 #include "app/probe_wiring.h"
@@ -42,6 +43,7 @@ void InstallContracts() {
   InstallChannelProbeOps(std::make_unique<cProbeChannelOps>());
   InstallProbeContracts();
   InstallServicesContracts();
+  InstallAutomationContracts();
   InstallMaskContracts();
   InstallRemoteCommandContracts();
   InstallCalibrationContracts();

@@ -6,6 +6,8 @@
 # whole instrument command set with the settings in-process, built in build/fuzz-wfm as well;
 # gpib the GPIB card driver's requests and interrupts against a simulated card (build/fuzz-wfm);
 # mask the mask file reader and its SETUP block runner over a recording session (build/fuzz-wfm);
+# web the web pages' member dispatch and path building, without the instrument (build/fuzz-wfm);
+# uxtend the user menu extension file parser (build/fuzz-wfm);
 # report the measure-all program's reply, function-definition and unit parsing over whole passes.
 # New inputs go to build/fuzz/corpus (build/fuzz/wfm-corpus, build/fuzz/cmd-corpus, whose seeds
 # are fuzz/corpus/cmd); crashes to build/fuzz/ (crash-*,
@@ -15,14 +17,15 @@ set -eu
 cd "$(dirname "$0")/.."
 target=pxl
 case "${1:-}" in
-  pxl|wfm|cmd|gpib|mask|report) target=$1; shift ;;
+  pxl|wfm|cmd|gpib|mask|report|web|uxtend) target=$1; shift ;;
 esac
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 out=build/fuzz
 mkdir -p "$out/corpus" "$out/wfm-corpus" "$out/cmd-corpus" "$out/gpib-corpus" "$out/mask-corpus" \
-  "$out/report-corpus"
-if [ "$target" = wfm ] || [ "$target" = cmd ] || [ "$target" = gpib ] || [ "$target" = mask ]; then
+  "$out/report-corpus" "$out/web-corpus" "$out/uxtend-corpus"
+if [ "$target" = wfm ] || [ "$target" = cmd ] || [ "$target" = gpib ] || [ "$target" = mask ] ||
+   [ "$target" = web ] || [ "$target" = uxtend ]; then
   cmake -S . -B build/fuzz-wfm -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER=clang -DVANTOR_TESTS=OFF -DVANTOR_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="-g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Wno-invalid-constexpr"
@@ -30,6 +33,14 @@ if [ "$target" = wfm ] || [ "$target" = cmd ] || [ "$target" = gpib ] || [ "$tar
   cd "$out"
   if [ "$target" = mask ]; then
     exec ../fuzz-wfm/mask_fuzz mask-corpus -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+      -rss_limit_mb=2048 "$@"
+  fi
+  if [ "$target" = uxtend ]; then
+    exec ../fuzz-wfm/uxtend_fuzz uxtend-corpus -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+      -rss_limit_mb=2048 "$@"
+  fi
+  if [ "$target" = web ]; then
+    exec ../fuzz-wfm/web_fuzz web-corpus -max_total_time="$seconds" -max_len=4096 -timeout=10 \
       -rss_limit_mb=2048 "$@"
   fi
   if [ "$target" = gpib ]; then

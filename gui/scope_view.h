@@ -37,6 +37,7 @@
 
 #include "core/signal_set.h"
 #include "platform/ui/windef.h"
+#include "services/panel_event.h"
 #include "platform/ui/winuser.h"
 
 class CScopeWnd;
@@ -63,16 +64,6 @@ constexpr UINT WM_TRIGGER_ACTIONS = WM_USER + 31;
 constexpr UINT WM_WAVEFORM_LAYOUT = WM_USER + 32;
 constexpr UINT WM_MACRO_LISTING = WM_USER + 33;
 
-// A front-panel event of the automation interface: the control it names and what to do to it.
-// A Momentary control is pressed, a OneofN set to `value`, a Continuous set to `number`
-// (absolute) or stepped by `value` steps.
-struct sPanelEvent {
-  int32_t group = 0;
-  int32_t id = 0;
-  int32_t value = 0;
-  int32_t absolute = 0;
-  double number = 0;
-};
 
 // What the view asks of the application that owns it and of the subsystems above the GUI
 // (installed by the application when it builds the view). Defaults: a view without an

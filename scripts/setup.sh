@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake ninja-build ccache pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  libx11-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev
+  libx11-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev libssl-dev libcpp-httplib-dev
   python3 attr
   python3-pyvisa-py python3-aiosmtpd
   sigrok-cli

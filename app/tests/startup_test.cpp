@@ -333,20 +333,20 @@ TEST_F(MergeUserMenuTest, JoinsTheUserMenuFilesAsATextCopyWould) {
   root.WriteFile("drives/c/scope/bin/b.UIDAT", "second\r\n");
   root.WriteFile("drives/c/scope/bin/a.uidat", std::string("first\r\n\x1A" "ignored", 15));
   root.WriteFile("drives/c/scope/bin/c.txt", "not a menu file");
-  root.WriteFile("drives/c/scope/bin/zaro.dat", "old");
+  root.WriteFile("drives/c/scope/bin/dnetxu.dat", "old");
   root.WriteFile("drives/c/scope/config/Uxtend.txt", "ext");
   MergeUserMenuData();
-  EXPECT_EQ(root.ReadFile("drives/c/scope/bin/zaro.dat"), "first\r\nsecond\r\n\x1A");
+  EXPECT_EQ(root.ReadFile("drives/c/scope/bin/dnetxu.dat"), "first\r\nsecond\r\n\x1A");
   const auto& loaded = g_UxtendMgr.LoadedFiles();
   ASSERT_EQ(loaded.size(), 2u);
-  EXPECT_EQ(loaded[0], "C:\\scope\\bin\\zaro.dat");
+  EXPECT_EQ(loaded[0], "C:\\scope\\bin\\dnetxu.dat");
   EXPECT_EQ(loaded[1], "C:\\scope\\config\\Uxtend.txt");
 }
 
 TEST_F(MergeUserMenuTest, WithoutUserMenuFilesTheOldDataStays) {
-  root.WriteFile("drives/c/scope/bin/zaro.dat", "old");
+  root.WriteFile("drives/c/scope/bin/dnetxu.dat", "old");
   MergeUserMenuData();
-  EXPECT_EQ(root.ReadFile("drives/c/scope/bin/zaro.dat"), "old");
+  EXPECT_EQ(root.ReadFile("drives/c/scope/bin/dnetxu.dat"), "old");
   ASSERT_EQ(g_UxtendMgr.LoadedFiles().size(), 1u);
 }
 
@@ -358,7 +358,7 @@ TEST_F(MergeUserMenuTest, LeavesNoTemporaryFileBehind) {
     names.push_back(e.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"x.uidat", "zaro.dat"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"dnetxu.dat", "x.uidat"}));
 }
 
 }  // namespace startup_test

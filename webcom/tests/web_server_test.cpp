@@ -1,0 +1,257 @@
+#include "webcom/web_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "platform/com/class_registry.h"
+#include "platform/os/clock.h"
+#include "platform/os/config.h"
+#include "platform/os/named_mutex.h"
+#include "platform/os/vfs.h"
+#include "platform/ui/message.h"
+#include "testing/temp_root.h"
+#include "webcom/page_paths.h"
+#include "webcom/zorvic_module.h"
+#include "webcom/zorvic_scope.h"
+
+namespace web_server_test {
+
+using com::Variant;
+
+// The instrument's automation object as the pages see it: a password "secret" (or none), two
+// channels on, and every save recorded.
+class cFakeApp final : public com::IDispatch {
+ public:
+  cFakeApp(int16_t* passwordSize, std::vector<std::string>* saved)
+      : passwordSize_(passwordSize), saved_(saved) {}
+  com::HRESULT QueryInterface(const com::Guid&, void** out) override {
+    AddRef();
+    *out = static_cast<com::IDispatch*>(this);
+    return com::S_OK;
+  }
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override {
+    const uint32_t left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  com::HRESULT GetIDsOfNames(std::string_view, int32_t*) override { return com::DISP_E_UNKNOWNNAME; }
+  com::HRESULT Invoke(int32_t id, uint16_t, std::vector<Variant>& a, Variant* r) override {
+    switch (id) {
+      case zorvic::kAppChannelsOn: *r = Variant::I2(0x3); break;
+      case zorvic::kAppProbeName: *r = Variant::Str("Unknown"); break;
+      case zorvic::kAppPasswordSize: *r = Variant::I2(*passwordSize_); break;
+      case zorvic::kAppAuthenticate: *r = Variant::Bool(*passwordSize_ > 0 && *a[0].pbstr == "secret"); break;
+      case zorvic::kAppSaveSetup:
+      case zorvic::kAppSaveScreen:
+      case zorvic::kAppSaveWaveform:
+        saved_->push_back(*a[id == zorvic::kAppSaveWaveform ? 2 : 0].pbstr);
+        *r = Variant::I4(0);
+        break;
+      default: *r = Variant::I4(0); break;
+    }
+    return com::S_OK;
+  }
+
+ private:
+  ~cFakeApp() = default;
+  int16_t* passwordSize_;
+  std::vector<std::string>* saved_;
+  std::atomic<uint32_t> refs_{1};
+};
+
+class cFakeFactory final : public com::IClassFactory {
+ public:
+  cFakeFactory(int16_t* size, std::vector<std::string>* saved) : size_(size), saved_(saved) {}
+  com::HRESULT QueryInterface(const com::Guid&, void** out) override { *out = this; return com::S_OK; }
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+  com::HRESULT CreateInstance(com::IUnknown*, const com::Guid& iid, void** out) override {
+    auto* app = new cFakeApp(size_, saved_);
+    const com::HRESULT hr = app->QueryInterface(iid, out);
+    app->Release();
+    return hr;
+  }
+  com::HRESULT LockServer(bool) override { return com::S_OK; }
+
+ private:
+  int16_t* size_;
+  std::vector<std::string>* saved_;
+};
+
+const com::Guid kFakeClsid{0x66666666, 6, 6, {6, 6, 6, 6, 6, 6, 6, 6}};
+
+struct sReply {
+  int status = -1;  // -1: no connection
+  std::string body;
+  std::string cookie;
+};
+
+class WebServer : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    plat::config::Set("web.port", "0");
+    plat::config::Set("service.IISAdmin", "running");
+    plat::config::Set("service.W3SVC", "running");
+    zorvic::DllRegisterServer();
+    plat::vfs::CreateDirectories(zorvic::kWebRoot);
+    mutex_ = plat::NamedMutex::Create(zorvic::kAppMutexName, false);
+    com::WriteClassRegistration(kFakeClsid, zorvic::kAppProgId, "");
+    ASSERT_EQ(com::RegisterClassObject(kFakeClsid, &factory_, &cookie_), com::S_OK);
+    zorvic::FollowWebServices();
+    ASSERT_TRUE(zorvic::WebServerRunning());
+  }
+  void TearDown() override {
+    zorvic::StopWebServer();
+    com::RevokeClassObject(cookie_);
+  }
+  // The request runs on a client thread while this thread, where the instrument's object lives,
+  // handles the calls the server carries to it.
+  sReply Request(const std::function<httplib::Result(httplib::Client&)>& send) {
+    std::atomic<bool> done{false};
+    sReply reply;
+    std::thread client([&] {
+      httplib::Client c("127.0.0.1", zorvic::WebServerPort());
+      if (auto res = send(c)) {
+        reply.status = res->status;
+        reply.body = res->body;
+        reply.cookie = res->get_header_value("Set-Cookie");
+      }
+      done = true;
+    });
+    MSG msg;
+    while (!done) {
+      if (ui::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ui::DispatchMessage(&msg);
+      else std::this_thread::yield();
+    }
+    client.join();
+    return reply;
+  }
+  sReply Get(const std::string& path) {
+    return Request([&](httplib::Client& c) { return c.Get(path); });
+  }
+  sReply Post(const std::string& path, const httplib::Params& fields, const std::string& cookie = "") {
+    return Request([&](httplib::Client& c) {
+      httplib::Headers headers;
+      if (!cookie.empty()) headers.emplace("Cookie", cookie.substr(0, cookie.find(';')));
+      return c.Post(path, headers, fields);
+    });
+  }
+
+  int16_t passwordSize = 6;
+  std::vector<std::string> saved;
+  cFakeFactory factory_{&passwordSize, &saved};
+  uint32_t cookie_ = 0;
+  std::shared_ptr<plat::NamedMutex> mutex_;
+};
+
+TEST_F(WebServer, MembersAnswerJsonAndBadRequestsAShortText) {
+  ASSERT_TRUE(plat::vfs::ReplaceFileContents("C:\\scope\\web\\index.html", "<p>hi</p>"));
+  const struct {
+    std::string path;
+    int status;
+    const char* body;  // a part of it
+  } cases[] = {
+      {"/zorvic/scope/ChannelsOn", 200, "{\"vt\": 2, \"value\": 3}"},
+      {"/zorvic/scope/ProbeName?channel=2", 200, "{\"vt\": 8, \"value\": \"Unknown\"}"},
+      {"/zorvic/scope/WebPasswordSize", 200, "\"value\": 6"},
+      {"/zorvic/database/ProjectNames", 200, "\"value\": \"0&\""},
+      {"/zorvic/database/URLOfPage?project=P&title=missing", 200, "\"vt\": 0, \"value\": null"},
+      {"/zorvic/scope/Nope", 404, "unknown member"},
+      {"/zorvic/scope/OnStartPage", 404, "unknown member"},
+      {"/zorvic/elsewhere/ChannelsOn", 404, "unknown member"},
+      {"/zorvic/scope/ProbeName", 400, "missing field: channel"},
+      {"/zorvic/scope/ProbeName?channel=abc", 400, "not of its member's type"},
+      {"/zorvic/scope/ProbeName?channel=70000", 400, "not of its member's type"},
+      {"/zorvic/database/PageTitles?project=..", 400, "plain name"},
+      {"/zorvic/database/PageTitles?project=%252e%252e", 400, "plain name"},
+      {"/zorvic/database/DataFields?page=/../../x.asp", 400, "bad page"},
+      {"/zorvic/database/CreatePageFiles?project=P&title=T&data=x", 405, "POST only"},
+      {"/zorvic/scope/AuthenticatePasswd?password=secret", 405, "POST only"},
+      {"/index.html", 200, "<p>hi</p>"},
+      {"/../../platform.conf", 404, "not found"},
+      {"/%2e%2e/%2e%2e/platform.conf", 404, "not found"},
+      {"/missing.html", 404, "not found"},
+  };
+  for (const auto& c : cases) {
+    const sReply r = Get(c.path);
+    EXPECT_EQ(r.status, c.status) << c.path;
+    EXPECT_NE(r.body.find(c.body), std::string::npos) << c.path << ": " << r.body;
+  }
+  const sReply big = Post("/zorvic/database/ProjectNames", {{"data", std::string(zorvic::kMaxBodyBytes + 10, 'a')}});
+  EXPECT_EQ(big.status, 413);
+}
+
+TEST_F(WebServer, ChangingMembersNeedTheLoginCookie) {
+  plat::clock::VirtualClock clock;
+  const httplib::Params page{{"project", "P"}, {"title", "T"}, {"data", "x=1"}};
+  sReply r = Post("/zorvic/database/CreatePageFiles", page);
+  EXPECT_EQ(r.status, 403);
+  EXPECT_NE(r.body.find("log in"), std::string::npos) << r.body;
+  r = Post("/zorvic/scope/AuthenticatePasswd", {{"password", "secret"}});
+  ASSERT_EQ(r.status, 200);
+  EXPECT_NE(r.body.find("true"), std::string::npos);
+  const std::string cookie = r.cookie;
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
+  EXPECT_EQ(Post("/zorvic/database/CreatePageFiles", page, "zorvic_session=forged").status, 403);
+  r = Post("/zorvic/database/CreatePageFiles", page, cookie);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_NE(r.body.find("P/T/pagetemp.asp"), std::string::npos);
+  EXPECT_TRUE(plat::vfs::Exists("C:\\scope\\web\\P\\T\\data.dat"));
+  EXPECT_EQ(saved, (std::vector<std::string>{"C:\\scope\\web\\P\\T\\setup.set", "C:\\scope\\web\\P\\T\\screen.gif",
+                                             "C:\\scope\\web\\P\\T\\chan1.wfm", "C:\\scope\\web\\P\\T\\chan2.wfm"}));
+  // A title that would leave the web root: refused, nothing written.
+  r = Post("/zorvic/database/CreatePageFiles", {{"project", "P"}, {"title", "..\\..\\x"}, {"data", "y"}}, cookie);
+  EXPECT_EQ(r.status, 400);
+  EXPECT_FALSE(plat::vfs::Exists("C:\\scope\\x"));
+
+  // Failed logins: the first three are answered, then the peer waits longer each time.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Post("/zorvic/scope/AuthenticatePasswd", {{"password", "wrong"}}).status, 200);
+  r = Post("/zorvic/scope/AuthenticatePasswd", {{"password", "secret"}});
+  EXPECT_EQ(r.status, 429);
+  clock.Advance(1001);
+  r = Post("/zorvic/scope/AuthenticatePasswd", {{"password", "secret"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_NE(r.body.find("true"), std::string::npos);
+}
+
+TEST_F(WebServer, WithoutAStoredPasswordChangesAreRefusedSayingSo) {
+  passwordSize = 0;
+  const sReply r = Post("/zorvic/scope/SaveScreen", {{"project", "P"}, {"title", "T"}, {"flag", "0"}});
+  EXPECT_EQ(r.status, 403);
+  EXPECT_NE(r.body.find("no web-control password is set"), std::string::npos) << r.body;
+  EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(WebServer, ItServesOnlyWhileBothWebServicesRun) {
+  EXPECT_EQ(Get("/zorvic/scope/ScopeFound").status, 200);
+  const int32_t port = zorvic::WebServerPort();
+  plat::config::Set("service.W3SVC", "stopped");
+  zorvic::FollowWebServices();
+  EXPECT_FALSE(zorvic::WebServerRunning());
+  httplib::Client c("127.0.0.1", port);
+  EXPECT_FALSE(c.Get("/zorvic/scope/ScopeFound"));
+  plat::config::Set("service.W3SVC", "running");
+  zorvic::FollowWebServices();
+  EXPECT_TRUE(zorvic::WebServerRunning());
+  EXPECT_EQ(Get("/zorvic/scope/ScopeFound").status, 200);
+}
+
+TEST_F(WebServer, PeersOutsideTheAllowListAreTurnedAway) {
+  zorvic::StopWebServer();
+  plat::config::Set("web.allow", "10.0.0.0/8");
+  std::string problem;
+  ASSERT_TRUE(zorvic::StartWebServer(&problem)) << problem;
+  EXPECT_EQ(Get("/zorvic/scope/ChannelsOn").status, 403);
+  zorvic::StopWebServer();
+  plat::config::Set("web.allow", "everyone");
+  EXPECT_FALSE(zorvic::StartWebServer(&problem));
+  EXPECT_NE(problem.find("web.allow"), std::string::npos);
+}
+
+}  // namespace web_server_test

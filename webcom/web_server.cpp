@@ -1,0 +1,409 @@
+#include "webcom/web_server.h"
+
+#include <httplib.h>
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "core/service_control.h"
+#include "platform/com/class_registry.h"
+#include "platform/os/clock.h"
+#include "platform/os/config.h"
+#include "platform/os/vfs.h"
+#include "webcom/page_context.h"
+#include "webcom/page_paths.h"
+#include "webcom/web_allow.h"
+#include "webcom/zorvic_database.h"
+#include "webcom/zorvic_scope.h"
+
+namespace zorvic {
+namespace web_server {
+
+constexpr const char* kCookieName = "zorvic_session";
+constexpr int kServerThreads = 4;
+constexpr int kSessionTokenBytes = 32;
+constexpr uint64_t kSessionLifetimeMs = 8ull * 3600 * 1000;
+constexpr int32_t kFreeFailures = 3;
+constexpr uint64_t kFirstPenaltyMs = 1000;
+constexpr uint64_t kLongestPenaltyMs = 60000;
+constexpr const char* kNoPasswordText =
+    "no web-control password is set on the instrument: set one there before changing it from a page\n";
+
+struct sMemberFields {
+  const char* name;
+  std::vector<const char*> fields;
+  bool changes;  // writes files or changes the instrument
+};
+
+const std::vector<sMemberFields> kScopeMembers = {
+    {"ChannelsOn", {}, false},
+    {"ProbeName", {"channel"}, false},
+    {"ProbeAtten", {"channel"}, false},
+    {"SaveSetup", {"project", "title"}, true},
+    {"LoadSetup", {}, true},
+    {"LoadWaveform", {"channel", "target"}, true},
+    {"SaveWaveform", {"project", "title", "channel"}, true},
+    {"SaveScreen", {"project", "title", "flag"}, true},
+    {"WebAccessEnabled", {}, false},
+    {"SaveScreenToFile", {"path"}, true},
+    {"AuthenticatePasswd", {"password"}, false},
+    {"ScopeFound", {}, false},
+    {"WebPasswordSize", {}, false},
+    {"LastPWChange", {}, false},
+    {"PublishNextTrigger", {}, true},
+    {"NumWebControlSessions", {}, false},
+    {"SaveImage", {}, true},
+    {"CalInProgress", {}, false},
+    {"WindowsDisplay", {"value"}, true},
+};
+
+const std::vector<sMemberFields> kDatabaseMembers = {
+    {"ProjectNames", {}, false},
+    {"PageTitles", {"project"}, false},
+    {"PagesByDate", {}, false},
+    {"CreatePageFiles", {"project", "title", "data"}, true},
+    {"URLOfPage", {"project", "title"}, false},
+    {"DataFields", {}, false},
+    {"URLs", {}, false},
+    {"ProjectName", {}, false},
+    {"PageTitle", {}, false},
+};
+
+struct sPenalty {
+  int32_t failures = 0;
+  uint64_t notBefore = 0;
+};
+
+struct sServer {
+  httplib::Server http;
+  std::thread thread;
+  int32_t port = 0;
+  WebAllowList allow;
+  std::atomic<bool> ended{false};
+};
+
+std::mutex g_lock;  // the server, the sessions and the penalties
+std::unique_ptr<sServer> g_server;
+std::map<std::string, uint64_t> g_sessions;  // token -> expiry
+std::map<std::string, sPenalty> g_penalties;  // peer -> failed logins
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Json(const com::Variant& v) {
+  std::string value;
+  switch (v.vt) {
+    case com::VT_EMPTY: value = "null"; break;
+    case com::VT_UI1: value = std::to_string(v.ui1); break;
+    case com::VT_I2: value = std::to_string(v.i2); break;
+    case com::VT_I4: value = std::to_string(v.i4); break;
+    case com::VT_BOOL: value = v.i2 ? "true" : "false"; break;
+    case com::VT_BSTR: value = JsonText(v.bstr); break;
+    case com::VT_R8:
+    case com::VT_DATE: {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", v.r8);
+      value = buf;
+      break;
+    }
+    default: value = "null"; break;
+  }
+  return "{\"vt\": " + std::to_string(v.vt) + ", \"value\": " + value + "}\n";
+}
+
+void Answer(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text, "text/plain");
+}
+
+std::string NewToken() {
+  uint8_t bytes[kSessionTokenBytes];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  static const char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (uint8_t b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 0xF];
+  }
+  return token;
+}
+
+bool HasSession(const httplib::Request& req) {
+  const std::string cookies = req.get_header_value("Cookie");
+  const std::string key = std::string(kCookieName) + "=";
+  std::lock_guard<std::mutex> hold(g_lock);
+  size_t at = 0;
+  while ((at = cookies.find(key, at)) != std::string::npos) {
+    if (at == 0 || cookies[at - 1] == ' ' || cookies[at - 1] == ';') {
+      const size_t start = at + key.size();
+      const size_t end = cookies.find(';', start);
+      const std::string token = cookies.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      auto it = g_sessions.find(token);
+      if (it != g_sessions.end()) {
+        if (it->second > plat::clock::Now()) return true;
+        g_sessions.erase(it);
+      }
+    }
+    at += key.size();
+  }
+  return false;
+}
+
+// False (and how long to wait) while the peer's failed logins hold it back.
+bool LoginAllowed(const std::string& peer, uint64_t* waitMs) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  const sPenalty& p = g_penalties[peer];
+  const uint64_t now = plat::clock::Now();
+  if (p.notBefore > now) {
+    *waitMs = p.notBefore - now;
+    return false;
+  }
+  return true;
+}
+
+void RecordLogin(const std::string& peer, bool ok) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (ok) {
+    g_penalties.erase(peer);
+    return;
+  }
+  sPenalty& p = g_penalties[peer];
+  if (++p.failures < kFreeFailures) return;
+  uint64_t penalty = kFirstPenaltyMs << std::min(p.failures - kFreeFailures, 16);
+  if (penalty > kLongestPenaltyMs) penalty = kLongestPenaltyMs;
+  p.notBefore = plat::clock::Now() + penalty;
+}
+
+const sMemberFields* FindMember(const std::vector<sMemberFields>& members, const std::string& name) {
+  for (const auto& m : members)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
+// Runs one member call of a page: creates the object by ProgID, starts the page, invokes.
+void ServeMember(const httplib::Request& req, httplib::Response& res, bool database) {
+  const std::string name = req.matches[1];
+  const sMemberFields* member = FindMember(database ? kDatabaseMembers : kScopeMembers, name);
+  if (!member) return Answer(res, 404, "unknown member: " + name + "\n");
+  const bool isLogin = !database && name == "AuthenticatePasswd";
+  if ((member->changes || isLogin) && req.method != "POST")
+    return Answer(res, 405, name + " takes POST only\n");
+  std::vector<com::Variant> args;
+  for (const char* field : member->fields) {
+    if (!req.has_param(field)) return Answer(res, 400, std::string("missing field: ") + field + "\n");
+    args.push_back(com::Variant::Str(req.get_param_value(field)));
+  }
+  // The calling page: its folder and the root.
+  com::IDispatch* context = nullptr;
+  if (req.has_param("page")) {
+    std::string folder;
+    if (!PageFolderOf(kWebRoot, req.get_param_value("page"), &folder))
+      return Answer(res, 400, "bad page: it must be a path inside the web root\n");
+    context = NewPageContext(kWebRoot, folder);
+  }
+  void* out = nullptr;
+  const com::HRESULT created =
+      com::CoCreateInstance(database ? kDatabaseProgId : kScopeProgId, com::IID_IDispatch, &out);
+  if (created != com::S_OK || !out) {
+    if (context) context->Release();
+    return Answer(res, 503, "the page objects are not registered\n");
+  }
+  auto* object = static_cast<com::IDispatch*>(out);
+  com::Variant started;
+  com::InvokeByName(object, "OnStartPage", {com::Variant::Dispatch(context)}, &started);
+  if (context) context->Release();
+
+  if (member->changes) {
+    com::Variant size;
+    void* scopeOut = nullptr;
+    if (com::CoCreateInstance(kScopeProgId, com::IID_IDispatch, &scopeOut) == com::S_OK) {
+      auto* scope = static_cast<com::IDispatch*>(scopeOut);
+      com::InvokeByName(scope, "WebPasswordSize", {}, &size);
+      scope->Release();
+    }
+    if (size.vt != com::VT_I2 || size.i2 <= 0) {
+      object->Release();
+      return Answer(res, 403, kNoPasswordText);
+    }
+    if (!HasSession(req)) {
+      object->Release();
+      return Answer(res, 403, "log in first (AuthenticatePasswd)\n");
+    }
+  }
+  if (isLogin) {
+    uint64_t waitMs = 0;
+    if (!LoginAllowed(req.remote_addr, &waitMs)) {
+      object->Release();
+      res.set_header("Retry-After", std::to_string((waitMs + 999) / 1000));
+      return Answer(res, 429, "too many failed logins: try again later\n");
+    }
+  }
+  com::Variant result;
+  const com::HRESULT hr = com::InvokeByName(object, name, std::move(args), &result);
+  object->Release();
+  if (hr == com::DISP_E_TYPEMISMATCH || hr == com::DISP_E_OVERFLOW)
+    return Answer(res, 400, "a field is not of its member's type\n");
+  if (hr == com::E_INVALIDARG)
+    return Answer(res, 400, "bad project, title, channel or path: one plain name each, paths inside the web root\n");
+  if (hr != com::S_OK) {
+    char text[64];
+    std::snprintf(text, sizeof text, "the instrument refused the call (0x%08X)\n", static_cast<uint32_t>(hr));
+    return Answer(res, 503, text);
+  }
+  if (isLogin) {
+    const bool ok = result.vt == com::VT_BOOL && result.i2;
+    RecordLogin(req.remote_addr, ok);
+    if (ok) {
+      const std::string token = NewToken();
+      if (!token.empty()) {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_sessions[token] = plat::clock::Now() + kSessionLifetimeMs;
+        res.set_header("Set-Cookie", std::string(kCookieName) + "=" + token +
+                                         "; Path=/; HttpOnly; SameSite=Strict");
+      }
+    }
+  }
+  res.status = 200;
+  res.set_content(Json(result), "application/json");
+}
+
+const char* ContentType(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+  if (ext == "html" || ext == "htm" || ext == "asp") return "text/html";
+  if (ext == "gif") return "image/gif";
+  if (ext == "png") return "image/png";
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "css") return "text/css";
+  if (ext == "js") return "text/javascript";
+  if (ext == "txt" || ext == "dat") return "text/plain";
+  return "application/octet-stream";
+}
+
+void ServeFile(const httplib::Request& req, httplib::Response& res) {
+  std::string path;
+  if (!ResolveInsideRoot(kWebRoot, req.path, &path)) return Answer(res, 404, "not found\n");
+  if (!plat::vfs::Exists(path) || plat::vfs::IsDirectory(path)) return Answer(res, 404, "not found\n");
+  const std::string host = plat::vfs::ToHostPath(path);
+  FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
+  if (!f) return Answer(res, 404, "not found\n");
+  std::string body;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) body.append(buf, n);
+  std::fclose(f);
+  res.status = 200;
+  res.set_content(body, ContentType(path));
+}
+
+void SetUp(sServer& s) {
+  auto& http = s.http;
+  http.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  http.set_payload_max_length(kMaxBodyBytes);
+  http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+    if (WebPeerAllowed(s.allow, req.remote_addr)) return httplib::Server::HandlerResponse::Unhandled;
+    Answer(res, 403, "this address may not use the instrument's web pages\n");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  auto scope = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, false); };
+  auto database = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, true); };
+  http.Get("/zorvic/scope/([A-Za-z]+)", scope);
+  http.Post("/zorvic/scope/([A-Za-z]+)", scope);
+  http.Get("/zorvic/database/([A-Za-z]+)", database);
+  http.Post("/zorvic/database/([A-Za-z]+)", database);
+  http.Get("/zorvic/.*", [](const httplib::Request&, httplib::Response& res) { Answer(res, 404, "unknown member\n"); });
+  http.Post("/zorvic/.*", [](const httplib::Request&, httplib::Response& res) { Answer(res, 404, "unknown member\n"); });
+  http.Get(".*", ServeFile);
+}
+
+}  // namespace web_server
+
+using namespace web_server;
+
+bool StartWebServer(std::string* problem) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (g_server) return true;
+  auto s = std::make_unique<sServer>();
+  if (!ParseWebAllow(plat::config::Get("web.allow", ""), &s->allow)) {
+    if (problem) *problem = "\"web.allow\" in platform.conf must list addresses or address/prefix entries";
+    return false;
+  }
+  const std::string bind = plat::config::Get("web.bind", "127.0.0.1");
+  const int64_t port = plat::config::GetInt("web.port", 8080);
+  if (port < 0 || port > 65535) {
+    if (problem) *problem = "\"web.port\" in platform.conf must be 0-65535";
+    return false;
+  }
+  SetUp(*s);
+  if (port == 0) {
+    s->port = s->http.bind_to_any_port(bind);
+  } else {
+    s->port = s->http.bind_to_port(bind, static_cast<int>(port)) ? static_cast<int32_t>(port) : -1;
+  }
+  if (s->port <= 0) {
+    if (problem) *problem = "web server: cannot listen on " + bind + ":" + std::to_string(port);
+    return false;
+  }
+  sServer* raw = s.get();
+  s->thread = std::thread([raw] {
+    raw->http.listen_after_bind();
+    raw->ended = true;
+  });
+  // A stop asked before the server loop runs would be lost: it is running when this returns.
+  while (!s->http.is_running() && !s->ended) std::this_thread::yield();
+  g_server = std::move(s);
+  return true;
+}
+
+void StopWebServer() {
+  std::unique_ptr<sServer> s;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    s = std::move(g_server);
+  }
+  if (!s) return;
+  s->http.stop();
+  if (s->thread.joinable()) s->thread.join();
+}
+
+bool WebServerRunning() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_server != nullptr;
+}
+
+int32_t WebServerPort() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_server ? g_server->port : 0;
+}
+
+void FollowWebServices() {
+  const bool wanted = IsServiceRunning("IISAdmin") && IsServiceRunning("W3SVC");
+  if (wanted) {
+    std::string problem;
+    if (!StartWebServer(&problem)) std::fprintf(stderr, "%s\n", problem.c_str());
+  } else {
+    StopWebServer();
+  }
+}
+
+}  // namespace zorvic
