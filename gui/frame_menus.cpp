@@ -12,6 +12,8 @@
 #include "gui/menu_edit.h"
 #include "gui/menu_resources.h"
 #include "gui/scope_menu.h"
+#include "measure/measurement_settings.h"
+#include "measure/measurement_slots.h"
 #include "platform/ui/menu.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -31,6 +33,8 @@ constexpr const char* kMainMenuName = "MAIN";
 // The menu resources whose commands the adjustment knows by name.
 constexpr int32_t kSignalMenu = 653;
 constexpr int32_t kSpecificMeasMenu = 2302;
+constexpr const char* kSpecificMeasTitle = "Specific Meas";
+constexpr UINT kMeasTitleCommand = 32643;
 constexpr int32_t kProbeMenu = 2316;
 
 // Command ids and their bitmaps, with the masked flag.
@@ -264,6 +268,15 @@ int32_t CMainFrame::TrackNamedContextMenu(int32_t x, int32_t y, const char* titl
         ui::GetMenuStringText(root, static_cast<UINT>(i), MF_BYPOSITION) == title)
       sub = ui::GetSubMenu(root, i);
   if (!sub) return 0;
+  // The measurement's own menu is titled with the measurement's name.
+  if (std::strcmp(title, kSpecificMeasTitle) == 0) {
+    const int32_t slot = FrameNeighbours().MeasMenuFacts().slot;
+    if (slot >= 0) {
+      char name[kSlotLabelSize] = "";
+      BuildSlotLabel(slot, 1, name);
+      ui::ModifyMenu(sub, kMeasTitleCommand, MF_BYCOMMAND | MF_STRING, kMeasTitleCommand, name);
+    }
+  }
   AdjustContextMenu(sub, resourceId);
   AttachMenuBitmaps(&menu, sub);
   return ui::TrackPopupMenu(sub, flags, x, y, 0, hwnd_, nullptr);

@@ -45,6 +45,8 @@ constexpr int32_t kSource1PictureColour = 54, kSource2PictureColour = 64;
 constexpr int32_t kSource1Colour = 65, kSource2Colour = 66;
 
 constexpr int32_t kSourceCountForTwo = 2;
+// The value fields' text and background (as the other dialogs' fields).
+constexpr int32_t kValueFieldText = 53, kValueFieldBack = 32;
 
 // The layouts: kind, source-1 binding, the groups below the "Measurement" group (the source
 // sections marked by the edge groups, which their flags keep or drop), the source-2 list.
@@ -247,7 +249,14 @@ CMeasSrcDlg::CMeasSrcDlg() : CScopeDlg(kMeasurementSetupDialog, HWND()), picture
   SetTemplate(MeasSrcTemplate());
   name_ = kDefaultName;
   const auto title = [] { return std::make_unique<CScopeTitle>(); };
-  const auto number = [] { return std::make_unique<CScopeContinuous>(); };
+  // The value fields in the instrument's field colours (the field's own defaults are the
+  // system's static colours, which this screen's palette does not hold).
+  const auto number = [] {
+    auto field = std::make_unique<CScopeContinuous>();
+    field->SetTextColor(kValueFieldText);
+    field->SetBkColor(kValueFieldBack, true);
+    return field;
+  };
   const auto combo = [] { return std::make_unique<CScopeComboBox>(); };
   const auto radioGroup = [] { return std::make_unique<CScopeRadio>(); };
   for (int32_t g = 0; g < kGroupCount; ++g) Add(BoxId(g), std::make_unique<CScopeGroupTitle>());

@@ -180,6 +180,19 @@ void AddFromMenu(UINT id) {
   }
 }
 
+// Whether the type is computed from the top and base or the threshold levels (which the
+// thresholds dialog sets).
+constexpr int32_t kThresholdBaseTypes[] = {23, 25, 26};
+bool BuiltOnThresholds(int32_t type) {
+  constexpr int32_t kBaseTypeCapacity = 64;
+  int32_t base[kBaseTypeCapacity];
+  GetMeasurementBaseTypes(type, base, kBaseTypeCapacity);
+  for (int32_t k = 0; base[k] != 0; ++k)
+    for (int32_t t : kThresholdBaseTypes)
+      if (base[k] == t) return true;
+  return false;
+}
+
 int32_t SlotCount() { return MeasurementSlotCount(); }
 
 void ClearAll() {
@@ -443,8 +456,15 @@ sMeasMenuFacts SpecificMeasMenuFacts(int32_t slot) {
   const sMeasurementSlot* record = vmc::ValidSlot(slot) ? GetMeasurementSlot(slot) : nullptr;
   if (!record) return f;
   f.slot = slot;
-  f.customizable = f.sourceChangeable = f.hasThresholds = true;
   const int32_t type = record->w.kind;
+  // Customize asks for the sources the slot has: each must still be one the type can use.
+  sSignalSet usable = vmc::UsableSources(type);
+  const bool two = IsTwoSourceMeasurement(type);
+  f.customizable = usable.Contains(record->w.source1) && (!two || usable.Contains(record->w.source2));
+  // Change Source needs another source to offer.
+  usable.Add(record->w.source1);
+  f.sourceChangeable = two || usable.Count() != 1;
+  f.hasThresholds = vmc::BuiltOnThresholds(type);
   constexpr int32_t kIdealClock = 1;
   // The walks over every edge (jitter mode) are what record the extremes.
   f.zoomToExtremes = (GetMeasDef(type).flags & kMeasFlagMarkersFollowEdges) != 0 &&

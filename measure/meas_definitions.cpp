@@ -26,6 +26,24 @@ int32_t ResolveOne(int32_t t, int32_t source, int32_t area, int32_t dcFlag, int3
 
 bool IsTwoSourceMeasurement(int32_t type) { return IsPairSourceMode(GetMeasDef(type).sourceMode); }
 
+void GetMeasurementBaseTypes(int32_t type, int32_t* out, int32_t capacity) {
+  if (out == nullptr || capacity <= 0) return;
+  out[0] = 0;
+  if (!IsValidMeasType(type)) return;
+  int32_t count = 0;
+  // The list itself is the queue: each type's prerequisites are appended after it.
+  auto add = [&](int32_t t) {
+    if (t <= 0 || t == type || count >= capacity - 1) return;
+    for (int32_t k = 0; k < count; ++k)
+      if (out[k] == t) return;
+    out[count++] = t;
+    out[count] = 0;
+  };
+  for (int32_t p : GetMeasDef(type).prerequisites) add(p);
+  for (int32_t k = 0; k < count; ++k)
+    for (int32_t p : GetMeasDef(out[k]).prerequisites) add(p);
+}
+
 bool IsTrendMeasurement(int32_t type) { return (GetMeasDef(type).flags & kMeasFlagTrend) != 0; }
 
 bool IsChainMeasurement(int32_t type) {

@@ -172,3 +172,7 @@ void GetFurtherEdge(int32_t type, int32_t index, int32_t anchorDirection, int32_
                     int32_t* edgeKind);
 // The switched-on signals the type may be measured on.
 void GetTypeAllowedSources(int32_t type, sSignalSet* out);
+// The types a measurement of `type` is computed from (its prerequisites, theirs and so on; every
+// alias target counts), each once, into `out` ended by 0; at most capacity - 1 of them. A type
+// outside 0..193 gives the empty list.
+void GetMeasurementBaseTypes(int32_t type, int32_t* out, int32_t capacity);

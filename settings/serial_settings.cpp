@@ -805,6 +805,14 @@ void JitterFunctionsOff() {
     SetControlIntById(kGroupMeasureSetup, id, 0, kReqForce);
 }
 
+// The slots' instances are made anew in the new mode: an instance takes its every-edge mode
+// when it is made, so one that stayed would go on measuring a single edge (and record no
+// extremes) after jitter mode came on, or every edge after it went off.
+void ReinstallInJitterMode() {
+  UninstallMeasurements(kAllSignals);
+  ReinstallMeasurements(kAllSignals);
+}
+
 void OnJitterMode(sControl* c, uint32_t) {
   PauseAcquisition();
   ShowJitterAnalysisTitle();
@@ -817,12 +825,12 @@ void OnJitterMode(sControl* c, uint32_t) {
   if (SerialSettingsCur().jitterMode == SerialSettingsS().previousJitterMode) return;
   SerialSettingsN().UpdateSlotReadouts(kAllSignals);
   if (SerialSettingsCur().jitterMode) {
-    ReinstallMeasurements(kAllSignals);
+    ReinstallInJitterMode();
     for (int32_t id : {kMeasHistogram, kMeasTrend, kJitterSpectrum})
       SetAgain(kGroupMeasureSetup, id);
   } else {
     JitterFunctionsOff();
-    ReinstallMeasurements(kAllSignals);
+    ReinstallInJitterMode();
   }
   MeasureSetupNeighbours().Remeasure();
 }

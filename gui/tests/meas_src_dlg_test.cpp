@@ -275,6 +275,20 @@ TEST_F(MeasSrcDialog, TheSourcesColourThePicture) {
   EXPECT_EQ(pixel(2, 13), colour(1));
 }
 
+// The value fields show their settings' values: the delta time's edge numbers, the cycle count.
+TEST_F(MeasSrcDialog, TheValueFieldsShowTheirSettings) {
+  SetControlIntById(kGroupMeasureSetup, 36, 2);
+  SetControlIntById(kGroupMeasureSetup, 40, 3);
+  Open(kDeltaTime, 11, 0, 2);
+  EXPECT_EQ(Text(Dlg::kFromEdgeId), "2");
+  EXPECT_EQ(Text(Dlg::kToEdgeId), "3");
+  Set(kGroupMeasureSetup, 40, 5);
+  EXPECT_EQ(Text(Dlg::kToEdgeId), "5");
+  Relayout(kNCycleJitter, 7, 0, 1);
+  Set(kGroupMeasureSetup, 69, 4);
+  EXPECT_EQ(Text(Dlg::kNId), "4");
+}
+
 TEST_F(MeasSrcDialog, OkAndCancelTakeTheGeneralPurposeMarkerAway) {
   for (int32_t button : {IDOK, IDCANCEL}) {
     Open(kVpp, 3, 0, 1);

@@ -689,6 +689,48 @@ TEST_F(ViewCommands, ZoomToIsOfferedOnlyForAMeasurementWhoseExtremesAreRecorded)
   ClearAllMeasurements(0);
 }
 
+// Customize is offered while the slot's sources are still usable for its type, Change Source
+// while another source could be chosen (always for two sources), Change Thresholds for a
+// measurement computed from the top and base or threshold levels.
+TEST_F(ViewCommands, TheMeasurementMenuOffersWhatTheSlotCanUse) {
+  struct sCase {
+    int32_t type, source1, source2;
+    sSignalSet usable;
+    bool customizable, sourceChangeable, hasThresholds;
+  };
+  const sSignalSet channel1(kSignalCount, 0), channel2(kSignalCount, 1);
+  const sSignalSet both(kSignalCount, 0, 1);
+  const sCase cases[] = {
+      // V p-p on channel 1: min and max only, no thresholds.
+      {34, 0, 0, channel1, true, false, false},
+      {34, 0, 0, both, true, true, false},
+      // Channel 1 no longer usable: no Customize, but channel 2 can be chosen instead.
+      {34, 0, 0, channel2, false, true, false},
+      // Rise time and V amptd rest on the levels.
+      {28, 0, 0, both, true, true, true},
+      {39, 0, 0, channel1, true, false, true},
+      // Delta time from channel 1 to 2: Customize needs both, Change Source always shows.
+      {43, 0, 1, both, true, true, true},
+      {43, 0, 1, channel1, false, true, true},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    ClearAllMeasurements(0);
+    g_MeasurementSettings.current.kind = c.type;
+    g_MeasurementSettings.current.source1 = c.source1;
+    g_MeasurementSettings.current.source2 = c.source2;
+    AddMeasurementSlot(-1);
+    ASSERT_EQ(MeasurementSlotCount(), 1);
+    n_->sources = n_->twoSources = c.usable;
+    const sMeasMenuFacts f = SpecificMeasMenuFacts(0);
+    EXPECT_EQ(f.slot, 0);
+    EXPECT_EQ(f.customizable, c.customizable);
+    EXPECT_EQ(f.sourceChangeable, c.sourceChangeable);
+    EXPECT_EQ(f.hasThresholds, c.hasThresholds);
+  }
+  ClearAllMeasurements(0);
+}
+
 TEST_F(ViewCommands, ZoomToMinAndMaxZoomATenthOfTheSpanAboutTheReference) {
   PlaceVppOnChannelOne();
   InstallFrameNeighbours(std::make_unique<cClickedSlot>());

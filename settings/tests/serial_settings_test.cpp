@@ -13,6 +13,8 @@
 #include "display/display_manager.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_prepare_hooks.h"
+#include "measure/meas_slot_neighbours.h"
+#include "measure/measurement_slots.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/measure_setup.h"
@@ -309,6 +311,37 @@ TEST_F(SerialSettings, JitterModeIsTheEnginesMeasureAllEdgesSwitch) {
   }
   Set(kJitterMode, 0);
   UpdateControls(0, 44);
+}
+
+// A slot placed before jitter mode changes measures in the new mode: its instance is made anew,
+// every edge of a period with jitter mode on and one edge again with it off.
+struct JitterSlotSourcesShown : cMeasSlotNeighbours {
+  bool IsSignalDisplayed(int32_t) override { return true; }
+};
+
+TEST_F(SerialSettings, JitterModeRemakesThePlacedSlotsInstancesInTheNewMode) {
+  constexpr int32_t kPeriodType = 30;
+  InstallMeasSlotNeighbours(std::make_unique<JitterSlotSourcesShown>());
+  Set(kJitterMode, 0);
+  UpdateControls(0, 44);
+  sMeasurementWords& w = g_MeasurementSettings.current;
+  w.kind = kPeriodType;
+  w.source1 = w.source2 = 0;
+  AddMeasurementSlot(-1);
+  ASSERT_EQ(MeasurementSlotCount(), 1);
+  ASSERT_NE(FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr), nullptr);
+  for (int32_t on : {1, 0, 1}) {
+    SCOPED_TRACE(on);
+    Set(kJitterMode, on);
+    UpdateControls(0, 44);
+    const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->allEdgesMode, on);
+  }
+  ClearAllMeasurements(1);
+  Set(kJitterMode, 0);
+  UpdateControls(0, 44);
+  InstallMeasSlotNeighbours(nullptr);
 }
 
 TEST_F(SerialSettings, SettingsTravelInTheSecondSetupBlock) {
