@@ -1,7 +1,9 @@
 #include "app/histogram_wiring.h"
 
 #include <memory>
+#include <string>
 
+#include "measure/measurement_settings.h"
 #include "measure/measurement_slots.h"
 #include "settings/control_values.h"
 #include "settings/histogram_settings.h"
@@ -24,6 +26,11 @@ class cHistogramFromMeasurements final : public cHistogramSettingsNeighbours {
     const sMeasurementSlot* s = GetMeasurementSlot(slot);
     *first = s != nullptr ? s->w.source1 : -1;
     *second = s != nullptr ? s->w.source2 : -1;
+  }
+  std::string MeasurementName(int32_t slot) override {
+    char label[kSlotLabelSize];
+    BuildSlotLabel(slot, 0, label);
+    return label;
   }
   // A running mask test counts its waveforms in the database.
   bool DatabaseUsedElsewhere() override { return IsMaskTestOn(); }

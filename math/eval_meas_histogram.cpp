@@ -47,6 +47,42 @@ void ForgetRange() {
   g_rememberedMin = DBL_MAX;
 }
 
+// The time base each source's results were binned under. Every new record raises its source's
+// time-change bit, so the bit alone would empty the bins at each record: only a time base that
+// really moved (sample interval, record length, window span or position) starts them over.
+struct sBinnedTimeBase {
+  bool known = false;
+  double interval = 0.0, span = 0.0, start = 0.0;
+  int32_t last = 0;
+};
+sBinnedTimeBase g_binnedTimeBases[2];
+
+sBinnedTimeBase TimeBaseOf(const cScopeSignal& s) {
+  return sBinnedTimeBase{true, s.GetSampleInterval(kMeasHistCur), s.GetHorizontalSpan(kMeasHistCur),
+                         s.GetHorizontalStart(kMeasHistCur), s.GetLastIndex(kMeasHistCur)};
+}
+
+bool SameTimeBase(const sBinnedTimeBase& a, const sBinnedTimeBase& b) {
+  return a.known && b.known && a.interval == b.interval && a.span == b.span && a.start == b.start &&
+         a.last == b.last;
+}
+
+// Whether the time base of either source moved since the last pass; remembers the new ones.
+bool TimeBaseMoved(const sDerivedDef& d, int32_t s1, int32_t s2) {
+  if (d.isNew)
+    for (sBinnedTimeBase& t : g_binnedTimeBases) t.known = false;
+  bool moved = false;
+  const int32_t sources[2] = {s1, s2};
+  for (int32_t i = 0; i < 2; ++i) {
+    const cScopeSignal* s = MathSignal(sources[i]);
+    if (s == nullptr) continue;
+    const sBinnedTimeBase now = TimeBaseOf(*s);
+    moved = moved || !SameTimeBase(g_binnedTimeBases[i], now);
+    g_binnedTimeBases[i] = now;
+  }
+  return moved;
+}
+
 void SetBinGeometry(cScopeSignal& h, double interval, double origin, int32_t last) {
   const int32_t e = DecadeExponent(interval);
   for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
@@ -175,7 +211,8 @@ int32_t AccumulateMeasHistogram(sDerivedDef& d) {
   const int32_t s1 = d.sources[0];
   const int32_t s2 = d.sourceCount >= 2 && MathSignal(d.sources[1]) ? d.sources[1] : s1;
   const uint32_t v = d.verticalChange[s1] | d.verticalChange[s2];
-  const uint32_t hz = d.horizontalChange[s1] | d.horizontalChange[s2];
+  uint32_t hz = d.horizontalChange[s1] | d.horizontalChange[s2];
+  if (!TimeBaseMoved(d, s1, s2)) hz &= ~kMeasHistGeometry;
   sTrendResults r;
   const bool exists = DerivedEvalNeighbours().MeasurementTrendResults(d.measurementSlot, &r);
   int32_t result = 0;

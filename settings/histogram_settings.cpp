@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "acquisition/acq_loop.h"
 #include "core/analysis_requests.h"
@@ -356,6 +357,13 @@ void PlaceReadouts() {
   layout.measurementMode = !WaveformMode();
   layout.logarithmic = Logarithmic();
   layout.countAxisAcross = VerticalWaveform();
+  // The title names the measurement a measurement histogram follows.
+  std::string name;
+  if (layout.measurementMode) {
+    const int32_t slot = HistN().MeasurementSlot();
+    if (slot != -1) name = HistN().MeasurementName(slot);
+  }
+  layout.feedingName = name.c_str();
   PlaceHistogramReadouts(layout);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "settings/control_groups.h"
 #include "settings/control_store.h"
@@ -44,6 +45,8 @@ class cHistogramSettingsNeighbours {
     *first = *second = -1;
   }
   virtual bool DatabaseUsedElsewhere() { return false; }
+  // The name of the measurement in a slot as its readouts show it ("Period(1)"); "" unknown.
+  virtual std::string MeasurementName(int32_t /*slot*/) { return {}; }
   virtual void ShowMessage(int32_t number);
 };
 cHistogramSettingsNeighbours& HistogramSettingsNeighbours();

@@ -626,6 +626,37 @@ TEST_F(MeasHistogram, WithoutResultsTheRecordCountIsZeroAndTheBinsStay) {
   EXPECT_EQ(HistogramBins(*HistogramSignal(), &n)[341], 1);
 }
 
+TEST_F(MeasHistogram, NewRecordsAddToTheBinsUntilTheTimeBaseMoves) {
+  struct sCase {
+    const char* name;
+    double lastIntervalFactor;  // the source's sample interval at the last record, to the others
+    float hits;
+    int32_t records;
+  };
+  const sCase cases[] = {
+      {"same time base: every record adds", 1.0, 12.0f, 4},
+      {"time base moved: the last record starts over", 2.0, 3.0f, 1},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sDerivedDef* d = Define();
+    ASSERT_NE(d, nullptr);
+    cScopeSignal* s = g_pSignalMgr->Signal(0);
+    const double interval = s->GetSampleInterval(kContextCurrent);
+    for (int32_t record = 0; record < 4; ++record) {
+      if (record == 3) s->SetSampleInterval(interval * c.lastIntervalFactor, kContextCurrent);
+      // A new record raises its channel's time-change bit, as the acquisition does.
+      d->horizontalChange[0] = 1;
+      Feed(*d, {1.0f + 0.01f * record, 1.5f, 2.0f});
+      d->horizontalChange[0] = 0;
+    }
+    cHistogramSignal* h = HistogramSignal();
+    EXPECT_FLOAT_EQ(h->TotalHits(), c.hits);
+    EXPECT_EQ(h->GetAcquiredDataCount(), c.records);
+    s->SetSampleInterval(interval, kContextCurrent);
+  }
+}
+
 TEST_F(MeasHistogram, RecountReadsTheBinsBack) {
   sDerivedDef* d = Define();
   Feed(*d, {1.0f, 1.0f, 2.0f});

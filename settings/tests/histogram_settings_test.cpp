@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/acq_loop.h"
@@ -16,6 +19,8 @@
 #include "math/histogram_window.h"
 #include "measure/marker_state.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_slot_neighbours.h"
+#include "measure/readout_table.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
@@ -38,6 +43,15 @@ struct Answers : cHistogramSettingsNeighbours {
   bool MeasurementSelected() override { return slot != -1; }
   void SlotSources(int32_t, int32_t* a, int32_t* b) override { *a = *b = 0; }
   void ShowMessage(int32_t n) override { shown.push_back(n); }
+  std::string MeasurementName(int32_t s) override { return s == 0 ? "Period(1)" : "?"; }
+};
+
+// The texts written into the histogram panel, by row.
+struct PanelTexts : cMeasSlotNeighbours {
+  std::vector<std::pair<int32_t, std::string>> printed;
+  void PrintPanelText(const char* panel, int32_t row, int32_t, const char* text, int32_t) override {
+    if (std::string(panel) == kPanelHistogram) printed.emplace_back(row, text);
+  }
 };
 
 class HistogramSettings : public SetupSlotsTest {
@@ -193,6 +207,19 @@ TEST_F(HistogramSettings, ReadoutsFollowTheModeAndTheScaleType) {
   EXPECT_EQ(typeAt(206), 69);
   Set(kOn, 0);
   for (int32_t key = 205; key <= 224; ++key) EXPECT_EQ(typeAt(key), -1) << key;
+}
+
+TEST_F(HistogramSettings, TheTitleNamesTheMeasurementFollowed) {
+  auto panel = std::make_unique<PanelTexts>();
+  PanelTexts* texts = panel.get();
+  InstallMeasSlotNeighbours(std::move(panel));
+  answers->slot = 0;
+  Set(kMode, kModeMeasurement);
+  Set(kOn, 1);
+  const std::pair<int32_t, std::string> title{0, "Period(1)"};
+  EXPECT_NE(std::find(texts->printed.begin(), texts->printed.end(), title), texts->printed.end());
+  Set(kOn, 0);
+  InstallMeasSlotNeighbours(nullptr);
 }
 
 TEST_F(HistogramSettings, OffKeepsTheDatabaseWhileColourGradeIsOn) {
