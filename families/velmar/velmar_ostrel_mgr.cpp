@@ -5,6 +5,7 @@
 
 #include "acquisition/shift_reg.h"
 #include "families/velmar/velmar_cal_block.h"
+#include "hardware/chips/ostrel/ostrel_cal_block.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_if.h"
 #include "hardware/memctl/quillon_util.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr int32_t kResetPowerMode = 1;
 // The timing fields compare on their low 9 bits.
 constexpr uint32_t kTimingMask = 0x1FF;
-// A group's weights sum with the slice offset below this: the offset belongs to that group.
-constexpr float kOffsetGroupLimit = 2048.0f;
-constexpr int32_t kBitsPerGroup = 3;
-constexpr int32_t kFirstOffsetGroup = 2;
 }  // namespace
 
 cOstrelChip* cVelmarOstrelMgr::CreateChip(
@@ -61,20 +58,7 @@ void cVelmarOstrelMgr::ResetChips() {
 
 uint32_t cVelmarOstrelMgr::RadixCoefficient(const float (&w)[12], float offset, int32_t g,
                                             int32_t j) {
-  if (g < 0 || g >= cOstrelChip::kCoefficients) return 0;
-  const float* gw = &w[kBitsPerGroup * g];
-  float c = ((j & 1) ? gw[0] : 0.0f) + ((j & 2) ? gw[1] : 0.0f) + ((j & 4) ? gw[2] : 0.0f);
-  // The slice offset joins the first group from the third on whose weights and offset stay
-  // below the limit.
-  for (int32_t k = kFirstOffsetGroup; k < cOstrelChip::kCoefficients; ++k) {
-    const float* kw = &w[kBitsPerGroup * k];
-    if (offset + kw[0] + kw[1] + kw[2] < kOffsetGroupLimit) {
-      if (k == g) c += offset;
-      break;
-    }
-  }
-  const float rounded = c + 0.499f;
-  return rounded > 0.0f ? static_cast<uint32_t>(rounded) : 0u;
+  return OstrelRadixCoefficient(w, offset, g, j);
 }
 
 bool cVelmarOstrelMgr::ApplyCal(int32_t n, const sVelmarVertChanCal& cal) {
