@@ -48,7 +48,7 @@ int32_t cOstrelPeakingCalStep::Run() {
       best = diff;
     }
     CalLogPrintf("Slice Difference = %e DiffDAC = %d", value, diff);
-    diff += value > 0.0 ? -step : step;
+    diff = NextDiff(diff, value, step);
     block_->peakingDacA = centre - diff;
     block_->peakingDacB = centre + diff;
     ApplyCalData();

@@ -14,6 +14,10 @@ class cOstrelPeakingCalStep : public cOstrelTimingCalStep {
   explicit cOstrelPeakingCalStep(const sOstrelStepSetup& setup);
   int32_t Run() override;
 
+  // The next difference: down by `step` when the even slices show more of the harmonic, else up.
+  static int32_t NextDiff(int32_t diff, double value, int32_t step) {
+    return value > 0.0 ? diff - step : diff + step;
+  }
   // (sum of the even slices' harmonic ratios - sum of the odd ones') x 0.0125.
   double SliceDifference() const;
 };

@@ -449,6 +449,12 @@ int32_t cOstrelTimingCalStep::Pass(bool major, int32_t pass, double* harmonicSum
   return kOstrelStepPassed;
 }
 
+bool cOstrelTimingCalStep::ChipAdjustment(double error, int32_t* adjust) {
+  using namespace ostrel_cal_timing;
+  *adjust = static_cast<int32_t>(std::trunc(error * kChipAdjustPerSecond)) / 2;
+  return *adjust <= kMostChipAdjust && *adjust >= -kMostChipAdjust;
+}
+
 int32_t cOstrelTimingCalStep::AdjustChips(double target, int32_t* first, int32_t* second) {
   using namespace ostrel_cal_timing;
   int32_t a = kChipTimeCentre, b = kChipTimeCentre;
@@ -463,8 +469,8 @@ int32_t cOstrelTimingCalStep::AdjustChips(double target, int32_t* first, int32_t
     odd.FitLinear(lineOdd);
     even.FitLinear(lineEven);
     const double e = lineOdd[0] - lineEven[0] - target;
-    const int32_t adjust = static_cast<int32_t>(std::trunc(e * kChipAdjustPerSecond)) / 2;
-    if (adjust > kMostChipAdjust || adjust < -kMostChipAdjust) {
+    int32_t adjust = 0;
+    if (!ChipAdjustment(e, &adjust)) {
       CalLogPrintf("Difference in time between the two Ostrels is too great");
       return kOstrelStepFailed;
     }

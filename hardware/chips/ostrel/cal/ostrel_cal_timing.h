@@ -66,6 +66,10 @@ class cOstrelTimingCalStep : public cOstrelCalStep {
   static sOstrelVernierSolve SolveMinor(const double* times, int32_t slices, double step,
                                         int32_t* verniers);
 
+  // The time DAC adjustment of a pair for an offset error of `error` seconds: false when it is
+  // beyond +-127.
+  static bool ChipAdjustment(double error, int32_t* adjust);
+
   double GetFrequency() const { return frequency_; }
   const double* GetSliceTimes() const { return sliceTimes_; }
   double GetAmplitude(int32_t slice, int32_t harmonic) const;
