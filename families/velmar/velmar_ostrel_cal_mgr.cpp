@@ -11,7 +11,7 @@
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_hw_obj.h"
-#include "families/velmar/velmar_ostrel_if.h"
+#include "hardware/chips/ostrel/ostrel_if.h"
 #include "hardware/chips/ostrel/cal/ostrel_cal_2gsa.h"
 #include "hardware/chips/ostrel/cal/ostrel_cal_init.h"
 #include "hardware/chips/ostrel/cal/ostrel_cal_peaking.h"
@@ -47,7 +47,7 @@ static_assert(offsetof(sVelmarVertChanCal, thermalTail) - kAreaStart == sizeof(s
 constexpr uint32_t kTimingMask = 0x1FF;
 }  // namespace velmar_ostrel_cal_mgr
 
-cVelmarOstrelCalMgr::cVelmarOstrelCalMgr(cVelmarOstrelIF* ostrelIf, cOstrelChip* chip)
+cVelmarOstrelCalMgr::cVelmarOstrelCalMgr(cOstrelIF* ostrelIf, cOstrelChip* chip)
     : cOstrelCalMgr(ostrelIf, chip), ostrelIf_(ostrelIf) {}
 
 sVelmarVertChanCal* cVelmarOstrelCalMgr::Area() const {

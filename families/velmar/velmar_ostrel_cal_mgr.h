@@ -15,7 +15,6 @@ class cOstrelCalStep;
 namespace Velmar {
 
 struct sVelmarVertChanCal;
-class cVelmarOstrelIF;
 
 class cVelmarOstrelCalMgr : public cOstrelCalMgr {
  public:
@@ -27,7 +26,7 @@ class cVelmarOstrelCalMgr : public cOstrelCalMgr {
   // The effective-bits captures: one record of this many points.
   static constexpr int32_t kEffBitsPoints = 160000;
 
-  cVelmarOstrelCalMgr(cVelmarOstrelIF* ostrelIf, cOstrelChip* chip);
+  cVelmarOstrelCalMgr(cOstrelIF* ostrelIf, cOstrelChip* chip);
 
   // The block's chip area to the defaults; `full` (and no stored block loaded) the timing too.
   void SetDefaults(int32_t interleaved, int32_t full) override;
@@ -66,7 +65,7 @@ class cVelmarOstrelCalMgr : public cOstrelCalMgr {
   cOstrelCalStep* MakeStep(eStep step);
   void SendChanged(int32_t address, std::vector<uint8_t>& sent);
 
-  cVelmarOstrelIF* ostrelIf_;
+  cOstrelIF* ostrelIf_;
   sOstrelCalBlock block_{};
   int32_t channel_ = 0;
   std::vector<uint8_t> sentGainDacs_, sentRadix_;

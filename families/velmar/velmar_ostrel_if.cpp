@@ -37,8 +37,7 @@ cVelmarOffsetDriver* OffsetDriver(int32_t n) {
   cVelmarFrontEnd* fe = CalFrontEnd(n);
   return fe ? fe->GetOffsetDriver() : nullptr;
 }
-// One raw record of `points` codes of chip n; null on failure.
-const int16_t* AcquireCodes(int32_t n, int32_t points, int32_t* count) {
+const int16_t* AcquireChipCodes(int32_t n, int32_t points, int32_t* count) {
   if (!g_pOstrelAcquire) return nullptr;
   sOstrelAcqRequest request;
   request.channel = n;
@@ -50,6 +49,15 @@ const int16_t* AcquireCodes(int32_t n, int32_t points, int32_t* count) {
   return samples;
 }
 }  // namespace velmar_ostrel_if
+
+const int16_t* cVelmarOstrelIF::AcquireCodes(int32_t points, int32_t* count) {
+  return velmar_ostrel_if::AcquireChipCodes(GetChipIndex(), points, count);
+}
+
+int32_t cVelmarOstrelIF::ReadFineBit() {
+  cVelmarInterp* interp = g_pVelmarHwObj ? g_pVelmarHwObj->Interp() : nullptr;
+  return interp ? static_cast<int32_t>(interp->ReadFineCount() & 1u) : -1;
+}
 
 void cVelmarOstrelIF::WaitForTimer(int32_t id) {
   using namespace velmar_ostrel_if;
@@ -118,7 +126,7 @@ int32_t cVelmarOstrelIF::AcquireSteps(cOstrelAcqRec& rec, int32_t points, double
     double applied = 0.0;
     if (levels) SetStimulus(start, &applied);
     int32_t count = 0;
-    const int16_t* codes = AcquireCodes(GetChipIndex(), points, &count);
+    const int16_t* codes = AcquireCodes(points, &count);
     if (!codes) return 1;
     sOstrelSampleRec* out = rec.Samples(r);
     for (int32_t j = 0; out && j < count && j < out->count; ++j)
@@ -152,7 +160,7 @@ int32_t cVelmarOstrelIF::AcquireSliceTable(sOstrelRamp& ramp, double start, doub
     SetStimulus(start, &applied);
     ramp.levels[l] = applied;
     int32_t count = 0;
-    const int16_t* codes = AcquireCodes(GetChipIndex(), kRampPoints, &count);
+    const int16_t* codes = AcquireCodes(kRampPoints, &count);
     if (!codes || count < kRampPoints) return 1;
     for (int32_t s = 0; s < kSlices; ++s) {
       int32_t* p = ramp.Patterns(s, l);
@@ -167,12 +175,13 @@ int32_t cVelmarOstrelIF::AcquireRaw(cOstrelAcqRec& rec, int32_t interleaved) {
   if (!out) return 1;
   const int16_t* codes = nullptr;
   int32_t count = 0;
-  cVelmarInterp* interp = g_pVelmarHwObj ? g_pVelmarHwObj->Interp() : nullptr;
+  // The record must start on the phase the flag names: acquire again (at most kMostRawTries
+  // times) until the fine count's bit 0 matches the flipped flag.
   for (int32_t tries = 0; tries < kMostRawTries; ++tries) {
-    codes = velmar_ostrel_if::AcquireCodes(GetChipIndex(), rec.Points(), &count);
+    codes = AcquireCodes(rec.Points(), &count);
     if (!codes) return 1;
     phase_ ^= 1;
-    if (interp && static_cast<int32_t>(interp->ReadFineCount() & 1u) == phase_) break;
+    if (ReadFineBit() == phase_) break;
   }
   const double spacing = interleaved ? kRawSpacing / 2 : kRawSpacing;
   out->count = std::min<int32_t>(count, static_cast<int32_t>(out->entries.size()));

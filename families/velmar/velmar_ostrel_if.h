@@ -52,7 +52,14 @@ class cVelmarOstrelIF : public cOstrelIF {
   static int32_t RampPattern(const int16_t* codes, int32_t slice, int32_t i);
 
   int32_t GetPhaseFlag() const { return phase_; }
+  void SetPhaseFlag(int32_t flag) { phase_ = flag != 0 ? 1 : 0; }
   int32_t GetSavedOffset() const { return savedOffset_; }
+
+ protected:
+  // One raw record of `points` codes of the chip through the memory controller (null on failure;
+  // *count the codes it holds), and bit 0 of the interpolator's fine count.
+  virtual const int16_t* AcquireCodes(int32_t points, int32_t* count);
+  virtual int32_t ReadFineBit();
 
  private:
   // Waits (bounded) until software timer `id` is no longer running.
