@@ -1,5 +1,7 @@
 #include "hardware/chips/ostrel/cal/ostrel_cal_2gsa.h"
 
+#include <algorithm>
+
 #include "calibration/cal_step.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_if.h"
@@ -19,6 +21,16 @@ void cOstrel2GSaCalStep::CountWrongCodes(const int16_t* samples, int32_t count, 
   for (int32_t o = 0; o < kOffsets; ++o) wrong[o] = 0;
   for (int32_t i = 0; i < count; ++i)
     if (samples[i] != expected) ++wrong[i % kOffsets];
+}
+
+uint32_t cOstrel2GSaCalStep::FailingOffsets(const int16_t* samples, int32_t count,
+                                            int32_t expected) {
+  int32_t wrong[kOffsets];
+  CountWrongCodes(samples, count, expected, wrong);
+  uint32_t mask = 0;
+  for (int32_t o = 0; o < kOffsets; ++o)
+    if (wrong[o] > kMostWrongCodes) mask |= 1u << o;
+  return mask;
 }
 
 int32_t cOstrel2GSaCalStep::Run() {
@@ -50,10 +62,10 @@ int32_t cOstrel2GSaCalStep::Run() {
         CalLogPrintf("Failed: OstrelDoStream: Error acquiring from Ostrel/Quillon");
         return kOstrelStepFailed;
       }
-      int32_t wrong[kOffsets];
-      CountWrongCodes(samples, kPoints, kPasses[p].code, wrong);
+      const int32_t count = std::min(kPoints, g_pOstrelAcquireStream->Points());
+      const uint32_t failing = FailingOffsets(samples, count, kPasses[p].code);
       for (int32_t o = 0; o < kOffsets; ++o)
-        if (wrong[o] > kMostWrongCodes) {
+        if (failing & (1u << o)) {
           CalLogPrintf("2GSa Slice Failure: Offset %d, Slice %d, Level = %d", o, m, p);
           failed = true;
         }

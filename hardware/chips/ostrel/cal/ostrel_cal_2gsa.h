@@ -19,4 +19,6 @@ class cOstrel2GSaCalStep : public cOstrelCalStep {
   // The wrong codes of each offset (sample index mod 8) among `count` samples.
   static void CountWrongCodes(const int16_t* samples, int32_t count, int32_t expected,
                               int32_t wrong[kOffsets]);
+  // Bit o set for every offset with more than kMostWrongCodes wrong codes.
+  static uint32_t FailingOffsets(const int16_t* samples, int32_t count, int32_t expected);
 };

@@ -1,4 +1,5 @@
 #include "hardware/chips/ostrel/cal/ostrel_cal_init.h"
+#include "hardware/chips/ostrel/cal/ostrel_cal_2gsa.h"
 
 #include <gtest/gtest.h>
 
@@ -133,3 +134,26 @@ TEST_F(OstrelCalTest, InvertedPairsMoveEvenSliceOffsetsTheOtherWay) {
 }
 
 }  // namespace ostrel_cal_init_test
+
+namespace ostrel_cal_2gsa_test {
+
+TEST(Ostrel2GSa, WrongCodesCountByOffset) {
+  struct Case {
+    int32_t wrongAtOffset3;
+    bool fails;
+  };
+  for (const Case& c : {Case{95, false}, Case{96, true}, Case{0, false}, Case{128, true}}) {
+    std::vector<int16_t> samples(cOstrel2GSaCalStep::kPoints, 255);
+    for (int32_t k = 0; k < c.wrongAtOffset3; ++k) samples[3 + 8 * k] = 254;
+    samples[0] = 0;  // one wrong code at offset 0
+    int32_t wrong[cOstrel2GSaCalStep::kOffsets];
+    cOstrel2GSaCalStep::CountWrongCodes(samples.data(), cOstrel2GSaCalStep::kPoints, 255, wrong);
+    EXPECT_EQ(wrong[3], c.wrongAtOffset3);
+    EXPECT_EQ(wrong[0], 1);
+    EXPECT_EQ(cOstrel2GSaCalStep::FailingOffsets(samples.data(), cOstrel2GSaCalStep::kPoints, 255),
+              c.fails ? 1u << 3 : 0u)
+        << c.wrongAtOffset3;
+  }
+}
+
+}  // namespace ostrel_cal_2gsa_test
