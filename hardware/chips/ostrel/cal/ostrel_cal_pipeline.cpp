@@ -37,10 +37,13 @@ void AddPattern(sOstrelNormalEquations& eq, int32_t pattern, double count, doubl
                 bool cubic) {
   const int32_t off = kOffsetRow;
   const int32_t rhs = eq.n;
-  for (int32_t k = 0; k < kOstrelRawBits; ++k) {
-    if (!(pattern & (1 << k))) continue;
-    for (int32_t l = 0; l < kOstrelRawBits; ++l)
-      if (pattern & (1 << l)) eq.a[k][l] += count;
+  int32_t bits[kOstrelRawBits];
+  int32_t set = 0;
+  for (int32_t k = 0; k < kOstrelRawBits; ++k)
+    if (pattern & (1 << k)) bits[set++] = k;
+  for (int32_t i = 0; i < set; ++i) {
+    const int32_t k = bits[i];
+    for (int32_t j = 0; j < set; ++j) eq.a[k][bits[j]] += count;
     eq.a[k][off] += count;
     eq.a[off][k] += count;
     eq.a[k][rhs] += count * d;
@@ -85,8 +88,12 @@ void cOstrelPipelineCalStep::Accumulate(const sOstrelRamp& ramp, int32_t slice, 
     const double d = Target(v, invertedSlice);
     const int32_t* p = ramp.Patterns(slice, level);
     // A level's samples take few distinct patterns: count them, then add each once.
-    int32_t used = 0;
+    int32_t used = 0, last = 0;
     for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) {
+      if (used > 0 && seen[last].pattern == p[i]) {
+        ++seen[last].count;
+        continue;
+      }
       int32_t j = 0;
       while (j < used && seen[j].pattern != p[i]) ++j;
       if (j == used) {
@@ -99,6 +106,7 @@ void cOstrelPipelineCalStep::Accumulate(const sOstrelRamp& ramp, int32_t slice, 
         seen[used++] = {p[i], 0};
       }
       ++seen[j].count;
+      last = j;
     }
     for (int32_t k = 0; k < used; ++k) AddPattern(eq, seen[k].pattern, seen[k].count, t, d, cubic);
   }
