@@ -15,6 +15,8 @@ constexpr int32_t kFitTerms = 3;  // DC, sine and cosine of the fundamental
 constexpr double kFullCircle = 360.0;
 // A noise below this fraction of the fundamental is the fit's own rounding.
 constexpr double kNoNoise = 1e-12;
+// A fundamental this small against the samples' own size is the fit's rounding: there is none.
+constexpr double kNoFundamental = 1e-9;
 
 bool InRange(const sHarmonicFit& fit) {
   return fit.count > 0 && fit.harmonics >= 1 && fit.harmonics <= kMaxHarmonics;
@@ -163,7 +165,9 @@ int32_t EffectiveBitsOfSamples(const double* times, const double* samples, int32
   for (int32_t i = 0; i < count; ++i)
     if (noise[static_cast<size_t>(i)] > maxNoise) maxNoise = noise[static_cast<size_t>(i)];
   // Noise at the rounding level of the fit is no noise: there is no figure to give.
-  if (!(a1 > 0.0) || !std::isfinite(a1) || !std::isfinite(sigma) || !(sigma > a1 * kNoNoise))
+  const double size = std::sqrt(VecDot(samples, samples, count) / count);
+  if (!(a1 > size * kNoFundamental) || !std::isfinite(a1) || !std::isfinite(sigma) ||
+      !(sigma > a1 * kNoNoise))
     return 0;
   out->enob =
       (std::log(a1 * std::sqrt(0.5) / sigma) - std::log(std::sqrt(6.0) * 0.5)) / std::log(2.0);

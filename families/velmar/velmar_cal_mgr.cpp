@@ -18,7 +18,8 @@
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_offset.h"
-#include "families/velmar/velmar_ostrel_mgr.h"
+#include "families/velmar/velmar_ostrel_cal_mgr.h"
+#include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "families/velmar/velmar_trig_level.h"
 
 namespace Velmar {
@@ -65,6 +66,12 @@ void cVelmarCalMgr::BuildCalLists() {
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);
   AddSecondaryCal(&EnableOvlCal(), kCalFlagExternal);
+}
+
+void cVelmarCalMgr::BuildLogEntries() {
+  ostrelCalLogIndex_ = AddLogEntry(&OstrelCal());
+  ostrelTestCalLogIndex_ = AddLogEntry(&OstrelTestCal());
+  AddLogEntry(&OstrelSliceCal());
 }
 
 void cVelmarCalMgr::SetCalValueSource(int32_t value) {
@@ -118,7 +125,7 @@ void cVelmarCalMgr::SetStepDefaults() {
     cVelmarTrigLvlDriver::SetLevelDefaults(b, c);
     cVelmarTrigLvlDriver::SetHystDefaults(b, c);
     // No stored block gave the chips' timing: it takes its defaults too.
-    cVelmarOstrelMgr::SetCalDefaults(b.vert[c], true);
+    cVelmarOstrelCalMgr::SetCalDefaults(b.vert[c], true);
   }
   cVelmarTrigLvlDriver::SetAuxDefaults(b);
   cVelmarInterp::SetDefaults(b);

@@ -52,7 +52,11 @@ class cVelmarCalMgr : public cCalMgr {
   // The steps of the main, channel and secondary lists whose classes the family has, in run
   // order; the end-of-slot step is the abort step.
   void BuildCalLists() override;
-  void BuildLogEntries() override {}
+  // The log entries of the Ostrel calibration, of its init step and of its slice calibration,
+  // which debug runs repeat (the first two indexes are kept).
+  void BuildLogEntries() override;
+  int32_t GetOstrelCalLogIndex() const { return ostrelCalLogIndex_; }
+  int32_t GetOstrelTestCalLogIndex() const { return ostrelTestCalLogIndex_; }
   // Timebase control 19 (group 4) reads 0 during a calibration pass and 1 after it.
   void BeginCal() override { SetCalValueSource(0); }
   void EndCal() override { SetCalValueSource(1); }
@@ -76,6 +80,8 @@ class cVelmarCalMgr : public cCalMgr {
 
  private:
   bool ReadNvClock(sCalClockRecord* out);
+  int32_t ostrelCalLogIndex_ = -1;
+  int32_t ostrelTestCalLogIndex_ = -1;
   void SetCalValueSource(int32_t value);
 
   sVelmarCalBlock* block_;

@@ -1,52 +1,33 @@
 #include "families/velmar/velmar_ostrel_mgr.h"
 
-#include <algorithm>
-#include <iterator>
+#include <memory>
 
-#include "acquisition/shift_reg.h"
-#include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_ostrel_cal_mgr.h"
+#include "families/velmar/velmar_ostrel_if.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
-#include "hardware/chips/ostrel/ostrel_if.h"
 #include "hardware/memctl/quillon_util.h"
 
 namespace Velmar {
 
-namespace {
+namespace velmar_ostrel_mgr {
 // The power field of a reset chip.
 constexpr int32_t kResetPowerMode = 1;
-// The timing fields compare on their low 9 bits.
-constexpr uint32_t kTimingMask = 0x1FF;
-// A group's weights sum with the slice offset below this: the offset belongs to that group.
-constexpr float kOffsetGroupLimit = 2048.0f;
-constexpr int32_t kBitsPerGroup = 3;
-constexpr int32_t kFirstOffsetGroup = 2;
-}  // namespace
+}  // namespace velmar_ostrel_mgr
 
 cOstrelChip* cVelmarOstrelMgr::CreateChip(
     int32_t n, int32_t /*spare*/, cHWSerialOut* dataOut, cHWSerialOut* addrOut,
     cHWSerialOut* secondOut, cLatchBits<unsigned int>* toggle, cLatchBits<unsigned int>* bist,
     cLatchBits<unsigned int>* ptest, sOstrelCalTable* /*tableA*/, sOstrelCalTable* /*tableB*/) {
-  if (n >= 0 && n < kChips) {
-    sentGainDacs_[n].clear();
-    sentRadix_[n].clear();
-  }
-  return MakeChip(n, dataOut, addrOut, secondOut, toggle, bist, ptest,
-                  std::make_unique<cOstrelIF>(n));
+  if (n < 0 || n >= kChips) return nullptr;
+  auto chip = std::make_unique<cOstrelChip>(n, dataOut, addrOut, secondOut);
+  auto ostrelIf = std::make_unique<cVelmarOstrelIF>(n);
+  auto cal = std::make_unique<cVelmarOstrelCalMgr>(ostrelIf.get(), chip.get());
+  return AddChip(n, std::move(chip), toggle, bist, ptest, std::move(ostrelIf), std::move(cal));
 }
 
-void cVelmarOstrelMgr::DeleteChips() {
-  cOstrelMgr::DeleteChips();
-  for (auto& v : sentGainDacs_) v.clear();
-  for (auto& v : sentRadix_) v.clear();
-}
-
-void cVelmarOstrelMgr::SendChanged(cOstrelChip& chip, int32_t address, std::vector<uint8_t>& sent) {
-  cOstrelShiftReg* chain = chip.GetChain(address);
-  if (!chain) return;
-  const uint8_t* image = chain->Image();
-  if (sent.size() == chain->ImageBytes() && std::equal(sent.begin(), sent.end(), image)) return;
-  chain->Send();
-  sent.assign(image, image + chain->ImageBytes());
+cVelmarOstrelCalMgr* cVelmarOstrelMgr::VelmarCalMgr(int32_t n) const {
+  // Every calibration manager this manager makes is the family's.
+  return static_cast<cVelmarOstrelCalMgr*>(GetCalMgr(n));
 }
 
 void cVelmarOstrelMgr::RestartAdcClocks() {
@@ -55,91 +36,13 @@ void cVelmarOstrelMgr::RestartAdcClocks() {
 
 void cVelmarOstrelMgr::ResetChips() {
   for (int32_t n = 0; n < kChips; ++n)
-    if (cOstrelChip* chip = GetChip(n)) chip->SetPowerMode(kResetPowerMode);
+    if (cOstrelChip* chip = GetChip(n)) chip->SetPowerMode(velmar_ostrel_mgr::kResetPowerMode);
   ProgramAllChips();
 }
 
-uint32_t cVelmarOstrelMgr::RadixCoefficient(const float (&w)[12], float offset, int32_t g,
-                                            int32_t j) {
-  if (g < 0 || g >= cOstrelChip::kCoefficients) return 0;
-  const float* gw = &w[kBitsPerGroup * g];
-  float c = ((j & 1) ? gw[0] : 0.0f) + ((j & 2) ? gw[1] : 0.0f) + ((j & 4) ? gw[2] : 0.0f);
-  // The slice offset joins the first group from the third on whose weights and offset stay
-  // below the limit.
-  for (int32_t k = kFirstOffsetGroup; k < cOstrelChip::kCoefficients; ++k) {
-    const float* kw = &w[kBitsPerGroup * k];
-    if (offset + kw[0] + kw[1] + kw[2] < kOffsetGroupLimit) {
-      if (k == g) c += offset;
-      break;
-    }
-  }
-  const float rounded = c + 0.499f;
-  return rounded > 0.0f ? static_cast<uint32_t>(rounded) : 0u;
-}
-
 bool cVelmarOstrelMgr::ApplyCal(int32_t n, const sVelmarVertChanCal& cal) {
-  cOstrelChip* chip = GetChip(n);
-  if (!chip) return false;
-  // The timing of both halves, shifted out and read back.
-  for (int32_t half = 0; half < 2; ++half) {
-    chip->SetPeak(half, static_cast<int32_t>(cal.peakingDac[half]));
-    chip->SetThermalTail(half, static_cast<int32_t>(cal.thermalTail[half]));
-    chip->SetTermAdj(half, static_cast<int32_t>(cal.termAdj[half]));
-    chip->SetThermalOffset(half, 0);
-  }
-  chip->WriteRostelCtl();
-  chip->ReadRostelCtl();
-  bool timingOk = true;
-  for (int32_t half = 0; half < 2; ++half)
-    if ((static_cast<uint32_t>(chip->GetPeak(half)) & kTimingMask) !=
-        (cal.peakingDac[half] & kTimingMask))
-      timingOk = false;
-  // Gain DACs and timing verniers.
-  for (int32_t i = 0; i < cOstrelChip::kGlobalGainDacs; ++i)
-    chip->SetGlobalGainDac(i, cal.globalGainDac[i]);
-  chip->SetGainDacRep(cal.globalGainDacSingle);
-  for (int32_t i = 0; i < cOstrelChip::kMajorTimes; ++i)
-    chip->SetMajorTime(i, static_cast<int32_t>(cal.mainTimingVern[i]));
-  for (int32_t s = 0; s < cOstrelChip::kSlices; ++s) {
-    chip->SetSliceGainDac(s, cal.sliceDac[s][0]);
-    chip->SetSliceOffsetDac(s, cal.sliceDac[s][1]);
-    chip->SetMinorTime(s, static_cast<int32_t>(cal.minorTimingVern[s]));
-  }
-  // Radix coefficients from the slices' bit weights.
-  for (int32_t s = 0; s < cOstrelChip::kSlices; ++s) {
-    chip->Set12BitMode(s, cal.is12Bit);
-    const sOstrelSliceWeights& w = cal.sliceWeights[s];
-    for (int32_t g = 0; g < cOstrelChip::kCoefficients; ++g)
-      for (int32_t j = 0; j < cOstrelChip::kWeights; ++j)
-        chip->SetRadixCoef(s, g, j, RadixCoefficient(w.weight, w.offset, g, j));
-  }
-  SendChanged(*chip, kOstrelSamplCal, sentGainDacs_[n]);
-  SendChanged(*chip, kOstrelRadixCoefs, sentRadix_[n]);
-  if (cal.is12Bit != 0) RestartAdcClocks();
-  return timingOk;
-}
-
-void cVelmarOstrelMgr::SetCalDefaults(sVelmarVertChanCal& cal, bool timing) {
-  std::fill(std::begin(cal.globalGainDac), std::end(cal.globalGainDac), kDefaultGroupDac);
-  cal.globalGainDacSingle = kDefaultGroupDac;
-  for (auto& d : cal.sliceDac) {
-    d[0] = kDefaultSliceGainDac;
-    d[1] = kDefaultSliceOffsetDac;
-  }
-  cal.is12Bit = 0;
-  for (sOstrelSliceWeights& w : cal.sliceWeights) {
-    std::copy(kDefaultWeights, kDefaultWeights + 12, w.weight);
-    w.offset = kDefaultWeights[12];
-  }
-  std::fill(std::begin(cal.mainTimingVern), std::end(cal.mainTimingVern), 0u);
-  std::fill(std::begin(cal.minorTimingVern), std::end(cal.minorTimingVern), 0u);
-  if (timing)
-    for (int32_t half = 0; half < 2; ++half) {
-      cal.peakingDac[half] = static_cast<uint32_t>(kDefaultTiming[0]);
-      cal.thermalTail[half] = static_cast<uint32_t>(kDefaultTiming[1]);
-      cal.termAdj[half] = static_cast<uint32_t>(kDefaultTiming[2]);
-    }
-  std::fill(std::begin(cal.bist), std::end(cal.bist), uint8_t{0});
+  cVelmarOstrelCalMgr* calMgr = GetChip(n) ? VelmarCalMgr(n) : nullptr;
+  return calMgr && calMgr->ApplyCal(cal);
 }
 
 }  // namespace Velmar

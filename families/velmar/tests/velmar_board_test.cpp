@@ -39,6 +39,7 @@
 #include "families/velmar/velmar_neighbours.h"
 #include "families/velmar/velmar_trig_level.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
+#include "families/velmar/velmar_ostrel_cal_mgr.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "families/velmar/velmar_quillon_util.h"
 #include "families/velmar/velmar_self_cal.h"
@@ -299,7 +300,7 @@ TEST_F(VelmarBoardWithInputs, ARunStartResetsTheDacsAndPutsTheHeldCodesBack) {
   EXPECT_EQ(chip1->GetChannelCode(31), g_pVelmarCalMgr->Block().clock.refClockDac);
   EXPECT_EQ(chip1->GetChannelCode(31), cVelmarCalMgr::kDefaultRefClockDac);
   // The Ostrel chips took the block's data.
-  EXPECT_EQ(hw_.OstrelChip(3)->GetSliceGainDac(0) & 0x1F, cVelmarOstrelMgr::kDefaultSliceGainDac);
+  EXPECT_EQ(hw_.OstrelChip(3)->GetSliceGainDac(0) & 0x1F, cVelmarOstrelCalMgr::kDefaultSliceGainDac);
 }
 
 // After a calibration the board goes back to the block's state, and the next scale setting

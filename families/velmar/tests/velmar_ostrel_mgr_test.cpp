@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_ostrel_cal_mgr.h"
+#include "hardware/chips/ostrel/ostrel_cal_block.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_if.h"
 #include "hardware/chips/ostrel/tests/ostrel_fake_bus.h"
@@ -41,10 +43,9 @@ TEST_F(VelmarOstrelMgr, MakesFourChipsServingTheirChannels) {
 // The radix coefficients of the default bit weights: a group's bits add up; the slice offset
 // joins the first group from the third on that stays below 2048 with it, and that group only.
 TEST(VelmarOstrelRadix, CoefficientsOfTheDefaultWeights) {
-  using Velmar::cVelmarOstrelMgr;
   float w[12];
-  std::copy(cVelmarOstrelMgr::kDefaultWeights, cVelmarOstrelMgr::kDefaultWeights + 12, w);
-  const float offset = cVelmarOstrelMgr::kDefaultWeights[12];
+  std::copy(std::begin(kOstrelDefaultRadix.weight), std::end(kOstrelDefaultRadix.weight), w);
+  const float offset = kOstrelDefaultRadix.offset;
   struct Case {
     int32_t g, j;
     uint32_t expected;
@@ -56,15 +57,15 @@ TEST(VelmarOstrelRadix, CoefficientsOfTheDefaultWeights) {
       {3, 4, 768},  {3, 0, 0},                 // no offset past the group that took it
   };
   for (const Case& c : cases)
-    EXPECT_EQ(cVelmarOstrelMgr::RadixCoefficient(w, offset, c.g, c.j), c.expected)
+    EXPECT_EQ(OstrelRadixCoefficient(w, offset, c.g, c.j), c.expected)
         << c.g << "/" << c.j;
   // A third group too large for the offset passes it to the fourth.
   w[6] = 1200.0f;
   w[9] = w[10] = w[11] = 1.0f;
-  EXPECT_EQ(cVelmarOstrelMgr::RadixCoefficient(w, offset, 2, 0), 0u);
-  EXPECT_EQ(cVelmarOstrelMgr::RadixCoefficient(w, offset, 3, 0), 1028u);
+  EXPECT_EQ(OstrelRadixCoefficient(w, offset, 2, 0), 0u);
+  EXPECT_EQ(OstrelRadixCoefficient(w, offset, 3, 0), 1028u);
   // Outside the four groups nothing.
-  EXPECT_EQ(cVelmarOstrelMgr::RadixCoefficient(w, offset, 4, 1), 0u);
+  EXPECT_EQ(OstrelRadixCoefficient(w, offset, 4, 1), 0u);
 }
 
 // The block's chip data reach the chip image and go out; the timing comes back from the chip.
@@ -77,7 +78,7 @@ TEST_F(VelmarOstrelMgr, ApplyCalPutsTheBlocksDataIntoTheChip) {
   ASSERT_NE(chip, nullptr);
   auto block = std::make_unique<Velmar::sVelmarCalBlock>();
   Velmar::sVelmarVertChanCal& cal = block->vert[1];
-  Velmar::cVelmarOstrelMgr::SetCalDefaults(cal, true);
+  Velmar::cVelmarOstrelCalMgr::SetCalDefaults(cal, true);
   EXPECT_EQ(cal.sliceDac[79][0], 24);
   EXPECT_EQ(cal.sliceDac[79][1], 8);
   EXPECT_EQ(static_cast<int32_t>(cal.thermalTail[1]), -100);

@@ -1,0 +1,122 @@
+#include "sim/ostrel_slice_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/sim_random.h"
+
+namespace sim {
+
+namespace ostrel_slice_model {
+constexpr double kNominalWeights[cOstrelSliceModel::kRawBits] = {
+    2.7777, 6.181, 11.033, 17.8356, 28.6621, 45.856, 73.381, 117.2608, 187.49336, 300.023,
+    480.013, 767.987};
+constexpr double kNominalStageOffset = 1027.86206;
+constexpr double kEighths = 8.0;
+constexpr double kCodeOffset = 1024.0;
+// The gain DACs: a group DAC step lowers the gain by 2 %, a slice DAC step raises it by 2.44 %
+// (one DAC step per 12.5 codes per volt at 512); DAC 6 is the reference of both.
+constexpr double kGroupGainBase = 1.30, kGroupGainPerStep = 0.02;
+constexpr double kSliceGainPerStep = 0.0244;
+constexpr int32_t kSliceGainRef = 6;
+// An offset DAC step moves the slice by 255/80 codes around DAC 8.
+constexpr double kOffsetPerStep = 255.0 / 80.0;
+constexpr int32_t kOffsetRef = 8;
+// Seeded spreads.
+constexpr double kGainSpread = 0.03, kOffsetSpread = 5.0, kWeightSpread = 0.015,
+                 kStageOffsetSpread = 6.0, kGroupTimeSpread = 8e-12, kSliceTimeSpread = 2e-12;
+constexpr double kRatioBase = 0.02, kRatioPerDac = 0.0004, kPeakingSpread = 20.0;
+constexpr int32_t kTopCode = 255;
+constexpr int32_t kBitsPerGroup = 3;
+constexpr int32_t kEighthsShift = 3;
+constexpr int32_t kCodeBase = 128;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int32_t kHarmonic = 11;
+
+double Spread(uint64_t seed, int32_t chip, int32_t what, int32_t i, double spread) {
+  return (2.0 * UniformOf(KeyOf(seed, static_cast<uint64_t>(chip) * 64 + what, i)) - 1.0) * spread;
+}
+}  // namespace ostrel_slice_model
+
+cOstrelSliceModel::cOstrelSliceModel(uint64_t seed, int32_t chip, bool errors) {
+  using namespace ostrel_slice_model;
+  const double on = errors ? 1.0 : 0.0;
+  for (int32_t s = 0; s < kSlices; ++s) {
+    gainError[s] = on * Spread(seed, chip, 1, s, kGainSpread);
+    offsetError[s] = on * Spread(seed, chip, 2, s, kOffsetSpread);
+    for (int32_t k = 0; k < kRawBits; ++k)
+      weights[s][k] = kNominalWeights[k] * (1.0 + on * Spread(seed, chip, 3, s * 16 + k, kWeightSpread));
+    stageOffset[s] = kNominalStageOffset + on * Spread(seed, chip, 4, s, kStageOffsetSpread);
+    timeError[s] = on * (Spread(seed, chip, 5, s % sOstrelChipState::kMajors, kGroupTimeSpread) +
+                         Spread(seed, chip, 6, s, kSliceTimeSpread));
+    state.sliceGainDac[s] = 24;
+    state.sliceOffsetDac[s] = kOffsetRef;
+  }
+  peakingCentre = on * Spread(seed, chip, 7, 0, kPeakingSpread);
+}
+
+double cOstrelSliceModel::AnalogCode(int32_t slice, double volts) const {
+  using namespace ostrel_slice_model;
+  const int32_t group = slice / (kSlices / sOstrelChipState::kGroups);
+  const double gain = (1.0 + gainError[slice]) *
+                      (kGroupGainBase - kGroupGainPerStep * state.groupGainDac[group]) *
+                      (1.0 + kSliceGainPerStep * (state.sliceGainDac[slice] - kSliceGainRef));
+  const double offset = offsetError[slice] + kOffsetPerStep * (state.sliceOffsetDac[slice] - kOffsetRef);
+  return kMidCode + volts * kCodesPerVolt * gain + offset;
+}
+
+int32_t cOstrelSliceModel::RawBits(int32_t slice, double code) const {
+  using namespace ostrel_slice_model;
+  double r = code * kEighths + kCodeOffset - stageOffset[slice];
+  int32_t raw = 0;
+  for (int32_t k = kRawBits - 1; k >= 0; --k)
+    if (r >= weights[slice][k]) {
+      raw |= 1 << k;
+      r -= weights[slice][k];
+    }
+  if (slice == faults.deadSlice && faults.deadBit >= 0) raw &= ~(1 << faults.deadBit);
+  if (slice == faults.stuckSlice && faults.stuckBit >= 0) raw |= 1 << faults.stuckBit;
+  return raw;
+}
+
+int32_t cOstrelSliceModel::OutputCode(int32_t slice, int32_t raw) const {
+  using namespace ostrel_slice_model;
+  if (state.twelveBit) return raw;
+  uint32_t sum = 0;
+  for (int32_t g = 0; g < 4; ++g)
+    sum += state.coef[slice][g][(raw >> (kBitsPerGroup * g)) & 7];
+  const int32_t code = static_cast<int32_t>(sum >> kEighthsShift) - kCodeBase;
+  return std::clamp(code, 0, kTopCode);
+}
+
+int32_t cOstrelSliceModel::DcSample(int32_t slice, double volts, uint64_t key,
+                                    int64_t index) const {
+  const double x = AnalogCode(slice, volts) + kNoise * GaussianOf(KeyOf(key, index));
+  return OutputCode(slice, RawBits(slice, x));
+}
+
+double cOstrelSliceModel::SliceTimeError(int32_t slice) const {
+  return timeError[slice] + kMajorStep * state.major[slice % sOstrelChipState::kMajors] +
+         kMinorStep * state.minor[slice];
+}
+
+double cOstrelSliceModel::HarmonicRatio(int32_t slice) const {
+  using namespace ostrel_slice_model;
+  const double diff = (state.peak[1] - state.peak[0]) / 2.0;
+  const double sign = slice % 2 == 0 ? 1.0 : -1.0;
+  return std::max(0.0, kRatioBase + sign * kRatioPerDac * (diff - peakingCentre));
+}
+
+int32_t cOstrelSliceModel::TimingSample(int64_t index, uint64_t key) const {
+  using namespace ostrel_slice_model;
+  const int32_t slice = static_cast<int32_t>(index % kSlices);
+  const double t = index * kSamplePeriod + SliceTimeError(slice);
+  const double w = kTwoPi * timingFrequency * t;
+  // The signal in volts at the input: the slice's own gain and offset act on it.
+  const double v = (std::sin(w) + HarmonicRatio(slice) * std::sin(kHarmonic * w)) *
+                   kTimingAmplitude / kCodesPerVolt;
+  const double x = AnalogCode(slice, v) + kNoise * GaussianOf(KeyOf(key, index));
+  return OutputCode(slice, RawBits(slice, x));
+}
+
+}  // namespace sim

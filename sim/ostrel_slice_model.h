@@ -1,0 +1,78 @@
+// The slices of one simulated Ostrel converter as its calibration sees them: each slice has its
+// own gain and offset error (moved by its group's and its own gain DAC and by its offset DAC), its
+// own pipeline stage weights (the raw 12-bit decisions of an input follow them; the chip turns
+// them into a code through the coefficient table its driver loaded, or hands the raw pattern out
+// in 12-bit mode), its own sampling-time error (moved by the major and minor verniers) and its
+// share of the timing signal's 11th harmonic (moved by the difference of the two peaking DACs).
+// The errors are drawn from the board's seed and the chip's number, so a board keeps them.
+// Faults can be planted: a dead or a stuck raw bit of one slice, or a decimation phase that does
+// not clip.
+#pragma once
+#include <cstdint>
+
+namespace sim {
+
+struct sOstrelChipState {
+  static constexpr int32_t kSlices = 80;
+  static constexpr int32_t kGroups = 4;
+  static constexpr int32_t kMajors = 20;
+  int32_t groupGainDac[kGroups] = {24, 24, 24, 24};
+  int32_t sliceGainDac[kSlices] = {};
+  int32_t sliceOffsetDac[kSlices] = {};
+  uint32_t coef[kSlices][4][8] = {};
+  int32_t twelveBit = 0;
+  int32_t major[kMajors] = {};
+  int32_t minor[kSlices] = {};
+  int32_t peak[2] = {0, 0};
+};
+
+struct sOstrelFaults {
+  int32_t deadSlice = -1, deadBit = -1;    // that raw bit never set
+  int32_t stuckSlice = -1, stuckBit = -1;  // that raw bit always set
+  int32_t unclippedPhase = -1;             // that decimation phase never clips
+};
+
+class cOstrelSliceModel {
+ public:
+  static constexpr int32_t kSlices = sOstrelChipState::kSlices;
+  static constexpr int32_t kRawBits = 12;
+  static constexpr double kCodesPerVolt = 548.3870967741935;
+  static constexpr double kMidCode = 127.5;
+  static constexpr double kSamplePeriod = 50e-12;
+  static constexpr double kMajorStep = 66e-12 / 64.0;
+  static constexpr double kMinorStep = 13e-12 / 64.0;
+  static constexpr double kTimingFrequency = 456.35e6;
+  static constexpr double kTimingAmplitude = 100.0;  // codes
+  static constexpr double kNoise = 0.3;               // codes rms
+
+  // `errors` false: every slice ideal (nominal weights, no gain, offset or time error).
+  cOstrelSliceModel(uint64_t boardSeed, int32_t chip, bool errors = true);
+
+  // The slice's analog value in codes for `volts` at the converter's input, without noise.
+  double AnalogCode(int32_t slice, double volts) const;
+  // The raw decisions of an analog value (in codes).
+  int32_t RawBits(int32_t slice, double code) const;
+  // The chip's output code of a raw pattern (the raw pattern itself in 12-bit mode).
+  int32_t OutputCode(int32_t slice, int32_t raw) const;
+  // Sample `index` of a DC input: noise drawn from (record key, index).
+  int32_t DcSample(int32_t slice, double volts, uint64_t key, int64_t index) const;
+  // Sample `index` of the timing signal (sample `index` is taken by slice index mod 80).
+  int32_t TimingSample(int64_t index, uint64_t key) const;
+  // When slice `slice` really samples, seconds after its nominal instant.
+  double SliceTimeError(int32_t slice) const;
+  // The 11th harmonic's amplitude relative to the fundamental in the slice's samples.
+  double HarmonicRatio(int32_t slice) const;
+
+  sOstrelChipState state;
+  sOstrelFaults faults;
+  // The seeded errors.
+  double gainError[kSlices] = {};    // relative
+  double offsetError[kSlices] = {};  // codes
+  double weights[kSlices][kRawBits] = {};
+  double stageOffset[kSlices] = {};  // eighths of a code
+  double timeError[kSlices] = {};    // seconds
+  double peakingCentre = 0.0;        // the DAC difference that balances the slices
+  double timingFrequency = kTimingFrequency;
+};
+
+}  // namespace sim
