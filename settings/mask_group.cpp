@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/contract.h"
+#include "core/source_names.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_script.h"
@@ -55,6 +56,49 @@ constexpr sFloatLimits kFloats[] = {
     {73, 0.1f, 3600.0f, 5.0f}, {74, -1e6f, 1e6f, 0.0f}, {75, -1e6f, 1e6f, 1.0f}};
 constexpr int32_t kAbsoluteTimeToleranceId = 20;
 constexpr double kAbsoluteTimeToleranceDefault = 1e-9;
+
+// The choices the dialogs offer: the sources a mask can be scaled to (the channels and the
+// functions) and the run-until modes, each with its name; the other values of these records
+// are no choice.
+constexpr int32_t kSourceId = 1, kAutomaskSourceId = 16;
+constexpr int32_t kChannelSources = 4, kFirstFunctionSource = 44, kFunctionSources = 8;
+constexpr int32_t kSourceSetSize = 55;
+struct sNamedMode {
+  int32_t value;
+  const char* name;
+};
+// The list offers forever, a number of waveforms and a time; the other limit bits are honoured
+// when a setup or the mask test sets them.
+constexpr sNamedMode kRunUntilModes[] = {{1, "forever"}, {2, "waveforms"}, {0x20, "time"}};
+constexpr int32_t kRunUntilSetSize = 0x21;
+sSignalSet g_sourceChoices(kSourceSetSize), g_runUntilChoices(kRunUntilSetSize);
+const char* g_sourceNames[kSourceSetSize] = {};
+const char* g_runUntilNames[kRunUntilSetSize] = {};
+
+void NameChoices(sControl* c, const char* const* names, sSignalSet* allowed) {
+  if (c == nullptr || c->kind != kControlOneOfN) return;
+  sOneOfNValue& v = c->value->oneofn;
+  for (int32_t i = 0; i < v.count; ++i) {
+    const int32_t value = v.entries[i].value;
+    if (value >= 0 && allowed->Contains(value)) v.entries[i].name = &names[value];
+  }
+  v.allowed = allowed;
+}
+
+void NameMaskChoices(sControl* (*find)(int32_t group, int32_t id)) {
+  for (int32_t s = 0; s < kChannelSources; ++s) g_sourceChoices.Add(s);
+  for (int32_t s = kFirstFunctionSource; s < kFirstFunctionSource + kFunctionSources; ++s)
+    g_sourceChoices.Add(s);
+  for (int32_t s = 0; s < kSourceSetSize; ++s)
+    if (g_sourceChoices.Contains(s)) g_sourceNames[s] = GetSourceNameById(s);
+  for (const sNamedMode& m : kRunUntilModes) {
+    g_runUntilChoices.Add(m.value);
+    g_runUntilNames[m.value] = m.name;
+  }
+  NameChoices(find(kGroup, kSourceId), g_sourceNames, &g_sourceChoices);
+  NameChoices(find(kGroup, kAutomaskSourceId), g_sourceNames, &g_sourceChoices);
+  NameChoices(find(kGroup, kRunUntilId), g_runUntilNames, &g_runUntilChoices);
+}
 
 // A binding update of the other level is under way (it must not bind back).
 bool g_bindingUpdate = false;
@@ -126,6 +170,7 @@ ControlNotifyFn MaskControlHandler(int32_t id) {
 
 void SetMaskGroupLimits(sControl* (*find)(int32_t group, int32_t id)) {
   using namespace mask_group;
+  NameMaskChoices(find);
   for (const sIntLimits& l : kCounts) {
     sControl* c = find(kGroup, l.id);
     if (c == nullptr || c->kind != kControlContinuous) continue;
