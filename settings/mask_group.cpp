@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "core/source_names.h"
 #include "settings/control_db.h"
@@ -63,6 +64,9 @@ constexpr double kAbsoluteTimeToleranceDefault = 1e-9;
 constexpr int32_t kSourceId = 1, kAutomaskSourceId = 16;
 constexpr int32_t kChannelSources = 4, kFirstFunctionSource = 44, kFunctionSources = 8;
 constexpr int32_t kSourceSetSize = 55;
+// The last source value stands for none: a mask test without a source.
+constexpr int32_t kNoSource = kSourceSetSize - 1;
+constexpr const char* kNoSourceName = "none";
 struct sNamedMode {
   int32_t value;
   const char* name;
@@ -91,6 +95,8 @@ void NameMaskChoices(sControl* (*find)(int32_t group, int32_t id)) {
     g_sourceChoices.Add(s);
   for (int32_t s = 0; s < kSourceSetSize; ++s)
     if (g_sourceChoices.Contains(s)) g_sourceNames[s] = GetSourceNameById(s);
+  g_sourceChoices.Add(kNoSource);
+  g_sourceNames[kNoSource] = kNoSourceName;
   for (const sNamedMode& m : kRunUntilModes) {
     g_runUntilChoices.Add(m.value);
     g_runUntilNames[m.value] = m.name;
@@ -132,7 +138,9 @@ uint16_t ApplyScaling(sControl* c, sControlRequest* r) {
   double before = 0.0;
   GetContinuousAsDouble(c, &before);
   const uint16_t result = ApplyContinuousBySubtype(c, r);
-  if ((c->id == kZeroLevelId || c->id == kOneLevelId) && result == kResultChanged &&
+  // A recall puts both levels back as they were stored: neither drags the other along.
+  const bool putBack = (r->flags & kReqUseStored) || IsRecallInProgress() || g_ReapplyFlag.load() > 0;
+  if ((c->id == kZeroLevelId || c->id == kOneLevelId) && result == kResultChanged && !putBack &&
       GetControlInt(kGroup, kBindLevelsId) != 0 && !g_bindingUpdate) {
     double after = before;
     GetContinuousAsDouble(c, &after);

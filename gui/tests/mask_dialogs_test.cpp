@@ -29,7 +29,7 @@ constexpr int32_t kNrzKind = 1;       // not invertible, its levels fitted apart
 constexpr int32_t kPeriodKind = 6;    // neither invertible nor fitted apart
 constexpr int32_t kForever = 1, kWaveforms = 2, kMinutes = 0x20;
 constexpr int32_t kChannel1 = 0;
-constexpr int32_t kNoMaskSource = 30;  // neither a channel nor a function
+constexpr int32_t kNoMaskSource = 54;  // none: neither a channel nor a function
 
 class MaskDialogs : public DialogTest {
  protected:

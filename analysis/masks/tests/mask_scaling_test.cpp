@@ -205,8 +205,8 @@ class MaskScalingRecall : public MaskScaling {
 };
 
 // A setup saved with the mask upright or inverted, with or without its polygons, comes back as it
-// was after the switch was toggled: the polygons, both levels, the kind and the switch; and the
-// next toggle flips the mask again.
+// was after the switch was toggled and the levels bound and moved: the polygons, both levels, the
+// kind and the switch; and the next toggle flips the mask again.
 TEST_F(MaskScalingRecall, ARecallAfterTheSwitchWasToggledBringsTheMaskBackAsSaved) {
   struct Case {
     bool savedInverted;
@@ -228,6 +228,9 @@ TEST_F(MaskScalingRecall, ARecallAfterTheSwitchWasToggledBringsTheMaskBackAsSave
     ASSERT_EQ(SaveSetup(3, c.withPolygons), 1);
 
     Set(kMaskGroup, kMaskInvertId, c.savedInverted ? 0 : 1);
+    // Levels bound now: the recall puts both back without one dragging the other.
+    Set(kMaskGroup, kMaskBindLevelsId, 1);
+    Set(kMaskGroup, kMaskZeroLevelId, zero + 0.05);
     ASSERT_NE(Ys(), ys);
     ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), 0);
     EXPECT_EQ(GetControlInt(kMaskGroup, kMaskInvertId), c.savedInverted ? 1 : 0);
