@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_scaling.h"
@@ -40,6 +41,12 @@ class MaskDialogs : public DialogTest {
     MaskEngineState() = sMaskEngineState{};
   }
   void TearDown() override {
+    // The group's settings as a fresh database has them, for the tests that follow.
+    for (const auto& [id, value] : {std::pair<int32_t, int32_t>{kMaskTestOnId, 0}, {kMaskFoldingId, 0},
+                                    {kMaskRunUntilId, kForever}, {kMaskAutoFitId, 0},
+                                    {kMaskSourceId, kChannel1}, {kMaskInvertId, 0},
+                                    {kMaskBindLevelsId, 0}, {kMaskAutoUnitsId, 0}})
+      Set(id, value);
     ResetMaskTest();
     MaskEngineState() = sMaskEngineState{};
     DialogTest::TearDown();
