@@ -26,6 +26,9 @@
 #include "gui/grat_top_dlg.h"
 #include "gui/hex_pads.h"
 #include "gui/histogram_dlg.h"
+#include "gui/automask_dlg.h"
+#include "gui/mask_scale_dlg.h"
+#include "gui/mask_test_dlg.h"
 #include "gui/markers_dlg.h"
 #include "gui/meas_internal_dlg.h"
 #include "gui/meas_src_dlg.h"
@@ -69,6 +72,10 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CEMailSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CHorizontalDlg>());
   mgr.RegisterDialog(std::make_unique<CHistogramDlg>());
+  mgr.RegisterDialog(std::make_unique<CMaskDlg>());
+  mgr.RegisterDialog(std::make_unique<CMaskStartDlg>());
+  mgr.RegisterDialog(std::make_unique<CMaskScaleDlg>());
+  mgr.RegisterDialog(std::make_unique<CAutoMaskDlg>());
   mgr.RegisterDialog(std::make_unique<CMarkersDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "core/analysis_requests.h"
 #include "core/contract.h"
+#include "core/source_names.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_script.h"
@@ -56,6 +58,54 @@ constexpr sFloatLimits kFloats[] = {
 constexpr int32_t kAbsoluteTimeToleranceId = 20;
 constexpr double kAbsoluteTimeToleranceDefault = 1e-9;
 
+// The choices the dialogs offer: the sources a mask can be scaled to (the channels and the
+// functions) and the run-until modes, each with its name; the other values of these records
+// are no choice.
+constexpr int32_t kSourceId = 1, kAutomaskSourceId = 16;
+constexpr int32_t kChannelSources = 4, kFirstFunctionSource = 44, kFunctionSources = 8;
+constexpr int32_t kSourceSetSize = 55;
+// The last source value stands for none: a mask test without a source.
+constexpr int32_t kNoSource = kSourceSetSize - 1;
+constexpr const char* kNoSourceName = "none";
+struct sNamedMode {
+  int32_t value;
+  const char* name;
+};
+// The list offers forever, a number of waveforms and a time; the other limit bits are honoured
+// when a setup or the mask test sets them.
+constexpr sNamedMode kRunUntilModes[] = {{1, "forever"}, {2, "waveforms"}, {0x20, "time"}};
+constexpr int32_t kRunUntilSetSize = 0x21;
+sSignalSet g_sourceChoices(kSourceSetSize), g_runUntilChoices(kRunUntilSetSize);
+const char* g_sourceNames[kSourceSetSize] = {};
+const char* g_runUntilNames[kRunUntilSetSize] = {};
+
+void NameChoices(sControl* c, const char* const* names, sSignalSet* allowed) {
+  if (c == nullptr || c->kind != kControlOneOfN) return;
+  sOneOfNValue& v = c->value->oneofn;
+  for (int32_t i = 0; i < v.count; ++i) {
+    const int32_t value = v.entries[i].value;
+    if (value >= 0 && allowed->Contains(value)) v.entries[i].name = &names[value];
+  }
+  v.allowed = allowed;
+}
+
+void NameMaskChoices(sControl* (*find)(int32_t group, int32_t id)) {
+  for (int32_t s = 0; s < kChannelSources; ++s) g_sourceChoices.Add(s);
+  for (int32_t s = kFirstFunctionSource; s < kFirstFunctionSource + kFunctionSources; ++s)
+    g_sourceChoices.Add(s);
+  for (int32_t s = 0; s < kSourceSetSize; ++s)
+    if (g_sourceChoices.Contains(s)) g_sourceNames[s] = GetSourceNameById(s);
+  g_sourceChoices.Add(kNoSource);
+  g_sourceNames[kNoSource] = kNoSourceName;
+  for (const sNamedMode& m : kRunUntilModes) {
+    g_runUntilChoices.Add(m.value);
+    g_runUntilNames[m.value] = m.name;
+  }
+  NameChoices(find(kGroup, kSourceId), g_sourceNames, &g_sourceChoices);
+  NameChoices(find(kGroup, kAutomaskSourceId), g_sourceNames, &g_sourceChoices);
+  NameChoices(find(kGroup, kRunUntilId), g_runUntilNames, &g_runUntilChoices);
+}
+
 // A binding update of the other level is under way (it must not bind back).
 bool g_bindingUpdate = false;
 
@@ -88,7 +138,9 @@ uint16_t ApplyScaling(sControl* c, sControlRequest* r) {
   double before = 0.0;
   GetContinuousAsDouble(c, &before);
   const uint16_t result = ApplyContinuousBySubtype(c, r);
-  if ((c->id == kZeroLevelId || c->id == kOneLevelId) && result == kResultChanged &&
+  // A recall puts both levels back as they were stored: neither drags the other along.
+  const bool putBack = (r->flags & kReqUseStored) || IsRecallInProgress() || g_ReapplyFlag.load() > 0;
+  if ((c->id == kZeroLevelId || c->id == kOneLevelId) && result == kResultChanged && !putBack &&
       GetControlInt(kGroup, kBindLevelsId) != 0 && !g_bindingUpdate) {
     double after = before;
     GetContinuousAsDouble(c, &after);
@@ -126,6 +178,7 @@ ControlNotifyFn MaskControlHandler(int32_t id) {
 
 void SetMaskGroupLimits(sControl* (*find)(int32_t group, int32_t id)) {
   using namespace mask_group;
+  NameMaskChoices(find);
   for (const sIntLimits& l : kCounts) {
     sControl* c = find(kGroup, l.id);
     if (c == nullptr || c->kind != kControlContinuous) continue;

@@ -10,6 +10,7 @@ struct MaskStore {
   bool defined[kMaskOwnPolygons];
   int32_t vertexLimit = kMaskVertexLimit;
   bool loaded;
+  bool recalled = false;
   MaskStore() {
     for (int32_t n = 0; n < kMaskPolygonSlots; ++n) polygons[n].vertices = points[n];
   }
@@ -63,6 +64,10 @@ void SetMaskLoaded() { MaskPolygonsStore().loaded = true; }
 void ClearMaskLoaded() { MaskPolygonsStore().loaded = false; }
 bool IsMaskLoaded() { return MaskPolygonsStore().loaded; }
 
+void MarkMaskPolygonsRecalled() { MaskPolygonsStore().recalled = true; }
+bool MaskPolygonsRecalled() { return MaskPolygonsStore().recalled; }
+void TakeMaskPolygonsRecalled() { MaskPolygonsStore().recalled = false; }
+
 bool IsMaskPolygonDefined(int32_t n) {
   return n >= 0 && n < kMaskOwnPolygons && MaskPolygonsStore().defined[n];
 }
@@ -80,4 +85,5 @@ void ResetMaskTest() {
   std::memset(s.name, 0, sizeof(s.name));
   for (bool& d : s.defined) d = false;
   s.loaded = false;
+  s.recalled = false;
 }

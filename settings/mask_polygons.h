@@ -35,6 +35,12 @@ const char* GetMaskName();
 void SetMaskLoaded();
 void ClearMaskLoaded();
 bool IsMaskLoaded();
+// A setup recall wrote the slots back: they hold the mask as it stood when the setup was saved,
+// flipped or not as that setup's invert switch says. The mask test takes the note once it has
+// read the recalled switch.
+void MarkMaskPolygonsRecalled();
+bool MaskPolygonsRecalled();
+void TakeMaskPolygonsRecalled();
 // The defined flag of mask polygon n (0..7): the results show the polygon's counts.
 bool IsMaskPolygonDefined(int32_t n);
 void SetMaskPolygonDefined(int32_t n, bool defined);

@@ -319,6 +319,7 @@ int32_t InstallSetupImage(uint8_t* image, size_t length, bool* polygonsInstalled
     }
     SetMaskName(ph.name);
     SetMaskLoaded();
+    MarkMaskPolygonsRecalled();
     if (polygonsInstalled) *polygonsInstalled = true;
   }
   for (int32_t s = 0; s < kSetupSectionCount; ++s) {

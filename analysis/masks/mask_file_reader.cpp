@@ -174,7 +174,12 @@ bool LoadMaskFile(const std::string& path, std::string& text, bool runSetup, boo
     files.setupRunning = false;
   }
   MaskScaleCache().horizontalReference = GetControlDouble(kMaskGroup, kMaskX1Id);
-  if (applyInvert && GetControlInt(kMaskGroup, kMaskInvertId) != 0) InvertMask(runSetup);
+  if (!applyInvert) {
+    // A copy of the mask in force (Current.msk) holds it flipped as the switch says.
+    MaskInForceFollowsSwitch();
+  } else if (GetControlInt(kMaskGroup, kMaskInvertId) != 0) {
+    InvertMask(runSetup);
+  }
 
   if (GetControlInt(kMaskGroup, kMaskTestOnId) != 0) RaiseSystemEvent(kEventMaskDisplay);
   nb.RefreshMaskDialogs();

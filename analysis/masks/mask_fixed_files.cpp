@@ -3,6 +3,7 @@
 #include "analysis/masks/mask_file_reader.h"
 #include "analysis/masks/mask_file_writer.h"
 #include "analysis/masks/mask_neighbours.h"
+#include "analysis/masks/mask_scaling.h"
 #include "platform/os/vfs.h"
 
 namespace mask_fixed_files {
@@ -45,6 +46,8 @@ void CopyToAlignMask(const std::string& path) {
 }
 
 void RelinkUserMask(bool remoteMode) {
+  // The recall that calls this wrote the slots back as they were saved with its switch.
+  MaskInForceFollowsSwitch();
   const std::string path = MaskFileState().userMaskPath;
   if (!path.empty() && plat::vfs::Exists(path)) {
     CopyToAlignMask(path);

@@ -13,6 +13,7 @@
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/mask_settings_ids.h"
+#include "core/analysis_requests.h"
 #include "core/system_events.h"
 #include "math/derived_eval.h"
 #include "math/window_geometry.h"
@@ -54,6 +55,10 @@ constexpr int32_t kRunKeysGroup = 43, kDisplayRefreshKeyId = 4;
 constexpr int32_t kLastUpdatedGroup = 44;
 
 bool MaskRunning() { return MaskEngineState().running; }
+
+// A recall puts stored settings back: a setup file's, a slot's or the default (the recall depth
+// counts only some of them; every one raises the reapply flag).
+bool Recalling() { return IsRecallInProgress() || g_ReapplyFlag.load() > 0; }
 
 void RaiseRunChange() {
   if (!MaskRunning()) return;
@@ -156,7 +161,7 @@ void OnMaskSourceChanged() {
 }
 
 void OnMaskUnitsChanged() {
-  if (IsRecallInProgress()) return;
+  if (mask_scaling::Recalling()) return;
   const int32_t source = GetControlInt(kMaskGroup, kMaskSourceId);
   sMaskScreen screen;
   if (IsMaskChannelSource(source) && MaskScreenOf(source, &screen)) ConvertAutomaskTolerances(screen);
@@ -192,8 +197,15 @@ void OnInvertMaskChanged() {
   }
   const bool wanted = GetControlInt(kMaskGroup, kMaskInvertId) != 0;
   if (wanted == g_maskInverted) return;
-  // A load inverts the mask it read at its end (its SETUP block may switch the inversion on).
-  if (!IsRecallInProgress() && !MaskFileState().setupRunning) {
+  if (MaskPolygonsRecalled()) {
+    // The recall wrote the slots back as they were saved: flipped as its switch says.
+    g_maskInverted = wanted;
+  } else if (Recalling()) {
+    // The recall brings the levels, the kind, the offset and the trigger as they were saved with
+    // this switch; only the slots, which it left as they were, follow the switch.
+    InvertMask(false);
+  } else if (!MaskFileState().setupRunning) {
+    // A load inverts the mask it read at its end (its SETUP block may switch the inversion on).
     InvertMask(true);
     UpdateControls(0, kLastUpdatedGroup);
     SaveCurrentMask();
@@ -286,7 +298,15 @@ void UpdateMaskXStep() {
   xl->stepA = dl->stepA;
 }
 
-void MaskReadAsInFile() { mask_scaling::g_maskInverted = false; }
+void MaskReadAsInFile() {
+  mask_scaling::g_maskInverted = false;
+  TakeMaskPolygonsRecalled();
+}
+
+void MaskInForceFollowsSwitch() {
+  mask_scaling::g_maskInverted = GetControlInt(kMaskGroup, kMaskInvertId) != 0;
+  TakeMaskPolygonsRecalled();
+}
 
 void InvertMask(bool withSettings) {
   using namespace mask_scaling;

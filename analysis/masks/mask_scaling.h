@@ -72,6 +72,9 @@ double MaskXStep();
 void InvertMask(bool withSettings);
 // A mask was read (or cleared): the slots hold it as its file has it.
 void MaskReadAsInFile();
+// The slots hold the mask flipped as the invert switch says (a recall wrote them back as they
+// were saved, or a copy of the mask in force was read).
+void MaskInForceFollowsSwitch();
 
 // With a communication trigger (advanced sub-mode 5) and the trigger-locked acquisition on, the
 // acquisition runs at the smallest allowed rate strictly above 200 samples a bit.

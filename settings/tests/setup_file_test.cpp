@@ -271,10 +271,7 @@ const char* const kNotRecalled[] = {
     "5/25",   "5/26",   "5/27",   "5/28",   "6/25",   "6/26",  "6/27",  "6/28",
     "7/25",   "7/26",   "7/27",   "7/28",   "8/25",   "8/26",  "8/27",  "8/28",
     // The self test's "Show Instructions" stays as the user set it when a setup comes back.
-    "39/7",
-    // The mask's 0 level: the sweep toggles the mask inversion, and the flip back after the
-    // recall mirrors the recalled level again (a known fault of the inversion's recall).
-    "23/4"};
+    "39/7"};
 
 bool IsRecalledHere(const std::string& key) {
   if (std::find(std::begin(kNotRecalled), std::end(kNotRecalled), key) != std::end(kNotRecalled))

@@ -6,9 +6,11 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/tests/mask_test_fixture.h"
 #include "settings/acquisition_settings.h"
+#include "settings/setup_slots.h"
 #include "trigger/model/trig_services.h"
 
 namespace mask_scaling_test {
@@ -175,6 +177,72 @@ TEST_F(MaskScaling, RepeatingTheSwitchFlipsNothing) {
   UpdateControls(1, 44);
   EXPECT_EQ(SetControlNumber(kMaskGroup, kMaskInvertId, 1, kReqForce), kResultChanged);
   EXPECT_EQ(Ys(), ys);
+}
+
+// The mask test's part of a recall: a recall that wrote the polygons back hands them on.
+class RelinkingSetupSlots : public cSetupSlotNeighbours {
+ public:
+  void ReloadMaskFile() override { RelinkUserMask(true); }
+  void StartRun() override {}
+  void StopRun() override {}
+};
+
+class MaskScalingRecall : public MaskScaling {
+ protected:
+  void SetUp() override {
+    // A model whose setups recall.
+    g_InstrumentInfo.SetForcedModelId(cInstrumentInfo::kNoHardwareModelId);
+    MaskScaling::SetUp();
+    ResetSetupSlots();
+    InstallSetupSlotNeighbours(std::make_unique<RelinkingSetupSlots>());
+  }
+  void TearDown() override {
+    InstallSetupSlotNeighbours(nullptr);
+    MaskScaling::TearDown();
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+  }
+};
+
+// A setup saved with the mask upright or inverted, with or without its polygons, comes back as it
+// was after the switch was toggled and the levels bound and moved: the polygons, both levels, the
+// kind and the switch; and the next toggle flips the mask again.
+TEST_F(MaskScalingRecall, ARecallAfterTheSwitchWasToggledBringsTheMaskBackAsSaved) {
+  struct Case {
+    bool savedInverted;
+    int32_t withPolygons;
+  };
+  const Case cases[] = {{false, 0}, {false, 1}, {true, 0}, {true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "saved inverted " << c.savedInverted << ", polygons "
+                                    << c.withPolygons);
+    Set(kMaskGroup, kMaskInvertId, 0);
+    LoadPulseMask();
+    Set(kMaskGroup, kMaskZeroLevelId, 0.2);
+    Set(kMaskGroup, kMaskOneLevelId, 0.7);
+    Set(kMaskGroup, kMaskInvertId, c.savedInverted ? 1 : 0);
+    UpdateControls(0, 44);
+    const std::vector<float> ys = Ys();
+    const double zero = Get(kMaskZeroLevelId), one = Get(kMaskOneLevelId);
+    const int32_t kind = GetControlInt(kMaskGroup, kMaskAutoFitId);
+    ASSERT_EQ(SaveSetup(3, c.withPolygons), 1);
+
+    Set(kMaskGroup, kMaskInvertId, c.savedInverted ? 0 : 1);
+    // Levels bound now: the recall puts both back without one dragging the other.
+    Set(kMaskGroup, kMaskBindLevelsId, 1);
+    Set(kMaskGroup, kMaskZeroLevelId, zero + 0.05);
+    ASSERT_NE(Ys(), ys);
+    ASSERT_EQ(LoadSetupFile("C:\\scope\\setups\\setup3.set", 1, 1), 0);
+    EXPECT_EQ(GetControlInt(kMaskGroup, kMaskInvertId), c.savedInverted ? 1 : 0);
+    EXPECT_EQ(Ys(), ys);
+    EXPECT_NEAR(Get(kMaskZeroLevelId), zero, 1e-6);
+    EXPECT_NEAR(Get(kMaskOneLevelId), one, 1e-6);
+    EXPECT_EQ(GetControlInt(kMaskGroup, kMaskAutoFitId), kind);
+
+    Set(kMaskGroup, kMaskInvertId, c.savedInverted ? 0 : 1);
+    EXPECT_NE(Ys(), ys) << "the next toggle flips the mask";
+    EXPECT_NEAR(Get(kMaskOneLevelId), 2.0 * zero - one, 1e-6);
+  }
 }
 
 TEST_F(MaskScaling, AKindThatCannotBeInvertedTurnsTheSwitchBackOff) {
