@@ -39,6 +39,7 @@
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_macro_dlg.h"
+#include "gui/trigger_dlg.h"
 #include "gui/undo_dialogs.h"
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
@@ -94,4 +95,5 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSetThresholdsDlg>());
   mgr.RegisterDialog(std::make_unique<CDefineThreshDlg>());
   mgr.RegisterDialog(std::make_unique<CLowSpeedSerialDlg>());
+  mgr.RegisterDialog(std::make_unique<CTriggerDlg>());
 }
