@@ -327,7 +327,7 @@ std::vector<sBlock> Blocks() {
   };
 }
 
-constexpr int32_t kTemplateWidth = 288;
+constexpr int32_t kTemplateWidth = 380;
 constexpr int32_t kTemplateHeight = 1700;
 
 // Gives every radio member without an id one of its own.
@@ -595,7 +595,8 @@ void CTriggerDlg::BuildPages() {
     for (int32_t id : d.ids)
       if (CScopeCtrl* c = Item(id)) list.push_back(c);
     list.push_back(nullptr);
-    p.controls = AddControlList(list.data());
+    AddControlList(list.data());
+    p.controls = list;  // null-ended, as the moves take it
   }
 }
 
@@ -609,7 +610,8 @@ void CTriggerDlg::BuildTvUserPage() {
   for (int32_t id : ids)
     if (CScopeCtrl* c = Item(id)) list.push_back(c);
   list.push_back(nullptr);
-  pages_[kPageTvUser].controls = AddControlList(list.data());
+  AddControlList(list.data());
+  pages_[kPageTvUser].controls = list;
   // The parts the chip does without stay out of sight.
   for (int32_t id : {kTvMaxCaptionId, kTvMaxTimeId, kTvTriggerOnId, kTvUserEdgeId})
     ShowItem(id, krn ? kShowHidden : kShowLive);
@@ -633,7 +635,7 @@ void CTriggerDlg::ShowPageAt(int32_t page, const sTrigPageAnchor& anchor, bool r
   const RECT home = list.front()->GetHomeRect();
   MoveControlsBy(list.data(), anchor.dx, ar.bottom + anchor.dy - home.top);
   if (refresh)
-    for (CScopeCtrl* c : list)
+      for (CScopeCtrl* c : list)
       if (c) c->UpdateFromRecord();
 }
 
