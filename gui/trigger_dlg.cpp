@@ -1309,8 +1309,9 @@ void CTriggerDlg::ApplySourceBinding(const sTrigSourceBinding& row) {
 
 BOOL CTriggerDlg::OnInitDialog() {
   using namespace trigger_dlg;
+  // The base attaches the controls and asks for a full refresh, which waits for the layout below.
+  ready_ = false;
   CScopeDlg::OnInitDialog();
-  InitControls();
   if (!initialised_) {
     BuildTvUserPage();
     initialised_ = true;
@@ -1356,13 +1357,14 @@ BOOL CTriggerDlg::OnInitDialog() {
   ShowFirst(page_[0]);
   RefreshMarkerRows();
   CommitSettingChange(1);
+  ready_ = true;
   OnControlChanged(nullptr);
   return TRUE;
 }
 
 void CTriggerDlg::OnControlChanged(CScopeCtrl* changed) {
   using namespace trigger_dlg;
-  if (!Hwnd()) return;
+  if (!Hwnd() || !ready_) return;
   if (changed == Item(kModeId) && Manager()) Manager()->CloseChildrenOf(kTriggerSetupDialogId);
   if (changed == nullptr) {
     BindSourceControls();
@@ -1401,8 +1403,11 @@ void CTriggerDlg::OnControlChanged(CScopeCtrl* changed) {
 
 CScopeCtrl* CTriggerDlg::GetControlForRecord(sControl* record) {
   using namespace trigger_dlg;
-  if (!record || record->group != kGroupTrigger || !IsOneOfN(record)) return nullptr;
+  if (!record || record->group != kGroupTrigger) return nullptr;
   const int32_t id = record->id;
+  // The serial symbols and their count, whatever their kind.
+  if (id >= kTrigSerialKind && id <= kTrigSerialCount) return Item(kSerialSymbolsId);
+  if (!IsOneOfN(record)) return nullptr;
   if (id >= kTrigFirstPattern && id <= kTrigClockSource) {
     const int32_t sub = Trig(kTrigAdvMode);
     if (Trig(kTrigMode) == kModeAdvanced && (sub == kSubPattern || sub == kSubState))

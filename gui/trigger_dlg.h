@@ -264,6 +264,7 @@ class CTriggerDlg : public CScopeDlg {
   bool shifted_ = false;
   bool slotsChanged_ = true;
   bool initialised_ = false;
+  bool ready_ = false;  // the window's layout is made
   SIZE edgeBox_{};
   int32_t glitchBoxHeight_ = 0;
   int32_t modeFrameWidth_ = 0;
