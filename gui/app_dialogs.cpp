@@ -39,7 +39,9 @@
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_macro_dlg.h"
+#include "gui/trigger_action_dlg.h"
 #include "gui/trigger_dlg.h"
+#include "gui/external_trig_dlg.h"
 #include "gui/undo_dialogs.h"
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
@@ -96,4 +98,6 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CDefineThreshDlg>());
   mgr.RegisterDialog(std::make_unique<CLowSpeedSerialDlg>());
   mgr.RegisterDialog(std::make_unique<CTriggerDlg>());
+  mgr.RegisterDialog(std::make_unique<CTriggerActionDlg>());
+  mgr.RegisterDialog(std::make_unique<CExternalTrigDlg>());
 }
