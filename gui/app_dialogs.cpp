@@ -41,6 +41,7 @@
 #include "gui/view_macro_dlg.h"
 #include "gui/trigger_action_dlg.h"
 #include "gui/trigger_dlg.h"
+#include "gui/pattern_state_dlg.h"
 #include "gui/external_trig_dlg.h"
 #include "gui/undo_dialogs.h"
 
@@ -100,4 +101,5 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CTriggerDlg>());
   mgr.RegisterDialog(std::make_unique<CTriggerActionDlg>());
   mgr.RegisterDialog(std::make_unique<CExternalTrigDlg>());
+  mgr.RegisterDialog(std::make_unique<CPatnStateDlg>());
 }
