@@ -36,19 +36,19 @@ class PatternStateDialog : public DialogTest {
  protected:
   void SetUp() override {
     savedSources_ = g_TriggerCapableSources;
+    savedInputs_ = g_ActiveInputs;
     UseModel(kFourChannelModel);
   }
   void TearDown() override {
     if (g_pDlgMgr) g_pDlgMgr->CloseDialog(CPatnStateDlg::kDialogId, IDCANCEL);
-    g_TriggerCapableSources = savedSources_;
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
+    g_TriggerCapableSources = savedSources_;
+    g_ActiveInputs = savedInputs_;
     DialogTest::TearDown();
   }
   void UseModel(int32_t model) {
     g_InstrumentInfo.SetForcedModelId(model);
-    g_InstrumentInfo.SelectModel();
-    BuildChannelSets();
     settings_test::StartDatabase();
     DialogTest::SetUp();
   }
@@ -58,7 +58,7 @@ class PatternStateDialog : public DialogTest {
     auto* dlg = dynamic_cast<CPatnStateDlg*>(g_pDlgMgr->GetDialog(CPatnStateDlg::kDialogId));
     return dlg && dlg->IsOpen() ? dlg : nullptr;
   }
-  sSignalSet savedSources_;
+  sSignalSet savedSources_, savedInputs_;
 };
 
 TEST(PatternStateDigits, DigitsAndPromptByTheNumberOfSources) {

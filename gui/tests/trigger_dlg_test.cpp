@@ -43,12 +43,13 @@ class TriggerDialog : public DialogTest {
     UseModel(kFourChannelModel);
   }
   void TearDown() override {
-    g_TriggerCapableSources = savedSources_;
-    g_ActiveInputs = savedInputs_;
     if (g_pDlgMgr) g_pDlgMgr->CloseDialog(kTriggerSetupDialogId, IDCANCEL);
     g_CmdSwitches.krn = 0;
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
+    BuildChannelSets();  // the other sets of the default model again
+    g_TriggerCapableSources = savedSources_;
+    g_ActiveInputs = savedInputs_;
     DialogTest::TearDown();
   }
   // The database and the dialogs are made afresh for the model.
