@@ -42,6 +42,10 @@
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_macro_dlg.h"
+#include "gui/trigger_action_dlg.h"
+#include "gui/trigger_dlg.h"
+#include "gui/pattern_state_dlg.h"
+#include "gui/external_trig_dlg.h"
 #include "gui/undo_dialogs.h"
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
@@ -101,4 +105,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSetThresholdsDlg>());
   mgr.RegisterDialog(std::make_unique<CDefineThreshDlg>());
   mgr.RegisterDialog(std::make_unique<CLowSpeedSerialDlg>());
+  mgr.RegisterDialog(std::make_unique<CTriggerDlg>());
+  mgr.RegisterDialog(std::make_unique<CTriggerActionDlg>());
+  mgr.RegisterDialog(std::make_unique<CExternalTrigDlg>());
+  mgr.RegisterDialog(std::make_unique<CPatnStateDlg>());
 }

@@ -615,5 +615,17 @@ bool CScopeRadio::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* res
     pressed_ = 1;
     return false;
   }
+  if (msg == WM_PAINT && bitmap_ && bitmap_->IsLoaded() && hwnd_) {
+    // The button as the window draws it, then its picture in the middle.
+    *result = hook_.Default(msg, wParam, lParam);
+    if (HDC dc = ui::GetDC(hwnd_)) {
+      RECT r{};
+      ui::GetClientRect(hwnd_, &r);
+      const SIZE size = bitmap_->GetSize();
+      bitmap_->Draw(*dc, (r.right - r.left - size.cx) / 2, (r.bottom - r.top - size.cy) / 2);
+      ui::ReleaseDC(hwnd_, dc);
+    }
+    return true;
+  }
   return CScopeHookedCtrl::OnMessage(msg, wParam, lParam, result);
 }
