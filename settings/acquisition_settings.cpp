@@ -636,6 +636,8 @@ void NotifyAveraging(sControl*, uint32_t) {
     SetSignalAverageCount(id, count);
     if (g_AcqRecord.samplingMode == 1) ConfigureChannelFilter(id);
   }
+  // A ring record takes its loop (plain or averaging) from the averaging it was built with.
+  MarkControlRefresh(FindControl(kGroupRunActions, kRunActionConstructRing));
 }
 
 void MarkCountDependents() {

@@ -65,6 +65,10 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // wraps; without a known segment a start before 0 reads from 0.
   uint32_t RecordStart(int32_t source, int64_t start) const;
   void UpdateSegmentPointers(bool readOnly);
+  // Programs a chip to read the record as the window stores it: the window's reducer (as the
+  // pass's preparation set it) and the source's input unscaled. A display read-out between two
+  // acquisitions programs the same chip for its own points.
+  void PrepareRecordRead(cHSChip* chip, bool partner) const;
   void PrepareChips(bool reseed, uint32_t seed);
   // Stamps the signal of a source acquired: status bits, record words, geometry.
   void MarkSignalAcquired(int32_t source, int32_t sumMode);

@@ -293,7 +293,16 @@ bool cHSImplAvgAcqLoop::AccumulateRecord(int32_t source) {
   if (!ReadRecordSamples(source, RecordStart(source, startAddress_), static_cast<uint32_t>(n), true,
                          scratch_.data()))
     return false;
-  Accumulate(n, scratch_.data(), hi, lo, sumMode_ != 0, s->GetAcquisitionCount());
+  const int32_t count = s->GetAcquisitionCount();
+  // A sum starts from nothing at the first acquisition of an average; once the normaliser has
+  // made it the average it goes on as a running average over the average count.
+  if (count <= 1) averaged_[source & 3] = false;
+  const bool sum = sumMode_ != 0 && !averaged_[source & 3];
+  if (sum && count <= 1) {
+    std::fill(hi, hi + n, int16_t{0});
+    std::fill(lo, lo + n, uint16_t{0});
+  }
+  Accumulate(n, scratch_.data(), hi, lo, sum, count);
   return true;
 }
 
@@ -317,9 +326,14 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     firstSampleTime_ += RecordTimeOffset();
     AcqRecordWords(source).startAddress = startAddress_;
     AccumulateRecord(source);
-    // A sum is complete once the average count is reached: it becomes the average.
-    if (sumMode_ && record_ && record_->postProcess && SumComplete(source))
+    // A sum is complete once the average count is reached: it becomes the average. Until then
+    // the record holds no values to show.
+    const bool summing = sumMode_ && !averaged_[source & 3];
+    if (summing && record_ && record_->postProcess && SumComplete(source)) {
       record_->postProcess(record_, source);
+      averaged_[source & 3] = true;
+    }
+    if (summing && !averaged_[source & 3]) continue;
     MarkSignalAcquired(source, sumMode_);
   }
   AdvanceDither();

@@ -68,6 +68,8 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
  private:
   bool SumComplete(int32_t source) const;
   int32_t filterMode_[4] = {};
+  // Per source: its sum has been normalised and it goes on as a running average.
+  bool averaged_[4] = {};
   std::vector<int16_t> scratch_;
 };
 
