@@ -260,10 +260,15 @@ void cHSAcqInnerLoop::PrepareChips(bool reseed, uint32_t seed) {
   }
 }
 
-void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t) {
+void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t sumMode) {
   sAcqRecordWords& w = AcqRecordWords(source);
   w.statusWord |= 0x10 | 0x400 | 0x800 | 0x20;
   w.statusWord &= ~0x8u;
+  // An averaging loop's record is an average of acquisitions (the waveform's type says so).
+  if (sumMode)
+    w.statusWord |= kRecordAveraged;
+  else
+    w.statusWord &= ~kRecordAveraged;
   w.postProcessing = -1;
   if (cHSChip* chip = ChipOf(source)) {
     // The reducer mode of a later read-out is chosen then: one that walks the decimation
