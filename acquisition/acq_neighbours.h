@@ -24,6 +24,8 @@ class cAcqLoopNeighbours {
   virtual sSignalSet ExtraChannels() { return ChannelsInUse(); }
   virtual bool AdvancedTriggerMode5() { return false; }
   virtual sSignalSet TriggerSources() { return sSignalSet(38); }
+  // The inputs whose front end serves as an external trigger input only (highest id 37).
+  virtual sSignalSet ExternalTriggerInputs() { return sSignalSet(38); }
   virtual void ResetMeasurementStatistics(int32_t /*which*/) {}
   virtual void MarkMeasurementsStale() {}
   // The mask-counting mode: a source leaving the triggered set gets status bit 8.

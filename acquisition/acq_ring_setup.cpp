@@ -10,7 +10,6 @@
 sSignalSet g_AcquiredChannels{36};
 sSignalSet g_DroppedChannels{36};
 sSignalSet g_RearmChannels{36};
-sSignalSet g_ExternalTriggerInputs{38};
 
 namespace acq_ring_setup {
 
@@ -71,14 +70,16 @@ void ApplyRearmSet() {
 }
 
 int32_t CheckRearmAllChannels() {
-  const sSignalSet sources = AcqLoopNeighbours().TriggerSources();
+  cAcqLoopNeighbours& n = AcqLoopNeighbours();
+  const sSignalSet sources = n.TriggerSources();
+  const sSignalSet external = n.ExternalTriggerInputs();
   sSignalSetIter it(sources);
   for (int32_t id = 0; it.Next(id);) {
     if (id == kTriggerSourceAux || id == kTriggerSourceLine) continue;
     cScopeSignal* s = SignalOf(id);
     if (!s || (DisplayChangeBits(*s) & kTriggerSourceChanged) == 0) continue;
     uint32_t bits = DisplayChangeBits(*s);
-    if (g_ExternalTriggerInputs.Contains(id))
+    if (external.Contains(id))
       bits &= ~kPendingChangeBits;
     else if (!g_AcquiredChannels.Contains(id))
       bits = (bits & ~kPendingChangeBits) | kUnacquiredTriggerBits;

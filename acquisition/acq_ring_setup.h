@@ -5,9 +5,8 @@
 // The channel sets are the acquisition's own: the acquired set (what the ring's records take),
 // the dropped set (channels that left acquisition and have not come back), the re-arm set
 // (channels whose records must find a first trigger again; settings add to it, the hooks empty
-// it), and the external-trigger input set (inputs whose front end serves as an external trigger).
-// The displayed, extra and trigger source sets are the settings', reached through
-// cAcqLoopNeighbours. The settings change them on the GUI thread inside the pause and commit
+// it). The displayed, extra, trigger source and external-trigger input sets are the settings',
+// reached through cAcqLoopNeighbours. The settings change them on the GUI thread inside the pause and commit
 // bracket; the hooks pause a running acquisition first.
 #pragma once
 #include <cstdint>
@@ -19,7 +18,6 @@ struct sAcqRecord;
 extern sSignalSet g_AcquiredChannels;        // highest id 35
 extern sSignalSet g_DroppedChannels;         // highest id 35
 extern sSignalSet g_RearmChannels;           // highest id 35
-extern sSignalSet g_ExternalTriggerInputs;   // highest id 37
 
 // The trigger sources no record acquires: "Aux" and "Line".
 constexpr int32_t kTriggerSourceAux = 36;

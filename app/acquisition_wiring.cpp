@@ -113,6 +113,7 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   sSignalSet ExtraChannels() override { return g_ChannelsInUse; }
   bool AdvancedTriggerMode5() override { return IsAdvancedTrigMode(kAdvancedModeAcquiringSources); }
   sSignalSet TriggerSources() override { return ActiveTrigSources(); }
+  sSignalSet ExternalTriggerInputs() override { return g_TriggerOnlyInputs; }
   void StartChips() override {
     ForEachActiveChip([](cQuillonChip& c) { c.acqCtl.control->Write(kChipStart); });
   }

@@ -26,13 +26,14 @@ struct Settings : cAcqLoopNeighbours {
   sSignalSet ExtraChannels() override { return extra; }
   bool AdvancedTriggerMode5() override { return mode5; }
   sSignalSet TriggerSources() override { return triggers; }
+  sSignalSet ExternalTriggerInputs() override { return external; }
   int32_t ControlInt(int32_t group, int32_t id) override {
     if (group == 2 && id == 4) return realTime;
     if (group == 2 && id == 5) return averaging;
     if (group == 4 && id == 2) return delayed;
     return 0;
   }
-  sSignalSet displayed{36}, extra{36}, triggers{38};
+  sSignalSet displayed{36}, extra{36}, triggers{38}, external{38};
   bool mode5 = false;
   int32_t realTime = 1, averaging = 0, delayed = 0;
 };
@@ -46,7 +47,6 @@ struct RingSetup : ::testing::Test {
     g_AcquiredChannels.Clear();
     g_DroppedChannels.Clear();
     g_RearmChannels.Clear();
-    g_ExternalTriggerInputs.Clear();
     InitAcqRing();
     TakeFirstTrigAction();
     ClearChangeBits();
@@ -205,8 +205,7 @@ TEST_F(RingSetup, AChangedTriggerSourceIsHandledByWhatItIs) {
                {"acquired", false, 0, old}};
   for (const auto& c : cases) {
     ClearChangeBits();
-    g_ExternalTriggerInputs.Clear();
-    if (c.external) g_ExternalTriggerInputs.Add(c.source);
+    settings->external = c.external ? Set(38, {c.source}) : Set(38, {});
     settings->triggers = Set(38, {c.source});
     g_pSignalMgr->Signal(c.source)->SetVerticalChangeBits(old, kContextIncomingCurrent);
     CheckRearmAllChannels();
