@@ -75,7 +75,6 @@ using AcqCompletionFn = void (*)(int32_t signal);
 struct sAcqRecord {
   int32_t inUse = 0;
   int32_t pending = 0;         // still to be acquired in this run
-  int32_t delayedSweep = 0;    // 1: built while the delayed sweep was on
   int32_t windowSelector = 0;  // non-zero while the zoom window is shown
   sSignalSet sources{128};     // sources are removed as they complete
   sSignalSet savedSources{128};

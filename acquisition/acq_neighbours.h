@@ -16,16 +16,6 @@ class cAcqLoopNeighbours {
   // ---- measurement engine and channel sets (ResetAcqSources)
   // The sources to acquire (default: the analysis requests' channels in use).
   virtual sSignalSet ChannelsInUse();
-  // What the ring set-up acquires: the channels switched on (default: none), the channels the
-  // settings and the analysis need although they are not shown (default: the analysis
-  // requests' channels in use), and, in advanced trigger mode 5, the current trigger's sources
-  // (highest id 37: 36 "Aux", 37 "Line").
-  virtual sSignalSet DisplayedChannels() { return sSignalSet(36); }
-  virtual sSignalSet ExtraChannels() { return ChannelsInUse(); }
-  virtual bool AdvancedTriggerMode5() { return false; }
-  virtual sSignalSet TriggerSources() { return sSignalSet(38); }
-  // The inputs whose front end serves as an external trigger input only (highest id 37).
-  virtual sSignalSet ExternalTriggerInputs() { return sSignalSet(38); }
   virtual void ResetMeasurementStatistics(int32_t /*which*/) {}
   virtual void MarkMeasurementsStale() {}
   // The mask-counting mode: a source leaving the triggered set gets status bit 8.

@@ -2,7 +2,8 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
-#include "acquisition/acq_neighbours.h"
+#include "core/analysis_requests.h"
+#include "core/contract.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
@@ -13,10 +14,10 @@ sSignalSet g_RearmChannels{36};
 
 namespace acq_ring_setup {
 
-// The settings the ring set-up reads: the sampling mode (1 real time), the averaging (1 on), the
-// delayed sweep (non-zero on).
+cContract<cAcqRingNeighbours> g_ringNeighbours;
+
+// The settings the ring set-up reads: the sampling mode (1 real time), the averaging (1 on).
 constexpr int32_t kGroupAcquisitionSettings = 2, kSamplingMode = 4, kAveraging = 5;
-constexpr int32_t kGroupTimebaseSettings = 4, kDelayedSweep = 2;
 // The flag words' low bits: the pending changes of a window, and the display change bit the
 // re-arm set gives its channels.
 constexpr uint32_t kPendingChangeBits = 0xFFF;
@@ -56,6 +57,12 @@ void ReleaseChannelBuffers(int32_t id) {
 
 using namespace acq_ring_setup;
 
+sSignalSet cAcqRingNeighbours::ExtraChannels() { return g_ChannelsInUse; }
+cAcqRingNeighbours& AcqRingNeighbours() { return g_ringNeighbours.Get(); }
+void InstallAcqRingNeighbours(std::unique_ptr<cAcqRingNeighbours> impl) {
+  g_ringNeighbours.Install(std::move(impl));
+}
+
 bool MembersDiffer(const sSignalSet& a, const sSignalSet& b) {
   for (int32_t i = 0; i < 4; ++i)
     if (a.words[i] != b.words[i]) return true;
@@ -70,7 +77,7 @@ void ApplyRearmSet() {
 }
 
 int32_t CheckRearmAllChannels() {
-  cAcqLoopNeighbours& n = AcqLoopNeighbours();
+  cAcqRingNeighbours& n = AcqRingNeighbours();
   const sSignalSet sources = n.TriggerSources();
   const sSignalSet external = n.ExternalTriggerInputs();
   sSignalSetIter it(sources);
@@ -101,7 +108,7 @@ int32_t CheckRearmAllChannels() {
 }
 
 int32_t SetUpAcqChannels() {
-  cAcqLoopNeighbours& n = AcqLoopNeighbours();
+  cAcqRingNeighbours& n = AcqRingNeighbours();
   const sSignalSet old = g_AcquiredChannels;
   const sSignalSet displayed = n.DisplayedChannels();
   sSignalSet acquired(kChannelIds);
@@ -147,9 +154,8 @@ int32_t SetUpAcqChannels() {
 }
 
 void FillRingRecord(sAcqRecord& r) {
-  cAcqLoopNeighbours& n = AcqLoopNeighbours();
+  cAcqRingNeighbours& n = AcqRingNeighbours();
   r.pending = 1;
-  r.delayedSweep = n.ControlInt(kGroupTimebaseSettings, kDelayedSweep) != 0 ? 1 : 0;
   r.statusTimeout = n.AdvancedTriggerMode5() ? 0.0 : kAcqRecordTimerPeriod;
   r.averaging = n.ControlInt(kGroupAcquisitionSettings, kAveraging) == 1 ? 1 : 0;
   r.sources = g_AcquiredChannels;

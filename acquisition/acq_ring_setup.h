@@ -6,14 +6,37 @@
 // the dropped set (channels that left acquisition and have not come back), the re-arm set
 // (channels whose records must find a first trigger again; settings add to it, the hooks empty
 // it). The displayed, extra, trigger source and external-trigger input sets are the settings',
-// reached through cAcqLoopNeighbours. The settings change them on the GUI thread inside the pause and commit
+// reached through cAcqRingNeighbours. The settings change them on the GUI thread inside the pause and commit
 // bracket; the hooks pause a running acquisition first.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/signal_set.h"
 
 struct sAcqRecord;
+
+// What the ring set-up reads of the settings; the application installs the settings' answers.
+// The defaults: nothing shown, the analysis requests' channels in use as the extra channels, no
+// advanced trigger mode 5, no trigger source, no external-trigger input, every control 0.
+class cAcqRingNeighbours {
+ public:
+  virtual ~cAcqRingNeighbours() = default;
+  // The channels switched on (highest id 35).
+  virtual sSignalSet DisplayedChannels() { return sSignalSet(36); }
+  // The channels the settings and the analysis need although they are not shown.
+  virtual sSignalSet ExtraChannels();
+  // Advanced trigger mode 5, whose trigger sources are acquired although they are not shown.
+  virtual bool AdvancedTriggerMode5() { return false; }
+  // The current trigger's sources and the inputs that serve as external trigger inputs only
+  // (highest id 37: 36 "Aux", 37 "Line").
+  virtual sSignalSet TriggerSources() { return sSignalSet(38); }
+  virtual sSignalSet ExternalTriggerInputs() { return sSignalSet(38); }
+  // An integer control of the control database (0 when it does not exist).
+  virtual int32_t ControlInt(int32_t /*group*/, int32_t /*id*/) { return 0; }
+};
+cAcqRingNeighbours& AcqRingNeighbours();  // never null
+void InstallAcqRingNeighbours(std::unique_ptr<cAcqRingNeighbours> impl);  // null: defaults
 
 extern sSignalSet g_AcquiredChannels;        // highest id 35
 extern sSignalSet g_DroppedChannels;         // highest id 35
@@ -58,6 +81,6 @@ void MarkAcqRing();
 // The re-arm set's channels are marked for a fresh start: display change bit 2 of the display
 // context (the system's pending events of the channels are the settings' to add).
 void ApplyRearmSet();
-// The record fields the ring set-up writes: waiting, the delayed sweep, the timer period, the
-// averaging, and the acquired set as its sources.
+// The record fields the ring set-up writes: waiting, the timer period, the averaging, and the
+// acquired set as its sources.
 void FillRingRecord(sAcqRecord& record);

@@ -102,18 +102,11 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   // The sources the ring acquires: the installed channels selected for acquisition and display,
   // and the channels whose data the analysis needs.
   sSignalSet ChannelsInUse() override {
-    sSignalSet sources = DisplayedChannels();
-    sources.UnionWith(ExtraChannels());
+    sSignalSet sources = g_DisplayedChannels;
+    sources.IntersectWith(g_InstalledChannels);
+    sources.UnionWith(g_ChannelsInUse);
     return sources;
   }
-  sSignalSet DisplayedChannels() override {
-    sSignalSet shown = g_DisplayedChannels;
-    return shown.IntersectWith(g_InstalledChannels);
-  }
-  sSignalSet ExtraChannels() override { return g_ChannelsInUse; }
-  bool AdvancedTriggerMode5() override { return IsAdvancedTrigMode(kAdvancedModeAcquiringSources); }
-  sSignalSet TriggerSources() override { return ActiveTrigSources(); }
-  sSignalSet ExternalTriggerInputs() override { return g_TriggerOnlyInputs; }
   void StartChips() override {
     ForEachActiveChip([](cQuillonChip& c) { c.acqCtl.control->Write(kChipStart); });
   }
@@ -154,6 +147,21 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
     ::SetHorizontalReadouts(rate, depth, digits, signal, indicator);
   }
   void ResetHorizontalReadouts() override { ::ResetHorizontalReadouts(); }
+};
+
+// What the ring set-up acquires: the installed channels switched on, the analysis's channels in
+// use, and in advanced trigger mode 5 the trigger's sources; the trigger-only inputs.
+class cAppAcqRingNeighbours final : public cAcqRingNeighbours {
+ public:
+  sSignalSet DisplayedChannels() override {
+    sSignalSet shown = g_DisplayedChannels;
+    return shown.IntersectWith(g_InstalledChannels);
+  }
+  sSignalSet ExtraChannels() override { return g_ChannelsInUse; }
+  bool AdvancedTriggerMode5() override { return IsAdvancedTrigMode(kAdvancedModeAcquiringSources); }
+  sSignalSet TriggerSources() override { return ActiveTrigSources(); }
+  sSignalSet ExternalTriggerInputs() override { return g_TriggerOnlyInputs; }
+  int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
 };
 
 // The channel settings' vertical apply reaches the input's front end: the span, and the screen
@@ -202,5 +210,6 @@ void InstallDigitizeCycle(int32_t on) {
 void InstallAcquisitionContracts() {
   InstallRunControlNeighbours(std::make_unique<cAppRunControlNeighbours>());
   InstallAcqLoopNeighbours(std::make_unique<cAppAcqLoopNeighbours>());
+  InstallAcqRingNeighbours(std::make_unique<cAppAcqRingNeighbours>());
   InstallChannelFrontEndOps(std::make_unique<cAppChannelFrontEndOps>());
 }

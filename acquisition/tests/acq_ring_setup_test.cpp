@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "acquisition/acq_loop.h"
-#include "acquisition/acq_neighbours.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
@@ -21,7 +20,7 @@ sSignalSet Set(int32_t size, std::initializer_list<int32_t> ids) {
 }
 
 // The settings as a test sets them.
-struct Settings : cAcqLoopNeighbours {
+struct Settings : cAcqRingNeighbours {
   sSignalSet DisplayedChannels() override { return displayed; }
   sSignalSet ExtraChannels() override { return extra; }
   bool AdvancedTriggerMode5() override { return mode5; }
@@ -30,12 +29,11 @@ struct Settings : cAcqLoopNeighbours {
   int32_t ControlInt(int32_t group, int32_t id) override {
     if (group == 2 && id == 4) return realTime;
     if (group == 2 && id == 5) return averaging;
-    if (group == 4 && id == 2) return delayed;
     return 0;
   }
   sSignalSet displayed{36}, extra{36}, triggers{38}, external{38};
   bool mode5 = false;
-  int32_t realTime = 1, averaging = 0, delayed = 0;
+  int32_t realTime = 1, averaging = 0;
 };
 
 struct RingSetup : ::testing::Test {
@@ -43,7 +41,7 @@ struct RingSetup : ::testing::Test {
     EnsureSignalMgr(sSignalMgrConfig());
     auto s = std::make_unique<Settings>();
     settings = s.get();
-    InstallAcqLoopNeighbours(std::move(s));
+    InstallAcqRingNeighbours(std::move(s));
     g_AcquiredChannels.Clear();
     g_DroppedChannels.Clear();
     g_RearmChannels.Clear();
@@ -55,7 +53,7 @@ struct RingSetup : ::testing::Test {
     ClearChangeBits();
     InitAcqRing();
     TakeFirstTrigAction();
-    InstallAcqLoopNeighbours(nullptr);
+    InstallAcqRingNeighbours(nullptr);
     DeleteSignalMgr();
   }
   static void ClearChangeBits() {
@@ -142,15 +140,13 @@ TEST_F(RingSetup, OnlyAChangedAcquiredSetArmsTheFirstTriggerRequest) {
   EXPECT_EQ(TakeFirstTrigAction(), 0) << "equivalent time";
 }
 
-TEST_F(RingSetup, TheRecordCarriesTheAveragingAndTheDelayedSweep) {
+TEST_F(RingSetup, TheRecordCarriesTheAveraging) {
   settings->displayed = Set(36, {0});
-  for (const auto& [averaging, delayed] : {std::pair{1, 0}, {0, 3}, {2, 1}}) {
+  for (const int32_t averaging : {1, 0, 2}) {
     settings->averaging = averaging;
-    settings->delayed = delayed;
     ConstructAcqRing();
     ASSERT_EQ(AcqRingSize(), 1);
     EXPECT_EQ(AcqRingRecord(0)->averaging, averaging == 1 ? 1 : 0) << averaging;
-    EXPECT_EQ(AcqRingRecord(0)->delayedSweep, delayed != 0 ? 1 : 0) << delayed;
   }
 }
 
