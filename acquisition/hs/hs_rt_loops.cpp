@@ -290,8 +290,16 @@ bool cHSImplAvgAcqLoop::AccumulateRecord(int32_t source) {
 bool cHSImplAvgAcqLoop::RestartPending(int32_t source) {
   const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
   if (!s) return false;
-  return (s->GetHorizontalChangeBits(kContextIncoming1) & kAverageRestartBits) != 0 ||
-         (s->GetVerticalChangeBits(kContextIncomingCurrent) & kAverageRestartVertical) != 0;
+  const uint32_t h = s->GetHorizontalChangeBits(kContextIncoming1);
+  const uint32_t v = s->GetVerticalChangeBits(kContextIncomingCurrent);
+  // A record taken with these bits is refilled (emptied) after this acquisition: the average
+  // starts again at the next one too.
+  const bool refill = (h & kAverageRefillBits) != 0 || (v & kAverageRefillVertical) != 0;
+  bool& follows = refillFollows_[source & 3];
+  const bool restart = (h & kAverageRestartBits) != 0 || (v & kAverageRestartVertical) != 0 ||
+                       refill || follows;
+  follows = refill;
+  return restart;
 }
 
 int32_t cHSImplAvgAcqLoop::Acquire() {

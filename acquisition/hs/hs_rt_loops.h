@@ -47,10 +47,14 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   // chip cannot be read.
   bool AccumulateRecord(int32_t source);
   // The source's signal carries a change since its last record that invalidates its average: the
-  // timebase or the averaging (horizontal change bits 1, 2 of window 0), or its vertical setting.
-  static bool RestartPending(int32_t source);
+  // timebase or the averaging (horizontal change bits 1, 2 of window 0), its vertical setting,
+  // or a new record geometry (0x20) or vertical refill (0x88), after which the taken record is
+  // emptied: then the next acquisition starts the average again as well.
+  bool RestartPending(int32_t source);
   static constexpr uint32_t kAverageRestartBits = 0x3;
   static constexpr uint32_t kAverageRestartVertical = 0x1;
+  static constexpr uint32_t kAverageRefillBits = 0x20;
+  static constexpr uint32_t kAverageRefillVertical = 0x88;
   // Phase 0-15 of the fractional-delay filter for the current sub-sample offset; the source's
   // filter mode 0 means the filter is bypassed (-1).
   int32_t FilterPhase(bool paired) const;
@@ -70,6 +74,8 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
 
  private:
   int32_t filterMode_[4] = {};
+  // Per source: its last record is emptied when it is taken.
+  bool refillFollows_[4] = {};
   std::vector<int16_t> scratch_;
 };
 

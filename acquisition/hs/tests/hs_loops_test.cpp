@@ -475,11 +475,13 @@ TEST_F(AveragingLoop, AChangeOfTheSettingsStartsTheAverageAgain) {
     const char* what;
     uint32_t horizontal, vertical;
     bool restarts;
-  } cases[] = {{"timebase", 1, 0, true},
-               {"average count", 2, 0, true},
-               {"vertical scale", 0, 1, true},
-               {"trigger only", 64, 0, false},
-               {"record taken", 32, 0, false}};
+    bool refills;  // the taken record is emptied: the next acquisition starts again too
+  } cases[] = {{"timebase", 1, 0, true, false},
+               {"average count", 2, 0, true, false},
+               {"vertical scale", 0, 1, true, false},
+               {"trigger only", 64, 0, false, false},
+               {"new record geometry", 0x20, 0, true, true},
+               {"vertical refill", 0, 0x80, true, true}};
   for (const auto& c : cases) {
     signal->SetAcquisitionCount(0);
     AcquireWith(0);
@@ -492,6 +494,10 @@ TEST_F(AveragingLoop, AChangeOfTheSettingsStartsTheAverageAgain) {
     EXPECT_EQ(hi[0], Expected(0, c.restarts ? 1000 : 500)) << c.what;
     signal->SetHorizontalChangeBits(0, kContextIncoming1);
     signal->SetVerticalChangeBits(0, kContextIncomingCurrent);
+    // The record taking empties the buffer of a refilled record.
+    if (c.refills) signal->GetBufferMgr()->FillTypedShorts(2, 8, 0);
+    AcquireWith(2000);
+    EXPECT_EQ(hi[0], Expected(0, c.refills ? 2000 : c.restarts ? 1500 : 1250)) << c.what;
   }
 }
 
