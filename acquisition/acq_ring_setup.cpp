@@ -26,14 +26,15 @@ constexpr int32_t kChannelIds = 36;
 
 cScopeSignal* SignalOf(int32_t id) { return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr; }
 
-// The display change bits (the second flag word of context 10, the incoming context of the
-// current window) and the change bits of window 0 and 1 (contexts 8, 9).
+// The display change bits of a signal (context 10) and its change bits of window 0 and 1
+// (contexts 8, 9).
 uint32_t DisplayChangeBits(const cScopeSignal& s) {
-  return s.GetVerticalChangeBits(kContextIncomingCurrent);
+  return AcqRingNeighbours().DisplayChangeBits(s.GetId());
 }
 void SetDisplayChangeBits(cScopeSignal& s, uint32_t bits) {
-  s.SetVerticalChangeBits(bits, kContextIncomingCurrent);
+  AcqRingNeighbours().SetDisplayChangeBits(s.GetId(), bits);
 }
+constexpr int32_t kDisplayContext = 10;
 uint32_t WindowChangeBits(const cScopeSignal& s, int32_t window) {
   return s.GetHorizontalChangeBits(kContextIncoming1 + window);
 }
@@ -72,8 +73,7 @@ bool MembersDiffer(const sSignalSet& a, const sSignalSet& b) {
 void ApplyRearmSet() {
   sSignalSetIter it(g_RearmChannels);
   for (int32_t id = 0; it.Next(id);)
-    if (cScopeSignal* s = SignalOf(id))
-      SetDisplayChangeBits(*s, DisplayChangeBits(*s) | kRearmDisplayBit);
+    AnalysisNeighbours().AddChangeBits(id, kRearmDisplayBit, kDisplayContext);
 }
 
 int32_t CheckRearmAllChannels() {

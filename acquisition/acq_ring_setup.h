@@ -34,6 +34,9 @@ class cAcqRingNeighbours {
   virtual sSignalSet ExternalTriggerInputs() { return sSignalSet(38); }
   // An integer control of the control database (0 when it does not exist).
   virtual int32_t ControlInt(int32_t /*group*/, int32_t /*id*/) { return 0; }
+  // A signal's display change bits (the word the view's redisplay marks; none kept by default).
+  virtual uint32_t DisplayChangeBits(int32_t /*signal*/) { return 0; }
+  virtual void SetDisplayChangeBits(int32_t /*signal*/, uint32_t /*bits*/) {}
 };
 cAcqRingNeighbours& AcqRingNeighbours();  // never null
 void InstallAcqRingNeighbours(std::unique_ptr<cAcqRingNeighbours> impl);  // null: defaults
@@ -78,8 +81,9 @@ void ConstructAcqRing();
 // "MarkRing": every record acquiring a channel of the re-arm set waits for its first trigger
 // again; the first of them becomes the mark. The re-arm set is emptied.
 void MarkAcqRing();
-// The re-arm set's channels are marked for a fresh start: display change bit 2 of the display
-// context (the system's pending events of the channels are the settings' to add).
+// The re-arm set's channels are marked for a fresh start: display change bit 2 (the analysis
+// requests' change bits of context 10; the system's pending events of the channels are the
+// settings' to add).
 void ApplyRearmSet();
 // The record fields the ring set-up writes: waiting, the timer period, the averaging, and the
 // acquired set as its sources.

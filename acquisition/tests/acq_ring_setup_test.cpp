@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "acquisition/acq_loop.h"
+#include "core/analysis_requests.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
@@ -33,7 +34,18 @@ struct Settings : cAcqRingNeighbours {
   }
   sSignalSet displayed{36}, extra{36}, triggers{38}, external{38};
   bool mode5 = false;
+  uint32_t DisplayChangeBits(int32_t id) override { return display[id & 63]; }
+  void SetDisplayChangeBits(int32_t id, uint32_t bits) override { display[id & 63] = bits; }
   int32_t realTime = 1, averaging = 0;
+  uint32_t display[64] = {};
+};
+
+// The display change bits the re-arm set gives its channels.
+struct MarkedChannels : cAnalysisNeighbours {
+  void AddChangeBits(int32_t signal, uint32_t bits, int32_t context) override {
+    if (context == 10 && signal >= 0 && signal < 64) marked[signal] |= bits;
+  }
+  uint32_t marked[64] = {};
 };
 
 struct RingSetup : ::testing::Test {
@@ -42,6 +54,9 @@ struct RingSetup : ::testing::Test {
     auto s = std::make_unique<Settings>();
     settings = s.get();
     InstallAcqRingNeighbours(std::move(s));
+    auto a = std::make_unique<MarkedChannels>();
+    analysis = a.get();
+    InstallAnalysisNeighbours(std::move(a));
     g_AcquiredChannels.Clear();
     g_DroppedChannels.Clear();
     g_RearmChannels.Clear();
@@ -54,6 +69,7 @@ struct RingSetup : ::testing::Test {
     InitAcqRing();
     TakeFirstTrigAction();
     InstallAcqRingNeighbours(nullptr);
+    InstallAnalysisNeighbours(nullptr);
     DeleteSignalMgr();
   }
   static void ClearChangeBits() {
@@ -64,10 +80,9 @@ struct RingSetup : ::testing::Test {
           s->SetVerticalChangeBits(0, c);
         }
   }
-  static uint32_t DisplayBits(int32_t id) {
-    return g_pSignalMgr->Signal(id)->GetVerticalChangeBits(kContextIncomingCurrent);
-  }
+  uint32_t DisplayBits(int32_t id) const { return settings->display[id]; }
   Settings* settings = nullptr;
+  MarkedChannels* analysis = nullptr;
 };
 
 TEST_F(RingSetup, TheRingAcquiresTheDisplayedExtraAndModeFiveTriggerChannels) {
@@ -203,7 +218,7 @@ TEST_F(RingSetup, AChangedTriggerSourceIsHandledByWhatItIs) {
     ClearChangeBits();
     settings->external = c.external ? Set(38, {c.source}) : Set(38, {});
     settings->triggers = Set(38, {c.source});
-    g_pSignalMgr->Signal(c.source)->SetVerticalChangeBits(old, kContextIncomingCurrent);
+    settings->display[c.source] = old;
     CheckRearmAllChannels();
     EXPECT_EQ(DisplayBits(c.source), c.bits) << c.what;
     EXPECT_NE(g_pSignalMgr->Signal(0)->GetHorizontalChangeBits(kContextIncoming1) & 64u, 0u)
@@ -216,11 +231,12 @@ TEST_F(RingSetup, AChannelNewlyAcquiredWithAChangeIsReArmedAndMarkedForAFreshSta
   ConstructAcqRing();
   ClearChangeBits();
   // Channel 2 comes on with a display change; no window change is pending.
-  g_pSignalMgr->Signal(1)->SetVerticalChangeBits(0x1, kContextIncomingCurrent);
+  settings->display[1] = 0x1;
   settings->displayed = Set(36, {0, 1});
   ASSERT_EQ(SetUpAcqChannels(), 1);
   EXPECT_FALSE(MembersDiffer(g_RearmChannels, Set(36, {1})));
-  EXPECT_NE(DisplayBits(1) & 2u, 0u) << "the re-arm set applied";
+  EXPECT_NE(analysis->marked[1] & 2u, 0u) << "the re-arm set applied";
+  EXPECT_EQ(analysis->marked[0], 0u);
   g_RearmChannels.Clear();
 }
 
