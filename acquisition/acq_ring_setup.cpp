@@ -2,6 +2,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/acq_neighbours.h"
 #include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "signals/scope_signal.h"
@@ -58,6 +59,7 @@ void ReleaseChannelBuffers(int32_t id) {
 
 using namespace acq_ring_setup;
 
+sSignalSet cAcqRingNeighbours::DisplayedChannels() { return AcqLoopNeighbours().ChannelsInUse(); }
 sSignalSet cAcqRingNeighbours::ExtraChannels() { return g_ChannelsInUse; }
 cAcqRingNeighbours& AcqRingNeighbours() { return g_ringNeighbours.Get(); }
 void InstallAcqRingNeighbours(std::unique_ptr<cAcqRingNeighbours> impl) {

@@ -17,13 +17,14 @@
 struct sAcqRecord;
 
 // What the ring set-up reads of the settings; the application installs the settings' answers.
-// The defaults: nothing shown, the analysis requests' channels in use as the extra channels, no
-// advanced trigger mode 5, no trigger source, no external-trigger input, every control 0.
+// The defaults: the acquisition's sources to acquire (cAcqLoopNeighbours::ChannelsInUse) as the
+// channels shown, the analysis requests' channels in use as the extra channels, no advanced
+// trigger mode 5, no trigger source, no external-trigger input, every control 0.
 class cAcqRingNeighbours {
  public:
   virtual ~cAcqRingNeighbours() = default;
   // The channels switched on (highest id 35).
-  virtual sSignalSet DisplayedChannels() { return sSignalSet(36); }
+  virtual sSignalSet DisplayedChannels();
   // The channels the settings and the analysis need although they are not shown.
   virtual sSignalSet ExtraChannels();
   // Advanced trigger mode 5, whose trigger sources are acquired although they are not shown.
