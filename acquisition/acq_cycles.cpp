@@ -45,8 +45,8 @@ constexpr int32_t kOwnGroup = 6;
 constexpr uint32_t kRecordDataChanged = 0x01;
 // The status bits of a record that its signals carry as flags: not acquired (0x08), the record's
 // kind (0x10), acquired in this record (0x20), read through the acquisition memory (0x400), a
-// new raw record (0x800).
-constexpr uint32_t kRecordStatusBits = 0x08 | 0x10 | 0x20 | 0x400 | 0x800;
+// new raw record (0x800), an average of acquisitions (kRecordAveraged).
+constexpr uint32_t kRecordStatusBits = 0x08 | 0x10 | 0x20 | 0x400 | 0x800 | kRecordAveraged;
 // Stop reason of the database: stopped by a forced trigger.
 constexpr int32_t kStopByForcedTrigger = 6;
 constexpr int32_t kTriggerForced = 2;

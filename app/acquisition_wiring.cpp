@@ -10,6 +10,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_neighbours.h"
+#include "acquisition/acq_ring_setup.h"
 #include "acquisition/front_end.h"
 #include "app/run_control.h"
 #include "calibration/cal_mgr.h"
@@ -33,8 +34,13 @@
 #include "math/function_definitions.h"
 #include "settings/control_values.h"
 #include "signals/constant_sets.h"
+#include "trigger/model/trig_group.h"
+#include "trigger/model/trig_services.h"
 
 namespace {
+
+// The advanced trigger mode whose trigger sources are acquired although they are not shown.
+constexpr int32_t kAdvancedModeAcquiringSources = 5;
 
 // The cycle function a digitize pass replaced, put back when the pass ends.
 std::atomic<AcqCycleFn> g_cycleBeforeDigitize{nullptr};
@@ -54,19 +60,10 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
   void ArmFirstTrigger() override {
     if (sAcqRecord* r = g_pCurrentAcqRecord.load()) r->currentLoop = &cFindFirstTrig::Instance();
   }
-  // One record that acquires every channel in use.
-  void RebuildRing() override { BuildAcqRing(1); }
-  // The records that carry channels in use are acquired again from their first trigger.
-  void MarkRing() override {
-    const sSignalSet inUse = AcqLoopNeighbours().ChannelsInUse();
-    for (int32_t i = 0; i < AcqRingSize(); ++i) {
-      sAcqRecord* r = AcqRingRecord(i);
-      sSignalSet carried = r->sources;
-      if (carried.IntersectWith(inUse).IsEmpty()) continue;
-      r->pending = 1;
-      r->currentLoop = &cFindFirstTrig::Instance();
-    }
-  }
+  // One record over the acquired channels; the records whose channels changed find their first
+  // trigger again.
+  void RebuildRing() override { ConstructAcqRing(); }
+  void MarkRing() override { MarkAcqRing(); }
   int32_t DeepStopOption() override { return g_CmdSwitches.deepStop; }
   // Run and Single show the selected channels again: a digitize of listed sources keeps them
   // selected with their display off.
@@ -152,6 +149,21 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void ResetHorizontalReadouts() override { ::ResetHorizontalReadouts(); }
 };
 
+// What the ring set-up acquires: the installed channels switched on, the analysis's channels in
+// use, and in advanced trigger mode 5 the trigger's sources; the trigger-only inputs.
+class cAppAcqRingNeighbours final : public cAcqRingNeighbours {
+ public:
+  sSignalSet DisplayedChannels() override {
+    sSignalSet shown = g_DisplayedChannels;
+    return shown.IntersectWith(g_InstalledChannels);
+  }
+  sSignalSet ExtraChannels() override { return g_ChannelsInUse; }
+  bool AdvancedTriggerMode5() override { return IsAdvancedTrigMode(kAdvancedModeAcquiringSources); }
+  sSignalSet TriggerSources() override { return ActiveTrigSources(); }
+  sSignalSet ExternalTriggerInputs() override { return g_TriggerOnlyInputs; }
+  int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
+};
+
 // The channel settings' vertical apply reaches the input's front end: the span, and the screen
 // centre's volts at the input as the offset of its working settings (their middle reference).
 class cAppChannelFrontEndOps final : public cChannelFrontEndOps {
@@ -198,5 +210,6 @@ void InstallDigitizeCycle(int32_t on) {
 void InstallAcquisitionContracts() {
   InstallRunControlNeighbours(std::make_unique<cAppRunControlNeighbours>());
   InstallAcqLoopNeighbours(std::make_unique<cAppAcqLoopNeighbours>());
+  InstallAcqRingNeighbours(std::make_unique<cAppAcqRingNeighbours>());
   InstallChannelFrontEndOps(std::make_unique<cAppChannelFrontEndOps>());
 }

@@ -213,6 +213,12 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
       c->acqMem.SetSizeLog2(1, sizeCode + 10);
     }
   }
+  void SelectStoredReadout(bool partner) override {
+    if (cQuillonChip* c = Live()) {
+      c->reducer.channelSelect->Write(partner && c->reducer.IsChannelEnabled(1) ? 1 : 0);
+      c->gos.passThru->Write(1);
+    }
+  }
   // A chip of the paired kind holds every other sample of its channel.
   bool Interleaved() const override { return Kind() == kQuillonPairedChannel; }
   bool ReadSamples(uint32_t start, uint32_t count, int16_t* dst) override {

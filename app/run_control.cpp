@@ -61,8 +61,16 @@ void NotifyUndoAutoScale(sControl*, uint32_t) { UndoAutoscale(); }
 void NotifyAcqDone(sControl*, uint32_t) { OnAcquisitionDone(); }
 void NotifyStopNow(sControl*, uint32_t) { StopAcquisitionNow(); }
 void NotifyAnalyzeSet(sControl*, uint32_t) { AnalyzeRequestedSignals(); }
-void NotifyConstructRing(sControl*, uint32_t) { RunControlNeighbours().RebuildRing(); }
-void NotifyMarkRing(sControl*, uint32_t) { RunControlNeighbours().MarkRing(); }
+// The ring hooks stop a running acquisition (and wait for the analysis) before they touch the
+// ring; the commit after them resumes it.
+void NotifyConstructRing(sControl*, uint32_t) {
+  PauseWhenNeeded();
+  RunControlNeighbours().RebuildRing();
+}
+void NotifyMarkRing(sControl*, uint32_t) {
+  PauseWhenNeeded();
+  RunControlNeighbours().MarkRing();
+}
 void NotifyGotoLocal(sControl*, uint32_t) { GotoLocal(); }
 void NotifyGotoRemote(sControl*, uint32_t) { GotoRemote(); }
 void NotifyShowScaling(sControl*, uint32_t) { BuildSetupSummary(0); }

@@ -8,6 +8,7 @@
 #include "settings/channel_vertical.h"
 #include "settings/control.h"
 #include "settings/control_values.h"
+#include "signals/acq_record_words.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
@@ -16,7 +17,7 @@ namespace {
 // Flag 0x400 says the record was read through the acquisition memory (every acquired record);
 // the record's processing mode (record word D) says peak detect.
 constexpr uint32_t kFlagAcquiredThroughMemory = 0x400;
-constexpr uint32_t kFlagAveraged = 0x4000;
+constexpr uint32_t kFlagAveraged = kRecordAveraged;
 constexpr uint32_t kFlagOwnBandwidth = 0x100;
 constexpr int32_t kRecordWordPeakDetect = 1;
 constexpr int32_t kSpectrumKind = 4;  // a kind-4 source answers 0 to every query

@@ -145,7 +145,7 @@ std::deque<sQueuedPanelEvent> g_automationEvents;
 
 // Settings the messages use.
 constexpr int32_t kGroupSystemEvents = 43;
-constexpr int32_t kConstructRingId = 10, kAnalyzeSetId = 9;
+constexpr int32_t kAnalyzeSetId = 9;
 constexpr int32_t kNoUndoIds[] = {18, 6};
 constexpr int32_t kGroupRemoteStart = 39, kRemoteStartId = 15;
 constexpr int32_t kAtLimitMessage = 23;
@@ -368,7 +368,7 @@ void CScopeView::OnRedisplayAllSignals() {
   cViewNeighbours& n = ViewNeighbours();
   n.RefreshTriggerLevels();
   n.RedisplayAllSignals();
-  MarkControlRefresh(FindControl(kGroupSystemEvents, kConstructRingId));
+  MarkControlRefresh(FindControl(kGroupRunActions, kRunActionConstructRing));
   MarkControlRefresh(FindControl(kGroupSystemEvents, kAnalyzeSetId));
   CommitSettingChange(1);
 }

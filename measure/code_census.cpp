@@ -10,6 +10,7 @@
 #include "measure/meas_kernel_table.h"
 #include "measure/walk_iterators.h"
 #include "measure/statistic_kernels.h"
+#include "signals/acq_record_words.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -37,10 +38,12 @@ int32_t SizeClass(const cScopeSignal& s) {
   return f != nullptr ? f->sizeClass : kSampleFormat16;  // no format record: 16-bit
 }
 
-// Averaging operator kinds: "average" 0 and 20.
+// Averaging operator kinds: "average" 0 and 20; a channel record the acquisition averaged
+// carries the averaged flag instead.
 bool IsAveragingKind(int32_t kind) { return kind == 0 || kind == 20; }
 bool IsAveraging(const cScopeSignal& s) {
-  return IsAveragingKind(s.GetOperatorKind(kContextCurrent));
+  return IsAveragingKind(s.GetOperatorKind(kContextCurrent)) ||
+         s.TestSignalFlags(kRecordAveraged, kContextCurrent);
 }
 bool OneShotRun() { return g_MeasAnalysisFlags.oneShotRun != 0; }
 

@@ -638,6 +638,13 @@ void NotifyAveraging(sControl*, uint32_t) {
   }
 }
 
+// A change of the averaging itself: a ring record takes its loop (plain or averaging) from the
+// averaging it was built with, so the ring is built again.
+void NotifyAveragingChange(sControl* c, uint32_t flags) {
+  NotifyAveraging(c, flags);
+  if (sControl* ring = FindControl(kGroupRunActions, kRunActionConstructRing)) MarkControlRefresh(ring);
+}
+
 void MarkCountDependents() {
   for (int32_t id : {kAcqAverageCount, kAcqEnsembleCount, kAcqCompletion})
     if (sControl* c = C(id)) MarkControlRefresh(c);
@@ -767,7 +774,7 @@ sControl g_cRateMode{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 1, &nRat
 sControl g_cDepth{kControlContinuous, kCtlDeferred | kCtlPreValidate, 2, 2, &nDepth, &g_vDepth, NotifyDepth, ApplyDepth, 0, nullptr};
 sControl g_cDepthMode{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 3, &nDepth, &g_vDepthMode, nullptr, ApplyDepthMode, 0, nullptr};
 sControl g_cSampling{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 4, &nSampling, &g_vSampling, NotifySampling, nullptr, 0, nullptr};
-sControl g_cAveraging{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 5, &nAveraging, &g_vAveraging, NotifyAveraging, nullptr, 0, nullptr};
+sControl g_cAveraging{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 5, &nAveraging, &g_vAveraging, NotifyAveragingChange, nullptr, 0, nullptr};
 sControl g_cDecimation{kControlOneOfN, kCtlDeferred | kCtlPreValidate, 2, 6, &nDecimation, &g_vDecimation, NotifyDecimation, nullptr, 0, nullptr};
 sControl g_cCount{kControlContinuous, kCtlDeferred, 2, 8, &nCount, &g_vCount, NotifyCount, ApplyAverageCount, 0, nullptr};
 sControl g_cEnsemble{kControlContinuous, kCtlDeferred, 2, 9, &nEnsemble, &g_vEnsemble, NotifyCount, nullptr, 0, nullptr};

@@ -96,6 +96,10 @@ constexpr int32_t kGroupSelfTest = 39;
 constexpr int32_t kGroupBoardService = 40;
 constexpr int32_t kGroupMemCtlDebug = 41;
 constexpr int32_t kGroupRunActions = 43;
+// The run actions that rebuild the acquisition ring from the settings and that send its records
+// whose channels changed back to their first trigger.
+constexpr int32_t kRunActionConstructRing = 10;
+constexpr int32_t kRunActionMarkRing = 11;
 
 constexpr int32_t ChannelGroup(int32_t n) { return n + 9; }
 constexpr int32_t ProbeGroup(int32_t n) { return n + 5; }

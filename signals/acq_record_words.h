@@ -6,6 +6,10 @@
 
 #include "core/signal_set.h"
 
+// The status word's bit of a record that is an average of acquisitions; the record's signals
+// carry it as their averaged flag.
+constexpr uint32_t kRecordAveraged = 0x4000;
+
 struct sAcqRecordWords {
   uint32_t acquisitionId = 0;
   uint32_t dataId = 0;
@@ -37,7 +41,7 @@ struct sAcqRecordWords {
   uint8_t hiResShift = 0;
   int32_t filterLead = 0;
   int32_t filterOffset = 0;
-  uint32_t statusWord = 0;
+  uint32_t statusWord = 0;  // bits as the signal flags carry them (kRecordAveraged among them)
   int32_t postProcessing = 0;
 };
 

@@ -85,6 +85,9 @@ class cHSChip {
   // Samples of the read segment: acquisition memory is read as a ring of this many samples, so a
   // record's addresses wrap within it (0: not known).
   virtual int64_t ReadSegmentWords() const { return 0; }
+  // Before a loop reads stored samples: the read-out takes the chip's own input (or its
+  // partner's) as stored, without the scaling a display read-out may have left behind.
+  virtual void SelectStoredReadout(bool partner) { SetInputSelect(partner ? 1 : 0); }
   // count samples from start into dst; false when the chip cannot be read.
   virtual bool ReadSamples(uint32_t /*start*/, uint32_t /*count*/, int16_t* /*dst*/) {
     return false;

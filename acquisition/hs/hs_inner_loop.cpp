@@ -170,7 +170,22 @@ bool cHSAcqInnerLoop::ReadSourceSamples(int32_t source, uint32_t start, uint32_t
                                         int16_t* dst) {
   cHSChip* chip = ChipOf(source);
   if (!chip || !dst || !chip->IsReadable()) return false;
+  PrepareRecordRead(chip, OnPartner(source));
   return chip->ReadSamples(start, count, dst);
+}
+
+void cHSAcqInnerLoop::PrepareRecordRead(cHSChip* chip, bool partner) const {
+  if (!chip) return;
+  const int32_t slot = chip->Slot();
+  const sDecimationEntry* e =
+      window_ && slot >= 0 && slot < kWindowChips ? &window_->decimation[slot] : nullptr;
+  if (e && e->enabled) {
+    chip->SetReducer(e->mode, e->interval);
+  } else if (chip->Kind() != 3) {
+    const int32_t m = chip->GetMode();
+    chip->SetReducer(m == 6 || m == 7 ? 1 : 0, 1);
+  }
+  chip->SelectStoredReadout(partner);
 }
 
 uint32_t cHSAcqInnerLoop::RecordStart(int32_t source, int64_t start) const {
@@ -197,6 +212,8 @@ bool cHSAcqInnerLoop::ReadRecordSamples(int32_t source, uint32_t start, uint32_t
   const bool interleaved = chip->Interleaved();
   const uint32_t each = interleaved ? (needed + 1) / 2 : needed;
   std::vector<int16_t> own(interleaved ? 2 * static_cast<size_t>(each) : each), other(each);
+  PrepareRecordRead(chip, false);
+  PrepareRecordRead(partner, false);
   if (!chip->IsReadable() || !partner->IsReadable() || !chip->ReadSamples(start, each, own.data()) ||
       !partner->ReadSamples(start, each, other.data()))
     return false;
@@ -243,10 +260,15 @@ void cHSAcqInnerLoop::PrepareChips(bool reseed, uint32_t seed) {
   }
 }
 
-void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t) {
+void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t sumMode) {
   sAcqRecordWords& w = AcqRecordWords(source);
   w.statusWord |= 0x10 | 0x400 | 0x800 | 0x20;
   w.statusWord &= ~0x8u;
+  // An averaging loop's record is an average of acquisitions (the waveform's type says so).
+  if (sumMode)
+    w.statusWord |= kRecordAveraged;
+  else
+    w.statusWord &= ~kRecordAveraged;
   w.postProcessing = -1;
   if (cHSChip* chip = ChipOf(source)) {
     // The reducer mode of a later read-out is chosen then: one that walks the decimation

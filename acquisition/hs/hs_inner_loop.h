@@ -65,8 +65,13 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // wraps; without a known segment a start before 0 reads from 0.
   uint32_t RecordStart(int32_t source, int64_t start) const;
   void UpdateSegmentPointers(bool readOnly);
+  // Programs a chip to read the record as the window stores it: the window's reducer (as the
+  // pass's preparation set it) and the source's input unscaled. A display read-out between two
+  // acquisitions programs the same chip for its own points.
+  void PrepareRecordRead(cHSChip* chip, bool partner) const;
   void PrepareChips(bool reseed, uint32_t seed);
-  // Stamps the signal of a source acquired: status bits, record words, geometry.
+  // Stamps the signal of a source acquired: status bits, record words, geometry; a record of an
+  // averaging loop (sumMode) carries the averaged bit.
   void MarkSignalAcquired(int32_t source, int32_t sumMode);
   // The pass's trigger kind (0 none yet, 1 a real trigger, 2 forced), kept by the loop and
   // written to the status object, where the trigger search and the cycles read it.

@@ -188,21 +188,7 @@ const int16_t (&cHSImplAvgAcqLoop::Coefficients())[16][8] {
 }
 
 int32_t cHSImplAvgAcqLoop::GetSumMode(sAcqRecord* record) {
-  if (!record || !record->averaging) return 0;
-  record->postProcess = &cHSImplAvgAcqLoop::NormaliseSource;
-  return 1;
-}
-
-void cHSImplAvgAcqLoop::NormaliseSource(sAcqRecord* record, int32_t source) {
-  if (!record || !record->windowRecord || source < 0 || source > 3) return;
-  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
-  cSignalBufferMgr* buffers = s ? s->GetBufferMgr() : nullptr;
-  if (!buffers) return;
-  const int32_t n = std::min({record->windowRecord->recordLength[source],
-                              buffers->GetTypedCapacity(2) / 2, buffers->GetTypedCapacity(3) / 2});
-  Normalise(n, reinterpret_cast<int16_t*>(buffers->GetTypedBuffer(2)),
-            reinterpret_cast<uint16_t*>(buffers->GetTypedBuffer(3)), s->GetAcquisitionCount(),
-            std::max(s->GetAveragingCount(kContextCurrent), 1));
+  return record && record->averaging ? 1 : 0;
 }
 
 int32_t cHSImplAvgAcqLoop::FilterPhase(bool paired) const {
@@ -293,13 +279,27 @@ bool cHSImplAvgAcqLoop::AccumulateRecord(int32_t source) {
   if (!ReadRecordSamples(source, RecordStart(source, startAddress_), static_cast<uint32_t>(n), true,
                          scratch_.data()))
     return false;
-  Accumulate(n, scratch_.data(), hi, lo, sumMode_ != 0, s->GetAcquisitionCount());
+  // The record is at every acquisition the average of the acquisitions so far: the k-th moves
+  // it 1/k of the way to the new samples (the first replaces it), and once the average count
+  // is reached it goes on as a running average over that count.
+  const int32_t limit = std::max(s->GetAveragingCount(kContextCurrent), 1);
+  Accumulate(n, scratch_.data(), hi, lo, false, std::clamp(s->GetAcquisitionCount(), 1, limit));
   return true;
 }
 
-bool cHSImplAvgAcqLoop::SumComplete(int32_t source) const {
-  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
-  return s && s->GetAcquisitionCount() >= std::max(s->GetAveragingCount(kContextCurrent), 1);
+bool cHSImplAvgAcqLoop::RestartPending(int32_t source) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  if (!s) return false;
+  const uint32_t h = s->GetHorizontalChangeBits(kContextIncoming1);
+  const uint32_t v = s->GetVerticalChangeBits(kContextIncomingCurrent);
+  // A record taken with these bits is refilled (emptied) after this acquisition: the average
+  // starts again at the next one too.
+  const bool refill = (h & kAverageRefillBits) != 0 || (v & kAverageRefillVertical) != 0;
+  bool& follows = refillFollows_[source & 3];
+  const bool restart = (h & kAverageRestartBits) != 0 || (v & kAverageRestartVertical) != 0 ||
+                       refill || follows;
+  follows = refill;
+  return restart;
 }
 
 int32_t cHSImplAvgAcqLoop::Acquire() {
@@ -310,6 +310,9 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
   for (int32_t i = 0; i <= analogCount_; ++i) {
     const int32_t source = passList_[i];
     current_ = source;
+    // A change of the settings since the source's last record starts its average again.
+    if (RestartPending(source))
+      if (cScopeSignal* s = g_pSignalMgr->Signal(source)) s->SetAcquisitionCount(0);
     CountAcquisition(source);
     ReadTriggerAddress();
     PlaceFirstSample(window_ ? window_->delay[source] : 0.0, filterMode_[source & 3] == 0);
@@ -317,9 +320,6 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     firstSampleTime_ += RecordTimeOffset();
     AcqRecordWords(source).startAddress = startAddress_;
     AccumulateRecord(source);
-    // A sum is complete once the average count is reached: it becomes the average.
-    if (sumMode_ && record_ && record_->postProcess && SumComplete(source))
-      record_->postProcess(record_, source);
     MarkSignalAcquired(source, sumMode_);
   }
   AdvanceDither();

@@ -41,10 +41,20 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   // The counter steps up to the signal's average count and stays there.
   void CountAcquisition(int32_t source) override;
   int32_t Acquire() override;
-  // Reads the source's record (reseeded) and accumulates it into the signal's record (high
-  // words, buffer 2) and low words (buffer 3); false when the buffers are too small or the chip
-  // cannot be read.
+  // Reads the source's record (reseeded) and averages it into the signal's record (high words,
+  // buffer 2, and low words, buffer 3): the record is the average of the acquisitions counted
+  // so far, at most the signal's average count. False when the buffers are too small or the
+  // chip cannot be read.
   bool AccumulateRecord(int32_t source);
+  // The source's signal carries a change since its last record that invalidates its average: the
+  // timebase or the averaging (horizontal change bits 1, 2 of window 0), its vertical setting,
+  // or a new record geometry (0x20) or vertical refill (0x88), after which the taken record is
+  // emptied: then the next acquisition starts the average again as well.
+  bool RestartPending(int32_t source);
+  static constexpr uint32_t kAverageRestartBits = 0x3;
+  static constexpr uint32_t kAverageRestartVertical = 0x1;
+  static constexpr uint32_t kAverageRefillBits = 0x20;
+  static constexpr uint32_t kAverageRefillVertical = 0x88;
   // Phase 0-15 of the fractional-delay filter for the current sub-sample offset; the source's
   // filter mode 0 means the filter is bypassed (-1).
   int32_t FilterPhase(bool paired) const;
@@ -57,17 +67,15 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   // Normalises a summed record of `acquisitions` acquisitions (at most `averageCount`).
   static void Normalise(int32_t n, int16_t* hi, uint16_t* lo, int32_t acquisitions,
                         int32_t averageCount);
-  // The post-processing of a summed record: the analog source's sum becomes the average of
-  // its acquisitions.
-  static void NormaliseSource(sAcqRecord* record, int32_t source);
   void SetFilterMode(int32_t source, int32_t mode) { filterMode_[source & 3] = mode; }
   // Bypasses the current source's filter (mode 0) or writes the taps of its phase; paired
   // sources write tap i to register 0, 4, 1, 5, 2, 6, 3, 7 of both chips.
   void ProgramFilterPhase();
 
  private:
-  bool SumComplete(int32_t source) const;
   int32_t filterMode_[4] = {};
+  // Per source: its last record is emptied when it is taken.
+  bool refillFollows_[4] = {};
   std::vector<int16_t> scratch_;
 };
 

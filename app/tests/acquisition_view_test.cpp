@@ -13,6 +13,7 @@
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/acq_ring_setup.h"
 #include "acquisition/acq_thread.h"
 #include "acquisition/tests/acq_test_family.h"
 #include "app/acquisition_wiring.h"
@@ -100,6 +101,8 @@ class AcquisitionView : public ::testing::Test {
     auto n = std::make_unique<ViewNeighbours>(&status);
     chips = n.get();
     InstallAcqLoopNeighbours(std::move(n));
+    // The ring set-up acquires the channels these neighbours have in use (channel 1).
+    InstallAcqRingNeighbours(nullptr);
     SetRunState(0);
     StartDatabase();
     TestSettingsNeighbours().showUserMessages = true;

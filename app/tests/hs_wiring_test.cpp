@@ -89,6 +89,29 @@ TEST_F(HSWiring, ApplyingAWindowReachesTheChipsBlocks) {
   EXPECT_EQ(live->reducer.GetSampleInterval(), 8u);
 }
 
+TEST_F(HSWiring, ALoopsRecordReadTakesTheStoredInputUnscaled) {
+  cHwQuillonMgr mgr;
+  g_pQuillonMgr = &mgr;
+  cQuillonChip* live = mgr.CreateChip(0, 0);
+  ASSERT_NE(live, nullptr);
+  cHSChip* chip = HSChipSet().Chip(0);
+  cHwDataChip* data = HwDataNeighbours().ChipForSource(0);
+  ASSERT_NE(chip, nullptr);
+  ASSERT_NE(data, nullptr);
+  const bool secondInput = live->reducer.IsChannelEnabled(1);
+  // What a display read-out leaves: the second input and the scaler in the path.
+  for (const bool partner : {false, true}) {
+    data->SelectInputs(1);
+    data->SetScalerBypass(false);
+    chip->SelectStoredReadout(partner);
+    EXPECT_EQ(live->gos.passThru->GetValue(), 1) << partner;
+    // A chip with one input reads its own input, whatever the source asks for.
+    EXPECT_EQ(static_cast<int32_t>(live->reducer.channelSelect->GetValue()),
+              partner && secondInput ? 1 : 0)
+        << partner;
+  }
+}
+
 // Variables whose merge order puts slot 1's words first in a pair.
 class PairOrder : public cQuillonHwVars {
  public:

@@ -327,6 +327,22 @@ TEST_F(RunControl, DeepStopWaitsForTheTriggerUnlessAveraging) {
   EXPECT_EQ(GetRunState(), 0);
 }
 
+int g_ringRebuilds = 0;
+struct CountingRing : cRunControlNeighbours {
+  void RebuildRing() override { ++g_ringRebuilds; }
+};
+TEST_F(RunControl, SwitchingAveragingRebuildsTheRingForItsLoop) {
+  // The ring's records take the plain or the averaging loop when they are built: a change of the
+  // averaging must build them again, both ways.
+  InstallRunControlNeighbours(std::make_unique<CountingRing>());
+  for (const int32_t averaging : {1, 0}) {
+    g_ringRebuilds = 0;
+    SetControlIntById(kGroupAcquisition, 5, averaging);
+    UpdateControls(0, 44);
+    EXPECT_GE(g_ringRebuilds, 1) << averaging;
+  }
+}
+
 TEST_F(RunControl, ShowRunStateMessageCodes) {
   struct Case {
     int32_t code;

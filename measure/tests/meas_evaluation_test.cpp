@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "signals/acq_record_words.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -284,6 +286,35 @@ TEST_F(MeasEvaluation, AveragedRecordsLowerTheResolution) {
     EXPECT_EQ(value, c.acquisitions) << c.acquisitions;
     EXPECT_EQ(s->GetVerticalExponent1(kContextCurrent), c.vertical) << c.acquisitions;
     EXPECT_EQ(s->GetHorizontalExponent1(kContextCurrent), c.horizontal) << c.acquisitions;
+  }
+}
+
+TEST_F(MeasEvaluation, AChannelRecordTheAcquisitionAveragedCountsItsAcquisitions) {
+  cScopeSignal* s = g_pSignalMgr->Signal(1);
+  s->SetOperatorKind(8, kContextCurrent);  // a channel's own kind
+  s->SetAveragingCount(16, kContextCurrent);
+  const struct {
+    uint32_t flags;
+    int32_t acquisitions;
+    double count;
+  } cases[] = {{0x400 | kRecordAveraged, 1, 1},  {0x400 | kRecordAveraged, 7, 7},
+               {0x400 | kRecordAveraged, 16, 16}, {0x400 | kRecordAveraged, 40, 16},
+               {0x400, 7, -1}};  // a plain record: 1 whole, 0 with holes, never its acquisitions
+  for (const auto& c : cases) {
+    s->ClearSignalFlagBits(0x400 | kRecordAveraged, kContextCurrent);
+    s->SetSignalFlagBits(c.flags, kContextCurrent);
+    s->SetAcquisitionCount(c.acquisitions);
+    sMeasInstance temp;
+    temp.type = 20;
+    temp.source = 1;
+    int32_t status = -1;
+    double value = -1;
+    ResetCensusPass();
+    ComputeMeasEnsCnt(&temp, &status, &value, 1);
+    if (c.count < 0)
+      EXPECT_LE(value, 1) << c.flags << " " << c.acquisitions;
+    else
+      EXPECT_EQ(value, c.count) << c.flags << " " << c.acquisitions;
   }
 }
 

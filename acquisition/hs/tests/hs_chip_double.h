@@ -90,9 +90,13 @@ class Chip : public cHSChip {
     ++reads;
     readStarts.push_back(start);
     if (!readable) return false;
-    for (uint32_t i = 0; i < count; ++i) dst[i] = Sample(slot_, start + i);
+    for (uint32_t i = 0; i < count; ++i) dst[i] = static_cast<int16_t>(Sample(slot_, start + i) + offset);
     return true;
   }
+  void SelectStoredReadout(bool partner) override { storedReadouts.push_back(partner ? 1 : 0); }
+  // Added to every sample read (successive acquisitions of a changing input).
+  int16_t offset = 0;
+  std::vector<int32_t> storedReadouts;
 
   int32_t kind = 0, portMode = 0;
   bool readable = true;

@@ -345,7 +345,7 @@ TEST_F(Loops, AQualifiedPassKeepsPollingUntilThePatternIsFound) {
 
 namespace hs_loops_test {
 
-TEST_F(Loops, TheAveragingLoopSumsEachRecordIntoTheSignalsBuffers) {
+TEST_F(Loops, TheAveragingLoopAveragesEachRecordIntoTheSignalsBuffers) {
   EnsureSignalMgr(sSignalMgrConfig());
   cScopeSignal* signal = g_pSignalMgr->Signal(0);
   ASSERT_NE(signal, nullptr);
@@ -367,10 +367,10 @@ TEST_F(Loops, TheAveragingLoopSumsEachRecordIntoTheSignalsBuffers) {
   const auto* hi = reinterpret_cast<const int16_t*>(buffers->GetTypedBuffer(2));
   const auto* lo = reinterpret_cast<const uint16_t*>(buffers->GetTypedBuffer(3));
   const int32_t start = AcqRecordWords(0).startAddress;
-  // Two acquisitions of the same record summed: the low words carry twice each sample.
+  // Two acquisitions of the same record: their average is the record itself, in the high words.
   for (int32_t i = 0; i < 8; ++i) {
-    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(hi[i])) << 16 | lo[i]);
-    EXPECT_EQ(v, 2 * hsdouble::Sample(0, static_cast<uint32_t>(start + i))) << i;
+    EXPECT_EQ(hi[i], hsdouble::Sample(0, static_cast<uint32_t>(start + i))) << i;
+    EXPECT_EQ(lo[i], 0) << i;
   }
   EXPECT_EQ(signal->GetAcquisitionCount(), 2);
   EXPECT_NE(chips.Get(0)->ditherSeed, 0u) << "each record read reseeds the dither";
@@ -412,37 +412,119 @@ TEST_F(Loops, TheAveragingCounterStopsAtTheAverageCount) {
 
 namespace hs_loops_test {
 
-TEST_F(Loops, ACompleteSumIsNormalisedIntoTheAverage) {
-  EnsureSignalMgr(sSignalMgrConfig());
-  cScopeSignal* signal = g_pSignalMgr->Signal(0);
-  cSignalBufferMgr* buffers = signal->GetBufferMgr();
-  window.recordLength[0] = 8;
-  ASSERT_TRUE(buffers->AllocTypedBuffer(2, 16));
-  ASSERT_TRUE(buffers->AllocTypedBuffer(3, 32));
-  buffers->FillTypedShorts(2, 8, 0);
-  buffers->FillTypedWords(3, 8, 0);
-  signal->SetAcquisitionCount(0);
-  signal->SetAveragingCount(2, kContextCurrent);
-  record.averaging = 1;
-  Sources({0});
-  cHSImplAvgAcqLoop loop;
-  loop.Prepare(&record);
-  EXPECT_NE(record.postProcess, nullptr) << "summing installs the normaliser";
-  chips.Get(0)->trigger = 5000;
-  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
-  const auto* hi = reinterpret_cast<const int16_t*>(buffers->GetTypedBuffer(2));
-  const auto* lo = reinterpret_cast<const uint16_t*>(buffers->GetTypedBuffer(3));
-  const int32_t start = AcqRecordWords(0).startAddress;
-  const int32_t sum = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(hi[0])) << 16 | lo[0]);
-  EXPECT_EQ(sum, hsdouble::Sample(0, static_cast<uint32_t>(start))) << "one of two: still a sum";
-  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
-  // Two equal acquisitions: the average is the sample itself, in the high word.
-  for (int32_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(hi[i], hsdouble::Sample(0, static_cast<uint32_t>(start + i))) << i;
-    EXPECT_EQ(lo[i], 0) << i;
+// The averaging loop's fixture: channel 1's signal with an 8-point record in its buffers, the
+// average count and an averaging record on one source.
+struct AveragingLoop : Loops {
+  void SetUp() override {
+    Loops::SetUp();
+    EnsureSignalMgr(sSignalMgrConfig());
+    signal = g_pSignalMgr->Signal(0);
+    cSignalBufferMgr* buffers = signal->GetBufferMgr();
+    window.recordLength[0] = 8;
+    ASSERT_TRUE(buffers->AllocTypedBuffer(2, 16));
+    ASSERT_TRUE(buffers->AllocTypedBuffer(3, 32));
+    // Whatever the record held before (another acquisition's codes) must not count.
+    buffers->FillTypedShorts(2, 8, 1234);
+    buffers->FillTypedWords(3, 8, 0);
+    hi = reinterpret_cast<const int16_t*>(buffers->GetTypedBuffer(2));
+    signal->SetAcquisitionCount(0);
+    signal->SetAveragingCount(2, kContextCurrent);
+    record.averaging = 1;
+    Sources({0});
+    loop.Prepare(&record);
+    chips.Get(0)->trigger = 5000;
   }
-  record.postProcess = nullptr;
-  record.averaging = 0;
+  void TearDown() override {
+    record.averaging = 0;
+    DeleteSignalMgr();
+    Loops::TearDown();
+  }
+  // One acquisition of the input with `offset` added to every sample.
+  void AcquireWith(int16_t offset) {
+    chips.Get(0)->offset = offset;
+    ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  }
+  int32_t Expected(int32_t i, int32_t offset) const {
+    return hsdouble::Sample(0, static_cast<uint32_t>(AcqRecordWords(0).startAddress + i)) + offset;
+  }
+  cScopeSignal* signal = nullptr;
+  const int16_t* hi = nullptr;
+  cHSImplAvgAcqLoop loop;
+};
+
+TEST_F(AveragingLoop, EveryRecordIsTheAverageOfTheAcquisitionsSoFarThenARunningAverage) {
+  // Average count 2: the first record replaces what the buffer held, the second halves the
+  // difference, and after the count the average runs on over two acquisitions.
+  const struct {
+    int16_t offset;
+    int32_t count;
+    int32_t average;  // the offset the record shows
+  } steps[] = {{100, 1, 100}, {300, 2, 200}, {600, 2, 400}, {600, 2, 500}};
+  for (const auto& step : steps) {
+    AcquireWith(step.offset);
+    EXPECT_EQ(signal->GetAcquisitionCount(), step.count) << step.offset;
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(hi[i], Expected(i, step.average)) << step.offset << " " << i;
+    EXPECT_NE(AcqRecordWords(0).statusWord & 0x20, 0u) << "every acquisition shows its average";
+    EXPECT_NE(AcqRecordWords(0).statusWord & kRecordAveraged, 0u);
+  }
+}
+
+TEST_F(AveragingLoop, AChangeOfTheSettingsStartsTheAverageAgain) {
+  // Horizontal change bits of window 0 (timebase 1, averaging 2) and the vertical bit 1.
+  const struct {
+    const char* what;
+    uint32_t horizontal, vertical;
+    bool restarts;
+    bool refills;  // the taken record is emptied: the next acquisition starts again too
+  } cases[] = {{"timebase", 1, 0, true, false},
+               {"average count", 2, 0, true, false},
+               {"vertical scale", 0, 1, true, false},
+               {"trigger only", 64, 0, false, false},
+               {"new record geometry", 0x20, 0, true, true},
+               {"vertical refill", 0, 0x80, true, true}};
+  for (const auto& c : cases) {
+    signal->SetAcquisitionCount(0);
+    AcquireWith(0);
+    AcquireWith(0);
+    ASSERT_EQ(signal->GetAcquisitionCount(), 2) << c.what;
+    signal->SetHorizontalChangeBits(c.horizontal, kContextIncoming1);
+    signal->SetVerticalChangeBits(c.vertical, kContextIncomingCurrent);
+    AcquireWith(1000);
+    EXPECT_EQ(signal->GetAcquisitionCount(), c.restarts ? 1 : 2) << c.what;
+    EXPECT_EQ(hi[0], Expected(0, c.restarts ? 1000 : 500)) << c.what;
+    signal->SetHorizontalChangeBits(0, kContextIncoming1);
+    signal->SetVerticalChangeBits(0, kContextIncomingCurrent);
+    // The record taking empties the buffer of a refilled record.
+    if (c.refills) signal->GetBufferMgr()->FillTypedShorts(2, 8, 0);
+    AcquireWith(2000);
+    EXPECT_EQ(hi[0], Expected(0, c.refills ? 2000 : c.restarts ? 1500 : 1250)) << c.what;
+  }
+}
+
+TEST_F(AveragingLoop, TheRecordIsReadAsTheWindowStoresItWhateverADisplayReadOutLeft) {
+  hsdouble::Chip& chip = *chips.Get(0);
+  window.decimation[0].enabled = 1;
+  window.decimation[0].mode = 0;
+  window.decimation[0].interval = 1;
+  // A display read-out between two acquisitions reduced by 3 for its screen points.
+  chip.SetReducer(2, 3);
+  chip.storedReadouts.clear();
+  AcquireWith(0);
+  EXPECT_EQ(chip.reducerMode, 0);
+  EXPECT_EQ(chip.reducerInterval, 1);
+  ASSERT_FALSE(chip.storedReadouts.empty());
+  EXPECT_EQ(chip.storedReadouts.back(), 0) << "the chip's own input";
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(hi[i], Expected(i, 0)) << i;
+}
+
+TEST_F(Loops, APlainRecordCarriesNoAveragedBit) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  AcqRecordWords(0).statusWord = kRecordAveraged;
+  cHSImplNormAcqLoop loop;
+  Sources({0});
+  loop.Prepare(&record);
+  ASSERT_EQ(loop.Run(&record), kAcqGoOn);
+  EXPECT_EQ(AcqRecordWords(0).statusWord & kRecordAveraged, 0u);
   DeleteSignalMgr();
 }
 
