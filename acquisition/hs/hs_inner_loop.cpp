@@ -170,7 +170,6 @@ bool cHSAcqInnerLoop::ReadSourceSamples(int32_t source, uint32_t start, uint32_t
                                         int16_t* dst) {
   cHSChip* chip = ChipOf(source);
   if (!chip || !dst || !chip->IsReadable()) return false;
-  PrepareRecordRead(chip, OnPartner(source));
   return chip->ReadSamples(start, count, dst);
 }
 
@@ -203,7 +202,12 @@ bool cHSAcqInnerLoop::ReadRecordSamples(int32_t source, uint32_t start, uint32_t
   const bool paired = window_ && source >= 0 && source < kWindowSources && window_->paired[source];
   cMuxingConfig* mux = g_HSLoopBoard.muxing;
   cHSChip* partner = paired && mux ? ChipOf(SwapChannelPair(source, mux->GetMode())) : nullptr;
-  if (!partner || partner == chip) return ReadSourceSamples(source, start, count, dst);
+  // A whole record read for the average takes the chip as the window stored it; the short reads
+  // around the trigger leave the read-out as the display set it.
+  if (!partner || partner == chip) {
+    if (reseed) PrepareRecordRead(chip, OnPartner(source));
+    return ReadSourceSamples(source, start, count, dst);
+  }
   if (reseed) partner->LoadDitherSeed(DrawAcquisitionId());
   const int32_t order = g_HSLoopBoard.chips ? g_HSLoopBoard.chips->MergeOrder(chip->Slot()) : 1;
   const uint32_t skip = (order == 0 ? 1u : 0u) + (subSample_ >= 0.5 ? 1u : 0u);
@@ -212,8 +216,10 @@ bool cHSAcqInnerLoop::ReadRecordSamples(int32_t source, uint32_t start, uint32_t
   const bool interleaved = chip->Interleaved();
   const uint32_t each = interleaved ? (needed + 1) / 2 : needed;
   std::vector<int16_t> own(interleaved ? 2 * static_cast<size_t>(each) : each), other(each);
-  PrepareRecordRead(chip, false);
-  PrepareRecordRead(partner, false);
+  if (reseed) {
+    PrepareRecordRead(chip, false);
+    PrepareRecordRead(partner, false);
+  }
   if (!chip->IsReadable() || !partner->IsReadable() || !chip->ReadSamples(start, each, own.data()) ||
       !partner->ReadSamples(start, each, other.data()))
     return false;

@@ -7,7 +7,6 @@
 #include "core/instrument_info.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_channel_hw.h"
-#include "families/velmar/velmar_correction_filter.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_user_int_if.h"
@@ -52,8 +51,8 @@ void InstallVelmarFamily() {
   makers.makeAcqStatus = &MakeAcqStatus;
   makers.makeUserIntIF = &MakeUserIntIF;
   makers.makeFrontEnd = &MakeFrontEnd;
-  makers.makeCorrectionFilter = &MakeVelmarCorrectionFilter;
-  // Creation point: the Velmar correction filter.
+  // The Velmar correction filter is not made yet: with it the reconstruction of a stopped record
+  // at the fast timebases changed (its interval and its samples); the plain filter stays.
   InstallAcqFamily(kAcqFamilyVelmar, makers);
 }
 
