@@ -6,14 +6,11 @@
 
 namespace {
 cContract<cSettingsNeighbours> g_neighboursNeighbours;
-}  // namespace
-
-namespace {
 constexpr int32_t kSlotByDuration = -1;  // the substituted slot that suits the message's duration
 }  // namespace
 
 void cSettingsNeighbours::ShowMessage(int32_t n, const char* text) {
-  // The control's name goes into the text; without one the message's short form is shown.
+  // The control's name goes into the text; without one the message is shown as it stands.
   if (text && *text)
     ShowUserMessageWith(n, text, kSlotByDuration);
   else

@@ -17,6 +17,7 @@
 namespace live_markers_test {
 
 using vantor::testing::LanClient;
+using vantor::testing::MeasuredValue;
 using vantor::testing::SimControl;
 using vantor::testing::Vantor;
 using namespace vantor::testing;
@@ -35,7 +36,7 @@ class LiveMarkersTest : public LiveSineScreenTest {
                    "ch2.noise = 0\nch2.jitter = 0\n");
   }
   static double Number(const std::string& answer) {
-    return IsMeasuredNumber(answer) ? std::stod(answer) : NAN;
+    return MeasuredValue(answer);
   }
 };
 

@@ -25,6 +25,7 @@ namespace live_remote_test {
 
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
+using vantor::testing::MeasuredValue;
 using vantor::testing::PythonWithPyVisa;
 using vantor::testing::RunCollecting;
 using vantor::testing::SimControl;
@@ -113,7 +114,7 @@ class VisaSession {
   double Value(const std::string& query) {
     const std::string answer = Query(query);
     last_ = answer;
-    return IsMeasuredNumber(answer) ? std::stod(answer) : NAN;
+    return MeasuredValue(answer);
   }
   const std::string& LastAnswer() const { return last_; }
 

@@ -17,8 +17,8 @@
 namespace live_selftest_test {
 
 using vantor::testing::FreePort;
-using vantor::testing::IsMeasuredNumber;
 using vantor::testing::LanClient;
+using vantor::testing::MeasuredValue;
 using vantor::testing::SimControl;
 using vantor::testing::Vantor;
 
@@ -37,8 +37,7 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
   // The answer to `query` as a number; NAN when it is not a measured number.
   static double Value(LanClient& c, const std::string& query) {
     if (!c.Send(query + "\n")) return NAN;
-    const std::string answer = c.ReadLine();
-    return IsMeasuredNumber(answer) ? std::stod(answer) : NAN;
+    return MeasuredValue(c.ReadLine());
   }
 
   // The lines of the last run in the service log that report a failure.

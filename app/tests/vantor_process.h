@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
@@ -367,6 +368,10 @@ inline std::vector<std::string> SplitFields(const std::string& text, char at) {
 inline bool IsMeasuredNumber(const std::string& text) {
   static const std::regex kNumber("-?[0-9](\\.[0-9]+)?E[-+][0-9]{2,}");
   return std::regex_match(text, kNumber);
+}
+// A measurement reply's value; NAN when it is not a measured number.
+inline double MeasuredValue(const std::string& text) {
+  return IsMeasuredNumber(text) ? std::stod(text) : NAN;
 }
 
 // Front-panel words: keys, and knob words (the knob's code and a signed four-bit step count).
