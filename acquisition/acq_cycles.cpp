@@ -125,6 +125,17 @@ void StartCycle(int32_t single) {
   g_LastAcquiredMarker.store(kNoMarker);
 }
 
+// Whether a source of the record still fills its average.
+bool AveragePending(const sAcqRecord* r) {
+  if (!r || !g_pSignalMgr) return false;
+  sSignalSet sources = r->sources;
+  sSignalSetIter it(sources);
+  for (int32_t id = 0; it.Next(id);)
+    if (const cScopeSignal* s = g_pSignalMgr->Signal(id))
+      if (s->AveragePending()) return true;
+  return false;
+}
+
 void RequestStop() {
   if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
 }
@@ -156,6 +167,17 @@ int32_t EndInterruptedCycle(int32_t code) {
 }  // namespace
 
 sSignalSet& TriggeredChannels() { return g_triggered; }
+
+void RestartRingAverages() {
+  if (!g_pSignalMgr) return;
+  for (int32_t i = 0; i < AcqRingSize(); ++i) {
+    sSignalSet sources = AcqRingRecord(i)->sources;
+    sSignalSetIter it(sources);
+    for (int32_t id = 0; it.Next(id);)
+      if (cScopeSignal* s = g_pSignalMgr->Signal(id))
+        if (s->TestSignalFlags(kRecordAveraged, kContextCurrent)) s->SetAcquisitionCount(0);
+  }
+}
 
 void SetAcqCycle(AcqCycleFn cycle) { g_cycle.store(cycle); }
 AcqCycleFn GetAcqCycle() { return g_cycle.load(); }
@@ -392,10 +414,11 @@ int32_t SingleAcqCycle() {
       ShowCounter();
       DispatchAcqHooks();
       r = Current();
-      bool finish = !IsRoll(r);
+      // A record whose average is not full yet takes the next acquisition first.
+      bool finish = !IsRoll(r) && !AveragePending(r);
       if (finish) {
         if (code == kAcqGoOn) AdvanceAcqRing();
-      } else if (g_RollStopFlag.load()) {
+      } else if (IsRoll(r) && g_RollStopFlag.load()) {
         AbortAcquisition();
         finish = true;
       }

@@ -35,6 +35,10 @@ void MarkAcquiredChannels(sAcqRecord* record);
 int32_t CompleteDigitizedRecord(sAcqRecord* record);
 // Last-acquired marker := none, full analysis requested; unless `quiet` the analyzer runs once.
 void ResetAnalyzer(bool quiet);
+// A single or a DIGitize command with averaging on makes a whole average of its own: the ring's
+// sources whose records are averages start their count again (with the acquisition paused). The
+// single and digitize cycles then go on until every source's average is full.
+void RestartRingAverages();
 
 // State the trigger search reads: the first trigger has been reported, the single cycle runs,
 // the lowest acquisition count among the signals just completed (0xffff none), the triggered

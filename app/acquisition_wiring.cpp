@@ -55,6 +55,9 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
   int32_t AnyFunctionOn() override { return AnyFunctionEnabled() ? 1 : 0; }
   void SelectCycle(int32_t single) override {
     if (!g_pAcqIF) return;
+    // Only the Single action installs the single cycle, with the acquisition paused: its average
+    // starts again here, not when a pausing refresh has the cycle entered again.
+    if (single) RestartRingAverages();
     SetAcqCycle(single ? g_pAcqIF->GetSingleCycle() : g_pAcqIF->GetRunCycle());
   }
   void ArmFirstTrigger() override {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_start.h"
@@ -1099,11 +1100,26 @@ void MarkChannelsInUse() {
 
 int32_t RunAcquisitionPass(int32_t tenths) { return RunPass(tenths, true); }
 
-int32_t RunAcquisitionAbortable(int32_t tenths) {
+namespace {
+
+// The abortable passes start from the settings in force, every record at its first trigger.
+void PrepareAbortablePass() {
   PauseAcquisition();
   UpdateControls(0, 44);
   MarkChannelsInUse();
   ResetRingLoops();
+}
+
+}  // namespace
+
+int32_t RunAcquisitionAbortable(int32_t tenths) {
+  PrepareAbortablePass();
+  return RunWithDigitizeCycle(tenths);
+}
+
+int32_t RunWholeDigitize(int32_t tenths) {
+  PrepareAbortablePass();
+  RestartRingAverages();
   return RunWithDigitizeCycle(tenths);
 }
 

@@ -169,6 +169,9 @@ int32_t RunAcquisitionPass(int32_t tenths);
 // pass counter for its length.
 int32_t RunAcquisitionAbortable(int32_t tenths);
 int32_t RunDigitizePass(int32_t tenths, int32_t count);
+// The abortable pass of the DIGitize command: averaged sources start a new average first, and the
+// pass ends when every one of them is full (the other passes add their record to the average).
+int32_t RunWholeDigitize(int32_t tenths);
 // Ends a running pass at once (a remote device clear or Stop).
 void AbortAcquisitionPass();
 // One pass with averaging mode 3 (offered only for the pass), the run stopped first; the

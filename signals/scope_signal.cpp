@@ -10,6 +10,7 @@
 #include "core/signal_set.h"
 #include "core/source_names.h"
 #include "core/units.h"
+#include "signals/acq_record_words.h"
 #include "signals/base_filter.h"
 #include "signals/display_settings.h"
 #include "signals/function_readout.h"
@@ -1054,7 +1055,13 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
   if (id >= 0 && id < kAnalogChannelCount && minimum != nullptr && GetAcquisitionCount() < *minimum)
     *minimum = GetAcquisitionCount();
 
-  if (TestSignalFlags(0x20u, kContextCurrent) && (evaluation == 0 || g_ResultsPanelFlag != 0))
+  if (TestSignalFlags(0x20u, kContextCurrent) &&
+      (evaluation == 0 || g_ResultsPanelFlag != 0 || AveragePending()))
     return g_DigitizePassCounter != 0 ? 2 : 0;
   return 2;
+}
+
+bool cScopeSignal::AveragePending() const {
+  return TestSignalFlags(kRecordAveraged, kContextCurrent) &&
+         GetAcquisitionCount() < GetAveragingCount(kContextCurrent);
 }

@@ -148,8 +148,13 @@ class cScopeSignal : public cBaseSignal {
   virtual void CreateBufferMgr(const cBaseSigMemInstaller* installer);
   // One analysis of the signal (the analyzer thread, for each signal of its analyse set): measure,
   // evaluate the signals derived from it, move its markers and redraw it in each window that
-  // shows it. minimum (analog channels): lowered to the signal's acquisition count. Returns 0 or 2.
+  // shows it. minimum (analog channels): lowered to the signal's acquisition count. Returns 0 when
+  // the record waits for more acquisitions (a dependent waits, or its own average is not full),
+  // else 2.
   virtual int32_t Analyze(int32_t newData, int32_t second, int32_t* minimum);
+  // A record the acquisition averages that has not yet taken as many acquisitions as its averaging
+  // count: one-shot acquisitions (single, digitize) go on until it has.
+  bool AveragePending() const;
   // Points of the given signal shown in its current window (0 for an empty window).
   virtual int32_t PointCount(const cScopeSignal& signal) const;
   // First shown point of the given signal in its current window.

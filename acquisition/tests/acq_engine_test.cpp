@@ -27,6 +27,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/queue_snapshot.h"
 #include "platform/ui/window.h"
+#include "signals/acq_record_words.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "trigger/trig_driver.h"
@@ -239,6 +240,58 @@ TEST_F(AcqEngine, EachCompletedSinglePostsOneAcquisitionDone) {
   EXPECT_EQ(PostedActions(), std::vector<WPARAM>{400});
   EXPECT_EQ(g_AcqEnabled.load(), 0);
   EXPECT_EQ(status.GetStopRequest(), 1) << "the thread parks after it";
+}
+
+// The record of an averaging loop: each acquisition counts towards the signal's averaging count
+// and marks its record an average.
+class AveragingLoop : public testfamily::MainLoop {
+ public:
+  int32_t Run(sAcqRecord* r) override {
+    const int32_t code = MainLoop::Run(r);
+    cScopeSignal* s = g_pSignalMgr->Signal(0);
+    const int32_t limit = s->GetAveragingCount(kContextIncoming1);
+    s->SetAcquisitionCount(std::min(s->GetAcquisitionCount() + 1, limit));
+    AcqRecordWords(0).statusWord = kAcquiredAveraged;
+    return code;
+  }
+  static constexpr uint32_t kAcquiredAveraged = 0x10 | 0x20 | 0x400 | 0x800 | kRecordAveraged;
+};
+
+// A single with averaging on takes a whole average of its own: it goes on until the average is
+// full, starting again though a run before it had filled one (it used to stop after one
+// acquisition, and its measurements answered "no result yet").
+TEST_F(AcqEngine, ASingleWithAveragingTakesAWholeAverage) {
+  constexpr int32_t kAverages = 4;
+  EnsureSignalMgr(sSignalMgrConfig());
+  AveragingLoop averaging;
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &averaging);
+  BuildAcqRing(1);
+  cScopeSignal* s = g_pSignalMgr->Signal(0);
+  for (const sContext c : {kContextIncoming1, kContextIncoming2, kContextCurrent})
+    s->SetAveragingCount(kAverages, c);
+  s->SetSignalFlagBits(kRecordAveraged, kContextCurrent);
+  s->SetAcquisitionCount(kAverages);
+  status.triggers = {0.005, 0.005, 0.005, 0.005, 0.005};
+  g_AcqEnabled = 1;
+  SetAcqCycle(SingleAcqCycle);
+  RestartRingAverages();  // as the Single action does
+  EXPECT_EQ(s->GetAcquisitionCount(), 0);
+  EXPECT_EQ(SingleAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(averaging.runs, kAverages);
+  EXPECT_EQ(s->GetAcquisitionCount(), kAverages);
+  EXPECT_EQ(PostedActions(), std::vector<WPARAM>{400}) << "one single, done once";
+  // Without averaging a single is one acquisition.
+  DiscardPosted();
+  averaging.runs = 0;
+  for (const sContext c : {kContextIncoming1, kContextIncoming2, kContextCurrent})
+    s->SetAveragingCount(1, c);
+  g_AcqEnabled = 1;
+  status.SetStopRequest(0);
+  EXPECT_EQ(SingleAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(averaging.runs, 1);
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &main);
+  InitAcqRing();
+  DeleteSignalMgr();
 }
 
 TEST_F(AcqEngine, ABeforeCycleHookAnsweringNineEndsEveryCycle) {

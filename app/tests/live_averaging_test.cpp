@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/tests/live_channel2.h"
+#include "core/run_state.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 
@@ -47,6 +48,29 @@ TEST_F(LiveAveraging, TheAveragedSquareKeepsItsLevelsAndCountsItsRecords) {
   ASSERT_TRUE(RunRecords());
   ExpectTheSquare("plain");
   EXPECT_EQ(Query(":WAV:SOUR CHAN2;:WAV:TYPE?"), "NORM");
+}
+
+// A digitize and a single with averaging on each take a whole average of their own before they
+// end (they took one acquisition, and a measurement after them answered "no result yet").
+TEST_F(LiveAveraging, DigitizeAndSingleTakeAWholeAverage) {
+  SetAveraging(1);
+  uint64_t before = Completed();
+  Query(":DIG");
+  EXPECT_GE(Completed(), before + kAverageCount);
+  EXPECT_EQ(std::stoi(Query(":WAV:SOUR CHAN2;:WAV:COUN?")), kAverageCount);
+  ExpectTheSquare("digitized");
+
+  before = Completed();
+  Query(":SING");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
+  while (GetRunState() != 0 && std::chrono::steady_clock::now() < deadline) {
+    ui::testkit::PumpUntilIdle();
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(GetRunState(), 0) << "the single never ended";
+  EXPECT_GE(Completed(), before + kAverageCount);
+  EXPECT_EQ(std::stoi(Query(":WAV:SOUR CHAN2;:WAV:COUN?")), kAverageCount);
+  ExpectTheSquare("single");
 }
 
 }  // namespace live_averaging_test

@@ -235,7 +235,7 @@ pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
     }
   }
   // Without an acquisition thread nothing can be acquired: the pass would only wait out its bound.
-  const int32_t result = g_AcqResumeEvent ? RunAcquisitionAbortable(kNoTimeLimit) : kNotAcquired;
+  const int32_t result = g_AcqResumeEvent ? RunWholeDigitize(kNoTimeLimit) : kNotAcquired;
   cInstrumentCommandNeighbours& n = InstrumentCommandNeighbours();
   n.ShowRunStateMessage(result == kAcquiredAll ? kFinishedMessage : kStoppedMessage);
   // The digitized record stays what the instrument shows and sends: a run it interrupted is not

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "signals/acq_record_words.h"
 #include "signals/function_readout.h"
 #include "signals/math_neighbours.h"
 #include "signals/measurement_neighbours.h"
@@ -179,6 +180,29 @@ TEST_F(AnalyzeTest, ResultFollowsTheOneShotFlagAndTheDependents) {
   S(44)->SetAcquisitionCount(1);
   S(44)->Analyze(1, 0, &minimum);
   EXPECT_EQ(minimum, 3);
+}
+
+// A record the acquisition averages waits for more acquisitions until it has taken as many as its
+// averaging count (a digitize went on with one acquisition and measured "no result yet"); the
+// passes that count their own acquisitions take it as it is.
+TEST_F(AnalyzeTest, AnAveragedRecordWaitsUntilItsAverageIsFull) {
+  cScopeSignal* s = S(0);
+  SignalAnalysisRecord(0)->windowMask = 1;
+  g_calls.dependentsResult = 1;
+  s->SetSignalFlagBits(0x20 | kRecordAveraged, kContextCurrent);
+  s->SetAveragingCount(4, kContextCurrent);
+  struct {
+    int32_t acquisitions, passCounter, result;
+  } cases[] = {{1, 0, 0}, {3, 0, 0}, {4, 0, 2}, {1, 1, 2}};
+  for (const auto& c : cases) {
+    s->SetAcquisitionCount(c.acquisitions);
+    g_DigitizePassCounter = c.passCounter;
+    EXPECT_EQ(s->Analyze(1, 0, nullptr), c.result) << c.acquisitions << " " << c.passCounter;
+  }
+  g_DigitizePassCounter = 0;
+  s->ClearSignalFlagBits(kRecordAveraged, kContextCurrent);
+  s->SetAcquisitionCount(1);
+  EXPECT_EQ(s->Analyze(1, 0, nullptr), 2) << "a plain record is whole at once";
 }
 
 TEST_F(AnalyzeTest, MarkersReadoutsAndScaleLines) {
