@@ -15,6 +15,7 @@
 
 #include "acquisition/acq_loop.h"
 #include "control_test_kit.h"
+#include "core/source_names.h"
 #include "math/derived_defs.h"
 #include "math/histogram_window.h"
 #include "measure/marker_state.h"
@@ -222,10 +223,13 @@ TEST_F(HistogramSettings, TheTitleNamesWhatFeedsTheHistogram) {
     int32_t mode, axis;
     const char* title;
   };
+  // Channel 1's label, as the source names give it.
+  const std::string label = std::string("(") + GetSourceLabel(0, nullptr, false, false) + ")";
+  const std::string vertical = "Vert Histogram" + label, horizontal = "Horz Histogram" + label;
   const sCase cases[] = {
       {kModeMeasurement, kAxisHorizontal, "Period(1)"},
-      {kModeWaveform, kAxisVertical, "Vert Histogram(1)"},
-      {kModeWaveform, kAxisHorizontal, "Horz Histogram(1)"},
+      {kModeWaveform, kAxisVertical, vertical.c_str()},
+      {kModeWaveform, kAxisHorizontal, horizontal.c_str()},
   };
   answers->slot = 0;
   for (const sCase& c : cases) {
@@ -235,7 +239,9 @@ TEST_F(HistogramSettings, TheTitleNamesWhatFeedsTheHistogram) {
     Set(kMode, c.mode);
     Set(kAxis, c.axis);
     Set(kOn, 1);
-    EXPECT_TRUE(titled(c.title));
+    std::string seen;
+    for (const auto& [row, text] : texts->printed) seen += std::to_string(row) + ":" + text + "|";
+    EXPECT_TRUE(titled(c.title)) << seen;
   }
   Set(kOn, 0);
   InstallMeasSlotNeighbours(nullptr);
