@@ -1,6 +1,8 @@
 #include "app/serial_data_wiring.h"
 
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "analysis/serial/ordered_sets.h"
 #include "analysis/serial/serial_analysis_params.h"
@@ -8,7 +10,9 @@
 #include "core/signal_categories.h"
 #include "core/user_messages.h"
 #include "measure/clock_recovery.h"
+#include "measure/meas_instances.h"
 #include "measure/meas_prepare_hooks.h"
+#include "measure/serial_results.h"
 #include "measure/serial_data_neighbours.h"
 #include "settings/acquisition_settings.h"
 
@@ -77,7 +81,33 @@ class cSerialDataFromSettings final : public cSerialDataNeighbours {
   }
 };
 
+// What a source's recovered edges were when last read: their count and end times.
+struct sEdgesRead {
+  size_t count = 0;
+  double first = 0.0, last = 0.0;
+  bool operator==(const sEdgesRead&) const = default;
+};
+std::map<int32_t, sEdgesRead>& EdgesRead() {
+  static std::map<int32_t, sEdgesRead> read;
+  return read;
+}
+
 }  // namespace serial_data_wiring
+
+bool RecoveredClockEdgesOf(int32_t source, const double** times, int32_t* count, bool* changed) {
+  using namespace serial_data_wiring;
+  const sMeasInstance* i = FindClockRecoveryInstance(source);
+  if (i == nullptr) return false;
+  const std::vector<double>& edges = SerialResultsOf(i).edges;
+  const sEdgesRead now{edges.size(), edges.empty() ? 0.0 : edges.front(),
+                       edges.empty() ? 0.0 : edges.back()};
+  sEdgesRead& before = EdgesRead()[source];
+  *changed = !(now == before);
+  before = now;
+  *times = edges.data();
+  *count = static_cast<int32_t>(edges.size());
+  return true;
+}
 
 void InstallSerialDataContracts() {
   InstallSerialDataNeighbours(std::make_unique<serial_data_wiring::cSerialDataFromSettings>());

@@ -10,6 +10,8 @@
 #include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_settings_ids.h"
+#include "analysis/serial/serial_analysis_params.h"
+#include "app/serial_data_wiring.h"
 #include "display/signal_display.h"
 #include "measure/db_profiles.h"
 #include "measure/meas_kernel_table.h"
@@ -116,6 +118,17 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
                                               &difference, &notation))
       out->units = *u;
     return true;
+  }
+  // The clock display and eye folding draw the clock recovered on their source.
+  bool RecoveredClockEdges(int32_t source, const double** times, int32_t* count,
+                           bool* changed) override {
+    return RecoveredClockEdgesOf(source, times, count, changed);
+  }
+  // The library eye reads the bit rate of the serial data settings.
+  sEyeLibrarySettings EyeLibrarySettings() override {
+    sEyeLibrarySettings s;
+    s.bitRate = SerialAnalysisParams().idealDataRate;
+    return s;
   }
   void HoldBusyNotice(bool hold) override {
     if (hold && !busy_)

@@ -47,6 +47,8 @@ struct sEyeLibrarySettings {
   double lowerLimit = -1.0;  // the eye window's limits, unit intervals
   double upperLimit = 1.0;
   int32_t selection = 3;     // 1 the bits that pass, 2 those that fail, 3 every bit
+  int32_t complianceUnitIntervals = 3750;  // the compliance eye's span
+  uint32_t componentMask = 0x1F;           // the compliance eye's components drawn (bit a component)
 };
 
 // What the evaluation needs of the modules above it: the acquisition's run state and stop, the

@@ -42,10 +42,13 @@ int32_t FoldEdges(int32_t source, uint32_t* largest, bool mask) {
   const double* times = nullptr;
   int32_t count = 0;
   bool changed = false;
-  // In library mode the jitter library draws the eye (the compliance eye and its mask counting
-  // are the edge folding's still).
-  if (s != nullptr && !mask && nb.EyeLibraryMode(source) && !nb.ComplianceEyeOn())
-    return AccumulateLibraryEye(source, largest);
+  // In library mode the jitter library draws the eye: with the mask test running always its
+  // compliance eye, counted against the mask regions.
+  if (s != nullptr && nb.EyeLibraryMode(source)) {
+    if (mask) return AccumulateComplianceEye(source, largest, true);
+    return nb.ComplianceEyeOn() ? AccumulateComplianceEye(source, largest, false)
+                                : AccumulateLibraryEye(source, largest);
+  }
   if (s == nullptr || !nb.RecoveredClockEdges(source, &times, &count, &changed) ||
       times == nullptr || count <= 0)
     return 0;

@@ -23,6 +23,15 @@ int32_t FoldEdgesIntoDatabase(int32_t source, uint32_t* largest);
 // minimum adds nothing and leaves no message; too few points show message 133, any other failure
 // message 148 (slot 211), success removes them.
 int32_t AccumulateLibraryEye(int32_t source, uint32_t* largest);
+// The compliance eye of library mode: the jitter library's compliance eye of the start of the
+// source's record (the compliance unit intervals of the eye settings), the traces of the
+// components chosen by the component mask drawn as lines into the cells (a segment only toward a
+// later column, both ends inside); with `maskCounting` every cell drawn also adds its mask-region
+// bits to the region counters. The points the library flags go to the failing-edge list of
+// g_EyeMaskFold and the period error (nominal less recovered unit interval) to
+// g_CompliancePeriodError. Too few points and failures show the messages of the library eye.
+int32_t AccumulateComplianceEye(int32_t source, uint32_t* largest, bool maskCounting);
+inline double g_CompliancePeriodError = 0.0;  // seconds, for the jitter readouts
 // The database column of an eye point x (unit intervals) on a screen from `left`, `span` unit
 // intervals wide, over `columns` columns: a point at the right end counts in the last column; -1
 // outside.

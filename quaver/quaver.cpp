@@ -16,6 +16,9 @@ struct sHeld {
   std::vector<double> more;
   sQuaverJitter jitter;
   sQuaverEyePoints eye;
+  // The compliance eye's component traces and sample flags.
+  std::vector<double> traceX[kQuaverEyeComponents], traceY[kQuaverEyeComponents];
+  std::vector<uint8_t> flags;
 };
 
 std::mutex g_lock;
@@ -261,6 +264,42 @@ int32_t QUAVER_SINGLE_DIAGRAM(int32_t /*eyeMode*/, const sQuaverRecord& record, 
   return 0;
 }
 
+// The record's value at a fractional sample position (linear between the samples).
+double ValueAt(const sQuaverWaveform& w, double position) {
+  const double p = std::clamp(position, 0.0, w.count - 1.0);
+  const auto k = static_cast<int32_t>(p);
+  if (k + 1 >= w.count) return w.values[w.count - 1];
+  return w.values[k] + (w.values[k + 1] - w.values[k]) * (p - k);
+}
+
+// The eye of the bits whose grid (bit m from origin + m x u samples) lies inside samples
+// 0..span: each bit after the first goes to the transition or the repeated component by the
+// level at its centre against the one before it.
+void BuildComplianceEye(const sQuaverWaveform& w, double origin, double u, double span,
+                        sHeld* held, sQuaverComplianceResult* result) {
+  const double firstBit = std::ceil((0.0 - origin) / u);
+  bool previous = ValueAt(w, origin + (firstBit + 0.5) * u) > 0.0;
+  for (double m = firstBit + 1.0; origin + (m + 1.0) * u <= span; m += 1.0) {
+    const double start = origin + m * u;
+    const bool level = ValueAt(w, start + 0.5 * u) > 0.0;
+    const int32_t c = level != previous ? kQuaverTransitionBits : kQuaverRepeatedBits;
+    previous = level;
+    const auto from = static_cast<int32_t>(std::max(0.0, std::ceil(start - 0.5 * u)));
+    const auto to = static_cast<int32_t>(std::min(w.count - 1.0, std::floor(start + 1.5 * u)));
+    for (int32_t k = from; k <= to; ++k) {
+      held->traceX[c].push_back((k - start) / u);
+      held->traceY[c].push_back(w.values[k]);
+    }
+  }
+  for (int32_t c = 0; c < kQuaverEyeComponents; ++c) {
+    result->components[c].count = static_cast<int32_t>(held->traceX[c].size());
+    result->components[c].x = held->traceX[c].data();
+    result->components[c].y = held->traceY[c].data();
+  }
+  held->flags.assign(static_cast<size_t>(w.count), 0);
+  result->flags = held->flags.data();
+}
+
 int32_t QUAVER_GENERAL_COMPLIANCE_SINGLE_EYE(int32_t /*reserved*/, sQuaverWaveform waveform,
                                              sQuaverAnalysis analysis,
                                              sQuaverComplianceResult* result,
@@ -317,6 +356,8 @@ int32_t QUAVER_GENERAL_COMPLIANCE_SINGLE_EYE(int32_t /*reserved*/, sQuaverWavefo
     ++result->counts[(k % 2 == 0) == risingFirst ? 0 : 1];
   }
   result->mean = sum / j->count;
+  result->unitInterval = ui;
+  BuildComplianceEye(waveform, q[0] + offset, ui / waveform.interval, span, held, result);
   QUAVER_HANDLE_FREE(values);
   return 0;
 }

@@ -162,13 +162,26 @@ struct sQuaverAnalysis {
   int16_t reports[kQuaverReportWords] = {1, 1, 1, 1, 1, 1, 1};
 };
 
+// The components of the compliance eye: the bits that change level (transition bits), those
+// that repeat the level before them (de-emphasised bits); the others stay empty.
+constexpr int32_t kQuaverEyeComponents = 5;
+constexpr int32_t kQuaverTransitionBits = 0, kQuaverRepeatedBits = 1;
+
 // What the caller reads: the TIE statistics in samples and the crossings they came from
-// (the two counts: rising and falling).
+// (the two counts: rising and falling); and the eye of the compliance span, living until the
+// handle is freed: per component the traces of its bits, each from half a unit interval before
+// the bit to half a unit interval after it (x in unit intervals, the bit from 0 to 1; one trace
+// follows the other, so x falls back where a new bit starts), one flag a record sample (1: the
+// sample belongs to a bit the eye fails; this library judges none) and the recovered unit
+// interval (seconds).
 struct sQuaverComplianceResult {
   double minimum = 0.0;
   double maximum = 0.0;
   double mean = 0.0;
   int32_t counts[2] = {0, 0};
+  sQuaverEyePoints components[kQuaverEyeComponents];
+  const uint8_t* flags = nullptr;
+  double unitInterval = 0.0;
 };
 
 struct sQuaverComplianceOptions {

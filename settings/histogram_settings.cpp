@@ -10,6 +10,7 @@
 #include "core/contract.h"
 #include "core/number_format.h"
 #include "core/run_state.h"
+#include "core/source_names.h"
 #include "core/user_messages.h"
 #include "display/display_manager.h"
 #include "math/derived_defs.h"
@@ -22,6 +23,7 @@
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
 #include "settings/histogram_readouts.h"
+#include "settings/serial_settings.h"
 #include "settings/marker_modes.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
@@ -81,6 +83,8 @@ struct sHistState {
   int32_t previousMode = kModeWaveform;
   // The run-limit stop hook while the histogram is on in waveform mode (null: none).
   void* stopHook = nullptr;
+  // The measurement slot the measurement histogram is defined on (-1: none).
+  int32_t followedSlot = -1;
 };
 sHistState& HistSt() {
   static sHistState s;
@@ -346,10 +350,26 @@ bool DefineMeasurementHistogram() {
   r.scaleFlags = HistogramFlags();
   r.horizontalCentre = HistValue(kVerticalPosition);
   r.measurementSlot = slot;
-  return DefineDerived(kHistogramDefinition, kMeasurementKind, kModeMeasurementSlot, r) != 0;
+  const bool defined =
+      DefineDerived(kHistogramDefinition, kMeasurementKind, kModeMeasurementSlot, r) != 0;
+  HistSt().followedSlot = defined ? slot : -1;
+  return defined;
 }
 
 void OnDefaultWindow(sControl*, uint32_t);
+
+// What the title row names: the measurement a measurement histogram follows, or the waveform
+// histogram's axis and window source ("Vert Histogram(1)").
+std::string FeedingName() {
+  if (!WaveformMode()) {
+    const int32_t slot = HistN().MeasurementSlot();
+    return slot != -1 ? HistN().MeasurementName(slot) : std::string();
+  }
+  const int32_t source = HistItem(kWindowSource);
+  if (!IsWindowSource(source)) return {};
+  const char* axis = HistItem(kAxis) == kAxisVertical ? "Vert Histogram(" : "Horz Histogram(";
+  return axis + std::string(GetSourceLabel(source, nullptr, false, false)) + ")";
+}
 
 // The readouts of the current mode, axis and scale type.
 void PlaceReadouts() {
@@ -357,12 +377,7 @@ void PlaceReadouts() {
   layout.measurementMode = !WaveformMode();
   layout.logarithmic = Logarithmic();
   layout.countAxisAcross = VerticalWaveform();
-  // The title names the measurement a measurement histogram follows.
-  std::string name;
-  if (layout.measurementMode) {
-    const int32_t slot = HistN().MeasurementSlot();
-    if (slot != -1) name = HistN().MeasurementName(slot);
-  }
+  const std::string name = FeedingName();
   layout.feedingName = name.c_str();
   PlaceHistogramReadouts(layout);
 }
@@ -395,6 +410,7 @@ void EraseHistogramBars() {
 }
 
 void TurnOff(int32_t mode) {
+  HistSt().followedSlot = -1;
   if (mode == kModeWaveform) {
     RemoveDatabase();
     SetAnalysedUnshown(kDatabaseSignalId, false);
@@ -449,6 +465,14 @@ void AfterOnOff() {
     SetOneOfNById(kGroupDisplayConfig, kCfgHistMode, HistItem(kOn));
 }
 
+// A measurement histogram needs every edge measured: jitter mode comes on with it, and the
+// jitter analysis's histogram switch shows whether one is on.
+void FollowJitterSwitches() {
+  const bool measurementOn = HistOn() && !WaveformMode();
+  if (measurementOn) SetControlIntById(kGroupMeasureSetup, serial_id::kJitterMode, 1);
+  SetControlIntById(kGroupMeasureSetup, serial_id::kMeasHistogram, measurementOn ? 1 : 0);
+}
+
 void OnEnable(sControl*, uint32_t) {
   HistPauseWhenRunning();
   if (HistOn())
@@ -456,6 +480,8 @@ void OnEnable(sControl*, uint32_t) {
   else
     TurnOff(HistItem(kMode));
   AfterOnOff();
+  // A recall brings the jitter switches back with their own group.
+  if (!IsRecallInProgress() && !WaveformMode()) FollowJitterSwitches();
 }
 
 void OnMode(sControl*, uint32_t) {
@@ -467,6 +493,7 @@ void OnMode(sControl*, uint32_t) {
     TurnOn();
   }
   AfterOnOff();
+  if (HistOn() && !IsRecallInProgress()) FollowJitterSwitches();
 }
 
 void OnAxis(sControl*, uint32_t) {
@@ -494,6 +521,7 @@ void OnWindowSource(sControl*, uint32_t) {
   if (HistOn() && WaveformMode()) {
     DefineDatabase();
     SetDerivedScaleFlags(kHistogramDefinition, HistogramFlags());
+    PlaceReadouts();
     MarkChanged(kHistogramSignalId);
   }
 }
@@ -633,6 +661,16 @@ void InitHistogramGroup(int32_t) {
 }  // namespace
 
 void cHistogramSettingsNeighbours::ShowMessage(int32_t number) { ShowUserMessage(number); }
+
+void HistogramFollowJitterSelection() {
+  if (!HistOn() || WaveformMode()) return;
+  const int32_t slot = HistN().MeasurementSlot();
+  if (slot == -1 || slot == HistSt().followedSlot) return;
+  HistPauseWhenRunning();
+  TurnOff(kModeMeasurement);
+  TurnOn();
+  AfterOnOff();
+}
 
 cHistogramSettingsNeighbours& HistogramSettingsNeighbours() { return HistN(); }
 void InstallHistogramSettingsNeighbours(std::unique_ptr<cHistogramSettingsNeighbours> impl) {

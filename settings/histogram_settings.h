@@ -62,3 +62,7 @@ void HistogramSizeLimits(float* minimum, float* maximum);
 // The six-entry run-limit block (waveforms, failures twice, samples, hits, seconds) of the
 // run-until mode bits, from the run-limit controls.
 void FillHistogramRunLimits(uint32_t modeBits, int32_t limits[6]);
+// A measurement histogram that is on follows a changed jitter selection: it is defined anew on
+// the measurement now selected, with its title. Nothing while off, in waveform mode, with no
+// measurement selected or with the same one.
+void HistogramFollowJitterSelection();

@@ -28,6 +28,7 @@
 #include "settings/control_values.h"
 #include "settings/fft_callbacks.h"
 #include "settings/function_controls.h"
+#include "settings/histogram_settings.h"
 #include "settings/measure_setup.h"
 #include "settings/settings_bracket.h"
 
@@ -856,6 +857,8 @@ void OnJitterSlot(sControl*, uint32_t flags) {
         SetControlIntById(kGroupMeasureSetup, id, 1);
       }
     SerialSettingsS().reapplying = 0;
+    // A recall re-applies the histogram's own group.
+    if (!Batch()) HistogramFollowJitterSelection();
   }
   ShowJitterAnalysisTitle();
 }

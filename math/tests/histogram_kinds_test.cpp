@@ -85,8 +85,10 @@ class cCountingEval : public cScriptedEval {
   bool EdgePassesSelection(double, double) override { return true; }
   bool MaskTestActive() override { return mask; }
   bool EyeLibraryMode(int32_t) override { return library; }
+  bool ComplianceEyeOn() override { return compliance; }
   sEyeLibrarySettings EyeLibrarySettings() override { return eyeSettings; }
   bool library = false;
+  bool compliance = false;
   sEyeLibrarySettings eyeSettings;
   bool eye = false;
   bool mask = false;
@@ -800,6 +802,113 @@ TEST_F(HistogramKinds, TheLibraryEyeCountsTheDiagramOfAClockItCanRecover) {
     ShowUserMessage(-211);
   }
   nb_->library = false;
+}
+
+// The compliance eye of a de-emphasised stream (a bit repeating its predecessor at half the
+// level of a transition bit): at the bit centre the transition component draws only the full
+// levels and the repeated component only the half levels; a mask region on its lines counts;
+// a record shorter than the compliance span asks for more points.
+TEST_F(HistogramKinds, TheComplianceEyeDrawsTheComponentsItIsGiven) {
+  constexpr int32_t kSamplesABit = 20, kBits = 700;
+  constexpr int32_t kEyeColumns = 100, kEyeRows = 400, kCentreColumn = 50;
+  constexpr double kDt = 20e-12;
+  const double ui = kSamplesABit * kDt;
+  std::vector<int16_t> codes(static_cast<size_t>(kSamplesABit * kBits));
+  uint32_t lfsr = 0x5A;
+  int32_t bit = 0, previous = 0;
+  int16_t level = 0;
+  for (size_t k = 0; k < codes.size(); ++k) {
+    if (k % kSamplesABit == 0) {
+      previous = bit;
+      bit = static_cast<int32_t>(((lfsr >> 6) ^ (lfsr >> 5)) & 1u);
+      lfsr = ((lfsr << 1) | static_cast<uint32_t>(bit)) & 0x7Fu;
+      const int16_t size = bit != previous ? 1000 : 500;
+      level = static_cast<int16_t>(bit != 0 ? size : -size);
+    }
+    codes[k] = level;
+  }
+  // The rows hit in the column of the bit centre.
+  auto centreRows = [&] {
+    std::vector<int32_t> rows;
+    for (int32_t r = 0; r < kEyeRows; ++r)
+      if (db_->Cells()[kCentreColumn * kEyeRows + r] != 0) rows.push_back(r);
+    return rows;
+  };
+  struct sCase {
+    const char* name;
+    uint32_t components;
+    int32_t complianceBits;
+    bool asksForPoints;
+  };
+  const sCase cases[] = {
+      {"transition bits", 0x1, 600, false},
+      {"repeated bits", 0x2, 600, false},
+      {"both", 0x1F, 600, false},
+      {"a span longer than the record", 0x1F, 800, true},
+  };
+  std::vector<int32_t> rowsOf[3];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const sCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db_->SetDatabaseSize(kEyeColumns, kEyeRows));
+    cScopeSignal* s = Source(0, {});
+    ASSERT_NE(Record(0, codes), nullptr);
+    // The screen shows the bit with half a unit interval on each side.
+    for (int32_t w = 0; w < 2; ++w) {
+      s->SetSampleInterval(kDt, w);
+      s->SetHorizontalSpan(2.0 * ui, w);
+      s->SetHorizontalStart(-ui, w);
+    }
+    nb_->eye = true;
+    nb_->library = true;
+    nb_->compliance = true;
+    nb_->eyeSettings = sEyeLibrarySettings{};
+    nb_->eyeSettings.bitRate = 1.0 / ui;
+    nb_->eyeSettings.analyseUnitIntervals = 500;
+    nb_->eyeSettings.complianceUnitIntervals = c.complianceBits;
+    nb_->eyeSettings.componentMask = c.components;
+    sDerivedDef* d = DefineDatabase({0});
+    Update(*d);
+    const sUserMessage* m = nullptr;
+    for (const sActiveMessage& e : ActiveMessageElements())
+      if (e.slot + 1 == 211) m = GetUserMessage(211);
+    EXPECT_EQ(m != nullptr, c.asksForPoints);
+    if (c.asksForPoints) {
+      EXPECT_TRUE(centreRows().empty());
+      ShowUserMessage(-211);
+      continue;
+    }
+    rowsOf[i] = centreRows();
+    EXPECT_FALSE(rowsOf[i].empty());
+    EXPECT_NEAR(g_CompliancePeriodError, 0.0, ui * 1e-6);
+    EXPECT_EQ(QuaverOpenHandles(), 0);
+  }
+  // The full levels lie farther from the middle row than the half levels, and both sets
+  // together are what both components drew.
+  auto spread = [](const std::vector<int32_t>& rows) {
+    return rows.empty() ? 0 : rows.back() - rows.front();
+  };
+  EXPECT_GT(spread(rowsOf[0]), spread(rowsOf[1]));
+  for (int32_t r : rowsOf[0])
+    EXPECT_EQ(std::count(rowsOf[1].begin(), rowsOf[1].end(), r), 0) << r;
+  std::vector<int32_t> both = rowsOf[0];
+  both.insert(both.end(), rowsOf[1].begin(), rowsOf[1].end());
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(both, rowsOf[2]);
+
+  // Mask counting: a region on the full-level rows of the centre column is met by the lines.
+  db_->RegionMap().assign(static_cast<size_t>(kEyeColumns + 1) * kEyeRows, 0);
+  for (int32_t r : rowsOf[0]) db_->RegionMap()[kCentreColumn * kEyeRows + r] = 0x4;
+  db_->RegionCounters() = cDatabaseSignal::sRegionCounters();
+  nb_->eyeSettings.complianceUnitIntervals = 600;
+  nb_->eyeSettings.componentMask = 0x1;
+  uint32_t largest = 0;
+  EXPECT_GT(AccumulateComplianceEye(0, &largest, true), 0);
+  EXPECT_GT(db_->RegionCounters().total, 0u);
+  EXPECT_EQ(db_->RegionCounters().region[2], db_->RegionCounters().total);
+  db_->RegionMap().clear();
+  nb_->library = nb_->compliance = false;
+  EXPECT_EQ(QuaverOpenHandles(), 0);
 }
 
 TEST(EyePointColumn, TheRightEndCountsInTheLastColumn) {

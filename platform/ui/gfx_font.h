@@ -1,6 +1,7 @@
 // The built-in bitmap fonts: "Scope Fixed" (6x12, fixed pitch), "Scope Variable" (13 rows,
 // variable pitch), and the dialog and menu face with base units 6x13 and its bold variant. All
-// glyphs are of the instrument's single-byte code page (0xBF is the micro sign).
+// glyphs are of the instrument's single-byte code page (0xBF is the micro sign, 0x9D the
+// plus-minus sign, 0xC6 the sigma).
 #pragma once
 #include <cstdint>
 #include <string_view>

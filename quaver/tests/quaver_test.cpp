@@ -1,6 +1,7 @@
 // The jitter library on NRZ records whose bits, unit interval and crossings the test knows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -182,6 +183,61 @@ TEST(Quaver, ComplianceStatisticsOfACleanStream) {
   EXPECT_EQ(QUAVER_HANDLE_FREE(h), 0);
   a.bitPeriod = -1.0;
   EXPECT_LT(QUAVER_GENERAL_COMPLIANCE_SINGLE_EYE(0, w, a, &r, nullptr, nullptr, nullptr, &h), 0);
+  EXPECT_EQ(QUAVER_HANDLE_FREE(h), 0);
+  EXPECT_EQ(QuaverOpenHandles(), 0);
+}
+
+// A de-emphasised stream (a bit that repeats its predecessor at half the level of a transition
+// bit) splits into the two components of the compliance eye: at the bit centres the transition
+// component holds the full level only, the repeated one the half level only, each with one trace
+// of two unit intervals a bit of its kind.
+TEST(Quaver, ComplianceEyeSplitsTransitionAndRepeatedBits) {
+  const double ui = 40.0, start = 10.0, ramp = 4.0;
+  const std::vector<int> bits = Prbs(400);
+  std::vector<double> v = Nrz(bits, ui, start, ramp, nullptr);
+  for (size_t x = 0; x < v.size(); ++x) {
+    const double at = (static_cast<double>(x) - start) / ui;
+    const auto b = static_cast<size_t>(std::max(at, 0.0));
+    const double inside = (at - std::floor(at)) * ui;
+    if (b >= 1 && b < bits.size() && bits[b] == bits[b - 1] && inside > ramp && inside < ui - ramp)
+      v[x] *= 0.5;
+  }
+  const sQuaverWaveform w{static_cast<int32_t>(v.size()), v.data(), kDt, 0};
+  sQuaverAnalysis a;
+  a.bitPeriod = ui * kDt;
+  a.complianceUi = 300;
+  a.clockRecoveryUi = 300;
+  sQuaverComplianceResult r;
+  tQuaverHandle h = kQuaverNoHandle;
+  ASSERT_EQ(QUAVER_GENERAL_COMPLIANCE_SINGLE_EYE(0, w, a, &r, nullptr, nullptr, nullptr, &h), 0);
+  EXPECT_NEAR(r.unitInterval, ui * kDt, ui * kDt * 1e-6);
+  // The bits inside the compliance span, counted by kind.
+  int32_t transitions = 0, repeats = 0;
+  for (size_t b = 1; b < 300; ++b) (bits[b] != bits[b - 1] ? transitions : repeats)++;
+  const struct {
+    int32_t component;
+    double level;
+    int32_t bitsOfKind;
+  } cases[] = {{kQuaverTransitionBits, kVolts, transitions},
+               {kQuaverRepeatedBits, kVolts * 0.5, repeats}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.component);
+    const sQuaverEyePoints& e = r.components[c.component];
+    EXPECT_NEAR(e.count / (2.0 * ui), c.bitsOfKind, 2.0);
+    int32_t centres = 0;
+    for (int32_t k = 0; k < e.count; ++k) {
+      EXPECT_GE(e.x[k], -0.5);
+      EXPECT_LE(e.x[k], 1.5);
+      if (std::fabs(e.x[k] - 0.5) > 0.3) continue;
+      ++centres;
+      EXPECT_NEAR(std::fabs(e.y[k]), c.level, 1e-9) << e.x[k];
+    }
+    EXPECT_GT(centres, 0);
+  }
+  for (int32_t c = kQuaverRepeatedBits + 1; c < kQuaverEyeComponents; ++c)
+    EXPECT_EQ(r.components[c].count, 0);
+  ASSERT_NE(r.flags, nullptr);
+  EXPECT_EQ(std::count(r.flags, r.flags + w.count, 0), w.count);
   EXPECT_EQ(QUAVER_HANDLE_FREE(h), 0);
   EXPECT_EQ(QuaverOpenHandles(), 0);
 }

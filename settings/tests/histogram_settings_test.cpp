@@ -15,6 +15,7 @@
 
 #include "acquisition/acq_loop.h"
 #include "control_test_kit.h"
+#include "core/source_names.h"
 #include "math/derived_defs.h"
 #include "math/histogram_window.h"
 #include "measure/marker_state.h"
@@ -25,6 +26,7 @@
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
 #include "settings/marker_modes.h"
+#include "settings/serial_settings.h"
 #include "settings/tests/setup_slots_fixture.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
@@ -209,17 +211,88 @@ TEST_F(HistogramSettings, ReadoutsFollowTheModeAndTheScaleType) {
   for (int32_t key = 205; key <= 224; ++key) EXPECT_EQ(typeAt(key), -1) << key;
 }
 
-TEST_F(HistogramSettings, TheTitleNamesTheMeasurementFollowed) {
+TEST_F(HistogramSettings, TheTitleNamesWhatFeedsTheHistogram) {
+  auto panel = std::make_unique<PanelTexts>();
+  PanelTexts* texts = panel.get();
+  InstallMeasSlotNeighbours(std::move(panel));
+  auto titled = [&](const std::string& name) {
+    const std::pair<int32_t, std::string> title{0, name};
+    return std::find(texts->printed.begin(), texts->printed.end(), title) != texts->printed.end();
+  };
+  struct sCase {
+    int32_t mode, axis;
+    const char* title;
+  };
+  // Channel 1's label, as the source names give it.
+  const std::string label = std::string("(") + GetSourceLabel(0, nullptr, false, false) + ")";
+  const std::string vertical = "Vert Histogram" + label, horizontal = "Horz Histogram" + label;
+  const sCase cases[] = {
+      {kModeMeasurement, kAxisHorizontal, "Period(1)"},
+      {kModeWaveform, kAxisVertical, vertical.c_str()},
+      {kModeWaveform, kAxisHorizontal, horizontal.c_str()},
+  };
+  answers->slot = 0;
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    texts->printed.clear();
+    Set(kOn, 0);
+    Set(kMode, c.mode);
+    Set(kAxis, c.axis);
+    Set(kOn, 1);
+    std::string seen;
+    for (const auto& [row, text] : texts->printed) seen += std::to_string(row) + ":" + text + "|";
+    EXPECT_TRUE(titled(c.title)) << seen;
+  }
+  Set(kOn, 0);
+  InstallMeasSlotNeighbours(nullptr);
+}
+
+// A changed jitter selection moves a measurement histogram that is on to the new measurement at
+// once, with its title; the same selection leaves the accumulation alone.
+TEST_F(HistogramSettings, AMeasurementHistogramFollowsTheJitterSelection) {
   auto panel = std::make_unique<PanelTexts>();
   PanelTexts* texts = panel.get();
   InstallMeasSlotNeighbours(std::move(panel));
   answers->slot = 0;
   Set(kMode, kModeMeasurement);
   Set(kOn, 1);
-  const std::pair<int32_t, std::string> title{0, "Period(1)"};
+  ASSERT_TRUE(IsDerivedDefined(kHistogramDefinition));
+  EXPECT_EQ(FindDerived(kHistogramDefinition)->measurementSlot, 0);
+  texts->printed.clear();
+  HistogramFollowJitterSelection();
+  EXPECT_TRUE(texts->printed.empty());
+  answers->slot = 1;
+  HistogramFollowJitterSelection();
+  ASSERT_TRUE(IsDerivedDefined(kHistogramDefinition));
+  EXPECT_EQ(FindDerived(kHistogramDefinition)->measurementSlot, 1);
+  const std::pair<int32_t, std::string> title{0, "?"};
   EXPECT_NE(std::find(texts->printed.begin(), texts->printed.end(), title), texts->printed.end());
+  // Off, nothing is defined by a change of selection.
   Set(kOn, 0);
+  answers->slot = 0;
+  HistogramFollowJitterSelection();
+  EXPECT_FALSE(IsDerivedDefined(kHistogramDefinition));
   InstallMeasSlotNeighbours(nullptr);
+}
+
+// A measurement histogram needs every edge measured: turning one on turns jitter mode and the
+// jitter analysis's histogram switch on; off, or back in waveform mode, the switch goes off.
+TEST_F(HistogramSettings, AMeasurementHistogramTurnsTheJitterSwitchesOn) {
+  auto jitter = [] { return GetControlInt(kGroupMeasureSetup, serial_id::kJitterMode); };
+  auto histogram = [] { return GetControlInt(kGroupMeasureSetup, serial_id::kMeasHistogram); };
+  answers->slot = 0;
+  Set(kMode, kModeMeasurement);
+  Set(kOn, 1);
+  EXPECT_EQ(jitter(), 1);
+  EXPECT_EQ(histogram(), 1);
+  EXPECT_EQ(GetControlInt(kGroupHistogram, kOn), 1);
+  Set(kMode, kModeWaveform);
+  EXPECT_EQ(histogram(), 0);
+  EXPECT_EQ(GetControlInt(kGroupHistogram, kOn), 1);
+  Set(kMode, kModeMeasurement);
+  EXPECT_EQ(histogram(), 1);
+  Set(kOn, 0);
+  EXPECT_EQ(histogram(), 0);
 }
 
 TEST_F(HistogramSettings, OffKeepsTheDatabaseWhileColourGradeIsOn) {
