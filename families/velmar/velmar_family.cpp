@@ -51,8 +51,12 @@ void InstallVelmarFamily() {
   makers.makeAcqStatus = &MakeAcqStatus;
   makers.makeUserIntIF = &MakeUserIntIF;
   makers.makeFrontEnd = &MakeFrontEnd;
-  // The Velmar correction filter is not made yet: with it the reconstruction of a stopped record
-  // at the fast timebases changed (its interval and its samples); the plain filter stays.
+  // The Velmar correction filter is not made yet; the plain filter stays. With it the automatic
+  // interpolation takes the larger limits of a corrected record (4 points a sample at the
+  // default 100 ns/div instead of 1), and two faults of the whole-record read then show: the
+  // read's change of the processing level clears the record's reconstructed mark without
+  // filtering it again (the reconstructed length is read as raw samples, past the record: flat
+  // data), and a filtered read of the same record draws its dither anew on every read.
   InstallAcqFamily(kAcqFamilyVelmar, makers);
 }
 
