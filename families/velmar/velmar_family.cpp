@@ -53,10 +53,9 @@ void InstallVelmarFamily() {
   makers.makeFrontEnd = &MakeFrontEnd;
   // The Velmar correction filter is not made yet; the plain filter stays. With it the automatic
   // interpolation takes the larger limits of a corrected record (4 points a sample at the
-  // default 100 ns/div instead of 1), and two faults of the whole-record read then show: the
-  // read's change of the processing level clears the record's reconstructed mark without
-  // filtering it again (the reconstructed length is read as raw samples, past the record: flat
-  // data), and a filtered read of the same record draws its dither anew on every read.
+  // default 100 ns/div instead of 1), and the software-filtered read of a stopped record then
+  // gives other raw samples on every read (the same addresses, no new seed, no new record): a
+  // waveform read twice differs.
   InstallAcqFamily(kAcqFamilyVelmar, makers);
 }
 
