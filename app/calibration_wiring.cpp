@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calibration/cal_commands.h"
+#include "calibration/cal_log_file.h"
 #include "calibration/cal_neighbours.h"
 #include "calibration/cal_progress.h"
 #include "calibration/cal_prompts.h"
@@ -83,6 +84,7 @@ class cAppCalNeighbours : public cCalNeighbours {
   void AddProgressExclusion(int32_t seconds) override {
     CalProgressClock().AddExclusion(seconds);
   }
+  void SaveTextLog(const char* name) override { SaveCalTextLog(name); }
   void HideCancelBox() override { HideCancelDlg(nullptr); }
   void ShowCancelBox() override { ShowCancelDlg(kDefaultPlace, kDefaultPlace); }
   void Beep() override { ui::Beep(kEndBeepHz, kEndBeepMs); }

@@ -6,7 +6,9 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "signals/base_filter.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 
 namespace {
@@ -15,6 +17,7 @@ constexpr int32_t kAcquisitionGroup = 2;
 constexpr int32_t kProcessingLevel = 13;
 constexpr int32_t kUpdateUpToGroup = 44;
 constexpr uint32_t kModeBits = 0x1F;
+constexpr int32_t kWholeRecordArgument = 1;
 // The ranges of the part shown in window 1 or 2 (0 is the whole record).
 constexpr int32_t kShownInWindow1 = 1, kShownInWindow2 = 2;
 
@@ -54,8 +57,34 @@ cSavePreparation::cSavePreparation(const cScopeSignal& s, int32_t range) {
   savedLevel_ = GetOneOfNValue(level);
   savedForced_ = g_modeForced[id_].exchange(true);
   active_ = true;
+  horizontalChanges_ = s.GetHorizontalChangeBits(kContextCurrent);
+  verticalChanges_ = s.GetVerticalChangeBits(kContextCurrent);
+  for (int32_t id = 0; id < kSignalCount; ++id)
+    if (const cScopeSignal* other = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr)
+      for (int32_t w = 0; w < kIncomingWindows; ++w)
+        incomingChanges_[id][w] = other->GetHorizontalChangeBits(kContextIncoming1 + w);
   SetOneOfNById(kAcquisitionGroup, kProcessingLevel, ProcessingLevelForModeBits(bits));
   UpdateControls(0, kUpdateUpToGroup);
+  Refilter(kWholeRecordArgument);
+}
+
+// The level's change leaves the record to be filtered again: it is, at once, so that what the
+// save reads is the record of that mode (and not its old geometry over the raw samples). The
+// change is the save's own: the signals keep the change bits they had (a change left pending
+// would make the next query take a fresh record).
+void cSavePreparation::Refilter(int32_t argument) {
+  cScopeSignal* own = g_pSignalMgr ? g_pSignalMgr->Signal(id_) : nullptr;
+  cBaseFilter* filter = own ? own->GetFilter() : nullptr;
+  if (!filter) return;
+  if (argument == kWholeRecordArgument) savedArgument_ = own->GetFilterArgument();
+  own->SetFilterArgument(argument);
+  filter->Apply(argument);
+  own->SetHorizontalChangeBits(horizontalChanges_, kContextCurrent);
+  own->SetVerticalChangeBits(verticalChanges_, kContextCurrent);
+  for (int32_t id = 0; id < kSignalCount; ++id)
+    if (cScopeSignal* other = g_pSignalMgr->Signal(id))
+      for (int32_t w = 0; w < kIncomingWindows; ++w)
+        other->SetHorizontalChangeBits(incomingChanges_[id][w], kContextIncoming1 + w);
 }
 
 cSavePreparation::~cSavePreparation() {
@@ -63,4 +92,5 @@ cSavePreparation::~cSavePreparation() {
   SetOneOfNById(kAcquisitionGroup, kProcessingLevel, savedLevel_);
   g_modeForced[id_].store(savedForced_);
   UpdateControls(0, kUpdateUpToGroup);
+  Refilter(savedArgument_);
 }

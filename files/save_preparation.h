@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/signal_set.h"
+
 class cScopeSignal;
 
 // The processing level that matches a record's acquisition-mode bits (16, 8, 4, 2, 1 give 6, 5,
@@ -23,7 +25,13 @@ class cSavePreparation {
   cSavePreparation& operator=(const cSavePreparation&) = delete;
 
  private:
+  void Refilter(int32_t argument);
+
+  static constexpr int32_t kIncomingWindows = 2;
   int32_t id_ = -1;
+  int32_t savedArgument_ = 0;
+  uint32_t horizontalChanges_ = 0, verticalChanges_ = 0;
+  uint32_t incomingChanges_[kSignalCount][kIncomingWindows] = {};
   bool active_ = false;
   int32_t savedLevel_ = 0;
   bool savedForced_ = false;

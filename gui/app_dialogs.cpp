@@ -5,6 +5,7 @@
 #include "gui/adjust_dialog.h"
 #include "gui/alpha_pad.h"
 #include "gui/annotations.h"
+#include "gui/cal_debug_dlg.h"
 #include "gui/cal_dlg.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/colours_dlg.h"
@@ -55,6 +56,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CHexAugPad>());
   mgr.RegisterDialog(std::make_unique<CDisplayClockSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
+  mgr.RegisterDialog(std::make_unique<CCalDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadExeDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadSetupDlg>());

@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_if.h"
+#include "acquisition/nvram.h"
 #include "app/app.h"
 #include "calibration/cal_commands.h"
 #include "calibration/cal_mgr.h"
+#include "calibration/cal_neighbours.h"
 #include "calibration/cal_step.h"
 #include "calibration/frame_cal_header.h"
 #include "core/user_messages.h"
@@ -32,6 +35,7 @@
 #include "platform/ui/winuser.h"
 #include "remote/gui_execute.h"
 #include "settings/cal_controls.h"
+#include "settings/channel_groups.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -217,6 +221,35 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
     EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].offsetNull, nulls[c]) << c;
   }
   EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().hesitation, hesitation);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// "Init Main Cal" starts the run from the default settings and clears the acquisition cycle's
+// NVRAM byte; the log the run wrote goes to C:\scope\temp with its heading.
+TEST_F(VelmarCalibration, InitMainCalStartsFromTheDefaultsAndTheLogIsSaved) {
+  constexpr uint8_t kEarlierByte = 0x21;
+  constexpr double kUserScale = 0.05;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  ASSERT_EQ(WriteAcqCycleNvramByte(kEarlierByte), kEarlierByte);
+  char reply[kInternalCommandSize] = {};
+  ExecuteInternalCommand(":CHAN1:SCAL 0.05", reply);
+  ui::testkit::PumpUntilIdle();
+  ASSERT_NEAR(GetControlDouble(ChannelGroup(0), kChScale), kUserScale, 1e-9);
+
+  EXPECT_EQ(Velmar::InitMainFrameCal().Run(0), kCalPassed);
+  ui::testkit::PumpUntilIdle();
+  EXPECT_TRUE(Shown("Disconnect everything from all inputs and Aux Out"));
+  EXPECT_EQ(g_pNvAcqCycleByte->Read(), 0);
+  EXPECT_NE(GetControlDouble(ChannelGroup(0), kChScale), kUserScale) << "back to its default";
+
+  CalNeighbours().SaveTextLog("CalLog.txt");
+  const std::string log = root.ReadFile("drives/c/scope/temp/CalLog.txt");
+  EXPECT_EQ(log.rfind("SW Rev: ", 0), 0u) << log.substr(0, 80);
+  EXPECT_NE(log.find("Acq Board Rev"), std::string::npos) << log;
+
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "acquisition/acq_cycles.h"
+#include "acquisition/acq_if.h"
 #include "acquisition/board_id.h"
 #include "acquisition/front_end.h"
 #include "calibration/cal_commands.h"
@@ -18,6 +19,10 @@
 #include "families/velmar/velmar_offset.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/ui/message_box.h"
+#include "probes/probe_chip.h"
+#include "probes/probe_globals.h"
+#include "probes/probe_manager.h"
+#include "probes/probe_settings.h"
 #include "platform/ui/winuser.h"
 #include "settings/cal_controls.h"
 #include "settings/control.h"
@@ -99,14 +104,23 @@ int32_t cInitMainFrameCal::Run(int32_t /*channel*/) {
   const int32_t diagnostics = GetControlInt(kGroupCalibration, kCalDiagnostics);
   const int32_t slot = GetControlInt(kGroupCalibration, kCalSlot);
   SetControlsSkipFlag(kKeptPreferences);
+  // The probe interface starts afresh: its events stop while the inputs' probe records go back
+  // to their defaults, and come back once every input holds its default probe again.
+  const bool probeEvents = g_pProbeInterface && g_pProbeInterface->DisableProbeEvents() != 0;
   {
     sBusyNotice busy;
     for (int32_t g = 0; g < kControlGroupCount; ++g)
       if (g != kGroupPreferences && g != kGroupDisplay) ResetGroupDefaults(g, 0);
+    ResetProbeCalRecords();
+    for (int32_t c = 0; c < installed && c < kChannels; ++c)
+      ProbeManagerNeighbours().ReinitProbeSettings(c, true);
     UpdateControls(0, kAllGroups);
   }
+  if (probeEvents) g_pProbeInterface->EnableProbeEvents();
   ResetAnalyzer(true);
   PauseIfRunning();
+  // The acquisition cycle's NVRAM byte starts from 0 after a calibration.
+  WriteAcqCycleNvramByte(0);
   ClearControlsSkipFlag(kKeptPreferences);
   SetControlValueById(kGroupCalibration, kCalDiagnostics, diagnostics);
   SetControlValueById(kGroupCalibration, kCalSlot, slot);

@@ -51,8 +51,11 @@ void InstallVelmarFamily() {
   makers.makeAcqStatus = &MakeAcqStatus;
   makers.makeUserIntIF = &MakeUserIntIF;
   makers.makeFrontEnd = &MakeFrontEnd;
-  // The Velmar correction filter is not made yet: with it the reconstruction of a stopped record
-  // at the fast timebases changed (its interval and its samples); the plain filter stays.
+  // The Velmar correction filter is not made yet; the plain filter stays. With it the automatic
+  // interpolation takes the larger limits of a corrected record (4 points a sample at the
+  // default 100 ns/div instead of 1), and the software-filtered read of a stopped record then
+  // gives other raw samples on every read (the same addresses, no new seed, no new record): a
+  // waveform read twice differs.
   InstallAcqFamily(kAcqFamilyVelmar, makers);
 }
 
