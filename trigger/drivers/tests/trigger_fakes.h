@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "acquisition/dac.h"
+#include "trigger/drivers/krn_reg_port.h"
 #include "trigger/drivers/logic_trig.h"
 #include "trigger/drivers/vex_lt_trigger.h"
 #include "trigger/trig_driver.h"
@@ -36,6 +37,26 @@ class RecordingLogic : public cLogicTrigIF {
  protected:
   void WriteRegister(int32_t reg, uint32_t value) override { writes.push_back({reg, value}); }
   uint32_t ReadRegister(int32_t) override { return readValue; }
+};
+
+// The secondary chip: records every write that reaches it and answers reads from its registers.
+class RecordingKrn : public cKrnIF {
+ public:
+  std::vector<RegWrite> writes;
+  std::vector<int32_t> reads;
+  uint32_t chip[kKrnRegisterCount] = {};
+  int32_t strobes = 0;
+  void Strobe() override { ++strobes; }
+
+ protected:
+  void WriteChip(int32_t reg, uint32_t value) override {
+    writes.push_back({reg, value});
+    chip[reg] = value;
+  }
+  uint32_t ReadChip(int32_t reg) override {
+    reads.push_back(reg);
+    return chip[reg];
+  }
 };
 
 class RecordingDac : public cDac {
