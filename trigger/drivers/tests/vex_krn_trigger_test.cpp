@@ -12,73 +12,8 @@
 
 namespace vex_krn_trigger_test {
 
-using trigger_test::RecordingDac;
-using trigger_test::RecordingKrn;
-using trigger_test::RecordingVex;
+using trigger_test::KrnDriverRig;
 using trigger_test::RegWrite;
-
-class NoticeRecorder : public cTrigDriverNeighbours {
- public:
-  std::vector<std::string>* notices;
-  explicit NoticeRecorder(std::vector<std::string>* n) : notices(n) {}
-  void ShowNotice(const std::string& text) override { notices->push_back(text); }
-  std::string DumpFileStem() override { return ""; }
-};
-
-struct KrnDriverRig {
-  RecordingVex vex;
-  RecordingKrn krn;
-  cKrnRegPort port{&krn};
-  RecordingDac clockDac{0, 4095};
-  RecordingDac dataDac{0, 4095};
-  sVexDelayCoefficients clock[4] = {{10, 1e-9, 0}, {20, 1e-9, 0}, {30, 1e-9, 0}, {40, 1e-9, 0}};
-  sVexDelayCoefficients data[4] = {{11, 1e-9, 0}, {21, 1e-9, 0}, {31, 1e-9, 0}, {41, 1e-9, 0}};
-  float offsetA = 1e-9f, offsetB = 2e-9f;
-  sKrnCalConstants constants;
-  int32_t sense[krn::kSources];
-  int32_t inputs[krn::kSources];
-  std::unique_ptr<cVexKrnTrigger> driver;
-  std::vector<std::string> notices;
-
-  KrnDriverRig() {
-    InstallTrigDriverNeighbours(std::make_unique<NoticeRecorder>(&notices));
-    PrimaryTriggerChip().SetChipIF(&vex);
-    for (int32_t s = 0; s < krn::kSources; ++s) {
-      sense[s] = 1;
-      inputs[s] = s;
-    }
-    auto primary = std::make_unique<cVexIIPrimaryTrigger>(
-        &PrimaryTriggerChip(), &clockDac, &dataDac,
-        sVexCalRecord{clock, data, &offsetA, &offsetB}, VexBitTable(eVexFamily::kKandor));
-    driver = std::make_unique<cVexKrnTrigger>(
-        std::move(primary), sKrnCalRecord{&constants, nullptr, nullptr}, &port, sense, inputs);
-  }
-  ~KrnDriverRig() {
-    driver.reset();
-    PrimaryTriggerChip().SetChipIF(nullptr);
-    InstallTrigDriverNeighbours(nullptr);
-  }
-  cKrnSecondaryTrigger& K() { return driver->GetSecondaryChip(); }
-  uint32_t Bits(int32_t reg, int32_t shift, int32_t width) {
-    return krn::Field(K().GetShadowRegister(reg), shift, width);
-  }
-  // The primary chip's banks after `word` alone, for comparison with what Apply left.
-  std::vector<uint32_t> BanksOf(void (cVexIIPrimaryTrigger::*word)()) {
-    cVexIIPrimaryTrigger& p = driver->Primary();
-    std::vector<uint32_t> saved = Banks();
-    p.ClearBanks();
-    (p.*word)();
-    std::vector<uint32_t> result = Banks();
-    p.ClearBanks();
-    for (size_t n = 0; n < saved.size(); ++n) EXPECT_EQ(Banks()[n], 0u);
-    return result;
-  }
-  std::vector<uint32_t> Banks() {
-    std::vector<uint32_t> b;
-    for (int32_t n = 0; n < 4; ++n) b.push_back(driver->Primary().Bank(n));
-    return b;
-  }
-};
 
 // Edge triggering routes by the sources selected: analog alone stays on the primary chip, a
 // digital channel or the forced secondary chip goes through the secondary chip.
