@@ -318,6 +318,11 @@ sControl* const* TrigDebugControls() {
   return s.terminated.data();
 }
 
+sControl* TrigDebugItem(int32_t id) {
+  TrigDebugControls();
+  return id >= 0 && id <= trig_debug::kLastItem ? trig_debug_items::S().items[id] : nullptr;
+}
+
 uint32_t TrigDebugValue(int32_t id) {
   return id >= 0 && id <= trig_debug::kLastItem ? trig_debug_items::Value(id) : 0;
 }

@@ -29,6 +29,8 @@ constexpr int32_t kLastItem = 96;
 
 // The screen's items, null-terminated, made on first use.
 sControl* const* TrigDebugControls();
+// The item of an id (null for ids that are not items).
+sControl* TrigDebugItem(int32_t id);
 // The value an item holds (0 for ids that are not items).
 uint32_t TrigDebugValue(int32_t id);
 // Copies the banks' cached words into items 32-35.
