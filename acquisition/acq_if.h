@@ -178,6 +178,9 @@ class cAcqIF {
   // Time offset of the external trigger input, seconds.
   virtual double GetExtTrigTimeOffset() { return 0.0; }
   virtual void SetTriggerPathLatch(int32_t) {}
+  // The delay correction of a trigger path, seconds (index 4: through the secondary trigger chip;
+  // flag 1 with its delay elements bypassed).
+  virtual double GetTrigPathCalValue(int32_t /*index*/, int32_t /*flag*/) { return 0.0; }
   virtual int32_t CheckMeasureNode() { return 0; }
 
   // What the horizontal and acquisition settings ask of the family. The base class answers for a

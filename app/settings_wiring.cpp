@@ -40,6 +40,7 @@
 #include "settings/control_db.h"
 #include "settings/colour_schemes.h"
 #include "settings/control_groups.h"
+#include "trigger/model/trig_debug_items.h"
 #include "settings/display_switches.h"
 #include "settings/files_group.h"
 #include "settings/limit_test_settings.h"
@@ -197,6 +198,7 @@ class cAppSerialSettingsNeighbours final : public cSerialDecodeServices {
 
 void InstallSettingsContracts() {
   SetRunActionsGroupDescriptor(g_RunActionsDescriptor);
+  SetServiceGroupTriggerItems(TrigDebugControls());
   InstallSettingsNeighbours(std::make_unique<cAppSettingsNeighbours>());
   InstallBracketNeighbours(std::make_unique<cAppBracketNeighbours>());
   InstallSetupSlotNeighbours(std::make_unique<cAppSetupSlotNeighbours>());

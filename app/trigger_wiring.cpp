@@ -9,6 +9,7 @@
 #include "gui/scope_view.h"
 #include "gui/signal_labels.h"
 #include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_definitions.h"
@@ -45,6 +46,10 @@ class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
     if (cFrontEnd* f = GetFrontEnd(fe)) f->SetTrigLevels(source, level1, slope, level2, dual);
   }
   double HoldTime() override { return TrigDouble(kTrigHoldTime); }
+  // The trigger driver's and the register debug screen's notices, an OK box over the view.
+  void ShowNotice(const std::string& text) override {
+    ui::MessageBox(GetScopeViewWindow(), text.c_str(), "", MB_OK);
+  }
   std::string DescribeTriggerControls(int32_t violationType) override {
     static constexpr int32_t kByType[4][3] = {
         {99, 111, -1}, {96, -1, -1}, {98, 97, -1}, {89, 10, 117}};

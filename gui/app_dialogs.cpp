@@ -46,6 +46,7 @@
 #include "gui/trigger_action_dlg.h"
 #include "gui/trigger_dlg.h"
 #include "gui/pattern_state_dlg.h"
+#include "gui/krn_trig_debug_dlg.h"
 #include "gui/external_trig_dlg.h"
 #include "gui/undo_dialogs.h"
 
@@ -111,4 +112,5 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CTriggerActionDlg>());
   mgr.RegisterDialog(std::make_unique<CExternalTrigDlg>());
   mgr.RegisterDialog(std::make_unique<CPatnStateDlg>());
+  mgr.RegisterDialog(std::make_unique<CKrnTrigDebugDlg>());
 }

@@ -151,6 +151,7 @@ class CScopeContinuous : public CScopeCtrl {
   int32_t SetArrowStates(uint32_t leaderDisabled, uint32_t partnerDisabled);
   int32_t SetKeypadOnClick(int32_t flag);
   void SetEntryMode(int32_t mode) { entryMode_ = mode; }
+  int32_t EntryMode() const { return entryMode_; }
   int32_t SetReadOnlyTextColor(int32_t index);
   int32_t SetReadOnlyBkColor(int32_t index);
   int32_t ReadOnlyTextColor() const;

@@ -1329,6 +1329,13 @@ BOOL CTriggerDlg::OnInitDialog() {
     Caption(kTvRangeBoxId, "Range");
   }
   ResizeItem(kDataBoxId, kDataBoxWidth, kDataBoxHeight);
+  // Every value field reads light on the fields' dark ground; the source-bound ones take their
+  // source's colour below.
+  for (const sItem& item : items_)
+    if (auto* field = dynamic_cast<CScopeContinuous*>(item.control.get())) {
+      field->SetTextColor(kFieldTextColour);
+      field->SetBkColor(kFieldBkColour, true);
+    }
   BindSourceControls();
   illustration_ = -1;
   SetSlopeImages();

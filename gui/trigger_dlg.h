@@ -166,6 +166,8 @@ class CTriggerDlg : public CScopeDlg {
   static constexpr int32_t kKrnLinesNarrowing = 105;
   // Colours: the field background and the source colour slots.
   static constexpr int32_t kFieldBkColour = 32;
+  // The text of the value fields that no source colours.
+  static constexpr int32_t kFieldTextColour = 53;
   static constexpr int32_t kFirstColourSlot = 45;
   static constexpr int32_t kColourSlotCount = 5;
 

@@ -326,6 +326,18 @@ sSettingsBlock View(Block* b);
 
 // The run controls' group, handed in by the application.
 const sGroupTag* g_runActions = nullptr;
+// The trigger register debug screen's items of group 40, handed in by the application.
+sControl* const* g_serviceTriggerItems = nullptr;
+
+// The owned controls of group 40: the display strategies' and the trigger debug screen's.
+sControl* const* ServiceGroupOwned() {
+  static std::vector<sControl*> owned;
+  owned.clear();
+  for (sControl* const* c = DisplayDebugControls(); c && *c; ++c) owned.push_back(*c);
+  for (sControl* const* c = g_serviceTriggerItems; c && *c; ++c) owned.push_back(*c);
+  owned.push_back(nullptr);
+  return owned.data();
+}
 
 const Table& Descriptors() {
   static const Table t = [] {
@@ -416,7 +428,7 @@ const Table& Descriptors() {
       selfTest->used = sizeof(sSelfTestGroupRecord);
       t.d[39] = SelfTestGroupDescriptor(View(selfTest));
     }
-    t.d[40] = MakeGroup(40, kBoardService, nullptr, DisplayDebugControls());
+    t.d[40] = MakeGroup(40, kBoardService, nullptr, ServiceGroupOwned());
     t.d[41] = MakeGroup(41, kMemCtlDebug, nullptr);
     t.d[42] = kNoControls;
     ApplyFills();
@@ -439,6 +451,7 @@ sSettingsBlock HorizontalBlockBytes() {
 }
 
 void SetRunActionsGroupDescriptor(const sGroupTag* descriptor) { g_runActions = descriptor; }
+void SetServiceGroupTriggerItems(sControl* const* items) { g_serviceTriggerItems = items; }
 
 const sGroupTag* StaticGroupDescriptor(int32_t group) {
   if (group < 0 || group >= kControlGroupCount) return nullptr;

@@ -32,3 +32,6 @@ sSettingsBlock HorizontalBlockBytes();
 // the settings: the application hands it in before the control descriptors are set up. Until it
 // does (null puts it back), group 43 has no controls.
 void SetRunActionsGroupDescriptor(const sGroupTag* descriptor);
+// The trigger register debug screen's items (null-terminated) join group 40; like the run
+// actions they are handed in by the application before the control descriptors are set up.
+void SetServiceGroupTriggerItems(sControl* const* items);

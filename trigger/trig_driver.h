@@ -47,6 +47,8 @@ class cTrigDriverNeighbours {
   virtual std::string DescribeTriggerControls(int32_t /*violationType*/) { return {}; }
   // Shows the debug dump to the user.
   virtual void ShowDumpText(const std::string& /*text*/) {}
+  // Shows a driver's notice in a message box and waits for it to close.
+  virtual void ShowNotice(const std::string& /*text*/) {}
   // Where the numbered debug dumps are written ("" writes none).
   virtual std::string DumpFileStem() { return "e:\\temp\\NewTrig\\Trig"; }
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/instrument_info.h"
+#include "core/phrases.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/window.h"
 #include "settings/channel_sets.h"
@@ -131,6 +132,23 @@ TEST_F(PatternStateDialog, ATwoChannelModelShowsTheExternalInputAsE) {
   } else {
     EXPECT_FALSE(dlg->PatternButton(3)->IsVisible());
   }
+}
+
+TEST_F(PatternStateDialog, TheDigitalLabelsShowTheUsersLabels) {
+  UseModel(kMixedSignalModel);
+  constexpr int32_t kFirstLabelPhrase = 870;
+  const std::string d0 = GetPhrase(kFirstLabelPhrase + 4), d9 = GetPhrase(kFirstLabelPhrase + 13);
+  SetPhrase("CLK", kFirstLabelPhrase + 4);
+  SetPhrase("nCS", kFirstLabelPhrase + 13);
+  CPatnStateDlg* dlg = Open();
+  const std::string shown0 = dlg ? dlg->Label(4)->GetText() : "", shown9 = dlg ? dlg->Label(13)->GetText() : "";
+  const std::string shown1 = dlg ? dlg->Label(5)->GetText() : "";
+  SetPhrase(d0.c_str(), kFirstLabelPhrase + 4);
+  SetPhrase(d9.c_str(), kFirstLabelPhrase + 13);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(shown0, "CLK");
+  EXPECT_EQ(shown9, "nCS");
+  EXPECT_EQ(shown1, GetPhrase(kFirstLabelPhrase + 5));
 }
 
 TEST(PatternStateImages, TheImageOfEachValueBySource) {

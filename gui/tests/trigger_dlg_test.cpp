@@ -183,6 +183,22 @@ TEST_F(TriggerDialog, TheEdgeSourceDecidesWhatTheEdgeBoxShows) {
   }
 }
 
+// A value field no source colours (the width, the times) shows its value light on the fields'
+// dark ground, not in the ground's own colour.
+TEST_F(TriggerDialog, TheWidthFieldShowsItsValueOnTheFieldsGround) {
+  Set(kTrigMode, 1);
+  Dlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  for (int32_t id : {Dlg::kWidthId, Dlg::kEdgeLevelId, Dlg::kGlitchLevelId}) {
+    CScopeCtrl* field = dlg->Item(id);
+    ASSERT_NE(field, nullptr) << id;
+    EXPECT_EQ(field->GetBkColor(), Dlg::kFieldBkColour) << id;
+    EXPECT_NE(field->GetTextColor(), field->GetBkColor()) << id;
+  }
+  EXPECT_EQ(dlg->Item(Dlg::kWidthId)->GetTextColor(), Dlg::kFieldTextColour);
+  EXPECT_FALSE(dlg->Item(Dlg::kWidthId)->GetText().empty());
+}
+
 TEST_F(TriggerDialog, TheLevelFieldAndSlopeButtonsFollowTheEdgeSource) {
   Set(kTrigMode, 0);
   Set(kTrigEdgeSource, 1);

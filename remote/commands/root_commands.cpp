@@ -447,8 +447,22 @@ constexpr const char* kDialogWords =
     "DIGITAL 30,PLACETAB 31,THRESHOLDTAB 32,POD1TAB 33,POD2TAB 34,BUS1TAB 35,BUS2TAB 36,"
     "HORizontal 37,TRIGger 38,ETRIG 39,USER 40,VOICe 41,EYE_DEF 42,UTILities 43,ALL 44";
 
+// The keywords' numbers are not the view's: its dialog table has no "DLAYout" and no pod tabs,
+// so from GRATicule on its index runs behind. Each keyword opens the view's dialog it names:
+// DLAYout the display dialog, the pod tabs the digital dialog, UTILities the utility dialog;
+// NONE (0) and ALL (44) keep their own meaning.
+constexpr int32_t kViewDialogOfKeyword[] = {
+    0,  1,  2,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 29, 29, 32, 33, 34, 35, 36, 37, 38, 39, 14, 44};
+constexpr int32_t kDialogKeywordCount =
+    static_cast<int32_t>(sizeof kViewDialogOfKeyword / sizeof kViewDialogOfKeyword[0]);
+
 pxl_status OpenDialogByNumber(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return InstrumentCommandNeighbours().RunDialogCommand(ValueAt(cmd, 0)) ? 0 : PXL_ERR_OUT_OF_RANGE;
+  const int32_t keyword = ValueAt(cmd, 0);
+  if (keyword < 0 || keyword >= kDialogKeywordCount) return PXL_ERR_OUT_OF_RANGE;
+  return InstrumentCommandNeighbours().RunDialogCommand(kViewDialogOfKeyword[keyword])
+             ? 0
+             : PXL_ERR_OUT_OF_RANGE;
 }
 
 // The query has nothing to say: its reply is the header alone.

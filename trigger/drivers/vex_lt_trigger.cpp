@@ -196,39 +196,55 @@ int32_t cVexLTTrigger::DelayCode(const sVexDelayCoefficients& r, double t) {
 }
 
 double cVexLTTrigger::OffsetDelay(double t, int32_t offsetMode) const {
+  return OffsetVexDelay(*primary_, t, offsetMode);
+}
+
+double OffsetVexDelay(const cVexIIPrimaryTrigger& primary, double t, int32_t offsetMode) {
   switch (offsetMode) {
-    case 1: return t + primary_->GetDelayOffsetA();
-    case 2: return t - primary_->GetDelayOffsetA();
-    case 3: return t + primary_->GetDelayOffsetB();
+    case 1: return t + primary.GetDelayOffsetA();
+    case 2: return t - primary.GetDelayOffsetA();
+    case 3: return t + primary.GetDelayOffsetB();
     default: return t;
   }
 }
 
-void cVexLTTrigger::SetClockDelay(double seconds, int32_t offsetMode) {
-  clockDelayTime_ = static_cast<float>(seconds);
+sVexDelaySetting ProgramClockDelay(cVexIIPrimaryTrigger& primary, double seconds,
+                                   int32_t offsetMode) {
   int32_t code;
   if (seconds <= kShortestDelay) {
-    code = primary_->ClockDacMax();
+    code = primary.ClockDacMax();
   } else {
-    const double t = OffsetDelay(seconds, offsetMode);
-    code = DelayCode(primary_->GetClockCoefficients(t), t);
+    const double t = OffsetVexDelay(primary, seconds, offsetMode);
+    code = cVexLTTrigger::DelayCode(primary.GetClockCoefficients(t), t);
   }
-  primary_->WriteClockDac(code);
-  clockDelayCode_ = code;
+  primary.WriteClockDac(code);
+  return {static_cast<float>(seconds), code};
+}
+
+sVexDelaySetting ProgramDataDelay(cVexIIPrimaryTrigger& primary, double seconds,
+                                  int32_t offsetMode) {
+  sVexDelaySetting s{static_cast<float>(seconds), 0};
+  if (seconds <= kShortestDelay) {
+    s.code = primary.DataDacMin();
+  } else {
+    const double t = OffsetVexDelay(primary, seconds, offsetMode);
+    s.time = static_cast<float>(t);
+    s.code = cVexLTTrigger::DelayCode(primary.GetDataCoefficients(t), t);
+  }
+  primary.WriteDataDac(s.code);
+  return s;
+}
+
+void cVexLTTrigger::SetClockDelay(double seconds, int32_t offsetMode) {
+  const sVexDelaySetting s = ProgramClockDelay(*primary_, seconds, offsetMode);
+  clockDelayTime_ = s.time;
+  clockDelayCode_ = s.code;
 }
 
 void cVexLTTrigger::SetDataDelay(double seconds, int32_t offsetMode) {
-  int32_t code;
-  if (seconds <= kShortestDelay) {
-    dataDelayTime_ = static_cast<float>(seconds);
-    code = primary_->DataDacMin();
-  } else {
-    const double t = OffsetDelay(seconds, offsetMode);
-    dataDelayTime_ = static_cast<float>(t);
-    code = DelayCode(primary_->GetDataCoefficients(t), t);
-  }
-  primary_->WriteDataDac(code);
-  dataDelayCode_ = code;
+  const sVexDelaySetting s = ProgramDataDelay(*primary_, seconds, offsetMode);
+  dataDelayTime_ = s.time;
+  dataDelayCode_ = s.code;
 }
 
 float cVexLTTrigger::GetTrigDelayOffset() {

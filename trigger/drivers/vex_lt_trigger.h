@@ -73,12 +73,12 @@ class cVexLTTrigger : public cTrigDriver {
   int32_t DataDelayCode() const { return dataDelayCode_; }
   // The number of the next debug dump file.
   static int32_t NextDumpNumber();
+  // A delay DAC code for time t (already offset) from its record.
+  static int32_t DelayCode(const sVexDelayCoefficients& r, double t);
 
  protected:
   // Writes 0 to the board's trigger-path latch bit.
   void ClearTriggerPathLatch();
-  // A delay DAC code for time t (already offset) from its record.
-  static int32_t DelayCode(const sVexDelayCoefficients& r, double t);
   double OffsetDelay(double t, int32_t offsetMode) const;
 
   float clockDelayTime_ = 0;
@@ -96,6 +96,18 @@ class cVexLTTrigger : public cTrigDriver {
   int32_t logicType_ = 0;
   int32_t patternTimed_ = 0;
 };
+
+// The primary chip's analog delays as the primary-chip drivers program them: the time kept (the
+// offset one for the data delay) and the DAC code written.
+struct sVexDelaySetting {
+  float time = 0;
+  int32_t code = 0;
+};
+double OffsetVexDelay(const cVexIIPrimaryTrigger& primary, double t, int32_t offsetMode);
+sVexDelaySetting ProgramClockDelay(cVexIIPrimaryTrigger& primary, double seconds,
+                                   int32_t offsetMode);
+sVexDelaySetting ProgramDataDelay(cVexIIPrimaryTrigger& primary, double seconds,
+                                  int32_t offsetMode);
 
 // Creates the trigger driver of a board without the secondary trigger chip for a family (0
 // Kandor, 1 Velmar, 2 Tolvi) over the process-wide chip access objects, unless the family made

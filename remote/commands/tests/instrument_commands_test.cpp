@@ -513,17 +513,20 @@ TEST_F(InstrumentCommands, BlankAllLeavesTheDigitalChannels) {
   EXPECT_EQ(V(memories[2]), 1);
 }
 
-// The main view's dialogs by keyword: the view opens what its table holds; a keyword beyond it
-// is out of range.
+// The main view's dialogs by keyword: each keyword opens the view's dialog it names (the view's
+// table has no display layout and no pod tabs, so its index runs behind the keywords' numbers).
 TEST_F(InstrumentCommands, DialogKeywordsOpenTheViewsDialogsByNumber) {
   struct Case {
     const char* command;
     int32_t index;
     int error;
   } cases[] = {
-      {":DEB:DIAL NONE", 0, 0},       {":DEB:DIAL ACQ", 1, 0},        {":DEB:DIAL FUNC2", 12, 0},
-      {":DEBUG:DIALOG CHANNEL3", 28, 0}, {":DEB:DIAL USER", 40, 0},    {":DEB:DIAL ALL", 44, 0},
-      {":DEB:DIAL VOIC", 41, -222},   {":DEB:DIAL UTIL", 43, -222},
+      {":DEB:DIAL NONE", 0, 0},         {":DEB:DIAL ACQ", 1, 0},       {":DEB:DIAL DLAY", 2, 0},
+      {":DEB:DIAL GRAT", 3, 0},         {":DEB:DIAL FUNC2", 11, 0},    {":DEB:DIAL RINT", 15, 0},
+      {":DEBUG:DIALOG CHANNEL3", 27, 0}, {":DEB:DIAL POD2TAB", 29, 0},  {":DEB:DIAL BUS1TAB", 32, 0},
+      {":DEB:DIAL HOR", 34, 0},         {":DEB:DIAL TRIG", 35, 0},     {":DEB:DIAL ETRIG", 36, 0},
+      {":DEB:DIAL USER", 37, 0},        {":DEB:DIAL VOIC", 38, 0},     {":DEB:DIAL EYE_DEF", 39, 0},
+      {":DEB:DIAL UTIL", 14, 0},        {":DEB:DIAL ALL", 44, 0},
   };
   for (const Case& c : cases) {
     cFakeInstrument::dialogs.clear();

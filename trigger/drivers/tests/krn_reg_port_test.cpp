@@ -3,30 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "trigger_fakes.h"
+
 #include <utility>
 #include <vector>
 
 namespace krn_reg_port_test {
 
-// Records every write that reaches the chip and answers reads from its registers.
-class cRecordingKrnIF : public cKrnIF {
- public:
-  std::vector<std::pair<int32_t, uint32_t>> writes;
-  std::vector<int32_t> reads;
-  uint32_t chip[kKrnRegisterCount] = {};
-  int32_t strobes = 0;
-  void Strobe() override { ++strobes; }
-
- protected:
-  void WriteChip(int32_t reg, uint32_t value) override {
-    writes.emplace_back(reg, value);
-    chip[reg] = value;
-  }
-  uint32_t ReadChip(int32_t reg) override {
-    reads.push_back(reg);
-    return chip[reg];
-  }
-};
+using cRecordingKrnIF = trigger_test::RecordingKrn;
 
 TEST(KrnRegPort, AfterInvalidateCacheWriteAllOfTheSameImageWritesEveryRegisterFromTheTop) {
   cRecordingKrnIF chip;
@@ -43,8 +27,8 @@ TEST(KrnRegPort, AfterInvalidateCacheWriteAllOfTheSameImageWritesEveryRegisterFr
   port.WriteAll(image);
   ASSERT_EQ(chip.writes.size(), 91u);
   for (size_t k = 0; k < chip.writes.size(); ++k) {
-    EXPECT_EQ(chip.writes[k].first, 90 - static_cast<int32_t>(k));
-    EXPECT_EQ(chip.writes[k].second, image[90 - k]);
+    EXPECT_EQ(chip.writes[k].reg, 90 - static_cast<int32_t>(k));
+    EXPECT_EQ(chip.writes[k].value, image[90 - k]);
   }
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "acquisition/dac.h"
+#include "trigger/drivers/krn_reg_port.h"
 #include "trigger/drivers/logic_trig.h"
+#include "trigger/drivers/vex_krn_trigger.h"
 #include "trigger/drivers/vex_lt_trigger.h"
 #include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
@@ -36,6 +39,26 @@ class RecordingLogic : public cLogicTrigIF {
  protected:
   void WriteRegister(int32_t reg, uint32_t value) override { writes.push_back({reg, value}); }
   uint32_t ReadRegister(int32_t) override { return readValue; }
+};
+
+// The secondary chip: records every write that reaches it and answers reads from its registers.
+class RecordingKrn : public cKrnIF {
+ public:
+  std::vector<RegWrite> writes;
+  std::vector<int32_t> reads;
+  uint32_t chip[kKrnRegisterCount] = {};
+  int32_t strobes = 0;
+  void Strobe() override { ++strobes; }
+
+ protected:
+  void WriteChip(int32_t reg, uint32_t value) override {
+    writes.push_back({reg, value});
+    chip[reg] = value;
+  }
+  uint32_t ReadChip(int32_t reg) override {
+    reads.push_back(reg);
+    return chip[reg];
+  }
 };
 
 class RecordingDac : public cDac {
@@ -101,6 +124,75 @@ struct DriverRig {
     driver.reset();
     PrimaryTriggerChip().SetChipIF(nullptr);
     LogicTrigger().SetIF(nullptr);
+  }
+};
+
+// The driver's neighbours for the secondary-chip driver's tests: the notices it shows, no dumps.
+class NoticeRecorder : public cTrigDriverNeighbours {
+ public:
+  std::vector<std::string>* notices;
+  explicit NoticeRecorder(std::vector<std::string>* n) : notices(n) {}
+  void ShowNotice(const std::string& text) override { notices->push_back(text); }
+  std::string DumpFileStem() override { return ""; }
+};
+
+// A secondary-chip driver over a recording primary chip and a recording secondary chip (every
+// source on the chip input of its own number), with the given logic trigger.
+struct KrnDriverRig {
+  RecordingVex vex;
+  RecordingKrn krn;
+  RecordingLogic logic;
+  cKrnRegPort port{&krn};
+  RecordingDac clockDac{0, 4095};
+  RecordingDac dataDac{0, 4095};
+  sVexDelayCoefficients clock[4] = {{10, 1e-9, 0}, {20, 1e-9, 0}, {30, 1e-9, 0}, {40, 1e-9, 0}};
+  sVexDelayCoefficients data[4] = {{11, 1e-9, 0}, {21, 1e-9, 0}, {31, 1e-9, 0}, {41, 1e-9, 0}};
+  float offsetA = 1e-9f, offsetB = 2e-9f;
+  sKrnCalConstants constants;
+  int32_t sense[krn::kSources];
+  int32_t inputs[krn::kSources];
+  std::unique_ptr<cVexKrnTrigger> driver;
+  std::vector<std::string> notices;
+
+  KrnDriverRig() {
+    InstallTrigDriverNeighbours(std::make_unique<NoticeRecorder>(&notices));
+    PrimaryTriggerChip().SetChipIF(&vex);
+    LogicTrigger().SetIF(&logic);
+    for (int32_t s = 0; s < krn::kSources; ++s) {
+      sense[s] = 1;
+      inputs[s] = s;
+    }
+    auto primary = std::make_unique<cVexIIPrimaryTrigger>(
+        &PrimaryTriggerChip(), &clockDac, &dataDac,
+        sVexCalRecord{clock, data, &offsetA, &offsetB}, VexBitTable(eVexFamily::kKandor));
+    driver = std::make_unique<cVexKrnTrigger>(
+        std::move(primary), sKrnCalRecord{&constants, nullptr, nullptr}, &port, sense, inputs);
+  }
+  ~KrnDriverRig() {
+    driver.reset();
+    PrimaryTriggerChip().SetChipIF(nullptr);
+    LogicTrigger().SetIF(nullptr);
+    InstallTrigDriverNeighbours(nullptr);
+  }
+  cKrnSecondaryTrigger& K() { return driver->GetSecondaryChip(); }
+  uint32_t Bits(int32_t reg, int32_t shift, int32_t width) {
+    return krn::Field(K().GetShadowRegister(reg), shift, width);
+  }
+  // The primary chip's banks after `word` alone, for comparison with what Apply left.
+  std::vector<uint32_t> BanksOf(void (cVexIIPrimaryTrigger::*word)()) {
+    cVexIIPrimaryTrigger& p = driver->Primary();
+    std::vector<uint32_t> saved = Banks();
+    p.ClearBanks();
+    (p.*word)();
+    std::vector<uint32_t> result = Banks();
+    p.ClearBanks();
+    for (size_t n = 0; n < saved.size(); ++n) EXPECT_EQ(Banks()[n], 0u);
+    return result;
+  }
+  std::vector<uint32_t> Banks() {
+    std::vector<uint32_t> b;
+    for (int32_t n = 0; n < 4; ++n) b.push_back(driver->Primary().Bank(n));
+    return b;
   }
 };
 

@@ -1,0 +1,198 @@
+#include "gui/krn_trig_debug_dlg.h"
+
+#include <string>
+
+#include "gui/scope_continuous.h"
+#include "gui/scope_controls.h"
+#include "platform/ui/controls.h"
+#include "settings/control_kinds.h"
+#include "trigger/model/trig_debug_items.h"
+
+namespace krn_trig_debug_dlg {
+
+using Dlg = CKrnTrigDebugDlg;
+
+// Layout values shared by every object of the class.
+int32_t g_x = 0, g_startY = 0, g_currentY = 0;
+
+enum eKind { kFrame, kPlainFrame, kLabel, kNumber, kChoice };
+
+struct sRow {
+  int32_t id;
+  eKind kind;
+  const char* text;
+  int16_t x, y, cx, cy;
+};
+
+// The controls in resource order; the plain frames stand outside the control table.
+const sRow kRows[] = {
+    {13006, kFrame, "Registers", 5, 0, 69, 109},
+    {55039, kChoice, "", 9, 18, 61, 94},
+    {13007, kLabel, "Register Bit Name", 9, 9, 58, 8},
+    {13008, kLabel, "Bit Data", 10, 33, 26, 8},
+    {55040, kNumber, "", 9, 41, 59, 12},
+    {13030, kLabel, "Reg Num", 10, 59, 31, 8},
+    {55037, kNumber, "", 9, 67, 40, 14},
+    {13031, kLabel, "Reg Data", 9, 83, 32, 8},
+    {55038, kNumber, "", 9, 91, 57, 14},
+    {13009, kFrame, "Pattern       High           Low", 6, 154, 138, 114},
+    {13010, kLabel, "Pat Source", 9, 109, 36, 8},
+    {55048, kChoice, "", 7, 117, 64, 53},
+    {13011, kLabel, "Pat Mode", 10, 131, 32, 8},
+    {55049, kChoice, "", 8, 139, 65, 61},
+    {13012, kLabel, "Chan En", 9, 170, 28, 8},
+    {55057, kNumber, "", 49, 164, 29, 14},
+    {55068, kNumber, "", 223, 64, 58, 14},
+    {13013, kLabel, "Chan Pol", 9, 184, 33, 8},
+    {55058, kNumber, "", 49, 178, 29, 14},
+    {55051, kNumber, "", 84, 178, 58, 14},
+    {13014, kLabel, "ORd Edge En", 9, 198, 33, 8},
+    {55059, kNumber, "", 49, 192, 29, 14},
+    {55052, kNumber, "", 84, 192, 58, 14},
+    {13015, kLabel, "Neg Edge", 9, 212, 34, 8},
+    {55060, kNumber, "", 49, 206, 29, 14},
+    {55053, kNumber, "", 84, 206, 58, 14},
+    {13016, kLabel, "Pos Edge", 9, 226, 33, 8},
+    {55061, kNumber, "", 49, 220, 29, 14},
+    {55054, kNumber, "", 84, 220, 58, 14},
+    {13018, kLabel, "D Src", 92, 9, 19, 8},
+    {55043, kChoice, "", 84, 18, 56, 64},
+    {13017, kLabel, "Clk Src", 92, 35, 24, 8},
+    {55042, kChoice, "", 84, 44, 56, 64},
+    {13019, kLabel, "Qual 1 Out", 92, 59, 35, 8},
+    {55044, kChoice, "", 84, 67, 56, 72},
+    {13020, kLabel, "Qual 2 Out", 91, 82, 35, 8},
+    {55045, kChoice, "", 84, 91, 56, 74},
+    {13021, kLabel, "Time Qual 1", 92, 106, 43, 8},
+    {55046, kChoice, "", 84, 114, 56, 63},
+    {13022, kLabel, "Time Qual 2", 92, 129, 40, 8},
+    {55047, kChoice, "", 84, 137, 56, 60},
+    {13023, kPlainFrame, "KRN Config", 80, 1, 64, 152},
+    {13036, kPlainFrame, "Vexor", 150, 224, 138, 42},
+    {13032, kLabel, "CH1,2", 155, 238, 21, 8},
+    {55032, kNumber, "", 177, 234, 40, 14},
+    {13033, kLabel, "CH3,4", 155, 254, 21, 8},
+    {55033, kNumber, "", 177, 251, 40, 14},
+    {13034, kLabel, "Pat(2)", 219, 238, 20, 8},
+    {55034, kNumber, "", 240, 234, 40, 14},
+    {13035, kLabel, "Cfg(3)", 220, 254, 20, 8},
+    {55035, kNumber, "", 240, 251, 40, 14},
+    {55055, kNumber, "", 84, 235, 58, 14},
+    {55056, kNumber, "", 84, 251, 58, 14},
+    {55062, kNumber, "", 49, 235, 29, 14},
+    {55063, kNumber, "", 49, 251, 29, 14},
+    {13024, kLabel, "Tst En", 11, 239, 33, 8},
+    {13025, kLabel, "Tst Input", 12, 254, 33, 8},
+    {55067, kNumber, "", 250, 130, 31, 14},
+    {55065, kNumber, "", 250, 113, 31, 14},
+    {55064, kNumber, "", 185, 114, 53, 14},
+    {55066, kNumber, "", 186, 129, 52, 14},
+    {13026, kLabel, "Qual1 > ", 155, 117, 28, 8},
+    {13027, kLabel, "Qual1 <", 154, 131, 26, 8},
+    {55069, kNumber, "", 224, 82, 58, 14},
+    {13028, kLabel, "Qual1 Delay", 179, 68, 40, 8},
+    {13029, kLabel, "Qual2 Delay", 179, 85, 40, 8},
+    {55050, kNumber, "", 84, 164, 58, 14},
+    {-1, kPlainFrame, "Qual1 Cntrs                High         Low", 149, 104, 139, 44},
+    {-1, kPlainFrame, "Qual1 Delay", 148, 57, 140, 43},
+};
+
+ui::DialogTemplate KrnTrigDebugTemplate() {
+  const DWORD v = WS_VISIBLE;
+  ui::DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  t.cx = 294;
+  t.cy = 271;
+  t.caption = "Trigger";
+  for (const sRow& r : kRows) {
+    std::string cls = WC_BUTTON;
+    DWORD style = v;
+    switch (r.kind) {
+      case kFrame:
+      case kPlainFrame: style |= BS_GROUPBOX | WS_GROUP; break;
+      case kLabel: cls = WC_STATIC; style |= WS_GROUP; break;
+      case kNumber: cls = WC_EDIT; style |= WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | WS_GROUP; break;
+      case kChoice: cls = WC_COMBOBOX; style |= WS_TABSTOP | CBS_DROPDOWNLIST | WS_GROUP; break;
+    }
+    t.items.push_back({cls, r.text, r.id, style, 0, r.x, r.y, r.cx, r.cy});
+  }
+  return t;
+}
+
+}  // namespace krn_trig_debug_dlg
+
+CKrnTrigDebugDlg::CKrnTrigDebugDlg() : CScopeDlg(kDialogId, HWND()) {
+  using namespace krn_trig_debug_dlg;
+  SetTemplate(KrnTrigDebugTemplate());
+  std::vector<sDlgCtrlEntry> rows;
+  for (const sRow& r : kRows) {
+    std::unique_ptr<CScopeCtrl> control;
+    switch (r.kind) {
+      case kFrame: control = std::make_unique<CScopeGroupTitle>(); break;
+      case kLabel: control = std::make_unique<CScopeTitle>(); break;
+      case kNumber: control = std::make_unique<CScopeContinuous>(); break;
+      case kChoice: control = std::make_unique<CScopeComboBox>(); break;
+      case kPlainFrame: continue;
+    }
+    const bool interactive = r.kind == kNumber || r.kind == kChoice;
+    rows.push_back({control.get(), r.id, interactive ? 1 : 0});
+    items_.push_back({r.id, std::move(control)});
+  }
+  rows.push_back({});
+  SetControlTable(rows.data());
+}
+
+CKrnTrigDebugDlg::~CKrnTrigDebugDlg() {
+  while (!items_.empty()) items_.pop_back();
+}
+
+CScopeCtrl* CKrnTrigDebugDlg::Item(int32_t id) const {
+  for (const sItem& item : items_)
+    if (item.id == id) return item.control.get();
+  return nullptr;
+}
+
+int32_t CKrnTrigDebugDlg::LayoutX() { return krn_trig_debug_dlg::g_x; }
+int32_t CKrnTrigDebugDlg::LayoutStartY() { return krn_trig_debug_dlg::g_startY; }
+
+void CKrnTrigDebugDlg::ResetLayout() {
+  krn_trig_debug_dlg::g_x = 0;
+  krn_trig_debug_dlg::g_startY = 0;
+}
+
+void CKrnTrigDebugDlg::CreateControlList() { controlList_.assign(kControlListEntries, nullptr); }
+
+void CKrnTrigDebugDlg::FreeControlList() { controlList_.clear(); }
+
+void CKrnTrigDebugDlg::SetHexEntry() {
+  for (const sItem& item : items_)
+    if (item.id != kRegNumId)
+      if (auto* field = dynamic_cast<CScopeContinuous*>(item.control.get()))
+        field->SetEntryMode(CScopeContinuous::kEntryHex);
+}
+
+BOOL CKrnTrigDebugDlg::OnInitDialog() {
+  CScopeDlg::OnInitDialog();
+  CreateControlList();
+  InitControls();
+  MoveDialog(0, 0);
+  SetHexEntry();
+  ResetLayout();
+  RefreshFromChips(nullptr);
+  return TRUE;
+}
+
+void CKrnTrigDebugDlg::RefreshFromChips(CScopeCtrl* changed) {
+  if (changed) return;
+  if (sControl* refresh = TrigDebugItem(trig_debug::kRefresh)) SetControlValue(nullptr, refresh);
+}
+
+int32_t CKrnTrigDebugDlg::EndOk() {
+  FreeControlList();
+  return CScopeDlg::EndOk();
+}
+
+int32_t CKrnTrigDebugDlg::EndCancel() {
+  FreeControlList();
+  return CScopeDlg::EndCancel();
+}
