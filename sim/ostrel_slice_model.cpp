@@ -14,11 +14,15 @@ constexpr double kNominalWeights[cOstrelSliceModel::kRawBits] = {
 constexpr double kNominalStageOffset = 1027.86206;
 constexpr double kEighths = 8.0;
 constexpr double kCodeOffset = 1024.0;
-// The gain DACs: a group DAC step lowers the gain by 2 %, a slice DAC step raises it by 2.44 %
-// (one DAC step per 12.5 codes per volt at 512); DAC 6 is the reference of both.
+// The gain DACs: a group DAC step lowers the gain by 0.02 of the group stage's 1.30 at DAC 0, a
+// slice DAC step raises it by 0.0244 of the slice stage's gain at DAC 6 (one DAC step per 12.5
+// codes per volt at 512); both stages are 1 at their default DAC 24.
 constexpr double kGroupGainBase = 1.30, kGroupGainPerStep = 0.02;
 constexpr double kSliceGainPerStep = 0.0244;
 constexpr int32_t kSliceGainRef = 6;
+constexpr int32_t kDefaultGainDac = 24;
+constexpr double kDefaultGroupStage = kGroupGainBase - kGroupGainPerStep * kDefaultGainDac;
+constexpr double kDefaultSliceStage = 1.0 + kSliceGainPerStep * (kDefaultGainDac - kSliceGainRef);
 // An offset DAC step moves the slice by 255/80 codes around DAC 8.
 constexpr double kOffsetPerStep = 255.0 / 80.0;
 constexpr int32_t kOffsetRef = 8;
@@ -49,7 +53,7 @@ cOstrelSliceModel::cOstrelSliceModel(uint64_t seed, int32_t chip, bool errors) {
     stageOffset[s] = kNominalStageOffset + on * Spread(seed, chip, 4, s, kStageOffsetSpread);
     timeError[s] = on * (Spread(seed, chip, 5, s % sOstrelChipState::kMajors, kGroupTimeSpread) +
                          Spread(seed, chip, 6, s, kSliceTimeSpread));
-    state.sliceGainDac[s] = 24;
+    state.sliceGainDac[s] = kDefaultGainDac;
     state.sliceOffsetDac[s] = kOffsetRef;
   }
   peakingCentre = on * Spread(seed, chip, 7, 0, kPeakingSpread);
@@ -58,9 +62,10 @@ cOstrelSliceModel::cOstrelSliceModel(uint64_t seed, int32_t chip, bool errors) {
 double cOstrelSliceModel::AnalogCode(int32_t slice, double volts) const {
   using namespace ostrel_slice_model;
   const int32_t group = slice / (kSlices / sOstrelChipState::kGroups);
-  const double gain = (1.0 + gainError[slice]) *
-                      (kGroupGainBase - kGroupGainPerStep * state.groupGainDac[group]) *
-                      (1.0 + kSliceGainPerStep * (state.sliceGainDac[slice] - kSliceGainRef));
+  const double gain =
+      (1.0 + gainError[slice]) *
+      (kGroupGainBase - kGroupGainPerStep * state.groupGainDac[group]) / kDefaultGroupStage *
+      (1.0 + kSliceGainPerStep * (state.sliceGainDac[slice] - kSliceGainRef)) / kDefaultSliceStage;
   const double offset = offsetError[slice] + kOffsetPerStep * (state.sliceOffsetDac[slice] - kOffsetRef);
   return kMidCode + volts * kCodesPerVolt * gain + offset;
 }
@@ -107,14 +112,17 @@ double cOstrelSliceModel::HarmonicRatio(int32_t slice) const {
   return std::max(0.0, kRatioBase + sign * kRatioPerDac * (diff - peakingCentre));
 }
 
-int32_t cOstrelSliceModel::TimingSample(int64_t index, uint64_t key) const {
+double cOstrelSliceModel::TimingVolts(int32_t slice, double seconds) const {
   using namespace ostrel_slice_model;
+  const double w = kTwoPi * timingFrequency * seconds;
+  return (std::sin(w) + HarmonicRatio(slice) * std::sin(kHarmonic * w)) * kTimingAmplitude /
+         kCodesPerVolt;
+}
+
+int32_t cOstrelSliceModel::TimingSample(int64_t index, uint64_t key) const {
   const int32_t slice = static_cast<int32_t>(index % kSlices);
-  const double t = index * kSamplePeriod + SliceTimeError(slice);
-  const double w = kTwoPi * timingFrequency * t;
   // The signal in volts at the input: the slice's own gain and offset act on it.
-  const double v = (std::sin(w) + HarmonicRatio(slice) * std::sin(kHarmonic * w)) *
-                   kTimingAmplitude / kCodesPerVolt;
+  const double v = TimingVolts(slice, index * kSamplePeriod + SliceTimeError(slice));
   const double x = AnalogCode(slice, v) + kNoise * GaussianOf(KeyOf(key, index));
   return OutputCode(slice, RawBits(slice, x));
 }

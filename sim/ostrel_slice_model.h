@@ -36,7 +36,9 @@ class cOstrelSliceModel {
  public:
   static constexpr int32_t kSlices = sOstrelChipState::kSlices;
   static constexpr int32_t kRawBits = 12;
-  static constexpr double kCodesPerVolt = 548.3870967741935;
+  // Codes per volt at the converter's input of a slice without errors at the default gain DACs
+  // (group and slice DAC 24): the gain the calibration aims at.
+  static constexpr double kCodesPerVolt = 512.0;
   static constexpr double kMidCode = 127.5;
   static constexpr double kSamplePeriod = 50e-12;
   static constexpr double kMajorStep = 66e-12 / 64.0;
@@ -58,6 +60,9 @@ class cOstrelSliceModel {
   int32_t DcSample(int32_t slice, double volts, uint64_t key, int64_t index) const;
   // Sample `index` of the timing signal (sample `index` is taken by slice index mod 80).
   int32_t TimingSample(int64_t index, uint64_t key) const;
+  // The timing signal at the converter's input, in volts, as slice `slice` sees it at `seconds`
+  // (its own sampling-time error not included).
+  double TimingVolts(int32_t slice, double seconds) const;
   // When slice `slice` really samples, seconds after its nominal instant.
   double SliceTimeError(int32_t slice) const;
   // The 11th harmonic's amplitude relative to the fundamental in the slice's samples.

@@ -14,6 +14,7 @@
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "platform/device/mmio.h"
 #include "sim/acquisition_board.h"
+#include "sim/ostrel_chain_state.h"
 #include "sim/ostrel_converter.h"
 #include "sim/velmar_board_regs.h"
 
@@ -212,6 +213,54 @@ TEST_F(OstrelOnSimBoard, TheBoardReadsTheRecordSettingsTheChipWasGiven) {
     EXPECT_EQ(s.Acquires(), !c.streamOnly) << c.chip;
   }
   EXPECT_FALSE(sim::ReadConverter(*models.ostrel, 4).Acquires()) << "no fifth chip";
+}
+
+// The converter model takes the calibration settings the chip image sent: each slice's DACs,
+// coefficients and minor vernier where the chain order puts them, the group DACs, the majors,
+// the peaking DACs of either control-chain form and 12-bit mode; until the coefficient chain has
+// been loaded whole the chip is not modelled.
+TEST_F(OstrelOnSimBoard, TheConverterModelReadsTheCalibrationTheChipWasGiven) {
+  for (const sim::sOstrelChainShape shape : {sim::sOstrelChainShape{false, false},
+                                              sim::sOstrelChainShape{true, true}}) {
+    Build(shape);
+    MakeChips();
+    cOstrelChip& chip = *chips[2];
+    sim::sOstrelChipState state;
+    EXPECT_FALSE(sim::ReadOstrelChipState(*models.ostrel, 2, &state)) << "never loaded";
+    for (int32_t s = 0; s < cOstrelChip::kSlices; ++s) {
+      chip.SetSliceGainDac(s, s % 32);
+      chip.SetSliceOffsetDac(s, (s * 7) % 16);
+      chip.SetMinorTime(s, s % 64 - 32);
+      chip.Set12BitMode(s, 1);
+      for (int32_t g = 0; g < cOstrelChip::kCoefficients; ++g)
+        for (int32_t j = 0; j < cOstrelChip::kWeights; ++j)
+          chip.SetRadixCoef(s, g, j, static_cast<uint32_t>((s + 3 * g + 5 * j) % 64));
+    }
+    for (int32_t g = 0; g < cOstrelChip::kGlobalGainDacs; ++g) chip.SetGlobalGainDac(g, 20 + g);
+    for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) chip.SetMajorTime(m, m - 12);
+    chip.SetPeak(0, 101);
+    chip.SetPeak(1, 96);
+    chip.WriteRostelCtl();
+    chip.WriteSamplCal();
+    chip.WriteRadixCoefs();
+    ASSERT_TRUE(sim::ReadOstrelChipState(*models.ostrel, 2, &state));
+    for (int32_t s = 0; s < cOstrelChip::kSlices; ++s) {
+      EXPECT_EQ(state.sliceGainDac[s], s % 32) << s;
+      EXPECT_EQ(state.sliceOffsetDac[s], (s * 7) % 16) << s;
+      EXPECT_EQ(state.minor[s], s % 64 - 32) << s;
+      for (int32_t g = 0; g < cOstrelChip::kCoefficients; ++g)
+        for (int32_t j = 0; j < cOstrelChip::kWeights; ++j)
+          EXPECT_EQ(state.coef[s][g][j], static_cast<uint32_t>((s + 3 * g + 5 * j) % 64))
+              << s << " " << g << " " << j;
+    }
+    for (int32_t g = 0; g < cOstrelChip::kGlobalGainDacs; ++g)
+      EXPECT_EQ(state.groupGainDac[g], 20 + g) << g;
+    for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) EXPECT_EQ(state.major[m], m - 12) << m;
+    EXPECT_EQ(state.peak[0], 101);
+    EXPECT_EQ(state.peak[1], 96);
+    EXPECT_EQ(state.twelveBit, 1);
+    EXPECT_FALSE(sim::ReadOstrelChipState(*models.ostrel, 1, &state)) << "chip 1 never loaded";
+  }
 }
 
 }  // namespace ostrel_chip_sim_test
