@@ -3,6 +3,8 @@
 // test on their chains, read back what they hold and put it back after a test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -11,11 +13,15 @@
 #include "acquisition/shift_reg.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "hardware/chips/ostrel/ostrel_cal_block.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "platform/device/mmio.h"
 #include "sim/acquisition_board.h"
 #include "sim/ostrel_chain_state.h"
+#include "sim/converter_test_lines.h"
+#include "sim/model_log.h"
 #include "sim/ostrel_converter.h"
+#include "sim/signal_sample_source.h"
 #include "sim/velmar_board_regs.h"
 
 namespace ostrel_chip_sim_test {
@@ -261,6 +267,95 @@ TEST_F(OstrelOnSimBoard, TheConverterModelReadsTheCalibrationTheChipWasGiven) {
     EXPECT_EQ(state.twelveBit, 1);
     EXPECT_FALSE(sim::ReadOstrelChipState(*models.ostrel, 1, &state)) << "chip 1 never loaded";
   }
+}
+
+// Chip n's calibration at its defaults: DACs 24, 24 and 8, the default coefficients, verniers 0.
+void LoadDefaultCalibration(cOstrelChip& chip) {
+  for (int32_t s = 0; s < cOstrelChip::kSlices; ++s) {
+    chip.SetSliceGainDac(s, 24);
+    chip.SetSliceOffsetDac(s, 8);
+    chip.SetMinorTime(s, 0);
+    chip.Set12BitMode(s, 0);
+    for (int32_t g = 0; g < cOstrelChip::kCoefficients; ++g)
+      for (int32_t j = 0; j < cOstrelChip::kWeights; ++j)
+        chip.SetRadixCoef(s, g, j, OstrelRadixCoefficient(kOstrelDefaultRadix, g, j));
+  }
+  for (int32_t g = 0; g < cOstrelChip::kGlobalGainDacs; ++g) chip.SetGlobalGainDac(g, 24);
+  for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) chip.SetMajorTime(m, 0);
+  chip.WriteSamplCal();
+  chip.WriteRadixCoefs();
+}
+
+// Each slice's mean code of a DC input over a converter dump of 100 samples a slice.
+std::vector<double> SliceMeans(const sim::cSignalSampleSource& source, int32_t input) {
+  constexpr int32_t kSlices = 80, kPerSlice = 100;
+  std::vector<double> means(kSlices, 0.0);
+  for (int32_t k = 0; k < kSlices * kPerSlice; ++k) {
+    sim::sSampleAt at;
+    at.acquisition = 1;
+    at.index = k;
+    at.converterSample = k;
+    at.dumpPosition = k;
+    at.clockSeconds = 1.0L + k * 50e-12L;
+    means[k % kSlices] += source.Code(input, at) / static_cast<double>(kPerSlice);
+  }
+  return means;
+}
+
+// The converters behind the inputs: a chip never loaded passes the front end's codes on; one at
+// its default calibration gives them back (each slice within a code); one with seeded errors
+// spreads its slices apart. The test lines read the converter's input in volts.
+TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
+  MakeChips();
+  LoadDefaultCalibration(*chips[0]);
+  LoadDefaultCalibration(*chips[1]);
+  sim::cModelLog log;
+  sim::cSignalSampleSource plain(nullptr, nullptr, 6e9, log);
+  sim::cSignalSampleSource converted(nullptr, nullptr, 6e9, log);
+  std::array<sim::sFrontEndError, sim::kSimInputs> errors{};
+  errors[1].converterErrors = true;
+  converted.SetErrors(errors);
+  converted.SetConverters(models.ostrel, 0x5EED);
+  struct Case {
+    int32_t input;
+    double volts;
+    double mostSliceError;  // from the front end's mean code
+    double leastSpread;     // of the slice means
+  };
+  const Case cases[] = {
+      {0, 0.0, 1.0, 0.0}, {0, 1.7, 1.0, 0.0},   {0, -2.9, 1.0, 0.0},
+      {1, 0.0, 20.0, 3.0}, {1, 1.7, 20.0, 3.0}, {3, 0.9, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    sim::sSignal dc;
+    dc.offset = c.volts;
+    plain.SetSignal(c.input, dc);
+    converted.SetSignal(c.input, dc);
+    const std::vector<double> expected = SliceMeans(plain, c.input);
+    const std::vector<double> got = SliceMeans(converted, c.input);
+    double front = 0.0, mean = 0.0, lo = 1e9, hi = -1e9;
+    for (size_t s = 0; s < got.size(); ++s) {
+      front += expected[s] / static_cast<double>(got.size());
+      mean += got[s] / static_cast<double>(got.size());
+      lo = std::min(lo, got[s]);
+      hi = std::max(hi, got[s]);
+    }
+    for (size_t s = 0; s < got.size(); ++s)
+      EXPECT_NEAR(got[s], c.mostSliceError == 0.0 ? expected[s] : front, c.mostSliceError + 1e-9)
+          << c.input << " " << c.volts << " " << s;
+    if (c.mostSliceError < 2.0) EXPECT_NEAR(mean, front, 0.25) << c.input << " " << c.volts;
+    EXPECT_GE(hi - lo, c.leastSpread) << c.input << " " << c.volts;
+    // The front end of an input the board never programmed: 0.03 V a code, 0 V at mid-scale.
+    const double input = c.volts / 0.03 / sim::cSignalSampleSource::kConverterCodesPerVolt;
+    ASSERT_TRUE(converted.ConverterInputVolts(c.input).has_value());
+    EXPECT_NEAR(*converted.ConverterInputVolts(c.input), input, 1e-9);
+    const auto read = [&](int32_t chip) { return converted.ConverterInputVolts(chip); };
+    EXPECT_NEAR(*sim::ConverterTestLineAdcVolts(sim::ConverterTestLineSelect(c.input, 0), read) -
+                    *sim::ConverterTestLineAdcVolts(sim::ConverterTestLineSelect(c.input, 1), read),
+                2.0 * input, 1e-9);
+  }
+  EXPECT_FALSE(plain.ConverterInputVolts(0).has_value()) << "no converters";
+  EXPECT_FALSE(sim::ConverterTestLineAdcVolts(5, [](int32_t) { return 0.0; }).has_value());
 }
 
 }  // namespace ostrel_chip_sim_test
