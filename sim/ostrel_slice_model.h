@@ -37,8 +37,9 @@ class cOstrelSliceModel {
   static constexpr int32_t kSlices = sOstrelChipState::kSlices;
   static constexpr int32_t kRawBits = 12;
   // Codes per volt at the converter's input of a slice without errors at the default gain DACs
-  // (group and slice DAC 24): the gain the calibration aims at.
-  static constexpr double kCodesPerVolt = 512.0;
+  // (group and slice DAC 24) and coefficients: 255 codes over 0.465 V, the line the pipeline
+  // calibration maps every slice onto.
+  static constexpr double kCodesPerVolt = 548.3870967741935;
   static constexpr double kMidCode = 127.5;
   static constexpr double kSamplePeriod = 50e-12;
   static constexpr double kMajorStep = 66e-12 / 64.0;

@@ -10,7 +10,7 @@
 // signal.
 //
 // With the board's converters set (SetConverters), input n's front end feeds Ostrel chip n: the
-// front end's analog code x (127.5 at 0 V) is x - 127.5 codes of 1/512 V at the converter, whose
+// front end's analog code x (127.5 at 0 V) is x - 127.5 codes of 1/548.4 V at the converter, whose
 // slice that takes the sample (sSampleAt::converterSample mod 80) turns it into a code through
 // its own gain, offset, pipeline weights and sampling instant, with the DACs, coefficients and
 // verniers the driver shifted into the chip's chains (sim/ostrel_chain_state.h; a chip whose
@@ -95,7 +95,7 @@ class cSignalSampleSource final : public cSampleSource {
   // DC the measurement ADC reads on the chip's test lines.
   std::optional<double> ConverterInputVolts(int32_t input) const;
   // The front end's code per volt at the converter.
-  static constexpr double kConverterCodesPerVolt = 512.0;
+  static constexpr double kConverterCodesPerVolt = cOstrelSliceModel::kCodesPerVolt;
   // The converter's decisions lie this many codes above the front end's code, so that a chip at
   // its default coefficients rounds the front end's code on the average.
   static constexpr double kConverterLeadCodes = 0.6;
