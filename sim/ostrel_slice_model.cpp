@@ -14,15 +14,12 @@ constexpr double kNominalWeights[cOstrelSliceModel::kRawBits] = {
 constexpr double kNominalStageOffset = 1027.86206;
 constexpr double kEighths = 8.0;
 constexpr double kCodeOffset = 1024.0;
-// The gain DACs: a group DAC step lowers the gain by 0.02 of the group stage's 1.30 at DAC 0, a
-// slice DAC step raises it by 0.0244 of the slice stage's gain at DAC 6 (one DAC step per 12.5
-// codes per volt at 512); both stages are 1 at their default DAC 24.
+// The gain DACs: a group DAC step lowers the gain by 2 %, a slice DAC step raises it by 2.44 %
+// (one DAC step per 12.5 codes per volt at 512); DAC 6 is the reference of both.
 constexpr double kGroupGainBase = 1.30, kGroupGainPerStep = 0.02;
 constexpr double kSliceGainPerStep = 0.0244;
 constexpr int32_t kSliceGainRef = 6;
 constexpr int32_t kDefaultGainDac = 24;
-constexpr double kDefaultGroupStage = kGroupGainBase - kGroupGainPerStep * kDefaultGainDac;
-constexpr double kDefaultSliceStage = 1.0 + kSliceGainPerStep * (kDefaultGainDac - kSliceGainRef);
 // An offset DAC step moves the slice by 255/80 codes around DAC 8.
 constexpr double kOffsetPerStep = 255.0 / 80.0;
 constexpr int32_t kOffsetRef = 8;
@@ -59,13 +56,26 @@ cOstrelSliceModel::cOstrelSliceModel(uint64_t seed, int32_t chip, bool errors) {
   peakingCentre = on * Spread(seed, chip, 7, 0, kPeakingSpread);
 }
 
+double cOstrelSliceModel::GroupStage(int32_t dac) {
+  using namespace ostrel_slice_model;
+  return kGroupGainBase - kGroupGainPerStep * dac;
+}
+
+double cOstrelSliceModel::SliceStage(int32_t dac) {
+  using namespace ostrel_slice_model;
+  return 1.0 + kSliceGainPerStep * (dac - kSliceGainRef);
+}
+
+double cOstrelSliceModel::DefaultCodesPerVolt() {
+  using namespace ostrel_slice_model;
+  return kCodesPerVolt * GroupStage(kDefaultGainDac) * SliceStage(kDefaultGainDac);
+}
+
 double cOstrelSliceModel::AnalogCode(int32_t slice, double volts) const {
   using namespace ostrel_slice_model;
   const int32_t group = slice / (kSlices / sOstrelChipState::kGroups);
-  const double gain =
-      (1.0 + gainError[slice]) *
-      (kGroupGainBase - kGroupGainPerStep * state.groupGainDac[group]) / kDefaultGroupStage *
-      (1.0 + kSliceGainPerStep * (state.sliceGainDac[slice] - kSliceGainRef)) / kDefaultSliceStage;
+  const double gain = (1.0 + gainError[slice]) * GroupStage(state.groupGainDac[group]) *
+                      SliceStage(state.sliceGainDac[slice]);
   const double offset = offsetError[slice] + kOffsetPerStep * (state.sliceOffsetDac[slice] - kOffsetRef);
   return kMidCode + volts * kCodesPerVolt * gain + offset;
 }

@@ -161,7 +161,7 @@ std::optional<double> cSignalSampleSource::ConverterInputVolts(int32_t input) co
   const size_t n = static_cast<size_t>(input);
   if (snap.timingSignal && ((snap.onCable >> input) & 1u)) return 0.0;  // the sine's mean
   const double code = snap.inputs[n].CodeOf(snap.signals[n].Volts(now));
-  return (code - kFrontEndMidCode) / kConverterCodesPerVolt;
+  return (code - kFrontEndMidCode) / ConverterCodesPerVolt();
 }
 
 sSignal cSignalSampleSource::Signal(int32_t input) const {
@@ -277,7 +277,7 @@ uint8_t cSignalSampleSource::ConverterCodeOf(const sSnapshot& snap,
   } else {
     const cInputSignal& signal = snap.signals[n];
     const double code = snap.inputs[n].CodeOf(signal.Volts(taken) + signal.NoiseVolts(key));
-    volts = (code - kFrontEndMidCode) / kConverterCodesPerVolt;
+    volts = (code - kFrontEndMidCode) / ConverterCodesPerVolt();
   }
   if (!std::isfinite(volts)) volts = 0.0;
   const int32_t raw =

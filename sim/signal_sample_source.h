@@ -10,12 +10,14 @@
 // signal.
 //
 // With the board's converters set (SetConverters), input n's front end feeds Ostrel chip n: the
-// front end's analog code x (127.5 at 0 V) is x - 127.5 codes of 1/548.4 V at the converter, whose
+// front end's analog code x (127.5 at 0 V) is x - 127.5 codes of 1/647.2 V at the converter, whose
 // slice that takes the sample (sSampleAt::converterSample mod 80) turns it into a code through
 // its own gain, offset, pipeline weights and sampling instant, with the DACs, coefficients and
 // verniers the driver shifted into the chip's chains (sim/ostrel_chain_state.h; a chip whose
 // coefficients were never loaded passes the front end's code straight through). With the
 // default DACs and coefficients and no seeded errors the converter gives the front end's code.
+// A calibrated converter maps 548.4 codes to the volt, and the front end's gain calibration,
+// which comes after the converters', takes up the difference.
 // In 12-bit mode a dump's even words carry the high 8 bits of each slice's raw pattern and the
 // odd words the low 4 (in their top bits) of the sample 80 before. While the calibrator sends
 // the timing signal (Aux Out mode 8) the inputs on the cable see it at their converters. The
@@ -94,8 +96,9 @@ class cSignalSampleSource final : public cSampleSource {
   // Input n's converter input now, in volts (none without converters or for no such input): the
   // DC the measurement ADC reads on the chip's test lines.
   std::optional<double> ConverterInputVolts(int32_t input) const;
-  // The front end's code per volt at the converter.
-  static constexpr double kConverterCodesPerVolt = cOstrelSliceModel::kCodesPerVolt;
+  // The front end's codes per volt at the converter: a converter without errors at its default
+  // calibration gives the front end's codes back.
+  static double ConverterCodesPerVolt() { return cOstrelSliceModel::DefaultCodesPerVolt(); }
   // The converter's decisions lie this many codes above the front end's code, so that a chip at
   // its default coefficients rounds the front end's code on the average.
   static constexpr double kConverterLeadCodes = 0.6;

@@ -346,7 +346,7 @@ TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
     if (c.mostSliceError < 2.0) EXPECT_NEAR(mean, front, 0.25) << c.input << " " << c.volts;
     EXPECT_GE(hi - lo, c.leastSpread) << c.input << " " << c.volts;
     // The front end of an input the board never programmed: 0.03 V a code, 0 V at mid-scale.
-    const double input = c.volts / 0.03 / sim::cSignalSampleSource::kConverterCodesPerVolt;
+    const double input = c.volts / 0.03 / sim::cSignalSampleSource::ConverterCodesPerVolt();
     ASSERT_TRUE(converted.ConverterInputVolts(c.input).has_value());
     EXPECT_NEAR(*converted.ConverterInputVolts(c.input), input, 1e-9);
     const auto read = [&](int32_t chip) { return converted.ConverterInputVolts(chip); };
