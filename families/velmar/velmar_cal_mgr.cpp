@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "acquisition/board_id.h"
 #include "acquisition/dac.h"
 #include "acquisition/nvram.h"
 #include "core/instrument_info.h"
@@ -59,12 +58,6 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarCalibratorCalRefSlot(), kCalFlagVertical, 1, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
-  // The converters first: the front end's gain and offset steps then see them calibrated.
-  if (ListsOstrelVertCal(hw_.boardRevision))
-    AddChannelCal(&OstrelVertCal(), kCalFlagVertical, 0, 0);
-  if (ListsOstrelPeakingCal(hw_.boardRevision, GetAcqBoardId()))
-    AddChannelCal(&OstrelPeakingCal(), kCalFlagVertical, 0, 0);
-  AddChannelCal(&OstrelCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarGainLimitsCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarOffsetCal(), kCalFlagVertical, 0, 0);
