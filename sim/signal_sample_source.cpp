@@ -205,7 +205,8 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   ReadConverters();
   for (int32_t i = 0; i < kSimInputs; ++i) {
     const size_t n = static_cast<size_t>(i);
-    snap_.converters[n] = converterLoaded_[n] ? converterModels_[n].get() : nullptr;
+    snap_.converters[n] =
+        converterLoaded_[n] && errors_[n].converterErrors ? converterModels_[n].get() : nullptr;
   }
   const uint32_t shorted = auxOut_ ? auxOut_->Shorted(nullCodes) : 0;
   sSignal ground;

@@ -302,9 +302,10 @@ std::vector<double> SliceMeans(const sim::cSignalSampleSource& source, int32_t i
   return means;
 }
 
-// The converters behind the inputs: a chip never loaded passes the front end's codes on; one at
-// its default calibration gives them back (each slice within a code); one with seeded errors
-// spreads its slices apart. The test lines read the converter's input in volts.
+// The converters behind the inputs: a chip never loaded, or without seeded errors, passes the
+// front end's codes on; one whose errors are seeded spreads its slices apart, and without them at
+// its default calibration gives the front end's codes back (each slice within a code). The test
+// lines read the converter's input in volts.
 TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
   MakeChips();
   LoadDefaultCalibration(*chips[0]);
@@ -316,6 +317,9 @@ TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
   errors[1].converterErrors = true;
   converted.SetErrors(errors);
   converted.SetConverters(models.ostrel, 0x5EED);
+  // A converter without errors, its model at the default calibration chip 0 was given.
+  sim::cOstrelSliceModel ideal(0x5EED, 2, false);
+  ASSERT_TRUE(sim::ReadOstrelChipState(*models.ostrel, 0, &ideal.state));
   struct Case {
     int32_t input;
     double volts;
@@ -323,7 +327,7 @@ TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
     double leastSpread;     // of the slice means
   };
   const Case cases[] = {
-      {0, 0.0, 1.0, 0.0}, {0, 1.7, 1.0, 0.0},   {0, -2.9, 1.0, 0.0},
+      {0, 0.0, 0.0, 0.0}, {0, 1.7, 0.0, 0.0},   {0, -2.9, 0.0, 0.0},
       {1, 0.0, 20.0, 3.0}, {1, 1.7, 20.0, 3.0}, {3, 0.9, 0.0, 0.0},
   };
   for (const Case& c : cases) {
@@ -356,6 +360,24 @@ TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
   }
   EXPECT_FALSE(plain.ConverterInputVolts(0).has_value()) << "no converters";
   EXPECT_FALSE(sim::ConverterTestLineAdcVolts(5, [](int32_t) { return 0.0; }).has_value());
+  // A converter without errors at its default calibration: the front end's code back, each
+  // slice's mean within a code, the mean within a quarter.
+  for (double code : {30.2, 127.5, 127.9, 200.45}) {
+    double mean = 0.0;
+    for (int32_t slice = 0; slice < 80; ++slice) {
+      double sum = 0.0;
+      for (int32_t k = 0; k < 40; ++k) {
+        const double x = code + (k - 19.5) / 40.0;  // a uniform dither of one code
+        const double volts = (x - 127.5) / sim::cSignalSampleSource::ConverterCodesPerVolt();
+        const double analog = ideal.AnalogCode(slice, volts) +
+                              sim::cSignalSampleSource::kConverterLeadCodes;
+        sum += ideal.OutputCode(slice, ideal.RawBits(slice, analog));
+      }
+      EXPECT_NEAR(sum / 40.0, code, 1.0) << code << " " << slice;
+      mean += sum / 40.0 / 80.0;
+    }
+    EXPECT_NEAR(mean, code, 0.25) << code;
+  }
 }
 
 }  // namespace ostrel_chip_sim_test
