@@ -2,8 +2,10 @@
 // with. The instrument drives it through two acquisition-board registers:
 //
 //   0x120  the 16-bit level DAC (bit 16 strobes; the code is taken when the strobe falls)
-//   0x128  the mode register (4: DC, the level DAC's voltage; other values: pulse modes, whose
-//          waveforms are not simulated and leave Aux Out at 0 V)
+//   0x128  the mode register (4: DC, the level DAC's voltage; 8: the timing signal, which goes
+//          straight to the converters of the inputs on the cable, sim/ostrel_slice_model.h, and
+//          leaves Aux Out at 0 V; other values: pulse modes, whose waveforms are not simulated and
+//          leave Aux Out at 0 V)
 //
 // The level DAC's transfer is 13148 codes per volt around code 32768, the instrument's default
 // calibrator line, unless the profile seeds another zero code (`sim.auxout.zero_code`). The cable (sim-control `auxout`) reaches any of the four inputs, all
@@ -28,7 +30,7 @@ class cAuxOut final : public cBoardRegisterHandler {
  public:
   static constexpr uint32_t kRegLevel = 0x120, kRegMode = 0x128;
   static constexpr uint32_t kStrobeBit = 0x10000;
-  static constexpr uint32_t kDcMode = 4;
+  static constexpr uint32_t kDcMode = 4, kTimingMode = 8;
   static constexpr double kZeroCode = 32768, kCodesPerVolt = 13148;
   static constexpr uint32_t kAllInputs = 0xF;
 
@@ -37,6 +39,8 @@ class cAuxOut final : public cBoardRegisterHandler {
 
   // The volts at Aux Out now.
   double Volts() const;
+  // The mode register.
+  uint32_t Mode() const { return mode_.load(); }
   // The level DAC code that gives 0 V.
   void SetZeroCode(double code) { zeroCode_.store(code); }
   // Bit n: input n is on the cable.

@@ -35,6 +35,7 @@ bool IsAddress(int32_t address) { return address >= 0 && address < cOstrelBus::k
 cOstrelBus::cOstrelBus(sOstrelChainShape shape) {
   for (sChip& chip : chips_) {
     chip.chains.assign(kAddresses, cSerialChain(0));
+    chip.shifted.assign(kAddresses, 0);
     for (const sChainLength& c : kChains) {
       int32_t bits = c.bits;
       if (c.address == kVoltTestAddress && shape.longVoltTest) bits = kLongVoltTest;
@@ -50,6 +51,7 @@ int cOstrelBus::ShiftIn(sChip& chip, int bit, bool addressLine) {
     chip.address = ((chip.address << 1) | static_cast<uint32_t>(bit)) & kAddressBits;
     return out;
   }
+  ++chip.shifted[chip.address];
   return chip.chains[chip.address].ShiftIn(bit);
 }
 
@@ -104,6 +106,12 @@ uint32_t cOstrelBus::ChainField(int32_t chip, int32_t address, int32_t first, in
   std::lock_guard<std::mutex> hold(lock_);
   if (!OstrelBusIsChip(chip) || !IsAddress(address)) return 0;
   return chips_[chip].chains[address].Field(first, width);
+}
+
+uint64_t cOstrelBus::BitsShifted(int32_t chip, int32_t address) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!OstrelBusIsChip(chip) || !IsAddress(address)) return 0;
+  return chips_[chip].shifted[address];
 }
 
 int32_t cOstrelBus::Address(int32_t chip) const {

@@ -60,11 +60,14 @@ class cOstrelBus final : public cBoardRegisterHandler {
   uint32_t ChainField(int32_t chip, int32_t address, int32_t first, int32_t width) const;
   // The chain address a chip has been given.
   int32_t Address(int32_t chip) const;
+  // How many bits have been shifted into a chip's chain at an address so far.
+  uint64_t BitsShifted(int32_t chip, int32_t address) const;
 
  private:
   struct sChip {
     uint32_t address = 0;
     std::vector<cSerialChain> chains;  // by address; length 0 where there is none
+    std::vector<uint64_t> shifted;     // bits shifted in, by address
   };
   // One bit into a chip; answers the bit that fell out.
   int ShiftIn(sChip& chip, int bit, bool addressLine);

@@ -19,6 +19,7 @@ constexpr double kCodeOffset = 1024.0;
 constexpr double kGroupGainBase = 1.30, kGroupGainPerStep = 0.02;
 constexpr double kSliceGainPerStep = 0.0244;
 constexpr int32_t kSliceGainRef = 6;
+constexpr int32_t kDefaultGainDac = 24;
 // An offset DAC step moves the slice by 255/80 codes around DAC 8.
 constexpr double kOffsetPerStep = 255.0 / 80.0;
 constexpr int32_t kOffsetRef = 8;
@@ -49,18 +50,32 @@ cOstrelSliceModel::cOstrelSliceModel(uint64_t seed, int32_t chip, bool errors) {
     stageOffset[s] = kNominalStageOffset + on * Spread(seed, chip, 4, s, kStageOffsetSpread);
     timeError[s] = on * (Spread(seed, chip, 5, s % sOstrelChipState::kMajors, kGroupTimeSpread) +
                          Spread(seed, chip, 6, s, kSliceTimeSpread));
-    state.sliceGainDac[s] = 24;
+    state.sliceGainDac[s] = kDefaultGainDac;
     state.sliceOffsetDac[s] = kOffsetRef;
   }
   peakingCentre = on * Spread(seed, chip, 7, 0, kPeakingSpread);
 }
 
+double cOstrelSliceModel::GroupStage(int32_t dac) {
+  using namespace ostrel_slice_model;
+  return kGroupGainBase - kGroupGainPerStep * dac;
+}
+
+double cOstrelSliceModel::SliceStage(int32_t dac) {
+  using namespace ostrel_slice_model;
+  return 1.0 + kSliceGainPerStep * (dac - kSliceGainRef);
+}
+
+double cOstrelSliceModel::DefaultCodesPerVolt() {
+  using namespace ostrel_slice_model;
+  return kCodesPerVolt * GroupStage(kDefaultGainDac) * SliceStage(kDefaultGainDac);
+}
+
 double cOstrelSliceModel::AnalogCode(int32_t slice, double volts) const {
   using namespace ostrel_slice_model;
   const int32_t group = slice / (kSlices / sOstrelChipState::kGroups);
-  const double gain = (1.0 + gainError[slice]) *
-                      (kGroupGainBase - kGroupGainPerStep * state.groupGainDac[group]) *
-                      (1.0 + kSliceGainPerStep * (state.sliceGainDac[slice] - kSliceGainRef));
+  const double gain = (1.0 + gainError[slice]) * GroupStage(state.groupGainDac[group]) *
+                      SliceStage(state.sliceGainDac[slice]);
   const double offset = offsetError[slice] + kOffsetPerStep * (state.sliceOffsetDac[slice] - kOffsetRef);
   return kMidCode + volts * kCodesPerVolt * gain + offset;
 }
@@ -107,14 +122,17 @@ double cOstrelSliceModel::HarmonicRatio(int32_t slice) const {
   return std::max(0.0, kRatioBase + sign * kRatioPerDac * (diff - peakingCentre));
 }
 
-int32_t cOstrelSliceModel::TimingSample(int64_t index, uint64_t key) const {
+double cOstrelSliceModel::TimingVolts(int32_t slice, double seconds) const {
   using namespace ostrel_slice_model;
+  const double w = kTwoPi * timingFrequency * seconds;
+  return (std::sin(w) + HarmonicRatio(slice) * std::sin(kHarmonic * w)) * kTimingAmplitude /
+         kCodesPerVolt;
+}
+
+int32_t cOstrelSliceModel::TimingSample(int64_t index, uint64_t key) const {
   const int32_t slice = static_cast<int32_t>(index % kSlices);
-  const double t = index * kSamplePeriod + SliceTimeError(slice);
-  const double w = kTwoPi * timingFrequency * t;
   // The signal in volts at the input: the slice's own gain and offset act on it.
-  const double v = (std::sin(w) + HarmonicRatio(slice) * std::sin(kHarmonic * w)) *
-                   kTimingAmplitude / kCodesPerVolt;
+  const double v = TimingVolts(slice, index * kSamplePeriod + SliceTimeError(slice));
   const double x = AnalogCode(slice, v) + kNoise * GaussianOf(KeyOf(key, index));
   return OutputCode(slice, RawBits(slice, x));
 }

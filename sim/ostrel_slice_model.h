@@ -36,6 +36,8 @@ class cOstrelSliceModel {
  public:
   static constexpr int32_t kSlices = sOstrelChipState::kSlices;
   static constexpr int32_t kRawBits = 12;
+  // Codes per volt of the line the pipeline calibration maps every slice onto (255 codes over
+  // 0.465 V); a slice's analog gain is this times its group and slice DAC stages.
   static constexpr double kCodesPerVolt = 548.3870967741935;
   static constexpr double kMidCode = 127.5;
   static constexpr double kSamplePeriod = 50e-12;
@@ -50,6 +52,12 @@ class cOstrelSliceModel {
 
   // The slice's analog value in codes for `volts` at the converter's input, without noise.
   double AnalogCode(int32_t slice, double volts) const;
+  // The gain stages of a group and a slice gain DAC code.
+  static double GroupStage(int32_t dac);
+  static double SliceStage(int32_t dac);
+  // The codes per volt of a slice without errors at the default gain DACs (group and slice 24)
+  // and coefficients.
+  static double DefaultCodesPerVolt();
   // The raw decisions of an analog value (in codes).
   int32_t RawBits(int32_t slice, double code) const;
   // The chip's output code of a raw pattern (the raw pattern itself in 12-bit mode).
@@ -58,6 +66,9 @@ class cOstrelSliceModel {
   int32_t DcSample(int32_t slice, double volts, uint64_t key, int64_t index) const;
   // Sample `index` of the timing signal (sample `index` is taken by slice index mod 80).
   int32_t TimingSample(int64_t index, uint64_t key) const;
+  // The timing signal at the converter's input, in volts, as slice `slice` sees it at `seconds`
+  // (its own sampling-time error not included).
+  double TimingVolts(int32_t slice, double seconds) const;
   // When slice `slice` really samples, seconds after its nominal instant.
   double SliceTimeError(int32_t slice) const;
   // The 11th harmonic's amplitude relative to the fundamental in the slice's samples.

@@ -20,6 +20,11 @@ struct sSampleAt {
   int64_t index = 0;
   double seconds = 0;
   long double clockSeconds = 0;
+  // Which converter sample of the record it is (the converter's slices take them in turn,
+  // sim/ostrel_slice_model.h), and, in a converter's own dump, its place in the dump (-1 on the
+  // memory controllers' path): the dump's words of 80 samples start on slice 0.
+  int64_t converterSample = 0;
+  int64_t dumpPosition = -1;
 };
 
 class cSampleSource {

@@ -8,11 +8,13 @@
 #include "platform/device/mmio.h"
 #include "platform/device/physical.h"
 #include "platform/os/clock.h"
+#include "sim/converter_test_lines.h"
 #include "sim/driver_status.h"
 #include "sim/front_end_dac_node.h"
 #include "sim/hs_status_machine.h"
 #include "sim/ostrel_converter.h"
 #include "sim/signal_source.h"
+#include "sim/sim_random.h"
 #include "sim/timebase_interp.h"
 
 namespace sim {
@@ -58,6 +60,13 @@ uint32_t Word(std::span<const std::byte> in, size_t index) {
 
 void StoreWord(std::span<std::byte> bytes, uint32_t offset, uint32_t v) {
   std::memcpy(bytes.data() + offset, &v, 4);
+}
+
+// The converters' slice errors follow the serial number, so that a board keeps them.
+uint64_t ConverterSeed(const std::string& serial) {
+  uint64_t seed = 0;
+  for (char c : serial) seed = Mix(seed ^ static_cast<unsigned char>(c));
+  return seed;
 }
 
 }  // namespace
@@ -172,16 +181,19 @@ bool ScopeDevice::Allocate() {
                                                    VelmarModelBandwidth(config_.model),
                                                    acquisition_->Log());
   signals_->SetErrors(config_.errors);
+  signals_->SetConverters(velmarRegs_.ostrel, ConverterSeed(config_.serial));
   // The measurement ADC reads each input's front-end node from its DAC chip, with the inputs'
-  // errors as they stand (planted faults among them).
+  // errors as they stand (planted faults among them), and the converters' test lines.
   velmarRegs_.serial->SetMeasAdcSource(
       [dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
        source = std::weak_ptr<cSignalSampleSource>(signals_)](uint32_t select)
           -> std::optional<double> {
         const auto ports = dacs.lock();
         const auto inputs = source.lock();
-        return ports && inputs ? FrontEndNodeAdcVolts(*ports, select, inputs->Errors())
-                               : std::nullopt;
+        if (!ports || !inputs) return std::nullopt;
+        if (auto node = FrontEndNodeAdcVolts(*ports, select, inputs->Errors())) return node;
+        return ConverterTestLineAdcVolts(
+            select, [&inputs](int32_t chip) { return inputs->ConverterInputVolts(chip); });
       });
   signals_->SetAuxOut(velmarRegs_.auxOut);
   acquisition_->SetSource(signals_);

@@ -11,12 +11,19 @@
 #include "sim/aux_out.h"
 #include "sim/hs_serial_bus.h"
 #include "sim/model_log.h"
+#include "sim/ostrel_bus.h"
+#include "sim/ostrel_chain_state.h"
 #include "sim/sim_random.h"
 
 namespace sim {
 namespace {
 
 constexpr uint64_t kFrontEndNoiseKey = 0x5EED0F0E;
+constexpr int32_t kConverterSlices = cOstrelSliceModel::kSlices;
+constexpr int32_t kConverterChains[] = {1, 2, 4};  // ROSTEL_CTL, SAMPL_CAL, RADIX_COEFS
+constexpr int32_t kTwelveBitLowBits = 4;
+constexpr int32_t kTwelveBitLowMask = 0xF;
+constexpr double kFrontEndMidCode = 127.5;
 constexpr double kSignalSampleSourceNsPerSecond = 1e9;
 // A flood of bad lines in the signals file is summed up.
 constexpr size_t kMaxConfMessages = 20;
@@ -99,6 +106,7 @@ void cSignalSampleSource::SetErrors(const std::array<sFrontEndError, kSimInputs>
   std::lock_guard<std::mutex> hold(lock_);
   errors_ = errors;
   ++version_;
+  if (ostrel_) MakeConverters();
 }
 
 std::array<sFrontEndError, kSimInputs> cSignalSampleSource::Errors() const {
@@ -110,6 +118,50 @@ void cSignalSampleSource::SetAuxOut(std::shared_ptr<const cAuxOut> auxOut) {
   std::lock_guard<std::mutex> hold(lock_);
   auxOut_ = std::move(auxOut);
   ++version_;
+}
+
+void cSignalSampleSource::SetConverters(std::shared_ptr<const cOstrelBus> bus, uint64_t seed) {
+  std::lock_guard<std::mutex> hold(lock_);
+  ostrel_ = std::move(bus);
+  converterSeed_ = seed;
+  MakeConverters();
+}
+
+void cSignalSampleSource::MakeConverters() {
+  for (int32_t i = 0; i < kSimInputs; ++i) {
+    const size_t n = static_cast<size_t>(i);
+    converterModels_[n] =
+        ostrel_ ? std::make_unique<cOstrelSliceModel>(converterSeed_, i, errors_[n].converterErrors)
+                : nullptr;
+    converterLoaded_[n] = false;
+    converterShifts_[n] = 0;
+  }
+  ++version_;
+}
+
+void cSignalSampleSource::ReadConverters() const {
+  if (!ostrel_) return;
+  for (int32_t i = 0; i < kSimInputs; ++i) {
+    const size_t n = static_cast<size_t>(i);
+    uint64_t shifts = 0;
+    for (int32_t address : kConverterChains) shifts += ostrel_->BitsShifted(i, address);
+    if (shifts == converterShifts_[n] || !converterModels_[n]) continue;
+    converterShifts_[n] = shifts;
+    converterLoaded_[n] = ReadOstrelChipState(*ostrel_, i, &converterModels_[n]->state);
+  }
+}
+
+std::optional<double> cSignalSampleSource::ConverterInputVolts(int32_t input) const {
+  if (input < 0 || input >= kSimInputs) return std::nullopt;
+  const long double now =
+      static_cast<long double>(plat::clock::NowNs()) / kSignalSampleSourceNsPerSecond;
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!ostrel_) return std::nullopt;
+  const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  const size_t n = static_cast<size_t>(input);
+  if (snap.timingSignal && ((snap.onCable >> input) & 1u)) return 0.0;  // the sine's mean
+  const double code = snap.inputs[n].CodeOf(snap.signals[n].Volts(now));
+  return (code - kFrontEndMidCode) / ConverterCodesPerVolt();
 }
 
 sSignal cSignalSampleSource::Signal(int32_t input) const {
@@ -147,6 +199,14 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
          in.programmed ? std::string()
                        : "input " + std::to_string(i + 1) + ": " + in.why +
                              "; it runs at the top scale");
+  }
+  snap_.onCable = onCable;
+  snap_.timingSignal = auxOut_ && auxOut_->Mode() == cAuxOut::kTimingMode;
+  ReadConverters();
+  for (int32_t i = 0; i < kSimInputs; ++i) {
+    const size_t n = static_cast<size_t>(i);
+    snap_.converters[n] =
+        converterLoaded_[n] && errors_[n].converterErrors ? converterModels_[n].get() : nullptr;
   }
   const uint32_t shorted = auxOut_ ? auxOut_->Shorted(nullCodes) : 0;
   sSignal ground;
@@ -192,7 +252,45 @@ uint64_t cSignalSampleSource::Stamp() const {
   return changes << 32 | commands;
 }
 
+uint8_t cSignalSampleSource::ConverterCodeOf(const sSnapshot& snap,
+                                             const cOstrelSliceModel& converter, int32_t channel,
+                                             const sSampleAt& at) {
+  const int32_t slice = static_cast<int32_t>(
+      ((at.converterSample % kConverterSlices) + kConverterSlices) % kConverterSlices);
+  // In 12-bit mode an odd word of the dump carries the low bits of the sample a word before.
+  const bool twelveBit = converter.state.twelveBit != 0 && at.dumpPosition >= 0;
+  const bool lowHalf = twelveBit && (at.dumpPosition / kConverterSlices) % 2 == 1;
+  int64_t index = at.index;
+  long double clock = at.clockSeconds;
+  if (lowHalf) {
+    const int64_t step = at.dumpPosition > 0 ? at.converterSample / at.dumpPosition : 1;
+    index -= kConverterSlices;
+    clock -= static_cast<long double>(kConverterSlices * step) * cOstrelSliceModel::kSamplePeriod;
+  }
+  const long double taken = clock + converter.SliceTimeError(slice);
+  const uint64_t key =
+      KeyOf(at.acquisition, static_cast<uint64_t>(channel), static_cast<uint64_t>(index));
+  const size_t n = static_cast<size_t>(channel);
+  double volts = 0.0;
+  double noise = kFrontEndNoiseCodes * GaussianOf(key ^ kFrontEndNoiseKey);
+  if (snap.timingSignal && ((snap.onCable >> channel) & 1u)) {
+    volts = converter.TimingVolts(slice, static_cast<double>(taken));
+  } else {
+    const cInputSignal& signal = snap.signals[n];
+    const double code = snap.inputs[n].CodeOf(signal.Volts(taken) + signal.NoiseVolts(key));
+    volts = (code - kFrontEndMidCode) / ConverterCodesPerVolt();
+  }
+  if (!std::isfinite(volts)) volts = 0.0;
+  const int32_t raw =
+      converter.RawBits(slice, converter.AnalogCode(slice, volts) + noise + kConverterLeadCodes);
+  if (!twelveBit) return static_cast<uint8_t>(converter.OutputCode(slice, raw));
+  return static_cast<uint8_t>(lowHalf ? (raw & kTwelveBitLowMask) << kTwelveBitLowBits
+                                      : raw >> kTwelveBitLowBits);
+}
+
 uint8_t cSignalSampleSource::CodeOf(const sSnapshot& snap, int32_t channel, const sSampleAt& at) {
+  if (const cOstrelSliceModel* converter = snap.converters[static_cast<size_t>(channel)])
+    return ConverterCodeOf(snap, *converter, channel, at);
   const sVelmarInput& in = snap.inputs[static_cast<size_t>(channel)];
   const cInputSignal& signal = snap.signals[static_cast<size_t>(channel)];
   const uint64_t key = KeyOf(at.acquisition, static_cast<uint64_t>(channel),

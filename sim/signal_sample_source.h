@@ -9,6 +9,22 @@
 // input on the Aux Out cable (sim/aux_out.h) sees the calibrator's DC level in place of its
 // signal.
 //
+// With the board's converters set (SetConverters), input n's front end feeds Ostrel chip n, when
+// the profile seeds the converter's slice errors (sFrontEndError::converterErrors; an input without
+// them keeps the front end's codes, rounded as they are, to the last fraction of a code): the
+// front end's analog code x (127.5 at 0 V) is x - 127.5 codes of 1/647.2 V at the converter, whose
+// slice that takes the sample (sSampleAt::converterSample mod 80) turns it into a code through
+// its own gain, offset, pipeline weights and sampling instant, with the DACs, coefficients and
+// verniers the driver shifted into the chip's chains (sim/ostrel_chain_state.h; a chip whose
+// coefficients were never loaded passes the front end's code straight through). With the
+// default DACs and coefficients and no seeded errors the converter gives the front end's code.
+// A calibrated converter maps 548.4 codes to the volt, and the front end's gain calibration,
+// which comes after the converters', takes up the difference.
+// In 12-bit mode a dump's even words carry the high 8 bits of each slice's raw pattern and the
+// odd words the low 4 (in their top bits) of the sample 80 before. While the calibrator sends
+// the timing signal (Aux Out mode 8) the inputs on the cable see it at their converters. The
+// converter's analog input is what the measurement ADC reads on the chip's test lines.
+//
 // Memory-controller chip n samples input n. What a record holds is worked out from the front end
 // and the signals as they stand when its first sample or its trigger is looked at; a change of
 // the DAC codes or of a signal takes effect from then on.
@@ -25,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ostrel_slice_model.h"
 #include "sim/sample_source.h"
 #include "sim/signals_conf.h"
 #include "sim/velmar_input_model.h"
@@ -34,6 +51,7 @@ namespace sim {
 
 class cAd5532Ports;
 class cAuxOut;
+class cOstrelBus;
 class cHsSerialBus;
 class cModelLog;
 
@@ -74,6 +92,18 @@ class cSignalSampleSource final : public cSampleSource {
   std::array<sFrontEndError, kSimInputs> Errors() const;
   // The calibrator output whose cable may reach the inputs (null: none).
   void SetAuxOut(std::shared_ptr<const cAuxOut> auxOut);
+  // The board's Ostrel bus whose chips convert the inputs (null: the front end's codes as they
+  // are), and the seed of their slice errors (an input's converterErrors error seeds them).
+  void SetConverters(std::shared_ptr<const cOstrelBus> bus, uint64_t seed);
+  // Input n's converter input now, in volts (none without converters or for no such input): the
+  // DC the measurement ADC reads on the chip's test lines.
+  std::optional<double> ConverterInputVolts(int32_t input) const;
+  // The front end's codes per volt at the converter: a converter without errors at its default
+  // calibration gives the front end's codes back.
+  static double ConverterCodesPerVolt() { return cOstrelSliceModel::DefaultCodesPerVolt(); }
+  // The converter's decisions lie this many codes above the front end's code, so that a chip at
+  // its default coefficients rounds the front end's code on the average.
+  static constexpr double kConverterLeadCodes = 0.6;
 
   // The decode as it stands (tests, sim-control).
   sVelmarInput Input(int32_t input) const;
@@ -94,6 +124,10 @@ class cSignalSampleSource final : public cSampleSource {
     uint64_t auxGeneration = 0;
     std::array<sVelmarInput, kSimInputs> inputs;
     std::vector<cInputSignal> signals;
+    uint32_t onCable = 0;
+    bool timingSignal = false;
+    // Input n's converter (null: the front end's code as it is).
+    std::array<const cOstrelSliceModel*, kSimInputs> converters{};
   };
   struct sFileStamp {
     bool exists = false;
@@ -105,6 +139,12 @@ class cSignalSampleSource final : public cSampleSource {
   const sSnapshot& SnapshotFor(uint64_t acquisition) const;
   // The code of a sample from the snapshot of its acquisition (lock held).
   static uint8_t CodeOf(const sSnapshot& snap, int32_t channel, const sSampleAt& at);
+  // The same through the input's converter.
+  static uint8_t ConverterCodeOf(const sSnapshot& snap, const cOstrelSliceModel& converter,
+                                 int32_t channel, const sSampleAt& at);
+  // Brings the converters' settings up to the chains (lock held).
+  void ReadConverters() const;
+  void MakeConverters();
   // The primary trigger chip's four banks.
   std::array<uint32_t, 4> Banks() const;
   void Note(std::string& last, const std::string& why) const;
@@ -112,6 +152,11 @@ class cSignalSampleSource final : public cSampleSource {
   std::shared_ptr<cAd5532Ports> dacs_;
   std::shared_ptr<cHsSerialBus> serial_;
   std::shared_ptr<const cAuxOut> auxOut_;
+  std::shared_ptr<const cOstrelBus> ostrel_;
+  uint64_t converterSeed_ = 0;
+  mutable std::array<std::unique_ptr<cOstrelSliceModel>, kSimInputs> converterModels_;
+  mutable std::array<bool, kSimInputs> converterLoaded_{};
+  mutable std::array<uint64_t, kSimInputs> converterShifts_{};
   double bandwidthHz_;
   cModelLog& log_;
 

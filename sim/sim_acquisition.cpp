@@ -22,6 +22,14 @@ sSampleAt cSimAcquisition::sSegment::At(uint64_t address) const {
   at.seconds = fromCrossingNs * 1e-9;
   at.clockSeconds = (static_cast<long double>(crossingNs) + crossingFractionNs + fromCrossingNs) *
                     1e-9L;
+  // Stored samples lie a whole number of converter samples apart.
+  const int64_t step = std::max<int64_t>(std::llround(sampleNs / kConverterSampleNs), 1);
+  if (converter) {
+    at.dumpPosition = at.index - firstIndex;
+    at.converterSample = at.dumpPosition * step;
+  } else {
+    at.converterSample = at.index * step;
+  }
   return at;
 }
 

@@ -58,6 +58,7 @@ class cSimAcquisition {
   static constexpr uint32_t kTimeoutExtra = 5;  // a time-out register of 5 or less is off
   static constexpr double kSampleNs = 0.5;      // one stored sample at interval 1
   static constexpr double kConverterLeadNs = 8.0;  // least C - F on the converters' path
+  static constexpr double kConverterSampleNs = 0.05;  // the converter's own sample period
 
   // Status bits.
   static constexpr uint32_t kBusy = 0x10;

@@ -164,17 +164,19 @@ sSimConfigResult ReadSimConfig() {
   }
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sFrontEndError& e = c.errors[static_cast<size_t>(i)];
-    double top = 0, null = 0;
+    double top = 0, null = 0, converter = 0;
     for (const std::string& why :
          {ReadFrontEndError(i, "gain_error", kMaxGainError, &e.gain),
           ReadFrontEndError(i, "offset_error", kMaxOffsetErrorCodes, &e.offsetCodes),
           ReadFrontEndError(i, "dac_offset", kMaxDacOffsetVolts, &e.dacOffsetVolts),
           ReadFrontEndError(i, "dac_gain", kMaxDacGainError, &e.dacGain),
           ReadFrontEndValue(i, "gain_top", kLowestGainTop, kHighestGainTop, &top),
-          ReadFrontEndValue(i, "bias_null", kLowestBiasNull, kHighestBiasNull, &null)})
+          ReadFrontEndValue(i, "bias_null", kLowestBiasNull, kHighestBiasNull, &null),
+          ReadFrontEndValue(i, "ostrel_errors", 0, 1, &converter)})
       if (!why.empty()) return SimConfigFail(why);
     e.gainTop = static_cast<int32_t>(top);
     e.biasNull = static_cast<int32_t>(null);
+    e.converterErrors = converter != 0;
   }
   for (const std::string& why :
        {ReadBoundedInteger("sim.interp.hesitation", kLowestHesitation, kHighestHesitation,

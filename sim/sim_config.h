@@ -14,6 +14,8 @@
 //                                   16383; default none, sim/velmar_input_model.h)
 //   sim.ch<n>.bias_null    = 9000   input n has a bias current that its null DAC cancels at this
 //                                   code (1000 to 15000; default none)
+//   sim.ch<n>.ostrel_errors = 1    input n's converter slices carry gain, offset, weight and
+//                                   timing errors drawn from the serial number (0 or 1; default 0)
 //   sim.interp.hesitation  = 120    the interpolator reads its most negative fine counts at this
 //                                   hesitation code (16 to 239; default 108)
 //   sim.auxout.zero_code   = 32700  Aux Out's level DAC gives 0 V at this code (32660 to 32876;

@@ -62,6 +62,8 @@ struct sFrontEndError {
   double testDacBendVolts = 0;
   int32_t testDacStuckCode = -1;
   int32_t stuck4dB = -1;
+  // The input's converter (sim/ostrel_slice_model.h) carries the board's seeded slice errors.
+  bool converterErrors = false;
 };
 
 // The volts an input's bias puts on it: its share of the input's full bias (1 open, 0 shorted),

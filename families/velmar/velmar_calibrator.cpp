@@ -99,6 +99,14 @@ void cVelmarCalibrator::WriteLevelCode(int32_t code) {
   if (hw_.levelReg) hw_.levelReg->Write(static_cast<uint32_t>(code) & kMaxCode);
 }
 
+void cVelmarCalibrator::WriteRiseTimeDac(int32_t code) {
+  if (hw_.chip) hw_.chip->WriteChannel(kRiseTimeChannel, code);
+}
+
+void cVelmarCalibrator::WriteAmplitudeDac(int32_t code) {
+  if (hw_.chip) hw_.chip->WriteChannel(kAmplitudeChannel, code);
+}
+
 void cVelmarCalibrator::SetCalibratorDefaults(sVelmarCalBlock& block) {
   block.calibratorDcLevel[0] = kDefaultZeroCode;
   block.calibratorDcLevel[1] = kDefaultCodesPerVolt;

@@ -50,6 +50,10 @@ class cVelmarCalibrator : public cCalibrator {
   int32_t VoltsToCode(double volts) const override;
   void WriteLevelCode(int32_t code) override;
   int32_t GetLevelCode() const override { return code_; }
+  // The pulse modes' rise-time and amplitude DACs (channels 31 and 30 of the fourth DAC chip),
+  // written at once; the block's settings come back with the next mode.
+  void WriteRiseTimeDac(int32_t code);
+  void WriteAmplitudeDac(int32_t code);
   int32_t GetMode() const { return mode_; }
 
   // The block's calibrator line (32768 + 13148 codes per volt) and pulse settings: rise time 0

@@ -28,7 +28,6 @@ constexpr int32_t kByte = 0xFF;
 constexpr int32_t kMostTimerLooks = 2000;
 constexpr double kTimerLook = 0.001;
 
-cVelmarCalibrator* Calibrator() { return g_pVelmarHwObj ? g_pVelmarHwObj->Calibrator() : nullptr; }
 cVelmarFtEndDriver* GainDriver(int32_t n) {
   cVelmarFrontEnd* fe = CalFrontEnd(n);
   return fe ? fe->GetGainDriver() : nullptr;
@@ -54,6 +53,10 @@ const int16_t* cVelmarOstrelIF::AcquireCodes(int32_t points, int32_t* count) {
   return velmar_ostrel_if::AcquireChipCodes(GetChipIndex(), points, count);
 }
 
+cVelmarCalibrator* cVelmarOstrelIF::Calibrator() const {
+  return g_pVelmarHwObj ? g_pVelmarHwObj->Calibrator() : nullptr;
+}
+
 int32_t cVelmarOstrelIF::ReadFineBit() {
   cVelmarInterp* interp = g_pVelmarHwObj ? g_pVelmarHwObj->Interp() : nullptr;
   return interp ? static_cast<int32_t>(interp->ReadFineCount() & 1u) : -1;
@@ -71,7 +74,7 @@ void cVelmarOstrelIF::SetStimulus(double volts, double* applied) {
 }
 
 double cVelmarOstrelIF::SetCalibratorLevel(double value) {
-  cVelmarCalibrator* cal = velmar_ostrel_if::Calibrator();
+  cVelmarCalibrator* cal = Calibrator();
   return cal ? cal->SetLevel(value) : value;
 }
 
@@ -88,6 +91,8 @@ void cVelmarOstrelIF::SelectInput(int32_t kind) {
     if (cal) {
       cal->SetLevel(0.0);
       cal->SetMode(kTimingMode);
+      cal->WriteRiseTimeDac(kTimingPulseDac);
+      cal->WriteAmplitudeDac(kTimingPulseDac);
     }
   } else if (kind == kInputSliceTest) {
     if (cal) cal->SetMode(kSliceTestMode);

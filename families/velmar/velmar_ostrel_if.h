@@ -10,6 +10,8 @@
 
 namespace Velmar {
 
+class cVelmarCalibrator;
+
 class cVelmarOstrelIF : public cOstrelIF {
  public:
   // The calibrator modes of the inputs: the DC level, the timing signal, the slice test.
@@ -20,6 +22,8 @@ class cVelmarOstrelIF : public cOstrelIF {
   static constexpr int32_t kCalScale = 4;
   static constexpr int32_t kSliceTestScale = 1;
   static constexpr int32_t kCalibratorTimer = 5;
+  // The calibrator's rise-time and amplitude DACs while it sends the timing signal.
+  static constexpr int32_t kTimingPulseDac = 0x3FFF;
   static constexpr int32_t kPerSliceMeanPoints = 20000;
   static constexpr int32_t kRampPoints = 12800;
   static constexpr int32_t kMostRawTries = 20;
@@ -60,6 +64,8 @@ class cVelmarOstrelIF : public cOstrelIF {
   // *count the codes it holds), and bit 0 of the interpolator's fine count.
   virtual const int16_t* AcquireCodes(int32_t points, int32_t* count);
   virtual int32_t ReadFineBit();
+  // The board's calibrator (null: none).
+  virtual cVelmarCalibrator* Calibrator() const;
 
  private:
   // Waits (bounded) until software timer `id` is no longer running.

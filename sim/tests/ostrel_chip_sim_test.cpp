@@ -3,6 +3,8 @@
 // test on their chains, read back what they hold and put it back after a test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -11,10 +13,15 @@
 #include "acquisition/shift_reg.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "hardware/chips/ostrel/ostrel_cal_block.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "platform/device/mmio.h"
 #include "sim/acquisition_board.h"
+#include "sim/ostrel_chain_state.h"
+#include "sim/converter_test_lines.h"
+#include "sim/model_log.h"
 #include "sim/ostrel_converter.h"
+#include "sim/signal_sample_source.h"
 #include "sim/velmar_board_regs.h"
 
 namespace ostrel_chip_sim_test {
@@ -212,6 +219,165 @@ TEST_F(OstrelOnSimBoard, TheBoardReadsTheRecordSettingsTheChipWasGiven) {
     EXPECT_EQ(s.Acquires(), !c.streamOnly) << c.chip;
   }
   EXPECT_FALSE(sim::ReadConverter(*models.ostrel, 4).Acquires()) << "no fifth chip";
+}
+
+// The converter model takes the calibration settings the chip image sent: each slice's DACs,
+// coefficients and minor vernier where the chain order puts them, the group DACs, the majors,
+// the peaking DACs of either control-chain form and 12-bit mode; until the coefficient chain has
+// been loaded whole the chip is not modelled.
+TEST_F(OstrelOnSimBoard, TheConverterModelReadsTheCalibrationTheChipWasGiven) {
+  for (const sim::sOstrelChainShape shape : {sim::sOstrelChainShape{false, false},
+                                              sim::sOstrelChainShape{true, true}}) {
+    Build(shape);
+    MakeChips();
+    cOstrelChip& chip = *chips[2];
+    sim::sOstrelChipState state;
+    EXPECT_FALSE(sim::ReadOstrelChipState(*models.ostrel, 2, &state)) << "never loaded";
+    for (int32_t s = 0; s < cOstrelChip::kSlices; ++s) {
+      chip.SetSliceGainDac(s, s % 32);
+      chip.SetSliceOffsetDac(s, (s * 7) % 16);
+      chip.SetMinorTime(s, s % 64 - 32);
+      chip.Set12BitMode(s, 1);
+      for (int32_t g = 0; g < cOstrelChip::kCoefficients; ++g)
+        for (int32_t j = 0; j < cOstrelChip::kWeights; ++j)
+          chip.SetRadixCoef(s, g, j, static_cast<uint32_t>((s + 3 * g + 5 * j) % 64));
+    }
+    for (int32_t g = 0; g < cOstrelChip::kGlobalGainDacs; ++g) chip.SetGlobalGainDac(g, 20 + g);
+    for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) chip.SetMajorTime(m, m - 12);
+    chip.SetPeak(0, 101);
+    chip.SetPeak(1, 96);
+    chip.WriteRostelCtl();
+    chip.WriteSamplCal();
+    chip.WriteRadixCoefs();
+    ASSERT_TRUE(sim::ReadOstrelChipState(*models.ostrel, 2, &state));
+    for (int32_t s = 0; s < cOstrelChip::kSlices; ++s) {
+      EXPECT_EQ(state.sliceGainDac[s], s % 32) << s;
+      EXPECT_EQ(state.sliceOffsetDac[s], (s * 7) % 16) << s;
+      EXPECT_EQ(state.minor[s], s % 64 - 32) << s;
+      for (int32_t g = 0; g < cOstrelChip::kCoefficients; ++g)
+        for (int32_t j = 0; j < cOstrelChip::kWeights; ++j)
+          EXPECT_EQ(state.coef[s][g][j], static_cast<uint32_t>((s + 3 * g + 5 * j) % 64))
+              << s << " " << g << " " << j;
+    }
+    for (int32_t g = 0; g < cOstrelChip::kGlobalGainDacs; ++g)
+      EXPECT_EQ(state.groupGainDac[g], 20 + g) << g;
+    for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) EXPECT_EQ(state.major[m], m - 12) << m;
+    EXPECT_EQ(state.peak[0], 101);
+    EXPECT_EQ(state.peak[1], 96);
+    EXPECT_EQ(state.twelveBit, 1);
+    EXPECT_FALSE(sim::ReadOstrelChipState(*models.ostrel, 1, &state)) << "chip 1 never loaded";
+  }
+}
+
+// Chip n's calibration at its defaults: DACs 24, 24 and 8, the default coefficients, verniers 0.
+void LoadDefaultCalibration(cOstrelChip& chip) {
+  for (int32_t s = 0; s < cOstrelChip::kSlices; ++s) {
+    chip.SetSliceGainDac(s, 24);
+    chip.SetSliceOffsetDac(s, 8);
+    chip.SetMinorTime(s, 0);
+    chip.Set12BitMode(s, 0);
+    for (int32_t g = 0; g < cOstrelChip::kCoefficients; ++g)
+      for (int32_t j = 0; j < cOstrelChip::kWeights; ++j)
+        chip.SetRadixCoef(s, g, j, OstrelRadixCoefficient(kOstrelDefaultRadix, g, j));
+  }
+  for (int32_t g = 0; g < cOstrelChip::kGlobalGainDacs; ++g) chip.SetGlobalGainDac(g, 24);
+  for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) chip.SetMajorTime(m, 0);
+  chip.WriteSamplCal();
+  chip.WriteRadixCoefs();
+}
+
+// Each slice's mean code of a DC input over a converter dump of 100 samples a slice.
+std::vector<double> SliceMeans(const sim::cSignalSampleSource& source, int32_t input) {
+  constexpr int32_t kSlices = 80, kPerSlice = 100;
+  std::vector<double> means(kSlices, 0.0);
+  for (int32_t k = 0; k < kSlices * kPerSlice; ++k) {
+    sim::sSampleAt at;
+    at.acquisition = 1;
+    at.index = k;
+    at.converterSample = k;
+    at.dumpPosition = k;
+    at.clockSeconds = 1.0L + k * 50e-12L;
+    means[k % kSlices] += source.Code(input, at) / static_cast<double>(kPerSlice);
+  }
+  return means;
+}
+
+// The converters behind the inputs: a chip never loaded, or without seeded errors, passes the
+// front end's codes on; one whose errors are seeded spreads its slices apart, and without them at
+// its default calibration gives the front end's codes back (each slice within a code). The test
+// lines read the converter's input in volts.
+TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
+  MakeChips();
+  LoadDefaultCalibration(*chips[0]);
+  LoadDefaultCalibration(*chips[1]);
+  sim::cModelLog log;
+  sim::cSignalSampleSource plain(nullptr, nullptr, 6e9, log);
+  sim::cSignalSampleSource converted(nullptr, nullptr, 6e9, log);
+  std::array<sim::sFrontEndError, sim::kSimInputs> errors{};
+  errors[1].converterErrors = true;
+  converted.SetErrors(errors);
+  converted.SetConverters(models.ostrel, 0x5EED);
+  // A converter without errors, its model at the default calibration chip 0 was given.
+  sim::cOstrelSliceModel ideal(0x5EED, 2, false);
+  ASSERT_TRUE(sim::ReadOstrelChipState(*models.ostrel, 0, &ideal.state));
+  struct Case {
+    int32_t input;
+    double volts;
+    double mostSliceError;  // from the front end's mean code
+    double leastSpread;     // of the slice means
+  };
+  const Case cases[] = {
+      {0, 0.0, 0.0, 0.0}, {0, 1.7, 0.0, 0.0},   {0, -2.9, 0.0, 0.0},
+      {1, 0.0, 20.0, 3.0}, {1, 1.7, 20.0, 3.0}, {3, 0.9, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    sim::sSignal dc;
+    dc.offset = c.volts;
+    plain.SetSignal(c.input, dc);
+    converted.SetSignal(c.input, dc);
+    const std::vector<double> expected = SliceMeans(plain, c.input);
+    const std::vector<double> got = SliceMeans(converted, c.input);
+    double front = 0.0, mean = 0.0, lo = 1e9, hi = -1e9;
+    for (size_t s = 0; s < got.size(); ++s) {
+      front += expected[s] / static_cast<double>(got.size());
+      mean += got[s] / static_cast<double>(got.size());
+      lo = std::min(lo, got[s]);
+      hi = std::max(hi, got[s]);
+    }
+    for (size_t s = 0; s < got.size(); ++s)
+      EXPECT_NEAR(got[s], c.mostSliceError == 0.0 ? expected[s] : front, c.mostSliceError + 1e-9)
+          << c.input << " " << c.volts << " " << s;
+    if (c.mostSliceError < 2.0) EXPECT_NEAR(mean, front, 0.25) << c.input << " " << c.volts;
+    EXPECT_GE(hi - lo, c.leastSpread) << c.input << " " << c.volts;
+    // The front end of an input the board never programmed: 0.03 V a code, 0 V at mid-scale.
+    const double input = c.volts / 0.03 / sim::cSignalSampleSource::ConverterCodesPerVolt();
+    ASSERT_TRUE(converted.ConverterInputVolts(c.input).has_value());
+    EXPECT_NEAR(*converted.ConverterInputVolts(c.input), input, 1e-9);
+    const auto read = [&](int32_t chip) { return converted.ConverterInputVolts(chip); };
+    EXPECT_NEAR(*sim::ConverterTestLineAdcVolts(sim::ConverterTestLineSelect(c.input, 0), read) -
+                    *sim::ConverterTestLineAdcVolts(sim::ConverterTestLineSelect(c.input, 1), read),
+                2.0 * input, 1e-9);
+  }
+  EXPECT_FALSE(plain.ConverterInputVolts(0).has_value()) << "no converters";
+  EXPECT_FALSE(sim::ConverterTestLineAdcVolts(5, [](int32_t) { return 0.0; }).has_value());
+  // A converter without errors at its default calibration: the front end's code back, each
+  // slice's mean within a code, the mean within a quarter.
+  for (double code : {30.2, 127.5, 127.9, 200.45}) {
+    double mean = 0.0;
+    for (int32_t slice = 0; slice < 80; ++slice) {
+      double sum = 0.0;
+      for (int32_t k = 0; k < 40; ++k) {
+        const double x = code + (k - 19.5) / 40.0;  // a uniform dither of one code
+        const double volts = (x - 127.5) / sim::cSignalSampleSource::ConverterCodesPerVolt();
+        const double analog = ideal.AnalogCode(slice, volts) +
+                              sim::cSignalSampleSource::kConverterLeadCodes;
+        sum += ideal.OutputCode(slice, ideal.RawBits(slice, analog));
+      }
+      EXPECT_NEAR(sum / 40.0, code, 1.0) << code << " " << slice;
+      mean += sum / 40.0 / 80.0;
+    }
+    EXPECT_NEAR(mean, code, 0.25) << code;
+  }
 }
 
 }  // namespace ostrel_chip_sim_test

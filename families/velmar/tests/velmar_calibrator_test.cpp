@@ -10,6 +10,7 @@
 
 #include "acquisition/dac.h"
 #include "families/velmar/tests/velmar_test_board.h"
+#include "families/velmar/velmar_ostrel_if.h"
 #include "trigger/drivers/logic_trig.h"
 #include "trigger/trig_driver.h"
 
@@ -160,6 +161,49 @@ TEST(VelmarCalibrator, DefaultsOfTheBlock) {
   EXPECT_EQ(block.calibratorRiseTime, 8192);
   EXPECT_EQ(block.calibratorAmplitude, 0x2C00);
   EXPECT_EQ(block.calibratorDutyCycle, 7624);
+}
+
+// The Ostrel interface of chip 0 over the rig's calibrator.
+class RigOstrelIF : public Velmar::cVelmarOstrelIF {
+ public:
+  explicit RigOstrelIF(cVelmarCalibrator* calibrator)
+      : Velmar::cVelmarOstrelIF(0), calibrator_(calibrator) {}
+
+ protected:
+  Velmar::cVelmarCalibrator* Calibrator() const override { return calibrator_; }
+
+ private:
+  cVelmarCalibrator* calibrator_;
+};
+
+// The Ostrel steps' inputs: the DC level in mode 0 with the block's pulse settings left alone,
+// the timing signal in mode 9 with the rise-time and amplitude DACs at 0x3FFF.
+TEST(VelmarCalibrator, TheOstrelInputsSetTheirModeAndTheTimingSignalsPulseDacs) {
+  const struct {
+    int32_t kind;
+    int32_t mode;
+    bool pulseDacs;
+  } rows[] = {
+      {cOstrelIF::kInputDc, 0, false},
+      {cOstrelIF::kInputTiming, 9, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.kind);
+    Rig rig;
+    rig.block->calibratorRiseTime = 9000;
+    rig.block->calibratorAmplitude = 10000;
+    RigOstrelIF ostrelIf(rig.calibrator.get());
+    rig.chip.Forget();
+    ostrelIf.SelectInput(r.kind);
+    EXPECT_EQ(rig.calibrator->GetMode(), r.mode);
+    EXPECT_EQ(rig.calibrator->GetLevelCode(), 32768) << "level 0";
+    EXPECT_EQ(rig.chip.Written(cVelmarCalibrator::kRiseTimeChannel), r.pulseDacs);
+    EXPECT_EQ(rig.chip.Written(cVelmarCalibrator::kAmplitudeChannel), r.pulseDacs);
+    if (r.pulseDacs) {
+      EXPECT_EQ(rig.chip.Code(cVelmarCalibrator::kRiseTimeChannel), 0x3FFF);
+      EXPECT_EQ(rig.chip.Code(cVelmarCalibrator::kAmplitudeChannel), 0x3FFF);
+    }
+  }
 }
 
 }  // namespace velmar_calibrator_test

@@ -1,5 +1,7 @@
 #include "hardware/chips/ostrel/cal/ostrel_cal_pipeline.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -25,7 +27,10 @@ constexpr int32_t kFullCode = 7;
 constexpr int32_t kMaxCodeBase = 128;
 // A pivot this small against its row's original diagonal counts as zero.
 constexpr double kZeroPivot = 1e-9;
-// Distinct patterns of one level collected before they are added in.
+// A level's samples are the raw decisions of one level and its noise, and the decisions grow with
+// the input: they lie in a narrow range of patterns, counted in a window of this many; a level
+// spread wider is counted pattern by pattern.
+constexpr int32_t kPatternWindow = 256;
 constexpr int32_t kDistinct = 16;
 
 struct sPatternCount {
@@ -33,33 +38,52 @@ struct sPatternCount {
   int32_t count;
 };
 
-void AddPattern(sOstrelNormalEquations& eq, int32_t pattern, double count, double t, double d,
+// Adds `count` samples of `pattern` at a level of target d and cube t to the upper triangle of
+// the equations (row <= column); Accumulate mirrors it at the end.
+void AddPattern(sOstrelNormalEquations& eq, uint32_t pattern, double count, double t, double d,
                 bool cubic) {
   const int32_t off = kOffsetRow;
   const int32_t rhs = eq.n;
   int32_t bits[kOstrelRawBits];
   int32_t set = 0;
-  for (int32_t k = 0; k < kOstrelRawBits; ++k)
-    if (pattern & (1 << k)) bits[set++] = k;
+  for (uint32_t rest = pattern; rest != 0; rest &= rest - 1) bits[set++] = std::countr_zero(rest);
+  const double cd = count * d, ct = count * t;
   for (int32_t i = 0; i < set; ++i) {
-    const int32_t k = bits[i];
-    for (int32_t j = 0; j < set; ++j) eq.a[k][bits[j]] += count;
-    eq.a[k][off] += count;
-    eq.a[off][k] += count;
-    eq.a[k][rhs] += count * d;
-    if (cubic) {
-      eq.a[k][kCubicRow] += count * t;
-      eq.a[kCubicRow][k] += count * t;
-    }
+    double* row = eq.a[bits[i]];
+    for (int32_t j = i; j < set; ++j) row[bits[j]] += count;
+    row[off] += count;
+    row[rhs] += cd;
+    if (cubic) row[kCubicRow] += ct;
   }
   eq.a[off][off] += count;
-  eq.a[off][rhs] += count * d;
+  eq.a[off][rhs] += cd;
   if (cubic) {
-    eq.a[off][kCubicRow] += count * t;
-    eq.a[kCubicRow][off] += count * t;
-    eq.a[kCubicRow][kCubicRow] += count * t * t;
-    eq.a[kCubicRow][rhs] += count * d * t;
+    eq.a[off][kCubicRow] += ct;
+    eq.a[kCubicRow][kCubicRow] += ct * t;
+    eq.a[kCubicRow][rhs] += cd * t;
   }
+}
+
+// One level's samples added pattern by pattern, for a level whose patterns spread too wide for
+// the window.
+void AddSpreadLevel(sOstrelNormalEquations& eq, const int32_t* p, double t, double d, bool cubic) {
+  sPatternCount seen[kDistinct];
+  int32_t used = 0;
+  for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) {
+    int32_t j = 0;
+    while (j < used && seen[j].pattern != p[i]) ++j;
+    if (j == used) {
+      if (used == kDistinct) {
+        for (int32_t k = 0; k < used; ++k)
+          AddPattern(eq, static_cast<uint32_t>(seen[k].pattern), seen[k].count, t, d, cubic);
+        used = j = 0;
+      }
+      seen[used++] = {p[i], 0};
+    }
+    ++seen[j].count;
+  }
+  for (int32_t k = 0; k < used; ++k)
+    AddPattern(eq, static_cast<uint32_t>(seen[k].pattern), seen[k].count, t, d, cubic);
 }
 
 float WeightSum(const sOstrelRadixRecord& r) {
@@ -81,35 +105,31 @@ void cOstrelPipelineCalStep::Accumulate(const sOstrelRamp& ramp, int32_t slice, 
   using namespace ostrel_cal_pipeline;
   eq = sOstrelNormalEquations{};
   eq.n = cubic ? kOstrelRawBits + 2 : kOstrelRawBits + 1;
-  sPatternCount seen[kDistinct];
+  uint8_t counts[kPatternWindow] = {};
+  static_assert(sOstrelRamp::kSamplesPerLevel < 256, "a level's count fits a byte");
   for (int32_t level = 0; level < sOstrelRamp::kLevels; ++level) {
     const double v = ramp.levels[level];
     const double t = v * v * v;
     const double d = Target(v, invertedSlice);
     const int32_t* p = ramp.Patterns(slice, level);
-    // A level's samples take few distinct patterns: count them, then add each once.
-    int32_t used = 0, last = 0;
-    for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) {
-      if (used > 0 && seen[last].pattern == p[i]) {
-        ++seen[last].count;
-        continue;
-      }
-      int32_t j = 0;
-      while (j < used && seen[j].pattern != p[i]) ++j;
-      if (j == used) {
-        if (used == kDistinct) {
-          for (int32_t k = 0; k < used; ++k)
-            AddPattern(eq, seen[k].pattern, seen[k].count, t, d, cubic);
-          used = 0;
-          j = 0;
-        }
-        seen[used++] = {p[i], 0};
-      }
-      ++seen[j].count;
-      last = j;
+    int32_t lo = p[0], hi = p[0];
+    for (int32_t i = 1; i < sOstrelRamp::kSamplesPerLevel; ++i) {
+      lo = std::min(lo, p[i]);
+      hi = std::max(hi, p[i]);
     }
-    for (int32_t k = 0; k < used; ++k) AddPattern(eq, seen[k].pattern, seen[k].count, t, d, cubic);
+    if (lo < 0 || hi - lo >= kPatternWindow) {
+      AddSpreadLevel(eq, p, t, d, cubic);
+      continue;
+    }
+    for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) ++counts[p[i] - lo];
+    for (int32_t j = 0; j <= hi - lo; ++j) {
+      if (counts[j] == 0) continue;
+      AddPattern(eq, static_cast<uint32_t>(lo + j), counts[j], t, d, cubic);
+      counts[j] = 0;
+    }
   }
+  for (int32_t r = 1; r < eq.n; ++r)
+    for (int32_t c = 0; c < r; ++c) eq.a[r][c] = eq.a[c][r];
 }
 
 bool cOstrelPipelineCalStep::SolveInPlace(sOstrelNormalEquations& eq, double* x) {

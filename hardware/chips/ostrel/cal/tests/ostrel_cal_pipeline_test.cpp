@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "hardware/chips/ostrel/cal/ostrel_cal_init.h"
 #include "hardware/chips/ostrel/cal/tests/ostrel_cal_fixture.h"
@@ -125,6 +126,61 @@ TEST_F(OstrelPipeline, GroupSumsBeyondTheRegistersFail) {
   EXPECT_EQ(step.CheckScaling(), 1);
   EXPECT_TRUE(Logged("Pipeline Scaling Failure: Slice 12 Group 2"));
   EXPECT_FALSE(Logged("Group 3"));
+}
+
+// The normal equations of a slice, summed sample by sample over every pair of bits.
+sOstrelNormalEquations ReferenceEquations(const sOstrelRamp& ramp, int32_t slice, bool cubic,
+                                          bool inverted) {
+  sOstrelNormalEquations eq;
+  eq.n = cubic ? 14 : 13;
+  for (int32_t l = 0; l < sOstrelRamp::kLevels; ++l) {
+    const double v = ramp.levels[l], t = v * v * v;
+    const double d = cOstrelPipelineCalStep::Target(v, inverted);
+    for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) {
+      double x[14] = {};
+      for (int32_t k = 0; k < 12; ++k) x[k] = (ramp.Patterns(slice, l)[i] >> k) & 1;
+      x[12] = 1.0;
+      x[13] = t;
+      for (int32_t r = 0; r < eq.n; ++r) {
+        for (int32_t c = 0; c < eq.n; ++c) eq.a[r][c] += x[r] * x[c];
+        eq.a[r][eq.n] += x[r] * d;
+      }
+    }
+  }
+  return eq;
+}
+
+// The equations the step sums agree with the sample-by-sample sums: levels of a noisy converter
+// (a narrow spread of patterns), levels of patterns anywhere in the 12 bits, and a level whose
+// samples all differ.
+TEST(OstrelPipelineEquations, AgreeWithTheSumsSampleBySample) {
+  sim::cOstrelSliceModel model(kBoardSeed, 0);
+  model.state.twelveBit = 1;
+  auto ramp = std::make_unique<sOstrelRamp>();
+  std::mt19937 random(3);
+  for (int32_t l = 0; l < sOstrelRamp::kLevels; ++l) {
+    ramp->levels[l] = -0.2 + l * 0.4 / 199;
+    for (int32_t s = 0; s < 3; ++s)
+      for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) {
+        int32_t& p = ramp->Patterns(s, l)[i];
+        if (s == 0) p = model.DcSample(s, ramp->levels[l], 1, (l * 80 + s) * 80 + i);
+        if (s == 1) p = static_cast<int32_t>(random() % 4096);
+        if (s == 2) p = l % 2 == 0 ? i * 51 % 4096 : 2000 + (i % 3);
+      }
+  }
+  for (int32_t slice = 0; slice < 3; ++slice)
+    for (bool cubic : {false, true})
+      for (bool inverted : {false, true}) {
+        SCOPED_TRACE(testing::Message() << slice << " " << cubic << " " << inverted);
+        sOstrelNormalEquations got;
+        cOstrelPipelineCalStep::Accumulate(*ramp, slice, cubic, inverted, got);
+        const sOstrelNormalEquations want = ReferenceEquations(*ramp, slice, cubic, inverted);
+        ASSERT_EQ(got.n, want.n);
+        for (int32_t r = 0; r < want.n; ++r)
+          for (int32_t c = 0; c <= want.n; ++c)
+            ASSERT_NEAR(got.a[r][c], want.a[r][c], 1e-9 * (1.0 + std::fabs(want.a[r][c])))
+                << r << " " << c;
+      }
 }
 
 TEST(OstrelPipelineTarget, IdealCodesInEighths) {
