@@ -8,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/marker_modes.h"
 #include "settings/marker_positions.h"
