@@ -55,7 +55,7 @@ int32_t AllowedEntries(const sControl* control) {
 
 }  // namespace user_preference_dlg
 
-CUserPreferenceDlg::CUserPreferenceDlg() : CScopeDlg(kUserPreferenceDialogId, HWND()) {
+CUserPreferenceDlg::CUserPreferenceDlg() : CScopeDlg(kUserPreferencesDialogId, HWND()) {
   SetTemplate(user_preference_dlg::PreferenceTemplate());
   const sDlgCtrlEntry rows[] = {{&autoscaleTitle_, kAutoscaleTitleId, 0},
                                 {&autoscale_, kAutoscaleId, 1},

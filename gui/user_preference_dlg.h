@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "gui/scope_controls.h"
+#include "gui/preference_actions.h"
 #include "gui/scope_dlg.h"
-
-constexpr int32_t kUserPreferenceDialogId = 25731;
 
 class CUserPreferenceDlg : public CScopeDlg {
  public:

@@ -109,11 +109,9 @@ CWebAccessDlg::CWebAccessDlg(HWND parent) : CScopeDlg(kWebAccessDialogId, parent
 }
 
 BOOL CWebAccessDlg::OnInitDialog() {
-  const BOOL result = CScopeDlg::OnInitDialog();
-  ShowConnectionCount(web_access_dlg::PreferenceInt(web_access_dlg::kUsersSetting));
-  ShowPassword();
-  Update(false);
-  return result;
+  // The base ends with the full update (OnControlChanged(nullptr)), which a kept window that is
+  // shown again gets as well.
+  return CScopeDlg::OnInitDialog();
 }
 
 void CWebAccessDlg::ShowConnectionCount(int32_t count) {
@@ -130,9 +128,16 @@ void CWebAccessDlg::Update(bool onlyRefresh) {
   using namespace web_access_dlg;
   if (!onlyRefresh) {
     const int32_t running = IsServiceRunning("IISAdmin") && IsServiceRunning("W3SVC") ? 1 : 0;
-    if (running != PreferenceInt(kWebServerSetting)) SetOneOfNById(kGroupPreferences, kWebServerSetting, running);
+    if (running != PreferenceInt(kWebServerSetting)) {
+      SetOneOfNById(kGroupPreferences, kWebServerSetting, running);
+      UpdateControls();  // the check box shows the setting it was just given
+    }
   }
   if (!Hwnd()) return;
+  if (!onlyRefresh) {
+    ShowConnectionCount(PreferenceInt(kUsersSetting));
+    ShowPassword();
+  }
   const int32_t show = PreferenceInt(kWebControlSetting) ? SW_SHOW : SW_HIDE;
   for (const int32_t id : {kStatusGroupId, kConnectionsId}) ui::ShowWindow(ui::GetDlgItem(Hwnd(), id), show);
   if (!onlyRefresh) ui::SetDlgItemText(Hwnd(), kAddressId, InstrumentAddressText(firstAddress_, &hostName_).c_str());

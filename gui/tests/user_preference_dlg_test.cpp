@@ -25,13 +25,13 @@ class UserPreferences : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    if (!g_pDlgMgr->GetDialog(kUserPreferenceDialogId))
+    if (!g_pDlgMgr->GetDialog(kUserPreferencesDialogId))
       g_pDlgMgr->RegisterDialog(std::make_unique<CUserPreferenceDlg>());
   }
   HWND Open() {
-    EXPECT_EQ(g_pDlgMgr->OpenDialog(kUserPreferenceDialogId, 0, cDlgMgr::kModeless, 0, 0), 1);
+    EXPECT_EQ(g_pDlgMgr->OpenDialog(kUserPreferencesDialogId, 0, cDlgMgr::kModeless, 0, 0), 1);
     Pump();
-    return g_pDlgMgr->GetDialog(kUserPreferenceDialogId)->Hwnd();
+    return g_pDlgMgr->GetDialog(kUserPreferencesDialogId)->Hwnd();
   }
   vantor::testing::TempRoot root_;
 };
@@ -49,9 +49,9 @@ TEST_F(UserPreferences, TheMouseButtonStartsTheMouseSettings) {
   Pump();
   ASSERT_EQ(args.wait_for(std::chrono::seconds(20)), std::future_status::ready);  // watchdog
   EXPECT_EQ(args.get(), (std::vector<std::string>{"control.exe", "mouse"}));
-  EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kUserPreferenceDialogId));
+  EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kUserPreferencesDialogId));
   plat::process::UnregisterBuiltin("control.exe");
-  g_pDlgMgr->CloseDialog(kUserPreferenceDialogId, IDOK);
+  g_pDlgMgr->CloseDialog(kUserPreferencesDialogId, IDOK);
 }
 
 TEST_F(UserPreferences, TheMeasurementToolbarBoxShowsItsSetting) {
@@ -63,7 +63,7 @@ TEST_F(UserPreferences, TheMeasurementToolbarBoxShowsItsSetting) {
     EXPECT_EQ(ui::SendMessage(ui::GetDlgItem(dlg, CUserPreferenceDlg::kMeasToolbarId), BM_GETCHECK, 0, 0),
               value ? BST_CHECKED : BST_UNCHECKED)
         << value;
-    g_pDlgMgr->CloseDialog(kUserPreferenceDialogId, IDOK);
+    g_pDlgMgr->CloseDialog(kUserPreferencesDialogId, IDOK);
   }
 }
 
