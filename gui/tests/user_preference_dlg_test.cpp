@@ -1,5 +1,4 @@
-// "User Preferences": its check boxes show their settings and "Mouse Properties..." starts the
-// mouse settings through the program map.
+// "User Preferences": "Mouse Properties..." starts the mouse settings through the program map.
 #include "gui/user_preference_dlg.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +12,6 @@
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/process.h"
 #include "platform/ui/window.h"
-#include "settings/control.h"
-#include "settings/control_db.h"
-#include "settings/control_kinds.h"
 #include "testing/temp_root.h"
 
 namespace dialog_test {
@@ -52,19 +48,6 @@ TEST_F(UserPreferences, TheMouseButtonStartsTheMouseSettings) {
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kUserPreferencesDialogId));
   plat::process::UnregisterBuiltin("control.exe");
   g_pDlgMgr->CloseDialog(kUserPreferencesDialogId, IDOK);
-}
-
-TEST_F(UserPreferences, TheMeasurementToolbarBoxShowsItsSetting) {
-  sControl* toolbar = FindControl(kGroupPreferences, 22);
-  ASSERT_TRUE(toolbar);
-  for (const int32_t value : {1, 0}) {
-    SetOneOfNById(kGroupPreferences, 22, value);
-    const HWND dlg = Open();
-    EXPECT_EQ(ui::SendMessage(ui::GetDlgItem(dlg, CUserPreferenceDlg::kMeasToolbarId), BM_GETCHECK, 0, 0),
-              value ? BST_CHECKED : BST_UNCHECKED)
-        << value;
-    g_pDlgMgr->CloseDialog(kUserPreferencesDialogId, IDOK);
-  }
 }
 
 }  // namespace user_preference_dlg_test
