@@ -128,10 +128,8 @@ void CWebAccessDlg::Update(bool onlyRefresh) {
   using namespace web_access_dlg;
   if (!onlyRefresh) {
     const int32_t running = IsServiceRunning("IISAdmin") && IsServiceRunning("W3SVC") ? 1 : 0;
-    if (running != PreferenceInt(kWebServerSetting)) {
-      SetOneOfNById(kGroupPreferences, kWebServerSetting, running);
-      UpdateControls();  // the check box shows the setting it was just given
-    }
+    // Through the user-interface path, which brings the change to the open dialogs' boxes.
+    if (running != PreferenceInt(kWebServerSetting)) SetPreference(kWebServerSetting, running);
   }
   if (!Hwnd()) return;
   if (!onlyRefresh) {

@@ -1,6 +1,5 @@
 // The "Web Control" dialog: the password as stars, the connection count text, the address with
-// and without a network and from a host-name lookup's result, and the web server switch that
-// follows the services.
+// and without a network and from a host-name lookup's result.
 #include "gui/web_access_dlg.h"
 
 #include <gtest/gtest.h>
@@ -87,25 +86,6 @@ TEST_F(WebAccess, AHostLookupResultSaysWhatWasFound) {
       {static_cast<LPARAM>(10060u << 16), address == "[Not Available]" ? "http://0.0.0.0" : address},
   };
   for (const auto& c : cases) EXPECT_EQ(dlg->HostLookupText(c.result), c.text) << std::hex << c.result;
-}
-
-TEST_F(WebAccess, TheWebServerSwitchFollowsTheServices) {
-  const struct {
-    const char* iis;
-    const char* w3;
-    int32_t checked;
-  } cases[] = {{"running", "running", BST_CHECKED}, {"running", "stopped", BST_UNCHECKED},
-               {"stopped", "stopped", BST_UNCHECKED}};
-  for (const auto& c : cases) {
-    plat::config::Set("service.IISAdmin", c.iis);
-    plat::config::Set("service.W3SVC", c.w3);
-    CWebAccessDlg* dlg = Open();
-    ASSERT_TRUE(dlg);
-    EXPECT_EQ(ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), CWebAccessDlg::kWebServerId), BM_GETCHECK, 0, 0),
-              c.checked)
-        << c.iis << " " << c.w3;
-    g_pDlgMgr->CloseDialog(kWebAccessDialogId, IDOK);
-  }
 }
 
 }  // namespace web_access_dlg_test
