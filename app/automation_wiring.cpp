@@ -9,6 +9,7 @@
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/screen_image.h"
+#include "gui/uxtend_menu_host.h"
 #include "platform/ui/input.h"
 #include "services/com_intfc.h"
 #include "webcom/web_server.h"
@@ -78,6 +79,8 @@ class cAppComIntfcNeighbours final : public cComIntfcNeighbours {
 
 void InstallAutomationContracts() {
   InstallComIntfcNeighbours(std::make_unique<automation_wiring::cAppComIntfcNeighbours>());
+  // The user's menu entries go into the main window's menus and run from its commands.
+  InstallUxtendNeighbours(MakeUxtendMenuHost());
 }
 
 void StartWebPages() {

@@ -1,5 +1,6 @@
 // The automation object's neighbours (the view, the screen images, the waveform files, the help
-// and the front end) and the web pages' server: registered at start-up, stopped at the end.
+// and the front end) and the web pages' server: registered at start-up, stopped at the end; and
+// the main window's side of the user menu entries.
 #pragma once
 
 void InstallAutomationContracts();

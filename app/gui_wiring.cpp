@@ -53,6 +53,7 @@ class cAppViewNeighbours final : public cViewNeighbours {
   bool MaskTestRunning() override { return MaskEngineState().running; }
   int32_t MaskFailureCount() override { return static_cast<int32_t>(ReadMaskRunCounts().failed); }
   void RunSystemStartup() override { ::RunSystemStartup(); }
+  void ReloadUserMenus() override { MergeUserMenuData(); }
   // The board family's dialogs (only the Velmar family names its own).
   int32_t FamilyDialogId(int32_t kind) override {
     return g_InstrumentInfo.IsVelmarModel() ? Velmar::cVelmarUserIntIF::GetDialogId(kind) : 0;

@@ -391,9 +391,9 @@ void RunSystemStartup() {
 
 void MergeUserMenuData() {
   TraceStartupCall("MergeUserMenuData");
-  g_UxtendMgr.Reset();
+  g_UxtendMgr.Clear(true);
   ConcatenateUserMenuFiles(kUserMenuFolder, "*.uidat", kUserMenuData);
   g_UxtendMgr.Load(kUserMenuData);
   g_UxtendMgr.Load(kUserMenuExtension);
-  g_UxtendMgr.BuildMenuEntries();
+  g_UxtendMgr.InstallAll();
 }

@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     if (!e.submenuOnly && e.program.empty()) std::abort();
   }
-  mgr.Reset();
+  mgr.Clear(false);
   return 0;
 }

@@ -18,6 +18,9 @@
 #include "gui/fleetmeas_dlg.h"
 #include "gui/print_dialog.h"
 #include "gui/upgrade_dlgs.h"
+#include "gui/user_preference_dlg.h"
+#include "gui/uxtend_dlg.h"
+#include "gui/web_access_dlg.h"
 #include "gui/waveform_mem_load_dlg.h"
 #include "gui/dlg_mgr.h"
 #include "gui/email_dlgs.h"
@@ -77,6 +80,9 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSerialSearchSheet>());
   mgr.RegisterDialog(std::make_unique<CSerialSearchDlg>());
   mgr.RegisterDialog(std::make_unique<CEMailSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CWebAccessDlg>());
+  mgr.RegisterDialog(std::make_unique<CUserPreferenceDlg>());
+  mgr.RegisterDialog(std::make_unique<cUxtendDlg>());
   mgr.RegisterDialog(std::make_unique<CHorizontalDlg>());
   mgr.RegisterDialog(std::make_unique<CHistogramDlg>());
   mgr.RegisterDialog(std::make_unique<CMaskDlg>());

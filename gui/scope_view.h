@@ -74,6 +74,8 @@ class cViewNeighbours {
   virtual ~cViewNeighbours() = default;
   // The system start-up, run by the view's first update on the GUI thread.
   virtual void RunSystemStartup() {}
+  // Reads the user menu entry files again and puts the entries back into the menus.
+  virtual void ReloadUserMenus() {}
   // Runs the front-panel key binding of `code` (clearing the message line first when asked).
   virtual void PressKey(int32_t code, int32_t clearMessage);
   // Saves the current setup into the undo slot.

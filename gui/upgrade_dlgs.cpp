@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "platform/os/cmdline.h"
 #include "platform/os/file.h"
+#include "platform/os/process.h"
 #include "platform/os/sysinfo.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/controls.h"
@@ -28,6 +30,9 @@ constexpr const char* kRestarting =
     "Lumetra will now restart to complete the upgrade process.\r\nIf the instrument does not reboot, please cycle power.";
 constexpr const char* kRebootFailed = "Reboot failed, please cycle power";
 constexpr const char* kHeaderCopy = "vantohdr.tmp";
+constexpr const char* kInternetApplet =
+    "C:\\windows\\rundll32.exe C:\\windows\\system32\\shell32.dll,Control_RunDLL "
+    "C:\\windows\\system32\\inetcpl.cpl";
 constexpr size_t kHeaderReadMax = 1024;
 constexpr const char* kWorkLevels[] = {"c:\\scope", "c:\\scope\\upgrade", "c:\\scope\\upgrade\\scope",
                                        "c:\\scope\\upgrade\\scope\\temp"};
@@ -128,6 +133,7 @@ ui::DialogTemplate NotifyTemplate() {
        field | BS_AUTOCHECKBOX | BS_MULTILINE, 0, 8, 34, 130, 20},
       {WC_BUTTON, "Check for new software now", Dlg::kCheckSoftwareId, button, 0, 144, 8, 80, 20},
       {WC_BUTTON, "Check for new hardware now", Dlg::kCheckHardwareId, button, 0, 144, 34, 80, 20},
+      {WC_BUTTON, "Internet properties", Dlg::kInternetId, button, 0, 144, 60, 80, 14},
       {WC_BUTTON, "Close", IDOK, button | BS_DEFPUSHBUTTON, 0, 60, 88, 50, 14},
       {WC_BUTTON, "Help", 32300, button, 0, 120, 88, 50, 14},
   };
@@ -255,6 +261,7 @@ CUpgradeNotifyDlg::CUpgradeNotifyDlg() : CScopeDlg(kUpgradeNotifyDialogId, HWND(
                                 {&hardwareNotify_, kHardwareNotifyId, 1},
                                 {&checkSoftware_, kCheckSoftwareId, 1},
                                 {&checkHardware_, kCheckHardwareId, 1},
+                                {&internet_, kInternetId, 1},
                                 {}};
   SetControlTable(rows);
 }
@@ -271,3 +278,14 @@ void CUpgradeNotifyDlg::OnControlChanged(CScopeCtrl*) {
   for (const int32_t id : {kCheckSoftwareId, kCheckHardwareId})
     if (Hwnd()) ui::EnableWindow(ui::GetDlgItem(Hwnd(), id), network);
 }
+
+void CUpgradeNotifyDlg::OnStdButton(CScopeButton* button, int32_t id) {
+  if (id != kInternetId) {
+    CScopeDlg::OnStdButton(button, id);
+    return;
+  }
+  // A program the program map does not name starts nothing, silently, as a missing applet would.
+  plat::Process::Start(InternetPropertiesCommand());
+}
+
+std::vector<std::string> InternetPropertiesCommand() { return plat::cmdline::Split(upd::kInternetApplet); }

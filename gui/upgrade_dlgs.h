@@ -64,8 +64,15 @@ class CUpgradeNotifyDlg : public CScopeDlg {
   CUpgradeNotifyDlg();
   BOOL OnInitDialog() override;
   void OnControlChanged(CScopeCtrl* changed) override;
+  // "Internet properties" starts the network settings applet through the program map.
+  void OnStdButton(CScopeButton* button, int32_t id) override;
 
  private:
   CScopeCheck softwareNotify_, hardwareNotify_;
   CScopeButton checkSoftware_{CScopeButton::kCaptionFixed}, checkHardware_{CScopeButton::kCaptionFixed};
+  CScopeButton internet_{CScopeButton::kCaptionFixed};
 };
+
+// The network settings applet as its program and arguments: the system's applet runner with the
+// Internet properties applet. The program map says which host program (if any) answers to it.
+std::vector<std::string> InternetPropertiesCommand();

@@ -3,6 +3,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/uxtend_menu_host.h"
 #include "gui/view_image_commands.h"
 #include "platform/os/process.h"
 #include "platform/ui/menu.h"
@@ -15,7 +16,8 @@ namespace view_commands {
 
 const sViewCommand* FindViewCommand(UINT id) {
   for (std::span<const sViewCommand> table :
-       {DialogCommands(), SettingCommands(), MeasurementCommands(), ServiceCommands(), ImageCommands()}) {
+       {DialogCommands(), SettingCommands(), MeasurementCommands(), ServiceCommands(), ImageCommands(),
+        UxtendCommands()}) {
     for (const sViewCommand& c : table)
       if (id >= c.first && id <= c.last) return &c;
   }

@@ -67,16 +67,9 @@ struct sHelpPopup {
 // the one given). Without the help viewer (htmlHelp false) the command is the contents'.
 UINT MapHelpCommand(DWORD data, UINT command, POINT cursor, bool htmlHelp, sHelpPopup* popup);
 
-// Where a text popup of client size `client` goes for a request at `point` on a monitor: its
-// window rectangle. A popup that would pass the monitor's right edge moves left; one wider than
-// the monitor gets the monitor's width and one more line of `lineHeight`.
-RECT PlaceHelpPopup(POINT point, SIZE client, const RECT& monitor, int32_t lineHeight);
-
 // The help folder of a help file ("...\name.chm" stands for C:\scope\help\name\); empty for a
 // name without ".chm".
 std::string HelpFolderOf(const std::string& helpFile);
-// The text of context id `id` in a context.txt text (lines "id=text"); empty when none.
-std::string HelpPopupText(const std::string& contextText, DWORD id);
 // Shows the help of a mapped request: the contents (index.html) or a context's page
 // (<id>.html) through the opener, or the text popup of our own at the popup's point.
 void ShowHtmlHelp(const std::string& helpFile, UINT hhCommand, DWORD data, const sHelpPopup* popup);

@@ -107,7 +107,7 @@ void RasterizePixels(int32_t n, const sMaskPixel* pts, int32_t count, const sReg
     e.yMin = lo.y;
     e.yMax = hi.y;
     e.x = lo.x;
-    e.dx = static_cast<float>((double{hi.x} - lo.x) / (double{hi.y} - lo.y));
+    e.dx = static_cast<float>((static_cast<double>(hi.x) - lo.x) / (static_cast<double>(hi.y) - lo.y));
     // The vertex at the edge's larger y: shortened when the path runs on through it.
     const int32_t endIndex = a.y < b.y ? (k + 1) % count : k;
     const sMaskPixel& v = pts[endIndex];
@@ -125,7 +125,7 @@ void RasterizePixels(int32_t n, const sMaskPixel* pts, int32_t count, const sReg
   for (sEdge e : edges) {
     if (e.yMax < clip.top || e.yMin > clip.bottom) continue;
     if (e.yMin < clip.top) {
-      e.x += static_cast<double>(e.dx) * (double{clip.top} - e.yMin);
+      e.x += static_cast<double>(e.dx) * (static_cast<double>(clip.top) - e.yMin);
       e.yMin = clip.top;
     }
     if (e.yMax > clip.bottom) {

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "core/startup_trace.h"
+#include "platform/os/process.h"
 #include "platform/os/vfs.h"
 
 cUxtendMgr g_UxtendMgr;
@@ -146,16 +147,22 @@ bool ParseUxtendMenuBlock(std::string_view block, sUxtendMenuEntry* out) {
   return true;
 }
 
-cUxtendMgr::~cUxtendMgr() {
-  for (const auto& e : entries_) FreeUxtendCommand(e.command);
-}
+cUxtendMgr::~cUxtendMgr() { Clear(false); }
 
-void cUxtendMgr::Reset() {
-  TraceStartupCall("cUxtendMgr::Reset");
-  for (const auto& e : entries_) FreeUxtendCommand(e.command);
+int32_t cUxtendMgr::Clear(bool uninstall) {
+  TraceStartupCall("cUxtendMgr::Clear");
+  if (uninstall) UninstallAll();
+  for (const auto& e : entries_) {
+    FreeUxtendCommand(e.command);
+    const bool letRun = e.flags & (kUxtendAllowMultipleRunning | kUxtendLeaveRunningAfterExit);
+    if (!letRun && e.process && e.process->ExitCode() == STILL_ACTIVE) e.process->Terminate(0);
+  }
+  const auto count = static_cast<int32_t>(entries_.size());
   entries_.clear();
   loaded_.clear();
   isLoaded_ = false;
+  installed_ = 0;
+  return count;
 }
 
 bool cUxtendMgr::Load(const char* path) {
@@ -203,4 +210,3 @@ bool cUxtendMgr::LoadFile(const char* path) {
   return added;
 }
 
-void cUxtendMgr::BuildMenuEntries() { TraceStartupCall("cUxtendMgr::BuildMenuEntries"); }

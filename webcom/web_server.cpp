@@ -75,6 +75,35 @@ const std::vector<sMemberFields> kDatabaseMembers = {
     {"PageTitle", {}, false},
 };
 
+// The automation object's front-panel events and setting reads, at /zorvic/control/<member>:
+// the events change the instrument as a press or a turn would.
+const std::vector<sMemberFields> kControlMembers = {
+    {"Momentary", {"group", "control"}, true},
+    {"OneofN", {"group", "control", "value"}, true},
+    {"Continuous", {"group", "control", "value", "absolute"}, true},
+    {"Advisory", {"text", "show"}, true},
+    {"VoiceAnnunciator", {"value"}, true},
+    {"OneofNSetting", {"group", "control"}, false},
+    {"ContinuousSetting", {"group", "control"}, false},
+    {"ChannelsAvailable", {}, false},
+    {"EdgeSourcesAvailable", {}, false},
+    {"ExtTrigAvailable", {}, false},
+    {"HasDigital", {}, false},
+    {"HasSelectableImpedance", {}, false},
+    {"HasSelectableTrigCoupling", {}, false},
+    {"HasSelectableTrigHyst", {}, false},
+};
+
+// The members one path serves and the object that answers them.
+struct sMemberSet {
+  const std::vector<sMemberFields>& members;
+  const char* progId;
+  bool pageObject;  // started with the calling page (OnStartPage)
+};
+const sMemberSet kScopeSet{kScopeMembers, kScopeProgId, true};
+const sMemberSet kDatabaseSet{kDatabaseMembers, kDatabaseProgId, true};
+const sMemberSet kControlSet{kControlMembers, kAppProgId, false};
+
 struct sPenalty {
   int32_t failures = 0;
   uint64_t notBefore = 0;
@@ -201,11 +230,11 @@ const sMemberFields* FindMember(const std::vector<sMemberFields>& members, const
 }
 
 // Runs one member call of a page: creates the object by ProgID, starts the page, invokes.
-void ServeMember(const httplib::Request& req, httplib::Response& res, bool database) {
+void ServeMember(const httplib::Request& req, httplib::Response& res, const sMemberSet& set) {
   const std::string name = req.matches[1];
-  const sMemberFields* member = FindMember(database ? kDatabaseMembers : kScopeMembers, name);
+  const sMemberFields* member = FindMember(set.members, name);
   if (!member) return Answer(res, 404, "unknown member: " + name + "\n");
-  const bool isLogin = !database && name == "AuthenticatePasswd";
+  const bool isLogin = &set == &kScopeSet && name == "AuthenticatePasswd";
   if ((member->changes || isLogin) && req.method != "POST")
     return Answer(res, 405, name + " takes POST only\n");
   std::vector<com::Variant> args;
@@ -222,15 +251,16 @@ void ServeMember(const httplib::Request& req, httplib::Response& res, bool datab
     context = NewPageContext(kWebRoot, folder);
   }
   void* out = nullptr;
-  const com::HRESULT created =
-      com::CoCreateInstance(database ? kDatabaseProgId : kScopeProgId, com::IID_IDispatch, &out);
+  const com::HRESULT created = com::CoCreateInstance(set.progId, com::IID_IDispatch, &out);
   if (created != com::S_OK || !out) {
     if (context) context->Release();
     return Answer(res, 503, "the page objects are not registered\n");
   }
   auto* object = static_cast<com::IDispatch*>(out);
-  com::Variant started;
-  com::InvokeByName(object, "OnStartPage", {com::Variant::Dispatch(context)}, &started);
+  if (set.pageObject) {
+    com::Variant started;
+    com::InvokeByName(object, "OnStartPage", {com::Variant::Dispatch(context)}, &started);
+  }
   if (context) context->Release();
 
   if (member->changes) {
@@ -325,12 +355,15 @@ void SetUp(sServer& s) {
     Answer(res, 403, "this address may not use the instrument's web pages\n");
     return httplib::Server::HandlerResponse::Handled;
   });
-  auto scope = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, false); };
-  auto database = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, true); };
+  auto scope = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, kScopeSet); };
+  auto database = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, kDatabaseSet); };
+  auto control = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, kControlSet); };
   http.Get("/zorvic/scope/([A-Za-z]+)", scope);
   http.Post("/zorvic/scope/([A-Za-z]+)", scope);
   http.Get("/zorvic/database/([A-Za-z]+)", database);
   http.Post("/zorvic/database/([A-Za-z]+)", database);
+  http.Get("/zorvic/control/([A-Za-z]+)", control);
+  http.Post("/zorvic/control/([A-Za-z]+)", control);
   http.Get("/zorvic/.*", [](const httplib::Request&, httplib::Response& res) { Answer(res, 404, "unknown member\n"); });
   http.Post("/zorvic/.*", [](const httplib::Request&, httplib::Response& res) { Answer(res, 404, "unknown member\n"); });
   http.Get(".*", ServeFile);

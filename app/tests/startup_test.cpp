@@ -185,10 +185,10 @@ const std::vector<std::string> kStartupOrder = {
     "cAcqIF::EnableAcqInterrupts",     // 35
     "CMainFrame::PruneMainMenu",       // 36
     "MergeUserMenuData",               // 37
-    "cUxtendMgr::Reset",
+    "cUxtendMgr::Clear",
     "cUxtendMgr::Load",
     "cUxtendMgr::Load",
-    "cUxtendMgr::BuildMenuEntries",
+    "cUxtendMgr::InstallAll",
     "RegisterComIntfcFactory",
     "CMainFrame::RunUpdateStep",
 };

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/clock.h"
 #include "platform/os/config.h"
+#include "platform/os/process.h"
 #include "platform/os/sysinfo.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/message.h"
@@ -160,6 +164,28 @@ TEST_F(Upgrade, WithoutANetworkTheChecksAreDisabled) {
     g_pDlgMgr->CloseDialog(kUpgradeNotifyDialogId, IDOK);
   }
   plat::config::Set("system.network_present", "true");
+}
+
+TEST_F(Upgrade, InternetPropertiesStartsTheAppletThroughTheProgramMap) {
+  auto ran = std::make_shared<std::promise<std::vector<std::string>>>();
+  plat::process::RegisterBuiltin("C:\\windows\\rundll32.exe",
+                                 [ran](const std::vector<std::string>& argv, const std::atomic<bool>&) -> DWORD {
+                                   ran->set_value(argv);
+                                   return 0;
+                                 });
+  std::future<std::vector<std::string>> args = ran->get_future();
+  ASSERT_EQ(g_pDlgMgr->OpenDialog(kUpgradeNotifyDialogId, 0, cDlgMgr::kModeless, 0, 0), 1);
+  const HWND dlg = g_pDlgMgr->GetDialog(kUpgradeNotifyDialogId)->Hwnd();
+  ui::SendMessage(ui::GetDlgItem(dlg, CUpgradeNotifyDlg::kInternetId), BM_CLICK, 0, 0);
+  Pump();
+  ASSERT_EQ(args.wait_for(std::chrono::seconds(20)), std::future_status::ready);  // watchdog
+  EXPECT_EQ(args.get(), (std::vector<std::string>{"C:\\windows\\rundll32.exe",
+                                                  "C:\\windows\\system32\\shell32.dll,Control_RunDLL",
+                                                  "C:\\windows\\system32\\inetcpl.cpl"}));
+  // The dialog stays open: the button is not a close button.
+  EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kUpgradeNotifyDialogId));
+  plat::process::UnregisterBuiltin("C:\\windows\\rundll32.exe");
+  g_pDlgMgr->CloseDialog(kUpgradeNotifyDialogId, IDOK);
 }
 
 }  // namespace upgrade_dlgs_test

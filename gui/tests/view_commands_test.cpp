@@ -25,6 +25,7 @@
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/view_meas_commands.h"
+#include "gui/help_popup.h"
 #include "gui/view_service.h"
 #include "gui/view_web_pages.h"
 #include "measure/meas_definitions.h"

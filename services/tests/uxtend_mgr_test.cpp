@@ -10,10 +10,10 @@ namespace uxtend_mgr_test {
 class Uxtend : public vantor::testing::TempRootTest {
  protected:
   void SetUp() override { plat::vfs::CreateDirectories("C:\\scope\\config"); }
-  void TearDown() override { mgr.Reset(); }
+  void TearDown() override { mgr.Clear(false); }
   // Loads `text` as the file and returns the entries kept.
   const std::vector<sUxtendMenuEntry>& LoadText(const std::string& text) {
-    mgr.Reset();
+    mgr.Clear(false);
     EXPECT_TRUE(plat::vfs::ReplaceFileContents("C:\\scope\\config\\test.txt", text));
     mgr.Load("C:\\scope\\config\\test.txt");
     return mgr.Entries();
@@ -84,7 +84,7 @@ TEST_F(Uxtend, TheHundredFirstEntryIsDroppedAndTheIdsComeBack) {
   EXPECT_EQ(entries.back().restOfPath, "A\\B99");
   EXPECT_EQ(entries.back().command, kUxtendFirstCommand + 99);
   EXPECT_EQ(AllocateUxtendCommand(), kUxtendNoCommand);
-  mgr.Reset();
+  mgr.Clear(false);
   EXPECT_EQ(AllocateUxtendCommand(), kUxtendFirstCommand);
   FreeUxtendCommand(kUxtendFirstCommand);
 }

@@ -39,8 +39,29 @@ class cFakeApp final : public com::IDispatch {
     if (!left) delete this;
     return left;
   }
-  com::HRESULT GetIDsOfNames(std::string_view, int32_t*) override { return com::DISP_E_UNKNOWNNAME; }
+  // The front-panel members by name, as the automation object numbers them.
+  static constexpr int32_t kMomentary = 1, kOneofNSetting = 13;
+  com::HRESULT GetIDsOfNames(std::string_view name, int32_t* id) override {
+    if (name == "Momentary") *id = kMomentary;
+    else if (name == "OneofNSetting") *id = kOneofNSetting;
+    else return com::DISP_E_UNKNOWNNAME;
+    return com::S_OK;
+  }
   com::HRESULT Invoke(int32_t id, uint16_t, std::vector<Variant>& a, Variant* r) override {
+    if (id == kMomentary || id == kOneofNSetting) {
+      // Two numbers, coerced as the automation object's dispatch does.
+      Variant group, control;
+      if (a.size() != 2 || com::ChangeType(a[0], com::VT_I2, &group) != com::S_OK ||
+          com::ChangeType(a[1], com::VT_I2, &control) != com::S_OK)
+        return com::DISP_E_TYPEMISMATCH;
+      if (id == kOneofNSetting) {
+        *r = Variant::I4(group.i2 * 10 + control.i2);
+      } else {
+        saved_->push_back("Momentary " + std::to_string(group.i2) + " " + std::to_string(control.i2));
+        *r = Variant();
+      }
+      return com::S_OK;
+    }
     switch (id) {
       case zorvic::kAppChannelsOn: *r = Variant::I2(0x3); break;
       case zorvic::kAppProbeName: *r = Variant::Str("Unknown"); break;
@@ -218,6 +239,38 @@ TEST_F(WebServer, ChangingMembersNeedTheLoginCookie) {
   r = Post("/zorvic/scope/AuthenticatePasswd", {{"password", "secret"}});
   EXPECT_EQ(r.status, 200);
   EXPECT_NE(r.body.find("true"), std::string::npos);
+}
+
+TEST_F(WebServer, FrontPanelEventsTakePostAndTheLoginSettingsAreRead) {
+  const struct {
+    const char* name;
+    bool post;
+    bool loggedIn;
+    std::string path;
+    httplib::Params fields;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"an event as GET", false, false, "/zorvic/control/Momentary?group=5&control=3", {}, 405, "POST only"},
+      {"an event without the login", true, false, "/zorvic/control/Momentary", {{"group", "5"}, {"control", "3"}}, 403, "log in"},
+      {"an event after the login", true, true, "/zorvic/control/Momentary", {{"group", "5"}, {"control", "3"}}, 200, "\"vt\": 0"},
+      {"a field that is no number", true, true, "/zorvic/control/Momentary", {{"group", "x"}, {"control", "3"}}, 400, "not of its member's type"},
+      {"a missing field", true, true, "/zorvic/control/Momentary", {{"group", "5"}}, 400, "missing field: control"},
+      {"a setting read", false, false, "/zorvic/control/OneofNSetting?group=2&control=7", {}, 200, "{\"vt\": 3, \"value\": 27}"},
+      {"a page member on this path", false, false, "/zorvic/control/ChannelsOn", {}, 404, "unknown member"},
+  };
+  std::string cookie;
+  for (const auto& c : cases) {
+    if (c.loggedIn && cookie.empty()) {
+      cookie = Post("/zorvic/scope/AuthenticatePasswd", {{"password", "secret"}}).cookie;
+      ASSERT_FALSE(cookie.empty());
+    }
+    const sReply r = c.post ? Post(c.path, c.fields, c.loggedIn ? cookie : "") : Get(c.path);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_NE(r.body.find(c.body), std::string::npos) << c.name << ": " << r.body;
+  }
+  // Only the logged-in event with good fields reached the instrument.
+  EXPECT_EQ(saved, std::vector<std::string>{"Momentary 5 3"});
 }
 
 TEST_F(WebServer, WithoutAStoredPasswordChangesAreRefusedSayingSo) {
