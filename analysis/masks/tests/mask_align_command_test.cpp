@@ -240,6 +240,26 @@ TEST_F(MaskAlign, AFailedAlignmentRecallsTheSetupBefore) {
   EXPECT_EQ(rec->events.back(), kAlignFailedEvent);
 }
 
+// With the file's setup used the mask is read again from Align.msk, its SETUP block run, before
+// the passes; without it the mask in force is aligned as it stands.
+TEST_F(MaskAlign, UsingTheFileSetupReadsTheMaskAgainFirst) {
+  for (int32_t use : {0, 1}) {
+    LoadEye();
+    Set(kMaskGroup, kMaskSourceId, 0);
+    Set(kMaskGroup, kMaskAutoFitId, 0);
+    Set(kMaskGroup, kMaskUseFileSetupId, use);
+    SetMaskName("renamed");
+    rec->commands.clear();
+    instrument->eyeTopBase.status = kAlignMeasGood;
+    instrument->eyeTopBase.base = -0.25;
+    instrument->eyeTopBase.top = 0.25;
+    Set(kMaskGroup, kMaskAlignId, 0);
+    EXPECT_EQ(AlignState().reloaded, use != 0) << use;
+    EXPECT_STREQ(GetMaskName(), use ? "eye" : "renamed") << use;
+    EXPECT_EQ(AlignState().resultCode, kAlignOk) << use;
+  }
+}
+
 TEST_F(MaskAlign, ASuccessfulAlignmentReportsCompletion) {
   LoadEye();
   Set(kMaskGroup, kMaskSourceId, 0);
