@@ -9,8 +9,6 @@
 
 namespace real_time_eye_dlg {
 
-constexpr int32_t kRunKeysGroup = 43, kRunKeyId = 0, kStopKeyId = 1;
-
 ui::DialogTemplate RealTimeEyeTemplate() {
   using Dlg = CRealTimeEyeDlg;
   const DWORD v = WS_VISIBLE;
@@ -56,9 +54,9 @@ BOOL CRealTimeEyeDlg::OnInitDialog() {
 }
 
 CScopeCtrl* CRealTimeEyeDlg::GetControlForRecord(sControl* record) {
-  using namespace real_time_eye_dlg;
   if (record == nullptr) return nullptr;
-  const bool runKey = record->group == kRunKeysGroup && (record->id == kRunKeyId || record->id == kStopKeyId);
+  const bool runKey =
+      record->group == kGroupRunKeysForMask && (record->id == kRunKeyId || record->id == kStopKeyId);
   const bool index = record->group == kMaskGroup && record->id == kMaskFailureIndexId;
   return runKey || index ? &position_ : nullptr;
 }

@@ -640,6 +640,7 @@ void AlignMask() {
   if (st.reloaded) {
     UpdateControls(0, kAlignLastGroup);
     ShowAlignResult(false);
+    nb.ShowMessage(-kMsgAlignRunning);
     nb.ShowMessage(kMsgAlignRunning);
   }
   LoadAlignParams();

@@ -97,7 +97,7 @@ TEST_F(MaskFileDialogs, WithoutASourceTheLoadSaysSoAndLoadsNothing) {
   EXPECT_EQ(Run(kLoadMaskDialogId, {{"eye.msk", IDOK}, {"", IDCANCEL}}), IDCANCEL);
   EXPECT_TRUE(Called("box Please Enable and Select a Valid Mask Scaling Source\n"));
   EXPECT_FALSE(IsMaskLoaded());
-  EXPECT_EQ(n_->controls[{2, 5}], 1) << "averaging stays";
+  EXPECT_EQ((n_->controls[{2, 5}]), 1) << "averaging stays";
 }
 
 TEST_F(MaskFileDialogs, ANameWithoutExtensionLoadsItsMaskWithAveragingOff) {
@@ -105,7 +105,7 @@ TEST_F(MaskFileDialogs, ANameWithoutExtensionLoadsItsMaskWithAveragingOff) {
   EXPECT_EQ(Run(kLoadMaskDialogId, {{"eye", IDOK}}), IDOK);
   EXPECT_TRUE(IsMaskLoaded());
   EXPECT_STREQ(GetMaskName(), "Eye Test");
-  EXPECT_EQ(n_->controls[{2, 5}], 0);
+  EXPECT_EQ((n_->controls[{2, 5}]), 0);
   EXPECT_TRUE(Called("pause"));
   EXPECT_TRUE(Called("commit"));
   EXPECT_EQ(StoredFileDlgPath("LoadMaskLastPath"), "C:\\scope\\masks\\eye.msk");

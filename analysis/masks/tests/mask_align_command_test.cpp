@@ -13,6 +13,7 @@
 #include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/tests/mask_test_fixture.h"
 #include "core/source_names.h"
+#include "platform/os/vfs.h"
 
 namespace mask_align_command_test {
 
@@ -248,6 +249,8 @@ TEST_F(MaskAlign, UsingTheFileSetupReadsTheMaskAgainFirst) {
     Set(kMaskGroup, kMaskSourceId, 0);
     Set(kMaskGroup, kMaskAutoFitId, 0);
     Set(kMaskGroup, kMaskUseFileSetupId, use);
+    Scale(2e-9, 1e-9, -0.4, 0.4);
+    ASSERT_TRUE(plat::vfs::Exists("C:\\scope\\temp\\Align.msk"));
     SetMaskName("renamed");
     rec->commands.clear();
     instrument->eyeTopBase.status = kAlignMeasGood;
