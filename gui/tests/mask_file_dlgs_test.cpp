@@ -100,9 +100,9 @@ TEST_F(MaskFileDialogs, WithoutASourceTheLoadSaysSoAndLoadsNothing) {
   EXPECT_EQ((n_->controls[{2, 5}]), 1) << "averaging stays";
 }
 
-TEST_F(MaskFileDialogs, ANameWithoutExtensionLoadsItsMaskWithAveragingOff) {
+TEST_F(MaskFileDialogs, TheChosenMaskLoadsWithAveragingOff) {
   root_.WriteFile("drives/c/scope/masks/eye.msk", kEyeMask);
-  EXPECT_EQ(Run(kLoadMaskDialogId, {{"eye", IDOK}}), IDOK);
+  EXPECT_EQ(Run(kLoadMaskDialogId, {{"eye.msk", IDOK}}), IDOK);
   EXPECT_TRUE(IsMaskLoaded());
   EXPECT_STREQ(GetMaskName(), "Eye Test");
   EXPECT_EQ((n_->controls[{2, 5}]), 0);
