@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/serial/display_serial_decode.h"
 #include "core/options.h"
 #include "core/signal_set.h"
@@ -134,10 +135,12 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
     return all;
   }
   // The analyzer redisplays every signal that can be shown (ids 0-54); `wait` runs it and waits
-  // until it has drawn them.
+  // until it has drawn them. A shown mask whose source's window moved (a scale changed while the
+  // acquisition rests) is drawn at its new place first.
   void RedrawAllSignals(bool wait) override {
     cAnalyzer* analyzer = g_pAnalyzer;
     if (!analyzer) return;
+    RedrawMaskIfMoved();
     analyzer->RequestRedisplay(DisplayableSignals());
     if (!wait) return;
     analyzer->Run();

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/acq_cycles.h"
 #include "analysis/masks/mask_drawing.h"
@@ -12,9 +13,15 @@
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_scaling.h"
+#include "analysis/masks/mask_settings_ids.h"
 #include "core/instrument_info.h"
 #include "display/marker_objects.h"
+#include "display/mask_folding.h"
 #include "display/text_win.h"
+#include "gui/mask_test_dlg.h"
+#include "gui/zoom_history.h"
+#include "measure/meas_instances.h"
+#include "measure/serial_results.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"
 #include "remote/commands/mask_test_link.h"
@@ -75,9 +82,19 @@ class cAppMaskNeighbours final : public cMaskNeighbours {
     SetTextWinColor(FindTextWin(kResultsPanel), foreground);
   }
   void Beep() override { ui::Beep(kBeepFrequency, kBeepMs); }
+  void RefreshMaskDialogs() override { RefreshMaskTestDialogs(); }
+  // The failure navigation zooms through the zoom history, without the question about the
+  // display's data.
+  void ZoomOnto(int32_t target, double scale, double centre) override {
+    ::ZoomDisplay(kZoomMainWindow, target, nullptr, nullptr, scale, centre, kNoQuestion);
+  }
+  bool FunctionHasOwnHorizontalScale(int32_t function) override {
+    return ::FuncHasOwnHorizScale(function) != 0;
+  }
 
  private:
   static constexpr int32_t kLastGroupForMask = 44;
+  static constexpr int32_t kZoomMainWindow = 0, kNoQuestion = 1;
 };
 
 // The mask plane shows the picture of the mask the mask test made.
@@ -99,6 +116,26 @@ class cAppMaskTestLink final : public cMaskTestNeighbours {
   std::string QueryMaskCounter(int32_t type) override { return FormatMaskResult(type); }
 };
 
+// The real-time eye: the mask test's folding switch, and the unit intervals of the clock that
+// the clock recovery measurement found on a source.
+class cAppMaskFolding final : public cMaskFoldingNeighbours {
+ public:
+  bool MaskFoldingOn() override {
+    return FindControl(kMaskGroup, kMaskFoldingId) != nullptr &&
+           GetControlInt(kMaskGroup, kMaskFoldingId) != 0;
+  }
+  bool FindClockRecovery(int32_t source, sClockRecoveryView* out) override {
+    const sMeasInstance* clock = FindClockRecoveryInstance(source);
+    if (clock == nullptr || out == nullptr) return false;
+    const std::vector<double>& edges = SerialResultsOf(clock).edges;
+    if (edges.empty()) return false;
+    out->signal = clock->source;
+    out->times = edges.data();
+    out->count = static_cast<int32_t>(edges.size());
+    return true;
+  }
+};
+
 // The acquisition follows a communication trigger through the mask scaling's rule.
 class cAppTrigLockedAcq final : public cTrigLockedAcqNeighbours {
  public:
@@ -113,4 +150,5 @@ void InstallMaskContracts() {
   InstallMaskTestNeighbours(std::make_unique<mask_wiring::cAppMaskTestLink>());
   InstallMarkerNeighbours(std::make_unique<mask_wiring::cAppMaskPlaneNeighbours>());
   InstallTrigLockedAcqNeighbours(std::make_unique<mask_wiring::cAppTrigLockedAcq>());
+  InstallMaskFoldingNeighbours(std::make_unique<mask_wiring::cAppMaskFolding>());
 }

@@ -6,6 +6,7 @@
 #include "acquisition/acq_signal_neighbours.h"
 #include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_navigation.h"
 #include "analysis/masks/mask_regions.h"
 #include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
@@ -148,7 +149,13 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   // mask test runs, the same points are tallied against its regions.
   int32_t AccumulateSourceHits(int32_t source, uint32_t* largest) override {
     const int32_t added = AccumulateDatabaseHits(source, largest);
-    if (MaskEngineState().running) TallyRegionMaskBits(source);
+    if (MaskEngineState().running) {
+      // A record whose trace entered the mask is a failure: its first point in the mask is the
+      // time the failure navigation zooms onto.
+      int32_t firstHit = -1;
+      TallyRegionMaskBits(source, &firstHit);
+      if (firstHit >= 0) RecordMaskFailureColumn(source, firstHit);
+    }
     return added;
   }
   // The mask test counts its source's records in the database against its regions.

@@ -32,7 +32,9 @@
 #include "gui/histogram_dlg.h"
 #include "gui/automask_dlg.h"
 #include "gui/mask_scale_dlg.h"
+#include "gui/mask_file_dlgs.h"
 #include "gui/mask_test_dlg.h"
+#include "gui/real_time_eye_dlg.h"
 #include "gui/markers_dlg.h"
 #include "gui/meas_internal_dlg.h"
 #include "gui/meas_src_dlg.h"
@@ -89,6 +91,9 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CMaskStartDlg>());
   mgr.RegisterDialog(std::make_unique<CMaskScaleDlg>());
   mgr.RegisterDialog(std::make_unique<CAutoMaskDlg>());
+  mgr.RegisterDialog(std::make_unique<CLoadMaskDlg>());
+  mgr.RegisterDialog(std::make_unique<CSaveMaskDlg>());
+  mgr.RegisterDialog(std::make_unique<CRealTimeEyeDlg>());
   mgr.RegisterDialog(std::make_unique<CMarkersDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());

@@ -9,16 +9,22 @@
 #include "core/source_names.h"
 #include "core/string_helpers.h"
 #include "gui/dlg_mgr.h"
+#include "gui/grat_bottom_dlg.h"
+#include "platform/os/sync.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/message.h"
+#include "platform/ui/window.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/mask_polygons.h"
+#include "settings/settings_bracket.h"
 
 namespace mask_test_dlg {
 
 constexpr int32_t kModeless = 1;
 constexpr int32_t kDetached = 1;
+constexpr int32_t kActivated = 1;
 constexpr int32_t kEndCancel = 2;
 constexpr size_t kSourceNameMax = 64;
 // The acquisition's averaging switch (group 2).
@@ -100,7 +106,28 @@ void CloseIfOpen(int32_t id) {
   if (g_pDlgMgr && g_pDlgMgr->IsDialogOpen(id)) g_pDlgMgr->CloseDialog(id, kEndCancel);
 }
 
+// The dialogs the mask test refreshes when a mask comes or goes or a run starts or ends.
+constexpr int32_t kRefreshedDialogs[] = {kMaskTestDialogId, kMaskStartDialogId, kMaskScaleDialogId,
+                                         kAutomaskDialogId, kGratBottomDialogId};
+
 }  // namespace mask_test_dlg
+
+void RefreshMaskTestDialogs() {
+  if (g_pDlgMgr == nullptr) return;
+  sControl* onOff = FindControl(kMaskGroup, kMaskTestOnId);
+  const uint64_t self = plat::CurrentThreadId();
+  for (int32_t id : mask_test_dlg::kRefreshedDialogs) {
+    CDlgInterface* dlg = g_pDlgMgr->GetOpenDialog(id);
+    if (dlg == nullptr || !dlg->Hwnd()) continue;
+    if (ui::GetWindowThreadId(dlg->Hwnd()) == self) {
+      dlg->UpdateControls();
+      dlg->OnControlChanged(nullptr);
+    } else if (onOff != nullptr) {
+      // The switch's record change refreshes the whole of each dialog on its own thread.
+      ui::PostMessage(dlg->Hwnd(), WM_DLG_RECORD_CHANGED, 0, reinterpret_cast<LPARAM>(onOff));
+    }
+  }
+}
 
 bool MaskCanAlign() {
   return IsMaskLoaded() && GetControlInt(kMaskGroup, kMaskAutoFitId) != 0 &&
@@ -201,6 +228,17 @@ CScopeCtrl* CMaskDlg::GetControlForRecord(sControl* record) {
 void CMaskDlg::OnStdButton(CScopeButton* button, int32_t id) {
   CScopeDlg::OnStdButton(button, id);
   if (button == &start_ || button == &stop_) UpdateRunButtons();
+}
+
+void CMaskDlg::OnActivated(int32_t state) {
+  if (state == mask_test_dlg::kActivated && g_UiChange.load() == 0) {
+    if (auto* bottom = g_pDlgMgr ? dynamic_cast<CGratBottomDlg*>(
+                                       g_pDlgMgr->GetOpenDialog(kGratBottomDialogId))
+                                 : nullptr)
+      bottom->SelectTabByKey(CGratBottomDlg::kTabMaskTest);
+    CommitSettingChange(1);
+  }
+  CScopeDlg::OnActivated(state);
 }
 
 void CMaskDlg::OnControlChanged(CScopeCtrl* changed) {

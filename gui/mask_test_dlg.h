@@ -20,6 +20,10 @@ constexpr int32_t kLoadMaskDialogId = 25608;
 constexpr int32_t kSaveMaskDialogId = 25647;
 constexpr int32_t kRealTimeEyeDialogId = 852;
 
+// The open mask test dialogs (the setup, the start/stop bar, scaling, automask) and the bottom
+// graticule bar show the settings afresh: at once on their own thread, else through a message.
+void RefreshMaskTestDialogs();
+
 // A mask is loaded, its kind has an alignment (not 0) and the real-time eye is off.
 bool MaskCanAlign();
 // A mask is loaded and its kind may be inverted.
@@ -58,6 +62,9 @@ class CMaskDlg : public CScopeDlg {
   void OnControlChanged(CScopeCtrl* changed) override;
   CScopeCtrl* GetControlForRecord(sControl* record) override;
   void OnStdButton(CScopeButton* button, int32_t id) override;
+  // Brought to the front (not by the user's own setting change): the bottom bar shows the mask
+  // test's tab and the settings are committed.
+  void OnActivated(int32_t state) override;
 
   // Start checked while the run flag is set, Stop otherwise.
   void UpdateRunButtons();

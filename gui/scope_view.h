@@ -154,8 +154,6 @@ class cViewNeighbours {
   virtual bool MaskInversionPossible() { return true; }
   // The mask file is loaded again when the next setup is applied.
   virtual void SetMaskReload() {}
-  // The mask test's dialogs show the settings afresh.
-  virtual void RefreshMaskDialogs() {}
   // Recalls the setup that Default Setup put aside (slot 11).
   virtual void RecallUndoSetup();
   // The signals a measurement of `type` can be made on now, among the selectable ones.

@@ -5,6 +5,7 @@
 
 #include "gui/control_support.h"
 #include "gui/horizontal_readouts.h"
+#include "gui/mask_test_dlg.h"
 #include "gui/scope_view.h"
 #include "core/run_state.h"
 #include "gui/view_commands.h"
@@ -306,7 +307,7 @@ void RunMaskStartStop(UINT id) {
   const int32_t control = id == kStartMaskCommand ? kStartMaskId : kStopMaskId;
   if (FindControl(kGroupMaskTest, control)) SetControlIntById(kGroupMaskTest, control, 1);
   CommitSettingChange(1);
-  ViewNeighbours().RefreshMaskDialogs();
+  RefreshMaskTestDialogs();
 }
 void UpdateMaskStart(UINT, sCommandState* s) {
   const bool running = ViewNeighbours().MaskTestRunning();
@@ -327,7 +328,7 @@ void UpdateAlignMask(UINT, sCommandState* s) { s->enabled = ViewNeighbours().Mas
 void RunClearMask(UINT) {
   if (FindControl(kGroupMaskTest, kClearMaskId)) PressControlById(kGroupMaskTest, kClearMaskId);
   CommitSettingChange(1);
-  ViewNeighbours().RefreshMaskDialogs();
+  RefreshMaskTestDialogs();
 }
 void UpdateClearMask(UINT, sCommandState* s) { s->enabled = IsMaskLoaded(); }
 void RunInvertMask(UINT) {

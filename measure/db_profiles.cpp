@@ -80,7 +80,7 @@ int32_t CountDbHits(sDbHitCells& d, const int32_t* xs, const int32_t* ys, int32_
 // have a cell.
 int32_t CountRegionBits(const std::vector<uint16_t>& map, int32_t columns, int32_t rows,
                         cDatabaseSignal::sRegionCounters& counters, const int32_t* xs,
-                        const int32_t* ys, int32_t n) {
+                        const int32_t* ys, int32_t n, int32_t* firstHit) {
   int32_t visited = 0;
   for (int32_t i = 0; i < n; ++i) {
     const int64_t cell = DbCellOfPoint(xs[i], ys[i], columns, rows);
@@ -88,6 +88,7 @@ int32_t CountRegionBits(const std::vector<uint16_t>& map, int32_t columns, int32
     ++visited;
     const uint16_t regions = static_cast<size_t>(cell) < map.size() ? map[cell] : 0;
     if (regions == 0) continue;
+    if (*firstHit < 0) *firstHit = xs[i];
     ++counters.total;
     for (uint32_t bits = regions; bits != 0; bits &= bits - 1)
       ++counters.region[std::countr_zero(bits)];
@@ -147,7 +148,9 @@ int32_t AccumulateDatabaseHits(int32_t source, uint32_t* largest) {
   return points;
 }
 
-int32_t TallyRegionMaskBits(int32_t source) {
+int32_t TallyRegionMaskBits(int32_t source, int32_t* firstHit) {
+  int32_t first = -1;
+  if (firstHit != nullptr) *firstHit = -1;
   cSignalDisplay* display = nullptr;
   cDatabaseSignal* db = nullptr;
   if (!SourceAndDatabase(source, &display, &db)) return 0;
@@ -157,8 +160,9 @@ int32_t TallyRegionMaskBits(int32_t source) {
   cDatabaseSignal::sRegionCounters& counters = db->RegionCounters();
   int32_t visited = 0;
   ForEachPointBatch(display, [&](const int32_t* xs, const int32_t* ys, int32_t n) {
-    visited += CountRegionBits(map, columns, rows, counters, xs, ys, n);
+    visited += CountRegionBits(map, columns, rows, counters, xs, ys, n, &first);
   });
+  if (firstHit != nullptr) *firstHit = first;
   return visited;
 }
 

@@ -45,8 +45,9 @@ int32_t AccumulateDatabaseHits(int32_t source, uint32_t* largest);
 // The mask-region tally of the points `source` adds to the database (the same cells as
 // AccumulateDatabaseHits): a cell whose region word is non-zero counts once in the total and
 // once for each region bit set. Nothing is counted while the database has no region written.
-// Returns the cells visited.
-int32_t TallyRegionMaskBits(int32_t source);
+// Returns the cells visited. `firstHit` (when given) receives the pixel column of the first point
+// that lay in a region, or -1 when none did.
+int32_t TallyRegionMaskBits(int32_t source, int32_t* firstHit = nullptr);
 
 struct sMeasInstance;
 // The measurement "db peak": the largest cell count of the instance's database source; status 24

@@ -248,7 +248,16 @@ const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {2, kD, 
     {19, kF, 0, nullptr}, {20, kD, 0, nullptr}, {21, kF, 0, nullptr}, {22, kM, 0, nullptr},
     {45, kM, 0, nullptr}, {52, kO, 2, nullptr}, {66, kO, 17, nullptr}, {67, kO, 2, nullptr},
     {70, kD, 0, nullptr}, {73, kF, 0, nullptr}, {74, kF, 0, nullptr}, {75, kF, 0, nullptr},
-    {77, kM, 0, nullptr}};
+    {77, kM, 0, nullptr},
+    // The polygon editor (after the cells above): 8 the polygon, 9 delete it, 10 the point, 11
+    // and 12 the cursor, 13 insert, 14 delete and 15 set the point, 46 the knob steps, 57 begin,
+    // 58 and 59 the shift, 60 cancel and 61 end it; the failure navigation: 85 the failure index,
+    // 86 start, 88 next, 89 previous, 90 first and 91 last.
+    {8, kI, 0, nullptr}, {9, kM, 0, nullptr}, {10, kI, 0, nullptr}, {11, kF, 0, nullptr},
+    {12, kF, 0, nullptr}, {13, kM, 0, nullptr}, {14, kM, 0, nullptr}, {15, kM, 0, nullptr},
+    {46, kM, 0, nullptr}, {57, kM, 0, nullptr}, {58, kF, 0, nullptr}, {59, kF, 0, nullptr},
+    {60, kM, 0, nullptr}, {61, kM, 0, nullptr}, {85, kI, 0, nullptr}, {86, kM, 0, nullptr},
+    {88, kM, 0, nullptr}, {89, kM, 0, nullptr}, {90, kM, 0, nullptr}, {91, kM, 0, nullptr}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};

@@ -803,6 +803,18 @@ bool cMarkerModeNeighbours::HistogramWindow(double* x1, double* x2, float* y1, f
   *source = w.source;
   return true;
 }
+bool cMarkerModeNeighbours::MaskTestRegion(double* x1, double* x2, float* y1, float* y2,
+                                           int32_t* source) {
+  constexpr int32_t kMaskGroup = 23, kOnId = 0, kSourceId = 1, kX1Id = 2, kDeltaXId = 3,
+                    kZeroLevelId = 4, kOneLevelId = 5;
+  if (FindControl(kMaskGroup, kOnId) == nullptr || GetControlInt(kMaskGroup, kOnId) == 0) return false;
+  *x1 = GetControlDouble(kMaskGroup, kX1Id);
+  *x2 = *x1 + GetControlDouble(kMaskGroup, kDeltaXId);
+  *y1 = static_cast<float>(GetControlDouble(kMaskGroup, kZeroLevelId));
+  *y2 = static_cast<float>(GetControlDouble(kMaskGroup, kOneLevelId));
+  *source = GetControlInt(kMaskGroup, kSourceId);
+  return true;
+}
 bool cMarkerModeNeighbours::IsDisplayed(int32_t signal) {
   return IsSignal(signal) && ::IsSignalDisplayed(signal) != 0;
 }
@@ -1092,6 +1104,13 @@ void MarkersFollowHistogramWindow() {
   if (Effective() != kMarkersHistogram) return;
   MarkerModesN().PauseAcquisition();
   FollowWindow(true);
+}
+
+void MarkersFollowMaskScaling() {
+  if (Effective() != kMarkersMask) return;
+  MarkerModesN().PauseAcquisition();
+  FollowWindow(false);
+  Panels();
 }
 
 void OnMarkerSourceShown(int32_t signal) {

@@ -73,11 +73,9 @@ class cMarkerModeNeighbours {
   // The histogram window: x edges, y edges and its source (-1 none); false without one. The
   // default reads the histogram settings' working copy.
   virtual bool HistogramWindow(double* x1, double* x2, float* y1, float* y2, int32_t* source);
-  // The mask-test region and source; false without one.
-  virtual bool MaskTestRegion(double* /*x1*/, double* /*x2*/, float* /*y1*/, float* /*y2*/,
-                              int32_t* /*source*/) {
-    return false;
-  }
+  // The mask-test region and source; false while mask test is off. The default reads the mask's
+  // scaling from group 23: X1 and X1 + delta X, the 0 and the 1 level, the mask test source.
+  virtual bool MaskTestRegion(double* x1, double* x2, float* y1, float* y2, int32_t* source);
   virtual void ShowDigitalMarkerSignal(bool on);
   // The logic readouts: the "Binary RdOut" measurement of marker 1 (A) or 2 (B) on the digital
   // marker signal, owned by the marker's first logic readout, added or released; the digital
@@ -119,6 +117,9 @@ void PlaceMarkersForTracking();
 // The histogram's window moved or changed its source: in marker mode 4 the markers take its
 // edges and source again (the histogram settings call it after each change of the window).
 void MarkersFollowHistogramWindow();
+// The mask's scaling or source changed: in marker mode 5 the markers take X1 and X1 + delta X,
+// the 0 and 1 levels and the mask test source again.
+void MarkersFollowMaskScaling();
 // The display switched a signal on or off.
 void OnMarkerSourceShown(int32_t signal);
 void OnMarkerSourceHidden(int32_t signal, int32_t statusX, int32_t statusY);

@@ -6,6 +6,7 @@
 #include "analysis/masks/automask.h"
 #include "analysis/masks/mask_align_search.h"
 #include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_geometry.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_regions.h"
@@ -35,6 +36,7 @@ constexpr int32_t kAlignSetupSlot = 11;
 constexpr int32_t kDefaultSearchTenths = 50;
 constexpr double kTenthsPerSecond = 10.0;
 constexpr int32_t kMostRepeats = 3;
+constexpr int32_t kAlignLastGroup = 44;  // the update pass after the mask is read again
 // The source's settings the fits change: a channel's scale and offset, the timebase's scale,
 // position and reference; a function's vertical and horizontal scale and position.
 constexpr int32_t kChannelScaleId = 3, kChannelOffsetId = 4;
@@ -507,7 +509,7 @@ void ArmAlignment() {
   const int32_t kind = GetControlInt(kMaskGroup, kMaskAutoFitId);
   st.family = AlignFamilyOf(kind);
   st.params = AlignParamsOf(kind);
-  st.flags = ArmAlignFlags(st.params, GetControlInt(kMaskGroup, kMaskUseFileSetupId) != 0);
+  st.flags = ArmAlignFlags(st.params, st.reloaded);
   st.resultCode = kAlignOk;
   st.x1 = GetControlDouble(kMaskGroup, kMaskX1Id);
   st.y1 = static_cast<float>(GetControlDouble(kMaskGroup, kMaskZeroLevelId));
@@ -632,7 +634,15 @@ void AlignMask() {
   ShowAlignResult(false);
   nb.ShowMessage(kMsgAlignRunning);
   SaveSetup(kAlignSetupSlot, 1);
-  st.reloaded = false;
+  // With the file's setup used, the mask is read again from its copy with its SETUP block, so
+  // that the passes start from the setup the file asks for.
+  st.reloaded = GetControlInt(kMaskGroup, kMaskUseFileSetupId) != 0 && LoadAlignMask();
+  if (st.reloaded) {
+    UpdateControls(0, kAlignLastGroup);
+    ShowAlignResult(false);
+    nb.ShowMessage(-kMsgAlignRunning);
+    nb.ShowMessage(kMsgAlignRunning);
+  }
   LoadAlignParams();
   ArmAlignment();
 

@@ -33,8 +33,10 @@ void RestoreCurrentMask() {
   files.startupRestore = false;
 }
 
-void LoadAlignMask() {
-  if (plat::vfs::Exists(kAlignMaskPath)) ReadMaskFile(false, kAlignMaskPath, true, true, false);
+bool LoadAlignMask() {
+  if (!plat::vfs::Exists(kAlignMaskPath)) return false;
+  ReadMaskFile(false, kAlignMaskPath, true, true, false);
+  return true;
 }
 
 void CopyToAlignMask(const std::string& path) {

@@ -14,8 +14,8 @@ inline constexpr const char* kPreMaskSetupPath = "C:\\scope\\temp\\PreMaskEnable
 void SaveCurrentMask();
 // At the start-up recall only: loads Current.msk when it exists (no SETUP block, no inversion).
 void RestoreCurrentMask();
-// Loads Align.msk when it exists, with its SETUP block and the inversion.
-void LoadAlignMask();
+// Loads Align.msk when it exists, with its SETUP block and the inversion; false when there is none.
+bool LoadAlignMask();
 // Records `path` as the user mask path and copies the file to Align.msk.
 void CopyToAlignMask(const std::string& path);
 // A setup recall relinks the mask of its user mask path: copied to Align.msk when the file still

@@ -1,10 +1,12 @@
 #include "analysis/masks/mask_group_owner.h"
 
 #include "analysis/masks/mask_drawing.h"
+#include "analysis/masks/mask_editor.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_file_reader.h"
 #include "analysis/masks/mask_fixed_files.h"
 #include "analysis/masks/mask_model.h"
+#include "analysis/masks/mask_navigation.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_regions.h"
 #include "analysis/masks/mask_result_readouts.h"
@@ -60,6 +62,24 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskAutoCreateId: CreateAutomask(); break;
       case kMaskAlignId: AlignMask(); break;
       case kMaskFoldingId: OnFoldingChanged(); break;
+      case kMaskEditPolygonId: SelectCurrentPolygon(); break;
+      case kMaskEditPointId: OnEditorPointChanged(); break;
+      case kMaskEditorStepsId: UpdateEditorSteps(); break;
+      case kMaskInsertPointId: InsertMaskPoint(); break;
+      case kMaskDeletePointId: DeleteMaskPoint(); break;
+      case kMaskSetPointId: SetMaskPoint(); break;
+      case kMaskDeletePolygonId: DeleteMaskPolygon(); break;
+      case kMaskBeginShiftId: BeginMaskShift(); break;
+      case kMaskShiftXId:
+      case kMaskShiftYId: ShiftMaskPolygon(); break;
+      case kMaskCancelShiftId: CancelMaskShift(); break;
+      case kMaskEndShiftId: EndMaskShift(); break;
+      case kMaskFailureIndexId: GoToFailure(); break;
+      case kMaskNavigateStartId: StartFailureNavigation(); break;
+      case kMaskNavigateNextId: NextFailure(); break;
+      case kMaskNavigatePreviousId: PreviousFailure(); break;
+      case kMaskNavigateFirstId: FirstFailure(); break;
+      case kMaskNavigateLastId: LastFailure(); break;
       case kMaskRunUntilId:
       case kMaskFailuresAId:
       case kMaskFailuresBId:
@@ -69,6 +89,7 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskFailureStopId: MaskFailureStop(true); break;
       case kMaskMarginsId:
         OnMaskMarginsChanged(MarginsOn());
+        UpdateEditorPolygonLimit();
         if (MarginsOn()) RecomputeMarginPolygons(GetControlDouble(kMaskGroup, kMaskMarginPercentId));
         // A run's results follow: the set placed before is updated, the other placed.
         if (MaskEngineState().running) {
@@ -105,6 +126,8 @@ void InitMaskGroup() {
   st.display = false;
   st.installedResults = kMaskResultsNone;
   InitMaskPolygons(true, false);
+  InstallMaskEditorControls();
+  InstallMaskNavigationControls();
 }
 
 std::unique_ptr<cMaskGroupNeighbours> MakeMaskGroupOwner() {

@@ -5,10 +5,22 @@
 
 #include "core/contract.h"
 #include "core/user_messages.h"
+#include "display/text_win.h"
 
 namespace {
 cContract<cMaskNeighbours> g_maskNeighbours;
+constexpr const char* kNavigationPanel = "Navigation";
 }  // namespace
+
+void cMaskNeighbours::ShowNavigationPanel() {
+  if (sTextWin* w = FindTextWin(kNavigationPanel)) ShowTextWin(w);
+}
+void cMaskNeighbours::WriteNavigation(int32_t row, int32_t column, const std::string& text) {
+  if (sTextWin* w = FindTextWin(kNavigationPanel)) PrintTextWinAt(w, row, column, text.c_str());
+}
+void cMaskNeighbours::ClearNavigationRow(int32_t row) {
+  if (sTextWin* w = FindTextWin(kNavigationPanel)) ClearTextWinRow(w, row);
+}
 
 void cMaskNeighbours::ShowMessage(int32_t number) { ShowUserMessage(number); }
 

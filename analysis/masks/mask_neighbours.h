@@ -53,6 +53,15 @@ class cMaskNeighbours {
   virtual void Beep() {}
   // The mask counter readout: the waveform count shown (active) or zero (inactive).
   virtual void PostMaskCounter(uint32_t /*count*/, bool /*active*/) {}
+  // The failure navigation: the "Navigation" panel shown and written (the defaults write the
+  // panel's text window), and the waveform display zoomed onto a time of a signal (target 55: all
+  // signals) at a time per division, without the question about the display's data.
+  virtual void ShowNavigationPanel();
+  virtual void WriteNavigation(int32_t row, int32_t column, const std::string& text);
+  virtual void ClearNavigationRow(int32_t row);
+  virtual void ZoomOnto(int32_t /*target*/, double /*scale*/, double /*centre*/) {}
+  // A function that has a horizontal scale of its own (it is zoomed on itself).
+  virtual bool FunctionHasOwnHorizontalScale(int32_t /*function*/) { return false; }
 };
 cMaskNeighbours& MaskNeighbours();  // never null
 void InstallMaskNeighbours(std::unique_ptr<cMaskNeighbours> impl);

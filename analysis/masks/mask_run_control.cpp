@@ -6,6 +6,7 @@
 
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_file_reader.h"
+#include "analysis/masks/mask_navigation.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
@@ -19,6 +20,7 @@
 #include "signals/signal_mgr.h"
 #include "settings/control_script.h"
 #include "settings/control_values.h"
+#include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 
@@ -204,6 +206,7 @@ void StartMaskTest() {
   if (!IsAcquisitionStoppedForMask()) SetControlNumber(kGroupRunKeysForMask, kRunKeyId, 0);
   sMaskEngineState& st = MaskEngineState();
   mask_run_control::g_lastRun = sMaskRunCounts{};
+  ClearMaskFailureTimes();
   RearmMaskFailureStop();
   st.running = true;
   st.display = true;
@@ -235,17 +238,46 @@ void StopMaskTest() {
   MaskNeighbours().RefreshMaskDialogs();
   MaskNeighbours().SetResultsColours(kMaskRunningBackground, kMaskRunningForeground);
   DrawMaskResultsPanel();
+  DrawNavigationPanel();
 }
+
+namespace mask_run_control {
+
+// New data, scale, display and redraw: the rebuilt display draws the whole record again.
+constexpr uint32_t kFoldingChangeBits = 0x27;
+
+// The displays that draw folded while the real-time eye is on (the channels, the functions, the
+// histogram and the database) are made afresh for the switch's new state.
+void RebuildFoldingDisplays() {
+  if (g_pSignalMgr == nullptr) return;
+  auto rebuild = [](int32_t id) {
+    cScopeSignal* s = g_pSignalMgr->Signal(id);
+    if (s == nullptr) return;
+    s->SetVerticalChangeBitsOr(kFoldingChangeBits, kContextCurrent);
+    for (int32_t w : {kContextWindow1, kContextWindow2})
+      s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(w) | kFoldingChangeBits, w);
+    s->RecreateDisplay();
+  };
+  for (int32_t id = kFirstAnalogChannel; id < kFirstAnalogChannel + kAnalogChannelCount; ++id) rebuild(id);
+  for (int32_t id = kFirstFunction; id < kFirstFunction + kFunctionCount; ++id) rebuild(id);
+  rebuild(kHistogramSignal);
+  rebuild(kDatabaseSignal);
+}
+
+}  // namespace mask_run_control
 
 void OnFoldingChanged() {
   constexpr int32_t kEyeSelectionId = 120, kTimebasePositionId = 10;
   PauseAcquisition();
-  if (GetControlInt(kMaskGroup, kMaskFoldingId) == 0) return;
-  if (GetControlInt(kGroupTimebaseForMask, kTimebaseViewId) == 1)
-    SetControlNumber(kGroupTimebaseForMask, kTimebaseViewId, 0);
-  SetControlNumber(kGroupMeasureForMask, kEyeSelectionId, 0);
-  SetControlNumber(kGroupMeasureForMask, kHighSpeedDecodeId, 0);
-  // The eye is folded about the trigger: the record starts there.
-  if (!IsRecallInProgress() && !MaskFileState().setupRunning)
-    SetControlNumber(kGroupTimebaseForMask, kTimebasePositionId, 0);
+  if (GetControlInt(kMaskGroup, kMaskFoldingId) != 0) {
+    if (GetControlInt(kGroupTimebaseForMask, kTimebaseViewId) == 1)
+      SetControlNumber(kGroupTimebaseForMask, kTimebaseViewId, 0);
+    SetControlNumber(kGroupMeasureForMask, kEyeSelectionId, 0);
+    SetControlNumber(kGroupMeasureForMask, kHighSpeedDecodeId, 0);
+    // The eye is folded about the trigger: the record starts there.
+    if (!IsRecallInProgress() && !MaskFileState().setupRunning)
+      SetControlNumber(kGroupTimebaseForMask, kTimebasePositionId, 0);
+  }
+  UpdateSerialDecodeEnable();
+  mask_run_control::RebuildFoldingDisplays();
 }

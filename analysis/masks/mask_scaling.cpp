@@ -22,6 +22,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_script.h"
 #include "settings/control_values.h"
+#include "settings/marker_modes.h"
 #include "settings/mask_polygons.h"
 #include "settings/setup_slots.h"
 
@@ -142,12 +143,14 @@ void OnMaskXScaleChanged(int32_t id) {
   g_cache.x2 = x1 + GetControlDouble(kMaskGroup, kMaskXDeltaId);
   RaiseRunChange();
   if (!g_cache.navigating) g_cache.horizontalReference = x1;
+  MarkersFollowMaskScaling();
 }
 
 void OnMaskYScaleChanged() {
   mask_scaling::g_cache.zeroLevel = GetControlDouble(kMaskGroup, kMaskZeroLevelId);
   mask_scaling::g_cache.oneLevel = GetControlDouble(kMaskGroup, kMaskOneLevelId);
   mask_scaling::RaiseRunChange();
+  MarkersFollowMaskScaling();
 }
 
 void OnMaskSourceChanged() {
@@ -158,6 +161,7 @@ void OnMaskSourceChanged() {
     RaiseSystemEvent(kSourceUnsetEvent);
   if (IsMaskChannelSource(source) && GetControlInt(kMaskGroup, kMaskTriggerChannelId) != source)
     SetControlNumber(kMaskGroup, kMaskTriggerChannelId, source);
+  MarkersFollowMaskScaling();
 }
 
 void OnMaskUnitsChanged() {

@@ -21,6 +21,18 @@
 #include "settings/mask_polygons.h"
 #include "settings/settings_bracket.h"
 #include "settings/tests/control_test_kit.h"
+#include "analysis/masks/mask_run_control.h"
+#include "core/run_state.h"
+#include "display/text_win.h"
+#include "gui/grat_bottom_dlg.h"
+#include "gui/main_frame.h"
+#include "gui/real_time_eye_dlg.h"
+#include "gui/scope_view.h"
+#include "gui/tests/no_mouse_latch.h"
+#include "math/derived_defs.h"
+#include "math/operator_kinds.h"
+#include "platform/ui/message.h"
+#include "testing/temp_root.h"
 
 namespace dialog_test {
 namespace mask_dialogs_test {
@@ -288,6 +300,112 @@ TEST_F(MaskDialogPictures, SetupAndScalingWithAPulseMask) {
   // The time origin and unit, the two levels with the binding greyed, the source's name.
   EXPECT_EQ(scaleSize, 3586u);
   EXPECT_EQ(scaleCrc, 3512338334u);
+}
+
+
+// A mask loaded or cleared elsewhere (a remote command, the engine) reaches the open dialogs when
+// the mask test asks for their refresh.
+TEST_F(MaskDialogs, OpenDialogsShowAMaskLoadedElsewhereWhenRefreshed) {
+  Set(kMaskTestOnId, 1);
+  CMaskDlg* setup = Open<CMaskDlg>(kMaskTestDialogId);
+  ASSERT_NE(setup, nullptr);
+  ASSERT_EQ(setup->MaskTitle().GetText(), "No Mask Loaded");
+  LoadMask("pulse");
+  EXPECT_EQ(setup->MaskTitle().GetText(), "No Mask Loaded") << "nothing told the dialog yet";
+  EXPECT_EQ(setup->Start().ShowState(), kShowGreyed);
+  RefreshMaskTestDialogs();
+  EXPECT_EQ(setup->MaskTitle().GetText(), "pulse");
+  EXPECT_EQ(setup->Start().ShowState(), kShowLive);
+  ResetMaskTest();
+  RefreshMaskTestDialogs();
+  EXPECT_EQ(setup->MaskTitle().GetText(), "No Mask Loaded");
+  g_pDlgMgr->CloseDialog(kMaskTestDialogId, 2);
+}
+
+// The real-time eye dialog: the failed unit intervals, and its position button live only while
+// the acquisition rests with a failure to go to.
+TEST_F(MaskDialogs, TheRealTimeEyeButtonWaitsForARestingRunWithFailures) {
+  constexpr int32_t kDatabaseKind = 4, kFailedCounter = 2;
+  int32_t source = kChannel1;
+  sDerivedRequest r;
+  r.sources = &source;
+  r.sourceCount = 1;
+  DefineDerived(kMaskDatabaseDefinition, kDatabaseKind, kModeNSignals, r);
+  ASSERT_NE(FindDerived(kMaskDatabaseDefinition), nullptr);
+  MaskEngineState().running = true;
+  g_pDlgMgr->OpenDialog(kRealTimeEyeDialogId, 0, cDlgMgr::kModeless, -1, 0);
+  auto* dlg = dynamic_cast<CRealTimeEyeDlg*>(g_pDlgMgr->GetOpenDialog(kRealTimeEyeDialogId));
+  ASSERT_NE(dlg, nullptr);
+  const struct {
+    int32_t acquiring, failed, state;
+  } cases[] = {{1, 2, kShowGreyed}, {0, 0, kShowGreyed}, {0, 2, kShowLive}, {1, 0, kShowGreyed}};
+  for (const auto& c : cases) {
+    g_AcqRunning = c.acquiring;
+    FindDerived(kMaskDatabaseDefinition)->runCounters[kFailedCounter] = c.failed;
+    dlg->OnControlChanged(nullptr);
+    EXPECT_EQ(dlg->Count().GetText(), "Number of failed UI: " + std::to_string(c.failed));
+    EXPECT_EQ(dlg->Position().ShowState(), c.state) << c.acquiring << " " << c.failed;
+    EXPECT_EQ(dlg->Hint().ShowState(), c.state) << c.acquiring << " " << c.failed;
+  }
+  g_AcqRunning = 0;
+  g_pDlgMgr->CloseDialog(kRealTimeEyeDialogId, 2);
+  MaskEngineState().running = false;
+  RemoveDerivedDefinition(kMaskDatabaseDefinition);
+}
+
+// With the bottom bar open the setup dialog, activated otherwise than by a click, brings the
+// mask test's tab forward.
+class MaskDialogWithBar : public MaskDialogs {
+ protected:
+  void SetUp() override {
+    MaskDialogs::SetUp();
+    InitTextWins();
+    ResetTextWins();
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame_->Create(&view_, false));
+    frame_->SetUiFlags(UI_GRAPHICAL);
+    Pump();
+    g_pDlgMgr->OpenDialog(kGratBottomDialogId, 0, cDlgMgr::kPane, -1, 0);
+    Pump();
+    bar_ = dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId));
+    ASSERT_NE(bar_, nullptr);
+    constexpr int32_t kMeasurementsAndMaskTest = 1 | 16;
+    bar_->SetTabMask(kMeasurementsAndMaskTest);
+    Pump();
+  }
+  void TearDown() override {
+    g_pDlgMgr->CloseDialog(kMaskTestDialogId, IDOK);
+    Pump();
+    frame_.reset();
+    ResetTextWins();
+    MaskDialogs::TearDown();
+    MSG quit;
+    while (ui::PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+  vantor::testing::TempRoot root_;
+  NoMouseLatch noMouse_;
+  CScopeView view_;
+  std::unique_ptr<CMainFrame> frame_;
+  CGratBottomDlg* bar_ = nullptr;
+};
+
+TEST_F(MaskDialogWithBar, ActivationShowsTheMaskTestTab) {
+  using Bar = CGratBottomDlg;
+  constexpr int32_t kNotByClick = 1, kByClick = 2;
+  CMaskDlg* dlg = Open<CMaskDlg>(kMaskTestDialogId);
+  ASSERT_NE(dlg, nullptr);
+  const struct {
+    int32_t state, expect;
+  } cases[] = {{kNotByClick, Bar::kTabMaskTest}, {kByClick, Bar::kTabMeasurements}};
+  for (const auto& c : cases) {
+    bar_->SelectTabByKey(Bar::kTabMeasurements);
+    Pump();
+    ASSERT_EQ(bar_->GetActiveTab(), Bar::kTabMeasurements);
+    dlg->OnActivated(c.state);
+    Pump();
+    EXPECT_EQ(bar_->GetActiveTab(), c.expect) << c.state;
+  }
 }
 
 }  // namespace mask_dialogs_test

@@ -10,6 +10,7 @@
 #include "measure/marker_state.h"
 #include "measure/marker_tracks.h"
 #include "settings/control_db.h"
+#include "settings/control_script.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/marker_positions.h"
@@ -395,6 +396,33 @@ TEST_F(MarkerModes, InHistogramModeTheMarkersFollowTheWindowWhenItChanges) {
   rec->window[0] = 9e-6;
   MarkersFollowHistogramWindow();
   EXPECT_DOUBLE_EQ(g_MarkerState.x1, placed);
+}
+
+// With mask test on, marker mode 5 puts the markers on the mask's scaling and follows its changes.
+TEST_F(MarkerModes, InMaskModeTheMarkersFollowTheMaskScaling) {
+  constexpr int32_t kMaskGroup = 23;
+  SetControlNumber(kMaskGroup, 2, 1e-6);
+  SetControlNumber(kMaskGroup, 3, 2e-6);
+  SetControlNumber(kMaskGroup, 4, -0.5);
+  SetControlNumber(kMaskGroup, 5, 0.5);
+  SetControlNumber(kMaskGroup, 1, 1);
+  SetControlNumber(kMaskGroup, 0, 1);
+  Enter(kMarkersMask);
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, 1e-6);
+  EXPECT_DOUBLE_EQ(g_MarkerState.x2, 3e-6);
+  EXPECT_FLOAT_EQ(g_MarkerState.y1, -0.5f);
+  EXPECT_FLOAT_EQ(g_MarkerState.y2, 0.5f);
+  EXPECT_EQ(g_MarkerState.sourceA, 1);
+  SetControlNumber(kMaskGroup, 2, 4e-6);
+  MarkersFollowMaskScaling();
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, 4e-6);
+  EXPECT_DOUBLE_EQ(g_MarkerState.x2, 6e-6);
+  // Mask test off: nothing to follow.
+  SetControlNumber(kMaskGroup, 0, 0);
+  SetControlNumber(kMaskGroup, 2, 7e-6);
+  MarkersFollowMaskScaling();
+  EXPECT_DOUBLE_EQ(g_MarkerState.x1, 4e-6);
+  Enter(kMarkersOff);
 }
 
 TEST_F(MarkerModes, IndicatorIndexByMode) {

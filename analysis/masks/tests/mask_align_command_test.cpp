@@ -13,6 +13,7 @@
 #include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/tests/mask_test_fixture.h"
 #include "core/source_names.h"
+#include "platform/os/vfs.h"
 
 namespace mask_align_command_test {
 
@@ -238,6 +239,28 @@ TEST_F(MaskAlign, AFailedAlignmentRecallsTheSetupBefore) {
   EXPECT_GE(Count(kMsgAlignRunning), 1);
   EXPECT_EQ(Count(-kMsgAlignRunning), Count(kMsgAlignRunning));
   EXPECT_EQ(rec->events.back(), kAlignFailedEvent);
+}
+
+// With the file's setup used the mask is read again from Align.msk, its SETUP block run, before
+// the passes; without it the mask in force is aligned as it stands.
+TEST_F(MaskAlign, UsingTheFileSetupReadsTheMaskAgainFirst) {
+  for (int32_t use : {0, 1}) {
+    LoadEye();
+    Set(kMaskGroup, kMaskSourceId, 0);
+    Set(kMaskGroup, kMaskAutoFitId, 0);
+    Set(kMaskGroup, kMaskUseFileSetupId, use);
+    Scale(2e-9, 1e-9, -0.4, 0.4);
+    ASSERT_TRUE(plat::vfs::Exists("C:\\scope\\temp\\Align.msk"));
+    SetMaskName("renamed");
+    rec->commands.clear();
+    instrument->eyeTopBase.status = kAlignMeasGood;
+    instrument->eyeTopBase.base = -0.25;
+    instrument->eyeTopBase.top = 0.25;
+    Set(kMaskGroup, kMaskAlignId, 0);
+    EXPECT_EQ(AlignState().reloaded, use != 0) << use;
+    EXPECT_STREQ(GetMaskName(), use ? "eye" : "renamed") << use;
+    EXPECT_EQ(AlignState().resultCode, kAlignOk) << use;
+  }
 }
 
 TEST_F(MaskAlign, ASuccessfulAlignmentReportsCompletion) {

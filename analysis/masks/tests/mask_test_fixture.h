@@ -62,6 +62,21 @@ class cRecordingMaskNeighbours : public cMaskNeighbours {
   }
   void ShowResultsPanel(bool show) override { panelShown = show; }
   std::string TimeOfDay() override { return "12:34:56"; }
+  void ShowNavigationPanel() override { navigationShown = true; }
+  void WriteNavigation(int32_t row, int32_t column, const std::string& text) override {
+    navigation.push_back({row, column, text});
+  }
+  void ClearNavigationRow(int32_t row) override { navigation.push_back({row, -1, ""}); }
+  void ZoomOnto(int32_t target, double scale, double centre) override {
+    zooms.push_back({target, scale, centre});
+  }
+
+  struct Zoom {
+    int32_t target;
+    double scale, centre;
+  };
+  std::vector<Zoom> zooms;
+  bool navigationShown = false;
 
   struct Cell {
     int32_t row, column;
@@ -82,6 +97,7 @@ class cRecordingMaskNeighbours : public cMaskNeighbours {
   std::vector<RemoteError> remoteErrors;
   std::vector<int32_t> events;
   std::vector<Cell> panel;
+  std::vector<Cell> navigation;  // column -1: the row cleared
   bool panelShown = false;
 };
 
