@@ -22,7 +22,6 @@ constexpr int32_t kResultsScrollWidth = 16;
 constexpr int32_t kResultsWheelStep = WHEEL_DELTA;
 constexpr int32_t kResultsGraphicalUi = 1;
 // The pointer left the window (delivered where the platform tracks it).
-constexpr UINT kResultsMouseLeave = 0x02A3;
 
 CGratBottomDlg* ResultsBottomBar() {
   return g_pDlgMgr ? dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId))
@@ -216,9 +215,11 @@ bool CResultsPane::OnPaneMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
   POINT screen = at;
   switch (msg) {
     case WM_MOUSEMOVE:
+      // The highlight goes when the pointer leaves the pane, wherever it goes.
+      ui::TrackMouseLeave(GetSafeHwnd());
       OnPointerMoved(at);
       return false;
-    case kResultsMouseLeave:
+    case WM_MOUSELEAVE:
     case WM_CAPTURECHANGED:
       RemoveHighlight();
       return false;
