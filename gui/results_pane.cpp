@@ -14,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/mouse_leave.h"
 #include "platform/ui/window.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
+#include "platform/ui/mouse_leave.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"

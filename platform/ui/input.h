@@ -41,10 +41,6 @@ HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
 BOOL GetCursorPos(POINT* point);
-// The window hears WM_MOUSELEAVE (posted, once) when the pointer next moves outside its client
-// area: onto another window, its frame or the desktop. One window is watched at a time; asking
-// again re-arms it, another window's asking ends the earlier watch without a notice.
-BOOL TrackMouseLeave(HWND hwnd);
 
 // The deepest visible window at a screen point (top of the z-order first); none over the
 // desktop.

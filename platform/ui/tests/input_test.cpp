@@ -6,6 +6,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/message.h"
+#include "platform/ui/mouse_leave.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/vkeys.h"
