@@ -44,7 +44,9 @@ bool ResultsCellRange(int32_t id, sTextWin** panel, int32_t* from, int32_t* to) 
 void ResultsRecolour(sTextWin* panel, int32_t fromColour, int32_t toColour, int32_t first,
                      int32_t last) {
   ReplaceTextWinBackground(panel, fromColour, toColour, first, last);
-  RefreshTextWin(panel);
+  // Drawn again as it stands: the panel's text stays (a refresh would blank every cell, and the
+  // rows whose values did not change would stay blank).
+  RefreshTopTextWin(panel);
 }
 
 }  // namespace
