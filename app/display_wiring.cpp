@@ -25,6 +25,7 @@
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
 #include "gui/waveform_wnd.h"
+#include "display/marker_objects.h"
 #include "measure/marker_tracks.h"
 #include "measure/measure_engine.h"
 #include "measure/measurement_slots.h"
@@ -205,10 +206,14 @@ class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
     if (int32_t* g = GridChoiceCell(id, 0)) *g = grid;
   }
   void ResetHistogramGrid() override { ::ResetHistogramGrid(); }
-  // A new layout: the shown trigger-level lines move to their rows in the new grids. Only the
-  // marker plane is drawn: the traces' planes, the analysis and the X and Y markers (which the
-  // marker group places with the signals' next pass) are left alone.
-  void RefreshMarkers() override { MoveShownTrigMarkers(); }
+  // A new layout: the marker plane starts again with the trigger-level lines and cursors (the
+  // marker group places the X and Y markers again at its next pass), and the shown level lines
+  // move to their rows in the new grids. Only the marker plane is drawn: the traces' planes and
+  // the analysis are left alone.
+  void RefreshMarkers() override {
+    ResetAndRedrawMarkers();
+    MoveShownTrigMarkers();
+  }
   bool LayoutTimerHeld() override { return DisplaySwitchWords(0)[kCfgRollMode] != 0; }
   int32_t GridEditSignal() override { return GetControlInt(kGroupDisplay, kGridEditSignalItem); }
   int32_t EditedGrid() override { return GetControlInt(kGroupDisplay, kEditedGridItem); }
