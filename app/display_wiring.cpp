@@ -25,7 +25,6 @@
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
 #include "gui/waveform_wnd.h"
-#include "display/marker_objects.h"
 #include "measure/marker_tracks.h"
 #include "measure/measure_engine.h"
 #include "measure/measurement_slots.h"
@@ -39,7 +38,6 @@
 #include "settings/control.h"
 #include "settings/control_groups.h"
 #include "settings/marker_modes.h"
-#include "trigger/model/trig_markers.h"
 #include "settings/control_values.h"
 #include "settings/display_settings.h"
 #include "settings/display_switches.h"
@@ -206,14 +204,6 @@ class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
     if (int32_t* g = GridChoiceCell(id, 0)) *g = grid;
   }
   void ResetHistogramGrid() override { ::ResetHistogramGrid(); }
-  // A new layout: the marker plane starts again with the trigger-level lines and cursors (the
-  // marker group places the X and Y markers again at its next pass), and the shown level lines
-  // move to their rows in the new grids. Only the marker plane is drawn: the traces' planes and
-  // the analysis are left alone.
-  void RefreshMarkers() override {
-    ResetAndRedrawMarkers();
-    MoveShownTrigMarkers();
-  }
   bool LayoutTimerHeld() override { return DisplaySwitchWords(0)[kCfgRollMode] != 0; }
   int32_t GridEditSignal() override { return GetControlInt(kGroupDisplay, kGridEditSignalItem); }
   int32_t EditedGrid() override { return GetControlInt(kGroupDisplay, kEditedGridItem); }
