@@ -147,7 +147,7 @@ TEST_F(UserMessagesTest, ShowReportsAndDisplaysAndTimesTheHead) {
 // Shown without a name, a template never shows its bare "%": the short text stands for it, or
 // the text without the "%" when there is none; progress lines and filled-in slots keep theirs.
 TEST_F(UserMessagesTest, ATemplateShownWithoutANameShowsNoBarePercent) {
-  static const sUserMessage noShort = {2, 20, 0x7FFFFFFFu, "Connect Aux Out to Channel %", nullptr};
+  static const sUserMessage noShort = {2, 20, 0x7FFFFFFFu, "Connect Channel % to Aux Out", nullptr};
   ASSERT_TRUE(SetUserMessageEntry(262, &noShort));
   ASSERT_GT(ShowUserMessageWith(105, "50%.set", -1), 0);
   const int32_t filled = ActiveUserMessages().front();
@@ -158,7 +158,7 @@ TEST_F(UserMessagesTest, ATemplateShownWithoutANameShowsNoBarePercent) {
       {26, "This entry isn't valid. The control has been set to its default value."},
       {105, "File not found."},
       {27, "A coupled control changed"},
-      {262, "Connect Aux Out to Channel "},
+      {262, "Connect Channel  to Aux Out"},
       {13, "Lumetra had a system firmware error. Please call technical support."},
       {filled, "File 50%.set not found."},
   };
@@ -198,7 +198,7 @@ TEST_F(UserMessagesTest, HigherRankStaysOnTopAndTheNextComesUpWithAFreshTimer) {
   EXPECT_EQ(GetTextWinColor(status.get()), 38);
   EXPECT_TRUE(TimersFiringAfter(20000).empty());  // 68 has no time-out; 22 waits
   ShowUserMessage(-68);
-  EXPECT_EQ(Line(), GetUserMessage(22)->text);
+  EXPECT_EQ(Line(), GetUserMessage(22)->shortText);  // no control named
   EXPECT_TRUE(TimersFiringAfter(12287).empty());
   EXPECT_EQ(TimersFiringAfter(1), std::vector<UINT_PTR>{(21u << 8) | 3});
 }
