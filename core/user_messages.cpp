@@ -97,6 +97,21 @@ void Substitute(char* dst, size_t size, const char* src, const char* substitutio
   dst[out] = '\0';
 }
 
+// The text message n shows when it is shown without a name: a template's "%" stands for a name
+// no caller gave, so the short text stands for it, or without one the text with the "%" left out.
+// Progress lines (type 3) and the run-time slots, whose texts are already filled in, keep their
+// "%" characters.
+void CopyShownText(char* dst, size_t size, int32_t n, const sUserMessage& rec) {
+  const char* text = rec.text ? rec.text : "";
+  if (rec.type == 3 || SlotRecord(n) || !std::strchr(text, '%')) {
+    CopyText(dst, size, text);
+  } else if (rec.shortText && rec.shortText[0]) {
+    CopyText(dst, size, rec.shortText);
+  } else {
+    Substitute(dst, size, text, "");
+  }
+}
+
 sActiveMessage* Elem(void* p) { return static_cast<sActiveMessage*>(p); }
 
 void InsertInOrder(const sActiveMessage& element) {
@@ -240,7 +255,7 @@ void UpdateActiveMessages(int32_t n) {
     e.duration = rec.duration;
     e.slot = n - 1;
     e.serial = g_nextSerial++;
-    CopyText(e.text, sizeof e.text, rec.text);
+    CopyShownText(e.text, sizeof e.text, n, rec);
     if (e.type == 3) {
       if (static_cast<uint32_t>(e.priority) > 7) e.priority = 0;
       g_progress[e.priority] = 0;

@@ -8,6 +8,7 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
+#include "display/display_manager.h"
 #include "gui/main_frame.h"
 #include "gui/menu_edit.h"
 #include "gui/menu_resources.h"
@@ -18,6 +19,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
+#include "settings/palette.h"
 
 namespace {
 
@@ -274,7 +276,12 @@ int32_t CMainFrame::TrackNamedContextMenu(int32_t x, int32_t y, const char* titl
     if (slot >= 0) {
       char name[kSlotLabelSize] = "";
       BuildSlotLabel(slot, 1, name);
-      ui::ModifyMenu(sub, kMeasTitleCommand, MF_BYCOMMAND | MF_STRING, kMeasTitleCommand, name);
+      // The title item: emphasised, in the colour of the measurement's first source.
+      const sMeasurementSlot* placed = GetMeasurementSlot(slot);
+      const RgbColour c =
+          g_ScopePalette.GetColor(GetSignalColorIndex(placed ? placed->w.source1 : 0));
+      menu.SetItemStyle(static_cast<int32_t>(kMeasTitleCommand), RGB(RgbRed(c), RgbGreen(c), RgbBlue(c)),
+                        name, 1, sub);
     }
   }
   AdjustContextMenu(sub, resourceId);

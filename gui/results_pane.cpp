@@ -14,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/mouse_leave.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -22,7 +23,6 @@ constexpr int32_t kResultsScrollWidth = 16;
 constexpr int32_t kResultsWheelStep = WHEEL_DELTA;
 constexpr int32_t kResultsGraphicalUi = 1;
 // The pointer left the window (delivered where the platform tracks it).
-constexpr UINT kResultsMouseLeave = 0x02A3;
 
 CGratBottomDlg* ResultsBottomBar() {
   return g_pDlgMgr ? dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId))
@@ -44,7 +44,9 @@ bool ResultsCellRange(int32_t id, sTextWin** panel, int32_t* from, int32_t* to) 
 void ResultsRecolour(sTextWin* panel, int32_t fromColour, int32_t toColour, int32_t first,
                      int32_t last) {
   ReplaceTextWinBackground(panel, fromColour, toColour, first, last);
-  RefreshTextWin(panel);
+  // Drawn again as it stands: the panel's text stays (a refresh would blank every cell, and the
+  // rows whose values did not change would stay blank).
+  RefreshTopTextWin(panel);
 }
 
 }  // namespace
@@ -216,9 +218,11 @@ bool CResultsPane::OnPaneMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
   POINT screen = at;
   switch (msg) {
     case WM_MOUSEMOVE:
+      // The highlight goes when the pointer leaves the pane, wherever it goes.
+      ui::TrackMouseLeave(GetSafeHwnd());
       OnPointerMoved(at);
       return false;
-    case kResultsMouseLeave:
+    case WM_MOUSELEAVE:
     case WM_CAPTURECHANGED:
       RemoveHighlight();
       return false;

@@ -8,10 +8,6 @@
 
 #include "platform/ui/windef.h"
 
-// The mask files: Default Setup moves the current mask to the undo file; Undo Default Setup
-// brings it back.
-constexpr const char* kUndoMaskFile = "C:\\scope\\temp\\Undo.msk";
-constexpr const char* kCurrentMaskFile = "C:\\scope\\temp\\Current.msk";
 // The setup slot that Default Setup saves the setup before it in.
 constexpr int32_t kUndoDefaultSetupSlot = 11;
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iterator>
 
+#include "analysis/masks/mask_fixed_files.h"
 #include "core/user_messages.h"
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
@@ -105,12 +106,12 @@ std::span<const sViewCommand> ServiceCommands() { return view_service_commands::
 
 void UndoDefaultSetup() {
   cViewNeighbours& n = ViewNeighbours();
-  if (plat::vfs::Exists(kUndoMaskFile)) {
-    plat::vfs::SetFileAttributes(kCurrentMaskFile, FILE_ATTRIBUTE_NORMAL);
-    plat::vfs::CopyFile(kUndoMaskFile, kCurrentMaskFile, false);
-    plat::vfs::SetFileAttributes(kCurrentMaskFile, FILE_ATTRIBUTE_READONLY);
-    plat::vfs::SetFileAttributes(kUndoMaskFile, FILE_ATTRIBUTE_NORMAL);
-    plat::vfs::DeleteFile(kUndoMaskFile);
+  if (plat::vfs::Exists(kUndoMaskPath)) {
+    plat::vfs::SetFileAttributes(kCurrentMaskPath, FILE_ATTRIBUTE_NORMAL);
+    plat::vfs::CopyFile(kUndoMaskPath, kCurrentMaskPath, false);
+    plat::vfs::SetFileAttributes(kCurrentMaskPath, FILE_ATTRIBUTE_READONLY);
+    plat::vfs::SetFileAttributes(kUndoMaskPath, FILE_ATTRIBUTE_NORMAL);
+    plat::vfs::DeleteFile(kUndoMaskPath);
     n.SetMaskReload();
   }
   ShowUserMessage(view_service_commands::kClearAllMessages);

@@ -131,7 +131,7 @@ TEST_F(UserMessagesTest, WholeConstantTableIsUnchanged) {
 
 TEST_F(UserMessagesTest, ShowReportsAndDisplaysAndTimesTheHead) {
   ShowUserMessage(22);
-  EXPECT_EQ(Line(), "The % control has been set to its minimum value.");
+  EXPECT_EQ(Line(), "Control is at its minimum value.");
   EXPECT_EQ(GetTextWinColor(status.get()), 37);
   EXPECT_EQ(reports, (std::vector<int32_t>{22, kStatusTextEvent}));
   EXPECT_EQ(GetRemoteStatusText(), Line());
@@ -142,6 +142,37 @@ TEST_F(UserMessagesTest, ShowReportsAndDisplaysAndTimesTheHead) {
   ExpireUserMessage(21);
   EXPECT_TRUE(ActiveUserMessages().empty());
   EXPECT_EQ(Line(), "");
+}
+
+// Shown without a name, a template never shows its bare "%": the short text stands for it, or
+// the text without the "%" when there is none; progress lines and filled-in slots keep theirs.
+TEST_F(UserMessagesTest, ATemplateShownWithoutANameShowsNoBarePercent) {
+  static const sUserMessage noShort = {2, 20, 0x7FFFFFFFu, "Connect Channel % to Aux Out", nullptr};
+  ASSERT_TRUE(SetUserMessageEntry(262, &noShort));
+  ASSERT_GT(ShowUserMessageWith(105, "50%.set", -1), 0);
+  const int32_t filled = ActiveUserMessages().front();
+  struct Case {
+    int32_t n;
+    const char* line;
+  } cases[] = {
+      {26, "This entry isn't valid. The control has been set to its default value."},
+      {105, "File not found."},
+      {27, "A coupled control changed"},
+      {262, "Connect Channel  to Aux Out"},
+      {13, "Lumetra had a system firmware error. Please call technical support."},
+      {filled, "File 50%.set not found."},
+  };
+  for (const Case& c : cases) {
+    InitUserMessages();
+    ASSERT_TRUE(SetUserMessageEntry(262, &noShort));
+    if (c.n == filled) ASSERT_EQ(ShowUserMessageWith(105, "50%.set", -1), filled);
+    ShowUserMessage(c.n);
+    EXPECT_EQ(Line(), c.line) << c.n;
+    EXPECT_EQ(GetRemoteStatusText(), c.line) << c.n;
+  }
+  InitUserMessages();
+  ASSERT_EQ(ShowProgressMessage(16, 5), 207);
+  EXPECT_EQ(Line(), "Calibration:  0% \xDD" + std::string(20, '\xC4') + " 100%");
 }
 
 TEST_F(UserMessagesTest, ShowingTheShownMessageQueuesOneCopy) {
@@ -167,7 +198,7 @@ TEST_F(UserMessagesTest, HigherRankStaysOnTopAndTheNextComesUpWithAFreshTimer) {
   EXPECT_EQ(GetTextWinColor(status.get()), 38);
   EXPECT_TRUE(TimersFiringAfter(20000).empty());  // 68 has no time-out; 22 waits
   ShowUserMessage(-68);
-  EXPECT_EQ(Line(), GetUserMessage(22)->text);
+  EXPECT_EQ(Line(), GetUserMessage(22)->shortText);  // no control named
   EXPECT_TRUE(TimersFiringAfter(12287).empty());
   EXPECT_EQ(TimersFiringAfter(1), std::vector<UINT_PTR>{(21u << 8) | 3});
 }

@@ -297,9 +297,10 @@ TEST_F(MaskDialogPictures, SetupAndScalingWithAPulseMask) {
   CMaskScaleDlg* scale = Open<CMaskScaleDlg>(kMaskScaleDialogId);
   ASSERT_NE(scale, nullptr);
   const auto [scaleSize, scaleCrc] = DialogPicture(*scale, "mask_scaling");
-  // The time origin and unit, the two levels with the binding greyed, the source's name.
-  EXPECT_EQ(scaleSize, 3586u);
-  EXPECT_EQ(scaleCrc, 3512338334u);
+  // The time origin and unit (its delta drawn as such), the two levels with the binding greyed,
+  // the source's name.
+  EXPECT_EQ(scaleSize, 3598u);
+  EXPECT_EQ(scaleCrc, 346841421u);
 }
 
 

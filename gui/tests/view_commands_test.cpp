@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/masks/mask_fixed_files.h"
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "display/screen_coords.h"
@@ -44,6 +45,7 @@
 #include "trigger/model/trig_group.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/palette.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "testing/temp_root.h"
@@ -843,17 +845,17 @@ TEST_F(ViewCommands, CustomizeLoadsTheSlotAndGivesTheFixedClockModeBack) {
 
 TEST_F(ViewCommands, UndoDefaultSetupBringsTheMaskBackOnceAndRecallsEachTime) {
   ASSERT_TRUE(plat::vfs::CreateDirectories("C:\\scope\\temp"));
-  ASSERT_TRUE(plat::vfs::ReplaceFileContents(kUndoMaskFile, "undo mask"));
-  ASSERT_TRUE(plat::vfs::ReplaceFileContents(kCurrentMaskFile, "default mask"));
-  ASSERT_TRUE(plat::vfs::SetFileAttributes(kCurrentMaskFile, FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(plat::vfs::ReplaceFileContents(kUndoMaskPath, "undo mask"));
+  ASSERT_TRUE(plat::vfs::ReplaceFileContents(kCurrentMaskPath, "default mask"));
+  ASSERT_TRUE(plat::vfs::SetFileAttributes(kCurrentMaskPath, FILE_ATTRIBUTE_READONLY));
   Command(32503);
   EXPECT_EQ(n_->log, (Log{"mask reload", "close all", "recall undo"}));
-  EXPECT_FALSE(plat::vfs::Exists(kUndoMaskFile));
-  std::ifstream current(plat::vfs::ToHostPath(kCurrentMaskFile));
+  EXPECT_FALSE(plat::vfs::Exists(kUndoMaskPath));
+  std::ifstream current(plat::vfs::ToHostPath(kCurrentMaskPath));
   std::string text;
   std::getline(current, text);
   EXPECT_EQ(text, "undo mask");
-  EXPECT_TRUE(plat::vfs::GetFileAttributes(kCurrentMaskFile) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_TRUE(plat::vfs::GetFileAttributes(kCurrentMaskPath) & FILE_ATTRIBUTE_READONLY);
   n_->log.clear();
   Command(32503);
   EXPECT_EQ(n_->log, (Log{"close all", "recall undo"}));
@@ -1035,6 +1037,48 @@ sMenuPicture OpenMenuPicture(CMainFrame& frame, int32_t resource, const char* na
     }
   }
   return g_picture;
+}
+
+// The measurement's menu is titled with its name, emphasised in the colour of its first source:
+// channel 1's pixels show in the title row only, and a measurement on channel 2 takes its colour.
+TEST_F(ViewCommands, TheMeasurementMenusTitleShowsInItsSourcesColour) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  Pump();
+  InstallFrameNeighbours(std::make_unique<cClickedSlot>());
+  auto countOf = [](const std::vector<uint8_t>& png, int32_t index) {
+    const std::unique_ptr<gfx::Surface> picture = gfx::DecodePng(png);
+    const RgbColour c = g_ScopePalette.GetColor(index);
+    const COLORREF want = RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
+    int32_t count = 0, lowest = -1;
+    for (int y = 0; picture && y < picture->Height(); ++y)
+      for (int x = 0; x < picture->Width(); ++x)
+        if (picture->GetPixel(x, y) == want) {
+          ++count;
+          lowest = y;
+        }
+    return std::pair<int32_t, int32_t>{count, lowest};
+  };
+  struct sCase {
+    int32_t source, colour, other;
+  } cases[] = {{0, 21, 22}, {1, 22, 21}};
+  for (const sCase& c : cases) {
+    ClearAllMeasurements(0);
+    g_MeasurementSettings.current.kind = 34;
+    g_MeasurementSettings.current.source1 = c.source;
+    g_MeasurementSettings.current.source2 = c.source;
+    AddMeasurementSlot(-1);
+    ASSERT_EQ(MeasurementSlotCount(), 1);
+    ui::SetMenuTrackingHook(TakeMenuPicture);
+    frame_->TrackNamedContextMenu(100, 100, "Specific Meas", 2302, 0);
+    ui::SetMenuTrackingHook(nullptr);
+    ASSERT_GT(g_picture.size, 0u) << c.source;
+    const auto [count, lowest] = countOf(g_picture.png, c.colour);
+    EXPECT_GT(count, 20) << c.source << ": the title's letters";
+    EXPECT_LT(lowest, 24) << c.source << ": only in the first item";
+    EXPECT_EQ(countOf(g_picture.png, c.other).first, 0) << c.source;
+  }
+  InstallFrameNeighbours(nullptr);
+  ClearAllMeasurements(0);
 }
 
 // The dialogs menu opened with translucent dialogs and a 5 s time-out: the check marks follow the

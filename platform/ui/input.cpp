@@ -7,6 +7,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
+#include "platform/ui/mouse_leave.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
@@ -31,6 +32,8 @@ struct InputState {
   POINT lastDownPoint{};
   bool lastDownValid = false;
   input::InstrumentSink sink;
+  // The window that asked to hear when the pointer leaves its client area.
+  HWND leaveWatch;
   // Per virtual key: kKeyDown while held, kKeyToggled flipped by every press.
   std::array<uint8_t, 256> keys{};
 };
@@ -202,6 +205,12 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() { return Read(&InputState::capture); }
 
+BOOL TrackMouseLeave(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  Exchange(&InputState::leaveWatch, hwnd);
+  return TRUE;
+}
+
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
   std::lock_guard<std::mutex> guard(g_inputMutex);
@@ -280,6 +289,21 @@ void ResetKeyState() {
 
 namespace input {
 
+namespace {
+// The watched window hears once that the pointer left its client area for `now` (none: the
+// desktop or a frame).
+void NoteLeaving(HWND now) {
+  HWND left;
+  {
+    std::lock_guard<std::mutex> guard(g_inputMutex);
+    left = g_state.leaveWatch;
+    if (!left || left == now) return;
+    g_state.leaveWatch = HWND();
+  }
+  if (IsWindow(left)) PostMessage(left, WM_MOUSELEAVE, 0, 0);
+}
+}  // namespace
+
 void MouseMove(POINT screen) {
   WPARAM buttons;
   {
@@ -291,6 +315,7 @@ void MouseMove(POINT screen) {
   if (!target) {
     LRESULT hit = HTNOWHERE;
     target = MouseTarget(screen, &hit);
+    NoteLeaving(hit == HTCLIENT ? target : HWND());
     if (!target) return;
     ChooseCursor(target, hit, WM_MOUSEMOVE);
     if (hit != HTCLIENT) {

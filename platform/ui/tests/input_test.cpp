@@ -6,6 +6,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/message.h"
+#include "platform/ui/mouse_leave.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/vkeys.h"
@@ -217,6 +218,39 @@ LRESULT RoutedProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   }
   if (m == WM_SETCURSOR) ++g_setCursors;
   return ui::DefWindowProc(h, m, w, l);
+}
+
+// A window that asks hears once that the pointer left it, wherever the pointer went; a move
+// inside it, or a window that never asked, hears nothing.
+TEST_F(Input, AWatchedWindowHearsOnceThatThePointerLeftIt) {
+  HWND pane = Make("pane", RECT{0, 0, 100, 100});
+  HWND other = Make("other", RECT{200, 0, 300, 100});
+  struct sCase {
+    const char* what;
+    POINT to;
+  } cases[] = {{"onto another window", {250, 50}}, {"onto the desktop", {500, 500}}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::input::MouseMove(POINT{50, 50});
+    PumpUntilIdle();
+    ASSERT_TRUE(ui::TrackMouseLeave(pane));
+    rec_.Clear();
+    ui::input::MouseMove(POINT{60, 50});  // still inside
+    PumpUntilIdle();
+    EXPECT_EQ(rec_.Count(WM_MOUSELEAVE, pane), 0u);
+    ui::input::MouseMove(c.to);
+    ui::input::MouseMove(POINT{c.to.x + 1, c.to.y});
+    PumpUntilIdle();
+    EXPECT_EQ(rec_.Count(WM_MOUSELEAVE, pane), 1u);
+    EXPECT_EQ(rec_.Count(WM_MOUSELEAVE, other), 0u);
+  }
+  // Not asked again: no notice at the next leave.
+  ui::input::MouseMove(POINT{50, 50});
+  rec_.Clear();
+  ui::input::MouseMove(POINT{250, 50});
+  PumpUntilIdle();
+  EXPECT_EQ(rec_.Count(WM_MOUSELEAVE, pane), 0u);
+  EXPECT_FALSE(ui::TrackMouseLeave(HWND(0x7FFFFFF0u)));
 }
 
 TEST_F(Input, TheMouseAsksTheWindowWhereItIsAndWhichCursorItWants) {
