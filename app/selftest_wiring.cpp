@@ -7,11 +7,13 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/board_id.h"
 #include "calibration/selftest/monol_diagnostics.h"
+#include "calibration/selftest/monol_io_board.h"
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "calibration/selftest/selftest_neighbours.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "display/monolite_graphics.h"
 #include "families/velmar/selftest/velmar_panel_test.h"
 #include "families/velmar/selftest/velmar_selftest_board.h"
 #include "families/velmar/selftest/velmar_selftest_tree.h"
@@ -157,11 +159,25 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
   bool InRemoteCommand() override { return IsRemoteCommandExecuting(); }
 };
 
-// The board under the display-board tests: none on this instrument yet.
+// The display board under its diagnostics: the graphics' board, made with the self-test objects.
+std::unique_ptr<cMonolIoBoard> g_monolBoard;
+
 class cVelmarHooks final : public Velmar::cVelmarSelfTestHooks {
  public:
-  void CreateObjects() override { Velmar::CreateVelmarSelfTestObjects(); }
-  void DeleteObjects() override { Velmar::DeleteVelmarSelfTestObjects(); }
+  void CreateObjects() override {
+    Velmar::CreateVelmarSelfTestObjects();
+    SetCurrentMonolBoard(nullptr);
+    g_monolBoard.reset();
+    if (g_pMonoliteGraphics) {
+      g_monolBoard = std::make_unique<cMonolIoBoard>(g_pMonoliteGraphics->Io());
+      SetCurrentMonolBoard(g_monolBoard.get());
+    }
+  }
+  void DeleteObjects() override {
+    SetCurrentMonolBoard(nullptr);
+    g_monolBoard.reset();
+    Velmar::DeleteVelmarSelfTestObjects();
+  }
   void ResetPanelTestState() override {
     if (Velmar::cVelmarPanelTest* t = Velmar::VelmarPanelTest()) t->ResetPanelTestState();
   }

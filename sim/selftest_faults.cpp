@@ -25,7 +25,8 @@ constexpr int32_t kStuckTestDacCode = 8192;
 constexpr int32_t kStageOn = 1;
 const char* const kUsage =
     "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
-    "gain4db ch<n> or clear";
+    "gain4db ch<n>, vram <bit>, timer or clear";
+constexpr long kVramBits = 16;
 
 // "ch1" .. "ch4": the input 0-3, or -1.
 int32_t ParseInput(const std::string& text) {
@@ -70,7 +71,20 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
       for (const auto& [sensor, celsius] : g_saved) serial->SetTemperature(sensor, celsius);
     g_saved.clear();
     device.Signals().SetErrors(device.Config().errors);
+    device.DisplayBoard().SetStuckBankABits(0);
+    device.DisplayBoard().SetTimerStopped(false);
     return "ok faults cleared";
+  }
+  if (words.size() == 3 && words[1] == "vram") {
+    long bit = 0;
+    if (!ParseInt(words[2], &bit) || bit < 0 || bit >= kVramBits)
+      return "error vram takes a data bit 0 to 15";
+    device.DisplayBoard().SetStuckBankABits(1u << bit);
+    return "ok video RAM bit " + words[2] + " stuck high";
+  }
+  if (words.size() == 2 && words[1] == "timer") {
+    device.DisplayBoard().SetTimerStopped(true);
+    return "ok display timer stopped";
   }
   if (words.size() == 3 && words[1] == "fans") {
     long mask = 0;
