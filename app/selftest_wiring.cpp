@@ -51,11 +51,22 @@ bool Kept(int32_t group) {
   return false;
 }
 
+// The display board under its diagnostics: the graphics' board, made with the self-test objects
+// or, when the graphics came later, at the start of a run.
+std::unique_ptr<cMonolIoBoard> g_monolBoard;
+
+void UseGraphicsBoard() {
+  if (g_monolBoard || !g_pMonoliteGraphics) return;
+  g_monolBoard = std::make_unique<cMonolIoBoard>(g_pMonoliteGraphics->Io());
+  SetCurrentMonolBoard(g_monolBoard.get());
+}
+
 // The run environment: the user's setup aside in slot 17 and back, the settings at their
 // defaults for the run, the cancel box and the remote abort, the self-test controls' values.
 class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
  public:
   void PrepareRun() override {
+    UseGraphicsBoard();
     SaveSetup(kSelfTestSetupSlot, 0);
     PressControlById(kGroupRunActions, kStopId);
     PauseAcquisition();
@@ -159,8 +170,6 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
   bool InRemoteCommand() override { return IsRemoteCommandExecuting(); }
 };
 
-// The display board under its diagnostics: the graphics' board, made with the self-test objects.
-std::unique_ptr<cMonolIoBoard> g_monolBoard;
 
 class cVelmarHooks final : public Velmar::cVelmarSelfTestHooks {
  public:
@@ -168,10 +177,7 @@ class cVelmarHooks final : public Velmar::cVelmarSelfTestHooks {
     Velmar::CreateVelmarSelfTestObjects();
     SetCurrentMonolBoard(nullptr);
     g_monolBoard.reset();
-    if (g_pMonoliteGraphics) {
-      g_monolBoard = std::make_unique<cMonolIoBoard>(g_pMonoliteGraphics->Io());
-      SetCurrentMonolBoard(g_monolBoard.get());
-    }
+    UseGraphicsBoard();
   }
   void DeleteObjects() override {
     SetCurrentMonolBoard(nullptr);

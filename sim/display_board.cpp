@@ -167,7 +167,14 @@ void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value)
   const uint32_t mask = WidthMask(width) << shift;
   const uint32_t merged = (Get32(word) & ~mask) | ((value << shift) & mask);
   if (word < kFrameBufferEnd) {
-    PutPixel(word / 4 / kRowsPerColumn, word / 4 % kRowsPerColumn, merged);
+    const uint32_t x = word / 4 / kRowsPerColumn;
+    if (x >= kColumns) {
+      // Video RAM beyond the screen's columns: memory no drawing reaches.
+      const uint32_t protect = Get16(kRegProtect);
+      Set32(word, (Get32(word) & protect) | (merged & ~protect));
+      return;
+    }
+    PutPixel(x, word / 4 % kRowsPerColumn, merged);
     return;
   }
   if (word >= kPackedPort && word < kPackedPortEnd) {

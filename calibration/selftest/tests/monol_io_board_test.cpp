@@ -116,4 +116,12 @@ TEST_F(MonolIoBoardTest, BankBAnswersOnlyOutsideThePortsCopyMode) {
   EXPECT_EQ(board->BankA().Read(3), 0x4000u);
 }
 
+// Bank A holds 1024 columns of 1024 words: the columns beyond the screen's 640 are memory too.
+TEST_F(MonolIoBoardTest, BankAWordsBeyondTheScreenKeepWhatIsWritten) {
+  board->WriteMask(0);
+  const uint32_t indexes[] = {639 * 1024 + 5, 640 * 1024, 0xFFDFF, 0xFFFFF};
+  for (const uint32_t i : indexes) board->BankA().Write(i, i & 0xFFFF);
+  for (const uint32_t i : indexes) EXPECT_EQ(board->BankA().Read(i), i & 0xFFFF) << i;
+}
+
 }  // namespace monol_io_board_test
