@@ -30,10 +30,6 @@ constexpr int32_t kGainKnee = 15200;
 constexpr double kBiasVoltsPerNullCode = 10.6e-6;
 constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
 constexpr double kOneDb = 1.1220184543019633;  // 10^(1/20)
-// Gain DAC codes below this switch the 6 dB stage (0 off, any other on) at the range of this
-// expansion.
-constexpr int32_t kSwitchedGainCodes = 16;
-constexpr double kSwitchedExpansion = 1.0, kSixDb = 2.0;
 constexpr double kVernierDb = 3;
 constexpr int32_t kFullBandwidthCode = 4096;
 
@@ -115,12 +111,9 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
     if (k.pad == stages.pad && k.atten == stages.atten && k.stage4dB == stages.stage4dB) scale = s;
   }
   if (scale < 0) return fail("no scale uses these gain stages");
-  const bool switched = code(kGain) < kSwitchedGainCodes;
-  const double expansion =
-      switched ? kSwitchedExpansion
-               : (GainDacRangeCode(code(kGain), error.gainTop) - kRangeBase) / kRangeSpan;
+  const double expansion = (GainDacRangeCode(code(kGain), error.gainTop) - kRangeBase) / kRangeSpan;
   if (!(expansion > 0)) return fail("the gain DAC is below the range curve");
-  double gain = switched && code(kGain) > 0 ? kSixDb : 1;
+  double gain = 1;
   if (code(kStage1dB) != cAd5532Ports::kNoCode && VelmarInputModelChipVolts(code(kStage1dB)) > 0)
     gain *= kOneDb;
   if (code(kVernier) != cAd5532Ports::kNoCode)

@@ -9,9 +9,7 @@
 //   scale             from the 20 dB pad (channels 0/1), the 15 dB attenuator mode (2-5) and the
 //                     4 dB stage (12): the seven combinations of the seven scales, 10 mV/div ...
 //                     1 V/div nominal (full scale 0.08 ... 8 V over eight divisions)
-//   expansion         (gain DAC code (9) - 4096) / 8192: the default range curve 4096 + 8192 e/N;
-//                     the lowest codes (below 16) are the 6 dB stage's switch, which the self test
-//                     drives: expansion 1, twice the gain for any of them but 0
+//   expansion         (gain DAC code (9) - 4096) / 8192: the default range curve 4096 + 8192 e/N
 //   volts per code    the scale's default linearity slope x expansion, over the 1 dB stage (11,
 //                     x 10^(1/20) when on) and the vernier (10, 10^(3/20 (code - 8192)/8192))
 //   offset            (user offset code (7) - 8192) / the scale's default codes per volt
