@@ -147,6 +147,8 @@ TEST_P(LiveSelfTestFault, FailsExactlyTheTestsThatCoverIt) {
 }
 
 const char* const kVerticalFailed = "Test: &B&UVertical Test Group&E&C13&&B -- FAILED&E";
+const char* const kAcqInterfaceFailed =
+    "Test: &B&UAcq Interface Test Group&E&C13&&B -- FAILED&E";
 
 INSTANTIATE_TEST_SUITE_P(
     Planted, LiveSelfTestFault,
@@ -160,7 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "fault testdac ch4 stuck",
                  {"Channel 4 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- "
                   "FAILED&E",
-                  "Channel 4 Test Dac MaxMin Test Failed", kVerticalFailed}}),
+                  "Channel 4 Test Dac MaxMin Test Failed", kVerticalFailed}},
+        sPlanted{"TwoBadConverterMemoryBlocks",
+                 "fault bist ch2 0x6",
+                 {"Memory Bank 0.0 BIST test:&C13&&C26&&C29&&C29& -- FAILED&E",
+                  "Memory Bank 0.0 Ptest:&C13&&C26&&C29&&C29& -- FAILED&E",
+                  "Channel 2 BIST Test&C13&&C26&&C29&&C29& -- FAILED&E",
+                  "Channel 2 Ptest&C13&&C26&&C29&&C29& -- FAILED&E"}},
+        sPlanted{"StuckVideoRamBit", "fault vram 6", {kAcqInterfaceFailed}},
+        sPlanted{"StoppedDisplayTimer", "fault timer", {kAcqInterfaceFailed}}),
     [](const ::testing::TestParamInfo<sPlanted>& info) { return info.param.name; });
 
 }  // namespace live_selftest_test
