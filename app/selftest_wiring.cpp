@@ -7,11 +7,13 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/board_id.h"
 #include "calibration/selftest/monol_diagnostics.h"
+#include "calibration/selftest/monol_io_board.h"
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "calibration/selftest/selftest_neighbours.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "display/monolite_graphics.h"
 #include "families/velmar/selftest/velmar_panel_test.h"
 #include "families/velmar/selftest/velmar_selftest_board.h"
 #include "families/velmar/selftest/velmar_selftest_tree.h"
@@ -49,11 +51,22 @@ bool Kept(int32_t group) {
   return false;
 }
 
+// The display board under its diagnostics: the graphics' board, made with the self-test objects
+// or, when the graphics came later, at the start of a run.
+std::unique_ptr<cMonolIoBoard> g_monolBoard;
+
+void UseGraphicsBoard() {
+  if (g_monolBoard || !g_pMonoliteGraphics) return;
+  g_monolBoard = std::make_unique<cMonolIoBoard>(g_pMonoliteGraphics->Io());
+  SetCurrentMonolBoard(g_monolBoard.get());
+}
+
 // The run environment: the user's setup aside in slot 17 and back, the settings at their
 // defaults for the run, the cancel box and the remote abort, the self-test controls' values.
 class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
  public:
   void PrepareRun() override {
+    UseGraphicsBoard();
     SaveSetup(kSelfTestSetupSlot, 0);
     PressControlById(kGroupRunActions, kStopId);
     PauseAcquisition();
@@ -157,11 +170,20 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
   bool InRemoteCommand() override { return IsRemoteCommandExecuting(); }
 };
 
-// The board under the display-board tests: none on this instrument yet.
+
 class cVelmarHooks final : public Velmar::cVelmarSelfTestHooks {
  public:
-  void CreateObjects() override { Velmar::CreateVelmarSelfTestObjects(); }
-  void DeleteObjects() override { Velmar::DeleteVelmarSelfTestObjects(); }
+  void CreateObjects() override {
+    Velmar::CreateVelmarSelfTestObjects();
+    SetCurrentMonolBoard(nullptr);
+    g_monolBoard.reset();
+    UseGraphicsBoard();
+  }
+  void DeleteObjects() override {
+    SetCurrentMonolBoard(nullptr);
+    g_monolBoard.reset();
+    Velmar::DeleteVelmarSelfTestObjects();
+  }
   void ResetPanelTestState() override {
     if (Velmar::cVelmarPanelTest* t = Velmar::VelmarPanelTest()) t->ResetPanelTestState();
   }

@@ -24,7 +24,8 @@ constexpr uint32_t kShadowed[] = {
     board::kProtect,  board::kValue,       board::kEngineControl,    board::kStatus,
     board::kRasterOp, board::kControlD,    board::kScanLine,         board::kControlE,
     board::kHorizontalOffset, board::kControlF, board::kBlitCode,    board::kBlitX,
-    board::kBlitWidth, board::kBlitY,      board::kBlitLength};
+    board::kBlitWidth, board::kBlitY,      board::kBlitLength,      board::kSramAccess,
+    board::kOutputEnable};
 static_assert(std::size(kShadowed) <= 32);
 
 int ShadowSlot(uint32_t offset) {

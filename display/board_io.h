@@ -18,6 +18,12 @@
 //   0xA5001C  control register F
 //   0xA5C000  blit code (1 column, 2 column fill, 3 whole clear), then x, width, y, length
 //
+// What the board's diagnostics reach besides (raster operation other than 5: 0x400000 is video RAM
+// bank B):
+//   0x8C0000  non-volatile SRAM (0x20000 bytes)  0x8E0000  video SRAM (0x20000 bytes)
+//   0xA60000  board status   0xA60004  SRAM access   0xA60008  output enable   0xA6000C  busy
+//   0xA60010  timer control (1 start, 0 stop)     0xA60014  timer value (load / read)
+//
 // Every wait on the board is bounded: when the board does not answer in time the critical-error
 // box says which wait failed and the caller goes on; until the board answers again, later waits
 // ask it once and do not wait.
@@ -56,6 +62,17 @@ constexpr uint32_t kBlitX = 0xA5C004;
 constexpr uint32_t kBlitWidth = 0xA5C006;
 constexpr uint32_t kBlitY = 0xA5C008;
 constexpr uint32_t kBlitLength = 0xA5C00A;
+
+constexpr uint32_t kNvsram = 0x8C0000;
+constexpr uint32_t kVideoSram = 0x8E0000;
+constexpr uint32_t kBoardStatus = 0xA60000;
+constexpr uint32_t kSramAccess = 0xA60004;
+constexpr uint32_t kOutputEnable = 0xA60008;
+constexpr uint32_t kBusy = 0xA6000C;
+constexpr uint32_t kTimerControl = 0xA60010;
+constexpr uint32_t kTimerValue = 0xA60014;
+constexpr uint32_t kTimerStart = 1;
+constexpr uint32_t kTimerStop = 0;
 
 constexpr uint8_t kStatusIdle = 0x10;
 constexpr uint8_t kEngineRestart = 0x10;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/system_action.h"
 #include "core/user_messages.h"
@@ -102,8 +103,29 @@ struct cDepthScope {
 
 }  // namespace
 
+namespace gui_execute {
+// The function codes whose units run on the session's thread; written at start-up only.
+std::mutex g_sessionCodesLock;
+std::vector<uint32_t> g_sessionCodes;
+
+bool RunsOnSessionThread(const sPxlOpInfo* unit) {
+  if (!unit || !unit->command || !unit->command->fcode) return false;
+  std::lock_guard<std::mutex> hold(g_sessionCodesLock);
+  return std::find(g_sessionCodes.begin(), g_sessionCodes.end(), unit->command->fcode->code) !=
+         g_sessionCodes.end();
+}
+}  // namespace gui_execute
+
+void RunOnSessionThread(uint32_t functionCode) {
+  std::lock_guard<std::mutex> hold(gui_execute::g_sessionCodesLock);
+  if (std::find(gui_execute::g_sessionCodes.begin(), gui_execute::g_sessionCodes.end(),
+                functionCode) == gui_execute::g_sessionCodes.end())
+    gui_execute::g_sessionCodes.push_back(functionCode);
+}
+
 pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   if (t_depth > 0) return DispatchParsedUnit(unit, endOfMessage);
+  if (gui_execute::RunsOnSessionThread(unit)) return DispatchParsedUnit(unit, endOfMessage);
   sRemoteSession* session = unit ? SessionOfParser(unit->parser) : nullptr;
   // A session thread waits on its own event; a parser of no session gets one for this unit.
   std::shared_ptr<plat::Event> done = session && session->completion

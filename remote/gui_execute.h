@@ -22,6 +22,11 @@ inline constexpr int32_t kInternalCommandSize = 1024;
 // when there is no view to take it or the remote interface is shutting down (the unit is then
 // refused).
 pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage);
+// A command whose handler only raises a flag that a long run on the GUI thread reads (the cancel
+// of a running self test): its units run at once on the session's own thread, so that a second
+// session reaches the run while the GUI thread is busy with it. The handler must touch nothing
+// but what is safe from any thread.
+void RunOnSessionThread(uint32_t functionCode);
 
 // The view's handling of kRemoteUnitMessage, on the GUI thread: runs the unit, commits the
 // settings change and wakes the waiting session thread. A message whose unit was refused

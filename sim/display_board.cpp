@@ -17,11 +17,22 @@ constexpr uint32_t kBlitAll = 3;
 
 uint32_t WidthMask(unsigned width) { return width == 4 ? 0xFFFFFFFFu : (1u << (width * 8)) - 1; }
 
+constexpr uint32_t kStatusControlEcho = 0x08;    // status bit 3: control C bit 7
+constexpr uint32_t kControlEchoSource = 0x80;
+constexpr uint32_t kStatusFeatureBits = 0x30;    // status bits 4 and 5
+constexpr uint32_t kStatusNoLoopback = 0x80;
+constexpr uint32_t kSramFeatureEnable = 0x08;    // SRAM access register bit 3
+constexpr uint32_t kTimerStart = 1;
+constexpr uint32_t kAllPlanes = 0xFFFF;
+
 }  // namespace
 
 cDisplayBoard::cDisplayBoard(std::span<std::byte> window)
-    : window_(window), columnStamps_(new std::atomic<uint64_t>[kColumns]()) {
+    : window_(window), columnStamps_(new std::atomic<uint64_t>[kColumns]()), wideWords_(kColumns) {
   Set32(kRegStatus, kStatusIdle);
+  for (uint32_t x = 0; x < kColumns; ++x)
+    for (uint32_t y = 0; y < kRowsPerColumn; ++y)
+      wideWords_[x] += Get32(4 * (x * kRowsPerColumn + y)) > kAllPlanes;
 }
 
 // Words are loaded and stored whole, so that a frame-buffer read outside the lock sees a word
@@ -37,7 +48,8 @@ void cDisplayBoard::Set32(uint32_t offset, uint32_t value) {
 }
 
 uint32_t cDisplayBoard::ReadFrame(uint32_t offset, unsigned width) const {
-  return (Get32(offset & ~3u) >> ((offset & 3u) * 8)) & WidthMask(width);
+  const uint32_t word = Get32(offset & ~3u) | stuckBankA_.load(std::memory_order_relaxed);
+  return (word >> ((offset & 3u) * 8)) & WidthMask(width);
 }
 
 uint16_t cDisplayBoard::Get16(uint32_t offset) const {
@@ -62,6 +74,11 @@ std::vector<uint32_t> cDisplayBoard::DumpFrame() const {
   return frame;
 }
 
+void cDisplayBoard::StoreFrame(uint32_t at, uint32_t x, uint32_t old, uint32_t word) {
+  wideWords_[x] += (word > kAllPlanes) - (old > kAllPlanes);
+  Set32(at, word);
+}
+
 void cDisplayBoard::Touch(uint32_t x) {
   std::atomic<uint64_t>& stamp = columnStamps_[x];
   stamp.store(stamp.load(std::memory_order_relaxed) + 1, std::memory_order_release);
@@ -74,7 +91,7 @@ void cDisplayBoard::PutPixel(uint32_t x, uint32_t y, uint32_t value) {
   const uint32_t old = Get32(at);
   const uint32_t word = (old & protect) | (value & ~protect);
   if (word == old) return;
-  Set32(at, word);
+  StoreFrame(at, x, old, word);
   Touch(x);
 }
 
@@ -87,7 +104,7 @@ void cDisplayBoard::UpdateColumn(uint32_t x, uint32_t y, uint32_t rows, Update u
     const uint32_t old = Get32(at);
     const uint32_t word = update(old);
     if (word == old) continue;
-    Set32(at, word);
+    StoreFrame(at, x, old, word);
     changed = true;
   }
   if (changed) Touch(x);
@@ -112,8 +129,14 @@ void cDisplayBoard::Blit() {
   const uint32_t value = Get16(kRegPlaneValue);
   const uint32_t protect = Get16(kRegProtect);
   for (uint32_t c = first; c <= last && c < kColumns; ++c) {
+    // Every plane kept, and no word of the column with bits above them: nothing can change.
+    if (protect == kAllPlanes && wideWords_[c] == 0) continue;
     UpdateColumn(c, y, rows, [&](uint32_t old) { return (old & protect) | (value & ~protect); });
   }
+}
+
+void cDisplayBoard::TimerTick() {
+  if (timerRunning_ && !timerStopped_.load(std::memory_order_relaxed)) --timerCount_;
 }
 
 uint32_t cDisplayBoard::ReadLocked(uint32_t offset, unsigned width) {
@@ -124,6 +147,16 @@ uint32_t cDisplayBoard::ReadLocked(uint32_t offset, unsigned width) {
     v = static_cast<uint32_t>(inFrame * kScanLines / kFramePeriodNs);
   } else if (word == kRegStatus) {
     v = kStatusIdle;
+  } else if (word == kRegBoardStatus) {
+    v = kStatusNoLoopback;
+    if (Get32(kRegControlC) & kControlEchoSource) v |= kStatusControlEcho;
+    const bool feature = (Get32(kRegSramAccess) & kSramFeatureEnable) != 0;
+    v |= feature ? Get32(kVideoSram) & kStatusFeatureBits : kStatusFeatureBits;
+  } else if (word == kRegBusy) {
+    v = 0;
+  } else if (word == kRegTimerValue) {
+    TimerTick();
+    v = timerCount_;
   }
   return (v >> ((offset & 3u) * 8)) & WidthMask(width);
 }
@@ -134,11 +167,21 @@ void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value)
   const uint32_t mask = WidthMask(width) << shift;
   const uint32_t merged = (Get32(word) & ~mask) | ((value << shift) & mask);
   if (word < kFrameBufferEnd) {
-    PutPixel(word / 4 / kRowsPerColumn, word / 4 % kRowsPerColumn, merged);
+    const uint32_t x = word / 4 / kRowsPerColumn;
+    if (x >= kColumns) {
+      // Video RAM beyond the screen's columns: memory no drawing reaches.
+      const uint32_t protect = Get16(kRegProtect);
+      Set32(word, (Get32(word) & protect) | (merged & ~protect));
+      return;
+    }
+    PutPixel(x, word / 4 % kRowsPerColumn, merged);
     return;
   }
   if (word >= kPackedPort && word < kPackedPortEnd) {
-    if ((Get32(kRegRasterOp) & 0xFF) != kRasterOpCopy) return;
+    if ((Get32(kRegRasterOp) & 0xFF) != kRasterOpCopy) {
+      Set32(word, merged);  // bank B
+      return;
+    }
     const uint32_t group = (word - kPackedPort) / kPackedGroupStride;
     const uint32_t y = (word - kPackedPort) % kPackedGroupStride / 4;
     const uint32_t selectMask = value & 0xFF;
@@ -161,6 +204,15 @@ void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value)
     return;
   }
   if (word == kRegStatus) return;  // the engine is always idle
+  if (word == kRegTimerControl) {
+    TimerTick();
+    timerRunning_ = (merged & kTimerStart) != 0;
+    return;
+  }
+  if (word == kRegTimerValue) {
+    timerCount_ = merged;
+    return;
+  }
   Set32(word, merged);
   if (offset == kRegBlitLength) Blit();
 }

@@ -17,6 +17,19 @@
 //             (0xA5C00A, rows - 1); writing the length runs the blit: 1 one column, 2 `width`
 //             columns, 3 every column, all with the plane value
 //
+// What the board's diagnostics read besides:
+//   0x400000  with a raster operation other than 5 the port range is video RAM bank B, plain
+//             words in the window's bytes
+//   0x8C0000  non-volatile SRAM, 0x8E0000 video SRAM: plain words
+//   0xA60000  board status: bit 3 echoes bit 7 of control register C (0x900000); bits 4 and 5
+//             read 1 while the SRAM access register's bit 3 (feature connector data) is off,
+//             else bits 4 and 5 of the video SRAM's first word; bit 7 set (no loopback plug)
+//   0xA60004  SRAM access register, 0xA60008 output enable (write-only, stored)
+//   0xA6000C  busy (bit 2; never set: the engine finishes at once)
+//   0xA60010  timer control (1 starts, 0 stops), 0xA60014 timer value (written: loaded; read:
+//             the count); a running timer counts down by one at every read of its value and
+//             every write of its control, before the access takes effect
+//
 // Each column of the frame buffer has a change stamp, counted up by every drawing that changes a
 // word of it: the display mirror reads again only the columns whose stamp moved.
 #pragma once
@@ -50,6 +63,14 @@ class cDisplayBoard final : public plat::mmio::RegisterModel, public plat::mmio:
   static constexpr uint32_t kRegBlitWidth = 0xA5C006;
   static constexpr uint32_t kRegBlitY = 0xA5C008;
   static constexpr uint32_t kRegBlitLength = 0xA5C00A;
+  static constexpr uint32_t kRegBoardStatus = 0xA60000;
+  static constexpr uint32_t kRegSramAccess = 0xA60004;
+  static constexpr uint32_t kRegOutputEnable = 0xA60008;
+  static constexpr uint32_t kRegBusy = 0xA6000C;
+  static constexpr uint32_t kRegTimerControl = 0xA60010;
+  static constexpr uint32_t kRegTimerValue = 0xA60014;
+  static constexpr uint32_t kRegControlC = 0x900000;
+  static constexpr uint32_t kVideoSram = 0x8E0000;
   static constexpr uint32_t kColumns = 640;
   static constexpr uint32_t kRowsPerColumn = 1024;
   static constexpr uint32_t kVisibleRows = 512;
@@ -64,6 +85,11 @@ class cDisplayBoard final : public plat::mmio::RegisterModel, public plat::mmio:
   uint32_t Pixel(uint32_t x, uint32_t y) const;
   // The visible frame (columns 0-639, rows 0-511), column after column.
   std::vector<uint32_t> DumpFrame() const;
+
+  // Planted faults for the board's diagnostics: data bits of video RAM bank A that read 1
+  // whatever was written (0: none), and a timer that never counts.
+  void SetStuckBankABits(uint32_t bits) { stuckBankA_.store(bits, std::memory_order_relaxed); }
+  void SetTimerStopped(bool stopped) { timerStopped_.store(stopped, std::memory_order_relaxed); }
 
   uint8_t Read8(uint32_t offset) override;
   uint16_t Read16(uint32_t offset) override;
@@ -87,6 +113,8 @@ class cDisplayBoard final : public plat::mmio::RegisterModel, public plat::mmio:
   uint16_t Get16(uint32_t offset) const;
   // A frame-buffer read of `width` bytes from the word that holds the offset (as a register read).
   uint32_t ReadFrame(uint32_t offset, unsigned width) const;
+  // Lock held. Stores a frame word of column x that was `old`.
+  void StoreFrame(uint32_t at, uint32_t x, uint32_t old, uint32_t word);
   // Lock held. Counts column x's stamp up, after the words it changed.
   void Touch(uint32_t x);
   // Lock held.
@@ -96,6 +124,8 @@ class cDisplayBoard final : public plat::mmio::RegisterModel, public plat::mmio:
   template <typename Update>
   void UpdateColumn(uint32_t x, uint32_t y, uint32_t rows, Update update);
   void Blit();
+  // Lock held. One count of a running timer.
+  void TimerTick();
   uint32_t ReadLocked(uint32_t offset, unsigned width);
   void WriteLocked(uint32_t offset, unsigned width, uint32_t value);
 
@@ -103,6 +133,14 @@ class cDisplayBoard final : public plat::mmio::RegisterModel, public plat::mmio:
   mutable std::mutex lock_;
   // One per column; written under the lock, read without it.
   std::unique_ptr<std::atomic<uint64_t>[]> columnStamps_;
+  std::atomic<uint32_t> stuckBankA_{0};
+  std::atomic<bool> timerStopped_{false};
+  // Under the lock: by column, the words with bits above the 16 planes (only a blit that keeps
+  // every plane and finds none in a column leaves the column unvisited).
+  std::vector<int32_t> wideWords_;
+  // Under the lock.
+  bool timerRunning_ = false;
+  uint32_t timerCount_ = 0;
 };
 
 }  // namespace sim

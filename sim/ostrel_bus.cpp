@@ -4,6 +4,8 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kAddressBits = 0x1F;
+constexpr uint32_t kBistLine = 0x10, kPtestLine = 0x1;
+constexpr int32_t kPtestDoneBit = 0, kBistDoneBit = 1, kMemBankFirst = 2;
 constexpr int32_t kShortVoltTest = 5, kLongVoltTest = 6;
 constexpr int32_t kShortRostelCtl = 54, kLongRostelCtl = 66;
 
@@ -92,8 +94,33 @@ void cOstrelBus::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAcce
     case kRegCapture:
       board.SetWord(offset, old);  // read only
       break;
+    case kRegControl:
+      for (int32_t n = 0; n < kChips; ++n) {
+        auto rose = [&](uint32_t line) { return (value & line) != 0 && (old & line) == 0; };
+        if (rose(kBistLine << n)) PutMemoryResults(n, kBistDoneBit);
+        if (rose(kPtestLine << n)) PutMemoryResults(n, kPtestDoneBit);
+      }
+      break;
     default: break;
   }
+}
+
+void cOstrelBus::PutMemoryResults(int32_t n, int32_t doneBit) {
+  cSerialChain& chain = chips_[n].chains[kMemBistAddress];
+  for (int32_t g = 0; g < kMemGroups; ++g) {
+    const int32_t base = g * kMemGroupBits;
+    chain.SetBit(base + doneBit, 1);
+    for (int32_t bank = 0; bank < 2; ++bank)
+      for (int32_t b = 0; b < kMemBankBits; ++b)
+        chain.SetBit(base + kMemBankFirst + bank * kMemBankBits + b, (badBits_[n][g][bank] >> b) & 1);
+  }
+}
+
+void cOstrelBus::SetBadMemoryBits(int32_t chip, int32_t chainGroup, int32_t bank, uint32_t bits) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!OstrelBusIsChip(chip) || chainGroup < 0 || chainGroup >= kMemGroups || bank < 0 || bank > 1)
+    return;
+  badBits_[chip][chainGroup][bank] = bits & ((1u << kMemBankBits) - 1);
 }
 
 int32_t cOstrelBus::ChainLength(int32_t chip, int32_t address) const {

@@ -1,7 +1,12 @@
 // The Ostrel serial bus of the Velmar acquisition board and the serial chains of its four Ostrel
 // ADC chips, each chain a shift register of the chip's true length.
 //
-//   0x1100  control lines, three per chip (held, no effect here)
+//   0x1100  control lines, three per chip: 0x100 << n toggle (held, no effect here); a rising
+//           0x10 << n runs chip n's memory self test, a rising 0x1 << n its pattern test: the
+//           chip's MEM_BIST chain (address 21) then holds, for each of its eight groups (36 bits
+//           from 36 g), the done bit of that test (pattern test at 36 g, self test at 36 g + 1)
+//           and the two 17-bit bank fields of bad memory bits (36 g + 2, 36 g + 19), which are
+//           0 unless a fault planted them
 //   0x1110  bus latches: bits 0-4 bit count - 1, 0x40 << n select of chip n, 0x400 address
 //           line, 0x800 start (a rising edge shifts)
 //   0x1120  data word to shift out
@@ -62,6 +67,13 @@ class cOstrelBus final : public cBoardRegisterHandler {
   int32_t Address(int32_t chip) const;
   // How many bits have been shifted into a chip's chain at an address so far.
   uint64_t BitsShifted(int32_t chip, int32_t address) const;
+  // A planted fault: the bad memory bits a chip's memory tests find in a bank (0 or 1) of a
+  // chain group (0-7); 0 clears it.
+  void SetBadMemoryBits(int32_t chip, int32_t chainGroup, int32_t bank, uint32_t bits);
+  static constexpr int32_t kMemBistAddress = 21;
+  static constexpr int32_t kMemGroups = 8;
+  static constexpr int32_t kMemGroupBits = 36;
+  static constexpr int32_t kMemBankBits = 17;
 
  private:
   struct sChip {
@@ -72,10 +84,15 @@ class cOstrelBus final : public cBoardRegisterHandler {
   // One bit into a chip; answers the bit that fell out.
   int ShiftIn(sChip& chip, int bit, bool addressLine);
   void Shift(uint32_t latches, uint32_t data);
+  // Lock held. The results of a memory test of chip n into its MEM_BIST chain: `doneBit` 0 the
+  // pattern test's, 1 the self test's.
+  void PutMemoryResults(int32_t n, int32_t doneBit);
 
   mutable std::mutex lock_;
   std::array<sChip, kChips> chips_;
   uint32_t capture_ = 0;
+  // By chip, chain group and bank.
+  uint32_t badBits_[kChips][kMemGroups][2] = {};
 };
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 
 #include "sim/acquisition_board.h"
 #include "sim/hs_serial_bus.h"
+#include "sim/ostrel_bus.h"
 #include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
 #include "sim/velmar_board_regs.h"
@@ -25,7 +26,11 @@ constexpr int32_t kStuckTestDacCode = 8192;
 constexpr int32_t kStageOn = 1;
 const char* const kUsage =
     "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
-    "gain4db ch<n> or clear";
+    "gain4db ch<n>, bist ch<n> <mask>, vram <bit>, timer or clear";
+// Memory group 0 is the converter's last chain group.
+constexpr int32_t kPlantedChainGroup = 7, kPlantedBank = 0;
+constexpr long kBankMask = 0x1FFFF;
+constexpr long kVramBits = 16;
 
 // "ch1" .. "ch4": the input 0-3, or -1.
 int32_t ParseInput(const std::string& text) {
@@ -70,7 +75,35 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
       for (const auto& [sensor, celsius] : g_saved) serial->SetTemperature(sensor, celsius);
     g_saved.clear();
     device.Signals().SetErrors(device.Config().errors);
+    if (const auto& ostrel = device.VelmarRegisters().ostrel)
+      for (int32_t chip = 0; chip < cOstrelBus::kChips; ++chip)
+        for (int32_t g = 0; g < cOstrelBus::kMemGroups; ++g)
+          for (int32_t bank = 0; bank < 2; ++bank) ostrel->SetBadMemoryBits(chip, g, bank, 0);
+    device.DisplayBoard().SetStuckBankABits(0);
+    device.DisplayBoard().SetTimerStopped(false);
     return "ok faults cleared";
+  }
+  if (words.size() == 4 && words[1] == "bist") {
+    const int32_t input = ParseInput(words[2]);
+    long mask = 0;
+    if (input < 0) return "error bist takes an input ch1 to ch4";
+    if (!ParseInt(words[3], &mask) || mask < 0 || mask > kBankMask)
+      return "error bist takes a mask of the bank's 17 bits (0 to 0x1ffff)";
+    const auto& ostrel = device.VelmarRegisters().ostrel;
+    if (!ostrel) return "error the simulated board has no converters";
+    ostrel->SetBadMemoryBits(input, kPlantedChainGroup, kPlantedBank, static_cast<uint32_t>(mask));
+    return "ok " + words[2] + " memory bits " + words[3] + " bad";
+  }
+  if (words.size() == 3 && words[1] == "vram") {
+    long bit = 0;
+    if (!ParseInt(words[2], &bit) || bit < 0 || bit >= kVramBits)
+      return "error vram takes a data bit 0 to 15";
+    device.DisplayBoard().SetStuckBankABits(1u << bit);
+    return "ok video RAM bit " + words[2] + " stuck high";
+  }
+  if (words.size() == 2 && words[1] == "timer") {
+    device.DisplayBoard().SetTimerStopped(true);
+    return "ok display timer stopped";
   }
   if (words.size() == 3 && words[1] == "fans") {
     long mask = 0;

@@ -5,8 +5,14 @@
 //   fault testdac chN bent         input N's test DAC bends 0.3 V down above mid-code
 //   fault testdac chN stuck        input N's test DAC stays at mid-code whatever it is given
 //   fault gain4db chN              input N's 4 dB gain stage stays on whatever it is told
+//   fault bist chN <mask>          input N's converter finds these bad bits (17-bit mask) in
+//                                  bank 0 of memory group 0 in its memory tests
+//   fault vram <bit>               data bit 0-15 of the display's video RAM bank A reads 1
+//   fault timer                    the display board's timer never counts
 //   fault clear                    every fan turns, every sensor back at its reading before,
-//                                  every input back at the errors of its profile
+//                                  every input back at the errors of its profile, no bad
+//                                  converter memory bits, the display
+//                                  board's RAM and timer sound
 #pragma once
 #include <string>
 #include <vector>

@@ -18,6 +18,11 @@ int cSerialChain::Bit(int32_t k) const {
   return bits_[(head_ + static_cast<size_t>(k)) % bits_.size()];
 }
 
+void cSerialChain::SetBit(int32_t k, int bit) {
+  if (k < 0 || static_cast<size_t>(k) >= bits_.size()) return;
+  bits_[(head_ + static_cast<size_t>(k)) % bits_.size()] = bit != 0 ? 1 : 0;
+}
+
 uint32_t cSerialChain::Field(int32_t first, int32_t width) const {
   uint32_t v = 0;
   for (int32_t i = 0; i < width && i < 32; ++i) v |= static_cast<uint32_t>(Bit(first + i)) << i;

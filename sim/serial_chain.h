@@ -21,6 +21,8 @@ class cSerialChain {
   int Bit(int32_t k) const;
   // `width` bits (at most 32) from position `first` up, position first in bit 0.
   uint32_t Field(int32_t first, int32_t width) const;
+  // Position k takes a bit (nothing outside the chain): what the chip itself puts there.
+  void SetBit(int32_t k, int bit);
 
  private:
   std::vector<uint8_t> bits_;  // a ring: position k lives at (head_ + k) mod length

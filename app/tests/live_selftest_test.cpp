@@ -22,8 +22,10 @@ using vantor::testing::MeasuredValue;
 using vantor::testing::SimControl;
 using vantor::testing::Vantor;
 
-// A whole self test under the sanitizers on a loaded machine: a bound that only ends a hung test.
-constexpr int kSelfTestWatchdogMs = 240000;
+// A whole self test under the sanitizers on a loaded machine (the display board's memory test
+// alone reads and writes two banks of a million words through the simulated board, about three
+// minutes a run): a bound that only ends a hung test.
+constexpr int kSelfTestWatchdogMs = 420000;
 
 class LiveSelfTest : public vantor::testing::TempRootTest {
  protected:

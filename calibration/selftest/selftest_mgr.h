@@ -2,6 +2,7 @@
 // loop with its loop counts, the progress accounting and the iteration over channels and inputs
 // that the families' test bodies use. One manager exists at a time (CurrentSelfTestMgr).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,7 +139,8 @@ class cSelfTestMgr : public cSelfTestUtils {
   std::vector<std::unique_ptr<cSelfTestGroup>> groups_;
   sSelfTestPath* selection_ = nullptr;
   std::function<void(int32_t)> keyHandler_;
-  bool running_ = false;
+  // Read by the remote cancel on a session's thread.
+  std::atomic<bool> running_{false};
   int32_t ownerMode_ = kOwnerUserDialog;
   int32_t depth_ = 0;
   int32_t loopsPassed_ = 0, loopsFailed_ = 0, loopsCompleted_ = 0;

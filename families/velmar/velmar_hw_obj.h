@@ -188,6 +188,8 @@ class cVelmarHwObj : public cHwObj {
   cHSTempSensor* TempSensor(int32_t n) const;
   // Ostrel chip n (0-3) as bring-up made it; null outside 0-3 or before bring-up.
   cOstrelChip* OstrelChip(int32_t n) const;
+  // Ostrel chip n takes its calibration data from the block.
+  void ApplyOstrelCal(int32_t n);
   cVelmarOstrelMgr* OstrelMgr() const { return ostrelMgr_.get(); }
   // The HS layer's muxing configuration and window template (also behind g_pMuxingConfig and
   // g_pWindowTemplate while the graph lives).
@@ -228,8 +230,6 @@ class cVelmarHwObj : public cHwObj {
   // Every input's DAC chip to its reset state (codes unknown, mid-scale, the block's offset);
   // with `reprogram` the input is marked for reprogramming too.
   void ResetInputDacs(bool reprogram);
-  // Ostrel chip n takes its calibration data from the block.
-  void ApplyOstrelCal(int32_t n);
 
   bool mapped_ = false;
   std::unique_ptr<uint32_t[]> heapWindow_;

@@ -21,6 +21,7 @@
 #include "remote/commands/setting_support.h"
 #include "remote/commands/text_params.h"
 #include "remote/control_handlers.h"
+#include "remote/gui_execute.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/reply.h"
@@ -472,6 +473,8 @@ pxl_status QueryDialogByNumber(sPxlParser* p, const sPxlCommand*, const char** r
 
 std::span<const sCommandHandler> RootHandlers() {
   static const ParamList kNone = nullptr;
+  // The cancel reaches a self test that another session's *TST? runs on the GUI thread.
+  RunOnSessionThread(kCodeSelfTestCancel);
   static const ParamList kView = MakeParams({{kParamStringOrChoice, kViewSources}});
   static const ParamList kRegister =
       MakeParams({{kParamIntOrChoice,

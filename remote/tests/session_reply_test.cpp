@@ -18,8 +18,8 @@
 namespace remote_test {
 namespace {
 
-enum : uint32_t { kValue, kSetup, kCodes };
-const char* const kNames[kCodes] = {"VAL", "SET"};
+enum : uint32_t { kValue, kSetup, kCancel, kCodes };
+const char* const kNames[kCodes] = {"VAL", "SET", "CANC"};
 std::vector<std::thread::id> g_ranOn;
 // What :VAL? answers and the message :SET? replays.
 std::string g_value = "42";
@@ -27,6 +27,7 @@ std::string g_setupMessage = ":VAL?;:VAL?";
 
 int32_t Stub(void*, void** components, sPxlCommand* cmd, void** outputs) {
   g_ranOn.push_back(std::this_thread::get_id());
+  if (cmd->fcode->code == kCancel) return 0;
   if (cmd->fcode->code == kValue) {
     static_cast<sPxlParam*>(outputs[0])->text = g_value.c_str();
     return 0;
@@ -41,9 +42,11 @@ int32_t Stub(void*, void** components, sPxlCommand* cmd, void** outputs) {
 const sFcodeEntry kEntry = {PXL_ENTRY_STUB, Stub, nullptr, nullptr, 0};
 const sFcodeRecord kValueRecord = {nullptr, &kEntry, kValue};
 const sFcodeRecord kSetupRecord = {nullptr, &kEntry, kSetup};
+const sFcodeRecord kCancelRecord = {&kEntry, nullptr, kCancel};
+const sFcodeRecord* const kCancelCell = &kCancelRecord;
 const sFcodeRecord* const kValueCell = &kValueRecord;
 const sFcodeRecord* const kSetupCell = &kSetupRecord;
-const sFcodeRecord* const kRecords[kCodes] = {&kValueRecord, &kSetupRecord};
+const sFcodeRecord* const kRecords[kCodes] = {&kValueRecord, &kSetupRecord, &kCancelRecord};
 const sResponseDesc kTextReply[] = {{pxl_out_text, 10, 0, 0, -1, 0, 0},
                                     {nullptr, 0, 0, 0, 0, 0, 0}};
 const sResponseDesc kSetupReply[] = {
@@ -51,10 +54,13 @@ const sResponseDesc kSetupReply[] = {
     {nullptr, 0, 0, 0, 0, 0, 0}};
 const sCmdSyntax kValueSyntax = {0, nullptr, 1, nullptr, kTextReply};
 const sCmdSyntax kSetupSyntax = {0, nullptr, 1, nullptr, kSetupReply};
+const sCmdSyntax kCancelSyntax = {1, nullptr, 0, nullptr, nullptr};
+const sCmdNode kCancelNode = {nullptr, &kCancelSyntax, -1, &kCancelCell, nullptr, 0};
 const sCmdNode kValueNode = {nullptr, &kValueSyntax, -1, &kValueCell, nullptr, 0};
 const sCmdNode kSetupNode = {nullptr, &kSetupSyntax, -1, &kSetupCell, nullptr, 0};
-const sKeywordEntry kRootEntries[] = {{&kSetupNode, "SET\0UP"}, {&kValueNode, "VAL\0UE"}};
-const sKeywordTable kRoot = {0, 2, -1, -1, kRootEntries};
+const sKeywordEntry kRootEntries[] = {
+    {&kCancelNode, "CANC\0EL"}, {&kSetupNode, "SET\0UP"}, {&kValueNode, "VAL\0UE"}};
+const sKeywordTable kRoot = {0, 3, -1, -1, kRootEntries};
 const sCmdLanguage kLanguage = {pxl_language_version, pxl_static_destroy, {}, &kRoot, 0, nullptr,
                                 nullptr, 0, nullptr, 1, 311, 402};
 const sFcodeTableNode kFcodes = {0, kCodes, kNames, kRecords, nullptr};
@@ -137,6 +143,31 @@ TEST_F(SessionParser, ALongSetupReplyIsSentWhole) {
   EXPECT_EQ(std::string(out.data(), static_cast<size_t>(strdrv_output_count(io_->inner))),
             ":SET " + g_value + ";" + g_value + ";" + g_value + "\n");
   ExpectOwnStreamsAndGuiThread(4);
+}
+
+// A command marked to run on the session's thread (the self test's cancel) runs while the GUI
+// thread is busy with something long, and on the session's own thread.
+TEST_F(SessionParser, ACommandMarkedForTheSessionThreadRunsWhileTheGuiThreadIsBusy) {
+  RunOnSessionThread(kCancel);
+  std::vector<char> out(64);
+  strdrv_set_output_buffer(io_->inner, out.data(), static_cast<int32_t>(out.size()));
+  strdrv_set_input_text(io_->inner, ":CANC\n");
+  std::shared_ptr<plat::Event> release = gui_->Hold();
+  auto done = plat::Event::Create(true, false);
+  std::thread::id session;
+  std::thread run([&] {
+    session = std::this_thread::get_id();
+    int32_t result = 0;
+    p_->process(p_, &result);
+    done->Set();
+  });
+  constexpr uint32_t kWatchdogMs = 60000;
+  const bool ranWhileHeld = plat::WaitFor(done, kWatchdogMs) == WAIT_OBJECT_0;
+  release->Set();
+  run.join();
+  EXPECT_TRUE(ranWhileHeld);
+  ASSERT_EQ(g_ranOn.size(), 1u);
+  EXPECT_EQ(g_ranOn[0], session);
 }
 
 TEST_F(SessionParser, ACommandTextRunsThroughAnotherSessionsParser) {

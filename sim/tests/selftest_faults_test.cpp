@@ -7,6 +7,7 @@
 
 #include "sim/acquisition_board.h"
 #include "sim/hs_serial_bus.h"
+#include "sim/ostrel_bus.h"
 #include "sim/scope_device.h"
 #include "sim/selftest_faults.h"
 #include "sim/signal_sample_source.h"
@@ -77,12 +78,35 @@ TEST_F(SelfTestFaults, FrontEndFaultsLandInTheInputsErrors) {
   }
 }
 
+// A converter's planted bad memory bits are what its memory test answers in MEM_BIST (bank 0 of
+// memory group 0, the last chain group, with the test's done bit); "clear" takes them away.
+TEST_F(SelfTestFaults, BadConverterMemoryBitsAnswerItsMemoryTest) {
+  const auto& ostrel = device->VelmarRegisters().ostrel;
+  ASSERT_TRUE(ostrel);
+  auto runBist = [&](int32_t chip) {
+    const uint32_t line = 0x10u << chip;
+    device->AcquisitionBoard().Write32(sim::cOstrelBus::kRegControl, 0);
+    device->AcquisitionBoard().Write32(sim::cOstrelBus::kRegControl, line);
+  };
+  constexpr int32_t kLastGroup = 7 * sim::cOstrelBus::kMemGroupBits;
+  ASSERT_EQ(Fault("fault bist ch2 0x6").substr(0, 2), "ok");
+  runBist(1);
+  EXPECT_EQ(ostrel->ChainField(1, sim::cOstrelBus::kMemBistAddress, kLastGroup + 1, 1), 1u);
+  EXPECT_EQ(ostrel->ChainField(1, sim::cOstrelBus::kMemBistAddress, kLastGroup + 2, 17), 0x6u);
+  EXPECT_EQ(ostrel->ChainField(1, sim::cOstrelBus::kMemBistAddress, 2, 17), 0u);
+  EXPECT_EQ(Fault("fault clear").substr(0, 2), "ok");
+  runBist(1);
+  EXPECT_EQ(ostrel->ChainField(1, sim::cOstrelBus::kMemBistAddress, kLastGroup + 2, 17), 0u);
+}
+
 TEST_F(SelfTestFaults, BadRequests) {
   const char* const lines[] = {"fault",          "fault fans",      "fault fans 0x20",
                                "fault fans -1",  "fault fans x",    "fault temp 5 20",
                                "fault temp 1 x", "fault temp 1 999", "fault bend 1",
                                "fault testdac ch5 bent", "fault testdac ch1 bend",
-                               "fault testdac 1 stuck", "fault gain4db ch0", "fault gain4db"};
+                               "fault testdac 1 stuck", "fault gain4db ch0", "fault gain4db",
+                               "fault bist ch5 3", "fault bist ch1 0x20000", "fault bist ch1",
+                               "fault vram 16", "fault vram -1", "fault timer now"};
   for (const char* line : lines) {
     EXPECT_EQ(Fault(line).substr(0, 5), "error") << line;
     EXPECT_EQ(Fans(), 0u) << line;

@@ -2,6 +2,7 @@
 
 #include "calibration/selftest/monol_diagnostics.h"
 #include "calibration/selftest/selftest_log.h"
+#include "families/velmar/selftest/velmar_adc_selftest.h"
 #include "families/velmar/selftest/velmar_misc_selftest.h"
 #include "families/velmar/selftest/velmar_panel_test.h"
 #include "families/velmar/selftest/velmar_vertical_selftest.h"
@@ -81,13 +82,14 @@ std::unique_ptr<sSelfTestRootDesc> BuildVelmarSelfTestTree() {
                           "Timebase Interpolator", InterpolatorTest}}));
   scope.push_back(Group(
       {"ADC Test Group", "ADCGrp", 1, T, 0, D, C, 1, 0},
-      {{"ADC Register Tests", "ADCRegST", T, 200, D, C, "ADC Register", VelmarMissingRoutine},
+      {{"ADC Register Tests", "ADCRegST", T, 200, D, C, "ADC Register",
+        cVelmarADCSelfTestUtils::RegisterTest},
        {"ADC Interface Test ", "ADCIFST", T, 300, D, C, "ADC Interface", VelmarMissingRoutine},
        {"ADC Analog Test ", "ADCAnaST", T, 160, D, C, "ADC Analog", VelmarMissingRoutine},
        {"ADC Output MUX Test ", "ADCMuxST", T, 240, D, C, "ADC Output MUX", VelmarMissingRoutine},
        {"ADC Gain Dac Test", "ADCGainST", T, 15, D, C, "ADC Gain Dac", PassesAtOnce},
        {"ADC Offset Dac Test", "ADCOffsetST", T, 240, D, C, "ADC Offset Dac", PassesAtOnce},
-       {"ADC BIST Test ", "ADCBISTST", T, 480, D, C, "ADC BIST", VelmarMissingRoutine},
+       {"ADC BIST Test ", "ADCBISTST", T, 480, D, C, "ADC BIST", cVelmarADCSelfTestUtils::BistTest},
        {"ADC Voltage Test Points ", "ADCVTP", T, 100, D, C, "ADC Voltage Test Points",
         PassesAtOnce}}));
   scope.push_back(Group(

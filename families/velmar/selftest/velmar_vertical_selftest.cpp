@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "calibration/selftest/selftest_mgr.h"
 #include "calibration/selftest/selftest_tree.h"
 #include "families/velmar/selftest/velmar_selftest_board.h"
+#include "families/velmar/selftest/velmar_selftest_lines.h"
 
 namespace Velmar {
 
@@ -28,36 +28,9 @@ constexpr int32_t kStageOn = 1, kStageOff = 0;
 constexpr double kPercentPerVolt = 5.0, kZeroSettingScale = 100.0;
 const char* const kLinearityName = "Front End Dac Linearity";
 
-std::string Word(bool passed) {
-  std::string out;
-  cSelfTestLog::AppendMarked(passed ? " -- PASSED" : " -- FAILED", &out, passed ? 0 : 13, 26, 29,
-                             29);
-  return out;
-}
-
-void Line(const std::string& text) {
-  if (cSelfTestLog* log = CurrentSelfTestLog()) log->WriteLine(text);
-}
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  char text[160];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
-// The channels a routine tests: the selected input alone, else 0 to 3.
-std::vector<int32_t> Channels() {
-  int32_t selected = 0;
-  cSelfTestMgr* m = CurrentSelfTestMgr();
-  if (m && m->GetSelectedInput(&selected) && selected >= 0 && selected < kChannels)
-    return {selected};
-  return {0, 1, 2, 3};
-}
-
+std::string Word(bool passed) { return SelfTestWord(passed); }
+void Line(const std::string& text) { SelfTestLine(text); }
+std::vector<int32_t> Channels() { return SelfTestChannels(); }
 bool Stopped() { return cSelfTestMgr::StopRequested(); }
 
 // The largest amount by which the line lies above a point, 0 when it lies nowhere above.
@@ -68,7 +41,7 @@ double MaxFitExcess(const double* x, const double* y, int32_t n, const double* l
 }
 
 void ReportGainStep(int32_t number, const char* text, bool passed) {
-  Line(Printf("Channel %i %s", number, text) + Word(passed));
+  Line(SelfTestPrintf("Channel %i %s", number, text) + Word(passed));
 }
 
 // One stage switched off must lower the mean below the reference.
@@ -103,22 +76,22 @@ int32_t cVelmarVerticalSelfTestUtils::TestDacLinearity(int32_t n) {
   const double r2 = ComputeRSquared(codes, volts, kLinearityPoints);
   const double maxError = MaxFitExcess(codes, volts, kLinearityPoints, line);
   const bool r2Ok = r2 >= kLeastRSquared, errorOk = maxError <= kMostDacError;
-  Line(Printf("Channel %i Test Dac", n + 1));
-  Line(Printf("R^2 Correlation: %f", r2));
-  Line(Printf("Maximum Dac Error: %f", maxError));
+  Line(SelfTestPrintf("Channel %i Test Dac", n + 1));
+  Line(SelfTestPrintf("R^2 Correlation: %f", r2));
+  Line(SelfTestPrintf("Maximum Dac Error: %f", maxError));
   for (int32_t i = 0; i < kLinearityPoints; ++i) {
     const double setting = board.CodeToVolts(n, kCodes[i]);
     const double diff = setting - volts[i];
     const double error = setting == 0.0 ? diff * kZeroSettingScale : diff * kPercentPerVolt;
-    Line(Printf("Setting: %5.3f volts  Output: %5.3f volts  Error: %4.2f%%", setting, volts[i],
+    Line(SelfTestPrintf("Setting: %5.3f volts  Output: %5.3f volts  Error: %4.2f%%", setting, volts[i],
                 error));
   }
   if (r2Ok && errorOk) {
-    Line(Printf("Channel %i %s", n + 1, kLinearityName) + Word(true));
+    Line(SelfTestPrintf("Channel %i %s", n + 1, kLinearityName) + Word(true));
   } else {
-    if (!r2Ok) Line(Printf("Channel %i %s Average Error Test", n + 1, kLinearityName) + Word(false));
+    if (!r2Ok) Line(SelfTestPrintf("Channel %i %s Average Error Test", n + 1, kLinearityName) + Word(false));
     if (!errorOk)
-      Line(Printf("Channel %i %s Maximum Error Test", n + 1, kLinearityName) + Word(false));
+      Line(SelfTestPrintf("Channel %i %s Maximum Error Test", n + 1, kLinearityName) + Word(false));
   }
   board.RestoreFeDacConstants(saved);
   board.RestoreChannel(n);
@@ -152,9 +125,9 @@ int32_t cVelmarVerticalSelfTestUtils::DacMaxMinTest() {
     if (single) board.Delay(kSelectedWait);
     const double maximum = board.MeasureTestDac(n);
     const bool passed = minimum <= kLowestDacVolts && maximum >= kHighestDacVolts;
-    Line(Printf("Channel %i Test Dac Max: %5.3f volts", n + 1, maximum));
-    Line(Printf("Channel %i Test Dac Min: %5.3f volts", n + 1, minimum));
-    Line(Printf("Channel %i Test Dac MaxMin Test %s", n + 1, passed ? "Passed" : "Failed"));
+    Line(SelfTestPrintf("Channel %i Test Dac Max: %5.3f volts", n + 1, maximum));
+    Line(SelfTestPrintf("Channel %i Test Dac Min: %5.3f volts", n + 1, minimum));
+    Line(SelfTestPrintf("Channel %i Test Dac MaxMin Test %s", n + 1, passed ? "Passed" : "Failed"));
     if (!passed) result = kSelfTestFailed;
   }
   board.RestoreFeDacConstants(saved);

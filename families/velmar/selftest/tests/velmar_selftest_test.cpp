@@ -10,12 +10,15 @@
 #include "calibration/selftest/panel_test_dialogs.h"
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_neighbours.h"
+#include "acquisition/shift_reg.h"
 #include "core/instrument_info.h"
+#include "families/velmar/selftest/velmar_adc_selftest.h"
 #include "families/velmar/selftest/velmar_misc_selftest.h"
 #include "families/velmar/selftest/velmar_panel_test.h"
 #include "families/velmar/selftest/velmar_selftest_board.h"
 #include "families/velmar/selftest/velmar_selftest_tree.h"
 #include "families/velmar/selftest/velmar_vertical_selftest.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
 #include "testing/temp_root.h"
 
 namespace {
@@ -427,6 +430,125 @@ TEST_F(VelmarSelfTestTest, OffsetSeekSkipsTheChecksWhenTheAcquisitionFails) {
   SetVelmarSelfTestBoard(&board);
   const double r = cVelmarVerticalSelfTestUtils::SeekUserOffset(1);
   EXPECT_NEAR(r, 230.0, 1.0);
+}
+
+// ---- converters
+
+// Four converters with their chain images, whose memory tests put the done bits of the test and
+// the planted bad bits into MEM_BIST as the chips do.
+class cFakeAdcBoard : public cVelmarAdcSelfTestBoard {
+ public:
+  static constexpr int32_t kGroupBits = 36, kBankBits = 17;
+  cFakeAdcBoard() {
+    for (int32_t n = 0; n < 4; ++n)
+      chips[n] = std::make_unique<cOstrelChip>(n, nullptr, nullptr, nullptr);
+  }
+  cOstrelChip* Chip(int32_t n) override { return n >= 0 && n < 4 ? chips[n].get() : nullptr; }
+  void RunMemoryTests(int32_t selector, int32_t kind) override {
+    runs.push_back({selector, kind});
+    for (int32_t n = 0; n < 4; ++n) {
+      if (selector != 4 && selector != n) continue;
+      cShiftReg& bist = *chips[n]->GetChain(kOstrelMemBist);
+      for (int32_t g = 0; g < 8; ++g) {
+        // Chain group g is memory group 7 - g; group `notDone` of the bad chip never finishes.
+        const bool done = n != badChip || (7 - g) != notDone;
+        bist.SetBit(g * kGroupBits, done && kind != 0);      // pattern test
+        bist.SetBit(g * kGroupBits + 1, done && kind != 1);  // self test
+        for (int32_t b = 0; b < 2 * kBankBits; ++b)
+          bist.SetBit(g * kGroupBits + 2 + b,
+                      n == badChip && (7 - g) == 0 && b < kBankBits ? (badBlocks >> b) & 1 : 0);
+      }
+    }
+  }
+  void ProgramChip(int32_t n) override { programmed.push_back(n); }
+  void ApplyCal(int32_t n) override { calibrated.push_back(n); }
+  void PauseAdcClocks() override { ++paused; }
+  void ResumeAdcClocks() override { ++resumed; }
+
+  std::unique_ptr<cOstrelChip> chips[4];
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  std::vector<int32_t> programmed, calibrated;
+  int32_t paused = 0, resumed = 0;
+  int32_t badChip = -1, notDone = -1;
+  uint32_t badBlocks = 0;
+};
+
+class VelmarAdcSelfTest : public VelmarSelfTestTest {
+ protected:
+  VelmarAdcSelfTest() { SetVelmarAdcSelfTestBoard(&adc); }
+  ~VelmarAdcSelfTest() override { SetVelmarAdcSelfTestBoard(nullptr); }
+  int32_t CountLines(const std::string& part) const {
+    return static_cast<int32_t>(std::count_if(rec.lines.begin(), rec.lines.end(), [&](const std::string& l) {
+      return l.find(part) != std::string::npos;
+    }));
+  }
+  static constexpr int32_t kAdcGroup = 3, kRegisterLeaf = 0, kBistLeaf = 6;
+  cFakeAdcBoard adc;
+};
+
+TEST_F(VelmarAdcSelfTest, TheMemoryTestsTolerateOneBadBlockPerBank) {
+  struct sCase {
+    const char* name;
+    uint32_t blocks;   // bad blocks of chip 2's memory group 0, bank 0
+    int32_t notDone;   // a memory group whose test never finishes
+    int32_t result;
+    int32_t warnings;  // block lines (both tests read them)
+    const char* bankLine;
+  };
+  const sCase cases[] = {
+      {"healthy", 0, -1, 1, 0, nullptr},
+      {"one bad block: a warning, the bank passes", 0x8, -1, 1, 2, "Memory Bank 0.0 BIST test:"},
+      {"two bad blocks fail the bank", 0x18, -1, 0, 4, "Memory Bank 0.0 Ptest:"},
+      {"a group that never finishes fails without a block", 0, 2, 0, 0, "Memory Group 2. BIST test:"},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.lines.clear();
+    adc.runs.clear();
+    adc.badChip = 2;
+    adc.badBlocks = c.blocks;
+    adc.notDone = c.notDone;
+    EXPECT_EQ(RunLeaf(kAdcGroup, kBistLeaf), c.result);
+    EXPECT_EQ(CountLines("Memory Block 0.0.") , c.warnings);
+    EXPECT_EQ(CountLines("-- WARNING"), c.warnings);
+    if (c.bankLine) {
+      EXPECT_EQ(CountLines(c.bankLine), 1) << c.bankLine;
+      EXPECT_EQ(CountLines(std::string(c.bankLine) + "&C13&"), c.result ? 0 : 1);
+    }
+    EXPECT_EQ(CountLines("Start Channel 3 BIST Test"), 1);
+    // Every chip tested alone in both tests, then all four powered up normally.
+    ASSERT_FALSE(adc.runs.empty());
+    EXPECT_EQ(adc.runs.back(), (std::pair<int32_t, int32_t>{4, 2}));
+    EXPECT_EQ(adc.runs.size(), 4u * 2 + 1);
+  }
+}
+
+TEST_F(VelmarAdcSelfTest, TheRegisterTestCoversEveryRegisterAndReprogramsEachChip) {
+  EXPECT_EQ(RunLeaf(kAdcGroup, kRegisterLeaf), 1);
+  // The chip's chains with a register: one line each, all passed; the empty entries write none.
+  int32_t chains = 0;
+  for (int32_t e = 0; e < cVelmarADCSelfTestUtils::kRegisterEntries; ++e)
+    chains += adc.chips[0]->GetChainEntry(e).chain != nullptr;
+  EXPECT_GT(chains, 0);
+  EXPECT_EQ(CountLines("Register: Random Pattern Test"), 4 * chains);
+  EXPECT_EQ(CountLines("Random Pattern Test&C13&"), 0);
+  EXPECT_EQ(CountLines("MEM_BIST Register: Random Pattern Test"), 4);
+  EXPECT_EQ(adc.programmed, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(adc.calibrated, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(adc.paused, 1);
+  EXPECT_EQ(adc.resumed, 1);
+}
+
+// The register test's pattern leaves the image as it found it.
+TEST_F(VelmarAdcSelfTest, ARegisterKeepsItsImage) {
+  cOstrelChip& chip = *adc.chips[1];
+  cShiftReg& reg = *chip.GetChain(kOstrelClkTest);
+  for (int32_t k = 0; k < reg.Length(); ++k) reg.SetBit(k, k % 3 == 0);
+  EXPECT_TRUE(cVelmarADCSelfTestUtils::TestRegister(chip, kOstrelClkTest));
+  for (int32_t k = 0; k < reg.Length(); ++k) ASSERT_EQ(reg.GetBit(k), k % 3 == 0 ? 1 : 0) << k;
+  const uint8_t a[] = {0xFF, 0x01}, b[] = {0xFF, 0x03};
+  EXPECT_TRUE(cVelmarTestPattern::BitsEqual(a, b, 9));
+  EXPECT_FALSE(cVelmarTestPattern::BitsEqual(a, b, 10));
 }
 
 }  // namespace
