@@ -2,6 +2,7 @@
 
 #include "gui/print_pages.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
 #include "platform/ui/printing.h"
 

@@ -5,6 +5,7 @@
 #include "core/instrument_info.h"
 #include "gui/dlg_mgr.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/window.h"
 #include "probes/probe.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_page_texts.h"

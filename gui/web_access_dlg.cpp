@@ -14,6 +14,7 @@
 #include "gui/alpha_pad.h"
 #include "platform/os/sysinfo.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "services/web_control.h"
