@@ -465,6 +465,9 @@ void AfterOnOff() {
     SetOneOfNById(kGroupDisplayConfig, kCfgHistMode, HistItem(kOn));
 }
 
+// A recall or a setup file brings the jitter switches back with their own group.
+bool SettingsComingBack() { return IsRecallInProgress() || g_ReapplyFlag.load() > 0; }
+
 // A measurement histogram needs every edge measured: jitter mode comes on with it, and the
 // jitter analysis's histogram switch shows whether one is on.
 void FollowJitterSwitches() {
@@ -481,7 +484,7 @@ void OnEnable(sControl*, uint32_t) {
     TurnOff(HistItem(kMode));
   AfterOnOff();
   // A recall brings the jitter switches back with their own group.
-  if (!IsRecallInProgress() && !WaveformMode()) FollowJitterSwitches();
+  if (!SettingsComingBack() && !WaveformMode()) FollowJitterSwitches();
 }
 
 void OnMode(sControl*, uint32_t) {
@@ -493,7 +496,7 @@ void OnMode(sControl*, uint32_t) {
     TurnOn();
   }
   AfterOnOff();
-  if (HistOn() && !IsRecallInProgress()) FollowJitterSwitches();
+  if (HistOn() && !SettingsComingBack()) FollowJitterSwitches();
 }
 
 void OnAxis(sControl*, uint32_t) {
