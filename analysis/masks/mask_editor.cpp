@@ -44,6 +44,20 @@ int32_t g_shiftPolygon = -1;
 bool MarginsOn() { return GetControlInt(kMaskGroup, kMaskMarginsId) != 0; }
 int32_t Selected() { return GetControlInt(kMaskGroup, kMaskEditPolygonId) - 1; }
 
+// The acquisition paused, the selected polygon when it is in use; -1 otherwise (an unused one is
+// reported).
+int32_t SelectedPolygonInUse() {
+  PauseAcquisition();
+  const int32_t index = Selected();
+  const sMaskPolygon* p = GetMaskPolygon(index);
+  if (p == nullptr) return -1;
+  if (p->state == kPolygonUnused) {
+    MaskNeighbours().ShowMessage(kMsgMaskPolygonNotValid);
+    return -1;
+  }
+  return index;
+}
+
 // The points of a polygon without the closing copy of its first vertex.
 std::vector<sMaskPoint> OpenPoints(int32_t index) {
   const sMaskPolygon* p = GetMaskPolygon(index);
@@ -320,14 +334,8 @@ void InsertMaskPoint(const sMaskEditorScreen& screen) {
 
 void DeleteMaskPoint() {
   using namespace mask_editor;
-  PauseAcquisition();
-  const int32_t index = Selected();
-  const sMaskPolygon* p = GetMaskPolygon(index);
-  if (p == nullptr) return;
-  if (p->state == kPolygonUnused) {
-    MaskNeighbours().ShowMessage(kMsgMaskPolygonNotValid);
-    return;
-  }
+  const int32_t index = SelectedPolygonInUse();
+  if (index < 0) return;
   std::vector<sMaskPoint> open = OpenPoints(index);
   const int32_t n = static_cast<int32_t>(open.size());
   const int32_t at = g_selected[index] - 1;
@@ -393,14 +401,8 @@ void SetMaskPoint(const sMaskEditorScreen& screen) {
 
 void DeleteMaskPolygon() {
   using namespace mask_editor;
-  PauseAcquisition();
-  const int32_t index = Selected();
-  const sMaskPolygon* p = GetMaskPolygon(index);
-  if (p == nullptr) return;
-  if (p->state == kPolygonUnused) {
-    MaskNeighbours().ShowMessage(kMsgMaskPolygonNotValid);
-    return;
-  }
+  const int32_t index = SelectedPolygonInUse();
+  if (index < 0) return;
   Free(index);
   if (MarginsOn() && !(index >= kTestOffset && index < kLowOffset)) {
     for (int32_t member : GroupMembers(index)) Free(member);
