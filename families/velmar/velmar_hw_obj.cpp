@@ -19,10 +19,12 @@
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
 #include "acquisition/temp_sensor.h"
+#include "calibration/cal_progress.h"
 #include "calibration/trig_cal_if.h"
 #include "core/number_format.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "core/run_state.h"
 #include "core/startup_trace.h"
 #include "drivers/scope_device.h"
 #include "families/velmar/velmar_acq_hw_vars.h"
@@ -503,8 +505,11 @@ void SetSignalOffset(int32_t channel) {
 }
 
 // A raw record of the input's converter through the memory controller behind it, reduced to its
-// mean code.
+// mean code. A calibration cancelled meanwhile (the user's Cancel, a device clear, the remote
+// client that asked for it gone) gets no more records: its step ends at its next acquisition
+// instead of sweeping on for seconds before the run can stop.
 bool AcquireRawMean(int32_t channel, int32_t points, double* mean) {
+  if (g_CalRunning.load() && CalProgressClock().Cancelled()) return false;
   cOstrelQuillonAcquire* acquire = g_pOstrelAcquireAvg;
   if (!acquire || !acquire->Setup(sOstrelAcqRequest{channel, points, 0, 0, 0})) return false;
   float value = 0;
