@@ -12,9 +12,12 @@
 #include "calibration/cal_step.h"
 #include "calibration/numeric/xy_data.h"
 #include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_cal_steps.h"
+#include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_offset.h"
 #include "families/velmar/velmar_trig_level.h"
+#include "families/velmar/velmar_trig_level_cal_steps.h"
 #include "settings/autoscale.h"
 #include "settings/channel_groups.h"
 #include "settings/control_db.h"
@@ -364,6 +367,74 @@ int32_t cVelmarTrigLvlDriver::CalAuxTrigger() {
     CalLogPrintf("Aux Trig Offset = %f", static_cast<double>(line[0]));
   }
   return kCalPassed;
+}
+
+// ---- the steps
+
+namespace velmar_trig_level_cals {
+
+cVelmarTrigLvlDriver* LevelDriver(int32_t channel) {
+  cVelmarFrontEnd* fe = CalFrontEnd(channel);
+  return fe ? fe->GetTrigLvlDriver() : nullptr;
+}
+
+int32_t StepChannel(int32_t channel) { return channel >= 0 && channel < kVelmarChannels ? channel : 0; }
+
+}  // namespace velmar_trig_level_cals
+
+int32_t cVelmarTrigLvlCal::Run(int32_t channel) {
+  channel_ = tlc::StepChannel(channel);
+  cVelmarTrigLvlDriver* d = tlc::LevelDriver(channel_);
+  return d ? d->CalLevels() : kCalFailed;
+}
+
+void cVelmarTrigLvlCal::SetDefaults(int32_t channel) {
+  cVelmarTrigLvlDriver::SetLevelDefaults(VelmarCalBlock(), tlc::StepChannel(channel));
+}
+
+int32_t cVelmarHystCal::Run(int32_t channel) {
+  channel_ = tlc::StepChannel(channel);
+  cVelmarTrigLvlDriver* d = tlc::LevelDriver(channel_);
+  return d ? d->CalHysteresis() : kCalFailed;
+}
+
+void cVelmarHystCal::SetDefaults(int32_t channel) {
+  cVelmarTrigLvlDriver::SetHystDefaults(VelmarCalBlock(), tlc::StepChannel(channel));
+}
+
+void cVelmarHystCal::NameValues(int32_t first) {
+  SetValueName(first, "Hyst. Chan A");
+  SetValueName(first + 1, "Hyst. Chan B");
+}
+
+void cVelmarHystCal::RecordValues(int32_t first) {
+  const sVelmarTrigLvlChanCal& t = VelmarCalBlock().trigLvl[channel_];
+  RecordValue(first, t.hyst[0]);
+  RecordValue(first + 1, t.hyst[1]);
+}
+
+int32_t cVelmarAuxTrigCal::Run(int32_t /*channel*/) {
+  cVelmarTrigLvlDriver* d = tlc::LevelDriver(0);
+  return d ? d->CalAuxTrigger() : kCalFailed;
+}
+
+void cVelmarAuxTrigCal::SetDefaults(int32_t /*channel*/) {
+  cVelmarTrigLvlDriver::SetAuxDefaults(VelmarCalBlock());
+}
+
+void cVelmarAuxTrigCal::NameValues(int32_t first) {
+  static const char* const kNames[kConstants] = {"AuxPos Gain", "AuxPos Ofst", "AuxNeg Gain",
+                                                 "AuxNeg Ofst"};
+  for (int32_t i = 0; i < kConstants; ++i) SetValueName(first + i, kNames[i]);
+}
+
+// The lines by the names' order: the slope the block keeps as Neg first (its gain, then its
+// offset), then the one it keeps as Pos.
+void cVelmarAuxTrigCal::RecordValues(int32_t first) {
+  const sVelmarCalBlock& b = VelmarCalBlock();
+  const double values[kConstants] = {b.auxTrigLvlNeg[1], b.auxTrigLvlNeg[0], b.auxTrigLvlPos[1],
+                                     b.auxTrigLvlPos[0]};
+  for (int32_t i = 0; i < kConstants; ++i) RecordValue(first + i, values[i]);
 }
 
 }  // namespace Velmar
