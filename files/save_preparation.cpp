@@ -20,6 +20,8 @@ constexpr uint32_t kModeBits = 0x1F;
 constexpr int32_t kWholeRecordArgument = 1;
 // The ranges of the part shown in window 1 or 2 (0 is the whole record).
 constexpr int32_t kShownInWindow1 = 1, kShownInWindow2 = 2;
+constexpr int32_t kKeptChangeContexts[] = {kContextWindow1, kContextWindow2, kContextIncoming1,
+                                           kContextIncoming2};
 
 std::atomic<bool> g_modeForced[kSignalCount] = {};
 
@@ -60,9 +62,11 @@ cSavePreparation::cSavePreparation(const cScopeSignal& s, int32_t range) {
   horizontalChanges_ = s.GetHorizontalChangeBits(kContextCurrent);
   verticalChanges_ = s.GetVerticalChangeBits(kContextCurrent);
   for (int32_t id = 0; id < kSignalCount; ++id)
-    if (const cScopeSignal* other = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr)
-      for (int32_t w = 0; w < kIncomingWindows; ++w)
-        incomingChanges_[id][w] = other->GetHorizontalChangeBits(kContextIncoming1 + w);
+    if (const cScopeSignal* other = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr) {
+      for (int32_t k = 0; k < kKeptContexts; ++k)
+        keptChanges_[id][k] = other->GetHorizontalChangeBits(kKeptChangeContexts[k]);
+      incomingVertical_[id] = other->GetVerticalChangeBits(kContextIncomingCurrent);
+    }
   SetOneOfNById(kAcquisitionGroup, kProcessingLevel, ProcessingLevelForModeBits(bits));
   UpdateControls(0, kUpdateUpToGroup);
   Refilter(kWholeRecordArgument);
@@ -70,8 +74,8 @@ cSavePreparation::cSavePreparation(const cScopeSignal& s, int32_t range) {
 
 // The level's change leaves the record to be filtered again: it is, at once, so that what the
 // save reads is the record of that mode (and not its old geometry over the raw samples). The
-// change is the save's own: the signals keep the change bits they had (a change left pending
-// would make the next query take a fresh record).
+// change is the save's own: the signals keep the change bits they had, in the windows and the incoming word too (a change
+// left pending would make the next query take a fresh record).
 void cSavePreparation::Refilter(int32_t argument) {
   cScopeSignal* own = g_pSignalMgr ? g_pSignalMgr->Signal(id_) : nullptr;
   cBaseFilter* filter = own ? own->GetFilter() : nullptr;
@@ -82,9 +86,11 @@ void cSavePreparation::Refilter(int32_t argument) {
   own->SetHorizontalChangeBits(horizontalChanges_, kContextCurrent);
   own->SetVerticalChangeBits(verticalChanges_, kContextCurrent);
   for (int32_t id = 0; id < kSignalCount; ++id)
-    if (cScopeSignal* other = g_pSignalMgr->Signal(id))
-      for (int32_t w = 0; w < kIncomingWindows; ++w)
-        other->SetHorizontalChangeBits(incomingChanges_[id][w], kContextIncoming1 + w);
+    if (cScopeSignal* other = g_pSignalMgr->Signal(id)) {
+      for (int32_t k = 0; k < kKeptContexts; ++k)
+        other->SetHorizontalChangeBits(keptChanges_[id][k], kKeptChangeContexts[k]);
+      other->SetVerticalChangeBits(incomingVertical_[id], kContextIncomingCurrent);
+    }
 }
 
 cSavePreparation::~cSavePreparation() {

@@ -27,11 +27,15 @@ class cSavePreparation {
  private:
   void Refilter(int32_t argument);
 
-  static constexpr int32_t kIncomingWindows = 2;
+  // The contexts whose horizontal change bits the preparation keeps for every signal: the two
+  // windows' and the two incoming windows'.
+  static constexpr int32_t kKeptContexts = 4;
   int32_t id_ = -1;
   int32_t savedArgument_ = 0;
   uint32_t horizontalChanges_ = 0, verticalChanges_ = 0;
-  uint32_t incomingChanges_[kSignalCount][kIncomingWindows] = {};
+  uint32_t keptChanges_[kSignalCount][kKeptContexts] = {};
+  // Every signal's vertical change bits of the incoming word (the level's change writes them).
+  uint32_t incomingVertical_[kSignalCount] = {};
   bool active_ = false;
   int32_t savedLevel_ = 0;
   bool savedForced_ = false;

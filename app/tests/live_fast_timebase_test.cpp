@@ -80,10 +80,10 @@ TEST_F(LiveFastTimebase, TheScreenFollowsAChangeOfTheSignal) {
 // divisions about the trigger), every one of them written by the converter's dump (the square's
 // extremes are its levels), and the period and frequency read 100 ns and 10 MHz within 0.5 %:
 // at the default depth the converters' full 50 ps, and at 10001 points the 200 ps the rate
-// ladder gives (the converter keeping one sample in four). The channel's filter reconstructs the
-// record at the automatic interpolation by the points on the screen: 20000 at the default depth
-// take none, 5000 at 10001 points take 4 points a sample, so the record's interval is a quarter
-// of the converter's.
+// ladder gives (the converter keeping one sample in four). The channel's filter corrects the
+// record and reconstructs it at the automatic interpolation by the points on the screen, with the
+// larger limits of a corrected record: 20000 at the default depth take 4 points a sample, 5000 at
+// 10001 points take 16, so the record's interval is 12.5 ps in both.
 TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
   constexpr double kSecondsPerDivision = 100e-9;
   constexpr int32_t kManualDepth = 0;
@@ -93,7 +93,7 @@ TEST_F(LiveFastTimebase, TheDefaultSquareAtTheDefaultTimebase) {
     int32_t points;  // 0: the default depth
     double interval;
     int32_t interpolation;  // points a sample of the reconstruction
-  } cases[] = {{0, kConverterInterval, 1}, {10001, 4 * kConverterInterval, 4}};
+  } cases[] = {{0, kConverterInterval, 4}, {10001, 4 * kConverterInterval, 16}};
   for (const auto& c : cases) {
     if (c.points > 0) {
       SetControlIntById(kGroupAcquisition, kAcqDepthMode, kManualDepth);

@@ -7,6 +7,7 @@
 #include "core/instrument_info.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_channel_hw.h"
+#include "families/velmar/velmar_correction_filter.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_user_int_if.h"
@@ -51,11 +52,7 @@ void InstallVelmarFamily() {
   makers.makeAcqStatus = &MakeAcqStatus;
   makers.makeUserIntIF = &MakeUserIntIF;
   makers.makeFrontEnd = &MakeFrontEnd;
-  // The Velmar correction filter is not made yet; the plain filter stays. With it the automatic
-  // interpolation takes the larger limits of a corrected record (4 points a sample at the
-  // default 100 ns/div instead of 1), and the software-filtered read of a stopped record then
-  // gives other raw samples on every read (the same addresses, no new seed, no new record): a
-  // waveform read twice differs.
+  makers.makeCorrectionFilter = &MakeVelmarCorrectionFilter;
   InstallAcqFamily(kAcqFamilyVelmar, makers);
 }
 

@@ -61,6 +61,7 @@ cVelmarFrontEnd::cVelmarFrontEnd(int32_t input, int32_t group, const sVelmarChan
       offset_(std::make_unique<cVelmarOffsetDriver>(input, hw, gain_.get())),
       trigLvl_(std::make_unique<cVelmarTrigLvlDriver>(input, hw, gain_.get())) {
   gain_->SetOffsetDriver(offset_.get());
+  trigLvl_->SetOffsetDriver(offset_.get());
 }
 
 cVelmarFrontEnd::~cVelmarFrontEnd() {

@@ -266,6 +266,36 @@ TEST_F(WfmFileIoTest, ARecordOfAnotherModeIsSavedWithThatModeSelected) {
   EXPECT_EQ(during, before);
 }
 
+// A save of another mode changes the acquisition's processing level and back, which writes change
+// bits into the channels' incoming words and windows: those are the save's own and leave with it
+// (left pending, the next query of a stopped instrument took a fresh record), while a change that
+// was pending before the save stays pending.
+TEST_F(WfmFileIoTest, AForcedModeSaveLeavesTheChangeBitsAsItFoundThem) {
+  InitControlDescriptors();
+  BuildAllControlGroups();
+  cScopeSignal* ch = Script(kChannel1, 1000);
+  Show(ch, 100, 199);
+  constexpr uint32_t kSaveWrites = 1, kPending = 4;
+  plat::vfs::testhooks::SetFreeSpace([&](char, plat::vfs::FreeSpace& out) {
+    ch->SetVerticalChangeBits(ch->GetVerticalChangeBits(kContextIncomingCurrent) | kSaveWrites,
+                              kContextIncomingCurrent);
+    for (int32_t w : {kContextWindow1, kContextWindow2})
+      ch->SetHorizontalChangeBits(ch->GetHorizontalChangeBits(w) | kSaveWrites, w);
+    out = {};
+    out.freeToCaller = out.total = out.totalFree = uint64_t{1} << 34;
+    return true;
+  });
+  for (const uint32_t before : {0u, kPending}) {
+    ch->SetVerticalChangeBits(before, kContextIncomingCurrent);
+    for (int32_t w : {kContextWindow1, kContextWindow2}) ch->SetHorizontalChangeBits(before, w);
+    ch->SetFilterFlags(8, kContextCurrent);
+    SaveWaveformFile(0, kChannel1, "C:\\scope\\data\\a.wfm", false);
+    EXPECT_EQ(ch->GetVerticalChangeBits(kContextIncomingCurrent), before);
+    for (int32_t w : {kContextWindow1, kContextWindow2})
+      EXPECT_EQ(ch->GetHorizontalChangeBits(w), before) << "window " << w;
+  }
+}
+
 // Fills the database's cells with a pattern; returns them.
 std::vector<uint32_t> FillDatabase(cDatabaseSignal& db, uint32_t seed) {
   const size_t n = (static_cast<size_t>(db.Columns()) + 1) * db.Rows();
