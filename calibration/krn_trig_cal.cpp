@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "calibration/trig_cal_if.h"
 #include "settings/control_kinds.h"
 #include "settings/single_shot.h"
 #include "trigger/drivers/krn_reg_port.h"
@@ -23,6 +24,9 @@ constexpr int32_t kSedSteps = 64;
 constexpr int32_t kCoarseSettings = 12, kFineSettings = 9;
 constexpr int32_t kAlignmentCoarseClock = 6;
 constexpr double kFiveNanoseconds = 5e-9;
+// The first oscillator is tuned to this frequency over this many periods.
+constexpr float kOsc1Frequency = 200e6f;
+constexpr int32_t kOsc1Cycles = 250;
 // Calibrator output modes.
 constexpr int32_t kCalibratorDuration = 6, kCalibratorKrnDuration = 7, kCalibratorAlignment = 11;
 
@@ -131,6 +135,13 @@ void cKrnCalNeighbours::PrepareClockAlignment(int32_t channel) {
 }
 
 bool cKrnCalNeighbours::AcquireTriggered() { return WaitAcquisitionIdle() != 0; }
+
+int32_t cKrnCalNeighbours::TuneOscillator(int32_t channel, float frequency, float sampleRate,
+                                          int32_t cycles, float scale, float offset, int32_t low,
+                                          int32_t high, int32_t step, uint16_t* code) {
+  return ::TuneOscillator(channel, frequency, sampleRate, cycles, scale, offset, low, high, step,
+                          code);
+}
 
 cKrnCalNeighbours& KrnCalNeighbours() {
   static cKrnCalNeighbours defaults;
@@ -256,6 +267,39 @@ void cKrnOscDurCal::NameValues(int32_t first) {
 void cKrnOscDurCal::RecordValues(int32_t first) {
   if (sKrnCalConstants* block = krn_trig_cal::Block())
     RecordValue(first, static_cast<double>(krn_trig_cal::WordOf(*block, kind_)));
+}
+
+// ---- oscillator tuning
+
+int32_t cKrnOsc1TuneCal::Run(int32_t channel) {
+  using namespace krn_trig_cal;
+  sKrnCalConstants* block = Block();
+  if (!g_pKrnRegPort || !block) return kCalPassed;
+  cTrigCalIF& tune = TrigCalIF();
+  const float sampleRate = tune.TuneSampleRate();
+  const int32_t low = tune.Osc1DacLow(), high = tune.Osc1DacHigh();
+  const int32_t step = (high - low + 1) / 2;
+  const float offset = tune.TuneOffset(low, high, step, nullptr);
+  const float scale = tune.TuneScale(offset);
+  cKrnCalNeighbours& n = KrnCalNeighbours();
+  n.Log("KRN Osc1 Tune Cal");
+  uint16_t code = 0;
+  if (n.TuneOscillator(channel, kOsc1Frequency, sampleRate, kOsc1Cycles, scale, offset, low, high,
+                       step, &code) != 0)
+    return kCalFailed;
+  block->osc1Tune = code;
+  return kCalPassed;
+}
+
+void cKrnOsc1TuneCal::SetDefaults(int32_t) {
+  if (sKrnCalConstants* block = krn_trig_cal::Block()) block->osc1Tune = KrnCalDefaults().osc1Tune;
+}
+
+void cKrnOsc1TuneCal::NameValues(int32_t first) { SetValueName(first, "KRNOsc1TuneCal"); }
+
+void cKrnOsc1TuneCal::RecordValues(int32_t first) {
+  if (sKrnCalConstants* block = krn_trig_cal::Block())
+    RecordValue(first, static_cast<double>(block->osc1Tune));
 }
 
 // ---- clock alignment

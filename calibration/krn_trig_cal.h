@@ -37,6 +37,11 @@ class cKrnCalNeighbours {
   virtual void ResetChips() {}
   // One acquisition: true when a real trigger (not the automatic one) ended it.
   virtual bool AcquireTriggered();
+  // Tunes an oscillator on the calibrator output over a DAC range: 0 with *code the code found,
+  // 1 failed (logged). The default is the shared tuning routine.
+  virtual int32_t TuneOscillator(int32_t channel, float frequency, float sampleRate,
+                                 int32_t cycles, float scale, float offset, int32_t low,
+                                 int32_t high, int32_t step, uint16_t* code);
 };
 cKrnCalNeighbours& KrnCalNeighbours();                                  // never null
 void InstallKrnCalNeighbours(std::unique_ptr<cKrnCalNeighbours> impl);  // null: defaults
@@ -88,6 +93,16 @@ class cKrnOscDurExtOscVexClkCal : public cKrnOscDurCal {
 class cKrnOscDurExtOscKrnClkCal : public cKrnOscDurCal {
  public:
   cKrnOscDurExtOscKrnClkCal() : cKrnOscDurCal(kExtOscKrnClk, "ExtOscDurKrn") {}
+};
+
+// The first oscillator's tuning DAC: the oscillator tuned to 200 MHz over the family's DAC range.
+class cKrnOsc1TuneCal : public cCal {
+ public:
+  cKrnOsc1TuneCal() : cCal(1, "KrnOsc1TuneCal") {}
+  int32_t Run(int32_t channel) override;
+  void SetDefaults(int32_t channel) override;
+  void NameValues(int32_t first) override;
+  void RecordValues(int32_t first) override;
 };
 
 class cKrnClockAlignmentCal : public cCal {

@@ -158,7 +158,7 @@ std::vector<sBlock> Blocks() {
          264, 16}}},
       // Delay.
       {4, D,
-       {{kHiddenFrame, Dlg::kDelayFrameId, "", 0, 0, 268, 176},
+       {{kHiddenFrame, Dlg::kDelayFrameId, "", 0, 0, 300, 176},
         {kFrame, kArmBoxId, "Arm On", 0, 0, 204, 40},
         {kTitle, kArmSourceCaptionId, "Source", 8, 8, 40, 8},
         {kList, Dlg::kArmSourceId, "", 8, 16, 72, 12},
@@ -217,7 +217,7 @@ std::vector<sBlock> Blocks() {
        {{kValue, kRangeMinId, "", 0, 0, 56, 14}, {kValue, kRangeMaxId, "", 60, 0, 56, 14}}},
       // Violation.
       {4, V,
-       {{kHiddenFrame, Dlg::kViolationFrameId, "", 0, 0, 284, 176},
+       {{kHiddenFrame, Dlg::kViolationFrameId, "", 0, 0, 284, 124},
         {kFrame, Dlg::kViolationTypeBoxId, "Type", 0, 0, 76, 48},
         {kRadio, Dlg::kViolationTypeId, "Setup", 4, 8, 68, 10},
         {kMember, 0, "Transition", 4, 18, 68, 10},
@@ -570,7 +570,7 @@ void CTriggerDlg::BuildPages() {
       {kPageRuntCaption, {kRuntTimeCaptionId}, {kRuntDirectionBoxId, 0, -39}},
       {kPageWidthDirection, {kWidthDirectionBoxId, kWidthDirectionId}, underData},
       {kPageWidthLevel, {kHighThresholdCaptionId, kHighThresholdId}, {kDataBoxId, -102, -46}},
-      {kPageWidthPolarity, {kWidthPolarityId}, {kDataBoxId, -6, -33}},
+      {kPageWidthPolarity, {kWidthPolarityId}, {kDataBoxId, -60, -33}},
       {kPageWidthValue, {kWidthCaptionId, kWidthId}, {kDataBoxId, 246, 12}},
       {kPageTv,
        {kTvFrameId, kTvLinesBoxId, kTvStandardId, kTvSourceBoxId, kTvSourceCaptionId,
@@ -664,6 +664,14 @@ void CTriggerDlg::FitToFrame(int32_t frame, int32_t extraWidth, int32_t extraHei
   if (cw == width && ch == height) return;
   const RECT window = GetDialogRect();
   ResizeDialog(width + (window.right - window.left) - cw, height + (window.bottom - window.top) - ch);
+  KeepOnScreen();
+}
+
+void CTriggerDlg::KeepOnScreen() {
+  const RECT r = GetDialogRect();
+  const int32_t x = std::clamp<int32_t>(r.left, 0, std::max<int32_t>(0, ui::kScreenWidth - (r.right - r.left)));
+  const int32_t y = std::clamp<int32_t>(r.top, 0, std::max<int32_t>(0, ui::kScreenHeight - (r.bottom - r.top)));
+  if (x != r.left || y != r.top) MoveDialog(x, y);
 }
 
 void CTriggerDlg::ShowItem(int32_t id, int32_t state) {
@@ -887,6 +895,7 @@ void CTriggerDlg::ShowThird(int32_t value) {
         ColourList(kEventSourceId);
         if (!shifted_) {
           GrowDialog(kEventWidening, 0);
+          KeepOnScreen();
           for (int32_t id : kShiftedButtons) {
             CScopeCtrl* b = id == IDOK || id == kHelpId || id == kContextHelpId
                                 ? static_cast<CScopeCtrl*>(StdButton(id))

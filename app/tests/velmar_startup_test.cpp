@@ -72,6 +72,7 @@
 #include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
 #include "trigger/drivers/logic_trig.h"
+#include "trigger/model/trig_debug_items.h"
 #include "trigger/model/trig_group.h"
 #include "trigger/model/trig_services.h"
 #include "trigger/trig_driver.h"
@@ -405,6 +406,52 @@ TEST_F(VelmarSimStartup, AnEdgeTriggerOnChannelOneLoadsThePrimaryTriggerChip) {
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_EQ(Velmar::g_pVelmarHwObj, nullptr);
+}
+
+// The trigger register debug screen's items in the Velmar service group reach the board's chips:
+// "Refresh" loads the four banks the primary chip holds, a bank item writes its bank, and the
+// logic trigger's "Write Data" and "Read Data" write and read its register.
+TEST_F(VelmarSimStartup, TheTriggerDebugItemsReachThePrimaryChipAndTheLogicTrigger) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  const auto& serial = *device->VelmarRegisters().serial;
+  SetEdgeTrigger(0, 1, 0.0f, 2, 0);
+  UpdateControls(0, 44);
+  SetControlIntById(kGroupTrigger, kTrigApply, 1);
+  UpdateControls(0, 44);
+  const auto item = [](int32_t id) {
+    sControl* c = FindControl(trig_debug::kGroup, id);
+    EXPECT_NE(c, nullptr) << id;
+    return c;
+  };
+  const auto value = [](int32_t id) { return TrigDebugValue(id); };
+  const auto put = [&](int32_t id, uint32_t v) {
+    if (sControl* c = item(id)) SetControlValue(&v, c);
+  };
+  const auto press = [&](int32_t id) {
+    if (sControl* c = item(id)) SetControlValue(nullptr, c);
+  };
+  press(trig_debug::kRefresh);
+  for (int32_t bank = 0; bank < 4; ++bank)
+    EXPECT_EQ(value(trig_debug::kBank0 + bank), serial.PrimaryTriggerBank(bank)) << "bank " << bank;
+  EXPECT_EQ(value(trig_debug::kBank0 + 3), 0xA050u);
+
+  put(trig_debug::kBank0, 0x5);
+  EXPECT_EQ(serial.PrimaryTriggerBank(0), 0x5u);
+
+  constexpr int32_t kRegister = 7;
+  constexpr uint32_t kWord = 0x2A;
+  put(trig_debug::kLtAddr, kRegister);
+  put(trig_debug::kLtData, kWord);
+  press(trig_debug::kLtWriteData);
+  EXPECT_EQ(serial.LogicTriggerRegister(kRegister), kWord);
+  put(trig_debug::kLtReadBack, 0);
+  press(trig_debug::kLtReadData);
+  EXPECT_EQ(value(trig_debug::kLtReadBack), kWord);
+  for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
 }
 
 // The records of the Velmar family take their inner loops from the HS layer's real-time loops.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/trig_cal_if.h"
 #include "trigger/drivers/tests/trigger_fakes.h"
 
 namespace krn_trig_cal_test {
@@ -25,6 +26,20 @@ class cScriptedKrnCal : public cKrnCalNeighbours {
   void PrepareOscDuration(int32_t) override {}
   void SetupPatternTrigger(int32_t, int32_t, int32_t, double, int32_t) override {}
   void PrepareClockAlignment(int32_t) override {}
+  // The tuning routine's arguments as called, and its scripted answer.
+  struct sTune {
+    int32_t channel, cycles, low, high, step;
+    float frequency;
+  };
+  std::vector<sTune> tunes;
+  int32_t tuneResult = 0;
+  uint16_t tuneCode = 0;
+  int32_t TuneOscillator(int32_t channel, float frequency, float, int32_t cycles, float, float,
+                         int32_t low, int32_t high, int32_t step, uint16_t* code) override {
+    tunes.push_back({channel, cycles, low, high, step, frequency});
+    if (tuneResult == 0) *code = tuneCode;
+    return tuneResult;
+  }
   bool AcquireTriggered() override {
     ++acquisitions;
     if (triggers) return triggers();
@@ -75,7 +90,8 @@ TEST(KrnTrigCalWithoutChip, EveryStepPassesAndChangesNothing) {
   cKrnOscDurExtOscVexClkCal c;
   cKrnOscDurExtOscKrnClkCal d;
   cKrnClockAlignmentCal e;
-  for (cCal* step : std::initializer_list<cCal*>{&a, &b, &c, &d, &e})
+  cKrnOsc1TuneCal f;
+  for (cCal* step : std::initializer_list<cCal*>{&a, &b, &c, &d, &e, &f})
     EXPECT_EQ(step->Run(0), kCalPassed) << step->GetName();
   EXPECT_TRUE(log.empty());
   InstallKrnCalNeighbours(nullptr);
@@ -199,6 +215,35 @@ TEST_F(KrnTrigCal, DefaultsAndRecordedValuesOfTheBlock) {
   alignment.SetDefaults(0);
   EXPECT_EQ(rig.constants.durExtOscKrnClk, 15u);
   EXPECT_EQ(rig.constants.dataFine, 0u);
+}
+
+// The first oscillator is tuned to 200 MHz over 250 periods across the family's whole DAC range,
+// starting half-way; only a tuned oscillator writes its word.
+TEST_F(KrnTrigCal, OscillatorOneTuningWritesItsWordOnlyWhenTuned) {
+  sKrnCalConstants& block = *rig.driver->GetSecondaryChip().GetCalConstants();
+  cKrnOsc1TuneCal step;
+  struct Case {
+    int32_t result;
+    uint16_t code;
+    int32_t want;
+    uint32_t word;
+  } cases[] = {{1, 77, kCalFailed, 1280}, {0, 2345, kCalPassed, 2345}, {1, 99, kCalFailed, 2345}};
+  for (const Case& c : cases) {
+    script->tuneResult = c.result;
+    script->tuneCode = c.code;
+    EXPECT_EQ(step.Run(2), c.want) << c.code;
+    EXPECT_EQ(block.osc1Tune, c.word) << c.code;
+  }
+  ASSERT_EQ(script->tunes.size(), 3u);
+  EXPECT_EQ(script->tunes[0].channel, 2);
+  EXPECT_FLOAT_EQ(script->tunes[0].frequency, 200e6f);
+  EXPECT_EQ(script->tunes[0].cycles, 250);
+  EXPECT_EQ(script->tunes[0].low, TrigCalIF().Osc1DacLow());
+  EXPECT_EQ(script->tunes[0].high, TrigCalIF().Osc1DacHigh());
+  EXPECT_EQ(script->tunes[0].step, (TrigCalIF().Osc1DacHigh() - TrigCalIF().Osc1DacLow() + 1) / 2);
+  EXPECT_TRUE(Logged("KRN Osc1 Tune Cal"));
+  step.SetDefaults(0);
+  EXPECT_EQ(block.osc1Tune, 1280u);
 }
 
 }  // namespace krn_trig_cal_test

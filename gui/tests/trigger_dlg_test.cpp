@@ -283,6 +283,51 @@ TEST_F(TriggerDialog, PulseWidthNarrowsTheDataBoxAndRenamesItsThreshold) {
   }
 }
 
+// The pulse-width polarity images stand inside the narrowed Data box, right of the level field.
+TEST_F(TriggerDialog, ThePulseWidthPolarityImagesStandInsideTheDataBox) {
+  Advanced(3);
+  Set(kTrigViolType, 3);
+  Dlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const RECT box = RectOf(dlg, Dlg::kDataBoxId);
+  const RECT images = RectOf(dlg, Dlg::kWidthPolarityId);
+  const RECT level = RectOf(dlg, Dlg::kHighThresholdId);
+  EXPECT_GE(images.left, level.right);
+  EXPECT_LE(images.right, box.right);
+  EXPECT_GE(images.top, box.top);
+  EXPECT_LE(images.bottom, box.bottom);
+}
+
+// Every page leaves the whole dialog on the 640 x 480 screen, the right-hand buttons inside it.
+TEST_F(TriggerDialog, EveryPageKeepsTheDialogOnTheScreenAndItsButtonsInside) {
+  struct Case {
+    const char* page;
+    int32_t mode, subMode, third, thirdId;
+  } cases[] = {
+      {"edge", 0, -1, -1, 0},           {"glitch", 1, -1, -1, 0},
+      {"pattern", 2, 0, -1, 0},         {"state", 2, 1, -1, 0},
+      {"delay by time", 2, 2, 0, kTrigDelayBy}, {"delay by event", 2, 2, 1, kTrigDelayBy},
+      {"setup and hold", 2, 3, 1, kTrigViolType}, {"transition", 2, 3, 2, kTrigViolType},
+      {"pulse width", 2, 3, 3, kTrigViolType},    {"TV", 2, 4, -1, 0},
+  };
+  Set(kTrigMode, 0);
+  Dlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  for (const Case& c : cases) {
+    Set(kTrigMode, c.mode);
+    if (c.subMode >= 0) Set(kTrigAdvSelect, c.subMode);
+    if (c.third >= 0) Set(c.thirdId, c.third);
+    const RECT r = dlg->GetDialogRect();
+    EXPECT_GE(r.left, 0) << c.page;
+    EXPECT_GE(r.top, 0) << c.page;
+    EXPECT_LE(r.right, ui::kScreenWidth) << c.page;
+    EXPECT_LE(r.bottom, ui::kScreenHeight) << c.page;
+    const SIZE client = ClientSize(dlg);
+    EXPECT_LE(dlg->StdButton(IDOK)->GetRect().right, client.cx) << c.page;
+    EXPECT_LE(RectOf(dlg, Dlg::kTriggerActionId).right, client.cx) << c.page;
+  }
+}
+
 TEST_F(TriggerDialog, RuntPolarityEitherHidesTheTimeQualification) {
   Advanced(3);
   Force(kTrigViolType, 0);

@@ -429,6 +429,7 @@ const sCommandRow kRows[] = {
     {"POD<n>:THReshold", 757, kCQ, {}, {}},
     {"POD<n>:THReshold:TESTLIMITS", 769, kQ, {}, {}},
     {"RECall:SETup", 45, kC, {}, {}},
+    {"DEBug:CONTrol", 703, kC, {}, {}},
     {"DEBug:DIALog", 686, kCQ, {}, {}},
     {"SELFtest:{ASET|ATTENSET}", 587, kCQ, {}, {}},
     {"SELFtest:CANCel", 586, kC, {}, {}},

@@ -3,6 +3,7 @@
 // printing, the model and serial number, and the scope self-test. RUN, STOP, CDISplay and
 // AUToscale press their run controls directly.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "remote/commands/digital_support.h"
 #include "remote/commands/instrument_handlers.h"
 #include "remote/commands/instrument_neighbours.h"
+#include "remote/commands/numeric_params.h"
 #include "remote/commands/setting_support.h"
 #include "remote/commands/text_params.h"
 #include "remote/control_handlers.h"
@@ -43,7 +45,8 @@ constexpr uint32_t kCodeAvailable = 16, kCodeAutoscale = 32, kCodeAutoscaleVerti
                    kCodeRecallSetup = 45, kCodeSerial = 47, kCodeSingle = 48,
                    kCodeStoreSetup = 50, kCodeStoreWaveform = 51, kCodeView = 56,
                    kCodeSelfTest = 585, kCodeSelfTestCancel = 586,
-                   kCodeAttenuatorTest = 587, kCodeDebugDialog = 686;
+                   kCodeAttenuatorTest = 587, kCodeDebugDialog = 686,
+                   kCodeDebugControl = 703;
 
 // Run controls (group 43), the trigger sweep, the histogram display and the self tests.
 constexpr int32_t kRunSingle = 3, kRunAutoscale = 5, kRunVerticalAutoscale = 27;
@@ -471,6 +474,25 @@ pxl_status QueryDialogByNumber(sPxlParser* p, const sPxlCommand*, const char** r
   return BeginQueryReply(reply, p) ? 0 : PXL_ERR_BAD_CALL;
 }
 
+// Sets any control by (group, id) as its kind takes a value: a Momentary control is pressed (the
+// value unused), a choice and an integer control take the value cut to a whole number, a double
+// or float control the value in its own type; a text control is left as it is. A control that does
+// not exist is a settings conflict.
+pxl_status SetAnyControl(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  const int32_t group = ValueAt(cmd, 0), id = ValueAt(cmd, 1);
+  const sControl* control = FindControl(group, id);
+  if (!control) return SettingsConflict();
+  if (IsMomentary(control)) return RemotePressControl(group, id);
+  const bool whole = IsOneOfN(control) || IsContinuousInt(control) || IsContinuousUInt(control);
+  if (!whole && !IsContinuousDouble(control) && !IsContinuousFloat(control)) return 0;
+  double value = 0;
+  if (const pxl_status s = NumberParamValue(ParamAt(cmd, 2), group, id, &value)) return s;
+  if (!whole) return SetControlNumber(value, group, id);
+  const double cut = std::trunc(value);
+  if (!(cut >= INT32_MIN && cut <= INT32_MAX)) return PXL_ERR_OUT_OF_RANGE;
+  return RemoteSetControl(static_cast<int32_t>(cut), group, id);
+}
+
 std::span<const sCommandHandler> RootHandlers() {
   static const ParamList kNone = nullptr;
   // The cancel reaches a self test that another session's *TST? runs on the GUI thread.
@@ -491,6 +513,8 @@ std::span<const sCommandHandler> RootHandlers() {
       {kCodeSingle, Single, nullptr, kNone},
       {kCodeDebugDialog, OpenDialogByNumber, QueryDialogByNumber,
        MakeParams({{kParamChoice, kDialogWords}}), kNone},
+      {kCodeDebugControl, SetAnyControl, nullptr,
+       MakeParams({{kParamInt}, {kParamInt}, {kParamNumber}})},
       {kCodeBlank, Blank, nullptr, kView},
       {kCodeView, View, nullptr, kView},
       {kCodeDigitize, Digitize, nullptr,

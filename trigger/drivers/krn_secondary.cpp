@@ -200,9 +200,11 @@ void cKrnSecondaryTrigger::ClearPair(int32_t unitCode, int32_t pair) {
   int32_t units[2];
   UnitsOf(unitCode, units);
   for (int32_t u : units) {
-    if (u < 0) continue;
-    regs_[krn_secondary::PairRegister(u, pair, true)] = 0;
-    regs_[krn_secondary::PairRegister(u, pair, false)] = 0;
+    // A unit or pair outside the chip's tables changes nothing.
+    for (bool high : {true, false}) {
+      const int32_t reg = krn_secondary::PairRegister(u, pair, high);
+      if (reg >= 0) regs_[reg] = 0;
+    }
   }
 }
 

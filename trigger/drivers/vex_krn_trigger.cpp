@@ -1,18 +1,13 @@
 #include "trigger/drivers/vex_krn_trigger.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "acquisition/acq_if.h"
-#include "platform/os/file.h"
-#include "trigger/drivers/vex_lt_trigger.h"
 
 namespace krn_drv {
 
-enum { kEdge = 0, kGlitch = 1, kAdvanced = 2 };
-enum { kPattern = 0, kState = 1, kDelay = 2, kViolation = 3, kTv = 4, kSerial = 5 };
-enum { kRunt = 0, kSetupHold = 1, kTransition = 2, kPulseWidth = 3 };
+using namespace vex_trig;
 
 // Qualifier times below this one, on one bound and with the primary chip alone, go to the
 // primary chip's data delay.
@@ -26,7 +21,6 @@ constexpr int32_t kSecondaryPathCal = 4;
 constexpr int32_t kWordIntOscVex = 6, kWordIntOscKrn = 7, kWordExtOscVex = 8, kWordExtOscKrn = 9;
 constexpr const char* kFrameHoldoffNotice = "KRN SetFrameHoldoffQual not yet implemented";
 
-int32_t g_krnDumpNumber = 0;
 bool g_frameHoldoffNoticeShown = false;
 
 bool IsDigital(int32_t source) {
@@ -54,7 +48,7 @@ int32_t SedSteps(const sKrnCalConstants& c, int32_t fine) {
 cVexKrnTrigger::cVexKrnTrigger(std::unique_ptr<cVexIIPrimaryTrigger> primary,
                                const sKrnCalRecord& secondaryCal, cKrnRegPort* port,
                                const int32_t* sourceSense, const int32_t* inputMap)
-    : primary_(std::move(primary)), secondary_(port, secondaryCal, sourceSense, inputMap) {}
+    : cVexDriverBase(std::move(primary)), secondary_(port, secondaryCal, sourceSense, inputMap) {}
 
 cVexKrnTrigger::~cVexKrnTrigger() = default;
 
@@ -104,8 +98,6 @@ void cVexKrnTrigger::SelectSource(int32_t source, int32_t code) {
 }
 
 // ---- setters
-
-void cVexKrnTrigger::ClearChipBanks() { primary_->WriteZeroBanks(); }
 
 void cVexKrnTrigger::ClearSources() {
   primary_->ClearSources();
@@ -223,8 +215,6 @@ void cVexKrnTrigger::SetStateLogicType(int32_t logic) {
   secondary_.SetStateLogic(logic);
 }
 
-void cVexKrnTrigger::SetViolationSource(int32_t source) { primary_->SetViolationSource(source); }
-
 void cVexKrnTrigger::SetMode(int32_t mode, int32_t subMode, int32_t extra) {
   const bool alone = PrimaryAlone();
   const bool counted = counted_ != 0;
@@ -289,17 +279,6 @@ void cVexKrnTrigger::SetSourcePattern(int32_t source, int32_t value) {
   secondary_.SetSourcePatternValue(source, value);
 }
 
-void cVexKrnTrigger::SetRuntPolarity(int32_t polarity) { primary_->SetRuntPolarity(polarity); }
-void cVexKrnTrigger::SetRuntTimeQual(int32_t on) { primary_->SetRuntTimeQual(on); }
-void cVexKrnTrigger::SetSetupHoldMode(int32_t mode) { primary_->SetSetupHoldMode(mode); }
-void cVexKrnTrigger::SetTransitionCompare(int32_t greater) {
-  primary_->SetTransitionCompare(greater);
-}
-void cVexKrnTrigger::SetTransitionDirection(int32_t direction) {
-  primary_->SetTransitionDirection(direction);
-}
-void cVexKrnTrigger::SetSetupHoldClock(int32_t source) { primary_->SetSetupHoldClock(source); }
-
 void cVexKrnTrigger::SetSourceSlope(int32_t source, int32_t slope) {
   if (krn_drv::IsDigital(source)) {
     const int32_t unit = secondary_.CurrentUnit();
@@ -320,18 +299,6 @@ void cVexKrnTrigger::SelectSingleSource(int32_t source) {
 }
 
 void cVexKrnTrigger::SetHoldoffTime(double seconds) { secondary_.SetHoldoffTime(seconds); }
-
-void cVexKrnTrigger::SetClockDelay(double seconds, int32_t offsetMode) {
-  const sVexDelaySetting s = ProgramClockDelay(*primary_, seconds, offsetMode);
-  clockDelayTime_ = s.time;
-  clockDelayCode_ = s.code;
-}
-
-void cVexKrnTrigger::SetDataDelay(double seconds, int32_t offsetMode) {
-  const sVexDelaySetting s = ProgramDataDelay(*primary_, seconds, offsetMode);
-  dataDelayTime_ = s.time;
-  dataDelayCode_ = s.code;
-}
 
 bool cVexKrnTrigger::ProbeComparator(int32_t source, int32_t) {
   if (source <= 4) SetTriggerPathLatch();
@@ -460,31 +427,14 @@ void cVexKrnTrigger::Apply(int32_t mode, int32_t subMode) {
   secondary_.WriteAllRegisters();
   primary_->WriteBanks();
   if (g_TrigDebugFlag.load()) DumpState();
-  bool start = false;
-  if (mode == krn_drv::kGlitch) {
-    start = counted_ != 0;
-  } else if (mode == krn_drv::kAdvanced) {
-    switch (subMode) {
-      case krn_drv::kPattern: start = counted_ && logicType_ != 0 && logicType_ != 1; break;
-      case krn_drv::kDelay:
-      case krn_drv::kTv: start = true; break;
-      case krn_drv::kViolation: start = violationType_ == krn_drv::kPulseWidth && counted_; break;
-      default: break;
-    }
-  }
+  const bool start = CountersRun(mode, subMode);
   if (start && secondary_.Port()) secondary_.Port()->Write(krn::kRegInit, 0);
 }
 
 float cVexKrnTrigger::GetTrigDelayOffset() {
   if (mode_ == krn_drv::kAdvanced && subMode_ == krn_drv::kViolation) {
     if (violationType_ == krn_drv::kRunt) return 0;
-    if (violationType_ == krn_drv::kSetupHold) {
-      const float offsetB = primary_->GetDelayOffsetB();
-      const int32_t setupHoldMode = primary_->GetSetupHoldMode();
-      if (setupHoldMode == 1 || setupHoldMode == 2)
-        return static_cast<float>(offsetB + TrigDriverNeighbours().HoldTime());
-      return offsetB;
-    }
+    if (violationType_ == krn_drv::kSetupHold) return SetupHoldDelayOffset();
   }
   if (!SecondaryCounts(mode_, subMode_) || !g_pAcqIF) return 0;
   const int32_t bypassed = DelayElementsNeeded(mode_, subMode_) ? 0 : 1;
@@ -496,31 +446,11 @@ void cVexKrnTrigger::ReArm() {
   if (mode_ == krn_drv::kAdvanced && (subMode_ == krn_drv::kDelay || subMode_ == krn_drv::kTv)) secondary_.ReStart();
 }
 
-void cVexKrnTrigger::SetAlternateSlope(int32_t phase) {
-  primary_->AlternateSlope(phase, mode_ == krn_drv::kAdvanced);
-}
-
-int32_t cVexKrnTrigger::GetSourceSlope(int32_t source) { return primary_->GetSourceValue(source); }
-
 void cVexKrnTrigger::DumpState() {
-  cTrigDriverNeighbours& n = TrigDriverNeighbours();
   std::string text = primary_->DumpBanks();
-  char line[160];
-  std::snprintf(line, sizeof line, "Clock %e, %d : Data %e, %d\n", clockDelayTime_,
-                clockDelayCode_, dataDelayTime_, dataDelayCode_);
-  text += line;
+  text += DelayDumpLine();
   text += '\n';
   secondary_.DumpRegs(text);
-  n.ShowDumpText(text);
-  const std::string stem = n.DumpFileStem();
-  if (!stem.empty()) {
-    // A dump file that cannot be opened (no such drive) is skipped.
-    plat::crt::File file;
-    if (file.Open(stem + std::to_string(krn_drv::g_krnDumpNumber), "w")) {
-      file.Puts(text.c_str());
-      file.Puts("\n");
-      file.Close();
-    }
-  }
-  ++krn_drv::g_krnDumpNumber;
+  TrigDriverNeighbours().ShowDumpText(text);
+  WriteDumpFile(text);
 }

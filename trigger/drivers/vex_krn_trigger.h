@@ -9,10 +9,9 @@
 #include <memory>
 
 #include "trigger/drivers/krn_secondary.h"
-#include "trigger/drivers/vex_primary.h"
-#include "trigger/trig_driver.h"
+#include "trigger/drivers/vex_driver_base.h"
 
-class cVexKrnTrigger : public cTrigDriver {
+class cVexKrnTrigger : public cVexDriverBase {
  public:
   // The DACs and the primary chip's calibration record are the family's (the primary model holds
   // what it needs of them); `secondaryCal`, the source sense and the input map go to the
@@ -21,7 +20,6 @@ class cVexKrnTrigger : public cTrigDriver {
                  cKrnRegPort* port, const int32_t* sourceSense, const int32_t* inputMap);
   ~cVexKrnTrigger() override;
 
-  void ClearChipBanks() override;
   void DumpState() override;
   void ClearSources() override;
   void SetEdgeSource(int32_t source, int32_t slope) override;
@@ -35,30 +33,17 @@ class cVexKrnTrigger : public cTrigDriver {
   void SetQualifierTime(int32_t upper, int32_t single, double seconds) override;
   void SetPatternLogic(int32_t type) override;
   void SetStateLogicType(int32_t logic) override;
-  void SetViolationSource(int32_t source) override;
   void SetMode(int32_t mode, int32_t subMode, int32_t extra) override;
   void SetPatternTimeQual(int32_t on) override;
   void SetSingleEdgeSource(int32_t source, int32_t slope) override;
-  void SetWidthCompare(int32_t less) override { widthCompare_ = less; }
   void SetSourcePattern(int32_t source, int32_t value) override;
-  void SetRuntPolarity(int32_t polarity) override;
-  void SetRuntTimeQual(int32_t on) override;
-  void SetSetupHoldMode(int32_t mode) override;
   void SetSourceSlope(int32_t source, int32_t slope) override;
   void SelectSingleSource(int32_t source) override;
-  void SetTransitionCompare(int32_t greater) override;
-  void SetTransitionDirection(int32_t direction) override;
-  void SetSetupHoldClock(int32_t source) override;
-  void SetViolationType(int32_t type) override { violationType_ = type; }
   void SetHoldoffTime(double seconds) override;
-  void SetClockDelay(double seconds, int32_t offsetMode) override;
-  void SetDataDelay(double seconds, int32_t offsetMode) override;
   bool ProbeComparator(int32_t source, int32_t expected) override;
   void Apply(int32_t mode, int32_t subMode) override;
   float GetTrigDelayOffset() override;
   void ReArm() override;
-  void SetAlternateSlope(int32_t phase) override;
-  int32_t GetSourceSlope(int32_t source) override;
   // Computes both chips' words for the mode (only Apply calls it).
   virtual void ComputeMainMode(int32_t mode, int32_t subMode);
 
@@ -66,7 +51,6 @@ class cVexKrnTrigger : public cTrigDriver {
   void SetForceSecondary() { forceSecondary_ = 1; }
   void ClearForceSecondary() { forceSecondary_ = 0; }
   cKrnSecondaryTrigger& GetSecondaryChip() { return secondary_; }
-  cVexIIPrimaryTrigger& Primary() { return *primary_; }
 
   // No digital source is selected and the secondary chip is not forced.
   bool PrimaryAlone() const;
@@ -74,11 +58,6 @@ class cVexKrnTrigger : public cTrigDriver {
   bool SecondaryCounts(int32_t mode, int32_t subMode) const;
   bool DelayElementsNeeded(int32_t mode, int32_t subMode) const;
   bool IsSelected(int32_t source) const;
-  int32_t Mode() const { return mode_; }
-  int32_t SubMode() const { return subMode_; }
-  bool Counted() const { return counted_ != 0; }
-  float DataDelayTime() const { return dataDelayTime_; }
-  int32_t DataDelayCode() const { return dataDelayCode_; }
 
  protected:
   // The qualifier counters of the active qualifier for a time bound.
@@ -87,21 +66,8 @@ class cVexKrnTrigger : public cTrigDriver {
   void SelectSource(int32_t source, int32_t code);
   const sKrnCalConstants& Constants() const;
 
-  float clockDelayTime_ = 0;
-  int32_t clockDelayCode_ = 0;
-  float dataDelayTime_ = 0;
-  int32_t dataDelayCode_ = 0;
-  std::unique_ptr<cVexIIPrimaryTrigger> primary_;
   cKrnSecondaryTrigger secondary_;
-  int32_t mode_ = 3;
-  int32_t subMode_ = 6;
-  int32_t modeArg_ = 0;
-  int32_t violationType_ = 0;
-  int32_t widthCompare_ = 0;
   int32_t delayVariant_ = 1;
-  int32_t counted_ = 0;
-  int32_t logicType_ = 0;
-  int32_t patternTimed_ = 0;
   double qualifierTime_ = 5.0;
   int32_t qualifierSingle_ = 1;
   int32_t qualifierUpper_ = 1;

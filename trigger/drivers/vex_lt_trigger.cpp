@@ -1,20 +1,14 @@
 #include "trigger/drivers/vex_lt_trigger.h"
 
-#include <cstdio>
 #include <string>
 
 #include "acquisition/acq_if.h"
-#include "platform/os/file.h"
 #include "trigger/trigger_latch.h"
 
 namespace {
 
 // Qualifier times from this one on go to a counter (the constant is a float).
 constexpr float kCountedFrom = 1.95e-8f;
-// Delays at or below this one take the DAC's end code.
-constexpr double kShortestDelay = 1e-9;
-constexpr int32_t kDacCodeCeiling = 4096;
-constexpr int32_t kDacCodeFallback = 4095;
 constexpr int32_t kVexLtTriggerRegRun = 0, kVexLtTriggerRegMode = 1, kVexLtTriggerRegPairFirst = 2,
                   kVexLtTriggerRegPairSecond = 3, kVexLtTriggerRegModeField = 9,
                   kVexLtTriggerRegDelayControl = 10, kVexLtTriggerRegLogicType = 22,
@@ -24,23 +18,17 @@ constexpr int32_t kModeRegValue = 10;
 constexpr int32_t kVexLtTriggerTermEnabled = 64;
 constexpr int32_t kVexLtTriggerSingleBound = 0x80;
 
-enum { kEdge = 0, kGlitch = 1, kAdvanced = 2 };
-enum { kPattern = 0, kState = 1, kDelay = 2, kViolation = 3, kTv = 4, kSerial = 5 };
-enum { kRunt = 0, kSetupHold = 1, kTransition = 2, kPulseWidth = 3 };
-
-int32_t g_dumpNumber = 0;
+using namespace vex_trig;
 
 }  // namespace
 
 cVexLTTrigger::cVexLTTrigger(std::unique_ptr<cVexIIPrimaryTrigger> primary,
                              const int32_t* const calibrationWords[6], const int32_t* inputMap)
-    : primary_(std::move(primary)) {
+    : cVexDriverBase(std::move(primary)) {
   logic_.Init(&LogicTrigger(), calibrationWords, inputMap);
 }
 
 cVexLTTrigger::~cVexLTTrigger() = default;
-
-int32_t cVexLTTrigger::NextDumpNumber() { return g_dumpNumber; }
 
 void cVexLTTrigger::ClearTriggerPathLatch() {
   if (g_pAcqIF) g_pAcqIF->SetTriggerPathLatch(0);
@@ -48,7 +36,6 @@ void cVexLTTrigger::ClearTriggerPathLatch() {
 
 // ---- setters
 
-void cVexLTTrigger::ClearChipBanks() { primary_->WriteZeroBanks(); }
 void cVexLTTrigger::ClearSources() { primary_->ClearSources(); }
 void cVexLTTrigger::SetEdgeSource(int32_t source, int32_t slope) {
   primary_->SetEdgeSource(source, slope);
@@ -92,7 +79,6 @@ void cVexLTTrigger::SetPatternLogic(int32_t type) {
 }
 
 void cVexLTTrigger::SetStateLogicType(int32_t logic) { primary_->SetStateLogic(logic); }
-void cVexLTTrigger::SetViolationSource(int32_t source) { primary_->SetViolationSource(source); }
 
 void cVexLTTrigger::SetMode(int32_t mode, int32_t subMode, int32_t extra) {
   sLogicImage& li = logic_;
@@ -167,94 +153,19 @@ void cVexLTTrigger::SetSingleEdgeSource(int32_t source, int32_t slope) {
 void cVexLTTrigger::SetSourcePattern(int32_t source, int32_t value) {
   primary_->SetSourcePattern(source, value);
 }
-void cVexLTTrigger::SetRuntPolarity(int32_t polarity) { primary_->SetRuntPolarity(polarity); }
-void cVexLTTrigger::SetRuntTimeQual(int32_t on) { primary_->SetRuntTimeQual(on); }
-void cVexLTTrigger::SetSetupHoldMode(int32_t mode) { primary_->SetSetupHoldMode(mode); }
 void cVexLTTrigger::SetSourceSlope(int32_t source, int32_t slope) {
   primary_->SetSourceSlope(source, slope);
 }
 void cVexLTTrigger::SelectSingleSource(int32_t source) { primary_->SelectSingleSource(source); }
-void cVexLTTrigger::SetTransitionCompare(int32_t greater) {
-  primary_->SetTransitionCompare(greater);
-}
-void cVexLTTrigger::SetTransitionDirection(int32_t direction) {
-  primary_->SetTransitionDirection(direction);
-}
-void cVexLTTrigger::SetSetupHoldClock(int32_t source) { primary_->SetSetupHoldClock(source); }
 void cVexLTTrigger::SetHoldoffEvents(int32_t count) { logic_.SetHoldoffCount(count); }
 void cVexLTTrigger::SetHoldoffTime(double seconds) { logic_.SetHoldoffTime(seconds); }
 void cVexLTTrigger::SetLogicAuxControl(int32_t value) { logic_.SetAuxControl(value); }
 
 // ---- delays
 
-int32_t cVexLTTrigger::DelayCode(const sVexDelayCoefficients& r, double t) {
-  const double x = r.c1 / (t - r.t0) + r.c0;
-  // A time at the record's pole, or a code outside the DAC, takes the fallback code.
-  if (!(x > -2147483648.0 && x < 2147483648.0)) return kDacCodeFallback;
-  const int32_t code = static_cast<int32_t>(x);
-  return code > kDacCodeCeiling || code < 1 ? kDacCodeFallback : code;
-}
-
-double cVexLTTrigger::OffsetDelay(double t, int32_t offsetMode) const {
-  return OffsetVexDelay(*primary_, t, offsetMode);
-}
-
-double OffsetVexDelay(const cVexIIPrimaryTrigger& primary, double t, int32_t offsetMode) {
-  switch (offsetMode) {
-    case 1: return t + primary.GetDelayOffsetA();
-    case 2: return t - primary.GetDelayOffsetA();
-    case 3: return t + primary.GetDelayOffsetB();
-    default: return t;
-  }
-}
-
-sVexDelaySetting ProgramClockDelay(cVexIIPrimaryTrigger& primary, double seconds,
-                                   int32_t offsetMode) {
-  int32_t code;
-  if (seconds <= kShortestDelay) {
-    code = primary.ClockDacMax();
-  } else {
-    const double t = OffsetVexDelay(primary, seconds, offsetMode);
-    code = cVexLTTrigger::DelayCode(primary.GetClockCoefficients(t), t);
-  }
-  primary.WriteClockDac(code);
-  return {static_cast<float>(seconds), code};
-}
-
-sVexDelaySetting ProgramDataDelay(cVexIIPrimaryTrigger& primary, double seconds,
-                                  int32_t offsetMode) {
-  sVexDelaySetting s{static_cast<float>(seconds), 0};
-  if (seconds <= kShortestDelay) {
-    s.code = primary.DataDacMin();
-  } else {
-    const double t = OffsetVexDelay(primary, seconds, offsetMode);
-    s.time = static_cast<float>(t);
-    s.code = cVexLTTrigger::DelayCode(primary.GetDataCoefficients(t), t);
-  }
-  primary.WriteDataDac(s.code);
-  return s;
-}
-
-void cVexLTTrigger::SetClockDelay(double seconds, int32_t offsetMode) {
-  const sVexDelaySetting s = ProgramClockDelay(*primary_, seconds, offsetMode);
-  clockDelayTime_ = s.time;
-  clockDelayCode_ = s.code;
-}
-
-void cVexLTTrigger::SetDataDelay(double seconds, int32_t offsetMode) {
-  const sVexDelaySetting s = ProgramDataDelay(*primary_, seconds, offsetMode);
-  dataDelayTime_ = s.time;
-  dataDelayCode_ = s.code;
-}
-
 float cVexLTTrigger::GetTrigDelayOffset() {
   if (mode_ != kAdvanced || subMode_ != kViolation) return 0;
-  if (violationType_ != kSetupHold) return 0;
-  const float offsetB = primary_->GetDelayOffsetB();
-  const int32_t setupHoldMode = primary_->GetSetupHoldMode();
-  if (setupHoldMode == 1 || setupHoldMode == 2)
-    return static_cast<float>(offsetB + TrigDriverNeighbours().HoldTime());
-  return offsetB;
+  return SetupHoldDelayOffset();
 }
 
 // ---- hardware
@@ -342,24 +253,10 @@ void cVexLTTrigger::Apply(int32_t mode, int32_t subMode) {
   ComputeMainMode(mode, subMode);
   primary_->WriteBanks();
   if (g_TrigDebugFlag.load()) DumpState();
-  bool counting = false;
-  if (mode == kEdge) {
-    counting = false;
-  } else if (mode == kGlitch) {
-    counting = counted_ != 0;
-  } else if (mode == kAdvanced) {
-    switch (subMode) {
-      case kPattern: counting = counted_ && logicType_ != 0 && logicType_ != 1; break;
-      case kDelay:
-      case kTv: counting = true; break;
-      case kViolation: counting = violationType_ == kPulseWidth && counted_; break;
-      case kState:
-      case kSerial: counting = false; break;
-      default: return;
-    }
-  } else {
-    return;
-  }
+  // Modes the board does not know start nothing.
+  if (mode != kEdge && mode != kGlitch && mode != kAdvanced) return;
+  if (mode == kAdvanced && (subMode < kPattern || subMode > kSerial)) return;
+  const bool counting = CountersRun(mode, subMode);
   if (counting) logic_.StartCounting();
   else logic_.StartDirect();
 }
@@ -369,12 +266,6 @@ void cVexLTTrigger::ReArm() {
   if (mode_ == kAdvanced && (subMode_ == kDelay || subMode_ == kTv)) logic_.ReStartCounting();
 }
 
-void cVexLTTrigger::SetAlternateSlope(int32_t phase) {
-  primary_->AlternateSlope(phase, mode_ == kAdvanced);
-}
-
-int32_t cVexLTTrigger::GetSourceSlope(int32_t source) { return primary_->GetSourceValue(source); }
-
 void cVexLTTrigger::DumpState() {
   cTrigDriverNeighbours& n = TrigDriverNeighbours();
   std::string text = n.DescribeTriggerMode().substr(0, 256);
@@ -383,21 +274,8 @@ void cVexLTTrigger::DumpState() {
   text += n.DescribeTriggerControls(violationType_);
   text += '\n';
   text += primary_->DumpBanks();
-  char line[160];
-  std::snprintf(line, sizeof line, "Clock %e, %d : Data %e, %d\n", clockDelayTime_,
-                clockDelayCode_, dataDelayTime_, dataDelayCode_);
-  text += line;
-  const std::string stem = n.DumpFileStem();
-  if (!stem.empty()) {
-    // A dump file that cannot be opened (no such drive) is skipped.
-    plat::crt::File file;
-    if (file.Open(stem + std::to_string(g_dumpNumber), "w")) {
-      file.Puts(text.c_str());
-      file.Puts("\n");
-      file.Close();
-    }
-  }
-  ++g_dumpNumber;
+  text += DelayDumpLine();
+  WriteDumpFile(text);
   n.ShowDumpText(text);
 }
 

@@ -242,8 +242,9 @@ TEST(CommandTree, TheSetHas588CodesOf17AreCommon) {
     ++codes;
     if (CodeInfo(c)->name[0] == '*') ++common;
   }
-  // The instrument commands, SERVice:ACTivity, DEBug:DIALog, *CAL? and the control-port query.
-  EXPECT_EQ(codes, 588);
+  // The instrument commands, SERVice:ACTivity, DEBug:CONTrol and DIALog, *CAL? and the
+  // control-port query.
+  EXPECT_EQ(codes, 589);
   EXPECT_EQ(common, 17);
 }
 

@@ -540,6 +540,44 @@ TEST_F(InstrumentCommands, DialogKeywordsOpenTheViewsDialogsByNumber) {
   EXPECT_TRUE(cFakeInstrument::dialogs.empty());
 }
 
+// :DEBug:CONTrol sets a control as its kind takes a value: whole-number kinds cut the value
+// (not round it), a press ignores it, a text control is left, a missing control is a conflict.
+TEST_F(InstrumentCommands, DebugControlSetsAnyControlByItsKind) {
+  settings_test::Kit kit;
+  kit.Momentary(kGroupRunActions, 1);
+  sControl* choice = kit.OneOfN(40, 1, {0, 1, 2, 3}, 0, 0);
+  kit.Int(40, 2, -10, 10, 1, 0);
+  kit.Double(40, 3, -10, 10, 0.001, 0);
+  kit.Float(40, 4, -10, 10, 0.001f, 0);
+  sControl* text = kit.Text(40, 5, 8, 0);
+  kit.Install();
+  settings_test::Notifies().clear();
+  Internal(":DEBUG:CONTROL 43,1,7");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(settings_test::CountNotifies(kGroupRunActions, 1), 1) << "pressed once";
+  struct Case {
+    const char* command;
+    int32_t id;
+    double want;
+  } cases[] = {
+      {":DEB:CONT 40,1,2.9", 1, 2},   {":DEB:CONT 40,2,5.9", 2, 5},
+      {":DEB:CONT 40,2,-3.9", 2, -3}, {":DEB:CONT 40,3,1.25", 3, 1.25},
+      {":DEB:CONT 40,4,-0.5", 4, -0.5},
+  };
+  for (const Case& c : cases) {
+    Internal(c.command);
+    EXPECT_EQ(Error(), 0) << c.command;
+    Settle();
+    EXPECT_DOUBLE_EQ(c.id == 1 ? V(choice) : GetControlDouble(40, c.id), c.want) << c.command;
+  }
+  Internal(":DEB:CONT 40,5,3");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_STREQ(text->value->text.buffer, "") << "a text control is left as it is";
+  Internal(":DEB:CONT 99,0,0");
+  EXPECT_EQ(Error(), -221) << "no such control";
+}
+
 TEST_F(InstrumentCommands, SingleSetsTheSweepAndPressesSingle) {
   settings_test::Kit kit;
   sControl* sweep = kit.OneOfN(kGroupTrigger, 0, {0, 1, 2}, 0, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "calibration/cal_step.h"
@@ -28,62 +29,132 @@ constexpr int32_t kMaxCodeBase = 128;
 // A pivot this small against its row's original diagonal counts as zero.
 constexpr double kZeroPivot = 1e-9;
 // A level's samples are the raw decisions of one level and its noise, and the decisions grow with
-// the input: they lie in a narrow range of patterns, counted in a window of this many; a level
-// spread wider is counted pattern by pattern.
+// the input: they lie in a narrow range of patterns, counted in a window of this many (in four
+// tables, so that repeated patterns do not wait on each other); a level spread wider is added
+// sample by sample.
 constexpr int32_t kPatternWindow = 256;
-constexpr int32_t kDistinct = 16;
+constexpr int32_t kCountTables = 4;
+constexpr int32_t kWordBytes = 8;
+constexpr uint32_t kRawMask = (1u << kOstrelRawBits) - 1;
+// The sums of a slice are kept per half pattern (six bits each): the products of two bits of one
+// half come from that half's counts, the products across the halves from the counts of each low
+// bit per high half. Summing these once per slice is far cheaper than per pattern and level.
+constexpr int32_t kHalfBits = kOstrelRawBits / 2;
+constexpr uint32_t kHalves = 1u << kHalfBits;
+constexpr uint32_t kHalfMask = kHalves - 1;
 
-struct sPatternCount {
-  int32_t pattern;
-  int32_t count;
+struct sHalfSums {
+  double count[kHalves] = {};
+  double target[kHalves] = {};
+  double cube[kHalves] = {};
 };
 
-// Adds `count` samples of `pattern` at a level of target d and cube t to the upper triangle of
-// the equations (row <= column); Accumulate mirrors it at the end.
-void AddPattern(sOstrelNormalEquations& eq, uint32_t pattern, double count, double t, double d,
-                bool cubic) {
-  const int32_t off = kOffsetRow;
-  const int32_t rhs = eq.n;
-  int32_t bits[kOstrelRawBits];
-  int32_t set = 0;
-  for (uint32_t rest = pattern; rest != 0; rest &= rest - 1) bits[set++] = std::countr_zero(rest);
-  const double cd = count * d, ct = count * t;
-  for (int32_t i = 0; i < set; ++i) {
-    double* row = eq.a[bits[i]];
-    for (int32_t j = i; j < set; ++j) row[bits[j]] += count;
-    row[off] += count;
-    row[rhs] += cd;
-    if (cubic) row[kCubicRow] += ct;
+struct sSliceSums {
+  sHalfSums low, high;
+  double cross[kHalves][kHalfBits] = {};  // per high half: the count of every low bit set
+  double count = 0.0, target = 0.0, cube = 0.0, cubeSquare = 0.0, targetCube = 0.0;
+
+  // `c` samples of `pattern` (12 bits) at a level of target d and cube t.
+  void AddPattern(uint32_t pattern, double c, double d, double t) {
+    const uint32_t lo = pattern & kHalfMask, hi = pattern >> kHalfBits;
+    const double cd = c * d, ct = c * t;
+    low.count[lo] += c;
+    low.target[lo] += cd;
+    low.cube[lo] += ct;
+    high.count[hi] += c;
+    high.target[hi] += cd;
+    high.cube[hi] += ct;
+    double* x = cross[hi];
+    for (uint32_t rest = lo; rest != 0; rest &= rest - 1) x[std::countr_zero(rest)] += c;
   }
-  eq.a[off][off] += count;
-  eq.a[off][rhs] += cd;
-  if (cubic) {
-    eq.a[off][kCubicRow] += ct;
-    eq.a[kCubicRow][kCubicRow] += ct * t;
-    eq.a[kCubicRow][rhs] += cd * t;
+  // The terms of the offset and cube rows, which every sample of a level shares.
+  void AddLevel(double c, double d, double t) {
+    count += c;
+    target += c * d;
+    cube += c * t;
+    cubeSquare += c * t * t;
+    targetCube += c * d * t;
+  }
+};
+
+// Adds one half's sums to the upper triangle (row <= column) of the equations; its bits are
+// `first` onwards.
+void AddHalf(sOstrelNormalEquations& eq, const sHalfSums& h, int32_t first, bool cubic) {
+  const int32_t rhs = eq.n;
+  for (uint32_t v = 1; v < kHalves; ++v) {
+    const double c = h.count[v];
+    if (c == 0.0) continue;
+    int32_t bits[kHalfBits];
+    int32_t set = 0;
+    for (uint32_t rest = v; rest != 0; rest &= rest - 1) bits[set++] = first + std::countr_zero(rest);
+    for (int32_t i = 0; i < set; ++i) {
+      double* row = eq.a[bits[i]];
+      for (int32_t j = i; j < set; ++j) row[bits[j]] += c;
+      row[kOffsetRow] += c;
+      row[rhs] += h.target[v];
+      if (cubic) row[kCubicRow] += h.cube[v];
+    }
   }
 }
 
-// One level's samples added pattern by pattern, for a level whose patterns spread too wide for
-// the window.
-void AddSpreadLevel(sOstrelNormalEquations& eq, const int32_t* p, double t, double d, bool cubic) {
-  sPatternCount seen[kDistinct];
-  int32_t used = 0;
-  for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) {
-    int32_t j = 0;
-    while (j < used && seen[j].pattern != p[i]) ++j;
-    if (j == used) {
-      if (used == kDistinct) {
-        for (int32_t k = 0; k < used; ++k)
-          AddPattern(eq, static_cast<uint32_t>(seen[k].pattern), seen[k].count, t, d, cubic);
-        used = j = 0;
-      }
-      seen[used++] = {p[i], 0};
+// The slice's equations from its sums, mirrored into the lower triangle.
+void FinishEquations(sOstrelNormalEquations& eq, const sSliceSums& s, bool cubic) {
+  const int32_t rhs = eq.n;
+  AddHalf(eq, s.low, 0, cubic);
+  AddHalf(eq, s.high, kHalfBits, cubic);
+  for (uint32_t hi = 1; hi < kHalves; ++hi)
+    for (uint32_t rest = hi; rest != 0; rest &= rest - 1) {
+      const int32_t column = kHalfBits + std::countr_zero(rest);
+      for (int32_t j = 0; j < kHalfBits; ++j) eq.a[j][column] += s.cross[hi][j];
     }
-    ++seen[j].count;
+  eq.a[kOffsetRow][kOffsetRow] += s.count;
+  eq.a[kOffsetRow][rhs] += s.target;
+  if (cubic) {
+    eq.a[kOffsetRow][kCubicRow] += s.cube;
+    eq.a[kCubicRow][kCubicRow] += s.cubeSquare;
+    eq.a[kCubicRow][rhs] += s.targetCube;
   }
-  for (int32_t k = 0; k < used; ++k)
-    AddPattern(eq, static_cast<uint32_t>(seen[k].pattern), seen[k].count, t, d, cubic);
+  for (int32_t r = 1; r < eq.n; ++r)
+    for (int32_t c = 0; c < r; ++c) eq.a[r][c] = eq.a[c][r];
+}
+
+// Adds one level's samples: counted in the window where they lie close, else one by one.
+void AddLevel(sSliceSums& sums, const int32_t* p, double d, double t,
+              uint8_t (&counts)[kCountTables][kPatternWindow + kWordBytes]) {
+  constexpr int32_t n = sOstrelRamp::kSamplesPerLevel;
+  static_assert(n % kCountTables == 0, "a level fills the count tables evenly");
+  static_assert(n < 256, "a level's count fits a byte");
+  sums.AddLevel(n, d, t);
+  // Raw decisions are 12 bits; anything above them is not the converter's.
+  uint32_t lo = static_cast<uint32_t>(p[0]) & kRawMask, hi = lo;
+  for (int32_t i = 1; i < n; ++i) {
+    const uint32_t x = static_cast<uint32_t>(p[i]) & kRawMask;
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  if (hi - lo >= kPatternWindow) {
+    for (int32_t i = 0; i < n; ++i) sums.AddPattern(static_cast<uint32_t>(p[i]) & kRawMask, 1.0, d, t);
+    return;
+  }
+  for (int32_t i = 0; i < n; i += kCountTables)
+    for (int32_t q = 0; q < kCountTables; ++q) ++counts[q][(static_cast<uint32_t>(p[i + q]) & kRawMask) - lo];
+  for (uint32_t j = 0; j <= hi - lo; j += kWordBytes) {
+    uint64_t any = 0;
+    for (int32_t q = 0; q < kCountTables; ++q) {
+      uint64_t word;
+      std::memcpy(&word, &counts[q][j], sizeof word);
+      any |= word;
+    }
+    if (any == 0) continue;
+    for (uint32_t k = j; k < j + kWordBytes; ++k) {
+      int32_t c = 0;
+      for (int32_t q = 0; q < kCountTables; ++q) {
+        c += counts[q][k];
+        counts[q][k] = 0;
+      }
+      if (c != 0) sums.AddPattern(lo + k, c, d, t);
+    }
+  }
 }
 
 float WeightSum(const sOstrelRadixRecord& r) {
@@ -105,31 +176,13 @@ void cOstrelPipelineCalStep::Accumulate(const sOstrelRamp& ramp, int32_t slice, 
   using namespace ostrel_cal_pipeline;
   eq = sOstrelNormalEquations{};
   eq.n = cubic ? kOstrelRawBits + 2 : kOstrelRawBits + 1;
-  uint8_t counts[kPatternWindow] = {};
-  static_assert(sOstrelRamp::kSamplesPerLevel < 256, "a level's count fits a byte");
+  auto sums = std::make_unique<sSliceSums>();
+  alignas(kWordBytes) uint8_t counts[kCountTables][kPatternWindow + kWordBytes] = {};
   for (int32_t level = 0; level < sOstrelRamp::kLevels; ++level) {
     const double v = ramp.levels[level];
-    const double t = v * v * v;
-    const double d = Target(v, invertedSlice);
-    const int32_t* p = ramp.Patterns(slice, level);
-    int32_t lo = p[0], hi = p[0];
-    for (int32_t i = 1; i < sOstrelRamp::kSamplesPerLevel; ++i) {
-      lo = std::min(lo, p[i]);
-      hi = std::max(hi, p[i]);
-    }
-    if (lo < 0 || hi - lo >= kPatternWindow) {
-      AddSpreadLevel(eq, p, t, d, cubic);
-      continue;
-    }
-    for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) ++counts[p[i] - lo];
-    for (int32_t j = 0; j <= hi - lo; ++j) {
-      if (counts[j] == 0) continue;
-      AddPattern(eq, static_cast<uint32_t>(lo + j), counts[j], t, d, cubic);
-      counts[j] = 0;
-    }
+    AddLevel(*sums, ramp.Patterns(slice, level), Target(v, invertedSlice), v * v * v, counts);
   }
-  for (int32_t r = 1; r < eq.n; ++r)
-    for (int32_t c = 0; c < r; ++c) eq.a[r][c] = eq.a[c][r];
+  FinishEquations(eq, *sums, cubic);
 }
 
 bool cOstrelPipelineCalStep::SolveInPlace(sOstrelNormalEquations& eq, double* x) {

@@ -151,8 +151,9 @@ sOstrelNormalEquations ReferenceEquations(const sOstrelRamp& ramp, int32_t slice
 }
 
 // The equations the step sums agree with the sample-by-sample sums: levels of a noisy converter
-// (a narrow spread of patterns), levels of patterns anywhere in the 12 bits, and a level whose
-// samples all differ.
+// (a narrow spread of patterns), levels of patterns anywhere in the 12 bits, a level whose
+// samples all differ, and a corrupted capture with bits above the 12 (only the 12 count, nothing
+// is written outside the equations).
 TEST(OstrelPipelineEquations, AgreeWithTheSumsSampleBySample) {
   sim::cOstrelSliceModel model(kBoardSeed, 0);
   model.state.twelveBit = 1;
@@ -160,15 +161,16 @@ TEST(OstrelPipelineEquations, AgreeWithTheSumsSampleBySample) {
   std::mt19937 random(3);
   for (int32_t l = 0; l < sOstrelRamp::kLevels; ++l) {
     ramp->levels[l] = -0.2 + l * 0.4 / 199;
-    for (int32_t s = 0; s < 3; ++s)
+    for (int32_t s = 0; s < 4; ++s)
       for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) {
         int32_t& p = ramp->Patterns(s, l)[i];
         if (s == 0) p = model.DcSample(s, ramp->levels[l], 1, (l * 80 + s) * 80 + i);
         if (s == 1) p = static_cast<int32_t>(random() % 4096);
         if (s == 2) p = l % 2 == 0 ? i * 51 % 4096 : 2000 + (i % 3);
+        if (s == 3) p = l % 2 == 0 ? -1 - i : 0x7000 + 2000 + (i % 5);
       }
   }
-  for (int32_t slice = 0; slice < 3; ++slice)
+  for (int32_t slice = 0; slice < 4; ++slice)
     for (bool cubic : {false, true})
       for (bool inverted : {false, true}) {
         SCOPED_TRACE(testing::Message() << slice << " " << cubic << " " << inverted);
