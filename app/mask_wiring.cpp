@@ -21,6 +21,7 @@
 #include "gui/mask_test_dlg.h"
 #include "gui/zoom_history.h"
 #include "measure/meas_instances.h"
+#include "measure/meas_result_fields.h"
 #include "measure/serial_results.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"
@@ -130,6 +131,8 @@ class cAppMaskFolding final : public cMaskFoldingNeighbours {
     const std::vector<double>& edges = SerialResultsOf(clock).edges;
     if (edges.empty()) return false;
     out->signal = clock->source;
+    // The level the recovery took its crossings at (kept beside its frequency).
+    out->level = clock->params != nullptr ? AuxValue2(*clock->params) : 0.0;
     out->times = edges.data();
     out->count = static_cast<int32_t>(edges.size());
     return true;

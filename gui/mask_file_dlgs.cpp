@@ -20,6 +20,7 @@ namespace mask_file_dlgs {
 constexpr const char* kFilter = "Mask Files (*.msk)|*.msk|All Files (*.*)|*.*||";
 constexpr const char* kNoSourceText = "Please Enable and Select a Valid Mask Scaling Source\n";
 constexpr const char* kFloppyMasks = "A:\\*.msk";
+constexpr const char* kDefaultExtension = "msk";
 constexpr const char* kFloppyFolder = "A:\\";
 constexpr const char* kMasksFolder = "C:\\scope\\masks\\";
 constexpr const char* kNamePrompt = "Enter Mask Name";
@@ -99,6 +100,7 @@ std::string MasksCopiedText(int32_t count) {
 
 CLoadMaskDlg::CLoadMaskDlg() : CRememberingFileDlg(mask_file_dlgs::kLoadMask) {
   SetPanelTemplate(mask_file_dlgs::LoadPanel());
+  Ofn().defaultExt = mask_file_dlgs::kDefaultExtension;
   const sDlgCtrlEntry rows[] = {{&KeypadButton(), kFileDlgKeypadButtonId, 1},
                                 {&sourceTitle_, kSourceTitleId, 0},
                                 {&source_, kSourceId, 1},
@@ -153,6 +155,7 @@ void CLoadMaskDlg::OnFileChosen(const std::string& path) {
 
 CSaveMaskDlg::CSaveMaskDlg() : CRememberingFileDlg(mask_file_dlgs::kSaveMask), name_(CScopeButton::kCaptionFixed) {
   SetPanelTemplate(mask_file_dlgs::SavePanel());
+  Ofn().defaultExt = mask_file_dlgs::kDefaultExtension;
   const sDlgCtrlEntry rows[] = {{&KeypadButton(), kFileDlgKeypadButtonId, 1},
                                 {&nameTitle_, kNameTitleId, 0},
                                 {&name_, kNameId, 1},

@@ -76,6 +76,7 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskEndShiftId: EndMaskShift(); break;
       case kMaskFailureIndexId: GoToFailure(); break;
       case kMaskNavigateStartId: StartFailureNavigation(); break;
+      case kMaskNavigationModeId: OnNavigationModeChanged(); break;
       case kMaskNavigateNextId: NextFailure(); break;
       case kMaskNavigatePreviousId: PreviousFailure(); break;
       case kMaskNavigateFirstId: FirstFailure(); break;

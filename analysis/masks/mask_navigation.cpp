@@ -17,6 +17,7 @@
 #include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
+#include "settings/setup_slots.h"
 
 namespace mask_navigation {
 
@@ -27,6 +28,8 @@ std::vector<double> g_times;
 constexpr int32_t kDisplayGroup = 24, kDisplayDatabaseId = 7;
 constexpr int32_t kPreferencesGroup = 18, kZoomPreferenceA = 18, kZoomPreferenceB = 30;
 constexpr int32_t kTimebaseGroup = 4, kTimebaseReferenceId = 3, kTimebaseScaleId = 9;
+// The serial search's match index, applied again with the failure index.
+constexpr int32_t kSerialSearchGroup = 34, kSerialSearchIndexId = 5;
 constexpr int32_t kReferenceLeft = 0, kReferenceRight = 2;
 constexpr int32_t kAllSignals = 55;
 constexpr int32_t kTitleRow = 0, kIndexRow = 2, kCountRow = 3, kValueColumn = 27;
@@ -59,6 +62,11 @@ double ReferenceShift() {
     case kReferenceRight: return half;
     default: return 0.0;
   }
+}
+
+// A control applied again with its own value (its reaction runs once more).
+void ApplyAgain(int32_t group, int32_t id) {
+  if (FindControl(group, id) != nullptr) SetControlNumber(group, id, GetControlInt(group, id), kReqForce);
 }
 
 void WriteValue(int32_t row, int32_t value) {
@@ -98,6 +106,10 @@ void StartFailureNavigation() {
     SetControlNumber(kMaskGroup, kMaskNavigationModeId, kMaskNavigateFailures);
   MaskNeighbours().ShowNavigationPanel();
   DrawNavigationPanel();
+  // The time per division applied again from its stored value: the zoom of the previous failure
+  // steps back to the acquisition's own window before the first failure is zoomed onto.
+  const double scale = GetControlDouble(kTimebaseGroup, kTimebaseScaleId);
+  SetControlNumber(kTimebaseGroup, kTimebaseScaleId, kMaskNavigationDivisions * scale, kReqUseStored);
   Apply(MaskNavigationCount() > 0 ? 1 : 0);
 }
 
@@ -153,6 +165,20 @@ void GoToFailure() {
     cache.navigating = false;
   }
   if (Navigating()) WriteValue(kIndexRow, index);
+}
+
+void OnNavigationModeChanged() {
+  using namespace mask_navigation;
+  cMaskNeighbours& n = MaskNeighbours();
+  if (GetControlInt(kMaskGroup, kMaskNavigationModeId) <= kMaskNavigateOff)
+    n.HideNavigationPanel();
+  else
+    n.ShowNavigationPanel();
+  n.RefreshMaskDialogs();
+  DrawNavigationPanel();
+  if (IsRecallInProgress() || IsAcquisitionStoppedForMask()) return;
+  ApplyAgain(kSerialSearchGroup, kSerialSearchIndexId);
+  Apply(Index());
 }
 
 void DrawNavigationPanel() {

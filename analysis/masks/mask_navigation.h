@@ -14,7 +14,8 @@ constexpr int32_t kMaskNavigateNextId = 88;
 constexpr int32_t kMaskNavigatePreviousId = 89;
 constexpr int32_t kMaskNavigateFirstId = 90;
 constexpr int32_t kMaskNavigateLastId = 91;
-constexpr int32_t kMaskNavigationModeId = 92;  // 0 mask failures, 1 serial search
+constexpr int32_t kMaskNavigationModeId = 92;  // -1 off, 0 mask failures, 1 serial search
+constexpr int32_t kMaskNavigateOff = -1;
 constexpr int32_t kMaskNavigateFailures = 0;
 // The screen's divisions across.
 constexpr double kMaskNavigationDivisions = 10.0;
@@ -40,6 +41,10 @@ void PreviousFailure();
 void FirstFailure();
 void LastFailure();
 void GoToFailure();
+// The reaction to the navigation mode (23, 92): the panel shown or hidden and drawn; outside a
+// recall, while the acquisition runs, the serial search's match and the failure are applied
+// again.
+void OnNavigationModeChanged();
 // The panel's text while the navigation steps through mask failures.
 void DrawNavigationPanel();
 

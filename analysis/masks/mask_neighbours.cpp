@@ -13,7 +13,10 @@ constexpr const char* kNavigationPanel = "Navigation";
 }  // namespace
 
 void cMaskNeighbours::ShowNavigationPanel() {
-  if (sTextWin* w = FindTextWin(kNavigationPanel)) ShowTextWin(w);
+  if (sTextWin* w = FindTextWin(kNavigationPanel); w != nullptr && !IsTextWinShown(w)) ShowTextWin(w);
+}
+void cMaskNeighbours::HideNavigationPanel() {
+  if (sTextWin* w = FindTextWin(kNavigationPanel)) HideTextWin(w);
 }
 void cMaskNeighbours::WriteNavigation(int32_t row, int32_t column, const std::string& text) {
   if (sTextWin* w = FindTextWin(kNavigationPanel)) PrintTextWinAt(w, row, column, text.c_str());

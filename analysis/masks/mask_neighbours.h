@@ -57,6 +57,7 @@ class cMaskNeighbours {
   // panel's text window), and the waveform display zoomed onto a time of a signal (target 55: all
   // signals) at a time per division, without the question about the display's data.
   virtual void ShowNavigationPanel();
+  virtual void HideNavigationPanel();
   virtual void WriteNavigation(int32_t row, int32_t column, const std::string& text);
   virtual void ClearNavigationRow(int32_t row);
   virtual void ZoomOnto(int32_t /*target*/, double /*scale*/, double /*centre*/) {}

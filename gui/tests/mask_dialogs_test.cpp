@@ -27,6 +27,7 @@
 #include "gui/grat_bottom_dlg.h"
 #include "gui/main_frame.h"
 #include "gui/real_time_eye_dlg.h"
+#include "gui/scope_palette_dc.h"
 #include "gui/scope_view.h"
 #include "gui/tests/no_mouse_latch.h"
 #include "math/derived_defs.h"
@@ -146,6 +147,9 @@ TEST_F(MaskDialogs, TheLimitFieldFollowsTheRunUntilMode) {
     ASSERT_NE(dlg->Limit().GetControlRecord(), nullptr) << r.mode;
     EXPECT_EQ(dlg->Limit().GetControlRecord(), FindControl(kMaskGroup, r.id)) << r.mode;
     EXPECT_EQ(dlg->Limit().ShowState(), kShowLive) << r.mode;
+    // The value reads against the field's ground.
+    EXPECT_NE(PaletteColorRef(dlg->Limit().GetTextColor()), PaletteColorRef(dlg->Limit().GetBkColor()))
+        << r.mode;
   }
   Set(kMaskRunUntilId, kForever);
   EXPECT_EQ(dlg->Limit().ShowState(), kShowHidden);
@@ -291,9 +295,10 @@ TEST_F(MaskDialogPictures, SetupAndScalingWithAPulseMask) {
   CMaskDlg* setup = Open<CMaskDlg>(kMaskTestDialogId);
   ASSERT_NE(setup, nullptr);
   const auto [setupSize, setupCrc] = DialogPicture(*setup, "mask_test_setup");
-  // The start and stop pictures, the source and run limit, the mask's title and its actions.
-  EXPECT_EQ(setupSize, 6372u);
-  EXPECT_EQ(setupCrc, 3127759590u);
+  // The start and stop pictures, the source and run limit (its value readable on the field's
+  // ground), the mask's title and its actions.
+  EXPECT_EQ(setupSize, 6426u);
+  EXPECT_EQ(setupCrc, 269528489u);
   CMaskScaleDlg* scale = Open<CMaskScaleDlg>(kMaskScaleDialogId);
   ASSERT_NE(scale, nullptr);
   const auto [scaleSize, scaleCrc] = DialogPicture(*scale, "mask_scaling");

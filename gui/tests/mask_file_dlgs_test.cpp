@@ -111,6 +111,15 @@ TEST_F(MaskFileDialogs, TheChosenMaskLoadsWithAveragingOff) {
   EXPECT_EQ(StoredFileDlgPath("LoadMaskLastPath"), "C:\\scope\\masks\\eye.msk");
 }
 
+TEST_F(MaskFileDialogs, ANameTypedWithoutExtensionIsAMaskFile) {
+  root_.WriteFile("drives/c/scope/masks/eye.msk", kEyeMask);
+  EXPECT_EQ(Run(kLoadMaskDialogId, {{"eye", IDOK}}), IDOK);
+  EXPECT_TRUE(IsMaskLoaded());
+  EXPECT_EQ(StoredFileDlgPath("LoadMaskLastPath"), "C:\\scope\\masks\\eye.msk");
+  EXPECT_EQ(Run(kSaveMaskDialogId, {{"mine\\saved", IDOK}}), IDOK);
+  EXPECT_TRUE(plat::vfs::Exists("C:\\scope\\masks\\mine\\saved.msk"));
+}
+
 TEST_F(MaskFileDialogs, EachDialogKeepsItsOwnFolder) {
   root_.WriteFile("drives/c/scope/masks/mine/pulse.msk", kEyeMask);
   ASSERT_EQ(Run(kLoadMaskDialogId, {{"C:\\scope\\masks\\mine\\pulse.msk", IDOK}}), IDOK);

@@ -155,6 +155,20 @@ std::string ListText(HWND list) {
   return text;
 }
 
+// A name without an extension (no dot after its last separator) that is no folder gets the
+// default extension.
+std::string WithDefaultExtension(const sFileDlgState& s, const std::string& name) {
+  if (s.ofn->defaultExt.empty()) return name;
+  const size_t separator = name.find_last_of("\\/:");
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) return name;
+  std::string full;
+  if (plat::vfs::FullPathName(IsAbsolute(name) ? name : JoinPath(s.folder, name), full) &&
+      plat::vfs::IsDirectory(full))
+    return name;
+  return name + "." + s.ofn->defaultExt;
+}
+
 void Refuse(HWND dlg, const std::string& text) {
   MessageBox(dlg, text.c_str(), GetWindowTextString(dlg).c_str(), MB_OK | MB_ICONEXCLAMATION);
   SetFocus(GetDlgItem(dlg, kFileDlgNameBoxId));
@@ -162,13 +176,14 @@ void Refuse(HWND dlg, const std::string& text) {
 
 // OK: the name in the box is checked and becomes the result, or the dialog stays open.
 void OnOk(HWND dlg, sFileDlgState& s) {
-  const std::string name = Trim(GetDlgItemTextString(dlg, kFileDlgNameBoxId));
+  std::string name = Trim(GetDlgItemTextString(dlg, kFileDlgNameBoxId));
   if (name.empty()) return;
   if (name.find_first_of(kWildcardChars) != std::string::npos && ValidNameChars(name)) {
     s.pattern = name;  // a pattern typed as the name filters the list
     FillLists(dlg, s);
     return;
   }
+  name = WithDefaultExtension(s, name);
   std::string full;
   plat::vfs::Resolved where;
   if (name.size() >= kFileDlgMaxPath || !ValidNameChars(name) ||

@@ -52,6 +52,9 @@ struct OPENFILENAME {
   std::string file;
   std::string initialDir;
   std::string title;
+  // Without a dot: the extension a chosen name without one is given ("msk" makes "eye" eye.msk),
+  // before the name is checked.
+  std::string defaultExt;
   DWORD Flags = 0;
   LPARAM lCustData = 0;
   // With OFN_ENABLEHOOK: the caller's panel and its procedure (WM_INITDIALOG gets this record).

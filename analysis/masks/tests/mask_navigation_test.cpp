@@ -12,6 +12,7 @@
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/tests/mask_test_fixture.h"
+#include "core/run_state.h"
 #include "math/derived_defs.h"
 #include "math/operator_kinds.h"
 
@@ -137,6 +138,50 @@ TEST_F(MaskNavigation, TheMaskFollowsTheFailureWhileItsReferenceStays) {
   EXPECT_NEAR(GetControlDouble(kMaskGroup, kMaskX1Id), 1e-6 + 2e-3, 1e-15);
   EXPECT_DOUBLE_EQ(MaskScaleCache().horizontalReference, 1e-6);
   EXPECT_FALSE(MaskScaleCache().navigating);
+}
+
+// Starting applies the time per division again from its stored value: the timebase keeps it (ten
+// times it, taken as a value, would zoom the display out).
+TEST_F(MaskNavigation, StartingKeepsTheTimePerDivision) {
+  Run(1, {1e-3});
+  Press(kMaskNavigateStartId);
+  EXPECT_DOUBLE_EQ(GetControlDouble(kTimebase, kScaleId), scale_);
+  EXPECT_EQ(Index(), 1);
+}
+
+// A change of the mode shows the panel (drawn for mask failures) and refreshes the dialogs; while
+// the acquisition runs the shown failure is applied again (the display zooms onto it once more), a
+// stopped acquisition keeps its display.
+TEST_F(MaskNavigation, TheModeShowsThePanelAndAppliesTheFailureAgainWhileRunning) {
+  constexpr int32_t kSerialSearch = 1;
+  struct Case {
+    const char* what;
+    int32_t from, to;
+    bool running;
+    size_t zooms;
+  } cases[] = {
+      {"failures", kSerialSearch, kMaskNavigateFailures, false, 0},
+      {"serial search", kMaskNavigateFailures, kSerialSearch, false, 0},
+      {"running: the failure again", kSerialSearch, kMaskNavigateFailures, true, 1},
+  };
+  for (const Case& c : cases) {
+    Run(2, {1e-3, 2e-3});
+    Press(kMaskNavigateStartId);
+    Set(kMaskGroup, kMaskNavigationModeId, c.from);
+    rec->zooms.clear();
+    rec->navigation.clear();
+    rec->navigationShown = false;
+    const int32_t refreshes = rec->dialogRefreshes;
+    g_AcqRunning = c.running ? 1 : 0;
+    Set(kMaskGroup, kMaskNavigationModeId, c.to);
+    g_AcqRunning = 0;
+    ASSERT_EQ(GetControlInt(kMaskGroup, kMaskNavigationModeId), c.to) << c.what;
+    EXPECT_TRUE(rec->navigationShown) << c.what;
+    EXPECT_GT(rec->dialogRefreshes, refreshes) << c.what;
+    EXPECT_EQ(rec->zooms.size(), c.zooms) << c.what;
+    EXPECT_EQ(!rec->navigation.empty(), c.to == kMaskNavigateFailures) << c.what << ": the panel drawn";
+    if (c.zooms > 0) EXPECT_DOUBLE_EQ(LastCentre(), 1e-3) << c.what;
+  }
 }
 
 TEST_F(MaskNavigation, ThePanelShowsTheIndexAndTheCount) {

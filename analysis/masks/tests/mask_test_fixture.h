@@ -63,6 +63,8 @@ class cRecordingMaskNeighbours : public cMaskNeighbours {
   void ShowResultsPanel(bool show) override { panelShown = show; }
   std::string TimeOfDay() override { return "12:34:56"; }
   void ShowNavigationPanel() override { navigationShown = true; }
+  void HideNavigationPanel() override { navigationShown = false; }
+  void RefreshMaskDialogs() override { ++dialogRefreshes; }
   void WriteNavigation(int32_t row, int32_t column, const std::string& text) override {
     navigation.push_back({row, column, text});
   }
@@ -77,6 +79,7 @@ class cRecordingMaskNeighbours : public cMaskNeighbours {
   };
   std::vector<Zoom> zooms;
   bool navigationShown = false;
+  int32_t dialogRefreshes = 0;
 
   struct Cell {
     int32_t row, column;

@@ -125,6 +125,37 @@ TEST_F(FileDialog, TypedNamesAreCheckedBeforeTheyAreTaken) {
   }
 }
 
+TEST_F(FileDialog, ANameWithoutExtensionGetsTheDefaultOne) {
+  struct Case {
+    const char* defaultExt;
+    std::vector<std::string> names;  // typed one after another
+    const char* result;              // null: the name is refused (the file does not exist)
+  } cases[] = {
+      {"wfm", {"a"}, "C:\\scope\\data\\a.wfm"},
+      {"wfm", {"sub\\d"}, "C:\\scope\\data\\sub\\d.wfm"},
+      {"wfm", {"sub", "d"}, "C:\\scope\\data\\sub\\d.wfm"},  // a folder's name still opens it
+      {"wfm", {"c.txt"}, "C:\\scope\\data\\c.txt"},          // an extension of its own stays
+      {"wfm", {"sub.x\\d"}, "C:\\scope\\data\\sub.x\\d.wfm"},  // a dot in a folder is no extension
+      {"", {"a"}, nullptr},
+  };
+  root.WriteFile("drives/c/scope/data/sub.x/d.wfm", "x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names.back());
+    ui::testkit::BoxScript boxes;
+    if (!c.result) boxes.Answer(IDOK);
+    OPENFILENAME ofn = ofn_;
+    ofn.defaultExt = c.defaultExt;
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    ui::testkit::DialogScript script;
+    script.Then([&](HWND dlg) {
+      for (const std::string& name : c.names) Name(dlg, name);
+      if (ofn.file.empty()) ui::EndDialog(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(ui::GetOpenFileName(&ofn) != FALSE, c.result != nullptr);
+    if (c.result) EXPECT_EQ(ofn.file, c.result);
+  }
+}
+
 TEST_F(FileDialog, AnOverLongNameIsRefused) {
   ui::testkit::BoxScript boxes;
   boxes.Answer(IDOK);
