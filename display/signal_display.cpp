@@ -324,7 +324,7 @@ bool cAnalogSignalDisplay::NextPoint(int32_t* column, int32_t* row) {
   return true;
 }
 
-int32_t cAnalogSignalDisplay::NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) {
+int32_t cAnalogSignalDisplay::NextPoints(sPlotPoint* points, int32_t capacity) {
   int32_t n = 0;
   while (points_ != nullptr && n < capacity) {
     const sDisplayPoint* p = points_->Next();
@@ -332,8 +332,7 @@ int32_t cAnalogSignalDisplay::NextPoints(int32_t* columns, int32_t* rows, int32_
       points_ = nullptr;
       break;
     }
-    columns[n] = p->x;
-    rows[n] = p->y;
+    points[n] = {p->x, p->y};
     ++n;
   }
   return n;
@@ -656,6 +655,13 @@ int16_t cMaskFoldingSignalDisplay::ValueToY(int16_t code, int32_t context) {
 }
 cDisplayIterator* cMaskFoldingSignalDisplay::GetPrimaryIterator() { return inner_->GetPrimaryIterator(); }
 cDisplayIterator* cMaskFoldingSignalDisplay::GetIterator() { return inner_->GetIterator(); }
+void cMaskFoldingSignalDisplay::RestartPoints() { inner_->RestartPoints(); }
+bool cMaskFoldingSignalDisplay::NextPoint(int32_t* column, int32_t* row) {
+  return inner_->NextPoint(column, row);
+}
+int32_t cMaskFoldingSignalDisplay::NextPoints(sPlotPoint* points, int32_t capacity) {
+  return inner_->NextPoints(points, capacity);
+}
 
 int32_t cMaskFoldingSignalDisplay::LookUpCodeMask() {
   constexpr int32_t kAllCodeBits = 0xFFFF;

@@ -102,7 +102,7 @@ class cAnalogSignalDisplay final : public cWaveformSignalDisplay {
   // counts them): none while the window shows no data.
   void RestartPoints() override;
   bool NextPoint(int32_t* column, int32_t* row) override;
-  int32_t NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) override;
+  int32_t NextPoints(sPlotPoint* points, int32_t capacity) override;
 
  private:
   // The strategy of an implicit or explicit record: a dim-peaks one where the data come as peaks,
@@ -182,6 +182,11 @@ class cMaskFoldingSignalDisplay final : public cWaveformSignalDisplay {
   int16_t ValueToY(int16_t code, int32_t context) override;
   cDisplayIterator* GetPrimaryIterator() override;
   cDisplayIterator* GetIterator() override;
+  // The points of the current window are the inner display's (the colour-grade database counts
+  // them once per folded unit interval).
+  void RestartPoints() override;
+  bool NextPoint(int32_t* column, int32_t* row) override;
+  int32_t NextPoints(sPlotPoint* points, int32_t capacity) override;
   cWaveformSignalDisplay* Inner() const { return inner_.get(); }
 
  private:

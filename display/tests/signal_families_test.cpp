@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "display/digital_iterators.h"
@@ -437,6 +438,32 @@ TEST_F(SignalFamiliesTest, TheEyeFoldsEveryUnitIntervalOntoOne) {
   EXPECT_GT(lit, 50);
   EXPECT_EQ(folded, single);
   EXPECT_NEAR(s->GetTimeCenter(0), 0.0, 1e-12);  // the window is back where it was
+}
+
+// Under the real-time eye the colour-grade database still counts the signal's drawn points:
+// the folding display hands out those of the plain display inside it.
+TEST_F(SignalFamiliesTest, TheEyeHandsOutThePointsOfItsInnerDisplay) {
+  Folding& f = InstallFolding();
+  ShowSawtooth(f);
+  auto points = [](cSignalDisplay& d, bool batched) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    d.RestartPoints();
+    if (batched) {
+      sPlotPoint batch[7];
+      for (int32_t n = 0; (n = d.NextPoints(batch, 7)) > 0;)
+        for (int32_t i = 0; i < n; ++i) out.emplace_back(batch[i].column, batch[i].row);
+    } else {
+      for (int32_t x = 0, y = 0; d.NextPoint(&x, &y);) out.emplace_back(x, y);
+    }
+    return out;
+  };
+  auto* eye = dynamic_cast<cMaskFoldingSignalDisplay*>(s->GetDisplay());
+  ASSERT_NE(eye, nullptr);
+  Fold();  // drawn once: the window is worked out
+  const auto inner = points(*eye->Inner(), false);
+  EXPECT_GT(inner.size(), 50u);
+  EXPECT_EQ(points(*eye, false), inner);
+  EXPECT_EQ(points(*eye, true), inner);
 }
 
 TEST_F(SignalFamiliesTest, TheEyeKeepsTheIntervalsItIsAskedForAndStopsOnCancel) {
