@@ -18,7 +18,6 @@
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
 #include "display/tavi_strategies.h"
-#include "display/text_panels.h"
 #include "display/text_win.h"
 #include "signals/buffer_mgr.h"
 #include "signals/display_lookup.h"
@@ -578,7 +577,7 @@ int32_t cHistogramSignalDisplay::BinToY(int32_t count, int32_t context) {
 // ---- colour grade
 
 namespace {
-constexpr int32_t kLegendPanel = 2;
+constexpr const char* kLegendWindow = "Color Grade";
 constexpr int32_t kLegendWarningRow = 0;
 constexpr int32_t kLegendFromRow = 2;
 constexpr int32_t kLegendToRow = 3;
@@ -602,7 +601,7 @@ void cColorGradeSignalDisplay::DrawColorGradeLegend() {
   if (db == nullptr) return;
   const uint32_t c = db->LargestCount();
   BuildColorGradeLevels(c);
-  sTextWin* panel = GetTextPanel(kLegendPanel);
+  sTextWin* panel = FindTextWin(kLegendWindow);
   if (panel == nullptr) return;
   if (static_cast<int64_t>(c) < rememberedMaximum_) {
     for (int32_t row : {kLegendWarningRow, kLegendFromRow, kLegendToRow}) ClearTextWinRow(panel, row);

@@ -12,6 +12,8 @@
 #include "display/display_debug_settings.h"
 #include "display/histogram_strategies.h"
 #include "display/mask_folding.h"
+#include "display/signal_display.h"
+#include "display/text_win.h"
 #include "signals/level_side.h"
 #include "display/tests/signal_draw_fixture.h"
 #include "signals/buffer_mgr.h"
@@ -168,6 +170,36 @@ TEST_F(SignalFamiliesTest, EachSignalGetsTheDisplayOfItsFamily) {
   auto* f = dynamic_cast<cMaskFoldingSignalDisplay*>(eye.get());
   ASSERT_NE(f, nullptr);
   EXPECT_NE(dynamic_cast<cDigitalSignalDisplay*>(f->Inner()), nullptr);
+}
+
+// The colour-grade legend: each level's first and last count under its bar of the "Color
+// Grade" window (the bars at columns 9 + 12k), and nothing in the status line's window.
+TEST_F(SignalFamiliesTest, TheColourGradeLegendNamesEachLevelsCounts) {
+  if (!FindTextWin("Color Grade")) InitTextWins();
+  sTextWin* legend = FindTextWin("Color Grade");
+  sTextWin* status = FindTextWin("Msg");
+  ASSERT_NE(legend, nullptr);
+  ASSERT_NE(status, nullptr);
+  ShowTextWin(legend);  // colour grade shows it
+  for (int32_t row : {2, 3}) {
+    ClearTextWinRow(legend, row);
+    ClearTextWinRow(status, row);
+  }
+  cDatabaseSignal* db = g_pSignalMgr->Database();
+  ASSERT_TRUE(db->SetDatabaseSize(10, 8));
+  db->SetLargestCount(100);  // halving: 100, 50, 25, 12, 6, 3 and 1 are the levels' tops
+  auto display = CreateSignalDisplay(db);
+  auto* grade = dynamic_cast<cColorGradeSignalDisplay*>(display.get());
+  ASSERT_NE(grade, nullptr);
+  grade->DrawColorGradeLegend();
+  auto at = [](const std::string& text, size_t column, size_t n) {
+    return text.size() >= column + n ? text.substr(column, n) : std::string();
+  };
+  EXPECT_EQ(at(legend->RowText(2), 81, 4), "51 -");
+  EXPECT_EQ(at(legend->RowText(3), 81, 3), "100");
+  EXPECT_EQ(at(legend->RowText(2), 9, 3), "1 -");
+  EXPECT_EQ(at(legend->RowText(3), 9, 1), "1");
+  EXPECT_EQ(status->RowText(2).find_first_not_of(' '), std::string::npos) << status->RowText(2);
 }
 
 TEST_F(SignalFamiliesTest, DigitalDisplaysChooseTheirStrategyAndIterator) {
