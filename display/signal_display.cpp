@@ -186,7 +186,8 @@ void cWaveformSignalDisplay::Draw(int32_t force, int32_t incremental) {
     }
     const bool changed =
         scope_->TestVerticalChangeBits(kSignalDisplayDataChanged | kDisplayChanged, -1) ||
-        (scope_->GetHorizontalChangeBits(c) & kSignalDisplayDataChanged) != 0;
+        (scope_->GetHorizontalChangeBits(c) & kSignalDisplayDataChanged) != 0 ||
+        HasUndrawnContent();
     if (!incremental && !force && !changed) return;
     scope_->SetVerticalChangeBits(scope_->GetVerticalChangeBits(-1) & ~kSignalDisplayFoldRedraw,
                                   -1);
@@ -594,6 +595,16 @@ void cColorGradeSignalDisplay::CreateStrategy() {
 
 void cColorGradeSignalDisplay::BeforeStrategyDraw() {
   if (scope_->GetKind(-1) == kSignalDisplayKindDatabase) DrawColorGradeLegend();
+  if (const auto* db = dynamic_cast<const cDatabaseSignal*>(scope_)) {
+    drawnRecords_ = db->GetAcquiredDataCount();
+    drawnLargest_ = db->LargestCount();
+  }
+}
+
+bool cColorGradeSignalDisplay::HasUndrawnContent() const {
+  const auto* db = dynamic_cast<const cDatabaseSignal*>(scope_);
+  return db != nullptr &&
+         (db->GetAcquiredDataCount() != drawnRecords_ || db->LargestCount() != drawnLargest_);
 }
 
 void cColorGradeSignalDisplay::DrawColorGradeLegend() {

@@ -323,9 +323,6 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
   }
 
   if (counted) {
-    // The new counts are to be drawn: without a valid window source nothing else marks the
-    // database changed, and colour grade would keep showing its first record's levels.
-    db->SetVerticalChangeBitsOr(kEvalDbGeometry, kEvalDbCur);
     const int32_t records = Saturated(int64_t{db->GetAcquiredDataCount()} + 1);
     db->SetAcquiredDataCount(records);
     if (records == 1 || d.restartTime) {

@@ -202,6 +202,43 @@ TEST_F(SignalFamiliesTest, TheColourGradeLegendNamesEachLevelsCounts) {
   EXPECT_EQ(status->RowText(2).find_first_not_of(' '), std::string::npos) << status->RowText(2);
 }
 
+// Counted records change the database's cells and largest count without raising its change
+// bits (its dependents would take that for a moved geometry): the colour grade is drawn again,
+// and its legend follows, whenever they moved since the last drawing.
+TEST_F(SignalFamiliesTest, TheColourGradeIsDrawnAgainAfterEachCountedRecord) {
+  if (!FindTextWin("Color Grade")) InitTextWins();
+  sTextWin* legend = FindTextWin("Color Grade");
+  ASSERT_NE(legend, nullptr);
+  ShowTextWin(legend);
+  cDatabaseSignal* db = g_pSignalMgr->Database();
+  ASSERT_TRUE(db->SetDatabaseSize(10, 8));
+  db->SetCurrentContext(0);
+  db->SetKind(7, 0);
+  SetDisplayFlags(kDatabase, 0, kShownInWindow);
+  db->RecreateDisplay();
+  auto* grade = dynamic_cast<cColorGradeSignalDisplay*>(db->GetDisplay());
+  ASSERT_NE(grade, nullptr);
+  grade->CreateStrategy();
+  auto top = [&] {
+    const std::string row = legend->RowText(3);
+    return row.size() >= 84 ? row.substr(81, 3) : std::string();
+  };
+  auto record = [&](int32_t records, uint32_t largest) {
+    db->SetAcquiredDataCount(records);
+    db->SetLargestCount(largest);
+    db->SetVerticalChangeBits(0, 0);
+    db->SetHorizontalChangeBits(0, 0);
+    grade->Draw(0, 0);
+  };
+  record(1, 100);
+  EXPECT_EQ(top(), "100");
+  record(2, 200);
+  EXPECT_EQ(top(), "200");
+  ClearTextWinRow(legend, 3);
+  record(2, 200);  // nothing new: not drawn again
+  EXPECT_EQ(top(), "   ");
+}
+
 TEST_F(SignalFamiliesTest, DigitalDisplaysChooseTheirStrategyAndIterator) {
   struct Case {
     int32_t id;

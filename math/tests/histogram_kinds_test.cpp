@@ -189,24 +189,6 @@ TEST_F(HistogramKinds, DatabaseCountsEveryPointOfEachSourceOncePerUpdate) {
   EXPECT_EQ(d->runCounters[4], 10);
 }
 
-// Each update that counted a record marks the database changed, so that its display draws the
-// new counts (and the colour-grade levels follow the largest count), also without a window
-// source of the histogram.
-TEST_F(HistogramKinds, ACountedUpdateMarksTheDatabaseForItsDisplay) {
-  Source(0, {{1, 2}});
-  g_HistogramWindow.source = -1;
-  sDerivedDef* d = DefineDatabase({0});
-  ASSERT_NE(d, nullptr);
-  Update(*d);
-  for (int32_t pass = 1; pass <= 2; ++pass) {
-    db_->SetVerticalChangeBits(0, kContextCurrent);  // drawn: the analysis clears the bits
-    Update(*d);
-    EXPECT_TRUE(db_->TestVerticalChangeBits(0x1, kContextCurrent)) << pass;
-  }
-  EXPECT_EQ(db_->GetAcquiredDataCount(), 3);
-  EXPECT_EQ(db_->LargestCount(), 3u);
-}
-
 TEST_F(HistogramKinds, DatabaseSkipsWhatItMustNotCount) {
   struct sCase {
     const char* name;
