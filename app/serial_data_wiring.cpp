@@ -109,6 +109,14 @@ bool RecoveredClockEdgesOf(int32_t source, const double** times, int32_t* count,
   return true;
 }
 
+bool ComplianceEyeSelected() {
+  return SerialAnalysisParams().clockRecoveryMethod == kClockMethodPciExpress;
+}
+
+bool EyeLibraryModeOf(int32_t source) {
+  return ComplianceEyeSelected() && FindClockRecoveryInstance(source) != nullptr;
+}
+
 void InstallSerialDataContracts() {
   InstallSerialDataNeighbours(std::make_unique<serial_data_wiring::cSerialDataFromSettings>());
   // Releasing a clock recovery takes its message away.

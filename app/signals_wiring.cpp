@@ -44,7 +44,10 @@
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "signals/acquisition_neighbours.h"
+#include "signals/scope_signal.h"
 #include "signals/signal_display.h"
+#include "signals/signal_mgr.h"
+#include "signals/window_sig.h"
 #include "signals/signal_settings_neighbours.h"
 
 namespace {
@@ -124,6 +127,19 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   bool RecoveredClockEdges(int32_t source, const double** times, int32_t* count,
                            bool* changed) override {
     return RecoveredClockEdgesOf(source, times, count, changed);
+  }
+  // The real-time eye folds the database too: every source once per recovered clock edge, or
+  // the jitter library's eye of its record.
+  bool EyeModeOn() override {
+    return FindControl(kMaskGroup, kMaskFoldingId) != nullptr &&
+           GetControlInt(kMaskGroup, kMaskFoldingId) != 0;
+  }
+  bool EyeLibraryMode(int32_t source) override { return EyeLibraryModeOf(source); }
+  bool ComplianceEyeOn() override { return ComplianceEyeSelected(); }
+  // A folded edge moved the source's position: its window follows before it is drawn.
+  void RefreshSourceWindow(int32_t source) override {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+    if (cWindowSig* ws = s != nullptr ? s->GetWindowSig(0) : nullptr) ws->Update();
   }
   // The library eye reads the bit rate of the serial data settings.
   sEyeLibrarySettings EyeLibrarySettings() override {

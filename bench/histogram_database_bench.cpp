@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "measure/db_profiles.h"
@@ -44,16 +43,16 @@ double ThreadSeconds() {
 
 // The drawn points of channel n: a sine of a few periods across the grid, each channel a quarter
 // of the height apart.
-std::vector<std::pair<int32_t, int32_t>> g_benchPoints[kChannels];
+std::vector<sPlotPoint> g_benchPoints[kChannels];
 
 void MakePoints() {
   for (int32_t n = 0; n < kChannels; ++n) {
-    std::vector<std::pair<int32_t, int32_t>>& p = g_benchPoints[n];
+    std::vector<sPlotPoint>& p = g_benchPoints[n];
     p.clear();
     for (int32_t i = 0; i < kPoints; ++i) {
       const int32_t column = i * kColumns / kPoints;
       const double y = kRows * (0.125 + 0.25 * n) + kRows * 0.1 * std::sin(i * 0.01 + n);
-      p.emplace_back(column, static_cast<int32_t>(y));
+      p.push_back({column, static_cast<int32_t>(y)});
     }
   }
 }
@@ -65,19 +64,18 @@ class cBenchPointsDisplay final : public cSignalDisplay {
   bool NextPoint(int32_t* column, int32_t* row) override {
     const auto& p = g_benchPoints[Signal()->GetId()];
     if (next_ >= p.size()) return false;
-    *column = p[next_].first;
-    *row = p[next_].second;
+    *column = p[next_].column;
+    *row = p[next_].row;
     ++next_;
     return true;
   }
-  int32_t NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) override {
+  // The points are at hand: a batch is a copy of the next ones.
+  int32_t NextPoints(sPlotPoint* points, int32_t capacity) override {
     const auto& p = g_benchPoints[Signal()->GetId()];
-    int32_t n = 0;
-    for (; n < capacity && next_ < p.size(); ++n, ++next_) {
-      columns[n] = p[next_].first;
-      rows[n] = p[next_].second;
-    }
-    return n;
+    const size_t n = std::min(static_cast<size_t>(std::max(capacity, 0)), p.size() - next_);
+    std::copy_n(p.data() + next_, n, points);
+    next_ += n;
+    return static_cast<int32_t>(n);
   }
 
  private:
@@ -116,8 +114,8 @@ void TimeInTurn(int64_t turn, Measured&& measured, Baseline&& baseline, double* 
 // The plain loop: one saturating increment a point into the same cells.
 void PlainIncrement(uint32_t* cells) {
   for (const auto& points : g_benchPoints)
-    for (const auto& [x, y] : points) {
-      uint32_t& c = cells[static_cast<int64_t>(x) * kRows + y];
+    for (const sPlotPoint& p : points) {
+      uint32_t& c = cells[static_cast<int64_t>(p.column) * kRows + p.row];
       if (c < kCellLimit) ++c;
     }
   benchmark::DoNotOptimize(cells);

@@ -48,12 +48,10 @@ class cMaskBenchDisplay final : public cSignalDisplay {
     ++next_;
     return true;
   }
-  int32_t NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) override {
+  int32_t NextPoints(sPlotPoint* points, int32_t capacity) override {
     int32_t n = 0;
-    for (; n < capacity && next_ < g_maskBenchPoints.size(); ++n, ++next_) {
-      columns[n] = g_maskBenchPoints[next_].first;
-      rows[n] = g_maskBenchPoints[next_].second;
-    }
+    for (; n < capacity && next_ < g_maskBenchPoints.size(); ++n, ++next_)
+      points[n] = {g_maskBenchPoints[next_].first, g_maskBenchPoints[next_].second};
     return n;
   }
 

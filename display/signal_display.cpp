@@ -18,7 +18,6 @@
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
 #include "display/tavi_strategies.h"
-#include "display/text_panels.h"
 #include "display/text_win.h"
 #include "signals/buffer_mgr.h"
 #include "signals/display_lookup.h"
@@ -187,7 +186,8 @@ void cWaveformSignalDisplay::Draw(int32_t force, int32_t incremental) {
     }
     const bool changed =
         scope_->TestVerticalChangeBits(kSignalDisplayDataChanged | kDisplayChanged, -1) ||
-        (scope_->GetHorizontalChangeBits(c) & kSignalDisplayDataChanged) != 0;
+        (scope_->GetHorizontalChangeBits(c) & kSignalDisplayDataChanged) != 0 ||
+        HasUndrawnContent();
     if (!incremental && !force && !changed) return;
     scope_->SetVerticalChangeBits(scope_->GetVerticalChangeBits(-1) & ~kSignalDisplayFoldRedraw,
                                   -1);
@@ -324,7 +324,7 @@ bool cAnalogSignalDisplay::NextPoint(int32_t* column, int32_t* row) {
   return true;
 }
 
-int32_t cAnalogSignalDisplay::NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) {
+int32_t cAnalogSignalDisplay::NextPoints(sPlotPoint* points, int32_t capacity) {
   int32_t n = 0;
   while (points_ != nullptr && n < capacity) {
     const sDisplayPoint* p = points_->Next();
@@ -332,8 +332,7 @@ int32_t cAnalogSignalDisplay::NextPoints(int32_t* columns, int32_t* rows, int32_
       points_ = nullptr;
       break;
     }
-    columns[n] = p->x;
-    rows[n] = p->y;
+    points[n] = {p->x, p->y};
     ++n;
   }
   return n;
@@ -579,7 +578,7 @@ int32_t cHistogramSignalDisplay::BinToY(int32_t count, int32_t context) {
 // ---- colour grade
 
 namespace {
-constexpr int32_t kLegendPanel = 2;
+constexpr const char* kLegendWindow = "Color Grade";
 constexpr int32_t kLegendWarningRow = 0;
 constexpr int32_t kLegendFromRow = 2;
 constexpr int32_t kLegendToRow = 3;
@@ -596,6 +595,16 @@ void cColorGradeSignalDisplay::CreateStrategy() {
 
 void cColorGradeSignalDisplay::BeforeStrategyDraw() {
   if (scope_->GetKind(-1) == kSignalDisplayKindDatabase) DrawColorGradeLegend();
+  if (const auto* db = dynamic_cast<const cDatabaseSignal*>(scope_)) {
+    drawnRecords_ = db->GetAcquiredDataCount();
+    drawnLargest_ = db->LargestCount();
+  }
+}
+
+bool cColorGradeSignalDisplay::HasUndrawnContent() const {
+  const auto* db = dynamic_cast<const cDatabaseSignal*>(scope_);
+  return db != nullptr &&
+         (db->GetAcquiredDataCount() != drawnRecords_ || db->LargestCount() != drawnLargest_);
 }
 
 void cColorGradeSignalDisplay::DrawColorGradeLegend() {
@@ -603,7 +612,7 @@ void cColorGradeSignalDisplay::DrawColorGradeLegend() {
   if (db == nullptr) return;
   const uint32_t c = db->LargestCount();
   BuildColorGradeLevels(c);
-  sTextWin* panel = GetTextPanel(kLegendPanel);
+  sTextWin* panel = FindTextWin(kLegendWindow);
   if (panel == nullptr) return;
   if (static_cast<int64_t>(c) < rememberedMaximum_) {
     for (int32_t row : {kLegendWarningRow, kLegendFromRow, kLegendToRow}) ClearTextWinRow(panel, row);
@@ -656,6 +665,13 @@ int16_t cMaskFoldingSignalDisplay::ValueToY(int16_t code, int32_t context) {
 }
 cDisplayIterator* cMaskFoldingSignalDisplay::GetPrimaryIterator() { return inner_->GetPrimaryIterator(); }
 cDisplayIterator* cMaskFoldingSignalDisplay::GetIterator() { return inner_->GetIterator(); }
+void cMaskFoldingSignalDisplay::RestartPoints() { inner_->RestartPoints(); }
+bool cMaskFoldingSignalDisplay::NextPoint(int32_t* column, int32_t* row) {
+  return inner_->NextPoint(column, row);
+}
+int32_t cMaskFoldingSignalDisplay::NextPoints(sPlotPoint* points, int32_t capacity) {
+  return inner_->NextPoints(points, capacity);
+}
 
 int32_t cMaskFoldingSignalDisplay::LookUpCodeMask() {
   constexpr int32_t kAllCodeBits = 0xFFFF;

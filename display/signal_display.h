@@ -61,6 +61,9 @@ class cWaveformSignalDisplay : public cSignalDisplay {
  protected:
   // Runs right before the strategy draws (the database's legend).
   virtual void BeforeStrategyDraw() {}
+  // Content that changed without raising the signal's change bits (the counts of an
+  // accumulating signal); drawn like changed data.
+  virtual bool HasUndrawnContent() const { return false; }
   cDispLkThruTable* Table(int32_t context) const;
   // Whether the current window needs a new strategy (none yet, or the data changed while they
   // cover the window); a request while they do not is remembered until they do.
@@ -102,7 +105,7 @@ class cAnalogSignalDisplay final : public cWaveformSignalDisplay {
   // counts them): none while the window shows no data.
   void RestartPoints() override;
   bool NextPoint(int32_t* column, int32_t* row) override;
-  int32_t NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) override;
+  int32_t NextPoints(sPlotPoint* points, int32_t capacity) override;
 
  private:
   // The strategy of an implicit or explicit record: a dim-peaks one where the data come as peaks,
@@ -163,9 +166,14 @@ class cColorGradeSignalDisplay final : public cWaveformSignalDisplay {
 
  protected:
   void BeforeStrategyDraw() override;
+  // Each counted record changes the cells without touching the change bits, which would tell
+  // the database's dependents that its geometry moved.
+  bool HasUndrawnContent() const override;
 
  private:
   int64_t rememberedMaximum_ = -1;
+  int32_t drawnRecords_ = -1;
+  uint32_t drawnLargest_ = 0;
 };
 
 // The real-time eye: the record folded at every recovered unit interval, drawn by an analog or a
@@ -182,6 +190,11 @@ class cMaskFoldingSignalDisplay final : public cWaveformSignalDisplay {
   int16_t ValueToY(int16_t code, int32_t context) override;
   cDisplayIterator* GetPrimaryIterator() override;
   cDisplayIterator* GetIterator() override;
+  // The points of the current window are the inner display's (the colour-grade database counts
+  // them once per folded unit interval).
+  void RestartPoints() override;
+  bool NextPoint(int32_t* column, int32_t* row) override;
+  int32_t NextPoints(sPlotPoint* points, int32_t capacity) override;
   cWaveformSignalDisplay* Inner() const { return inner_.get(); }
 
  private:

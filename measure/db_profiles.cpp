@@ -42,53 +42,54 @@ inline int64_t DbCellOfPoint(int32_t x, int32_t y, int32_t columns, int32_t rows
 }
 
 // One hit for each point of the batch that has a cell, a cell at the maximum keeping it. Returns
-// the points counted. A trace drawn with more points than columns puts runs of points into one
-// cell: a run is counted at once, so that its cell is read and written once rather than once a
-// point.
-int32_t CountDbHits(sDbHitCells& d, const int32_t* xs, const int32_t* ys, int32_t n) {
-  constexpr int64_t kNoCell = -1;
-  int32_t points = 0;
+// the points counted. A trace drawn with more points than columns repeats a point several times
+// in a row: such a run is spotted on the point itself, before its cell is worked out, and counted
+// at once, so that its cell is read and written once rather than once a point.
+int32_t CountDbHits(sDbHitCells& d, const sPlotPoint* points, int32_t n) {
+  int32_t counted = 0;
   uint32_t top = d.top;
-  int64_t runCell = kNoCell;
+  int64_t runCell = -1;
   uint32_t run = 0;
-  auto addRun = [&d, &top](int64_t cell, uint32_t hits) {
+  // No point is (-1, -1): it has no cell, so it can stand for "no run".
+  sPlotPoint last{-1, -1};
+  auto addRun = [&d, &top, &counted](int64_t cell, uint32_t hits) {
     uint32_t count = d.cells[cell];
     if (count < d.maximum)
       count = static_cast<uint32_t>(
           std::min<uint64_t>(uint64_t{count} + hits, uint64_t{d.maximum}));
     d.cells[cell] = count;
     top = std::max(top, count);
+    counted += static_cast<int32_t>(hits);
   };
   for (int32_t i = 0; i < n; ++i) {
-    const int64_t cell = DbCellOfPoint(xs[i], ys[i], d.columns, d.rows);
-    if (cell < 0) continue;
-    ++points;
-    if (cell == runCell) {
-      ++run;
+    const sPlotPoint p = points[i];
+    if (((p.column ^ last.column) | (p.row ^ last.row)) == 0) {
+      run += run != 0 ? 1 : 0;
       continue;
     }
+    last = p;
     if (run != 0) addRun(runCell, run);
-    runCell = cell;
-    run = 1;
+    runCell = DbCellOfPoint(p.column, p.row, d.columns, d.rows);
+    run = runCell < 0 ? 0 : 1;
   }
   if (run != 0) addRun(runCell, run);
   d.top = top;
-  return points;
+  return counted;
 }
 
 // The region words of a batch's cells added to the region counters. Returns the points that
 // have a cell.
 int32_t CountRegionBits(const std::vector<uint16_t>& map, int32_t columns, int32_t rows,
-                        cDatabaseSignal::sRegionCounters& counters, const int32_t* xs,
-                        const int32_t* ys, int32_t n, int32_t* firstHit) {
+                        cDatabaseSignal::sRegionCounters& counters, const sPlotPoint* points,
+                        int32_t n, int32_t* firstHit) {
   int32_t visited = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const int64_t cell = DbCellOfPoint(xs[i], ys[i], columns, rows);
+    const int64_t cell = DbCellOfPoint(points[i].column, points[i].row, columns, rows);
     if (cell < 0) continue;
     ++visited;
     const uint16_t regions = static_cast<size_t>(cell) < map.size() ? map[cell] : 0;
     if (regions == 0) continue;
-    if (*firstHit < 0) *firstHit = xs[i];
+    if (*firstHit < 0) *firstHit = points[i].column;
     ++counters.total;
     for (uint32_t bits = regions; bits != 0; bits &= bits - 1)
       ++counters.region[std::countr_zero(bits)];
@@ -100,8 +101,8 @@ int32_t CountRegionBits(const std::vector<uint16_t>& map, int32_t columns, int32
 template <class F>
 void ForEachPointBatch(cSignalDisplay* display, F&& batch) {
   display->RestartPoints();
-  int32_t xs[kDbPointBatch], ys[kDbPointBatch];
-  for (int32_t n = 0; (n = display->NextPoints(xs, ys, kDbPointBatch)) > 0;) batch(xs, ys, n);
+  sPlotPoint points[kDbPointBatch];
+  for (int32_t n = 0; (n = display->NextPoints(points, kDbPointBatch)) > 0;) batch(points, n);
 }
 
 // The source's display and the database, or false when either is missing.
@@ -141,8 +142,8 @@ int32_t AccumulateDatabaseHits(int32_t source, uint32_t* largest) {
   target.maximum = static_cast<uint32_t>(MeasCodesOf(db).highestValid);
   target.top = *largest;
   int32_t points = 0;
-  ForEachPointBatch(display, [&](const int32_t* xs, const int32_t* ys, int32_t n) {
-    points += CountDbHits(target, xs, ys, n);
+  ForEachPointBatch(display, [&](const sPlotPoint* batch, int32_t n) {
+    points += CountDbHits(target, batch, n);
   });
   *largest = target.top;
   return points;
@@ -159,8 +160,8 @@ int32_t TallyRegionMaskBits(int32_t source, int32_t* firstHit) {
   const int32_t columns = db->Columns(), rows = db->Rows();
   cDatabaseSignal::sRegionCounters& counters = db->RegionCounters();
   int32_t visited = 0;
-  ForEachPointBatch(display, [&](const int32_t* xs, const int32_t* ys, int32_t n) {
-    visited += CountRegionBits(map, columns, rows, counters, xs, ys, n, &first);
+  ForEachPointBatch(display, [&](const sPlotPoint* batch, int32_t n) {
+    visited += CountRegionBits(map, columns, rows, counters, batch, n, &first);
   });
   if (firstHit != nullptr) *firstHit = first;
   return visited;

@@ -7,9 +7,9 @@ namespace {
 cContract<cSignalDisplayFactory> g_factory;
 }  // namespace
 
-int32_t cSignalDisplay::NextPoints(int32_t* columns, int32_t* rows, int32_t capacity) {
+int32_t cSignalDisplay::NextPoints(sPlotPoint* points, int32_t capacity) {
   int32_t n = 0;
-  while (n < capacity && NextPoint(&columns[n], &rows[n])) ++n;
+  while (n < capacity && NextPoint(&points[n].column, &points[n].row)) ++n;
   return n;
 }
 

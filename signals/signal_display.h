@@ -12,6 +12,12 @@
 class cBaseSignal;
 struct sDisplayLookupTable;
 
+// A drawn point: its column and its storage row (row 0 at the top).
+struct sPlotPoint {
+  int32_t column = 0;
+  int32_t row = 0;
+};
+
 class cSignalDisplay {
  public:
   explicit cSignalDisplay(cBaseSignal* signal) : signal_(signal) {}
@@ -44,9 +50,9 @@ class cSignalDisplay {
   // here).
   virtual void RestartPoints() {}
   virtual bool NextPoint(int32_t* /*column*/, int32_t* /*row*/) { return false; }
-  // Up to `capacity` further points at once into columns[] and rows[]; answers how many (0 when
-  // the points ran out). Displays that walk their points cheaply in a run override it.
-  virtual int32_t NextPoints(int32_t* columns, int32_t* rows, int32_t capacity);
+  // Up to `capacity` further points at once into points[]; answers how many (0 when the points
+  // ran out). Displays that walk their points cheaply in a run override it.
+  virtual int32_t NextPoints(sPlotPoint* points, int32_t capacity);
 
   cBaseSignal* Signal() const { return signal_; }
   int32_t DrawCount() const { return draws_; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "display/digital_iterators.h"
@@ -11,6 +12,8 @@
 #include "display/display_debug_settings.h"
 #include "display/histogram_strategies.h"
 #include "display/mask_folding.h"
+#include "display/signal_display.h"
+#include "display/text_win.h"
 #include "signals/level_side.h"
 #include "display/tests/signal_draw_fixture.h"
 #include "signals/buffer_mgr.h"
@@ -167,6 +170,73 @@ TEST_F(SignalFamiliesTest, EachSignalGetsTheDisplayOfItsFamily) {
   auto* f = dynamic_cast<cMaskFoldingSignalDisplay*>(eye.get());
   ASSERT_NE(f, nullptr);
   EXPECT_NE(dynamic_cast<cDigitalSignalDisplay*>(f->Inner()), nullptr);
+}
+
+// The colour-grade legend: each level's first and last count under its bar of the "Color
+// Grade" window (the bars at columns 9 + 12k), and nothing in the status line's window.
+TEST_F(SignalFamiliesTest, TheColourGradeLegendNamesEachLevelsCounts) {
+  if (!FindTextWin("Color Grade")) InitTextWins();
+  sTextWin* legend = FindTextWin("Color Grade");
+  sTextWin* status = FindTextWin("Msg");
+  ASSERT_NE(legend, nullptr);
+  ASSERT_NE(status, nullptr);
+  ShowTextWin(legend);  // colour grade shows it
+  for (int32_t row : {2, 3}) {
+    ClearTextWinRow(legend, row);
+    ClearTextWinRow(status, row);
+  }
+  cDatabaseSignal* db = g_pSignalMgr->Database();
+  ASSERT_TRUE(db->SetDatabaseSize(10, 8));
+  db->SetLargestCount(100);  // halving: 100, 50, 25, 12, 6, 3 and 1 are the levels' tops
+  auto display = CreateSignalDisplay(db);
+  auto* grade = dynamic_cast<cColorGradeSignalDisplay*>(display.get());
+  ASSERT_NE(grade, nullptr);
+  grade->DrawColorGradeLegend();
+  auto at = [](const std::string& text, size_t column, size_t n) {
+    return text.size() >= column + n ? text.substr(column, n) : std::string();
+  };
+  EXPECT_EQ(at(legend->RowText(2), 81, 4), "51 -");
+  EXPECT_EQ(at(legend->RowText(3), 81, 3), "100");
+  EXPECT_EQ(at(legend->RowText(2), 9, 3), "1 -");
+  EXPECT_EQ(at(legend->RowText(3), 9, 1), "1");
+  EXPECT_EQ(status->RowText(2).find_first_not_of(' '), std::string::npos) << status->RowText(2);
+}
+
+// Counted records change the database's cells and largest count without raising its change
+// bits (its dependents would take that for a moved geometry): the colour grade is drawn again,
+// and its legend follows, whenever they moved since the last drawing.
+TEST_F(SignalFamiliesTest, TheColourGradeIsDrawnAgainAfterEachCountedRecord) {
+  if (!FindTextWin("Color Grade")) InitTextWins();
+  sTextWin* legend = FindTextWin("Color Grade");
+  ASSERT_NE(legend, nullptr);
+  ShowTextWin(legend);
+  cDatabaseSignal* db = g_pSignalMgr->Database();
+  ASSERT_TRUE(db->SetDatabaseSize(10, 8));
+  db->SetCurrentContext(0);
+  db->SetKind(7, 0);
+  SetDisplayFlags(kDatabase, 0, kShownInWindow);
+  db->RecreateDisplay();
+  auto* grade = dynamic_cast<cColorGradeSignalDisplay*>(db->GetDisplay());
+  ASSERT_NE(grade, nullptr);
+  grade->CreateStrategy();
+  auto top = [&] {
+    const std::string row = legend->RowText(3);
+    return row.size() >= 84 ? row.substr(81, 3) : std::string();
+  };
+  auto record = [&](int32_t records, uint32_t largest) {
+    db->SetAcquiredDataCount(records);
+    db->SetLargestCount(largest);
+    db->SetVerticalChangeBits(0, 0);
+    db->SetHorizontalChangeBits(0, 0);
+    grade->Draw(0, 0);
+  };
+  record(1, 100);
+  EXPECT_EQ(top(), "100");
+  record(2, 200);
+  EXPECT_EQ(top(), "200");
+  ClearTextWinRow(legend, 3);
+  record(2, 200);  // nothing new: not drawn again
+  EXPECT_EQ(top(), "   ");
 }
 
 TEST_F(SignalFamiliesTest, DigitalDisplaysChooseTheirStrategyAndIterator) {
@@ -437,6 +507,32 @@ TEST_F(SignalFamiliesTest, TheEyeFoldsEveryUnitIntervalOntoOne) {
   EXPECT_GT(lit, 50);
   EXPECT_EQ(folded, single);
   EXPECT_NEAR(s->GetTimeCenter(0), 0.0, 1e-12);  // the window is back where it was
+}
+
+// Under the real-time eye the colour-grade database still counts the signal's drawn points:
+// the folding display hands out those of the plain display inside it.
+TEST_F(SignalFamiliesTest, TheEyeHandsOutThePointsOfItsInnerDisplay) {
+  Folding& f = InstallFolding();
+  ShowSawtooth(f);
+  auto points = [](cSignalDisplay& d, bool batched) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    d.RestartPoints();
+    if (batched) {
+      sPlotPoint batch[7];
+      for (int32_t n = 0; (n = d.NextPoints(batch, 7)) > 0;)
+        for (int32_t i = 0; i < n; ++i) out.emplace_back(batch[i].column, batch[i].row);
+    } else {
+      for (int32_t x = 0, y = 0; d.NextPoint(&x, &y);) out.emplace_back(x, y);
+    }
+    return out;
+  };
+  auto* eye = dynamic_cast<cMaskFoldingSignalDisplay*>(s->GetDisplay());
+  ASSERT_NE(eye, nullptr);
+  Fold();  // drawn once: the window is worked out
+  const auto inner = points(*eye->Inner(), false);
+  EXPECT_GT(inner.size(), 50u);
+  EXPECT_EQ(points(*eye, false), inner);
+  EXPECT_EQ(points(*eye, true), inner);
 }
 
 TEST_F(SignalFamiliesTest, TheEyeKeepsTheIntervalsItIsAskedForAndStopsOnCancel) {

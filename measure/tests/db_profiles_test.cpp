@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -105,6 +106,48 @@ TEST_F(DbProfiles, AccumulationCountsPointsInCellsAndTheTallyInRegions) {
   const sProfileTotals t = SumDatabaseColumns(DatabaseViewOf(db_), 0, 5, 0, 3, 0, out.data());
   EXPECT_EQ(out[4], 0u);
   EXPECT_EQ(t.flag, 1);
+}
+
+// A point repeated in a row is counted as a run; the counts must equal one hit a point made
+// point by point here, whatever breaks the run (another cell, a point without a cell, the end of
+// a batch of the iterator) and with a cell near the largest count.
+TEST_F(DbProfiles, RepeatedPointsCountAsOneHitEach) {
+  constexpr int32_t kColumns = 4, kRows = 3;
+  constexpr int32_t kBatchAndMore = 1300;  // longer than the accumulation's batches
+  std::vector<std::pair<int32_t, int32_t>> longRun(kBatchAndMore, {2, 1});
+  longRun.insert(longRun.begin() + 700, {2, -1});  // no cell in the middle of the run
+  const struct {
+    const char* what;
+    std::vector<std::pair<int32_t, int32_t>> points;
+    uint32_t before;  // the starting count of cell (2, 1)
+  } cases[] = {
+      {"a run, another cell, the run again", {{2, 1}, {2, 1}, {0, 0}, {2, 1}}, 0},
+      {"runs of points without a cell", {{-1, -1}, {-1, -1}, {2, 3}, {2, 3}, {-1, 0}, {2, 1}}, 0},
+      {"beyond the last column, twice", {{7, 1}, {7, 1}, {9, 1}, {4, 1}}, 0},
+      {"a run stops at the largest count", {{2, 1}, {2, 1}, {2, 1}}, kMaxCount - 1},
+      {"a run longer than a batch", longRun, 5},
+  };
+  InstallSignalDisplayFactory(std::make_unique<cScriptedFactory>());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(kColumns, kRows);
+    Record(0, {0})->RecreateDisplay();
+    std::vector<uint32_t> expected(static_cast<size_t>((kColumns + 1) * kRows), 0);
+    std::fill(db_->Cells(), db_->Cells() + expected.size(), 0u);
+    db_->Cells()[2 * kRows + 1] = expected[2 * kRows + 1] = c.before;
+    int32_t hits = 0;
+    for (const auto& [x, y] : c.points) {
+      if (x < 0 || y < 0 || y >= kRows) continue;
+      ++hits;
+      uint32_t& e = expected[static_cast<size_t>(std::min(x, kColumns) * kRows + y)];
+      if (e < kMaxCount) ++e;
+    }
+    g_points = c.points;
+    uint32_t largest = 0;
+    EXPECT_EQ(AccumulateDatabaseHits(0, &largest), hits);
+    EXPECT_EQ(std::vector<uint32_t>(db_->Cells(), db_->Cells() + expected.size()), expected);
+    EXPECT_EQ(largest, *std::max_element(expected.begin(), expected.end()));
+  }
 }
 
 // Crossing-number test of a cell centre against a polygon of cell corners.

@@ -60,6 +60,17 @@ TEST(GfxFont, GoldenGlyphsOfEachFace) {
       {FontId::kScopeFixed, 0xE5,
        {"......", "......", "......", "......", "......", "......", "####..", "......", "......",
         "......", "......", "......"}},
+      // The colour-grade legend's bar of one level: left end, middle, right end (not the Latin
+      // letters of their codes).
+      {FontId::kScopeFixed, 0xEB,
+       {"......", "......", "......", ".#####", ".#####", ".#####", ".#####", ".#####", ".#####",
+        ".#####", "......", "......"}},
+      {FontId::kScopeFixed, 0xE7,
+       {"......", "......", "......", "######", "######", "######", "######", "######", "######",
+        "######", "......", "......"}},
+      {FontId::kScopeFixed, 0xEC,
+       {"......", "......", "......", "#####.", "#####.", "#####.", "#####.", "#####.", "#####.",
+        "#####.", "......", "......"}},
       // The plus-minus sign and the sigma of the histogram's share readouts ("µ±1σ").
       {FontId::kScopeFixed, 0x9D,
        {"......", "......", "......", "..#...", "..#...", "#####.", "..#...", "..#...", "......",
