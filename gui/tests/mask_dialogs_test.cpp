@@ -292,15 +292,15 @@ TEST_F(MaskDialogPictures, SetupAndScalingWithAPulseMask) {
   ASSERT_NE(setup, nullptr);
   const auto [setupSize, setupCrc] = DialogPicture(*setup, "mask_test_setup");
   // The start and stop pictures, the source and run limit, the mask's title and its actions.
-  EXPECT_EQ(setupSize, 6372u);
-  EXPECT_EQ(setupCrc, 3127759590u);
+  EXPECT_EQ(setupSize, 6442u);
+  EXPECT_EQ(setupCrc, 1986475521u);
   CMaskScaleDlg* scale = Open<CMaskScaleDlg>(kMaskScaleDialogId);
   ASSERT_NE(scale, nullptr);
   const auto [scaleSize, scaleCrc] = DialogPicture(*scale, "mask_scaling");
   // The time origin and unit (its delta drawn as such), the two levels with the binding greyed,
   // the source's name.
-  EXPECT_EQ(scaleSize, 3598u);
-  EXPECT_EQ(scaleCrc, 346841421u);
+  EXPECT_EQ(scaleSize, 3629u);
+  EXPECT_EQ(scaleCrc, 2294573364u);
 }
 
 
