@@ -39,6 +39,7 @@
 #include "settings/control.h"
 #include "settings/control_groups.h"
 #include "settings/marker_modes.h"
+#include "trigger/model/trig_markers.h"
 #include "settings/control_values.h"
 #include "settings/display_settings.h"
 #include "settings/display_switches.h"
@@ -207,6 +208,10 @@ class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
     if (int32_t* g = GridChoiceCell(id, 0)) *g = grid;
   }
   void ResetHistogramGrid() override { ::ResetHistogramGrid(); }
+  // A new layout: the shown trigger-level lines move to their rows in the new grids. Only the
+  // marker plane is drawn: the traces' planes, the analysis and the X and Y markers (which the
+  // marker group places with the signals' next pass) are left alone.
+  void RefreshMarkers() override { MoveShownTrigMarkers(); }
   bool LayoutTimerHeld() override { return DisplaySwitchWords(0)[kCfgRollMode] != 0; }
   int32_t GridEditSignal() override { return GetControlInt(kGroupDisplay, kGridEditSignalItem); }
   int32_t EditedGrid() override { return GetControlInt(kGroupDisplay, kEditedGridItem); }

@@ -73,6 +73,20 @@ void FillPage(uint32_t page, int32_t firstEntry, uint8_t firstIndex, int32_t oth
 
 constexpr uint32_t kTracePages[] = {0x0000, 0x1000, 0x5000, 0x4000};
 
+// The grid plane: the board's grid pixels (page 0x4000's first entry) show the grid colour
+// (entry 8, key 30), or during a mask test its darker one (entry 20, key 63); the colour index
+// beside it is that colour's, so that the screen's copy of the board shows the grid as the
+// board does.
+constexpr uint32_t kPaletteGridPage = 0x4000;
+constexpr int32_t kPaletteGridEntry = 8, kPaletteMaskGridEntry = 20;
+int32_t PaletteGridEntry() {
+  return PaletteN().MaskTestOn() ? kPaletteMaskGridEntry : kPaletteGridEntry;
+}
+uint8_t PaletteGridIndex() { return static_cast<uint8_t>(ColourKeyOfEntry(PaletteGridEntry())); }
+void WritePaletteGridEntry() {
+  WriteLookup(kPaletteGridPage, 1, LookupColourOf(PaletteGridEntry()), PaletteGridIndex());
+}
+
 // Persistence levels of a trace for a display type: the trace colour alone, or with shades.
 int32_t LevelsForPlane(int32_t plane) {
   switch (plane) {
@@ -240,6 +254,16 @@ constexpr int32_t kWindowTextIndex = 40;
 constexpr int32_t kButtonFaceIndex = 41;
 constexpr RgbColour kWindowText = MakeRgb(0, 0, 0);
 constexpr RgbColour kButtonFace = MakeRgb(192, 192, 192);
+// The system palette's reserved entries: 0-9 its first ten, 10-19 its last ten (the display's
+// 246-255), in the colours the desktop gives them; a control that names no colours of its own
+// draws its text in entry 0 on entry 19.
+constexpr int32_t kReservedColourCount = 20;
+constexpr RgbColour kReservedColours[kReservedColourCount] = {
+    MakeRgb(0, 0, 0),       MakeRgb(128, 0, 0),     MakeRgb(0, 128, 0),     MakeRgb(128, 128, 0),
+    MakeRgb(0, 0, 128),     MakeRgb(128, 0, 128),   MakeRgb(0, 128, 128),   MakeRgb(192, 192, 192),
+    MakeRgb(192, 220, 192), MakeRgb(166, 202, 240), MakeRgb(255, 251, 240), MakeRgb(160, 160, 164),
+    MakeRgb(128, 128, 128), MakeRgb(255, 0, 0),     MakeRgb(0, 255, 0),     MakeRgb(255, 255, 0),
+    MakeRgb(0, 0, 255),     MakeRgb(255, 0, 255),   MakeRgb(0, 255, 255),   MakeRgb(255, 255, 255)};
 constexpr int32_t kFirstSettable = 21;
 constexpr double kBrightLength = 220.0;
 
@@ -293,6 +317,7 @@ int32_t ScaleColorBits(int32_t v, int32_t fromBits, int32_t toBits, bool rounded
 
 cScopePalette::cScopePalette() {
   std::fill(std::begin(colours_), std::end(colours_), RgbColour{0});
+  std::copy(std::begin(kReservedColours), std::end(kReservedColours), colours_);
   for (int32_t i = kFirstDisplayColour; i <= kLastDisplayColour; ++i) {
     const sHsv& c = DefaultDisplayColour(i);
     colours_[i] = EntryRgb(HsvToPaletteEntry(c.hue, c.saturation, c.value));
@@ -422,16 +447,16 @@ void WritePlaneColours(int32_t plane, int32_t entry) {
     WriteTraceEntries(plane, entry);
   } else if (entry == 7) {
     for (int32_t n = 1; n <= 7; ++n) WriteTraceEntries(plane, n);
-  } else if (entry == 8 || entry == 20) {
-    WriteLookup(0x4000, 1, LookupColourOf(entry), PaletteN().MaskTestOn() ? 63 : kBackgroundIndex);
+  } else if (entry == kPaletteGridEntry || entry == kPaletteMaskGridEntry) {
+    WritePaletteGridEntry();
   } else if (entry == 9) {
     WriteLookup(0x2000, 1, LookupColourOf(9), 28);
     WriteLookup(0x6000, 1, LookupColourOf(9), 28);
   } else if (entry == 10) {
     WriteLookup(0x7000, kLookupPageSize, LookupColourOf(10), 29);
   } else if (entry == 11) {
+    // The grid plane's entry keeps the grid's colour.
     WriteLookup(0x0000, 1, LookupColourOf(11), kBackgroundIndex);
-    WriteLookup(0x4000, 1, LookupColourOf(11), kBackgroundIndex);
   } else if (entry == 12) {
     WriteLookup(0x1000, 1, LookupColourOf(12), 31);
     WriteLookup(0x5000, 1, LookupColourOf(12), 31);
@@ -441,10 +466,9 @@ void WritePlaneColours(int32_t plane, int32_t entry) {
 
 void WriteAllPlaneColours(int32_t plane, int32_t graticule) {
   RefreshTraceDescriptors(plane);
-  const uint8_t maskIndex = PaletteN().MaskTestOn() ? 63 : kBackgroundIndex;
   // Where several planes meet, the overlap colour (entry 7, index 27) shows.
   FillPage(0x0000, 11, kBackgroundIndex, 7, 27);
-  FillPage(0x4000, 8, maskIndex, 7, 27);
+  FillPage(kPaletteGridPage, PaletteGridEntry(), PaletteGridIndex(), 7, 27);
   FillPage(0x1000, 12, 31, 7, 27);
   FillPage(0x5000, 12, 31, 7, 27);
   FillPage(0x2000, 9, 28, 7, 27);

@@ -302,7 +302,7 @@ TEST_F(GratBars, EachBarsPictureAndFrameAreGolden) {
       {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 723, 2194824413},
       {kBarColumnFrontPanel, "middle-front-panel", kGratMiddleDialogId, 451, 1304852929},
       {kBarColumnGraphical, "top-graphical", kGratTopDialogId, 1303, 1368957572},
-      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1197, 511939114},
+      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1207, 3674448758},
       {kBarColumnGraphical, "middle-graphical", kGratMiddleDialogId, 597, 1591921632},
   };
   constexpr int kPictureTop = 100;

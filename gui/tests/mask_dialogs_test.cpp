@@ -304,8 +304,8 @@ TEST_F(MaskDialogPictures, SetupAndScalingWithAPulseMask) {
   const auto [scaleSize, scaleCrc] = DialogPicture(*scale, "mask_scaling");
   // The time origin and unit (its delta drawn as such), the two levels with the binding greyed,
   // the source's name.
-  EXPECT_EQ(scaleSize, 3598u);
-  EXPECT_EQ(scaleCrc, 346841421u);
+  EXPECT_EQ(scaleSize, 3629u);
+  EXPECT_EQ(scaleCrc, 2294573364u);
 }
 
 

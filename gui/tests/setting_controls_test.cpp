@@ -415,18 +415,25 @@ COLORREF DrawnLineColour(CScopeComboBox& combo, int32_t line, UINT state) {
 TEST_F(SettingControls, AComboWhoseValueIsNoneShowsOneLine) {
   sControl* plain = group_.AddChoice(1, {-1, 0, 1});
   sControl* named = group_.AddChoice(2, {0, -1, 1}, {"zero", "no source", "one"});
+  sControl* without = group_.AddChoice(3, {0, 1});
   plain->value->oneofn.entries[0].name = nullptr;
   *plain->value->oneofn.current = -1;
   *named->value->oneofn.current = -1;
-  CScopeComboBox a, b;
-  const int32_t ia = BoundItemId(kGroup, 1), ib = BoundItemId(kGroup, 2);
+  *without->value->oneofn.current = -1;
+  CScopeComboBox a, b, c;
+  const int32_t ia = BoundItemId(kGroup, 1), ib = BoundItemId(kGroup, 2), ic = BoundItemId(kGroup, 3);
   Open({{WC_COMBOBOX, "", ia, WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 5, 5, 80, 60},
-        {WC_COMBOBOX, "", ib, WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 5, 30, 80, 60}},
-       {{&a, ia, 0}, {&b, ib, 0}});
+        {WC_COMBOBOX, "", ib, WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 5, 30, 80, 60},
+        {WC_COMBOBOX, "", ic, WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 5, 55, 80, 60}},
+       {{&a, ia, 0}, {&b, ib, 0}, {&c, ic, 0}});
   EXPECT_EQ(a.ListedValues(), (std::vector<int32_t>{-1}));
   EXPECT_EQ(a.SelectedValue(), -1);
   EXPECT_EQ(a.LineText(0), "None");
-  EXPECT_EQ(DrawnLineColour(a, 0, 0), PaletteColorRef(32)) << std::hex << PaletteColorRef(32);
+  // The -1 entry without a name reads "None" in the plain lines' colours (19 behind); only a
+  // setting with no -1 entry at all shows the "None" line in its own colours (54 on 32).
+  EXPECT_EQ(DrawnLineColour(a, 0, 0), PaletteColorRef(19)) << std::hex << PaletteColorRef(19);
+  EXPECT_EQ(c.LineText(0), "None");
+  EXPECT_EQ(DrawnLineColour(c, 0, 0), PaletteColorRef(32)) << std::hex << PaletteColorRef(32);
   EXPECT_EQ(b.LineText(0), "No Source");
   // A line with no colours of its own, selected: the system highlight.
   UiSetControlValue(named, 1);

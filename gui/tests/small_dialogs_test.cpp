@@ -304,7 +304,7 @@ TEST_F(Golden, TheKnobAdjustBoxInBothInterfaceModes) {
     const char* name;
     size_t size;
     uLong crc;
-  } cases[] = {{false, "adjust_graphical", 889, 2018731067}, {true, "adjust_compact", 510, 1090638719}};
+  } cases[] = {{false, "adjust_graphical", 903, 276157538}, {true, "adjust_compact", 510, 1090638719}};
   for (const auto& c : cases) {
     dlg->SetAdjustTarget(offset_, nullptr, &colours, "Channel 1 Offset", c.compact);
     ASSERT_EQ(g_pDlgMgr->OpenDialog(kAdjustDialogId, 0, cDlgMgr::kBeside, 0, 2), 1);

@@ -33,6 +33,20 @@ TEST(PaletteColourRule, FactoryColoursMakeTheBackgroundTheKeyColour) {
   EXPECT_EQ(p.GetColor(41), MakeRgb(192, 192, 192));
 }
 
+// The reserved entries hold the system's colours: a field that names no colours of its own
+// draws black text (0) on white (19), never black on black.
+TEST(PaletteColourRule, TheReservedEntriesHoldTheSystemsColours) {
+  cScopePalette p;
+  struct sCase {
+    int32_t index;
+    RgbColour colour;
+  } cases[] = {{0, MakeRgb(0, 0, 0)},        {4, MakeRgb(0, 0, 128)},
+               {7, MakeRgb(192, 192, 192)},  {9, MakeRgb(166, 202, 240)},
+               {10, MakeRgb(255, 251, 240)}, {13, MakeRgb(255, 0, 0)},
+               {19, MakeRgb(255, 255, 255)}, {67, MakeRgb(0, 0, 0)}};
+  for (const sCase& c : cases) EXPECT_EQ(p.GetColor(c.index), c.colour) << c.index;
+}
+
 TEST(PaletteColourRule, OnlyDisplayColoursOutsideTheSystemOnesCanBeSet) {
   cScopePalette p;
   struct sCase {

@@ -350,6 +350,16 @@ void RefreshSourceMarkers(int32_t source) {
   MarkAnalyzeSet();
 }
 
+void MoveShownTrigMarkers() {
+  if (g_state.suppressed) return;
+  for (int32_t slot = 0; slot < kTrigMarkerSlots; ++slot) {
+    sTrigMarkerSlot& m = g_state.slots[slot];
+    if (!m.on || !IsChannel(m.source)) continue;
+    m.level = ChannelLevel(m.source, m.firstLevel);
+    TrigMarkerNeighbours().SetTriggerLevelMarker(slot, m.source, m.level);
+  }
+}
+
 void RefreshAllTrigMarkers() {
   for (int32_t s = 0; s < 36; ++s) RefreshSourceMarkers(s);
 }

@@ -96,6 +96,9 @@ void ShowActiveTrigMarkers();
 void HideSourceMarkers(int32_t source);
 void RefreshSourceMarkers(int32_t source);
 void RefreshAllTrigMarkers();
+// A new grid layout: every shown level line takes its level's row in the new grids. Nothing else
+// changes: no analysis is asked for and the markers' timer runs on as it does.
+void MoveShownTrigMarkers();
 void RefreshMarkerRow(int32_t row);
 void RefreshMarkerRows();
 // Unless roll mode is on.

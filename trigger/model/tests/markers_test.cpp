@@ -40,10 +40,15 @@ class RecordingMarkers : public cTrigMarkerNeighbours {
     ++*timers;
     timerRunning = true;
   }
+  void SetTriggerLevelMarker(int32_t slot, int32_t source, float level) override {
+    levelsSet.push_back({"level", slot, source, 0, level});
+  }
   void KillMarkerTimer() override { timerRunning = false; }
   bool IsMarkerTimerRunning() override { return timerRunning; }
   // Shared by the fixture: the timer window's one timer.
   static inline bool timerRunning = false;
+  // The level lines placed at their levels.
+  static inline std::vector<Drawn> levelsSet;
 };
 
 class TriggerMarkers : public TriggerModel {
@@ -94,6 +99,41 @@ TEST_F(TriggerMarkers, AcCouplingShowsNoLevelMarker) {
   EXPECT_TRUE(placed);
   EXPECT_EQ(Knob(), FindControl(ChannelGroup(1), kChLevel));
   EXPECT_EQ(TrigInt(kTrigKnobLevel), 1);
+}
+
+// At a new grid layout the shown level lines are placed again at their levels, and nothing else
+// happens: no analysis is asked for (group 43 stays clean) and the markers' timer runs on as it
+// did. Hidden lines stay hidden.
+TEST_F(TriggerMarkers, ANewLayoutPlacesTheShownLinesAgainAndAsksForNothingElse) {
+  StartWith(kVelmar);
+  SetControlNumber(ChannelGroup(1), kChLevel, 0.25);
+  Set(kTrigMode, 0);
+  Set(kTrigEdgeSource, 1);
+  Set(kTrigEdgeCoupling, 0);
+  ASSERT_EQ(OnSlots(), (std::vector<int32_t>{1, 9}));
+  UpdateControls(0, 44);
+  ASSERT_FALSE(GetDirtyGroups().Contains(43));
+  for (const bool running : {true, false}) {
+    RecordingMarkers::levelsSet.clear();
+    timers_ = 0;
+    RecordingMarkers::timerRunning = running;
+    MoveShownTrigMarkers();
+    std::vector<int32_t> placed;
+    for (const Drawn& d : RecordingMarkers::levelsSet) {
+      EXPECT_EQ(d.source, 1) << d.slot;
+      EXPECT_FLOAT_EQ(d.level, 0.25f) << d.slot;
+      placed.push_back(d.slot);
+    }
+    EXPECT_EQ(placed, (std::vector<int32_t>{1, 9}));
+    EXPECT_EQ(timers_, 0);
+    EXPECT_EQ(RecordingMarkers::timerRunning, running);
+    EXPECT_FALSE(GetDirtyGroups().Contains(43));
+  }
+  // AC coupling hides them: nothing is placed.
+  Set(kTrigEdgeCoupling, 1);
+  RecordingMarkers::levelsSet.clear();
+  MoveShownTrigMarkers();
+  EXPECT_TRUE(RecordingMarkers::levelsSet.empty());
 }
 
 // A level the current mode shows can be dragged: the markers stay while the drag lasts and go
