@@ -28,6 +28,8 @@ constexpr int32_t kGdFirstFunctionGroup = 26, kGdLastFunctionGroup = 34;
 constexpr int32_t kGdFunctionOffsetDragId = 16, kGdFunctionPositionDragId = 18;
 constexpr int32_t kGdFirstDigital = 4, kGdFirstBus = 36, kGdFirstMemory = 40, kGdFirstFunction = 44;
 constexpr int32_t kGdHistogramSignal = 52;
+// The readout closes after the user's dialog time-out.
+constexpr int32_t kGdUsersTimeOut = -1;
 constexpr int32_t kGdTrackingMarkerMode = 2, kGdTrackedSourceKind = 5;
 
 constexpr int32_t MarkerCode(int32_t group, int32_t id) {
@@ -183,7 +185,7 @@ int32_t cGraticuleDragNeighbours::ReferenceY(int32_t signal, int32_t window) {
   return ReferenceLevelScreenY(signal, window);
 }
 void cGraticuleDragNeighbours::OpenReadout(sControl* control, const char* title) {
-  OpenAdjustDlg(control, 0, nullptr, nullptr, title);
+  OpenAdjustDlg(control, kGdUsersTimeOut, nullptr, nullptr, title);
 }
 void cGraticuleDragNeighbours::CloseReadout() { CloseAttachedAdjustDlg(nullptr); }
 
