@@ -185,7 +185,7 @@ int32_t cGraticuleDragNeighbours::ReferenceY(int32_t signal, int32_t window) {
   return ReferenceLevelScreenY(signal, window);
 }
 void cGraticuleDragNeighbours::OpenReadout(sControl* control, const char* title) {
-  OpenAdjustDlg(control, kGdUsersTimeOut, nullptr, nullptr, title);
+  OpenAdjustDlg(control, graticule_drag::kGdUsersTimeOut, nullptr, nullptr, title);
 }
 void cGraticuleDragNeighbours::CloseReadout() { CloseAttachedAdjustDlg(nullptr); }
 
