@@ -152,6 +152,10 @@ BOOL CScopeApp::InitInstance() {
   return TRUE;
 }
 
+void CScopeApp::SetHelpFilePath(const char* path) {
+  std::snprintf(helpFilePath_, sizeof(helpFilePath_), "%s", path ? path : "");
+}
+
 void CScopeApp::ApplyCmdSwitches() {
   const sCmdSwitches& s = g_CmdSwitches;
   g_HwPresent = s.hwPresent;

@@ -74,6 +74,7 @@ class CScopeApp {
   CMainFrame* GetMainFrame() const { return frame_.get(); }
   // The help file chosen at start-up ("" when none exists).
   const char* GetHelpFilePath() const { return helpFilePath_; }
+  void SetHelpFilePath(const char* path);
   // The command text left after the options were cut out.
   const std::string& GetCommandLine() const { return commandLine_; }
   const char* GetRegistryKey() const { return registryKey_; }

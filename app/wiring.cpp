@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/automation_wiring.h"
+#include "app/preference_wiring.h"
 #include "app/acquisition_wiring.h"
 #include "app/calibration_wiring.h"
 #include "app/probe_wiring.h"
@@ -44,6 +45,7 @@ void InstallContracts() {
   InstallProbeContracts();
   InstallServicesContracts();
   InstallAutomationContracts();
+  InstallPreferenceContracts();
   InstallMaskContracts();
   InstallRemoteCommandContracts();
   InstallCalibrationContracts();

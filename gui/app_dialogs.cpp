@@ -11,6 +11,7 @@
 #include "gui/colours_dlg.h"
 #include "gui/define_thresh_dlg.h"
 #include "gui/dig_setup_dlg.h"
+#include "gui/user_test_dlg.h"
 #include "gui/probe_cal_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/display_setup_dlg.h"
@@ -115,6 +116,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CWaveBrtDlg>());
   mgr.RegisterDialog(std::make_unique<CAnalyzerDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CDigDlg>());
+  mgr.RegisterDialog(std::make_unique<CUserTestDlg>());
   mgr.RegisterDialog(std::make_unique<CProbeCalDlg>());
   mgr.RegisterDialog(std::make_unique<CSetThresholdsDlg>());
   mgr.RegisterDialog(std::make_unique<CDefineThreshDlg>());

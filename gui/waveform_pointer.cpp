@@ -496,6 +496,9 @@ int32_t cWaveformPointer::PickObject(POINT p, uint32_t keys) {
   dragObject_ = object;
   dragVariant_ = variant;
   n.WriteControl(kDragWindowId, dragWindow_);
+  // The grab reads where the pointer is: the position goes first.
+  const RECT g = n.GridRect(0);
+  n.WriteControl(kDragPositionId, static_cast<int32_t>(PackPoint(p.x - g.left, p.y - g.top)));
   n.WriteControl(kDragObjectId, object);
   if (object >= kFirstTriggerLevelObject && object <= kLastTriggerLevelObject)
     n.TriggerLevelDrag(object, true);

@@ -174,6 +174,13 @@ std::string CWebAccessDlg::HostLookupText(LPARAM result) const {
   return text;
 }
 
+bool CWebAccessDlg::OnDialogMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
+  if (msg != kHostLookupMessage) return false;
+  if (Hwnd()) ui::SetDlgItemText(Hwnd(), kAddressId, HostLookupText(lParam).c_str());
+  *result = 0;
+  return true;
+}
+
 void CWebAccessDlg::OnStdButton(CScopeButton* button, int32_t id) {
   if (id == kPasswordId) {
     ChangePassword();

@@ -28,6 +28,8 @@ class CWebAccessDlg : public CScopeDlg {
   BOOL OnInitDialog() override;
   void OnControlChanged(CScopeCtrl* changed) override { Update(changed != nullptr); }
   void OnStdButton(CScopeButton* button, int32_t id) override;
+  // A host-name lookup's result (kHostLookupMessage) shows its text in the address field.
+  bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   // "Number of Web Connections:  <count>".
   void ShowConnectionCount(int32_t count);

@@ -21,6 +21,7 @@
 #include "settings/limit_test_settings.h"
 #include "settings/measure_setup.h"
 #include "settings/measure_slots_section.h"
+#include "settings/preference_records.h"
 #include "settings/memory_controls.h"
 #include "settings/serial_settings.h"
 #include "settings/setup_slots.h"
@@ -224,7 +225,16 @@ const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14,
     // 34: the web server is enabled (the Web Control dialog's check box). It takes the block's
     // first unused cell, so every earlier cell keeps its place in stored setups, and a setup
     // stored before it reads back as off.
-    {34, kO, 2, nullptr}};
+    {34, kO, 2, nullptr},
+    // The connectivity preferences (settings/preference_records.h) take the block's last three
+    // cells: 19 the help language, 25 the voice program's signal, 31 the monitor of launched
+    // programs; a setup stored before them reads back as 0, each one's default.
+    {19, kO, 10, nullptr}, {25, kO, 2, nullptr}, {31, kO, 2, "External Monitor Enable"},
+    // Kept outside the block, so that no setup stores or recalls them: 28 the count of connected
+    // web-control users; 32 starts the jitter application, 33 the display properties.
+    {28, kI, 0, nullptr}, {32, kM, 0, nullptr}, {33, kM, 0, nullptr}};
+// The cells of the stored block of group 18 (its setup section's size).
+constexpr size_t kPreferencesBlockSize = 108;
 const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO, 2, nullptr},
     {3, kO, 2, nullptr}};
 // The mask test (settings/mask_group.h): 0 on/off, 1 source, 2 and 3 X1 and delta X, 4 and 5
@@ -363,10 +373,20 @@ const Table& Descriptors() {
     for (int32_t n = 0; n < 4; ++n) t.d[ChannelGroup(n)] = ChannelGroupDescriptor(n);
     t.d[13] = DigitalGroupDescriptor();
     for (int32_t n = 0; n < 4; ++n) t.d[PodGroup(n)] = PodGroupDescriptor(n);
-    t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, 108));
-    for (const StandIn& sp : kPreferences)
-      if (ControlNotifyFn handler = PreferenceHandler(sp.id))
-        ControlGroupsFind(18, sp.id)->notify = handler;
+    // The stand-ins up to 31 fill the stored block exactly; those after it get cells of their own.
+    t.d[18] = MakeGroup(18, kPreferences, NewBlock(18, kPreferencesBlockSize), nullptr,
+                        PreferenceRecordsAfterInit, PreferenceRecordsReapply,
+                        PreferenceRecordsReset);
+    for (const StandIn& sp : kPreferences) {
+      sControl* c = ControlGroupsFind(18, sp.id);
+      c->flags |= PreferenceRecordFlags(sp.id);
+      if (ControlNotifyFn handler = PreferenceHandler(sp.id)) c->notify = handler;
+      if (ControlNotifyFn owner = PreferenceRecordNotify(sp.id)) c->notify = owner;
+      if (ControlValidateFn validate = PreferenceRecordValidator(sp.id); validate && IsOneOfN(c)) {
+        c->value->oneofn.validate = validate;
+        c->flags |= kCtlPreValidate;
+      }
+    }
     t.d[19] = MakeGroup(19, kStandAlone, NewBlock(19, 16));
     {
       Block* markers = NewBlock(20, 76);

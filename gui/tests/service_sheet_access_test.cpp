@@ -12,6 +12,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/scope_dlg.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "gui/user_test_dlg.h"
 
 namespace service_sheet_access_test {
 
@@ -52,6 +53,12 @@ class FakeServiceSheet final : public CScopeDlg, public cServiceSheetAccess {
 
 class ServiceSheetAccess : public dialog_test::DialogTest {
  protected:
+  // A manager without the application's dialogs: each test registers the sheet it opens.
+  void SetUp() override {
+    DialogTest::SetUp();
+    delete g_pDlgMgr;
+    g_pDlgMgr = new cDlgMgr();
+  }
   void OpenSheet() {
     auto sheet = std::make_unique<FakeServiceSheet>();
     sheet_ = sheet.get();
@@ -126,6 +133,38 @@ TEST_F(ServiceSheetAccess, AClosedSheetAnswersNothingAndLeavesTheBufferAlone) {
   EXPECT_EQ(name, "untouched");
   EXPECT_EQ(GetOpenServiceSheetIndex(), -1);
   EXPECT_EQ(GetOpenServiceSheetPage(), nullptr);
+}
+
+// The sheet itself: the service page first, the log page second, each answering from its page
+// while the sheet is open.
+TEST_F(ServiceSheetAccess, TheServiceMenusSheetAnswersFromItsPages) {
+  auto sheet = std::make_unique<CUserTestDlg>();
+  CUserTestDlg* userTest = sheet.get();
+  ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::move(sheet)));
+  ASSERT_EQ(g_pDlgMgr->OpenDialog(kServiceSheetDialogId, 0, cDlgMgr::kModeless, -1, 0), 1);
+  Pump();
+  ASSERT_EQ(GetOpenServiceSheet(), userTest);
+  const struct {
+    int32_t page;
+    int32_t logResult;
+    const char* logName;
+    int32_t pageId;
+  } cases[] = {{0, 1, "SerTestLog", kServiceTestPageId}, {1, 0, "", kTestLogPageId}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(userTest->ActivatePage(c.page));
+    Pump();
+    EXPECT_EQ(GetOpenServiceSheetIndex(), c.page);
+    std::string name = "before";
+    EXPECT_EQ(GetOpenServiceLogName(&name), c.logResult) << c.page;
+    EXPECT_EQ(name, c.logName) << c.page;
+    ASSERT_NE(GetOpenServiceSheetPage(), nullptr);
+    EXPECT_EQ(GetOpenServiceSheetPage()->GetDialogId(0), c.pageId);
+    // Pages without their controls hand out none.
+    EXPECT_EQ(userTest->GetProgressBar(), nullptr);
+  }
+  g_pDlgMgr->CloseDialog(kServiceSheetDialogId, 0);
+  Pump();
+  EXPECT_EQ(GetOpenServiceSheetIndex(), -1);
 }
 
 }  // namespace service_sheet_access_test

@@ -8,6 +8,8 @@
 
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/config.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "services/web_control.h"
 #include "testing/temp_root.h"
@@ -85,7 +87,11 @@ TEST_F(WebAccess, AHostLookupResultSaysWhatWasFound) {
       {static_cast<LPARAM>(10050u << 16), "Network not Available"},
       {static_cast<LPARAM>(10060u << 16), address == "[Not Available]" ? "http://0.0.0.0" : address},
   };
-  for (const auto& c : cases) EXPECT_EQ(dlg->HostLookupText(c.result), c.text) << std::hex << c.result;
+  for (const auto& c : cases) {
+    ui::SetDlgItemText(dlg->Hwnd(), CWebAccessDlg::kAddressId, "Unknown address");
+    ui::SendMessage(dlg->Hwnd(), CWebAccessDlg::kHostLookupMessage, 0, c.result);
+    EXPECT_EQ(Text(dlg, CWebAccessDlg::kAddressId), c.text) << std::hex << c.result;
+  }
 }
 
 }  // namespace web_access_dlg_test

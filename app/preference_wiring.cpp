@@ -1,0 +1,91 @@
+#include "app/preference_wiring.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/app.h"
+#include "app/app_help.h"
+#include "core/instrument_info.h"
+#include "core/options.h"
+#include "core/startup_state.h"
+#include "gui/dlg_mgr.h"
+#include "gui/graticule_drag.h"
+#include "gui/web_access_dlg.h"
+#include "gui/zoom_history.h"
+#include "platform/os/vfs.h"
+#include "services/connectivity_prefs.h"
+#include "settings/control_db.h"
+#include "settings/preference_records.h"
+#include "webcom/web_server.h"
+
+namespace preference_wiring {
+
+constexpr int32_t kNormalHelp = 0;
+constexpr const char* kWindowsFolder = "C:\\windows";
+
+class cAppPreferenceRecords final : public cPreferenceRecords {
+ public:
+  void Changed(sControl* control, uint32_t flags) override {
+    switch (control ? control->id : -1) {
+      case kPrefDragItem: GrabDragItem(); break;
+      case kPrefDragPointer: MoveDragItem(); break;
+      case kPrefDragEnd: EndDragItem(); break;
+      default: ConnectivityChanged(control, flags); break;
+    }
+  }
+  void Validate(sControl* control, sControlRequest* request) override {
+    ConnectivityValidate(control, request);
+  }
+  void AfterInit() override { ConnectivityAfterInit(); }
+  void Reapply(int32_t force) override {
+    ConnectivityReapplyHelp();
+    ResetDragItem();
+    cPreferenceRecords::Reapply(force);
+  }
+  void Reset() override {
+    ResetDragItem();
+    cPreferenceRecords::Reset();
+    ConnectivityReapplyHelp();
+  }
+};
+
+class cAppConnectivityNeighbours final : public cConnectivityNeighbours {
+ public:
+  void WebServicesChanged() override { zorvic::FollowWebServices(); }
+  void WebUsersChanged(int32_t count) override {
+    if (!g_pDlgMgr) return;
+    if (auto* dlg = dynamic_cast<CWebAccessDlg*>(g_pDlgMgr->GetOpenDialog(kWebAccessDialogId)))
+      dlg->ShowConnectionCount(count);
+  }
+  bool ApplyHelpLanguage(int32_t language) override { return ApplyHelpLanguageFile(language); }
+  uint32_t AvailableHelpLanguages() override { return AvailableHelpLanguageBits(); }
+  bool StartupComplete() override { return g_StartupInProgress.load() == 0; }
+  bool StopOnMinimizeOption() override { return g_CmdSwitches.stopOnMinimize != 0; }
+  void ClearZoomHistory() override { ::ClearZoomHistory(); }
+};
+
+}  // namespace preference_wiring
+
+bool ApplyHelpLanguageFile(int32_t language) {
+  const std::string path = HelpFilePath(CurrentHelpFamily(), language, preference_wiring::kNormalHelp);
+  if (path.empty() || !FileExists(path.c_str())) return false;
+  SetHelpLanguage(language);
+  if (CScopeApp* app = GetScopeApp()) app->SetHelpFilePath(path.c_str());
+  plat::vfs::SetCurrentDirectory(preference_wiring::kWindowsFolder);
+  return true;
+}
+
+uint32_t AvailableHelpLanguageBits() {
+  uint32_t bits = 0;
+  for (int32_t language = 0; language < kHelpLanguages; ++language)
+    for (int32_t variant = 0; variant < kHelpVariants; ++variant) {
+      const std::string path = HelpFilePath(CurrentHelpFamily(), language, variant);
+      if (!path.empty() && FileExists(path.c_str())) bits |= 1u << language;
+    }
+  return bits;
+}
+
+void InstallPreferenceContracts() {
+  InstallPreferenceRecords(std::make_unique<preference_wiring::cAppPreferenceRecords>());
+  InstallConnectivityNeighbours(std::make_unique<preference_wiring::cAppConnectivityNeighbours>());
+}

@@ -1,0 +1,54 @@
+#include "gui/user_test_dlg.h"
+
+namespace user_test_dlg {
+
+constexpr int32_t kPageWidth = 296, kPageHeight = 180;
+
+ui::DialogTemplate PageTemplate(const char* caption) {
+  ui::DialogTemplate t;
+  t.style = WS_CHILD | WS_CAPTION;
+  t.cx = kPageWidth;
+  t.cy = kPageHeight;
+  t.caption = caption;
+  return t;
+}
+
+}  // namespace user_test_dlg
+
+CServiceSheetPage::CServiceSheetPage(int32_t templateId, CScopePropSheet* sheet, const char* caption)
+    : CScopePropPage(templateId, sheet) {
+  SetTemplate(user_test_dlg::PageTemplate(caption));
+  SetTabCaption(caption);
+  const sDlgCtrlEntry none[] = {{}};
+  SetControlTable(none);
+}
+
+CUserTestDlg::CUserTestDlg(HWND parent)
+    : CScopePropSheet(kServiceSheetDialogId, parent, "Service Menus"),
+      service_(std::make_unique<CServiceSheetPage>(kServiceTestPageId, this, "Service Self Tests")),
+      log_(std::make_unique<CServiceSheetPage>(kTestLogPageId, this, "Self Test Log Files")) {
+  const sDlgCtrlEntry none[] = {{}};
+  SetControlTable(none);
+  AddPage(service_.get());
+  AddPage(log_.get());
+}
+
+CUserTestDlg::~CUserTestDlg() = default;
+
+CServiceSheetPage* CUserTestDlg::Page(int32_t index) const {
+  if (index == kServiceTestPage) return service_.get();
+  if (index == kTestLogPage) return log_.get();
+  return nullptr;
+}
+
+CDlgInterface* CUserTestDlg::PageAt(int32_t index) { return Page(index); }
+
+sServicePageControls CUserTestDlg::ServicePageControls() { return service_->Controls(); }
+
+int32_t* CUserTestDlg::ServiceTestSelection() { return service_->TestSelection(); }
+
+std::string CUserTestDlg::ChosenLogName() const { return log_->ChosenLogName(); }
+
+void CUserTestDlg::ReloadPageLogView(int32_t index) {
+  if (CServiceSheetPage* page = Page(index)) page->ReloadLogView();
+}

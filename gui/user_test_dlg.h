@@ -1,0 +1,44 @@
+// The "Service Menus" sheet (dialog 131): the service self-test page (132, "Service Self Tests")
+// and the test log page (133, "Self Test Log Files"). The sheet answers the page-level questions
+// of cServiceSheetAccess from its pages: each page is a CServiceSheetPage, whose defaults stand
+// for a page without its controls (no progress controls, no selection, no log), until the
+// service dialogs give the pages their own.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gui/scope_prop_sheet.h"
+#include "gui/service_sheet_access.h"
+
+constexpr int32_t kServiceTestPageId = 132;
+constexpr int32_t kTestLogPageId = 133;
+
+class CServiceSheetPage : public CScopePropPage {
+ public:
+  CServiceSheetPage(int32_t templateId, CScopePropSheet* sheet, const char* caption);
+  // The service page's progress and output controls.
+  virtual sServicePageControls Controls() { return {}; }
+  // The service page's test tree selection.
+  virtual int32_t* TestSelection() { return nullptr; }
+  // The log file chosen on the log page; empty when none is.
+  virtual std::string ChosenLogName() const { return {}; }
+  virtual void ReloadLogView() {}
+};
+
+class CUserTestDlg : public CScopePropSheet, public cServiceSheetAccess {
+ public:
+  explicit CUserTestDlg(HWND parent = HWND());
+  ~CUserTestDlg() override;
+
+  int32_t ActivePageIndex() const override { return CScopePropSheet::ActivePageIndex(); }
+  CDlgInterface* PageAt(int32_t index) override;
+  sServicePageControls ServicePageControls() override;
+  int32_t* ServiceTestSelection() override;
+  std::string ChosenLogName() const override;
+  void ReloadPageLogView(int32_t index) override;
+
+ private:
+  CServiceSheetPage* Page(int32_t index) const;
+  std::unique_ptr<CServiceSheetPage> service_, log_;
+};
