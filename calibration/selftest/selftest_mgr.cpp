@@ -80,6 +80,17 @@ int32_t cSelfTestMgr::InstructionDialogToShow() const {
   return g->Desc().instructionDialog;
 }
 
+std::vector<std::string> cSelfTestMgr::GetInstructions() const {
+  const cSelfTestGroup* g = CurrentNode();
+  std::vector<std::string> lines;
+  if (g && g->Desc().instructions)
+    for (const char* const* l = g->Desc().instructions; *l; ++l) lines.emplace_back(*l);
+  if (lines.empty())
+    lines = {"Please disconnect all probes, cables and ESD caps",
+             "from front panel BNC inputs and then press 'OK'."};
+  return lines;
+}
+
 int32_t cSelfTestMgr::OnKeyCode(int32_t code) {
   if (!running_) return 0;
   if (IsInteractive() && keyHandler_) keyHandler_(code);

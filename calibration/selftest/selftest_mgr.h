@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "calibration/selftest/selftest_tree.h"
@@ -86,6 +87,9 @@ class cSelfTestMgr : public cSelfTestUtils {
   bool IsWholeTest() const;  // the current node has kind 0
   const char* CurrentName() const;
   int32_t InstructionDialogToShow() const;
+  // The lines the instruction dialog shows before the current node runs: the node's own, else
+  // the two that ask for the inputs to be freed.
+  std::vector<std::string> GetInstructions() const;
 
   // ---- run state
   bool IsRunning() const { return running_; }
