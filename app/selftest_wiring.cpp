@@ -63,9 +63,12 @@ void UseGraphicsBoard() {
   SetCurrentMonolBoard(g_monolBoard.get());
 }
 
+// The user's dialog while its window is up (also while it initialises, before the manager marks a
+// modeless dialog open).
 CSelfTestDlg* OpenUserDialog() {
-  return g_pDlgMgr ? dynamic_cast<CSelfTestDlg*>(g_pDlgMgr->GetOpenDialog(kSelfTestDialogId))
-                   : nullptr;
+  auto* dlg =
+      g_pDlgMgr ? dynamic_cast<CSelfTestDlg*>(g_pDlgMgr->GetDialog(kSelfTestDialogId)) : nullptr;
+  return dlg && dlg->IsOpen() ? dlg : nullptr;
 }
 
 // The run environment: the user's setup aside in slot 17 and back, the settings at their

@@ -1,6 +1,7 @@
 #include "gui/selftest_dlg.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
@@ -60,6 +61,32 @@ ui::DialogTemplate InstructionTemplate() {
       {WC_BUTTON, "Cancel", IDCANCEL, v | WS_TABSTOP, 0, 132, 68, 48, 14},
   };
   return t;
+}
+
+// The log's lines carry style marks ("&B" bold, "&U" underlined, "&E" end, "&C<n>&" colour n):
+// the window shows the text without them.
+std::string WithoutMarks(const std::string& line) {
+  std::string out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '&' && i + 1 < line.size()) {
+      const char k = line[i + 1];
+      if (k == 'B' || k == 'U' || k == 'E') {
+        ++i;
+        continue;
+      }
+      if (k == 'C') {
+        size_t j = i + 2;
+        while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) ++j;
+        if (j > i + 2 && j < line.size() && line[j] == '&') {
+          i = j;
+          continue;
+        }
+      }
+    }
+    out += line[i];
+  }
+  return out;
 }
 
 // The node "SelfTest Select" names: the keyboard test, the LED test or the whole scope test.
@@ -133,7 +160,7 @@ void CSelfTestDlg::ClearLog() {
 
 void CSelfTestDlg::AppendLog(const std::string& line) {
   if (!IsOpen()) return;
-  log_.AppendLine(line);
+  log_.AppendLine(selftest_dlg::WithoutMarks(line));
   // The run holds the thread the dialog paints on.
   ui::UpdateWindow(Hwnd());
 }
@@ -141,14 +168,14 @@ void CSelfTestDlg::AppendLog(const std::string& line) {
 void CSelfTestDlg::ShowStatus(bool shown, const std::string& name) {
   if (!IsOpen()) return;
   status_.Clear();
-  if (shown) status_.AppendLine(name);
+  if (shown) status_.AppendLine(selftest_dlg::WithoutMarks(name));
   ShowItem(kStatusId, shown);
 }
 
 void CSelfTestDlg::SetStatusText(const std::string& text) {
   if (!IsOpen()) return;
   status_.Clear();
-  status_.AppendLine(text);
+  status_.AppendLine(selftest_dlg::WithoutMarks(text));
 }
 
 void CSelfTestDlg::StartProgressBar(int32_t maximum) {

@@ -470,7 +470,7 @@ class cFakeAdcBoard : public cVelmarAdcSelfTestBoard {
   void PauseAdcClocks() override { ++paused; }
   void ResumeAdcClocks() override { ++resumed; }
   // The converter's output as its image says: the input's code (the offset DAC's ends clip),
-  // a slice whose coefficient runs are constant gives their code, and the ports' test pattern
+  // a slice whose coefficient runs are constant (and loaded) gives their code, and the ports' test pattern
   // forces bits of the even (port 0) and odd (port 1) samples; then the planted faults.
   bool AcquireRaw(int32_t channel, int32_t points, std::vector<uint8_t>* codes) override {
     ++records;
@@ -486,7 +486,7 @@ class cFakeAdcBoard : public cVelmarAdcSelfTestBoard {
           constant = constant && chip.GetRadixCoef(slice, c, w) == chip.GetRadixCoef(slice, c, 0);
         sum += chip.GetRadixCoef(slice, c, 0);
       }
-      if (constant) code = static_cast<int32_t>(sum / 8) - 128;
+      if (constant && sum != 0) code = static_cast<int32_t>(sum / 8) - 128;
       for (int32_t b = 0; b < 8; ++b) {
         const uint32_t mode = chip.GetTestPattern(port, b);
         if (mode == 1) code |= 1 << b;
@@ -598,18 +598,21 @@ TEST_F(VelmarAdcSelfTest, TheOutputTestsFailTheConverterWithTheFault) {
   struct sCase {
     const char* name;
     int32_t leaf;
+    const char* test;
     int32_t stuckPort, stuckBit, deadSlice;
     int32_t result;
     const char* failedLine;  // the line that names the fault
   };
   const sCase cases[] = {
-      {"interface, healthy", kInterfaceLeaf, -1, 0, -1, 1, nullptr},
-      {"interface, port 1 bit 5 stuck high", kInterfaceLeaf, 1, 5, -1, 0,
+      {"interface, healthy", kInterfaceLeaf, "Interface Test", -1, 0, -1, 1, nullptr},
+      {"interface, port 1 bit 5 stuck high", kInterfaceLeaf, "Interface Test", 1, 5, -1, 0,
        "Output set to all 0's: Port 0:&C26&&C29&&C29& -- PASSED&E  Port 1:&C13&"},
-      {"analog, healthy", kAnalogLeaf, -1, 0, -1, 1, nullptr},
-      {"analog, a bit stuck high", kAnalogLeaf, 0, 0, -1, 0, "Analog input set to Minimum:&C13&"},
-      {"multiplexer, healthy", kMuxLeaf, -1, 0, -1, 1, nullptr},
-      {"multiplexer, slice 7 answers 0", kMuxLeaf, -1, 0, 7, 0, "ADC Mux error at slice 7"},
+      {"analog, healthy", kAnalogLeaf, "Analog Test", -1, 0, -1, 1, nullptr},
+      {"analog, a bit stuck high", kAnalogLeaf, "Analog Test", 0, 0, -1, 0,
+       "Analog input set to Minimum:&C13&"},
+      {"multiplexer, healthy", kMuxLeaf, "Output MUX Test", -1, 0, -1, 1, nullptr},
+      {"multiplexer, slice 7 answers 0", kMuxLeaf, "Output MUX Test", -1, 0, 7, 0,
+       "ADC Mux error at slice 7"},
   };
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -621,7 +624,10 @@ TEST_F(VelmarAdcSelfTest, TheOutputTestsFailTheConverterWithTheFault) {
     adc.stuckBit = c.stuckBit;
     adc.deadSlice = c.deadSlice;
     EXPECT_EQ(RunLeaf(kAdcGroup, c.leaf), c.result);
-    EXPECT_EQ(CountLines("-- FAILED"), c.result ? 0 : 2);  // its line and channel 3's end line
+    // Only channel 3's converter fails, with the line that names the fault.
+    const std::string test = c.test;
+    EXPECT_EQ(CountLines("Channel 3 " + test + "&C13&"), c.result ? 0 : 1);
+    EXPECT_EQ(CountLines(" " + test + "&C26&&C29&&C29& -- PASSED"), c.result ? 4 : 3);
     if (c.failedLine) EXPECT_EQ(CountLines(c.failedLine), 1) << c.failedLine;
     EXPECT_EQ(CountLines("Start Channel 3 "), 1);
     // The ports are back to normal output afterwards.
