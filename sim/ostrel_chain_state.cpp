@@ -104,11 +104,14 @@ void ReadOstrelTestPorts(const cOstrelBus& bus, int32_t chip, sOstrelTestOutput*
 void ReadOstrelConstantSlices(const cOstrelSliceModel& model, sOstrelTestOutput* out) {
   using namespace ostrel_chain_state;
   for (int32_t s = 0; s < sOstrelChipState::kSlices; ++s) {
-    bool constant = !model.state.twelveBit;
-    for (int32_t c = 0; constant && c < kCoefficients; ++c)
+    // A table of zeros is one never written: such a slice keeps following its input.
+    bool constant = !model.state.twelveBit, written = false;
+    for (int32_t c = 0; constant && c < kCoefficients; ++c) {
+      written = written || model.state.coef[s][c][0] != 0;
       for (int32_t k = 1; constant && k < kWeights; ++k)
         constant = model.state.coef[s][c][k] == model.state.coef[s][c][0];
-    out->constantCode[s] = constant ? static_cast<int16_t>(model.OutputCode(s, 0)) : -1;
+    }
+    out->constantCode[s] = constant && written ? static_cast<int16_t>(model.OutputCode(s, 0)) : -1;
   }
 }
 

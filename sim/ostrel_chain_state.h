@@ -42,7 +42,8 @@ struct sOstrelTestOutput {
 
 // The ports' test pattern from the chip's TEST_MODE chain (none while it was never loaded).
 void ReadOstrelTestPorts(const cOstrelBus& bus, int32_t chip, sOstrelTestOutput* out);
-// The slices whose coefficient runs are each constant over the raw bits (-1 for the others).
+// The slices whose coefficient runs are each constant over the raw bits, not all zero (-1 for the
+// others).
 void ReadOstrelConstantSlices(const cOstrelSliceModel& model, sOstrelTestOutput* out);
 
 // The slice a per-slice chain position holds.
