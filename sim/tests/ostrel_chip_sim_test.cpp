@@ -394,9 +394,11 @@ TEST_F(OstrelOnSimBoard, TheDumpsFollowTheConvertersOutputTests) {
   sim::sSignal dc;
   dc.offset = 0.0;
   source.SetSignal(0, dc);
+  // Each record takes the chips' settings as they are when it starts.
+  uint64_t record = 1;
   auto code = [&](int64_t position, bool dump = true) {
     sim::sSampleAt at;
-    at.acquisition = 1;
+    at.acquisition = record;
     at.index = position;
     at.converterSample = position;
     at.dumpPosition = dump ? position : -1;
@@ -421,6 +423,7 @@ TEST_F(OstrelOnSimBoard, TheDumpsFollowTheConvertersOutputTests) {
     chip.SetTestPatternRow(0, c.port0);
     chip.SetTestPatternRow(1, c.port1);
     chip.WriteTestMode();
+    ++record;
     EXPECT_EQ(code(4), c.even < 0 ? code(4, false) : c.even) << c.name;
     EXPECT_EQ(code(7), c.odd < 0 ? code(7, false) : c.odd) << c.name;
   }
@@ -433,14 +436,19 @@ TEST_F(OstrelOnSimBoard, TheDumpsFollowTheConvertersOutputTests) {
       chip.SetRadixCoef(s, 3, b, 8u * static_cast<uint32_t>(s));
     }
   chip.WriteRadixCoefs();
+  ++record;
   for (int32_t s : {0, 1, 41, 78}) EXPECT_EQ(code(160 + s), s) << s;
   EXPECT_EQ(code(160 + 79), code(160 + 79, false)) << "slice 79 kept its coefficients";
-  const int32_t path = code(160 + 1, false);
   std::array<sim::sFrontEndError, sim::kSimInputs> errors{};
-  errors[0].stuckOutputBits = 0x20;
+  errors[0].stuckOutputBits = 0x40;
   source.SetErrors(errors);
-  EXPECT_EQ(code(160 + 1), 1 | 0x20);
-  EXPECT_EQ(code(160 + 1, false), path) << "the memory controllers' path";
+  ++record;
+  EXPECT_EQ(code(160 + 1), 1 | 0x40);
+  // The memory controllers' path keeps the input's code near mid-scale.
+  for (int64_t k = 0; k < 8; ++k) {
+    EXPECT_GE(code(k, false), mid - 8) << k;
+    EXPECT_LE(code(k, false), mid + 8) << k;
+  }
 }
 
 }  // namespace ostrel_chip_sim_test
