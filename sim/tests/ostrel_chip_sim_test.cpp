@@ -427,6 +427,9 @@ TEST_F(OstrelOnSimBoard, TheDumpsFollowTheConvertersOutputTests) {
     EXPECT_EQ(code(4), c.even < 0 ? code(4, false) : c.even) << c.name;
     EXPECT_EQ(code(7), c.odd < 0 ? code(7, false) : c.odd) << c.name;
   }
+  chip.SetTestPatternRow(0, 0);
+  chip.SetTestPatternRow(1, 0);
+  chip.WriteTestMode();
   // Slice s made to output s; a slice with its ordinary coefficients follows its input.
   for (int32_t s = 0; s < 79; ++s)
     for (int32_t b = 0; b < cOstrelChip::kWeights; ++b) {
