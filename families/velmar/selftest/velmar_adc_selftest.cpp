@@ -297,7 +297,14 @@ int32_t cVelmarADCSelfTestUtils::TestChipMux(int32_t channel) {
   cVelmarAdcSelfTestBoard& board = VelmarAdcSelfTestBoard();
   cOstrelChip* chip = board.Chip(channel);
   bool passed = chip != nullptr;
+  // The calibration sends the coefficients only where they differ from what it sent last: the
+  // image's own go back to the chip first, so that the chip holds what the calibration believes.
+  std::vector<uint32_t> saved;
   if (chip) {
+    for (int32_t s = 0; s < cOstrelChip::kSlices; ++s)
+      for (int32_t c = 0; c < cOstrelChip::kCoefficients; ++c)
+        for (int32_t b = 0; b < cOstrelChip::kWeights; ++b)
+          saved.push_back(chip->GetRadixCoef(s, c, b));
     for (int32_t s = 0; s < cOstrelChip::kSlices; ++s)
       for (int32_t b = 0; b < cOstrelChip::kWeights; ++b)
         for (int32_t c = 0; c < cOstrelChip::kCoefficients; ++c)
@@ -315,6 +322,13 @@ int32_t cVelmarADCSelfTestUtils::TestChipMux(int32_t channel) {
     }
   }
   EndLine(channel, kName, passed);
+  if (chip) {
+    size_t k = 0;
+    for (int32_t s = 0; s < cOstrelChip::kSlices; ++s)
+      for (int32_t c = 0; c < cOstrelChip::kCoefficients; ++c)
+        for (int32_t b = 0; b < cOstrelChip::kWeights; ++b) chip->SetRadixCoef(s, c, b, saved[k++]);
+    chip->WriteRadixCoefs();
+  }
   board.ApplyCal(channel);
   return passed ? 1 : 0;
 }

@@ -651,9 +651,14 @@ TEST_F(VelmarAdcSelfTest, TheAnalogTestPutsTheCalibrationBack) {
   EXPECT_EQ(adc.calibrated, (std::vector<int32_t>{0, 0, 1, 1, 2, 2, 3, 3}));
   EXPECT_EQ(adc.appliedIdeal, (std::vector<bool>{true, false, true, false, true, false, true, false}));
   EXPECT_EQ(CountLines("Analog input set to Maximum:&C26&&C29&&C29& -- PASSED"), 4);
+  // The multiplexer test puts each chip's coefficients back before the calibration is applied
+  // (which sends only what changed since it last sent).
   adc.calibrated.clear();
+  adc.chips[2]->SetRadixCoef(17, 1, 3, 77);
   EXPECT_EQ(RunLeaf(kAdcGroup, kMuxLeaf), 1);
   EXPECT_EQ(adc.calibrated, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(adc.chips[2]->GetRadixCoef(17, 1, 3), 77u);
+  EXPECT_EQ(adc.chips[2]->GetRadixCoef(17, 3, 3), 0u);
 }
 
 }  // namespace
