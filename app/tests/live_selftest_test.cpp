@@ -94,8 +94,10 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
   ASSERT_TRUE(sim.Reached()) << v.ErrorText();
   std::string reply;
   ASSERT_TRUE(sim.Ask("set ch2 kind=sine vpp=1 freq=1000", &reply)) << reply;
+  ASSERT_TRUE(sim.Ask("set ch3 kind=sine vpp=1 freq=5e8", &reply)) << reply;
   const std::string setup =
-      ":TIM:SCAL 200E-6;:CHAN1:SCAL 0.2;:CHAN2:DISP ON;:CHAN2:SCAL 0.2;:RUN;*OPC?\n";
+      ":TIM:SCAL 200E-6;:CHAN1:SCAL 0.2;:CHAN2:DISP ON;:CHAN2:SCAL 0.2;:CHAN3:DISP ON;"
+      ":CHAN3:SCAL 0.2;:RUN;*OPC?\n";
   struct sInput {
     const char* query;
     double expected, tolerance;
@@ -107,16 +109,27 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
       EXPECT_NEAR(v1, in.expected, in.tolerance) << in.query << " " << when;
     }
   };
+  // At 1 ns/div the converters' own records carry the 500 MHz sine of channel 3: their
+  // coefficients and ports must be back as well.
+  auto measureFast = [&](const char* when) {
+    ASSERT_TRUE(c.Send(":TIM:SCAL 1E-9;:RUN;*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
+    EXPECT_NEAR(Value(c, ":MEAS:VPP? CHAN3"), 1.0, 0.1) << when;
+    ASSERT_TRUE(c.Send(":TIM:SCAL 200E-6;:RUN;*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
+  };
   auto userSetupIsBack = [&](const char* when) {
     ASSERT_TRUE(c.Send(":CHAN1:SCAL?;:TIM:SCAL?\n"));
     EXPECT_EQ(c.ReadLine(), "2.00E-01;2.00E-04") << when;
     ASSERT_TRUE(c.Send(":RUN;*OPC?\n"));
     ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
     measureAll(when);
+    measureFast(when);
   };
   ASSERT_TRUE(c.Send(setup));
   ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
   measureAll("before the self test");
+  measureFast("before the self test");
 
   const std::string healthy = SelfTest(c);
   ASSERT_TRUE(healthy == "0" || healthy == "1") << "*TST? answered \"" << healthy << "\"\n"
