@@ -20,7 +20,9 @@
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_selftest_hooks.h"
 #include "gui/cancel_dialogs.h"
+#include "gui/dlg_mgr.h"
 #include "gui/report_printing.h"
+#include "gui/selftest_dlg.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/os/vfs.h"
 #include "remote/commands/instrument_neighbours.h"
@@ -61,9 +63,21 @@ void UseGraphicsBoard() {
   SetCurrentMonolBoard(g_monolBoard.get());
 }
 
+// The user's dialog while its window is up (also while it initialises, before the manager marks a
+// modeless dialog open).
+CSelfTestDlg* OpenUserDialog() {
+  auto* dlg =
+      g_pDlgMgr ? dynamic_cast<CSelfTestDlg*>(g_pDlgMgr->GetDialog(kSelfTestDialogId)) : nullptr;
+  return dlg && dlg->IsOpen() ? dlg : nullptr;
+}
+
 // The run environment: the user's setup aside in slot 17 and back, the settings at their
 // defaults for the run, the cancel box and the remote abort, the self-test controls' values.
 class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
+  static CSelfTestDlg* UserDialog(int32_t dialog) {
+    return dialog == kSelfTestDialogId ? OpenUserDialog() : nullptr;
+  }
+
  public:
   void PrepareRun() override {
     UseGraphicsBoard();
@@ -99,6 +113,28 @@ class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
   sSelfTestSettings Settings() override {
     const sSelfTestGroupRecord r = SelfTestControlValues();
     return {r.loopSelect, r.loopCount, r.loggingOff, r.showInstructions, r.channel};
+  }
+  // The user's dialog shows the log, the status line and the progress of a run it owns.
+  void ClearWindow(int32_t dialog) override {
+    if (CSelfTestDlg* d = UserDialog(dialog)) d->ClearLog();
+  }
+  void AppendToWindow(int32_t dialog, const std::string& line) override {
+    if (CSelfTestDlg* d = UserDialog(dialog)) d->AppendLog(line);
+  }
+  void SetStatusLine(int32_t dialog, const std::string& text) override {
+    if (CSelfTestDlg* d = UserDialog(dialog)) d->SetStatusText(text);
+  }
+  void ShowRunning(bool running, const std::string& name) override {
+    if (CSelfTestDlg* d = OpenUserDialog()) d->ShowStatus(running, name);
+  }
+  void SetProgressRange(int32_t units) override {
+    if (CSelfTestDlg* d = OpenUserDialog()) d->StartProgressBar(units);
+  }
+  void AdvanceProgress(int32_t units) override {
+    if (CSelfTestDlg* d = OpenUserDialog()) d->AdvanceProgressBar(units);
+  }
+  void HideProgress() override {
+    if (CSelfTestDlg* d = OpenUserDialog()) d->HideProgressBar();
   }
   bool ServiceMode() override { return g_CmdSwitches.serviceMode != 0; }
   bool InternalMode() override { return g_CmdSwitches.internalMode != 0; }

@@ -46,6 +46,7 @@
 #include "gui/remote_dialogs.h"
 #include "gui/serial_decode_setup_dlg.h"
 #include "gui/serial_search_dlg.h"
+#include "gui/selftest_dlg.h"
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_macro_dlg.h"
@@ -64,6 +65,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CDisplayClockSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CSelfTestDlg>());
+  mgr.RegisterDialog(std::make_unique<CSTInstructDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadExeDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadSetupDlg>());

@@ -17,6 +17,8 @@ constexpr int32_t kWeightAtPosition[8] = {1, 0, 3, 2, 6, 4, 7, 5};
 constexpr int32_t kCoefficients = 4, kWeights = 8;
 constexpr int32_t kPeakBits = 9, kPeak1Start = 36, kPeak0Start = 45;
 constexpr int32_t kLongRostelBits = 66, kThermalOffsetBits = 12;
+constexpr int32_t kTestMode = 17, kTestPatternStart = 29, kTestPatternBits = 2, kPortBits = 8;
+constexpr uint32_t kForcedOne = 1, kForcedZero = 2;
 
 int32_t SignedField(uint32_t value, int32_t width) {
   const uint32_t sign = 1u << (width - 1);
@@ -66,6 +68,51 @@ bool ReadOstrelChipState(const cOstrelBus& bus, int32_t chip, sOstrelChipState* 
   st.peak[1] = static_cast<int32_t>(bus.ChainField(chip, kRostelCtl, first + kPeak1Start, kPeakBits));
   st.peak[0] = static_cast<int32_t>(bus.ChainField(chip, kRostelCtl, first + kPeak0Start, kPeakBits));
   return true;
+}
+
+sOstrelTestOutput::sOstrelTestOutput() {
+  for (int16_t& c : constantCode) c = -1;
+}
+
+uint8_t sOstrelTestOutput::Apply(int64_t dumpPosition, uint8_t code) const {
+  if (dumpPosition < 0) return code;
+  const int32_t slice = static_cast<int32_t>(dumpPosition % sOstrelChipState::kSlices);
+  if (constantCode[slice] >= 0) code = static_cast<uint8_t>(constantCode[slice]);
+  const size_t port = static_cast<size_t>(dumpPosition % kPorts);
+  return static_cast<uint8_t>((code | forceOnes[port]) & ~forceZeros[port]);
+}
+
+void ReadOstrelTestPorts(const cOstrelBus& bus, int32_t chip, sOstrelTestOutput* out) {
+  using namespace ostrel_chain_state;
+  const int32_t length = bus.ChainLength(chip, kTestMode);
+  const bool loaded =
+      length > 0 && bus.BitsShifted(chip, kTestMode) >= static_cast<uint64_t>(length);
+  for (int32_t port = 0; port < sOstrelTestOutput::kPorts; ++port) {
+    uint8_t ones = 0, zeros = 0;
+    for (int32_t b = 0; loaded && b < kPortBits; ++b) {
+      const uint32_t mode = bus.ChainField(
+          chip, kTestMode, kTestPatternStart + kTestPatternBits * (port * kPortBits + b),
+          kTestPatternBits);
+      if (mode == kForcedOne) ones |= static_cast<uint8_t>(1u << b);
+      if (mode == kForcedZero) zeros |= static_cast<uint8_t>(1u << b);
+    }
+    out->forceOnes[port] = ones;
+    out->forceZeros[port] = zeros;
+  }
+}
+
+void ReadOstrelConstantSlices(const cOstrelSliceModel& model, sOstrelTestOutput* out) {
+  using namespace ostrel_chain_state;
+  for (int32_t s = 0; s < sOstrelChipState::kSlices; ++s) {
+    // A table of zeros is one never written: such a slice keeps following its input.
+    bool constant = !model.state.twelveBit, written = false;
+    for (int32_t c = 0; constant && c < kCoefficients; ++c) {
+      written = written || model.state.coef[s][c][0] != 0;
+      for (int32_t k = 1; constant && k < kWeights; ++k)
+        constant = model.state.coef[s][c][k] == model.state.coef[s][c][0];
+    }
+    out->constantCode[s] = constant && written ? static_cast<int16_t>(model.OutputCode(s, 0)) : -1;
+  }
 }
 
 }  // namespace sim

@@ -11,6 +11,9 @@
 //   ROSTEL_CTL (1)   peak 1 at 36 and peak 0 at 45 (9 bits each), 12 bits later in the 66-bit
 //                    form that holds the thermal offsets first
 //
+//   TEST_MODE (17)   the output test pattern from 29: 2 bits per output bit, port 0's bits 0-7
+//                    then port 1's (0 normal, 1 forced to 1, 2 forced to 0)
+//
 // Chain position i holds slice 79 - (20 (i mod 4) + 2 ((i mod 40) / 4) + i / 40).
 #pragma once
 #include <cstdint>
@@ -24,6 +27,24 @@ class cOstrelBus;
 // Reads chip `chip`'s settings into `state`. False (the state untouched) while the chip's
 // coefficient chain has never been loaded whole: such a chip passes its input straight through.
 bool ReadOstrelChipState(const cOstrelBus& bus, int32_t chip, sOstrelChipState* state);
+
+// What a converter's test settings make of the codes of its own dumps: output bits forced by the
+// ports' test pattern (a dump's even samples leave by port 0, its odd ones by port 1), and the
+// code of a slice whose coefficient table maps every raw pattern to one code.
+struct sOstrelTestOutput {
+  static constexpr int32_t kPorts = 2;
+  uint8_t forceOnes[kPorts] = {};
+  uint8_t forceZeros[kPorts] = {};
+  int16_t constantCode[sOstrelChipState::kSlices] = {};  // -1: the code follows the input
+  sOstrelTestOutput();
+  uint8_t Apply(int64_t dumpPosition, uint8_t code) const;
+};
+
+// The ports' test pattern from the chip's TEST_MODE chain (none while it was never loaded).
+void ReadOstrelTestPorts(const cOstrelBus& bus, int32_t chip, sOstrelTestOutput* out);
+// The slices whose coefficient runs are each constant over the raw bits, not all zero (-1 for the
+// others).
+void ReadOstrelConstantSlices(const cOstrelSliceModel& model, sOstrelTestOutput* out);
 
 // The slice a per-slice chain position holds.
 int32_t OstrelSliceAtChainPosition(int32_t position);

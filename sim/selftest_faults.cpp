@@ -26,11 +26,12 @@ constexpr int32_t kStuckTestDacCode = 8192;
 constexpr int32_t kStageOn = 1;
 const char* const kUsage =
     "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
-    "gain4db ch<n>, bist ch<n> <mask>, vram <bit>, timer or clear";
+    "gain4db ch<n>, bist ch<n> <mask>, port ch<n> <bit>, vram <bit>, timer or clear";
 // Memory group 0 is the converter's last chain group.
 constexpr int32_t kPlantedChainGroup = 7, kPlantedBank = 0;
 constexpr long kBankMask = 0x1FFFF;
 constexpr long kVramBits = 16;
+constexpr long kConverterOutputBits = 8;
 
 // "ch1" .. "ch4": the input 0-3, or -1.
 int32_t ParseInput(const std::string& text) {
@@ -93,6 +94,17 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     if (!ostrel) return "error the simulated board has no converters";
     ostrel->SetBadMemoryBits(input, kPlantedChainGroup, kPlantedBank, static_cast<uint32_t>(mask));
     return "ok " + words[2] + " memory bits " + words[3] + " bad";
+  }
+  if (words.size() == 4 && words[1] == "port") {
+    const int32_t input = ParseInput(words[2]);
+    long bit = 0;
+    if (input < 0) return "error port takes an input ch1 to ch4";
+    if (!ParseInt(words[3], &bit) || bit < 0 || bit >= kConverterOutputBits)
+      return "error port takes an output bit 0 to 7";
+    PlantInInput(device, input, [&](sFrontEndError& e) {
+      e.stuckOutputBits = static_cast<uint8_t>(e.stuckOutputBits | (1u << bit));
+    });
+    return "ok " + words[2] + " converter output bit " + words[3] + " stuck high";
   }
   if (words.size() == 3 && words[1] == "vram") {
     long bit = 0;

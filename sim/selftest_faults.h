@@ -7,6 +7,8 @@
 //   fault gain4db chN              input N's 4 dB gain stage stays on whatever it is told
 //   fault bist chN <mask>          input N's converter finds these bad bits (17-bit mask) in
 //                                  bank 0 of memory group 0 in its memory tests
+//   fault port chN <bit>           output bit 0-7 of input N's converter reads 1 on its own
+//                                  dumps (a stuck line of its output ports)
 //   fault vram <bit>               data bit 0-15 of the display's video RAM bank A reads 1
 //   fault timer                    the display board's timer never counts
 //   fault clear                    every fan turns, every sensor back at its reading before,

@@ -20,7 +20,8 @@ namespace {
 
 constexpr uint64_t kFrontEndNoiseKey = 0x5EED0F0E;
 constexpr int32_t kConverterSlices = cOstrelSliceModel::kSlices;
-constexpr int32_t kConverterChains[] = {1, 2, 4};  // ROSTEL_CTL, SAMPL_CAL, RADIX_COEFS
+// ROSTEL_CTL, SAMPL_CAL, RADIX_COEFS, TEST_MODE
+constexpr int32_t kConverterChains[] = {1, 2, 4, 17};
 constexpr int32_t kTwelveBitLowBits = 4;
 constexpr int32_t kTwelveBitLowMask = 0xF;
 constexpr double kFrontEndMidCode = 127.5;
@@ -148,6 +149,10 @@ void cSignalSampleSource::ReadConverters() const {
     if (shifts == converterShifts_[n] || !converterModels_[n]) continue;
     converterShifts_[n] = shifts;
     converterLoaded_[n] = ReadOstrelChipState(*ostrel_, i, &converterModels_[n]->state);
+    sOstrelTestOutput& test = testOutputs_[n];
+    test = sOstrelTestOutput();
+    ReadOstrelTestPorts(*ostrel_, i, &test);
+    if (converterLoaded_[n]) ReadOstrelConstantSlices(*converterModels_[n], &test);
   }
 }
 
@@ -205,6 +210,7 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   ReadConverters();
   for (int32_t i = 0; i < kSimInputs; ++i) {
     const size_t n = static_cast<size_t>(i);
+    snap_.testOutputs[n] = testOutputs_[n];
     snap_.converters[n] =
         converterLoaded_[n] && errors_[n].converterErrors ? converterModels_[n].get() : nullptr;
   }
@@ -289,6 +295,14 @@ uint8_t cSignalSampleSource::ConverterCodeOf(const sSnapshot& snap,
 }
 
 uint8_t cSignalSampleSource::CodeOf(const sSnapshot& snap, int32_t channel, const sSampleAt& at) {
+  const size_t n = static_cast<size_t>(channel);
+  const uint8_t code = snap.testOutputs[n].Apply(at.dumpPosition, InputCodeOf(snap, channel, at));
+  return at.dumpPosition >= 0 ? static_cast<uint8_t>(code | snap.inputs[n].error.stuckOutputBits)
+                              : code;
+}
+
+uint8_t cSignalSampleSource::InputCodeOf(const sSnapshot& snap, int32_t channel,
+                                         const sSampleAt& at) {
   if (const cOstrelSliceModel* converter = snap.converters[static_cast<size_t>(channel)])
     return ConverterCodeOf(snap, *converter, channel, at);
   const sVelmarInput& in = snap.inputs[static_cast<size_t>(channel)];

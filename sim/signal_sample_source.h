@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ostrel_chain_state.h"
 #include "sim/ostrel_slice_model.h"
 #include "sim/sample_source.h"
 #include "sim/signals_conf.h"
@@ -128,6 +129,8 @@ class cSignalSampleSource final : public cSampleSource {
     bool timingSignal = false;
     // Input n's converter (null: the front end's code as it is).
     std::array<const cOstrelSliceModel*, kSimInputs> converters{};
+    // What input n's converter's test settings do to its dumps.
+    std::array<sOstrelTestOutput, kSimInputs> testOutputs{};
   };
   struct sFileStamp {
     bool exists = false;
@@ -139,6 +142,8 @@ class cSignalSampleSource final : public cSampleSource {
   const sSnapshot& SnapshotFor(uint64_t acquisition) const;
   // The code of a sample from the snapshot of its acquisition (lock held).
   static uint8_t CodeOf(const sSnapshot& snap, int32_t channel, const sSampleAt& at);
+  // The same before the converter's test settings act on it.
+  static uint8_t InputCodeOf(const sSnapshot& snap, int32_t channel, const sSampleAt& at);
   // The same through the input's converter.
   static uint8_t ConverterCodeOf(const sSnapshot& snap, const cOstrelSliceModel& converter,
                                  int32_t channel, const sSampleAt& at);
@@ -156,6 +161,7 @@ class cSignalSampleSource final : public cSampleSource {
   uint64_t converterSeed_ = 0;
   mutable std::array<std::unique_ptr<cOstrelSliceModel>, kSimInputs> converterModels_;
   mutable std::array<bool, kSimInputs> converterLoaded_{};
+  mutable std::array<sOstrelTestOutput, kSimInputs> testOutputs_{};
   mutable std::array<uint64_t, kSimInputs> converterShifts_{};
   double bandwidthHz_;
   cModelLog& log_;

@@ -62,6 +62,9 @@ struct sFrontEndError {
   double testDacBendVolts = 0;
   int32_t testDacStuckCode = -1;
   int32_t stuck4dB = -1;
+  // Output bits of the input's converter that read 1 on the chip's own dumps (a stuck line of
+  // its output ports).
+  uint8_t stuckOutputBits = 0;
   // The input's converter (sim/ostrel_slice_model.h) carries the board's seeded slice errors.
   bool converterErrors = false;
 };

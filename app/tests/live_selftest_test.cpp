@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -64,10 +63,29 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
   int port = 0;
 };
 
-// Channel 1's 1 Vpp sine (1 kHz) and the one channel 2 is given measure about 1 V at 200 mV/div
-// and 200 us/div before the self test and again after it, with the user's scales back; a second
-// `*TST?` answers as the first (nothing the first run changed stays behind).
-TEST_F(LiveSelfTest, TheInputsMeasureTheirSignalsAfterASelfTest) {
+// One instrument, two runs of `*TST?` (each a few minutes under the sanitizers):
+// - channel 1's 1 Vpp sine (1 kHz) and the one channel 2 is given measure about 1 V at 200 mV/div
+//   and 200 us/div before the first run and after each, with the user's scales back (nothing a
+//   run changed stays behind);
+// - for the second run faults are planted in the simulated board: the lines of that run that
+//   report a failure are those of the first run and the faults' own, with the group's line and
+//   the final result failing with them.
+const char* const kVerticalFailed = "Test: &B&UVertical Test Group&E&C13&&B -- FAILED&E";
+
+struct sPlanted {
+  const char* fault;
+  std::set<std::string> lines;
+};
+
+const sPlanted kPlanted[] = {
+    {"fault testdac ch2 bent",
+     {"Channel 2 Front End Dac Linearity Maximum Error Test&C13&&C26&&C29&&C29& -- FAILED&E"}},
+    {"fault testdac ch4 stuck",
+     {"Channel 4 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- FAILED&E",
+      "Channel 4 Test Dac MaxMin Test Failed"}},
+};
+
+TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTests) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
   LanClient c(port, v);
@@ -76,8 +94,10 @@ TEST_F(LiveSelfTest, TheInputsMeasureTheirSignalsAfterASelfTest) {
   ASSERT_TRUE(sim.Reached()) << v.ErrorText();
   std::string reply;
   ASSERT_TRUE(sim.Ask("set ch2 kind=sine vpp=1 freq=1000", &reply)) << reply;
+  ASSERT_TRUE(sim.Ask("set ch3 kind=sine vpp=1 freq=5e8", &reply)) << reply;
   const std::string setup =
-      ":TIM:SCAL 200E-6;:CHAN1:SCAL 0.2;:CHAN2:DISP ON;:CHAN2:SCAL 0.2;:RUN;*OPC?\n";
+      ":TIM:SCAL 200E-6;:CHAN1:SCAL 0.2;:CHAN2:DISP ON;:CHAN2:SCAL 0.2;:CHAN3:DISP ON;"
+      ":CHAN3:SCAL 0.2;:RUN;*OPC?\n";
   struct sInput {
     const char* query;
     double expected, tolerance;
@@ -89,80 +109,47 @@ TEST_F(LiveSelfTest, TheInputsMeasureTheirSignalsAfterASelfTest) {
       EXPECT_NEAR(v1, in.expected, in.tolerance) << in.query << " " << when;
     }
   };
+  // At 1 ns/div the converters' own records carry the 500 MHz sine of channel 3: their
+  // coefficients and ports must be back as well.
+  auto measureFast = [&](const char* when) {
+    ASSERT_TRUE(c.Send(":TIM:SCAL 1E-9;:RUN;*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
+    EXPECT_NEAR(Value(c, ":MEAS:VPP? CHAN3"), 1.0, 0.1) << when;
+    ASSERT_TRUE(c.Send(":TIM:SCAL 200E-6;:RUN;*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
+  };
+  auto userSetupIsBack = [&](const char* when) {
+    ASSERT_TRUE(c.Send(":CHAN1:SCAL?;:TIM:SCAL?\n"));
+    EXPECT_EQ(c.ReadLine(), "2.00E-01;2.00E-04") << when;
+    ASSERT_TRUE(c.Send(":RUN;*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
+    measureAll(when);
+    measureFast(when);
+  };
   ASSERT_TRUE(c.Send(setup));
   ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
   measureAll("before the self test");
+  measureFast("before the self test");
 
-  std::string first;
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run == 0 ? "first self test" : "second self test");
-    ASSERT_TRUE(c.Send("*TST?\n"));
-    const std::string answer = c.ReadLine(kSelfTestWatchdogMs);
-    ASSERT_TRUE(answer == "0" || answer == "1") << "*TST? answered \"" << answer << "\"\n"
-                                                << v.ErrorText();
-    if (run == 0) first = answer;
-    EXPECT_EQ(answer, first);
-    // The user's setup is back: the same scales, and the inputs measure their signals.
-    ASSERT_TRUE(c.Send(":CHAN1:SCAL?;:TIM:SCAL?\n"));
-    EXPECT_EQ(c.ReadLine(), "2.00E-01;2.00E-04");
-    ASSERT_TRUE(c.Send(":RUN;*OPC?\n"));
-    ASSERT_EQ(c.ReadLine(), "1") << v.ErrorText();
-    measureAll("after the self test");
-  }
-  v.Signal(SIGTERM);
-  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
-}
-
-// A fault planted in the simulated board fails exactly the tests that cover it: the lines of the
-// run that report a failure are those of a run on the healthy board and the fault's own. The
-// group's line and the final result fail with it.
-struct sPlanted {
-  const char* name;
-  const char* fault;
-  std::set<std::string> lines;
-};
-
-void PrintTo(const sPlanted& p, std::ostream* os) { *os << p.fault; }
-
-class LiveSelfTestFault : public LiveSelfTest, public ::testing::WithParamInterface<sPlanted> {};
-
-TEST_P(LiveSelfTestFault, FailsExactlyTheTestsThatCoverIt) {
-  const sPlanted& p = GetParam();
-  Vantor v({});
-  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
-  LanClient c(port, v);
-  ASSERT_TRUE(c.Connected()) << v.ErrorText();
-  SimControl sim(v);
-  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
   const std::string healthy = SelfTest(c);
-  ASSERT_TRUE(healthy == "0" || healthy == "1") << v.ErrorText();
+  ASSERT_TRUE(healthy == "0" || healthy == "1") << "*TST? answered \"" << healthy << "\"\n"
+                                                << v.ErrorText();
   const std::set<std::string> before = FailedLinesOfTheLastRun();
-  std::string reply;
-  ASSERT_TRUE(sim.Ask(p.fault, &reply)) << reply;
-  EXPECT_EQ(SelfTest(c), "1") << v.ErrorText();
+  EXPECT_EQ(healthy == "0", before.empty());
+  userSetupIsBack("after the first self test");
+
   std::set<std::string> expected = before;
-  expected.insert(p.lines.begin(), p.lines.end());
+  for (const sPlanted& p : kPlanted) {
+    ASSERT_TRUE(sim.Ask(p.fault, &reply)) << p.fault << ": " << reply;
+    expected.insert(p.lines.begin(), p.lines.end());
+  }
+  expected.insert(kVerticalFailed);
   expected.insert("&BFinal Result: &E&B&UScope SelfTest&E&C13&&B -- FAILED&E");
+  EXPECT_EQ(SelfTest(c), "1") << v.ErrorText();
   EXPECT_EQ(FailedLinesOfTheLastRun(), expected);
+  userSetupIsBack("after the self test with the planted faults");
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
-
-const char* const kVerticalFailed = "Test: &B&UVertical Test Group&E&C13&&B -- FAILED&E";
-
-INSTANTIATE_TEST_SUITE_P(
-    Planted, LiveSelfTestFault,
-    ::testing::Values(
-        sPlanted{"BentTestDac",
-                 "fault testdac ch2 bent",
-                 {"Channel 2 Front End Dac Linearity Maximum Error Test&C13&&C26&&C29&&C29& -- "
-                  "FAILED&E",
-                  kVerticalFailed}},
-        sPlanted{"StuckTestDac",
-                 "fault testdac ch4 stuck",
-                 {"Channel 4 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- "
-                  "FAILED&E",
-                  "Channel 4 Test Dac MaxMin Test Failed", kVerticalFailed}}),
-    [](const ::testing::TestParamInfo<sPlanted>& info) { return info.param.name; });
 
 }  // namespace live_selftest_test

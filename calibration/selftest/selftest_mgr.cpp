@@ -80,6 +80,17 @@ int32_t cSelfTestMgr::InstructionDialogToShow() const {
   return g->Desc().instructionDialog;
 }
 
+std::vector<std::string> cSelfTestMgr::GetInstructions() const {
+  const cSelfTestGroup* g = CurrentNode();
+  std::vector<std::string> lines;
+  if (g && g->Desc().instructions)
+    for (const char* const* l = g->Desc().instructions; *l; ++l) lines.emplace_back(*l);
+  if (lines.empty())
+    lines = {"Please disconnect all probes, cables and ESD caps",
+             "from front panel BNC inputs and then press 'OK'."};
+  return lines;
+}
+
 int32_t cSelfTestMgr::OnKeyCode(int32_t code) {
   if (!running_) return 0;
   if (IsInteractive() && keyHandler_) keyHandler_(code);
@@ -182,6 +193,56 @@ int32_t cSelfTestMgr::TreeItemCount(const cSelfTestGroup& group) const {
   int32_t sum = 1;
   for (uint32_t i = 0; i < group.ChildCount(); ++i) sum += TreeItemCount(*group.Child(i));
   return sum;
+}
+
+namespace selftest_mgr_tree {
+
+struct sTreeBuild {
+  cSelfTestTreePage& page;
+  int32_t index = 0;
+  cSelfTestTreePage::Item wholeTest = 0;
+};
+
+void AddNode(sTreeBuild& b, const cSelfTestGroup& node, const sSelfTestPath& path,
+             cSelfTestTreePage::Item parent, int32_t depth) {
+  const sSelfTestNodeDesc& d = node.Desc();
+  const bool serviceOnly = d.kind == kNodeServiceTest || d.kind == kNodeServiceInteractive;
+  if (serviceOnly && !SelfTestNeighbours().ServiceMode()) return;
+  const cSelfTestTreePage::Item item =
+      b.page.AddTreeItem(d.name ? d.name : "", parent, d.listChildren != 0);
+  b.page.SetItemRecord(item, path, b.index++);
+  if (d.listChildren) b.page.ShowTreeItem(item);
+  if (d.kind == kNodeWholeTest && !b.wholeTest) b.wholeTest = item;
+  if (depth + 1 >= kPathEntries || !d.listChildren) return;
+  if (node.HasFuncs()) {
+    for (uint32_t f = 0; f < node.FuncCount(); ++f) {
+      sSelfTestPath leaf = path;
+      leaf.at[static_cast<size_t>(depth + 1)] = static_cast<int32_t>(f);
+      const sSelfTestFuncDesc* fd = d.funcs.size() > f ? d.funcs[f].get() : nullptr;
+      const cSelfTestTreePage::Item fi =
+          b.page.AddTreeItem(fd && fd->name ? fd->name : "", item, false);
+      b.page.SetItemRecord(fi, leaf, b.index++);
+    }
+    return;
+  }
+  for (uint32_t c = 0; c < node.ChildCount(); ++c) {
+    sSelfTestPath child = path;
+    child.at[static_cast<size_t>(depth + 1)] = static_cast<int32_t>(c);
+    AddNode(b, *node.Child(c), child, item, depth + 1);
+  }
+}
+
+}  // namespace selftest_mgr_tree
+
+void cSelfTestMgr::BuildTestTree(cSelfTestTreePage& page) const {
+  using namespace selftest_mgr_tree;
+  int32_t items = 0;
+  for (const auto& g : groups_) items += TreeItemCount(*g);
+  page.AllocItemRecords(items);
+  sTreeBuild b{page};
+  for (uint32_t i = 0; i < groups_.size(); ++i)
+    AddNode(b, *groups_[i], sSelfTestPath{static_cast<int32_t>(i)}, 0, 0);
+  if (b.wholeTest) page.SelectTreeItem(b.wholeTest);
 }
 
 void cSelfTestMgr::StartProgress() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "calibration/selftest/selftest_tree.h"
@@ -38,6 +39,21 @@ class cSelfTestUtils {
  protected:
   int32_t progressStep_ = 0;
   int32_t budget_ = kUnitsPerTest;
+};
+
+// The tree of the service page that BuildTestTree fills: items by their parent (null for the
+// top), each item's record {path, index}, the item scrolled into view and the one selected.
+class cSelfTestTreePage {
+ public:
+  using Item = int32_t;  // 0: none (the top's parent)
+  virtual ~cSelfTestTreePage() = default;
+  // Room for n + 1 item records.
+  virtual void AllocItemRecords(int32_t n) = 0;
+  virtual Item AddTreeItem(const std::string& name, Item parent, bool hasChildren) = 0;
+  virtual void SetItemRecord(Item item, const sSelfTestPath& path, int32_t index) = 0;
+  virtual void ShowTreeItem(Item item) = 0;
+  // Also makes the item's path the selection.
+  virtual void SelectTreeItem(Item item) = 0;
 };
 
 class cSelfTestMgr : public cSelfTestUtils {
@@ -86,6 +102,9 @@ class cSelfTestMgr : public cSelfTestUtils {
   bool IsWholeTest() const;  // the current node has kind 0
   const char* CurrentName() const;
   int32_t InstructionDialogToShow() const;
+  // The lines the instruction dialog shows before the current node runs: the node's own, else
+  // the two that ask for the inputs to be freed.
+  std::vector<std::string> GetInstructions() const;
 
   // ---- run state
   bool IsRunning() const { return running_; }
@@ -110,6 +129,10 @@ class cSelfTestMgr : public cSelfTestUtils {
   // ---- progress
   static int32_t TestUnits(const cSelfTestGroup& group);
   int32_t TreeItemCount(const cSelfTestGroup& group) const;
+  // Fills the service page's tree: every top-level group and, where a node lists its children,
+  // its children or functions below it, down to the path's depth; service-only nodes only in
+  // service mode. The whole test's item is selected.
+  void BuildTestTree(cSelfTestTreePage& page) const;
   void StartProgress();
   void BeginFunctionProgress(int32_t step);
   void StepProgress();

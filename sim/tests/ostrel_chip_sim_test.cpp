@@ -380,4 +380,78 @@ TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
   }
 }
 
+// A converter's own dumps follow its output tests, for a converter without seeded errors too:
+// the ports' test pattern forces bits of the even (port 0) and odd (port 1) samples, a slice whose
+// coefficient runs are each constant gives their code whatever the input, and a planted stuck
+// output bit reads 1. The memory controllers' path (no dump position) is left alone.
+TEST_F(OstrelOnSimBoard, TheDumpsFollowTheConvertersOutputTests) {
+  MakeChips();
+  cOstrelChip& chip = *chips[0];
+  LoadDefaultCalibration(chip);
+  sim::cModelLog log;
+  sim::cSignalSampleSource source(nullptr, nullptr, 6e9, log);
+  source.SetConverters(models.ostrel, 0x5EED);
+  sim::sSignal dc;
+  dc.offset = 0.0;
+  source.SetSignal(0, dc);
+  // Each record takes the chips' settings as they are when it starts.
+  uint64_t record = 1;
+  auto code = [&](int64_t position, bool dump = true) {
+    sim::sSampleAt at;
+    at.acquisition = record;
+    at.index = position;
+    at.converterSample = position;
+    at.dumpPosition = dump ? position : -1;
+    at.clockSeconds = 1.0L + position * 50e-12L;
+    return static_cast<int32_t>(source.Code(0, at));
+  };
+  const int32_t mid = code(0);
+  ASSERT_GT(mid, 0);
+  ASSERT_LT(mid, 255);
+  struct sCase {
+    const char* name;
+    uint32_t port0, port1;  // the rows' 2-bit modes for every bit
+    int32_t even, odd;      // -1: the input's code
+  };
+  const sCase cases[] = {
+      {"normal", 0, 0, -1, -1},
+      {"all zeros", 2, 2, 0x00, 0x00},
+      {"all ones", 1, 1, 0xFF, 0xFF},
+      {"port 1 only", 0, 1, -1, 0xFF},
+  };
+  for (const sCase& c : cases) {
+    chip.SetTestPatternRow(0, c.port0);
+    chip.SetTestPatternRow(1, c.port1);
+    chip.WriteTestMode();
+    ++record;
+    EXPECT_EQ(code(4), c.even < 0 ? code(4, false) : c.even) << c.name;
+    EXPECT_EQ(code(7), c.odd < 0 ? code(7, false) : c.odd) << c.name;
+  }
+  chip.SetTestPatternRow(0, 0);
+  chip.SetTestPatternRow(1, 0);
+  chip.WriteTestMode();
+  // Slice s made to output s; a slice with its ordinary coefficients follows its input.
+  for (int32_t s = 0; s < 79; ++s)
+    for (int32_t b = 0; b < cOstrelChip::kWeights; ++b) {
+      chip.SetRadixCoef(s, 0, b, 0);
+      chip.SetRadixCoef(s, 1, b, 0);
+      chip.SetRadixCoef(s, 2, b, 1024);
+      chip.SetRadixCoef(s, 3, b, 8u * static_cast<uint32_t>(s));
+    }
+  chip.WriteRadixCoefs();
+  ++record;
+  for (int32_t s : {0, 1, 41, 78}) EXPECT_EQ(code(160 + s), s) << s;
+  EXPECT_EQ(code(160 + 79), code(160 + 79, false)) << "slice 79 kept its coefficients";
+  std::array<sim::sFrontEndError, sim::kSimInputs> errors{};
+  errors[0].stuckOutputBits = 0x40;
+  source.SetErrors(errors);
+  ++record;
+  EXPECT_EQ(code(160 + 1), 1 | 0x40);
+  // The memory controllers' path keeps the input's code near mid-scale.
+  for (int64_t k = 0; k < 8; ++k) {
+    EXPECT_GE(code(k, false), mid - 8) << k;
+    EXPECT_LE(code(k, false), mid + 8) << k;
+  }
+}
+
 }  // namespace ostrel_chip_sim_test

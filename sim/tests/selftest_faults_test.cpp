@@ -59,22 +59,26 @@ TEST_F(SelfTestFaults, FrontEndFaultsLandInTheInputsErrors) {
     size_t input;
     double bend;
     int32_t stuckCode, stuck4dB;
+    uint8_t stuckOutputBits;
   };
-  const sCase cases[] = {{"fault testdac ch2 bent", 1, 0.3, -1, -1},
-                         {"fault testdac ch4 stuck", 3, 0, 8192, -1},
-                         {"fault gain4db ch3", 2, 0, -1, 1}};
+  const sCase cases[] = {{"fault testdac ch2 bent", 1, 0.3, -1, -1, 0},
+                         {"fault testdac ch4 stuck", 3, 0, 8192, -1, 0},
+                         {"fault gain4db ch3", 2, 0, -1, 1, 0},
+                         {"fault port ch1 5", 0, 0, -1, -1, 0x20}};
   for (const sCase& c : cases) {
     ASSERT_EQ(Fault(c.line).substr(0, 2), "ok") << c.line;
     const sim::sFrontEndError e = device->Signals().Errors()[c.input];
     EXPECT_EQ(e.testDacBendVolts, c.bend) << c.line;
     EXPECT_EQ(e.testDacStuckCode, c.stuckCode) << c.line;
     EXPECT_EQ(e.stuck4dB, c.stuck4dB) << c.line;
+    EXPECT_EQ(e.stuckOutputBits, c.stuckOutputBits) << c.line;
   }
   EXPECT_EQ(Fault("fault clear").substr(0, 2), "ok");
   for (const sim::sFrontEndError& e : device->Signals().Errors()) {
     EXPECT_EQ(e.testDacBendVolts, 0.0);
     EXPECT_EQ(e.testDacStuckCode, -1);
     EXPECT_EQ(e.stuck4dB, -1);
+    EXPECT_EQ(e.stuckOutputBits, 0);
   }
 }
 
@@ -106,7 +110,8 @@ TEST_F(SelfTestFaults, BadRequests) {
                                "fault testdac ch5 bent", "fault testdac ch1 bend",
                                "fault testdac 1 stuck", "fault gain4db ch0", "fault gain4db",
                                "fault bist ch5 3", "fault bist ch1 0x20000", "fault bist ch1",
-                               "fault vram 16", "fault vram -1", "fault timer now"};
+                               "fault vram 16", "fault vram -1", "fault timer now",
+                               "fault port ch1 8", "fault port ch0 1", "fault port ch1"};
   for (const char* line : lines) {
     EXPECT_EQ(Fault(line).substr(0, 5), "error") << line;
     EXPECT_EQ(Fans(), 0u) << line;

@@ -2,6 +2,9 @@
 // interactive nodes, the progress share of a test, and the inputs the test bodies iterate.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "calibration/selftest/tests/selftest_fixtures.h"
 
 namespace {
@@ -132,6 +135,60 @@ TEST_F(SelfTestMgrTest, TreeItemsHideServiceNodesOutsideServiceMode) {
   EXPECT_EQ(mgr->TreeItemCount(*mgr->NodeAtPath({2})), 0);
   rec.service = true;
   EXPECT_EQ(mgr->TreeItemCount(*mgr->NodeAtPath({2})), 1 + 1 + 1);
+}
+
+// The service page's tree as BuildTestTree fills it: "name <- parent (path)" per item.
+class cRecordingTree : public cSelfTestTreePage {
+ public:
+  void AllocItemRecords(int32_t n) override { records = n + 1; }
+  Item AddTreeItem(const std::string& name, Item parent, bool) override {
+    names.push_back(name);
+    parents.push_back(parent);
+    return static_cast<Item>(names.size());
+  }
+  void SetItemRecord(Item item, const sSelfTestPath& path, int32_t index) override {
+    std::string p;
+    for (int32_t i = 0; path[i] >= 0; ++i) p += (i ? "," : "") + std::to_string(path[i]);
+    lines.push_back(names[static_cast<size_t>(item - 1)] + " <- " +
+                    (parents[static_cast<size_t>(item - 1)]
+                         ? names[static_cast<size_t>(parents[static_cast<size_t>(item - 1)] - 1)]
+                         : std::string("top")) +
+                    " (" + p + ") #" + std::to_string(index));
+  }
+  void ShowTreeItem(Item item) override { shown.push_back(names[static_cast<size_t>(item - 1)]); }
+  void SelectTreeItem(Item item) override { selected = names[static_cast<size_t>(item - 1)]; }
+  int32_t records = 0;
+  std::vector<std::string> names, lines, shown;
+  std::vector<Item> parents;
+  std::string selected;
+};
+
+// Groups list their children; a leaf with two functions lists none unless it lists its children;
+// a service-only group appears in service mode only; the whole test is selected.
+TEST_F(SelfTestMgrTest, TheServiceTreeListsEveryNodeItShows) {
+  cRecordingTree tree;
+  mgr->BuildTestTree(tree);
+  EXPECT_EQ(tree.lines, (std::vector<std::string>{
+                            "Interactive <- top (0) #0", "Keys <- Interactive (0,0) #1",
+                            "Whole <- top (1) #2", "First <- Whole (1,0) #3", "A <- First (1,0,0) #4",
+                            "B <- First (1,0,1) #5", "C <- Whole (1,1) #6", "Second <- top (2) #7",
+                            "D <- Second (2,0) #8", "E <- Second (2,1) #9"}));
+  EXPECT_EQ(tree.records, 11);
+  EXPECT_EQ(tree.shown, (std::vector<std::string>{"Interactive", "Whole", "First", "Second"}));
+  EXPECT_EQ(tree.selected, "Whole");
+
+  mgr->NodeAtPath({1, 0, 1})->Desc().listChildren = 1;  // B lists its two functions
+  mgr->NodeAtPath({2})->Desc().kind = kNodeServiceTest;
+  cRecordingTree user;
+  mgr->BuildTestTree(user);
+  EXPECT_EQ(user.records, 9 + 1);
+  ASSERT_EQ(user.lines.size(), 9u);
+  EXPECT_EQ(user.lines[6], "B <- B (1,0,1,0) #6");
+  EXPECT_EQ(user.lines[7], "second <- B (1,0,1,1) #7");
+  rec.service = true;
+  cRecordingTree service;
+  mgr->BuildTestTree(service);
+  EXPECT_EQ(service.lines.size(), 12u);
 }
 
 TEST_F(SelfTestMgrTest, NextChannelIteratesTheSetOrYieldsTheSelectedInputOnce) {

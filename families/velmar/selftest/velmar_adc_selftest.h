@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 class cOstrelChip;
 class cShiftReg;
 
 namespace Velmar {
+
+struct sVelmarVertChanCal;
 
 // What the routines drive of the board: the converters (channel n uses chip n), their memory
 // tests, their programming and calibration, and the memory controllers' converter clocks.
@@ -25,6 +28,13 @@ class cVelmarAdcSelfTestBoard {
   virtual void ApplyCal(int32_t n) = 0;
   virtual void PauseAdcClocks() = 0;
   virtual void ResumeAdcClocks() = 0;
+  // A raw record of `points` samples of the converter of `channel`, each reduced to its low
+  // byte; false when the record could not be set up or taken.
+  virtual bool AcquireRaw(int32_t channel, int32_t points, std::vector<uint8_t>* codes) = 0;
+  // The channel's front-end "User Offset" DAC.
+  virtual void SetUserOffset(int32_t channel, int32_t code) = 0;
+  // The channel's calibration record (null without a calibration manager).
+  virtual sVelmarVertChanCal* ChannelCal(int32_t channel) = 0;
 };
 
 // The instrument's board; tests install their own (null: the instrument's again).
@@ -42,12 +52,22 @@ class cVelmarADCSelfTestUtils {
 
   // Leaf routines.
   static int32_t RegisterTest();
+  static int32_t InterfaceTest();
+  static int32_t AnalogTest();
+  static int32_t OutputMuxTest();
   static int32_t BistTest();
 
   // Per channel and per part.
   static int32_t TestChipRegisters(int32_t channel);
   // Entry `entry` (0-21) of the chip's register list; true for an entry without a register.
   static bool TestRegister(cOstrelChip& chip, int32_t entry);
+  // Both output ports forced to all zeros, then to all ones.
+  static int32_t TestChipPorts(int32_t channel);
+  // The converter with ideal slice weights, its input driven to the top and to the bottom.
+  static int32_t TestChipAnalog(int32_t channel);
+  static int32_t TestAnalogLevel(int32_t channel, bool minimum);
+  // Every slice's coefficients set so that it outputs its own number.
+  static int32_t TestChipMux(int32_t channel);
   static int32_t TestChipBist(int32_t channel);
   static int32_t CheckChipMemory(int32_t channel, int32_t kind);
   // Blocks 0-16 of a bank's failing-block mask: one is tolerated (a warning), two fail.

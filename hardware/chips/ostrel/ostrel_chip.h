@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class cHWSerialOut;
@@ -268,6 +269,37 @@ class cOstrelChip {
   // A group lacks a done bit, or a bank has more than one bad bit.
   bool HasBistFailed() const;
 
+  // ---- tests of the chip in place and their report (ostrel_bist.cpp)
+  static constexpr int32_t kVoltagePoints = 32;
+  static constexpr int32_t kMaxChainErrors = 32;
+  // Selectors of the interface's test-voltage read: the reference and most points, the points of
+  // the second line, the two ATest lines.
+  static constexpr int32_t kTestVoltsMain = 0, kTestVoltsSecond = 1, kATestLine0 = 2,
+                           kATestLine1 = 3;
+  // The report's file.
+  static constexpr const char* kTestReportPath = "c:\\scope\\data\\Test.txt";
+  // Loop-back of every chain but RS_SCAN (ROSTEL_CTL on a Velmar model only); the labels of the
+  // failing chains are kept (ChainErrors). True when every chain passed.
+  bool CheckAllChains();
+  const std::vector<std::string>& ChainErrors() const { return chainErrors_; }
+  // Both memory tests of this chip through the manager; the bad bits of the sixteen banks into
+  // *badBits; the banks with more than one bad bit (the failed groups) returned.
+  int32_t CountBadBits(int32_t* badBits);
+  // The eight memory groups of the MEM_BIST image.
+  void WriteBistGroups(std::string* out) const;
+  // The self test's groups, then the pattern test's, then the normal power-up.
+  void WriteBistResults(std::string* out);
+  static void WriteBistSummary(std::string* out, int32_t failedGroups, int32_t badBits);
+  // Point 0-31 selected in VOLT_TEST, settled, read through the chip's interface (volts).
+  double MeasureTestPoint(int32_t point);
+  // The point measured, derived from its reference and checked against its range: 1 passed, 0
+  // failed; *text "TP<n>: <label> Raw: <raw> Computed: <value>".
+  int32_t RunVoltageTest(int32_t point, double* value, std::string* text);
+  // Every test above and the ATest lines into the report file: 1 passed, 0 failed (two failing
+  // chains or a failed memory group; a voltage point out of range fails only the report's
+  // verdict), 0 without a report when the file cannot be made.
+  int32_t WriteTestReport();
+
   // ---- tests of the chains
   // The pattern byte repeated over the first `length` bits, sent and read back; the image and the
   // chip are restored afterwards. True when every bit came back.
@@ -389,6 +421,7 @@ class cOstrelChip {
   void WalkTestBlocks(cOstrelRegFile& f);
 
   int32_t chipIndex_;
+  std::vector<std::string> chainErrors_;
   cHWSerialOut* dataOut_;
   cHWSerialOut* addrOut_;
   cHWSerialOut* secondOut_;

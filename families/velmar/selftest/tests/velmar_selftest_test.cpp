@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -18,6 +19,7 @@
 #include "families/velmar/selftest/velmar_selftest_board.h"
 #include "families/velmar/selftest/velmar_selftest_tree.h"
 #include "families/velmar/selftest/velmar_vertical_selftest.h"
+#include "families/velmar/velmar_cal_block.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "testing/temp_root.h"
 
@@ -461,9 +463,43 @@ class cFakeAdcBoard : public cVelmarAdcSelfTestBoard {
     }
   }
   void ProgramChip(int32_t n) override { programmed.push_back(n); }
-  void ApplyCal(int32_t n) override { calibrated.push_back(n); }
+  void ApplyCal(int32_t n) override {
+    calibrated.push_back(n);
+    appliedIdeal.push_back(cal[n].is12Bit == 1 && cal[n].sliceWeights[0].weight[11] == 1024.0f);
+  }
   void PauseAdcClocks() override { ++paused; }
   void ResumeAdcClocks() override { ++resumed; }
+  // The converter's output as its image says: the input's code (the offset DAC's ends clip),
+  // a slice whose coefficient runs are constant (and loaded) gives their code, and the ports' test pattern
+  // forces bits of the even (port 0) and odd (port 1) samples; then the planted faults.
+  bool AcquireRaw(int32_t channel, int32_t points, std::vector<uint8_t>* codes) override {
+    ++records;
+    codes->assign(static_cast<size_t>(points), 0);
+    const cOstrelChip& chip = *chips[channel];
+    for (int32_t i = 0; i < points; ++i) {
+      const int32_t slice = i % cOstrelChip::kSlices, port = i % 2;
+      int32_t code = offset[channel] == 0x3FFF ? 255 : offset[channel] == 0 ? 0 : 128;
+      bool constant = true;
+      uint32_t sum = 0;
+      for (int32_t c = 0; c < 4; ++c) {
+        for (int32_t w = 1; w < 8; ++w)
+          constant = constant && chip.GetRadixCoef(slice, c, w) == chip.GetRadixCoef(slice, c, 0);
+        sum += chip.GetRadixCoef(slice, c, 0);
+      }
+      if (constant && sum != 0) code = static_cast<int32_t>(sum / 8) - 128;
+      for (int32_t b = 0; b < 8; ++b) {
+        const uint32_t mode = chip.GetTestPattern(port, b);
+        if (mode == 1) code |= 1 << b;
+        if (mode == 2) code &= ~(1 << b);
+      }
+      if (channel == badChip && port == stuckPort) code |= 1 << stuckBit;
+      if (channel == badChip && slice == deadSlice) code = 0;
+      (*codes)[static_cast<size_t>(i)] = static_cast<uint8_t>(code);
+    }
+    return true;
+  }
+  void SetUserOffset(int32_t channel, int32_t code) override { offset[channel] = code; }
+  sVelmarVertChanCal* ChannelCal(int32_t channel) override { return &cal[channel]; }
 
   std::unique_ptr<cOstrelChip> chips[4];
   std::vector<std::pair<int32_t, int32_t>> runs;
@@ -471,6 +507,11 @@ class cFakeAdcBoard : public cVelmarAdcSelfTestBoard {
   int32_t paused = 0, resumed = 0;
   int32_t badChip = -1, notDone = -1;
   uint32_t badBlocks = 0;
+  int32_t stuckPort = -1, stuckBit = 0, deadSlice = -1;
+  int32_t offset[4] = {8000, 8000, 8000, 8000};
+  int32_t records = 0;
+  std::vector<bool> appliedIdeal;
+  sVelmarVertChanCal cal[4] = {};
 };
 
 class VelmarAdcSelfTest : public VelmarSelfTestTest {
@@ -482,7 +523,8 @@ class VelmarAdcSelfTest : public VelmarSelfTestTest {
       return l.find(part) != std::string::npos;
     }));
   }
-  static constexpr int32_t kAdcGroup = 3, kRegisterLeaf = 0, kBistLeaf = 6;
+  static constexpr int32_t kAdcGroup = 3, kRegisterLeaf = 0, kInterfaceLeaf = 1, kAnalogLeaf = 2,
+                           kMuxLeaf = 3, kBistLeaf = 6;
   cFakeAdcBoard adc;
 };
 
@@ -549,6 +591,74 @@ TEST_F(VelmarAdcSelfTest, ARegisterKeepsItsImage) {
   const uint8_t a[] = {0xFF, 0x01}, b[] = {0xFF, 0x03};
   EXPECT_TRUE(cVelmarTestPattern::BitsEqual(a, b, 9));
   EXPECT_FALSE(cVelmarTestPattern::BitsEqual(a, b, 10));
+}
+
+// The output tests: each planted fault fails its own converter's check, with the line naming it.
+TEST_F(VelmarAdcSelfTest, TheOutputTestsFailTheConverterWithTheFault) {
+  struct sCase {
+    const char* name;
+    int32_t leaf;
+    const char* test;
+    int32_t stuckPort, stuckBit, deadSlice;
+    int32_t result;
+    const char* failedLine;  // the line that names the fault
+  };
+  const sCase cases[] = {
+      {"interface, healthy", kInterfaceLeaf, "Interface Test", -1, 0, -1, 1, nullptr},
+      {"interface, port 1 bit 5 stuck high", kInterfaceLeaf, "Interface Test", 1, 5, -1, 0,
+       "Output set to all 0's: Port 0:&C26&&C29&&C29& -- PASSED&E  Port 1:&C13&"},
+      {"analog, healthy", kAnalogLeaf, "Analog Test", -1, 0, -1, 1, nullptr},
+      {"analog, a bit stuck high", kAnalogLeaf, "Analog Test", 0, 0, -1, 0,
+       "Analog input set to Minimum:&C13&"},
+      {"multiplexer, healthy", kMuxLeaf, "Output MUX Test", -1, 0, -1, 1, nullptr},
+      {"multiplexer, slice 7 answers 0", kMuxLeaf, "Output MUX Test", -1, 0, 7, 0,
+       "ADC Mux error at slice 7"},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.lines.clear();
+    adc.calibrated.clear();
+    adc.appliedIdeal.clear();
+    adc.badChip = 2;
+    adc.stuckPort = c.stuckPort;
+    adc.stuckBit = c.stuckBit;
+    adc.deadSlice = c.deadSlice;
+    EXPECT_EQ(RunLeaf(kAdcGroup, c.leaf), c.result);
+    // Only channel 3's converter fails, with the line that names the fault.
+    const std::string test = c.test;
+    EXPECT_EQ(CountLines("Channel 3 " + test + "&C13&"), c.result ? 0 : 1);
+    EXPECT_EQ(CountLines(" " + test + "&C26&&C29&&C29& -- PASSED"), c.result ? 4 : 3);
+    if (c.failedLine) EXPECT_EQ(CountLines(c.failedLine), 1) << c.failedLine;
+    EXPECT_EQ(CountLines("Start Channel 3 "), 1);
+    // The ports are back to normal output afterwards.
+    for (int32_t n = 0; n < 4; ++n)
+      for (int32_t b = 0; b < 8; ++b) ASSERT_EQ(adc.chips[n]->GetTestPattern(1, b), 0u);
+  }
+}
+
+// The analog test runs on ideal slice weights and puts the channel's calibration back as it was;
+// the multiplexer test applies the calibration again after its coefficients.
+TEST_F(VelmarAdcSelfTest, TheAnalogTestPutsTheCalibrationBack) {
+  for (int32_t n = 0; n < 4; ++n) {
+    adc.cal[n].sliceWeights[5].weight[3] = 3.25f;
+    adc.cal[n].peakingDac[1] = 77;
+    adc.cal[n].offsetNull = 123;
+  }
+  const sVelmarVertChanCal before = adc.cal[1];
+  EXPECT_EQ(RunLeaf(kAdcGroup, kAnalogLeaf), 1);
+  EXPECT_EQ(std::memcmp(&before, &adc.cal[1], sizeof before), 0);
+  // Each channel: applied with the ideal weights, then with its own calibration.
+  EXPECT_EQ(adc.calibrated, (std::vector<int32_t>{0, 0, 1, 1, 2, 2, 3, 3}));
+  EXPECT_EQ(adc.appliedIdeal, (std::vector<bool>{true, false, true, false, true, false, true, false}));
+  EXPECT_EQ(CountLines("Analog input set to Maximum:&C26&&C29&&C29& -- PASSED"), 4);
+  // The multiplexer test puts each chip's coefficients back before the calibration is applied
+  // (which sends only what changed since it last sent).
+  adc.calibrated.clear();
+  adc.chips[2]->SetRadixCoef(17, 1, 3, 77);
+  EXPECT_EQ(RunLeaf(kAdcGroup, kMuxLeaf), 1);
+  EXPECT_EQ(adc.calibrated, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(adc.chips[2]->GetRadixCoef(17, 1, 3), 77u);
+  EXPECT_EQ(adc.chips[2]->GetRadixCoef(17, 3, 3), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+// The "Self Test" dialog and its instruction dialog over a small self-test manager: the log
+// window shows the customer's log without its style marks, the instructions name what to free,
+// and the progress bar never runs past its range.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "calibration/selftest/tests/selftest_fixtures.h"
+#include "gui/selftest_dlg.h"
+#include "gui/tests/dialog_test_kit.h"
+#include "platform/os/vfs.h"
+#include "settings/tests/control_test_kit.h"
+
+namespace dialog_test {
+namespace selftest_dlg_test {
+
+TEST(SelfTestDlgMarks, TheWindowShowsTheLinesWithoutTheirStyleMarks) {
+  struct sCase {
+    const char* line;
+    const char* shown;
+  };
+  const sCase cases[] = {
+      {"Test: &B&UADC Test Group&E&C13&&B -- FAILED&E", "Test: ADC Test Group -- FAILED"},
+      {"&BFinal Result: &E&B&UScope SelfTest&E&B -- PASSED&E", "Final Result: Scope SelfTest -- PASSED"},
+      {"Passed = 3 & Failed = 0", "Passed = 3 & Failed = 0"},  // a bare "&" stays
+      {"&C&x &C12 end&", "&C&x &C12 end&"},                    // no colour without its digits and "&"
+      {"trailing &", "trailing &"},
+  };
+  for (const sCase& c : cases) EXPECT_EQ(selftest_dlg::WithoutMarks(c.line), c.shown) << c.line;
+}
+
+// The self-test log's window lines reach the open user dialog, as the application wires them.
+class cDialogNeighbours : public cSelfTestNeighbours {
+ public:
+  void ClearWindow(int32_t dialog) override {
+    if (CSelfTestDlg* d = Dialog(dialog)) d->ClearLog();
+  }
+  void AppendToWindow(int32_t dialog, const std::string& line) override {
+    if (CSelfTestDlg* d = Dialog(dialog)) d->AppendLog(line);
+  }
+
+ private:
+  static CSelfTestDlg* Dialog(int32_t dialog) {
+    auto* dlg = dialog == kSelfTestDialogId && g_pDlgMgr
+                    ? dynamic_cast<CSelfTestDlg*>(g_pDlgMgr->GetDialog(dialog))
+                    : nullptr;
+    return dlg && dlg->IsOpen() ? dlg : nullptr;
+  }
+};
+
+class SelfTestDlg : public DialogTest {
+ protected:
+  void SetUp() override {
+    settings_test::StartDatabase();
+    DialogTest::SetUp();
+    InstallSelfTestNeighbours(std::make_unique<cDialogNeighbours>());
+    mgr = std::make_unique<sttest::cTestMgr>();
+    SetCurrentSelfTestMgr(mgr.get());
+    plat::vfs::CreateDirectories(cSelfTestLog::kFolder);
+    log = std::make_unique<cSelfTestLog>();
+    SetCurrentSelfTestLog(log.get());
+  }
+  void TearDown() override {
+    DialogTest::TearDown();
+    SetCurrentSelfTestLog(nullptr);
+    SetCurrentSelfTestMgr(nullptr);
+    log.reset();
+    mgr.reset();
+    InstallSelfTestNeighbours(nullptr);
+  }
+  template <typename Dlg>
+  Dlg* Open(int32_t id) {
+    g_pDlgMgr->OpenDialog(id, 0, cDlgMgr::kModeless, -1, 0);
+    Pump();
+    auto* dlg = dynamic_cast<Dlg*>(g_pDlgMgr->GetDialog(id));
+    return dlg && dlg->IsOpen() ? dlg : nullptr;
+  }
+  vantor::testing::TempRoot root;
+  std::unique_ptr<sttest::cTestMgr> mgr;
+  std::unique_ptr<cSelfTestLog> log;
+};
+
+// The customer's log shows all its lines but the last (the run's closing blank line), marks out;
+// the manager's selection is the whole scope test ("SelfTest Select" at its default).
+TEST_F(SelfTestDlg, OpensOnTheCustomersLogWithTheScopeTestSelected) {
+  root.WriteFile("drives/c/scope/selftest/SelfTestLog.txt",
+                        "** Test Run **   Whole\r\nTest: &B&UFirst&E&B -- PASSED&E\r\n\r\n");
+  mgr->SetSelection(nullptr);
+  CSelfTestDlg* dlg = Open<CSelfTestDlg>(kSelfTestDialogId);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->ItemText(CSelfTestDlg::kLogId), "** Test Run **   Whole\r\nTest: First -- PASSED\r\n");
+  EXPECT_EQ(mgr->GetSelection(), &mgr->GetDefaultSelection());
+  EXPECT_EQ(mgr->GetOwnerMode(), kOwnerUserDialog);
+  EXPECT_FALSE(dlg->ItemShown(CSelfTestDlg::kProgressId));
+  EXPECT_FALSE(dlg->ItemShown(CSelfTestDlg::kStatusId));
+}
+
+TEST_F(SelfTestDlg, TheInstructionsAskForTheInputsToBeFreed) {
+  CSTInstructDlg* dlg = Open<CSTInstructDlg>(kSelfTestInstructionDialogId);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->Text(),
+            "Please disconnect all probes, cables and ESD caps\r\n"
+            "from front panel BNC inputs and then press 'OK'.\r\n");
+}
+
+TEST_F(SelfTestDlg, TheProgressBarStopsAtItsRange) {
+  CSelfTestDlg* dlg = Open<CSelfTestDlg>(kSelfTestDialogId);
+  ASSERT_NE(dlg, nullptr);
+  dlg->StartProgressBar(10);
+  EXPECT_TRUE(dlg->ItemShown(CSelfTestDlg::kProgressId));
+  EXPECT_TRUE(dlg->ItemShown(CSelfTestDlg::kOverallId));
+  dlg->AdvanceProgressBar(7);
+  dlg->AdvanceProgressBar(4);  // past the end: not taken
+  EXPECT_EQ(dlg->ProgressCount(), 7);
+  dlg->AdvanceProgressBar(3);
+  EXPECT_EQ(dlg->ProgressCount(), 10);
+  dlg->HideProgressBar();
+  EXPECT_FALSE(dlg->ItemShown(CSelfTestDlg::kProgressId));
+}
+
+}  // namespace selftest_dlg_test
+}  // namespace dialog_test
