@@ -13,6 +13,7 @@
 #include "gui/dig_setup_dlg.h"
 #include "gui/user_test_dlg.h"
 #include "gui/probe_cal_dlg.h"
+#include "gui/probe_setup_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/display_setup_dlg.h"
 #include "gui/file_dialogs.h"
@@ -121,6 +122,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CDigDlg>());
   mgr.RegisterDialog(std::make_unique<CUserTestDlg>());
   mgr.RegisterDialog(std::make_unique<CProbeCalDlg>());
+  mgr.RegisterDialog(std::make_unique<CProbeSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CProbeHeadAddEditDlg>());
   mgr.RegisterDialog(std::make_unique<CSetThresholdsDlg>());
   mgr.RegisterDialog(std::make_unique<CDefineThreshDlg>());
   mgr.RegisterDialog(std::make_unique<CLowSpeedSerialDlg>());

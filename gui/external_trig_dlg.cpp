@@ -2,6 +2,7 @@
 
 #include "core/options.h"
 #include "gui/dlg_mgr.h"
+#include "gui/probe_setup_dlg.h"
 #include "gui/scope_prop_sheet.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message_box.h"
@@ -97,7 +98,8 @@ void CExternalTrigDlg::OnBeforeOpenDialog(CScopeButton* button) {
 int32_t CExternalTrigDlg::OnAfterOpenDialog(CScopeButton* button, int32_t /*result*/) {
   if (button != &probe_) return 0;
   cDlgMgr* mgr = Manager();
-  auto* sheet = mgr ? dynamic_cast<CScopePropSheet*>(mgr->GetDialog(kProbeSetupDialogId)) : nullptr;
-  if (sheet) sheet->ActivatePage(kExternalInputPage);
+  auto* sheet = mgr ? dynamic_cast<CProbeSetupDlg*>(mgr->GetDialog(kProbeSetupDialogId)) : nullptr;
+  // The external input's page (the sheet's third on a two-channel model).
+  if (sheet) sheet->SelectSetupPage(kExternalInputPage);
   return 0;
 }

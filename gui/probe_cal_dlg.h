@@ -97,4 +97,5 @@ std::string ExpandProbeTextTabs(const std::string& line);
 class cProbeDlgV01IF : public cProbeDlgIF {
  public:
   void RefreshCalPage(int32_t n) override;
+  void RefreshSetupPage(int32_t n) override;
 };

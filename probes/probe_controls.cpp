@@ -1,5 +1,6 @@
 #include "probes/probe_controls.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -413,6 +414,13 @@ void BuildHeadInUse(sControl* c, sControlRequest*) {
   sSignalSet* allowed = c->value->oneofn.allowed;
   allowed->Clear();
   allowed->Add(p && p->GetHeadCount() > 0 ? 1 : 0);
+}
+
+// The user-interface setter of a control with its shadow value staged.
+void UiSetStaged(sControl* c) {
+  sControlRequest r{};
+  r.flags = kReqUseStored;
+  SetControlFromUi(c, &r);
 }
 
 void OnAddHead(sControl* c, uint32_t) {
@@ -868,4 +876,22 @@ void ReinitProbeFromProbe(int32_t n) {
   if (p->FixesImpedance())
     SetControlIntById(ChannelGroup(n), kChImpedance, p->GetRequiredImpedance());
   if (p->FixesCoupling()) SetControlIntById(ChannelGroup(n), kChCoupling, p->GetRequiredCoupling());
+}
+
+void PrepareHeadDialog(int32_t n, bool edit) {
+  sControl* label = ProbeControl(n, kHeadLabel);
+  if (!label || !label->value || label->kind != kControlText) return;
+  char text[kHeadLabelChars + 1] = {};
+  const sProbeHeadRecord* entry = edit ? GetSelectedHeadRecord(n) : nullptr;
+  if (edit && (!entry || entry->type < 0)) return;
+  if (entry)
+    std::memcpy(text, entry->label, std::min(sizeof entry->label, sizeof text - 1));
+  else
+    DefaultHeadLabel(ControlsHeadCount(n), text, sizeof text);
+  std::snprintf(label->value->text.shadow, static_cast<size_t>(label->value->text.maxLength), "%s", text);
+  UiSetStaged(label);
+  sControl* type = ProbeControl(n, kEditHeadType);
+  if (!entry || !type || !type->value || !type->value->oneofn.shadow) return;
+  *type->value->oneofn.shadow = entry->type;
+  UiSetStaged(type);
 }

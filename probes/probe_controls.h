@@ -63,6 +63,11 @@ int32_t ProbeCalNesting();
 const char* ProbeHeadEntryText(int32_t n, int32_t entry);
 const char* ProbeHeadTypeText(int32_t n, int32_t type);
 
+// Before the head dialog opens, through the user-interface setters: for an added head the head
+// label (16) takes the default label of the next entry ("Head<k>"); for an edited one the label
+// and the head type (15) take the selected entry's.
+void PrepareHeadDialog(int32_t n, bool edit);
+
 // A head's display text: "label (name:suffix)", "label (name)", "name:suffix" or "name", cut to
 // the `size` bytes of `out` (always terminated). Returns out.
 char* FormatHeadText(const char* label, const char* name, const char* suffix, char* out,

@@ -19,6 +19,15 @@ constexpr uint32_t kStatusZeroCal = 0, kStatusOutOfSpecLow = 3, kStatusOutOfSpec
                    kStatusUnknown = 6;
 constexpr int32_t kPageHeadTextBytes = 36;
 constexpr sUnits kHertzUnits{kUnitHertz, kUnitConstant, 1, 0};
+constexpr int32_t kFaradUnit = 28;
+constexpr sUnits kOhmUnits{kUnitOhm, kUnitConstant, 1, 0};
+constexpr sUnits kFaradUnits{kFaradUnit, kUnitConstant, 1, 0};
+constexpr sUnits kVoltUnits{kUnitVolt, kUnitConstant, 1, 0};
+// The display font's plus-minus sign, before the maximum input.
+constexpr char kMaxInputSign[] = "\x9D";
+// An adapter's description shows at most this many words.
+constexpr size_t kAdapterWords = 5;
+constexpr int32_t kSingleEnded = 0, kDifferentialKind = 1;
 
 cProbe* PageProbeOf(int32_t n) {
   return g_ProbeManager && n >= 0 && n < kProbeInputs ? g_ProbeManager->GetProbe(n) : nullptr;
@@ -44,6 +53,8 @@ ProbeTextLines StatusLines(const char* what, uint32_t status, bool calibrated) {
     default: return {Coloured(std::string(what) + "? Uncalibrated")};
   }
 }
+
+bool RangeSpread(const sProbeRange& r) { return r.min != r.max; }
 
 }  // namespace probe_page_texts
 
@@ -162,5 +173,83 @@ ProbeTextLines ProbeSystemText(int32_t n) {
     std::snprintf(text, sizeof text, a < kBelowOne ? "%sAttenuation: %6.4f:1" : "%sAttenuation: %6.1f:1",
                   kProbeTextColour, a);
   lines.push_back(text);
+  return lines;
+}
+
+ProbeTextLines ProbeCharacteristicsText(int32_t n) {
+  cProbe* p = PageProbeOf(n);
+  if (!p || p->GetType() == kProbeNone) return {};
+  const sProbeSettings& r = ProbeCurrentRecord(n);
+  const cProbeHead* head = GetSelectedHead(n, -1);
+  const int32_t kind = r.inputKind == 1 ? kDifferentialKind : kSingleEnded;
+  const bool both = p->GetModeFlagA() && p->GetModeFlagB();
+  const bool headDifferential = head && head->IsDifferential();
+  const sUnits& units = p->GetUnits() ? *p->GetUnits() : kVoltUnits;
+  ProbeTextLines found;
+  const auto add = [&](const char* what, const std::string& value) {
+    found.push_back(Coloured(std::string(what) + value));
+  };
+  const float bandwidth = head ? head->GetBandwidth(kind) : p->GetBandwidth();
+  if (bandwidth > 0.0f) add("Max bandwidth: ", FormatEngValue(bandwidth, kHertzUnits));
+  const float resistance = head ? head->GetResistance(kind) : p->GetResistance();
+  if (resistance > 0.0f) add("Resistance: ", FormatEngValue(resistance, kOhmUnits));
+  const float capacitance = head ? head->GetCapacitance(kind) : p->GetCapacitance();
+  if (capacitance > 0.0f) add("Capacitance: ", FormatEngValue(capacitance, kFaradUnits));
+  if (p->GetMaxInput() > 0.0f)
+    add("Max input: ", kMaxInputSign + FormatEngValue(p->GetMaxInput(), units));
+  if (p->CapBlock()) {
+    const sProbeRange dynamic = p->GetDynamicRange();
+    if (RangeSpread(dynamic)) add("Dyn range: ", FormatRange(dynamic, units));
+    const sProbeRange common = p->GetCommonModeRange();
+    if (RangeSpread(common) && !(both && !headDifferential))
+      add("CM range: ", FormatRange(common, units));
+    const sProbeRange offset = p->GetOffsetRange();
+    if (RangeSpread(offset))
+      add(both && headDifferential ? "SE offset range: " : "Offset range: ", FormatRange(offset, units));
+    const sProbeRange commonOffset = p->GetCommonModeOffsetRange();
+    if (RangeSpread(commonOffset)) add("CM offset range: ", FormatRange(commonOffset, units));
+  }
+  if (found.empty()) return {};
+  ProbeTextLines lines = {"", Coloured("&UCharacteristics")};
+  lines.insert(lines.end(), found.begin(), found.end());
+  if (p->GetFlag3())
+    lines.insert(lines.end(), {"", Coloured("See probe documentation"), Coloured("for more information.")});
+  return lines;
+}
+
+ProbeTextLines ProbeHeadModelLines(int32_t n) {
+  const cProbeHead* head = GetSelectedHead(n, -1);
+  if (!head) return {"&BNo Head Selected"};
+  ProbeTextLines lines;
+  const sProbeHeadRecord* entry = GetSelectedHeadRecord(n);
+  if (entry) {
+    char label[sizeof entry->label + 1] = {};
+    std::memcpy(label, entry->label, sizeof entry->label);
+    if (*label) lines.push_back(std::string("&B") + label);
+  }
+  const sProbeAccessoryDesc& d = head->Desc();
+  lines.push_back(std::string("&BModel:  ") + (d.longName ? d.longName : ""));
+  lines.push_back(std::string("&B") + (d.shortName ? d.shortName : ""));
+  return lines;
+}
+
+ProbeTextLines ProbeAdapterLines(int32_t n, int32_t slot) {
+  cProbe* p = PageProbeOf(n);
+  if (!p || slot < 0 || slot >= kProbeAdapterSlots) return {};
+  const uint32_t selection = ProbeCurrentRecord(n).adapters[slot].selection;
+  if (selection == 0) return {};
+  const cProbeAdapter* a = p->GetAdapter(static_cast<int32_t>(selection));
+  const char* text = a && a->Desc().longName ? a->Desc().longName : "";
+  ProbeTextLines lines;
+  std::string word;
+  for (const char* c = text;; ++c) {
+    if (*c && *c != ' ') {
+      word += *c;
+      continue;
+    }
+    if (!word.empty() && lines.size() < kAdapterWords) lines.push_back("&B" + word);
+    word.clear();
+    if (!*c) break;
+  }
   return lines;
 }

@@ -22,5 +22,15 @@ ProbeTextLines ProbeCalStatusText(int32_t n);
 ProbeTextLines ProbeSetupHeaderText(int32_t n);
 // The setup page's probe system text: the calibration statuses and the attenuation in force.
 ProbeTextLines ProbeSystemText(int32_t n);
+// The setup page's characteristics of the probe of input n: a blank line, "&UCharacteristics"
+// and those of bandwidth, resistance, capacitance, maximum input and the ranges that apply, then
+// the pointer to the documentation; nothing when no characteristic applies.
+ProbeTextLines ProbeCharacteristicsText(int32_t n);
+// The setup page's line of the selected head: its entry's label (with heads in use), its model
+// and suffix; "&BNo Head Selected" without a head.
+ProbeTextLines ProbeHeadModelLines(int32_t n);
+// The description of the adapter chosen in slot `slot` of input n: at most five words, one
+// bold line each; nothing for an empty slot.
+ProbeTextLines ProbeAdapterLines(int32_t n, int32_t slot);
 // The display text of input n's selected head entry ("" without one).
 std::string SelectedHeadText(int32_t n);

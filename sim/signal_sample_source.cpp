@@ -221,8 +221,11 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
     const bool cable = (onCable >> i) & 1u, cap = (shorted >> i) & 1u;
     in.biasVolts = BiasVolts(in.error, in.nullCode, cap ? 0.0 : cable ? kCableBiasShare : 1.0);
+    // A probe's tip on the cable divides the calibrator's level as it divides any signal.
+    sSignal probed = calibrator;
+    probed.probe = signals_[static_cast<size_t>(i)].probe;
     snap_.signals.emplace_back(cap     ? ground
-                               : cable ? calibrator
+                               : cable ? probed
                                        : signals_[static_cast<size_t>(i)],
                                in.bandwidthHz, i);
   }

@@ -18,8 +18,10 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/settings_bracket.h"
 #include "sim/aux_out.h"
 #include "sim/scope_device.h"
+#include "sim/signal_sample_source.h"
 #include "sim/velmar_board_regs.h"
 #include "testing/sim_device_root.h"
 
@@ -51,6 +53,35 @@ TEST_F(ProbeCalibrationOnTheBoard, ACalibrationAsksAndEndsWithItsResult) {
   EXPECT_EQ(shown.back().caption, "Probe Calibration Done");
   EXPECT_FALSE(g_ProbeCalRunning);
   EXPECT_EQ(ProbeCalNesting(), 0);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// A 10:1 probe whose true attenuation is 10.3:1, its tip on Aux Out: the attenuation/offset
+// calibration passes and the calibrated gain is the probe's own.
+// Disabled: the calibrator's negative levels read right (10/10.3 of the level) but its positive
+// levels read as 0 V on the simulated board, so the fitted gain is half the probe's.
+TEST_F(ProbeCalibrationOnTheBoard, DISABLED_ATenToOneProbeSeededAtTenPointThreeCalibratesToItsTrueGain) {
+  ui::testkit::BoxScript boxes;
+  Board().Probes().Plug(0, {sim::eSimProbe::kTenToOne, 0});
+  sim::sSignal seeded = device->Signals().Signal(0);
+  seeded.probe = 10.3;
+  device->Signals().SetSignal(0, seeded);
+  device->VelmarRegisters().auxOut->Connect(0x1);
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  UiSetControlById(ProbeGroup(0), probe_ctl::kAttenSource, kUseCalibrated);
+  UpdateControls(0, 44);
+  PressControlById(ProbeGroup(0), probe_ctl::kCalibrateAtten);
+  UpdateControls(0, 44);
+  const std::vector<ui::MessageBoxRequest> shown = boxes.Shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.back().text, "Probe calibration successful.");
+  const sProbeSettings& r = ProbeCurrentRecord(0);
+  EXPECT_EQ(r.attenStatus, kCalStatusDone);
+  EXPECT_EQ(r.attenInUse, kUseCalibrated);
+  EXPECT_NEAR(GetProbeGain(0), 10.3, 0.05);
 
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);

@@ -6,6 +6,7 @@
 #include "acquisition/hw_reg.h"
 #include "core/time_stamp.h"
 #include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "probes/probe_bus.h"
 #include "probes/probe_files.h"
@@ -56,6 +57,15 @@ void cProbeVelmarBreezelIF::InitDacs() {
 
 void cProbeVelmarBreezelIF::EnableBoardEvents(bool on) {
   if (board_) board_->SetControlBits(kProbeEventEnable, on);
+}
+
+void cProbeVelmarLumetrumHwIF::CalibratorMode(int32_t mode) {
+  if (cVelmarCalibrator* c = board_ ? board_->Calibrator() : nullptr) c->SetMode(mode);
+}
+
+double cProbeVelmarLumetrumHwIF::SetCalibratorLevel(float volts) {
+  cVelmarCalibrator* c = board_ ? board_->Calibrator() : nullptr;
+  return c ? c->SetLevel(volts) : cProbeSkewHwIF::SetCalibratorLevel(volts);
 }
 
 double cProbeVelmarLumetrumHwIF::ReferenceDelay(int32_t input) {

@@ -38,6 +38,11 @@ class cProbeVelmarLumetrumHwIF final : public cProbeSkewHwIF {
  public:
   explicit cProbeVelmarLumetrumHwIF(cVelmarHwObj* board) : board_(board) {}
 
+  // The board's calibrator at Aux Out: its mode (0 DC, 1 the first pulse mode) and its DC level,
+  // answering the level it produces.
+  void CalibratorMode(int32_t mode) override;
+  double SetCalibratorLevel(float volts) override;
+
  protected:
   double ReferenceDelay(int32_t input) override;
   void WriteSkewHeader(cProbeCalLog* log) override;

@@ -7,6 +7,7 @@
 #include "gui/email_dlgs.h"
 #include "gui/external_trig_dlg.h"
 #include "gui/fleetmeas_dlg.h"
+#include "gui/probe_setup_dlg.h"
 #include "gui/scope_prop_sheet.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/trigger_action_dlg.h"
@@ -87,27 +88,6 @@ TEST_F(TriggerActionDialog, TheCheckBoxesFollowTheirSettingsFromOutside) {
   }
 }
 
-// A Probe Setup sheet with one page per input, standing in for the probes' own.
-class cProbePage : public CScopePropPage {
- public:
-  cProbePage(int32_t id, CScopePropSheet* sheet) : CScopePropPage(id, sheet) {
-    ui::DialogTemplate t;
-    t.cx = 100;
-    t.cy = 40;
-    SetTemplate(t);
-  }
-};
-class cProbeSheet : public CScopePropSheet {
- public:
-  static constexpr int32_t kFirstPageId = 5850;
-  cProbeSheet()
-      : CScopePropSheet(CExternalTrigDlg::kProbeSetupDialogId, HWND(), "Probe Setup"),
-        pages{{{kFirstPageId, this}, {kFirstPageId + 1, this}, {kFirstPageId + 2, this}, {kFirstPageId + 3, this}}} {
-    for (cProbePage& p : pages) AddPage(&p);
-  }
-  std::array<cProbePage, 4> pages;
-};
-
 class ExternalTriggerDialog : public DialogTest {
  protected:
   void SetUp() override {
@@ -142,17 +122,16 @@ TEST_F(ExternalTriggerDialog, ACouplingChangeFromOutsideLightsTheOtherImage) {
 }
 
 TEST_F(ExternalTriggerDialog, ProbeOpensTheSheetOnTheFourthPageWithTheNoticeOnlyWhenDisabled) {
-  ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::make_unique<cProbeSheet>()));
   for (const int32_t enabled : {1, 0}) {
     g_CmdSwitches.probeDlg = enabled;
     ui::testkit::BoxScript boxes;
     auto* dlg = OpenAs<CExternalTrigDlg>(CExternalTrigDlg::kDialogId);
     ASSERT_NE(dlg, nullptr);
     Click(dlg, CExternalTrigDlg::kProbeId);
-    auto* sheet = dynamic_cast<cProbeSheet*>(g_pDlgMgr->GetDialog(CExternalTrigDlg::kProbeSetupDialogId));
+    auto* sheet = dynamic_cast<CProbeSetupDlg*>(g_pDlgMgr->GetDialog(CExternalTrigDlg::kProbeSetupDialogId));
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->IsOpen()) << enabled;
-    EXPECT_EQ(sheet->ActivePageIndex(), 3) << enabled;
+    EXPECT_EQ(sheet->GetChannelPageInput(), 3) << enabled;
     const auto shown = boxes.Shown();
     if (enabled) {
       EXPECT_TRUE(shown.empty());

@@ -240,6 +240,23 @@ TEST_F(ProbeControls, AddingHeadsStopsAtTenAndCopiesTheLabel) {
   EXPECT_EQ(left, h.probe->GetHeadFlag() ? 1 : 0);
 }
 
+TEST_F(ProbeControls, TheHeadDialogStartsFromTheNextDefaultLabelOrTheSelectedEntry) {
+  ManagerBench m;
+  HeadProbe h(m);
+  h.Entry(0, 0, "First");
+  h.Entry(1, 1, "Tip");
+  ProbeCurrentRecord(0).selectedHead = 1;
+  PrepareHeadDialog(0, false);
+  EXPECT_EQ(Label(0), "Head3");
+  PrepareHeadDialog(0, true);
+  EXPECT_EQ(Label(0), "Tip");
+  EXPECT_EQ(ProbeCurrentRecord(0).editHeadType, 1u);
+  // An empty selected entry leaves both alone.
+  ProbeCurrentRecord(0).selectedHead = 5;
+  PrepareHeadDialog(0, true);
+  EXPECT_EQ(Label(0), "Tip");
+}
+
 TEST_F(ProbeControls, AutoZeroAsksFirstAndPostsItsMessage) {
   struct Case {
     int answer;

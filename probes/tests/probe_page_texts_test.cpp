@@ -125,3 +125,76 @@ TEST(ProbePageTexts, TheProbeSystemTextShowsTheStatusesAndTheAttenuation) {
 }
 
 }  // namespace probe_page_texts_test
+
+namespace probe_page_texts_test {
+
+// A probe on input 0 with heads 1 (single-ended browser) and 4 (differential browser) and
+// adapters 0 and 2 (none, 10:1), heads in use, entry 0 holding the second head labelled "Tip".
+struct AccessoryProbe {
+  explicit AccessoryProbe(ManagerBench& m) {
+    m.Plug(0, eSimProbe::kOneToOne);
+    m.manager->DetectAll();
+    probe = m.manager->GetProbe(0);
+    refs[0] = {1, {{1e9f, 1e-12f, 1e5f}, {1e9f, 1e-12f, 1e5f}}};
+    refs[1] = {4, {{2e9f, 2e-12f, 5e4f}, {3e9f, 2e-12f, 5e4f}}};
+    const sProbeAccessoryList list{2, adapters, 0, 2, refs, 0, 2};
+    probe->SetAccessories(&list);
+    sProbeSettings& r = ProbeCurrentRecord(0);
+    r.headInUse = 1;
+    for (sProbeHeadRecord& h : r.heads) h.type = -1;
+    r.heads[0].type = 1;
+    std::snprintf(r.heads[0].label, sizeof r.heads[0].label, "Tip");
+    r.selectedHead = 0;
+  }
+  const int32_t adapters[2] = {0, 2};
+  sProbeHeadRef refs[2];
+  cProbe* probe;
+};
+
+TEST(ProbePageTexts, TheHeadModelLineNamesTheSelectedHead) {
+  ManagerBench m;
+  AccessoryProbe a(m);
+  EXPECT_EQ(ProbeHeadModelLines(0), (ProbeTextLines{"&BTip", "&BModel:  Diff Browser", "&BDF Brwsr"}));
+  // Without heads in use the attached head (control 14) is the one shown, without a label.
+  ProbeCurrentRecord(0).headInUse = 0;
+  ProbeCurrentRecord(0).headType = 0;
+  EXPECT_EQ(ProbeHeadModelLines(0), (ProbeTextLines{"&BModel:  SE Browser", "&BSE Brwsr"}));
+  ProbeCurrentRecord(0).headType = 7;
+  EXPECT_EQ(ProbeHeadModelLines(0), ProbeTextLines{"&BNo Head Selected"});
+}
+
+TEST(ProbePageTexts, AnAdapterSlotShowsItsDescriptionOneWordALine) {
+  ManagerBench m;
+  AccessoryProbe a(m);
+  sProbeSettings& r = ProbeCurrentRecord(0);
+  r.adapters[2].selection = 1;
+  EXPECT_EQ(ProbeAdapterLines(0, 2), (ProbeTextLines{"&B10:1", "&BAtten"}));
+  EXPECT_TRUE(ProbeAdapterLines(0, 0).empty());
+  // A selection past the probe's list and slots outside the five show nothing.
+  r.adapters[1].selection = 9;
+  EXPECT_TRUE(ProbeAdapterLines(0, 1).empty());
+  EXPECT_TRUE(ProbeAdapterLines(0, 5).empty());
+  EXPECT_TRUE(ProbeAdapterLines(0, -1).empty());
+}
+
+TEST(ProbePageTexts, TheCharacteristicsFollowTheSelectedHeadAndTheInputKind) {
+  ManagerBench m;
+  AccessoryProbe a(m);
+  sProbeSettings& r = ProbeCurrentRecord(0);
+  r.inputKind = 1;
+  ProbeTextLines lines = ProbeCharacteristicsText(0);
+  ASSERT_GE(lines.size(), 2u) << Joined(lines);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "&C0&&UCharacteristics");
+  EXPECT_TRUE(Holds(lines, "&C0&Max bandwidth: 3.0 GHz")) << Joined(lines);
+  EXPECT_TRUE(Holds(lines, "&C0&Resistance: 50.0 k\xCD")) << Joined(lines);
+  r.inputKind = 0;
+  lines = ProbeCharacteristicsText(0);
+  EXPECT_TRUE(Holds(lines, "&C0&Max bandwidth: 2.0 GHz")) << Joined(lines);
+  // No probe: no characteristics at all.
+  ManagerBench empty;
+  ASSERT_EQ(empty.manager->DetectAll(), 1);
+  EXPECT_TRUE(ProbeCharacteristicsText(0).empty());
+}
+
+}  // namespace probe_page_texts_test

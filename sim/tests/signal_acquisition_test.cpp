@@ -425,4 +425,16 @@ TEST_F(FrontEndErrorTest, AnInputOnTheAuxOutCableSeesTheCalibratorsDcLevel) {
   EXPECT_NEAR(MeanCode(), 87.5, 0.1) << "the cable reaches the other inputs";
 }
 
+// A probe on the input divides the calibrator's level on the cable by its true attenuation, as a
+// probe's tip held to Aux Out does.
+TEST_F(FrontEndErrorTest, AProbeOnTheCableDividesTheCalibratorsLevel) {
+  ProgramScale(0, 0.0);
+  sSignal s;
+  s.probe = 10.3;
+  SetSignal(s);
+  device->VelmarRegisters().auxOut->Connect(1);
+  AuxOut(32768 + 2630, sim::cAuxOut::kDcMode);  // 200 mV at Aux Out
+  EXPECT_NEAR(MeanCode(), 127.5 + 2630.0 / 13148 / 10.3 / 0.0005, 0.1);
+}
+
 }  // namespace signal_acquisition_test
