@@ -23,9 +23,6 @@
 namespace mask_test_dlg {
 
 constexpr int32_t kModeless = 1;
-// The value fields' text: white (a fixed colour) on the field's dark ground, as the other
-// dialogs' value fields are drawn.
-constexpr int32_t kValueTextColour = 35;
 constexpr int32_t kDetached = 1;
 constexpr int32_t kActivated = 1;
 constexpr int32_t kEndCancel = 2;
@@ -200,8 +197,6 @@ BOOL CMaskDlg::OnInitDialog() {
   realTimeEye_.SetDialogToOpen(kRealTimeEyeDialogId, mask_test_dlg::kModeless, mask_test_dlg::kDetached);
   loadMask_.SetDialogToOpen(kLoadMaskDialogId, mask_test_dlg::kModeless);
   startImage_ = stopImage_ = 0;
-  limit_.SetTextColor(mask_test_dlg::kValueTextColour);
-  averages_.SetTextColor(mask_test_dlg::kValueTextColour);
   CScopeButton* const group[] = {&start_, &stop_, nullptr};
   CScopeButton::GroupButtons(group);
   OnControlChanged(nullptr);

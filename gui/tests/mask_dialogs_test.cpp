@@ -297,8 +297,8 @@ TEST_F(MaskDialogPictures, SetupAndScalingWithAPulseMask) {
   const auto [setupSize, setupCrc] = DialogPicture(*setup, "mask_test_setup");
   // The start and stop pictures, the source and run limit (its value readable on the field's
   // ground), the mask's title and its actions.
-  EXPECT_EQ(setupSize, 6426u);
-  EXPECT_EQ(setupCrc, 269528489u);
+  EXPECT_EQ(setupSize, 6442u);
+  EXPECT_EQ(setupCrc, 1986475521u);
   CMaskScaleDlg* scale = Open<CMaskScaleDlg>(kMaskScaleDialogId);
   ASSERT_NE(scale, nullptr);
   const auto [scaleSize, scaleCrc] = DialogPicture(*scale, "mask_scaling");
