@@ -572,22 +572,20 @@ std::vector<POINT> GraticuleDots(const RECT& r) {
 void CWaveformWnd::DrawPane(HDC dc, POINT origin) {
   if (!dc) return;
   dc->FillSolidRect(Moved(rect_, origin), Colour(kWaveformBackground));
-  if (WaveformPointerNeighbours().HardwareInUse()) {
-    // The board's planes, its grid among them, show through the key colour of the grid area.
-    dc->FillSolidRect(Moved(grid_, origin), Colour(kKeyColour));
-  } else {
-    // Without a board the pane draws each grid's outline with its centre line (and the
-    // graticule's dots while the grid setting asks for them).
-    const gfx::Brush grid = gfx::Brush::Solid(Colour(kGridColour));
-    const bool dotted = ScreenCoordsNeighbours().GridOnSetting() == 1;
-    for (int32_t i = 0; i < ActiveGridCount(); ++i) {
-      const RECT r = Moved(GetGridRect(i), origin);
-      dc->FrameRect(r, grid);
-      // Its left half: the centre line.
-      dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
-      if (dotted)
-        for (const POINT& p : GraticuleDots(r)) dc->SetPixel(p.x, p.y, Colour(kGridColour));
-    }
+  // The board's picture shows through the key colour of the grid area. Each grid is outlined in
+  // the grid colour with its centre line, with the board as without it: the screen shows the
+  // board's planes through their palette indexes, in which the board's own grid plane has the
+  // background's.
+  dc->FillSolidRect(Moved(grid_, origin), Colour(kKeyColour));
+  const gfx::Brush grid = gfx::Brush::Solid(Colour(kGridColour));
+  const bool dotted = ScreenCoordsNeighbours().GridOnSetting() == 1;
+  for (int32_t i = 0; i < ActiveGridCount(); ++i) {
+    const RECT r = Moved(GetGridRect(i), origin);
+    dc->FrameRect(r, grid);
+    // Its left half: the centre line.
+    dc->FrameRect(RECT{r.left, r.top, (r.left + r.right) / 2 + 1, r.bottom}, grid);
+    if (dotted)
+      for (const POINT& p : GraticuleDots(r)) dc->SetPixel(p.x, p.y, Colour(kGridColour));
   }
   // The 3-pixel frame in the button face, with the highlight and dark-shadow lines along its
   // inner edges.

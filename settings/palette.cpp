@@ -73,20 +73,6 @@ void FillPage(uint32_t page, int32_t firstEntry, uint8_t firstIndex, int32_t oth
 
 constexpr uint32_t kTracePages[] = {0x0000, 0x1000, 0x5000, 0x4000};
 
-// The grid plane: the board's grid pixels (page 0x4000's first entry) show the grid colour
-// (entry 8, key 30), or during a mask test its darker one (entry 20, key 63); the colour index
-// beside it is that colour's, so that the screen's copy of the board shows the grid as the
-// board does.
-constexpr uint32_t kPaletteGridPage = 0x4000;
-constexpr int32_t kPaletteGridEntry = 8, kPaletteMaskGridEntry = 20;
-int32_t PaletteGridEntry() {
-  return PaletteN().MaskTestOn() ? kPaletteMaskGridEntry : kPaletteGridEntry;
-}
-uint8_t PaletteGridIndex() { return static_cast<uint8_t>(ColourKeyOfEntry(PaletteGridEntry())); }
-void WritePaletteGridEntry() {
-  WriteLookup(kPaletteGridPage, 1, LookupColourOf(PaletteGridEntry()), PaletteGridIndex());
-}
-
 // Persistence levels of a trace for a display type: the trace colour alone, or with shades.
 int32_t LevelsForPlane(int32_t plane) {
   switch (plane) {
@@ -447,16 +433,16 @@ void WritePlaneColours(int32_t plane, int32_t entry) {
     WriteTraceEntries(plane, entry);
   } else if (entry == 7) {
     for (int32_t n = 1; n <= 7; ++n) WriteTraceEntries(plane, n);
-  } else if (entry == kPaletteGridEntry || entry == kPaletteMaskGridEntry) {
-    WritePaletteGridEntry();
+  } else if (entry == 8 || entry == 20) {
+    WriteLookup(0x4000, 1, LookupColourOf(entry), PaletteN().MaskTestOn() ? 63 : kBackgroundIndex);
   } else if (entry == 9) {
     WriteLookup(0x2000, 1, LookupColourOf(9), 28);
     WriteLookup(0x6000, 1, LookupColourOf(9), 28);
   } else if (entry == 10) {
     WriteLookup(0x7000, kLookupPageSize, LookupColourOf(10), 29);
   } else if (entry == 11) {
-    // The grid plane's entry keeps the grid's colour.
     WriteLookup(0x0000, 1, LookupColourOf(11), kBackgroundIndex);
+    WriteLookup(0x4000, 1, LookupColourOf(11), kBackgroundIndex);
   } else if (entry == 12) {
     WriteLookup(0x1000, 1, LookupColourOf(12), 31);
     WriteLookup(0x5000, 1, LookupColourOf(12), 31);
@@ -466,9 +452,10 @@ void WritePlaneColours(int32_t plane, int32_t entry) {
 
 void WriteAllPlaneColours(int32_t plane, int32_t graticule) {
   RefreshTraceDescriptors(plane);
+  const uint8_t maskIndex = PaletteN().MaskTestOn() ? 63 : kBackgroundIndex;
   // Where several planes meet, the overlap colour (entry 7, index 27) shows.
   FillPage(0x0000, 11, kBackgroundIndex, 7, 27);
-  FillPage(kPaletteGridPage, PaletteGridEntry(), PaletteGridIndex(), 7, 27);
+  FillPage(0x4000, 8, maskIndex, 7, 27);
   FillPage(0x1000, 12, 31, 7, 27);
   FillPage(0x5000, 12, 31, 7, 27);
   FillPage(0x2000, 9, 28, 7, 27);

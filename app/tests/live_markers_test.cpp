@@ -40,20 +40,20 @@ class LiveMarkersTest : public LiveSineScreenTest {
   }
 };
 
-// Rows of the grid that hold a marker's pixel in one of the columns around `column`. The markers
-// are grey lines of their own shade; the traces are coloured, and the grid's lines and dots (grey
-// as well) have the shade of the grid's frame.
+// Rows of the grid that hold a pixel of neither the background nor the trace in one of the columns
+// around `column` (the markers take the grid's colour; the grid itself lights only a few rows of a
+// column between its divisions).
 int MarkerRows(const gfx::Surface& screen, int column) {
   const COLORREF background = screen.GetPixel(kGridLeft + 7, kGridTop + 7);
-  const COLORREF grid = screen.GetPixel(kGridLeft, kGridTop + 5);
-  const auto marker = [&](COLORREF c) {
-    const bool grey = GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
-    return grey && c != background && c != grid;
-  };
+  int points = 0;
+  const COLORREF trace = TraceColour(screen, &points);
   int best = 0;
   for (int x = column - kColumnTolerance; x <= column + kColumnTolerance; ++x) {
     int rows = 0;
-    for (int y = kGridTop + 1; y < kGridBottom; ++y) rows += marker(screen.GetPixel(x, y));
+    for (int y = kGridTop + 1; y < kGridBottom; ++y) {
+      const COLORREF c = screen.GetPixel(x, y);
+      rows += c != background && c != trace;
+    }
     best = std::max(best, rows);
   }
   return best;

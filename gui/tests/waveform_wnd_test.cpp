@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "gui/scope_palette_dc.h"
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_surface.h"
-#include "settings/colour_schemes.h"
 
 namespace waveform_wnd_test {
 
@@ -140,57 +138,31 @@ TEST(WaveformWndTest, StripsAndGlyphBoxesBesideTheGrid) {
 
 // A moved trigger position: where the old glyph was, the pane shows the grid area's key colour
 // again; the glyph stands at the new column.
-// The pane's look: with the board in use the grid area is the key colour through which the board's
-// planes (its grid among them) show, and a moved glyph leaves that colour behind; without it the
-// area is the background and the pane outlines each grid itself.
-class cPaneHardware final : public cWaveformPointerNeighbours {
- public:
-  explicit cPaneHardware(bool hardware) : hardware_(hardware) {}
-  bool HardwareInUse() override { return hardware_; }
-
- private:
-  bool hardware_;
-};
-
-TEST(WaveformWndTest, AMovedTriggerGlyphLeavesTheColourBeneathBehind) {
-  struct sCase {
-    bool hardware;
-    int32_t beneath;   // the grid area's colour
-    bool outlined;     // the pane draws the grid's frame
-  };
-  for (const sCase& c : {sCase{true, 20, false}, sCase{false, 32, true}}) {
-    SCOPED_TRACE(c.hardware);
-    InstallWaveformPointerNeighbours(std::make_unique<cPaneHardware>(c.hardware));
-    CWaveformWnd w;
-    w.SetRect(kWidePane);
-    w.UpdateGridArea();
-    const RECT g = w.GetGridRect(0);
-    const COLORREF glyph = PaletteColorRef(29), beneath = PaletteColorRef(c.beneath);
-    ASSERT_NE(glyph, beneath);
-    const auto surface = gfx::Surface::Create(kWidePane.right, kWidePane.bottom);
-    ASSERT_TRUE(surface);
-    gfx::Surface& picture = *surface;
-    gfx::Canvas canvas(picture);
-    const int32_t row = g.top + 1;  // the top glyph's second row, inside the grid's outline
-    const int32_t before = TriggerGlyphX(25.0, g.left, g.right);
-    const int32_t after = TriggerGlyphX(75.0, g.left, g.right);
-    w.RedrawTriggerGlyph(0, 25.0);
-    w.DrawPane(&canvas, POINT{0, 0});
-    EXPECT_EQ(picture.GetPixel(before, row), glyph);
-    EXPECT_EQ(picture.GetPixel(after, row), beneath);
-    // The grid's left edge, away from the glyphs: the outline or the colour beneath.
-    const COLORREF edge = picture.GetPixel(g.left, (g.top + g.bottom) / 2 + 3);
-    EXPECT_EQ(edge == PaletteColorRef(kGridColour), c.outlined);
-    EXPECT_EQ(edge == beneath, !c.outlined);
-    w.RedrawTriggerGlyph(0, 75.0);
-    w.DrawPane(&canvas, POINT{0, 0});
-    EXPECT_EQ(picture.GetPixel(before, row), beneath);
-    EXPECT_EQ(picture.GetPixel(after, row), glyph);
-    w.RedrawTriggerGlyph(0, 150.0);
-    w.DrawPane(&canvas, POINT{0, 0});
-    EXPECT_EQ(picture.GetPixel(after, row), beneath);
-  }
-  InstallWaveformPointerNeighbours(nullptr);
+TEST(WaveformWndTest, AMovedTriggerGlyphLeavesTheKeyColourBehind) {
+  CWaveformWnd w;
+  w.SetRect(kWidePane);
+  w.UpdateGridArea();
+  const RECT g = w.GetGridRect(0);
+  const COLORREF glyph = PaletteColorRef(29), key = PaletteColorRef(20);
+  ASSERT_NE(glyph, key);
+  const auto surface = gfx::Surface::Create(kWidePane.right, kWidePane.bottom);
+  ASSERT_TRUE(surface);
+  gfx::Surface& picture = *surface;
+  gfx::Canvas canvas(picture);
+  const int32_t row = g.top + 1;  // the top glyph's second row, inside the grid's outline
+  const int32_t before = TriggerGlyphX(25.0, g.left, g.right);
+  const int32_t after = TriggerGlyphX(75.0, g.left, g.right);
+  w.RedrawTriggerGlyph(0, 25.0);
+  w.DrawPane(&canvas, POINT{0, 0});
+  EXPECT_EQ(picture.GetPixel(before, row), glyph);
+  EXPECT_EQ(picture.GetPixel(after, row), key);
+  w.RedrawTriggerGlyph(0, 75.0);
+  w.DrawPane(&canvas, POINT{0, 0});
+  EXPECT_EQ(picture.GetPixel(before, row), key);
+  EXPECT_EQ(picture.GetPixel(after, row), glyph);
+  w.RedrawTriggerGlyph(0, 150.0);
+  w.DrawPane(&canvas, POINT{0, 0});
+  EXPECT_EQ(picture.GetPixel(after, row), key);
 }
 
 }  // namespace waveform_wnd_test
