@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "display/display_manager.h"
+#include "math/filter_strategy.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 
@@ -20,9 +21,14 @@ inline int16_t* ShowRecord(cScopeSignal& s, int32_t points,
   cSignalBufferMgr* mgr = s.GetBufferMgr();
   if (mgr == nullptr || points <= 0) return nullptr;
   // The record is the test's own, not one the board holds: after a live record the signal's
-  // "record on the board" flag would have its data fetched from the board's memory.
-  constexpr uint32_t kRecordOnBoard = 0x400;
-  for (int32_t c = 0; c < 2; ++c) s.ClearSignalFlagBits(kRecordOnBoard, sContext{c});
+  // "record in the acquisition memory" flag would have its data fetched from the board's memory,
+  // and its "new raw real-time record" flag would have the channel's filter rebuild the window's
+  // geometry (interval, origin, length) from the live record's raw one at every redisplay, so
+  // the test's record would be drawn through the live record's window; the filter's output
+  // flags describe that live record too.
+  constexpr uint32_t kLiveRecordFlags =
+      kSigFlagMemory | kSigFlagNewRawRecord | kSigFlagReconstructed | kSigFlagFiltered;
+  for (int32_t c = 0; c < 2; ++c) s.ClearSignalFlagBits(kLiveRecordFlags, sContext{c});
   mgr->InitStrategy();
   if (mgr->GetTypedCapacity(2) < points * 2 && !mgr->AllocTypedBuffer(2, points * 2))
     return nullptr;
@@ -42,6 +48,10 @@ inline int16_t* ShowRecord(cScopeSignal& s, int32_t points,
     s.SetVerticalOffset(0.0, w);
     s.SetVerticalRange(8.0, w);
     s.SetVerticalCentre(0.0, w);
+    // New data, as a record the board delivered marks it: the window's display chooses its
+    // drawing for this record again instead of keeping the one of the record it replaces (a
+    // live record's peak drawing, say, which has no peaks of this record to draw).
+    s.SetHorizontalChangeBits(s.GetHorizontalChangeBits(w) | kChangeData, w);
   }
   s.SetValidFlag(1);
   s.SetAcquiredDataCount(1);
