@@ -59,6 +59,9 @@ TEST_F(BoardScreen, ARecordIsDrawnJoinedInEveryColumnWhereItsValuesLie) {
   // A layout the start-up posted (the information windows it showed) runs now, not over the
   // record drawn below.
   ui::testkit::PumpUntilIdle();
+  // What the layout let run again rests: no analysis pass draws while this thread does (a pass
+  // under way would draw through the display strategy the redisplay below replaces).
+  PauseAcquisition();
   // A live record drawn before the pause stays in the planes until a frame clears them: this
   // test draws its own record alone.
   ClearDisplayPlanes();
@@ -122,6 +125,7 @@ TEST_F(BoardScreen, TheSummaryLineShowsTheMainWindowsScalesInVolts) {
   SetControlNumber(ChannelGroup(0), kChScale, 0.2);
   SetControlNumber(kGroupTimebase, kTbScale, 200e-6);
   CommitSettingChange(0);
+  PauseAcquisition();  // the commit lets the analysis run again: this thread analyses alone
   const int32_t line = GetSetupSummaryLine(0);
   ASSERT_GT(line, 0);
   // A new record of the channel: its scales are posted into its line.
