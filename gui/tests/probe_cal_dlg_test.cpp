@@ -14,6 +14,7 @@
 #include "gui/scope_wnd.h"
 #include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/probe_sheet_test_kit.h"
 #include "platform/ui/window.h"
 #include "probes/probe_manager.h"
 #include "probes/tests/probe_bench.h"
@@ -24,8 +25,8 @@
 namespace dialog_test {
 namespace probe_cal_dlg_test {
 
-constexpr int32_t kFourChannelModel = 21;
-constexpr int32_t kTwoChannelWithExtTrigger = 5;
+using probe_sheet_kit::kFourChannelModel;
+using probe_sheet_kit::kTwoChannelWithExtTrigger;
 
 TEST(ProbeSheetInputs, ATwoChannelModelWhoseExternalTriggerIsAChannelShowsInputsOneTwoAndFour) {
   struct Case {
@@ -53,40 +54,13 @@ TEST(ProbeTextMarkup, TheMarkupIsTakenOut) {
   EXPECT_EQ(ExpandProbeTextTabs("\tx"), "        x");
 }
 
-class ProbeCalSheet : public DialogTest {
+class ProbeCalSheet : public probe_sheet_kit::ProbeSheetTest {
  protected:
-  void SetUp() override {
-    g_InstrumentInfo.SetForcedModelId(kFourChannelModel);
-    bench_ = std::make_unique<probe_test::ManagerBench>();
-    for (int32_t n = 0; n < kProbeInputs; ++n)
-      SetGroupDescriptor(ProbeGroup(n), ProbeGroupDescriptor(n));
-    settings_test::StartDatabase();
-    DialogTest::SetUp();
-    host_ = ui::CreateWindowEx(0, WC_STATIC, "", WS_POPUP, 0, 0, 8, 8, HWND(), HMENU(), nullptr,
-                               nullptr);
-    ASSERT_TRUE(pane_.Create(host_, RECT{0, 0, 8, 8}, 5));
-  }
-  void TearDown() override {
-    ui::DestroyWindow(host_);
-    DialogTest::TearDown();
-    for (int32_t n = 0; n < kProbeInputs; ++n) SetGroupDescriptor(ProbeGroup(n), nullptr);
-    bench_.reset();
-    g_InstrumentInfo.SetForcedModelId(0);
-    settings_test::StartDatabase();
-  }
-  CProbeCalDlg* Open() {
-    g_pDlgMgr->OpenDialog(kProbeCalDialogId, 0, cDlgMgr::kModeless, -1, 0);
-    Pump();
-    return dynamic_cast<CProbeCalDlg*>(g_pDlgMgr->GetOpenDialog(kProbeCalDialogId));
-  }
+  CProbeCalDlg* Open() { return OpenSheet<CProbeCalDlg>(kProbeCalDialogId); }
   static bool Holds(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  vantor::testing::TempRoot root_;
-  std::unique_ptr<probe_test::ManagerBench> bench_;
-  HWND host_;
-  CScopeWnd pane_;
 };
 
 TEST_F(ProbeCalSheet, TheStartButtonsFollowTheSourcesAndAProbeWithoutCalibrationHidesThem) {

@@ -16,6 +16,7 @@
 #include "gui/scope_wnd.h"
 #include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/probe_sheet_test_kit.h"
 #include "platform/ui/window.h"
 #include "probes/probe_ctrl_grp.h"
 #include "probes/probe_manager.h"
@@ -30,8 +31,8 @@ namespace probe_setup_dlg_test {
 
 using namespace probe_ctl;
 
-constexpr int32_t kFourChannelModel = 21;
-constexpr int32_t kTwoChannelWithExtTrigger = 5;
+using probe_sheet_kit::kFourChannelModel;
+using probe_sheet_kit::kTwoChannelWithExtTrigger;
 
 TEST(ProbePathPictures, ByInputKindAndTheExternalTriggerChannel) {
   struct Case {
@@ -57,32 +58,9 @@ TEST(ProbePathPictures, ByInputKindAndTheExternalTriggerChannel) {
   g_InstrumentInfo.SelectModel();
 }
 
-class ProbeSetupSheet : public DialogTest {
+class ProbeSetupSheet : public probe_sheet_kit::ProbeSheetTest {
  protected:
-  void SetUp() override {
-    g_InstrumentInfo.SetForcedModelId(kFourChannelModel);
-    bench_ = std::make_unique<probe_test::ManagerBench>();
-    for (int32_t n = 0; n < kProbeInputs; ++n)
-      SetGroupDescriptor(ProbeGroup(n), ProbeGroupDescriptor(n));
-    settings_test::StartDatabase();
-    DialogTest::SetUp();
-    host_ = ui::CreateWindowEx(0, WC_STATIC, "", WS_POPUP, 0, 0, 8, 8, HWND(), HMENU(), nullptr,
-                               nullptr);
-    ASSERT_TRUE(pane_.Create(host_, RECT{0, 0, 8, 8}, 5));
-  }
-  void TearDown() override {
-    ui::DestroyWindow(host_);
-    DialogTest::TearDown();
-    for (int32_t n = 0; n < kProbeInputs; ++n) SetGroupDescriptor(ProbeGroup(n), nullptr);
-    bench_.reset();
-    g_InstrumentInfo.SetForcedModelId(0);
-    settings_test::StartDatabase();
-  }
-  CProbeSetupDlg* Open() {
-    g_pDlgMgr->OpenDialog(kProbeSetupDialogId, 0, cDlgMgr::kModeless, -1, 0);
-    Pump();
-    return dynamic_cast<CProbeSetupDlg*>(g_pDlgMgr->GetOpenDialog(kProbeSetupDialogId));
-  }
+  CProbeSetupDlg* Open() { return OpenSheet<CProbeSetupDlg>(kProbeSetupDialogId); }
   // The open sheet's page of input 0, updated as a whole.
   CProbeChanSetupDlg* PageZero() {
     CProbeSetupDlg* sheet = Open();
@@ -119,11 +97,7 @@ class ProbeSetupSheet : public DialogTest {
     r.selectedHead = 0;
   }
 
-  vantor::testing::TempRoot root_;
-  std::unique_ptr<probe_test::ManagerBench> bench_;
   sProbeHeadRef refs_[2];
-  HWND host_;
-  CScopeWnd pane_;
 };
 
 TEST_F(ProbeSetupSheet, AUserDefinedProbeShowsItsAttenuationRowBoundToItsUnits) {
