@@ -11,6 +11,7 @@
 
 #include "calibration/cal_step.h"
 
+class cDac;
 class cKrnSecondaryTrigger;
 class cVexKrnTrigger;
 struct sKrnCalConstants;
@@ -42,6 +43,38 @@ class cKrnCalNeighbours {
   virtual int32_t TuneOscillator(int32_t channel, float frequency, float sampleRate,
                                  int32_t cycles, float scale, float offset, int32_t low,
                                  int32_t high, int32_t step, uint16_t* code);
+
+  // What the edge-timing steps (krn_edge_cal.h) need.
+  // One acquisition and the edge-time measurement: 0 with the time in seconds, 1 when the
+  // acquisition failed, 2 when the measurement was invalid (*state and *raw then say why).
+  virtual int32_t MeasureEdgeTime(int32_t channel, float* seconds, int32_t* state, float* raw);
+  // The second oscillator's tuning DAC; null on a board without it.
+  virtual cDac* Osc2Dac() { return nullptr; }
+  // The second oscillator's set-up: the channel alone on the calibrator with averaged records,
+  // a pattern trigger on the channel present longer than `greaterTime`, the trigger hold-off.
+  virtual void PrepareOsc2Timing(int32_t channel, double range, double position,
+                                 double greaterTime, double holdoff);
+  // Moves the window and the pattern's "present longer than" time, then an update pass.
+  virtual void MoveGreaterTime(double range, double position, double greaterTime);
+  // The single edge delay resolution's set-up: as the oscillator's, the pattern only present
+  // longer than `greaterTime` and no hold-off.
+  virtual void PrepareSedResolution(int32_t channel, double range, double position,
+                                    double greaterTime);
+  // The digital skew step: whether the board carries the chip and digital channels.
+  virtual bool HasKrnTrigger();
+  virtual bool IsMixedSignal();
+  // Its source: digital channel D0 at `threshold` on a mixed-signal model (analog channels off),
+  // else the analog channel with an automatic edge trigger.
+  virtual void PrepareDigitalSkew(int32_t source, bool mixedSignal, double threshold);
+  // One stage of the skew measurement: the window, plain records (`manualRate` as given), on a
+  // model without digital channels the short pattern trigger on the source, an update pass.
+  virtual void PrepareSkewStage(int32_t source, double range, double position,
+                                int32_t manualRate, bool patternTrigger);
+  // "Digital Probe Skew": false when the setting does not exist.
+  virtual bool GetDigitalProbeSkew(double* value);
+  virtual void SetDigitalProbeSkew(double value);
+  // An update pass of every group.
+  virtual void UpdatePass();
 };
 cKrnCalNeighbours& KrnCalNeighbours();                                  // never null
 void InstallKrnCalNeighbours(std::unique_ptr<cKrnCalNeighbours> impl);  // null: defaults

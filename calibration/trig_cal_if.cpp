@@ -168,12 +168,16 @@ int32_t MeasureAverageFrequency(int32_t channel, int32_t cycles, float* frequenc
   return 0;
 }
 
-int32_t MeasureEdgeTime(int32_t channel, float* value) {
+int32_t MeasureEdgeTime(int32_t channel, float* value, int32_t* state, float* raw) {
   if (RunAcquisitionAbortable(trig_cal_if::kAcquireTenths) != 0) return 1;
   sMeasurementSlot request{};
   InitTrigCalRequest(&request, channel, trig_cal_if::kMeasEdgeTime, trig_cal_if::kRisingSlope, trig_cal_if::kGivenEdge, 1);
   const sMeasResultCell cell = trig_cal_if::MeasureRequest(request);
-  if (cell.status < 0 || cell.status >= kMeasStatusInvalid) return 2;
+  if (cell.status < 0 || cell.status >= kMeasStatusInvalid) {
+    if (state) *state = cell.status;
+    if (raw) *raw = static_cast<float>(cell.value);
+    return 2;
+  }
   *value = static_cast<float>(cell.value);
   return 0;
 }

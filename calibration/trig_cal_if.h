@@ -71,8 +71,10 @@ int32_t OscCompareAttempts();
 // failed (logged).
 int32_t MeasureAverageFrequency(int32_t channel, int32_t cycles, float* frequency);
 // One abortable acquisition and the edge-time measurement: 0 with the value, 1 when the
-// acquisition failed, 2 when the measurement was invalid.
-int32_t MeasureEdgeTime(int32_t channel, float* value);
+// acquisition failed, 2 when the measurement was invalid (`state` and `raw`, when given, then
+// receive the result's state and value).
+int32_t MeasureEdgeTime(int32_t channel, float* value, int32_t* state = nullptr,
+                        float* raw = nullptr);
 
 // Sets the channel and timebase up for `cycles` periods of `frequency` at `sampleRate`, starts the
 // oscillator on the calibrator output, searches the DAC range and logs the frequency and code:
