@@ -256,6 +256,29 @@ TEST_F(KrnEdgeCal, OscillatorTwoFindsTheCodeWhoseLongEdgeFallsWhereExpected) {
   EXPECT_TRUE(Logged("Meas OSC2 failed, attempt 1, hw val is 256"));
 }
 
+// A family whose second oscillator's DAC runs downwards: the search starts from the high code
+// with a negative step and finds the code all the same.
+TEST_F(KrnEdgeCal, ADownwardDacRangeIsSearchedTheSameWay) {
+  struct cDownward : cTrigCalIF {
+    int32_t Osc2DacLow() override { return 7936; }
+    int32_t Osc2DacHigh() override { return 0; }
+  };
+  InstallTrigCalIF(std::make_unique<cDownward>(), nullptr);
+  const float shortEdge = 40e-9f;
+  const double expected = shortEdge - (1.01e-6 - 10e-9);
+  const int32_t trueCode = 5000;
+  script->edge = [&](int32_t k) {
+    if (k == 0) return sEdge{0, shortEdge};
+    const int32_t code = script->osc2.codes.back();
+    return sEdge{0, static_cast<float>(expected + (trueCode - code) * 1e-12)};
+  };
+  cKrnOsc2TuneCal step;
+  EXPECT_EQ(step.Run(0), kCalPassed);
+  EXPECT_EQ(script->osc2.codes.front(), 7936);
+  EXPECT_NEAR(Block().osc2Tune, trueCode, 4);
+  InstallTrigCalIF(nullptr, nullptr);
+}
+
 TEST_F(KrnEdgeCal, TheDelayResolutionIsTheEdgesShiftOverSixtyThreeSteps) {
   struct Row {
     const char* what;
