@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "gui/about_dlg.h"
 #include "gui/adjust_dialog.h"
 #include "gui/alpha_pad.h"
 #include "gui/annotations.h"
@@ -59,6 +60,7 @@
 #include "gui/undo_dialogs.h"
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
+  mgr.RegisterDialog(std::make_unique<CAboutDlg>());
   mgr.RegisterDialog(std::make_unique<CAlphaPad>());
   mgr.RegisterDialog(std::make_unique<CNumPad>());
   mgr.RegisterDialog(std::make_unique<CHexPad>());

@@ -179,6 +179,12 @@ DWORD RemoveService(std::string_view name) {
   return r;
 }
 
+uint64_t TotalPhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
 bool IsCurrentUserAdmin() {
   int a = g_admin.load();
   return a < 0 ? config::GetBool("system.administrator", true) : a != 0;

@@ -8,6 +8,7 @@
 // host: setting the computer name, starting a service or asking for a reboot changes only that
 // state (and tells the application, for a shutdown).
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ bool WaitForServiceState(std::string_view name, DWORD wanted);
 // Adds a stopped service (ERROR_SERVICE_EXISTS when there is one) and removes one.
 DWORD InstallService(std::string_view name, DWORD startType);
 DWORD RemoveService(std::string_view name);
+
+// The computer's physical memory in bytes (0 when the host does not say).
+uint64_t TotalPhysicalMemory();
 
 // Whether the instrument's user counts as an administrator: "system.administrator" (default
 // true) until set here. There is no logon and no impersonation behind it.
