@@ -44,6 +44,7 @@
 #include "gui/horizontal_dlg.h"
 #include "gui/interface_mode_dlg.h"
 #include "gui/low_speed_serial_dlg.h"
+#include "gui/notice_dlgs.h"
 #include "gui/num_pad.h"
 #include "gui/remote_dialogs.h"
 #include "gui/serial_decode_setup_dlg.h"
@@ -62,6 +63,9 @@
 void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CAboutDlg>());
   mgr.RegisterDialog(std::make_unique<CAlphaPad>());
+  mgr.RegisterDialog(std::make_unique<CCreditsDlg>());
+  mgr.RegisterDialog(std::make_unique<CNewHardwareDlg>());
+  mgr.RegisterDialog(std::make_unique<CNewSoftwareDlg>());
   mgr.RegisterDialog(std::make_unique<CNumPad>());
   mgr.RegisterDialog(std::make_unique<CHexPad>());
   mgr.RegisterDialog(std::make_unique<CHexAugPad>());
