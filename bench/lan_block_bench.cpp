@@ -39,11 +39,7 @@ struct sPairs {
     tcp.push_back(tcpSeconds);
   }
   // The median of the iterations' baseline / server ratios from `from` on.
-  double MedianRatio(size_t from = 0) const {
-    std::vector<double> r;
-    for (size_t i = from; i < lan.size(); ++i) r.push_back(tcp[i] / lan[i]);
-    return bench_spread::SpreadOf(r).median;
-  }
+  double MedianRatio(size_t from = 0) const { return bench_spread::MedianRatio(tcp, lan, from); }
   static double Sum(const std::vector<double>& v, size_t from = 0) {
     double sum = 0;
     for (size_t i = from; i < v.size(); ++i) sum += v[i];
