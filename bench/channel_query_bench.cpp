@@ -1,8 +1,9 @@
 // ":CHAN1:SCAL?" round trips on loopback against the running program on the simulated
 // instrument, stopped: each query crosses the LAN session and reads channel 1's scale control
 // through its handler. The baseline, timed in the same iterations on the same connection, is
-// "*OPC?", a query that does nothing; the ratio is the channel query's cost over a bare round
-// trip (target: within 1.5).
+// "*OPC?", a query that does nothing; the ratio (the median of the iterations' own ratios;
+// `ratio_of_sums` beside it) is the channel query's cost over a bare round trip (target: within
+// 1.5).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -34,7 +35,8 @@ void BM_ChannelScaleQuery(benchmark::State& state) {
   const double query = seconds.query, opc = seconds.baseline;
   state.counters["query_per_s"] = n / query;
   state.counters["opc_per_s"] = n / opc;
-  state.counters["ratio"] = query / opc;
+  state.counters["ratio"] = seconds.MedianRatio();
+  state.counters["ratio_of_sums"] = query / opc;
   state.SetLabel(value);
 }
 

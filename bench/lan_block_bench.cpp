@@ -8,13 +8,19 @@
 // of 1 M points of channel 1 as WORD data (":WAV:DATA?\n", about 2 MB), against the plain server's
 // block of the same byte count.
 //
-// Counters: throughput of both in MiB/s and their ratio (server / baseline; target for the
-// waveform download at least 0.5). The waveform's first download of a record also makes the
-// simulated instrument compute every sample of it; `first_ms` is that download's time and
-// `ratio_throughput_again` the ratio of the downloads after it.
+// Counters: throughput of both in MiB/s and their ratio (server / baseline; target at least 0.5).
+// The ratio is the median of the iterations' own ratios: each iteration times the server and the
+// baseline back to back (in turn which goes first), so a loaded machine slows both alike, and the
+// median leaves out the iterations a scheduling delay hit; `ratio_of_sums` is the ratio of the
+// summed times. The waveform's first download of a record also makes the simulated instrument
+// compute every sample of it; `first_ms` is that download's time and `ratio_throughput_again` the
+// median ratio of the downloads after it.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "bench/lan_bench_support.h"
+#include "bench/round_trip_spread.h"
 #include "bench/sim_program.h"
 
 namespace lan_bench {
@@ -25,42 +31,56 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 using Clock = std::chrono::steady_clock;
 
-void Report(benchmark::State& state, double lanSeconds, double tcpSeconds, int64_t blocks) {
-  double bytes = static_cast<double>(kBlockBytes) * static_cast<double>(blocks);
+// The seconds of each iteration's server transfer and baseline transfer.
+struct sPairs {
+  std::vector<double> lan, tcp;
+  void Add(double lanSeconds, double tcpSeconds) {
+    lan.push_back(lanSeconds);
+    tcp.push_back(tcpSeconds);
+  }
+  // The median of the iterations' baseline / server ratios from `from` on.
+  double MedianRatio(size_t from = 0) const { return bench_spread::MedianRatio(tcp, lan, from); }
+  static double Sum(const std::vector<double>& v, size_t from = 0) {
+    double sum = 0;
+    for (size_t i = from; i < v.size(); ++i) sum += v[i];
+    return sum;
+  }
+};
+
+void Report(benchmark::State& state, const sPairs& pairs) {
+  const double lanSeconds = sPairs::Sum(pairs.lan), tcpSeconds = sPairs::Sum(pairs.tcp);
+  double bytes = static_cast<double>(kBlockBytes) * static_cast<double>(pairs.lan.size());
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   state.counters["MiB_per_s"] = bytes / kMiB / lanSeconds;
   state.counters["tcp_MiB_per_s"] = bytes / kMiB / tcpSeconds;
-  state.counters["ratio_throughput"] = tcpSeconds / lanSeconds;
+  state.counters["ratio_throughput"] = pairs.MedianRatio();
+  state.counters["ratio_of_sums"] = tcpSeconds / lanSeconds;
 }
 
-// Each iteration downloads `bytes` once through `lan` with `query` and once from the plain server;
-// the seconds of both summed. False (and the benchmark marked) when a download failed.
-struct sFirstDownload {
-  double lanSeconds = -1;
-  double tcpSeconds = 0;
-};
-
+// Each iteration downloads `bytes` once through `lan` with `query` and once from the plain server,
+// in turn which first; the seconds of each kept. False (and the benchmark marked) when a download
+// failed.
 bool TimeDownloads(benchmark::State& state, Client& lan, const char* query, Client& tcp,
-                   size_t bytes, double* lanSeconds, double* tcpSeconds,
-                   sFirstDownload* first = nullptr) {
+                   size_t bytes, sPairs* pairs) {
   const std::string request = "D " + std::to_string(bytes) + "\n";
   std::vector<char> got;
+  auto fromServer = [&] { return lan.Send(query) && lan.ReadBlock(&got) && got.size() == bytes; };
+  auto plainCopy = [&] { return tcp.Send(request) && tcp.ReadBlock(&got); };
+  bool serverFirst = true;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    if (!lan.Send(query) || !lan.ReadBlock(&got) || got.size() != bytes) {
-      state.SkipWithError("download failed");
-      return false;
+    double seconds[2] = {};  // server, plain
+    for (int k = 0; k < 2; ++k) {
+      const bool server = (k == 0) == serverFirst;
+      const auto t0 = Clock::now();
+      if (!(server ? fromServer() : plainCopy())) {
+        state.SkipWithError(server ? "download failed" : "plain failed");
+        return false;
+      }
+      seconds[server ? 0 : 1] = Seconds(Clock::now() - t0);
     }
-    auto t1 = Clock::now();
-    if (!tcp.Send(request) || !tcp.ReadBlock(&got)) {
-      state.SkipWithError("plain failed");
-      return false;
-    }
-    auto t2 = Clock::now();
-    *lanSeconds += Seconds(t1 - t0);
-    *tcpSeconds += Seconds(t2 - t1);
-    state.SetIterationTime(Seconds(t1 - t0));
-    if (first && first->lanSeconds < 0) *first = {Seconds(t1 - t0), Seconds(t2 - t1)};
+    serverFirst = !serverFirst;
+    pairs->Add(seconds[0], seconds[1]);
+    state.SetIterationTime(seconds[0]);
   }
   return true;
 }
@@ -75,7 +95,7 @@ void BM_BlockUpload(benchmark::State& state) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
   std::string lanMessage = ":DISP:DATA " + BlockHeader(kBlockBytes) + data + "\n*OPC?\n";
   std::string tcpMessage = "U " + std::to_string(kBlockBytes + 2) + "\n" + data + "\n\n";
-  double lanSeconds = 0, tcpSeconds = 0;
+  sPairs pairs;
   std::string line;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -84,11 +104,10 @@ void BM_BlockUpload(benchmark::State& state) {
     auto t1 = Clock::now();
     if (!tcp.Send(tcpMessage) || !tcp.ReadLine(&line)) return state.SkipWithError("plain failed");
     auto t2 = Clock::now();
-    lanSeconds += Seconds(t1 - t0);
-    tcpSeconds += Seconds(t2 - t1);
+    pairs.Add(Seconds(t1 - t0), Seconds(t2 - t1));
     state.SetIterationTime(Seconds(t1 - t0));
   }
-  Report(state, lanSeconds, tcpSeconds, state.iterations());
+  Report(state, pairs);
 }
 BENCHMARK(BM_BlockUpload)->Iterations(kBlocks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -98,10 +117,9 @@ void BM_BlockDownload(benchmark::State& state) {
   Client lan(server.port());
   Client tcp(plain.port());
   if (!server.ok() || !lan.ok() || !tcp.ok()) return state.SkipWithError("no connection");
-  double lanSeconds = 0, tcpSeconds = 0;
-  if (!TimeDownloads(state, lan, ":DISP:DATA?\n", tcp, kBlockBytes, &lanSeconds, &tcpSeconds))
-    return;
-  Report(state, lanSeconds, tcpSeconds, state.iterations());
+  sPairs pairs;
+  if (!TimeDownloads(state, lan, ":DISP:DATA?\n", tcp, kBlockBytes, &pairs)) return;
+  Report(state, pairs);
 }
 BENCHMARK(BM_BlockDownload)->Iterations(kBlocks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -125,19 +143,18 @@ void BM_WaveformWordDownload(benchmark::State& state) {
   Client lan(program.port);
   Client tcp(plain.port());
   if (!lan.ok() || !tcp.ok()) return state.SkipWithError("no connection");
-  double lanSeconds = 0, tcpSeconds = 0;
-  sFirstDownload first;
-  if (!TimeDownloads(state, lan, ":WAV:DATA?\n", tcp, bytes, &lanSeconds, &tcpSeconds, &first))
-    return;
-  const double moved = static_cast<double>(bytes) * static_cast<double>(state.iterations());
+  sPairs pairs;
+  if (!TimeDownloads(state, lan, ":WAV:DATA?\n", tcp, bytes, &pairs)) return;
+  const double lanSeconds = sPairs::Sum(pairs.lan), tcpSeconds = sPairs::Sum(pairs.tcp);
+  const double moved = static_cast<double>(bytes) * static_cast<double>(pairs.lan.size());
   state.SetBytesProcessed(static_cast<int64_t>(moved));
   state.counters["points"] = static_cast<double>(points);
   state.counters["MiB_per_s"] = moved / kMiB / lanSeconds;
   state.counters["tcp_MiB_per_s"] = moved / kMiB / tcpSeconds;
-  state.counters["ratio_throughput"] = tcpSeconds / lanSeconds;
-  state.counters["first_ms"] = first.lanSeconds * 1e3;
-  state.counters["ratio_throughput_again"] =
-      (tcpSeconds - first.tcpSeconds) / (lanSeconds - first.lanSeconds);
+  state.counters["ratio_throughput"] = pairs.MedianRatio();
+  state.counters["ratio_of_sums"] = tcpSeconds / lanSeconds;
+  state.counters["first_ms"] = pairs.lan.empty() ? 0 : pairs.lan.front() * 1e3;
+  state.counters["ratio_throughput_again"] = pairs.MedianRatio(1);
 }
 BENCHMARK(BM_WaveformWordDownload)
     ->Iterations(kWaveformDownloads)

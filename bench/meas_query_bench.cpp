@@ -3,8 +3,9 @@
 // on channel 1 and replies its value. Timebase 200 us/div.
 //
 // Stopped: the instrument stopped with a record of channel 1; the baseline, timed in the same
-// iterations on the same connection, is "*OPC?", a query that does nothing, and the ratio is the
-// measurement's cost over a bare round trip.
+// iterations on the same connection, is "*OPC?", a query that does nothing, and the ratio (the
+// median of the iterations' own ratios; `ratio_of_sums` beside it) is the measurement's cost over
+// a bare round trip.
 // Running: the instrument acquiring; the baseline is one record's time (records the board
 // completes while no query runs, counted on its own clock) plus the stopped measurement, and the
 // ratio is a query's time over it.
@@ -74,7 +75,8 @@ void BM_MeasVppQueryStopped(benchmark::State& state) {
   r.stoppedQuerySeconds = query / n;
   state.counters["query_ms"] = 1e3 * query / n;
   state.counters["opc_ms"] = 1e3 * opc / n;
-  state.counters["ratio"] = query / opc;
+  state.counters["ratio"] = seconds.MedianRatio();
+  state.counters["ratio_of_sums"] = query / opc;
   state.SetLabel(value);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/tests/vantor_process.h"
 #include "bench/bench_root.h"
+#include "bench/round_trip_spread.h"
 
 namespace bench_sim {
 
@@ -45,10 +46,14 @@ inline double RoundTrip(vantor::testing::LanClient& client, const std::string& t
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Seconds summed over the benchmark's iterations of `query` and of `baseline`, each iteration one
-// round trip of each in turn; false (and the benchmark marked) when a reply did not come.
+// Seconds summed over the benchmark's iterations of `query` and of `baseline` (and each
+// iteration's), each iteration one round trip of each in turn; false (and the benchmark marked)
+// when a reply did not come.
 struct sPairedSeconds {
   double query = 0, baseline = 0;
+  std::vector<double> queries, baselines;  // each iteration's
+  // The median of the iterations' query / baseline ratios.
+  double MedianRatio() const { return bench_spread::MedianRatio(queries, baselines); }
 };
 template <typename State>
 bool TimeAgainstBaseline(State& state, vantor::testing::LanClient& client, const char* query,
@@ -63,6 +68,8 @@ bool TimeAgainstBaseline(State& state, vantor::testing::LanClient& client, const
     }
     out->query += q;
     out->baseline += o;
+    out->queries.push_back(q);
+    out->baselines.push_back(o);
   }
   return true;
 }

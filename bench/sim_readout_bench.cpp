@@ -3,7 +3,8 @@
 // samples they cover), in reducer mode 1 (every sample) and mode 4 (max/min pairs of 16
 // samples), for a noisy ramp with the corrector, scaler and dither at work (and in mode 1 once
 // without the dither, which shows what the generator's step per sample costs). The baseline,
-// measured in the same run, is a plain memcpy of the same bytes.
+// measured in the same run, is a plain memcpy of the same bytes, timed right after each read-out;
+// `ratio` is the median of the iterations' own ratios, `ratio_of_sums` that of the summed times.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_root.h"
+#include "bench/round_trip_spread.h"
 #include "sim/tests/sim_instrument_rig.h"
 
 namespace {
@@ -69,16 +71,20 @@ void BM_Readout(benchmark::State& state) {
   }
   std::vector<int16_t> src(kCount, 0x1234), dst(kCount);
   double model = 0, plain = 0;
+  std::vector<double> models, plains;
   for (auto _ : state) {
-    model += Readout(buf);
-    plain += Copy(dst, src);
+    models.push_back(Readout(buf));
+    plains.push_back(Copy(dst, src));
+    model += models.back();
+    plain += plains.back();
   }
   const double n = static_cast<double>(state.iterations()) * kCount;
   state.counters["samples_per_s"] = n / model;
   // Stored samples the read-out went through: a max/min pair covers `interval` of them.
   state.counters["stored_samples_per_s"] = n * interval / (mode == 4 ? 2 : 1) / model;
   state.counters["baseline_samples_per_s"] = n / plain;
-  state.counters["ratio"] = model / plain;
+  state.counters["ratio"] = bench_spread::MedianRatio(models, plains);
+  state.counters["ratio_of_sums"] = model / plain;
   rig.Close();
 }
 // Arguments: reducer mode, interval, dither scaling.

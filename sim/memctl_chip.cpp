@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calibration/numeric/prbs_gen.h"
+#include "calibration/numeric/prbs_stream.h"
 #include "platform/device/physical.h"
 #include "sim/sim_random.h"
 
@@ -38,6 +39,10 @@ constexpr uint64_t kCodeCacheLimit = uint64_t{1} << 21;
 // Samples a read-out works out at a time.
 constexpr uint32_t kReadoutBlock = 4096;
 constexpr uint32_t kConverterCodes = 256;
+// Samples a read-out must cover for the dither's bit stream (per dither value: its table) and for
+// the table of finished samples (per entry) to pay.
+constexpr uint64_t kStreamSamplesPerValue = 4;
+constexpr uint64_t kFinishedSamplesPerEntry = 2;
 // The patterns the RAM calibration expects per port at good taps (A), and past them (B).
 constexpr uint32_t kPatternA[4] = {0x55AAAAAA, 0xAAAA5555, 0x555555AA, 0xAAAAAA55};
 constexpr uint32_t kPatternB[4] = {0xAA555555, 0x5555AAAA, 0xAAAAAA55, 0x555555AA};
@@ -445,19 +450,48 @@ bool cMemCtlChip::Readout() {
   // The dither walks along the addresses, which only grow: one sample of each interval, or every
   // sample of a peak read-out.
   const sSamplePath path = SamplePath();
+  const uint32_t ditherStride = decimate ? n : 1;
+  const uint64_t samples = decimate ? count : span;
+  const uint32_t ditherValues = 1u << path.ditherScaling;
+  // A read-out of consecutive or closely spaced samples takes the dither's low bits from the
+  // generator's bit stream (whose table has a value per dither value); else it walks along the
+  // generator's states.
   std::optional<cPrbsWalk> walk;
-  if (path.ditherScaling != 0)
-    walk.emplace(DitherGen(), Reg(kRegDitherSeed, 4), decimate ? n : 1);
+  std::optional<cPrbsLowBits> ditherBits;
+  if (path.ditherScaling != 0) {
+    const uint32_t seed = Reg(kRegDitherSeed, 4);
+    const auto bits = static_cast<int32_t>(path.ditherScaling);
+    if (!(decimate && pattern) && samples >= kStreamSamplesPerValue * ditherValues &&
+        cPrbsLowBits::Serves(DitherGen(), ditherStride, bits))
+      ditherBits.emplace(DitherGen(), seed, ditherStride, bits);
+    else
+      walk.emplace(DitherGen(), seed, ditherStride);
+  }
   // Each code's corrected value, read once for the read-out.
   int32_t corrected[kConverterCodes];
   for (uint32_t c = 0; c < kConverterCodes; ++c) corrected[c] = Corrected(static_cast<uint8_t>(c), path);
+  // A long read-out looks each sample up by its code and its dither value.
+  std::vector<int16_t> finished;
+  if (!walk && samples >= kFinishedSamplesPerEntry * kConverterCodes * ditherValues) {
+    finished.resize(size_t{kConverterCodes} * ditherValues);
+    for (uint32_t c = 0; c < kConverterCodes; ++c)
+      for (uint32_t d = 0; d < ditherValues; ++d)
+        finished[c * ditherValues + d] = Finish(corrected[c], path, d);
+  }
   std::vector<uint8_t> codes(kReadoutBlock);
-  std::vector<uint32_t> states(kReadoutBlock, 0);  // all 0 (no dither) without a walk
+  std::vector<uint32_t> states(kReadoutBlock, 0);  // all 0 (no dither) without a generator
   // The samples of `count` (up to a block) addresses `stride` apart from `first`; the dither
-  // walks along them as they grow.
+  // goes along them as they grow.
   auto along = [&](uint64_t first, uint32_t stride, size_t count, int16_t* into) {
     CodesAlongLocked(seg, first & (seg.Size() - 1), stride, count, codes.data());
+    if (ditherBits) ditherBits->Run(static_cast<uint32_t>(first), count, states.data());
     if (walk) walk->Run(static_cast<uint32_t>(first), count, states.data());
+    if (!finished.empty()) {
+      const uint32_t scaling = path.ditherScaling;
+      for (size_t i = 0; i < count; ++i)
+        into[i] = finished[(uint32_t{codes[i]} << scaling) | states[i]];
+      return;
+    }
     for (size_t i = 0; i < count; ++i) into[i] = Finish(corrected[codes[i]], path, states[i]);
   };
   if (decimate) {

@@ -38,6 +38,8 @@ class cPrbsGen {
   int32_t StepShift() const { return stepShift_; }
   // 2^length - 1: the period and the mask of a state.
   uint32_t Mask() const { return mask_; }
+  // The primitive polynomial's terms below x^length (bit k: x^k).
+  uint32_t LowPolynomial() const { return polynomial_ & mask_; }
 
   // The state word; owners seed it directly (never 0 for a useful sequence).
   uint32_t state = 1;

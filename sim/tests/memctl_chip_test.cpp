@@ -406,20 +406,23 @@ TEST_F(MemCtlChipTest, DitheredReadoutsEqualSampleBySampleAtAnyStartAndLength) {
   Init();
   ASSERT_TRUE(ForcedRecord());
   plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[1] + 268), 0x2468ACEu);
-  C(1).linCor.SetPrbsScaling(6);
   struct sMode {
     int32_t mode;
     uint32_t interval;
+    int32_t scaling;
   };
   std::mt19937 random(11);
-  for (const sMode m : {sMode{0, 1}, sMode{1, 5}, sMode{1, 2}, sMode{4, 16}, sMode{4, 8}}) {
+  // Scaling 1: long read-outs look their samples up by code and dither value.
+  for (const sMode m : {sMode{0, 1, 6}, sMode{1, 5, 6}, sMode{1, 2, 6}, sMode{4, 16, 6},
+                        sMode{4, 8, 6}, sMode{0, 1, 1}, sMode{1, 3, 1}, sMode{4, 4, 1}}) {
+    C(1).linCor.SetPrbsScaling(m.scaling);
     SetMode(1, m.mode, m.interval);
     // The last trials read past a block of the read-out's work (4096 samples).
     for (int32_t trial = 0; trial < 8; ++trial) {
       const uint32_t start = random() % 20000;
       const uint32_t count = trial < 6 ? 2 * (1 + random() % 600) : 2 * (2100 + random() % 3000);
-      SCOPED_TRACE(testing::Message() << "mode " << m.mode << "/" << m.interval << " start "
-                                      << start << " count " << count);
+      SCOPED_TRACE(testing::Message() << "mode " << m.mode << "/" << m.interval << " scaling "
+                                      << m.scaling << " start " << start << " count " << count);
       std::vector<int16_t> got;
       ASSERT_TRUE(Readout(1, start, count, &got));
       got.resize(count);
