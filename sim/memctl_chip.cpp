@@ -407,9 +407,7 @@ bool cMemCtlChip::TestDataCode(uint64_t address, uint8_t* out) const {
   return true;
 }
 
-bool cMemCtlChip::TestDataActive() const {
-  return (Reg(0, 1) & kXorPortBits) == kXorPortBits && overlay_.empty();
-}
+bool cMemCtlChip::TestDataActive() const { return (Reg(0, 1) & kXorPortBits) == kXorPortBits; }
 
 bool cMemCtlChip::TestDataCapture(uint32_t chip, uint32_t width, uint32_t* out) const {
   if (!TestDataActive()) return false;
@@ -433,29 +431,30 @@ bool cMemCtlChip::TestDataCapture(uint32_t chip, uint32_t width, uint32_t* out) 
 bool cMemCtlChip::TestDataReadout(uint64_t start, uint32_t count, uint32_t n, bool peak,
                                   int16_t* out) {
   if (!TestDataActive()) return false;
-  const sSamplePath path = SamplePath();
-  // An interval's extremes: the ports of its first stored samples show both bytes when both
-  // occur (a constant port pattern repeats within a few samples).
+  // Test data passes neither the corrector nor the scaler: each read-out word carries its byte
+  // in the high byte, as the capture read-out does. An interval's extremes: the ports of its
+  // first stored samples show both bytes when both occur (a port pattern repeats within a few
+  // samples).
   constexpr uint32_t kLooked = 64;
-  auto sampleAt = [&](uint64_t address) {
+  auto word = [&](uint64_t address) {
     uint8_t code = 0;
     TestDataCode(address, &code);
-    return Sample(code, path, 0);
+    return static_cast<uint16_t>(code << 8);
   };
   if (!peak) {
-    for (uint32_t i = 0; i < count; ++i) out[i] = sampleAt(start + uint64_t{i} * n);
+    for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(word(start + uint64_t{i} * n));
     return true;
   }
   for (uint32_t k = 0; k + 1 < count; k += 2) {
-    int16_t hi = INT16_MIN, lo = INT16_MAX;
+    uint16_t hi = 0, lo = UINT16_MAX;
     const uint64_t first = start + uint64_t{k / 2} * n;
     for (uint32_t j = 0; j < std::min(n, kLooked); ++j) {
-      const int16_t v = sampleAt(first + j);
+      const uint16_t v = word(first + j);
       hi = std::max(hi, v);
       lo = std::min(lo, v);
     }
-    out[k] = path.scalerPassThru ? lo : hi;
-    out[k + 1] = path.scalerPassThru ? hi : lo;
+    out[k] = static_cast<int16_t>(lo);
+    out[k + 1] = static_cast<int16_t>(hi);
   }
   return true;
 }
@@ -526,7 +525,8 @@ bool cMemCtlChip::Readout() {
     return false;
   }
   const bool capture = RamCaptureOverride();
-  if (!capture && TestDataReadout(start, count, n, peak, out)) {
+  // (The capture patterns of the RAM calibration come by decimated read-outs only.)
+  if (!(capture && decimate) && TestDataReadout(start, count, n, peak, out)) {
     *done = kCompletionWord;
     return true;
   }

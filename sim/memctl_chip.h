@@ -130,11 +130,12 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   // when that port delivers its test byte (false: the converter's code).
   uint32_t StoredPort(uint64_t address) const;
   bool TestDataCode(uint64_t address, uint8_t* out) const;
-  // Both ports deliver test data and no RAM-port word overrides the memory.
+  // Both ports deliver test data.
   bool TestDataActive() const;
   // The capture registers while the ports deliver test data.
   bool TestDataCapture(uint32_t chip, uint32_t width, uint32_t* out) const;
-  // A read-out of test data (false when the ports deliver the converter's codes).
+  // A read-out of test data, smaller value first in a min/max pair (false when the ports
+  // deliver the converter's codes).
   bool TestDataReadout(uint64_t start, uint32_t count, uint32_t n, bool peak, int16_t* out);
   uint16_t RamCaptureSample(uint64_t index) const;
   // The corrector's and the scaler's settings, read once for a read-out.

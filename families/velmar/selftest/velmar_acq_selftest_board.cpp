@@ -53,8 +53,24 @@ class cHwAcqBoard final : public cVelmarAcqSelfTestBoard {
     cQuillonChip* c = Chip(chip);
     return !c || c->vars->GetPortSelect(c->kind) > 0;
   }
-  void SaveChipStates() override { g_pQuillonUtil->SaveChipStates(kStateSelector); }
-  void RestoreChipStates() override { g_pQuillonUtil->RestoreChipStates(kStateSelector); }
+  // A run of the self test puts the chips' whole state aside when it starts (in the manager's one
+  // saved state per chip) and brings it back when it ends: inside a run the routines' bracket
+  // brings back that state and must not replace it with the state an earlier routine left.
+  static bool RunHoldsStates() {
+    const cSelfTestMgr* m = CurrentSelfTestMgr();
+    return m && m->IsRunning();
+  }
+  void SaveChipStates() override {
+    if (!RunHoldsStates()) g_pQuillonUtil->SaveChipStates(kStateSelector);
+  }
+  // The memory controllers' test acquisition makes every chip a one-channel chip: each gets its
+  // configured kind back before its state.
+  void RestoreChipStates() override {
+    cQuillonMgr* m = g_pQuillonMgr;
+    for (int32_t s = 0; m && s < kQuillonSlotCount; ++s)
+      if (m->Installed().Test(s) && m->Live(s)) m->Live(s)->RestoreConfiguredKind();
+    g_pQuillonUtil->RestoreChipStates(kStateSelector);
+  }
   bool TestRegisters(int32_t chip) override {
     cQuillonChip* c = Chip(chip);
     return c && c->regs && c->regs->TestRegisters();
