@@ -19,6 +19,9 @@
 //        (channel 1, the partner port, 32 samples on)
 //   535  route A        1 with route B 0: the read-out DMA runs, synchronously
 //   392-447 (port data) RAM-port transfers into a sparse overlay of the acquisition memory
+//   508, 510  capture registers of ports 0 and 1 while both deliver test data (register 0's
+//        bits 0x30 set: the ports give their bytes in registers 1 and 2 instead of the
+//        converter's codes; see TestDataCode)
 //
 // Every access takes the shared acquisition's lock.
 #pragma once
