@@ -6,6 +6,8 @@
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "core/options.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
@@ -112,6 +114,8 @@ CSelfTestDlg::CSelfTestDlg(HWND parent) : CScopeDlg(kSelfTestDialogId, parent) {
 BOOL CSelfTestDlg::OnInitDialog() {
   CScopeDlg::OnInitDialog();
   InitControls();
+  // The board's keys rest while the dialog is open: a key must not change the settings of a run.
+  if (g_pScopeView) g_pScopeView->FrontPanelDisable();
   SetControlValueById(kGroupSelfTest, kSelfTestShowInstructions, selftest_dlg::kInstructionsOn);
   if (cSelfTestMgr* mgr = CurrentSelfTestMgr(); mgr && !mgr->IsRunning())
     mgr->SetOwnerMode(kOwnerUserDialog);
@@ -121,6 +125,13 @@ BOOL CSelfTestDlg::OnInitDialog() {
   UpdateSelection();
   if (cSelfTestLog* log = CurrentSelfTestLog()) log->ShowCustomerLog();
   return TRUE;
+}
+
+// The keys come back as the frame has them (only a maximised frame owns them).
+int32_t CSelfTestDlg::End(int32_t code) {
+  if (g_pScopeView && (!g_pMainFrame || g_pMainFrame->IsMaximized()))
+    g_pScopeView->FrontPanelEnable();
+  return CScopeDlg::End(code);
 }
 
 void CSelfTestDlg::OnControlChanged(CScopeCtrl* changed) {

@@ -31,6 +31,8 @@ class CSelfTestDlg : public CScopeDlg {
   BOOL OnInitDialog() override;
   void OnControlChanged(CScopeCtrl* changed) override;
   int32_t OnAfterOpenDialog(CScopeButton* button, int32_t result) override;
+  // Front-panel keys are off while the dialog is open.
+  int32_t End(int32_t code) override;
 
   // The manager's selection follows "SelfTest Select"; Start Test opens the test's instruction
   // dialog first when it has one.

@@ -78,6 +78,7 @@ uint32_t cMemCtlChip::Read(uint32_t host, uint32_t width) {
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   host &= kBankMask;
   const uint32_t chip = width == 1 ? host ^ 3u : width == 2 ? host ^ 2u : host;
+  if (uint32_t v = 0; TestDataCapture(chip, width, &v)) return v;
   switch (chip) {
     case kRegJogAck: return 0;
     case kRegClockState: return 3;
@@ -176,7 +177,8 @@ uint32_t cMemCtlChip::PortData() {
   portAddress_ += 4;
   if (const auto it = overlay_.find(a); it != overlay_.end()) return it->second;
   uint32_t w = 0;
-  for (uint32_t i = 0; i < 4; ++i) w |= uint32_t{CodeLocked(a + i)} << (8 * i);
+  for (uint32_t i = 0; i < 4; ++i)
+    w |= uint32_t{static_cast<uint8_t>(CodeLocked(a + i) | stuckRamBits_)} << (8 * i);
   return w;
 }
 
@@ -260,12 +262,8 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
         continue;
       }
     }
-    // A port whose bits are zeroed delivers its XOR byte (even addresses port 0, odd port 1).
-    const uint32_t port = static_cast<uint32_t>(address & 1);
-    if (xorPorts & (kXorPort0Bit << port)) {
-      out[i] = static_cast<uint8_t>(Reg(1 + port, 1));
-      continue;
-    }
+    // A port whose bits are zeroed delivers its XOR byte (the chip's test data).
+    if ((xorPorts & kXorPortBits) != 0 && TestDataCode(address, &out[i])) continue;
     // Memory the record did not write (before a converter's dump) holds nothing.
     if (!s.Holds(address)) continue;
     if (const int16_t* kept = CachedCode(address); kept && *kept >= 0) {
@@ -386,6 +384,91 @@ uint16_t cMemCtlChip::RamCaptureSample(uint64_t k) const {
   return static_cast<uint16_t>(((word >> (8 * lane)) & 0xFF) << 8);
 }
 
+// ---- test data
+//
+// With both ports' bits zeroed the ports deliver the chip's two test-data bytes (registers 1 and
+// 2) instead of the converter's codes. The compressor stores one input sample per interval: the
+// first, or with a generator seed (either channel set's) the one at the generator's position,
+// so the port a stored address came from follows the same pattern as a decimated record.
+
+uint32_t cMemCtlChip::StoredPort(uint64_t address) const {
+  const uint32_t n = std::max<uint32_t>(Reg(kRegInterval, 4), 1);
+  if (n == 1) return static_cast<uint32_t>(address & 1);
+  uint32_t seed = Reg(kRegCompressorSeed1, 4);
+  if (seed == 0) seed = Reg(kRegCompressorSeed0, 4);
+  uint64_t input = address * n;
+  if (seed != 0) {
+    cPrbsGen& gen = DitherGen();
+    gen.state = seed;
+    input += PatternPosition(gen.Advance(static_cast<uint32_t>(address)), n);
+  }
+  return static_cast<uint32_t>(input & 1);
+}
+
+bool cMemCtlChip::TestDataCode(uint64_t address, uint8_t* out) const {
+  const uint32_t port = StoredPort(address);
+  if ((Reg(0, 1) & (kXorPort0Bit << port)) == 0) return false;
+  *out = static_cast<uint8_t>(Reg(1 + port, 1) | stuckRamBits_);
+  return true;
+}
+
+bool cMemCtlChip::TestDataActive() const { return (Reg(0, 1) & kXorPortBits) == kXorPortBits; }
+
+bool cMemCtlChip::TestDataCapture(uint32_t chip, uint32_t width, uint32_t* out) const {
+  if (!TestDataActive()) return false;
+  // Each port's capture register: the largest code it delivered in the high byte, the smallest
+  // in the low one (all equal for a constant).
+  auto port = [&](uint32_t p) {
+    const uint32_t code = (Reg(1 + p, 1) | stuckRamBits_) & 0xFFu;
+    return code << 8 | code;
+  };
+  if (width == 2 && (chip == kRegCapture0 || chip == kRegCapture1)) {
+    *out = port(chip == kRegCapture0 ? 0 : 1);
+    return true;
+  }
+  if (width == 4 && chip == kRegCapture0) {
+    *out = port(0) << 16 | port(1);
+    return true;
+  }
+  return false;
+}
+
+bool cMemCtlChip::TestDataReadout(uint64_t start, uint32_t count, uint32_t n, bool peak,
+                                  int16_t* out) {
+  if (!TestDataActive()) return false;
+  // Test data passes neither the corrector nor the scaler: each read-out word carries its byte
+  // in the high byte, as the capture read-out does. An interval's extremes: the ports of its
+  // first stored samples show both bytes when both occur (a port pattern repeats within a few
+  // samples).
+  constexpr uint32_t kLooked = 64;
+  auto word = [&](uint64_t address) {
+    uint8_t code = 0;
+    TestDataCode(address, &code);
+    return static_cast<uint16_t>(code << 8);
+  };
+  if (!peak) {
+    for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<int16_t>(word(start + uint64_t{i} * n));
+    return true;
+  }
+  for (uint32_t k = 0; k + 1 < count; k += 2) {
+    uint16_t hi = 0, lo = UINT16_MAX;
+    const uint64_t first = start + uint64_t{k / 2} * n;
+    for (uint32_t j = 0; j < std::min(n, kLooked); ++j) {
+      const uint16_t v = word(first + j);
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+    out[k] = static_cast<int16_t>(lo);
+    out[k + 1] = static_cast<int16_t>(hi);
+  }
+  return true;
+}
+
+void cMemCtlChip::SetStuckRamBits(uint8_t bits) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  stuckRamBits_ = bits;
+}
+
 // ---- read-out
 
 uint32_t cMemCtlChip::PatternPosition(uint32_t state, uint32_t n) {
@@ -447,6 +530,11 @@ bool cMemCtlChip::Readout() {
     return false;
   }
   const bool capture = RamCaptureOverride();
+  // (The capture patterns of the RAM calibration come by decimated read-outs only.)
+  if (!(capture && decimate) && TestDataReadout(start, count, n, peak, out)) {
+    *done = kCompletionWord;
+    return true;
+  }
   // The dither walks along the addresses, which only grow: one sample of each interval, or every
   // sample of a peak read-out.
   const sSamplePath path = SamplePath();

@@ -19,6 +19,9 @@
 //        (channel 1, the partner port, 32 samples on)
 //   535  route A        1 with route B 0: the read-out DMA runs, synchronously
 //   392-447 (port data) RAM-port transfers into a sparse overlay of the acquisition memory
+//   508, 510  capture registers of ports 0 and 1 while both deliver test data (register 0's
+//        bits 0x30 set: the ports give their bytes in registers 1 and 2 instead of the
+//        converter's codes; see TestDataCode)
 //
 // Every access takes the shared acquisition's lock.
 #pragma once
@@ -40,6 +43,10 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kSecondBank = 2048;
   // Chip offsets.
   static constexpr uint32_t kRegInterval = 8;
+  static constexpr uint32_t kRegCompressorSeed0 = 20;
+  static constexpr uint32_t kRegCompressorSeed1 = 24;
+  static constexpr uint32_t kRegCapture0 = 508;
+  static constexpr uint32_t kRegCapture1 = 510;
   static constexpr uint32_t kRegGosControl = 51;
   static constexpr uint32_t kRegGain = 68;
   static constexpr uint32_t kRegOffset = 72;
@@ -104,6 +111,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   int16_t SampleLocked(uint64_t address);
   // The stored ADC code at an address of the last record. Lock held.
   uint8_t CodeLocked(uint64_t address);
+  // Data bits of the acquisition RAM that read 1 whatever was stored (a planted fault; 0: none).
+  void SetStuckRamBits(uint8_t bits);
 
  private:
   // Register value by chip offset (bank 1) and width in bytes.
@@ -120,6 +129,17 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   // its generator.
   static uint32_t PatternPosition(uint32_t state, uint32_t n);
   bool RamCaptureOverride() const;
+  // The test data: the port whose sample the compressor stored at an address; the code there
+  // when that port delivers its test byte (false: the converter's code).
+  uint32_t StoredPort(uint64_t address) const;
+  bool TestDataCode(uint64_t address, uint8_t* out) const;
+  // Both ports deliver test data.
+  bool TestDataActive() const;
+  // The capture registers while the ports deliver test data.
+  bool TestDataCapture(uint32_t chip, uint32_t width, uint32_t* out) const;
+  // A read-out of test data, smaller value first in a min/max pair (false when the ports
+  // deliver the converter's codes).
+  bool TestDataReadout(uint64_t start, uint32_t count, uint32_t n, bool peak, int16_t* out);
   uint16_t RamCaptureSample(uint64_t index) const;
   // The corrector's and the scaler's settings, read once for a read-out.
   struct sSamplePath {
@@ -166,6 +186,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   uint32_t portAddress_ = 0;
   uint32_t dataAddress_ = 0, dataCount_ = 0;
   uint32_t completionAddress_ = 0;
+  uint8_t stuckRamBits_ = 0;
   mutable std::unique_ptr<cPrbsGen> ditherGen_;
   // The codes the sample source gave for addresses of the last record, kept while the record and
   // the source stay the same (the acquisition memory holds them; read-outs of one record go

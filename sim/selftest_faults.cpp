@@ -26,12 +26,13 @@ constexpr int32_t kStuckTestDacCode = 8192;
 constexpr int32_t kStageOn = 1;
 const char* const kUsage =
     "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
-    "gain4db ch<n>, bist ch<n> <mask>, port ch<n> <bit>, vram <bit>, timer or clear";
+    "gain4db ch<n>, bist ch<n> <mask>, port ch<n> <bit>, ram ch<n> <bit>, vram <bit>, timer or clear";
 // Memory group 0 is the converter's last chain group.
 constexpr int32_t kPlantedChainGroup = 7, kPlantedBank = 0;
 constexpr long kBankMask = 0x1FFFF;
 constexpr long kVramBits = 16;
 constexpr long kConverterOutputBits = 8;
+constexpr long kRamDataBits = 8;
 
 // "ch1" .. "ch4": the input 0-3, or -1.
 int32_t ParseInput(const std::string& text) {
@@ -82,6 +83,8 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
           for (int32_t bank = 0; bank < 2; ++bank) ostrel->SetBadMemoryBits(chip, g, bank, 0);
     device.DisplayBoard().SetStuckBankABits(0);
     device.DisplayBoard().SetTimerStopped(false);
+    for (int32_t chip = 0; chip < ScopeDevice::kMemoryControllerCount; ++chip)
+      device.MemCtlChip(chip).SetStuckRamBits(0);
     return "ok faults cleared";
   }
   if (words.size() == 4 && words[1] == "bist") {
@@ -105,6 +108,15 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
       e.stuckOutputBits = static_cast<uint8_t>(e.stuckOutputBits | (1u << bit));
     });
     return "ok " + words[2] + " converter output bit " + words[3] + " stuck high";
+  }
+  if (words.size() == 4 && words[1] == "ram") {
+    const int32_t input = ParseInput(words[2]);
+    long bit = 0;
+    if (input < 0) return "error ram takes an input ch1 to ch4";
+    if (!ParseInt(words[3], &bit) || bit < 0 || bit >= kRamDataBits)
+      return "error ram takes a data bit 0 to 7";
+    device.MemCtlChip(input).SetStuckRamBits(static_cast<uint8_t>(1u << bit));
+    return "ok " + words[2] + " acquisition RAM data bit " + words[3] + " stuck high";
   }
   if (words.size() == 3 && words[1] == "vram") {
     long bit = 0;

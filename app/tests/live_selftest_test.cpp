@@ -83,6 +83,7 @@ const sPlanted kPlanted[] = {
     {"fault testdac ch4 stuck",
      {"Channel 4 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- FAILED&E",
       "Channel 4 Test Dac MaxMin Test Failed"}},
+    {"fault ram ch2 3", {"Test: &B&UAcq Memory Test Group&E&C13&&B -- FAILED&E"}},
 };
 
 TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTests) {

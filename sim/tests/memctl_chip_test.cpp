@@ -543,3 +543,45 @@ TEST_F(MemCtlChipTest, AnyValueAtAnyOffsetIsHarmless) {
 }
 
 }  // namespace memctl_chip_test
+
+namespace memctl_chip_test {
+
+// The test data: ports whose bits are zeroed deliver their bytes; a min/max read-out gives the
+// smaller and the larger in the high bytes whatever the corrector holds; the test acquisition's
+// generator picks the port of each stored address; a stuck RAM bit shows in both.
+TEST_F(MemCtlChipTest, TestDataReadsOutAsMinMaxAndFollowsTheCompressorsGenerator) {
+  SetSource(sim::cPatternSource::Ramp(10, 3));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  struct Case {
+    uint8_t a, b, stuck;
+  };
+  for (const Case& c : {Case{0x55, 0x55, 0}, Case{0xAA, 0x55, 0}, Case{0x01, 0xFE, 0},
+                        Case{0x55, 0xAA, 0x08}}) {
+    device->MemCtlChip(1).SetStuckRamBits(c.stuck);
+    C(1).regCtl.SetPortOverride(0, 1, c.a);
+    C(1).regCtl.SetPortOverride(1, 1, c.b);
+    SetMode(1, 3, 64);
+    std::vector<int16_t> got;
+    ASSERT_TRUE(Readout(1, 0, 2, &got));
+    const uint8_t x = c.a | c.stuck, y = c.b | c.stuck;
+    EXPECT_EQ(static_cast<uint16_t>(got[0]) >> 8, std::min(x, y)) << int(c.a) << " " << int(c.b);
+    EXPECT_EQ(static_cast<uint16_t>(got[1]) >> 8, std::max(x, y)) << int(c.a) << " " << int(c.b);
+  }
+  device->MemCtlChip(1).SetStuckRamBits(0);
+  // One stored sample per 64 at the generator's position: its parity names the port.
+  constexpr uint32_t kSeed = 0xD93AB50A;
+  C(1).compressor.SetInterval(64);
+  C(1).compressor.LoadPrbsSeed(0, kSeed, 0);
+  C(1).regCtl.SetPortOverride(0, 1, 0xAA);
+  C(1).regCtl.SetPortOverride(1, 1, 0x55);
+  cPrbsGen gen;
+  std::lock_guard<std::mutex> hold(Acq().Mutex());
+  for (uint64_t address : {0ull, 1ull, 4ull, 87ull, 132ull}) {
+    gen.state = kSeed;
+    const uint32_t position = gen.Advance(static_cast<uint32_t>(address)) & 63u;
+    EXPECT_EQ(device->MemCtlChip(1).CodeLocked(address), position % 2 ? 0x55 : 0xAA) << address;
+  }
+}
+
+}  // namespace memctl_chip_test

@@ -2,6 +2,7 @@
 
 #include "calibration/selftest/monol_diagnostics.h"
 #include "calibration/selftest/selftest_log.h"
+#include "families/velmar/selftest/velmar_acq_selftest.h"
 #include "families/velmar/selftest/velmar_adc_selftest.h"
 #include "families/velmar/selftest/velmar_misc_selftest.h"
 #include "families/velmar/selftest/velmar_panel_test.h"
@@ -19,6 +20,7 @@ constexpr int32_t kWholeTestGroup = 1;
 cVelmarSelfTestMgr* g_mgr = nullptr;
 cSelfTestLog* g_log = nullptr;
 cVelmarPanelTest* g_panel = nullptr;
+cVelmarAcqSelfTestUtils* g_acq = nullptr;
 
 int32_t PassesAtOnce() { return kSelfTestPassed; }
 
@@ -98,14 +100,15 @@ std::unique_ptr<sSelfTestRootDesc> BuildVelmarSelfTestTree() {
   scope.push_back(Group(
       {"Acq Memory Test Group", "AcqMemGrp", 1, T, 0, D, C, 1, 0},
       {{"Quillon Register Tests", "AcqQuillonST", T, 250, D, C, "Quillon Register",
-        VelmarMissingRoutine},
+        cVelmarAcqSelfTestUtils::QuillonRegisterTest},
        {"Acq Memory Data Tests", "AcqDataST", T, 100, D, C, "Acq Memory Data",
-        VelmarMissingRoutine},
-       {"Acq Mem MinMax Tests", "AcqMinMaxST", T, 7, D, C, "Acq Mem MinMax", VelmarMissingRoutine},
+        cVelmarAcqSelfTestUtils::DataTest},
+       {"Acq Mem MinMax Tests", "AcqMinMaxST", T, 7, D, C, "Acq Mem MinMax",
+        cVelmarAcqSelfTestUtils::MinMaxTest},
        {"Acq Mem Persistance Tests", "AcqPersST", T, 140, D, C, "Acq Mem Persistance",
-        VelmarMissingRoutine},
+        cVelmarAcqSelfTestUtils::PersistenceTest},
        {"Acq Mem Address Tests", "AcqAddrST", T, 125, D, C, "Acq Mem Address",
-        VelmarMissingRoutine}}));
+        cVelmarAcqSelfTestUtils::AddressTest}}));
   scope.push_back(BuildMonolTestGroup(1));
   scope.push_back(Group(
       {"Misc Scope Test Group", "MiscGrp", 1, T, 0, 0, N, 1, 0},
@@ -181,6 +184,8 @@ void CreateVelmarSelfTestObjects() {
   CreateMonolTestObjects();
   g_panel = new cVelmarPanelTest;
   SetVelmarPanelTest(g_panel);
+  g_acq = new cVelmarAcqSelfTestUtils;
+  SetVelmarAcqSelfTest(g_acq);
 }
 
 void DeleteVelmarSelfTestObjects() {
@@ -195,6 +200,9 @@ void DeleteVelmarSelfTestObjects() {
   SetVelmarPanelTest(nullptr);
   delete g_panel;
   g_panel = nullptr;
+  SetVelmarAcqSelfTest(nullptr);
+  delete g_acq;
+  g_acq = nullptr;
 }
 
 }  // namespace Velmar
