@@ -185,8 +185,12 @@ void cExplAnalogDisplayIterator::Seek(bool allPoints) {
   const uint16_t* off = Offsets(signal_, &n);
   x_.code = codesEnd_ = nullptr;
   if (x == nullptr) return;
-  if (off != nullptr && x->current.first >= 0 && x->current.first < n) {
-    x_.code = off + x->current.first;
+  // The rows start at the record's sample F (the fetch's first index); the time codes are the
+  // record's own, so they start there too. The current block counts from the fetched data, whose
+  // first point is its index 0, and would put the codes that many samples behind the rows.
+  const int32_t first = x->attribute.first;
+  if (off != nullptr && first >= 0 && first < n) {
+    x_.code = off + first;
     codesEnd_ = off + n;
   }
   x_.x = x->current.xFirst;

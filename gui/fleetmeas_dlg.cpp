@@ -64,6 +64,8 @@ ui::DialogTemplate FleetmeasTemplate() {
   const DWORD text = WS_VISIBLE;
   const DWORD field = WS_VISIBLE | WS_TABSTOP;
   const DWORD list = field | CBS_DROPDOWNLIST;
+  // A list's selection field: its list drops below it when opened.
+  constexpr int32_t kQuickKeyListHeight = 12;
   const DWORD button = field | BS_OWNERDRAW;
   ui::DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
@@ -72,14 +74,14 @@ ui::DialogTemplate FleetmeasTemplate() {
   t.caption = "Customize Fleetmeas+";
   t.items = {
       {WC_STATIC, "Fleetmeas+  Mode", Dlg::kModeTitleId, text, 0, 6, 6, 60, 8},
-      {WC_COMBOBOX, "", Dlg::kModeId, list, 0, 70, 4, 120, 90},
+      {WC_COMBOBOX, "", Dlg::kModeId, list, 0, 70, 4, 120, kQuickKeyListHeight},
       {WC_STATIC, "", Dlg::kDescriptionId, text, 0, 6, 20, 196, 24},
       {WC_STATIC, "", Dlg::kFileLabelId, text, 0, 6, 48, 196, 8},
       {WC_STATIC, "", Dlg::kFileNameId, text, 0, 6, 58, 196, 10},
       {WC_STATIC, "Suffix", Dlg::kNumberTitleId, text, 0, 6, 74, 40, 8},
       {WC_EDIT, "", Dlg::kNumberId, field | WS_BORDER, 0, 50, 72, 60, 12},
       {WC_STATIC, "Waveform", Dlg::kWaveformTitleId, text, 0, 120, 74, 36, 8},
-      {WC_COMBOBOX, "", Dlg::kWaveformId, list, 0, 158, 72, 60, 90},
+      {WC_COMBOBOX, "", Dlg::kWaveformId, list, 0, 158, 72, 60, kQuickKeyListHeight},
       {WC_BUTTON, "", Dlg::kFrameId, WS_VISIBLE | BS_GROUPBOX, 0, 4, 108, 242, 82},
       {WC_STATIC, "Arguments", Dlg::kArgumentsTitleId, text, 0, 8, 116, 60, 8},
       {WC_BUTTON, "", Dlg::kArgumentsId, field, 0, 8, 126, 234, 12},
@@ -99,7 +101,7 @@ ui::DialogTemplate FleetmeasTemplate() {
     std::snprintf(label, sizeof label, "Measurement %d", k + 1);
     const int32_t y = 48 + 14 * k;
     t.items.push_back({WC_STATIC, label, Dlg::kMeasTitleIds[k], text, 0, 6, y + 2, 60, 8});
-    t.items.push_back({WC_COMBOBOX, "", Dlg::kFirstMeasId + k, list, 0, 70, y, 120, 90});
+    t.items.push_back({WC_COMBOBOX, "", Dlg::kFirstMeasId + k, list, 0, 70, y, 120, kQuickKeyListHeight});
   }
   return t;
 }

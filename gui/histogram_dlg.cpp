@@ -17,6 +17,8 @@ constexpr int32_t kSizeFieldGap = 40;
 // Field styles: the limits are times and values with the plain arrow pair.
 constexpr int32_t kHistogramFieldStyle = 0;
 constexpr int32_t kModeless = 1;
+// A list's selection field: its list drops below it when opened.
+constexpr int32_t kHistogramListHeight = 12;
 
 ui::DialogTemplate HistogramTemplate() {
   using Dlg = CHistogramDlg;
@@ -36,7 +38,7 @@ ui::DialogTemplate HistogramTemplate() {
       {WC_BUTTON, "Waveform", Dlg::kModeId, radio | WS_GROUP | WS_TABSTOP, 0, 8, 28, 60, 10},
       {WC_BUTTON, "Measurement", Dlg::kMeasurementId, radio, 0, 8, 40, 60, 10},
       {WC_STATIC, "Jitter Measurement", Dlg::kJitterTitleId, v, 0, 8, 54, 80, 8},
-      {WC_COMBOBOX, "", Dlg::kJitterId, combo, 0, 8, 63, 92, 80},
+      {WC_COMBOBOX, "", Dlg::kJitterId, combo, 0, 8, 63, 92, kHistogramListHeight},
       {WC_BUTTON, "Analyze Jitter...", Dlg::kAnalyzeJitterId, drawn, 0, 8, 80, 70, 14},
       {WC_BUTTON, "Orientation", Dlg::kOrientationGroupId, v | BS_GROUPBOX, 0, 108, 4, 150, 40},
       {WC_BUTTON, "Vert", Dlg::kAxisId, radio | WS_GROUP | WS_TABSTOP, 0, 112, 15, 30, 10},
@@ -45,7 +47,7 @@ ui::DialogTemplate HistogramTemplate() {
       {WC_STATIC, "Horizontal", Dlg::kHorizontalTitleId, v, 0, 146, 29, 40, 8},
       {WC_BUTTON, "Window", Dlg::kWindowGroupId, v | BS_GROUPBOX, 0, 108, 48, 150, 108},
       {WC_STATIC, "Scale Source", Dlg::kSourceTitleId, v, 0, 112, 59, 54, 8},
-      {WC_COMBOBOX, "", Dlg::kSourceId, combo, 0, 170, 57, 84, 80},
+      {WC_COMBOBOX, "", Dlg::kSourceId, combo, 0, 170, 57, 84, kHistogramListHeight},
       {WC_STATIC, "Left Limit (Ax)", Dlg::kAxTitleId, v, 0, 112, 75, 54, 8},
       {WC_EDIT, "", Dlg::kAxId, field, 0, 170, 73, 84, 14},
       {WC_STATIC, "Right Limit (Bx)", Dlg::kBxTitleId, v, 0, 112, 91, 54, 8},

@@ -115,6 +115,8 @@ constexpr int32_t kGroupsTop = kMargin + kMeasurementHeight + kMargin;
 constexpr int32_t kRowHeight = 14;
 // A list's selection field (its list drops below it).
 constexpr int32_t kListHeight = 12;
+// The radio buttons of a row, and those whose texts are longer ("Constant Freq Clock").
+constexpr int32_t kRadioWidth = 60, kWideRadioWidth = 88, kRadioGap = 2;
 
 ui::DialogTemplate MeasSrcTemplate() {
   const DWORD v = WS_VISIBLE;
@@ -138,14 +140,15 @@ ui::DialogTemplate MeasSrcTemplate() {
                                   kMargin, group == Dlg::kGroupMeasurement ? kMargin : y0,
                                   boxWidth, height};
   };
-  // A two- or three-choice radio row.
-  auto radios = [&](std::initializer_list<std::pair<const char*, int32_t>> buttons) {
+  // A two- or three-choice radio row (a button's width holds its text).
+  auto radios = [&](std::initializer_list<std::pair<const char*, int32_t>> buttons,
+                    int32_t width = kRadioWidth) {
     std::vector<ui::DialogItemTemplate> row;
     int32_t x = kInner;
     bool first = true;
     for (const auto& [text, id] : buttons) {
-      row.push_back({WC_BUTTON, text, id, first ? leader : radio, 0, x, r1, 60, 10});
-      x += 62;
+      row.push_back({WC_BUTTON, text, id, first ? leader : radio, 0, x, r1, width, 10});
+      x += width + kRadioGap;
       first = false;
     }
     return row;
@@ -183,7 +186,8 @@ ui::DialogTemplate MeasSrcTemplate() {
        {WC_STATIC, "Start Cycle", Dlg::kStartCycleLabelId, label, 0, kInner, r2 + 2, 50, 8},
        {WC_EDIT, "", Dlg::kStartCycleId, field, 0, 70, r2, 70, 12}});
   add({groupBox(Dlg::kGroupIdeal, threeRows + kRowHeight)});
-  add(radios({{"Constant Freq Clock", Dlg::kIdealClockId}, {"Variable Freq Clock", 26043}}));
+  add(radios({{"Constant Freq Clock", Dlg::kIdealClockId}, {"Variable Freq Clock", 26043}},
+             kWideRadioWidth));
   add({{WC_BUTTON, "Automatic", Dlg::kAutomaticId, v | WS_TABSTOP | BS_AUTOCHECKBOX | WS_GROUP, 0,
         kInner, r2, 60, 10},
        {WC_STATIC, "Nominal Data Rate", Dlg::kNominalLabelId, label, 0, kInner, r3 + 2, 70, 8},

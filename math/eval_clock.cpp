@@ -178,6 +178,8 @@ int32_t RecoverClock(sDerivedDef& d) {
       RaiseValidCount(*f);
     else
       f->SetAcquiredDataCount(0);
+    // The rows the display fetched from the previous clock are out of date.
+    m->ReleaseBuffers();
   }
   d.scaleFlags &= ~(kScaleHorizontalRequest | kScaleVerticalRequest);
   return result;

@@ -223,6 +223,40 @@ TEST_F(SignalDisplayDrawTest, ExplicitEdgesUseEachSamplesOffset) {
   EXPECT_EQ(cExplAnalogDisplayIterator(s).LeftEdgeY(), static_cast<int32_t>((y0 + y1) / 2));
 }
 
+// An explicit record whose window starts inside it: each row takes the time code of its own
+// sample, so the samples before the window (without a code here) leave the drawing alone.
+TEST_F(SignalDisplayDrawTest, AnExplicitRecordWindowedFromItsMiddleDrawsEachSampleAtItsOwnCode) {
+  constexpr int32_t kFirstCoded = 200;
+  cSignalBufferMgr* mgr = s->GetBufferMgr();
+  ASSERT_TRUE(mgr->AllocTypedBuffer(5, kPoints * 2));
+  auto* offsets = reinterpret_cast<uint16_t*>(mgr->GetTypedBuffer(5));
+  std::fill(offsets, offsets + kFirstCoded, uint16_t{0});
+  std::fill(offsets + kFirstCoded, offsets + kPoints, uint16_t{1});
+  for (int32_t w = 0; w < 2; ++w) s->SetKind(1, w);
+  s->SetHorizontalStart(kFirstCoded * 1e-6, 0);
+  s->SetHorizontalSpan(400e-6, 0);
+  s->RecreateDisplay();
+  for (int32_t w = 0; w < 2; ++w) s->GetWindowSig(w)->SelectStrategies();
+  s->Redisplay();
+  const sXWindowBlock& b = s->GetWindowSig(0)->X().attribute;
+  ASSERT_GE(b.first, kFirstCoded);
+  cExplAnalogDisplayIterator it(s);
+  it.Seek(false);
+  const sDisplayPoint* first = it.Next();
+  ASSERT_NE(first, nullptr);
+  EXPECT_GE(first->x, 0);
+  const sDisplayLookupTable* t = s->GetDisplay()->GetLookUp();
+  ASSERT_NE(t, nullptr);
+  const int32_t i = b.first + 100;
+  const int32_t x = static_cast<int32_t>((i - b.first) * b.pixelsPerSample + b.xFirst);
+  const int32_t row = CodeToY(*t, record[i]);
+  bool hit = false;
+  for (int32_t dx = -1; dx <= 1; ++dx)
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      hit = hit || (g_pDisplayFrameBuffer->Word(x + dx, row + dy) & kWaveformBits) != 0;
+  EXPECT_TRUE(hit);
+}
+
 TEST_F(SignalDisplayDrawTest, VersusRecordsOfDifferentLengths) {
   // Function 1 as an XY record: 100 y codes against 400 x-source codes.
   cScopeSignal* f = g_pSignalMgr->Signal(44);

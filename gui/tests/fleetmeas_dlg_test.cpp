@@ -133,6 +133,17 @@ TEST_F(Fleetmeas, EachModeShowsItsItemsAtItsHeight) {
   EXPECT_EQ(Dlg::ArgumentsPrompt(), "Enter arguments (259 characters max)");
 }
 
+// A list is its selection field alone (its list drops below it when opened): it never covers
+// the row under it.
+TEST_F(Fleetmeas, EachListStaysAboveTheRowUnderIt) {
+  Mode(0);
+  const auto top = [&](int32_t id) { return dlg_->Item(id).GetRect().top; };
+  const auto bottom = [&](int32_t id) { return dlg_->Item(id).GetRect().bottom; };
+  EXPECT_LE(bottom(Dlg::kModeId), top(Dlg::kDescriptionId));
+  for (int32_t k = 0; k + 1 < kQuickKeyMeasurementCount; ++k)
+    EXPECT_LE(bottom(Dlg::kFirstMeasId + k), top(Dlg::kFirstMeasId + k + 1)) << k;
+}
+
 TEST_F(Fleetmeas, TheNumberFieldEditsTheModesNumber) {
   struct Case {
     int32_t mode, control;
