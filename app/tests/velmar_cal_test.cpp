@@ -170,6 +170,7 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
                            static_cast<const cCal*>(&Velmar::VelmarGainCal()),
                            static_cast<const cCal*>(&Velmar::VelmarOffsetCal()),
                            static_cast<const cCal*>(&Velmar::VelmarLinearityCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarHystCal()),
                            static_cast<const cCal*>(&Velmar::VelmarTrigLvlCal())})
     mgr->SetChannelStepSkipped(step, true);
 
@@ -199,13 +200,7 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
   }
   EXPECT_NEAR(mgr->Block().hesitation, kSeededHesitation, 1);
   EXPECT_NEAR(static_cast<double>(mgr->Block().calibratorDcLevel[0]), kSeededAuxOutZero, 2);
-  // The hysteresis of the first input's comparators at the code found, as the board makes it.
   {
-    const Velmar::sVelmarTrigLvlChanCal& t = mgr->Block().trigLvl[0];
-    for (int32_t comparator = 0; comparator < 2; ++comparator) {
-      const double width = (2400.0 - t.hyst[comparator]) / 8000 * 0.2 * (1 + kSeededHystGain);
-      EXPECT_NEAR(width, kHystTargetVolts, 0.002) << "code " << t.hyst[comparator];
-    }
     // The aux trigger's lines: code = c0 + c1 volts; the input switching 50 mV high takes a code
     // that much lower for a level.
     for (const sPackedF64* line : {mgr->Block().auxTrigLvlPos, mgr->Block().auxTrigLvlNeg}) {
@@ -258,10 +253,11 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
   EXPECT_EQ(app->Run(), 0);
 }
 
-// The level sweep of the first input's first comparator at 1.6 V full scale finds the seeded
-// comparator errors: a level set afterwards trips within 1 % of full scale where it tripped off by
-// the errors before. (The whole "TrigLvl" step sweeps seven scales of two comparators per input,
-// which takes minutes under the sanitizers: it runs live.)
+// The hysteresis search and the level sweep of the first input's first comparator at 1.6 V full
+// scale find the seeded comparator errors: the band takes the width aimed at, and a level set
+// afterwards trips within 1 % of full scale where it tripped off by the errors before. (The whole
+// "Hyst" and "TrigLvl" steps search three bands and sweep seven scales of two comparators per
+// input, which takes minutes under the sanitizers: they run in the live calibration.)
 TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
@@ -284,6 +280,10 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
     return device->Signals().Input(0).TripLevel(0);
   };
   EXPECT_GT(std::fabs(tripped() - kTrigCheckedLevel), kTrigShare * kTrigScaleFull) << "before";
+  int32_t code = 0;
+  ASSERT_EQ(driver->FindHystDac(0, kHystTargetVolts, &code), kCalPassed);
+  EXPECT_NEAR((2400.0 - code) / 8000 * 0.2 * (1 + kSeededHystGain), kHystTargetVolts, 0.002)
+      << "the band at code " << code;
   ASSERT_EQ(driver->CalLevelRange(0, 4), kCalPassed);
   EXPECT_NEAR(tripped(), kTrigCheckedLevel, kTrigShare * kTrigScaleFull) << "after";
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
