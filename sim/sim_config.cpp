@@ -25,7 +25,7 @@ constexpr std::string_view kDefaultSerial = "SIM0000001";
 constexpr double kMaxGainError = 0.3, kMaxOffsetErrorCodes = 40;
 // Each DAC chip's own offset (volts) and volts-per-code error, and the gain DAC's top.
 constexpr double kMaxDacOffsetVolts = 0.5, kMaxDacGainError = 0.05;
-constexpr double kMaxTrigOffset = 0.05, kMaxTrigGain = 0.1, kMaxHystGain = 0.5;
+constexpr double kMaxTrigOffset = 0.05, kMaxTrigGain = 0.1, kMaxHystGain = 0.3;
 constexpr double kMaxAuxTrigOffsetVolts = 0.2;
 constexpr double kLowestGainTop = 15360, kHighestGainTop = 16383;
 constexpr double kLowestBiasNull = 1000, kHighestBiasNull = 15000;

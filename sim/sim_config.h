@@ -19,7 +19,7 @@
 //   sim.ch<n>.trig_offset  = 0.02   input n's trigger comparators switch 2 % of full scale higher
 //                                   than their codes say (-0.05 to 0.05; default 0)
 //   sim.ch<n>.trig_gain    = 0.03   their levels span 3 % more per code (-0.1 to 0.1)
-//   sim.ch<n>.hyst_gain    = 0.2    their hysteresis bands are 20 % wider (-0.5 to 0.5)
+//   sim.ch<n>.hyst_gain    = 0.2    their hysteresis bands are 20 % wider (-0.3 to 0.3)
 //   sim.auxtrig.offset     = 0.05   the aux trigger input switches 0.05 V above the volts its
 //                                   level code gives nominally (-0.2 to 0.2; default 0)
 //   sim.interp.hesitation  = 120    the interpolator reads its most negative fine counts at this

@@ -30,7 +30,7 @@ constexpr int32_t kGainKnee = 15200;
 constexpr double kBiasVoltsPerNullCode = 10.6e-6;
 constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
 // The hysteresis band: none from this code up, a division wider per this many codes below it.
-constexpr double kHystZeroCode = 2400, kHystCodesPerDivision = 8000;
+constexpr double kHystZeroCode = 2048, kHystCodesPerDivision = 6000;
 constexpr double kOneDb = 1.1220184543019633;  // 10^(1/20)
 constexpr double kVernierDb = 3;
 constexpr int32_t kFullBandwidthCode = 4096;

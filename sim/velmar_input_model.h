@@ -16,8 +16,9 @@
 //   comparators       paths 0 and 1 (channels 19, 23, 24 and 13, 17, 18): the level is
 //                     offset + (8192 - threshold code) x full scale x expansion / 5344; the
 //                     hysteresis (channels 21, 22 and 15, 16) when switched on (its control at
-//                     0 V) opens a band of (2400 - code) / 8000 divisions (none from code 2400
-//                     up) centred on the level, the comparator switching at its far edge; the slope
+//                     0 V) opens a band of (2048 - code) / 6000 divisions (none from code 2048
+//                     up, the default) centred on the level, the comparator switching at its
+//                     far edge; the slope
 //                     control at 0 V (set) takes the falling edge of the input (the front end
 //                     inverts), at the off level the rising one; the bypass control at the off
 //                     level lets the comparator feed the trigger (on), at 0 V bypasses it

@@ -282,7 +282,7 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
   EXPECT_GT(std::fabs(tripped() - kTrigCheckedLevel), kTrigShare * kTrigScaleFull) << "before";
   int32_t code = 0;
   ASSERT_EQ(driver->FindHystDac(0, kHystTargetVolts, &code), kCalPassed);
-  EXPECT_NEAR((2400.0 - code) / 8000 * 0.2 * (1 + kSeededHystGain), kHystTargetVolts, 0.002)
+  EXPECT_NEAR((2048.0 - code) / 6000 * 0.2 * (1 + kSeededHystGain), kHystTargetVolts, 0.002)
       << "the band at code " << code;
   ASSERT_EQ(driver->CalLevelRange(0, 4), kCalPassed);
   EXPECT_NEAR(tripped(), kTrigCheckedLevel, kTrigShare * kTrigScaleFull) << "after";

@@ -440,7 +440,7 @@ TEST_F(FrontEndErrorTest, AProbeOnTheCableDividesTheCalibratorsLevel) {
 // The primary trigger chip's latch (status bit 18, cleared by a pulse of switch 0x2) on input 1's
 // path-0 comparator at 1.6 V full scale, its level at 0 V and its stimulus the calibrator's DC
 // level on the cable: it sets when the stimulus moves past the far edge of the comparator's
-// hysteresis band, which is 0.15 divisions (30 mV) wide at hysteresis code 1200.
+// hysteresis band, which is 0.15 divisions (30 mV) wide at hysteresis code 1148.
 class TriggerLatchTest : public FrontEndErrorTest {
  protected:
   static constexpr uint32_t kLatched = 1u << 18;
@@ -449,7 +449,7 @@ class TriggerLatchTest : public FrontEndErrorTest {
     ProgramScale(4, 0.0);
     Dac(kInput, 19, 8192);               // the level: 0 V
     Dac(kInput, 24, VoltsCode(6.0));     // not bypassed
-    Dac(kInput, 21, 1200);               // the hysteresis code
+    Dac(kInput, 21, 1148);               // the hysteresis code
     TriggerBank(1, 0x4);                 // input 1's path-0 comparator to the latch
     device->VelmarRegisters().auxOut->Connect(1);
   }

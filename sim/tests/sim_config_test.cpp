@@ -128,7 +128,7 @@ TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
       {"sim.board = velmar\nsim.model = 21\nsim.auxout.zero_code = 32900\n",
        "sim.auxout.zero_code \"32900\" is not a code from 32660 to 32876"},
       {"sim.board = velmar\nsim.model = 21\nsim.ch1.trig_offset = 0.06\n", "-0.05 to 0.05"},
-      {"sim.board = velmar\nsim.model = 21\nsim.ch2.hyst_gain = -0.6\n", "-0.5 to 0.5"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch2.hyst_gain = -0.4\n", "-0.3 to 0.3"},
       {"sim.board = velmar\nsim.model = 21\nsim.auxtrig.offset = 0.3\n",
        "sim.auxtrig.offset \"0.3\" is not a number from -0.2 to 0.2"},
   };
