@@ -10,6 +10,7 @@
 #include "gui/cal_dlg.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/colours_dlg.h"
+#include "gui/debug_dlg.h"
 #include "gui/define_thresh_dlg.h"
 #include "gui/dig_setup_dlg.h"
 #include "gui/user_test_dlg.h"
@@ -72,6 +73,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CDisplayClockSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CSelfTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSTInstructDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());

@@ -58,6 +58,7 @@ struct sCalControlsGroup {
   sCalGroupRecord* shadow = nullptr;
   sCalGroupRecord* defaults = nullptr;
   double level = 0, levelShadow = 0, levelDefault = 0;
+  int32_t serviceFlag = 0, serviceFlagShadow = 0, serviceFlagDefault = 0;
   std::deque<sControlValue> values;
   std::deque<std::vector<sOneOfNEntry>> entries;
   std::deque<sControl> controls;
@@ -171,6 +172,8 @@ void CalControlsBuild(sSettingsBlock block) {
       {kControlOneOfN, kCalOutput, kCtlDeferred, kNameOutput,
        CalOneOfN(kCalOutputChoices, outputNames, &c.output, &s.output, &f.output, &g.outputAllowed), CalOutputChanged},
       {kControlContinuous, kCalLevel, kCtlSkip, kNameLevel, level, CalLevelChanged},
+      {kControlOneOfN, kCalServiceFlag, kCtlSkip, kNameCalibrate,
+       CalOneOfN(kOffOnChoices, kOffOnNames, &g.serviceFlag, &g.serviceFlagShadow, &g.serviceFlagDefault), nullptr},
       {kControlMomentary, kCalStart, kCtlSkip, kNameCalibrate, sControlValue(sOneOfNValue{}), CalStartPressed},
       {kControlMomentary, kCalCalibrate, kCtlSkip, kNameCalibrate, sControlValue(sOneOfNValue{}), CalibratePressed},
       {kControlOneOfN, kCalSlot, kCtlDeferred, kNameSlot,
@@ -199,8 +202,9 @@ void CalControlsBuild(sSettingsBlock block) {
     sControlValue* value =
         sp.kind == kControlMomentary ? nullptr : &g.values.emplace_back(sp.value);
     if (sp.id == kCalToLog) g.calToLogValue = value;
-    // Control 6 is the dialog's Start button and has no name of its own.
-    const char* const* name = sp.id == kCalStart ? nullptr : &kControlNames[sp.name];
+    // Control 6 is the dialog's Start button, control 5 a service flag: no names of their own.
+    const char* const* name =
+        sp.id == kCalStart || sp.id == kCalServiceFlag ? nullptr : &kControlNames[sp.name];
     g.list.push_back(&g.controls.emplace_back(sControl{sp.kind, sp.flags, kGroupCalibration,
                                                        sp.id, name, value, sp.notify, nullptr, 0,
                                                        nullptr}));

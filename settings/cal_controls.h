@@ -7,7 +7,7 @@
 // (settings/cal_group.h).
 //
 // The group's setup block is 44 bytes: the eleven whole-number settings of sCalGroupRecord. The
-// level is the calibrator's, outside the setup.
+// level is the calibrator's and the service flag the running session's, both outside the setup.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +18,9 @@
 constexpr int32_t kCalDiagnostics = 2;
 constexpr int32_t kCalOutput = 3;
 constexpr int32_t kCalLevel = 4;
+// A service flag (0 or 1) outside the setup, without a name of its own: the main calibration's
+// first step clears it in internal mode.
+constexpr int32_t kCalServiceFlag = 5;
 constexpr int32_t kCalStart = 6;
 constexpr int32_t kCalCalibrate = 7;
 constexpr int32_t kCalSlot = 8;

@@ -24,7 +24,7 @@ double cAuxOut::Volts() const {
 }
 
 void cAuxOut::Connect(uint32_t inputs) {
-  connected_.store(inputs & kAllInputs);
+  connected_.store(inputs & kEverything);
   ++generation_;
 }
 

@@ -8,9 +8,10 @@
 //          leave Aux Out at 0 V)
 //
 // The level DAC's transfer is 13148 codes per volt around code 32768, the instrument's default
-// calibrator line, unless the profile seeds another zero code (`sim.auxout.zero_code`). The cable (sim-control `auxout`) reaches any of the four inputs, all
-// of them at once (a splitter, so that a calibration may run unattended) or none; an input on the
-// cable sees the Aux Out voltage in place of its own signal.
+// calibrator line, unless the profile seeds another zero code (`sim.auxout.zero_code`). The cable (sim-control `auxout`) reaches any of the four inputs or
+// the aux trigger input (`auxout trig`), all of them at once (a splitter, so that a calibration
+// may run unattended) or none; an input on the cable sees the Aux Out voltage in place of its own
+// signal.
 //
 // BNC shorting caps (sim-control `cap`) put an input at 0 V whatever reaches it. The splitter's
 // fixture carries a shorting relay per input that does what the input-bias null calibration asks
@@ -33,6 +34,8 @@ class cAuxOut final : public cBoardRegisterHandler {
   static constexpr uint32_t kDcMode = 4, kTimingMode = 8;
   static constexpr double kZeroCode = 32768, kCodesPerVolt = 13148;
   static constexpr uint32_t kAllInputs = 0xF;
+  static constexpr uint32_t kAuxTrigIn = 0x10;
+  static constexpr uint32_t kEverything = kAllInputs | kAuxTrigIn;
 
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
@@ -43,7 +46,7 @@ class cAuxOut final : public cBoardRegisterHandler {
   uint32_t Mode() const { return mode_.load(); }
   // The level DAC code that gives 0 V.
   void SetZeroCode(double code) { zeroCode_.store(code); }
-  // Bit n: input n is on the cable.
+  // Bit n: input n is on the cable; kAuxTrigIn: the aux trigger input.
   void Connect(uint32_t inputs);
   uint32_t Connected() const { return connected_.load(); }
   // Bit n: input n carries a shorting cap.

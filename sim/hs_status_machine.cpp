@@ -19,9 +19,10 @@ uint64_t cHsStatusMachine::ReadDelayNs(uint32_t) {
 }
 
 uint32_t cHsStatusMachine::Read(uint32_t, uint32_t, cBoardAccess&) {
+  const uint32_t extra = extra_ ? extra_() : 0;
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   lastStatus_ = acq_.ReadStatus();
-  return lastStatus_;
+  return lastStatus_ | extra;
 }
 
 void cHsStatusMachine::Write(uint32_t, uint32_t value, uint32_t, cBoardAccess&) {

@@ -6,7 +6,8 @@
 //   +0x20      the pre-trigger samples are in
 //   +0x10000   triggered, with 0x10 busy for about 1 us
 //   0x10080    complete (0x200 and 0x20 cleared)
-// with the control bits 0x1, 0x2, 0x4, 0x8, 0x4000, 0x8000 and 0x100000 read back (the register
+// and the bits whoever adds to the status gives (the trigger latch's bit 18), with the control
+// bits 0x1, 0x2, 0x4, 0x8, 0x4000, 0x8000 and 0x100000 read back (the register
 // test of the instrument's status object writes and reads back each of 0x4000, 0x8000, 0x8, 0x4,
 // 0x2 and 0x1).
 //
@@ -16,6 +17,8 @@
 // whole record.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "sim/acquisition_board.h"
 #include "sim/sim_acquisition.h"
@@ -33,7 +36,11 @@ class cHsStatusMachine final : public cBoardRegisterHandler {
   static constexpr uint64_t kWakeEarlyNs = 250'000;
   static constexpr uint64_t kLongestWaitNs = 500'000;
 
-  explicit cHsStatusMachine(cSimAcquisition& acq) : acq_(acq) {}
+  // More status bits, worked out at each read outside the acquisition's lock.
+  using ExtraStatus = std::function<uint32_t()>;
+
+  explicit cHsStatusMachine(cSimAcquisition& acq, ExtraStatus extra = {})
+      : acq_(acq), extra_(std::move(extra)) {}
 
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   uint64_t ReadDelayNs(uint32_t offset) override;
@@ -41,6 +48,7 @@ class cHsStatusMachine final : public cBoardRegisterHandler {
 
  private:
   cSimAcquisition& acq_;
+  ExtraStatus extra_;
   uint32_t lastStatus_ = 0;  // the word the last read gave (the acquisition's lock guards it)
 };
 

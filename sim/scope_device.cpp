@@ -212,9 +212,21 @@ bool ScopeDevice::Allocate() {
   acquisition_->SetConverters([bus = velmarRegs_.ostrel](int32_t chip) {
     return ReadConverter(*bus, chip);
   });
+  // The primary trigger chip's latch: a status bit, cleared by a pulse of a board switch.
+  signals_->SetAuxTrigOffset(config_.auxTrigOffset);
+  auto latched = [weak = std::weak_ptr<cSignalSampleSource>(signals_)]() -> uint32_t {
+    const auto source = weak.lock();
+    return source && source->TriggerLatched() ? cVelmarTriggerLatch::kLatchedBit : 0u;
+  };
+  auto latchReset = [weak = std::weak_ptr<cSignalSampleSource>(signals_)](uint32_t value,
+                                                                          uint32_t old) {
+    const auto source = weak.lock();
+    if (source && ((value | old) & cVelmarTriggerLatch::kResetSwitch) != 0)
+      source->ClearTriggerLatch();
+  };
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
-                             std::make_shared<cHsStatusMachine>(*acquisition_)) ||
-      !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation))
+                             std::make_shared<cHsStatusMachine>(*acquisition_, latched)) ||
+      !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation, latchReset))
     return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);

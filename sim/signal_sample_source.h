@@ -46,6 +46,7 @@
 #include "sim/sample_source.h"
 #include "sim/signals_conf.h"
 #include "sim/velmar_input_model.h"
+#include "sim/velmar_trigger_latch.h"
 #include "sim/velmar_trigger_model.h"
 
 namespace sim {
@@ -111,6 +112,12 @@ class cSignalSampleSource final : public cSampleSource {
   sVelmarTrigger Trigger() const;
   // Input n's path-0 trigger comparator now, on the platform clock (sim/velmar_trigger_model.h).
   bool ComparatorHigh(int32_t input) const;
+  // The primary trigger chip's trigger latch (sim/velmar_trigger_latch.h), on the platform clock
+  // (signal_sample_source_latch.cpp): cleared, and looked at by a read of the status.
+  void ClearTriggerLatch();
+  bool TriggerLatched();
+  // The aux trigger input's seeded offset, in volts.
+  void SetAuxTrigOffset(double volts);
   // The lowest and highest volts of input n's signal at its overload detector, through the front
   // end as it stands (false for no such input). Worked out once per change of the signals or the
   // DAC codes. A change of the signals is announced to the DAC ports' overload detectors.
@@ -152,6 +159,9 @@ class cSignalSampleSource final : public cSampleSource {
   void MakeConverters();
   // The primary trigger chip's four banks.
   std::array<uint32_t, 4> Banks() const;
+  // The comparator the banks route to the trigger latch as it stands at `now` (lock held).
+  sLatchComparator LatchComparator(const sSnapshot& snap, const sLatchRoute& route,
+                                   long double now) const;
   void Note(std::string& last, const std::string& why) const;
 
   std::shared_ptr<cAd5532Ports> dacs_;
@@ -165,6 +175,8 @@ class cSignalSampleSource final : public cSampleSource {
   mutable std::array<uint64_t, kSimInputs> converterShifts_{};
   double bandwidthHz_;
   cModelLog& log_;
+  cVelmarTriggerLatch latch_;  // lock_ guards it
+  double auxTrigOffset_ = 0;
 
   // The file's path and the stamp of its last look; held by whoever looks (never with lock_).
   std::mutex fileLock_;

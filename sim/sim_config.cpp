@@ -25,6 +25,8 @@ constexpr std::string_view kDefaultSerial = "SIM0000001";
 constexpr double kMaxGainError = 0.3, kMaxOffsetErrorCodes = 40;
 // Each DAC chip's own offset (volts) and volts-per-code error, and the gain DAC's top.
 constexpr double kMaxDacOffsetVolts = 0.5, kMaxDacGainError = 0.05;
+constexpr double kMaxTrigOffset = 0.05, kMaxTrigGain = 0.1, kMaxHystGain = 0.3;
+constexpr double kMaxAuxTrigOffsetVolts = 0.2;
 constexpr double kLowestGainTop = 15360, kHighestGainTop = 16383;
 constexpr double kLowestBiasNull = 1000, kHighestBiasNull = 15000;
 // The interpolator's best hesitation: the calibration's fine scans reach 15 codes either side.
@@ -87,11 +89,8 @@ std::optional<double> ParseReal(const std::string& s) {
   return v;
 }
 
-// Key `sim.ch<n>.<name>` into `out` when set; the message when it is no number from `lowest` to
-// `highest`.
-std::string ReadFrontEndValue(int32_t input, const char* name, double lowest, double highest,
-                              double* out) {
-  const std::string key = "sim.ch" + std::to_string(input + 1) + "." + name;
+// Key `key` into `out` when set; the message when it is no number from `lowest` to `highest`.
+std::string ReadBoundedReal(const std::string& key, double lowest, double highest, double* out) {
   const std::string text = SimConfigTrim(plat::config::Get(key));
   if (text.empty()) return {};
   const auto v = ParseReal(text);
@@ -100,6 +99,12 @@ std::string ReadFrontEndValue(int32_t input, const char* name, double lowest, do
            FormatBound(highest);
   *out = *v;
   return {};
+}
+
+// Key `sim.ch<n>.<name>`, as ReadBoundedReal.
+std::string ReadFrontEndValue(int32_t input, const char* name, double lowest, double highest,
+                              double* out) {
+  return ReadBoundedReal("sim.ch" + std::to_string(input + 1) + "." + name, lowest, highest, out);
 }
 
 // An optional whole number from `low` to `high`: an empty message, or why the value is refused.
@@ -172,7 +177,10 @@ sSimConfigResult ReadSimConfig() {
           ReadFrontEndError(i, "dac_gain", kMaxDacGainError, &e.dacGain),
           ReadFrontEndValue(i, "gain_top", kLowestGainTop, kHighestGainTop, &top),
           ReadFrontEndValue(i, "bias_null", kLowestBiasNull, kHighestBiasNull, &null),
-          ReadFrontEndValue(i, "ostrel_errors", 0, 1, &converter)})
+          ReadFrontEndValue(i, "ostrel_errors", 0, 1, &converter),
+          ReadFrontEndError(i, "trig_offset", kMaxTrigOffset, &e.trigOffset),
+          ReadFrontEndError(i, "trig_gain", kMaxTrigGain, &e.trigGain),
+          ReadFrontEndError(i, "hyst_gain", kMaxHystGain, &e.hystGain)})
       if (!why.empty()) return SimConfigFail(why);
     e.gainTop = static_cast<int32_t>(top);
     e.biasNull = static_cast<int32_t>(null);
@@ -182,7 +190,9 @@ sSimConfigResult ReadSimConfig() {
        {ReadBoundedInteger("sim.interp.hesitation", kLowestHesitation, kHighestHesitation,
                            &c.interpHesitation),
         ReadBoundedInteger("sim.auxout.zero_code", kLowestAuxOutZero, kHighestAuxOutZero,
-                           &c.auxOutZeroCode)})
+                           &c.auxOutZeroCode),
+        ReadBoundedReal("sim.auxtrig.offset", -kMaxAuxTrigOffsetVolts, kMaxAuxTrigOffsetVolts,
+                        &c.auxTrigOffset)})
     if (!why.empty()) return SimConfigFail(why);
   sSimConfigResult r;
   r.config = std::move(c);

@@ -16,6 +16,12 @@
 //                                   code (1000 to 15000; default none)
 //   sim.ch<n>.ostrel_errors = 1    input n's converter slices carry gain, offset, weight and
 //                                   timing errors drawn from the serial number (0 or 1; default 0)
+//   sim.ch<n>.trig_offset  = 0.02   input n's trigger comparators switch 2 % of full scale higher
+//                                   than their codes say (-0.05 to 0.05; default 0)
+//   sim.ch<n>.trig_gain    = 0.03   their levels span 3 % more per code (-0.1 to 0.1)
+//   sim.ch<n>.hyst_gain    = 0.2    their hysteresis bands are 20 % wider (-0.3 to 0.3)
+//   sim.auxtrig.offset     = 0.05   the aux trigger input switches 0.05 V above the volts its
+//                                   level code gives nominally (-0.2 to 0.2; default 0)
 //   sim.interp.hesitation  = 120    the interpolator reads its most negative fine counts at this
 //                                   hesitation code (16 to 239; default 108)
 //   sim.auxout.zero_code   = 32700  Aux Out's level DAC gives 0 V at this code (32660 to 32876;
@@ -40,6 +46,7 @@ struct sSimConfig {
   int32_t revision = 0;
   std::string serial;
   std::array<sFrontEndError, kSimInputs> errors{};
+  double auxTrigOffset = 0;
   int32_t interpHesitation = kDefaultInterpHesitation;
   int32_t auxOutZeroCode = kDefaultAuxOutZeroCode;
 };

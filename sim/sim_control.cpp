@@ -305,14 +305,17 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
     return Plug(input, plug ? words[2] : "none");
   }
   if (what == "auxout") {
-    if (!arguments(1)) return "error auxout needs one of ch1 to ch4, all or none";
+    if (!arguments(1)) return "error auxout needs one of ch1 to ch4, trig, all or none";
     const auto& auxOut = device_->VelmarRegisters().auxOut;
     if (!auxOut) return "error the simulated board has no Aux Out";
-    const auto inputs = InputsOfName(words[1]);
-    if (!inputs) return "error \"" + words[1] + "\" is no input (ch1 to ch4, all or none)";
+    // The splitter reaches the aux trigger input as well.
+    const auto inputs = words[1] == "trig"  ? std::optional<uint32_t>(cAuxOut::kAuxTrigIn)
+                        : words[1] == "all" ? std::optional<uint32_t>(cAuxOut::kEverything)
+                                            : InputsOfName(words[1]);
+    if (!inputs) return "error \"" + words[1] + "\" is no input (ch1 to ch4, trig, all or none)";
     auxOut->Connect(*inputs);
     // The splitter's fixture shorts each input for its second null sweep.
-    auxOut->SetAutoCap(*inputs == cAuxOut::kAllInputs);
+    auxOut->SetAutoCap(*inputs == cAuxOut::kEverything);
     return "ok auxout " + words[1];
   }
   if (what == "cap") {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/os/clock.h"
 #include "sim/acquisition_board.h"
@@ -12,8 +13,8 @@
 namespace sim {
 
 bool cTimebaseInterp::AddTo(cAcquisitionBoard& board, cSimAcquisition& acq,
-                            int32_t bestHesitation) {
-  auto interp = std::make_shared<cTimebaseInterp>(acq, bestHesitation);
+                            int32_t bestHesitation, SwitchWatch watch) {
+  auto interp = std::make_shared<cTimebaseInterp>(acq, bestHesitation, std::move(watch));
   return board.AddHandler(kRegHesitation, kRegCoarse, interp) &&
          board.AddHandler(kRegLatches, kRegLatches, interp);
 }
@@ -54,6 +55,7 @@ void cTimebaseInterp::Write(uint32_t offset, uint32_t value, uint32_t old, cBoar
         std::lock_guard<std::mutex> hold(acq_.Mutex());
         Capture(board.Word(kRegHesitation));
       }
+      if (watch_) watch_(value, old);
       break;
     default: break;
   }

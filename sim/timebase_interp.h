@@ -3,7 +3,8 @@
 //   0x1010  hesitation code, as written (8 bits)
 //   0x1014  fine count: bit 15 busy while a capture is measured, bits 0-13 the signed count
 //   0x1018  coarse count (8 bits): the clock phase of the trigger
-//   0x1160  board switches, as written; a capture starts when bit 6 rises while bit 5 is set
+//   0x1160  board switches, as written; a capture starts when bit 6 rises while bit 5 is set;
+//           every write is shown to whoever watches the switches (the trigger latch's reset)
 //
 // After a record the two counts are the record's (sim/trigger_timing.h: they place its crossing
 // at 0); after a capture they are the capture's own reading until the next record completes. A
@@ -14,6 +15,7 @@
 // so a scan for the most negative mean finds it.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "sim/board_register_handler.h"
 #include "sim/sim_acquisition.h"
@@ -35,21 +37,25 @@ class cTimebaseInterp final : public cBoardRegisterHandler {
   static constexpr int32_t kCountsPerCode = 40;
   static constexpr int32_t kSpread = 600;  // captures spread +-kSpread counts about the mean
 
-  cTimebaseInterp(cSimAcquisition& acq, int32_t bestHesitation)
-      : acq_(acq), bestHesitation_(bestHesitation) {}
+  // Sees each write of the switches: the value and the one before.
+  using SwitchWatch = std::function<void(uint32_t value, uint32_t old)>;
+
+  cTimebaseInterp(cSimAcquisition& acq, int32_t bestHesitation, SwitchWatch watch = {})
+      : acq_(acq), bestHesitation_(bestHesitation), watch_(std::move(watch)) {}
 
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
 
   // Adds the interpolator's registers to the board; false when a range is taken.
   static bool AddTo(class cAcquisitionBoard& board, cSimAcquisition& acq,
-                    int32_t bestHesitation = kBestHesitation);
+                    int32_t bestHesitation = kBestHesitation, SwitchWatch watch = {});
 
  private:
   void Capture(uint32_t hesitation);
 
   cSimAcquisition& acq_;
   int32_t bestHesitation_;
+  SwitchWatch watch_;
   uint64_t captures_ = 0;
   bool captured_ = false;
   uint64_t captureRecord_ = 0;  // records completed when the capture was taken

@@ -29,6 +29,8 @@ constexpr int32_t kGainKnee = 15200;
 // The open input's bias volts per null DAC code away from its null.
 constexpr double kBiasVoltsPerNullCode = 10.6e-6;
 constexpr double kLevelCentre = 8192, kLevelSpan = 5344;
+// The hysteresis band: none from this code up, a division wider per this many codes below it.
+constexpr double kHystZeroCode = 2048, kHystCodesPerDivision = 6000;
 constexpr double kOneDb = 1.1220184543019633;  // 10^(1/20)
 constexpr double kVernierDb = 3;
 constexpr int32_t kFullBandwidthCode = 4096;
@@ -50,6 +52,7 @@ enum : int32_t {
 };
 // Threshold, slope and bypass controls of paths 0 and 1.
 constexpr int32_t kThreshold[2] = {19, 13}, kSlope[2] = {23, 17}, kBypass[2] = {24, 18};
+constexpr int32_t kHysteresis[2] = {21, 15}, kHysteresisOn[2] = {22, 16};
 // A comparator control is set at 0 V and off at 6 V (9.5 V on early boards).
 constexpr double kControlSetBelow = 3.0;
 
@@ -63,9 +66,29 @@ double VelmarInputModelChipVolts(int32_t code) {
 }  // namespace
 
 double sVelmarInput::TriggerLevel(int32_t path) const {
-  return offset +
+  return offset + error.trigOffset * fullScale +
          (kLevelCentre - comparators[static_cast<size_t>(path & 1)].levelCode) * fullScale /
-             kLevelSpan;
+             kLevelSpan * (1 + error.trigGain);
+}
+
+double sVelmarInput::HysteresisVolts(int32_t path) const {
+  const sVelmarComparatorState& c = comparators[static_cast<size_t>(path & 1)];
+  if (!c.hysteresisOn) return 0.0;
+  const double divisions = std::max(0.0, kHystZeroCode - c.hysteresisCode) / kHystCodesPerDivision;
+  return divisions * VoltsPerDivision() * (1 + error.hystGain);
+}
+
+double sVelmarInput::TripLevel(int32_t path) const {
+  const double half = HysteresisVolts(path) / 2;
+  return TriggerLevel(path) + (comparators[static_cast<size_t>(path & 1)].falling ? -half : half);
+}
+
+bool VelmarComparatorOutput(double volts, double centre, double width, bool falling,
+                            bool previous) {
+  const double past = falling ? centre - volts : volts - centre;
+  if (past > width / 2) return true;
+  if (past < -width / 2) return false;
+  return previous;
 }
 
 double VelmarModelBandwidth(int32_t model) {
@@ -135,6 +158,8 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
     if (code(kThreshold[p]) != cAd5532Ports::kNoCode) c.levelCode = code(kThreshold[p]);
     c.falling = set(kSlope[p]);
     c.on = code(kBypass[p]) != cAd5532Ports::kNoCode && !set(kBypass[p]);
+    c.hysteresisOn = set(kHysteresisOn[p]);
+    if (code(kHysteresis[p]) != cAd5532Ports::kNoCode) c.hysteresisCode = code(kHysteresis[p]);
   }
   return in;
 }

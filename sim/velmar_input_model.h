@@ -14,7 +14,11 @@
 //                     x 10^(1/20) when on) and the vernier (10, 10^(3/20 (code - 8192)/8192))
 //   offset            (user offset code (7) - 8192) / the scale's default codes per volt
 //   comparators       paths 0 and 1 (channels 19, 23, 24 and 13, 17, 18): the level is
-//                     offset + (8192 - threshold code) x full scale x expansion / 5344; the slope
+//                     offset + (8192 - threshold code) x full scale x expansion / 5344; the
+//                     hysteresis (channels 21, 22 and 15, 16) when switched on (its control at
+//                     0 V) opens a band of (2048 - code) / 6000 divisions (none from code 2048
+//                     up, the default) centred on the level, the comparator switching at its
+//                     far edge; the slope
 //                     control at 0 V (set) takes the falling edge of the input (the front end
 //                     inverts), at the off level the rising one; the bypass control at the off
 //                     level lets the comparator feed the trigger (on), at 0 V bypasses it
@@ -67,6 +71,12 @@ struct sFrontEndError {
   uint8_t stuckOutputBits = 0;
   // The input's converter (sim/ostrel_slice_model.h) carries the board's seeded slice errors.
   bool converterErrors = false;
+  // The trigger comparators' levels lie `trigOffset` full scales higher and their span around
+  // the centre code is (1 + trigGain) times the nominal one; their hysteresis is (1 + hystGain)
+  // times as wide. The trigger-level calibrations find and cancel them.
+  double trigOffset = 0;
+  double trigGain = 0;
+  double hystGain = 0;
 };
 
 // The volts an input's bias puts on it: its share of the input's full bias (1 open, 0 shorted),
@@ -80,6 +90,8 @@ struct sVelmarComparatorState {
   bool on = false;
   bool falling = false;
   int32_t levelCode = 8192;
+  bool hysteresisOn = false;
+  int32_t hysteresisCode = 8192;
 };
 
 struct sVelmarInput {
@@ -102,9 +114,18 @@ struct sVelmarInput {
     return 127.5 + (volts + biasVolts - offset) / (voltsPerCode * (1 + error.gain)) +
            error.offsetCodes;
   }
-  // The volts at the input at which a path's comparator switches.
+  // The volts at the input at the centre of a path's comparator band.
   double TriggerLevel(int32_t path = 0) const;
+  // The width in volts of a path's hysteresis band (0 while the hysteresis is off).
+  double HysteresisVolts(int32_t path = 0) const;
+  // The volts at which a path's comparator switches on for the edge it is set for: the band's
+  // top for the rising edge, its bottom for the falling one.
+  double TripLevel(int32_t path = 0) const;
 };
+
+// The output of a comparator with hysteresis at `volts`: on past the band's edge in the direction
+// it is set for, off past the other edge, `previous` inside the band.
+bool VelmarComparatorOutput(double volts, double centre, double width, bool falling, bool previous);
 
 // The input `input` (0-3) of a board whose model has `modelBandwidthHz`.
 // The input's own errors shape the gain DAC's range (its top).

@@ -12,8 +12,10 @@ constexpr uint32_t kEdgeWord = 0xA050;
 constexpr uint32_t kRisingLow = 0x4, kFallingLow = 0x8;  // sources 0 and 2; 1 and 3 shifted 8
 constexpr int32_t kSecondSourceShift = 8;
 constexpr int32_t kBankOfSource[4] = {1, 1, 0, 0};
-// Two comparators this close watch the same level.
-constexpr int32_t kSameLevelCodes = 1;
+// Two comparators this close watch the same level (a code apart, not two).
+constexpr double kSameLevelCodes = 1.5;
+// Threshold codes across full scale (sim/velmar_input_model.h).
+constexpr double kLevelSpanCodes = 5344;
 
 }  // namespace
 
@@ -54,9 +56,14 @@ sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
   const sVelmarComparatorState& first = in.comparators[0];
   const sVelmarComparatorState& second = in.comparators[1];
   t.rising = bits == kRisingLow && !first.falling;
+  // With hysteresis each comparator switches at its band's far edge: calibrated levels of the two
+  // edges lie a band apart in code, and meet where they switch.
+  const double oneCode = in.fullScale / kLevelSpanCodes;
   t.either = second.on && second.falling == t.rising &&
-             std::abs(second.levelCode - first.levelCode) <= kSameLevelCodes;
-  t.level = in.TriggerLevel();
+             std::abs(in.TriggerLevel(1) - in.TriggerLevel(0)) <=
+                 (in.HysteresisVolts(0) + in.HysteresisVolts(1)) / 2 + kSameLevelCodes * oneCode;
+  const double half = in.HysteresisVolts(0) / 2;
+  t.level = in.TriggerLevel() + (t.rising ? half : -half);
   return t;
 }
 

@@ -6,11 +6,13 @@
 //   bank 1    source 0 (input 1): 0x4 (or 0x8, the falling code of the first select table);
 //             source 1: 0x400 (0x800)
 //   bank 0    sources 2 and 3 the same
-//   level     the source input's path-0 threshold (sim/velmar_input_model.h)
+//   level     the source input's path-0 threshold (sim/velmar_input_model.h), at the far edge of
+//             its hysteresis band for the edge it takes
 //   slope     falling when the select code is the falling one or the source input's path-0
 //             comparator takes the falling edge (the second select table has one code for both
 //             slopes, and the family keeps the slope in the comparator); either when the path-1
-//             comparator is on as well, at the same level, for the other edge
+//             comparator is on as well, at the same level (their bands' centres no further apart
+//             than the bands' half widths and a code), for the other edge
 //
 // Exactly one analog source with exactly one slope bit decodes; anything else (another mode, the
 // auxiliary input, no source or several) does not, and the trigger then falls back to the first

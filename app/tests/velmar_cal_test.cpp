@@ -7,6 +7,7 @@
 // family's tests (families/velmar/tests/velmar_vert_cal_test.cpp), and their live run a trial.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,10 @@
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_cal_steps.h"
+#include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_trig_level.h"
+#include "families/velmar/velmar_trig_level_cal_steps.h"
 #include "platform/os/config.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
@@ -65,6 +69,14 @@ constexpr Seeded kSeeded[4] = {{0.1, 9000}, {-0.2, 7000}, {0.05, 11000}, {-0.3, 
 // The interpolator's best hesitation code and Aux Out's zero code.
 constexpr int32_t kSeededHesitation = 131;
 constexpr int32_t kSeededAuxOutZero = 32720;
+// The first input's trigger comparators: 2 % of full scale high, a 3 % wider span, 20 % more
+// hysteresis; the aux trigger input 50 mV high.
+constexpr double kSeededTrigOffset = 0.02, kSeededTrigGain = 0.03, kSeededHystGain = 0.2;
+constexpr double kSeededAuxTrigOffset = 0.05;
+// The hysteresis the step aims for at 1.6 V full scale beyond 20 mV/div: 0.15 divisions.
+constexpr double kHystTargetVolts = 0.15 * 0.2;
+// The trigger level checked after a level sweep of 1.6 V full scale, and how near it must trip.
+constexpr double kTrigScaleFull = 1.6, kTrigCheckedLevel = 0.3, kTrigShare = 0.01;
 // The level measured after the run, 30 % of full scale at 100 mV/div, and how far it may read off
 // while the input's seeded gain error (4 %) stays uncorrected.
 constexpr double kCheckedLevel = 0.24, kCheckedShare = 0.06;
@@ -96,6 +108,12 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     std::snprintf(line, sizeof line, "sim.interp.hesitation = %d\nsim.auxout.zero_code = %d\n",
                   kSeededHesitation, kSeededAuxOutZero);
     conf += line;
+    // The trigger comparators of the first input and the aux trigger input switch off their codes.
+    std::snprintf(line, sizeof line,
+                  "sim.ch1.trig_offset = %g\nsim.ch1.trig_gain = %g\nsim.ch1.hyst_gain = %g\n"
+                  "sim.auxtrig.offset = %g\n",
+                  kSeededTrigOffset, kSeededTrigGain, kSeededHystGain, kSeededAuxTrigOffset);
+    conf += line;
     root.WriteFile("platform.conf", conf);
     plat::config::Reload();
     std::string error;
@@ -119,7 +137,7 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
       aux.Cap(0);
       for (int32_t n = 0; n < 4; ++n) device->Signals().SetSignal(n, sim::sSignal{});
     } else if (r.text.find("Aux Trig In") != std::string::npos) {
-      aux.Connect(0);
+      aux.Connect(sim::cAuxOut::kAuxTrigIn);
       aux.Cap(0);
     } else if (r.text.find("shorting cap") != std::string::npos && channel) {
       aux.Cap(1u << (channel - 1));
@@ -151,7 +169,9 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
   for (const cCal* step : {static_cast<const cCal*>(&Velmar::VelmarGainLimitsCal()),
                            static_cast<const cCal*>(&Velmar::VelmarGainCal()),
                            static_cast<const cCal*>(&Velmar::VelmarOffsetCal()),
-                           static_cast<const cCal*>(&Velmar::VelmarLinearityCal())})
+                           static_cast<const cCal*>(&Velmar::VelmarLinearityCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarHystCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarTrigLvlCal())})
     mgr->SetChannelStepSkipped(step, true);
 
   SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
@@ -180,6 +200,14 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
   }
   EXPECT_NEAR(mgr->Block().hesitation, kSeededHesitation, 1);
   EXPECT_NEAR(static_cast<double>(mgr->Block().calibratorDcLevel[0]), kSeededAuxOutZero, 2);
+  {
+    // The aux trigger's lines: code = c0 + c1 volts; the input switching 50 mV high takes a code
+    // that much lower for a level.
+    for (const sPackedF64* line : {mgr->Block().auxTrigLvlPos, mgr->Block().auxTrigLvlNeg}) {
+      EXPECT_NEAR(static_cast<double>(line[1]), 810, 8);
+      EXPECT_NEAR(static_cast<double>(line[0]), 8192 - 810 * kSeededAuxTrigOffset, 6);
+    }
+  }
   const int32_t hesitation = mgr->Block().hesitation;
   EXPECT_EQ(GetControlInt(kGroupCalibration, kCalMemProtect), 1) << "protected again";
   const std::string stored = root.ReadFile(kFrameCalHost);
@@ -221,6 +249,43 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
     EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].offsetNull, nulls[c]) << c;
   }
   EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().hesitation, hesitation);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// The hysteresis search and the level sweep of the first input's first comparator at 1.6 V full
+// scale find the seeded comparator errors: the band takes the width aimed at, and a level set
+// afterwards trips within 1 % of full scale where it tripped off by the errors before. (The whole
+// "Hyst" and "TrigLvl" steps search three bands and sweep seven scales of two comparators per
+// input, which takes minutes under the sanitizers: they run in the live calibration.)
+TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  char reply[kInternalCommandSize] = {};
+  ExecuteInternalCommand(":STOP", reply);
+  ui::testkit::PumpUntilIdle();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(1);
+  }
+  Velmar::cVelmarFrontEnd* fe = Velmar::CalFrontEnd(0);
+  ASSERT_NE(fe, nullptr);
+  Velmar::cVelmarTrigLvlDriver* driver = fe->GetTrigLvlDriver();
+  ASSERT_NE(driver, nullptr);
+  driver->PrepareStimulus();
+  ASSERT_DOUBLE_EQ(driver->SetCalRange(4), kTrigScaleFull);
+  auto tripped = [&] {
+    driver->SetLevel1(0, kTrigCheckedLevel, 0);
+    return device->Signals().Input(0).TripLevel(0);
+  };
+  EXPECT_GT(std::fabs(tripped() - kTrigCheckedLevel), kTrigShare * kTrigScaleFull) << "before";
+  int32_t code = 0;
+  ASSERT_EQ(driver->FindHystDac(0, kHystTargetVolts, &code), kCalPassed);
+  EXPECT_NEAR((2048.0 - code) / 6000 * 0.2 * (1 + kSeededHystGain), kHystTargetVolts, 0.002)
+      << "the band at code " << code;
+  ASSERT_EQ(driver->CalLevelRange(0, 4), kCalPassed);
+  EXPECT_NEAR(tripped(), kTrigCheckedLevel, kTrigShare * kTrigScaleFull) << "after";
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
 }

@@ -12,6 +12,7 @@
 #include "calibration/cal_layout.h"
 #include "families/velmar/velmar_cal_registry.h"
 #include "families/velmar/velmar_cal_steps.h"
+#include "families/velmar/velmar_trig_level_cal_steps.h"
 #include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_calibrator_cals.h"
 #include "families/velmar/velmar_fedac_cal.h"
@@ -62,9 +63,12 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarOffsetCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarLinearityCal(), kCalFlagVertical, 0, 0);
+  AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
+  AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);
+  AddSecondaryCal(&VelmarAuxTrigCal(), kCalFlagExternal);
   AddSecondaryCal(&EnableOvlCal(), kCalFlagExternal);
 }
 

@@ -12,6 +12,7 @@
 #include "calibration/cal_prompts.h"
 #include "core/busy_notice.h"
 #include "core/instrument_info.h"
+#include "core/options.h"
 #include "core/run_state.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_gain.h"
@@ -124,6 +125,7 @@ int32_t cInitMainFrameCal::Run(int32_t /*channel*/) {
   ClearControlsSkipFlag(kKeptPreferences);
   SetControlValueById(kGroupCalibration, kCalDiagnostics, diagnostics);
   SetControlValueById(kGroupCalibration, kCalSlot, slot);
+  if (g_CmdSwitches.internalMode != 0) SetControlValueById(kGroupCalibration, kCalServiceFlag, 0);
   ClearAnalysisSetup(0);
   PressControlById(kGroupAcquisition, kAcquisitionCalPress);
   UpdateAndReset();

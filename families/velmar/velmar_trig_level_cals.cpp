@@ -382,59 +382,75 @@ int32_t StepChannel(int32_t channel) { return channel >= 0 && channel < kVelmarC
 
 }  // namespace velmar_trig_level_cals
 
-int32_t cVelmarTrigLvlCal::Run(int32_t channel) {
-  channel_ = tlc::StepChannel(channel);
-  cVelmarTrigLvlDriver* d = tlc::LevelDriver(channel_);
-  return d ? d->CalLevels() : kCalFailed;
+namespace velmar_trig_level_cals {
+
+int32_t RunLevels(cVelmarTrigLvlDriver& d) { return d.CalLevels(); }
+int32_t RunHysteresis(cVelmarTrigLvlDriver& d) { return d.CalHysteresis(); }
+int32_t RunAux(cVelmarTrigLvlDriver& d) { return d.CalAuxTrigger(); }
+void AuxDefaults(sVelmarCalBlock& block, int32_t /*channel*/) {
+  cVelmarTrigLvlDriver::SetAuxDefaults(block);
 }
 
-void cVelmarTrigLvlCal::SetDefaults(int32_t channel) {
-  cVelmarTrigLvlDriver::SetLevelDefaults(VelmarCalBlock(), tlc::StepChannel(channel));
+constexpr const char* kHystNames[] = {"Hyst. Chan A", "Hyst. Chan B"};
+void HystValues(const sVelmarCalBlock& b, int32_t channel, double* out) {
+  out[0] = b.trigLvl[channel].hyst[0];
+  out[1] = b.trigLvl[channel].hyst[1];
 }
 
-int32_t cVelmarHystCal::Run(int32_t channel) {
-  channel_ = tlc::StepChannel(channel);
-  cVelmarTrigLvlDriver* d = tlc::LevelDriver(channel_);
-  return d ? d->CalHysteresis() : kCalFailed;
-}
-
-void cVelmarHystCal::SetDefaults(int32_t channel) {
-  cVelmarTrigLvlDriver::SetHystDefaults(VelmarCalBlock(), tlc::StepChannel(channel));
-}
-
-void cVelmarHystCal::NameValues(int32_t first) {
-  SetValueName(first, "Hyst. Chan A");
-  SetValueName(first + 1, "Hyst. Chan B");
-}
-
-void cVelmarHystCal::RecordValues(int32_t first) {
-  const sVelmarTrigLvlChanCal& t = VelmarCalBlock().trigLvl[channel_];
-  RecordValue(first, t.hyst[0]);
-  RecordValue(first + 1, t.hyst[1]);
-}
-
-int32_t cVelmarAuxTrigCal::Run(int32_t /*channel*/) {
-  cVelmarTrigLvlDriver* d = tlc::LevelDriver(0);
-  return d ? d->CalAuxTrigger() : kCalFailed;
-}
-
-void cVelmarAuxTrigCal::SetDefaults(int32_t /*channel*/) {
-  cVelmarTrigLvlDriver::SetAuxDefaults(VelmarCalBlock());
-}
-
-void cVelmarAuxTrigCal::NameValues(int32_t first) {
-  static const char* const kNames[kConstants] = {"AuxPos Gain", "AuxPos Ofst", "AuxNeg Gain",
-                                                 "AuxNeg Ofst"};
-  for (int32_t i = 0; i < kConstants; ++i) SetValueName(first + i, kNames[i]);
-}
-
+constexpr const char* kAuxNames[] = {"AuxPos Gain", "AuxPos Ofst", "AuxNeg Gain", "AuxNeg Ofst"};
 // The lines by the names' order: the slope the block keeps as Neg first (its gain, then its
 // offset), then the one it keeps as Pos.
-void cVelmarAuxTrigCal::RecordValues(int32_t first) {
-  const sVelmarCalBlock& b = VelmarCalBlock();
-  const double values[kConstants] = {b.auxTrigLvlNeg[1], b.auxTrigLvlNeg[0], b.auxTrigLvlPos[1],
-                                     b.auxTrigLvlPos[0]};
-  for (int32_t i = 0; i < kConstants; ++i) RecordValue(first + i, values[i]);
+void AuxValues(const sVelmarCalBlock& b, int32_t /*channel*/, double* out) {
+  out[0] = b.auxTrigLvlNeg[1];
+  out[1] = b.auxTrigLvlNeg[0];
+  out[2] = b.auxTrigLvlPos[1];
+  out[3] = b.auxTrigLvlPos[0];
+}
+
+constexpr sVelmarTrigLevelStepShape kLevelShape = {
+    "TrigLvl", 8, false, RunLevels, cVelmarTrigLvlDriver::SetLevelDefaults, nullptr, nullptr};
+constexpr sVelmarTrigLevelStepShape kHystShape = {
+    "Hyst", 2, false, RunHysteresis, cVelmarTrigLvlDriver::SetHystDefaults, kHystNames, HystValues};
+constexpr sVelmarTrigLevelStepShape kAuxShape = {
+    "Aux Trig", 4, true, RunAux, AuxDefaults, kAuxNames, AuxValues};
+
+}  // namespace velmar_trig_level_cals
+
+int32_t cVelmarTrigLevelStep::Run(int32_t channel) {
+  channel_ = shape_.firstInput ? 0 : tlc::StepChannel(channel);
+  cVelmarTrigLvlDriver* d = tlc::LevelDriver(channel_);
+  return d ? shape_.run(*d) : kCalFailed;
+}
+
+void cVelmarTrigLevelStep::SetDefaults(int32_t channel) {
+  shape_.defaults(VelmarCalBlock(), tlc::StepChannel(channel));
+}
+
+void cVelmarTrigLevelStep::NameValues(int32_t first) {
+  if (!shape_.valueNames) return;
+  for (int32_t i = 0; i < shape_.constants; ++i) SetValueName(first + i, shape_.valueNames[i]);
+}
+
+void cVelmarTrigLevelStep::RecordValues(int32_t first) {
+  if (!shape_.values) return;
+  double values[kMostValues] = {};
+  shape_.values(VelmarCalBlock(), channel_, values);
+  for (int32_t i = 0; i < shape_.constants; ++i) RecordValue(first + i, values[i]);
+}
+
+cVelmarTrigLevelStep& VelmarTrigLvlCal() {
+  static cVelmarTrigLevelStep step(tlc::kLevelShape);
+  return step;
+}
+
+cVelmarTrigLevelStep& VelmarHystCal() {
+  static cVelmarTrigLevelStep step(tlc::kHystShape);
+  return step;
+}
+
+cVelmarTrigLevelStep& VelmarAuxTrigCal() {
+  static cVelmarTrigLevelStep step(tlc::kAuxShape);
+  return step;
 }
 
 }  // namespace Velmar

@@ -71,7 +71,7 @@ TEST_F(CalControls, DefaultsAndTheSetupBlock) {
   } defaults[] = {{kCalDiagnostics, 0}, {kCalOutput, 1},   {kCalSlot, kCalSlotAll},
                   {kCalCurveFit, 24},   {kCalDetails, 0},  {kCalMemProtect, 1},
                   {kCalLine, 0},        {kCalToLog, 0},    {kCalCount, 1},
-                  {kCalIndivResults, 0}, {kCalStopOnFailure, 0}};
+                  {kCalIndivResults, 0}, {kCalStopOnFailure, 0}, {kCalServiceFlag, 0}};
   for (const auto& d : defaults) EXPECT_EQ(Value(d.id), d.value) << d.id;
   EXPECT_GE(GetGroupSettingsBlock(kGroupCalibration).size, sizeof(sCalGroupRecord));
   EXPECT_EQ(CalSlotChannels(kCalSlotAll), 0xFu);

@@ -28,7 +28,7 @@ constexpr int kDone = 0, kRefused = 1, kFailed = 2;
 int Usage() {
   std::fprintf(stderr,
                "usage: vantor-sim set <ch1-ch4> key=value ... | plug <ch1-ch4> <probe> |\n"
-               "                  unplug <ch1-ch4> | auxout <ch1-ch4|all|none> |\n"
+               "                  unplug <ch1-ch4> | auxout <ch1-ch4|trig|all|none> |\n"
                "                  cap <ch1-ch4|all|none> |\n"
                "                  key <word> | leds | records |\n"
                "                  screen <file.png> | advance <ms> | reset-profile\n");

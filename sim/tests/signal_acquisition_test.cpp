@@ -437,4 +437,138 @@ TEST_F(FrontEndErrorTest, AProbeOnTheCableDividesTheCalibratorsLevel) {
   EXPECT_NEAR(MeanCode(), 127.5 + 2630.0 / 13148 / 10.3 / 0.0005, 0.1);
 }
 
+// The primary trigger chip's latch (status bit 18, cleared by a pulse of switch 0x2) on input 1's
+// path-0 comparator at 1.6 V full scale, its level at 0 V and its stimulus the calibrator's DC
+// level on the cable: it sets when the stimulus moves past the far edge of the comparator's
+// hysteresis band, which is 0.15 divisions (30 mV) wide at hysteresis code 1148.
+class TriggerLatchTest : public FrontEndErrorTest {
+ protected:
+  static constexpr uint32_t kLatched = 1u << 18;
+  void SetUp() override {
+    FrontEndErrorTest::SetUp();
+    ProgramScale(4, 0.0);
+    Dac(kInput, 19, 8192);               // the level: 0 V
+    Dac(kInput, 24, VoltsCode(6.0));     // not bypassed
+    Dac(kInput, 21, 1148);               // the hysteresis code
+    TriggerBank(1, 0x4);                 // input 1's path-0 comparator to the latch
+    device->VelmarRegisters().auxOut->Connect(1);
+  }
+  void Comparator(bool falling, bool hysteresis) {
+    Dac(kInput, 23, VoltsCode(falling ? 0.0 : 6.0));
+    Dac(kInput, 22, VoltsCode(hysteresis ? 0.0 : 6.0));
+  }
+  void Volts(double v) { AuxOut(32768 + static_cast<int32_t>(std::lround(v * 13148)), 4); }
+  void Reset() {
+    Store(0x1160, 2);
+    Store(0x1160, 0);
+  }
+  bool Latched() {
+    return (plat::mmio::Load(reinterpret_cast<volatile uint32_t*>(board + 0x1000)) & kLatched) != 0;
+  }
+  // From `from` volts, the latch cleared, to `to` volts: latched?
+  bool Trip(double from, double to) {
+    Volts(from);
+    Reset();
+    Volts(to);
+    return Latched();
+  }
+};
+
+TEST_F(TriggerLatchTest, TheLatchSetsPastTheFarEdgeOfTheHysteresisBand) {
+  struct sCase {
+    bool falling, hysteresis;
+    double from, to;
+    bool latched;
+  };
+  const sCase cases[] = {
+      {false, true, -0.1, 0.010, false}, {false, true, -0.1, 0.020, true},
+      {false, true, 0.1, -0.1, false},   {true, true, 0.1, -0.010, false},
+      {true, true, 0.1, -0.020, true},   {false, false, -0.1, 0.003, true},
+      {true, false, 0.1, -0.003, true},  {false, true, 0.1, 0.2, false},
+  };
+  for (const sCase& c : cases) {
+    Comparator(c.falling, c.hysteresis);
+    EXPECT_EQ(Trip(c.from, c.to), c.latched)
+        << (c.falling ? "falling" : "rising") << (c.hysteresis ? " with" : " without")
+        << " hysteresis, " << c.from << " V to " << c.to << " V";
+  }
+  Comparator(false, true);
+  EXPECT_TRUE(Trip(-0.1, 0.1));
+  Volts(-0.1);
+  EXPECT_TRUE(Latched()) << "the latch holds until it is cleared";
+  Reset();
+  EXPECT_FALSE(Latched());
+}
+
+// Seeded comparator errors move where it switches: 2 % of full scale higher, 20 % more hysteresis.
+TEST_F(TriggerLatchTest, SeededErrorsMoveTheSwitchingLevel) {
+  auto errors = device->Signals().Errors();
+  errors[kInput].trigOffset = 0.02;
+  errors[kInput].hystGain = 0.2;
+  device->Signals().SetErrors(errors);
+  Comparator(false, true);
+  EXPECT_FALSE(Trip(-0.1, 0.032 + 0.017));
+  EXPECT_TRUE(Trip(-0.1, 0.032 + 0.019));
+  EXPECT_NEAR(device->Signals().Input(kInput).TripLevel(0), 0.032 + 0.018, 1e-9);
+}
+
+// A signal that moves by itself trips the latch when it crosses the level between two looks.
+TEST_F(TriggerLatchTest, ASineTripsItBetweenTwoReads) {
+  device->VelmarRegisters().auxOut->Connect(0);
+  Comparator(false, false);
+  sSignal s;
+  s.kind = eSignalKind::kSine;
+  s.vpp = 0.4;
+  SetSignal(s);
+  Reset();
+  clock->AdvanceNs(2'000'000);
+  EXPECT_TRUE(Latched());
+  Dac(kInput, 19, 8192 - 5344 / 4);  // 0.4 V: above the sine's peak
+  Reset();
+  clock->AdvanceNs(2'000'000);
+  EXPECT_FALSE(Latched());
+}
+
+// The aux trigger input sees Aux Out only on the cable, its level (code - 8192) / 810 V.
+TEST_F(TriggerLatchTest, TheAuxTriggerInputSwitchesAtItsLevelDac) {
+  TriggerBank(1, 0);
+  TriggerBank(2, 0x800);
+  Dac(2, 31, 8192 + 405);  // 0.5 V
+  auto& aux = *device->VelmarRegisters().auxOut;
+  EXPECT_FALSE(Trip(0.0, 0.6)) << "not on the cable";
+  aux.Connect(sim::cAuxOut::kAuxTrigIn);
+  EXPECT_FALSE(Trip(0.0, 0.45));
+  EXPECT_TRUE(Trip(0.0, 0.55));
+  TriggerBank(2, 0x810);  // falling
+  EXPECT_FALSE(Trip(0.6, 0.55));
+  EXPECT_TRUE(Trip(0.6, 0.45));
+}
+
+TEST(LatchRouteTest, TheBanksRouteOneComparator) {
+  struct sCase {
+    std::array<uint32_t, 4> banks;
+    bool routed, aux;
+    int32_t input, path;
+    bool inverted;
+  };
+  const sCase cases[] = {
+      {{0, 0x4, 0, 0xA050}, true, false, 0, 0, false},
+      {{0, 0x8, 0, 0xA050}, true, false, 0, 0, true},
+      {{0, 0x100, 0, 0}, true, false, 1, 1, false},
+      {{0x4, 0, 0, 0}, true, false, 2, 0, false},
+      {{0x200, 0, 0, 0}, true, false, 3, 1, true},
+      {{0, 0, 0x810, 0}, true, true, 0, 0, true},
+      {{0, 0, 0, 0xA050}, false, false, 0, 0, false},
+  };
+  for (const sCase& c : cases) {
+    const sim::sLatchRoute r = sim::DecodeLatchRoute(c.banks);
+    EXPECT_EQ(r.routed, c.routed) << c.banks[0] << " " << c.banks[1] << " " << c.banks[2];
+    if (!c.routed) continue;
+    EXPECT_EQ(r.aux, c.aux);
+    EXPECT_EQ(r.input, c.input);
+    EXPECT_EQ(r.path, c.path);
+    EXPECT_EQ(r.inverted, c.inverted);
+  }
+}
+
 }  // namespace signal_acquisition_test

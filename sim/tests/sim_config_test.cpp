@@ -80,6 +80,19 @@ TEST_F(SimConfigTest, TheInterpolatorsHesitationAndAuxOutsZeroAreSeeded) {
   EXPECT_EQ(zero.config->auxOutZeroCode, 32700);
 }
 
+TEST_F(SimConfigTest, TheTriggerComparatorsAndTheAuxTriggerInputAreSeeded) {
+  const auto seeded = Read(
+      "sim.board = velmar\nsim.model = 21\nsim.ch3.trig_offset = -0.02\nsim.ch3.trig_gain = 0.05\n"
+      "sim.ch3.hyst_gain = 0.3\nsim.auxtrig.offset = 0.1\n");
+  ASSERT_TRUE(seeded.config) << seeded.error;
+  const sim::sFrontEndError& e = seeded.config->errors[2];
+  EXPECT_EQ(e.trigOffset, -0.02);
+  EXPECT_EQ(e.trigGain, 0.05);
+  EXPECT_EQ(e.hystGain, 0.3);
+  EXPECT_EQ(seeded.config->errors[0].trigOffset, 0.0);
+  EXPECT_EQ(seeded.config->auxTrigOffset, 0.1);
+}
+
 TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
   struct Case {
     const char* conf;
@@ -114,6 +127,10 @@ TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
       {"sim.board = velmar\nsim.model = 21\nsim.interp.hesitation = 1e2\n", "16 to 239"},
       {"sim.board = velmar\nsim.model = 21\nsim.auxout.zero_code = 32900\n",
        "sim.auxout.zero_code \"32900\" is not a code from 32660 to 32876"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch1.trig_offset = 0.06\n", "-0.05 to 0.05"},
+      {"sim.board = velmar\nsim.model = 21\nsim.ch2.hyst_gain = -0.4\n", "-0.3 to 0.3"},
+      {"sim.board = velmar\nsim.model = 21\nsim.auxtrig.offset = 0.3\n",
+       "sim.auxtrig.offset \"0.3\" is not a number from -0.2 to 0.2"},
   };
   for (const Case& c : cases) {
     const auto r = Read(c.conf);

@@ -197,10 +197,11 @@ TEST_F(SimControlTest, ProbesArePluggedAndRemoved) {
   EXPECT_EQ(device->Signals().Signal(1).probe, 1.0);
 }
 
-TEST_F(SimControlTest, TheAuxOutCableReachesOneInputAllOrNone) {
+TEST_F(SimControlTest, TheAuxOutCableReachesOneInputTheAuxTriggerAllOrNone) {
   auto& auxOut = *device->VelmarRegisters().auxOut;
-  const std::pair<const char*, uint32_t> cases[] = {
-      {"auxout ch3", 0x4}, {"auxout all", 0xF}, {"auxout none", 0}, {"auxout ch1", 0x1}};
+  const std::pair<const char*, uint32_t> cases[] = {{"auxout ch3", 0x4},  {"auxout all", 0x1F},
+                                                    {"auxout trig", 0x10}, {"auxout none", 0},
+                                                    {"auxout ch1", 0x1}};
   for (const auto& [request, inputs] : cases) {
     EXPECT_EQ(Request(request), std::string("ok ") + (request + 0));
     EXPECT_EQ(auxOut.Connected(), inputs) << request;

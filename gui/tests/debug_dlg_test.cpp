@@ -1,0 +1,43 @@
+// The "Debug" dialog: its buttons open the debug dialogs the instrument has and stay greyed for
+// the ones it lacks; "Calibration" is the way to "Cal Debug".
+#include <gtest/gtest.h>
+
+#include "gui/cal_debug_dlg.h"
+#include "gui/debug_dlg.h"
+#include "gui/tests/dialog_test_kit.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/window.h"
+#include "settings/tests/control_test_kit.h"
+
+namespace dialog_test {
+namespace debug_dlg_test {
+
+class DebugDlg : public DialogTest {
+ protected:
+  void SetUp() override {
+    settings_test::StartDatabase();
+    DialogTest::SetUp();
+  }
+  CDebugDlg* Open() {
+    g_pDlgMgr->OpenDialog(kDebugDialogId, 0, cDlgMgr::kModeless, -1, 0);
+    Pump();
+    auto* dlg = dynamic_cast<CDebugDlg*>(g_pDlgMgr->GetDialog(kDebugDialogId));
+    return dlg && dlg->IsOpen() ? dlg : nullptr;
+  }
+};
+
+TEST_F(DebugDlg, TheCalibrationButtonOpensCalDebugAndTheFamilysOwnButtonsStayGreyed) {
+  CDebugDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->ButtonEnabled(CDebugDlg::kCalibrationId));
+  for (int32_t id : {CDebugDlg::kTriggerId, CDebugDlg::kAcquisitionId, CDebugDlg::kSarrowId})
+    EXPECT_FALSE(dlg->ButtonEnabled(id)) << id;
+  ui::SendMessage(dlg->Hwnd(), WM_COMMAND, MAKEWPARAM(CDebugDlg::kCalibrationId, BN_CLICKED),
+                  HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), CDebugDlg::kCalibrationId)));
+  Pump();
+  EXPECT_NE(g_pDlgMgr->GetOpenDialog(kCalDebugDialogId), nullptr);
+}
+
+}  // namespace debug_dlg_test
+}  // namespace dialog_test

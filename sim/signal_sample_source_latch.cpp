@@ -1,0 +1,72 @@
+// The signal source's side of the primary trigger chip's latch (sim/velmar_trigger_latch.h): what
+// the routed comparator sees.
+#include <mutex>
+
+#include "platform/os/clock.h"
+#include "sim/ad5532_ports.h"
+#include "sim/aux_out.h"
+#include "sim/signal_sample_source.h"
+
+namespace sim {
+namespace signal_sample_source_latch {
+
+constexpr long double kNsPerSecond = 1e9;
+
+long double Now() { return static_cast<long double>(plat::clock::NowNs()) / kNsPerSecond; }
+
+}  // namespace signal_sample_source_latch
+
+namespace ssl = signal_sample_source_latch;
+
+sLatchComparator cSignalSampleSource::LatchComparator(const sSnapshot& snap,
+                                                      const sLatchRoute& route,
+                                                      long double now) const {
+  sLatchComparator c;
+  if (!route.routed) return c;
+  if (route.aux) {
+    // The aux trigger input sees Aux Out when the cable reaches it, else nothing.
+    const bool cabled = auxOut_ && (auxOut_->Connected() & cAuxOut::kAuxTrigIn) != 0;
+    c.volts = cabled ? auxOut_->Volts() : 0.0;
+    const int32_t code = dacs_ ? dacs_->Code(cVelmarTriggerLatch::kAuxLevelChip,
+                                             cVelmarTriggerLatch::kAuxLevelChannel)
+                               : cAd5532Ports::kNoCode;
+    const double levelCode =
+        code == cAd5532Ports::kNoCode ? cVelmarTriggerLatch::kAuxLevelCentreCode : code;
+    c.centre = (levelCode - cVelmarTriggerLatch::kAuxLevelCentreCode) /
+                   cVelmarTriggerLatch::kAuxLevelCodesPerVolt +
+               auxTrigOffset_;
+    c.falling = route.inverted;
+    return c;
+  }
+  const size_t n = static_cast<size_t>(route.input);
+  const sVelmarInput& in = snap.inputs[n];
+  const cInputSignal& signal = snap.signals[n];
+  c.centre = in.TriggerLevel(route.path);
+  c.width = in.HysteresisVolts(route.path);
+  c.falling = in.comparators[static_cast<size_t>(route.path)].falling != route.inverted;
+  c.volts = signal.Volts(now) + in.biasVolts;
+  c.crossing = signal.CrossingAfter(latch_.LastLook(), c.SwitchLevel() - in.biasVolts, !c.falling);
+  return c;
+}
+
+void cSignalSampleSource::ClearTriggerLatch() {
+  const std::array<uint32_t, 4> banks = Banks();  // before the source is held (see Trigger)
+  const long double now = ssl::Now();
+  std::lock_guard<std::mutex> hold(lock_);
+  latch_.Clear(LatchComparator(SnapshotFor(snap_.acquisition), DecodeLatchRoute(banks), now), now);
+}
+
+bool cSignalSampleSource::TriggerLatched() {
+  const std::array<uint32_t, 4> banks = Banks();
+  const long double now = ssl::Now();
+  std::lock_guard<std::mutex> hold(lock_);
+  return latch_.See(LatchComparator(SnapshotFor(snap_.acquisition), DecodeLatchRoute(banks), now),
+                    now);
+}
+
+void cSignalSampleSource::SetAuxTrigOffset(double volts) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auxTrigOffset_ = volts;
+}
+
+}  // namespace sim
