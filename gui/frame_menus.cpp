@@ -13,6 +13,7 @@
 #include "gui/menu_edit.h"
 #include "gui/menu_resources.h"
 #include "gui/scope_menu.h"
+#include "gui/view_commands.h"
 #include "measure/measurement_settings.h"
 #include "measure/measurement_slots.h"
 #include "platform/ui/menu.h"
@@ -187,9 +188,12 @@ int32_t CMainFrame::AdjustContextMenu(HMENU menu, int32_t resourceId) {
     const sProbeMenuFacts probe = n.ProbeMenuFacts();
     if (probe.type != 0 && probe.type != 1) DeleteCommand(menu, 2330);
     if (!probe.autoZero) DeleteCommand(menu, 2392);
-    constexpr UINT kAdapters[] = {2318, 2320, 2322, 2354, 2356};
-    for (int32_t k = 0; k < 5; ++k)
-      if (probe.adapters < k + 2) DeleteCommand(menu, kAdapters[k]);
+    for (int32_t k = 0; k < kConnectAdapterCount; ++k) {
+      const UINT command = kConnectAdapterCommands[k];
+      const std::string& text = probe.connectTexts[static_cast<size_t>(k)];
+      if (!text.empty()) ui::ModifyMenu(menu, command, MF_BYCOMMAND | MF_STRING, command, text.c_str());
+      if (probe.adapters < k + 2) DeleteCommand(menu, command);
+    }
     DeleteCommand(menu, 2328);
   } else if (resourceId == kSignalMenu) {
     const sSignalMenuFacts signal = n.SignalMenuFacts();

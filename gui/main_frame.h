@@ -65,6 +65,8 @@ struct sProbeMenuFacts {
   int32_t type = 0;        // the open probe page's probe type (0 none, 1 user defined)
   bool autoZero = false;   // its model supports auto zero
   int32_t adapters = 0;    // its adapter count
+  // The texts of the five "Connect Adapter" items (empty: the item keeps its text).
+  std::array<std::string, 5> connectTexts;
 };
 struct sSignalMenuFacts {
   int32_t index = -1;      // the clicked signal, -1 none
@@ -104,7 +106,8 @@ class cFrameNeighbours {
   virtual void TrackNamedContextMenu(int32_t menu, const char* title, POINT screen);
   // Whether the hidden credits have been unlocked.
   virtual bool CreditsUnlocked() { return CreditsMenuShown(); }
-  virtual sProbeMenuFacts ProbeMenuFacts() { return {}; }
+  // The default: the probe of the open Probe Setup page (gui/view_probe_commands.cpp).
+  virtual sProbeMenuFacts ProbeMenuFacts();
   // The default: what the waveform pane's last right click found (gui/waveform_pointer.cpp).
   virtual sSignalMenuFacts SignalMenuFacts();
   // The default: the facts of the slot whose menu the results pane opened

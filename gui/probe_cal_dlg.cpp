@@ -208,6 +208,8 @@ CProbeCalDlg::~CProbeCalDlg() = default;
 BOOL CProbeCalDlg::OnInitDialog() {
   CScopePropSheet::OnInitDialog();
   OnControlChanged(nullptr);
+  if (startInput_ >= 0) SelectCalPage(startInput_);
+  startInput_ = -1;
   return TRUE;
 }
 

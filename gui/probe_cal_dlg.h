@@ -78,11 +78,14 @@ class CProbeCalDlg : public CScopePropSheet {
   CProbeChanCalDlg* FindCalPage(int32_t input) const;
   bool SelectCalPage(int32_t input);
   int32_t GetActiveCalPageInput() const;
+  // The input whose page the sheet shows when it opens next (once; -1: the last one).
+  void SetStartInput(int32_t input) { startInput_ = input; }
   // The inputs the pages show, in tab order.
   std::vector<int32_t> PageInputs() const;
 
  private:
   std::vector<std::unique_ptr<CProbeChanCalDlg>> pages_;
+  int32_t startInput_ = -1;
 };
 
 // The inputs the probe sheets show: four; on a two-channel model whose external trigger input

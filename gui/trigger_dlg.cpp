@@ -646,6 +646,27 @@ void CTriggerDlg::HidePage(int32_t page) {
   if (!list.empty()) ReturnControlsHome(list.data());
 }
 
+void CTriggerDlg::RaisePage(int32_t page) {
+  using namespace trigger_dlg;
+  if (page < 0 || page >= kPageCount || !Hwnd()) return;
+  constexpr UINT kRestack = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  for (CScopeCtrl* c : pages_[static_cast<size_t>(page)].controls) {
+    if (!c || !c->Hwnd()) continue;
+    ui::SetWindowPos(c->Hwnd(), HWND_TOP, 0, 0, 0, 0, kRestack);
+    // What stands on the control (a value field's arrows) stays on it.
+    RECT own{};
+    ui::GetWindowRect(c->Hwnd(), &own);
+    std::vector<HWND> on;
+    for (HWND w = ui::GetTopWindow(Hwnd()); w; w = ui::GetWindow(w, GW_HWNDNEXT)) {
+      RECT r{};
+      if (w == c->Hwnd() || !ui::GetWindowRect(w, &r)) continue;
+      if (r.left >= own.left && r.right <= own.right && r.top >= own.top && r.bottom <= own.bottom)
+        on.push_back(w);
+    }
+    for (HWND w : on) ui::SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, kRestack);
+  }
+}
+
 void CTriggerDlg::HelpLineUnder(int32_t anchor, bool refresh) {
   using namespace trigger_dlg;
   ShowPageAt(kPageHelpLine, {anchor, 0, kHelpLineGap}, refresh);
@@ -923,6 +944,7 @@ void CTriggerDlg::ShowThird(int32_t value) {
           ShowPage(kPageThresholds);
           ShowPage(kPageTransition);
           ShowPage(kPageTimeField);
+          RaisePage(kPageTimeField);
           HelpLineUnder(kTransitionBoxId);
           FitToFrame(kViolationFrameId);
           break;
@@ -1058,6 +1080,7 @@ void CTriggerDlg::ShowFourth(int32_t value) {
     if (value == 1) {
       ShowPage(kPageRuntCaption);
       ShowPageAt(kPageTimeField, kRuntTimeField, false);
+      RaisePage(kPageTimeField);
     }
   }
 }

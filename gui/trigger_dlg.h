@@ -217,6 +217,9 @@ class CTriggerDlg : public CScopeDlg {
   void ShowPageAt(int32_t page, const sTrigPageAnchor& anchor, bool refresh);
   void HidePage(int32_t page);
   void HelpLineUnder(int32_t anchor, bool refresh = false);
+  // Puts a page's controls above their siblings: a page shown inside another page's frame would
+  // otherwise lie under that frame, which paints its inside.
+  void RaisePage(int32_t page);
   void FitToFrame(int32_t frame, int32_t extraWidth = 0, int32_t extraHeight = 0);
   // A page that makes the dialog taller or wider than the room below or right of it moves the
   // dialog up or left until it lies on the screen.

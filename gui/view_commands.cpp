@@ -17,7 +17,7 @@ namespace view_commands {
 const sViewCommand* FindViewCommand(UINT id) {
   for (std::span<const sViewCommand> table :
        {DialogCommands(), SettingCommands(), MeasurementCommands(), ServiceCommands(), ImageCommands(),
-        UxtendCommands()}) {
+        ProbeCommands(), UxtendCommands()}) {
     for (const sViewCommand& c : table)
       if (id >= c.first && id <= c.last) return &c;
   }

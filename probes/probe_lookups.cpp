@@ -73,3 +73,7 @@ void ClearProbeAttenAdapters(int32_t n) { ClearSlots(n, IsAttenuator); }
 void ClearProbeAcCoupler(int32_t n) {
   ClearSlots(n, [](int32_t type) { return type == kAccessoryAcCoupler; });
 }
+
+void ClearProbeExtensions(int32_t n) {
+  ClearSlots(n, [](int32_t type) { return type >= 0 && IsExtensionAdapterType(static_cast<uint32_t>(type)); });
+}

@@ -32,3 +32,5 @@ int32_t ProbeAdapterSlotType(int32_t n, int32_t slot);
 // back to its default entry.
 void ClearProbeAttenAdapters(int32_t n);
 void ClearProbeAcCoupler(int32_t n);
+// Every slot whose selected adapter is a probe extension (type ids 27-31) goes back likewise.
+void ClearProbeExtensions(int32_t n);

@@ -298,6 +298,31 @@ TEST_F(TriggerDialog, ThePulseWidthPolarityImagesStandInsideTheDataBox) {
   EXPECT_LE(images.bottom, box.bottom);
 }
 
+// The time field stands inside the "Trigger On" box, a frame of the transition page, which paints
+// its inside: the field lies above the frame among the dialog's windows.
+TEST_F(TriggerDialog, TheTransitionTimeFieldShowsItsValueAboveTheTriggerOnBox) {
+  Advanced(3);
+  Set(kTrigViolType, 2);
+  Dlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const RECT box = RectOf(dlg, Dlg::kTransitionBoxId);
+  const RECT field = RectOf(dlg, Dlg::kSetupTimeId);
+  EXPECT_TRUE(Live(dlg, Dlg::kSetupTimeId));
+  EXPECT_FALSE(Text(dlg, Dlg::kSetupTimeId).empty());
+  EXPECT_GE(field.left, box.left);
+  EXPECT_LE(field.right, box.right);
+  EXPECT_GE(field.top, box.top);
+  EXPECT_LE(field.bottom, box.bottom);
+  // Siblings run from the top of the stack down.
+  int32_t fieldAt = -1, boxAt = -1, at = 0;
+  for (HWND w = ui::GetTopWindow(dlg->Hwnd()); w; w = ui::GetWindow(w, GW_HWNDNEXT), ++at) {
+    if (w == dlg->Item(Dlg::kSetupTimeId)->Hwnd()) fieldAt = at;
+    if (w == dlg->Item(Dlg::kTransitionBoxId)->Hwnd()) boxAt = at;
+  }
+  ASSERT_GE(fieldAt, 0);
+  EXPECT_LT(fieldAt, boxAt);
+}
+
 // Every page leaves the whole dialog on the 640 x 480 screen, the right-hand buttons inside it.
 TEST_F(TriggerDialog, EveryPageKeepsTheDialogOnTheScreenAndItsButtonsInside) {
   struct Case {
