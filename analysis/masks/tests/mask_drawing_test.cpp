@@ -2,6 +2,7 @@
 // display's redraw only when that window moved (a scale changed while the acquisition rests).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -25,9 +26,11 @@ class MaskDrawing : public MaskTest {
     if (map == nullptr) return {};
     return std::vector<uint16_t>(map, map + static_cast<size_t>(stride) * rows);
   }
-  // Channel 1's window spans `seconds` from 0.
+  // The mask source's window spans `seconds` from 0 (the source control may have kept another
+  // channel than the one asked for: the picture is made for the one it holds).
   static void SetWindow(double seconds) {
-    sXWindow& x = g_pSignalMgr->Signal(0)->GetWindowSig(0)->X();
+    const int32_t source = std::max(0, GetControlInt(kMaskGroup, kMaskSourceId));
+    sXWindow& x = g_pSignalMgr->Signal(source)->GetWindowSig(0)->X();
     x.status = kWindowValid;
     x.attribute.leftEdge = 0.0;
     x.attribute.rightEdge = seconds;
