@@ -48,6 +48,7 @@ struct StandIn {
   PKind kind;
   int32_t n;  // OneofN: entry count; text: maximum length
   const char* name;
+  int32_t first = 0;  // OneofN: the first entry's value (the others follow it), also the default
 };
 
 // The blocks of current values, sized as their owners fill them.
@@ -104,8 +105,10 @@ sControl* MakeControl(int32_t group, const StandIn& sp, Block* block) {
   switch (sp.kind) {
     case kO: {
       auto& e = st.entries.emplace_back();
-      for (int32_t i = 0; i < sp.n; ++i) e.push_back(sOneOfNEntry{i, 0, 0, nullptr, nullptr});
+      for (int32_t i = 0; i < sp.n; ++i) e.push_back(sOneOfNEntry{sp.first + i, 0, 0, nullptr, nullptr});
       Cells cells = Allocate(block, 4);
+      for (uint8_t* cell : {cells.current, cells.shadow, cells.defaults})
+        std::memcpy(cell, &sp.first, sizeof sp.first);
       sOneOfNValue v{sp.n, 0, 0, reinterpret_cast<int32_t*>(cells.current),
                      reinterpret_cast<const int32_t*>(cells.defaults), e.data(), nullptr, nullptr,
                      reinterpret_cast<int32_t*>(cells.shadow)};
@@ -241,14 +244,15 @@ const StandIn kStandAlone[] = {{0, kO, 2, nullptr}, {1, kO, 2, nullptr}, {2, kO,
 // the 0 and 1 levels, 23 run until, 24-27 the run limits, 48 stop on failure, 49 the failure
 // stop, 50 and 51 the margins and their percentage, 54 the start-up restore, 55 delete, 68 start,
 // 69 stop, 71 minutes, 72 invert, 76 impedance, 79 the trigger channel, 81 folding;
-// 92: the navigation target, 0 "Mask Failures", 1 "Serial Search".
+// 92: the navigation target, -1 none (the navigation is off), 0 "Mask Failures", 1 "Serial
+// Search".
 const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {2, kD, 0, nullptr},
     {3, kD, 0, nullptr}, {4, kF, 0, nullptr}, {5, kF, 0, nullptr}, {23, kO, 33, nullptr},
     {24, kI, 0, nullptr}, {25, kI, 0, nullptr}, {26, kI, 0, nullptr}, {27, kI, 0, nullptr},
     {48, kO, 2, nullptr}, {49, kM, 0, nullptr}, {50, kO, 2, nullptr}, {51, kF, 0, nullptr},
     {54, kM, 0, nullptr}, {55, kM, 0, nullptr}, {68, kM, 0, nullptr}, {69, kM, 0, nullptr},
     {71, kF, 0, nullptr}, {72, kO, 2, nullptr}, {76, kO, 5, nullptr}, {79, kO, 4, nullptr},
-    {81, kO, 2, nullptr}, {92, kO, 2, nullptr},
+    {81, kO, 2, nullptr}, {92, kO, 3, nullptr, -1},
     // The scaling and alignment (after the cells above, which keep their places in stored
     // setups): 6 scale to screen, 16 the automask source, 17 its units, 18 and 19 its relative
     // tolerances, 20 and 21 its absolute ones, 22 create the automask, 45 restore the scaling,

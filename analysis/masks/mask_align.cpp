@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/masks/automask.h"
+#include "analysis/masks/mask_align_acquire.h"
 #include "analysis/masks/mask_align_search.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_fixed_files.h"
@@ -531,10 +532,7 @@ int32_t AlignPass(int32_t* repeat) {
     cMaskNeighbours& nb = MaskNeighbours();
     nb.ShowMessage(-kMsgAlignRunning);
     nb.ShowMessage(kMsgAlignWaiting);
-    st.aligning = true;
-    if (st.family != kAlignFamilyPulse) st.eyeAligning = true;
-    acquired = MaskAlignInstrument().Acquire(tenths);
-    st.aligning = false;
+    acquired = RunAlignAcquisition(st.family, tenths);
     nb.ShowMessage(-kMsgAlignWaiting);
     nb.ShowMessage(kMsgAlignRunning);
     st.flags.reacquire = false;
@@ -630,6 +628,7 @@ void AlignMask() {
     return;
   }
   PauseAcquisition();
+  SuspendTriggerUpdates();
   CheckMaskProbe();
   ShowAlignResult(false);
   nb.ShowMessage(kMsgAlignRunning);
@@ -650,6 +649,7 @@ void AlignMask() {
   if (std::string(GetMaskName()) == kAutomaskTitle) {
     nb.ShowMessage(-kMsgAlignRunning);
     nb.ShowMessage(kMsgMaskStandardOnly);
+    ResumeTriggerUpdates();
     return;
   }
   // The display state put aside while the passes run.
@@ -674,9 +674,12 @@ void AlignMask() {
     passResult = 1;
   } else {
     int32_t repeat = 0;
+    const sAlignAcqSettings acquisition = SaveAlignAcquisition();
     passResult = AlignPass(&repeat);
     for (int32_t i = 0; i < kMostRepeats && repeat != 0 && passResult == 1; ++i)
       passResult = AlignPass(&repeat);
+    RestoreAlignAcquisition(acquisition);
+    MaskAlignInstrument().Update();
     if (repeat != 0 && passResult == 1) st.resultCode = kAlignClipped;
   }
   nb.ShowMessage(-kMsgAlignRunning);
@@ -695,6 +698,7 @@ void AlignMask() {
   SetControlNumber(kRunKeysGroup, kDisplayRefreshKeyId, 0);
   // The acquisition runs on as it did before the command.
   if (saved.acquiring && IsAcquisitionStoppedForMask()) SetControlNumber(kRunKeysGroup, kRunKeyId, 0);
+  ResumeTriggerUpdates();
 }
 
 void FlagMaskRunStop() { mask_align::g_stopFlagged = true; }

@@ -55,6 +55,10 @@ class cMaskAlignInstrument {
   virtual int32_t Acquire(int32_t tenths);
   // The update pass after settings changed.
   virtual void Update();
+  // Waits out a trigger holdoff before an acquisition.
+  virtual void Wait(double seconds);
+  // Pulses are aligned on equivalent-time records (the board samples them so).
+  virtual bool EquivalentTimeForPulses() { return false; }
   // Top, base, maximum and minimum of the source, within [from, to] when from < to.
   virtual sAlignLevels Levels(int32_t source, double from, double to);
   // The pulse of the kind's reference (type: PulseMeasurementType).

@@ -9,6 +9,7 @@
 #include "analysis/masks/mask_settings_ids.h"
 #include "analysis/masks/mask_source_record.h"
 #include "math/window_geometry.h"
+#include "platform/os/clock.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -110,6 +111,11 @@ bool Inside(const sMaskPolygon& p, double x, double y) {
 }  // namespace mask_align_record
 
 int32_t cMaskAlignInstrument::Acquire(int32_t tenths) { return RunAcquisitionAbortable(tenths); }
+
+void cMaskAlignInstrument::Wait(double seconds) {
+  constexpr double kMsPerSecond = 1000.0;
+  plat::Sleep(static_cast<DWORD>(std::ceil(seconds * kMsPerSecond)));
+}
 
 void cMaskAlignInstrument::Update() {
   UpdateControls(0, mask_align_record::kLastUpdatedGroup);

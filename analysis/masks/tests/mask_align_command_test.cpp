@@ -10,9 +10,14 @@
 
 #include "analysis/masks/automask.h"
 #include "analysis/masks/mask_align.h"
+#include "analysis/masks/mask_align_acquire.h"
+#include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/tests/mask_test_fixture.h"
 #include "core/source_names.h"
+#include "math/derived_defs.h"
+#include "settings/acquisition_settings.h"
+#include "trigger/trig_driver.h"
 #include "platform/os/vfs.h"
 
 namespace mask_align_command_test {
@@ -25,9 +30,14 @@ class cScriptedInstrument : public cMaskAlignInstrument {
  public:
   int32_t Acquire(int32_t tenths) override {
     acquisitions.push_back(tenths);
+    if (onAcquire) onAcquire();
     return acquireResult;
   }
-  void Update() override { ++updates; }
+  void Update() override {
+    ++updates;
+    if (commitOnUpdate) UpdateControls(0, 44);
+  }
+  void Wait(double seconds) override { waits.push_back(seconds); }
   sAlignLevels Levels(int32_t, double, double) override { return levels; }
   sAlignPulse Pulse(int32_t, int32_t type) override {
     pulseTypes.push_back(type);
@@ -48,6 +58,9 @@ class cScriptedInstrument : public cMaskAlignInstrument {
   sAlignCrossings crossings;
   sAlignValue period;
   std::function<int64_t()> hits;
+  std::function<void()> onAcquire;
+  std::vector<double> waits;
+  bool commitOnUpdate = false;  // the update pass applies the settings changed before it
 };
 
 class MaskAlign : public MaskTest {
@@ -286,6 +299,84 @@ TEST_F(MaskAlign, NoMaskPolygonsEndWithAFailureAndNothingChanged) {
   EXPECT_EQ(AlignState().resultCode, kAlignFailed);
   EXPECT_TRUE(instrument->acquisitions.empty());
   EXPECT_NEAR(Get(kMaskX1Id), 2e-9, 1e-20);
+}
+
+// What an alignment acquisition runs under, per family: the pulse averages eight records, the eye
+// takes completed records and holds its database to the count it needs; both auto-trigger after
+// one second and wait out a holdoff other than the plain one. The command gives the acquisition
+// settings back and holds the trigger driver's re-arm while it runs.
+TEST_F(MaskAlign, TheAlignmentAcquisitionRunsUnderItsOwnSettingsAndGivesThemBack) {
+  cTrigDriver driver;
+  cTrigDriver* const before = g_pTrigDriver;
+  g_pTrigDriver = &driver;
+  instrument->commitOnUpdate = true;
+  struct Case {
+    int32_t kind;
+    int32_t averaging, ensemble;
+    uint32_t databaseFlags;
+    bool eyeAligning;
+  };
+  const Case cases[] = {{4, 1, 8, 0u, false}, {0, 0, -1, kRunLimitAccumulateOnly, true}};
+  for (const Case& c : cases) {
+    LoadEye();
+    Set(kMaskGroup, kMaskSourceId, 0);
+    Set(kMaskGroup, kMaskAutoFitId, c.kind);
+    Scale(2e-9, 1e-9, -0.4, 0.4);
+    Set(2, kAcqAveraging, 1 - c.averaging);  // the acquisition's own setting differs
+    Set(2, kAcqCompletionSwitch, 0);
+    Set(3, 4, 1e-6);  // a holdoff of 1 us
+    UpdateControls(0, 44);
+    const sAlignAcqSettings settingsBefore = SaveAlignAcquisition();
+    const int32_t source = 0;
+    sDerivedRequest request;
+    request.sources = &source;
+    request.sourceCount = 1;
+    request.runLimitFlags = kRunLimitWaveforms;
+    request.runLimits.waveforms = 77;
+    ASSERT_NE(DefineDerived(kMaskDatabaseDefinition, 4, 6, request), 0);
+    AutoTriggerOverrideState() = {};
+    // The eye aligns (nothing is recalled after it); the pulse finds no pulse (the setup before
+    // the command is recalled).
+    instrument->eyeTopBase.status = kAlignMeasGood;
+    instrument->eyeTopBase.base = -0.25;
+    instrument->eyeTopBase.top = 0.25;
+    AlignState().eyeAligning = false;
+    instrument->waits.clear();
+    instrument->acquisitions.clear();
+    bool seen = false;
+    instrument->onAcquire = [&] {
+      seen = true;
+      EXPECT_EQ(AutoTriggerOverrideState().type, 1) << c.kind;
+      EXPECT_DOUBLE_EQ(AutoTriggerOverrideState().seconds, 1.0) << c.kind;
+      EXPECT_TRUE(AlignState().aligning) << c.kind;
+      EXPECT_EQ(AlignState().eyeAligning, c.eyeAligning) << c.kind;
+      EXPECT_FALSE(driver.IsReArmEnabled()) << c.kind;
+      EXPECT_EQ(GetControlInt(2, kAcqAveraging), c.averaging) << c.kind;
+      if (c.ensemble > 0) EXPECT_EQ(GetControlInt(2, kAcqEnsembleCount), c.ensemble) << c.kind;
+      EXPECT_EQ(GetControlInt(2, kAcqCompletionSwitch), 1) << c.kind;
+      const sDerivedDef* db = FindDerived(kMaskDatabaseDefinition);
+      ASSERT_NE(db, nullptr);
+      if (c.databaseFlags != 0) EXPECT_EQ(db->runLimitFlags, c.databaseFlags) << c.kind;
+      else EXPECT_EQ(db->runLimitFlags, kRunLimitWaveforms) << c.kind;
+    };
+    Set(kMaskGroup, kMaskAlignId, 0);
+    EXPECT_TRUE(seen) << c.kind;
+    ASSERT_FALSE(instrument->waits.empty()) << c.kind;
+    EXPECT_DOUBLE_EQ(instrument->waits[0], 1e-6) << c.kind;
+    EXPECT_FALSE(AlignState().aligning) << c.kind;
+    EXPECT_TRUE(driver.IsReArmEnabled()) << c.kind;
+    EXPECT_EQ(AlignState().resultCode, c.kind == 0 ? kAlignOk : kAlignNoPulse) << c.kind;
+    EXPECT_EQ(GetControlInt(2, kAcqAveraging), settingsBefore.averaging) << c.kind;
+    EXPECT_EQ(GetControlInt(2, kAcqCompletionSwitch), 0) << c.kind;
+    // The database has its run limits back after the eye's acquisition.
+    if (const sDerivedDef* db = FindDerived(kMaskDatabaseDefinition)) {
+      EXPECT_EQ(db->runLimitFlags, kRunLimitWaveforms) << c.kind;
+      EXPECT_EQ(db->runLimits.waveforms, 77) << c.kind;
+    }
+    RemoveDerivedDefinition(kMaskDatabaseDefinition);
+    instrument->onAcquire = nullptr;
+  }
+  g_pTrigDriver = before;
 }
 
 // ---- automask

@@ -163,6 +163,7 @@ TEST_F(MaskNavigation, TheModeShowsThePanelAndAppliesTheFailureAgainWhileRunning
       {"failures", kSerialSearch, kMaskNavigateFailures, false, 0},
       {"serial search", kMaskNavigateFailures, kSerialSearch, false, 0},
       {"running: the failure again", kSerialSearch, kMaskNavigateFailures, true, 1},
+      {"off: the panel goes", kMaskNavigateFailures, kMaskNavigateOff, false, 0},
   };
   for (const Case& c : cases) {
     Run(2, {1e-3, 2e-3});
@@ -170,13 +171,13 @@ TEST_F(MaskNavigation, TheModeShowsThePanelAndAppliesTheFailureAgainWhileRunning
     Set(kMaskGroup, kMaskNavigationModeId, c.from);
     rec->zooms.clear();
     rec->navigation.clear();
-    rec->navigationShown = false;
+    rec->navigationShown = c.to == kMaskNavigateOff;  // shown before it goes
     const int32_t refreshes = rec->dialogRefreshes;
     g_AcqRunning = c.running ? 1 : 0;
     Set(kMaskGroup, kMaskNavigationModeId, c.to);
     g_AcqRunning = 0;
     ASSERT_EQ(GetControlInt(kMaskGroup, kMaskNavigationModeId), c.to) << c.what;
-    EXPECT_TRUE(rec->navigationShown) << c.what;
+    EXPECT_EQ(rec->navigationShown, c.to != kMaskNavigateOff) << c.what;
     EXPECT_GT(rec->dialogRefreshes, refreshes) << c.what;
     EXPECT_EQ(rec->zooms.size(), c.zooms) << c.what;
     EXPECT_EQ(!rec->navigation.empty(), c.to == kMaskNavigateFailures) << c.what << ": the panel drawn";
