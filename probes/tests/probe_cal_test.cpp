@@ -355,7 +355,9 @@ TEST_F(ProbeCalTest, AProbeWithTooMuchAttenuationIsNotCalibrated) {
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0], "The probe attenuation is too high to do the calibration.");
   // The run ends there: nothing changed, probe events stay on.
+  ASSERT_EQ(g_pProbeInterface->EnableProbeEvents(), 1);
   PressProbe(0, probe_ctl::kCalibrateSkew);
+  EXPECT_NE(m.bench.model.Control() & cProbeBreezelIF::kControlEvents, 0u);
   EXPECT_EQ(r.attenStatus, kCalStatusDone);
   EXPECT_FALSE(g_ProbeCalRunning);
   EXPECT_FALSE(g_SkewCalRunning);
