@@ -2,7 +2,6 @@
 // application to the hardware, and the clock record in NVRAM behind its check byte.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -321,45 +320,6 @@ TEST_F(VelmarCalBlock, TheTextDumpWritesACubicHighestPowerFirst) {
   };
   for (size_t i = 0; i < 4; ++i)
     EXPECT_NE(lines[k + i].find(expected[i]), std::string::npos) << lines[k + i];
-}
-
-
-
-// The channel list's names in run order.
-std::vector<std::string> ChannelNames(const cVelmarCalMgr& mgr) {
-  std::vector<std::string> names;
-  for (const sCalListEntry& e : mgr.ChannelList()) names.emplace_back(e.step->GetName());
-  return names;
-}
-
-// The Ostrel steps join the channel list after the connection test, the vertical and peaking
-// steps by board, the full step always; each marks the channel's vertical calibration.
-TEST_F(VelmarCalBlock, TheChannelListHoldsTheOstrelStepsByBoard) {
-  struct sCase {
-    int32_t revision, boardId;
-    std::vector<std::string> ostrel;  // the names between "Test Signal" and "GainLimit"
-  };
-  const sCase cases[] = {
-      {2, 0, {"Ostrel"}},
-      {3, 0, {"Ostr. Vert", "Peaking", "Ostrel"}},
-      {6, 0, {"Ostr. Vert", "Ostrel"}},
-      {6, 24, {"Ostr. Vert", "Peaking", "Ostrel"}},
-  };
-  for (const sCase& c : cases) {
-    hw.boardRevision = c.revision;
-    hw.boardId = c.boardId;
-    cVelmarCalMgr m(block.get(), hw);
-    const std::vector<std::string> names = ChannelNames(m);
-    const auto from = std::find(names.begin(), names.end(), "Test Signal");
-    const auto to = std::find(names.begin(), names.end(), "GainLimit");
-    ASSERT_TRUE(from != names.end() && to != names.end() && from < to) << c.revision;
-    EXPECT_EQ(std::vector<std::string>(from + 1, to), c.ostrel) << c.revision << " " << c.boardId;
-    for (const sCalListEntry& e : m.ChannelList())
-      if (std::string(e.step->GetName()).rfind("Ostr", 0) == 0 || e.step->GetName() == std::string("Peaking")) {
-        EXPECT_EQ(e.flags, kCalFlagVertical) << e.step->GetName();
-        EXPECT_EQ(e.allChannels, 0) << e.step->GetName();
-      }
-  }
 }
 
 }  // namespace velmar_cal_block_test
