@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/instrument_info.h"
+#include "core/text_marks.h"
 #include "gui/dlg_mgr.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
@@ -78,25 +79,6 @@ std::vector<int32_t> ProbeSheetInputs() {
   return {0, 1};
 }
 
-std::string StripProbeTextMarkup(const std::string& line) {
-  std::string out;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != '&' || i + 1 >= line.size()) {
-      out += line[i];
-      continue;
-    }
-    const char c = line[i + 1];
-    if (c == 'B' || c == 'U' || c == 'I' || c == 'E') {
-      ++i;
-    } else if (c == 'C' && i + 3 < line.size() && line[i + 3] == '&') {
-      i += 3;
-    } else {
-      out += line[i];
-    }
-  }
-  return out;
-}
-
 std::string ExpandProbeTextTabs(const std::string& line) {
   std::string out;
   for (char c : line) {
@@ -164,7 +146,7 @@ void CProbeChanCalDlg::Lay() {
 void CProbeChanCalDlg::WriteStatus() {
   shown_.clear();
   for (const std::string& line : ProbeCalStatusText(input_))
-    shown_.push_back(ExpandProbeTextTabs(StripProbeTextMarkup(line)));
+    shown_.push_back(ExpandProbeTextTabs(WithoutTextMarks(line)));
   if (!status_.IsWindow()) return;
   status_.Clear();
   for (const std::string& line : shown_) status_.AppendLine(line);

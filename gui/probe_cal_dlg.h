@@ -91,8 +91,6 @@ class CProbeCalDlg : public CScopePropSheet {
 // The inputs the probe sheets show: four; on a two-channel model whose external trigger input
 // works as a channel inputs 1, 2 and 4; else 1 and 2.
 std::vector<int32_t> ProbeSheetInputs();
-// A status line as the window shows it: the markup ("&B", "&U", "&I", "&E", "&Cn&") taken out.
-std::string StripProbeTextMarkup(const std::string& line);
 // Tabs become the blanks to the next stop of eight columns.
 std::string ExpandProbeTextTabs(const std::string& line);
 

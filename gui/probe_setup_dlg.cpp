@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/instrument_info.h"
+#include "core/text_marks.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/probe_cal_dlg.h"
@@ -114,7 +115,7 @@ void ShowLines(CScopeTextWindow& window, const std::vector<std::string>& lines) 
   if (!window.IsWindow()) return;
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i)
-    text += (i ? "\r\n" : "") + ExpandProbeTextTabs(StripProbeTextMarkup(lines[i]));
+    text += (i ? "\r\n" : "") + ExpandProbeTextTabs(WithoutTextMarks(lines[i]));
   ui::SetWindowText(window.Hwnd(), text.c_str());
 }
 

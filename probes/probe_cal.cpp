@@ -35,7 +35,9 @@ constexpr int32_t kSmaHelpConnect = 2410, kSmaHelpTerminated = 2411;
 constexpr int32_t kCalUpdateGroups = 44;
 // The measurements' sizes.
 constexpr uint32_t kOffsetAverages = 4, kLevelAverages = 8;
-// Channel set-ups: the offset measurement's range, and the level steps across the screen.
+// Channel set-ups: their offsets are the screen centre's level, the offset measurement's range,
+// and the level steps across the screen.
+constexpr int32_t kOffsetAtCentre = 1;
 constexpr float kOffsetRange = 0.08f, kSmallGain = 0.9f;
 constexpr float kScreenSteps = 8.0f, kSpanMargin = 1.1f, kOffsetLevelFraction = 0.05f;
 // The slope and offset-gain ratio limits.
@@ -176,7 +178,8 @@ int32_t cProbeCal::MeasureOffset(float g, float* offset, cProbeCalLog* log) {
   hw_->SetCalibratorLevel(0.0f);
   if (g_ProbeManager)
     if (cProbe* p = g_ProbeManager->GetProbe(input_)) p->ResetI2COffsetModel();
-  hw_->SetChannelRange(input_, 0, g < kSmallGain ? kOffsetRange / g : kOffsetRange, 0.0f, 1);
+  hw_->SetChannelRange(input_, kOffsetAtCentre, g < kSmallGain ? kOffsetRange / g : kOffsetRange,
+                       0.0f, 1);
   if (g_pProbeInterface) g_pProbeInterface->SetProbeOffset(input_, 0.0f);
   if (log) log->WriteLine("\nMeasuring Offset");
   float v = 0.0f;
@@ -209,7 +212,7 @@ int32_t cProbeCal::CalibrateGain(const sProbeRange& range, float g, int32_t rang
   }
   MeasurementAcquisition();
   const float step = GainLevelStep(range, hw_->GetCalibratorRange());
-  hw_->SetChannelRange(input_, 0, kScreenSteps * step, 0.0f, 1);
+  hw_->SetChannelRange(input_, kOffsetAtCentre, kScreenSteps * step, 0.0f, 1);
   cXYData points;
   for (float t : kGainLevelTable) {
     const double a = hw_->SetCalibratorLevel(step * t);
@@ -248,8 +251,8 @@ int32_t cProbeCal::CalibrateOffsetGain(const sProbeRange& range, float e, float 
     hi = c.max;
     lo = c.min;
   }
-  hw_->SetChannelRange(input_, 0, kScreenSteps * SnapTo125(hi * kOffsetLevelFraction, kSnapNearest),
-                       0.0f, 1);
+  hw_->SetChannelRange(input_, kOffsetAtCentre,
+                       kScreenSteps * SnapTo125(hi * kOffsetLevelFraction, kSnapNearest), 0.0f, 1);
   float readings[2] = {0.0f, 0.0f};
   const float levels[2] = {hi, lo};
   const char* const names[2] = {"Probe OffsetGain Max Level: %g  Result: %g",
@@ -353,7 +356,7 @@ int32_t cQ4821ProbeCal::SetUpAmplitude() {
   cProbeHwIF* hw = GetHwIF();
   hw->SetTimebase(static_cast<float>(kSetupTimebase), 0.0, 1);
   SetAcquisitionState(0, 0, 4, 100, 1, 0);
-  hw->SetChannelRange(n, 0, kSetupRange, kSetupOffset, 0);
+  hw->SetChannelRange(n, kOffsetAtCentre, kSetupRange, kSetupOffset, 0);
   SetEdgeTrigger(n, 1, kSetupOffset, 2, 0);
   UpdateControls(0, kCalUpdateGroups);
   for (int32_t pass = 0; pass < 2; ++pass) {
@@ -361,8 +364,9 @@ int32_t cQ4821ProbeCal::SetUpAmplitude() {
     if (const int32_t r = Measure(kMeasVMax, 1, &top, nullptr)) return r;
     if (const int32_t r = Measure(kMeasVMin, 1, &bottom, nullptr)) return r;
     const float mid = (top + bottom) / 2.0f;
-    hw->SetChannelRange(n, 0, kScreenSteps * SnapTo125((top - bottom) / kRangeSteps, kSnapAtOrAbove),
-                        mid, 0);
+    hw->SetChannelRange(n, kOffsetAtCentre,
+                        kScreenSteps * SnapTo125((top - bottom) / kRangeSteps, kSnapAtOrAbove), mid,
+                        0);
     SetEdgeTrigger(n, 1, mid, 2, 0);
     UpdateControls(0, kCalUpdateGroups);
   }
@@ -378,7 +382,8 @@ int32_t cQ4821ProbeCal::GainFromTerminations(float x, float a50, float* gain) {
   if (const int32_t r = PromptUntilProbeId(kConnectQ4821, kProbeQ4821A)) return r;
   SetProbeRatio(n, 1.0f / x);
   if (const int32_t r = PromptUntilImpedance(kSelect100, kImpedance100)) return r;
-  hw->SetChannelRange(n, 0, kScreenSteps * SnapTo125(a50 / 6.0f, kSnapAtOrAbove), a50 / 2.0f, 0);
+  hw->SetChannelRange(n, kOffsetAtCentre, kScreenSteps * SnapTo125(a50 / 6.0f, kSnapAtOrAbove),
+                      a50 / 2.0f, 0);
   SetEdgeTrigger(n, 1, a50 / 2.0f, 2, 0);
   UpdateControls(0, kCalUpdateGroups);
   float a100 = 0.0f, a110 = 0.0f, a120 = 0.0f;

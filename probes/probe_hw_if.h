@@ -35,6 +35,8 @@ class cProbeHwIF {
  public:
   virtual ~cProbeHwIF() = default;
   virtual int32_t PrepareMeasurement(int32_t input);
+  // The input's full-screen range and offset; `mode` names the screen place whose level the
+  // offset is (0 top, 1 centre, 2 bottom). `commit`: the update pass runs.
   virtual void SetChannelRange(int32_t input, int32_t mode, float range, float offset,
                                int32_t commit);
   virtual void SetTimebase(float range, double position, int32_t reference);

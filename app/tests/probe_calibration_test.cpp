@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
 #include "probes/probe.h"
@@ -17,7 +18,9 @@
 #include "probes/probe_settings.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
+#include "settings/channel_groups.h"
 #include "settings/control_kinds.h"
+#include "settings/control_values.h"
 #include "settings/settings_bracket.h"
 #include "sim/aux_out.h"
 #include "sim/scope_device.h"
@@ -29,7 +32,16 @@ namespace probe_calibration_test {
 
 class ProbeCalibrationOnTheBoard : public vantor::testing::SimDeviceRootTest {
  protected:
+  static constexpr double kSeededAttenuation = 10.3, kGainTolerance = 0.05;
   sim::cVelmarBoardRegs& Board() { return *device->VelmarRegisters().board; }
+  // A 10:1 probe on input 1 whose true attenuation is 10.3:1, its tip on Aux Out.
+  void PlugSeededProbe() {
+    Board().Probes().Plug(0, {sim::eSimProbe::kTenToOne, 0});
+    sim::sSignal seeded = device->Signals().Signal(0);
+    seeded.probe = kSeededAttenuation;
+    device->Signals().SetSignal(0, seeded);
+    device->VelmarRegisters().auxOut->Connect(0x1);
+  }
 };
 
 TEST_F(ProbeCalibrationOnTheBoard, ACalibrationAsksAndEndsWithItsResult) {
@@ -59,30 +71,63 @@ TEST_F(ProbeCalibrationOnTheBoard, ACalibrationAsksAndEndsWithItsResult) {
 }
 
 // A 10:1 probe whose true attenuation is 10.3:1, its tip on Aux Out: the attenuation/offset
-// calibration passes and the calibrated gain is the probe's own.
-// Disabled: the calibrator's negative levels read right (10/10.3 of the level) but its positive
-// levels read as 0 V on the simulated board, so the fitted gain is half the probe's.
-TEST_F(ProbeCalibrationOnTheBoard, DISABLED_ATenToOneProbeSeededAtTenPointThreeCalibratesToItsTrueGain) {
+// calibration passes, the calibrated gain is the probe's own, and a restart of the instrument
+// finds it again in the probe's files.
+TEST_F(ProbeCalibrationOnTheBoard, ATenToOneProbeSeededAtTenPointThreeCalibratesToItsTrueGain) {
   ui::testkit::BoxScript boxes;
-  Board().Probes().Plug(0, {sim::eSimProbe::kTenToOne, 0});
-  sim::sSignal seeded = device->Signals().Signal(0);
-  seeded.probe = 10.3;
-  device->Signals().SetSignal(0, seeded);
-  device->VelmarRegisters().auxOut->Connect(0x1);
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  UiSetControlById(ProbeGroup(0), probe_ctl::kAttenSource, kUseCalibrated);
-  UpdateControls(0, 44);
-  PressControlById(ProbeGroup(0), probe_ctl::kCalibrateAtten);
-  UpdateControls(0, 44);
-  const std::vector<ui::MessageBoxRequest> shown = boxes.Shown();
-  ASSERT_GE(shown.size(), 2u);
-  EXPECT_EQ(shown.back().text, "Probe calibration successful.");
+  PlugSeededProbe();
+  {
+    auto app = std::make_unique<CScopeApp>("");
+    ASSERT_TRUE(app->InitInstance());
+    UiSetControlById(ProbeGroup(0), probe_ctl::kAttenSource, kUseCalibrated);
+    UpdateControls(0, 44);
+    PressControlById(ProbeGroup(0), probe_ctl::kCalibrateAtten);
+    UpdateControls(0, 44);
+    const std::vector<ui::MessageBoxRequest> shown = boxes.Shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back().text, "Probe calibration successful.");
+    const sProbeSettings& r = ProbeCurrentRecord(0);
+    EXPECT_EQ(r.attenStatus, kCalStatusDone);
+    EXPECT_EQ(r.attenInUse, kUseCalibrated);
+    EXPECT_NEAR(GetProbeGain(0), kSeededAttenuation, kGainTolerance);
+    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app->Run(), 0);
+  }
+  auto again = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(again->InitInstance());
   const sProbeSettings& r = ProbeCurrentRecord(0);
   EXPECT_EQ(r.attenStatus, kCalStatusDone);
   EXPECT_EQ(r.attenInUse, kUseCalibrated);
-  EXPECT_NEAR(GetProbeGain(0), 10.3, 0.05);
+  EXPECT_NEAR(GetProbeGain(0), kSeededAttenuation, kGainTolerance);
+  ASSERT_TRUE(ui::PostMessage(again->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(again->Run(), 0);
+}
 
+// The probe is pulled from its input once the tip is connected: the run fails, says so, and the
+// user's channel setup comes back.
+TEST_F(ProbeCalibrationOnTheBoard, AProbePulledDuringTheRunFailsItAndGivesTheSetupBack) {
+  std::vector<ui::MessageBoxRequest> shown;
+  PlugSeededProbe();
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  const double scale = GetControlDouble(ChannelGroup(0), kChScale);
+  const ui::MessageBoxResponder previous =
+      ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+        shown.push_back(r);
+        if (r.text.rfind("Please connect Channel 1 probe tip", 0) == 0) {
+          Board().Probes().Plug(0, {sim::eSimProbe::kNone, 0});
+          device->VelmarRegisters().auxOut->Connect(0);
+        }
+        return IDOK;
+      });
+  PressControlById(ProbeGroup(0), probe_ctl::kCalibrateAtten);
+  UpdateControls(0, 44);
+  ui::SetMessageBoxResponder(previous);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.back().text.rfind("Probe calibration failed.", 0), 0u) << shown.back().text;
+  EXPECT_FALSE(g_ProbeCalRunning);
+  EXPECT_EQ(ProbeCalNesting(), 0);
+  EXPECT_DOUBLE_EQ(GetControlDouble(ChannelGroup(0), kChScale), scale);
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
 }

@@ -46,10 +46,7 @@ TEST(ProbeSheetInputs, ATwoChannelModelWhoseExternalTriggerIsAChannelShowsInputs
   g_InstrumentInfo.SelectModel();
 }
 
-TEST(ProbeTextMarkup, TheMarkupIsTakenOut) {
-  EXPECT_EQ(StripProbeTextMarkup("&B&C0&Probe &Utext&E & more"), "Probe text & more");
-  EXPECT_EQ(StripProbeTextMarkup("&C0&   Default Atten\t  0.5000:1"), "   Default Atten\t  0.5000:1");
-  EXPECT_EQ(StripProbeTextMarkup("trailing &"), "trailing &");
+TEST(ProbeTextMarkup, TheTabsExpandToEightColumnStops) {
   EXPECT_EQ(ExpandProbeTextTabs("   Default Atten\t     10.0:1"), "   Default Atten             10.0:1");
   EXPECT_EQ(ExpandProbeTextTabs("\tx"), "        x");
 }

@@ -51,8 +51,9 @@ struct CalBoxes {
 // probe whose reading is `slope` x level + `offset`.
 struct FakeHw : cProbeHwIF {
   int32_t PrepareMeasurement(int32_t) override { return 1; }
-  void SetChannelRange(int32_t, int32_t, float range, float, int32_t) override {
+  void SetChannelRange(int32_t, int32_t reference, float range, float, int32_t) override {
     ranges.push_back(range);
+    references.push_back(reference);
   }
   double SetCalibratorLevel(float volts) override {
     level = volts;
@@ -67,6 +68,7 @@ struct FakeHw : cProbeHwIF {
   double level = 0, slope = 1, offset = 0;
   bool failMeasurement = false;
   std::vector<float> levels, ranges;
+  std::vector<int32_t> references;
 };
 
 class ProbeCalTest : public vantor::testing::TempRootTest {
@@ -137,6 +139,8 @@ TEST_F(ProbeCalTest, TheGainIsTheFittedSlopeTimesTheNominalGain) {
     EXPECT_NEAR(gain, c.gain, 1e-5) << c.what;
     ASSERT_EQ(boxes.texts.size(), 1u) << c.what;
     EXPECT_EQ(boxes.texts[0].rfind("Please connect Channel 1 probe tip", 0), 0u) << c.what;
+    // The levels lie on both sides of 0 V: the offset is the screen centre's level.
+    for (int32_t reference : hw.references) EXPECT_EQ(reference, 1) << c.what;
   }
 }
 
@@ -351,7 +355,9 @@ TEST_F(ProbeCalTest, AProbeWithTooMuchAttenuationIsNotCalibrated) {
   ASSERT_EQ(boxes.texts.size(), 1u);
   EXPECT_EQ(boxes.texts[0], "The probe attenuation is too high to do the calibration.");
   // The run ends there: nothing changed, probe events stay on.
+  ASSERT_EQ(g_pProbeInterface->EnableProbeEvents(), 1);
   PressProbe(0, probe_ctl::kCalibrateSkew);
+  EXPECT_NE(m.bench.model.Control() & cProbeBreezelIF::kControlEvents, 0u);
   EXPECT_EQ(r.attenStatus, kCalStatusDone);
   EXPECT_FALSE(g_ProbeCalRunning);
   EXPECT_FALSE(g_SkewCalRunning);
