@@ -1,11 +1,11 @@
 #include "gui/selftest_dlg.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "core/options.h"
+#include "core/text_marks.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "platform/ui/controls.h"
@@ -63,32 +63,6 @@ ui::DialogTemplate InstructionTemplate() {
       {WC_BUTTON, "Cancel", IDCANCEL, v | WS_TABSTOP, 0, 132, 68, 48, 14},
   };
   return t;
-}
-
-// The log's lines carry style marks ("&B" bold, "&U" underlined, "&E" end, "&C<n>&" colour n):
-// the window shows the text without them.
-std::string WithoutMarks(const std::string& line) {
-  std::string out;
-  out.reserve(line.size());
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '&' && i + 1 < line.size()) {
-      const char k = line[i + 1];
-      if (k == 'B' || k == 'U' || k == 'E') {
-        ++i;
-        continue;
-      }
-      if (k == 'C') {
-        size_t j = i + 2;
-        while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) ++j;
-        if (j > i + 2 && j < line.size() && line[j] == '&') {
-          i = j;
-          continue;
-        }
-      }
-    }
-    out += line[i];
-  }
-  return out;
 }
 
 // The node "SelfTest Select" names: the keyboard test, the LED test or the whole scope test.
@@ -171,7 +145,7 @@ void CSelfTestDlg::ClearLog() {
 
 void CSelfTestDlg::AppendLog(const std::string& line) {
   if (!IsOpen()) return;
-  log_.AppendLine(selftest_dlg::WithoutMarks(line));
+  log_.AppendLine(WithoutTextMarks(line));
   // The run holds the thread the dialog paints on.
   ui::UpdateWindow(Hwnd());
 }
@@ -179,14 +153,14 @@ void CSelfTestDlg::AppendLog(const std::string& line) {
 void CSelfTestDlg::ShowStatus(bool shown, const std::string& name) {
   if (!IsOpen()) return;
   status_.Clear();
-  if (shown) status_.AppendLine(selftest_dlg::WithoutMarks(name));
+  if (shown) status_.AppendLine(WithoutTextMarks(name));
   ShowItem(kStatusId, shown);
 }
 
 void CSelfTestDlg::SetStatusText(const std::string& text) {
   if (!IsOpen()) return;
   status_.Clear();
-  status_.AppendLine(selftest_dlg::WithoutMarks(text));
+  status_.AppendLine(WithoutTextMarks(text));
 }
 
 void CSelfTestDlg::StartProgressBar(int32_t maximum) {

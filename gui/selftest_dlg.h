@@ -67,11 +67,6 @@ class CSelfTestDlg : public CScopeDlg {
   int32_t progressMax_ = 0, progressCount_ = 0;
 };
 
-namespace selftest_dlg {
-// A log line as the window shows it: the style marks taken out.
-std::string WithoutMarks(const std::string& line);
-}  // namespace selftest_dlg
-
 class CSTInstructDlg : public CScopeDlg {
  public:
   static constexpr int32_t kTextId = 25827, kPictureId = 25835;

@@ -15,21 +15,6 @@
 namespace dialog_test {
 namespace selftest_dlg_test {
 
-TEST(SelfTestDlgMarks, TheWindowShowsTheLinesWithoutTheirStyleMarks) {
-  struct sCase {
-    const char* line;
-    const char* shown;
-  };
-  const sCase cases[] = {
-      {"Test: &B&UADC Test Group&E&C13&&B -- FAILED&E", "Test: ADC Test Group -- FAILED"},
-      {"&BFinal Result: &E&B&UScope SelfTest&E&B -- PASSED&E", "Final Result: Scope SelfTest -- PASSED"},
-      {"Passed = 3 & Failed = 0", "Passed = 3 & Failed = 0"},  // a bare "&" stays
-      {"&C&x &C12 end&", "&C&x &C12 end&"},                    // no colour without its digits and "&"
-      {"trailing &", "trailing &"},
-  };
-  for (const sCase& c : cases) EXPECT_EQ(selftest_dlg::WithoutMarks(c.line), c.shown) << c.line;
-}
-
 // The self-test log's window lines reach the open user dialog, as the application wires them.
 class cDialogNeighbours : public cSelfTestNeighbours {
  public:
