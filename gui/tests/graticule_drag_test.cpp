@@ -12,6 +12,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/digital_channels.h"
 #include "settings/marker_modes.h"
 #include "settings/preference_records.h"
 #include "settings/tests/control_test_kit.h"
@@ -98,7 +99,10 @@ TEST_F(GraticuleDrag, TheRowsHaveTheirKindsAndReadouts) {
       {0, 0, kDragNone, 0},          {1, 12, kDragVerticalOffset, 1},
       {13, 20, kDragHorizontalPosition, 1}, {21, 24, kDragVerticalOffset, 1},
       {25, 28, kDragHorizontalPosition, 1}, {29, 29, kDragHistogramEdge, 0},
-      {35, 42, kDragLevel, 1},       {53, 60, kDragHorizontalPosition, 1},
+      {30, 31, kDragMarkerX, 1},     {32, 34, kDragMarkerY, 1},
+      {35, 42, kDragLevel, 1},       {43, 46, kDragMarkerX, 1},
+      {47, 48, kDragMarkerY, 1},     {49, 50, kDragMarkerX, 1},
+      {51, 52, kDragMarkerY, 1},     {53, 60, kDragHorizontalPosition, 1},
       {61, 61, kDragNone, 0},        {62, 93, kDragDigitalPosition, 0},
       {94, 157, kDragHorizontalPosition, 1}, {158, 161, kDragDigitalPosition, 0},
       {162, 169, kDragHorizontalPosition, 1}, {170, 181, kDragLevel, 0},
@@ -117,6 +121,11 @@ TEST_F(GraticuleDrag, TheRowsHaveTheirKindsAndReadouts) {
   EXPECT_EQ(DragItemRow(169).code, 39);
   EXPECT_EQ(DragItemRow(178).code, 40);
   EXPECT_EQ(DragItemRow(30).code, 39000 + 400 * 20 + kMarkerSourceAId);
+  // The x markers as the tracking mode picks them: the same settings as rows 30 and 31.
+  EXPECT_EQ(DragItemRow(43).id, 4);
+  EXPECT_EQ(DragItemRow(43).code, DragItemRow(30).code);
+  EXPECT_EQ(DragItemRow(44).id, 5);
+  EXPECT_EQ(DragItemRow(44).code, DragItemRow(31).code);
   EXPECT_EQ(DragItemRow(-1).kind, kDragNone);
   EXPECT_EQ(DragItemRow(214).kind, kDragNone);
 }
@@ -193,6 +202,32 @@ TEST_F(GraticuleDrag, TheReadoutOpensForFlaggedRowsWithTheControlsName) {
   Grab(170, 50, 200);
   EXPECT_EQ(screen_->readouts, (std::vector<std::string>{"closed"}));
   End();
+}
+
+// A digital row's position and its serial symbols' position go by lanes: the lane nearest to the
+// pointer (keeping its distance from the grabbed line), written as an integer.
+TEST_F(GraticuleDrag, DigitalRowsMoveToTheLaneUnderThePointer) {
+  constexpr int32_t kPod1 = 14, kD0Position = 11, kD0Symbols = 67;
+  const auto laneY = [this](int32_t lane) { return screen_->ValueToY(4, 0, DigitalPositionLevel(lane)); };
+  // The position's grab keeps the pointer's distance from the reference row, the symbols' grab
+  // from the line of their lane (5 here); both start three rows below that line.
+  struct sCase {
+    int32_t item, id;
+    bool fromReference;
+  } cases[] = {{62, kD0Position, true}, {182, kD0Symbols, false}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.item);
+    ASSERT_NE(FindControl(kPod1, c.id), nullptr);
+    SetControlValueById(kPod1, c.id, 5);
+    ASSERT_EQ(GetControlInt(kPod1, c.id), 5);
+    const int32_t line = c.fromReference ? kCentreRow : laneY(5);
+    Grab(c.item, 10, line + 3);
+    Pointer(10, laneY(8) + 3);
+    EXPECT_EQ(GetControlInt(kPod1, c.id), 8);
+    Pointer(10, 20000);  // far below the screen: the lowest lane
+    EXPECT_EQ(GetControlInt(kPod1, c.id), 18);
+    End();
+  }
 }
 
 TEST_F(GraticuleDrag, NothingHappensWithoutAGrabbedItem) {
