@@ -56,6 +56,7 @@ class cAppPreferenceRecords final : public cPreferenceRecords {
   }
   void AfterInit() override { ConnectivityAfterInit(); }
   void Reapply(int32_t force) override {
+    ConnectivityFollowWebServices();
     ConnectivityReapplyHelp();
     ResetDragItem();
     cPreferenceRecords::Reapply(force);

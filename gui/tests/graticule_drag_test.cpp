@@ -210,7 +210,7 @@ TEST_F(GraticuleDrag, DigitalRowsMoveToTheLaneUnderThePointer) {
   constexpr int32_t kPod1 = 14, kD0Position = 11, kD0Symbols = 67;
   const auto laneY = [this](int32_t lane) { return screen_->ValueToY(4, 0, DigitalPositionLevel(lane)); };
   // The position's grab keeps the pointer's distance from the reference row, the symbols' grab
-  // from the line of their lane (5 here); both start three rows below that line.
+  // from the line of their lane (D0's factory lane); both start three rows below that line.
   struct sCase {
     int32_t item, id;
     bool fromReference;
@@ -218,9 +218,7 @@ TEST_F(GraticuleDrag, DigitalRowsMoveToTheLaneUnderThePointer) {
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.item);
     ASSERT_NE(FindControl(kPod1, c.id), nullptr);
-    SetControlValueById(kPod1, c.id, 5);
-    ASSERT_EQ(GetControlInt(kPod1, c.id), 5);
-    const int32_t line = c.fromReference ? kCentreRow : laneY(5);
+    const int32_t line = c.fromReference ? kCentreRow : laneY(GetControlInt(kPod1, c.id));
     Grab(c.item, 10, line + 3);
     Pointer(10, laneY(8) + 3);
     EXPECT_EQ(GetControlInt(kPod1, c.id), 8);
