@@ -78,6 +78,7 @@ class cAppConnectivityNeighbours final : public cConnectivityNeighbours {
   // The remote viewer reads the off-screen picture: it is drawn from a cleared picture while the
   // remote control mode lasts, and the full-screen button shows the mode.
   void EnterRemoteDisplay() override {
+    inRemoteMode_ = true;
     if (g_pOffscreen) {
       offscreenWasOn_ = g_pOffscreen->IsOn();
       g_pOffscreen->SetOn(true);
@@ -87,7 +88,11 @@ class cAppConnectivityNeighbours final : public cConnectivityNeighbours {
                                 : nullptr)
       modes->SetModeButtons(false);
   }
+  // Only a display that was in remote control mode goes back (the start-up's refresh of the
+  // display mode leaves the off-screen drawing as the display set it up).
   void LeaveRemoteDisplay() override {
+    if (!inRemoteMode_) return;
+    inRemoteMode_ = false;
     ApplyColorChanges();
     if (g_pOffscreen) g_pOffscreen->SetOn(offscreenWasOn_);
   }
@@ -105,6 +110,7 @@ class cAppConnectivityNeighbours final : public cConnectivityNeighbours {
   void ClearZoomHistory() override { ::ClearZoomHistory(); }
 
  private:
+  bool inRemoteMode_ = false;
   bool offscreenWasOn_ = false;
 };
 

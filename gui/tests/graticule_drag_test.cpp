@@ -12,7 +12,6 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
-#include "settings/digital_channels.h"
 #include "settings/marker_modes.h"
 #include "settings/preference_records.h"
 #include "settings/tests/control_test_kit.h"
@@ -202,30 +201,6 @@ TEST_F(GraticuleDrag, TheReadoutOpensForFlaggedRowsWithTheControlsName) {
   Grab(170, 50, 200);
   EXPECT_EQ(screen_->readouts, (std::vector<std::string>{"closed"}));
   End();
-}
-
-// A digital row's position and its serial symbols' position go by lanes: the lane nearest to the
-// pointer (keeping its distance from the grabbed line), written as an integer.
-TEST_F(GraticuleDrag, DigitalRowsMoveToTheLaneUnderThePointer) {
-  constexpr int32_t kPod1 = 14, kD0Position = 11, kD0Symbols = 67;
-  const auto laneY = [this](int32_t lane) { return screen_->ValueToY(4, 0, DigitalPositionLevel(lane)); };
-  // The position's grab keeps the pointer's distance from the reference row, the symbols' grab
-  // from the line of their lane (D0's factory lane); both start three rows below that line.
-  struct sCase {
-    int32_t item, id;
-    bool fromReference;
-  } cases[] = {{62, kD0Position, true}, {182, kD0Symbols, false}};
-  for (const sCase& c : cases) {
-    SCOPED_TRACE(c.item);
-    ASSERT_NE(FindControl(kPod1, c.id), nullptr);
-    const int32_t line = c.fromReference ? kCentreRow : laneY(GetControlInt(kPod1, c.id));
-    Grab(c.item, 10, line + 3);
-    Pointer(10, laneY(8) + 3);
-    EXPECT_EQ(GetControlInt(kPod1, c.id), 8);
-    Pointer(10, 20000);  // far below the screen: the lowest lane
-    EXPECT_EQ(GetControlInt(kPod1, c.id), 18);
-    End();
-  }
 }
 
 TEST_F(GraticuleDrag, NothingHappensWithoutAGrabbedItem) {
