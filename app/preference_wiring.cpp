@@ -1,6 +1,7 @@
 #include "app/preference_wiring.h"
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include "app/app.h"
@@ -8,12 +9,19 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_state.h"
+#include "display/display_mirror.h"
+#include "drivers/scope_device.h"
 #include "gui/dlg_mgr.h"
+#include "gui/exit_notice.h"
 #include "gui/graticule_drag.h"
+#include "gui/interface_mode_dlg.h"
 #include "gui/web_access_dlg.h"
 #include "gui/zoom_history.h"
+#include "platform/os/clock.h"
 #include "platform/os/vfs.h"
+#include "platform/ui/message_box.h"
 #include "services/connectivity_prefs.h"
+#include "settings/colour_schemes.h"
 #include "settings/control_db.h"
 #include "settings/preference_records.h"
 #include "webcom/web_server.h"
@@ -22,6 +30,16 @@ namespace preference_wiring {
 
 constexpr int32_t kNormalHelp = 0;
 constexpr const char* kWindowsFolder = "C:\\windows";
+// The wait box shows this long before the services are switched.
+constexpr DWORD kWebServerNoticeMs = 100;
+constexpr const char* kDriverNotRegistered = "The scope vxd is not registered or is out of date.";
+// The device's start-up faults 1-4 (drivers/scope_device.h).
+constexpr const char* kDeviceFaults[] = {
+    "Acquisition interface board has an illegal version.",
+    "Invalid memory address on acquisition interface board.",
+    "Can't register application with acquisition interface board.",
+    "Can't measure refresh rate on acquisition interface board.",
+};
 
 class cAppPreferenceRecords final : public cPreferenceRecords {
  public:
@@ -38,6 +56,7 @@ class cAppPreferenceRecords final : public cPreferenceRecords {
   }
   void AfterInit() override { ConnectivityAfterInit(); }
   void Reapply(int32_t force) override {
+    ConnectivityFollowWebServices();
     ConnectivityReapplyHelp();
     ResetDragItem();
     cPreferenceRecords::Reapply(force);
@@ -51,6 +70,33 @@ class cAppPreferenceRecords final : public cPreferenceRecords {
 
 class cAppConnectivityNeighbours final : public cConnectivityNeighbours {
  public:
+  void ShowWebServerWait(bool starting) override {
+    OpenWebServerNotice(starting);
+    plat::Sleep(kWebServerNoticeMs);
+  }
+  void EndWebServerWait() override { CloseWebServerNotice(); }
+  // The remote viewer reads the off-screen picture: it is drawn from a cleared picture while the
+  // remote control mode lasts, and the full-screen button shows the mode.
+  void EnterRemoteDisplay() override {
+    inRemoteMode_ = true;
+    if (g_pOffscreen) {
+      offscreenWasOn_ = g_pOffscreen->IsOn();
+      g_pOffscreen->SetOn(true);
+      g_pOffscreen->Allocate(kMirrorWidth, kMirrorHeight);
+    }
+    if (auto* modes = g_pDlgMgr ? dynamic_cast<CUserIntModeDlg*>(g_pDlgMgr->GetOpenDialog(kUserIntModeDialogId))
+                                : nullptr)
+      modes->SetModeButtons(false);
+  }
+  // Only a display that was in remote control mode goes back (the start-up's refresh of the
+  // display mode leaves the off-screen drawing as the display set it up).
+  void LeaveRemoteDisplay() override {
+    if (!inRemoteMode_) return;
+    inRemoteMode_ = false;
+    ApplyColorChanges();
+    if (g_pOffscreen) g_pOffscreen->SetOn(offscreenWasOn_);
+  }
+  void ShowStartupFaults() override { ShowDeviceStartupFaults(); }
   void WebServicesChanged() override { zorvic::FollowWebServices(); }
   void WebUsersChanged(int32_t count) override {
     if (!g_pDlgMgr) return;
@@ -62,6 +108,10 @@ class cAppConnectivityNeighbours final : public cConnectivityNeighbours {
   bool StartupComplete() override { return g_StartupInProgress.load() == 0; }
   bool StopOnMinimizeOption() override { return g_CmdSwitches.stopOnMinimize != 0; }
   void ClearZoomHistory() override { ::ClearZoomHistory(); }
+
+ private:
+  bool inRemoteMode_ = false;
+  bool offscreenWasOn_ = false;
 };
 
 }  // namespace preference_wiring
@@ -83,6 +133,15 @@ uint32_t AvailableHelpLanguageBits() {
       if (!path.empty() && FileExists(path.c_str())) bits |= 1u << language;
     }
   return bits;
+}
+
+void ShowDeviceStartupFaults() {
+  using namespace preference_wiring;
+  if (!g_DeviceFailed.load()) return;
+  const int32_t code = g_DeviceErrorCode.load();
+  const int32_t faults = static_cast<int32_t>(std::size(kDeviceFaults));
+  const char* text = code >= 1 && code <= faults ? kDeviceFaults[code - 1] : kDriverNotRegistered;
+  ui::MessageBox(HWND(), text, "Lumetra", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void InstallPreferenceContracts() {

@@ -10,3 +10,6 @@ void InstallPreferenceContracts();
 bool ApplyHelpLanguageFile(int32_t language);
 // Bit n: language n has a help file of the current model class.
 uint32_t AvailableHelpLanguageBits();
+// The box of the fault the scope device's start-up recorded: the driver missing, or fault 1-4 of
+// its start. Nothing when the device started (or none was expected).
+void ShowDeviceStartupFaults();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "gui/control_support.h"
 #include "gui/main_frame.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
@@ -12,6 +13,8 @@ constexpr int kExitNoticeWidth = 300;
 constexpr int kExitNoticeHeight = 60;
 
 std::unique_ptr<cTransientDialog> g_exitNotice;
+std::unique_ptr<cTransientDialog> g_webServerNotice;
+std::unique_ptr<cWaitCursor> g_webServerWait;
 
 LRESULT NoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != WM_PAINT) return ui::DefWindowProc(hwnd, msg, wParam, lParam);
@@ -22,7 +25,7 @@ LRESULT NoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ui::GetClientRect(hwnd, &client);
     dc->FillSolidRect(client, RGB(192, 192, 192));
     dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(kExitNoticeText, client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->DrawText(ui::GetWindowTextString(hwnd).c_str(), client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   ui::EndPaint(hwnd, &ps);
   return 0;
@@ -36,7 +39,7 @@ bool CExitNoticeDlg::CreateModeless(uint32_t resourceId, HWND parent) {
   wc.lpfnWndProc = NoticeProc;
   ui::RegisterClass(wc);  // already registered by an earlier close: fine
   HWND hwnd =
-      ui::CreateWindowEx(0, kExitNoticeClass, kExitNoticeText, WS_POPUP | WS_BORDER, 0, 0,
+      ui::CreateWindowEx(0, kExitNoticeClass, text_.c_str(), WS_POPUP | WS_BORDER, 0, 0,
                          kExitNoticeWidth, kExitNoticeHeight, parent, nullptr, nullptr, nullptr);
   hwnd_.store(hwnd.value);
   return static_cast<bool>(hwnd);
@@ -54,4 +57,19 @@ void CloseExitNotice() {
   if (!g_exitNotice) return;
   g_exitNotice->Stop();
   g_exitNotice.reset();
+}
+
+void OpenWebServerNotice(bool starting) {
+  CloseWebServerNotice();
+  g_webServerWait = std::make_unique<cWaitCursor>();
+  g_webServerNotice = std::make_unique<cTransientDialog>(
+      starting ? kWebServerStartingNotice : kWebServerStoppingNotice,
+      std::make_unique<CExitNoticeDlg>(starting ? kWebServerStartingText : kWebServerStoppingText),
+      HWND());
+}
+
+void CloseWebServerNotice() {
+  if (g_webServerNotice) g_webServerNotice->Stop();
+  g_webServerNotice.reset();
+  g_webServerWait.reset();
 }

@@ -10,6 +10,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/digital_channels.h"
 #include "settings/marker_modes.h"
 #include "settings/preference_records.h"
 #include "settings/settings_bracket.h"
@@ -64,6 +65,9 @@ std::array<sDragItem, kDragItemCount> BuildTable() {
   t[32] = {kGdMarkerGroup, 6, kDragMarkerY, markerA, 1};
   t[33] = {kGdMarkerGroup, 7, kDragMarkerY, markerB, 1};
   t[34] = {kGdMarkerGroup, 23, kDragMarkerY, MarkerCode(kGdMarkerGroup, kMarkerGeneralSourceId), 1};
+  // The x markers A and B as the waveform window picks them while markers track a waveform.
+  t[43] = {kGdMarkerGroup, 4, kDragMarkerX, markerA, 1};
+  t[44] = {kGdMarkerGroup, 5, kDragMarkerX, markerB, 1};
   const int32_t histogram = MarkerCode(kGdHistogramGroup, kGdHistogramSourceId);
   for (int32_t i = 0; i < 4; ++i)
     t[45 + i] = {kGdHistogramGroup, 5 + i, i < 2 ? kDragMarkerX : kDragMarkerY, histogram, 1};
@@ -184,6 +188,23 @@ int32_t cGraticuleDragNeighbours::ValueToX(int32_t signal, int32_t window, doubl
 int32_t cGraticuleDragNeighbours::ReferenceY(int32_t signal, int32_t window) {
   return ReferenceLevelScreenY(signal, window);
 }
+// A digital row's position and its serial symbols' position are lanes: the level nearest to the
+// screen fraction the row stands for.
+bool cGraticuleDragNeighbours::DigitalIndexAtY(int32_t signal, int32_t y, int32_t* index) {
+  *index = LaneOfPosition(static_cast<float>(YToValue(signal, graticule_drag::DragWindow(), y)));
+  return true;
+}
+bool cGraticuleDragNeighbours::ThresholdAtY(int32_t signal, int32_t y, int32_t* threshold) {
+  return DigitalIndexAtY(signal, y, threshold);
+}
+int32_t cGraticuleDragNeighbours::LaneY(int32_t signal, int32_t lane) {
+  return ValueToY(signal, graticule_drag::DragWindow(), DigitalPositionLevel(lane));
+}
+// The histogram goes to the grid under the pointer; its own grid (or a single grid) is no move.
+bool cGraticuleDragNeighbours::HistogramRowAtY(int32_t y, int32_t* signal, int32_t* row) {
+  *signal = graticule_drag::kGdHistogramSignal;
+  return FindGridAtRow(graticule_drag::kGdHistogramSignal, graticule_drag::DragWindow(), y, row);
+}
 void cGraticuleDragNeighbours::OpenReadout(sControl* control, const char* title) {
   OpenAdjustDlg(control, graticule_drag::kGdUsersTimeOut, nullptr, nullptr, title);
 }
@@ -246,6 +267,7 @@ void GrabDragItem() {
       SetControlValueById(kGdDigitalGroup, kGdDigitalSelectId, signal, kDragWriteFlags);
       g_drag.pointerOffsetY = n.ReferenceY(signal, window) - y;
       break;
+    case kDragDigitalThreshold: g_drag.pointerOffsetY = n.LaneY(signal, GetControlInt(r.group, r.id)) - y; break;
     default: break;
   }
   if (r.readout) {
@@ -302,7 +324,7 @@ void MoveDragItem() {
       int32_t value = 0;
       const bool found = r.kind == kDragDigitalPosition
                              ? n.DigitalIndexAtY(signal, y + g_drag.pointerOffsetY, &value)
-                             : n.ThresholdAtY(signal, y, &value);
+                             : n.ThresholdAtY(signal, y + g_drag.pointerOffsetY, &value);
       if (found) SetControlValueById(r.group, r.id, value, kDragWriteFlags);
       break;
     }

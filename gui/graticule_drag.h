@@ -1,8 +1,8 @@
 // The graticule drag items: the waveform window reports the grabbed item (18, 5), the pointer
 // position (18, 11: high 16 bits x, low 16 bits y, from the top left of the first grid) and the
 // drag end (18, 29); this turns them into changes of the grabbed setting (a level, an offset, a
-// position, a marker, a digital channel's position or threshold, the histogram window). It also
-// keeps the small routines the view's zoom uses to pick the signals a zoom acts on.
+// position, a marker, a digital channel's position or threshold, the histogram window). The signals
+// a zoom acts on and the zoom record are the zoom history's (gui/zoom_history.h).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -49,11 +49,15 @@ class cGraticuleDragNeighbours {
   virtual double XToValue(int32_t signal, int32_t window, int32_t x);
   virtual int32_t ValueToX(int32_t signal, int32_t window, double value);
   virtual int32_t ReferenceY(int32_t signal, int32_t window);
-  // The digital position index and the threshold a row stands for; false when none.
-  virtual bool DigitalIndexAtY(int32_t /*signal*/, int32_t /*y*/, int32_t* /*index*/) { return false; }
-  virtual bool ThresholdAtY(int32_t /*signal*/, int32_t /*y*/, int32_t* /*threshold*/) { return false; }
-  // The histogram row under y; false when y is not on the histogram.
-  virtual bool HistogramRowAtY(int32_t /*y*/, int32_t* /*signal*/, int32_t* /*row*/) { return false; }
+  // The digital position (lane 0-18) and the serial symbols' position a row stands for; false
+  // when none.
+  virtual bool DigitalIndexAtY(int32_t signal, int32_t y, int32_t* index);
+  virtual bool ThresholdAtY(int32_t signal, int32_t y, int32_t* threshold);
+  // The row of a digital lane.
+  virtual int32_t LaneY(int32_t signal, int32_t lane);
+  // The signal and the grid the histogram moves to when the pointer is at y; false when y is on
+  // no other grid.
+  virtual bool HistogramRowAtY(int32_t y, int32_t* signal, int32_t* row);
   // The signal kind (5: a tracked marker source) of a signal.
   virtual int32_t SignalKind(int32_t /*signal*/) { return 0; }
   // The waveform window's flag that reverses horizontal drags.

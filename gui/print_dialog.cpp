@@ -1,10 +1,12 @@
 #include "gui/print_dialog.h"
 
+#include "gui/dlg_mgr.h"
 #include "gui/print_pages.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
 #include "platform/ui/printing.h"
+#include "platform/ui/window.h"
 
 namespace print_dialog {
 
@@ -34,7 +36,7 @@ ui::DialogTemplate PrintTemplate() {
 }  // namespace print_dialog
 
 void CScopePrintDlg::OnStdButton(CScopeButton* button, int32_t id) {
-  if (id == IDOK && !GetQuickKeyPrint()) StartPrint();
+  if (id == IDOK && !chooseOnly_ && !GetQuickKeyPrint()) StartPrint();
   CScopeDlg::OnStdButton(button, id);
 }
 
@@ -54,7 +56,14 @@ BOOL CPrintDlg::OnInitDialog() {
     ui::SendDlgItemMessage(Hwnd(), kPrinterNameId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
   ui::SendDlgItemMessage(Hwnd(), kPrinterNameId, LB_SETCURSEL,
                          static_cast<WPARAM>(ui::print::GetDefaultPrinterIndex()), 0);
+  ShowScreenOptions();
   return result;
+}
+
+void CPrintDlg::ShowScreenOptions() {
+  if (!Hwnd()) return;
+  for (int32_t id : {kWaveformsOnlyId, kInvertId, kSetupInfoId, kPreviewId})
+    ui::ShowWindow(ui::GetDlgItem(Hwnd(), id), ChooseOnly() ? SW_HIDE : SW_SHOW);
 }
 
 void CPrintDlg::OnStdButton(CScopeButton* button, int32_t id) {
@@ -68,4 +77,17 @@ void CPrintDlg::OnStdButton(CScopeButton* button, int32_t id) {
     return;
   }
   CScopePrintDlg::OnStdButton(button, id);
+}
+
+int32_t ChooseReportPrinter(int32_t ownerId) {
+  auto* dialog = g_pDlgMgr ? dynamic_cast<CPrintDlg*>(g_pDlgMgr->GetDialog(kPrintDialogId)) : nullptr;
+  if (!dialog) return IDOK;
+  const int32_t owner = g_pDlgMgr->GetOpenDialog(ownerId) ? ownerId : cDlgMgr::kMainWindowId;
+  // A kept window shows the options as its last opening left them.
+  dialog->SetChooseOnly(true);
+  dialog->ShowScreenOptions();
+  const int32_t answer = g_pDlgMgr->OpenDialog(kPrintDialogId, owner, cDlgMgr::kModal, -1, 0);
+  dialog->SetChooseOnly(false);
+  dialog->ShowScreenOptions();
+  return answer == IDOK ? IDOK : IDCANCEL;
 }

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "core/user_messages.h"
+#include "gui/print_dialog.h"
 #include "gui/print_pages.h"
+#include "gui/selftest_dlg.h"
 #include "platform/os/file.h"
 #include "platform/ui/printing.h"
 
@@ -21,7 +23,7 @@ constexpr double kLeft = 24.0;
 // Header at 2 line heights, lines from 3 on, the page number two below the 50th line.
 constexpr int32_t kHeaderLine = 2, kFirstTextLine = 3;
 constexpr int32_t kFooterLine = kFirstTextLine + kReportLinesPerPage - 1 + 2;
-constexpr int32_t kNoPrinterMessage = 175, kMissingFileMessage = 105, kJobFailed = 1;
+constexpr int32_t kNoPrinterMessage = 175, kMissingFileMessage = 105, kJobFailed = 1, kCancelled = 2;
 constexpr size_t kMaxReportBytes = size_t{16} << 20;
 
 double LineY(int32_t line) { return kTopMargin + line * kLineHeight; }
@@ -95,13 +97,17 @@ int32_t PrintSelftestResults(const std::string& path) {
   size_t got = 0;
   while ((got = f.Read(block, 1, sizeof block)) > 0 && bytes.size() < rpr::kMaxReportBytes) bytes.append(block, got);
   f.Close();
+  // The dialog chooses the printer only: the whole file prints whatever range it would offer.
+  if (ChooseReportPrinter(kSelfTestDialogId) != IDOK) return rpr::kCancelled;
   sTimeStamp when{};
   GetTimeStamp(when);
   const sPaperInches paper = GetPaperSize(ui::print::DefaultDeviceMode());
   std::vector<std::string> written;
   std::string error;
-  if (!ui::print::PrintTextJob(ReportPages(ReportLines(bytes), when, paper.width), paper.width, paper.height,
-                               kReportFontPoints, &written, &error)) {
+  const bool printed = ui::print::PrintTextJob(ReportPages(ReportLines(bytes), when, paper.width), paper.width,
+                                               paper.height, kReportFontPoints, &written, &error);
+  ui::print::RestoreDefaultPrinter();
+  if (!printed) {
     ShowStatusText(1, ("Printing failed: " + error).c_str());
     return rpr::kJobFailed;
   }

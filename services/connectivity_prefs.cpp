@@ -267,9 +267,7 @@ void ConnectivityAfterInit() {
   using namespace connectivity_prefs;
   cConnectivityNeighbours& n = g_neighbours.Get();
   n.ShowStartupFaults();
-  if (FindControl(kGroupPreferences, kPrefWebServer))
-    SetControlValueById(kGroupPreferences, kPrefWebServer, WebServicesRunning() ? 1 : 0, kReqSkipNotify);
-  FollowWebServer();
+  ConnectivityFollowWebServices();
   if (FindControl(kGroupPreferences, kPrefWebAccess))
     SetControlValueById(kGroupPreferences, kPrefWebAccess, GetSocketConnect() ? 1 : 0, kReqSkipNotify);
   PostVncServerCommand(kVncWindowsDisplay, 0);
@@ -284,6 +282,13 @@ void ConnectivityAfterInit() {
     stop->value->oneofn.allowed = n.StopOnMinimizeOption() ? nullptr : &offOnly;
   }
   n.ClearZoomHistory();
+}
+
+void ConnectivityFollowWebServices() {
+  using namespace connectivity_prefs;
+  if (FindControl(kGroupPreferences, kPrefWebServer))
+    SetControlValueById(kGroupPreferences, kPrefWebServer, WebServicesRunning() ? 1 : 0, kReqSkipNotify);
+  FollowWebServer();
 }
 
 void ConnectivityReapplyHelp() {

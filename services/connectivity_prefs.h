@@ -47,6 +47,9 @@ void InstallConnectivityNeighbours(std::unique_ptr<cConnectivityNeighbours> impl
 void ConnectivityChanged(sControl* control, uint32_t flags);
 void ConnectivityValidate(sControl* control, sControlRequest* request);
 void ConnectivityAfterInit();
+// The web server setting (34) says whether both web services run, and web access may be turned on
+// only then: at start-up and after every recall, which may bring back the value of a stored setup.
+void ConnectivityFollowWebServices();
 // The help language of the re-apply and the reset (only once start-up is complete).
 void ConnectivityReapplyHelp();
 

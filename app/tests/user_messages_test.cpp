@@ -12,11 +12,14 @@
 #include "app/tests/core_wiring_scope.h"
 #include "core/thread_control.h"
 #include "display/text_win.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/dispatch.h"
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "remote/remote_report.h"
+#include "services/com_intfc.h"
 
 namespace user_messages_test {
 
@@ -298,6 +301,45 @@ TEST_F(UserMessagesTest, UncalibratedMessageOption) {
   UpdateActiveMessages(68);
   EXPECT_EQ(ActiveUserMessages(), std::vector<int32_t>{68});
   g_CmdSwitches.noUncaledMsg = 0;
+}
+
+// A start that finds no calibration shows message 68, which holds the status line ahead of a web
+// page's Advisory; started with "nouncaledmsg" (or calibrated) the Advisory shows. Its flag says
+// whether the clearable messages (the first start's "saved your setup") go first: without it the
+// setup message keeps its place ahead of the Advisory.
+TEST_F(UserMessagesTest, AnAdvisoryShowsUnlessTheUncalibratedMessageHoldsTheLine) {
+  constexpr const char* kUncalibrated =
+      "Lumetra is not calibrated! Please perform calibration before making measurements.";
+  constexpr const char* kSaved = "Lumetra has saved your setup to file setup0.set.";
+  constexpr const char* kAdvice = "Measurements are being taken from the web page";
+  const struct {
+    int32_t option;
+    bool clearFirst;
+    const char* shown;
+  } cases[] = {{0, true, kUncalibrated}, {1, true, kAdvice}, {1, false, kSaved}};
+  RegisterComIntfcFactory();
+  void* out = nullptr;
+  ASSERT_EQ(com::CoCreateInstance(kComIntfcProgId, com::IID_IDispatch, &out), com::S_OK);
+  auto* automation = static_cast<com::IDispatch*>(out);
+  auto advisory = [automation](bool clearFirst) {
+    std::string text = kAdvice;
+    com::Variant flag;  // (the window system's headers take the name of Variant's maker)
+    flag.vt = com::VT_BOOL;
+    flag.i2 = clearFirst ? com::VARIANT_TRUE : com::VARIANT_FALSE;
+    com::Variant r;
+    return com::InvokeByName(automation, "Advisory", {com::Variant::StrRef(&text), flag}, &r);
+  };
+  for (const auto& c : cases) {
+    InitUserMessages();
+    g_CmdSwitches.noUncaledMsg = c.option;
+    ShowUserMessage(68);
+    ShowUserMessageWith(82, "setup0.set", -1);
+    ASSERT_EQ(advisory(c.clearFirst), com::S_OK);
+    EXPECT_EQ(Line(), c.shown) << c.option << c.clearFirst;
+  }
+  g_CmdSwitches.noUncaledMsg = 0;
+  automation->Release();
+  RevokeComIntfcFactory();
 }
 
 TEST_F(UserMessagesTest, ProgressLines) {

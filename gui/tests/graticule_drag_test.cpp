@@ -98,7 +98,10 @@ TEST_F(GraticuleDrag, TheRowsHaveTheirKindsAndReadouts) {
       {0, 0, kDragNone, 0},          {1, 12, kDragVerticalOffset, 1},
       {13, 20, kDragHorizontalPosition, 1}, {21, 24, kDragVerticalOffset, 1},
       {25, 28, kDragHorizontalPosition, 1}, {29, 29, kDragHistogramEdge, 0},
-      {35, 42, kDragLevel, 1},       {53, 60, kDragHorizontalPosition, 1},
+      {30, 31, kDragMarkerX, 1},     {32, 34, kDragMarkerY, 1},
+      {35, 42, kDragLevel, 1},       {43, 46, kDragMarkerX, 1},
+      {47, 48, kDragMarkerY, 1},     {49, 50, kDragMarkerX, 1},
+      {51, 52, kDragMarkerY, 1},     {53, 60, kDragHorizontalPosition, 1},
       {61, 61, kDragNone, 0},        {62, 93, kDragDigitalPosition, 0},
       {94, 157, kDragHorizontalPosition, 1}, {158, 161, kDragDigitalPosition, 0},
       {162, 169, kDragHorizontalPosition, 1}, {170, 181, kDragLevel, 0},
@@ -117,6 +120,11 @@ TEST_F(GraticuleDrag, TheRowsHaveTheirKindsAndReadouts) {
   EXPECT_EQ(DragItemRow(169).code, 39);
   EXPECT_EQ(DragItemRow(178).code, 40);
   EXPECT_EQ(DragItemRow(30).code, 39000 + 400 * 20 + kMarkerSourceAId);
+  // The x markers as the tracking mode picks them: the same settings as rows 30 and 31.
+  EXPECT_EQ(DragItemRow(43).id, 4);
+  EXPECT_EQ(DragItemRow(43).code, DragItemRow(30).code);
+  EXPECT_EQ(DragItemRow(44).id, 5);
+  EXPECT_EQ(DragItemRow(44).code, DragItemRow(31).code);
   EXPECT_EQ(DragItemRow(-1).kind, kDragNone);
   EXPECT_EQ(DragItemRow(214).kind, kDragNone);
 }

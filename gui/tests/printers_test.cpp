@@ -154,6 +154,13 @@ TEST_F(Printers, TheSelfTestLogPrintsAsTextOnThePdfPrinterAndAsPicturesOnThePngO
   std::string log;
   for (int i = 0; i < 120; ++i) log += "Test " + std::to_string(i) + " (passed)\r\n";
   root_.WriteFile("drives/c/scope/temp/SelfTestLog.txt", log);
+  // Each report is printed after the Print dialog's OK, on the default printer it shows chosen.
+  ui::testkit::DialogScript script;
+  for (int job = 0; job < 2; ++job)
+    script.Then([](HWND dlg) {
+      ui::SendMessage(ui::GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+      ui::testkit::PumpDialogUntilIdle(dlg);
+    });
   ASSERT_EQ(PrintSelftestResults("C:\\scope\\temp\\SelfTestLog.txt"), 0);
   const auto pages = PdfPageTexts(root_.ReadFile("drives/c/scope/print/Lumetra Screen 001.pdf"));
   ASSERT_EQ(pages.size(), 3u);
@@ -172,6 +179,37 @@ TEST_F(Printers, TheSelfTestLogPrintsAsTextOnThePdfPrinterAndAsPicturesOnThePngO
   EXPECT_EQ(PrintSelftestResults("C:\\scope\\temp\\missing.txt"), 105);
   plat::config::Set("print.printer", "");
   EXPECT_EQ(PrintSelftestResults("C:\\scope\\temp\\SelfTestLog.txt"), 175);
+}
+
+// With the Print dialog there, the report prints after its OK on the printer chosen in it (the
+// default again afterwards), without the screen's options; Cancel prints nothing.
+TEST_F(Printers, TheReportPrintsOnThePrinterChosenInThePrintDialog) {
+  g_pDlgMgr->RegisterDialog(std::make_unique<CPrintDlg>());
+  root_.WriteFile("drives/c/scope/temp/SelfTestLog.txt", "Test 0 (passed)\r\n");
+  struct sCase {
+    int button;
+    int32_t result;
+    const char* written;  // null: nothing printed
+  } cases[] = {{IDCANCEL, 2, nullptr}, {IDOK, 0, "C:\\scope\\print\\Lumetra Screen 001-1.png"}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.button);
+    bool optionsShown = true;
+    ui::testkit::DialogScript script;
+    script.Then([&](HWND dlg) {
+      const auto shown = [dlg](int id) {
+        return (ui::GetWindowLongPtr(ui::GetDlgItem(dlg, id), GWL_STYLE) & WS_VISIBLE) != 0;
+      };
+      optionsShown = shown(CPrintDlg::kSetupInfoId) || shown(CPrintDlg::kPreviewId);
+      ui::SendDlgItemMessage(dlg, CPrintDlg::kPrinterNameId, LB_SETCURSEL, 1, 0);
+      ui::SendMessage(ui::GetDlgItem(dlg, c.button), BM_CLICK, 0, 0);
+      ui::testkit::PumpDialogUntilIdle(dlg);
+    });
+    EXPECT_EQ(PrintSelftestResults("C:\\scope\\temp\\SelfTestLog.txt"), c.result);
+    EXPECT_FALSE(optionsShown);
+    if (c.written) EXPECT_TRUE(plat::vfs::Exists(c.written));
+    EXPECT_FALSE(plat::vfs::Exists("C:\\scope\\print\\Lumetra Screen 001.pdf"));
+    EXPECT_EQ(DefaultPrinterName(), "PDF");
+  }
 }
 
 class cPrintDlgImageNeighbours final : public cScreenImageNeighbours {

@@ -184,6 +184,28 @@ TEST_F(ConnectivityPrefs, TheWebServicesSwitchInOrderAndAFailureIsShown) {
   EXPECT_TRUE(log.empty());
 }
 
+// A recalled setup may bring back another web server value: the setting follows the services
+// again, and web access may be turned on only while both run.
+TEST_F(ConnectivityPrefs, TheWebServerSettingFollowsTheServicesAfterARecall) {
+  const struct {
+    const char* iisAdmin;
+    const char* w3svc;
+    int32_t stored, value;
+    bool accessAllowed;
+  } cases[] = {{"running", "running", 0, 1, true}, {"running", "stopped", 1, 0, false}, {nullptr, "running", 1, 0, false}};
+  for (const auto& c : cases) {
+    SeedService("IISAdmin", c.iisAdmin);
+    SeedService("W3SVC", c.w3svc);
+    Set(kPrefWebServer, c.stored, kReqSkipNotify);
+    log.clear();
+    ConnectivityFollowWebServices();
+    EXPECT_EQ(Get(kPrefWebServer), c.value) << c.stored;
+    EXPECT_EQ(webAccessAllowed->Contains(1), c.accessAllowed) << c.stored;
+    // Nothing is switched: the services stay as they are.
+    EXPECT_TRUE(log.empty());
+  }
+}
+
 TEST_F(ConnectivityPrefs, TheSecondMonitorFallsBackWhenThereIsOnlyOne) {
   struct Case {
     int monitors;
