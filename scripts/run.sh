@@ -13,6 +13,14 @@ cmake --build build/release -j "$jobs" --target vantor vantor-sim
 # stored setups on its first start.
 root="${VANTOR_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/vantor}"
 mkdir -p "$root/drives/c/scope"
+# The help that comes with Vantor, unless the root has its own.
+for help in app/help/*/; do
+  name=$(basename "$help")
+  if [ ! -e "$root/drives/c/scope/help/$name" ]; then
+    mkdir -p "$root/drives/c/scope/help"
+    cp -r "$help" "$root/drives/c/scope/help/$name"
+  fi
+done
 if [ $# -eq 0 ]; then
   conf="$root/platform.conf"
   if ! grep -Eq '^[[:space:]]*sim\.board[[:space:]]*=' "$conf" 2>/dev/null; then
