@@ -61,12 +61,12 @@ ui::DialogTemplate AboutTemplate() {
   t.cy = 250;
   t.caption = kCaption;
   t.items = {
-      {WC_STATIC, "Model Number:\nSerial  Number:", Dlg::kIdentityLabelsId, v, 0, 40, 7, 49, 18},
+      {WC_STATIC, "Model Number:\nSerial  Number:", Dlg::kIdentityLabelsId, v, 0, 34, 7, 58, 18},
       {WC_STATIC, "", Dlg::kModelId, v, 0, 94, 7, 31, 8},
       {WC_STATIC, "", Dlg::kSerialId, v, 0, 94, 15, 45, 8},
       {WC_BUTTON, "Change Serial Number...", Dlg::kChangeSerialId, kButton, 0, 5, 28, 84, 14},
       {WC_STATIC,
-       "SYSTEM CONFIGURATION\n\n     Software Revision:\n     Firmware Revision:\n     Hard Disk Free "
+       "SYSTEM CONFIGURATION\n     Software Revision:\n     Firmware Revision:\n     Hard Disk Free "
        "Space:\n     Floppy Disk Free Space:\n     System Memory:\n     Operating System:",
        Dlg::kConfigurationLabelsId, v, 0, 7, 47, 192, 66},
       {WC_STATIC, "SW Rev", Dlg::kSoftwareId, v, 0, kValueX, 56, kValueWidth, kRow},
@@ -76,7 +76,7 @@ ui::DialogTemplate AboutTemplate() {
       {WC_STATIC, "Phys Memory", Dlg::kMemoryId, v, 0, kValueX, 88, kValueWidth, kRow},
       {WC_STATIC, "Op Sys", Dlg::kSystemId, v, 0, kValueX, 96, 90, kRow},
       {WC_STATIC,
-       "CURRENT STATUS\n\n     Date / Time:\n     Internal Temp:\n     Calibration Status:\n     "
+       "CURRENT STATUS\n     Date / Time:\n     Internal Temp:\n     Calibration Status:\n     "
        "Calibration Date:\n     Self Test Status:\n     Self Test Date:",
        Dlg::kStatusLabelsId, v, 0, 7, 153, 192, 58},
       {WC_STATIC, "Date Time", Dlg::kDateTimeId, v, 0, kValueX, 162, kValueWidth, kRow},
@@ -196,6 +196,8 @@ BOOL CAboutDlg::OnInitDialog() {
   CScopeDlg::OnInitDialog();
   if (!IsReleaseRevision())
     ui::SetWindowText(Hwnd(), (std::string(about_dlg::kCaption) + about_dlg::kUnreleased).c_str());
+  // The page is nearly the screen's height: it stays wholly on it.
+  KeepOnScreen();
   OnControlChanged(nullptr);
   return TRUE;
 }

@@ -283,6 +283,13 @@ void CDlgInterface::RememberPlace() {
   if (Hwnd() && !(ui::GetWindowLongPtr(Hwnd(), GWL_STYLE) & WS_CHILD)) remembered_ = GetDialogRect();
 }
 
+void CDlgInterface::KeepOnScreen() {
+  const RECT r = GetDialogRect();
+  const int32_t x = std::clamp<int32_t>(r.left, 0, std::max<int32_t>(0, ui::kScreenWidth - (r.right - r.left)));
+  const int32_t y = std::clamp<int32_t>(r.top, 0, std::max<int32_t>(0, ui::kScreenHeight - (r.bottom - r.top)));
+  if (x != r.left || y != r.top) MoveDialog(x, y);
+}
+
 void CDlgInterface::PlaceWindow() {
   if (!Hwnd() || (ui::GetWindowLongPtr(Hwnd(), GWL_STYLE) & WS_CHILD)) return;
   // A remembered place is used while its top-left or bottom-right corner lies on the screen.

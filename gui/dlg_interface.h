@@ -319,6 +319,9 @@ class CDlgInterface {
 
   RECT GetDialogRect() const;  // the window rectangle (screen)
   void MoveDialog(int32_t x, int32_t y);
+  // Moves the dialog the least that puts it wholly on the screen (its top-left corner first when
+  // it is larger than the screen).
+  void KeepOnScreen();
   void GrowDialog(int32_t dx, int32_t dy);
   void ResizeDialog(int32_t width, int32_t height);
   void SetDefaultPosition(int32_t x, int32_t y);

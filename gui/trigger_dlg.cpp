@@ -688,13 +688,6 @@ void CTriggerDlg::FitToFrame(int32_t frame, int32_t extraWidth, int32_t extraHei
   KeepOnScreen();
 }
 
-void CTriggerDlg::KeepOnScreen() {
-  const RECT r = GetDialogRect();
-  const int32_t x = std::clamp<int32_t>(r.left, 0, std::max<int32_t>(0, ui::kScreenWidth - (r.right - r.left)));
-  const int32_t y = std::clamp<int32_t>(r.top, 0, std::max<int32_t>(0, ui::kScreenHeight - (r.bottom - r.top)));
-  if (x != r.left || y != r.top) MoveDialog(x, y);
-}
-
 void CTriggerDlg::ShowItem(int32_t id, int32_t state) {
   using namespace trigger_dlg;
   if (CScopeCtrl* c = Item(id)) c->Show(state);

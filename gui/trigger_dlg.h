@@ -221,9 +221,6 @@ class CTriggerDlg : public CScopeDlg {
   // otherwise lie under that frame, which paints its inside.
   void RaisePage(int32_t page);
   void FitToFrame(int32_t frame, int32_t extraWidth = 0, int32_t extraHeight = 0);
-  // A page that makes the dialog taller or wider than the room below or right of it moves the
-  // dialog up or left until it lies on the screen.
-  void KeepOnScreen();
   void ShowItem(int32_t id, int32_t state);
   void Caption(int32_t id, const char* text);
   void ColourList(int32_t id);
