@@ -1,7 +1,5 @@
 #include "calibration/krn_edge_cal.h"
 
-#include <cstdarg>
-#include <cstdio>
 
 #include "acquisition/dac.h"
 #include "calibration/trig_cal_if.h"
@@ -60,21 +58,6 @@ constexpr int32_t kSedUnit = 1, kSedMax = 63;
 
 constexpr double kPicoseconds = 1e12, kNanoseconds = 1e9;
 
-void Logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Logf(const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  KrnCalNeighbours().Log(line);
-}
-
-sKrnCalConstants* Block() {
-  cVexKrnTrigger* d = KrnCalDriver();
-  return d ? d->GetSecondaryChip().GetCalConstants() : nullptr;
-}
-
 // The channel alone on the calibrator: its input, display, scale and offset, digital channels
 // off, an edge trigger on it.
 void PrepareChannel(int32_t channel, int32_t sweep) {
@@ -121,7 +104,7 @@ int32_t MeasureEdge(int32_t channel, float* seconds, const sEdgeTexts& texts) {
   float raw = 0;
   const int32_t r = KrnCalNeighbours().MeasureEdgeTime(channel, seconds, &state, &raw);
   if (r == 1) KrnCalNeighbours().Log(texts.acquireFailed);
-  if (r == 2) Logf(texts.measureFailed, state, static_cast<double>(raw));
+  if (r == 2) KrnCalLogf(texts.measureFailed, state, static_cast<double>(raw));
   return r;
 }
 
@@ -166,7 +149,7 @@ int32_t MeasureSkew(cVexKrnTrigger& driver, int32_t path, int32_t source, bool p
     driver.ClearForceSecondary();
     return kCalFailed;
   }
-  Logf("Coarse Skew is %5.0f ps", coarse * kPicoseconds);
+  KrnCalLogf("Coarse Skew is %5.0f ps", coarse * kPicoseconds);
   n.PrepareSkewStage(source, kFineRange, coarse, 0, false);
   chip.SetDelayBypass(0, path != kKrnPath);
   chip.WriteAllRegisters();
@@ -175,7 +158,7 @@ int32_t MeasureSkew(cVexKrnTrigger& driver, int32_t path, int32_t source, bool p
                           {"Failed Fine Skew Acquire",
                            "Failed Fine Skew Measure, Meas State = %d, result = %f"});
   if (r == 0) {
-    Logf("Fine Skew is %5.0f ps", fine * kPicoseconds);
+    KrnCalLogf("Fine Skew is %5.0f ps", fine * kPicoseconds);
     *result = fine;
   } else {
     r = kCalFailed;
@@ -196,12 +179,12 @@ int32_t MeasureOsc2EdgeTime(int32_t channel, float target, float* measured) {
   float t = 0;
   if (KrnCalNeighbours().MeasureEdgeTime(channel, &t, nullptr, nullptr) != 0) {
     cDac* dac = KrnCalNeighbours().Osc2Dac();
-    Logf("Meas OSC2 failed, attempt %d, hw val is %d", g_Osc2Attempts,
+    KrnCalLogf("Meas OSC2 failed, attempt %d, hw val is %d", g_Osc2Attempts,
          dac ? dac->GetLastCode() : 0);
     return kDacCompareFailed;
   }
   *measured = t;
-  Logf("Time of Edge 2 %5.2f ns", t * kNanoseconds);
+  KrnCalLogf("Time of Edge 2 %5.2f ns", t * kNanoseconds);
   return t > target ? kDacCompareAbove : kDacCompareNotAbove;
 }
 
@@ -287,7 +270,7 @@ int32_t cDigitalSkewCal::Run(int32_t channel) {
   using namespace krn_edge_cal;
   cKrnCalNeighbours& n = KrnCalNeighbours();
   cVexKrnTrigger* driver = KrnCalDriver();
-  sKrnCalConstants* block = Block();
+  sKrnCalConstants* block = KrnCalBlock();
   if (!n.HasKrnTrigger() || !driver || !block) return kCalPassed;
   const bool mixedSignal = n.IsMixedSignal();
   const int32_t source = mixedSignal ? kFirstDigitalChannel : channel;
@@ -313,7 +296,7 @@ int32_t cDigitalSkewCal::Run(int32_t channel) {
 }
 
 void cDigitalSkewCal::SetDefaults(int32_t) {
-  if (sKrnCalConstants* block = krn_edge_cal::Block()) {
+  if (sKrnCalConstants* block = KrnCalBlock()) {
     block->krnDataSkew = KrnCalDefaults().krnDataSkew;
     block->vexDataSkew = KrnCalDefaults().vexDataSkew;
   }
@@ -325,7 +308,7 @@ void cDigitalSkewCal::NameValues(int32_t first) {
 }
 
 void cDigitalSkewCal::RecordValues(int32_t first) {
-  if (sKrnCalConstants* block = krn_edge_cal::Block()) {
+  if (sKrnCalConstants* block = KrnCalBlock()) {
     RecordValue(first, block->krnDataSkew);
     RecordValue(first + 1, block->vexDataSkew);
   }
@@ -339,7 +322,7 @@ int32_t cKrnOsc2TuneCal::Run(int32_t channel) {
   const int32_t low = calIF.Osc2DacLow(), high = calIF.Osc2DacHigh();
   const int32_t step = (high - low + 1) / 2;
   cVexKrnTrigger* driver = KrnCalDriver();
-  sKrnCalConstants* block = Block();
+  sKrnCalConstants* block = KrnCalBlock();
   if (!driver || !block) return kCalPassed;
   cKrnCalNeighbours& n = KrnCalNeighbours();
   n.Log("KRN Osc2 Tune Cal");
@@ -355,7 +338,7 @@ int32_t cKrnOsc2TuneCal::Run(int32_t channel) {
     driver->ClearForceSecondary();
     return kCalFailed;
   }
-  Logf("Present > %5.0f ns Edge is at %5.1f ns", kShortQualifier * kNanoseconds,
+  KrnCalLogf("Present > %5.0f ns Edge is at %5.1f ns", kShortQualifier * kNanoseconds,
        t * kNanoseconds);
   // Where the long qualifier's edge falls when the oscillator runs at its nominal rate.
   const double expected = t - (kLongQualifier - kShortQualifier);
@@ -365,10 +348,10 @@ int32_t cKrnOsc2TuneCal::Run(int32_t channel) {
   int32_t code = 0;
   if (DacSearch(channel, &range, SetOsc2Dac, MeasureOsc2EdgeTime, static_cast<float>(expected),
                 &measured, &code)) {
-    Logf("Present > %5.0f ns Edge is at %5.1f ns", kLongQualifier * kNanoseconds,
+    KrnCalLogf("Present > %5.0f ns Edge is at %5.1f ns", kLongQualifier * kNanoseconds,
          measured * kNanoseconds);
     block->osc2Tune = static_cast<uint32_t>(code);
-    Logf("Osc2 Tune Cal Factor = %d", code);
+    KrnCalLogf("Osc2 Tune Cal Factor = %d", code);
     result = kCalPassed;
   } else {
     n.Log("Dac search Failed");
@@ -380,13 +363,13 @@ int32_t cKrnOsc2TuneCal::Run(int32_t channel) {
 }
 
 void cKrnOsc2TuneCal::SetDefaults(int32_t) {
-  if (sKrnCalConstants* block = krn_edge_cal::Block()) block->osc2Tune = KrnCalDefaults().osc2Tune;
+  if (sKrnCalConstants* block = KrnCalBlock()) block->osc2Tune = KrnCalDefaults().osc2Tune;
 }
 
 void cKrnOsc2TuneCal::NameValues(int32_t first) { SetValueName(first, "KrnOsc2TuneCal"); }
 
 void cKrnOsc2TuneCal::RecordValues(int32_t first) {
-  if (sKrnCalConstants* block = krn_edge_cal::Block())
+  if (sKrnCalConstants* block = KrnCalBlock())
     RecordValue(first, static_cast<double>(block->osc2Tune));
 }
 
@@ -395,7 +378,7 @@ void cKrnOsc2TuneCal::RecordValues(int32_t first) {
 int32_t cKrnSEDResCal::Run(int32_t channel) {
   using namespace krn_edge_cal;
   cVexKrnTrigger* driver = KrnCalDriver();
-  sKrnCalConstants* block = Block();
+  sKrnCalConstants* block = KrnCalBlock();
   if (!driver || !block) return kCalPassed;
   cKrnCalNeighbours& n = KrnCalNeighbours();
   cKrnSecondaryTrigger& chip = driver->GetSecondaryChip();
@@ -412,7 +395,7 @@ int32_t cKrnSEDResCal::Run(int32_t channel) {
     driver->ClearForceSecondary();
     return kCalFailed;
   }
-  Logf("Edge is %5.1f ns - SED=0", t0 * kNanoseconds);
+  KrnCalLogf("Edge is %5.1f ns - SED=0", t0 * kNanoseconds);
   chip.SetSingleEdgeDelay(kSedUnit, kSedMax);
   chip.WriteAllRegisters();
   float tMax = 0;
@@ -420,9 +403,9 @@ int32_t cKrnSEDResCal::Run(int32_t channel) {
   if (MeasureEdge(channel, &tMax,
                   {"Failed Acquire - SED=Max",
                    "Failed TEdge Measure, Meas State = %d, result = %f - SED=Max"}) == 0) {
-    Logf("Edge is %5.1f ns - SED=Max", tMax * kNanoseconds);
+    KrnCalLogf("Edge is %5.1f ns - SED=Max", tMax * kNanoseconds);
     block->sedResolution = (static_cast<double>(t0) - tMax) / kSedMax;
-    Logf("Single Edge Delay Res = %5.0f ps", block->sedResolution * kPicoseconds);
+    KrnCalLogf("Single Edge Delay Res = %5.0f ps", block->sedResolution * kPicoseconds);
     result = kCalPassed;
   }
   driver->ClearForceSecondary();
@@ -430,12 +413,12 @@ int32_t cKrnSEDResCal::Run(int32_t channel) {
 }
 
 void cKrnSEDResCal::SetDefaults(int32_t) {
-  if (sKrnCalConstants* block = krn_edge_cal::Block())
+  if (sKrnCalConstants* block = KrnCalBlock())
     block->sedResolution = KrnCalDefaults().sedResolution;
 }
 
 void cKrnSEDResCal::NameValues(int32_t first) { SetValueName(first, "KrnSEDRes"); }
 
 void cKrnSEDResCal::RecordValues(int32_t first) {
-  if (sKrnCalConstants* block = krn_edge_cal::Block()) RecordValue(first, block->sedResolution);
+  if (sKrnCalConstants* block = KrnCalBlock()) RecordValue(first, block->sedResolution);
 }

@@ -32,16 +32,6 @@ constexpr int32_t kCalibratorDuration = 6, kCalibratorKrnDuration = 7, kCalibrat
 
 std::unique_ptr<cKrnCalNeighbours> g_neighbours;
 
-void Logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Logf(const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  KrnCalNeighbours().Log(line);
-}
-
 // One row of the duration steps.
 struct sDurationRow {
   int32_t patternValue;  // -1: the secondary-clock set-up
@@ -81,12 +71,6 @@ uint32_t* AlignmentWord(sKrnCalConstants& c, int32_t k) {
 const char* const kAlignmentNames[6] = {"CoarseClkDeskew", "FineClkDeskew",
                                         "UltraFineClkDeskew", "CoarseDataDeskew",
                                         "FineDataDeskew", "UltraFineDataDeskew"};
-
-// The calibration block of the chip the steps work on (null without it).
-sKrnCalConstants* Block() {
-  cVexKrnTrigger* d = KrnCalDriver();
-  return d ? d->GetSecondaryChip().GetCalConstants() : nullptr;
-}
 
 bool Triggers(cKrnSecondaryTrigger& chip) {
   chip.WriteAllRegisters();
@@ -152,6 +136,20 @@ void InstallKrnCalNeighbours(std::unique_ptr<cKrnCalNeighbours> impl) {
   krn_trig_cal::g_neighbours = std::move(impl);
 }
 
+sKrnCalConstants* KrnCalBlock() {
+  cVexKrnTrigger* d = KrnCalDriver();
+  return d ? d->GetSecondaryChip().GetCalConstants() : nullptr;
+}
+
+void KrnCalLogf(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  KrnCalNeighbours().Log(line);
+}
+
 cVexKrnTrigger* KrnCalDriver() {
   if (!g_pKrnRegPort) return nullptr;
   return dynamic_cast<cVexKrnTrigger*>(g_pTrigDriver);
@@ -172,11 +170,11 @@ int32_t FindFirstTriggeringSed(cKrnSecondaryTrigger& chip) {
 
 int32_t CheckSedCount(const char* label, int32_t n) {
   if (n > krn_trig_cal::kSedSteps - 1) {
-    krn_trig_cal::Logf("Failed %s - no trigger found", label);
+    KrnCalLogf("Failed %s - no trigger found", label);
     return 1;
   }
   if (n <= 0) {
-    krn_trig_cal::Logf("Failed %s - triggers on all single edge delays", label);
+    KrnCalLogf("Failed %s - triggers on all single edge delays", label);
     return 1;
   }
   return 0;
@@ -215,7 +213,7 @@ cKrnOscDurCal::cKrnOscDurCal(eKind kind, const char* name) : cCal(1, name), kind
 int32_t cKrnOscDurCal::Run(int32_t channel) {
   using namespace krn_trig_cal;
   cVexKrnTrigger* driver = KrnCalDriver();
-  sKrnCalConstants* block = Block();
+  sKrnCalConstants* block = KrnCalBlock();
   if (!driver || !block) return kCalPassed;
   cKrnCalNeighbours& n = KrnCalNeighbours();
   const sDurationRow& row = RowOf(kind_);
@@ -246,7 +244,7 @@ int32_t cKrnOscDurCal::Run(int32_t channel) {
     }
   }
   if (result == kCalPassed) {
-    Logf("Single Edge Delay %s = %d", row.label, count);
+    KrnCalLogf("Single Edge Delay %s = %d", row.label, count);
     WordOf(*block, kind_) = static_cast<uint32_t>(count);
   }
   if (secondaryClock) driver->ClearForceSecondary();
@@ -254,7 +252,7 @@ int32_t cKrnOscDurCal::Run(int32_t channel) {
 }
 
 void cKrnOscDurCal::SetDefaults(int32_t) {
-  if (sKrnCalConstants* block = krn_trig_cal::Block()) {
+  if (sKrnCalConstants* block = KrnCalBlock()) {
     sKrnCalConstants defaults = KrnCalDefaults();
     krn_trig_cal::WordOf(*block, kind_) = krn_trig_cal::WordOf(defaults, kind_);
   }
@@ -265,7 +263,7 @@ void cKrnOscDurCal::NameValues(int32_t first) {
 }
 
 void cKrnOscDurCal::RecordValues(int32_t first) {
-  if (sKrnCalConstants* block = krn_trig_cal::Block())
+  if (sKrnCalConstants* block = KrnCalBlock())
     RecordValue(first, static_cast<double>(krn_trig_cal::WordOf(*block, kind_)));
 }
 
@@ -273,7 +271,7 @@ void cKrnOscDurCal::RecordValues(int32_t first) {
 
 int32_t cKrnOsc1TuneCal::Run(int32_t channel) {
   using namespace krn_trig_cal;
-  sKrnCalConstants* block = Block();
+  sKrnCalConstants* block = KrnCalBlock();
   if (!g_pKrnRegPort || !block) return kCalPassed;
   cTrigCalIF& tune = TrigCalIF();
   const float sampleRate = tune.TuneSampleRate();
@@ -292,13 +290,13 @@ int32_t cKrnOsc1TuneCal::Run(int32_t channel) {
 }
 
 void cKrnOsc1TuneCal::SetDefaults(int32_t) {
-  if (sKrnCalConstants* block = krn_trig_cal::Block()) block->osc1Tune = KrnCalDefaults().osc1Tune;
+  if (sKrnCalConstants* block = KrnCalBlock()) block->osc1Tune = KrnCalDefaults().osc1Tune;
 }
 
 void cKrnOsc1TuneCal::NameValues(int32_t first) { SetValueName(first, "KRNOsc1TuneCal"); }
 
 void cKrnOsc1TuneCal::RecordValues(int32_t first) {
-  if (sKrnCalConstants* block = krn_trig_cal::Block())
+  if (sKrnCalConstants* block = KrnCalBlock())
     RecordValue(first, static_cast<double>(block->osc1Tune));
 }
 
@@ -307,7 +305,7 @@ void cKrnOsc1TuneCal::RecordValues(int32_t first) {
 int32_t cKrnClockAlignmentCal::Run(int32_t channel) {
   using namespace krn_trig_cal;
   cVexKrnTrigger* driver = KrnCalDriver();
-  sKrnCalConstants* block = Block();
+  sKrnCalConstants* block = KrnCalBlock();
   if (!driver || !block) return kCalPassed;
   cKrnCalNeighbours& n = KrnCalNeighbours();
   n.Log("KRN Clock Align Cal");
@@ -340,12 +338,12 @@ int32_t cKrnClockAlignmentCal::Run(int32_t channel) {
   for (int32_t k = 0; k < 6; ++k) *AlignmentWord(*block, k) = words[k];
   driver->ClearForceSecondary();
   ApplyClockAlignment();
-  Logf("Passed - Coarse = %d, Fine = %d", coarse - 1, fine);
+  KrnCalLogf("Passed - Coarse = %d, Fine = %d", coarse - 1, fine);
   return kCalPassed;
 }
 
 void cKrnClockAlignmentCal::SetDefaults(int32_t) {
-  if (sKrnCalConstants* block = krn_trig_cal::Block()) {
+  if (sKrnCalConstants* block = KrnCalBlock()) {
     sKrnCalConstants defaults = KrnCalDefaults();
     for (int32_t k = 0; k < 6; ++k)
       *krn_trig_cal::AlignmentWord(*block, k) = *krn_trig_cal::AlignmentWord(defaults, k);
@@ -357,7 +355,7 @@ void cKrnClockAlignmentCal::NameValues(int32_t first) {
 }
 
 void cKrnClockAlignmentCal::RecordValues(int32_t first) {
-  if (sKrnCalConstants* block = krn_trig_cal::Block())
+  if (sKrnCalConstants* block = KrnCalBlock())
     for (int32_t k = 0; k < 6; ++k)
       RecordValue(first + k, static_cast<double>(*krn_trig_cal::AlignmentWord(*block, k)));
 }

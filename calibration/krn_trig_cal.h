@@ -82,6 +82,10 @@ void InstallKrnCalNeighbours(std::unique_ptr<cKrnCalNeighbours> impl);  // null:
 // The chip the steps work on: the secondary-chip driver and its model, null without the chip
 // (no register port, or a driver without the secondary chip).
 cVexKrnTrigger* KrnCalDriver();
+// That chip's calibration block (null without the chip).
+sKrnCalConstants* KrnCalBlock();
+// A formatted line into the neighbours' log.
+void KrnCalLogf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The searches shared by the steps.
 // The first single edge delay (0-63) of qualifier 1 that triggers; 64 when none does.
