@@ -193,12 +193,11 @@ CAboutDlg::CAboutDlg() : CScopeDlg(kAboutDialogId, HWND()) {
 }
 
 BOOL CAboutDlg::OnInitDialog() {
-  CScopeDlg::OnInitDialog();
+  CScopeDlg::OnInitDialog();  // fills the fields
   if (!IsReleaseRevision())
     ui::SetWindowText(Hwnd(), (std::string(about_dlg::kCaption) + about_dlg::kUnreleased).c_str());
   // The page is nearly the screen's height: it stays wholly on it.
   KeepOnScreen();
-  OnControlChanged(nullptr);
   return TRUE;
 }
 

@@ -104,12 +104,6 @@ CCreditsDlg::CCreditsDlg() : CScopeDlg(kCreditsDialogId, HWND()) {
   SetControlTable(rows);
 }
 
-BOOL CCreditsDlg::OnInitDialog() {
-  CScopeDlg::OnInitDialog();
-  OnControlChanged(nullptr);
-  return TRUE;
-}
-
 // ---- new hardware
 
 CNewHardwareDlg::CNewHardwareDlg() : CScopeDlg(kNewHardwareDialogId, HWND()) {
@@ -117,12 +111,6 @@ CNewHardwareDlg::CNewHardwareDlg() : CScopeDlg(kNewHardwareDialogId, HWND()) {
   const sDlgCtrlEntry rows[] = {
       {&notify_, kNotifyId, 1}, {&dataSheets_, kDataSheetsId, 1}, {&text_, kTextId, 0}, {}};
   SetControlTable(rows);
-}
-
-BOOL CNewHardwareDlg::OnInitDialog() {
-  CScopeDlg::OnInitDialog();
-  OnControlChanged(nullptr);
-  return TRUE;
 }
 
 void CNewHardwareDlg::OnControlChanged(CScopeCtrl* changed) {
@@ -139,12 +127,6 @@ CNewSoftwareDlg::CNewSoftwareDlg() : CScopeDlg(kNewSoftwareDialogId, HWND()) {
                                 {&text_, kTextId, 0},
                                 {}};
   SetControlTable(rows);
-}
-
-BOOL CNewSoftwareDlg::OnInitDialog() {
-  CScopeDlg::OnInitDialog();
-  OnControlChanged(nullptr);
-  return TRUE;
 }
 
 void CNewSoftwareDlg::OnControlChanged(CScopeCtrl* changed) {

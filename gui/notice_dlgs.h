@@ -24,7 +24,6 @@ class CCreditsDlg : public CScopeDlg {
   static constexpr int32_t kColumns = 4;
 
   CCreditsDlg();
-  BOOL OnInitDialog() override;
 
  private:
   CScopeTitle title_, columns_[kColumns];
@@ -35,7 +34,6 @@ class CNewHardwareDlg : public CScopeDlg {
   static constexpr int32_t kNotifyId = 53830, kDataSheetsId = 53835, kTextId = 25929;
 
   CNewHardwareDlg();
-  BOOL OnInitDialog() override;
   void OnControlChanged(CScopeCtrl* changed) override;
 
  private:
@@ -50,7 +48,6 @@ class CNewSoftwareDlg : public CScopeDlg {
                            kTextId = 25927;
 
   CNewSoftwareDlg();
-  BOOL OnInitDialog() override;
   void OnControlChanged(CScopeCtrl* changed) override;
 
  private:
