@@ -30,7 +30,6 @@ constexpr int32_t kDigitalGroup = 13, kDigitalProbeSkew = 22, kDigitalDisplaySiz
 constexpr int32_t kDigitalSizeMedium = 2;
 constexpr int32_t kPodPairOneTwo = 4, kUserThreshold = 6;
 constexpr float kPodOffThreshold = -5.0f;
-constexpr int32_t kAnalogChannels = 4;
 constexpr int32_t kRisingSlope = 1, kSweepTriggered = 0, kSweepAuto = 2;
 constexpr int32_t kAllGroups = 44;
 // The plain and averaged records.
@@ -64,7 +63,7 @@ void PrepareChannel(int32_t channel, int32_t sweep) {
   const double input[5] = {1, 0, 1.0, 0, 0};
   SetChannelInput(channel, input);
   SetAllDigitalOff(0, 0);
-  sSignalSet only(kAnalogChannels);
+  sSignalSet only(kAnalogChannelCount);
   only.Add(channel);
   SetChannelsDisplayed(only, 1);
   cTrigCalIF& calIF = TrigCalIF();
@@ -221,8 +220,8 @@ bool cKrnCalNeighbours::IsMixedSignal() { return g_InstrumentInfo.IsMixedSignal(
 
 void cKrnCalNeighbours::PrepareDigitalSkew(int32_t source, bool mixedSignal, double threshold) {
   using namespace krn_edge_cal;
-  sSignalSet analog(kAnalogChannels);
-  for (int32_t k = 0; k < kAnalogChannels; ++k) analog.Add(k);
+  sSignalSet analog(kAnalogChannelCount);
+  for (int32_t k = 0; k < kAnalogChannelCount; ++k) analog.Add(k);
   if (mixedSignal) {
     SetChannelsDisplayed(analog, 0);
     SetDigitalPods(kPodPairOneTwo, 1, 0, static_cast<float>(threshold), kUserThreshold, 0, 0);
@@ -232,11 +231,9 @@ void cKrnCalNeighbours::PrepareDigitalSkew(int32_t source, bool mixedSignal, dou
     SetControlValueById(kDigitalGroup, kDigitalDisplaySize, kDigitalSizeMedium);
     return;
   }
-  PrepareChannel(source, kSweepAuto);
+  // Every analog channel off, then the source alone on.
   SetChannelsDisplayed(analog, 0);
-  sSignalSet only(kAnalogChannels);
-  only.Add(source);
-  SetChannelsDisplayed(only, 1);
+  PrepareChannel(source, kSweepAuto);
 }
 
 void cKrnCalNeighbours::PrepareSkewStage(int32_t source, double range, double position,
