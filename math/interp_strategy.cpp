@@ -348,6 +348,9 @@ int32_t cHwInterpStrategy::Filter(cScopeSignal* signal, int32_t argument, int32_
   cFilterStrategy* sub = Strategy(key);
   if (!sub) return 0;
   const int32_t r = sub->Filter(&s, argument, interp, result);
+  // The window was placed on the raw record to choose the factor; whoever measures next reads
+  // the record the strategy left, so the window follows it.
+  FilterNeighbours().UpdateWindowX(&s);
   if (status >= kStatusOutside) return r;
   return r != 0 ? key : 0;
 }

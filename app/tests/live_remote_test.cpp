@@ -310,10 +310,9 @@ TEST_F(LiveRemoteTest, WaveformDataAfterAStopIsTheRecordAMeasurementMeasures) {
   CheckStoppedRecord(port, false);
 }
 
-// Not yet true of every record: on some records (about one stop in four) the transferred data's
-// extremes lie 0.022 V outside the measured peak-to-peak, in the middle of the record. Kept
-// disabled until that is traced.
-TEST_F(LiveRemoteTest, DISABLED_TheMeasuredPeakToPeakIsTheStoppedRecordsOwnExtremes) {
+// The measurement covers the whole reconstructed record the transfer sends, not the part of it
+// as long as the raw record.
+TEST_F(LiveRemoteTest, TheMeasuredPeakToPeakIsTheStoppedRecordsOwnExtremes) {
   CheckStoppedRecord(port, true);
 }
 

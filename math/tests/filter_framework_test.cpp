@@ -22,6 +22,7 @@ class cCountingNeighbours : public cFilterNeighbours {
     int32_t bypasses = 0, shown = 0, hidden = 0;
     int32_t rate = 3;
     bool roll = false;
+    bool updateWindow = false;
   };
   explicit cCountingNeighbours(sCounts* c) : c_(c) {}
   int32_t SampleRateClass(const cScopeSignal*) override { return c_->rate; }
@@ -29,6 +30,9 @@ class cCountingNeighbours : public cFilterNeighbours {
   void ShowBandwidthAnnotation(float, float) override { ++c_->shown; }
   void HideBandwidthAnnotation() override { ++c_->hidden; }
   bool IsRollMode() override { return c_->roll; }
+  void UpdateWindowX(cScopeSignal* s) override {
+    if (c_->updateWindow) s->GetWindowSig(kContextWindow1)->UpdateX();
+  }
 
  private:
   sCounts* c_;
@@ -310,6 +314,26 @@ TEST_F(FilterFramework, AutomaticInterpolationReconstructsTheWindow) {
   s->GetWindowSig(0)->X().status = kWindowDataBeyondHigh;
   full.Filter(s, 0, 1, 0);
   EXPECT_EQ(full.LastKey(), 1);
+}
+
+// A measurement on a stopped instrument reads the record the filter left without updating the
+// window again: the window's measured range must already be the reconstructed record's, not the
+// raw record's on which the factor was chosen (it once covered a quarter of a 4x record).
+TEST_F(FilterFramework, TheWindowMeasuresTheWholeReconstructedRecord) {
+  constexpr int32_t kPoints = 2000;
+  constexpr double kInterval = 1e-6;
+  std::vector<int16_t> codes(kPoints);
+  for (int32_t i = 0; i < kPoints; ++i) codes[i] = static_cast<int16_t>(i % 300);
+  cScopeSignal* s = Raw(0, codes);
+  s->SetHorizontalSpan(kPoints * kInterval, kContextWindow1);
+  s->SetHorizontalStart(0.0, kContextWindow1);
+  counts_.updateWindow = true;
+  cHwInterpStrategy::Full().Filter(s, 0, 1, 0);
+  ASSERT_TRUE(s->TestSignalFlags(kSigFlagReconstructed, kCur));
+  ASSERT_GT(s->GetLastIndex(kCur), kPoints);
+  const sXWindow& x = s->GetWindowSig(0)->X();
+  EXPECT_EQ(x.measureFirst, 0);
+  EXPECT_EQ(x.measureLast, s->GetLastIndex(kCur));
 }
 
 // A record whose window leaves too few points to reconstruct (the visible part at the record's
