@@ -74,7 +74,7 @@ std::span<const sCommandHandler> CommandHandlers() {
                              AcquireHandlers(), TimebaseHandlers(),
                              WaveformHandlers(), WaveformMemoryHandlers(),
                              DiskHandlers(),
-                             DisplayHandlers(), SystemHandlers(), RootHandlers(),
+                             DisplayHandlers(), HardcopyHandlers(), SystemHandlers(), RootHandlers(),
                              TriggerHandlers(), TriggerAdvancedHandlers(), TriggerPatternHandlers(),
                              TriggerSetupHandlers(), DigitalHandlers(),
                              FunctionHandlers(), HistogramHandlers(), MarkerHandlers(),

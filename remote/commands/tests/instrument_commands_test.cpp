@@ -16,7 +16,9 @@
 #include "core/run_state.h"
 #include "core/user_messages.h"
 #include "display/text_win.h"
+#include "platform/os/config.h"
 #include "platform/os/vfs.h"
+#include "platform/ui/printing.h"
 #include "remote/lang/pxl_reporter.h"
 #include "remote/lang/pxl_scan.h"
 #include "remote/commands/instrument_neighbours.h"
@@ -177,6 +179,72 @@ TEST_F(InstrumentCommands, ResettingColoursPressesTheResetsAndApplies) {
   Internal(":DISP:DCOL DCH");
   EXPECT_EQ(Error(), -224) << "no digital channels on this model";
   EXPECT_EQ(settings_test::CountNotifies(kDisplay, 17), 0) << "nothing pressed";
+}
+
+// ---- hardcopy
+
+TEST_F(InstrumentCommands, HardcopyOptionsSetThePrintSettingsAndAnswerInTheSessionsForm) {
+  settings_test::Kit kit;
+  constexpr int32_t kPrintOptions = 35;
+  sControl* area = kit.OneOfN(kPrintOptions, 91, {0, 1}, 0, 0);
+  sControl* image = kit.OneOfN(kPrintOptions, 92, {0, 1}, 0, 0);
+  sControl* factors = kit.OneOfN(kPrintOptions, 93, {0, 1}, 0, 0);
+  kit.Install();
+  struct Case {
+    const char* command;
+    const char* query;
+    const char* reply;
+  } cases[] = {
+      {":HARD:AREA GRAT", ":HARD:AREA?", "GRATICULE"},
+      {":HARD:AREA SCR", ":HARD:AREA?", "SCREEN"},
+      {":HARD:AREA GRAT", ":SYST:LONG ON;:SYST:HEAD ON;:HARD:AREA?", ":HARDCOPY:AREA GRATICULE"},
+      {":SYST:HEAD OFF;:HARD:IMAG INV", ":HARD:IMAG?", "INVERT"},
+      {":HARD:FACT ON", ":HARD:FACT?", "1"},
+  };
+  for (const Case& c : cases) {
+    Internal(c.command);
+    EXPECT_EQ(Error(), 0) << c.command;
+    Settle();
+    EXPECT_EQ(Ask(c.query), c.reply) << c.command;
+  }
+  EXPECT_EQ(V(area), 1);
+  EXPECT_EQ(V(image), 1);
+  EXPECT_EQ(V(factors), 1);
+}
+
+// The printers by number and name: the list marks the default, a selection by number or name
+// makes another the default, and a number or name no printer has is refused.
+TEST_F(InstrumentCommands, HardcopyListsThePrintersAndChoosesTheDefault) {
+  const std::string before = plat::config::Get("print.printer", "PDF");
+  plat::config::Set("print.printer", "first, second");
+  ASSERT_TRUE(ui::print::SetDefaultPrinter(1));
+  EXPECT_EQ(OverSocket(":SYST:LONG ON;:HARD:PRIN?\n",
+                       [](const std::string& r) { return r.find("DEFAULT") != std::string::npos; }),
+            "2\n1,\"first\"\n2,\"second\",DEFAULT\n");
+  struct Case {
+    const char* command;
+    int error;
+    const char* defaultAfter;
+  } cases[] = {
+      {":HARD:DPR 1", 0, "1,\"first\",DEF"},
+      {":HARD:DPR \"second\"", 0, "2,\"second\",DEF"},
+      {":HARD:DPR 3", -222, "2,\"second\",DEF"},
+      {":HARD:DPR 0", -222, "2,\"second\",DEF"},
+      {":HARD:DPR \"no such printer\"", -151, "2,\"second\",DEF"},
+  };
+  for (const Case& c : cases) {
+    Internal(c.command);
+    EXPECT_EQ(Error(), c.error) << c.command;
+    EXPECT_EQ(Ask(":SYST:LONG OFF;:HARD:DPR?"), c.defaultAfter) << c.command;
+  }
+  const std::string text = "Lumetra printer test\nDefault printer: second";
+  EXPECT_EQ(OverSocket(":HARD:TEST?\n",
+                       [&](const std::string& r) { return r.size() >= text.size() + 5; }),
+            "#2" + std::to_string(text.size()) + text + "\n");
+  plat::config::Set("print.printer", "");
+  EXPECT_EQ(Ask(":HARD:PRIN?"), "0");
+  EXPECT_EQ(Ask(":HARD:DPR?"), "");
+  plat::config::Set("print.printer", before);
 }
 
 TEST_F(InstrumentCommands, ColourGradeLevelsAreFourteenZerosWithoutADatabase) {
