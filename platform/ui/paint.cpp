@@ -46,11 +46,9 @@ bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 // A w x h surface (sides 1..kMaxSurfaceSide) holding `from`'s pixels where they fit, black
 // elsewhere.
 std::shared_ptr<gfx::Surface> CopyOfPixels(const gfx::Surface* from, int w, int h) {
+  if (from && from->Width() == w && from->Height() == h) return std::make_shared<gfx::Surface>(*from);
   std::shared_ptr<gfx::Surface> fresh = gfx::Surface::Create(w, h);
-  if (!from) return fresh;
-  if (from->Width() == w && from->Height() == h) {
-    std::copy(from->Bits(), from->Bits() + from->SizeBytes(), fresh->Bits());
-  } else {
+  if (from) {
     gfx::Canvas copy(*fresh);
     copy.BitBlt(0, 0, w, h, *from, 0, 0);
   }
@@ -241,9 +239,7 @@ std::unique_ptr<gfx::Surface> CopyWindowPixels(HWND hwnd) {
   plat::WaitLock lock;
   WindowEntry* e = Find(hwnd);
   if (!e || !e->shown) return nullptr;
-  auto copy = gfx::Surface::Create(e->shown->Width(), e->shown->Height());
-  std::copy(e->shown->Bits(), e->shown->Bits() + e->shown->SizeBytes(), copy->Bits());
-  return copy;
+  return std::make_unique<gfx::Surface>(*e->shown);
 }
 
 }  // namespace ui
