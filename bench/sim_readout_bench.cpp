@@ -3,8 +3,12 @@
 // samples they cover), in reducer mode 1 (every sample) and mode 4 (max/min pairs of 16
 // samples), for a noisy ramp with the corrector, scaler and dither at work (and in mode 1 once
 // without the dither, which shows what the generator's step per sample costs). The baseline,
-// measured in the same run, is a plain memcpy of the same bytes, timed right after each read-out;
-// `ratio` is the median of the iterations' own ratios, `ratio_of_sums` that of the summed times.
+// measured in the same run and timed right after each read-out, is a plain memcpy of the same
+// bytes out of a source of the same size that the caches do not hold (flushed before each copy):
+// the floor of any read-out that takes its samples from memory. `ratio` is the median of the
+// iterations' own ratios, `ratio_of_sums` that of the summed times; `ns_per_sample` and
+// `baseline_ns_per_sample` the median times per delivered word. `cached_ratio` compares with the
+// same memcpy from a source already in the cache (what the baseline was before).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_root.h"
+#include "bench/cache_evict.h"
 #include "bench/round_trip_spread.h"
 #include "sim/tests/sim_instrument_rig.h"
 
@@ -31,7 +36,8 @@ double Readout(sBufferDesc& buf) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double Copy(std::vector<int16_t>& dst, const std::vector<int16_t>& src) {
+double Copy(std::vector<int16_t>& dst, const std::vector<int16_t>& src, bool cold) {
+  if (cold) bench_cache::Evict(src.data(), src.size() * sizeof(int16_t));
   const auto t0 = Clock::now();
   std::memcpy(dst.data(), src.data(), src.size() * sizeof(int16_t));
   benchmark::DoNotOptimize(dst.data());
@@ -71,20 +77,27 @@ void BM_Readout(benchmark::State& state) {
   }
   std::vector<int16_t> src(kCount, 0x1234), dst(kCount);
   double model = 0, plain = 0;
-  std::vector<double> models, plains;
+  std::vector<double> models, plains, cached;
   for (auto _ : state) {
     models.push_back(Readout(buf));
-    plains.push_back(Copy(dst, src));
+    plains.push_back(Copy(dst, src, true));
+    cached.push_back(Copy(dst, src, false));
     model += models.back();
     plain += plains.back();
   }
   const double n = static_cast<double>(state.iterations()) * kCount;
+  constexpr double kNsPerSecond = 1e9;
   state.counters["samples_per_s"] = n / model;
   // Stored samples the read-out went through: a max/min pair covers `interval` of them.
   state.counters["stored_samples_per_s"] = n * interval / (mode == 4 ? 2 : 1) / model;
   state.counters["baseline_samples_per_s"] = n / plain;
   state.counters["ratio"] = bench_spread::MedianRatio(models, plains);
   state.counters["ratio_of_sums"] = model / plain;
+  state.counters["cached_ratio"] = bench_spread::MedianRatio(models, cached);
+  state.counters["ns_per_sample"] = bench_spread::SpreadOf(models).median / kCount * kNsPerSecond;
+  state.counters["baseline_ns_per_sample"] =
+      bench_spread::SpreadOf(plains).median / kCount * kNsPerSecond;
+  if (!bench_cache::kCanEvict) state.SetLabel("baseline from the cache: no flush here");
   rig.Close();
 }
 // Arguments: reducer mode, interval, dither scaling.

@@ -1,13 +1,10 @@
 #include "services/web_control.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <cstring>
 #include <vector>
 
 #include "platform/os/config.h"
+#include "platform/os/lazy_crypto.h"
 #include "platform/os/registry.h"
 #include "platform/ui/message.h"
 #include "services/vnc_des.h"
@@ -27,13 +24,12 @@ using plat::reg::Key;
 bool DeriveHash(const std::string& clear, const std::vector<uint8_t>& salt, DWORD iterations,
                 uint8_t out[kHashBytes]) {
   const size_t n = clear.size() < kWebPasswordMaxLength ? clear.size() : kWebPasswordMaxLength;
-  return PKCS5_PBKDF2_HMAC(clear.data(), static_cast<int>(n), salt.data(),
-                           static_cast<int>(salt.size()), static_cast<int>(iterations),
-                           EVP_sha256(), kHashBytes, out) == 1;
+  return plat::crypto::Pbkdf2Sha256(clear.data(), n, salt.data(), salt.size(), iterations, out,
+                                    kHashBytes);
 }
 
 void Wipe(std::string& text) {
-  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
+  plat::crypto::Wipe(text.data(), text.size());
   text.clear();
 }
 
@@ -53,7 +49,7 @@ bool WriteVncCopy(const std::string& clear) {
             key.SetBinary("Password", block, sizeof block) == ERROR_SUCCESS;
   ok = ok && Key::Create(Hive::LocalMachine, kVncMachineKey, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS &&
        key.SetBinary("Password", block, sizeof block) == ERROR_SUCCESS;
-  OPENSSL_cleanse(block, sizeof block);
+  plat::crypto::Wipe(block, sizeof block);
   return ok;
 }
 
@@ -93,20 +89,20 @@ bool CheckWebControlPassword(std::string& text) {
   uint8_t hash[kHashBytes];
   const bool derived = DeriveHash(text, salt, iterations, hash);
   Wipe(text);
-  const bool equal = derived && CRYPTO_memcmp(hash, stored.data(), kHashBytes) == 0;
-  OPENSSL_cleanse(hash, sizeof hash);
+  const bool equal = derived && plat::crypto::EqualInConstantTime(hash, stored.data(), kHashBytes);
+  plat::crypto::Wipe(hash, sizeof hash);
   return equal;
 }
 
 bool StoreWebControlPassword(std::string& clear) {
   using namespace web_control;
   if (clear.size() > kWebPasswordMaxLength) {
-    OPENSSL_cleanse(clear.data() + kWebPasswordMaxLength, clear.size() - kWebPasswordMaxLength);
+    plat::crypto::Wipe(clear.data() + kWebPasswordMaxLength, clear.size() - kWebPasswordMaxLength);
     clear.resize(kWebPasswordMaxLength);
   }
   std::vector<uint8_t> salt(kSaltBytes);
   uint8_t hash[kHashBytes];
-  if (RAND_bytes(salt.data(), kSaltBytes) != 1 || !DeriveHash(clear, salt, kIterations, hash)) {
+  if (!plat::crypto::RandomBytes(salt.data(), kSaltBytes) || !DeriveHash(clear, salt, kIterations, hash)) {
     Wipe(clear);
     return false;
   }
@@ -117,7 +113,7 @@ bool StoreWebControlPassword(std::string& clear) {
             key.SetBinary("PasswordHash", hash, kHashBytes) == ERROR_SUCCESS &&
             key.SetDword("PasswordIterations", kIterations) == ERROR_SUCCESS &&
             key.SetDword("PasswordLength", static_cast<DWORD>(clear.size())) == ERROR_SUCCESS;
-  OPENSSL_cleanse(hash, sizeof hash);
+  plat::crypto::Wipe(hash, sizeof hash);
   if (ok && plat::config::GetBool("web.vnc", false)) ok = WriteVncCopy(clear);
   Wipe(clear);
   if (ok) PostVncServerCommand(kVncReloadSettings, 0);
@@ -140,7 +136,7 @@ std::string DecodeWebControlPassword(const uint8_t in[8]) {
   DesSetKey(key, kDesDecrypt);
   DesBlock(in, clear);
   std::string text(reinterpret_cast<const char*>(clear));
-  OPENSSL_cleanse(clear, sizeof clear);
+  plat::crypto::Wipe(clear, sizeof clear);
   return text;
 }
 

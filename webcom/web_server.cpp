@@ -1,21 +1,19 @@
 #include "webcom/web_server.h"
 
-#include <httplib.h>
-#include <openssl/rand.h>
-
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "core/service_control.h"
 #include "platform/com/class_registry.h"
 #include "platform/os/clock.h"
 #include "platform/os/config.h"
+#include "platform/os/lazy_crypto.h"
 #include "platform/os/vfs.h"
+#include "webcom/http_loader.h"
 #include "webcom/page_context.h"
 #include "webcom/page_paths.h"
 #include "webcom/web_allow.h"
@@ -109,12 +107,19 @@ struct sPenalty {
   uint64_t notBefore = 0;
 };
 
-struct sServer {
-  httplib::Server http;
-  std::thread thread;
-  int32_t port = 0;
+using zorvic_http::sRequest;
+using zorvic_http::sResponse;
+
+constexpr const char* kRefusedPeerText = "this address may not use the instrument's web pages\n";
+
+void Serve(const sRequest& req, sResponse& res);
+
+struct sServer final : zorvic_http::Handler {
   WebAllowList allow;
-  std::atomic<bool> ended{false};
+  std::unique_ptr<zorvic_http::Listener> listener;
+
+  bool PeerAllowed(const std::string& remoteAddr) override { return WebPeerAllowed(allow, remoteAddr); }
+  void Serve(const sRequest& req, sResponse& res) override { web_server::Serve(req, res); }
 };
 
 std::mutex g_lock;  // the server, the sessions and the penalties
@@ -160,14 +165,15 @@ std::string Json(const com::Variant& v) {
   return "{\"vt\": " + std::to_string(v.vt) + ", \"value\": " + value + "}\n";
 }
 
-void Answer(httplib::Response& res, int status, const std::string& text) {
+void Answer(sResponse& res, int status, const std::string& text) {
   res.status = status;
-  res.set_content(text, "text/plain");
+  res.body = text;
+  res.contentType = "text/plain";
 }
 
 std::string NewToken() {
   uint8_t bytes[kSessionTokenBytes];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  if (!plat::crypto::RandomBytes(bytes, sizeof bytes)) return {};
   static const char kHex[] = "0123456789abcdef";
   std::string token;
   for (uint8_t b : bytes) {
@@ -177,8 +183,8 @@ std::string NewToken() {
   return token;
 }
 
-bool HasSession(const httplib::Request& req) {
-  const std::string cookies = req.get_header_value("Cookie");
+bool HasSession(const sRequest& req) {
+  const std::string& cookies = req.cookie;
   const std::string key = std::string(kCookieName) + "=";
   std::lock_guard<std::mutex> hold(g_lock);
   size_t at = 0;
@@ -229,9 +235,14 @@ const sMemberFields* FindMember(const std::vector<sMemberFields>& members, const
   return nullptr;
 }
 
+// The value of a field; null without one.
+const std::string* Param(const sRequest& req, const char* field) {
+  auto it = req.params.find(field);
+  return it == req.params.end() ? nullptr : &it->second;
+}
+
 // Runs one member call of a page: creates the object by ProgID, starts the page, invokes.
-void ServeMember(const httplib::Request& req, httplib::Response& res, const sMemberSet& set) {
-  const std::string name = req.matches[1];
+void ServeMember(const sRequest& req, sResponse& res, const sMemberSet& set, const std::string& name) {
   const sMemberFields* member = FindMember(set.members, name);
   if (!member) return Answer(res, 404, "unknown member: " + name + "\n");
   const bool isLogin = &set == &kScopeSet && name == "AuthenticatePasswd";
@@ -239,14 +250,15 @@ void ServeMember(const httplib::Request& req, httplib::Response& res, const sMem
     return Answer(res, 405, name + " takes POST only\n");
   std::vector<com::Variant> args;
   for (const char* field : member->fields) {
-    if (!req.has_param(field)) return Answer(res, 400, std::string("missing field: ") + field + "\n");
-    args.push_back(com::Variant::Str(req.get_param_value(field)));
+    const std::string* value = Param(req, field);
+    if (!value) return Answer(res, 400, std::string("missing field: ") + field + "\n");
+    args.push_back(com::Variant::Str(*value));
   }
   // The calling page: its folder and the root.
   com::IDispatch* context = nullptr;
-  if (req.has_param("page")) {
+  if (const std::string* page = Param(req, "page")) {
     std::string folder;
-    if (!PageFolderOf(kWebRoot, req.get_param_value("page"), &folder))
+    if (!PageFolderOf(kWebRoot, *page, &folder))
       return Answer(res, 400, "bad page: it must be a path inside the web root\n");
     context = NewPageContext(kWebRoot, folder);
   }
@@ -282,9 +294,9 @@ void ServeMember(const httplib::Request& req, httplib::Response& res, const sMem
   }
   if (isLogin) {
     uint64_t waitMs = 0;
-    if (!LoginAllowed(req.remote_addr, &waitMs)) {
+    if (!LoginAllowed(req.remoteAddr, &waitMs)) {
       object->Release();
-      res.set_header("Retry-After", std::to_string((waitMs + 999) / 1000));
+      res.headers.emplace_back("Retry-After", std::to_string((waitMs + 999) / 1000));
       return Answer(res, 429, "too many failed logins: try again later\n");
     }
   }
@@ -302,19 +314,20 @@ void ServeMember(const httplib::Request& req, httplib::Response& res, const sMem
   }
   if (isLogin) {
     const bool ok = result.vt == com::VT_BOOL && result.i2;
-    RecordLogin(req.remote_addr, ok);
+    RecordLogin(req.remoteAddr, ok);
     if (ok) {
       const std::string token = NewToken();
       if (!token.empty()) {
         std::lock_guard<std::mutex> hold(g_lock);
         g_sessions[token] = plat::clock::Now() + kSessionLifetimeMs;
-        res.set_header("Set-Cookie", std::string(kCookieName) + "=" + token +
-                                         "; Path=/; HttpOnly; SameSite=Strict");
+        res.headers.emplace_back("Set-Cookie", std::string(kCookieName) + "=" + token +
+                                                   "; Path=/; HttpOnly; SameSite=Strict");
       }
     }
   }
   res.status = 200;
-  res.set_content(Json(result), "application/json");
+  res.body = Json(result);
+  res.contentType = "application/json";
 }
 
 const char* ContentType(const std::string& path) {
@@ -330,7 +343,7 @@ const char* ContentType(const std::string& path) {
   return "application/octet-stream";
 }
 
-void ServeFile(const httplib::Request& req, httplib::Response& res) {
+void ServeFile(const sRequest& req, sResponse& res) {
   std::string path;
   if (!ResolveInsideRoot(kWebRoot, req.path, &path)) return Answer(res, 404, "not found\n");
   if (!plat::vfs::Exists(path) || plat::vfs::IsDirectory(path)) return Answer(res, 404, "not found\n");
@@ -343,30 +356,35 @@ void ServeFile(const httplib::Request& req, httplib::Response& res) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) body.append(buf, n);
   std::fclose(f);
   res.status = 200;
-  res.set_content(body, ContentType(path));
+  res.body = std::move(body);
+  res.contentType = ContentType(path);
 }
 
-void SetUp(sServer& s) {
-  auto& http = s.http;
-  http.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-  http.set_payload_max_length(kMaxBodyBytes);
-  http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
-    if (WebPeerAllowed(s.allow, req.remote_addr)) return httplib::Server::HandlerResponse::Unhandled;
-    Answer(res, 403, "this address may not use the instrument's web pages\n");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  auto scope = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, kScopeSet); };
-  auto database = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, kDatabaseSet); };
-  auto control = [](const httplib::Request& req, httplib::Response& res) { ServeMember(req, res, kControlSet); };
-  http.Get("/zorvic/scope/([A-Za-z]+)", scope);
-  http.Post("/zorvic/scope/([A-Za-z]+)", scope);
-  http.Get("/zorvic/database/([A-Za-z]+)", database);
-  http.Post("/zorvic/database/([A-Za-z]+)", database);
-  http.Get("/zorvic/control/([A-Za-z]+)", control);
-  http.Post("/zorvic/control/([A-Za-z]+)", control);
-  http.Get("/zorvic/.*", [](const httplib::Request&, httplib::Response& res) { Answer(res, 404, "unknown member\n"); });
-  http.Post("/zorvic/.*", [](const httplib::Request&, httplib::Response& res) { Answer(res, 404, "unknown member\n"); });
-  http.Get(".*", ServeFile);
+// The member named after `prefix` in `path` (letters only, to the end); "" when `path` is not
+// such a member's.
+std::string MemberName(const std::string& path, const std::string& prefix) {
+  if (path.compare(0, prefix.size(), prefix) != 0 || path.size() == prefix.size()) return {};
+  const std::string name = path.substr(prefix.size());
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return {};
+  return name;
+}
+
+void Serve(const sRequest& req, sResponse& res) {
+  struct sRoute {
+    const char* prefix;
+    const sMemberSet& set;
+  };
+  static const sRoute kRoutes[] = {{"/zorvic/scope/", kScopeSet},
+                                   {"/zorvic/database/", kDatabaseSet},
+                                   {"/zorvic/control/", kControlSet}};
+  for (const sRoute& route : kRoutes) {
+    const std::string name = MemberName(req.path, route.prefix);
+    if (!name.empty()) return ServeMember(req, res, route.set, name);
+  }
+  if (req.path.compare(0, 8, "/zorvic/") == 0) return Answer(res, 404, "unknown member\n");
+  if (req.method != "GET") return Answer(res, 404, "not found\n");
+  ServeFile(req, res);
 }
 
 }  // namespace web_server
@@ -381,29 +399,19 @@ bool StartWebServer(std::string* problem) {
     if (problem) *problem = "\"web.allow\" in platform.conf must list addresses or address/prefix entries";
     return false;
   }
-  const std::string bind = plat::config::Get("web.bind", "127.0.0.1");
+  zorvic_http::sListen how;
+  how.bind = plat::config::Get("web.bind", "127.0.0.1");
   const int64_t port = plat::config::GetInt("web.port", 8080);
   if (port < 0 || port > 65535) {
     if (problem) *problem = "\"web.port\" in platform.conf must be 0-65535";
     return false;
   }
-  SetUp(*s);
-  if (port == 0) {
-    s->port = s->http.bind_to_any_port(bind);
-  } else {
-    s->port = s->http.bind_to_port(bind, static_cast<int>(port)) ? static_cast<int32_t>(port) : -1;
-  }
-  if (s->port <= 0) {
-    if (problem) *problem = "web server: cannot listen on " + bind + ":" + std::to_string(port);
-    return false;
-  }
-  sServer* raw = s.get();
-  s->thread = std::thread([raw] {
-    raw->http.listen_after_bind();
-    raw->ended = true;
-  });
-  // A stop asked before the server loop runs would be lost: it is running when this returns.
-  while (!s->http.is_running() && !s->ended) std::this_thread::yield();
+  how.port = static_cast<int>(port);
+  how.maxBodyBytes = kMaxBodyBytes;
+  how.threads = kServerThreads;
+  how.refusedText = kRefusedPeerText;
+  s->listener = ListenHttp(*s, how, problem);
+  if (!s->listener) return false;
   g_server = std::move(s);
   return true;
 }
@@ -415,8 +423,7 @@ void StopWebServer() {
     s = std::move(g_server);
   }
   if (!s) return;
-  s->http.stop();
-  if (s->thread.joinable()) s->thread.join();
+  s->listener.reset();  // stops serving and waits for the requests under way
 }
 
 bool WebServerRunning() {
@@ -426,7 +433,7 @@ bool WebServerRunning() {
 
 int32_t WebServerPort() {
   std::lock_guard<std::mutex> hold(g_lock);
-  return g_server ? g_server->port : 0;
+  return g_server ? g_server->listener->Port() : 0;
 }
 
 void FollowWebServices() {

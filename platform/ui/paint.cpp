@@ -43,6 +43,18 @@ RECT Intersect(const RECT& a, const RECT& b) {
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// A w x h surface (sides 1..kMaxSurfaceSide) holding `from`'s pixels where they fit, black
+// elsewhere.
+std::shared_ptr<gfx::Surface> CopyOfPixels(const gfx::Surface* from, int w, int h) {
+  if (from && from->Width() == w && from->Height() == h) return std::make_shared<gfx::Surface>(*from);
+  std::shared_ptr<gfx::Surface> fresh = gfx::Surface::Create(w, h);
+  if (from) {
+    gfx::Canvas copy(*fresh);
+    copy.BitBlt(0, 0, w, h, *from, 0, 0);
+  }
+  return fresh;
+}
+
 // Owner thread: a canvas on the window's pixels (made to the window's size), origin at the
 // client corner, clipped to `clip` (client coordinates) within the client area; or, `whole`,
 // on the whole window from its corner.
@@ -63,14 +75,12 @@ HDC OpenContext(HWND hwnd, const RECT* clip, bool whole = false) {
     }
     const int w = std::clamp<LONG>(e->rect.right - e->rect.left, 1, gfx::kMaxSurfaceSide);
     const int h = std::clamp<LONG>(e->rect.bottom - e->rect.top, 1, gfx::kMaxSurfaceSide);
+    // The first context draws on a copy of what the screen shows; later ones share it.
+    const gfx::Surface* drawn = e->surface ? e->surface.get() : e->shown.get();
     if (!e->surface || e->surface->Width() != w || e->surface->Height() != h) {
-      std::shared_ptr<gfx::Surface> fresh = gfx::Surface::Create(w, h);
-      if (e->surface) {  // keep what was drawn where it still fits
-        gfx::Canvas copy(*fresh);
-        copy.BitBlt(0, 0, w, h, *e->surface, 0, 0);
-      }
-      e->surface = std::move(fresh);
+      e->surface = CopyOfPixels(drawn, w, h);
     }
+    ++e->contextsOut;
     pixels = e->surface;
     client = ClientRectOf(*e, &insets);
   }
@@ -101,11 +111,18 @@ BOOL CloseContext(HWND hwnd, HDC hdc) {
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
-    if (e && e->surface == (*it)->pixels) {
-      const gfx::Surface& src = *(*it)->pixels;
-      if (!e->shown || e->shown->Width() != src.Width() || e->shown->Height() != src.Height())
-        e->shown = gfx::Surface::Create(src.Width(), src.Height());
-      std::copy(src.Bits(), src.Bits() + src.SizeBytes(), e->shown->Bits());
+    if (e && e->contextsOut > 0) --e->contextsOut;
+    if (e && e->surface) {
+      if (e->contextsOut == 0) {
+        // Nobody draws on it any more: it is what the screen shows from now on.
+        e->shown = std::move(e->surface);
+      } else if (e->surface == (*it)->pixels) {
+        // Other contexts still draw on it: the screen shows a copy of it as it is now.
+        const gfx::Surface& src = *e->surface;
+        if (!e->shown || e->shown->Width() != src.Width() || e->shown->Height() != src.Height())
+          e->shown = gfx::Surface::Create(src.Width(), src.Height());
+        std::copy(src.Bits(), src.Bits() + src.SizeBytes(), e->shown->Bits());
+      }
     }
   }
   t_contexts.erase(it);
@@ -222,9 +239,7 @@ std::unique_ptr<gfx::Surface> CopyWindowPixels(HWND hwnd) {
   plat::WaitLock lock;
   WindowEntry* e = Find(hwnd);
   if (!e || !e->shown) return nullptr;
-  auto copy = gfx::Surface::Create(e->shown->Width(), e->shown->Height());
-  std::copy(e->shown->Bits(), e->shown->Bits() + e->shown->SizeBytes(), copy->Bits());
-  return copy;
+  return std::make_unique<gfx::Surface>(*e->shown);
 }
 
 }  // namespace ui

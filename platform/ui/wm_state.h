@@ -56,15 +56,18 @@ struct WindowEntry {
   bool hasPendingEnd = false;  // EndModalLoop before the loop ran
   int pendingEnd = 0;
   // Painting: the invalid part of the client area (client coordinates), whether a WM_PAINT is
-  // still to be handed out for it. The window's pixels (the whole window) exist twice: `surface`
-  // is drawn by the owner thread through its device contexts without the lock, `shown` is what
-  // the screen composes, copied from `surface` under the lock when a device context is released.
+  // still to be handed out for it. The window's pixels (the whole window) are `shown`, what the
+  // screen composes under the lock. While the owner thread has device contexts out, they draw
+  // without the lock on `surface`, a copy of `shown` taken when the first of them opened; when
+  // the last closes it becomes `shown` (an earlier close copies it there), so a window at rest
+  // keeps its pixels once.
   RECT update{};
   bool hasUpdate = false;
   bool paintDue = false;
   bool erasePending = false;  // an invalidation asked for the background to be erased
   std::shared_ptr<gfx::Surface> surface;
-  std::unique_ptr<gfx::Surface> shown;
+  std::shared_ptr<gfx::Surface> shown;
+  int contextsOut = 0;  // device contexts of the window not yet released
   bool menuBarDrawn = false;  // the menu bar's band of `shown` holds the drawn bar
 };
 

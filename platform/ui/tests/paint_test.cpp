@@ -106,6 +106,46 @@ TEST(Paint, DeviceContextsStartAtTheClientCorner) {
   ui::DestroyWindow(h);
 }
 
+// The screen sees a window's drawing only as its contexts are released: never half-drawn, and
+// overlapping contexts each hand over what was drawn so far, the drawing of both kept.
+TEST(Paint, TheScreenSeesWhatEachReleasedContextDrew) {
+  constexpr COLORREF kBlue = RGB(0, 0, 255);
+  Recorder rec;
+  HWND h = rec.Create("plain", WS_POPUP);
+  ui::SetWindowPos(h, nullptr, 0, 0, 4, 2, SWP_NOZORDER);
+  HDC first = ui::GetDC(h);
+  ASSERT_TRUE(first);
+  first->FillSolidRect(RECT{0, 0, 2, 2}, kRed);
+  EXPECT_FALSE(ui::CopyWindowPixels(h));  // nothing handed over yet
+  HDC second = ui::GetDC(h);
+  ASSERT_TRUE(second);
+  second->FillSolidRect(RECT{2, 0, 4, 2}, kBlue);
+  ASSERT_EQ(ui::ReleaseDC(h, second), 1);
+  auto both = ui::CopyWindowPixels(h);
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->GetPixel(0, 0), kRed);
+  EXPECT_EQ(both->GetPixel(3, 1), kBlue);
+  first->FillSolidRect(RECT{0, 1, 4, 2}, kBlue);  // still open: not seen until released
+  EXPECT_EQ(ui::CopyWindowPixels(h)->GetPixel(0, 1), kRed);
+  ASSERT_EQ(ui::ReleaseDC(h, first), 1);
+  auto last = ui::CopyWindowPixels(h);
+  EXPECT_EQ(last->GetPixel(0, 0), kRed);
+  EXPECT_EQ(last->GetPixel(0, 1), kBlue);
+  // A later context starts from what the screen shows, and a resize keeps what still fits.
+  ui::SetWindowPos(h, nullptr, 0, 0, 5, 2, SWP_NOZORDER);
+  HDC third = ui::GetDC(h);
+  ASSERT_TRUE(third);
+  third->SetPixel(4, 0, kBlue);
+  ASSERT_EQ(ui::ReleaseDC(h, third), 1);
+  auto grown = ui::CopyWindowPixels(h);
+  ASSERT_EQ(grown->Width(), 5);
+  EXPECT_EQ(grown->GetPixel(0, 0), kRed);
+  EXPECT_EQ(grown->GetPixel(3, 1), kBlue);
+  EXPECT_EQ(grown->GetPixel(4, 0), kBlue);
+  EXPECT_EQ(grown->GetPixel(4, 1), kBlack);
+  ui::DestroyWindow(h);
+}
+
 // Paints nothing itself: records whether BeginPaint left the background to it.
 std::vector<BOOL> g_fErase;
 LRESULT ErasingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
