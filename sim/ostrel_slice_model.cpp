@@ -43,12 +43,12 @@ constexpr float kCoefficientRoundUp = 0.499f;
 constexpr int32_t kCodes = kTopCode + 1;
 
 // Intervals of the greedy decisions of bits `bit` down to 0 over the residue [lo, hi) above
-// `base`, with the decisions above taken as `raw`, in ascending order.
+// `base`, with the decisions above taken as `raw`, in ascending order: their starts and patterns.
 void AddDecisions(const double* w, int32_t bit, double base, double lo, double hi, uint32_t raw,
-                  std::vector<double>* start, std::vector<uint16_t>* decided) {
+                  std::vector<double>* start, std::vector<uint32_t>* decided) {
   if (bit < 0) {
     start->push_back(base + lo);
-    decided->push_back(static_cast<uint16_t>(raw));
+    decided->push_back(raw);
     return;
   }
   if (lo < w[bit]) AddDecisions(w, bit - 1, base, lo, std::min(hi, w[bit]), raw, start, decided);
@@ -85,26 +85,41 @@ cOstrelSliceModel::cOstrelSliceModel(uint64_t seed, int32_t chip, bool errors) {
 
 cOstrelSliceModel::sDecisionTable cOstrelSliceModel::MakeDecisionTable(const double* w) {
   using namespace ostrel_slice_model;
-  sDecisionTable t;
+  std::vector<double> start;
+  std::vector<uint32_t> raw;
   AddDecisions(w, kRawBits - 1, 0.0, -std::numeric_limits<double>::infinity(),
-               std::numeric_limits<double>::infinity(), 0, &t.start, &t.raw);
-  // Cell c holds the residues [c, c + 1); the last interval starts in the last cell.
-  const size_t cells = static_cast<size_t>(std::ceil(t.start.back())) + 1;
-  t.cellFirst.resize(cells);
-  size_t i = 0;
-  for (size_t c = 0; c < cells; ++c) {
-    while (i + 1 < t.start.size() && t.start[i + 1] <= static_cast<double>(c)) ++i;
-    t.cellFirst[c] = static_cast<uint32_t>(i);
+               std::numeric_limits<double>::infinity(), 0, &start, &raw);
+  sDecisionTable t;
+  for (size_t i = 0; i < start.size(); ++i) t.interval.push_back({start[i], raw[i]});
+  for (int32_t k = 0; k < kCellSteps; ++k)
+    t.interval.push_back({std::numeric_limits<double>::infinity(), raw.back()});
+  // Cells narrow until none holds more than kCellSteps starts; the last start lies in the last.
+  for (;; t.cellsPerEighth *= 2.0) {
+    const size_t cells = static_cast<size_t>(std::ceil(start.back() * t.cellsPerEighth)) + 1;
+    t.cellFirst.assign(cells, 0);
+    size_t i = 0;
+    bool fits = true;
+    for (size_t c = 0; c < cells && fits; ++c) {
+      const double from = static_cast<double>(c) / t.cellsPerEighth;
+      const double to = static_cast<double>(c + 1) / t.cellsPerEighth;
+      while (i + 1 < start.size() && start[i + 1] <= from) ++i;
+      t.cellFirst[c] = static_cast<uint32_t>(i);
+      size_t after = i + 1;
+      while (after < start.size() && start[after] < to) ++after;
+      fits = after - (i + 1) <= static_cast<size_t>(kCellSteps);
+    }
+    if (fits) return t;
   }
-  return t;
 }
 
 int32_t cOstrelSliceModel::Decide(const sDecisionTable& t, double residue) {
-  if (!(residue >= 0.0)) return t.raw.front();  // below the first decision, or NaN
+  if (!(residue >= 0.0)) return static_cast<int32_t>(t.interval.front().raw);  // or NaN
   const double top = static_cast<double>(t.cellFirst.size() - 1);
-  size_t i = t.cellFirst[static_cast<size_t>(std::min(residue, top))];
-  while (i + 1 < t.start.size() && t.start[i + 1] <= residue) ++i;
-  return t.raw[i];
+  const size_t first = t.cellFirst[static_cast<size_t>(std::min(residue * t.cellsPerEighth, top))];
+  const sInterval* at = &t.interval[first];
+  size_t step = 0;
+  for (int32_t k = 1; k <= kCellSteps; ++k) step += at[k].start <= residue;
+  return static_cast<int32_t>(at[step].raw);
 }
 
 int32_t cOstrelSliceModel::CodeOfSum(uint32_t sum) {
@@ -133,13 +148,14 @@ const double* cOstrelSliceModel::NominalSteps() {
     // The decision intervals' codes rise by one at a time: the first interval of each code is
     // its step.
     int32_t last = 0;
-    for (size_t i = 0; i < t.start.size(); ++i) {
+    for (const sInterval& i : t.interval) {
+      if (std::isinf(i.start) && i.start > 0) break;
       uint32_t sum = 0;
       for (int32_t g = 0; g < kGroups; ++g)
-        sum += NominalCoefficient(g, (t.raw[i] >> (kBitsPerGroup * g)) & (kGroupCodes - 1));
+        sum += NominalCoefficient(g, (i.raw >> (kBitsPerGroup * g)) & (kGroupCodes - 1));
       const int32_t code = CodeOfSum(sum);
       for (int32_t k = last + 1; k <= code; ++k)
-        at[static_cast<size_t>(k)] = (t.start[i] - kCodeOffset + kNominalStageOffset) / kEighths;
+        at[static_cast<size_t>(k)] = (i.start - kCodeOffset + kNominalStageOffset) / kEighths;
       last = std::max(last, code);
     }
     at[0] = at[1] - 1.0;
@@ -220,7 +236,9 @@ double cOstrelSliceModel::HarmonicRatio(int32_t slice) const {
 
 double cOstrelSliceModel::TimingVolts(int32_t slice, double seconds) const {
   using namespace ostrel_slice_model;
-  const double w = kTwoPi * timingFrequency * seconds;
+  // The phase within the period first: a sine of a large angle costs many times a small one's.
+  const double cycles = timingFrequency * seconds;
+  const double w = kTwoPi * (cycles - std::floor(cycles));
   return (std::sin(w) + HarmonicRatio(slice) * std::sin(kHarmonic * w)) * kTimingAmplitude /
          kCodesPerVolt;
 }

@@ -106,12 +106,19 @@ class cOstrelSliceModel {
   double timingFrequency = kTimingFrequency;
 
  private:
-  // A slice's pipeline decisions over its residue r (eighths of a code): interval i holds
-  // r from start[i] on, decided as raw[i]; cellFirst[c] is the interval that holds r = c.
+  // A slice's pipeline decisions over its residue r (eighths of a code): interval i holds r from
+  // interval[i].start on, decided as interval[i].raw (kCellSteps intervals starting nowhere end
+  // the list); cellFirst[c] is the interval that holds r = c / cellsPerEighth, and no cell holds
+  // more than kCellSteps starts, so that a decision takes no branch.
+  static constexpr int32_t kCellSteps = 3;
+  struct sInterval {
+    double start;
+    uint32_t raw;
+  };
   struct sDecisionTable {
-    std::vector<double> start;
-    std::vector<uint16_t> raw;
+    std::vector<sInterval> interval;
     std::vector<uint32_t> cellFirst;
+    double cellsPerEighth = 1.0;
   };
   static sDecisionTable MakeDecisionTable(const double* weights);
   static int32_t Decide(const sDecisionTable& table, double residue);
