@@ -7,8 +7,16 @@
 // The errors are drawn from the board's seed and the chip's number, so a board keeps them.
 // Faults can be planted: a dead or a stuck raw bit of one slice, or a decimation phase that does
 // not clip.
+//
+// The analog code reaches the pipeline where the nominal chip's code of it spans it exactly: a
+// chip without errors at its default coefficients turns every analog code x into the code
+// floor(x + 0.5) (0 to 255), the code the front end rounds to, so that its slice means are the
+// front end's to the last fraction of a code. A slice's decisions come from a table of the
+// pipeline's decision intervals made once with its weights; the output code sums the chip's
+// coefficients of the decisions, so that a sample costs a look-up and four additions.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace sim {
 
@@ -44,11 +52,21 @@ class cOstrelSliceModel {
   static constexpr double kMajorStep = 66e-12 / 64.0;
   static constexpr double kMinorStep = 13e-12 / 64.0;
   static constexpr double kTimingFrequency = 456.35e6;
-  static constexpr double kTimingAmplitude = 100.0;  // codes
+  // At the default gain DACs (1.18 times the calibrated line) the timing signal spans mid-scale
+  // +-106 codes, clear of both ends with the slices' seeded gain and offset errors.
+  static constexpr double kTimingAmplitude = 90.0;  // codes on the calibrated line
   static constexpr double kNoise = 0.3;               // codes rms
 
-  // `errors` false: every slice ideal (nominal weights, no gain, offset or time error).
+  // `errors` false: every slice ideal (nominal weights, no gain, offset or time error). The
+  // weights and stage offsets are drawn here and stay as drawn.
   cOstrelSliceModel(uint64_t boardSeed, int32_t chip, bool errors = true);
+
+  // The nominal chip's coefficient for pipeline group g (0-3) and the group's 3-bit code j: its
+  // weights of the code's set bits (with the stage offset in group 2), in eighths of a code,
+  // rounded as the driver rounds its default table.
+  static uint32_t NominalCoefficient(int32_t g, int32_t j);
+  // Where the analog code `code` reaches the pipeline, in codes (see the top).
+  static double PipelineCode(double code);
 
   // The slice's analog value in codes for `volts` at the converter's input, without noise.
   double AnalogCode(int32_t slice, double volts) const;
@@ -58,8 +76,10 @@ class cOstrelSliceModel {
   // The codes per volt of a slice without errors at the default gain DACs (group and slice 24)
   // and coefficients.
   static double DefaultCodesPerVolt();
-  // The raw decisions of an analog value (in codes).
+  // The raw decisions of an analog value (in codes), the planted faults included.
   int32_t RawBits(int32_t slice, double code) const;
+  // The chip's output of an analog value (in codes): the code, or the raw pattern in 12-bit mode.
+  int32_t Convert(int32_t slice, double code) const { return OutputCode(slice, RawBits(slice, code)); }
   // The chip's output code of a raw pattern (the raw pattern itself in 12-bit mode).
   int32_t OutputCode(int32_t slice, int32_t raw) const;
   // Sample `index` of a DC input: noise drawn from (record key, index).
@@ -84,6 +104,30 @@ class cOstrelSliceModel {
   double timeError[kSlices] = {};    // seconds
   double peakingCentre = 0.0;        // the DAC difference that balances the slices
   double timingFrequency = kTimingFrequency;
+
+ private:
+  // A slice's pipeline decisions over its residue r (eighths of a code): interval i holds r from
+  // interval[i].start on, decided as interval[i].raw (kCellSteps intervals starting nowhere end
+  // the list); cellFirst[c] is the interval that holds r = c / cellsPerEighth, and no cell holds
+  // more than kCellSteps starts, so that a decision takes no branch.
+  static constexpr int32_t kCellSteps = 3;
+  struct sInterval {
+    double start;
+    uint32_t raw;
+  };
+  struct sDecisionTable {
+    std::vector<sInterval> interval;
+    std::vector<uint32_t> cellFirst;
+    double cellsPerEighth = 1.0;
+  };
+  static sDecisionTable MakeDecisionTable(const double* weights);
+  static int32_t Decide(const sDecisionTable& table, double residue);
+  // The code of a sum of coefficients.
+  static int32_t CodeOfSum(uint32_t sum);
+  // Entry k (1-255): the analog code at which the nominal chip at its default coefficients steps
+  // to code k; entries 0 and 256 lie one code beyond the ends.
+  static const double* NominalSteps();
+  std::vector<sDecisionTable> decisions_;
 };
 
 }  // namespace sim

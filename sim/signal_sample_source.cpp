@@ -211,8 +211,9 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   for (int32_t i = 0; i < kSimInputs; ++i) {
     const size_t n = static_cast<size_t>(i);
     snap_.testOutputs[n] = testOutputs_[n];
-    snap_.converters[n] =
-        converterLoaded_[n] && errors_[n].converterErrors ? converterModels_[n].get() : nullptr;
+    // Every input whose chip holds its coefficients goes through its converter: what the chip's
+    // calibration set acts on the live codes too.
+    snap_.converters[n] = converterLoaded_[n] ? converterModels_[n].get() : nullptr;
   }
   const uint32_t shorted = auxOut_ ? auxOut_->Shorted(nullCodes) : 0;
   sSignal ground;
@@ -281,7 +282,7 @@ uint8_t cSignalSampleSource::ConverterCodeOf(const sSnapshot& snap,
       KeyOf(at.acquisition, static_cast<uint64_t>(channel), static_cast<uint64_t>(index));
   const size_t n = static_cast<size_t>(channel);
   double volts = 0.0;
-  double noise = kFrontEndNoiseCodes * GaussianOf(key ^ kFrontEndNoiseKey);
+  const double noise = kFrontEndNoiseCodes * GaussianOf(key ^ kFrontEndNoiseKey);
   if (snap.timingSignal && ((snap.onCable >> channel) & 1u)) {
     volts = converter.TimingVolts(slice, static_cast<double>(taken));
   } else {
@@ -290,8 +291,7 @@ uint8_t cSignalSampleSource::ConverterCodeOf(const sSnapshot& snap,
     volts = (code - kFrontEndMidCode) / ConverterCodesPerVolt();
   }
   if (!std::isfinite(volts)) volts = 0.0;
-  const int32_t raw =
-      converter.RawBits(slice, converter.AnalogCode(slice, volts) + noise + kConverterLeadCodes);
+  const int32_t raw = converter.RawBits(slice, converter.AnalogCode(slice, volts) + noise);
   if (!twelveBit) return static_cast<uint8_t>(converter.OutputCode(slice, raw));
   return static_cast<uint8_t>(lowHalf ? (raw & kTwelveBitLowMask) << kTwelveBitLowBits
                                       : raw >> kTwelveBitLowBits);

@@ -9,15 +9,16 @@
 // input on the Aux Out cable (sim/aux_out.h) sees the calibrator's DC level in place of its
 // signal.
 //
-// With the board's converters set (SetConverters), input n's front end feeds Ostrel chip n, when
-// the profile seeds the converter's slice errors (sFrontEndError::converterErrors; an input without
-// them keeps the front end's codes, rounded as they are, to the last fraction of a code): the
+// With the board's converters set (SetConverters), input n's front end feeds Ostrel chip n once
+// the chip holds its coefficients (one model per input; the profile's converterErrors seeds its
+// slice errors, and without them its slices are ideal): the
 // front end's analog code x (127.5 at 0 V) is x - 127.5 codes of 1/647.2 V at the converter, whose
 // slice that takes the sample (sSampleAt::converterSample mod 80) turns it into a code through
 // its own gain, offset, pipeline weights and sampling instant, with the DACs, coefficients and
 // verniers the driver shifted into the chip's chains (sim/ostrel_chain_state.h; a chip whose
 // coefficients were never loaded passes the front end's code straight through). With the
-// default DACs and coefficients and no seeded errors the converter gives the front end's code.
+// default DACs and coefficients and no seeded errors the converter gives the front end's code,
+// sample for sample.
 // A calibrated converter maps 548.4 codes to the volt, and the front end's gain calibration,
 // which comes after the converters', takes up the difference.
 // In 12-bit mode a dump's even words carry the high 8 bits of each slice's raw pattern and the
@@ -103,9 +104,6 @@ class cSignalSampleSource final : public cSampleSource {
   // The front end's codes per volt at the converter: a converter without errors at its default
   // calibration gives the front end's codes back.
   static double ConverterCodesPerVolt() { return cOstrelSliceModel::DefaultCodesPerVolt(); }
-  // The converter's decisions lie this many codes above the front end's code, so that a chip at
-  // its default coefficients rounds the front end's code on the average.
-  static constexpr double kConverterLeadCodes = 0.6;
 
   // The decode as it stands (tests, sim-control).
   sVelmarInput Input(int32_t input) const;

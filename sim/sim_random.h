@@ -1,7 +1,6 @@
 // Numbers the simulated boards draw from a key instead of a generator's state, so that a sample,
 // an edge or a capture gets the same draw however often and in whatever order it is looked at.
 #pragma once
-#include <cmath>
 #include <cstdint>
 
 namespace sim {
@@ -22,11 +21,8 @@ inline double UniformOf(uint64_t key) {
   return (static_cast<double>(Mix(key) >> 11) + 0.5) * (1.0 / 9007199254740992.0);
 }
 
-// Standard normal (Box-Muller over two draws of the key).
-inline double GaussianOf(uint64_t key) {
-  constexpr double kTwoPi = 6.283185307179586;
-  const double u = UniformOf(key), v = UniformOf(key ^ 0xD1B54A32D192ED03ull);
-  return std::sqrt(-2.0 * std::log(u)) * std::cos(kTwoPi * v);
-}
+// Standard normal, from the ziggurat of 256 layers (sim/sim_random.cpp): one mix of the key, a
+// table look-up and a multiplication for 99 draws in 100; the rest draws again from the key.
+double GaussianOf(uint64_t key);
 
 }  // namespace sim

@@ -2,9 +2,11 @@
 // DAC chips carry seeded errors: the calibrate control runs the lists, a message-box responder
 // plays the operator (it cables Aux Out and caps the inputs as the prompts ask), the calibration
 // finds what was seeded, stores the block and the next start loads it without the notice of an
-// uncalibrated instrument. The gain, offset and linearity steps, whose raw records take minutes
-// under the sanitizers, are passed over here: their results on a model of the front end are the
-// family's tests (families/velmar/tests/velmar_vert_cal_test.cpp), and their live run a trial.
+// uncalibrated instrument. The gain, offset and linearity steps and the Ostrel steps, whose raw
+// records take minutes under the sanitizers, are passed over here: their results on a model of the
+// front end or of the converter are the family's and the chip's tests
+// (families/velmar/tests/velmar_vert_cal_test.cpp, hardware/chips/ostrel/cal/tests/), and their
+// live run a trial.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,6 +32,7 @@
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "families/velmar/velmar_trig_level.h"
 #include "families/velmar/velmar_trig_level_cal_steps.h"
 #include "platform/os/config.h"
@@ -171,7 +174,10 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
                            static_cast<const cCal*>(&Velmar::VelmarOffsetCal()),
                            static_cast<const cCal*>(&Velmar::VelmarLinearityCal()),
                            static_cast<const cCal*>(&Velmar::VelmarHystCal()),
-                           static_cast<const cCal*>(&Velmar::VelmarTrigLvlCal())})
+                           static_cast<const cCal*>(&Velmar::VelmarTrigLvlCal()),
+                           static_cast<const cCal*>(&Velmar::OstrelVertCal()),
+                           static_cast<const cCal*>(&Velmar::OstrelPeakingCal()),
+                           static_cast<const cCal*>(&Velmar::OstrelCal())})
     mgr->SetChannelStepSkipped(step, true);
 
   SetControlValueById(kGroupCalibration, kCalMemProtect, 0);

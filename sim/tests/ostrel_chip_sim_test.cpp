@@ -302,10 +302,10 @@ std::vector<double> SliceMeans(const sim::cSignalSampleSource& source, int32_t i
   return means;
 }
 
-// The converters behind the inputs: a chip never loaded, or without seeded errors, passes the
-// front end's codes on; one whose errors are seeded spreads its slices apart, and without them at
-// its default calibration gives the front end's codes back (each slice within a code). The test
-// lines read the converter's input in volts.
+// The converters behind the inputs: a chip never loaded passes the front end's codes on; a loaded
+// one takes every sample through its slices, without seeded errors at its default calibration
+// giving the front end's codes back sample for sample, with them spreading its slices apart. The
+// test lines read the converter's input in volts.
 TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
   MakeChips();
   LoadDefaultCalibration(*chips[0]);
@@ -347,7 +347,9 @@ TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
     for (size_t s = 0; s < got.size(); ++s)
       EXPECT_NEAR(got[s], c.mostSliceError == 0.0 ? expected[s] : front, c.mostSliceError + 1e-9)
           << c.input << " " << c.volts << " " << s;
-    if (c.mostSliceError < 2.0) EXPECT_NEAR(mean, front, 0.25) << c.input << " " << c.volts;
+    if (c.mostSliceError < 2.0) {
+      EXPECT_NEAR(mean, front, 0.25) << c.input << " " << c.volts;
+    }
     EXPECT_GE(hi - lo, c.leastSpread) << c.input << " " << c.volts;
     // The front end of an input the board never programmed: 0.03 V a code, 0 V at mid-scale.
     const double input = c.volts / 0.03 / sim::cSignalSampleSource::ConverterCodesPerVolt();
@@ -360,30 +362,40 @@ TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
   }
   EXPECT_FALSE(plain.ConverterInputVolts(0).has_value()) << "no converters";
   EXPECT_FALSE(sim::ConverterTestLineAdcVolts(5, [](int32_t) { return 0.0; }).has_value());
-  // A converter without errors at its default calibration: the front end's code back, each
-  // slice's mean within a code, the mean within a quarter.
-  for (double code : {30.2, 127.5, 127.9, 200.45}) {
-    double mean = 0.0;
-    for (int32_t slice = 0; slice < 80; ++slice) {
-      double sum = 0.0;
-      for (int32_t k = 0; k < 40; ++k) {
-        const double x = code + (k - 19.5) / 40.0;  // a uniform dither of one code
-        const double volts = (x - 127.5) / sim::cSignalSampleSource::ConverterCodesPerVolt();
-        const double analog = ideal.AnalogCode(slice, volts) +
-                              sim::cSignalSampleSource::kConverterLeadCodes;
-        sum += ideal.OutputCode(slice, ideal.RawBits(slice, analog));
-      }
-      EXPECT_NEAR(sum / 40.0, code, 1.0) << code << " " << slice;
-      mean += sum / 40.0 / 80.0;
-    }
-    EXPECT_NEAR(mean, code, 0.25) << code;
+  // A converter without errors at its default calibration rounds every analog code as the front
+  // end does, at every slice: up to the steps between codes, and clipped at both ends.
+  const struct {
+    double analog;
+    int32_t code;
+  } rounding[] = {{-40.0, 0},  {0.0, 0},      {0.4999, 0},  {0.5001, 1},  {30.2, 30},
+                  {30.4999, 30}, {30.5001, 31}, {127.5001, 128}, {127.4999, 127}, {200.45, 200},
+                  {254.4999, 254}, {254.5001, 255}, {255.9, 255}, {400.0, 255}};
+  for (const auto& r : rounding)
+    for (int32_t slice = 0; slice < 80; ++slice)
+      ASSERT_EQ(ideal.Convert(slice, ideal.AnalogCode(slice, (r.analog - 127.5) /
+                                                                 sim::cSignalSampleSource::ConverterCodesPerVolt())),
+                r.code)
+          << r.analog << " " << slice;
+  // Every step of code between them too.
+  for (int32_t k = 1; k <= 255; ++k) {
+    EXPECT_EQ(ideal.Convert(k % 80, k - 0.5 - 1e-9), k - 1) << k;
+    EXPECT_EQ(ideal.Convert(k % 80, k - 0.5 + 1e-9), k) << k;
   }
+}
+
+// The simulated chip's nominal coefficient table is the one its driver loads by default.
+TEST(OstrelSliceModel, TheNominalCoefficientsAreTheDriversDefaultTable) {
+  for (int32_t g = 0; g < 4; ++g)
+    for (int32_t j = 0; j < 8; ++j)
+      EXPECT_EQ(sim::cOstrelSliceModel::NominalCoefficient(g, j),
+                OstrelRadixCoefficient(kOstrelDefaultRadix, g, j))
+          << g << " " << j;
 }
 
 // A converter's own dumps follow its output tests, for a converter without seeded errors too:
 // the ports' test pattern forces bits of the even (port 0) and odd (port 1) samples, a slice whose
 // coefficient runs are each constant gives their code whatever the input, and a planted stuck
-// output bit reads 1. The memory controllers' path (no dump position) is left alone.
+// output bit reads 1 on the dumps only.
 TEST_F(OstrelOnSimBoard, TheDumpsFollowTheConvertersOutputTests) {
   MakeChips();
   cOstrelChip& chip = *chips[0];
@@ -447,11 +459,8 @@ TEST_F(OstrelOnSimBoard, TheDumpsFollowTheConvertersOutputTests) {
   source.SetErrors(errors);
   ++record;
   EXPECT_EQ(code(160 + 1), 1 | 0x40);
-  // The memory controllers' path keeps the input's code near mid-scale.
-  for (int64_t k = 0; k < 8; ++k) {
-    EXPECT_GE(code(k, false), mid - 8) << k;
-    EXPECT_LE(code(k, false), mid + 8) << k;
-  }
+  // The memory controllers take the converter's codes too, without the dumps' stuck line.
+  for (int64_t k = 0; k < 8; ++k) EXPECT_EQ(code(k, false), k) << k;
 }
 
 }  // namespace ostrel_chip_sim_test
