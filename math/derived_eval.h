@@ -121,6 +121,10 @@ class cDerivedEvalNeighbours {
   virtual int32_t AccumulateSourceHits(int32_t /*source*/, uint32_t* /*largest*/) { return 0; }
   // Equivalent-time acquisition is selected (a channel is ready only once its record completed).
   virtual bool EquivalentTimeAcquisition() { return false; }
+  // The acquisition status reports the equivalent-time record completed; and the acquisition
+  // ended there (the accumulate-only database of an alignment has what it waits for).
+  virtual bool AcquisitionCompleted() { return false; }
+  virtual void EndEquivalentTimeAcquisition() {}
   // Eye mode of the database: each source folded once per recovered clock edge; the edge
   // selection (1 edges that pass the selection test, 2 edges that fail it, 3 all) and the test
   // itself, given the previous and this edge time.

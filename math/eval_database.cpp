@@ -340,6 +340,13 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
     }
     db->SetHitCount(static_cast<uint32_t>(d.runCounters[kHits]));
     if (maskTest) nb.MaskCountsChanged();
+    // Accumulating only (an eye's alignment) in equivalent time: the acquisition ends with the
+    // record it reports complete, and the database is marked complete with it.
+    if (d.runLimitFlags == kRunLimitAccumulateOnly && nb.EquivalentTimeAcquisition() &&
+        nb.AcquisitionCompleted()) {
+      nb.EndEquivalentTimeAcquisition();
+      db->SetSignalFlagBits(kCompleteFlag, kEvalDbCur);
+    }
   } else if (!waiting && run) {
     RestartCounters(d, now);
     if (db->GetAcquiredDataCount() != 0) {

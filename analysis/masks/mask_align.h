@@ -59,6 +59,10 @@ class cMaskAlignInstrument {
   virtual void Wait(double seconds);
   // Pulses are aligned on equivalent-time records (the board samples them so).
   virtual bool EquivalentTimeForPulses() { return false; }
+  // The database's display: whether it is shown, and switched off or on (it is not drawn while
+  // an eye's alignment acquisition fills it).
+  virtual bool DatabaseShown();
+  virtual void ShowDatabase(bool on);
   // Top, base, maximum and minimum of the source, within [from, to] when from < to.
   virtual sAlignLevels Levels(int32_t source, double from, double to);
   // The pulse of the kind's reference (type: PulseMeasurementType).

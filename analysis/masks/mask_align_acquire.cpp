@@ -86,9 +86,13 @@ int32_t RunAlignAcquisition(int32_t family, int32_t tenths) {
     in.Update();
   }
   SetAutoTrigger(kAutoTriggerOneSecond, kAutoTriggerSeconds);
+  // The eye's database is not drawn while the acquisition fills it; a shown display comes back.
+  const bool databaseShown = !pulse && in.DatabaseShown();
+  if (databaseShown) in.ShowDatabase(false);
   const double holdoff = GetControlDouble(kTriggerGroup, kHoldoffTimeId);
   if (holdoff != kPlainHoldoff && holdoff > 0.0) in.Wait(holdoff);
   const int32_t acquired = in.Acquire(tenths);
+  if (databaseShown) in.ShowDatabase(true);
   st.aligning = false;
   if (!pulse) SetDerivedRunLimits(kMaskDatabaseDefinition, dbFlags, dbLimits);
   return acquired;

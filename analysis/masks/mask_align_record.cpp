@@ -8,6 +8,8 @@
 #include "analysis/masks/mask_regions.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "analysis/masks/mask_source_record.h"
+#include "core/signal_set.h"
+#include "display/display_manager.h"
 #include "math/window_geometry.h"
 #include "platform/os/clock.h"
 #include "settings/acquisition_settings.h"
@@ -115,6 +117,15 @@ int32_t cMaskAlignInstrument::Acquire(int32_t tenths) { return RunAcquisitionAbo
 void cMaskAlignInstrument::Wait(double seconds) {
   constexpr double kMsPerSecond = 1000.0;
   plat::Sleep(static_cast<DWORD>(std::ceil(seconds * kMsPerSecond)));
+}
+
+bool cMaskAlignInstrument::DatabaseShown() { return IsSignalDisplayed(kDatabaseSignal) != 0; }
+
+void cMaskAlignInstrument::ShowDatabase(bool on) {
+  if (on)
+    DisplaySignalOn(kDatabaseSignal);
+  else
+    DisplaySignalOff(kDatabaseSignal, 0);
 }
 
 void cMaskAlignInstrument::Update() {

@@ -19,6 +19,7 @@
 
 #include "analysis/masks/mask_fixed_files.h"
 #include "core/instrument_info.h"
+#include "core/run_state.h"
 #include "core/user_messages.h"
 #include "display/screen_coords.h"
 #include "gui/main_frame.h"
@@ -106,6 +107,7 @@ class cCommandNeighbours final : public cViewNeighbours {
     return IDOK;
   }
   bool MaskInversionPossible() override { return invertible; }
+  int32_t MaskFailureCount() override { return maskFailures; }
   void SetMaskReload() override { log.push_back("mask reload"); }
   void RecallUndoSetup() override { log.push_back("recall undo"); }
   sSignalSet UsableMeasurementSources(int32_t type, const sSignalSet& selectable) override {
@@ -149,6 +151,7 @@ class cCommandNeighbours final : public cViewNeighbours {
   int32_t answer = 1;
   int32_t throwOn = -1;
   bool invertible = true;
+  int32_t maskFailures = 0;
   int32_t measureStatus = 0;
   std::set<int32_t> missing;
   int32_t webAccess = -1;
@@ -435,6 +438,41 @@ TEST_F(ViewCommands, DigitalVastviewAndInvertItemsFollowTheirRules) {
   EXPECT_FALSE(s.enabled);
   EXPECT_FALSE(s.checked);
   EXPECT_EQ(GetControlInt(kGroupMaskTest, kInvert), 0);
+}
+
+// "Position To First Failure" of the mask's menu starts the failure navigation; it is offered
+// only with the real-time eye on, a clock recovery other than PCIE, acquisition stopped and a
+// failure recorded.
+TEST_F(ViewCommands, PositionToFirstFailureNeedsTheEyeAStopAndAFailure) {
+  constexpr UINT kFirstFailure = 2424;
+  constexpr int32_t kFolding = 81, kClockMethod = 121, kPcie = 1;
+  if (!FindControl(kGroupMaskTest, kFolding) || !FindControl(kGroupMeasureSetup, kClockMethod))
+    GTEST_SKIP() << "no mask or clock recovery settings";
+  struct sCase {
+    int32_t folding, method, running, failures;
+    bool enabled;
+  };
+  const sCase cases[] = {
+      {1, 0, 0, 3, true},  {0, 0, 0, 3, false}, {1, kPcie, 0, 3, false},
+      {1, 0, 1, 3, false}, {1, 0, 0, 0, false},
+  };
+  const int32_t running = g_AcqRunning;
+  for (const sCase& c : cases) {
+    Set(kGroupMaskTest, kFolding, c.folding);
+    Set(kGroupMeasureSetup, kClockMethod, c.method);
+    if (GetControlInt(kGroupMaskTest, kFolding) != c.folding ||
+        GetControlInt(kGroupMeasureSetup, kClockMethod) != c.method)
+      continue;
+    g_AcqRunning = c.running;
+    n_->maskFailures = c.failures;
+    EXPECT_EQ(State(kFirstFailure).enabled, c.enabled) << c.folding << c.method << c.running;
+  }
+  g_AcqRunning = running;
+  n_->log.clear();
+  Command(kFirstFailure);
+  EXPECT_EQ(n_->log, (Log{"press 23/86"}));
+  Set(kGroupMaskTest, kFolding, 0);
+  Set(kGroupMeasureSetup, kClockMethod, 0);
 }
 
 TEST_F(ViewCommands, SettingItemsWriteTheirControlAndShowIt) {

@@ -80,6 +80,9 @@ class cCountingEval : public cScriptedEval {
     }
     return n;
   }
+  bool EquivalentTimeAcquisition() override { return equivalentTime; }
+  bool AcquisitionCompleted() override { return completed; }
+  void EndEquivalentTimeAcquisition() override { ++ends; }
   bool EyeModeOn() override { return eye; }
   int32_t EyeEdgeSelection() override { return selection; }
   bool EdgePassesSelection(double, double) override { return true; }
@@ -93,6 +96,8 @@ class cCountingEval : public cScriptedEval {
   bool eye = false;
   bool mask = false;
   int32_t selection = 3;
+  bool equivalentTime = false, completed = false;
+  int32_t ends = 0;
 
  private:
   std::vector<int32_t>* counted_;
@@ -240,6 +245,38 @@ TEST_F(HistogramKinds, DatabaseWaitsForAveragingAndRestartsWhenNothingCounts) {
   EXPECT_EQ(d->runCounters[0], 0);
   EXPECT_EQ(d->runCounters[3], 0);
   EXPECT_EQ(d->runCounters[5], 5000);
+}
+
+// An alignment's accumulate-only database ends an equivalent-time acquisition once the status
+// reports its record complete; other run limits, real time or an incomplete record do not.
+TEST_F(HistogramKinds, AccumulatingOnlyInEquivalentTimeEndsTheAcquisitionWithTheCompletedRecord) {
+  struct Case {
+    uint32_t flags;
+    bool equivalentTime, completed;
+    bool ends;
+  };
+  const Case cases[] = {
+      {kRunLimitAccumulateOnly, true, true, true},
+      {kRunLimitAccumulateOnly, true, false, false},
+      {kRunLimitAccumulateOnly, false, true, false},
+      {kRunLimitWaveforms, true, true, false},
+  };
+  for (const Case& c : cases) {
+    cScopeSignal* s = Source(0, {{1, 1}});
+    s->SetSignalFlagBits(0x20, kContextCurrent);  // the channel's equivalent-time record is done
+    sDerivedDef* d = DefineDatabase({0});
+    d->runLimitFlags = c.flags;
+    d->runLimits.waveforms = 3;
+    nb_->equivalentTime = c.equivalentTime;
+    nb_->completed = c.completed;
+    nb_->ends = 0;
+    Update(*d);
+    EXPECT_EQ(db_->GetAcquiredDataCount(), 1) << c.flags << c.equivalentTime << c.completed;
+    EXPECT_EQ(nb_->ends, c.ends ? 1 : 0) << c.flags << c.equivalentTime << c.completed;
+    EXPECT_EQ(db_->TestSignalFlags(0x20, kContextCurrent), c.ends)
+        << c.flags << c.equivalentTime << c.completed;
+    RemoveDerivedDefinition(kDatabaseDefinitionId);
+  }
 }
 
 TEST_F(HistogramKinds, DatabaseNeverCountsTheFirstInternalFunction) {

@@ -48,8 +48,15 @@ class cScriptedInstrument : public cMaskAlignInstrument {
   sAlignEyePeak EyePeak(int32_t) override { return {}; }
   sAlignLevels EyeTopBase(int32_t) override { return eyeTopBase; }
   int64_t CountHits(int32_t) override { return hits ? hits() : 0; }
+  bool DatabaseShown() override { return databaseShown; }
+  void ShowDatabase(bool on) override {
+    databaseShown = on;
+    databaseSwitches.push_back(on);
+  }
 
   int32_t acquireResult = kAlignAcquired;
+  bool databaseShown = false;
+  std::vector<bool> databaseSwitches;
   std::vector<int32_t> acquisitions;
   int32_t updates = 0;
   sAlignLevels levels, eyeTopBase;
@@ -303,7 +310,8 @@ TEST_F(MaskAlign, NoMaskPolygonsEndWithAFailureAndNothingChanged) {
 
 // What an alignment acquisition runs under, per family: the pulse averages eight records, the eye
 // takes completed records and holds its database to the count it needs; both auto-trigger after
-// one second and wait out a holdoff other than the plain one. The command gives the acquisition
+// one second and wait out a holdoff other than the plain one; a shown database display is off
+// while the eye's acquisition fills it. The command gives the acquisition
 // settings back and holds the trigger driver's re-arm while it runs.
 TEST_F(MaskAlign, TheAlignmentAcquisitionRunsUnderItsOwnSettingsAndGivesThemBack) {
   cTrigDriver driver;
@@ -315,9 +323,15 @@ TEST_F(MaskAlign, TheAlignmentAcquisitionRunsUnderItsOwnSettingsAndGivesThemBack
     int32_t averaging, ensemble;
     uint32_t databaseFlags;
     bool eyeAligning;
+    bool databaseShown;                // the database display before the command
+    std::vector<bool> databaseSwitches;  // what the command did to it
   };
-  const Case cases[] = {{4, 1, 8, 0u, false}, {0, 0, -1, kRunLimitAccumulateOnly, true}};
+  const Case cases[] = {{4, 1, 8, 0u, false, true, {}},
+                        {0, 0, -1, kRunLimitAccumulateOnly, true, true, {false, true}},
+                        {0, 0, -1, kRunLimitAccumulateOnly, true, false, {}}};
   for (const Case& c : cases) {
+    instrument->databaseShown = c.databaseShown;
+    instrument->databaseSwitches.clear();
     LoadEye();
     Set(kMaskGroup, kMaskSourceId, 0);
     Set(kMaskGroup, kMaskAutoFitId, c.kind);
@@ -354,6 +368,7 @@ TEST_F(MaskAlign, TheAlignmentAcquisitionRunsUnderItsOwnSettingsAndGivesThemBack
       EXPECT_EQ(GetControlInt(2, kAcqAveraging), c.averaging) << c.kind;
       if (c.ensemble > 0) EXPECT_EQ(GetControlInt(2, kAcqEnsembleCount), c.ensemble) << c.kind;
       EXPECT_EQ(GetControlInt(2, kAcqCompletionSwitch), 1) << c.kind;
+      EXPECT_EQ(instrument->databaseShown, c.databaseShown && !c.eyeAligning) << c.kind;
       const sDerivedDef* db = FindDerived(kMaskDatabaseDefinition);
       ASSERT_NE(db, nullptr);
       if (c.databaseFlags != 0) EXPECT_EQ(db->runLimitFlags, c.databaseFlags) << c.kind;
@@ -364,6 +379,8 @@ TEST_F(MaskAlign, TheAlignmentAcquisitionRunsUnderItsOwnSettingsAndGivesThemBack
     ASSERT_FALSE(instrument->waits.empty()) << c.kind;
     EXPECT_DOUBLE_EQ(instrument->waits[0], 1e-6) << c.kind;
     EXPECT_FALSE(AlignState().aligning) << c.kind;
+    EXPECT_EQ(instrument->databaseShown, c.databaseShown) << c.kind;
+    EXPECT_EQ(instrument->databaseSwitches, c.databaseSwitches) << c.kind;
     EXPECT_TRUE(driver.IsReArmEnabled()) << c.kind;
     EXPECT_EQ(AlignState().resultCode, c.kind == 0 ? kAlignOk : kAlignNoPulse) << c.kind;
     EXPECT_EQ(GetControlInt(2, kAcqAveraging), settingsBefore.averaging) << c.kind;
