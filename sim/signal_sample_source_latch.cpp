@@ -12,6 +12,8 @@ namespace sim {
 namespace signal_sample_source_latch {
 
 constexpr long double kNsPerSecond = 1e9;
+// An input stuck low: far below every level its comparators reach.
+constexpr double kStuckLowVolts = -1e3;
 
 long double Now() { return static_cast<long double>(plat::clock::NowNs()) / kNsPerSecond; }
 
@@ -45,6 +47,10 @@ sLatchComparator cSignalSampleSource::LatchComparator(const sSnapshot& snap,
   c.centre = in.TriggerLevel(route.path);
   c.width = in.HysteresisVolts(route.path);
   c.falling = in.comparators[static_cast<size_t>(route.path)].falling != route.inverted;
+  if (in.error.triggerStuckLow) {
+    c.volts = ssl::kStuckLowVolts;
+    return c;
+  }
   c.volts = signal.Volts(now) + in.biasVolts;
   c.crossing = signal.CrossingAfter(latch_.LastLook(), c.SwitchLevel() - in.biasVolts, !c.falling);
   return c;

@@ -66,6 +66,10 @@ struct sFrontEndError {
   double testDacBendVolts = 0;
   int32_t testDacStuckCode = -1;
   int32_t stuck4dB = -1;
+  // The input's trigger comparators see it stuck low (far below every level they reach),
+  // whatever it carries: the trigger latch's comparators of the input stay off for the rising
+  // edge and on for the falling one.
+  bool triggerStuckLow = false;
   // Output bits of the input's converter that read 1 on the chip's own dumps (a stuck line of
   // its output ports).
   uint8_t stuckOutputBits = 0;

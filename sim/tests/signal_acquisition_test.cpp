@@ -565,6 +565,22 @@ TEST_F(TriggerLatchTest, APatternSetsTheLatchOnTheMoveItsQualifierNames) {
   EXPECT_TRUE(Latched());
 }
 
+// The planted fault: the input's comparators see it stuck low whatever it carries.
+TEST_F(TriggerLatchTest, AnInputStuckLowNeverTripsTheLatch) {
+  Comparator(false, false);
+  ASSERT_TRUE(Trip(-0.1, 0.1));
+  auto errors = device->Signals().Errors();
+  errors[kInput].triggerStuckLow = true;
+  device->Signals().SetErrors(errors);
+  EXPECT_FALSE(Trip(-0.1, 0.1));
+  Comparator(true, false);
+  EXPECT_FALSE(Trip(0.1, -0.1));
+  TriggerBank(2, 0x4);
+  TriggerBank(3, 0xA090);  // a pattern entered: input 1 never reaches it
+  Comparator(false, false);
+  EXPECT_FALSE(Trip(-0.1, 0.1));
+}
+
 TEST(LatchPatternTest, TheBanksAndTheLogicTriggerGiveThePattern) {
   using sim::ePatternQualifier;
   struct sCase {
