@@ -74,7 +74,8 @@ bool cSignalSampleSource::PatternHolds(const sSnapshot& snap, const sLatchPatter
     route.path = m.path;
     const sLatchComparator c = LatchComparator(snap, route, now);
     bool& output = memberOutputs_[static_cast<size_t>(m.input * 2 + m.path)];
-    output = VelmarComparatorOutput(c.volts, c.centre, c.width, c.falling, output);
+    // A pattern has no slope: its inputs compare the input with the level as it is.
+    output = VelmarComparatorOutput(c.volts, c.centre, c.width, false, output);
     holds = holds && output != m.inverted;
   }
   return holds;

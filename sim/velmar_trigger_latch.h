@@ -16,7 +16,9 @@
 // signal that moves by itself trips it when it crosses the switching level in between.
 //
 // Pattern words of bank 3 make the latch watch a pattern instead: the inputs the banks select
-// (each input's bits as above: as-is or inverted, path 0 or 1) must all be on, and the latch sets
+// (each input's bits as above: as-is or inverted, path 0 or 1) must all be on, an input being on
+// while it lies above its comparator's level (past the band's top, off below its bottom; a pattern
+// has no slope, so the comparator's slope control does not turn it), and the latch sets
 // when the pattern is entered (0xA090), exited (0xA050 with a pattern input of bank 2, 0xF, and
 // the logic trigger not counting), or exited after holding longer (0x8041, 0x2081) or shorter
 // (0x9041) than the chip's analog timer. The analog timer's times lie below the counted range

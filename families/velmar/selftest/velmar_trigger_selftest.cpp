@@ -19,10 +19,10 @@ constexpr int32_t kEntered = 0, kExited = 1, kLongerThan = 2, kShorterThan = 3;
 constexpr double kJustCounted = 2e-8, kJustAnalog = 1.9e-8;
 
 constexpr int32_t kInputs = 4, kDontCare = 2, kExtTrigInput = 3, kTwoChannelDontCare = 2;
-// The pattern: clock input 0's row, column 0 (low, low, high, don't care).
+// The pattern: clock input 0's row, column 0 (high, high, low, don't care).
 constexpr int32_t kPattern[kInputs] = {0, 0, 1, 2};
-// The drive levels of test polarity 1 by pattern value: the set that moves the inputs into the
-// state the check starts from ("first"), and the one that moves them back ("second").
+// The drive levels of test polarity 1 by pattern value: the set that leaves the pattern ("first":
+// a high member driven low, a low one high) and the set that enters it ("second").
 constexpr int32_t kFirstSet[3] = {1, 0, 1};   // context words 14-16
 constexpr int32_t kSecondSet[3] = {0, 1, 1};  // context words 8-10
 
@@ -47,7 +47,7 @@ constexpr sModeText kModeTexts[] = {
     {250, "Present < shortest time"},
     {251, "Present < 19 ns"},
 };
-const char* const kValueTexts[3] = {"Low", "High", "Don't Care"};
+const char* const kValueTexts[3] = {"High", "Low", "Don't Care"};
 
 struct sRun {
   cVelmarTriggerTestBoard& board;

@@ -2,11 +2,10 @@
 // pattern trigger is set up through the trigger settings with each of its qualifiers, and the
 // primary trigger chip's latch must set exactly when the qualifier says so.
 //
-// The pattern is that of clock input 0, column 0 of the state tables: inputs 1 and 2 low, input
-// 3 high, input 4 don't care (input 3 don't care as well on a two-channel model, where input 4 is
-// "Ext Trig"). The inputs move between two sets of logic levels, the set in which input 1 sits at
-// the comparator's far side (the pattern holds) and the set in which every member is on the
-// other side (it does not); the qualifiers are checked on the moves between them.
+// The pattern is that of clock input 0, column 0 of the state tables: inputs 1 and 2 high (value
+// 0), input 3 low (1), input 4 don't care (input 3 don't care as well on a two-channel model,
+// where input 4 is "Ext Trig"). The inputs move between the levels at which the pattern holds and
+// the opposite ones; the qualifiers are checked on the moves between them.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -179,7 +179,7 @@ TEST_F(VelmarTriggerSelfTest, FaultsFailExactlyTheirChecks) {
     board.alwaysTriggers = c.alwaysTriggers;
     EXPECT_EQ(cVelmarTriggerSelfTest::PatternTriggerTest(), kSelfTestFailed) << c.what;
     EXPECT_EQ(FailedModes(), c.modes) << c.what;
-    EXPECT_TRUE(HasLine(" chan 1 Low chan 2 Low chan 3 High chan 4 Don't Care.")) << c.what;
+    EXPECT_TRUE(HasLine(" chan 1 High chan 2 High chan 3 Low chan 4 Don't Care.")) << c.what;
     EXPECT_TRUE(board.restored) << c.what;
   }
 }
@@ -190,7 +190,7 @@ TEST_F(VelmarTriggerSelfTest, OnATwoChannelModelInput3IsDontCareAndInput4IsExtTr
   EXPECT_EQ(cVelmarTriggerSelfTest::PatternTriggerTest(), kSelfTestFailed);
   EXPECT_EQ(board.ints[16], 2);
   EXPECT_TRUE(board.widened);
-  EXPECT_TRUE(HasLine(" chan 1 Low chan 2 Low chan 3 Don't Care Ext Trig Don't Care."));
+  EXPECT_TRUE(HasLine(" chan 1 High chan 2 High chan 3 Don't Care Ext Trig Don't Care."));
 }
 
 }  // namespace velmar_trigger_selftest_test
