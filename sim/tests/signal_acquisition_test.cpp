@@ -323,6 +323,27 @@ TEST_F(FrontEndErrorTest, SeededErrorsMoveTheCodesOfADcLevel) {
   }
 }
 
+// Every scale decodes to its own figures; the 4 dB stage switched on as well (as a stage stuck on
+// does) halves the full scale and takes the volts per code down by the stage's share.
+TEST_F(FrontEndErrorTest, The4dBStageOnWithAnyOtherStagesScalesTheInput) {
+  const double fullScale[7] = {0.08, 0.16, 0.4, 0.8, 1.6, 4.0, 8.0};
+  const double voltsPerCode[7] = {0.0005, 0.00062, 0.0015, 0.003, 0.006, 0.015, 0.03};
+  for (int32_t scale = 0; scale < 7; ++scale) {
+    SCOPED_TRACE(scale);
+    ProgramScale(scale, 0.0);
+    sim::sVelmarInput in = device->Signals().Input(kInput);
+    ASSERT_TRUE(in.programmed) << in.why;
+    EXPECT_NEAR(in.fullScale, fullScale[scale], 1e-12);
+    EXPECT_NEAR(in.voltsPerCode, voltsPerCode[scale], 1e-12);
+    if (scale == 0) continue;
+    Dac(kInput, 12, 0x3FFF);
+    in = device->Signals().Input(kInput);
+    ASSERT_TRUE(in.programmed) << in.why;
+    EXPECT_NEAR(in.fullScale, fullScale[scale] / 2, 1e-12);
+    EXPECT_NEAR(in.voltsPerCode, voltsPerCode[scale] * 0.0005 / 0.00062, 1e-12);
+  }
+}
+
 // A gain DAC with a top: past the knee (15200) the range narrows again up to the top and widens
 // past it; without a top the range follows the code to the end.
 TEST_F(FrontEndErrorTest, AGainDacTopFoldsTheRangeBack) {
