@@ -111,21 +111,32 @@ void cAd5532Ports::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAc
     return;
   }
   if ((value & kLoad) == 0) return;  // the closing write of a command
-  std::lock_guard<std::mutex> hold(lock_);
-  ++commands_;
-  busyUntilNs_ = plat::clock::NowNs() + kBusyNs;
-  if ((value & kWrite) == 0) return;
-  const int32_t code = static_cast<int32_t>(value & kAd5532PortsCodeMask);
-  const uint32_t channel = (value >> kChannelShift) & kChannelMask;
-  for (int32_t n = 0; n < kChips; ++n) {
-    if ((value & (1u << (kSelectShift + n))) != 0) continue;
-    if ((value & kOffset) != 0) {
-      offsets_[n] = code;
-    } else {
-      codes_[n][channel] = code;
-      if (channel == kLatchReset && ChipVolts(code) > kResetAboveVolts) overloads_ &= ~(1u << n);
+  std::shared_ptr<const CommandSeen> seen;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++commands_;
+    busyUntilNs_ = plat::clock::NowNs() + kBusyNs;
+    if ((value & kWrite) == 0) return;
+    const int32_t code = static_cast<int32_t>(value & kAd5532PortsCodeMask);
+    const uint32_t channel = (value >> kChannelShift) & kChannelMask;
+    for (int32_t n = 0; n < kChips; ++n) {
+      if ((value & (1u << (kSelectShift + n))) != 0) continue;
+      if ((value & kOffset) != 0) {
+        offsets_[n] = code;
+      } else {
+        codes_[n][channel] = code;
+        if (channel == kLatchReset && ChipVolts(code) > kResetAboveVolts) overloads_ &= ~(1u << n);
+      }
     }
+    seen = seen_;
   }
+  if (seen && *seen) (*seen)();
+}
+
+void cAd5532Ports::SetCommandSeen(CommandSeen seen) {
+  auto shared = std::make_shared<const CommandSeen>(std::move(seen));
+  std::lock_guard<std::mutex> hold(lock_);
+  seen_ = std::move(shared);
 }
 
 int32_t cAd5532Ports::Code(int32_t chip, int32_t channel) const {

@@ -58,6 +58,10 @@ class cAd5532Ports final : public cBoardRegisterHandler {
   // Board status bits that rose (bit 4 + n for input n's latch).
   using StatusRaise = std::function<void(uint32_t statusBits)>;
   void SetStatusRaise(StatusRaise raise);
+  // Called after each command that wrote a code (outside the ports' lock): what follows the
+  // inputs' levels looks at them then.
+  using CommandSeen = std::function<void()>;
+  void SetCommandSeen(CommandSeen seen);
   // The overload latches (bit n for input n).
   uint32_t Overloads() const;
 
@@ -79,6 +83,7 @@ class cAd5532Ports final : public cBoardRegisterHandler {
   // Replaced whole, never changed: a poll takes its own reference.
   std::shared_ptr<const sDetectorInputs> inputs_;
   std::shared_ptr<const StatusRaise> raise_;
+  std::shared_ptr<const CommandSeen> seen_;
   // What the latches were last worked out from.
   struct sDetectorKey {
     uint32_t enables = 0;

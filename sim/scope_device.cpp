@@ -224,6 +224,10 @@ bool ScopeDevice::Allocate() {
     if (source && ((value | old) & cVelmarTriggerLatch::kResetSwitch) != 0)
       source->ClearTriggerLatch();
   };
+  // A pattern the latch watches changes with the inputs' levels, which move at DAC commands.
+  velmarRegs_.dacs->SetCommandSeen([weak = std::weak_ptr<cSignalSampleSource>(signals_)]() {
+    if (const auto source = weak.lock()) source->LookAtTriggerPattern();
+  });
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
                              std::make_shared<cHsStatusMachine>(*acquisition_, latched)) ||
       !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation, latchReset))

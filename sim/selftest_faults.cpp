@@ -26,7 +26,7 @@ constexpr int32_t kStuckTestDacCode = 8192;
 constexpr int32_t kStageOn = 1;
 const char* const kUsage =
     "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
-    "gain4db ch<n>, bist ch<n> <mask>, port ch<n> <bit>, ram ch<n> <bit>, vram <bit>, timer or clear";
+    "gain4db ch<n>, input ch<n> low, bist ch<n> <mask>, port ch<n> <bit>, ram ch<n> <bit>, vram <bit>, timer or clear";
 // Memory group 0 is the converter's last chain group.
 constexpr int32_t kPlantedChainGroup = 7, kPlantedBank = 0;
 constexpr long kBankMask = 0x1FFFF;
@@ -167,6 +167,12 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     if (input < 0) return "error gain4db takes an input ch1 to ch4";
     PlantInInput(device, input, [](sFrontEndError& e) { e.stuck4dB = kStageOn; });
     return "ok " + words[2] + " 4 dB stage stuck on";
+  }
+  if (words.size() == 4 && words[1] == "input" && words[3] == "low") {
+    const int32_t input = ParseInput(words[2]);
+    if (input < 0) return "error input takes an input ch1 to ch4";
+    PlantInInput(device, input, [](sFrontEndError& e) { e.triggerStuckLow = true; });
+    return "ok " + words[2] + " stuck low at its trigger comparators";
   }
   return kUsage;
 }

@@ -5,6 +5,7 @@
 //   fault testdac chN bent         input N's test DAC bends 0.3 V down above mid-code
 //   fault testdac chN stuck        input N's test DAC stays at mid-code whatever it is given
 //   fault gain4db chN              input N's 4 dB gain stage stays on whatever it is told
+//   fault input chN low            input N's trigger comparators see it stuck low
 //   fault bist chN <mask>          input N's converter finds these bad bits (17-bit mask) in
 //                                  bank 0 of memory group 0 in its memory tests
 //   fault port chN <bit>           output bit 0-7 of input N's converter reads 1 on its own

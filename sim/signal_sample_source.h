@@ -114,6 +114,8 @@ class cSignalSampleSource final : public cSampleSource {
   // (signal_sample_source_latch.cpp): cleared, and looked at by a read of the status.
   void ClearTriggerLatch();
   bool TriggerLatched();
+  // A look at the pattern the latch watches, if it watches one (at each command of the DACs).
+  void LookAtTriggerPattern();
   // The aux trigger input's seeded offset, in volts.
   void SetAuxTrigOffset(double volts);
   // The lowest and highest volts of input n's signal at its overload detector, through the front
@@ -161,6 +163,10 @@ class cSignalSampleSource final : public cSampleSource {
   sLatchComparator LatchComparator(const sSnapshot& snap, const sLatchRoute& route,
                                    long double now) const;
   void Note(std::string& last, const std::string& why) const;
+  // The pattern the latch watches (qualifier kNone: none), read before the source is held.
+  sLatchPattern LatchPattern() const;
+  // Whether the pattern holds at `now` (lock held).
+  bool PatternHolds(const sSnapshot& snap, const sLatchPattern& pattern, long double now);
 
   std::shared_ptr<cAd5532Ports> dacs_;
   std::shared_ptr<cHsSerialBus> serial_;
@@ -174,6 +180,8 @@ class cSignalSampleSource final : public cSampleSource {
   double bandwidthHz_;
   cModelLog& log_;
   cVelmarTriggerLatch latch_;  // lock_ guards it
+  // Each pattern member's comparator output at the last look (input x 2 + path; lock_ guards it).
+  std::array<bool, 2 * kSimInputs> memberOutputs_{};
   double auxTrigOffset_ = 0;
 
   // The file's path and the stamp of its last look; held by whoever looks (never with lock_).

@@ -5,12 +5,15 @@
 #include "platform/os/clock.h"
 #include "sim/ad5532_ports.h"
 #include "sim/aux_out.h"
+#include "sim/hs_serial_bus.h"
 #include "sim/signal_sample_source.h"
 
 namespace sim {
 namespace signal_sample_source_latch {
 
 constexpr long double kNsPerSecond = 1e9;
+// An input stuck low: far below every level its comparators reach.
+constexpr double kStuckLowVolts = -1e3;
 
 long double Now() { return static_cast<long double>(plat::clock::NowNs()) / kNsPerSecond; }
 
@@ -44,24 +47,70 @@ sLatchComparator cSignalSampleSource::LatchComparator(const sSnapshot& snap,
   c.centre = in.TriggerLevel(route.path);
   c.width = in.HysteresisVolts(route.path);
   c.falling = in.comparators[static_cast<size_t>(route.path)].falling != route.inverted;
+  if (in.error.triggerStuckLow) {
+    c.volts = ssl::kStuckLowVolts;
+    return c;
+  }
   c.volts = signal.Volts(now) + in.biasVolts;
   c.crossing = signal.CrossingAfter(latch_.LastLook(), c.SwitchLevel() - in.biasVolts, !c.falling);
   return c;
 }
 
+sLatchPattern cSignalSampleSource::LatchPattern() const {
+  LogicTriggerRegisters logic{};
+  if (serial_)
+    for (int32_t i = 0; i < kLogicTriggerRegisters; ++i)
+      logic[static_cast<size_t>(i)] = serial_->LogicTriggerRegister(i);
+  return DecodeLatchPattern(Banks(), logic);
+}
+
+bool cSignalSampleSource::PatternHolds(const sSnapshot& snap, const sLatchPattern& pattern,
+                                       long double now) {
+  bool holds = true;
+  for (const sPatternMember& m : pattern.members) {
+    sLatchRoute route;
+    route.routed = true;
+    route.input = m.input;
+    route.path = m.path;
+    const sLatchComparator c = LatchComparator(snap, route, now);
+    bool& output = memberOutputs_[static_cast<size_t>(m.input * 2 + m.path)];
+    // A pattern has no slope: its inputs compare the input with the level as it is.
+    output = VelmarComparatorOutput(c.volts, c.centre, c.width, false, output);
+    holds = holds && output != m.inverted;
+  }
+  return holds;
+}
+
 void cSignalSampleSource::ClearTriggerLatch() {
   const std::array<uint32_t, 4> banks = Banks();  // before the source is held (see Trigger)
+  const sLatchPattern pattern = LatchPattern();
   const long double now = ssl::Now();
   std::lock_guard<std::mutex> hold(lock_);
-  latch_.Clear(LatchComparator(SnapshotFor(snap_.acquisition), DecodeLatchRoute(banks), now), now);
+  const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  if (pattern.qualifier != ePatternQualifier::kNone) {
+    latch_.ClearPattern(PatternHolds(snap, pattern, now), now);
+    return;
+  }
+  latch_.Clear(LatchComparator(snap, DecodeLatchRoute(banks), now), now);
 }
 
 bool cSignalSampleSource::TriggerLatched() {
   const std::array<uint32_t, 4> banks = Banks();
+  const sLatchPattern pattern = LatchPattern();
   const long double now = ssl::Now();
   std::lock_guard<std::mutex> hold(lock_);
-  return latch_.See(LatchComparator(SnapshotFor(snap_.acquisition), DecodeLatchRoute(banks), now),
-                    now);
+  const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  if (pattern.qualifier != ePatternQualifier::kNone)
+    return latch_.SeePattern(pattern, PatternHolds(snap, pattern, now), now);
+  return latch_.See(LatchComparator(snap, DecodeLatchRoute(banks), now), now);
+}
+
+void cSignalSampleSource::LookAtTriggerPattern() {
+  const sLatchPattern pattern = LatchPattern();
+  if (pattern.qualifier == ePatternQualifier::kNone) return;
+  const long double now = ssl::Now();
+  std::lock_guard<std::mutex> hold(lock_);
+  latch_.SeePattern(pattern, PatternHolds(SnapshotFor(snap_.acquisition), pattern, now), now);
 }
 
 void cSignalSampleSource::SetAuxTrigOffset(double volts) {

@@ -19,6 +19,32 @@ struct sStages {
 };
 constexpr sStages kStages[kScales] = {{0, 0, 1}, {0, 0, 0}, {0, 2, 0}, {0, 3, 0},
                                       {1, 0, 0}, {1, 2, 0}, {1, 3, 0}};
+// The 4 dB stage's own share: the scale that uses it against the one without it.
+constexpr int32_t kWith4dB = 0, kWithout4dB = 1;
+
+struct sScaleFigures {
+  int32_t scale = -1;  // the scale whose stages these are (or, with the 4 dB stage added, its base)
+  double fullScale = 0, voltsPerCode = 0, offsetCodesPerVolt = 0;
+};
+
+// The figures of a combination of stages: those of the scale that uses it; a combination no scale
+// uses (the 4 dB stage on with the pad or the attenuator) takes those of the scale with the 4 dB
+// stage off, times the stage's own share. None for an attenuator mode no scale uses.
+sScaleFigures StageFigures(const sStages& stages) {
+  sScaleFigures f;
+  for (int32_t s = 0; s < kScales; ++s) {
+    const sStages& k = kStages[s];
+    if (k.pad != stages.pad || k.atten != stages.atten) continue;
+    if (k.stage4dB == stages.stage4dB)
+      return {s, kFullScale[s], kVoltsPerCode[s], kOffsetCodesPerVolt[s]};
+    if (k.stage4dB == 0) f = {s, kFullScale[s], kVoltsPerCode[s], kOffsetCodesPerVolt[s]};
+  }
+  if (f.scale < 0 || stages.stage4dB == 0) return {};
+  f.fullScale *= kFullScale[kWith4dB] / kFullScale[kWithout4dB];
+  f.voltsPerCode *= kVoltsPerCode[kWith4dB] / kVoltsPerCode[kWithout4dB];
+  f.offsetCodesPerVolt *= kOffsetCodesPerVolt[kWith4dB] / kOffsetCodesPerVolt[kWithout4dB];
+  return f;
+}
 
 constexpr double kVelmarInputModelChipOffsetVolts = -10.0,
                  kVelmarInputModelChipVoltsPerCode = 0.0012816;
@@ -128,12 +154,8 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
   const sStages stages{high(kPadOn) ? 1 : 0, (high(kAtten5) ? 2 : 0) + (high(kAtten3) ? 1 : 0),
                        error.stuck4dB >= 0 ? error.stuck4dB
                                            : VelmarInputModelChipVolts(code(kStage4dB)) > 0 ? 1 : 0};
-  int32_t scale = -1;
-  for (int32_t s = 0; s < kScales; ++s) {
-    const sStages& k = kStages[s];
-    if (k.pad == stages.pad && k.atten == stages.atten && k.stage4dB == stages.stage4dB) scale = s;
-  }
-  if (scale < 0) return fail("no scale uses these gain stages");
+  const sScaleFigures figures = StageFigures(stages);
+  if (figures.scale < 0) return fail("no scale uses this attenuator mode");
   const double expansion = (GainDacRangeCode(code(kGain), error.gainTop) - kRangeBase) / kRangeSpan;
   if (!(expansion > 0)) return fail("the gain DAC is below the range curve");
   double gain = 1;
@@ -142,11 +164,11 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
   if (code(kVernier) != cAd5532Ports::kNoCode)
     gain *= std::pow(10.0, kVernierDb / 20 * (code(kVernier) - kHalfCode) / kHalfCode);
   in.programmed = true;
-  in.scale = scale;
+  in.scale = figures.scale;
   in.expansion = expansion;
-  in.fullScale = kFullScale[scale] * expansion;
-  in.voltsPerCode = kVoltsPerCode[scale] * expansion / gain;
-  in.offset = (code(kUserOffset) - kHalfCode) / kOffsetCodesPerVolt[scale];
+  in.fullScale = figures.fullScale * expansion;
+  in.voltsPerCode = figures.voltsPerCode * expansion / gain;
+  in.offset = (code(kUserOffset) - kHalfCode) / figures.offsetCodesPerVolt;
   if (const int32_t b = code(kBandwidth); b != cAd5532Ports::kNoCode && b < kFullBandwidthCode)
     in.bandwidthHz = modelBandwidthHz * std::max(b, 1) / kFullBandwidthCode;
   auto set = [&](int32_t channel) {

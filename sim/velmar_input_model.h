@@ -8,7 +8,10 @@
 //   chip volts        -10 V + 0.0012816 V x code (the default transfer)
 //   scale             from the 20 dB pad (channels 0/1), the 15 dB attenuator mode (2-5) and the
 //                     4 dB stage (12): the seven combinations of the seven scales, 10 mV/div ...
-//                     1 V/div nominal (full scale 0.08 ... 8 V over eight divisions)
+//                     1 V/div nominal (full scale 0.08 ... 8 V over eight divisions); the 4 dB
+//                     stage switched on with the pad or the attenuator (no scale does that; a
+//                     stage stuck on does) adds to that scale the stage's own share of the two
+//                     smallest scales (half the full scale, 0.0005 / 0.00062 the volts per code)
 //   expansion         (gain DAC code (9) - 4096) / 8192: the default range curve 4096 + 8192 e/N
 //   volts per code    the scale's default linearity slope x expansion, over the 1 dB stage (11,
 //                     x 10^(1/20) when on) and the vernier (10, 10^(3/20 (code - 8192)/8192))
@@ -28,9 +31,10 @@
 // offset error: the errors are the input's own (sFrontEndError, seeded by the simulated profile,
 // none unless seeded), which the decode does not know and the instrument's vertical calibration
 // finds and cancels. The null offset DAC
-// (6) holds the input bias at its calibrated code and moves nothing here. A combination of stage
-// codes that no scale programs is undecodable: the input then behaves as the top scale with no
-// offset, and the decode says why.
+// (6) holds the input bias at its calibrated code and moves nothing here. Switches that
+// disagree with themselves (the pad's two, an attenuator pair) or an attenuator mode no scale uses
+// are undecodable: the input then behaves as the top scale with no offset, and the decode says
+// why.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -66,6 +70,10 @@ struct sFrontEndError {
   double testDacBendVolts = 0;
   int32_t testDacStuckCode = -1;
   int32_t stuck4dB = -1;
+  // The input's trigger comparators see it stuck low (far below every level they reach),
+  // whatever it carries: the trigger latch's comparators of the input stay off for the rising
+  // edge and on for the falling one.
+  bool triggerStuckLow = false;
   // Output bits of the input's converter that read 1 on the chip's own dumps (a stuck line of
   // its output ports).
   uint8_t stuckOutputBits = 0;

@@ -14,10 +14,28 @@
 // plus the seeded offset. The model looks at the comparator when the latch is cleared and at each
 // read of the status: a DC stimulus moved in between trips it as it would trip the chip, and a
 // signal that moves by itself trips it when it crosses the switching level in between.
+//
+// Pattern words of bank 3 make the latch watch a pattern instead: the inputs the banks select
+// (each input's bits as above: as-is or inverted, path 0 or 1) must all be on, an input being on
+// while it lies above its comparator's level (past the band's top, off below its bottom; a pattern
+// has no slope, so the comparator's slope control does not turn it), and the latch sets
+// when the pattern is entered (0xA090), exited (0xA050 with a pattern input of bank 2, 0xF, and
+// the logic trigger not counting), or exited after holding longer (0x8041, 0x2081) or shorter
+// (0x9041) than the chip's analog timer. The analog timer's times lie below the counted range
+// (20 ns), shorter than any hold the model sees: a longer-than pattern sets the latch at every
+// exit, a shorter-than one never. Longer times are counted by the logic trigger (0xA050 or 0xE081
+// with its mode flag, register 49, at 1): register 22 at 4 the shorter-than bound from counter A
+// (code register 23, counts 25-27), else the longer-than bound from counter B (28, 30-32), the
+// code's count n (codes 4, 4, 9, 33, 65, 101, 118; 102 = 6 + the three count bytes) giving
+// (n + 1) x 10 ns - 5 ns; each input it selects is on as-is when its bank-2 pattern bit (0x4, 0x8,
+// 0x1, 0x2 for inputs 1-4) is set, inverted when not. The model looks at the pattern when the
+// latch is cleared, at each read of the status and at each command of the inputs' DACs, which is
+// how the inputs' levels change; the hold runs from the look that saw the pattern enter.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -47,6 +65,27 @@ struct sLatchComparator {
   double SwitchLevel() const { return falling ? centre - width / 2 : centre + width / 2; }
 };
 
+enum class ePatternQualifier { kNone, kEntered, kExited, kLongerThan, kShorterThan };
+
+struct sPatternMember {
+  int32_t input = 0;
+  int32_t path = 0;
+  bool inverted = false;
+};
+
+struct sLatchPattern {
+  ePatternQualifier qualifier = ePatternQualifier::kNone;
+  std::vector<sPatternMember> members;
+  double boundSeconds = 0;  // the hold's bound; 0: the analog timer's
+};
+
+inline constexpr int32_t kLogicTriggerRegisters = 64;
+using LogicTriggerRegisters = std::array<uint32_t, kLogicTriggerRegisters>;
+
+// The pattern the banks and the logic trigger's registers set the latch to watch (kNone: an edge).
+sLatchPattern DecodeLatchPattern(const std::array<uint32_t, 4>& banks,
+                                 const LogicTriggerRegisters& logic);
+
 class cVelmarTriggerLatch {
  public:
   static constexpr uint32_t kLatchedBit = 1u << 18;
@@ -60,8 +99,13 @@ class cVelmarTriggerLatch {
   bool See(const sLatchComparator& c, long double t);
   // Where the next look's crossing search starts.
   long double LastLook() const { return lastLook_; }
+  // The same for a pattern, given whether it holds at `t`.
+  void ClearPattern(bool holds, long double t);
+  bool SeePattern(const sLatchPattern& p, bool holds, long double t);
 
  private:
+  bool patternHeld_ = false;
+  long double heldSince_ = 0;
   bool latched_ = false;
   bool output_ = false;
   long double lastLook_ = 0;

@@ -64,6 +64,7 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
 };
 
 // One instrument, two runs of `*TST?` (each a few minutes under the sanitizers):
+// - the first run passes: `*TST?` answers 0 and no line of the run reports a failure;
 // - channel 1's 1 Vpp sine (1 kHz) and the one channel 2 is given measure about 1 V at 200 mV/div
 //   and 200 us/div before the first run and after each, with the user's scales back (nothing a
 //   run changed stays behind);
@@ -84,6 +85,14 @@ const sPlanted kPlanted[] = {
      {"Channel 4 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- FAILED&E",
       "Channel 4 Test Dac MaxMin Test Failed"}},
     {"fault ram ch2 3", {"Test: &B&UAcq Memory Test Group&E&C13&&B -- FAILED&E"}},
+    // Input 1 never reaches its pattern level: every check that needs the trigger fails.
+    {"fault input ch1 low",
+     {"Failed Pattern trigger mode Entered", "Failed Pattern trigger mode Exited",
+      "Failed Pattern trigger mode Present > 20 ns",
+      "Failed Pattern trigger mode Present > shortest time",
+      "Failed Pattern trigger mode Present > 19 ns",
+      "Failed Pattern trigger mode Present < longest time",
+      "Test: &B&UTrigger Test Group&E&C13&&B -- FAILED&E"}},
 };
 
 TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTests) {
@@ -132,11 +141,10 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
   measureAll("before the self test");
   measureFast("before the self test");
 
-  const std::string healthy = SelfTest(c);
-  ASSERT_TRUE(healthy == "0" || healthy == "1") << "*TST? answered \"" << healthy << "\"\n"
-                                                << v.ErrorText();
+  // A healthy board passes every test.
+  EXPECT_EQ(SelfTest(c), "0") << v.ErrorText();
   const std::set<std::string> before = FailedLinesOfTheLastRun();
-  EXPECT_EQ(healthy == "0", before.empty());
+  EXPECT_TRUE(before.empty());
   userSetupIsBack("after the first self test");
 
   std::set<std::string> expected = before;

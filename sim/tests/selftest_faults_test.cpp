@@ -60,11 +60,14 @@ TEST_F(SelfTestFaults, FrontEndFaultsLandInTheInputsErrors) {
     double bend;
     int32_t stuckCode, stuck4dB;
     uint8_t stuckOutputBits;
+    bool stuckLow = false;
   };
   const sCase cases[] = {{"fault testdac ch2 bent", 1, 0.3, -1, -1, 0},
                          {"fault testdac ch4 stuck", 3, 0, 8192, -1, 0},
                          {"fault gain4db ch3", 2, 0, -1, 1, 0},
-                         {"fault port ch1 5", 0, 0, -1, -1, 0x20}};
+                         {"fault port ch1 5", 0, 0, -1, -1, 0x20},
+                         // input 2 keeps its bent test DAC
+                         {"fault input ch2 low", 1, 0.3, -1, -1, 0, true}};
   for (const sCase& c : cases) {
     ASSERT_EQ(Fault(c.line).substr(0, 2), "ok") << c.line;
     const sim::sFrontEndError e = device->Signals().Errors()[c.input];
@@ -72,6 +75,7 @@ TEST_F(SelfTestFaults, FrontEndFaultsLandInTheInputsErrors) {
     EXPECT_EQ(e.testDacStuckCode, c.stuckCode) << c.line;
     EXPECT_EQ(e.stuck4dB, c.stuck4dB) << c.line;
     EXPECT_EQ(e.stuckOutputBits, c.stuckOutputBits) << c.line;
+    EXPECT_EQ(e.triggerStuckLow, c.stuckLow) << c.line;
   }
   EXPECT_EQ(Fault("fault clear").substr(0, 2), "ok");
   for (const sim::sFrontEndError& e : device->Signals().Errors()) {
@@ -79,6 +83,7 @@ TEST_F(SelfTestFaults, FrontEndFaultsLandInTheInputsErrors) {
     EXPECT_EQ(e.testDacStuckCode, -1);
     EXPECT_EQ(e.stuck4dB, -1);
     EXPECT_EQ(e.stuckOutputBits, 0);
+    EXPECT_FALSE(e.triggerStuckLow);
   }
 }
 
@@ -111,7 +116,8 @@ TEST_F(SelfTestFaults, BadRequests) {
                                "fault testdac 1 stuck", "fault gain4db ch0", "fault gain4db",
                                "fault bist ch5 3", "fault bist ch1 0x20000", "fault bist ch1",
                                "fault vram 16", "fault vram -1", "fault timer now",
-                               "fault port ch1 8", "fault port ch0 1", "fault port ch1"};
+                               "fault port ch1 8", "fault port ch0 1", "fault port ch1",
+                               "fault input ch5 low", "fault input ch1 high", "fault input ch1"};
   for (const char* line : lines) {
     EXPECT_EQ(Fault(line).substr(0, 5), "error") << line;
     EXPECT_EQ(Fans(), 0u) << line;

@@ -323,6 +323,27 @@ TEST_F(FrontEndErrorTest, SeededErrorsMoveTheCodesOfADcLevel) {
   }
 }
 
+// Every scale decodes to its own figures; the 4 dB stage switched on as well (as a stage stuck on
+// does) halves the full scale and takes the volts per code down by the stage's share.
+TEST_F(FrontEndErrorTest, The4dBStageOnWithAnyOtherStagesScalesTheInput) {
+  const double fullScale[7] = {0.08, 0.16, 0.4, 0.8, 1.6, 4.0, 8.0};
+  const double voltsPerCode[7] = {0.0005, 0.00062, 0.0015, 0.003, 0.006, 0.015, 0.03};
+  for (int32_t scale = 0; scale < 7; ++scale) {
+    SCOPED_TRACE(scale);
+    ProgramScale(scale, 0.0);
+    sim::sVelmarInput in = device->Signals().Input(kInput);
+    ASSERT_TRUE(in.programmed) << in.why;
+    EXPECT_NEAR(in.fullScale, fullScale[scale], 1e-12);
+    EXPECT_NEAR(in.voltsPerCode, voltsPerCode[scale], 1e-12);
+    if (scale == 0) continue;
+    Dac(kInput, 12, 0x3FFF);
+    in = device->Signals().Input(kInput);
+    ASSERT_TRUE(in.programmed) << in.why;
+    EXPECT_NEAR(in.fullScale, fullScale[scale] / 2, 1e-12);
+    EXPECT_NEAR(in.voltsPerCode, voltsPerCode[scale] * 0.0005 / 0.00062, 1e-12);
+  }
+}
+
 // A gain DAC with a top: past the knee (15200) the range narrows again up to the top and widens
 // past it; without a top the range follows the code to the end.
 TEST_F(FrontEndErrorTest, AGainDacTopFoldsTheRangeBack) {
@@ -542,6 +563,110 @@ TEST_F(TriggerLatchTest, TheAuxTriggerInputSwitchesAtItsLevelDac) {
   TriggerBank(2, 0x810);  // falling
   EXPECT_FALSE(Trip(0.6, 0.55));
   EXPECT_TRUE(Trip(0.6, 0.45));
+}
+
+// A pattern word makes the latch watch the pattern of the inputs the banks select.
+TEST_F(TriggerLatchTest, APatternSetsTheLatchOnTheMoveItsQualifierNames) {
+  Comparator(false, false);
+  TriggerBank(2, 0x4);  // input 1 a pattern input
+  TriggerBank(3, 0xA090);  // entered
+  EXPECT_TRUE(Trip(-0.1, 0.1));
+  EXPECT_FALSE(Trip(0.1, -0.1));
+  TriggerBank(3, 0xA050);  // exited
+  EXPECT_FALSE(Trip(-0.1, 0.1));
+  EXPECT_TRUE(Trip(0.1, -0.1));
+  TriggerBank(1, 0x8);  // input 1 inverted: the pattern holds below the level
+  EXPECT_TRUE(Trip(-0.1, 0.1));
+  // The level's DAC moves the pattern out and back between two reads: the DAC commands are seen.
+  TriggerBank(1, 0x4);
+  Volts(0.1);
+  Reset();
+  Dac(kInput, 19, 8192 - 5344 / 4);  // 0.4 V: the pattern no longer holds
+  Dac(kInput, 19, 8192);
+  EXPECT_TRUE(Latched());
+}
+
+// The planted fault: the input's comparators see it stuck low whatever it carries.
+TEST_F(TriggerLatchTest, AnInputStuckLowNeverTripsTheLatch) {
+  Comparator(false, false);
+  ASSERT_TRUE(Trip(-0.1, 0.1));
+  auto errors = device->Signals().Errors();
+  errors[kInput].triggerStuckLow = true;
+  device->Signals().SetErrors(errors);
+  EXPECT_FALSE(Trip(-0.1, 0.1));
+  Comparator(true, false);
+  EXPECT_FALSE(Trip(0.1, -0.1));
+  TriggerBank(2, 0x4);
+  TriggerBank(3, 0xA090);  // a pattern entered: input 1 never reaches it
+  Comparator(false, false);
+  EXPECT_FALSE(Trip(-0.1, 0.1));
+}
+
+TEST(LatchPatternTest, TheBanksAndTheLogicTriggerGiveThePattern) {
+  using sim::ePatternQualifier;
+  struct sCase {
+    const char* what;
+    std::array<uint32_t, 4> banks;
+    std::vector<std::pair<int32_t, uint32_t>> logic;
+    ePatternQualifier qualifier;
+    double bound;
+    std::vector<std::pair<int32_t, bool>> members;  // input, inverted
+  };
+  const sCase cases[] = {
+      {"entered", {0x4, 0x4 | 0x800, 0x7, 0xA090}, {}, ePatternQualifier::kEntered, 0,
+       {{0, false}, {1, true}, {2, false}}},
+      {"exited", {0, 0x4, 0x4, 0xA050}, {}, ePatternQualifier::kExited, 0, {{0, false}}},
+      {"an edge", {0, 0x4, 0, 0xA050}, {}, ePatternQualifier::kNone, 0, {}},
+      {"longer, analog", {0, 0x8, 0x4, 0x8041}, {}, ePatternQualifier::kLongerThan, 0,
+       {{0, true}}},
+      {"shorter, analog", {0, 0x4, 0x4, 0x9041}, {}, ePatternQualifier::kShorterThan, 0,
+       {{0, false}}},
+      {"shorter, counted", {0, 0x4 | 0x400, 0x4, 0xA050}, {{49, 1}, {22, 4}, {23, 0x80 | 9}},
+       ePatternQualifier::kShorterThan, 25e-9, {{0, false}, {1, true}}},
+      {"longer, counted beyond the codes", {0, 0x4, 0x4, 0xA050},
+       {{49, 1}, {28, 102}, {30, 0x10}, {31, 0x27}}, ePatternQualifier::kLongerThan,
+       10007e-8 - 5e-9, {{0, false}}},
+      {"no input", {0, 0, 0x4, 0xA090}, {}, ePatternQualifier::kNone, 0, {}},
+  };
+  for (const sCase& c : cases) {
+    sim::LogicTriggerRegisters logic{};
+    for (const auto& [reg, value] : c.logic) logic[static_cast<size_t>(reg)] = value;
+    const sim::sLatchPattern p = sim::DecodeLatchPattern(c.banks, logic);
+    EXPECT_EQ(p.qualifier, c.qualifier) << c.what;
+    if (p.qualifier == ePatternQualifier::kNone) continue;
+    EXPECT_NEAR(p.boundSeconds, c.bound, 1e-12) << c.what;
+    ASSERT_EQ(p.members.size(), c.members.size()) << c.what;
+    for (size_t i = 0; i < p.members.size(); ++i) {
+      EXPECT_EQ(p.members[i].input, c.members[i].first) << c.what;
+      EXPECT_EQ(p.members[i].inverted, c.members[i].second) << c.what;
+    }
+  }
+}
+
+TEST(LatchPatternTest, TimedQualifiersMeasureTheHold) {
+  using sim::ePatternQualifier;
+  struct sCase {
+    ePatternQualifier qualifier;
+    double bound, held;
+    bool latched;
+  };
+  const sCase cases[] = {
+      {ePatternQualifier::kLongerThan, 0.5, 0.4, false},
+      {ePatternQualifier::kLongerThan, 0.5, 0.6, true},
+      {ePatternQualifier::kLongerThan, 0, 1e-6, true},
+      {ePatternQualifier::kShorterThan, 0.5, 0.4, true},
+      {ePatternQualifier::kShorterThan, 0.5, 0.6, false},
+      {ePatternQualifier::kShorterThan, 0, 1e-6, false},
+  };
+  for (const sCase& c : cases) {
+    sim::sLatchPattern p;
+    p.qualifier = c.qualifier;
+    p.boundSeconds = c.bound;
+    sim::cVelmarTriggerLatch latch;
+    latch.ClearPattern(false, 0);
+    EXPECT_FALSE(latch.SeePattern(p, true, 1)) << "entering";
+    EXPECT_EQ(latch.SeePattern(p, false, 1 + c.held), c.latched) << c.bound << " " << c.held;
+  }
 }
 
 TEST(LatchRouteTest, TheBanksRouteOneComparator) {

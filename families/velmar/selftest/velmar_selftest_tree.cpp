@@ -6,6 +6,7 @@
 #include "families/velmar/selftest/velmar_adc_selftest.h"
 #include "families/velmar/selftest/velmar_misc_selftest.h"
 #include "families/velmar/selftest/velmar_panel_test.h"
+#include "families/velmar/selftest/velmar_trigger_selftest.h"
 #include "families/velmar/selftest/velmar_vertical_selftest.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
@@ -51,8 +52,6 @@ std::unique_ptr<sSelfTestNodeDesc> Group(const sSelfTestNodeSpec& spec,
 
 }  // namespace velmar_selftest_tree
 
-int32_t VelmarMissingRoutine() { return kSelfTestFailed; }
-
 std::unique_ptr<sSelfTestRootDesc> BuildVelmarSelfTestTree() {
   using namespace velmar_selftest_tree;
   constexpr int32_t T = kNodeTest, I = kNodeInteractive, D = kInstructionDialog;
@@ -78,7 +77,7 @@ std::unique_ptr<sSelfTestRootDesc> BuildVelmarSelfTestTree() {
        {"Trigger Lvl Comparator Tests", "TLvlComp", T, 100, D, A,
         "Trigger Lvl Comparator Subtest", PassesAtOnce},
        {"Pattern Trigger Test", "PatTrgST", T, 80, D, A, "Pattern Trigger Subtest",
-        VelmarMissingRoutine}}));
+        cVelmarTriggerSelfTest::PatternTriggerTest}}));
   scope.push_back(Group({"Timebase Test Group", "TBGrp", 1, T, 0, D, N, 1, 1},
                         {{"Timebase Interpolator Test", "TBInterp", T, 1000, D, N,
                           "Timebase Interpolator", InterpolatorTest}}));

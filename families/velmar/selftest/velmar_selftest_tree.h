@@ -37,8 +37,6 @@ class cVelmarSelfTestMgr : public cSelfTestMgr {
 };
 
 std::unique_ptr<sSelfTestRootDesc> BuildVelmarSelfTestTree();
-// A leaf whose routine does not exist yet fails.
-int32_t VelmarMissingRoutine();
 
 // All Velmar self-test objects, in order: manager, log, the display board's test objects, the
 // front-panel test object. Deleted in the same order.

@@ -1,0 +1,255 @@
+#include "families/velmar/selftest/velmar_trigger_selftest.h"
+
+#include <vector>
+
+#include "calibration/selftest/selftest_mgr.h"
+#include "calibration/selftest/selftest_tree.h"
+#include "families/velmar/selftest/velmar_selftest_lines.h"
+
+namespace Velmar {
+
+namespace velmar_trigger_selftest {
+
+// Trigger settings (group 3).
+constexpr int32_t kTrigMode = 2, kTrigSensitivity = 6, kTrigFirstPattern = 14,
+                  kTrigPatternQual = 59, kTrigGreaterTime = 60, kTrigLessTime = 61,
+                  kTrigAdvMode = 115;
+constexpr int32_t kAdvancedMode = 2, kPatternSubMode = 0, kSensitivityOn = 1;
+constexpr int32_t kEntered = 0, kExited = 1, kLongerThan = 2, kShorterThan = 3;
+constexpr double kJustCounted = 2e-8, kJustAnalog = 1.9e-8;
+
+constexpr int32_t kInputs = 4, kDontCare = 2, kExtTrigInput = 3, kTwoChannelDontCare = 2;
+// The pattern: clock input 0's row, column 0 (high, high, low, don't care).
+constexpr int32_t kPattern[kInputs] = {0, 0, 1, 2};
+// The drive levels of test polarity 1 by pattern value: the set that leaves the pattern ("first":
+// a high member driven low, a low one high) and the set that enters it ("second").
+constexpr int32_t kFirstSet[3] = {1, 0, 1};   // context words 14-16
+constexpr int32_t kSecondSet[3] = {0, 1, 1};  // context words 8-10
+
+// The trigger-mode code of each check's failure message.
+constexpr int32_t kModeCodes[cVelmarTriggerSelfTest::kChecks] = {205, 228, 206, 229, 208, 248,
+                                                                 249, 207, 210, 209, 250, 251};
+struct sModeText {
+  int32_t code;
+  const char* text;
+};
+constexpr sModeText kModeTexts[] = {
+    {205, "Entered"},
+    {228, "Entered, pattern left"},
+    {206, "Exited"},
+    {229, "Exited, pattern entered"},
+    {208, "Present > 20 ns"},
+    {248, "Present > shortest time"},
+    {249, "Present > 19 ns"},
+    {207, "Present > longest time"},
+    {210, "Present < longest time"},
+    {209, "Present < 20 ns"},
+    {250, "Present < shortest time"},
+    {251, "Present < 19 ns"},
+};
+const char* const kValueTexts[3] = {"High", "Low", "Don't Care"};
+
+struct sRun {
+  cVelmarTriggerTestBoard& board;
+  std::vector<int32_t> inputs;
+  int32_t pattern[kInputs];
+
+  void Drive(const int32_t (&set)[3]) {
+    for (int32_t n : inputs) board.DriveInput(set[pattern[n]], n);
+  }
+  void First() { Drive(kFirstSet); }
+  void Second() { Drive(kSecondSet); }
+  void Wait() { board.WaitForInputs(); }
+  void Reset() { board.ResetTrigger(); }
+  void Cycle() {
+    First();
+    Wait();
+    Reset();
+    Second();
+  }
+  void Qualifier(int32_t q) {
+    board.SetTrigInt(kTrigPatternQual, q);
+    board.UpdateTrigControls(0);
+  }
+  void Time(int32_t id, double seconds) {
+    board.SetTrigTime(id, seconds);
+    board.UpdateTrigControls(0);
+  }
+  // A timed check: the pattern held from the second set for the inputs' settling time, then left.
+  bool Timed() {
+    Cycle();
+    Wait();
+    First();
+    return board.WaitForTrigger() == 1;
+  }
+};
+
+std::string PatternLine(const sRun& run) {
+  const bool two = cSelfTestMgr::IsTwoChannelConfig();
+  std::string line;
+  for (int32_t n : run.inputs) {
+    const char* value = cVelmarTriggerSelfTest::PatternValueText(run.pattern[n]);
+    if (two && n == kExtTrigInput)
+      line += SelfTestPrintf(" Ext Trig %s", value);
+    else
+      line += SelfTestPrintf(" chan %d %s", n + 1, value);
+  }
+  return line + ".";
+}
+
+bool Stopped() { return cSelfTestMgr::StopRequested(); }
+
+void Step() {
+  if (cSelfTestMgr* m = CurrentSelfTestMgr()) m->StepProgress();
+}
+
+}  // namespace velmar_trigger_selftest
+
+const char* cVelmarTriggerSelfTest::ModeText(int32_t code) {
+  for (const auto& t : velmar_trigger_selftest::kModeTexts)
+    if (t.code == code) return t.text;
+  return "";
+}
+
+const char* cVelmarTriggerSelfTest::PatternValueText(int32_t value) {
+  return value >= 0 && value <= velmar_trigger_selftest::kDontCare
+             ? velmar_trigger_selftest::kValueTexts[value]
+             : "";
+}
+
+int32_t cVelmarTriggerSelfTest::PatternTriggerTest() {
+  using namespace velmar_trigger_selftest;
+  cVelmarTriggerTestBoard& board = VelmarTriggerTestBoard();
+  sRun run{board, SelfTestChannels(), {}};
+  const bool two = cSelfTestMgr::IsTwoChannelConfig();
+  for (int32_t n = 0; n < kInputs; ++n) run.pattern[n] = kPattern[n];
+  if (two) run.pattern[kTwoChannelDontCare] = kDontCare;
+
+  board.SetTrigInt(kTrigSensitivity, kSensitivityOn);
+  if (two) board.WidenChannelRanges();
+  const double times[4] = {kJustCounted, board.TimeLimit(kTrigGreaterTime, false), kJustAnalog,
+                           board.TimeLimit(kTrigGreaterTime, true)};
+  board.SetTrigInt(kTrigMode, kAdvancedMode);
+  board.SetTrigInt(kTrigAdvMode, kPatternSubMode);
+  board.UpdateTrigControls(1);
+  for (int32_t n : run.inputs) {
+    board.SetTrigInt(kTrigFirstPattern + n, run.pattern[n]);
+    board.UpdateTrigControls(0);
+  }
+
+  // Each check: whether the trigger set, and whether it should have.
+  struct sCheck {
+    int32_t index;
+    bool (*run)(sRun&, const double*);
+    bool expected;
+  };
+  static const sCheck kCheckTable[] = {
+      {0,
+       [](sRun& r, const double*) {
+         r.Qualifier(kEntered);
+         r.Reset();
+         r.First();
+         r.Wait();
+         r.Reset();
+         r.Second();
+         r.First();
+         r.Wait();
+         r.Reset();
+         r.Second();
+         return r.board.WaitForTrigger() == 1;
+       },
+       true},
+      {1,
+       [](sRun& r, const double*) {
+         r.Qualifier(kEntered);
+         r.Second();
+         r.Wait();
+         r.Reset();
+         r.First();
+         return r.board.WaitForTrigger() == 1;
+       },
+       false},
+      {2,
+       [](sRun& r, const double*) {
+         r.Qualifier(kExited);
+         r.Cycle();
+         r.Wait();
+         r.Reset();
+         r.First();
+         return r.board.WaitForTrigger() == 1;
+       },
+       true},
+      {3,
+       [](sRun& r, const double*) {
+         r.Qualifier(kExited);
+         r.First();
+         r.Wait();
+         r.Reset();
+         r.Second();
+         return r.board.WaitForTrigger() == 1;
+       },
+       false},
+      {4, [](sRun& r, const double* t) {
+         r.Qualifier(kLongerThan);
+         r.Time(kTrigGreaterTime, t[0]);
+         return r.Timed();
+       }, true},
+      {5, [](sRun& r, const double* t) {
+         r.Qualifier(kLongerThan);
+         r.Time(kTrigGreaterTime, t[1]);
+         return r.Timed();
+       }, true},
+      {6, [](sRun& r, const double* t) {
+         r.Qualifier(kLongerThan);
+         r.Time(kTrigGreaterTime, t[2]);
+         return r.Timed();
+       }, true},
+      {7, [](sRun& r, const double* t) {
+         r.Qualifier(kLongerThan);
+         r.Time(kTrigGreaterTime, t[3]);
+         return r.Timed();
+       }, false},
+      {9, [](sRun& r, const double* t) {
+         r.Qualifier(kShorterThan);
+         r.Time(kTrigLessTime, t[0]);
+         return r.Timed();
+       }, false},
+      {10, [](sRun& r, const double* t) {
+         r.Qualifier(kShorterThan);
+         r.Time(kTrigLessTime, t[1]);
+         return r.Timed();
+       }, false},
+      {11, [](sRun& r, const double* t) {
+         r.Qualifier(kShorterThan);
+         r.Time(kTrigLessTime, t[2]);
+         return r.Timed();
+       }, false},
+      {8, [](sRun& r, const double* t) {
+         r.Qualifier(kShorterThan);
+         r.Time(kTrigLessTime, t[3]);
+         return r.Timed();
+       }, true},
+  };
+
+  bool failed[kChecks] = {};
+  for (const sCheck& c : kCheckTable) {
+    failed[c.index] = c.run(run, times) != c.expected;
+    Step();
+    if (Stopped()) {
+      board.RestoreInputs();
+      return kSelfTestPassed;
+    }
+  }
+  board.RestoreInputs();
+
+  int32_t result = kSelfTestPassed;
+  for (int32_t j = 0; j < kChecks; ++j) {
+    if (!failed[j]) continue;
+    SelfTestLine(std::string("Failed Pattern trigger mode ") + ModeText(kModeCodes[j]));
+    SelfTestLine(PatternLine(run));
+    result = kSelfTestFailed;
+  }
+  return result;
+}
+
+}  // namespace Velmar
