@@ -115,7 +115,8 @@ constexpr int32_t kGroupsTop = kMargin + kMeasurementHeight + kMargin;
 constexpr int32_t kRowHeight = 14;
 // A list's selection field (its list drops below it).
 constexpr int32_t kListHeight = 12;
-// The radio buttons of a row, and those whose texts are longer ("Constant Freq Clock").
+// The radio buttons of a row, and those whose texts are longer ("Constant Freq Clock", "Entire
+// Display").
 constexpr int32_t kRadioWidth = 60, kWideRadioWidth = 88, kRadioGap = 2;
 
 ui::DialogTemplate MeasSrcTemplate() {
@@ -173,7 +174,7 @@ ui::DialogTemplate MeasSrcTemplate() {
   add({groupBox(Dlg::kGroupEdges2, oneRow)});
   add(radios({{"Rising", Dlg::kEdges2Id}, {"Falling", 26040}, {"Either", 26041}}));
   add({groupBox(Dlg::kGroupArea, oneRow)});
-  add(radios({{"Single Cycle", Dlg::kAreaId}, {"Entire Display", 25501}}));
+  add(radios({{"Single Cycle", Dlg::kAreaId}, {"Entire Display", 25501}}, kWideRadioWidth));
   add({groupBox(Dlg::kGroupRmsType, oneRow)});
   add(radios({{"AC", Dlg::kRmsTypeId}, {"DC", 25502}}));
   add({groupBox(Dlg::kGroupJitterType, oneRow)});

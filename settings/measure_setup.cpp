@@ -12,6 +12,7 @@
 #include "core/signal_categories.h"
 #include "core/startup_state.h"
 #include "measure/eff_bits.h"
+#include "measure/eye_state.h"
 #include "measure/measure_engine_if.h"
 #include "measure/meas_command_args.h"
 #include "measure/meas_prepare_hooks.h"
@@ -523,6 +524,15 @@ void Notify64(sControl*, uint32_t) {
   MeasureSetupN().Remeasure();
 }
 
+// The eye-jitter form (35, 68): one deviation (RMS) or six (p-p), for the placed eye jitters too.
+constexpr int32_t kEyeJitterType = 100, kSixDeviations = 1;
+void NotifyEyeJitterForm() {
+  PauseAcquisition();
+  g_EyeJitterForm = GetControlInt(kGroupMeasureSetup, kEyeJitterFormId) == kSixDeviations ? 1 : 0;
+  SetSlotOption(kEyeJitterType, g_EyeJitterForm);
+  MeasureSetupN().Remeasure();
+}
+
 void Notify72(sControl*, uint32_t) {
   const int32_t n = Clamp4(MeasureSetupCur().value72);
   MeasureSetupCur().value73 = MeasureSetupShadow().value73 = MeasureSetupCur().table73[n];
@@ -733,6 +743,8 @@ void MeasureSetupReapply(int32_t, int32_t force) {
 }
 
 }  // namespace
+
+void EyeJitterFormChanged(sControl*, uint32_t) { NotifyEyeJitterForm(); }
 
 sMeasureSetupRecord& MeasureSetupRecord(int32_t which) {
   return *g_rec[which < 0 || which > 2 ? 0 : which];

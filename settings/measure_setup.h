@@ -93,6 +93,10 @@ const sGroupTag* MeasureSetupGroupDescriptor(sControl* const* others, sSettingsB
 // The press of (35, 0), "clear all measurements" (`:MEASure:CLEar`, the Delete menu): every
 // measurement slot is emptied and the panels hidden.
 void ClearAllMeasurementsPressed(sControl* control, uint32_t flags);
+// The notify of the eye-jitter form control (35, 68): the eye jitter measures one or six
+// deviations from now on, the placed ones included.
+constexpr int32_t kEyeJitterFormId = 68;
+void EyeJitterFormChanged(sControl* control, uint32_t flags);
 constexpr int32_t kClearAllMeasurementsId = 0;
 
 // What the measurement setup needs of the measurement engine, the math functions and the display

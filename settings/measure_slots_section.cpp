@@ -5,6 +5,7 @@
 
 #include "measure/meas_definitions.h"
 #include "settings/control.h"
+#include "settings/measure_setup.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool IsSlotValid(const sMeasurementSlot& s) {
   return true;
 }
 
-// Controls 55, 67 and 68: two-entry switches whose change needs no action beyond the store.
+// Controls 55, 67 and 68: two-entry switches; only the eye-jitter form (68) acts beyond the store.
 const char* const kRms = "RMS";
 const char* const kPeakToPeak = "p-p";
 const char* const kMeasureSlotsSectionOff = "off";
@@ -44,7 +45,7 @@ sControlValue g_v68 = MeasureSlotsSectionSwitch(g_jitterEntries, g_measureSlotsS
 // clang-format off
 sControl g_c55{kControlOneOfN, 0, 35, 55, nullptr, &g_v55, nullptr, nullptr, 0, nullptr};
 sControl g_c67{kControlOneOfN, 0, 35, 67, nullptr, &g_v67, nullptr, nullptr, 0, nullptr};
-sControl g_c68{kControlOneOfN, 0, 35, 68, &kJitterTypeName, &g_v68, nullptr, nullptr, 0, nullptr};
+sControl g_c68{kControlOneOfN, 0, 35, kEyeJitterFormId, &kJitterTypeName, &g_v68, EyeJitterFormChanged, nullptr, 0, nullptr};
 // clang-format on
 sControl* const g_sectionControls[] = {&g_c55, &g_c67, &g_c68, nullptr};
 

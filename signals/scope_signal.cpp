@@ -833,6 +833,20 @@ double cScopeSignal::MeasureDefault() {
   return MeasurementNeighbours().EvaluateDefault(GetId());
 }
 
+void cScopeSignal::TimeAxisReadout(sContext window, double* scale, double* offset) const {
+  constexpr int32_t kVersusKind = 4;
+  constexpr double kVersusDivisions = 6.0, kTimeDivisions = 10.0;
+  const double span = GetHorizontalSpan(window);
+  const double start = GetHorizontalStart(window);
+  if (GetKind(kContextCurrent) == kVersusKind) {
+    *scale = span / kVersusDivisions;
+    *offset = start;
+  } else {
+    *scale = span / kTimeDivisions;
+    *offset = span / 2.0 + start;
+  }
+}
+
 void cScopeSignal::GetScaleReadout(double* scale, double* offset) const {
   double s = 0.0;
   double o = 0.0;
@@ -846,6 +860,10 @@ void cScopeSignal::GetScaleReadout(double* scale, double* offset) const {
       s = SignalSettingsNeighbours().ControlValue(25, 6 + m);
       o = SignalSettingsNeighbours().ControlValue(25, 10 + m);
     }
+  } else if (cat == kCategoryFunction) {
+    // A function's scale and position are those of its own time axis (a versus function's of
+    // its X axis), as the function settings take them over.
+    TimeAxisReadout(kContextWindow1, &s, &o);
   } else if (cat == kCategoryHistogram) {
     const double span = GetHorizontalSpan(kContextCurrent);
     s = GetKind(kContextCurrent) == 5 ? span / 10.0 : span;
@@ -1001,10 +1019,9 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
         if (rec->scaleReadoutRequest & 1u) {
           if (mask & 2u) {
             if (w == 1) {
-              const double span = GetHorizontalSpan(kContextWindow2);
-              const double start = GetHorizontalStart(kContextWindow2);
-              if (kind == 4) PostScaleReadout(0, rec->scaleReadoutRow, span / 6.0, start);
-              else PostScaleReadout(0, rec->scaleReadoutRow, span * 0.1, span / 2.0 + start);
+              double scale = 0.0, offset = 0.0;
+              TimeAxisReadout(kContextWindow2, &scale, &offset);
+              PostScaleReadout(0, rec->scaleReadoutRow, scale, offset);
             }
           } else if (w == 0) {
             double scale = 0.0, offset = 0.0;

@@ -212,6 +212,9 @@ class cScopeSignal : public cBaseSignal {
   void GetHorizontalReadoutValues(int32_t first, sUnits* units, double* value) const;
   // Scale and offset of the horizontal scale readout line.
   void GetScaleReadout(double* scale, double* offset) const;
+  // Scale and offset of the time axis of a window context (a versus signal's X axis: its span
+  // over 6 divisions from its start; otherwise over 10 divisions about its centre).
+  void TimeAxisReadout(sContext window, double* scale, double* offset) const;
   // Writes a scale readout line into the readout row (when there is one).
   void PostScaleReadout(int32_t vertical, int32_t row, double scale, double offset) const;
 

@@ -184,19 +184,31 @@ TEST_F(ResultsPane, AReleasedButtonOpensTheMeasurementsMenuForItsSlot) {
 }
 
 TEST_F(ResultsPane, ARightClickBesideTheColumnsOpensTheTabsMenu) {
-  ShowTextWin(FindTextWin("Measurements"));
-  ShowTextWin(FindTextWin("Limit test"));
-  g_pWaveformWnd->Layout();
-  Pump();
   struct Case {
-    int32_t tab, menu;
-  } cases[] = {{Bottom::kTabMeasurements, 651}, {Bottom::kTabLimitTest, 0}};
+    int32_t tab;
+    const char* panel;
+    int32_t menu;
+  } cases[] = {{Bottom::kTabMeasurements, "Measurements", 651},
+               {Bottom::kTabMarkers, "Markers", 650},
+               {Bottom::kTabLogic, "Logic", 650},
+               {Bottom::kTabHistogram, "Histogram", 711},
+               {Bottom::kTabMaskTest, "Mask Test", 709},
+               {Bottom::kTabLimitTest, "Limit test", 0},
+               {Bottom::kTabColorGrade, "Color Grade", 710},
+               {Bottom::kTabScales, "Scales", 652},
+               {Bottom::kTabNavigation, "Navigation", 870}};
+  int32_t offered = 0;
   for (const Case& c : cases) {
+    ShowTextWin(FindTextWin(c.panel));
+    g_pWaveformWnd->Layout();
+    Pump();
     if (bar_->SelectTabByKey(c.tab) == 0) continue;  // the tab is not offered here
+    ++offered;
     menus_.clear();
-    EXPECT_EQ(pane_->OpenContextMenu(POINT{1, 1}), c.menu) << c.tab;
-    EXPECT_EQ(menus_.size(), c.menu != 0 ? 1u : 0u) << c.tab;
+    EXPECT_EQ(pane_->OpenContextMenu(POINT{1, 1}), c.menu) << c.panel;
+    EXPECT_EQ(menus_.size(), c.menu != 0 ? 1u : 0u) << c.panel;
   }
+  EXPECT_GE(offered, 2);
 }
 
 }  // namespace results_pane_test

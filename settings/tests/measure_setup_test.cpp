@@ -17,6 +17,7 @@
 #include "core/startup_state.h"
 #include "core/user_messages.h"
 #include "measure/eff_bits.h"
+#include "measure/eye_state.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/measure_engine_if.h"
 #include "platform/os/file.h"
@@ -554,6 +555,14 @@ TEST_F(MeasureSetup, ModeWordsReachTheEngineAndTheirSlots) {
   SetIv(64, 1);
   EXPECT_EQ(m.active.slots[1].w.option, 1);
   EXPECT_EQ(m.active.slots[2].w.option, 0);  // other kinds keep theirs
+  // The eye-jitter form (RMS or p-p) reaches the eye jitter and its placed slots.
+  PutSlot(m.active, 3, Words(100, 4));
+  for (int32_t form : {1, 0}) {
+    SetIv(kEyeJitterFormId, form);
+    EXPECT_EQ(g_EyeJitterForm, form);
+    EXPECT_EQ(m.active.slots[3].w.option, form);
+  }
+  EXPECT_EQ(m.active.slots[1].w.option, 1);
   // The window marks every slot's source for re-measurement.
   g_AnalysisRequests.changedData.Clear();
   SetIv(56, 30);

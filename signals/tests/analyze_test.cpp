@@ -308,4 +308,29 @@ TEST_F(AnalyzeTest, ScaleReadoutLinesGoToTheirColumns) {
   g_FunctionReadoutTable[2] = sFunctionReadout();
 }
 
+// A function's time-scale line is its own axis: the recovered clock (function 0) on its data's
+// 10 us window reads 1 us a division, not 0.
+TEST_F(AnalyzeTest, AFunctionsTimeScaleLineIsItsOwnAxis) {
+  constexpr int32_t kVersus = 4, kTime = 1;
+  const struct {
+    int32_t id, kind;
+    double span, start, scale, offset;
+  } cases[] = {
+      {44, kTime, 10e-6, -5e-6, 1e-6, 0.0},    // the recovered clock
+      {48, kTime, 2e-3, 1e-3, 2e-4, 2e-3},     // a user function
+      {49, kVersus, 3.0, -1.5, 0.5, -1.5},     // X versus Y: 6 divisions from its start
+  };
+  for (const auto& c : cases) {
+    cScopeSignal* f = S(c.id);
+    f->SetKind(c.kind, kContextWindow1);
+    f->SetKind(c.kind, kContextCurrent);
+    f->SetHorizontalSpan(c.span, kContextWindow1);
+    f->SetHorizontalStart(c.start, kContextWindow1);
+    double scale = -1.0, offset = -1.0;
+    f->GetScaleReadout(&scale, &offset);
+    EXPECT_DOUBLE_EQ(scale, c.scale) << c.id;
+    EXPECT_NEAR(offset, c.offset, 1e-15) << c.id;
+  }
+}
+
 }  // namespace analyze_test
