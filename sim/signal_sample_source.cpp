@@ -169,6 +169,15 @@ std::optional<double> cSignalSampleSource::ConverterInputVolts(int32_t input) co
   return (code - kFrontEndMidCode) / ConverterCodesPerVolt();
 }
 
+cAuxOut::sPulseDacs cSignalSampleSource::PulseDacs() const {
+  cAuxOut::sPulseDacs d;
+  if (!dacs_) return d;
+  d.duty = dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kDutyChannel);
+  d.amplitude = dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kAmplitudeChannel);
+  d.riseTime = dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kRiseTimeChannel);
+  return d;
+}
+
 sSignal cSignalSampleSource::Signal(int32_t input) const {
   std::lock_guard<std::mutex> hold(lock_);
   return input >= 0 && input < kSimInputs ? signals_[static_cast<size_t>(input)] : sSignal{};
@@ -185,9 +194,8 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   snap_.valid = true;
   snap_.auxGeneration = auxGeneration;
   const uint32_t onCable = auxOut_ ? auxOut_->Connected() : 0;
-  sSignal calibrator;
-  calibrator.kind = eSignalKind::kDc;
-  calibrator.offset = auxOut_ ? auxOut_->Volts() : 0.0;
+  const cAuxOut::sPulseDacs pulseDacs = PulseDacs();
+  const sSignal calibrator = auxOut_ ? auxOut_->Signal(pulseDacs) : sSignal{};
   snap_.acquisition = acquisition;
   snap_.dacCommands = commands;
   snap_.version = version_;
@@ -206,7 +214,9 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
                              "; it runs at the top scale");
   }
   snap_.onCable = onCable;
-  snap_.timingSignal = auxOut_ && auxOut_->Mode() == cAuxOut::kTimingMode;
+  // Without the DAC chips the pulse DACs are unknown: mode 8 is then the timing signal.
+  snap_.timingSignal =
+      auxOut_ && (dacs_ ? auxOut_->TimingSignal(pulseDacs) : auxOut_->Mode() == cAuxOut::kTimingMode);
   ReadConverters();
   for (int32_t i = 0; i < kSimInputs; ++i) {
     const size_t n = static_cast<size_t>(i);

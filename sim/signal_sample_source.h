@@ -6,8 +6,8 @@
 // comparators answer the logic trigger's comparator test from the signals as they stand now.
 //
 // Each input carries its own front-end errors (sFrontEndError, as the profile seeds them), and an
-// input on the Aux Out cable (sim/aux_out.h) sees the calibrator's DC level in place of its
-// signal.
+// input on the Aux Out cable (sim/aux_out.h) sees the calibrator's output (its DC level, or its
+// pulses) in place of its signal.
 //
 // With the board's converters set (SetConverters), input n's front end feeds Ostrel chip n, when
 // the profile seeds the converter's slice errors (sFrontEndError::converterErrors; an input without
@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/aux_out.h"
 #include "sim/ostrel_chain_state.h"
 #include "sim/ostrel_slice_model.h"
 #include "sim/sample_source.h"
@@ -52,7 +53,6 @@
 namespace sim {
 
 class cAd5532Ports;
-class cAuxOut;
 class cOstrelBus;
 class cHsSerialBus;
 class cModelLog;
@@ -157,6 +157,8 @@ class cSignalSampleSource final : public cSampleSource {
   // Brings the converters' settings up to the chains (lock held).
   void ReadConverters() const;
   void MakeConverters();
+  // The codes of Aux Out's pulse DACs.
+  cAuxOut::sPulseDacs PulseDacs() const;
   // The primary trigger chip's four banks.
   std::array<uint32_t, 4> Banks() const;
   // The comparator the banks route to the trigger latch as it stands at `now` (lock held).
