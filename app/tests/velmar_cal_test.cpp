@@ -30,6 +30,7 @@
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_pulse_cals.h"
 #include "families/velmar/velmar_trig_level.h"
 #include "families/velmar/velmar_trig_level_cal_steps.h"
 #include "platform/os/config.h"
@@ -81,6 +82,13 @@ constexpr double kTrigScaleFull = 1.6, kTrigCheckedLevel = 0.3, kTrigShare = 0.0
 // while the input's seeded gain error (4 %) stays uncorrected.
 constexpr double kCheckedLevel = 0.24, kCheckedShare = 0.06;
 
+// Aux Out's pulses: 8 % higher than their amplitude code gives, 1.5 % of the period more duty;
+// the codes the pulse steps must find (0.5 V at 11264 nominally, 50 % at 7624), and how near.
+constexpr double kSeededAmplitudeError = 0.08, kSeededDutyError = 0.015;
+constexpr double kAmplitudeCodeFound = 11264 / (1 + kSeededAmplitudeError);
+constexpr double kDutyCodeFound = 7624 * (1 - 2 * kSeededDutyError);
+constexpr double kAmplitudeCodes = 120, kDutyCodes = 80;
+
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
 double NullingOffsetCode(double dacOffset) { return 9557 + dacOffset / 0.0009175; }
 
@@ -114,6 +122,11 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
                   "sim.auxtrig.offset = %g\n",
                   kSeededTrigOffset, kSeededTrigGain, kSeededHystGain, kSeededAuxTrigOffset);
     conf += line;
+    std::snprintf(line, sizeof line,
+                  "sim.auxout.amplitude_error = %g\nsim.auxout.duty_error = %g\n",
+                  kSeededAmplitudeError, kSeededDutyError);
+    conf += line;
+    if (!seedErrors) conf = kSimConf;
     root.WriteFile("platform.conf", conf);
     plat::config::Reload();
     std::string error;
@@ -158,6 +171,14 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
 
   std::mutex lock;
   std::vector<std::string> boxes;
+  // The profile seeds the errors above (false: the nominal board).
+  bool seedErrors = true;
+};
+
+// The nominal simulated board, without seeded errors.
+class VelmarNominalCalibration : public VelmarCalibration {
+ protected:
+  VelmarNominalCalibration() { seedErrors = false; }
 };
 
 TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStartLoadsThem) {
@@ -171,7 +192,9 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
                            static_cast<const cCal*>(&Velmar::VelmarOffsetCal()),
                            static_cast<const cCal*>(&Velmar::VelmarLinearityCal()),
                            static_cast<const cCal*>(&Velmar::VelmarHystCal()),
-                           static_cast<const cCal*>(&Velmar::VelmarTrigLvlCal())})
+                           static_cast<const cCal*>(&Velmar::VelmarTrigLvlCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarCalRisetimeCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarCalDutyCycle())})
     mgr->SetChannelStepSkipped(step, true);
 
   SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
@@ -286,6 +309,67 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
       << "the band at code " << code;
   ASSERT_EQ(driver->CalLevelRange(0, 4), kCalPassed);
   EXPECT_NEAR(tripped(), kTrigCheckedLevel, kTrigShare * kTrigScaleFull) << "after";
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// The pulse steps on the first input with Aux Out on its cable find the codes that cancel the
+// pulses' seeded errors: 0.5 V pulses, a fall time of 88 ps (20-80 %) as far as the edge DAC
+// reaches through the input's 6 GHz, and 50 % duty. Afterwards the input measures a DC level
+// again. (Records of one average here; the steps average 16 and 8 in a run.)
+TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(1);
+  }
+  Velmar::SetPulseCalAverages(1);
+  Velmar::cVelmarFrontEnd* fe = Velmar::CalFrontEnd(0);
+  ASSERT_NE(fe, nullptr);
+  Velmar::sVelmarCalBlock& block = *fe->Hw().block;
+  EXPECT_EQ(Velmar::VelmarCalRisetimeCal().Run(0), kCalPassed);
+  EXPECT_NEAR(block.calibratorAmplitude, kAmplitudeCodeFound, kAmplitudeCodes);
+  EXPECT_GT(block.calibratorRiseTime, 8192) << "the nominal edge is slower than 88 ps";
+  EXPECT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed);
+  EXPECT_NEAR(block.calibratorDutyCycle, kDutyCodeFound, kDutyCodes);
+  Velmar::SetPulseCalAverages(0);
+
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(0);
+  }
+  sim::sSignal dc;
+  dc.offset = kCheckedLevel;
+  device->Signals().SetSignal(0, dc);
+  char reply[kInternalCommandSize] = {};
+  ExecuteInternalCommand(":CHAN1:DISP ON;:CHAN1:SCAL 0.1;:CHAN1:OFFS 0;:TIM:SCAL 1E-6", reply);
+  ui::testkit::PumpUntilIdle();
+  std::memset(reply, 0, sizeof reply);
+  ExecuteInternalCommand(":MEAS:VAV? DISP,CHAN1", reply);
+  ui::testkit::PumpUntilIdle();
+  EXPECT_NEAR(std::atof(reply), kCheckedLevel, kCheckedShare * kCheckedLevel) << reply;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// On the nominal board the input-bias null step finds the code where the inputs read no bias,
+// the instrument's default null code, and passes (the null DAC always acts on the input).
+TEST_F(VelmarNominalCalibration, TheNullStepPassesAtTheDefaultNullCode) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(sim::cAuxOut::kAllInputs);
+    device->VelmarRegisters().auxOut->SetAutoCap(true);
+  }
+  EXPECT_EQ(Velmar::VelmarNullOffsetCal().Run(-1), kCalPassed);
+  for (int32_t c = 0; c < 4; ++c)
+    EXPECT_NEAR(Velmar::CalFrontEnd(c)->Hw().block->vert[c].offsetNull,
+                sim::sFrontEndError::kNominalBiasNull, kNullCodes)
+        << c;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
 }
