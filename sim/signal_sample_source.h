@@ -133,6 +133,7 @@ class cSignalSampleSource final : public cSampleSource {
     std::array<sVelmarInput, kSimInputs> inputs;
     std::vector<cInputSignal> signals;
     uint32_t onCable = 0;
+    sSignal calibrator;  // what Aux Out gives
     bool timingSignal = false;
     // Input n's converter (null: the front end's code as it is).
     std::array<const cOstrelSliceModel*, kSimInputs> converters{};
@@ -157,6 +158,10 @@ class cSignalSampleSource final : public cSampleSource {
   // Brings the converters' settings up to the chains (lock held).
   void ReadConverters() const;
   void MakeConverters();
+  // When the aux trigger input sees the calibrator's next edge after `from` (none while Aux Out
+  // does not pulse).
+  static std::optional<long double> AuxTriggerCrossing(const sSnapshot& snap, long double from,
+                                                       bool rising);
   // The codes of Aux Out's pulse DACs.
   cAuxOut::sPulseDacs PulseDacs() const;
   // The primary trigger chip's four banks.

@@ -481,6 +481,46 @@ TEST_F(FrontEndErrorTest, ThePulseModesFollowTheAmplitudeAndDutyDacs) {
   }
 }
 
+// The aux trigger input as the primary chip's edge source (bank 2: 0x800 rising, 0x810 falling)
+// triggers on the calibrator's pulses at their mid level while Aux Out pulses, and never on a DC
+// level.
+TEST_F(FrontEndErrorTest, TheAuxTriggerInputTriggersOnTheCalibratorsPulses) {
+  ProgramScale(4, 0.0);
+  auto& auxOut = *device->VelmarRegisters().auxOut;
+  TriggerBank(3, 0xA050);
+  TriggerBank(1, 0);
+  TriggerBank(0, 0);
+  Chip0(1, 4000);
+  AuxOut(32768, sim::cAuxOut::kDcMode);
+  TriggerBank(2, 0x810);
+  status->Arm(1);
+  AllChips(1);
+  clock->AdvanceNs(10'000'000);
+  EXPECT_FALSE(status->IsAcqDone(status->ReadStatus())) << "a DC level has no edges";
+  status->Abort();
+  AllChips(4);
+
+  Dac(3, sim::cAuxOut::kAmplitudeChannel, 11264);
+  Dac(3, sim::cAuxOut::kDutyChannel, 3812);  // 25 % duty: high for 5 ns of 20
+  Dac(3, sim::cAuxOut::kRiseTimeChannel, 8192);
+  AuxOut(32768, 2);
+  constexpr long double kPeriod = 20e-9L, kHigh = 5e-9L;
+  struct sCase {
+    uint32_t bank2;
+    long double edgeInPeriod;
+  };
+  for (const sCase& c : {sCase{0x810, kHigh}, sCase{0x800, 0}}) {
+    SCOPED_TRACE(c.bank2);
+    TriggerBank(2, c.bank2);
+    clock->AdvanceNs(333);
+    ASSERT_TRUE(Record(false));
+    const long double filled = (runStartNs + Acq::kPreTriggerNs) * 1e-9L;
+    const long double edge =
+        std::ceil((filled - c.edgeInPeriod) / kPeriod) * kPeriod + c.edgeInPeriod;
+    EXPECT_NEAR(static_cast<double>(CrossingSeconds() - edge) * 1e9, 0.0, 1e-3);
+  }
+}
+
 // The primary trigger chip's latch (status bit 18, cleared by a pulse of switch 0x2) on input 1's
 // path-0 comparator at 1.6 V full scale, its level at 0 V and its stimulus the calibrator's DC
 // level on the cable: it sets when the stimulus moves past the far edge of the comparator's
