@@ -39,7 +39,7 @@ sSignal cAuxOut::Signal(const sPulseDacs& dacs) const {
   if (mode == kDcMode) s.offset = Volts();
   if (mode == kDcMode || mode == kOffMode || TimingSignal(dacs)) return s;
   s.kind = eSignalKind::kPulse;
-  s.freq = kPulseHz;
+  s.freq = mode == kEdgeMode ? kEdgePulseHz : kPulseHz;
   s.vpp = aux_out::Written(dacs.amplitude) * kVoltsPerAmplitudeCode * (1.0 + amplitudeError_.load());
   s.offset = -s.vpp;
   s.duty = std::clamp(aux_out::Written(dacs.duty) * kDutyPerCode + dutyError_.load(), 0.0, 1.0);

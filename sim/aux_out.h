@@ -5,8 +5,10 @@
 //   0x128  the mode register (4: DC, the level DAC's voltage; 0: off, 0 V; any other value: a
 //          pulse mode)
 //
-// In a pulse mode Aux Out gives a 50 MHz pulse train that rests at 0 V and falls to -amplitude,
-// shaped by three channels of the fourth AD5532 chip (sim/ad5532_ports.h):
+// In a pulse mode Aux Out gives a pulse train that rests at 0 V and falls to -amplitude: 50 MHz in
+// the edge mode (8), whose steps look at several periods on a screen of tens of nanoseconds, 1 MHz
+// in the others, whose steps look at one edge at a time. Three channels of the fourth AD5532 chip
+// (sim/ad5532_ports.h) shape it:
 //
 //   channel 30  amplitude: 0.5 V at code 11264, in proportion to the code
 //   channel 31  edge speed: 10-90 % edges of 250 ps at code 0, 12.2 fs faster a code (50 ps at
@@ -45,12 +47,12 @@ class cAuxOut final : public cBoardRegisterHandler {
  public:
   static constexpr uint32_t kRegLevel = 0x120, kRegMode = 0x128;
   static constexpr uint32_t kStrobeBit = 0x10000;
-  static constexpr uint32_t kOffMode = 0, kDcMode = 4, kTimingMode = 8;
+  static constexpr uint32_t kOffMode = 0, kDcMode = 4, kTimingMode = 8, kEdgeMode = 8;
   // The pulse DACs' channels on the fourth chip, and the codes that make mode 8 the timing signal.
   static constexpr int32_t kPulseChip = 3;
   static constexpr int32_t kDutyChannel = 29, kAmplitudeChannel = 30, kRiseTimeChannel = 31;
   static constexpr int32_t kTimingDacCode = 0x3FFF;
-  static constexpr double kPulseHz = 50e6;
+  static constexpr double kEdgePulseHz = 50e6, kPulseHz = 1e6;
   static constexpr double kVoltsPerAmplitudeCode = 0.5 / 11264;
   static constexpr double kSlowestRiseSeconds = 250e-12, kRiseSecondsPerCode = 200e-12 / 16384;
   static constexpr double kDutyPerCode = 0.5 / 7624;

@@ -85,9 +85,15 @@ constexpr double kCheckedLevel = 0.24, kCheckedShare = 0.06;
 // Aux Out's pulses: 8 % higher than their amplitude code gives, 1.5 % of the period more duty;
 // the codes the pulse steps must find (0.5 V at 11264 nominally, 50 % at 7624), and how near.
 constexpr double kSeededAmplitudeError = 0.08, kSeededDutyError = 0.015;
-constexpr double kAmplitudeCodeFound = 11264 / (1 + kSeededAmplitudeError);
+// The first input reads 0.5 V where 4 % more come (its gain is not calibrated in the test), and
+// the noise peaks of a record add about 1.5 % to a peak-to-peak.
+constexpr double kFirstInputGainError = 0.04;
+constexpr double kAmplitudeCodeFound =
+    11264 / (1 + kSeededAmplitudeError) * (1 + kFirstInputGainError);
+constexpr double kAmplitudeShare = 0.025;
 constexpr double kDutyCodeFound = 7624 * (1 - 2 * kSeededDutyError);
-constexpr double kAmplitudeCodes = 120, kDutyCodes = 80;
+constexpr double kDutyCodes = 80;
+constexpr int32_t kShortRecord = 8192;
 
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
 double NullingOffsetCode(double dacOffset) { return 9557 + dacOffset / 0.0009175; }
@@ -109,7 +115,7 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
       std::snprintf(line, sizeof line,
                     "sim.ch%d.gain_error = %g\nsim.ch%d.offset_error = %g\n"
                     "sim.ch%d.dac_offset = %g\nsim.ch%d.bias_null = %d\nsim.ch%d.gain_top = %d\n",
-                    n + 1, 0.04 * (n % 2 ? -1 : 1), n + 1, 3.0 - 2 * n, n + 1,
+                    n + 1, kFirstInputGainError * (n % 2 ? -1 : 1), n + 1, 3.0 - 2 * n, n + 1,
                     kSeeded[n].dacOffset, n + 1, kSeeded[n].biasNull, n + 1, 15600 + 200 * n);
       conf += line;
     }
@@ -316,7 +322,8 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
 // The pulse steps on the first input with Aux Out on its cable find the codes that cancel the
 // pulses' seeded errors: 0.5 V pulses, a fall time of 88 ps (20-80 %) as far as the edge DAC
 // reaches through the input's 6 GHz, and 50 % duty. Afterwards the input measures a DC level
-// again. (Records of one average here; the steps average 16 and 8 in a run.)
+// again. (Short records of one average here, 400 ns at 20 GSa/s; in a run the steps take 131072
+// points averaged 16 and 8 times.)
 TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
@@ -325,16 +332,16 @@ TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
     std::lock_guard<std::mutex> hold(lock);
     device->VelmarRegisters().auxOut->Connect(1);
   }
-  Velmar::SetPulseCalAverages(1);
+  Velmar::SetPulseCalRecords(kShortRecord, 1);
   Velmar::cVelmarFrontEnd* fe = Velmar::CalFrontEnd(0);
   ASSERT_NE(fe, nullptr);
   Velmar::sVelmarCalBlock& block = *fe->Hw().block;
   EXPECT_EQ(Velmar::VelmarCalRisetimeCal().Run(0), kCalPassed);
-  EXPECT_NEAR(block.calibratorAmplitude, kAmplitudeCodeFound, kAmplitudeCodes);
+  EXPECT_NEAR(block.calibratorAmplitude, kAmplitudeCodeFound, kAmplitudeShare * kAmplitudeCodeFound);
   EXPECT_GT(block.calibratorRiseTime, 8192) << "the nominal edge is slower than 88 ps";
   EXPECT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed);
   EXPECT_NEAR(block.calibratorDutyCycle, kDutyCodeFound, kDutyCodes);
-  Velmar::SetPulseCalAverages(0);
+  Velmar::SetPulseCalRecords(0, 0);
 
   {
     std::lock_guard<std::mutex> hold(lock);
@@ -344,7 +351,8 @@ TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
   dc.offset = kCheckedLevel;
   device->Signals().SetSignal(0, dc);
   char reply[kInternalCommandSize] = {};
-  ExecuteInternalCommand(":CHAN1:DISP ON;:CHAN1:SCAL 0.1;:CHAN1:OFFS 0;:TIM:SCAL 1E-6", reply);
+  // A run's closing bracket gives the user's setup back; here the default setup stands for it.
+  ExecuteInternalCommand("*RST;:CHAN1:DISP ON;:CHAN1:SCAL 0.1;:CHAN1:OFFS 0", reply);
   ui::testkit::PumpUntilIdle();
   std::memset(reply, 0, sizeof reply);
   ExecuteInternalCommand(":MEAS:VAV? DISP,CHAN1", reply);
@@ -354,21 +362,23 @@ TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
   EXPECT_EQ(app->Run(), 0);
 }
 
-// On the nominal board the input-bias null step finds the code where the inputs read no bias,
-// the instrument's default null code, and passes (the null DAC always acts on the input).
-TEST_F(VelmarNominalCalibration, TheNullStepPassesAtTheDefaultNullCode) {
+// On the nominal board the main pass passes: the input-bias null step finds the code where the
+// inputs read no bias, the instrument's default null code (the null DAC always acts on the input).
+// The channel pass's steps are passed over here.
+TEST_F(VelmarNominalCalibration, TheMainPassPassesAndTheNullIsTheDefaultCode) {
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
   ui::testkit::PumpUntilIdle();
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    device->VelmarRegisters().auxOut->Connect(sim::cAuxOut::kAllInputs);
-    device->VelmarRegisters().auxOut->SetAutoCap(true);
-  }
-  EXPECT_EQ(Velmar::VelmarNullOffsetCal().Run(-1), kCalPassed);
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  for (const sCalListEntry& e : mgr->ChannelList()) mgr->SetChannelStepSkipped(e.step, true);
+  SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
+  PressControlById(kGroupCalibration, kCalCalibrate);
+  EXPECT_EQ(LastCalibrationResult(), kCalPassed) << LastCalibrationMessage();
+  for (const sCalListEntry& e : mgr->MainList())
+    EXPECT_EQ(e.step->GetStatus(), kCalPassed) << e.step->GetName();
   for (int32_t c = 0; c < 4; ++c)
-    EXPECT_NEAR(Velmar::CalFrontEnd(c)->Hw().block->vert[c].offsetNull,
-                sim::sFrontEndError::kNominalBiasNull, kNullCodes)
+    EXPECT_NEAR(mgr->Block().vert[c].offsetNull, sim::sFrontEndError::kNominalBiasNull, kNullCodes)
         << c;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);

@@ -58,9 +58,10 @@ constexpr double kHysteresisShare = 1.0 / 16;
 constexpr double kDutyTolerance = 10.0;  // percent either side of 50 %
 constexpr double kTargetDuty = 50.0;
 
-int32_t g_Averages = 0;
+int32_t g_Points = 0, g_Averages = 0;
 
 int32_t Averages(int32_t own) { return g_Averages > 0 ? g_Averages : own; }
+int32_t Points() { return g_Points > 0 ? g_Points : kRecordPoints; }
 
 sVelmarCalBlock* Block(int32_t channel) {
   cVelmarFrontEnd* fe = CalFrontEnd(channel);
@@ -80,7 +81,7 @@ void SetUpChannel(int32_t channel, double timebase, double fullScale, double off
   SetTimebaseState(kMiddleReference, timebase, 0);
   SetChannelScaleOffset(channel, kMiddleReference, fullScale, offset);
   SetEdgeTrigger(channel, slope, level);
-  SetAcquisitionState(kRecordPoints, kAveragingOn, Averages(averages), kCompletion, kFixedRate,
+  SetAcquisitionState(Points(), kAveragingOn, Averages(averages), kCompletion, kFixedRate,
                       kSampleRate);
   UpdateControls(0, kAllGroups);
 }
@@ -127,7 +128,10 @@ bool HalvingSearch(int32_t channel, int32_t measurement, const char* what, const
 
 namespace vpc = velmar_pulse_cals;
 
-void SetPulseCalAverages(int32_t count) { vpc::g_Averages = count; }
+void SetPulseCalRecords(int32_t points, int32_t averages) {
+  vpc::g_Points = points;
+  vpc::g_Averages = averages;
+}
 
 int32_t cVelmarCalRisetimeCal::Run(int32_t channel) {
   sVelmarCalBlock* block = vpc::Block(channel);

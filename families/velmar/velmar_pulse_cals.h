@@ -9,8 +9,9 @@
 
 namespace Velmar {
 
-// Tests: the averages of every record the two steps take (0: their own, 16 and 8).
-void SetPulseCalAverages(int32_t count);
+// Tests: the points and the averages of every record the two steps take (0: their own, 131072
+// points averaged 16 and 8 times).
+void SetPulseCalRecords(int32_t points, int32_t averages);
 
 class cVelmarCalRisetimeCal : public cCal {
  public:
