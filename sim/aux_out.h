@@ -6,7 +6,7 @@
 //          pulse mode)
 //
 // In a pulse mode Aux Out gives a pulse train that rests at 0 V and falls to -amplitude: 50 MHz in
-// the edge mode (8), whose steps look at several periods on a screen of tens of nanoseconds, 1 MHz
+// the edge mode (8), whose steps look at several periods on a screen of tens of nanoseconds, 5 MHz
 // in the others, whose steps look at one edge at a time. Three channels of the fourth AD5532 chip
 // (sim/ad5532_ports.h) shape it:
 //
@@ -52,7 +52,7 @@ class cAuxOut final : public cBoardRegisterHandler {
   static constexpr int32_t kPulseChip = 3;
   static constexpr int32_t kDutyChannel = 29, kAmplitudeChannel = 30, kRiseTimeChannel = 31;
   static constexpr int32_t kTimingDacCode = 0x3FFF;
-  static constexpr double kEdgePulseHz = 50e6, kPulseHz = 1e6;
+  static constexpr double kEdgePulseHz = 50e6, kPulseHz = 5e6;
   static constexpr double kVoltsPerAmplitudeCode = 0.5 / 11264;
   static constexpr double kSlowestRiseSeconds = 250e-12, kRiseSecondsPerCode = 200e-12 / 16384;
   static constexpr double kDutyPerCode = 0.5 / 7624;

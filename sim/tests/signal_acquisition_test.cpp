@@ -438,7 +438,7 @@ TEST_F(FrontEndErrorTest, AProbeOnTheCableDividesTheCalibratorsLevel) {
   EXPECT_NEAR(MeanCode(), 127.5 + 2630.0 / 13148 / 10.3 / 0.0005, 0.1);
 }
 
-// In a pulse mode Aux Out gives pulses (50 MHz in mode 8, 1 MHz in the others) from 0 V down to
+// In a pulse mode Aux Out gives pulses (50 MHz in mode 8, 5 MHz in the others) from 0 V down to
 // the amplitude DAC's volts (0.5 V at code 11264), at 0 V for the duty DAC's share of each period
 // (50 % at 7624); the profile's
 // errors scale the amplitude and shift the duty. Mode 8 with the amplitude and edge DACs at
@@ -468,7 +468,7 @@ TEST_F(FrontEndErrorTest, ThePulseModesFollowTheAmplitudeAndDutyDacs) {
     Dac(3, sim::cAuxOut::kDutyChannel, c.duty);
     Dac(3, sim::cAuxOut::kRiseTimeChannel, c.rise);
     AuxOut(32768, c.mode);
-    Chip0(1, 8000);  // 4 us: 200 periods at 50 MHz, 4 at 1 MHz
+    Chip0(1, 8000);  // 4 us: 200 periods at 50 MHz, 20 at 5 MHz
     ASSERT_TRUE(Record(true));
     const std::vector<int32_t> codes = Codes(8000);
     const auto [lo, hi] = std::minmax_element(codes.begin(), codes.end());
@@ -502,10 +502,10 @@ TEST_F(FrontEndErrorTest, TheAuxTriggerInputTriggersOnTheCalibratorsPulses) {
   AllChips(4);
 
   Dac(3, sim::cAuxOut::kAmplitudeChannel, 11264);
-  Dac(3, sim::cAuxOut::kDutyChannel, 3812);  // 25 % duty: high for 250 ns of 1 us
+  Dac(3, sim::cAuxOut::kDutyChannel, 3812);  // 25 % duty: high for 50 ns of 200
   Dac(3, sim::cAuxOut::kRiseTimeChannel, 8192);
   AuxOut(32768, 2);
-  constexpr long double kPeriod = 1e-6L, kHigh = 250e-9L;
+  constexpr long double kPeriod = 200e-9L, kHigh = 50e-9L;
   struct sCase {
     uint32_t bank2;
     long double edgeInPeriod;
