@@ -3,7 +3,10 @@
 #include <cstdio>
 
 #include "acquisition/scope_timer.h"
+#include "measure/meas_statistics.h"
 #include "measure/measure_engine_if.h"
+#include "measure/measurement_settings.h"
+#include "measure/one_shot.h"
 #include "platform/os/clock.h"
 #include "probes/probe_settings.h"
 #include "settings/acquisition_settings.h"
@@ -26,6 +29,7 @@ constexpr int32_t kUpdateGroups = 44;
 constexpr int32_t kSkewHoldGroup = 4, kSkewHoldControl = 19;
 constexpr int32_t kSkewApplyGroup = 9;
 constexpr uint64_t kCalibratorWaitLimitMs = 5000;
+constexpr int32_t kMsPerTenth = 100;
 
 void Log(cProbeCalLog* log, const char* format, double a) {
   if (!log) return;
@@ -72,7 +76,17 @@ int32_t cProbeHwIF::RunAcquisition() { return RunAcquisitionAbortable(kAcquisiti
 
 int32_t cProbeHwIF::MeasureOnce(const sProbeMeasRequest& request, double* value,
                                 int32_t* status) {
-  return ::MeasureOnce(request.type, request.source, value, status);
+  if (request.type != kMeasTVolt) return ::MeasureOnce(request.type, request.source, value, status);
+  // "T Volt" measures at the request's level: a request of its own carries it.
+  sMeasurementSlot slot{};
+  if (!MakeOneShotRequest(request.type, request.source, request.source, &slot)) return 1;
+  slot.params1.auxValue1 = slot.params2.auxValue1 = request.level;
+  const int32_t tenths = request.timeoutMs > 0 ? request.timeoutMs / kMsPerTenth : kOneShotNoTimeout;
+  ::MeasureOnce(slot, tenths, 0);
+  const sMeasResultCell& cell = OneShotResult.groups[0].records[kCellValue];
+  if (value) *value = cell.value;
+  if (status) *status = cell.status;
+  return IsMeasurementValid(cell.status) ? 0 : 1;
 }
 
 int32_t cProbeHwIF::MeasureAverage(int32_t type, int32_t input, uint32_t count, float* result,

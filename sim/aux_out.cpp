@@ -1,9 +1,13 @@
 #include "sim/aux_out.h"
 
+#include <algorithm>
+
 namespace sim {
-namespace {
+namespace aux_out {
 constexpr uint32_t kAuxOutCodeMask = 0xFFFF;
-}  // namespace
+constexpr double kFastestRiseSeconds = 20e-12;
+int32_t Written(int32_t code) { return std::max(code, 0); }
+}  // namespace aux_out
 
 uint32_t cAuxOut::Read(uint32_t /*offset*/, uint32_t stored, cBoardAccess& /*board*/) {
   return stored;
@@ -12,7 +16,7 @@ uint32_t cAuxOut::Read(uint32_t /*offset*/, uint32_t stored, cBoardAccess& /*boa
 void cAuxOut::Write(uint32_t offset, uint32_t value, uint32_t /*old*/, cBoardAccess& /*board*/) {
   if (offset == kRegLevel) {
     if (value & kStrobeBit) return;
-    if (level_.exchange(value & kAuxOutCodeMask) != (value & kAuxOutCodeMask)) ++generation_;
+    if (level_.exchange(value & aux_out::kAuxOutCodeMask) != (value & aux_out::kAuxOutCodeMask)) ++generation_;
   } else if (offset == kRegMode) {
     if (mode_.exchange(value) != value) ++generation_;
   }
@@ -21,6 +25,33 @@ void cAuxOut::Write(uint32_t offset, uint32_t value, uint32_t /*old*/, cBoardAcc
 double cAuxOut::Volts() const {
   if (mode_.load() != kDcMode) return 0.0;
   return (static_cast<double>(level_.load()) - zeroCode_.load()) / kCodesPerVolt;
+}
+
+bool cAuxOut::TimingSignal(const sPulseDacs& dacs) const {
+  return mode_.load() == kTimingMode && dacs.amplitude == kTimingDacCode &&
+         dacs.riseTime == kTimingDacCode;
+}
+
+sSignal cAuxOut::Signal(const sPulseDacs& dacs) const {
+  sSignal s;
+  s.kind = eSignalKind::kDc;
+  const uint32_t mode = mode_.load();
+  if (mode == kDcMode) s.offset = Volts();
+  if (mode == kDcMode || mode == kOffMode || TimingSignal(dacs)) return s;
+  s.kind = eSignalKind::kPulse;
+  s.freq = mode == kEdgeMode ? kEdgePulseHz : kPulseHz;
+  s.vpp = aux_out::Written(dacs.amplitude) * kVoltsPerAmplitudeCode * (1.0 + amplitudeError_.load());
+  s.offset = -s.vpp;
+  s.duty = std::clamp(aux_out::Written(dacs.duty) * kDutyPerCode + dutyError_.load(), 0.0, 1.0);
+  s.rise = std::max(kSlowestRiseSeconds - aux_out::Written(dacs.riseTime) * kRiseSecondsPerCode,
+                    aux_out::kFastestRiseSeconds);
+  return s;
+}
+
+void cAuxOut::SetPulseErrors(double amplitudeError, double dutyError) {
+  amplitudeError_.store(amplitudeError);
+  dutyError_.store(dutyError);
+  ++generation_;
 }
 
 void cAuxOut::Connect(uint32_t inputs) {

@@ -2,10 +2,25 @@
 // with. The instrument drives it through two acquisition-board registers:
 //
 //   0x120  the 16-bit level DAC (bit 16 strobes; the code is taken when the strobe falls)
-//   0x128  the mode register (4: DC, the level DAC's voltage; 8: the timing signal, which goes
-//          straight to the converters of the inputs on the cable, sim/ostrel_slice_model.h, and
-//          leaves Aux Out at 0 V; other values: pulse modes, whose waveforms are not simulated and
-//          leave Aux Out at 0 V)
+//   0x128  the mode register (4: DC, the level DAC's voltage; 0: off, 0 V; any other value: a
+//          pulse mode)
+//
+// In a pulse mode Aux Out gives a pulse train that rests at 0 V and falls to -amplitude: 50 MHz in
+// the edge mode (8), whose steps look at several periods on a screen of tens of nanoseconds, 5 MHz
+// in the others, whose steps look at one edge at a time. Three channels of the fourth AD5532 chip
+// (sim/ad5532_ports.h) shape it:
+//
+//   channel 30  amplitude: 0.5 V at code 11264, in proportion to the code
+//   channel 31  edge speed: 10-90 % edges of 250 ps at code 0, 12.2 fs faster a code (50 ps at
+//               the top code)
+//   channel 29  duty cycle: the share of each period at 0 V, 50 % at code 7624, in proportion to
+//               the code
+//
+// A channel never written counts as code 0. The profile seeds the amplitude's gain error
+// (`sim.auxout.amplitude_error`) and the duty cycle's offset (`sim.auxout.duty_error`, a share of
+// the period). Mode 8 with the amplitude and edge DACs both at 0x3FFF is the converters' timing
+// signal instead: it goes straight to the converters of the inputs on the cable
+// (sim/ostrel_slice_model.h) and leaves Aux Out at 0 V.
 //
 // The level DAC's transfer is 13148 codes per volt around code 32768, the instrument's default
 // calibrator line, unless the profile seeds another zero code (`sim.auxout.zero_code`). The cable (sim-control `auxout`) reaches any of the four inputs or
@@ -24,6 +39,7 @@
 #include <mutex>
 
 #include "sim/board_register_handler.h"
+#include "sim/signal_source.h"
 
 namespace sim {
 
@@ -31,7 +47,15 @@ class cAuxOut final : public cBoardRegisterHandler {
  public:
   static constexpr uint32_t kRegLevel = 0x120, kRegMode = 0x128;
   static constexpr uint32_t kStrobeBit = 0x10000;
-  static constexpr uint32_t kDcMode = 4, kTimingMode = 8;
+  static constexpr uint32_t kOffMode = 0, kDcMode = 4, kTimingMode = 8, kEdgeMode = 8;
+  // The pulse DACs' channels on the fourth chip, and the codes that make mode 8 the timing signal.
+  static constexpr int32_t kPulseChip = 3;
+  static constexpr int32_t kDutyChannel = 29, kAmplitudeChannel = 30, kRiseTimeChannel = 31;
+  static constexpr int32_t kTimingDacCode = 0x3FFF;
+  static constexpr double kEdgePulseHz = 50e6, kPulseHz = 5e6;
+  static constexpr double kVoltsPerAmplitudeCode = 0.5 / 11264;
+  static constexpr double kSlowestRiseSeconds = 250e-12, kRiseSecondsPerCode = 200e-12 / 16384;
+  static constexpr double kDutyPerCode = 0.5 / 7624;
   static constexpr double kZeroCode = 32768, kCodesPerVolt = 13148;
   static constexpr uint32_t kAllInputs = 0xF;
   static constexpr uint32_t kAuxTrigIn = 0x10;
@@ -40,8 +64,19 @@ class cAuxOut final : public cBoardRegisterHandler {
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
 
-  // The volts at Aux Out now.
+  // The pulse DACs' codes (negative: never written).
+  struct sPulseDacs {
+    int32_t duty = -1, amplitude = -1, riseTime = -1;
+  };
+
+  // The DC volts at Aux Out now (0 in the pulse modes).
   double Volts() const;
+  // What Aux Out gives now, with the pulse DACs at `dacs`.
+  sSignal Signal(const sPulseDacs& dacs) const;
+  // Whether the converters' timing signal goes out now.
+  bool TimingSignal(const sPulseDacs& dacs) const;
+  // The pulses' seeded errors: the amplitude's gain error and the duty cycle's offset.
+  void SetPulseErrors(double amplitudeError, double dutyError);
   // The mode register.
   uint32_t Mode() const { return mode_.load(); }
   // The level DAC code that gives 0 V.
@@ -71,6 +106,7 @@ class cAuxOut final : public cBoardRegisterHandler {
   };
   std::atomic<uint32_t> level_{static_cast<uint32_t>(kZeroCode)};
   std::atomic<double> zeroCode_{kZeroCode};
+  std::atomic<double> amplitudeError_{0}, dutyError_{0};
   std::atomic<uint32_t> mode_{0};
   std::atomic<uint32_t> connected_{0};
   std::atomic<uint64_t> generation_{0};

@@ -174,6 +174,7 @@ bool ScopeDevice::Allocate() {
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
   if (!velmarRegs_.board) return false;
   velmarRegs_.auxOut->SetZeroCode(config_.auxOutZeroCode);
+  velmarRegs_.auxOut->SetPulseErrors(config_.auxOutAmplitudeError, config_.auxOutDutyError);
   acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
   if (acqWindowId_ == 0) return false;
   acquisition_ = std::make_unique<cSimAcquisition>();

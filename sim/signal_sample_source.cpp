@@ -169,6 +169,24 @@ std::optional<double> cSignalSampleSource::ConverterInputVolts(int32_t input) co
   return (code - kFrontEndMidCode) / ConverterCodesPerVolt();
 }
 
+std::optional<long double> cSignalSampleSource::AuxTriggerCrossing(const sSnapshot& snap,
+                                                                   long double from,
+                                                                   bool rising) {
+  const sSignal& pulses = snap.calibrator;
+  if (pulses.kind != eSignalKind::kPulse || !(pulses.vpp > 0)) return std::nullopt;
+  const cInputSignal atAuxOut(pulses, 0.0, kSimInputs);
+  return atAuxOut.CrossingAfter(from, (atAuxOut.Low() + atAuxOut.High()) / 2, rising);
+}
+
+cAuxOut::sPulseDacs cSignalSampleSource::PulseDacs() const {
+  cAuxOut::sPulseDacs d;
+  if (!dacs_) return d;
+  d.duty = dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kDutyChannel);
+  d.amplitude = dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kAmplitudeChannel);
+  d.riseTime = dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kRiseTimeChannel);
+  return d;
+}
+
 sSignal cSignalSampleSource::Signal(int32_t input) const {
   std::lock_guard<std::mutex> hold(lock_);
   return input >= 0 && input < kSimInputs ? signals_[static_cast<size_t>(input)] : sSignal{};
@@ -185,9 +203,8 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   snap_.valid = true;
   snap_.auxGeneration = auxGeneration;
   const uint32_t onCable = auxOut_ ? auxOut_->Connected() : 0;
-  sSignal calibrator;
-  calibrator.kind = eSignalKind::kDc;
-  calibrator.offset = auxOut_ ? auxOut_->Volts() : 0.0;
+  const cAuxOut::sPulseDacs pulseDacs = PulseDacs();
+  const sSignal calibrator = auxOut_ ? auxOut_->Signal(pulseDacs) : sSignal{};
   snap_.acquisition = acquisition;
   snap_.dacCommands = commands;
   snap_.version = version_;
@@ -206,7 +223,10 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
                              "; it runs at the top scale");
   }
   snap_.onCable = onCable;
-  snap_.timingSignal = auxOut_ && auxOut_->Mode() == cAuxOut::kTimingMode;
+  snap_.calibrator = calibrator;
+  // Without the DAC chips the pulse DACs are unknown: mode 8 is then the timing signal.
+  snap_.timingSignal =
+      auxOut_ && (dacs_ ? auxOut_->TimingSignal(pulseDacs) : auxOut_->Mode() == cAuxOut::kTimingMode);
   ReadConverters();
   for (int32_t i = 0; i < kSimInputs; ++i) {
     const size_t n = static_cast<size_t>(i);
@@ -222,9 +242,10 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
     const bool cable = (onCable >> i) & 1u, cap = (shorted >> i) & 1u;
     in.biasVolts = BiasVolts(in.error, in.nullCode, cap ? 0.0 : cable ? kCableBiasShare : 1.0);
-    // A probe's tip on the cable divides the calibrator's level as it divides any signal.
+    // A probe's tip on the cable divides and delays the calibrator's output as any signal.
     sSignal probed = calibrator;
     probed.probe = signals_[static_cast<size_t>(i)].probe;
+    probed.probeDelay = signals_[static_cast<size_t>(i)].probeDelay;
     snap_.signals.emplace_back(cap     ? ground
                                : cable ? probed
                                        : signals_[static_cast<size_t>(i)],
@@ -378,6 +399,13 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
   if (std::all_of(banks.begin(), banks.end(), [](uint32_t w) { return w == 0; }))
     return triggerDelay_;  // no source: only a force ends the run
   sVelmarTrigger t = DecodeVelmarTrigger(banks, snap.inputs);
+  if (t.aux) {
+    Note(triggerWhy_, std::string());
+    const long double from = static_cast<long double>(filledNs) / kSignalSampleSourceNsPerSecond;
+    if (const auto crossing = AuxTriggerCrossing(snap, from, t.rising))
+      triggerDelay_ = static_cast<double>((*crossing - from) * kSignalSampleSourceNsPerSecond);
+    return triggerDelay_;
+  }
   const cInputSignal& signal = snap.signals[static_cast<size_t>(t.source)];
   if (!t.decoded) t.level = (signal.Low() + signal.High()) / 2;
   Note(triggerWhy_, t.decoded ? std::string()

@@ -6,8 +6,8 @@
 // comparators answer the logic trigger's comparator test from the signals as they stand now.
 //
 // Each input carries its own front-end errors (sFrontEndError, as the profile seeds them), and an
-// input on the Aux Out cable (sim/aux_out.h) sees the calibrator's DC level in place of its
-// signal.
+// input on the Aux Out cable (sim/aux_out.h) sees the calibrator's output (its DC level, or its
+// pulses) in place of its signal.
 //
 // With the board's converters set (SetConverters), input n's front end feeds Ostrel chip n once
 // the chip holds its coefficients (one model per input; the profile's converterErrors seeds its
@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/aux_out.h"
 #include "sim/ostrel_chain_state.h"
 #include "sim/ostrel_slice_model.h"
 #include "sim/sample_source.h"
@@ -53,7 +54,6 @@
 namespace sim {
 
 class cAd5532Ports;
-class cAuxOut;
 class cOstrelBus;
 class cHsSerialBus;
 class cModelLog;
@@ -133,6 +133,7 @@ class cSignalSampleSource final : public cSampleSource {
     std::array<sVelmarInput, kSimInputs> inputs;
     std::vector<cInputSignal> signals;
     uint32_t onCable = 0;
+    sSignal calibrator;  // what Aux Out gives
     bool timingSignal = false;
     // Input n's converter (null: the front end's code as it is).
     std::array<const cOstrelSliceModel*, kSimInputs> converters{};
@@ -157,6 +158,12 @@ class cSignalSampleSource final : public cSampleSource {
   // Brings the converters' settings up to the chains (lock held).
   void ReadConverters() const;
   void MakeConverters();
+  // When the aux trigger input sees the calibrator's next edge after `from` (none while Aux Out
+  // does not pulse).
+  static std::optional<long double> AuxTriggerCrossing(const sSnapshot& snap, long double from,
+                                                       bool rising);
+  // The codes of Aux Out's pulse DACs.
+  cAuxOut::sPulseDacs PulseDacs() const;
   // The primary trigger chip's four banks.
   std::array<uint32_t, 4> Banks() const;
   // The comparator the banks route to the trigger latch as it stands at `now` (lock held).

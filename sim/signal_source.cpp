@@ -16,6 +16,8 @@ constexpr double kMaxFreq = 100e9;
 constexpr double kMaxVolts = 100;  // beyond: no signal generator's
 constexpr double kMaxSeconds = 1;
 constexpr double kMaxProbe = 10000;
+// A probe's propagation time: a few nanoseconds of cable at most.
+constexpr double kMaxProbeDelay = 1e-8;
 // 0.35 / bandwidth: the rise time of a band-limited edge; a Gaussian edge's 10-90 % rise time is
 // 2 x 1.2816 of its width.
 constexpr double kRiseBandwidth = 0.35;
@@ -103,7 +105,8 @@ bool sSignal::Set(const std::string& key, const std::string& value, std::string&
                            {"noise", &noise, 0, kMaxVolts, false},
                            {"jitter", &jitter, 0, kMaxSeconds, false},
                            {"source_z", &ohms, 0, 50, false},
-                           {"probe", &probe, 1, kMaxProbe, false}};
+                           {"probe", &probe, 1, kMaxProbe, false},
+                           {"probe_delay", &probeDelay, -kMaxProbeDelay, kMaxProbeDelay, false}};
   for (const sRange& r : ranges) {
     if (key != r.key) continue;
     double v = 0;
@@ -137,9 +140,9 @@ std::string sSignal::Describe() const {
   char text[320];
   std::snprintf(text, sizeof text,
                 "kind=%s freq=%.9g vpp=%.9g offset=%.9g phase=%.9g duty=%.9g rise=%.9g "
-                "noise=%.9g jitter=%.9g source_z=%d probe=%.9g",
+                "noise=%.9g jitter=%.9g source_z=%d probe=%.9g probe_delay=%.9g",
                 KindName(kind), freq, vpp, offset, phase, duty, rise, noise, jitter, sourceOhms,
-                probe);
+                probe, probeDelay);
   return text;
 }
 
@@ -214,6 +217,10 @@ double cInputSignal::Pulse(long double t) const {
 }
 
 double cInputSignal::Volts(long double t) const {
+  return TipVolts(t - static_cast<long double>(s_.probeDelay));
+}
+
+double cInputSignal::TipVolts(long double t) const {
   switch (s_.kind) {
     case eSignalKind::kDc:
     case eSignalKind::kNoise: return low_;
@@ -252,7 +259,7 @@ std::optional<long double> cInputSignal::EdgeCrossing(long double from, double l
   if (!(level > low_ && level < high_)) return std::nullopt;
   const long double span = kEdgeReach * sigma_ + 2 * s_.jitter;
   const long double end = from + 2.0L / s_.freq + 2 * span;
-  auto above = [&](long double t) { return Volts(t) >= level; };
+  auto above = [&](long double t) { return TipVolts(t) >= level; };
   int64_t k = static_cast<int64_t>(std::floor(Cycles(from))) - 1;
   for (int32_t n = 0; n < kMaxEdgesSearched; ++n, ++k) {
     const long double e = EdgeAt(k, rising);
@@ -282,6 +289,14 @@ std::optional<long double> cInputSignal::EdgeCrossing(long double from, double l
 
 std::optional<long double> cInputSignal::CrossingAfter(long double from, double level,
                                                        bool rising) const {
+  const long double delay = static_cast<long double>(s_.probeDelay);
+  const auto crossing = TipCrossingAfter(from - delay, level, rising);
+  if (!crossing) return crossing;
+  return *crossing + delay;
+}
+
+std::optional<long double> cInputSignal::TipCrossingAfter(long double from, double level,
+                                                          bool rising) const {
   switch (s_.kind) {
     case eSignalKind::kSine: return SineCrossing(from, level, rising);
     case eSignalKind::kSquare:

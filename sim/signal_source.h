@@ -17,7 +17,8 @@
 // squares of `rise` and 0.35 / bandwidth.
 //
 // Volts are at the source: a 50 ohm source (`sourceOhms` 50) is specified into a matched load,
-// an ideal one (0) at any load; a probe of attenuation `probe` divides what reaches the input.
+// an ideal one (0) at any load; a probe of attenuation `probe` divides what reaches the input and
+// delays it by its propagation time `probe_delay` (seconds).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,7 @@ struct sSignal {
   double jitter = 0;      // s rms
   int32_t sourceOhms = 0;  // 0 or 50
   double probe = 1;        // attenuation
+  double probeDelay = 0;   // s, the probe's propagation time
 
   // The defaults of the four inputs: a 1 kHz 1 Vpp sine, a 10 MHz 0.8 Vpp square, 0 V, 0 V.
   static sSignal Default(int32_t input);
@@ -76,6 +78,10 @@ class cInputSignal {
   long double Cycles(long double t) const;
   std::optional<long double> SineCrossing(long double from, double level, bool rising) const;
   std::optional<long double> EdgeCrossing(long double from, double level, bool rising) const;
+
+  // The volts at the probe's tip at `t` (before its delay), without noise.
+  double TipVolts(long double t) const;
+  std::optional<long double> TipCrossingAfter(long double from, double level, bool rising) const;
 
   sSignal s_;
   int32_t input_;

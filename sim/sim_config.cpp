@@ -33,6 +33,9 @@ constexpr double kLowestBiasNull = 1000, kHighestBiasNull = 15000;
 constexpr int32_t kLowestHesitation = 16, kHighestHesitation = 239;
 // Aux Out's zero code: within the calibrator calibration's sweep of 32640 to 32896.
 constexpr int32_t kLowestAuxOutZero = 32660, kHighestAuxOutZero = 32876;
+// Aux Out's pulses: within what the amplitude search reaches, and a duty cycle that leaves pulses
+// at the lowest duty code the duty-cycle calibration sets (441, 2.9 % nominally).
+constexpr double kMaxAuxOutAmplitudeError = 0.3, kMaxAuxOutDutyError = 0.02;
 
 
 std::string SimConfigTrim(std::string_view s) {
@@ -169,7 +172,7 @@ sSimConfigResult ReadSimConfig() {
   }
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sFrontEndError& e = c.errors[static_cast<size_t>(i)];
-    double top = 0, null = 0, converter = 0;
+    double top = 0, null = e.biasNull, converter = 0;
     for (const std::string& why :
          {ReadFrontEndError(i, "gain_error", kMaxGainError, &e.gain),
           ReadFrontEndError(i, "offset_error", kMaxOffsetErrorCodes, &e.offsetCodes),
@@ -192,7 +195,11 @@ sSimConfigResult ReadSimConfig() {
         ReadBoundedInteger("sim.auxout.zero_code", kLowestAuxOutZero, kHighestAuxOutZero,
                            &c.auxOutZeroCode),
         ReadBoundedReal("sim.auxtrig.offset", -kMaxAuxTrigOffsetVolts, kMaxAuxTrigOffsetVolts,
-                        &c.auxTrigOffset)})
+                        &c.auxTrigOffset),
+        ReadBoundedReal("sim.auxout.amplitude_error", -kMaxAuxOutAmplitudeError,
+                        kMaxAuxOutAmplitudeError, &c.auxOutAmplitudeError),
+        ReadBoundedReal("sim.auxout.duty_error", -kMaxAuxOutDutyError, kMaxAuxOutDutyError,
+                        &c.auxOutDutyError)})
     if (!why.empty()) return SimConfigFail(why);
   sSimConfigResult r;
   r.config = std::move(c);

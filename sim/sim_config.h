@@ -12,8 +12,9 @@
 //   sim.ch<n>.dac_gain     = 0.01   its volts per code are 1 % more than nominal (-0.05 to 0.05)
 //   sim.ch<n>.gain_top     = 15800  input n's gain DAC has its top at this code (15360 to
 //                                   16383; default none, sim/velmar_input_model.h)
-//   sim.ch<n>.bias_null    = 9000   input n has a bias current that its null DAC cancels at this
-//                                   code (1000 to 15000; default none)
+//   sim.ch<n>.bias_null    = 9000   input n's bias current is cancelled by its null DAC at this
+//                                   code (1000 to 15000; default 8608, the instrument's default
+//                                   null code, so that an uncalibrated input reads no bias)
 //   sim.ch<n>.ostrel_errors = 1    input n's converter slices carry gain, offset, weight and
 //                                   timing errors drawn from the serial number (0 or 1; default 0)
 //   sim.ch<n>.trig_offset  = 0.02   input n's trigger comparators switch 2 % of full scale higher
@@ -26,6 +27,9 @@
 //                                   hesitation code (16 to 239; default 108)
 //   sim.auxout.zero_code   = 32700  Aux Out's level DAC gives 0 V at this code (32660 to 32876;
 //                                   default 32768, the instrument's default line)
+//   sim.auxout.amplitude_error = 0.1  Aux Out's pulses are 10 % higher than their amplitude
+//                                   code gives nominally (-0.3 to 0.3; default 0)
+//   sim.auxout.duty_error  = 0.015  their duty cycle is 1.5 % of the period more (-0.02 to 0.02)
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -49,6 +53,8 @@ struct sSimConfig {
   double auxTrigOffset = 0;
   int32_t interpHesitation = kDefaultInterpHesitation;
   int32_t auxOutZeroCode = kDefaultAuxOutZeroCode;
+  double auxOutAmplitudeError = 0;
+  double auxOutDutyError = 0;
 };
 
 struct sSimConfigResult {

@@ -52,9 +52,11 @@ class cAd5532Ports;
 // top is the code of the least range among the gain DAC's last codes (0: no top, the range rises
 // up to 16383).
 //
-// With a `biasNull` the input has a bias current, which the null DAC (channel 6) cancels at that
-// code: an open input sits 10.6 uV per null code away from it (biasVolts), one on the Aux Out
-// cable a tenth of that, a shorted one none (0: no bias, the null DAC moves nothing).
+// Every input has a bias current, which the null DAC (channel 6) cancels at the code `biasNull`:
+// an open input sits 10.6 uV per null code away from it (biasVolts), one on the Aux Out cable a
+// tenth of that, a shorted one none. The nominal board's inputs are nulled at the instrument's
+// default null code, so that they read no bias before a calibration as after it (0: no bias, the
+// null DAC moves nothing).
 //
 // Faults planted for the self test (sim-control's "fault"): the test DAC's line bends
 // `testDacBendVolts` down above mid-code; a `testDacStuckCode` (from 0) holds the test DAC's
@@ -66,7 +68,8 @@ struct sFrontEndError {
   double dacOffsetVolts = 0;
   double dacGain = 0;
   int32_t gainTop = 0;
-  int32_t biasNull = 0;
+  static constexpr int32_t kNominalBiasNull = 8608;
+  int32_t biasNull = kNominalBiasNull;
   double testDacBendVolts = 0;
   int32_t testDacStuckCode = -1;
   int32_t stuck4dB = -1;

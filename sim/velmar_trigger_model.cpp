@@ -12,6 +12,8 @@ constexpr uint32_t kEdgeWord = 0xA050;
 constexpr uint32_t kRisingLow = 0x4, kFallingLow = 0x8;  // sources 0 and 2; 1 and 3 shifted 8
 constexpr int32_t kSecondSourceShift = 8;
 constexpr int32_t kBankOfSource[4] = {1, 1, 0, 0};
+// Bank 2's selects of the aux trigger input.
+constexpr uint32_t kAuxSelect = 0x800, kAuxFalling = 0x10;
 // Two comparators this close watch the same level (a code apart, not two).
 constexpr double kSameLevelCodes = 1.5;
 // Threshold codes across full scale (sim/velmar_input_model.h).
@@ -47,7 +49,14 @@ sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
     std::snprintf(text, sizeof text, "mode word 0x%X is not an edge trigger", banks[3]);
     return fail(text);
   }
-  if (banks[2] != 0) return fail("the auxiliary or line source is not simulated");
+  if (banks[2] != 0) {
+    if ((banks[2] & ~kAuxFalling) != kAuxSelect || found != 0)
+      return fail("the line source is not simulated");
+    t.decoded = true;
+    t.aux = true;
+    t.rising = (banks[2] & kAuxFalling) == 0;
+    return t;
+  }
   if (found != 1) return fail(found == 0 ? "no source is selected" : "several sources are selected");
   if (both) return fail("the source is selected for both slopes");
   const sVelmarInput& in = inputs[static_cast<size_t>(source)];

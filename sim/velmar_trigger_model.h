@@ -14,10 +14,17 @@
 //             comparator is on as well, at the same level (their bands' centres no further apart
 //             than the bands' half widths and a code), for the other edge
 //
-// Exactly one analog source with exactly one slope bit decodes; anything else (another mode, the
-// auxiliary input, no source or several) does not, and the trigger then falls back to the first
-// rising edge at mid level of the one source the banks select (input 1 when they select none or
-// several), saying why.
+//   bank 2    the aux trigger input: 0x800 rising, 0x810 falling (no analog source selected)
+//
+// Exactly one analog source with exactly one slope bit, or the aux trigger input alone, decodes;
+// anything else (another mode, the line source, no source or several) does not, and the trigger
+// then falls back to the first rising edge at mid level of the one source the banks select (input
+// 1 when they select none or several), saying why.
+//
+// The aux trigger input triggers on the calibrator's pulses while Aux Out pulses: their edges
+// reach it from the calibrator itself (at the pulses' mid level, whatever the input's level), so
+// that an input on the Aux Out cable sees each edge when the trigger does, plus what delays it on
+// its way (a probe). Otherwise the input sees no edge, and only a forced trigger ends a record.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -35,6 +42,7 @@ struct sVelmarTrigger {
   int32_t source = 0;
   bool rising = true;
   bool either = false;  // both edges
+  bool aux = false;     // the aux trigger input
   double level = 0;  // volts at the source input; unused when not decoded
 };
 

@@ -132,4 +132,34 @@ TEST_F(ProbeCalibrationOnTheBoard, AProbePulledDuringTheRunFailsItAndGivesTheSet
   EXPECT_EQ(app->Run(), 0);
 }
 
+// A 10:1 probe whose propagation time is 480 ps, its tip on Aux Out: the skew calibration runs
+// its three passes on the calibrator's pulses, triggered by the calibrator itself, and stores the
+// probe's delay within 5 ps; the instrument is out of the calibration state afterwards.
+// Disabled until the passes after the first work on the board: the first pass measures the delay
+// (473 ps), but the second measures it again whole although the first pass's skew was applied
+// (479 ps, so the sum counts it twice), and the third pass's record at 100 ps full screen is not
+// acquired.
+TEST_F(ProbeCalibrationOnTheBoard, DISABLED_TheSkewCalibrationStoresTheProbesDelay) {
+  constexpr double kSeededDelay = 480e-12, kSkewTolerance = 5e-12;
+  ui::testkit::BoxScript boxes;
+  PlugSeededProbe();
+  sim::sSignal seeded = device->Signals().Signal(0);
+  seeded.probeDelay = kSeededDelay;
+  device->Signals().SetSignal(0, seeded);
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_TRUE(CanCalibrateSkew(0));
+  PressControlById(ProbeGroup(0), probe_ctl::kCalibrateSkew);
+  UpdateControls(0, 44);
+  const std::vector<ui::MessageBoxRequest> shown = boxes.Shown();
+  ASSERT_GE(shown.size(), 1u);
+  EXPECT_EQ(shown.back().text, "Probe calibration successful.");
+  const sProbeSettings& r = ProbeCurrentRecord(0);
+  EXPECT_EQ(r.skewStatus, kCalStatusDone);
+  EXPECT_NEAR(r.calSkew, kSeededDelay, kSkewTolerance);
+  EXPECT_FALSE(g_ProbeCalRunning);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
 }  // namespace probe_calibration_test

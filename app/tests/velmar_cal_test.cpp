@@ -33,6 +33,7 @@
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
+#include "families/velmar/velmar_pulse_cals.h"
 #include "families/velmar/velmar_trig_level.h"
 #include "families/velmar/velmar_trig_level_cal_steps.h"
 #include "platform/os/config.h"
@@ -84,6 +85,19 @@ constexpr double kTrigScaleFull = 1.6, kTrigCheckedLevel = 0.3, kTrigShare = 0.0
 // while the input's seeded gain error (4 %) stays uncorrected.
 constexpr double kCheckedLevel = 0.24, kCheckedShare = 0.06;
 
+// Aux Out's pulses: 8 % higher than their amplitude code gives, 1.5 % of the period more duty;
+// the codes the pulse steps must find (0.5 V at 11264 nominally, 50 % at 7624), and how near.
+constexpr double kSeededAmplitudeError = 0.08, kSeededDutyError = 0.015;
+// The first input reads 0.5 V where 4 % more come (its gain is not calibrated in the test), and
+// the noise peaks of a record add about 1.5 % to a peak-to-peak.
+constexpr double kFirstInputGainError = 0.04;
+constexpr double kAmplitudeCodeFound =
+    11264 / (1 + kSeededAmplitudeError) * (1 + kFirstInputGainError);
+constexpr double kAmplitudeShare = 0.025;
+constexpr double kDutyCodeFound = 7624 * (1 - 2 * kSeededDutyError);
+constexpr double kDutyCodes = 80;
+constexpr int32_t kShortRecord = 8192;
+
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
 double NullingOffsetCode(double dacOffset) { return 9557 + dacOffset / 0.0009175; }
 
@@ -104,7 +118,7 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
       std::snprintf(line, sizeof line,
                     "sim.ch%d.gain_error = %g\nsim.ch%d.offset_error = %g\n"
                     "sim.ch%d.dac_offset = %g\nsim.ch%d.bias_null = %d\nsim.ch%d.gain_top = %d\n",
-                    n + 1, 0.04 * (n % 2 ? -1 : 1), n + 1, 3.0 - 2 * n, n + 1,
+                    n + 1, kFirstInputGainError * (n % 2 ? -1 : 1), n + 1, 3.0 - 2 * n, n + 1,
                     kSeeded[n].dacOffset, n + 1, kSeeded[n].biasNull, n + 1, 15600 + 200 * n);
       conf += line;
     }
@@ -117,6 +131,11 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
                   "sim.auxtrig.offset = %g\n",
                   kSeededTrigOffset, kSeededTrigGain, kSeededHystGain, kSeededAuxTrigOffset);
     conf += line;
+    std::snprintf(line, sizeof line,
+                  "sim.auxout.amplitude_error = %g\nsim.auxout.duty_error = %g\n",
+                  kSeededAmplitudeError, kSeededDutyError);
+    conf += line;
+    if (!seedErrors) conf = kSimConf;
     root.WriteFile("platform.conf", conf);
     plat::config::Reload();
     std::string error;
@@ -161,6 +180,14 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
 
   std::mutex lock;
   std::vector<std::string> boxes;
+  // The profile seeds the errors above (false: the nominal board).
+  bool seedErrors = true;
+};
+
+// The nominal simulated board, without seeded errors.
+class VelmarNominalCalibration : public VelmarCalibration {
+ protected:
+  VelmarNominalCalibration() { seedErrors = false; }
 };
 
 TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStartLoadsThem) {
@@ -177,7 +204,9 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
                            static_cast<const cCal*>(&Velmar::VelmarTrigLvlCal()),
                            static_cast<const cCal*>(&Velmar::OstrelVertCal()),
                            static_cast<const cCal*>(&Velmar::OstrelPeakingCal()),
-                           static_cast<const cCal*>(&Velmar::OstrelCal())})
+                           static_cast<const cCal*>(&Velmar::OstrelCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarCalRisetimeCal()),
+                           static_cast<const cCal*>(&Velmar::VelmarCalDutyCycle())})
     mgr->SetChannelStepSkipped(step, true);
 
   SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
@@ -292,6 +321,71 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
       << "the band at code " << code;
   ASSERT_EQ(driver->CalLevelRange(0, 4), kCalPassed);
   EXPECT_NEAR(tripped(), kTrigCheckedLevel, kTrigShare * kTrigScaleFull) << "after";
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// The pulse steps on the first input with Aux Out on its cable find the codes that cancel the
+// pulses' seeded errors: 0.5 V pulses, a fall time of 88 ps (20-80 %) as far as the edge DAC
+// reaches through the input's 6 GHz, and 50 % duty. Afterwards the input measures a DC level
+// again. (Short records of one average here, 400 ns at 20 GSa/s; in a run the steps take 131072
+// points averaged 16 and 8 times.)
+TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(1);
+  }
+  Velmar::SetPulseCalRecords(kShortRecord, 1);
+  Velmar::cVelmarFrontEnd* fe = Velmar::CalFrontEnd(0);
+  ASSERT_NE(fe, nullptr);
+  Velmar::sVelmarCalBlock& block = *fe->Hw().block;
+  EXPECT_EQ(Velmar::VelmarCalRisetimeCal().Run(0), kCalPassed);
+  EXPECT_NEAR(block.calibratorAmplitude, kAmplitudeCodeFound, kAmplitudeShare * kAmplitudeCodeFound);
+  EXPECT_GT(block.calibratorRiseTime, 8192) << "the nominal edge is slower than 88 ps";
+  EXPECT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed);
+  EXPECT_NEAR(block.calibratorDutyCycle, kDutyCodeFound, kDutyCodes);
+  Velmar::SetPulseCalRecords(0, 0);
+
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(0);
+  }
+  sim::sSignal dc;
+  dc.offset = kCheckedLevel;
+  device->Signals().SetSignal(0, dc);
+  char reply[kInternalCommandSize] = {};
+  // A run's closing bracket gives the user's setup back; here the default setup stands for it.
+  ExecuteInternalCommand("*RST;:CHAN1:DISP ON;:CHAN1:SCAL 0.1;:CHAN1:OFFS 0", reply);
+  ui::testkit::PumpUntilIdle();
+  std::memset(reply, 0, sizeof reply);
+  ExecuteInternalCommand(":MEAS:VAV? DISP,CHAN1", reply);
+  ui::testkit::PumpUntilIdle();
+  EXPECT_NEAR(std::atof(reply), kCheckedLevel, kCheckedShare * kCheckedLevel) << reply;
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// On the nominal board the main pass passes: the input-bias null step finds the code where the
+// inputs read no bias, the instrument's default null code (the null DAC always acts on the input).
+// The channel pass's steps are passed over here.
+TEST_F(VelmarNominalCalibration, TheMainPassPassesAndTheNullIsTheDefaultCode) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  for (const sCalListEntry& e : mgr->ChannelList()) mgr->SetChannelStepSkipped(e.step, true);
+  SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
+  PressControlById(kGroupCalibration, kCalCalibrate);
+  EXPECT_EQ(LastCalibrationResult(), kCalPassed) << LastCalibrationMessage();
+  for (const sCalListEntry& e : mgr->MainList())
+    EXPECT_EQ(e.step->GetStatus(), kCalPassed) << e.step->GetName();
+  for (int32_t c = 0; c < 4; ++c)
+    EXPECT_NEAR(mgr->Block().vert[c].offsetNull, sim::sFrontEndError::kNominalBiasNull, kNullCodes)
+        << c;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
 }

@@ -17,10 +17,12 @@
 #include "families/velmar/velmar_calibrator_cals.h"
 #include "families/velmar/velmar_fedac_cal.h"
 #include "families/velmar/velmar_gain.h"
+#include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_offset.h"
 #include "families/velmar/velmar_ostrel_cal_mgr.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
+#include "families/velmar/velmar_pulse_cals.h"
 #include "families/velmar/velmar_trig_level.h"
 
 namespace Velmar {
@@ -37,6 +39,8 @@ constexpr int32_t kMainCalTime = 50, kSlotRefTime = 290, kSlotCalTime = 190, kSe
 constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
 // The check byte of the NVRAM clock record: this minus the 8-bit sum of its bytes.
 constexpr uint8_t kCheckBase = 63;
+// The steps of the converter-era boards come in with this acquisition board revision.
+constexpr int32_t kConverterBoardRevision = 3;
 
 }  // namespace
 
@@ -59,12 +63,15 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarCalibratorCalRefSlot(), kCalFlagVertical, 1, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
+  if (g_VelmarBoardRevision >= kConverterBoardRevision)
+    AddChannelCal(&VelmarCalDutyCycle(), kCalFlagVertical, 1, 0);
   AddChannelCal(&VelmarGainLimitsCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarOffsetCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarLinearityCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
+  AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);

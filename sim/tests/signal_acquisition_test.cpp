@@ -3,6 +3,7 @@
 // virtual clock, and the stored codes read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -456,6 +457,90 @@ TEST_F(FrontEndErrorTest, AProbeOnTheCableDividesTheCalibratorsLevel) {
   device->VelmarRegisters().auxOut->Connect(1);
   AuxOut(32768 + 2630, sim::cAuxOut::kDcMode);  // 200 mV at Aux Out
   EXPECT_NEAR(MeanCode(), 127.5 + 2630.0 / 13148 / 10.3 / 0.0005, 0.1);
+}
+
+// In a pulse mode Aux Out gives pulses (50 MHz in mode 8, 5 MHz in the others) from 0 V down to
+// the amplitude DAC's volts (0.5 V at code 11264), at 0 V for the duty DAC's share of each period
+// (50 % at 7624); the profile's
+// errors scale the amplitude and shift the duty. Mode 8 with the amplitude and edge DACs at
+// 0x3FFF is the converters' timing signal and leaves the front end at 0 V.
+TEST_F(FrontEndErrorTest, ThePulseModesFollowTheAmplitudeAndDutyDacs) {
+  ProgramScale(4, 0.0);  // 1.6 V full scale
+  auto& auxOut = *device->VelmarRegisters().auxOut;
+  auxOut.Connect(1);
+  struct sCase {
+    const char* what;
+    uint32_t mode;
+    int32_t amplitude, duty, rise;
+    double amplitudeError, dutyError;
+    double vpp, duty0V;
+  };
+  const sCase cases[] = {
+      {"nominal", 2, 11264, 7624, 8192, 0, 0, 0.5, 0.5},
+      {"the edge mode", 8, 11264, 7624, 8192, 0, 0, 0.5, 0.5},
+      {"a quarter duty, less amplitude", 1, 5632, 3812, 0, 0, 0, 0.25, 0.25},
+      {"seeded errors", 2, 11264, 7624, 16383, 0.1, -0.02, 0.55, 0.48},
+      {"the timing signal", 8, 0x3FFF, 7624, 0x3FFF, 0, 0, 0.0, 1.0},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auxOut.SetPulseErrors(c.amplitudeError, c.dutyError);
+    Dac(3, sim::cAuxOut::kAmplitudeChannel, c.amplitude);
+    Dac(3, sim::cAuxOut::kDutyChannel, c.duty);
+    Dac(3, sim::cAuxOut::kRiseTimeChannel, c.rise);
+    AuxOut(32768, c.mode);
+    Chip0(1, 8000);  // 4 us: 200 periods at 50 MHz, 20 at 5 MHz
+    ASSERT_TRUE(Record(true));
+    const std::vector<int32_t> codes = Codes(8000);
+    const auto [lo, hi] = std::minmax_element(codes.begin(), codes.end());
+    const sim::sVelmarInput in = device->Signals().Input(0);
+    EXPECT_NEAR((*hi - *lo) * in.voltsPerCode, c.vpp, 4 * in.voltsPerCode + 0.02 * c.vpp);
+    const double mid = (*hi + *lo) / 2.0;
+    const double atZero = static_cast<double>(std::count_if(
+                              codes.begin(), codes.end(), [&](int32_t v) { return v > mid; })) /
+                          static_cast<double>(codes.size());
+    if (c.vpp > 0) EXPECT_NEAR(atZero, c.duty0V, 0.03);  // 40 samples a period
+  }
+}
+
+// The aux trigger input as the primary chip's edge source (bank 2: 0x800 rising, 0x810 falling)
+// triggers on the calibrator's pulses at their mid level while Aux Out pulses, and never on a DC
+// level.
+TEST_F(FrontEndErrorTest, TheAuxTriggerInputTriggersOnTheCalibratorsPulses) {
+  ProgramScale(4, 0.0);
+  auto& auxOut = *device->VelmarRegisters().auxOut;
+  TriggerBank(3, 0xA050);
+  TriggerBank(1, 0);
+  TriggerBank(0, 0);
+  Chip0(1, 4000);
+  AuxOut(32768, sim::cAuxOut::kDcMode);
+  TriggerBank(2, 0x810);
+  status->Arm(1);
+  AllChips(1);
+  clock->AdvanceNs(10'000'000);
+  EXPECT_FALSE(status->IsAcqDone(status->ReadStatus())) << "a DC level has no edges";
+  status->Abort();
+  AllChips(4);
+
+  Dac(3, sim::cAuxOut::kAmplitudeChannel, 11264);
+  Dac(3, sim::cAuxOut::kDutyChannel, 3812);  // 25 % duty: high for 50 ns of 200
+  Dac(3, sim::cAuxOut::kRiseTimeChannel, 8192);
+  AuxOut(32768, 2);
+  constexpr long double kPeriod = 200e-9L, kHigh = 50e-9L;
+  struct sCase {
+    uint32_t bank2;
+    long double edgeInPeriod;
+  };
+  for (const sCase& c : {sCase{0x810, kHigh}, sCase{0x800, 0}}) {
+    SCOPED_TRACE(c.bank2);
+    TriggerBank(2, c.bank2);
+    clock->AdvanceNs(333);
+    ASSERT_TRUE(Record(false));
+    const long double filled = (runStartNs + Acq::kPreTriggerNs) * 1e-9L;
+    const long double edge =
+        std::ceil((filled - c.edgeInPeriod) / kPeriod) * kPeriod + c.edgeInPeriod;
+    EXPECT_NEAR(static_cast<double>(CrossingSeconds() - edge) * 1e9, 0.0, 1e-3);
+  }
 }
 
 // The primary trigger chip's latch (status bit 18, cleared by a pulse of switch 0x2) on input 1's

@@ -125,6 +125,27 @@ TEST(InputSignal, LevelsFollowKindLoadAndProbe) {
 
 // The bandwidth takes a first-order toll of a sine (amplitude and phase) and slows edges to
 // 0.35 / bandwidth.
+// A probe's delay moves the whole signal later: its volts and its crossings.
+TEST(InputSignal, AProbesDelayMovesTheSignalAndItsCrossingsLater) {
+  sSignal s;
+  s.kind = eSignalKind::kPulse;
+  s.freq = 50e6;
+  s.vpp = 0.5;
+  s.offset = -0.5;
+  s.rise = 150e-12;
+  const cInputSignal plain(s, 6e9, 0);
+  s.probeDelay = 1.25e-9;
+  const cInputSignal delayed(s, 6e9, 0);
+  for (const long double t : {3.1e-9L, 9.95e-9L, 10.02e-9L, 17.7e-9L})
+    EXPECT_DOUBLE_EQ(delayed.Volts(t + 1.25e-9L), plain.Volts(t)) << static_cast<double>(t);
+  for (const bool rising : {true, false}) {
+    const auto early = plain.CrossingAfter(2e-9L, -0.25, rising);
+    const auto late = delayed.CrossingAfter(2e-9L + 1.25e-9L, -0.25, rising);
+    ASSERT_TRUE(early && late);
+    EXPECT_NEAR(static_cast<double>(*late - *early), 1.25e-9, 1e-15);
+  }
+}
+
 TEST(InputSignal, TheBandwidthLimitsAnalytically) {
   const cInputSignal sine(Make(eSignalKind::kSine, 1e9, 2, 0), 1e9, 0);
   EXPECT_NEAR(sine.High(), 1 / std::sqrt(2.0), 1e-9);

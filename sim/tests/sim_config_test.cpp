@@ -78,6 +78,15 @@ TEST_F(SimConfigTest, TheInterpolatorsHesitationAndAuxOutsZeroAreSeeded) {
   const auto zero = Read("sim.board = velmar\nsim.model = 21\nsim.auxout.zero_code = 32700\n");
   ASSERT_TRUE(zero.config) << zero.error;
   EXPECT_EQ(zero.config->auxOutZeroCode, 32700);
+  EXPECT_EQ(plain.config->auxOutAmplitudeError, 0.0);
+  EXPECT_EQ(plain.config->auxOutDutyError, 0.0);
+  const auto pulses = Read(
+      "sim.board = velmar\nsim.model = 21\nsim.auxout.amplitude_error = -0.1\n"
+      "sim.auxout.duty_error = 0.015\n");
+  ASSERT_TRUE(pulses.config) << pulses.error;
+  EXPECT_EQ(pulses.config->auxOutAmplitudeError, -0.1);
+  EXPECT_EQ(pulses.config->auxOutDutyError, 0.015);
+  EXPECT_FALSE(Read("sim.board = velmar\nsim.model = 21\nsim.auxout.duty_error = 0.05\n").config);
 }
 
 TEST_F(SimConfigTest, TheTriggerComparatorsAndTheAuxTriggerInputAreSeeded) {
