@@ -79,17 +79,20 @@ TEST_F(VelmarChannelDialog, TheSetupMenusChannelChoiceAndTheChannelButtonsBindTh
 TEST_F(VelmarChannelDialog, TheTitlesTakeTheChannelsColourWhileItIsOnAndTheLabelsWhileLabelsShow) {
   Dlg* dlg = OpenOnChannel(1);
   ASSERT_NE(dlg, nullptr);
-  constexpr int32_t kGroup = kGroupFirstChannel + 1;
+  // The switches written in place (which channels may be switched on depends on the inputs the
+  // process's earlier tests left installed), then the dialog's update of all its controls.
+  int32_t* channelOn = FindControl(kGroupFirstChannel + 1, Dlg::kOnCtl)->value->oneofn.current;
+  int32_t* labelsOn = FindControl(Dlg::kLabelsStateGroup, Dlg::kLabelsStateCtl)->value->oneofn.current;
+  const int32_t saved[] = {*channelOn, *labelsOn};
   for (const int32_t on : {1, 0}) {
-    UiSetControlById(kGroup, Dlg::kOnCtl, on);
-    UiSetControlById(Dlg::kLabelsStateGroup, Dlg::kLabelsStateCtl, on);
-    ui::testkit::PumpUntilIdle();
-    ASSERT_EQ(GetControlInt(kGroup, Dlg::kOnCtl), on);
-    ASSERT_EQ(GetControlInt(Dlg::kLabelsStateGroup, Dlg::kLabelsStateCtl), on);
+    *channelOn = *labelsOn = on;
+    dlg->OnControlChanged(nullptr);
     const bool coloured = on != 0;
     EXPECT_EQ(dlg->ScaleTitle().GetTextColor() == Dlg::kFirstChannelColour + 1, coloured) << on;
     EXPECT_EQ(dlg->LabelsTitle().GetTextColor() == Dlg::kFirstChannelColour + 1, coloured) << on;
   }
+  *channelOn = saved[0];
+  *labelsOn = saved[1];
 }
 
 TEST_F(VelmarChannelDialog, ProbesOpensTheSheetOnTheChannelsPageWithTheNoticeOnlyWhenDisabled) {
