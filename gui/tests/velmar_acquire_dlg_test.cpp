@@ -141,3 +141,26 @@ TEST_F(VelmarAcquireDialog, TheBandwidthNoteShowsFromSevenPointSevenFiveGigahert
 
 }  // namespace velmar_acquire_dlg_test
 }  // namespace dialog_test
+
+namespace dialog_test {
+namespace velmar_acquire_dlg_test {
+
+class VelmarAcquireOwnRecords : public DialogTest {
+ protected:
+  void SetUp() override {
+    settings_test::StartDatabase();
+    DialogTest::SetUp();
+  }
+};
+
+TEST_F(VelmarAcquireOwnRecords, ItOpensOverTheInstrumentsOwnAcquisitionSettings) {
+  g_pDlgMgr->OpenDialog(Dlg::kDialogId, 0, cDlgMgr::kModeless, -1, 0);
+  ui::testkit::PumpUntilIdle();
+  auto* dlg = dynamic_cast<Dlg*>(g_pDlgMgr->GetDialog(Dlg::kDialogId));
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->IsOpen());
+  EXPECT_EQ(dlg->DepthMode().GetControlRecord(), FindControl(kGroupAcquisition, kAcqDepthMode));
+}
+
+}  // namespace velmar_acquire_dlg_test
+}  // namespace dialog_test
