@@ -60,6 +60,8 @@
 #include "gui/krn_trig_debug_dlg.h"
 #include "gui/external_trig_dlg.h"
 #include "gui/undo_dialogs.h"
+#include "gui/velmar_acquire_dlg.h"
+#include "gui/velmar_channel_dlg.h"
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CAboutDlg>());
@@ -140,4 +142,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CExternalTrigDlg>());
   mgr.RegisterDialog(std::make_unique<CPatnStateDlg>());
   mgr.RegisterDialog(std::make_unique<CKrnTrigDebugDlg>());
+  // The Velmar family's own; the Setup menu reaches them on Velmar models only.
+  mgr.RegisterDialog(std::make_unique<CVelmarChannelDlg>());
+  mgr.RegisterDialog(std::make_unique<CVelmarAcquireDlg>());
 }

@@ -104,6 +104,9 @@ class CDlgInterface {
   virtual void OnRegistered(cDlgMgr& /*mgr*/) {}
   // A property page makes itself its sheet's active page; 0 elsewhere.
   virtual int32_t ActivatePage() { return 0; }
+  // A choice made for the dialog before it opens (which channel, memory or function it shows);
+  // a dialog without choices ignores it.
+  virtual void SelectChoice(int32_t /*item*/) {}
   // Asks the manager to close this dialog with end code 1 (CloseWithOk) or 2 (CloseSelf); a
   // dialog the manager does not hold open closes by itself.
   void CloseWithOk() { CloseThroughManager(IDOK); }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/probe_setup_dlg.h"
 #include "gui/scope_continuous.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
@@ -28,8 +29,7 @@ class CExternalTrigDlg : public CScopeDlg {
   static constexpr int32_t kExternalColour = 55;
   static constexpr int32_t kFieldBkColour = 32;
   static constexpr int32_t kSpinPairStyle = 4;
-  static constexpr const char* kProbeNotice =
-      "Probe dialogs are under construction.\nPlease do not submit defects for these dialogs at this time.";
+  static constexpr const char* kProbeNotice = kProbeDialogsNotice;
 
   CExternalTrigDlg();
   BOOL OnInitDialog() override;

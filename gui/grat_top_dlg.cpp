@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/instrument_info.h"
+#include "gui/dlg_mgr.h"
+#include "gui/scope_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
 #include "settings/control_db.h"
@@ -129,7 +131,9 @@ BOOL CGratTopDlg::OnInitDialog() {
     f.SetReadOnlyTextColor(kFirstChannelColour + k);
     f.SetArrowImages(kArrowUp, kArrowDown);
     badges_[k].SetBitmap(static_cast<int32_t>(kFirstBadgeImage + k), false);
-    // The channel setup dialog is the family's; the keys open nothing until it exists.
+    // The channel setup dialog is the family's; without one the keys open nothing.
+    if (const int32_t channelDialog = ViewNeighbours().FamilyDialogId(kFamilyChannelDialog))
+      keys_[k].SetDialogToOpen(static_cast<uint32_t>(channelDialog), kTopSetupOpenMode, 1);
     keys_[k].SetBitmaps(kFirstKeyFace + k, kFirstKeyAltFace + k, 1);
   }
   digitalBadge_.SetBitmap(static_cast<int32_t>(kDigitalBadgeImage), false);
@@ -185,6 +189,16 @@ void CGratTopDlg::BindRecords() {
 void CGratTopDlg::SetFrontPanelStyle(int32_t flag) {
   frontPanel_ = flag;
   OnControlChanged(nullptr);
+}
+
+void CGratTopDlg::OnBeforeOpenDialog(CScopeButton* button) {
+  const int32_t channels = std::min(g_InstrumentInfo.GetAnalogChannelCount(), kGroups);
+  for (int32_t k = 0; k < channels; ++k) {
+    if (button != &keys_[k]) continue;
+    const int32_t channelDialog = ViewNeighbours().FamilyDialogId(kFamilyChannelDialog);
+    if (CDlgInterface* d = g_pDlgMgr && channelDialog ? g_pDlgMgr->GetDialog(channelDialog) : nullptr)
+      d->SelectChoice(k);
+  }
 }
 
 void CGratTopDlg::OnControlChanged(CScopeCtrl* changed) {

@@ -38,6 +38,8 @@ class CGratTopDlg : public CScopeDlg {
   explicit CGratTopDlg(HWND parent = HWND());
   BOOL OnInitDialog() override;
   void OnControlChanged(CScopeCtrl* changed) override;
+  // A channel's key tells the family's channel setup dialog which channel to show.
+  void OnBeforeOpenDialog(CScopeButton* button) override;
   // The frame, and the "Vertical" menu on a right click.
   bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 

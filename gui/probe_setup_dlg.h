@@ -23,6 +23,9 @@
 #include "probes/probe_settings.h"
 
 constexpr int32_t kProbeSetupDialogId = 853;
+// What the buttons that open the probe dialogs say first while those dialogs are disabled.
+constexpr const char* kProbeDialogsNotice =
+    "Probe dialogs are under construction.\nPlease do not submit defects for these dialogs at this time.";
 constexpr int32_t kProbeHeadDialogId = 2336;
 // The popup menu "Configure Probe System" the main window shows for the page's button.
 constexpr int32_t kConfigureProbeMenuId = 2316;

@@ -64,6 +64,8 @@ constexpr UINT WM_TRIGGER_ACTIONS = WM_USER + 31;
 constexpr UINT WM_WAVEFORM_LAYOUT = WM_USER + 32;
 constexpr UINT WM_MACRO_LISTING = WM_USER + 33;
 
+// The kinds of the board family's own dialogs: channel setup and acquisition setup.
+constexpr int32_t kFamilyChannelDialog = 4, kFamilyAcquisitionDialog = 5;
 
 // What the view asks of the application that owns it and of the subsystems above the GUI
 // (installed by the application when it builds the view). Defaults: a view without an
@@ -136,10 +138,11 @@ class cViewNeighbours {
   // A choice made on a dialog before it opens: the channel (0-3) of the family's channel dialog,
   // the memory (0-3) of the waveform memory dialog, the function (0-3) of the math dialog, the
   // page of the jitter function dialog. Nothing for a dialog that does not exist.
-  virtual void SelectOnDialog(int32_t /*dialog*/, int32_t /*item*/) {}
+  virtual void SelectOnDialog(int32_t dialog, int32_t item);
   // Brings a page of a registered property sheet to the front.
   virtual void ActivateDialogPage(int32_t page);
-  // The board family's dialog of a kind (4 channel setup, 5 acquisition); 0 when it has none.
+  // The board family's dialog of a kind (kFamilyChannelDialog, kFamilyAcquisitionDialog); 0 when
+  // it has none.
   virtual int32_t FamilyDialogId(int32_t /*kind*/) { return 0; }
   // Minimises the main window.
   virtual void MinimizeMainWindow();

@@ -59,6 +59,10 @@ void cViewNeighbours::PressControl(int32_t group, int32_t id) {
   if (sControl* control = FindControl(group, id)) UiSetControl(control);
 }
 
+void cViewNeighbours::SelectOnDialog(int32_t dialog, int32_t item) {
+  if (CDlgInterface* d = g_pDlgMgr ? g_pDlgMgr->GetDialog(dialog) : nullptr) d->SelectChoice(item);
+}
+
 void cViewNeighbours::ActivateDialogPage(int32_t page) {
   if (g_pDlgMgr) g_pDlgMgr->ActivateDialogPage(page);
 }

@@ -74,7 +74,6 @@ struct sJitterPageCommand {
 };
 constexpr sJitterPageCommand kJitterPages[] = {{32640, 2}, {32642, 3}, {32659, 0}};
 
-constexpr int32_t kChannelDialogKind = 4, kAcquisitionDialogKind = 5;
 constexpr UINT kAcquisitionCommand = 32403;
 constexpr UINT kSaveWaveformSignalCommand = 32562;
 constexpr UINT kSaveScreenCommand = 32504;
@@ -140,10 +139,10 @@ int32_t DialogOfCommand(UINT id) {
   for (const sJitterPageCommand& p : kJitterPages)
     if (p.command == id) return kJitterFunctionDialog;
   if (id >= kFirstChannelCommand && id <= kLastChannelCommand)
-    return ViewNeighbours().FamilyDialogId(kChannelDialogKind);
+    return ViewNeighbours().FamilyDialogId(kFamilyChannelDialog);
   if (id >= kFirstMemoryCommand && id <= kLastMemoryCommand) return kWaveformMemoryDialog;
   if (id >= kFirstFunctionCommand && id <= kLastFunctionCommand) return kMathDialog;
-  if (id == kAcquisitionCommand) return ViewNeighbours().FamilyDialogId(kAcquisitionDialogKind);
+  if (id == kAcquisitionCommand) return ViewNeighbours().FamilyDialogId(kFamilyAcquisitionDialog);
   if (id == kSaveWaveformSignalCommand) return kSaveWaveformDialog;
   if (id == kSaveScreenCommand) return kSaveScreenDialog;
   return 0;
@@ -173,7 +172,7 @@ void SelectMemory(UINT id) {
 
 void OpenChannelDialog(UINT id) {
   cViewNeighbours& n = ViewNeighbours();
-  const int32_t dialog = n.FamilyDialogId(kChannelDialogKind);
+  const int32_t dialog = n.FamilyDialogId(kFamilyChannelDialog);
   if (!dialog) return;
   n.SelectOnDialog(dialog, static_cast<int32_t>(id - kFirstChannelCommand));
   n.OpenDialog(dialog, kModeless);
@@ -181,7 +180,7 @@ void OpenChannelDialog(UINT id) {
 
 void OpenAcquisitionDialog(UINT) {
   cViewNeighbours& n = ViewNeighbours();
-  if (const int32_t dialog = n.FamilyDialogId(kAcquisitionDialogKind)) n.OpenDialog(dialog, kModeless);
+  if (const int32_t dialog = n.FamilyDialogId(kFamilyAcquisitionDialog)) n.OpenDialog(dialog, kModeless);
 }
 
 void OpenDigitalPage(UINT id) {

@@ -13,6 +13,7 @@
 #include "core/user_messages.h"
 #include "platform/os/sync.h"
 #include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
 #include "remote/lang/pxl_memmgr.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
@@ -139,6 +140,25 @@ pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   return record.result;
 }
 
+namespace gui_execute {
+
+// The execution error a box of warning or error raised by a remote command becomes.
+constexpr int16_t kBoxExecutionError = -8;  // -200 "Execution error"
+
+// A remote command's client is not in front of the screen: a box its command raises does not
+// wait for a person. A warning or an error box goes to the session's error queue with its caption
+// and text; other boxes take their default button silently.
+void ReportBoxToSession(sPxlOpInfo* unit, const ui::MessageBoxRequest& box) {
+  const UINT icon = box.type & MB_ICONMASK;
+  if (icon != MB_ICONHAND && icon != MB_ICONEXCLAMATION) return;
+  sPxlReporter* reporter = unit && unit->parser ? unit->parser->scpiHapreporter : nullptr;
+  if (!reporter) return;
+  const std::string text = box.caption + ": " + box.text;
+  reporter->reportf(reporter, kBoxExecutionError, "%s", text.c_str());
+}
+
+}  // namespace gui_execute
+
 LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   auto* record = reinterpret_cast<sHandOver*>(handOver);
   // The record is only looked at once it is found among the waiting ones: a message whose
@@ -151,6 +171,9 @@ LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   }
   ++g_remoteNesting;
   if (g_depth == 0) ShowUserMessage(0);
+  sPxlOpInfo* const unit = record->unit;
+  const ui::UnattendedMessageBoxes unattended(
+      [unit](const ui::MessageBoxRequest& box) { gui_execute::ReportBoxToSession(unit, box); });
   pxl_status status;
   if (record->work) {
     cDepthScope depth;

@@ -1,7 +1,9 @@
 #include "families/velmar/velmar_user_int_if.h"
 
+#include "core/key_bindings.h"
 #include "drivers/control_bits.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
 #include "trigger/model/trig_group.h"
@@ -44,6 +46,11 @@ void cVelmarUserIntIF::UpdatePanelIndicators() {
     else if (b.clear & (1u << bit))
       ScopeClearControlBit(bit);
   }
+}
+
+void cVelmarUserIntIF::RegisterControls() {
+  cUserIntIF::RegisterControls();
+  BindFrontPanelKey(kSensitivityKey, FindControl(kGroupTrigger, kTrigKeySensitivity), kSensitivityKeyMode);
 }
 
 int32_t cVelmarUserIntIF::GetDialogId(int32_t kind) {

@@ -1,5 +1,5 @@
 // The Velmar board's user-interface object: the ids of the family's service dialogs, no front
-// panel of its own, and the front-panel lamps of the trigger sensitivity (board control bits 3
+// panel of its own, the trigger sensitivity key, and the front-panel lamps of the trigger sensitivity (board control bits 3
 // and 4; 5 and 6 kept dark).
 #pragma once
 #include <cstdint>
@@ -27,6 +27,9 @@ class cVelmarUserIntIF : public cUserIntIF {
   // The dialog of a kind: 1500-1502 for kinds 0-2, 1503-1505 for kinds 4-6, else 0.
   static int32_t GetDialogId(int32_t kind);
   static int32_t HasFrontPanel() { return 0; }
+  // The panel's trigger sensitivity key (index 45) switches the trigger's key sensitivity.
+  static constexpr int32_t kSensitivityKey = 45, kSensitivityKeyMode = 32;
+  void RegisterControls() override;
   // The lamps through the board's control bits, from the roll mode, the trigger source in use
   // and the trigger sensitivity.
   void UpdatePanelIndicators() override;

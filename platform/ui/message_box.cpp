@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/drawn_message_box.h"
@@ -41,7 +42,22 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // painting, buttons and keys.
 void EnsureBoxClass() { RegisterStandardControls(); }
 
+thread_local const UnattendedMessageBoxes* t_unattended = nullptr;
+
 }  // namespace
+
+UnattendedMessageBoxes::UnattendedMessageBoxes(Report report)
+    : report_(std::move(report)), outer_(t_unattended) {
+  t_unattended = this;
+}
+
+UnattendedMessageBoxes::~UnattendedMessageBoxes() { t_unattended = outer_; }
+
+void UnattendedMessageBoxes::Tell(const MessageBoxRequest& box) const {
+  if (report_) report_(box);
+}
+
+const UnattendedMessageBoxes* UnattendedMessageBoxes::Current() { return t_unattended; }
 
 int DefaultMessageBoxAnswer(UINT type) {
   static const std::vector<std::vector<int>> kButtons = {
@@ -81,11 +97,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   SubclassWindow(box, BoxProc);
 
   // The box is up (and its owner disabled) before anyone is told about it.
-  // Drawn when a presenter shows the screen and no responder answers for a person.
+  // Drawn when a presenter shows the screen, no responder answers for a person and someone is
+  // there to answer it.
+  const UnattendedMessageBoxes* unattended = UnattendedMessageBoxes::Current();
   bool drawn = false;
   {
     std::lock_guard lock(B().mutex);
-    drawn = DrawnMessageBoxes() && !B().responder;
+    drawn = DrawnMessageBoxes() && !B().responder && !unattended;
   }
   if (drawn) drawn_box::Layout(box, text ? text : "", type);
 
@@ -107,8 +125,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     B().open.push_back(req);
     responder = B().responder;
   }
+  if (unattended) unattended->Tell(req);
   if (!drawn) {
-    const int answer = responder ? responder(req) : DefaultMessageBoxAnswer(type);
+    int answer = responder ? responder(req) : DefaultMessageBoxAnswer(type);
+    if (answer == 0 && unattended) answer = DefaultMessageBoxAnswer(type);
     if (answer != 0) EndModalLoop(box, answer);
   }
 

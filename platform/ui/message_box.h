@@ -43,4 +43,27 @@ std::vector<MessageBoxRequest> OpenMessageBoxes();
 // The button the box takes without a responder (its default button).
 int DefaultMessageBoxAnswer(UINT type);
 
+// Work done on this thread for someone who is not in front of the screen (a remote client's
+// command) has nobody to answer its boxes. While such a scope is open on a thread, every box
+// raised on that thread is never drawn and never waits: it is handed to `report`, then the
+// responder (a test's script) or else the default button answers it at once. Scopes nest; the
+// innermost one reports.
+class UnattendedMessageBoxes {
+ public:
+  using Report = std::function<void(const MessageBoxRequest&)>;
+  explicit UnattendedMessageBoxes(Report report);
+  ~UnattendedMessageBoxes();
+  UnattendedMessageBoxes(const UnattendedMessageBoxes&) = delete;
+  UnattendedMessageBoxes& operator=(const UnattendedMessageBoxes&) = delete;
+
+  // Hands `box` to the scope's report.
+  void Tell(const MessageBoxRequest& box) const;
+  // The innermost scope open on the calling thread, or null.
+  static const UnattendedMessageBoxes* Current();
+
+ private:
+  Report report_;
+  const UnattendedMessageBoxes* outer_;
+};
+
 }  // namespace ui

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/os/module.h"
 #include "platform/os/registry.h"
+#include "platform/ui/drawn_message_box.h"
+#include "platform/ui/message_box.h"
 #include "remote/device_clear.h"
 #include "remote/gui_execute.h"
 #include "remote/lan_loader.h"
@@ -104,6 +107,35 @@ TEST_F(RemoteTest, ALanClientIsAnsweredByHandlersOnTheGuiThreadInOrder) {
   EXPECT_EQ(c.ReadExactly(expected.size()), expected);
   EXPECT_EQ(n->onGui.load(), 1);
   EXPECT_EQ(n->elsewhere.load(), 0);
+  InstallRemoteNeighbours(nullptr);
+}
+
+// With the screen presented, a box waits for a person; a box that a remote command raises must
+// not leave the client waiting: it takes its default button at once, and a warning or an error
+// box reaches the session's error queue.
+TEST_F(RemoteTest, ABoxARemoteCommandRaisesDoesNotWaitAndAWarningReachesTheErrorQueue) {
+  ASSERT_EQ(Start(), 0);
+  struct Neighbours : cRemoteNeighbours {
+    std::vector<int> answers;
+    const char* OptionList() override {
+      answers.push_back(ui::MessageBox(HWND(), "Is it?", "Question", MB_YESNO | MB_ICONQUESTION));
+      answers.push_back(ui::MessageBox(HWND(), "No page at ", "Web Page Not Found",
+                                       MB_OK | MB_ICONEXCLAMATION));
+      return "";
+    }
+  };
+  auto fake = std::make_unique<Neighbours>();
+  Neighbours* n = fake.get();
+  InstallRemoteNeighbours(std::move(fake));
+  ui::SetDrawnMessageBoxes(true);
+  Client c(SocketPort());
+  ASSERT_TRUE(c.Send("*OPT?;*OPC?\n:SYST:ERR?\n:SYST:ERR?\n"));
+  EXPECT_EQ(c.ReadLine(), "0;1\n");
+  EXPECT_EQ(c.ReadLine(), "-200,\"Execution error;Web Page Not Found: No page at \"\n");
+  EXPECT_EQ(c.ReadLine(), "0,\"No error\"\n");
+  ui::SetDrawnMessageBoxes(false);
+  EXPECT_EQ(n->answers, (std::vector<int>{IDYES, IDOK}));
+  EXPECT_TRUE(ui::OpenMessageBoxes().empty());
   InstallRemoteNeighbours(nullptr);
 }
 

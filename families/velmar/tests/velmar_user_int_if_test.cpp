@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/key_bindings.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/tests/control_test_kit.h"
+#include "trigger/model/trig_group.h"
+
 namespace velmar_user_int_if_test {
 
 TEST(VelmarUserIntIF, DialogIds) {
@@ -30,6 +36,19 @@ TEST(VelmarUserIntIF, PanelIndicators) {
     EXPECT_EQ(b.set, c.set);
     EXPECT_EQ(b.clear, c.clear | kIndicatorSpare);
   }
+}
+
+TEST(VelmarUserIntIF, TheSensitivityKeyIsBoundToTheTriggersKeySensitivity) {
+  settings_test::Kit kit;
+  sControl* sensitivity = kit.OneOfN(kGroupTrigger, kTrigKeySensitivity, {0, 1}, 0, 0);
+  kit.Install();
+  ClearKeyBindings();
+  Velmar::cVelmarUserIntIF ui;
+  ui.RegisterControls();
+  const sKeyBinding b = GetKeyBinding(Velmar::cVelmarUserIntIF::kSensitivityKey);
+  EXPECT_EQ(b.control, sensitivity);
+  EXPECT_EQ(b.mode, Velmar::cVelmarUserIntIF::kSensitivityKeyMode);
+  ClearKeyBindings();
 }
 
 }  // namespace velmar_user_int_if_test

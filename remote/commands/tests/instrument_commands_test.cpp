@@ -64,9 +64,14 @@ class cFakeInstrument : public cInstrumentCommandNeighbours {
     dialogs.push_back(index);
     return (index >= 0 && index <= 40) || index == 44;
   }
+  bool SendMainWindowCommand(uint32_t id) override {
+    windowCommands.push_back(id);
+    return true;
+  }
   static inline std::vector<int32_t> runState;
   static inline std::vector<int32_t> runButtons;
   static inline std::vector<int32_t> dialogs;
+  static inline std::vector<uint32_t> windowCommands;
 };
 
 class InstrumentCommands : public SettingCommands {
@@ -606,6 +611,15 @@ TEST_F(InstrumentCommands, DialogKeywordsOpenTheViewsDialogsByNumber) {
   Internal(":DEB:DIAL NOSUCH");
   EXPECT_NE(Error(), 0);
   EXPECT_TRUE(cFakeInstrument::dialogs.empty());
+}
+
+// The quick measurement runs as the main window's menu command runs it.
+TEST_F(InstrumentCommands, QuickMeasureSendsTheMainWindowsFleetmeasCommand) {
+  constexpr uint32_t kFleetmeasMenuCommand = 32436;
+  cFakeInstrument::windowCommands.clear();
+  Internal(":MEASure:QMEasure");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(cFakeInstrument::windowCommands, std::vector<uint32_t>{kFleetmeasMenuCommand});
 }
 
 // :DEBug:CONTrol sets a control as its kind takes a value: whole-number kinds cut the value
