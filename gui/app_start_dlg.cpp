@@ -19,8 +19,9 @@ ui::DialogTemplate StartTemplate() {
   t.caption = "Lumetra";
   t.items = {
       {WC_STATIC, "", CAppStartDlg::kPictureId, WS_VISIBLE, 0, 34, 1, 121, 29},
-      {WC_STATIC, "Please wait. Lumetra is starting up...", CAppStartDlg::kTextId, WS_VISIBLE | SS_CENTER, 0, 34,
-       33, 120, 8},
+      // Centred across the dialog: the text is wider than the picture in the screen's font.
+      {WC_STATIC, "Please wait. Lumetra is starting up...", CAppStartDlg::kTextId, WS_VISIBLE | SS_CENTER, 0, 4,
+       33, 184, 8},
   };
   return t;
 }

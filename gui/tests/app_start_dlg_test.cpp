@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "gui/app_dialogs.h"
@@ -65,36 +66,34 @@ TEST_F(StartupDialog, TheReleaseDialogPaintsOnItsOwnThreadFromItsTemplate) {
   ASSERT_NE(GetStartupDialog(), nullptr);
   auto* dialog = dynamic_cast<CAppStartDlg*>(GetStartupDialog()->GetDialog());
   ASSERT_NE(dialog, nullptr);
-  // Wait for the window and its painted text, without pumping this thread.
+  // Wait for the window and its painted text, without pumping this thread: some pixel of the
+  // text's rectangle differs from its corner, the dialog's face.
   const auto watchdog = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  const COLORREF background = [] {
-    const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
-    return screen->GetPixel(0, 0);
-  }();
   RECT r{};
   bool painted = false;
   while (!painted && std::chrono::steady_clock::now() < watchdog) {
     std::this_thread::yield();
     const HWND h = dialog->GetSafeHwnd();
-    if (!h || !ui::IsWindowVisible(h) || !ui::GetWindowRect(h, &r)) continue;
+    const HWND text = h ? ui::GetDlgItem(h, CAppStartDlg::kTextId) : HWND();
+    RECT t{};
+    if (!text || !ui::IsWindowVisible(h) || !ui::GetWindowRect(h, &r) || !ui::GetWindowRect(text, &t)) continue;
+    // The thread centres it once made.
+    if (std::abs((r.left + r.right) / 2 - ui::kScreenWidth / 2) > 1) continue;
     const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
-    // Some pixel of the text row differs from the dialog's face beside it.
-    const int textY = r.top + (r.bottom - r.top) * 3 / 4;
-    const COLORREF face = screen->GetPixel(r.left + 4, textY);
-    for (int x = r.left + 4; x < r.right - 4 && !painted; ++x) painted = face != background && screen->GetPixel(x, textY) != face;
+    const COLORREF face = screen->GetPixel(t.left, t.top);
+    for (int y = t.top; y < t.bottom && !painted; ++y)
+      for (int x = t.left; x < t.right && !painted; ++x) painted = screen->GetPixel(x, y) != face;
   }
-  ASSERT_TRUE(painted) << "the start-up dialog never painted";
-  // Its size is the template's, centred on the screen.
+  ASSERT_TRUE(painted) << "the start-up dialog was never painted in the middle of the screen";
+  // Its size is the template's.
   const RECT client = ui::DialogRectToPixels(RECT{0, 0, 192, 58});
   EXPECT_GE(r.right - r.left, client.right);
   EXPECT_GE(r.bottom - r.top, client.bottom);
-  EXPECT_NEAR((r.left + r.right) / 2, ui::kScreenWidth / 2, 1);
   EXPECT_EQ(ui::GetWindowTextString(dialog->GetSafeHwnd()), "Lumetra");
   EXPECT_EQ(ui::GetWindowTextString(ui::GetDlgItem(dialog->GetSafeHwnd(), CAppStartDlg::kTextId)),
             "Please wait. Lumetra is starting up...");
   const auto picture = dialog_test::DialogPicture(*dialog, "startup");
   EXPECT_GT(picture.first, 0u);
-  std::printf("start-up picture: %zu bytes, crc %lu\n", picture.first, picture.second);
   CloseStartupDialog();
 }
 

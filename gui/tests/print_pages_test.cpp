@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -227,6 +226,10 @@ sGreyPage ReadPgm(const std::string& path) {
 // graticule where the screen has it: every dot of the grid at the capture's position times the
 // scale, from the picture's top-left corner on the page, and nothing bright between the dots.
 TEST_F(Printing, ThePrintedGraticuleLiesOnTheScreensGridAtThePrintScale) {
+  // The capture's grey is 60 and its dots 255: a dot the rasteriser spreads over four device
+  // pixels still shows above the first, and the background away from the dots stays below the
+  // second.
+  constexpr int32_t kDotSeen = 100, kBackgroundSeen = 75;
   if (std::system("pdftoppm -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   const RECT grid{40, 30, 540, 430};
   n_->dots = GraticuleDots(grid);
@@ -234,11 +237,14 @@ TEST_F(Printing, ThePrintedGraticuleLiesOnTheScreensGridAtThePrintScale) {
   CaptureScreenImage(ScreenCaptureBitmap(), false, false);
   ASSERT_EQ(PrintPages(), 0);
   const std::string pdf = root_.Host("drives/c/scope/print/Lumetra Screen 001.pdf");
-  const std::set<std::pair<int32_t, int32_t>> onScreen = [&] {
-    std::set<std::pair<int32_t, int32_t>> s;
-    for (const POINT& p : n_->dots) s.insert({p.x, p.y});
-    return s;
-  }();
+  // The screen's pixels within two of a grid dot.
+  constexpr int32_t kW = 640, kH = 480;
+  std::vector<uint8_t> nearDot(static_cast<size_t>(kW) * kH, 0);
+  for (const POINT& p : n_->dots)
+    for (int32_t dy = -2; dy <= 2; ++dy)
+      for (int32_t dx = -2; dx <= 2; ++dx)
+        if (p.x + dx >= 0 && p.x + dx < kW && p.y + dy >= 0 && p.y + dy < kH)
+          nearDot[static_cast<size_t>(p.y + dy) * kW + p.x + dx] = 1;
 
   for (const int32_t scale : {1, 2}) {
     SCOPED_TRACE(scale);
@@ -249,7 +255,7 @@ TEST_F(Printing, ThePrintedGraticuleLiesOnTheScreensGridAtThePrintScale) {
     const sGreyPage page = ReadPgm(out + ".pgm");
     ASSERT_GT(page.width, 0);
     // The picture's corner: the first dark pixel of the first row whose dark run is the capture's width.
-    const int32_t pictureW = 640 * scale, pictureH = 480 * scale;
+    const int32_t pictureW = kW * scale, pictureH = kH * scale;
     int32_t left = -1, top = -1;
     for (int32_t y = 0; y < page.height && top < 0; ++y) {
       for (int32_t x = 0, run = 0; x < page.width; ++x) {
@@ -263,18 +269,31 @@ TEST_F(Printing, ThePrintedGraticuleLiesOnTheScreensGridAtThePrintScale) {
     }
     ASSERT_GE(top, 0) << "no picture of the capture's width on the page";
     ASSERT_LE(top + pictureH, page.height);
-    // The picture ends where the capture does: the row below it is paper.
-    if (top + pictureH < page.height) EXPECT_GT(page.At(left + pictureW / 2, top + pictureH), 200);
-    // Every printed pixel of the picture against the screen's pixel it shows.
-    int32_t wrong = 0;
-    for (int32_t y = 0; y < pictureH; ++y) {
-      for (int32_t x = 0; x < pictureW; ++x) {
-        const bool screenDot = onScreen.count({x / scale, y / scale}) != 0;
-        const bool printedDot = page.At(left + x, top + y) > 200;
-        if (screenDot != printedDot && ++wrong <= 5) {
-          ADD_FAILURE() << "page pixel (" << x << ", " << y << ") of the picture: printed " << int(page.At(left + x, top + y))
-                        << ", screen " << (screenDot ? "grid" : "background");
+    // The picture ends where the capture does: below it (one row of the rasteriser's blending
+    // allowed) is paper.
+    if (top + pictureH + 1 < page.height) EXPECT_GT(page.At(left + pictureW / 2, top + pictureH + 1), 200);
+    // Every dot of the screen's grid is printed at its place times the scale (within one device
+    // pixel, which the rasteriser may blend with its neighbour), and the background between the
+    // dots stays dark.
+    const auto brightNear = [&](int32_t x, int32_t y) {
+      int32_t best = 0;
+      for (int32_t dy = -1; dy <= scale; ++dy)
+        for (int32_t dx = -1; dx <= scale; ++dx) {
+          const int32_t px = left + x + dx, py = top + y + dy;
+          if (px >= 0 && py >= 0 && px < page.width && py < page.height) best = std::max<int32_t>(best, page.At(px, py));
         }
+      return best;
+    };
+    int32_t wrong = 0;
+    for (const POINT& p : n_->dots) {
+      const int32_t v = brightNear(p.x * scale, p.y * scale);
+      if (v < kDotSeen && ++wrong <= 5) ADD_FAILURE() << "grid dot (" << p.x << ", " << p.y << ") printed " << v;
+    }
+    for (int32_t y = 1; y < kH - 1; ++y) {
+      for (int32_t x = 1; x < kW - 1; ++x) {
+        if (nearDot[static_cast<size_t>(y) * kW + x]) continue;
+        const int32_t v = page.At(left + x * scale, top + y * scale);
+        if (v > kBackgroundSeen && ++wrong <= 5) ADD_FAILURE() << "background (" << x << ", " << y << ") printed " << v;
       }
     }
     EXPECT_EQ(wrong, 0);

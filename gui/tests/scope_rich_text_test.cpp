@@ -22,7 +22,7 @@
 namespace dialog_test {
 namespace scope_rich_text_test {
 
-sRichRun Run(const char* text, sRichFormat f = {}) { return sRichRun{text, f}; }
+sRichRun TextRun(const char* text, sRichFormat f = {}) { return sRichRun{text, f}; }
 sRichFormat Bold(int32_t colour = -1) { return sRichFormat{true, false, false, colour}; }
 
 TEST(RichTextFormat, CodesBecomeRuns) {
@@ -32,18 +32,18 @@ TEST(RichTextFormat, CodesBecomeRuns) {
   };
   const sRichFormat italic{false, true, false, -1}, underline{false, false, true, -1};
   const Case cases[] = {
-      {"plain", {Run("plain")}},
-      {"&BProbe&E end", {Run("Probe", Bold()), Run(" end")}},
-      {"&Ia&Ub", {Run("a", italic), Run("b", sRichFormat{false, true, true, -1})}},
-      {"&Uu", {Run("u", underline)}},
-      {"&C5&&B7&E.", {Run("7", Bold(5)), Run(".")}},
-      {"&C12x", {Run("x", sRichFormat{false, false, false, 12})}},        // digits, then a letter that shows
-      {"&C25&v", {Run("v", sRichFormat{false, false, false, 25})}},        // from 20: the entry's RGB value
-      {"&C999&v", {Run("v")}},                                             // outside the palette: nothing
-      {"&C123456789012&v", {Run("2v")}},                                   // eleven digits at most
-      {"&Xy", {Run("Xy")}},                                                // another letter shows
-      {"end&", {Run("end")}},                                              // a dangling "&"
-      {"&C16&Probe (x1) Gain&E rest", {Run("Probe (x1) Gain", sRichFormat{false, false, false, 16}), Run(" rest")}},
+      {"plain", {TextRun("plain")}},
+      {"&BProbe&E end", {TextRun("Probe", Bold()), TextRun(" end")}},
+      {"&Ia&Ub", {TextRun("a", italic), TextRun("b", sRichFormat{false, true, true, -1})}},
+      {"&Uu", {TextRun("u", underline)}},
+      {"&C5&&B7&E.", {TextRun("7", Bold(5)), TextRun(".")}},
+      {"&C12x", {TextRun("x", sRichFormat{false, false, false, 12})}},        // digits, then a letter that shows
+      {"&C25&v", {TextRun("v", sRichFormat{false, false, false, 25})}},        // from 20: the entry's RGB value
+      {"&C999&v", {TextRun("v")}},                                             // outside the palette: nothing
+      {"&C123456789012&v", {TextRun("2v")}},                                   // eleven digits at most
+      {"&Xy", {TextRun("Xy")}},                                                // another letter shows
+      {"end&", {TextRun("end")}},                                              // a dangling "&"
+      {"&C16&Probe (x1) Gain&E rest", {TextRun("Probe (x1) Gain", sRichFormat{false, false, false, 16}), TextRun(" rest")}},
   };
   for (const Case& c : cases) {
     sRichFormat f;
@@ -52,7 +52,7 @@ TEST(RichTextFormat, CodesBecomeRuns) {
   // A format stays in force into the next text.
   sRichFormat f;
   FormatRichText("&B", &f);
-  EXPECT_EQ(FormatRichText("x", &f), std::vector<sRichRun>{Run("x", Bold())});
+  EXPECT_EQ(FormatRichText("x", &f), std::vector<sRichRun>{TextRun("x", Bold())});
 }
 
 TEST(RichTextFormat, TheFirstLinkOfALineAndItsTopic) {
@@ -122,7 +122,7 @@ TEST_F(ScopeRichText, LinesAreCollectedFlushedAndScrolledToTheEnd) {
   EXPECT_EQ(ui::GetWindowTextString(rich.Hwnd()), "");
   EXPECT_EQ(rich.Pending(), "&BOne&E\r\ntwo\r\n");
   // A line that does not fit beside what is collected flushes that first.
-  const std::string wide(CScopeRichTextWindow::kPendingSize - 20, 'w');
+  const std::string wide(CScopeRichTextWindow::kPendingSize - 10, 'w');
   rich.AddLine(wide);
   EXPECT_EQ(ui::GetWindowTextString(rich.Hwnd()), "One\r\ntwo\r\n");
   EXPECT_EQ(rich.Pending(), wide + "\r\n");
