@@ -15,6 +15,9 @@
 #include "gui/exit_notice.h"
 #include "gui/graticule_drag.h"
 #include "gui/interface_mode_dlg.h"
+#include "gui/scope_rich_text.h"
+#include "gui/view_service.h"
+#include "gui/view_web_pages.h"
 #include "gui/web_access_dlg.h"
 #include "gui/zoom_history.h"
 #include "platform/os/clock.h"
@@ -144,7 +147,27 @@ void ShowDeviceStartupFaults() {
   ui::MessageBox(HWND(), text, "Lumetra", MB_OK | MB_ICONEXCLAMATION);
 }
 
+namespace preference_wiring {
+
+// The service help of the report windows' links: the help file of the help language and book (book
+// 1 the service variant), and its topic page in the help folder.
+class cAppServiceHelp final : public cServiceHelpNeighbours {
+ public:
+  std::string HelpFileName(int32_t language, int32_t book) override {
+    const std::string path = HelpFilePath(CurrentHelpFamily(), language, book == 1 ? 1 : 0);
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+  bool OpenTopic(const std::string&, const std::string& helpFile, const std::string& topic) override {
+    const std::string folder = HelpFolderOf(helpFile);
+    return !folder.empty() && OpenHelpFile(folder + topic + ".html");
+  }
+};
+
+}  // namespace preference_wiring
+
 void InstallPreferenceContracts() {
+  InstallServiceHelpNeighbours(std::make_unique<preference_wiring::cAppServiceHelp>());
   InstallPreferenceRecords(std::make_unique<preference_wiring::cAppPreferenceRecords>());
   InstallConnectivityNeighbours(std::make_unique<preference_wiring::cAppConnectivityNeighbours>());
 }

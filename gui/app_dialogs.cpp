@@ -6,6 +6,7 @@
 #include "gui/adjust_dialog.h"
 #include "gui/alpha_pad.h"
 #include "gui/annotations.h"
+#include "gui/app_start_dlg.h"
 #include "gui/cal_debug_dlg.h"
 #include "gui/cal_dlg.h"
 #include "gui/cancel_dialogs.h"
@@ -65,6 +66,7 @@
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CAboutDlg>());
+  mgr.RegisterDialog(std::make_unique<CAppStartDlg>());
   mgr.RegisterDialog(std::make_unique<CAlphaPad>());
   mgr.RegisterDialog(std::make_unique<CCreditsDlg>());
   mgr.RegisterDialog(std::make_unique<CNewHardwareDlg>());

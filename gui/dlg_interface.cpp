@@ -9,6 +9,7 @@
 #include "gui/main_frame.h"
 #include "gui/look_brush.h"
 #include "gui/scope_controls.h"
+#include "gui/scope_tree.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
 #include "platform/ui/controls.h"
@@ -474,6 +475,21 @@ CScopeCtrl* CDlgInterface::ControlOfWindow(HWND h) const {
   return nullptr;
 }
 
+void CDlgInterface::AddNotification(int32_t controlId, int32_t code) {
+  notifications_.push_back(sNotification{controlId, code});
+}
+
+void CDlgInterface::OnListedNotification(const NMHDR& hdr) {
+  for (const sNotification& n : notifications_) {
+    if (static_cast<UINT_PTR>(n.controlId) != hdr.idFrom || static_cast<UINT>(n.code) != hdr.code) continue;
+    CScopeTree* tree = nullptr;
+    for (const sDlgCtrlEntry& row : table_)
+      if (row.id == n.controlId) tree = dynamic_cast<CScopeTree*>(row.control);
+    if (tree) tree->SetLastNotification(n.code);
+    OnControlChanged(tree);
+  }
+}
+
 void CDlgInterface::OnWindowGone() {
   autoRunning_ = false;  // the window's timers went with it
   if (GetOpenState() != kStateModal) SetOpenState(kStateClosed);
@@ -525,6 +541,7 @@ INT_PTR CDlgInterface::FrameworkDlgProc(HWND h, UINT msg, WPARAM wParam, LPARAM 
       return dialog->RouteCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
     case WM_NOTIFY: {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+      if (hdr) dialog->OnListedNotification(*hdr);
       if (hdr && hdr->code == TTN_NEEDTEXTA) {
         dialog->OnToolTipNeedText(reinterpret_cast<NMTTDISPINFO*>(lParam));
         return TRUE;

@@ -261,6 +261,14 @@ class CDlgInterface {
   // The control of the table (or standard button) whose window this is; null for none.
   CScopeCtrl* ControlOfWindow(HWND h) const;
 
+  // ---- notifications of the controls
+
+  // A notification `code` from control `controlId` reaches OnControlChanged: with the control
+  // when it is a tree (which records the code first), else with none.
+  void AddNotification(int32_t controlId, int32_t code);
+  // Runs the listed notifications a WM_NOTIFY carries; the framework's handling follows.
+  void OnListedNotification(const NMHDR& hdr);
+
   // ---- what the controls ask of their dialog
 
   // ---- the inactivity time-out
@@ -389,6 +397,11 @@ class CDlgInterface {
   bool tableSet_ = false;
   std::vector<sDlgCtrlEntry> table_;
   std::vector<CScopeButton*> stdButtons_;  // attached standard buttons (owned below)
+  struct sNotification {
+    int32_t controlId = 0;
+    int32_t code = 0;
+  };
+  std::vector<sNotification> notifications_;
   std::deque<std::vector<CScopeCtrl*>> lists_;
   std::vector<std::unique_ptr<CScopeButton>> ownedButtons_;
   bool embeddedFlag_ = false;

@@ -526,6 +526,7 @@ LRESULT CScopePropSheet::SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lP
     sheet->OnCloseBox();
     return 0;
   }
+  if (LRESULT own = 0; sheet && msg != WM_NCDESTROY && sheet->OnDialogMessage(msg, wParam, lParam, &own)) return own;
   if (sheet && msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     // The sheet's own buttons take the sheet's paths.
     const int32_t id = LOWORD(wParam);

@@ -3,6 +3,7 @@
 namespace user_test_dlg {
 
 constexpr int32_t kPageWidth = 296, kPageHeight = 180;
+constexpr int32_t kSheetDefaultX = -4, kSheetDefaultY = -4;
 
 ui::DialogTemplate PageTemplate(const char* caption) {
   ui::DialogTemplate t;
@@ -31,6 +32,22 @@ CUserTestDlg::CUserTestDlg(HWND parent)
   SetControlTable(none);
   AddPage(service_.get());
   AddPage(log_.get());
+  SetDefaultPosition(user_test_dlg::kSheetDefaultX, user_test_dlg::kSheetDefaultY);
+  CScopePropSheet::SetKeepWindow(false);
+}
+
+BOOL CUserTestDlg::OnInitDialog() {
+  CScopePropSheet::OnInitDialog();
+  SetFollowTransparency(false);
+  return TRUE;
+}
+
+bool CUserTestDlg::SetKeepWindow(bool) { return CScopePropSheet::SetKeepWindow(false); }
+
+bool CUserTestDlg::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+  if (msg != WM_SYSCOMMAND || (wParam & 0xFFF0) != SC_SCREENSAVE) return false;
+  *result = 0;
+  return true;
 }
 
 CUserTestDlg::~CUserTestDlg() = default;

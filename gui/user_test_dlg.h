@@ -1,5 +1,7 @@
 // The "Service Menus" sheet (dialog 131): the service self-test page (132, "Service Self Tests")
-// and the test log page (133, "Self Test Log Files"). The sheet answers the page-level questions
+// and the test log page (133, "Self Test Log Files"). It keeps its own look whatever the dialogs'
+// transparency, opens at (-4, -4), never keeps its window when closed, and no screen saver starts
+// while it is in front. The sheet answers the page-level questions
 // of cServiceSheetAccess from its pages: each page is a CServiceSheetPage, whose defaults stand
 // for a page without its controls (no progress controls, no selection, no log), until the
 // service dialogs give the pages their own.
@@ -30,6 +32,13 @@ class CUserTestDlg : public CScopePropSheet, public cServiceSheetAccess {
  public:
   explicit CUserTestDlg(HWND parent = HWND());
   ~CUserTestDlg() override;
+
+  // The sheet's initialisation; the sheet does not follow the dialogs' transparency.
+  BOOL OnInitDialog() override;
+  // Its window goes when it closes, whatever the manager asks.
+  bool SetKeepWindow(bool keep) override;
+  // The screen saver's system command is swallowed.
+  bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   int32_t ActivePageIndex() const override { return CScopePropSheet::ActivePageIndex(); }
   CDlgInterface* PageAt(int32_t index) override;

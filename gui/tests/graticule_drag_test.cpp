@@ -12,6 +12,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/digital_channels.h"
 #include "settings/marker_modes.h"
 #include "settings/preference_records.h"
 #include "settings/tests/control_test_kit.h"
@@ -33,7 +34,7 @@ class cLinearScreen final : public cGraticuleDragNeighbours {
   int32_t ValueToX(int32_t, int32_t, double v) override {
     return static_cast<int32_t>(std::lround(v / kTimePerColumn));
   }
-  int32_t ReferenceY(int32_t, int32_t) override { return kCentreRow; }
+  int32_t ReferenceY(int32_t, int32_t) override { return referenceY; }
   int32_t SignalKind(int32_t) override { return signalKind; }
   bool HorizontalReversed() override { return reversed; }
   void OpenReadout(sControl* c, const char* title) override {
@@ -41,6 +42,7 @@ class cLinearScreen final : public cGraticuleDragNeighbours {
   }
   void CloseReadout() override { readouts.push_back("closed"); }
   int32_t signalKind = 0;
+  int32_t referenceY = kCentreRow;
   bool reversed = false;
   std::vector<std::string> readouts;
 };
@@ -201,6 +203,44 @@ TEST_F(GraticuleDrag, TheReadoutOpensForFlaggedRowsWithTheControlsName) {
   Grab(170, 50, 200);
   EXPECT_EQ(screen_->readouts, (std::vector<std::string>{"closed"}));
   End();
+}
+
+// A digital row's position (kind 7) and its serial symbols' position (kind 8) go to the lane
+// nearest to the row under the pointer, kept at the distance the grab had from the lane.
+TEST_F(GraticuleDrag, DigitalRowsGoToTheLaneUnderThePointer) {
+  // The digital groups take writes only on a model with digital channels.
+  settings_test::TestSettingsNeighbours().digitalChannels = true;
+  const auto rowOf = [](int32_t lane) {
+    return kCentreRow - static_cast<int32_t>(std::lround(DigitalPositionLevel(lane) / kValuePerRow));
+  };
+  ASSERT_NE(rowOf(0), rowOf(18)) << "the lanes have no levels";
+  struct Case {
+    int32_t item, group, id, from, to;
+  };
+  const Case cases[] = {
+      {62, 14, 11, 3, 7},    // D0's position
+      {93, 17, 18, 9, 0},    // D31's position
+      {182, 14, 67, 18, 4},  // D0's serial symbols
+      {213, 17, 74, 0, 18},  // D31's serial symbols
+      {158, 13, 6, 5, 12},   // bus 1's position
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const uint16_t result = SetControlValueById(c.group, c.id, c.from);
+    ASSERT_EQ(GetControlInt(c.group, c.id), c.from) << "the setting takes no write: " << result;
+    // A grab three rows below the lane's own row: the lane follows the pointer without a jump.
+    screen_->referenceY = rowOf(c.from);
+    Grab(c.item, 50, rowOf(c.from) + 3);
+    Pointer(50, rowOf(c.to) + 3);
+    EXPECT_EQ(GetControlInt(c.group, c.id), c.to);
+    // Beyond the top and the bottom lanes the row stays on them.
+    Pointer(50, 0);
+    EXPECT_EQ(GetControlInt(c.group, c.id), 0);
+    Pointer(50, 5000);
+    EXPECT_EQ(GetControlInt(c.group, c.id), 18);
+    End();
+  }
+  settings_test::TestSettingsNeighbours().digitalChannels.reset();
 }
 
 TEST_F(GraticuleDrag, NothingHappensWithoutAGrabbedItem) {

@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/user_messages.h"
 #include "gui/image_converter.h"
 #include "gui/screen_capture.h"
 #include "gui/screen_image.h"
+#include "gui/waveform_wnd.h"
 #include "platform/os/config.h"
 #include "platform/os/module.h"
 #include "platform/os/vfs.h"
@@ -96,12 +103,17 @@ class cPrintImageNeighbours final : public cScreenImageNeighbours {
     ++captures;
     context.Resize(640, 480);
     std::fill(context.pixels.begin(), context.pixels.end(), uint8_t{60});
+    for (const POINT& p : dots) {
+      if (uint8_t* px = context.Pixel(p.x, p.y)) std::fill(px, px + 3, uint8_t{255});
+    }
     return true;
   }
   std::string SetupInformation() override { return setup; }
   std::map<int32_t, int32_t> options;
   std::string setup;
   int32_t captures = 0;
+  // White pixels drawn over the grey capture.
+  std::vector<POINT> dots;
 };
 
 class Printing : public ::testing::Test {
@@ -186,6 +198,106 @@ TEST_F(Printing, ThePreviewStepsThroughThePagesAndItsPrintUsesItsCapture) {
   EXPECT_FALSE(PrintPreviewActive());
   EXPECT_EQ(n_->captures, captures);
   EXPECT_EQ(PdfPages(root_.ReadFile("drives/c/scope/print/Lumetra Screen 001.pdf")), 2u);
+}
+
+// A grey page picture (8 bits a pixel) read from a binary PGM file; empty when unreadable.
+struct sGreyPage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> pixels;
+  uint8_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+sGreyPage ReadPgm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int32_t w = 0, h = 0, maxValue = 0;
+  in >> magic >> w >> h >> maxValue;
+  in.get();
+  sGreyPage page;
+  if (magic != "P5" || w <= 0 || h <= 0 || maxValue != 255) return page;
+  page.pixels.resize(static_cast<size_t>(w) * h);
+  if (!in.read(reinterpret_cast<char*>(page.pixels.data()), static_cast<std::streamsize>(page.pixels.size()))) return {};
+  page.width = w;
+  page.height = h;
+  return page;
+}
+
+// The printed page, rendered by the document viewer's rasteriser at `dpi`, must show the screen's
+// graticule where the screen has it: every dot of the grid at the capture's position times the
+// scale, from the picture's top-left corner on the page, and nothing bright between the dots.
+TEST_F(Printing, ThePrintedGraticuleLiesOnTheScreensGridAtThePrintScale) {
+  // The capture's grey is 60 and its dots 255: a dot the rasteriser spreads over four device
+  // pixels still shows above the first, and the background away from the dots stays below the
+  // second.
+  constexpr int32_t kDotSeen = 100, kBackgroundSeen = 75;
+  if (std::system("pdftoppm -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const RECT grid{40, 30, 540, 430};
+  n_->dots = GraticuleDots(grid);
+  ASSERT_FALSE(n_->dots.empty());
+  CaptureScreenImage(ScreenCaptureBitmap(), false, false);
+  ASSERT_EQ(PrintPages(), 0);
+  const std::string pdf = root_.Host("drives/c/scope/print/Lumetra Screen 001.pdf");
+  // The screen's pixels within two of a grid dot.
+  constexpr int32_t kW = 640, kH = 480;
+  std::vector<uint8_t> nearDot(static_cast<size_t>(kW) * kH, 0);
+  for (const POINT& p : n_->dots)
+    for (int32_t dy = -2; dy <= 2; ++dy)
+      for (int32_t dx = -2; dx <= 2; ++dx)
+        if (p.x + dx >= 0 && p.x + dx < kW && p.y + dy >= 0 && p.y + dy < kH)
+          nearDot[static_cast<size_t>(p.y + dy) * kW + p.x + dx] = 1;
+
+  for (const int32_t scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const std::string out = root_.Host("page" + std::to_string(scale));
+    const std::string cmd = "pdftoppm -gray -aa no -aaVector no -r " + std::to_string(96 * scale) + " -f 1 -l 1 -singlefile '" +
+                            pdf + "' '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const sGreyPage page = ReadPgm(out + ".pgm");
+    ASSERT_GT(page.width, 0);
+    // The picture's corner: the first dark pixel of the first row whose dark run is the capture's width.
+    const int32_t pictureW = kW * scale, pictureH = kH * scale;
+    int32_t left = -1, top = -1;
+    for (int32_t y = 0; y < page.height && top < 0; ++y) {
+      for (int32_t x = 0, run = 0; x < page.width; ++x) {
+        run = page.At(x, y) < 128 ? run + 1 : 0;
+        if (run == pictureW) {
+          left = x - pictureW + 1;
+          top = y;
+          break;
+        }
+      }
+    }
+    ASSERT_GE(top, 0) << "no picture of the capture's width on the page";
+    ASSERT_LE(top + pictureH, page.height);
+    // The picture ends where the capture does: below it (one row of the rasteriser's blending
+    // allowed) is paper.
+    if (top + pictureH + 1 < page.height) EXPECT_GT(page.At(left + pictureW / 2, top + pictureH + 1), 200);
+    // Every dot of the screen's grid is printed at its place times the scale (within one device
+    // pixel, which the rasteriser may blend with its neighbour), and the background between the
+    // dots stays dark.
+    const auto brightNear = [&](int32_t x, int32_t y) {
+      int32_t best = 0;
+      for (int32_t dy = -1; dy <= scale; ++dy)
+        for (int32_t dx = -1; dx <= scale; ++dx) {
+          const int32_t px = left + x + dx, py = top + y + dy;
+          if (px >= 0 && py >= 0 && px < page.width && py < page.height) best = std::max<int32_t>(best, page.At(px, py));
+        }
+      return best;
+    };
+    int32_t wrong = 0;
+    for (const POINT& p : n_->dots) {
+      const int32_t v = brightNear(p.x * scale, p.y * scale);
+      if (v < kDotSeen && ++wrong <= 5) ADD_FAILURE() << "grid dot (" << p.x << ", " << p.y << ") printed " << v;
+    }
+    for (int32_t y = 1; y < kH - 1; ++y) {
+      for (int32_t x = 1; x < kW - 1; ++x) {
+        if (nearDot[static_cast<size_t>(y) * kW + x]) continue;
+        const int32_t v = page.At(left + x * scale, top + y * scale);
+        if (v > kBackgroundSeen && ++wrong <= 5) ADD_FAILURE() << "background (" << x << ", " << y << ") printed " << v;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(PdfWriter, PagesAreCentredAtTheirResolution) {

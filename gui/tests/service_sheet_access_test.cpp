@@ -167,4 +167,29 @@ TEST_F(ServiceSheetAccess, TheServiceMenusSheetAnswersFromItsPages) {
   EXPECT_EQ(GetOpenServiceSheetIndex(), -1);
 }
 
+// The sheet keeps its own look, opens at its default place, swallows the screen saver's system
+// command while other system commands go on, and leaves no window behind when it closes.
+TEST_F(ServiceSheetAccess, TheServiceMenusSheetStopsTheScreenSaverAndKeepsNoWindow) {
+  auto sheet = std::make_unique<CUserTestDlg>();
+  CUserTestDlg* userTest = sheet.get();
+  ASSERT_TRUE(g_pDlgMgr->RegisterDialog(std::move(sheet)));
+  EXPECT_FALSE(userTest->GetKeepWindow());
+  EXPECT_EQ(userTest->DefaultPosition().x, -4);
+  EXPECT_EQ(userTest->DefaultPosition().y, -4);
+  ASSERT_EQ(g_pDlgMgr->OpenDialog(kServiceSheetDialogId, 0, cDlgMgr::kModeless, -1, 0), 1);
+  Pump();
+  EXPECT_FALSE(userTest->GetFollowTransparency());
+  const HWND window = userTest->Hwnd();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(ui::SendMessage(window, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
+  Pump();
+  EXPECT_EQ(GetOpenServiceSheet(), userTest);
+  EXPECT_TRUE(ui::IsWindow(window));
+  // The close box's system command still closes it, and the window goes.
+  ui::SendMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  Pump();
+  EXPECT_EQ(GetOpenServiceSheetIndex(), -1);
+  EXPECT_FALSE(ui::IsWindow(window));
+}
+
 }  // namespace service_sheet_access_test

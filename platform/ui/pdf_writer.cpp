@@ -1,5 +1,7 @@
 #include "platform/ui/pdf_writer.h"
 
+#include <cmath>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -116,8 +118,12 @@ std::vector<uint8_t> EncodePdf(const std::vector<const Surface*>& pictures, cons
     const size_t pageObject = 3 + 3 * i, contentObject = pageObject + 1, imageObject = pageObject + 2;
     const double w = s->Width() * pw::kPointsPerInch / dotsPerInch;
     const double h = s->Height() * pw::kPointsPerInch / dotsPerInch;
-    const std::string content = pw::Format("q %.3f 0 0 %.3f %.3f %.3f cm /Im Do Q\n", w, h,
-                                           (page.widthPoints - w) / 2, (page.heightPoints - h) / 2);
+    // Centred, with the corner on a whole pixel of the picture: a viewer or printer at a multiple of
+    // its resolution draws every pixel as whole dots, not blended with its neighbours.
+    const double pixel = pw::kPointsPerInch / dotsPerInch;
+    const double x = std::floor((page.widthPoints - w) / 2 / pixel) * pixel;
+    const double y = std::floor((page.heightPoints - h) / 2 / pixel) * pixel;
+    const std::string content = pw::Format("q %.3f 0 0 %.3f %.3f %.3f cm /Im Do Q\n", w, h, x, y);
     doc.Begin(pageObject);
     pw::Append(doc.out, "<< /Type /Page /Parent 2 0 R " +
                             pw::Format("/MediaBox [0 0 %.3f %.3f]", page.widthPoints, page.heightPoints, 0, 0) +
