@@ -76,15 +76,21 @@ class VantorProcessTest : public vantor::testing::TempRootTest {
   // contents.
   std::map<std::string, std::string> Snapshot() {
     std::map<std::string, std::string> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root.path())) {
-      const std::string rel = std::filesystem::relative(e.path(), root.path()).string();
+    // The program stores a file by writing a hidden temporary beside it and renaming it over
+    // the old one: such a temporary may vanish while the folder is read, and is no state.
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(root.path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+      const auto& e = *it;
+      const std::string rel = e.path().lexically_relative(root.path()).string();
       if (rel.rfind("run", 0) == 0) continue;
+      if (e.path().filename().string().find(".tmp-") != std::string::npos) continue;
       struct stat st = {};
-      ::lstat(e.path().c_str(), &st);
+      if (::lstat(e.path().c_str(), &st) != 0) continue;
       std::ostringstream desc;
       desc << st.st_mode << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec << '.'
            << st.st_mtim.tv_nsec;
-      if (e.is_regular_file()) {
+      if (S_ISREG(st.st_mode)) {
         std::ifstream in(e.path(), std::ios::binary);
         desc << ' ' << std::string(std::istreambuf_iterator<char>(in), {});
       }
