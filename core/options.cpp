@@ -192,5 +192,6 @@ void ApplyMarkerFiles(sCmdSwitches* switches) {
   if (!switches->internalMode &&
       (FileExists("A:\\vantor.int") || FileExists("D:\\vantor.int"))) {
     switches->internalMode = 1;
+    switches->internalByMarker = 1;
   }
 }

@@ -48,6 +48,9 @@ struct sCmdSwitches {
   int32_t disableOverload = 0;
   int32_t deepStop = 0;
   int32_t internalMode = 0;
+  // The internal mode came from a marker file, not from the command line. A disk command can write
+  // the marker; what reads or writes the program's memory or ends it counts only the command line.
+  int32_t internalByMarker = 0;
   int32_t kill = 0;
   int32_t serviceMode = 0;
   int32_t et = 0;

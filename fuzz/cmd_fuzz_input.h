@@ -4,8 +4,8 @@
 //
 // Input layout:
 //   bytes 0-1  the row of the command table (little-endian, modulo the row count)
-//   byte 2     bit 0 query, bit 1 long form, bits 2-7 the member of a numbered family (modulo its
-//              size) and the item of an item list
+//   byte 2     bit 0 query, bit 1 long form, bits 2-6 the member of a numbered family (modulo its
+//              size) and the item of an item list, bit 7 the service commands switched on
 //   the rest   the parameter text written after the header (any bytes; a newline ends the
 //              message early)
 #pragma once
@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/config.h"
 #include "remote/commands/command_rows.h"
+#include "remote/commands/command_stubs.h"
 #include "remote/gui_execute.h"
 
 namespace cmd_fuzz {
@@ -39,10 +41,25 @@ inline std::string Word(const std::string& spec, unsigned n, bool longForm) {
   return longForm ? Upper(w) : Short(w);
 }
 
+constexpr unsigned kPickMask = 0x1F;
+constexpr uint8_t kServiceBit = 0x80;
+
+// The alternative `pick` of "{A|B|C}" as written (or the keyword itself).
+inline std::string Alternative(const std::string& spec, unsigned pick) {
+  if (spec.empty() || spec[0] != '{') return spec;
+  std::string inner = spec.substr(1, spec.size() - 2);
+  unsigned count = 1;
+  for (char c : inner) count += c == '|';
+  unsigned k = pick % count;
+  size_t s = 0;
+  while (k--) s = inner.find('|', s) + 1;
+  return inner.substr(s, inner.find('|', s) - s);
+}
+
 // The header of `row` written as `selector` says (without "?").
 inline std::string HeaderOf(const sCommandRow& row, uint8_t selector) {
   const bool longForm = selector & 2;
-  const unsigned pick = selector >> 2;
+  const unsigned pick = (selector >> 2) & kPickMask;
   std::string path = row.path, out;
   if (path[0] == '*') return path;
   size_t at = 0;
@@ -66,8 +83,10 @@ inline std::string HeaderOf(const sCommandRow& row, uint8_t selector) {
       std::string item = items.substr(s, items.find(',', s) - s);
       while (!item.empty() && item[0] == ' ') item.erase(0, 1);
       out += Word(item.substr(0, item.rfind(' ')), pick, longForm);
-    } else if (size_t n = level.find("<n>"); n != std::string::npos) {
-      out += (longForm ? Upper(level.substr(0, n)) : Short(level)) + std::to_string(1 + pick % 4);
+    } else if (level.find("<n>") != std::string::npos) {
+      const std::string member = Alternative(level, pick);
+      const std::string base = member.substr(0, member.find("<n>"));
+      out += (longForm ? Upper(base) : Short(base)) + std::to_string(1 + pick % 4);
     } else {
       out += Word(level, pick, longForm);
     }
@@ -89,6 +108,7 @@ inline std::string MessageOf(const uint8_t* data, size_t size) {
 inline void RunOne(const uint8_t* data, size_t size) {
   const std::string message = MessageOf(data, size);
   if (message.empty()) return;
+  plat::config::Set(kServiceCommandsKey, data[2] & kServiceBit ? "1" : "0");
   char reply[kInternalCommandSize];
   ExecuteCommandString(message.c_str(), reply);
   ExecuteCommandString("*CLS", reply);

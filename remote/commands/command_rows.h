@@ -35,6 +35,7 @@ enum eBindKind : uint8_t {
   kBindDoubleLimits,
   kBindIntLimits,
   kBindComputed,  // a binding computed from the header values or the parameter
+  kBindRadix,     // the control's number in the radix the query asks (service trees)
 };
 
 struct sBinding {

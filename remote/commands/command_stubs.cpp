@@ -8,6 +8,7 @@
 #include "remote/commands/command_tree.h"
 #include "remote/commands/computed_bindings.h"
 #include "remote/commands/numeric_params.h"
+#include "remote/commands/service_radix.h"
 #include "remote/commands/setup_query.h"
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_output.h"
@@ -18,6 +19,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
+#include "platform/os/config.h"
 
 namespace {
 
@@ -56,11 +58,16 @@ pxl_status ServeGeneric(sPxlParser* parser, const sPxlCommand* cmd, const sCodeI
     case kBindFloatLimits10: return QueryFloatLimits(parser, b.group, b.id, kRangeFactor, reply);
     case kBindDoubleLimits: return QueryDoubleLimits(parser, b.group, b.id, kPlainFactor, reply);
     case kBindIntLimits: return QueryIntLimits(parser, b.group, b.id, reply);
+    case kBindRadix: return QueryControlRadix(parser, cmd, reply, 0, b.group, b.id);
     default: return PXL_ERR_UNDEFINED_HEADER;
   }
 }
 
 }  // namespace
+
+bool ServiceCommandsSwitchedOn() {
+  return plat::config::GetInt(kServiceCommandsKey, kServiceCommandsDefault) != 0;
+}
 
 const sCommandHandler* FindCommandHandler(uint32_t code) {
   for (const sCommandHandler& h : CommandHandlers())
@@ -76,7 +83,7 @@ int32_t CommandStub(void*, void** components, sPxlCommand* cmd, void** outputs) 
   auto* parser = static_cast<sPxlParser*>(components[kPxlComponentScpi]);
   const uint32_t code = cmd->fcode->code;
   const sCodeInfo* info = CodeInfo(code);
-  if (!info) return PXL_ERR_UNDEFINED_HEADER;
+  if (!info || (info->service && !ServiceCommandsSwitchedOn())) return PXL_ERR_UNDEFINED_HEADER;
   auto* out = outputs && cmd->query ? static_cast<sPxlParam*>(outputs[0]) : nullptr;
   if (code == kLearnCode && cmd->query) {
     // The learn string goes out as a definite-length block.

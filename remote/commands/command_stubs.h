@@ -25,6 +25,12 @@ struct sAreaReply {
   const sResponseDesc* responses;
 };
 
+// The service trees, the memory peeks and pokes and CRASH answer -113 unless platform.conf sets
+// this key to 1. The file lies outside every drive, so no remote command can change it.
+inline constexpr const char* kServiceCommandsKey = "remote.service_commands";
+inline constexpr int64_t kServiceCommandsDefault = 0;
+bool ServiceCommandsSwitchedOn();
+
 struct sCommandHandler {
   uint32_t code;
   RemoteHandler command;  // null: not built

@@ -11,6 +11,7 @@
 
 #include "remote/commands/command_params.h"
 #include "remote/commands/command_stubs.h"
+#include "remote/commands/service_radix.h"
 #include "remote/commands/setup_query.h"
 #include "remote/lang/pxl_output.h"
 #include "remote/lang/pxl_param.h"
@@ -35,6 +36,10 @@ const sFamily kFamilies[] = {
     {"CHANnel", 1, 4, 0}, {"DIGital", 0, 16, 4}, {"FUNCtion", 1, 4, 4}, {"MEASure", 1, 4, 0},
     {"WMEMory", 1, 4, 0}, {"SOURce", 1, 4, 0},   {"USER", 1, 4, 0},     {"POD", 1, 2, 0},
     {"BUS", 1, 2, 0},     {"BIT", 0, 16, 0},
+    // The service trees: converter references, trigger oscillators, idle-test bits and the
+    // memory controllers (four analog ones, then the two digital ones after them).
+    {"SARrow", 1, 2, 0},   {"OSC", 1, 2, 0},      {"IBIT", 0, 4, 0},   {"IDLEBIT", 0, 4, 0},
+    {"QUILLONA", 1, 4, 0}, {"QUILLOND", 1, 2, 4}, {"DGTL", 1, 2, 4},   {"DIGITAL", 1, 2, 4},
 };
 
 // Keywords of the root level that carry a header value.
@@ -158,22 +163,39 @@ int16_t RootWord(const std::string& spec) {
   return kNoWord;
 }
 
+// The numbered families a keyword spec names: one ("CHANnel<n>"), several that lead to the same
+// members ("{CHANnel<n>|QUILLONA<n>}"), or none.
+std::vector<const sFamily*> FamiliesOf(const std::string& spec) {
+  std::vector<const sFamily*> families;
+  for (const std::string& word : Synonyms(spec)) {
+    const sFamily* f = FamilyOf(word);
+    if (!f) return {};
+    families.push_back(f);
+  }
+  return families;
+}
+
 // The slot of `spec` in `table`, made when it is new.
 Slot& SlotOf(Built& b, Table* table, const std::string& spec, bool root) {
   auto found = table->slots.find(spec);
   if (found != table->slots.end()) return found->second;
   Slot& slot = table->slots[spec];
   slot.children = b.NewTable();
-  if (const sFamily* f = FamilyOf(spec)) {
-    const std::string base(f->name);
-    const std::string s = ShortForm(base), l = Upper(base);
-    for (int i = 0; i < f->count; ++i) {
-      Node* node = b.NewNode(static_cast<int16_t>(f->firstValue + i));
+  if (const std::vector<const sFamily*> families = FamiliesOf(spec); !families.empty()) {
+    // Member i of every family is one node, carrying the first family's header value.
+    const sFamily* first = families.front();
+    for (int i = 0; i < first->count; ++i) {
+      Node* node = b.NewNode(static_cast<int16_t>(first->firstValue + i));
       node->children = slot.children;
       slot.nodes.push_back(node);
-      const std::string number = std::to_string(f->first + i);
-      table->entries.push_back({s + number + std::string(1, '\0'), node});
-      if (l != s) table->entries.push_back({l + number + std::string(1, '\0'), node});
+      for (const sFamily* f : families) {
+        if (i >= f->count) continue;
+        const std::string base(f->name);
+        const std::string s = ShortForm(base), l = Upper(base);
+        const std::string number = std::to_string(f->first + i);
+        table->entries.push_back({s + number + std::string(1, '\0'), node});
+        if (l != s) table->entries.push_back({l + number + std::string(1, '\0'), node});
+      }
     }
     return slot;
   }
@@ -299,6 +321,8 @@ const sCmdSyntax* SyntaxOf(Built& b, int32_t code) {
     s.query_present = 1;
     if (info.query.kind == kBindHandler)
       s.query_params = h && (h->query || h->streamed || h->area) ? h->queryParams : AnyParams();
+    else if (info.query.kind == kBindRadix)
+      s.query_params = RadixParams();
     if (h && h->area)
       s.responses = h->area->responses;
     else if (h && h->setupReply)
@@ -315,6 +339,21 @@ const sCmdSyntax* SyntaxOf(Built& b, int32_t code) {
 
 constexpr std::string_view kLimitsSuffix = ":TESTLIMITS";
 
+// The service trees (but the digital activity, a plain read) and the root commands that read or
+// write the program's memory or end it.
+bool IsServiceHeader(std::string_view path) {
+  static constexpr std::string_view kTrees[] = {"DEBug:", "SERVice:", "CALibrate:"};
+  static constexpr std::string_view kRoots[] = {"PEKW", "PEKL", "PEKF", "PEKD", "POKB",
+                                                "POKW", "POKL", "BPAD", "BPEK", "BPOK",
+                                                "BPKA", "CRASH"};
+  if (path == "SERVice:ACTivity") return false;
+  for (std::string_view tree : kTrees)
+    if (path.substr(0, tree.size()) == tree) return true;
+  for (std::string_view root : kRoots)
+    if (path == root) return true;
+  return false;
+}
+
 const sFcodeEntry kStubEntry = {PXL_ENTRY_STUB, CommandStub, nullptr, nullptr, 0};
 
 int32_t ConfigVersion(const sSemevalConfig* c) { return c->version_value; }
@@ -328,6 +367,7 @@ Built* Build() {
     sCodeInfo& info = b->info[row.code];
     info.forms |= row.forms;
     if (!info.name) info.name = row.path;
+    info.service = info.service || IsServiceHeader(row.path);
     if (info.command.kind == kBindHandler && row.command.kind != kBindHandler) {
       info.command = row.command;
       info.param = row.param;

@@ -27,6 +27,9 @@ struct sCodeInfo {
   sBinding query;
   const char* name = nullptr;
   const char* param = nullptr;
+  // A header of the service trees or a memory peek, poke or crash command: it answers only where
+  // the owner switched the service commands on.
+  bool service = false;
 };
 // Null for a code that no header reaches.
 const sCodeInfo* CodeInfo(uint32_t code);

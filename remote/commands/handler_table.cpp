@@ -75,6 +75,8 @@ std::span<const sCommandHandler> CommandHandlers() {
                              WaveformHandlers(), WaveformMemoryHandlers(),
                              DiskHandlers(),
                              DisplayHandlers(), HardcopyHandlers(), SystemHandlers(), RootHandlers(),
+                             ServiceHandlers(), ServiceConverterHandlers(),
+                             ServiceBoardHandlers(), PeekPokeHandlers(),
                              TriggerHandlers(), TriggerAdvancedHandlers(), TriggerPatternHandlers(),
                              TriggerSetupHandlers(), DigitalHandlers(),
                              FunctionHandlers(), HistogramHandlers(), MarkerHandlers(),

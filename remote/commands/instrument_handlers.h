@@ -1,5 +1,5 @@
 // The handlers of the instrument as a whole, each set in a file of its own: the DISPlay tree,
-// the HARDcopy tree, the SYSTem tree and the root-level instrument commands.
+// the HARDcopy tree, the SYSTem tree, the root-level instrument commands and the service trees.
 #pragma once
 #include <span>
 
@@ -9,3 +9,11 @@ std::span<const sCommandHandler> DisplayHandlers();
 std::span<const sCommandHandler> HardcopyHandlers();
 std::span<const sCommandHandler> SystemHandlers();
 std::span<const sCommandHandler> RootHandlers();
+// The service trees (service_commands.cpp).
+std::span<const sCommandHandler> ServiceHandlers();
+// The converter and front-end commands of the service tree (service_converter_commands.cpp).
+std::span<const sCommandHandler> ServiceConverterHandlers();
+// The acquisition-board, analyzer and trigger-register commands (service_board_commands.cpp).
+std::span<const sCommandHandler> ServiceBoardHandlers();
+// The memory peeks and pokes, the block placeholders and CRASH (peek_poke_commands.cpp).
+std::span<const sCommandHandler> PeekPokeHandlers();

@@ -13,6 +13,7 @@
 #include "remote/commands/command_tree.h"
 #include "remote/commands/tests/header_text.h"
 #include "remote/lang/pxl_parser.h"
+#include "remote/lang/pxl_scan.h"
 #include "remote/lang/pxl_tables.h"
 #include "remote/tests/remote_test_support.h"
 
@@ -44,7 +45,9 @@ struct Family {
 };
 const Family kFamilies[] = {
     {"CHANnel", 2, 1}, {"DIGital", 5, 9}, {"FUNCtion", 3, 6}, {"MEASure", 4, 3}, {"WMEMory", 1, 0},
-    {"SOURce", 2, 1},  {"USER", 3, 2},    {"POD", 2, 1},      {"BUS", 1, 0},     {"BIT", 7, 7}};
+    {"SOURce", 2, 1},  {"USER", 3, 2},    {"POD", 2, 1},      {"BUS", 1, 0},     {"BIT", 7, 7},
+    {"SARrow", 2, 1},  {"OSC", 1, 0},     {"IBIT", 3, 3},     {"IDLEBIT", 2, 2}, {"QUILLONA", 3, 2},
+    {"QUILLOND", 2, 5}, {"DGTL", 1, 4},   {"DIGITAL", 2, 5}};
 
 // One way of writing a row's header and the header values it carries.
 struct Header {
@@ -79,18 +82,18 @@ std::vector<Header> Headers(const sCommandRow& row, bool longForm) {
       }
       return items;
     }
-    const size_t n = level.find("<n>");
+    const auto words = Synonyms(level);
+    const std::string word = longForm ? words.back() : words.front();
+    const size_t n = word.find("<n>");
     if (n != std::string::npos) {
       for (const Family& f : kFamilies) {
-        if (level.compare(0, n, f.name) != 0) continue;
+        if (word.compare(0, n, f.name) != 0 || n != std::string(f.name).size()) continue;
         const std::string base = longForm ? Upper(f.name) : Short(f.name);
         out[0].text += base + std::to_string(f.number);
         out[0].values.push_back(f.value);
       }
       continue;
     }
-    const auto words = Synonyms(level);
-    const std::string word = longForm ? words.back() : words.front();
     out[0].text += longForm ? Upper(word) : Short(word);
     if (i == 0 && !common) {
       if (word == "EXTernal" || word == "FSPecial") out[0].values.push_back(3);
@@ -144,11 +147,24 @@ class CommandTable : public remote_test::RemoteTest {
   }
 };
 
+// Every keyword of the header fits the parser's twelve characters. A few keywords of the service
+// trees are longer (UNINIT_QUILLONS, the long form of OSCillatorcount): no client can send them,
+// and those that have a short form are reached by it.
+bool Sendable(const std::string& header) {
+  size_t length = 0;
+  for (char c : header) {
+    length = c == ':' || c == '*' ? 0 : length + 1;
+    if (length > static_cast<size_t>(kPxlMnemonicMax)) return false;
+  }
+  return true;
+}
+
 TEST_F(CommandTable, EveryHeaderReachesItsCodeInShortAndLongFormAsCommandAndQuery) {
   int checked = 0;
   for (const sCommandRow& row : CommandRows()) {
     for (bool longForm : {false, true}) {
       for (const Header& h : Headers(row, longForm)) {
+        if (!Sendable(h.text)) continue;
         for (bool query : {false, true}) {
           if (!(row.forms & (query ? kQ : kC))) continue;
           const std::string message = h.text + (query ? "?" : "") + ParameterOf(row.code, query);
@@ -191,6 +207,17 @@ TEST_F(CommandTable, NamedHeadersReachTheirCodes) {
       {":MEAS:EBITPHASE?", 237, true, {58}},
       {"*IDN?", 3, true, {}},
       {":CDIS", 35, false, {}},
+      // The service trees: a target's and a register's keyword carry their value, the memory
+      // controllers' nodes theirs.
+      {":DEB:HOST:PEEK:TERRAZO?", 664, true, {2}},
+      {":DEB:MMHW:PEEK:TERRAZO?", 664, true, {2}},
+      {":DEB:QUIL:CHAN3:ACQ_CONFIG 1", 618, false, {2, 124}},
+      {":DEBUG:QUILLON:QUILLONA3:ACQ_CONFIG 1", 618, false, {2, 124}},
+      {":DEB:QUILLON:DIGITAL2:CHIP_ID?", 618, true, {5, 182}},
+      {":DEB:QUIL:QUILLOND1:C_DLAY0?", 618, true, {4, 9}},
+      {":DEB:SAR:OPER:ITES:IBIT2 1", 612, false, {2}},
+      {":DEB:ACQ:REF:PLLF?", 669, true, {2}},
+      {":DEB:ACQ:REF:SAR2?", 667, true, {1}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Reaches(c.message)) << c.message;
@@ -235,16 +262,15 @@ TEST(CommandTree, EveryKeywordIsFoundInBothForms) {
   EXPECT_GT(seen.size(), 100u);
 }
 
-TEST(CommandTree, TheSetHas588CodesOf17AreCommon) {
+TEST(CommandTree, TheSetHas766CodesOf17AreCommon) {
   int codes = 0, common = 0;
   for (uint32_t c = 0; c < kCommandCodeEnd; ++c) {
     if (!CodeInfo(c)) continue;
     ++codes;
     if (CodeInfo(c)->name[0] == '*') ++common;
   }
-  // The instrument commands, SERVice:ACTivity, DEBug:CONTrol and DIALog, *CAL? and the
-  // control-port query.
-  EXPECT_EQ(codes, 589);
+  // The instrument commands, the 180 of the service trees, *CAL? and the control-port query.
+  EXPECT_EQ(codes, 766);
   EXPECT_EQ(common, 17);
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/config.h"
 #include "remote/commands/command_rows.h"
+#include "remote/commands/command_stubs.h"
 #include "remote/commands/command_tree.h"
 #include "remote/commands/tests/header_text.h"
 #include "remote/remote_if.h"
@@ -106,8 +108,11 @@ class GenericReplyForms : public remote_test::RemoteTest {
     InitRemoteEnumTables();
     ASSERT_EQ(Start(), 0);
     Internal("*CLS");
+    // The service trees' generic queries answer too.
+    plat::config::Set(kServiceCommandsKey, "1");
   }
   void TearDown() override {
+    plat::config::Set(kServiceCommandsKey, "0");
     InstallFilesGroupNeighbours(nullptr);
     RemoteTest::TearDown();
   }

@@ -17,6 +17,7 @@
 #include "core/user_messages.h"
 #include "display/text_win.h"
 #include "platform/os/config.h"
+#include "remote/commands/command_stubs.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/printing.h"
 #include "remote/lang/pxl_reporter.h"
@@ -95,6 +96,12 @@ class InstrumentCommands : public SettingCommands {
     if (!c.Send(message)) return {};
     return c.ReadUntil(done);
   }
+};
+
+// The service commands switched on for the life of one test.
+struct ServiceCommandsOn {
+  ServiceCommandsOn() { plat::config::Set(kServiceCommandsKey, "1"); }
+  ~ServiceCommandsOn() { plat::config::Set(kServiceCommandsKey, "0"); }
 };
 
 // ---- display
@@ -589,6 +596,7 @@ TEST_F(InstrumentCommands, BlankAllLeavesTheDigitalChannels) {
 // The main view's dialogs by keyword: each keyword opens the view's dialog it names (the view's
 // table has no display layout and no pod tabs, so its index runs behind the keywords' numbers).
 TEST_F(InstrumentCommands, DialogKeywordsOpenTheViewsDialogsByNumber) {
+  ServiceCommandsOn on;
   struct Case {
     const char* command;
     int32_t index;
@@ -625,6 +633,7 @@ TEST_F(InstrumentCommands, QuickMeasureSendsTheMainWindowsFleetmeasCommand) {
 // :DEBug:CONTrol sets a control as its kind takes a value: whole-number kinds cut the value
 // (not round it), a press ignores it, a text control is left, a missing control is a conflict.
 TEST_F(InstrumentCommands, DebugControlSetsAnyControlByItsKind) {
+  ServiceCommandsOn on;
   settings_test::Kit kit;
   kit.Momentary(kGroupRunActions, 1);
   sControl* choice = kit.OneOfN(40, 1, {0, 1, 2, 3}, 0, 0);

@@ -1,0 +1,97 @@
+// The service tree's commands that belong to no chip: events and errors raised in every remote
+// session, the test text shown in the numbered messages, and the placeholders MARK, SPEed? and
+// DIALog:MULTiple?. The generic control setter and the dialog opener are root commands
+// (root_commands.cpp).
+#include <mutex>
+#include <string>
+
+#include "core/user_messages.h"
+#include "remote/commands/command_params.h"
+#include "remote/commands/command_stubs.h"
+#include "remote/commands/instrument_handlers.h"
+#include "remote/commands/setting_support.h"
+#include "remote/lang/pxl_param.h"
+#include "remote/lang/pxl_parser.h"
+#include "remote/lang/pxl_reporter.h"
+#include "remote/remote_session.h"
+#include "remote/remote_support.h"
+#include "remote/reply.h"
+
+namespace service_commands {
+
+constexpr uint32_t kCodeErrors = 741, kCodeMark = 689, kCodeSpeed = 690,
+                   kCodeDialogMultiple = 688;
+
+enum eErrorMode : int32_t { kModeEvent = 0, kModeError = 1, kModeCustom = 2 };
+
+// The instrument events the code keywords name: each keyword's value lies this far below the
+// event of the same name, and raises that event.
+constexpr int32_t kKeywordEventOffset = 70;
+constexpr const char* kCodeWords =
+    "TRIGgered 226,ARMed 228,OPC 229,URQ 230,PON 231,MERRor 242,MCOMplete 243,CH1OVerload 249,"
+    "CH2OVerload 250,CH3OVerload 251,CH4OVerload 252,MLAMplitude 253,MHAMplitude 254,"
+    "MAComplete 255,MAFail 256";
+
+// The custom mode shows the test text in each of these messages in turn.
+constexpr const char* kTestText = "This is a test";
+constexpr int32_t kTestMessages[] = {43, 23, 27, 105, 78, 127, 25, 39, 143, 141, 8, 28, 31,
+                                     124, 45, 82, 24, 22, 29, 29, 77, 42, 112, 43, 44};
+constexpr int32_t kAnyMessageSlot = -1;
+
+bool Given(const sPxlParam* p) { return p && p->type != PXL_PARAM_DEFAULT; }
+
+// Reports `code` to every remote session, with `text` as its explanation when there is one.
+void ReportToEverySession(int32_t code, const std::string* text) {
+  std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
+  sPxlTeeReporter* tee = RemoteTeeReporter();
+  if (!tee) return;
+  if (text)
+    tee->reportf(tee, static_cast<int16_t>(code), "%s", text->c_str());
+  else
+    tee->report(tee, static_cast<int16_t>(code));
+}
+
+pxl_status RaiseErrors(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  const sPxlParam* mode = ParamAt(cmd, 0);
+  const sPxlParam* code = ParamAt(cmd, 1);
+  const sPxlParam* text = ParamAt(cmd, 2);
+  if (Given(mode) && mode->choice == kModeCustom) {
+    for (int32_t n : kTestMessages) ShowUserMessageWith(n, kTestText, kAnyMessageSlot);
+    return 0;
+  }
+  if (!Given(code)) return 0;
+  const int32_t number =
+      IsChoice(code) ? code->choice + kKeywordEventOffset : code->number.value.i32;
+  if (Given(text) && text->type == PXL_PARAM_STRING) {
+    const std::string explanation(text->text ? text->text : "", text->text ? text->length : 0);
+    ReportToEverySession(number, &explanation);
+  } else {
+    ReportToEverySession(number, nullptr);
+  }
+  return 0;
+}
+
+pxl_status AcceptMark(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
+
+pxl_status EmptyReply(sPxlParser* c, const sPxlCommand*, const char** reply) {
+  return BeginQueryReply(reply, c) ? 0 : PXL_ERR_BAD_CALL;
+}
+
+}  // namespace service_commands
+
+std::span<const sCommandHandler> ServiceHandlers() {
+  using namespace service_commands;
+  static const ParamList kNone = nullptr;
+  static const sCommandHandler kHandlers[] = {
+      {kCodeErrors, RaiseErrors, nullptr,
+       MakeParams({{kParamChoice, "EVENt 0,ERRor 1,CUSTom 2"},
+                   {kParamIntOrChoice, kCodeWords},
+                   {kParamString, nullptr, true}})},
+      {kCodeMark, AcceptMark, nullptr,
+       MakeParams({{kParamChoice,
+                    "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,CHAN4 3,CHANNEL4 3"}})},
+      {kCodeSpeed, nullptr, EmptyReply, kNone, kNone},
+      {kCodeDialogMultiple, nullptr, EmptyReply, kNone, kNone},
+  };
+  return kHandlers;
+}
