@@ -71,6 +71,7 @@ inline std::string HeaderOf(const sCommandRow& row, uint8_t selector) {
       ++end;
     }
     std::string level = path.substr(at, end - at);
+    level = level.substr(0, level.find('='));  // a keyword's own header value is not written
     out += ":";
     if (level == "<item>") {
       // The items are "KEYword value" separated by commas.

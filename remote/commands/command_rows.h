@@ -9,6 +9,7 @@
 //   CHANnel<n>     a numbered family (CHAN1..CHAN4 and CHANNEL1..CHANNEL4)
 //   <item>         the keywords of the row's item list, each a node of its own whose header value
 //                  is the item's value ("VPP 14, VTOP 16, {VUP|VUPPer} 19")
+//   HOST=0         a keyword whose node carries the header value 0
 //   *CLS           a common command
 #pragma once
 #include <cstdint>

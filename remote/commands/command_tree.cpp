@@ -199,11 +199,18 @@ Slot& SlotOf(Built& b, Table* table, const std::string& spec, bool root) {
     }
     return slot;
   }
-  Node* node = b.NewNode(root ? RootWord(spec) : kNoWord);
+  // "HOST=0": a keyword that carries a header value of its own.
+  const size_t equals = spec.find('=');
+  const std::string keyword = spec.substr(0, equals);
+  const int16_t word = equals != std::string::npos
+                           ? static_cast<int16_t>(std::stoi(spec.substr(equals + 1)))
+                       : root ? RootWord(spec)
+                              : kNoWord;
+  Node* node = b.NewNode(word);
   node->children = slot.children;
   slot.nodes.push_back(node);
-  for (const std::string& word : Synonyms(spec))
-    table->entries.push_back({KeywordTableText(word), node});
+  for (const std::string& synonym : Synonyms(keyword))
+    table->entries.push_back({KeywordTableText(synonym), node});
   return slot;
 }
 

@@ -76,7 +76,7 @@ std::span<const sCommandHandler> CommandHandlers() {
                              DiskHandlers(),
                              DisplayHandlers(), HardcopyHandlers(), SystemHandlers(), RootHandlers(),
                              ServiceHandlers(), ServiceConverterHandlers(),
-                             ServiceBoardHandlers(), PeekPokeHandlers(),
+                             ServiceBoardHandlers(), ServiceHostHandlers(), PeekPokeHandlers(),
                              TriggerHandlers(), TriggerAdvancedHandlers(), TriggerPatternHandlers(),
                              TriggerSetupHandlers(), DigitalHandlers(),
                              FunctionHandlers(), HistogramHandlers(), MarkerHandlers(),

@@ -15,5 +15,7 @@ std::span<const sCommandHandler> ServiceHandlers();
 std::span<const sCommandHandler> ServiceConverterHandlers();
 // The acquisition-board, analyzer and trigger-register commands (service_board_commands.cpp).
 std::span<const sCommandHandler> ServiceBoardHandlers();
+// Host and memory-hardware access and the Ostrel chips (service_host_commands.cpp).
+std::span<const sCommandHandler> ServiceHostHandlers();
 // The memory peeks and pokes, the block placeholders and CRASH (peek_poke_commands.cpp).
 std::span<const sCommandHandler> PeekPokeHandlers();

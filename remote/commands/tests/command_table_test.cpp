@@ -94,6 +94,11 @@ std::vector<Header> Headers(const sCommandRow& row, bool longForm) {
       }
       continue;
     }
+    if (const size_t equals = word.find('='); equals != std::string::npos) {
+      out[0].text += longForm ? Upper(word.substr(0, equals)) : Short(word.substr(0, equals));
+      out[0].values.push_back(static_cast<int16_t>(std::stoi(word.substr(equals + 1))));
+      continue;
+    }
     out[0].text += longForm ? Upper(word) : Short(word);
     if (i == 0 && !common) {
       if (word == "EXTernal" || word == "FSPecial") out[0].values.push_back(3);
@@ -209,8 +214,8 @@ TEST_F(CommandTable, NamedHeadersReachTheirCodes) {
       {":CDIS", 35, false, {}},
       // The service trees: a target's and a register's keyword carry their value, the memory
       // controllers' nodes theirs.
-      {":DEB:HOST:PEEK:TERRAZO?", 664, true, {2}},
-      {":DEB:MMHW:PEEK:TERRAZO?", 664, true, {2}},
+      {":DEB:HOST:PEEK:TERRAZO? 1", 664, true, {0, 2}},
+      {":DEB:MMHW:PEEK:TERRAZO? 1", 664, true, {1, 2}},
       {":DEB:QUIL:CHAN3:ACQ_CONFIG 1", 618, false, {2, 124}},
       {":DEBUG:QUILLON:QUILLONA3:ACQ_CONFIG 1", 618, false, {2, 124}},
       {":DEB:QUILLON:DIGITAL2:CHIP_ID?", 618, true, {5, 182}},

@@ -40,7 +40,7 @@ class cTransferSource final : public cFilesGroupNeighbours {
 // One level of a row's path as a client writes it in the short form: the first synonym, its
 // capitals, and 1 for a numbered family ("CHANnel<n>" -> "CHAN1").
 std::string ShortLevel(const std::string& written) {
-  std::string level = header_text::Synonyms(written)[0];
+  std::string level = header_text::Synonyms(written.substr(0, written.find('=')))[0];
   std::string number;
   if (const size_t n = level.find("<n>"); n != std::string::npos) {
     level.erase(n, 3);

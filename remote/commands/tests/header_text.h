@@ -40,7 +40,8 @@ inline std::vector<std::string> Synonyms(const std::string& spec) {
 // A path without numbered families or items, in short forms with first synonyms (":TIM:SCAL").
 inline std::string ShortHeader(const std::string& path) {
   std::string out;
-  for (const std::string& level : SplitTop(path, ':')) out += ":" + Short(Synonyms(level)[0]);
+  for (const std::string& level : SplitTop(path, ':'))
+    out += ":" + Short(Synonyms(level.substr(0, level.find('=')))[0]);
   return out;
 }
 

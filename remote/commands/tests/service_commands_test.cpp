@@ -27,9 +27,11 @@ using settings_test::V;
 class ServiceCommands : public SettingCommands {
  protected:
   static constexpr int32_t kTwoChannelModel = 5;
-  static constexpr uint32_t kDigitalActivityCode = 766;  // two channels and the external input
+  static constexpr uint32_t kDigitalActivityCode = 766;
+  static constexpr uint32_t kFileNameCharacters = 32;  // letters, digits and _:\,.  // two channels and the external input
   void SetUp() override {
     SettingCommands::SetUp();
+    InitUserMessages();
     plat::config::Set(kServiceCommandsKey, "1");
     saved_ = g_CmdSwitches;
   }
@@ -224,6 +226,72 @@ TEST_F(ServiceCommands, BoardCommandsReachTheirControls) {
   EXPECT_EQ(Ask(":DEB:ANAL:RRAT?"), "");
   EXPECT_EQ(Ask(":DEB:ACQ:MEAS:COMP?"), "");
   EXPECT_EQ(Ask(":DEB:TRIG:PEEK? 12,HEX,2"), "#HC8");
+}
+
+// Host and memory-hardware access writes the block, its operation, the target, the address (and
+// the data and count) into the family's controls, then executes.
+TEST_F(ServiceCommands, HostAndMemoryHardwareAccessWritesTheFamilysControlsInOrder) {
+  settings_test::Kit kit;
+  for (int32_t id : {1, 2, 3, 4, 5, 6, 7, 9, 21}) kit.Int(40, id, -1000000, 1000000, 1, 0);
+  kit.Momentary(40, 10);
+  kit.Install();
+  settings_test::Notifies().clear();
+  settings_test::SetI(FindControl(40, 7), 0xBEEF);
+  EXPECT_EQ(Ask(":DEB:MMHW:PEEK:TERRAZO? 256,HEX,4"), "#HBEEF");
+  EXPECT_EQ(Error(), 0);
+  struct Want {
+    int32_t id;
+    int32_t value;
+  };
+  for (const Want& w : {Want{1, 1}, Want{3, 0}, Want{9, 2}, Want{5, 256}})
+    EXPECT_EQ(GetControlInt(40, w.id), w.value) << "(40, " << w.id << ")";
+  EXPECT_EQ(settings_test::CountNotifies(40, 10), 1) << "executed once";
+  Internal(":DEB:HOST:BPOKE:MEM_32_BIT 4096,7,16");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  for (const Want& w : {Want{1, 0}, Want{2, 2}, Want{9, 1}, Want{4, 4096}, Want{6, 7}, Want{21, 16}})
+    EXPECT_EQ(GetControlInt(40, w.id), w.value) << "(40, " << w.id << ")";
+  Internal(":DEB:HOST:BPOKE:MEM_32_BIT 4096,7,0");
+  EXPECT_EQ(Error(), -222) << "a block of nothing";
+}
+
+TEST_F(ServiceCommands, OstrelChipCommandsWriteTheChipsControls) {
+  settings_test::Kit kit;
+  for (int32_t id : {97, 107, 108, 109, 113, 114}) kit.Int(40, id, -10000000, 10000000, 1, 0);
+  sControl* file = kit.Text(40, 115, 64, kFileNameCharacters);
+  kit.Momentary(40, 116);
+  kit.Install();
+  struct Case {
+    const char* command;
+    int32_t id;
+    int32_t value;
+  } cases[] = {
+      {":DEB:OST:NDEC 0,10", 108, 5},
+      {":DEB:OST:NDEC 2,3", 108, -1},
+      {":DEB:OST:MD 3,12", 109, 12},
+      {":DEB:OST:TWO 1,1", 107, 1},
+  };
+  for (const Case& c : cases) {
+    Internal(c.command);
+    EXPECT_EQ(Error(), 0) << c.command;
+    Settle();
+    EXPECT_EQ(GetControlInt(40, c.id), c.value) << c.command;
+  }
+  settings_test::Notifies().clear();
+  root.WriteFile("drives/c/scope/data/keep.txt", "user data");
+  Internal(":DEB:OST:ACQ 1,\"C:\\scope\\data\\raw.txt\"");
+  EXPECT_EQ(Error(), 0);
+  Settle();
+  EXPECT_EQ(GetControlInt(40, 97), 1);
+  EXPECT_EQ(GetControlInt(40, 113), 1000000);
+  EXPECT_EQ(GetControlInt(40, 114), 0);
+  EXPECT_STREQ(file->value->text.buffer, "C:\\scope\\data\\raw.txt");
+  EXPECT_EQ(settings_test::CountNotifies(40, 116), 1);
+  for (const char* refused : {":DEB:OST:NDEC 4,10", ":DEB:OST:ACQ 0,\"..\\..\\x.txt\"",
+                              ":DEB:OST:ACQ 0,\"\""}) {
+    Internal(refused);
+    EXPECT_EQ(Error(), -224) << refused;
+  }
 }
 
 TEST_F(ServiceCommands, AnEventRaisedByNumberReachesTheSessionsStatus) {
