@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ class ServiceCommands : public SettingCommands {
     g_CmdSwitches = saved_;
     plat::config::Set(kServiceCommandsKey, "0");
     SettingCommands::TearDown();
+  }
+  // Each command ends well and leaves its control of group 40 at the value.
+  struct sWrite {
+    const char* command;
+    int32_t id;
+    int32_t value;
+  };
+  static void ExpectWrites(std::initializer_list<sWrite> writes) {
+    for (const sWrite& w : writes) {
+      Internal(w.command);
+      EXPECT_EQ(Error(), 0) << w.command;
+      Settle();
+      EXPECT_EQ(GetControlInt(40, w.id), w.value) << w.command;
+    }
   }
   static void InternalMode(bool on, bool byMarker) {
     g_CmdSwitches.internalMode = on;
@@ -155,23 +170,13 @@ TEST_F(ServiceCommands, ConverterItemsReachTheirOwnRegisters) {
     kit.Int(40, id, -100000, 100000, 1, 0);
   for (int32_t id : {147, 149, 150, 151, 152, 153, 154}) kit.OneOfN(40, id, {0, 1}, 0, 0);
   kit.Install();
-  struct Case {
-    const char* command;
-    int32_t id;
-    int32_t value;
-  } cases[] = {
+  ExpectWrites({
       {":DEB:SAR:OPER:TIM:BLOC ALLB", 130, 8}, {":DEB:SAR:OPER:TIM:BLOC 3", 130, 3},
       {":DEB:SAR:OPER:GAIN:GGLO 12", 137, 12}, {":DEB:SAR:OPER:CONT:VDAC 9", 145, 9},
       {":DEB:SAR:OPER:CONF:VFAS ON", 154, 1},  {":DEB:SAR:OPER:CONF:MGA1 ON", 152, 1},
       {":DEB:SAR:OPER:CONF:MGA1 OFF", 152, 0}, {":DEB:SAR:OPER:POW:DPOR 1", 141, 1},
       {":DEB:SAR:OPER:ITES:IBIT0 1", 158, 1},  {":DEB:SAR:OPER:IDLETEST:IDLEBIT3 1", 155, 1},
-  };
-  for (const Case& c : cases) {
-    Internal(c.command);
-    EXPECT_EQ(Error(), 0) << c.command;
-    Settle();
-    EXPECT_EQ(GetControlInt(40, c.id), c.value) << c.command;
-  }
+  });
   EXPECT_EQ(Ask(":DEB:SAR:OPER:CONF:VFAS?"), "1");
   EXPECT_EQ(Ask(":DEB:SAR:OPER:GAIN:GGLO? HEX,1"), "#HC");
   EXPECT_EQ(Ask(":DEB:SAR:OPER:TEST:STES?"), "");
@@ -203,23 +208,13 @@ TEST_F(ServiceCommands, BoardCommandsReachTheirControls) {
   settings_test::SetI(range, 5);
   Settle();
   EXPECT_EQ(Ask(":DEB:ACQ:CHAN1:ORAN?"), "") << "a value outside the names";
-  struct Case {
-    const char* command;
-    int32_t id;
-    int32_t value;
-  } cases[] = {
+  ExpectWrites({
       {":DEB:ACQ:REF:SAR2 100", 116, 100},
       {":DEB:ACQ:REF:PLLR 7", 119, 7},
       {":DEB:ANAL:LINE 4", 12, 4},
       {":DEB:ANAL:DHIST 6", 17, 6},
       {":DEB:TRIG:POKE 12,200", 38, 200},
-  };
-  for (const Case& c : cases) {
-    Internal(c.command);
-    EXPECT_EQ(Error(), 0) << c.command;
-    Settle();
-    EXPECT_EQ(GetControlInt(40, c.id), c.value) << c.command;
-  }
+  });
   EXPECT_EQ(GetControlInt(40, 37), 12);
   Internal(":DEB:ANAL:RRAT 5");
   EXPECT_EQ(Error(), 0);
@@ -261,22 +256,12 @@ TEST_F(ServiceCommands, OstrelChipCommandsWriteTheChipsControls) {
   sControl* file = kit.Text(40, 115, 64, kFileNameCharacters);
   kit.Momentary(40, 116);
   kit.Install();
-  struct Case {
-    const char* command;
-    int32_t id;
-    int32_t value;
-  } cases[] = {
+  ExpectWrites({
       {":DEB:OST:NDEC 0,10", 108, 5},
       {":DEB:OST:NDEC 2,3", 108, -1},
       {":DEB:OST:MD 3,12", 109, 12},
       {":DEB:OST:TWO 1,1", 107, 1},
-  };
-  for (const Case& c : cases) {
-    Internal(c.command);
-    EXPECT_EQ(Error(), 0) << c.command;
-    Settle();
-    EXPECT_EQ(GetControlInt(40, c.id), c.value) << c.command;
-  }
+  });
   settings_test::Notifies().clear();
   root.WriteFile("drives/c/scope/data/keep.txt", "user data");
   Internal(":DEB:OST:ACQ 1,\"C:\\scope\\data\\raw.txt\"");
