@@ -1,6 +1,6 @@
 // The service tree's commands that belong to no chip: events and errors raised in every remote
-// session, the test text shown in the numbered messages, and the placeholders MARK, SPEed? and
-// DIALog:MULTiple?. The generic control setter and the dialog opener are root commands
+// session, the test text shown in the numbered messages, the timebase's counts measured on
+// request, and the placeholders MARK, SPEed? and DIALog:MULTiple?. The generic control setter and the dialog opener are root commands
 // (root_commands.cpp).
 #include <mutex>
 #include <string>
@@ -10,6 +10,7 @@
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/instrument_handlers.h"
 #include "remote/commands/setting_support.h"
+#include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
@@ -20,7 +21,7 @@
 namespace service_commands {
 
 constexpr uint32_t kCodeErrors = 741, kCodeMark = 689, kCodeSpeed = 690,
-                   kCodeDialogMultiple = 688;
+                   kCodeDialogMultiple = 688, kCodeInterpolator = 727, kCodeOscillators = 728;
 
 enum eErrorMode : int32_t { kModeEvent = 0, kModeError = 1, kModeCustom = 2 };
 
@@ -71,6 +72,16 @@ pxl_status RaiseErrors(sPxlParser*, const sPxlCommand* cmd, const char**) {
   return 0;
 }
 
+// The timebase's interpolator and oscillator counts: the board measures them when (40, 128) is
+// pressed; the press's status is dropped, the count's query answers.
+constexpr int32_t kService = 40, kMeasureCounts = 128, kInterpolatorCount = 124,
+                  kOscillatorCount = 125;
+template <int32_t kCount>
+pxl_status PressThenQuery(sPxlParser* c, const sPxlCommand*, const char** reply) {
+  RemotePressControl(kService, kMeasureCounts);
+  return QueryControlById(c, kService, kCount, reply);
+}
+
 pxl_status AcceptMark(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
 
 pxl_status EmptyReply(sPxlParser* c, const sPxlCommand*, const char** reply) {
@@ -91,6 +102,8 @@ std::span<const sCommandHandler> ServiceHandlers() {
        MakeParams({{kParamChoice,
                     "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,CHAN4 3,CHANNEL4 3"}})},
       {kCodeSpeed, nullptr, EmptyReply, kNone, kNone},
+      {kCodeInterpolator, nullptr, PressThenQuery<kInterpolatorCount>, kNone, kNone},
+      {kCodeOscillators, nullptr, PressThenQuery<kOscillatorCount>, kNone, kNone},
       {kCodeDialogMultiple, nullptr, EmptyReply, kNone, kNone},
   };
   return kHandlers;

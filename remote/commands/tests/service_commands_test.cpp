@@ -300,6 +300,18 @@ TEST_F(ServiceCommands, TheCustomModeShowsTheTestTextInEachListedMessage) {
   EXPECT_EQ(Shown(), listed);
 }
 
+TEST_F(ServiceCommands, TheTimebaseCountsAreMeasuredEachTimeTheyAreAsked) {
+  settings_test::Kit kit;
+  kit.Momentary(40, 128);
+  kit.Int(40, 124, 0, 100000, 1, 417);
+  kit.Int(40, 125, 0, 100000, 1, 9);
+  kit.Install();
+  settings_test::Notifies().clear();
+  EXPECT_NE(Ask(":DEB:TIM:VELM:INTER?").find("417"), std::string::npos);
+  EXPECT_NE(Ask(":DEB:TIM:VELM:OSC?").find("9"), std::string::npos);
+  EXPECT_EQ(settings_test::CountNotifies(40, 128), 2);
+}
+
 TEST_F(ServiceCommands, PlaceholdersAnswerEmptyAndAcceptTheirParameter) {
   EXPECT_EQ(Ask(":DEB:SPE?"), "");
   EXPECT_EQ(Ask(":DEB:DIAL:MULT?"), "");
