@@ -1,8 +1,12 @@
 // The tab help button at the lower right of the screen (dialog 25660), which the bottom bar shows
 // while it offers tabs: a press pops up the help of the bar's active tab. Beside it the "Select
-// Help Language" dialog (827), whose list is the help language setting (18, 19).
+// Help Language" dialog (827), whose list is the help language setting (18, 19), and the text of
+// the shown result panels that printed and saved screens carry below the setup information.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
@@ -42,3 +46,35 @@ class CHelpLanguageDlg : public CScopeDlg {
   CScopeTitle title_;
   CScopeComboBox language_;
 };
+
+// ---- the result panels' text
+
+// The panels the text reads, by their bit in the set of shown panels.
+constexpr uint32_t kTabTextMarkers = 0x01, kTabTextLogic = 0x02, kTabTextResults = 0x04;
+constexpr uint32_t kTabTextHistogram = 0x08, kTabTextMaskTest = 0x10;
+enum class eTabTextPanel { kMaskTest, kHistogram, kMarkers, kLogic, kMarkerMeas, kResults };
+
+struct sTabTextPanel {
+  std::string title;
+  std::vector<std::string> rows;  // the rows in use (the results: from the first shown one)
+};
+
+// What the text reads. The defaults: the text windows "Mask Test", "Histogram", "Markers",
+// "Logic", "Marker Meas" and "Measurements", the controls' texts and the probes' impedance.
+class cTabPanelTextNeighbours {
+ public:
+  virtual ~cTabPanelTextNeighbours() = default;
+  virtual uint32_t ShownPanels();
+  virtual sTabTextPanel Panel(eTabTextPanel panel);
+  // The control's text ("Name value"), its value.
+  virtual std::string ControlText(int32_t group, int32_t id);
+  virtual int32_t ControlValue(int32_t group, int32_t id);
+  // The impedance setting (1-4: 75, 100, 110, 120 Ohms; 0 none) of a channel's probe.
+  virtual int32_t ProbeImpedance(int32_t channel);
+};
+cTabPanelTextNeighbours& TabPanelTextNeighbours();  // never null
+void InstallTabPanelTextNeighbours(std::unique_ptr<cTabPanelTextNeighbours> impl);
+
+// The shown panels as text: a block per shown panel, each under its title (first letter upper
+// case) and "&", every row ending in a line feed.
+std::string TabPanelText();

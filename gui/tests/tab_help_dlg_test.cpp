@@ -111,5 +111,90 @@ TEST_F(TabHelp, EveryDialogsHelpButtonShowsItsTemplatesHelp) {
   EXPECT_EQ(seen_, std::vector<std::string>{"help " + std::to_string(0x20000 + kUxtendDialogId) + " 1"});
 }
 
+// The result panels' text over recorded panels and controls.
+class cFakePanels final : public cTabPanelTextNeighbours {
+ public:
+  uint32_t ShownPanels() override { return shown; }
+  sTabTextPanel Panel(eTabTextPanel panel) override {
+    switch (panel) {
+      case eTabTextPanel::kMarkers: return {"markers", {"Ax 1 ms", "Bx 2 ms"}};
+      case eTabTextPanel::kLogic: return {"Logic", {"L1", "L2"}};
+      case eTabTextPanel::kMarkerMeas: return {"Marker Meas", {"m1 ", "m2 ", "m3 "}};
+      case eTabTextPanel::kResults: return {"Measurements", {"Vpp 1 V"}};
+      case eTabTextPanel::kHistogram: return {"histogram", {"Hits 10"}};
+      case eTabTextPanel::kMaskTest: return {"Mask Test", {"Failures 0"}};
+    }
+    return {};
+  }
+  std::string ControlText(int32_t group, int32_t id) override {
+    if (group == 23 && id == 1) return "Mask test source channel 1";
+    return std::to_string(group) + "/" + std::to_string(id);
+  }
+  int32_t ControlValue(int32_t group, int32_t id) override {
+    if (group == 23 && id == 1) return maskSource;
+    return group == 21 && id == 1 ? histogramMode : 0;
+  }
+  int32_t ProbeImpedance(int32_t) override { return impedance; }
+  uint32_t shown = 0;
+  int32_t maskSource = 0, histogramMode = 0, impedance = 0;
+};
+
+class TabPanelTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto panels = std::make_unique<cFakePanels>();
+    panels_ = panels.get();
+    InstallTabPanelTextNeighbours(std::move(panels));
+  }
+  void TearDown() override { InstallTabPanelTextNeighbours(nullptr); }
+  cFakePanels* panels_ = nullptr;
+};
+
+TEST_F(TabPanelTextTest, EachShownPanelGivesItsBlock) {
+  struct Case {
+    uint32_t shown;
+    int32_t histogramMode;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, ""},
+      {kTabTextMarkers, 0, " \nMarkers&Ax 1 ms\nBx 2 ms\n\n\n"},
+      {kTabTextLogic, 0, " \nLogic&L1\nL2\n\n\n"},
+      {kTabTextMarkers | kTabTextLogic, 0,
+       " \nMarkers&Ax 1 ms\nBx 2 ms\n\n\n \nLogic&m1 L1\nm2 L2\n\n\n"},
+      {kTabTextResults, 0, "\n \nMeasurements&Vpp 1 V\n\n"},
+      {kTabTextHistogram, 0, " \nHistogram&Hits 10\n\n"},
+      {kTabTextHistogram, 1, " \nHistogram&21/2 21/4\n21/5 21/6\n21/7 21/8\n21/9 21/27\nHits 10\n\n"},
+  };
+  for (const Case& c : cases) {
+    panels_->shown = c.shown;
+    panels_->histogramMode = c.histogramMode;
+    EXPECT_EQ(TabPanelText(), c.text) << c.shown << " " << c.histogramMode;
+  }
+}
+
+TEST_F(TabPanelTextTest, TheMaskTestNamesItsSourceAndAChannelProbesImpedance) {
+  panels_->shown = kTabTextMaskTest;
+  const std::string rest = "23/2 23/3\n23/4 23/5\n23/23 23/48\n23/72 35/53\n\n \nFailures 0\n\n\n";
+  struct Case {
+    int32_t source, impedance;
+    std::string controls;
+  };
+  const Case cases[] = {
+      {0, 1, "Source channel 1  Mask Test Probe Impedance 75 Ohms\n"},
+      {0, 2, "Source channel 1  Mask Test Probe Impedance 100 Ohms\n"},
+      {2, 3, "Source channel 1  Mask Test Probe Impedance 110 Ohms\n"},
+      {3, 4, "Source channel 1  Mask Test Probe Impedance 120 Ohms\n"},
+      {1, 0, "Source channel 1  \n"},
+      {5, 2, "Source channel 1  "},  // not a channel: no impedance line
+      {-1, 2, "none "},
+  };
+  for (const Case& c : cases) {
+    panels_->maskSource = c.source;
+    panels_->impedance = c.impedance;
+    EXPECT_EQ(TabPanelText(), "\nMask Test&" + c.controls + rest) << c.source << " " << c.impedance;
+  }
+}
+
 }  // namespace tab_help_dlg_test
 }  // namespace dialog_test
