@@ -218,7 +218,8 @@ std::string cScreenImageNeighbours::SetupInformation() {
     text += sim::Trimmed(row.substr(0, cut)) + "&" + sim::Trimmed(row.substr(cut)) + "\n";
   }
   // Then the shown result panels.
-  return text + TabPanelText();
+  AppendTabPanelText(text);
+  return text;
 }
 void cScreenImageNeighbours::BeginCaptureColors() { ViewNeighbours().BeginCaptureColors(); }
 void cScreenImageNeighbours::EndCaptureColors() { ViewNeighbours().EndCaptureColors(); }

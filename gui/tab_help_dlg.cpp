@@ -213,11 +213,10 @@ void InstallTabPanelTextNeighbours(std::unique_ptr<cTabPanelTextNeighbours> impl
   tab_panel_text::g_neighbours.Install(std::move(impl));
 }
 
-std::string TabPanelText() {
+void AppendTabPanelText(std::string& out) {
   using namespace tab_panel_text;
   cTabPanelTextNeighbours& n = g_neighbours.Get();
   const uint32_t shown = n.ShownPanels();
-  std::string out;
   if (shown & kTabTextMarkers) {
     const sTabTextPanel markers = n.Panel(eTabTextPanel::kMarkers);
     out += " \n" + Heading(markers);
@@ -260,5 +259,4 @@ std::string TabPanelText() {
     AppendRows(out, mask);
     out += "\n\n";
   }
-  return out;
 }

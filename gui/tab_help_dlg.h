@@ -75,6 +75,6 @@ class cTabPanelTextNeighbours {
 cTabPanelTextNeighbours& TabPanelTextNeighbours();  // never null
 void InstallTabPanelTextNeighbours(std::unique_ptr<cTabPanelTextNeighbours> impl);
 
-// The shown panels as text: a block per shown panel, each under its title (first letter upper
-// case) and "&", every row ending in a line feed.
-std::string TabPanelText();
+// Appends the shown panels as text: a block per shown panel, each under its title (first letter
+// upper case) and "&", every row ending in a line feed.
+void AppendTabPanelText(std::string& text);

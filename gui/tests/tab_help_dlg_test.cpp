@@ -141,6 +141,11 @@ class cFakePanels final : public cTabPanelTextNeighbours {
 
 class TabPanelTextTest : public ::testing::Test {
  protected:
+  static std::string Text() {
+    std::string text = "before\n";
+    AppendTabPanelText(text);
+    return text.substr(7);
+  }
   void SetUp() override {
     auto panels = std::make_unique<cFakePanels>();
     panels_ = panels.get();
@@ -169,7 +174,7 @@ TEST_F(TabPanelTextTest, EachShownPanelGivesItsBlock) {
   for (const Case& c : cases) {
     panels_->shown = c.shown;
     panels_->histogramMode = c.histogramMode;
-    EXPECT_EQ(TabPanelText(), c.text) << c.shown << " " << c.histogramMode;
+    EXPECT_EQ(Text(), c.text) << c.shown << " " << c.histogramMode;
   }
 }
 
@@ -192,7 +197,7 @@ TEST_F(TabPanelTextTest, TheMaskTestNamesItsSourceAndAChannelProbesImpedance) {
   for (const Case& c : cases) {
     panels_->maskSource = c.source;
     panels_->impedance = c.impedance;
-    EXPECT_EQ(TabPanelText(), "\nMask Test&" + c.controls + rest) << c.source << " " << c.impedance;
+    EXPECT_EQ(Text(), "\nMask Test&" + c.controls + rest) << c.source << " " << c.impedance;
   }
 }
 

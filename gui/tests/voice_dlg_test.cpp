@@ -28,11 +28,17 @@ namespace voice_dlg_test {
 
 constexpr auto kWatchdog = std::chrono::seconds(20);
 
-void SetActive(DWORD value) {
+// "Active" as a number, or as text (another type, which reads as 0).
+void SetActive(DWORD value, bool asText = false) {
   plat::reg::Key key;
   ASSERT_EQ(plat::reg::Key::Create(plat::reg::Hive::LocalMachine, kVoiceKey, KEY_ALL_ACCESS, &key),
             ERROR_SUCCESS);
-  key.SetDword(kVoiceActiveValue, value);
+  if (!asText) {
+    key.SetDword(kVoiceActiveValue, value);
+    return;
+  }
+  const std::string text = std::to_string(value);
+  key.SetValue(kVoiceActiveValue, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
 }
 
 // The fake program: its thread's queue is made at once; it keeps every message until WM_QUIT,
@@ -84,11 +90,15 @@ TEST_F(VoiceProgram, TheStartWaitsAtMostFortyPollsForActive) {
   fake.Register();
   struct Case {
     DWORD active;
+    bool asText;
     uint64_t waited;
   };
-  const Case cases[] = {{0, kVoicePolls * kVoicePollMs}, {1, kVoicePollMs}, {7, kVoicePollMs}};
+  const Case cases[] = {{0, false, kVoicePolls * kVoicePollMs},
+                        {1, false, kVoicePollMs},
+                        {7, false, kVoicePollMs},
+                        {1, true, kVoicePolls * kVoicePollMs}};
   for (const Case& c : cases) {
-    SetActive(c.active);
+    SetActive(c.active, c.asText);
     const uint64_t before = plat::clock::Now();
     auto launched =
         std::async(std::launch::async, [] { return LaunchVoiceProgram(kVoiceProgramPath, 5); });
