@@ -184,8 +184,16 @@ sTabTextPanel cTabPanelTextNeighbours::Panel(eTabTextPanel panel) {
   const sTextWin* win = tab_panel_text::WindowOf(panel);
   if (!win) return out;
   out.title = win->name;
-  const int32_t rows = GetTextWinRowCount(win);
-  for (int32_t r = 0; r < rows && r < win->Rows(); ++r) out.rows.push_back(win->RowText(r));
+  // The rows its owner says are in use, else every row up to the last one with text; without
+  // their trailing blanks.
+  int32_t rows = GetTextWinRowCount(win);
+  if (rows <= 0) rows = win->Rows();
+  for (int32_t r = 0; r < rows && r < win->Rows(); ++r) {
+    std::string row = win->RowText(r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    out.rows.push_back(std::move(row));
+  }
+  while (!out.rows.empty() && out.rows.back().empty()) out.rows.pop_back();
   return out;
 }
 
