@@ -24,6 +24,8 @@ constexpr int32_t kTabTopics[] = {103, 104, 110, 105, 106, 107, 108, 109, 869};
 constexpr int32_t kFirstTab = 1;
 constexpr DWORD kTabHelpContextBase = 0x20000;
 constexpr int32_t kHelpId = 32300, kContextHelpId = 32301;
+// The closed list's height (the platform's combo box takes its field's height from the item).
+constexpr int32_t kComboHeight = 12;
 
 ui::DialogTemplate TabHelpTemplate() {
   ui::DialogTemplate t;
@@ -45,7 +47,7 @@ ui::DialogTemplate HelpLanguageTemplate() {
   t.cy = 37;
   t.caption = "Select Help Language";
   t.items = {
-      {WC_COMBOBOX, "", Dlg::kLanguageId, kButton | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 4, 12, 84, 250},
+      {WC_COMBOBOX, "", Dlg::kLanguageId, kButton | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 4, 12, 84, kComboHeight},
       {WC_STATIC, "Language", Dlg::kTitleId, WS_VISIBLE, 0, 4, 3, 60, 8},
       {WC_BUTTON, "Close", IDOK, kButton | BS_DEFPUSHBUTTON, 0, 94, 4, 40, 14},
       {WC_BUTTON, "Help", kHelpId, kButton, 0, 94, 20, 24, 14},
