@@ -26,6 +26,7 @@
 #include "gui/user_preference_dlg.h"
 #include "gui/tab_help_dlg.h"
 #include "gui/uxtend_dlg.h"
+#include "gui/voice_dlg.h"
 #include "gui/web_access_dlg.h"
 #include "gui/waveform_mem_load_dlg.h"
 #include "gui/dlg_mgr.h"
@@ -105,6 +106,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<cUxtendDlg>());
   mgr.RegisterDialog(std::make_unique<CTabHelpDlg>());
   mgr.RegisterDialog(std::make_unique<CHelpLanguageDlg>());
+  mgr.RegisterDialog(std::make_unique<CVoiceDlg>());
   mgr.RegisterDialog(std::make_unique<CHorizontalDlg>());
   mgr.RegisterDialog(std::make_unique<CHistogramDlg>());
   mgr.RegisterDialog(std::make_unique<CMaskDlg>());
