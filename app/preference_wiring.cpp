@@ -18,6 +18,7 @@
 #include "gui/scope_rich_text.h"
 #include "gui/view_service.h"
 #include "gui/view_web_pages.h"
+#include "gui/voice_program.h"
 #include "gui/web_access_dlg.h"
 #include "gui/zoom_history.h"
 #include "platform/os/clock.h"
@@ -100,6 +101,7 @@ class cAppConnectivityNeighbours final : public cConnectivityNeighbours {
     if (g_pOffscreen) g_pOffscreen->SetOn(offscreenWasOn_);
   }
   void ShowStartupFaults() override { ShowDeviceStartupFaults(); }
+  void PostVoiceConfiguration() override { ::PostVoiceConfiguration(); }
   void WebServicesChanged() override { zorvic::FollowWebServices(); }
   void WebUsersChanged(int32_t count) override {
     if (!g_pDlgMgr) return;

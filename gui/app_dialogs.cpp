@@ -24,7 +24,9 @@
 #include "gui/print_dialog.h"
 #include "gui/upgrade_dlgs.h"
 #include "gui/user_preference_dlg.h"
+#include "gui/tab_help_dlg.h"
 #include "gui/uxtend_dlg.h"
+#include "gui/voice_dlg.h"
 #include "gui/web_access_dlg.h"
 #include "gui/waveform_mem_load_dlg.h"
 #include "gui/dlg_mgr.h"
@@ -102,6 +104,9 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CWebAccessDlg>());
   mgr.RegisterDialog(std::make_unique<CUserPreferenceDlg>());
   mgr.RegisterDialog(std::make_unique<cUxtendDlg>());
+  mgr.RegisterDialog(std::make_unique<CTabHelpDlg>());
+  mgr.RegisterDialog(std::make_unique<CHelpLanguageDlg>());
+  mgr.RegisterDialog(std::make_unique<CVoiceDlg>());
   mgr.RegisterDialog(std::make_unique<CHorizontalDlg>());
   mgr.RegisterDialog(std::make_unique<CHistogramDlg>());
   mgr.RegisterDialog(std::make_unique<CMaskDlg>());

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "gui/main_frame.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
@@ -59,4 +60,9 @@ BOOL CScopeDlg::OnInitDialog() {
 void CScopeDlg::OnStdButton(CScopeButton*, int32_t id) {
   if (id == IDOK) OnOK();
   if (id == IDCANCEL) OnCancel();
+  if (id == kHelpButtonId) ShowDialogHelp(DialogId());
+}
+
+void ShowDialogHelp(int32_t templateId) {
+  FrameNeighbours().WinHelp(kDialogHelpBase + static_cast<DWORD>(templateId), kHelpContextCommand);
 }

@@ -19,8 +19,7 @@ class CScopeDlg : public CDlgInterface {
   bool ShowModeless(HWND parent) override;
   INT_PTR DoModal(HWND parent) override;
   BOOL OnInitDialog() override;
-  // 1 OK, 2 Cancel (through the manager); Help and the context-help pointer have nothing to show
-  // yet.
+  // 1 OK, 2 Cancel (through the manager); Help shows the help of the dialog's template.
   void OnStdButton(CScopeButton* button, int32_t id) override;
   void OnOK() { CloseWithOk(); }
   void OnCancel() { CloseSelf(); }
@@ -35,3 +34,8 @@ class CScopeDlg : public CDlgInterface {
   ui::DialogTemplate template_;
   HWND parent_;
 };
+
+// The help context of a dialog template's help: 0x20000 + the template id.
+constexpr DWORD kDialogHelpBase = 0x20000;
+// The Help button's help: the topic of the dialog's template in the application's help.
+void ShowDialogHelp(int32_t templateId);

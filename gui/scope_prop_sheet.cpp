@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gui/dlg_mgr.h"
+#include "gui/scope_dlg.h"
 #include "gui/scope_bitmap.h"
 #include "gui/scope_ctrl.h"
 #include "gui/scope_palette_dc.h"
@@ -199,6 +200,10 @@ void CScopePropSheet::OnStdButton(CScopeButton*, int32_t id) {
   if (id == IDOK) CloseWithOk();
   if (id == IDCANCEL) CancelPath();
   if (id == kApplyPagesButtonId) ApplyPath();
+  if (id == kHelpButtonId) {
+    const CScopePropPage* page = GetPage(ActivePageIndex());
+    ShowDialogHelp(page ? page->DialogId() : DialogId());
+  }
 }
 
 void CScopePropSheet::KeepWizardSetup() {

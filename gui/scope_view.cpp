@@ -31,6 +31,7 @@
 #include "gui/text_pane.h"
 #include "gui/undo_dialogs.h"
 #include "gui/view_commands.h"
+#include "gui/voice_program.h"
 #include "gui/waveform_wnd.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
@@ -233,6 +234,7 @@ void InstallViewNeighbours(std::unique_ptr<cViewNeighbours> impl) {
 CScopeView::CScopeView() { FillActionTable(); }
 
 CScopeView::~CScopeView() {
+  StopViewVoiceProgram();
   if (g_pScopeView == this) g_pScopeView = nullptr;
   if (g_pWaveformWnd == waveformWnd_) g_pWaveformWnd = nullptr;
   if (hwnd_ && ui::IsWindow(hwnd_)) ui::DestroyWindow(hwnd_);

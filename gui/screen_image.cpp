@@ -9,6 +9,7 @@
 #include "gui/file_dialogs.h"
 #include "gui/scope_view.h"
 #include "gui/screen_capture.h"
+#include "gui/tab_help_dlg.h"
 #include "platform/os/wintypes.h"
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_font.h"
@@ -216,6 +217,8 @@ std::string cScreenImageNeighbours::SetupInformation() {
     const size_t cut = std::min(row.size(), sim::kSummaryLabelColumns);
     text += sim::Trimmed(row.substr(0, cut)) + "&" + sim::Trimmed(row.substr(cut)) + "\n";
   }
+  // Then the shown result panels.
+  AppendTabPanelText(text);
   return text;
 }
 void cScreenImageNeighbours::BeginCaptureColors() { ViewNeighbours().BeginCaptureColors(); }

@@ -49,6 +49,7 @@ struct StandIn {
   int32_t n;  // OneofN: entry count; text: maximum length
   const char* name;
   int32_t first = 0;  // OneofN: the first entry's value (the others follow it), also the default
+  const char* const* entryNames = nullptr;  // OneofN: the entries' names, when they have any
 };
 
 // The blocks of current values, sized as their owners fill them.
@@ -105,7 +106,8 @@ sControl* MakeControl(int32_t group, const StandIn& sp, Block* block) {
   switch (sp.kind) {
     case kO: {
       auto& e = st.entries.emplace_back();
-      for (int32_t i = 0; i < sp.n; ++i) e.push_back(sOneOfNEntry{sp.first + i, 0, 0, nullptr, nullptr});
+      for (int32_t i = 0; i < sp.n; ++i)
+        e.push_back(sOneOfNEntry{sp.first + i, 0, 0, sp.entryNames ? &sp.entryNames[i] : nullptr, nullptr});
       Cells cells = Allocate(block, 4);
       for (uint8_t* cell : {cells.current, cells.shadow, cells.defaults})
         std::memcpy(cell, &sp.first, sizeof sp.first);
@@ -208,6 +210,10 @@ Block* NewBlock(int32_t group, size_t size) {
   return ControlGroupsS().blocks[group].get();
 }
 
+// The help languages of (18, 19), by the help files' language suffixes.
+const char* const kHelpLanguageNames[] = {"English", "French",  "German", "Japanese", "Spanish", "Italian",
+                                          "Korean",  "Chinese (Traditional)", "Chinese (Simplified)",
+                                          "Russian"};
 // clang-format off
 const StandIn kProbe[] = {{4, kI, 0, nullptr}};
 const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
@@ -232,7 +238,7 @@ const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14,
     // The connectivity preferences (settings/preference_records.h) take the block's last three
     // cells: 19 the help language, 25 the voice program's signal, 31 the monitor of launched
     // programs; a setup stored before them reads back as 0, each one's default.
-    {19, kO, 10, nullptr}, {25, kO, 2, nullptr}, {31, kO, 2, "External Monitor Enable"},
+    {19, kO, 10, nullptr, 0, kHelpLanguageNames}, {25, kO, 2, nullptr}, {31, kO, 2, "External Monitor Enable"},
     // Kept outside the block, so that no setup stores or recalls them: 28 the count of connected
     // web-control users; 32 starts the jitter application, 33 the display properties.
     {28, kI, 0, nullptr}, {32, kM, 0, nullptr}, {33, kM, 0, nullptr}};

@@ -14,10 +14,12 @@
 #include "gui/frame_layout.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/grat_top_dlg.h"
+#include "gui/help_launcher.h"
 #include "gui/main_frame.h"
 #include "gui/results_pane.h"
 #include "gui/scope_dlg.h"
 #include "gui/scope_view.h"
+#include "gui/tab_help_dlg.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/tests/no_mouse_latch.h"
 #include "gui/waveform_wnd.h"
@@ -339,6 +341,33 @@ TEST_F(GratBarTabs, TheTabHelpComesWithATabBelowInTheGraphicalInterface) {
     EXPECT_EQ(help->GetDialogRect().left, corner.x);
     EXPECT_EQ(help->GetDialogRect().top, corner.y);
   }
+}
+
+// The tab help button pops up the help of the bar's active tab: the logic tab (3) is topic 110.
+TEST_F(GratBarTabs, TheTabHelpPopsUpTheActiveTabsHelp) {
+  class cRecordingViewers final : public cHelpViewers {
+   public:
+    int32_t WinHelp(HWND, const std::string& file, UINT command, DWORD data) override {
+      asked.push_back(file + " " + std::to_string(command) + " " + std::to_string(data));
+      return 1;
+    }
+    std::vector<std::string> asked;
+  };
+  auto owned = std::make_unique<cRecordingViewers>();
+  cRecordingViewers* viewers = owned.get();
+  InstallHelpViewers(std::move(owned));
+  g_pDlgMgr->RegisterDialog(std::make_unique<CTabHelpDlg>());
+  ShowPanels(kMeasurementsBit | kMarkersBit | kLogicBit);
+  bar_->Reposition();
+  ASSERT_GT(bar_->SelectTabByKey(Bottom::kTabLogic), 0);
+  Pump();
+  CDlgInterface* help = g_pDlgMgr->GetOpenDialog(Bottom::kTabHelpDialog);
+  ASSERT_NE(help, nullptr);
+  ui::SendMessage(ui::GetDlgItem(help->Hwnd(), CTabHelpDlg::kButtonId), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(viewers->asked, std::vector<std::string>{"c:\\scope\\bin\\corvane7123x.hlp 8 " +
+                                                     std::to_string(0x2006E)});
+  InstallHelpViewers(nullptr);
 }
 
 TEST_F(GratBarTabs, ARightClickOffersTheMenuOfTheFieldsBesideIt) {

@@ -37,6 +37,14 @@ class cLinearScreen final : public cGraticuleDragNeighbours {
   int32_t ReferenceY(int32_t, int32_t) override { return referenceY; }
   int32_t SignalKind(int32_t) override { return signalKind; }
   bool HorizontalReversed() override { return reversed; }
+  // Two grids of 200 rows from row 40: the histogram goes to the one under the pointer.
+  bool HistogramRowAtY(int32_t y, int32_t* signal, int32_t* row) override {
+    *signal = kHistogramSignal;
+    if (y < kFirstGridRow || y >= kFirstGridRow + 2 * kGridRows) return false;
+    *row = (y - kFirstGridRow) / kGridRows;
+    return true;
+  }
+  static constexpr int32_t kHistogramSignal = 52, kFirstGridRow = 40, kGridRows = 200;
   void OpenReadout(sControl* c, const char* title) override {
     readouts.push_back(std::to_string(c->group) + "," + std::to_string(c->id) + " " + title);
   }
@@ -241,6 +249,35 @@ TEST_F(GraticuleDrag, DigitalRowsGoToTheLaneUnderThePointer) {
     End();
   }
   settings_test::TestSettingsNeighbours().digitalChannels.reset();
+}
+
+// The histogram window (row 29) moves to the grid under the pointer: the display's histogram
+// signal (24, 3) and grid row (24, 4) are written with the drag flag; off the grids nothing moves.
+TEST_F(GraticuleDrag, TheHistogramGoesToTheGridUnderThePointer) {
+  settings_test::Kit kit;
+  kit.Int(24, 3, 0, 60, 1, 0);
+  kit.Int(24, 4, 0, 15, 1, 0);
+  kit.Install();
+  struct Case {
+    int32_t y, signal, row;
+  };
+  const Case cases[] = {
+      {300, 52, 1},  // into the second grid
+      {5, 52, 1},    // above the grids: stays
+      {60, 52, 0},   // back into the first
+      {900, 52, 0},  // below the grids: stays
+  };
+  Grab(29, 50, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    settings_test::Notifies().clear();
+    Pointer(50, c.y);
+    EXPECT_EQ(GetControlInt(24, 3), c.signal);
+    EXPECT_EQ(GetControlInt(24, 4), c.row);
+    for (const settings_test::NotifyRecord& r : settings_test::Notifies())
+      if (r.group == 24) EXPECT_NE(r.flags & kReqNoMessage, 0u) << r.id;
+  }
+  End();
 }
 
 TEST_F(GraticuleDrag, NothingHappensWithoutAGrabbedItem) {

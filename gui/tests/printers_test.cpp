@@ -139,6 +139,37 @@ TEST_F(Printers, AReportPrintsFiftyLinesAPageUnderTheHeaderAndOverThePageNumber)
   }
 }
 
+// A page the printer does not take ends the job: the pages after it are not made. "Office" runs
+// its print command for each page; the first one fails (the command is not in the program map).
+TEST_F(Printers, AFailingPageEndsTheJob) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 120; ++i) lines.push_back("line " + std::to_string(i));
+  const std::vector<gfx::PdfTextPage> pages = ReportPages(lines, sTimeStamp{}, 8.5);
+  ASSERT_EQ(pages.size(), 3u);
+  struct sCase {
+    const char* command;  // print.command.Office
+    bool printed;
+    std::vector<bool> pageFiles;
+  } cases[] = {{"", false, {true, false, false}}, {"nothere.exe", false, {true, false, false}}};
+  ASSERT_TRUE(SetDefaultPrinter(2));
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    for (int k = 1; k <= 3; ++k) plat::vfs::DeleteFile("C:\\scope\\temp\\Lumetra Report " + std::to_string(k) + ".png");
+    plat::config::Set("print.command.Office", c.command);
+    std::vector<std::string> written;
+    std::string error;
+    EXPECT_EQ(PrintTextJob(pages, 8.5, 11, kReportFontPoints, &written, &error), c.printed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(written.empty());
+    for (int k = 1; k <= 3; ++k)
+      EXPECT_EQ(plat::vfs::Exists("C:\\scope\\temp\\Lumetra Report " + std::to_string(k) + ".png"),
+                c.pageFiles[static_cast<size_t>(k - 1)])
+          << k;
+  }
+  RestoreDefaultPrinter();
+  plat::config::Set("print.command.Office", "");
+}
+
 TEST_F(Printers, AReportsTextIsCutToThePaperAndKeepsOnlyPrintableBytes) {
   const std::vector<std::string> lines = ReportLines(std::string("ok\r\n\x01\x02te\x80xt\tend\n") + std::string(300, 'w'));
   ASSERT_EQ(lines.size(), 3u);

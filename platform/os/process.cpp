@@ -181,6 +181,7 @@ std::shared_ptr<Process> Process::Launch(std::vector<std::string> argv, const st
     Remember(p);
     try {
       std::thread([p, builtin] {
+        p->mainThread_ = CurrentThreadId();
         DWORD code;
         try {
           code = builtin(p->argv_, p->stop_);

@@ -55,6 +55,9 @@ class Process final : public Waitable {
   // at once) with `exitCode`. False with ERROR_ACCESS_DENIED when it has already ended.
   bool Terminate(DWORD exitCode);
 
+  // The thread a built-in program runs on (a CurrentThreadId(), the one thread messages to the
+  // program go to) once it has started; 0 before that and for a host program.
+  uint64_t MainThreadId() const { return mainThread_.load(); }
   // The arguments as started (Windows names) and the host program ("" for a built-in).
   const std::vector<std::string>& Argv() const { return argv_; }
   const std::string& HostProgram() const { return host_; }
@@ -80,6 +83,7 @@ class Process final : public Waitable {
   bool terminated_ = false;
   DWORD terminateCode_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> mainThread_{0};
 
   bool ended_ = false;  // under the wait lock
   DWORD exitCode_ = STILL_ACTIVE;
