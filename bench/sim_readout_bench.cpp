@@ -8,7 +8,10 @@
 // the floor of any read-out that takes its samples from memory. `ratio` is the median of the
 // iterations' own ratios, `ratio_of_sums` that of the summed times; `ns_per_sample` and
 // `baseline_ns_per_sample` the median times per delivered word. `cached_ratio` compares with the
-// same memcpy from a source already in the cache (what the baseline was before).
+// same memcpy from a source already in the cache (what the baseline was before). A max/min
+// read-out goes through `interval` stored samples for each pair of words it delivers:
+// `stored_ratio` compares it with an uncached memcpy of that many 16-bit words (the bytes it
+// reads), beside `ratio` against the words it delivers.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -76,12 +79,16 @@ void BM_Readout(benchmark::State& state) {
     return;
   }
   std::vector<int16_t> src(kCount, 0x1234), dst(kCount);
+  // The stored samples a read-out goes through, as 16-bit words.
+  const size_t stored = size_t{kCount} * static_cast<size_t>(interval) / (mode == 4 ? 2 : 1);
+  std::vector<int16_t> storedSrc(stored, 0x1234), storedDst(stored);
   double model = 0, plain = 0;
-  std::vector<double> models, plains, cached;
+  std::vector<double> models, plains, cached, storedPlains;
   for (auto _ : state) {
     models.push_back(Readout(buf));
     plains.push_back(Copy(dst, src, true));
     cached.push_back(Copy(dst, src, false));
+    if (stored != kCount) storedPlains.push_back(Copy(storedDst, storedSrc, true));
     model += models.back();
     plain += plains.back();
   }
@@ -94,6 +101,9 @@ void BM_Readout(benchmark::State& state) {
   state.counters["ratio"] = bench_spread::MedianRatio(models, plains);
   state.counters["ratio_of_sums"] = model / plain;
   state.counters["cached_ratio"] = bench_spread::MedianRatio(models, cached);
+  state.counters["stored_ratio"] = storedPlains.empty()
+                                       ? state.counters["ratio"].value
+                                       : bench_spread::MedianRatio(models, storedPlains);
   state.counters["ns_per_sample"] = bench_spread::SpreadOf(models).median / kCount * kNsPerSecond;
   state.counters["baseline_ns_per_sample"] =
       bench_spread::SpreadOf(plains).median / kCount * kNsPerSecond;

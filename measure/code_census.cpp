@@ -98,8 +98,12 @@ void LowerExponents(cScopeSignal& s, int32_t smallest) {
 // The raw extremes with their voltages into the scratch record, and every min/max code of the
 // range into the census (the census fill of the kernel table).
 void CensusFill(const cScopeSignal& s, int32_t first, int32_t count) {
-  if (const tCensusFillFn fill = IterSlot<tCensusFillFn>(FormatSlot(kSlotCensusFill, SizeClass(s))))
-    fill(s.GetId(), first, count, 1, 1);
+  const tCensusFillFn fill = IterSlot<tCensusFillFn>(FormatSlot(kSlotCensusFill, SizeClass(s)));
+  if (fill == nullptr) return;
+  g_MeasScratch.censusFilled = sBinSpan{};
+  fill(s.GetId(), first, count, 1, 1);
+  if (g_MeasScratch.census == g_CodeCensus.counts)
+    g_CodeCensus.filled.Widen(g_MeasScratch.censusFilled);
 }
 
 // The census of the whole record of a signal by its size class.
@@ -148,6 +152,16 @@ int32_t CensusWide(int32_t id, bool stored) {
   return changed;
 }
 
+// Zeroes the bins the last fills added to (the rest are 0 already): a record takes a small part
+// of the code range, and clearing every bin cost more than the rest of a measurement.
+void ClearCensus() {
+  sBinSpan& filled = g_CodeCensus.filled;
+  const int32_t first = std::max(filled.first + kCodeCensusZero, 0);
+  const int32_t last = std::min(filled.last + kCodeCensusZero, kCodeCensusSize - 1);
+  if (first <= last) std::fill(g_CodeCensus.counts + first, g_CodeCensus.counts + last + 1, 0);
+  filled = sBinSpan{};
+}
+
 }  // namespace
 
 int32_t CensusCount(int32_t shiftedCode) {
@@ -159,6 +173,7 @@ void ResetCensusPass() {
   g_CensusRan = 0;
   g_CompletionDecided = 0;
   g_MeasScratch.censusStatus = 4;
+  g_MeasScratch.filledExtremes.valid = false;
 }
 
 uint8_t CensusCodeShift(int32_t span) {
@@ -237,7 +252,7 @@ int32_t CodeCensus16(int32_t id) {
   g_MeasScratch.censusStatus = 0;
   const uint8_t shift = CensusCodeShift(ws.lastCode - ws.firstCode);
   ws.X().codeShift = shift;
-  std::fill(std::begin(g_CodeCensus.counts), std::end(g_CodeCensus.counts), 0);
+  ClearCensus();
   g_CodeCensus.owner = id;
   g_MeasScratch.census = g_CodeCensus.counts;
 

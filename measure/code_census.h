@@ -21,6 +21,7 @@ constexpr uint32_t kStateNoPointCounts = 0x400 | 0x4000;
 struct sCodeCensus {
   int32_t owner = -1;
   int32_t counts[kCodeCensusSize] = {};
+  sBinSpan filled;  // the bins the census fills added to: every other count is 0
 };
 extern sCodeCensus g_CodeCensus;
 // The count of a shifted code (0 outside the census).

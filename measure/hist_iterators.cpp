@@ -1,5 +1,7 @@
 #include "measure/hist_iterators.h"
 
+#include <algorithm>
+
 #include "signals/scope_signal.h"
 
 namespace {
@@ -125,16 +127,21 @@ bool cMaxFindIter32::Run(int32_t key) {
   return false;
 }
 
-void cMinMaxHistIter16::Walk(int32_t shift, int32_t smallest, int32_t largest) {
-  if (bins == nullptr || data_ == nullptr || count_ <= 0) return;
+sBinSpan cMinMaxHistIter16::Walk(int32_t shift, int32_t smallest, int32_t largest) {
+  if (bins == nullptr || data_ == nullptr || count_ <= 0) return {};
   const int64_t n = static_cast<int64_t>(count_) * stride_;
   const short* d = data_;
   int32_t* b = bins;
-  if (step == 1) {
-    for (int64_t k = 0; k < n; ++k) ++b[d[k] >> shift];
-  } else {
-    for (int64_t k = 0; k < n; k += step) ++b[d[k] >> shift];
+  short lo = d[0], hi = d[0];
+  for (int64_t k = 0; k < n; k += step) {
+    const short v = d[k];
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+    ++b[v >> shift];
   }
-  ++b[static_cast<int16_t>(smallest) >> shift];
-  ++b[static_cast<int16_t>(largest) >> shift];
+  const int32_t a = static_cast<int16_t>(smallest) >> shift;
+  const int32_t z = static_cast<int16_t>(largest) >> shift;
+  ++b[a];
+  ++b[z];
+  return {std::min({lo >> shift, a, z}), std::max({hi >> shift, a, z})};
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "measure/meas_iterators.h"
+#include "measure/statistic_kernels.h"
 
 // A histogram walk: Add sees every counted bin with its index in the window; the valid walks skip
 // special bins but still step the index. Add answers false to stop the walk.
@@ -129,14 +130,15 @@ class cMaxFindIter32 final : public cMeasIter<int> {
 // The code histogram of a 16-bit window (the min/max pairs of reduced data): every `step`-th code
 // counts once in bins[code >> shift]; then the bins of the window's smallest and largest code
 // (shifted the same way) count once more each. `bins` is addressed by the signed shifted code,
-// so it points at the counter of code 0 inside a larger array.
+// so it points at the counter of code 0 inside a larger array. Walk answers the bins it added to,
+// so that an owner can clear just those.
 class cMinMaxHistIter16 final : public cMeasIter<short> {
  public:
   cMinMaxHistIter16(cScopeSignal* signal, int32_t first, int32_t count, int32_t step, int32_t* bins)
       : cMeasIter<short>(signal, nullptr, first, count, kMeasFetchPairs, -1, 1, 1),
         step(step < 1 ? 1 : step),
         bins(bins) {}
-  void Walk(int32_t shift, int32_t smallest, int32_t largest);
+  sBinSpan Walk(int32_t shift, int32_t smallest, int32_t largest);
   int32_t step;
   int32_t* bins;
 };

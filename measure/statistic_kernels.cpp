@@ -18,6 +18,16 @@
 #include "signals/window_sig.h"
 
 sMeasScratch g_MeasScratch;
+
+void sBinSpan::Widen(const sBinSpan& other) {
+  if (other.Empty()) return;
+  if (Empty()) {
+    *this = other;
+    return;
+  }
+  first = std::min(first, other.first);
+  last = std::max(last, other.last);
+}
 sMarkerRequest g_MarkerRequest;
 
 namespace {
@@ -223,7 +233,11 @@ int32_t ComputeExtreme(const sMeasKernelInstance& in, int32_t* status, double* v
   if (st == kMeasValid || st == kMeasUncertain) {
     auto fn = IterSlot<tRawExtremeFn>(FormatSlot(maximum ? kSlotRawMax : kSlotRawMin, src.format));
     if (fn == nullptr) return 0;  // no variant for the format: the caller's preset stands
-    const int32_t code = fn(in.source, src.MeasureFirst(), src.MeasureLast(), 1);
+    const int32_t first = src.MeasureFirst(), last = src.MeasureLast();
+    const sMeasScratch::sFilledExtremes& f = m.filledExtremes;
+    const bool filled = f.valid && src.format == kSampleFormat16 && f.source == in.source &&
+                        f.first == first && f.last == last;
+    const int32_t code = filled ? (maximum ? f.maxCode : f.minCode) : fn(in.source, first, last, 1);
     const sMeasCodes codes = MeasCodesOf(src.s);
     raw = code;
     (maximum ? m.rawMaxCodeCopy : m.rawMinCodeCopy) = code;
@@ -558,7 +572,9 @@ void CensusFill16(int32_t id, int32_t first, int32_t count, int32_t refetchMin,
   m.rawMaxCode = m.rawMaxCodeCopy = it.MaxRefetched(true, refetchMax != 0);
   m.vMax = m.vMaxCopy = static_cast<float>(src.Value(m.rawMaxCode));
   const int32_t shift = src.ws ? std::clamp<int32_t>(src.ws->X().codeShift, 0, 15) : 0;
-  it.Walk(shift, m.rawMinCode, m.rawMaxCode);
+  m.censusFilled = it.Walk(shift, m.rawMinCode, m.rawMaxCode);
+  if (refetchMin != 0 && refetchMax != 0)
+    m.filledExtremes = {true, id, first, first + count - 1, m.rawMinCode, m.rawMaxCode};
 }
 
 // ---- compute routines ----

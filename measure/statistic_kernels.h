@@ -43,6 +43,14 @@ constexpr int32_t kMeasWaitingForPartner = -3;
 constexpr int32_t kCodeCensusSize = 131072;
 constexpr int32_t kCodeCensusZero = 32768;
 
+// A span of census bins by shifted code, inclusive (first above last: none).
+struct sBinSpan {
+  int32_t first = 1;
+  int32_t last = 0;
+  bool Empty() const { return first > last; }
+  void Widen(const sBinSpan& other);
+};
+
 // What a kernel reads of the measurement instance it computes for.
 struct sMeasKernelInstance {
   int32_t source = 0;         // signal id
@@ -66,6 +74,15 @@ struct sMeasScratch {
   // The code census (kCodeCensusSize counts) that the census fill adds to and "MeasMinMax" reads;
   // set by the census's owner. Null: the fill adds nothing and the census reads as empty.
   int32_t* census = nullptr;
+  // The bins the last census fill added to.
+  sBinSpan censusFilled;
+  // The raw extremes the census fill found in this pass (cleared when a pass starts): "V min" and
+  // "V max" over the same range take them rather than walk the record again.
+  struct sFilledExtremes {
+    bool valid = false;
+    int32_t source = 0, first = 0, last = 0;
+    int32_t minCode = 0, maxCode = 0;
+  } filledExtremes;
 };
 extern sMeasScratch g_MeasScratch;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "calibration/numeric/prbs_gen.h"
@@ -572,6 +573,14 @@ bool cMemCtlChip::Readout() {
   // goes along them as they grow.
   auto along = [&](uint64_t first, uint32_t stride, size_t count, int16_t* into) {
     CodesAlongLocked(seg, first & (seg.Size() - 1), stride, count, codes.data());
+    if (ditherBits && !finished.empty()) {
+      // Each sample looked up as its dither bits come.
+      const uint32_t scaling = path.ditherScaling;
+      ditherBits->RunInto(static_cast<uint32_t>(first), count, [&](size_t i, uint32_t d) {
+        into[i] = finished[(uint32_t{codes[i]} << scaling) | d];
+      });
+      return;
+    }
     if (ditherBits) ditherBits->Run(static_cast<uint32_t>(first), count, states.data());
     if (walk) walk->Run(static_cast<uint32_t>(first), count, states.data());
     if (!finished.empty()) {
@@ -620,10 +629,16 @@ bool cMemCtlChip::Readout() {
     for (uint64_t first = 0; first < span; first += kReadoutBlock) {
       const size_t length = static_cast<size_t>(std::min<uint64_t>(span - first, kReadoutBlock));
       along(start + first, 1, length, block.data());
-      for (size_t k = 0; k < length; ++k) {
-        hi = std::max(hi, block[k]);
-        lo = std::min(lo, block[k]);
-        if (++taken != n) continue;
+      // The block by the stretches of its intervals, each stretch one plain (vector) reduction.
+      for (size_t k = 0; k < length;) {
+        const size_t take = std::min<size_t>(n - taken, length - k);
+        for (const int16_t v : std::span<const int16_t>(block.data() + k, take)) {
+          hi = std::max(hi, v);
+          lo = std::min(lo, v);
+        }
+        k += take;
+        taken += static_cast<uint32_t>(take);
+        if (taken != n) continue;
         pair[0] = smallerFirst ? lo : hi;
         pair[1] = smallerFirst ? hi : lo;
         pair += 2;

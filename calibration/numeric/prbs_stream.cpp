@@ -131,33 +131,24 @@ void cPrbsLowBits::GenerateWordsTo(size_t words) {
   made_ = words;
 }
 
-void cPrbsLowBits::Run(uint32_t first, size_t count, uint32_t* out) {
-  if (count == 0) return;
-  // Counts past the 32-bit wrap start again from 0 there.
+size_t cPrbsLowBits::BeforeWrap(uint32_t first, size_t count) const {
   const uint64_t last = uint64_t{first} + uint64_t{stride_} * (count - 1);
-  if (last > UINT32_MAX) {
-    const size_t before = static_cast<size_t>((UINT32_MAX - first) / stride_ + 1);
-    Run(first, before, out);
-    Run(first + static_cast<uint32_t>(before) * stride_, count - before, out + before);
-    return;
-  }
+  if (last <= UINT32_MAX) return count;
+  return static_cast<size_t>((UINT32_MAX - first) / stride_ + 1);
+}
+
+uint64_t cPrbsLowBits::Prepare(uint32_t first, size_t count) {
   if (!going_ || first != next_)
     Restart(first);
   else
     DropConsumedWords();
   const uint64_t end = cursor_ + stepBits_ * (count - 1);  // just past the last window
   GenerateWordsTo(static_cast<size_t>((end + kWordBits - 1) / kWordBits));
-  // A window is read by its byte: an unaligned load and one shift (a window is at most 16 bits
-  // long, so it lies within the 8 bytes from its first).
-  const auto* bytes = reinterpret_cast<const unsigned char*>(words_.data());
-  const uint16_t* table = windowTable_.data();
-  const uint64_t mask = LowMask(static_cast<uint32_t>(bits_));
-  uint64_t position = cursor_ - static_cast<uint64_t>(bits_);
-  for (size_t i = 0; i < count; ++i, position += stepBits_) {
-    uint64_t v;
-    std::memcpy(&v, bytes + position / 8, sizeof v);
-    out[i] = table[(v >> (position % 8)) & mask];
-  }
+  return cursor_ - static_cast<uint64_t>(bits_);
+}
+
+void cPrbsLowBits::Passed(uint32_t first, size_t count) {
+  const uint64_t last = uint64_t{first} + uint64_t{stride_} * (count - 1);
   cursor_ += stepBits_ * count;
   going_ = last + stride_ <= UINT32_MAX;
   next_ = static_cast<uint32_t>(last + stride_);

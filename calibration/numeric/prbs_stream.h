@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "calibration/numeric/prbs_gen.h"
@@ -30,9 +31,18 @@ class cPrbsLowBits {
   // out[i] = the low bits of what a copy of the generator seeded with `seed` answers to
   // Advance(first + i stride) (the count wrapping at 32 bits). A run that starts where the last
   // one ended goes on from its bits.
-  void Run(uint32_t first, size_t count, uint32_t* out);
+  void Run(uint32_t first, size_t count, uint32_t* out) {
+    RunInto(first, count, [out](size_t i, uint32_t bits) { out[i] = bits; });
+  }
+  // The same bits handed to sink(i, bits) as they come, for a caller that uses them at once.
+  template <class Sink>
+  void RunInto(uint32_t first, size_t count, Sink&& sink);
 
  private:
+  // The states of a run up to the 32-bit wrap: made ready, and gone past.
+  size_t BeforeWrap(uint32_t first, size_t count) const;
+  uint64_t Prepare(uint32_t first, size_t count);
+  void Passed(uint32_t first, size_t count);
   void Restart(uint32_t first);
   void DropConsumedWords();
   void GenerateWordsTo(size_t words);
@@ -55,3 +65,25 @@ class cPrbsLowBits {
   uint32_t next_ = 0;    // the step count the next state stands at
   bool going_ = false;   // whether a run can go on at next_
 };
+
+template <class Sink>
+void cPrbsLowBits::RunInto(uint32_t first, size_t count, Sink&& sink) {
+  // Counts past the 32-bit wrap start again from 0 there.
+  for (size_t done = 0; done < count;) {
+    const size_t n = BeforeWrap(first, count - done);
+    // A window is read by its byte: an unaligned load and one shift (a window is at most 16 bits
+    // long, so it lies within the 8 bytes from its first).
+    uint64_t position = Prepare(first, n);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(words_.data());
+    const uint16_t* table = windowTable_.data();
+    const uint64_t mask = (uint64_t{1} << bits_) - 1;
+    for (size_t i = 0; i < n; ++i, position += stepBits_) {
+      uint64_t v;
+      std::memcpy(&v, bytes + position / 8, sizeof v);
+      sink(done + i, uint32_t{table[(v >> (position % 8)) & mask]});
+    }
+    Passed(first, n);
+    first += static_cast<uint32_t>(n) * stride_;
+    done += n;
+  }
+}

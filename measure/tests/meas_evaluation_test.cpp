@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "signals/acq_record_words.h"
-
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/pool_list.h"
 #include "core/user_messages.h"
@@ -17,6 +17,7 @@
 #include "measure/meas_instances.h"
 #include "measure/measurement_settings.h"
 #include "measure/statistic_kernels.h"
+#include "signals/acq_record_words.h"
 #include "signals/buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
@@ -155,6 +156,70 @@ TEST_F(MeasEvaluation, TheCensusFindsTheClipCodes) {
   EXPECT_EQ(clean->GetSignalFlags(kContextCurrent) & (kSignalHighClipCodes | kSignalLowClipCodes |
                                                       kSignalSpecialCodes | kSignalCensusDone),
             kSignalCensusDone);
+}
+
+int16_t WideSweep(int32_t i) { return static_cast<int16_t>(i * 60 - 30000); }
+int16_t NarrowNoise(int32_t i) { return static_cast<int16_t>(((i * 7919) % 13) - 400); }
+int16_t Negative(int32_t i) { return static_cast<int16_t>(-3000 - (i % 50)); }
+int16_t Level(int32_t) { return 1234; }
+int16_t FewCodes(int32_t i) { return static_cast<int16_t>(i % 3 == 0 ? 5 : 9); }
+
+// The census clears only the bins its last fill added to: whatever came before, each record's
+// census is the one it gets in a census cleared wholly.
+TEST_F(MeasEvaluation, EachCensusCountsItsOwnRecordOnly) {
+  struct Case {
+    const char* name;
+    int16_t (*sample)(int32_t);
+  } cases[] = {{"a sweep over most codes", WideSweep},
+               {"a narrow band", NarrowNoise},
+               {"clip codes", ClippedTop},
+               {"negative codes", Negative},
+               {"a ramp (code shift 1)", Ramp},
+               {"two codes", FewCodes},
+               {"the wide sweep again", WideSweep}};
+  std::vector<int32_t> after(kCodeCensusSize);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record(0, c.sample);
+    AddMeasurementInstance(0, 0, 34, 1);
+    Measure(0);
+    std::copy(std::begin(g_CodeCensus.counts), std::end(g_CodeCensus.counts), after.begin());
+    std::fill(std::begin(g_CodeCensus.counts), std::end(g_CodeCensus.counts), 0);
+    g_CodeCensus.filled = sBinSpan{};
+    Measure(0);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), std::begin(g_CodeCensus.counts)));
+  }
+}
+
+// "V min" and "V max" take the extremes the census found in the same pass, never those of an
+// earlier pass over another record of the same range.
+TEST_F(MeasEvaluation, TheExtremesFollowTheRecordFromPassToPass) {
+  struct Case {
+    const char* name;
+    int16_t (*sample)(int32_t);
+    double vMin, vMax;  // volts at 1 mV a code
+  } cases[] = {{"a ramp", Ramp, -1.0, 0.998},
+               {"a narrow band", NarrowNoise, -0.4, -0.388},
+               {"negative codes", Negative, -3.049, -3.0},
+               {"the ramp again", Ramp, -1.0, 0.998}};
+  sMeasInstance* vmin = AddMeasurementInstance(0, 0, 32, 1);
+  sMeasInstance* vmax = AddMeasurementInstance(0, 0, 33, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record(0, c.sample);
+    Measure(0);
+    EXPECT_NEAR(vmin->lastValue, c.vMin, 1e-6);
+    EXPECT_NEAR(vmax->lastValue, c.vMax, 1e-6);
+    // Another record over the same range, with no census before it in the pass.
+    Record(0, Level);
+    ResetCensusPass();
+    g_MeasScratch.vMinStatus = g_MeasScratch.vMaxStatus = 0;
+    int32_t status = -1;
+    double value = 0;
+    sMeasKernelInstance in;
+    ComputeVMax(in, &status, &value, 1);
+    EXPECT_NEAR(value, 1.234, 1e-6);
+  }
 }
 
 // A channel's filter marks the record it made: 0x100 a filtered record, 0x200 a reconstructed
