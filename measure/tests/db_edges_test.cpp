@@ -185,4 +185,78 @@ TEST_F(DbEdges, EdgesOfADatabase) {
   EXPECT_EQ(rising[0][1].number, 0u);  // one rise only
 }
 
+// A clean square drawn at a fast time base: each edge passes every row in one column, so its
+// lower, middle and upper crossings share one position. Every edge found must lie in one column;
+// walking the list in the order of making paired a fall's upper crossing with the next rise.
+TEST_F(DbEdges, EdgesOfOneColumnStayInTheirColumn) {
+  struct sCase {
+    const char* name;
+    int32_t eyeType;
+    int32_t crossingRow;
+  };
+  const sCase cases[] = {
+      {"no eye", 0, 100},
+      {"eye, crossing at the middle", 1, 100},
+      {"eye, crossing below the middle", 1, 90},
+      {"eye, crossing above the middle", 1, 110},
+  };
+  constexpr int32_t kRise = 30, kFall = 70;
+  cDatabaseSignal* db = g_pSignalMgr->Database();
+  ASSERT_TRUE(db->SetDatabaseSize(100, 200));
+  for (int32_t w = 0; w < 2; ++w) {
+    db->SetKind(7, w);
+    db->SetVerticalIncrement(0.01, w);
+    db->SetVerticalOffset(0.5, w);
+  }
+  db->SetCurrentContext(0);
+  auto put = [&](int32_t c, int32_t row) { db->Cells()[c * 200 + (199 - row)] += 10; };
+  for (int32_t c = 0; c < 100; ++c) put(c, c > kRise && c < kFall ? 150 : 50);
+  for (int32_t r = 51; r < 150; ++r) {
+    put(kRise, r);
+    put(kFall, r);
+  }
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearEdgeTables();
+    g_MeasurementSettings.mode61 = c.eyeType;
+    sCrossingRecord& x = g_CrossingRecord;
+    x = sCrossingRecord{};
+    if (c.eyeType != 0) {
+      x.status = 0;
+      x.count = 2;
+      x.row = c.crossingRow;
+      x.crossings[0].first = x.crossings[0].last = x.crossings[0].centre = kRise;
+      x.crossings[1].first = x.crossings[1].last = x.crossings[1].centre = kFall;
+    }
+    sMeasPassState& p = g_MeasPassState;
+    p.topVolts = 1.0f;
+    p.baseVolts = 0.0f;
+    p.lowerLevel = 60;
+    p.middleLevel = 100;
+    p.upperLevel = 140;
+    p.thresholdStatus = 0;
+    sMeasKernelInstance in;
+    in.source = db->GetId();
+    int32_t status = 0;
+    double value = 0;
+    FindEdges(in, &status, &value, 1);
+    int32_t found = 0;
+    for (int32_t slope : {kSlopeRising, kSlopeFalling}) {
+      const auto table = EdgeTable(slope);
+      for (int32_t k = 0; table[0][k].number != 0; ++k, ++found) {
+        const sEdgeCrossings& e = table[0][k].crossings;
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(e.middlePos == kRise || e.middlePos == kFall) << e.middlePos;
+        EXPECT_EQ(e.lowerPos, e.middlePos);
+        EXPECT_EQ(e.upperPos, e.middlePos);
+      }
+    }
+    EXPECT_GE(found, 2);
+    if (c.eyeType == 0) {
+      EXPECT_EQ(EdgeTable(kSlopeRising)[0][0].crossings.middlePos, kRise);
+      EXPECT_EQ(EdgeTable(kSlopeFalling)[0][0].crossings.middlePos, kFall);
+    }
+  }
+}
+
 }  // namespace
