@@ -41,6 +41,36 @@ class DbEdges : public cMeasRecordTest {
     ClearEdgeTables();
     cMeasRecordTest::TearDown();
   }
+  // An empty database of 100 columns x 200 rows, 0.01 V a row with 0 V at row 50.
+  cDatabaseSignal* Database() {
+    cDatabaseSignal* db = g_pSignalMgr->Database();
+    if (!db->SetDatabaseSize(100, 200)) return nullptr;
+    for (int32_t w = 0; w < 2; ++w) {
+      db->SetKind(7, w);
+      db->SetVerticalIncrement(0.01, w);
+      db->SetVerticalOffset(0.5, w);
+    }
+    db->SetCurrentContext(0);
+    return db;
+  }
+  static void Put(cDatabaseSignal* db, int32_t c, int32_t row) {
+    db->Cells()[c * 200 + (199 - row)] += 10;
+  }
+  // Edge finding on the database with levels 0 and 1 V and thresholds at rows 60, 100 and 140.
+  static void FindEdgesOf(cDatabaseSignal* db) {
+    sMeasPassState& p = g_MeasPassState;
+    p.topVolts = 1.0f;
+    p.baseVolts = 0.0f;
+    p.lowerLevel = 60;
+    p.middleLevel = 100;
+    p.upperLevel = 140;
+    p.thresholdStatus = 0;
+    sMeasKernelInstance in;
+    in.source = db->GetId();
+    int32_t status = 0;
+    double value = 0;
+    FindEdges(in, &status, &value, 1);
+  }
 };
 
 struct sWalkCase {
@@ -141,38 +171,20 @@ TEST_F(DbEdges, WalksOverNodeOrders) {
 // A database of 100 columns x 200 rows: a square between rows 50 and 150, rising at column 30 and
 // falling at column 70, each edge over a few columns.
 TEST_F(DbEdges, EdgesOfADatabase) {
-  cDatabaseSignal* db = g_pSignalMgr->Database();
-  ASSERT_TRUE(db->SetDatabaseSize(100, 200));
-  for (int32_t w = 0; w < 2; ++w) {
-    db->SetKind(7, w);
-    db->SetVerticalIncrement(0.01, w);
-    db->SetVerticalOffset(0.5, w);
-  }
-  db->SetCurrentContext(0);
-  auto put = [&](int32_t c, int32_t row) { db->Cells()[c * 200 + (199 - row)] += 10; };
+  cDatabaseSignal* db = Database();
+  ASSERT_NE(db, nullptr);
   for (int32_t c = 0; c < 100; ++c) {
     if (c < 28 || c > 72)
-      put(c, 50);
+      Put(db, c, 50);
     else if (c > 32 && c < 68)
-      put(c, 150);
+      Put(db, c, 150);
   }
   for (int32_t r = 50; r <= 150; ++r) {  // the edges pass every row over five columns
-    put(28 + (r - 50) * 4 / 100, r);
-    put(72 - (r - 50) * 4 / 100, r);
+    Put(db, 28 + (r - 50) * 4 / 100, r);
+    Put(db, 72 - (r - 50) * 4 / 100, r);
   }
-  sMeasPassState& p = g_MeasPassState;
-  p.topVolts = 1.0f;
-  p.baseVolts = 0.0f;
-  p.lowerLevel = 60;
-  p.middleLevel = 100;
-  p.upperLevel = 140;
-  p.thresholdStatus = 0;
-  sMeasKernelInstance in;
-  in.source = db->GetId();
-  int32_t status = 0;
-  double value = 0;
-  FindEdges(in, &status, &value, 1);
-  EXPECT_EQ(p.firstEdgeSlope, kSlopeRising);
+  FindEdgesOf(db);
+  EXPECT_EQ(g_MeasPassState.firstEdgeSlope, kSlopeRising);
   auto rising = EdgeTable(kSlopeRising);
   auto falling = EdgeTable(kSlopeFalling);
   ASSERT_EQ(rising[0][0].number, 1u);
@@ -201,19 +213,12 @@ TEST_F(DbEdges, EdgesOfOneColumnStayInTheirColumn) {
       {"eye, crossing above the middle", 1, 110},
   };
   constexpr int32_t kRise = 30, kFall = 70;
-  cDatabaseSignal* db = g_pSignalMgr->Database();
-  ASSERT_TRUE(db->SetDatabaseSize(100, 200));
-  for (int32_t w = 0; w < 2; ++w) {
-    db->SetKind(7, w);
-    db->SetVerticalIncrement(0.01, w);
-    db->SetVerticalOffset(0.5, w);
-  }
-  db->SetCurrentContext(0);
-  auto put = [&](int32_t c, int32_t row) { db->Cells()[c * 200 + (199 - row)] += 10; };
-  for (int32_t c = 0; c < 100; ++c) put(c, c > kRise && c < kFall ? 150 : 50);
+  cDatabaseSignal* db = Database();
+  ASSERT_NE(db, nullptr);
+  for (int32_t c = 0; c < 100; ++c) Put(db, c, c > kRise && c < kFall ? 150 : 50);
   for (int32_t r = 51; r < 150; ++r) {
-    put(kRise, r);
-    put(kFall, r);
+    Put(db, kRise, r);
+    Put(db, kFall, r);
   }
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,18 +233,7 @@ TEST_F(DbEdges, EdgesOfOneColumnStayInTheirColumn) {
       x.crossings[0].first = x.crossings[0].last = x.crossings[0].centre = kRise;
       x.crossings[1].first = x.crossings[1].last = x.crossings[1].centre = kFall;
     }
-    sMeasPassState& p = g_MeasPassState;
-    p.topVolts = 1.0f;
-    p.baseVolts = 0.0f;
-    p.lowerLevel = 60;
-    p.middleLevel = 100;
-    p.upperLevel = 140;
-    p.thresholdStatus = 0;
-    sMeasKernelInstance in;
-    in.source = db->GetId();
-    int32_t status = 0;
-    double value = 0;
-    FindEdges(in, &status, &value, 1);
+    FindEdgesOf(db);
     int32_t found = 0;
     for (int32_t slope : {kSlopeRising, kSlopeFalling}) {
       const auto table = EdgeTable(slope);
