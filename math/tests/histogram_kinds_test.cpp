@@ -400,6 +400,7 @@ TEST_F(HistogramKinds, DatabaseScalesComeFromACountedSource) {
     EXPECT_DOUBLE_EQ(db_->GetSampleInterval(kContextCurrent), c.interval);
     EXPECT_NEAR(db_->GetVerticalIncrement(kContextCurrent), c.increment, 1e-7);
   }
+  Source(1, {});  // channel 2's window as the other tests have it
 }
 
 TEST_F(HistogramKinds, DatabaseLabelsMarkMixedSerialsAndModels) {
