@@ -124,6 +124,21 @@ void FirstSetUp(cScopeSignal& db) {
   db.SetValidFlag(1);
 }
 
+// The signal whose window gives the database its scales: the histogram's window source, or,
+// when the database does not count it (colour grade on channel 2 alone while the window source
+// stays channel 1, whose window is not drawn), the first source it counts. Taking an undrawn
+// window would leave the cells without a time per column or a value per row, and every eye and
+// histogram measurement on them wrong.
+int32_t GeometrySource(const sDerivedDef& d, int32_t count) {
+  const int32_t w = g_HistogramWindow.source;
+  if (!IsWindowSource(w)) return w;
+  for (int32_t i = 0; i < count; ++i)
+    if (d.sources[i] == w) return w;
+  for (int32_t i = 0; i < count; ++i)
+    if (Accumulated(d, d.sources[i])) return d.sources[i];
+  return w;
+}
+
 }  // namespace
 
 bool IsSourceReady(int32_t id) {
@@ -184,7 +199,7 @@ int32_t AccumulateDatabase(sDerivedDef& d) {
   // A new record of the same time base raises the bit too: only a moved column counts as a change.
   if (!timeMoved) h &= ~kEvalDbGeometry;
 
-  const int32_t w = g_HistogramWindow.source;
+  const int32_t w = GeometrySource(d, count);
   const bool valid = IsWindowSource(w) && MathSignal(w) != nullptr;
   const bool sourceChanged = w != g_lastWindowSource;
   sWindowGeometry g;

@@ -77,14 +77,24 @@ int32_t PlainEdge(const tEyeNodes& nodes, int32_t slope, size_t s, sNodeWalk* wa
   return kNotFound;
 }
 
+// Where the eye walker looks for the eye crossing against the middle crossing.
+struct sEyeSide {
+  bool between = false;      // the crossing level lies between the lower and upper levels
+  bool middleFirst = false;  // the middle lies on the start side of it
+};
+sEyeSide EyeSideOf(int32_t slope, double crossingRow) {
+  const sMeasPassState& p = g_MeasPassState;
+  const double c = crossingRow;
+  return {p.lowerLevel <= c && c <= p.upperLevel,
+          slope == kSlopeRising ? p.middleLevel <= c : p.middleLevel >= c};
+}
+
 // The eye-crossing walk of the edge from start node s.
 int32_t EyeEdge(const tEyeNodes& nodes, int32_t slope, size_t s, double crossingRow,
                 sNodeWalk* walk, sEdgeCrossings* out) {
   const size_t n = nodes.size();
-  const sMeasPassState& p = g_MeasPassState;
-  const double c = crossingRow;
-  const bool between = p.lowerLevel <= c && c <= p.upperLevel;
-  const bool middleFirst = slope == kSlopeRising ? p.middleLevel <= c : p.middleLevel >= c;
+  const sEyeSide side = EyeSideOf(slope, crossingRow);
+  const bool between = side.between, middleFirst = side.middleFirst;
   const int32_t startKind = StartKind(slope), endKind = EndKind(slope);
   auto giveUp = [&] {
     walk->position = n;
@@ -200,6 +210,28 @@ bool BuildEyeNodes(int32_t source, tEyeNodes* nodes) {
   }
 }
 
+bool NodesForSlope(const tEyeNodes& nodes, int32_t slope, bool eyeWalker, double crossingRow,
+                   tEyeNodes* ordered) {
+  const sEyeSide side = EyeSideOf(slope, crossingRow);
+  const bool eyeInside = eyeWalker && side.between;
+  auto rank = [&](int32_t kind) {
+    if (kind == StartKind(slope)) return 0;
+    if (kind == kLevelMiddle) return eyeInside && !side.middleFirst ? 2 : 1;
+    if (kind == kLevelEye) return !eyeInside ? 4 : side.middleFirst ? 2 : 1;
+    return 3;  // the end crossing
+  };
+  try {
+    *ordered = nodes;
+    std::stable_sort(ordered->begin(), ordered->end(), [&](const sEyeNode& a, const sEyeNode& b) {
+      return a.position < b.position || (a.position == b.position && rank(a.kind) < rank(b.kind));
+    });
+    return true;
+  } catch (const std::bad_alloc&) {
+    ordered->clear();
+    return false;
+  }
+}
+
 int32_t NextNodesEdge(const tEyeNodes& nodes, int32_t slope, int32_t n, bool eyeWalker,
                       double crossingRow, sNodeWalk* walk, sEdgeCrossings* out) {
   const size_t size = nodes.size();
@@ -227,7 +259,7 @@ namespace {
 
 // The state of the table fill of one pass.
 struct sEyeEdgeFill {
-  const tEyeNodes* nodes = nullptr;
+  const tEyeNodes* nodes[2] = {nullptr, nullptr};  // as each slope walks them
   int32_t firstSlope = kSlopeNone;
   uint32_t consumed[2] = {0, 0};  // rising, falling
   int32_t counts[2] = {0, 0};
@@ -251,7 +283,7 @@ bool FillEyeEdgeEntry(sEyeEdgeFill& f, uint32_t number, int32_t slope) {
   if (d < 0 || f.counts[s] >= kEdgeTableEntries - 1) return false;
   const bool eye = UseEyeWalker();
   sEdgeCrossings c;
-  const int32_t st = NextNodesEdge(*f.nodes, slope, static_cast<int32_t>(d), eye,
+  const int32_t st = NextNodesEdge(*f.nodes[s], slope, static_cast<int32_t>(d), eye,
                                    g_CrossingRecord.row, &f.walks[s], &c);
   if (!eye) f.walks[1 - s] = f.walks[s];  // the plain walks share one position
   sEdgeEntry* table = EdgeTable(slope)[0];
@@ -309,8 +341,15 @@ int32_t FindEyeEdges(const sMeasKernelInstance& in, int32_t* status, double*, in
          nodes[first].kind != kLevelUpper)
     ++first;
   if (first >= nodes.size()) return 0;
+  // Both walks keep their positions in lists that differ only within one position.
+  const bool eye = UseEyeWalker();
+  tEyeNodes rising, falling;
+  if (!NodesForSlope(nodes, kSlopeRising, eye, g_CrossingRecord.row, &rising) ||
+      !NodesForSlope(nodes, kSlopeFalling, eye, g_CrossingRecord.row, &falling))
+    return 0;
   sEyeEdgeFill f;
-  f.nodes = &nodes;
+  f.nodes[0] = &rising;
+  f.nodes[1] = &falling;
   f.firstSlope = nodes[first].kind == kLevelLower ? kSlopeRising : kSlopeFalling;
   p.firstEdgeSlope = f.firstSlope;
   f.walks[0].position = f.walks[1].position = first;

@@ -22,6 +22,15 @@ using tEyeNodes = std::vector<sEyeNode>;
 // false when it could not be made.
 bool BuildEyeNodes(int32_t source, tEyeNodes* nodes);
 
+// The node list as edges of `slope` pass it. A steep edge puts its crossings in one column, where
+// the list keeps its order of making (lower, middle, upper, eye crossing), which only a rising
+// plain walk reads as an edge: nodes of one position are put in the order the slope's walker
+// takes them (start crossing, middle and eye crossing as the eye walker expects them, end
+// crossing; an eye crossing the walker does not look for last). False when the list could not
+// be made.
+bool NodesForSlope(const tEyeNodes& nodes, int32_t slope, bool eyeWalker, double crossingRow,
+                   tEyeNodes* ordered);
+
 // The walk of one slope over the node list: where it stands.
 struct sNodeWalk {
   size_t position = 0;

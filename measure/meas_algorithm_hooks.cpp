@@ -67,7 +67,9 @@ void SetupAlgorithmState(sMeasInstance* instance) {
     state->auxWord1 = instance->params->words[2];
     state->auxMode = instance->params->words[3];
   }
-  if (!SetupAlgorithmStateFor(instance->type, *state)) return;  // no buffers: no state
+  if (!SetupAlgorithmStateFor(instance->type, *state) ||
+      !ReserveSerialStore(instance))
+    return;  // no buffers: no state
   States()[instance] = std::move(state);
 }
 

@@ -1,8 +1,15 @@
 #include "measure/meas_prepare_hooks.h"
 
 #include <new>
+#include <stdexcept>
+#include <vector>
 
+#include "measure/decode_8b10b.h"
 #include "measure/edge_lists.h"
+#include "measure/meas_instances.h"
+#include "measure/recovered_clock.h"
+#include "measure/serial_bit_extract.h"
+#include "measure/serial_results.h"
 
 namespace {
 
@@ -15,6 +22,8 @@ constexpr int32_t kMeasPrepareHooksTypeDataTie = 175;
 constexpr int32_t kTypeSerialSource = 178;
 constexpr int32_t kTypeBusFirst = 183;
 constexpr int32_t kTypeBusLast = 188;
+constexpr int32_t kTypeBusData1 = 184;  // the bus parts that hold the bit lists
+constexpr int32_t kTypeBusData2 = 188;
 constexpr int32_t kTypeI2cA = 190;
 constexpr int32_t kTypeI2cB = 191;
 constexpr int32_t kTypeClockRecovery = 193;
@@ -56,20 +65,19 @@ bool EnsureEdgeList(sMeasAlgorithmState& s) {
   return s.edgeList != nullptr;
 }
 
-bool EnsureWork(sMeasAlgorithmState& s, int32_t bytes) {
-  if (!s.work.empty()) return true;
+template <class T>
+bool Reserve(std::vector<T>& store, int32_t entries) {
   try {
-    s.work.assign(static_cast<size_t>(bytes), 0);
+    store.reserve(static_cast<size_t>(entries));
   } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
     return false;
   }
   return true;
 }
 
-void FreeAll(sMeasAlgorithmState& s) {
-  s.edgeList.reset();
-  std::vector<uint8_t>().swap(s.work);
-}
+void FreeAll(sMeasAlgorithmState& s) { s.edgeList.reset(); }
 
 }  // namespace
 
@@ -288,22 +296,33 @@ bool SetupAlgorithmStateFor(int32_t type, sMeasAlgorithmState& s) {
         return true;
       }
       return EnsureEdgeList(s);
-    case kTypeSerialSource: return EnsureEdgeList(s) && EnsureWork(s, kSerialWorkBytes);
+    case kTypeSerialSource: return EnsureEdgeList(s);
     case kTypeClockRecovery:
       s.slope = g_ClockRecoveryWords.edgeSetting;
-      return EnsureWork(s, kBusWorkBytes);
+      return true;
     default: break;
   }
   if ((type >= kTypeBusFirst && type <= kTypeBusLast) || type == kTypeI2cA || type == kTypeI2cB) {
     if (!EnsureEdgeList(s)) return false;
-    if ((type == 184 || type == 188 || type == kTypeI2cB) && !EnsureWork(s, kBusWorkBytes))
-      return false;
     if (type == 185) s.auxWord1 = g_SerialDecodeWords.selector == 2 ? 2 : 3;
     if (type == kTypeBusFirst || type == 187 || type == kTypeI2cA)
       s.auxWord1 = g_SerialDecodeWords.word;
     if (type == 187) s.auxValue2 = g_SerialDecodeWords.value;
   }
   return true;
+}
+
+bool ReserveSerialStore(const sMeasInstance* instance) {
+  if (instance == nullptr) return true;
+  switch (instance->type) {
+    case kTypeSerialSource: return Reserve(WritableSerialResults(instance)->symbols, kSymbolCapacity);
+    case kTypeBusData1:
+    case kTypeBusData2:
+    case kTypeI2cB: return Reserve(WritableSerialResults(instance)->bits, kSerialBitCapacity);
+    case kTypeClockRecovery:
+      return Reserve(WritableSerialResults(instance)->edges, kRecoveredClockCapacity);
+    default: return true;
+  }
 }
 
 void ReleaseAlgorithmStateFor(int32_t type, sMeasAlgorithmState& s) {

@@ -85,10 +85,10 @@ VANTOR_PREPARE_HOOK(PrepareFftPeaks);
 #undef VANTOR_PREPARE_HOOK
 
 // What the setup hooks keep for an instance: typed buffers, freed by release (and when the state
-// goes away).
+// goes away). The serial types' outputs (symbols, bits, recovered clock times) are the instance's
+// serial results (measure/serial_results.h), which their setup reserves in full.
 struct sMeasAlgorithmState {
   std::unique_ptr<sEdgeList> edgeList;
-  std::vector<uint8_t> work;           // the work array; empty when none
   int32_t slope = 0;
   int32_t auxWord1 = 0;
   int32_t auxMode = 0;
@@ -96,12 +96,14 @@ struct sMeasAlgorithmState {
   ~sMeasAlgorithmState();
 };
 
-constexpr int32_t kSerialWorkBytes = 524288;
-constexpr int32_t kBusWorkBytes = 4194304;
-
 // Setup and release by type (types without hooks: nothing). Setup returns false when a buffer
 // could not be had; the state then holds none and the type's routine reports no value.
 bool SetupAlgorithmStateFor(int32_t type, sMeasAlgorithmState& state);
+// The output store a serial type fills, reserved at its largest so that a run never grows it: the
+// 8b10b symbols (178), the bit lists of the bus data parts (184, 188, 191) and the recovered clock
+// times (193) of the instance; nothing for other types. False when the memory could not be had.
+struct sMeasInstance;
+bool ReserveSerialStore(const sMeasInstance* instance);
 void ReleaseAlgorithmStateFor(int32_t type, sMeasAlgorithmState& state);
 // What release does beyond freeing: the clock-recovery type removes its user message.
 inline void (*g_RemoveClockRecoveryMessage)() = nullptr;

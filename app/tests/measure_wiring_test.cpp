@@ -1,5 +1,7 @@
-// The busy notice of a long edge search: shown once while edge finding runs, gone after it.
+// The busy notice of a long edge search: shown once while edge finding runs, gone after it; the
+// edges of the clock recovered on a source as the clock display and the eye folding read them.
 #include "app/measure_wiring.h"
+#include "app/serial_data_wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +9,10 @@
 
 #include "measure/edge_lists.h"
 #include "measure/meas_definitions.h"
+#include "measure/meas_instances.h"
 #include "measure/meas_iterators.h"
 #include "measure/meas_kernel_table.h"
+#include "measure/serial_results.h"
 #include "measure/top_base.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
@@ -68,6 +72,42 @@ TEST(MeasureWiring, ALongEdgeSearchShowsTheBusyNoticeUntilEdgeFindingEnds) {
   InstallEdgeFindingNeighbours(nullptr);
   g_MeasPassState = sMeasPassState{};
   DeleteSignalMgr();
+}
+
+// The clock display and the database's eye folding draw the clock recovered on their source:
+// the times of its clock recovery, and whether they changed since the last read.
+TEST(SerialDataWiring, TheRecoveredClockEdgesOfASourceAndWhetherTheyChanged) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  constexpr int32_t kSource = 1, kClockRecovery = 193;
+  const double* times = nullptr;
+  int32_t count = -1;
+  bool changed = false;
+  EXPECT_FALSE(RecoveredClockEdgesOf(kSource, &times, &count, &changed));  // no recovery
+  const int32_t context = g_pSignalMgr->Signal(kSource)->GetCurrentContext();
+  sMeasInstance* recovery = AddMeasurementInstance(kSource, context, kClockRecovery, 0);
+  ASSERT_NE(recovery, nullptr);
+  struct sStep {
+    const char* name;
+    std::vector<double> edges;
+    bool changed;
+  };
+  const sStep steps[] = {
+      {"the first read", {1e-9, 2e-9, 3e-9}, true},
+      {"the same edges", {1e-9, 2e-9, 3e-9}, false},
+      {"one more edge", {1e-9, 2e-9, 3e-9, 4e-9}, true},
+      {"the same count, moved", {2e-9, 3e-9, 4e-9, 5e-9}, true},
+      {"none recovered", {}, true},
+  };
+  for (const sStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    WritableSerialResults(recovery)->edges = step.edges;
+    ASSERT_TRUE(RecoveredClockEdgesOf(kSource, &times, &count, &changed));
+    EXPECT_EQ(changed, step.changed);
+    ASSERT_EQ(count, static_cast<int32_t>(step.edges.size()));
+    for (int32_t k = 0; k < count; ++k) EXPECT_EQ(times[k], step.edges[static_cast<size_t>(k)]);
+  }
+  RemoveMeasurementInstance(kSource, context, kClockRecovery);
+  EXPECT_FALSE(RecoveredClockEdgesOf(kSource, &times, &count, &changed));
 }
 
 }  // namespace measure_wiring_test

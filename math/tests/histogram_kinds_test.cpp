@@ -370,6 +370,39 @@ TEST_F(HistogramKinds, DatabaseGeometryFollowsTheWindowSource) {
   }
 }
 
+// Colour grade on channel 2 alone leaves the window source at channel 1, whose window is not
+// drawn: the cells take their scales from the channel they count, or every eye measurement on
+// them reads 0 s a column.
+TEST_F(HistogramKinds, DatabaseScalesComeFromACountedSource) {
+  struct sCase {
+    const char* name;
+    int32_t windowSource;
+    std::vector<int32_t> sources;
+    double interval, increment;
+  };
+  // Channel 1 (id 0) at 1 us and 0.01 V a cell; channel 2 (id 1) at 2 us and 0.05 V.
+  const sCase cases[] = {
+      {"the window source counted", 0, {0, 1}, 1e-6, 0.01},
+      {"the window source counted after another", 0, {1, 0}, 1e-6, 0.01},
+      {"the window source not counted", 0, {1}, 2e-6, 0.05},
+      {"channel 2 as window source", 1, {0, 1}, 2e-6, 0.05},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Source(0, {});
+    cWindowSig* ws = Source(1, {})->GetWindowSig(0);
+    ws->valuePerPixel = -0.05f;
+    ws->X().attribute.timePerPixel = 2e-6;
+    g_HistogramWindow.source = c.windowSource;
+    sDerivedDef* d = DefineDatabase(c.sources);
+    ASSERT_NE(d, nullptr);
+    Update(*d);
+    EXPECT_DOUBLE_EQ(db_->GetSampleInterval(kContextCurrent), c.interval);
+    EXPECT_NEAR(db_->GetVerticalIncrement(kContextCurrent), c.increment, 1e-7);
+  }
+  Source(1, {});  // channel 2's window as the other tests have it
+}
+
 TEST_F(HistogramKinds, DatabaseLabelsMarkMixedSerialsAndModels) {
   struct sCase {
     const char* name;

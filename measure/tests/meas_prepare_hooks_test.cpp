@@ -6,9 +6,14 @@
 
 #include <vector>
 
+#include "measure/decode_8b10b.h"
 #include "measure/edge_lists.h"
 #include "measure/eye_measurements.h"
 #include "measure/meas_definitions.h"
+#include "measure/meas_instances.h"
+#include "measure/recovered_clock.h"
+#include "measure/serial_bit_extract.h"
+#include "measure/serial_results.h"
 
 namespace meas_prepare_hooks_test {
 
@@ -177,27 +182,43 @@ TEST_F(PrepareHooks, SetupAllocatesAndReleaseFrees) {
   struct sCase {
     int32_t type, auxMode;
     bool list;
-    size_t work;
   } cases[] = {
-      {143, 0, true, 0},       {175, 0, false, 0},       {175, 1, false, 0},      {175, 2, true, 0},
-      {178, 0, true, 524288},  {183, 0, true, 0},        {184, 0, true, 4194304}, {190, 0, true, 0},
-      {191, 0, true, 4194304}, {193, 0, false, 4194304}, {42, 0, false, 0},
+      {143, 0, true}, {175, 0, false}, {175, 1, false}, {175, 2, true}, {178, 0, true}, {183, 0, true},
+      {184, 0, true}, {190, 0, true},  {191, 0, true},  {193, 0, false}, {42, 0, false},
   };
   for (const sCase& c : cases) {
     sMeasAlgorithmState s;
     s.auxMode = c.auxMode;
     EXPECT_TRUE(SetupAlgorithmStateFor(c.type, s));
     EXPECT_EQ(s.edgeList != nullptr, c.list) << c.type;
-    EXPECT_EQ(s.work.size(), c.work) << c.type;
     ReleaseAlgorithmStateFor(c.type, s);
     EXPECT_EQ(s.edgeList, nullptr);
-    EXPECT_TRUE(s.work.empty());
   }
-  // A work array already there is kept.
-  sMeasAlgorithmState s;
-  s.work.assign(16, 1);
-  SetupAlgorithmStateFor(191, s);
-  EXPECT_EQ(s.work.size(), 16u);
+}
+
+// The serial types' outputs are reserved at their largest in the instance's own results, so that
+// a run fills them without growing them.
+TEST_F(PrepareHooks, SetupReservesTheSerialOutputs) {
+  struct sCase {
+    int32_t type;
+    size_t symbols, bits, edges;
+  } cases[] = {
+      {178, kSymbolCapacity, 0, 0},       {184, 0, kSerialBitCapacity, 0},
+      {188, 0, kSerialBitCapacity, 0},    {191, 0, kSerialBitCapacity, 0},
+      {193, 0, 0, kRecoveredClockCapacity}, {183, 0, 0, 0}, {42, 0, 0, 0},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    sMeasInstance instance;
+    instance.type = c.type;
+    EXPECT_TRUE(ReserveSerialStore(&instance));
+    const sSerialResults& r = SerialResultsOf(&instance);
+    EXPECT_GE(r.symbols.capacity(), c.symbols);
+    EXPECT_GE(r.bits.capacity(), c.bits);
+    EXPECT_GE(r.edges.capacity(), c.edges);
+    DropSerialResults(&instance);
+  }
+  EXPECT_TRUE(ReserveSerialStore(nullptr));
 }
 
 // The prepare column of the definitions: the generic hook for the types marked "P", the type's own
