@@ -84,6 +84,11 @@ const sPlanted kPlanted[] = {
     {"fault testdac ch4 stuck",
      {"Channel 4 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- FAILED&E",
       "Channel 4 Test Dac MaxMin Test Failed"}},
+    // Channel 4's 4 dB stage stays on: switching it off lowers nothing, and its gain lines fail.
+    {"fault gain4db ch4",
+     {"Channel 4 4 dB Step&C13&&C26&&C29&&C29& -- FAILED&E",
+      "Channel 4 Gain Step Test&C13&&C26&&C29&&C29& -- FAILED&E",
+      "Channel 4 Gain Vernier Test&C13&&C26&&C29&&C29& -- FAILED&E"}},
     {"fault ram ch2 3", {"Test: &B&UAcq Memory Test Group&E&C13&&B -- FAILED&E"}},
     // Input 1 never reaches its pattern level: every check that needs the trigger fails.
     {"fault input ch1 low",

@@ -431,6 +431,7 @@ const sCommandRow kRows[] = {
     {"RECall:SETup", 45, kC, {}, {}},
     {"DEBug:CONTrol", 703, kC, {}, {}},
     {"DEBug:DIALog", 686, kCQ, {}, {}},
+    {"DEBug:OSTrel:TEST", 707, kQ, {}, {}},
     {"SELFtest:{ASET|ATTENSET}", 587, kCQ, {}, {}},
     {"SELFtest:CANCel", 586, kC, {}, {}},
     {"SELFtest:SCOPETEST", 585, kCQ, {}, {}},
