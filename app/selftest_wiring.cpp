@@ -101,7 +101,9 @@ void SetProbesAsideForRun() {
   for (int32_t c = 0; c < kProbeInputs; ++c) {
     const cProbe* p = g_ProbeManager->GetProbe(c);
     g_typesBefore[c] = p ? p->GetType() : kProbeNone;
-    if (IsProbeInputPresent(c)) g_ProbeManager->SetProbeType(c, kProbeNone);
+    if (!IsProbeInputPresent(c) || g_typesBefore[c] == kProbeNone) continue;
+    g_ProbeManager->SetProbeType(c, kProbeNone);
+    ProbeManagerNeighbours().ReinitProbeSettings(c, true);
   }
 }
 
@@ -109,10 +111,11 @@ void BringProbesBack() {
   if (!g_ProbeManager) return;
   for (int32_t c = 0; c < kProbeInputs; ++c) {
     if (!IsProbeInputPresent(c)) continue;
-    if (g_typesBefore[c] == kProbeUser)
-      g_ProbeManager->SetProbeType(c, kProbeUser);
-    else
+    if (g_typesBefore[c] != kProbeUser) {
       g_ProbeManager->IdentifyInput(c);
+    } else if (g_ProbeManager->SetProbeType(c, kProbeUser) == cProbeManager::kIdentified) {
+      ProbeManagerNeighbours().ReinitProbeSettings(c, true);
+    }
   }
 }
 

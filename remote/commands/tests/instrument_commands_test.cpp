@@ -743,7 +743,7 @@ TEST_F(InstrumentCommands, TheConverterChipReportAnswersItsVerdict) {
       EXPECT_EQ(Error(), 0);
     } else {
       EXPECT_EQ(reply, "");
-      EXPECT_EQ(Error(), PXL_ERR_OUT_OF_RANGE);
+      EXPECT_EQ(Error(), -222) << "data out of range";
     }
     EXPECT_EQ(cFakeInstrument::reports, c.reached);
   }
