@@ -97,9 +97,9 @@ struct sPlanted {
 const sPlanted kPlanted[] = {
     {"fault testdac ch2 bent",
      {"Channel 2 Front End Dac Linearity Maximum Error Test&C13&&C26&&C29&&C29& -- FAILED&E"}},
-    {"fault testdac ch4 stuck",
-     {"Channel 4 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- FAILED&E",
-      "Channel 4 Test Dac MaxMin Test Failed"}},
+    {"fault testdac ch3 stuck",
+     {"Channel 3 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- FAILED&E",
+      "Channel 3 Test Dac MaxMin Test Failed"}},
     // Channel 4's 4 dB stage stays on: switching it off lowers nothing, and its gain lines fail.
     {"fault gain4db ch4",
      {"Channel 4 4 dB Step&C13&&C26&&C29&&C29& -- FAILED&E",

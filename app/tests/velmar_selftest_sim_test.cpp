@@ -1,13 +1,15 @@
-// A self-test run on the simulated Velmar board through the whole instrument: while it runs the
-// probe events are off, every input reads without its probe and the display board's start-up
-// marker is cleared; afterwards the probes, their events, the marker and the user's settings are
-// back.
+// The self test's surroundings on the simulated Velmar board, through the whole instrument: while
+// a run goes the probe events are off, every input reads without its probe and the display
+// board's start-up marker is cleared, and afterwards the probes, their events and the marker are
+// back; a converter chip's report over the board's test points and memories.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "acquisition/nvram.h"
 #include "app/app.h"
+#include "app/selftest_wiring.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "calibration/selftest/selftest_tree.h"
 #include "families/velmar/velmar_hw_obj.h"
@@ -23,7 +25,7 @@
 #include "sim/velmar_board_regs.h"
 #include "testing/sim_device_root.h"
 
-namespace selftest_run_environment_test {
+namespace velmar_selftest_sim_test {
 
 constexpr uint32_t kEventsBit = 0x4;
 constexpr uint32_t kCleanMarker = 0x5A;
@@ -66,9 +68,9 @@ class cLookingMgr final : public cSelfTestMgr {
   sSelfTestPath& ResetDefaultSelection() override { return GetDefaultSelection() = {0}; }
 };
 
-class SelfTestRunEnvironment : public vantor::testing::SimDeviceRootTest {};
+class VelmarSelfTestSim : public vantor::testing::SimDeviceRootTest {};
 
-TEST_F(SelfTestRunEnvironment, TheProbesAndTheStartupMarkerAreSetAsideForTheRunAndBack) {
+TEST_F(VelmarSelfTestSim, TheProbesAndTheStartupMarkerAreSetAsideForTheRunAndBack) {
   ui::testkit::BoxScript boxes;
   device->VelmarRegisters().board->Probes().Plug(kProbedInput, {sim::eSimProbe::kTenToOne, 0});
   auto app = std::make_unique<CScopeApp>("");
@@ -106,4 +108,23 @@ TEST_F(SelfTestRunEnvironment, TheProbesAndTheStartupMarkerAreSetAsideForTheRunA
   g_device = nullptr;
 }
 
-}  // namespace selftest_run_environment_test
+// Every chain loops back, the memories pass their self tests and every voltage test point lies in
+// its range: the report passes; a chip the board lacks has none.
+TEST_F(VelmarSelfTestSim, AConvertersReportPassesOnTheHealthyBoard) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  bool passed = false;
+  ASSERT_TRUE(RunConverterChipReport(2, &passed));
+  EXPECT_TRUE(passed);
+  const std::string report = root.ReadFile("drives/c/scope/data/Test.txt");
+  for (const char* line :
+       {"*** Ostril 2: Passed", "Serial Reg Test: Passed", "Voltage Test: Passed", "BIST: Passed"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  EXPECT_FALSE(RunConverterChipReport(4, &passed));
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+}  // namespace velmar_selftest_sim_test
