@@ -235,16 +235,16 @@ TEST(CommandTree, EveryKeywordIsFoundInBothForms) {
   EXPECT_GT(seen.size(), 100u);
 }
 
-TEST(CommandTree, TheSetHas588CodesOf17AreCommon) {
+TEST(CommandTree, TheSetHas590CodesOf17AreCommon) {
   int codes = 0, common = 0;
   for (uint32_t c = 0; c < kCommandCodeEnd; ++c) {
     if (!CodeInfo(c)) continue;
     ++codes;
     if (CodeInfo(c)->name[0] == '*') ++common;
   }
-  // The instrument commands, SERVice:ACTivity, DEBug:CONTrol and DIALog, *CAL? and the
-  // control-port query.
-  EXPECT_EQ(codes, 589);
+  // The instrument commands, SERVice:ACTivity, DEBug:CONTrol, DIALog and OSTrel:TEST?, *CAL?
+  // and the control-port query.
+  EXPECT_EQ(codes, 590);
   EXPECT_EQ(common, 17);
 }
 
