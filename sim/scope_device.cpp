@@ -241,7 +241,8 @@ bool ScopeDevice::Allocate() {
   });
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
                              std::make_shared<cHsStatusMachine>(*acquisition_, latched)) ||
-      !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation, latchReset))
+      !(interp_ = cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation,
+                                         latchReset)))
     return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);

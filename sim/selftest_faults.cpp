@@ -10,6 +10,7 @@
 #include "sim/ostrel_bus.h"
 #include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
+#include "sim/timebase_interp.h"
 #include "sim/velmar_board_regs.h"
 
 namespace sim {
@@ -27,7 +28,7 @@ constexpr int32_t kStageOn = 1;
 const char* const kUsage =
     "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
     "gain4db ch<n>, input ch<n> low, bist ch<n> <mask>, port ch<n> <bit>, ram ch<n> <bit>, "
-    "addr ch<n> <line> <line>, vram <bit>, timer or clear";
+    "addr ch<n> <line> <line>, vram <bit>, timer, interp or clear";
 // Memory group 0 is the converter's last chain group.
 constexpr int32_t kPlantedChainGroup = 7, kPlantedBank = 0;
 constexpr long kBankMask = 0x1FFFF;
@@ -86,6 +87,7 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
           for (int32_t bank = 0; bank < 2; ++bank) ostrel->SetBadMemoryBits(chip, g, bank, 0);
     device.DisplayBoard().SetStuckBankABits(0);
     device.DisplayBoard().SetTimerStopped(false);
+    if (cTimebaseInterp* interp = device.Interpolator()) interp->SetCountsStuck(false);
     for (int32_t chip = 0; chip < ScopeDevice::kMemoryControllerCount; ++chip) {
       device.MemCtlChip(chip).SetStuckRamBits(0);
       device.MemCtlChip(chip).SetShortedAddressLines(0);
@@ -144,6 +146,12 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
   if (words.size() == 2 && words[1] == "timer") {
     device.DisplayBoard().SetTimerStopped(true);
     return "ok display timer stopped";
+  }
+  if (words.size() == 2 && words[1] == "interp") {
+    cTimebaseInterp* interp = device.Interpolator();
+    if (!interp) return "error the simulated board has no timebase interpolator";
+    interp->SetCountsStuck(true);
+    return "ok timebase interpolator counts stuck";
   }
   if (words.size() == 3 && words[1] == "fans") {
     long mask = 0;

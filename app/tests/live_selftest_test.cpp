@@ -106,6 +106,8 @@ const sPlanted kPlanted[] = {
       "Channel 4 Gain Step Test&C13&&C26&&C29&&C29& -- FAILED&E",
       "Channel 4 Gain Vernier Test&C13&&C26&&C29&&C29& -- FAILED&E"}},
     {"fault ram ch2 3", {"Test: &B&UAcq Memory Test Group&E&C13&&B -- FAILED&E"}},
+    // The interpolator's counts stand still: its captures give one time.
+    {"fault interp", {"Test: &B&UTimebase Test Group&E&C13&&B -- FAILED&E"}},
     // Address lines 7 and 8 of channel 3's memory act as one: the address test's reads that
     // reach past 127 come from other cells (the lines the test names are checked below).
     {"fault addr ch3 7 8", {}},

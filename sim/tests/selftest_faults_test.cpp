@@ -136,7 +136,8 @@ TEST_F(SelfTestFaults, BadRequests) {
                                "fault port ch1 8", "fault port ch0 1", "fault port ch1",
                                "fault input ch5 low", "fault input ch1 high", "fault input ch1",
                                "fault addr ch1 12", "fault addr ch1 1 12", "fault addr ch1 12 32",
-                               "fault addr ch1 12 12", "fault addr ch5 12 13", "fault addr ch1 x 3"};
+                               "fault addr ch1 12 12", "fault addr ch5 12 13", "fault addr ch1 x 3",
+                               "fault interp now"};
   for (const char* line : lines) {
     EXPECT_EQ(Fault(line).substr(0, 5), "error") << line;
     EXPECT_EQ(Fans(), 0u) << line;
