@@ -72,6 +72,9 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     PressControlById(kGroupSelfTest, kSelfTestKvibRemoteStart);
   }
   void CancelSelfTest() override { AbortSelfTest(); }
+  bool RunConverterChipReport(int32_t chip, bool* passed) override {
+    return ::RunConverterChipReport(chip, passed);
+  }
   bool LastSelfTestResult(sSelfTestResult* result) override {
     cSelfTestLog* log = CurrentSelfTestLog();
     if (!log) return cInstrumentCommandNeighbours::LastSelfTestResult(result);

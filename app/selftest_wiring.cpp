@@ -6,6 +6,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/board_id.h"
+#include "acquisition/nvram.h"
 #include "calibration/selftest/monol_diagnostics.h"
 #include "calibration/selftest/monol_io_board.h"
 #include "calibration/selftest/selftest_log.h"
@@ -18,6 +19,8 @@
 #include "families/velmar/selftest/velmar_selftest_board.h"
 #include "families/velmar/selftest/velmar_selftest_tree.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_ostrel_mgr.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
 #include "families/velmar/velmar_selftest_hooks.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
@@ -25,6 +28,12 @@
 #include "gui/selftest_dlg.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/os/vfs.h"
+#include "probes/probe_blocks.h"
+#include "probes/probe_chip.h"
+#include "probes/probe.h"
+#include "probes/probe_globals.h"
+#include "probes/probe_manager.h"
+#include "probes/probe_settings.h"
 #include "remote/commands/instrument_neighbours.h"
 #include "remote/gui_execute.h"
 #include "settings/control.h"
@@ -46,6 +55,11 @@ constexpr int32_t kChannels = 4;
 constexpr int32_t kAuxInput = 36, kLineInput = 37;
 // What of the memory controllers' state is put aside for a run: all of it.
 constexpr int32_t kWholeChipState = 2;
+// The display board's start-up marker: cleared while a run drives the hardware, the clean mark
+// again once the instrument is back.
+constexpr uint32_t kRunMarker = 0, kCleanMarker = 0x5A;
+// A converter's memory self tests as at power-up: the self test and the pattern test.
+constexpr int32_t kBistAndPtestKind = 2;
 
 bool Kept(int32_t group) {
   for (int32_t g : kKeptGroups)
@@ -71,8 +85,43 @@ CSelfTestDlg* OpenUserDialog() {
   return dlg && dlg->IsOpen() ? dlg : nullptr;
 }
 
+void WriteStartupMarker(uint32_t value) {
+  if (g_pNvStartupMarker) g_pNvStartupMarker->Write(value);
+}
+
+// The probes for a run: no probe events, every input's probe at none, so that the run's settings
+// read the inputs themselves. Afterwards each input's probe is identified again from what is
+// plugged in, a user-defined probe (which has no id to read) is put back as it was, the user's
+// probe records and files stay untouched, and the events come back.
+int32_t g_typesBefore[kProbeInputs] = {};
+
+void SetProbesAsideForRun() {
+  if (g_pProbeInterface) g_pProbeInterface->DisableProbeEvents();
+  if (!g_ProbeManager) return;
+  for (int32_t c = 0; c < kProbeInputs; ++c) {
+    const cProbe* p = g_ProbeManager->GetProbe(c);
+    g_typesBefore[c] = p ? p->GetType() : kProbeNone;
+    if (!IsProbeInputPresent(c) || g_typesBefore[c] == kProbeNone) continue;
+    g_ProbeManager->SetProbeType(c, kProbeNone);
+    ProbeManagerNeighbours().ReinitProbeSettings(c, true);
+  }
+}
+
+void BringProbesBack() {
+  if (!g_ProbeManager) return;
+  for (int32_t c = 0; c < kProbeInputs; ++c) {
+    if (!IsProbeInputPresent(c)) continue;
+    if (g_typesBefore[c] != kProbeUser) {
+      g_ProbeManager->IdentifyInput(c);
+    } else if (g_ProbeManager->SetProbeType(c, kProbeUser) == cProbeManager::kIdentified) {
+      ProbeManagerNeighbours().ReinitProbeSettings(c, true);
+    }
+  }
+}
+
 // The run environment: the user's setup aside in slot 17 and back, the settings at their
-// defaults for the run, the cancel box and the remote abort, the self-test controls' values.
+// defaults for the run, the probes and their events, the display board's start-up marker, the
+// cancel box and the remote abort, the self-test controls' values.
 class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
   static CSelfTestDlg* UserDialog(int32_t dialog) {
     return dialog == kSelfTestDialogId ? OpenUserDialog() : nullptr;
@@ -84,11 +133,13 @@ class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
     SaveSetup(kSelfTestSetupSlot, 0);
     PressControlById(kGroupRunActions, kStopId);
     PauseAcquisition();
+    WriteStartupMarker(kRunMarker);
     // The routines' raw records set the memory controllers up for themselves (their correction
     // tables bypassed among it): the chips' whole state goes aside until the run ends.
     if (g_pQuillonUtil) g_pQuillonUtil->SaveChipStates(kWholeChipState);
     for (int32_t g = kFirstResetGroup; g <= kLastResetGroup; ++g)
       if (!Kept(g)) ResetGroupDefaults(g, 0);
+    SetProbesAsideForRun();
     if (Velmar::cVelmarPanelTest* t = Velmar::VelmarPanelTest()) t->ResetPanelTestState();
   }
   // The routines' raw records left the converters and the memory controllers set up for them and
@@ -102,8 +153,11 @@ class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
     if (g_pAcqIF) g_pAcqIF->RestoreHardwareState();
     if (Velmar::g_pVelmarHwObj)
       for (int32_t c = 0; c < kChannels; ++c) Velmar::VelmarSelfTestBoard().RestoreChannel(c);
+    BringProbesBack();
     RecallSetup(kSelfTestSetupSlot, 1, 0);
     CommitSettingChange(0);
+    if (g_pProbeInterface) g_pProbeInterface->EnableProbeEvents();
+    WriteStartupMarker(kCleanMarker);
   }
   void ShowCancelBox() override { ShowCancelDlg(kDefaultPlace, kDefaultPlace); }
   void HideCancelBox() override { HideCancelDlg(HWND()); }
@@ -257,3 +311,18 @@ bool IsSelfTestRunActive() {
 }
 
 void AbortSelfTest() { RequestSelfTestCancel(); }
+
+bool RunConverterChipReport(int32_t chip, bool* passed) {
+  using namespace selftest_wiring;
+  Velmar::cVelmarHwObj* hw = Velmar::g_pVelmarHwObj;
+  cOstrelChip* c = hw ? hw->OstrelChip(chip) : nullptr;
+  Velmar::cVelmarOstrelMgr* mgr = hw ? hw->OstrelMgr() : nullptr;
+  if (!c || !mgr) return false;
+  PauseAcquisition();
+  PressControlById(kGroupRunActions, kStopId);
+  mgr->RunMemoryBist(chip, kBistAndPtestKind);
+  *passed = c->WriteTestReport() != 0;
+  c->ProgramAll();
+  hw->ApplyOstrelCal(chip);
+  return true;
+}

@@ -2,6 +2,7 @@
 // self-test controls (group 39), the Velmar family's self-test hooks, and what the remote
 // commands ask of a run (*TST?, the self-test commands).
 #pragma once
+#include <cstdint>
 
 void InstallSelfTestContracts();
 
@@ -11,3 +12,7 @@ bool RunRemoteSelfTest(bool* passed);
 bool IsSelfTestRunActive();
 // The remote abort of a running test.
 void AbortSelfTest();
+// The converter chip report of chip 0-3 (:DEBug:OSTrel:TEST?): the acquisition stopped, the
+// chip's memory self tests run as at power-up, its report written, the chip programmed and its
+// calibration applied again. False when the board has no such chip; `passed` the report's result.
+bool RunConverterChipReport(int32_t chip, bool* passed);

@@ -176,16 +176,16 @@ uint32_t cMemCtlChip::PortData() {
   if ((Reg(kRegPortControl, 4) & kPortCommand) != kPortRead) return 0;
   const uint64_t a = portAddress_;
   portAddress_ += 4;
-  if (const auto it = overlay_.find(a); it != overlay_.end()) return it->second;
+  if (const auto it = overlay_.find(RamCell(a)); it != overlay_.end()) return it->second;
   uint32_t w = 0;
   for (uint32_t i = 0; i < 4; ++i)
-    w |= uint32_t{static_cast<uint8_t>(CodeLocked(a + i) | stuckRamBits_)} << (8 * i);
+    w |= uint32_t{static_cast<uint8_t>(CodeLocked(RamCell(a + i)) | stuckRamBits_)} << (8 * i);
   return w;
 }
 
 void cMemCtlChip::PortData(uint32_t value) {
   if ((Reg(kRegPortControl, 4) & kPortCommand) != kPortWrite) return;
-  overlay_[portAddress_ & ~uint64_t{3}] = value;
+  overlay_[RamCell(portAddress_ & ~uint64_t{3})] = value;
   portAddress_ += 4;
 }
 
@@ -468,6 +468,11 @@ bool cMemCtlChip::TestDataReadout(uint64_t start, uint32_t count, uint32_t n, bo
 void cMemCtlChip::SetStuckRamBits(uint8_t bits) {
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   stuckRamBits_ = bits;
+}
+
+void cMemCtlChip::SetShortedAddressLines(uint32_t lines) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  shortedLines_ = lines;
 }
 
 // ---- read-out

@@ -113,6 +113,15 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   uint8_t CodeLocked(uint64_t address);
   // Data bits of the acquisition RAM that read 1 whatever was stored (a planted fault; 0: none).
   void SetStuckRamBits(uint8_t bits);
+  // Byte address lines of the acquisition RAM that are shorted together (a planted fault; 0:
+  // none): the lines act as one, high when any of them is, on every RAM-port access, so that
+  // every address that sets one of them reaches the cell with all of them set, which holds what
+  // the acquisition wrote there last.
+  void SetShortedAddressLines(uint32_t lines);
+  // The RAM cell a byte address reaches through the shorted lines.
+  uint64_t RamCell(uint64_t address) const {
+    return address & shortedLines_ ? address | shortedLines_ : address;
+  }
 
  private:
   // Register value by chip offset (bank 1) and width in bytes.
@@ -187,6 +196,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   uint32_t dataAddress_ = 0, dataCount_ = 0;
   uint32_t completionAddress_ = 0;
   uint8_t stuckRamBits_ = 0;
+  uint32_t shortedLines_ = 0;
   mutable std::unique_ptr<cPrbsGen> ditherGen_;
   // The codes the sample source gave for addresses of the last record, kept while the record and
   // the source stay the same (the acquisition memory holds them; read-outs of one record go

@@ -12,6 +12,7 @@
 #include "sim/driver_status.h"
 #include "sim/front_end_dac_node.h"
 #include "sim/hs_status_machine.h"
+#include "sim/ostrel_bus.h"
 #include "sim/ostrel_converter.h"
 #include "sim/signal_source.h"
 #include "sim/sim_random.h"
@@ -34,6 +35,8 @@ constexpr uint64_t kFlushPeriodMs = 1000;
 // How often the boards' clock looks at them at least, in real milliseconds; a running board timer
 // is looked at when it runs out.
 constexpr int kClockPollMs = 1;
+// The point a converter's VOLT_TEST chain selects: its low five bits.
+constexpr int32_t kVoltTestFirst = 0, kVoltTestBits = 5;
 // Bytes the driver sends the front panel when it starts: panel reset.
 constexpr uint8_t kPanelResetBytes[] = {0xC2, 0xE5};
 constexpr size_t kConfigSpaceSize = 256;
@@ -187,12 +190,19 @@ bool ScopeDevice::Allocate() {
   // errors as they stand (planted faults among them), and the converters' test lines.
   velmarRegs_.serial->SetMeasAdcSource(
       [dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
-       source = std::weak_ptr<cSignalSampleSource>(signals_)](uint32_t select)
+       source = std::weak_ptr<cSignalSampleSource>(signals_),
+       converters = std::weak_ptr<cOstrelBus>(velmarRegs_.ostrel)](uint32_t select)
           -> std::optional<double> {
         const auto ports = dacs.lock();
         const auto inputs = source.lock();
         if (!ports || !inputs) return std::nullopt;
         if (auto node = FrontEndNodeAdcVolts(*ports, select, inputs->Errors())) return node;
+        if (const auto bus = converters.lock())
+          if (auto point = ConverterTestPointAdcVolts(select, [&bus](int32_t chip) {
+                return static_cast<int32_t>(bus->ChainField(chip, cOstrelBus::kVoltTestAddress,
+                                                            kVoltTestFirst, kVoltTestBits));
+              }))
+            return point;
         return ConverterTestLineAdcVolts(
             select, [&inputs](int32_t chip) { return inputs->ConverterInputVolts(chip); });
       });
@@ -231,7 +241,8 @@ bool ScopeDevice::Allocate() {
   });
   if (!acqBoard_->AddHandler(cHsStatusMachine::kRegStatus, cHsStatusMachine::kRegControl,
                              std::make_shared<cHsStatusMachine>(*acquisition_, latched)) ||
-      !cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation, latchReset))
+      !(interp_ = cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation,
+                                         latchReset)))
     return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);

@@ -37,6 +37,8 @@
 
 namespace sim {
 
+class cTimebaseInterp;
+
 class ScopeDevice final : public plat::device::Device, private cBoardInterrupts {
  public:
   static constexpr uint32_t kBoardKindVelmar = 1;
@@ -87,6 +89,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // The acquisition the status machine and the memory-controller chips (0-3: slots 2-5) share.
   cSimAcquisition& Acquisition() { return *acquisition_; }
   cMemCtlChip& MemCtlChip(int32_t chip) { return *chips_[static_cast<size_t>(chip)]; }
+  // The Velmar board's timebase interpolator (null on other boards).
+  cTimebaseInterp* Interpolator() { return interp_.get(); }
   // The signals at the inputs and the front end and trigger they pass: the acquisition's sample
   // source unless a test put another in its place.
   cSignalSampleSource& Signals() { return *signals_; }
@@ -139,6 +143,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   std::unique_ptr<cSimAcquisition> acquisition_;
   std::shared_ptr<cSignalSampleSource> signals_;
   std::array<std::shared_ptr<cMemCtlChip>, kMemoryControllerCount> chips_;
+  std::shared_ptr<cTimebaseInterp> interp_;
   std::array<uint32_t, kMemoryControllerCount> chipWindowIds_{};
   // Serves the acquisition board's window; it reaches this device's queues, so the window is
   // removed before the device goes.

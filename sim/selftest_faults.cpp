@@ -10,6 +10,7 @@
 #include "sim/ostrel_bus.h"
 #include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
+#include "sim/timebase_interp.h"
 #include "sim/velmar_board_regs.h"
 
 namespace sim {
@@ -26,13 +27,16 @@ constexpr int32_t kStuckTestDacCode = 8192;
 constexpr int32_t kStageOn = 1;
 const char* const kUsage =
     "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
-    "gain4db ch<n>, input ch<n> low, bist ch<n> <mask>, port ch<n> <bit>, ram ch<n> <bit>, vram <bit>, timer or clear";
+    "gain4db ch<n>, input ch<n> low, bist ch<n> <mask>, port ch<n> <bit>, ram ch<n> <bit>, "
+    "addr ch<n> <line> <line>, vram <bit>, timer, interp or clear";
 // Memory group 0 is the converter's last chain group.
 constexpr int32_t kPlantedChainGroup = 7, kPlantedBank = 0;
 constexpr long kBankMask = 0x1FFFF;
 constexpr long kVramBits = 16;
 constexpr long kConverterOutputBits = 8;
 constexpr long kRamDataBits = 8;
+// Address lines below the word's (0 and 1) choose a byte within a port word, not a cell.
+constexpr long kFirstAddressLine = 2, kAddressLines = 32;
 
 // "ch1" .. "ch4": the input 0-3, or -1.
 int32_t ParseInput(const std::string& text) {
@@ -83,8 +87,11 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
           for (int32_t bank = 0; bank < 2; ++bank) ostrel->SetBadMemoryBits(chip, g, bank, 0);
     device.DisplayBoard().SetStuckBankABits(0);
     device.DisplayBoard().SetTimerStopped(false);
-    for (int32_t chip = 0; chip < ScopeDevice::kMemoryControllerCount; ++chip)
+    if (cTimebaseInterp* interp = device.Interpolator()) interp->SetCountsStuck(false);
+    for (int32_t chip = 0; chip < ScopeDevice::kMemoryControllerCount; ++chip) {
       device.MemCtlChip(chip).SetStuckRamBits(0);
+      device.MemCtlChip(chip).SetShortedAddressLines(0);
+    }
     return "ok faults cleared";
   }
   if (words.size() == 4 && words[1] == "bist") {
@@ -118,6 +125,17 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     device.MemCtlChip(input).SetStuckRamBits(static_cast<uint8_t>(1u << bit));
     return "ok " + words[2] + " acquisition RAM data bit " + words[3] + " stuck high";
   }
+  if (words.size() == 5 && words[1] == "addr") {
+    const int32_t input = ParseInput(words[2]);
+    long a = 0, b = 0;
+    if (input < 0) return "error addr takes an input ch1 to ch4";
+    auto line = [](long v) { return v >= kFirstAddressLine && v < kAddressLines; };
+    if (!ParseInt(words[3], &a) || !ParseInt(words[4], &b) || !line(a) || !line(b) || a == b)
+      return "error addr takes two different address lines 2 to 31";
+    device.MemCtlChip(input).SetShortedAddressLines(1u << a | 1u << b);
+    return "ok " + words[2] + " acquisition RAM address lines " + words[3] + " and " + words[4] +
+           " shorted";
+  }
   if (words.size() == 3 && words[1] == "vram") {
     long bit = 0;
     if (!ParseInt(words[2], &bit) || bit < 0 || bit >= kVramBits)
@@ -128,6 +146,12 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
   if (words.size() == 2 && words[1] == "timer") {
     device.DisplayBoard().SetTimerStopped(true);
     return "ok display timer stopped";
+  }
+  if (words.size() == 2 && words[1] == "interp") {
+    cTimebaseInterp* interp = device.Interpolator();
+    if (!interp) return "error the simulated board has no timebase interpolator";
+    interp->SetCountsStuck(true);
+    return "ok timebase interpolator counts stuck";
   }
   if (words.size() == 3 && words[1] == "fans") {
     long mask = 0;

@@ -12,15 +12,25 @@
 
 namespace sim {
 
-bool cTimebaseInterp::AddTo(cAcquisitionBoard& board, cSimAcquisition& acq,
-                            int32_t bestHesitation, SwitchWatch watch) {
+std::shared_ptr<cTimebaseInterp> cTimebaseInterp::AddTo(cAcquisitionBoard& board,
+                                                        cSimAcquisition& acq,
+                                                        int32_t bestHesitation,
+                                                        SwitchWatch watch) {
   auto interp = std::make_shared<cTimebaseInterp>(acq, bestHesitation, std::move(watch));
-  return board.AddHandler(kRegHesitation, kRegCoarse, interp) &&
-         board.AddHandler(kRegLatches, kRegLatches, interp);
+  if (!board.AddHandler(kRegHesitation, kRegCoarse, interp) ||
+      !board.AddHandler(kRegLatches, kRegLatches, interp))
+    return nullptr;
+  return interp;
+}
+
+void cTimebaseInterp::SetCountsStuck(bool stuck) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  stuck_ = stuck;
 }
 
 void cTimebaseInterp::Capture(uint32_t hesitation) {
-  const uint64_t key = Mix(++captures_);
+  // Stuck counts read as a capture of the first key would, every time.
+  const uint64_t key = stuck_ ? Mix(1) : Mix(++captures_);
   const int32_t distance =
       std::abs(static_cast<int32_t>(hesitation & 0xFF) - bestHesitation_);
   const int32_t spread = static_cast<int32_t>((key >> 8) % (2 * kSpread + 1)) - kSpread;

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "sim/board_register_handler.h"
 #include "sim/sim_acquisition.h"
@@ -46,9 +47,16 @@ class cTimebaseInterp final : public cBoardRegisterHandler {
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
 
-  // Adds the interpolator's registers to the board; false when a range is taken.
-  static bool AddTo(class cAcquisitionBoard& board, cSimAcquisition& acq,
-                    int32_t bestHesitation = kBestHesitation, SwitchWatch watch = {});
+  // Adds the interpolator's registers to the board: the interpolator, or null when a range is
+  // taken.
+  static std::shared_ptr<cTimebaseInterp> AddTo(class cAcquisitionBoard& board,
+                                                cSimAcquisition& acq,
+                                                int32_t bestHesitation = kBestHesitation,
+                                                SwitchWatch watch = {});
+
+  // A planted fault: the counts stand still, every capture reads the same coarse and fine count
+  // whatever the trigger's phase.
+  void SetCountsStuck(bool stuck);
 
  private:
   void Capture(uint32_t hesitation);
@@ -61,6 +69,7 @@ class cTimebaseInterp final : public cBoardRegisterHandler {
   uint64_t captureRecord_ = 0;  // records completed when the capture was taken
   uint64_t busyUntilNs_ = 0;
   sTriggerTiming reading_;
+  bool stuck_ = false;
 };
 
 }  // namespace sim

@@ -50,6 +50,9 @@ constexpr double kVelmarInputModelChipOffsetVolts = -10.0,
                  kVelmarInputModelChipVoltsPerCode = 0.0012816;
 constexpr int32_t kHalfCode = 8192;
 constexpr double kRangeBase = 4096, kRangeSpan = 8192;
+// The 6 dB stage: at its highest gain up to this gain DAC code, switched out at code 0.
+constexpr int32_t kHighestGainCode = 8192, kStageOutCode = 0;
+constexpr double kStageOutShare = 2.0;  // 6 dB
 // The gain DAC's knee, above which a DAC with a top folds back, a code of range per code.
 constexpr int32_t kGainKnee = 15200;
 // The open input's bias volts per null DAC code away from its null.
@@ -87,6 +90,13 @@ constexpr int32_t kFirstModel = 21;
 
 double VelmarInputModelChipVolts(int32_t code) {
   return kVelmarInputModelChipOffsetVolts + kVelmarInputModelChipVoltsPerCode * code;
+}
+
+// The gain DAC code that sets the range, for a code written with a top.
+double GainDacRangeCode(int32_t code, int32_t top) {
+  if (top <= kGainKnee || code <= kGainKnee) return code;
+  if (code <= top) return 2.0 * kGainKnee - code;
+  return 2.0 * kGainKnee - 2.0 * top + code;
 }
 
 }  // namespace
@@ -128,10 +138,10 @@ double BiasVolts(const sFrontEndError& error, int32_t nullCode, double share) {
   return share * kBiasVoltsPerNullCode * (nullCode - error.biasNull);
 }
 
-double GainDacRangeCode(int32_t code, int32_t top) {
-  if (top <= kGainKnee || code <= kGainKnee) return code;
-  if (code <= top) return 2.0 * kGainKnee - code;
-  return 2.0 * kGainKnee - 2.0 * top + code;
+double GainDacExpansion(int32_t code, int32_t top) {
+  const double highest = (kHighestGainCode - kRangeBase) / kRangeSpan;
+  if (code == kStageOutCode) return highest * kStageOutShare;
+  return std::max(highest, (GainDacRangeCode(code, top) - kRangeBase) / kRangeSpan);
 }
 
 sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double modelBandwidthHz,
@@ -156,8 +166,7 @@ sVelmarInput DecodeVelmarInput(const cAd5532Ports& dacs, int32_t input, double m
                                            : VelmarInputModelChipVolts(code(kStage4dB)) > 0 ? 1 : 0};
   const sScaleFigures figures = StageFigures(stages);
   if (figures.scale < 0) return fail("no scale uses this attenuator mode");
-  const double expansion = (GainDacRangeCode(code(kGain), error.gainTop) - kRangeBase) / kRangeSpan;
-  if (!(expansion > 0)) return fail("the gain DAC is below the range curve");
+  const double expansion = GainDacExpansion(code(kGain), error.gainTop);
   double gain = 1;
   if (code(kStage1dB) != cAd5532Ports::kNoCode && VelmarInputModelChipVolts(code(kStage1dB)) > 0)
     gain *= kOneDb;

@@ -12,7 +12,10 @@
 //                     stage switched on with the pad or the attenuator (no scale does that; a
 //                     stage stuck on does) adds to that scale the stage's own share of the two
 //                     smallest scales (half the full scale, 0.0005 / 0.00062 the volts per code)
-//   expansion         (gain DAC code (9) - 4096) / 8192: the default range curve 4096 + 8192 e/N
+//   expansion         (gain DAC code (9) - 4096) / 8192: the default range curve 4096 + 8192 e/N;
+//                     the gain DAC drives the 6 dB stage, at its highest gain (expansion 0.5)
+//                     from code 8192 down to code 1; code 0 switches the stage out, 6 dB less
+//                     gain than its highest (expansion 1)
 //   volts per code    the scale's default linearity slope x expansion, over the 1 dB stage (11,
 //                     x 10^(1/20) when on) and the vernier (10, 10^(3/20 (code - 8192)/8192))
 //   offset            (user offset code (7) - 8192) / the scale's default codes per volt
@@ -94,8 +97,9 @@ struct sFrontEndError {
 // at the null DAC's code (none without a bias or a code).
 double BiasVolts(const sFrontEndError& error, int32_t nullCode, double share);
 
-// The gain DAC code that sets the range, for a code written with a top (0: none).
-double GainDacRangeCode(int32_t code, int32_t top);
+// The expansion the gain DAC's code gives the input (the 6 dB stage, above), for a code written
+// with a top (0: none).
+double GainDacExpansion(int32_t code, int32_t top);
 
 struct sVelmarComparatorState {
   bool on = false;

@@ -54,10 +54,26 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
     }
     return failed;
   }
-  // `*TST?`'s answer.
-  static std::string SelfTest(LanClient& c) {
+  // `*TST?`'s answer, with the inputs freed as the test's instructions ask (their shorting caps
+  // on: a signal on an input moves the mean codes the gain checks compare) and given back after.
+  static std::string SelfTest(LanClient& c, SimControl& sim) {
+    std::string reply;
+    if (!sim.Ask("cap all", &reply)) return reply;
     if (!c.Send("*TST?\n")) return "";
-    return c.ReadLine(kSelfTestWatchdogMs);
+    const std::string answer = c.ReadLine(kSelfTestWatchdogMs);
+    if (!sim.Ask("cap none", &reply)) return reply;
+    return answer;
+  }
+  // The last run in the service log holds `text` in one of its lines.
+  bool LastRunHolds(const std::string& text) {
+    std::ifstream in(root.Host("drives/c/scope/selftest/SerTestLog.txt"));
+    bool found = false;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.find("** Test Run **") != std::string::npos) found = false;
+      if (line.find(text) != std::string::npos) found = true;
+    }
+    return found;
   }
 
   int port = 0;
@@ -81,10 +97,20 @@ struct sPlanted {
 const sPlanted kPlanted[] = {
     {"fault testdac ch2 bent",
      {"Channel 2 Front End Dac Linearity Maximum Error Test&C13&&C26&&C29&&C29& -- FAILED&E"}},
-    {"fault testdac ch4 stuck",
-     {"Channel 4 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- FAILED&E",
-      "Channel 4 Test Dac MaxMin Test Failed"}},
+    {"fault testdac ch3 stuck",
+     {"Channel 3 Front End Dac Linearity Average Error Test&C13&&C26&&C29&&C29& -- FAILED&E",
+      "Channel 3 Test Dac MaxMin Test Failed"}},
+    // Channel 4's 4 dB stage stays on: switching it off lowers nothing, and its gain lines fail.
+    {"fault gain4db ch4",
+     {"Channel 4 4 dB Step&C13&&C26&&C29&&C29& -- FAILED&E",
+      "Channel 4 Gain Step Test&C13&&C26&&C29&&C29& -- FAILED&E",
+      "Channel 4 Gain Vernier Test&C13&&C26&&C29&&C29& -- FAILED&E"}},
     {"fault ram ch2 3", {"Test: &B&UAcq Memory Test Group&E&C13&&B -- FAILED&E"}},
+    // The interpolator's counts stand still: its captures give one time.
+    {"fault interp", {"Test: &B&UTimebase Test Group&E&C13&&B -- FAILED&E"}},
+    // Address lines 7 and 8 of channel 3's memory act as one: the address test's reads that
+    // reach past 127 come from other cells (the lines the test names are checked below).
+    {"fault addr ch3 7 8", {}},
     // Input 1 never reaches its pattern level: every check that needs the trigger fails.
     {"fault input ch1 low",
      {"Failed Pattern trigger mode Entered", "Failed Pattern trigger mode Exited",
@@ -142,7 +168,7 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
   measureFast("before the self test");
 
   // A healthy board passes every test.
-  EXPECT_EQ(SelfTest(c), "0") << v.ErrorText();
+  EXPECT_EQ(SelfTest(c, sim), "0") << v.ErrorText();
   const std::set<std::string> before = FailedLinesOfTheLastRun();
   EXPECT_TRUE(before.empty());
   userSetupIsBack("after the first self test");
@@ -154,8 +180,12 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
   }
   expected.insert(kVerticalFailed);
   expected.insert("&BFinal Result: &E&B&UScope SelfTest&E&C13&&B -- FAILED&E");
-  EXPECT_EQ(SelfTest(c), "1") << v.ErrorText();
+  EXPECT_EQ(SelfTest(c, sim), "1") << v.ErrorText();
   EXPECT_EQ(FailedLinesOfTheLastRun(), expected);
+  for (const char* line : {"address test failed on Chan 3 addr line A11",
+                           "address test failed on Chan 3 addr line A17"})
+    EXPECT_TRUE(LastRunHolds(line)) << line;
+  EXPECT_FALSE(LastRunHolds("address test failed on Chan 3 addr line A10"));
   userSetupIsBack("after the self test with the planted faults");
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();

@@ -259,7 +259,9 @@ TEST_F(VelmarSimStartup, TheSynthesizerSensorsAndMeasurementAdcWorkOnTheBoardBus
   auto& serial = *device->VelmarRegisters().serial;
   serial.SetTemperature(4, 41.0);
   serial.SetTemperature(0, 20.0);
-  serial.SetMeasAdcVolts(cHSMeasAdc::SelectCode(6, 0), 2.0);
+  // Input 4 of the multiplexer (read as half the ADC's volts): inputs 1 and 6 carry the
+  // converters' test points.
+  serial.SetMeasAdcVolts(cHSMeasAdc::SelectCode(4, 0), 2.0);
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
   ASSERT_NE(Velmar::g_pVelmarHwObj, nullptr);
@@ -270,7 +272,7 @@ TEST_F(VelmarSimStartup, TheSynthesizerSensorsAndMeasurementAdcWorkOnTheBoardBus
             1u | cPllLatches::kBringUpA << 2 | cPllLatches::kBringUpB << 7 | 1u << 20);
   EXPECT_DOUBLE_EQ(Velmar::g_pVelmarHwObj->ReadTemperature(), 41.0);
   ASSERT_NE(Velmar::g_pVelmarHwObj->MeasAdc(), nullptr);
-  EXPECT_NEAR(Velmar::g_pVelmarHwObj->MeasAdc()->MeasureAvg(6, 0), 2.0, 1e-3);
+  EXPECT_NEAR(Velmar::g_pVelmarHwObj->MeasAdc()->MeasureAvg(4, 0), 1.0, 1e-3);
   for (const auto& box : boxes.Shown()) ADD_FAILURE() << "box: " << box.text;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);

@@ -96,6 +96,12 @@ class cInstrumentCommandNeighbours {
   // The results of the last attenuator test; false when there are none.
   virtual bool AttenuatorTestResults(sAttenuatorTestResults* /*results*/) { return false; }
 
+  // ---- converter chips
+  // Converter chip `chip`'s report (its chains, memory self tests and test points, written to the
+  // report file) with the acquisition stopped, the chip programmed and calibrated again after
+  // it: false when the board has no such chip, else `*passed` the report's result.
+  virtual bool RunConverterChipReport(int32_t /*chip*/, bool* /*passed*/) { return false; }
+
   // ---- hardware
   // The hardware items available. Until the self-test framework names them, the channel items
   // are the model's installed analog inputs on their first slice, and no trigger item is known.

@@ -46,7 +46,7 @@ constexpr uint32_t kCodeAvailable = 16, kCodeAutoscale = 32, kCodeAutoscaleVerti
                    kCodeStoreSetup = 50, kCodeStoreWaveform = 51, kCodeView = 56,
                    kCodeSelfTest = 585, kCodeSelfTestCancel = 586,
                    kCodeAttenuatorTest = 587, kCodeDebugDialog = 686,
-                   kCodeDebugControl = 703;
+                   kCodeDebugControl = 703, kCodeConverterTest = 707;
 
 // Run controls (group 43), the trigger sweep, the histogram display and the self tests.
 constexpr int32_t kRunSingle = 3, kRunAutoscale = 5, kRunVerticalAutoscale = 27;
@@ -438,6 +438,18 @@ pxl_status CancelSelfTest(sPxlParser*, const sPxlCommand*, const char**) {
   return 0;
 }
 
+// The converter chips' report: chips 0-3; a board without the chip refuses it as well.
+constexpr int32_t kConverterChips = 4;
+
+pxl_status QueryConverterTest(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
+  const int32_t chip = ValueAt(cmd, 0);
+  if (chip < 0 || chip >= kConverterChips) return PXL_ERR_OUT_OF_RANGE;
+  bool passed = false;
+  if (!InstrumentCommandNeighbours().RunConverterChipReport(chip, &passed))
+    return PXL_ERR_OUT_OF_RANGE;
+  return ReplyText(c, reply, passed ? "Ostrel Test OK" : "Failed BIST or Reg Test");
+}
+
 }  // namespace
 
 // The main view's dialogs by their keyword's number; a number the view's table does not hold is
@@ -513,6 +525,7 @@ std::span<const sCommandHandler> RootHandlers() {
       {kCodeSingle, Single, nullptr, kNone},
       {kCodeDebugDialog, OpenDialogByNumber, QueryDialogByNumber,
        MakeParams({{kParamChoice, kDialogWords}}), kNone},
+      {kCodeConverterTest, nullptr, QueryConverterTest, kNone, MakeParams({{kParamInt}})},
       {kCodeDebugControl, SetAnyControl, nullptr,
        MakeParams({{kParamInt}, {kParamInt}, {kParamNumber}})},
       {kCodeBlank, Blank, nullptr, kView},

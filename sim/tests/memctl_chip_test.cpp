@@ -584,4 +584,30 @@ TEST_F(MemCtlChipTest, TestDataReadsOutAsMinMaxAndFollowsTheCompressorsGenerator
   }
 }
 
+// Shorted address lines act as one on the RAM port: an address that sets either line reads the
+// cell with both set; addresses that set neither read their own cells; sound lines read each
+// address's own cell.
+TEST_F(MemCtlChipTest, ShortedAddressLinesReadTheCellWithBothLinesSet) {
+  SetSource(sim::cPatternSource::Ramp(10, 3));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  constexpr uint32_t kWords = 4;
+  auto read = [&](uint32_t address) {
+    std::vector<uint32_t> words(kWords);
+    EXPECT_TRUE(C(1).acqMem.ReadBlock(words.data(), address, kWords)) << address;
+    return words;
+  };
+  const std::vector<uint32_t> both = read(0x30), low = read(0x10), high = read(0x20),
+                              neither = read(0x40);
+  ASSERT_NE(low, both);
+  ASSERT_NE(high, both);
+  device->MemCtlChip(1).SetShortedAddressLines(0x30);
+  EXPECT_EQ(read(0x10), both);
+  EXPECT_EQ(read(0x20), both);
+  EXPECT_EQ(read(0x30), both);
+  EXPECT_EQ(read(0x40), neither);
+  device->MemCtlChip(1).SetShortedAddressLines(0);
+  EXPECT_EQ(read(0x10), low);
+}
+
 }  // namespace memctl_chip_test

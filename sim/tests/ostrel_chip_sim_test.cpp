@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acquisition/hw_reg.h"
+#include "acquisition/meas_adc.h"
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
 #include "core/instrument_info.h"
@@ -114,6 +115,33 @@ class OstrelOnSimBoard : public ::testing::Test {
   uint32_t id_ = 0;
   int32_t hwPresent_ = 0;
 };
+
+// The point a chip's VOLT_TEST selects reaches the measurement ADC where the instrument reads a
+// chip's test points (its inputs 1 and 6 at the chip's base): the point's volts, doubled on input
+// 1 (read as half the ADC's volts); the other chips' codes answer their own points.
+TEST_F(OstrelOnSimBoard, TheSelectedVoltageTestPointReachesTheMeasurementAdc) {
+  MakeChips();
+  const int32_t points[Bus::kChips] = {0, 13, 31, 8};
+  for (int32_t n = 0; n < Bus::kChips; ++n) chips[n]->SetVoltageTest(points[n]);
+  const auto selected = [&](int32_t chip) {
+    return static_cast<int32_t>(models.ostrel->ChainField(chip, Bus::kVoltTestAddress, 0, 5));
+  };
+  constexpr int32_t kMainInput = 1, kSecondInput = 6;
+  for (int32_t n = 0; n < Bus::kChips; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(selected(n), points[n]);
+    const double volts = sim::ConverterTestPointVolts(points[n]);
+    const auto main = sim::ConverterTestPointAdcVolts(
+        cHSMeasAdc::SelectCode(kMainInput, static_cast<uint32_t>(n)), selected);
+    const auto second = sim::ConverterTestPointAdcVolts(
+        cHSMeasAdc::SelectCode(kSecondInput, static_cast<uint32_t>(n)), selected);
+    ASSERT_TRUE(main && second);
+    EXPECT_DOUBLE_EQ(*main, 2.0 * volts);
+    EXPECT_DOUBLE_EQ(*second, volts);
+  }
+  EXPECT_DOUBLE_EQ(sim::ConverterTestPointVolts(8), 3.1);  // A3VDD, read on the second input
+  EXPECT_FALSE(sim::ConverterTestPointAdcVolts(sim::ConverterTestLineSelect(0, 0), selected));
+}
 
 TEST_F(OstrelOnSimBoard, ChipsProbeTheirChainsAtTheBoardsLengths) {
   struct Case {

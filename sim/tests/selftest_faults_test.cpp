@@ -7,6 +7,7 @@
 
 #include "sim/acquisition_board.h"
 #include "sim/hs_serial_bus.h"
+#include "sim/memctl_chip.h"
 #include "sim/ostrel_bus.h"
 #include "sim/scope_device.h"
 #include "sim/selftest_faults.h"
@@ -108,6 +109,22 @@ TEST_F(SelfTestFaults, BadConverterMemoryBitsAnswerItsMemoryTest) {
   EXPECT_EQ(ostrel->ChainField(1, sim::cOstrelBus::kMemBistAddress, kLastGroup + 2, 17), 0u);
 }
 
+// Shorted address lines of an input's acquisition RAM: the lines named act as one until "clear".
+TEST_F(SelfTestFaults, ShortedAddressLinesLandInTheInputsMemoryController) {
+  ASSERT_EQ(Fault("fault addr ch2 12 13").substr(0, 2), "ok");
+  sim::cMemCtlChip& chip = device->MemCtlChip(1);
+  struct sCase {
+    uint64_t address, cell;
+  };
+  for (const sCase& c : {sCase{0x1000, 0x3000}, sCase{0x2004, 0x3004}, sCase{0x3000, 0x3000},
+                         sCase{0x0FFC, 0x0FFC}}) {
+    EXPECT_EQ(chip.RamCell(c.address), c.cell) << c.address;
+  }
+  EXPECT_EQ(device->MemCtlChip(0).RamCell(0x1000), 0x1000u);
+  EXPECT_EQ(Fault("fault clear").substr(0, 2), "ok");
+  EXPECT_EQ(chip.RamCell(0x1000), 0x1000u);
+}
+
 TEST_F(SelfTestFaults, BadRequests) {
   const char* const lines[] = {"fault",          "fault fans",      "fault fans 0x20",
                                "fault fans -1",  "fault fans x",    "fault temp 5 20",
@@ -117,7 +134,10 @@ TEST_F(SelfTestFaults, BadRequests) {
                                "fault bist ch5 3", "fault bist ch1 0x20000", "fault bist ch1",
                                "fault vram 16", "fault vram -1", "fault timer now",
                                "fault port ch1 8", "fault port ch0 1", "fault port ch1",
-                               "fault input ch5 low", "fault input ch1 high", "fault input ch1"};
+                               "fault input ch5 low", "fault input ch1 high", "fault input ch1",
+                               "fault addr ch1 12", "fault addr ch1 1 12", "fault addr ch1 12 32",
+                               "fault addr ch1 12 12", "fault addr ch5 12 13", "fault addr ch1 x 3",
+                               "fault interp now"};
   for (const char* line : lines) {
     EXPECT_EQ(Fault(line).substr(0, 5), "error") << line;
     EXPECT_EQ(Fans(), 0u) << line;

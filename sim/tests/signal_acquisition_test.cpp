@@ -368,6 +368,29 @@ TEST_F(FrontEndErrorTest, AGainDacTopFoldsTheRangeBack) {
   }
 }
 
+// The gain DAC drives the 6 dB stage: from code 8192 down to code 1 the stage is at its highest
+// gain (the range the curve gives at 8192), and code 0 switches it out, 6 dB less gain (twice the
+// range); from 8192 up the range curve holds.
+TEST_F(FrontEndErrorTest, TheGainDacsCodeZeroSwitchesTheSixDbStageOut) {
+  ProgramScale(0, 0.0);
+  sSignal s;
+  s.offset = 0.020;
+  SetSignal(s);
+  struct sCase {
+    int32_t code;
+    double expansion;
+  };
+  for (const sCase& c : {sCase{0, 1.0}, sCase{1, 0.5}, sCase{4096, 0.5}, sCase{8192, 0.5},
+                         sCase{12288, 1.0}, sCase{13824, 1.1875}}) {
+    SCOPED_TRACE(c.code);
+    Dac(kInput, 9, c.code);
+    const sim::sVelmarInput in = device->Signals().Input(kInput);
+    ASSERT_TRUE(in.programmed) << in.why;
+    EXPECT_NEAR(in.expansion, c.expansion, 1e-12);
+    EXPECT_NEAR(MeanCode(), 127.5 + 0.020 / (0.0005 * c.expansion), 0.1);
+  }
+}
+
 // An input's bias moves it 10.6 uV per null DAC code away from its null when open, a tenth of
 // that on the Aux Out cable, nothing under a shorting cap.
 TEST_F(FrontEndErrorTest, TheInputBiasFollowsTheNullDacAndTheTermination) {

@@ -58,6 +58,24 @@ TEST_F(TimebaseInterpTest, CapturesGiveDistinctReadingsAndBusyClears) {
   EXPECT_EQ(BoardWord(Interp::kRegLatches), Interp::kStart);
 }
 
+// Stuck counts: every capture reads the same coarse and fine count until the counts run again.
+TEST_F(TimebaseInterpTest, StuckCountsReadTheSameForEveryCapture) {
+  auto readings = [&] {
+    std::set<double> seen;
+    for (int32_t i = 0; i < 16; ++i) {
+      Capture();
+      clock->AdvanceNs(Interp::kBusyNs);
+      seen.insert(FineNs());
+    }
+    return seen.size();
+  };
+  ASSERT_NE(device->Interpolator(), nullptr);
+  device->Interpolator()->SetCountsStuck(true);
+  EXPECT_EQ(readings(), 1u);
+  device->Interpolator()->SetCountsStuck(false);
+  EXPECT_GE(readings(), 8u);
+}
+
 TEST_F(TimebaseInterpTest, TheHesitationScanFindsTheDefault) {
   // As the hesitation calibration scans: the code with the most negative mean of 20 captures.
   int32_t best = -1;

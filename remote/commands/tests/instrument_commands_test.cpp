@@ -69,6 +69,14 @@ class cFakeInstrument : public cInstrumentCommandNeighbours {
     windowCommands.push_back(id);
     return true;
   }
+  // Chips 0 and 2 pass their report, chip 1 fails it, chip 3 is missing.
+  bool RunConverterChipReport(int32_t chip, bool* passed) override {
+    reports.push_back(chip);
+    if (chip == 3) return false;
+    *passed = chip != 1;
+    return true;
+  }
+  static inline std::vector<int32_t> reports;
   static inline std::vector<int32_t> runState;
   static inline std::vector<int32_t> runButtons;
   static inline std::vector<int32_t> dialogs;
@@ -720,6 +728,35 @@ TEST_F(InstrumentCommands, SelfTestBeforeAnyTest) {
   EXPECT_EQ(Error(), 0);
   Internal(":SELF:CANC");
   EXPECT_EQ(Error(), 0);
+}
+
+// The converter chip report answers the report's verdict; a chip outside 0-3 never reaches the
+// board, and one the board lacks is refused.
+TEST_F(InstrumentCommands, TheConverterChipReportAnswersItsVerdict) {
+  ServiceCommandsOn on;
+  struct sCase {
+    const char* query;
+    const char* reply;  // null: refused
+    std::vector<int32_t> reached;
+  };
+  const sCase cases[] = {{":DEB:OST:TEST? 0", "Ostrel Test OK", {0}},
+                         {":DEBUG:OSTREL:TEST? 1", "Failed BIST or Reg Test", {1}},
+                         {":DEB:OST:TEST? 3", nullptr, {3}},
+                         {":DEB:OST:TEST? 4", nullptr, {}},
+                         {":DEB:OST:TEST? -1", nullptr, {}}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.query);
+    cFakeInstrument::reports.clear();
+    const std::string reply = Ask(c.query);
+    if (c.reply) {
+      EXPECT_EQ(reply, c.reply);
+      EXPECT_EQ(Error(), 0);
+    } else {
+      EXPECT_EQ(reply, "");
+      EXPECT_EQ(Error(), -222) << "data out of range";
+    }
+    EXPECT_EQ(cFakeInstrument::reports, c.reached);
+  }
 }
 
 TEST_F(InstrumentCommands, StoreSetupPassesTheRegisterOn) {
