@@ -6,7 +6,6 @@
 #include <iterator>
 #include <memory>
 
-#include "acquisition/shift_reg.h"
 #include "calibration/cal_step.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
@@ -77,15 +76,6 @@ void cVelmarOstrelCalMgr::ApplyCalData(int32_t /*interleaved*/) {
   ApplyCal(*area);
 }
 
-void cVelmarOstrelCalMgr::SendChanged(int32_t address, std::vector<uint8_t>& sent) {
-  cOstrelShiftReg* chain = GetChip() ? GetChip()->GetChain(address) : nullptr;
-  if (!chain) return;
-  const uint8_t* image = chain->Image();
-  if (sent.size() == chain->ImageBytes() && std::equal(sent.begin(), sent.end(), image)) return;
-  chain->Send();
-  sent.assign(image, image + chain->ImageBytes());
-}
-
 bool cVelmarOstrelCalMgr::ApplyCal(const sVelmarVertChanCal& cal) {
   using namespace velmar_ostrel_cal_mgr;
   cOstrelChip* chip = GetChip();
@@ -123,8 +113,8 @@ bool cVelmarOstrelCalMgr::ApplyCal(const sVelmarVertChanCal& cal) {
       for (int32_t j = 0; j < cOstrelChip::kWeights; ++j)
         chip->SetRadixCoef(s, g, j, OstrelRadixCoefficient(w.weight, w.offset, g, j));
   }
-  SendChanged(kOstrelSamplCal, sentGainDacs_);
-  SendChanged(kOstrelRadixCoefs, sentRadix_);
+  chip->WriteSamplCal();
+  chip->WriteRadixCoefs();
   if (cal.is12Bit != 0 && g_pOstrelMgr) g_pOstrelMgr->RestartAdcClocks();
   return timingOk;
 }

@@ -459,12 +459,8 @@ TEST_F(OstrelOnSimBoard, TheDumpsFollowTheConvertersOutputTests) {
   source.SetErrors(errors);
   ++record;
   EXPECT_EQ(code(160 + 1), 1 | 0x40);
-  // The memory controllers' path of an input without seeded converter errors keeps the input's
-  // code near mid-scale.
-  for (int64_t k = 0; k < 8; ++k) {
-    EXPECT_GE(code(k, false), mid - 8) << k;
-    EXPECT_LE(code(k, false), mid + 8) << k;
-  }
+  // The memory controllers take the converter's codes too, without the dumps' stuck line.
+  for (int64_t k = 0; k < 8; ++k) EXPECT_EQ(code(k, false), k) << k;
 }
 
 }  // namespace ostrel_chip_sim_test

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "acquisition/shift_reg.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_hw_obj.h"
@@ -89,6 +91,32 @@ TEST_F(VelmarOstrelCal, SliceDacsBeyondTheChipsFieldsAreWrittenAtTheirTop) {
     EXPECT_EQ(chip1->GetSliceOffsetDac(4) & 0xF, c.chipOffset) << c.offset;
     EXPECT_EQ(Area().sliceDac[4][0], c.gain);  // the block keeps the step's value
     EXPECT_EQ(Area().sliceDac[4][1], c.offset);
+  }
+}
+
+// The self test's register test sends a random pattern into each chain and puts only the image
+// back; the calibration applied after it must leave the chip holding the image again, although
+// the image is what the calibration sent the time before.
+TEST_F(VelmarOstrelCal, ApplyingTheCalibrationOverwritesWhatATestShiftedIn) {
+  struct Case {
+    int32_t chain;
+    uint8_t pattern;
+  };
+  for (const Case& c : {Case{kOstrelSamplCal, 0xA5}, Case{kOstrelRadixCoefs, 0xFF},
+                        Case{kOstrelRadixCoefs, 0x00}}) {
+    ostrelCal->ApplyCal(Area());
+    cOstrelShiftReg* chain = chip1->GetChain(c.chain);
+    ASSERT_NE(chain, nullptr);
+    const std::vector<uint8_t> image(chain->Image(), chain->Image() + chain->ImageBytes());
+    std::vector<uint8_t> pattern(image.size(), c.pattern);
+    chain->PutBits(0, pattern.data(), chain->Length());
+    chain->Send();
+    chain->PutBits(0, image.data(), chain->Length());
+    ostrelCal->ApplyCal(Area());
+    int32_t wrong = 0;
+    for (int32_t k = 0; k < chain->Length(); ++k)
+      if (bus.Bit(c.chain, k) != chain->GetBit(k)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "chain " << c.chain << " pattern " << int{c.pattern};
   }
 }
 
