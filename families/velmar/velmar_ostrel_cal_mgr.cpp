@@ -61,6 +61,12 @@ void cVelmarOstrelCalMgr::LoadBlockFromArea() {
                 sizeof block_);
 }
 
+void cVelmarOstrelCalMgr::StoreBlockInArea() {
+  if (sVelmarVertChanCal* area = Area())
+    std::memcpy(reinterpret_cast<uint8_t*>(area) + velmar_ostrel_cal_mgr::kAreaStart, &block_,
+                sizeof block_);
+}
+
 void cVelmarOstrelCalMgr::SetDefaults(int32_t /*interleaved*/, int32_t full) {
   sVelmarVertChanCal* area = Area();
   if (!area) return;
@@ -69,11 +75,8 @@ void cVelmarOstrelCalMgr::SetDefaults(int32_t /*interleaved*/, int32_t full) {
 }
 
 void cVelmarOstrelCalMgr::ApplyCalData(int32_t /*interleaved*/) {
-  sVelmarVertChanCal* area = Area();
-  if (!area) return;
-  std::memcpy(reinterpret_cast<uint8_t*>(area) + velmar_ostrel_cal_mgr::kAreaStart, &block_,
-              sizeof block_);
-  ApplyCal(*area);
+  StoreBlockInArea();
+  if (const sVelmarVertChanCal* area = Area()) ApplyCal(*area);
 }
 
 bool cVelmarOstrelCalMgr::ApplyCal(const sVelmarVertChanCal& cal) {
@@ -181,16 +184,17 @@ int32_t cVelmarOstrelCalMgr::RunSequence(int32_t channel, const std::vector<eSte
   channel_ = channel;
   if (ostrelIf_) ostrelIf_->SelectChip();
   LoadBlockFromArea();
+  int32_t result = 0;
   for (eStep s : steps) {
     std::unique_ptr<cOstrelCalStep> step(MakeStep(s));
-    const int32_t result = step ? step->Run() : kOstrelStepFailed;
-    if (result != 0) {
-      SetFailed(1);
-      return result;
-    }
+    result = step ? step->Run() : kOstrelStepFailed;
+    if (result != 0) break;
   }
-  SetFailed(0);
-  return 0;
+  // What the steps left in the working block stays in the area, applied or not (the peaking
+  // step leaves its best pair there without applying it).
+  StoreBlockInArea();
+  SetFailed(result != 0 ? 1 : 0);
+  return result;
 }
 
 int32_t cVelmarOstrelCalMgr::RunInitStep(int32_t channel) {

@@ -55,9 +55,12 @@ class cVelmarOstrelCalMgr : public cOstrelCalMgr {
 
   // The chip's area of the block (null before the family's calibration manager exists).
   sVelmarVertChanCal* Area() const;
-  // The working block the steps run on (copied from the area by every sequence).
+  // The working block the steps run on (copied from the area by every sequence, and back into
+  // it at the sequence's end).
   sOstrelCalBlock& Block() { return block_; }
   void LoadBlockFromArea();
+  // The working block into the area, not applied.
+  void StoreBlockInArea();
   int32_t GetChannel() const { return channel_; }
 
  private:

@@ -245,7 +245,7 @@ TEST_F(OstrelOnSimBoard, TheConverterModelReadsTheCalibrationTheChipWasGiven) {
     for (int32_t g = 0; g < cOstrelChip::kGlobalGainDacs; ++g) chip.SetGlobalGainDac(g, 20 + g);
     for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) chip.SetMajorTime(m, m - 12);
     chip.SetPeak(0, 101);
-    chip.SetPeak(1, 96);
+    chip.SetPeak(1, -96);  // the peaking DACs are signed
     chip.WriteRostelCtl();
     chip.WriteSamplCal();
     chip.WriteRadixCoefs();
@@ -263,7 +263,7 @@ TEST_F(OstrelOnSimBoard, TheConverterModelReadsTheCalibrationTheChipWasGiven) {
       EXPECT_EQ(state.groupGainDac[g], 20 + g) << g;
     for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) EXPECT_EQ(state.major[m], m - 12) << m;
     EXPECT_EQ(state.peak[0], 101);
-    EXPECT_EQ(state.peak[1], 96);
+    EXPECT_EQ(state.peak[1], -96);
     EXPECT_EQ(state.twelveBit, 1);
     EXPECT_FALSE(sim::ReadOstrelChipState(*models.ostrel, 1, &state)) << "chip 1 never loaded";
   }
