@@ -19,6 +19,7 @@
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_ostrel_cal_mgr.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
+#include "hardware/chips/ostrel/cal/ostrel_cal_timing.h"
 #include "hardware/chips/ostrel/ostrel_acq_rec.h"
 #include "hardware/chips/ostrel/ostrel_if.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
@@ -43,6 +44,8 @@ constexpr int32_t kSeededChannel = 1;  // channel 2
 // within a code (their noise and the codes' rounding leave about 0.7).
 constexpr double kSeededSpread = 5.0, kCalibratedSpread = 1.0;
 constexpr double kLeastBitsGained = 1.0;
+// The slices' sampling instants agree within a picosecond (half their range).
+constexpr double kSliceTimesSpread = 1e-12;
 constexpr int32_t kSlices = 80;
 constexpr double kDcLevel = 0.1;  // volts at the converter's input
 constexpr double kTimingFrequency = 456.35e6;
@@ -74,14 +77,36 @@ class VelmarOstrelOnTheBoard : public vantor::testing::SimDeviceRootTest {
     }
     return hi - lo;
   }
+  // The family's calibration manager of the channel's chip.
+  static Velmar::cVelmarOstrelCalMgr* CalMgr(int32_t channel) {
+    return g_pOstrelMgr ? static_cast<Velmar::cVelmarOstrelCalMgr*>(
+                              g_pOstrelMgr->GetCalMgrForChannel(channel))
+                        : nullptr;
+  }
+  // The chip's interface with the timing signal at its input.
+  static cOstrelIF* TimingInput(int32_t channel) {
+    cOstrelIF* i = g_pOstrelMgr ? g_pOstrelMgr->GetInterface(channel) : nullptr;
+    if (i) i->SelectInput(cOstrelIF::kInputTiming);
+    return i;
+  }
+  // Half the range of the slices' sampling instants, as the timing step measures them.
+  static double SliceTimesSpread(int32_t channel) {
+    Velmar::cVelmarOstrelCalMgr* mgr = CalMgr(channel);
+    cOstrelIF* i = TimingInput(channel);
+    if (!mgr || !i) return -1;
+    mgr->LoadBlockFromArea();
+    sOstrelStepSetup setup;
+    setup.block = &mgr->Block();
+    setup.chip = channel;
+    cOstrelTimingCalStep step(setup);
+    step.Prepare();
+    double spread = -1;
+    return step.MeasureSliceTimes(&spread) == 0 ? spread : -1;
+  }
   // The effective bits of the timing signal's record.
   static double EffectiveBits(int32_t channel) {
-    auto* mgr = g_pOstrelMgr ? static_cast<Velmar::cVelmarOstrelCalMgr*>(
-                                   g_pOstrelMgr->GetCalMgrForChannel(channel))
-                             : nullptr;
-    cOstrelIF* i = g_pOstrelMgr ? g_pOstrelMgr->GetInterface(channel) : nullptr;
-    if (!mgr || !i) return -1;
-    i->SelectInput(cOstrelIF::kInputTiming);
+    Velmar::cVelmarOstrelCalMgr* mgr = CalMgr(channel);
+    if (!mgr || !TimingInput(channel)) return -1;
     float enob = 0, noise = 0;
     if (!mgr->MeasureAt(kTimingFrequency, &enob, &noise)) return -1;
     return enob;
@@ -91,7 +116,7 @@ class VelmarOstrelOnTheBoard : public vantor::testing::SimDeviceRootTest {
 // The list's order on the seeded chip: the peaking step balances the two peaking DACs (which the
 // full step's timing fit needs: with one half of the slices showing no 11th harmonic, its phases
 // are noise), then the full step passes; the slices' means of a DC level agree and the timing
-// signal's effective bits rise.
+// signal's effective bits rise; the slices sample at their nominal instants.
 TEST_F(VelmarOstrelOnTheBoard, ThePeakingAndFullStepsPassOnASeededConverter) {
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
@@ -105,6 +130,9 @@ TEST_F(VelmarOstrelOnTheBoard, ThePeakingAndFullStepsPassOnASeededConverter) {
   EXPECT_EQ(Velmar::OstrelPeakingCal().Run(kSeededChannel), kCalPassed) << CalLog();
   EXPECT_EQ(Velmar::OstrelCal().Run(kSeededChannel), kCalPassed) << CalLog();
   EXPECT_LT(SliceMeansSpread(kSeededChannel), kCalibratedSpread);
+  const double times = SliceTimesSpread(kSeededChannel);
+  EXPECT_GE(times, 0);
+  EXPECT_LT(times, kSliceTimesSpread);
   EXPECT_GE(EffectiveBits(kSeededChannel), bitsBefore + kLeastBitsGained);
 
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
