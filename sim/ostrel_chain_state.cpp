@@ -65,8 +65,9 @@ bool ReadOstrelChipState(const cOstrelBus& bus, int32_t chip, sOstrelChipState* 
         chip, kSamplCal, kGroupGainStart + kGainDacBits * (sOstrelChipState::kGroups - 1 - g),
         kGainDacBits));
   const int32_t first = bus.ChainLength(chip, kRostelCtl) == kLongRostelBits ? kThermalOffsetBits : 0;
-  st.peak[1] = static_cast<int32_t>(bus.ChainField(chip, kRostelCtl, first + kPeak1Start, kPeakBits));
-  st.peak[0] = static_cast<int32_t>(bus.ChainField(chip, kRostelCtl, first + kPeak0Start, kPeakBits));
+  // The peaking DACs are signed (their defaults sit at 0, and the peaking step moves them apart).
+  st.peak[1] = SignedField(bus.ChainField(chip, kRostelCtl, first + kPeak1Start, kPeakBits), kPeakBits);
+  st.peak[0] = SignedField(bus.ChainField(chip, kRostelCtl, first + kPeak0Start, kPeakBits), kPeakBits);
   return true;
 }
 

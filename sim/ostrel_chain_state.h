@@ -8,7 +8,7 @@
 //   RADIX_COEFS (4)  297 bits per chain position i: the 12-bit mode bit, then the four
 //                    coefficient runs at 1, 49, 121, 209 (8 coefficients of 6, 9, 11, 11 bits,
 //                    in the weight order 1, 0, 3, 2, 6, 4, 7, 5)
-//   ROSTEL_CTL (1)   peak 1 at 36 and peak 0 at 45 (9 bits each), 12 bits later in the 66-bit
+//   ROSTEL_CTL (1)   peak 1 at 36 and peak 0 at 45 (9 bits each, signed), 12 bits later in the 66-bit
 //                    form that holds the thermal offsets first
 //
 //   TEST_MODE (17)   the output test pattern from 29: 2 bits per output bit, port 0's bits 0-7

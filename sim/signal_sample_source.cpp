@@ -231,11 +231,9 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   for (int32_t i = 0; i < kSimInputs; ++i) {
     const size_t n = static_cast<size_t>(i);
     snap_.testOutputs[n] = testOutputs_[n];
-    // An input whose converter errors the profile seeds goes through its converter once the chip
-    // holds its coefficients; the others keep the front end's codes (the converters' calibration
-    // is not in the channel list yet, and a self test's chip tests must leave the codes as they were).
-    snap_.converters[n] =
-        converterLoaded_[n] && errors_[n].converterErrors ? converterModels_[n].get() : nullptr;
+    // Every input whose chip holds its coefficients goes through its converter: what the chip's
+    // calibration set acts on the live codes too.
+    snap_.converters[n] = converterLoaded_[n] ? converterModels_[n].get() : nullptr;
   }
   const uint32_t shorted = auxOut_ ? auxOut_->Shorted(nullCodes) : 0;
   sSignal ground;

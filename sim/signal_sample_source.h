@@ -10,8 +10,8 @@
 // pulses) in place of its signal.
 //
 // With the board's converters set (SetConverters), input n's front end feeds Ostrel chip n once
-// the chip holds its coefficients, when the profile seeds the converter's slice errors
-// (sFrontEndError::converterErrors; an input without them keeps the front end's codes): the
+// the chip holds its coefficients (one model per input; the profile's converterErrors seeds its
+// slice errors, and without them its slices are ideal): the
 // front end's analog code x (127.5 at 0 V) is x - 127.5 codes of 1/647.2 V at the converter, whose
 // slice that takes the sample (sSampleAt::converterSample mod 80) turns it into a code through
 // its own gain, offset, pipeline weights and sampling instant, with the DACs, coefficients and

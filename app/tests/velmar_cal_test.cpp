@@ -5,8 +5,8 @@
 // uncalibrated instrument. The gain, offset and linearity steps and the Ostrel steps, whose raw
 // records take minutes under the sanitizers, are passed over here: their results on a model of the
 // front end or of the converter are the family's and the chip's tests
-// (families/velmar/tests/velmar_vert_cal_test.cpp, hardware/chips/ostrel/cal/tests/), and their
-// live run a trial.
+// (families/velmar/tests/velmar_vert_cal_test.cpp, hardware/chips/ostrel/cal/tests/; the Ostrel
+// steps on this board: velmar_ostrel_cal_test.cpp), and their live run a trial.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,6 +52,7 @@
 #include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
 #include "sim/signal_source.h"
+#include "app/tests/velmar_cal_operator.h"
 #include "testing/sim_device_root.h"
 
 namespace velmar_cal_test {
@@ -101,14 +102,6 @@ constexpr int32_t kShortRecord = 8192;
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
 double NullingOffsetCode(double dacOffset) { return 9557 + dacOffset / 0.0009175; }
 
-// The number after the last "Channel " of a prompt, 0 when there is none.
-int32_t ChannelOf(const std::string& text) {
-  const size_t at = text.rfind("Channel ");
-  if (at == std::string::npos || at + 8 >= text.size()) return 0;
-  const char digit = text[at + 8];
-  return digit >= '1' && digit <= '4' ? digit - '0' : 0;
-}
-
 class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
  protected:
   void SetUp() override {
@@ -152,23 +145,7 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
   int Operator(const ui::MessageBoxRequest& r) {
     std::lock_guard<std::mutex> hold(lock);
     boxes.push_back(r.text);
-    sim::cAuxOut& aux = *device->VelmarRegisters().auxOut;
-    const int32_t channel = ChannelOf(r.text);
-    if (r.text.find("Disconnect everything") != std::string::npos) {
-      aux.Connect(0);
-      aux.Cap(0);
-      for (int32_t n = 0; n < 4; ++n) device->Signals().SetSignal(n, sim::sSignal{});
-    } else if (r.text.find("Aux Trig In") != std::string::npos) {
-      aux.Connect(sim::cAuxOut::kAuxTrigIn);
-      aux.Cap(0);
-    } else if (r.text.find("shorting cap") != std::string::npos && channel) {
-      aux.Cap(1u << (channel - 1));
-    } else if ((r.text.find("Aux Out") != std::string::npos ||
-                r.text.find("cable") != std::string::npos) &&
-               channel) {
-      aux.Cap(0);
-      aux.Connect(1u << (channel - 1));
-    }
+    vantor::testing::DoAsCalibrationPromptAsks(*device, r.text);
     return IDOK;
   }
   bool Shown(const std::string& text) {

@@ -63,8 +63,12 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&ConnectCalSignal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarCalibratorCalRefSlot(), kCalFlagVertical, 1, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
+  if (ListsOstrelVertCal(hw_.boardRevision)) AddChannelCal(&OstrelVertCal(), kCalFlagVertical, 0, 0);
   if (g_VelmarBoardRevision >= kConverterBoardRevision)
     AddChannelCal(&VelmarCalDutyCycle(), kCalFlagVertical, 1, 0);
+  if (ListsOstrelPeakingCal(hw_.boardRevision, hw_.boardId))
+    AddChannelCal(&OstrelPeakingCal(), kCalFlagVertical, 0, 0);
+  AddChannelCal(&OstrelCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarGainLimitsCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarGainCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&VelmarOffsetCal(), kCalFlagVertical, 0, 0);

@@ -23,6 +23,7 @@ extern std::atomic<int32_t> g_VelmarCalLoaded;
 
 struct sVelmarCalHw {
   int32_t boardRevision = 0;
+  int32_t boardId = 0;  // the acquisition board's id (the peaking step is listed by it)
   cDac* refClockDac = nullptr;  // 10 MHz reference clock DAC channel
   cDac* oscTuneDac = nullptr;   // logic-trigger oscillator DAC channel
   cVelmarInterp* interp = nullptr;

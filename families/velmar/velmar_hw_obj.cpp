@@ -643,6 +643,7 @@ void cVelmarHwObj::CreateObjects() {
   if (calBlock_) {
     sVelmarCalHw calHw;
     calHw.boardRevision = g_VelmarBoardRevision;
+    calHw.boardId = GetAcqBoardId();
     calHw.interp = interp_.get();
     calHw.refClockDac = NamedDac(kRefClockDacChip, kClockDacChannel);
     calHw.oscTuneDac = NamedDac(kOscTuneDacChip, kClockDacChannel);

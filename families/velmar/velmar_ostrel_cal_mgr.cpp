@@ -6,7 +6,6 @@
 #include <iterator>
 #include <memory>
 
-#include "acquisition/shift_reg.h"
 #include "calibration/cal_step.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
@@ -62,6 +61,12 @@ void cVelmarOstrelCalMgr::LoadBlockFromArea() {
                 sizeof block_);
 }
 
+void cVelmarOstrelCalMgr::StoreBlockInArea() {
+  if (sVelmarVertChanCal* area = Area())
+    std::memcpy(reinterpret_cast<uint8_t*>(area) + velmar_ostrel_cal_mgr::kAreaStart, &block_,
+                sizeof block_);
+}
+
 void cVelmarOstrelCalMgr::SetDefaults(int32_t /*interleaved*/, int32_t full) {
   sVelmarVertChanCal* area = Area();
   if (!area) return;
@@ -70,20 +75,8 @@ void cVelmarOstrelCalMgr::SetDefaults(int32_t /*interleaved*/, int32_t full) {
 }
 
 void cVelmarOstrelCalMgr::ApplyCalData(int32_t /*interleaved*/) {
-  sVelmarVertChanCal* area = Area();
-  if (!area) return;
-  std::memcpy(reinterpret_cast<uint8_t*>(area) + velmar_ostrel_cal_mgr::kAreaStart, &block_,
-              sizeof block_);
-  ApplyCal(*area);
-}
-
-void cVelmarOstrelCalMgr::SendChanged(int32_t address, std::vector<uint8_t>& sent) {
-  cOstrelShiftReg* chain = GetChip() ? GetChip()->GetChain(address) : nullptr;
-  if (!chain) return;
-  const uint8_t* image = chain->Image();
-  if (sent.size() == chain->ImageBytes() && std::equal(sent.begin(), sent.end(), image)) return;
-  chain->Send();
-  sent.assign(image, image + chain->ImageBytes());
+  StoreBlockInArea();
+  if (const sVelmarVertChanCal* area = Area()) ApplyCal(*area);
 }
 
 bool cVelmarOstrelCalMgr::ApplyCal(const sVelmarVertChanCal& cal) {
@@ -123,8 +116,8 @@ bool cVelmarOstrelCalMgr::ApplyCal(const sVelmarVertChanCal& cal) {
       for (int32_t j = 0; j < cOstrelChip::kWeights; ++j)
         chip->SetRadixCoef(s, g, j, OstrelRadixCoefficient(w.weight, w.offset, g, j));
   }
-  SendChanged(kOstrelSamplCal, sentGainDacs_);
-  SendChanged(kOstrelRadixCoefs, sentRadix_);
+  chip->WriteSamplCal();
+  chip->WriteRadixCoefs();
   if (cal.is12Bit != 0 && g_pOstrelMgr) g_pOstrelMgr->RestartAdcClocks();
   return timingOk;
 }
@@ -191,16 +184,17 @@ int32_t cVelmarOstrelCalMgr::RunSequence(int32_t channel, const std::vector<eSte
   channel_ = channel;
   if (ostrelIf_) ostrelIf_->SelectChip();
   LoadBlockFromArea();
+  int32_t result = 0;
   for (eStep s : steps) {
     std::unique_ptr<cOstrelCalStep> step(MakeStep(s));
-    const int32_t result = step ? step->Run() : kOstrelStepFailed;
-    if (result != 0) {
-      SetFailed(1);
-      return result;
-    }
+    result = step ? step->Run() : kOstrelStepFailed;
+    if (result != 0) break;
   }
-  SetFailed(0);
-  return 0;
+  // What the steps left in the working block stays in the area, applied or not (the peaking
+  // step leaves its best pair there without applying it).
+  StoreBlockInArea();
+  SetFailed(result != 0 ? 1 : 0);
+  return result;
 }
 
 int32_t cVelmarOstrelCalMgr::RunInitStep(int32_t channel) {

@@ -46,29 +46,31 @@ class cVelmarOstrelCalMgr : public cOstrelCalMgr {
 
   // The area `cal` into the chip image and out to the chip: the timing of both halves (read back
   // and compared), the gain DACs and timing verniers, and the radix coefficients built from the
-  // slices' bit weights; with a non-zero slice mode the ADC clocks restart after. The two long
-  // chains go out only when they differ from what was last sent (the chip keeps them). False
-  // when the timing read back differs from what was written ("ERRROR!!!..." logged).
+  // slices' bit weights; with a non-zero slice mode the ADC clocks restart after. Both long
+  // chains always go out whole: a test may have shifted other bits into the chip while the image
+  // stayed as it was (the register test sends random patterns and puts only the image back).
+  // False when the timing read back differs from what was written ("ERRROR!!!..." logged).
   bool ApplyCal(const sVelmarVertChanCal& cal);
   static void SetCalDefaults(sVelmarVertChanCal& cal, bool timing);
 
   // The chip's area of the block (null before the family's calibration manager exists).
   sVelmarVertChanCal* Area() const;
-  // The working block the steps run on (copied from the area by every sequence).
+  // The working block the steps run on (copied from the area by every sequence, and back into
+  // it at the sequence's end).
   sOstrelCalBlock& Block() { return block_; }
   void LoadBlockFromArea();
+  // The working block into the area, not applied.
+  void StoreBlockInArea();
   int32_t GetChannel() const { return channel_; }
 
  private:
   enum class eStep { kInit, kDac, kPipeline, kTiming, k2GSa, kPeaking };
   int32_t RunSequence(int32_t channel, const std::vector<eStep>& steps);
   cOstrelCalStep* MakeStep(eStep step);
-  void SendChanged(int32_t address, std::vector<uint8_t>& sent);
 
   cOstrelIF* ostrelIf_;
   sOstrelCalBlock block_{};
   int32_t channel_ = 0;
-  std::vector<uint8_t> sentGainDacs_, sentRadix_;
 };
 
 }  // namespace Velmar

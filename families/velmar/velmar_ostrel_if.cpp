@@ -41,6 +41,7 @@ const int16_t* AcquireChipCodes(int32_t n, int32_t points, int32_t* count) {
   sOstrelAcqRequest request;
   request.channel = n;
   request.points = points;
+  request.resetDecimation = 1;  // every sample the converter takes, whatever the timebase left
   if (g_pOstrelAcquire->Setup(request) == 0) return nullptr;
   int16_t* samples = nullptr;
   if (g_pOstrelAcquire->Acquire(&samples, 0) == 0 || !samples) return nullptr;
@@ -115,6 +116,7 @@ int32_t cVelmarOstrelIF::AcquireSliceSweep(cOstrelAcqRec& rec, double start, dou
     sOstrelAcqRequest request;
     request.channel = GetChipIndex();
     request.points = kPerSliceMeanPoints;
+    request.resetDecimation = 1;
     if (avg->Setup(request) == 0 || avg->AcquireSliceMeans(means, 0) == 0) return 1;
     for (int32_t s = 0; s < rec.Slices(); ++s)
       if (sOstrelLevelPair* p = rec.Pair(r, s)) *p = {applied, means[s % kSlices]};

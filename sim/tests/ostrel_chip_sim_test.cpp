@@ -273,7 +273,7 @@ TEST_F(OstrelOnSimBoard, TheConverterModelReadsTheCalibrationTheChipWasGiven) {
     for (int32_t g = 0; g < cOstrelChip::kGlobalGainDacs; ++g) chip.SetGlobalGainDac(g, 20 + g);
     for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) chip.SetMajorTime(m, m - 12);
     chip.SetPeak(0, 101);
-    chip.SetPeak(1, 96);
+    chip.SetPeak(1, -96);  // the peaking DACs are signed
     chip.WriteRostelCtl();
     chip.WriteSamplCal();
     chip.WriteRadixCoefs();
@@ -291,7 +291,7 @@ TEST_F(OstrelOnSimBoard, TheConverterModelReadsTheCalibrationTheChipWasGiven) {
       EXPECT_EQ(state.groupGainDac[g], 20 + g) << g;
     for (int32_t m = 0; m < cOstrelChip::kMajorTimes; ++m) EXPECT_EQ(state.major[m], m - 12) << m;
     EXPECT_EQ(state.peak[0], 101);
-    EXPECT_EQ(state.peak[1], 96);
+    EXPECT_EQ(state.peak[1], -96);
     EXPECT_EQ(state.twelveBit, 1);
     EXPECT_FALSE(sim::ReadOstrelChipState(*models.ostrel, 1, &state)) << "chip 1 never loaded";
   }
@@ -487,12 +487,8 @@ TEST_F(OstrelOnSimBoard, TheDumpsFollowTheConvertersOutputTests) {
   source.SetErrors(errors);
   ++record;
   EXPECT_EQ(code(160 + 1), 1 | 0x40);
-  // The memory controllers' path of an input without seeded converter errors keeps the input's
-  // code near mid-scale.
-  for (int64_t k = 0; k < 8; ++k) {
-    EXPECT_GE(code(k, false), mid - 8) << k;
-    EXPECT_LE(code(k, false), mid + 8) << k;
-  }
+  // The memory controllers take the converter's codes too, without the dumps' stuck line.
+  for (int64_t k = 0; k < 8; ++k) EXPECT_EQ(code(k, false), k) << k;
 }
 
 }  // namespace ostrel_chip_sim_test

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "acquisition/shift_reg.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_hw_obj.h"
@@ -92,6 +96,32 @@ TEST_F(VelmarOstrelCal, SliceDacsBeyondTheChipsFieldsAreWrittenAtTheirTop) {
   }
 }
 
+// The self test's register test sends a random pattern into each chain and puts only the image
+// back; the calibration applied after it must leave the chip holding the image again, although
+// the image is what the calibration sent the time before.
+TEST_F(VelmarOstrelCal, ApplyingTheCalibrationOverwritesWhatATestShiftedIn) {
+  struct Case {
+    int32_t chain;
+    uint8_t pattern;
+  };
+  for (const Case& c : {Case{kOstrelSamplCal, 0xA5}, Case{kOstrelRadixCoefs, 0xFF},
+                        Case{kOstrelRadixCoefs, 0x00}}) {
+    ostrelCal->ApplyCal(Area());
+    cOstrelShiftReg* chain = chip1->GetChain(c.chain);
+    ASSERT_NE(chain, nullptr);
+    const std::vector<uint8_t> image(chain->Image(), chain->Image() + chain->ImageBytes());
+    std::vector<uint8_t> pattern(image.size(), c.pattern);
+    chain->PutBits(0, pattern.data(), chain->Length());
+    chain->Send();
+    chain->PutBits(0, image.data(), chain->Length());
+    ostrelCal->ApplyCal(Area());
+    int32_t wrong = 0;
+    for (int32_t k = 0; k < chain->Length(); ++k)
+      if (bus.Bit(c.chain, k) != chain->GetBit(k)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "chain " << c.chain << " pattern " << int{c.pattern};
+  }
+}
+
 TEST_F(VelmarOstrelCal, OnlyASliceModeRestartsTheClocks) {
   for (int32_t mode : {0, 1, 0}) {
     const int32_t before = mgr.restarts;
@@ -173,6 +203,53 @@ TEST(VelmarOstrelLists, VerticalAndPeakingStepsByBoard) {
                         Case{5, 25, true, false}}) {
     EXPECT_EQ(ListsOstrelVertCal(c.revision), c.vert) << c.revision;
     EXPECT_EQ(ListsOstrelPeakingCal(c.revision, c.boardId), c.peaking) << c.revision;
+  }
+}
+
+// The channel list runs the Ostrel steps after the connection test, the vertical and peaking
+// steps by board and the full step always, each once per channel and marking the channel's
+// vertical calibration.
+TEST(VelmarOstrelLists, TheChannelListHoldsTheOstrelStepsByBoard) {
+  struct Case {
+    int32_t revision, boardId;
+    std::vector<std::string> ostrel;  // in the list's order
+  };
+  const Case cases[] = {
+      {2, 0, {"Ostrel"}},
+      {3, 0, {"Ostr. Vert", "Peaking", "Ostrel"}},
+      {6, 0, {"Ostr. Vert", "Ostrel"}},
+      {6, 24, {"Ostr. Vert", "Peaking", "Ostrel"}},
+  };
+  const std::vector<std::string> ostrelNames = {"Ostr. Vert", "Peaking", "Ostrel"};
+  auto block = std::make_unique<sVelmarCalBlock>();
+  for (const Case& c : cases) {
+    sVelmarCalHw hw;
+    hw.boardRevision = c.revision;
+    hw.boardId = c.boardId;
+    const cVelmarCalMgr m(block.get(), hw);
+    std::vector<std::string> names;
+    for (const sCalListEntry& e : m.ChannelList()) names.emplace_back(e.step->GetName());
+    const auto from = std::find(names.begin(), names.end(), "Test Signal");
+    const auto to = std::find(names.begin(), names.end(), "GainLimit");
+    ASSERT_TRUE(from != names.end() && to != names.end() && from < to) << c.revision;
+    std::vector<std::string> listed;
+    for (auto n = from + 1; n != to; ++n)
+      if (std::find(ostrelNames.begin(), ostrelNames.end(), *n) != ostrelNames.end())
+        listed.push_back(*n);
+    EXPECT_EQ(listed, c.ostrel) << c.revision << " " << c.boardId;
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [&](const std::string& n) {
+                              return std::find(ostrelNames.begin(), ostrelNames.end(), n) !=
+                                     ostrelNames.end();
+                            }),
+              static_cast<std::ptrdiff_t>(c.ostrel.size()))
+        << "nowhere else in the list";
+    for (const sCalListEntry& e : m.ChannelList()) {
+      const std::string name = e.step->GetName();
+      if (std::find(c.ostrel.begin(), c.ostrel.end(), name) == c.ostrel.end()) continue;
+      EXPECT_EQ(e.flags, kCalFlagVertical) << name;
+      EXPECT_EQ(e.allChannels, 0) << name;
+    }
   }
 }
 

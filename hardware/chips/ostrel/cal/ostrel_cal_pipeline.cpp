@@ -125,9 +125,10 @@ void AddLevel(sSliceSums& sums, const int32_t* p, double d, double t,
   static_assert(n % kCountTables == 0, "a level fills the count tables evenly");
   static_assert(n < 256, "a level's count fits a byte");
   sums.AddLevel(n, d, t);
-  // Raw decisions are 12 bits; anything above them is not the converter's.
-  uint32_t lo = static_cast<uint32_t>(p[0]) & kRawMask, hi = lo;
-  for (int32_t i = 1; i < n; ++i) {
+  // Raw decisions are 12 bits; anything above them is not the converter's. The whole level in one
+  // loop of a fixed count from neutral bounds, which the compiler turns into vector min and max.
+  uint32_t lo = kRawMask, hi = 0;
+  for (int32_t i = 0; i < n; ++i) {
     const uint32_t x = static_cast<uint32_t>(p[i]) & kRawMask;
     lo = std::min(lo, x);
     hi = std::max(hi, x);
@@ -136,23 +137,34 @@ void AddLevel(sSliceSums& sums, const int32_t* p, double d, double t,
     for (int32_t i = 0; i < n; ++i) sums.AddPattern(static_cast<uint32_t>(p[i]) & kRawMask, 1.0, d, t);
     return;
   }
-  for (int32_t i = 0; i < n; i += kCountTables)
-    for (int32_t q = 0; q < kCountTables; ++q) ++counts[q][(static_cast<uint32_t>(p[i + q]) & kRawMask) - lo];
+  // The four tables written side by side (spelled out: the compiler keeps a loop over them).
+  static_assert(kCountTables == 4, "one increment per table below");
+  const auto at = [&](int32_t i) { return (static_cast<uint32_t>(p[i]) & kRawMask) - lo; };
+  for (int32_t i = 0; i < n; i += kCountTables) {
+    ++counts[0][at(i)];
+    ++counts[1][at(i + 1)];
+    ++counts[2][at(i + 2)];
+    ++counts[3][at(i + 3)];
+  }
+  // Eight patterns at a time: the four tables' words add byte by byte without a carry (a level's
+  // count fits a byte), and only the patterns counted are visited.
+  constexpr uint64_t kNoCounts = 0;
+  constexpr int32_t kBitsPerByte = 8;
+  constexpr uint64_t kByteMask = 0xFF;
   for (uint32_t j = 0; j <= hi - lo; j += kWordBytes) {
-    uint64_t any = 0;
+    uint64_t sum = 0;
     for (int32_t q = 0; q < kCountTables; ++q) {
       uint64_t word;
       std::memcpy(&word, &counts[q][j], sizeof word);
-      any |= word;
+      sum += word;
     }
-    if (any == 0) continue;
-    for (uint32_t k = j; k < j + kWordBytes; ++k) {
-      int32_t c = 0;
-      for (int32_t q = 0; q < kCountTables; ++q) {
-        c += counts[q][k];
-        counts[q][k] = 0;
-      }
-      if (c != 0) sums.AddPattern(lo + k, c, d, t);
+    if (sum == 0) continue;
+    for (int32_t q = 0; q < kCountTables; ++q) std::memcpy(&counts[q][j], &kNoCounts, sizeof kNoCounts);
+    while (sum != 0) {
+      const int32_t shift = std::countr_zero(sum) / kBitsPerByte * kBitsPerByte;
+      sums.AddPattern(lo + j + static_cast<uint32_t>(shift / kBitsPerByte),
+                      static_cast<double>((sum >> shift) & kByteMask), d, t);
+      sum &= ~(kByteMask << shift);
     }
   }
 }
