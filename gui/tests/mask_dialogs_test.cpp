@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_scaling.h"
@@ -184,6 +185,52 @@ TEST_F(MaskDialogs, TheScalingDialogClosesWhenTheMaskGoes) {
   Pump();
   EXPECT_FALSE(g_pDlgMgr->IsDialogOpen(kMaskScaleDialogId));
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kMaskTestDialogId));
+}
+
+// Stand-ins for the file dialogs, opened on their own: they tell the code they were closed with.
+class ClosingFileDlg : public CScopeDlg {
+ public:
+  explicit ClosingFileDlg(int32_t id) : CScopeDlg(id, HWND()) {
+    ui::DialogTemplate t;
+    t.cx = 100;
+    t.cy = 40;
+    t.caption = "File";
+    t.items = {{WC_BUTTON, "OK", IDOK, WS_VISIBLE, 0, 5, 20, 40, 14}};
+    SetTemplate(t);
+  }
+  int32_t Close(int32_t code) override {
+    closedWith = code;
+    return CScopeDlg::Close(code);
+  }
+  int32_t closedWith = 0;
+};
+
+// Switching the test off closes Load Mask and Save Mask with end code 2, also when they were not
+// opened from the setup dialog; with the test on they stay.
+TEST_F(MaskDialogs, SwitchingTheTestOffClosesTheMaskFileDialogs) {
+  for (const int32_t on : {1, 0}) {
+    LoadMask("pulse");
+    Set(kMaskTestOnId, 1);
+    ASSERT_NE(Open<CMaskDlg>(kMaskTestDialogId), nullptr);
+    std::vector<ClosingFileDlg*> files;
+    for (const int32_t id : {kLoadMaskDialogId, kSaveMaskDialogId}) {
+      if (g_pDlgMgr->GetDialog(id) == nullptr) g_pDlgMgr->RegisterDialog(std::make_unique<ClosingFileDlg>(id));
+      auto* file = dynamic_cast<ClosingFileDlg*>(g_pDlgMgr->GetDialog(id));
+      ASSERT_NE(file, nullptr) << id;
+      file->closedWith = 0;
+      ASSERT_EQ(g_pDlgMgr->OpenDialog(id, 0, cDlgMgr::kModeless, -1, 0), 1) << id;
+      files.push_back(file);
+    }
+    Set(kMaskTestOnId, on);
+    g_pDlgMgr->GetDialog(kMaskTestDialogId)->OnControlChanged(nullptr);
+    Pump();
+    for (ClosingFileDlg* file : files) {
+      EXPECT_EQ(g_pDlgMgr->IsDialogOpen(file->DialogId()), on != 0) << file->DialogId() << " on " << on;
+      EXPECT_EQ(file->closedWith, on != 0 ? 0 : IDCANCEL) << file->DialogId() << " on " << on;
+      if (on != 0) g_pDlgMgr->CloseDialog(file->DialogId(), IDOK);
+    }
+    g_pDlgMgr->CloseDialog(kMaskTestDialogId, IDCANCEL);
+  }
 }
 
 // The start/stop bar and the setup dialog check Start while the test runs, Stop otherwise.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/masks/mask_drawing.h"
@@ -27,6 +28,14 @@ class MaskDrawing : public MaskTest {
     if (map == nullptr) return {};
     return std::vector<uint16_t>(map, map + static_cast<size_t>(stride) * rows);
   }
+  // The mask on channel 1's screen: X1 at 0 and a unit of 1 ms, mask test on.
+  void ShowMask(const std::string& text) {
+    Load(text);
+    Set(kMaskGroup, kMaskSourceId, 0);
+    Set(kMaskGroup, kMaskX1Id, 0.0);
+    Set(kMaskGroup, kMaskXDeltaId, 1e-3);
+    Set(kMaskGroup, kMaskTestOnId, 1);
+  }
   // The mask source's window spans `seconds` from 0 (the source control may have kept another
   // channel than the one asked for: the picture is made for the one it holds).
   static void SetWindow(double seconds) {
@@ -42,11 +51,7 @@ class MaskDrawing : public MaskTest {
 TEST_F(MaskDrawing, AStoppedRedrawMakesThePictureAgainOnlyWhenTheWindowMoved) {
   EnsureSignalMgr();
   ASSERT_NE(g_pSignalMgr->Signal(0)->GetWindowSig(0), nullptr);
-  Load("MASK_FILE_712XX \"box\" 1 4 0.25 -100 0.5 -100 0.5 100 0.25 100");
-  Set(kMaskGroup, kMaskSourceId, 0);
-  Set(kMaskGroup, kMaskX1Id, 0.0);
-  Set(kMaskGroup, kMaskXDeltaId, 1e-3);
-  Set(kMaskGroup, kMaskTestOnId, 1);
+  ShowMask("MASK_FILE_712XX \"box\" 1 4 0.25 -100 0.5 -100 0.5 100 0.25 100");
   SetWindow(1e-3);
   DrawMaskOnPlane();
   const std::vector<uint16_t> first = Picture();
@@ -93,11 +98,7 @@ TEST_F(MaskDrawing, OnlyTheEditorsChangesDrawTheMaskAgain) {
       {"polygon deleted", kMaskDeletePolygonId, 0, true},
   };
   for (const Case& c : cases) {
-    Load("MASK_FILE_712XX \"Tri\" 1 3 0.2 0.6 0.8 0.6 0.5 0.9");
-    Set(kMaskGroup, kMaskSourceId, 0);
-    Set(kMaskGroup, kMaskX1Id, 0.0);
-    Set(kMaskGroup, kMaskXDeltaId, 1e-3);
-    Set(kMaskGroup, kMaskTestOnId, 1);
+    ShowMask("MASK_FILE_712XX \"Tri\" 1 3 0.2 0.6 0.8 0.6 0.5 0.9");
     Set(kMaskGroup, kMaskEditPolygonId, 1);
     Set(kMaskGroup, kMaskEditPointId, 1);
     Set(kMaskGroup, kMaskCursorXId, 0.5);
