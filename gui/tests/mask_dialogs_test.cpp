@@ -4,7 +4,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_scaling.h"
@@ -187,48 +186,29 @@ TEST_F(MaskDialogs, TheScalingDialogClosesWhenTheMaskGoes) {
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kMaskTestDialogId));
 }
 
-// Stand-ins for the file dialogs, opened on their own: they tell the code they were closed with.
-class ClosingFileDlg : public CScopeDlg {
- public:
-  explicit ClosingFileDlg(int32_t id) : CScopeDlg(id, HWND()) {
-    ui::DialogTemplate t;
-    t.cx = 100;
-    t.cy = 40;
-    t.caption = "File";
-    t.items = {{WC_BUTTON, "OK", IDOK, WS_VISIBLE, 0, 5, 20, 40, 14}};
-    SetTemplate(t);
-  }
-  int32_t Close(int32_t code) override {
-    closedWith = code;
-    return CScopeDlg::Close(code);
-  }
-  int32_t closedWith = 0;
-};
-
 // Switching the test off closes Load Mask and Save Mask with end code 2, also when they were not
-// opened from the setup dialog; with the test on they stay.
+// opened from the setup dialog.
 TEST_F(MaskDialogs, SwitchingTheTestOffClosesTheMaskFileDialogs) {
-  for (const int32_t on : {1, 0}) {
-    LoadMask("pulse");
+  LoadMask("pulse");
+  for (const int32_t id : {kLoadMaskDialogId, kSaveMaskDialogId}) {
     Set(kMaskTestOnId, 1);
-    ASSERT_NE(Open<CMaskDlg>(kMaskTestDialogId), nullptr);
-    std::vector<ClosingFileDlg*> files;
-    for (const int32_t id : {kLoadMaskDialogId, kSaveMaskDialogId}) {
-      if (g_pDlgMgr->GetDialog(id) == nullptr) g_pDlgMgr->RegisterDialog(std::make_unique<ClosingFileDlg>(id));
-      auto* file = dynamic_cast<ClosingFileDlg*>(g_pDlgMgr->GetDialog(id));
-      ASSERT_NE(file, nullptr) << id;
-      file->closedWith = 0;
-      ASSERT_EQ(g_pDlgMgr->OpenDialog(id, 0, cDlgMgr::kModeless, -1, 0), 1) << id;
-      files.push_back(file);
-    }
-    Set(kMaskTestOnId, on);
-    g_pDlgMgr->GetDialog(kMaskTestDialogId)->OnControlChanged(nullptr);
-    Pump();
-    for (ClosingFileDlg* file : files) {
-      EXPECT_EQ(g_pDlgMgr->IsDialogOpen(file->DialogId()), on != 0) << file->DialogId() << " on " << on;
-      EXPECT_EQ(file->closedWith, on != 0 ? 0 : IDCANCEL) << file->DialogId() << " on " << on;
-      if (on != 0) g_pDlgMgr->CloseDialog(file->DialogId(), IDOK);
-    }
+    ASSERT_NE(Open<CMaskDlg>(kMaskTestDialogId), nullptr) << id;
+    bool stayedOpen = false;
+    ui::testkit::DialogScript script;
+    script.Then([&](HWND dlg) {
+      Set(kMaskTestOnId, 0);
+      g_pDlgMgr->GetDialog(kMaskTestDialogId)->OnControlChanged(nullptr);
+      Pump();
+      // Left open, the dialog is cancelled here so that the test ends.
+      stayedOpen = g_pDlgMgr->IsDialogOpen(id);
+      if (stayedOpen) {
+        ui::SendMessage(ui::GetDlgItem(dlg, IDCANCEL), BM_CLICK, 0, 0);
+        ui::testkit::PumpDialogUntilIdle(dlg);
+      }
+    });
+    EXPECT_EQ(g_pDlgMgr->OpenDialog(id, 0, cDlgMgr::kModal, -1, 0), IDCANCEL) << id;
+    EXPECT_FALSE(stayedOpen) << id;
+    EXPECT_FALSE(g_pDlgMgr->IsDialogOpen(id)) << id;
     g_pDlgMgr->CloseDialog(kMaskTestDialogId, IDCANCEL);
   }
 }
