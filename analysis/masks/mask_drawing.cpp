@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "analysis/masks/mask_editor.h"
 #include "analysis/masks/mask_regions.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "display/mask_plane.h"
@@ -23,6 +24,7 @@ std::vector<uint16_t> g_picture;
 // The source's window the picture was made for.
 sWindowGeometry g_madeFor;
 int32_t g_madeForSource = -1;
+uint32_t g_lastEditsDrawn = 0;
 
 bool SameWindow(const sWindowGeometry& a, const sWindowGeometry& b) {
   return a.leftTime == b.leftTime && a.rightTime == b.rightTime && a.verticalCentre == b.verticalCentre &&
@@ -41,6 +43,7 @@ const uint16_t* MaskPlaneMap(int32_t* stride, int32_t* rows) {
 
 void DrawMaskOnPlane() {
   using namespace mask_drawing;
+  TakeMaskEditorChangeBits();  // the whole picture is made: every pending edit is in it
   int32_t source = GetControlInt(kMaskGroup, kMaskSourceId);
   if (source < 0) source = kFirstChannel;
   sWindowGeometry g;
@@ -66,6 +69,16 @@ void DrawMaskOnPlane() {
   DrawMaskRegions(source, 0);
   DrawGrids();
 }
+
+uint32_t DrawMaskEdits() {
+  const uint32_t bits = TakeMaskEditorChangeBits();
+  if (bits == 0) return 0;
+  mask_drawing::g_lastEditsDrawn = bits;
+  DrawMaskOnPlane();
+  return bits;
+}
+
+uint32_t LastMaskEditsDrawn() { return mask_drawing::g_lastEditsDrawn; }
 
 void RedrawMaskIfMoved() {
   using namespace mask_drawing;

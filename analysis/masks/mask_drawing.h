@@ -5,8 +5,14 @@
 #include <cstdint>
 
 // Makes the region picture anew from the polygons, their scaling and the source's window and
-// draws it; clears the plane while mask test is off.
+// draws it (the editor's pending changes with it); clears the plane while mask test is off.
 void DrawMaskOnPlane();
+// The polygon editor's changes reach the display here: when the editor raised change bits since
+// the last look, the picture is made and drawn anew. Returns the bits taken (0: nothing drawn).
+// A selection or a cursor move raises none and leaves the picture as it is.
+uint32_t DrawMaskEdits();
+// The change bits the picture was last drawn anew for by DrawMaskEdits.
+uint32_t LastMaskEditsDrawn();
 // Makes and draws the picture again when the source's window moved since it was made (a scale or
 // position changed under a scaled mask).
 void RedrawMaskIfMoved();

@@ -26,6 +26,26 @@ constexpr int32_t kActionFailureStop = 415;
 
 bool MarginsOn() { return GetControlInt(kMaskGroup, kMaskMarginsId) != 0; }
 
+bool IsEditorControl(int32_t id) {
+  switch (id) {
+    case kMaskEditPolygonId:
+    case kMaskEditPointId:
+    case kMaskCursorXId:
+    case kMaskCursorYId:
+    case kMaskEditorStepsId:
+    case kMaskInsertPointId:
+    case kMaskDeletePointId:
+    case kMaskSetPointId:
+    case kMaskDeletePolygonId:
+    case kMaskBeginShiftId:
+    case kMaskShiftXId:
+    case kMaskShiftYId:
+    case kMaskCancelShiftId:
+    case kMaskEndShiftId: return true;
+    default: return false;
+  }
+}
+
 class cMaskGroupOwner : public cMaskGroupNeighbours {
  public:
   void AfterInit() override { InitMaskGroup(); }
@@ -108,8 +128,12 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskStopId: StopMaskTest(); break;
       default: break;
     }
-    // The mask, its scaling or its source may have changed.
-    DrawMaskOnPlane();
+    // The editor's selections and cursor leave the mask as it is: the display redraws for the
+    // edits it was told of. Anything else may have changed the mask, its scaling or its source.
+    if (IsEditorControl(id))
+      DrawMaskEdits();
+    else
+      DrawMaskOnPlane();
   }
 
  private:

@@ -158,6 +158,21 @@ sMaskRunCounts ReadMaskRunCounts() {
 
 bool IsAcquisitionStoppedForMask() { return g_AcqRunning.load() == 0; }
 
+namespace mask_run_control {
+
+// A start is a new run: a database accumulation already in place (a start during a run, or the
+// colour-grade display's) counts from nothing again, as the failure times do. Kept counts beside
+// cleared times made the counter and the failures the navigation can step through disagree.
+void RestartMaskDatabaseCounts() {
+  sDerivedDef* d = TouchDerivedDefinition(kMaskDatabaseDefinition);
+  if (d == nullptr) return;
+  std::fill(std::begin(d->runCounters), std::end(d->runCounters), 0);
+  if (cDatabaseSignal* db = g_pSignalMgr ? g_pSignalMgr->Database() : nullptr)
+    db->RegionCounters() = cDatabaseSignal::sRegionCounters();
+}
+
+}  // namespace mask_run_control
+
 void DefineMaskDatabase(bool running) {
   using namespace mask_run_control;
   if (!running) {
@@ -207,6 +222,7 @@ void StartMaskTest() {
   sMaskEngineState& st = MaskEngineState();
   mask_run_control::g_lastRun = sMaskRunCounts{};
   ClearMaskFailureTimes();
+  mask_run_control::RestartMaskDatabaseCounts();
   RearmMaskFailureStop();
   st.running = true;
   st.display = true;

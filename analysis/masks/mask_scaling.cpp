@@ -28,6 +28,9 @@
 
 namespace mask_scaling {
 
+// Set while a scaling reaction writes delta X or X2 for the other.
+bool g_writingXPartner = false;
+
 sMaskScaleCache g_cache;
 sAlignParams g_params = AlignParamsOf(0);
 // The mask in force is flipped from the file's (the inversion is toggled only when the switch
@@ -130,6 +133,10 @@ void LoadAlignParams() { mask_scaling::g_params = AlignParamsOf(GetControlInt(kM
 
 void OnMaskXScaleChanged(int32_t id) {
   using namespace mask_scaling;
+  // Delta X and X2 write each other: the reaction to that write does not write back. Where their
+  // rounding steps disagree the two otherwise went back and forth until the stack ran out.
+  if (g_writingXPartner) return;
+  g_writingXPartner = true;
   const double x1 = GetControlDouble(kMaskGroup, kMaskX1Id);
   if (id == kMaskX2Id) {
     SetContinuousDoubleById(kMaskGroup, kMaskXDeltaId, GetControlDouble(kMaskGroup, kMaskX2Id) - x1);
@@ -139,6 +146,7 @@ void OnMaskXScaleChanged(int32_t id) {
     SetContinuousDoubleById(kMaskGroup, kMaskX2Id, x1 + GetControlDouble(kMaskGroup, kMaskXDeltaId));
     if (sControl* c = FindControl(kMaskGroup, kMaskX2Id)) NotifyControlChanged(c);
   }
+  g_writingXPartner = false;
   g_cache.x1 = x1;
   g_cache.x2 = x1 + GetControlDouble(kMaskGroup, kMaskXDeltaId);
   RaiseRunChange();

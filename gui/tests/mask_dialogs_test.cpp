@@ -186,6 +186,33 @@ TEST_F(MaskDialogs, TheScalingDialogClosesWhenTheMaskGoes) {
   EXPECT_TRUE(g_pDlgMgr->IsDialogOpen(kMaskTestDialogId));
 }
 
+// Switching the test off closes Load Mask and Save Mask with end code 2, also when they were not
+// opened from the setup dialog.
+TEST_F(MaskDialogs, SwitchingTheTestOffClosesTheMaskFileDialogs) {
+  LoadMask("pulse");
+  for (const int32_t id : {kLoadMaskDialogId, kSaveMaskDialogId}) {
+    Set(kMaskTestOnId, 1);
+    ASSERT_NE(Open<CMaskDlg>(kMaskTestDialogId), nullptr) << id;
+    bool stayedOpen = false;
+    ui::testkit::DialogScript script;
+    script.Then([&](HWND dlg) {
+      Set(kMaskTestOnId, 0);
+      g_pDlgMgr->GetDialog(kMaskTestDialogId)->OnControlChanged(nullptr);
+      Pump();
+      // Left open, the dialog is cancelled here so that the test ends.
+      stayedOpen = g_pDlgMgr->IsDialogOpen(id);
+      if (stayedOpen) {
+        ui::SendMessage(ui::GetDlgItem(dlg, IDCANCEL), BM_CLICK, 0, 0);
+        ui::testkit::PumpDialogUntilIdle(dlg);
+      }
+    });
+    EXPECT_EQ(g_pDlgMgr->OpenDialog(id, 0, cDlgMgr::kModal, -1, 0), IDCANCEL) << id;
+    EXPECT_FALSE(stayedOpen) << id;
+    EXPECT_FALSE(g_pDlgMgr->IsDialogOpen(id)) << id;
+    g_pDlgMgr->CloseDialog(kMaskTestDialogId, IDCANCEL);
+  }
+}
+
 // The start/stop bar and the setup dialog check Start while the test runs, Stop otherwise.
 TEST_F(MaskDialogs, TheRunButtonsFollowTheRunFlag) {
   LoadMask("pulse");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -141,13 +142,16 @@ TEST_F(MaskFileDialogs, InstallFromTheFloppyCopiesItsPlainMaskFiles) {
   EXPECT_EQ(InstallMasksFromFloppy(), 0);
   EXPECT_EQ(MasksCopiedText(0), "0 files were copied.");
   root_.WriteFile("drives/c/scope/masks/one.msk", "old");
-  for (const char* name : {"one.msk", "TWO.MSK", "notes.txt"}) root_.WriteFile(std::string("drives/a/") + name, name);
+  // Besides the two masks: a file of another kind and a name with a control character.
+  for (const char* name : {"one.msk", "TWO.MSK", "notes.txt", "ctl\x01.msk"})
+    root_.WriteFile(std::string("drives/a/") + name, name);
   plat::vfs::CreateDirectories("A:\\folder.msk");
   EXPECT_EQ(InstallMasksFromFloppy(), 2);
   EXPECT_EQ(MasksCopiedText(2), "2 files were copied.");
   EXPECT_EQ(root_.ReadFile("drives/c/scope/masks/one.msk"), "one.msk") << "an old mask is replaced";
   EXPECT_TRUE(plat::vfs::Exists("C:\\scope\\masks\\TWO.MSK"));
   EXPECT_FALSE(plat::vfs::Exists("C:\\scope\\masks\\notes.txt"));
+  EXPECT_FALSE(std::filesystem::exists(root_.Host("drives/c/scope/masks/ctl\x01.msk")));
   EXPECT_FALSE(plat::vfs::Exists("C:\\scope\\masks\\folder.msk"));
   // From the dialog: the box tells the count.
   ASSERT_EQ(Run(kLoadMaskDialogId, {{"", IDCANCEL}}), IDCANCEL);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/tests/mask_test_fixture.h"
 #include "settings/control_kinds.h"
 
@@ -220,7 +221,8 @@ TEST_F(MaskEditor, WithMarginsAnEditReachesTheWholeGroup) {
   Press(kMaskDeletePolygonId);
   for (int32_t polygon : {3, 11, 19, 27})
     EXPECT_EQ(GetMaskPolygon(polygon - 1)->state, kPolygonUnused) << polygon;
-  EXPECT_EQ(TakeMaskEditorChangeBits() & kMaskEditFullRedraw, kMaskEditFullRedraw);
+  // The display was told to draw the whole mask again.
+  EXPECT_EQ(LastMaskEditsDrawn() & kMaskEditFullRedraw, kMaskEditFullRedraw);
 }
 
 TEST_F(MaskEditor, AShiftMovesAllButTheEdgesAndCancelRestoresItExactly) {

@@ -9,6 +9,7 @@
 
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_fixed_files.h"
+#include "analysis/masks/mask_navigation.h"
 #include "analysis/masks/mask_result_readouts.h"
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_run_control.h"
@@ -358,6 +359,42 @@ TEST_F(MaskResults, MarginsDuringARunPlaceTheOtherSet) {
   EXPECT_EQ(MaskEngineState().installedResults, kMaskResultsNormal);
   EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 240, nullptr), nullptr);
   Set(kMaskGroup, kMaskStopId, 1);
+  Set(kMaskGroup, kMaskTestOnId, 0);
+  g_RemoteMode = 0;
+}
+
+// A second start during a run begins a new run: the failure counts restart with the recorded
+// failure times, so the counter and the failures the navigation steps through agree. Kept counts
+// beside cleared times showed 398 failures on the counter and 283 in the navigation panel.
+TEST_F(MaskEngine, AStartDuringARunRestartsTheCountsWithTheFailureTimes) {
+  constexpr int32_t kRecords = 0, kFailed = 2;
+  LoadTriangle();
+  g_RemoteMode = 1;
+  Set(kMaskGroup, kMaskTestOnId, 1);
+  Set(kMaskGroup, kMaskStartId, 0);
+  ASSERT_TRUE(MaskEngineState().running);
+  sDerivedDef* d = FindDerived(kMaskDatabaseDefinition);
+  ASSERT_NE(d, nullptr);
+  // The run so far: 500 records, 398 of them failed, each failure with its time.
+  d->isNew = 0;
+  d->runCounters[kRecords] = 500;
+  d->runCounters[kFailed] = 398;
+  for (int32_t i = 0; i < 398; ++i) RecordMaskFailureTime(i * 1e-3);
+  ASSERT_EQ(ReadMaskRunCounts().failed, 398u);
+  ASSERT_EQ(MaskNavigationCount(), 398);
+
+  Set(kMaskGroup, kMaskStartId, 0);
+  EXPECT_TRUE(MaskEngineState().running);
+  EXPECT_EQ(ReadMaskRunCounts().waveforms, 0u);
+  EXPECT_EQ(ReadMaskRunCounts().failed, 0u);
+  EXPECT_TRUE(MaskFailureTimes().empty());
+  // The database's accumulation restarts with its next evaluation.
+  EXPECT_NE(d->isNew, 0);
+  // The new run's failures are counted and timed together.
+  d->runCounters[kFailed] = 2;
+  RecordMaskFailureTime(0.5);
+  RecordMaskFailureTime(0.7);
+  EXPECT_EQ(MaskNavigationCount(), 2);
   Set(kMaskGroup, kMaskTestOnId, 0);
   g_RemoteMode = 0;
 }

@@ -50,6 +50,24 @@ TEST_F(MaskScaling, X2BelowX1GivesANegativeDelta) {
   EXPECT_NEAR(MaskScaleCache().x2, 1.5e-9, 1e-20);
 }
 
+// Delta X and X2 write each other. Where their rounding steps disagree (X1 moving during an
+// alignment's search) the two went back and forth until the stack ran out.
+TEST_F(MaskScaling, DeltaXAndX2SettleWhereverX1Lies) {
+  Set(kMaskGroup, kMaskXDeltaId, 1e-3);
+  for (int32_t i = 0; i <= 400; ++i) {
+    const double x1 = 1.5e-4 + i * 2.5e-7;
+    Set(kMaskGroup, kMaskX1Id, x1);
+    Set(kMaskGroup, kMaskXDeltaId, 1e-3);
+    EXPECT_NEAR(Get(kMaskX2Id), Get(kMaskX1Id) + Get(kMaskXDeltaId), 1e-8) << x1;
+    Set(kMaskGroup, kMaskX2Id, x1 + 1.1e-3);
+    EXPECT_NEAR(Get(kMaskXDeltaId), Get(kMaskX2Id) - Get(kMaskX1Id), 1e-8) << x1;
+  }
+  Set(kMaskGroup, kMaskX1Id, 1.74535e-4);
+  Set(kMaskGroup, kMaskXDeltaId, 1e-3);
+  // X2 keeps six digits.
+  EXPECT_NEAR(Get(kMaskX2Id), 1.174535e-3, 1e-8);
+}
+
 TEST_F(MaskScaling, BoundLevelsMoveTogether) {
   Set(kMaskGroup, kMaskZeroLevelId, 0.0);
   Set(kMaskGroup, kMaskOneLevelId, 1.0);
