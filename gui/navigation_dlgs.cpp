@@ -25,7 +25,7 @@ ui::DialogTemplate NavigationTemplate() {
       {WC_BUTTON, "", Dlg::kPreviousId, drawn, 0, 16, 0, kArrowSize, kArrowSize},
       {WC_BUTTON, "", Dlg::kNextId, drawn, 0, 32, 0, kArrowSize, kArrowSize},
       {WC_BUTTON, "", Dlg::kLastId, drawn, 0, 48, 0, kArrowSize, kArrowSize},
-      {WC_COMBOBOX, "", Dlg::kSourceId, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 66, 1, 63, 40},
+      {WC_COMBOBOX, "", Dlg::kSourceId, WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 66, 1, 63, 12},
   };
   return t;
 }
@@ -78,6 +78,14 @@ sNumbers NumbersOf(int32_t group, int32_t id) {
   return {static_cast<int32_t>(limits[0]), static_cast<int32_t>(limits[1]), static_cast<int32_t>(value)};
 }
 
+// The mask test's: the failure index runs up to the stored failures (the navigation keeps its
+// top at their count), from the first of them when there are any.
+sNumbers FailureNumbers() {
+  sNumbers n = NumbersOf(kGroupMaskTest, CNavigationDlg::kFailureIndexCtl);
+  n.first = n.last > 0 ? 1 : 0;
+  return n;
+}
+
 int32_t SourceValue() { return GetControlInt(kGroupMaskTest, CNavigationDlg::kSourceCtl); }
 
 }  // namespace navigation_dlgs
@@ -94,7 +102,7 @@ sNavigationArrowStates NavigationArrowStates(bool running, int32_t firstNumber, 
 // ---- the navigation bar
 
 CNavigationDlg::CNavigationDlg() : CScopeDlg(kDialogId, HWND()) {
-  SetTemplate(navigation_dlgs::NavigationTemplate());
+  SetTemplate(navigation_dlgs::NavigationTemplate(), false);
   const sDlgCtrlEntry rows[] = {{&source_, kSourceId, 1}, {&next_, kNextId, 1},      {&previous_, kPreviousId, 1},
                                 {&first_, kFirstId, 1},   {&last_, kLastId, 1},      {}};
   SetControlTable(rows);
@@ -143,7 +151,7 @@ void CNavigationDlg::OnControlChanged(CScopeCtrl*) {
     const int32_t firstCtl = mask ? kMaskNextCtl : kSearchNextCtl;
     CScopeButton* arrows[] = {&next_, &previous_, &first_, &last_};
     for (int32_t k = 0; k < 4; ++k) arrows[k]->BindControlRecord(FindControl(group, firstCtl + k), true);
-    const sNumbers n = mask ? NumbersOf(kGroupMaskTest, kFailureIndexCtl) : NumbersOf(kGroupSerialData, kSearchIndexCtl);
+    const sNumbers n = mask ? FailureNumbers() : NumbersOf(kGroupSerialData, kSearchIndexCtl);
     const bool running = mask && g_AcqRunning.load() != 0;
     const sNavigationArrowStates s = NavigationArrowStates(running, n.first, n.last, n.current);
     first_.Show(s.first);
@@ -171,7 +179,7 @@ bool CNavigationDlg::OnDialogMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) 
 // ---- the launcher
 
 CNavLaunchDlg::CNavLaunchDlg() : CScopeDlg(kDialogId, HWND()) {
-  SetTemplate(navigation_dlgs::LaunchTemplate());
+  SetTemplate(navigation_dlgs::LaunchTemplate(), false);
   const sDlgCtrlEntry rows[] = {{&setupSearch_, kSetupSearchId, 1}, {&restoreMask_, kRestoreMaskId, 1}, {}};
   SetControlTable(rows);
   SetDefaultPosition(kRightEdge - kSearchWidth, kTop);

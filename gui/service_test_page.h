@@ -109,7 +109,8 @@ class CServiceTestDlg : public CServiceSheetPage, public cSelfTestTreePage {
   CScopeRichTextWindow diagnostics_;
   CScopeProgress progress_;
   CScopeTitle progressTitle_, loopControl_, loopCountTitle_, sourceAll_, singlePass_;
-  CScopeTextWindow loopStatus_, status_;
+  CScopeTextWindow loopStatus_{CScopeTextWindow::kScrollNone, CScopeTextWindow::kOptionLog};
+  CScopeTextWindow status_{CScopeTextWindow::kScrollNone, CScopeTextWindow::kOptionLog};
   std::vector<sItemRecord> records_;
   std::vector<HTREEITEM> items_;  // by Item - 1
   sSelfTestPath selected_;

@@ -25,6 +25,8 @@ ui::DialogTemplate PageTemplate() {
        0, 4, 4, 200, 70},
       {WC_BUTTON, "Print Diagnostics", Page::kPrintId, push, 0, 210, 4, 80, 14},
       {WC_BUTTON, "Clear All Log Files", Page::kClearLogsId, push, 0, 210, 20, 80, 14},
+      {WC_BUTTON, "Close", IDOK, push | BS_DEFPUSHBUTTON, 0, 210, 40, 38, 14},
+      {WC_BUTTON, "Help", kHelpButtonId, push, 0, 252, 40, 38, 14},
       {WC_EDIT, "", Page::kNameId, v | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 0, 4, 78, 288, 12},
       {RICHEDIT_CLASS, "", Page::kLogId, v | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0, 4, 92,
        288, 84},

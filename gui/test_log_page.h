@@ -53,7 +53,7 @@ class CTestLogDlg : public CServiceSheetPage {
   const sLogItem* Selected() const;
 
   CScopeTree tree_;
-  CScopeTextWindow name_;
+  CScopeTextWindow name_{CScopeTextWindow::kScrollNone, CScopeTextWindow::kOptionLog};
   CScopeRichTextWindow log_;
   CScopeButton print_, clear_;
   std::vector<sLogItem> items_;

@@ -10,7 +10,9 @@
 
 #include "core/run_state.h"
 #include "gui/dlg_mgr.h"
+#include "gui/scope_bitmap.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "settings/control_db.h"
 #include "settings/settings_bracket.h"
@@ -109,10 +111,15 @@ TEST_F(NavigationPanes, TheArrowsGreyWithTheirDisabledImagesWithoutFailuresAndWh
                 {nav->Previous(), Nav::kPreviousDisabledImage},
                 {nav->Next(), Nav::kNextDisabledImage},
                 {nav->Last(), Nav::kLastDisabledImage}};
+  // A pane without a caption; every arrow has both its pictures.
+  EXPECT_EQ(ui::GetWindowLongPtr(nav->Hwnd(), GWL_STYLE) & WS_CAPTION, 0);
   for (const auto& a : arrows) {
     EXPECT_EQ(a.arrow.ShowState(), kShowGreyed);
     EXPECT_FALSE(ui::IsWindowEnabled(a.arrow.Hwnd()));
     EXPECT_EQ(a.arrow.DisabledImageId(), a.disabledImage);
+    CScopeBitmap live, disabled;
+    EXPECT_TRUE(live.LoadResource(a.arrow.ImageId())) << a.arrow.ImageId();
+    EXPECT_TRUE(disabled.LoadResource(a.disabledImage)) << a.disabledImage;
   }
   // Stored failures while the acquisition runs: still grey; stopped, the arrows come alive.
   SetLimits(failure, 1, 5, 3);
