@@ -333,20 +333,20 @@ void CServiceTestDlg::HideProgressBar() {
 void CServiceTestDlg::ShowStatus(bool shown, const std::string& name) {
   if (!Live()) return;
   status_.Clear();
-  if (shown) status_.AppendLine(WithoutTextMarks(name));
+  if (shown) status_.ReplaceLine(0, WithoutTextMarks(name));
   ShowItem(kStatusId, shown);
 }
 
 void CServiceTestDlg::SetStatusText(const std::string& text) {
   if (!Live()) return;
   status_.Clear();
-  status_.AppendLine(WithoutTextMarks(text));
+  status_.ReplaceLine(0, WithoutTextMarks(text));
 }
 
 void CServiceTestDlg::SetLoopStatus(const std::string& text) {
   if (!Live()) return;
   loopStatus_.Clear();
-  loopStatus_.AppendLine(text);
+  loopStatus_.ReplaceLine(0, text);
 }
 
 void CServiceTestDlg::ClearLog() {

@@ -149,8 +149,9 @@ std::string CTestLogDlg::ChosenLogName() const {
 void CTestLogDlg::LoadSelectedLog() {
   if (!Live()) return;
   const sLogItem* s = Selected();
+  // One line in a one-line field: no line end after it to scroll to.
   name_.Clear();
-  name_.AppendLine(s ? tree_.GetSelectedText() : std::string());
+  if (s) name_.ReplaceLine(0, tree_.GetSelectedText());
   log_.Clear();
   if (!s) return;
   for (const std::string& line : cSelfTestLog::ReadLogLines(s->file)) log_.AddLine(line);

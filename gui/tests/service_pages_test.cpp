@@ -226,9 +226,8 @@ TEST_F(ServicePages, TheLoopControlsFollowTheChosenTestAndTheLoopMode) {
     EXPECT_EQ(page->LoopStatus().ShowState(), c.status);
     EXPECT_EQ(page->ChannelSelect().ShowState(), c.channel);
     EXPECT_EQ(page->SourceAll().ShowState(), kShowHidden);
-    EXPECT_EQ(page->ItemText(CServiceTestDlg::kLoopStatusId).rfind(CServiceTestDlg::kNoLoopStatus, 0) == 0,
-              c.naText);
-    EXPECT_EQ(page->ItemText(CServiceTestDlg::kStatusId).rfind(c.test, 0), 0u);
+    EXPECT_EQ(page->ItemText(CServiceTestDlg::kLoopStatusId) == CServiceTestDlg::kNoLoopStatus, c.naText);
+    EXPECT_EQ(page->ItemText(CServiceTestDlg::kStatusId), c.test);
     EXPECT_STREQ(mgr->CurrentName(), c.test);
   }
 }
@@ -276,7 +275,7 @@ TEST_F(ServicePages, TheLogTreeShowsEachTestsNewestRunAboveItsOlderOnes) {
   // Choosing a run shows its name and its lines; the choice stays over a rebuild.
   Select(tree, older);
   EXPECT_EQ(page->ChosenLogName(), "AST1");
-  EXPECT_EQ(page->ItemText(CTestLogDlg::kNameId), "A -- 02 Dec 2026 10:00:00\r\n");
+  EXPECT_EQ(page->ItemText(CTestLogDlg::kNameId), "A -- 02 Dec 2026 10:00:00");
   EXPECT_EQ(page->ItemText(CTestLogDlg::kLogId), header + "02 Dec 2026 10:00:00\r\nsecond\r\n");
   page->RebuildLogTree();
   EXPECT_EQ(page->ChosenLogName(), "AST1");
