@@ -26,6 +26,8 @@
 #include "gui/dlg_mgr.h"
 #include "gui/report_printing.h"
 #include "gui/selftest_dlg.h"
+#include "gui/service_sheet_access.h"
+#include "gui/service_test_page.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/os/vfs.h"
 #include "probes/probe_blocks.h"
@@ -126,6 +128,9 @@ class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
   static CSelfTestDlg* UserDialog(int32_t dialog) {
     return dialog == kSelfTestDialogId ? OpenUserDialog() : nullptr;
   }
+  static CServiceTestDlg* ServicePage(int32_t dialog) {
+    return dialog == kServiceTestPageDialog ? GetOpenServiceTestPage() : nullptr;
+  }
 
  public:
   void PrepareRun() override {
@@ -168,28 +173,49 @@ class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
     const sSelfTestGroupRecord r = SelfTestControlValues();
     return {r.loopSelect, r.loopCount, r.loggingOff, r.showInstructions, r.channel};
   }
-  // The user's dialog shows the log, the status line and the progress of a run it owns.
+  // The owner's window shows the log and the status line: the user's dialog, or the service page
+  // of the open "Service Menus" sheet. The status and progress of a run go to the service page
+  // while it is on top, else to the user's dialog.
   void ClearWindow(int32_t dialog) override {
     if (CSelfTestDlg* d = UserDialog(dialog)) d->ClearLog();
+    if (CServiceTestDlg* p = ServicePage(dialog)) p->ClearLog();
   }
   void AppendToWindow(int32_t dialog, const std::string& line) override {
     if (CSelfTestDlg* d = UserDialog(dialog)) d->AppendLog(line);
+    if (CServiceTestDlg* p = ServicePage(dialog)) p->AppendLog(line);
   }
   void SetStatusLine(int32_t dialog, const std::string& text) override {
     if (CSelfTestDlg* d = UserDialog(dialog)) d->SetStatusText(text);
+    if (CServiceTestDlg* p = ServicePage(dialog)) p->SetStatusText(text);
+  }
+  void SetLoopStatus(int32_t dialog, const std::string& text) override {
+    if (CServiceTestDlg* p = ServicePage(dialog)) p->SetLoopStatus(text);
   }
   void ShowRunning(bool running, const std::string& name) override {
-    if (CSelfTestDlg* d = OpenUserDialog()) d->ShowStatus(running, name);
+    if (CServiceTestDlg* p = GetOpenServiceTestPage())
+      p->ShowStatus(running, name);
+    else if (CSelfTestDlg* d = OpenUserDialog())
+      d->ShowStatus(running, name);
   }
   void SetProgressRange(int32_t units) override {
-    if (CSelfTestDlg* d = OpenUserDialog()) d->StartProgressBar(units);
+    if (CServiceTestDlg* p = GetOpenServiceTestPage())
+      p->StartProgressBar(units);
+    else if (CSelfTestDlg* d = OpenUserDialog())
+      d->StartProgressBar(units);
   }
   void AdvanceProgress(int32_t units) override {
-    if (CSelfTestDlg* d = OpenUserDialog()) d->AdvanceProgressBar(units);
+    if (CServiceTestDlg* p = GetOpenServiceTestPage())
+      p->AdvanceProgressBar(units);
+    else if (CSelfTestDlg* d = OpenUserDialog())
+      d->AdvanceProgressBar(units);
   }
   void HideProgress() override {
-    if (CSelfTestDlg* d = OpenUserDialog()) d->HideProgressBar();
+    if (CServiceTestDlg* p = GetOpenServiceTestPage())
+      p->HideProgressBar();
+    else if (CSelfTestDlg* d = OpenUserDialog())
+      d->HideProgressBar();
   }
+  bool ServiceSheetOpen() override { return GetOpenServiceSheet() != nullptr; }
   bool ServiceMode() override { return g_CmdSwitches.serviceMode != 0; }
   bool InternalMode() override { return g_CmdSwitches.internalMode != 0; }
   int32_t BoardId() override { return GetAcqBoardId(); }

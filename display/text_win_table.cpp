@@ -1,4 +1,5 @@
 // The text windows of the screen and the table of 20.
+#include <algorithm>
 #include <cstring>
 
 #include "display/text_win.h"
@@ -20,6 +21,8 @@ struct sTextWinSpec {
 };
 
 constexpr int32_t kFramed = 59;  // the mode bits of the waveform-area windows
+// The window that shows the acquisition mode, and the text it shows.
+constexpr const char* kAcquisitionModeWindow = "Peak Detect";
 
 // In the order of the records; positions are relative to the pane.
 constexpr sTextWinSpec kSpecs[kTextWinCount] = {
@@ -159,6 +162,11 @@ void TextWinTableBuild() {
     w.ownAttributes.assign(cells, 0);
     w.ownBackgrounds.assign(cells, 0);
     InitTextWin(&w, w.ownCharacters.data(), w.ownAttributes.data(), w.ownBackgrounds.data());
+    // The acquisition-mode indicator is only ever shown or suspended: its text is written here.
+    if (name == kAcquisitionModeWindow) {
+      const size_t n = std::min(std::strlen(kAcquisitionModeWindow), static_cast<size_t>(w.columns));
+      std::memcpy(w.rowRecords[0].characters, kAcquisitionModeWindow, n);
+    }
   }
   for (const sUnder& u : kUnder) {
     sTextWin* w = FindTextWin(u.window);

@@ -14,6 +14,7 @@
 #include "gui/debug_dlg.h"
 #include "gui/define_thresh_dlg.h"
 #include "gui/dig_setup_dlg.h"
+#include "gui/navigation_dlgs.h"
 #include "gui/user_test_dlg.h"
 #include "gui/probe_cal_dlg.h"
 #include "gui/probe_setup_dlg.h"
@@ -149,6 +150,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CExternalTrigDlg>());
   mgr.RegisterDialog(std::make_unique<CPatnStateDlg>());
   mgr.RegisterDialog(std::make_unique<CKrnTrigDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CNavigationDlg>());
+  mgr.RegisterDialog(std::make_unique<CNavLaunchDlg>());
   // The Velmar family's own; the Setup menu reaches them on Velmar models only.
   mgr.RegisterDialog(std::make_unique<CVelmarChannelDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarAcquireDlg>());

@@ -121,8 +121,9 @@ void CScopeButton::AddToGroup(CScopeButton* const* list) {
   group_.clear();
   for (; list && *list; ++list)
     if (*list != this) group_.push_back(*list);
-  if (imageId_ || !hwnd_) return;
-  // A button without a picture shows its check as a pressed-in face.
+  // A button with a picture, or with faces of its own for either state, draws its check itself;
+  // one without shows its check as a pressed-in face.
+  if (imageId_ || (normalBitmap_ && alternateBitmap_) || !hwnd_) return;
   LONG_PTR style = ui::GetWindowLongPtr(hwnd_, GWL_STYLE);
   style &= ~static_cast<LONG_PTR>(BS_TYPEMASK);
   style |= BS_PUSHLIKE | BS_CHECKBOX;

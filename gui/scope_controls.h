@@ -234,6 +234,7 @@ class CScopeButton : public CScopeCtrl {
   // Whether the face shows pressed now.
   bool LooksPressed(UINT itemState) const;
   uint32_t ImageId() const { return imageId_; }
+  uint32_t DisabledImageId() const { return disabledImageId_; }
 
   void Subclass(HWND parent, int32_t id) override;
   void Unsubclass() override;

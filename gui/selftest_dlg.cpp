@@ -6,6 +6,7 @@
 #include "calibration/selftest/selftest_mgr.h"
 #include "core/options.h"
 #include "core/text_marks.h"
+#include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "platform/ui/controls.h"
@@ -81,7 +82,7 @@ CSelfTestDlg::CSelfTestDlg(HWND parent) : CScopeDlg(kSelfTestDialogId, parent) {
   const sDlgCtrlEntry rows[] = {{&start_, kStartId, 1},   {&select_, kSelectId, 1},
                                 {&print_, kPrintId, 1},   {&progress_, kProgressId, 0},
                                 {&log_, kLogId, 0},       {&status_, kStatusId, 0},
-                                {}};
+                                {&serviceMenus_, kServiceMenusId, 0}, {}};
   SetControlTable(rows);
 }
 
@@ -96,6 +97,7 @@ BOOL CSelfTestDlg::OnInitDialog() {
   ShowStatus(false, {});
   HideProgressBar();
   ShowItem(kServiceMenusId, g_CmdSwitches.serviceMode != 0);
+  serviceMenus_.SetDialogToOpen(static_cast<uint32_t>(kServiceSheetId), cDlgMgr::kModeless);
   UpdateSelection();
   if (cSelfTestLog* log = CurrentSelfTestLog()) log->ShowCustomerLog();
   return TRUE;

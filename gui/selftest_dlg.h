@@ -55,11 +55,12 @@ class CSelfTestDlg : public CScopeDlg {
   bool ItemShown(int32_t id) const;
   int32_t ProgressCount() const { return progressCount_; }
   int32_t ProgressMaximum() const { return progressMax_; }
+  CScopeButton& Start() { return start_; }
 
  private:
   void ShowItem(int32_t id, bool shown);
 
-  CScopeButton start_, print_;
+  CScopeButton start_, print_, serviceMenus_;
   CScopeComboBox select_;
   CScopeProgress progress_;
   CScopeTextWindow log_{CScopeTextWindow::kScrollVertical, CScopeTextWindow::kOptionLog};

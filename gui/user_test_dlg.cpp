@@ -1,33 +1,21 @@
 #include "gui/user_test_dlg.h"
 
+#include "gui/service_test_page.h"
+#include "gui/test_log_page.h"
+
 namespace user_test_dlg {
-
-constexpr int32_t kPageWidth = 296, kPageHeight = 180;
 constexpr int32_t kSheetDefaultX = -4, kSheetDefaultY = -4;
-
-ui::DialogTemplate PageTemplate(const char* caption) {
-  ui::DialogTemplate t;
-  t.style = WS_CHILD | WS_CAPTION;
-  t.cx = kPageWidth;
-  t.cy = kPageHeight;
-  t.caption = caption;
-  return t;
-}
-
 }  // namespace user_test_dlg
 
 CServiceSheetPage::CServiceSheetPage(int32_t templateId, CScopePropSheet* sheet, const char* caption)
     : CScopePropPage(templateId, sheet) {
-  SetTemplate(user_test_dlg::PageTemplate(caption));
   SetTabCaption(caption);
-  const sDlgCtrlEntry none[] = {{}};
-  SetControlTable(none);
 }
 
 CUserTestDlg::CUserTestDlg(HWND parent)
     : CScopePropSheet(kServiceSheetDialogId, parent, "Service Menus"),
-      service_(std::make_unique<CServiceSheetPage>(kServiceTestPageId, this, "Service Self Tests")),
-      log_(std::make_unique<CServiceSheetPage>(kTestLogPageId, this, "Self Test Log Files")) {
+      service_(std::make_unique<CServiceTestDlg>(this)),
+      log_(std::make_unique<CTestLogDlg>(this)) {
   const sDlgCtrlEntry none[] = {{}};
   SetControlTable(none);
   AddPage(service_.get());
@@ -40,6 +28,11 @@ BOOL CUserTestDlg::OnInitDialog() {
   CScopePropSheet::OnInitDialog();
   SetFollowTransparency(false);
   return TRUE;
+}
+
+void CUserTestDlg::OnWindowGone() {
+  CScopePropSheet::OnWindowGone();
+  GiveRunsBackToUserDialog();
 }
 
 bool CUserTestDlg::SetKeepWindow(bool) { return CScopePropSheet::SetKeepWindow(false); }

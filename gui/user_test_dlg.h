@@ -1,10 +1,9 @@
 // The "Service Menus" sheet (dialog 131): the service self-test page (132, "Service Self Tests")
 // and the test log page (133, "Self Test Log Files"). It keeps its own look whatever the dialogs'
 // transparency, opens at (-4, -4), never keeps its window when closed, and no screen saver starts
-// while it is in front. The sheet answers the page-level questions
-// of cServiceSheetAccess from its pages: each page is a CServiceSheetPage, whose defaults stand
-// for a page without its controls (no progress controls, no selection, no log), until the
-// service dialogs give the pages their own.
+// while it is in front. The sheet answers the page-level questions of cServiceSheetAccess from
+// its pages: each page is a CServiceSheetPage (its template and controls its own), whose
+// defaults stand for a page without progress controls, selection or log.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -37,6 +36,8 @@ class CUserTestDlg : public CScopePropSheet, public cServiceSheetAccess {
   BOOL OnInitDialog() override;
   // Its window goes when it closes, whatever the manager asks.
   bool SetKeepWindow(bool keep) override;
+  // With the sheet gone the runs are the user dialog's again.
+  void OnWindowGone() override;
   // The screen saver's system command is swallowed.
   bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 

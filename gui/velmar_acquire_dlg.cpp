@@ -42,8 +42,8 @@ ui::DialogTemplate AcquireTemplate() {
       {WC_STATIC, "Trigger Control", Dlg::kRateNoteId, v | WS_GROUP, 0, 58, 102, 60, 8},
       {WC_EDIT, "", Dlg::kRateId, entry, 0, 58, 114, 60, 14},
       {WC_COMBOBOX, "", Dlg::kInterpolationId, v | WS_TABSTOP | CBS_DROPDOWNLIST | WS_GROUP, 0, 128, 8, 70, 12},
-      {WC_BUTTON, "Sin(x)/x Interpolation", Dlg::kSinXId, check, 0, 128, 24, 90, 10},
-      {WC_BUTTON, "Peak Detect", Dlg::kPeakDetectId, check, 0, 128, 38, 90, 10},
+      {WC_BUTTON, "Sin(x)/x Interpolation", Dlg::kSinXId, check, 0, 128, 24, 76, 10},
+      {WC_BUTTON, "Peak Detect", Dlg::kPeakDetectId, check, 0, 128, 38, 76, 10},
       {WC_BUTTON, "Enhanced Bandwidth", Dlg::kBandwidthGroupId, frame, 0, 126, 54, 120, 78},
       {WC_BUTTON, "Standard", Dlg::kBandwidthModeId, radio | WS_GROUP | WS_TABSTOP, 0, 130, 66, 100, 10},
       {WC_BUTTON, "Increased Bandwidth", Dlg::kBandwidthIncreasedId, radio, 0, 130, 78, 100, 10},
@@ -91,6 +91,8 @@ CVelmarAcquireDlg::CVelmarAcquireDlg() : CScopeDlg(kDialogId, HWND()) {
 }
 
 BOOL CVelmarAcquireDlg::OnInitDialog() {
+  // The framework's first update comes before the layouts are measured: it leaves the size alone.
+  layoutsMeasured_ = false;
   CScopeDlg::OnInitDialog();
   ui::GetWindowRect(Hwnd(), &initialRect_);
   const RECT rateGroup = velmar_acquire_dlg::ItemRect(Hwnd(), kRateGroupId);
@@ -99,6 +101,7 @@ BOOL CVelmarAcquireDlg::OnInitDialog() {
   noNoteRect_ = initialRect_;
   noNoteRect_.bottom -= note.bottom - rateGroup.bottom;
   fullLayout_ = true;
+  layoutsMeasured_ = true;
   peakDetect_.SetHelpId(kPeakDetectHelp, kHelpModeOwn);
   OnControlChanged(nullptr);
   return TRUE;
@@ -110,7 +113,7 @@ CScopeCtrl* CVelmarAcquireDlg::GetControlForRecord(sControl* record) {
 
 void CVelmarAcquireDlg::TakeLayout(bool full) {
   fullLayout_ = full;
-  if (!Hwnd() || !ui::IsWindow(Hwnd())) return;
+  if (!layoutsMeasured_ || !Hwnd() || !ui::IsWindow(Hwnd())) return;
   RECT now{};
   ui::GetWindowRect(Hwnd(), &now);
   const RECT& size = full ? fullRect_ : noNoteRect_;

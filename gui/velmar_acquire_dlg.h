@@ -76,4 +76,5 @@ class CVelmarAcquireDlg : public CScopeDlg {
   CScopeComboBox interpolation_;
   RECT initialRect_{}, fullRect_{}, noNoteRect_{};
   bool fullLayout_ = false;
+  bool layoutsMeasured_ = false;
 };

@@ -117,8 +117,8 @@ bool cSelfTestLog::IsValidDate(std::string_view date) {
 
 int32_t cSelfTestLog::OwnerDialogId() const {
   switch (selftest_log::CurrentOwner()) {
-    case kOwnerServicePage: return kServiceTestPage;
-    case kOwnerLogPage: return kLogPage;
+    case kOwnerServicePage: return kServiceTestPageDialog;
+    case kOwnerLogPage: return kTestLogPageDialog;
     default: return kUserSelfTestDialog;
   }
 }
@@ -196,7 +196,7 @@ int32_t cSelfTestLog::WriteLine(std::string_view text) {
   const int32_t owner = selftest_log::CurrentOwner();
   if (n.Settings().loggingOff && owner != kOwnerUserDialog) return owner;
   const std::string line = selftest_log::Cut(Indent(selftest_log::kLineIndentBase) + std::string(text), kLineMax);
-  if (owner == kOwnerServicePage) n.AppendToWindow(kServiceTestPage, line);
+  if (owner == kOwnerServicePage) n.AppendToWindow(kServiceTestPageDialog, line);
   const int32_t a = runFile_.WriteText(line + "\n");
   const int32_t b = serviceLog_.WriteText(line + "\n");
   return a && b ? 1 : 0;
@@ -389,6 +389,10 @@ void cSelfTestLog::ShowCustomerLog() {
       selftest_log::ReadLines(LogPath(kCustomerLog), selftest_log::kWindowLineMax);
   if (!lines.empty()) lines.pop_back();
   for (const std::string& line : lines) n.AppendToWindow(kUserSelfTestDialog, line);
+}
+
+std::vector<std::string> cSelfTestLog::ReadLogLines(std::string_view name) {
+  return selftest_log::ReadLines(LogPath(name), selftest_log::kWindowLineMax);
 }
 
 void cSelfTestLog::ClearAllLogs() {

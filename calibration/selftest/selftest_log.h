@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/os/file.h"
 
 // Dialog ids of the run's owners.
 inline constexpr int32_t kUserSelfTestDialog = 212;
-inline constexpr int32_t kServiceTestPage = 132;
-inline constexpr int32_t kLogPage = 133;
+inline constexpr int32_t kServiceTestPageDialog = 132;
+inline constexpr int32_t kTestLogPageDialog = 133;
 
 // Status codes of the status file besides the run results.
 inline constexpr int32_t kSelfTestRunningCode = 5;
@@ -101,6 +102,8 @@ class cSelfTestLog {
   void ReadRunDate(std::string_view name, std::string* date);
   void LoadFileIntoWindow(const std::string& path);
   void ShowCustomerLog();
+  // Every line of a log (by its name), each cut to the longest a window shows.
+  static std::vector<std::string> ReadLogLines(std::string_view name);
   void ClearAllLogs();
   bool LogExists(std::string_view name) const;
   bool RemoveLog(std::string_view name) const;

@@ -59,6 +59,17 @@ TEST_F(TextWindows, TheTableAndTheStatusLine) {
   }
 }
 
+// The acquisition-mode indicator is only shown or suspended, never written: it reads "Peak
+// Detect" from the start, and keeps it when it shows.
+TEST_F(TextWindows, TheAcquisitionModeWindowReadsPeakDetect) {
+  sTextWin* mode = FindTextWin("Peak Detect");
+  ASSERT_NE(mode, nullptr);
+  const std::string text = std::string("Peak Detect") + std::string(static_cast<size_t>(mode->Columns()) - 11, ' ');
+  EXPECT_EQ(mode->RowText(0), text);
+  ShowTextWin(mode);
+  EXPECT_EQ(mode->RowText(0), text);
+}
+
 // The user's window keeps no cells, yet its pane repaints it: what it drew is drawn again, cells
 // cleared with plain blanks let the waveforms beneath show, and hiding it forgets it all.
 TEST_F(TextWindows, AChildWindowDrawsAgainWhatItDrew) {

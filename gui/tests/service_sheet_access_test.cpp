@@ -159,8 +159,8 @@ TEST_F(ServiceSheetAccess, TheServiceMenusSheetAnswersFromItsPages) {
     EXPECT_EQ(name, c.logName) << c.page;
     ASSERT_NE(GetOpenServiceSheetPage(), nullptr);
     EXPECT_EQ(GetOpenServiceSheetPage()->GetDialogId(0), c.pageId);
-    // Pages without their controls hand out none.
-    EXPECT_EQ(userTest->GetProgressBar(), nullptr);
+    // The service page hands out its progress bar; the log page has none.
+    EXPECT_EQ(userTest->GetProgressBar() != nullptr, c.page == kServiceTestPage) << c.page;
   }
   g_pDlgMgr->CloseDialog(kServiceSheetDialogId, 0);
   Pump();

@@ -117,8 +117,15 @@ TEST_F(VelmarAcquireDialog, AveragingOffGreysTheCountAndOnEnablesIt) {
 TEST_F(VelmarAcquireDialog, TheBandwidthNoteShowsFromSevenPointSevenFiveGigahertzAndTheDialogGrowsForIt) {
   Dlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
+  // It opens at the template's size, less the note below the sampling rate.
   const int32_t plain = WindowHeight(dlg);
+  ASSERT_GT(Height(dlg->NoNoteRect()), 0);
+  EXPECT_EQ(plain, Height(dlg->NoNoteRect()));
   ASSERT_GT(Height(dlg->FullLayoutRect()), Height(dlg->NoNoteRect()));
+  RECT r{};
+  ui::GetWindowRect(dlg->Hwnd(), &r);
+  EXPECT_EQ(r.right - r.left, dlg->FullLayoutRect().right - dlg->FullLayoutRect().left);
+  EXPECT_GT(r.right - r.left, 0);
   struct Case {
     double value;
     bool note;

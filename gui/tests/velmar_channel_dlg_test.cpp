@@ -62,6 +62,19 @@ class VelmarChannelDialog : public DialogTest {
   }
 };
 
+// The channel buttons draw their own faces (the channel's picture, plain or selected): grouping
+// them must not turn them into the system's push-like check boxes, which would draw blank frames.
+TEST_F(VelmarChannelDialog, TheChannelButtonsStayOwnerDrawnWithTheirChannelFaces) {
+  Dlg* dlg = OpenOnChannel(1);
+  ASSERT_NE(dlg, nullptr);
+  for (int32_t n = 0; n < Dlg::kChannels; ++n) {
+    const HWND button = ui::GetDlgItem(dlg->Hwnd(), Dlg::kFirstChannelButtonId + n);
+    ASSERT_TRUE(button) << n;
+    EXPECT_EQ(ui::GetWindowLongPtr(button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW) << n;
+    EXPECT_EQ(dlg->ChannelButton(n).GetCheck(), n == 1 ? 1 : 0) << n;
+  }
+}
+
 TEST_F(VelmarChannelDialog, TheSetupMenusChannelChoiceAndTheChannelButtonsBindThatChannel) {
   Dlg* dlg = OpenOnChannel(2);
   ASSERT_NE(dlg, nullptr);

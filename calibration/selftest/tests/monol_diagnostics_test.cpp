@@ -22,7 +22,7 @@ class MonolDiagnosticsTest : public SelfTestTest {
     SetCurrentMonolBoard(nullptr);
     DeleteMonolTestObjects();
   }
-  const std::vector<std::string>& Lines() { return rec.window[kServiceTestPage]; }
+  const std::vector<std::string>& Lines() { return rec.window[kServiceTestPageDialog]; }
   int32_t CountLines(const std::string& part) {
     int32_t n = 0;
     for (const std::string& l : Lines()) n += l.find(part) != std::string::npos;

@@ -39,7 +39,7 @@ class MonolIoBoardTest : public sttest::SelfTestTest {
   }
   int32_t CountLines(const std::string& part) {
     int32_t n = 0;
-    for (const std::string& l : rec.window[kServiceTestPage]) n += l.find(part) != std::string::npos;
+    for (const std::string& l : rec.window[kServiceTestPageDialog]) n += l.find(part) != std::string::npos;
     return n;
   }
 

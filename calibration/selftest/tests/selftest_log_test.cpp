@@ -152,7 +152,7 @@ TEST_F(SelfTestLogTest, OverlongTextsAreCut) {
   mgr->SetOwnerMode(kOwnerServicePage);
   Scripts()[5].hook = [this] { log->WriteLine(std::string(300, 'x')); };
   mgr->RunPath({2, 0});
-  const auto& lines = rec.window[kServiceTestPage];
+  const auto& lines = rec.window[kServiceTestPageDialog];
   bool found = false;
   for (const std::string& l : lines)
     if (l.find("xxx") != std::string::npos) {
@@ -170,8 +170,8 @@ TEST_F(SelfTestLogTest, OverlongTextsAreCut) {
   rec.window.clear();
   log->FlushWarnings();
   EXPECT_EQ(log->WarningCount(), 0);
-  EXPECT_EQ(rec.window[kServiceTestPage].size(), static_cast<size_t>(cSelfTestLog::kWarningSlots));
-  EXPECT_EQ(rec.window[kServiceTestPage][1], "&C16&&Bwarning&E");
+  EXPECT_EQ(rec.window[kServiceTestPageDialog].size(), static_cast<size_t>(cSelfTestLog::kWarningSlots));
+  EXPECT_EQ(rec.window[kServiceTestPageDialog][1], "&C16&&Bwarning&E");
 }
 
 TEST_F(SelfTestLogTest, ClearAllLogsKeepsTheStatusFile) {
