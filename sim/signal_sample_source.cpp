@@ -237,12 +237,14 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     snap_.converters[n] =
         converterLoaded_[n] && errors_[n].converterErrors ? converterModels_[n].get() : nullptr;
   }
-  const uint32_t shorted = auxOut_ ? auxOut_->Shorted(nullCodes) : 0;
+  const cAuxOut::sRelayState relays = auxOut_ ? auxOut_->Relays(nullCodes) : cAuxOut::sRelayState{};
+  const uint32_t shorted = relays.shorted;
+  snap_.onCable &= ~relays.lifted;
   sSignal ground;
   ground.kind = eSignalKind::kDc;
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
-    const bool cable = (onCable >> i) & 1u, cap = (shorted >> i) & 1u;
+    const bool cable = ((onCable & ~relays.lifted) >> i) & 1u, cap = (shorted >> i) & 1u;
     in.biasVolts = BiasVolts(in.error, in.nullCode, cap ? 0.0 : cable ? kCableBiasShare : 1.0);
     // A probe's tip on the cable divides and delays the calibrator's output as any signal.
     sSignal probed = calibrator;
