@@ -402,11 +402,14 @@ TEST_F(FrontEndErrorTest, TheInputBiasFollowsTheNullDacAndTheTermination) {
 }
 
 // The splitter's fixture lifts an input off the cable for its null DAC's first sweep (code 0 up
-// to 16065 in steps of 255) and shorts it for the second, from code 0 after the first's top to the
+// to 16065 in steps of 255), leaving it open, and shorts it for the second, from code 0 after the first's top to the
 // first other code after the second's; a code off the sweep's steps ends a sweep.
 TEST_F(FrontEndErrorTest, TheSplittersRelaysFollowTheNullSweeps) {
   ProgramScale(0, 0.0);
-  SetSignal(sSignal{});
+  // The input's own signal, which a lifted input does not see either (an open input).
+  sSignal own;
+  own.offset = -0.020;
+  SetSignal(own);
   std::array<sim::sFrontEndError, 4> errors{};
   errors[0].biasNull = 9000;
   device->Signals().SetErrors(errors);
