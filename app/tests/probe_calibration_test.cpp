@@ -138,7 +138,8 @@ TEST_F(ProbeCalibrationOnTheBoard, AProbePulledDuringTheRunFailsItAndGivesTheSet
 // probe's delay within 5 ps; the instrument is out of the calibration state afterwards. Each pass
 // measures what the skew so far leaves (before, the skew reached only the record shown, not the
 // next ones: the second pass measured the whole delay again and the sum counted it twice). The
-// fine pass averages 16 records here, not 128 (see SetSkewCalAverages).
+// fine pass averages 16 records here, not 128 (see SetSkewCalAverages). A restart finds the skew
+// in the probe's files.
 TEST_F(ProbeCalibrationOnTheBoard, TheSkewCalibrationStoresTheProbesDelay) {
   constexpr double kSeededDelay = 480e-12, kSkewTolerance = 5e-12;
   constexpr int32_t kTestAverages = 16;
@@ -161,8 +162,18 @@ TEST_F(ProbeCalibrationOnTheBoard, TheSkewCalibrationStoresTheProbesDelay) {
   EXPECT_NEAR(r.calSkew, kSeededDelay, kSkewTolerance);
   EXPECT_FALSE(g_ProbeCalRunning);
   cProbeSkewHwIF::SetSkewCalAverages(0, 0);
+  const float stored = r.calSkew;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
+  app.reset();
+  // The probe's files keep the skew for the next start.
+  auto again = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(again->InitInstance());
+  const sProbeSettings& restarted = ProbeCurrentRecord(0);
+  EXPECT_EQ(restarted.skewStatus, kCalStatusDone);
+  EXPECT_EQ(restarted.calSkew, stored);
+  ASSERT_TRUE(ui::PostMessage(again->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(again->Run(), 0);
 }
 
 }  // namespace probe_calibration_test
