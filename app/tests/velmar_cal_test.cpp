@@ -173,6 +173,23 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     }
     return IDOK;
   }
+  // The program started on the board, its start-up messages handled; null when it did not start.
+  std::unique_ptr<CScopeApp> Start() {
+    auto app = std::make_unique<CScopeApp>("");
+    if (!app->InitInstance()) return nullptr;
+    ui::testkit::PumpUntilIdle();
+    return app;
+  }
+  // The acquisition stopped.
+  void Stop() {
+    char reply[kInternalCommandSize] = {};
+    ExecuteInternalCommand(":STOP", reply);
+    ui::testkit::PumpUntilIdle();
+  }
+  void Close(CScopeApp& app) {
+    ASSERT_TRUE(ui::PostMessage(app.GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app.Run(), 0);
+  }
   // Aux Out off its cable, a DC level of kCheckedLevel on the first input and `setup` run: the
   // level the input then measures lies within kCheckedShare of it.
   ::testing::AssertionResult TheFirstInputReadsTheCheckedLevel(const std::string& setup) {
@@ -215,9 +232,8 @@ class VelmarNominalCalibration : public VelmarCalibration {
 };
 
 TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStartLoadsThem) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
   Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
   ASSERT_NE(mgr, nullptr);
   for (const cCal* step : {static_cast<const cCal*>(&Velmar::VelmarGainLimitsCal()),
@@ -281,13 +297,11 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
   // level read about -0.8 times itself.
   EXPECT_TRUE(TheFirstInputReadsTheCheckedLevel(kChannelSetup));
 
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
   app.reset();
 
-  app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  app = Start();
+  ASSERT_NE(app, nullptr);
   for (int32_t m : ActiveUserMessages()) EXPECT_NE(m, kNotCalibrated);
   ASSERT_NE(Velmar::g_pVelmarCalMgr, nullptr);
   for (int32_t c = 0; c < 4; ++c) {
@@ -295,8 +309,7 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
     EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].offsetNull, nulls[c]) << c;
   }
   EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().hesitation, hesitation);
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 // The hysteresis search and the level sweep of the first input's first comparator at 1.6 V full
@@ -305,12 +318,9 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
 // "Hyst" and "TrigLvl" steps search three bands and sweep seven scales of two comparators per
 // input, which takes minutes under the sanitizers: they run in the live calibration.)
 TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
-  char reply[kInternalCommandSize] = {};
-  ExecuteInternalCommand(":STOP", reply);
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
   {
     std::lock_guard<std::mutex> hold(lock);
     device->VelmarRegisters().auxOut->Connect(1);
@@ -332,8 +342,7 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
       << "the band at code " << code;
   ASSERT_EQ(driver->CalLevelRange(0, 4), kCalPassed);
   EXPECT_NEAR(tripped(), kTrigCheckedLevel, kTrigShare * kTrigScaleFull) << "after";
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 // The pulse steps on the first input with Aux Out on its cable find the codes that cancel the
@@ -342,9 +351,8 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
 // again. (Short records of one average here, 400 ns at 20 GSa/s; in a run the steps take 131072
 // points averaged 16 and 8 times.)
 TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
   {
     std::lock_guard<std::mutex> hold(lock);
     device->VelmarRegisters().auxOut->Connect(1);
@@ -362,17 +370,15 @@ TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
 
   // A run's closing bracket gives the user's setup back; here the default setup stands for it.
   EXPECT_TRUE(TheFirstInputReadsTheCheckedLevel(std::string("*RST;") + kChannelSetup));
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 // On the nominal board the main pass passes: the input-bias null step finds the code where the
 // inputs read no bias, the instrument's default null code (the null DAC always acts on the input).
 // The channel pass's steps are passed over here.
 TEST_F(VelmarNominalCalibration, TheMainPassPassesAndTheNullIsTheDefaultCode) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
   Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
   ASSERT_NE(mgr, nullptr);
   for (const sCalListEntry& e : mgr->ChannelList()) mgr->SetChannelStepSkipped(e.step, true);
@@ -384,8 +390,7 @@ TEST_F(VelmarNominalCalibration, TheMainPassPassesAndTheNullIsTheDefaultCode) {
   for (int32_t c = 0; c < 4; ++c)
     EXPECT_NEAR(mgr->Block().vert[c].offsetNull, sim::sFrontEndError::kNominalBiasNull, kNullCodes)
         << c;
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 // "Init Main Cal" starts the run from the default settings and clears the acquisition cycle's
@@ -393,9 +398,8 @@ TEST_F(VelmarNominalCalibration, TheMainPassPassesAndTheNullIsTheDefaultCode) {
 TEST_F(VelmarCalibration, InitMainCalStartsFromTheDefaultsAndTheLogIsSaved) {
   constexpr uint8_t kEarlierByte = 0x21;
   constexpr double kUserScale = 0.05;
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
   ASSERT_EQ(WriteAcqCycleNvramByte(kEarlierByte), kEarlierByte);
   char reply[kInternalCommandSize] = {};
   ExecuteInternalCommand(":CHAN1:SCAL 0.05", reply);
@@ -431,16 +435,14 @@ TEST_F(VelmarCalibration, InitMainCalStartsFromTheDefaultsAndTheLogIsSaved) {
   }
   Velmar::g_VelmarBoardRevision = revision;
 
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 // With "Cal Mem Protect" on, the calibrate control runs nothing: one box says the memory is
 // protected.
 TEST_F(VelmarCalibration, AProtectedCalibrationMemoryRunsNothing) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
   SetControlValueById(kGroupCalibration, kCalMemProtect, 1);
   {
     std::lock_guard<std::mutex> hold(lock);
@@ -452,8 +454,7 @@ TEST_F(VelmarCalibration, AProtectedCalibrationMemoryRunsNothing) {
     std::lock_guard<std::mutex> hold(lock);
     EXPECT_EQ(boxes, std::vector<std::string>{"Calibration Memory Protected"});
   }
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 // The connection steps on the simulated board, whose id takes the supplied cable: "Connect
@@ -462,12 +463,9 @@ TEST_F(VelmarCalibration, AProtectedCalibrationMemoryRunsNothing) {
 // without the signal names the channel and aborts the run (whose abort step, "End Slot Cal",
 // the manager then runs).
 TEST_F(VelmarCalibration, TheConnectionStepsAskUntilTheSignalComes) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
-  char reply[kInternalCommandSize] = {};
-  ExecuteInternalCommand(":STOP", reply);
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
   for (int32_t n = 0; n < 4; ++n) device->Signals().SetSignal(n, sim::sSignal{});
   std::vector<std::string> asked;
   const ui::MessageBoxResponder previous =
@@ -510,8 +508,7 @@ TEST_F(VelmarCalibration, TheConnectionStepsAskUntilTheSignalComes) {
     EXPECT_EQ(asked, c.boxes);
   }
   ui::SetMessageBoxResponder(previous);
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 }  // namespace velmar_cal_test
