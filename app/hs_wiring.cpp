@@ -21,6 +21,7 @@
 #include "settings/control.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
+#include "settings/timebase.h"
 #include "signals/hw_data_chips.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -44,6 +45,8 @@ constexpr int32_t kHsWiringTrigMode = 0;
 constexpr int32_t kTrigSource = 7;
 constexpr int32_t kSerialAnalysisGroup = 35;
 constexpr int32_t kSerialAnalysisControl = 103;
+// The analog channels, the HS layer's sources 0-3.
+constexpr int32_t kHsWiringChannels = 4;
 
 // The source's data come in on the second input of its chip: it is the second of the sources
 // the family maps to that chip's slot.
@@ -372,6 +375,14 @@ class cAppHSNeighbours final : public cHSNeighbours {
   double MinSampleInterval() override {
     const double t = g_pAcqIF ? g_pAcqIF->GetMinSampleInterval() : 0.0;
     return t > 0 ? t : cHSNeighbours::MinSampleInterval();
+  }
+  // A channel's trigger-path delay is its total time offset: the acquisition's own time offset
+  // of the channel and its effective skew (the probe's and the user's), so that every record
+  // places a skewed channel where the skew puts it, not only the one shown when it changed.
+  float PathDelay(int32_t source) override {
+    return source >= 0 && source < kHsWiringChannels
+               ? static_cast<float>(GetTotalTimeOffset(source))
+               : 0.0f;
   }
   int32_t ModelId() override { return g_InstrumentInfo.GetModelId(); }
   int32_t MuxingSelection() override {

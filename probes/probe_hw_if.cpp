@@ -31,6 +31,9 @@ constexpr int32_t kSkewApplyGroup = 9;
 constexpr uint64_t kCalibratorWaitLimitMs = 5000;
 constexpr int32_t kMsPerTenth = 100;
 
+// The passes' averages a test asked for (0: the calibration's own).
+int32_t g_coarseAverages = 0, g_fineAverages = 0;
+
 void Log(cProbeCalLog* log, const char* format, double a) {
   if (!log) return;
   char line[128];
@@ -109,6 +112,11 @@ int32_t cProbeHwIF::MeasureAverage(int32_t type, int32_t input, uint32_t count, 
 
 // ---- Skew calibration
 
+void cProbeSkewHwIF::SetSkewCalAverages(int32_t coarse, int32_t fine) {
+  g_coarseAverages = coarse;
+  g_fineAverages = fine;
+}
+
 void cProbeSkewHwIF::ReapplySkews() {
   if (sControl* c = FindControl(kSkewApplyGroup, kChApplySkews)) UiSetControl(c);
 }
@@ -174,18 +182,20 @@ int32_t cProbeSkewHwIF::CalibrateSkew(int32_t input, float* skew, cProbeCalLog* 
   ReapplySkews();
   double t1 = 0, t2 = 0, t3 = 0;
   float level = 0;
-  if (int32_t r = SetupSkewStep(input, 0, kFirstLevel, kCoarseAverages)) return finish(r);
+  const int32_t coarse = g_coarseAverages > 0 ? g_coarseAverages : kCoarseAverages;
+  const int32_t fine = g_fineAverages > 0 ? g_fineAverages : kFineAverages;
+  if (int32_t r = SetupSkewStep(input, 0, kFirstLevel, coarse)) return finish(r);
   if (int32_t r = MeasureEdgeTime(input, kFirstLevel, &t1)) return finish(r);
   if (int32_t r = MeasureMiddle(input, &level)) return finish(r);
   const double ref = ReferenceDelay(input);
   rec.calSkew = static_cast<float>(t1 - ref);
   ReapplySkews();
-  if (int32_t r = SetupSkewStep(input, 1, level, kCoarseAverages)) return finish(r);
+  if (int32_t r = SetupSkewStep(input, 1, level, coarse)) return finish(r);
   if (int32_t r = MeasureEdgeTime(input, level, &t2)) return finish(r);
   const double acc = t1 + t2;
   rec.calSkew = static_cast<float>(acc - ref);
   ReapplySkews();
-  if (int32_t r = SetupSkewStep(input, 2, level, kFineAverages)) return finish(r);
+  if (int32_t r = SetupSkewStep(input, 2, level, fine)) return finish(r);
   if (int32_t r = MeasureEdgeTime(input, level, &t3)) return finish(r);
   double s = t3 + acc - ref;
   Log(log, "\nSkew without TC: %g", s);

@@ -72,6 +72,9 @@ class cProbeSkewHwIF : public cProbeHwIF {
   static constexpr float kFirstLevel = -0.265f;
   static constexpr int32_t kCoarseAverages = 16, kFineAverages = 128;
   static constexpr int32_t kTVoltTimeoutMs = 10000;
+  // Tests: the averages of the coarse and the fine passes' records (0: their own). Under the
+  // sanitizers the fine pass's 128 records of 131072 points outlast the pass's time-out.
+  static void SetSkewCalAverages(int32_t coarse, int32_t fine);
 
   int32_t SetupSkewStep(int32_t input, int32_t step, float level, int32_t averages);
   int32_t MeasureEdgeTime(int32_t input, float level, double* time);

@@ -73,30 +73,45 @@ void cAuxOut::SetAutoCap(bool on) {
   ++generation_;
 }
 
-uint32_t cAuxOut::Shorted(const std::array<int32_t, 4>& nullCodes) const {
-  uint32_t shorted = caps_.load();
-  if (!autoCap_.load()) return shorted;
+cAuxOut::sRelayState cAuxOut::Relays(const std::array<int32_t, 4>& nullCodes) const {
+  sRelayState state;
+  state.shorted = caps_.load();
+  if (!autoCap_.load()) return state;
   std::lock_guard<std::mutex> hold(relayLock_);
   for (size_t n = 0; n < relays_.size(); ++n) {
     sRelay& r = relays_[n];
     const int32_t code = nullCodes[n];
     if (code != r.lastCode) {
+      // A sweep goes up in steps of kNullSweepStep; any other code ends it.
+      const bool nextStep = code == r.lastCode + kNullSweepStep;
       r.lastCode = code;
-      if (code == kNullSweepTop) {
-        r.seenTop = true;
-      } else if (r.seenTop && !r.closed && code == kNullSweepFirst) {
-        r.closed = true;  // the second sweep starts
-        r.seenTop = false;
-      } else if (r.seenTop && r.closed) {
-        r.closed = false;  // past the second sweep's top
-        r.seenTop = false;
-      } else {
-        r.seenTop = false;
+      switch (r.phase) {
+        case eRelayPhase::kOpenSweep:
+          r.phase = code == kNullSweepTop ? eRelayPhase::kBetweenSweeps
+                    : nextStep            ? eRelayPhase::kOpenSweep
+                                          : eRelayPhase::kIdle;
+          break;
+        case eRelayPhase::kBetweenSweeps:
+          r.phase = code == kNullSweepFirst ? eRelayPhase::kShortSweep : eRelayPhase::kIdle;
+          break;
+        case eRelayPhase::kShortSweep:
+          r.phase = code == kNullSweepTop ? eRelayPhase::kShortTop
+                    : nextStep            ? eRelayPhase::kShortSweep
+                                          : eRelayPhase::kIdle;
+          break;
+        default:
+          r.phase = eRelayPhase::kIdle;
+          break;
       }
+      if (r.phase == eRelayPhase::kIdle && code == kNullSweepFirst)
+        r.phase = eRelayPhase::kOpenSweep;
     }
-    if (r.closed) shorted |= 1u << n;
+    if (r.phase == eRelayPhase::kOpenSweep || r.phase == eRelayPhase::kBetweenSweeps)
+      state.lifted |= 1u << n;
+    if (r.phase == eRelayPhase::kShortSweep || r.phase == eRelayPhase::kShortTop)
+      state.shorted |= 1u << n;
   }
-  return shorted;
+  return state;
 }
 
 }  // namespace sim

@@ -29,9 +29,11 @@
 // signal.
 //
 // BNC shorting caps (sim-control `cap`) put an input at 0 V whatever reaches it. The splitter's
-// fixture carries a shorting relay per input that does what the input-bias null calibration asks
-// of the operator: it closes when the input's null DAC starts its second sweep (code 0 right after
-// the top of the first, 16065) and opens after that sweep's top, at the next other code.
+// fixture carries two relays per input that do what the input-bias null calibration asks of the
+// operator: one lifts the input off the cable while its null DAC makes its first sweep (code 0
+// up to 16065 in steps of 255; the input then sees its own open input, not whatever Aux Out
+// gives), the other shorts it for the second sweep (code 0 right after the first's top) and opens
+// after that sweep's top, at the next other code.
 #pragma once
 #include <array>
 #include <atomic>
@@ -89,20 +91,24 @@ class cAuxOut final : public cBoardRegisterHandler {
   // The splitter's relays (on with `auxout all`).
   void SetAutoCap(bool on);
   bool AutoCap() const { return autoCap_.load(); }
-  // The inputs shorted now, with the inputs' null DAC codes as they stand (the relays follow
+  // The splitter's relays and the caps now (bit n for input n): the inputs shorted and the
+  // inputs lifted off the cable, with the inputs' null DAC codes as they stand (the relays follow
   // them; kNoCode for a code never written).
-  uint32_t Shorted(const std::array<int32_t, 4>& nullCodes) const;
+  struct sRelayState {
+    uint32_t shorted = 0, lifted = 0;
+  };
+  sRelayState Relays(const std::array<int32_t, 4>& nullCodes) const;
   // Changes with every new level, mode, connection or cap.
   uint64_t Generation() const { return generation_.load(); }
 
   // The null DAC's sweep, as the relays recognise it.
-  static constexpr int32_t kNullSweepFirst = 0, kNullSweepTop = 16065;
+  static constexpr int32_t kNullSweepFirst = 0, kNullSweepTop = 16065, kNullSweepStep = 255;
 
  private:
+  enum class eRelayPhase { kIdle, kOpenSweep, kBetweenSweeps, kShortSweep, kShortTop };
   struct sRelay {
     int32_t lastCode = -1;
-    bool seenTop = false;
-    bool closed = false;
+    eRelayPhase phase = eRelayPhase::kIdle;
   };
   std::atomic<uint32_t> level_{static_cast<uint32_t>(kZeroCode)};
   std::atomic<double> zeroCode_{kZeroCode};

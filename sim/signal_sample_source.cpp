@@ -235,18 +235,22 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     // calibration set acts on the live codes too.
     snap_.converters[n] = converterLoaded_[n] ? converterModels_[n].get() : nullptr;
   }
-  const uint32_t shorted = auxOut_ ? auxOut_->Shorted(nullCodes) : 0;
+  const cAuxOut::sRelayState relays = auxOut_ ? auxOut_->Relays(nullCodes) : cAuxOut::sRelayState{};
+  const uint32_t shorted = relays.shorted;
+  snap_.onCable &= ~relays.lifted;
   sSignal ground;
   ground.kind = eSignalKind::kDc;
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
-    const bool cable = (onCable >> i) & 1u, cap = (shorted >> i) & 1u;
+    // An input the splitter's relay lifts off the cable is an open input: no signal, all its bias.
+    const bool lifted = (relays.lifted >> i) & 1u;
+    const bool cable = !lifted && ((onCable >> i) & 1u), cap = (shorted >> i) & 1u;
     in.biasVolts = BiasVolts(in.error, in.nullCode, cap ? 0.0 : cable ? kCableBiasShare : 1.0);
     // A probe's tip on the cable divides and delays the calibrator's output as any signal.
     sSignal probed = calibrator;
     probed.probe = signals_[static_cast<size_t>(i)].probe;
     probed.probeDelay = signals_[static_cast<size_t>(i)].probeDelay;
-    snap_.signals.emplace_back(cap     ? ground
+    snap_.signals.emplace_back(cap || lifted ? ground
                                : cable ? probed
                                        : signals_[static_cast<size_t>(i)],
                                in.bandwidthHz, i);

@@ -14,6 +14,7 @@
 #include "platform/ui/winuser.h"
 #include "probes/probe.h"
 #include "probes/probe_controls.h"
+#include "probes/probe_hw_if.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
 #include "settings/control.h"
@@ -134,14 +135,16 @@ TEST_F(ProbeCalibrationOnTheBoard, AProbePulledDuringTheRunFailsItAndGivesTheSet
 
 // A 10:1 probe whose propagation time is 480 ps, its tip on Aux Out: the skew calibration runs
 // its three passes on the calibrator's pulses, triggered by the calibrator itself, and stores the
-// probe's delay within 5 ps; the instrument is out of the calibration state afterwards.
-// Disabled until the passes after the first work on the board: the first pass measures the delay
-// (473 ps), but the second measures it again whole although the first pass's skew was applied
-// (479 ps, so the sum counts it twice), and the third pass's record at 100 ps full screen is not
-// acquired.
-TEST_F(ProbeCalibrationOnTheBoard, DISABLED_TheSkewCalibrationStoresTheProbesDelay) {
+// probe's delay within 5 ps; the instrument is out of the calibration state afterwards. Each pass
+// measures what the skew so far leaves (before, the skew reached only the record shown, not the
+// next ones: the second pass measured the whole delay again and the sum counted it twice). The
+// fine pass averages 16 records here, not 128 (see SetSkewCalAverages). A restart finds the skew
+// in the probe's files.
+TEST_F(ProbeCalibrationOnTheBoard, TheSkewCalibrationStoresTheProbesDelay) {
   constexpr double kSeededDelay = 480e-12, kSkewTolerance = 5e-12;
+  constexpr int32_t kTestAverages = 16;
   ui::testkit::BoxScript boxes;
+  cProbeSkewHwIF::SetSkewCalAverages(kTestAverages, kTestAverages);
   PlugSeededProbe();
   sim::sSignal seeded = device->Signals().Signal(0);
   seeded.probeDelay = kSeededDelay;
@@ -158,8 +161,19 @@ TEST_F(ProbeCalibrationOnTheBoard, DISABLED_TheSkewCalibrationStoresTheProbesDel
   EXPECT_EQ(r.skewStatus, kCalStatusDone);
   EXPECT_NEAR(r.calSkew, kSeededDelay, kSkewTolerance);
   EXPECT_FALSE(g_ProbeCalRunning);
+  cProbeSkewHwIF::SetSkewCalAverages(0, 0);
+  const float stored = r.calSkew;
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
+  app.reset();
+  // The probe's files keep the skew for the next start.
+  auto again = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(again->InitInstance());
+  const sProbeSettings& restarted = ProbeCurrentRecord(0);
+  EXPECT_EQ(restarted.skewStatus, kCalStatusDone);
+  EXPECT_EQ(restarted.calSkew, stored);
+  ASSERT_TRUE(ui::PostMessage(again->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(again->Run(), 0);
 }
 
 }  // namespace probe_calibration_test

@@ -85,6 +85,8 @@ constexpr double kTrigScaleFull = 1.6, kTrigCheckedLevel = 0.3, kTrigShare = 0.0
 // The level measured after the run, 30 % of full scale at 100 mV/div, and how far it may read off
 // while the input's seeded gain error (4 %) stays uncorrected.
 constexpr double kCheckedLevel = 0.24, kCheckedShare = 0.06;
+// The first input shown at 100 mV/div about its zero.
+constexpr const char* kChannelSetup = ":CHAN1:DISP ON;:CHAN1:SCAL 0.1;:CHAN1:OFFS 0";
 
 // Aux Out's pulses: 8 % higher than their amplitude code gives, 1.5 % of the period more duty;
 // the codes the pulse steps must find (0.5 V at 11264 nominally, 50 % at 7624), and how near.
@@ -148,6 +150,45 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     vantor::testing::DoAsCalibrationPromptAsks(*device, r.text);
     return IDOK;
   }
+  // The program started on the board, its start-up messages handled; null when it did not start.
+  std::unique_ptr<CScopeApp> Start() {
+    auto app = std::make_unique<CScopeApp>("");
+    if (!app->InitInstance()) return nullptr;
+    ui::testkit::PumpUntilIdle();
+    return app;
+  }
+  // The acquisition stopped.
+  void Stop() {
+    char reply[kInternalCommandSize] = {};
+    ExecuteInternalCommand(":STOP", reply);
+    ui::testkit::PumpUntilIdle();
+  }
+  void Close(CScopeApp& app) {
+    ASSERT_TRUE(ui::PostMessage(app.GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app.Run(), 0);
+  }
+  // Aux Out off its cable, a DC level of kCheckedLevel on the first input and `setup` run: the
+  // level the input then measures lies within kCheckedShare of it.
+  ::testing::AssertionResult TheFirstInputReadsTheCheckedLevel(const std::string& setup) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      device->VelmarRegisters().auxOut->Connect(0);
+    }
+    sim::sSignal dc;
+    dc.offset = kCheckedLevel;
+    device->Signals().SetSignal(0, dc);
+    char reply[kInternalCommandSize] = {};
+    ExecuteInternalCommand(setup.c_str(), reply);
+    ui::testkit::PumpUntilIdle();
+    std::memset(reply, 0, sizeof reply);
+    ExecuteInternalCommand(":MEAS:VAV? DISP,CHAN1", reply);
+    ui::testkit::PumpUntilIdle();
+    const double read = std::atof(reply);
+    if (std::fabs(read - kCheckedLevel) <= kCheckedShare * kCheckedLevel)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the level " << kCheckedLevel << " V reads \"" << reply << "\"";
+  }
   bool Shown(const std::string& text) {
     std::lock_guard<std::mutex> hold(lock);
     for (const std::string& b : boxes)
@@ -168,9 +209,8 @@ class VelmarNominalCalibration : public VelmarCalibration {
 };
 
 TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStartLoadsThem) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
   Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
   ASSERT_NE(mgr, nullptr);
   for (const cCal* step : {static_cast<const cCal*>(&Velmar::VelmarGainLimitsCal()),
@@ -232,28 +272,13 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
   // with its sign and within the input's seeded gain error (its gain steps were passed over here).
   // Before, the main pass's raw records left the memory controllers set up for themselves and the
   // level read about -0.8 times itself.
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    device->VelmarRegisters().auxOut->Connect(0);
-  }
-  sim::sSignal dc;
-  dc.offset = kCheckedLevel;
-  device->Signals().SetSignal(0, dc);
-  char reply[kInternalCommandSize] = {};
-  ExecuteInternalCommand(":CHAN1:DISP ON;:CHAN1:SCAL 0.1;:CHAN1:OFFS 0", reply);
-  ui::testkit::PumpUntilIdle();
-  std::memset(reply, 0, sizeof reply);
-  ExecuteInternalCommand(":MEAS:VAV? DISP,CHAN1", reply);
-  ui::testkit::PumpUntilIdle();
-  EXPECT_NEAR(std::atof(reply), kCheckedLevel, kCheckedShare * kCheckedLevel) << reply;
+  EXPECT_TRUE(TheFirstInputReadsTheCheckedLevel(kChannelSetup));
 
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
   app.reset();
 
-  app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  app = Start();
+  ASSERT_NE(app, nullptr);
   for (int32_t m : ActiveUserMessages()) EXPECT_NE(m, kNotCalibrated);
   ASSERT_NE(Velmar::g_pVelmarCalMgr, nullptr);
   for (int32_t c = 0; c < 4; ++c) {
@@ -261,8 +286,7 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
     EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().vert[c].offsetNull, nulls[c]) << c;
   }
   EXPECT_EQ(Velmar::g_pVelmarCalMgr->Block().hesitation, hesitation);
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 // The hysteresis search and the level sweep of the first input's first comparator at 1.6 V full
@@ -271,12 +295,9 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
 // "Hyst" and "TrigLvl" steps search three bands and sweep seven scales of two comparators per
 // input, which takes minutes under the sanitizers: they run in the live calibration.)
 TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
-  char reply[kInternalCommandSize] = {};
-  ExecuteInternalCommand(":STOP", reply);
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
   {
     std::lock_guard<std::mutex> hold(lock);
     device->VelmarRegisters().auxOut->Connect(1);
@@ -298,8 +319,7 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
       << "the band at code " << code;
   ASSERT_EQ(driver->CalLevelRange(0, 4), kCalPassed);
   EXPECT_NEAR(tripped(), kTrigCheckedLevel, kTrigShare * kTrigScaleFull) << "after";
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 // The pulse steps on the first input with Aux Out on its cable find the codes that cancel the
@@ -308,9 +328,8 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
 // again. (Short records of one average here, 400 ns at 20 GSa/s; in a run the steps take 131072
 // points averaged 16 and 8 times.)
 TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
   {
     std::lock_guard<std::mutex> hold(lock);
     device->VelmarRegisters().auxOut->Connect(1);
@@ -326,32 +345,17 @@ TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
   EXPECT_NEAR(block.calibratorDutyCycle, kDutyCodeFound, kDutyCodes);
   Velmar::SetPulseCalRecords(0, 0);
 
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    device->VelmarRegisters().auxOut->Connect(0);
-  }
-  sim::sSignal dc;
-  dc.offset = kCheckedLevel;
-  device->Signals().SetSignal(0, dc);
-  char reply[kInternalCommandSize] = {};
   // A run's closing bracket gives the user's setup back; here the default setup stands for it.
-  ExecuteInternalCommand("*RST;:CHAN1:DISP ON;:CHAN1:SCAL 0.1;:CHAN1:OFFS 0", reply);
-  ui::testkit::PumpUntilIdle();
-  std::memset(reply, 0, sizeof reply);
-  ExecuteInternalCommand(":MEAS:VAV? DISP,CHAN1", reply);
-  ui::testkit::PumpUntilIdle();
-  EXPECT_NEAR(std::atof(reply), kCheckedLevel, kCheckedShare * kCheckedLevel) << reply;
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  EXPECT_TRUE(TheFirstInputReadsTheCheckedLevel(std::string("*RST;") + kChannelSetup));
+  Close(*app);
 }
 
 // On the nominal board the main pass passes: the input-bias null step finds the code where the
 // inputs read no bias, the instrument's default null code (the null DAC always acts on the input).
 // The channel pass's steps are passed over here.
 TEST_F(VelmarNominalCalibration, TheMainPassPassesAndTheNullIsTheDefaultCode) {
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
   Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
   ASSERT_NE(mgr, nullptr);
   for (const sCalListEntry& e : mgr->ChannelList()) mgr->SetChannelStepSkipped(e.step, true);
@@ -363,8 +367,7 @@ TEST_F(VelmarNominalCalibration, TheMainPassPassesAndTheNullIsTheDefaultCode) {
   for (int32_t c = 0; c < 4; ++c)
     EXPECT_NEAR(mgr->Block().vert[c].offsetNull, sim::sFrontEndError::kNominalBiasNull, kNullCodes)
         << c;
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  Close(*app);
 }
 
 // "Init Main Cal" starts the run from the default settings and clears the acquisition cycle's
@@ -372,9 +375,8 @@ TEST_F(VelmarNominalCalibration, TheMainPassPassesAndTheNullIsTheDefaultCode) {
 TEST_F(VelmarCalibration, InitMainCalStartsFromTheDefaultsAndTheLogIsSaved) {
   constexpr uint8_t kEarlierByte = 0x21;
   constexpr double kUserScale = 0.05;
-  auto app = std::make_unique<CScopeApp>("");
-  ASSERT_TRUE(app->InitInstance());
-  ui::testkit::PumpUntilIdle();
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
   ASSERT_EQ(WriteAcqCycleNvramByte(kEarlierByte), kEarlierByte);
   char reply[kInternalCommandSize] = {};
   ExecuteInternalCommand(":CHAN1:SCAL 0.05", reply);
@@ -392,8 +394,98 @@ TEST_F(VelmarCalibration, InitMainCalStartsFromTheDefaultsAndTheLogIsSaved) {
   EXPECT_EQ(log.rfind("SW Rev: ", 0), 0u) << log.substr(0, 80);
   EXPECT_NE(log.find("Acq Board Rev"), std::string::npos) << log;
 
-  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
-  EXPECT_EQ(app->Run(), 0);
+  // The board revision the step logs (the simulated board is of revision 6).
+  const int32_t revision = Velmar::g_VelmarBoardRevision;
+  const struct {
+    int32_t revision;
+    const char* logged;
+  } revisions[] = {{5, "Acq Board Rev A"}, {6, "Acq Board Rev B"}, {7, "Acq Board Rev Unknown"}};
+  for (const auto& r : revisions) {
+    SCOPED_TRACE(r.revision);
+    Velmar::g_VelmarBoardRevision = r.revision;
+    EXPECT_EQ(Velmar::InitMainFrameCal().Run(0), kCalPassed);
+    CalNeighbours().SaveTextLog("CalLog.txt");
+    const std::string text = root.ReadFile("drives/c/scope/temp/CalLog.txt");
+    const size_t at = text.rfind("Acq Board Rev");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.substr(at, text.find_first_of("\r\n", at) - at), r.logged);
+  }
+  Velmar::g_VelmarBoardRevision = revision;
+
+  Close(*app);
+}
+
+// With "Cal Mem Protect" on, the calibrate control runs nothing: one box says the memory is
+// protected.
+TEST_F(VelmarCalibration, AProtectedCalibrationMemoryRunsNothing) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  SetControlValueById(kGroupCalibration, kCalMemProtect, 1);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    boxes.clear();
+  }
+  PressControlById(kGroupCalibration, kCalCalibrate);
+  EXPECT_EQ(LastCalibrationResult(), kCalProtected);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Calibration Memory Protected"});
+  }
+  Close(*app);
+}
+
+// The connection steps on the simulated board, whose id takes the supplied cable: "Connect
+// Signal" asks for the cable and, while no signal comes, asks to check it (the operator here
+// cables Aux Out only then); on channel index 0 it asks once and does not look. "Test Signal"
+// without the signal names the channel and aborts the run (whose abort step, "End Slot Cal",
+// the manager then runs).
+TEST_F(VelmarCalibration, TheConnectionStepsAskUntilTheSignalComes) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  for (int32_t n = 0; n < 4; ++n) device->Signals().SetSignal(n, sim::sSignal{});
+  std::vector<std::string> asked;
+  const ui::MessageBoxResponder previous =
+      ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+        asked.push_back(r.text);
+        if (r.text.rfind("Please check", 0) == 0)
+          device->VelmarRegisters().auxOut->Connect(1u << (ChannelOf(r.text) - 1));
+        return IDOK;
+      });
+  const std::string connect2 =
+      "Connect Aux Out to Channel 2 with the supplied cable (Part# 71255-37731)";
+  const std::string check2 =
+      "Please check to make sure that Aux Out is connected to Channel 2 with the supplied cable "
+      "(Part# 71255-37731)";
+  const std::string connect1 =
+      "Connect Aux Out to Channel 1 with the supplied cable (Part# 71255-37731)";
+  const std::string failure2 =
+      "Calibration Failure, you must connect Aux Out to Channel 2.  Please restart the "
+      "calibration procedure";
+  const struct {
+    const char* what;
+    bool connectStep;
+    int32_t channel;
+    int32_t result;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"connect, channel 2", true, 1, kCalPassed, {connect2, check2}},
+      {"connect, channel 1 unchecked", true, 0, kCalPassed, {connect1}},
+      {"test, no signal", false, 1, kCalAborted, {failure2}},
+      {"test, cabled", false, 1, kCalPassed, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    if (c.result == kCalAborted || c.connectStep) device->VelmarRegisters().auxOut->Connect(0);
+    else device->VelmarRegisters().auxOut->Connect(1u << c.channel);
+    const int32_t result = c.connectStep ? Velmar::ConnectCalSignal().Run(c.channel)
+                                         : Velmar::TestCalConnection().Run(c.channel);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(asked, c.boxes);
+  }
+  ui::SetMessageBoxResponder(previous);
+  Close(*app);
 }
 
 }  // namespace velmar_cal_test

@@ -160,6 +160,11 @@ void SweepNull(cVelmarOffsetDriver& driver, const sVelmarChannelHw& hw, std::vec
 
 int32_t cVelmarOffsetDriver::RunNullOffsetCal() {
   if (!hw_.block || !gain_) return kCalFailed;
+  // Aux Out rests at 0 V DC: an input left on its cable (a calibration fixture's splitter) sees
+  // no pulses an earlier step left running (the hesitation step's mode 10) in its centre search
+  // and its sweeps.
+  if (g_pCalibrator) g_pCalibrator->SetMode(kOffsetCalDcMode);
+  SetCalLevel(0);
   gain_->SelectScale(kNullScale);
   if (FindCenterCode(nullptr, false)) return kCalFailed;
   std::vector<double> openX, openY, shortX, shortY;

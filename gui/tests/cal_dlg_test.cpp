@@ -81,6 +81,12 @@ TEST_F(CalDlg, TheStatusPartFollowsTheResults) {
   mgr.vertical.StoreResult(1, 0, kCalPassed);
   dlg->RefreshStatus();
   EXPECT_EQ(dlg->ItemText(CCalDlg::kStatusTextId), "Calibrated");
+  // A failed main step heads the details under its own title.
+  mgr.main.StoreResult(0, 1, kCalFailed);
+  SetControlValueById(kGroupCalibration, kCalDetails, 1);
+  Pump();
+  dlg->RefreshStatus();
+  EXPECT_EQ(dlg->ItemText(CCalDlg::kDetailsTextId), "Main errors\n  Init Main Cal\n");
 }
 
 TEST_F(CalDlg, ARunsReportsReachOneCellOrAllOfThem) {

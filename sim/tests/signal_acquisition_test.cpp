@@ -424,10 +424,15 @@ TEST_F(FrontEndErrorTest, TheInputBiasFollowsTheNullDacAndTheTermination) {
   }
 }
 
-// The splitter's fixture shorts an input for its null DAC's second sweep: from code 0 after the
-// first sweep's top to the first other code after the second's.
-TEST_F(FrontEndErrorTest, TheSplittersRelayShortsTheSecondNullSweep) {
+// The splitter's fixture lifts an input off the cable for its null DAC's first sweep (code 0 up
+// to 16065 in steps of 255), leaving it open, and shorts it for the second, from code 0 after the first's top to the
+// first other code after the second's; a code off the sweep's steps ends a sweep.
+TEST_F(FrontEndErrorTest, TheSplittersRelaysFollowTheNullSweeps) {
   ProgramScale(0, 0.0);
+  // The input's own signal, which a lifted input does not see either (an open input).
+  sSignal own;
+  own.offset = -0.020;
+  SetSignal(own);
   std::array<sim::sFrontEndError, 4> errors{};
   errors[0].biasNull = 9000;
   device->Signals().SetErrors(errors);
@@ -435,18 +440,34 @@ TEST_F(FrontEndErrorTest, TheSplittersRelayShortsTheSecondNullSweep) {
   AuxOut(32768, sim::cAuxOut::kDcMode);
   auxOut.Connect(sim::cAuxOut::kAllInputs);
   auxOut.SetAutoCap(true);
-  const double perCode = 10.6e-6 / 0.0005 * 0.1;  // on the cable
-  struct sStep {
-    int32_t null;
-    bool shorted;
+  constexpr double kOpenPerCode = 10.6e-6 / 0.0005, kCablePerCode = kOpenPerCode * 0.1;
+  constexpr int32_t kStep = sim::cAuxOut::kNullSweepStep, kTop = sim::cAuxOut::kNullSweepTop;
+  // Codes near the seeded null, where the open input stays on the grid.
+  constexpr int32_t kCheckedCode = 35 * kStep;
+  enum class eSeen { kCable, kLifted, kShorted };
+  auto expect = [&](int32_t null, eSeen seen) {
+    SCOPED_TRACE(testing::Message() << "null " << null);
+    Dac(kInput, 6, null);
+    const double perCode = seen == eSeen::kLifted ? kOpenPerCode : kCablePerCode;
+    const double mean = seen == eSeen::kShorted ? 127.5 : 127.5 + (null - 9000) * perCode;
+    EXPECT_NEAR(MeanCode(), std::clamp(mean, 0.0, 255.0), 0.1);
   };
-  const sStep steps[] = {{8608, false}, {0, false},     {16065, false}, {0, true},
-                         {8160, true},  {16065, true},  {9200, false},  {0, false}};
-  for (const sStep& s : steps) {
-    SCOPED_TRACE(testing::Message() << "null " << s.null);
-    Dac(kInput, 6, s.null);
-    EXPECT_NEAR(MeanCode(), s.shorted ? 127.5 : 127.5 + (s.null - 9000) * perCode, 0.1);
-  }
+  expect(8608, eSeen::kCable);
+  // The relays see each code of a sweep as the calibration does: with a record taken on it.
+  auto pass = [&](int32_t code) {
+    Dac(kInput, 6, code);
+    MeanCode();
+  };
+  for (int32_t code = 0; code <= kTop; code += kStep)
+    if (code == kCheckedCode || code == 0) expect(code, eSeen::kLifted);
+    else pass(code);
+  expect(0, eSeen::kShorted);
+  for (int32_t code = kStep; code <= kTop; code += kStep)
+    if (code == kCheckedCode) expect(code, eSeen::kShorted);
+    else pass(code);
+  expect(9200, eSeen::kCable);
+  expect(0, eSeen::kLifted);
+  expect(8608, eSeen::kCable);
 }
 
 // The Aux Out cable puts the calibrator's DC level (13148 codes a volt about 32768) in place of

@@ -307,6 +307,46 @@ TEST(VelmarNullOffsetCal, FailuresKeepTheNullAndTheDac) {
   }
 }
 
+// A mean code near the middle is averaged over four records, one elsewhere; the ends report
+// their clipping.
+TEST(VelmarMeasureCode, NearTheMiddleFourRecordsAreAveraged) {
+  struct Case {
+    double mean;
+    int32_t records, status;
+  };
+  const Case cases[] = {
+      {125.0, 4, cVelmarFtEndDriver::kMeasured},    {126.4, 4, cVelmarFtEndDriver::kMeasured},
+      {127.0, 1, cVelmarFtEndDriver::kMeasured},    {124.0, 1, cVelmarFtEndDriver::kMeasured},
+      {255.0, 1, cVelmarFtEndDriver::kClippedHigh}, {0.5, 1, cVelmarFtEndDriver::kClippedLow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mean);
+    Rig rig;
+    rig.source = [&c](double, double* mean) {
+      *mean = c.mean;
+      return true;
+    };
+    double measured = 0;
+    EXPECT_EQ(rig.offset->MeasureCode(&measured, false), c.status);
+    EXPECT_EQ(rig.acquisitions, c.records);
+    EXPECT_DOUBLE_EQ(measured, c.mean);
+  }
+}
+
+// A converter that reads clipped high whatever the offset DAC does has no centre code: the
+// search fails, says so and gives no code.
+TEST(VelmarFindCenterCode, AnInputClippedHighEverywhereHasNoCentre) {
+  Rig rig;
+  rig.source = [](double, double* mean) {
+    *mean = 255;
+    return true;
+  };
+  int32_t code = -1;
+  EXPECT_NE(rig.offset->FindCenterCode(&code, false), 0);
+  EXPECT_EQ(code, -1);
+  EXPECT_TRUE(rig.Logged("Couldnt' Find Center Point")) << rig.LogText();
+}
+
 // Every scale's offset codes per volt follow the input's offset DAC, whatever its error.
 TEST(VelmarOffsetCal, EveryScaleTakesTheOffsetDacsCodesPerVolt) {
   for (double error : {0.0, 0.06, -0.04}) {
