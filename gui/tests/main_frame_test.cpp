@@ -521,7 +521,9 @@ TEST_F(Frame, TheFramesPicturesAreGolden) {
   ten.years = 66;
   ASSERT_EQ(SetSystemTimeFromStamp(ten), 1);
   InvalidateTimeStampCache();
-  // A status line and a measurement readout, placed in their panes.
+  // A status line and a measurement readout, placed in their panes, and no other panel that an
+  // earlier test left shown.
+  ResetTextWins();
   InstallTextWinNeighbours(std::make_unique<cPaneTextWinNeighbours>());
   ShowTextWin(g_pStatusLine);
   PrintTextWinAt(g_pStatusLine, 0, 0, "Acquisition running");
