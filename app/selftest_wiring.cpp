@@ -37,6 +37,7 @@
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
 #include "remote/commands/instrument_neighbours.h"
+#include "remote/device_clear.h"
 #include "remote/gui_execute.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -267,7 +268,12 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
     SetControlValueById(kGroupSelfTest, kSelfTestSelect, kSelfTestScope);
     mgr->SetOwnerMode(kOwnerUserDialog);
     mgr->SetSelection(&mgr->ResetDefaultSelection());
+    // A device clear ends the run as :SELFtest:CANCel does, and so does the departure of the
+    // client that asked for it: nobody is left to read its answer, and the next client would
+    // wait for the whole run.
+    void* clear = RegisterDeviceClearCallback([](void*) { RequestSelfTestCancel(); }, nullptr);
     g_lastResult = mgr->RunAll();
+    UnregisterDeviceClearCallback(clear);
   }
   void KvibRemoteStartSelfTest() override { RemoteStartSelfTest(); }
   // The customer's log from the user's dialog; from the service pages the service log, when it
