@@ -449,7 +449,8 @@ TEST_F(VelmarCalibration, TheConnectionStepsAskUntilTheSignalComes) {
       ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
         asked.push_back(r.text);
         if (r.text.rfind("Please check", 0) == 0)
-          device->VelmarRegisters().auxOut->Connect(1u << (ChannelOf(r.text) - 1));
+          device->VelmarRegisters().auxOut->Connect(
+              1u << (vantor::testing::PromptChannel(r.text) - 1));
         return IDOK;
       });
   const std::string connect2 =
