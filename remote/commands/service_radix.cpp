@@ -35,12 +35,9 @@ pxl_status FormatControlRadix(int32_t group, int32_t id, int32_t radix, int32_t 
                               bool digitsGiven, char* out, size_t size) {
   if (!out || size == 0) return PXL_ERR_BAD_CALL;
   out[0] = 0;
-  sControl* control = FindControl(group, id);
-  if (!control) return PXL_ERR_UNDEFINED_HEADER;
+  sControl* control = nullptr;
   sControlRequest request{};
-  request.queryFlags = kQueryBinary;
-  if (const uint16_t status = QueryControl(control, &request))
-    return static_cast<pxl_status>(status);
+  if (const pxl_status status = QueryControlBinary(group, id, &control, &request)) return status;
   int64_t whole = 0;
   if (IsOneOfN(control)) {
     whole = request.value.i;

@@ -98,16 +98,22 @@ pxl_status ReplyKeyword(sPxlParser* context, const char** reply, const char* tex
   return 0;
 }
 
+pxl_status QueryControlBinary(int32_t group, int32_t id, sControl** control,
+                              sControlRequest* request) {
+  *control = FindControl(group, id);
+  if (!*control) return PXL_ERR_UNDEFINED_HEADER;
+  *request = sControlRequest{};
+  request->queryFlags = kQueryBinary;
+  return static_cast<pxl_status>(QueryControl(*control, request));
+}
+
 pxl_status FormatScaledControl(sPxlParser* context, int32_t group, int32_t id, double factor,
                                char* text, size_t size) {
   if (!text || size == 0) return PXL_ERR_BAD_CALL;
   text[0] = 0;
-  sControl* control = FindControl(group, id);
-  if (!control) return PXL_ERR_UNDEFINED_HEADER;
+  sControl* control = nullptr;
   sControlRequest request{};
-  request.queryFlags = kQueryBinary;
-  if (const uint16_t status = QueryControl(control, &request))
-    return static_cast<pxl_status>(status);
+  if (const pxl_status status = QueryControlBinary(group, id, &control, &request)) return status;
   FormatContinuous(control, request.value.d * factor, text, size, kScientificReply, kControlDigits);
   FoldReplyCase(context, text);
   return 0;

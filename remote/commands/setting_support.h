@@ -8,6 +8,7 @@
 #include "remote/lang/pxl_base.h"
 
 struct sControl;
+struct sControlRequest;
 struct sPxlCommand;
 struct sPxlParam;
 struct sPxlParser;
@@ -57,6 +58,11 @@ bool ChoiceAllowed(const sControl* control, int32_t value);
 // in double quotes as the reply.
 pxl_status SetTextControl(sControl* control, const sPxlParam* param);
 pxl_status ReplyQuotedText(sPxlParser* context, const char** reply, const sControl* control);
+
+// Control (group, id) read in its binary form into `request` (a Continuous value as a double, a
+// OneofN value as its entry value); -32 without the control, else the control's query status.
+pxl_status QueryControlBinary(int32_t group, int32_t id, sControl** control,
+                              sControlRequest* request);
 
 // Replies: the text as it stands, or case-folded to the session's form (a keyword).
 pxl_status ReplyText(sPxlParser* context, const char** reply, const char* text);
