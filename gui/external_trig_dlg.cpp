@@ -1,11 +1,9 @@
 #include "gui/external_trig_dlg.h"
 
-#include "core/options.h"
 #include "gui/dlg_mgr.h"
 #include "gui/probe_setup_dlg.h"
 #include "gui/scope_prop_sheet.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/message_box.h"
 
 namespace external_trig_dlg {
 
@@ -86,20 +84,14 @@ void CExternalTrigDlg::SetCycleImages() {
   }
 }
 
-void CExternalTrigDlg::ShowProbeNotice() {
-  ui::MessageBox(Hwnd(), kProbeNotice, "", MB_OK | MB_ICONEXCLAMATION);
-}
-
 void CExternalTrigDlg::OnBeforeOpenDialog(CScopeButton* button) {
   if (button != &probe_) return;
-  if (g_CmdSwitches.probeDlg == 0) ShowProbeNotice();
+  NoticeWhileProbeDialogsDisabled(Hwnd());
 }
 
 int32_t CExternalTrigDlg::OnAfterOpenDialog(CScopeButton* button, int32_t /*result*/) {
   if (button != &probe_) return 0;
-  cDlgMgr* mgr = Manager();
-  auto* sheet = mgr ? dynamic_cast<CProbeSetupDlg*>(mgr->GetDialog(kProbeSetupDialogId)) : nullptr;
   // The external input's page (the sheet's third on a two-channel model).
-  if (sheet) sheet->SelectSetupPage(kExternalInputPage);
+  SelectProbeSetupPageOf(Manager(), kExternalInputPage);
   return 0;
 }

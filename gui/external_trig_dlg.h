@@ -47,10 +47,6 @@ class CExternalTrigDlg : public CScopeDlg {
   CScopeButton& Probe() { return probe_; }
   CScopeGroupTitle& Frame() { return frame_; }
 
- protected:
-  // The notice's box (a test answers it itself).
-  virtual void ShowProbeNotice();
-
  private:
   CScopeGroupTitle frame_;
   CScopeTitle rangeCaption_;

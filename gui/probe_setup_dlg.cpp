@@ -4,12 +4,14 @@
 #include <string>
 
 #include "core/instrument_info.h"
+#include "core/options.h"
 #include "core/text_marks.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/probe_cal_dlg.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "probes/probe_ctrl_grp.h"
 #include "probes/probe_manager.h"
@@ -141,6 +143,16 @@ bool GroupHidden(const cProbeCtrlGrp& g) { return g.IsReadOnly() && !g.HasDialog
 }  // namespace probe_setup_dlg
 
 namespace psd = probe_setup_dlg;
+
+void NoticeWhileProbeDialogsDisabled(HWND owner) {
+  if (g_CmdSwitches.probeDlg == 0)
+    ui::MessageBox(owner, kProbeDialogsNotice, "", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void SelectProbeSetupPageOf(cDlgMgr* mgr, int32_t page) {
+  auto* sheet = mgr ? dynamic_cast<CProbeSetupDlg*>(mgr->GetDialog(kProbeSetupDialogId)) : nullptr;
+  if (sheet) sheet->SelectSetupPage(page);
+}
 
 sProbePathPictures ProbePathPictures(int32_t input, bool differential) {
   struct Row {

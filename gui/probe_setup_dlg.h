@@ -22,6 +22,8 @@
 #include "probes/probe_controls.h"
 #include "probes/probe_settings.h"
 
+class cDlgMgr;
+
 constexpr int32_t kProbeSetupDialogId = 853;
 // What the buttons that open the probe dialogs say first while those dialogs are disabled.
 constexpr const char* kProbeDialogsNotice =
@@ -37,6 +39,11 @@ struct sProbePathPictures {
 };
 // The pictures of input n's page for the input kind (differential or single-ended).
 sProbePathPictures ProbePathPictures(int32_t input, bool differential);
+
+// Around a button of another dialog that opens the probe setup sheet: before it opens, the notice
+// while the probe dialogs are disabled; after, the sheet on the page of the button's input.
+void NoticeWhileProbeDialogsDisabled(HWND owner);
+void SelectProbeSetupPageOf(cDlgMgr* mgr, int32_t page);
 
 class CProbeChanSetupDlg : public CScopePropPage {
  public:

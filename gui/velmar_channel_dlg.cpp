@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "core/options.h"
 #include "gui/dlg_mgr.h"
 #include "gui/probe_setup_dlg.h"
 #include "gui/trigger_dlg.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/message_box.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -145,19 +143,13 @@ void CVelmarChannelDlg::OnStdButton(CScopeButton* button, int32_t id) {
   CScopeDlg::OnStdButton(button, id);
 }
 
-void CVelmarChannelDlg::ShowProbeNotice() {
-  ui::MessageBox(Hwnd(), kProbeNotice, "", MB_OK | MB_ICONEXCLAMATION);
-}
-
 void CVelmarChannelDlg::OnBeforeOpenDialog(CScopeButton* button) {
   if (button != &probes_) return;
-  if (g_CmdSwitches.probeDlg == 0) ShowProbeNotice();
+  NoticeWhileProbeDialogsDisabled(Hwnd());
 }
 
 int32_t CVelmarChannelDlg::OnAfterOpenDialog(CScopeButton* button, int32_t /*result*/) {
   if (button != &probes_) return 0;
-  cDlgMgr* mgr = Manager();
-  auto* sheet = mgr ? dynamic_cast<CProbeSetupDlg*>(mgr->GetDialog(kProbeSetupDialogId)) : nullptr;
-  if (sheet) sheet->SelectSetupPage(channel_);
+  SelectProbeSetupPageOf(Manager(), channel_);
   return 0;
 }

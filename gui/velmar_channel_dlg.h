@@ -73,10 +73,6 @@ class CVelmarChannelDlg : public CScopeDlg {
   CScopeButton& Probes() { return probes_; }
   CScopeButton& Trigger() { return trigger_; }
 
- protected:
-  // The notice's box (a test answers it itself).
-  virtual void ShowProbeNotice();
-
  private:
   void BindChannel();
   void SetTriggerState(int32_t state);

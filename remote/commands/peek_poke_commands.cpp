@@ -16,6 +16,7 @@
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/file_block.h"
 #include "remote/commands/instrument_handlers.h"
+#include "remote/commands/service_radix.h"
 #include "remote/commands/setting_support.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
@@ -120,9 +121,6 @@ pxl_status BlockPeek(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
   return ReplyWithBlock(c, reply, std::move(bytes));
 }
 
-// The block placeholders take their parameter and do nothing with it.
-pxl_status Accept(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
-
 pxl_status Crash(sPxlParser*, const sPxlCommand*, const char**) {
   if (!InternalFromCommandLine()) return PXL_ERR_UNDEFINED_HEADER;
   std::abort();
@@ -145,9 +143,10 @@ std::span<const sCommandHandler> PeekPokeHandlers() {
       {kCodePokeWord, PokeWord, nullptr, kAddressValue},
       {kCodePokeLong, PokeLong, nullptr, kAddressValue},
       {kCodeBlockPeek, nullptr, nullptr, kNone, kAddressValue, false, false, BlockPeek},
-      {kCodeBlockPad, Accept, nullptr, MakeParams({{kParamInt}})},
-      {kCodeBlockPoke, Accept, nullptr, kBlock},
-      {kCodeBlockKeepAlive, Accept, nullptr, kBlock},
+      // The block placeholders take their parameter and do nothing with it.
+      {kCodeBlockPad, AcceptAndIgnore, nullptr, MakeParams({{kParamInt}})},
+      {kCodeBlockPoke, AcceptAndIgnore, nullptr, kBlock},
+      {kCodeBlockKeepAlive, AcceptAndIgnore, nullptr, kBlock},
       {kCodeCrash, Crash, nullptr, kNone},
   };
   return kHandlers;

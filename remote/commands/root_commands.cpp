@@ -20,6 +20,7 @@
 #include "remote/commands/instrument_handlers.h"
 #include "remote/commands/instrument_neighbours.h"
 #include "remote/commands/numeric_params.h"
+#include "remote/commands/service_radix.h"
 #include "remote/commands/setting_support.h"
 #include "remote/commands/text_params.h"
 #include "remote/control_handlers.h"
@@ -481,11 +482,6 @@ pxl_status OpenDialogByNumber(sPxlParser*, const sPxlCommand* cmd, const char**)
              : PXL_ERR_OUT_OF_RANGE;
 }
 
-// The query has nothing to say: its reply is the header alone.
-pxl_status QueryDialogByNumber(sPxlParser* p, const sPxlCommand*, const char** reply) {
-  return BeginQueryReply(reply, p) ? 0 : PXL_ERR_BAD_CALL;
-}
-
 // Sets any control by (group, id) as its kind takes a value: a Momentary control is pressed (the
 // value unused), a choice and an integer control take the value cut to a whole number, a double
 // or float control the value in its own type; a text control is left as it is. A control that does
@@ -523,7 +519,7 @@ std::span<const sCommandHandler> RootHandlers() {
                     "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,"
                     "CHAN4 3,CHANNEL4 3"}})},
       {kCodeSingle, Single, nullptr, kNone},
-      {kCodeDebugDialog, OpenDialogByNumber, QueryDialogByNumber,
+      {kCodeDebugDialog, OpenDialogByNumber, HeaderOnlyReply,  // nothing to say but the header
        MakeParams({{kParamChoice, kDialogWords}}), kNone},
       {kCodeConverterTest, nullptr, QueryConverterTest, kNone, MakeParams({{kParamInt}})},
       {kCodeDebugControl, SetAnyControl, nullptr,

@@ -20,8 +20,6 @@
 
 namespace service_board_commands {
 
-constexpr int32_t kService = 40;
-
 constexpr uint32_t kCodeOffset = 666, kCodeSarrowReference = 667, kCodePodReference = 668,
                    kCodePll = 669, kCodeCoupling = 672, kCodeImpedance = 673, kCodeDiv25 = 674,
                    kCodeRange = 675, kCodeOscillator = 679, kCodeMeasureSource = 680,
@@ -55,23 +53,15 @@ int32_t Lookup(const int32_t (&table)[N], int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < N ? table[index] : kNoControl;
 }
 
-int32_t ItemOf(const sPxlCommand* cmd) {
-  return cmd && cmd->headerCount > 0 ? cmd->headerValues[cmd->headerCount - 1] : -1;
-}
-
-pxl_status Accept(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
-pxl_status EmptyReply(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return BeginQueryReply(reply, c) ? 0 : PXL_ERR_BAD_CALL;
-}
 
 // The keyword of a control's value from `names`, or nothing for a value outside them.
 template <size_t N>
 pxl_status ReplyName(sPxlParser* c, const char** reply, int32_t id, const char* const (&names)[N]) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
   FlushControlChanges();
-  const sControl* control = FindControl(kService, id);
+  const sControl* control = FindControl(kServiceGroup, id);
   const int32_t value =
-      control && IsOneOfN(control) ? GetOneOfNValue(control) : GetControlInt(kService, id);
+      control && IsOneOfN(control) ? GetOneOfNValue(control) : GetControlInt(kServiceGroup, id);
   if (value >= 0 && static_cast<size_t>(value) < N) AppendResponseKeyword(c, names[value]);
   return 0;
 }
@@ -81,22 +71,22 @@ pxl_status ReplyName(sPxlParser* c, const char** reply, int32_t id, const char* 
 
 pxl_status Reselect(const sPxlCommand* cmd) {
   const int32_t channel = InputOf(cmd);
-  if (const pxl_status s = ForceChannelReselect(channel, kService, kChannelSelect)) return s;
-  return RemoteSetControl(channel, kService, kChannelSelect);
+  if (const pxl_status s = ForceChannelReselect(channel, kServiceGroup, kChannelSelect)) return s;
+  return RemoteSetControl(channel, kServiceGroup, kChannelSelect);
 }
 pxl_status Select(const sPxlCommand* cmd) {
-  const pxl_status s = RemoteSetControl(InputOf(cmd), kService, kChannelSelect);
+  const pxl_status s = RemoteSetControl(InputOf(cmd), kServiceGroup, kChannelSelect);
   if (s == 0) FlushControlChanges();
   return s;
 }
 
 pxl_status SetOffset(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = Reselect(cmd)) return s;
-  return SetNumberParam(ParamAt(cmd, 0), kService, kOffsetControl);
+  return SetNumberParam(ParamAt(cmd, 0), kServiceGroup, kOffsetControl);
 }
 pxl_status QueryOffset(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (const pxl_status s = Select(cmd)) return s;
-  return QueryControlRadix(c, cmd, reply, 0, kService, kOffsetControl);
+  return QueryControlRadix(c, cmd, reply, 0, kServiceGroup, kOffsetControl);
 }
 
 // A choice or Boolean of the selected channel: the parameter's value (a Boolean's low byte).
@@ -105,14 +95,14 @@ pxl_status SetChannelChoice(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   if (!p) return PXL_ERR_MISSING_PARAMETER;
   if (const pxl_status s = Reselect(cmd)) return s;
-  return RemoteSetControl(p->type == PXL_PARAM_BOOL ? p->choice & 0xFF : p->choice, kService, kId);
+  return RemoteSetControl(p->type == PXL_PARAM_BOOL ? p->choice & 0xFF : p->choice, kServiceGroup, kId);
 }
 // The control's own text form.
 template <int32_t kId>
 pxl_status QueryChannelText(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (const pxl_status s = Select(cmd)) return s;
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
-  return ReplyControlRadix(c, kService, kId, kRadixDecimal, false, 0, false);
+  return ReplyControlRadix(c, kServiceGroup, kId, kRadixDecimal, false, 0, false);
 }
 pxl_status QueryImpedance(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (const pxl_status s = Select(cmd)) return s;
@@ -127,20 +117,20 @@ pxl_status QueryRange(sPxlParser* c, const sPxlCommand* cmd, const char** reply)
 
 template <int32_t kFirst, int32_t kCount>
 int32_t Indexed(const sPxlCommand* cmd) {
-  const int32_t item = ItemOf(cmd);
+  const int32_t item = LastHeaderValue(cmd);
   return item >= 0 && item < kCount ? kFirst + item : kNoControl;
 }
 template <int32_t (*IdOf)(const sPxlCommand*)>
 pxl_status SetIndexed(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t id = IdOf(cmd);
   return id == kNoControl ? PXL_ERR_UNDEFINED_HEADER
-                          : SetNumberParam(ParamAt(cmd, 0), kService, id);
+                          : SetNumberParam(ParamAt(cmd, 0), kServiceGroup, id);
 }
 template <int32_t (*IdOf)(const sPxlCommand*)>
 pxl_status QueryIndexed(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   const int32_t id = IdOf(cmd);
   return id == kNoControl ? PXL_ERR_UNDEFINED_HEADER
-                          : QueryControlRadix(c, cmd, reply, 0, kService, id);
+                          : QueryControlRadix(c, cmd, reply, 0, kServiceGroup, id);
 }
 constexpr auto SarrowReference = Indexed<kSarrowReferenceFirst, 2>;
 constexpr auto PodReference = Indexed<kPodReferenceFirst, 2>;
@@ -148,7 +138,7 @@ constexpr auto PllCount = Indexed<kPllFirst, 3>;
 constexpr auto Oscillator = Indexed<kOscillatorFirst, 2>;
 
 pxl_status QueryMeasureSource(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
-  return QueryControlRadix(c, cmd, reply, 0, kService, kMeasureSourceControl);
+  return QueryControlRadix(c, cmd, reply, 0, kServiceGroup, kMeasureSourceControl);
 }
 
 // A reading: the selections written, the read action pressed, then the reading as its control
@@ -156,7 +146,7 @@ pxl_status QueryMeasureSource(sPxlParser* c, const sPxlCommand* cmd, const char*
 pxl_status ReplyReading(sPxlParser* c, int32_t reading) {
   FlushControlChanges();
   char text[kServiceReadingText];
-  const sControl* control = FindControl(kService, reading);
+  const sControl* control = FindControl(kServiceGroup, reading);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
   FormatControlReply(c, control, text, sizeof text);
   AppendToReply(c, text);
@@ -165,50 +155,50 @@ pxl_status ReplyReading(sPxlParser* c, int32_t reading) {
 pxl_status QueryTemperature(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
   const sPxlParam* sensor = ParamAt(cmd, 0);
-  if (const pxl_status s = RemoteSetControl(sensor ? sensor->number.value.i32 : 0, kService,
+  if (const pxl_status s = RemoteSetControl(sensor ? sensor->number.value.i32 : 0, kServiceGroup,
                                             kTemperatureSelect))
     return s;
-  if (const pxl_status s = RemotePressControl(kService, kTemperatureRead)) return s;
+  if (const pxl_status s = RemotePressControl(kServiceGroup, kTemperatureRead)) return s;
   return ReplyReading(c, kTemperatureReading);
 }
 pxl_status QueryConverterReading(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
   const sPxlParam* channel = ParamAt(cmd, 0);
   const sPxlParam* point = ParamAt(cmd, 1);
-  if (const pxl_status s = RemoteSetControl(channel ? channel->number.value.i32 : 0, kService,
+  if (const pxl_status s = RemoteSetControl(channel ? channel->number.value.i32 : 0, kServiceGroup,
                                             kChannelSelect))
     return s;
-  if (const pxl_status s = RemoteSetControl(point ? point->number.value.i32 : 0, kService,
+  if (const pxl_status s = RemoteSetControl(point ? point->number.value.i32 : 0, kServiceGroup,
                                             kTestPointSelect))
     return s;
-  if (const pxl_status s = RemotePressControl(kService, kTestPointRead)) return s;
+  if (const pxl_status s = RemotePressControl(kServiceGroup, kTestPointRead)) return s;
   return ReplyReading(c, kTestPointReading);
 }
 
 // ---- the analyzer
 
-int32_t AnalyzerNumber(const sPxlCommand* cmd) { return Lookup(kAnalyzerNumbers, ItemOf(cmd)); }
-int32_t AnalyzerSwitch(const sPxlCommand* cmd) { return Lookup(kAnalyzerSwitches, ItemOf(cmd)); }
+int32_t AnalyzerNumber(const sPxlCommand* cmd) { return Lookup(kAnalyzerNumbers, LastHeaderValue(cmd)); }
+int32_t AnalyzerSwitch(const sPxlCommand* cmd) { return Lookup(kAnalyzerSwitches, LastHeaderValue(cmd)); }
 
 // RRATe has no control: its set is accepted and its query answers empty.
 pxl_status SetAnalyzerNumber(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   return AnalyzerNumber(cmd) == kNoControl ? 0 : SetIndexed<AnalyzerNumber>(c, cmd, reply);
 }
 pxl_status QueryAnalyzerNumber(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
-  if (AnalyzerNumber(cmd) == kNoControl) return EmptyReply(c, cmd, reply);
+  if (AnalyzerNumber(cmd) == kNoControl) return HeaderOnlyReply(c, cmd, reply);
   return QueryIndexed<AnalyzerNumber>(c, cmd, reply);
 }
 pxl_status SetAnalyzerSwitch(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t id = AnalyzerSwitch(cmd);
   if (id == kNoControl) return PXL_ERR_UNDEFINED_HEADER;
   const sPxlParam* p = ParamAt(cmd, 0);
-  return RemoteSetControl(p ? p->choice & 0xFF : 0, kService, id);
+  return RemoteSetControl(p ? p->choice & 0xFF : 0, kServiceGroup, id);
 }
 pxl_status QueryAnalyzerSwitch(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   const int32_t id = AnalyzerSwitch(cmd);
   if (id == kNoControl) return PXL_ERR_UNDEFINED_HEADER;
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
-  sControl* control = FindControl(kService, id);
+  sControl* control = FindControl(kServiceGroup, id);
   return control ? QueryControlFolded(c, control) : PXL_ERR_UNDEFINED_HEADER;
 }
 
@@ -216,28 +206,28 @@ pxl_status QueryAnalyzerSwitch(sPxlParser* c, const sPxlCommand* cmd, const char
 
 pxl_status SetRegisterName(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
-  return p ? RemoteSetControl(p->choice, kService, kRegisterName) : PXL_ERR_MISSING_PARAMETER;
+  return p ? RemoteSetControl(p->choice, kServiceGroup, kRegisterName) : PXL_ERR_MISSING_PARAMETER;
 }
 pxl_status QueryRegisterName(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return QueryControlById(c, kService, kRegisterName, reply);
+  return QueryControlById(c, kServiceGroup, kRegisterName, reply);
 }
 template <int32_t kId>
 pxl_status SetRegisterValue(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  return SetNumberParam(ParamAt(cmd, 0), kService, kId);
+  return SetNumberParam(ParamAt(cmd, 0), kServiceGroup, kId);
 }
 template <int32_t kId>
 pxl_status QueryRegisterValue(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
-  return QueryControlRadix(c, cmd, reply, 0, kService, kId);
+  return QueryControlRadix(c, cmd, reply, 0, kServiceGroup, kId);
 }
 pxl_status PeekRegister(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
-  if (const pxl_status s = SetNumberParam(ParamAt(cmd, 0), kService, kRegisterNumber)) return s;
+  if (const pxl_status s = SetNumberParam(ParamAt(cmd, 0), kServiceGroup, kRegisterNumber)) return s;
   FlushControlChanges();
-  return QueryControlRadix(c, cmd, reply, 1, kService, kRegisterData);
+  return QueryControlRadix(c, cmd, reply, 1, kServiceGroup, kRegisterData);
 }
 pxl_status PokeRegister(sPxlParser*, const sPxlCommand* cmd, const char**) {
-  if (const pxl_status s = SetNumberParam(ParamAt(cmd, 0), kService, kRegisterNumber)) return s;
-  return SetNumberParam(ParamAt(cmd, 1), kService, kRegisterData);
+  if (const pxl_status s = SetNumberParam(ParamAt(cmd, 0), kServiceGroup, kRegisterNumber)) return s;
+  return SetNumberParam(ParamAt(cmd, 1), kServiceGroup, kRegisterData);
 }
 
 }  // namespace service_board_commands
@@ -266,9 +256,9 @@ std::span<const sCommandHandler> ServiceBoardHandlers() {
       {kCodePodReference, SetIndexed<PodReference>, QueryIndexed<PodReference>, kInteger, kRadix},
       {kCodePll, SetIndexed<PllCount>, QueryIndexed<PllCount>, kInteger, kRadix},
       {kCodeOscillator, SetIndexed<Oscillator>, QueryIndexed<Oscillator>, kInteger, kRadix},
-      {kCodeMeasureSource, Accept, QueryMeasureSource,
+      {kCodeMeasureSource, AcceptAndIgnore, QueryMeasureSource,
        MakeParams({{kParamIntOrChoice, "SARROWCH12 0,SARROWCH34 1,VOLTSENSE 2,TEMPDAC 3"}}), kRadix},
-      {kCodeMeasureCompare, nullptr, EmptyReply, kNone, kRadix},
+      {kCodeMeasureCompare, nullptr, HeaderOnlyReply, kNone, kRadix},
       {kCodeTemperature, nullptr, QueryTemperature, kNone, MakeParams({{kParamInt}})},
       {kCodeConverterReading, nullptr, QueryConverterReading, kNone,
        MakeParams({{kParamInt}, {kParamInt}})},

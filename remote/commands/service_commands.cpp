@@ -9,6 +9,7 @@
 #include "remote/commands/command_params.h"
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/instrument_handlers.h"
+#include "remote/commands/service_radix.h"
 #include "remote/commands/setting_support.h"
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
@@ -39,8 +40,6 @@ constexpr int32_t kTestMessages[] = {43, 23, 27, 105, 78, 127, 25, 39, 143, 141,
                                      124, 45, 82, 24, 22, 29, 29, 77, 42, 112, 43, 44};
 constexpr int32_t kAnyMessageSlot = -1;
 
-bool Given(const sPxlParam* p) { return p && p->type != PXL_PARAM_DEFAULT; }
-
 // Reports `code` to every remote session, with `text` as its explanation when there is one.
 void ReportToEverySession(int32_t code, const std::string* text) {
   std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
@@ -56,14 +55,14 @@ pxl_status RaiseErrors(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* mode = ParamAt(cmd, 0);
   const sPxlParam* code = ParamAt(cmd, 1);
   const sPxlParam* text = ParamAt(cmd, 2);
-  if (Given(mode) && mode->choice == kModeCustom) {
+  if (ParamGiven(mode) && mode->choice == kModeCustom) {
     for (int32_t n : kTestMessages) ShowUserMessageWith(n, kTestText, kAnyMessageSlot);
     return 0;
   }
-  if (!Given(code)) return 0;
+  if (!ParamGiven(code)) return 0;
   const int32_t number =
       IsChoice(code) ? code->choice + kKeywordEventOffset : code->number.value.i32;
-  if (Given(text) && text->type == PXL_PARAM_STRING) {
+  if (ParamGiven(text) && text->type == PXL_PARAM_STRING) {
     const std::string explanation(text->text ? text->text : "", text->text ? text->length : 0);
     ReportToEverySession(number, &explanation);
   } else {
@@ -74,19 +73,14 @@ pxl_status RaiseErrors(sPxlParser*, const sPxlCommand* cmd, const char**) {
 
 // The timebase's interpolator and oscillator counts: the board measures them when (40, 128) is
 // pressed; the press's status is dropped, the count's query answers.
-constexpr int32_t kService = 40, kMeasureCounts = 128, kInterpolatorCount = 124,
+constexpr int32_t kMeasureCounts = 128, kInterpolatorCount = 124,
                   kOscillatorCount = 125;
 template <int32_t kCount>
 pxl_status PressThenQuery(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  RemotePressControl(kService, kMeasureCounts);
-  return QueryControlById(c, kService, kCount, reply);
+  RemotePressControl(kServiceGroup, kMeasureCounts);
+  return QueryControlById(c, kServiceGroup, kCount, reply);
 }
 
-pxl_status AcceptMark(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
-
-pxl_status EmptyReply(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return BeginQueryReply(reply, c) ? 0 : PXL_ERR_BAD_CALL;
-}
 
 }  // namespace service_commands
 
@@ -98,13 +92,13 @@ std::span<const sCommandHandler> ServiceHandlers() {
        MakeParams({{kParamChoice, "EVENt 0,ERRor 1,CUSTom 2"},
                    {kParamIntOrChoice, kCodeWords},
                    {kParamString, nullptr, true}})},
-      {kCodeMark, AcceptMark, nullptr,
+      {kCodeMark, AcceptAndIgnore, nullptr,
        MakeParams({{kParamChoice,
                     "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,CHAN4 3,CHANNEL4 3"}})},
-      {kCodeSpeed, nullptr, EmptyReply, kNone, kNone},
+      {kCodeSpeed, nullptr, HeaderOnlyReply, kNone, kNone},
       {kCodeInterpolator, nullptr, PressThenQuery<kInterpolatorCount>, kNone, kNone},
       {kCodeOscillators, nullptr, PressThenQuery<kOscillatorCount>, kNone, kNone},
-      {kCodeDialogMultiple, nullptr, EmptyReply, kNone, kNone},
+      {kCodeDialogMultiple, nullptr, HeaderOnlyReply, kNone, kNone},
   };
   return kHandlers;
 }

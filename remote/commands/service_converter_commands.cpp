@@ -20,8 +20,6 @@
 
 namespace service_converter_commands {
 
-constexpr int32_t kService = 40;
-
 constexpr uint32_t kCodeSarrowInit = 591, kCodeSarrowFile = 592, kCodeTimingBlock = 595,
                    kCodeGlobalGain = 599, kCodeControlRegister = 603, kCodeConfigBit = 604,
                    kCodePowerDown = 606, kCodeIdleBit = 612, kCodeSarrowSelfTest = 684,
@@ -43,38 +41,27 @@ constexpr const char* kRangeWords = "BRNG5 0,RNG4 1,MRNG3 2,RNG2 3,SRNG1 4";
 constexpr const char* kRangeNames[] = {"BRNG5", "RNG4", "MRNG3", "RNG2", "SRNG1"};
 constexpr int32_t kRangeCount = sizeof kRangeNames / sizeof kRangeNames[0];
 
-// The header value of the item (or numbered member) that ends the header.
-int32_t ItemOf(const sPxlCommand* cmd) {
-  return cmd && cmd->headerCount > 0 ? cmd->headerValues[cmd->headerCount - 1] : -1;
-}
-
 int32_t ChoiceValue(int32_t id) {
-  const sControl* c = FindControl(kService, id);
-  return c && IsOneOfN(c) ? GetOneOfNValue(c) : GetControlInt(kService, id);
+  const sControl* c = FindControl(kServiceGroup, id);
+  return c && IsOneOfN(c) ? GetOneOfNValue(c) : GetControlInt(kServiceGroup, id);
 }
 
 pxl_status SetInteger(const sPxlCommand* cmd, int32_t id) {
-  return SetNumberParam(ParamAt(cmd, 0), kService, id);
+  return SetNumberParam(ParamAt(cmd, 0), kServiceGroup, id);
 }
 
 pxl_status ReplyBit(sPxlParser* c, const char** reply, int32_t id) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
-  AppendResponseKeyword(c, GetControlInt(kService, id) != 0 ? "1" : "0");
+  AppendResponseKeyword(c, GetControlInt(kServiceGroup, id) != 0 ? "1" : "0");
   return 0;
 }
-
-pxl_status EmptyReply(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return BeginQueryReply(reply, c) ? 0 : PXL_ERR_BAD_CALL;
-}
-
-pxl_status Accept(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
 
 // A selection control set to another value and back, so that the board loads the selected
 // chip's registers again.
 pxl_status Reselect(int32_t id, int32_t other) {
   const int32_t selected = ChoiceValue(id);
-  if (const pxl_status s = RemoteSetControl(other, kService, id)) return s;
-  return RemoteSetControl(selected, kService, id);
+  if (const pxl_status s = RemoteSetControl(other, kServiceGroup, id)) return s;
+  return RemoteSetControl(selected, kServiceGroup, id);
 }
 
 // ---- Sarrow converters
@@ -86,28 +73,28 @@ pxl_status InitSarrow(sPxlParser*, const sPxlCommand*, const char**) {
 pxl_status SetTimingBlock(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   if (!p) return PXL_ERR_MISSING_PARAMETER;
-  return RemoteSetControl(IsChoice(p) ? p->choice : p->number.value.i32, kService, kTimingBlock);
+  return RemoteSetControl(IsChoice(p) ? p->choice : p->number.value.i32, kServiceGroup, kTimingBlock);
 }
 
 // The item-addressed registers: the control id of the header's item, or -1 outside the table.
 int32_t GlobalGainId(const sPxlCommand* cmd) {
-  const int32_t item = ItemOf(cmd);
+  const int32_t item = LastHeaderValue(cmd);
   return item == 0 || item == 1 ? kGlobalGainHigh + item : -1;
 }
 int32_t ControlRegisterId(const sPxlCommand* cmd) {
-  const int32_t item = ItemOf(cmd);
+  const int32_t item = LastHeaderValue(cmd);
   return item >= 0 && item <= 4 ? kControlRegisterFirst + item : -1;
 }
 int32_t PowerDownId(const sPxlCommand* cmd) {
-  const int32_t item = ItemOf(cmd);
+  const int32_t item = LastHeaderValue(cmd);
   return item >= 0 && item <= 2 ? kPowerDownFirst + item : -1;
 }
 int32_t IdleBitId(const sPxlCommand* cmd) {
-  const int32_t item = ItemOf(cmd);
+  const int32_t item = LastHeaderValue(cmd);
   return item >= 0 && item <= 3 ? kIdleBitZero - item : -1;
 }
 int32_t ConfigBitId(const sPxlCommand* cmd) {
-  const int32_t item = ItemOf(cmd);
+  const int32_t item = LastHeaderValue(cmd);
   return item >= 0 && item < kConfigBitCount ? kConfigBits[item] : -1;
 }
 
@@ -119,13 +106,13 @@ pxl_status SetItem(sPxlParser*, const sPxlCommand* cmd, const char**) {
 template <int32_t (*IdOf)(const sPxlCommand*)>
 pxl_status QueryItem(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   const int32_t id = IdOf(cmd);
-  return id < 0 ? PXL_ERR_UNDEFINED_HEADER : QueryControlRadix(c, cmd, reply, 0, kService, id);
+  return id < 0 ? PXL_ERR_UNDEFINED_HEADER : QueryControlRadix(c, cmd, reply, 0, kServiceGroup, id);
 }
 
 pxl_status SetConfigBit(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t id = ConfigBitId(cmd);
   if (id < 0) return PXL_ERR_UNDEFINED_HEADER;
-  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kService, id);
+  return RemoteSetControl(BoolOn(ParamAt(cmd, 0)) ? 1 : 0, kServiceGroup, id);
 }
 pxl_status QueryConfigBit(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   const int32_t id = ConfigBitId(cmd);
@@ -141,15 +128,15 @@ pxl_status InitDrummel(sPxlParser*, const sPxlCommand*, const char**) {
 // The channel of the header selected anew, so that the board latches that channel's front end.
 pxl_status SelectChannel(const sPxlCommand* cmd) {
   const int32_t channel = InputOf(cmd);
-  if (const pxl_status s = ForceChannelReselect(channel, kService, kChannelSelect)) return s;
-  return RemoteSetControl(channel, kService, kChannelSelect);
+  if (const pxl_status s = ForceChannelReselect(channel, kServiceGroup, kChannelSelect)) return s;
+  return RemoteSetControl(channel, kServiceGroup, kChannelSelect);
 }
 
 pxl_status SetRange(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
   if (!p) return PXL_ERR_MISSING_PARAMETER;
   if (const pxl_status s = SelectChannel(cmd)) return s;
-  return RemoteSetControl(p->choice, kService, kFrontEndRange);
+  return RemoteSetControl(p->choice, kServiceGroup, kFrontEndRange);
 }
 pxl_status QueryRange(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (const pxl_status s = SelectChannel(cmd)) return s;
@@ -167,13 +154,13 @@ pxl_status SetOffset(sPxlParser*, const sPxlCommand* cmd, const char**) {
 pxl_status QueryOffset(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (const pxl_status s = SelectChannel(cmd)) return s;
   FlushControlChanges();
-  return QueryControlRadix(c, cmd, reply, 0, kService, kFrontEndOffset);
+  return QueryControlRadix(c, cmd, reply, 0, kServiceGroup, kFrontEndOffset);
 }
 
 template <int32_t kId>
 pxl_status SetSwitch(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
-  return RemoteSetControl(p ? p->choice & 0xFF : 0, kService, kId);
+  return RemoteSetControl(p ? p->choice & 0xFF : 0, kServiceGroup, kId);
 }
 template <int32_t kId>
 pxl_status QuerySwitch(sPxlParser* c, const sPxlCommand*, const char** reply) {
@@ -189,7 +176,7 @@ std::span<const sCommandHandler> ServiceConverterHandlers() {
   static const ParamList kRadix = RadixParams();
   static const sCommandHandler kHandlers[] = {
       {kCodeSarrowInit, InitSarrow, nullptr, kNone},
-      {kCodeSarrowFile, Accept, nullptr, AnyParams()},
+      {kCodeSarrowFile, AcceptAndIgnore, nullptr, AnyParams()},
       {kCodeTimingBlock, SetTimingBlock, nullptr, MakeParams({{kParamIntOrChoice, "ALLBlocks 8"}})},
       {kCodeGlobalGain, SetItem<GlobalGainId>, QueryItem<GlobalGainId>, kInteger, kRadix},
       {kCodeControlRegister, SetItem<ControlRegisterId>, QueryItem<ControlRegisterId>, kInteger,
@@ -197,9 +184,9 @@ std::span<const sCommandHandler> ServiceConverterHandlers() {
       {kCodeConfigBit, SetConfigBit, QueryConfigBit, BoolParams(), kNone},
       {kCodePowerDown, SetItem<PowerDownId>, QueryItem<PowerDownId>, kInteger, kRadix},
       {kCodeIdleBit, SetItem<IdleBitId>, QueryItem<IdleBitId>, kInteger, kRadix},
-      {kCodeSarrowSelfTest, nullptr, EmptyReply, kNone, kRadix},
+      {kCodeSarrowSelfTest, nullptr, HeaderOnlyReply, kNone, kRadix},
       {kCodeDrummelInit, InitDrummel, nullptr, kNone},
-      {kCodeDrummelSelfTest, nullptr, EmptyReply, kNone, kRadix},
+      {kCodeDrummelSelfTest, nullptr, HeaderOnlyReply, kNone, kRadix},
       {kCodeRange, SetRange, QueryRange, MakeParams({{kParamChoice, kRangeWords}}), kNone},
       {kCodeOffset, SetOffset, QueryOffset, kInteger, kRadix},
       {kCodeCoupling, SetSwitch<kCouplingSwitch>, QuerySwitch<kCouplingSwitch>, BoolParams(), kNone},

@@ -22,8 +22,6 @@
 
 namespace service_host_commands {
 
-constexpr int32_t kService = 40;
-
 constexpr uint32_t kCodePoke = 663, kCodePeek = 664, kCodeBlockPoke = 665, kCodeOstrelReset = 706,
                    kCodeOstrelAcquire = 708, kCodeOstrelStream = 709, kCodeOstrelDump = 710,
                    kCodeOstrelDecimation = 712, kCodeOstrelDelay = 718, kCodeOstrelTwoChannel = 719;
@@ -47,19 +45,16 @@ constexpr int32_t kNoDecimationCode = -1;
 
 int32_t WholeAt(const sPxlCommand* cmd, int32_t n) {
   const sPxlParam* p = ParamAt(cmd, n);
-  return p && p->type != PXL_PARAM_DEFAULT ? p->number.value.i32 : 0;
+  return ParamGiven(p) ? p->number.value.i32 : 0;
 }
-bool Given(const sPxlCommand* cmd, int32_t n) {
-  const sPxlParam* p = ParamAt(cmd, n);
-  return p && p->type != PXL_PARAM_DEFAULT;
-}
+bool Given(const sPxlCommand* cmd, int32_t n) { return ParamGiven(ParamAt(cmd, n)); }
 
 // ---- host and memory-hardware access
 
 // The block (the HOST or MMHW keyword's value, the header's first) and the target (the target
 // keyword's value, its last).
 int32_t BlockOf(const sPxlCommand* cmd) { return HeaderValueAt(cmd, 0) == 1 ? 1 : 0; }
-int32_t TargetOf(const sPxlCommand* cmd) { return HeaderValueAt(cmd, cmd->headerCount - 1); }
+int32_t TargetOf(const sPxlCommand* cmd) { return LastHeaderValue(cmd); }
 
 // Writes the access's controls in order and executes it; the first failing write ends it.
 pxl_status Access(const sPxlCommand* cmd, eAccess operation) {
@@ -75,13 +70,13 @@ pxl_status Access(const sPxlCommand* cmd, eAccess operation) {
                            {kAccessTarget, TargetOf(cmd)},
                            {kAddressControl[block], WholeAt(cmd, 0)}};
   for (const sWrite& w : writes)
-    if (const pxl_status s = RemoteSetControl(w.value, kService, w.id)) return s;
+    if (const pxl_status s = RemoteSetControl(w.value, kServiceGroup, w.id)) return s;
   if (operation != kAccessPeek)
-    if (const pxl_status s = RemoteSetControl(WholeAt(cmd, 1), kService, kDataControl[block]))
+    if (const pxl_status s = RemoteSetControl(WholeAt(cmd, 1), kServiceGroup, kDataControl[block]))
       return s;
   if (operation == kAccessBlockPoke)
-    if (const pxl_status s = RemoteSetControl(count, kService, kAccessCount)) return s;
-  return RemoteSetControl(0, kService, kAccessExecute);
+    if (const pxl_status s = RemoteSetControl(count, kServiceGroup, kAccessCount)) return s;
+  return RemoteSetControl(0, kServiceGroup, kAccessExecute);
 }
 
 pxl_status Poke(sPxlParser*, const sPxlCommand* cmd, const char**) {
@@ -93,7 +88,7 @@ pxl_status BlockPoke(sPxlParser*, const sPxlCommand* cmd, const char**) {
 pxl_status Peek(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   if (const pxl_status s = Access(cmd, kAccessPeek)) return s;
   FlushControlChanges();
-  return QueryControlRadix(c, cmd, reply, 1, kService, kDataControl[BlockOf(cmd)]);
+  return QueryControlRadix(c, cmd, reply, 1, kServiceGroup, kDataControl[BlockOf(cmd)]);
 }
 
 // ---- Ostrel chips
@@ -102,7 +97,7 @@ pxl_status Peek(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
 pxl_status SelectChip(const sPxlCommand* cmd) {
   const int32_t chip = WholeAt(cmd, 0);
   if (chip < 0 || chip >= kOstrelChipCount) return PXL_ERR_ILLEGAL_VALUE;
-  return RemoteSetControl(chip, kService, kOstrelChip);
+  return RemoteSetControl(chip, kServiceGroup, kOstrelChip);
 }
 
 int32_t DecimationCode(int32_t decimation) {
@@ -113,16 +108,16 @@ int32_t DecimationCode(int32_t decimation) {
 
 pxl_status SetDecimation(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = SelectChip(cmd)) return s;
-  return RemoteSetControl(DecimationCode(WholeAt(cmd, 1)), kService, kOstrelDecimation);
+  return RemoteSetControl(DecimationCode(WholeAt(cmd, 1)), kServiceGroup, kOstrelDecimation);
 }
 template <int32_t kId>
 pxl_status SetChipValue(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = SelectChip(cmd)) return s;
-  return RemoteSetControl(WholeAt(cmd, 1), kService, kId);
+  return RemoteSetControl(WholeAt(cmd, 1), kServiceGroup, kId);
 }
 pxl_status ResetChip(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (const pxl_status s = SelectChip(cmd)) return s;
-  RemotePressControl(kService, kOstrelReset);
+  RemotePressControl(kServiceGroup, kOstrelReset);
   return 0;
 }
 
@@ -135,11 +130,11 @@ pxl_status Capture(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const std::string file(name->text ? name->text : "", name->text ? name->length : 0);
   if (file.empty() || CheckPathAllowed(file) != 0) return PXL_ERR_ILLEGAL_VALUE;
   if (const pxl_status s = SelectChip(cmd)) return s;
-  RemoteSetControl(Given(cmd, 2) ? WholeAt(cmd, 2) : kDefaultCapturePoints, kService,
+  RemoteSetControl(Given(cmd, 2) ? WholeAt(cmd, 2) : kDefaultCapturePoints, kServiceGroup,
                    kCapturePoints);
-  RemoteSetControl(Given(cmd, 3) ? WholeAt(cmd, 3) : 0, kService, kCaptureOffset);
-  if (sControl* text = FindControl(kService, kCaptureFile)) SetTextControl(text, name);
-  RemotePressControl(kService, kAction);
+  RemoteSetControl(Given(cmd, 3) ? WholeAt(cmd, 3) : 0, kServiceGroup, kCaptureOffset);
+  if (sControl* text = FindControl(kServiceGroup, kCaptureFile)) SetTextControl(text, name);
+  RemotePressControl(kServiceGroup, kAction);
   return 0;
 }
 

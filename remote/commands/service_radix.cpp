@@ -8,6 +8,7 @@
 #include "remote/commands/setting_support.h"
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
+#include "remote/lang/pxl_parser.h"
 #include "remote/reply.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -24,8 +25,6 @@ void AppendLast(const char* prefix, const char* digits, int32_t count, char* out
   const size_t keep = count < 0 || static_cast<size_t>(count) > width ? width : count;
   std::snprintf(out, size, "%s%s", prefix, digits + (width - keep));
 }
-
-bool Given(const sPxlParam* p) { return p && p->type != PXL_PARAM_DEFAULT; }
 
 }  // namespace service_radix
 
@@ -100,9 +99,9 @@ pxl_status QueryControlRadix(sPxlParser* context, const sPxlCommand* command, co
   const sPxlParam* radix = ParamAt(command, first);
   const sPxlParam* digits = ParamAt(command, first + 1);
   const int32_t count =
-      !Given(digits) ? 0 : digits->type == PXL_PARAM_ENUM ? digits->choice : digits->number.value.i32;
-  return ReplyControlRadix(context, group, id, Given(radix) ? radix->choice : kRadixDecimal,
-                           Given(radix), count, Given(digits));
+      !ParamGiven(digits) ? 0 : digits->type == PXL_PARAM_ENUM ? digits->choice : digits->number.value.i32;
+  return ReplyControlRadix(context, group, id, ParamGiven(radix) ? radix->choice : kRadixDecimal,
+                           ParamGiven(radix), count, ParamGiven(digits));
 }
 
 pxl_status ForceChannelReselect(int32_t channel, int32_t group, int32_t id) {
@@ -112,4 +111,16 @@ pxl_status ForceChannelReselect(int32_t channel, int32_t group, int32_t id) {
   else
     other = channel == 1 ? 2 : 1;
   return RemoteSetControl(other, group, id);
+}
+
+bool ParamGiven(const sPxlParam* p) { return p && p->type != PXL_PARAM_DEFAULT; }
+
+int32_t LastHeaderValue(const sPxlCommand* cmd) {
+  return cmd && cmd->headerCount > 0 ? HeaderValueAt(cmd, cmd->headerCount - 1) : -1;
+}
+
+pxl_status AcceptAndIgnore(sPxlParser*, const sPxlCommand*, const char**) { return 0; }
+
+pxl_status HeaderOnlyReply(sPxlParser* context, const sPxlCommand*, const char** reply) {
+  return BeginQueryReply(reply, context) ? 0 : PXL_ERR_BAD_CALL;
 }

@@ -1,6 +1,7 @@
-// What the service trees' handlers share: a control's number in a chosen radix, the reply of
-// every service query that takes the radix parameters, and the re-selection of a channel on a
-// channel-select control (the board latches a channel's settings only when the selection changes).
+// What the service trees' handlers share: the board family's service group, a control's number in
+// a chosen radix, the reply of every service query that takes the radix parameters, the
+// re-selection of a channel on a channel-select control (the board latches a channel's settings
+// only when the selection changes), and the small handlers and parameter reads they all use.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,11 @@
 #include "remote/lang/pxl_base.h"
 
 struct sPxlCommand;
+struct sPxlParam;
 struct sPxlParser;
+
+// The board family's service controls.
+inline constexpr int32_t kServiceGroup = 40;
 
 enum eServiceRadix : int32_t { kRadixDecimal = 0, kRadixHex = 1, kRadixOctal = 2, kRadixBinary = 3 };
 
@@ -32,6 +37,15 @@ ParamList RadixParams();
 // parameters the query gives from parameter `first` on.
 pxl_status QueryControlRadix(sPxlParser* context, const sPxlCommand* command, const char** reply,
                              int32_t first, int32_t group, int32_t id);
+
+// A parameter the command was given (not an omitted optional one).
+bool ParamGiven(const sPxlParam* param);
+// The header value of the item or numbered member that ends the header (-1 without one).
+int32_t LastHeaderValue(const sPxlCommand* command);
+// A command that takes its parameters and does nothing with them; a query whose reply is its
+// header alone.
+pxl_status AcceptAndIgnore(sPxlParser* context, const sPxlCommand* command, const char** reply);
+pxl_status HeaderOnlyReply(sPxlParser* context, const sPxlCommand* command, const char** reply);
 
 // Sets the channel-select control (group, id) to a channel other than `channel`, so that setting
 // `channel` afterwards is a change: on a two-channel model the other of the two, else channel 2
