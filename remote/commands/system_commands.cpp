@@ -172,8 +172,11 @@ pxl_status SystemCommandsLoadSetup(sPxlParser*, const sPxlCommand* cmd, const ch
     ++data;
     --length;
   }
-  if (const int32_t refused = RecallRemoteSetupBlock(data, length)) ShowUserMessage(refused);
-  return 0;
+  const int32_t refused = RecallRemoteSetupBlock(data, length);
+  if (refused) ShowUserMessage(refused);
+  // The instrument message of a block longer than a setup has no entry in the error queue: the
+  // remote user learns of it as "Too much data".
+  return refused == kMsgTooManyBytes ? PXL_ERR_TOO_MUCH_DATA : 0;
 }
 
 // ---- language, address, help

@@ -258,7 +258,7 @@ TEST_F(LimitTest, ReportFileNamesStayInTheDataFolder) {
       {"sub/limits.sum", false},
       {"D:limits.sum", false},
   };
-  for (int32_t id : {kSummaryName, kStatusName}) {
+  for (int32_t id : {kSummaryName, kStatusName, kSaveName}) {
     for (const Case& c : cases) {
       const uint16_t r = SetT(C(id), c.name);
       EXPECT_EQ(r == kResultChanged || r == kResultUnchanged, c.allowed) << id << " " << c.name;

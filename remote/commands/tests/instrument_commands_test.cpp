@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <cstring>
@@ -540,20 +541,27 @@ TEST_F(InstrumentCommands, BadLearnStringsKeepTheSetup) {
     const char* what;
     std::string block;
     int32_t message;
+    // The handler's own entry in the session's error queue. Message 112 reaches the queue
+    // through the instrument's message path (not part of this fixture), so the handler adds none;
+    // message 119 has no queue entry and the handler reports "Too much data" instead.
+    int error;
   } cases[] = {
-      {"length 1 modulo 4 without the file revision", std::string(5, '\x06'), 112},
-      {"learn revision above 20", std::string(1, '\x15') + std::string(99, '\0'), 112},
-      {"more than an image", std::string(1, '\x06') + std::string(20584 + 3, '\0'), 119},
-      {"cut short", std::string(1, '\x06') + std::string(1000, '\0'), 112},
-      {"binary noise", std::string(1, '\x06') + std::string(20583, '\xA5'), 112},
+      {"length 1 modulo 4 without the file revision", std::string(5, '\x06'), 112, 0},
+      {"learn revision above 20", std::string(1, '\x15') + std::string(99, '\0'), 112, 0},
+      {"more than an image", std::string(1, '\x06') + std::string(20584 + 3, '\0'), 119, -223},
+      {"cut short", std::string(1, '\x06') + std::string(1000, '\0'), 112, 0},
+      {"binary noise", std::string(1, '\x06') + std::string(20583, '\xA5'), 112, 0},
+      {"empty", std::string(), 112, 0},
   };
   for (const Case& c : cases) {
     setting_test::Shown().clear();
     const std::string digits = std::to_string(c.block.size());
     const std::string sent = ":SYST:SET #" + std::to_string(digits.size()) + digits + c.block +
-                             "\n*OPC?\n";
-    OverSocket(sent, [](const std::string& r) { return r.find('\n') != std::string::npos; });
+                             "\n:SYST:ERR?\n";
+    const std::string error =
+        OverSocket(sent, [](const std::string& r) { return r.find('\n') != std::string::npos; });
     EXPECT_TRUE(WasShown(c.message)) << c.what;
+    EXPECT_EQ(std::atoi(error.c_str()), c.error) << c.what << ": " << error;
     Settle();
     EXPECT_EQ(Ask(":CHAN1:SCAL?"), "5.00E-01") << c.what;
   }
