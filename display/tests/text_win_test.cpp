@@ -41,13 +41,24 @@ class TextWindows : public ::testing::Test {
 };
 
 TEST_F(TextWindows, TheTableAndTheStatusLine) {
-  ASSERT_NE(g_TextPanels[0], nullptr);
-  EXPECT_STREQ(g_TextPanels[0]->name, "Measurements");
-  EXPECT_STREQ(g_TextPanels[10]->name, "Scales");
-  EXPECT_STREQ(g_TextPanels[19]->name, "User");
+  // Every walk over the panels goes through the table: the 20 panels by number, and none of the
+  // windows outside it.
+  const char* const panels[kTextPanelCount] = {
+      "Measurements", "Marker Meas", "Msg",   "Run until",   "Num averages", "Sample rate",
+      "Memory depth", "Peak Detect", "Full debug", "Text",  "Scales",       "Color Grade",
+      "Navigation",   "Debug",       "Mask Test",  "Histogram", "Limit test", "Markers",
+      "Logic",        "User"};
+  for (int32_t n = 0; n < kTextPanelCount; ++n) {
+    ASSERT_NE(g_TextPanels[n], nullptr) << n;
+    EXPECT_STREQ(g_TextPanels[n]->name, panels[n]) << n;
+    EXPECT_EQ(g_TextPanels[n], FindTextWin(panels[n])) << n;
+  }
   EXPECT_EQ(g_pStatusLine, FindTextWin("Msg"));
   EXPECT_EQ(g_pStatusLine->Columns(), 91);
-  for (sTextWin* w : g_TextPanels) EXPECT_STRNE(w->name, "DSP Normalization");
+  for (sTextWin* w : g_TextPanels) {
+    EXPECT_STRNE(w->name, "DSP Normalization");
+    EXPECT_STRNE(w->name, "Measurement area");
+  }
   EXPECT_EQ(FindTextWin("Text")->font, 1);
   EXPECT_EQ(FindTextWin("Msg")->font, 0);
   // Every window starts with no row marked in a set of 128 rows.
