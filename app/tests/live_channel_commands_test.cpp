@@ -161,6 +161,21 @@ TEST_F(LiveChannelCommandsTest, LearnStringSingleAndAutoscaleOverTheSocketServer
   ASSERT_TRUE(c.Send(":SYST:SET #800020584" + learn + "\n"));
   EXPECT_EQ(Ask(c, ":SYST:ERR?"), "0,\"No error\"");
   EXPECT_EQ(Ask(c, ":CHAN1:SCAL?"), "2.00E-01");
+  // Refused blocks keep the setup, and the error queue tells why.
+  const struct {
+    const char* what;
+    std::string block;
+    const char* error;
+  } refused[] = {
+      {"noise", std::string(1, '\x06') + std::string(20583, '\xA5'), "112,\"Unknown file type.\""},
+      {"longer than a setup", learn + std::string(4000, '\0'), "-223,\"Too much data\""},
+  };
+  for (const auto& r : refused) {
+    const std::string n = std::to_string(r.block.size());
+    ASSERT_TRUE(c.Send(":SYST:SET #" + std::to_string(n.size()) + n + r.block + "\n"));
+    EXPECT_EQ(Ask(c, ":SYST:ERR?"), r.error) << r.what;
+    EXPECT_EQ(Ask(c, ":CHAN1:SCAL?"), "2.00E-01") << r.what;
+  }
   const sTraceRows back = SettledRows(sim, coarse);
   EXPECT_NEAR(back.Span(), fine.Span(), 0.1 * fine.Span()) << "the trace returns";
 
