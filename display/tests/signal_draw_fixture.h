@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "core/options.h"
@@ -45,6 +46,8 @@ class SignalDrawFixture : public ::testing::Test {
     // The simulated board's model over the stand-in window, as the program has it.
     uint8_t* window = DisplayWindowStandIn();
     ASSERT_NE(window, nullptr);
+    // Every test starts on a blank screen: the stand-in outlives the tests.
+    std::memset(window, 0, kDisplayWindowSize);
     boardWindow =
         plat::mmio::AddWindow(window, kDisplayWindowSize,
                               std::make_shared<sim::cDisplayBoard>(std::span<std::byte>(
