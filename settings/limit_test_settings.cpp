@@ -217,7 +217,7 @@ void Announce(sControl* const* controls) {
 
 // ---- notifications
 
-void OnTestOnOff(sControl*, uint32_t) {
+void OnLimitTestOnOff(sControl*, uint32_t) {
   sState& s = LtState();
   PauseAcquisition();
   HideTextWin(FindTextWin(kPanelTitle));
@@ -235,7 +235,7 @@ void OnTestOnOff(sControl*, uint32_t) {
   MarkControlRefresh(FindControl(kGroupMeasureSetup, kStatisticsDisplayControl));
 }
 
-void OnSelectSlot(sControl*, uint32_t) {
+void SelectLimitTest(sControl*, uint32_t) {
   RedirectSlotControls();
   Announce(LtState().slotControls);
 }
@@ -249,7 +249,7 @@ void OnLimitChanged(sControl*, uint32_t) {
   HandSlotToEngine(k);
 }
 
-void OnNotFoundChanged(sControl*, uint32_t) {
+void OnMeasNotFoundChanged(sControl*, uint32_t) {
   const int32_t k = LtState().slot;
   if (k >= MeasurementSlotCount()) return;
   LtState().notFound[k] = EffectiveMode(k);
@@ -266,7 +266,7 @@ void OnRunUntilChanged(sControl*, uint32_t) {
     if (MeasureSetupNeighbours().IsSignalDisplayed(id)) LtState().sources.Add(id);
 }
 
-void OnSelectSource(sControl*, uint32_t) {
+void SelectSaveSource(sControl*, uint32_t) {
   RedirectSaveControls();
   Announce(LtState().saveControls);
 }
@@ -372,12 +372,12 @@ sControl* const* BuildList() {
   sOneOfNEntry* saveTo = Entries({{0, "off"}, {1, "memory"}, {2, "disk"}});
   sOneOfNEntry* memories = Entries({{0, "m1"}, {1, "m2"}, {2, "m3"}, {3, "m4"}});
   sOneOfNEntry* formats = Entries({{kFormatInternal, "internal"}, {0, "text,verbose"}, {1, "text,Y values"}});
-  st.Add(kTest, kControlOneOfN, 0, "test", Global(&sLimitTestBlock::test, onOff, 2), OnTestOnOff);
-  st.Add(kSlot, kControlOneOfN, kCtlSkip | kCtlPreValidate, "measurement", OneOfN(&s.slot, &s.slotShadow, &s.slotDefault, NumberedEntries(kSlots), kSlots, RefreshSlotChoices), OnSelectSlot);
+  st.Add(kTest, kControlOneOfN, 0, "test", Global(&sLimitTestBlock::test, onOff, 2), OnLimitTestOnOff);
+  st.Add(kSlot, kControlOneOfN, kCtlSkip | kCtlPreValidate, "measurement", OneOfN(&s.slot, &s.slotShadow, &s.slotDefault, NumberedEntries(kSlots), kSlots, RefreshSlotChoices), SelectLimitTest);
   s.slotControls[0] = st.Add(kUpper, kControlContinuous, kCtlSkip, "upper limit", &st.values.emplace_back(sContinuousValue{kSubtypeDouble, 0, 6, 0, nullptr, &g_limitValues, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}), OnLimitChanged, ApplySlotLimit);
   s.slotControls[1] = st.Add(kLower, kControlContinuous, kCtlSkip, "lower limit", &st.values.emplace_back(sContinuousValue{kSubtypeDouble, 0, 6, 0, nullptr, &g_limitValues, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}), OnLimitChanged, ApplySlotLimit);
   s.slotControls[2] = st.Add(kFail, kControlOneOfN, kCtlSkip, "fail", OneOfN(nullptr, nullptr, nullptr, fail, 4), OnLimitChanged);
-  s.slotControls[3] = st.Add(kNotFound, kControlOneOfN, kCtlSkip, "meas not found", OneOfN(nullptr, nullptr, nullptr, notFound, 3), OnNotFoundChanged);
+  s.slotControls[3] = st.Add(kNotFound, kControlOneOfN, kCtlSkip, "meas not found", OneOfN(nullptr, nullptr, nullptr, notFound, 3), OnMeasNotFoundChanged);
   st.Add(kRunUntil, kControlOneOfN, 0, "mode", Global(&sLimitTestBlock::runUntil, runUntil, 3), OnRunUntilChanged);
   st.Add(kFailures, kControlContinuous, 0, "# failures", Count(&sLimitTestBlock::failures), OnRunUntilChanged);
   st.Add(kWaveforms, kControlContinuous, 0, "# waveforms", Count(&sLimitTestBlock::waveforms), OnRunUntilChanged);
@@ -385,7 +385,7 @@ sControl* const* BuildList() {
   st.Add(kSummaryName, kControlText, 0, "to .SUM file", Text(s.summaryName, s.summaryShadow, kReportNameSize), nullptr, ApplyReportName);
   st.Add(kStatusDestination, kControlOneOfN, 0, "destination", Global(&sLimitTestBlock::statusDestination, statusTo, 3), nullptr);
   st.Add(kStatusName, kControlText, 0, nullptr, Text(s.statusName, s.statusShadow, kReportNameSize), nullptr, ApplyReportName);
-  st.Add(kSaveSource, kControlOneOfN, kCtlSkip, "source", OneOfN(&s.source, &s.sourceShadow, &s.sourceDefault, NumberedEntries(kLimitTestSignals), kLimitTestSignals), OnSelectSource);
+  st.Add(kSaveSource, kControlOneOfN, kCtlSkip, "source", OneOfN(&s.source, &s.sourceShadow, &s.sourceDefault, NumberedEntries(kLimitTestSignals), kLimitTestSignals), SelectSaveSource);
   s.saveControls[0] = st.Add(kSaveDestination, kControlOneOfN, kCtlSkip, "destination", OneOfN(nullptr, nullptr, nullptr, saveTo, 3), nullptr);
   s.saveControls[1] = st.Add(kSaveMemory, kControlOneOfN, kCtlSkip, "memory", OneOfN(nullptr, nullptr, nullptr, memories, kMemories), nullptr);
   s.saveControls[2] = st.Add(kSaveFormat, kControlOneOfN, kCtlSkip, "format", OneOfN(nullptr, nullptr, nullptr, formats, 3), nullptr);

@@ -104,7 +104,7 @@ void LoopCountLimits(sControl*, sControlRequest*) {
   g.loopLimits.max = g.current && g.current->loopSelect != kLoopOff ? kLoopOnMax : kLoopOffMax;
 }
 
-void UpdateAttenChoices(sControl*, sControlRequest*) {
+void UpdateAttenChannelChoices(sControl*, sControlRequest*) {
   sSignalSet& allowed = G().attenAllowed;
   allowed.Clear();
   allowed.Add(0).Add(1).Add(kAttenChannelAll);
@@ -154,7 +154,7 @@ void SelfTestAfterInit(int32_t) {
   SetAttenChannelSet();
   const bool wide = g_CmdSwitches.internalMode || g_CmdSwitches.serviceMode;
   g.loopLimits.max = wide ? kLoopServiceMax : kLoopUserMax;
-  UpdateAttenChoices(nullptr, nullptr);
+  UpdateAttenChannelChoices(nullptr, nullptr);
   for (sControl* c : g.list)
     if (c) SettingsNeighbours().BroadcastControlChanged(c);
   for (sControl& c : g.controls)
@@ -214,7 +214,7 @@ void Build(sSettingsBlock block) {
       {kControlOneOfN, kSelfTestLoggingOff, 0, OneOfN(kOffOnChoices, kOffOnNames, &c.loggingOff, &s.loggingOff, &f.loggingOff), nullptr},
       {kControlOneOfN, kSelfTestScreenColor, 0, OneOfN(kColorChoices, kColorNames, &c.screenColor, &s.screenColor, &f.screenColor), nullptr},
       {kControlMomentary, kSelfTestResetAttenCount, kCtlSkip, none, ResetAttenPressed},
-      {kControlOneOfN, kSelfTestAttenChannel, kCtlSkip | kCtlPreValidate, OneOfN(kAttenChoices, kAttenNames, &c.attenChannel, &s.attenChannel, &f.attenChannel, &g.attenAllowed, UpdateAttenChoices), ShowAttenPressed},
+      {kControlOneOfN, kSelfTestAttenChannel, kCtlSkip | kCtlPreValidate, OneOfN(kAttenChoices, kAttenNames, &c.attenChannel, &s.attenChannel, &f.attenChannel, &g.attenAllowed, UpdateAttenChannelChoices), ShowAttenPressed},
       {kControlOneOfN, kSelfTestAttenRelay, kCtlSkip, OneOfN(0, nullptr, &c.attenRelay, &s.attenRelay, &f.attenRelay, nullptr, AcceptEveryValue), ShowAttenPressed},
       {kControlContinuous, kSelfTestAttenInitCount, 0, Integer(&g.attenLimits, &c.attenInitCount, &s.attenInitCount, &f.attenInitCount), nullptr},
       {kControlMomentary, kSelfTestIeeeRemoteStart, kCtlSkip, none, RemoteStartPressed},
