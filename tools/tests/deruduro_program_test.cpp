@@ -131,7 +131,8 @@ TEST_F(DeruduroProcess, StartsOverlayUntilTheCycleWrapsAndClosesThem) {
 TEST_F(DeruduroProcess, HelpAndAnUnreachableInstrument) {
   const tool_test::sRun help = tool_test::RunTool("deruduro", {"/address=x", "/HELP"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.output.rfind("Deruduro is a measurement utility", 0), 0u) << help.output;
+  // The help box and nothing else: no connection was tried.
+  EXPECT_EQ(help.output, "Deruduro\n" + deruduro::HelpText() + "\n");
   const tool_test::sRun failed = tool_test::RunTool("deruduro", {"/address=lan[]:inst0"});
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_NE(failed.output.find("(The error string is: \n\"invalid instrument address\".)"),
