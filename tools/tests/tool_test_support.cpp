@@ -210,8 +210,8 @@ void cRunningTool::Drain(int waitMs) {
   if (n > 0) output_.append(buf, static_cast<size_t>(n));
 }
 
-bool cRunningTool::WaitOutput(const std::string& text) {
-  const int64_t end = NowMs() + kWatchdogMs;
+bool cRunningTool::WaitOutput(const std::string& text, int boundMs) {
+  const int64_t end = NowMs() + (boundMs < 0 ? kWatchdogMs : boundMs);
   while (output_.find(text) == std::string::npos) {
     if (NowMs() > end) return false;
     Drain(kPollMs);

@@ -62,8 +62,8 @@ class cRunningTool {
  public:
   cRunningTool(const std::string& program, const std::vector<std::string>& args);
   ~cRunningTool();
-  // Waits (bounded) until the output holds `text`.
-  bool WaitOutput(const std::string& text);
+  // Waits until the output holds `text`, for at most `boundMs` (negative: the watchdog's bound).
+  bool WaitOutput(const std::string& text, int boundMs = -1);
   void Interrupt();
   sRun Finish();
 

@@ -1,0 +1,211 @@
+// Deruduro's window, headless: its menu for the model and the displayed sources, the passes its
+// commands ask for, the clipboard text, the printed page and the About dialog.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "platform/os/config.h"
+#include "platform/os/root.h"
+#include "platform/os/vfs.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/window.h"
+#include "testing/temp_root.h"
+#include "tools/deruduro/deruduro_window.h"
+#include "tools/deruduro/program.h"
+
+namespace deruduro_window_test {
+namespace {
+
+using namespace deruduro;
+
+// A column of the font's special bytes: an underlined header, volts squared, a delta.
+const std::string kTextOne = "Voltage\r\n\xE2\xE2\xE2\r\nV p-p =  1.0000 V\x8E\r\n";
+const std::string kTextTwo = "\xB4 time =  2.0000 \xBFs\r\n";
+
+class cFakeHost : public cWindowHost {
+ public:
+  std::pair<std::string, std::string> Measure(int source) override {
+    measured.push_back(source);
+    return {"measured " + std::to_string(source), ""};
+  }
+  std::array<bool, kSourceCount> DisplayedSources() override { return displayed; }
+  bool FourChannel() const override { return fourChannel; }
+  std::string Title(int source) const override { return WindowTitle(source, DefaultAddress()); }
+
+  std::vector<int> measured;
+  std::array<bool, kSourceCount> displayed{};
+  bool fourChannel = true;
+};
+
+class DeruduroWindow : public vantor::testing::TempRootTest {
+ protected:
+  void TearDown() override {
+    if (ui::IsWindow(window_)) ui::DestroyWindow(window_);
+    MSG msg;
+    while (ui::PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
+    }
+  }
+  HWND Open(int source) {
+    window_ = CreateMainWindow(&host_, source, {kTextOne, kTextTwo});
+    ui::testkit::PumpUntilIdle();
+    return window_;
+  }
+  // Handles the passes the window's commands asked for, as the program's loop does.
+  void RunPasses() {
+    MSG msg;
+    while (ui::PeekMessage(&msg, HWND(), kMsgRefresh, kMsgChangeSource, PM_REMOVE)) HandleThreadMessage(window_, msg);
+  }
+  cFakeHost host_;
+  HWND window_;
+};
+
+constexpr UINT SourceCommand(int index) { return kCmdFirstSource + kCmdSourceStep * static_cast<UINT>(index); }
+
+TEST_F(DeruduroWindow, TheMenuFollowsTheModelAndTheDisplayedSources) {
+  struct sCase {
+    const char* name;
+    bool fourChannel;
+    std::vector<int> displayed;
+    int current;
+  } cases[] = {
+      {"four channels, 1 and 3 shown", true, {0, 2}, 2},
+      {"two channels: no channel 3 or 4", false, {0, 1, 4}, 4},
+      {"nothing shown but a memory", true, {9}, 9},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.fourChannel = c.fourChannel;
+    host_.displayed.fill(false);
+    for (int i : c.displayed) host_.displayed[static_cast<size_t>(i)] = true;
+    Open(c.current);
+    const HMENU menu = BuildPopupMenu(window_);
+    for (int i = 0; i < kSourceCount; ++i) {
+      const UINT state = ui::GetMenuState(menu, SourceCommand(i), MF_BYCOMMAND);
+      if (!c.fourChannel && (i == 2 || i == 3)) {
+        EXPECT_EQ(state, ui::kMenuFail) << SourceName(i).display;
+        continue;
+      }
+      ASSERT_NE(state, ui::kMenuFail) << SourceName(i).display;
+      EXPECT_EQ((state & MF_GRAYED) == 0, host_.displayed[static_cast<size_t>(i)]) << SourceName(i).display;
+      EXPECT_EQ((state & MF_CHECKED) != 0, i == c.current) << SourceName(i).display;
+    }
+    EXPECT_NE(ui::GetMenuState(menu, kCmdAlwaysOnTop, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(ui::GetMenuStringText(menu, kCmdPrint, MF_BYCOMMAND), "&Print...");
+    ui::DestroyMenu(menu);
+    ui::DestroyWindow(window_);
+  }
+}
+
+TEST_F(DeruduroWindow, RefreshAndChangeOfSourceMeasureAgainAndRetitle) {
+  Open(0);
+  EXPECT_EQ(ui::GetWindowTextString(window_), "Deruduro - Channel 1");
+  EXPECT_EQ(ui::GetDlgItemTextString(window_, kColumnOne), kTextOne);
+  EXPECT_EQ(ui::GetDlgItemTextString(window_, kColumnTwo), kTextTwo);
+  // The low four bits of a command are ignored.
+  ui::SendMessage(window_, WM_COMMAND, SourceCommand(5) | 0x7, 0);
+  RunPasses();
+  EXPECT_EQ(WindowSource(window_), 5);
+  EXPECT_EQ(ui::GetWindowTextString(window_), "Deruduro - Function 2");
+  EXPECT_EQ(ui::GetDlgItemTextString(window_, kColumnOne), "measured 5");
+  ui::SendMessage(window_, WM_COMMAND, kCmdRefresh, 0);
+  RunPasses();
+  EXPECT_EQ(host_.measured, (std::vector<int>{5, 5}));
+  ui::SendMessage(window_, WM_COMMAND, kCmdAlwaysOnTop, 0);
+  const HMENU menu = BuildPopupMenu(window_);
+  EXPECT_EQ(ui::GetMenuState(menu, kCmdAlwaysOnTop, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  ui::DestroyMenu(menu);
+}
+
+TEST_F(DeruduroWindow, CopyTextGivesTheTitleAndPlainColumns) {
+  Open(0);
+  ui::SendMessage(window_, WM_COMMAND, kCmdCopyText, 0);
+  EXPECT_EQ(ui::GetClipboardText(),
+            " Deruduro - Channel 1\r\nVoltage\r\n---\r\nV p-p =  1.0000 V2\r\nD time =  2.0000 us\r\n");
+  ui::SendMessage(window_, WM_COMMAND, kCmdCopyImage, 0);
+  const std::unique_ptr<gfx::Surface> image = ui::GetClipboardImage();
+  ASSERT_TRUE(image);
+  RECT r{};
+  ui::GetWindowRect(window_, &r);
+  EXPECT_EQ(image->Width(), std::min<LONG>(r.right, ui::kScreenWidth) - r.left);
+  EXPECT_EQ(ui::GetClipboardText(), "") << "a picture replaces the text";
+}
+
+TEST_F(DeruduroWindow, PrintWritesTheWindowUnderThePrintedLine) {
+  Open(0);
+  ui::SendMessage(window_, WM_COMMAND, kCmdPrint, 0);
+  const std::string folder = plat::vfs::ToHostPath("C:\\scope\\print");
+  std::vector<std::string> pdfs;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::string(e->d_name).find(".pdf") != std::string::npos) pdfs.push_back(folder + "/" + e->d_name);
+    ::closedir(d);
+  }
+  ASSERT_EQ(pdfs.size(), 1u);
+  const std::string command = "pdftotext '" + pdfs[0] + "' -";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string text;
+  char chunk[256];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_NE(text.find("Printed:"), std::string::npos) << text;
+  EXPECT_TRUE(ui::IsWindowEnabled(window_));
+}
+
+TEST_F(DeruduroWindow, PrintWithoutAPrinterShowsTheFailureBox) {
+  std::FILE* conf = std::fopen(plat::RootPath("platform.conf").c_str(), "w");
+  std::fputs("print.printer =\n", conf);
+  std::fclose(conf);
+  plat::config::Reload();
+  std::vector<std::string> boxes;
+  ui::SetMessageBoxResponder([&boxes](const ui::MessageBoxRequest& box) {
+    boxes.push_back(box.text);
+    return IDOK;
+  });
+  Open(0);
+  EXPECT_FALSE(PrintWindow(window_));
+  ui::SetMessageBoxResponder(nullptr);
+  EXPECT_EQ(boxes, (std::vector<std::string>{kPrintFailed}));
+  EXPECT_TRUE(ui::IsWindowEnabled(window_));
+}
+
+TEST_F(DeruduroWindow, AboutShowsTheHelpOnDetails) {
+  Open(0);
+  std::string caption, helpShown, button;
+  ui::SetDialogResponder([&](HWND about) {
+    caption = ui::GetWindowTextString(about);
+    ui::SendMessage(about, WM_COMMAND, 1002, 0);
+    button = ui::GetDlgItemTextString(about, 1002);
+    helpShown = ui::GetDlgItemTextString(about, 1003);
+    ui::EndDialog(about, IDOK);
+  });
+  ui::SendMessage(window_, WM_COMMAND, kCmdAbout, 0);
+  ui::SetDialogResponder(nullptr);
+  EXPECT_EQ(caption, "About Deruduro");
+  EXPECT_EQ(button, "Details <<");
+  EXPECT_EQ(helpShown.rfind("Deruduro is a measurement utility", 0), 0u);
+}
+
+TEST_F(DeruduroWindow, ClosingEndsTheLoop) {
+  Open(0);
+  ui::PostMessage(window_, WM_CLOSE, 0, 0);
+  MSG msg;
+  bool quit = false;
+  while (!quit && ui::PeekMessage(&msg, HWND(), 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) quit = true;
+    else ui::DispatchMessage(&msg);
+  }
+  EXPECT_TRUE(quit);
+  EXPECT_FALSE(ui::IsWindow(window_));
+}
+
+}  // namespace
+}  // namespace deruduro_window_test
