@@ -158,7 +158,12 @@ TEST(X11Presenter, ACopyIsTheDesktopsClipboardAsPngOrText) {
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(c.copyText ? ui::SetClipboardText(text) : ui::SetClipboardImage(*picture));
-    presenter->HandleEvents();
+    // The server takes the new owner once the presenter's request has reached it.
+    const auto owned = std::chrono::steady_clock::now() + kEventWatchdog;
+    do {
+      presenter->HandleEvents();
+    } while (XGetSelectionOwner(other, clipboard) != presenter->WindowId() &&
+             std::chrono::steady_clock::now() < owned);
     EXPECT_EQ(XGetSelectionOwner(other, clipboard), presenter->WindowId());
     XConvertSelection(other, clipboard, c.target, property, requestor, CurrentTime);
     XFlush(other);
