@@ -55,8 +55,8 @@ ui::DialogTemplate OutputTemplate() {
   t.caption = "Brevic";
   t.items = {
       {"EDIT", "", kOutputBox, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL |
-                                   WS_BORDER, 0, 7, 7, 291, 108},
-      {"BUTTON", "Cancel", kOutputButton, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 127, 120, 50, 14},
+                                   WS_BORDER | WS_VISIBLE, 0, 7, 7, 291, 108},
+      {"BUTTON", "Cancel", kOutputButton, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 127, 120, 50, 14},
   };
   return t;
 }

@@ -162,12 +162,12 @@ ui::DialogTemplate AboutTemplate() {
   t.cy = kAboutCy;
   t.caption = "About Deruduro";
   t.items = {
-      {"STATIC", "Deruduro for Lumetra Oscilloscopes", -1, SS_LEFT, 0, 40, 10, 160, 8},
-      {"STATIC", "Version 1.0", -1, SS_LEFT, 0, 40, 22, 160, 8},
-      {"STATIC", "All 29 measurements of one source", -1, SS_LEFT, 0, 40, 34, 160, 8},
-      {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 211, 7, 50, 14},
-      {"BUTTON", kDetailsMore, kDetails, BS_PUSHBUTTON | WS_TABSTOP, 0, 211, 26, 50, 14},
-      {"EDIT", "", kHelpBox, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER, 0, 7, 62,
+      {"STATIC", "Deruduro for Lumetra Oscilloscopes", -1, SS_LEFT | WS_VISIBLE, 0, 40, 10, 160, 8},
+      {"STATIC", "Version 1.0", -1, SS_LEFT | WS_VISIBLE, 0, 40, 22, 160, 8},
+      {"STATIC", "All 29 measurements of one source", -1, SS_LEFT | WS_VISIBLE, 0, 40, 34, 160, 8},
+      {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 211, 7, 50, 14},
+      {"BUTTON", kDetailsMore, kDetails, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 211, 26, 50, 14},
+      {"EDIT", "", kHelpBox, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_VISIBLE, 0, 7, 62,
        254, 104},
   };
   return t;
@@ -240,8 +240,8 @@ ui::DialogTemplate MainTemplate() {
   t.cy = kWindowCy;
   t.caption = "Deruduro";
   t.items = {
-      {"STATIC", "", kColumnOne, SS_LEFT | SS_SUNKEN, 0, kColumnOneX, kColumnY, kColumnCx, kColumnCy},
-      {"STATIC", "", kColumnTwo, SS_LEFT | SS_SUNKEN, 0, kColumnTwoX, kColumnY, kColumnCx, kColumnCy},
+      {"STATIC", "", kColumnOne, SS_LEFT | SS_SUNKEN | WS_VISIBLE, 0, kColumnOneX, kColumnY, kColumnCx, kColumnCy},
+      {"STATIC", "", kColumnTwo, SS_LEFT | SS_SUNKEN | WS_VISIBLE, 0, kColumnTwoX, kColumnY, kColumnCx, kColumnCy},
   };
   return t;
 }

@@ -27,6 +27,8 @@ TEST(BrevicWindow, LinesGoToTheEndOfTheBox) {
   const HWND window = CreateOutputWindow(&flags);
   ASSERT_TRUE(window);
   EXPECT_EQ(ui::GetWindowTextString(window), "Brevic");
+  EXPECT_TRUE(ui::IsWindowVisible(ui::GetDlgItem(window, kOutputBox)));
+  EXPECT_TRUE(ui::IsWindowVisible(ui::GetDlgItem(window, kOutputButton)));
   // The worker writes from its own thread.
   const auto helper = ui::testkit::RunOnHelper([window] {
     AppendLine(window, ":RUN");

@@ -135,6 +135,15 @@ TEST_F(DeruduroWindow, CopyTextGivesTheTitleAndPlainColumns) {
   RECT r{};
   ui::GetWindowRect(window_, &r);
   EXPECT_EQ(image->Width(), std::min<LONG>(r.right, ui::kScreenWidth) - r.left);
+  // The columns show: the first one's text is inked inside its sunken edge.
+  RECT column{};
+  ui::GetWindowRect(ui::GetDlgItem(window_, kColumnOne), &column);
+  constexpr int kEdge = 2;
+  int inked = 0;
+  for (LONG y = column.top + kEdge; y < std::min<LONG>(column.bottom, ui::kScreenHeight) - kEdge; ++y)
+    for (LONG x = column.left + kEdge; x < column.right - kEdge; ++x)
+      inked += image->GetPixel(static_cast<int>(x - r.left), static_cast<int>(y - r.top)) == RGB(0, 0, 0);
+  EXPECT_GT(inked, 0);
   EXPECT_EQ(ui::GetClipboardText(), "") << "a picture replaces the text";
 }
 
