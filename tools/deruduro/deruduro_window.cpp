@@ -55,8 +55,8 @@ sWindowState* StateOf(HWND window) {
 }
 
 void ShowColumns(HWND window, const sWindowState& state) {
-  ui::SetDlgItemText(window, kColumnOne, state.columnOne.c_str());
-  ui::SetDlgItemText(window, kColumnTwo, state.columnTwo.c_str());
+  ui::SetDlgItemText(window, kColumnOne, ScreenText(state.columnOne).c_str());
+  ui::SetDlgItemText(window, kColumnTwo, ScreenText(state.columnTwo).c_str());
   ui::SetWindowText(window, state.host->Title(state.source).c_str());
 }
 

@@ -107,7 +107,8 @@ TEST_F(DeruduroWindow, TheMenuFollowsTheModelAndTheDisplayedSources) {
 TEST_F(DeruduroWindow, RefreshAndChangeOfSourceMeasureAgainAndRetitle) {
   Open(0);
   EXPECT_EQ(ui::GetWindowTextString(window_), "Deruduro - Channel 1");
-  EXPECT_EQ(ui::GetDlgItemTextString(window_, kColumnOne), kTextOne);
+  // The screen face has the delta and the micro sign, not the line or the superscripts.
+  EXPECT_EQ(ui::GetDlgItemTextString(window_, kColumnOne), "Voltage\r\n---\r\nV p-p =  1.0000 V2\r\n");
   EXPECT_EQ(ui::GetDlgItemTextString(window_, kColumnTwo), kTextTwo);
   // The low four bits of a command are ignored.
   ui::SendMessage(window_, WM_COMMAND, SourceCommand(5) | 0x7, 0);
