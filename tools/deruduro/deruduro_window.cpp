@@ -34,6 +34,8 @@ constexpr int kAboutCx = 268, kAboutCy = 173, kAboutShortCy = 60;
 constexpr int kDetails = 1002, kHelpBox = 1003;
 constexpr const char* kDetailsMore = "Details >>";
 constexpr const char* kDetailsLess = "Details <<";
+// What the help text leaves free at the box's right edge (its scroll bar and a margin), pixels.
+constexpr int kHelpMargin = 24;
 // The print page: letter paper, the text's size in points and the screen's resolution.
 constexpr double kPaperWidth = 8.5, kPaperHeight = 11.0;
 constexpr double kTextPoints = 12.0;
@@ -109,13 +111,47 @@ void ToggleOnTop(HWND window) {
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-std::string HelpForBox() {
-  // The edit box breaks lines at CR LF.
-  std::string text;
+// The help text broken into lines of at most `width` pixels of the box's face (the box breaks
+// lines only at CR LF).
+std::string HelpForBox(HWND box) {
+  const auto* font = reinterpret_cast<HFONT>(ui::SendMessage(box, WM_GETFONT, 0, 0));
+  if (!font) font = &gfx::GetFont(gfx::FontId::kDialog);
+  RECT client{};
+  ui::GetClientRect(box, &client);
+  const int width = client.right - kHelpMargin;
+  std::string text, line, word;
+  auto lineWidth = [font](const std::string& t) {
+    int w = 0;
+    for (char c : t) w += font->Advance(static_cast<uint8_t>(c));
+    return w;
+  };
+  auto endLine = [&] {
+    text += line + "\r\n";
+    line.clear();
+  };
+  auto addWord = [&] {
+    if (word.empty()) return;
+    const std::string joined = line.empty() ? word : line + " " + word;
+    if (!line.empty() && lineWidth(joined) > width) {
+      endLine();
+      line = word;
+    } else {
+      line = joined;
+    }
+    word.clear();
+  };
   for (char c : HelpText()) {
-    if (c == '\n') text += '\r';
-    text += c;
+    if (c == ' ') {
+      addWord();
+    } else if (c == '\n') {
+      addWord();
+      endLine();
+    } else {
+      word += c;
+    }
   }
+  addWord();
+  if (!line.empty()) text += line;
   return text;
 }
 
@@ -136,10 +172,20 @@ void SizeAbout(HWND dialog, bool details) {
 
 INT_PTR AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
-    case WM_INITDIALOG:
-      ui::SetDlgItemText(dialog, kHelpBox, HelpForBox().c_str());
+    case WM_INITDIALOG: {
+      ui::SetDlgItemText(dialog, kHelpBox, HelpForBox(ui::GetDlgItem(dialog, kHelpBox)).c_str());
       SizeAbout(dialog, false);
+      // Centred on its parent (the screen when it has none) and above it, as the parent stays
+      // on top of the other windows.
+      RECT parent{0, 0, ui::kScreenWidth, ui::kScreenHeight};
+      if (const HWND owner = ui::GetWindow(dialog, GW_OWNER)) ui::GetWindowRect(owner, &parent);
+      RECT r{};
+      ui::GetWindowRect(dialog, &r);
+      const int x = (parent.left + parent.right - (r.right - r.left)) / 2;
+      const int y = (parent.top + parent.bottom - (r.bottom - r.top)) / 2;
+      ui::SetWindowPos(dialog, HWND_TOPMOST, std::max(0, x), std::max(0, y), 0, 0, SWP_NOSIZE);
       return TRUE;
+    }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:

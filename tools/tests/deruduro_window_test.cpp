@@ -2,6 +2,7 @@
 // commands ask for, the clipboard text, the printed page and the About dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <dirent.h>
@@ -202,6 +203,19 @@ TEST_F(DeruduroWindow, AboutShowsTheHelpOnDetails) {
   EXPECT_EQ(caption, "About Deruduro");
   EXPECT_EQ(button, "Details <<");
   EXPECT_EQ(helpShown.rfind("Deruduro is a measurement utility", 0), 0u);
+  // Broken into lines for the box, every word kept.
+  std::string words;
+  for (char c : helpShown) words += c == '\r' ? ' ' : c == '\n' ? ' ' : c;
+  std::string help;
+  for (char c : HelpText()) help += c == '\n' ? ' ' : c;
+  auto squeeze = [](std::string t) {
+    std::string out;
+    for (char c : t)
+      if (c != ' ') out += c;
+    return out;
+  };
+  EXPECT_EQ(squeeze(words), squeeze(help));
+  EXPECT_GT(std::count(helpShown.begin(), helpShown.end(), '\n'), 10);
 }
 
 TEST_F(DeruduroWindow, ClosingEndsTheLoop) {
