@@ -362,7 +362,7 @@ std::string CopyText(const std::string& title, const std::string& columnOne, con
 bool PrintWindow(HWND window) {
   const std::unique_ptr<gfx::Surface> picture = CaptureWindow(window);
   if (!picture) {
-    tooldesk::ShowMessageBox(window, kPrintFailed, "Deruduro", MB_OK | MB_ICONEXCLAMATION);
+    tooldesk::ShowMessageBox(window, kPrintFailed, "Deruduro", MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
     return false;
   }
   const std::time_t now = std::time(nullptr);
@@ -383,7 +383,7 @@ bool PrintWindow(HWND window) {
   const bool printedOk =
       ui::print::PrintTextJob({page}, kPaperWidth, kPaperHeight, kTextPoints, &written, &error, pictures);
   ui::EnableWindow(window, TRUE);
-  if (!printedOk) tooldesk::ShowMessageBox(window, kPrintFailed, "Deruduro", MB_OK | MB_ICONEXCLAMATION);
+  if (!printedOk) tooldesk::ShowMessageBox(window, kPrintFailed, "Deruduro", MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
   return printedOk;
 }
 

@@ -40,7 +40,9 @@ void OnIoError(tiol::Session, int32_t error) {
                   "with the oscilloscope application.  (The error string is: \n\"") +
       tiol::ErrorText(error) +
       "\".) \n\nPlease make sure the Corvane I/O Libraries are installed \nand configured correctly.";
-  tooldesk::ShowMessageBox(HWND(gWindow.load()), text, "Error executing " + gCommandLine, MB_OK | MB_ICONEXCLAMATION);
+  // Above the window, which stays on top of the others.
+  tooldesk::ShowMessageBox(HWND(gWindow.load()), text, "Error executing " + gCommandLine,
+                           MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST);
   std::_Exit(1);
 }
 

@@ -179,6 +179,8 @@ TEST_F(DeruduroWindow, PrintWithoutAPrinterShowsTheFailureBox) {
   std::vector<std::string> boxes;
   ui::SetMessageBoxResponder([&boxes](const ui::MessageBoxRequest& box) {
     boxes.push_back(box.text);
+    // Above the window, which stays on top of the others.
+    EXPECT_NE(box.type & MB_TOPMOST, 0u);
     return IDOK;
   });
   Open(0);
