@@ -13,6 +13,8 @@
 #include "platform/os/root.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/compositor.h"
+#include "platform/ui/gfx_png.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message.h"
@@ -149,16 +151,34 @@ TEST_F(DeruduroWindow, CopyTextGivesTheTitleAndPlainColumns) {
   EXPECT_EQ(ui::GetClipboardText(), "") << "a picture replaces the text";
 }
 
-TEST_F(DeruduroWindow, PrintWritesTheWindowUnderThePrintedLine) {
-  Open(0);
-  ui::SendMessage(window_, WM_COMMAND, kCmdPrint, 0);
+// The files of the print folder whose names end with `extension`.
+std::vector<std::string> Printed(const std::string& extension) {
   const std::string folder = plat::vfs::ToHostPath("C:\\scope\\print");
-  std::vector<std::string> pdfs;
+  std::vector<std::string> files;
   if (DIR* d = ::opendir(folder.c_str())) {
-    while (dirent* e = ::readdir(d))
-      if (std::string(e->d_name).find(".pdf") != std::string::npos) pdfs.push_back(folder + "/" + e->d_name);
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+        files.push_back(folder + "/" + name);
+    }
     ::closedir(d);
   }
+  return files;
+}
+
+void UsePrinter(const char* printer) {
+  std::FILE* conf = std::fopen(plat::RootPath("platform.conf").c_str(), "w");
+  std::fprintf(conf, "print.printer = %s\n", printer);
+  std::fclose(conf);
+  plat::config::Reload();
+}
+
+TEST_F(DeruduroWindow, PrintWritesTheWindowUnderThePrintedLine) {
+  Open(0);
+  // The PDF printer keeps the line as text.
+  UsePrinter("PDF");
+  ASSERT_TRUE(PrintWindow(window_));
+  const std::vector<std::string> pdfs = Printed(".pdf");
   ASSERT_EQ(pdfs.size(), 1u);
   const std::string command = "pdftotext '" + pdfs[0] + "' -";
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -169,13 +189,27 @@ TEST_F(DeruduroWindow, PrintWritesTheWindowUnderThePrintedLine) {
   EXPECT_EQ(::pclose(pipe), 0);
   EXPECT_NE(text.find("Printed:"), std::string::npos) << text;
   EXPECT_TRUE(ui::IsWindowEnabled(window_));
+
+  // The picture printer draws the window's picture under the line: the caption's blue shows.
+  UsePrinter("PNG");
+  ASSERT_TRUE(PrintWindow(window_));
+  const std::vector<std::string> pngs = Printed(".png");
+  ASSERT_EQ(pngs.size(), 1u);
+  std::FILE* f = std::fopen(pngs[0].c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> bytes;
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(f);
+  const std::unique_ptr<gfx::Surface> page = gfx::DecodePng(bytes);
+  ASSERT_TRUE(page);
+  int caption = 0;
+  for (int y = 0; y < page->Height(); ++y)
+    for (int x = 0; x < page->Width(); ++x) caption += page->GetPixel(x, y) == ui::kCaptionColour;
+  EXPECT_GT(caption, 0);
 }
 
 TEST_F(DeruduroWindow, PrintWithoutAPrinterShowsTheFailureBox) {
-  std::FILE* conf = std::fopen(plat::RootPath("platform.conf").c_str(), "w");
-  std::fputs("print.printer =\n", conf);
-  std::fclose(conf);
-  plat::config::Reload();
+  UsePrinter("");
   std::vector<std::string> boxes;
   ui::SetMessageBoxResponder([&boxes](const ui::MessageBoxRequest& box) {
     boxes.push_back(box.text);
