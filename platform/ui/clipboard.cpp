@@ -15,11 +15,21 @@ namespace clipboard {
 struct sHeld {
   std::mutex mutex;
   std::vector<uint8_t> png;
+  std::string text;
   uint64_t serial = 0;
 };
 sHeld& Held() {
   static sHeld held;
   return held;
+}
+
+// Writes the copy's file beside the other's.
+bool Keep(const std::string& path, const void* bytes, size_t size) {
+  plat::vfs::CreateDirectories(path.substr(0, path.rfind('\\')));
+  plat::crt::File f;
+  if (!f.Create(path, GENERIC_WRITE, CREATE_ALWAYS)) return false;
+  const bool written = size == 0 || f.Write(bytes, 1, size) == size;
+  return f.Close() && written;
 }
 
 }  // namespace clipboard
@@ -43,14 +53,25 @@ bool SetClipboardImage(const gfx::Surface& picture) {
   {
     std::lock_guard<std::mutex> lock(clipboard::Held().mutex);
     clipboard::Held().png = png;
+    clipboard::Held().text.clear();
     ++clipboard::Held().serial;
   }
-  const std::string path = kClipboardImagePath;
-  plat::vfs::CreateDirectories(path.substr(0, path.rfind('\\')));
-  plat::crt::File f;
-  if (!f.Create(path, GENERIC_WRITE, CREATE_ALWAYS)) return false;
-  const bool written = f.Write(png.data(), 1, png.size()) == png.size();
-  return f.Close() && written;
+  return clipboard::Keep(kClipboardImagePath, png.data(), png.size());
+}
+
+bool SetClipboardText(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(clipboard::Held().mutex);
+    clipboard::Held().text = text;
+    clipboard::Held().png.clear();
+    ++clipboard::Held().serial;
+  }
+  return clipboard::Keep(kClipboardTextPath, text.data(), text.size());
+}
+
+std::string GetClipboardText() {
+  std::lock_guard<std::mutex> lock(clipboard::Held().mutex);
+  return clipboard::Held().text;
 }
 
 std::unique_ptr<gfx::Surface> GetClipboardImage() {

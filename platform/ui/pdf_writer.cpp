@@ -102,6 +102,16 @@ struct sDocument {
   }
 };
 
+// An image object of the picture's deflated pixels.
+void Image(sDocument& doc, size_t number, const Surface& s, const std::vector<uint8_t>& pixels) {
+  doc.Begin(number);
+  Append(doc.out, "<< /Type /XObject /Subtype /Image /Width " + std::to_string(s.Width()) + " /Height " +
+                      std::to_string(s.Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
+                      " /Filter /FlateDecode /Length " + std::to_string(pixels.size()) + " >>\nstream\n");
+  doc.out.insert(doc.out.end(), pixels.begin(), pixels.end());
+  Append(doc.out, "\nendstream\nendobj\n");
+}
+
 }  // namespace pdf_writer
 
 std::vector<uint8_t> EncodePdf(const std::vector<const Surface*>& pictures, const PdfPageSize& page,
@@ -130,24 +140,22 @@ std::vector<uint8_t> EncodePdf(const std::vector<const Surface*>& pictures, cons
                             " /Resources << /XObject << /Im " + std::to_string(imageObject) +
                             " 0 R >> >> /Contents " + std::to_string(contentObject) + " 0 R >>\nendobj\n");
     doc.Content(contentObject, content);
-    doc.Begin(imageObject);
-    pw::Append(doc.out, "<< /Type /XObject /Subtype /Image /Width " + std::to_string(s->Width()) + " /Height " +
-                        std::to_string(s->Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
-                        " /Filter /FlateDecode /Length " + std::to_string(pixels.size()) + " >>\nstream\n");
-    doc.out.insert(doc.out.end(), pixels.begin(), pixels.end());
-    pw::Append(doc.out, "\nendstream\nendobj\n");
+    pw::Image(doc, imageObject, *s, pixels);
   }
   return doc.Finished();
 }
 
-std::vector<uint8_t> EncodeTextPdf(const std::vector<PdfTextPage>& pages, const PdfPageSize& page, double fontPoints) {
+std::vector<uint8_t> EncodeTextPdf(const std::vector<PdfTextPage>& pages, const PdfPageSize& page, double fontPoints,
+                                   const std::vector<PdfPicture>& pictures) {
   namespace pw = pdf_writer;
   if (pages.empty() || fontPoints <= 0) return {};
-  // Objects: 1 catalog, 2 page tree, 3 the font, then per page: page, content.
+  // Objects: 1 catalog, 2 page tree, 3 the font, then per page: page, content; the pictures last.
   pw::sDocument doc;
   doc.Head(pages.size(), 4, 2);
   doc.Begin(3);
   pw::Append(doc.out, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>\nendobj\n");
+  size_t nextImage = 4 + 2 * pages.size();
+  std::vector<std::pair<size_t, const Surface*>> images;
   for (size_t i = 0; i < pages.size(); ++i) {
     std::string content;
     for (const PdfTextLine& line : pages[i]) {
@@ -156,13 +164,27 @@ std::vector<uint8_t> EncodeTextPdf(const std::vector<PdfTextPage>& pages, const 
       content += pw::Format("BT /F1 %.1f Tf %.3f %.3f Td", fontPoints, x, page.heightPoints - line.y, 0) + " (" +
                  pw::PdfString(line.text) + ") Tj ET\n";
     }
+    std::string xobjects;
+    if (i < pictures.size() && pictures[i].picture) {
+      const PdfPicture& p = pictures[i];
+      if (p.picture->Width() <= 0 || p.picture->Height() <= 0) return {};
+      content += pw::Format("q %.3f 0 0 %.3f %.3f %.3f cm /Im Do Q\n", p.width, p.height, p.x,
+                            page.heightPoints - p.y - p.height);
+      xobjects = " /XObject << /Im " + std::to_string(nextImage) + " 0 R >>";
+      images.emplace_back(nextImage++, p.picture);
+    }
     const size_t pageObject = 4 + 2 * i, contentObject = pageObject + 1;
     doc.Begin(pageObject);
     pw::Append(doc.out, "<< /Type /Page /Parent 2 0 R " +
                             pw::Format("/MediaBox [0 0 %.3f %.3f]", page.widthPoints, page.heightPoints, 0, 0) +
-                            " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(contentObject) +
-                            " 0 R >>\nendobj\n");
+                            " /Resources << /Font << /F1 3 0 R >>" + xobjects + " >> /Contents " +
+                            std::to_string(contentObject) + " 0 R >>\nendobj\n");
     doc.Content(contentObject, content);
+  }
+  for (const auto& [number, picture] : images) {
+    std::vector<uint8_t> pixels;
+    if (!pw::DeflatedPixels(*picture, &pixels)) return {};
+    pw::Image(doc, number, *picture, pixels);
   }
   return doc.Finished();
 }

@@ -30,7 +30,15 @@ struct PdfTextLine {
 using PdfTextPage = std::vector<PdfTextLine>;
 // Courier's advance: 600 thousandths of the font size.
 constexpr double kCourierAdvance = 0.6;
-// The document's bytes; empty for no pages or a font size not above 0.
-std::vector<uint8_t> EncodeTextPdf(const std::vector<PdfTextPage>& pages, const PdfPageSize& page, double fontPoints);
+// A picture on a text page: its top-left corner and its size, in points from the page's top-left
+// corner (null: none).
+struct PdfPicture {
+  const Surface* picture = nullptr;
+  double x = 0, y = 0, width = 0, height = 0;
+};
+// The document's bytes; empty for no pages or a font size not above 0. Page k also shows
+// pictures[k] when there is one (an empty picture: the document is refused).
+std::vector<uint8_t> EncodeTextPdf(const std::vector<PdfTextPage>& pages, const PdfPageSize& page, double fontPoints,
+                                   const std::vector<PdfPicture>& pictures = {});
 
 }  // namespace gfx

@@ -92,7 +92,8 @@ bool WritePngPages(const std::vector<const gfx::Surface*>& pages, const std::str
 }
 
 // A text page drawn as a picture of the paper.
-std::unique_ptr<gfx::Surface> RenderTextPage(const gfx::PdfTextPage& page, double paperWidth, double paperHeight) {
+std::unique_ptr<gfx::Surface> RenderTextPage(const gfx::PdfTextPage& page, double paperWidth, double paperHeight,
+                                             const gfx::PdfPicture* picture) {
   auto surface = gfx::Surface::CreateFilled(static_cast<int>(paperWidth * kPictureDpi),
                                             static_cast<int>(paperHeight * kPictureDpi), kPaperWhite);
   if (!surface) return nullptr;
@@ -106,6 +107,12 @@ std::unique_ptr<gfx::Surface> RenderTextPage(const gfx::PdfTextPage& page, doubl
     const int width = dc.GetTextExtent(line.text).cx;
     const int x = static_cast<int>(line.x * scale) - (line.centred ? width / 2 : 0);
     dc.TextOut(x, static_cast<int>(line.y * scale) - font.ascent, line.text);
+  }
+  if (picture && picture->picture) {
+    const gfx::Surface& p = *picture->picture;
+    dc.StretchBlt(static_cast<int>(picture->x * scale), static_cast<int>(picture->y * scale),
+                  static_cast<int>(picture->width * scale), static_cast<int>(picture->height * scale), p, 0, 0,
+                  p.Width(), p.Height());
   }
   return surface;
 }
@@ -232,7 +239,8 @@ bool PrintJob(const std::vector<const gfx::Surface*>& pages, double paperWidth, 
 }
 
 bool PrintTextJob(const std::vector<gfx::PdfTextPage>& pages, double paperWidth, double paperHeight,
-                  double fontPoints, std::vector<std::string>* written, std::string* error) {
+                  double fontPoints, std::vector<std::string>* written, std::string* error,
+                  const std::vector<gfx::PdfPicture>& pictures) {
   const std::string printer = DefaultPrinterName();
   if (printer.empty()) {
     if (error) *error = "no printer";
@@ -248,7 +256,11 @@ bool PrintTextJob(const std::vector<gfx::PdfTextPage>& pages, double paperWidth,
     const std::string path = stem + ".pdf";
     const std::vector<uint8_t> pdf = gfx::EncodeTextPdf(
         pages, gfx::PdfPageSize{paperWidth * printing::kPointsPerInch, paperHeight * printing::kPointsPerInch},
-        fontPoints);
+        fontPoints, pictures);
+    if (pdf.empty()) {
+      if (error) *error = "the pages could not be composed";
+      return false;
+    }
     if (!printing::WriteBytes(path, pdf)) {
       if (error) *error = printing::WriteFailure(path);
       return false;
@@ -257,7 +269,8 @@ bool PrintTextJob(const std::vector<gfx::PdfTextPage>& pages, double paperWidth,
     return true;
   }
   for (size_t k = 0; k < pages.size(); ++k) {
-    std::unique_ptr<gfx::Surface> picture = printing::RenderTextPage(pages[k], paperWidth, paperHeight);
+    std::unique_ptr<gfx::Surface> picture = printing::RenderTextPage(pages[k], paperWidth, paperHeight,
+                                                                            k < pictures.size() ? &pictures[k] : nullptr);
     char report[64];
     std::snprintf(report, sizeof report, printing::kReportPageFile, static_cast<int>(k + 1));
     if (printer != kPngPrinter) plat::vfs::CreateDirectories(printing::kTempFolder);

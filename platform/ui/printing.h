@@ -62,8 +62,9 @@ bool PrintJob(const std::vector<const gfx::Surface*>& pages, double paperWidth, 
 // in Courier of `fontPoints`. The PDF printer keeps the text as text; the PNG printer and a
 // printer with a command get pictures of the pages (at 96 dots per inch; a command runs once per
 // page). The files written go to *written; false with the reason in *error, and a page that cannot
-// be written ends the job there.
+// be written ends the job there. Page k also shows pictures[k] when there is one.
 bool PrintTextJob(const std::vector<gfx::PdfTextPage>& pages, double paperWidth, double paperHeight,
-                  double fontPoints, std::vector<std::string>* written, std::string* error);
+                  double fontPoints, std::vector<std::string>* written, std::string* error,
+                  const std::vector<gfx::PdfPicture>& pictures = {});
 
 }  // namespace ui::print

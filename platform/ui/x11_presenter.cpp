@@ -123,7 +123,7 @@ struct X11Presenter::Impl {
   GC gc = nullptr;
   Atom deleteWindow = 0;
   // The CLIPBOARD selection and the targets it offers.
-  Atom clipboard = 0, targets = 0, png = 0;
+  Atom clipboard = 0, targets = 0, png = 0, utf8 = 0;
   uint64_t clipboardSerial = 0;  // the copy the selection was last taken for
   std::vector<char> pixels;  // the XImage's bytes, 32 bits per pixel
   XImage* image = nullptr;
@@ -172,6 +172,7 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* display, std::strin
   impl->clipboard = XInternAtom(d, "CLIPBOARD", False);
   impl->targets = XInternAtom(d, "TARGETS", False);
   impl->png = XInternAtom(d, "image/png", False);
+  impl->utf8 = XInternAtom(d, "UTF8_STRING", False);
   XSetWMProtocols(d, impl->window, &impl->deleteWindow, 1);
   XSelectInput(d, impl->window,
                ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
@@ -238,9 +239,10 @@ const gfx::Surface& X11Presenter::PresentFrame() {
   return *frame_;
 }
 
-// Answers a request for the CLIPBOARD selection: its targets, or the picture as image/png; any
-// other target, or a picture larger than one request carries, is refused.
-void AnswerSelectionRequest(Display* d, const XSelectionRequestEvent& request, Atom targets, Atom png) {
+// Answers a request for the CLIPBOARD selection: its targets, the picture as image/png or the
+// text as a string; any other target, or a copy larger than one request carries, is refused.
+void AnswerSelectionRequest(Display* d, const XSelectionRequestEvent& request, Atom targets, Atom png,
+                            Atom utf8) {
   XSelectionEvent reply{};
   reply.type = SelectionNotify;
   reply.display = d;
@@ -250,14 +252,21 @@ void AnswerSelectionRequest(Display* d, const XSelectionRequestEvent& request, A
   reply.time = request.time;
   reply.property = 0;
   const Atom property = request.property ? request.property : request.target;
+  const std::string text = GetClipboardText();
+  const size_t limit = static_cast<size_t>(XMaxRequestSize(d)) * 4 - 64;
   if (request.target == targets) {
-    const Atom offered[2] = {targets, png};
+    const Atom offered[3] = {targets, text.empty() ? png : utf8, XA_STRING};
     XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(offered), 2);
+                    reinterpret_cast<const unsigned char*>(offered), text.empty() ? 2 : 3);
     reply.property = property;
+  } else if ((request.target == utf8 || request.target == XA_STRING) && !text.empty()) {
+    if (text.size() < limit) {
+      XChangeProperty(d, request.requestor, property, request.target, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+      reply.property = property;
+    }
   } else if (request.target == png) {
     const std::vector<uint8_t> bytes = ClipboardPng();
-    const size_t limit = static_cast<size_t>(XMaxRequestSize(d)) * 4 - 64;
     if (!bytes.empty() && bytes.size() < limit) {
       XChangeProperty(d, request.requestor, property, png, 8, PropModeReplace, bytes.data(),
                       static_cast<int>(bytes.size()));
@@ -325,7 +334,7 @@ int X11Presenter::HandleEvents() {
         break;
       }
       case SelectionRequest:
-        AnswerSelectionRequest(d, ev.xselectionrequest, impl_->targets, impl_->png);
+        AnswerSelectionRequest(d, ev.xselectionrequest, impl_->targets, impl_->png, impl_->utf8);
         break;
       case ClientMessage:
         if (static_cast<Atom>(ev.xclient.data.l[0]) == impl_->deleteWindow && onClose_) onClose_();

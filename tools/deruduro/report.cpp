@@ -349,15 +349,19 @@ std::pair<std::string, std::string> cReport::Pass(int source) {
   return {volts, times};
 }
 
-std::string PlainText(std::string_view fontText) {
+std::string PlainText(std::string_view fontText) { return MappedText(fontText, true); }
+
+std::string ScreenText(std::string_view fontText) { return MappedText(fontText, false); }
+
+std::string MappedText(std::string_view fontText, bool deltaAndMicro) {
   std::string out;
   out.reserve(fontText.size());
   for (char c : fontText) {
     const auto b = static_cast<uint8_t>(c);
     switch (b) {
-      case 0xB4: out += 'D'; break;
+      case 0xB4: out += deltaAndMicro ? 'D' : c; break;
       case 0x99: out += 'd'; break;
-      case 0xBF: out += 'u'; break;
+      case 0xBF: out += deltaAndMicro ? 'u' : c; break;
       case 0xD5: out += '<'; break;
       case 0xD4: out += '>'; break;
       case kHorizontalLine: out += '-'; break;

@@ -97,5 +97,11 @@ class cReport {
 
 // Copy Text: the font's special bytes replaced by plain characters.
 std::string PlainText(std::string_view fontText);
+// The text as the window draws it in the instrument's screen face, which has the delta and the
+// micro sign but none of the other special glyphs (its bytes there are other letters or
+// missing): those are replaced as for the clipboard.
+std::string ScreenText(std::string_view fontText);
+// The replacement of both; `deltaAndMicro` replaces those two as well.
+std::string MappedText(std::string_view fontText, bool deltaAndMicro);
 
 }  // namespace deruduro

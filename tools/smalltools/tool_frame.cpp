@@ -1,7 +1,9 @@
 #include "tools/smalltools/tool_frame.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include "tools/desktop/tool_desktop.h"
 
 namespace smalltools {
 namespace {
@@ -22,7 +24,7 @@ visa::ViStatus OnException(visa::ViSession vi, visa::ViEventType, visa::ViEvent 
   visa::viGetAttribute(event, visa::VI_ATTR_STATUS, &status);
   visa::viGetAttribute(event, visa::VI_ATTR_OPER_NAME, operation);
   visa::viStatusDesc(vi, status, description);
-  ShowBox("Error executing " + CommandLine(), FailureText(operation, description));
+  ShowBox("Error executing " + CommandLine(), FailureText(operation, description), MB_OK | MB_ICONEXCLAMATION);
   std::exit(1);
 }
 
@@ -55,9 +57,9 @@ std::string FailureText(const std::string& operation, const std::string& statusT
          "and configured correctly.";
 }
 
-void ShowBox(const std::string& title, const std::string& text) {
-  std::printf("%s\n%s\n", title.c_str(), text.c_str());
-  std::fflush(stdout);
+void ShowBox(const std::string& title, const std::string& text, UINT type) {
+  static const std::unique_ptr<tooldesk::cDesktop> desktop = tooldesk::cDesktop::Start(nullptr);
+  tooldesk::ShowMessageBox(HWND(), text, title, type);
 }
 
 void WriteCommand(visa::ViSession vi, const std::string& text) {

@@ -1,10 +1,11 @@
 // What slewcheck, avgcount and avgswitch share: the VISA session to the instrument at
 // "GPIB0::7::INSTR" with the exception handler that reports any failure and ends the program,
-// and the boxes they show (written to standard output: these programs have no window).
+// and the message boxes they show (these programs have no window of their own).
 #pragma once
 #include <functional>
 #include <string>
 
+#include "platform/ui/winuser.h"
 #include "tools/iolib/visa.h"
 
 namespace smalltools {
@@ -21,8 +22,8 @@ void WriteCommand(visa::ViSession vi, const std::string& text);
 // One reply of at most kReplyBytes bytes without its last byte (the line feed).
 std::string ReadReply(visa::ViSession vi);
 std::string Query(visa::ViSession vi, const std::string& text);
-// A message box with its title.
-void ShowBox(const std::string& title, const std::string& text);
+// A message box with its title (MB_* style bits).
+void ShowBox(const std::string& title, const std::string& text, UINT type = MB_OK);
 // The text of the failure box.
 std::string FailureText(const std::string& operation, const std::string& statusText);
 

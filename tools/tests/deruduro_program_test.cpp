@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/os/named_mutex.h"
 #include "testing/temp_root.h"
 #include "tools/deruduro/program.h"
 #include "tools/tests/tool_test_support.h"
@@ -107,6 +108,9 @@ class cInstrument {
 
 class DeruduroProcess : public vantor::testing::TempRootTest {};
 
+// How long a program waiting for the mutex is watched for not going on.
+constexpr int kHeldWhileMs = 500;
+
 TEST_F(DeruduroProcess, StartsOverlayUntilTheCycleWrapsAndClosesThem) {
   cInstrument instrument;
   tool_test::cScriptedPeer peer([&instrument](const std::string& l) { return instrument.Answer(l); });
@@ -128,10 +132,32 @@ TEST_F(DeruduroProcess, StartsOverlayUntilTheCycleWrapsAndClosesThem) {
   EXPECT_EQ(third.Finish().exitCode, 0);
 }
 
+TEST_F(DeruduroProcess, ProcessesTakeTheMutexInTurn) {
+  cInstrument instrument;
+  tool_test::cScriptedPeer peer([&instrument](const std::string& l) { return instrument.Answer(l); });
+  tool_test::PointSocketPortAt(peer.port());
+  // This test is the other process: while it holds the mutex the program does not reach the
+  // instrument; once it lets go the program measures and shows its window.
+  auto mutex = plat::NamedMutex::Create("Global\\DeruduroGpibMutex", false);
+  ASSERT_TRUE(mutex);
+  ASSERT_EQ(mutex->Wait(0), WAIT_OBJECT_0);
+  tool_test::cRunningTool tool("deruduro", {"/address=lan[127.0.0.1]:inst0", "source=chan1"});
+  EXPECT_FALSE(tool.WaitOutput("Deruduro - ", kHeldWhileMs));
+  EXPECT_TRUE(peer.Lines().empty());
+  mutex->Release();
+  ASSERT_TRUE(tool.WaitOutput("Deruduro - Channel 1 on 127.0.0.1\n"));
+  // And now the program's own pass is over: the mutex is free again for this process.
+  EXPECT_EQ(mutex->Wait(kHeldWhileMs), WAIT_OBJECT_0);
+  mutex->Release();
+  tool.Interrupt();
+  EXPECT_EQ(tool.Finish().exitCode, 0);
+}
+
 TEST_F(DeruduroProcess, HelpAndAnUnreachableInstrument) {
   const tool_test::sRun help = tool_test::RunTool("deruduro", {"/address=x", "/HELP"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.output.rfind("Deruduro is a measurement utility", 0), 0u) << help.output;
+  // The help box and nothing else: no connection was tried.
+  EXPECT_EQ(help.output, "Deruduro\n" + deruduro::HelpText() + "\n");
   const tool_test::sRun failed = tool_test::RunTool("deruduro", {"/address=lan[]:inst0"});
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_NE(failed.output.find("(The error string is: \n\"invalid instrument address\".)"),

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "platform/os/config.h"
@@ -182,7 +183,12 @@ cRunningTool::cRunningTool(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  if (::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  // Headless: no desktop the test's environment may name.
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "DISPLAY=", std::strlen("DISPLAY=")) != 0) env.push_back(*e);
+  env.push_back(nullptr);
+  if (::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
   out_ = pipeFds[0];
@@ -204,8 +210,8 @@ void cRunningTool::Drain(int waitMs) {
   if (n > 0) output_.append(buf, static_cast<size_t>(n));
 }
 
-bool cRunningTool::WaitOutput(const std::string& text) {
-  const int64_t end = NowMs() + kWatchdogMs;
+bool cRunningTool::WaitOutput(const std::string& text, int boundMs) {
+  const int64_t end = NowMs() + (boundMs < 0 ? kWatchdogMs : boundMs);
   while (output_.find(text) == std::string::npos) {
     if (NowMs() > end) return false;
     Drain(kPollMs);

@@ -54,7 +54,7 @@ struct sRun {
   int exitCode = -1;
   std::string output;  // standard output and error
 };
-// Runs a program of the tools folder to its end (killed after a bound).
+// Runs a program of the tools folder to its end (killed after a bound), headless.
 sRun RunTool(const std::string& program, const std::vector<std::string>& args);
 
 // A started program whose output can be watched and which can be interrupted.
@@ -62,8 +62,8 @@ class cRunningTool {
  public:
   cRunningTool(const std::string& program, const std::vector<std::string>& args);
   ~cRunningTool();
-  // Waits (bounded) until the output holds `text`.
-  bool WaitOutput(const std::string& text);
+  // Waits until the output holds `text`, for at most `boundMs` (negative: the watchdog's bound).
+  bool WaitOutput(const std::string& text, int boundMs = -1);
   void Interrupt();
   sRun Finish();
 

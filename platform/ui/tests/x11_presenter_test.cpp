@@ -122,7 +122,7 @@ TEST(X11Presenter, ShowsTheHeadlessFrameAndMapsRunToTheSink) {
   ui::UnregisterClass("X11Scene");
 }
 
-TEST(X11Presenter, ACopiedPictureIsTheDesktopsClipboardAsPng) {
+TEST(X11Presenter, ACopyIsTheDesktopsClipboardAsPngOrText) {
   PrivateXServer server;
   std::string why;
   if (!server.Start(&why)) GTEST_SKIP() << why;
@@ -133,40 +133,69 @@ TEST(X11Presenter, ACopiedPictureIsTheDesktopsClipboardAsPng) {
   vantor::testing::TempRoot root;  // the copy's file goes there
   std::unique_ptr<gfx::Surface> picture = gfx::Surface::Create(8, 4);
   picture->Fill(RGB(10, 200, 30));
-  ASSERT_TRUE(ui::SetClipboardImage(*picture));
-  presenter->HandleEvents();
+  const std::string text = " Deruduro - Channel 1\r\nV p-p = 1.0 V\r\n";
 
-  // Another program asks for the CLIPBOARD as image/png.
+  // Another program asks for the CLIPBOARD in the target's form.
   Display* other = XOpenDisplay(server.Display().c_str());
   ASSERT_TRUE(other);
   const Window requestor = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
   const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
   const Atom png = XInternAtom(other, "image/png", False);
+  const Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
   const Atom property = XInternAtom(other, "VANTOR_TEST", False);
-  EXPECT_EQ(XGetSelectionOwner(other, clipboard), presenter->WindowId());
-  XConvertSelection(other, clipboard, png, property, requestor, CurrentTime);
-  XFlush(other);
-  XEvent ev{};
-  bool answered = false;
-  const auto deadline = std::chrono::steady_clock::now() + kEventWatchdog;
-  while (!answered && std::chrono::steady_clock::now() < deadline) {
-    presenter->HandleEvents();
-    if (XCheckTypedWindowEvent(other, requestor, SelectionNotify, &ev)) answered = true;
-    std::this_thread::yield();
+  struct sCase {
+    const char* name;
+    bool copyText;
+    Atom target;
+    bool answered;
+  } cases[] = {
+      {"a picture as PNG", false, png, true},
+      {"a picture is no text", false, utf8, false},
+      {"text as a string", true, utf8, true},
+      {"text as Latin-1", true, XA_STRING, true},
+      {"text is no picture", true, png, false},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.copyText ? ui::SetClipboardText(text) : ui::SetClipboardImage(*picture));
+    // The server takes the new owner once the presenter's request has reached it.
+    const auto owned = std::chrono::steady_clock::now() + kEventWatchdog;
+    do {
+      presenter->HandleEvents();
+    } while (XGetSelectionOwner(other, clipboard) != presenter->WindowId() &&
+             std::chrono::steady_clock::now() < owned);
+    EXPECT_EQ(XGetSelectionOwner(other, clipboard), presenter->WindowId());
+    XConvertSelection(other, clipboard, c.target, property, requestor, CurrentTime);
+    XFlush(other);
+    XEvent ev{};
+    bool answered = false;
+    const auto deadline = std::chrono::steady_clock::now() + kEventWatchdog;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+      presenter->HandleEvents();
+      if (XCheckTypedWindowEvent(other, requestor, SelectionNotify, &ev)) answered = true;
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(answered);
+    if (!c.answered) {
+      EXPECT_EQ(ev.xselection.property, 0u);
+      continue;
+    }
+    ASSERT_EQ(ev.xselection.property, property);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(other, requestor, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                                 &count, &after, &data),
+              Success);
+    EXPECT_EQ(type, c.target);
+    if (c.copyText) {
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), text);
+    } else {
+      EXPECT_EQ(std::vector<uint8_t>(data, data + count), ui::ClipboardPng());
+    }
+    XFree(data);
   }
-  ASSERT_TRUE(answered);
-  ASSERT_EQ(ev.xselection.property, property);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  ASSERT_EQ(XGetWindowProperty(other, requestor, property, 0, 1 << 20, False, AnyPropertyType, &type, &format,
-                               &count, &after, &data),
-            Success);
-  const std::vector<uint8_t> want = ui::ClipboardPng();
-  EXPECT_EQ(type, png);
-  EXPECT_EQ(std::vector<uint8_t>(data, data + count), want);
-  XFree(data);
   XDestroyWindow(other, requestor);
   XCloseDisplay(other);
 }
