@@ -127,7 +127,7 @@ TEST_F(ScopeDeviceTest, ContractTable) {
       {"id word", IOCTL_SCOPE_GET_BOARD_FLAGS, none, 2, 0, 2},
       {"id word, long", IOCTL_SCOPE_GET_BOARD_FLAGS, none, 8, 0, 2},
       {"id word, short", IOCTL_SCOPE_GET_BOARD_FLAGS, none, 1, kBadAddress, 0},
-      {"no interleave buffer", IOCTL_SCOPE_GET_DISPLAY_BUFFER, none, 12, kInvalid, 0},
+      {"no interleave buffer", IOCTL_SCOPE_GET_INTERLEAVE_BUFFER, none, 12, kInvalid, 0},
       {"poke slot 0", IOCTL_SCOPE_WRITE_REG32, Words({0, 0x40, 7}), 0, 0, 0},
       {"poke, short", IOCTL_SCOPE_WRITE_REG8, Words({0, 0x40}), 0, kBadAddress, 0},
       {"poke slot 7", IOCTL_SCOPE_WRITE_REG16, Words({7, 0x40, 7}), 0, kBadAddress, 0},
