@@ -5,6 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "drivers/framework/kernel_space.h"
+#include "drivers/framework/klower_device.h"
+#include "drivers/quillon/quillon_device.h"
 #include "platform/device/mmio.h"
 #include "platform/device/physical.h"
 #include "platform/os/clock.h"
@@ -39,7 +42,6 @@ constexpr int kClockPollMs = 1;
 constexpr int32_t kVoltTestFirst = 0, kVoltTestBits = 5;
 // Bytes the driver sends the front panel when it starts: panel reset.
 constexpr uint8_t kPanelResetBytes[] = {0xC2, 0xE5};
-constexpr size_t kConfigSpaceSize = 256;
 // The persistence commands of four bytes, and the one of sixteen.
 constexpr uint32_t kPersistenceLongCommand = 3;
 
@@ -79,6 +81,7 @@ ScopeDevice::ScopeDevice(const sSimConfig& config)
       idWord_(static_cast<uint16_t>(kVelmarBoardId | (config.revision << kIdRevisionShift))) {}
 
 ScopeDevice::~ScopeDevice() {
+  if (stacks_) stacks_->RemoveAll();
   if (clock_.joinable()) {
     {
       std::lock_guard<std::mutex> hold(clockLock_);
@@ -162,16 +165,7 @@ bool ScopeDevice::Allocate() {
     if (!memctl_[i]) return false;
   }
   page_ = make(kSharedPageSize, nullptr);
-  common_.region = make(kCommonBufferSize, &common_.physical);
-  if (!page_ || !common_.region) return false;
-  // One-point d, peak-detect 2d, measure 4d + 4.
-  const size_t sizes[3] = {kChannelDepth, 2 * kChannelDepth, 4 * kChannelDepth + 4};
-  for (auto& channel : channels_) {
-    for (int32_t b = 0; b < 3; ++b) {
-      channel[b].region = make(sizes[b], &channel[b].physical);
-      if (!channel[b].region) return false;
-    }
-  }
+  if (!page_ || !StartMemoryControllers()) return false;
   acqBoard_ = std::make_shared<cAcquisitionBoard>(acq_->bytes(), idWord_,
                                                  static_cast<cBoardInterrupts&>(*this));
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
@@ -262,6 +256,49 @@ bool ScopeDevice::Allocate() {
   std::memset(page_->data(), kSharedPageFill, kSharedPageSize);
   StoreWord(page_->bytes(), kSharedPageStartWord, 1);
   return true;
+}
+
+bool ScopeDevice::StartMemoryControllers() {
+  slotBus_[kScopeSlotAcquisition] = std::make_shared<cBoardBusDevice>();
+  slotBus_[kScopeSlotDisplay] = std::make_shared<cBoardBusDevice>();
+  for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
+    const int32_t slot = kScopeSlotFirstMemoryController + i;
+    slotBus_[slot] = bus_->Add(quillon::kQuillonHardwareId,
+                               {WindowResource(memctl_[i], slotPhysical_[slot])});
+  }
+  stacks_ = std::make_unique<kfw::PnpManager>();
+  stacks_->AddBus(bus_);
+  stacks_->AddDriver(quillon::QuillonDriverEntry());
+  if (stacks_->StartDevices() != kMemoryControllerCount) return false;
+  if (!AllocateBlock(kCommonBufferSize, common_)) return false;
+  // One-point d, peak-detect 2d, measure 4d + 4.
+  const size_t sizes[3] = {kChannelDepth, 2 * kChannelDepth, 4 * kChannelDepth + 4};
+  for (auto& channel : channels_) {
+    for (int32_t b = 0; b < 3; ++b) {
+      if (!AllocateBlock(sizes[b], channel[b])) return false;
+    }
+  }
+  return true;
+}
+
+bool ScopeDevice::AllocateBlock(size_t size, sBuffer& buffer) {
+  const uint32_t request = static_cast<uint32_t>(size);
+  tAddressInfo block{};
+  kfw::IRP irp;
+  irp.MajorFunction = kfw::IRP_MJ_DEVICE_CONTROL;
+  irp.IoControlCode = IOCTL_LOWER_ALLOC_DMA;
+  irp.InputLength = sizeof request;
+  irp.OutputLength = sizeof block;
+  irp.SystemBuffer.assign(sizeof block, std::byte{0});
+  std::memcpy(irp.SystemBuffer.data(), &request, sizeof request);
+  size_t got = 0;
+  if (!kfw::NT_SUCCESS(kfw::CallWaitComplete(stacks_->TopDevice(0), &irp, &got)) ||
+      got < sizeof block)
+    return false;
+  std::memcpy(&block, irp.SystemBuffer.data(), sizeof block);
+  buffer.region = kfw::KernelSpaceRegion(block.kernelAddress);
+  buffer.physical = static_cast<uint32_t>(block.physicalAddress);
+  return buffer.region != nullptr;
 }
 
 uint32_t ScopeDevice::Slot(int32_t slot, uint32_t* length, uint32_t* physical) const {
@@ -419,15 +456,14 @@ DWORD ScopeDevice::ConfigSpace(DWORD code, std::span<const std::byte> in, std::s
   const uint32_t offset = Word(in, 1);
   // The configuration space ends at 256 bytes: nothing past it is touched.
   if (offset > kConfigSpaceSize - width) return Fail(STATUS_INVALID_ADDRESS, returned);
-  std::lock_guard<std::mutex> hold(lock_);
-  uint8_t* space = configSpace_[slot].data() + offset;
+  cBoardBusDevice& space = *slotBus_[slot];
   if (write) {
     const uint32_t value = Word(in, 2);
-    std::memcpy(space, &value, width);
+    space.Write(offset, &value, width);
     return ERROR_SUCCESS;
   }
   if (out.size() < width) return Fail(STATUS_INVALID_ADDRESS, returned);
-  std::memcpy(out.data(), space, width);
+  space.Read(offset, out.data(), width);
   returned = width;
   return ERROR_SUCCESS;
 }

@@ -2,8 +2,9 @@
 // it, answering the control requests the instrument sends with the records and statuses of the
 // real drivers. It owns the boards' memory: the acquisition board's window (slot 0, 64 KiB), the
 // display board's window (slot 1, 32 MiB), four memory controllers' windows (slots 2-5, 4 KiB;
-// slot 6 is empty), the display board's shared page, the channel buffers and the common buffer
-// (all lazily committed).
+// slot 6 is empty) and the display board's shared page (all lazily committed). The memory
+// controllers sit on its PCI bus under their driver (drivers/quillon), which hands out the
+// channel buffers and the common buffer from the first controller.
 //
 // A failing request reports the Windows error of the driver's status (sim/driver_status.h).
 #pragma once
@@ -14,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "drivers/framework/pnp_manager.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "platform/device/region.h"
@@ -24,6 +26,7 @@
 #include <thread>
 
 #include "sim/acquisition_board.h"
+#include "sim/board_bus.h"
 #include "sim/display_board.h"
 #include "sim/display_controller.h"
 #include "sim/memctl_chip.h"
@@ -114,6 +117,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
 
   explicit ScopeDevice(const sSimConfig& config);
   bool Allocate();
+  // The memory controllers on the bus under their driver, and the sample buffers from the first.
+  bool StartMemoryControllers();
+  bool AllocateBlock(size_t size, sBuffer& buffer);
   uint32_t Slot(int32_t slot, uint32_t* length, uint32_t* physical) const;
   DWORD ChannelBuffers(plat::device::File& file, std::span<const std::byte> in,
                        std::span<std::byte> out, DWORD& returned);
@@ -163,7 +169,10 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   bool clockRecheck_ = false;  // the board timer started: the clock works out its wait again
 
   mutable std::mutex lock_;
-  std::array<std::array<uint8_t, 256>, kScopeSlotCount> configSpace_{};
+  std::shared_ptr<cBoardBus> bus_ = std::make_shared<cBoardBus>();
+  // Each board's configuration space (none for the empty slot).
+  std::array<std::shared_ptr<cBoardBusDevice>, kScopeSlotCount> slotBus_{};
+  std::unique_ptr<kfw::PnpManager> stacks_;
   std::shared_ptr<plat::Event> timerEvent_;
   std::shared_ptr<plat::Event> keyEvent_;
   std::shared_ptr<plat::Event> displayTimerEvent_;
