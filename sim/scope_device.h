@@ -4,7 +4,9 @@
 // display board's window (slot 1, 32 MiB), four memory controllers' windows (slots 2-5, 4 KiB;
 // slot 6 is empty) and the display board's shared page (all lazily committed). The memory
 // controllers sit on its PCI bus under their driver (drivers/quillon), which hands out the
-// channel buffers and the common buffer from the first controller.
+// channel buffers and the common buffer from the first controller; the acquisition board sits
+// there under its driver (drivers/velmacq), which keeps the front panel's LED latches, its key and
+// timer words and the bytes it sends the panel, and serves the acquisition board's requests.
 //
 // A failing request reports the Windows error of the driver's status (sim/driver_status.h).
 #pragma once
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "drivers/framework/pnp_manager.h"
+#include "drivers/velmacq/velmacq_device.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "platform/device/region.h"
@@ -30,7 +33,6 @@
 #include "sim/display_board.h"
 #include "sim/display_controller.h"
 #include "sim/memctl_chip.h"
-#include "sim/panel_leds.h"
 #include "sim/profile.h"
 #include "sim/sim_acquisition.h"
 #include "sim/signal_sample_source.h"
@@ -77,6 +79,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // off, no key event was handed over, or the queue was full.
   bool InjectKey(uint32_t word);
   bool LedLit(int32_t index) const;
+  // The bytes the front panel received, oldest first.
+  std::vector<uint8_t> PanelBytes() const { return acqBoard_->PanelBytes(); }
   // What the display board's driver was last told of the instrument: 1 running, 0 stopped, -1
   // nothing yet.
   int32_t DisplayRunState() const { return displayRunState_.load(); }
@@ -113,7 +117,6 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
     std::shared_ptr<plat::device::Region> region;
     uint32_t physical = 0;
   };
-  enum class Queue { kTimer, kKey, kDisplayTimer };
 
   explicit ScopeDevice(const sSimConfig& config);
   bool Allocate();
@@ -127,14 +130,17 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
               DWORD& returned);
   DWORD ConfigSpace(DWORD code, std::span<const std::byte> in, std::span<std::byte> out,
                     DWORD& returned);
-  DWORD SetEvents(std::span<const std::byte> in, bool display);
-  DWORD Pop(Queue which, std::span<std::byte> out, DWORD& returned);
-  DWORD Led(std::span<const std::byte> in, bool lit);
+  DWORD SetDisplayEvents(std::span<const std::byte> in);
+  DWORD PopDisplayTimer(std::span<std::byte> out, DWORD& returned);
+  // Hands a request on to the acquisition board's driver and gives its answer.
+  DWORD ForwardToBoard(plat::device::File& file, DWORD code, std::span<const std::byte> in,
+                       std::span<std::byte> out, DWORD& returned);
   DWORD Persistence(std::span<const std::byte> in);
   void Start();
   bool DeliverTimerWord(uint32_t word) override;
   void TimerStarted() override;
   bool DeliverKeyWord(uint32_t word) override;
+  void InterruptPending() override;
   uint32_t MapBuffer(plat::device::File& file, const sBuffer& buffer);
 
   const sSimConfig config_;
@@ -172,16 +178,12 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   std::shared_ptr<cBoardBus> bus_ = std::make_shared<cBoardBus>();
   // Each board's configuration space (none for the empty slot).
   std::array<std::shared_ptr<cBoardBusDevice>, kScopeSlotCount> slotBus_{};
+  std::shared_ptr<kfw::InterruptLine> acqLine_ = std::make_shared<kfw::InterruptLine>();
   std::unique_ptr<kfw::PnpManager> stacks_;
-  std::shared_ptr<plat::Event> timerEvent_;
-  std::shared_ptr<plat::Event> keyEvent_;
+  velmacq::cVelmacqDevice* acqDriver_ = nullptr;  // the acquisition board's driver, in stacks_
   std::shared_ptr<plat::Event> displayTimerEvent_;
   std::shared_ptr<plat::Event> displayKeyEvent_;
-  cWordQueue timerWords_{"timer"};
-  cWordQueue keyWords_{"key"};
   cWordQueue displayTimerWords_{"display timer"};
-  cWordQueue panelBytes_{"panel"};
-  cPanelLeds leds_;
 };
 
 }  // namespace sim

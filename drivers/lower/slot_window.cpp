@@ -83,19 +83,32 @@ sSlotResource cSlotWindow::Record() const {
   return record_;
 }
 
-volatile uint32_t* cSlotWindow::Register(uint32_t offset) const {
+volatile std::byte* cSlotWindow::Register(uint32_t offset, uint32_t width) const {
   std::lock_guard<std::mutex> g(lock_);
-  if (!region_ || offset > region_->size() - sizeof(uint32_t) || offset % 4 != 0) return nullptr;
-  return reinterpret_cast<volatile uint32_t*>(region_->data() + offset);
+  if (!region_ || region_->size() < width || offset > region_->size() - width ||
+      offset % width != 0)
+    return nullptr;
+  return region_->data() + offset;
 }
 
 uint32_t cSlotWindow::Read32(uint32_t offset) const {
-  volatile uint32_t* r = Register(offset);
-  return r == nullptr ? 0 : plat::mmio::Load(r);
+  volatile std::byte* r = Register(offset, sizeof(uint32_t));
+  return r == nullptr ? 0 : plat::mmio::Load(reinterpret_cast<volatile uint32_t*>(r));
 }
 
 void cSlotWindow::Write32(uint32_t offset, uint32_t value) const {
-  if (volatile uint32_t* r = Register(offset)) plat::mmio::Store(r, value);
+  if (volatile std::byte* r = Register(offset, sizeof(uint32_t)))
+    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(r), value);
+}
+
+uint8_t cSlotWindow::Read8(uint32_t offset) const {
+  volatile std::byte* r = Register(offset, 1);
+  return r == nullptr ? 0 : plat::mmio::Load(reinterpret_cast<volatile uint8_t*>(r));
+}
+
+void cSlotWindow::Write8(uint32_t offset, uint8_t value) const {
+  if (volatile std::byte* r = Register(offset, 1))
+    plat::mmio::Store(reinterpret_cast<volatile uint8_t*>(r), value);
 }
 
 }  // namespace lower

@@ -37,12 +37,15 @@ class cSlotWindow {
 
   bool Present() const;
   sSlotResource Record() const;
-  // 32-bit registers at byte offsets; without a window reads give 0 and writes do nothing.
+  // Registers of 1 or 4 bytes at byte offsets (aligned to their width); without a window, or
+  // outside it, reads give 0 and writes do nothing.
   uint32_t Read32(uint32_t offset) const;
   void Write32(uint32_t offset, uint32_t value) const;
+  uint8_t Read8(uint32_t offset) const;
+  void Write8(uint32_t offset, uint8_t value) const;
 
  private:
-  volatile uint32_t* Register(uint32_t offset) const;
+  volatile std::byte* Register(uint32_t offset, uint32_t width) const;
 
   mutable std::mutex lock_;
   sSlotResource record_{};

@@ -5,6 +5,7 @@
 
 #include "drivers/framework/kernel_space.h"
 #include "drivers/lower/config_access.h"
+#include "drivers/lower/unit_device.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/physical.h"
 
@@ -16,13 +17,7 @@ using kfw::NTSTATUS;
 namespace {
 
 constexpr const char* kBuildDate = __DATE__;
-// How many names past its unit a device tries when another stack holds the name.
-constexpr uint32_t kMaxUnitTries = 64;
-
-std::u16string UnitName(uint32_t unit) {
-  const std::string s = "Quillon" + std::to_string(unit);
-  return std::u16string(s.begin(), s.end());
-}
+constexpr const char* kDeviceName = "Quillon";
 
 uint32_t InputWord(const kfw::IRP& irp) {
   uint32_t v = 0;
@@ -38,7 +33,8 @@ kfw::KTrace& Trace() {
 }
 
 cQuillonDevice::cQuillonDevice(kfw::DeviceObject* pdo, uint32_t unit)
-    : KPnpDevice(pdo, UnitName(unit), kfw::FILE_DEVICE_UNKNOWN, UnitName(unit), 0,
+    : KPnpDevice(pdo, lower::UnitName(kDeviceName, unit), kfw::FILE_DEVICE_UNKNOWN,
+                 lower::UnitName(kDeviceName, unit), 0,
                  kfw::DO_DIRECT_IO) {
   Trace().Trace(0, "Entering cQuillonDevice::cQuillonDevice (constructor)\n");
   Trace().Trace(0, "Build Date %s\n", kBuildDate);
@@ -200,18 +196,8 @@ kfw::sDriverEntry QuillonDriverEntry() {
   entry.hardwareIds = {kQuillonHardwareId};
   entry.addDevice = [](const kfw::sPhysicalDevice& device, uint32_t unit,
                        kfw::sAddedDevice* out) {
-    for (uint32_t tries = 0; tries < kMaxUnitTries; ++tries) {
-      auto* d = new cQuillonDevice(device.pdo, unit + tries);
-      const NTSTATUS s = d->ConstructorStatus();
-      if (kfw::NT_SUCCESS(s)) {
-        d->ClearFlags(kfw::DO_DEVICE_INITIALIZING);
-        out->top = d;  // the device deletes itself at its removal
-        return s;
-      }
-      d->_self_delete();
-      if (s != kfw::STATUS_OBJECT_NAME_COLLISION) return s;
-    }
-    return kfw::STATUS_OBJECT_NAME_COLLISION;
+    return lower::AddAtFreeUnit(
+        unit, [&device](uint32_t u) { return new cQuillonDevice(device.pdo, u); }, out);
   };
   return entry;
 }

@@ -244,8 +244,15 @@ TEST_F(ScopeDeviceTest, LedsFollowSetAndClear) {
   EXPECT_FALSE(device->LedLit(39));
   EXPECT_TRUE(device->LedLit(5));
   EXPECT_FALSE(Send(IOCTL_ACQ_SET_LED, {255}, 0).ok);
+  // Each change reached the panel as its latch byte, sent from the board's transmit interrupt.
+  EXPECT_EQ(device->PanelBytes(), (std::vector<uint8_t>{0x18, 0x1A, 0x12}));
   ASSERT_TRUE(Send(IOCTL_ACQ_PANEL_INIT, {}, 0).ok);
   EXPECT_FALSE(device->LedLit(5));
+  const std::vector<uint8_t> panel = device->PanelBytes();
+  ASSERT_EQ(panel.size(), 3u + 14u);
+  EXPECT_EQ(panel[3], 0xC2);
+  EXPECT_EQ(panel[4], 0xE5);
+  EXPECT_EQ(panel.back(), 0xB0);
 }
 
 TEST_F(ScopeDeviceTest, KeyQueueHolds200WordsAndPopsThemInOrder) {
