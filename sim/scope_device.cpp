@@ -125,7 +125,8 @@ void ScopeDevice::StartClock() {
 
 std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
                                                  const std::string& profileFolder,
-                                                 std::string* error) {
+                                                 std::string* error,
+                                                 bool readOnlyProfile) {
   std::shared_ptr<ScopeDevice> d(new ScopeDevice(config));
   if (!d->Allocate()) {
     if (error != nullptr) *error = "simulated scope device: not enough memory for its boards";
@@ -134,7 +135,7 @@ std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
   if (!profileFolder.empty()) {
     std::string why;
     d->profile_ = cProfile::Open(profileFolder, config.serial, d->display_->bytes(),
-                                 *d->acqBoard_, why);
+                                 *d->acqBoard_, why, readOnlyProfile);
     if (!d->profile_) {
       if (error != nullptr) *error = why;
       return nullptr;

@@ -59,10 +59,12 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   static constexpr uint32_t kFramePeriodTicks = 33333;  // 60 Hz in 500 ns ticks
 
   // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts
-  // beyond the device) cannot be used; `error` then says why.
+  // beyond the device) cannot be used; `error` then says why. A read-only profile must exist and
+  // is never written.
   static std::shared_ptr<ScopeDevice> Create(const sSimConfig& config,
                                              const std::string& profileFolder = {},
-                                             std::string* error = nullptr);
+                                             std::string* error = nullptr,
+                                             bool readOnlyProfile = false);
   ~ScopeDevice() override;
 
   // A handle closed: the lasting state is flushed.
