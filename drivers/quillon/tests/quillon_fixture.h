@@ -19,6 +19,7 @@
 #include "platform/os/sync.h"
 #include "platform/os/win_error.h"
 #include "sim/board_bus.h"
+#include "testing/seam_request.h"
 
 namespace quillon::test {
 
@@ -26,36 +27,15 @@ namespace dev = plat::device;
 
 constexpr size_t kWindowSize = 0x1000;
 
-struct sReply {
-  bool ok = false;
-  DWORD error = 0;
-  DWORD returned = 0;
-  std::vector<uint8_t> out;
-  uint32_t Word(size_t i) const {
-    uint32_t w = 0;
-    std::memcpy(&w, out.data() + 4 * i, 4);
-    return w;
-  }
-};
-
-inline std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
-  std::vector<uint8_t> v(words.size() * 4);
-  size_t i = 0;
-  for (uint32_t w : words) std::memcpy(v.data() + 4 * i++, &w, 4);
-  return v;
-}
+using sReply = vantor::testing::sSeamReply;
+using vantor::testing::RequestWords;
 
 inline sReply Send(const dev::FileHandle& file, DWORD code, const std::vector<uint8_t>& in,
                    size_t outSize) {
-  sReply r;
-  r.out.assign(outSize, 0);
-  DWORD n = 0xFFFF;
-  r.ok = dev::Control(file, code, in.empty() ? nullptr : in.data(),
-                      static_cast<DWORD>(in.size()), outSize ? r.out.data() : nullptr,
-                      static_cast<DWORD>(outSize), &n) != 0;
-  r.error = r.ok ? 0 : plat::GetLastError();
-  r.returned = n;
-  return r;
+  return vantor::testing::SendRequest(file, code, in, outSize);
+}
+inline std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  return RequestWords(words);
 }
 
 class QuillonTest : public ::testing::Test {
