@@ -81,21 +81,25 @@ class VelmacqTest : public vantor::testing::TempRootTest {
   static constexpr uint32_t kEnable = 0x0, kStatus = 0x4, kPanelOut = 0x10, kPanelIn = 0x14,
                             kTimerValue = 0x24, kTimerLatch = 0x28;
 
+  // The build under test and the size of its board's window.
+  virtual const sBoardLayout& Layout() const { return kVelmacqLayout; }
+  virtual size_t WindowSize() const { return kWindowSize; }
+
   void SetUp() override {
     previousSink_ = kfw::SetDebugPrintSink([this](std::string_view text) {
       std::lock_guard<std::mutex> g(traceLock_);
       trace_ += text;
     });
-    window_ = dev::Region::Create(kWindowSize);
+    window_ = dev::Region::Create(WindowSize());
     windowId_ = plat::mmio::AddWindow(window_->data(), window_->size(), regs_);
     ASSERT_NE(windowId_, 0u);
     kfw::sResourceDescriptor memory = sim::WindowResource(window_, dev::AssignPhysical(window_));
     kfw::sResourceDescriptor irq;
     irq.type = kfw::ResourceType::Interrupt;
     irq.line = line_;
-    bus_->Add(kVelmacqLayout.hardwareId, {memory, irq});
+    bus_->Add(Layout().hardwareId, {memory, irq});
     manager_.AddBus(bus_);
-    manager_.AddDriver(VelmacqDriverEntry());
+    manager_.AddDriver(VelmacqDriverEntry(Layout()));
     ASSERT_EQ(manager_.StartDevices(), 1u);
     device_ = dynamic_cast<cVelmacqDevice*>(manager_.TopDevice(0));
     ASSERT_NE(device_, nullptr);

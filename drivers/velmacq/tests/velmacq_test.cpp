@@ -251,5 +251,48 @@ TEST_F(VelmacqTest, RandomRequestsGetDefinedAnswers) {
   }
 }
 
+// The Terrazo build: byte registers of its own, no event acknowledge, its own timer latch values.
+class TerrazoTest : public VelmacqTest {
+ protected:
+  static constexpr uint32_t kTerrazoEnable = 0xA50000, kTerrazoStatus = 0xA50004,
+                            kTerrazoPanel = 0xA58010, kTerrazoTimer = 0xA58000,
+                            kTerrazoLatch = 0xA58008;
+  const sBoardLayout& Layout() const override { return kTerrazoLayout; }
+  size_t WindowSize() const override { return 0xA60000; }
+};
+
+TEST_F(TerrazoTest, ItsOwnRegistersCarryTheSameInterrupts) {
+  EXPECT_EQ(std::u16string(device_->LinkName().View()).find(u"Terrazo"), 12u);
+  HandOverEvents();
+  regs_->Set(kTerrazoPanel, 0x66);
+  regs_->Set(kTerrazoTimer, 0x4321);
+  regs_->Set(kTerrazoEnable, kIrqKey | kIrqTimer | (1u << 4));
+  regs_->Set(kTerrazoStatus, kIrqTimer | (1u << 4));
+  ASSERT_TRUE(line_->Raise());
+  device_->FlushDeferred();
+  EXPECT_EQ(regs_->WritesTo(kTerrazoLatch), (std::vector<uint32_t>{0, 0x10000}));
+  EXPECT_EQ(regs_->Word(kTerrazoEnable), kIrqKey) << "the timer and the event switched off";
+  EXPECT_TRUE(regs_->WritesTo(kRegEventAcknowledge).empty());
+  sReply r = Send(IOCTL_ACQ_POP_KEY, {}, 4);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.Word(0), kEventWord);
+  r = Send(IOCTL_ACQ_POP_TIMER, {}, 4);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.Word(0), 0x4321u);
+
+  regs_->Set(kTerrazoStatus, kIrqKey);
+  ASSERT_TRUE(line_->Raise());
+  device_->FlushDeferred();
+  r = Send(IOCTL_ACQ_POP_KEY, {}, 4);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.Word(0), 0x66u);
+
+  regs_->ClearWrites();
+  ASSERT_TRUE(Send(IOCTL_ACQ_SET_LED, {39}, 0).ok);
+  regs_->Set(kTerrazoStatus, kIrqTransmit);
+  for (int i = 0; i < 10 && (regs_->Word(kTerrazoEnable) & kIrqTransmit) != 0; ++i) line_->Raise();
+  EXPECT_EQ(regs_->WritesTo(kTerrazoPanel), std::vector<uint32_t>{0x18}) << "one byte, as it is";
+}
+
 }  // namespace
 }  // namespace velmacq::test
