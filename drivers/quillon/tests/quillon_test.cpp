@@ -203,3 +203,40 @@ TEST_F(QuillonTest, RandomRequestsGetDefinedAnswers) {
 
 }  // namespace
 }  // namespace quillon::test
+
+namespace quillon::test {
+namespace {
+
+// A controller whose bus gave it no window still starts, describes an empty window and maps
+// nothing, while its blocks keep coming.
+TEST(QuillonWithoutWindow, AnEmptyRecordAndNoMapping) {
+  std::string trace;
+  const kfw::DebugPrintSink previous =
+      kfw::SetDebugPrintSink([&trace](std::string_view text) { trace += text; });
+  auto bus = std::make_shared<sim::cBoardBus>();
+  bus->Add(kQuillonHardwareId, {});
+  kfw::PnpManager manager;
+  manager.AddBus(bus);
+  manager.AddDriver(QuillonDriverEntry());
+  ASSERT_EQ(manager.StartDevices(), 1u);
+  EXPECT_NE(trace.find("Resource Look Up Failed"), std::string::npos);
+  auto* device = dynamic_cast<cQuillonDevice*>(manager.TopDevice(0));
+  ASSERT_NE(device, nullptr);
+  const std::u16string_view link = device->LinkName().View();
+  const std::string name(link.begin(), link.end());
+  dev::FileHandle file = dev::Open(kfw::SeamNameForLink(name.substr(name.rfind('\\') + 1)));
+  ASSERT_TRUE(file);
+  const sReply record = Send(file, IOCTL_LOWER_GET_RESOURCES, {}, 32);
+  ASSERT_TRUE(record.ok);
+  EXPECT_EQ(record.out, std::vector<uint8_t>(32, 0));
+  const sReply mapped = Send(file, IOCTL_LOWER_MAP_WINDOW, {}, 4);
+  ASSERT_TRUE(mapped.ok);
+  EXPECT_EQ(mapped.Word(0), 0u);
+  EXPECT_TRUE(Send(file, IOCTL_LOWER_ALLOC_DMA, Words({0x1000}), 16).ok);
+  dev::Close(file);
+  manager.RemoveAll();
+  kfw::SetDebugPrintSink(previous);
+}
+
+}  // namespace
+}  // namespace quillon::test
