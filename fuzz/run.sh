@@ -5,6 +5,8 @@
 # readers (binary and text), built with the instrument's libraries in build/fuzz-wfm; cmd the
 # whole instrument command set with the settings in-process, built in build/fuzz-wfm as well;
 # gpib the GPIB card driver's requests and interrupts against a simulated card (build/fuzz-wfm);
+# scope random requests to the simulated scope device and the board drivers behind it
+# (build/fuzz-wfm);
 # mask the mask file reader and its SETUP block runner over a recording session (build/fuzz-wfm);
 # web the web pages' member dispatch and path building, without the instrument (build/fuzz-wfm);
 # uxtend the user menu extension file parser (build/fuzz-wfm);
@@ -17,14 +19,15 @@ set -eu
 cd "$(dirname "$0")/.."
 target=pxl
 case "${1:-}" in
-  pxl|wfm|cmd|gpib|mask|report|web|uxtend) target=$1; shift ;;
+  pxl|wfm|cmd|gpib|scope|mask|report|web|uxtend) target=$1; shift ;;
 esac
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 out=build/fuzz
 mkdir -p "$out/corpus" "$out/wfm-corpus" "$out/cmd-corpus" "$out/gpib-corpus" "$out/mask-corpus" \
-  "$out/report-corpus" "$out/web-corpus" "$out/uxtend-corpus"
+  "$out/report-corpus" "$out/web-corpus" "$out/uxtend-corpus" "$out/scope-corpus"
 if [ "$target" = wfm ] || [ "$target" = cmd ] || [ "$target" = gpib ] || [ "$target" = mask ] ||
+   [ "$target" = scope ] ||
    [ "$target" = web ] || [ "$target" = uxtend ]; then
   cmake -S . -B build/fuzz-wfm -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_COMPILER=clang -DVANTOR_TESTS=OFF -DVANTOR_FUZZ=ON \
@@ -42,6 +45,10 @@ if [ "$target" = wfm ] || [ "$target" = cmd ] || [ "$target" = gpib ] || [ "$tar
   if [ "$target" = web ]; then
     exec ../fuzz-wfm/web_fuzz web-corpus -max_total_time="$seconds" -max_len=4096 -timeout=10 \
       -rss_limit_mb=2048 "$@"
+  fi
+  if [ "$target" = scope ]; then
+    exec ../fuzz-wfm/scope_fuzz scope-corpus -max_total_time="$seconds" -max_len=1024 -timeout=10 \
+      -rss_limit_mb=4096 "$@"
   fi
   if [ "$target" = gpib ]; then
     exec ../fuzz-wfm/gpib_fuzz gpib-corpus -max_total_time="$seconds" -max_len=1024 -timeout=10 \

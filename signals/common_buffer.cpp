@@ -65,7 +65,7 @@ cCommonBufferMgr::cCommonBufferMgr(const plat::device::FileHandle& device) {
   Reset();  // blocks carry no key yet: owner and bytes -1 from their initialisers
 
   sBufferInfo shown{};
-  if (AskBuffer(device, IOCTL_SCOPE_GET_DISPLAY_BUFFER, nullptr, 0, shown) && shown.size > 4) {
+  if (AskBuffer(device, IOCTL_SCOPE_GET_INTERLEAVE_BUFFER, nullptr, 0, shown) && shown.size > 4) {
     if (auto* p = static_cast<uint8_t*>(plat::device::Resolve(shown.userAddress, shown.size))) {
       display_.data = p + 4;
       display_.physical = uint64_t{shown.physicalAddress} + 4;

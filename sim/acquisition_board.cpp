@@ -14,6 +14,8 @@ namespace {
 constexpr uint32_t kTimerRun = 1u << 0;
 constexpr uint32_t kTimerLoad = 1u << 1;
 constexpr uint32_t kPanelKeyAck = 0x400;
+constexpr uint32_t kPanelStrobe = 0x100;
+constexpr uint32_t kPanelByteMask = 0xFF;
 constexpr uint32_t kNvramCellMask = 0x7FFF;
 constexpr uint32_t kNvramRead = 1u << 16;
 constexpr uint32_t kNvramStrobe = 1u << 17;
@@ -36,6 +38,7 @@ cAcquisitionBoard::cAcquisitionBoard(std::span<std::byte> window, uint16_t idWor
                                      cBoardInterrupts& sink)
     : window_(window), sink_(sink), nvram_(kNvramCells, 0) {
   Set(kRegIdentity, idWord);
+  Set(kRegInterruptStatus, kIrqTransmit);
 }
 
 uint32_t cAcquisitionBoard::Get(uint32_t offset) const {
@@ -109,12 +112,15 @@ void cAcquisitionBoard::Deliver(std::vector<uint32_t>& timerWords,
 
 void cAcquisitionBoard::Poll() {
   std::vector<uint32_t> words, keys;
+  bool pending = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
     AdvanceTimer(words);
     keys.swap(handlerKeys_);
+    pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
   }
   Deliver(words, keys);
+  if (pending) sink_.InterruptPending();
 }
 
 void cAcquisitionBoard::Start() {
@@ -137,6 +143,11 @@ bool cAcquisitionBoard::Key(uint32_t word) {
   }
   // The driver reads the key word, acknowledges it and queues it; the interrupt stays on.
   return sink_.DeliverKeyWord(word & kKeyWordMask);
+}
+
+std::vector<uint8_t> cAcquisitionBoard::PanelBytes() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return {panelBytes_.begin(), panelBytes_.end()};
 }
 
 std::vector<uint8_t> cAcquisitionBoard::NvramCells() const {
@@ -174,10 +185,18 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
   const uint32_t v = (old & ~mask) | ((value << shift) & mask);
   switch (word) {
     case kRegInterruptStatus:
-      Set(word, old & ~v);  // ones clear
+      Set(word, (old & ~v) | kIrqTransmit);  // ones clear; the panel stays ready
       break;
     case kRegPanelPort:
-      if (v == kPanelKeyAck) Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqKey);
+      if (v == kPanelKeyAck) {
+        Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqKey);
+      } else if ((v & kPanelStrobe) != 0) {
+        strobedByte_ = static_cast<int32_t>(v & kPanelByteMask);
+      } else if (strobedByte_ >= 0 && v == static_cast<uint32_t>(strobedByte_)) {
+        panelBytes_.push_back(static_cast<uint8_t>(v));
+        if (panelBytes_.size() > kPanelBytesKept) panelBytes_.pop_front();
+        strobedByte_ = -1;
+      }
       Set(word, v);
       break;
     case kRegIdentity:
@@ -236,7 +255,7 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
   }
   std::vector<uint32_t> words, keys;
   uint32_t v = 0;
-  bool started = false;
+  bool started = false, pending = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
     AdvanceTimer(words);
@@ -247,9 +266,11 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
     }
     keys.swap(handlerKeys_);
     started = std::exchange(timerStarted_, false);
+    pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
   }
   Deliver(words, keys);
   if (started) sink_.TimerStarted();
+  if (pending) sink_.InterruptPending();
   return v;
 }
 

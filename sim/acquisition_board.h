@@ -3,9 +3,10 @@
 // here, so plain reads of the window see what the hooked ones see.
 //
 //   0x00  interrupt enable   bit 1 front-panel key, bit 2 board timer
-//   0x04  interrupt status   pending bits; writing ones clears them
+//   0x04  interrupt status   pending bits; writing ones clears them; bit 0 (the panel is ready
+//                            for a byte) is always set
 //   0x08  board status       cleared at bring-up
-//   0x10  panel port         0x400 acknowledges a key
+//   0x10  panel port         0x400 acknowledges a key; b | 0x100, then b, sends the panel b
 //   0x14  key word           16 bits
 //   0x20  timer count        2 MHz ticks to load
 //   0x24  timer counter      counts down at 2 MHz on the platform clock while running
@@ -17,12 +18,15 @@
 //   0x144 NVRAM data         the cell of the last read cycle
 //
 // An expiry or a key whose interrupt is enabled is delivered as a word to the board's queues;
-// the timer interrupt then switches itself off until it is enabled again.
+// the timer interrupt then switches itself off until it is enabled again. Any other interrupt
+// pending while its enable bit is set raises the board's interrupt line (the transmit interrupt:
+// the driver sends the panel its bytes from there).
 //
 // The board's other registers get their side effects from register handlers
 // (sim/board_register_handler.h) added for their word offsets.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,6 +48,9 @@ class cBoardInterrupts {
   // The timer started counting towards an expiry (TimerDueNs): whoever polls the board looks
   // again by then. Called without the board's lock.
   virtual void TimerStarted() {}
+  // An interrupt is pending with its enable bit set: the board's line is raised. Called without
+  // the board's lock.
+  virtual void InterruptPending() {}
 };
 
 class cAcquisitionBoard final : public plat::mmio::RegisterModel {
@@ -60,6 +67,7 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegIdentity = 0x44;
   static constexpr uint32_t kRegNvramAccess = 0x140;
   static constexpr uint32_t kRegNvramData = 0x144;
+  static constexpr uint32_t kIrqTransmit = 1u << 0;
   static constexpr uint32_t kIrqKey = 1u << 1;
   static constexpr uint32_t kIrqTimer = 1u << 2;
   static constexpr uint32_t kNvramCells = 0x8000;
@@ -80,6 +88,9 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   // False, and nothing added, for a range that is misaligned, reversed, outside the window, or
   // meets a register of the board's own or of another handler.
   bool AddHandler(uint32_t first, uint32_t last, std::shared_ptr<cBoardRegisterHandler> handler);
+  // The bytes the front panel received, oldest first (the last kPanelBytesKept).
+  std::vector<uint8_t> PanelBytes() const;
+  static constexpr size_t kPanelBytesKept = 256;
   // The NVRAM cells (for persistence).
   std::vector<uint8_t> NvramCells() const;
   void SetNvramCells(std::span<const uint8_t> cells);
@@ -132,6 +143,8 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   std::vector<std::shared_ptr<cBoardRegisterHandler>> handlers_;
   std::vector<sHandlerRange> ranges_;
   std::vector<uint32_t> handlerKeys_;  // queued by handlers, delivered after the lock
+  std::deque<uint8_t> panelBytes_;
+  int32_t strobedByte_ = -1;  // the byte a strobed write announced
   cAccess access_{*this};
 };
 

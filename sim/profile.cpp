@@ -64,8 +64,30 @@ cProfile::cProfile(std::string folder, std::string serial, std::span<std::byte> 
 
 std::unique_ptr<cProfile> cProfile::Open(const std::string& folder, const std::string& serial,
                                          std::span<std::byte> displayWindow,
-                                         cAcquisitionBoard& acqBoard, std::string& error) {
+                                         cAcquisitionBoard& acqBoard, std::string& error,
+                                         bool readOnly) {
   std::error_code ec;
+  if (readOnly) {
+    const std::string path = folder + "/" + kDisplayFile;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    std::byte* at = displayWindow.data() + kDisplayNvramStart;
+    // A private copy: the boards may write it, the file stays as it is.
+    void* p = ::mmap(at, kDisplayNvramSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED) {
+      error = path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    std::unique_ptr<cProfile> profile(
+        new cProfile(folder, serial, std::span<std::byte>(at, kDisplayNvramSize), acqBoard));
+    profile->readOnly_ = true;
+    acqBoard.SetNvramCells(ReadAcqCells(profile->AcqPath()));
+    return profile;
+  }
   std::filesystem::create_directories(folder, ec);
   if (ec) {
     error = "simulated instrument profile " + folder + ": " + ec.message();
@@ -126,6 +148,7 @@ void cProfile::WriteFactoryImage() {
 }
 
 void cProfile::Flush() {
+  if (readOnly_) return;
   ::msync(nvram_.data(), nvram_.size(), MS_SYNC);
   std::vector<uint8_t> cells = acqBoard_.NvramCells();
   if (cells == stored_) return;
@@ -142,6 +165,7 @@ void cProfile::Flush() {
 }
 
 void cProfile::Reset() {
+  if (readOnly_) return;
   WriteFactoryImage();
   Flush();
 }

@@ -29,10 +29,13 @@ class cProfile {
   static constexpr uint32_t kSerialCell = 0x8C0044;
   static constexpr size_t kSerialCells = 10;
 
-  // Null with `error` set when the folder or a file cannot be had.
+  // Null with `error` set when the folder or a file cannot be had. Read-only, the profile must
+  // exist: the boards start from what it holds and nothing is ever written back (a program
+  // beside the instrument sees what the instrument last flushed).
   static std::unique_ptr<cProfile> Open(const std::string& folder, const std::string& serial,
                                         std::span<std::byte> displayWindow,
-                                        cAcquisitionBoard& acqBoard, std::string& error);
+                                        cAcquisitionBoard& acqBoard, std::string& error,
+                                        bool readOnly = false);
   ~cProfile();  // flushes
   cProfile(const cProfile&) = delete;
   cProfile& operator=(const cProfile&) = delete;
@@ -53,6 +56,7 @@ class cProfile {
   cAcquisitionBoard& acqBoard_;
   std::vector<uint8_t> stored_;  // the acquisition cells as the file holds them (empty: unknown)
   bool storeProblemReported_ = false;
+  bool readOnly_ = false;
 };
 
 }  // namespace sim

@@ -15,7 +15,9 @@ namespace {
 std::unique_ptr<cSimControl> g_control;
 }  // namespace
 
-std::shared_ptr<ScopeDevice> RegisterScopeDevice(std::string& error) {
+namespace {
+
+std::shared_ptr<ScopeDevice> MakeDevice(std::string& error, bool readOnlyProfile) {
   error.clear();
   sSimConfigResult c = ReadSimConfig();
   if (!c.config) {
@@ -24,7 +26,19 @@ std::shared_ptr<ScopeDevice> RegisterScopeDevice(std::string& error) {
   }
   const std::string folder =
       plat::RootPath("sim/" + c.config->board + "-" + std::to_string(c.config->model));
-  auto device = ScopeDevice::Create(*c.config, folder, &error);
+  return ScopeDevice::Create(*c.config, folder, &error, readOnlyProfile);
+}
+
+}  // namespace
+
+std::shared_ptr<ScopeDevice> RaiseBoardsReadOnly(std::string& error) {
+  auto device = MakeDevice(error, true);
+  if (!device && error.empty()) error = "no simulated instrument is set up (sim.board)";
+  return device;
+}
+
+std::shared_ptr<ScopeDevice> RegisterScopeDevice(std::string& error) {
+  auto device = MakeDevice(error, false);
   if (!device) return nullptr;
   if (!plat::device::Register(kScopeDeviceName, device)) {
     error = "simulated scope device: the name " + std::string(kScopeDeviceName) + " is taken";

@@ -16,6 +16,11 @@ class cSimControl;
 // (empty when no simulated instrument was asked for).
 std::shared_ptr<ScopeDevice> RegisterScopeDevice(std::string& error);
 
+// The simulated boards for a program beside the instrument: made from the same `sim.*` keys with
+// the profile read-only (it must exist), their drivers' devices on the seam ("\\.\Velmacq0"),
+// and no scope device, clock or sim-control socket. Null with `error` set otherwise.
+std::shared_ptr<ScopeDevice> RaiseBoardsReadOnly(std::string& error);
+
 // The sim-control server of the registered device (sim/sim_control.h); null when its socket could
 // not be had.
 cSimControl* SimControl();

@@ -5,6 +5,9 @@
 #include <memory>
 #include <optional>
 
+#include "drivers/framework/kernel_space.h"
+#include "drivers/framework/klower_device.h"
+#include "drivers/quillon/quillon_device.h"
 #include "platform/device/mmio.h"
 #include "platform/device/physical.h"
 #include "platform/os/clock.h"
@@ -37,9 +40,13 @@ constexpr uint64_t kFlushPeriodMs = 1000;
 constexpr int kClockPollMs = 1;
 // The point a converter's VOLT_TEST chain selects: its low five bits.
 constexpr int32_t kVoltTestFirst = 0, kVoltTestBits = 5;
-// Bytes the driver sends the front panel when it starts: panel reset.
-constexpr uint8_t kPanelResetBytes[] = {0xC2, 0xE5};
-constexpr size_t kConfigSpaceSize = 256;
+// How often one interrupt may be raised again at most while the board keeps it pending.
+constexpr int kMaxInterruptRounds = 1024;
+// The acquisition board's interrupt line.
+constexpr uint32_t kAcquisitionIrql = 5;
+// The device stacks on the board bus, in the order the boards are on it.
+constexpr size_t kAcquisitionNode = 0;
+constexpr size_t kFirstMemoryControllerNode = 1;
 // The persistence commands of four bytes, and the one of sixteen.
 constexpr uint32_t kPersistenceLongCommand = 3;
 
@@ -79,6 +86,7 @@ ScopeDevice::ScopeDevice(const sSimConfig& config)
       idWord_(static_cast<uint16_t>(kVelmarBoardId | (config.revision << kIdRevisionShift))) {}
 
 ScopeDevice::~ScopeDevice() {
+  if (stacks_) stacks_->RemoveAll();
   if (clock_.joinable()) {
     {
       std::lock_guard<std::mutex> hold(clockLock_);
@@ -117,7 +125,8 @@ void ScopeDevice::StartClock() {
 
 std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
                                                  const std::string& profileFolder,
-                                                 std::string* error) {
+                                                 std::string* error,
+                                                 bool readOnlyProfile) {
   std::shared_ptr<ScopeDevice> d(new ScopeDevice(config));
   if (!d->Allocate()) {
     if (error != nullptr) *error = "simulated scope device: not enough memory for its boards";
@@ -126,7 +135,7 @@ std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
   if (!profileFolder.empty()) {
     std::string why;
     d->profile_ = cProfile::Open(profileFolder, config.serial, d->display_->bytes(),
-                                 *d->acqBoard_, why);
+                                 *d->acqBoard_, why, readOnlyProfile);
     if (!d->profile_) {
       if (error != nullptr) *error = why;
       return nullptr;
@@ -162,16 +171,7 @@ bool ScopeDevice::Allocate() {
     if (!memctl_[i]) return false;
   }
   page_ = make(kSharedPageSize, nullptr);
-  common_.region = make(kCommonBufferSize, &common_.physical);
-  if (!page_ || !common_.region) return false;
-  // One-point d, peak-detect 2d, measure 4d + 4.
-  const size_t sizes[3] = {kChannelDepth, 2 * kChannelDepth, 4 * kChannelDepth + 4};
-  for (auto& channel : channels_) {
-    for (int32_t b = 0; b < 3; ++b) {
-      channel[b].region = make(sizes[b], &channel[b].physical);
-      if (!channel[b].region) return false;
-    }
-  }
+  if (!page_ || !StartMemoryControllers()) return false;
   acqBoard_ = std::make_shared<cAcquisitionBoard>(acq_->bytes(), idWord_,
                                                  static_cast<cBoardInterrupts&>(*this));
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
@@ -264,6 +264,60 @@ bool ScopeDevice::Allocate() {
   return true;
 }
 
+bool ScopeDevice::StartMemoryControllers() {
+  kfw::sResourceDescriptor line;
+  line.type = kfw::ResourceType::Interrupt;
+  line.level = line.vector = kAcquisitionIrql;
+  line.flags = kfw::CM_RESOURCE_INTERRUPT_LATCHED;
+  line.line = acqLine_;
+  slotBus_[kScopeSlotAcquisition] = bus_->Add(
+      velmacq::kVelmacqLayout.hardwareId,
+      {WindowResource(acq_, slotPhysical_[kScopeSlotAcquisition]), line});
+  slotBus_[kScopeSlotDisplay] = std::make_shared<cBoardBusDevice>();
+  for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
+    const int32_t slot = kScopeSlotFirstMemoryController + i;
+    slotBus_[slot] = bus_->Add(quillon::kQuillonHardwareId,
+                               {WindowResource(memctl_[i], slotPhysical_[slot])});
+  }
+  stacks_ = std::make_unique<kfw::PnpManager>();
+  stacks_->AddBus(bus_);
+  stacks_->AddDriver(quillon::QuillonDriverEntry());
+  stacks_->AddDriver(velmacq::VelmacqDriverEntry());
+  if (stacks_->StartDevices() != kMemoryControllerCount + 1) return false;
+  acqDriver_ = dynamic_cast<velmacq::cVelmacqDevice*>(stacks_->TopDevice(kAcquisitionNode));
+  if (acqDriver_ == nullptr) return false;
+  if (!AllocateBlock(kCommonBufferSize, common_)) return false;
+  // One-point d, peak-detect 2d, measure 4d + 4.
+  const size_t sizes[3] = {kChannelDepth, 2 * kChannelDepth, 4 * kChannelDepth + 4};
+  for (auto& channel : channels_) {
+    for (int32_t b = 0; b < 3; ++b) {
+      if (!AllocateBlock(sizes[b], channel[b])) return false;
+    }
+  }
+  return true;
+}
+
+bool ScopeDevice::AllocateBlock(size_t size, sBuffer& buffer) {
+  const uint32_t request = static_cast<uint32_t>(size);
+  tAddressInfo block{};
+  kfw::IRP irp;
+  irp.MajorFunction = kfw::IRP_MJ_DEVICE_CONTROL;
+  irp.IoControlCode = IOCTL_LOWER_ALLOC_DMA;
+  irp.InputLength = sizeof request;
+  irp.OutputLength = sizeof block;
+  irp.SystemBuffer.assign(sizeof block, std::byte{0});
+  std::memcpy(irp.SystemBuffer.data(), &request, sizeof request);
+  size_t got = 0;
+  if (!kfw::NT_SUCCESS(
+          kfw::CallWaitComplete(stacks_->TopDevice(kFirstMemoryControllerNode), &irp, &got)) ||
+      got < sizeof block)
+    return false;
+  std::memcpy(&block, irp.SystemBuffer.data(), sizeof block);
+  buffer.region = kfw::KernelSpaceRegion(block.kernelAddress);
+  buffer.physical = static_cast<uint32_t>(block.physicalAddress);
+  return buffer.region != nullptr;
+}
+
 uint32_t ScopeDevice::Slot(int32_t slot, uint32_t* length, uint32_t* physical) const {
   std::shared_ptr<dev::Region> r;
   if (slot == kScopeSlotAcquisition) r = acq_;
@@ -348,34 +402,24 @@ DWORD ScopeDevice::Control(dev::File& file, DWORD code, std::span<const std::byt
     case IOCTL_DISPLAY_COLOUR:
       return in.size() < 8 ? Fail(STATUS_INVALID_PARAMETER, returned) : ERROR_SUCCESS;
     case IOCTL_DISPLAY_READ_TIMER:
-      return Pop(Queue::kDisplayTimer, out, returned);
+      return PopDisplayTimer(out, returned);
     case IOCTL_DISPLAY_SET_EVENTS:
-      return SetEvents(in, true);
+      return SetDisplayEvents(in);
 
-    // The acquisition board.
+    // The acquisition board's driver.
     case IOCTL_ACQ_SET_LED:
     case IOCTL_ACQ_CLEAR_LED:
-      return Led(in, code == IOCTL_ACQ_SET_LED);
     case IOCTL_ACQ_POP_TIMER:
-      return Pop(Queue::kTimer, out, returned);
     case IOCTL_ACQ_POP_KEY:
-      return Pop(Queue::kKey, out, returned);
     case IOCTL_ACQ_SET_EVENTS:
-      return SetEvents(in, false);
     case IOCTL_ACQ_SEND_PANEL_REVISION:
     case IOCTL_ACQ_SEND_PANEL_ID:
     case IOCTL_ACQ_SEND_PANEL_POWER_STATE:
+    case IOCTL_ACQ_PANEL_INIT:
     case IOCTL_ACQ_START_KEYS:
-      return ERROR_SUCCESS;
-    case IOCTL_ACQ_PANEL_INIT: {
-      std::lock_guard<std::mutex> hold(lock_);
-      leds_.Reset();
-      return ERROR_SUCCESS;
-    }
     case IOCTL_ACQ_DISABLE_KEYS:
     case IOCTL_ACQ_ENABLE_KEYS:
-      acqBoard_->SetKeyInterrupt(code == IOCTL_ACQ_ENABLE_KEYS);
-      return ERROR_SUCCESS;
+      return ForwardToBoard(file, code, in, out, returned);
     default:
       // Including the display board's requests this board does not serve, and the interleave
       // buffer, which a Velmar board does not have.
@@ -419,20 +463,19 @@ DWORD ScopeDevice::ConfigSpace(DWORD code, std::span<const std::byte> in, std::s
   const uint32_t offset = Word(in, 1);
   // The configuration space ends at 256 bytes: nothing past it is touched.
   if (offset > kConfigSpaceSize - width) return Fail(STATUS_INVALID_ADDRESS, returned);
-  std::lock_guard<std::mutex> hold(lock_);
-  uint8_t* space = configSpace_[slot].data() + offset;
+  cBoardBusDevice& space = *slotBus_[slot];
   if (write) {
     const uint32_t value = Word(in, 2);
-    std::memcpy(space, &value, width);
+    space.Write(offset, &value, width);
     return ERROR_SUCCESS;
   }
   if (out.size() < width) return Fail(STATUS_INVALID_ADDRESS, returned);
-  std::memcpy(out.data(), space, width);
+  space.Read(offset, out.data(), width);
   returned = width;
   return ERROR_SUCCESS;
 }
 
-DWORD ScopeDevice::SetEvents(std::span<const std::byte> in, bool display) {
+DWORD ScopeDevice::SetDisplayEvents(std::span<const std::byte> in) {
   DWORD unused = 0;
   if (in.size() < 8) return Fail(STATUS_INVALID_PARAMETER, unused);
   // Only events of the seam: anything else is refused and the events set before stay.
@@ -441,37 +484,38 @@ DWORD ScopeDevice::SetEvents(std::span<const std::byte> in, bool display) {
   if (!timer || !key) return Fail(STATUS_INVALID_PARAMETER, unused);
   std::lock_guard<std::mutex> hold(lock_);
   // The events set before are released here.
-  (display ? displayTimerEvent_ : timerEvent_) = std::move(timer);
-  (display ? displayKeyEvent_ : keyEvent_) = std::move(key);
+  displayTimerEvent_ = std::move(timer);
+  displayKeyEvent_ = std::move(key);
   return ERROR_SUCCESS;
 }
 
-DWORD ScopeDevice::Pop(Queue which, std::span<std::byte> out, DWORD& returned) {
+DWORD ScopeDevice::PopDisplayTimer(std::span<std::byte> out, DWORD& returned) {
   if (out.size() < 4) return Fail(STATUS_INVALID_PARAMETER, returned);
   std::optional<uint32_t> word;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    cWordQueue& q = which == Queue::kTimer  ? timerWords_
-                    : which == Queue::kKey ? keyWords_
-                                           : displayTimerWords_;
-    word = q.Pop();
+    word = displayTimerWords_.Pop();
   }
   if (!word) return Fail(STATUS_INVALID_PARAMETER, returned);
   return Put(out, returned, *word);
 }
 
-DWORD ScopeDevice::Led(std::span<const std::byte> in, bool lit) {
-  DWORD unused = 0;
-  if (in.empty()) return Fail(STATUS_INVALID_PARAMETER, unused);
-  // The index is the low byte, whether the caller sends one byte or a 32-bit bit number.
-  const int32_t index = static_cast<uint8_t>(in[0]);
-  std::lock_guard<std::mutex> hold(lock_);
-  const auto latch = leds_.Set(index, lit);
-  if (!latch) return Fail(STATUS_INVALID_PARAMETER, unused);
-  panelBytes_.Push(*latch);
-  // The panel takes its bytes at once.
-  while (panelBytes_.Pop()) {
-  }
+DWORD ScopeDevice::ForwardToBoard(dev::File& file, DWORD code, std::span<const std::byte> in,
+                                  std::span<std::byte> out, DWORD& returned) {
+  kfw::IRP irp;
+  irp.MajorFunction = kfw::IRP_MJ_DEVICE_CONTROL;
+  irp.IoControlCode = code;
+  irp.InputLength = static_cast<uint32_t>(in.size());
+  irp.OutputLength = static_cast<uint32_t>(out.size());
+  irp.SystemBuffer.assign(std::max(in.size(), out.size()), std::byte{0});
+  if (!in.empty()) std::memcpy(irp.SystemBuffer.data(), in.data(), in.size());
+  irp.FileObject = file.Id();
+  irp.CallerFile = &file;
+  size_t got = 0;
+  const kfw::NTSTATUS status = kfw::CallWaitComplete(acqDriver_, &irp, &got);
+  if (!kfw::NT_SUCCESS(status)) return Fail(status, returned);
+  returned = static_cast<DWORD>(std::min(got, out.size()));
+  if (returned != 0) std::memcpy(out.data(), irp.SystemBuffer.data(), returned);
   return ERROR_SUCCESS;
 }
 
@@ -493,13 +537,15 @@ DWORD ScopeDevice::Persistence(std::span<const std::byte> in) {
 }
 
 void ScopeDevice::Start() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    for (uint8_t b : kPanelResetBytes) panelBytes_.Push(b);
-    while (panelBytes_.Pop()) {
-    }
-  }
   acqBoard_->Start();
+  // Every board's driver is started: the acquisition board's resets the panel and turns its key
+  // interrupt on.
+  for (size_t node = 0; node < stacks_->NodeCount(); ++node) {
+    kfw::IRP irp;
+    irp.MajorFunction = kfw::IRP_MJ_DEVICE_CONTROL;
+    irp.IoControlCode = IOCTL_LOWER_START;
+    kfw::CallWaitComplete(stacks_->TopDevice(node), &irp);
+  }
 }
 
 void ScopeDevice::TimerStarted() {
@@ -511,21 +557,31 @@ void ScopeDevice::TimerStarted() {
 }
 
 bool ScopeDevice::DeliverTimerWord(uint32_t word) {
-  std::lock_guard<std::mutex> hold(lock_);
-  // Without an event the word is dropped.
-  if (!timerEvent_) return false;
-  const bool queued = timerWords_.Push(word);
-  // The event is signalled even when the word was dropped.
-  timerEvent_->Set();
-  return queued;
+  acqDriver_->TimerMessage(word);
+  return true;
 }
 
 bool ScopeDevice::DeliverKeyWord(uint32_t word) {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (!keyEvent_) return false;
-  const bool queued = keyWords_.Push(word);
-  keyEvent_->Set();
-  return queued;
+  const uint64_t before = acqDriver_->KeyWordsQueued();
+  acqDriver_->KeyMessage(word);
+  return acqDriver_->KeyWordsQueued() != before;
+}
+
+void ScopeDevice::InterruptPending() {
+  // The line is level-triggered: it is raised again while the board keeps an interrupt pending.
+  // The service routine's own register accesses only ask for another round.
+  thread_local bool inService = false;
+  thread_local bool again = false;
+  if (inService) {
+    again = true;
+    return;
+  }
+  inService = true;
+  for (int round = 0; round < kMaxInterruptRounds; ++round) {
+    again = false;
+    if (!acqLine_->Raise() || !again) break;
+  }
+  inService = false;
 }
 
 bool ScopeDevice::InjectKey(uint32_t word) { return acqBoard_->Key(word); }
@@ -547,14 +603,11 @@ void ScopeDevice::Poll() {
   }
 }
 
-bool ScopeDevice::LedLit(int32_t index) const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return leds_.IsLit(index);
-}
+bool ScopeDevice::LedLit(int32_t index) const { return acqDriver_->LedLit(index); }
 
 uint64_t ScopeDevice::DroppedWords() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return timerWords_.Dropped() + keyWords_.Dropped() + displayTimerWords_.Dropped();
+  return acqDriver_->DroppedWords() + displayTimerWords_.Dropped();
 }
 
 }  // namespace sim

@@ -2,8 +2,11 @@
 // it, answering the control requests the instrument sends with the records and statuses of the
 // real drivers. It owns the boards' memory: the acquisition board's window (slot 0, 64 KiB), the
 // display board's window (slot 1, 32 MiB), four memory controllers' windows (slots 2-5, 4 KiB;
-// slot 6 is empty), the display board's shared page, the channel buffers and the common buffer
-// (all lazily committed).
+// slot 6 is empty) and the display board's shared page (all lazily committed). The memory
+// controllers sit on its PCI bus under their driver (drivers/quillon), which hands out the
+// channel buffers and the common buffer from the first controller; the acquisition board sits
+// there under its driver (drivers/velmacq), which keeps the front panel's LED latches, its key and
+// timer words and the bytes it sends the panel, and serves the acquisition board's requests.
 //
 // A failing request reports the Windows error of the driver's status (sim/driver_status.h).
 #pragma once
@@ -14,6 +17,8 @@
 #include <span>
 #include <string>
 
+#include "drivers/framework/pnp_manager.h"
+#include "drivers/velmacq/velmacq_device.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
 #include "platform/device/region.h"
@@ -24,10 +29,10 @@
 #include <thread>
 
 #include "sim/acquisition_board.h"
+#include "sim/board_bus.h"
 #include "sim/display_board.h"
 #include "sim/display_controller.h"
 #include "sim/memctl_chip.h"
-#include "sim/panel_leds.h"
 #include "sim/profile.h"
 #include "sim/sim_acquisition.h"
 #include "sim/signal_sample_source.h"
@@ -54,10 +59,12 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   static constexpr uint32_t kFramePeriodTicks = 33333;  // 60 Hz in 500 ns ticks
 
   // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts
-  // beyond the device) cannot be used; `error` then says why.
+  // beyond the device) cannot be used; `error` then says why. A read-only profile must exist and
+  // is never written.
   static std::shared_ptr<ScopeDevice> Create(const sSimConfig& config,
                                              const std::string& profileFolder = {},
-                                             std::string* error = nullptr);
+                                             std::string* error = nullptr,
+                                             bool readOnlyProfile = false);
   ~ScopeDevice() override;
 
   // A handle closed: the lasting state is flushed.
@@ -74,6 +81,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // off, no key event was handed over, or the queue was full.
   bool InjectKey(uint32_t word);
   bool LedLit(int32_t index) const;
+  // The bytes the front panel received, oldest first.
+  std::vector<uint8_t> PanelBytes() const { return acqBoard_->PanelBytes(); }
   // What the display board's driver was last told of the instrument: 1 running, 0 stopped, -1
   // nothing yet.
   int32_t DisplayRunState() const { return displayRunState_.load(); }
@@ -110,10 +119,12 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
     std::shared_ptr<plat::device::Region> region;
     uint32_t physical = 0;
   };
-  enum class Queue { kTimer, kKey, kDisplayTimer };
 
   explicit ScopeDevice(const sSimConfig& config);
   bool Allocate();
+  // The memory controllers on the bus under their driver, and the sample buffers from the first.
+  bool StartMemoryControllers();
+  bool AllocateBlock(size_t size, sBuffer& buffer);
   uint32_t Slot(int32_t slot, uint32_t* length, uint32_t* physical) const;
   DWORD ChannelBuffers(plat::device::File& file, std::span<const std::byte> in,
                        std::span<std::byte> out, DWORD& returned);
@@ -121,14 +132,17 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
               DWORD& returned);
   DWORD ConfigSpace(DWORD code, std::span<const std::byte> in, std::span<std::byte> out,
                     DWORD& returned);
-  DWORD SetEvents(std::span<const std::byte> in, bool display);
-  DWORD Pop(Queue which, std::span<std::byte> out, DWORD& returned);
-  DWORD Led(std::span<const std::byte> in, bool lit);
+  DWORD SetDisplayEvents(std::span<const std::byte> in);
+  DWORD PopDisplayTimer(std::span<std::byte> out, DWORD& returned);
+  // Hands a request on to the acquisition board's driver and gives its answer.
+  DWORD ForwardToBoard(plat::device::File& file, DWORD code, std::span<const std::byte> in,
+                       std::span<std::byte> out, DWORD& returned);
   DWORD Persistence(std::span<const std::byte> in);
   void Start();
   bool DeliverTimerWord(uint32_t word) override;
   void TimerStarted() override;
   bool DeliverKeyWord(uint32_t word) override;
+  void InterruptPending() override;
   uint32_t MapBuffer(plat::device::File& file, const sBuffer& buffer);
 
   const sSimConfig config_;
@@ -163,16 +177,15 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   bool clockRecheck_ = false;  // the board timer started: the clock works out its wait again
 
   mutable std::mutex lock_;
-  std::array<std::array<uint8_t, 256>, kScopeSlotCount> configSpace_{};
-  std::shared_ptr<plat::Event> timerEvent_;
-  std::shared_ptr<plat::Event> keyEvent_;
+  std::shared_ptr<cBoardBus> bus_ = std::make_shared<cBoardBus>();
+  // Each board's configuration space (none for the empty slot).
+  std::array<std::shared_ptr<cBoardBusDevice>, kScopeSlotCount> slotBus_{};
+  std::shared_ptr<kfw::InterruptLine> acqLine_ = std::make_shared<kfw::InterruptLine>();
+  std::unique_ptr<kfw::PnpManager> stacks_;
+  velmacq::cVelmacqDevice* acqDriver_ = nullptr;  // the acquisition board's driver, in stacks_
   std::shared_ptr<plat::Event> displayTimerEvent_;
   std::shared_ptr<plat::Event> displayKeyEvent_;
-  cWordQueue timerWords_{"timer"};
-  cWordQueue keyWords_{"key"};
   cWordQueue displayTimerWords_{"display timer"};
-  cWordQueue panelBytes_{"panel"};
-  cPanelLeds leds_;
 };
 
 }  // namespace sim

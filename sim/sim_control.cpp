@@ -19,7 +19,7 @@
 #include "platform/os/clock.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
-#include "sim/panel_leds.h"
+#include "drivers/velmacq/led_latches.h"
 #include "sim/scope_device.h"
 #include "sim/sim_acquisition.h"
 #include "sim/signal_sample_source.h"
@@ -338,7 +338,7 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
   if (what == "leds") {
     if (!arguments(0)) return "error leds takes nothing more";
     std::string lit;
-    for (int32_t i = 0; i < cPanelLeds::kLedCount; ++i) lit += device_->LedLit(i) ? '1' : '0';
+    for (int32_t i = 0; i < velmacq::cLedLatches::kLedCount; ++i) lit += device_->LedLit(i) ? '1' : '0';
     return "ok " + lit;
   }
   if (what == "display") {

@@ -39,6 +39,8 @@ enum : uint8_t {
   IRP_MN_QUERY_STOP_DEVICE = 0x05,
   IRP_MN_CANCEL_STOP_DEVICE = 0x06,
   IRP_MN_QUERY_CAPABILITIES = 0x09,
+  IRP_MN_READ_CONFIG = 0x0F,
+  IRP_MN_WRITE_CONFIG = 0x10,
   IRP_MN_QUERY_DEVICE_STATE = 0x14,
   IRP_MN_SURPRISE_REMOVAL = 0x17,
 };
@@ -114,6 +116,12 @@ struct IRP {
   uint32_t PowerState = 0;
   // Plug and Play start: the translated resources the bus assigned.
   const std::vector<sResourceDescriptor>* Resources = nullptr;
+  // Plug and Play configuration read and write: the space (0: the PCI configuration space), the
+  // sender's buffer, the byte offset and the length; Information is the bytes transferred.
+  uint32_t ConfigSpace = 0;
+  void* ConfigBuffer = nullptr;
+  uint32_t ConfigOffset = 0;
+  uint32_t ConfigLength = 0;
 
   NTSTATUS Status = STATUS_PENDING;
   size_t Information = 0;

@@ -1,6 +1,8 @@
 #include "drivers/framework/klower_device.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <utility>
 
@@ -10,16 +12,30 @@
 namespace kfw {
 namespace {
 
+// The sender's wait, on its own stack: `released` is the completion's last touch of it, so the
+// sender may leave once it sees that (no event object is made for a request that completes at
+// once, which most do).
 struct sWaitContext {
-  KEvent done{EventType::Notification, false};
+  std::atomic<bool> done{false};
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> released{false};
   sCompletion user;
+
+  void Wait() {
+    if (released.load(std::memory_order_acquire)) return;
+    waiting.store(true);
+    done.wait(false);
+    while (!released.load(std::memory_order_acquire)) std::this_thread::yield();
+  }
 };
 
 NTSTATUS SignalCompletion(DeviceObject* device, IRP* irp, void* context) {
   auto* ctx = static_cast<sWaitContext*>(context);
   NTSTATUS result = STATUS_MORE_PROCESSING_REQUIRED;
   if (ctx->user.routine != nullptr) result = ctx->user.routine(device, irp, ctx->user.context);
-  ctx->done.Set();
+  ctx->done.store(true);
+  if (ctx->waiting.load()) ctx->done.notify_all();
+  ctx->released.store(true, std::memory_order_release);
   return result;
 }
 
@@ -30,7 +46,7 @@ NTSTATUS CallWaitComplete(DeviceObject* device, IRP* irp, size_t* information) {
   sWaitContext ctx;
   ctx.user = std::exchange(irp->next, sCompletion{SignalCompletion, &ctx, true, true, true});
   IoCallDriver(device, irp);
-  ctx.done.Wait();
+  ctx.Wait();
   if (information != nullptr) *information = irp->Information;
   return irp->Status;
 }

@@ -117,6 +117,12 @@ std::string PnpManager::DriverName(size_t node) const {
   return node < nodes_.size() ? nodes_[node]->driver : std::string();
 }
 
+DeviceObject* PnpManager::TopDevice(size_t node) const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (node >= nodes_.size() || nodes_[node]->state == NodeState::Removed) return nullptr;
+  return nodes_[node]->added.top;
+}
+
 NTSTATUS PnpManager::Step(size_t node, uint8_t minor, std::initializer_list<NodeState> allowed,
                           NodeState onSuccess) {
   std::lock_guard<std::recursive_mutex> g(lock_);

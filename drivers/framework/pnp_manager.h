@@ -80,6 +80,8 @@ class PnpManager {
   NodeState State(size_t node) const;
   std::string HardwareId(size_t node) const;
   std::string DriverName(size_t node) const;
+  // The top of the node's stack, for the drivers in the process that call it; null once removed.
+  DeviceObject* TopDevice(size_t node) const;
 
   // The requests of the state machine; each gives the final status of its request.
   // STATUS_INVALID_DEVICE_STATE for a request the node's state does not allow (a stop that was not

@@ -23,7 +23,7 @@ class BlockDevice : public plat::device::Device {
     sBufferInfo info{};
     if (code == IOCTL_SCOPE_GET_BLOCK && in.size() == 4) {
       info = {plat::device::Map(file, block_, 0, mappedBytes_), 0x10000000u, blockBytes_};
-    } else if (code == IOCTL_SCOPE_GET_DISPLAY_BUFFER && display_) {
+    } else if (code == IOCTL_SCOPE_GET_INTERLEAVE_BUFFER && display_) {
       info = {plat::device::Map(file, display_), 0x20000000u, displayBytes_};
     } else {
       return ERROR_INVALID_FUNCTION;

@@ -127,7 +127,7 @@ TEST_F(ScopeDeviceTest, ContractTable) {
       {"id word", IOCTL_SCOPE_GET_BOARD_FLAGS, none, 2, 0, 2},
       {"id word, long", IOCTL_SCOPE_GET_BOARD_FLAGS, none, 8, 0, 2},
       {"id word, short", IOCTL_SCOPE_GET_BOARD_FLAGS, none, 1, kBadAddress, 0},
-      {"no interleave buffer", IOCTL_SCOPE_GET_DISPLAY_BUFFER, none, 12, kInvalid, 0},
+      {"no interleave buffer", IOCTL_SCOPE_GET_INTERLEAVE_BUFFER, none, 12, kInvalid, 0},
       {"poke slot 0", IOCTL_SCOPE_WRITE_REG32, Words({0, 0x40, 7}), 0, 0, 0},
       {"poke, short", IOCTL_SCOPE_WRITE_REG8, Words({0, 0x40}), 0, kBadAddress, 0},
       {"poke slot 7", IOCTL_SCOPE_WRITE_REG16, Words({7, 0x40, 7}), 0, kBadAddress, 0},
@@ -244,8 +244,15 @@ TEST_F(ScopeDeviceTest, LedsFollowSetAndClear) {
   EXPECT_FALSE(device->LedLit(39));
   EXPECT_TRUE(device->LedLit(5));
   EXPECT_FALSE(Send(IOCTL_ACQ_SET_LED, {255}, 0).ok);
+  // Each change reached the panel as its latch byte, sent from the board's transmit interrupt.
+  EXPECT_EQ(device->PanelBytes(), (std::vector<uint8_t>{0x18, 0x1A, 0x12}));
   ASSERT_TRUE(Send(IOCTL_ACQ_PANEL_INIT, {}, 0).ok);
   EXPECT_FALSE(device->LedLit(5));
+  const std::vector<uint8_t> panel = device->PanelBytes();
+  ASSERT_EQ(panel.size(), 3u + 14u);
+  EXPECT_EQ(panel[3], 0xC2);
+  EXPECT_EQ(panel[4], 0xE5);
+  EXPECT_EQ(panel.back(), 0xB0);
 }
 
 TEST_F(ScopeDeviceTest, KeyQueueHolds200WordsAndPopsThemInOrder) {

@@ -1,9 +1,7 @@
-#include "sim/panel_leds.h"
+#include "drivers/velmacq/led_latches.h"
 
-namespace sim {
+namespace velmacq {
 namespace {
-
-constexpr int32_t kLatchShift = 4;
 
 struct sLed {
   uint8_t latch;
@@ -11,7 +9,7 @@ struct sLed {
 };
 
 // Index -> latch and bit.
-constexpr sLed kLeds[cPanelLeds::kLedCount] = {
+constexpr sLed kLeds[cLedLatches::kLedCount] = {
     {0, 1},  {0, 2},  {0, 4},  {0, 8},                     // 0-3
     {1, 1},  {1, 2},  {1, 4},                              // 4-6
     {2, 1},  {2, 2},  {2, 4},  {2, 8},                     // 7-10
@@ -26,11 +24,11 @@ constexpr sLed kLeds[cPanelLeds::kLedCount] = {
     {10, 1}, {10, 2}, {10, 4},                             // 40-42
 };
 
-bool Known(int32_t index) { return index >= 0 && index < cPanelLeds::kLedCount; }
+bool Known(int32_t index) { return index >= 0 && index < cLedLatches::kLedCount; }
 
 }  // namespace
 
-std::optional<uint8_t> cPanelLeds::Set(int32_t index, bool lit) {
+std::optional<uint8_t> cLedLatches::Set(int32_t index, bool lit) {
   if (!Known(index)) return std::nullopt;
   const sLed& led = kLeds[index];
   uint8_t& latch = latches_[led.latch];
@@ -38,9 +36,14 @@ std::optional<uint8_t> cPanelLeds::Set(int32_t index, bool lit) {
   return static_cast<uint8_t>((led.latch << kLatchShift) | latch);
 }
 
-bool cPanelLeds::IsLit(int32_t index) const {
+uint8_t cLedLatches::Reset(int32_t latch) {
+  latches_[static_cast<size_t>(latch)] = 0;
+  return static_cast<uint8_t>(latch << kLatchShift);
+}
+
+bool cLedLatches::IsLit(int32_t index) const {
   if (!Known(index)) return false;
   return (latches_[kLeds[index].latch] & kLeds[index].mask) != 0;
 }
 
-}  // namespace sim
+}  // namespace velmacq
