@@ -93,6 +93,7 @@ template <class T>
 void cMeasIter<T>::Fetch(int32_t mode, int32_t idFetch) {
   fetchMode_ = mode;
   scanned_ = nullptr;
+  pairsScanned_ = nullptr;
   if (supplied_ != nullptr || requested_ < 1 || signal_ == nullptr) return;
   cSignalBufferMgr* mgr = signal_->GetBufferMgr();
   if (mgr == nullptr) {
@@ -175,6 +176,56 @@ void Reduce(const T* p, int32_t n, int32_t stride, T& lo, T& hi, T& hiValid, T n
   highHit = h != 0;
 }
 
+// Min/max pairs: both values of each pair in one pass over the contiguous data, the first values
+// in the even lanes and the second ones in the odd lanes, so that the compiler can use vector
+// instructions as for a plain walk. `elements` values from p (an even start); the lanes fold
+// into sides[0] (first values) and sides[1] (second values).
+template <class T>
+struct sPairSide {
+  T lo, hi, hiValid;
+  bool lowHit, highHit;
+};
+
+template <class T>
+void ReducePairs(const T* p, int64_t elements, T noValue, T lowClip, T highClip,
+                 sPairSide<T>* sides) {
+  constexpr int kLanes = 32;  // even: each pair's first value, odd: its second
+  const T none = sides[0].hiValid;
+  T a[kLanes], b[kLanes], c[kLanes], l[kLanes] = {}, h[kLanes] = {};
+  for (int j = 0; j < kLanes; ++j) {
+    a[j] = sides[j & 1].lo;
+    b[j] = sides[j & 1].hi;
+    c[j] = sides[j & 1].hiValid;
+  }
+  int64_t i = 0;
+  for (; i + kLanes <= elements; i += kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+      const T v = p[i + j];
+      a[j] = std::min(a[j], v);
+      b[j] = std::max(b[j], v);
+      c[j] = std::max(c[j], v < noValue ? v : none);
+      l[j] |= static_cast<T>(v == lowClip);
+      h[j] |= static_cast<T>(v == highClip);
+    }
+  }
+  for (int j = 0; i + j < elements; ++j) {  // the tail, in the lanes its parity names
+    const T v = p[i + j];
+    a[j] = std::min(a[j], v);
+    b[j] = std::max(b[j], v);
+    c[j] = std::max(c[j], v < noValue ? v : none);
+    l[j] |= static_cast<T>(v == lowClip);
+    h[j] |= static_cast<T>(v == highClip);
+  }
+  for (int j = 0; j < kLanes; ++j) {
+    sPairSide<T>& r = sides[j & 1];
+    r.lo = std::min(r.lo, a[j]);
+    r.hi = std::max(r.hi, b[j]);
+    r.hiValid = std::max(r.hiValid, c[j]);
+    r.lowHit = r.lowHit || l[j] != 0;
+    r.highHit = r.highHit || h[j] != 0;
+  }
+}
+
 }  // namespace
 
 template <class T>
@@ -187,12 +238,35 @@ typename cMeasIter<T>::sScan cMeasIter<T>::ScanExtremes(bool second) const {
   const T highClip = static_cast<T>(codes_.highClip);
   const T none = static_cast<T>(codes_.lowestValid - 1);
   sScan r{noValue, none, none, false, false};
-  if (stride_ == 1)
+  if (stride_ == 1) {
     Reduce<T, 1>(p, count_, 1, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
                  r.highHit);
-  else
+  } else if (stride_ == 2 && count_ > 0) {
+    // One pass serves both sides of the pairs; it stops short of the last pair's second value,
+    // which only the second side's walk reads.
+    if (pairsScanned_ != data_ || pairsCount_ != count_) {
+      sPairSide<T> sides[2] = {{noValue, none, none, false, false},
+                               {noValue, none, none, false, false}};
+      ReducePairs<T>(data_, 2 * int64_t{count_} - 1, noValue, lowClip, highClip, sides);
+      for (int k = 0; k < 2; ++k)
+        pairs_[k] = sScan{sides[k].lo, sides[k].hi, sides[k].hiValid, sides[k].lowHit,
+                          sides[k].highHit};
+      pairsScanned_ = data_;
+      pairsCount_ = count_;
+    }
+    r = pairs_[p == data_ ? 0 : 1];
+    if (p != data_) {
+      const T v = p[2 * (int64_t{count_} - 1)];
+      r.lo = std::min(r.lo, v);
+      r.hi = std::max(r.hi, v);
+      r.hiValid = std::max(r.hiValid, v < noValue ? v : none);
+      r.lowHit = r.lowHit || v == lowClip;
+      r.highHit = r.highHit || v == highClip;
+    }
+  } else {
     Reduce<T, 0>(p, count_, stride_, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
                  r.highHit);
+  }
   scan_ = r;
   scanned_ = p;
   scannedCount_ = count_;
@@ -245,6 +319,26 @@ T cMeasIter<T>::MaxRefetched(bool second, bool refetch) {
     Fetch(kMeasFetchPairs, 1);
   }
   return r;
+}
+
+template <class T>
+void cMeasIter<T>::ExtremesRefetched(bool refetchMin, bool refetchMax, T* minimum, T* maximum) {
+  T lo = Min(false), hi = Max(true);
+  if ((refetchMin || refetchMax) && RefetchDiffers()) {
+    const T noValue = static_cast<T>(codes_.noValue);
+    Fetch(kMeasFetchReduced, 1);
+    if (refetchMin) {
+      const T r = Min(false);
+      if (r != noValue && r <= lo) lo = r;
+    }
+    if (refetchMax) {
+      const T r = Max(true);
+      if (r != noValue && r >= hi) hi = r;
+    }
+    Fetch(kMeasFetchPairs, 1);
+  }
+  *minimum = lo;
+  *maximum = hi;
 }
 
 template <class T>
