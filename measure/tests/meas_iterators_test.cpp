@@ -61,20 +61,20 @@ class cHeldData final : public cMeasIter<short> {
   explicit cHeldData(const sSignalDataDesc* desc) : cMeasIter<short>(desc) {}
 };
 
-// The walks over one side of min/max pairs, written plainly: a low clip ends the minimum walk, a
+// The walks over one side of min/max pairs (or over every value, step 1), written plainly: a low clip ends the minimum walk, a
 // high clip the maximum walk, and no special code is a maximum.
-short PlainPairMin(const std::vector<int16_t>& v, int side) {
+short PlainPairMin(const std::vector<int16_t>& v, int side, size_t step = 2) {
   short m = kNone;
-  for (size_t i = side; i < v.size(); i += 2) {
+  for (size_t i = side; i < v.size(); i += step) {
     if (v[i] == kLow) return kLow;
     m = std::min<short>(m, v[i]);
   }
   return m;
 }
-short PlainPairMax(const std::vector<int16_t>& v, int side) {
+short PlainPairMax(const std::vector<int16_t>& v, int side, size_t step = 2) {
   bool any = false;
   short m = 0;
-  for (size_t i = side; i < v.size(); i += 2) {
+  for (size_t i = side; i < v.size(); i += step) {
     if (v[i] == kHigh) return kHigh;
     if (v[i] >= kNone) continue;
     m = any ? std::max<short>(m, v[i]) : v[i];
@@ -83,7 +83,7 @@ short PlainPairMax(const std::vector<int16_t>& v, int side) {
   return any ? m : kNone;
 }
 
-TEST_F(MeasIterators, BothSidesOfPairsMatchAPlainWalk) {
+TEST_F(MeasIterators, TheVectorWalksMatchAPlainWalk) {
   // Lengths around the scan's lane width and odd ones, special codes sprinkled or absent.
   const struct {
     int32_t pairs;
@@ -111,6 +111,14 @@ TEST_F(MeasIterators, BothSidesOfPairsMatchAPlainWalk) {
       EXPECT_EQ(it.Min(side == 1), PlainPairMin(v, side)) << "side " << side;
       EXPECT_EQ(it.Max(side == 1), PlainPairMax(v, side)) << "side " << side;
     }
+    // The same values as plain data: one walk over all of them.
+    sSignalDataDesc plain = desc;
+    plain.count = 2 * c.pairs;
+    plain.format = kFmtRawSamples;
+    cHeldData every(&plain);
+    ASSERT_EQ(every.Stride(), 1);
+    EXPECT_EQ(every.Min(false), PlainPairMin(v, 0, 1));
+    EXPECT_EQ(every.Max(false), PlainPairMax(v, 0, 1));
     // The last pair's second value alone decides the second side's maximum.
     v.back() = 0x77FF;  // above every random code, below the special ones
     cHeldData last(&desc);
