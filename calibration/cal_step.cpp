@@ -75,32 +75,42 @@ const char* cCal::Rename(const char* name) {
 void cCal::ResetStatistics() {
   passCount_ = 0;
   totalSeconds_ = 0;
-  for (int32_t i = 0; i < kMaxValues; ++i) {
-    values_[i] = sum_[i] = sumOfSquares_[i] = 0.0;
-    maximum_[i] = -DBL_MAX;
-    minimum_[i] = DBL_MAX;
-  }
+  values_.clear();
+}
+
+const cCal::sValue& cCal::ValueAt(int32_t index) const {
+  static const sValue kReset;
+  return index >= 0 && static_cast<size_t>(index) < values_.size() ? values_[index] : kReset;
+}
+
+const char* cCal::NameAt(int32_t index) const {
+  return index >= 0 && static_cast<size_t>(index) < valueNames_.size() ? valueNames_[index].text
+                                                                         : "";
 }
 
 void cCal::RecordValue(int32_t index, double value) {
   if (!IsValueIndex(index)) return;
-  values_[index] = value;
+  if (static_cast<size_t>(index) >= values_.size()) values_.resize(static_cast<size_t>(index) + 1);
+  sValue& v = values_[index];
+  v.value = value;
   if (!lastPassed_) return;
-  if (value > maximum_[index]) maximum_[index] = value;
-  if (value < minimum_[index]) minimum_[index] = value;
-  sum_[index] += value;
-  sumOfSquares_[index] += value * value;
+  if (value > v.maximum) v.maximum = value;
+  if (value < v.minimum) v.minimum = value;
+  v.sum += value;
+  v.sumOfSquares += value * value;
 }
 
 const char* cCal::SetValueName(int32_t index, const char* name) {
   if (!IsValueIndex(index)) return name ? name + std::strlen(name) + 1 : nullptr;
-  return CopyName(valueNames_[index], name);
+  if (static_cast<size_t>(index) >= valueNames_.size())
+    valueNames_.resize(static_cast<size_t>(index) + 1);
+  return CopyName(valueNames_[index].text, name);
 }
 
-double cCal::GetValue(int32_t index) const { return IsValueIndex(index) ? values_[index] : 0.0; }
+double cCal::GetValue(int32_t index) const { return ValueAt(index).value; }
 
 const char* cCal::GetValueName(int32_t index) const {
-  return IsValueIndex(index) ? valueNames_[index] : "";
+  return NameAt(index);
 }
 
 void cCal::StoreResult(int32_t channel, int32_t allChannels, int32_t result) {
@@ -187,8 +197,8 @@ void cCal::PrintValues(sTextWin* window) {
   for (int32_t i = 0; i < valueCount_; ++i) {
     const int32_t row = GetTextWinCursorRow(window);
     WriteTextWin(window, "   ");
-    WriteTextWin(window, valueNames_[i]);
-    FormatField(window, kValueWidth, row, kCurrentColumn, static_cast<float>(values_[i]),
+    WriteTextWin(window, NameAt(i));
+    FormatField(window, kValueWidth, row, kCurrentColumn, static_cast<float>(ValueAt(i).value),
                 kValueResolution, kValueStyle, nullptr);
     SetTextWinCursor(window, row + 1, 0);
   }
@@ -199,7 +209,7 @@ void cCal::PrintValueNames(sTextWin* window, int32_t withHeader) {
     SetTextWinCursor(window, g_stepsInRun + 1, 0);
     WriteTextWinLine(window, kStatisticsHeader);
   }
-  for (int32_t i = 0; i < valueCount_; ++i) WriteTextWinLine(window, valueNames_[i]);
+  for (int32_t i = 0; i < valueCount_; ++i) WriteTextWinLine(window, NameAt(i));
 }
 
 void cCal::PrintStatistics(sTextWin* window, int32_t atHeader) {
@@ -211,13 +221,14 @@ void cCal::PrintStatistics(sTextWin* window, int32_t atHeader) {
       FormatField(window, kValueWidth, row, column, static_cast<float>(v), kValueResolution,
                   kValueStyle, nullptr);
     };
-    field(kCurrentColumn, values_[i]);
+    const sValue& v = ValueAt(i);
+    field(kCurrentColumn, v.value);
     if (passCount_ <= 1) continue;
-    field(kMeanColumn, sum_[i] / n);
-    const double variance = (sumOfSquares_[i] - sum_[i] * sum_[i] / n) / (n - 1.0);
+    field(kMeanColumn, v.sum / n);
+    const double variance = (v.sumOfSquares - v.sum * v.sum / n) / (n - 1.0);
     field(kStdDevColumn, variance > 0.0 ? std::sqrt(variance) : variance);
-    field(kMinColumn, minimum_[i]);
-    field(kMaxColumn, maximum_[i]);
+    field(kMinColumn, v.minimum);
+    field(kMaxColumn, v.maximum);
   }
   SetTextWinCursor(window, row, 1);
 }

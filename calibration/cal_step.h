@@ -9,7 +9,9 @@
 // The current calibration log window (CalLogPrintf writes there) is text window 2 unless a run
 // names another one or none.
 #pragma once
+#include <cfloat>
 #include <cstdint>
+#include <deque>
 
 struct sTextWin;
 
@@ -101,13 +103,26 @@ class cCal {
   uint32_t progressExclusion_ = 0;
   int32_t valueCount_ = 0;
   int32_t passCount_ = 0;
-  double values_[kMaxValues];
-  double sum_[kMaxValues];
-  double sumOfSquares_[kMaxValues];
-  double maximum_[kMaxValues];
-  double minimum_[kMaxValues];
+  // One constant's current value and statistics. The tables grow to the highest index written
+  // (a step names and records a few of the kMaxValues it may hold, and many steps never run):
+  // an entry not there reads as a reset one, a name not there as "". Growing at the end keeps
+  // the names handed out where they are.
+  struct sValue {
+    double value = 0.0;
+    double sum = 0.0;
+    double sumOfSquares = 0.0;
+    double maximum = -DBL_MAX;
+    double minimum = DBL_MAX;
+  };
+  struct sValueName {
+    char text[kNameBytes] = {};
+  };
+  const sValue& ValueAt(int32_t index) const;
+  const char* NameAt(int32_t index) const;
+
+  std::deque<sValue> values_;
+  std::deque<sValueName> valueNames_;
   char name_[kNameBytes] = {};
-  char valueNames_[kMaxValues][kNameBytes] = {};
   int32_t lastPassed_ = 0;
   uint32_t totalSeconds_ = 0;
 };

@@ -93,6 +93,7 @@ template <class T>
 void cMeasIter<T>::Fetch(int32_t mode, int32_t idFetch) {
   fetchMode_ = mode;
   scanned_ = nullptr;
+  pairsScanned_ = nullptr;
   if (supplied_ != nullptr || requested_ < 1 || signal_ == nullptr) return;
   cSignalBufferMgr* mgr = signal_->GetBufferMgr();
   if (mgr == nullptr) {
@@ -175,6 +176,65 @@ void Reduce(const T* p, int32_t n, int32_t stride, T& lo, T& hi, T& hiValid, T n
   highHit = h != 0;
 }
 
+// The extremes of `elements` contiguous values from p in blocks of lanes, so that the compiler
+// can use vector instructions. One side: every lane folds into sides[0]. Two sides (min/max
+// pairs, p at a pair's start): the first values go through the even lanes into sides[0], the
+// second ones through the odd lanes into sides[1], both in one pass.
+template <class T>
+struct sPairSide {
+  T lo, hi, hiValid;
+  bool lowHit, highHit;
+};
+
+// One lane per slot of a block of kLanes values.
+template <class T>
+struct sPairLanes {
+  static constexpr int kLanes = 32;
+  T a[kLanes], b[kLanes], c[kLanes], l[kLanes] = {}, h[kLanes] = {};
+  T noValue, lowClip, highClip, none;
+  void Take(int j, T v) {
+    a[j] = a[j] < v ? a[j] : v;
+    b[j] = b[j] > v ? b[j] : v;
+    const T w = v < noValue ? v : none;
+    c[j] = c[j] > w ? c[j] : w;
+    l[j] |= static_cast<T>(v == lowClip);
+    h[j] |= static_cast<T>(v == highClip);
+  }
+};
+
+template <class T>
+void ReduceLanes(const T* __restrict p, int64_t elements, T noValue, T lowClip, T highClip,
+                 int32_t sideCount, sPairSide<T>* sides) {
+  const int32_t sideMask = sideCount == 2 ? 1 : 0;
+  sPairLanes<T> s;
+  constexpr int kLanes = sPairLanes<T>::kLanes;
+  s.noValue = noValue;
+  s.lowClip = lowClip;
+  s.highClip = highClip;
+  s.none = sides[0].hiValid;
+  for (int j = 0; j < kLanes; ++j) {
+    s.a[j] = sides[j & sideMask].lo;
+    s.b[j] = sides[j & sideMask].hi;
+    s.c[j] = sides[j & sideMask].hiValid;
+  }
+  int64_t i = 0;
+  // A block of a known number of lanes, written as plain selections: the form the compiler's
+  // cheapest vectorizer takes (a walk of unknown length with std::min it leaves scalar at -O2).
+  for (; i + kLanes <= elements; i += kLanes) {
+    const T* __restrict q = p + i;
+    for (int j = 0; j < kLanes; ++j) s.Take(j, q[j]);
+  }
+  for (int j = 0; i + j < elements; ++j) s.Take(j, p[i + j]);  // the tail, by parity too
+  for (int j = 0; j < kLanes; ++j) {
+    sPairSide<T>& r = sides[j & sideMask];
+    r.lo = std::min(r.lo, s.a[j]);
+    r.hi = std::max(r.hi, s.b[j]);
+    r.hiValid = std::max(r.hiValid, s.c[j]);
+    r.lowHit = r.lowHit || s.l[j] != 0;
+    r.highHit = r.highHit || s.h[j] != 0;
+  }
+}
+
 }  // namespace
 
 template <class T>
@@ -187,12 +247,36 @@ typename cMeasIter<T>::sScan cMeasIter<T>::ScanExtremes(bool second) const {
   const T highClip = static_cast<T>(codes_.highClip);
   const T none = static_cast<T>(codes_.lowestValid - 1);
   sScan r{noValue, none, none, false, false};
-  if (stride_ == 1)
-    Reduce<T, 1>(p, count_, 1, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
-                 r.highHit);
-  else
+  if (stride_ == 1) {
+    sPairSide<T> all{noValue, none, none, false, false};
+    ReduceLanes<T>(p, count_, noValue, lowClip, highClip, 1, &all);
+    r = sScan{all.lo, all.hi, all.hiValid, all.lowHit, all.highHit};
+  } else if (stride_ == 2 && count_ > 0) {
+    // One pass serves both sides of the pairs; it stops short of the last pair's second value,
+    // which only the second side's walk reads.
+    if (pairsScanned_ != data_ || pairsCount_ != count_) {
+      sPairSide<T> sides[2] = {{noValue, none, none, false, false},
+                               {noValue, none, none, false, false}};
+      ReduceLanes<T>(data_, 2 * int64_t{count_} - 1, noValue, lowClip, highClip, 2, sides);
+      for (int k = 0; k < 2; ++k)
+        pairs_[k] = sScan{sides[k].lo, sides[k].hi, sides[k].hiValid, sides[k].lowHit,
+                          sides[k].highHit};
+      pairsScanned_ = data_;
+      pairsCount_ = count_;
+    }
+    r = pairs_[p == data_ ? 0 : 1];
+    if (p != data_) {
+      const T v = p[2 * (int64_t{count_} - 1)];
+      r.lo = std::min(r.lo, v);
+      r.hi = std::max(r.hi, v);
+      r.hiValid = std::max(r.hiValid, v < noValue ? v : none);
+      r.lowHit = r.lowHit || v == lowClip;
+      r.highHit = r.highHit || v == highClip;
+    }
+  } else {
     Reduce<T, 0>(p, count_, stride_, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
                  r.highHit);
+  }
   scan_ = r;
   scanned_ = p;
   scannedCount_ = count_;
@@ -245,6 +329,26 @@ T cMeasIter<T>::MaxRefetched(bool second, bool refetch) {
     Fetch(kMeasFetchPairs, 1);
   }
   return r;
+}
+
+template <class T>
+void cMeasIter<T>::ExtremesRefetched(bool refetchMin, bool refetchMax, T* minimum, T* maximum) {
+  T lo = Min(false), hi = Max(true);
+  if ((refetchMin || refetchMax) && RefetchDiffers()) {
+    const T noValue = static_cast<T>(codes_.noValue);
+    Fetch(kMeasFetchReduced, 1);
+    if (refetchMin) {
+      const T r = Min(false);
+      if (r != noValue && r <= lo) lo = r;
+    }
+    if (refetchMax) {
+      const T r = Max(true);
+      if (r != noValue && r >= hi) hi = r;
+    }
+    Fetch(kMeasFetchPairs, 1);
+  }
+  *minimum = lo;
+  *maximum = hi;
 }
 
 template <class T>

@@ -71,6 +71,9 @@ class cMeasIter {
   // iterator holds the pair data afterwards.
   T MinRefetched(bool second, bool refetch);
   T MaxRefetched(bool second, bool refetch);
+  // MinRefetched(false, refetchMin) and then MaxRefetched(true, refetchMax) in one go: the data
+  // held is fetched reduced once for both, and back once.
+  void ExtremesRefetched(bool refetchMin, bool refetchMax, T* minimum, T* maximum);
 
   // Position i of the fetched data as a record index (plus offset), capped to the record.
   int32_t DescIndexToRecordIndex(int32_t i, int32_t offset) const;
@@ -122,6 +125,11 @@ class cMeasIter {
   mutable sScan scan_{};
   mutable const T* scanned_ = nullptr;
   mutable int32_t scannedCount_ = 0;
+  // Min/max pairs: both sides' scans of the data, found in one pass (null: none since the last
+  // fetch). The second side's lacks the last pair's second value.
+  mutable sScan pairs_[2]{};
+  mutable const T* pairsScanned_ = nullptr;
+  mutable int32_t pairsCount_ = 0;
 };
 
 // Walks min/max pairs of reduced data (fetch mode 2).

@@ -567,9 +567,11 @@ void CensusFill16(int32_t id, int32_t first, int32_t count, int32_t refetchMin,
   sMeasScratch& m = g_MeasScratch;
   cMinMaxHistIter16 it(src.s, first, count, 1,
                        m.census != nullptr ? m.census + kCodeCensusZero : nullptr);
-  m.rawMinCode = m.rawMinCodeCopy = it.MinRefetched(false, refetchMin != 0);
+  short minCode = 0, maxCode = 0;
+  it.ExtremesRefetched(refetchMin != 0, refetchMax != 0, &minCode, &maxCode);
+  m.rawMinCode = m.rawMinCodeCopy = minCode;
   m.vMin = m.vMinCopy = static_cast<float>(src.Value(m.rawMinCode));
-  m.rawMaxCode = m.rawMaxCodeCopy = it.MaxRefetched(true, refetchMax != 0);
+  m.rawMaxCode = m.rawMaxCodeCopy = maxCode;
   m.vMax = m.vMaxCopy = static_cast<float>(src.Value(m.rawMaxCode));
   const int32_t shift = src.ws ? std::clamp<int32_t>(src.ws->X().codeShift, 0, 15) : 0;
   m.censusFilled = it.Walk(shift, m.rawMinCode, m.rawMaxCode);

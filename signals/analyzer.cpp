@@ -28,8 +28,9 @@ cAnalyzer::cAnalyzer() {
 cAnalyzer::~cAnalyzer() = default;
 
 bool cAnalyzer::WorkPendingLocked() const {
-  // New-data and second-flag marks alone are no work.
-  return fullAnalysis_ || !analyse_.IsEmpty() || !measure_.IsEmpty() || !redisplayLater_.IsEmpty() ||
+  // New-data and second-flag marks alone are no work, nor is a full analysis with no records to
+  // replay.
+  return (fullAnalysis_ && HasQueuedRecords()) || !analyse_.IsEmpty() || !measure_.IsEmpty() || !redisplayLater_.IsEmpty() ||
          !redisplay_.IsEmpty();
 }
 
@@ -133,6 +134,13 @@ void cAnalyzer::RedisplaySignal(int32_t id) {
 
 void cAnalyzer::Run() {
   std::lock_guard<std::mutex> hold(lock_);
+  // An idle worker with nothing to do would wake only to count an empty pass (every settings
+  // commit on a stopped instrument asks for one, and the next pause would wait for the worker's
+  // round trip): the pass is counted here instead.
+  if (!busy_ && !requested_ && !WorkPendingLocked()) {
+    ++passes_;
+    return;
+  }
   requested_ = true;
   busy_ = true;
   changed_.notify_all();

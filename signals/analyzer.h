@@ -29,7 +29,8 @@ class cAnalyzer {
   // The analyzer thread's body (started by StartAnalyzerThread): drains the requests after each
   // wake until its run flag is cleared.
   DWORD ThreadProc();
-  // Wakes the worker for a pass over the requests added so far.
+  // Wakes the worker for a pass over the requests added so far (an idle worker with nothing
+  // pending is left asleep: its pass is counted at once).
   void Run();
   // Returns when the worker is idle and no work is pending (or the analyzer stops); wakes the
   // worker for work pending whenever it finds it idle. Returns 0.
@@ -72,8 +73,10 @@ class cAnalyzer {
   virtual int32_t AnalyzeSignal(int32_t id, int32_t newData, int32_t second, int32_t* minimum);
   virtual void MeasureSignal(int32_t id, int32_t newData);
   virtual void RedisplaySignal(int32_t id);
-  // The full analysis: the acquisition's queued records analysed again.
+  // The full analysis: the acquisition's queued records analysed again. A full analysis is work
+  // only when there are records to replay (none here).
   virtual void ReplayQueuedRecords() {}
+  virtual bool HasQueuedRecords() const { return false; }
 
  private:
   bool WorkPendingLocked() const;

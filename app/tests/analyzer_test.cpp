@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -38,6 +39,12 @@ class LoggingAnalyzer : public cAnalyzer {
   void MeasureSignal(int32_t id, int32_t newData) override { Add("M" + std::to_string(id) + (newData ? "n" : "")); }
   void RedisplaySignal(int32_t id) override { Add("R" + std::to_string(id)); }
   void ReplayQueuedRecords() override { Add("replay"); }
+  bool HasQueuedRecords() const override { return queued; }
+
+ public:
+  std::atomic<bool> queued{true};
+
+ protected:
 
  private:
   void Add(std::string s) {
@@ -123,6 +130,40 @@ TEST_F(AnalyzerTest, MarksAloneAreNoWorkAndRequestsWithoutAWakeStillDrain) {
   analyzer_.RequestMeasure(Set({5}));
   analyzer_.WaitIdle();
   EXPECT_EQ(analyzer_.Log(), (std::vector<std::string>{"M5"}));
+}
+
+TEST_F(AnalyzerTest, AWakeWithNothingToDoLeavesTheWorkerAsleep) {
+  // What a settings commit on a stopped instrument asks for: a full analysis and a wake. Without
+  // records to replay the pass is counted at once and nobody waits for the worker.
+  const struct {
+    const char* what;
+    bool queued, fullAnalysis;
+    bool busyAfterRun;
+  } cases[] = {
+      {"nothing requested", true, false, false},
+      {"a full analysis with no records", false, true, false},
+      {"a full analysis with records", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoggingAnalyzer a;
+    a.queued = c.queued;
+    // Not started: a wake that reaches the worker leaves it busy until a worker runs the pass.
+    const uint32_t before = a.PassCount();
+    if (c.fullAnalysis) a.RequestFullAnalysis();
+    a.Run();
+    EXPECT_EQ(a.IsBusy(), c.busyAfterRun);
+    EXPECT_EQ(a.PassCount(), c.busyAfterRun ? before : before + 1);
+  }
+  // The started worker: a request added after an empty wake is drained by the next one.
+  analyzer_.queued = false;
+  analyzer_.RequestFullAnalysis();
+  analyzer_.Run();
+  EXPECT_FALSE(analyzer_.IsBusy());
+  analyzer_.RequestMeasure(Set({6}));
+  analyzer_.Run();
+  analyzer_.WaitIdle();
+  EXPECT_EQ(analyzer_.Log(), (std::vector<std::string>{"replay", "M6"}));
 }
 
 // An analyzer whose pass can be held: measuring `heldId` waits until the test lets it go.

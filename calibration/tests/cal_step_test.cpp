@@ -68,6 +68,48 @@ TEST(CalStep, NamesAndIndexesAreBounded) {
   EXPECT_STREQ(step.GetValueName(0), "abcdefghijklmnopqrstuvw");
 }
 
+TEST(CalStep, ARenameResetsTheStatisticsAndKeepsTheNames) {
+  cScriptedStep step("Step");
+  step.SetLastPassed(1);
+  step.SetValueName(2, "Gain");
+  const char* given = step.GetValueName(2);
+  step.SetValueName(900, "Far");  // a name far out moves none of the names given out
+  step.RecordValue(1, 2.5);
+  step.RecordValue(1, 4.5);
+  EXPECT_EQ(step.GetValueName(2), given);
+  const struct {
+    int32_t index;
+    const char* name;
+    double value;
+  } cases[] = {{1, "", 4.5}, {2, "Gain", 0.0}, {900, "Far", 0.0}, {901, "", 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_STREQ(step.GetValueName(c.index), c.name);
+    EXPECT_EQ(step.GetValue(c.index), c.value);
+  }
+  step.Rename("Again");
+  EXPECT_EQ(step.GetValue(1), 0.0) << "a rename starts the statistics afresh";
+  EXPECT_STREQ(step.GetValueName(900), "Far");
+  // The extremes too: after the rename two passes of 7 and 9 show 7 and 9, not 2.5.
+  step.RecordValue(1, 7.0);
+  step.RecordValue(1, 9.0);
+  step.NameValues(0);
+  step.SetPassCount(2);
+  cCal::SetStepsInRun(0);
+  sTextWin w(4, 90);
+  step.PrintStatistics(&w, 0);
+  const struct {
+    int32_t column;
+    float value;
+  } fields[] = {{21, 9.0f}, {33, 8.0f}, {57, 7.0f}, {69, 9.0f}};
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.column);
+    sTextWin expect(1, 90);
+    cCal::FormatField(&expect, 11, 0, f.column, f.value, 1e-15f, 4, nullptr);
+    EXPECT_EQ(w.RowText(1).substr(f.column, 10), expect.RowText(0).substr(f.column, 10));
+  }
+}
+
 TEST_F(CalTest, AFailingReportNamesTheChannel) {
   int32_t cells[4] = {0, 0, 0, 0};
   cScriptedStep step("Vert Gain", {kCalFailed});

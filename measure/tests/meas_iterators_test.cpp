@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "measure/tests/meas_record_fixture.h"
@@ -46,6 +47,82 @@ TEST_F(MeasIterators, MinAndMaxWalksTreatSpecialCodes) {
     EXPECT_EQ(it.Max(false), c.max);
     EXPECT_EQ(it.MinRefetched(false, true), c.min);
     EXPECT_EQ(it.MaxRefetched(true, true), c.max);
+    cMinMaxQIter<short> both(s, 0, static_cast<int32_t>(c.codes.size()));
+    short lo = 0, hi = 0;
+    both.ExtremesRefetched(true, true, &lo, &hi);
+    EXPECT_EQ(lo, c.min);
+    EXPECT_EQ(hi, c.max);
+  }
+}
+
+// Data held by the caller, with no signal behind it.
+class cHeldData final : public cMeasIter<short> {
+ public:
+  explicit cHeldData(const sSignalDataDesc* desc) : cMeasIter<short>(desc) {}
+};
+
+// The walks over one side of min/max pairs (or over every value, step 1), written plainly: a low clip ends the minimum walk, a
+// high clip the maximum walk, and no special code is a maximum.
+short PlainPairMin(const std::vector<int16_t>& v, int side, size_t step = 2) {
+  short m = kNone;
+  for (size_t i = side; i < v.size(); i += step) {
+    if (v[i] == kLow) return kLow;
+    m = std::min<short>(m, v[i]);
+  }
+  return m;
+}
+short PlainPairMax(const std::vector<int16_t>& v, int side, size_t step = 2) {
+  bool any = false;
+  short m = 0;
+  for (size_t i = side; i < v.size(); i += step) {
+    if (v[i] == kHigh) return kHigh;
+    if (v[i] >= kNone) continue;
+    m = any ? std::max<short>(m, v[i]) : v[i];
+    any = true;
+  }
+  return any ? m : kNone;
+}
+
+TEST_F(MeasIterators, TheVectorWalksMatchAPlainWalk) {
+  // Lengths around the scan's lane width and odd ones, special codes sprinkled or absent.
+  const struct {
+    int32_t pairs;
+    int specialEvery;  // 0: none
+    int16_t special;
+  } cases[] = {{1, 0, 0},      {2, 0, 0},       {15, 0, 0},      {16, 0, 0},
+               {17, 0, 0},     {33, 7, kNone},  {64, 9, kLow},   {65, 11, kHigh},
+               {1000, 0, 0},   {1001, 97, kLow}, {1001, 89, kHigh}, {3, 1, kNone}};
+  uint32_t seed = 12345;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pairs << " pairs, special " << c.special);
+    std::vector<int16_t> v(2 * static_cast<size_t>(c.pairs));
+    for (size_t i = 0; i < v.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      v[i] = static_cast<int16_t>(static_cast<int32_t>(seed >> 8) % 60000 - 30000);
+      if (c.specialEvery > 0 && i % c.specialEvery == 3) v[i] = c.special;
+    }
+    sSignalDataDesc desc;
+    desc.count = c.pairs;
+    desc.format = kFmtFirstAndChanged;
+    desc.data = v.data();
+    cHeldData it(&desc);
+    ASSERT_EQ(it.Stride(), 2);
+    for (int side = 0; side < 2; ++side) {
+      EXPECT_EQ(it.Min(side == 1), PlainPairMin(v, side)) << "side " << side;
+      EXPECT_EQ(it.Max(side == 1), PlainPairMax(v, side)) << "side " << side;
+    }
+    // The same values as plain data: one walk over all of them.
+    sSignalDataDesc plain = desc;
+    plain.count = 2 * c.pairs;
+    plain.format = kFmtRawSamples;
+    cHeldData every(&plain);
+    ASSERT_EQ(every.Stride(), 1);
+    EXPECT_EQ(every.Min(false), PlainPairMin(v, 0, 1));
+    EXPECT_EQ(every.Max(false), PlainPairMax(v, 0, 1));
+    // The last pair's second value alone decides the second side's maximum.
+    v.back() = 0x77FF;  // above every random code, below the special ones
+    cHeldData last(&desc);
+    EXPECT_EQ(last.Max(true), PlainPairMax(v, 1));
   }
 }
 

@@ -146,7 +146,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     e->update = area;
     e->hasUpdate = true;
   }
-  e->paintDue = true;
+  SetPaintDue(*e, true);
   if (erase) e->erasePending = true;
   if (Queue* q = QueueOf(e->thread)) q->Changed(QS_PAINT);
   return TRUE;
@@ -161,7 +161,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   if (!rect || (rect->left <= e->update.left && rect->top <= e->update.top &&
                 rect->right >= e->update.right && rect->bottom >= e->update.bottom)) {
     e->hasUpdate = false;
-    e->paintDue = false;
+    SetPaintDue(*e, false);
     e->erasePending = false;
     e->update = RECT{};
   }
@@ -182,7 +182,7 @@ BOOL UpdateWindow(HWND hwnd) {
     WindowEntry* e = Find(hwnd);
     if (!e) return PaintFail(ERROR_INVALID_WINDOW_HANDLE);
     if (!e->hasUpdate) return TRUE;
-    e->paintDue = false;
+    SetPaintDue(*e, false);
   }
   SendMessage(hwnd, WM_PAINT, 0, 0);
   return TRUE;
@@ -209,7 +209,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     update = e->hasUpdate ? e->update : RECT{};
     erase = e->erasePending;
     e->hasUpdate = false;
-    e->paintDue = false;
+    SetPaintDue(*e, false);
     e->erasePending = false;
     e->update = RECT{};
   }

@@ -146,6 +146,7 @@ void RemoveEntry(HWND hwnd) {
     q->Changed(0);
   }
   if (e.cls) --e.cls->windows;
+  SetPaintDue(*it->second, false);
   s.windows.erase(it);
   plat::Waitable::NotifyWaiters();
 }
@@ -328,7 +329,7 @@ Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fla
         out->hwnd = h;
         out->message = WM_PAINT;
         out->time = static_cast<DWORD>(now);
-        if (remove) Find(h)->paintDue = false;
+        if (remove) SetPaintDue(*Find(h), false);
         q.lastTime = out->time;
         return Fetch::kMessage;
       }
@@ -358,7 +359,17 @@ HWND NextPaintIn(const std::vector<HWND>& list, uint64_t thread, HWND filter, UI
 }  // namespace
 
 HWND NextPaint(uint64_t thread, HWND filter, UINT min, UINT max) {
+  if (S().paintsDue == 0) return nullptr;
   return NextPaintIn(S().topLevel, thread, filter, min, max);
+}
+
+void SetPaintDue(WindowEntry& e, bool due) {
+  if (e.paintDue == due) return;
+  e.paintDue = due;
+  if (due)
+    ++S().paintsDue;
+  else
+    --S().paintsDue;
 }
 
 }  // namespace ui::detail

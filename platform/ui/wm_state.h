@@ -133,6 +133,9 @@ struct State {
   ATOM nextAtom = 0xC000;
   UINT_PTR nextThreadTimerId = 1;
   uint64_t timerSeq = 0;
+  // Windows whose paintDue is set (SetPaintDue keeps it): none, and a message fetch need not walk
+  // the window tree for a WM_PAINT to hand out.
+  uint32_t paintsDue = 0;
 };
 
 // The desktop window's fixed handle.
@@ -148,6 +151,8 @@ std::vector<HWND>* SiblingList(const WindowEntry& e);
 bool IsDescendant(HWND ancestor, HWND hwnd);
 // Removes a window from every table (no messages): timers, posted messages, modal loops, links.
 void RemoveEntry(HWND hwnd);
+// Sets or clears the window's paintDue, keeping the count of windows with it set.
+void SetPaintDue(WindowEntry& e, bool due);
 // Removes a window and its whole subtree without messages (for a thread that ended).
 void RemoveSubtreeSilently(HWND hwnd);
 // Whether a posted or generated message passes a GetMessage/PeekMessage filter.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
 #include "platform/ui/sys_colours.h"
@@ -49,6 +51,43 @@ TEST(Paint, ComesOnlyWhenTheQueueIsIdleAndOncePerWindow) {
   EXPECT_FALSE(ui::PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
   ui::DestroyWindow(a);
   ui::DestroyWindow(b);
+}
+
+TEST(Paint, EveryWayAPaintGoesLeavesTheOthersDue) {
+  // The ways a window's pending paint ends, each beside a window whose paint must still come.
+  const struct {
+    const char* what;
+    void (*end)(HWND);
+  } cases[] = {
+      {"validated", [](HWND h) { ui::ValidateRect(h, nullptr); }},
+      {"painted at once", [](HWND h) { ui::UpdateWindow(h); }},
+      {"destroyed", [](HWND h) { ui::DestroyWindow(h); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder rec;
+    HWND gone = rec.Create("gone", WS_POPUP);
+    HWND kept = rec.Create("kept", WS_POPUP);
+    ui::testkit::PumpUntilIdle();
+    rec.Clear();
+    ui::InvalidateRect(gone, nullptr, FALSE);
+    c.end(gone);
+    MSG m;
+    EXPECT_FALSE(ui::PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    const bool alive = ui::IsWindow(gone) != FALSE;
+    ui::InvalidateRect(kept, nullptr, FALSE);
+    ui::InvalidateRect(gone, nullptr, FALSE);  // nothing for a window that is gone
+    std::set<uint32_t> painted;
+    for (int n = 0; n < 4 && ui::PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++n) {
+      painted.insert(m.hwnd.value);
+      ui::DispatchMessage(&m);
+    }
+    const std::set<uint32_t> expected =
+        alive ? std::set<uint32_t>{kept.value, gone.value} : std::set<uint32_t>{kept.value};
+    EXPECT_EQ(painted, expected);
+    if (alive) ui::DestroyWindow(gone);
+    ui::DestroyWindow(kept);
+  }
 }
 
 TEST(Paint, AnInvalidationFromAnotherThreadIsPaintedByTheOwner) {
