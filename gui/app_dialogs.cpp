@@ -55,6 +55,8 @@
 #include "gui/serial_decode_setup_dlg.h"
 #include "gui/serial_search_dlg.h"
 #include "gui/selftest_dlg.h"
+#include "gui/knob_key_test_dlg.h"
+#include "gui/led_test_dlg.h"
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_macro_dlg.h"
@@ -83,6 +85,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CSelfTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSTInstructDlg>());
+  mgr.RegisterDialog(std::make_unique<CFrontPanelTestDlg>());
+  mgr.RegisterDialog(std::make_unique<CFrontPanelLEDTestDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadExeDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadSetupDlg>());

@@ -5,8 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calibration/selftest/tests/selftest_fixtures.h"
+#include "gui/main_frame.h"
 #include "gui/selftest_dlg.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/vfs.h"
@@ -102,6 +105,33 @@ TEST_F(SelfTestDlg, TheProgressBarStopsAtItsRange) {
   EXPECT_EQ(dlg->ProgressCount(), 10);
   dlg->HideProgressBar();
   EXPECT_FALSE(dlg->ItemShown(CSelfTestDlg::kProgressId));
+}
+
+// Help shows the dialog's topic while the dialog owns the runs, and the topic of the service page
+// that owns them while one does.
+class cHelpRecorder final : public cFrameNeighbours {
+ public:
+  explicit cHelpRecorder(std::vector<DWORD>* topics) : topics_(topics) {}
+  void WinHelp(DWORD data, UINT) override { topics_->push_back(data); }
+
+ private:
+  std::vector<DWORD>* topics_;
+};
+
+TEST_F(SelfTestDlg, HelpShowsTheTopicOfWhatOwnsTheRuns) {
+  std::vector<DWORD> topics;
+  InstallFrameNeighbours(std::make_unique<cHelpRecorder>(&topics));
+  CSelfTestDlg* dlg = Open<CSelfTestDlg>(kSelfTestDialogId);
+  ASSERT_NE(dlg, nullptr);
+  for (const auto [owner, topic] : {std::pair{kOwnerUserDialog, 212}, std::pair{kOwnerServicePage, 132},
+                                    std::pair{kOwnerLogPage, 133}}) {
+    topics.clear();
+    mgr->SetOwnerMode(owner);
+    ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), kHelpButtonId), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(topics, std::vector<DWORD>{kDialogHelpBase + topic}) << owner;
+  }
+  InstallFrameNeighbours(nullptr);
 }
 
 }  // namespace selftest_dlg_test
