@@ -12,6 +12,7 @@
 #include "gui/cancel_dialogs.h"
 #include "gui/colours_dlg.h"
 #include "gui/debug_dlg.h"
+#include "gui/dev_test_dlg.h"
 #include "gui/define_thresh_dlg.h"
 #include "gui/dig_setup_dlg.h"
 #include "gui/navigation_dlgs.h"
@@ -83,6 +84,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSelfTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSTInstructDlg>());
   mgr.RegisterDialog(std::make_unique<CFrontPanelTestDlg>());

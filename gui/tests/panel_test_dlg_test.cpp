@@ -231,8 +231,8 @@ TEST_F(PanelTestDlg, TheKnobAndKeyDialogIsGolden) {
   dlg->MarkItemVerified(0);
   dlg->CountVerified(true);
   const auto [size, crc] = DialogPicture(*dlg, "knob_key_test");
-  constexpr size_t kGoldenSize = 0;
-  constexpr uLong kGoldenCrc = 0;
+  constexpr size_t kGoldenSize = 4430;
+  constexpr uLong kGoldenCrc = 3028510079u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }
@@ -242,8 +242,8 @@ TEST_F(PanelTestDlg, TheLedDialogIsGolden) {
   ASSERT_NE(dlg, nullptr);
   dlg->LightLed(23);
   const auto [size, crc] = DialogPicture(*dlg, "led_test");
-  constexpr size_t kGoldenSize = 0;
-  constexpr uLong kGoldenCrc = 0;
+  constexpr size_t kGoldenSize = 3358;
+  constexpr uLong kGoldenCrc = 540742013u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "calibration/selftest/tests/selftest_fixtures.h"
+#include "gui/dev_test_dlg.h"
 #include "gui/main_frame.h"
 #include "gui/selftest_dlg.h"
+#include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/vfs.h"
 #include "settings/tests/control_test_kit.h"
@@ -123,7 +125,7 @@ TEST_F(SelfTestDlg, HelpShowsTheTopicOfWhatOwnsTheRuns) {
   InstallFrameNeighbours(std::make_unique<cHelpRecorder>(&topics));
   CSelfTestDlg* dlg = Open<CSelfTestDlg>(kSelfTestDialogId);
   ASSERT_NE(dlg, nullptr);
-  for (const auto [owner, topic] : {std::pair{kOwnerUserDialog, 212}, std::pair{kOwnerServicePage, 132},
+  for (const auto& [owner, topic] : {std::pair{kOwnerUserDialog, 212}, std::pair{kOwnerServicePage, 132},
                                     std::pair{kOwnerLogPage, 133}}) {
     topics.clear();
     mgr->SetOwnerMode(owner);
@@ -132,6 +134,41 @@ TEST_F(SelfTestDlg, HelpShowsTheTopicOfWhatOwnsTheRuns) {
     EXPECT_EQ(topics, std::vector<DWORD>{kDialogHelpBase + topic}) << owner;
   }
   InstallFrameNeighbours(nullptr);
+}
+
+// The developer's test dialog: its Run button asks first; OK walks the progress bar through its
+// range a line at a time, Cancel leaves everything as it was.
+TEST_F(SelfTestDlg, TheTestDialogRunsItsStepsOnlyWhenTheQuestionIsAnsweredOk) {
+  g_pDlgMgr->RegisterDialog(std::make_unique<CTestDlg>());
+  CTestDlg* dlg = Open<CTestDlg>(kDevTestDialogId);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->PictureBitmap(), CTestDlg::kPictureBitmap);
+  ui::testkit::BoxScript boxes;
+  for (const auto& [answer, steps] : {std::pair{IDCANCEL, 0}, std::pair{IDOK, 10}}) {
+    boxes.Answer(answer);
+    ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), CTestDlg::kRunButtonId), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(dlg->ProgressCount(), steps * 10) << answer;
+    std::string lines;
+    for (int32_t i = 0; i < steps; ++i) lines += "A line.\r\n";
+    EXPECT_EQ(dlg->Text(), lines) << answer;
+  }
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "Please spin around in your chair\n3 times and say 'Corvane Scopes Rule!'");
+}
+
+// The dialog over a customer's log of one run.
+TEST_F(SelfTestDlg, TheDialogIsGolden) {
+  root.WriteFile("drives/c/scope/selftest/SelfTestLog.txt",
+                 "** Test Run **   Whole\r\n  Testing: First\r\nTest: &B&UFirst&E&B -- PASSED&E\r\n\r\n");
+  CSelfTestDlg* dlg = Open<CSelfTestDlg>(kSelfTestDialogId);
+  ASSERT_NE(dlg, nullptr);
+  const auto [size, crc] = DialogPicture(*dlg, "selftest");
+  constexpr size_t kGoldenSize = 3862;
+  constexpr uLong kGoldenCrc = 3998677276u;
+  EXPECT_EQ(size, kGoldenSize);
+  EXPECT_EQ(crc, kGoldenCrc);
 }
 
 }  // namespace selftest_dlg_test
