@@ -58,6 +58,7 @@
 #include "gui/selftest_dlg.h"
 #include "gui/knob_key_test_dlg.h"
 #include "gui/led_test_dlg.h"
+#include "gui/screen_test_dlg.h"
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_macro_dlg.h"
@@ -89,6 +90,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSTInstructDlg>());
   mgr.RegisterDialog(std::make_unique<CFrontPanelTestDlg>());
   mgr.RegisterDialog(std::make_unique<CFrontPanelLEDTestDlg>());
+  mgr.RegisterDialog(std::make_unique<CScreenTestDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadExeDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadSetupDlg>());

@@ -198,11 +198,14 @@ void CFrontPanelTestDlg::ClearStatus() {
   if (IsOpen()) status_.Clear();
 }
 
-void CFrontPanelTestDlg::LogResult(bool incomplete) {
-  cSelfTestLog* log = CurrentSelfTestLog();
+void CFrontPanelTestDlg::EndTest(bool incomplete) {
   const cSelfTestMgr* mgr = CurrentSelfTestMgr();
+  // Read before the end resets the family's panel test.
+  const bool invalidCode = mgr && mgr->PanelTestSawInvalidCode();
+  CloseWithOk();
+  cSelfTestLog* log = CurrentSelfTestLog();
   if (!log) return;
-  if (mgr && mgr->PanelTestSawInvalidCode()) log->DisplayLine(kkt::kInvalidCodeLine);
+  if (invalidCode) log->DisplayLine(kkt::kInvalidCodeLine);
   if (incomplete)
     log->DisplayLine(kkt::kIncompleteLine);
   else
@@ -215,20 +218,17 @@ void CFrontPanelTestDlg::OnStdButton(CScopeButton* button, int32_t id) {
     return;
   }
   if (CountVerified(false)) {
-    LogResult(false);
-    CloseWithOk();
+    EndTest(false);
     return;
   }
   // A remote command running on this thread cannot answer a question: the test just ends.
   if (IsRemoteCommandExecuting()) {
-    LogResult(false);
-    CloseWithOk();
+    EndTest(false);
     return;
   }
   if (ui::MessageBox(Hwnd(), kkt::kIncompleteText, kkt::kIncompleteTitle, MB_OKCANCEL) != IDOK)
     return;
-  LogResult(true);
-  CloseWithOk();
+  EndTest(true);
 }
 
 std::string CFrontPanelTestDlg::StatusText() const {

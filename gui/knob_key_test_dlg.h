@@ -46,7 +46,8 @@ class CFrontPanelTestDlg : public CPanelTestDlg {
 
  private:
   void ShowProgress(int32_t total, int32_t verified);
-  void LogResult(bool incomplete);
+  // Closes the dialog, then logs how the test ended.
+  void EndTest(bool incomplete);
 
   CScopeTextWindow status_{CScopeTextWindow::kScrollNone, CScopeTextWindow::kOptionLog};
   std::array<int32_t, kItems> verified_{};

@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "acquisition/acq_if.h"
-#include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "drivers/control_bits.h"
 #include "platform/ui/controls.h"
@@ -60,7 +59,6 @@ const sLedBitmaps& BitmapsOf(int32_t kind) {
   return kLedBitmaps[1];
 }
 
-constexpr int32_t kFinished = 4;
 const char* const kNoHandlerText = "Error: CFrontPanelLEDTestDlg::HandleLED called with no valid handler";
 // The board control bits of the LEDs, in the order they are cleared.
 constexpr int32_t kLedBits[] = {39, 26, 25, 24, 23, 19, 15, 11, 7,  20, 16, 12, 8,  21, 17,
@@ -105,6 +103,9 @@ BOOL CFrontPanelLEDTestDlg::OnInitDialog() {
   BeginTest();
   cSelfTestMgr* mgr = CurrentSelfTestMgr();
   RegisterLeds(mgr ? mgr->ShowLedTestPanel() : std::vector<sKeyTestEntry>{});
+  // The test starts from a dark panel (the run that installed the key handler gave the user's
+  // settings, and their LEDs, back).
+  ClearAllPanelLeds();
   return TRUE;
 }
 
@@ -135,9 +136,5 @@ void CFrontPanelLEDTestDlg::OnStdButton(CScopeButton* button, int32_t id) {
     CScopeDlg::OnStdButton(button, id);
     return;
   }
-  if (cSelfTestLog* log = CurrentSelfTestLog()) {
-    const cSelfTestMgr* mgr = CurrentSelfTestMgr();
-    log->WriteResult(mgr ? mgr->CurrentName() : "", ltd::kFinished);
-  }
-  CloseWithOk();
+  FinishTest();
 }

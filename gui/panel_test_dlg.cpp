@@ -1,6 +1,7 @@
 #include "gui/panel_test_dlg.h"
 
 #include "acquisition/acq_if.h"
+#include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "gui/scope_view.h"
 #include "platform/ui/controls.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/window.h"
 
 namespace panel_test_dlg {
+constexpr int32_t kFinished = 4;
 constexpr int16_t kLabelH = 8, kLabelW = 34, kLabelGap = 1;
 }  // namespace panel_test_dlg
 
@@ -57,6 +59,15 @@ int32_t CPanelTestDlg::End(int32_t code) {
   if (g_pScopeView) g_pScopeView->FrontPanelDisable();
   if (cSelfTestMgr* mgr = CurrentSelfTestMgr()) mgr->SetRunningFlag(false);
   return CScopeDlg::End(code);
+}
+
+// The line follows the close: the owner's window takes the run's lines once it is on top again.
+void CPanelTestDlg::FinishTest() {
+  CloseWithOk();
+  if (cSelfTestLog* log = CurrentSelfTestLog()) {
+    const cSelfTestMgr* mgr = CurrentSelfTestMgr();
+    log->WriteResult(mgr ? mgr->CurrentName() : "", panel_test_dlg::kFinished);
+  }
 }
 
 CScopePicture* CPanelTestDlg::PictureOf(int32_t controlId) {

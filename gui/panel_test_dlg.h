@@ -43,6 +43,8 @@ class CPanelTestDlg : public CScopeDlg {
   // The family's entries in place of the last ones, each picture at its rest bitmap; the
   // pictures not registered hide with their labels. The number of entries taken.
   int32_t Register(const std::vector<sKeyTestEntry>& entries, int32_t (*restBitmap)(int32_t kind));
+  // Close of a test that only shows: the FINISHED line of the current node, then the end.
+  void FinishTest();
   // The slot of a test code; null for a code outside the table. A slot without a picture shows
   // `error` in a box (the test goes on).
   const sSlot* SlotOf(int32_t code, const char* error);

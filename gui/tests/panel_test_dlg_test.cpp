@@ -12,6 +12,7 @@
 #include "calibration/selftest/tests/selftest_fixtures.h"
 #include "gui/knob_key_test_dlg.h"
 #include "gui/led_test_dlg.h"
+#include "gui/screen_test_dlg.h"
 #include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "settings/tests/control_test_kit.h"
@@ -47,6 +48,7 @@ class PanelTestDlg : public DialogTest {
     SetCurrentSelfTestLog(log.get());
     g_pDlgMgr->RegisterDialog(std::make_unique<CFrontPanelTestDlg>());
     g_pDlgMgr->RegisterDialog(std::make_unique<CFrontPanelLEDTestDlg>());
+    g_pDlgMgr->RegisterDialog(std::make_unique<CScreenTestDlg>());
     sttest::Scripts().assign(8, {});
   }
   void TearDown() override {
@@ -221,6 +223,30 @@ TEST_F(PanelTestDlg, TheLedTestLightsItsPicturesAndCloseWritesFinished) {
 
 namespace dialog_test {
 namespace panel_test_dlg_test {
+
+// The screen test paints its area in the chosen colour; Close writes FINISHED.
+TEST_F(PanelTestDlg, TheScreenTestPaintsTheChosenColour) {
+  auto* dlg = Open<CScreenTestDlg>(kScreenTestDialogId, mgr->ResetKeyTestSelection());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(mgr->IsRunning());
+  EXPECT_EQ(dlg->AreaColor(), 0);  // black first
+  struct Case {
+    int32_t button, color;
+  } cases[] = {{CScreenTestDlg::kColorId + 101, 13},  // red
+               {CScreenTestDlg::kColorId + 102, 16},  // blue
+               {CScreenTestDlg::kColorId + 100, 19},  // white
+               {CScreenTestDlg::kColorId + 103, 14},  // yellow
+               {CScreenTestDlg::kColorId, 0}};
+  for (const Case& c : cases) {
+    ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), c.button), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(dlg->AreaColor(), c.color) << c.button;
+  }
+  Close(dlg);
+  EXPECT_FALSE(dlg->IsOpen());
+  EXPECT_FALSE(mgr->IsRunning());
+  EXPECT_TRUE(Logged("FINISHED"));
+}
 
 // The dialogs' pictures, a key pressed, a knob turned both ways and an LED lit.
 TEST_F(PanelTestDlg, TheKnobAndKeyDialogIsGolden) {
