@@ -13,9 +13,12 @@
 #include "gui/knob_key_test_dlg.h"
 #include "gui/led_test_dlg.h"
 #include "gui/screen_test_dlg.h"
+#include "drivers/control_bits.h"
+#include "drivers/scope_device.h"
 #include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "settings/tests/control_test_kit.h"
+#include "testing/scope_device_fake.h"
 
 namespace dialog_test {
 namespace panel_test_dlg_test {
@@ -223,6 +226,35 @@ TEST_F(PanelTestDlg, TheLedTestLightsItsPicturesAndCloseWritesFinished) {
 
 namespace dialog_test {
 namespace panel_test_dlg_test {
+
+// The panel goes dark bit by bit, 39 first and 30 last, each of the 43 once; a lit LED sets its
+// board bit. Without the scope's device nothing is sent and the answer is 0.
+TEST_F(PanelTestDlg, TheLedsGoOutBitByBitAndLightThroughTheirBoardBits) {
+  EXPECT_EQ(ScopeSetControlBit(7), 0);
+  EXPECT_EQ(ScopeClearControlBit(7), 0);
+  CFrontPanelLEDTestDlg* dlg = OpenLeds();
+  ASSERT_NE(dlg, nullptr);
+  fake::RegisteredScope scope;
+  g_hScopeDevice = plat::device::Open(kScopeDeviceName);
+  ASSERT_TRUE(g_hScopeDevice);
+  ClearAllPanelLeds();
+  std::vector<uint32_t> cleared;
+  for (const auto& [code, bit] : scope.device->controlBits) {
+    EXPECT_EQ(code, static_cast<DWORD>(IOCTL_ACQ_CLEAR_LED));
+    cleared.push_back(bit);
+  }
+  ASSERT_EQ(cleared.size(), 43u);
+  EXPECT_EQ(cleared.front(), 39u);
+  EXPECT_EQ(cleared.back(), 30u);
+  std::sort(cleared.begin(), cleared.end());
+  for (uint32_t bit = 0; bit < 43; ++bit) EXPECT_EQ(cleared[bit], bit);
+  scope.device->controlBits.clear();
+  dlg->LightLed(23);
+  EXPECT_EQ(scope.device->controlBits,
+            (std::vector<std::pair<DWORD, uint32_t>>{{IOCTL_ACQ_SET_LED, 23}}));
+  plat::device::Close(g_hScopeDevice);
+  g_hScopeDevice.reset();
+}
 
 // The screen test paints its area in the chosen colour; Close writes FINISHED.
 TEST_F(PanelTestDlg, TheScreenTestPaintsTheChosenColour) {
