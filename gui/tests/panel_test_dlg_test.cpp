@@ -16,8 +16,7 @@
 #include "drivers/control_bits.h"
 #include "drivers/scope_device.h"
 #include "gui/tests/dialog_picture.h"
-#include "gui/tests/dialog_test_kit.h"
-#include "settings/tests/control_test_kit.h"
+#include "gui/tests/selftest_dialog_test.h"
 #include "testing/scope_device_fake.h"
 
 namespace dialog_test {
@@ -39,36 +38,19 @@ class cPanelMgr : public sttest::cTestMgr {
   int32_t CalSignalModeOf(int32_t led) const override { return led == 0 ? 2 : -1; }
 };
 
-class PanelTestDlg : public DialogTest {
+class PanelTestDlg : public SelfTestDialogTest<cPanelMgr> {
  protected:
   void SetUp() override {
-    settings_test::StartDatabase();
-    DialogTest::SetUp();
-    InstallSelfTestNeighbours(std::make_unique<sttest::cRecordingNeighbours>(&rec));
-    mgr = std::make_unique<cPanelMgr>();
-    SetCurrentSelfTestMgr(mgr.get());
-    log = std::make_unique<cSelfTestLog>();
-    SetCurrentSelfTestLog(log.get());
+    StartSelfTest(std::make_unique<sttest::cRecordingNeighbours>(&rec));
     g_pDlgMgr->RegisterDialog(std::make_unique<CFrontPanelTestDlg>());
     g_pDlgMgr->RegisterDialog(std::make_unique<CFrontPanelLEDTestDlg>());
     g_pDlgMgr->RegisterDialog(std::make_unique<CScreenTestDlg>());
     sttest::Scripts().assign(8, {});
   }
-  void TearDown() override {
-    DialogTest::TearDown();
-    SetCurrentSelfTestLog(nullptr);
-    SetCurrentSelfTestMgr(nullptr);
-    log.reset();
-    mgr.reset();
-    InstallSelfTestNeighbours(nullptr);
-  }
   template <typename Dlg>
   Dlg* Open(int32_t id, sSelfTestPath& path) {
     mgr->SetSelection(&path);
-    g_pDlgMgr->OpenDialog(id, 0, cDlgMgr::kModeless, -1, 0);
-    Pump();
-    auto* dlg = dynamic_cast<Dlg*>(g_pDlgMgr->GetDialog(id));
-    return dlg && dlg->IsOpen() ? dlg : nullptr;
+    return SelfTestDialogTest::Open<Dlg>(id);
   }
   CFrontPanelTestDlg* OpenKeys() {
     return Open<CFrontPanelTestDlg>(kKnobKeyTestDialogId, mgr->ResetKeyTestSelection());
@@ -86,10 +68,7 @@ class PanelTestDlg : public DialogTest {
     ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), IDOK), BM_CLICK, 0, 0);
     Pump();
   }
-  vantor::testing::TempRoot root;
   sttest::sRecorder rec;
-  std::unique_ptr<cPanelMgr> mgr;
-  std::unique_ptr<cSelfTestLog> log;
 };
 
 // Opening runs the interactive node's routine (its key handler), then the test runs while the

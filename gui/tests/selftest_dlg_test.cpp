@@ -13,9 +13,7 @@
 #include "gui/main_frame.h"
 #include "gui/selftest_dlg.h"
 #include "gui/tests/dialog_picture.h"
-#include "gui/tests/dialog_test_kit.h"
-#include "platform/os/vfs.h"
-#include "settings/tests/control_test_kit.h"
+#include "gui/tests/selftest_dialog_test.h"
 
 namespace dialog_test {
 namespace selftest_dlg_test {
@@ -39,36 +37,9 @@ class cDialogNeighbours : public cSelfTestNeighbours {
   }
 };
 
-class SelfTestDlg : public DialogTest {
+class SelfTestDlg : public SelfTestDialogTest<sttest::cTestMgr> {
  protected:
-  void SetUp() override {
-    settings_test::StartDatabase();
-    DialogTest::SetUp();
-    InstallSelfTestNeighbours(std::make_unique<cDialogNeighbours>());
-    mgr = std::make_unique<sttest::cTestMgr>();
-    SetCurrentSelfTestMgr(mgr.get());
-    plat::vfs::CreateDirectories(cSelfTestLog::kFolder);
-    log = std::make_unique<cSelfTestLog>();
-    SetCurrentSelfTestLog(log.get());
-  }
-  void TearDown() override {
-    DialogTest::TearDown();
-    SetCurrentSelfTestLog(nullptr);
-    SetCurrentSelfTestMgr(nullptr);
-    log.reset();
-    mgr.reset();
-    InstallSelfTestNeighbours(nullptr);
-  }
-  template <typename Dlg>
-  Dlg* Open(int32_t id) {
-    g_pDlgMgr->OpenDialog(id, 0, cDlgMgr::kModeless, -1, 0);
-    Pump();
-    auto* dlg = dynamic_cast<Dlg*>(g_pDlgMgr->GetDialog(id));
-    return dlg && dlg->IsOpen() ? dlg : nullptr;
-  }
-  vantor::testing::TempRoot root;
-  std::unique_ptr<sttest::cTestMgr> mgr;
-  std::unique_ptr<cSelfTestLog> log;
+  void SetUp() override { StartSelfTest(std::make_unique<cDialogNeighbours>()); }
 };
 
 // The customer's log shows all its lines but the last (the run's closing blank line), marks out;
