@@ -96,8 +96,14 @@ const char* const kIncompleteTitle = "Close";
 const char* const kInvalidCodeLine = "Knob and Key test encountered an invalid knob or key code.";
 const char* const kIncompleteLine = "Knob and Key test was incomplete on exit.";
 
+// A kind that is no key's shows as the most common key.
+const sKeyBitmaps& KeyBitmapsOf(int32_t kind) {
+  const bool known = kind >= 0 && kind < static_cast<int32_t>(std::size(kKeyBitmaps));
+  return kKeyBitmaps[known ? kind : kPictureKey];
+}
+
 int32_t RestBitmap(int32_t kind) {
-  return kind == kPictureKnob ? kFirstFrameBitmap : kKeyBitmaps[kind].off;
+  return kind == kPictureKnob ? kFirstFrameBitmap : KeyBitmapsOf(kind).off;
 }
 
 void AddOwnItems(ui::DialogTemplate& t) {
@@ -156,8 +162,8 @@ void CFrontPanelTestDlg::HandleKey(int32_t code, int32_t argument) {
   const sSlot* s = SlotOf(code, kkt::kNoHandlerText);
   if (!s) return;
   const int32_t bitmap = s->kind == kPictureKnob ? KnobBitmap(argument)
-                         : argument              ? kkt::kKeyBitmaps[s->kind].on
-                                                 : kkt::kKeyBitmaps[s->kind].off;
+                         : argument              ? kkt::KeyBitmapsOf(s->kind).on
+                                                 : kkt::KeyBitmapsOf(s->kind).off;
   s->picture->SetBitmap(bitmap, true);
 }
 
