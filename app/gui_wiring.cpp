@@ -7,7 +7,9 @@
 
 #include "analysis/serial/serial_search.h"
 #include "app/app.h"
+#include "app/selftest_wiring.h"
 #include "app/startup.h"
+#include "calibration/selftest/selftest_mgr.h"
 #include "core/instrument_info.h"
 #include "core/run_state.h"
 #include "display/display_mirror.h"
@@ -49,6 +51,13 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
 
 class cAppViewNeighbours final : public cViewNeighbours {
  public:
+  // A running self test takes the panel's words: an interactive test's handler reads them, and
+  // no key changes the settings under a test.
+  bool SelfTestRunning() override { return IsSelfTestRunActive(); }
+  bool OfferFrontPanelWord(uint32_t word) override {
+    cSelfTestMgr* mgr = CurrentSelfTestMgr();
+    return mgr && mgr->OnKeyCode(static_cast<int32_t>(word)) != 0;
+  }
   // The menus' mask test: running, and the failures of the run.
   bool MaskTestRunning() override { return MaskEngineState().running; }
   int32_t MaskFailureCount() override { return static_cast<int32_t>(ReadMaskRunCounts().failed); }

@@ -24,12 +24,15 @@
 #include "families/velmar/velmar_selftest_hooks.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
+#include "gui/knob_key_test_dlg.h"
+#include "gui/led_test_dlg.h"
 #include "gui/report_printing.h"
 #include "gui/selftest_dlg.h"
 #include "gui/service_sheet_access.h"
 #include "gui/service_test_page.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/os/vfs.h"
+#include "platform/ui/message_box.h"
 #include "probes/probe_blocks.h"
 #include "probes/probe_chip.h"
 #include "probes/probe.h"
@@ -317,7 +320,47 @@ class cVelmarHooks final : public Velmar::cVelmarSelfTestHooks {
 
 }  // namespace selftest_wiring
 
+// The families' front-panel test handlers reach the open knob and key and LED dialogs.
+class cOpenPanelTestDialogs final : public cPanelTestDialogs {
+ public:
+  void MarkKey(int32_t item) override {
+    if (CFrontPanelTestDlg* d = KnobKey()) d->MarkItemVerified(item);
+  }
+  void HandleKey(int32_t item, int32_t state) override {
+    if (CFrontPanelTestDlg* d = KnobKey()) d->HandleKey(item, state);
+  }
+  void AllKeysSeen(int32_t show) override {
+    if (CFrontPanelTestDlg* d = KnobKey()) d->CountVerified(show == 1);
+  }
+  void AllLedsOff() override {
+    if (Leds()) ClearAllPanelLeds();
+  }
+  void HandleLed(int32_t button, int32_t on) override {
+    if (CFrontPanelLEDTestDlg* d = Leds()) d->HandleLed(button, on);
+  }
+  void LightLed(int32_t led) override {
+    if (CFrontPanelLEDTestDlg* d = Leds()) d->LightLed(led);
+  }
+  int32_t ShowMessageBox(int32_t owner, const std::string& text, const std::string& title) override {
+    CDlgInterface* d = g_pDlgMgr ? g_pDlgMgr->GetOpenDialog(owner) : nullptr;
+    return ui::MessageBox(d ? d->Hwnd() : HWND(), text.c_str(), title.c_str(), MB_OKCANCEL) == IDOK
+               ? 1
+               : 2;
+  }
+
+ private:
+  // Open from the start of its initialisation (the test's routine runs there).
+  template <typename Dlg>
+  static Dlg* Open(int32_t id) {
+    auto* d = g_pDlgMgr ? dynamic_cast<Dlg*>(g_pDlgMgr->GetDialog(id)) : nullptr;
+    return d && d->IsOpen() ? d : nullptr;
+  }
+  static CFrontPanelTestDlg* KnobKey() { return Open<CFrontPanelTestDlg>(kKnobKeyTestDialogId); }
+  static CFrontPanelLEDTestDlg* Leds() { return Open<CFrontPanelLEDTestDlg>(kLedTestDialogId); }
+};
+
 void InstallSelfTestContracts() {
+  InstallPanelTestDialogs(std::make_unique<cOpenPanelTestDialogs>());
   using namespace selftest_wiring;
   InstallSelfTestNeighbours(std::make_unique<cAppSelfTestNeighbours>());
   InstallSelfTestGroupNeighbours(std::make_unique<cAppSelfTestGroup>());

@@ -12,6 +12,7 @@
 #include "gui/cancel_dialogs.h"
 #include "gui/colours_dlg.h"
 #include "gui/debug_dlg.h"
+#include "gui/dev_test_dlg.h"
 #include "gui/define_thresh_dlg.h"
 #include "gui/dig_setup_dlg.h"
 #include "gui/navigation_dlgs.h"
@@ -55,6 +56,9 @@
 #include "gui/serial_decode_setup_dlg.h"
 #include "gui/serial_search_dlg.h"
 #include "gui/selftest_dlg.h"
+#include "gui/knob_key_test_dlg.h"
+#include "gui/led_test_dlg.h"
+#include "gui/screen_test_dlg.h"
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_macro_dlg.h"
@@ -81,8 +85,12 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSelfTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSTInstructDlg>());
+  mgr.RegisterDialog(std::make_unique<CFrontPanelTestDlg>());
+  mgr.RegisterDialog(std::make_unique<CFrontPanelLEDTestDlg>());
+  mgr.RegisterDialog(std::make_unique<CScreenTestDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadExeDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadSetupDlg>());

@@ -51,7 +51,7 @@ constexpr int32_t kNavigateMaskFailures = 0;
 constexpr int32_t kNavigateSerialSearch = 1;
 // The companions close with code 2.
 constexpr int32_t kCloseCode = 2;
-// Where the tab help sits on the bar.
+// Where the tab help sits: on the screen, at the right end of the row below the tabs.
 constexpr int32_t kTabHelpX = 623;
 constexpr int32_t kTabHelpY = 418;
 
@@ -327,9 +327,7 @@ void CGratBottomDlg::UpdateCompanionDialogs() {
   if (tabsShown && kind_ != kNoTab) {
     OpenCompanion(kTabHelpDialog, false);
     if (CDlgInterface* help = g_pDlgMgr->GetOpenDialog(kTabHelpDialog); help && help->Hwnd()) {
-      POINT at{kTabHelpX, kTabHelpY};
-      if (Hwnd()) ui::ClientToScreen(Hwnd(), &at);
-      ui::SetWindowPos(help->Hwnd(), HWND(), at.x, at.y, 0, 0,
+      ui::SetWindowPos(help->Hwnd(), HWND(), kTabHelpX, kTabHelpY, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   } else {

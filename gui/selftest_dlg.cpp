@@ -9,6 +9,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
+#include "gui/user_test_dlg.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
@@ -119,9 +120,21 @@ int32_t CSelfTestDlg::OnAfterOpenDialog(CScopeButton* button, int32_t result) {
   if (button != &start_) return 0;
   if (result != selftest_dlg::kEndOk) return 1;
   RearmStart();
-  if (cSelfTestMgr* mgr = CurrentSelfTestMgr(); mgr && !mgr->IsRunning()) mgr->RunAll();
+  // An interactive test runs in its own dialog, which started it.
+  if (cSelfTestMgr* mgr = CurrentSelfTestMgr(); mgr && !mgr->IsRunning() && !mgr->IsInteractive())
+    mgr->RunAll();
   RearmStart();
   return 1;
+}
+
+void CSelfTestDlg::OnStdButton(CScopeButton* button, int32_t id) {
+  const cSelfTestMgr* mgr = CurrentSelfTestMgr();
+  const int32_t owner = mgr ? mgr->GetOwnerMode() : kOwnerUserDialog;
+  if (id != kHelpButtonId || owner == kOwnerUserDialog) {
+    CScopeDlg::OnStdButton(button, id);
+    return;
+  }
+  ShowDialogHelp(owner == kOwnerServicePage ? kServiceTestPageId : kTestLogPageId);
 }
 
 void CSelfTestDlg::UpdateSelection() {

@@ -31,6 +31,8 @@ class CSelfTestDlg : public CScopeDlg {
   BOOL OnInitDialog() override;
   void OnControlChanged(CScopeCtrl* changed) override;
   int32_t OnAfterOpenDialog(CScopeButton* button, int32_t result) override;
+  // Help: the dialog's topic, or while a service page owns the runs that page's topic.
+  void OnStdButton(CScopeButton* button, int32_t id) override;
   // Front-panel keys are off while the dialog is open.
   int32_t End(int32_t code) override;
 

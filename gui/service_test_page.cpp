@@ -157,8 +157,10 @@ void CServiceTestDlg::OnStdButton(CScopeButton* button, int32_t id) {
 
 int32_t CServiceTestDlg::OnAfterOpenDialog(CScopeButton* button, int32_t result) {
   if (button != &start_) return 0;
+  // An interactive test runs in its own dialog, which started it.
   if (result == service_test_page::kOk)
-    if (cSelfTestMgr* mgr = CurrentSelfTestMgr(); mgr && !mgr->IsRunning()) mgr->RunAll();
+    if (cSelfTestMgr* mgr = CurrentSelfTestMgr(); mgr && !mgr->IsRunning() && !mgr->IsInteractive())
+      mgr->RunAll();
   UpdateStartButton();
   return 1;
 }

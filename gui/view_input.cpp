@@ -149,8 +149,10 @@ void CScopeView::OnFrontPanelWord(uint32_t word, int64_t micros) {
     word &= kWordMask;
     if (word >= kActionCount) {
       std::fprintf(stderr, "Vantor: front-panel word %u lies outside 0-527: ignored\n", word);
-    } else if (n.SelfTestRunning() && n.OfferFrontPanelWord(word)) {
-      return;  // the test took it; the words behind it wait for the next call
+    } else if (n.SelfTestRunning() && word != kKeepMessageWord && n.OfferFrontPanelWord(word)) {
+      // The test took it (the view's own word that keeps a message is no key of the panel);
+      // the words behind it wait for the next call.
+      return;
     } else if (IsKnobWord(word)) {
       const uint32_t event = MapKnobWord(word);
       const int32_t knob = static_cast<int32_t>(event & kKnobCodeBits);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "drivers/scope_ioctl.h"
@@ -40,6 +41,14 @@ class ScopeDevice : public plat::device::Device {
       }
     }
     switch (code) {
+      case IOCTL_ACQ_SET_LED:
+      case IOCTL_ACQ_CLEAR_LED: {
+        uint32_t bit = 0;
+        if (in.size() < sizeof bit) return ERROR_INVALID_PARAMETER;
+        std::memcpy(&bit, in.data(), sizeof bit);
+        controlBits.push_back({code, bit});
+        return ERROR_SUCCESS;
+      }
       case IOCTL_SCOPE_GET_SLOT_ADDRESSES: {
         uint32_t slots[7] = {};
         hold.unlock();
@@ -144,6 +153,8 @@ class ScopeDevice : public plat::device::Device {
   std::deque<uint32_t> keyWords;
   std::map<DWORD, Fault> faults;
   std::vector<DWORD> log;
+  // The board control bits set and cleared, in order.
+  std::vector<std::pair<DWORD, uint32_t>> controlBits;
   uint32_t ticks = 0;
   uint32_t tickStep = 3;  // above 5 from the third read
   uint16_t boardFlags = 27;

@@ -6,6 +6,28 @@
 #include <memory>
 #include <string>
 
+// How a front-panel test dialog pictures a key, a knob or an LED.
+enum ePanelPicture : int32_t {
+  kPictureKey = 0,        // most keys
+  kPictureChannelKey,     // the channel keys
+  kPictureMeasKey,        // "Meas" and the two marker keys
+  kPictureSmallKeyRight,  // the small keys right of the marker keys
+  kPictureSmallKeyLeft,   // the small keys left of them
+  kPictureKnob,           // a knob: its position frame and the directions seen
+  kPictureKeyLed,         // the LED of a key
+  kPictureSmallLed,       // a small LED beside its label
+  kPictureChannelLed,     // a channel key's LED
+  kPictureSourceLed,      // a trigger source's LED
+};
+
+// A key, knob or LED that the family registers with the open dialog: its test code (the index
+// the family's handlers use), the dialog control that pictures it, and how.
+struct sKeyTestEntry {
+  int32_t code;
+  int32_t controlId;
+  int32_t picture;
+};
+
 class cPanelTestDialogs {
  public:
   virtual ~cPanelTestDialogs() = default;

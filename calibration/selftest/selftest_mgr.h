@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/selftest/panel_test_dialogs.h"
 #include "calibration/selftest/selftest_tree.h"
 
 // Owner of a run: the user self-test dialog, the service test page, the log page.
@@ -69,6 +70,19 @@ class cSelfTestMgr : public cSelfTestUtils {
   virtual sSelfTestPath& ResetKeyTestSelection() = 0;
   virtual sSelfTestPath& ResetLedTestSelection() = 0;
   virtual sSelfTestPath& ResetDefaultSelection() = 0;
+
+  // ---- the front-panel test dialogs (knob and key, LEDs): what the family gives them
+  // The keys and knobs this model has, registered by the knob and key dialog as it opens.
+  virtual std::vector<sKeyTestEntry> ShowKeyTestPanel() { return {}; }
+  // The LEDs this model has, registered by the LED dialog as it opens.
+  virtual std::vector<sKeyTestEntry> ShowLedTestPanel() { return {}; }
+  // LED n: the dialog code that pictures it, the board control bit that lights it, or the
+  // calibration-signal mode (0-2) that lights it instead of a bit (-1: a bit).
+  virtual int32_t KeyIndexOf(int32_t led) const { return led; }
+  virtual int32_t LedCodeOf(int32_t led) const { return led; }
+  virtual int32_t CalSignalModeOf(int32_t /*led*/) const { return -1; }
+  // The knob and key test met a code the panel cannot send.
+  virtual bool PanelTestSawInvalidCode() const { return false; }
 
   sSelfTestPath& GetKeyTestSelection() { return keyPath_; }
   sSelfTestPath& GetLedTestSelection() { return ledPath_; }

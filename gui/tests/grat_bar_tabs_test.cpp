@@ -316,7 +316,7 @@ TEST_F(GratBarTabs, TheRowsFollowTheMaskTheInterfaceAndTheMeasurementArea) {
   }
 }
 
-TEST_F(GratBarTabs, TheTabHelpComesWithATabBelowInTheGraphicalInterface) {
+TEST_F(GratBarTabs, TheTabHelpComesWithATabBelowInTheGraphicalInterfaceOnTheScreen) {
   g_pDlgMgr->RegisterDialog(std::make_unique<CCompanionDlg>(Bottom::kTabHelpDialog));
   struct Case {
     int32_t mask;
@@ -336,10 +336,12 @@ TEST_F(GratBarTabs, TheTabHelpComesWithATabBelowInTheGraphicalInterface) {
     CDlgInterface* help = g_pDlgMgr->GetOpenDialog(Bottom::kTabHelpDialog);
     EXPECT_EQ(help != nullptr, c.open) << c.mask << c.frontPanel << c.noMeasArea;
     if (!help) continue;
-    POINT corner{623, 418};
-    ui::ClientToScreen(bar_->Hwnd(), &corner);
-    EXPECT_EQ(help->GetDialogRect().left, corner.x);
-    EXPECT_EQ(help->GetDialogRect().top, corner.y);
+    // On the screen at the right end of the row below the tabs, wherever the bar sits (taken
+    // from the bar's corner it lay below the screen's last line).
+    const RECT r = help->GetDialogRect();
+    EXPECT_EQ(r.left, 623);
+    EXPECT_EQ(r.top, 418);
+    EXPECT_LE(r.bottom, ui::kScreenHeight);
   }
 }
 

@@ -5,12 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calibration/selftest/tests/selftest_fixtures.h"
+#include "gui/dev_test_dlg.h"
+#include "gui/main_frame.h"
 #include "gui/selftest_dlg.h"
-#include "gui/tests/dialog_test_kit.h"
-#include "platform/os/vfs.h"
-#include "settings/tests/control_test_kit.h"
+#include "gui/tests/dialog_picture.h"
+#include "gui/tests/selftest_dialog_test.h"
 
 namespace dialog_test {
 namespace selftest_dlg_test {
@@ -34,36 +37,9 @@ class cDialogNeighbours : public cSelfTestNeighbours {
   }
 };
 
-class SelfTestDlg : public DialogTest {
+class SelfTestDlg : public SelfTestDialogTest<sttest::cTestMgr> {
  protected:
-  void SetUp() override {
-    settings_test::StartDatabase();
-    DialogTest::SetUp();
-    InstallSelfTestNeighbours(std::make_unique<cDialogNeighbours>());
-    mgr = std::make_unique<sttest::cTestMgr>();
-    SetCurrentSelfTestMgr(mgr.get());
-    plat::vfs::CreateDirectories(cSelfTestLog::kFolder);
-    log = std::make_unique<cSelfTestLog>();
-    SetCurrentSelfTestLog(log.get());
-  }
-  void TearDown() override {
-    DialogTest::TearDown();
-    SetCurrentSelfTestLog(nullptr);
-    SetCurrentSelfTestMgr(nullptr);
-    log.reset();
-    mgr.reset();
-    InstallSelfTestNeighbours(nullptr);
-  }
-  template <typename Dlg>
-  Dlg* Open(int32_t id) {
-    g_pDlgMgr->OpenDialog(id, 0, cDlgMgr::kModeless, -1, 0);
-    Pump();
-    auto* dlg = dynamic_cast<Dlg*>(g_pDlgMgr->GetDialog(id));
-    return dlg && dlg->IsOpen() ? dlg : nullptr;
-  }
-  vantor::testing::TempRoot root;
-  std::unique_ptr<sttest::cTestMgr> mgr;
-  std::unique_ptr<cSelfTestLog> log;
+  void SetUp() override { StartSelfTest(std::make_unique<cDialogNeighbours>()); }
 };
 
 // The customer's log shows all its lines but the last (the run's closing blank line), marks out;
@@ -102,6 +78,68 @@ TEST_F(SelfTestDlg, TheProgressBarStopsAtItsRange) {
   EXPECT_EQ(dlg->ProgressCount(), 10);
   dlg->HideProgressBar();
   EXPECT_FALSE(dlg->ItemShown(CSelfTestDlg::kProgressId));
+}
+
+// Help shows the dialog's topic while the dialog owns the runs, and the topic of the service page
+// that owns them while one does.
+class cHelpRecorder final : public cFrameNeighbours {
+ public:
+  explicit cHelpRecorder(std::vector<DWORD>* topics) : topics_(topics) {}
+  void WinHelp(DWORD data, UINT) override { topics_->push_back(data); }
+
+ private:
+  std::vector<DWORD>* topics_;
+};
+
+TEST_F(SelfTestDlg, HelpShowsTheTopicOfWhatOwnsTheRuns) {
+  std::vector<DWORD> topics;
+  InstallFrameNeighbours(std::make_unique<cHelpRecorder>(&topics));
+  CSelfTestDlg* dlg = Open<CSelfTestDlg>(kSelfTestDialogId);
+  ASSERT_NE(dlg, nullptr);
+  for (const auto& [owner, topic] : {std::pair{kOwnerUserDialog, 212}, std::pair{kOwnerServicePage, 132},
+                                    std::pair{kOwnerLogPage, 133}}) {
+    topics.clear();
+    mgr->SetOwnerMode(owner);
+    ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), kHelpButtonId), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(topics, std::vector<DWORD>{kDialogHelpBase + topic}) << owner;
+  }
+  InstallFrameNeighbours(nullptr);
+}
+
+// The developer's test dialog: its Run button asks first; OK walks the progress bar through its
+// range a line at a time, Cancel leaves everything as it was.
+TEST_F(SelfTestDlg, TheTestDialogRunsItsStepsOnlyWhenTheQuestionIsAnsweredOk) {
+  g_pDlgMgr->RegisterDialog(std::make_unique<CTestDlg>());
+  CTestDlg* dlg = Open<CTestDlg>(kDevTestDialogId);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->PictureBitmap(), CTestDlg::kPictureBitmap);
+  ui::testkit::BoxScript boxes;
+  for (const auto& [answer, steps] : {std::pair{IDCANCEL, 0}, std::pair{IDOK, 10}}) {
+    boxes.Answer(answer);
+    ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), CTestDlg::kRunButtonId), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(dlg->ProgressCount(), steps * 10) << answer;
+    std::string lines;
+    for (int32_t i = 0; i < steps; ++i) lines += "A line.\r\n";
+    EXPECT_EQ(dlg->Text(), lines) << answer;
+  }
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text,
+            "Please spin around in your chair\n3 times and say 'Corvane Scopes Rule!'");
+}
+
+// The dialog over a customer's log of one run.
+TEST_F(SelfTestDlg, TheDialogIsGolden) {
+  root.WriteFile("drives/c/scope/selftest/SelfTestLog.txt",
+                 "** Test Run **   Whole\r\n  Testing: First\r\nTest: &B&UFirst&E&B -- PASSED&E\r\n\r\n");
+  CSelfTestDlg* dlg = Open<CSelfTestDlg>(kSelfTestDialogId);
+  ASSERT_NE(dlg, nullptr);
+  const auto [size, crc] = DialogPicture(*dlg, "selftest");
+  constexpr size_t kGoldenSize = 3862;
+  constexpr uLong kGoldenCrc = 3998677276u;
+  EXPECT_EQ(size, kGoldenSize);
+  EXPECT_EQ(crc, kGoldenCrc);
 }
 
 }  // namespace selftest_dlg_test

@@ -13,7 +13,7 @@
 #include "gui/selftest_dlg.h"
 #include "gui/service_test_page.h"
 #include "gui/test_log_page.h"
-#include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/selftest_dialog_test.h"
 #include "gui/user_test_dlg.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/controls.h"
@@ -81,31 +81,19 @@ class cGroupNeighbours : public cSelfTestGroupNeighbours {
   bool remote = false;
 };
 
-class ServicePages : public DialogTest {
+class ServicePages : public SelfTestDialogTest<sttest::cTestMgr> {
  protected:
   void SetUp() override {
-    settings_test::StartDatabase();
-    DialogTest::SetUp();
     for (sttest::sScript& s : sttest::Scripts()) s = {};
-    InstallSelfTestNeighbours(std::make_unique<cPageNeighbours>());
+    StartSelfTest(std::make_unique<cPageNeighbours>());
     auto group = std::make_unique<cGroupNeighbours>();
     groupNeighbours = group.get();
     InstallSelfTestGroupNeighbours(std::move(group));
-    mgr = std::make_unique<sttest::cTestMgr>();
-    SetCurrentSelfTestMgr(mgr.get());
-    plat::vfs::CreateDirectories(cSelfTestLog::kFolder);
-    log = std::make_unique<cSelfTestLog>();
-    SetCurrentSelfTestLog(log.get());
   }
   void TearDown() override {
-    DialogTest::TearDown();
+    SelfTestDialogTest::TearDown();
     g_CmdSwitches.serviceMode = 0;
-    SetCurrentSelfTestLog(nullptr);
-    SetCurrentSelfTestMgr(nullptr);
-    log.reset();
-    mgr.reset();
     InstallSelfTestGroupNeighbours(nullptr);
-    InstallSelfTestNeighbours(nullptr);
   }
   CUserTestDlg* OpenSheet() {
     g_pDlgMgr->OpenDialog(kServiceSheetDialogId, 0, cDlgMgr::kModeless, -1, 0);
@@ -151,9 +139,6 @@ class ServicePages : public DialogTest {
                     HwndToLParam(ui::GetDlgItem(dialog->Hwnd(), id)));
     Pump();
   }
-  vantor::testing::TempRoot root;
-  std::unique_ptr<sttest::cTestMgr> mgr;
-  std::unique_ptr<cSelfTestLog> log;
   cGroupNeighbours* groupNeighbours = nullptr;
 };
 

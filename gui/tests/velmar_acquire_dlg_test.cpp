@@ -3,6 +3,7 @@
 // bandwidth, and the layout that grows for the bandwidth note.
 #include <gtest/gtest.h>
 
+#include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/velmar_acquire_dlg.h"
 #include "settings/tests/control_test_kit.h"
@@ -167,6 +168,23 @@ TEST_F(VelmarAcquireOwnRecords, ItOpensOverTheInstrumentsOwnAcquisitionSettings)
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->IsOpen());
   EXPECT_EQ(dlg->DepthMode().GetControlRecord(), FindControl(kGroupAcquisition, kAcqDepthMode));
+}
+
+}  // namespace velmar_acquire_dlg_test
+}  // namespace dialog_test
+
+namespace dialog_test {
+namespace velmar_acquire_dlg_test {
+
+// The dialog as it opens over its default settings.
+TEST_F(VelmarAcquireDialog, TheDialogIsGolden) {
+  Dlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const auto [size, crc] = DialogPicture(*dlg, "velmar_acquire");
+  constexpr size_t kGoldenSize = 5112;
+  constexpr uLong kGoldenCrc = 3584691759u;
+  EXPECT_EQ(size, kGoldenSize);
+  EXPECT_EQ(crc, kGoldenCrc);
 }
 
 }  // namespace velmar_acquire_dlg_test

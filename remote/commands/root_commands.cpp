@@ -520,7 +520,7 @@ std::span<const sCommandHandler> RootHandlers() {
                     "CHAN4 3,CHANNEL4 3"}})},
       {kCodeSingle, Single, nullptr, kNone},
       {kCodeDebugDialog, OpenDialogByNumber, HeaderOnlyReply,  // nothing to say but the header
-       MakeParams({{kParamChoice, kDialogWords}}), kNone},
+       MakeParams({{kParamIntOrChoice, kDialogWords}}), kNone},
       {kCodeConverterTest, nullptr, QueryConverterTest, kNone, MakeParams({{kParamInt}})},
       {kCodeDebugControl, SetAnyControl, nullptr,
        MakeParams({{kParamInt}, {kParamInt}, {kParamNumber}})},

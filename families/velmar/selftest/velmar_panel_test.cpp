@@ -29,11 +29,45 @@ constexpr int32_t kTwoChannelAbsent[] = {61, 58, 56, 57, 96, 112, 160};
 constexpr int32_t kDigitalOnly[] = {39, 62, 512, 240};
 constexpr int32_t kLedControlCodes[cVelmarPanelTest::kLeds] = {
     0, 1, 2, 27, 30, 31, 32, 2, 29, 33, 34, 38, 1, 4, 28, 35, 36, 37, 0, 3, 26, 25, 24, 23};
-// The knob and key dialog's items in order; the last five only on four-channel models.
-constexpr int32_t kDialogItems[] = {0,  1,  2,  3,  4,  5,  6,  9,  10, 11, 12,
-                                    13, 14, 15, 26, 27, 30, 31, 33, 35, 36, 34,
-                                    8,  7,  22, 23, 20, 21, 16, 17, 28, 29, 32};
+// The knob and key dialog's items {test code, picture control, picture} in order; the last
+// five only on four-channel models.
+constexpr sKeyTestEntry kDialogItems[] = {
+    {0, 25313, kPictureKey},          {1, 25302, kPictureKey},
+    {2, 25303, kPictureKey},          {3, 25304, kPictureKey},
+    {4, 25305, kPictureKey},          {5, 25432, kPictureKey},
+    {6, 25306, kPictureMeasKey},      {9, 25433, kPictureKey},
+    {10, 25352, kPictureKey},         {11, 25351, kPictureKey},
+    {12, 25350, kPictureKey},         {13, 25349, kPictureKey},
+    {14, 25221, kPictureChannelKey},  {15, 25341, kPictureChannelKey},
+    {26, 25318, kPictureKnob},        {27, 25319, kPictureKnob},
+    {30, 25314, kPictureKnob},        {31, 25315, kPictureKnob},
+    {33, 25317, kPictureKnob},        {35, 25323, kPictureKnob},
+    {36, 25324, kPictureKnob},        {34, 25322, kPictureKnob},
+    {8, 25308, kPictureMeasKey},      {7, 25311, kPictureMeasKey},
+    {22, 25307, kPictureSmallKeyRight}, {23, 25309, kPictureSmallKeyLeft},
+    {20, 25312, kPictureSmallKeyRight}, {21, 25310, kPictureSmallKeyLeft},
+    {16, 25345, kPictureChannelKey},  {17, 25348, kPictureChannelKey},
+    {28, 25320, kPictureKnob},        {29, 25321, kPictureKnob},
+    {32, 25316, kPictureKnob}};
 constexpr int32_t kFourChannelDialogItems = 5;
+// The LED dialog's items {dialog code, picture control, picture} in order of the LEDs.
+struct sLedItem {
+  int32_t led;
+  sKeyTestEntry entry;
+};
+constexpr sLedItem kLedItems[] = {
+    {23, {23, 25336, kPictureChannelLed}}, {22, {22, 25337, kPictureChannelLed}},
+    {21, {21, 25338, kPictureChannelLed}}, {20, {20, 25339, kPictureChannelLed}},
+    {3, {3, 25335, kPictureKeyLed}},       {4, {4, 25430, kPictureKeyLed}},
+    {8, {8, 25431, kPictureKeyLed}},       {14, {14, 25429, kPictureKeyLed}},
+    {5, {5, 25520, kPictureSourceLed}},    {6, {6, 25369, kPictureSourceLed}},
+    {9, {9, 25368, kPictureSourceLed}},    {10, {10, 25521, kPictureSourceLed}},
+    {15, {15, 25367, kPictureSmallLed}},   {16, {16, 25370, kPictureSmallLed}},
+    {11, {11, 25371, kPictureSmallLed}},   {17, {17, 25522, kPictureSmallLed}},
+    {7, {7, 25524, kPictureSmallLed}},     {12, {12, 25372, kPictureSmallLed}},
+    {18, {18, 25523, kPictureSmallLed}},   {19, {13, 25526, kPictureSmallLed}},
+    {13, {19, 25374, kPictureSmallLed}},   {2, {2, 25375, kPictureSmallLed}},
+    {1, {1, 25376, kPictureSmallLed}},     {0, {0, 25527, kPictureSmallLed}}};
 // LEDs of channels 3 and 4, on four-channel models only.
 constexpr int32_t kFourChannelLeds[] = {21, 20, 5, 6};
 const char* const kInvalidCodeText =
@@ -266,25 +300,29 @@ void cVelmarPanelTest::UpdateLeds() {
   if (group_ >= velmar_panel_test::kCalSignalGroups && g_pAcqIF) g_pAcqIF->CalSignalOff();
 }
 
-int32_t cVelmarPanelTest::InitKnobKeyTestDlg() {
+std::vector<sKeyTestEntry> cVelmarPanelTest::InitKnobKeyTestDlg() {
   using namespace velmar_panel_test;
-  const int32_t all = static_cast<int32_t>(std::size(kDialogItems));
-  return g_InstrumentInfo.IsFourChannel() ? all : all - kFourChannelDialogItems;
+  const auto all = std::size(kDialogItems);
+  const auto count = g_InstrumentInfo.IsFourChannel() ? all : all - kFourChannelDialogItems;
+  return {std::begin(kDialogItems), std::begin(kDialogItems) + count};
 }
 
-int32_t cVelmarPanelTest::InitLedTestDlg() {
+std::vector<sKeyTestEntry> cVelmarPanelTest::InitLedTestDlg() {
   using namespace velmar_panel_test;
-  int32_t count = 0;
+  std::vector<sKeyTestEntry> entries;
+  for (bool& p : present_) p = false;
   const bool four = g_InstrumentInfo.IsFourChannel();
-  for (int32_t n = 0; n < kLeds; ++n) {
-    present_[n] = four || !Contains(std::begin(kFourChannelLeds), std::end(kFourChannelLeds), n);
-    count += present_[n];
+  for (const sLedItem& item : kLedItems) {
+    if (!four && Contains(std::begin(kFourChannelLeds), std::end(kFourChannelLeds), item.led))
+      continue;
+    present_[item.led] = true;
+    entries.push_back(item.entry);
   }
   mode_ = kLedByKey;
   currentLed_ = 0;
   group_ = 0;
   lit_ = false;
-  return count;
+  return entries;
 }
 
 std::vector<cVelmarPanelTest::sKeyRow> cVelmarPanelTest::LoadLedTestKeys() const {

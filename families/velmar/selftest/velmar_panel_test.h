@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "calibration/selftest/panel_test_dialogs.h"
+
 namespace Velmar {
 
 class cVelmarPanelTest {
@@ -33,9 +35,9 @@ class cVelmarPanelTest {
   void HandleLedTestCode(int32_t code);
 
   // The dialogs' hooks: the items the knob and key dialog shows (33, 28 on two-channel models)
-  // and the LEDs the LED dialog shows (their presence bits set).
-  int32_t InitKnobKeyTestDlg();
-  int32_t InitLedTestDlg();
+  // and the LEDs the LED dialog shows (their presence bits set, the test at its start).
+  std::vector<sKeyTestEntry> InitKnobKeyTestDlg();
+  std::vector<sKeyTestEntry> InitLedTestDlg();
   // The key table rows the LED dialog takes: those the model has, without the end row.
   std::vector<sKeyRow> LoadLedTestKeys() const;
   // Clears the flags and item states (the acquisition interface's panel-test begin and end).

@@ -173,6 +173,34 @@ sSelfTestPath& cVelmarSelfTestMgr::ResetDefaultSelection() {
   return GetDefaultSelection();
 }
 
+std::vector<sKeyTestEntry> cVelmarSelfTestMgr::ShowKeyTestPanel() {
+  cVelmarPanelTest* t = VelmarPanelTest();
+  return t ? t->InitKnobKeyTestDlg() : std::vector<sKeyTestEntry>{};
+}
+
+std::vector<sKeyTestEntry> cVelmarSelfTestMgr::ShowLedTestPanel() {
+  cVelmarPanelTest* t = VelmarPanelTest();
+  return t ? t->InitLedTestDlg() : std::vector<sKeyTestEntry>{};
+}
+
+int32_t cVelmarSelfTestMgr::KeyIndexOf(int32_t led) const { return cVelmarPanelTest::LedButton(led); }
+
+int32_t cVelmarSelfTestMgr::LedCodeOf(int32_t led) const {
+  return cVelmarPanelTest::LedControlCode(led);
+}
+
+int32_t cVelmarSelfTestMgr::CalSignalModeOf(int32_t led) const {
+  constexpr int32_t kCalSignalLeds[] = {2, 1, 0};  // modes 0, 1, 2
+  for (int32_t mode = 0; mode < static_cast<int32_t>(std::size(kCalSignalLeds)); ++mode)
+    if (kCalSignalLeds[mode] == led) return mode;
+  return -1;
+}
+
+bool cVelmarSelfTestMgr::PanelTestSawInvalidCode() const {
+  const cVelmarPanelTest* t = VelmarPanelTest();
+  return t && t->InvalidCodeSeen();
+}
+
 void CreateVelmarSelfTestObjects() {
   using namespace velmar_selftest_tree;
   DeleteVelmarSelfTestObjects();

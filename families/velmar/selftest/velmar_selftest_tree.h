@@ -27,10 +27,14 @@ class cVelmarSelfTestMgr : public cSelfTestMgr {
   sSelfTestPath& ResetKeyTestSelection() override;
   sSelfTestPath& ResetLedTestSelection() override;
   sSelfTestPath& ResetDefaultSelection() override;
-  // LED hooks of the LED dialog: 2, 1, 0 are lit through the calibration signal.
-  static bool IsCalModeLed0(int32_t led) { return led == 2; }
-  static bool IsCalModeLed1(int32_t led) { return led == 1; }
-  static bool IsCalModeLed2(int32_t led) { return led == 0; }
+  // The front-panel test dialogs' hooks, from the front-panel test object.
+  std::vector<sKeyTestEntry> ShowKeyTestPanel() override;
+  std::vector<sKeyTestEntry> ShowLedTestPanel() override;
+  int32_t KeyIndexOf(int32_t led) const override;
+  int32_t LedCodeOf(int32_t led) const override;
+  // LEDs 2, 1, 0 are lit through the calibration signal's modes 0, 1, 2.
+  int32_t CalSignalModeOf(int32_t led) const override;
+  bool PanelTestSawInvalidCode() const override;
 
  private:
   void BuildRootGroups(sSelfTestRootDesc& root);

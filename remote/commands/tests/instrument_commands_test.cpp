@@ -624,6 +624,8 @@ TEST_F(InstrumentCommands, DialogKeywordsOpenTheViewsDialogsByNumber) {
       {":DEB:DIAL HOR", 34, 0},         {":DEB:DIAL TRIG", 35, 0},     {":DEB:DIAL ETRIG", 36, 0},
       {":DEB:DIAL USER", 37, 0},        {":DEB:DIAL VOIC", 38, 0},     {":DEB:DIAL EYE_DEF", 39, 0},
       {":DEB:DIAL UTIL", 14, 0},        {":DEB:DIAL ALL", 44, 0},
+      // The keywords' numbers stand for them.
+      {":DEB:DIAL 0", 0, 0},            {":DEB:DIAL 3", 2, 0},         {":DEB:DIAL 44", 44, 0},
   };
   for (const Case& c : cases) {
     cFakeInstrument::dialogs.clear();
@@ -631,10 +633,12 @@ TEST_F(InstrumentCommands, DialogKeywordsOpenTheViewsDialogsByNumber) {
     EXPECT_EQ(Error(), c.error) << c.command;
     EXPECT_EQ(cFakeInstrument::dialogs, std::vector<int32_t>{c.index}) << c.command;
   }
-  cFakeInstrument::dialogs.clear();
-  Internal(":DEB:DIAL NOSUCH");
-  EXPECT_NE(Error(), 0);
-  EXPECT_TRUE(cFakeInstrument::dialogs.empty());
+  for (const char* bad : {":DEB:DIAL NOSUCH", ":DEB:DIAL 45", ":DEB:DIAL -1"}) {
+    cFakeInstrument::dialogs.clear();
+    Internal(bad);
+    EXPECT_NE(Error(), 0) << bad;
+    EXPECT_TRUE(cFakeInstrument::dialogs.empty()) << bad;
+  }
 }
 
 // The quick measurement runs as the main window's menu command runs it.

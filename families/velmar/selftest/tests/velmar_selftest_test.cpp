@@ -322,7 +322,7 @@ TEST_F(VelmarSelfTestTest, TwoChannelModelsLackSomeKnobs) {
 
 TEST_F(VelmarSelfTestTest, LedKeyCyclesItsList) {
   cVelmarPanelTest& t = *VelmarPanelTest();
-  EXPECT_EQ(t.InitLedTestDlg(), 24);
+  EXPECT_EQ(t.InitLedTestDlg().size(), 24u);
   for (int i = 0; i < 7; ++i) t.HandleLedTestCode(42);
   EXPECT_EQ(panel.lit, (std::vector<int32_t>{5, 6, 9, 10, 15, 16, 5}));
   panel.lit.clear();
@@ -333,11 +333,11 @@ TEST_F(VelmarSelfTestTest, LedKeyCyclesItsList) {
 
 TEST_F(VelmarSelfTestTest, DialogItemCounts) {
   cVelmarPanelTest& t = *VelmarPanelTest();
-  EXPECT_EQ(t.InitKnobKeyTestDlg(), 33);
-  EXPECT_EQ(t.InitLedTestDlg(), 24);
+  EXPECT_EQ(t.InitKnobKeyTestDlg().size(), 33u);
+  EXPECT_EQ(t.InitLedTestDlg().size(), 24u);
   g_InstrumentInfo.SetForceTwoChannel(1);
-  EXPECT_EQ(t.InitKnobKeyTestDlg(), 28);
-  EXPECT_EQ(t.InitLedTestDlg(), 20);
+  EXPECT_EQ(t.InitKnobKeyTestDlg().size(), 28u);
+  EXPECT_EQ(t.InitLedTestDlg().size(), 20u);
   g_InstrumentInfo.SetForceTwoChannel(0);
   EXPECT_EQ(cVelmarPanelTest::LedButton(13), 19);
   EXPECT_EQ(cVelmarPanelTest::LedControlCode(23), 23);
