@@ -1,9 +1,12 @@
 // The self test on the simulated instrument, as a VISA client meets it over the socket server:
 // `*TST?` runs the whole scope test, and afterwards the inputs measure their signals as before
-// (the test drives the front ends' DACs, gain stages and test DAC, which must all come back).
+// (the test drives the front ends' DACs, gain stages and test DAC, which must all come back); a
+// run ends, cancelled, on a device clear or the asker's departure.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -74,6 +77,27 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
       if (line.find(text) != std::string::npos) found = true;
     }
     return found;
+  }
+
+  // The runs the service log holds.
+  int RunsLogged() {
+    std::ifstream in(root.Host("drives/c/scope/selftest/SerTestLog.txt"));
+    int runs = 0;
+    std::string line;
+    while (std::getline(in, line))
+      if (line.find("** Test Run **") != std::string::npos) ++runs;
+    return runs;
+  }
+  // Waits until the service log holds more than `runs` runs and its last one satisfies `done`;
+  // false when the program ended or the watchdog ran out first.
+  template <typename Done>
+  bool WaitForRun(Vantor& v, int runs, Done done) {
+    constexpr int kPollMs = 20;
+    for (int waited = 0; waited < kSelfTestWatchdogMs && !v.HasEnded(); waited += kPollMs) {
+      if (RunsLogged() > runs && done()) return true;
+      ::poll(nullptr, 0, kPollMs);
+    }
+    return false;
   }
 
   int port = 0;
@@ -187,6 +211,53 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
     EXPECT_TRUE(LastRunHolds(line)) << line;
   EXPECT_FALSE(LastRunHolds("address test failed on Chan 3 addr line A10"));
   userSetupIsBack("after the self test with the planted faults");
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+// A `*TST?` ends, as cancelled, when a device clear comes through the asker's control port or
+// when the asker leaves; the instrument answers its clients afterwards. (The socket server serves
+// one client at a time: another client's `:SELFtest:CANCel` waits until the asker has left.)
+TEST_F(LiveSelfTest, ARemoteRunEndsOnADeviceClearOrTheAskerLeaving) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  enum class eEnd { kDeviceClear, kAskerLeaves };
+  struct sCase {
+    const char* name;
+    eEnd end;
+  };
+  const sCase cases[] = {
+      {"a device clear", eEnd::kDeviceClear},
+      {"the asking client leaves", eEnd::kAskerLeaves},
+  };
+  for (const sCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int runs = RunsLogged();
+    LanClient asker(port, v);
+    ASSERT_TRUE(asker.Connected()) << v.ErrorText();
+    ASSERT_TRUE(asker.Send(":SYST:COMM:TCP:CONT?\n"));
+    const int controlPort = std::atoi(asker.ReadLine().c_str());
+    ASSERT_GT(controlPort, 0);
+    ASSERT_TRUE(asker.Send("*TST?\n"));
+    ASSERT_TRUE(WaitForRun(v, runs, [] { return true; })) << "the run never started";
+    if (k.end == eEnd::kDeviceClear) {
+      LanClient control(controlPort, v);
+      ASSERT_TRUE(control.Connected());
+      ASSERT_TRUE(control.Send("DCL\n"));
+      EXPECT_EQ(control.ReadLine(kSelfTestWatchdogMs), "DCL");
+      EXPECT_TRUE(WaitForRun(v, runs, [&] { return LastRunHolds("CANCELLED BY USER"); }))
+          << v.ErrorText();
+      asker.Close();
+    } else {
+      asker.Close();
+      EXPECT_TRUE(WaitForRun(v, runs, [&] { return LastRunHolds("CANCELLED BY USER"); }))
+          << v.ErrorText();
+    }
+    EXPECT_EQ(RunsLogged(), runs + 1);
+    LanClient after(port, v);
+    ASSERT_TRUE(after.Send("*OPC?\n"));
+    EXPECT_EQ(after.ReadLine(kSelfTestWatchdogMs), "1") << v.ErrorText();
+  }
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
