@@ -1,8 +1,9 @@
 // The self test's surroundings on the simulated Velmar board, through the whole instrument: while
 // a run goes the probe events are off, every input reads without its probe and the display
 // board's start-up marker is cleared, and afterwards the probes, their events and the marker are
-// back; a test started from the Start button puts the mouse pointer back where it was; a converter
-// chip's report over the board's test points and memories.
+// back; a test started from the Start button puts the mouse pointer back where it was; the memory
+// data test reads each chip's own channel whatever read-out the last acquisition left selected; a
+// converter chip's report over the board's test points and memories.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +14,10 @@
 #include "app/selftest_wiring.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "calibration/selftest/selftest_tree.h"
+#include "families/velmar/selftest/velmar_acq_selftest.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_mgr.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -139,6 +143,25 @@ TEST_F(VelmarSelfTestSim, ATestStartedFromTheStartButtonPutsTheMousePointerBack)
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
   g_device = nullptr;
+}
+
+TEST_F(VelmarSelfTestSim, TheMemoryDataTestReadsEachChipsOwnChannel) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_TRUE(StopFromThePanel());
+  ASSERT_NE(g_pQuillonMgr, nullptr);
+  int32_t chips = 0;
+  for (int32_t s = 0; s < kQuillonSlotCount; ++s)
+    if (cQuillonChip* c = g_pQuillonMgr->Live(s)) {
+      c->reducer.channelSelect->Write(1);  // a partner's read-out, as an acquisition leaves it
+      ++chips;
+    }
+  ASSERT_GT(chips, 1);
+  EXPECT_EQ(Velmar::cVelmarAcqSelfTestUtils::DataTest(), kSelfTestPassed);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
 }
 
 // Every chain loops back, the memories pass their self tests and every voltage test point lies in
