@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,22 +81,23 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
     return found;
   }
 
-  // The runs the service log holds.
-  int RunsLogged() {
-    std::ifstream in(root.Host("drives/c/scope/selftest/SerTestLog.txt"));
-    int runs = 0;
-    std::string line;
-    while (std::getline(in, line))
-      if (line.find("** Test Run **") != std::string::npos) ++runs;
-    return runs;
+  // The run files of the whole test with their sizes: a run writes its own file as it goes (the
+  // service log gets the run at its end).
+  std::map<std::string, std::uintmax_t> RunFiles() {
+    std::map<std::string, std::uintmax_t> files;
+    std::error_code e;
+    for (const auto& f :
+         std::filesystem::directory_iterator(root.Host("drives/c/scope/selftest"), e))
+      if (f.path().filename().string().rfind("ScopeTest", 0) == 0)
+        files[f.path().string()] = f.file_size(e);
+    return files;
   }
-  // Waits until the service log holds more than `runs` runs and its last one satisfies `done`;
-  // false when the program ended or the watchdog ran out first.
-  template <typename Done>
-  bool WaitForRun(Vantor& v, int runs, Done done) {
+  // Polls `ready` until it holds; false when the program ended or the watchdog ran out first.
+  template <typename Ready>
+  static bool WaitFor(Vantor& v, Ready ready) {
     constexpr int kPollMs = 20;
     for (int waited = 0; waited < kSelfTestWatchdogMs && !v.HasEnded(); waited += kPollMs) {
-      if (RunsLogged() > runs && done()) return true;
+      if (ready()) return true;
       ::poll(nullptr, 0, kPollMs);
     }
     return false;
@@ -232,28 +235,38 @@ TEST_F(LiveSelfTest, ARemoteRunEndsOnADeviceClearOrTheAskerLeaving) {
   };
   for (const sCase& k : cases) {
     SCOPED_TRACE(k.name);
-    const int runs = RunsLogged();
+    const auto filesBefore = RunFiles();
     LanClient asker(port, v);
     ASSERT_TRUE(asker.Connected()) << v.ErrorText();
     ASSERT_TRUE(asker.Send(":SYST:COMM:TCP:CONT?\n"));
     const int controlPort = std::atoi(asker.ReadLine().c_str());
     ASSERT_GT(controlPort, 0);
     ASSERT_TRUE(asker.Send("*TST?\n"));
-    ASSERT_TRUE(WaitForRun(v, runs, [] { return true; })) << "the run never started";
+    std::string runFile;  // the file the run writes: new, or grown when the names came round
+    ASSERT_TRUE(WaitFor(v, [&] {
+      for (const auto& [path, size] : RunFiles()) {
+        const auto was = filesBefore.find(path);
+        if (was == filesBefore.end() || was->second != size) runFile = path;
+      }
+      return !runFile.empty();
+    })) << "the run never started";
+    auto cancelled = [&] {
+      std::ifstream in(runFile);
+      const std::string text{std::istreambuf_iterator<char>(in), {}};
+      return text.find("CANCELLED BY USER") != std::string::npos;
+    };
     if (k.end == eEnd::kDeviceClear) {
       LanClient control(controlPort, v);
       ASSERT_TRUE(control.Connected());
       ASSERT_TRUE(control.Send("DCL\n"));
       EXPECT_EQ(control.ReadLine(kSelfTestWatchdogMs), "DCL");
-      EXPECT_TRUE(WaitForRun(v, runs, [&] { return LastRunHolds("CANCELLED BY USER"); }))
-          << v.ErrorText();
+      EXPECT_TRUE(WaitFor(v, cancelled)) << v.ErrorText();
       asker.Close();
     } else {
       asker.Close();
-      EXPECT_TRUE(WaitForRun(v, runs, [&] { return LastRunHolds("CANCELLED BY USER"); }))
-          << v.ErrorText();
+      EXPECT_TRUE(WaitFor(v, cancelled)) << v.ErrorText();
     }
-    EXPECT_EQ(RunsLogged(), runs + 1);
+    EXPECT_TRUE(LastRunHolds("CANCELLED BY USER"));
     LanClient after(port, v);
     ASSERT_TRUE(after.Send("*OPC?\n"));
     EXPECT_EQ(after.ReadLine(kSelfTestWatchdogMs), "1") << v.ErrorText();

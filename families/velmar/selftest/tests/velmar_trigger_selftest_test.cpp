@@ -121,7 +121,8 @@ class cFakeTriggerBoard : public cVelmarTriggerTestBoard {
   std::map<int32_t, double> times;
   std::vector<int32_t> driven;
   int32_t stuckInput = -1;
-  int32_t patternIgnoredByClock = -1;  // this clock input's edge sets the latch whatever the pattern
+  // This clock input's edge sets the latch whatever the pattern.
+  int32_t patternIgnoredByClock = -1;
   bool alwaysTriggers = false;
   bool latched = false, held = false, widened = false, restored = false;
   double now = 0, since = 0;
