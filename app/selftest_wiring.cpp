@@ -6,6 +6,8 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/board_id.h"
+#include "acquisition/hs/hs_smpl_rate.h"
+#include "acquisition/hs/hs_window_template.h"
 #include "acquisition/nvram.h"
 #include "calibration/selftest/monol_diagnostics.h"
 #include "calibration/selftest/monol_io_board.h"
@@ -32,6 +34,7 @@
 #include "gui/service_test_page.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/os/vfs.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message_box.h"
 #include "probes/probe_blocks.h"
 #include "probes/probe_chip.h"
@@ -45,6 +48,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_values.h"
 #include "settings/selftest_controls.h"
 #include "settings/selftest_group.h"
 #include "settings/settings_bracket.h"
@@ -95,6 +99,37 @@ void WriteStartupMarker(uint32_t value) {
   if (g_pNvStartupMarker) g_pNvStartupMarker->Write(value);
 }
 
+// The mouse pointer where the user left it when a test was started: a run moves it (the cancel
+// box puts it over its button) and puts it back at its end.
+struct sSavedPointer {
+  bool saved = false;
+  POINT at{};
+};
+sSavedPointer g_pointer;
+
+void SavePointer() {
+  POINT at{};
+  if (ui::GetCursorPos(&at)) g_pointer = {true, at};
+}
+
+void RestorePointer() {
+  if (!g_pointer.saved) return;
+  ui::input::MouseMove(g_pointer.at);
+  g_pointer = {};
+}
+
+// The acquisition's analog rate object in its calibration and self-test state for a run (a
+// half-rate model reaches its full rate) and back; the attenuator relays' initial count is kept as
+// it stood before the switch back.
+void SetRateSelfTestState(int32_t on) {
+  cHSAcqSmplRate* rate = g_pHSWindowTemplate ? g_pHSWindowTemplate->st.kind[0].rate : nullptr;
+  if (!rate) return;
+  const int32_t attenInit = GetControlInt(kGroupSelfTest, kSelfTestAttenInitCount);
+  rate->SetFullRateOverride(on);
+  if (!on && GetControlInt(kGroupSelfTest, kSelfTestAttenInitCount) != attenInit)
+    SetControlValueById(kGroupSelfTest, kSelfTestAttenInitCount, attenInit);
+}
+
 // The probes for a run: no probe events, every input's probe at none, so that the run's settings
 // read the inputs themselves. Afterwards each input's probe is identified again from what is
 // plugged in, a user-defined probe (which has no id to read) is put back as it was, the user's
@@ -140,6 +175,7 @@ class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
   void PrepareRun() override {
     UseGraphicsBoard();
     SaveSetup(kSelfTestSetupSlot, 0);
+    SetRateSelfTestState(1);
     PressControlById(kGroupRunActions, kStopId);
     PauseAcquisition();
     WriteStartupMarker(kRunMarker);
@@ -156,6 +192,8 @@ class cAppSelfTestNeighbours final : public cSelfTestNeighbours {
   // as the acquisition's start leaves it and every input is programmed again from its settings,
   // before the user's setup (whose values may equal the settings and then reach no hardware).
   void FinishRun() override {
+    RestorePointer();
+    SetRateSelfTestState(0);
     if (cCommonBufferMgr* buffers = GetCommonBufferMgr()) buffers->Reset();
     if (g_pHwObj) g_pHwObj->ResetBeforeAcquisition();
     if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
@@ -254,6 +292,7 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
   void StartSelfTest() override {
     cSelfTestMgr* mgr = CurrentSelfTestMgr();
     if (!mgr || mgr->IsRunning()) return;
+    SavePointer();
     if (!mgr->GetSelection()) mgr->SetSelection(SelectedPath(*mgr));
     // A test with an instruction dialog starts from that dialog's OK; here only from the open
     // service sheet with the instructions switched off.
@@ -268,6 +307,7 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
     cSelfTestMgr* mgr = CurrentSelfTestMgr();
     g_lastResult = kSelfTestRefused;
     if (!mgr || mgr->IsRunning()) return;
+    SavePointer();
     SetControlValueById(kGroupSelfTest, kSelfTestSelect, kSelfTestScope);
     mgr->SetOwnerMode(kOwnerUserDialog);
     mgr->SetSelection(&mgr->ResetDefaultSelection());

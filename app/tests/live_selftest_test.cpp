@@ -1,11 +1,16 @@
 // The self test on the simulated instrument, as a VISA client meets it over the socket server:
 // `*TST?` runs the whole scope test, and afterwards the inputs measure their signals as before
-// (the test drives the front ends' DACs, gain stages and test DAC, which must all come back).
+// (the test drives the front ends' DACs, gain stages and test DAC, which must all come back); a
+// run ends, cancelled, on a device clear or the asker's departure.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -74,6 +79,28 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
       if (line.find(text) != std::string::npos) found = true;
     }
     return found;
+  }
+
+  // The run files of the whole test with their sizes: a run writes its own file as it goes (the
+  // service log gets the run at its end).
+  std::map<std::string, std::uintmax_t> RunFiles() {
+    std::map<std::string, std::uintmax_t> files;
+    std::error_code e;
+    for (const auto& f :
+         std::filesystem::directory_iterator(root.Host("drives/c/scope/selftest"), e))
+      if (f.path().filename().string().rfind("ScopeTest", 0) == 0)
+        files[f.path().string()] = f.file_size(e);
+    return files;
+  }
+  // Polls `ready` until it holds; false when the program ended or the watchdog ran out first.
+  template <typename Ready>
+  static bool WaitFor(Vantor& v, Ready ready) {
+    constexpr int kPollMs = 20;
+    for (int waited = 0; waited < kSelfTestWatchdogMs && !v.HasEnded(); waited += kPollMs) {
+      if (ready()) return true;
+      ::poll(nullptr, 0, kPollMs);
+    }
+    return false;
   }
 
   int port = 0;
@@ -187,6 +214,63 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
     EXPECT_TRUE(LastRunHolds(line)) << line;
   EXPECT_FALSE(LastRunHolds("address test failed on Chan 3 addr line A10"));
   userSetupIsBack("after the self test with the planted faults");
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+// A `*TST?` ends, as cancelled, when a device clear comes through the asker's control port or
+// when the asker leaves; the instrument answers its clients afterwards. (The socket server serves
+// one client at a time: another client's `:SELFtest:CANCel` waits until the asker has left.)
+TEST_F(LiveSelfTest, ARemoteRunEndsOnADeviceClearOrTheAskerLeaving) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  enum class eEnd { kDeviceClear, kAskerLeaves };
+  struct sCase {
+    const char* name;
+    eEnd end;
+  };
+  const sCase cases[] = {
+      {"a device clear", eEnd::kDeviceClear},
+      {"the asking client leaves", eEnd::kAskerLeaves},
+  };
+  for (const sCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    const auto filesBefore = RunFiles();
+    LanClient asker(port, v);
+    ASSERT_TRUE(asker.Connected()) << v.ErrorText();
+    ASSERT_TRUE(asker.Send(":SYST:COMM:TCP:CONT?\n"));
+    const int controlPort = std::atoi(asker.ReadLine().c_str());
+    ASSERT_GT(controlPort, 0);
+    ASSERT_TRUE(asker.Send("*TST?\n"));
+    std::string runFile;  // the file the run writes: new, or grown when the names came round
+    ASSERT_TRUE(WaitFor(v, [&] {
+      for (const auto& [path, size] : RunFiles()) {
+        const auto was = filesBefore.find(path);
+        if (was == filesBefore.end() || was->second != size) runFile = path;
+      }
+      return !runFile.empty();
+    })) << "the run never started";
+    auto cancelled = [&] {
+      std::ifstream in(runFile);
+      const std::string text{std::istreambuf_iterator<char>(in), {}};
+      return text.find("CANCELLED BY USER") != std::string::npos;
+    };
+    if (k.end == eEnd::kDeviceClear) {
+      LanClient control(controlPort, v);
+      ASSERT_TRUE(control.Connected());
+      ASSERT_TRUE(control.Send("DCL\n"));
+      EXPECT_EQ(control.ReadLine(kSelfTestWatchdogMs), "DCL");
+      EXPECT_TRUE(WaitFor(v, cancelled)) << v.ErrorText();
+      asker.Close();
+    } else {
+      asker.Close();
+      EXPECT_TRUE(WaitFor(v, cancelled)) << v.ErrorText();
+    }
+    EXPECT_TRUE(LastRunHolds("CANCELLED BY USER"));
+    LanClient after(port, v);
+    ASSERT_TRUE(after.Send("*OPC?\n"));
+    EXPECT_EQ(after.ReadLine(kSelfTestWatchdogMs), "1") << v.ErrorText();
+  }
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

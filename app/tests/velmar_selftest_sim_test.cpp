@@ -1,7 +1,9 @@
 // The self test's surroundings on the simulated Velmar board, through the whole instrument: while
 // a run goes the probe events are off, every input reads without its probe and the display
 // board's start-up marker is cleared, and afterwards the probes, their events and the marker are
-// back; a converter chip's report over the board's test points and memories.
+// back; a test started from the Start button puts the mouse pointer back where it was; the memory
+// data test reads each chip's own channel whatever read-out the last acquisition left selected; a
+// converter chip's report over the board's test points and memories.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +14,11 @@
 #include "app/selftest_wiring.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "calibration/selftest/selftest_tree.h"
+#include "families/velmar/selftest/velmar_acq_selftest.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_mgr.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
@@ -21,6 +27,7 @@
 #include "probes/probe_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/control_db.h"
+#include "settings/selftest_group.h"
 #include "sim/scope_device.h"
 #include "sim/velmar_board_regs.h"
 #include "testing/sim_device_root.h"
@@ -30,6 +37,8 @@ namespace velmar_selftest_sim_test {
 constexpr uint32_t kEventsBit = 0x4;
 constexpr uint32_t kCleanMarker = 0x5A;
 constexpr int32_t kProbedInput = 1;
+// Where a run leaves the pointer (the cancel box moves it over its button).
+constexpr POINT kRunPointer{450, 300};
 
 // What the one test of the run saw.
 struct sSeen {
@@ -46,6 +55,7 @@ int32_t LookAround() {
   g_seen.probeControl = g_device->VelmarRegisters().board->Probes().Control();
   g_seen.probedGain = GetProbeGain(kProbedInput);
   g_seen.marker = g_pNvStartupMarker ? g_pNvStartupMarker->Read() : 0;
+  ui::input::MouseMove(kRunPointer);
   return kSelfTestPassed;
 }
 
@@ -106,6 +116,52 @@ TEST_F(VelmarSelfTestSim, TheProbesAndTheStartupMarkerAreSetAsideForTheRunAndBac
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
   g_device = nullptr;
+}
+
+TEST_F(VelmarSelfTestSim, ATestStartedFromTheStartButtonPutsTheMousePointerBack) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  g_device = device.get();
+  g_seen = {};
+  const POINT user{123, 45};
+  ui::input::MouseMove(user);
+
+  cSelfTestMgr* instrumentMgr = CurrentSelfTestMgr();
+  cLookingMgr mgr;
+  SetCurrentSelfTestMgr(&mgr);
+  mgr.SetSelection(&mgr.ResetDefaultSelection());
+  SelfTestGroupNeighbours().StartSelfTest();
+  SetCurrentSelfTestMgr(instrumentMgr);
+
+  ASSERT_EQ(g_seen.runs, 1);
+  POINT after{};
+  ASSERT_TRUE(ui::GetCursorPos(&after));
+  EXPECT_EQ(after.x, user.x);
+  EXPECT_EQ(after.y, user.y);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  g_device = nullptr;
+}
+
+TEST_F(VelmarSelfTestSim, TheMemoryDataTestReadsEachChipsOwnChannel) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_TRUE(StopFromThePanel());
+  ASSERT_NE(g_pQuillonMgr, nullptr);
+  int32_t chips = 0;
+  for (int32_t s = 0; s < kQuillonSlotCount; ++s)
+    if (cQuillonChip* c = g_pQuillonMgr->Live(s)) {
+      c->reducer.channelSelect->Write(1);  // a partner's read-out, as an acquisition leaves it
+      ++chips;
+    }
+  ASSERT_GT(chips, 1);
+  EXPECT_EQ(Velmar::cVelmarAcqSelfTestUtils::DataTest(), kSelfTestPassed);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
 }
 
 // Every chain loops back, the memories pass their self tests and every voltage test point lies in

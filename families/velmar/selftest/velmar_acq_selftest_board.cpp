@@ -93,6 +93,9 @@ class cHwAcqBoard final : public cVelmarAcqSelfTestBoard {
       c.compressor.typeCode->Write(0);
       c.compressor.SetInterval(1);
       c.reducer.SetDecimationMode(kMinMaxReducerMode);
+      // The chip's own channel is read out: a partner's read-out that the last acquisition left
+      // selected is refused on a one-channel chip, and the chip's data would never be looked at.
+      c.reducer.channelSelect->Write(0);
       c.regCtl.SetPortOverride(0, 1, a);
       c.regCtl.SetPortOverride(1, 1, b);
     }

@@ -84,20 +84,156 @@ struct sRun {
   }
 };
 
+// An input's name in the findings: input 4 is "Ext Trig" on a two-channel model.
+std::string InputName(int32_t n, bool twoChannel) {
+  return twoChannel && n == kExtTrigInput ? std::string("Ext Trig")
+                                          : SelfTestPrintf("chan %d", n + 1);
+}
+
 std::string PatternLine(const sRun& run) {
   const bool two = cSelfTestMgr::IsTwoChannelConfig();
   std::string line;
-  for (int32_t n : run.inputs) {
-    const char* value = cVelmarTriggerSelfTest::PatternValueText(run.pattern[n]);
-    if (two && n == kExtTrigInput)
-      line += SelfTestPrintf(" Ext Trig %s", value);
-    else
-      line += SelfTestPrintf(" chan %d %s", n + 1, value);
-  }
+  for (int32_t n : run.inputs)
+    line += " " + InputName(n, two) + " " +
+            cVelmarTriggerSelfTest::PatternValueText(run.pattern[n]);
   return line + ".";
 }
 
 bool Stopped() { return cSelfTestMgr::StopRequested(); }
+
+// ---- the state trigger test
+
+constexpr int32_t kStateSubMode = 1, kTrigStateClock = 50;
+constexpr int32_t kClockRows = 2, kColumns = 3, kStepsPerClock = kClockRows * kColumns;
+// The state control of the clock input by clock row: rising, falling.
+constexpr int32_t kClockSlope[kClockRows] = {3, 4};
+const char* const kClockRowTexts[kClockRows] = {"Rising Edge", "Falling Edge"};
+// The pattern row of each other input by clock input, and the pattern values of each row.
+constexpr int32_t kPatternRow[kInputs][kInputs] = {
+    {0, 0, 1, 2}, {2, 0, 0, 1}, {1, 2, 0, 0}, {0, 1, 2, 0}};
+constexpr int32_t kPatternValues[kInputs][kColumns] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {2, 2, 2}};
+// The drive levels of test polarity 1: a member opposite to its value, a member at its value (by
+// pattern value), the clock's resting level and the level of its edge (by clock row).
+constexpr int32_t kLeaveLevel[3] = {1, 0, 1};
+constexpr int32_t kEnterLevel[3] = {0, 1, 1};
+constexpr int32_t kClockRest[kClockRows] = {1, 0};
+constexpr int32_t kClockEdge[kClockRows] = {0, 1};
+
+// What the steps of one run found.
+struct sStateFindings {
+  bool failedFirst[kInputs][kClockRows][kColumns] = {};
+  bool failedSecond[kInputs][kClockRows][kColumns] = {};
+  int32_t values[kInputs][kClockRows][kColumns][kInputs] = {};
+  bool everFailedFirst[kInputs] = {}, everFailedSecond[kInputs] = {};
+  bool activeInPass[kInputs] = {}, dontCareInFailure[kInputs] = {};
+  int32_t failuresLeft = 0;
+};
+
+struct sStateRun {
+  cVelmarTriggerTestBoard& board;
+  std::vector<int32_t> inputs;
+  bool twoChannel = false;
+  sStateFindings f;
+
+  // Sets the state trigger up for clock `h`: the values of the other inputs go to `values`;
+  // true when every one of them is a don't care.
+  bool SetUp(int32_t h, int32_t row, int32_t col, int32_t (&values)[kInputs]) {
+    board.SetTrigInt(kTrigStateClock, h);
+    board.SetTrigInt(kTrigFirstPattern + h, kClockSlope[row]);
+    board.UpdateTrigControls(0);
+    bool allDontCare = true;
+    for (int32_t n : inputs) {
+      if (n == h) continue;
+      int32_t v = kPatternValues[kPatternRow[h][n]][col];
+      if (twoChannel && n == kTwoChannelDontCare) v = kDontCare;
+      values[n] = v;
+      allDontCare = allDontCare && v == kDontCare;
+      board.SetTrigInt(kTrigFirstPattern + n, v);
+      board.UpdateTrigControls(0);
+    }
+    return allDontCare;
+  }
+  // The other inputs driven with `levels` (by pattern value), the clock to its resting level; the
+  // latch cleared once they settled, then the clock's edge.
+  void Arm(int32_t h, int32_t row, const int32_t (&values)[kInputs], const int32_t (&levels)[3]) {
+    for (int32_t n : inputs)
+      if (n != h) board.DriveInput(levels[values[n]], n);
+    board.DriveInput(kClockRest[row], h);
+    board.WaitForInputs();
+    board.ResetTrigger();
+  }
+  void RunStep(int32_t h, int32_t row, int32_t col) {
+    int32_t(&values)[kInputs] = f.values[h][row][col];
+    for (int32_t& v : values) v = kDontCare;
+    const bool allDontCare = SetUp(h, row, col, values);
+    Arm(h, row, values, kLeaveLevel);
+    if (board.ReadTriggerState() == 1) SelfTestLine(" -- Trigger Reset Failed");
+    board.DriveInput(kClockEdge[row], h);
+    board.Delay(cVelmarTriggerSelfTest::kStateCheckDelay);
+    const bool first = board.ReadTriggerState() != 1 || allDontCare;
+    Arm(h, row, values, kEnterLevel);
+    board.DriveInput(kClockEdge[row], h);
+    const bool second = board.WaitForTrigger() == 1;
+    f.failedFirst[h][row][col] = !first;
+    f.failedSecond[h][row][col] = !second;
+    f.everFailedFirst[h] = f.everFailedFirst[h] || !first;
+    f.everFailedSecond[h] = f.everFailedSecond[h] || !second;
+    if (!first || !second) --f.failuresLeft;
+    for (int32_t n : inputs) {
+      if (n == h) continue;
+      if (first && second && values[n] != kDontCare) f.activeInPass[n] = true;
+      if ((!first || !second) && values[n] == kDontCare) f.dontCareInFailure[n] = true;
+    }
+  }
+  std::string StepLine(int32_t h, int32_t row, int32_t col) const {
+    std::string line = std::string("State Trigger Test Failed for: ") + kClockRowTexts[row] +
+                       " Clk " + InputName(h, twoChannel);
+    for (int32_t n : inputs)
+      if (n != h)
+        line += " " + InputName(n, twoChannel) + " " +
+                cVelmarTriggerSelfTest::PatternValueText(f.values[h][row][col][n]);
+    return line;
+  }
+  // The summary lines; the result.
+  int32_t Summary() const {
+    bool failed = false;
+    for (int32_t n : inputs)
+      if (!f.activeInPass[n] && !f.dontCareInFailure[n])
+        SelfTestLine(InputName(n, twoChannel) +
+                     " fails when active but passes when pattern is DONT CARE.");
+    bool allFailedFirst = true, allFailedSecond = true, allFailed = true;
+    for (int32_t h : inputs) {
+      allFailedFirst = allFailedFirst && f.everFailedFirst[h];
+      allFailedSecond = allFailedSecond && f.everFailedSecond[h];
+      allFailed = allFailed && (f.everFailedFirst[h] || f.everFailedSecond[h]);
+    }
+    if (allFailedSecond && !allFailedFirst) {
+      SelfTestLine("Trigger never set true.");
+      failed = true;
+    } else if (!allFailedSecond && allFailedFirst) {
+      SelfTestLine("Trigger always set true.");
+      failed = true;
+    }
+    if (f.failuresLeft <= 0) {
+      SelfTestLine("State Trigger fails for all clock edges and state setups.");
+      failed = true;
+    }
+    if (allFailed) {
+      SelfTestLine("State Trigger fails on all channels.");
+      return kSelfTestFailed;
+    }
+    if (failed) return kSelfTestFailed;
+    for (const auto* table : {&f.failedFirst, &f.failedSecond})
+      for (int32_t h : inputs)
+        for (int32_t row = 0; row < kClockRows; ++row)
+          for (int32_t col = 0; col < kColumns; ++col)
+            if ((*table)[h][row][col]) {
+              SelfTestLine(StepLine(h, row, col));
+              failed = true;
+            }
+    return failed ? kSelfTestFailed : kSelfTestPassed;
+  }
+};
 
 void Step() {
   if (cSelfTestMgr* m = CurrentSelfTestMgr()) m->StepProgress();
@@ -250,6 +386,31 @@ int32_t cVelmarTriggerSelfTest::PatternTriggerTest() {
     result = kSelfTestFailed;
   }
   return result;
+}
+
+int32_t cVelmarTriggerSelfTest::StateTriggerTest() {
+  using namespace velmar_trigger_selftest;
+  sStateRun run{VelmarTriggerTestBoard(), SelfTestChannels(), cSelfTestMgr::IsTwoChannelConfig(),
+                {}};
+  cVelmarTriggerTestBoard& board = run.board;
+  board.SetTrigInt(kTrigSensitivity, kSensitivityOn);
+  if (run.twoChannel) board.WidenChannelRanges();
+  run.f.failuresLeft = kStepsPerClock * static_cast<int32_t>(run.inputs.size());
+  board.SetTrigInt(kTrigMode, kAdvancedMode);
+  board.SetTrigInt(kTrigAdvMode, kStateSubMode);
+  board.UpdateTrigControls(1);
+  for (int32_t h : run.inputs) {
+    for (int32_t row = 0; row < kClockRows; ++row) {
+      for (int32_t col = 0; col < kColumns; ++col) run.RunStep(h, row, col);
+      Step();
+      if (Stopped()) {
+        board.RestoreInputs();
+        return kSelfTestPassed;
+      }
+    }
+  }
+  board.RestoreInputs();
+  return run.Summary();
 }
 
 }  // namespace Velmar

@@ -55,11 +55,15 @@ class cHardwareTriggerBoard final : public cVelmarTriggerTestBoard {
     for (int32_t id : kSettleTimers) WaitTimer(id);
   }
   void ResetTrigger() override { PrimaryTriggerChip().GetChipIF()->ClearTriggerLatch(); }
+  int32_t ReadTriggerState() override {
+    return PrimaryTriggerChip().GetChipIF()->IsTriggerLatched() ? 1 : 0;
+  }
+  void Delay(double seconds) override { g_ScopeTimerTable.Delay(seconds); }
   int32_t WaitForTrigger() override {
     g_ScopeTimerTable.Start(kTriggerTimer, cVelmarTriggerSelfTest::kWaitForTrigger, nullptr);
     int32_t seen = 0;
     for (int32_t polls = 0; polls < kMostPolls; ++polls) {
-      seen = PrimaryTriggerChip().GetChipIF()->IsTriggerLatched() ? 1 : 0;
+      seen = ReadTriggerState();
       if (seen || g_ScopeTimerTable.IsExpired(kTriggerTimer)) break;
     }
     return seen;
