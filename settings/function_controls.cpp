@@ -14,6 +14,7 @@
 #include "core/instrument_info.h"
 #include "core/key_bindings.h"
 #include "core/options.h"
+#include "core/run_state.h"
 #include "core/source_names.h"
 #include "core/user_messages.h"
 #include "display/display_manager.h"
@@ -320,6 +321,9 @@ void DisplayChanged(sControl* c, uint32_t) {
   sFuncSettings* r = FunctionRecord(n);
   if (r == nullptr) return;
   PauseAcquisition();
+  // The "Scales" panel lists every shown signal: like a channel's, the function's line comes or
+  // goes in the update pass.
+  MarkControlRefresh(FindControl(kGroupRunActions, kRunCtlShowScaling));
   sFunctionCaches& cache = Of(n).caches;
   if (static_cast<int32_t>(r->display) != cache.previousDisplay) {
     // Function 0's first operand offers the shown signals: it is applied again when its value

@@ -12,9 +12,11 @@
 #include "core/run_state.h"
 #include "core/source_names.h"
 #include "display/text_panels.h"
+#include "math/function_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_kinds.h"
+#include "settings/function_controls.h"
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
@@ -227,6 +229,33 @@ TEST_F(SetupSummary, ShowScalingBuildsTheSummary) {
   FunctionOn(2, 1);
   PressControlById(kGroupRunActions, kRunCtlShowScaling);
   EXPECT_EQ(GetSetupSummaryLine(kFirstFunction + 2), 1);
+}
+
+// A function switched on or off through its display control (the recovered clock's internal
+// function among them) gains or loses its line in the update pass, with no channel change.
+TEST_F(SetupSummary, AFunctionsDisplaySwitchMovesItsLine) {
+  struct Case {
+    int32_t function;
+    const char* what;
+  };
+  const Case cases[] = {{0, "internal function (recovered clock)"},
+                        {kFirstUserFunction, "first user function"},
+                        {kFunctionCount - 1, "last user function"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowChannel(0);
+    BuildSetupSummary(0);
+    ASSERT_EQ(GetSetupSummaryLineCount(), 1);
+    std::optional<SettingsBlockKeeper> keep(GetGroupSettingsBlock(FunctionGroup(c.function)));
+    SetControlIntById(FunctionGroup(c.function), kFnCtlDisplay, 1);
+    UpdateControls(0, 44);
+    EXPECT_EQ(GetSetupSummaryLine(kFirstFunction + c.function), 2);
+    EXPECT_EQ(GetTextWinRowCount(panel_), 3);
+    SetControlIntById(FunctionGroup(c.function), kFnCtlDisplay, 0);
+    UpdateControls(0, 44);
+    EXPECT_EQ(GetSetupSummaryLine(kFirstFunction + c.function), 0);
+    EXPECT_EQ(GetTextWinRowCount(panel_), 2);
+  }
 }
 
 
