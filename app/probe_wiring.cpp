@@ -4,7 +4,9 @@
 
 #include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
+#include "gui/main_frame.h"
 #include "gui/probe_cal_dlg.h"
+#include "gui/scope_view.h"
 #include "probes/probe_cal.h"
 #include "probes/probe_controls.h"
 #include "remote/device_clear.h"
@@ -21,6 +23,15 @@ class cAppProbeCalNeighbours : public cProbeCalNeighbours {
   // The open calibration sheet owns the messages.
   int32_t MessageOwner() override {
     return g_pDlgMgr && g_pDlgMgr->IsDialogOpen(kProbeCalDialogId) ? kProbeCalDialogId : 0;
+  }
+  // The board's keys rest during a run; afterwards they come back as the frame has them (only a
+  // maximised frame owns them).
+  void FrontPanel(bool on) override {
+    if (!g_pScopeView) return;
+    if (!on)
+      g_pScopeView->FrontPanelDisable();
+    else if (!g_pMainFrame || g_pMainFrame->IsMaximized())
+      g_pScopeView->FrontPanelEnable();
   }
   // A device clear during a probe calibration does nothing: the run ends by its own prompts.
   void RegisterDeviceClear() override {

@@ -1,6 +1,8 @@
 // The two heavy loops of the Ostrel calibration, each beside a baseline measured in the same run:
 //   - the pipeline step's normal equations over 80 slices x 200 levels x 80 samples of raw
-//     patterns, beside a plain loop that only sums the same samples (target: ratio within 4);
+//     patterns, beside a plain loop that only sums the same samples (target: ratio within 4),
+//     and beside the tally of the samples' patterns that any build of the equations needs
+//     (tally_ratio: what that floor alone costs against the plain sum);
 //   - the timing step's slice-time measurement of an 80 x 10,000-sample record (frequency,
 //     window, the sine fit of every slice from recurrences), beside the same fit with one
 //     sin/cos call per harmonic and sample (target: ratio within 0.5).
@@ -38,7 +40,9 @@ std::unique_ptr<sOstrelRamp> MakeRamp() {
 void BM_PipelineNormalEquations(benchmark::State& state) {
   const auto ramp = MakeRamp();
   sOstrelNormalEquations eq;
-  double fit = 0, plain = 0, sink = 0;
+  constexpr uint32_t kPatternMask = 0xFFF;
+  std::vector<uint32_t> tally(kPatternMask + 1);
+  double fit = 0, plain = 0, floor = 0, sink = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     for (int32_t s = 0; s < kSlices; ++s) {
@@ -55,12 +59,24 @@ void BM_PipelineNormalEquations(benchmark::State& state) {
       }
     benchmark::DoNotOptimize(sum);
     plain += std::chrono::duration<double>(Clock::now() - t0).count();
+    // The least any build of the equations does: every sample's 12-bit pattern tallied (the
+    // products of its bits follow from the tallies), a scattered increment per sample, which no
+    // vector unit does, where the plain loop streams eight samples an instruction.
+    t0 = Clock::now();
+    for (int32_t s = 0; s < kSlices; ++s)
+      for (int32_t l = 0; l < sOstrelRamp::kLevels; ++l) {
+        const int32_t* p = ramp->Patterns(s, l);
+        for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) ++tally[p[i] & kPatternMask];
+      }
+    benchmark::DoNotOptimize(tally.data());
+    floor += std::chrono::duration<double>(Clock::now() - t0).count();
     fit += f;
     state.SetIterationTime(f);
   }
   benchmark::DoNotOptimize(sink);
   state.counters["baseline_ms"] = plain / static_cast<double>(state.iterations()) * 1e3;
   state.counters["ratio"] = fit / plain;
+  state.counters["tally_ratio"] = floor / plain;
 }
 BENCHMARK(BM_PipelineNormalEquations)->UseManualTime()->Unit(benchmark::kMillisecond);
 

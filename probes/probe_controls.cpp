@@ -228,7 +228,10 @@ void OnDisplayedUnits(sControl* c, uint32_t) {
   PauseAcquisition();
   if (g_pSignalMgr)
     if (cScopeSignal* s = g_pSignalMgr->Signal(n)) {
-      s->SetVerticalUnits(r.units, kContextCurrent);
+      // The records to come take their units from the incoming contexts: the shown ones alone
+      // would fall back to the old units with the next record.
+      for (sContext c : {kContextCurrent, kContextIncoming1, kContextIncoming2})
+        s->SetVerticalUnits(r.units, c);
       s->SetVerticalChangeBitsOr(kSignalUnitsChanged, kContextCurrent);
     }
   NotifyChannel(n, {kChOffset, kChScale, kChLevel, kChExtTrigRange, kChSupplLevel});

@@ -71,6 +71,8 @@ struct sCalControlsGroup {
   sSignalSet diagnosticsAllowed{kDiagnosticsChoices, 0};
   sSignalSet slotAllowed{kSlotChoices, 0};
   sSignalSet outputAllowed{kCalOutputChoices, 0};
+  // The "output" names the entries point at: choice 9's follows the instrument's family.
+  const char* outputNames[kCalOutputChoices] = {};
   // The "Cal To Log" choices: the owner's entry names and the pointers the entries keep.
   std::vector<std::string> logNames;
   std::vector<const char*> logNamePointers;
@@ -151,9 +153,8 @@ void CalControlsBuild(sSettingsBlock block) {
   sCalGroupRecord& c = *g.current;
   sCalGroupRecord& s = *g.shadow;
   sCalGroupRecord& f = *g.defaults;
-  static const char* outputNames[kCalOutputChoices];
+  const char** outputNames = g.outputNames;
   for (int32_t i = 0; i < kCalOutputChoices; ++i) outputNames[i] = kOutputNames[i];
-  if (g_InstrumentInfo.IsVelmarOrTolviModel()) outputNames[kCalOutputDemoClock] = kDemoClockName;
 
   struct sSpec {
     int32_t kind, id;
@@ -246,6 +247,10 @@ void RefreshCalChoices() {
   g.slotAllowed.Clear();
   for (int32_t i = 0; i < kSlotChoices; ++i)
     if ((slots >> i) & 1u) g.slotAllowed.Add(i);
+  // The family is known only once the board is found, which may come after the group was built.
+  g.outputNames[kCalOutputDemoClock] = g_InstrumentInfo.IsVelmarOrTolviModel()
+                                           ? kDemoClockName
+                                           : kOutputNames[kCalOutputDemoClock];
   g.outputAllowed.Clear();
   for (int32_t i = 0; i < kCalOutputChoices; ++i) {
     if (i == kCalOutputRefClock && !g_InstrumentInfo.HasKrnTrigger()) continue;

@@ -135,6 +135,11 @@ void cAcquisitionBoard::SetKeyInterrupt(bool on) {
   Set(kRegInterruptEnable, on ? enable | kIrqKey : enable & ~kIrqKey);
 }
 
+bool cAcquisitionBoard::KeyInterrupt() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return (Get(kRegInterruptEnable) & kIrqKey) != 0;
+}
+
 bool cAcquisitionBoard::Key(uint32_t word) {
   {
     std::lock_guard<std::mutex> hold(lock_);

@@ -78,6 +78,7 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   // Bring-up: board status cleared, key interrupt on.
   void Start();
   void SetKeyInterrupt(bool on);
+  bool KeyInterrupt() const;
   // A front-panel key: false when its interrupt is off or the word was dropped.
   bool Key(uint32_t word);
   // Lets the timer and the handlers catch up with the platform clock.

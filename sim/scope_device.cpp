@@ -83,7 +83,7 @@ uint64_t ConverterSeed(const std::string& serial) {
 
 ScopeDevice::ScopeDevice(const sSimConfig& config)
     : config_(config),
-      idWord_(static_cast<uint16_t>(kVelmarBoardId | (config.revision << kIdRevisionShift))) {}
+      idWord_(static_cast<uint16_t>(SimBoardId(config) | (config.revision << kIdRevisionShift))) {}
 
 ScopeDevice::~ScopeDevice() {
   if (stacks_) stacks_->RemoveAll();

@@ -47,7 +47,6 @@ class cTimebaseInterp;
 class ScopeDevice final : public plat::device::Device, private cBoardInterrupts {
  public:
   static constexpr uint32_t kBoardKindVelmar = 1;
-  static constexpr uint16_t kVelmarBoardId = 0x18;
   static constexpr uint32_t kAcquisitionWindowSize = 0x10000;
   static constexpr uint32_t kDisplayWindowSize = 0x2000000;
   static constexpr uint32_t kMemoryControllerWindowSize = 0x1000;

@@ -19,6 +19,9 @@ constexpr int32_t kFirstVelmarModel = 21;
 constexpr int32_t kLastVelmarModel = 24;
 constexpr int32_t kMaxRevision = 15;  // four bits of the identity word
 constexpr int32_t kDefaultRevision = 6;
+// The Velmar boards' ids: 24 to 27 are models 21 to 24, 28 a second board of model 24.
+constexpr int32_t kFirstVelmarBoardId = 24, kLastVelmarBoardId = 28;
+constexpr int32_t kModelToBoardId = 3;
 constexpr size_t kMaxSerialLength = 10;
 constexpr std::string_view kDefaultSerial = "SIM0000001";
 // The front-end errors a profile may seed: within these the instrument's calibration can reach.
@@ -190,7 +193,8 @@ sSimConfigResult ReadSimConfig() {
     e.converterErrors = converter != 0;
   }
   for (const std::string& why :
-       {ReadBoundedInteger("sim.interp.hesitation", kLowestHesitation, kHighestHesitation,
+       {ReadBoundedInteger("sim.board_id", kFirstVelmarBoardId, kLastVelmarBoardId, &c.boardId),
+        ReadBoundedInteger("sim.interp.hesitation", kLowestHesitation, kHighestHesitation,
                            &c.interpHesitation),
         ReadBoundedInteger("sim.auxout.zero_code", kLowestAuxOutZero, kHighestAuxOutZero,
                            &c.auxOutZeroCode),
@@ -204,6 +208,12 @@ sSimConfigResult ReadSimConfig() {
   sSimConfigResult r;
   r.config = std::move(c);
   return r;
+}
+
+int32_t SimBoardId(const sSimConfig& config) {
+  if (config.boardId != 0) return config.boardId;
+  const bool inFamily = config.model >= kFirstVelmarModel && config.model <= kLastVelmarModel;
+  return (inFamily ? config.model : kFirstVelmarModel) + kModelToBoardId;
 }
 
 }  // namespace sim

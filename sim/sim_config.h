@@ -4,6 +4,9 @@
 //   sim.board    = velmar        the board family (only velmar is simulated)
 //   sim.model    = 21            the model of the family (21 to 24)
 //   sim.revision = 6             the acquisition board's revision (0 to 15)
+//   sim.board_id = 26            the acquisition board's id, which tells the instrument its model
+//                                (24 to 28; default the model's own, the model + 3); ids 25, 26
+//                                and 28 take the 50 ohm cable in the calibration's prompts
 //   sim.serial   = SIM0000001    the instrument's serial number (1 to 10 letters and digits)
 //   sim.ch<n>.gain_error   = 0.04   input n's (1-4) gain error: its volts per code are 4 % more
 //                                   than nominal (-0.3 to 0.3; default 0)
@@ -55,6 +58,7 @@ struct sSimConfig {
   int32_t auxOutZeroCode = kDefaultAuxOutZeroCode;
   double auxOutAmplitudeError = 0;
   double auxOutDutyError = 0;
+  int32_t boardId = 0;  // 0: the model's own
 };
 
 struct sSimConfigResult {
@@ -64,5 +68,9 @@ struct sSimConfigResult {
 
 // Reads the keys. Neither config nor error: no simulated instrument was asked for.
 sSimConfigResult ReadSimConfig();
+
+// The acquisition board's id: the configured one, else the model's own (model 21's, 24, for a
+// model outside the family).
+int32_t SimBoardId(const sSimConfig& config);
 
 }  // namespace sim

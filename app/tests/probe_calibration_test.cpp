@@ -3,9 +3,11 @@
 // instrument's question box and the instrument out of the calibration state afterwards.
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "platform/ui/message.h"
@@ -17,12 +19,15 @@
 #include "probes/probe_hw_if.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
+#include "remote/gui_execute.h"
+#include "settings/acquisition_settings.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/channel_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
+#include "sim/acquisition_board.h"
 #include "sim/aux_out.h"
 #include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
@@ -34,6 +39,8 @@ namespace probe_calibration_test {
 class ProbeCalibrationOnTheBoard : public vantor::testing::SimDeviceRootTest {
  protected:
   static constexpr double kSeededAttenuation = 10.3, kGainTolerance = 0.05;
+  // A DC level at the probe's tip and how near a calibrated probe reads it: 0.5 %.
+  static constexpr double kTipLevel = 1.0, kLevelShare = 0.005;
   sim::cVelmarBoardRegs& Board() { return *device->VelmarRegisters().board; }
   // A 10:1 probe on input 1 whose true attenuation is 10.3:1, its tip on Aux Out.
   void PlugSeededProbe() {
@@ -42,6 +49,25 @@ class ProbeCalibrationOnTheBoard : public vantor::testing::SimDeviceRootTest {
     seeded.probe = kSeededAttenuation;
     device->Signals().SetSignal(0, seeded);
     device->VelmarRegisters().auxOut->Connect(0x1);
+  }
+  // What channel 1 reads at 500 mV/div of a DC level of `volts` at the probe's tip (Aux Out off
+  // the cable while it reads; the tip goes back on it afterwards).
+  double ReadTipLevel(double volts) {
+    device->VelmarRegisters().auxOut->Connect(0);
+    const sim::sSignal kept = device->Signals().Signal(0);
+    sim::sSignal dc;
+    dc.offset = volts;
+    dc.probe = kept.probe;
+    device->Signals().SetSignal(0, dc);
+    char reply[kInternalCommandSize] = {};
+    ExecuteInternalCommand(":CHAN1:SCAL 0.5;:CHAN1:OFFS 0", reply);
+    ui::testkit::PumpUntilIdle();
+    std::memset(reply, 0, sizeof reply);
+    ExecuteInternalCommand(":MEAS:VAV? DISP,CHAN1", reply);
+    ui::testkit::PumpUntilIdle();
+    device->Signals().SetSignal(0, kept);
+    device->VelmarRegisters().auxOut->Connect(0x1);
+    return std::atof(reply);
   }
 };
 
@@ -71,9 +97,69 @@ TEST_F(ProbeCalibrationOnTheBoard, ACalibrationAsksAndEndsWithItsResult) {
   EXPECT_EQ(app->Run(), 0);
 }
 
+// Every run gives the user's instrument back however it ends: the setup saved in slot 11 before
+// the run is recalled (the user's averaging, which the attenuation run's measurements switch off,
+// comes back) and the board's keys, off while the run asks and measures, are on again. The last
+// run pulls the probe at the prompt.
+TEST_F(ProbeCalibrationOnTheBoard, EveryRunEndsWithTheUsersSetupAndTheKeysBack) {
+  constexpr int32_t kUsersAverages = 4;
+  PlugSeededProbe();
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  const auto keysOn = [&] { return device->AcquisitionBoard().KeyInterrupt(); };
+  ASSERT_TRUE(keysOn());
+  struct Case {
+    const char* what;
+    int32_t control;
+    int answer;  // to the prompt to connect the probe
+    bool pull;   // the probe is pulled at that prompt
+    const char* result;
+  };
+  const Case cases[] = {
+      {"attenuation passed", probe_ctl::kCalibrateAtten, IDOK, false,
+       "Probe calibration successful."},
+      {"attenuation cancelled", probe_ctl::kCalibrateAtten, IDCANCEL, false,
+       "Probe calibration canceled."},
+      {"skew cancelled", probe_ctl::kCalibrateSkew, IDCANCEL, false, "Probe calibration canceled."},
+      {"attenuation failed", probe_ctl::kCalibrateAtten, IDOK, true, "Probe calibration failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetControlIntById(kGroupAcquisition, kAcqAverageCount, kUsersAverages);
+    SetControlIntById(kGroupAcquisition, kAcqAveraging, 1);
+    UpdateControls(0, 44);
+    std::vector<std::string> shown;
+    int keysAtPrompt = -1;
+    const ui::MessageBoxResponder previous =
+        ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+          shown.push_back(r.text);
+          if (r.text.rfind("Please connect Channel 1 probe", 0) != 0) return IDOK;
+          keysAtPrompt = keysOn() ? 1 : 0;
+          if (c.pull) {
+            Board().Probes().Plug(0, {sim::eSimProbe::kNone, 0});
+            device->VelmarRegisters().auxOut->Connect(0);
+          }
+          return c.answer;
+        });
+    PressControlById(ProbeGroup(0), c.control);
+    UpdateControls(0, 44);
+    ui::SetMessageBoxResponder(previous);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().rfind(c.result, 0), 0u) << shown.back();
+    EXPECT_EQ(keysAtPrompt, 0);
+    EXPECT_TRUE(keysOn());
+    EXPECT_EQ(GetControlInt(kGroupAcquisition, kAcqAveraging), 1);
+    EXPECT_EQ(GetControlInt(kGroupAcquisition, kAcqAverageCount), kUsersAverages);
+    EXPECT_FALSE(g_ProbeCalRunning);
+  }
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
 // A 10:1 probe whose true attenuation is 10.3:1, its tip on Aux Out: the attenuation/offset
-// calibration passes, the calibrated gain is the probe's own, and a restart of the instrument
-// finds it again in the probe's files.
+// calibration passes, the calibrated gain is the probe's own, a 1 V level at the tip that read
+// 3 % low reads within 0.5 %, and a restart of the instrument finds the gain again in the probe's
+// files.
 TEST_F(ProbeCalibrationOnTheBoard, ATenToOneProbeSeededAtTenPointThreeCalibratesToItsTrueGain) {
   ui::testkit::BoxScript boxes;
   PlugSeededProbe();
@@ -82,6 +168,9 @@ TEST_F(ProbeCalibrationOnTheBoard, ATenToOneProbeSeededAtTenPointThreeCalibrates
     ASSERT_TRUE(app->InitInstance());
     UiSetControlById(ProbeGroup(0), probe_ctl::kAttenSource, kUseCalibrated);
     UpdateControls(0, 44);
+    // Taken at its nominal 10:1 the probe reads a level 3 % low.
+    EXPECT_NEAR(ReadTipLevel(kTipLevel), kTipLevel * 10.0 / kSeededAttenuation,
+                kLevelShare * kTipLevel);
     PressControlById(ProbeGroup(0), probe_ctl::kCalibrateAtten);
     UpdateControls(0, 44);
     const std::vector<ui::MessageBoxRequest> shown = boxes.Shown();
@@ -91,6 +180,7 @@ TEST_F(ProbeCalibrationOnTheBoard, ATenToOneProbeSeededAtTenPointThreeCalibrates
     EXPECT_EQ(r.attenStatus, kCalStatusDone);
     EXPECT_EQ(r.attenInUse, kUseCalibrated);
     EXPECT_NEAR(GetProbeGain(0), kSeededAttenuation, kGainTolerance);
+    EXPECT_NEAR(ReadTipLevel(kTipLevel), kTipLevel, kLevelShare * kTipLevel);
     ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
     EXPECT_EQ(app->Run(), 0);
   }

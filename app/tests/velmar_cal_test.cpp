@@ -16,9 +16,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/board_id.h"
 #include "acquisition/nvram.h"
 #include "app/app.h"
 #include "calibration/cal_commands.h"
@@ -37,6 +39,7 @@
 #include "families/velmar/velmar_trig_level.h"
 #include "families/velmar/velmar_trig_level_cal_steps.h"
 #include "platform/os/config.h"
+#include "platform/ui/beep.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -44,6 +47,7 @@
 #include "remote/gui_execute.h"
 #include "settings/cal_controls.h"
 #include "settings/channel_groups.h"
+#include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -131,7 +135,10 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
                   kSeededAmplitudeError, kSeededDutyError);
     conf += line;
     if (!seedErrors) conf = kSimConf;
+    if (boardId > 0) conf += "sim.board_id = " + std::to_string(boardId) + "\n";
     root.WriteFile("platform.conf", conf);
+    // The board's identity is read once a process: this board's own is read afresh.
+    ResetAcqBoardIdentity();
     plat::config::Reload();
     std::string error;
     device = sim::RegisterScopeDevice(error);
@@ -140,6 +147,7 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
   }
   void TearDown() override {
     ui::SetMessageBoxResponder(nullptr);
+    ResetAcqBoardIdentity();
     SimDeviceRootTest::TearDown();
   }
 
@@ -200,6 +208,8 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
   std::vector<std::string> boxes;
   // The profile seeds the errors above (false: the nominal board).
   bool seedErrors = true;
+  // The acquisition board's id in the profile (0: the simulated board's default).
+  int32_t boardId = 0;
 };
 
 // The nominal simulated board, without seeded errors.
@@ -434,6 +444,35 @@ TEST_F(VelmarCalibration, AProtectedCalibrationMemoryRunsNothing) {
   Close(*app);
 }
 
+// On the started Velmar instrument the calibrator output's choice 9 is its "Demo Clock" and can be
+// chosen; 12, the reference clock of the secondary trigger chip the board does not carry, is
+// refused (the control takes its default, "Probe comp").
+TEST_F(VelmarCalibration, TheOutputChoicesAreTheVelmars) {
+  constexpr int32_t kDefaultOutput = 1;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  const sControl* output = FindControl(kGroupCalibration, kCalOutput);
+  ASSERT_NE(output, nullptr);
+  const sOneOfNValue& choices = output->value->oneofn;
+  const char* demo = nullptr;
+  for (int32_t i = 0; i < choices.count; ++i)
+    if (choices.entries[i].value == kCalOutputDemoClock && choices.entries[i].name)
+      demo = *choices.entries[i].name;
+  ASSERT_NE(demo, nullptr);
+  EXPECT_STREQ(demo, "Demo Clock");
+  const struct {
+    int32_t to, stands;
+  } cases[] = {{kCalOutputDemoClock, kCalOutputDemoClock},
+               {kCalOutputRefClock, kDefaultOutput},
+               {0, 0}};
+  for (const auto& c : cases) {
+    SetControlIntById(kGroupCalibration, kCalOutput, c.to);
+    UpdateControls(0, 44);
+    EXPECT_EQ(GetControlInt(kGroupCalibration, kCalOutput), c.stands) << c.to;
+  }
+  Close(*app);
+}
+
 // The connection steps on the simulated board, whose id takes the supplied cable: "Connect
 // Signal" asks for the cable and, while no signal comes, asks to check it (the operator here
 // cables Aux Out only then); on channel index 0 it asks once and does not look. "Test Signal"
@@ -488,5 +527,56 @@ TEST_F(VelmarCalibration, TheConnectionStepsAskUntilTheSignalComes) {
   ui::SetMessageBoxResponder(previous);
   Close(*app);
 }
+
+// The board's id chooses the cable "Connect Signal" asks for: the 50 ohm cable on ids 25, 26 and
+// 28 (26: model 23), with a beep before the first prompt and before each reminder while no signal
+// comes; the supplied cable on the others (24: model 21), the reminder without a beep. (The operator cables Aux Out only at
+// the reminder.)
+struct CablePrompts {
+  int32_t boardId;
+  std::vector<std::pair<std::string, size_t>> asked;  // each prompt with the tones before it
+};
+
+class VelmarCalibrationCable : public VelmarCalibration,
+                               public ::testing::WithParamInterface<CablePrompts> {
+ protected:
+  VelmarCalibrationCable() { boardId = GetParam().boardId; }
+};
+
+TEST_P(VelmarCalibrationCable, TheBoardIdChoosesTheCablePromptsAndTheirBeeps) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  ASSERT_EQ(GetAcqBoardId(), GetParam().boardId);
+  for (int32_t n = 0; n < 4; ++n) device->Signals().SetSignal(n, sim::sSignal{});
+  device->VelmarRegisters().auxOut->Connect(0);
+  ui::TakeSoundedTones();
+  std::vector<std::pair<std::string, size_t>> asked;
+  const ui::MessageBoxResponder previous =
+      ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+        asked.emplace_back(r.text, ui::TakeSoundedTones().size());
+        if (asked.size() > 1) device->VelmarRegisters().auxOut->Connect(1u << 1);
+        return IDOK;
+      });
+  EXPECT_EQ(Velmar::ConnectCalSignal().Run(1), kCalPassed);
+  ui::SetMessageBoxResponder(previous);
+  EXPECT_EQ(asked, GetParam().asked);
+  Close(*app);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BoardIds, VelmarCalibrationCable,
+    ::testing::Values(
+        CablePrompts{26,
+                     {{"Connect Aux Out to Channel 2 with a 50 ohm cable", 1},
+                      {"Connection not detected. Please re-connect cable to Channel 2 ", 1}}},
+        CablePrompts{24,
+                     {{"Connect Aux Out to Channel 2 with the supplied cable (Part# 71255-37731)", 1},
+                      {"Please check to make sure that Aux Out is connected to Channel 2 with the "
+                       "supplied cable (Part# 71255-37731)",
+                       0}}}),
+    [](const ::testing::TestParamInfo<CablePrompts>& info) {
+      return "Board" + std::to_string(info.param.boardId);
+    });
 
 }  // namespace velmar_cal_test

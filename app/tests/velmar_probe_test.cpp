@@ -1,5 +1,6 @@
 // The probes of the simulated Velmar board through the whole instrument: found at start-up, their
-// attenuation at the channel, and plugging and removal through the board's status poll.
+// attenuation and units at the channel, and plugging and removal through the board's status
+// poll.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,10 +11,16 @@
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
+#include "core/units.h"
 #include "probes/probe.h"
+#include "probes/probe_controls.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
 #include "settings/channel_groups.h"
+#include "settings/control_db.h"
+#include "settings/settings_bracket.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "sim/scope_device.h"
 #include "sim/velmar_board_regs.h"
 #include "testing/sim_device_root.h"
@@ -63,6 +70,35 @@ TEST_F(VelmarSimProbes, ASmartProbeIsIdentifiedFromItsMemory) {
   EXPECT_STREQ(smart->GetModelName(), "7354A");
   EXPECT_STREQ(smart->GetSerial(), "SIM0001");
   EXPECT_FLOAT_EQ(GetProbeGain(0), 10.0f);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// The units a probe input shows reach its channel's signal, whose readouts and markers follow
+// them: with the input's external scaling on, the units chosen for it; off, the probe's volts.
+TEST_F(VelmarSimProbes, TheInputsUnitsReachTheChannelsSignal) {
+  ui::testkit::BoxScript boxes;
+  Probes().Plug(0, {sim::eSimProbe::kTenToOne, 0});
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NE(g_pSignalMgr, nullptr);
+  const struct {
+    const char* what;
+    int32_t scaling, units, shown;
+  } cases[] = {
+      {"scaled in amperes", 1, kUnitAmpere, kUnitAmpere},
+      {"scaled in watts", 1, kUnitWatt, kUnitWatt},
+      {"no scaling", 0, kUnitWatt, kUnitVolt},
+  };
+  for (const auto& c : cases) {
+    UiSetControlById(ProbeGroup(0), probe_ctl::kExtScaling, c.scaling);
+    UiSetControlById(ProbeGroup(0), probe_ctl::kExtUnits, c.units);
+    UiSetControlById(ProbeGroup(0), probe_ctl::kDisplayedUnits, c.shown);
+    UpdateControls(0, 44);
+    cScopeSignal* channel = g_pSignalMgr->Signal(0);
+    ASSERT_NE(channel, nullptr) << c.what;
+    EXPECT_EQ(channel->GetVerticalUnits(kContextCurrent).firstUnit, c.shown) << c.what;
+  }
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
 }

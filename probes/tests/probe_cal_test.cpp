@@ -163,6 +163,39 @@ TEST_F(ProbeCalTest, TheLogHoldsEveryLevelAndTheResult) {
   EXPECT_EQ(cal.CalibrateGain({-1.0f, 1.0f, 0}, 0.1f, 0, &gain), kCalObjectDone);
 }
 
+// A log that cannot be written (its folder missing, or a folder where the file should be) loses
+// its lines, never the calibration: both calibrations give what they give with a written log.
+TEST_F(ProbeCalTest, ALogThatCannotBeWrittenDoesNotStopTheCalibrations) {
+  ASSERT_TRUE(plat::vfs::CreateDirectories("C:\\scope\\temp\\Chan1Folder.txt"));
+  struct Case {
+    const char* what;
+    const char* logName;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a written log", "Chan1Written", true},
+      {"a folder that does not exist", "no such folder\\Chan1", false},
+      {"a folder in the log's place", "Chan1Folder", false},
+  };
+  for (const Case& c : cases) {
+    FakeHw hw;
+    hw.slope = 0.97;
+    hw.offset = 0.002;
+    cProbeCal cal(0, &hw);
+    cal.SetLogName(c.logName);
+    CalBoxes boxes;
+    float gain = 0, offsetGain = 0, offset = 0;
+    EXPECT_EQ(cal.CalibrateGain({-1.0f, 1.0f, 0}, 0.1f, 0, &gain), kCalObjectDone) << c.what;
+    EXPECT_NEAR(gain, 0.097f, 1e-5) << c.what;
+    EXPECT_EQ(cal.CalibrateOffsetGain({-1.0f, 1.0f, 0}, 1.0f, 1.0f, &offsetGain, &offset),
+              kCalObjectDone)
+        << c.what;
+    EXPECT_NEAR(offsetGain, 1.97f, 1e-4) << c.what;
+    EXPECT_EQ(ReadLog(cal.GetLogPath()).find("Probe Cal'd Gain") != std::string::npos, c.written)
+        << c.what;
+  }
+}
+
 TEST_F(ProbeCalTest, TheOffsetGainComesFromTwoLevels) {
   struct Case {
     const char* what;

@@ -101,6 +101,48 @@ TEST_F(ProbeSkew, ThreePassesAddUpTheRemainders) {
   EXPECT_FALSE(g_SkewCalRunning);
 }
 
+// The input's edge as the board shows it: the probe's delay and the input's own path delay, less
+// the path skew the channel's calibration applies and the probe skew applied so far.
+class ModelledSkew : public ScriptedSkew {
+ public:
+  double probeDelay = 0, pathDelay = 0, appliedPathSkew = 0;
+
+ protected:
+  int32_t MeasureOnce(const sProbeMeasRequest& request, double* value, int32_t* status) override {
+    *status = 0;
+    *value = request.type == kMeasTVolt ? probeDelay + pathDelay - appliedPathSkew -
+                                              ProbeCurrentRecord(request.source).calSkew
+                                        : 0.1;
+    return 0;
+  }
+};
+
+// A calibrated path skew is the reference delay the passes take off, and the channel applies it
+// too: the passes still end at the probe's own delay, the path counted once. An uncalibrated path
+// stays in the probe's skew.
+TEST_F(ProbeSkew, TheReferenceDelayIsCountedOnce) {
+  constexpr double kProbeDelay = 480e-12;
+  const struct {
+    const char* what;
+    double path, calibrated;
+    double skew;
+  } cases[] = {
+      {"no path delay", 0, 0, kProbeDelay},
+      {"a calibrated path", 100e-12, 100e-12, kProbeDelay},
+      {"a calibrated negative path", -60e-12, -60e-12, kProbeDelay},
+      {"an uncalibrated path", 100e-12, 0, kProbeDelay + 100e-12},
+  };
+  for (const auto& c : cases) {
+    ModelledSkew s;
+    s.probeDelay = kProbeDelay;
+    s.pathDelay = c.path;
+    s.appliedPathSkew = s.reference = c.calibrated;
+    float skew = 0;
+    ASSERT_EQ(s.CalibrateSkew(1, &skew, nullptr), 0) << c.what;
+    EXPECT_NEAR(skew, c.skew, 1e-15) << c.what;
+  }
+}
+
 TEST_F(ProbeSkew, AtTheNominalTemperatureTheCorrectionChangesNothing) {
   ScriptedSkew s;
   s.temperatures = true;

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/instrument_info.h"
 #include "core/options.h"
 #include "settings/cal_group.h"
+#include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -117,6 +119,29 @@ TEST_F(CalControls, CurveFitLimitsFollowTheDiagnostics) {
     Set(kCalCurveFit, c.asked);
     EXPECT_EQ(Value(kCalCurveFit), c.stands);
   }
+}
+
+// Output choice 9 is the "Demo Clock" of the Velmar and Tolvi families and "150 MHz" elsewhere,
+// whichever family the group was built under: the instrument's model is known only once its board
+// is found.
+TEST_F(CalControls, OutputChoiceNineFollowsTheFamily) {
+  const struct {
+    int32_t model;
+    const char* name;
+  } cases[] = {{21, "Demo Clock"}, {5, "150 MHz"}, {25, "Demo Clock"}, {24, "Demo Clock"}};
+  const sControl* output = FindControl(kGroupCalibration, kCalOutput);
+  ASSERT_NE(output, nullptr);
+  const sOneOfNEntry& nine = output->value->oneofn.entries[kCalOutputDemoClock];
+  ASSERT_NE(nine.name, nullptr);
+  for (const auto& c : cases) {
+    g_InstrumentInfo.SetForcedModelId(c.model);
+    g_InstrumentInfo.SelectModel();
+    RefreshCalChoices();
+    EXPECT_STREQ(*nine.name, c.name) << c.model;
+  }
+  g_InstrumentInfo.SetForcedModelId(0);
+  g_InstrumentInfo.SelectModel();
+  RefreshCalChoices();
 }
 
 TEST_F(CalControls, PressesAndChangesReachTheOwner) {

@@ -32,14 +32,20 @@ TEST_F(SimConfigTest, DefaultsFillRevisionAndSerial) {
   EXPECT_EQ(r.config->board, "velmar");
   EXPECT_EQ(r.config->model, 21);
   EXPECT_EQ(r.config->revision, 6);
+  EXPECT_EQ(sim::SimBoardId(*r.config), 24) << "model 21's board";
   EXPECT_EQ(r.config->serial, "SIM0000001");
 }
 
 TEST_F(SimConfigTest, ExplicitValuesAreTaken) {
-  const auto r = Read("sim.board=velmar\nsim.model=24\nsim.revision=2\nsim.serial=MY12345678\n");
+  const auto r = Read(
+      "sim.board=velmar\nsim.model=24\nsim.revision=2\nsim.serial=MY12345678\nsim.board_id=26\n");
   ASSERT_TRUE(r.config) << r.error;
   EXPECT_EQ(r.config->model, 24);
   EXPECT_EQ(r.config->revision, 2);
+  EXPECT_EQ(sim::SimBoardId(*r.config), 26);
+  const auto ownBoard = Read("sim.board=velmar\nsim.model=23\n");
+  ASSERT_TRUE(ownBoard.config) << ownBoard.error;
+  EXPECT_EQ(sim::SimBoardId(*ownBoard.config), 26) << "model 23's board";
   EXPECT_EQ(r.config->serial, "MY12345678");
 }
 
@@ -115,6 +121,9 @@ TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
       {"sim.board = velmar\nsim.model = 21x\n", "sim.model \"21x\" is not a number"},
       {"sim.board = velmar\nsim.model = 21\nsim.revision = 16\n", "not a revision from 0 to 15"},
       {"sim.board = velmar\nsim.model = 21\nsim.revision = -1\n", "not a revision"},
+      {"sim.board = velmar\nsim.model = 21\nsim.board_id = 30\n",
+       "sim.board_id \"30\" is not a code from 24 to 28"},
+      {"sim.board = velmar\nsim.model = 21\nsim.board_id = 0x1A\n", "24 to 28"},
       {"sim.board = velmar\nsim.model = 21\nsim.serial = SIM00000012\n", "longer than 10"},
       {"sim.board = velmar\nsim.model = 21\nsim.serial = ../../x\n", "other than letters"},
       {"sim.board = velmar\nsim.model 21\n", "\"sim.model 21\" is not of the form key = value"},
