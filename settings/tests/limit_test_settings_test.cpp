@@ -258,11 +258,19 @@ TEST_F(LimitTest, ReportFileNamesStayInTheDataFolder) {
       {"sub/limits.sum", false},
       {"D:limits.sum", false},
   };
-  for (int32_t id : {kSummaryName, kStatusName, kSaveName}) {
+  for (int32_t id : {kSummaryName, kStatusName}) {
     for (const Case& c : cases) {
       const uint16_t r = SetT(C(id), c.name);
       EXPECT_EQ(r == kResultChanged || r == kResultUnchanged, c.allowed) << id << " " << c.name;
     }
+  }
+  // The waveform file name holds a short base name only (seven characters).
+  const Case saveCases[] = {
+      {"run2", true}, {"", true}, {"..", false}, {"a/b", false}, {"a\\b", false}, {"D:x", false},
+  };
+  for (const Case& c : saveCases) {
+    const uint16_t r = SetT(C(kSaveName), c.name);
+    EXPECT_EQ(r == kResultChanged || r == kResultUnchanged, c.allowed) << c.name;
   }
 }
 
