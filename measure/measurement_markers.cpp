@@ -250,8 +250,10 @@ void SetSlotMarkerTracking(int32_t mode, int32_t slot) {
   const int32_t a = st.sourceA, b = st.sourceB;
   const bool shownA = MeasurementMarkersShownIn(a, 0) || MeasurementMarkersShownIn(a, 1),
              shownB = MeasurementMarkersShownIn(b, 0) || MeasurementMarkersShownIn(b, 1);
-  ResetCursorReadouts(shownA ? kCursorStatusNoValue : kCursorStatusSourceOff,
-                      shownB ? kCursorStatusNoValue : kCursorStatusSourceOff);
+  // The measurement the markers followed is gone (its slot deleted or replaced, or tracking
+  // switched off): every marker object and cursor leaves the place it had.
+  ResetMarkersAndReadouts(shownA ? kCursorStatusNoValue : kCursorStatusSourceOff,
+                          shownB ? kCursorStatusNoValue : kCursorStatusSourceOff);
 }
 
 bool MarkersTrackMeasurement() { return State().tracked; }

@@ -19,6 +19,7 @@
 #include "core/user_messages.h"
 #include "platform/os/vfs.h"
 #include "settings/control_db.h"
+#include "settings/fft_callbacks.h"
 #include "settings/mask_polygons.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_file.h"
@@ -79,7 +80,10 @@ void DeleteStoredMemoryFiles() {
 cContract<cSetupSlotNeighbours> g_setupSlotsNeighbours;
 cSetupSlotNeighbours& Neighbours() { return g_setupSlotsNeighbours.Get(); }
 
+// After a recall: the source selections are checked again, and the FFT peak level (which took
+// any stored value while the groups were reapplied) takes the unit and limits of its source.
 void RefreshSources() {
+  ValidateFftPeakLevel(nullptr, nullptr);
   MarkControlListRefresh(nullptr, 0, kSourceSelection);
   UpdateControls(0, kAllGroups);
 }

@@ -33,6 +33,8 @@ struct sMarkerWorld {
   std::vector<int32_t> timers;
   std::vector<int32_t> actions;
   int32_t accelerationCleared = 0;
+  int32_t fullResets = 0;      // every marker and cursor reset
+  int32_t redrawnResets = 0;   // the trigger-level markers and cursors drawn again
   // The last move of a marker.
   const sMarkerMove* Last(bool level, int32_t window, int32_t which) const {
     for (auto it = moves.rbegin(); it != moves.rend(); ++it)
@@ -77,6 +79,8 @@ class cRecordingMarkerObjects : public cMarkerObjectNeighbours {
   }
   void StartDetentTimer(int32_t ms) override { w_.timers.push_back(ms); }
   void ClearKnobAcceleration() override { ++w_.accelerationCleared; }
+  void ResetAllMarkers() override { ++w_.fullResets; }
+  void ResetAndRedrawMarkers() override { ++w_.redrawnResets; }
   void PostViewAction(int32_t code) override { w_.actions.push_back(code); }
   sTimeStamp Now() override { return w_.now; }
 

@@ -136,4 +136,35 @@ TEST_F(MeasurementMarkers, TrackingOffResetsTheReadoutsWithTheSourceStatus) {
   EXPECT_TRUE(readouts->last.empty());
 }
 
+// The tracked measurement goes (its slot deleted, or tracking switched off): the markers and the
+// cursors leave the places of its last result, and the readouts blank with the source's status.
+TEST_F(MeasurementMarkers, TrackingOffAfterAResultResetsEveryMarker) {
+  struct Case {
+    const char* what;
+    bool tracked, shown;
+    int32_t fullResets, status;
+  };
+  const Case cases[] = {
+      {"source shown", true, true, 1, kCursorStatusNoValue},
+      {"source off", true, false, 1, kCursorStatusSourceOff},
+      {"never tracked", false, true, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SetSlotMarkerTracking(c.tracked ? 3 : 0, 0);
+    Request(1e-4, 2e-4);
+    TrackMeasurementWithMarkers(&instance);
+    SignalAnalysisRecord(kChannel)->displayWord[0] = c.shown ? 1 : 0;
+    w.fullResets = w.redrawnResets = 0;
+    readouts->last.clear();
+    SetSlotMarkerTracking(0, 0);
+    EXPECT_EQ(w.fullResets, c.fullResets) << c.what;
+    EXPECT_EQ(w.redrawnResets, 0) << c.what;
+    if (c.status >= 0)
+      EXPECT_EQ(readouts->last.at(kReadoutCursorYA).status, c.status) << c.what;
+    else
+      EXPECT_TRUE(readouts->last.empty()) << c.what;
+    SignalAnalysisRecord(kChannel)->displayWord[0] = 1;
+  }
+}
+
 }  // namespace measurement_markers_test

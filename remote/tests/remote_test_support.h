@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/instrument_info.h"
 #include "core/system_action.h"
 #include "platform/os/config.h"
 #include "platform/os/sync.h"
@@ -36,11 +37,16 @@ class RemoteTest : public vantor::testing::TempRootTest {
     RegisterLanDriverLibrary();
     InstallInstrumentCommandSet();
     gui_ = std::make_unique<GuiThread>();
+    savedSerial_ = g_InstrumentInfo.GetSerialNumber();
   }
   void TearDown() override {
     Stop();
     gui_.reset();
     UnregisterLanDriverLibrary();
+    // The instrument's identity is process-wide: a test that renamed the frame (:SERial) hands
+    // the next test, on its fresh root, the serial number this one found.
+    if (savedSerial_ != g_InstrumentInfo.GetSerialNumber())
+      g_InstrumentInfo.SaveSerialNumber(savedSerial_.c_str());
   }
   // Sessions and threads; the result of InitRemoteInterface.
   int32_t Start() {
@@ -68,6 +74,7 @@ class RemoteTest : public vantor::testing::TempRootTest {
 
   std::unique_ptr<GuiThread> gui_;
   bool started_ = false;
+  std::string savedSerial_;
 };
 
 }  // namespace remote_test

@@ -237,6 +237,30 @@ TEST_F(FftCallbacks, PeakLevelUnitFollowsTheMeasurementSource) {
   }
 }
 
+// The dialog's fields append the unit text to the number: a peak is a plain number and the
+// level carries the short name of its unit.
+TEST_F(FftCallbacks, PeakFieldsWriteTheirUnitsShort) {
+  struct Case {
+    const char* what;
+    int32_t id, reapply, source;
+    const char* units;
+  };
+  const Case cases[] = {
+      {"peak 1", kFftCtlPeak1, 0, -1, " "},
+      {"peak 2", kFftCtlPeak2, 0, -1, " "},
+      {"level of a channel", kFftCtlPeakLevel, 0, 0, "dB"},
+      {"level while a recall reapplies", kFftCtlPeakLevel, 1, 0, "UI"},
+  };
+  for (const Case& c : cases) {
+    g_ReapplyFlag = c.reapply;
+    *source_->value->oneofn.current = c.source;
+    Validate();
+    char text[32] = "";
+    AppendUnits(FftPeakControl(c.id), text, sizeof text);
+    EXPECT_STREQ(text, c.units) << c.what;
+  }
+}
+
 TEST_F(FftCallbacks, ARecalledPeakLevelIsAcceptedAsStored) {
   sControl* level = FftPeakControl(kFftCtlPeakLevel);
   *source_->value->oneofn.current = 44;

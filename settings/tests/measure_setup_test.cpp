@@ -418,6 +418,16 @@ TEST_F(MeasureSetupInSetups, EverySourcesThresholdsComeBackFromASavedSetup) {
   Check();
 }
 
+// While a recall reapplies the groups the FFT peak level takes any stored value (in unit
+// intervals); once it is done the level reads in the unit of its source again, dB here.
+TEST_F(MeasureSetupInSetups, ThePeakLevelTakesItsSourcesUnitAfterARecall) {
+  for (const int32_t slot : {kDefaultSetupSlot, 3}) {
+    if (slot == 3) ASSERT_EQ(SaveSetup(3, 0), 1);
+    ASSERT_EQ(RecallSetup(slot, 1, 0), 1);
+    EXPECT_EQ(FftPeakLevelUnits()->firstUnit, kUnitDecibel) << slot;
+  }
+}
+
 TEST_F(MeasureSetupInSetups, ARecallTakesCommonThresholdsBack) {
   SetIv(35, kThresholdAbsolute);
   SetFv(34, 2.0f);

@@ -733,6 +733,26 @@ TEST_F(InstrumentCommands, SerialNumbersAndTheProductId) {
   EXPECT_EQ(Ask(":SER? WIN95"), std::string(23, 'P'));
 }
 
+// A test that renames the frame leaves the next one the serial number it found: the identity is
+// process-wide while each test runs on a fresh root (the preamble's frame field carried the
+// name into later tests).
+class FrameRenamed : public SettingCommands {
+ public:
+  void TestBody() override {}
+  void RenameAndFinish(const char* serial) {
+    SetUp();
+    Internal(std::string(":SER \"") + serial + "\"");
+    EXPECT_EQ(Ask(":SER?"), serial);
+    TearDown();
+  }
+};
+
+TEST(InstrumentCommandsFixture, TheNextTestFindsTheSerialNumberAsBefore) {
+  const std::string before = g_InstrumentInfo.GetSerialNumber();
+  FrameRenamed().RenameAndFinish("text");
+  EXPECT_EQ(g_InstrumentInfo.GetSerialNumber(), before);
+}
+
 TEST_F(InstrumentCommands, SelfTestBeforeAnyTest) {
   EXPECT_EQ(Ask(":SELF:SCOPETEST?"), "no test,NO_DATA,time unknown");
   // Without a self-test manager none starts; the parser's empty-unit code reports nothing.
