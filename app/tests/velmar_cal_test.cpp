@@ -101,7 +101,8 @@ constexpr double kFirstInputGainError = 0.04;
 constexpr double kAmplitudeCodeFound =
     11264 / (1 + kSeededAmplitudeError) * (1 + kFirstInputGainError);
 constexpr double kAmplitudeShare = 0.025;
-constexpr double kDutyCodeFound = 7624 * (1 - 2 * kSeededDutyError);
+constexpr double kNominalDutyCode = 7624;
+constexpr double kDutyCodeFound = kNominalDutyCode * (1 - 2 * kSeededDutyError);
 constexpr double kDutyCodes = 80;
 constexpr int32_t kShortRecord = 8192;
 
@@ -196,6 +197,21 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "the level " << kCheckedLevel << " V reads \"" << reply << "\"";
+  }
+  // Aux Out on the first input's cable and the pulse steps on short records of one average; the
+  // calibration block the steps write (null without the input's front end).
+  Velmar::sVelmarCalBlock* PulsesOnTheFirstInput() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      device->VelmarRegisters().auxOut->Connect(1);
+    }
+    Velmar::SetPulseCalRecords(kShortRecord, 1);
+    Velmar::cVelmarFrontEnd* fe = Velmar::CalFrontEnd(0);
+    return fe ? fe->Hw().block : nullptr;
+  }
+  std::string CalLog() {
+    CalNeighbours().SaveTextLog("CalLog.txt");
+    return root.ReadFile("drives/c/scope/temp/CalLog.txt");
   }
   bool Shown(const std::string& text) {
     std::lock_guard<std::mutex> hold(lock);
@@ -340,14 +356,9 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
 TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
   auto app = Start();
   ASSERT_NE(app, nullptr);
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    device->VelmarRegisters().auxOut->Connect(1);
-  }
-  Velmar::SetPulseCalRecords(kShortRecord, 1);
-  Velmar::cVelmarFrontEnd* fe = Velmar::CalFrontEnd(0);
-  ASSERT_NE(fe, nullptr);
-  Velmar::sVelmarCalBlock& block = *fe->Hw().block;
+  Velmar::sVelmarCalBlock* pulses = PulsesOnTheFirstInput();
+  ASSERT_NE(pulses, nullptr);
+  Velmar::sVelmarCalBlock& block = *pulses;
   EXPECT_EQ(Velmar::VelmarCalRisetimeCal().Run(0), kCalPassed);
   EXPECT_NEAR(block.calibratorAmplitude, kAmplitudeCodeFound, kAmplitudeShare * kAmplitudeCodeFound);
   EXPECT_GT(block.calibratorRiseTime, 8192) << "the nominal edge is slower than 88 ps";
@@ -357,6 +368,26 @@ TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
 
   // A run's closing bracket gives the user's setup back; here the default setup stands for it.
   EXPECT_TRUE(TheFirstInputReadsTheCheckedLevel(std::string("*RST;") + kChannelSetup));
+  Close(*app);
+}
+
+// The converters' vertical step runs just before the duty step in a channel pass, and takes the
+// chip's raw records on the way: the duty step after it still sees the pulses (their record
+// follows the input) and finds the same code.
+TEST_F(VelmarNominalCalibration, TheDutyStepAfterTheConvertersVerticalStepSeesThePulses) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(StopFromThePanel());
+  Velmar::sVelmarCalBlock* pulses = PulsesOnTheFirstInput();
+  ASSERT_NE(pulses, nullptr);
+  Velmar::sVelmarCalBlock& block = *pulses;
+  // The duty step's screen set up and acquired first, as in a run that repeats the pass.
+  ASSERT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed);
+  EXPECT_NEAR(block.calibratorDutyCycle, kNominalDutyCode, kDutyCodes) << "before";
+  ASSERT_EQ(Velmar::OstrelVertCal().Run(0), kCalPassed) << CalLog();
+  EXPECT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed) << CalLog();
+  EXPECT_NEAR(block.calibratorDutyCycle, kNominalDutyCode, kDutyCodes);
+  Velmar::SetPulseCalRecords(0, 0);
   Close(*app);
 }
 

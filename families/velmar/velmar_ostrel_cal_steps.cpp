@@ -3,12 +3,15 @@
 #include "families/velmar/velmar_ostrel_cal_mgr.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
 
 namespace Velmar {
 
 namespace velmar_ostrel_cal_steps {
 constexpr int32_t kFirstOstrelRevision = 3;
 constexpr int32_t kPeakingBoardId = 24;
+constexpr int32_t kAllGroups = 44;
 
 cVelmarOstrelCalMgr* CalMgrForChannel(int32_t channel) {
   // The Velmar manager makes every chip's calibration manager as a cVelmarOstrelCalMgr.
@@ -22,6 +25,11 @@ int32_t cVelmarOstrelStep::Run(int32_t channel) {
   cVelmarOstrelCalMgr* mgr = velmar_ostrel_cal_steps::CalMgrForChannel(channel);
   if (!mgr) return kCalFailed;
   const int32_t result = RunOn(*mgr, channel);
+  // The sequence's raw records set the converter and its memory controller up for themselves:
+  // the acquisition settings go to the hardware again, or the next step's records (whose settings
+  // may equal the last applied ones, and so apply nothing) come through the raw set-up.
+  MarkGroupChanged(kGroupAcquisition, 0, 1);
+  UpdateControls(1, velmar_ostrel_cal_steps::kAllGroups);
   return result == 0 ? kCalPassed : result == kCalAborted ? kCalAborted : kCalFailed;
 }
 
