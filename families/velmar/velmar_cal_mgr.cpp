@@ -76,6 +76,9 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
+  AddChannelCal(&TimebaseGainCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&AnalogPathSkewCal(), kCalFlagTrigger, 0, 0);
+  AddChannelCal(&TrigPathSkewCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);
