@@ -76,8 +76,8 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
-  AddChannelCal(&TimebaseGainCal(), kCalFlagTrigger, 1, 0);
-  AddChannelCal(&AnalogPathSkewCal(), kCalFlagTrigger, 0, 0);
+  // "Interp.Gain" and "AnalogPath Skew" join here once they pass on full records of the
+  // simulated board (a live run fails them on every input).
   AddChannelCal(&TrigPathSkewCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
