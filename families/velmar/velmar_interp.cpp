@@ -132,11 +132,9 @@ void cVelmarInterp::ClearCaptureBits() {
 
 bool cVelmarInterp::CaptureFineCount(int32_t* fine) {
   if (SingleAcquisition() != 0) return false;
-  *fine = FineCount();
+  *fine = SignedFine(ReadFineCount());
   return true;
 }
-
-int32_t cVelmarInterp::FineCount() { return SignedFine(ReadFineCount()); }
 
 bool cVelmarInterp::CheckInterpolator() {
   double t[kCheckCaptures];
