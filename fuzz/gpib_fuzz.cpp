@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drivers/portix/tests/sim_gpib_card.h"
+#include "fuzz/byte_reader.h"
 
 namespace {
 
@@ -23,22 +24,7 @@ constexpr uint64_t kHandles = 3;
 
 enum Step : uint8_t { kControl, kRawControl, kInterrupt, kOpen, kClose, kCancel, kStepCount };
 
-class Reader {
- public:
-  Reader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
-  bool More() const { return i_ < n_; }
-  uint8_t Byte() { return i_ < n_ ? d_[i_++] : 0; }
-  uint32_t Word() {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v = (v << 8) | Byte();
-    return v;
-  }
-
- private:
-  const uint8_t* d_;
-  size_t n_;
-  size_t i_ = 0;
-};
+using Reader = cFuzzByteReader;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drivers/scope_ioctl.h"
+#include "fuzz/byte_reader.h"
 #include "platform/device/device.h"
 #include "sim/scope_device.h"
 
@@ -25,22 +26,7 @@ constexpr size_t kMaxBytes = 128;
 
 enum Step : uint8_t { kRequest, kAnyCode, kReopen, kStepCount };
 
-class Reader {
- public:
-  Reader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
-  bool More() const { return i_ < n_; }
-  uint8_t Byte() { return i_ < n_ ? d_[i_++] : 0; }
-  uint32_t Word() {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v = (v << 8) | Byte();
-    return v;
-  }
-
- private:
-  const uint8_t* d_;
-  size_t n_;
-  size_t i_ = 0;
-};
+using Reader = cFuzzByteReader;
 
 struct sRig {
   std::shared_ptr<sim::ScopeDevice> device;
