@@ -503,14 +503,7 @@ DWORD ScopeDevice::PopDisplayTimer(std::span<std::byte> out, DWORD& returned) {
 DWORD ScopeDevice::ForwardToBoard(dev::File& file, DWORD code, std::span<const std::byte> in,
                                   std::span<std::byte> out, DWORD& returned) {
   kfw::IRP irp;
-  irp.MajorFunction = kfw::IRP_MJ_DEVICE_CONTROL;
-  irp.IoControlCode = code;
-  irp.InputLength = static_cast<uint32_t>(in.size());
-  irp.OutputLength = static_cast<uint32_t>(out.size());
-  irp.SystemBuffer.assign(std::max(in.size(), out.size()), std::byte{0});
-  if (!in.empty()) std::memcpy(irp.SystemBuffer.data(), in.data(), in.size());
-  irp.FileObject = file.Id();
-  irp.CallerFile = &file;
+  kfw::SetUpDeviceControl(irp, file, code, in, out.size());
   size_t got = 0;
   const kfw::NTSTATUS status = kfw::CallWaitComplete(acqDriver_, &irp, &got);
   if (!kfw::NT_SUCCESS(status)) return Fail(status, returned);

@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/device/device.h"
+
 namespace kfw {
 namespace {
 
@@ -94,6 +96,18 @@ bool IoCancelIrp(IRP* irp) {
   }
   routine(nullptr, irp);  // releases the cancel lock
   return true;
+}
+
+void SetUpDeviceControl(IRP& irp, plat::device::File& file, uint32_t code,
+                        std::span<const std::byte> in, size_t outLength) {
+  irp.MajorFunction = IRP_MJ_DEVICE_CONTROL;
+  irp.IoControlCode = code;
+  irp.InputLength = static_cast<uint32_t>(in.size());
+  irp.OutputLength = static_cast<uint32_t>(outLength);
+  irp.SystemBuffer.assign(std::max(in.size(), outLength), std::byte{0});
+  if (!in.empty()) std::memcpy(irp.SystemBuffer.data(), in.data(), in.size());
+  irp.FileObject = file.Id();
+  irp.CallerFile = &file;
 }
 
 }  // namespace kfw

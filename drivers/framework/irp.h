@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "drivers/framework/nt_status.h"
@@ -186,6 +187,11 @@ void IoSkipCurrentIrpStackLocation(IRP* irp);
 void IoCompleteRequest(IRP* irp);
 // Completes with a status and information.
 NTSTATUS CompleteIrp(IRP* irp, NTSTATUS status, size_t information = 0);
+
+// A device control from a caller's handle: the code, the two lengths, the caller and the input
+// copied into a zeroed system buffer as large as the larger of the two.
+void SetUpDeviceControl(IRP& irp, plat::device::File& file, uint32_t code,
+                        std::span<const std::byte> in, size_t outLength);
 
 // The cancel spin lock and cancellation.
 void IoAcquireCancelSpinLock();

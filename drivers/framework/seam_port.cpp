@@ -68,14 +68,7 @@ void SeamPort::Close(plat::device::File& file) {
 DWORD SeamPort::Control(plat::device::File& file, DWORD code, std::span<const std::byte> in,
                         std::span<std::byte> out, DWORD& returned) {
   IRP irp;
-  irp.MajorFunction = IRP_MJ_DEVICE_CONTROL;
-  irp.IoControlCode = code;
-  irp.InputLength = static_cast<uint32_t>(in.size());
-  irp.OutputLength = static_cast<uint32_t>(out.size());
-  irp.SystemBuffer.assign(std::max(in.size(), out.size()), std::byte{0});
-  if (!in.empty()) std::memcpy(irp.SystemBuffer.data(), in.data(), in.size());
-  irp.FileObject = file.Id();
-  irp.CallerFile = &file;
+  SetUpDeviceControl(irp, file, code, in, out.size());
   NTSTATUS status = Send(irp);
   size_t n = NT_SUCCESS(status) ? std::min(irp.Information, out.size()) : 0;
   if (n != 0) std::memcpy(out.data(), irp.SystemBuffer.data(), n);
