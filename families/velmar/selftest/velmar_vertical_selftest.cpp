@@ -44,11 +44,19 @@ void ReportGainStep(int32_t number, const char* text, bool passed) {
   Line(SelfTestPrintf("Channel %i %s", number, text) + Word(passed));
 }
 
+// A stage or vernier step that switches lowers the mean by ten codes and more from the sought
+// reference; one that does not switch leaves it where it was, give or take the noise of the mean,
+// which must not pass it.
+constexpr double kLeastDrop = 1.0;
+
+// Whether a mean measured after a step down lies clearly below the reference.
+bool Dropped(double mean, double reference) { return mean < reference - kLeastDrop; }
+
 // One stage switched off must lower the mean below the reference.
 void CheckStage(int32_t channel, double reference, const char* text, bool* flag) {
   double mean = 0.0;
   const int32_t status = VelmarSelfTestBoard().MeasureMeanCode(channel, &mean);
-  if (status != kMeanAcqFailed && !(mean < reference)) {
+  if (status != kMeanAcqFailed && !Dropped(mean, reference)) {
     ReportGainStep(channel + 1, text, false);
     *flag = false;
   }
@@ -189,13 +197,13 @@ int32_t cVelmarVerticalSelfTestUtils::PreampGainTest() {
     if (r >= kLeastReference) {
       board.Set3dBVernier(n, board.VoltsToCode(n, kVernierMid));
       double mean = 0.0;
-      if (board.MeasureMeanCode(n, &mean) != kMeanAcqFailed && !(mean < r)) flag = false;
+      if (board.MeasureMeanCode(n, &mean) != kMeanAcqFailed && !Dropped(mean, r)) flag = false;
     }
     r = SeekUserOffset(n);
     if (r >= kLeastReference) {
       board.Set3dBVernier(n, board.VoltsToCode(n, kVernierLow));
       double mean = 0.0;
-      if (board.MeasureMeanCode(n, &mean) != kMeanAcqFailed && !(mean < r)) flag = false;
+      if (board.MeasureMeanCode(n, &mean) != kMeanAcqFailed && !Dropped(mean, r)) flag = false;
     }
     board.Set3dBVernier(n, board.VoltsToCode(n, kVernierLow));
     ReportGainStep(n + 1, "Gain Vernier Test", flag);

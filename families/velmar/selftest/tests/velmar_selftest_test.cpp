@@ -79,6 +79,7 @@ class cFakeVelmarBoard : public cVelmarSelfTestBoard {
   }
   void Set4dBGain(int32_t channel, int32_t on) override {
     if (channel != stuck4dB) stage4[channel] = on;
+    asked4[channel] = on;
     driven[channel] = true;
   }
   void Set6dBGain(int32_t channel, int32_t code) override {
@@ -91,7 +92,7 @@ class cFakeVelmarBoard : public cVelmarSelfTestBoard {
   }
   int32_t MeasureMeanCode(int32_t c, double* mean) override {
     *mean = offset[c] / 64.0 + 20 * stage1[c] + 30 * stage4[c] + 40 * stage6[c] +
-            vernier[c] / 200.0 - 20.0;
+            vernier[c] / 200.0 - 20.0 - (c == stuck4dB && !asked4[c] ? stuckNoise : 0.0);
     if (*mean < 2) return kMeanClippedLow;
     if (*mean > 253) return kMeanClippedHigh;
     return kMeanMeasured;
@@ -110,6 +111,9 @@ class cFakeVelmarBoard : public cVelmarSelfTestBoard {
   int32_t vernier[4] = {};
   double floorVolts[4] = {-20, -20, -20, -20}, topVolts[4] = {20, 20, 20, 20};
   int32_t bentChannel = -1, stuck4dB = -1;
+  // What the stuck stage was last told, and how far the noise of the mean lowers it meanwhile.
+  int32_t asked4[4] = {};
+  double stuckNoise = 0.0;
   // An input the routines changed since it was last written again from its settings.
   bool driven[4] = {};
 };
@@ -393,6 +397,18 @@ TEST_F(VelmarSelfTestTest, StuckGainStageFailsAndTheFlagCarriesOver) {
   EXPECT_TRUE(HasLine("Channel 3 Gain Step Test&C13&&C26&&C29&&C29& -- FAILED&E"));
   EXPECT_TRUE(HasLine("Channel 4 Gain Step Test&C13&&C26&&C29&&C29& -- FAILED&E"));
   EXPECT_EQ(board.stage1[0] + board.stage6[3], 0);  // the steps stay off
+}
+
+// A stage that does not switch leaves the mean where it was: the noise of the mean lowering it by
+// a fraction of a code does not pass it.
+TEST_F(VelmarSelfTestTest, AStuckStageFailsWhenTheNoiseLowersTheMeanAHair) {
+  for (const double noise : {0.01, 0.25, 0.9}) {
+    rec.lines.clear();
+    board.stuck4dB = 3;
+    board.stuckNoise = noise;
+    EXPECT_EQ(cVelmarVerticalSelfTestUtils::PreampGainTest(), kSelfTestFailed) << noise;
+    EXPECT_TRUE(HasLine("Channel 4 4 dB Step&C13&&C26&&C29&&C29& -- FAILED&E")) << noise;
+  }
 }
 
 // Every vertical routine leaves each input it drove (test DAC, offset, gain stages, vernier) written
