@@ -21,7 +21,7 @@ ui::DialogTemplate Template() {
   t.cx = 400;
   t.cy = 250;
   t.caption =
-      "Screen Test ----- Count stuck pixels in display area and compare to display specification.";
+      "Screen Test ----- Count stuck pixels in display area and compare to the panel's allowed count.";
   t.items = {
       {WC_STATIC, "Screen  Color Selection", kGroupTitleId, v, 0, 6, 4, 100, 8},
       {WC_BUTTON, "Black", CScreenTestDlg::kColorId, radio | WS_GROUP | WS_TABSTOP, 0, 6, 16, 40, 10},
