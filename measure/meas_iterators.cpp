@@ -155,10 +155,9 @@ namespace {
 // The walks as reductions without an early exit, so that the compiler can use vector
 // instructions: a walk that "ends at the first clip code" returns that code whenever one is there
 // at all, which is the same as noting whether one is there.
-template <class T, int32_t kStride>
-void Reduce(const T* p, int32_t n, int32_t stride, T& lo, T& hi, T& hiValid, T noValue, T lowClip,
+template <class T>
+void Reduce(const T* p, int32_t n, int32_t step, T& lo, T& hi, T& hiValid, T noValue, T lowClip,
             T highClip, bool& lowHit, bool& highHit) {
-  const int32_t step = kStride > 0 ? kStride : stride;
   const T none = hiValid;
   T a = lo, b = hi, c = hiValid, l = 0, h = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -266,15 +265,13 @@ typename cMeasIter<T>::sScan cMeasIter<T>::ScanExtremes(bool second) const {
     }
     r = pairs_[p == data_ ? 0 : 1];
     if (p != data_) {
-      const T v = p[2 * (int64_t{count_} - 1)];
-      r.lo = std::min(r.lo, v);
-      r.hi = std::max(r.hi, v);
-      r.hiValid = std::max(r.hiValid, v < noValue ? v : none);
-      r.lowHit = r.lowHit || v == lowClip;
-      r.highHit = r.highHit || v == highClip;
+      // The second side takes the last pair's second value as well.
+      sPairSide<T> last{r.lo, r.hi, r.hiValid, r.lowHit, r.highHit};
+      ReduceLanes<T>(p + 2 * (int64_t{count_} - 1), 1, noValue, lowClip, highClip, 1, &last);
+      r = sScan{last.lo, last.hi, last.hiValid, last.lowHit, last.highHit};
     }
   } else {
-    Reduce<T, 0>(p, count_, stride_, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
+    Reduce<T>(p, count_, stride_, r.lo, r.hi, r.hiValid, noValue, lowClip, highClip, r.lowHit,
                  r.highHit);
   }
   scan_ = r;
