@@ -9,6 +9,7 @@
 // steps on this board: velmar_ostrel_cal_test.cpp), and their live run a trial.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/board_id.h"
+#include "acquisition/calibrator.h"
 #include "acquisition/nvram.h"
 #include "app/app.h"
 #include "calibration/cal_commands.h"
@@ -32,6 +34,8 @@
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_cal_steps.h"
+#include "families/velmar/velmar_calibrator.h"
+#include "families/velmar/velmar_calibrator_cals.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
@@ -408,6 +412,40 @@ TEST_F(VelmarNominalCalibration, TheMainPassPassesAndTheNullIsTheDefaultCode) {
   for (int32_t c = 0; c < 4; ++c)
     EXPECT_NEAR(mgr->Block().vert[c].offsetNull, sim::sFrontEndError::kNominalBiasNull, kNullCodes)
         << c;
+  Close(*app);
+}
+
+// The unattended run on the splitter (`vantor-sim auxout all`): nobody disconnects anything, every
+// input stays on the cable through the main pass (the fixture's relays do the null step's lift and
+// short). The calibrator's zero still comes out where the seeded one lies, and its 0 V is 0 V at
+// Aux Out. Before, "Calibrator (Main)" read its zero point off Aux Out's level DAC at the default
+// zero code, the reference step found that code again, and every input calibrated against the
+// calibrator read DC levels 3.65 mV low (0.46 % of full scale at 100 mV/div). The channel pass runs
+// its bracket and connection steps and the calibrator's reference step only.
+TEST_F(VelmarCalibration, OnTheSplitterTheCalibratorsZeroIsTheSeededOne) {
+  constexpr double kZeroVolts = 0.2e-3;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  const std::vector<const cCal*> kept = {&Velmar::InitSlotCal(), &Velmar::ConnectCalSignal(),
+                                         &Velmar::VelmarCalibratorCalRefSlot(),
+                                         &Velmar::TestCalConnection(), &Velmar::EndSlotCal()};
+  for (const sCalListEntry& e : mgr->ChannelList())
+    if (std::find(kept.begin(), kept.end(), e.step) == kept.end())
+      mgr->SetChannelStepSkipped(e.step, true);
+  sim::cAuxOut& aux = *device->VelmarRegisters().auxOut;
+  aux.Connect(sim::cAuxOut::kEverything);
+  aux.SetAutoCap(true);
+  ui::SetMessageBoxResponder([](const ui::MessageBoxRequest&) { return IDOK; });
+  SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
+  PressControlById(kGroupCalibration, kCalCalibrate);
+  EXPECT_EQ(LastCalibrationResult(), kCalPassed) << LastCalibrationMessage() << CalLog();
+  EXPECT_NEAR(static_cast<double>(mgr->Block().calibratorDcLevel[0]), kSeededAuxOutZero, 2);
+  ASSERT_NE(g_pCalibrator, nullptr);
+  g_pCalibrator->SetMode(Velmar::cVelmarCalibrator::kDcMode);
+  g_pCalibrator->SetLevel(0);
+  EXPECT_NEAR(aux.Volts(), 0.0, kZeroVolts);
   Close(*app);
 }
 

@@ -34,6 +34,8 @@ class cVelmarCalibrator : public cCalibrator {
  public:
   static constexpr int32_t kModes = 12;
   static constexpr int32_t kDcMode = 0;
+  // Aux Out off: 0 V whatever the level DAC holds.
+  static constexpr int32_t kOffMode = 4;
   static constexpr int32_t kTriggerPathMode = 8;
   static constexpr int32_t kMidCode = 0x8000, kMaxCode = 0xFFFF;
   static constexpr int32_t kDutyChannel = 29, kAmplitudeChannel = 30, kRiseTimeChannel = 31;

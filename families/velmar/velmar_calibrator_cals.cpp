@@ -46,8 +46,9 @@ bool MeanOfRecords(const sVelmarChannelHw& hw, int32_t channel, int32_t records,
 
 
 int32_t MeasureZeroPoint(cVelmarFtEndDriver& gain, cVelmarOffsetDriver& offset,
-                         const sVelmarChannelHw& hw, int32_t channel, double* zero,
-                         int32_t* centre) {
+                         const sVelmarChannelHw& hw, int32_t channel, cCalibrator& calibrator,
+                         double* zero, int32_t* centre) {
+  calibrator.SetMode(cVelmarCalibrator::kOffMode);
   gain.SelectScale(velmar_calibrator_cals::kZeroScale);
   offset.SetOffset(0);
   int32_t code = 0;
@@ -104,9 +105,9 @@ int32_t FitCalibratorZero(cVelmarFtEndDriver& gain, cVelmarOffsetDriver& offset,
 int32_t cVelmarCalibratorCalMain::Run(int32_t /*channel*/) {
   constexpr int32_t kFirstInput = 0;
   cVelmarFrontEnd* fe = CalFrontEnd(kFirstInput);
-  if (!fe) return kCalFailed;
+  if (!fe || !g_pCalibrator) return kCalFailed;
   return MeasureZeroPoint(*fe->GetGainDriver(), *fe->GetOffsetDriver(), fe->Hw(), kFirstInput,
-                          &zeroPoint_, &centre_);
+                          *g_pCalibrator, &zeroPoint_, &centre_);
 }
 
 void cVelmarCalibratorCalMain::SetDefaults(int32_t /*channel*/) {

@@ -16,10 +16,12 @@ struct sVelmarCalBlock;
 struct sVelmarChannelHw;
 
 // The zero point: the offset code that centres the input (*centre) and the mean code of four
-// records there at 0 V (*zero). kCalPassed, or kCalFailed ("Couldn't Find Center Point").
+// records there at 0 V (*zero). The calibrator is switched off first: an input left on the cable
+// (a fixture's splitter) then reads 0 V too, not the level DAC at a zero code not yet found nor
+// pulses an earlier step left running. kCalPassed, or kCalFailed ("Couldn't Find Center Point").
 int32_t MeasureZeroPoint(cVelmarFtEndDriver& gain, cVelmarOffsetDriver& offset,
-                         const sVelmarChannelHw& hw, int32_t channel, double* zero,
-                         int32_t* centre);
+                         const sVelmarChannelHw& hw, int32_t channel, cCalibrator& calibrator,
+                         double* zero, int32_t* centre);
 // The calibrator's zero code: the level DAC swept 32640..32896 about the line's zero with the
 // input held at the main step's centre code, the line through (mean code, DAC code) read at the
 // zero point; stored as the zero of the block's calibrator line. kCalPassed, or kCalFailed

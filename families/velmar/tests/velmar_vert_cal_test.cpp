@@ -443,12 +443,19 @@ class OffsetCalibrator : public cCalibrator {
     code = static_cast<int32_t>(block_.calibratorDcLevel[0] + block_.calibratorDcLevel[1] * volts + 0.5);
     return volts;
   }
-  double Output() const { return (code - zero_) / 13148.0; }
+  // Aux Out's volts: the level in DC, 0 V off, the pulses' mean in a pulse mode (they rest at 0 V
+  // and fall to -0.5 V half the time).
+  double Output() const {
+    if (mode == Velmar::cVelmarCalibrator::kOffMode) return 0.0;
+    if (mode != Velmar::cVelmarCalibrator::kDcMode) return kPulsesMean;
+    return (code - zero_) / 13148.0;
+  }
+  static constexpr double kPulsesMean = -0.25;
   double CodeToVolts(int32_t c) const override { return c; }
   int32_t VoltsToCode(double volts) const override { return static_cast<int32_t>(volts); }
   void WriteLevelCode(int32_t) override {}
   int32_t GetLevelCode() const override { return code; }
-  int32_t mode = -1, code = 0;
+  int32_t mode = Velmar::cVelmarCalibrator::kDcMode, code = 0;
 
  private:
   Velmar::sVelmarCalBlock& block_;
@@ -471,7 +478,8 @@ TEST(VelmarCalibratorCal, TheLevelDacsZeroIsFoundWhereTheInputReadsItsZeroPoint)
     };
     double zero = 0;
     int32_t centre = 0;
-    ASSERT_EQ(Velmar::MeasureZeroPoint(*rig.gain, *rig.offset, rig.input.hw, 0, &zero, &centre),
+    ASSERT_EQ(Velmar::MeasureZeroPoint(*rig.gain, *rig.offset, rig.input.hw, 0, calibrator, &zero,
+                                       &centre),
               kCalPassed)
         << rig.LogText();
     EXPECT_NEAR(zero, 127.5, 1.0);
@@ -484,6 +492,52 @@ TEST(VelmarCalibratorCal, TheLevelDacsZeroIsFoundWhereTheInputReadsItsZeroPoint)
     EXPECT_NEAR(static_cast<double>(block.calibratorDcLevel[0]), trueZero, 1.0);
     EXPECT_EQ(calibrator.mode, 0) << "DC";
     EXPECT_NEAR(calibrator.Output(), 0.0, 1.0 / 13148) << "left at 0 V";
+  }
+}
+
+// An unattended run on a fixture's splitter keeps every input on the cable, so the main step's
+// input reads whatever Aux Out gives: the step switches it off, and the reference step then finds
+// the level DAC's zero where it lies. Before, the zero point read Aux Out's level DAC at the
+// line's zero code (3.65 mV with the zero 48 codes lower), the reference step found that code
+// again, and every level the calibrator gave afterwards stood that much off: the inputs
+// calibrated against it read every DC level 3.65 mV low.
+TEST(VelmarCalibratorCal, AnInputLeftOnTheCableReadsItsZeroPointAtZeroVolts) {
+  constexpr double kTrueZero = 32720;
+  constexpr int32_t kHesitationPulses = 10;  // the mode the hesitation step leaves running
+  const struct {
+    const char* what;
+    bool onCable;
+    int32_t modeBefore;
+  } cases[] = {
+      {"bench: the input off the cable", false, Velmar::cVelmarCalibrator::kDcMode},
+      {"splitter: the level DAC at the line's zero", true, Velmar::cVelmarCalibrator::kDcMode},
+      {"splitter: pulses left running", true, kHesitationPulses},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(0.06, 7);
+    Velmar::sVelmarCalBlock& block = *rig.input.block;
+    Velmar::cVelmarCalibrator::SetCalibratorDefaults(block);
+    OffsetCalibrator calibrator(block, kTrueZero);
+    calibrator.SetMode(c.modeBefore);
+    calibrator.SetLevel(0);
+    bool cabled = c.onCable;
+    rig.source = [&](double, double* mean) {
+      *mean = rig.MeanCode(cabled ? calibrator.Output() : 0.0);
+      return true;
+    };
+    double zero = 0;
+    int32_t centre = 0;
+    ASSERT_EQ(Velmar::MeasureZeroPoint(*rig.gain, *rig.offset, rig.input.hw, 0, calibrator, &zero,
+                                       &centre),
+              kCalPassed)
+        << rig.LogText();
+    cabled = true;
+    ASSERT_EQ(Velmar::FitCalibratorZero(*rig.gain, *rig.offset, rig.input.hw, 0, calibrator, block,
+                                        zero, centre),
+              kCalPassed)
+        << rig.LogText();
+    EXPECT_NEAR(static_cast<double>(block.calibratorDcLevel[0]), kTrueZero, 1.0);
   }
 }
 
