@@ -462,16 +462,35 @@ class OffsetCalibrator : public cCalibrator {
   double zero_;
 };
 
-// The main step reads the open input's zero point; the reference step finds the level DAC code
-// that reads the same, whatever the input's own gain and offset errors.
+// The main step reads the input's zero point at 0 V; the reference step finds the level DAC code
+// that reads the same, whatever the input's own gain and offset errors. An unattended run on a
+// fixture's splitter keeps every input on the cable, so the main step's input reads whatever Aux
+// Out gives: the step switches it off first. Before, the zero point read Aux Out's level DAC at
+// the line's zero code (3.65 mV with the zero 48 codes lower; pulses left running kept the input
+// off its centre), the reference step found that code again, and every input calibrated against
+// the calibrator read DC levels that much low.
 TEST(VelmarCalibratorCal, TheLevelDacsZeroIsFoundWhereTheInputReadsItsZeroPoint) {
-  for (double trueZero : {32768.0, 32700.0, 32851.5}) {
-    SCOPED_TRACE(trueZero);
+  constexpr int32_t kDc = Velmar::cVelmarCalibrator::kDcMode;
+  constexpr int32_t kHesitationPulses = 10;  // the mode the hesitation step leaves running
+  const struct {
+    double trueZero;
+    bool mainOnCable;
+    int32_t modeBefore;
+  } cases[] = {
+      {32768.0, false, kDc},  {32700.0, false, kDc},
+      {32851.5, false, kDc},  {32720.0, true, kDc},
+      {32720.0, true, kHesitationPulses},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.trueZero << (c.mainOnCable ? " on the splitter" : "")
+                                      << " mode " << c.modeBefore);
     Rig rig(0.06, 7);
     Velmar::sVelmarCalBlock& block = *rig.input.block;
     Velmar::cVelmarCalibrator::SetCalibratorDefaults(block);
-    OffsetCalibrator calibrator(block, trueZero);
-    bool cabled = false;
+    OffsetCalibrator calibrator(block, c.trueZero);
+    calibrator.SetMode(c.modeBefore);
+    calibrator.SetLevel(0);
+    bool cabled = c.mainOnCable;
     rig.source = [&](double, double* mean) {
       *mean = rig.MeanCode(cabled ? calibrator.Output() : 0.0);
       return true;
@@ -489,55 +508,9 @@ TEST(VelmarCalibratorCal, TheLevelDacsZeroIsFoundWhereTheInputReadsItsZeroPoint)
                                         zero, centre),
               kCalPassed)
         << rig.LogText();
-    EXPECT_NEAR(static_cast<double>(block.calibratorDcLevel[0]), trueZero, 1.0);
-    EXPECT_EQ(calibrator.mode, 0) << "DC";
+    EXPECT_NEAR(static_cast<double>(block.calibratorDcLevel[0]), c.trueZero, 1.0);
+    EXPECT_EQ(calibrator.mode, kDc);
     EXPECT_NEAR(calibrator.Output(), 0.0, 1.0 / 13148) << "left at 0 V";
-  }
-}
-
-// An unattended run on a fixture's splitter keeps every input on the cable, so the main step's
-// input reads whatever Aux Out gives: the step switches it off, and the reference step then finds
-// the level DAC's zero where it lies. Before, the zero point read Aux Out's level DAC at the
-// line's zero code (3.65 mV with the zero 48 codes lower), the reference step found that code
-// again, and every level the calibrator gave afterwards stood that much off: the inputs
-// calibrated against it read every DC level 3.65 mV low.
-TEST(VelmarCalibratorCal, AnInputLeftOnTheCableReadsItsZeroPointAtZeroVolts) {
-  constexpr double kTrueZero = 32720;
-  constexpr int32_t kHesitationPulses = 10;  // the mode the hesitation step leaves running
-  const struct {
-    const char* what;
-    bool onCable;
-    int32_t modeBefore;
-  } cases[] = {
-      {"bench: the input off the cable", false, Velmar::cVelmarCalibrator::kDcMode},
-      {"splitter: the level DAC at the line's zero", true, Velmar::cVelmarCalibrator::kDcMode},
-      {"splitter: pulses left running", true, kHesitationPulses},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Rig rig(0.06, 7);
-    Velmar::sVelmarCalBlock& block = *rig.input.block;
-    Velmar::cVelmarCalibrator::SetCalibratorDefaults(block);
-    OffsetCalibrator calibrator(block, kTrueZero);
-    calibrator.SetMode(c.modeBefore);
-    calibrator.SetLevel(0);
-    bool cabled = c.onCable;
-    rig.source = [&](double, double* mean) {
-      *mean = rig.MeanCode(cabled ? calibrator.Output() : 0.0);
-      return true;
-    };
-    double zero = 0;
-    int32_t centre = 0;
-    ASSERT_EQ(Velmar::MeasureZeroPoint(*rig.gain, *rig.offset, rig.input.hw, 0, calibrator, &zero,
-                                       &centre),
-              kCalPassed)
-        << rig.LogText();
-    cabled = true;
-    ASSERT_EQ(Velmar::FitCalibratorZero(*rig.gain, *rig.offset, rig.input.hw, 0, calibrator, block,
-                                        zero, centre),
-              kCalPassed)
-        << rig.LogText();
-    EXPECT_NEAR(static_cast<double>(block.calibratorDcLevel[0]), kTrueZero, 1.0);
   }
 }
 
