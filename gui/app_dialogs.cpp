@@ -49,6 +49,7 @@
 #include "gui/meas_src_dlg.h"
 #include "gui/horizontal_dlg.h"
 #include "gui/interface_mode_dlg.h"
+#include "gui/jitter_wizard.h"
 #include "gui/low_speed_serial_dlg.h"
 #include "gui/notice_dlgs.h"
 #include "gui/num_pad.h"
@@ -125,6 +126,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CLoadMaskDlg>());
   mgr.RegisterDialog(std::make_unique<CSaveMaskDlg>());
   mgr.RegisterDialog(std::make_unique<CRealTimeEyeDlg>());
+  mgr.RegisterDialog(std::make_unique<CJitterWizardDlg>());
   mgr.RegisterDialog(std::make_unique<CMarkersDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());
