@@ -162,7 +162,8 @@ class CJitterWizard35 : public CJitterWizardPage {
   bool Enter() override;
 
  private:
-  CScopeTitle intro_, title_, group_, rateLabel_, bandwidthLabel_, note_;
+  CScopeTitle intro_, title_, rateLabel_, bandwidthLabel_, note_;
+  CScopeGroupTitle group_;
   CScopePicture picture_;
   CScopeRadio idealMode_;
   CScopeContinuous rate_, bandwidth_;
