@@ -46,7 +46,7 @@ ui::DialogTemplate AnalyzeJitterTemplate() {
       {WC_BUTTON, "Setup...", AjDlg::kSpectrumSetupId, drawn, 0, 96, 90, 42, 14},
       {WC_BUTTON, "Thresholds...", AjDlg::kThresholdsId, drawn, 0, 4, 118, 66, 14},
       {WC_BUTTON, "Jitter Setup Wizard...", AjDlg::kWizardId, drawn, 0, 74, 118, 86, 14},
-      {WC_BUTTON, "Add Measurement...", AjDlg::kAddMeasurementId, drawn, 0, 100, 6, 70, 14},
+      {WC_BUTTON, "Add Measurement...", AjDlg::kAddMeasurementId, drawn, 0, 100, 30, 74, 14},
       {WC_BUTTON, "Close", IDOK, drawn | BS_DEFPUSHBUTTON, 0, 164, 118, 41, 14},
       {WC_BUTTON, "Help", kHelpButtonId, drawn, 0, 164, 6, 25, 14},
       {WC_BUTTON, "", kContextHelpButtonId, drawn, 0, 190, 6, 15, 14},

@@ -123,6 +123,9 @@ CJitterWizardDlg* CJitterWizardDlg::OpenWizard() {
 BOOL CJitterWizardDlg::OnInitDialog() {
   CScopePropSheet::OnInitDialog();
   NarrowButtons();
+  // The first page became current before the sheet had its window: its title comes now.
+  if (const CJitterWizardPage* page = Page(ActivePageIndex()))
+    ui::SendMessage(Hwnd(), PSM_SETTITLE, 0, reinterpret_cast<LPARAM>(page->Caption().c_str()));
   OnControlChanged(nullptr);
   return TRUE;
 }

@@ -18,6 +18,7 @@
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/display_settings.h"
+#include "settings/measure_setup.h"
 #include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "settings/timebase.h"
@@ -55,8 +56,15 @@ constexpr const char* kJwStepNames[CJitterWizardPage::kStepCount] = {
 void JwWrite(int32_t group, int32_t id, int32_t value) {
   if (FindControl(group, id)) UiSetControlById(group, id, value);
 }
+// A number into a continuous setting in the setting's own type.
 void JwWriteDouble(int32_t group, int32_t id, double value) {
-  if (sControl* c = FindControl(group, id)) UiSetControlDouble(c, value);
+  sControl* c = FindControl(group, id);
+  if (!c || !c->value) return;
+  switch (c->value->continuous.subtype) {
+    case kSubtypeDouble: UiSetControlDouble(c, value); break;
+    case kSubtypeFloat: UiSetControlWordAlt(c, static_cast<float>(value)); break;
+    default: UiSetControlValue(c, static_cast<int32_t>(value)); break;
+  }
 }
 void JwPress(int32_t group, int32_t id) {
   if (sControl* c = FindControl(group, id)) UiSetControl(c);
@@ -74,7 +82,7 @@ std::string JwMeasName() {
 // ---- templates (dialog units). The checklist takes the left, the page's own controls the right.
 constexpr int32_t kJwPageWidth = 300, kJwPageHeight = 172;
 constexpr int32_t kJwX = 90, kJwWide = 146;  // the page's own column
-constexpr int32_t kJwFieldX = 146, kJwFieldW = 90;
+constexpr int32_t kJwFieldX = 152, kJwFieldW = 84;
 constexpr DWORD kJwV = WS_VISIBLE;
 constexpr DWORD kJwCheck = kJwV | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE;
 constexpr DWORD kJwField = kJwV | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
@@ -82,6 +90,7 @@ constexpr DWORD kJwCombo = kJwV | WS_TABSTOP | CBS_DROPDOWNLIST;
 constexpr DWORD kJwDrawn = kJwV | WS_TABSTOP | BS_OWNERDRAW;
 constexpr DWORD kJwRadio = kJwV | BS_AUTORADIOBUTTON;
 constexpr int32_t kJwListHeight = 12;
+constexpr int32_t kJwStepPitch = 20;  // a step's name takes up to two lines
 
 ui::DialogTemplate JwPageTemplate(const char* caption) {
   ui::DialogTemplate t;
@@ -152,8 +161,8 @@ CJitterWizardPage::CJitterWizardPage(int32_t index, int32_t templateId, int32_t 
 void CJitterWizardPage::SetPage(ui::DialogTemplate tpl, std::vector<sDlgCtrlEntry> rows) {
   JwAddText(tpl, kChecklistTitleId, "Jitter Setup Checklist", 4, 8, 4, 84);
   for (int32_t k = 0; k < kStepCount; ++k) {
-    tpl.items.push_back({WC_STATIC, "", kFirstMarkId + k, kJwV, 0, 4, 16 + 14 * k, 11, 10});
-    JwAddText(tpl, kFirstStepTextId + k, kJwStepNames[k], 17 + 14 * k, 8, 17, 70);
+    tpl.items.push_back({WC_STATIC, "", kFirstMarkId + k, kJwV, 0, 4, 16 + kJwStepPitch * k, 11, 10});
+    JwAddText(tpl, kFirstStepTextId + k, kJwStepNames[k], 17 + kJwStepPitch * k, 16, 17, 66);
   }
   SetTemplate(std::move(tpl));
   rows_ = std::move(rows);
@@ -189,6 +198,7 @@ void CJitterWizardPage::UpdateWizardButtons() {
 
 BOOL CJitterWizardPage::OnInitDialog() {
   CScopePropPage::OnInitDialog();
+  for (CScopePicture& mark : marks_) mark.SetTransparent(1, false);
   ShowChecklist();
   OnChoiceChanged(nullptr);
   return TRUE;
@@ -341,6 +351,8 @@ CJitterWizard3::CJitterWizard3(CJitterWizardDlg* wizard)
 
 BOOL CJitterWizard3::OnInitDialog() {
   CJitterWizardPage::OnInitDialog();
+  // The measurement's picture stays away until there is one to show.
+  picture_.Show(kShowHidden);
   ShowChoice();
   return TRUE;
 }
@@ -458,6 +470,7 @@ bool CJitterWizard35::Enter() {
 
 void CJitterWizard35::OnChoiceChanged(CScopeCtrl* changed) {
   if (changed && changed != &idealMode_ && changed != &automatic_) return;
+  picture_.Show(kShowHidden);
   if (Wizard()->Choice().Chosen()) title_.SetText(JwMeasName());
   const int32_t mode = JwRead(serial_id::kIdealClockMode);
   const bool firstOrder = JwRead(serial_id::kMethod) == kMethodFirstOrderPll;
@@ -523,6 +536,7 @@ bool CJitterWizard4::Enter() {
   JwWrite(kJwMeasGroup, kJwPerSource, kJwIndividualSources);
   const int32_t source = JwRead(kJwSource1);
   if (source != kJwNoSignal) {
+    UpdateThresholdSourceChoices();
     JwWrite(kJwMeasGroup, kJwLevelSource, source);
     if (Wizard()->RelevelPending()) {
       JwPress(kJwMeasGroup, kJwFiftyPercent);
