@@ -198,7 +198,6 @@ void CJitterWizardPage::UpdateWizardButtons() {
 
 BOOL CJitterWizardPage::OnInitDialog() {
   CScopePropPage::OnInitDialog();
-  for (CScopePicture& mark : marks_) mark.SetTransparent(1, false);
   ShowChecklist();
   OnChoiceChanged(nullptr);
   return TRUE;

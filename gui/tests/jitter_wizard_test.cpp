@@ -216,6 +216,7 @@ TEST_F(JitterWizard, TheChecklistMarksEachPagesStep) {
       CJitterWizardPage* page = wizard_->Page(r.page);
       EXPECT_EQ(page->Mark(k).GetBitmapId(), static_cast<int32_t>(r.marks[k - 1]))
           << "page " << r.page << ", step " << k;
+      EXPECT_TRUE(page->Mark(k).Bitmap().IsLoaded()) << "page " << r.page << ", step " << k;
     }
 }
 
