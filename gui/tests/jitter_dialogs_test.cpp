@@ -22,6 +22,7 @@ namespace dialog_test {
 namespace jitter_dialogs_test {
 
 constexpr int32_t kSpectrumOperator = 19, kTrendOperator = 22, kOtherOperator = 8;
+constexpr int32_t kSecondSpectrumOperator = 21, kSecondTrendOperator = 23;
 constexpr int32_t kChannel1 = 0, kTrendSignal = kJitterTrendSignal;
 constexpr int32_t kPeriod = 30;
 
@@ -93,6 +94,10 @@ TEST_F(JitterDialogs, TheFunctionDialogShowsTheBlocksOfItsOperator) {
        kShowHidden, "Center Frequency"},
       {true, kTrendOperator, kChannel1, kShowLive, kShowLive, kShowHidden, kShowHidden, kShowHidden,
        "Position"},
+      {true, kSecondSpectrumOperator, kTrendSignal, kShowLive, kShowHidden, kShowLive, kShowGreyed,
+       kShowLive, "Center Frequency"},
+      {true, kSecondTrendOperator, kChannel1, kShowLive, kShowLive, kShowHidden, kShowHidden,
+       kShowHidden, "Position"},
       {false, kSpectrumOperator, kTrendSignal, kShowHidden, kShowHidden, kShowLive, kShowGreyed,
        kShowHidden, "Center Frequency"},
       {true, kOtherOperator, kChannel1, kShowLive, kShowHidden, kShowHidden, kShowHidden,
