@@ -419,6 +419,9 @@ void AddMeasurementFromMenu(int32_t type, int32_t source) {
   if (vmc::Control(vmc::kSource2Id) == vmc::kNoSource) vmc::SetQuietly(vmc::kSource2Id, first);
   // The open jitter wizard takes the choice in place of an added measurement.
   if (CJitterWizardDlg* wizard = CJitterWizardDlg::OpenWizard()) {
+    // An icon dropped on a signal names the source as a chosen source does.
+    const int32_t dropped = TakeMeasDropTarget();
+    if (source == vmc::kNoSource && usable.Contains(dropped)) source = dropped;
     if (source != vmc::kNoSource) vmc::SetQuietly(vmc::kSource1Id, source);
     wizard->OnMeasurementChosen({GetMeasurementSourceKind(type), GetMarkerTrackMode(type),
                                  IsTwoSourceMeasurement(type) ? 2 : 1});
