@@ -49,35 +49,35 @@ ui::DialogTemplate JitterFunctionTemplate() {
   ui::DialogTemplate t;
   // Wide enough for the horizontal block; the dialog narrows as it opens.
   t.cx = hx + kJfBlockWidth;
-  t.cy = 196;
+  t.cy = 208;
   t.caption = "Jitter Function Setup";
   t.items = {
-      {WC_BUTTON, "", JfDlg::kDescriptionGroupId, v | BS_GROUPBOX, 0, 4, 2, 152, 46},
-      {WC_STATIC, "", JfDlg::kDescriptionId, v, 0, 8, 12, 144, 34},
-      {WC_BUTTON, "Settings", JfDlg::kSettingsId, v | BS_GROUPBOX, 0, 4, 50, 152, 142},
-      {WC_BUTTON, "Smooth Data", JfDlg::kSmoothId, v | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 8, 60, 80, 10},
-      {WC_STATIC, "Smoothing Points", JfDlg::kPointsLabelId, v, 0, 8, 75, 60, 8},
-      {WC_EDIT, "", JfDlg::kPointsId, field, 0, 76, 73, 70, 12},
-      {WC_STATIC, "Vertical", JfDlg::kVerticalId, v, 0, 8, 90, 60, 8},
-      {WC_BUTTON, "Automatic", JfDlg::kVerticalModeId, radio | WS_GROUP | WS_TABSTOP, 0, 8, 100, 50, 10},
-      {WC_BUTTON, "Manual", JfDlg::kVerticalManualId, radio, 0, 76, 100, 50, 10},
-      {WC_STATIC, "Scale", JfDlg::kVScaleLabelId, v, 0, 8, 115, 60, 8},
-      {WC_EDIT, "", JfDlg::kVScaleId, field, 0, 76, 113, 70, 12},
-      {WC_STATIC, "Offset", JfDlg::kOffsetLabelId, v, 0, 8, 129, 60, 8},
-      {WC_EDIT, "", JfDlg::kOffsetId, field, 0, 76, 127, 70, 12},
-      {WC_STATIC, "Window", JfDlg::kWindowLabelId, v, 0, 8, 145, 60, 8},
-      {WC_COMBOBOX, "", JfDlg::kWindowId, combo, 0, 76, 143, 70, 12},
-      {WC_STATIC, "Vertical Scale", JfDlg::kSpectrumScaleLabelId, v, 0, 8, 160, 60, 8},
-      {WC_COMBOBOX, "", JfDlg::kSpectrumScaleId, combo, 0, 76, 158, 70, 12},
-      {WC_STATIC, "Resolution", JfDlg::kResolutionLabelId, v, 0, 8, 175, 60, 8},
-      {WC_EDIT, "", JfDlg::kResolutionId, field | ES_READONLY, 0, 76, 173, 70, 12},
-      {WC_STATIC, "Horizontal", JfDlg::kHorizontalId, v, 0, hx, 56, 60, 8},
-      {WC_BUTTON, "Automatic", JfDlg::kHorizontalModeId, radio | WS_GROUP | WS_TABSTOP, 0, hx, 66, 44, 10},
-      {WC_BUTTON, "Manual", JfDlg::kHorizontalManualId, radio, 0, hx + 46, 66, 40, 10},
-      {WC_STATIC, "Scale", JfDlg::kHScaleLabelId, v, 0, hx, 82, 86, 8},
-      {WC_EDIT, "", JfDlg::kHScaleId, field, 0, hx, 91, 86, 12},
-      {WC_STATIC, "Position", JfDlg::kPositionLabelId, v, 0, hx, 108, 86, 8},
-      {WC_EDIT, "", JfDlg::kPositionId, field, 0, hx, 117, 86, 12},
+      {WC_BUTTON, "", JfDlg::kDescriptionGroupId, v | BS_GROUPBOX, 0, 4, 2, 152, 58},
+      {WC_STATIC, "", JfDlg::kDescriptionId, v, 0, 8, 12, 144, 46},
+      {WC_BUTTON, "Settings", JfDlg::kSettingsId, v | BS_GROUPBOX, 0, 4, 62, 152, 142},
+      {WC_BUTTON, "Smooth Data", JfDlg::kSmoothId, v | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 8, 72, 80, 10},
+      {WC_STATIC, "Smoothing Points", JfDlg::kPointsLabelId, v, 0, 8, 87, 60, 8},
+      {WC_EDIT, "", JfDlg::kPointsId, field, 0, 76, 85, 70, 12},
+      {WC_STATIC, "Vertical", JfDlg::kVerticalId, v, 0, 8, 102, 60, 8},
+      {WC_BUTTON, "Automatic", JfDlg::kVerticalModeId, radio | WS_GROUP | WS_TABSTOP, 0, 8, 112, 50, 10},
+      {WC_BUTTON, "Manual", JfDlg::kVerticalManualId, radio, 0, 76, 112, 50, 10},
+      {WC_STATIC, "Scale", JfDlg::kVScaleLabelId, v, 0, 8, 127, 60, 8},
+      {WC_EDIT, "", JfDlg::kVScaleId, field, 0, 76, 125, 70, 12},
+      {WC_STATIC, "Offset", JfDlg::kOffsetLabelId, v, 0, 8, 141, 60, 8},
+      {WC_EDIT, "", JfDlg::kOffsetId, field, 0, 76, 139, 70, 12},
+      {WC_STATIC, "Window", JfDlg::kWindowLabelId, v, 0, 8, 157, 60, 8},
+      {WC_COMBOBOX, "", JfDlg::kWindowId, combo, 0, 76, 155, 70, 12},
+      {WC_STATIC, "Vertical Scale", JfDlg::kSpectrumScaleLabelId, v, 0, 8, 172, 60, 8},
+      {WC_COMBOBOX, "", JfDlg::kSpectrumScaleId, combo, 0, 76, 170, 70, 12},
+      {WC_STATIC, "Resolution", JfDlg::kResolutionLabelId, v, 0, 8, 187, 60, 8},
+      {WC_EDIT, "", JfDlg::kResolutionId, field | ES_READONLY, 0, 76, 185, 70, 12},
+      {WC_STATIC, "Horizontal", JfDlg::kHorizontalId, v, 0, hx, 68, 60, 8},
+      {WC_BUTTON, "Automatic", JfDlg::kHorizontalModeId, radio | WS_GROUP | WS_TABSTOP, 0, hx, 78, 44, 10},
+      {WC_BUTTON, "Manual", JfDlg::kHorizontalManualId, radio, 0, hx + 46, 78, 40, 10},
+      {WC_STATIC, "Scale", JfDlg::kHScaleLabelId, v, 0, hx, 94, 86, 8},
+      {WC_EDIT, "", JfDlg::kHScaleId, field, 0, hx, 103, 86, 12},
+      {WC_STATIC, "Position", JfDlg::kPositionLabelId, v, 0, hx, 120, 86, 8},
+      {WC_EDIT, "", JfDlg::kPositionId, field, 0, hx, 129, 86, 12},
       {WC_BUTTON, "Close", IDOK, drawn | BS_DEFPUSHBUTTON, 0, hx, 6, 41, 14},
       {WC_BUTTON, "Help", kHelpButtonId, drawn, 0, hx, 22, 25, 14},
       {WC_BUTTON, "", kContextHelpButtonId, drawn, 0, hx + 26, 22, 15, 14},
@@ -155,10 +155,6 @@ BOOL CJitterFunctionDlg::OnInitDialog() {
   CScopeDlg::OnInitDialog();
   // The resolution follows the window and the record; it is read here, not typed.
   resolution_.ShowSpin(0);
-  // The template puts the buttons where the narrow dialog has them.
-  wide_ = false;
-  const RECT r = GetDialogRect();
-  ResizeDialog(kNarrowWidth, r.bottom - r.top);
   BindToFunction();
   OnControlChanged(nullptr);
   return TRUE;
@@ -173,9 +169,13 @@ void CJitterFunctionDlg::OnStdButton(CScopeButton* button, int32_t id) {
 }
 
 void CJitterFunctionDlg::SetWide(bool wide) {
-  if (!Hwnd() || wide == wide_) return;
+  if (!Hwnd()) return;
   RECT block{0, 0, kJfBlockWidth, 0};
   ui::MapDialogRect(Hwnd(), &block);
+  const RECT r = GetDialogRect();
+  // The template puts the buttons where the narrow dialog has them.
+  ResizeDialog(wide ? kNarrowWidth + block.right : kNarrowWidth, r.bottom - r.top);
+  if (wide == wide_) return;
   const int32_t dx = wide ? block.right : -block.right;
   for (int32_t id : kJfMovingButtons) {
     const HWND b = ui::GetDlgItem(Hwnd(), id);
@@ -187,8 +187,6 @@ void CJitterFunctionDlg::SetWide(bool wide) {
     ui::SetWindowPos(b, HWND(), corner.x + dx, corner.y, 0, 0,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
   }
-  const RECT r = GetDialogRect();
-  ResizeDialog(wide ? kNarrowWidth + block.right : kNarrowWidth, r.bottom - r.top);
   wide_ = wide;
 }
 
