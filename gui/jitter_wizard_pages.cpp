@@ -156,7 +156,9 @@ void SetBoxChecked(CScopeCheck& box, bool checked) {
 
 CJitterWizardPage::CJitterWizardPage(int32_t index, int32_t templateId, int32_t step,
                                      CJitterWizardDlg* wizard)
-    : CScopePropPage(templateId, wizard), wizard_(wizard), index_(index), step_(step) {}
+    : CScopePropPage(templateId, wizard), wizard_(wizard), index_(index), step_(step) {
+  for (auto& mark : marks_) mark = std::make_unique<CScopePicture>(kChecklistBlankBitmap);
+}
 
 void CJitterWizardPage::SetPage(ui::DialogTemplate tpl, std::vector<sDlgCtrlEntry> rows) {
   JwAddText(tpl, kChecklistTitleId, "Jitter Setup Checklist", 4, 8, 4, 84);
@@ -168,7 +170,7 @@ void CJitterWizardPage::SetPage(ui::DialogTemplate tpl, std::vector<sDlgCtrlEntr
   rows_ = std::move(rows);
   rows_.push_back({&checklistTitle_, kChecklistTitleId, 0});
   for (int32_t k = 0; k < kStepCount; ++k) {
-    rows_.push_back({&marks_[static_cast<size_t>(k)], kFirstMarkId + k, 0});
+    rows_.push_back({marks_[static_cast<size_t>(k)].get(), kFirstMarkId + k, 0});
     rows_.push_back({&stepTexts_[static_cast<size_t>(k)], kFirstStepTextId + k, 0});
   }
   rows_.push_back({});
@@ -198,6 +200,7 @@ void CJitterWizardPage::UpdateWizardButtons() {
 
 BOOL CJitterWizardPage::OnInitDialog() {
   CScopePropPage::OnInitDialog();
+  for (auto& mark : marks_) mark->SetTransparent(1, false);
   ShowChecklist();
   OnChoiceChanged(nullptr);
   return TRUE;

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ class CJitterWizardPage : public CScopePropPage {
   int32_t Step() const { return step_; }
   // The picture at checklist step k (1..6) of this page.
   uint32_t ChecklistBitmap(int32_t k) const;
-  CScopePicture& Mark(int32_t k) { return marks_[static_cast<size_t>(k - 1)]; }
+  CScopePicture& Mark(int32_t k) { return *marks_[static_cast<size_t>(k - 1)]; }
   // The PSWIZB_* buttons the page offers.
   virtual LPARAM WizardButtons() const;
   const std::string& Caption() const { return Template().caption; }
@@ -59,7 +60,8 @@ class CJitterWizardPage : public CScopePropPage {
   int32_t step_;
   CScopeTitle checklistTitle_;
   std::array<CScopeTitle, kStepCount> stepTexts_;
-  std::array<CScopePicture, kStepCount> marks_;
+  // Made with a picture, so that the first erase already covers the picture's place.
+  std::array<std::unique_ptr<CScopePicture>, kStepCount> marks_;
   std::vector<sDlgCtrlEntry> rows_;
 };
 
