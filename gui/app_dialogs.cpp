@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gui/about_dlg.h"
+#include "gui/analyze_jitter_dlg.h"
 #include "gui/adjust_dialog.h"
 #include "gui/alpha_pad.h"
 #include "gui/annotations.h"
@@ -49,6 +50,8 @@
 #include "gui/meas_src_dlg.h"
 #include "gui/horizontal_dlg.h"
 #include "gui/interface_mode_dlg.h"
+#include "gui/jitter_function_dlg.h"
+#include "gui/jitter_wizard.h"
 #include "gui/low_speed_serial_dlg.h"
 #include "gui/notice_dlgs.h"
 #include "gui/num_pad.h"
@@ -125,6 +128,10 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CLoadMaskDlg>());
   mgr.RegisterDialog(std::make_unique<CSaveMaskDlg>());
   mgr.RegisterDialog(std::make_unique<CRealTimeEyeDlg>());
+  mgr.RegisterDialog(std::make_unique<CRealTimeEyeSetupDlg>());
+  mgr.RegisterDialog(std::make_unique<CJitterWizardDlg>());
+  mgr.RegisterDialog(std::make_unique<CJitterFunctionDlg>());
+  mgr.RegisterDialog(std::make_unique<CAnalyzeJitterDlg>());
   mgr.RegisterDialog(std::make_unique<CMarkersDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());

@@ -30,7 +30,37 @@ ui::DialogTemplate RealTimeEyeTemplate() {
   return t;
 }
 
+ui::DialogTemplate RealTimeEyeSetupTemplate() {
+  using Dlg = CRealTimeEyeSetupDlg;
+  const DWORD v = WS_VISIBLE;
+  const DWORD radio = v | BS_AUTORADIOBUTTON;
+  constexpr int32_t kDeemphasisId = 26672, kTransitionId = 26673;
+  ui::DialogTemplate t;
+  t.cx = 120;
+  t.cy = 62;
+  t.caption = "Real Time Eye Setup";
+  t.items = {
+      {WC_STATIC, "PCI Express Bits", Dlg::kTitleId, v, 0, 6, 6, 108, 8},
+      {WC_BUTTON, "Both", Dlg::kBitsId, radio | WS_GROUP | WS_TABSTOP, 0, 10, 18, 80, 10},
+      {WC_BUTTON, "De-emphasis", kDeemphasisId, radio, 0, 10, 30, 80, 10},
+      {WC_BUTTON, "Transition", kTransitionId, radio, 0, 10, 42, 80, 10},
+  };
+  return t;
+}
+
 }  // namespace real_time_eye_dlg
+
+CRealTimeEyeSetupDlg::CRealTimeEyeSetupDlg() : CScopeDlg(kDialogId, HWND()) {
+  SetTemplate(real_time_eye_dlg::RealTimeEyeSetupTemplate());
+  const sDlgCtrlEntry rows[] = {{&title_, kTitleId, 0}, {&bits_, kBitsId, 1}, {}};
+  SetControlTable(rows);
+}
+
+BOOL CRealTimeEyeSetupDlg::OnInitDialog() {
+  CScopeDlg::OnInitDialog();
+  UpdateControls();
+  return TRUE;
+}
 
 std::string FailedUnitIntervalsText(int32_t count) {
   return "Number of failed UI: " + std::to_string(count);

@@ -28,5 +28,21 @@ class CRealTimeEyeDlg : public CScopeDlg {
   CScopeButton position_;
 };
 
+// The "Real Time Eye Setup" dialog (865): which PCI Express bits the real-time eye folds.
+class CRealTimeEyeSetupDlg : public CScopeDlg {
+ public:
+  static constexpr int32_t kDialogId = 865;
+  static constexpr int32_t kTitleId = 26671, kBitsId = 48282;  // (23, 82)
+
+  CRealTimeEyeSetupDlg();
+  BOOL OnInitDialog() override;
+
+  CScopeRadio& Bits() { return bits_; }
+
+ private:
+  CScopeTitle title_;
+  CScopeRadio bits_;
+};
+
 // "Number of failed UI: " and the count.
 std::string FailedUnitIntervalsText(int32_t count);

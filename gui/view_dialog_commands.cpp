@@ -6,6 +6,7 @@
 
 #include "core/options.h"
 #include "gui/dlg_mgr.h"
+#include "gui/jitter_function_dlg.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "gui/small_setting_dlgs.h"
@@ -37,7 +38,6 @@ constexpr int32_t kSaveWaveformDialog = 176;
 constexpr int32_t kWaveformMemoryDialog = 296;
 constexpr int32_t kDigitalSheet = 25843;
 constexpr int32_t kMathDialog = 128;
-constexpr int32_t kJitterFunctionDialog = 800;
 constexpr int32_t kRunOptionsDialog = 2304;
 constexpr int32_t kDialogCommandsUndoDialog = 298;
 constexpr sDialogCommand kDialogCommandTable[] = {
@@ -137,7 +137,7 @@ int32_t DialogOfCommand(UINT id) {
   for (const sPageCommand& p : kDigitalPages)
     if (p.command == id) return kDigitalSheet;
   for (const sJitterPageCommand& p : kJitterPages)
-    if (p.command == id) return kJitterFunctionDialog;
+    if (p.command == id) return kJitterFunctionDialogId;
   if (id >= kFirstChannelCommand && id <= kLastChannelCommand)
     return ViewNeighbours().FamilyDialogId(kFamilyChannelDialog);
   if (id >= kFirstMemoryCommand && id <= kLastMemoryCommand) return kWaveformMemoryDialog;
@@ -199,8 +199,8 @@ void OpenFunction(UINT id) {
 void OpenJitterPage(UINT id) {
   for (const sJitterPageCommand& p : kJitterPages) {
     if (p.command != id) continue;
-    ViewNeighbours().SelectOnDialog(kJitterFunctionDialog, p.page);
-    ViewNeighbours().OpenDialog(kJitterFunctionDialog, kModeless);
+    ViewNeighbours().SelectOnDialog(kJitterFunctionDialogId, p.page);
+    ViewNeighbours().OpenDialog(kJitterFunctionDialogId, kModeless);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "core/user_messages.h"
 #include "display/screen_coords.h"
 #include "gui/dlg_mgr.h"
+#include "gui/jitter_wizard.h"
 #include "gui/main_frame.h"
 #include "gui/meas_bar_drag.h"
 #include "gui/meas_src_dlg.h"
@@ -416,6 +417,16 @@ void AddMeasurementFromMenu(int32_t type, int32_t source) {
   const int32_t first = vmc::FirstOf(usable);
   if (vmc::Control(vmc::kSource1Id) == vmc::kNoSource) vmc::SetQuietly(vmc::kSource1Id, first);
   if (vmc::Control(vmc::kSource2Id) == vmc::kNoSource) vmc::SetQuietly(vmc::kSource2Id, first);
+  // The open jitter wizard takes the choice in place of an added measurement.
+  if (CJitterWizardDlg* wizard = CJitterWizardDlg::OpenWizard()) {
+    // An icon dropped on a signal names the source as a chosen source does.
+    const int32_t dropped = TakeMeasDropTarget();
+    if (source == vmc::kNoSource && usable.Contains(dropped)) source = dropped;
+    if (source != vmc::kNoSource) vmc::SetQuietly(vmc::kSource1Id, source);
+    wizard->OnMeasurementChosen({GetMeasurementSourceKind(type), GetMarkerTrackMode(type),
+                                 IsTwoSourceMeasurement(type) ? 2 : 1});
+    return;
+  }
   int32_t target = TakeMeasDropTarget();
   bool levelSet = false;
   const bool twoSources = IsTwoSourceMeasurement(type);

@@ -60,6 +60,8 @@ constexpr double kPerBandwidth = 0.0005998800239952009;  // 1 / 1667
 // Internal functions 1-4 (groups 26-29) and their signals.
 constexpr int32_t kClockFunctionGroup = 26, kTrendA = 27, kTrendB = 28, kSpectrumGroup = 29;
 constexpr int32_t FunctionSignal(int32_t group) { return kFirstFunction + group - 26; }
+static_assert(FunctionSignal(kTrendB) == kJitterTrendSignal &&
+              FunctionSignal(kSpectrumGroup) == kJitterSpectrumSignal);
 
 bool Batch() { return g_ReapplyFlag.load() > 0; }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/signal_set.h"
 #include "display/serial_overlay.h"
 
 struct sControl;
@@ -47,6 +48,12 @@ constexpr int32_t kTypeDataTie = 154, kTypeClockRec = 172, kTypeHighSpeedDecode 
 constexpr int32_t kTypeSerialDecode = 178, kTypeSpiWithSelect = 182, kTypeSpiBits = 184;
 constexpr int32_t kTypeSpiNoSelect = 186, kTypeSpiNoSelectBits = 188, kTypeI2c = 189;
 constexpr int32_t kTypeI2cBits = 191, kTypeDeemphasis = 192, kTypeClockRecDep = 193;
+
+// The signals that show the jitter analysis: the measurement histogram, the measurement trend
+// (internal function 3, smoothed or not) and the jitter spectrum (internal function 4).
+constexpr int32_t kJitterHistogramSignal = kHistogramSignal;
+constexpr int32_t kJitterTrendSignal = kFirstFunction + 2;
+constexpr int32_t kJitterSpectrumSignal = kFirstFunction + 3;
 
 // Display flags the decode asks of a signal's display (both windows): kSymbolDisplayFlag and
 // kProtocolDecodeFlag (display/serial_overlay.h).
