@@ -28,7 +28,7 @@ constexpr int32_t kStageOn = 1;
 const char* const kUsage =
     "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
     "gain4db ch<n>, input ch<n> low, bist ch<n> <mask>, port ch<n> <bit>, ram ch<n> <bit>, "
-    "addr ch<n> <line> <line>, vram <bit>, timer, interp or clear";
+    "decay ch<n> <bit>, addr ch<n> <line> <line>, vram <bit>, timer, interp or clear";
 // Memory group 0 is the converter's last chain group.
 constexpr int32_t kPlantedChainGroup = 7, kPlantedBank = 0;
 constexpr long kBankMask = 0x1FFFF;
@@ -90,6 +90,7 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     if (cTimebaseInterp* interp = device.Interpolator()) interp->SetCountsStuck(false);
     for (int32_t chip = 0; chip < ScopeDevice::kMemoryControllerCount; ++chip) {
       device.MemCtlChip(chip).SetStuckRamBits(0);
+      device.MemCtlChip(chip).SetDecayingRamBits(0);
       device.MemCtlChip(chip).SetShortedAddressLines(0);
     }
     return "ok faults cleared";
@@ -124,6 +125,15 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
       return "error ram takes a data bit 0 to 7";
     device.MemCtlChip(input).SetStuckRamBits(static_cast<uint8_t>(1u << bit));
     return "ok " + words[2] + " acquisition RAM data bit " + words[3] + " stuck high";
+  }
+  if (words.size() == 4 && words[1] == "decay") {
+    const int32_t input = ParseInput(words[2]);
+    long bit = 0;
+    if (input < 0) return "error decay takes an input ch1 to ch4";
+    if (!ParseInt(words[3], &bit) || bit < 0 || bit >= kRamDataBits)
+      return "error decay takes a data bit 0 to 7";
+    device.MemCtlChip(input).SetDecayingRamBits(static_cast<uint8_t>(1u << bit));
+    return "ok " + words[2] + " acquisition RAM data bit " + words[3] + " decays";
   }
   if (words.size() == 5 && words[1] == "addr") {
     const int32_t input = ParseInput(words[2]);
