@@ -117,23 +117,19 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     });
     return "ok " + words[2] + " converter output bit " + words[3] + " stuck high";
   }
-  if (words.size() == 4 && words[1] == "ram") {
+  if (words.size() == 4 && (words[1] == "ram" || words[1] == "decay")) {
+    const bool stuck = words[1] == "ram";
     const int32_t input = ParseInput(words[2]);
     long bit = 0;
-    if (input < 0) return "error ram takes an input ch1 to ch4";
+    if (input < 0) return "error " + words[1] + " takes an input ch1 to ch4";
     if (!ParseInt(words[3], &bit) || bit < 0 || bit >= kRamDataBits)
-      return "error ram takes a data bit 0 to 7";
-    device.MemCtlChip(input).SetStuckRamBits(static_cast<uint8_t>(1u << bit));
-    return "ok " + words[2] + " acquisition RAM data bit " + words[3] + " stuck high";
-  }
-  if (words.size() == 4 && words[1] == "decay") {
-    const int32_t input = ParseInput(words[2]);
-    long bit = 0;
-    if (input < 0) return "error decay takes an input ch1 to ch4";
-    if (!ParseInt(words[3], &bit) || bit < 0 || bit >= kRamDataBits)
-      return "error decay takes a data bit 0 to 7";
-    device.MemCtlChip(input).SetDecayingRamBits(static_cast<uint8_t>(1u << bit));
-    return "ok " + words[2] + " acquisition RAM data bit " + words[3] + " decays";
+      return "error " + words[1] + " takes a data bit 0 to 7";
+    const uint8_t bits = static_cast<uint8_t>(1u << bit);
+    cMemCtlChip& chip = device.MemCtlChip(input);
+    if (stuck) chip.SetStuckRamBits(bits);
+    if (!stuck) chip.SetDecayingRamBits(bits);
+    return "ok " + words[2] + " acquisition RAM data bit " + words[3] +
+           (stuck ? " stuck high" : " decays");
   }
   if (words.size() == 5 && words[1] == "addr") {
     const int32_t input = ParseInput(words[2]);

@@ -209,6 +209,34 @@ bool TimerPreCheck(bool duration) {
   return duration ? (x && y && !z) : (!x && !y && z);
 }
 
+// C1 (duration, counter A: register 23, its count bytes from 25) and C2 (delay, counter B:
+// register 28, from 30): the pre-check, then the rows, the output true after the duration input
+// rose (C1) or fell (C2) once the count is reached.
+bool TimerCountTest(bool duration) {
+  if (!TimerPreCheck(duration)) return false;
+  sCountTest t{nullptr,       duration ? 25 : 30, DurationPrelude, DurationEdge, kEdges,
+               AfterRise,     AfterFall,          false};
+  if (duration) {
+    t.setup = [](sChip& c, int32_t row) {
+      c.SetupB();
+      c.Or(48, 0x40);
+      c.W(23, kDurationCounts[row]);
+      c.And(47, 0xBF);
+    };
+    t.falseRead = AfterFall;
+    t.trueRead = AfterRise;
+    t.trueFirst = true;
+  } else {
+    t.setup = [](sChip& c, int32_t row) {
+      c.SetupA();
+      c.Or(48, 0x40);
+      c.W(28, kEventCounts[row]);
+      c.And(47, 0xBF);
+    };
+  }
+  return RunCountTest(t);
+}
+
 }  // namespace velmar_logic_trigger_selftest
 
 namespace vlt = velmar_logic_trigger_selftest;
@@ -345,41 +373,9 @@ bool cVelmarLogicTriggerSelfTest::EventCountTest() {
   return vlt::RunCountTest(t);
 }
 
-bool cVelmarLogicTriggerSelfTest::DurationCountTest() {
-  if (!vlt::TimerPreCheck(true)) return false;
-  const vlt::sCountTest t{[](vlt::sChip& c, int32_t row) {
-                            c.SetupB();
-                            c.Or(48, 0x40);
-                            c.W(23, vlt::kDurationCounts[row]);
-                            c.And(47, 0xBF);
-                          },
-                          25,
-                          vlt::DurationPrelude,
-                          vlt::DurationEdge,
-                          vlt::kEdges,
-                          vlt::AfterFall,
-                          vlt::AfterRise,
-                          true};
-  return vlt::RunCountTest(t);
-}
+bool cVelmarLogicTriggerSelfTest::DurationCountTest() { return vlt::TimerCountTest(true); }
 
-bool cVelmarLogicTriggerSelfTest::DelayCountTest() {
-  if (!vlt::TimerPreCheck(false)) return false;
-  const vlt::sCountTest t{[](vlt::sChip& c, int32_t row) {
-                            c.SetupA();
-                            c.Or(48, 0x40);
-                            c.W(28, vlt::kEventCounts[row]);
-                            c.And(47, 0xBF);
-                          },
-                          30,
-                          vlt::DurationPrelude,
-                          vlt::DurationEdge,
-                          vlt::kEdges,
-                          vlt::AfterRise,
-                          vlt::AfterFall,
-                          false};
-  return vlt::RunCountTest(t);
-}
+bool cVelmarLogicTriggerSelfTest::DelayCountTest() { return vlt::TimerCountTest(false); }
 
 bool cVelmarLogicTriggerSelfTest::TimeOutCountTest() {
   const vlt::sCountTest t{[](vlt::sChip& c, int32_t row) {
