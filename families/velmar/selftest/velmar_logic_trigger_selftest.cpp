@@ -237,6 +237,42 @@ bool TimerCountTest(bool duration) {
   return RunCountTest(t);
 }
 
+// C3 (the time-out count, register 16, its count bytes from 18, clocked on pair 39, the first
+// output) and C4 (the second output's count, register 11, from 13, on pair 37): the output false
+// with the pair's clock high, true with it low.
+template <bool kSecond>
+bool ClockedOutput(sChip& c, uint32_t clock) {
+  constexpr int32_t kPair = kSecond ? 37 : 39;
+  c.W(kPair, clock);
+  c.W(kPair + 1, kHigh);
+  return kSecond ? c.S51() : c.S50();
+}
+
+template <bool kSecond>
+bool ClockedCountTest() {
+  constexpr int32_t kPair = kSecond ? 37 : 39;
+  const sCountTest t{[](sChip& c, int32_t row) {
+                       c.W(10, kSecond ? 2 : 14);
+                       if (kSecond) {
+                         c.W(11, kSecondOutputCounts[row]);
+                         c.W(12, 71);
+                         c.W(12, 199);
+                       } else {
+                         c.W(17, 39);
+                         c.W(16, kTimeOutCounts[row]);
+                         c.W(17, 167);
+                       }
+                     },
+                     kSecond ? 13 : 18,
+                     nullptr,
+                     [](sChip& c) { c.Clock(kPair); },
+                     kSecond ? kSecondOutputEdges : kEdges,
+                     [](sChip& c) { return ClockedOutput<kSecond>(c, kHigh); },
+                     [](sChip& c) { return ClockedOutput<kSecond>(c, kLow); },
+                     false};
+  return RunCountTest(t);
+}
+
 }  // namespace velmar_logic_trigger_selftest
 
 namespace vlt = velmar_logic_trigger_selftest;
@@ -377,55 +413,9 @@ bool cVelmarLogicTriggerSelfTest::DurationCountTest() { return vlt::TimerCountTe
 
 bool cVelmarLogicTriggerSelfTest::DelayCountTest() { return vlt::TimerCountTest(false); }
 
-bool cVelmarLogicTriggerSelfTest::TimeOutCountTest() {
-  const vlt::sCountTest t{[](vlt::sChip& c, int32_t row) {
-                            c.W(10, 14);
-                            c.W(17, 39);
-                            c.W(16, vlt::kTimeOutCounts[row]);
-                            c.W(17, 167);
-                          },
-                          18,
-                          nullptr,
-                          [](vlt::sChip& c) { c.Clock(39); },
-                          vlt::kEdges,
-                          [](vlt::sChip& c) {
-                            c.W(39, vlt::kHigh);
-                            c.W(40, vlt::kHigh);
-                            return c.S50();
-                          },
-                          [](vlt::sChip& c) {
-                            c.W(39, vlt::kLow);
-                            c.W(40, vlt::kHigh);
-                            return c.S50();
-                          },
-                          false};
-  return vlt::RunCountTest(t);
-}
+bool cVelmarLogicTriggerSelfTest::TimeOutCountTest() { return vlt::ClockedCountTest<false>(); }
 
-bool cVelmarLogicTriggerSelfTest::SecondOutputTest() {
-  const vlt::sCountTest t{[](vlt::sChip& c, int32_t row) {
-                            c.W(10, 2);
-                            c.W(11, vlt::kSecondOutputCounts[row]);
-                            c.W(12, 71);
-                            c.W(12, 199);
-                          },
-                          13,
-                          nullptr,
-                          [](vlt::sChip& c) { c.Clock(37); },
-                          vlt::kSecondOutputEdges,
-                          [](vlt::sChip& c) {
-                            c.W(37, vlt::kHigh);
-                            c.W(38, vlt::kHigh);
-                            return c.S51();
-                          },
-                          [](vlt::sChip& c) {
-                            c.W(37, vlt::kLow);
-                            c.W(38, vlt::kHigh);
-                            return c.S51();
-                          },
-                          false};
-  return vlt::RunCountTest(t);
-}
+bool cVelmarLogicTriggerSelfTest::SecondOutputTest() { return vlt::ClockedCountTest<true>(); }
 
 bool cVelmarLogicTriggerSelfTest::TestCounterTest() {
   vlt::sChip c = vlt::Chip();
@@ -532,20 +522,21 @@ bool cVelmarLogicTriggerSelfTest::QualifierTest() {
   c.Or(0, 1);
   c.Qualify();
   const bool f = c.S50();
-  c.Reset();
-  c.SetupB();
-  c.Or(0, 1);
-  c.OpenTerm();
-  const bool k = c.S50();
-  c.Qualify();
-  const bool p = c.S50();
-  c.Reset();
-  c.SetupA();
-  c.Or(0, 1);
-  c.OpenTerm();
-  const bool v = c.S50();
-  c.Qualify();
-  const bool last = c.S50();
+  // The output with the first term open, before and after the qualifier's bytes, on set-up B
+  // (a duration) or A (a delay).
+  auto opened = [&](bool setupB, bool* before, bool* after) {
+    c.Reset();
+    if (setupB) c.SetupB();
+    if (!setupB) c.SetupA();
+    c.Or(0, 1);
+    c.OpenTerm();
+    *before = c.S50();
+    c.Qualify();
+    *after = c.S50();
+  };
+  bool k = false, p = false, v = false, last = false;
+  opened(true, &k, &p);
+  opened(false, &v, &last);
   return last && l && f && k && !a && !w && !p && !v && (qualifier & vlt::kQualifierBit) == 0;
 }
 
