@@ -121,6 +121,11 @@ uint32_t cHsSerialBus::LogicTriggerRegister(int32_t index) const {
   return logic_.Register(index);
 }
 
+void cHsSerialBus::SetLogicTriggerStuckBits(int32_t index, uint8_t bits) {
+  std::lock_guard<std::mutex> hold(lock_);
+  logic_.SetStuckBits(index, bits);
+}
+
 void cHsSerialBus::SetLogicComparators(cLogicTriggerDevice::Comparators comparators) {
   std::lock_guard<std::mutex> hold(lock_);
   logic_.SetComparators(std::move(comparators));

@@ -58,6 +58,8 @@ class cHsSerialBus final : public cBoardRegisterHandler {
   int32_t SynthesizerLoads() const;
   uint32_t PrimaryTriggerBank(int32_t bank) const;
   uint32_t LogicTriggerRegister(int32_t index) const;
+  // Bits of a logic-trigger register that read 1 whatever was written (a planted fault).
+  void SetLogicTriggerStuckBits(int32_t index, uint8_t bits);
   // The inputs' trigger comparators the logic trigger's comparator test reads; called with the
   // bus held, so they must not reach the bus themselves.
   void SetLogicComparators(cLogicTriggerDevice::Comparators comparators);

@@ -129,10 +129,22 @@ void cLogicTriggerDevice::Clock(int bit) {
   if (clocks_ == kByteBits && readIndex_ < 0 && (in_ & kCommandMask) == kReadCommand) {
     readIndex_ = static_cast<int32_t>(in_ & kIndexMask);
     readFrom_ = kByteBits;
-    readValue_ = regs_[readIndex_];
+    readValue_ = readIndex_ < kHeldRegisters
+                     ? static_cast<uint8_t>((regs_[readIndex_] & kHeldBits[readIndex_]) |
+                                            stuck_[readIndex_])
+                     : stuck_[readIndex_];
     if (readIndex_ == kTermFirst)
       readValue_ = static_cast<uint8_t>((readValue_ & ~kTermBit) | (Term() ? kTermBit : 0));
   }
+}
+
+const std::array<uint8_t, cLogicTriggerDevice::kHeldRegisters> cLogicTriggerDevice::kHeldBits = {
+    7,   31,  1,   7,   127, 63,  255, 255, 255, 31,  15,  127, 239, 255, 255, 255, 127,
+    255, 255, 255, 255, 15,  30,  255, 7,   255, 255, 255, 127, 7,   255, 255, 255, 127,
+    255, 63,  255, 127, 255, 127, 255, 127, 255, 127, 255, 127, 255, 127, 255, 3};
+
+void cLogicTriggerDevice::SetStuckBits(int32_t index, uint8_t bits) {
+  if (index >= 0 && index < kRegisters) stuck_[static_cast<size_t>(index)] = bits;
 }
 
 bool cLogicTriggerDevice::Term() const {

@@ -105,6 +105,9 @@ class cPrimaryTriggerDevice final : public cHsSerialDevice {
 // then 0 and 1) and 8-bit read commands (index | 0x40) after which, in the same selection or the
 // next, the register comes back least significant bit first.
 //
+// Registers 0-49 hold only some of their bits (the rest read 0): kHeldBits. Registers 50-63 are
+// the chip's status and read 0 here.
+//
 // Registers 41 and 42 select the inputs of the frame qualifier's term, which the chip also
 // brings out for a comparator test: each of its four input slots has a two-bit field (slot 0 bits
 // 0-1 and slot 1 bits 4-5 of register 41, slot 2 bits 4-5 and slot 3 bits 0-1 of register 42)
@@ -132,11 +135,16 @@ class cLogicTriggerDevice final : public cHsSerialDevice {
   }
   // Without comparators every slot reads low.
   void SetComparators(Comparators comparators) { comparators_ = std::move(comparators); }
+  static constexpr int32_t kHeldRegisters = 50;
+  static const std::array<uint8_t, kHeldRegisters> kHeldBits;
+  // Bits of a register that read 1 whatever was written (a planted fault; 0: none).
+  void SetStuckBits(int32_t index, uint8_t bits);
   // The term of registers 41 and 42 as it stands.
   bool Term() const;
 
  private:
   std::array<uint8_t, kRegisters> regs_{};
+  std::array<uint8_t, kRegisters> stuck_{};
   Comparators comparators_;
   uint8_t readValue_ = 0;   // the register being read out, as it was when the command came
   uint32_t in_ = 0;

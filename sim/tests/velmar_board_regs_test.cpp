@@ -20,6 +20,8 @@
 #include "acquisition/temp_sensor.h"
 #include "core/options.h"
 #include "core/signal_set.h"
+#include "families/velmar/selftest/velmar_logic_trigger_selftest.h"
+#include "families/velmar/velmar_trigger.h"
 #include "platform/device/mmio.h"
 #include "platform/os/clock.h"
 #include "sim/acquisition_board.h"
@@ -502,7 +504,7 @@ TEST_F(VelmarRegsTest, TheTriggerChipsAndTheSynthesizerTakeTheirFrames) {
     return value;
   };
   EXPECT_EQ(read(17, false), (17 * 7 + 3) & 0xFF);
-  EXPECT_EQ(read(49, true), (49 * 7 + 3) & 0xFF);
+  EXPECT_EQ(read(49, true), (49 * 7 + 3) & 0x3) << "register 49 holds its two low bits";
   EXPECT_EQ(read(5, false), 0) << "never written";
 
   // Clock synthesizer: a 21-bit register sent highest bit first, taken on deselect.
@@ -628,6 +630,46 @@ TEST_F(VelmarRegsTest, AnyValueAtAnyOffsetKeepsTheModelWhole) {
   SerialLink link(*this, 0x10, 0x10, 1);
   models.serial->SetTemperature(0, 35.0);
   EXPECT_DOUBLE_EQ(cHSTempSensor(&link.out).ReadTemperature(12), 35.0);
+}
+
+// The self test's register test over the simulated logic trigger, through the family's interface
+// on the board's serial bus: the chip holds each register's test mask and nothing more (register
+// 41's bit 7 reads the term); a bit stuck inside a mask fails the test, one outside it does not.
+class cSimLogicBoard final : public Velmar::cVelmarLogicTestBoard {
+ public:
+  explicit cSimLogicBoard(Velmar::cVelmarLogicTrigIF& chip) : chip_(chip) {}
+  void WriteReg(int32_t reg, uint32_t value) override { chip_.WriteReg(reg, value); }
+  uint32_t ReadReg(int32_t reg) override { return static_cast<uint32_t>(chip_.ReadLogicReg(reg)); }
+  uint32_t Cached(int32_t reg) override { return chip_.GetCached(reg); }
+  void SetTestFlag() override { chip_.SetTestFlag(); }
+  void StepProgress() override {}
+  bool Stopped() override { return false; }
+
+ private:
+  Velmar::cVelmarLogicTrigIF& chip_;
+};
+
+TEST_F(VelmarRegsTest, TheLogicTriggerHoldsTheRegisterTestsMasks) {
+  SerialLink link(*this, Serial::kSelectLogicTrigger, Serial::kSelectLogicTrigger, 1);
+  alignas(4) unsigned int lines = 0, shadow = 0;
+  cLatchBits<unsigned int> select(&lines, &shadow, 1, 0), strobe(&lines, &shadow, 2, 0);
+  Velmar::cVelmarLogicTrigIF chip(&link.out, &select, &strobe);
+  cSimLogicBoard board(chip);
+  Velmar::SetVelmarLogicTestBoard(&board);
+  struct sCase {
+    int32_t reg;
+    uint8_t stuck;
+    bool passes;
+  };
+  for (const sCase& c : {sCase{0, 0, true}, sCase{1, 0x40, true}, sCase{1, 0x10, false},
+                         sCase{41, 0x01, false}, sCase{49, 0x04, true}, sCase{49, 0x02, false},
+                         sCase{12, 0x10, true}}) {
+    models.serial->SetLogicTriggerStuckBits(c.reg, c.stuck);
+    EXPECT_EQ(Velmar::cVelmarLogicTriggerSelfTest::RegisterTest(), c.passes)
+        << c.reg << " " << int{c.stuck};
+    models.serial->SetLogicTriggerStuckBits(c.reg, 0);
+  }
+  Velmar::SetVelmarLogicTestBoard(nullptr);
 }
 
 }  // namespace velmar_board_regs_test
