@@ -66,6 +66,9 @@ void cHsSerialBus::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAc
   switch (offset) {
     case kRegSelect: Selects(value, old); break;
     case kRegClockData: ClockData(value, old, board.Word(kRegSelect)); break;
+    case kRegLogicLines:
+      if ((value & ~old & kLogicTestLine) != 0) logic_.PulseTestCounter();
+      break;
     default: break;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace sim {
 namespace {
@@ -34,6 +35,7 @@ constexpr uint32_t kWriteMark = 0x8000;
 constexpr uint32_t kWriteZero = 0x4000;
 constexpr int32_t kIndexShift = 8;
 constexpr uint32_t kByteMask = 0xFF;
+constexpr int32_t kTestCounterRegister = 63;
 
 // The bit `k` rising edges into a frame of `bits` bits read out highest first (0 outside it).
 int HighestFirst(uint32_t value, int32_t bits, int32_t k) {
@@ -129,10 +131,11 @@ void cLogicTriggerDevice::Clock(int bit) {
   if (clocks_ == kByteBits && readIndex_ < 0 && (in_ & kCommandMask) == kReadCommand) {
     readIndex_ = static_cast<int32_t>(in_ & kIndexMask);
     readFrom_ = kByteBits;
-    readValue_ = readIndex_ < kHeldRegisters
-                     ? static_cast<uint8_t>((regs_[readIndex_] & kHeldBits[readIndex_]) |
-                                            stuck_[readIndex_])
-                     : stuck_[readIndex_];
+    const uint8_t value = readIndex_ < kHeldRegisters
+                              ? static_cast<uint8_t>(regs_[readIndex_] & kHeldBits[readIndex_])
+                          : readIndex_ == kTestCounterRegister ? TestCounter()
+                                                               : 0;
+    readValue_ = static_cast<uint8_t>(value | stuck_[readIndex_]);
     if (readIndex_ == kTermFirst)
       readValue_ = static_cast<uint8_t>((readValue_ & ~kTermBit) | (Term() ? kTermBit : 0));
   }
@@ -142,6 +145,25 @@ const std::array<uint8_t, cLogicTriggerDevice::kHeldRegisters> cLogicTriggerDevi
     7,   31,  1,   7,   127, 63,  255, 255, 255, 31,  15,  127, 239, 255, 255, 255, 127,
     255, 255, 255, 255, 15,  30,  255, 7,   255, 255, 255, 127, 7,   255, 255, 255, 127,
     255, 63,  255, 127, 255, 127, 255, 127, 255, 127, 255, 127, 255, 127, 255, 3};
+
+uint8_t cLogicTriggerDevice::TestCounter() const {
+  struct sCounter {
+    int32_t control, low;
+  };
+  constexpr sCounter kCounters[] = {{5, 7}, {29, 31}, {24, 26}, {12, 14}, {17, 19}};
+  constexpr uint8_t kWide = 0x4, kFirstFullBit = 0x8;
+  uint8_t status = 0;
+  for (size_t k = 0; k < std::size(kCounters); ++k) {
+    const sCounter& c = kCounters[k];
+    const bool wide = (regs_[static_cast<size_t>(c.control)] & kWide) != 0;
+    uint32_t start = regs_[static_cast<size_t>(c.low)];
+    if (wide) start |= uint32_t{regs_[static_cast<size_t>(c.low + 1)]} << kByteBits;
+    const uint32_t modulus = wide ? 0x10000u : 0x100u;
+    if ((start + modulus - testPulses_ % modulus) % modulus == 0)
+      status = static_cast<uint8_t>(status | (kFirstFullBit << k));
+  }
+  return status;
+}
 
 void cLogicTriggerDevice::SetStuckBits(int32_t index, uint8_t bits) {
   if (index >= 0 && index < kRegisters) stuck_[static_cast<size_t>(index)] = bits;
@@ -165,8 +187,11 @@ bool cLogicTriggerDevice::Term() const {
 }
 
 void cLogicTriggerDevice::Deselect() {
-  if (clocks_ == kFrameBits && (in_ & (kWriteMark | kWriteZero)) == kWriteMark)
-    regs_[(in_ >> kIndexShift) & kIndexMask] = static_cast<uint8_t>(in_ & kByteMask);
+  if (clocks_ == kFrameBits && (in_ & (kWriteMark | kWriteZero)) == kWriteMark) {
+    const uint32_t index = (in_ >> kIndexShift) & kIndexMask;
+    regs_[index] = static_cast<uint8_t>(in_ & kByteMask);
+    if (index == 0 && regs_[index] == 0) testPulses_ = 0;  // stopped
+  }
   // A read command alone: the register comes out in the next selection.
   readPending_ = readIndex_ >= 0 && clocks_ == kByteBits && readFrom_ == kByteBits;
 }

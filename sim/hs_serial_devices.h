@@ -105,8 +105,14 @@ class cPrimaryTriggerDevice final : public cHsSerialDevice {
 // then 0 and 1) and 8-bit read commands (index | 0x40) after which, in the same selection or the
 // next, the register comes back least significant bit first.
 //
-// Registers 0-49 hold only some of their bits (the rest read 0): kHeldBits. Registers 50-63 are
+// Registers 0-49 hold only some of their bits (the rest read 0): kHeldBits. Registers 50-62 are
 // the chip's status and read 0 here.
+//
+// Register 63 reads the test counter: five counters count the test line's pulses down from the
+// bytes loaded into them (the count bytes 2 and 3 of the event, delay, duration, second-output
+// and time-out counters: registers 7, 31, 26, 14 and 19 and the ones above them), sixteen bits
+// wide when bit 2 of the counter's control (register 5, 29, 24, 12 or 17) is set, else eight;
+// counter k at 0 sets bit 3 + k. Writing 0 to register 0 stops them: the pulses count afresh.
 //
 // Registers 41 and 42 select the inputs of the frame qualifier's term, which the chip also
 // brings out for a comparator test: each of its four input slots has a two-bit field (slot 0 bits
@@ -139,12 +145,17 @@ class cLogicTriggerDevice final : public cHsSerialDevice {
   static const std::array<uint8_t, kHeldRegisters> kHeldBits;
   // Bits of a register that read 1 whatever was written (a planted fault; 0: none).
   void SetStuckBits(int32_t index, uint8_t bits);
+  // One pulse of the test line.
+  void PulseTestCounter() { ++testPulses_; }
+  // Register 63 as it reads now.
+  uint8_t TestCounter() const;
   // The term of registers 41 and 42 as it stands.
   bool Term() const;
 
  private:
   std::array<uint8_t, kRegisters> regs_{};
   std::array<uint8_t, kRegisters> stuck_{};
+  uint32_t testPulses_ = 0;  // since the chip last stopped
   Comparators comparators_;
   uint8_t readValue_ = 0;   // the register being read out, as it was when the command came
   uint32_t in_ = 0;

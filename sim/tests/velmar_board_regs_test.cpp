@@ -649,13 +649,25 @@ class cSimLogicBoard final : public Velmar::cVelmarLogicTestBoard {
   Velmar::cVelmarLogicTrigIF& chip_;
 };
 
+struct sLogicLink {
+  explicit sLogicLink(VelmarRegsTest& t)
+      : link(t, Serial::kSelectLogicTrigger, Serial::kSelectLogicTrigger, 1),
+        testLine(t.At(Serial::kRegLogicLines), &lineShadow, Serial::kLogicTestLine, 0),
+        chip(&link.out, &select, &strobe, &testLine),
+        board(chip) {
+    Velmar::SetVelmarLogicTestBoard(&board);
+  }
+  ~sLogicLink() { Velmar::SetVelmarLogicTestBoard(nullptr); }
+  SerialLink link;
+  alignas(4) unsigned int lines = 0, shadow = 0, lineShadow = 0;
+  cLatchBits<unsigned int> select{&lines, &shadow, 1, 0}, strobe{&lines, &shadow, 2, 0};
+  cLatchBits<unsigned int> testLine;
+  Velmar::cVelmarLogicTrigIF chip;
+  cSimLogicBoard board;
+};
+
 TEST_F(VelmarRegsTest, TheLogicTriggerHoldsTheRegisterTestsMasks) {
-  SerialLink link(*this, Serial::kSelectLogicTrigger, Serial::kSelectLogicTrigger, 1);
-  alignas(4) unsigned int lines = 0, shadow = 0;
-  cLatchBits<unsigned int> select(&lines, &shadow, 1, 0), strobe(&lines, &shadow, 2, 0);
-  Velmar::cVelmarLogicTrigIF chip(&link.out, &select, &strobe);
-  cSimLogicBoard board(chip);
-  Velmar::SetVelmarLogicTestBoard(&board);
+  sLogicLink logic(*this);
   struct sCase {
     int32_t reg;
     uint8_t stuck;
@@ -669,7 +681,16 @@ TEST_F(VelmarRegsTest, TheLogicTriggerHoldsTheRegisterTestsMasks) {
         << c.reg << " " << int{c.stuck};
     models.serial->SetLogicTriggerStuckBits(c.reg, 0);
   }
-  Velmar::SetVelmarLogicTestBoard(nullptr);
+}
+
+// The test counter over the simulated logic trigger: the family's test line pulses it, its five
+// counters reach their full counts after 255 pulses from 255 and 256 from 0; a full-count bit
+// stuck high fails the test.
+TEST_F(VelmarRegsTest, TheLogicTriggersTestCounterCountsTheTestLinesPulses) {
+  sLogicLink logic(*this);
+  EXPECT_TRUE(Velmar::cVelmarLogicTriggerSelfTest::TestCounterTest());
+  models.serial->SetLogicTriggerStuckBits(63, 0x10);
+  EXPECT_FALSE(Velmar::cVelmarLogicTriggerSelfTest::TestCounterTest());
 }
 
 }  // namespace velmar_board_regs_test
