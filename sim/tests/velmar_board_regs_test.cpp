@@ -693,4 +693,39 @@ TEST_F(VelmarRegsTest, TheLogicTriggersTestCounterCountsTheTestLinesPulses) {
   EXPECT_FALSE(Velmar::cVelmarLogicTriggerSelfTest::TestCounterTest());
 }
 
+
+// The whole logic trigger test over the simulated chip: its terms, counters, qualifier and outputs
+// pass it; a bit stuck in the chip fails the sub-test that leans on that bit.
+TEST_F(VelmarRegsTest, TheLogicTriggerPassesItsSelfTestAndAStuckBitFailsItsSubTest) {
+  using Logic = Velmar::cVelmarLogicTriggerSelfTest;
+  sLogicLink logic(*this);
+  EXPECT_EQ(Logic::LogicTriggerTest(), 1);
+  struct sCase {
+    const char* what;
+    bool (*subTest)();
+    int32_t reg;
+    uint8_t stuck;
+  };
+  const sCase cases[] = {
+      {"pattern compare: the compare level", Logic::PatternCompareTest, 49, 0x01},
+      {"pattern compare: a test bit", Logic::PatternCompareTest, 34, 0x04},
+      {"counter trigger: the edge pair's clock", Logic::CounterTriggerTest, 43, 0x40},
+      {"delay: the direct event", Logic::DelayTest, 9, 0x02},
+      {"event count: its code", Logic::EventCountTest, 4, 0x02},
+      {"duration count: the qualifier clock", Logic::DurationCountTest, 2, 0x01},
+      {"delay count: the single bound", Logic::DelayCountTest, 23, 0x80},
+      {"time-out count: its clock", Logic::TimeOutCountTest, 39, 0x40},
+      {"second output: its clock", Logic::SecondOutputTest, 37, 0x40},
+      {"test counter: a full-count bit", Logic::TestCounterTest, 63, 0x10},
+      {"qualifier: its status", Logic::QualifierTest, 52, 0x01},
+  };
+  for (const sCase& c : cases) {
+    EXPECT_TRUE(c.subTest()) << c.what << " (sound)";
+    models.serial->SetLogicTriggerStuckBits(c.reg, c.stuck);
+    EXPECT_FALSE(c.subTest()) << c.what;
+    EXPECT_EQ(Logic::LogicTriggerTest(), 0) << c.what;
+    models.serial->SetLogicTriggerStuckBits(c.reg, 0);
+  }
+}
+
 }  // namespace velmar_board_regs_test
