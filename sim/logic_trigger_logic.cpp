@@ -131,7 +131,8 @@ void cLogicTriggerLogic::Changed(const Registers& r) {
   const bool run = Bit(r, kRunRegister, kRun);
   const bool clock37 = ClockLine(r, kSecondClock), clock39 = ClockLine(r, kDelayClock),
              clock41 = ClockLine(r, kEventClock), qualClock = Bit(r, kQualClockRegister, kQualClock);
-  const bool secondTerm = Term(r, kSecondTerm);
+  // The event looks for the second term's entry only while the chip runs.
+  const bool secondTerm = run && Term(r, kSecondTerm);
   if (!seen_) {
     seen_ = true;
   } else {
@@ -139,7 +140,7 @@ void cLogicTriggerLogic::Changed(const Registers& r) {
     Count(clock41_ && !clock41, run, &event_);
     Count(clock39_ && !clock39, Bit(r, kDelayControl, kCounting), &delay_);
     Count(clock37_ && !clock37, Bit(r, kSecondControl, kCounting), &second_);
-    const bool tick = qualClock_ && !qualClock && Term(r, kFirstTerm);
+    const bool tick = run && qualClock_ && !qualClock && Term(r, kFirstTerm);
     Count(tick, run, &qualA_);
     Count(tick, run, &qualB_);
     if (run && secondTerm && !secondTerm_ && Reached(event_, Target(r, kEvent))) eventSet_ = true;
