@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/presenter_host.h"
+#include "app/selftest_wiring.h"
 #include "core/system_action.h"
 #include "drivers/framework/pnp_manager.h"
 #include "drivers/portix/gpib_card.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   std::string simError;
   const std::shared_ptr<sim::ScopeDevice> simulated = sim::RegisterScopeDevice(simError);
   if (!simError.empty()) std::fprintf(stderr, "vantor: %s\n", simError.c_str());
+  InstallSimulatedBoardTime(simulated);
   kfw::PnpManager deviceStacks;
   if (simulated) deviceStacks.AddBus(std::make_shared<sim::GpibCardBus>());
   deviceStacks.AddDriver(portix::GpibDriverEntry());
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     presenter.reset();  // the desktop window goes before the windows it shows
   }                     // the application object's destructor shuts the system down
   deviceStacks.RemoveAll();
+  InstallSimulatedBoardTime(nullptr);
   if (simulated) sim::UnregisterScopeDevice();
   return exitCode;
 }

@@ -17,6 +17,7 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "display/monolite_graphics.h"
+#include "families/velmar/selftest/velmar_board_time.h"
 #include "families/velmar/selftest/velmar_panel_test.h"
 #include "families/velmar/selftest/velmar_selftest_board.h"
 #include "families/velmar/selftest/velmar_selftest_tree.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/message_box.h"
 #include "probes/probe_blocks.h"
 #include "probes/probe_chip.h"
+#include "sim/scope_device.h"
 #include "probes/probe.h"
 #include "probes/probe_globals.h"
 #include "probes/probe_manager.h"
@@ -398,6 +400,30 @@ class cOpenPanelTestDialogs final : public cPanelTestDialogs {
   static CFrontPanelTestDlg* KnobKey() { return Open<CFrontPanelTestDlg>(kKnobKeyTestDialogId); }
   static CFrontPanelLEDTestDlg* Leds() { return Open<CFrontPanelLEDTestDlg>(kLedTestDialogId); }
 };
+
+namespace selftest_wiring_board_time {
+
+constexpr double kNsPerSecond = 1e9;
+
+class cSimulatedBoardTime final : public Velmar::cVelmarBoardTime {
+ public:
+  explicit cSimulatedBoardTime(std::weak_ptr<sim::ScopeDevice> board) : board_(std::move(board)) {}
+  void LetPass(double seconds) override {
+    if (seconds <= 0) return;
+    if (const std::shared_ptr<sim::ScopeDevice> board = board_.lock())
+      board->LetBoardTimePass(static_cast<uint64_t>(seconds * kNsPerSecond));
+  }
+
+ private:
+  std::weak_ptr<sim::ScopeDevice> board_;
+};
+
+}  // namespace selftest_wiring_board_time
+
+void InstallSimulatedBoardTime(const std::shared_ptr<sim::ScopeDevice>& board) {
+  Velmar::InstallVelmarBoardTime(
+      board ? std::make_unique<selftest_wiring_board_time::cSimulatedBoardTime>(board) : nullptr);
+}
 
 void InstallSelfTestContracts() {
   InstallPanelTestDialogs(std::make_unique<cOpenPanelTestDialogs>());

@@ -3,8 +3,16 @@
 // commands ask of a run (*TST?, the self-test commands).
 #pragma once
 #include <cstdint>
+#include <memory>
+
+namespace sim {
+class ScopeDevice;
+}
 
 void InstallSelfTestContracts();
+// The simulated board's own clock for the self test's waits on it: the time passes on the board
+// at once (its acquisition RAM ages by it) instead of being waited out.
+void InstallSimulatedBoardTime(const std::shared_ptr<sim::ScopeDevice>& board);
 
 // *TST?: the self test pressed through "IEEE Remote Start" (39, 14); false when it could not run
 // (a run is active, or there is no self test). `passed`: the overall result of the status file.

@@ -66,6 +66,9 @@ void cHsSerialBus::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAc
   switch (offset) {
     case kRegSelect: Selects(value, old); break;
     case kRegClockData: ClockData(value, old, board.Word(kRegSelect)); break;
+    case kRegLogicLines:
+      if ((value & ~old & kLogicTestLine) != 0) logic_.PulseTestCounter();
+      break;
     default: break;
   }
 }
@@ -119,6 +122,11 @@ uint32_t cHsSerialBus::PrimaryTriggerBank(int32_t bank) const {
 uint32_t cHsSerialBus::LogicTriggerRegister(int32_t index) const {
   std::lock_guard<std::mutex> hold(lock_);
   return logic_.Register(index);
+}
+
+void cHsSerialBus::SetLogicTriggerStuckBits(int32_t index, uint8_t bits) {
+  std::lock_guard<std::mutex> hold(lock_);
+  logic_.SetStuckBits(index, bits);
 }
 
 void cHsSerialBus::SetLogicComparators(cLogicTriggerDevice::Comparators comparators) {

@@ -6,6 +6,7 @@
 //   0x1204  read register: each selected chip's bit at its mask (temperature sensor n 0x10 << n,
 //           measurement ADC 0x200, logic trigger 0x400; the others cannot be read)
 //   0x1208  bit 0 data, a rising bit 1 clocks the data into every selected chip
+//   0x1150  the logic trigger's lines: a rising bit 3 (0x8) pulses its test counter
 #pragma once
 #include <array>
 #include <cstdint>
@@ -25,6 +26,8 @@ class cHsSerialBus final : public cBoardRegisterHandler {
   static constexpr uint32_t kRegSelect = 0x1200;
   static constexpr uint32_t kRegRead = 0x1204;
   static constexpr uint32_t kRegClockData = 0x1208;
+  static constexpr uint32_t kRegLogicLines = 0x1150;
+  static constexpr uint32_t kLogicTestLine = 0x8;
   static constexpr uint32_t kMeasAdcSelectMask = 0x3F;
   static constexpr uint32_t kMeasAdcConvert = 0x40;
   static constexpr uint32_t kSelectMeasAdc = 0x200;
@@ -58,6 +61,8 @@ class cHsSerialBus final : public cBoardRegisterHandler {
   int32_t SynthesizerLoads() const;
   uint32_t PrimaryTriggerBank(int32_t bank) const;
   uint32_t LogicTriggerRegister(int32_t index) const;
+  // Bits of a logic-trigger register that read 1 whatever was written (a planted fault).
+  void SetLogicTriggerStuckBits(int32_t index, uint8_t bits);
   // The inputs' trigger comparators the logic trigger's comparator test reads; called with the
   // bus held, so they must not reach the bus themselves.
   void SetLogicComparators(cLogicTriggerDevice::Comparators comparators);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace sim {
 namespace {
@@ -34,6 +35,7 @@ constexpr uint32_t kWriteMark = 0x8000;
 constexpr uint32_t kWriteZero = 0x4000;
 constexpr int32_t kIndexShift = 8;
 constexpr uint32_t kByteMask = 0xFF;
+constexpr uint8_t kPairReadout = 0x80;
 
 // The bit `k` rising edges into a frame of `bits` bits read out highest first (0 outside it).
 int HighestFirst(uint32_t value, int32_t bits, int32_t k) {
@@ -129,32 +131,46 @@ void cLogicTriggerDevice::Clock(int bit) {
   if (clocks_ == kByteBits && readIndex_ < 0 && (in_ & kCommandMask) == kReadCommand) {
     readIndex_ = static_cast<int32_t>(in_ & kIndexMask);
     readFrom_ = kByteBits;
-    readValue_ = regs_[readIndex_];
-    if (readIndex_ == kTermFirst)
-      readValue_ = static_cast<uint8_t>((readValue_ & ~kTermBit) | (Term() ? kTermBit : 0));
+    readValue_ = Read(readIndex_);
   }
 }
 
-bool cLogicTriggerDevice::Term() const {
-  // Each slot's field: its register and the field's lowest bit.
-  constexpr std::array<int32_t, kSlots> kFieldRegister = {kTermFirst, kTermFirst, kTermSecond,
-                                                          kTermSecond};
-  constexpr std::array<int32_t, kSlots> kFieldShift = {0, 4, 4, 0};
-  constexpr uint32_t kFieldMask = 3, kAsItIs = 0, kInverted = 1;
-  bool any = false, term = true;
-  for (int32_t m = 0; m < kSlots; ++m) {
-    const uint32_t field = (regs_[kFieldRegister[m]] >> kFieldShift[m]) & kFieldMask;
-    if (field != kAsItIs && field != kInverted) continue;
-    const bool high = comparators_ && comparators_(kSlotInput[m]);
-    term = term && (field == kAsItIs ? high : !high);
-    any = true;
+const std::array<uint8_t, cLogicTriggerDevice::kHeldRegisters> cLogicTriggerDevice::kHeldBits = {
+    7,   31,  1,   7,   127, 63,  255, 255, 255, 31,  15,  127, 239, 255, 255, 255, 127,
+    255, 255, 255, 255, 15,  30,  255, 7,   255, 255, 255, 127, 7,   255, 255, 255, 127,
+    255, 63,  255, 127, 255, 127, 255, 127, 255, 127, 255, 127, 255, 127, 255, 3};
+
+void cLogicTriggerDevice::SetStuckBits(int32_t index, uint8_t bits) {
+  if (index < 0 || index >= kRegisters) return;
+  stuck_[static_cast<size_t>(index)] = bits;
+  logic_.Changed(Live());
+}
+
+cLogicTriggerLogic::Registers cLogicTriggerDevice::Live() const {
+  cLogicTriggerLogic::Registers live{};
+  for (int32_t r = 0; r < kRegisters; ++r) {
+    const uint8_t held = r < kHeldRegisters ? static_cast<uint8_t>(regs_[r] & kHeldBits[r]) : 0;
+    live[r] = static_cast<uint8_t>(held | stuck_[r]);
   }
-  return any && term;
+  return live;
+}
+
+uint8_t cLogicTriggerDevice::Read(int32_t index) const {
+  if (index < 0 || index >= kRegisters) return 0;
+  const cLogicTriggerLogic::Registers live = Live();
+  uint8_t value = live[index];
+  if (cLogicTriggerLogic::IsStatus(index)) value |= logic_.Status(live, index);
+  if (cLogicTriggerLogic::IsPairFirst(index) && logic_.Readout(live, index))
+    value |= kPairReadout;
+  return value;
 }
 
 void cLogicTriggerDevice::Deselect() {
-  if (clocks_ == kFrameBits && (in_ & (kWriteMark | kWriteZero)) == kWriteMark)
-    regs_[(in_ >> kIndexShift) & kIndexMask] = static_cast<uint8_t>(in_ & kByteMask);
+  if (clocks_ == kFrameBits && (in_ & (kWriteMark | kWriteZero)) == kWriteMark) {
+    const uint32_t index = (in_ >> kIndexShift) & kIndexMask;
+    regs_[index] = static_cast<uint8_t>(in_ & kByteMask);
+    logic_.Written(Live(), static_cast<int32_t>(index));
+  }
   // A read command alone: the register comes out in the next selection.
   readPending_ = readIndex_ >= 0 && clocks_ == kByteBits && readFrom_ == kByteBits;
 }

@@ -11,6 +11,7 @@
 #include "calibration/numeric/prbs_gen.h"
 #include "calibration/numeric/prbs_stream.h"
 #include "platform/device/physical.h"
+#include "platform/os/clock.h"
 #include "sim/sim_random.h"
 
 namespace sim {
@@ -179,7 +180,7 @@ uint32_t cMemCtlChip::PortData() {
   if (const auto it = overlay_.find(RamCell(a)); it != overlay_.end()) return it->second;
   uint32_t w = 0;
   for (uint32_t i = 0; i < 4; ++i)
-    w |= uint32_t{static_cast<uint8_t>(CodeLocked(RamCell(a + i)) | stuckRamBits_)} << (8 * i);
+    w |= uint32_t{RamByte(CodeLocked(RamCell(a + i)))} << (8 * i);
   return w;
 }
 
@@ -409,7 +410,7 @@ uint32_t cMemCtlChip::StoredPort(uint64_t address) const {
 bool cMemCtlChip::TestDataCode(uint64_t address, uint8_t* out) const {
   const uint32_t port = StoredPort(address);
   if ((Reg(0, 1) & (kXorPort0Bit << port)) == 0) return false;
-  *out = static_cast<uint8_t>(Reg(1 + port, 1) | stuckRamBits_);
+  *out = RamByte(static_cast<uint8_t>(Reg(1 + port, 1)));
   return true;
 }
 
@@ -468,6 +469,32 @@ bool cMemCtlChip::TestDataReadout(uint64_t start, uint32_t count, uint32_t n, bo
 void cMemCtlChip::SetStuckRamBits(uint8_t bits) {
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   stuckRamBits_ = bits;
+}
+
+void cMemCtlChip::SetDecayingRamBits(uint8_t bits) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  decayingRamBits_ = bits;
+}
+
+void cMemCtlChip::LetTimePass(uint64_t ns) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  if (passedRecord_ != acq_.Completed()) {
+    passedRecord_ = acq_.Completed();
+    passedNs_ = 0;
+  }
+  passedNs_ += ns;
+}
+
+uint8_t cMemCtlChip::RamByte(uint8_t stored) const {
+  uint8_t b = static_cast<uint8_t>(stored | stuckRamBits_);
+  if (decayingRamBits_ == 0) return b;
+  // The record has been held since its trigger on the platform clock, and longer by the time
+  // the board was let alone since it completed.
+  const uint64_t now = plat::clock::NowNs(), trigger = acq_.TriggerNs();
+  uint64_t held = now > trigger ? now - trigger : 0;
+  if (passedRecord_ == acq_.Completed()) held += passedNs_;
+  if (held > kRamHoldNs) b = static_cast<uint8_t>(b & ~decayingRamBits_);
+  return b;
 }
 
 void cMemCtlChip::SetShortedAddressLines(uint32_t lines) {

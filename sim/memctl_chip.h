@@ -113,6 +113,13 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   uint8_t CodeLocked(uint64_t address);
   // Data bits of the acquisition RAM that read 1 whatever was stored (a planted fault; 0: none).
   void SetStuckRamBits(uint8_t bits);
+  // Data bits of the acquisition RAM that lose their charge (a planted fault; 0: none): once the
+  // last record has been held longer than kRamHoldNs they read 0 (test data and RAM-port reads).
+  void SetDecayingRamBits(uint8_t bits);
+  static constexpr uint64_t kRamHoldNs = 50'000'000'000;
+  // The board left alone for `ns` on its own clock, beyond the platform clock: the record the RAM
+  // holds ages by it (the self test's persistence waits, which do not wait on a simulated board).
+  void LetTimePass(uint64_t ns);
   // Byte address lines of the acquisition RAM that are shorted together (a planted fault; 0:
   // none): the lines act as one, high when any of them is, on every RAM-port access, so that
   // every address that sets one of them reaches the cell with all of them set, which holds what
@@ -142,6 +149,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   // when that port delivers its test byte (false: the converter's code).
   uint32_t StoredPort(uint64_t address) const;
   bool TestDataCode(uint64_t address, uint8_t* out) const;
+  // A byte as the RAM gives it back: the stuck bits set, the decayed ones cleared. Lock held.
+  uint8_t RamByte(uint8_t stored) const;
   // Both ports deliver test data.
   bool TestDataActive() const;
   // The capture registers while the ports deliver test data.
@@ -196,6 +205,9 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   uint32_t dataAddress_ = 0, dataCount_ = 0;
   uint32_t completionAddress_ = 0;
   uint8_t stuckRamBits_ = 0;
+  uint8_t decayingRamBits_ = 0;
+  uint64_t passedNs_ = 0;       // the board's time let pass since record passedRecord_
+  uint64_t passedRecord_ = 0;   // the count of completed records when it was let pass
   uint32_t shortedLines_ = 0;
   mutable std::unique_ptr<cPrbsGen> ditherGen_;
   // The codes the sample source gave for addresses of the last record, kept while the record and

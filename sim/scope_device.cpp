@@ -584,6 +584,11 @@ void ScopeDevice::AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms) {
   Poll();
 }
 
+void ScopeDevice::LetBoardTimePass(uint64_t ns) {
+  for (const std::shared_ptr<cMemCtlChip>& chip : chips_)
+    if (chip) chip->LetTimePass(ns);
+}
+
 void ScopeDevice::Poll() {
   // The signals file is looked at here, outside every lock of the boards.
   signals_->Refresh();

@@ -97,6 +97,10 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // The acquisition the status machine and the memory-controller chips (0-3: slots 2-5) share.
   cSimAcquisition& Acquisition() { return *acquisition_; }
   cMemCtlChip& MemCtlChip(int32_t chip) { return *chips_[static_cast<size_t>(chip)]; }
+  // The boards left alone for `ns` on their own clock while the platform clock stands (a wait
+  // the instrument's self test lets pass at once on the simulated board): the records in the
+  // acquisition RAM age by it.
+  void LetBoardTimePass(uint64_t ns);
   // The Velmar board's timebase interpolator (null on other boards).
   cTimebaseInterp* Interpolator() { return interp_.get(); }
   // The signals at the inputs and the front end and trigger they pass: the acquisition's sample

@@ -28,11 +28,13 @@ constexpr int32_t kStageOn = 1;
 const char* const kUsage =
     "error fault takes fans <mask>, temp <sensor> <celsius>, testdac ch<n> bent|stuck, "
     "gain4db ch<n>, input ch<n> low, bist ch<n> <mask>, port ch<n> <bit>, ram ch<n> <bit>, "
-    "addr ch<n> <line> <line>, vram <bit>, timer, interp or clear";
+    "decay ch<n> <bit>, addr ch<n> <line> <line>, logic <register> <bit>, vram <bit>, timer, "
+    "interp or clear";
 // Memory group 0 is the converter's last chain group.
 constexpr int32_t kPlantedChainGroup = 7, kPlantedBank = 0;
 constexpr long kBankMask = 0x1FFFF;
 constexpr long kVramBits = 16;
+constexpr long kLogicRegisterBits = 8;
 constexpr long kConverterOutputBits = 8;
 constexpr long kRamDataBits = 8;
 // Address lines below the word's (0 and 1) choose a byte within a port word, not a cell.
@@ -77,8 +79,11 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
   if (words.size() == 2 && words[1] == "clear") {
     device.AcquisitionBoard().Write32(kFanRegister, 0);
     std::lock_guard<std::mutex> hold(g_lock);
-    if (serial)
+    if (serial) {
       for (const auto& [sensor, celsius] : g_saved) serial->SetTemperature(sensor, celsius);
+      for (int32_t r = 0; r < cLogicTriggerDevice::kRegisters; ++r)
+        serial->SetLogicTriggerStuckBits(r, 0);
+    }
     g_saved.clear();
     device.Signals().SetErrors(device.Config().errors);
     if (const auto& ostrel = device.VelmarRegisters().ostrel)
@@ -90,6 +95,7 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     if (cTimebaseInterp* interp = device.Interpolator()) interp->SetCountsStuck(false);
     for (int32_t chip = 0; chip < ScopeDevice::kMemoryControllerCount; ++chip) {
       device.MemCtlChip(chip).SetStuckRamBits(0);
+      device.MemCtlChip(chip).SetDecayingRamBits(0);
       device.MemCtlChip(chip).SetShortedAddressLines(0);
     }
     return "ok faults cleared";
@@ -116,14 +122,19 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     });
     return "ok " + words[2] + " converter output bit " + words[3] + " stuck high";
   }
-  if (words.size() == 4 && words[1] == "ram") {
+  if (words.size() == 4 && (words[1] == "ram" || words[1] == "decay")) {
+    const bool stuck = words[1] == "ram";
     const int32_t input = ParseInput(words[2]);
     long bit = 0;
-    if (input < 0) return "error ram takes an input ch1 to ch4";
+    if (input < 0) return "error " + words[1] + " takes an input ch1 to ch4";
     if (!ParseInt(words[3], &bit) || bit < 0 || bit >= kRamDataBits)
-      return "error ram takes a data bit 0 to 7";
-    device.MemCtlChip(input).SetStuckRamBits(static_cast<uint8_t>(1u << bit));
-    return "ok " + words[2] + " acquisition RAM data bit " + words[3] + " stuck high";
+      return "error " + words[1] + " takes a data bit 0 to 7";
+    const uint8_t bits = static_cast<uint8_t>(1u << bit);
+    cMemCtlChip& chip = device.MemCtlChip(input);
+    if (stuck) chip.SetStuckRamBits(bits);
+    if (!stuck) chip.SetDecayingRamBits(bits);
+    return "ok " + words[2] + " acquisition RAM data bit " + words[3] +
+           (stuck ? " stuck high" : " decays");
   }
   if (words.size() == 5 && words[1] == "addr") {
     const int32_t input = ParseInput(words[2]);
@@ -173,6 +184,16 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     if (!g_saved.count(s)) g_saved[s] = serial->Temperature(s);
     serial->SetTemperature(s, celsius);
     return "ok sensor " + words[2] + " at " + words[3];
+  }
+  if (words.size() == 4 && words[1] == "logic") {
+    long reg = 0, bit = 0;
+    if (!ParseInt(words[2], &reg) || reg < 0 || reg >= cLogicTriggerDevice::kRegisters)
+      return "error logic takes a register 0 to 63";
+    if (!ParseInt(words[3], &bit) || bit < 0 || bit >= kLogicRegisterBits)
+      return "error logic takes a bit 0 to 7";
+    if (!serial) return "error the simulated board has no logic trigger";
+    serial->SetLogicTriggerStuckBits(static_cast<int32_t>(reg), static_cast<uint8_t>(1u << bit));
+    return "ok logic trigger register " + words[2] + " bit " + words[3] + " stuck high";
   }
   if (words.size() == 4 && words[1] == "testdac") {
     const int32_t input = ParseInput(words[2]);

@@ -12,14 +12,19 @@
 //                                  dumps (a stuck line of its output ports)
 //   fault ram chN <bit>            data bit 0-7 of the acquisition RAM of input N's memory
 //                                  controller reads 1 (test data and RAM-port reads)
+//   fault decay chN <bit>          data bit 0-7 of the acquisition RAM of input N's memory
+//                                  controller reads 0 once its record has been held 50 s
+//                                  (test data and RAM-port reads; a new record renews it)
 //   fault addr chN <line> <line>   byte address lines 2-31 of the acquisition RAM of input N's
 //                                  memory controller are shorted together (RAM-port accesses)
+//   fault logic <reg> <bit>        bit 0-7 of logic-trigger register 0-63 reads 1 on its own
 //   fault vram <bit>               data bit 0-15 of the display's video RAM bank A reads 1
 //   fault timer                    the display board's timer never counts
 //   fault interp                   the timebase interpolator's counts stand still (every capture
 //                                  reads the same)
 //   fault clear                    every fan turns, every sensor back at its reading before,
-//                                  the acquisition RAM sound (data and address lines),
+//                                  the acquisition RAM sound (data and address lines, no
+//                                  decay), the logic trigger's registers sound,
 //                                  every input back at the errors of its profile, no bad
 //                                  converter memory bits, the display
 //                                  board's RAM and timer sound, the interpolator counting

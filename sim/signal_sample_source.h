@@ -174,6 +174,10 @@ class cSignalSampleSource final : public cSampleSource {
   sLatchPattern LatchPattern() const;
   // Whether the pattern holds at `now` (lock held).
   bool PatternHolds(const sSnapshot& snap, const sLatchPattern& pattern, long double now);
+  // An input's comparator as a pattern or state trigger sees it: against its level as it is.
+  bool PlainComparator(const sSnapshot& snap, int32_t input, int32_t path, long double now);
+  // A state trigger's clock after its select.
+  bool StateClock(const sSnapshot& snap, const sLatchPattern& pattern, long double now);
 
   std::shared_ptr<cAd5532Ports> dacs_;
   std::shared_ptr<cHsSerialBus> serial_;

@@ -64,21 +64,31 @@ sLatchPattern cSignalSampleSource::LatchPattern() const {
   return DecodeLatchPattern(Banks(), logic);
 }
 
+bool cSignalSampleSource::PlainComparator(const sSnapshot& snap, int32_t input, int32_t path,
+                                          long double now) {
+  sLatchRoute route;
+  route.routed = true;
+  route.input = input;
+  route.path = path;
+  const sLatchComparator c = LatchComparator(snap, route, now);
+  bool& output = memberOutputs_[static_cast<size_t>(input * 2 + path)];
+  // A pattern has no slope: its inputs compare the input with the level as it is.
+  output = VelmarComparatorOutput(c.volts, c.centre, c.width, false, output);
+  return output;
+}
+
 bool cSignalSampleSource::PatternHolds(const sSnapshot& snap, const sLatchPattern& pattern,
                                        long double now) {
   bool holds = true;
-  for (const sPatternMember& m : pattern.members) {
-    sLatchRoute route;
-    route.routed = true;
-    route.input = m.input;
-    route.path = m.path;
-    const sLatchComparator c = LatchComparator(snap, route, now);
-    bool& output = memberOutputs_[static_cast<size_t>(m.input * 2 + m.path)];
-    // A pattern has no slope: its inputs compare the input with the level as it is.
-    output = VelmarComparatorOutput(c.volts, c.centre, c.width, false, output);
-    holds = holds && output != m.inverted;
-  }
+  for (const sPatternMember& m : pattern.members)
+    holds = PlainComparator(snap, m.input, m.path, now) != m.inverted && holds;
   return holds;
+}
+
+bool cSignalSampleSource::StateClock(const sSnapshot& snap, const sLatchPattern& pattern,
+                                     long double now) {
+  const sPatternMember& clock = pattern.clock;
+  return clock.input >= 0 && PlainComparator(snap, clock.input, clock.path, now) != clock.inverted;
 }
 
 void cSignalSampleSource::ClearTriggerLatch() {
@@ -87,6 +97,10 @@ void cSignalSampleSource::ClearTriggerLatch() {
   const long double now = ssl::Now();
   std::lock_guard<std::mutex> hold(lock_);
   const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  if (pattern.qualifier == ePatternQualifier::kState) {
+    latch_.ClearState(StateClock(snap, pattern, now), now);
+    return;
+  }
   if (pattern.qualifier != ePatternQualifier::kNone) {
     latch_.ClearPattern(PatternHolds(snap, pattern, now), now);
     return;
@@ -100,6 +114,9 @@ bool cSignalSampleSource::TriggerLatched() {
   const long double now = ssl::Now();
   std::lock_guard<std::mutex> hold(lock_);
   const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  if (pattern.qualifier == ePatternQualifier::kState)
+    return latch_.SeeState(pattern, PatternHolds(snap, pattern, now),
+                           StateClock(snap, pattern, now), now);
   if (pattern.qualifier != ePatternQualifier::kNone)
     return latch_.SeePattern(pattern, PatternHolds(snap, pattern, now), now);
   return latch_.See(LatchComparator(snap, DecodeLatchRoute(banks), now), now);
@@ -110,7 +127,13 @@ void cSignalSampleSource::LookAtTriggerPattern() {
   if (pattern.qualifier == ePatternQualifier::kNone) return;
   const long double now = ssl::Now();
   std::lock_guard<std::mutex> hold(lock_);
-  latch_.SeePattern(pattern, PatternHolds(SnapshotFor(snap_.acquisition), pattern, now), now);
+  const sSnapshot& snap = SnapshotFor(snap_.acquisition);
+  if (pattern.qualifier == ePatternQualifier::kState) {
+    latch_.SeeState(pattern, PatternHolds(snap, pattern, now), StateClock(snap, pattern, now),
+                    now);
+    return;
+  }
+  latch_.SeePattern(pattern, PatternHolds(snap, pattern, now), now);
 }
 
 void cSignalSampleSource::SetAuxTrigOffset(double volts) {

@@ -57,6 +57,7 @@ sVelmarBoardModels AddVelmarBoardRegisters(cAcquisitionBoard& board, sOstrelChai
       board.AddHandler(cOstrelBus::kFirstRegister, cOstrelBus::kLastRegister, m.ostrel) &&
       board.AddHandler(cHsSerialBus::kRegMeasAdc, cHsSerialBus::kRegMeasAdc, m.serial) &&
       board.AddHandler(cHsSerialBus::kRegSelect, cHsSerialBus::kRegClockData, m.serial) &&
+      board.AddHandler(cHsSerialBus::kRegLogicLines, cHsSerialBus::kRegLogicLines, m.serial) &&
       board.AddHandler(cVelmarBoardRegs::kRegProbeLatches, cVelmarBoardRegs::kRegProbeRead,
                        m.board) &&
       board.AddHandler(cVelmarBoardRegs::kRegLatches, cVelmarBoardRegs::kRegLatches, m.board);

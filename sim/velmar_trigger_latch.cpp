@@ -15,6 +15,11 @@ constexpr uint32_t kAuxSelect = 0x800, kAuxFalling = 0x10;
 constexpr uint32_t kWordEntered = 0xA090, kWordExited = 0xA050, kWordLonger = 0x8041,
                    kWordLongerTimed = 0x2081, kWordShorter = 0x9041, kWordCountedTimed = 0xE081;
 constexpr uint32_t kPatternInputs = 0xF;
+// The state words and the clock's bits.
+constexpr uint32_t kWordStateOn = 0xA101, kWordStateOff = 0xA102, kWordEveryClock = 0xA110,
+                   kWordNoClock = 0xA100;
+constexpr uint32_t kClockRising = 0x40, kClockFalling = 0x80;
+constexpr int32_t kNoClock = -1;
 constexpr uint32_t kPatternInputBit[4] = {0x4, 0x8, 0x1, 0x2};
 // The logic trigger's counted pattern qualifier.
 constexpr int32_t kRegModeFlag = 49, kRegLogicType = 22, kShorterType = 4;
@@ -41,6 +46,45 @@ double CountedBound(const LogicTriggerRegisters& logic, int32_t codeReg, int32_t
       }
   }
   return static_cast<double>(n + 1) * kCountSeconds - kCountLead;
+}
+
+uint32_t InputBits(const std::array<uint32_t, 4>& banks, int32_t input) {
+  return banks[static_cast<size_t>(kBankOfInput[input])] >> (input % 2 * kSecondInputShift);
+}
+
+sLatchPattern DecodeState(const std::array<uint32_t, 4>& banks, uint32_t word) {
+  sLatchPattern p;
+  bool clocked = false;
+  for (int32_t input = 0; input < 4 && !clocked; ++input) {
+    const uint32_t bits = InputBits(banks, input);
+    if ((bits & (kClockRising | kClockFalling)) == 0) continue;
+    clocked = true;
+    p.clock.input = input;
+    p.clock.inverted = (bits & kClockRising) == 0;
+  }
+  p.qualifier = ePatternQualifier::kState;
+  if (!clocked || word == kWordNoClock) {
+    p.clock.input = kNoClock;  // no edge sets the latch
+    return p;
+  }
+  p.stateOff = word == kWordStateOff;
+  if (word == kWordEveryClock) return p;
+  for (int32_t input = 0; input < 4; ++input) {
+    if (input == p.clock.input || (banks[kAuxBank] & kPatternInputBit[input]) == 0) continue;
+    const uint32_t bits = InputBits(banks, input);
+    sPatternMember m;
+    m.input = input;
+    if ((bits & (kPath0 | kPath0Inverted)) != 0) {
+      m.inverted = (bits & kPath0) == 0;
+    } else if ((bits & (kPath1 | kPath1Inverted)) != 0) {
+      m.path = 1;
+      m.inverted = (bits & kPath1) == 0;
+    } else {
+      continue;
+    }
+    p.members.push_back(m);
+  }
+  return p;
 }
 
 }  // namespace velmar_trigger_latch
@@ -82,6 +126,9 @@ sLatchPattern DecodeLatchPattern(const std::array<uint32_t, 4>& banks,
     p.qualifier = shorter ? ePatternQualifier::kShorterThan : ePatternQualifier::kLongerThan;
     p.boundSeconds = shorter ? vtl::CountedBound(logic, vtl::kRegCounterA, vtl::kRegCounterACount)
                              : vtl::CountedBound(logic, vtl::kRegCounterB, vtl::kRegCounterBCount);
+  } else if (word == vtl::kWordStateOn || word == vtl::kWordStateOff ||
+             word == vtl::kWordEveryClock || word == vtl::kWordNoClock) {
+    return vtl::DecodeState(banks, word);
   } else if (word == vtl::kWordEntered) {
     p.qualifier = ePatternQualifier::kEntered;
   } else if (word == vtl::kWordExited && patternInputs) {
@@ -137,6 +184,20 @@ bool cVelmarTriggerLatch::SeePattern(const sLatchPattern& p, bool holds, long do
     heldSince_ = t;
     patternHeld_ = holds;
   }
+  lastLook_ = t;
+  return latched_;
+}
+
+void cVelmarTriggerLatch::ClearState(bool clockOn, long double t) {
+  latched_ = false;
+  clockOn_ = clockOn;
+  lastLook_ = t;
+}
+
+bool cVelmarTriggerLatch::SeeState(const sLatchPattern& p, bool holds, bool clockOn,
+                                   long double t) {
+  if (p.clock.input >= 0 && clockOn && !clockOn_ && holds != p.stateOff) latched_ = true;
+  clockOn_ = clockOn;
   lastLook_ = t;
   return latched_;
 }

@@ -31,6 +31,16 @@
 // 0x1, 0x2 for inputs 1-4) is set, inverted when not. The model looks at the pattern when the
 // latch is cleared, at each read of the status and at each command of the inputs' DACs, which is
 // how the inputs' levels change; the hold runs from the look that saw the pattern enter.
+//
+// The state words of bank 3 make the latch watch a clock: the input whose bank bits hold 0x40
+// (its path-0 comparator's rising edge) or 0x80 (its falling edge, through the inverting select)
+// clocks the pattern of the inputs the banks select (0x4/0x8, 0x1/0x2 as above, each only while
+// its bank-2 pattern bit is set), and the latch sets on a clock edge that finds the pattern on
+// (0xA101) or off (0xA102). Without pattern inputs every clock edge sets it (0xA110) or none
+// does (0xA100). A state trigger's inputs, its clock too, are levels sampled against the
+// comparators' levels as they are: the comparators' slope controls do not turn them; the latch
+// looks at them when it is cleared, at each read of the status and at each command of the
+// inputs' DACs.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -65,7 +75,7 @@ struct sLatchComparator {
   double SwitchLevel() const { return falling ? centre - width / 2 : centre + width / 2; }
 };
 
-enum class ePatternQualifier { kNone, kEntered, kExited, kLongerThan, kShorterThan };
+enum class ePatternQualifier { kNone, kEntered, kExited, kLongerThan, kShorterThan, kState };
 
 struct sPatternMember {
   int32_t input = 0;
@@ -77,6 +87,9 @@ struct sLatchPattern {
   ePatternQualifier qualifier = ePatternQualifier::kNone;
   std::vector<sPatternMember> members;
   double boundSeconds = 0;  // the hold's bound; 0: the analog timer's
+  // kState: the clock (inverted: its falling edge) and whether the pattern must be off.
+  sPatternMember clock;
+  bool stateOff = false;
 };
 
 inline constexpr int32_t kLogicTriggerRegisters = 64;
@@ -102,9 +115,13 @@ class cVelmarTriggerLatch {
   // The same for a pattern, given whether it holds at `t`.
   void ClearPattern(bool holds, long double t);
   bool SeePattern(const sLatchPattern& p, bool holds, long double t);
+  // The same for a state trigger, given the clock's output (after its select) at `t`.
+  void ClearState(bool clockOn, long double t);
+  bool SeeState(const sLatchPattern& p, bool holds, bool clockOn, long double t);
 
  private:
   bool patternHeld_ = false;
+  bool clockOn_ = false;
   long double heldSince_ = 0;
   bool latched_ = false;
   bool output_ = false;

@@ -138,6 +138,9 @@ const sPlanted kPlanted[] = {
     // Address lines 7 and 8 of channel 3's memory act as one: the address test's reads that
     // reach past 127 come from other cells (the lines the test names are checked below).
     {"fault addr ch3 7 8", {}},
+    // Bit 5 of channel 4's memory loses its charge within 100 s: the persistence test's last
+    // wait finds it (its lines are checked below).
+    {"fault decay ch4 5", {}},
     // Input 1 never reaches its pattern level: every check that needs the trigger fails.
     {"fault input ch1 low",
      {"Failed Pattern trigger mode Entered", "Failed Pattern trigger mode Exited",
@@ -213,6 +216,10 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
                            "address test failed on Chan 3 addr line A17"})
     EXPECT_TRUE(LastRunHolds(line)) << line;
   EXPECT_FALSE(LastRunHolds("address test failed on Chan 3 addr line A10"));
+  for (const char* line : {"Acq Memory min/max test failed on Chan 4 ",
+                           " -- PASSED min/max data compare after a wait time of 10 secs",
+                           "Data bit D5, in error", "Data is becoming corrupted over time"})
+    EXPECT_TRUE(LastRunHolds(line)) << line;
   userSetupIsBack("after the self test with the planted faults");
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();

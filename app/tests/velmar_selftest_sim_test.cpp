@@ -8,13 +8,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/nvram.h"
 #include "app/app.h"
 #include "app/selftest_wiring.h"
+#include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "calibration/selftest/selftest_tree.h"
 #include "families/velmar/selftest/velmar_acq_selftest.h"
+#include "families/velmar/selftest/velmar_trigger_selftest.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
@@ -29,6 +32,7 @@
 #include "settings/control_db.h"
 #include "settings/selftest_group.h"
 #include "sim/scope_device.h"
+#include "sim/selftest_faults.h"
 #include "sim/velmar_board_regs.h"
 #include "testing/sim_device_root.h"
 
@@ -37,6 +41,7 @@ namespace velmar_selftest_sim_test {
 constexpr uint32_t kEventsBit = 0x4;
 constexpr uint32_t kCleanMarker = 0x5A;
 constexpr int32_t kProbedInput = 1;
+constexpr uint32_t kAllInputs = 0xF;
 // Where a run leaves the pointer (the cancel box moves it over its button).
 constexpr POINT kRunPointer{450, 300};
 
@@ -178,6 +183,50 @@ TEST_F(VelmarSelfTestSim, AConvertersReportPassesOnTheHealthyBoard) {
        {"*** Ostril 2: Passed", "Serial Reg Test: Passed", "Voltage Test: Passed", "BIST: Passed"})
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
   EXPECT_FALSE(RunConverterChipReport(4, &passed));
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// The state trigger test on the simulated board with its inputs capped: each input clocks the
+// others' states on both edges and the trigger chip fires only when the clock finds the pattern;
+// an input stuck low at its trigger comparators fails a step of every clock: the whole test.
+TEST_F(VelmarSelfTestSim, TheStateTriggerTestPassesAndAnInputStuckLowFailsIt) {
+  ui::testkit::BoxScript boxes;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_TRUE(StopFromThePanel());
+  // The inputs carry their shorting caps, as for any self test.
+  device->VelmarRegisters().auxOut->Cap(kAllInputs);
+  cSelfTestLog* instrumentLog = CurrentSelfTestLog();
+  // Each run's lines open the service log afresh.
+  const std::string logFile = "drives/c/scope/selftest/SerTestLog.txt";
+  struct sCase {
+    std::string fault;  // empty: the healthy board
+    int32_t result;
+    std::vector<std::string> lines;
+  };
+  const sCase cases[] = {
+      {"", kSelfTestPassed, {}},
+      {"ch2", kSelfTestFailed, {"State Trigger fails on all channels."}},
+  };
+  for (const sCase& c : cases) {
+    if (!c.fault.empty()) EXPECT_EQ(sim::HandleFaultRequest(*device, {"fault", "input", c.fault, "low"})
+                               .rfind("ok", 0), 0u);
+    {
+      cSelfTestLog log;
+      SetCurrentSelfTestLog(&log);
+      log.OpenRunLogs();
+      EXPECT_EQ(Velmar::cVelmarTriggerSelfTest::StateTriggerTest(), c.result) << c.fault;
+      log.CloseRunLogs();
+    }
+    SetCurrentSelfTestLog(instrumentLog);
+    const std::string written = root.ReadFile(logFile);
+    if (c.lines.empty()) EXPECT_EQ(written.find("State Trigger"), std::string::npos) << written;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
+    sim::HandleFaultRequest(*device, {"fault", "clear"});
+  }
 
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);

@@ -116,8 +116,9 @@ void cVelmarFrontEnd::SetTrigLevels(int32_t source, float level1, int32_t kind, 
 void cVelmarFrontEnd::ProgramComparators() {
   if (!levels_.held) return;
   comparatorsParked_ = false;
-  // The comparators see the input after the offset: a level is programmed relative to it.
-  const double offset = offset_->GetHeldOffset();
+  // The comparators see the input after the offset: a level is programmed relative to the
+  // offset the settings hold (one a test drives moves the input against the levels).
+  const double offset = levelOffset_;
   const double level1 = levels_.level1 - offset, level2 = levels_.level2 - offset;
   trigLvl_->SetLevel1(levels_.path, level1, 0);
   if (levels_.dual) {
@@ -168,21 +169,22 @@ void cVelmarFrontEnd::SetScale(double scale, int32_t mode) {
 void cVelmarFrontEnd::SetOffset() {
   update_ = 1;
   SetProbeFactor(probeCal_.offset);
-  const double before = offset_->GetHeldOffset();
+  const double before = levelOffset_;
   const double o = working_.offset;
   if (AcqLoopNeighbours().ProbeRangeMode(input_) == 0) {
-    offset_->SetOffset(o);
+    levelOffset_ = o;
   } else if (probeCal_.forceTable) {
     // The probe's own offset stays at its zero; the scope offsets.
     SetProbeOffset(GetProbeOffsetDacZero(input_));
-    offset_->SetOffset(o);
+    levelOffset_ = o;
   } else {
     // The probe offsets the signal before the input.
-    offset_->SetOffset(0.0);
+    levelOffset_ = 0.0;
     SetProbeOffset(GetProbeOffsetDacZero(input_) + GetProbeOffsetDacGain(input_) * o);
   }
+  offset_->SetOffset(levelOffset_);
   // The trigger levels stay where they are at the input when the offset moves.
-  if (offset_->GetHeldOffset() != before) ProgramComparators();
+  if (levelOffset_ != before) ProgramComparators();
   update_ = 0;
 }
 

@@ -89,6 +89,7 @@ class cVelmarFrontEnd : public cHSFrontEnd {
   int32_t forceUpdate_ = 1;
   int32_t reprogram_ = 0, update_ = 0;
   double heldScale_ = 0;
+  double levelOffset_ = 0;  // the scope offset the settings last set
   double verticalSpan_ = 0;
   int32_t samplingMode_ = 1;
   int32_t decadeExponent_ = 0;

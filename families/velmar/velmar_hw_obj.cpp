@@ -137,7 +137,8 @@ constexpr unsigned int kCalSignalEnable = 0x10;
 constexpr unsigned int kCalRouteA = 0x20, kCalRouteB = 0x40, kCalRouteC = 0x80;
 constexpr unsigned int kBoardEnableClock = 0x1, kBoardEnableMain = 0x200;
 constexpr unsigned int kSwitchComparatorRead = 0x1;
-constexpr unsigned int kLogicLine8 = 0x8;
+// The logic trigger's test line: a pulse counts once into its test counter.
+constexpr unsigned int kLogicTestLine = 0x8;
 constexpr unsigned int kSwitchAuxTrigRoute = 0x4;
 constexpr unsigned int kSwitchTrigReset = 0x2, kSwitchBankLoad = 0x8, kSwitchSourceSelect = 0x10;
 constexpr unsigned int kLogicChipSelect = 0x1, kLogicStrobe = 0x2;
@@ -617,7 +618,7 @@ void cVelmarHwObj::CreateObjects() {
   PrimaryTriggerChip().SetChipIF(vexIF_.get());
   PrimaryTriggerChip().InvalidateBanks();
   logicIF_ = Make<cVelmarLogicTrigIF>(SerialOut(kSerialLogicTrigger), LogicLatch(kLogicChipSelect),
-                                      LogicLatch(kLogicStrobe));
+                                      LogicLatch(kLogicStrobe), LogicLatch(kLogicTestLine));
   LogicTrigger().SetIF(logicIF_.get());
   LogicTrigger().InvalidateCache();
   Built("Velmar: trigger chip interfaces");
@@ -896,7 +897,7 @@ void cVelmarHwObj::ResetBeforeAcquisition() {
   for (size_t i = 0; i < std::size(kHeldDacChannels); ++i)
     WriteNamedDac(kHeldDacChannels[i].chip, kHeldDacChannels[i].channel, held[i]);
   if (auto* l = SwitchLatch(kSwitchComparatorRead)) l->Write(1);
-  if (auto* l = LogicLatch(kLogicLine8)) l->Write(0);
+  if (auto* l = LogicLatch(kLogicTestLine)) l->Write(0);
   // A driver deleted since bring-up is made again.
   if (!built_.empty()) CreateTrigDriver();
   // The calibrator in its DC mode at 0 V.

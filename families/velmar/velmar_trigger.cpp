@@ -113,8 +113,9 @@ void cVelmarVexIIIF::ClearTriggerLatch() {
 // ---- logic trigger access
 
 cVelmarLogicTrigIF::cVelmarLogicTrigIF(cHWSerialOut* serial, cLatchBits<unsigned int>* chipSelect,
-                                       cLatchBits<unsigned int>* strobe)
-    : serial_(serial), chipSelect_(chipSelect), strobe_(strobe) {
+                                       cLatchBits<unsigned int>* strobe,
+                                       cLatchBits<unsigned int>* testLine)
+    : serial_(serial), chipSelect_(chipSelect), strobe_(strobe), testLine_(testLine) {
   std::fill(std::begin(cache_), std::end(cache_), kNotSent);
 }
 
@@ -151,6 +152,11 @@ int32_t cVelmarLogicTrigIF::ReadLogicReg(int32_t index) {
   WriteLatch(chipSelect_, 1);
   serial_->EndRead();
   return byte;
+}
+
+void cVelmarLogicTrigIF::SetTestFlag() {
+  WriteLatch(testLine_, 1);
+  WriteLatch(testLine_, 0);
 }
 
 // ---- driver

@@ -64,10 +64,14 @@ class cVelmarVexIIIF : public cVexIIIF {
 // index bits, 0 and 1; a read sends the index with bit 6 set and reads a byte back.
 class cVelmarLogicTrigIF : public cLogicTrigIF {
  public:
+  // `testLine`: the line whose pulse counts once into the chip's test counter (may be null).
   cVelmarLogicTrigIF(cHWSerialOut* serial, cLatchBits<unsigned int>* chipSelect,
-                     cLatchBits<unsigned int>* strobe);
+                     cLatchBits<unsigned int>* strobe, cLatchBits<unsigned int>* testLine = nullptr);
   int32_t WriteLogicReg(int32_t index, uint32_t value);
+  // Any register 0-63 (the status registers 50-63 included).
   int32_t ReadLogicReg(int32_t index);
+  // One count pulse into the test counter (register 63).
+  void SetTestFlag();
 
  protected:
   void WriteRegister(int32_t reg, uint32_t value) override { WriteLogicReg(reg, value); }
@@ -83,6 +87,7 @@ class cVelmarLogicTrigIF : public cLogicTrigIF {
   cHWSerialOut* serial_;
   cLatchBits<unsigned int>* chipSelect_;
   cLatchBits<unsigned int>* strobe_;
+  cLatchBits<unsigned int>* testLine_;
 };
 
 class cVelmarTrigDriver : public cVexLTTrigger {

@@ -611,3 +611,54 @@ TEST_F(MemCtlChipTest, ShortedAddressLinesReadTheCellWithBothLinesSet) {
 }
 
 }  // namespace memctl_chip_test
+
+namespace memctl_chip_test {
+
+// A decaying RAM bit reads 0 once the record has been held past the RAM's hold time, on the
+// platform clock or on the board's own (the time the self test lets pass), in test data and on
+// the RAM port alike; a new record holds it again.
+TEST_F(MemCtlChipTest, ADecayingBitReadsZeroOnceTheRecordIsHeldPastTheHoldTime) {
+  SetSource(sim::cPatternSource::Ramp(10, 3));
+  Init();
+  constexpr uint8_t kBit = 0x04, kLow = 0x55, kHigh = 0xAA;  // the bit is set in kLow only
+  constexpr uint64_t kSecondNs = 1'000'000'000;
+  Chip& chip = device->MemCtlChip(1);
+  chip.SetDecayingRamBits(kBit);
+  C(1).regCtl.SetPortOverride(0, 1, kLow);
+  C(1).regCtl.SetPortOverride(1, 1, kHigh);
+  SetMode(1, 3, 64);
+  auto lowByte = [&] {
+    std::vector<int16_t> got;
+    EXPECT_TRUE(Readout(1, 0, 2, &got));
+    return got.size() < 2 ? -1 : static_cast<uint16_t>(got[0]) >> 8;
+  };
+  enum class eStep { kNewRecord, kBoardTime, kPlatformTime };
+  struct sStep {
+    eStep step;
+    uint64_t seconds;
+    int low;  // the smaller byte read out afterwards
+  };
+  const sStep steps[] = {
+      {eStep::kNewRecord, 0, kLow},          {eStep::kBoardTime, 10, kLow},
+      {eStep::kBoardTime, 39, kLow},         {eStep::kBoardTime, 2, kLow & ~kBit},
+      {eStep::kNewRecord, 0, kLow},          {eStep::kPlatformTime, 51, kLow & ~kBit},
+      {eStep::kNewRecord, 0, kLow},          {eStep::kBoardTime, 30, kLow},
+      {eStep::kPlatformTime, 21, kLow & ~kBit},
+  };
+  for (const sStep& s : steps) {
+    switch (s.step) {
+      case eStep::kNewRecord: ASSERT_TRUE(ForcedRecord()); break;
+      case eStep::kBoardTime: device->LetBoardTimePass(s.seconds * kSecondNs); break;
+      case eStep::kPlatformTime: clock->AdvanceNs(s.seconds * kSecondNs); break;
+    }
+    EXPECT_EQ(lowByte(), s.low) << static_cast<int>(s.step) << " " << s.seconds;
+  }
+  // The RAM port reads the record's cells through the same decay.
+  std::vector<uint32_t> words(4);
+  ASSERT_TRUE(C(1).acqMem.ReadBlock(words.data(), 0, 4));
+  for (uint32_t w : words) EXPECT_EQ(w & 0x04040404u, 0u) << std::hex << w;
+  chip.SetDecayingRamBits(0);
+  EXPECT_EQ(lowByte(), kLow);
+}
+
+}  // namespace memctl_chip_test

@@ -137,7 +137,9 @@ TEST_F(SelfTestFaults, BadRequests) {
                                "fault input ch5 low", "fault input ch1 high", "fault input ch1",
                                "fault addr ch1 12", "fault addr ch1 1 12", "fault addr ch1 12 32",
                                "fault addr ch1 12 12", "fault addr ch5 12 13", "fault addr ch1 x 3",
-                               "fault interp now"};
+                               "fault interp now", "fault decay ch1 8", "fault decay ch5 1",
+                               "fault decay ch1", "fault logic 64 0", "fault logic 1 8",
+                               "fault logic x 1"};
   for (const char* line : lines) {
     EXPECT_EQ(Fault(line).substr(0, 5), "error") << line;
     EXPECT_EQ(Fans(), 0u) << line;

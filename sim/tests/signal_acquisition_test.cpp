@@ -772,6 +772,66 @@ TEST(LatchPatternTest, TheBanksAndTheLogicTriggerGiveThePattern) {
   }
 }
 
+// State words: the input with 0x40 or 0x80 clocks the others that bank 2 enables.
+TEST(LatchPatternTest, TheStateWordsGiveTheClockAndItsPattern) {
+  struct sCase {
+    const char* what;
+    std::array<uint32_t, 4> banks;
+    int32_t clock;  // -1: no edge sets the latch
+    bool clockInverted, off;
+    std::vector<std::pair<int32_t, bool>> members;  // input, inverted
+  };
+  const sCase cases[] = {
+      {"and, clock 1 rising", {0x8 | 0x400, 0x40 | 0x800, 0xF, 0xA101}, 0, false, false,
+       {{1, true}, {2, true}, {3, false}}},
+      {"nand, clock 3 falling", {0x80 | 0x400, 0x4, 0x1 | 0x2 | 0x4, 0xA102}, 2, true, true,
+       {{0, false}, {3, false}}},
+      {"a member bank 2 leaves out", {0x400, 0x4 | 0x4000, 0x2, 0xA101}, 1, false, false,
+       {{3, false}}},
+      {"every clock edge", {0, 0x80, 0x8, 0xA110}, 0, true, false, {}},
+      {"no clock edge", {0, 0x40, 0x8, 0xA100}, -1, false, false, {}},
+      {"no clock", {0x4, 0x4, 0xF, 0xA101}, -1, false, false, {}},
+  };
+  for (const sCase& c : cases) {
+    const sim::sLatchPattern p = sim::DecodeLatchPattern(c.banks, {});
+    EXPECT_EQ(p.qualifier, sim::ePatternQualifier::kState) << c.what;
+    EXPECT_EQ(p.clock.input, c.clock) << c.what;
+    if (c.clock < 0) continue;
+    EXPECT_EQ(p.clock.inverted, c.clockInverted) << c.what;
+    EXPECT_EQ(p.stateOff, c.off) << c.what;
+    ASSERT_EQ(p.members.size(), c.members.size()) << c.what;
+    for (size_t i = 0; i < p.members.size(); ++i) {
+      EXPECT_EQ(p.members[i].input, c.members[i].first) << c.what;
+      EXPECT_EQ(p.members[i].inverted, c.members[i].second) << c.what;
+    }
+  }
+}
+
+// The latch sets on the clock's rising output when the pattern is on (or off for the NAND word),
+// never on its falling output, and never without a clock.
+TEST(LatchPatternTest, AStateTriggerSetsOnAClockEdgeThatFindsThePattern) {
+  struct sCase {
+    int32_t clock;
+    bool off, holds, from, to;
+    bool latched;
+  };
+  const sCase cases[] = {
+      {0, false, true, false, true, true},  {0, false, false, false, true, false},
+      {0, false, true, true, false, false}, {0, true, false, false, true, true},
+      {0, true, true, false, true, false},  {-1, false, true, false, true, false},
+  };
+  for (const sCase& c : cases) {
+    sim::sLatchPattern p;
+    p.qualifier = sim::ePatternQualifier::kState;
+    p.clock.input = c.clock;
+    p.stateOff = c.off;
+    sim::cVelmarTriggerLatch latch;
+    latch.ClearState(c.from, 0);
+    EXPECT_EQ(latch.SeeState(p, c.holds, c.to, 1), c.latched)
+        << c.clock << c.off << c.holds << c.from << c.to;
+  }
+}
+
 TEST(LatchPatternTest, TimedQualifiersMeasureTheHold) {
   using sim::ePatternQualifier;
   struct sCase {

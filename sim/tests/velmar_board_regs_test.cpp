@@ -20,6 +20,8 @@
 #include "acquisition/temp_sensor.h"
 #include "core/options.h"
 #include "core/signal_set.h"
+#include "families/velmar/selftest/velmar_logic_trigger_selftest.h"
+#include "families/velmar/velmar_trigger.h"
 #include "platform/device/mmio.h"
 #include "platform/os/clock.h"
 #include "sim/acquisition_board.h"
@@ -502,7 +504,7 @@ TEST_F(VelmarRegsTest, TheTriggerChipsAndTheSynthesizerTakeTheirFrames) {
     return value;
   };
   EXPECT_EQ(read(17, false), (17 * 7 + 3) & 0xFF);
-  EXPECT_EQ(read(49, true), (49 * 7 + 3) & 0xFF);
+  EXPECT_EQ(read(49, true), (49 * 7 + 3) & 0x3) << "register 49 holds its two low bits";
   EXPECT_EQ(read(5, false), 0) << "never written";
 
   // Clock synthesizer: a 21-bit register sent highest bit first, taken on deselect.
@@ -628,6 +630,102 @@ TEST_F(VelmarRegsTest, AnyValueAtAnyOffsetKeepsTheModelWhole) {
   SerialLink link(*this, 0x10, 0x10, 1);
   models.serial->SetTemperature(0, 35.0);
   EXPECT_DOUBLE_EQ(cHSTempSensor(&link.out).ReadTemperature(12), 35.0);
+}
+
+// The self test's register test over the simulated logic trigger, through the family's interface
+// on the board's serial bus: the chip holds each register's test mask and nothing more (register
+// 41's bit 7 reads the term); a bit stuck inside a mask fails the test, one outside it does not.
+class cSimLogicBoard final : public Velmar::cVelmarLogicTestBoard {
+ public:
+  explicit cSimLogicBoard(Velmar::cVelmarLogicTrigIF& chip) : chip_(chip) {}
+  void WriteReg(int32_t reg, uint32_t value) override { chip_.WriteReg(reg, value); }
+  uint32_t ReadReg(int32_t reg) override { return static_cast<uint32_t>(chip_.ReadLogicReg(reg)); }
+  uint32_t Cached(int32_t reg) override { return chip_.GetCached(reg); }
+  void SetTestFlag() override { chip_.SetTestFlag(); }
+  void StepProgress() override {}
+  bool Stopped() override { return false; }
+
+ private:
+  Velmar::cVelmarLogicTrigIF& chip_;
+};
+
+struct sLogicLink {
+  explicit sLogicLink(VelmarRegsTest& t)
+      : link(t, Serial::kSelectLogicTrigger, Serial::kSelectLogicTrigger, 1),
+        testLine(t.At(Serial::kRegLogicLines), &lineShadow, Serial::kLogicTestLine, 0),
+        chip(&link.out, &select, &strobe, &testLine),
+        board(chip) {
+    Velmar::SetVelmarLogicTestBoard(&board);
+  }
+  ~sLogicLink() { Velmar::SetVelmarLogicTestBoard(nullptr); }
+  SerialLink link;
+  alignas(4) unsigned int lines = 0, shadow = 0, lineShadow = 0;
+  cLatchBits<unsigned int> select{&lines, &shadow, 1, 0}, strobe{&lines, &shadow, 2, 0};
+  cLatchBits<unsigned int> testLine;
+  Velmar::cVelmarLogicTrigIF chip;
+  cSimLogicBoard board;
+};
+
+TEST_F(VelmarRegsTest, TheLogicTriggerHoldsTheRegisterTestsMasks) {
+  sLogicLink logic(*this);
+  struct sCase {
+    int32_t reg;
+    uint8_t stuck;
+    bool passes;
+  };
+  for (const sCase& c : {sCase{0, 0, true}, sCase{1, 0x40, true}, sCase{1, 0x10, false},
+                         sCase{41, 0x01, false}, sCase{49, 0x04, true}, sCase{49, 0x02, false},
+                         sCase{12, 0x10, true}}) {
+    models.serial->SetLogicTriggerStuckBits(c.reg, c.stuck);
+    EXPECT_EQ(Velmar::cVelmarLogicTriggerSelfTest::RegisterTest(), c.passes)
+        << c.reg << " " << int{c.stuck};
+    models.serial->SetLogicTriggerStuckBits(c.reg, 0);
+  }
+}
+
+// The test counter over the simulated logic trigger: the family's test line pulses it, its five
+// counters reach their full counts after 255 pulses from 255 and 256 from 0; a full-count bit
+// stuck high fails the test.
+TEST_F(VelmarRegsTest, TheLogicTriggersTestCounterCountsTheTestLinesPulses) {
+  sLogicLink logic(*this);
+  EXPECT_TRUE(Velmar::cVelmarLogicTriggerSelfTest::TestCounterTest());
+  models.serial->SetLogicTriggerStuckBits(63, 0x10);
+  EXPECT_FALSE(Velmar::cVelmarLogicTriggerSelfTest::TestCounterTest());
+}
+
+
+// The whole logic trigger test over the simulated chip: its terms, counters, qualifier and outputs
+// pass it; a bit stuck in the chip fails the sub-test that leans on that bit.
+TEST_F(VelmarRegsTest, TheLogicTriggerPassesItsSelfTestAndAStuckBitFailsItsSubTest) {
+  using Logic = Velmar::cVelmarLogicTriggerSelfTest;
+  sLogicLink logic(*this);
+  EXPECT_EQ(Logic::LogicTriggerTest(), 1);
+  struct sCase {
+    const char* what;
+    bool (*subTest)();
+    int32_t reg;
+    uint8_t stuck;
+  };
+  const sCase cases[] = {
+      {"pattern compare: the compare level", Logic::PatternCompareTest, 49, 0x01},
+      {"pattern compare: a test bit", Logic::PatternCompareTest, 34, 0x04},
+      {"counter trigger: the edge pair's clock", Logic::CounterTriggerTest, 43, 0x40},
+      {"delay: the direct event", Logic::DelayTest, 9, 0x02},
+      {"event count: its code", Logic::EventCountTest, 4, 0x02},
+      {"duration count: the qualifier clock", Logic::DurationCountTest, 2, 0x01},
+      {"delay count: the single bound", Logic::DelayCountTest, 23, 0x80},
+      {"time-out count: its clock", Logic::TimeOutCountTest, 39, 0x40},
+      {"second output: its clock", Logic::SecondOutputTest, 37, 0x40},
+      {"test counter: a full-count bit", Logic::TestCounterTest, 63, 0x10},
+      {"qualifier: its status", Logic::QualifierTest, 52, 0x01},
+  };
+  for (const sCase& c : cases) {
+    EXPECT_TRUE(c.subTest()) << c.what << " (sound)";
+    models.serial->SetLogicTriggerStuckBits(c.reg, c.stuck);
+    EXPECT_FALSE(c.subTest()) << c.what;
+    EXPECT_EQ(Logic::LogicTriggerTest(), 0) << c.what;
+    models.serial->SetLogicTriggerStuckBits(c.reg, 0);
+  }
 }
 
 }  // namespace velmar_board_regs_test

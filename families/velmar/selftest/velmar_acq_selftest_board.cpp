@@ -2,15 +2,14 @@
 // their manager and utility.
 #include <string>
 
-#include "acquisition/scope_timer.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "families/velmar/selftest/velmar_acq_selftest.h"
+#include "families/velmar/selftest/velmar_board_time.h"
 #include "families/velmar/velmar_quillon_hw_vars.h"
 #include "hardware/memctl/quillon_acq_mem.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_util.h"
-#include "platform/os/config.h"
 
 namespace Velmar {
 
@@ -123,11 +122,7 @@ class cHwAcqBoard final : public cVelmarAcqSelfTestBoard {
     cQuillonChip* c = Chip(chip);
     return c && c->acqMem.ReadBlock(out, byteAddress, count);
   }
-  // The simulated board's memory holds its data for any time (it has no refresh that could
-  // fail), so the persistence waits are not spent there.
-  void Wait(double seconds) override {
-    if (plat::config::Get("sim.board").empty()) g_ScopeTimerTable.Delay(seconds);
-  }
+  void Wait(double seconds) override { VelmarBoardTime().LetPass(seconds); }
   bool Stopped() override { return cSelfTestMgr::StopRequested(); }
   void StepProgress() override {
     if (cSelfTestMgr* m = CurrentSelfTestMgr()) m->StepProgress();

@@ -275,6 +275,31 @@ TEST_F(VelmarFrontEnd, TheOffsetReachesItsDacAndTheComparatorsTakeLevelsRelative
   }
 }
 
+// A self test drives the offset driver itself to push the input past the levels: levels programmed
+// while it does stay relative to the offset the settings hold, so the drive moves the input
+// against them.
+TEST_F(VelmarFrontEnd, LevelsStayRelativeToTheSettingsOffsetWhileATestDrivesTheOffset) {
+  constexpr double kRange = 0.8;
+  constexpr int32_t kKindPath0 = 1, kLevelDac = 19;
+  constexpr float kLevel = 0.1f, kSettingsOffset = 0.5f;
+  auto levelCode = [](double relative) {
+    return static_cast<int32_t>(std::trunc(8192 - 5344 / kRange * relative + 0.5));
+  };
+  cVelmarFrontEnd fe(0, 0, in.hw);
+  fe.SetScale(kRange, 1);
+  fe.Working().offset = kSettingsOffset;
+  fe.SetOffset();
+  for (const double driven : {-2.4, 2.4}) {
+    SCOPED_TRACE(driven);
+    fe.GetOffsetDriver()->SetOffset(driven);
+    fe.SetTrigLevels(0, kLevel, kKindPath0, 0.0f, 0);
+    EXPECT_EQ(in.chip.Code(kLevelDac), levelCode(kLevel - kSettingsOffset));
+  }
+  fe.SetOffset();
+  EXPECT_EQ(in.chip.Code(kLevelDac), levelCode(kLevel - kSettingsOffset))
+      << "the settings' offset back: the levels stand";
+}
+
 TEST_F(VelmarFrontEnd, ResetWritesEveryChannelAndTheChipOffset) {
   in.block->vert[0].fedacOffset = 1234;
   cVelmarFrontEnd fe(0, 0, in.hw);
