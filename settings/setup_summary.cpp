@@ -52,10 +52,6 @@ void PutAt(std::string& line, size_t column, const char* text) {
   line.append(text);
 }
 
-// Offsets and positions are shown no finer than this fraction of a division: a value worked out
-// from a single-precision scale is that much off (a position of "-1 fs" at 100 ns/div).
-constexpr double kFinestOfADivision = 1e-6;
-
 void ValueWithUnits(double value, const sUnits& units, char* out, size_t size,
                     double resolution = 0.0) {
   char number[kNumberTextSize];
@@ -79,12 +75,12 @@ void FormatScalesLine(int32_t id, char* buffer, size_t size) {
     ValueWithUnits(vertical, v, text, sizeof(text));
     PutAt(line, kColumnVertical, text);
     ValueWithUnits(signal->GetVerticalCentre(current), v, text, sizeof(text),
-                   std::fabs(vertical) * kFinestOfADivision);
+                   std::fabs(vertical) * cScopeSignal::kReadoutFinestOfADivision);
     PutAt(line, kColumnOffset, text);
     ValueWithUnits(horizontal, h, text, sizeof(text));
     PutAt(line, kColumnHorizontal, text);
     ValueWithUnits(signal->GetHorizontalStart(current), h, text, sizeof(text),
-                   std::fabs(horizontal) * kFinestOfADivision);
+                   std::fabs(horizontal) * cScopeSignal::kReadoutFinestOfADivision);
     PutAt(line, kColumnPosition, text);
   }
   std::snprintf(buffer, size, "%s", line.c_str());

@@ -892,10 +892,8 @@ bool PutField(int32_t row, int32_t column, const std::string& text, size_t width
   return WaveformWindowNeighbours().WriteReadoutText(row, column, field.c_str());
 }
 
-// The finest readout resolution, and the fraction of a division below which an offset or a
-// position is rounding left by the scales it was worked out from (a centre at "-1 fs").
+// The finest readout resolution.
 constexpr double kFinestReadout = 1e-15;
-constexpr double kFinestOfADivision = 1e-6;
 
 std::string NumberWithUnits(double value, const sUnits& units, const char* suffix,
                             double resolution = kFinestReadout) {
@@ -958,7 +956,8 @@ void cScopeSignal::PostScaleReadout(int32_t vertical, int32_t row, double scale,
   if (row < 0) return;
   const char* name = GetSourceName(GetId(), nullptr, false);
   sUnits units{};
-  const double offsetResolution = std::max(kFinestReadout, std::fabs(scale) * kFinestOfADivision);
+  const double offsetResolution =
+      std::max(kFinestReadout, std::fabs(scale) * kReadoutFinestOfADivision);
   if (vertical) {
     GetVerticalReadoutValues(1, &units, nullptr);
     if (!PutField(row, 1, name ? name : "", 17)) return;  // no such row
