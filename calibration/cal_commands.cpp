@@ -79,10 +79,12 @@ int32_t CalMemoryProtected() {
 void PrepareCalLogWindow() {
   sTextWin* log = CalLogTextWin2();
   if (!log) return;
-  if (ShowsCalLog())
+  if (ShowsCalLog()) {
     ShowTextWin(log);
-  else
+  } else {
+    EnableCalLogBuffer(1);
     SuspendTextWin(log);
+  }
 }
 
 int32_t StartCalibration() {

@@ -15,7 +15,6 @@ constexpr int32_t kLogLineBytes = 256;
 constexpr int32_t kHexStyle = 18;
 constexpr int32_t kFieldDigitsStyle = 2;
 constexpr int32_t kLogValueDigits = 7;
-constexpr int32_t kCalLogTextWin = 2;
 
 // Report layout: value column, statistics columns and field width of the report tables.
 constexpr int32_t kValueWidth = 11;
@@ -269,7 +268,11 @@ void UseCalLogTextWin2() {
   g_logWindow = nullptr;
 }
 
-sTextWin* CalLogTextWin2() { return g_TextPanels[kCalLogTextWin]; }
+sTextWin* CalLogTextWin2() { return g_TextPanels[kCalLogTextPanel]; }
+
+bool EnableCalLogBuffer(int32_t flag) {
+  return flag != 0 && MakeTextWinCells(CalLogTextWin2());
+}
 
 sTextWin* GetCalLogWindow() {
   return g_logTarget == eLogTarget::kTextWin2 ? CalLogTextWin2() : g_logWindow;

@@ -146,8 +146,13 @@ void SetCalLogWindow(sTextWin* window);
 void UseCalLogTextWin2();
 // The current calibration log window, or null.
 sTextWin* GetCalLogWindow();
-// Text window 2 (the calibration log), or null before the text windows exist.
+// Text window 2 (the calibration log), or null before the text windows exist: the long
+// "Full debug" window over the waveform area (20,000 rows of 85 characters), panel 8.
+constexpr int32_t kCalLogTextPanel = 8;
 sTextWin* CalLogTextWin2();
+// With the flag set, gives the calibration log window its large buffers (characters and
+// attributes, 1,720,000 bytes each) unless it has them; true when it got them now.
+bool EnableCalLogBuffer(int32_t flag);
 
 // Formats into 256 bytes (longer output is cut to 255 characters) and writes it as one line to
 // the current calibration log window; nothing without one. The length of the line (at most

@@ -276,6 +276,12 @@ void ClearTextWinRow(sTextWin* win, int32_t row) {
   std::memset(win->rowRecords[row].attributes, win->state->attribute, n);
 }
 
+bool MakeTextWinCells(sTextWin* win) {
+  if (!win || win->child || !CellsPending(win)) return false;
+  MakeDeferredCells(win);
+  return true;
+}
+
 void ClearTextWin(sTextWin* win) {
   if (!win) return;
   sTextWinState& s = *win->state;

@@ -172,6 +172,9 @@ void WriteTextWinLine(sTextWin* win, const char* text);
 void ClearTextWinToEnd(sTextWin* win, int32_t row, int32_t column);
 void ClearTextWinRow(sTextWin* win, int32_t row);
 void ClearTextWin(sTextWin* win);
+// Gives a window whose cells wait for the first write (the long "Full debug" window) its
+// cells now, blank, keeping its state; false when it has them already or makes none.
+bool MakeTextWinCells(sTextWin* win);
 // Lays the row records over the buffers (rows x (columns + 1) bytes each; `backgrounds` may be
 // null), resets the state to hidden and clears.
 void InitTextWin(sTextWin* win, char* characters, uint8_t* attributes, uint8_t* backgrounds);

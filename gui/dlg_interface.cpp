@@ -63,6 +63,10 @@ void CDlgInterface::InitControls() {
       if (owned->Id() == id) button = owned.get();
     if (!button) button = ownedButtons_.emplace_back(std::make_unique<CScopeButton>()).get();
     button->Attach(Hwnd(), id, kHelpModeOwn);
+    // A drawn context help button shows its picture; one with a caption ("?") keeps it.
+    const HWND item = ui::GetDlgItem(Hwnd(), id);
+    const bool drawn = (ui::GetWindowLongPtr(item, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW;
+    if (id == kContextHelpButtonId && drawn) button->SetImage(kContextHelpImage, 1);
     stdButtons_.push_back(button);
   }
   // The new window's controls take the dialog's look: the global one while it follows.

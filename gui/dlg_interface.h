@@ -39,6 +39,8 @@ struct sDlgCtrlEntry {
 constexpr int32_t kStdButtonIds[] = {1, 2, 32300, 32301, 12325};
 constexpr int32_t kHelpButtonId = 32300;
 constexpr int32_t kContextHelpButtonId = 32301;
+// The context help button's picture (drawn transparent).
+constexpr uint32_t kContextHelpImage = 411;
 
 // The message that brings a record change to a dialog window from another thread (lParam: the
 // sControl*).

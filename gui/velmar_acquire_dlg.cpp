@@ -21,7 +21,7 @@ ui::DialogTemplate AcquireTemplate() {
   const DWORD frame = v | BS_GROUPBOX | WS_GROUP;
   ui::DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-  t.cx = 250;
+  t.cx = 278;
   // The full layout: the note below the sampling rate shows; without it the dialog ends at the
   // sampling rate's frame.
   t.cy = 150;
@@ -42,18 +42,18 @@ ui::DialogTemplate AcquireTemplate() {
       {WC_STATIC, "Trigger Control", Dlg::kRateNoteId, v | WS_GROUP, 0, 58, 102, 60, 8},
       {WC_EDIT, "", Dlg::kRateId, entry, 0, 58, 114, 60, 14},
       {WC_COMBOBOX, "", Dlg::kInterpolationId, v | WS_TABSTOP | CBS_DROPDOWNLIST | WS_GROUP, 0, 128, 8, 70, 12},
-      {WC_BUTTON, "Sin(x)/x Interpolation", Dlg::kSinXId, check, 0, 128, 24, 76, 10},
+      {WC_BUTTON, "Sin(x)/x Interpolation", Dlg::kSinXId, check, 0, 128, 24, 100, 10},
       {WC_BUTTON, "Peak Detect", Dlg::kPeakDetectId, check, 0, 128, 38, 76, 10},
-      {WC_BUTTON, "Enhanced Bandwidth", Dlg::kBandwidthGroupId, frame, 0, 126, 54, 120, 78},
+      {WC_BUTTON, "Enhanced Bandwidth", Dlg::kBandwidthGroupId, frame, 0, 126, 54, 147, 78},
       {WC_BUTTON, "Standard", Dlg::kBandwidthModeId, radio | WS_GROUP | WS_TABSTOP, 0, 130, 66, 100, 10},
       {WC_BUTTON, "Increased Bandwidth", Dlg::kBandwidthIncreasedId, radio, 0, 130, 78, 100, 10},
       {WC_BUTTON, "Noise Reduction", Dlg::kBandwidthReductionId, radio, 0, 130, 90, 100, 10},
       {WC_EDIT, "", Dlg::kBandwidthId, entry, 0, 130, 104, 90, 14},
       {WC_STATIC, "Consult help system for proper usage of Enhanced Bandwidth.", Dlg::kBandwidthNoteId,
-       v | WS_GROUP, 0, 4, 138, 242, 8},
-      {WC_BUTTON, "Close", IDOK, drawn | BS_DEFPUSHBUTTON | WS_GROUP, 0, 205, 8, 41, 14},
-      {WC_BUTTON, "Help", kHelpButtonId, drawn, 0, 205, 24, 25, 14},
-      {WC_BUTTON, "", kContextHelpButtonId, drawn, 0, 231, 24, 15, 14},
+       v | WS_GROUP, 0, 4, 138, 269, 8},
+      {WC_BUTTON, "Close", IDOK, drawn | BS_DEFPUSHBUTTON | WS_GROUP, 0, 232, 8, 41, 14},
+      {WC_BUTTON, "Help", kHelpButtonId, drawn, 0, 232, 24, 25, 14},
+      {WC_BUTTON, "", kContextHelpButtonId, drawn, 0, 258, 24, 15, 14},
   };
   return t;
 }

@@ -150,13 +150,17 @@ int32_t RecoverClock(sDerivedDef& d) {
     result = 1;
   }
   f->SetAcquisitionCount(ScaledSampleCount(*s, last + 1));
-  if (d.scaleFlags & (kScaleHorizontalRequest | kScaleHorizontalAuto)) {
-    for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
-      f->SetHorizontalSpan(s->GetHorizontalSpan(c), c);
-      f->SetHorizontalStart(s->GetHorizontalStart(c), c);
-    }
-    if (d.scaleFlags & kScaleHorizontalRequest) RaiseHorizontalBits(*f, 0x1);
+  // The clock is drawn on its source's samples, so it always shows on its source's axis: a
+  // span and start worked out from the function's own single-precision scale would leave the
+  // start a few femtoseconds off.
+  bool axisMoved = false;
+  for (int32_t c = kContextWindow1; c <= kContextWindow2; ++c) {
+    axisMoved |= f->GetHorizontalSpan(c) != s->GetHorizontalSpan(c) ||
+                 f->GetHorizontalStart(c) != s->GetHorizontalStart(c);
+    f->SetHorizontalSpan(s->GetHorizontalSpan(c), c);
+    f->SetHorizontalStart(s->GetHorizontalStart(c), c);
   }
+  if (axisMoved || (d.scaleFlags & kScaleHorizontalRequest)) RaiseHorizontalBits(*f, 0x1);
   const double* edges = nullptr;
   int32_t n = 0;
   bool changed = false;

@@ -133,7 +133,7 @@ constexpr int32_t kSubtypeInt = 3;
 
 // Value flags of Continuous controls.
 constexpr uint32_t kValInvertSteps = 0x001;
-constexpr uint32_t kValUnitOption = 0x002;
+constexpr uint32_t kValUnitOption = 0x002;  // the unit text writes dBm as dB
 constexpr uint32_t kValAppendSlash = 0x004;
 constexpr uint32_t kValAccelOffsetSpan = 0x020;
 constexpr uint32_t kValAccelFixed = 0x100;

@@ -305,8 +305,9 @@ void AppendUnits(const sControl* c, char* text, size_t size) {
   const sContinuousValue& v = c->value->continuous;
   const size_t used = strnlen(text, size);
   if (used >= size) return;
+  // Value fields write their units short ("1.00 V", "100 ns"); the unit option writes dBm as dB.
   if (v.units)
-    FormatUnits(*v.units, text + used, size - used, false, (v.valueFlags & kValUnitOption) != 0);
+    FormatUnits(*v.units, text + used, size - used, (v.valueFlags & kValUnitOption) != 0, true);
   if (v.valueFlags & kValAppendSlash) {
     const size_t n = strnlen(text, size);
     if (n + 1 < size) {

@@ -120,14 +120,12 @@ void BuildFunction(sFftFunctionControls& f, int32_t k) {
 
 void BuildPeaks(sFftPeakControls& p) {
   p.levelLimits = kDefaultCase.limits;
-  // The fields write their units short: a peak number reads as a plain number (the long name of
-  // its unit is "constant"), the level as "dB" or "UI".
-  p.peak1Value = sControlValue(sContinuousValue{kSubtypeInt, 0, 6, kValUnitOption, &kUnitsConstant, &p.peakLimits[0],
+  p.peak1Value = sControlValue(sContinuousValue{kSubtypeInt, 0, 6, 0, &kUnitsConstant, &p.peakLimits[0],
                                                 nullptr, &p.peak[0][0], &p.peak[0][2], &p.peak[0][1], nullptr, nullptr});
-  p.peak2Value = sControlValue(sContinuousValue{kSubtypeInt, 0, 6, kValUnitOption, &kUnitsConstant, &p.peakLimits[1],
+  p.peak2Value = sControlValue(sContinuousValue{kSubtypeInt, 0, 6, 0, &kUnitsConstant, &p.peakLimits[1],
                                                 nullptr, &p.peak[1][0], &p.peak[1][2], &p.peak[1][1], nullptr, nullptr});
   // Until the first validation the level reads in dBm with the decibel limits.
-  p.levelValue = sControlValue(sContinuousValue{kSubtypeFloat, 1, 6, kValUnitOption, &kUnitsDbm, &p.levelLimits,
+  p.levelValue = sControlValue(sContinuousValue{kSubtypeFloat, 1, 6, 0, &kUnitsDbm, &p.levelLimits,
                                                 ValidateFftPeakLevel, &p.level[0], &p.level[2], &p.level[1],
                                                 nullptr, nullptr});
   p.linked[0] = nullptr;

@@ -1,5 +1,6 @@
 #include "settings/setup_summary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,10 +52,11 @@ void PutAt(std::string& line, size_t column, const char* text) {
   line.append(text);
 }
 
-void ValueWithUnits(double value, const sUnits& units, char* out, size_t size) {
+void ValueWithUnits(double value, const sUnits& units, char* out, size_t size,
+                    double resolution = 0.0) {
   char number[kNumberTextSize];
   char unit[32];
-  FormatEngineering(value, number, sizeof(number), 3, 0.0, kStyleSiPrefix);
+  FormatEngineering(value, number, sizeof(number), 3, resolution, kStyleSiPrefix);
   FormatUnits(units, unit, sizeof(unit), false, true);
   std::snprintf(out, size, "%s%s", number, unit);
 }
@@ -68,15 +70,17 @@ void FormatScalesLine(int32_t id, char* buffer, size_t size) {
     const sContext current(-1);
     char text[kNumberTextSize + 32];
     const sUnits v = signal->GetVerticalUnits(current), h = signal->GetHorizontalUnits(current);
-    ValueWithUnits(signal->GetVerticalRange(current) / kSetupSummaryVerticalDivisions, v, text,
-                   sizeof(text));
+    const double vertical = signal->GetVerticalRange(current) / kSetupSummaryVerticalDivisions;
+    const double horizontal = signal->GetHorizontalSpan(current) / kSetupSummaryHorizontalDivisions;
+    ValueWithUnits(vertical, v, text, sizeof(text));
     PutAt(line, kColumnVertical, text);
-    ValueWithUnits(signal->GetVerticalCentre(current), v, text, sizeof(text));
+    ValueWithUnits(signal->GetVerticalCentre(current), v, text, sizeof(text),
+                   std::fabs(vertical) * cScopeSignal::kReadoutFinestOfADivision);
     PutAt(line, kColumnOffset, text);
-    ValueWithUnits(signal->GetHorizontalSpan(current) / kSetupSummaryHorizontalDivisions, h, text,
-                   sizeof(text));
+    ValueWithUnits(horizontal, h, text, sizeof(text));
     PutAt(line, kColumnHorizontal, text);
-    ValueWithUnits(signal->GetHorizontalStart(current), h, text, sizeof(text));
+    ValueWithUnits(signal->GetHorizontalStart(current), h, text, sizeof(text),
+                   std::fabs(horizontal) * cScopeSignal::kReadoutFinestOfADivision);
     PutAt(line, kColumnPosition, text);
   }
   std::snprintf(buffer, size, "%s", line.c_str());

@@ -1,5 +1,6 @@
 #include "signals/scope_signal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -891,10 +892,14 @@ bool PutField(int32_t row, int32_t column, const std::string& text, size_t width
   return WaveformWindowNeighbours().WriteReadoutText(row, column, field.c_str());
 }
 
-std::string NumberWithUnits(double value, const sUnits& units, const char* suffix) {
+// The finest readout resolution.
+constexpr double kFinestReadout = 1e-15;
+
+std::string NumberWithUnits(double value, const sUnits& units, const char* suffix,
+                            double resolution = kFinestReadout) {
   char number[kNumberTextSize];
   char unitText[32];
-  FormatEngineering(value, number, sizeof number, 3, 1e-15, 0);
+  FormatEngineering(value, number, sizeof number, 3, resolution, 0);
   FormatUnits(units, unitText, sizeof unitText, true, true);
   return std::string(number) + unitText + suffix;
 }
@@ -951,15 +956,17 @@ void cScopeSignal::PostScaleReadout(int32_t vertical, int32_t row, double scale,
   if (row < 0) return;
   const char* name = GetSourceName(GetId(), nullptr, false);
   sUnits units{};
+  const double offsetResolution =
+      std::max(kFinestReadout, std::fabs(scale) * kReadoutFinestOfADivision);
   if (vertical) {
     GetVerticalReadoutValues(1, &units, nullptr);
     if (!PutField(row, 1, name ? name : "", 17)) return;  // no such row
     PutField(row, 19, NumberWithUnits(scale, units, "/div"), 15);
-    PutField(row, 35, NumberWithUnits(offset, units, ""), 13);
+    PutField(row, 35, NumberWithUnits(offset, units, "", offsetResolution), 13);
   } else {
     GetHorizontalReadoutValues(1, &units, nullptr);
     if (!PutField(row, 49, NumberWithUnits(scale, units, "/div"), 17)) return;
-    PutField(row, 67, NumberWithUnits(offset, units, ""), 23);
+    PutField(row, 67, NumberWithUnits(offset, units, "", offsetResolution), 23);
   }
 }
 

@@ -215,7 +215,10 @@ class cScopeSignal : public cBaseSignal {
   // Scale and offset of the time axis of a window context (a versus signal's X axis: its span
   // over 6 divisions from its start; otherwise over 10 divisions about its centre).
   void TimeAxisReadout(sContext window, double* scale, double* offset) const;
-  // Writes a scale readout line into the readout row (when there is one).
+  // Writes a scale readout line into the readout row (when there is one). Offsets and positions
+  // are written no finer than kReadoutFinestOfADivision of the scale: finer digits are what the
+  // arithmetic of the scales leaves (a centre at "-1 fs" at 100 ns/div).
+  static constexpr double kReadoutFinestOfADivision = 1e-6;
   void PostScaleReadout(int32_t vertical, int32_t row, double scale, double offset) const;
 
   // Takes the geometry of a new record from the incoming contexts (the acquisition framework

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/cal_commands.h"
 #include "calibration/cal_log_file.h"
 #include "calibration/cal_step.h"
 #include "calibration/tests/cal_fixtures.h"
@@ -56,6 +57,46 @@ TEST_F(CalLogFile, ASaveReplacesTheFileBefore) {
   sTextWin empty(5, 40);
   ASSERT_EQ(SaveCalTextLog("CalDebug.txt", &empty), 1);
   EXPECT_EQ(FileLines("CalDebug.txt").size(), 4u);
+}
+
+// Over the instrument's own text windows: the calibration log is the long window over the
+// waveform area, which gets its large buffers only when a run asks for them, and a saved log
+// holds every line a run wrote there.
+TEST_F(CalLogFile, TheLogWindowGetsItsLargeBuffersOnRequestAndKeepsEveryLine) {
+  constexpr size_t kLargeBufferBytes = 1720000;
+  InitTextWins();
+  sTextWin* window = CalLogTextWin2();
+  ASSERT_EQ(window, FindTextWin("Full debug"));
+  struct Step {
+    const char* what;
+    int32_t flag;
+    bool given;
+    size_t bytes;
+  } steps[] = {
+      {"not asked", 0, false, 0},
+      {"asked", 1, true, kLargeBufferBytes},
+      {"asked again", 1, false, kLargeBufferBytes},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const char* before = window->ownCharacters.empty() ? nullptr : window->ownCharacters.data();
+    EXPECT_EQ(EnableCalLogBuffer(s.flag), s.given);
+    EXPECT_EQ(window->ownCharacters.size(), s.bytes);
+    EXPECT_EQ(window->ownAttributes.size(), s.bytes);
+    if (before) EXPECT_EQ(window->ownCharacters.data(), before) << "kept, not made again";
+  }
+  // A run prepares the window: without the diagnostics shown it is held, not drawn.
+  PrepareCalLogWindow();
+  EXPECT_TRUE(IsTextWinSuspended(window));
+  UseCalLogTextWin2();
+  const int32_t kLines = 40;
+  for (int32_t i = 0; i < kLines; ++i) CalLogPrintf("line %d", i);
+  ASSERT_EQ(SaveCalTextLog("CalLog.txt", nullptr), 1);
+  const std::vector<std::string> lines = FileLines("CalLog.txt");
+  ASSERT_EQ(lines.size(), 4u + kLines);
+  EXPECT_EQ(lines[4], "line 0");
+  EXPECT_EQ(lines.back(), "line 39");
+  ResetTextWins();
 }
 
 // Names that would leave the temp folder, or none at all, write nothing.

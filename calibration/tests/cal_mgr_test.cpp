@@ -28,10 +28,10 @@ class CalMgr : public CalTest {
     });
     mgr.SetLogWindowAndProgress(&log, CalProgress);
     mgr.SetFamilyDefaults();
-    g_TextPanels[2] = &log;
+    g_TextPanels[kCalLogTextPanel] = &log;
   }
   ~CalMgr() override {
-    g_TextPanels[2] = nullptr;
+    g_TextPanels[kCalLogTextPanel] = nullptr;
     ui::SetMessageBoxResponder(previous);
   }
   bool Logged(const std::string& line) const {

@@ -208,10 +208,10 @@ TEST_F(ContinuousField, EntryMode1ShowsTheValueInHexadecimalWithTheUnit) {
   Open(4, 4095, 0, CScopeContinuous::kEntryHex);
   record_->value->continuous.units = &volts;
   field_->UpdateFromRecord();
-  EXPECT_EQ(field_->GetText(), "FFFhVolt");
+  EXPECT_EQ(field_->GetText(), "FFFhV");
   field_->SetEntryMode(CScopeContinuous::kEntryDecimal);
   field_->UpdateFromRecord();
-  EXPECT_EQ(field_->GetText(), "4095Volt");
+  EXPECT_EQ(field_->GetText(), "4095V");
 }
 
 // ---- the wheel

@@ -298,12 +298,12 @@ TEST_F(GratBars, EachBarsPictureAndFrameAreGolden) {
     uLong crc;
   };
   const Golden cases[] = {
-      {kBarColumnFrontPanel, "top-front-panel", kGratTopDialogId, 713, 549268975},
-      {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 723, 2194824413},
-      {kBarColumnFrontPanel, "middle-front-panel", kGratMiddleDialogId, 451, 1304852929},
-      {kBarColumnGraphical, "top-graphical", kGratTopDialogId, 1303, 1368957572},
-      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1207, 3674448758},
-      {kBarColumnGraphical, "middle-graphical", kGratMiddleDialogId, 597, 1591921632},
+      {kBarColumnFrontPanel, "top-front-panel", kGratTopDialogId, 576, 408305085},
+      {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 696, 2364916583},
+      {kBarColumnFrontPanel, "middle-front-panel", kGratMiddleDialogId, 419, 1572843217},
+      {kBarColumnGraphical, "top-graphical", kGratTopDialogId, 1182, 3496865666},
+      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1174, 2783808151},
+      {kBarColumnGraphical, "middle-graphical", kGratMiddleDialogId, 557, 2810252694},
   };
   constexpr int kPictureTop = 100;
   constexpr int kPaneWidth = 628;

@@ -3,10 +3,14 @@
 // bandwidth, and the layout that grows for the bandwidth note.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/velmar_acquire_dlg.h"
 #include "settings/tests/control_test_kit.h"
+#include "platform/ui/gfx_font.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 #include "settings/acquisition_settings.h"
@@ -176,13 +180,50 @@ TEST_F(VelmarAcquireOwnRecords, ItOpensOverTheInstrumentsOwnAcquisitionSettings)
 namespace dialog_test {
 namespace velmar_acquire_dlg_test {
 
+// Every check and radio caption fits its button (the dialog's font, after the box and its gap),
+// no two buttons overlap, and the context help button shows its picture.
+TEST_F(VelmarAcquireDialog, CaptionsFitAndNoButtonsOverlap) {
+  constexpr int kBoxAndGap = 13 + 4;
+  Dlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const gfx::Font& font = gfx::GetFont(gfx::FontId::kDialog);
+  struct Item {
+    int32_t id;
+    bool hasBox;
+  } items[] = {
+      {Dlg::kDepthModeId, true},      {Dlg::kDepthManualId, true},        {Dlg::kAveragingId, true},
+      {Dlg::kRateModeId, true},       {Dlg::kRateManualId, true},         {Dlg::kSinXId, true},
+      {Dlg::kPeakDetectId, true},     {Dlg::kBandwidthModeId, true},      {Dlg::kBandwidthIncreasedId, true},
+      {Dlg::kBandwidthReductionId, true}, {IDOK, false}, {kHelpButtonId, false}, {kContextHelpButtonId, false},
+  };
+  std::vector<std::pair<int32_t, RECT>> rects;
+  for (const Item& item : items) {
+    const HWND w = ui::GetDlgItem(dlg->Hwnd(), item.id);
+    ASSERT_NE(w, HWND()) << item.id;
+    RECT r{};
+    ui::GetWindowRect(w, &r);
+    if (item.hasBox) {
+      int width = kBoxAndGap;
+      for (const char c : ui::GetWindowTextString(w)) width += font.Advance(static_cast<uint8_t>(c));
+      EXPECT_LE(width, r.right - r.left) << ui::GetWindowTextString(w);
+    }
+    for (const auto& [other, o] : rects)
+      EXPECT_FALSE(r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom)
+          << item.id << " overlaps " << other;
+    rects.emplace_back(item.id, r);
+  }
+  const CScopeButton* contextHelp = dlg->StdButton(kContextHelpButtonId);
+  ASSERT_NE(contextHelp, nullptr);
+  EXPECT_EQ(contextHelp->ImageId(), kContextHelpImage);
+}
+
 // The dialog as it opens over its default settings.
 TEST_F(VelmarAcquireDialog, TheDialogIsGolden) {
   Dlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
   const auto [size, crc] = DialogPicture(*dlg, "velmar_acquire");
-  constexpr size_t kGoldenSize = 5112;
-  constexpr uLong kGoldenCrc = 3584691759u;
+  constexpr size_t kGoldenSize = 5243;
+  constexpr uLong kGoldenCrc = 1316069991u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

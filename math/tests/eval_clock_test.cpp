@@ -57,4 +57,36 @@ TEST_F(EvalClock, TwoEdgesTenSamplesApart) {
   EXPECT_TRUE(Codes(kF1Signal).empty());
 }
 
+// Whatever axis the function's own scale controls worked out (a single-precision scale leaves
+// the start a few femtoseconds off), the clock shows on its source's axis.
+TEST_F(EvalClock, TheClockTakesItsSourcesAxis) {
+  Record(0, std::vector<int16_t>(8, 0));
+  eval_.clockEdges = {1.25e-6, 5.25e-6};
+  const int32_t src[1] = {0};
+  sDerivedRequest r;
+  r.sources = src;
+  r.sourceCount = 1;
+  r.horizontalSpan = static_cast<double>(0.8e-6f) * 10;
+  r.horizontalCentre = 4e-6 - r.horizontalSpan / 2;
+  ASSERT_NE(r.horizontalCentre, 0.0);
+  ASSERT_NE(DefineDerived(kF1, kKindClockRecovery, 4, r), 0);
+  struct sCase {
+    const char* name;
+    double start;
+  } cases[] = {{"as defined", r.horizontalCentre}, {"moved by its controls", -1e-15}};
+  cScopeSignal* f = Sig(kF1Signal);
+  cScopeSignal* s = Sig(0);
+  ASSERT_NE(f, nullptr);
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int32_t w = kContextWindow1; w <= kContextWindow2; ++w) f->SetHorizontalStart(c.start, w);
+    RunDependents(0, 1, 0, 0);
+    for (int32_t w = kContextWindow1; w <= kContextWindow2; ++w) {
+      EXPECT_EQ(f->GetHorizontalStart(w), s->GetHorizontalStart(w)) << w;
+      EXPECT_EQ(f->GetHorizontalSpan(w), s->GetHorizontalSpan(w)) << w;
+    }
+    EXPECT_FALSE(Codes(kF1Signal).empty());
+  }
+}
+
 }  // namespace eval_clock_test

@@ -40,15 +40,51 @@ std::string Text(char* (*format)(const sControl*, char*, size_t), const sControl
 TEST(ControlText, NameBlankAndValueWithUnits) {
   Number offset("offset", 0.5, &kVolts);
   EXPECT_EQ(Text(FormatControlName, &offset.control), "Offset");
-  // Six digits kept, four shown; the units in their long form unless the control asks otherwise.
-  EXPECT_EQ(Text(FormatControlText, &offset.control), "Offset 500 mVolt");
-  EXPECT_EQ(Text(FormatControlNumber, &offset.control), "500 mVolt");
+  // Six digits kept, four shown.
+  EXPECT_EQ(Text(FormatControlText, &offset.control), "Offset 500 mV");
+  EXPECT_EQ(Text(FormatControlNumber, &offset.control), "500 mV");
 
-  Number scale("Scale/div", 2.0, &kVolts, kValAppendSlash | kValUnitOption);
+  Number scale("Scale/div", 2.0, &kVolts, kValAppendSlash);
   EXPECT_EQ(Text(FormatControlText, &scale.control), "Scale/div 2.000 V/");
   // Percent values are plain numbers.
-  Number duty("1st duty", 0.05, &kPercent, kValUnitOption);
+  Number duty("1st duty", 0.05, &kPercent);
   EXPECT_EQ(Text(FormatControlText, &duty.control), "1st duty 0.050%");
+}
+
+// Every value field writes the short names, never "Volt" or "nsecond"; the unit option only
+// turns dBm into dB.
+TEST(ControlText, ValueFieldsWriteTheShortUnitNames) {
+  const sUnits seconds = {kUnitSecond, kUnitConstant, 1, 0};
+  const sUnits hertz = {kUnitHertz, kUnitConstant, 1, 0};
+  const sUnits voltsPerSecond = {kUnitVolt, kUnitSecond, 1, -1};
+  const sUnits ohms = {kUnitOhm, kUnitConstant, 1, 0};
+  const sUnits dbm = {kUnitDbm, kUnitConstant, 1, 0};
+  const sUnits divisions = {kUnitDivision, kUnitConstant, 1, 0};
+  const sUnits unitIntervals = {kUnitUnitInterval, kUnitConstant, 1, 0};
+  struct Case {
+    const char* what;
+    double value;
+    const sUnits* units;
+    uint32_t valueFlags;
+    const char* text;
+  } cases[] = {
+      {"volts", 1.0, &kVolts, 0, "1.000 V"},
+      {"volts per division", 0.05, &kVolts, kValAppendSlash, "50.00 mV/"},
+      {"seconds", 100e-9, &seconds, 0, "100.0 ns"},
+      {"hertz", 2.5e6, &hertz, 0, "2.500 MHz"},
+      {"a quotient", 3.0, &voltsPerSecond, 0, "3.000 V/s"},
+      {"ohms", 50.0, &ohms, 0, "50.00 \xCD"},
+      {"dBm", -10.0, &dbm, 0, "-10.00 dBm"},
+      {"dBm with the unit option", -10.0, &dbm, kValUnitOption, "-10.00 dB"},
+      {"divisions", 2.0, &divisions, 0, "2.000 div"},
+      {"unit intervals", 0.5, &unitIntervals, 0, "500.0 mUI"},
+      {"no units", 7.0, nullptr, 0, "7.000 "},
+  };
+  for (const Case& c : cases) {
+    Number n("x", c.value, c.units, c.valueFlags);
+    n.limits = {-1e9, 1e9, 1e-12, 1, 1};
+    EXPECT_EQ(Text(FormatControlNumber, &n.control), c.text) << c.what;
+  }
 }
 
 TEST(ControlText, OneOfNShowsTheCurrentEntryAndOtherKindsOnlyTheName) {

@@ -19,6 +19,9 @@
 #include "settings/function_controls.h"
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+#include "core/units.h"
 
 using namespace settings_test;
 
@@ -259,6 +262,44 @@ TEST_F(SetupSummary, AFunctionsDisplaySwitchMovesItsLine) {
 }
 
 
+
+// A line's offset and position show no finer than a millionth of a division: a start worked out
+// from a single-precision scale (a few femtoseconds off at 100 ns/div) reads as 0, while a
+// real position far below the scale still shows.
+TEST(SetupSummaryScales, OffsetAndPositionAreShownToTheirScale) {
+  struct Case {
+    const char* what;
+    double range, centre, span, start;
+    const char* offset;
+    const char* position;
+  } cases[] = {
+      {"rounding of a single-precision scale", 4.0, -2e-9, 1e-6, -1.16e-15, "0.0 V", "0.0 s"},
+      {"a real position", 4.0, 0.25, 1e-3, 1.5e-9, "250 mV", "1.5 ns"},
+      {"a real negative position", 4.0, -0.25, 1e-6, -497e-9, "-250 mV", "-497 ns"},
+  };
+  EnsureSignalMgr(sSignalMgrConfig());
+  InstallSetupSummaryNeighbours(nullptr);
+  constexpr int32_t kClock = kFirstFunction;
+  cScopeSignal* f = g_pSignalMgr->Signal(kClock);
+  ASSERT_NE(f, nullptr);
+  f->SetVerticalUnits(sUnits{kUnitVolt, kUnitConstant, 1, 0}, kContextCurrent);
+  f->SetHorizontalUnits(sUnits{kUnitSecond, kUnitConstant, 1, 0}, kContextCurrent);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f->SetVerticalRange(c.range, kContextCurrent);
+    f->SetVerticalCentre(c.centre, kContextCurrent);
+    f->SetHorizontalSpan(c.span, kContextCurrent);
+    f->SetHorizontalStart(c.start, kContextCurrent);
+    char line[160] = {};
+    SetupSummaryNeighbours().FormatSummaryLine(kClock, line, sizeof line);
+    const std::string text = line;
+    ASSERT_GE(text.size(), 67u) << text;
+    const std::string offset = text.substr(35, 49 - 35);
+    EXPECT_EQ(offset.substr(0, offset.find_last_not_of(' ') + 1), c.offset) << text;
+    EXPECT_EQ(text.substr(67), c.position) << text;
+  }
+  DeleteSignalMgr();
+}
 
 // Without the display's answers: the channel's own display switch and the histogram switch.
 TEST(SetupSummaryDefaults, TheChannelDisplaySwitchDecides) {

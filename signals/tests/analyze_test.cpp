@@ -275,6 +275,33 @@ class ReadoutWindow : public RecordingWindow {
   }
 };
 
+// Offsets and positions show no finer than a millionth of a division: what is left of the
+// arithmetic of the scales (a centre at -1 fs at 100 ns/div) reads 0, a real value shows.
+TEST_F(AnalyzeTest, ScaleReadoutOffsetsAreShownToTheirScale) {
+  struct Case {
+    const char* what;
+    int32_t vertical;
+    double scale, offset;
+    const char* shown;
+  } cases[] = {
+      {"a position's rounding", 0, 100e-9, -1.16e-15, "0"},
+      {"an offset's rounding", 1, 0.5, -2e-9, "0"},
+      {"a real position", 0, 100e-9, -497e-9, "-497 n"},
+      {"a small position at a slow timebase", 0, 100e-6, 1.5e-9, "1.5 n"},
+      {"a real offset", 1, 0.5, -0.25, "-250 m"},
+  };
+  InstallWaveformWindowNeighbours(std::make_unique<ReadoutWindow>());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& r : g_rows) r.assign(106, ' ');
+    S(41)->PostScaleReadout(c.vertical, 2, c.scale, c.offset);
+    const std::string field = g_rows[2].substr(c.vertical ? 35 : 67, c.vertical ? 13 : 23);
+    EXPECT_EQ(field.find(c.shown), 0u) << field;
+    EXPECT_EQ(field.find('f'), std::string::npos) << field;
+  }
+  InstallWaveformWindowNeighbours(std::make_unique<RecordingWindow>());
+}
+
 TEST_F(AnalyzeTest, ScaleReadoutLinesGoToTheirColumns) {
   for (auto& r : g_rows) r.assign(106, ' ');
   InstallWaveformWindowNeighbours(std::make_unique<ReadoutWindow>());
