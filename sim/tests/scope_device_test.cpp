@@ -23,6 +23,7 @@ using vantor::testing::TempRootTest;
 
 constexpr DWORD kInvalid = ERROR_INVALID_PARAMETER;
 constexpr DWORD kBadAddress = sim::kErrorInvalidAddress;
+const DWORD kNoResources = sim::ErrorFromStatus(kfw::STATUS_INSUFFICIENT_RESOURCES);
 
 class ScopeDeviceTest : public TempRootTest {
  protected:
@@ -168,7 +169,10 @@ TEST_F(ScopeDeviceTest, ContractTable) {
       {"keys on", IOCTL_ACQ_ENABLE_KEYS, none, 0, 0, 0},
       {"backlight is not served", 0x222418, none, 0, kInvalid, 0},
       {"unknown code", 0x222FFC, Words({1, 2, 3}), 64, kInvalid, 0},
-      {"alloc block is not served", 0x222010, Words({0x1000}), 12, kInvalid, 0},
+      {"alloc block", IOCTL_SCOPE_ALLOC_BLOCK, Words({0x1000}), 12, 0, 12},
+      {"alloc block, short out", IOCTL_SCOPE_ALLOC_BLOCK, Words({0x1000}), 11, kInvalid, 0},
+      {"alloc block of nothing", IOCTL_SCOPE_ALLOC_BLOCK, Words({0}), 12, kNoResources, 0},
+      {"free an unknown block", IOCTL_SCOPE_FREE_BLOCK, Words({0x1234}), 0, 0, 0},
   };
   for (const Case& c : cases) {
     const sReply r = Send(c.code, c.in, c.outSize);
