@@ -55,12 +55,6 @@ NTSTATUS Reply(kfw::IRP& irp, const T& value) {
   return kfw::STATUS_SUCCESS;
 }
 
-std::u16string Utf16(const char* s) { return std::u16string(s, s + std::strlen(s)); }
-
-std::u16string KernelName(const char* base, uint32_t unit) {
-  return u"\\Device\\" + lower::UnitName(base, unit);
-}
-
 const char* const kMinorNames[] = {
     "IRP_MN_START_DEVICE",          "IRP_MN_QUERY_REMOVE_DEVICE",
     "IRP_MN_REMOVE_DEVICE",         "IRP_MN_CANCEL_REMOVE_DEVICE",
@@ -408,7 +402,11 @@ NTSTATUS cKandorDevice::DeviceControl(KIrp irp) {
   if (!Ready()) return Complete(irp, kfw::STATUS_DRIVER_INTERNAL_ERROR);
   const DWORD code = r.IoControlCode;
   if (code >= kFirstDisplayCode && code <= kLastDisplayCode && (code - kFirstDisplayCode) % kCodeStep == 0) {
-    if (code == IOCTL_DISPLAY_READ_TICKS && IsKeyDownPowerUp()) InvalidateNvramSetup();
+    // A key held at power-up drops the stored setup. The board's key word keeps the last key
+    // pressed, so only the first look after start-up tells of power-up: later ones would drop
+    // the setup for any key pressed since.
+    if (code == IOCTL_DISPLAY_READ_TICKS && !powerUpKeySeen_.exchange(true) && IsKeyDownPowerUp())
+      InvalidateNvramSetup();
     const NTSTATUS s = Forward(kScopeSlotDisplay, r);
     return Complete(irp, s, r.Information);
   }

@@ -158,6 +158,7 @@ class cKandorDevice : public kfw::KPnpDevice {
   bool isMso_ = false;
   uint32_t boardKind_ = kBoardVelmacq;
   std::atomic<bool> ready_{false};
+  std::atomic<bool> powerUpKeySeen_{false};
   std::shared_ptr<plat::device::Region> page_;
   uint32_t pageKernel_ = 0;
   tBufferInfo pageMapping_;  // the page's recorded mapping (its memory stays)

@@ -325,5 +325,38 @@ TEST_F(KandorTest, AfterRemovalNoArrivalReachesTheDevice) {
   EXPECT_EQ(TraceText().find("Quillon Driver Installed"), std::string::npos);
 }
 
+struct sPowerUpKeyCase {
+  const char* name;
+  uint32_t key;
+  bool dropsTheSetup;
+};
+
+class KandorPowerUpKeyTest : public KandorTest,
+                             public ::testing::WithParamInterface<sPowerUpKeyCase> {};
+
+const sPowerUpKeyCase kPowerUpKeyCases[] = {
+    {"NoKey", 0, false}, {"FirstKey", 1, true}, {"LastKey", 31, true}, {"PastTheKeys", 32, false}};
+
+TEST_P(KandorPowerUpKeyTest, AKeyHeldAtPowerUpDropsTheStoredSetupOnce) {
+  constexpr uint32_t kMarks[] = {0x8C002C, 0x8C0030};
+  StartVelmacqInstrument();
+  for (uint32_t at : kMarks) display_->data()[at] = std::byte{0xAA};
+  const uint32_t key = GetParam().key;
+  std::memcpy(acq_->data() + 0x14, &key, sizeof key);
+  ASSERT_TRUE(Send(IOCTL_DISPLAY_READ_TICKS, {}, 4).ok);
+  for (uint32_t at : kMarks)
+    EXPECT_EQ(display_->data()[at], std::byte{GetParam().dropsTheSetup ? uint8_t{0} : uint8_t{0xAA}});
+
+  // A key pressed later is no key held at power-up.
+  for (uint32_t at : kMarks) display_->data()[at] = std::byte{0xAA};
+  const uint32_t later = 5;
+  std::memcpy(acq_->data() + 0x14, &later, sizeof later);
+  ASSERT_TRUE(Send(IOCTL_DISPLAY_READ_TICKS, {}, 4).ok);
+  for (uint32_t at : kMarks) EXPECT_EQ(display_->data()[at], std::byte{0xAA});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KandorPowerUpKeyTest, ::testing::ValuesIn(kPowerUpKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kandor::test
