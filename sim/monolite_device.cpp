@@ -152,17 +152,9 @@ NTSTATUS cMonoliteDevice::DeviceControl(KIrp irp) {
       break;
     case IOCTL_DISPLAY_READ_TIMER: s = PopTimer(r); break;
     case IOCTL_DISPLAY_SET_EVENTS: s = SetEvents(r); break;
-    default: {
-      bool write = false;
-      const uint32_t width = lower::ConfigWidth(r.IoControlCode, IOCTL_LOWER_WRITE_REG8, &write);
-      if (width == 0) {
-        // Including the display requests this board does not serve.
-        s = kfw::STATUS_INVALID_PARAMETER;
-      } else {
-        s = write ? lower::WriteToConfig(Lower().Device(), r, width)
-                  : lower::ReadFromConfig(Lower().Device(), r, width);
-      }
-    }
+    default:
+      // Configuration access; any other code is refused.
+      s = lower::ConfigRequest(Lower().Device(), r, IOCTL_LOWER_WRITE_REG8);
   }
   return Complete(irp, s, kfw::NT_SUCCESS(s) ? r.Information : 0);
 }

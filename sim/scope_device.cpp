@@ -67,7 +67,7 @@ ScopeDevice::ScopeDevice(const sSimConfig& config)
 
 ScopeDevice::~ScopeDevice() {
   if (port_) port_->Detach();
-  if (stacks_) stacks_->RemoveAll();
+  // The boards' clock stops before their drivers go: its polls reach them.
   if (clock_.joinable()) {
     {
       std::lock_guard<std::mutex> hold(clockLock_);
@@ -76,6 +76,7 @@ ScopeDevice::~ScopeDevice() {
     clockWake_.notify_all();
     clock_.join();
   }
+  if (stacks_) stacks_->RemoveAll();
   profile_.reset();  // flushed while the boards still stand
   if (acqWindowId_ != 0) plat::mmio::RemoveWindow(acqWindowId_);
   if (displayWindowId_ != 0) plat::mmio::RemoveWindow(displayWindowId_);
@@ -274,7 +275,7 @@ bool ScopeDevice::StartStacks() {
   monolite_ = dynamic_cast<cMonoliteDevice*>(stacks_->TopDevice(kDisplayNode));
   kandor_ = dynamic_cast<kandor::cKandorDevice*>(stacks_->TopDevice(kScopeNode));
   if (acqDriver_ == nullptr || monolite_ == nullptr || kandor_ == nullptr ||
-      !kandor_->BuffersAllocated() || !monolite_->SharedPage())
+      !kandor_->BuffersAllocated() || !(sharedPage_ = monolite_->SharedPage()))
     return false;
   port_ = std::make_unique<kfw::SeamPort>(kandor_);
   return true;
@@ -287,7 +288,7 @@ DWORD ScopeDevice::Control(dev::File& file, DWORD code, std::span<const std::byt
   return port_->Control(file, code, in, out, returned);
 }
 
-std::span<std::byte> ScopeDevice::SharedPage() const { return monolite_->SharedPage()->bytes(); }
+std::span<std::byte> ScopeDevice::SharedPage() const { return sharedPage_->bytes(); }
 
 int32_t ScopeDevice::DisplayRunState() const { return monolite_->RunState(); }
 

@@ -167,6 +167,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   velmacq::cVelmacqDevice* acqDriver_ = nullptr;
   cMonoliteDevice* monolite_ = nullptr;
   kandor::cKandorDevice* kandor_ = nullptr;
+  // The display shared page, kept while the display controller looks at it (the drivers that
+  // handed it over go before this object does).
+  std::shared_ptr<plat::device::Region> sharedPage_;
   // The scope driver's side of the seam (its device has no link of its own).
   std::unique_ptr<kfw::SeamPort> port_;
 };

@@ -373,16 +373,9 @@ NTSTATUS cVelmacqDevice::DeviceControl(KIrp irp) {
     case IOCTL_ACQ_PANEL_DEBUG:
       for (uint8_t b : {kPanelRevision, kPanelIdentity, kPanelPowerState}) WriteComm(b);
       break;
-    default: {
-      bool write = false;
-      const uint32_t width = lower::ConfigWidth(r.IoControlCode, IOCTL_LOWER_ACQ_WRITE_REG8, &write);
-      if (width == 0) {
-        s = kfw::STATUS_INVALID_PARAMETER;
-      } else {
-        s = write ? lower::WriteToConfig(Lower().Device(), r, width)
-                  : lower::ReadFromConfig(Lower().Device(), r, width);
-      }
-    }
+    default:
+      // Configuration access; any other code is refused.
+      s = lower::ConfigRequest(Lower().Device(), r, IOCTL_LOWER_ACQ_WRITE_REG8);
   }
   return Complete(irp, s, kfw::NT_SUCCESS(s) ? r.Information : 0);
 }
