@@ -277,6 +277,17 @@ TEST_F(KandorTest, TheConvertersRestartWithTwoWaitsOfFiveMilliseconds) {
   };
   // The clock stop writes 0, the restart 1, then 0 after 5 ms and 1 after 5 more.
   std::thread closer([&] { dev::Close(file_); });
+  // A failed check still lets the close finish.
+  struct sFinish {
+    std::thread& thread;
+    plat::clock::VirtualClock& clock;
+    ~sFinish() {
+      if (!thread.joinable()) return;
+      constexpr uint64_t kGenerousMs = 1000;
+      clock.Advance(kGenerousMs);
+      thread.join();
+    }
+  } finish{closer, clock};
   ASSERT_TRUE(Eventually([&] { return converterWrites().size() == 2; }));
   ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
   clock.Advance(4);
