@@ -52,15 +52,10 @@ class cMonoliteDevice;
 
 class ScopeDevice final : public plat::device::Device, private cBoardInterrupts {
  public:
-  static constexpr uint32_t kBoardKindVelmar = 1;
   static constexpr uint32_t kAcquisitionWindowSize = 0x10000;
   static constexpr uint32_t kDisplayWindowSize = 0x2000000;
   static constexpr uint32_t kMemoryControllerWindowSize = 0x1000;
   static constexpr int32_t kMemoryControllerCount = 4;
-  static constexpr uint32_t kSharedPageSize = 0x1000;
-  static constexpr uint32_t kCommonBufferSize = 0x8001000;
-  static constexpr int32_t kChannelCount = 4;          // channels 0-3 have buffers
-  static constexpr uint32_t kChannelDepth = 0x80000;   // bytes of the one-point buffer
 
   // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts
   // beyond the device) cannot be used; `error` then says why. A read-only profile must exist and

@@ -27,7 +27,6 @@ constexpr uint8_t kPanelStartKeys = 0xE1;
 // Velmacq's panel port: a byte goes out as b | 0x100, then b; 0x400, then 0, acknowledges a key.
 constexpr uint32_t kPanelStrobe = 0x100;
 constexpr uint32_t kPanelKeyAck = 0x400;
-constexpr uint32_t kEventAcknowledge = 1;
 // The bits the Velmacq build reports as events beside bit 9: every bit but 0, 1, 2 and 9.
 constexpr uint32_t kOwnBits = kIrqTransmit | kIrqKey | kIrqTimer | kIrqBoardEvent;
 constexpr uint32_t kTerrazoEventBits[] = {1u << 3, 1u << 4, 1u << 5, 1u << 6};
@@ -205,7 +204,8 @@ bool cVelmacqDevice::HandleInterrupt() {
   if (both == 0) return false;
   if (layout_.wideRegisters) {
     if ((both & kIrqBoardEvent) != 0) {
-      window_.Write32(kRegEventAcknowledge, kEventAcknowledge);
+      // Ones written to the status register clear their interrupts (the latches stay).
+      window_.Write32(layout_.regStatus, kIrqBoardEvent);
       QueueKeyDpc(kEventWord);
       ClearEnable(kIrqBoardEvent);
     }

@@ -6,6 +6,7 @@
 
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
+#include "platform/device/mmio.h"
 #include "platform/device/physical.h"
 #include "platform/device/region.h"
 #include "platform/os/config.h"
@@ -271,6 +272,29 @@ TEST_F(ScopeDeviceTest, KeyQueueHolds200WordsAndPopsThemInOrder) {
     EXPECT_EQ(WordAt(r.out, 0), 0x100 + i);
   }
   EXPECT_EQ(Send(IOCTL_ACQ_POP_KEY, {}, 4).error, kInvalid);
+}
+
+TEST_F(ScopeDeviceTest, ABoardEventReachesTheKeyQueueThroughTheDriversInterruptRoutine) {
+  HandOverEvents();
+  using Regs = sim::cVelmarBoardRegs;
+  auto reg = [&](uint32_t offset) {
+    return reinterpret_cast<volatile uint32_t*>(device->AcquisitionWindow().data() + offset);
+  };
+  const uint32_t latches = 0x200 | 0x10 | 0x40 | 0x80;
+  plat::mmio::Store(reg(Regs::kRegLatches), latches);
+  device->VelmarRegisters().board->RaiseBoardEvent(Regs::kStatusFanFailure);
+  keyEvent->Reset();
+  plat::mmio::Store(reg(Regs::kRegInterruptEnable),
+                    plat::mmio::Load(reg(Regs::kRegInterruptEnable)) | Regs::kIrqBoardEvent);
+  constexpr DWORD kWatchdogMs = 10000;
+  ASSERT_EQ(plat::WaitFor(keyEvent, kWatchdogMs), WAIT_OBJECT_0);
+  const sReply r = Send(IOCTL_ACQ_POP_KEY, {}, 4);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(WordAt(r.out, 0), Regs::kEventWord);
+  EXPECT_EQ(plat::mmio::Load(reg(Regs::kRegLatches)), latches);
+  EXPECT_EQ(plat::mmio::Load(reg(Regs::kRegInterruptStatus)) & Regs::kIrqBoardEvent, 0u);
+  EXPECT_EQ(plat::mmio::Load(reg(Regs::kRegInterruptEnable)) & Regs::kIrqBoardEvent, 0u)
+      << "the event interrupt switched off until it is enabled again";
 }
 
 TEST_F(ScopeDeviceTest, KeysOffStopsKeyWords) {
