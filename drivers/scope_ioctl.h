@@ -91,6 +91,8 @@ constexpr DWORD IOCTL_LOWER_GET_RESOURCES = 0x223000;  // out 32: sSlotResource
 constexpr DWORD IOCTL_LOWER_START = 0x223004;          // no data
 constexpr DWORD IOCTL_LOWER_ALLOC_DMA = 0x223008;      // in 4: size, out 16: tAddressInfo
 constexpr DWORD IOCTL_LOWER_FREE_DMA = 0x22300C;       // memory controller: in 4: kernel address
+// The display board: in 4: the kernel address of its own window, as the scope driver learnt it.
+constexpr DWORD IOCTL_LOWER_DISPLAY_WINDOW = 0x22300C;
 // The acquisition board's configuration access (0x22300C is its byte write).
 constexpr DWORD IOCTL_LOWER_ACQ_WRITE_REG8 = 0x22300C;
 constexpr DWORD IOCTL_LOWER_ACQ_WRITE_REG16 = 0x223010;

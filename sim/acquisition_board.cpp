@@ -104,22 +104,19 @@ void cAcquisitionBoard::AdvanceTimer(std::vector<uint32_t>& timerWords) {
   }
 }
 
-void cAcquisitionBoard::Deliver(std::vector<uint32_t>& timerWords,
-                                std::vector<uint32_t>& keyWords) {
+void cAcquisitionBoard::Deliver(const std::vector<uint32_t>& timerWords) {
   for (uint32_t w : timerWords) sink_.DeliverTimerWord(w);
-  for (uint32_t w : keyWords) sink_.DeliverKeyWord(w);
 }
 
 void cAcquisitionBoard::Poll() {
-  std::vector<uint32_t> words, keys;
+  std::vector<uint32_t> words;
   bool pending = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
     AdvanceTimer(words);
-    keys.swap(handlerKeys_);
     pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
   }
-  Deliver(words, keys);
+  Deliver(words);
   if (pending) sink_.InterruptPending();
 }
 
@@ -258,7 +255,7 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
       if (const uint64_t ns = handler->ReadDelayNs(offset & ~3u))
         std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
   }
-  std::vector<uint32_t> words, keys;
+  std::vector<uint32_t> words;
   uint32_t v = 0;
   bool started = false, pending = false;
   {
@@ -269,11 +266,10 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
     } else {
       v = ReadLocked(offset, width);
     }
-    keys.swap(handlerKeys_);
     started = std::exchange(timerStarted_, false);
     pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
   }
-  Deliver(words, keys);
+  Deliver(words);
   if (started) sink_.TimerStarted();
   if (pending) sink_.InterruptPending();
   return v;

@@ -113,14 +113,13 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
     explicit cAccess(cAcquisitionBoard& board) : board_(board) {}
     uint32_t Word(uint32_t offset) const override;
     void SetWord(uint32_t offset, uint32_t value) override;
-    void QueueKeyWord(uint32_t word) override { board_.handlerKeys_.push_back(word); }
 
    private:
     cAcquisitionBoard& board_;
   };
 
   cBoardRegisterHandler* HandlerFor(uint32_t word) const;
-  void Deliver(std::vector<uint32_t>& timerWords, std::vector<uint32_t>& keyWords);
+  void Deliver(const std::vector<uint32_t>& timerWords);
   uint32_t Get(uint32_t offset) const;
   void Set(uint32_t offset, uint32_t value);
   // Lock held. Words to deliver are collected and handed over after the lock is released.
@@ -143,7 +142,6 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   bool timerStarted_ = false;  // a write started it: the sink hears of it after the lock
   std::vector<std::shared_ptr<cBoardRegisterHandler>> handlers_;
   std::vector<sHandlerRange> ranges_;
-  std::vector<uint32_t> handlerKeys_;  // queued by handlers, delivered after the lock
   std::deque<uint8_t> panelBytes_;
   int32_t strobedByte_ = -1;  // the byte a strobed write announced
   cAccess access_{*this};

@@ -18,8 +18,6 @@ class cBoardAccess {
   // A word of the window as stored.
   virtual uint32_t Word(uint32_t offset) const = 0;
   virtual void SetWord(uint32_t offset, uint32_t value) = 0;
-  // A word for the front-panel queue, delivered once the board's lock is released.
-  virtual void QueueKeyWord(uint32_t word) = 0;
 };
 
 class cBoardRegisterHandler {

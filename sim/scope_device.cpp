@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "drivers/framework/kernel_space.h"
-#include "drivers/framework/klower_device.h"
+#include "drivers/kandor/kandor_device.h"
 #include "drivers/quillon/quillon_device.h"
 #include "platform/device/mmio.h"
 #include "platform/device/physical.h"
@@ -15,6 +15,7 @@
 #include "sim/driver_status.h"
 #include "sim/front_end_dac_node.h"
 #include "sim/hs_status_machine.h"
+#include "sim/monolite_device.h"
 #include "sim/ostrel_bus.h"
 #include "sim/ostrel_converter.h"
 #include "sim/signal_source.h"
@@ -27,12 +28,6 @@ namespace {
 namespace dev = plat::device;
 
 constexpr uint32_t kIdRevisionShift = 6;
-// The shared page as the display board's driver leaves it at start: filled with 0xCD, the word
-// at byte 32 set to 1; a request for the page sets its last byte to 99.
-constexpr uint8_t kSharedPageFill = 0xCD;
-constexpr uint32_t kSharedPageStartWord = 32;
-constexpr uint32_t kSharedPageMarkOffset = 0xFFF;
-constexpr uint8_t kSharedPageMark = 99;
 // How often the lasting state is written out, in platform milliseconds.
 constexpr uint64_t kFlushPeriodMs = 1000;
 // How often the boards' clock looks at them at least, in real milliseconds; a running board timer
@@ -44,32 +39,17 @@ constexpr int32_t kVoltTestFirst = 0, kVoltTestBits = 5;
 constexpr int kMaxInterruptRounds = 1024;
 // The acquisition board's interrupt line.
 constexpr uint32_t kAcquisitionIrql = 5;
-// The device stacks on the board bus, in the order the boards are on it.
+// The device stacks on the board bus, in the order the boards are on it: the acquisition board,
+// the display board, the memory controllers, and last the instrument's scope device, whose driver
+// binds the others as it finds their interfaces (and is removed first).
 constexpr size_t kAcquisitionNode = 0;
-constexpr size_t kFirstMemoryControllerNode = 1;
-// The persistence commands of four bytes, and the one of sixteen.
-constexpr uint32_t kPersistenceLongCommand = 3;
+constexpr size_t kDisplayNode = 1;
+constexpr size_t kScopeNode = 2 + ScopeDevice::kMemoryControllerCount;
 
-DWORD Fail(uint32_t status, DWORD& returned) {
-  returned = 0;
-  return ErrorFromStatus(status);
-}
-
-template <class T>
-DWORD Put(std::span<std::byte> out, DWORD& returned, const T& value) {
-  std::memcpy(out.data(), &value, sizeof value);
-  returned = sizeof value;
-  return ERROR_SUCCESS;
-}
-
-uint32_t Word(std::span<const std::byte> in, size_t index) {
-  uint32_t v;
-  std::memcpy(&v, in.data() + index * 4, 4);
-  return v;
-}
-
-void StoreWord(std::span<std::byte> bytes, uint32_t offset, uint32_t v) {
-  std::memcpy(bytes.data() + offset, &v, 4);
+// The scope driver's waits: on a virtual clock the simulated converters need no settling, and
+// the test's time is not the driver's to spend.
+void SettleWait(uint32_t ms) {
+  if (!plat::clock::IsVirtual()) plat::Sleep(ms);
 }
 
 // The converters' slice errors follow the serial number, so that a board keeps them.
@@ -86,7 +66,8 @@ ScopeDevice::ScopeDevice(const sSimConfig& config)
       idWord_(static_cast<uint16_t>(SimBoardId(config) | (config.revision << kIdRevisionShift))) {}
 
 ScopeDevice::~ScopeDevice() {
-  if (stacks_) stacks_->RemoveAll();
+  if (port_) port_->Detach();
+  // The boards' clock stops before their drivers go: its polls reach them.
   if (clock_.joinable()) {
     {
       std::lock_guard<std::mutex> hold(clockLock_);
@@ -95,6 +76,7 @@ ScopeDevice::~ScopeDevice() {
     clockWake_.notify_all();
     clock_.join();
   }
+  if (stacks_) stacks_->RemoveAll();
   profile_.reset();  // flushed while the boards still stand
   if (acqWindowId_ != 0) plat::mmio::RemoveWindow(acqWindowId_);
   if (displayWindowId_ != 0) plat::mmio::RemoveWindow(displayWindowId_);
@@ -145,7 +127,10 @@ std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
   return d;
 }
 
-void ScopeDevice::Close(dev::File& /*file*/) {
+DWORD ScopeDevice::Open(dev::File& file) { return port_->Open(file); }
+
+void ScopeDevice::Close(dev::File& file) {
+  port_->Close(file);
   std::lock_guard<std::mutex> hold(profileLock_);
   if (profile_) profile_->Flush();
 }
@@ -170,8 +155,6 @@ bool ScopeDevice::Allocate() {
                       &slotPhysical_[kScopeSlotFirstMemoryController + i]);
     if (!memctl_[i]) return false;
   }
-  page_ = make(kSharedPageSize, nullptr);
-  if (!page_ || !StartMemoryControllers()) return false;
   acqBoard_ = std::make_shared<cAcquisitionBoard>(acq_->bytes(), idWord_,
                                                  static_cast<cBoardInterrupts&>(*this));
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
@@ -258,288 +241,56 @@ bool ScopeDevice::Allocate() {
   displayBoard_ = std::make_shared<cDisplayBoard>(display_->bytes());
   displayWindowId_ = plat::mmio::AddWindow(display_->data(), display_->size(), displayBoard_);
   if (displayWindowId_ == 0) return false;
-  controller_ = std::make_unique<cDisplayController>(page_->bytes());
-  std::memset(page_->data(), kSharedPageFill, kSharedPageSize);
-  StoreWord(page_->bytes(), kSharedPageStartWord, 1);
+  if (!StartStacks()) return false;
+  controller_ = std::make_unique<cDisplayController>(SharedPage());
   return true;
 }
 
-bool ScopeDevice::StartMemoryControllers() {
+bool ScopeDevice::StartStacks() {
   kfw::sResourceDescriptor line;
   line.type = kfw::ResourceType::Interrupt;
   line.level = line.vector = kAcquisitionIrql;
   line.flags = kfw::CM_RESOURCE_INTERRUPT_LATCHED;
   line.line = acqLine_;
-  slotBus_[kScopeSlotAcquisition] = bus_->Add(
-      velmacq::kVelmacqLayout.hardwareId,
-      {WindowResource(acq_, slotPhysical_[kScopeSlotAcquisition]), line});
-  slotBus_[kScopeSlotDisplay] = std::make_shared<cBoardBusDevice>();
+  bus_->Add(velmacq::kVelmacqLayout.hardwareId,
+            {WindowResource(acq_, slotPhysical_[kScopeSlotAcquisition]), line});
+  bus_->Add(kDisplayBoardHardwareId,
+            {WindowResource(display_, slotPhysical_[kScopeSlotDisplay])});
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     const int32_t slot = kScopeSlotFirstMemoryController + i;
-    slotBus_[slot] = bus_->Add(quillon::kQuillonHardwareId,
-                               {WindowResource(memctl_[i], slotPhysical_[slot])});
+    bus_->Add(quillon::kQuillonHardwareId, {WindowResource(memctl_[i], slotPhysical_[slot])});
   }
+  bus_->Add(kandor::kScopeHardwareId, {});
   stacks_ = std::make_unique<kfw::PnpManager>();
   stacks_->AddBus(bus_);
   stacks_->AddDriver(quillon::QuillonDriverEntry());
   stacks_->AddDriver(velmacq::VelmacqDriverEntry());
-  if (stacks_->StartDevices() != kMemoryControllerCount + 1) return false;
+  stacks_->AddDriver(MonoliteDriverEntry());
+  kandor::sKandorSetup setup;
+  setup.ownLink = false;
+  setup.delay = SettleWait;
+  stacks_->AddDriver(kandor::KandorDriverEntry(setup));
+  if (stacks_->StartDevices() != kScopeNode + 1) return false;
   acqDriver_ = dynamic_cast<velmacq::cVelmacqDevice*>(stacks_->TopDevice(kAcquisitionNode));
-  if (acqDriver_ == nullptr) return false;
-  if (!AllocateBlock(kCommonBufferSize, common_)) return false;
-  // One-point d, peak-detect 2d, measure 4d + 4.
-  const size_t sizes[3] = {kChannelDepth, 2 * kChannelDepth, 4 * kChannelDepth + 4};
-  for (auto& channel : channels_) {
-    for (int32_t b = 0; b < 3; ++b) {
-      if (!AllocateBlock(sizes[b], channel[b])) return false;
-    }
-  }
-  return true;
-}
-
-bool ScopeDevice::AllocateBlock(size_t size, sBuffer& buffer) {
-  const uint32_t request = static_cast<uint32_t>(size);
-  tAddressInfo block{};
-  kfw::IRP irp;
-  irp.MajorFunction = kfw::IRP_MJ_DEVICE_CONTROL;
-  irp.IoControlCode = IOCTL_LOWER_ALLOC_DMA;
-  irp.InputLength = sizeof request;
-  irp.OutputLength = sizeof block;
-  irp.SystemBuffer.assign(sizeof block, std::byte{0});
-  std::memcpy(irp.SystemBuffer.data(), &request, sizeof request);
-  size_t got = 0;
-  if (!kfw::NT_SUCCESS(
-          kfw::CallWaitComplete(stacks_->TopDevice(kFirstMemoryControllerNode), &irp, &got)) ||
-      got < sizeof block)
+  monolite_ = dynamic_cast<cMonoliteDevice*>(stacks_->TopDevice(kDisplayNode));
+  kandor_ = dynamic_cast<kandor::cKandorDevice*>(stacks_->TopDevice(kScopeNode));
+  if (acqDriver_ == nullptr || monolite_ == nullptr || kandor_ == nullptr ||
+      !kandor_->BuffersAllocated() || !(sharedPage_ = monolite_->SharedPage()))
     return false;
-  std::memcpy(&block, irp.SystemBuffer.data(), sizeof block);
-  buffer.region = kfw::KernelSpaceRegion(block.kernelAddress);
-  buffer.physical = static_cast<uint32_t>(block.physicalAddress);
-  return buffer.region != nullptr;
-}
-
-uint32_t ScopeDevice::Slot(int32_t slot, uint32_t* length, uint32_t* physical) const {
-  std::shared_ptr<dev::Region> r;
-  if (slot == kScopeSlotAcquisition) r = acq_;
-  if (slot == kScopeSlotDisplay) r = display_;
-  const int32_t m = slot - kScopeSlotFirstMemoryController;
-  if (m >= 0 && m < kMemoryControllerCount) r = memctl_[m];
-  if (length != nullptr) *length = r ? static_cast<uint32_t>(r->size()) : 0;
-  if (physical != nullptr) *physical = r ? slotPhysical_[slot] : 0;
-  return r ? 1 : 0;
-}
-
-uint32_t ScopeDevice::MapBuffer(dev::File& file, const sBuffer& buffer) {
-  return dev::Map(file, buffer.region);
+  port_ = std::make_unique<kfw::SeamPort>(kandor_);
+  return true;
 }
 
 DWORD ScopeDevice::Control(dev::File& file, DWORD code, std::span<const std::byte> in,
                            std::span<std::byte> out, DWORD& returned) {
-  returned = 0;
-  switch (code) {
-    case IOCTL_SCOPE_GET_VERSION:
-      return ERROR_SUCCESS;
-    case IOCTL_SCOPE_GET_SLOT_ADDRESSES: {
-      uint32_t addresses[kScopeSlotCount] = {};
-      if (out.size() < sizeof addresses) return Fail(STATUS_INVALID_PARAMETER, returned);
-      const std::shared_ptr<dev::Region> windows[kScopeSlotCount] = {
-          acq_, display_, memctl_[0], memctl_[1], memctl_[2], memctl_[3], nullptr};
-      for (int32_t s = 0; s < kScopeSlotCount; ++s) {
-        if (windows[s]) addresses[s] = dev::Map(file, windows[s]);
-      }
-      return Put(out, returned, addresses);
-    }
-    case IOCTL_SCOPE_GET_SLOT_MAPPINGS: {
-      sSlotMapping mappings[kScopeSlotCount] = {};
-      if (out.size() < sizeof mappings) return Fail(STATUS_INVALID_PARAMETER, returned);
-      const std::shared_ptr<dev::Region> windows[kScopeSlotCount] = {
-          acq_, display_, memctl_[0], memctl_[1], memctl_[2], memctl_[3], nullptr};
-      for (int32_t s = 0; s < kScopeSlotCount; ++s) {
-        if (!windows[s]) continue;
-        mappings[s].userAddress = dev::Map(file, windows[s]);
-        Slot(s, &mappings[s].length, &mappings[s].physicalAddress);
-      }
-      return Put(out, returned, mappings);
-    }
-    case IOCTL_SCOPE_START_ALL:
-      Start();
-      return ERROR_SUCCESS;
-    case IOCTL_SCOPE_GET_CHANNEL_BUFFERS:
-      return ChannelBuffers(file, in, out, returned);
-    case IOCTL_SCOPE_GET_BLOCK:
-      return Block(file, in, out, returned);
-    case IOCTL_SCOPE_GET_DISPLAY_PAGE: {
-      if (out.size() < 4) return Fail(STATUS_INVALID_ADDRESS, returned);
-      page_->data()[kSharedPageMarkOffset] = std::byte{kSharedPageMark};
-      return Put(out, returned, dev::Map(file, page_));
-    }
-    case IOCTL_SCOPE_GET_BOARD_KIND:
-      if (out.size() < 4) return Fail(STATUS_INVALID_ADDRESS, returned);
-      return Put(out, returned, kBoardKindVelmar);
-    case IOCTL_SCOPE_GET_BOARD_FLAGS:
-      if (out.size() < 2) return Fail(STATUS_INVALID_ADDRESS, returned);
-      return Put(out, returned, idWord_);
-    case IOCTL_SCOPE_WRITE_REG8:
-    case IOCTL_SCOPE_WRITE_REG16:
-    case IOCTL_SCOPE_WRITE_REG32:
-    case IOCTL_SCOPE_READ_REG8:
-    case IOCTL_SCOPE_READ_REG16:
-    case IOCTL_SCOPE_READ_REG32:
-      return ConfigSpace(code, in, out, returned);
-
-    // The display board.
-    case IOCTL_DISPLAY_PERSISTENCE:
-      return Persistence(in);
-    case IOCTL_DISPLAY_AREA:
-      return in.size() < 16 ? Fail(STATUS_INVALID_PARAMETER, returned) : ERROR_SUCCESS;
-    case IOCTL_DISPLAY_STOPPED:
-    case IOCTL_DISPLAY_RUNNING:
-      displayRunState_ = code == IOCTL_DISPLAY_RUNNING ? 1 : 0;
-      return ERROR_SUCCESS;
-    case IOCTL_DISPLAY_READ_TICKS:
-      if (out.size() < 4) return Fail(STATUS_INVALID_PARAMETER, returned);
-      return Put(out, returned, kFramePeriodTicks);
-    case IOCTL_DISPLAY_COLOUR:
-      return in.size() < 8 ? Fail(STATUS_INVALID_PARAMETER, returned) : ERROR_SUCCESS;
-    case IOCTL_DISPLAY_READ_TIMER:
-      return PopDisplayTimer(out, returned);
-    case IOCTL_DISPLAY_SET_EVENTS:
-      return SetDisplayEvents(in);
-
-    // The acquisition board's driver.
-    case IOCTL_ACQ_SET_LED:
-    case IOCTL_ACQ_CLEAR_LED:
-    case IOCTL_ACQ_POP_TIMER:
-    case IOCTL_ACQ_POP_KEY:
-    case IOCTL_ACQ_SET_EVENTS:
-    case IOCTL_ACQ_SEND_PANEL_REVISION:
-    case IOCTL_ACQ_SEND_PANEL_ID:
-    case IOCTL_ACQ_SEND_PANEL_POWER_STATE:
-    case IOCTL_ACQ_PANEL_INIT:
-    case IOCTL_ACQ_START_KEYS:
-    case IOCTL_ACQ_DISABLE_KEYS:
-    case IOCTL_ACQ_ENABLE_KEYS:
-      return ForwardToBoard(file, code, in, out, returned);
-    default:
-      // Including the display board's requests this board does not serve, and the interleave
-      // buffer, which a Velmar board does not have.
-      return Fail(STATUS_INVALID_PARAMETER, returned);
-  }
+  // The boards come out of reset as the instrument starts them.
+  if (code == IOCTL_SCOPE_START_ALL) acqBoard_->Start();
+  return port_->Control(file, code, in, out, returned);
 }
 
-DWORD ScopeDevice::ChannelBuffers(dev::File& file, std::span<const std::byte> in,
-                                  std::span<std::byte> out, DWORD& returned) {
-  sBufferInfo infos[3] = {};
-  if (in.size() < 4 || out.size() < sizeof infos) return Fail(STATUS_INVALID_PARAMETER, returned);
-  const int32_t channel = static_cast<int32_t>(Word(in, 0));
-  // Channel 4 (the logic channels) has no buffers on this instrument; others are out of range.
-  if (channel < 0 || channel >= kChannelCount) return Fail(STATUS_INVALID_PARAMETER, returned);
-  for (int32_t b = 0; b < 3; ++b) {
-    const sBuffer& buffer = channels_[channel][b];
-    infos[b] = {MapBuffer(file, buffer), buffer.physical,
-                static_cast<uint32_t>(buffer.region->size())};
-  }
-  return Put(out, returned, infos);
-}
+std::span<std::byte> ScopeDevice::SharedPage() const { return sharedPage_->bytes(); }
 
-DWORD ScopeDevice::Block(dev::File& file, std::span<const std::byte> in, std::span<std::byte> out,
-                         DWORD& returned) {
-  if (in.size() < 4 || out.size() < sizeof(sBufferInfo))
-    return Fail(STATUS_INVALID_PARAMETER, returned);
-  // The block list holds the common buffer only.
-  if (Word(in, 0) != 0) return Fail(STATUS_INVALID_PARAMETER, returned);
-  const sBufferInfo info{MapBuffer(file, common_), common_.physical, kCommonBufferSize};
-  return Put(out, returned, info);
-}
-
-DWORD ScopeDevice::ConfigSpace(DWORD code, std::span<const std::byte> in, std::span<std::byte> out,
-                               DWORD& returned) {
-  const bool write = code <= IOCTL_SCOPE_WRITE_REG32;
-  const uint32_t width = 1u << ((code - (write ? IOCTL_SCOPE_WRITE_REG8 : IOCTL_SCOPE_READ_REG8)) / 4);
-  if (in.size() < (write ? 12u : 8u)) return Fail(STATUS_INVALID_ADDRESS, returned);
-  const int32_t slot = static_cast<uint8_t>(in[0]);
-  if (slot >= kScopeSlotCount || !Slot(slot, nullptr, nullptr))
-    return Fail(STATUS_INVALID_ADDRESS, returned);
-  const uint32_t offset = Word(in, 1);
-  // The configuration space ends at 256 bytes: nothing past it is touched.
-  if (offset > kConfigSpaceSize - width) return Fail(STATUS_INVALID_ADDRESS, returned);
-  cBoardBusDevice& space = *slotBus_[slot];
-  if (write) {
-    const uint32_t value = Word(in, 2);
-    space.Write(offset, &value, width);
-    return ERROR_SUCCESS;
-  }
-  if (out.size() < width) return Fail(STATUS_INVALID_ADDRESS, returned);
-  space.Read(offset, out.data(), width);
-  returned = width;
-  return ERROR_SUCCESS;
-}
-
-DWORD ScopeDevice::SetDisplayEvents(std::span<const std::byte> in) {
-  DWORD unused = 0;
-  if (in.size() < 8) return Fail(STATUS_INVALID_PARAMETER, unused);
-  // Only events of the seam: anything else is refused and the events set before stay.
-  auto timer = dev::ReferenceEvent(Word(in, 0));
-  auto key = dev::ReferenceEvent(Word(in, 1));
-  if (!timer || !key) return Fail(STATUS_INVALID_PARAMETER, unused);
-  std::lock_guard<std::mutex> hold(lock_);
-  // The events set before are released here.
-  displayTimerEvent_ = std::move(timer);
-  displayKeyEvent_ = std::move(key);
-  return ERROR_SUCCESS;
-}
-
-DWORD ScopeDevice::PopDisplayTimer(std::span<std::byte> out, DWORD& returned) {
-  if (out.size() < 4) return Fail(STATUS_INVALID_PARAMETER, returned);
-  std::optional<uint32_t> word;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    word = displayTimerWords_.Pop();
-  }
-  if (!word) return Fail(STATUS_INVALID_PARAMETER, returned);
-  return Put(out, returned, *word);
-}
-
-DWORD ScopeDevice::ForwardToBoard(dev::File& file, DWORD code, std::span<const std::byte> in,
-                                  std::span<std::byte> out, DWORD& returned) {
-  kfw::IRP irp;
-  kfw::SetUpDeviceControl(irp, file, code, in, out.size());
-  size_t got = 0;
-  const kfw::NTSTATUS status = kfw::CallWaitComplete(acqDriver_, &irp, &got);
-  if (!kfw::NT_SUCCESS(status)) return Fail(status, returned);
-  returned = static_cast<DWORD>(std::min(got, out.size()));
-  if (returned != 0) std::memcpy(out.data(), irp.SystemBuffer.data(), returned);
-  return ERROR_SUCCESS;
-}
-
-DWORD ScopeDevice::Persistence(std::span<const std::byte> in) {
-  DWORD unused = 0;
-  if (in.size() >= 16 && Word(in, 0) == kPersistenceLongCommand) return ERROR_SUCCESS;
-  if (in.size() >= 4) {
-    switch (Word(in, 0)) {
-      case 1:
-      case 2:
-      case 4:
-      case 5:
-        return ERROR_SUCCESS;
-      default:
-        break;
-    }
-  }
-  return Fail(STATUS_INVALID_PARAMETER, unused);
-}
-
-void ScopeDevice::Start() {
-  acqBoard_->Start();
-  // Every board's driver is started: the acquisition board's resets the panel and turns its key
-  // interrupt on.
-  for (size_t node = 0; node < stacks_->NodeCount(); ++node) {
-    kfw::IRP irp;
-    irp.MajorFunction = kfw::IRP_MJ_DEVICE_CONTROL;
-    irp.IoControlCode = IOCTL_LOWER_START;
-    kfw::CallWaitComplete(stacks_->TopDevice(node), &irp);
-  }
-}
+int32_t ScopeDevice::DisplayRunState() const { return monolite_->RunState(); }
 
 void ScopeDevice::TimerStarted() {
   {
@@ -604,8 +355,7 @@ void ScopeDevice::Poll() {
 bool ScopeDevice::LedLit(int32_t index) const { return acqDriver_->LedLit(index); }
 
 uint64_t ScopeDevice::DroppedWords() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return acqDriver_->DroppedWords() + displayTimerWords_.Dropped();
+  return acqDriver_->DroppedWords() + monolite_->DroppedWords();
 }
 
 }  // namespace sim

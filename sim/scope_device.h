@@ -1,12 +1,13 @@
-// The simulated scope device "\\.\Scope0": the scope driver and the drivers of the boards behind
-// it, answering the control requests the instrument sends with the records and statuses of the
-// real drivers. It owns the boards' memory: the acquisition board's window (slot 0, 64 KiB), the
-// display board's window (slot 1, 32 MiB), four memory controllers' windows (slots 2-5, 4 KiB;
-// slot 6 is empty) and the display board's shared page (all lazily committed). The memory
-// controllers sit on its PCI bus under their driver (drivers/quillon), which hands out the
-// channel buffers and the common buffer from the first controller; the acquisition board sits
-// there under its driver (drivers/velmacq), which keeps the front panel's LED latches, its key and
-// timer words and the bytes it sends the panel, and serves the acquisition board's requests.
+// The simulated scope device "\\.\Scope0": the boards of the instrument on their PCI bus under
+// their drivers, with the scope driver (drivers/kandor) on top, which answers every control
+// request the instrument sends. This object stands in the device seam for the scope driver's
+// link and hands each open, request and close on to it. It owns the boards' memory: the
+// acquisition board's window (slot 0, 64 KiB), the display board's window (slot 1, 32 MiB) and
+// four memory controllers' windows (slots 2-5, 4 KiB; slot 6 is empty), all lazily committed.
+// The memory controllers run under drivers/quillon (the first hands the scope driver its sample
+// buffers), the acquisition board under drivers/velmacq (the front panel's LED latches, key and
+// timer words and the bytes it sends the panel), the display board under the stand-in of its
+// driver (sim/monolite_device.h), which the scope driver gives the display shared page.
 //
 // A failing request reports the Windows error of the driver's status (sim/driver_status.h).
 #pragma once
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "drivers/framework/pnp_manager.h"
+#include "drivers/framework/seam_port.h"
 #include "drivers/velmacq/velmacq_device.h"
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
@@ -38,24 +40,22 @@
 #include "sim/signal_sample_source.h"
 #include "sim/sim_config.h"
 #include "sim/velmar_board_regs.h"
-#include "sim/word_queue.h"
+
+namespace kandor {
+class cKandorDevice;
+}
 
 namespace sim {
 
 class cTimebaseInterp;
+class cMonoliteDevice;
 
 class ScopeDevice final : public plat::device::Device, private cBoardInterrupts {
  public:
-  static constexpr uint32_t kBoardKindVelmar = 1;
   static constexpr uint32_t kAcquisitionWindowSize = 0x10000;
   static constexpr uint32_t kDisplayWindowSize = 0x2000000;
   static constexpr uint32_t kMemoryControllerWindowSize = 0x1000;
   static constexpr int32_t kMemoryControllerCount = 4;
-  static constexpr uint32_t kSharedPageSize = 0x1000;
-  static constexpr uint32_t kCommonBufferSize = 0x8001000;
-  static constexpr int32_t kChannelCount = 4;          // channels 0-3 have buffers
-  static constexpr uint32_t kChannelDepth = 0x80000;   // bytes of the one-point buffer
-  static constexpr uint32_t kFramePeriodTicks = 33333;  // 60 Hz in 500 ns ticks
 
   // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts
   // beyond the device) cannot be used; `error` then says why. A read-only profile must exist and
@@ -66,7 +66,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
                                              bool readOnlyProfile = false);
   ~ScopeDevice() override;
 
-  // A handle closed: the lasting state is flushed.
+  // Opens, requests and closes go to the scope driver; a closed handle also flushes the lasting
+  // state.
+  DWORD Open(plat::device::File& file) override;
   void Close(plat::device::File& file) override;
   DWORD Control(plat::device::File& file, DWORD code, std::span<const std::byte> in,
                 std::span<std::byte> out, DWORD& returned) override;
@@ -84,7 +86,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   std::vector<uint8_t> PanelBytes() const { return acqBoard_->PanelBytes(); }
   // What the display board's driver was last told of the instrument: 1 running, 0 stopped, -1
   // nothing yet.
-  int32_t DisplayRunState() const { return displayRunState_.load(); }
+  int32_t DisplayRunState() const;
   // Lets the boards catch up with the platform clock (after a test advanced the virtual clock).
   void Poll();
   // Moves a virtual clock forward and lets the boards catch up.
@@ -114,48 +116,26 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   uint64_t DroppedWords() const;
   std::span<std::byte> AcquisitionWindow() const { return acq_->bytes(); }
   std::span<std::byte> DisplayWindow() const { return display_->bytes(); }
-  std::span<std::byte> SharedPage() const { return page_->bytes(); }
+  // The display shared page (the scope driver's, as the display board received it).
+  std::span<std::byte> SharedPage() const;
+  // The scope driver's device.
+  kandor::cKandorDevice& Kandor() { return *kandor_; }
 
  private:
-  std::atomic<int32_t> displayRunState_{-1};
-  struct sBuffer {
-    std::shared_ptr<plat::device::Region> region;
-    uint32_t physical = 0;
-  };
-
   explicit ScopeDevice(const sSimConfig& config);
   bool Allocate();
-  // The memory controllers on the bus under their driver, and the sample buffers from the first.
-  bool StartMemoryControllers();
-  bool AllocateBlock(size_t size, sBuffer& buffer);
-  uint32_t Slot(int32_t slot, uint32_t* length, uint32_t* physical) const;
-  DWORD ChannelBuffers(plat::device::File& file, std::span<const std::byte> in,
-                       std::span<std::byte> out, DWORD& returned);
-  DWORD Block(plat::device::File& file, std::span<const std::byte> in, std::span<std::byte> out,
-              DWORD& returned);
-  DWORD ConfigSpace(DWORD code, std::span<const std::byte> in, std::span<std::byte> out,
-                    DWORD& returned);
-  DWORD SetDisplayEvents(std::span<const std::byte> in);
-  DWORD PopDisplayTimer(std::span<std::byte> out, DWORD& returned);
-  // Hands a request on to the acquisition board's driver and gives its answer.
-  DWORD ForwardToBoard(plat::device::File& file, DWORD code, std::span<const std::byte> in,
-                       std::span<std::byte> out, DWORD& returned);
-  DWORD Persistence(std::span<const std::byte> in);
-  void Start();
+  // The boards on the bus under their drivers, the scope driver over them.
+  bool StartStacks();
   bool DeliverTimerWord(uint32_t word) override;
   void TimerStarted() override;
   bool DeliverKeyWord(uint32_t word) override;
   void InterruptPending() override;
-  uint32_t MapBuffer(plat::device::File& file, const sBuffer& buffer);
 
   const sSimConfig config_;
   const uint16_t idWord_;
   std::shared_ptr<plat::device::Region> acq_;
   std::shared_ptr<plat::device::Region> display_;
   std::array<std::shared_ptr<plat::device::Region>, kMemoryControllerCount> memctl_;
-  std::shared_ptr<plat::device::Region> page_;
-  sBuffer common_;
-  std::array<std::array<sBuffer, 3>, kChannelCount> channels_;
   std::array<uint32_t, kScopeSlotCount> slotPhysical_{};
   std::unique_ptr<cSimAcquisition> acquisition_;
   std::shared_ptr<cSignalSampleSource> signals_;
@@ -179,16 +159,18 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   bool clockStop_ = false;
   bool clockRecheck_ = false;  // the board timer started: the clock works out its wait again
 
-  mutable std::mutex lock_;
   std::shared_ptr<cBoardBus> bus_ = std::make_shared<cBoardBus>();
-  // Each board's configuration space (none for the empty slot).
-  std::array<std::shared_ptr<cBoardBusDevice>, kScopeSlotCount> slotBus_{};
   std::shared_ptr<kfw::InterruptLine> acqLine_ = std::make_shared<kfw::InterruptLine>();
   std::unique_ptr<kfw::PnpManager> stacks_;
-  velmacq::cVelmacqDevice* acqDriver_ = nullptr;  // the acquisition board's driver, in stacks_
-  std::shared_ptr<plat::Event> displayTimerEvent_;
-  std::shared_ptr<plat::Event> displayKeyEvent_;
-  cWordQueue displayTimerWords_{"display timer"};
+  // The drivers in stacks_: the acquisition board's, the display board's and the scope driver.
+  velmacq::cVelmacqDevice* acqDriver_ = nullptr;
+  cMonoliteDevice* monolite_ = nullptr;
+  kandor::cKandorDevice* kandor_ = nullptr;
+  // The display shared page, kept while the display controller looks at it (the drivers that
+  // handed it over go before this object does).
+  std::shared_ptr<plat::device::Region> sharedPage_;
+  // The scope driver's side of the seam (its device has no link of its own).
+  std::unique_ptr<kfw::SeamPort> port_;
 };
 
 }  // namespace sim

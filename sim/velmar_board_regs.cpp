@@ -27,23 +27,11 @@ void cVelmarBoardRegs::Poll(cBoardAccess& board) {
     board.SetWord(kRegInterruptStatus, board.Word(kRegInterruptStatus) | kIrqBoardEvent);
     pendingStatus_ = 0;
   }
-  const uint32_t enable = board.Word(kRegInterruptEnable);
-  if ((board.Word(kRegInterruptStatus) & enable & kIrqBoardEvent) == 0) return;
-  // The interrupt path: acknowledge (the latches in 0xF000 stay), announce, switch off.
-  board.SetWord(kRegInterruptStatus, board.Word(kRegInterruptStatus) & ~kIrqBoardEvent);
-  ++acknowledges_;
-  board.QueueKeyWord(kEventWord);
-  board.SetWord(kRegInterruptEnable, enable & ~kIrqBoardEvent);
 }
 
 void cVelmarBoardRegs::RaiseBoardEvent(uint32_t statusBits) {
   std::lock_guard<std::mutex> hold(lock_);
   pendingStatus_ |= statusBits;
-}
-
-int32_t cVelmarBoardRegs::Acknowledges() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return acknowledges_;
 }
 
 sVelmarBoardModels AddVelmarBoardRegisters(cAcquisitionBoard& board, sOstrelChainShape shape) {

@@ -13,12 +13,10 @@
 // is set (bits 0 and 1 of 0x0 are the front panel's transmit and key interrupts); its rise raises
 // the board event like the others.
 // Board events (probe, overload, fans) set their bits in the board status (0x8) and the event bit
-// 9 of the interrupt status. The interrupt path then acknowledges the event, hands the word 433
-// to the front-panel queue and switches the event interrupt off until it is enabled again. The
-// board's driver acknowledges by writing 1 to 0xF000; here the acknowledge only clears the
-// pending event and leaves the latches that share the register as they were (a write of 1 would
-// drop the calibration routing and the board enables). No fan fails and no probe event comes
-// unless raised.
+// 9 of the interrupt status, which raises the board's interrupt line while its enable is set; the
+// board's driver acknowledges it in the interrupt status register (a one clears it) and leaves
+// 0xF000 alone, whose latches a write would change. No fan fails and no probe event comes unless
+// raised.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -60,14 +58,12 @@ class cVelmarBoardRegs final : public cBoardRegisterHandler {
   // A board event: its board status bits are set at the board's next access or poll.
   void RaiseBoardEvent(uint32_t statusBits);
   // How often the interrupt path acknowledged an event.
-  int32_t Acknowledges() const;
   // The probe interface and the probes on the inputs.
   cProbeInterfaceModel& Probes() { return probes_; }
 
  private:
   mutable std::mutex lock_;
   uint32_t pendingStatus_ = 0;
-  int32_t acknowledges_ = 0;
   bool probeEventShown_ = false;
   cProbeInterfaceModel probes_;
 };

@@ -1,5 +1,7 @@
 #include "drivers/framework/kpnp_device.h"
 
+#include "drivers/framework/device_interfaces.h"
+
 #include "drivers/framework/kdriver.h"
 #include "platform/os/clock.h"
 
@@ -317,6 +319,11 @@ void KPnpDevice::RegisterInterface(std::string_view classGuid) {
   interfaces_.emplace_back(classGuid);
 }
 
-void KPnpDevice::EnableInterfaces(bool on) { interfacesOn_ = on && !interfaces_.empty(); }
+void KPnpDevice::EnableInterfaces(bool on) {
+  const bool now = on && !interfaces_.empty();
+  if (interfacesOn_.exchange(now) == now || !domain_) return;
+  const std::u16string name(DeviceName().View());
+  for (const std::string& guid : interfaces_) domain_->Announce(guid, name, now);
+}
 
 }  // namespace kfw

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace kfw {
 
 class KDriver;
+class DeviceInterfaces;
 
 // The device capabilities record a bus answers a query-capabilities request with (64 bytes).
 struct sDeviceCapabilities {
@@ -86,9 +88,13 @@ class KPnpDevice : public KDevice {
   void IncrementOutstandingRequestCount();
   void DecrementOutstandingRequestCount();
 
-  // Device interfaces: kept at registration, switched on at start and off at stop and removal.
+  // Device interfaces: kept at registration, switched on at start and off at stop and removal;
+  // each switch is announced to the drivers that watch the class among the stacks of the
+  // device's manager (none when no manager set it up).
   void RegisterInterface(std::string_view classGuid);
   void EnableInterfaces(bool on);
+  void SetInterfaceDomain(std::shared_ptr<DeviceInterfaces> domain) { domain_ = std::move(domain); }
+  DeviceInterfaces* InterfaceDomain() const { return domain_.get(); }
   bool InterfacesEnabled() const { return interfacesOn_; }
 
   // Power-policy services, for a driver that sets a power policy (none does: power requests pass
@@ -147,6 +153,7 @@ class KPnpDevice : public KDevice {
   bool removeDone_ = false;  // under the Plug and Play lock: the class object is the last close's
   std::vector<std::string> interfaces_;
   std::atomic<bool> interfacesOn_{false};
+  std::shared_ptr<DeviceInterfaces> domain_;
   sDeviceCapabilities capabilities_;
   std::atomic<uint32_t> devicePower_{1};  // D0
   std::atomic<uint32_t> systemPower_{1};  // S0 (working)

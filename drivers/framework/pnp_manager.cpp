@@ -1,5 +1,7 @@
 #include "drivers/framework/pnp_manager.h"
 
+#include "drivers/framework/kpnp_device.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -88,6 +90,7 @@ size_t PnpManager::StartDevices() {
         continue;  // the driver refused the device; it was not added
       }
       ++unit;
+      if (auto* pnp = dynamic_cast<KPnpDevice*>(node->added.top)) pnp->SetInterfaceDomain(interfaces_);
       NTSTATUS s = Send(*node, IRP_MJ_PNP, IRP_MN_START_DEVICE);
       node->state = NT_SUCCESS(s) ? NodeState::Started : NodeState::StartFailed;
       if (NT_SUCCESS(s)) ++started;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/framework/device_interfaces.h"
 #include "drivers/framework/irp.h"
 #include "drivers/framework/resources.h"
 
@@ -102,6 +103,9 @@ class PnpManager {
   // Shutdown: every node not yet removed is removed, last first.
   void RemoveAll();
 
+  // The device interfaces of this manager's stacks.
+  DeviceInterfaces& Interfaces() { return *interfaces_; }
+
  private:
   struct sNode {
     sPhysicalDevice device;
@@ -125,6 +129,7 @@ class PnpManager {
   std::vector<sDriverEntry> drivers_;
   std::vector<uint32_t> units_;  // per driver: devices added so far
   std::vector<std::unique_ptr<sNode>> nodes_;
+  std::shared_ptr<DeviceInterfaces> interfaces_ = std::make_shared<DeviceInterfaces>();
 };
 
 const char* NodeStateName(NodeState state);

@@ -70,4 +70,14 @@ uint32_t ConfigWidth(uint32_t code, uint32_t firstWrite, bool* write) {
   return kWidths[index % kWidthCount];
 }
 
+kfw::NTSTATUS ConfigRequest(kfw::DeviceObject* lower, kfw::IRP& irp, uint32_t firstWrite) {
+  bool write = false;
+  const uint32_t width = ConfigWidth(irp.IoControlCode, firstWrite, &write);
+  if (width == 0) {
+    irp.Information = 0;
+    return kfw::STATUS_INVALID_PARAMETER;
+  }
+  return write ? WriteToConfig(lower, irp, width) : ReadFromConfig(lower, irp, width);
+}
+
 }  // namespace lower

@@ -24,5 +24,8 @@ kfw::NTSTATUS WriteToConfig(kfw::DeviceObject* lower, kfw::IRP& irp, uint32_t wi
 // The width of a configuration code of either range (0x22300C-0x223020 for the acquisition
 // board, 0x22340C-0x223420 for the others), and whether it writes; 0 for any other code.
 uint32_t ConfigWidth(uint32_t code, uint32_t firstWrite, bool* write);
+// The configuration request of the range that starts at `firstWrite`, served as above; any other
+// code: STATUS_INVALID_PARAMETER.
+kfw::NTSTATUS ConfigRequest(kfw::DeviceObject* lower, kfw::IRP& irp, uint32_t firstWrite);
 
 }  // namespace lower

@@ -180,13 +180,8 @@ NTSTATUS cQuillonDevice::DeviceControl(KIrp irp) {
     default:
       break;
   }
-  bool write = false;
-  if (const uint32_t width = lower::ConfigWidth(code, IOCTL_LOWER_WRITE_REG8, &write)) {
-    const NTSTATUS s = write ? lower::WriteToConfig(Lower().Device(), *irp.get(), width)
-                             : lower::ReadFromConfig(Lower().Device(), *irp.get(), width);
-    return Complete(irp, s, irp->Information);
-  }
-  return Complete(irp, kfw::STATUS_INVALID_PARAMETER);
+  const NTSTATUS s = lower::ConfigRequest(Lower().Device(), *irp.get(), IOCTL_LOWER_WRITE_REG8);
+  return Complete(irp, s, kfw::NT_SUCCESS(s) ? irp->Information : 0);
 }
 
 kfw::sDriverEntry QuillonDriverEntry() {

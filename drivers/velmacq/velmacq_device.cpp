@@ -27,7 +27,6 @@ constexpr uint8_t kPanelStartKeys = 0xE1;
 // Velmacq's panel port: a byte goes out as b | 0x100, then b; 0x400, then 0, acknowledges a key.
 constexpr uint32_t kPanelStrobe = 0x100;
 constexpr uint32_t kPanelKeyAck = 0x400;
-constexpr uint32_t kEventAcknowledge = 1;
 // The bits the Velmacq build reports as events beside bit 9: every bit but 0, 1, 2 and 9.
 constexpr uint32_t kOwnBits = kIrqTransmit | kIrqKey | kIrqTimer | kIrqBoardEvent;
 constexpr uint32_t kTerrazoEventBits[] = {1u << 3, 1u << 4, 1u << 5, 1u << 6};
@@ -205,7 +204,8 @@ bool cVelmacqDevice::HandleInterrupt() {
   if (both == 0) return false;
   if (layout_.wideRegisters) {
     if ((both & kIrqBoardEvent) != 0) {
-      window_.Write32(kRegEventAcknowledge, kEventAcknowledge);
+      // Ones written to the status register clear their interrupts (the latches stay).
+      window_.Write32(layout_.regStatus, kIrqBoardEvent);
       QueueKeyDpc(kEventWord);
       ClearEnable(kIrqBoardEvent);
     }
@@ -373,16 +373,9 @@ NTSTATUS cVelmacqDevice::DeviceControl(KIrp irp) {
     case IOCTL_ACQ_PANEL_DEBUG:
       for (uint8_t b : {kPanelRevision, kPanelIdentity, kPanelPowerState}) WriteComm(b);
       break;
-    default: {
-      bool write = false;
-      const uint32_t width = lower::ConfigWidth(r.IoControlCode, IOCTL_LOWER_ACQ_WRITE_REG8, &write);
-      if (width == 0) {
-        s = kfw::STATUS_INVALID_PARAMETER;
-      } else {
-        s = write ? lower::WriteToConfig(Lower().Device(), r, width)
-                  : lower::ReadFromConfig(Lower().Device(), r, width);
-      }
-    }
+    default:
+      // Configuration access; any other code is refused.
+      s = lower::ConfigRequest(Lower().Device(), r, IOCTL_LOWER_ACQ_WRITE_REG8);
   }
   return Complete(irp, s, kfw::NT_SUCCESS(s) ? r.Information : 0);
 }

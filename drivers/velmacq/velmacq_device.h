@@ -32,7 +32,10 @@ constexpr uint32_t kIrqTimer = 1u << 2;
 constexpr uint32_t kIrqBoardEvent = 1u << 9;  // Velmacq
 // The word a board event is announced by.
 constexpr uint32_t kEventWord = 433;
-constexpr uint32_t kRegEventAcknowledge = 0xF000;  // Velmacq
+// The register whose bit 0 the board's event was once acknowledged by: it holds the board's
+// enables and the calibration signal's latches, which a write of 1 would overwrite, so the
+// event is acknowledged in the interrupt status register like every other interrupt.
+constexpr uint32_t kRegBoardLatches = 0xF000;  // Velmacq
 constexpr size_t kQueueWords = 200;
 
 // The driver's trace channel.

@@ -6,6 +6,7 @@
 
 #include "drivers/scope_ioctl.h"
 #include "platform/device/device.h"
+#include "platform/device/mmio.h"
 #include "platform/device/physical.h"
 #include "platform/device/region.h"
 #include "platform/os/config.h"
@@ -23,6 +24,7 @@ using vantor::testing::TempRootTest;
 
 constexpr DWORD kInvalid = ERROR_INVALID_PARAMETER;
 constexpr DWORD kBadAddress = sim::kErrorInvalidAddress;
+const DWORD kNoResources = sim::ErrorFromStatus(kfw::STATUS_INSUFFICIENT_RESOURCES);
 
 class ScopeDeviceTest : public TempRootTest {
  protected:
@@ -168,7 +170,10 @@ TEST_F(ScopeDeviceTest, ContractTable) {
       {"keys on", IOCTL_ACQ_ENABLE_KEYS, none, 0, 0, 0},
       {"backlight is not served", 0x222418, none, 0, kInvalid, 0},
       {"unknown code", 0x222FFC, Words({1, 2, 3}), 64, kInvalid, 0},
-      {"alloc block is not served", 0x222010, Words({0x1000}), 12, kInvalid, 0},
+      {"alloc block", IOCTL_SCOPE_ALLOC_BLOCK, Words({0x1000}), 12, 0, 12},
+      {"alloc block, short out", IOCTL_SCOPE_ALLOC_BLOCK, Words({0x1000}), 11, kInvalid, 0},
+      {"alloc block of nothing", IOCTL_SCOPE_ALLOC_BLOCK, Words({0}), 12, kNoResources, 0},
+      {"free an unknown block", IOCTL_SCOPE_FREE_BLOCK, Words({0x1234}), 0, 0, 0},
   };
   for (const Case& c : cases) {
     const sReply r = Send(c.code, c.in, c.outSize);
@@ -267,6 +272,29 @@ TEST_F(ScopeDeviceTest, KeyQueueHolds200WordsAndPopsThemInOrder) {
     EXPECT_EQ(WordAt(r.out, 0), 0x100 + i);
   }
   EXPECT_EQ(Send(IOCTL_ACQ_POP_KEY, {}, 4).error, kInvalid);
+}
+
+TEST_F(ScopeDeviceTest, ABoardEventReachesTheKeyQueueThroughTheDriversInterruptRoutine) {
+  HandOverEvents();
+  using Regs = sim::cVelmarBoardRegs;
+  auto reg = [&](uint32_t offset) {
+    return reinterpret_cast<volatile uint32_t*>(device->AcquisitionWindow().data() + offset);
+  };
+  const uint32_t latches = 0x200 | 0x10 | 0x40 | 0x80;
+  plat::mmio::Store(reg(Regs::kRegLatches), latches);
+  device->VelmarRegisters().board->RaiseBoardEvent(Regs::kStatusFanFailure);
+  keyEvent->Reset();
+  plat::mmio::Store(reg(Regs::kRegInterruptEnable),
+                    plat::mmio::Load(reg(Regs::kRegInterruptEnable)) | Regs::kIrqBoardEvent);
+  constexpr DWORD kWatchdogMs = 10000;
+  ASSERT_EQ(plat::WaitFor(keyEvent, kWatchdogMs), WAIT_OBJECT_0);
+  const sReply r = Send(IOCTL_ACQ_POP_KEY, {}, 4);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(WordAt(r.out, 0), Regs::kEventWord);
+  EXPECT_EQ(plat::mmio::Load(reg(Regs::kRegLatches)), latches);
+  EXPECT_EQ(plat::mmio::Load(reg(Regs::kRegInterruptStatus)) & Regs::kIrqBoardEvent, 0u);
+  EXPECT_EQ(plat::mmio::Load(reg(Regs::kRegInterruptEnable)) & Regs::kIrqBoardEvent, 0u)
+      << "the event interrupt switched off until it is enabled again";
 }
 
 TEST_F(ScopeDeviceTest, KeysOffStopsKeyWords) {

@@ -166,7 +166,8 @@ TEST_F(VelmarRegsTest, AnOverdrivenInputLatchesItsOverloadUntilTheResetPulse) {
   board->Poll();
   EXPECT_EQ(overloads(), 0x2u);
   EXPECT_EQ(Load(Regs::kRegBoardStatus) & Regs::kStatusOverloadMask, 0x20u);
-  EXPECT_EQ(sink.keys, (std::vector<uint32_t>{Regs::kEventWord}));
+  EXPECT_NE(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u)
+      << "the board event is pending for the driver";
   high = 0.5;
   board->Poll();
   EXPECT_EQ(overloads(), 0x2u) << "a latch holds";
@@ -569,32 +570,28 @@ TEST_F(VelmarRegsTest, TheLogicTriggersTermReadsTheSelectedComparators) {
 
 // ---- board events and the latches of 0xF000 ----
 
-TEST_F(VelmarRegsTest, TheEventAcknowledgeLeavesTheCalibrationLatches) {
+TEST_F(VelmarRegsTest, ABoardEventStaysPendingUntilAcknowledgedInTheStatusRegister) {
   const uint32_t latches = 0x200 | 0x10 | 0x40 | 0x80;
   Store(Regs::kRegLatches, latches);
   models.board->RaiseBoardEvent(Regs::kStatusProbeEvent);
   board->Poll();
-  EXPECT_TRUE(sink.keys.empty()) << "the event interrupt is off";
   EXPECT_NE(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
-
-  Store(Regs::kRegInterruptEnable, Load(Regs::kRegInterruptEnable) | Regs::kIrqBoardEvent | 0x100);
-  EXPECT_EQ(sink.keys, std::vector<uint32_t>{Regs::kEventWord});
-  EXPECT_EQ(models.board->Acknowledges(), 1);
-  EXPECT_EQ(Load(Regs::kRegLatches), latches) << "the acknowledge does not touch the latches";
-  EXPECT_EQ(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
-  EXPECT_EQ(Load(Regs::kRegInterruptEnable) & (Regs::kIrqBoardEvent | 0x100), 0x100u)
-      << "the event interrupt switched itself off";
   EXPECT_EQ(Load(Regs::kRegBoardStatus) & Regs::kStatusProbeEvent, Regs::kStatusProbeEvent);
 
-  // The instrument's own write of 1 sets the latches to 1 and acknowledges nothing.
+  // Enabled, it stays pending (the board's line stays raised) until the driver clears it.
+  Store(Regs::kRegInterruptEnable, Load(Regs::kRegInterruptEnable) | Regs::kIrqBoardEvent);
+  board->Poll();
+  EXPECT_NE(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
+  EXPECT_TRUE(sink.keys.empty()) << "the word is the driver's to queue";
+  Store(Regs::kRegInterruptStatus, Regs::kIrqBoardEvent);
+  EXPECT_EQ(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
+  EXPECT_EQ(Load(Regs::kRegLatches), latches) << "the acknowledge does not touch the latches";
+
+  // The instrument's own writes set the latches and acknowledge nothing.
   models.board->RaiseBoardEvent(Regs::kStatusFanFailure);
   Store(Regs::kRegLatches, 1);
   EXPECT_EQ(Load(Regs::kRegLatches), 1u);
-  EXPECT_EQ(models.board->Acknowledges(), 1);
-  EXPECT_EQ(sink.keys.size(), 1u);
-  Store(Regs::kRegInterruptEnable, Regs::kIrqBoardEvent);
-  EXPECT_EQ(sink.keys.size(), 2u);
-  EXPECT_EQ(Load(Regs::kRegLatches), 1u);
+  EXPECT_NE(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
 }
 
 // ---- bad input ----

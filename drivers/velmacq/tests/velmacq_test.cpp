@@ -24,7 +24,9 @@ TEST_F(VelmacqTest, AKeyAndAnEventInOneInterruptDeliverOnlyTheFirstWord) {
   ASSERT_TRUE(first.ok);
   EXPECT_EQ(first.Word(0), kEventWord);
   EXPECT_FALSE(Send(IOCTL_ACQ_POP_KEY, {}, 4).ok) << "the key byte came while the call was queued";
-  EXPECT_EQ(regs_->WritesTo(kRegEventAcknowledge), std::vector<uint32_t>{1});
+  EXPECT_EQ(regs_->WritesTo(kStatus), std::vector<uint32_t>{kIrqBoardEvent})
+      << "the event is acknowledged where it is pending";
+  EXPECT_TRUE(regs_->WritesTo(kRegBoardLatches).empty()) << "the board's latches stay";
   EXPECT_EQ(regs_->WritesTo(kPanelOut), (std::vector<uint32_t>{0x400, 0}));
   EXPECT_EQ(regs_->Word(kEnable), kIrqKey) << "the event interrupt is off, the key's on again";
 
@@ -272,7 +274,7 @@ TEST_F(TerrazoTest, ItsOwnRegistersCarryTheSameInterrupts) {
   device_->FlushDeferred();
   EXPECT_EQ(regs_->WritesTo(kTerrazoLatch), (std::vector<uint32_t>{0, 0x10000}));
   EXPECT_EQ(regs_->Word(kTerrazoEnable), kIrqKey) << "the timer and the event switched off";
-  EXPECT_TRUE(regs_->WritesTo(kRegEventAcknowledge).empty());
+  EXPECT_TRUE(regs_->WritesTo(kRegBoardLatches).empty());
   sReply r = Send(IOCTL_ACQ_POP_KEY, {}, 4);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.Word(0), kEventWord);
