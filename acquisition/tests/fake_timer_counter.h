@@ -1,10 +1,14 @@
 // The board's 2 MHz down-counter for timer tests, run by the test: time passes only in Elapse
-// and while a busy delay polls the expired flag.
+// (and Advance) and while a busy delay polls the expired flag.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "acquisition/scope_timer.h"
 #include "acquisition/timer_if.h"
+#include "platform/os/thread.h"
 
 namespace fake_timer {
 
@@ -57,5 +61,22 @@ class FakeCounter : public cTimerIF {
   int reenables = 0;
   std::vector<uint32_t> loads;
 };
+
+// Lets time pass on the counter, handing each expiry to the table as the hardware-event thread
+// does.
+inline void Advance(FakeCounter& counter, cScopeTimerTable& table, double seconds) {
+  uint64_t ticks = static_cast<uint64_t>(std::llround(seconds * 2e6));
+  while (ticks > 0 && counter.running) {
+    const uint64_t step = std::min<uint64_t>(ticks, counter.count);
+    ticks -= step;
+    if (counter.Elapse(step)) {
+      // Ticks are handled on the hardware-event thread.
+      plat::SetCurrentThreadTag(3);
+      table.OnHardwareTick(0);
+      plat::SetCurrentThreadTag(0);
+    }
+  }
+  if (ticks) counter.now += ticks;
+}
 
 }  // namespace fake_timer

@@ -75,20 +75,7 @@ class RelayTest : public ::testing::Test {
   }
   static void PulseEnd() { self->pulse.EndPulse(); }
 
-  // Lets time pass on the counter, handing each expiry to the table on the hardware-event
-  // thread's identity.
-  void Advance(double seconds) {
-    uint64_t ticks = static_cast<uint64_t>(std::llround(seconds * 2e6));
-    while (ticks > 0 && counter.running) {
-      const uint64_t step = std::min<uint64_t>(ticks, counter.count);
-      ticks -= step;
-      if (counter.Elapse(step)) {
-        plat::SetCurrentThreadTag(3);
-        g_ScopeTimerTable.OnHardwareTick(0);
-        plat::SetCurrentThreadTag(0);
-      }
-    }
-  }
+  void Advance(double seconds) { fake_timer::Advance(counter, g_ScopeTimerTable, seconds); }
   bool Settling() { return g_ScopeTimerTable.AreAllExpired(timers) == 0; }
 
   static inline RelayTest* self = nullptr;

@@ -29,22 +29,7 @@ class ScopeTimerTest : public ::testing::Test {
     self = nullptr;
   }
 
-  // Lets time pass on the counter, handing each expiry to the table as the hardware-event thread
-  // does.
-  void Advance(double seconds) {
-    uint64_t ticks = static_cast<uint64_t>(std::llround(seconds * 2e6));
-    while (ticks > 0 && counter.running) {
-      const uint64_t step = std::min<uint64_t>(ticks, counter.count);
-      ticks -= step;
-      if (counter.Elapse(step)) {
-        // Ticks are handled on the hardware-event thread.
-        plat::SetCurrentThreadTag(3);
-        table.OnHardwareTick(0);
-        plat::SetCurrentThreadTag(0);
-      }
-    }
-    if (ticks) counter.now += ticks;
-  }
+  void Advance(double seconds) { fake_timer::Advance(counter, table, seconds); }
   double Now() const { return counter.now * 5e-7; }
 
   static void Fire(int id) { self->fired.push_back({id, self->Now()}); }
