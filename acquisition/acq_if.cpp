@@ -10,6 +10,7 @@
 #include "acquisition/front_end.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/nvram.h"
+#include "acquisition/pci_bridges.h"
 #include "acquisition/temp_sensor.h"
 #include "acquisition/window_template.h"
 #include "core/contract.h"
@@ -164,7 +165,13 @@ std::unique_ptr<cDataStrategy> cAcqIF::CreateDataStrategy(int32_t hardware) {
   return std::unique_ptr<cDataStrategy>(new (std::nothrow) cSWReducerDataStrategy);
 }
 
-void ConfigurePciBridges() { TraceStartupCall("ConfigurePciBridges"); }
+void ConfigurePciBridges() {
+  TraceStartupCall("ConfigurePciBridges");
+  cPciBridges& bridges = PciBridges();
+  bridges.FindBridges();
+  bridges.ConfigureBridges();
+  bridges.SaveBridgeConfig();
+}
 
 uint8_t WriteAcqCycleNvramByte(uint8_t value) {
   TraceStartupCall("WriteAcqCycleNvramByte");
