@@ -5,12 +5,15 @@
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_factory.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/acq_service.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/front_end.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/nvram.h"
+#include "acquisition/pci_bridges.h"
 #include "acquisition/temp_sensor.h"
 #include "acquisition/window_template.h"
+#include "core/contract.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/run_state.h"
@@ -162,7 +165,13 @@ std::unique_ptr<cDataStrategy> cAcqIF::CreateDataStrategy(int32_t hardware) {
   return std::unique_ptr<cDataStrategy>(new (std::nothrow) cSWReducerDataStrategy);
 }
 
-void ConfigurePciBridges() { TraceStartupCall("ConfigurePciBridges"); }
+void ConfigurePciBridges() {
+  TraceStartupCall("ConfigurePciBridges");
+  cPciBridges& bridges = PciBridges();
+  bridges.FindBridges();
+  bridges.ConfigureBridges();
+  bridges.SaveBridgeConfig();
+}
 
 uint8_t WriteAcqCycleNvramByte(uint8_t value) {
   TraceStartupCall("WriteAcqCycleNvramByte");
@@ -213,6 +222,40 @@ bool cAcqIF::IsRepetitive() { return IsRepetitiveAcquisition(); }
 AcqCycleFn cAcqIF::GetRunCycle() { return RunAcqCycle; }
 AcqCycleFn cAcqIF::GetSingleCycle() { return SingleAcqCycle; }
 AcqCycleFn cAcqIF::GetDigitizeCycle() { return DigitizeAcqCycle; }
+
+namespace {
+cContract<cAcqServiceNeighbours> g_serviceNeighbours;
+}  // namespace
+
+cAcqServiceNeighbours& AcqServiceNeighbours() { return g_serviceNeighbours.Get(); }
+void InstallAcqServiceNeighbours(std::unique_ptr<cAcqServiceNeighbours> impl) {
+  g_serviceNeighbours.Install(std::move(impl));
+}
+
+uint32_t cAcqIF::ServiceCmd1(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return AcqServiceNeighbours().WriteTrigChip(a0, a1, a2);
+}
+uint32_t cAcqIF::ServiceCmd2(intptr_t a0, intptr_t a1) {
+  return AcqServiceNeighbours().SetTrigDelay(a0, a1);
+}
+uint32_t cAcqIF::ServiceCmd3(intptr_t a0, intptr_t a1) {
+  return AcqServiceNeighbours().SetTrigDelay2(a0, a1);
+}
+uint32_t cAcqIF::ServiceCmd6(intptr_t a0, intptr_t a1, intptr_t a2, intptr_t a3) {
+  return AcqServiceNeighbours().SetAcqMode(a0, a1, a2, a3);
+}
+uint32_t cAcqIF::ServiceCmd7(intptr_t a0, intptr_t a1) {
+  return AcqServiceNeighbours().QueryAcqMode(a0, a1);
+}
+uint32_t cAcqIF::ServiceCmd8(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return AcqServiceNeighbours().SetChannelParam(a0, a1, a2);
+}
+uint32_t cAcqIF::ServiceCmd9(intptr_t a0, intptr_t a1, intptr_t a2) {
+  return AcqServiceNeighbours().QueryChannelParam(a0, a1, a2);
+}
+uint32_t cAcqIF::ServiceCmd10(intptr_t a0, intptr_t a1) {
+  return AcqServiceNeighbours().QueryChannelList(a0, a1);
+}
 
 extern "C" {
 uint32_t AcqServiceCmd1(intptr_t a0, intptr_t a1, intptr_t a2) {

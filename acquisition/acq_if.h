@@ -140,17 +140,18 @@ class cAcqIF {
   // The channel's calibrated offset, volts.
   virtual double GetChannelCalOffset(int32_t /*channel*/) { return 0.0; }
   // The remote service commands and queries: a status word whose low 16 bits are the command
-  // language's error number (0 success). Their meanings are the families'.
-  virtual uint32_t ServiceCmd1(intptr_t, intptr_t, intptr_t) { return 0; }
-  virtual uint32_t ServiceCmd2(intptr_t, intptr_t) { return 0; }
-  virtual uint32_t ServiceCmd3(intptr_t, intptr_t) { return 0; }
+  // language's error number (0 success). 1-3 and 6-10 are the operations every family shares
+  // (acquisition/acq_service.h); the others' meanings are the families'.
+  virtual uint32_t ServiceCmd1(intptr_t, intptr_t, intptr_t);
+  virtual uint32_t ServiceCmd2(intptr_t, intptr_t);
+  virtual uint32_t ServiceCmd3(intptr_t, intptr_t);
   virtual uint32_t ServiceCmd4(intptr_t, intptr_t) { return 0; }
   virtual uint32_t ServiceCmd5(intptr_t, intptr_t) { return 0; }
-  virtual uint32_t ServiceCmd6(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
-  virtual uint32_t ServiceCmd7(intptr_t, intptr_t) { return 0; }
-  virtual uint32_t ServiceCmd8(intptr_t, intptr_t, intptr_t) { return 0; }
-  virtual uint32_t ServiceCmd9(intptr_t, intptr_t, intptr_t) { return 0; }
-  virtual uint32_t ServiceCmd10(intptr_t, intptr_t) { return 0; }
+  virtual uint32_t ServiceCmd6(intptr_t, intptr_t, intptr_t, intptr_t);
+  virtual uint32_t ServiceCmd7(intptr_t, intptr_t);
+  virtual uint32_t ServiceCmd8(intptr_t, intptr_t, intptr_t);
+  virtual uint32_t ServiceCmd9(intptr_t, intptr_t, intptr_t);
+  virtual uint32_t ServiceCmd10(intptr_t, intptr_t);
   virtual uint32_t ServiceCmd11(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
   virtual uint32_t ServiceCmd12(intptr_t, intptr_t, intptr_t) { return 0; }
   virtual uint32_t ServiceCmd13(intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }

@@ -58,6 +58,9 @@ class cScopeTimerTable {
   int32_t AreAllExpiredToo(const sSignalSet& set) { return AreAllExpired(set); }
   // Stores `value` in the busy word of every timer of the set.
   void SetBusy(const sSignalSet& set, uint32_t value);
+  // Holds (1) or lets go (0) every timer of the set: a held timer counts as running whatever its
+  // remaining time. The hold is the busy word.
+  void HoldSet(const sSignalSet& set, int32_t hold) { SetBusy(set, hold != 0 ? 1u : 0u); }
   // Waits `seconds` on the hardware counter, the running timers losing that time: the caller
   // sleeps while the counter runs down; a wait under 10 microseconds is timed on the host clock
   // and leaves the counter alone.

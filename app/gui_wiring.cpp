@@ -1,5 +1,6 @@
 #include "app/gui_wiring.h"
 
+#include "acquisition/pci_bridges.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_run_control.h"
 
@@ -54,6 +55,7 @@ class cAppViewNeighbours final : public cViewNeighbours {
   // A running self test takes the panel's words: an interactive test's handler reads them, and
   // no key changes the settings under a test.
   bool SelfTestRunning() override { return IsSelfTestRunActive(); }
+  bool DumpPciConfig(const char* path) override { return PciBridges().DumpBridgeConfig(path); }
   bool OfferFrontPanelWord(uint32_t word) override {
     cSelfTestMgr* mgr = CurrentSelfTestMgr();
     return mgr && mgr->OnKeyCode(static_cast<int32_t>(word)) != 0;

@@ -17,6 +17,7 @@
 #include "gui/view_service.h"
 #include "platform/ui/message.h"
 #include "platform/ui/winuser.h"
+#include "remote/commands/acq_service.h"
 #include "remote/commands/instrument_neighbours.h"
 #include "display/histogram_strategies.h"
 #include "display/text_win.h"
@@ -128,4 +129,5 @@ void SetRemoteDebugTrace(bool on) {
 
 void InstallRemoteCommandContracts() {
   InstallInstrumentCommandNeighbours(std::make_unique<cAppInstrumentCommandNeighbours>());
+  InstallAcqServiceRoutines();
 }

@@ -7,63 +7,14 @@
 #include <cmath>
 #include <vector>
 
+#include "acquisition/tests/fake_timer_counter.h"
 #include "acquisition/timer_if.h"
 #include "core/options.h"
 #include "platform/os/thread.h"
 
 namespace scope_timer_test {
 
-// The board's 2 MHz down-counter, run by the test: time passes only in Advance and while Delay
-// polls the expired flag.
-class FakeCounter : public cTimerIF {
- public:
-  void Reenable() override {
-    expired = false;
-    ++reenables;
-  }
-  void Disable() override {}
-  int32_t IsExpired() override {
-    // Polling while the counter runs lets its whole count pass (the busy delay's wait).
-    if (running && polling) Elapse(count);
-    return expired ? 1 : 0;
-  }
-  int32_t IsReady() override { return 1; }
-  void Stop() override { running = false; }
-  void Start() override {
-    running = true;
-    ++starts;
-  }
-  int32_t NeedsRestart() override { return 1; }
-  void Load(uint32_t ticks) override {
-    count = ticks;
-    loads.push_back(ticks);
-  }
-  uint32_t ReadRemaining() override { return count; }
-
-  // Lets `ticks` pass; true when the counter expired within them.
-  bool Elapse(uint64_t ticks) {
-    if (!running) return false;
-    if (ticks >= count) {
-      now += count;
-      count = 0;
-      running = false;
-      expired = true;
-      return true;
-    }
-    count -= static_cast<uint32_t>(ticks);
-    now += ticks;
-    return false;
-  }
-
-  uint32_t count = 0xFFFFFFFF;
-  bool running = false;
-  bool expired = false;
-  bool polling = false;
-  uint64_t now = 0;  // ticks since the test began
-  int starts = 0;
-  int reenables = 0;
-  std::vector<uint32_t> loads;
-};
+using FakeCounter = fake_timer::FakeCounter;
 
 class ScopeTimerTest : public ::testing::Test {
  public:
@@ -78,22 +29,7 @@ class ScopeTimerTest : public ::testing::Test {
     self = nullptr;
   }
 
-  // Lets time pass on the counter, handing each expiry to the table as the hardware-event thread
-  // does.
-  void Advance(double seconds) {
-    uint64_t ticks = static_cast<uint64_t>(std::llround(seconds * 2e6));
-    while (ticks > 0 && counter.running) {
-      const uint64_t step = std::min<uint64_t>(ticks, counter.count);
-      ticks -= step;
-      if (counter.Elapse(step)) {
-        // Ticks are handled on the hardware-event thread.
-        plat::SetCurrentThreadTag(3);
-        table.OnHardwareTick(0);
-        plat::SetCurrentThreadTag(0);
-      }
-    }
-    if (ticks) counter.now += ticks;
-  }
+  void Advance(double seconds) { fake_timer::Advance(counter, table, seconds); }
   double Now() const { return counter.now * 5e-7; }
 
   static void Fire(int id) { self->fired.push_back({id, self->Now()}); }

@@ -102,3 +102,31 @@ class cHwRamNoRdSim : public cHwRamNoRd<unsigned short> {
   uint32_t address_;
   cQuillonSimClient* client_;
 };
+
+// A board latch the memory controller's switch to simulation redirects: a real and a simulated
+// field over one shadow word and one mask. The real field sits on the hardware address when the
+// hardware is present, else on a private word that reaches no board; the simulated one on the
+// simulator address kSimBase + base. Writes go to the current field, the real one at first.
+class cSwitchedLatch {
+ public:
+  static constexpr uint32_t kSimBase = 0x70000000u;
+
+  cSwitchedLatch(uint32_t base, volatile void* hardware, unsigned int* shadow, unsigned int mask,
+                 int32_t hardwarePresent, cQuillonSimClient* client)
+      : real_(hardwarePresent != 0 ? hardware : &dummy_, shadow, mask, 0),
+        sim_(kSimBase + base, shadow, mask, client),
+        current_(&real_) {}
+  cSwitchedLatch(const cSwitchedLatch&) = delete;
+  cSwitchedLatch& operator=(const cSwitchedLatch&) = delete;
+
+  unsigned int Write(unsigned int value) { return current_->Write(value); }
+  void UseSimulator() { current_ = &sim_; }
+  void UseHardware() { current_ = &real_; }
+  bool IsSimulated() const { return current_ == &sim_; }
+
+ private:
+  unsigned int dummy_ = 0;
+  cLatchBits<unsigned int> real_;
+  cLatchSim<unsigned int> sim_;
+  cLatchBits<unsigned int>* current_;
+};

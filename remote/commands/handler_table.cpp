@@ -77,6 +77,7 @@ std::span<const sCommandHandler> CommandHandlers() {
                              DisplayHandlers(), HardcopyHandlers(), SystemHandlers(), RootHandlers(),
                              ServiceHandlers(), ServiceConverterHandlers(),
                              ServiceBoardHandlers(), ServiceHostHandlers(), PeekPokeHandlers(),
+                             CalibrateHandlers(),
                              TriggerHandlers(), TriggerAdvancedHandlers(), TriggerPatternHandlers(),
                              TriggerSetupHandlers(), DigitalHandlers(),
                              FunctionHandlers(), HistogramHandlers(), MarkerHandlers(),

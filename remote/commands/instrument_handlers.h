@@ -17,5 +17,7 @@ std::span<const sCommandHandler> ServiceConverterHandlers();
 std::span<const sCommandHandler> ServiceBoardHandlers();
 // Host and memory-hardware access and the Ostrel chips (service_host_commands.cpp).
 std::span<const sCommandHandler> ServiceHostHandlers();
+// The :CALibrate tree and the trigger-chip service commands (calibrate_commands.cpp).
+std::span<const sCommandHandler> CalibrateHandlers();
 // The memory peeks and pokes, the block placeholders and CRASH (peek_poke_commands.cpp).
 std::span<const sCommandHandler> PeekPokeHandlers();

@@ -23,7 +23,11 @@ pxl_status NumberParamValue(const sPxlParam* p, int32_t group, int32_t id, doubl
     *value = p->type == PXL_PARAM_MIN ? low : high;
     return 0;
   }
-  if (p->type != PXL_PARAM_NUMBER) return kIllegalParameterValue;
+  return ParamNumber(p, value);
+}
+
+pxl_status ParamNumber(const sPxlParam* p, double* value) {
+  if (!p || p->type != PXL_PARAM_NUMBER) return kIllegalParameterValue;
   switch (p->number.numeric_type) {
     case PXL_NUM_INT32: *value = p->number.value.i32; return 0;
     case PXL_NUM_INT16: *value = p->number.value.i16; return 0;

@@ -11,6 +11,8 @@ struct sPxlParam;
 // low or high limit for MINimum or MAXimum. -32 without the control, -57 for MINimum or MAXimum
 // of a control without limits and for a parameter of another class.
 pxl_status NumberParamValue(const sPxlParam* param, int32_t group, int32_t id, double* value);
+// The number written (no MINimum or MAXimum); -57 for a parameter of another class.
+pxl_status ParamNumber(const sPxlParam* param, double* value);
 
 // Sets control (group, id) from a numeric parameter: a double control takes the double, a float
 // control the float's bits, an integer or choice control the integer (rounded to nearest). A

@@ -1,0 +1,29 @@
+// The "Debug Display" service dialog (712): the display strategies' tuning controls of group 40
+// (the dim-peaks strategy with its threshold and slope, the digital strategy, the two-colour
+// option and the display size). Its controls are bound to the records by item id and change
+// them directly; the signal displays pick the values up when they next check their strategies.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gui/scope_dlg.h"
+
+class CScopeCtrl;
+
+class CDisplayDebugDlg : public CScopeDlg {
+ public:
+  static constexpr int32_t kDialogId = 712;
+
+  CDisplayDebugDlg();
+  ~CDisplayDebugDlg() override;
+  BOOL OnInitDialog() override;
+  CScopeCtrl* Item(int32_t id) const;
+
+ private:
+  struct sItem {
+    int32_t id;
+    std::unique_ptr<CScopeCtrl> control;
+  };
+  std::vector<sItem> items_;
+};
