@@ -143,8 +143,6 @@ class cMinMaxHistIter16 final : public cMeasIter<short> {
   int64_t CodesToWalk() const {
     return data_ != nullptr && count_ > 0 ? static_cast<int64_t>(count_) * stride_ : 0;
   }
-  // The extremes of the data held are the extremes ExtremesRefetched finds (no refetch differs).
-  bool ExtremesInData() const { return !RefetchDiffers(); }
   int32_t step;
   int32_t* bins;
 };

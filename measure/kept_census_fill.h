@@ -8,15 +8,18 @@
 
 #include "measure/statistic_kernels.h"
 
-// What a fill counted into: the census (as the owner gave it), the source and range, the shift.
+// What a fill counted into: the census (as the owner gave it), the source and range, the shift,
+// and the special codes its extremes pass over.
 struct sCensusFillKey {
   const int32_t* census = nullptr;
   int32_t source = 0, first = 0, count = 0, shift = 0;
+  int32_t highClip = 0, lowClip = 0, noValue = 0, highestValid = 0, lowestValid = 0;
   bool operator==(const sCensusFillKey&) const = default;
 };
 // The results of a kept fill.
 struct sKeptCensusFill {
-  short minCode = 0, maxCode = 0;
+  short heldMinCode = 0, heldMaxCode = 0;  // the extremes of the codes counted
+  short minCode = 0, maxCode = 0;          // with the reduced data's refetch
   sBinSpan filled;
 };
 

@@ -569,16 +569,17 @@ void CensusFill16(int32_t id, int32_t first, int32_t count, int32_t refetchMin,
   cMinMaxHistIter16 it(src.s, first, count, 1,
                        m.census != nullptr ? m.census + kCodeCensusZero : nullptr);
   const int32_t shift = src.ws ? std::clamp<int32_t>(src.ws->X().codeShift, 0, 15) : 0;
-  const sCensusFillKey key{m.census, id, first, count, shift};
+  const sMeasCodes& codes = it.Codes();
+  const sCensusFillKey key{m.census,       id,           first,         count,
+                           shift,          codes.highClip, codes.lowClip, codes.noValue,
+                           codes.highestValid, codes.lowestValid};
   sKeptCensusFill kept;
   const bool same = FindKeptCensusFill(key, it.Data(), it.CodesToWalk(), &kept);
-  short minCode = 0, maxCode = 0;
-  if (same && it.ExtremesInData()) {
-    minCode = kept.minCode;
-    maxCode = kept.maxCode;
-  } else {
-    it.ExtremesRefetched(refetchMin != 0, refetchMax != 0, &minCode, &maxCode);
-  }
+  // The same codes have the same extremes; a refetch of the reduced data may still widen them.
+  const short heldMin = same ? kept.heldMinCode : it.Min(false);
+  const short heldMax = same ? kept.heldMaxCode : it.Max(true);
+  short minCode = heldMin, maxCode = heldMax;
+  it.WidenByRefetch(refetchMin != 0, refetchMax != 0, &minCode, &maxCode);
   m.rawMinCode = m.rawMinCodeCopy = minCode;
   m.vMin = m.vMinCopy = static_cast<float>(src.Value(m.rawMinCode));
   m.rawMaxCode = m.rawMaxCodeCopy = maxCode;
@@ -589,7 +590,8 @@ void CensusFill16(int32_t id, int32_t first, int32_t count, int32_t refetchMin,
     TakeBackKeptCensusFill(m.census);
     m.censusFilled = it.Walk(shift, m.rawMinCode, m.rawMaxCode);
     if (m.keepFill)
-      KeepCensusFill(key, it.Data(), it.CodesToWalk(), {minCode, maxCode, m.censusFilled});
+      KeepCensusFill(key, it.Data(), it.CodesToWalk(),
+                     {heldMin, heldMax, minCode, maxCode, m.censusFilled});
   }
   if (refetchMin != 0 && refetchMax != 0)
     m.filledExtremes = {true, id, first, first + count - 1, m.rawMinCode, m.rawMaxCode};
