@@ -60,6 +60,11 @@ bool cDlgMgr::RegisterDialog(std::unique_ptr<CDlgInterface> dialog) {
 
 bool cDlgMgr::RegisterDialog(CDlgInterface* dialog) { return Register(dialog, nullptr); }
 
+namespace {
+// An entry the open dialogs' walk collects.
+bool OpenDialogEntry(const sDlgMgrEntry& e) { return e.dialog != nullptr && e.openFlag != 0; }
+}  // namespace
+
 bool cDlgMgr::Register(CDlgInterface* dialog, std::unique_ptr<CDlgInterface> owned) {
   const int32_t id = dialog ? dialog->GetDialogId(0) : kMainWindowId;
   {
@@ -78,7 +83,9 @@ bool cDlgMgr::Register(CDlgInterface* dialog, std::unique_ptr<CDlgInterface> own
       slot->id = id;
       slot->owned = std::move(owned);
     }
+    if (OpenDialogEntry(slot->entry)) --openDialogs_;
     slot->entry = sDlgMgrEntry{dialog, dialog ? 0 : 1, kModal, kNoParent, {}};
+    if (OpenDialogEntry(slot->entry)) ++openDialogs_;
   }
   if (dialog) {
     dialog->SetManager(this);
@@ -150,7 +157,11 @@ bool cDlgMgr::GetEntry(int32_t id, sDlgMgrEntry* entry) const {
 
 void cDlgMgr::SetOpenFlag(int32_t id, int32_t flag) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (Slot* slot = Find(id); slot && slot->entry.dialog) slot->entry.openFlag = flag;
+  Slot* slot = Find(id);
+  if (!slot || !slot->entry.dialog) return;
+  openDialogs_ -= OpenDialogEntry(slot->entry) ? 1 : 0;
+  slot->entry.openFlag = flag;
+  openDialogs_ += OpenDialogEntry(slot->entry) ? 1 : 0;
 }
 
 void cDlgMgr::SetShowMode(int32_t id, int32_t mode) {
@@ -166,6 +177,7 @@ void cDlgMgr::SetParentId(int32_t id, int32_t parentId) {
 std::vector<CDlgInterface*> cDlgMgr::CollectOpenDialogs() const {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   std::vector<CDlgInterface*> open;
+  if (openDialogs_ == 0) return open;
   for (const auto& slot : registry_)
     if (slot->entry.dialog && slot->entry.openFlag) open.push_back(slot->entry.dialog);
   return open;
@@ -618,6 +630,7 @@ void cDlgMgr::DestroyAllDialogs() {
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     gone.swap(registry_);
+    openDialogs_ = 0;
     order_.clear();
   }
   // Owned dialogs in registration order (a sheet before the pages it owns are forgotten).

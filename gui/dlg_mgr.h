@@ -206,6 +206,8 @@ class cDlgMgr {
 
   mutable std::recursive_mutex lock_;
   std::vector<std::unique_ptr<Slot>> registry_;
+  // Registered dialogs with their open flag set: a change broadcast to none of them walks nothing.
+  int32_t openDialogs_ = 0;
   std::vector<CDlgInterface*> order_;
   bool shuttingDown_ = false;
   int32_t dialogMode_ = kSemiModeless;

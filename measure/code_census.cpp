@@ -5,6 +5,7 @@
 
 #include "core/signal_categories.h"
 #include "measure/db_profiles.h"
+#include "measure/kept_census_fill.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
@@ -95,13 +96,22 @@ void LowerExponents(cScopeSignal& s, int32_t smallest) {
                            kContextCurrent);
 }
 
+void ClearCensus();
+
 // The raw extremes with their voltages into the scratch record, and every min/max code of the
-// range into the census (the census fill of the kernel table).
+// range into the census (the census fill of the kernel table), in a census cleared first. A
+// one-shot measurement leaves a census that holds a kept fill as it is: the fill finds whether
+// its codes are the kept ones (a stopped instrument's record queried again) and counts anew only
+// when they are not.
 void CensusFill(const cScopeSignal& s, int32_t first, int32_t count) {
+  const bool keep = OneShotRun();
+  if (!keep || !CensusHoldsKeptFill(g_CodeCensus.counts)) ClearCensus();
   const tCensusFillFn fill = IterSlot<tCensusFillFn>(FormatSlot(kSlotCensusFill, SizeClass(s)));
-  if (fill == nullptr) return;
+  if (fill == nullptr) return ClearCensus();
   g_MeasScratch.censusFilled = sBinSpan{};
+  g_MeasScratch.keepFill = keep;
   fill(s.GetId(), first, count, 1, 1);
+  g_MeasScratch.keepFill = false;
   if (g_MeasScratch.census == g_CodeCensus.counts)
     g_CodeCensus.filled.Widen(g_MeasScratch.censusFilled);
 }
@@ -160,6 +170,7 @@ void ClearCensus() {
   const int32_t last = std::min(filled.last + kCodeCensusZero, kCodeCensusSize - 1);
   if (first <= last) std::fill(g_CodeCensus.counts + first, g_CodeCensus.counts + last + 1, 0);
   filled = sBinSpan{};
+  DropKeptCensusFill();
 }
 
 }  // namespace
@@ -252,7 +263,6 @@ int32_t CodeCensus16(int32_t id) {
   g_MeasScratch.censusStatus = 0;
   const uint8_t shift = CensusCodeShift(ws.lastCode - ws.firstCode);
   ws.X().codeShift = shift;
-  ClearCensus();
   g_CodeCensus.owner = id;
   g_MeasScratch.census = g_CodeCensus.counts;
 
@@ -263,6 +273,7 @@ int32_t CodeCensus16(int32_t id) {
   const int32_t count = ws.X().measureLast - first + 1;
   bool complete = true;
   auto noAcquisition = [&](bool horizontal) {
+    ClearCensus();
     changed |= SetEnsembleWord(s, 0);
     changed |= PutStateBits(s, kSignalRecordComplete, false);
     ResetExponents(s, horizontal);

@@ -139,6 +139,10 @@ class cMinMaxHistIter16 final : public cMeasIter<short> {
         step(step < 1 ? 1 : step),
         bins(bins) {}
   sBinSpan Walk(int32_t shift, int32_t smallest, int32_t largest);
+  // The codes the walk reads (every one of the data held, pairs counting two).
+  int64_t CodesToWalk() const {
+    return data_ != nullptr && count_ > 0 ? static_cast<int64_t>(count_) * stride_ : 0;
+  }
   int32_t step;
   int32_t* bins;
 };

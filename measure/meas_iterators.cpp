@@ -330,7 +330,14 @@ T cMeasIter<T>::MaxRefetched(bool second, bool refetch) {
 
 template <class T>
 void cMeasIter<T>::ExtremesRefetched(bool refetchMin, bool refetchMax, T* minimum, T* maximum) {
-  T lo = Min(false), hi = Max(true);
+  *minimum = Min(false);
+  *maximum = Max(true);
+  WidenByRefetch(refetchMin, refetchMax, minimum, maximum);
+}
+
+template <class T>
+void cMeasIter<T>::WidenByRefetch(bool refetchMin, bool refetchMax, T* minimum, T* maximum) {
+  T lo = *minimum, hi = *maximum;
   if ((refetchMin || refetchMax) && RefetchDiffers()) {
     const T noValue = static_cast<T>(codes_.noValue);
     Fetch(kMeasFetchReduced, 1);

@@ -74,6 +74,8 @@ class cMeasIter {
   // MinRefetched(false, refetchMin) and then MaxRefetched(true, refetchMax) in one go: the data
   // held is fetched reduced once for both, and back once.
   void ExtremesRefetched(bool refetchMin, bool refetchMax, T* minimum, T* maximum);
+  // Its second half: *minimum and *maximum, found on the data held, widened by the reduced data's.
+  void WidenByRefetch(bool refetchMin, bool refetchMax, T* minimum, T* maximum);
 
   // Position i of the fetched data as a record index (plus offset), capped to the record.
   int32_t DescIndexToRecordIndex(int32_t i, int32_t offset) const;

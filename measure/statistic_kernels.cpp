@@ -6,6 +6,7 @@
 #include "measure/db_profiles.h"
 #include "measure/hist_iterators.h"
 #include "measure/hist_measurements.h"
+#include "measure/kept_census_fill.h"
 #include "measure/meas_iterators.h"
 #include "measure/meas_kernel_table.h"
 #include "signals/data_desc.h"
@@ -567,14 +568,31 @@ void CensusFill16(int32_t id, int32_t first, int32_t count, int32_t refetchMin,
   sMeasScratch& m = g_MeasScratch;
   cMinMaxHistIter16 it(src.s, first, count, 1,
                        m.census != nullptr ? m.census + kCodeCensusZero : nullptr);
-  short minCode = 0, maxCode = 0;
-  it.ExtremesRefetched(refetchMin != 0, refetchMax != 0, &minCode, &maxCode);
+  const int32_t shift = src.ws ? std::clamp<int32_t>(src.ws->X().codeShift, 0, 15) : 0;
+  const sMeasCodes& codes = it.Codes();
+  const sCensusFillKey key{m.census,       id,           first,         count,
+                           shift,          codes.highClip, codes.lowClip, codes.noValue,
+                           codes.highestValid, codes.lowestValid};
+  sKeptCensusFill kept;
+  const bool same = FindKeptCensusFill(key, it.Data(), it.CodesToWalk(), &kept);
+  // The same codes have the same extremes; a refetch of the reduced data may still widen them.
+  const short heldMin = same ? kept.heldMinCode : it.Min(false);
+  const short heldMax = same ? kept.heldMaxCode : it.Max(true);
+  short minCode = heldMin, maxCode = heldMax;
+  it.WidenByRefetch(refetchMin != 0, refetchMax != 0, &minCode, &maxCode);
   m.rawMinCode = m.rawMinCodeCopy = minCode;
   m.vMin = m.vMinCopy = static_cast<float>(src.Value(m.rawMinCode));
   m.rawMaxCode = m.rawMaxCodeCopy = maxCode;
   m.vMax = m.vMaxCopy = static_cast<float>(src.Value(m.rawMaxCode));
-  const int32_t shift = src.ws ? std::clamp<int32_t>(src.ws->X().codeShift, 0, 15) : 0;
-  m.censusFilled = it.Walk(shift, m.rawMinCode, m.rawMaxCode);
+  if (same && minCode == kept.minCode && maxCode == kept.maxCode) {
+    m.censusFilled = kept.filled;
+  } else {
+    TakeBackKeptCensusFill(m.census);
+    m.censusFilled = it.Walk(shift, m.rawMinCode, m.rawMaxCode);
+    if (m.keepFill)
+      KeepCensusFill(key, it.Data(), it.CodesToWalk(),
+                     {heldMin, heldMax, minCode, maxCode, m.censusFilled});
+  }
   if (refetchMin != 0 && refetchMax != 0)
     m.filledExtremes = {true, id, first, first + count - 1, m.rawMinCode, m.rawMaxCode};
 }

@@ -76,6 +76,9 @@ struct sMeasScratch {
   int32_t* census = nullptr;
   // The bins the last census fill added to.
   sBinSpan censusFilled;
+  // Set by the census's owner for a fill it will ask for again on an unchanged record (a
+  // one-shot measurement): the fill keeps itself (measure/kept_census_fill.h).
+  bool keepFill = false;
   // The raw extremes the census fill found in this pass (cleared when a pass starts): "V min" and
   // "V max" over the same range take them rather than walk the record again.
   struct sFilledExtremes {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace {
 
 struct sGroupState {
   std::vector<sControlSlot> slots;  // ends with a slot whose control is null
+  // The first control of each id among the slots, for lookups (a group holds up to hundreds).
+  std::unordered_map<int32_t, sControl*> byId;
   sGroupHandlers handlers{};
 };
 
@@ -76,6 +79,8 @@ void RecordTrace(const sControl* c, int32_t group) {
 
 sControl* FindControl(int32_t group, int32_t id) {
   if (!ValidGroup(group)) return nullptr;
+  const auto& byId = g_groups[group].byId;
+  if (const auto at = byId.find(id); at != byId.end() && at->second->id == id) return at->second;
   for (const sControlSlot& s : g_groups[group].slots)
     if (s.control && s.control->id == id) return s.control;
   return nullptr;
@@ -150,6 +155,7 @@ void BuildControlGroup(int32_t group) {
   g_dirty.Add(group);
   st.handlers = {};
   st.slots.clear();
+  st.byId.clear();
   sControl* const* list = nullptr;
   for (const sGroupTag* t = g_descriptors[group]; t && t->tag != kGroupTagEnd; ++t) {
     switch (t->tag) {
@@ -165,6 +171,8 @@ void BuildControlGroup(int32_t group) {
   st.slots.reserve(n + 1);
   for (size_t i = 0; i < n; ++i) st.slots.push_back(sControlSlot{list[i], 0, 0, 1, 0});
   st.slots.push_back(sControlSlot{nullptr, 0, 0, 0, 0});
+  for (size_t i = 0; i < n; ++i)
+    if (list[i]) st.byId.emplace(list[i]->id, list[i]);
 }
 
 void NotifyGroupInit(int32_t group) {

@@ -3,6 +3,7 @@
 // answers of a dialog; property sheets and wizards under the manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -178,6 +179,31 @@ TEST_F(Manager, AnOpenDialogOnlyTakesTheFocusAndClosesItsChildren) {
   EXPECT_TRUE(D(kB)->IsAutoCloseRunning());
   EXPECT_EQ(g_pDlgMgr->OpenDialog(kA, 0, cDlgMgr::kModeless, 0, 0), 0);
   EXPECT_TRUE(Open(kB));
+}
+
+// The open dialogs a change is broadcast to follow every open, close and new registration.
+TEST_F(Manager, TheOpenDialogsFollowOpeningClosingAndRegistration) {
+  const auto open = [] {
+    std::vector<int32_t> ids;
+    for (CDlgInterface* d : g_pDlgMgr->CollectOpenDialogs()) ids.push_back(d->GetDialogId(0));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  g_pDlgMgr->SetDialogMode(cDlgMgr::kAllModeless);
+  EXPECT_TRUE(open().empty());
+  g_pDlgMgr->OpenDialog(kA, 0, cDlgMgr::kModeless, 0, 0);
+  g_pDlgMgr->OpenDialog(kB, kA, cDlgMgr::kModeless, 0, 0);
+  EXPECT_EQ(open(), (std::vector<int32_t>{kA, kB}));
+  g_pDlgMgr->OpenDialog(kA, 0, cDlgMgr::kModeless, 0, 0);  // open already: counted once
+  g_pDlgMgr->CloseDialog(kB, IDOK);
+  EXPECT_EQ(open(), (std::vector<int32_t>{kA}));
+  // Registered again while open: the new entry starts closed.
+  EXPECT_TRUE(g_pDlgMgr->RegisterDialog(D(kA)));
+  EXPECT_TRUE(open().empty());
+  g_pDlgMgr->OpenDialog(kC, 0, cDlgMgr::kModeless, 0, 0);
+  EXPECT_EQ(open(), (std::vector<int32_t>{kC}));
+  g_pDlgMgr->CloseDialog(kC, IDOK);
+  EXPECT_TRUE(open().empty());
 }
 
 TEST_F(Manager, ClosingRunsTheChildrenFirstExceptThoseBesideAndFocusesTheParent) {

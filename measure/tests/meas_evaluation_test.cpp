@@ -14,6 +14,7 @@
 #include "core/user_messages.h"
 #include "measure/analysis_tables.h"
 #include "measure/code_census.h"
+#include "measure/kept_census_fill.h"
 #include "measure/meas_instances.h"
 #include "measure/measurement_settings.h"
 #include "measure/statistic_kernels.h"
@@ -225,6 +226,66 @@ TEST_F(MeasEvaluation, TheExtremesFollowTheRecordFromPassToPass) {
 // A channel's filter marks the record it made: 0x100 a filtered record, 0x200 a reconstructed
 // one. Such a record is measured like any other (an interpolated channel answers its
 // measurements and keeps its data word).
+int16_t RampWithOneCodeMoved(int32_t i) { return i == 500 ? int16_t{7} : Ramp(i); }
+
+// One-shot measurements of a record left unchanged keep the census its first fill counted; any
+// change of the codes, the code shift or the source counts anew. Whatever came before, each
+// census and its extremes are those a wholly cleared census gets.
+TEST_F(MeasEvaluation, OneShotCensusesOfAnUnchangedRecordAreKept) {
+  struct Case {
+    const char* name;
+    int32_t id;
+    int16_t (*sample)(int32_t);
+    bool oneShot;
+    int32_t codeSpan;  // of the y window; 0: as the record leaves it
+  } cases[] = {{"a ramp", 0, Ramp, true, 0},
+               {"the same ramp", 0, Ramp, true, 0},
+               {"one code moved", 0, RampWithOneCodeMoved, true, 0},
+               {"the ramp at another shift", 0, Ramp, true, 8000},
+               {"the ramp back at its shift", 0, Ramp, true, 0},
+               {"the same ramp on another channel", 1, Ramp, true, 0},
+               {"the first channel again", 0, Ramp, true, 0},
+               {"an analyzer pass between", 0, NarrowNoise, false, 0},
+               {"a narrow band", 0, NarrowNoise, true, 0},
+               {"clip codes", 0, ClippedTop, true, 0},
+               {"the same clip codes", 0, ClippedTop, true, 0}};
+  const auto census = [](const Case& c) {
+    cScopeSignal* s = g_pSignalMgr->Signal(c.id);
+    if (c.codeSpan != 0) {
+      cWindowSig& ws = *s->GetWindowSig(0);
+      ws.lastCode = ws.firstCode + c.codeSpan;
+    }
+    g_MeasAnalysisFlags.oneShotRun = c.oneShot ? 1 : 0;
+    ResetCensusPass();
+    CodeCensus16(c.id);
+    g_MeasAnalysisFlags.oneShotRun = 0;
+    return std::vector<int32_t>(std::begin(g_CodeCensus.counts), std::end(g_CodeCensus.counts));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record(c.id, c.sample);
+    const std::vector<int32_t> counted = census(c);
+    const int32_t lowest = g_MeasScratch.rawMinCode, highest = g_MeasScratch.rawMaxCode;
+    std::fill(std::begin(g_CodeCensus.counts), std::end(g_CodeCensus.counts), 0);
+    g_CodeCensus.filled = sBinSpan{};
+    DropKeptCensusFill();
+    Record(c.id, c.sample);
+    EXPECT_TRUE(counted == census(c));
+    EXPECT_EQ(lowest, g_MeasScratch.rawMinCode);
+    EXPECT_EQ(highest, g_MeasScratch.rawMaxCode);
+  }
+  // The kept census is taken as it stands: a count added to it stays while the record is
+  // unchanged, and goes when another record is counted.
+  Record(0, Ramp);
+  const std::vector<int32_t> ramp = census(cases[0]);
+  const int32_t bin =
+      kCodeCensusZero + (Ramp(10) >> g_pSignalMgr->Signal(0)->GetWindowSig(0)->X().codeShift);
+  ++g_CodeCensus.counts[bin];
+  EXPECT_EQ(census(cases[0])[bin], ramp[bin] + 1);
+  Record(0, RampWithOneCodeMoved);
+  EXPECT_EQ(census(cases[2])[bin], ramp[bin]);
+}
+
 TEST_F(MeasEvaluation, AFilteredOrReconstructedRecordIsMeasured) {
   constexpr uint32_t kFiltered = 0x100, kReconstructed = 0x200;
   const uint32_t cases[] = {0u, kFiltered, kReconstructed, kFiltered | kReconstructed};

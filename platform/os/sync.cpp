@@ -13,9 +13,12 @@ namespace plat {
 
 namespace detail {
 
-// A thread blocked in the layer (or about to block). Each thread has one; it lives in the
-// thread's storage and is linked to the objects it waits on only while a wait is in progress.
-// Everything but the condition variable is under the wait lock.
+// A thread blocked in the layer (or about to block). Each thread has one while it runs, taken
+// from a pool it goes back to when the thread ends: a waiter is never freed, so a wake-up given
+// after the wait lock is released may reach a waiter whose thread has moved on (a spurious
+// wake-up of whichever thread has it now, which re-checks), never freed memory. It is linked to
+// the objects it waits on only while a wait is in progress. Everything but the condition
+// variable is under the wait lock.
 struct Waiter {
   std::condition_variable wake;
   bool woken = false;    // a notification came since the thread last blocked
@@ -43,6 +46,11 @@ struct WaitState {
   // Threads blocked now, and how many of them have seen every change that concerns them.
   std::vector<Waiter*> blockedThreads;
   std::atomic<size_t> blocked{0};
+  // Threads to wake once the lock is released: a thread woken while the waker still holds the
+  // lock would only block again on the lock.
+  std::vector<Waiter*> wakes;
+  // Waiters of threads that ended, for the next threads.
+  std::vector<Waiter*> spare;
   // Mutexes each thread owns, so that they can be abandoned when it ends. Weak: closing the last
   // handle of an owned mutex must still free it.
   std::unordered_map<uint64_t, std::vector<std::weak_ptr<Waitable>>> owned;
@@ -54,17 +62,43 @@ WaitState& SyncState() {
   return *state;
 }
 
-thread_local Waiter t_waiter;
+// The calling thread's waiter, taken at its first wait (lock held) and given back when it ends.
+struct ThreadWaiter {
+  Waiter* w = nullptr;
+  ~ThreadWaiter() {
+    if (w == nullptr) return;
+    WaitState& s = SyncState();
+    std::lock_guard<std::mutex> hold(s.mutex);
+    s.spare.push_back(w);
+  }
+};
+thread_local ThreadWaiter t_waiter;
 
-// Lock held. The thread will re-check what it waits for.
+// Lock held.
+Waiter* ThisWaiter(WaitState& s) {
+  if (t_waiter.w == nullptr) {
+    if (s.spare.empty()) {
+      t_waiter.w = new Waiter;
+    } else {
+      t_waiter.w = s.spare.back();
+      s.spare.pop_back();
+    }
+  }
+  return t_waiter.w;
+}
+
+// Lock held. The thread will re-check what it waits for; it is woken when the lock is released.
 void Wake(WaitState& s, Waiter* w) {
   w->woken = true;
   if (w->counted) {
     w->counted = false;
     s.blocked.fetch_sub(1, std::memory_order_relaxed);
   }
-  w->wake.notify_one();
+  if (std::find(s.wakes.begin(), s.wakes.end(), w) == s.wakes.end()) s.wakes.push_back(w);
 }
+
+// Wakes given at once after the lock is released without taking memory; more are rare.
+constexpr size_t kFewWakes = 16;
 
 std::atomic<uint64_t> g_nextThreadId{1};
 
@@ -131,15 +165,38 @@ void Waitable::SignalWaiters() {
 }
 
 WaitLock::WaitLock() { SyncState().mutex.lock(); }
-WaitLock::~WaitLock() { SyncState().mutex.unlock(); }
+WaitLock::~WaitLock() {
+  WaitState& s = SyncState();
+  if (s.wakes.empty()) {
+    s.mutex.unlock();
+    return;
+  }
+  if (s.wakes.size() > kFewWakes) {
+    std::vector<Waiter*> wakes;
+    wakes.swap(s.wakes);
+    s.mutex.unlock();
+    for (Waiter* w : wakes) w->wake.notify_one();
+    return;
+  }
+  std::array<Waiter*, kFewWakes> wakes;
+  const size_t n = s.wakes.size();
+  std::copy(s.wakes.begin(), s.wakes.end(), wakes.begin());
+  s.wakes.clear();
+  s.mutex.unlock();
+  for (size_t i = 0; i < n; ++i) wakes[i]->wake.notify_one();
+}
 
 bool WaitLock::Block(uint64_t deadline) {
   WaitState& s = SyncState();
   const uint64_t now = clock::Now();
   if (now >= deadline) return false;
-  Waiter* w = &t_waiter;
+  Waiter* w = ThisWaiter(s);
   w->thread = CurrentThreadId();
   std::unique_lock lock(s.mutex, std::adopt_lock);
+  // The wakes this thread's own changes made are given before it blocks (it releases the lock
+  // only inside the wait).
+  for (Waiter* due : s.wakes) due->wake.notify_one();
+  s.wakes.clear();
   w->woken = false;
   w->counted = true;
   s.blockedThreads.push_back(w);
@@ -368,7 +425,7 @@ DWORD Wait(std::span<const Handle> hs, bool all, DWORD ms) {
   // Waits on the objects: a change of one of them runs tryAcquire for this thread and wakes it
   // only when it succeeded; a notification of the whole layer (the clock, a thread ending) wakes
   // it to try by itself.
-  Waiter* w = &t_waiter;
+  Waiter* w = ThisWaiter(SyncState());
   w->attemptContext = &tryAcquire;
   w->attempt = [](void* context) { return (*static_cast<decltype(tryAcquire)*>(context))(); };
   w->satisfied = false;

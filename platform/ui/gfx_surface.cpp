@@ -1,6 +1,7 @@
 #include "platform/ui/gfx_surface.h"
 
 #include <cstring>
+#include <new>
 
 namespace gfx {
 
@@ -14,7 +15,25 @@ Surface::Surface(int width, int height, uint8_t fill)
     : width_(width),
       height_(height),
       stride_(StrideFor(width)),
-      bits_(static_cast<size_t>(StrideFor(width)) * static_cast<size_t>(height), fill) {}
+      bits_(static_cast<size_t>(StrideFor(width)) * static_cast<size_t>(height)) {
+  if (fill != 0 && !bits_.empty()) std::memset(bits_.data(), fill, bits_.size());
+}
+
+Surface::Surface(const Surface& other)
+    : width_(other.width_), height_(other.height_), stride_(other.stride_), bits_(other.bits_.size()) {
+  if (bits_.size() != other.bits_.size()) throw std::bad_alloc();
+  if (!bits_.empty()) std::memcpy(bits_.data(), other.bits_.data(), bits_.size());
+}
+
+Surface& Surface::operator=(const Surface& other) {
+  if (this != &other) *this = Surface(other);
+  return *this;
+}
+
+std::unique_ptr<Surface> Surface::Made(std::unique_ptr<Surface> surface) {
+  if (surface && surface->bits_.empty()) return nullptr;
+  return surface;
+}
 
 std::unique_ptr<Surface> Surface::Create(int width, int height, std::string* error) {
   if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
@@ -23,15 +42,17 @@ std::unique_ptr<Surface> Surface::Create(int width, int height, std::string* err
                                   std::to_string(kMaxSurfaceSide));
     return nullptr;
   }
-  return std::unique_ptr<Surface>(new Surface(width, height));
+  std::unique_ptr<Surface> made = Made(std::unique_ptr<Surface>(new Surface(width, height)));
+  if (!made) GfxSurfaceSetError(error, "no memory for a surface of " + std::to_string(width) + "x" + std::to_string(height));
+  return made;
 }
 
 std::unique_ptr<Surface> Surface::CreateFilled(int width, int height, COLORREF colour) {
   if (width < 1 || height < 1 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) return nullptr;
   const uint8_t b = GetBValue(colour);
   const bool grey = b == GetGValue(colour) && b == GetRValue(colour);
-  std::unique_ptr<Surface> s(new Surface(width, height, grey ? b : 0));
-  if (!grey) s->Fill(colour);
+  std::unique_ptr<Surface> s = Made(std::unique_ptr<Surface>(new Surface(width, height, grey ? b : 0)));
+  if (s && !grey) s->Fill(colour);
   return s;
 }
 

@@ -1,6 +1,8 @@
 // A 24-bit pixel surface laid out as a bottom-up DIB section: rows of B,G,R bytes, each row
 // padded to a multiple of 4 bytes, the last row of the picture first in memory. Windows, panes
-// and the screen draw into surfaces; a canvas (gfx_canvas.h) draws on one.
+// and the screen draw into surfaces; a canvas (gfx_canvas.h) draws on one. A black surface's
+// pixels cost no memory until they are drawn (large ones are pages the system zeroes on first
+// use), and a surface's memory goes back to the system when it goes.
 //
 // Pixel addressing refuses what lies outside the surface (negative coordinates included): it
 // never wraps to another pixel.
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/zeroed_memory.h"
 #include "platform/ui/gfx_types.h"
 
 namespace gfx {
@@ -31,6 +34,12 @@ class Surface {
   // (positive height). Anything else is refused with a reason.
   static std::unique_ptr<Surface> CreateDibSection(const BITMAPINFOHEADER& header,
                                                    std::string* error = nullptr);
+
+  // A copy of the pixels (std::bad_alloc when their memory cannot be had).
+  Surface(const Surface& other);
+  Surface& operator=(const Surface& other);
+  Surface(Surface&&) noexcept = default;
+  Surface& operator=(Surface&&) noexcept = default;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -55,11 +64,13 @@ class Surface {
 
  private:
   Surface(int width, int height, uint8_t fill = 0);
+  // Null when the pixels' memory cannot be had.
+  static std::unique_ptr<Surface> Made(std::unique_ptr<Surface> surface);
 
   int width_;
   int height_;
   int stride_;
-  std::vector<uint8_t> bits_;
+  plat::ZeroedArray<uint8_t> bits_;
 };
 
 }  // namespace gfx

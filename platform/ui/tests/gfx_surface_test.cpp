@@ -81,3 +81,35 @@ TEST(GfxSurface, DibSectionsAreTwentyFourBitBottomUpOnly) {
 }
 
 }  // namespace gfx_surface_test
+
+namespace gfx_surface_test {
+
+// Small surfaces live on the heap, large ones in pages of their own: either way a new surface is
+// black (or its fill colour), and a copy or an assignment has the same pixels in memory of its own.
+TEST(GfxSurface, NewCopiedAndAssignedSurfacesHoldTheirOwnPixels) {
+  const struct {
+    int w, h;
+  } sizes[] = {{3, 2}, {640, 480}, {1, 40000 / 3}};
+  for (const auto& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h));
+    auto black = gfx::Surface::Create(z.w, z.h);
+    ASSERT_TRUE(black);
+    EXPECT_EQ(black->GetPixel(z.w - 1, z.h - 1), RGB(0, 0, 0));
+    auto grey = gfx::Surface::CreateFilled(z.w, z.h, RGB(7, 7, 7));
+    auto blue = gfx::Surface::CreateFilled(z.w, z.h, RGB(0, 0, 200));
+    ASSERT_TRUE(grey && blue);
+    EXPECT_EQ(grey->GetPixel(0, z.h - 1), RGB(7, 7, 7));
+    EXPECT_EQ(blue->GetPixel(z.w - 1, 0), RGB(0, 0, 200));
+    ASSERT_TRUE(black->SetPixel(0, 0, RGB(1, 2, 3)));
+    gfx::Surface copy(*black);
+    EXPECT_NE(copy.Bits(), black->Bits());
+    EXPECT_EQ(copy.GetPixel(0, 0), RGB(1, 2, 3));
+    black->SetPixel(0, 0, RGB(9, 9, 9));
+    EXPECT_EQ(copy.GetPixel(0, 0), RGB(1, 2, 3));
+    copy = *blue;
+    EXPECT_EQ(copy.GetPixel(0, 0), RGB(0, 0, 200));
+    EXPECT_EQ(copy.SizeBytes(), blue->SizeBytes());
+  }
+}
+
+}  // namespace gfx_surface_test
