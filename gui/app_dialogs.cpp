@@ -44,6 +44,7 @@
 #include "gui/mask_file_dlgs.h"
 #include "gui/mask_test_dlg.h"
 #include "gui/real_time_eye_dlg.h"
+#include "gui/serial_wizard.h"
 #include "gui/markers_dlg.h"
 #include "gui/meas_internal_dlg.h"
 #include "gui/meas_src_dlg.h"
@@ -125,6 +126,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CLoadMaskDlg>());
   mgr.RegisterDialog(std::make_unique<CSaveMaskDlg>());
   mgr.RegisterDialog(std::make_unique<CRealTimeEyeDlg>());
+  mgr.RegisterDialog(std::make_unique<CClockRecWizardDlg>());
   mgr.RegisterDialog(std::make_unique<CMarkersDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());

@@ -5,6 +5,7 @@
 #include "gui/scope_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
+#include "platform/ui/window.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/interface_preferences.h"
