@@ -44,6 +44,7 @@
 #include "gui/mask_file_dlgs.h"
 #include "gui/mask_test_dlg.h"
 #include "gui/real_time_eye_dlg.h"
+#include "gui/clock_recovery_dlg.h"
 #include "gui/serial_wizard.h"
 #include "gui/markers_dlg.h"
 #include "gui/meas_internal_dlg.h"
@@ -127,6 +128,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSaveMaskDlg>());
   mgr.RegisterDialog(std::make_unique<CRealTimeEyeDlg>());
   mgr.RegisterDialog(std::make_unique<CClockRecWizardDlg>());
+  mgr.RegisterDialog(std::make_unique<CClockRecoveryDlg>());
   mgr.RegisterDialog(std::make_unique<CMarkersDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());
