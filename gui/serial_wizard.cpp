@@ -22,7 +22,7 @@ constexpr int32_t kSerial = kGroupMeasureSetup;
 // Group 35 records the pages write.
 constexpr int32_t kThresholdLevel = 32, kMeasThresholdMode = 35, kThresholdSource = 84;
 constexpr int32_t kThresholdSourceMode = 85, kHysteresis = 109, kMeasType = 13;
-constexpr int32_t kMeasSource = 5, kAddMeasurement = 48, kFiftyPercent = 112;
+constexpr int32_t kMeasSource = 5, kFiftyPercent = 112;
 constexpr int32_t kMeasThresholdsUser = 4, kVariableIdealClock = 2;
 constexpr double kPciLevel = 0.0, kPciHysteresis = 0.1;
 // Group 23 and 24 and 4.
@@ -44,9 +44,7 @@ constexpr const char* kStepTexts[] = {"Serial Standard", "Thresholds", "Time Int
 int32_t Int(int32_t group, int32_t id) { return GetControlInt(group, id); }
 double Double(int32_t group, int32_t id) { return GetControlDouble(group, id); }
 void Set(int32_t group, int32_t id, int32_t value) { UiSetControlById(group, id, value); }
-void SetDouble(int32_t group, int32_t id, double value) {
-  if (sControl* c = FindControl(group, id)) UiSetControlDouble(c, value);
-}
+void SetDouble(int32_t group, int32_t id, double value) { SerialWizardSetNumber(group, id, value); }
 void Press(int32_t group, int32_t id) {
   if (sControl* c = FindControl(group, id)) UiSetControl(c);
 }
@@ -64,6 +62,8 @@ void SetChecked(CScopeCheck& box, bool on) {
 
 using Item = ui::DialogItemTemplate;
 const DWORD kVisible = WS_VISIBLE;
+// Combos are as tall as their field: the list drops below it.
+constexpr int32_t kComboHeight = 12;
 const DWORD kCombo = WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL;
 const DWORD kField = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 const DWORD kPush = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
@@ -79,6 +79,26 @@ Item Text(const char* text, int32_t id, int32_t y, int32_t height, int32_t x = k
 }  // namespace serial_wizard
 
 namespace sw = serial_wizard;
+
+void SerialWizardSetNumber(int32_t group, int32_t id, double value) {
+  sControl* c = FindControl(group, id);
+  if (!c || !c->value) return;
+  // The request carries the value in the record's own number type.
+  switch (c->value->continuous.subtype) {
+    case kSubtypeDouble:
+      UiSetControlDouble(c, value);
+      return;
+    case kSubtypeFloat:
+      UiSetControlWordAlt(c, static_cast<float>(value));
+      return;
+    case kSubtypeUInt:
+      UiSetControlUnsigned(c, static_cast<uint32_t>(value));
+      return;
+    default:
+      UiSetControlValue(c, static_cast<int32_t>(value));
+      return;
+  }
+}
 
 int32_t SerialWizardMethod() { return sw::Int(sw::kSerial, serial_id::kMethod); }
 int32_t SerialWizardSource() { return sw::Int(sw::kSerial, serial_id::kExplicitClock); }
@@ -176,10 +196,10 @@ CClockRecWizard2::CClockRecWizard2(CClockRecWizardDlg* sheet)
     : CClockRecWizardPage(831, sheet, 1), autoscale_(CScopeButton::kCaptionFixed) {
   ui::DialogTemplate t = PageTemplate("Serial Data Wizard: Serial Standard", true);
   t.items.push_back(sw::Text("Select the data signal to recover the clock from.", kSourceLabelId, 6, 16));
-  t.items.push_back({WC_COMBOBOX, "", kSourceId, sw::kCombo, 0, sw::kContentX, 24, 90, 80});
+  t.items.push_back({WC_COMBOBOX, "", kSourceId, sw::kCombo, 0, sw::kContentX, 24, 90, sw::kComboHeight});
   t.items.push_back(sw::Text("Select the clock recovery method.", 26624, 48, 8));
-  t.items.push_back({WC_COMBOBOX, "", kMethodId, sw::kCombo, 0, sw::kContentX, 58, 110, 80});
-  t.items.push_back(sw::Text("sw::Press Autoscale Vertical to set the vertical scale and offset of the "
+  t.items.push_back({WC_COMBOBOX, "", kMethodId, sw::kCombo, 0, sw::kContentX, 58, 110, sw::kComboHeight});
+  t.items.push_back(sw::Text("Press Autoscale Vertical to set the vertical scale and offset of the "
                          "data signal.",
                          kAutoscaleNoteId, 84, 24));
   t.items.push_back({WC_BUTTON, "Autoscale Vertical", kAutoscaleId, sw::kPush, 0, sw::kContentX, 110, 80, 14});
@@ -208,7 +228,7 @@ CClockRecWizard3::CClockRecWizard3(CClockRecWizardDlg* sheet)
       setToRate_(CScopeButton::kCaptionFixed) {
   ui::DialogTemplate t = PageTemplate("Serial Data Wizard: Serial Standard", true);
   t.items.push_back(sw::Text("Select the data rate.", kFcRateLabelId, 6, 8));
-  t.items.push_back({WC_COMBOBOX, "", kFcRateId, sw::kCombo, 0, sw::kContentX, 16, 80, 60});
+  t.items.push_back({WC_COMBOBOX, "", kFcRateId, sw::kCombo, 0, sw::kContentX, 16, 80, sw::kComboHeight});
   t.items.push_back(sw::Text("Enter the nominal data rate of your signal.", kRateLabelId, 6, 16));
   t.items.push_back({WC_EDIT, "", kRateId, sw::kField, 0, sw::kContentX, 24, 70, 14});
   t.items.push_back({WC_BUTTON, "Automatic", kAutomaticId, sw::kCheck, 0, sw::kContentX + 76, 26, 50, 10});
@@ -218,13 +238,13 @@ CClockRecWizard3::CClockRecWizard3(CClockRecWizardDlg* sheet)
                          "data rate / 1667.",
                          kBandwidthLabelId, 62, 24));
   t.items.push_back({WC_EDIT, "", kBandwidthId, sw::kField, 0, sw::kContentX, 88, 70, 14});
-  t.items.push_back({WC_BUTTON, "sw::Set to data rate / 1667", kSetToRateId, sw::kPush, 0, sw::kContentX, 104,
+  t.items.push_back({WC_BUTTON, "Set to data rate / 1667", kSetToRateId, sw::kPush, 0, sw::kContentX, 104,
                      96, 14});
   t.items.push_back(
       sw::Text("Enter the damping factor for the second order PLL.", kDampingLabelId, 124, 16));
   t.items.push_back({WC_EDIT, "", kDampingId, sw::kField, 0, sw::kContentX, 142, 70, 14});
   t.items.push_back(sw::Text("Clock Edge Dir", kEdgeLabelId, 6, 8));
-  t.items.push_back({WC_COMBOBOX, "", kEdgeId, sw::kCombo, 0, sw::kContentX, 16, 80, 60});
+  t.items.push_back({WC_COMBOBOX, "", kEdgeId, sw::kCombo, 0, sw::kContentX, 16, 80, sw::kComboHeight});
   SetTemplate(t);
   const sDlgCtrlEntry rows[] = {
       {&fcRateLabel_, kFcRateLabelId, 0},       {&fcRate_, kFcRateId, 1},
@@ -269,7 +289,7 @@ CClockRecWizard4::CClockRecWizard4(CClockRecWizardDlg* sheet)
   t.items.push_back({WC_EDIT, "", kLevelId, sw::kField, 0, sw::kContentX, 46, 70, 14});
   t.items.push_back(sw::Text("Hysteresis", 26630, 66, 8));
   t.items.push_back({WC_EDIT, "", kHysteresisId, sw::kField, 0, sw::kContentX, 76, 70, 14});
-  t.items.push_back({WC_BUTTON, "sw::Set to 50% Vp-p", kFiftyPercentId, sw::kPush, 0, sw::kContentX, 98, 70, 14});
+  t.items.push_back({WC_BUTTON, "Set to 50% Vp-p", kFiftyPercentId, sw::kPush, 0, sw::kContentX, 98, 70, 14});
   SetTemplate(t);
   const sDlgCtrlEntry rows[] = {{&levelLabel_, 26629, 0},     {&level_, kLevelId, 1},
                                 {&hysteresisLabel_, 26630, 0}, {&hysteresis_, kHysteresisId, 1},
@@ -315,7 +335,7 @@ CClockRecWizard5::CClockRecWizard5(CClockRecWizardDlg* sheet)
                      "Turn on a Time Interval Error measurement relative to the recovered clock.",
                      kTieId, sw::kCheck, 0, sw::kContentX, 6, sw::kContentWidth, 26});
   t.items.push_back(sw::Text("Measurement Source", kSourceLabelId, 40, 8));
-  t.items.push_back({WC_COMBOBOX, "", kSourceId, sw::kCombo, 0, sw::kContentX, 50, 90, 80});
+  t.items.push_back({WC_COMBOBOX, "", kSourceId, sw::kCombo, 0, sw::kContentX, 50, 90, sw::kComboHeight});
   t.items.push_back(sw::Text("Units", kUnitsLabelId, 74, 8));
   t.items.push_back({WC_BUTTON, "Second", kUnitsId, sw::kRadio | WS_GROUP | WS_TABSTOP, 0, sw::kContentX,
                      84, 70, 10});
@@ -344,8 +364,9 @@ void CClockRecWizard5::OnApplyPage() {
   const int32_t source =
       SerialWizardMethod() == kMethodExplicitClock ? sw::Int(sw::kSerial, sw::kMeasSource) : SerialWizardSource();
   sw::Set(sw::kSerial, sw::kMeasSource, source);
+  // The view's add path presses the add-measurement control itself: pressing it again here would
+  // add the same measurement twice.
   AddMeasurementFromMenu(kTypeDataTie, source);
-  sw::Press(sw::kSerial, sw::kAddMeasurement);
 }
 
 // ---- page 5: real-time eye
@@ -419,7 +440,7 @@ CClockRecWizard75::CClockRecWizard75(CClockRecWizardDlg* sheet)
   t.items.push_back({WC_STATIC, "", kPictureId, sw::kVisible, 0, sw::kContentX + 8, 20,
                      sw::kIllustrationWidth, sw::kIllustrationHeight});
   t.items.push_back(sw::Text("Decode Standard", kStandardLabelId, 68, 8));
-  t.items.push_back({WC_COMBOBOX, "", kStandardId, sw::kCombo, 0, sw::kContentX, 78, 90, 80});
+  t.items.push_back({WC_COMBOBOX, "", kStandardId, sw::kCombo, 0, sw::kContentX, 78, 90, sw::kComboHeight});
   t.items.push_back({WC_BUTTON, "Symbol Format", kFormatGroupId, sw::kVisible | BS_GROUPBOX, 0,
                      sw::kContentX, 96, 90, 58});
   t.items.push_back({WC_BUTTON, "Hexadeicmal", kFormatId, sw::kRadio | WS_GROUP | WS_TABSTOP, 0,

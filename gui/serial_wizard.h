@@ -311,4 +311,6 @@ class CClockRecWizardDlg : public CScopePropSheet {
 
 // The clock recovery method (35, 121) and the data source (35, 136) of the moment.
 int32_t SerialWizardMethod();
+// Sets the continuous setting (group, id) to `value` in its own number type, as the user would.
+void SerialWizardSetNumber(int32_t group, int32_t id, double value);
 int32_t SerialWizardSource();

@@ -37,9 +37,7 @@ constexpr const char* kClockText =
     "displayed during the first portion of the waveform. The timebase reference will be set to "
     "right so that the recovered clock can be seen.";
 
-void SetDouble(int32_t group, int32_t id, double value) {
-  if (sControl* c = FindControl(group, id)) UiSetControlDouble(c, value);
-}
+void SetDouble(int32_t group, int32_t id, double value) { SerialWizardSetNumber(group, id, value); }
 
 // The (group, id) of a source's horizontal scale.
 void ScaleControlOf(int32_t source, int32_t* group, int32_t* id) {

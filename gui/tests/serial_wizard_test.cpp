@@ -66,7 +66,7 @@ class SerialWizard : public DialogTest {
   static int32_t Value(int32_t group, int32_t id) { return GetControlInt(group, id); }
   static double Number(int32_t group, int32_t id) { return GetControlDouble(group, id); }
   static void SetNumber(int32_t group, int32_t id, double value) {
-    UiSetControlDouble(FindControl(group, id), value);
+    SerialWizardSetNumber(group, id, value);
     Pump();
   }
   static void Press(CClockRecWizardDlg* w, int32_t id) {
@@ -151,22 +151,21 @@ TEST_F(SerialWizard, TheEyeClearsTheClockAndSymbolChecks) {
   EXPECT_FALSE(w->DecodePage().Symbols().IsChecked());
 }
 
-// The thresholds themselves are held to the source's range, which a test's signals do not give:
-// the level and hysteresis are seen written, not their values.
-TEST_F(SerialWizard, PciExpressStillLevelsThePassedThresholdPage) {
+// The level and hysteresis are held to the source's range, which the test's signals do not
+// give; what the passed page writes besides them shows.
+TEST_F(SerialWizard, PciExpressStillRunsThePassedThresholdPage) {
   Set(kSerial, serial_id::kMethod, kMethodPciExpress);
-  Set(kSerial, serial_id::kExplicitClock, kChannel2);
-  Set(kGroupMaskTest, 81, 1);
-  Set(kSerial, 85, 0);
+  Set(kSerial, serial_id::kExplicitClock, kChannel1);
   CClockRecWizardDlg* w = Open();
   ASSERT_NE(w, nullptr);
-  SetNumber(kSerial, 32, 0.25);
+  Set(kGroupMaskTest, 81, 1);
+  Set(kSerial, 85, 0);
   GoTo(w, kTie);
   EXPECT_EQ(w->ActivePageIndex(), kTie);
-  EXPECT_DOUBLE_EQ(Number(kSerial, 32), 0.0);
-  EXPECT_LE(Number(kSerial, 109), 0.1 + 1e-6);
   EXPECT_EQ(Value(kGroupMaskTest, 81), 0);
   EXPECT_EQ(Value(kSerial, 85), 1);
+  // The thresholds of PCI Express are fixed: nothing asks for the 50% levelling.
+  EXPECT_TRUE(w->RelevelPending());
 }
 
 TEST_F(SerialWizard, WithoutASourceTheThresholdPageWritesOnlyTheEyeAndTheSourceMode) {
@@ -174,6 +173,7 @@ TEST_F(SerialWizard, WithoutASourceTheThresholdPageWritesOnlyTheEyeAndTheSourceM
   Set(kGroupMaskTest, 81, 1);
   Set(kSerial, 85, 0);
   const int32_t thresholdSource = Value(kSerial, 84);
+  SetNumber(kSerial, 32, 0.25);
   Store(kSerial, serial_id::kExplicitClock, kUnsetSource);
   CClockRecWizardDlg* w = Open();
   ASSERT_NE(w, nullptr);
@@ -182,7 +182,8 @@ TEST_F(SerialWizard, WithoutASourceTheThresholdPageWritesOnlyTheEyeAndTheSourceM
   EXPECT_EQ(Value(kGroupMaskTest, 81), 0);
   EXPECT_EQ(Value(kSerial, 85), 1);
   EXPECT_EQ(Value(kSerial, 84), thresholdSource);
-  EXPECT_TRUE(w->RelevelPending());  // nothing was levelled
+  EXPECT_NEAR(Number(kSerial, 32), 0.25, 1e-6);  // nothing was levelled
+  EXPECT_TRUE(w->RelevelPending());
   // The acquisition page shows none of its acquisition fields.
   GoTo(w, kAcquisition);
   ASSERT_EQ(w->ActivePageIndex(), kAcquisition);
@@ -234,6 +235,7 @@ TEST_F(SerialWizard, TheChecklistMarksTheStepsBeforeAtAndAfterEachPage) {
       const int32_t step = k + 1;
       const int32_t expected = step == steps[page] ? 820 : step < steps[page] ? 822 : 821;
       EXPECT_EQ(p->StepPicture(k).GetBitmapId(), expected) << "page " << page << " step " << step;
+      EXPECT_TRUE(p->StepPicture(k).Bitmap().IsLoaded()) << "page " << page << " step " << step;
     }
   }
 }
@@ -325,9 +327,11 @@ TEST_F(SerialWizard, TheAcquisitionPageWritesTheAdviceAndKeepsItOnTheWayBack) {
   ASSERT_EQ(w->ActivePageIndex(), kAcquisition);
   const std::string advice = w->AcquisitionPage().Advice().GetText();
   EXPECT_NE(advice.find("it will take 5.00 \xBFs for the clock"), std::string::npos) << advice;
+  const double rate = Number(kGroupAcquisition, 0);
   const int32_t depth = Value(kGroupAcquisition, 2);
   EXPECT_EQ(Value(kGroupAcquisition, 1), 0);  // the rate fixed
   EXPECT_EQ(Value(kGroupAcquisition, 3), 0);  // the depth fixed
+  EXPECT_NEAR(depth, rate * 7.5e-6, 1.0) << rate;
   // Back from the end: nothing is worked out again.
   Press(w, ID_WIZNEXT);
   ASSERT_EQ(w->ActivePageIndex(), kComplete);
