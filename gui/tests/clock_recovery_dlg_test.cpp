@@ -9,7 +9,7 @@
 
 #include "core/instrument_info.h"
 #include "gui/tests/dialog_picture.h"
-#include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/serial_dialog_fixture.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
 #include "settings/control.h"
@@ -22,38 +22,15 @@
 namespace dialog_test {
 namespace clock_recovery_dlg_test {
 
-constexpr int32_t kVelmarModel = 21;
-constexpr int32_t kKandorModel = 9;
 constexpr int32_t kSerial = kGroupMeasureSetup;
 
-class ClockRecoveryDialog : public DialogTest {
+class ClockRecoveryDialog : public SerialDialogTest {
  protected:
-  void SetUp() override { UseModel(kVelmarModel); }
-  void TearDown() override {
-    DialogTest::TearDown();
-    g_InstrumentInfo.SetForcedModelId(0);
-    g_InstrumentInfo.SelectModel();
-    settings_test::StartDatabase();
-  }
-  void UseModel(int32_t model) {
-    g_InstrumentInfo.SetForcedModelId(model);
-    settings_test::StartDatabase();
-    DialogTest::SetUp();
-  }
-  CClockRecoveryDlg* Open() {
-    g_pDlgMgr->OpenDialog(kClockRecoveryDialogId, 0, cDlgMgr::kModeless, -1, 0);
-    Pump();
-    return dynamic_cast<CClockRecoveryDlg*>(g_pDlgMgr->GetOpenDialog(kClockRecoveryDialogId));
-  }
-  static void Set(int32_t group, int32_t id, int32_t value) {
-    UiSetControlById(group, id, value);
-    Pump();
-  }
+  CClockRecoveryDlg* Open() { return OpenDialog<CClockRecoveryDlg>(kClockRecoveryDialogId); }
   static bool Shown(const CScopeCtrl& c) { return c.Hwnd() && ui::IsWindowVisible(c.Hwnd()); }
   static bool Live(const CScopeCtrl& c) { return Shown(c) && ui::IsWindowEnabled(c.Hwnd()); }
   enum { H, D, S };
   static int State(const CScopeCtrl& c) { return Live(c) ? S : Shown(c) ? D : H; }
-  vantor::testing::TempRoot root_;
 };
 
 TEST_F(ClockRecoveryDialog, TheMethodDecidesWhatShows) {

@@ -12,7 +12,7 @@
 #include "core/instrument_info.h"
 #include "gui/serial_wizard_advice.h"
 #include "gui/tests/dialog_picture.h"
-#include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/serial_dialog_fixture.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
 #include "platform/ui/propsheet.h"
@@ -27,39 +27,14 @@
 namespace dialog_test {
 namespace serial_wizard_test {
 
-constexpr int32_t kVelmarModel = 21;
-constexpr int32_t kKandorModel = 9;
 constexpr int32_t kSerial = kGroupMeasureSetup;
 constexpr int32_t kChannel1 = 0, kChannel2 = 1;
 constexpr int32_t kOverview = 0, kDetail = 2, kThresholds = 3, kTie = 4, kEye = 5, kClock = 6;
 constexpr int32_t kDecode = 7, kAcquisition = 8, kComplete = 9;
 
-class SerialWizard : public DialogTest {
+class SerialWizard : public SerialDialogTest {
  protected:
-  void SetUp() override {
-    UseModel(kVelmarModel);
-  }
-  void TearDown() override {
-    DialogTest::TearDown();
-
-    g_InstrumentInfo.SetForcedModelId(0);
-    g_InstrumentInfo.SelectModel();
-    settings_test::StartDatabase();
-  }
-  void UseModel(int32_t model) {
-    g_InstrumentInfo.SetForcedModelId(model);
-    settings_test::StartDatabase();
-    DialogTest::SetUp();
-  }
-  CClockRecWizardDlg* Open() {
-    g_pDlgMgr->OpenDialog(kSerialWizardDialogId, 0, cDlgMgr::kModeless, -1, 0);
-    Pump();
-    return dynamic_cast<CClockRecWizardDlg*>(g_pDlgMgr->GetOpenDialog(kSerialWizardDialogId));
-  }
-  static void Set(int32_t group, int32_t id, int32_t value) {
-    UiSetControlById(group, id, value);
-    Pump();
-  }
+  CClockRecWizardDlg* Open() { return OpenDialog<CClockRecWizardDlg>(kSerialWizardDialogId); }
   static void Store(int32_t group, int32_t id, int32_t value) {
     *FindControl(group, id)->value->oneofn.current = value;
   }
@@ -99,7 +74,6 @@ class SerialWizard : public DialogTest {
   static void Check(CScopeCheck& box, bool on) {
     if (box.IsChecked() != on) Click(box);
   }
-  vantor::testing::TempRoot root_;
 };
 
 TEST_F(SerialWizard, PagesArePassedOverByMethodAndChoiceInBothDirections) {
