@@ -46,6 +46,8 @@
 #include "gui/mask_file_dlgs.h"
 #include "gui/mask_test_dlg.h"
 #include "gui/real_time_eye_dlg.h"
+#include "gui/clock_recovery_dlg.h"
+#include "gui/serial_wizard.h"
 #include "gui/markers_dlg.h"
 #include "gui/meas_internal_dlg.h"
 #include "gui/meas_src_dlg.h"
@@ -133,6 +135,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CJitterWizardDlg>());
   mgr.RegisterDialog(std::make_unique<CJitterFunctionDlg>());
   mgr.RegisterDialog(std::make_unique<CAnalyzeJitterDlg>());
+  mgr.RegisterDialog(std::make_unique<CClockRecWizardDlg>());
+  mgr.RegisterDialog(std::make_unique<CClockRecoveryDlg>());
   mgr.RegisterDialog(std::make_unique<CMarkersDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
   mgr.RegisterDialog(std::make_unique<CGratBottomDlg>());

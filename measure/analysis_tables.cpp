@@ -8,6 +8,7 @@
 #include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
 #include "measure/period_edges.h"
+#include "measure/serial_analysis_options.h"
 #include "measure/result_units.h"
 #include "measure/statistic_kernels.h"
 
@@ -35,6 +36,7 @@ void InitAnalysis() {
   BuildMeasDefTable();
   InstallMeasTypeTraitsLookup(TraitsOfType);
   InitMeasInstances();
+  LoadSerialAnalysisOptions();
 }
 
 void FreeAnalysisEngineTables() {

@@ -13,6 +13,7 @@
 #include "measure/meas_result_fields.h"
 #include "measure/record_view.h"
 #include "measure/recovered_clock.h"
+#include "measure/serial_analysis_options.h"
 #include "measure/serial_data_neighbours.h"
 #include "measure/serial_record.h"
 #include "measure/serial_results.h"
@@ -102,7 +103,7 @@ int32_t FollowEdges(const sRecoveryRun& r, const std::vector<double>& positions,
     ShowRecoveryMessage(kMessageNoLock);
     return kMeasStatusFailed;
   }
-  const sPciExpressOptions o = SerialDataNeighbours().PciExpressOptions();
+  const sSerialAnalysisOptions& o = SerialAnalysisOptions();
   sLoopFilter loop;
   loop.secondOrder = secondOrder;
   loop.omega = kTwoPi * set.loopBandwidth;
@@ -186,7 +187,7 @@ int32_t ExplicitClock(const sRecoveryRun& r) {
 }
 
 int32_t PciExpressFailure(const sRecoveryRun& r, bool tooFewPoints) {
-  const sPciExpressOptions o = SerialDataNeighbours().PciExpressOptions();
+  const sSerialAnalysisOptions& o = SerialAnalysisOptions();
   if (tooFewPoints) {
     const double points = o.clockRecoveryUi / (r.set.dataRate * r.tb.interval);
     ShowRecoveryMessage(kMessageTooFewPoints,
@@ -200,7 +201,7 @@ int32_t PciExpressFailure(const sRecoveryRun& r, bool tooFewPoints) {
 
 int32_t PciExpress(const sRecoveryRun& r) {
   const cKeptFullRecord full(r.i->source, &WritableSerialResults(r.i)->fullRecord);
-  const sPciExpressOptions o = SerialDataNeighbours().PciExpressOptions();
+  const sSerialAnalysisOptions& o = SerialAnalysisOptions();
   const double rate = r.set.dataRate;
   if (!Finite(rate)) return kMeasStatusFailed;
   std::vector<double> volts;
@@ -223,8 +224,9 @@ int32_t PciExpress(const sRecoveryRun& r) {
   const double dt = record.interval;
   int32_t count = 0;
   const double* p = nullptr;
-  const sQuaverWidthFilter filter{o.minWidth / (rate * dt), o.maxWidth / (rate * dt), o.minLimit,
-                                  o.maxLimit};
+  const sQuaverWidthFilter filter{o.minWidth / (rate * dt), o.maxWidth / (rate * dt),
+                                  static_cast<double>(o.minLimit),
+                                  static_cast<double>(o.maxLimit)};
   if (QUAVER_FIND_CROSSOVERS_FILT(o.interpMethod, record, o.sampleThreshold, o.crossingValue,
                                   o.samplePointsAboveThreshold, filter, 0, record.count - 1,
                                   &count, &p, handles.Next()) < 0 ||

@@ -16,6 +16,7 @@
 #include "measure/meas_result_fields.h"
 #include "measure/record_view.h"
 #include "measure/recovered_clock.h"
+#include "measure/serial_analysis_options.h"
 #include "measure/serial_data_neighbours.h"
 #include "measure/serial_record.h"
 #include "measure/serial_results.h"
@@ -190,7 +191,7 @@ void ComplianceStatistics(sMeasInstance* d, sMeasInstance* owner, int32_t* statu
     return;
   }
   const sJitterTimebase tb = JitterTimebase(d->source);
-  const sPciExpressOptions o = SerialDataNeighbours().PciExpressOptions();
+  const sSerialAnalysisOptions& o = SerialAnalysisOptions();
   if (!Usable(set.dataRate) || !Usable(tb.interval) || o.complianceUi <= 0) {
     *status = kMeasStatusFailed;
     return;

@@ -33,39 +33,6 @@ struct sSerialDataSettings {
   int32_t searchSource = 0;
 };
 
-// The PCI Express analysis options, read once.
-struct sPciExpressOptions {
-  int32_t interpPoints = 0;
-  int32_t clockRecoveryUi = 3500;
-  int32_t clockRecoveryAdvanceUi = 100;
-  int32_t jitterAnalysisUi = 250;
-  int32_t complianceUi = 3750;
-  int32_t trim = 1;
-  int32_t jitterSumQueueLength = 0;
-  int32_t unitIntervalQueueLength = 0;
-  double maxLimit = 0.0;
-  double minLimit = 0.0;
-  int32_t samplePointsAboveThreshold = 1;
-  double trackFreqToMemory = 5.0;
-  double minVoltage = 0.1;
-  double jitterLimit = 0.0;
-  double minClockValue = 0.0;
-  double maxClockValue = 0.0;
-  double clockIncrement = 0.0;
-  double fractionUnitIntervalIncrementForUiBins = 0.1;
-  double maxWidth = 8.0;
-  double minWidth = 0.25;
-  double sampleThreshold = 0.0;
-  double crossingValue = 0.0;
-  int32_t interpMode = 6;
-  int32_t interpMethod = 3;
-  int32_t clockRecoveryMethod = 2;
-  int32_t jitterNormalizeMethod = 0;
-  int32_t preFilterMethod = 0;
-  int32_t ambiguousIntervalMethod = 0;
-  int32_t eyeFailCriteria = 0;
-};
-
 // An ordered set: four characters (0-255 data, 256 + n control code n, 268 any symbol).
 using tOrderedSetRow = std::array<uint16_t, 4>;
 constexpr uint16_t kSetAnySymbol = 268;
@@ -83,7 +50,6 @@ class cSerialDataNeighbours {
  public:
   virtual ~cSerialDataNeighbours() = default;
   virtual sSerialDataSettings Settings() { return {}; }
-  virtual sPciExpressOptions PciExpressOptions() { return {}; }
   // The sampling of a source is real time (not equivalent time or a sequence).
   virtual bool RealTimeSamples(int32_t /*source*/) { return true; }
   // The recovered clock is shown in a way that needs the timebase reference at the right.

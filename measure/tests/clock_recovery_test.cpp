@@ -181,8 +181,8 @@ TEST_F(ClockRecovery, PciExpressAcceptsOnlyUnitIntervalsOf300To500Ps) {
   // 20 samples a bit: 400 ps at 20 ps a sample, 600 ps at 30 ps.
   const double ui = 20.0, start = 7.0;
   const std::vector<int16_t> record = Nrz(Prbs(700), ui, start);
-  world_.pci.clockRecoveryUi = 600;
-  world_.pci.jitterAnalysisUi = 250;
+  SerialAnalysisOptions().clockRecoveryUi = 600;
+  SerialAnalysisOptions().jitterAnalysisUi = 250;
   struct sCase {
     const char* what;
     double dt;
@@ -209,7 +209,7 @@ TEST_F(ClockRecovery, PciExpressAcceptsOnlyUnitIntervalsOf300To500Ps) {
 // the record after it, until the recovery goes.
 TEST_F(ClockRecovery, PciExpressKeepsItsSourceOnTheFullRecordUntilItGoes) {
   const double ui = 20.0, start = 7.0, dt = 20e-12;
-  world_.pci.clockRecoveryUi = 600;
+  SerialAnalysisOptions().clockRecoveryUi = 600;
   world_.settings.method = kRecoverPciExpress;
   world_.settings.dataRate = 1.0 / (ui * dt);
   auto full = [] { return MeasSignal(0)->TestSignalFlags(kSignalFlagEveryPoint, kContextCurrent); };

@@ -285,18 +285,18 @@ TEST_F(DataTieTwoSources, ThePciExpressMethodGivesTheComplianceStatistics) {
   struct sCase {
     const char* what;
     int32_t complianceUi;
-    double minVoltage;
+    float minVoltage;
     int32_t status;
   } cases[] = {
-      {"a record shorter than ComplianceUI bits", 400, 0.1, 41},
-      {"an amplitude below MinVoltage", 200, 5.0, 10},
-      {"the statistics", 200, 0.1, 40},
+      {"a record shorter than ComplianceUI bits", 400, 0.1f, 41},
+      {"an amplitude below MinVoltage", 200, 5.0f, 10},
+      {"the statistics", 200, 0.1f, 40},
   };
   for (const sCase& c : cases) {
     world_.settings.method = kRecoverPciExpress;
-    world_.pci.complianceUi = c.complianceUi;
-    world_.pci.clockRecoveryUi = 150;
-    world_.pci.minVoltage = c.minVoltage;
+    SerialAnalysisOptions().complianceUi = c.complianceUi;
+    SerialAnalysisOptions().clockRecoveryUi = 150;
+    SerialAnalysisOptions().minVoltage = c.minVoltage;
     Measure(1);
     Measure(0);
     EXPECT_EQ(data_->lastStatus, c.status) << c.what;
@@ -321,8 +321,8 @@ TEST_F(DataTieTwoSources, TheDataSourceIsOnItsFullRecordOnlyAsLongAsItsPartNeeds
   EXPECT_TRUE(full());
   MeasSignal(0)->ClearSignalFlagBits(kSignalFlagEveryPoint, kContextCurrent);
   world_.settings.method = kRecoverPciExpress;
-  world_.pci.complianceUi = 200;
-  world_.pci.clockRecoveryUi = 150;
+  SerialAnalysisOptions().complianceUi = 200;
+  SerialAnalysisOptions().clockRecoveryUi = 150;
   Measure(1);
   Measure(0);
   EXPECT_EQ(data_->lastStatus, 40);

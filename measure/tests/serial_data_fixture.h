@@ -12,6 +12,7 @@
 
 #include "core/user_messages.h"
 #include "measure/recovered_clock.h"
+#include "measure/serial_analysis_options.h"
 #include "measure/serial_data_neighbours.h"
 #include "measure/serial_results.h"
 #include "measure/tests/time_meas_fixture.h"
@@ -24,7 +25,6 @@ class cSerialDataTest : public cTimeMeasTest {
 
   struct sWorld {
     sSerialDataSettings settings;
-    sPciExpressOptions pci;
     bool realTime = true;
     std::vector<uint16_t> commas;
     std::vector<tOrderedSetRow> orderedSets;
@@ -34,7 +34,6 @@ class cSerialDataTest : public cTimeMeasTest {
    public:
     explicit cFake(sWorld* w) : w_(w) {}
     sSerialDataSettings Settings() override { return w_->settings; }
-    sPciExpressOptions PciExpressOptions() override { return w_->pci; }
     bool RealTimeSamples(int32_t) override { return w_->realTime; }
     bool IsValidCode(uint16_t code) override { return code != 0 && code != kCodeBits; }
     bool IsCommaCode(uint16_t code) override {
@@ -65,11 +64,13 @@ class cSerialDataTest : public cTimeMeasTest {
     g_MeasAnalysisFlags.measureAllEdges = 1;
     ForgetSharedList();
     InstallSerialDataNeighbours(std::make_unique<cFake>(&world_));
+    ResetSerialAnalysisOptions();
     g_LastClockRecoveryStatus = 4;
     g_ClockPhase = sClockPhase{};
   }
   void TearDown() override {
     InstallSerialDataNeighbours(nullptr);
+    ResetSerialAnalysisOptions();
     ClearSerialResults();
     ForgetSharedList();
     cTimeMeasTest::TearDown();
