@@ -43,7 +43,7 @@ constexpr size_t kMarkerCommandsTextSize = 64;
 
 constexpr const char* kMarkerCommandsSetupMessage =
     ":SYST:HEAD ON;LONG OFF;:MARK:MODE?;:MARK:TSTA?;TSTO?;VSTA?;VSTO?;"
-    ":MARK:X1P?;Y1P?;X1Y1?;:MARK:X2P?;Y2P?;X2Y2?;:MEAS:READ?;\n";
+    ":MARK:X1P?;Y1P?;X1Y1?;:MARK:X2P?;Y2P?;X2Y2?;:MARK:MEAS:READ?;\n";
 
 // The mode the markers are in: an override on stands above the mode control.
 int32_t EffectiveMarkerMode() {

@@ -84,7 +84,7 @@ const sHeaderCase kCases[] = {
     {"MARKer:CURSor", ":MARK:CURS?", -109},
     {"MARKer:MEASurement:READout", ":MARK:MEAS:READ ON;READ?", 0},
     {"MARKer:{MODE|STATe}", ":MARK:STAT MAN;:MARK:MODE?", 0},
-    {"MARKer:SETup", ":MARK:SET?", -113},  // the replay names a header the tree lacks
+    {"MARKer:SETup", ":MARK:SET?", 0},
     {"MARKer:TDELta", ":MARK:TDEL?", 0},
     {"MARKer:TSTArt", ":MARK:TSTA 0", 0},
     {"MARKer:TSTOp", ":MARK:TSTO?", 0},

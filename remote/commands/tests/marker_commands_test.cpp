@@ -150,4 +150,15 @@ TEST_F(MarkerCommands, TheCursorReadsTheReadoutsOrConflictsWithoutASignal) {
   EXPECT_EQ(g_updates, 0);
 }
 
+// The setup reply can be sent back as it stands: every part of it names a header of the tree,
+// the measurement readout switch among them.
+TEST_F(MarkerCommands, TheSetupReplyEndsWithTheReadoutSwitchAndLeavesNoError) {
+  Internal(":MARK:MEAS:READ ON");
+  const std::string reply = Ask(":MARK:SET?");
+  EXPECT_EQ(Error(), 0) << reply;
+  const std::string tail = ":MARK:MEAS:READ 1";
+  ASSERT_GE(reply.size(), tail.size()) << reply;
+  EXPECT_EQ(reply.substr(reply.size() - tail.size()), tail) << reply;
+}
+
 }  // namespace marker_commands_test
