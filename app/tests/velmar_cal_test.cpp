@@ -462,6 +462,8 @@ TEST_F(VelmarCalibration, InitMainCalStartsFromTheDefaultsAndTheLogIsSaved) {
   ui::testkit::PumpUntilIdle();
   ASSERT_NEAR(GetControlDouble(ChannelGroup(0), kChScale), kUserScale, 1e-9);
 
+  // As a calibration run does: the hidden log window takes lines once it is held for the run.
+  PrepareCalLogWindow();
   EXPECT_EQ(Velmar::InitMainFrameCal().Run(0), kCalPassed);
   ui::testkit::PumpUntilIdle();
   EXPECT_TRUE(Shown("Disconnect everything from all inputs and Aux Out"));
