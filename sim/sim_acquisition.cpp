@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "platform/os/clock.h"
+#include "sim/sim_random.h"
 
 namespace sim {
+
+namespace {
+constexpr uint64_t kClockPhaseKey = 0xC10C4;
+}  // namespace
 
 int64_t cSimAcquisition::sSegment::IndexOf(uint64_t address) const {
   const uint64_t mask = Size() - 1;
@@ -79,7 +84,12 @@ void cSimAcquisition::Complete(uint64_t now) {
   std::array<sConverterSettings, kChips> converters{};
   if (converters_)
     for (int32_t i = 0; i < kChips; ++i) converters[static_cast<size_t>(i)] = converters_(i);
-  const double sinceStart = static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_;
+  // The sample clocks run free of the signals: they started a fraction of a ns before the run,
+  // drawn for each record, so that records of a periodic signal take their trigger at every
+  // phase between two samples.
+  clockPhaseNs_ = UniformOf(KeyOf(kClockPhaseKey, acquisition_));
+  const double sinceStart =
+      static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_ + clockPhaseNs_;
   // The master converter's stop falls on its sample clock (which started with the run).
   converterIntervalNs_ = 0;
   if (const sConverterSettings& m = converters[kMasterChip]; m.Acquires()) {
@@ -143,12 +153,12 @@ void cSimAcquisition::PlaceTrigger() {
   if (!chips_[kMasterChip].present) return;
   if (master.converter) {
     // Only the master's coarse register enters, as C.
-    timing_ = sTriggerTiming::ForInterval(converterIntervalNs_);
+    timing_ = sTriggerTiming::ForInterval(converterIntervalNs_, fineGainNs_);
     for (sSegment& s : segments_) s.coarse = timing_.masterCoarse;
     return;
   }
   reachable(master);
-  timing_ = sTriggerTiming::For(-master.triggerFractionNs);
+  timing_ = sTriggerTiming::For(-master.triggerFractionNs, fineGainNs_);
   master.coarse = timing_.masterCoarse;
   for (int32_t i = 0; i < kChips; ++i) {
     if (i == kMasterChip || !chips_[static_cast<size_t>(i)].present) continue;

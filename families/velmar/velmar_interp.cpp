@@ -132,9 +132,11 @@ void cVelmarInterp::ClearCaptureBits() {
 
 bool cVelmarInterp::CaptureFineCount(int32_t* fine) {
   if (SingleAcquisition() != 0) return false;
-  *fine = SignedFine(ReadFineCount());
+  *fine = FineCount();
   return true;
 }
+
+int32_t cVelmarInterp::FineCount() { return SignedFine(ReadFineCount()); }
 
 bool cVelmarInterp::CheckInterpolator() {
   double t[kCheckCaptures];
