@@ -9,7 +9,7 @@
 namespace sim {
 
 namespace {
-constexpr uint64_t kClockPhaseKey = 0xC10C4;
+constexpr uint64_t kSplitKey = 0xC10C4;
 }  // namespace
 
 int64_t cSimAcquisition::sSegment::IndexOf(uint64_t address) const {
@@ -84,12 +84,7 @@ void cSimAcquisition::Complete(uint64_t now) {
   std::array<sConverterSettings, kChips> converters{};
   if (converters_)
     for (int32_t i = 0; i < kChips; ++i) converters[static_cast<size_t>(i)] = converters_(i);
-  // The sample clocks run free of the signals: they started a fraction of a ns before the run,
-  // drawn for each record, so that records of a periodic signal take their trigger at every
-  // phase between two samples.
-  clockPhaseNs_ = UniformOf(KeyOf(kClockPhaseKey, acquisition_));
-  const double sinceStart =
-      static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_ + clockPhaseNs_;
+  const double sinceStart = static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_;
   // The master converter's stop falls on its sample clock (which started with the run).
   converterIntervalNs_ = 0;
   if (const sConverterSettings& m = converters[kMasterChip]; m.Acquires()) {
@@ -151,14 +146,16 @@ void cSimAcquisition::PlaceTrigger() {
   };
   sSegment& master = segments_[kMasterChip];
   if (!chips_[kMasterChip].present) return;
+  // Which split of coarse phases and fine count the interpolator reads (sim/trigger_timing.h).
+  const double split = UniformOf(KeyOf(kSplitKey, acquisition_));
   if (master.converter) {
     // Only the master's coarse register enters, as C.
-    timing_ = sTriggerTiming::ForInterval(converterIntervalNs_, fineGainNs_);
+    timing_ = sTriggerTiming::ForInterval(converterIntervalNs_, fineGainNs_, split);
     for (sSegment& s : segments_) s.coarse = timing_.masterCoarse;
     return;
   }
   reachable(master);
-  timing_ = sTriggerTiming::For(-master.triggerFractionNs, fineGainNs_);
+  timing_ = sTriggerTiming::For(-master.triggerFractionNs, fineGainNs_, split);
   master.coarse = timing_.masterCoarse;
   for (int32_t i = 0; i < kChips; ++i) {
     if (i == kMasterChip || !chips_[static_cast<size_t>(i)].present) continue;

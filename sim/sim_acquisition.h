@@ -148,8 +148,6 @@ class cSimAcquisition {
   uint64_t TriggerNs() const { return lastTriggerNs_; }
   // The interpolator and coarse values of the last record (sim/trigger_timing.h).
   const sTriggerTiming& Timing() const { return timing_; }
-  // How long before the last record's run its sample clocks started (0 to 1 ns).
-  double ClockPhaseNs() const { return clockPhaseNs_; }
   // The interpolator's own ns per fine count (a seeded gain error); later records take it.
   void SetFineGainNs(double ns) { fineGainNs_ = ns; }
   // Records completed so far.
@@ -195,7 +193,6 @@ class cSimAcquisition {
   bool triggerForced_ = false;  // the run's trigger came from the force bit or the time-out
   sTriggerTiming timing_;
   double fineGainNs_ = sTriggerTiming::kFineGainNs;
-  double clockPhaseNs_ = 0;
 };
 
 }  // namespace sim

@@ -18,6 +18,11 @@
 // (a seeded gain, `sim.interp.gain_error`): the values then place the crossing at 0 for an
 // instrument whose calibrated gain is the board's own, and an uncalibrated one is off by the
 // fine count times the difference.
+//
+// The board's coarse phases and its fine count overlap (the count reaches 2.6 ns either side, the
+// phases step 1 ns): a crossing reads as any of several splits of coarse steps and fine count that
+// place it alike. Which one a record reads depends on where the interpolator's ramp stood, drawn
+// for each record; the samples stay where the crossing puts them whatever the split.
 #pragma once
 #include <cstdint>
 
@@ -45,12 +50,13 @@ struct sTriggerTiming {
   // T - path delay, in ns, as the instrument computes it for a chip with coarse register `cc`.
   double PlacedNs(uint32_t cc) const;
   // Values that place the master's trigger sample `sampleNs` from the crossing (the sample lies
-  // before it: sampleNs <= 0, not earlier than kEarliestNs) on a board of the given gain.
-  static sTriggerTiming For(double sampleNs, double fineGainNs = kFineGainNs);
+  // before it: sampleNs <= 0, not earlier than kEarliestNs) on a board of the given gain: the
+  // split `draw` (0 to 1) picks, or without one (negative) the split of the smallest fine count.
+  static sTriggerTiming For(double sampleNs, double fineGainNs = kFineGainNs, double draw = -1);
   // C - F in ns, as the instrument computes it.
   double IntervalNs() const;
-  // Values whose C - F is `ns` (0 <= ns <= 100), for the converters' path.
-  static sTriggerTiming ForInterval(double ns, double fineGainNs = kFineGainNs);
+  // Values whose C - F is `ns` (0 <= ns <= 100), for the converters' path; the split as above.
+  static sTriggerTiming ForInterval(double ns, double fineGainNs = kFineGainNs, double draw = -1);
   // The coarse register of another chip whose trigger sample lies `sampleNs` from the crossing:
   // the nearest the 0.5 ns steps reach.
   uint8_t ChipCoarseFor(double sampleNs) const;

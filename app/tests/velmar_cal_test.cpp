@@ -460,7 +460,8 @@ TEST_F(VelmarCalibration, TheInterpolatorGainStepFindsTheSeededGain) {
 // input's own edge against a trigger on itself (its analog skew less its trigger's). A single
 // record of the simulated board places an edge within about 60 ps of its time (the steps run on
 // single records here, not on the averages of a run). The scales the analog-path step does not
-// measure follow from those it does.
+// measure follow from those it does. The steps come after the gain step in a run: the block holds
+// the board's own gain (the seeded one would shift each record by up to 100 ps).
 TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   auto app = Start();
   ASSERT_NE(app, nullptr);
@@ -472,7 +473,8 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   Velmar::SetTimingCalRecords(kShortRecord, 1, 0);
   Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
   ASSERT_NE(interp, nullptr);
-  const Velmar::sVelmarCalBlock& block = *interp->Block();
+  Velmar::sVelmarCalBlock& block = *interp->Block();
+  block.interpGain = Velmar::cVelmarInterp::kDefaultGain * (1 + kSeededInterpGainError);
   for (int32_t c = 0; c < 2; ++c) {
     SCOPED_TRACE(c);
     ASSERT_EQ(Velmar::AnalogPathSkewCal().Run(c), kCalPassed);

@@ -87,10 +87,9 @@ TEST_F(ConverterPathTest, TheDumpLiesWhereTheConverterPathFormulaPlacesIt) {
   const double dt0 = converters[0].SampleNs();
   EXPECT_GE(cf, Acq::kConverterLeadNs - 1e-3);
   EXPECT_LT(cf, Acq::kConverterLeadNs + dt0 + 1e-3);
-  // The master converter stops on its sample clock, which started a fraction of a ns before
-  // the run.
+  // The master converter stops on its sample clock, which started with the run.
   const double stop = static_cast<double>(Acq::kPreTriggerNs + kCrossingAfterFillNs) + kPathNs +
-                      converters[0].StopNs() + cf + Acq().ClockPhaseNs();
+                      converters[0].StopNs() + cf;
   EXPECT_NEAR(std::remainder(stop, dt0), 0.0, 1e-3);
 
   uint32_t registers[4][2] = {};  // 92 and 96 (the chips take the lock themselves)
