@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "calibration/cal_neighbours.h"
 #include "families/velmar/velmar_neighbours.h"
 #include "families/velmar/velmar_quillon_board.h"
 #include "gui/cancel_dialogs.h"
+#include "gui/velmar_cal_msg_dlg.h"
 #include "hardware/memctl/quillon_board.h"
 #include "remote/remote_support.h"
 
@@ -14,6 +16,11 @@ namespace {
 class cAppVelmarNeighbours final : public Velmar::cVelmarNeighbours {
  public:
   void ReportAcquisitionEvent(int32_t channel) override { ::ReportAcquisitionEvent(channel); }
+  int32_t AskTimeScaleCalibration(const std::string& existing,
+                                  const std::string& factory) override {
+    CVelmarCalMsg dialog(existing, factory);
+    return dialog.Ask(CalNeighbours().CalDialogWindow());
+  }
 };
 
 // The memory controller's cancelable tests show the instrument's cancel box and stop when the

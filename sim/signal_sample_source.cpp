@@ -31,6 +31,11 @@ constexpr size_t kMaxConfMessages = 20;
 
 }  // namespace
 
+long double cSignalSampleSource::AnalogSkewSeconds(const sSnapshot& snap, size_t input) {
+  return static_cast<long double>(snap.inputs[input].error.analogSkewNs) /
+         kSignalSampleSourceNsPerSecond;
+}
+
 cSignalSampleSource::cSignalSampleSource(std::shared_ptr<cAd5532Ports> dacs,
                                          std::shared_ptr<cHsSerialBus> serial,
                                          double modelBandwidthHz, cModelLog& log)
@@ -302,7 +307,8 @@ uint8_t cSignalSampleSource::ConverterCodeOf(const sSnapshot& snap,
     index -= kConverterSlices;
     clock -= static_cast<long double>(kConverterSlices * step) * cOstrelSliceModel::kSamplePeriod;
   }
-  const long double taken = clock + converter.SliceTimeError(slice);
+  const long double taken = clock + converter.SliceTimeError(slice) -
+                            AnalogSkewSeconds(snap, static_cast<size_t>(channel));
   const uint64_t key =
       KeyOf(at.acquisition, static_cast<uint64_t>(channel), static_cast<uint64_t>(index));
   const size_t n = static_cast<size_t>(channel);
@@ -337,7 +343,8 @@ uint8_t cSignalSampleSource::InputCodeOf(const sSnapshot& snap, int32_t channel,
   const cInputSignal& signal = snap.signals[static_cast<size_t>(channel)];
   const uint64_t key = KeyOf(at.acquisition, static_cast<uint64_t>(channel),
                              static_cast<uint64_t>(at.index));
-  const double volts = signal.Volts(at.clockSeconds) + signal.NoiseVolts(key);
+  const double volts = signal.Volts(at.clockSeconds - AnalogSkewSeconds(snap, static_cast<size_t>(channel))) +
+                       signal.NoiseVolts(key);
   const double code =
       in.CodeOf(volts) + kFrontEndNoiseCodes * GaussianOf(key ^ kFrontEndNoiseKey);
   if (!(code > 0)) return 0;  // NaN too
@@ -423,7 +430,9 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
     if (other && (!crossing || *other < *crossing)) crossing = other;
   }
   if (crossing)
-    triggerDelay_ = static_cast<double>((*crossing - from) * kSignalSampleSourceNsPerSecond);
+    triggerDelay_ = std::max(
+        0.0, static_cast<double>((*crossing - from) * kSignalSampleSourceNsPerSecond) +
+                 snap.inputs[static_cast<size_t>(t.source)].error.trigSkewNs);
   return triggerDelay_;
 }
 

@@ -155,6 +155,8 @@ class cSignalSampleSource final : public cSampleSource {
   // The same through the input's converter.
   static uint8_t ConverterCodeOf(const sSnapshot& snap, const cOstrelSliceModel& converter,
                                  int32_t channel, const sSampleAt& at);
+  // How late the input's samples show its signal (its seeded analog-path skew).
+  static long double AnalogSkewSeconds(const sSnapshot& snap, size_t input);
   // Brings the converters' settings up to the chains (lock held).
   void ReadConverters() const;
   void MakeConverters();

@@ -4,8 +4,13 @@
 #include <cmath>
 
 #include "platform/os/clock.h"
+#include "sim/sim_random.h"
 
 namespace sim {
+
+namespace {
+constexpr uint64_t kSplitKey = 0xC10C4;
+}  // namespace
 
 int64_t cSimAcquisition::sSegment::IndexOf(uint64_t address) const {
   const uint64_t mask = Size() - 1;
@@ -141,14 +146,16 @@ void cSimAcquisition::PlaceTrigger() {
   };
   sSegment& master = segments_[kMasterChip];
   if (!chips_[kMasterChip].present) return;
+  // Which split of coarse phases and fine count the interpolator reads (sim/trigger_timing.h).
+  const double split = UniformOf(KeyOf(kSplitKey, acquisition_));
   if (master.converter) {
     // Only the master's coarse register enters, as C.
-    timing_ = sTriggerTiming::ForInterval(converterIntervalNs_);
+    timing_ = sTriggerTiming::ForInterval(converterIntervalNs_, fineGainNs_, split);
     for (sSegment& s : segments_) s.coarse = timing_.masterCoarse;
     return;
   }
   reachable(master);
-  timing_ = sTriggerTiming::For(-master.triggerFractionNs);
+  timing_ = sTriggerTiming::For(-master.triggerFractionNs, fineGainNs_, split);
   master.coarse = timing_.masterCoarse;
   for (int32_t i = 0; i < kChips; ++i) {
     if (i == kMasterChip || !chips_[static_cast<size_t>(i)].present) continue;

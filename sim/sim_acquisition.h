@@ -148,6 +148,8 @@ class cSimAcquisition {
   uint64_t TriggerNs() const { return lastTriggerNs_; }
   // The interpolator and coarse values of the last record (sim/trigger_timing.h).
   const sTriggerTiming& Timing() const { return timing_; }
+  // The interpolator's own ns per fine count (a seeded gain error); later records take it.
+  void SetFineGainNs(double ns) { fineGainNs_ = ns; }
   // Records completed so far.
   uint64_t Completed() const { return completed_; }
   // Of them, the records whose trigger was not the signal's: the force bit or the time-out.
@@ -190,6 +192,7 @@ class cSimAcquisition {
   uint64_t forced_ = 0;
   bool triggerForced_ = false;  // the run's trigger came from the force bit or the time-out
   sTriggerTiming timing_;
+  double fineGainNs_ = sTriggerTiming::kFineGainNs;
 };
 
 }  // namespace sim

@@ -30,6 +30,7 @@ constexpr double kMaxGainError = 0.3, kMaxOffsetErrorCodes = 40;
 constexpr double kMaxDacOffsetVolts = 0.5, kMaxDacGainError = 0.05;
 constexpr double kMaxTrigOffset = 0.05, kMaxTrigGain = 0.1, kMaxHystGain = 0.3;
 constexpr double kMaxAuxTrigOffsetVolts = 0.2;
+constexpr double kMaxSkewPs = 200, kNsPerPs = 1e-3;
 constexpr double kLowestGainTop = 15360, kHighestGainTop = 16383;
 constexpr double kLowestBiasNull = 1000, kHighestBiasNull = 15000;
 // The interpolator's best hesitation: the calibration's fine scans reach 15 codes either side.
@@ -38,6 +39,7 @@ constexpr int32_t kLowestHesitation = 16, kHighestHesitation = 239;
 constexpr int32_t kLowestAuxOutZero = 32660, kHighestAuxOutZero = 32876;
 // Aux Out's pulses: within what the amplitude search reaches, and a duty cycle that leaves pulses
 // at the lowest duty code the duty-cycle calibration sets (441, 2.9 % nominally).
+constexpr double kMaxInterpGainError = 0.1;
 constexpr double kMaxAuxOutAmplitudeError = 0.3, kMaxAuxOutDutyError = 0.02;
 
 
@@ -186,8 +188,12 @@ sSimConfigResult ReadSimConfig() {
           ReadFrontEndValue(i, "ostrel_errors", 0, 1, &converter),
           ReadFrontEndError(i, "trig_offset", kMaxTrigOffset, &e.trigOffset),
           ReadFrontEndError(i, "trig_gain", kMaxTrigGain, &e.trigGain),
-          ReadFrontEndError(i, "hyst_gain", kMaxHystGain, &e.hystGain)})
+          ReadFrontEndError(i, "hyst_gain", kMaxHystGain, &e.hystGain),
+          ReadFrontEndError(i, "analog_skew", kMaxSkewPs, &e.analogSkewNs),
+          ReadFrontEndError(i, "trig_skew", kMaxSkewPs, &e.trigSkewNs)})
       if (!why.empty()) return SimConfigFail(why);
+    e.analogSkewNs *= kNsPerPs;
+    e.trigSkewNs *= kNsPerPs;
     e.gainTop = static_cast<int32_t>(top);
     e.biasNull = static_cast<int32_t>(null);
     e.converterErrors = converter != 0;
@@ -196,6 +202,8 @@ sSimConfigResult ReadSimConfig() {
        {ReadBoundedInteger("sim.board_id", kFirstVelmarBoardId, kLastVelmarBoardId, &c.boardId),
         ReadBoundedInteger("sim.interp.hesitation", kLowestHesitation, kHighestHesitation,
                            &c.interpHesitation),
+        ReadBoundedReal("sim.interp.gain_error", -kMaxInterpGainError, kMaxInterpGainError,
+                        &c.interpGainError),
         ReadBoundedInteger("sim.auxout.zero_code", kLowestAuxOutZero, kHighestAuxOutZero,
                            &c.auxOutZeroCode),
         ReadBoundedReal("sim.auxtrig.offset", -kMaxAuxTrigOffsetVolts, kMaxAuxTrigOffsetVolts,

@@ -24,10 +24,14 @@
 //                                   than their codes say (-0.05 to 0.05; default 0)
 //   sim.ch<n>.trig_gain    = 0.03   their levels span 3 % more per code (-0.1 to 0.1)
 //   sim.ch<n>.hyst_gain    = 0.2    their hysteresis bands are 20 % wider (-0.3 to 0.3)
+//   sim.ch<n>.analog_skew  = 30     input n's samples come 30 ps late (-200 to 200; default 0)
+//   sim.ch<n>.trig_skew    = -20    a trigger on input n comes 20 ps early (-200 to 200)
 //   sim.auxtrig.offset     = 0.05   the aux trigger input switches 0.05 V above the volts its
 //                                   level code gives nominally (-0.2 to 0.2; default 0)
 //   sim.interp.hesitation  = 120    the interpolator reads its most negative fine counts at this
 //                                   hesitation code (16 to 239; default 108)
+//   sim.interp.gain_error  = 0.03   the interpolator's fine counts are 3 % longer than the
+//                                   default 0.32 ps (-0.1 to 0.1; default 0)
 //   sim.auxout.zero_code   = 32700  Aux Out's level DAC gives 0 V at this code (32660 to 32876;
 //                                   default 32768, the instrument's default line)
 //   sim.auxout.amplitude_error = 0.1  Aux Out's pulses are 10 % higher than their amplitude
@@ -55,6 +59,7 @@ struct sSimConfig {
   std::array<sFrontEndError, kSimInputs> errors{};
   double auxTrigOffset = 0;
   int32_t interpHesitation = kDefaultInterpHesitation;
+  double interpGainError = 0;
   int32_t auxOutZeroCode = kDefaultAuxOutZeroCode;
   double auxOutAmplitudeError = 0;
   double auxOutDutyError = 0;

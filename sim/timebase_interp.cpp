@@ -47,7 +47,8 @@ uint32_t cTimebaseInterp::Read(uint32_t offset, uint32_t stored, cBoardAccess&) 
   if (offset != kRegFine && offset != kRegCoarse) return stored;
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   const bool fromCapture = captured_ && acq_.Completed() == captureRecord_;
-  const sTriggerTiming& t = fromCapture ? reading_ : acq_.Timing();
+  // Stuck counts read the same for records as for captures.
+  const sTriggerTiming& t = fromCapture || stuck_ ? reading_ : acq_.Timing();
   if (offset == kRegCoarse) return t.boardCoarse;
   const bool busy = fromCapture && plat::clock::NowNs() < busyUntilNs_;
   return t.FineWord() | (busy ? kBusy : 0u);

@@ -54,8 +54,8 @@ class cTimebaseInterp final : public cBoardRegisterHandler {
                                                 int32_t bestHesitation = kBestHesitation,
                                                 SwitchWatch watch = {});
 
-  // A planted fault: the counts stand still, every capture reads the same coarse and fine count
-  // whatever the trigger's phase.
+  // A planted fault: the counts stand still, every capture and record reads the same coarse and
+  // fine count whatever the trigger's phase.
   void SetCountsStuck(bool stuck);
 
  private:

@@ -3,60 +3,68 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace sim {
 
 namespace {
 double Phase(uint8_t boardCoarse) { return static_cast<double>((boardCoarse + 3u) % 8u); }
+// Every split of coarse steps and fine count that reaches the time `fineOf` asks of a split (its
+// fine count before rounding): the one `draw` picks among them (0 to 1), or without a draw
+// (negative) the one of the smallest fine count.
+template <typename FineOf>
+sTriggerTiming Choose(double fineGainNs, double draw, FineOf fineOf) {
+  using T = sTriggerTiming;
+  std::vector<sTriggerTiming> reachable;
+  for (uint32_t cc = 0; cc <= T::kChipCoarseMax; ++cc) {
+    for (uint32_t phase = 0; phase < 8; ++phase) {
+      sTriggerTiming t;
+      t.fineGainNs = fineGainNs;
+      t.masterCoarse = static_cast<uint8_t>(cc);
+      t.boardCoarse = static_cast<uint8_t>((phase + 5u) % 8u);
+      const double f = std::round(fineOf(t));
+      if (!(std::fabs(f) <= T::kFineLimit)) continue;
+      t.fine = static_cast<int16_t>(f);
+      reachable.push_back(t);
+    }
+  }
+  if (reachable.empty()) {
+    sTriggerTiming none;
+    none.fineGainNs = fineGainNs;
+    return none;
+  }
+  if (draw >= 0 && draw < 1)
+    return reachable[static_cast<size_t>(draw * static_cast<double>(reachable.size()))];
+  return *std::min_element(reachable.begin(), reachable.end(),
+                           [](const sTriggerTiming& a, const sTriggerTiming& b) {
+                             return std::abs(a.fine) < std::abs(b.fine);
+                           });
+}
+
 }  // namespace
 
 double sTriggerTiming::PlacedNs(uint32_t cc) const {
   const double c = masterCoarse * kClockNs;
-  const double f = Phase(boardCoarse) * kPhaseNs + fine * kFineGainNs;
+  const double f = Phase(boardCoarse) * kPhaseNs + fine * fineGainNs;
   return c - f + (static_cast<double>(cc) - 1.0) * kCoarsePeriodNs + kPathOffsetNs;
 }
 
-sTriggerTiming sTriggerTiming::For(double sampleNs) {
-  sTriggerTiming best;
-  int32_t bestFine = kFineLimit + 1;
-  for (uint32_t cc = 0; cc <= kChipCoarseMax; ++cc) {
-    for (uint32_t phase = 0; phase < 8; ++phase) {
-      sTriggerTiming t;
-      t.masterCoarse = static_cast<uint8_t>(cc);
-      t.boardCoarse = static_cast<uint8_t>((phase + 5u) % 8u);
-      // The fine count takes up what the coarse steps leave.
-      const double rest = t.PlacedNs(cc) - sampleNs;
-      const double f = std::round(rest / kFineGainNs);
-      if (std::fabs(f) > kFineLimit) continue;
-      t.fine = static_cast<int16_t>(f);
-      if (std::abs(t.fine) < bestFine) {
-        best = t;
-        bestFine = std::abs(t.fine);
-      }
-    }
-  }
-  return best;
+sTriggerTiming sTriggerTiming::For(double sampleNs, double fineGainNs, double draw) {
+  return Choose(fineGainNs, draw, [sampleNs](const sTriggerTiming& t) {
+    // The fine count takes up what the coarse steps leave.
+    return (t.PlacedNs(t.masterCoarse) - sampleNs) / t.fineGainNs;
+  });
 }
 
 double sTriggerTiming::IntervalNs() const {
-  return masterCoarse * kClockNs - (Phase(boardCoarse) * kPhaseNs + fine * kFineGainNs);
+  return masterCoarse * kClockNs - (Phase(boardCoarse) * kPhaseNs + fine * fineGainNs);
 }
 
-sTriggerTiming sTriggerTiming::ForInterval(double ns) {
-  sTriggerTiming best;
-  int32_t bestFine = kFineLimit + 1;
-  for (uint32_t cc = 0; cc <= kChipCoarseMax; ++cc) {
-    for (uint32_t phase = 0; phase < 8; ++phase) {
-      // C - F = ns: the fine count takes up what the coarse steps leave.
-      const double f = std::round((cc * kClockNs - phase * kPhaseNs - ns) / kFineGainNs);
-      if (std::fabs(f) > kFineLimit || std::abs(static_cast<int32_t>(f)) >= bestFine) continue;
-      best.masterCoarse = static_cast<uint8_t>(cc);
-      best.boardCoarse = static_cast<uint8_t>((phase + 5u) % 8u);
-      best.fine = static_cast<int16_t>(f);
-      bestFine = std::abs(best.fine);
-    }
-  }
-  return best;
+sTriggerTiming sTriggerTiming::ForInterval(double ns, double fineGainNs, double draw) {
+  return Choose(fineGainNs, draw, [ns](const sTriggerTiming& t) {
+    // C - F = ns: the fine count takes up what the coarse steps leave.
+    return (t.masterCoarse * kClockNs - Phase(t.boardCoarse) * kPhaseNs - ns) / t.fineGainNs;
+  });
 }
 
 uint8_t sTriggerTiming::ChipCoarseFor(double sampleNs) const {

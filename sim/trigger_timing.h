@@ -13,6 +13,16 @@
 // On the converters' path the chips' coarse registers do not enter: the instrument takes C - F
 // as the time from the crossing to the converter's trigger, less the path's fixed delay
 // (75.07 ns uncalibrated).
+//
+// The board's interpolator may count more or fewer seconds per fine count than the default
+// (a seeded gain, `sim.interp.gain_error`): the values then place the crossing at 0 for an
+// instrument whose calibrated gain is the board's own, and an uncalibrated one is off by the
+// fine count times the difference.
+//
+// The board's coarse phases and its fine count overlap (the count reaches 2.6 ns either side, the
+// phases step 1 ns): a crossing reads as any of several splits of coarse steps and fine count that
+// place it alike. Which one a record reads depends on where the interpolator's ramp stood, drawn
+// for each record; the samples stay where the crossing puts them whatever the split.
 #pragma once
 #include <cstdint>
 
@@ -33,18 +43,20 @@ struct sTriggerTiming {
   uint8_t boardCoarse = 5;  // phase (5 + 3) mod 8 = 0
   int16_t fine = 0;
   uint8_t masterCoarse = 1;
+  double fineGainNs = kFineGainNs;  // the board's own ns per fine count
 
   // The fine register's word: the 14-bit count, busy bit 15 clear.
   uint32_t FineWord() const { return static_cast<uint16_t>(fine) & 0x3FFFu; }
   // T - path delay, in ns, as the instrument computes it for a chip with coarse register `cc`.
   double PlacedNs(uint32_t cc) const;
   // Values that place the master's trigger sample `sampleNs` from the crossing (the sample lies
-  // before it: sampleNs <= 0, not earlier than kEarliestNs).
-  static sTriggerTiming For(double sampleNs);
+  // before it: sampleNs <= 0, not earlier than kEarliestNs) on a board of the given gain: the
+  // split `draw` (0 to 1) picks, or without one (negative) the split of the smallest fine count.
+  static sTriggerTiming For(double sampleNs, double fineGainNs = kFineGainNs, double draw = -1);
   // C - F in ns, as the instrument computes it.
   double IntervalNs() const;
-  // Values whose C - F is `ns` (0 <= ns <= 100), for the converters' path.
-  static sTriggerTiming ForInterval(double ns);
+  // Values whose C - F is `ns` (0 <= ns <= 100), for the converters' path; the split as above.
+  static sTriggerTiming ForInterval(double ns, double fineGainNs = kFineGainNs, double draw = -1);
   // The coarse register of another chip whose trigger sample lies `sampleNs` from the crossing:
   // the nearest the 0.5 ns steps reach.
   uint8_t ChipCoarseFor(double sampleNs) const;

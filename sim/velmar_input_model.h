@@ -91,6 +91,10 @@ struct sFrontEndError {
   double trigOffset = 0;
   double trigGain = 0;
   double hystGain = 0;
+  // The input's samples show the signal `analogSkewNs` late; a trigger on the input comes
+  // `trigSkewNs` after the signal's crossing. The skew calibrations find and cancel them.
+  double analogSkewNs = 0;
+  double trigSkewNs = 0;
 };
 
 // The volts an input's bias puts on it: its share of the input's full bias (1 open, 0 shorted),

@@ -38,6 +38,7 @@
 #include "families/velmar/velmar_calibrator_cals.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "families/velmar/velmar_pulse_cals.h"
 #include "families/velmar/velmar_trig_level.h"
@@ -60,6 +61,7 @@
 #include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
 #include "sim/signal_source.h"
+#include "sim/timebase_interp.h"
 #include "app/tests/velmar_cal_operator.h"
 #include "testing/sim_device_root.h"
 
@@ -82,6 +84,14 @@ constexpr Seeded kSeeded[4] = {{0.1, 9000}, {-0.2, 7000}, {0.05, 11000}, {-0.3, 
 // The interpolator's best hesitation code and Aux Out's zero code.
 constexpr int32_t kSeededHesitation = 131;
 constexpr int32_t kSeededAuxOutZero = 32720;
+// The interpolator's fine counts 5 % longer than the default gain says; the gain step finds it
+// within 1 % from short records.
+constexpr double kSeededInterpGainError = 0.05;
+constexpr double kInterpGainShare = 0.01;
+constexpr int32_t kGainPoints = 60;
+// The first two inputs' samples come late by these (ps), a trigger on them comes this late (ps).
+constexpr double kSeededAnalogSkewPs[2] = {150, -120}, kSeededTrigSkewPs[2] = {-60, 80};
+constexpr double kRecordEdgeSpread = 60e-12;
 // The first input's trigger comparators: 2 % of full scale high, a 3 % wider span, 20 % more
 // hysteresis; the aux trigger input 50 mV high.
 constexpr double kSeededTrigOffset = 0.02, kSeededTrigGain = 0.03, kSeededHystGain = 0.2;
@@ -126,8 +136,15 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
                     kSeeded[n].dacOffset, n + 1, kSeeded[n].biasNull, n + 1, 15600 + 200 * n);
       conf += line;
     }
-    std::snprintf(line, sizeof line, "sim.interp.hesitation = %d\nsim.auxout.zero_code = %d\n",
-                  kSeededHesitation, kSeededAuxOutZero);
+    for (int32_t n = 0; n < 2; ++n) {
+      std::snprintf(line, sizeof line, "sim.ch%d.analog_skew = %g\nsim.ch%d.trig_skew = %g\n",
+                    n + 1, kSeededAnalogSkewPs[n], n + 1, kSeededTrigSkewPs[n]);
+      conf += line;
+    }
+    std::snprintf(line, sizeof line,
+                  "sim.interp.hesitation = %d\nsim.auxout.zero_code = %d\n"
+                  "sim.interp.gain_error = %g\n",
+                  kSeededHesitation, kSeededAuxOutZero, kSeededInterpGainError);
     conf += line;
     // The trigger comparators of the first input and the aux trigger input switch off their codes.
     std::snprintf(line, sizeof line,
@@ -253,6 +270,9 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
                            static_cast<const cCal*>(&Velmar::OstrelPeakingCal()),
                            static_cast<const cCal*>(&Velmar::OstrelCal()),
                            static_cast<const cCal*>(&Velmar::VelmarCalRisetimeCal()),
+                           static_cast<const cCal*>(&Velmar::TimebaseGainCal()),
+                           static_cast<const cCal*>(&Velmar::AnalogPathSkewCal()),
+                           static_cast<const cCal*>(&Velmar::TrigPathSkewCal()),
                            static_cast<const cCal*>(&Velmar::VelmarCalDutyCycle())})
     mgr->SetChannelStepSkipped(step, true);
 
@@ -392,6 +412,120 @@ TEST_F(VelmarNominalCalibration, TheDutyStepAfterTheConvertersVerticalStepSeesTh
   EXPECT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed) << CalLog();
   EXPECT_NEAR(block.calibratorDutyCycle, kNominalDutyCode, kDutyCodes);
   Velmar::SetPulseCalRecords(0, 0);
+  Close(*app);
+}
+
+// The interpolator's gain step on the first input with Aux Out on its cable: with the fine count
+// left out of the trigger's placement, the edge times of the records against their fine counts
+// give the board's own gain. With the counts standing still the points lie on no line: the step
+// fails and leaves the default gain. Either way the channel's time offset is the calibrated one
+// again afterwards.
+TEST_F(VelmarCalibration, TheInterpolatorGainStepFindsTheSeededGain) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(1);
+  }
+  Velmar::SetTimingCalRecords(kShortRecord, 1, kGainPoints);
+  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+  ASSERT_NE(interp, nullptr);
+  Velmar::sVelmarCalBlock& block = *interp->Block();
+  const double seeded = Velmar::cVelmarInterp::kDefaultGain * (1 + kSeededInterpGainError);
+  const struct {
+    bool stuck;
+    int32_t result;
+    double gain;
+    const char* logged;
+  } cases[] = {
+      {false, kCalPassed, seeded, "Interploator Gain = "},
+      {true, kCalFailed, Velmar::cVelmarInterp::kDefaultGain,
+       "Failed! Interpolator doesn't appear linear"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stuck ? "stuck counts" : "counting");
+    device->Interpolator()->SetCountsStuck(c.stuck);
+    EXPECT_EQ(Velmar::TimebaseGainCal().Run(0), c.result);
+    EXPECT_NEAR(block.interpGain, c.gain, kInterpGainShare * c.gain);
+    CalNeighbours().SaveTextLog("CalLog.txt");
+    EXPECT_NE(root.ReadFile("drives/c/scope/temp/CalLog.txt").find(c.logged), std::string::npos)
+        << root.ReadFile("drives/c/scope/temp/CalLog.txt");
+    const int32_t scales[4] = {};
+    EXPECT_EQ(interp->GetChannelTimeOffset(0, 0, scales), 0.0) << "no override left";
+  }
+  device->Interpolator()->SetCountsStuck(false);
+  Velmar::SetTimingCalRecords(0, 0, 0);
+  Close(*app);
+}
+
+// The skew steps on the first two inputs with Aux Out on their cable and the aux trigger input
+// find the seeded skews: the analog path's against the aux trigger, the trigger path's as the
+// input's own edge against a trigger on itself (its analog skew less its trigger's). A single
+// record of the simulated board places an edge within about 60 ps of its time (the steps run on
+// single records here, not on the averages of a run). The scales the analog-path step does not
+// measure follow from those it does. The steps come after the gain step in a run: the block holds
+// the board's own gain (the seeded one would shift each record by up to 100 ps).
+TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(3);
+  }
+  Velmar::SetTimingCalRecords(kShortRecord, 1, 0);
+  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+  ASSERT_NE(interp, nullptr);
+  Velmar::sVelmarCalBlock& block = *interp->Block();
+  block.interpGain = Velmar::cVelmarInterp::kDefaultGain * (1 + kSeededInterpGainError);
+  for (int32_t c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(Velmar::AnalogPathSkewCal().Run(c), kCalPassed);
+    ASSERT_EQ(Velmar::TrigPathSkewCal().Run(c), kCalPassed);
+    double skew[7];
+    for (int32_t k = 0; k < 7; ++k) skew[k] = static_cast<double>(block.analogPathSkew[c][k]);
+    for (int32_t k = 3; k < 7; ++k)
+      EXPECT_NEAR(skew[k], kSeededAnalogSkewPs[c] * 1e-12, kRecordEdgeSpread) << "scale " << k;
+    EXPECT_NEAR(skew[0], skew[4] - (skew[6] - skew[3]) - 6e-12, 1e-15);
+    EXPECT_NEAR(skew[1], skew[4] - (skew[6] - skew[3]), 1e-15);
+    EXPECT_NEAR(skew[2], skew[5] - (skew[6] - skew[3]), 1e-15);
+    for (int32_t h = 0; h < 2; ++h)
+      EXPECT_NEAR(static_cast<double>(block.trigPathSkew[c][h]),
+                  (kSeededAnalogSkewPs[c] - kSeededTrigSkewPs[c]) * 1e-12, kRecordEdgeSpread)
+          << "hysteresis index " << h;
+  }
+  const int32_t scales[4] = {3, 3, 3, 3};
+  EXPECT_EQ(interp->GetChannelTimeOffset(0, 36, scales), static_cast<double>(block.analogPathSkew[0][3]))
+      << "no override left";
+  Velmar::SetTimingCalRecords(0, 0, 0);
+  Close(*app);
+}
+
+// The clock step's coarse frequency: the first input's signal, at 20 GSa/s over 1 us of
+// averaged records, reads its frequency within 0.1 %, whatever the scale it needs.
+TEST_F(VelmarNominalCalibration, TheFrequencyMeasurementReadsTheInputsSignal) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  Velmar::SetTimingCalRecords(kShortRecord, 1, 0);
+  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+  ASSERT_NE(interp, nullptr);
+  const struct {
+    double hz, vpp, range;
+  } cases[] = {{10e6, 1.0, 1.6}, {12.5e6, 0.2, 0.4}, {9.6e6, 2.0, 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hz);
+    sim::sSignal s;
+    s.kind = sim::eSignalKind::kSine;
+    s.freq = c.hz;
+    s.vpp = c.vpp;
+    device->Signals().SetSignal(0, s);
+    double hz = -1;
+    ASSERT_EQ(interp->MeasureFrequency(0, c.range, 0.0, 2e10, &hz), 0);
+    EXPECT_NEAR(hz, c.hz, 1e-3 * c.hz);
+  }
+  Velmar::SetTimingCalRecords(0, 0, 0);
   Close(*app);
 }
 

@@ -16,6 +16,9 @@
 #include "signals/constant_sets.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
+#include "settings/channel_groups.h"
+#include "settings/control_values.h"
+#include "trigger/model/trig_services.h"
 
 namespace Velmar {
 
@@ -96,8 +99,11 @@ double cVelmarAcqIF::GetChannelTimeOffset(int32_t source) {
     cVelmarFtEndDriver* gain = GainOf(c);
     scales[c] = gain ? gain->GetScale() : cVelmarFtEndDriver::kTopScale;
   }
-  return static_cast<float>(
-      interp->GetChannelTimeOffset(source, interp->GetTriggerChannel(), scales));
+  // The current trigger source; none: the lowest input that is on.
+  int32_t trigger = GetCurrentTrigSource();
+  for (int32_t c = 0; trigger < 0 && c < kVelmarChannels; ++c)
+    if (GetControlInt(ChannelGroup(c), kChDisplay) != 0) trigger = c;
+  return static_cast<float>(interp->GetChannelTimeOffset(source, trigger, scales));
 }
 
 int32_t cVelmarAcqIF::CheckChannelStates(sAcqRecord* record) {

@@ -1,11 +1,14 @@
 #include "families/velmar/velmar_cal_mgr.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "acquisition/dac.h"
 #include "acquisition/nvram.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "core/time_stamp.h"
 #include "settings/control_db.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
@@ -41,6 +44,11 @@ constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
 constexpr uint8_t kCheckBase = 63;
 // The steps of the converter-era boards come in with this acquisition board revision.
 constexpr int32_t kConverterBoardRevision = 3;
+// The time-scale error: its drift a year, what a calibration and the factory's values add, and
+// what a board never calibrated is held to.
+constexpr double kPpmPerYear = 0.5, kCalibratedPpm = 0.1, kFactoryPpm = 0.5;
+constexpr double kSecondsPerYear = 3600.0 * 24 * 365;
+constexpr const char* kNeverCalibratedError = "10 ppm";
 
 }  // namespace
 
@@ -76,6 +84,9 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
+  // "Interp.Gain", "AnalogPath Skew" and "TrigPath Skew" join here once they pass on full
+  // records of the simulated board: its 20 GSa/s records of 16384 points or more read clipped
+  // low, so their 131072-point edge measurements fail (12288-point records pass).
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);
@@ -196,6 +207,26 @@ int32_t cVelmarCalMgr::LoadCalClockFromNvram() {
   if (!ReadNvClock(&r)) return 0;
   block_->clock = r;
   return 1;
+}
+
+std::string cVelmarCalMgr::ExistingTimeScaleError(const sTimeStamp& now) const {
+  return TimeScaleErrorText(block_->clock.date, now, kCalibratedPpm);
+}
+
+std::string cVelmarCalMgr::FactoryTimeScaleError(const sTimeStamp& now) {
+  return TimeScaleErrorText(ReadNvCalDate(), now, kFactoryPpm);
+}
+
+std::string TimeScaleErrorText(const sTimeStamp& date, const sTimeStamp& now, double baselinePpm) {
+  const int64_t calibrated = TimeStampToSeconds(date);
+  if (calibrated == TimeStampToSeconds(kNeverCalibratedDate)) return kNeverCalibratedError;
+  // A date later than the clock (the clock set back) counts as calibrated now.
+  const double years =
+      static_cast<double>(std::max<int64_t>(TimeStampToSeconds(now) - calibrated, 0)) /
+      kSecondsPerYear;
+  char text[32];
+  std::snprintf(text, sizeof text, "%3.1f ppm", kPpmPerYear * years + baselinePpm);
+  return text;
 }
 
 }  // namespace Velmar

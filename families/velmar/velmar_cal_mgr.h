@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "calibration/cal_mgr.h"
 #include "families/velmar/velmar_cal_block.h"
@@ -76,6 +77,10 @@ class cVelmarCalMgr : public cCalMgr {
   void StoreCalClock(int32_t refClockDac);
   // 1 when the NVRAM record was valid and copied into the block; else 0 (block unchanged).
   int32_t LoadCalClockFromNvram();
+  // The "Time Scale Calibration" dialog's texts at `now`: the time-scale error of the factors
+  // in use (the block's clock date) and of the factory's (the NVRAM date).
+  std::string ExistingTimeScaleError(const sTimeStamp& now) const;
+  std::string FactoryTimeScaleError(const sTimeStamp& now);
 
   sVelmarCalBlock& Block() { return *block_; }
 
@@ -89,5 +94,9 @@ class cVelmarCalMgr : public cCalMgr {
   sVelmarCalHw hw_;
   int32_t valueSource_ = 0;
 };
+
+// The time-scale error a reference calibrated at `date` leaves at `now`: 0.5 ppm a year of
+// 365 days since then plus `baselinePpm`, as "%3.1f ppm"; "10 ppm" for the never-calibrated date.
+std::string TimeScaleErrorText(const sTimeStamp& date, const sTimeStamp& now, double baselinePpm);
 
 }  // namespace Velmar

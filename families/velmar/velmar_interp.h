@@ -81,10 +81,48 @@ class cVelmarInterp {
   void ClearCaptureBits();
   // One capture's fine count as a 14-bit signed number; false when the capture did not end.
   bool CaptureFineCount(int32_t* fine);
+  // The fine register's count as it stands, 14-bit signed.
+  int32_t FineCount();
+  // One capture with the first input's trigger path 1 switched to make an edge, the trigger chip
+  // in test mode 2 (the acquisition debug tools read the fine count after it).
+  void PrepareFineRead();
+
+  // ---- the timing set-ups and measurements of the interpolator steps (velmar_interp_cals.cpp)
+  // The trigger coupling the timing set-up takes (3 LF reject: hysteresis off; 0 DC: on).
+  void SetTrigCouplingMode(int32_t mode) { trigCoupling_ = mode; }
+  // Only the channel on at its input defaults, 0.8 V full scale about -0.25 V, triggered on its
+  // own rising edge at -0.25 V, the calibrator's pulses, 131072 points at 20 GSa/s averaged
+  // `averages` times (none at 0); the screen by type: 1 20 ns, 2 100 ps, 3 60 ns, else 150 ns.
+  void SetupTimingAcquisition(int32_t channel, int32_t type, int32_t averages);
+  // The channel's time offsets applied again (the instrument keeps them from the last apply), held
+  // at `seconds`, or the calibrated ones again.
+  void ApplyTimeOffsets(int32_t channel);
+  void OverrideTimeOffset(int32_t channel, double seconds);
+  void EndTimeOffsetOverride(int32_t channel);
+  // The same at the given full scale, triggered on the aux trigger input (the calibrator's pulses
+  // reach it too) with the auxiliary route cleared.
+  void SetupSkewAcquisition(int32_t channel, int32_t type, double range, int32_t averages);
+  // The time of the channel's edge against its trigger with the override aligning it step by
+  // step: screens of 150 ns and 20 ns of 16 averages, then 100 ps of 512 averages, each set up by
+  // `setup` (channel, type, averages). 0 with the seconds, 1 (logged) when a measurement failed.
+  int32_t MeasureRefinedSkew(int32_t channel,
+                             const std::function<void(int32_t type, int32_t averages)>& setup,
+                             double* seconds);
+  // The time of the channel's first rising edge at -0.25 V after one acquisition: 0, or 1
+  // (logged) when the acquisition or the measurement failed.
+  int32_t MeasureSkew(int32_t channel, double* seconds);
+  // The frequency of the signal on the channel at `range` volts full scale about `offset`,
+  // triggered on it at the offset: above 100 MSa/s over 1 us of 131072 points averaged 8 times,
+  // else over 2 s at the automatic depth. 0 with the Hz (0.0 when the measurement failed), or 1
+  // (logged) when the acquisition failed.
+  int32_t MeasureFrequency(int32_t channel, double range, double offset, double rate, double* hz);
   // The calibration block the interpolator reads (may be null).
   sVelmarCalBlock* Block() const { return hw_.block; }
 
  private:
+  void SetupChannelTiming(int32_t channel, int32_t type, double range, int32_t averages,
+                          int32_t triggerSource);
+
   sVelmarInterpHw hw_;
   int32_t hystIndex_ = 0;
   int32_t triggerChannel_ = 0;
@@ -92,6 +130,7 @@ class cVelmarInterp {
   bool overrideOn_ = false;
   double overrideValue_ = 0;
   int32_t hesitation_ = 0;
+  int32_t trigCoupling_ = 0;
 };
 
 // The hesitation scan: `acquire` sets a code and captures one fine count (false: the capture
@@ -112,5 +151,54 @@ class cTimeBaseHesitationCal : public cCal {
   void RecordValues(int32_t first) override;
 };
 cTimeBaseHesitationCal& TimeBaseHesitationCal();
+
+// "Interp.Gain" (channel list, reference pass): seconds per fine count, the slope of the edge
+// times the channel measures against the fine counts of their records while the fine count is
+// left out of the trigger's placement.
+class cTimebaseGainCal : public cCal {
+ public:
+  static constexpr int32_t kPoints = 1000;
+  static constexpr double kMinRSquared = 0.5;
+  cTimebaseGainCal() : cCal(1, "Interp.Gain") {}
+  int32_t Run(int32_t channel) override;
+  void SetDefaults(int32_t channel) override;
+  void NameValues(int32_t first) override { SetValueName(first, "Interp Gain B0"); }
+  void RecordValues(int32_t first) override;
+};
+cTimebaseGainCal& TimebaseGainCal();
+
+// "TrigPath Skew" (channel list): the time of the channel's edge against a trigger on itself,
+// with hysteresis off (index 0) and on (index 1).
+class cTrigPathSkewCal : public cCal {
+ public:
+  cTrigPathSkewCal() : cCal(2, "TrigPath Skew") {}
+  int32_t Run(int32_t channel) override;
+  void SetDefaults(int32_t channel) override;
+  void NameValues(int32_t first) override;
+  void RecordValues(int32_t first) override;
+
+ private:
+  int32_t channel_ = 0;
+};
+cTrigPathSkewCal& TrigPathSkewCal();
+
+// "AnalogPath Skew" (channel list): the time of the channel's edge against the aux trigger at
+// scales 3-6; scales 0-2 follow from them.
+class cAnalogPathSkewCal : public cCal {
+ public:
+  static constexpr double kLowestScaleSkew = 6e-12;
+  cAnalogPathSkewCal() : cCal(1, "AnalogPath Skew") {}
+  int32_t Run(int32_t channel) override;
+  void SetDefaults(int32_t channel) override;
+  void NameValues(int32_t first) override { SetValueName(first, "AnlgSkew"); }
+  void RecordValues(int32_t /*first*/) override {}
+};
+cAnalogPathSkewCal& AnalogPathSkewCal();
+// The skews of scales 0-2 from those of 3-6 (seconds, by scale).
+void ExtrapolateAnalogSkews(double skew[7]);
+
+// The records of the timing steps: `points` per record, `averages` at most per record and
+// `gainPoints` measurements of the gain step (0: their own). Tests take short runs with it.
+void SetTimingCalRecords(int32_t points, int32_t averages, int32_t gainPoints);
 
 }  // namespace Velmar

@@ -80,6 +80,11 @@ TEST_F(SimConfigTest, TheInterpolatorsHesitationAndAuxOutsZeroAreSeeded) {
   const auto plain = Read("sim.board = velmar\nsim.model = 21\n");
   ASSERT_TRUE(plain.config) << plain.error;
   EXPECT_EQ(plain.config->interpHesitation, 108);
+  EXPECT_EQ(plain.config->interpGainError, 0.0);
+  const auto gain = Read("sim.board = velmar\nsim.model = 21\nsim.interp.gain_error = -0.04\n");
+  ASSERT_TRUE(gain.config) << gain.error;
+  EXPECT_EQ(gain.config->interpGainError, -0.04);
+  EXPECT_FALSE(Read("sim.board = velmar\nsim.model = 21\nsim.interp.gain_error = 0.2\n").config);
   EXPECT_EQ(plain.config->auxOutZeroCode, 32768);
   const auto zero = Read("sim.board = velmar\nsim.model = 21\nsim.auxout.zero_code = 32700\n");
   ASSERT_TRUE(zero.config) << zero.error;
@@ -106,6 +111,14 @@ TEST_F(SimConfigTest, TheTriggerComparatorsAndTheAuxTriggerInputAreSeeded) {
   EXPECT_EQ(e.hystGain, 0.3);
   EXPECT_EQ(seeded.config->errors[0].trigOffset, 0.0);
   EXPECT_EQ(seeded.config->auxTrigOffset, 0.1);
+  // The skews are given in ps and held in ns.
+  const auto skews = Read(
+      "sim.board = velmar\nsim.model = 21\nsim.ch2.analog_skew = 30\nsim.ch2.trig_skew = -20\n");
+  ASSERT_TRUE(skews.config) << skews.error;
+  EXPECT_DOUBLE_EQ(skews.config->errors[1].analogSkewNs, 0.03);
+  EXPECT_DOUBLE_EQ(skews.config->errors[1].trigSkewNs, -0.02);
+  EXPECT_EQ(skews.config->errors[0].analogSkewNs, 0.0);
+  EXPECT_FALSE(Read("sim.board = velmar\nsim.model = 21\nsim.ch1.trig_skew = 250\n").config);
 }
 
 TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {

@@ -11,6 +11,7 @@
 #include "core/block_checksum.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "core/time_stamp.h"
 #include "core/user_messages.h"
 #include "calibration/cal_layout.h"
 #include "families/velmar/velmar_cal_mgr.h"
@@ -153,6 +154,36 @@ TEST_F(VelmarCalBlock, ABadCheckByteReadsAsNeverCalibrated) {
   check.value ^= 1;
   EXPECT_EQ(mgr->LoadCalClockFromNvram(), 1);
   EXPECT_EQ(block->clock.refClockDac, 9500);
+}
+
+// The time-scale dialog's texts: 0.5 ppm a year since the calibration plus 0.1 ppm for the
+// factors in use and 0.5 ppm for the factory's (NVRAM) ones; "10 ppm" for a date never set.
+TEST_F(VelmarCalBlock, TheTimeScaleErrorsGrowWithTheAgeOfTheirDates) {
+  const sTimeStamp calibrated = {0, 0, 0, 12, 1, 6, 64, 1};
+  const int64_t day = 24 * 3600;
+  const struct {
+    int64_t ageDays;
+    const char* existing;
+    const char* factory;
+  } cases[] = {{0, "0.1 ppm", "0.5 ppm"},
+               {2 * 365, "1.1 ppm", "1.5 ppm"},
+               {365 / 2 + 1, "0.4 ppm", "0.8 ppm"},
+               {-30, "0.1 ppm", "0.5 ppm"}};  // the clock set back: calibrated now
+  mgr->SetCurrentCal(calibrated, 24.0f);
+  g_CmdSwitches.serviceMode = 1;
+  mgr->StoreCalClock(9421);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ageDays);
+    const sTimeStamp now = SecondsToTimeStamp(TimeStampToSeconds(calibrated) + c.ageDays * day);
+    EXPECT_EQ(mgr->ExistingTimeScaleError(now), c.existing);
+    EXPECT_EQ(mgr->FactoryTimeScaleError(now), c.factory);
+  }
+  // Never calibrated: neither date set (the NVRAM record not valid).
+  block->clock.date = kNeverCalibratedDate;
+  check.value ^= 1;
+  const sTimeStamp later = SecondsToTimeStamp(TimeStampToSeconds(calibrated) + 700 * day);
+  EXPECT_EQ(mgr->ExistingTimeScaleError(later), "10 ppm");
+  EXPECT_EQ(mgr->FactoryTimeScaleError(later), "10 ppm");
 }
 
 TEST_F(VelmarCalBlock, StoreCalClockWritesNvramOnlyInServiceMode) {
