@@ -1,5 +1,6 @@
 #include "gui/view_commands.h"
 
+#include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
