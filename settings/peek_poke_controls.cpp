@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -86,15 +85,10 @@ void OnWidth(sControl*, uint32_t) {
 void OnSpace(sControl*, uint32_t) { RefreshFields(); }
 void OnExecute(sControl*, uint32_t) { ExecutePeekPoke(); }
 
-void AddOneOfN(int32_t id, const char* name, std::initializer_list<const char*> choices,
+void AddOneOfN(int32_t id, const char* name, const std::vector<std::string>& choices,
                PeekPokeCells<int32_t>& cells, ControlNotifyFn notify) {
-  PeekPokeControlsStorage& s = PeekPokeControlsS();
-  auto& e = s.entries.emplace_back();
-  int32_t value = 0;
-  for (const char* c : choices) e.push_back({value++, 0, 0, s.Name(c), nullptr});
-  sOneOfNValue v{static_cast<int32_t>(e.size()), 0, 0, &cells.current, &cells.defaults,
-                 e.data(), nullptr, nullptr, &cells.shadow};
-  s.Add(id, kControlOneOfN, 0, name, &s.values.emplace_back(v), notify);
+  PeekPokeControlsS().AddChoices(id, name, choices, &cells.current, &cells.defaults,
+                                 &cells.shadow, notify);
 }
 
 void AddUInt(int32_t id, const char* name, uint32_t max, PeekPokeCells<uint32_t>& cells,
@@ -130,15 +124,7 @@ sControl* const* PeekPokeControls() {
     std::vector<std::string> spaces{"Host"};
     for (const cPeekPoke::sRegion& r : s.tool.Regions())
       spaces.push_back("Mem Map HW " + std::to_string(r.slot));
-    {
-      auto& e = s.entries.emplace_back();
-      int32_t value = 0;
-      for (const std::string& name : spaces) e.push_back({value++, 0, 0, s.Name(name.c_str()), nullptr});
-      sOneOfNValue v{static_cast<int32_t>(e.size()), 0, 0, &s.space.current, &s.space.defaults,
-                     e.data(), nullptr, nullptr, &s.space.shadow};
-      s.Add(kMemorySpaceControl, kControlOneOfN, 0, "Memory Space", &s.values.emplace_back(v),
-            OnSpace);
-    }
+    AddOneOfN(kMemorySpaceControl, "Memory Space", spaces, s.space, OnSpace);
     s.Add(kExecutePeekPokeControl, kControlMomentary, kCtlSkip, "Execute", nullptr, OnExecute);
     AddUInt(kBlockCountControl, "Block Size", host, s.count, nullptr);
     s.terminated = s.list;

@@ -23,6 +23,15 @@ std::string Data(int32_t id) { return GetTextBuffer(FindControl(kServiceGroup, i
 void Set(int32_t id, int32_t value) { SetControlIntById(kServiceGroup, id, value); }
 void SetData(int32_t id, const char* text) { SetControlPointerById(kServiceGroup, id, text); }
 
+void HostRequest(int32_t width, int32_t operation, uint32_t offset, uint32_t count,
+                 const char* data) {
+  Set(kAccessWidthControl, width);
+  Set(kHostOperationControl, operation);
+  Set(kHostOffsetControl, static_cast<int32_t>(offset));
+  Set(kBlockCountControl, static_cast<int32_t>(count));
+  SetData(kHostDataControl, data);
+}
+
 class PeekPokeControls : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,11 +63,7 @@ TEST_F(PeekPokeControls, HostPokesChangeExactlyTheBytesOfTheirWidth) {
   };
   for (const Case& c : cases) {
     std::memset(host_, 0xEE, cPeekPoke::kHostBufferBytes);
-    Set(kAccessWidthControl, c.width);
-    Set(kHostOperationControl, c.operation);
-    Set(kHostOffsetControl, static_cast<int32_t>(c.offset));
-    Set(kBlockCountControl, static_cast<int32_t>(c.count));
-    SetData(kHostDataControl, c.data);
+    HostRequest(c.width, c.operation, c.offset, c.count, c.data);
     PressControlById(kServiceGroup, kExecutePeekPokeControl);
     for (size_t i = 0; i < c.expected.size(); ++i)
       EXPECT_EQ(host_[c.offset + i], c.expected[i]) << c.data << " byte " << i;
@@ -102,11 +107,7 @@ TEST_F(PeekPokeControls, AccessesOutsideTheHostBufferOrWithBadDataAreRefused) {
   };
   for (const Case& c : cases) {
     std::memset(host_, 0xEE, cPeekPoke::kHostBufferBytes);
-    Set(kAccessWidthControl, c.width);
-    Set(kHostOperationControl, c.operation);
-    Set(kHostOffsetControl, static_cast<int32_t>(c.offset));
-    Set(kBlockCountControl, static_cast<int32_t>(c.count));
-    SetData(kHostDataControl, c.data);
+    HostRequest(c.width, c.operation, c.offset, c.count, c.data);
     EXPECT_FALSE(ExecutePeekPoke()) << c.offset << " " << c.data;
     for (size_t i = 0; i < cPeekPoke::kHostBufferBytes; ++i)
       ASSERT_EQ(host_[i], 0xEE) << c.data << " at " << i;
