@@ -38,6 +38,7 @@ class cPeekPoke {
   // The hex digits the data field shows for an access width: 2, 4 or 8.
   static int32_t DataDigits(int32_t width);
   uint8_t* HostBuffer() { return host_.data(); }
+  const std::vector<sRegion>& Regions() const { return regions_; }
 
  private:
   bool Host(sPeekPokeRequest* r);

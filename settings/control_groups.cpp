@@ -10,6 +10,7 @@
 #include "settings/digital_channels.h"
 #include "settings/digital_pods.h"
 #include "settings/display_debug_controls.h"
+#include "settings/peek_poke_controls.h"
 #include "settings/display_settings.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
@@ -281,7 +282,7 @@ const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {2, kD, 
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};
-const StandIn kBoardService[] = {{4, kU, 0, nullptr}, {13, kO, 2, nullptr}, {27, kO, 2, nullptr},
+const StandIn kBoardService[] = {{13, kO, 2, nullptr}, {27, kO, 2, nullptr},
     {97, kO, 4, "Ostrel Select"}, {108, kO, 10, "Ostrel NDEC"}, {111, kO, 4, nullptr},
     {127, kO, 2, nullptr}, {128, kO, 2, "Sarrow Select"},
     {157, kF, 0, "TemperatureSenseValue"}, {163, kF, 0, "TestADCValue"}};
@@ -358,11 +359,13 @@ const sGroupTag* g_runActions = nullptr;
 // The trigger register debug screen's items of group 40, handed in by the application.
 sControl* const* g_serviceTriggerItems = nullptr;
 
-// The owned controls of group 40: the display strategies' and the trigger debug screen's.
+// The owned controls of group 40: the display strategies', the peek/poke tool's and the
+// trigger debug screen's.
 sControl* const* ServiceGroupOwned() {
   static std::vector<sControl*> owned;
   owned.clear();
   for (sControl* const* c = DisplayDebugControls(); c && *c; ++c) owned.push_back(*c);
+  for (sControl* const* c = PeekPokeControls(); c && *c; ++c) owned.push_back(*c);
   for (sControl* const* c = g_serviceTriggerItems; c && *c; ++c) owned.push_back(*c);
   owned.push_back(nullptr);
   return owned.data();

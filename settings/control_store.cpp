@@ -20,3 +20,15 @@ sControl* sControlStore::Add(int32_t id, int32_t kind, uint32_t flags, const cha
   list.push_back(made);
   return made;
 }
+
+sControl* sControlStore::AddChoices(int32_t id, const char* name,
+                                    const std::vector<std::string>& choices, int32_t* current,
+                                    const int32_t* defaults, int32_t* shadow,
+                                    ControlNotifyFn notify) {
+  auto& e = entries.emplace_back();
+  int32_t value = 0;
+  for (const std::string& c : choices) e.push_back({value++, 0, 0, Name(c.c_str()), nullptr});
+  sOneOfNValue v{static_cast<int32_t>(e.size()), 0, 0, current, defaults, e.data(), nullptr,
+                 nullptr, shadow};
+  return Add(id, kControlOneOfN, 0, name, &values.emplace_back(v), notify);
+}

@@ -18,6 +18,12 @@ struct sControlStore {
   sControl* Add(int32_t id, int32_t kind, uint32_t flags, const char* name, sControlValue* value,
                 ControlNotifyFn notify, ControlApplyFn apply = nullptr);
 
+  // A multiple-choice control whose choices are `choices` with values 0, 1, ... over the given
+  // cells.
+  sControl* AddChoices(int32_t id, const char* name, const std::vector<std::string>& choices,
+                       int32_t* current, const int32_t* defaults, int32_t* shadow,
+                       ControlNotifyFn notify);
+
   int32_t group;
   std::deque<sControl> controls;
   std::deque<sControlValue> values;

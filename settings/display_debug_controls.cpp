@@ -53,13 +53,8 @@ void Apply(sControl*, uint32_t) {
 void DisplayDebugControlsOneOfN(int32_t id, const char* name,
                                 std::initializer_list<const char*> choices,
                                 DisplayDebugControlsCells<int32_t>& cells) {
-  DisplayDebugControlsStorage& s = DisplayDebugControlsS();
-  auto& e = s.entries.emplace_back();
-  int32_t value = 0;
-  for (const char* c : choices) e.push_back({value++, 0, 0, s.Name(c), nullptr});
-  sOneOfNValue v{static_cast<int32_t>(e.size()), 0, 0, &cells.current, &cells.defaults,
-                 e.data(), nullptr, nullptr, &cells.shadow};
-  s.Add(id, kControlOneOfN, 0, name, &s.values.emplace_back(v), Apply);
+  DisplayDebugControlsS().AddChoices(id, name, {choices.begin(), choices.end()}, &cells.current,
+                                     &cells.defaults, &cells.shadow, Apply);
 }
 
 void DisplayDebugControlsInt(int32_t id, const char* name, int32_t max,

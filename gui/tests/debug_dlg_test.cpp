@@ -4,6 +4,8 @@
 
 #include "gui/cal_debug_dlg.h"
 #include "gui/debug_dlg.h"
+#include "gui/display_debug_dlg.h"
+#include "gui/peek_poke_dlg.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -37,6 +39,24 @@ TEST_F(DebugDlg, TheCalibrationButtonOpensCalDebugAndTheFamilysOwnButtonsStayGre
                   HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), CDebugDlg::kCalibrationId)));
   Pump();
   EXPECT_NE(g_pDlgMgr->GetOpenDialog(kCalDebugDialogId), nullptr);
+}
+
+TEST_F(DebugDlg, ThePeekPokeAndDisplayButtonsOpenTheirDialogs) {
+  struct Case {
+    int32_t button, dialog;
+  } cases[] = {{CDebugDlg::kPeekPokeId, CPeekPokeDebugDlg::kDialogId},
+               {CDebugDlg::kDisplayId, CDisplayDebugDlg::kDialogId}};
+  CDebugDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(dlg->ButtonEnabled(c.button)) << c.button;
+    ui::SendMessage(dlg->Hwnd(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                    HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), c.button)));
+    Pump();
+    EXPECT_NE(g_pDlgMgr->GetOpenDialog(c.dialog), nullptr) << c.dialog;
+    g_pDlgMgr->CloseDialog(c.dialog, IDCANCEL);
+    Pump();
+  }
 }
 
 }  // namespace debug_dlg_test

@@ -1,0 +1,39 @@
+// The "Peek/Poke Debug" service dialog (208): a "Host" panel and a "Mem Map HW" panel, each with
+// its operation, address and data field, over group 40's peek/poke controls; the memory space
+// chooses which panel shows (both sit at the same place), and Execute runs the request. A click
+// on a data field edits it on the hexadecimal keypad.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gui/scope_dlg.h"
+
+class CScopeCtrl;
+
+class CPeekPokeDebugDlg : public CScopeDlg {
+ public:
+  static constexpr int32_t kDialogId = 208;
+  static constexpr int32_t kHostPanelId = 55001;
+  static constexpr int32_t kHardwarePanelId = 25208;
+
+  CPeekPokeDebugDlg();
+  ~CPeekPokeDebugDlg() override;
+  BOOL OnInitDialog() override;
+  void OnControlRecordChanged(sControl* record) override;
+  void OnControlClicked(CScopeCtrl* control) override;
+  CScopeCtrl* Item(int32_t id) const;
+  // Whether the hardware panel is the one shown.
+  bool ShowsHardware() const { return hardwareShown_; }
+
+ private:
+  void ShowPanel();
+
+  struct sItem {
+    int32_t id;
+    int32_t panel;  // 0 both, else the panel's id
+    std::unique_ptr<CScopeCtrl> control;
+  };
+  std::vector<sItem> items_;
+  bool hardwareShown_ = false;
+};
