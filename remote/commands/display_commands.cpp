@@ -96,13 +96,14 @@ constexpr int32_t kWrappedColumn = 91;
 constexpr const char kImageFile[] = "C:\\scope\\temp\\dispdata";
 constexpr int32_t kFormatPcx = 1, kAreaGraticule = 1, kPaletteNormal = 0;
 
+// The window text and background colours (WINT, WINB) are not among the colours a user edits, so
+// their queries would only fail: the setup leaves them out.
 constexpr const char* kSetupMessage =
     ":SYST:HEAD ON;LONG OFF;:DISP:COL?;CONN?;PERS?;ROW?;GRAT?;GRAT:INT?;"
     ":DISP:SCOL? CHAN1;SCOL? CHAN2;SCOL? CHAN3;SCOL? CHAN4;"
     ":DISP:SCOL? DBAC;SCOL? GRID;SCOL? MARK;"
     ":DISP:SCOL? MEAS;SCOL? MIC;SCOL? STEX;"
-    ":DISP:SCOL? WBAC;SCOL? TINP;SCOL? WOV;"
-    ":DISP:SCOL? WINT;SCOL? WINB";
+    ":DISP:SCOL? WBAC;SCOL? TINP;SCOL? WOV";
 
 bool IsOn(int32_t group, int32_t id) {
   const sControl* c = FindControl(group, id);

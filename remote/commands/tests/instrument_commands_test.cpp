@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "remote/lan/tests/lan_test_support.h"
 #include "remote/remote_session.h"
 #include "remote/remote_support.h"
+#include "settings/colour_schemes.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
@@ -124,10 +126,9 @@ struct DisplayKit {
   sControl* graticule = kit.OneOfN(kDisplay, 5, {0, 1}, 1, 1);
   sControl* mode = kit.OneOfN(kDisplay, 6, {0, 1, 5}, 1, 1);
   sControl* grade = kit.OneOfN(kDisplay, 7, {0, 1}, 0, 0);
-  sControl* entry = kit.OneOfN(kDisplay, 10, {21, 22, 23, 24, 25, 27, 28, 29, 31, 32, 35, 36, 39,
-                                              40, 41, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
-                                              67},
-                               21, 21);
+  // The edited colour offers the display's own list of editable colours.
+  sControl* entry = kit.OneOfN(
+      kDisplay, 10, {std::begin(kEditableColours), std::end(kEditableColours)}, 21, 21);
   sControl* hue = kit.Int(kDisplay, 11, 0, 360, 1, 0);
   sControl* saturation = kit.Int(kDisplay, 12, 0, 100, 1, 0);
   sControl* luminosity = kit.Int(kDisplay, 13, 0, 100, 1, 0);
@@ -183,6 +184,16 @@ TEST_F(InstrumentCommands, DisplaySettingsAnswerAsTheirFormsSay) {
   EXPECT_NEAR(F(d.time), 0.1f, 1e-6) << "the minimum persistence keeps 0.1 s";
   Internal(":SYST:LONG ON;:DISP:PERS?");
   EXPECT_EQ(Ask(":SYST:LONG ON;:DISP:PERS?"), "MINIMUM");
+}
+
+// The display's setup string replays as queries of the colours a user can edit: reading it
+// leaves no error behind.
+TEST_F(InstrumentCommands, TheDisplaySetupLeavesNoError) {
+  DisplayKit d;
+  const std::string setup = Ask(":DISP:SET?");
+  EXPECT_NE(setup.find(":DISP:SCOL WOV,"), std::string::npos) << setup;
+  EXPECT_EQ(Error(), 0) << setup;
+  EXPECT_EQ(Error(), 0) << setup;
 }
 
 TEST_F(InstrumentCommands, ResettingColoursPressesTheResetsAndApplies) {
