@@ -13,25 +13,8 @@
 
 namespace {
 
-// The separator line over the wizard buttons.
-constexpr int32_t kJwSeparatorId = 0xFFFF;
 // The time base spreads a record over ten divisions.
 constexpr double kJwDivisionsPerScreen = 10.0;
-
-void JwMoveLeft(HWND sheet, int32_t id, int32_t dx, bool shorten) {
-  const HWND item = ui::GetDlgItem(sheet, id);
-  if (!item) return;
-  RECT r{};
-  ui::GetWindowRect(item, &r);
-  POINT corner{r.left, r.top};
-  ui::ScreenToClient(sheet, &corner);
-  if (shorten)
-    ui::SetWindowPos(item, HWND(), corner.x, corner.y, r.right - r.left - dx, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-  else
-    ui::SetWindowPos(item, HWND(), corner.x - dx, corner.y, 0, 0,
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
-}
 
 }  // namespace
 
@@ -122,27 +105,12 @@ CJitterWizardDlg* CJitterWizardDlg::OpenWizard() {
 
 BOOL CJitterWizardDlg::OnInitDialog() {
   CScopePropSheet::OnInitDialog();
-  NarrowButtons();
+  NarrowWizardButtons(kButtonShift);
   // The first page became current before the sheet had its window: its title comes now.
   if (const CJitterWizardPage* page = Page(ActivePageIndex()))
     ui::SendMessage(Hwnd(), PSM_SETTITLE, 0, reinterpret_cast<LPARAM>(page->Caption().c_str()));
   OnControlChanged(nullptr);
   return TRUE;
-}
-
-void CJitterWizardDlg::NarrowButtons() {
-  const HWND sheet = Hwnd();
-  const HWND cancel = sheet ? ui::GetDlgItem(sheet, IDCANCEL) : HWND();
-  if (!cancel) return;
-  RECT r{};
-  ui::GetWindowRect(cancel, &r);
-  const int32_t dx = (r.right - r.left) + kButtonShift;
-  for (int32_t id : {IDCANCEL, ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH}) JwMoveLeft(sheet, id, dx, false);
-  JwMoveLeft(sheet, kJwSeparatorId, dx, true);
-  RECT w{};
-  ui::GetWindowRect(sheet, &w);
-  ui::SetWindowPos(sheet, HWND(), 0, 0, w.right - w.left - dx, w.bottom - w.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
 }
 
 void CJitterWizardDlg::OnMeasurementChosen(const sJitterChoice& choice) {

@@ -77,9 +77,6 @@ class CJitterWizardDlg : public CScopePropSheet {
   static CJitterWizardDlg* OpenWizard();
 
  private:
-  // Cancel, Back, Next and Finish and the separator move left; the sheet narrows by as much.
-  void NarrowButtons();
-
   std::vector<std::unique_ptr<CJitterWizardPage>> pages_;
   sJitterChoice choice_;
   bool relevelPending_ = false;

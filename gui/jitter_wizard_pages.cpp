@@ -156,9 +156,9 @@ void SetBoxChecked(CScopeCheck& box, bool checked) {
 
 CJitterWizardPage::CJitterWizardPage(int32_t index, int32_t templateId, int32_t step,
                                      CJitterWizardDlg* wizard)
-    : CScopePropPage(templateId, wizard), wizard_(wizard), index_(index), step_(step) {
-  for (auto& mark : marks_) mark = std::make_unique<CScopePicture>(kChecklistBlankBitmap);
-}
+    : CScopePropPage(templateId, wizard), wizard_(wizard), index_(index), step_(step),
+      checklist_({kFirstMarkId, kFirstMarkId + 1, kFirstMarkId + 2, kFirstMarkId + 3,
+                  kFirstMarkId + 4, kFirstMarkId + 5}) {}
 
 void CJitterWizardPage::SetPage(ui::DialogTemplate tpl, std::vector<sDlgCtrlEntry> rows) {
   JwAddText(tpl, kChecklistTitleId, "Jitter Setup Checklist", 4, 8, 4, 84);
@@ -168,24 +168,18 @@ void CJitterWizardPage::SetPage(ui::DialogTemplate tpl, std::vector<sDlgCtrlEntr
   }
   SetTemplate(std::move(tpl));
   rows_ = std::move(rows);
-  rows_.push_back({&checklistTitle_, kChecklistTitleId, 0});
-  for (int32_t k = 0; k < kStepCount; ++k) {
-    rows_.push_back({marks_[static_cast<size_t>(k)].get(), kFirstMarkId + k, 0});
+  checklist_.AddRows(rows_, kChecklistTitleId);
+  for (int32_t k = 0; k < kStepCount; ++k)
     rows_.push_back({&stepTexts_[static_cast<size_t>(k)], kFirstStepTextId + k, 0});
-  }
   rows_.push_back({});
   SetControlTable(rows_.data());
 }
 
 uint32_t CJitterWizardPage::ChecklistBitmap(int32_t k) const {
-  if (step_ >= kAllDone || k < step_) return kChecklistDoneBitmap;
-  return k == step_ ? kChecklistArrowBitmap : kChecklistBlankBitmap;
+  return CWizardChecklist::BitmapAt(k, step_);
 }
 
-void CJitterWizardPage::ShowChecklist() {
-  for (int32_t k = 1; k <= kStepCount; ++k)
-    Mark(k).SetBitmap(static_cast<int32_t>(ChecklistBitmap(k)), true);
-}
+void CJitterWizardPage::ShowChecklist() { checklist_.Show(step_); }
 
 LPARAM CJitterWizardPage::WizardButtons() const {
   if (index_ == 0) return PSWIZB_NEXT;
@@ -200,7 +194,7 @@ void CJitterWizardPage::UpdateWizardButtons() {
 
 BOOL CJitterWizardPage::OnInitDialog() {
   CScopePropPage::OnInitDialog();
-  for (auto& mark : marks_) mark->SetTransparent(1, false);
+  checklist_.OnInitDialog();
   ShowChecklist();
   OnChoiceChanged(nullptr);
   return TRUE;

@@ -14,9 +14,7 @@
 #include "gui/scope_controls.h"
 #include "gui/scope_picture.h"
 #include "gui/scope_prop_sheet.h"
-
-// The checklist's pictures: the arrow at the page's step, check marks before it, blanks after.
-constexpr uint32_t kChecklistArrowBitmap = 820, kChecklistBlankBitmap = 821, kChecklistDoneBitmap = 822;
+#include "gui/wizard_checklist.h"
 
 class CJitterWizardPage : public CScopePropPage {
  public:
@@ -38,7 +36,7 @@ class CJitterWizardPage : public CScopePropPage {
   int32_t Step() const { return step_; }
   // The picture at checklist step k (1..6) of this page.
   uint32_t ChecklistBitmap(int32_t k) const;
-  CScopePicture& Mark(int32_t k) { return *marks_[static_cast<size_t>(k - 1)]; }
+  CScopePicture& Mark(int32_t k) { return checklist_.Picture(k); }
   // The PSWIZB_* buttons the page offers.
   virtual LPARAM WizardButtons() const;
   const std::string& Caption() const { return Template().caption; }
@@ -58,10 +56,8 @@ class CJitterWizardPage : public CScopePropPage {
   CJitterWizardDlg* wizard_;
   int32_t index_;
   int32_t step_;
-  CScopeTitle checklistTitle_;
+  CWizardChecklist checklist_;
   std::array<CScopeTitle, kStepCount> stepTexts_;
-  // Made with a picture, so that the first erase already covers the picture's place.
-  std::array<std::unique_ptr<CScopePicture>, kStepCount> marks_;
   std::vector<sDlgCtrlEntry> rows_;
 };
 

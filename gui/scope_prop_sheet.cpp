@@ -551,3 +551,37 @@ LRESULT CScopePropSheet::SubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lP
   }
   return r;
 }
+
+namespace {
+// The line over a wizard's buttons.
+constexpr int32_t kWizardLineId = 0xFFFF;
+
+void MoveItemLeft(HWND sheet, int32_t id, int32_t dx, bool shorten) {
+  const HWND item = ui::GetDlgItem(sheet, id);
+  RECT r{};
+  if (!item || !ui::GetWindowRect(item, &r)) return;
+  POINT corner{r.left, r.top};
+  ui::ScreenToClient(sheet, &corner);
+  if (shorten)
+    ui::SetWindowPos(item, HWND(), corner.x, corner.y, r.right - r.left - dx, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+  else
+    ui::SetWindowPos(item, HWND(), corner.x - dx, corner.y, 0, 0,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+}
+}  // namespace
+
+int32_t CScopePropSheet::NarrowWizardButtons(int32_t gap) {
+  const HWND sheet = Hwnd();
+  const HWND cancel = sheet ? ui::GetDlgItem(sheet, IDCANCEL) : HWND();
+  RECT r{};
+  if (!cancel || !ui::GetWindowRect(cancel, &r)) return 0;
+  const int32_t dx = (r.right - r.left) + gap;
+  for (int32_t id : {IDCANCEL, ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH}) MoveItemLeft(sheet, id, dx, false);
+  MoveItemLeft(sheet, kWizardLineId, dx, true);
+  RECT w{};
+  ui::GetWindowRect(sheet, &w);
+  ui::SetWindowPos(sheet, HWND(), 0, 0, w.right - w.left - dx, w.bottom - w.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  return dx;
+}

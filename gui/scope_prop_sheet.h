@@ -109,6 +109,9 @@ class CScopePropSheet : public CDlgInterface {
   int32_t ApplyPath();
   // The window of a modal run, once made.
   void AdoptWindow(HWND sheet);
+  // A wizard's Cancel, Back, Next and Finish move left by Cancel's width and `gap`, the line
+  // over them shortens and the sheet narrows by as much. Answers the shift (0 without Cancel).
+  int32_t NarrowWizardButtons(int32_t gap);
   // The button of the pages that applies them all and closes the sheet.
   static constexpr int32_t kApplyPagesButtonId = 12325;
 

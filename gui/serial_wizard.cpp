@@ -107,7 +107,8 @@ int32_t SerialWizardSource() { return sw::Int(sw::kSerial, serial_id::kExplicitC
 
 CClockRecWizardPage::CClockRecWizardPage(int32_t templateId, CClockRecWizardDlg* sheet,
                                          int32_t step)
-    : CScopePropPage(templateId, sheet), wizard_(sheet), step_(step) {}
+    : CScopePropPage(templateId, sheet), wizard_(sheet), step_(step),
+      checklist_(std::vector<int32_t>(kStepPictureIds.begin(), kStepPictureIds.end())) {}
 
 ui::DialogTemplate CClockRecWizardPage::PageTemplate(const char* title, bool checklist) {
   ui::DialogTemplate t;
@@ -130,23 +131,14 @@ void CClockRecWizardPage::SetPageControls(const sDlgCtrlEntry* own) {
   rows_.clear();
   for (const sDlgCtrlEntry* r = own; r && r->control; ++r) rows_.push_back(*r);
   if (step_ != kAllDone) {
-    rows_.push_back({&checklistTitle_, kChecklistTitleId, 0});
-    for (int32_t k = 0; k < kSteps; ++k)
-      rows_.push_back({&pictures_[static_cast<size_t>(k)], kStepPictureIds[static_cast<size_t>(k)], 0});
+    checklist_.AddRows(rows_, kChecklistTitleId);
   }
   rows_.push_back({});
   SetControlTable(rows_.data());
 }
 
 void CClockRecWizardPage::ShowChecklist() {
-  if (step_ == kAllDone) return;
-  for (int32_t k = 0; k < kSteps; ++k) {
-    const int32_t stepNumber = k + 1;
-    const uint32_t bitmap = stepNumber == step_  ? kArrowBitmap
-                            : stepNumber < step_ ? kDoneBitmap
-                                                 : kBlankBitmap;
-    pictures_[static_cast<size_t>(k)].SetBitmap(static_cast<int32_t>(bitmap), true);
-  }
+  if (step_ != kAllDone) checklist_.Show(step_);
 }
 
 uint32_t CClockRecWizardPage::WizardButtons() const {
@@ -155,6 +147,10 @@ uint32_t CClockRecWizardPage::WizardButtons() const {
 
 BOOL CClockRecWizardPage::OnInitDialog() {
   CScopePropPage::OnInitDialog();
+  if (step_ != kAllDone) checklist_.OnInitDialog();
+  // The illustrations take their bitmaps' sizes as the checklist's pictures do.
+  for (const sDlgCtrlEntry& row : rows_)
+    if (auto* picture = dynamic_cast<CScopePicture*>(row.control)) FitPictureToBitmap(*picture);
   ShowChecklist();
   OnControlChanged(nullptr);
   return TRUE;
@@ -372,7 +368,7 @@ void CClockRecWizard5::OnApplyPage() {
 // ---- page 5: real-time eye
 
 CClockRecWizard6::CClockRecWizard6(CClockRecWizardDlg* sheet)
-    : CClockRecWizardPage(835, sheet, 4), bits_(1) {
+    : CClockRecWizardPage(835, sheet, 4), picture_(static_cast<int32_t>(kPlainEyeBitmap)), bits_(1) {
   ui::DialogTemplate t = PageTemplate("Serial Data Wizard: Real Time Eye", true);
   t.items.push_back({WC_BUTTON, "Turn on real time eye display", kEyeId, sw::kCheck, 0, sw::kContentX, 6,
                      sw::kContentWidth, 10});
@@ -518,27 +514,7 @@ CClockRecWizardDlg::~CClockRecWizardDlg() = default;
 
 BOOL CClockRecWizardDlg::OnInitDialog() {
   CScopePropSheet::OnInitDialog();
-  // Cancel moves left by its width and the gap, and Back, Next, Finish and the line follow:
-  // the sheet narrows by as much.
-  const HWND cancel = ui::GetDlgItem(Hwnd(), IDCANCEL);
-  RECT r{};
-  if (cancel && ui::GetWindowRect(cancel, &r)) {
-    const int32_t shift = (r.right - r.left) + kCancelShift;
-    for (int32_t id : {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, IDCANCEL, 0xFFFF}) {
-      const HWND item = ui::GetDlgItem(Hwnd(), id);
-      RECT ir{};
-      if (!item || !ui::GetWindowRect(item, &ir)) continue;
-      POINT corner{ir.left, ir.top};
-      ui::ScreenToClient(Hwnd(), &corner);
-      const bool line = id == 0xFFFF;
-      ui::MoveWindow(item, line ? corner.x : corner.x - shift, corner.y,
-                     (ir.right - ir.left) - (line ? shift : 0), ir.bottom - ir.top, TRUE);
-    }
-    RECT sheet{};
-    ui::GetWindowRect(Hwnd(), &sheet);
-    ui::SetWindowPos(Hwnd(), HWND(), 0, 0, (sheet.right - sheet.left) - shift,
-                     sheet.bottom - sheet.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  NarrowWizardButtons(kCancelShift);
   OnControlChanged(nullptr);
   return TRUE;
 }

@@ -13,6 +13,7 @@
 #include "gui/scope_continuous.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_picture.h"
+#include "gui/wizard_checklist.h"
 #include "gui/scope_prop_sheet.h"
 
 constexpr int32_t kSerialWizardDialogId = 829;
@@ -26,7 +27,6 @@ class CClockRecWizardPage : public CScopePropPage {
   static constexpr int32_t kChecklistTitleId = 26154;
   static constexpr std::array<int32_t, kSteps> kStepPictureIds = {26155, 26156, 26157, 26158,
                                                                   26159, 26160, 26751};
-  static constexpr uint32_t kArrowBitmap = 820, kBlankBitmap = 821, kDoneBitmap = 822;
   // Checklist steps: none reached yet (the overview) and every step done (the end).
   static constexpr int32_t kNoStep = 0, kAllDone = kSteps + 1;
 
@@ -39,7 +39,8 @@ class CClockRecWizardPage : public CScopePropPage {
 
   CClockRecWizardDlg* Wizard() const { return wizard_; }
   int32_t Step() const { return step_; }
-  CScopePicture& StepPicture(int32_t k) { return pictures_[static_cast<size_t>(k)]; }
+  // The checklist's picture of step k (0-based).
+  CScopePicture& StepPicture(int32_t k) { return checklist_.Picture(k + 1); }
 
  protected:
   // The page's own rules when it becomes current; false when it is to be passed over.
@@ -56,8 +57,7 @@ class CClockRecWizardPage : public CScopePropPage {
 
   CClockRecWizardDlg* wizard_;
   int32_t step_;
-  CScopeTitle checklistTitle_;
-  std::array<CScopePicture, kSteps> pictures_;
+  CWizardChecklist checklist_;
   std::vector<sDlgCtrlEntry> rows_;
 };
 

@@ -278,7 +278,10 @@ const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {2, kD, 
     {12, kF, 0, nullptr}, {13, kM, 0, nullptr}, {14, kM, 0, nullptr}, {15, kM, 0, nullptr},
     {46, kM, 0, nullptr}, {57, kM, 0, nullptr}, {58, kF, 0, nullptr}, {59, kF, 0, nullptr},
     {60, kM, 0, nullptr}, {61, kM, 0, nullptr}, {85, kI, 0, nullptr}, {86, kM, 0, nullptr},
-    {88, kM, 0, nullptr}, {89, kM, 0, nullptr}, {90, kM, 0, nullptr}, {91, kM, 0, nullptr}};
+    {88, kM, 0, nullptr}, {89, kM, 0, nullptr}, {90, kM, 0, nullptr}, {91, kM, 0, nullptr},
+    // The PCI Express bits the real-time eye shows (after the cells above): 0 both, 1 the
+    // de-emphasis bits, 2 the transition bits.
+    {82, kO, 3, nullptr}};
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};

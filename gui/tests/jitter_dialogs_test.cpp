@@ -25,6 +25,8 @@ constexpr int32_t kSpectrumOperator = 19, kTrendOperator = 22, kOtherOperator = 
 constexpr int32_t kSecondSpectrumOperator = 21, kSecondTrendOperator = 23;
 constexpr int32_t kChannel1 = 0, kTrendSignal = kJitterTrendSignal;
 constexpr int32_t kPeriod = 30;
+// The real-time eye's PCI Express bits and the Setup dialog's other two radio buttons.
+constexpr int32_t kEyeBitsId = 82, kDeemphasisButtonId = 26672, kTransitionButtonId = 26673;
 
 class JitterDialogs : public DialogTest {
  protected:
@@ -167,6 +169,21 @@ TEST_F(JitterDialogs, TheTrendSetupOpensTheFunctionDialogOnTheTrend) {
   EXPECT_EQ(function->Function(), 3);
   dlg->OnStdButton(&dlg->TrendSetup(), CAnalyzeJitterDlg::kTrendSetupId);
   EXPECT_EQ(function->Function(), 2);
+}
+
+TEST_F(JitterDialogs, TheEyeSetupRadioWritesTheBitsToShow) {
+  auto* dlg = Open<CRealTimeEyeSetupDlg>(CRealTimeEyeSetupDlg::kDialogId);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_NE(FindControl(kGroupMaskTest, kEyeBitsId), nullptr);
+  EXPECT_EQ(GetControlInt(kGroupMaskTest, kEyeBitsId), 0);  // both, by default
+  const struct {
+    int32_t button, bits;
+  } rows[] = {{kTransitionButtonId, 2}, {kDeemphasisButtonId, 1}, {CRealTimeEyeSetupDlg::kBitsId, 0}};
+  for (const auto& r : rows) {
+    ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), r.button), BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(GetControlInt(kGroupMaskTest, kEyeBitsId), r.bits) << r.button;
+  }
 }
 
 // A count below zero keeps its sign.

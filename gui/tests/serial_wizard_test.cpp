@@ -31,6 +31,9 @@ constexpr int32_t kSerial = kGroupMeasureSetup;
 constexpr int32_t kChannel1 = 0, kChannel2 = 1;
 constexpr int32_t kOverview = 0, kDetail = 2, kThresholds = 3, kTie = 4, kEye = 5, kClock = 6;
 constexpr int32_t kDecode = 7, kAcquisition = 8, kComplete = 9;
+// The thresholds' records: the source's mode and the source, the level and the hysteresis.
+constexpr int32_t kThresholdSourceMode = 85, kThresholdSource = 84, kThresholdLevel = 32,
+                  kHysteresis = 109;
 
 class SerialWizard : public SerialDialogTest {
  protected:
@@ -125,19 +128,27 @@ TEST_F(SerialWizard, TheEyeClearsTheClockAndSymbolChecks) {
   EXPECT_FALSE(w->DecodePage().Symbols().IsChecked());
 }
 
-// The level and hysteresis are held to the source's range, which the test's signals do not
-// give; what the passed page writes besides them shows.
+// The passed page still writes the fixed level and hysteresis of PCI Express for the source.
 TEST_F(SerialWizard, PciExpressStillRunsThePassedThresholdPage) {
   Set(kSerial, serial_id::kMethod, kMethodPciExpress);
-  Set(kSerial, serial_id::kExplicitClock, kChannel1);
   CClockRecWizardDlg* w = Open();
   ASSERT_NE(w, nullptr);
   Set(kGroupMaskTest, 81, 1);
   Set(kSerial, 85, 0);
+  // Channel 1 the source, with another level and hysteresis on its own entry beforehand.
+  Store(kSerial, serial_id::kExplicitClock, kChannel1);
+  Set(kSerial, kThresholdSourceMode, 1);
+  Store(kSerial, kThresholdSource, kChannel1);
+  SetNumber(kSerial, kThresholdLevel, 0.25);
+  SetNumber(kSerial, kHysteresis, 0.3);
+  ASSERT_NEAR(Number(kSerial, kThresholdLevel), 0.25, 1e-6);
+  ASSERT_NEAR(Number(kSerial, kHysteresis), 0.3, 1e-6);
   GoTo(w, kTie);
   EXPECT_EQ(w->ActivePageIndex(), kTie);
   EXPECT_EQ(Value(kGroupMaskTest, 81), 0);
   EXPECT_EQ(Value(kSerial, 85), 1);
+  EXPECT_NEAR(Number(kSerial, kThresholdLevel), 0.0, 1e-6);
+  EXPECT_NEAR(Number(kSerial, kHysteresis), 0.1, 1e-6);
   // The thresholds of PCI Express are fixed: nothing asks for the 50% levelling.
   EXPECT_TRUE(w->RelevelPending());
 }
@@ -336,11 +347,13 @@ TEST_F(SerialWizard, ABandwidthOfZeroLeavesTheAcquisitionAndTheTemplate) {
 TEST_F(SerialWizard, TheOverviewPageLooksAsDrawn) {
   CClockRecWizardDlg* w = Open();
   ASSERT_NE(w, nullptr);
-  // The checklist with nothing reached, the four paragraphs, Back greyed and Cancel at the right.
+  // The checklist with nothing reached (blank pictures on the page's ground), the four
+  // paragraphs, Back greyed and Cancel at the right.
   const auto [size, crc] = DialogPicture(*w, "serial_wizard_overview");
-  EXPECT_EQ(size, 8587u);
-  EXPECT_EQ(crc, 1900826779u);
+  EXPECT_EQ(size, 8532u);
+  EXPECT_EQ(crc, 2523992450u);
 }
 
 }  // namespace serial_wizard_test
 }  // namespace dialog_test
+
