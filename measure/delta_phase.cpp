@@ -28,9 +28,6 @@ constexpr int32_t kTypeSetupHoldSecond = 163;
 // The type codes the walk's crossing searches carry, by mode.
 constexpr int32_t kWalkTypes[3] = {158, 161, 142};
 constexpr double kPhaseSpanFactor = 2.0;
-// In spare2 of a phase first part: the direction of its reference edge (rising or falling), which
-// the second source's edge must share when the slope is "either".
-constexpr int32_t kReferenceSlopeWord = 0;
 constexpr double kWalkSpanFactor = 4.0;
 
 bool IsSecondSourcePart(int32_t type) {
@@ -159,7 +156,6 @@ void PhaseCrossing(sMeasInstance* i, uint32_t newData) {
     p.status = kResolutionLimited;
   else if (s2 > 0)
     p.status = s2;
-  p.spare2[kReferenceSlopeWord] = ResolvedSlope(static_cast<uint32_t>(next), p.edgeDirection);
   SetAuxValue2(p, (t2 - t1) * s->GetSampleInterval(kContextCurrent));
   SetAuxValue1(p, PositionTime(s, t2));  // the start of the next cycle is the reference
   SetCrossingLevel(p, RawLevel(s, y2, false));
@@ -327,19 +323,10 @@ int32_t PhaseSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t n
   const sMeasParams& a = *PartnerOf(i)->params;
   const cScopeSignal* s = MeasSignal(i->source);
   g_SettingsEcho.slope = a.edgeDirection;
-  int32_t slope = a.edgeDirection;
-  int32_t number = p.edgeNumber + 1;
-  if (slope == kSlopeBoth) {
-    // Edges of either slope alternate: pair the first source's reference edge with the edge of
-    // the same direction and the same cycle, never with one of the other direction.
-    const int32_t reference = a.spare2[kReferenceSlopeWord];
-    const bool known = reference == kSlopeRising || reference == kSlopeFalling;
-    slope = known ? reference : kSlopeBoth;
-    number = known ? (p.edgeNumber + 3) / 2 : p.edgeNumber + 2;
-  }
+  const int32_t number = p.edgeNumber + (a.edgeDirection == kSlopeBoth ? 2 : 1);
   double t = 0.0, y = 0.0;
-  p.status = InstanceCrossing(i, newData, number, kLevelMiddle, slope, p.time, FromReference(p),
-                              UseCrossingRefinement(i), &t, &y);
+  p.status = InstanceCrossing(i, newData, number, kLevelMiddle, a.edgeDirection, p.time,
+                              FromReference(p), UseCrossingRefinement(i), &t, &y);
   if (p.status < kMeasStatusFailed) {
     SetAuxValue1(p, PositionTime(s, t));
     SetCrossingLevel(p, RawLevel(s, y, false));
