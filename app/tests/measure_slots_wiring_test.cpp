@@ -11,6 +11,7 @@
 #include "app/measure_wiring.h"
 #include "core/source_names.h"
 #include "display/display_manager.h"
+#include "display/screen_coords.h"
 #include "display/text_win.h"
 #include "gui/scope_view.h"
 #include "measure/analysis_tables.h"
@@ -46,6 +47,9 @@ class cChannel1Shown : public cDisplayManagerNeighbours {
   bool DisplaySetting(int32_t id, bool) override { return id == kChannel1; }
 };
 
+// A waveform area of the screen's size.
+constexpr int32_t kGridRight = 500, kGridBottom = 400;
+
 class LiveSlotReadout : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +65,9 @@ class LiveSlotReadout : public ::testing::Test {
     InstallDisplayManagerNeighbours(std::make_unique<cChannel1Shown>());
     InstallMeasurementNeighbours(std::make_unique<cMeasureEngineNeighbours>());
     InstallMeasureSlotContracts();
+    // The records are measured on the screen's grid: lay it out, whatever an earlier test left.
+    ComputeGridLayouts(0, 0, kGridRight, kGridBottom);
+    ApplyGridLayout();
   }
   void TearDown() override {
     ClearAllMeasurements(1);

@@ -185,6 +185,8 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     auto app = std::make_unique<CScopeApp>("");
     if (!app->InitInstance()) return nullptr;
     ui::testkit::PumpUntilIdle();
+    // As a calibration run does: the hidden log window takes the steps' lines once it is held.
+    PrepareCalLogWindow();
     return app;
   }
   // The acquisition stopped.
@@ -596,8 +598,6 @@ TEST_F(VelmarCalibration, InitMainCalStartsFromTheDefaultsAndTheLogIsSaved) {
   ui::testkit::PumpUntilIdle();
   ASSERT_NEAR(GetControlDouble(ChannelGroup(0), kChScale), kUserScale, 1e-9);
 
-  // As a calibration run does: the hidden log window takes lines once it is held for the run.
-  PrepareCalLogWindow();
   EXPECT_EQ(Velmar::InitMainFrameCal().Run(0), kCalPassed);
   ui::testkit::PumpUntilIdle();
   EXPECT_TRUE(Shown("Disconnect everything from all inputs and Aux Out"));

@@ -271,7 +271,10 @@ const char* const kNotRecalled[] = {
     "5/25",   "5/26",   "5/27",   "5/28",   "6/25",   "6/26",  "6/27",  "6/28",
     "7/25",   "7/26",   "7/27",   "7/28",   "8/25",   "8/26",  "8/27",  "8/28",
     // The self test's "Show Instructions" stays as the user set it when a setup comes back.
-    "39/7"};
+    "39/7",
+    // The service peek/poke tool's operations, offsets, data, width, space and block size are
+    // not part of a setup.
+    "40/2",   "40/3",   "40/4",   "40/5",   "40/6",   "40/7",  "40/8",  "40/9",  "40/21"};
 
 bool IsRecalledHere(const std::string& key) {
   if (std::find(std::begin(kNotRecalled), std::end(kNotRecalled), key) != std::end(kNotRecalled))
