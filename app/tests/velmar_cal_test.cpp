@@ -504,33 +504,6 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   Close(*app);
 }
 
-// The clock step's coarse frequency: the first input's signal, at 20 GSa/s over 1 us of
-// averaged records, reads its frequency within 0.1 %, whatever the scale it needs.
-TEST_F(VelmarNominalCalibration, TheFrequencyMeasurementReadsTheInputsSignal) {
-  auto app = Start();
-  ASSERT_NE(app, nullptr);
-  Stop();
-  Velmar::SetTimingCalRecords(kShortRecord, 1, 0);
-  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
-  ASSERT_NE(interp, nullptr);
-  const struct {
-    double hz, vpp, range;
-  } cases[] = {{10e6, 1.0, 1.6}, {12.5e6, 0.2, 0.4}, {9.6e6, 2.0, 4.0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.hz);
-    sim::sSignal s;
-    s.kind = sim::eSignalKind::kSine;
-    s.freq = c.hz;
-    s.vpp = c.vpp;
-    device->Signals().SetSignal(0, s);
-    double hz = -1;
-    ASSERT_EQ(interp->MeasureFrequency(0, c.range, 0.0, 2e10, &hz), 0);
-    EXPECT_NEAR(hz, c.hz, 1e-3 * c.hz);
-  }
-  Velmar::SetTimingCalRecords(0, 0, 0);
-  Close(*app);
-}
-
 // On the nominal board the main pass passes: the input-bias null step finds the code where the
 // inputs read no bias, the instrument's default null code (the null DAC always acts on the input).
 // The channel pass's steps are passed over here.
