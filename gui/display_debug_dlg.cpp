@@ -73,22 +73,15 @@ CDisplayDebugDlg::CDisplayDebugDlg() : CScopeDlg(kDialogId, HWND()) {
       case kCheck: control = std::make_unique<CScopeCheck>(); break;
     }
     const bool interactive = r.kind != kFrame && r.kind != kLabel;
-    rows.push_back({control.get(), r.id, interactive ? 1 : 0});
-    items_.push_back({r.id, std::move(control)});
+    rows.push_back(items_.Add(r.id, std::move(control), interactive));
   }
   rows.push_back({});
   SetControlTable(rows.data());
 }
 
-CDisplayDebugDlg::~CDisplayDebugDlg() {
-  while (!items_.empty()) items_.pop_back();
-}
+CDisplayDebugDlg::~CDisplayDebugDlg() = default;
 
-CScopeCtrl* CDisplayDebugDlg::Item(int32_t id) const {
-  for (const sItem& item : items_)
-    if (item.id == id) return item.control.get();
-  return nullptr;
-}
+CScopeCtrl* CDisplayDebugDlg::Item(int32_t id) const { return items_.Find(id); }
 
 BOOL CDisplayDebugDlg::OnInitDialog() {
   CScopeDlg::OnInitDialog();

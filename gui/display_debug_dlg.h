@@ -4,9 +4,8 @@
 // them directly; the signal displays pick the values up when they next check their strategies.
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <vector>
 
+#include "gui/dlg_owned_items.h"
 #include "gui/scope_dlg.h"
 
 class CScopeCtrl;
@@ -21,9 +20,5 @@ class CDisplayDebugDlg : public CScopeDlg {
   CScopeCtrl* Item(int32_t id) const;
 
  private:
-  struct sItem {
-    int32_t id;
-    std::unique_ptr<CScopeCtrl> control;
-  };
-  std::vector<sItem> items_;
+  cDlgOwnedItems items_;
 };

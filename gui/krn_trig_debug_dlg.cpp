@@ -135,22 +135,15 @@ CKrnTrigDebugDlg::CKrnTrigDebugDlg() : CScopeDlg(kDialogId, HWND()) {
       case kPlainFrame: continue;
     }
     const bool interactive = r.kind == kNumber || r.kind == kChoice;
-    rows.push_back({control.get(), r.id, interactive ? 1 : 0});
-    items_.push_back({r.id, std::move(control)});
+    rows.push_back(items_.Add(r.id, std::move(control), interactive));
   }
   rows.push_back({});
   SetControlTable(rows.data());
 }
 
-CKrnTrigDebugDlg::~CKrnTrigDebugDlg() {
-  while (!items_.empty()) items_.pop_back();
-}
+CKrnTrigDebugDlg::~CKrnTrigDebugDlg() = default;
 
-CScopeCtrl* CKrnTrigDebugDlg::Item(int32_t id) const {
-  for (const sItem& item : items_)
-    if (item.id == id) return item.control.get();
-  return nullptr;
-}
+CScopeCtrl* CKrnTrigDebugDlg::Item(int32_t id) const { return items_.Find(id); }
 
 int32_t CKrnTrigDebugDlg::LayoutX() { return krn_trig_debug_dlg::g_x; }
 int32_t CKrnTrigDebugDlg::LayoutStartY() { return krn_trig_debug_dlg::g_startY; }
@@ -165,7 +158,7 @@ void CKrnTrigDebugDlg::CreateControlList() { controlList_.assign(kControlListEnt
 void CKrnTrigDebugDlg::FreeControlList() { controlList_.clear(); }
 
 void CKrnTrigDebugDlg::SetHexEntry() {
-  for (const sItem& item : items_)
+  for (const cDlgOwnedItems::sItem& item : items_.All())
     if (item.id != kRegNumId)
       if (auto* field = dynamic_cast<CScopeContinuous*>(item.control.get()))
         field->SetEntryMode(CScopeContinuous::kEntryHex);

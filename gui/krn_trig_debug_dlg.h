@@ -5,9 +5,9 @@
 // number fields to hexadecimal entry (all but "Reg Num") and presses "Refresh" when it opens.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "gui/dlg_owned_items.h"
 #include "gui/scope_dlg.h"
 
 class CScopeCtrl;
@@ -38,11 +38,7 @@ class CKrnTrigDebugDlg : public CScopeDlg {
   static int32_t LayoutStartY();
 
  private:
-  struct sItem {
-    int32_t id;
-    std::unique_ptr<CScopeCtrl> control;
-  };
   void FreeControlList();
-  std::vector<sItem> items_;
+  cDlgOwnedItems items_;
   std::vector<CScopeCtrl*> controlList_;
 };

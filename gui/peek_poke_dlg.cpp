@@ -104,22 +104,15 @@ CPeekPokeDebugDlg::CPeekPokeDebugDlg() : CScopeDlg(kDialogId, HWND()) {
       case kButton: control = std::make_unique<CScopeButton>(); break;
     }
     const bool interactive = r.kind != kFrame && r.kind != kLabel;
-    rows.push_back({control.get(), r.id, interactive ? 1 : 0});
-    items_.push_back({r.id, r.panel, std::move(control)});
+    rows.push_back(items_.Add(r.id, std::move(control), interactive, r.panel));
   }
   rows.push_back({});
   SetControlTable(rows.data());
 }
 
-CPeekPokeDebugDlg::~CPeekPokeDebugDlg() {
-  while (!items_.empty()) items_.pop_back();
-}
+CPeekPokeDebugDlg::~CPeekPokeDebugDlg() = default;
 
-CScopeCtrl* CPeekPokeDebugDlg::Item(int32_t id) const {
-  for (const sItem& item : items_)
-    if (item.id == id) return item.control.get();
-  return nullptr;
-}
+CScopeCtrl* CPeekPokeDebugDlg::Item(int32_t id) const { return items_.Find(id); }
 
 BOOL CPeekPokeDebugDlg::OnInitDialog() {
   CScopeDlg::OnInitDialog();
@@ -131,9 +124,9 @@ BOOL CPeekPokeDebugDlg::OnInitDialog() {
 void CPeekPokeDebugDlg::ShowPanel() {
   hardwareShown_ = GetControlInt(peek_poke_dlg::kServiceGroup, kMemorySpaceControl) > 0;
   const int32_t shown = hardwareShown_ ? kHardwarePanelId : kHostPanelId;
-  for (const sItem& item : items_) {
-    if (item.panel == peek_poke_dlg::kBoth) continue;
-    item.control->Show(item.panel == shown ? SW_SHOW : SW_HIDE);
+  for (const cDlgOwnedItems::sItem& item : items_.All()) {
+    if (item.tag == peek_poke_dlg::kBoth || !item.control) continue;
+    item.control->Show(item.tag == shown ? SW_SHOW : SW_HIDE);
   }
 }
 

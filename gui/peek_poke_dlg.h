@@ -4,9 +4,8 @@
 // on a data field edits it on the hexadecimal keypad.
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <vector>
 
+#include "gui/dlg_owned_items.h"
 #include "gui/scope_dlg.h"
 
 class CScopeCtrl;
@@ -29,11 +28,6 @@ class CPeekPokeDebugDlg : public CScopeDlg {
  private:
   void ShowPanel();
 
-  struct sItem {
-    int32_t id;
-    int32_t panel;  // 0 both, else the panel's id
-    std::unique_ptr<CScopeCtrl> control;
-  };
-  std::vector<sItem> items_;
+  cDlgOwnedItems items_;
   bool hardwareShown_ = false;
 };
