@@ -28,6 +28,9 @@ constexpr int32_t kTypeSetupHoldSecond = 163;
 // The type codes the walk's crossing searches carry, by mode.
 constexpr int32_t kWalkTypes[3] = {158, 161, 142};
 constexpr double kPhaseSpanFactor = 2.0;
+// In spare2 of a phase first part: the direction of its reference edge (rising or falling), which
+// the second source's edge must share when the slope is "either".
+constexpr int32_t kReferenceSlopeWord = 0;
 constexpr double kWalkSpanFactor = 4.0;
 
 bool IsSecondSourcePart(int32_t type) {
@@ -57,6 +60,12 @@ sEdgeList* ParkedList(const sMeasInstance* i) {
 // What a value is made of: seconds between the two crossings, or degrees of the first part's
 // period.
 enum class eValue { kDelta, kPhase };
+
+// An angle brought into (-180, 180] degrees.
+double WithinOneCycle(double degrees) {
+  const double a = std::remainder(degrees, kDegreesPerCycle);
+  return a == -kDegreesPerCycle / 2 ? -a : a;
+}
 
 // The protocol of a part once its crossing is known (part status ps in the record): the part that
 // runs second forms the value.
@@ -92,7 +101,10 @@ void FinishPart(sMeasInstance* i, bool first, eValue kind, int32_t* status, doub
       if (period == 0.0 || !std::isfinite(period)) {
         *status = kMeasStatusFailed;
       } else {
-        *value = (x2 - x1) / period * kDegreesPerCycle;
+        // Each source counts its edges from its own first whole edge, so the two crossings can
+        // lie a cycle apart depending on where the record starts: the phase is the lag within
+        // one cycle, from -180 to 180 degrees.
+        *value = WithinOneCycle((x2 - x1) / period * kDegreesPerCycle);
       }
     }
     if (WantsMarkers(i) && *status < kMeasStatusFailed)
@@ -156,6 +168,7 @@ void PhaseCrossing(sMeasInstance* i, uint32_t newData) {
     p.status = kResolutionLimited;
   else if (s2 > 0)
     p.status = s2;
+  p.spare2[kReferenceSlopeWord] = ResolvedSlope(static_cast<uint32_t>(next), p.edgeDirection);
   SetAuxValue2(p, (t2 - t1) * s->GetSampleInterval(kContextCurrent));
   SetAuxValue1(p, PositionTime(s, t2));  // the start of the next cycle is the reference
   SetCrossingLevel(p, RawLevel(s, y2, false));
@@ -323,10 +336,19 @@ int32_t PhaseSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t n
   const sMeasParams& a = *PartnerOf(i)->params;
   const cScopeSignal* s = MeasSignal(i->source);
   g_SettingsEcho.slope = a.edgeDirection;
-  const int32_t number = p.edgeNumber + (a.edgeDirection == kSlopeBoth ? 2 : 1);
+  int32_t slope = a.edgeDirection;
+  int32_t number = p.edgeNumber + 1;
+  if (slope == kSlopeBoth) {
+    // Edges of either slope alternate: pair the first source's reference edge with the edge of
+    // the same direction and the same cycle, never with one of the other direction.
+    const int32_t reference = a.spare2[kReferenceSlopeWord];
+    const bool known = reference == kSlopeRising || reference == kSlopeFalling;
+    slope = known ? reference : kSlopeBoth;
+    number = known ? (p.edgeNumber + 3) / 2 : p.edgeNumber + 2;
+  }
   double t = 0.0, y = 0.0;
-  p.status = InstanceCrossing(i, newData, number, kLevelMiddle, a.edgeDirection, p.time,
-                              FromReference(p), UseCrossingRefinement(i), &t, &y);
+  p.status = InstanceCrossing(i, newData, number, kLevelMiddle, slope, p.time, FromReference(p),
+                              UseCrossingRefinement(i), &t, &y);
   if (p.status < kMeasStatusFailed) {
     SetAuxValue1(p, PositionTime(s, t));
     SetCrossingLevel(p, RawLevel(s, y, false));

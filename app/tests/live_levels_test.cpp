@@ -146,7 +146,8 @@ TEST_F(LiveLevels, PhaseAndDeltaTimeOfTwoSquaresAQuarterPeriodApart) {
   ASSERT_TRUE(RunRecords());
   const double interval = SampleInterval(kChannel2);
   ASSERT_GT(interval, 0.0);
-  EXPECT_NEAR(Measured(":MEAS:PHAS? CHAN1,CHAN2"), 90.0, 1.0);
+  // Channel 2 leads: its edges come a quarter cycle before channel 1's, on either slope.
+  EXPECT_NEAR(Measured(":MEAS:PHAS? CHAN1,CHAN2"), -90.0, 1.0);
   EXPECT_NEAR(Measured(":MEAS:DELT? CHAN1,CHAN2"), -kPeriod / 4, interval);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "measure/meas_algorithm_hooks.h"
@@ -129,6 +130,39 @@ TEST_F(DeltaPhase, AQuarterPeriodLaterIsNinetyDegrees) {
     EXPECT_NEAR(second->lastValue, c.degrees, 1e-9) << c.shift;
     EXPECT_EQ(g_SettingsEcho.slope, 2);
     RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
+  }
+}
+
+// Two sines of 100 samples a cycle, channel 2 lagging channel 1 by each angle of a table, on
+// rises and on either slope: the phase pairs edges of one direction and is the lag within one
+// cycle, from -180 to 180 degrees, wherever each source's first whole edge lies.
+TEST_F(DeltaPhase, SinesLaggingByEachAngle) {
+  constexpr int32_t kPoints = 600;
+  constexpr double kCycle = 100.0;
+  constexpr double kStart = 10.0;  // channel 1's first rise
+  const auto sine = [&](double lagDegrees) {
+    std::vector<int16_t> v(kPoints);
+    for (int32_t x = 0; x < kPoints; ++x) {
+      const double turns = (x - kStart) / kCycle - lagDegrees / 360.0;
+      v[static_cast<size_t>(x)] = static_cast<int16_t>(std::lround(kHigh * std::sin(2 * M_PI * turns)));
+    }
+    return v;
+  };
+  for (const int32_t slope : {2, 1}) {
+    for (const double degrees : {0.0, 45.0, 90.0, 135.0, 180.0, 200.0, 270.0, 300.0}) {
+      ASSERT_NE(Channel(0, sine(0.0)), nullptr);
+      ASSERT_NE(Channel(1, sine(degrees)), nullptr);
+      Add(142, 0, 1, Block(1, slope), Block(1, slope));
+      sMeasInstance* second = Part(1, 144);
+      ASSERT_NE(second, nullptr);
+      Measure(0);
+      Measure(1);
+      EXPECT_LE(second->lastStatus, 1) << slope << " " << degrees;
+      EXPECT_LE(std::fabs(second->lastValue), 180.0) << slope << " " << degrees;
+      EXPECT_NEAR(std::remainder(second->lastValue - degrees, 360.0), 0.0, 1.0)
+          << slope << " " << degrees << ": " << second->lastValue;
+      RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
+    }
   }
 }
 
