@@ -353,10 +353,14 @@ pxl_status QuerySourceDataChange(sPxlParser* p, const sPxlCommand* cmd, const ch
 pxl_status FunctionCommandsQuerySetup(sPxlParser*, const sPxlCommand* cmd, const char** message) {
   static thread_local char text[kSetupSize];
   const int32_t number = FunctionIndex(cmd) - kSpecialFunction;
-  std::snprintf(text, sizeof text,
-                ":SYST:HEAD ON;LONG OFF;:FUNC%d?;:FUNC%d:DISP?;HOR?;HOR:POS?;RANG?;"
-                ":FUNC%d:VERT?;VERT:OFFS?;RANG?;\n",
-                number, number, number);
+  // An axis that follows its sources replays only its mode: sending its position and range back
+  // would switch it to manual, which an arithmetic function refuses.
+  const int32_t group = GroupOf(cmd);
+  const bool manualX = GetControlInt(group, kFnCtlHorizontalMode) == kScaleManual;
+  const bool manualY = GetControlInt(group, kFnCtlVerticalMode) == kScaleManual;
+  std::snprintf(text, sizeof text, ":SYST:HEAD ON;LONG OFF;:FUNC%d?;:FUNC%d:DISP?;HOR?;%s:FUNC%d:VERT?;%s\n",
+                number, number, manualX ? "HOR:POS?;RANG?;" : "", number,
+                manualY ? "VERT:OFFS?;RANG?;" : "");
   *message = text;
   return 0;
 }

@@ -104,6 +104,31 @@ TEST_F(FunctionCommands, ScalingModesAndRanges) {
   EXPECT_NEAR(Number(kFunction1Group, kFnCtlOffset), 0.25, 1e-6);
 }
 
+// The setup reply sent back restores the function without an error: an axis that follows its
+// sources keeps doing so, a manual one gets its numbers back.
+TEST_F(FunctionCommands, TheSetupReplySentBackRestoresTheScalesWithoutError) {
+  struct {
+    const char* scales;
+    int32_t horizontal, vertical;
+  } const cases[] = {
+      {":FUNC1:HOR AUTO;:FUNC1:VERT AUTO", 0, 0},
+      {":FUNC1:VERT:RANG 4;:FUNC1:VERT:OFFS 0.5", 0, 1},
+  };
+  for (const auto& c : cases) {
+    Internal(":FUNC1:ADD CHAN1,CHAN2");
+    Internal(c.scales);
+    ASSERT_EQ(Error(), 0) << c.scales;
+    const std::string setup = Ask(":FUNC1:SET?");
+    EXPECT_EQ(setup.find("HOR:POS") == std::string::npos, c.horizontal == 0) << setup;
+    Internal(":FUNC1:VERT AUTO;:FUNC1:HOR AUTO");
+    Internal(setup.c_str());
+    EXPECT_EQ(Error(), 0) << setup;
+    EXPECT_EQ(Value(kFunction1Group, kFnCtlHorizontalMode), c.horizontal) << setup;
+    EXPECT_EQ(Value(kFunction1Group, kFnCtlVerticalMode), c.vertical) << setup;
+    if (c.vertical) EXPECT_NEAR(Number(kFunction1Group, kFnCtlOffset), 0.5, 1e-6) << setup;
+  }
+}
+
 TEST_F(FunctionCommands, ChangeFlagsWithoutADefinitionShowTheConflict) {
   for (const char* command : {":FUNC1:VAL ON", ":FUNC1:SCH ON", ":FUNC1:DCH OFF"}) {
     Shown().clear();
