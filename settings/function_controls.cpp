@@ -178,6 +178,11 @@ std::array<sFunctionControls, kMathFunctionCount>& All() {
 
 sFunctionControls& Of(int32_t n) { return All()[static_cast<size_t>(n)]; }
 int32_t FunctionOf(const sControl* c) { return c ? c->group - kGroupFirstFunction : -1; }
+// A horizontal scale or position is the function's own only where its axis is not its source's.
+bool OwnsHorizontalAxis(int32_t n, const sFuncSettings& r) {
+  return r.operatorKind != kNoOperator && n != kFunctionWithSourceAxis1 &&
+         n != kFunctionWithSourceAxis2 && FunctionOwnsHorizontalScale(n, r);
+}
 
 // The depth forced while the operands are re-validated; recalls raise g_ReapplyFlag.
 std::atomic<int32_t> g_forcedDepth{0};
@@ -506,14 +511,11 @@ uint16_t OperandValidate(sControl* c, sControlRequest* request) {
   return result;
 }
 
-// A horizontal scale or position is the function's own only where its axis is not its source's.
 uint16_t HorizontalControlValidate(sControl* c, sControlRequest* request) {
   const int32_t n = FunctionOf(c);
   if (n < 0 || n >= kMathFunctionCount) return kResultNoControl;
   const sFuncSettings& r = *Current(n);
-  const bool own = r.operatorKind != kNoOperator && n != kFunctionWithSourceAxis1 &&
-                   n != kFunctionWithSourceAxis2 && FunctionOwnsHorizontalScale(n, r);
-  if (own) {
+  if (OwnsHorizontalAxis(n, r)) {
     FunctionScaleState(n).previousHorizontalScale = r.horizontalScale;
     return ApplyContinuousBySubtype(c, request);
   }
@@ -825,9 +827,7 @@ void ApplyPendingFunctionSettings(int32_t group, int32_t refresh, bool restoreLi
                     kReqQuiet);
   SetControlIntById(group, kFnCtlHorizontalMode, static_cast<int32_t>(pend.horizontalMode),
                     kReqQuiet);
-  const bool own = pend.operatorKind != kNoOperator && n != kFunctionWithSourceAxis1 &&
-                   n != kFunctionWithSourceAxis2 && FunctionOwnsHorizontalScale(n, pend);
-  if (own) {
+  if (OwnsHorizontalAxis(n, pend)) {
     FunctionControlsSetFloat(group, kFnCtlHorizontalScale, pend.horizontalScale, kReqQuiet);
     SetControlDoubleById(group, kFnCtlPosition, pend.position, kReqQuiet);
   } else if (restoreLimits) {
@@ -842,6 +842,10 @@ void ApplyPendingFunctionSettings(int32_t group, int32_t refresh, bool restoreLi
 }
 
 }  // namespace
+
+bool FunctionHasOwnHorizontalAxis(int32_t n) {
+  return n >= 0 && n < kMathFunctionCount && OwnsHorizontalAxis(n, *Current(n));
+}
 
 sControl* const* FunctionGroupControls(int32_t n) {
   (void)g_built;

@@ -47,6 +47,10 @@ const sGroupTag* FunctionGroupDescriptor(int32_t n);
 // start-up setup is recalled; tests.
 void InitFunctionControls();
 
+// Whether function n (0-7) scales its own horizontal axis; otherwise the axis is its source's and
+// the horizontal scale and position refuse a change.
+bool FunctionHasOwnHorizontalAxis(int32_t n);
+
 // Group handlers of the function groups.
 void FunctionGroupAfterInit(int32_t group);
 void ReapplyFunctionGroup(int32_t group, int32_t refresh);

@@ -354,9 +354,10 @@ pxl_status FunctionCommandsQuerySetup(sPxlParser*, const sPxlCommand* cmd, const
   static thread_local char text[kSetupSize];
   const int32_t number = FunctionIndex(cmd) - kSpecialFunction;
   // An axis that follows its sources replays only its mode: sending its position and range back
-  // would switch it to manual, which an arithmetic function refuses.
+  // would switch it to manual; a horizontal axis that is the source's refuses them.
   const int32_t group = GroupOf(cmd);
-  const bool manualX = GetControlInt(group, kFnCtlHorizontalMode) == kScaleManual;
+  const bool manualX = GetControlInt(group, kFnCtlHorizontalMode) == kScaleManual &&
+                       FunctionHasOwnHorizontalAxis(FunctionIndex(cmd));
   const bool manualY = GetControlInt(group, kFnCtlVerticalMode) == kScaleManual;
   std::snprintf(text, sizeof text, ":SYST:HEAD ON;LONG OFF;:FUNC%d?;:FUNC%d:DISP?;HOR?;%s:FUNC%d:VERT?;%s\n",
                 number, number, manualX ? "HOR:POS?;RANG?;" : "", number,

@@ -105,7 +105,8 @@ TEST_F(FunctionCommands, ScalingModesAndRanges) {
 }
 
 // The setup reply sent back restores the function without an error: an axis that follows its
-// sources keeps doing so, a manual one gets its numbers back.
+// sources keeps doing so, a manual one gets its numbers back, and the horizontal axis of an
+// arithmetic function (its sources' axis) replays no position or range it would refuse.
 TEST_F(FunctionCommands, TheSetupReplySentBackRestoresTheScalesWithoutError) {
   struct {
     const char* scales;
@@ -113,14 +114,16 @@ TEST_F(FunctionCommands, TheSetupReplySentBackRestoresTheScalesWithoutError) {
   } const cases[] = {
       {":FUNC1:HOR AUTO;:FUNC1:VERT AUTO", 0, 0},
       {":FUNC1:VERT:RANG 4;:FUNC1:VERT:OFFS 0.5", 0, 1},
+      {":FUNC1:VERT AUTO;:FUNC1:HOR MAN", 1, 0},
   };
   for (const auto& c : cases) {
     Internal(":FUNC1:ADD CHAN1,CHAN2");
     Internal(c.scales);
     ASSERT_EQ(Error(), 0) << c.scales;
     const std::string setup = Ask(":FUNC1:SET?");
-    EXPECT_EQ(setup.find("HOR:POS") == std::string::npos, c.horizontal == 0) << setup;
+    EXPECT_EQ(setup.find("HOR:POS"), std::string::npos) << setup;
     Internal(":FUNC1:VERT AUTO;:FUNC1:HOR AUTO");
+    ASSERT_EQ(Error(), 0);
     Internal(setup.c_str());
     EXPECT_EQ(Error(), 0) << setup;
     EXPECT_EQ(Value(kFunction1Group, kFnCtlHorizontalMode), c.horizontal) << setup;
