@@ -19,6 +19,7 @@
 class cDataStrategy;
 struct sGroupTag;
 struct sOffsetLimits;
+struct sRelayActuations;
 struct sSignalSet;
 
 // The time-per-division limits of the family's timebase (seconds).
@@ -97,6 +98,10 @@ class cAcqIF {
   virtual double GetSensorLimitHigh(int32_t /*key*/) { return 0.0; }
   virtual void SetTrigChipParam(int32_t /*source*/, int32_t /*value*/, int32_t /*word*/) {}
   virtual int32_t HasRelayBoard() { return 0; }
+  // The input relays' actuation counts (false: the board has no relays) and the preset of every
+  // relay counter of hardware input 0-3.
+  virtual bool GetRelayActuations(sRelayActuations* /*out*/) { return false; }
+  virtual void SetRelayActuations(int32_t /*input*/, uint32_t /*count*/) {}
   virtual int32_t GetRelayStates(void* /*out*/, const void* /*in*/, void* /*outList*/) {
     return 0;
   }

@@ -25,6 +25,7 @@
 #include "families/velmar/velmar_ostrel_mgr.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "families/velmar/velmar_selftest_hooks.h"
+#include "gui/atten_set_dlg.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
 #include "gui/knob_key_test_dlg.h"
@@ -335,6 +336,10 @@ class cAppSelfTestGroup final : public cSelfTestGroupNeighbours {
     if (cSelfTestLog* log = CurrentSelfTestLog()) log->ClearAllLogs();
   }
   bool InRemoteCommand() override { return IsRemoteCommandExecuting(); }
+  void SetAttenCount(int32_t channel, int32_t count) override {
+    if (g_pAcqIF && count >= 0) g_pAcqIF->SetRelayActuations(channel, static_cast<uint32_t>(count));
+  }
+  void ShowAttenCount() override { AttenSetRefresh(); }
 };
 
 

@@ -40,6 +40,7 @@
 #include "settings/settings_bracket.h"
 #include "signals/buffer_mgr.h"
 #include "math/operator_kinds.h"
+#include "quaver/quaver.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -141,10 +142,16 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
     cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
     if (cWindowSig* ws = s != nullptr ? s->GetWindowSig(0) : nullptr) ws->Update();
   }
-  // The library eye reads the bit rate of the serial data settings.
+  // The library eye reads the bit rate of the serial data settings; the compliance eye draws the
+  // PCI Express bits the mask display shows.
   sEyeLibrarySettings EyeLibrarySettings() override {
     sEyeLibrarySettings s;
     s.bitRate = SerialAnalysisParams().idealDataRate;
+    switch (MaskEngineState().eyeBits) {
+      case kEyeBitsDeemphasis: s.componentMask = 1u << kQuaverRepeatedBits; break;
+      case kEyeBitsTransition: s.componentMask = 1u << kQuaverTransitionBits; break;
+      default: break;
+    }
     return s;
   }
   void HoldBusyNotice(bool hold) override {

@@ -66,6 +66,7 @@
 #include "gui/knob_key_test_dlg.h"
 #include "gui/led_test_dlg.h"
 #include "gui/screen_test_dlg.h"
+#include "gui/atten_set_dlg.h"
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_macro_dlg.h"
@@ -98,6 +99,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CFrontPanelTestDlg>());
   mgr.RegisterDialog(std::make_unique<CFrontPanelLEDTestDlg>());
   mgr.RegisterDialog(std::make_unique<CScreenTestDlg>());
+  mgr.RegisterDialog(std::make_unique<CAttenSetDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadExeDlg>());
   mgr.RegisterDialog(std::make_unique<CLoadSetupDlg>());

@@ -19,8 +19,8 @@ constexpr int32_t kGroup = 23;
 // Controls whose change the mask test reacts to.
 constexpr int32_t kReacting[] = {0,  1,  2,  3,  4,  5,  6,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                  17, 22, 23, 24, 25, 26, 27, 45, 46, 48, 49, 50, 51, 54, 55, 57,
-                                 58, 59, 60, 61, 66, 67, 68, 69, 70, 71, 72, 77, 81, 85, 86, 88,
-                                 89, 90, 91, 92};
+                                 58, 59, 60, 61, 66, 67, 68, 69, 70, 71, 72, 77, 81, 82, 85, 86,
+                                 88, 89, 90, 91, 92};
 
 void Notify(sControl* control, uint32_t) {
   if (control != nullptr) MaskGroupNeighbours().ControlChanged(control->id);

@@ -50,10 +50,15 @@ struct sGroup {
   sLimitsInt loopLimits{1, kLoopUserMax, 1, 1};
   sLimitsInt attenLimits{0, kAttenInitMax, 1, 1};
   sSignalSet attenAllowed{128};
-  sControlValue* channelValue = nullptr;
-  std::vector<std::string> channelNames;
-  std::vector<const char*> channelNamePointers;
-  std::vector<sOneOfNEntry> channelEntries;
+  // Choices named at run time: the names are kept here, the entries point at them after the
+  // caller's texts are gone.
+  struct sRunTimeChoices {
+    sControlValue* value = nullptr;
+    std::vector<std::string> names;
+    std::vector<const char*> namePointers;
+    std::vector<sOneOfNEntry> entries;
+  };
+  sRunTimeChoices channels, relays;
   uint32_t attenSet = 0;
 };
 
@@ -224,7 +229,8 @@ void Build(sSettingsBlock block) {
   for (const sSpec& sp : specs) {
     sControlValue* value =
         sp.kind == kControlMomentary ? nullptr : &g.values.emplace_back(sp.value);
-    if (sp.id == kSelfTestChannelSelect) g.channelValue = value;
+    if (sp.id == kSelfTestChannelSelect) g.channels.value = value;
+    if (sp.id == kSelfTestAttenRelay) g.relays.value = value;
     g.list.push_back(&g.controls.emplace_back(sControl{sp.kind, sp.flags, kGroupSelfTest, sp.id,
                                                        &kControlNames[sp.id], value, sp.notify,
                                                        nullptr, 0, nullptr}));
@@ -259,23 +265,33 @@ sSelfTestGroupRecord SelfTestControlValues() {
   return g.current ? *g.current : sSelfTestGroupRecord{};
 }
 
-void SetSelfTestChannelChoices(const char* const* names, int32_t count) {
-  using namespace selftest_controls;
-  sGroup& g = G();
-  if (!g.channelValue) return;
-  sOneOfNValue& v = g.channelValue->oneofn;
-  // The names are kept here: the entries point at them after the caller's texts are gone.
-  g.channelNames.assign(names, names + count);
-  g.channelNamePointers.clear();
-  for (const std::string& n : g.channelNames) g.channelNamePointers.push_back(n.c_str());
+namespace selftest_controls {
+
+// The entries of `c` become `names` (values 0, 1, ...), the first chosen (none without names).
+void SetRunTimeChoices(sGroup::sRunTimeChoices& c, const char* const* names, int32_t count) {
+  if (!c.value) return;
+  sOneOfNValue& v = c.value->oneofn;
+  c.names.assign(names, names + count);
+  c.namePointers.clear();
+  for (const std::string& n : c.names) c.namePointers.push_back(n.c_str());
   v.count = count;
-  g.channelEntries.clear();
+  c.entries.clear();
   for (int32_t i = 0; i < count; ++i)
-    g.channelEntries.push_back(sOneOfNEntry{i, 0, 0, &g.channelNamePointers[i], nullptr});
-  v.entries = count ? g.channelEntries.data() : nullptr;
+    c.entries.push_back(sOneOfNEntry{i, 0, 0, &c.namePointers[i], nullptr});
+  v.entries = count ? c.entries.data() : nullptr;
   const int32_t selection = count ? 0 : -1;
   *v.current = selection;
   if (v.shadow) *v.shadow = selection;
+}
+
+}  // namespace selftest_controls
+
+void SetSelfTestChannelChoices(const char* const* names, int32_t count) {
+  selftest_controls::SetRunTimeChoices(selftest_controls::G().channels, names, count);
+}
+
+void SetAttenRelayChoices(const char* const* names, int32_t count) {
+  selftest_controls::SetRunTimeChoices(selftest_controls::G().relays, names, count);
 }
 
 uint32_t AttenChannelSet() { return selftest_controls::G().attenSet; }

@@ -58,5 +58,8 @@ const sGroupTag* SelfTestGroupDescriptor(sSettingsBlock block);
 sSelfTestGroupRecord SelfTestControlValues();
 // The "Channel Select" entries: the names of the input choice, in order (copied).
 void SetSelfTestChannelChoices(const char* const* names, int32_t count);
+// The "Atten Relay Select" entries, in order (copied): "All" and the relay names; the first
+// is chosen.
+void SetAttenRelayChoices(const char* const* names, int32_t count);
 // The bit set of "Atten Channel Select" members "Reset Atten Count" sets for "all".
 uint32_t AttenChannelSet();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acquisition/nvram.h"
+#include "acquisition/relay_actuations.h"
 #include "acquisition/scope_timer.h"
 #include "acquisition/tests/fake_timer_counter.h"
 #include "core/options.h"
@@ -226,6 +227,49 @@ TEST_F(RelayTest, CounterIsLittleEndianInCellsZeroToThreeAndWraps) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(holdCount.cells[i], c.after[i]) << c.preset << " " << i;
     EXPECT_EQ(holdCount.cells[4], 0);  // nothing past the count
   }
+}
+
+// The input relays' counts as the acquisition interface hands them on: each input's relays in
+// its block of five with their names, read from the relays' own counters; a preset reaches the
+// counters of its input only; a sixth relay of an input is not listed.
+TEST_F(RelayTest, TheInputRelaysHandOnTheirCountsByInput) {
+  sRelayActuations none;
+  EXPECT_FALSE(cInputRelays().Read(&none));
+  EXPECT_EQ(none.perInput, 0);
+
+  MemoryStream streams[3];
+  LoggingLatch coilA{"a"}, coilB{"b"}, coilC{"c"};
+  cHoldRelay impedance0{timers, kSettle, &coilA, 1, &streams[0]};
+  cHoldRelay atten0{timers, kSettle, &coilB, 1, &streams[1]};
+  cHoldRelay impedance3{timers, kSettle, &coilC, 1, &streams[2]};
+  cInputRelays relays;
+  relays.Add(0, "Imp Sel", &impedance0);
+  relays.Add(0, "10x Atten", &atten0);
+  relays.Add(3, "Imp Sel", &impedance3);
+  for (int i = 0; i < kRelayBlock; ++i) relays.Add(3, "extra", &hold);  // the fifth fits, not more
+  relays.Add(kRelayInputs, "nowhere", &hold);
+  for (int32_t state : {1, 0, 1}) impedance0.Set(state);
+  atten0.Set(1);
+  impedance3.SetSwitchCount(70000);
+
+  sRelayActuations r;
+  ASSERT_TRUE(relays.Read(&r));
+  EXPECT_EQ(r.perInput, kRelayBlock);
+  const struct {
+    int32_t slot;
+    const char* name;
+    uint32_t count;
+  } listed[] = {{0, "Imp Sel", 3}, {1, "10x Atten", 1}, {2, "", 0}, {15, "Imp Sel", 70000},
+                {19, "extra", 0}, {5, "", 0}};
+  for (const auto& l : listed) {
+    EXPECT_STREQ(r.names[l.slot], l.name) << l.slot;
+    EXPECT_EQ(r.counts[l.slot], l.count) << l.slot;
+  }
+
+  relays.Preset(0, 12345);
+  EXPECT_EQ(impedance0.GetSwitchCount(), 12345u);
+  EXPECT_EQ(atten0.GetSwitchCount(), 12345u);
+  EXPECT_EQ(impedance3.GetSwitchCount(), 70000u);
 }
 
 }  // namespace relay_test

@@ -25,6 +25,7 @@ struct sMaskEngineState {
   bool preMaskSetup = false;    // PreMaskEnable.set holds the setup before mask testing
   bool displayChanged = false;  // the mask's drawing must be renewed
   int32_t installedResults = kMaskResultsNone;
+  int32_t eyeBits = 0;          // the PCI Express bits the real-time eye shows (kEyeBits...)
 };
 sMaskEngineState& MaskEngineState();
 

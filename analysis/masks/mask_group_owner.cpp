@@ -82,6 +82,7 @@ class cMaskGroupOwner : public cMaskGroupNeighbours {
       case kMaskAutoCreateId: CreateAutomask(); break;
       case kMaskAlignId: AlignMask(); break;
       case kMaskFoldingId: OnFoldingChanged(); break;
+      case kMaskEyeBitsId: OnMaskTestSourceListChanged(); break;
       case kMaskEditPolygonId: SelectCurrentPolygon(); break;
       case kMaskEditPointId: OnEditorPointChanged(); break;
       case kMaskEditorStepsId: UpdateEditorSteps(); break;

@@ -264,14 +264,18 @@ constexpr uint32_t kFoldingChangeBits = 0x27;
 
 // The displays that draw folded while the real-time eye is on (the channels, the functions, the
 // histogram and the database) are made afresh for the switch's new state.
+void RaiseRedrawBits(cScopeSignal& s) {
+  s.SetVerticalChangeBitsOr(kFoldingChangeBits, kContextCurrent);
+  for (int32_t w : {kContextWindow1, kContextWindow2})
+    s.SetHorizontalChangeBits(s.GetHorizontalChangeBits(w) | kFoldingChangeBits, w);
+}
+
 void RebuildFoldingDisplays() {
   if (g_pSignalMgr == nullptr) return;
   auto rebuild = [](int32_t id) {
     cScopeSignal* s = g_pSignalMgr->Signal(id);
     if (s == nullptr) return;
-    s->SetVerticalChangeBitsOr(kFoldingChangeBits, kContextCurrent);
-    for (int32_t w : {kContextWindow1, kContextWindow2})
-      s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(w) | kFoldingChangeBits, w);
+    RaiseRedrawBits(*s);
     s->RecreateDisplay();
   };
   for (int32_t id = kFirstAnalogChannel; id < kFirstAnalogChannel + kAnalogChannelCount; ++id) rebuild(id);
@@ -296,4 +300,16 @@ void OnFoldingChanged() {
   }
   UpdateSerialDecodeEnable();
   mask_run_control::RebuildFoldingDisplays();
+}
+
+void OnMaskTestSourceListChanged() {
+  MaskEngineState().eyeBits = GetControlInt(kMaskGroup, kMaskEyeBitsId);
+  if (g_pSignalMgr != nullptr)
+    for (int32_t id = 0; id < kSignalCount; ++id) {
+      cScopeSignal* s = g_pSignalMgr->Signal(id);
+      if (s != nullptr && DerivedEvalNeighbours().IsSignalDisplayed(id))
+        mask_run_control::RaiseRedrawBits(*s);
+    }
+  RaiseSystemEvent(kMaskDisplayEvent);
+  ApplyMaskTestState(true);
 }

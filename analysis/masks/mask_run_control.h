@@ -64,5 +64,8 @@ void DefineMaskDatabase(bool running);
 // Folding (the real-time eye) switched: on, it takes the timebase's view and the serial decode
 // off and, outside a recall or a mask file's setup, puts the timebase position at the trigger.
 void OnFoldingChanged();
+// The bits the real-time eye shows switched (23, 82): the mask display takes them, every shown
+// signal is drawn again and the mask test state is applied again without asking anything.
+void OnMaskTestSourceListChanged();
 // The run limits of the mask and the histogram applied to the database.
 void ApplyMaskTestSources();

@@ -27,6 +27,9 @@ constexpr int32_t kMaskInvertId = 72;
 constexpr int32_t kMaskImpedanceId = 76;
 constexpr int32_t kMaskTriggerChannelId = 79;
 constexpr int32_t kMaskFoldingId = 81;
+// The PCI Express bits the real-time eye shows: both, the de-emphasised bits or the transition bits.
+constexpr int32_t kMaskEyeBitsId = 82;
+constexpr int32_t kEyeBitsBoth = 0, kEyeBitsDeemphasis = 1, kEyeBitsTransition = 2;
 
 // Signals a mask test may take as its source.
 constexpr int32_t kMaskChannelSources = 4;         // channels 0-3

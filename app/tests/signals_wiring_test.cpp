@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "acquisition/acq_if.h"
+#include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_settings_ids.h"
 #include "display/signal_display.h"
 #include "math/derived_eval.h"
 #include "math/function_builders.h"
 #include "measure/analysis_tables.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_kernel_table.h"
+#include "quaver/quaver.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
@@ -103,6 +106,22 @@ TEST_F(SignalsWiring, AMeasurementFunctionKeepsItsSlotsMeasurementFeedingTheTren
   // A slot without a measurement is left alone.
   DerivedEvalNeighbours().RefMeasurementInstance(4, true);
   EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 4, nullptr), nullptr);
+}
+
+// The real-time eye's PCI Express bits, as the mask display holds them, pick the compliance eye's
+// components the database draws.
+TEST_F(SignalsWiring, TheComplianceEyeDrawsTheBitsTheMaskDisplayShows) {
+  const struct {
+    int32_t bits;
+    uint32_t components;
+  } cases[] = {{kEyeBitsBoth, sEyeLibrarySettings().componentMask},
+               {kEyeBitsDeemphasis, 1u << kQuaverRepeatedBits},
+               {kEyeBitsTransition, 1u << kQuaverTransitionBits}};
+  for (const auto& c : cases) {
+    MaskEngineState().eyeBits = c.bits;
+    EXPECT_EQ(DerivedEvalNeighbours().EyeLibrarySettings().componentMask, c.components) << c.bits;
+  }
+  MaskEngineState().eyeBits = kEyeBitsBoth;
 }
 
 }  // namespace signals_wiring_test

@@ -15,8 +15,11 @@
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/tests/mask_test_fixture.h"
 #include "core/number_format.h"
+#include "core/system_events.h"
 #include "math/derived_defs.h"
+#include "math/derived_eval.h"
 #include "measure/meas_instances.h"
+#include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
 namespace mask_engine_test {
@@ -397,6 +400,49 @@ TEST_F(MaskEngine, AStartDuringARunRestartsTheCountsWithTheFailureTimes) {
   EXPECT_EQ(MaskNavigationCount(), 2);
   Set(kMaskGroup, kMaskTestOnId, 0);
   g_RemoteMode = 0;
+}
+
+// The real-time eye's bits to show (23, 82), chosen in a dialog while mask test is on: the mask
+// display takes each value, the shown signals (and only they) are drawn again, event 0x2000 is
+// raised, and mask test is applied again without a question and without saving the setup before
+// testing over again (a dialog's change would otherwise count as the user switching it on).
+class cOneShownChannel final : public cDerivedEvalNeighbours {
+ public:
+  static constexpr int32_t kShown = 1, kHidden = 2;
+  bool IsSignalDisplayed(int32_t id) override { return id == kShown; }
+};
+
+TEST_F(MaskEngine, TheEyeBitsReachTheMaskDisplayQuietly) {
+  constexpr uint32_t kRedraw = 0x27;
+  EnsureSignalMgr();
+  InstallDerivedEvalNeighbours(std::make_unique<cOneShownChannel>());
+  LoadTriangle();
+  g_UiChange = 1;
+  Set(kMaskGroup, kMaskTestOnId, 1);
+  ASSERT_TRUE(MaskEngineState().preMaskSetup);
+  cScopeSignal* shown = g_pSignalMgr->Signal(cOneShownChannel::kShown);
+  cScopeSignal* hidden = g_pSignalMgr->Signal(cOneShownChannel::kHidden);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(hidden, nullptr);
+  for (const int32_t bits : {kEyeBitsDeemphasis, kEyeBitsTransition, kEyeBitsBoth}) {
+    std::filesystem::remove(root.Host(kPreMaskFile));
+    for (cScopeSignal* s : {shown, hidden}) s->SetVerticalChangeBits(0, kContextCurrent);
+    rec->boxes.clear();
+    rec->messages.clear();
+    TakeSystemEvents();
+    Set(kMaskGroup, kMaskEyeBitsId, bits);
+    EXPECT_EQ(MaskEngineState().eyeBits, bits);
+    EXPECT_NE(PendingSystemEvents() & kMaskDisplayEvent, 0u) << bits;
+    EXPECT_EQ(shown->GetVerticalChangeBits(kContextCurrent) & kRedraw, kRedraw) << bits;
+    EXPECT_EQ(hidden->GetVerticalChangeBits(kContextCurrent), 0u) << bits;
+    EXPECT_TRUE(MaskEngineState().display) << bits;
+    EXPECT_TRUE(root.ReadFile(kPreMaskFile).empty()) << bits << ": the setup before was saved again";
+    EXPECT_TRUE(rec->boxes.empty()) << bits;
+    EXPECT_TRUE(rec->messages.empty()) << bits;
+  }
+  EXPECT_TRUE(MaskEngineState().preMaskSetup) << "the first setup before testing is kept";
+  g_UiChange = 0;
+  InstallDerivedEvalNeighbours(nullptr);
 }
 
 }  // namespace mask_engine_test
