@@ -66,6 +66,15 @@ constexpr int32_t kEdgeDefinitionGiven = 1, kEdgeDefinitionMarkers = 2, kEdgeDef
 enum eMethod : int32_t { kFopll, kPcie, kMethodFixed, kSata, kFc, kSopll, kExplicit };
 constexpr int32_t kWordDeemphasis = -1, kWordTransition = -2, kWordBoth = -3, kWordAuto = -4,
                   kWordFc1063 = -5, kWordFc2125 = -6, kWordFc425 = -7;
+// The PCI Express bits the real-time eye shows, as the mask group keeps them (0 both, 1 the
+// de-emphasis bits, 2 the transition bits; the dialog's radio order) against the keywords.
+struct sEyeBitsWord {
+  int32_t word;
+  int32_t value;
+  const char* reply;
+};
+constexpr sEyeBitsWord kEyeBitsWords[] = {
+    {kWordBoth, 0, "BOTH"}, {kWordDeemphasis, 1, "DEEMphasis"}, {kWordTransition, 2, "TRANsition"}};
 constexpr int32_t kExplicitBoth = 1, kExplicitRising = 2, kExplicitFalling = 3;
 constexpr size_t kJitterCommandsTextSize = 64;
 enum eEdgeMode : int32_t { kEdgeByNumber, kEdgeReference, kEdgeByTime };
@@ -203,9 +212,12 @@ pxl_status SetMethod(sPxlParser*, const sPxlCommand* cmd, const char**) {
       return 0;
     case kPcie: {
       const int32_t word = IsWord(cmd, 1) ? Word(cmd, 1) : 0;
-      if (word > kWordDeemphasis || word < kWordBoth) return kIllegalParameterValue;
-      RemoteSetControl(kWordDeemphasis - word + 1, kMaskGroup, kDeemphasis);
-      return 0;
+      for (const sEyeBitsWord& w : kEyeBitsWords) {
+        if (w.word != word) continue;
+        RemoteSetControl(w.value, kMaskGroup, kDeemphasis);
+        return 0;
+      }
+      return kIllegalParameterValue;
     }
     case kMethodFixed:
       if (IsWord(cmd, 1) && Word(cmd, 1) == kWordAuto) {
@@ -257,10 +269,11 @@ pxl_status QueryMethod(sPxlParser* p, const sPxlCommand*, const char** reply) {
     }
     case kPcie: {
       keyword("PCIE, ");
-      static const char* const kHandling[] = {"NONE", "DEEMphasis", "TRANsition", "BOTH"};
-      const int32_t h =
-          FindControl(kMaskGroup, kDeemphasis) ? GetControlInt(kMaskGroup, kDeemphasis) : 0;
-      keyword(h >= 1 && h <= 3 ? kHandling[h] : kHandling[0]);
+      const char* handling = "NONE";
+      if (FindControl(kMaskGroup, kDeemphasis))
+        for (const sEyeBitsWord& w : kEyeBitsWords)
+          if (w.value == GetControlInt(kMaskGroup, kDeemphasis)) handling = w.reply;
+      keyword(handling);
       break;
     }
     case kMethodFixed:

@@ -44,7 +44,7 @@ class JitterCommands : public kit_test::KitCommands {
     kit.OneOfN(kGroup, 121, {0, 1, 2, 3, 4, 5, 6}, 0, 0);
     kit.OneOfN(kGroup, 127, {0, 1, 2}, 0, 0, 0, nullptr, {"FC1063", "FC2125", "FC425"});
     kit.OneOfN(kGroup, 133, {1, 2, 3}, 3, 3);
-    kit.OneOfN(23, 82, {1, 2, 3}, 1, 1);
+    kit.OneOfN(23, 82, {0, 1, 2}, 0, 0);
     for (int32_t id : {83, 108, 125, 126, 128}) kit.Double(kGroup, id, 0, 1e12, 1e-12, 7);
     for (int32_t id : {69, 70, 152}) kit.Int(kGroup, id, 0, 1000, 1, 5);
     kit.OneOfN(29, 18, {0, 1}, 0, 0);
@@ -113,6 +113,8 @@ TEST_F(JitterCommands, ClockRecoveryMethodsAndTheirReplies) {
        "EXP,CHAN2,RIS"},
       {":MEAS:CLOC:METH EXP,CHAN2", -224, {{{35, 121}, 6}}, nullptr},
       {":MEAS:CLOC:METH PCIE,TRAN", 0, {{{23, 82}, 2}}, "PCIE,TRAN"},
+      {":MEAS:CLOC:METH PCIE,BOTH", 0, {{{23, 82}, 0}}, "PCIE,BOTH"},
+      {":MEAS:CLOC:METH PCIE,DEEM", 0, {{{23, 82}, 1}}, "PCIE,DEEM"},
       {":MEAS:CLOC:METH FIX,AUTO", 0, {{{35, 129}, 1}}, "FIX,AUTO"},
       {":MEAS:CLOC:METH FIX,3E9", 0, {{{35, 129}, 0}, {{35, 126}, 3e9}}, nullptr},
       // Without a rate the stored one stays the fixed rate.
