@@ -1,9 +1,13 @@
 // IOCTL_ACQ_POP_KEY through the scope device, which hands it on to the acquisition board's driver
 // (the request rebuilt, sent down and waited for), against the same request answered by a plain
 // seam device from its own queue, measured in the same run (each iteration pops one word of
-// each; the words are queued outside the timing).
+// each; the words are queued outside the timing). Beside them, the same request sent straight to
+// the board driver's own device: one pass through the driver framework where the forwarded
+// request makes two (the scope driver's and the board driver's).
 //
-// Counters: mean nanoseconds of both and their ratio (forwarded / plain); the target is 2.
+// Counters: mean nanoseconds of the three, the forwarded request's ratio to the plain one (the
+// target is 2) and the direct request's (one pass), and what the scope driver's pass adds
+// (forwarded - direct).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +24,7 @@ namespace {
 
 constexpr uint32_t kWord = 0x10C;
 constexpr const char* kPlainName = "\\\\.\\BenchPlainKeys0";
+constexpr const char* kBoardDriverName = "\\\\.\\Velmacq0";
 
 class PlainKeys : public plat::device::Device {
  public:
@@ -47,20 +52,23 @@ void BM_PopKeyForwardedToTheBoardDriver(benchmark::State& state) {
     return state.SkipWithError("no device");
   auto scope = plat::device::Open(kScopeDeviceName);
   auto plain = plat::device::Open(kPlainName);
+  auto board = plat::device::Open(kBoardDriverName);
   const auto timerEvent = plat::Event::Create(false, false);
   const auto keyEvent = plat::Event::Create(false, false);
   const uint32_t events[2] = {plat::device::EventHandleValue(timerEvent),
                               plat::device::EventHandleValue(keyEvent)};
   DWORD got = 0;
-  if (!scope || !plain ||
-      !plat::device::Control(scope, IOCTL_ACQ_SET_EVENTS, events, sizeof events, nullptr, 0, &got) ||
+  if (!scope || !plain || !board ||
+      !plat::device::Control(scope, IOCTL_ACQ_SET_EVENTS, events, sizeof events, nullptr, 0,
+                             &got) ||
       !plat::device::Control(scope, IOCTL_SCOPE_START_ALL, nullptr, 0, nullptr, 0, &got))
     return state.SkipWithError("no device");
-  double forwardedNs = 0, plainNs = 0;
+  double forwardedNs = 0, plainNs = 0, directNs = 0;
   uint32_t out = 0;
   int64_t n = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    device->InjectKey(kWord);
     device->InjectKey(kWord);
     plainDevice->words.push_back(kWord);
     state.ResumeTiming();
@@ -69,19 +77,26 @@ void BM_PopKeyForwardedToTheBoardDriver(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     const bool b = plat::device::Control(plain, IOCTL_ACQ_POP_KEY, nullptr, 0, &out, 4, &got);
     const auto t2 = std::chrono::steady_clock::now();
-    if (!a || !b) return state.SkipWithError("request failed");
+    const bool c = plat::device::Control(board, IOCTL_ACQ_POP_KEY, nullptr, 0, &out, 4, &got);
+    const auto t3 = std::chrono::steady_clock::now();
+    if (!a || !b || !c) return state.SkipWithError("request failed");
     forwardedNs += Nanoseconds(t1 - t0);
     plainNs += Nanoseconds(t2 - t1);
+    directNs += Nanoseconds(t3 - t2);
     ++n;
   }
   plat::device::Close(scope);
   plat::device::Close(plain);
+  plat::device::Close(board);
   plat::device::Unregister(kScopeDeviceName);
   plat::device::Unregister(kPlainName);
   if (n == 0) return;
   state.counters["forwarded_ns"] = forwardedNs / n;
   state.counters["plain_ns"] = plainNs / n;
+  state.counters["direct_ns"] = directNs / n;
   state.counters["ratio"] = forwardedNs / plainNs;
+  state.counters["direct_ratio"] = directNs / plainNs;
+  state.counters["scope_pass_ns"] = (forwardedNs - directNs) / n;
 }
 BENCHMARK(BM_PopKeyForwardedToTheBoardDriver)->Iterations(20000);
 

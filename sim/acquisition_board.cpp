@@ -87,7 +87,7 @@ cBoardRegisterHandler* cAcquisitionBoard::HandlerFor(uint32_t word) const {
   return nullptr;
 }
 
-void cAcquisitionBoard::AdvanceTimer(std::vector<uint32_t>& timerWords) {
+void cAcquisitionBoard::AdvanceTimer() {
   for (const auto& h : handlers_) h->Poll(access_);
   // The counter runs out once per load or start.
   if (running_ && armed_ && Counter() == 0) {
@@ -95,28 +95,20 @@ void cAcquisitionBoard::AdvanceTimer(std::vector<uint32_t>& timerWords) {
     Set(kRegTimerExpired, 1);
     Set(kRegInterruptStatus, Get(kRegInterruptStatus) | kIrqTimer);
   }
-  // A pending expiry interrupts once its interrupt is on; the interrupt then goes off.
-  const uint32_t enable = Get(kRegInterruptEnable);
-  if ((enable & kIrqTimer) != 0 && (Get(kRegInterruptStatus) & kIrqTimer) != 0) {
-    Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqTimer);
-    Set(kRegInterruptEnable, enable & ~kIrqTimer);
-    timerWords.push_back(Counter());
-  }
 }
 
-void cAcquisitionBoard::Deliver(const std::vector<uint32_t>& timerWords) {
-  for (uint32_t w : timerWords) sink_.DeliverTimerWord(w);
+void cAcquisitionBoard::ClearExpiry() {
+  Set(kRegTimerExpired, 0);
+  Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqTimer);
 }
 
 void cAcquisitionBoard::Poll() {
-  std::vector<uint32_t> words;
   bool pending = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    AdvanceTimer(words);
+    AdvanceTimer();
     pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
   }
-  Deliver(words);
   if (pending) sink_.InterruptPending();
 }
 
@@ -142,9 +134,12 @@ bool cAcquisitionBoard::Key(uint32_t word) {
     std::lock_guard<std::mutex> hold(lock_);
     if ((Get(kRegInterruptEnable) & kIrqKey) == 0) return false;
     Set(kRegKeyWord, word & kKeyWordMask);
+    Set(kRegInterruptStatus, Get(kRegInterruptStatus) | kIrqKey);
   }
-  // The driver reads the key word, acknowledges it and queues it; the interrupt stays on.
-  return sink_.DeliverKeyWord(word & kKeyWordMask);
+  // The driver's interrupt routine reads the key word and acknowledges it (0x400 at the panel
+  // port clears the pending key).
+  sink_.InterruptPending();
+  return true;
 }
 
 std::vector<uint8_t> cAcquisitionBoard::PanelBytes() const {
@@ -178,8 +173,7 @@ uint32_t cAcquisitionBoard::ReadLocked(uint32_t offset, unsigned width) {
   return width == 4 ? v : v & ((1u << (width * 8)) - 1);
 }
 
-void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value,
-                                    std::vector<uint32_t>& timerWords) {
+void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value) {
   const uint32_t word = offset & ~3u;
   const unsigned shift = (offset & 3u) * 8;
   const uint32_t mask = (width == 4 ? 0xFFFFFFFFu : (1u << (width * 8)) - 1) << shift;
@@ -206,10 +200,13 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
     case kRegTimerCounter:
       break;  // the counter only counts
     case kRegTimerControl: {
+      // Run and stop leave an expiry pending: the driver's interrupt routine stops the counter
+      // to read it and runs it again, and the instrument stops it at any time. A new count ends
+      // the expiry.
       const uint32_t counter = Counter();
       if ((v & kTimerLoad) != 0 && (old & kTimerLoad) == 0) {
         loadedTicks_ = Get(kRegTimerCount);
-        Set(kRegTimerExpired, 0);
+        ClearExpiry();
       } else {
         loadedTicks_ = counter;
       }
@@ -220,9 +217,7 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
       Set(word, v);
       break;
     }
-    case kRegTimerExpired:
-      Set(word, 0);
-      break;
+    case kRegTimerExpired: ClearExpiry(); break;
     case kRegNvramAccess: {
       // A falling strobe ends a cycle.
       if ((old & kNvramStrobe) != 0 && (v & kNvramStrobe) == 0) {
@@ -241,7 +236,7 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
       if (cBoardRegisterHandler* h = HandlerFor(word)) h->Write(word, v, old, access_);
       break;
   }
-  AdvanceTimer(timerWords);
+  AdvanceTimer();
 }
 
 uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32_t* value) {
@@ -255,21 +250,19 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
       if (const uint64_t ns = handler->ReadDelayNs(offset & ~3u))
         std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
   }
-  std::vector<uint32_t> words;
   uint32_t v = 0;
   bool started = false, pending = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    AdvanceTimer(words);
+    AdvanceTimer();
     if (value != nullptr) {
-      WriteLocked(offset, width, *value, words);
+      WriteLocked(offset, width, *value);
     } else {
       v = ReadLocked(offset, width);
     }
     started = std::exchange(timerStarted_, false);
     pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
   }
-  Deliver(words);
   if (started) sink_.TimerStarted();
   if (pending) sink_.InterruptPending();
   return v;

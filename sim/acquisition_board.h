@@ -11,16 +11,20 @@
 //   0x20  timer count        2 MHz ticks to load
 //   0x24  timer counter      counts down at 2 MHz on the platform clock while running
 //   0x28  timer control      bit 0 run, a rising bit 1 loads the count
-//   0x2C  timer expired      1 once the counter has run out; writing clears it
+//   0x2C  timer expired      1 once the counter has run out; writing clears it, and so does
+//                            loading a count (the timer's interrupt with it)
 //   0x44  identity           the board's identity word (read only)
 //   0x140 NVRAM access word  bits 0-14 cell, 16 read, 17 strobe, 24-31 data (a falling strobe
 //                            ends the cycle)
 //   0x144 NVRAM data         the cell of the last read cycle
 //
-// An expiry or a key whose interrupt is enabled is delivered as a word to the board's queues;
-// the timer interrupt then switches itself off until it is enabled again. Any other interrupt
-// pending while its enable bit is set raises the board's interrupt line (the transmit interrupt:
-// the driver sends the panel its bytes from there).
+// An interrupt pending while its enable bit is set raises the board's interrupt line, whose
+// service routine is the board driver's: it sends the panel its bytes (transmit), reads a key
+// word and acknowledges it, reads the counter of an expiry into its timer queue and switches the
+// timer interrupt off until it is enabled again, and announces board events. An expiry stays
+// pending until its count is replaced: stopping or running the counter (as the routine does to
+// read it, and the instrument at any time) does not end it, so that no expiry is lost between
+// the counter running out and the routine taking it.
 //
 // The board's other registers get their side effects from register handlers
 // (sim/board_register_handler.h) added for their word offsets.
@@ -42,9 +46,6 @@ namespace sim {
 class cBoardInterrupts {
  public:
   virtual ~cBoardInterrupts() = default;
-  // False when the word was dropped.
-  virtual bool DeliverTimerWord(uint32_t word) = 0;
-  virtual bool DeliverKeyWord(uint32_t word) = 0;
   // The timer started counting towards an expiry (TimerDueNs): whoever polls the board looks
   // again by then. Called without the board's lock.
   virtual void TimerStarted() {}
@@ -79,7 +80,8 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   void Start();
   void SetKeyInterrupt(bool on);
   bool KeyInterrupt() const;
-  // A front-panel key: false when its interrupt is off or the word was dropped.
+  // A front-panel key, pending in the key word for the interrupt routine: false when its
+  // interrupt is off.
   bool Key(uint32_t word);
   // Lets the timer and the handlers catch up with the platform clock.
   void Poll();
@@ -119,14 +121,13 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   };
 
   cBoardRegisterHandler* HandlerFor(uint32_t word) const;
-  void Deliver(const std::vector<uint32_t>& timerWords);
   uint32_t Get(uint32_t offset) const;
   void Set(uint32_t offset, uint32_t value);
-  // Lock held. Words to deliver are collected and handed over after the lock is released.
-  void AdvanceTimer(std::vector<uint32_t>& timerWords);
+  // Lock held.
+  void AdvanceTimer();
+  void ClearExpiry();
   uint32_t ReadLocked(uint32_t offset, unsigned width);
-  void WriteLocked(uint32_t offset, unsigned width, uint32_t value,
-                   std::vector<uint32_t>& timerWords);
+  void WriteLocked(uint32_t offset, unsigned width, uint32_t value);
   uint32_t Counter() const;
   // One hooked access: a write of *value, or a read when value is null.
   uint32_t Access(uint32_t offset, unsigned width, const uint32_t* value);

@@ -301,16 +301,7 @@ void ScopeDevice::TimerStarted() {
   clockWake_.notify_all();
 }
 
-bool ScopeDevice::DeliverTimerWord(uint32_t word) {
-  acqDriver_->TimerMessage(word);
-  return true;
-}
-
-bool ScopeDevice::DeliverKeyWord(uint32_t word) {
-  const uint64_t before = acqDriver_->KeyWordsQueued();
-  acqDriver_->KeyMessage(word);
-  return acqDriver_->KeyWordsQueued() != before;
-}
+void ScopeDevice::FlushDeferred() { acqDriver_->FlushDeferred(); }
 
 void ScopeDevice::InterruptPending() {
   // The line is level-triggered: it is raised again while the board keeps an interrupt pending.
@@ -329,7 +320,13 @@ void ScopeDevice::InterruptPending() {
   inService = false;
 }
 
-bool ScopeDevice::InjectKey(uint32_t word) { return acqBoard_->Key(word); }
+bool ScopeDevice::InjectKey(uint32_t word) {
+  acqDriver_->FlushDeferred();
+  const uint64_t before = acqDriver_->KeyWordsQueued();
+  if (!acqBoard_->Key(word)) return false;
+  acqDriver_->FlushDeferred();
+  return acqDriver_->KeyWordsQueued() != before;
+}
 
 void ScopeDevice::AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms) {
   clock.Advance(ms);

@@ -78,8 +78,10 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   const sSimConfig& Config() const { return config_; }
 
   // Control for tests and the desktop presenter.
-  // Queues a front-panel key word and signals the key event; false when the key interrupt is
-  // off, no key event was handed over, or the queue was full.
+  // A front-panel key word: the panel sends the next only once the board's driver has taken this
+  // one, so the call returns when the driver's deferred call ran. False when the key interrupt is
+  // off, no key event was handed over, the queue was full, or the driver's call was already
+  // queued with another word.
   bool InjectKey(uint32_t word);
   bool LedLit(int32_t index) const;
   // The bytes the front panel received, oldest first.
@@ -89,6 +91,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   int32_t DisplayRunState() const;
   // Lets the boards catch up with the platform clock (after a test advanced the virtual clock).
   void Poll();
+  // Waits until the acquisition board driver's deferred calls queued so far have run (tests).
+  void FlushDeferred();
   // Moves a virtual clock forward and lets the boards catch up.
   void AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms);
   cAcquisitionBoard& AcquisitionBoard() { return *acqBoard_; }
@@ -126,9 +130,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   bool Allocate();
   // The boards on the bus under their drivers, the scope driver over them.
   bool StartStacks();
-  bool DeliverTimerWord(uint32_t word) override;
   void TimerStarted() override;
-  bool DeliverKeyWord(uint32_t word) override;
   void InterruptPending() override;
 
   const sSimConfig config_;

@@ -2,8 +2,10 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kfw {
 
@@ -20,13 +22,35 @@ NTSTATUS KInterrupt::Initialize(const ResourceList& resources, uint32_t ordinal,
   return STATUS_SUCCESS;
 }
 
+namespace {
+
+// The deferred calls queued by the interrupt-level code running on this thread: as on a processor,
+// they run only once it has left that level, so a call queued by a service routine never runs
+// while the routine is still at work (of several words for one call in one routine, the first
+// stays the one delivered).
+thread_local std::vector<std::function<void()>> t_heldCalls;
+
+void PostToWorker(std::function<void()> fn);
+
+KIRQL RaiseToDevice() { return KeRaiseIrql(static_cast<KIRQL>(DISPATCH_LEVEL + 1)); }
+
+void LowerFromDevice(KIRQL old) {
+  KeLowerIrql(old);
+  if (old > DISPATCH_LEVEL || t_heldCalls.empty()) return;
+  std::vector<std::function<void()>> calls;
+  calls.swap(t_heldCalls);
+  for (auto& fn : calls) PostToWorker(std::move(fn));
+}
+
+}  // namespace
+
 NTSTATUS KInterrupt::Connect(ServiceRoutine routine, void* context) {
   if (line_ == nullptr) return STATUS_INVALID_PARAMETER;
   if (connection_ != 0) return STATUS_INVALID_PARAMETER;
   connection_ = line_->Connect([this, routine, context] {
-    KIRQL old = KeRaiseIrql(static_cast<KIRQL>(DISPATCH_LEVEL + 1));
+    KIRQL old = RaiseToDevice();
     bool mine = routine(this, context);
-    KeLowerIrql(old);
+    LowerFromDevice(old);
     return mine;
   });
   return STATUS_SUCCESS;
@@ -40,9 +64,9 @@ void KInterrupt::Disconnect() {
 
 bool KInterrupt::Synchronize(SyncRoutine routine, void* context) {
   auto run = [&] {
-    KIRQL old = KeRaiseIrql(static_cast<KIRQL>(DISPATCH_LEVEL + 1));
+    KIRQL old = RaiseToDevice();
     bool r = routine(context);
-    KeLowerIrql(old);
+    LowerFromDevice(old);
     return r;
   };
   if (line_ == nullptr) return run();
@@ -95,6 +119,8 @@ class DpcWorker {
   std::thread thread_;
 };
 
+void PostToWorker(std::function<void()> fn) { DpcWorker::Instance().Post(std::move(fn)); }
+
 }  // namespace
 
 struct KDpc::State {
@@ -122,7 +148,7 @@ bool KDpc::Queue() {
     state_->queued = true;
   }
   std::shared_ptr<State> s = state_;
-  DpcWorker::Instance().Post([s] {
+  auto call = [s] {
     {
       std::lock_guard<std::mutex> g(s->lock);
       s->queued = false;
@@ -134,7 +160,12 @@ bool KDpc::Queue() {
       s->running = false;
     }
     s->idle.notify_all();
-  });
+  };
+  if (KeGetCurrentIrql() > DISPATCH_LEVEL) {
+    t_heldCalls.emplace_back(std::move(call));
+  } else {
+    PostToWorker(std::move(call));
+  }
   return true;
 }
 

@@ -54,8 +54,7 @@ class cVelmacqDevice : public kfw::KPnpDevice {
   kfw::NTSTATUS OnStopDevice(kfw::KIrp irp) override;
   kfw::NTSTATUS OnRemoveDevice(kfw::KIrp irp) override;
 
-  // The deferred calls' work: a word for the key or the timer queue. The simulated board's own
-  // interrupt path hands its words here as well.
+  // The deferred calls' work: a word for the key or the timer queue.
   void KeyMessage(uint32_t word);
   void TimerMessage(uint32_t word);
   // The interrupt service routine: true when the board interrupted.

@@ -65,7 +65,9 @@ class AcquisitionBoardTest : public ::testing::Test {
   void EnableTimerInterrupt() {
     Store(Board::kRegInterruptEnable, Load(Board::kRegInterruptEnable) | Board::kIrqTimer);
   }
+  // The timer words the driver's interrupt routine queued (its deferred calls run first).
   int PopTimerWords() {
+    device->FlushDeferred();
     int n = 0;
     uint32_t w;
     while (dev::Control(file, IOCTL_ACQ_POP_TIMER, nullptr, 0, &w, 4, nullptr)) ++n;
@@ -127,6 +129,7 @@ TEST_F(AcquisitionBoardTest, OneTimerWordPerExpiry) {
   EXPECT_EQ(PopTimerWords(), 0);
   clock.Advance(1);
   device->Poll();
+  device->FlushDeferred();
   EXPECT_TRUE(timerEvent->IsSet());
   EXPECT_EQ(Load(Board::kRegTimerExpired), 1u);
   EXPECT_EQ(Load(Board::kRegInterruptEnable) & Board::kIrqTimer, 0u);  // off until enabled again
@@ -165,9 +168,10 @@ TEST_F(AcquisitionBoardTest, NoTimerWordWhileItsInterruptIsOff) {
 TEST_F(AcquisitionBoardTest, TheBoardTimerOfTheInstrumentTicks) {
   auto timer = cHSTimerIF::OverWindow(window);
   for (int tick = 0; tick < 3; ++tick) {
-    timer->Reenable();
+    // A new count, then the interrupt on again (the count ends the last expiry).
     timer->Load(20'000);  // 10 ms
     timer->Start();
+    timer->Reenable();
     clock.Advance(9);
     device->Poll();
     EXPECT_EQ(PopTimerWords(), 0) << tick;
@@ -178,6 +182,38 @@ TEST_F(AcquisitionBoardTest, TheBoardTimerOfTheInstrumentTicks) {
     EXPECT_EQ(timer->IsReady(), 0);  // the interrupt is off until it is enabled again
     EXPECT_EQ(PopTimerWords(), 1) << tick;
   }
+}
+
+// The first access after the counter ran out may be the instrument's, before the interrupt
+// routine took the expiry (the routine runs once the board raised its line): stopping or running
+// the counter must not end the expiry, or its tick is lost and the software timers due at it
+// never expire.
+TEST_F(AcquisitionBoardTest, AnExpiryOutlivesTheInstrumentsFirstAccessAfterIt) {
+  auto timer = cHSTimerIF::OverWindow(window);
+  const struct {
+    const char* access;
+    void (*first)(cHSTimerIF&);
+  } cases[] = {
+      {"stop", [](cHSTimerIF& t) { t.Stop(); }},
+      {"run", [](cHSTimerIF& t) { t.Start(); }},
+      {"clear the run bit", [](cHSTimerIF& t) { t.ClearRun(); }},
+      {"read the counter", [](cHSTimerIF& t) { t.ReadCounter(); }},
+  };
+  for (const auto& c : cases) {
+    timer->Reenable();
+    timer->Load(2'000);  // 1 ms
+    timer->Start();
+    clock.Advance(1);  // run out; nobody has looked at the board yet
+    c.first(*timer);
+    EXPECT_EQ(PopTimerWords(), 1) << c.access;
+    EXPECT_EQ(timer->IsExpired(), 1) << c.access;
+    EXPECT_EQ(timer->IsReady(), 0) << c.access << ": the routine switched the interrupt off";
+  }
+  // A new count ends the expiry: turning the interrupt on again raises nothing more.
+  timer->Load(2'000);
+  timer->Reenable();
+  device->Poll();
+  EXPECT_EQ(PopTimerWords(), 0);
 }
 
 // A software timer the instrument starts expires through the board's counter: the board's word
@@ -191,6 +227,7 @@ TEST_F(AcquisitionBoardTest, ASoftwareTimerExpiresThroughTheBoardTimer) {
   ASSERT_NE(g_pTimerIF, nullptr);
   EXPECT_EQ(Load(Board::kRegInterruptEnable) & Board::kIrqTimer, Board::kIrqTimer);
   auto handOver = [&] {
+    device->FlushDeferred();
     int words = 0;
     uint32_t w;
     while (dev::Control(file, IOCTL_ACQ_POP_TIMER, nullptr, 0, &w, 4, nullptr)) {

@@ -33,11 +33,7 @@ using Bus = sim::cOstrelBus;
 constexpr uint32_t kWindowSize = 0x10000;
 constexpr int32_t kVelmarModel = 22;
 
-class NoInterrupts final : public sim::cBoardInterrupts {
- public:
-  bool DeliverTimerWord(uint32_t) override { return true; }
-  bool DeliverKeyWord(uint32_t) override { return true; }
-};
+class NoInterrupts final : public sim::cBoardInterrupts {};
 
 // The Ostrel outputs of one chip as the board wires them: data 0x1120, read-back 0x1124, status
 // 0x1128, and the bit count, start, chip select and address lines in 0x1110.

@@ -297,6 +297,22 @@ TEST_F(ScopeDeviceTest, ABoardEventReachesTheKeyQueueThroughTheDriversInterruptR
       << "the event interrupt switched off until it is enabled again";
 }
 
+TEST_F(ScopeDeviceTest, AKeyIsTakenAndAcknowledgedByTheDriversInterruptRoutine) {
+  HandOverEvents();
+  using Board = sim::cAcquisitionBoard;
+  auto reg = [&](uint32_t offset) {
+    return plat::mmio::Load(
+        reinterpret_cast<volatile uint32_t*>(device->AcquisitionWindow().data() + offset));
+  };
+  ASSERT_TRUE(device->InjectKey(0x2A));
+  EXPECT_EQ(reg(Board::kRegInterruptStatus) & Board::kIrqKey, 0u)
+      << "acknowledged at the panel port";
+  EXPECT_EQ(reg(Board::kRegInterruptEnable) & Board::kIrqKey, Board::kIrqKey) << "and on again";
+  const sReply r = Send(IOCTL_ACQ_POP_KEY, {}, 4);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(WordAt(r.out, 0), 0x2Au);
+}
+
 TEST_F(ScopeDeviceTest, KeysOffStopsKeyWords) {
   HandOverEvents();
   ASSERT_TRUE(Send(IOCTL_ACQ_DISABLE_KEYS, {}, 0).ok);

@@ -40,15 +40,8 @@ constexpr uint32_t kWindowSize = 0x10000;
 
 class RecordingSink final : public sim::cBoardInterrupts {
  public:
-  bool DeliverTimerWord(uint32_t w) override {
-    timers.push_back(w);
-    return true;
-  }
-  bool DeliverKeyWord(uint32_t w) override {
-    keys.push_back(w);
-    return true;
-  }
-  std::vector<uint32_t> timers, keys;
+  void InterruptPending() override { ++raised; }
+  int raised = 0;  // the times the board raised its line
 };
 
 // A board over ordinary memory with the Velmar handlers, reached through the register hook.
@@ -582,7 +575,7 @@ TEST_F(VelmarRegsTest, ABoardEventStaysPendingUntilAcknowledgedInTheStatusRegist
   Store(Regs::kRegInterruptEnable, Load(Regs::kRegInterruptEnable) | Regs::kIrqBoardEvent);
   board->Poll();
   EXPECT_NE(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
-  EXPECT_TRUE(sink.keys.empty()) << "the word is the driver's to queue";
+  EXPECT_GT(sink.raised, 0) << "the board's line is raised for the driver";
   Store(Regs::kRegInterruptStatus, Regs::kIrqBoardEvent);
   EXPECT_EQ(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
   EXPECT_EQ(Load(Regs::kRegLatches), latches) << "the acknowledge does not touch the latches";
