@@ -1,6 +1,7 @@
 // Starting a program for a start-up benchmark: `argv` on a given instrument root, timed from the
-// spawn to its running line on standard error, with its resident memory read once it runs and
-// its minor page faults over its whole life; it is ended with SIGTERM.
+// spawn to its running line on standard error, with its resident memory read once it runs (the
+// whole and, from the page map's totals, the parts: its own written pages, those it shares and
+// those read from files) and its minor page faults over its whole life; it is ended with SIGTERM.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -31,7 +32,31 @@ struct sStart {
   double seconds = 0;      // from the spawn to the running line; 0: no running line
   double residentKiB = 0;  // VmRSS once running (and settled)
   double minorFaults = 0;  // of the whole life of the process
+  // From /proc/<pid>/smaps_rollup at the same moment (KiB).
+  double proportionalKiB = 0;  // Pss: shared pages divided among the processes mapping them
+  double privateDirtyKiB = 0;  // written pages of this process alone
+  double anonymousKiB = 0;     // pages backed by no file (heaps, stacks, buffers)
+  double sharedKiB = 0;        // pages other processes map as well
 };
+
+// Adds the named KiB figures of the process's page-map totals to `out`.
+inline void ReadPageMapTotals(pid_t pid, sStart* out) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/smaps_rollup").c_str(), "r");
+  if (!f) return;
+  char line[256];
+  auto take = [&line](const char* key, double* into) {
+    const size_t n = std::strlen(key);
+    if (std::strncmp(line, key, n) == 0) *into += std::atof(line + n);
+  };
+  while (std::fgets(line, sizeof line, f)) {
+    take("Pss:", &out->proportionalKiB);
+    take("Private_Dirty:", &out->privateDirtyKiB);
+    take("Anonymous:", &out->anonymousKiB);
+    take("Shared_Clean:", &out->sharedKiB);
+    take("Shared_Dirty:", &out->sharedKiB);
+  }
+  std::fclose(f);
+}
 
 inline double ResidentKiB(pid_t pid) {
   FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
@@ -89,6 +114,7 @@ inline sStart StartOnce(const std::vector<std::string>& argv, const std::string&
   if (out.seconds > 0) {
     std::this_thread::sleep_for(settle);
     out.residentKiB = ResidentKiB(pid);
+    ReadPageMapTotals(pid, &out);
   } else {
     std::fprintf(stderr, "%s showed no running line:\n%s\n", args[0], seen.c_str());
   }

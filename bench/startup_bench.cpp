@@ -1,7 +1,8 @@
-// Start-up of `vantor -noscope` to its "running" line, and its resident memory once idle, beside
-// the start of a trivial program measured in the same run: this benchmark program itself, started
-// again as a child that prints the same line and waits. Every start runs on one scratch
-// instrument root, laid out by a first start that is not measured.
+// Start-up of `vantor -noscope` to its "running" line, and its resident memory once idle (the
+// whole and its parts from the page map), beside the start of a trivial program measured in the
+// same run: this benchmark program itself, started again as a child that prints the same line and
+// waits. Every start runs on one scratch instrument root, laid out by a first start that is not
+// measured.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ void BM_StartupNoScope(benchmark::State& state) {
     }
     sum.seconds += a.seconds;
     sum.residentKiB = std::max(sum.residentKiB, a.residentKiB);
+    sum.proportionalKiB = std::max(sum.proportionalKiB, a.proportionalKiB);
+    sum.privateDirtyKiB = std::max(sum.privateDirtyKiB, a.privateDirtyKiB);
+    sum.anonymousKiB = std::max(sum.anonymousKiB, a.anonymousKiB);
+    sum.sharedKiB = std::max(sum.sharedKiB, a.sharedKiB);
     sum.minorFaults += a.minorFaults;
     base.seconds += b.seconds;
     base.residentKiB = std::max(base.residentKiB, b.residentKiB);
@@ -61,6 +66,13 @@ void BM_StartupNoScope(benchmark::State& state) {
   state.counters["idle_rss_MiB"] = sum.residentKiB / 1024;
   state.counters["baseline_rss_MiB"] = base.residentKiB / 1024;
   state.counters["rss_ratio"] = sum.residentKiB / base.residentKiB;
+  // The parts of the resident memory: Pss, this process's own written pages, the pages backed by
+  // no file, and the pages shared with other processes (the C++ runtime, the program's code when
+  // another instance runs).
+  state.counters["idle_pss_MiB"] = sum.proportionalKiB / 1024;
+  state.counters["idle_private_dirty_MiB"] = sum.privateDirtyKiB / 1024;
+  state.counters["idle_anon_MiB"] = sum.anonymousKiB / 1024;
+  state.counters["idle_shared_MiB"] = sum.sharedKiB / 1024;
   state.counters["minor_faults"] = sum.minorFaults / n;
   state.counters["baseline_faults"] = base.minorFaults / n;
 }

@@ -178,13 +178,21 @@ void cCalMgr::DescribeCalStatus() {
                     "CalStatus: Secondary String [Cal %d]", i);
 }
 
+cCalLayout* cCalMgr::GetLayout() {
+  if (!layout_) DescribeCalBlock();
+  return layout_.get();
+}
+
 void cCalMgr::ExportLayout() {
-  if (layout_) layout_->ExportDef(kCalFolder);
+  if (cCalLayout* layout = GetLayout()) layout->ExportDef(kCalFolder);
 }
 
 int32_t cCalMgr::WriteTextDump() {
-  if (layout_) layout_->WriteText(kTextDumpFile);
+  if (cCalLayout* layout = GetLayout()) layout->WriteText(kTextDumpFile);
   return 1;
 }
 
-int32_t cCalMgr::ReadTextDump() { return layout_ ? layout_->ReadText(kTextDumpFile) : 0; }
+int32_t cCalMgr::ReadTextDump() {
+  cCalLayout* layout = GetLayout();
+  return layout ? layout->ReadText(kTextDumpFile) : 0;
+}

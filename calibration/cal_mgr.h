@@ -87,7 +87,8 @@ class cCalMgr {
   // Fills header fields just before the block is written.
   virtual void BeforeSave() {}
   // Makes the field registry over the block (NewLayout) and describes the header, the status
-  // block and the family's fields.
+  // block and the family's fields. The registry is made when first needed (GetLayout, the layout
+  // export and the text dump): it names every field of the block, thousands of them.
   virtual void DescribeCalBlock() = 0;
 
   // ---- lists
@@ -182,7 +183,8 @@ class cCalMgr {
   void ExportLayout();
   int32_t WriteTextDump();
   int32_t ReadTextDump();
-  cCalLayout* GetLayout() const { return layout_.get(); }
+  // The field registry, made on first use.
+  cCalLayout* GetLayout();
 
   // ---- the block
   void* GetCalBlock() const { return block_; }

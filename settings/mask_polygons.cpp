@@ -3,16 +3,19 @@
 #include <cstring>
 
 namespace {
+// The slots' vertex tables (160 KiB). Constant-initialised to zero, so the process writes only the
+// pages a mask fills: a member of the store below would be written whole by its constructor.
+sMaskPoint g_points[kMaskPolygonSlots][kMaskPolygonMaxPoints];
+
 struct MaskStore {
   sMaskPolygon polygons[kMaskPolygonSlots];
-  sMaskPoint points[kMaskPolygonSlots][kMaskPolygonMaxPoints];
   char name[kMaskNameMax + 1];
   bool defined[kMaskOwnPolygons];
   int32_t vertexLimit = kMaskVertexLimit;
   bool loaded;
   bool recalled = false;
   MaskStore() {
-    for (int32_t n = 0; n < kMaskPolygonSlots; ++n) polygons[n].vertices = points[n];
+    for (int32_t n = 0; n < kMaskPolygonSlots; ++n) polygons[n].vertices = g_points[n];
   }
 };
 MaskStore& MaskPolygonsStore() {
@@ -26,7 +29,7 @@ sMaskPolygon* GetMaskPolygon(int32_t n) {
 }
 
 sMaskPoint* GetMaskPolygonPoints(int32_t n) {
-  return n >= 0 && n < kMaskPolygonSlots ? MaskPolygonsStore().points[n] : nullptr;
+  return n >= 0 && n < kMaskPolygonSlots ? g_points[n] : nullptr;
 }
 
 sMaskPolygon* MaskPolygonTable() { return MaskPolygonsStore().polygons; }
@@ -39,8 +42,12 @@ void ClearMaskPolygons(int32_t all) {
     p.state = kPolygonUnused;
     p.count = 0;
     p.closed = 0;
-    p.vertices = s.points[n];
-    for (sMaskPoint& v : s.points[n]) v = sMaskPoint{};
+    p.vertices = g_points[n];
+    // Only vertices that hold something are written: the tables of slots never used stay on
+    // pages the process has not touched.
+    static const sMaskPoint kZero{};
+    for (sMaskPoint& v : g_points[n])
+      if (std::memcmp(&v, &kZero, sizeof v) != 0) v = kZero;
   }
 }
 

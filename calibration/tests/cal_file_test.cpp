@@ -193,6 +193,47 @@ TEST_F(CalFile, TheLayoutFileDescribesBothBlocks) {
   EXPECT_EQ(mgr.GetLayout()->CheckCoverage(), 1) << "every byte described once";
 }
 
+// A manager makes its field registry when it is first needed, not when it is built: each user
+// of the registry on a manager that has not made it yet finds every field, as a manager that
+// described its block at once does.
+TEST_F(CalTest, TheFieldRegistryIsMadeByItsFirstUser) {
+  cDummyMgr described;
+  described.DescribeCalBlock();
+  const size_t fields = described.GetLayout()->Entries().size();
+  ASSERT_GT(fields, 2u);
+  struct sCase {
+    const char* user;
+    void (*use)(cDummyMgr&);
+  };
+  const sCase cases[] = {
+      {"layout export", [](cDummyMgr& m) { m.ExportLayout(); }},
+      {"text dump", [](cDummyMgr& m) { EXPECT_EQ(m.WriteTextDump(), 1); }},
+      {"text dump read back", [](cDummyMgr& m) {
+         cDummyMgr writer;
+         ASSERT_EQ(writer.WriteTextDump(), 1);
+         EXPECT_EQ(m.ReadTextDump(), 1);
+       }},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.user);
+    cDummyMgr fresh;
+    c.use(fresh);
+    cCalLayout* layout = fresh.GetLayout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->Entries().size(), fields);
+    EXPECT_EQ(layout->CheckCoverage(), 1);
+    EXPECT_EQ(fresh.GetLayout(), layout) << "made once";
+  }
+  cDummyMgr exporter;
+  exporter.SetFamilyDefaults();  // the header's revision and edition name the file
+  exporter.ExportLayout();
+  int32_t count = 0;
+  const std::string def = ReadWin("C:\\scope\\cal\\9 3.def");
+  ASSERT_GT(def.size(), 6u);
+  std::memcpy(&count, def.data() + 2, 4);
+  EXPECT_EQ(count, static_cast<int32_t>(fields)) << "the exported layout lists every field";
+}
+
 TEST_F(CalFile, TheTextDumpWritesEveryFieldAndReadsItBack) {
   mgr.block.gain[0] = 1.0 / 3.0;
   mgr.block.gain[1] = -2.5;

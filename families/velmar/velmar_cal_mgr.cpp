@@ -58,7 +58,6 @@ cVelmarCalMgr::cVelmarCalMgr(sVelmarCalBlock* block, const sVelmarCalHw& hw)
   SetAbortStep(&EndSlotCal());
   BuildCalLists();
   BuildLogEntries();
-  DescribeCalBlock();
 }
 
 void cVelmarCalMgr::BuildCalLists() {
