@@ -101,6 +101,23 @@ class cInstrumentCommandNeighbours {
   // report file) with the acquisition stopped, the chip programmed and calibrated again after
   // it: false when the board has no such chip, else `*passed` the report's result.
   virtual bool RunConverterChipReport(int32_t /*chip*/, bool* /*passed*/) { return false; }
+  // Writes bit `p` of shift register `chain` of converter chip `chip` from bits[p] (0 or 1) for
+  // every position of `bits`, then shifts the register out to the chip. Refused, with nothing
+  // written, for a chip or chain the board lacks or more bits than the chain holds.
+  enum eRegisterWrite : int32_t { kRegisterWritten, kNoSuchRegister, kBitsTooLong };
+  virtual eRegisterWrite WriteConverterRegister(int32_t /*chip*/, int32_t /*chain*/,
+                                                const std::vector<uint8_t>& /*bits*/) {
+    return kNoSuchRegister;
+  }
+
+  // ---- memory controllers and front ends
+  // With a running acquisition paused, (re)initialises every memory controller of the board, or
+  // takes them out of service; nothing without them.
+  virtual void InitMemoryControllers() {}
+  virtual void UninitMemoryControllers() {}
+  // Runs the automatic calibration of input `channel`'s front end (0-3); nothing on a board whose
+  // front ends have none.
+  virtual void CalibrateFrontEnd(int32_t /*channel*/) {}
 
   // ---- hardware
   // The hardware items available. Until the self-test framework names them, the channel items
