@@ -7,6 +7,8 @@
 #include "app/selftest_wiring.h"
 #include "acquisition/shift_reg.h"
 #include "core/run_state.h"
+#include "calibration/param_text/param_text_file.h"
+#include "hardware/chips/ostrel/ostrel_cal_mgr.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
 #include "hardware/memctl/quillon_util.h"
@@ -96,6 +98,39 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     for (int32_t p = 0; p < length; ++p) reg->SetBit(p, bits[p]);
     reg->Send();
     return kRegisterWritten;
+  }
+  bool StoreConverterRegisters(int32_t chip, const std::string& path) override {
+    cOstrelChip* c = g_pOstrelMgr ? g_pOstrelMgr->GetChip(chip) : nullptr;
+    cParamTextFile file;
+    return c && file.Open(path.c_str(), true) && c->DumpRegisters(file);
+  }
+  bool LoadConverterRegisters(int32_t chip, const std::string& path) override {
+    cOstrelChip* c = g_pOstrelMgr ? g_pOstrelMgr->GetChip(chip) : nullptr;
+    cParamTextFile file;
+    return c && file.Open(path.c_str(), false) && c->LoadRegisters(file);
+  }
+  bool MeasureConverterBits(int32_t chip, double frequency, float* bits) override {
+    cOstrelCalMgr* cal = g_pOstrelMgr ? g_pOstrelMgr->GetCalMgr(chip) : nullptr;
+    if (!cal) return false;
+    PauseWhenRunning();
+    float noise = 0;
+    cal->MeasureAt(frequency, bits, &noise);
+    return true;
+  }
+  bool DebugConverterBits(int32_t chip, double frequency) override {
+    cOstrelCalMgr* cal = g_pOstrelMgr ? g_pOstrelMgr->GetCalMgr(chip) : nullptr;
+    if (!cal) return false;
+    PauseWhenRunning();
+    cal->MeasureSlices(frequency);
+    return true;
+  }
+  bool RunConverterSliceTest(int32_t chip, bool* passed) override {
+    cOstrelCalMgr* cal = g_pOstrelMgr ? g_pOstrelMgr->GetCalMgr(chip) : nullptr;
+    if (!cal) return false;
+    PauseWhenRunning();
+    *passed = cal->RunSliceTest(chip) == 0;
+    if (!*passed) cal->SetDefaults(0, 1);
+    return true;
   }
   void InitMemoryControllers() override {
     if (!g_pQuillonUtil) return;

@@ -77,6 +77,7 @@ std::span<const sCommandHandler> CommandHandlers() {
                              DisplayHandlers(), HardcopyHandlers(), SystemHandlers(), RootHandlers(),
                              ServiceHandlers(), ServiceConverterHandlers(),
                              ServiceBoardHandlers(), ServiceHostHandlers(), ServiceQuillonHandlers(),
+                             ServiceOstrelHandlers(),
                              PeekPokeHandlers(),
                              CalibrateHandlers(),
                              TriggerHandlers(), TriggerAdvancedHandlers(), TriggerPatternHandlers(),

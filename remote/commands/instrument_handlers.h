@@ -19,6 +19,8 @@ std::span<const sCommandHandler> ServiceBoardHandlers();
 std::span<const sCommandHandler> ServiceHostHandlers();
 // The memory controllers' registers, peeks and pokes (service_quillon_commands.cpp).
 std::span<const sCommandHandler> ServiceQuillonHandlers();
+// The Ostrel chips' register files and calibration-manager runs (service_ostrel_commands.cpp).
+std::span<const sCommandHandler> ServiceOstrelHandlers();
 // The :CALibrate tree and the trigger-chip service commands (calibrate_commands.cpp).
 std::span<const sCommandHandler> CalibrateHandlers();
 // The memory peeks and pokes, the block placeholders and CRASH (peek_poke_commands.cpp).

@@ -110,6 +110,24 @@ class cInstrumentCommandNeighbours {
     return kNoSuchRegister;
   }
 
+  // Converter chip `chip`'s registers stored into, or loaded from, the parameter file `path` (a
+  // name of the user's folders); false when the board has no such chip or the file fails.
+  virtual bool StoreConverterRegisters(int32_t /*chip*/, const std::string& /*path*/) {
+    return false;
+  }
+  virtual bool LoadConverterRegisters(int32_t /*chip*/, const std::string& /*path*/) {
+    return false;
+  }
+  // With a running acquisition paused, the chip's calibration manager measures the effective
+  // bits of a sine at `frequency`, runs its per-slice debugging measurement, or runs the slice
+  // test (a failed one puts the chip's calibration back to its defaults). False when the board
+  // has no such chip.
+  virtual bool MeasureConverterBits(int32_t /*chip*/, double /*frequency*/, float* /*bits*/) {
+    return false;
+  }
+  virtual bool DebugConverterBits(int32_t /*chip*/, double /*frequency*/) { return false; }
+  virtual bool RunConverterSliceTest(int32_t /*chip*/, bool* /*passed*/) { return false; }
+
   // ---- memory controllers and front ends
   // With a running acquisition paused, (re)initialises every memory controller of the board, or
   // takes them out of service; nothing without them.

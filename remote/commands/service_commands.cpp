@@ -98,11 +98,6 @@ std::string TextAt(const sPxlCommand* cmd, size_t limit) {
   if (text.size() > limit) text.resize(limit);
   return text;
 }
-pxl_status ReplyName(sPxlParser* c, const char** reply, const char* text) {
-  if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
-  AppendToReply(c, text);
-  return 0;
-}
 
 pxl_status SetServiceSerial(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!InServiceMode()) return PXL_ERR_UNDEFINED_HEADER;
@@ -112,7 +107,7 @@ pxl_status SetServiceSerial(sPxlParser*, const sPxlCommand* cmd, const char**) {
 pxl_status QueryServiceSerial(sPxlParser* c, const sPxlCommand*, const char** reply) {
   if (!InServiceMode()) return PXL_ERR_UNDEFINED_HEADER;
   char buffer[kNameBuffer] = {};
-  return ReplyName(c, reply, g_InstrumentInfo.ReadSerialFromNvram(buffer));
+  return ReplyText(c, reply, g_InstrumentInfo.ReadSerialFromNvram(buffer));
 }
 pxl_status SetMachineName(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!InServiceMode()) return PXL_ERR_UNDEFINED_HEADER;
@@ -123,7 +118,7 @@ pxl_status SetMachineName(sPxlParser*, const sPxlCommand* cmd, const char**) {
 pxl_status QueryMachineName(sPxlParser* c, const sPxlCommand*, const char** reply) {
   if (!InServiceMode()) return PXL_ERR_UNDEFINED_HEADER;
   char buffer[kNameBuffer] = {};
-  return ReplyName(c, reply, g_InstrumentInfo.GetComputerName(buffer));
+  return ReplyText(c, reply, g_InstrumentInfo.GetComputerName(buffer));
 }
 
 }  // namespace service_commands

@@ -114,6 +114,27 @@ class cRecordingBoard : public cInstrumentCommandNeighbours {
     Log().bits = bits;
     return kRegisterWritten;
   }
+  bool StoreConverterRegisters(int32_t chip, const std::string& path) override {
+    Log().events.push_back("store " + std::to_string(chip) + " " + path);
+    return true;
+  }
+  bool LoadConverterRegisters(int32_t chip, const std::string& path) override {
+    Log().events.push_back("load " + std::to_string(chip) + " " + path);
+    return true;
+  }
+  bool MeasureConverterBits(int32_t chip, double frequency, float* bits) override {
+    Log().events.push_back("bits " + std::to_string(chip) + " " + std::to_string(frequency));
+    *bits = 7.25f;
+    return true;
+  }
+  bool DebugConverterBits(int32_t chip, double) override {
+    Log().events.push_back("debug " + std::to_string(chip));
+    return true;
+  }
+  bool RunConverterSliceTest(int32_t chip, bool* passed) override {
+    *passed = chip != 2;
+    return true;
+  }
   void InitMemoryControllers() override { Log().events.push_back("init"); }
   void UninitMemoryControllers() override { Log().events.push_back("uninit"); }
   void CalibrateFrontEnd(int32_t channel) override {
@@ -216,6 +237,33 @@ TEST_F(ServiceChipCommands, AConverterRegisterIsWrittenFromItsBitText) {
   Log().events.clear();
   for (const char* refused : {":DEB:OST:REG 4,0,\"1\"", ":DEB:OST:REG -1,0,\"1\"",
                               ":DEB:OST:REG 0,4,\"1\"", ":DEB:OST:REG 0,0,\"111111111\""}) {
+    Internal(refused);
+    EXPECT_EQ(Error(), -224) << refused;
+  }
+  EXPECT_TRUE(Log().events.empty());
+}
+
+// The chips' register files and calibration-manager runs: chips outside 0-3 and files outside
+// the user's folders are refused before anything runs.
+TEST_F(ServiceChipCommands, ConverterChipRunsAndRegisterFilesReachTheChip) {
+  EXPECT_EQ(Ask(":DEB:OST:EFF? 1,1E6"), "7.250000");
+  EXPECT_EQ(Ask(":DEB:OST:SLIC? 1"), "Slice Test OK");
+  EXPECT_EQ(Ask(":DEB:OST:SLIC? 2"), "Failed Slice Test");
+  for (const char* command : {":DEB:OST:DEBEFF 3,2E6",
+                              ":DEB:OST:STOR 0,\"C:\\scope\\data\\regs.txt\"",
+                              ":DEB:PEL:LOAD 2,\"C:\\scope\\data\\regs.txt\""}) {
+    Internal(command);
+    EXPECT_EQ(Error(), 0) << command;
+  }
+  EXPECT_EQ(Log().events,
+            (std::vector<std::string>{"bits 1 1000000.000000", "debug 3",
+                                      "store 0 C:\\scope\\data\\regs.txt",
+                                      "load 2 C:\\scope\\data\\regs.txt"}));
+  Log().events.clear();
+  for (const char* refused :
+       {":DEB:OST:EFF? 4,1E6", ":DEB:OST:SLIC? -1", ":DEB:OST:DEBEFF 9,1E6",
+        ":DEB:OST:LOAD 4,\"C:\\scope\\data\\regs.txt\"", ":DEB:OST:STOR 0,\"..\\..\\etc\\x\"",
+        ":DEB:PEL:STOR 0,\"\""}) {
     Internal(refused);
     EXPECT_EQ(Error(), -224) << refused;
   }
