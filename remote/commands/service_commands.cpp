@@ -24,8 +24,9 @@
 
 namespace service_commands {
 
-constexpr uint32_t kCodeServiceSerial = 580, kCodeMachineName = 582, kCodeErrors = 741, kCodeMark = 689, kCodeSpeed = 690,
-                   kCodeDialogMultiple = 688, kCodeInterpolator = 727, kCodeOscillators = 728;
+constexpr uint32_t kCodeServiceSerial = 580, kCodeMachineName = 582, kCodeErrors = 741,
+                   kCodeMark = 689, kCodeSpeed = 690, kCodeDialogMultiple = 688,
+                   kCodeInterpolator = 727, kCodeOscillators = 728;
 
 enum eErrorMode : int32_t { kModeEvent = 0, kModeError = 1, kModeCustom = 2 };
 
@@ -131,8 +132,7 @@ std::span<const sCommandHandler> ServiceHandlers() {
        MakeParams({{kParamChoice, "EVENt 0,ERRor 1,CUSTom 2"},
                    {kParamIntOrChoice, kCodeWords},
                    {kParamString, nullptr, true}})},
-      {kCodeMark, AcceptAndIgnore, nullptr,
-       MakeParams({{kParamChoice, kServiceChannelWords}})},
+      {kCodeMark, AcceptAndIgnore, nullptr, MakeParams({{kParamChoice, kServiceChannelWords}})},
       {kCodeSpeed, nullptr, HeaderOnlyReply, kNone, kNone},
       {kCodeServiceSerial, SetServiceSerial, QueryServiceSerial, StringParams(), kNone},
       {kCodeMachineName, SetMachineName, QueryMachineName, StringParams(), kNone},

@@ -24,9 +24,9 @@ namespace service_converter_commands {
 constexpr uint32_t kCodeSarrowInit = 591, kCodeSarrowFile = 592, kCodeTimingBlock = 595,
                    kCodeGlobalGain = 599, kCodeControlRegister = 603, kCodeConfigBit = 604,
                    kCodePowerDown = 606, kCodeIdleBit = 612, kCodeSarrowSelfTest = 684,
-                   kCodeDrummelInit = 641, kCodeDrummelSelfTest = 685, kCodeDrummelCalibration = 696, kCodeRange = 697,
-                   kCodeOffset = 698, kCodeCoupling = 699, kCodeOneMeg = 700, kCodeDiv25 = 701,
-                   kCodeDiv10 = 702;
+                   kCodeDrummelInit = 641, kCodeDrummelSelfTest = 685,
+                   kCodeDrummelCalibration = 696, kCodeRange = 697, kCodeOffset = 698,
+                   kCodeCoupling = 699, kCodeOneMeg = 700, kCodeDiv25 = 701, kCodeDiv10 = 702;
 
 // Group-40 controls of the converters and the front ends.
 constexpr int32_t kChannelSelect = 71, kFrontEndRange = 93, kFrontEndOffset = 94,

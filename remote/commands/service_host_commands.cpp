@@ -1,7 +1,8 @@
 // The service tree's register and memory access through the board family's service controls
-// (:DEBug:HOST and :DEBug:MMHW) and the Ostrel converter chips' settings and captures
-// (:DEBug:OSTrel): each command but a shift-register write writes the family's controls of group 40 in order and lets the
-// family execute the access; what the board does with them is the family's business.
+// (:DEBug:HOST and :DEBug:MMHW) and the Ostrel converter chips' settings, captures and shift
+// registers (:DEBug:OSTrel): each command but a shift-register write writes the family's controls
+// of group 40 in order and lets the family execute the access; what the board does with them is
+// the family's business. A shift register goes to the chip through the application.
 #include <cstdint>
 #include <iterator>
 #include <string>

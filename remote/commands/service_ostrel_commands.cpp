@@ -50,7 +50,8 @@ pxl_status RegisterFile(sPxlParser*, const sPxlCommand* cmd, const char**) {
 pxl_status QueryBits(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   const int32_t chip = ChipOf(cmd);
   float bits = 0;
-  if (chip < 0 || !InstrumentCommandNeighbours().MeasureConverterBits(chip, FrequencyOf(cmd), &bits))
+  if (chip < 0 ||
+      !InstrumentCommandNeighbours().MeasureConverterBits(chip, FrequencyOf(cmd), &bits))
     return PXL_ERR_ILLEGAL_VALUE;
   char text[kNumberText];
   std::snprintf(text, sizeof text, "%f", static_cast<double>(bits));

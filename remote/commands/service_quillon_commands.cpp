@@ -82,8 +82,8 @@ pxl_status Peek(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
 pxl_status BlockPoke(sPxlParser* c, const sPxlCommand* cmd, const char**) {
   const intptr_t count = WholeAt(cmd, 2);
   if (!CountFits(count, false)) return PXL_ERR_OUT_OF_RANGE;
-  return ServiceStatus16(AcqServiceCmd15(ServiceWord(c), Headers(cmd), WholeAt(cmd, 0),
-                                         WholeAt(cmd, 1), count));
+  return ServiceStatus16(
+      AcqServiceCmd15(ServiceWord(c), Headers(cmd), WholeAt(cmd, 0), WholeAt(cmd, 1), count));
 }
 pxl_status BlockPeek(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply* reply) {
   const intptr_t count = WholeAt(cmd, 1);
@@ -96,8 +96,7 @@ pxl_status BlockPeek(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
 }
 
 pxl_status OperationPeek(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
-  return ServiceStatus16(
-      AcqServiceCmd17(ServiceWord(c), WholeAt(cmd, 0), ServiceWord(reply)));
+  return ServiceStatus16(AcqServiceCmd17(ServiceWord(c), WholeAt(cmd, 0), ServiceWord(reply)));
 }
 pxl_status OperationPoke(sPxlParser* c, const sPxlCommand* cmd, const char**) {
   return ServiceStatus16(AcqServiceCmd18(ServiceWord(c), WholeAt(cmd, 0), WholeAt(cmd, 1)));
@@ -114,8 +113,7 @@ pxl_status OperationBlockPeek(sPxlParser* c, const sPxlCommand* cmd, sStreamedBl
 pxl_status OperationBlockPoke(sPxlParser* c, const sPxlCommand* cmd, const char**) {
   const intptr_t count = WholeAt(cmd, 2);
   if (!CountFits(count, false)) return PXL_ERR_OUT_OF_RANGE;
-  return ServiceStatus16(
-      AcqServiceCmd20(ServiceWord(c), WholeAt(cmd, 0), WholeAt(cmd, 1), count));
+  return ServiceStatus16(AcqServiceCmd20(ServiceWord(c), WholeAt(cmd, 0), WholeAt(cmd, 1), count));
 }
 
 }  // namespace service_quillon_commands

@@ -249,21 +249,19 @@ TEST_F(ServiceChipCommands, ConverterChipRunsAndRegisterFilesReachTheChip) {
   EXPECT_EQ(Ask(":DEB:OST:EFF? 1,1E6"), "7.250000");
   EXPECT_EQ(Ask(":DEB:OST:SLIC? 1"), "Slice Test OK");
   EXPECT_EQ(Ask(":DEB:OST:SLIC? 2"), "Failed Slice Test");
-  for (const char* command : {":DEB:OST:DEBEFF 3,2E6",
-                              ":DEB:OST:STOR 0,\"C:\\scope\\data\\regs.txt\"",
-                              ":DEB:PEL:LOAD 2,\"C:\\scope\\data\\regs.txt\""}) {
+  for (const char* command :
+       {":DEB:OST:DEBEFF 3,2E6", ":DEB:OST:STOR 0,\"C:\\scope\\data\\regs.txt\"",
+        ":DEB:PEL:LOAD 2,\"C:\\scope\\data\\regs.txt\""}) {
     Internal(command);
     EXPECT_EQ(Error(), 0) << command;
   }
-  EXPECT_EQ(Log().events,
-            (std::vector<std::string>{"bits 1 1000000.000000", "debug 3",
-                                      "store 0 C:\\scope\\data\\regs.txt",
-                                      "load 2 C:\\scope\\data\\regs.txt"}));
+  EXPECT_EQ(Log().events, (std::vector<std::string>{"bits 1 1000000.000000", "debug 3",
+                                                    "store 0 C:\\scope\\data\\regs.txt",
+                                                    "load 2 C:\\scope\\data\\regs.txt"}));
   Log().events.clear();
-  for (const char* refused :
-       {":DEB:OST:EFF? 4,1E6", ":DEB:OST:SLIC? -1", ":DEB:OST:DEBEFF 9,1E6",
-        ":DEB:OST:LOAD 4,\"C:\\scope\\data\\regs.txt\"", ":DEB:OST:STOR 0,\"..\\..\\etc\\x\"",
-        ":DEB:PEL:STOR 0,\"\""}) {
+  for (const char* refused : {":DEB:OST:EFF? 4,1E6", ":DEB:OST:SLIC? -1", ":DEB:OST:DEBEFF 9,1E6",
+                              ":DEB:OST:LOAD 4,\"C:\\scope\\data\\regs.txt\"",
+                              ":DEB:OST:STOR 0,\"..\\..\\etc\\x\"", ":DEB:PEL:STOR 0,\"\""}) {
     Internal(refused);
     EXPECT_EQ(Error(), -224) << refused;
   }
@@ -282,8 +280,8 @@ TEST_F(ServiceChipCommands, FrontEndCalibrationRunsTheChannelOrEveryChannelInTur
 // Outside the service mode the serial number and the computer name are undefined headers.
 TEST_F(ServiceChipCommands, SerialNumberAndComputerNameNeedTheServiceMode) {
   g_CmdSwitches.serviceMode = 0;
-  for (const char* command : {":SERV:SER \"AB123\"", ":SERV:SER?", ":SERV:MACHINEN?",
-                              ":SERV:MACHINEN \"bench\""}) {
+  for (const char* command :
+       {":SERV:SER \"AB123\"", ":SERV:SER?", ":SERV:MACHINEN?", ":SERV:MACHINEN \"bench\""}) {
     Internal(command);
     EXPECT_EQ(Error(), -113) << command;
   }
