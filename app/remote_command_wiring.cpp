@@ -5,6 +5,14 @@
 
 #include "app/run_control.h"
 #include "app/selftest_wiring.h"
+#include "acquisition/shift_reg.h"
+#include "core/run_state.h"
+#include "calibration/param_text/param_text_file.h"
+#include "hardware/chips/ostrel/ostrel_cal_mgr.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
+#include "hardware/chips/ostrel/ostrel_mgr.h"
+#include "hardware/memctl/quillon_util.h"
+#include "settings/settings_bracket.h"
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "settings/control_kinds.h"
@@ -36,6 +44,10 @@ constexpr int32_t kAreaGraticule = 1;
 constexpr int32_t kPaletteInverted = 1;
 // The File menu's "&Print..." command.
 constexpr WPARAM kPrintCommand = 700;
+
+void PauseWhenRunning() {
+  if (g_AcqRunning.load() != 0 || g_AnalyzerRunning.load() != 0) PauseAcquisition();
+}
 
 class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbours {
  public:
@@ -75,6 +87,60 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
   void CancelSelfTest() override { AbortSelfTest(); }
   bool RunConverterChipReport(int32_t chip, bool* passed) override {
     return ::RunConverterChipReport(chip, passed);
+  }
+  eRegisterWrite WriteConverterRegister(int32_t chip, int32_t chain,
+                                        const std::vector<uint8_t>& bits) override {
+    cOstrelChip* c = g_pOstrelMgr ? g_pOstrelMgr->GetChip(chip) : nullptr;
+    cOstrelShiftReg* reg = c ? c->GetChain(chain) : nullptr;
+    if (!reg) return kNoSuchRegister;
+    const int32_t length = static_cast<int32_t>(bits.size());
+    if (length > reg->Length()) return kBitsTooLong;
+    for (int32_t p = 0; p < length; ++p) reg->SetBit(p, bits[p]);
+    reg->Send();
+    return kRegisterWritten;
+  }
+  bool StoreConverterRegisters(int32_t chip, const std::string& path) override {
+    cOstrelChip* c = g_pOstrelMgr ? g_pOstrelMgr->GetChip(chip) : nullptr;
+    cParamTextFile file;
+    return c && file.Open(path.c_str(), true) && c->DumpRegisters(file);
+  }
+  bool LoadConverterRegisters(int32_t chip, const std::string& path) override {
+    cOstrelChip* c = g_pOstrelMgr ? g_pOstrelMgr->GetChip(chip) : nullptr;
+    cParamTextFile file;
+    return c && file.Open(path.c_str(), false) && c->LoadRegisters(file);
+  }
+  bool MeasureConverterBits(int32_t chip, double frequency, float* bits) override {
+    cOstrelCalMgr* cal = g_pOstrelMgr ? g_pOstrelMgr->GetCalMgr(chip) : nullptr;
+    if (!cal) return false;
+    PauseWhenRunning();
+    float noise = 0;
+    cal->MeasureAt(frequency, bits, &noise);
+    return true;
+  }
+  bool DebugConverterBits(int32_t chip, double frequency) override {
+    cOstrelCalMgr* cal = g_pOstrelMgr ? g_pOstrelMgr->GetCalMgr(chip) : nullptr;
+    if (!cal) return false;
+    PauseWhenRunning();
+    cal->MeasureSlices(frequency);
+    return true;
+  }
+  bool RunConverterSliceTest(int32_t chip, bool* passed) override {
+    cOstrelCalMgr* cal = g_pOstrelMgr ? g_pOstrelMgr->GetCalMgr(chip) : nullptr;
+    if (!cal) return false;
+    PauseWhenRunning();
+    *passed = cal->RunSliceTest(chip) == 0;
+    if (!*passed) cal->SetDefaults(0, 1);
+    return true;
+  }
+  void InitMemoryControllers() override {
+    if (!g_pQuillonUtil) return;
+    PauseWhenRunning();
+    g_pQuillonUtil->Init();
+  }
+  void UninitMemoryControllers() override {
+    if (!g_pQuillonUtil) return;
+    PauseWhenRunning();
+    g_pQuillonUtil->UnInit();
   }
   bool LastSelfTestResult(sSelfTestResult* result) override {
     cSelfTestLog* log = CurrentSelfTestLog();

@@ -7,6 +7,8 @@
 #include "remote/commands/command_params.h"
 #include "remote/commands/instrument_handlers.h"
 #include "remote/commands/numeric_params.h"
+#include "remote/commands/service_radix.h"
+#include "remote/commands/service_words.h"
 #include "remote/commands/setting_support.h"
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_param.h"
@@ -15,12 +17,10 @@ namespace calibrate_commands {
 
 constexpr uint32_t kCodeLoadTrig = 428, kCodeDataDelay = 429, kCodeClockDelay = 430,
                    kCodeOutput = 588, kCodeSkew = 589, kCodeStatus = 590;
-constexpr const char* kChannelWords =
-    "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,CHAN4 3,CHANNEL4 3";
+constexpr const char* kChannelWords = kServiceChannelWords;
 
-// The command language's error number of a service status word.
-pxl_status Status(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
-intptr_t Word(const void* p) { return reinterpret_cast<intptr_t>(p); }
+constexpr auto Status = ServiceStatus16;
+constexpr auto Word = ServiceWord;
 
 pxl_status Integer(const sPxlCommand* cmd, int32_t n, intptr_t* out) {
   const sPxlParam* p = ParamAt(cmd, n);

@@ -17,6 +17,10 @@ std::span<const sCommandHandler> ServiceConverterHandlers();
 std::span<const sCommandHandler> ServiceBoardHandlers();
 // Host and memory-hardware access and the Ostrel chips (service_host_commands.cpp).
 std::span<const sCommandHandler> ServiceHostHandlers();
+// The memory controllers' registers, peeks and pokes (service_quillon_commands.cpp).
+std::span<const sCommandHandler> ServiceQuillonHandlers();
+// The Ostrel chips' register files and calibration-manager runs (service_ostrel_commands.cpp).
+std::span<const sCommandHandler> ServiceOstrelHandlers();
 // The :CALibrate tree and the trigger-chip service commands (calibrate_commands.cpp).
 std::span<const sCommandHandler> CalibrateHandlers();
 // The memory peeks and pokes, the block placeholders and CRASH (peek_poke_commands.cpp).

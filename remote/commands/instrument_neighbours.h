@@ -101,6 +101,41 @@ class cInstrumentCommandNeighbours {
   // report file) with the acquisition stopped, the chip programmed and calibrated again after
   // it: false when the board has no such chip, else `*passed` the report's result.
   virtual bool RunConverterChipReport(int32_t /*chip*/, bool* /*passed*/) { return false; }
+  // Writes bit `p` of shift register `chain` of converter chip `chip` from bits[p] (0 or 1) for
+  // every position of `bits`, then shifts the register out to the chip. Refused, with nothing
+  // written, for a chip or chain the board lacks or more bits than the chain holds.
+  enum eRegisterWrite : int32_t { kRegisterWritten, kNoSuchRegister, kBitsTooLong };
+  virtual eRegisterWrite WriteConverterRegister(int32_t /*chip*/, int32_t /*chain*/,
+                                                const std::vector<uint8_t>& /*bits*/) {
+    return kNoSuchRegister;
+  }
+
+  // Converter chip `chip`'s registers stored into, or loaded from, the parameter file `path` (a
+  // name of the user's folders); false when the board has no such chip or the file fails.
+  virtual bool StoreConverterRegisters(int32_t /*chip*/, const std::string& /*path*/) {
+    return false;
+  }
+  virtual bool LoadConverterRegisters(int32_t /*chip*/, const std::string& /*path*/) {
+    return false;
+  }
+  // With a running acquisition paused, the chip's calibration manager measures the effective
+  // bits of a sine at `frequency`, runs its per-slice debugging measurement, or runs the slice
+  // test (a failed one puts the chip's calibration back to its defaults). False when the board
+  // has no such chip.
+  virtual bool MeasureConverterBits(int32_t /*chip*/, double /*frequency*/, float* /*bits*/) {
+    return false;
+  }
+  virtual bool DebugConverterBits(int32_t /*chip*/, double /*frequency*/) { return false; }
+  virtual bool RunConverterSliceTest(int32_t /*chip*/, bool* /*passed*/) { return false; }
+
+  // ---- memory controllers and front ends
+  // With a running acquisition paused, (re)initialises every memory controller of the board, or
+  // takes them out of service; nothing without them.
+  virtual void InitMemoryControllers() {}
+  virtual void UninitMemoryControllers() {}
+  // Runs the automatic calibration of input `channel`'s front end (0-3); nothing on a board whose
+  // front ends have none.
+  virtual void CalibrateFrontEnd(int32_t /*channel*/) {}
 
   // ---- hardware
   // The hardware items available. Until the self-test framework names them, the channel items

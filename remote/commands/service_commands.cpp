@@ -1,10 +1,13 @@
 // The service tree's commands that belong to no chip: events and errors raised in every remote
 // session, the test text shown in the numbered messages, the timebase's counts measured on
-// request, and the placeholders MARK, SPEed? and DIALog:MULTiple?. The generic control setter and the dialog opener are root commands
+// request, the serial number and computer name of the service mode, and the placeholders MARK,
+// SPEed? and DIALog:MULTiple?. The generic control setter and the dialog opener are root commands
 // (root_commands.cpp).
 #include <mutex>
 #include <string>
 
+#include "core/instrument_info.h"
+#include "core/options.h"
 #include "core/user_messages.h"
 #include "remote/commands/command_params.h"
 #include "remote/commands/command_stubs.h"
@@ -21,8 +24,9 @@
 
 namespace service_commands {
 
-constexpr uint32_t kCodeErrors = 741, kCodeMark = 689, kCodeSpeed = 690,
-                   kCodeDialogMultiple = 688, kCodeInterpolator = 727, kCodeOscillators = 728;
+constexpr uint32_t kCodeServiceSerial = 580, kCodeMachineName = 582, kCodeErrors = 741,
+                   kCodeMark = 689, kCodeSpeed = 690, kCodeDialogMultiple = 688,
+                   kCodeInterpolator = 727, kCodeOscillators = 728;
 
 enum eErrorMode : int32_t { kModeEvent = 0, kModeError = 1, kModeCustom = 2 };
 
@@ -81,6 +85,42 @@ pxl_status PressThenQuery(sPxlParser* c, const sPxlCommand*, const char** reply)
   return QueryControlById(c, kServiceGroup, kCount, reply);
 }
 
+// The serial number in the display board's memory and the instrument's computer name: only in
+// the service mode the program was started in.
+constexpr size_t kNvramSerialChars = 11;
+constexpr size_t kMachineNameChars = 16;
+constexpr size_t kNameBuffer = 64;
+
+bool InServiceMode() { return g_CmdSwitches.serviceMode != 0; }
+
+std::string TextAt(const sPxlCommand* cmd, size_t limit) {
+  const sPxlParam* p = ParamAt(cmd, 0);
+  std::string text = p && p->text ? std::string(p->text, p->length) : std::string();
+  if (text.size() > limit) text.resize(limit);
+  return text;
+}
+
+pxl_status SetServiceSerial(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  if (!InServiceMode()) return PXL_ERR_UNDEFINED_HEADER;
+  g_InstrumentInfo.WriteSerialToNvram(TextAt(cmd, kNvramSerialChars).c_str());
+  return 0;
+}
+pxl_status QueryServiceSerial(sPxlParser* c, const sPxlCommand*, const char** reply) {
+  if (!InServiceMode()) return PXL_ERR_UNDEFINED_HEADER;
+  char buffer[kNameBuffer] = {};
+  return ReplyText(c, reply, g_InstrumentInfo.ReadSerialFromNvram(buffer));
+}
+pxl_status SetMachineName(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  if (!InServiceMode()) return PXL_ERR_UNDEFINED_HEADER;
+  return g_InstrumentInfo.SetComputerName(TextAt(cmd, kMachineNameChars).c_str())
+             ? 0
+             : PXL_ERR_ILLEGAL_VALUE;
+}
+pxl_status QueryMachineName(sPxlParser* c, const sPxlCommand*, const char** reply) {
+  if (!InServiceMode()) return PXL_ERR_UNDEFINED_HEADER;
+  char buffer[kNameBuffer] = {};
+  return ReplyText(c, reply, g_InstrumentInfo.GetComputerName(buffer));
+}
 
 }  // namespace service_commands
 
@@ -92,10 +132,10 @@ std::span<const sCommandHandler> ServiceHandlers() {
        MakeParams({{kParamChoice, "EVENt 0,ERRor 1,CUSTom 2"},
                    {kParamIntOrChoice, kCodeWords},
                    {kParamString, nullptr, true}})},
-      {kCodeMark, AcceptAndIgnore, nullptr,
-       MakeParams({{kParamChoice,
-                    "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,CHAN4 3,CHANNEL4 3"}})},
+      {kCodeMark, AcceptAndIgnore, nullptr, MakeParams({{kParamChoice, kServiceChannelWords}})},
       {kCodeSpeed, nullptr, HeaderOnlyReply, kNone, kNone},
+      {kCodeServiceSerial, SetServiceSerial, QueryServiceSerial, StringParams(), kNone},
+      {kCodeMachineName, SetMachineName, QueryMachineName, StringParams(), kNone},
       {kCodeInterpolator, nullptr, PressThenQuery<kInterpolatorCount>, kNone, kNone},
       {kCodeOscillators, nullptr, PressThenQuery<kOscillatorCount>, kNone, kNone},
       {kCodeDialogMultiple, nullptr, HeaderOnlyReply, kNone, kNone},

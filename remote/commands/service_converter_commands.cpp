@@ -7,6 +7,7 @@
 #include "remote/commands/command_params.h"
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/instrument_handlers.h"
+#include "remote/commands/instrument_neighbours.h"
 #include "remote/commands/numeric_params.h"
 #include "remote/commands/service_radix.h"
 #include "remote/commands/setting_support.h"
@@ -23,9 +24,9 @@ namespace service_converter_commands {
 constexpr uint32_t kCodeSarrowInit = 591, kCodeSarrowFile = 592, kCodeTimingBlock = 595,
                    kCodeGlobalGain = 599, kCodeControlRegister = 603, kCodeConfigBit = 604,
                    kCodePowerDown = 606, kCodeIdleBit = 612, kCodeSarrowSelfTest = 684,
-                   kCodeDrummelInit = 641, kCodeDrummelSelfTest = 685, kCodeRange = 697,
-                   kCodeOffset = 698, kCodeCoupling = 699, kCodeOneMeg = 700, kCodeDiv25 = 701,
-                   kCodeDiv10 = 702;
+                   kCodeDrummelInit = 641, kCodeDrummelSelfTest = 685,
+                   kCodeDrummelCalibration = 696, kCodeRange = 697, kCodeOffset = 698,
+                   kCodeCoupling = 699, kCodeOneMeg = 700, kCodeDiv25 = 701, kCodeDiv10 = 702;
 
 // Group-40 controls of the converters and the front ends.
 constexpr int32_t kChannelSelect = 71, kFrontEndRange = 93, kFrontEndOffset = 94,
@@ -157,6 +158,19 @@ pxl_status QueryOffset(sPxlParser* c, const sPxlCommand* cmd, const char** reply
   return QueryControlRadix(c, cmd, reply, 0, kServiceGroup, kFrontEndOffset);
 }
 
+// The front ends' automatic calibration: the channel named, or every channel in turn.
+constexpr int32_t kFrontEnds = 4;
+pxl_status CalibrateFrontEnds(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  const sPxlParam* channel = ParamAt(cmd, 0);
+  cInstrumentCommandNeighbours& n = InstrumentCommandNeighbours();
+  if (ParamGiven(channel)) {
+    n.CalibrateFrontEnd(channel->choice);
+    return 0;
+  }
+  for (int32_t c = 0; c < kFrontEnds; ++c) n.CalibrateFrontEnd(c);
+  return 0;
+}
+
 template <int32_t kId>
 pxl_status SetSwitch(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sPxlParam* p = ParamAt(cmd, 0);
@@ -187,6 +201,8 @@ std::span<const sCommandHandler> ServiceConverterHandlers() {
       {kCodeSarrowSelfTest, nullptr, HeaderOnlyReply, kNone, kRadix},
       {kCodeDrummelInit, InitDrummel, nullptr, kNone},
       {kCodeDrummelSelfTest, nullptr, HeaderOnlyReply, kNone, kRadix},
+      {kCodeDrummelCalibration, CalibrateFrontEnds, nullptr,
+       MakeParams({{kParamChoice, kServiceChannelWords, true}})},
       {kCodeRange, SetRange, QueryRange, MakeParams({{kParamChoice, kRangeWords}}), kNone},
       {kCodeOffset, SetOffset, QueryOffset, kInteger, kRadix},
       {kCodeCoupling, SetSwitch<kCouplingSwitch>, QuerySwitch<kCouplingSwitch>, BoolParams(), kNone},

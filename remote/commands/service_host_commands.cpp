@@ -1,15 +1,18 @@
 // The service tree's register and memory access through the board family's service controls
-// (:DEBug:HOST and :DEBug:MMHW) and the Ostrel converter chips' settings and captures
-// (:DEBug:OSTrel): each command writes the family's controls of group 40 in order and lets the
-// family execute the access; what the board does with them is the family's business.
+// (:DEBug:HOST and :DEBug:MMHW) and the Ostrel converter chips' settings, captures and shift
+// registers (:DEBug:OSTrel): each command but a shift-register write writes the family's controls
+// of group 40 in order and lets the family execute the access; what the board does with them is
+// the family's business. A shift register goes to the chip through the application.
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/file_utils.h"
 #include "remote/commands/command_params.h"
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/instrument_handlers.h"
+#include "remote/commands/instrument_neighbours.h"
 #include "remote/commands/numeric_params.h"
 #include "remote/commands/service_radix.h"
 #include "remote/commands/setting_support.h"
@@ -24,7 +27,8 @@ namespace service_host_commands {
 
 constexpr uint32_t kCodePoke = 663, kCodePeek = 664, kCodeBlockPoke = 665, kCodeOstrelReset = 706,
                    kCodeOstrelAcquire = 708, kCodeOstrelStream = 709, kCodeOstrelDump = 710,
-                   kCodeOstrelDecimation = 712, kCodeOstrelDelay = 718, kCodeOstrelTwoChannel = 719;
+                   kCodeOstrelRegister = 711, kCodeOstrelDecimation = 712, kCodeOstrelDelay = 718,
+                   kCodeOstrelTwoChannel = 719;
 
 // Group-40 controls of the access: the block (HOST 0, MMHW 1), per block its operation, address
 // and data controls, the target, the execute action and a block write's count.
@@ -121,6 +125,22 @@ pxl_status ResetChip(sPxlParser*, const sPxlCommand* cmd, const char**) {
   return 0;
 }
 
+// A shift register of a chip written from a text of bits, the first the highest position; a chip
+// or register the board lacks, or more bits than the register holds, is refused.
+pxl_status WriteRegister(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  const int32_t chip = WholeAt(cmd, 0);
+  const sPxlParam* bits = ParamAt(cmd, 2);
+  if (chip < 0 || chip >= kOstrelChipCount || !bits || bits->type != PXL_PARAM_STRING)
+    return PXL_ERR_ILLEGAL_VALUE;
+  // Character i of a text of L bits is position L - 1 - i.
+  const size_t length = bits->text ? bits->length : 0;
+  std::vector<uint8_t> byPosition(length);
+  for (size_t i = 0; i < length; ++i) byPosition[length - 1 - i] = bits->text[i] == '1' ? 1 : 0;
+  const auto written =
+      InstrumentCommandNeighbours().WriteConverterRegister(chip, WholeAt(cmd, 1), byPosition);
+  return written == cInstrumentCommandNeighbours::kRegisterWritten ? 0 : PXL_ERR_ILLEGAL_VALUE;
+}
+
 // A capture into a file of the user's folders: chip, points (1000000 when omitted), offset (0),
 // the file name, then the capture's action.
 template <int32_t kAction>
@@ -155,6 +175,8 @@ std::span<const sCommandHandler> ServiceHostHandlers() {
       {kCodeOstrelDecimation, SetDecimation, nullptr, kTwoIntegers},
       {kCodeOstrelDelay, SetChipValue<kOstrelDelay>, nullptr, kTwoIntegers},
       {kCodeOstrelTwoChannel, SetChipValue<kOstrelTwoChannel>, nullptr, kTwoIntegers},
+      {kCodeOstrelRegister, WriteRegister, nullptr,
+       MakeParams({{kParamInt}, {kParamInt}, {kParamString}})},
       {kCodeOstrelReset, ResetChip, nullptr, MakeParams({{kParamInt}})},
       {kCodeOstrelAcquire, Capture<kCaptureAcquire>, nullptr, kCapture},
       {kCodeOstrelStream, Capture<kCaptureStream>, nullptr, kCapture},

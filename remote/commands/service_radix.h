@@ -16,6 +16,10 @@ struct sPxlParser;
 // The board family's service controls.
 inline constexpr int32_t kServiceGroup = 40;
 
+// The channel keywords of the service commands that name an input (0-3).
+inline constexpr const char* kServiceChannelWords =
+    "CHAN1 0,CHANNEL1 0,CHAN2 1,CHANNEL2 1,CHAN3 2,CHANNEL3 2,CHAN4 3,CHANNEL4 3";
+
 enum eServiceRadix : int32_t { kRadixDecimal = 0, kRadixHex = 1, kRadixOctal = 2, kRadixBinary = 3 };
 
 // Control (group, id) read as a number, cut toward zero, written into `out` (of `size` bytes):

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/config.h"
 #include "remote/commands/command_rows.h"
 #include "remote/commands/command_stubs.h"
 #include "remote/commands/command_tree.h"
@@ -240,6 +241,26 @@ TEST_F(CommandTable, HeadersOutsideTheTreeAreUndefined) {
     EXPECT_EQ(std::stoi(Internal(":SYST:ERR?")), -113) << message;
     SetCommandStubObserver(Observe);
   }
+}
+
+// Switched off (the default), every header of the service trees and every memory or crash
+// command is undefined, as command and as query.
+TEST_F(CommandTable, SwitchedOffEveryServiceHeaderIsUndefined) {
+  SetCommandStubObserver(nullptr);
+  plat::config::Set(kServiceCommandsKey, "0");
+  int refused = 0;
+  for (const sCommandRow& row : CommandRows()) {
+    if (!CodeInfo(row.code)->service) continue;
+    const Header h = Headers(row, false).front();
+    for (bool query : {false, true}) {
+      if (!(row.forms & (query ? kQ : kC))) continue;
+      const std::string message = h.text + (query ? "?" : "") + ParameterOf(row.code, query);
+      Internal(message);
+      EXPECT_EQ(std::stoi(Internal(":SYST:ERR?")), -113) << message;
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 180);
 }
 
 // Every keyword of every table is found in both its forms (a keyword the binary search misses
