@@ -10,13 +10,13 @@ using K = eDlgRowKind;
 // and 36.
 const sDlgRow kRows[] = {
     {25786, K::kFrame, "Tavi Mode Display", 7, 7, 150, 72},
-    {55022, K::kChoice, "", 14, 20, 90, 60},
+    {55022, K::kChoice, "", 14, 20, 90, 12},
     {25787, K::kLabel, "Threshold", 14, 40, 40, 8},
     {55023, K::kNumber, "", 60, 38, 44, 14},
     {25789, K::kLabel, "Slope", 14, 58, 40, 8},
     {55026, K::kNumber, "", 60, 56, 44, 14},
     {25788, K::kFrame, "Digital Display", 7, 84, 150, 46},
-    {55024, K::kChoice, "", 14, 96, 90, 40},
+    {55024, K::kChoice, "", 14, 96, 90, 12},
     {55025, K::kCheck, "Use 2 Colors", 14, 114, 70, 10},
     {25790, K::kFrame, "Display Size", 7, 134, 150, 30},
     {55036, K::kNumber, "", 14, 146, 60, 14},

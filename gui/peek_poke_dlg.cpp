@@ -21,13 +21,13 @@ constexpr int32_t kDataTextBytes = 9;
 // lies where the host panel does.
 const sDlgRow kRows[] = {
     {25213, K::kLabel, "Memory Space", 7, 9, 50, 8, kBoth},
-    {55009, K::kChoice, "", 60, 7, 100, 80, kBoth},
+    {55009, K::kChoice, "", 60, 7, 100, 12, kBoth},
     {kHost, K::kFrame, "Host", 7, 26, 170, 86, kHost},
     {55002, K::kRadioLead, "Peek", 14, 38, 50, 10, kHost},
     {25206, K::kRadio, "Poke", 14, 50, 50, 10, kHost},
     {25210, K::kRadio, "Block Poke", 14, 62, 50, 10, kHost},
     {25214, K::kLabel, "Width", 80, 40, 30, 8, kHost},
-    {55008, K::kChoice, "", 112, 38, 56, 60, kHost},
+    {55008, K::kChoice, "", 112, 38, 56, 12, kHost},
     {25215, K::kLabel, "Address", 14, 78, 40, 8, kHost},
     {55004, K::kNumber, "", 60, 76, 70, 14, kHost},
     {25216, K::kLabel, "Data", 14, 96, 40, 8, kHost},
