@@ -134,7 +134,7 @@ sControl* const* ServiceDebugControls() {
     s.Add(kMeasListControl, kControlMomentary, kCtlSkip, "Meas List", nullptr, OnMeasList);
     s.Add(kMeasDescControl, kControlMomentary, kCtlSkip, "Meas Desc", nullptr, OnMeasDesc);
     s.AddChoices(kTestFunctionControl, "Test Function",
-                 {"Test Latch Ch4 Comparator", "Trig Debug Pattern", "Trig Debug Select",
+                 {"Test Latch + Ch4", "Trig Debug Pattern", "Trig Debug Select",
                   "Ch1 Comparator Bit"},
                  &s.test, &s.testDefault, &s.testShadow, nullptr);
     s.Add(kExecuteTestControl, kControlMomentary, kCtlSkip, "Execute Test", nullptr,
