@@ -81,6 +81,11 @@ class cAcqIF {
   // The board revision word ("FW Rev: %x" in service reports).
   virtual uint32_t GetFirmwareRevision() { return 0; }
   virtual void SetExtendedFeatures(int32_t /*on*/) {}
+  // The service "Execute Test" operations: the family's trigger debug write (the first and
+  // fourth words are the family's to read or not) and one pulse of its test latch.
+  virtual void TriggerDebugWrite(int32_t /*first*/, int32_t /*select*/, int32_t /*pattern*/,
+                                 int32_t /*fourth*/) {}
+  virtual void SetTestLatch() {}
   // Tolvi input-mode hooks.
   virtual void SetInputModeA(int32_t) {}
   virtual void SetInputModeB(int32_t) {}

@@ -5,6 +5,7 @@
 
 #include "acquisition/board_id.h"
 #include "core/instrument_info.h"
+#include "drivers/scope_device.h"
 #include "platform/os/vfs.h"
 
 namespace {
@@ -33,6 +34,10 @@ bool cPciConfigSpace::WriteByte(uint8_t bus, uint8_t df, uint8_t reg, uint8_t va
   return PciWriteConfigByte(bus, df, reg, value);
 }
 
+uint32_t cPciConfigSpace::SlotBaseAddress(int32_t slot) {
+  return IsHwWindowMapped(slot) ? g_ScopeAddressTable[slot] : 0;
+}
+
 bool cPciConfigSpace::SystemOwnsBridges() {
   const int32_t version = GetWindowsVersion();
   return version == 5 || version == 6;
@@ -58,10 +63,21 @@ bool cPciBridges::FindBridge(int32_t bus, uint8_t reg, int32_t value, sBridge* o
   return false;
 }
 
+void cPciBridges::FindSlotCores() {
+  for (int32_t slot = kFirstMemCtlSlot; slot <= kLastMemCtlSlot; ++slot) {
+    sSlotCore& core = slots_[slot - kFirstMemCtlSlot];
+    core = sSlotCore{};
+    core.base = space_->SlotBaseAddress(slot);
+    core.present = core.base != 0 && space_->Find(coreVendor_, coreDevice_, slot - 1, &core.bus,
+                                                  &core.deviceFunction);
+  }
+}
+
 void cPciBridges::FindBridges() {
   if (space_->SystemOwnsBridges()) return;
   bridgeBoard_ = sBridge{};
   acqBoard_ = sBridge{};
+  FindSlotCores();
   uint8_t coreBus = 0, coreDf = 0;
   if (!space_->Find(coreVendor_, coreDevice_, 0, &coreBus, &coreDf)) return;
   // The acquisition board's bridge sits on the core's bus; the bridge board's bridge is the one
@@ -109,6 +125,12 @@ void cPciBridges::Save(sBridge* b) {
 void cPciBridges::SaveBridgeConfig() {
   Save(&bridgeBoard_);
   Save(&acqBoard_);
+  for (sSlotCore& core : slots_) {
+    if (!core.present) continue;
+    for (int32_t r = 0; r < kSlotSavedRegisters; ++r)
+      if (!space_->ReadDword(core.bus, core.deviceFunction, kSavedOffsets[r], &core.saved[r]))
+        core.saved[r] = 0xFFFFFFFFu;
+  }
 }
 
 bool cPciBridges::Matches(const sBridge& b) {
@@ -132,14 +154,20 @@ void cPciBridges::AppendBridge(std::string* text, const sBridge& b, const char* 
   std::snprintf(line, sizeof line, "Bus: 0x%02X  Device: 0x%02X Function: 0x%02X\n\n", b.bus,
                 b.deviceFunction >> 3, b.deviceFunction & 7);
   *text += line;
+  AppendRegisters(text, b.bus, b.deviceFunction, b.saved, kSavedRegisters);
+}
+
+void cPciBridges::AppendRegisters(std::string* text, uint8_t bus, uint8_t deviceFunction,
+                                  const uint32_t* saved, int32_t count) {
+  char line[64];
   *text += "Reg    Value        Orig Value\n____   __________   __________\n";
-  for (int32_t r = 0; r < kSavedRegisters; ++r) {
+  for (int32_t r = 0; r < count; ++r) {
     uint32_t now = 0xFFFFFFFFu;
-    space_->ReadDword(b.bus, b.deviceFunction, kSavedOffsets[r], &now);
+    space_->ReadDword(bus, deviceFunction, kSavedOffsets[r], &now);
     std::snprintf(line, sizeof line, "0x%02X   0x%08X", kSavedOffsets[r], now);
     *text += line;
-    if (now != b.saved[r]) {
-      std::snprintf(line, sizeof line, "   0x%08X", b.saved[r]);
+    if (now != saved[r]) {
+      std::snprintf(line, sizeof line, "   0x%08X", saved[r]);
       *text += line;
     }
     *text += "\n";
@@ -151,6 +179,14 @@ std::string cPciBridges::BridgeConfigText() {
   std::string text;
   AppendBridge(&text, bridgeBoard_, "Bridge Bd.");
   AppendBridge(&text, acqBoard_, "Acq Bd.");
+  for (const sSlotCore& core : slots_) {
+    if (!core.present) continue;
+    char heading[96];
+    std::snprintf(heading, sizeof heading,
+                  "Quillon At Base Addr 0x%08X PCI Core Config Header Contents\n\n", core.base);
+    text += heading;
+    AppendRegisters(&text, core.bus, core.deviceFunction, core.saved, kSlotSavedRegisters);
+  }
   return text;
 }
 

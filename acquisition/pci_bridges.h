@@ -19,6 +19,8 @@ class cPciConfigSpace {
   virtual bool WriteByte(uint8_t bus, uint8_t deviceFunction, uint8_t reg, uint8_t value);
   // The systems of version classes 5 and 6 set the bridges up themselves: nothing is searched.
   virtual bool SystemOwnsBridges();
+  // The base address of a board slot's mapped window; 0 when the driver has not mapped it.
+  virtual uint32_t SlotBaseAddress(int32_t slot);
 };
 
 class cPciBridges {
@@ -38,6 +40,20 @@ class cPciBridges {
   // The devices searched for each bridge.
   static constexpr int32_t kSearchedIndices = 5;
   static constexpr const char* kDumpPath = "c:\\scope\\debug\\PCICfg.txt";
+
+  // The memory-controller slots: slot k's PCI core is the device of the core's ids at index
+  // k - 1 (index 0 is the acquisition board's own); the first registers of the saved list.
+  static constexpr int32_t kFirstMemCtlSlot = 2, kLastMemCtlSlot = 6;
+  static constexpr int32_t kMemCtlSlots = kLastMemCtlSlot - kFirstMemCtlSlot + 1;
+  static constexpr int32_t kSlotSavedRegisters = 5;
+
+  struct sSlotCore {
+    bool present = false;
+    uint32_t base = 0;
+    uint8_t bus = 0;
+    uint8_t deviceFunction = 0;
+    uint32_t saved[kSlotSavedRegisters] = {};
+  };
 
   struct sBridge {
     eKind kind = kNone;
@@ -61,6 +77,7 @@ class cPciBridges {
 
   const sBridge& BridgeBoard() const { return bridgeBoard_; }
   const sBridge& AcqBoard() const { return acqBoard_; }
+  const sSlotCore& MemCtlSlot(int32_t slot) const { return slots_[slot - kFirstMemCtlSlot]; }
 
  private:
   // The first 2031 or 2050 bridge of indices 0-4 on `bus` (any bus when negative) whose
@@ -70,12 +87,17 @@ class cPciBridges {
   void Save(sBridge* b);
   bool Matches(const sBridge& b);
   void AppendBridge(std::string* text, const sBridge& b, const char* board);
+  void FindSlotCores();
+  // The registers' lines of a dump: the current value, and the saved one where it differs.
+  void AppendRegisters(std::string* text, uint8_t bus, uint8_t deviceFunction,
+                       const uint32_t* saved, int32_t count);
 
   cPciConfigSpace driverSpace_;
   cPciConfigSpace* space_;
   uint16_t coreVendor_, coreDevice_;
   sBridge bridgeBoard_;
   sBridge acqBoard_;
+  sSlotCore slots_[kMemCtlSlots];
 };
 
 // The process's bridges over the driver's configuration access (start-up fills them).

@@ -17,6 +17,9 @@
 #include "gui/define_thresh_dlg.h"
 #include "gui/dig_setup_dlg.h"
 #include "gui/display_debug_dlg.h"
+#include "gui/general_debug_dlg.h"
+#include "gui/i2c_debug_dlg.h"
+#include "gui/kvib_setup_dlg.h"
 #include "gui/peek_poke_dlg.h"
 #include "gui/navigation_dlgs.h"
 #include "gui/user_test_dlg.h"
@@ -175,6 +178,9 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CKrnTrigDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CDisplayDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CPeekPokeDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CGeneralDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CKVIBDlg>());
+  mgr.RegisterDialog(std::make_unique<CI2CDbDlg>());
   mgr.RegisterDialog(std::make_unique<CNavigationDlg>());
   mgr.RegisterDialog(std::make_unique<CNavLaunchDlg>());
   // The Velmar family's own; the Setup menu reaches them on Velmar models only.

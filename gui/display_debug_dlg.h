@@ -5,20 +5,11 @@
 #pragma once
 #include <cstdint>
 
-#include "gui/dlg_owned_items.h"
-#include "gui/scope_dlg.h"
+#include "gui/dlg_rows.h"
 
-class CScopeCtrl;
-
-class CDisplayDebugDlg : public CScopeDlg {
+class CDisplayDebugDlg : public CRowTableDlg {
  public:
   static constexpr int32_t kDialogId = 712;
 
   CDisplayDebugDlg();
-  ~CDisplayDebugDlg() override;
-  BOOL OnInitDialog() override;
-  CScopeCtrl* Item(int32_t id) const;
-
- private:
-  cDlgOwnedItems items_;
 };

@@ -7,12 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/dlg_owned_items.h"
-#include "gui/scope_dlg.h"
+#include "gui/dlg_rows.h"
 
-class CScopeCtrl;
-
-class CKrnTrigDebugDlg : public CScopeDlg {
+class CKrnTrigDebugDlg : public CRowTableDlg {
  public:
   static constexpr int32_t kDialogId = 1600;
   static constexpr int32_t kRegNumId = 55037;
@@ -32,13 +29,11 @@ class CKrnTrigDebugDlg : public CScopeDlg {
   // Hexadecimal entry on every number field but "Reg Num".
   virtual void SetHexEntry();
 
-  CScopeCtrl* Item(int32_t id) const;
   const std::vector<CScopeCtrl*>& ControlList() const { return controlList_; }
   static int32_t LayoutX();
   static int32_t LayoutStartY();
 
  private:
   void FreeControlList();
-  cDlgOwnedItems items_;
   std::vector<CScopeCtrl*> controlList_;
 };

@@ -8,6 +8,9 @@
 
 class CScopeCtrl;
 
+// Anchor code 0 on an axis: the node's start on its parent's start (plus the offset).
+constexpr int32_t kLayoutAnchorStart = 0;
+
 struct sLayoutNode {
   sLayoutNode* parent = nullptr;
   sLayoutNode* firstChild = nullptr;

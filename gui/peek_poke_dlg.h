@@ -5,29 +5,23 @@
 #pragma once
 #include <cstdint>
 
-#include "gui/dlg_owned_items.h"
-#include "gui/scope_dlg.h"
+#include "gui/dlg_rows.h"
 
-class CScopeCtrl;
-
-class CPeekPokeDebugDlg : public CScopeDlg {
+class CPeekPokeDebugDlg : public CRowTableDlg {
  public:
   static constexpr int32_t kDialogId = 208;
   static constexpr int32_t kHostPanelId = 55001;
   static constexpr int32_t kHardwarePanelId = 25208;
 
   CPeekPokeDebugDlg();
-  ~CPeekPokeDebugDlg() override;
   BOOL OnInitDialog() override;
   void OnControlRecordChanged(sControl* record) override;
   void OnControlClicked(CScopeCtrl* control) override;
-  CScopeCtrl* Item(int32_t id) const;
   // Whether the hardware panel is the one shown.
   bool ShowsHardware() const { return hardwareShown_; }
 
  private:
   void ShowPanel();
 
-  cDlgOwnedItems items_;
   bool hardwareShown_ = false;
 };

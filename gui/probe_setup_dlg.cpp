@@ -364,88 +364,99 @@ void CProbeChanSetupDlg::WriteTexts() {
   WriteSystemText();
 }
 
-// Places the shown rows of both columns one under the other, so that hidden rows close up.
+sLayoutNode* CProbeChanSetupDlg::LayoutRoot(CScopeCtrl& control) {
+  const RECT r = control.GetRect();
+  sLayoutNode& n = layout_.emplace_back();
+  n.Create(nullptr, &control, r.left, r.top, 0, 0, r.left, r.top, kLayoutAnchorStart,
+           kLayoutAnchorStart, control.ShowState());
+  return &n;
+}
+
+sLayoutNode* CProbeChanSetupDlg::LayoutAt(sLayoutNode* parent, CScopeCtrl& control, int32_t dx,
+                                          int32_t dy, int32_t height) {
+  if (height >= 0) psd::Place(control, control.GetRect().left, control.GetRect().top, height);
+  sLayoutNode& n = layout_.emplace_back();
+  n.Create(parent, &control, 0, 0, dx, dy, 0, 0, kLayoutAnchorStart, kLayoutAnchorStart,
+           control.ShowState());
+  return &n;
+}
+
+// Builds the layout tree anew from the shown rows, each row anchored to the one above it, so that
+// hidden rows close up; then lays both columns out.
 void CProbeChanSetupDlg::PlaceColumns() {
   const int32_t headerHeight = psd::TextHeight(headerLines_.size());
   const int32_t systemHeight = psd::TextHeight(systemLines_.size());
   headerFrameHeight_ = headerHeight + systemHeight + settingsHeight_ + kFrameMargin;
+  layout_.clear();
   if (!headerFrame_.IsWindow() || !configure_.IsWindow()) return;
-  // Left column.
-  const RECT frame = headerFrame_.GetRect();
-  const int32_t lx = frame.left + psd::kInset;
-  int32_t y = frame.top + psd::kFrameTitle;
-  psd::Place(headerText_, lx, y, headerHeight);
-  y += headerHeight;
-  psd::Place(systemText_, lx, y, systemHeight);
-  y += systemHeight;
+  // Left column, in the header frame.
+  const RECT now = headerFrame_.GetRect();
+  headerFrame_.Resize(now.right - now.left, headerFrameHeight_);
+  sLayoutNode* left = LayoutRoot(headerFrame_);
+  sLayoutNode* row = LayoutAt(left, headerText_, psd::kInset, psd::kFrameTitle, headerHeight);
+  row = LayoutAt(row, systemText_, 0, headerHeight, systemHeight);
+  int32_t step = systemHeight;
   if (attenTitle_.ShowState() != kShowHidden) {
-    psd::Place(attenTitle_, lx, y, kAttenRowHeight - psd::kRowGap);
-    psd::Place(atten_, lx + psd::kInset, y + psd::kFrameTitle);
-    psd::Place(attenUnits_, lx + psd::kInset, y + psd::kFrameTitle + psd::kFieldHeight);
-    y += kAttenRowHeight;
+    row = LayoutAt(row, attenTitle_, 0, step, kAttenRowHeight - psd::kRowGap);
+    LayoutAt(row, atten_, psd::kInset, psd::kFrameTitle);
+    LayoutAt(row, attenUnits_, psd::kInset, psd::kFrameTitle + psd::kFieldHeight);
+    step = kAttenRowHeight;
   }
   for (int32_t g = 0; g < kMaxProbeCtrlGrps; ++g) {
     const size_t k = static_cast<size_t>(g);
     if (groups_[k].ShowState() == kShowHidden) continue;
-    psd::Place(groupTitles_[k], lx, y);
-    psd::Place(groups_[k], lx, y + psd::kTitleHeight);
-    y += kGroupRowHeight;
+    row = LayoutAt(row, groupTitles_[k], 0, step);
+    LayoutAt(row, groups_[k], 0, psd::kTitleHeight);
+    step = kGroupRowHeight;
   }
-  const RECT now = headerFrame_.GetRect();
-  headerFrame_.Resize(now.right - now.left, headerFrameHeight_);
   // Right column, under the two buttons.
+  sLayoutNode* right = LayoutRoot(calibrate_);
   const RECT below = calibrate_.GetRect();
-  const int32_t rx = below.left;
-  y = below.bottom + psd::kRowGap;
+  row = right;
+  step = below.bottom - below.top + psd::kRowGap;
   for (int32_t s = 0; s < kProbeAdapterSlots; ++s) {
     const size_t k = static_cast<size_t>(s);
     if (adapterTexts_[k].ShowState() == kShowHidden) continue;
-    psd::Place(adapterTitles_[k], rx, y);
     const int32_t h = psd::TextHeight(adapterLines_[k].size());
-    psd::Place(adapterTexts_[k], rx, y + psd::kTitleHeight, h);
-    y += psd::kTitleHeight + h + psd::kRowGap;
+    row = LayoutAt(row, adapterTitles_[k], 0, step);
+    LayoutAt(row, adapterTexts_[k], 0, psd::kTitleHeight, h);
+    step = psd::kTitleHeight + h + psd::kRowGap;
   }
   if (headBlockHeight_ > 0) {
-    const int32_t top = y;
-    psd::Place(headFrame_, rx, top, headBlockHeight_);
-    const int32_t ix = rx + psd::kInset;
-    int32_t at = top + psd::kFrameTitle;
-    psd::Place(modelLine_, ix, at, psd::TextHeight(psd::kModelLines));
-    at += psd::TextHeight(psd::kModelLines) + psd::kRowGap;
-    CScopeTitle& title = headEntry_.ShowState() != kShowHidden ? headLabelTitle_ : attachedTitle_;
-    CScopeComboBox& combo = headEntry_.ShowState() != kShowHidden ? headEntry_ : headType_;
-    psd::Place(title, ix, at);
-    psd::Place(combo, ix, at + psd::kTitleHeight);
-    at += psd::kTitleHeight + psd::kFieldHeight + psd::kRowGap;
-    if (headEntry_.ShowState() != kShowHidden) {
+    row = LayoutAt(row, headFrame_, 0, step, headBlockHeight_);
+    const int32_t modelHeight = psd::TextHeight(psd::kModelLines);
+    sLayoutNode* at = LayoutAt(row, modelLine_, psd::kInset, psd::kFrameTitle, modelHeight);
+    const bool entries = headEntry_.ShowState() != kShowHidden;
+    at = LayoutAt(at, entries ? headLabelTitle_ : attachedTitle_, 0, modelHeight + psd::kRowGap);
+    LayoutAt(at, entries ? headEntry_ : headType_, 0, psd::kTitleHeight);
+    int32_t next = psd::kTitleHeight + psd::kFieldHeight + psd::kRowGap;
+    if (entries) {
       const int32_t half = (addHead_.GetRect().right - addHead_.GetRect().left) + psd::kRowGap;
-      psd::Place(addHead_, ix, at);
-      psd::Place(editHead_, ix + half, at);
-      psd::Place(deleteHead_, ix, at + psd::kFieldHeight);
-      psd::Place(deleteAll_, ix + half, at + psd::kFieldHeight);
-      at += 2 * psd::kFieldHeight + psd::kRowGap;
+      at = LayoutAt(at, addHead_, 0, next);
+      LayoutAt(at, editHead_, half, 0);
+      LayoutAt(at, deleteHead_, 0, psd::kFieldHeight);
+      LayoutAt(at, deleteAll_, half, psd::kFieldHeight);
+      next = 2 * psd::kFieldHeight + psd::kRowGap;
     }
     if (inputKind_.ShowState() != kShowHidden) {
-      psd::Place(signalTitle_, ix, at);
-      psd::Place(inputKind_, ix, at + psd::kTitleHeight);
+      at = LayoutAt(at, signalTitle_, 0, next);
+      LayoutAt(at, inputKind_, 0, psd::kTitleHeight);
     }
-    y = top + headBlockHeight_ + psd::kRowGap;
+    step = headBlockHeight_ + psd::kRowGap;
   }
   if (gain_.ShowState() != kShowHidden) {
     const int32_t dx = gain_.GetRect().left - gainTitle_.GetRect().left;
-    psd::Place(scalingTitle_, rx, y);
-    y += psd::kTitleHeight;
-    psd::Place(scalingUnitsTitle_, rx, y);
-    psd::Place(scalingUnits_, rx + dx, y);
-    y += psd::kFieldHeight;
-    psd::Place(gainTitle_, rx, y);
-    psd::Place(gain_, rx + dx, y);
-    y += psd::kFieldHeight;
-    psd::Place(gainUnits_, rx, y);
-    y += psd::kRadioHeight;
-    psd::Place(offsetTitle_, rx, y);
-    psd::Place(offset_, rx + dx, y);
+    row = LayoutAt(row, scalingTitle_, 0, step);
+    row = LayoutAt(row, scalingUnitsTitle_, 0, psd::kTitleHeight);
+    LayoutAt(row, scalingUnits_, dx, 0);
+    row = LayoutAt(row, gainTitle_, 0, psd::kFieldHeight);
+    LayoutAt(row, gain_, dx, 0);
+    row = LayoutAt(row, gainUnits_, 0, psd::kFieldHeight);
+    row = LayoutAt(row, offsetTitle_, 0, psd::kRadioHeight);
+    LayoutAt(row, offset_, dx, 0);
   }
+  RelayoutChildren(left);
+  RelayoutChildren(right);
 }
 
 void CProbeChanSetupDlg::BuildAll() {

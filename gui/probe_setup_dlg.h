@@ -7,10 +7,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "gui/layout_node.h"
 #include "gui/scope_continuous.h"
 #include "gui/scope_controls.h"
 #include "gui/scope_dlg.h"
@@ -117,6 +119,11 @@ class CProbeChanSetupDlg : public CScopePropPage {
   void WriteTexts();
   void WriteSystemText();
   void PlaceColumns();
+  // Nodes of the page's layout tree: a column's root at its control's place, and a control at
+  // (dx, dy) from its parent's corner, first given `height` when that is not negative.
+  sLayoutNode* LayoutRoot(CScopeCtrl& control);
+  sLayoutNode* LayoutAt(sLayoutNode* parent, CScopeCtrl& control, int32_t dx, int32_t dy,
+                        int32_t height = -1);
   sControl* Control(int32_t id) const;
 
   int32_t input_;
@@ -157,6 +164,8 @@ class CProbeChanSetupDlg : public CScopePropPage {
   std::array<CScopePicture, 3> paths_;
   CScopePicture headerPicture_;
   std::vector<sDlgCtrlEntry> rows_;
+  // The layout tree of the shown rows, built anew by each full update.
+  std::deque<sLayoutNode> layout_;
 };
 
 class CProbeSetupDlg : public CScopePropSheet {

@@ -76,18 +76,23 @@ void SetPreference(int32_t id, int32_t value) {
 
 }  // namespace web_access_dlg
 
-std::string InstrumentAddressText(uint8_t bytes[4], std::string* hostName) {
-  if (!plat::sysinfo::NetworkPresent()) return web_access_dlg::kNotAvailable;
+bool LookUpInstrumentAddress(uint8_t bytes[4], std::string* hostName) {
+  if (!plat::sysinfo::NetworkPresent()) return false;
   char name[web_access_dlg::kHostNameBytes] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return web_access_dlg::kNotAvailable;
+  if (gethostname(name, sizeof name - 1) != 0) return false;
   if (hostName) *hostName = name;
   addrinfo hints{};
   hints.ai_family = AF_INET;
   addrinfo* found = nullptr;
-  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return web_access_dlg::kNotAvailable;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return false;
   const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
   std::memcpy(bytes, &in->sin_addr.s_addr, 4);
   freeaddrinfo(found);
+  return true;
+}
+
+std::string InstrumentAddressText(uint8_t bytes[4], std::string* hostName) {
+  if (!LookUpInstrumentAddress(bytes, hostName)) return web_access_dlg::kNotAvailable;
   char text[32];
   std::snprintf(text, sizeof text, "http://%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
   return text;

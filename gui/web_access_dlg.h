@@ -56,3 +56,6 @@ class CWebAccessDlg : public CScopeDlg {
 // The address text of this instrument: "http://" and its first IPv4 address, "[Not Available]"
 // without a network or an address. `bytes` gets the address.
 std::string InstrumentAddressText(uint8_t bytes[4], std::string* hostName);
+// The computer's host name and its first IPv4 address (bytes in network order); false without a
+// network, a name or an address.
+bool LookUpInstrumentAddress(uint8_t bytes[4], std::string* hostName);

@@ -11,6 +11,7 @@
 #include "settings/digital_pods.h"
 #include "settings/display_debug_controls.h"
 #include "settings/peek_poke_controls.h"
+#include "settings/service_debug_controls.h"
 #include "settings/display_settings.h"
 #include "settings/display_switches.h"
 #include "settings/fft_callbacks.h"
@@ -362,13 +363,14 @@ const sGroupTag* g_runActions = nullptr;
 // The trigger register debug screen's items of group 40, handed in by the application.
 sControl* const* g_serviceTriggerItems = nullptr;
 
-// The owned controls of group 40: the display strategies', the peek/poke tool's and the
-// trigger debug screen's.
+// The owned controls of group 40: the display strategies', the peek/poke tool's, the general
+// debug controls and the trigger debug screen's.
 sControl* const* ServiceGroupOwned() {
   static std::vector<sControl*> owned;
   owned.clear();
   for (sControl* const* c = DisplayDebugControls(); c && *c; ++c) owned.push_back(*c);
   for (sControl* const* c = PeekPokeControls(); c && *c; ++c) owned.push_back(*c);
+  for (sControl* const* c = ServiceDebugControls(); c && *c; ++c) owned.push_back(*c);
   for (sControl* const* c = g_serviceTriggerItems; c && *c; ++c) owned.push_back(*c);
   owned.push_back(nullptr);
   return owned.data();

@@ -22,6 +22,10 @@ class FakeSpace : public cPciConfigSpace {
     uint8_t bytes[256] = {};
   };
   bool SystemOwnsBridges() override { return systemOwns; }
+  uint32_t SlotBaseAddress(int32_t slot) override {
+    const auto at = slotBases.find(slot);
+    return at == slotBases.end() ? 0 : at->second;
+  }
   sDevice& Add(uint16_t vendor, uint16_t device, uint8_t bus, uint8_t df) {
     devices.push_back({vendor, device, bus, df});
     sDevice& d = devices.back();
@@ -72,6 +76,7 @@ class FakeSpace : public cPciConfigSpace {
   std::vector<sDevice> devices;
   std::vector<sWrite> writes;
   bool systemOwns = false;
+  std::map<int32_t, uint32_t> slotBases;
 };
 
 class PciBridges : public ::testing::Test {
@@ -171,6 +176,34 @@ TEST_F(PciBridges, TheDumpShowsTheSavedValueOnlyWhereItDiffers) {
   }
   EXPECT_EQ(lines, 2u * cPciBridges::kSavedRegisters);
   EXPECT_EQ(withSaved, 1u);
+}
+
+// The memory-controller slots whose windows are mapped show their core's first five registers,
+// each under its window's base address; a slot without a window, or without a core, shows
+// nothing.
+TEST_F(PciBridges, TheDumpShowsTheMappedMemoryControllerSlotsCores) {
+  auto& slot2 = space.Add(kCoreVendor, kCoreDevice, 4, 0x00);  // index 1: slot 2
+  space.Add(kCoreVendor, kCoreDevice, 5, 0x00);                // index 2: slot 3, not mapped
+  space.slotBases = {{2, 0xE0100000u}, {4, 0xE0300000u}};      // slot 4 has no core
+  bridges.FindBridges();
+  bridges.SaveBridgeConfig();
+  struct Case {
+    int32_t slot;
+    bool present;
+  } cases[] = {{2, true}, {3, false}, {4, false}, {5, false}, {6, false}};
+  for (const Case& c : cases) EXPECT_EQ(bridges.MemCtlSlot(c.slot).present, c.present) << c.slot;
+  slot2.bytes[0x04] = 0x47;  // was 0x04 ^ 0x5A = 0x5E
+  const std::string text = bridges.BridgeConfigText();
+  const size_t at = text.find("Quillon At Base Addr 0xE0100000 PCI Core Config Header Contents\n\n"
+                              "Reg    Value        Orig Value\n"
+                              "____   __________   __________\n"
+                              "0x00   0x59585B5A\n"
+                              "0x04   0x5D5C5F47   0x5D5C5F5E\n"
+                              "0x08   0x51505352\n"
+                              "0x0C   0x55545756\n"
+                              "0x10   0x49484B4A\n\n");
+  EXPECT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find("Quillon", at + 1), std::string::npos) << text;
 }
 
 }  // namespace pci_bridges_test

@@ -10,6 +10,7 @@
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_trigger.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/front_end.h"
 #include "signals/acq_record_words.h"
@@ -179,6 +180,14 @@ int32_t cVelmarAcqIF::RunPeriodicSelfCal(int32_t force) {
   // Without the board there is nothing to calibrate: success, and the timer stays off.
   if (!g_InstrumentInfo.IsHwPresent(0) || !g_pSelfCal) return 1;
   return g_pSelfCal->Rearm(force) ? 1 : 0;
+}
+
+void cVelmarAcqIF::TriggerDebugWrite(int32_t, int32_t select, int32_t pattern, int32_t) {
+  LogicTrigDebugWrite(LogicTrigger().GetIF(), select, pattern);
+}
+
+void cVelmarAcqIF::SetTestLatch() {
+  if (auto* chip = dynamic_cast<cVelmarLogicTrigIF*>(LogicTrigger().GetIF())) chip->SetTestFlag();
 }
 
 void cVelmarAcqIF::SetCalSignalMode(int32_t mode) {

@@ -71,6 +71,9 @@ class cVelmarAcqIF : public cAcqIF {
   // Mode 0 routing 1, mode 1 routing 4, mode 2 routing 2, any other mode off (0).
   void SetCalSignalMode(int32_t mode) override;
   void CalSignalOff() override;
+  // The logic trigger's debug write (`LogicTrigDebugWrite`) and one pulse of its test line.
+  void TriggerDebugWrite(int32_t first, int32_t select, int32_t pattern, int32_t fourth) override;
+  void SetTestLatch() override;
   // After a calibration or test: the board's DACs and interpolator back to the block's state.
   void RestoreHardwareState() override;
   double GetExtTrigCalValue(int32_t, int32_t) override { return 0.0; }

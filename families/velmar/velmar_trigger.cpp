@@ -159,6 +159,24 @@ void cVelmarLogicTrigIF::SetTestFlag() {
   WriteLatch(testLine_, 0);
 }
 
+namespace {
+constexpr int32_t kLogicControlReg = 0, kLogicSelectReg = 2, kLogicPatternReg = 3;
+constexpr uint32_t kLogicControlIdle = 0, kLogicControlLoad = 1, kLogicControlClose = 3;
+constexpr int32_t kPatternHalfBits = 3;
+constexpr uint32_t kPatternHalfMask = 7, kPatternMask = 0x3F;
+}  // namespace
+
+void LogicTrigDebugWrite(cLogicTrigIF* chip, int32_t select, int32_t pattern) {
+  if (!chip) return;
+  const auto p = static_cast<uint32_t>(pattern);
+  chip->WriteReg(kLogicControlReg, kLogicControlIdle);
+  chip->WriteReg(kLogicSelectReg, static_cast<uint32_t>(select));
+  chip->WriteReg(kLogicPatternReg, ((p << kPatternHalfBits) & kPatternMask) |
+                                       ((p >> kPatternHalfBits) & kPatternHalfMask));
+  chip->WriteReg(kLogicControlReg, kLogicControlLoad);
+  chip->WriteReg(kLogicControlReg, kLogicControlClose);
+}
+
 // ---- driver
 
 cVelmarTrigDriver::cVelmarTrigDriver(std::unique_ptr<cVelmarVexIIPrimaryTrigger> primary,

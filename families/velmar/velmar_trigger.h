@@ -90,6 +90,10 @@ class cVelmarLogicTrigIF : public cLogicTrigIF {
   cLatchBits<unsigned int>* testLine_;
 };
 
+// The logic trigger's debug write of the service "Execute Test": register 0 := 0, 2 := select,
+// 3 := the pattern's two 3-bit halves swapped, 0 := 1, then the closing write 0 := 3.
+void LogicTrigDebugWrite(cLogicTrigIF* chip, int32_t select, int32_t pattern);
+
 class cVelmarTrigDriver : public cVexLTTrigger {
  public:
   // Holdoffs up to this one use the analog timer B when enabled.

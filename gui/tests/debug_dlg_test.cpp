@@ -5,7 +5,9 @@
 #include "gui/cal_debug_dlg.h"
 #include "gui/debug_dlg.h"
 #include "gui/display_debug_dlg.h"
+#include "gui/general_debug_dlg.h"
 #include "gui/peek_poke_dlg.h"
+#include "gui/small_setting_dlgs.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -41,11 +43,13 @@ TEST_F(DebugDlg, TheCalibrationButtonOpensCalDebugAndTheFamilysOwnButtonsStayGre
   EXPECT_NE(g_pDlgMgr->GetOpenDialog(kCalDebugDialogId), nullptr);
 }
 
-TEST_F(DebugDlg, ThePeekPokeAndDisplayButtonsOpenTheirDialogs) {
+TEST_F(DebugDlg, TheServiceButtonsOpenTheirDialogs) {
   struct Case {
     int32_t button, dialog;
   } cases[] = {{CDebugDlg::kPeekPokeId, CPeekPokeDebugDlg::kDialogId},
-               {CDebugDlg::kDisplayId, CDisplayDebugDlg::kDialogId}};
+               {CDebugDlg::kDisplayId, CDisplayDebugDlg::kDialogId},
+               {CDebugDlg::kGeneralId, CGeneralDebugDlg::kDialogId},
+               {CDebugDlg::kAnalyzerId, kAnalyzerDebugDialogId}};
   CDebugDlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
   for (const Case& c : cases) {

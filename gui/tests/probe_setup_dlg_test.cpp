@@ -216,6 +216,36 @@ TEST_F(ProbeSetupSheet, TheHeadDialogEditsTheLabelAndTypeOfTheActivePagesInput) 
   EXPECT_EQ(head->Type().GetControlRecord(), ProbeControl(1, kEditHeadType));
 }
 
+// The rows stand in a layout tree built from the shown rows alone: each shown settings group one
+// row below the one before it, and the attached head's combo where the head entries' stood.
+TEST_F(ProbeSetupSheet, ShownRowsFollowEachOtherAndHiddenRowsCloseUp) {
+  bench_->Plug(0, sim::eSimProbe::kSmart);
+  ASSERT_EQ(bench_->manager->DetectAll(), 1);
+  UpdateControls(0, 44);
+  CProbeChanSetupDlg* page = PageZero();
+  ASSERT_NE(page, nullptr);
+  int32_t shown = 0, previousTop = 0;
+  for (int32_t g = 0; g < kMaxProbeCtrlGrps; ++g) {
+    if (!page->SettingsGroup(g).IsVisible()) continue;
+    const int32_t top = page->SettingsGroupTitle(g).GetRect().top;
+    if (shown++) EXPECT_EQ(top - previousTop, CProbeChanSetupDlg::kGroupRowHeight) << g;
+    EXPECT_GT(page->SettingsGroup(g).GetRect().top, top) << g;
+    previousTop = top;
+  }
+  EXPECT_GT(shown, 0);
+
+  HeadProbe(2);
+  page->OnControlChanged(nullptr);
+  ASSERT_TRUE(page->HeadEntries().IsVisible());
+  const RECT entries = page->HeadEntries().GetRect();
+  EXPECT_GT(page->AddHead().GetRect().top, entries.top);
+  ProbeCurrentRecord(0).headInUse = 0;
+  page->OnControlChanged(nullptr);
+  ASSERT_TRUE(page->AttachedHead().IsVisible());
+  EXPECT_EQ(page->AttachedHead().GetRect().top, entries.top);
+  EXPECT_EQ(page->AttachedHead().GetRect().left, entries.left);
+}
+
 TEST_F(ProbeSetupSheet, TheSetupPageOfATenToOneProbeIsGolden) {
   bench_->Plug(0, sim::eSimProbe::kTenToOne);
   ASSERT_EQ(bench_->manager->DetectAll(), 1);

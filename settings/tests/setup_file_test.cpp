@@ -274,7 +274,9 @@ const char* const kNotRecalled[] = {
     "39/7",
     // The service peek/poke tool's operations, offsets, data, width, space and block size are
     // not part of a setup.
-    "40/2",   "40/3",   "40/4",   "40/5",   "40/6",   "40/7",  "40/8",  "40/9",  "40/21"};
+    "40/2",   "40/3",   "40/4",   "40/5",   "40/6",   "40/7",  "40/8",  "40/9",  "40/21",
+    // Nor are the general debug controls' traced source, debug panel line and test function.
+    "40/11",  "40/12",  "40/29"};
 
 bool IsRecalledHere(const std::string& key) {
   if (std::find(std::begin(kNotRecalled), std::end(kNotRecalled), key) != std::end(kNotRecalled))

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "acquisition/acq_factory.h"
@@ -270,6 +271,27 @@ TEST(VelmarLogicTrigIF, TheFirstWriteOfARegisterIsSentEvenWhenZero) {
   EXPECT_EQ(serial.bits, Bits(0x85u << 8, 16));
   logic.WriteLogicReg(5, 0);  // now known: nothing sent
   EXPECT_EQ(serial.begins, 1);
+}
+
+// The service debug write: the control register framing the select and the pattern, whose two
+// 3-bit halves trade places (bits above the sixth are dropped).
+TEST(VelmarLogicTrigDebugWrite, WritesSelectAndSwappedPatternBetweenControlWrites) {
+  struct Recorder : cLogicTrigIF {
+    void WriteRegister(int32_t reg, uint32_t value) override { writes.push_back({reg, value}); }
+    std::vector<std::pair<int32_t, uint32_t>> writes;
+  };
+  struct Case {
+    int32_t select, pattern;
+    uint32_t written;
+  } cases[] = {{0, 63, 63}, {1, 0, 0}, {0, 0x0A, 0x11}, {0, 0x47, 0x38}};
+  for (const Case& c : cases) {
+    Recorder chip;
+    Velmar::LogicTrigDebugWrite(&chip, c.select, c.pattern);
+    const std::vector<std::pair<int32_t, uint32_t>> expected = {
+        {0, 0}, {2, static_cast<uint32_t>(c.select)}, {3, c.written}, {0, 1}, {0, 3}};
+    EXPECT_EQ(chip.writes, expected) << c.pattern;
+  }
+  Velmar::LogicTrigDebugWrite(nullptr, 0, 63);  // no chip: nothing to write
 }
 
 }  // namespace velmar_trigger_test
