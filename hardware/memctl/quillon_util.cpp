@@ -164,7 +164,7 @@ void cQuillonUtil::CopySamples(const int16_t* src, void* dst, uint32_t count) {
 bool cQuillonUtil::IsTransferDone(volatile uint32_t* word, uint32_t simWord, bool simulated) {
   if (!simulated) return *word != kQuillonDmaMarker;
   uint32_t v = kQuillonDmaMarker;
-  g_pQuillonMgr->Client()->ReadMemory(simWord, &v, 4);
+  g_pQuillonMgr->Client()->ReadMemory(simWord, &v, 2);
   if (v != kQuillonDmaMarker) return true;
   g_pQuillonMgr->AdvanceSimulatorTime(simTimeStep);
   return false;
@@ -255,7 +255,7 @@ bool cQuillonUtil::Readout(int32_t slot, uint32_t start, uint32_t count, sBuffer
     return false;
   }
   if (simulated)
-    m->Client()->ReadMemory(kSimDataAddress, buf->data, static_cast<uint32_t>(even * 2));
+    m->Client()->ReadMemory(kSimDataAddress, buf->data, static_cast<uint32_t>(even));
   else if (c.IsDigital() && !raw)
     MapDigitalSamples(reinterpret_cast<int16_t*>(buf->data), static_cast<int32_t>(even));
   if (cancelable) b.ShowCancelBox(false);
