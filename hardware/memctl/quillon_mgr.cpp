@@ -53,6 +53,16 @@ cQuillonChip* cQuillonMgr::GetChipForSource(int32_t source) const {
   return ValidSlot(source) ? Live(sourceSlot_[source]) : nullptr;
 }
 
+cQuillonChip* cQuillonMgr::GetChipForSourceMode(int32_t source, int32_t mode) const {
+  return GetChipForSource(mode != 0 ? MapSourceForMode(source, mode) : source);
+}
+
+cQuillonChip* cQuillonMgr::GetChipAndPartnerFlag(int32_t source, int32_t mode,
+                                                 int32_t* partner) const {
+  if (partner) *partner = vars_ ? vars_->PartnerValue(source) : 0;
+  return GetChipForSourceMode(source, mode);
+}
+
 bool cQuillonMgr::IsSimulated(int32_t s) const {
   return ValidSlot(s) && live_[s] && live_[s] == simulated_[s].get() && client_->IsConnected();
 }

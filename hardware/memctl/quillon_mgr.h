@@ -40,6 +40,10 @@ class cQuillonMgr {
 
   // Null for a source or slot outside the table or without chips.
   cQuillonChip* GetChipForSource(int32_t source) const;
+  // The chip of a source in a pairing mode (analog sources are remapped when the mode is set);
+  // `partner` (may be null) gets the family's partner value of the source as given.
+  cQuillonChip* GetChipForSourceMode(int32_t source, int32_t mode) const;
+  cQuillonChip* GetChipAndPartnerFlag(int32_t source, int32_t mode, int32_t* partner) const;
   cQuillonChip* Live(int32_t slot) const;
   cQuillonChip* Hardware(int32_t slot) const;
   cQuillonChip* Simulated(int32_t slot) const;
