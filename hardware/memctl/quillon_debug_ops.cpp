@@ -64,6 +64,48 @@ void RunDebugTest(int32_t test) {
   char message[kQuillonTestTextBytes] = {};
   int32_t ok = 0;
   switch (test) {
+    case kQuillonTestAll:
+      DebugStatus("Running All Quillon Tests, Stop on Failure");
+      RunAllQuillonTests(slot, message);
+      DebugStatus("%s", message);
+      return;
+    case kQuillonTestAcquireRaw:
+      DebugStatus("Running Acquire Raw Data Test ...");
+      ok = TestAcquireRaw(slot, message);
+      DebugStatus("%s", ok ? "Passed" : message);
+      return;
+    case kQuillonTestAcquireAvg:
+      DebugStatus("Running Acquire Average Test ...");
+      ok = TestAcquireAvg(slot, message);
+      DebugStatus("%s", ok ? "Passed" : message);
+      return;
+    case kQuillonTestAcquirePeak:
+      DebugStatus("Running Acquire Peak Test ...");
+      ok = TestAcquirePeak(slot, message);
+      DebugStatus("%s", ok ? "Passed" : message);
+      return;
+    case kQuillonTestRowSkip:
+    case kQuillonTestRowSkipAll:
+      DebugStatus(test == kQuillonTestRowSkip ? "Running Quick Quillon Row Skip Test ..."
+                                              : "Running Full Quillon Row Skip Test ...");
+      ok = TestRowSkip(slot, message, test == kQuillonTestRowSkipAll);
+      DebugStatus("%s", ok ? "Passed" : message);
+      return;
+    case kQuillonTestGainOffSat:
+      DebugStatus("Running Gain/Offset/Saturation Test ...");
+      ok = TestGainOffSat(slot, message);
+      DebugStatus("%s", ok ? "Passed" : message);
+      return;
+    case kQuillonTestIntrpCal:
+      DebugStatus("Running Time Interp Cal Test Loop ...");
+      RunIntrpCalStep(message);
+      DebugStatus("%s", message);
+      return;
+    case kQuillonTestAcqStatus:
+      DebugStatus("Running Acq Status Test ...");
+      TestAcqStatus(message);
+      DebugStatus("%s", message);
+      return;
     case kQuillonTestRegs:
       DebugStatus("Testing Quillon Registers ...");
       DebugStatus("%s", DebugVerdict(TestQuillonRegs(slot)));

@@ -191,7 +191,7 @@ void SetQuillonTestResult(int32_t test, int32_t status, int32_t slot) {
 
 int32_t GetQuillonTestResultText(char* dst) {
   const sQuillonTestResult& r = QuillonTestResult();
-  if (dst) std::snprintf(dst, kQuillonTestTextBytes, "%s", r.text);
+  if (dst) std::snprintf(dst, kQuillonTestTextBytes, "%.*s", kQuillonTestTextBytes - 1, r.text);
   return r.status;
 }
 
@@ -287,13 +287,16 @@ int32_t TestAcqRam(int32_t slot, char* message) {
   if (passed) {
     const uint32_t v = TestRandom() % kAcqRamValues;
     char text[kQuillonMessageBytes] = {};
-    if (!g_pQuillonUtil->CaptureConstant(static_cast<int32_t>(v), kAcqRamSamples, 1, text)) {
+    // The override stays on until the RAM is read: a memory that makes its codes when they are
+    // read (the simulated chips') then still gives the captured constant.
+    if (!g_pQuillonUtil->CaptureConstant(static_cast<int32_t>(v), kAcqRamSamples, 1, text, true)) {
       TestMessage(message, text);
       passed = false;
     } else {
       const bool second = c->kind == kQuillonTwoChannel && c->portMode == 0;
       uint32_t words[kAcqRamWords] = {};
       passed = c->acqMem.ReadBlock(words, second ? kSecondChannelByte : 0, kAcqRamWords);
+      g_pQuillonUtil->ReleasePortOverrides();
       for (uint32_t i = 0; passed && i < kAcqRamWords; ++i) passed = words[i] == v * kEveryByte;
       if (!passed) TestMessage(message, "Failed Acq RAM Test");
     }

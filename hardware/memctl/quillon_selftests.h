@@ -23,10 +23,18 @@ enum eQuillonTest : int32_t {
   kQuillonTestRpScale = 8,
   kQuillonTestTrigCntr = 9,
   kQuillonTestCheckConfig = 10,
+  kQuillonTestAcquireRaw = 12,
+  kQuillonTestAcquireAvg = 13,
+  kQuillonTestAcquirePeak = 14,
+  kQuillonTestRowSkip = 16,
+  kQuillonTestRowSkipAll = 17,
+  kQuillonTestGainOffSat = 18,
+  kQuillonTestIntrpCal = 19,
   kQuillonTestInit = 23,
   kQuillonTestUnInit = 24,
   kQuillonTestStopClocks = 25,
   kQuillonTestStartClocks = 26,
+  kQuillonTestAcqStatus = 30,
   kQuillonTestIncrRamClocks = 31,
   kQuillonTestResetRamClocks = 32,
   kQuillonTestDisplay = 33,
@@ -78,6 +86,19 @@ int32_t UnInitQuillons();
 int32_t StopAdcClocks();
 int32_t StartAdcClocks();
 int32_t IncrRamClockPhases(int32_t slot, char* message);
+
+// The tests that acquire: raw codes, their mean and their peaks against constant port data; the
+// reducer's read-out with its Row Skip bit off and on (quick or full); the gain/offset/saturation
+// block in and out of pass-thru; one time-interpolator calibration pass; the acquisition status
+// register test. And Test All: the main tests of one chip in order, stopping at the first failure.
+int32_t TestAcquireRaw(int32_t slot, char* message);
+int32_t TestAcquireAvg(int32_t slot, char* message);
+int32_t TestAcquirePeak(int32_t slot, char* message);
+int32_t TestRowSkip(int32_t slot, char* message, bool full);
+int32_t TestGainOffSat(int32_t slot, char* message);
+int32_t RunIntrpCalStep(char* message);
+int32_t TestAcqStatus(char* message);
+int32_t RunAllQuillonTests(int32_t slot, char* message);
 int32_t ResetRamClockPhases(int32_t slot);
 
 // The encoding of the trigger-delay counter registers: each byte b replaced by the pattern-window

@@ -331,7 +331,7 @@ int32_t cQuillonUtil::RestoreChipStates(int32_t selector) {
 }
 
 bool cQuillonUtil::CaptureConstant(int32_t value, uint32_t count, int32_t cancelable,
-                                   char* text) {
+                                   char* text, bool keepOverride) {
   ResetChipBlocks();
   SetAllMaxSegmentSizes();
   SetStimulus(0, 1, value);
@@ -339,9 +339,13 @@ bool cQuillonUtil::CaptureConstant(int32_t value, uint32_t count, int32_t cancel
   SetAcqTimeout(MasterChip(), 1, 1, 0, count, 1);
   SetPostTriggerDelays(0);
   const bool ok = RunAcquisition(0, cancelable, text, 1);
+  if (!keepOverride || !ok) ReleasePortOverrides();
+  return ok;
+}
+
+void cQuillonUtil::ReleasePortOverrides() {
   SetStimulus(0, 0, 0);
   SetStimulus(1, 0, 0);
-  return ok;
 }
 
 // ---- ADC clocks

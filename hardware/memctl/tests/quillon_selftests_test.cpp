@@ -185,4 +185,43 @@ TEST_F(QuillonSelfTests, TheSocketTestTellsTheClientsText) {
   EXPECT_EQ(Text(), "Test: Socket, Status: Failed");
 }
 
+// The bench's chips take no acquisition: Test All passes the register, model and configuration
+// steps and stops at Acq RAM, whose failed record stays.
+TEST_F(QuillonSelfTests, TestAllStopsAtTheFirstFailureAndKeepsItsRecord) {
+  cRig rig({0, 4});
+  for (const int32_t slot : {0, 4}) {
+    message[0] = '\0';
+    EXPECT_EQ(RunAllQuillonTests(slot, message), 0);
+    EXPECT_STREQ(message, "Failed Quillon Acq RAM Test");
+    EXPECT_EQ(QuillonTestResult().test, kQuillonTestAcqRam);
+    EXPECT_EQ(QuillonTestResult().status, 0);
+    EXPECT_EQ(QuillonTestResult().chip, slot);
+  }
+  // Without a chip the first step fails.
+  EXPECT_EQ(RunAllQuillonTests(2, message), 0);
+  EXPECT_STREQ(message, "Failed Quillon Registers Test");
+  EXPECT_EQ(Text(), "Test: QUILLON_A3 Quillon Regs, Status: Failed");
+}
+
+TEST_F(QuillonSelfTests, AcquiringTestsNeedAFunctionalAnalogChip) {
+  cRig rig({0, 4});
+  struct Case {
+    int32_t (*run)(int32_t, char*);
+    int32_t slot;
+    const char* text;
+  };
+  const Case cases[] = {
+      {TestAcquireRaw, 4, "Did not start test, must be Analog Quillon."},
+      {TestAcquireAvg, 4, "Did not start test, must be Analog Quillon."},
+      {TestAcquirePeak, 3, "Did not start test, must be functional Quillon."},
+      {TestGainOffSat, 3, "Did not start test, must be functional Quillon."},
+  };
+  for (const Case& c : cases) {
+    message[0] = '\0';
+    EXPECT_EQ(c.run(c.slot, message), 0);
+    EXPECT_STREQ(message, c.text);
+    EXPECT_EQ(QuillonTestResult().status, 0);
+  }
+}
+
 }  // namespace quillon_selftests_test
