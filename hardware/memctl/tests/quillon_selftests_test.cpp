@@ -8,6 +8,7 @@
 
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/quillon_util.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 #include "testing/temp_root.h"
 
@@ -221,6 +222,38 @@ TEST_F(QuillonSelfTests, AcquiringTestsNeedAFunctionalAnalogChip) {
     EXPECT_EQ(c.run(c.slot, message), 0);
     EXPECT_STREQ(message, c.text);
     EXPECT_EQ(QuillonTestResult().status, 0);
+  }
+}
+
+// Acq RAM reads the second channel's data (from byte 32) only on a two-channel chip in port mode
+// 0; the bench's RAM holds nothing of the capture, so the test fails with its text.
+TEST_F(QuillonSelfTests, AcqRamReadsWhereTheChipKeepsItsFirstChannel) {
+  constexpr uint32_t kPortAddressRegister = 388;
+  struct Case {
+    int32_t kind, portMode;
+    uint32_t address;
+  };
+  const Case cases[] = {
+      {kQuillonOneChannel, 0, 0},
+      {kQuillonTwoChannel, 0, 32},
+      {kQuillonTwoChannel, 1, 0},
+      {kQuillonPairedChannel, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind * 10 + c.portMode);
+    cRig rig({0}, nullptr, nullptr, {{0, c.kind}});
+    rig.Chip(0).portMode = c.portMode;
+    g_pQuillonUtil->StartAdcClocks(0);
+    std::vector<uint32_t> addresses;
+    rig.models[0]->onWrite = [&addresses](uint32_t chip, uint32_t, uint32_t v) {
+      if (chip == kPortAddressRegister) addresses.push_back(v);
+    };
+    message[0] = '\0';
+    EXPECT_EQ(TestAcqRam(0, message), 0);
+    EXPECT_STREQ(message, "Failed Acq RAM Test");
+    ASSERT_FALSE(addresses.empty());
+    EXPECT_EQ(addresses.back(), c.address);
+    EXPECT_EQ(Text(), "Test: QUILLON_A1 Acq RAM, Status: Failed");
   }
 }
 
