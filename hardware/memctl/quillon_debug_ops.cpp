@@ -243,7 +243,8 @@ void ExecuteQuillonDebugOp() {
     case kQdOpBlockPoke:
       if (p.blockSize != 0 && p.blockSize <= kQuillonMapBytes &&
           map.WriteBytes(p.address, static_cast<uint8_t>(p.data), p.blockSize))
-        DebugStatus("Block Poke, Addr: 0x%x, Data: 0x%x, Size: 0x%x", p.address, p.data, p.blockSize);
+        DebugStatus("Block Poke, Addr: 0x%x, Data: 0x%x, Size: 0x%x", p.address, p.data,
+                    p.blockSize);
       else
         DebugStatus("Block Poke:  Invalid Address");
       return;
@@ -293,13 +294,15 @@ void ToggleQuillonSimSlot() {
 
 void SaveQuillonDebugState() {
   DebugStatus("Saving Quillon State ...");
-  const bool ok = g_pQuillonMgr && g_pQuillonMgr->SaveChipState(DebugPanel().chip, kDebugWholeState);
+  const bool ok =
+      g_pQuillonMgr && g_pQuillonMgr->SaveChipState(DebugPanel().chip, kDebugWholeState);
   DebugStatus(ok ? "Quillon State Saved" : "Unable To Save Quillon State");
 }
 
 void RestoreQuillonDebugState() {
   DebugStatus("Restoring Quillon State ...");
-  const bool ok = g_pQuillonMgr && g_pQuillonMgr->RestoreChipState(DebugPanel().chip, kDebugWholeState);
+  const bool ok =
+      g_pQuillonMgr && g_pQuillonMgr->RestoreChipState(DebugPanel().chip, kDebugWholeState);
   DebugStatus(ok ? "Quillon State Restored" : "Unable To Restore Quillon State");
 }
 
@@ -343,4 +346,12 @@ void ReadQuillonRcData() {
   }
   for (uint32_t i = 0; i < p.ramBlockSize; ++i)
     DebugStatus("   PCIAddr: 0x%x, Datum: 0x%x", p.pciAddress + kPciWordBytes * i, words[i]);
+}
+
+void SetQuillonInterpRatio() {
+  constexpr int32_t kLargestRatio = 16;
+  const int32_t ratio = DebugPanel().interpRatio;
+  cQuillonChip* c = DebugChip();
+  if (!c || ratio < 1 || ratio > kLargestRatio) return;
+  c->recon.ratio->Write(static_cast<u8>(kLargestRatio / ratio - 1));
 }

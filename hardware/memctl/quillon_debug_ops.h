@@ -24,3 +24,5 @@ void RestoreQuillonDebugState();
 void ReadQuillonPciWord();
 void WriteQuillonRcData();
 void ReadQuillonRcData();
+// The waveform reconstruction's ratio: code 16 / ratio - 1 (15, 7, 3, 1, 0 for 1, 2, 4, 8, 16).
+void SetQuillonInterpRatio();

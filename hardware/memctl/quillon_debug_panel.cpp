@@ -51,10 +51,21 @@ struct TestEntries {
   }
 };
 TestEntries g_testEntries;
+const char* const kRatioNames[] = {"1 : 1", "2 : 1", "4 : 1", "8 : 1", "16 : 1"};
+constexpr int32_t kRatios = 5;
+struct RatioEntries {
+  sOneOfNEntry e[kRatios];
+  RatioEntries() {
+    for (int32_t i = 0; i < kRatios; ++i)
+      e[i] = sOneOfNEntry{1 << i, 0, 0, &kRatioNames[i], nullptr};
+  }
+};
+RatioEntries g_ratioEntries;
 
 const int32_t kDefaultChip = 0, kDefaultBlock = 0, kDefaultOperation = 0;
-const int32_t kDefaultSimulation = 1, kDefaultTest = 0;
-int32_t g_chipShadow, g_blockShadow, g_operationShadow, g_simulationShadow, g_testShadow;
+const int32_t kDefaultSimulation = 1, kDefaultTest = 0, kDefaultRatio = 1;
+int32_t g_chipShadow, g_blockShadow, g_operationShadow, g_simulationShadow, g_testShadow,
+    g_ratioShadow;
 
 sControlValue g_chipValue(sOneOfNValue{6, 0, 0, &g_QuillonDebugPanel.chip, &kDefaultChip,
                                        g_chipEntries.e, nullptr, nullptr, &g_chipShadow});
@@ -66,6 +77,9 @@ sControlValue g_operationValue(sOneOfNValue{6, 0, 0, &g_QuillonDebugPanel.operat
 sControlValue g_simulationValue(sOneOfNValue{2, 0, 0, &g_QuillonDebugPanel.simulation,
                                              &kDefaultSimulation, g_simulationEntries.e, nullptr,
                                              nullptr, &g_simulationShadow});
+sControlValue g_ratioValue(sOneOfNValue{kRatios, 0, 0, &g_QuillonDebugPanel.interpRatio,
+                                        &kDefaultRatio, g_ratioEntries.e, nullptr, nullptr,
+                                        &g_ratioShadow});
 sControlValue g_testValue(sOneOfNValue{kTests, 0, 0, &g_QuillonDebugPanel.test, &kDefaultTest,
                                        g_testEntries.e, nullptr, nullptr, &g_testShadow});
 
@@ -142,6 +156,7 @@ void NotifyPciAddress(sControl*, uint32_t) { ReadQuillonPciWord(); }
 void NotifyWriteRcData(sControl*, uint32_t) { WriteQuillonRcData(); }
 void NotifyReadRcData(sControl*, uint32_t) { ReadQuillonRcData(); }
 void NotifyClearStatus(sControl*, uint32_t) { ClearQuillonDebugStatus(); }
+void NotifyInterpRatio(sControl*, uint32_t) { SetQuillonInterpRatio(); }
 
 const char* const kNames[] = {"Quillon Block",     "Capture Activity", "Readout Activity",
                               "Readout Max",       "Readout Min",      "Capture Ch0 Max",
@@ -149,7 +164,7 @@ const char* const kNames[] = {"Quillon Block",     "Capture Activity", "Readout 
                               "Read Activity",     "Simulation",       "Block Size",
                               "PCI R/W Address",   "RC Data",          "Block Size",
                               "Write RC Data",     "Read RC Data",     "Save State",
-                              "Restore State",     "Clear Status"};
+                              "Restore State",     "Clear Status",     "Interp Ratio"};
 
 constexpr uint32_t kReadFlags = kCtlQueryApply | kCtlSkip;
 
@@ -201,6 +216,8 @@ sControl g_controls[] = {
      nullptr, 0, nullptr},
     {kControlMomentary, kCtlSkip, 41, kQdClearStatus, &kNames[19], nullptr, NotifyClearStatus,
      nullptr, 0, nullptr},
+    {kControlOneOfN, 0, 41, kQdInterpRatio, &kNames[20], &g_ratioValue, NotifyInterpRatio, nullptr,
+     0, nullptr},
 };
 constexpr int kControlCount = sizeof(g_controls) / sizeof(g_controls[0]);
 
@@ -233,6 +250,7 @@ void InitQuillonDebugPanel(int32_t) {
   g_blockShadow = kDefaultBlock;
   g_operationShadow = kDefaultOperation;
   g_testShadow = kDefaultTest;
+  g_ratioShadow = kDefaultRatio;
   g_QuillonDebugPanel.simulation = g_simulationShadow =
       g_pQuillonMgr && g_pQuillonMgr->SimulationSet().Test(kDefaultChip) ? 0 : kDefaultSimulation;
 }

@@ -28,6 +28,7 @@ constexpr int32_t kQdRcData = 48;           // the RAM word
 constexpr int32_t kQdRamBlockSize = 49;     // words, 0-100
 constexpr int32_t kQdWriteRcData = 50;      // Momentary
 constexpr int32_t kQdReadRcData = 51;       // Momentary
+constexpr int32_t kQdInterpRatio = 73;      // 1, 2, 4, 8, 16 (x : 1)
 constexpr int32_t kQdClearStatus = 96;      // Momentary
 constexpr int32_t kQdCaptureActivity = 86;  // read
 constexpr int32_t kQdReadoutActivity = 87;  // read
@@ -58,6 +59,7 @@ struct sQuillonDebugPanel {
   uint32_t address = 0, data = 0, blockSize = 0;
   int32_t test = 0;
   uint32_t pciAddress = 0, rcData = 0, ramBlockSize = 1;
+  int32_t interpRatio = 1;
 };
 extern sQuillonDebugPanel g_QuillonDebugPanel;
 

@@ -404,7 +404,8 @@ int32_t RunAllQuillonTests(int32_t slot, char* message) {
   };
   static const sStep kSteps[] = {
       {[](int32_t, char*) { return TestPrbsGen(); }, "Failed PRBS Generator Test", false},
-      {[](int32_t, char*) { return TestCmprPrbs(); }, "Failed Compressor Software PRBS Test", false},
+      {[](int32_t, char*) { return TestCmprPrbs(); }, "Failed Compressor Software PRBS Test",
+       false},
       {[](int32_t, char*) { return TestRdcrPrbs(); }, "Failed Reducer Software PRBS Test", false},
       {[](int32_t, char*) { return TestRpScale(); }, "Failed Readout Pipe Scaler Test", false},
       {[](int32_t, char*) { return TestTrigCntr(); }, "Failed Trigger Delay Counter Test", false},

@@ -208,4 +208,15 @@ TEST_F(QuillonDebugOps, SavedStateComesBackAndStatusClears) {
   EXPECT_TRUE(g_lines.empty());
 }
 
+TEST_F(QuillonDebugOps, TheInterpolationRatioWritesItsCode) {
+  struct Case {
+    int32_t ratio, code;
+  };
+  const Case cases[] = {{4, 3}, {1, 15}, {2, 7}, {8, 1}, {16, 0}};
+  for (const Case& c : cases) {
+    Set(kQdInterpRatio, c.ratio);
+    EXPECT_EQ(rig->Chip(0).recon.ratio->GetValue(), c.code) << c.ratio;
+  }
+}
+
 }  // namespace quillon_debug_ops_test
