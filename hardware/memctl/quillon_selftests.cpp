@@ -323,28 +323,27 @@ int32_t ResetRamClockPhases(int32_t slot) {
 
 // ---- service actions
 
+namespace {
+// A service action on the utility, recorded as passed.
+template <typename Action>
+int32_t RecordedAction(int32_t test, Action act) {
+  if (g_pQuillonUtil) act(*g_pQuillonUtil);
+  SetQuillonTestResult(test, 1, kQuillonNoChip);
+  return 1;
+}
+}  // namespace
+
 int32_t InitQuillons() {
-  if (g_pQuillonUtil) g_pQuillonUtil->Init();
-  SetQuillonTestResult(kQuillonTestInit, 1, kQuillonNoChip);
-  return 1;
+  return RecordedAction(kQuillonTestInit, [](cQuillonUtil& u) { u.Init(); });
 }
-
 int32_t UnInitQuillons() {
-  if (g_pQuillonUtil) g_pQuillonUtil->UnInit();
-  SetQuillonTestResult(kQuillonTestUnInit, 1, kQuillonNoChip);
-  return 1;
+  return RecordedAction(kQuillonTestUnInit, [](cQuillonUtil& u) { u.UnInit(); });
 }
-
 int32_t StopAdcClocks() {
-  if (g_pQuillonUtil) g_pQuillonUtil->PauseAdcClocks();
-  SetQuillonTestResult(kQuillonTestStopClocks, 1, kQuillonNoChip);
-  return 1;
+  return RecordedAction(kQuillonTestStopClocks, [](cQuillonUtil& u) { u.PauseAdcClocks(); });
 }
-
 int32_t StartAdcClocks() {
-  if (g_pQuillonUtil) g_pQuillonUtil->ResumeAdcClocks(0);
-  SetQuillonTestResult(kQuillonTestStartClocks, 1, kQuillonNoChip);
-  return 1;
+  return RecordedAction(kQuillonTestStartClocks, [](cQuillonUtil& u) { u.ResumeAdcClocks(0); });
 }
 
 // ---- the software models
