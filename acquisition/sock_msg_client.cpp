@@ -115,7 +115,9 @@ int32_t cSockMsgClient::ReceiveMessage(char* buffer, int32_t size) {
     return -1;
   }
   std::memcpy(buffer, kSentinel, sizeof kSentinel);  // "NR" stays when nothing arrives
-  int got = net::Recv(socket_, buffer, size);
+  // Only the length field first: a second message already queued behind this one stays on the
+  // socket for the next receive.
+  int got = net::Recv(socket_, buffer, kHeaderBytes);
   if (got == net::SOCKET_ERROR && net::LastError() == net::WSAEWOULDBLOCK) got = 0;  // time-out
   if (got == net::SOCKET_ERROR) {
     Fail(net::LastError());

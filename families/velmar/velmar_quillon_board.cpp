@@ -3,6 +3,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
+#include "calibration/self_cal.h"
 #include "core/user_messages.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
@@ -90,6 +91,11 @@ void cVelmarQuillonBoard::ShowCriticalError(const char* text) {
 
 std::unique_ptr<cQuillonBoardNeighbours> MakeVelmarQuillonBoard() {
   return std::make_unique<cVelmarQuillonBoard>();
+}
+
+int32_t cVelmarQuillonBoard::RunInterpolatorCal(char* text) {
+  if (!g_pSelfCal) return cQuillonBoardNeighbours::RunInterpolatorCal(text);
+  return g_pSelfCal->RunReport(text);
 }
 
 }  // namespace Velmar

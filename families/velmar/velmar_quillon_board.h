@@ -27,6 +27,7 @@ class cVelmarQuillonBoard : public cQuillonBoardNeighbours {
   void SetAbortControl() override;
   void SetCalRouting(int32_t mode) override;
   void ShowCriticalError(const char* text) override;
+  int32_t RunInterpolatorCal(char* text) override;
 
  private:
   cHSAcqStatus* Status() const;

@@ -168,9 +168,12 @@ bool cQuillonAcquireRaw::AcquireInterleaved(int16_t* dst, uint32_t dstBytes, int
 bool cQuillonAcquirePeak::MeasurePeak(int16_t* high, int16_t* low, int32_t cancelable) {
   int16_t* s = nullptr;
   if (!Acquire(&s, cancelable) || !s) return false;
+  // The pair's order is the chip family's (the Velmar chips give the minimum first): the larger
+  // of the two is the maximum.
   const auto* u = reinterpret_cast<const uint16_t*>(s);
-  if (high) *high = static_cast<int16_t>(u[0] >> 8);
-  if (low) *low = static_cast<int16_t>(u[1] >> 8);
+  const uint16_t a = u[0] >> 8, b = u[1] >> 8;
+  if (high) *high = static_cast<int16_t>(a > b ? a : b);
+  if (low) *low = static_cast<int16_t>(a > b ? b : a);
   return true;
 }
 

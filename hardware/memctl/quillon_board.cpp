@@ -1,5 +1,7 @@
 #include "hardware/memctl/quillon_board.h"
 
+#include <cstdio>
+
 #include <chrono>
 
 #include "core/contract.h"
@@ -14,6 +16,11 @@ int64_t NowNs() {
 }  // namespace
 
 void cQuillonBoardNeighbours::StartStopwatch() { stopwatchStart_ = NowNs(); }
+
+int32_t cQuillonBoardNeighbours::RunInterpolatorCal(char* text) {
+  if (text) std::snprintf(text, kInterpolatorTextBytes, "%s", "Software Error");
+  return 0;
+}
 double cQuillonBoardNeighbours::StopwatchSeconds() {
   return static_cast<double>(NowNs() - stopwatchStart_) * 1e-9;
 }

@@ -5,11 +5,14 @@
 // defaults answer: an acquisition never completes, nothing is cancelled, the stopwatch runs on
 // the host's steady clock.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 class cQuillonBoardNeighbours {
  public:
+  // The room of the interpolator calibration's text.
+  static constexpr size_t kInterpolatorTextBytes = 800;
   virtual ~cQuillonBoardNeighbours() = default;
 
   // Acquisition status.
@@ -43,6 +46,9 @@ class cQuillonBoardNeighbours {
   // Cancel box of cancelable operations.
   virtual void ShowCancelBox(bool /*show*/) {}
   virtual bool CancelRequested() { return false; }
+  // One pass of the time-interpolator calibration with its report text (such as "Passed: Gain =
+  // ..."); 1 passed. Without a calibration the pass fails with "Software Error".
+  virtual int32_t RunInterpolatorCal(char* text);
   // A power-on finding shown as a critical error.
   virtual void ShowCriticalError(const char* /*text*/) {}
   // Seconds since the stopwatch was started (the DMA waits).

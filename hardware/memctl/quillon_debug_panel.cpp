@@ -1,7 +1,9 @@
 #include "hardware/memctl/quillon_debug_panel.h"
 
 #include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_debug_ops.h"
 #include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/quillon_selftests.h"
 #include "hardware/memctl/quillon_types.h"
 #include "hardware/memctl/quillon_util.h"
 #include "settings/control_db.h"
@@ -35,9 +37,35 @@ struct Entries {
 Entries<6> g_chipEntries(kChipNames);
 Entries<12> g_blockEntries(kBlockNames);
 Entries<6> g_operationEntries(kOperationNames);
+const char* const kSimulationNames[] = {"Simulation", "Hardware"};
+Entries<2> g_simulationEntries(kSimulationNames);
+constexpr int32_t kTests = 36;
+struct TestEntries {
+  const char* names[kTests];
+  sOneOfNEntry e[kTests];
+  TestEntries() {
+    for (int32_t i = 0; i < kTests; ++i) {
+      names[i] = QuillonTestName(i);
+      e[i] = sOneOfNEntry{i, 0, 0, &names[i], nullptr};
+    }
+  }
+};
+TestEntries g_testEntries;
+const char* const kRatioNames[] = {"1 : 1", "2 : 1", "4 : 1", "8 : 1", "16 : 1"};
+constexpr int32_t kRatios = 5;
+struct RatioEntries {
+  sOneOfNEntry e[kRatios];
+  RatioEntries() {
+    for (int32_t i = 0; i < kRatios; ++i)
+      e[i] = sOneOfNEntry{1 << i, 0, 0, &kRatioNames[i], nullptr};
+  }
+};
+RatioEntries g_ratioEntries;
 
 const int32_t kDefaultChip = 0, kDefaultBlock = 0, kDefaultOperation = 0;
-int32_t g_chipShadow, g_blockShadow, g_operationShadow;
+const int32_t kDefaultSimulation = 1, kDefaultTest = 0, kDefaultRatio = 1;
+int32_t g_chipShadow, g_blockShadow, g_operationShadow, g_simulationShadow, g_testShadow,
+    g_ratioShadow;
 
 sControlValue g_chipValue(sOneOfNValue{6, 0, 0, &g_QuillonDebugPanel.chip, &kDefaultChip,
                                        g_chipEntries.e, nullptr, nullptr, &g_chipShadow});
@@ -46,6 +74,14 @@ sControlValue g_blockValue(sOneOfNValue{12, 0, 0, &g_QuillonDebugPanel.block, &k
 sControlValue g_operationValue(sOneOfNValue{6, 0, 0, &g_QuillonDebugPanel.operation,
                                             &kDefaultOperation, g_operationEntries.e, nullptr,
                                             nullptr, &g_operationShadow});
+sControlValue g_simulationValue(sOneOfNValue{2, 0, 0, &g_QuillonDebugPanel.simulation,
+                                             &kDefaultSimulation, g_simulationEntries.e, nullptr,
+                                             nullptr, &g_simulationShadow});
+sControlValue g_ratioValue(sOneOfNValue{kRatios, 0, 0, &g_QuillonDebugPanel.interpRatio,
+                                        &kDefaultRatio, g_ratioEntries.e, nullptr, nullptr,
+                                        &g_ratioShadow});
+sControlValue g_testValue(sOneOfNValue{kTests, 0, 0, &g_QuillonDebugPanel.test, &kDefaultTest,
+                                       g_testEntries.e, nullptr, nullptr, &g_testShadow});
 
 // ---- read values
 
@@ -65,6 +101,23 @@ sControlValue IntValue(int32_t* cell) {
 }
 
 sQuillonDebugPanel& P() { return g_QuillonDebugPanel; }
+
+// ---- entry values
+sLimitsUInt g_mapAddress{0, kQuillonMapBytes - 1, 1, 1};
+sLimitsUInt g_mapBlock{0, kQuillonMapBytes, 1, 1};
+sLimitsUInt g_pciAddress{0, 0xFFFFFFFCu, 1, 4};
+sLimitsUInt g_ramBlock{0, 100, 1, 1};
+const uint32_t kOneU = 1;
+sControlValue EntryValue(uint32_t* cell, sLimitsUInt* limits, const uint32_t* initial) {
+  return sControlValue(sContinuousValue{kSubtypeUInt, 0, 10, 0, nullptr, limits, nullptr, cell,
+                                        initial, nullptr, nullptr, nullptr});
+}
+sControlValue g_addressValue = EntryValue(&P().address, &g_mapAddress, &kZeroU);
+sControlValue g_dataValue = EntryValue(&P().data, &g_byte, &kZeroU);
+sControlValue g_blockSizeValue = EntryValue(&P().blockSize, &g_mapBlock, &kZeroU);
+sControlValue g_pciAddressValue = EntryValue(&P().pciAddress, &g_pciAddress, &kZeroU);
+sControlValue g_rcDataValue = EntryValue(&P().rcData, &g_word32, &kZeroU);
+sControlValue g_ramBlockValue = EntryValue(&P().ramBlockSize, &g_ramBlock, &kOneU);
 sControlValue g_captureActivityValue = UIntValue(&P().captureActivity, &g_word32);
 sControlValue g_readoutActivityValue = UIntValue(&P().readoutActivity, &g_word32);
 sControlValue g_readoutMaxValue = IntValue(&P().readoutMax);
@@ -90,16 +143,35 @@ uint16_t ApplyReadValue(sControl* c, sControlRequest* r) {
 }
 
 void NotifyReadActivity(sControl*, uint32_t) { ReadQuillonActivity(); }
+void NotifyChip(sControl*, uint32_t) { SelectQuillonDebugChip(); }
+void NotifySimulation(sControl*, uint32_t) { ToggleQuillonSimSlot(); }
+void NotifyExecute(sControl*, uint32_t) { ExecuteQuillonDebugOp(); }
+void NotifySaveState(sControl*, uint32_t) { SaveQuillonDebugState(); }
+void NotifyRestoreState(sControl*, uint32_t) { RestoreQuillonDebugState(); }
+// A new address is peeked at once while the operation is Peek.
+void NotifyAddress(sControl*, uint32_t) {
+  if (P().operation == kQdOpPeek) ExecuteQuillonDebugOp();
+}
+void NotifyPciAddress(sControl*, uint32_t) { ReadQuillonPciWord(); }
+void NotifyWriteRcData(sControl*, uint32_t) { WriteQuillonRcData(); }
+void NotifyReadRcData(sControl*, uint32_t) { ReadQuillonRcData(); }
+void NotifyClearStatus(sControl*, uint32_t) { ClearQuillonDebugStatus(); }
+void NotifyInterpRatio(sControl*, uint32_t) { SetQuillonInterpRatio(); }
 
 const char* const kNames[] = {"Quillon Block",     "Capture Activity", "Readout Activity",
                               "Readout Max",       "Readout Min",      "Capture Ch0 Max",
                               "Capture Ch0 Min",   "Capture Ch1 Max",  "Capture Ch1 Min",
-                              "Read Activity"};
+                              "Read Activity",     "Simulation",       "Block Size",
+                              "PCI R/W Address",   "RC Data",          "Block Size",
+                              "Write RC Data",     "Read RC Data",     "Save State",
+                              "Restore State",     "Clear Status",     "Interp Ratio"};
 
 constexpr uint32_t kReadFlags = kCtlQueryApply | kCtlSkip;
 
 sControl g_controls[] = {
-    {kControlOneOfN, 0, 41, kQdChip, nullptr, &g_chipValue, nullptr, nullptr, 0, nullptr},
+    {kControlOneOfN, 0, 41, kQdSimulation, &kNames[10], &g_simulationValue, NotifySimulation,
+     nullptr, 0, nullptr},
+    {kControlOneOfN, 0, 41, kQdChip, nullptr, &g_chipValue, NotifyChip, nullptr, 0, nullptr},
     {kControlOneOfN, 0, 41, kQdBlock, &kNames[0], &g_blockValue, nullptr, nullptr, 0, nullptr},
     {kControlOneOfN, 0, 41, kQdOperation, nullptr, &g_operationValue, nullptr, nullptr, 0, nullptr},
     {kControlContinuous, kReadFlags, 41, kQdCaptureActivity, &kNames[1], &g_captureActivityValue,
@@ -120,6 +192,32 @@ sControl g_controls[] = {
      ApplyReadValue, 0, nullptr},
     {kControlMomentary, kCtlSkip, 41, kQdReadActivity, &kNames[9], nullptr, NotifyReadActivity,
      nullptr, 0, nullptr},
+    {kControlMomentary, kCtlSkip, 41, kQdExecute, nullptr, nullptr, NotifyExecute, nullptr, 0,
+     nullptr},
+    {kControlMomentary, kCtlSkip, 41, kQdSaveState, &kNames[17], nullptr, NotifySaveState, nullptr,
+     0, nullptr},
+    {kControlMomentary, kCtlSkip, 41, kQdRestoreState, &kNames[18], nullptr, NotifyRestoreState,
+     nullptr, 0, nullptr},
+    {kControlContinuous, 0, 41, kQdAddress, nullptr, &g_addressValue, NotifyAddress, nullptr, 0,
+     nullptr},
+    {kControlContinuous, 0, 41, kQdData, nullptr, &g_dataValue, nullptr, nullptr, 0, nullptr},
+    {kControlContinuous, 0, 41, kQdBlockSize, &kNames[11], &g_blockSizeValue, nullptr, nullptr, 0,
+     nullptr},
+    {kControlOneOfN, 0, 41, kQdTest, nullptr, &g_testValue, nullptr, nullptr, 0, nullptr},
+    {kControlContinuous, 0, 41, kQdPciAddress, &kNames[12], &g_pciAddressValue, NotifyPciAddress,
+     nullptr, 0, nullptr},
+    {kControlContinuous, 0, 41, kQdRcData, &kNames[13], &g_rcDataValue, nullptr, nullptr, 0,
+     nullptr},
+    {kControlContinuous, 0, 41, kQdRamBlockSize, &kNames[14], &g_ramBlockValue, nullptr, nullptr,
+     0, nullptr},
+    {kControlMomentary, kCtlSkip, 41, kQdWriteRcData, &kNames[15], nullptr, NotifyWriteRcData,
+     nullptr, 0, nullptr},
+    {kControlMomentary, kCtlSkip, 41, kQdReadRcData, &kNames[16], nullptr, NotifyReadRcData,
+     nullptr, 0, nullptr},
+    {kControlMomentary, kCtlSkip, 41, kQdClearStatus, &kNames[19], nullptr, NotifyClearStatus,
+     nullptr, 0, nullptr},
+    {kControlOneOfN, 0, 41, kQdInterpRatio, &kNames[20], &g_ratioValue, NotifyInterpRatio, nullptr,
+     0, nullptr},
 };
 constexpr int kControlCount = sizeof(g_controls) / sizeof(g_controls[0]);
 
@@ -151,6 +249,10 @@ void InitQuillonDebugPanel(int32_t) {
   g_chipShadow = kDefaultChip;
   g_blockShadow = kDefaultBlock;
   g_operationShadow = kDefaultOperation;
+  g_testShadow = kDefaultTest;
+  g_ratioShadow = kDefaultRatio;
+  g_QuillonDebugPanel.simulation = g_simulationShadow =
+      g_pQuillonMgr && g_pQuillonMgr->SimulationSet().Test(kDefaultChip) ? 0 : kDefaultSimulation;
 }
 
 void ReadQuillonActivity() {

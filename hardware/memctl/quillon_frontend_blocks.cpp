@@ -116,6 +116,43 @@ void cQuillonGosBlock::ResetChannel(int32_t channel) {
   offset[c]->Write(0);
 }
 
+namespace {
+int32_t GosChannel(int32_t channel) { return channel != 0 ? 1 : 0; }
+u16 GosWord(int32_t value) { return static_cast<u16>(value & 0xFFFF); }
+// The post-shift scaling codes step by a factor of 4 up to /256.
+constexpr double kScalingRanges[] = {4.0, 16.0, 64.0, 256.0};
+constexpr int32_t kLargestScaling = 4;
+}  // namespace
+
+void cQuillonGosBlock::SetScaling(int32_t channel, int32_t code) {
+  scaling[GosChannel(channel)]->Write(static_cast<u8>(code));
+}
+
+void cQuillonGosBlock::SetScalingForRange(int32_t channel, double x) {
+  int32_t code = 0;
+  while (code < kLargestScaling && !(x < kScalingRanges[code])) ++code;
+  SetScaling(channel, code);
+}
+
+void cQuillonGosBlock::SetHighLevel(int32_t channel, int32_t value) {
+  hiLevel[GosChannel(channel)]->Write(GosWord(value));
+}
+void cQuillonGosBlock::SetLowLevel(int32_t channel, int32_t value) {
+  loLevel[GosChannel(channel)]->Write(GosWord(value));
+}
+void cQuillonGosBlock::SetHighOut(int32_t channel, int32_t value) {
+  hiOut[GosChannel(channel)]->Write(GosWord(value));
+}
+void cQuillonGosBlock::SetLowOut(int32_t channel, int32_t value) {
+  loOut[GosChannel(channel)]->Write(GosWord(value));
+}
+void cQuillonGosBlock::SetGain(int32_t channel, int32_t value) {
+  gain[GosChannel(channel)]->Write(GosWord(value));
+}
+void cQuillonGosBlock::SetOffset(int32_t channel, int32_t value) {
+  offset[GosChannel(channel)]->Write(GosWord(value));
+}
+
 void cQuillonGosBlock::Reset() {
   first->Write(0);
   ResetChannel(0);

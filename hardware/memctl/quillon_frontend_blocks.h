@@ -46,6 +46,17 @@ class cQuillonGosBlock {
   void Reset();
   void ResetChannel(int32_t channel);
   cQuillonGosBlock& CopyFrom(const cQuillonGosBlock& other);
+  // Setters of one channel (1 for a non-zero channel, else 0): the post-shift scaling code
+  // (0-4: /1, /4, /16, /64, /256), the scaling for a range x (below 4, 16, 64, 256, else /256),
+  // the saturation levels, the outputs at saturation, the gain and the offset.
+  void SetScaling(int32_t channel, int32_t code);
+  void SetScalingForRange(int32_t channel, double x);
+  void SetHighLevel(int32_t channel, int32_t value);
+  void SetLowLevel(int32_t channel, int32_t value);
+  void SetHighOut(int32_t channel, int32_t value);
+  void SetLowOut(int32_t channel, int32_t value);
+  void SetGain(int32_t channel, int32_t value);
+  void SetOffset(int32_t channel, int32_t value);
 
   cLatchBits<u8>* first;  // F8[51]/0x01
   cLatchBits<u8>* scaling[2];

@@ -53,6 +53,16 @@ cQuillonChip* cQuillonMgr::GetChipForSource(int32_t source) const {
   return ValidSlot(source) ? Live(sourceSlot_[source]) : nullptr;
 }
 
+cQuillonChip* cQuillonMgr::GetChipForSourceMode(int32_t source, int32_t mode) const {
+  return GetChipForSource(mode != 0 ? MapSourceForMode(source, mode) : source);
+}
+
+cQuillonChip* cQuillonMgr::GetChipAndPartnerFlag(int32_t source, int32_t mode,
+                                                 int32_t* partner) const {
+  if (partner) *partner = vars_ ? vars_->PartnerValue(source) : 0;
+  return GetChipForSourceMode(source, mode);
+}
+
 bool cQuillonMgr::IsSimulated(int32_t s) const {
   return ValidSlot(s) && live_[s] && live_[s] == simulated_[s].get() && client_->IsConnected();
 }
@@ -93,7 +103,7 @@ bool cQuillonMgr::SwitchToSimulation(char* message) {
     return false;
   }
   char status[kQuillonMessageBytes] = {};
-  if (!client_->Connect() || !client_->StatusHandshake(status)) {
+  if (!client_->Connect() || !client_->CheckConnection(status)) {
     Message(message, "Unable To Connect To Server");
     return false;
   }
@@ -117,7 +127,7 @@ bool cQuillonMgr::SwitchToSimulation(char* message) {
 void cQuillonMgr::SwitchToHardware() {
   if (simulatedCount_ == 0) return;
   if (g_pQuillonUtil) g_pQuillonUtil->UnInit();
-  if (!client_->Finish()) return;
+  if (!client_->SendFinish()) return;
   client_->Disconnect();
   QuillonBoardNeighbours().SelectSimulatedStatus(false);
   vars_->SetRegisterMode(2);
@@ -145,8 +155,8 @@ int32_t cQuillonMgr::GetSimChipList(int32_t* out) const {
 bool cQuillonMgr::ConfigureSimulator() {
   int32_t list[3 * kQuillonSlots] = {};
   GetSimChipList(list);
-  return client_->Configure(list, simulatedCount_, vars_->SystemCode(), GetSimConfigName(),
-                            GetSimLogName());
+  return client_->SendConfiguration(list, simulatedCount_, vars_->SystemCode(),
+                                    GetSimConfigName(), GetSimLogName());
 }
 
 bool cQuillonMgr::PingSimulator() {
@@ -154,7 +164,7 @@ bool cQuillonMgr::PingSimulator() {
   return client_->IsConnected();
 }
 
-bool cQuillonMgr::FinishSimulator() { return client_->Finish(); }
+bool cQuillonMgr::FinishSimulator() { return client_->SendFinish(); }
 void cQuillonMgr::DisconnectSimulator() { client_->Disconnect(); }
 
 int32_t cQuillonMgr::GetSimPattern(int32_t s, int32_t input) {
@@ -245,7 +255,9 @@ void cQuillonMgr::Install(int32_t slot, std::unique_ptr<cQuillonHwObjs> hwRegs,
 }
 
 cHwQuillonMgr::cHwQuillonMgr(std::unique_ptr<cQuillonSimClient> client, cQuillonHwVars* vars)
-    : cQuillonMgr(std::move(client), vars) {}
+    : cQuillonMgr(std::move(client), vars), simHost(QuillonSimHostSetting()) {}
+
+uint16_t cHwQuillonMgr::GetSimPort() { return QuillonSimPortSetting(); }
 
 cQuillonChip* cHwQuillonMgr::CreateChip(int32_t slot, int32_t hardwarePresent) {
   if (!ValidSlot(slot)) return nullptr;

@@ -40,6 +40,10 @@ class cQuillonMgr {
 
   // Null for a source or slot outside the table or without chips.
   cQuillonChip* GetChipForSource(int32_t source) const;
+  // The chip of a source in a pairing mode (analog sources are remapped when the mode is set);
+  // `partner` (may be null) gets the family's partner value of the source as given.
+  cQuillonChip* GetChipForSourceMode(int32_t source, int32_t mode) const;
+  cQuillonChip* GetChipAndPartnerFlag(int32_t source, int32_t mode, int32_t* partner) const;
   cQuillonChip* Live(int32_t slot) const;
   cQuillonChip* Hardware(int32_t slot) const;
   cQuillonChip* Simulated(int32_t slot) const;
@@ -120,13 +124,13 @@ class cHwQuillonMgr : public cQuillonMgr {
   const char* GetSimConfigName() override { return "TerrazoTest0"; }
   const char* GetSimLogName() override { return "log.fmv0"; }
   const char* GetSimHost() override { return simHost.c_str(); }
-  uint16_t GetSimPort() override { return 8080; }
+  uint16_t GetSimPort() override;
   int32_t GetMaxSimChips() override { return 2; }
   int32_t GetSimRegisterMode() override { return 0; }
   cQuillonChip* CreateChip(int32_t slot, int32_t hardwarePresent) override;
 
-  // The simulation server's host (a setting; the loopback host by default).
-  std::string simHost = "127.0.0.1";
+  // The simulation server's host (the setting "memctl.sim.host"; the loopback host by default).
+  std::string simHost;
 };
 
 // The manager (null before a family's bring-up made one).

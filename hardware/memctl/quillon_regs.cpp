@@ -426,4 +426,4 @@ bool cSimQuillonHwObjs::WriteReg(int32_t row, uint32_t value, int32_t activeBank
 
 void cSimQuillonHwObjs::SetTwoChannel(int32_t slot, int32_t on) { client_->SetTwoChannel(slot, on); }
 
-void cSimQuillonHwObjs::StepStimulus() { client_->StepStimulus(); }
+void cSimQuillonHwObjs::StepStimulus() { client_->StepTrigger(); }

@@ -92,3 +92,25 @@ int32_t SlicePartnerPhase(int32_t index, int32_t variant, int32_t phase) {
   const int32_t v = variant < 0 ? 0 : (variant == 0 ? 1 : 2);
   return kPartnerPhases[group][v][phase];
 }
+
+namespace {
+constexpr int32_t kPeakTypes[] = {3, 4, 6, 7};
+constexpr int32_t kPairingModes = 3;
+constexpr int32_t kAnalogSources = 4;
+constexpr int32_t kSourceRemap[kPairingModes][kAnalogSources] = {
+    {0, 1, 2, 3},
+    {0, 0, 2, 2},
+    {1, 1, 3, 3},
+};
+}  // namespace
+
+bool IsPeakOrKandorType(int32_t type) {
+  for (const int32_t t : kPeakTypes)
+    if (t == type) return true;
+  return false;
+}
+
+int32_t MapSourceForMode(int32_t source, int32_t mode) {
+  if (source < 0 || source >= kAnalogSources || mode < 0 || mode >= kPairingModes) return source;
+  return kSourceRemap[mode][source];
+}

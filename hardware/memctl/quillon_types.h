@@ -15,6 +15,10 @@ constexpr int32_t kQuillonKinds = 4;
 // The kind's name ("" outside 0-3).
 const char* QuillonKindName(int32_t kind);
 
+// The chip name of a slot: "QUILLON_A1" to "QUILLON_A4" (analog), "QUILLON_D1", "QUILLON_D2"
+// (digital); "" outside 0-5.
+const char* QuillonChipName(int32_t slot);
+
 // A row of the compressor's decimation type table.
 struct sCompressorType {
   const char* name;
@@ -29,6 +33,13 @@ struct sCompressorType {
 constexpr int32_t kCompressorTypes = 12;
 // The row of a type; null outside 0-11.
 const sCompressorType* CompressorType(int32_t type);
+
+// The compressor types that keep peaks: "PD", "PD Overlap", "Kandor", "Kandor Overlap".
+bool IsPeakOrKandorType(int32_t type);
+
+// The analog source (0-3) whose chip serves `source` in a pairing mode (0 none, 1 and 2 the
+// two pairings); any other source or mode is its own.
+int32_t MapSourceForMode(int32_t source, int32_t mode);
 
 // Two-channel setup: kind 2 or 3, or kind 1 in port mode 0.
 bool IsTwoChannelSetup(int32_t kind, int32_t portMode);

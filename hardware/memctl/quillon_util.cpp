@@ -164,7 +164,7 @@ void cQuillonUtil::CopySamples(const int16_t* src, void* dst, uint32_t count) {
 bool cQuillonUtil::IsTransferDone(volatile uint32_t* word, uint32_t simWord, bool simulated) {
   if (!simulated) return *word != kQuillonDmaMarker;
   uint32_t v = kQuillonDmaMarker;
-  g_pQuillonMgr->Client()->ReadMemory(simWord, &v, 4);
+  g_pQuillonMgr->Client()->ReadMemory(simWord, &v, 2);
   if (v != kQuillonDmaMarker) return true;
   g_pQuillonMgr->AdvanceSimulatorTime(simTimeStep);
   return false;
@@ -255,7 +255,7 @@ bool cQuillonUtil::Readout(int32_t slot, uint32_t start, uint32_t count, sBuffer
     return false;
   }
   if (simulated)
-    m->Client()->ReadMemory(kSimDataAddress, buf->data, static_cast<uint32_t>(even * 2));
+    m->Client()->ReadMemory(kSimDataAddress, buf->data, static_cast<uint32_t>(even));
   else if (c.IsDigital() && !raw)
     MapDigitalSamples(reinterpret_cast<int16_t*>(buf->data), static_cast<int32_t>(even));
   if (cancelable) b.ShowCancelBox(false);
@@ -331,7 +331,7 @@ int32_t cQuillonUtil::RestoreChipStates(int32_t selector) {
 }
 
 bool cQuillonUtil::CaptureConstant(int32_t value, uint32_t count, int32_t cancelable,
-                                   char* text) {
+                                   char* text, bool keepOverride) {
   ResetChipBlocks();
   SetAllMaxSegmentSizes();
   SetStimulus(0, 1, value);
@@ -339,9 +339,13 @@ bool cQuillonUtil::CaptureConstant(int32_t value, uint32_t count, int32_t cancel
   SetAcqTimeout(MasterChip(), 1, 1, 0, count, 1);
   SetPostTriggerDelays(0);
   const bool ok = RunAcquisition(0, cancelable, text, 1);
+  if (!keepOverride || !ok) ReleasePortOverrides();
+  return ok;
+}
+
+void cQuillonUtil::ReleasePortOverrides() {
   SetStimulus(0, 0, 0);
   SetStimulus(1, 0, 0);
-  return ok;
 }
 
 // ---- ADC clocks

@@ -72,7 +72,13 @@ class cQuillonUtil {
   void ResetChips(int32_t flag);
   int32_t SaveChipStates(int32_t selector);
   int32_t RestoreChipStates(int32_t selector);
-  bool CaptureConstant(int32_t value, uint32_t count, int32_t cancelable, char* text);
+  // One acquisition of `count` samples with both ports of every chip overridden to `value`; the
+  // override is taken off after it, or (keepOverride) left for the caller to take off once it
+  // has read what it needs.
+  bool CaptureConstant(int32_t value, uint32_t count, int32_t cancelable, char* text,
+                       bool keepOverride = false);
+  // Both ports of every chip back to their converters.
+  void ReleasePortOverrides();
   bool StartAdcClocks(int32_t mode);
   void StopAdcClocks();
   void PauseAdcClocks();

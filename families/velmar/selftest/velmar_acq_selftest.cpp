@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calibration/selftest/acq_mem_report.h"
 #include "calibration/selftest/selftest_tree.h"
 #include "families/velmar/selftest/velmar_selftest_lines.h"
 #include "hardware/memctl/prbs_models.h"
@@ -23,29 +24,6 @@ constexpr uint32_t kPatternRange = 64;
 constexpr uint32_t kPatternSeed = 0xD93AB50A;
 constexpr uint8_t kOddByte = 0x55, kEvenByte = 0xAA;
 
-struct sChipName {
-  int32_t first, second;
-  const char* name;
-};
-constexpr sChipName kChipNames[] = {
-    {0, 0, "Chan 1 "},         {1, 1, "Chan 2 "},         {2, 2, "Chan 3 "},
-    {3, 3, "Chan 4 "},         {4, 4, "Digital Bank 1 "}, {5, 5, "Digital Bank 2 "},
-    {0, 1, "Chan 1 and 2 "},   {2, 3, "Chan 3 and 4 "},
-};
-
-const char* NameOf(int32_t first, int32_t second) {
-  for (const sChipName& n : kChipNames)
-    if (n.first == first && n.second == second) return n.name;
-  return "";
-}
-
-std::string Binary(uint32_t byte) {
-  if (byte == 0) return "  none  ";
-  std::string out;
-  for (int32_t bit = 7; bit >= 0; --bit) out += (byte >> bit) & 1u ? '1' : '0';
-  return out;
-}
-
 uint8_t HighByte(int16_t sample) { return static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8); }
 
 }  // namespace velmar_acq_selftest
@@ -61,7 +39,7 @@ void cVelmarAcqSelfTestUtils::BuildNames() {
     int32_t pair[2] = {chip, chip};
     const int32_t n = Board().ChipsForSource(chip, pair);
     if (n == 1) pair[1] = pair[0];
-    if (n >= 1) names_[Index(chip)] = velmar_acq_selftest::NameOf(pair[0], pair[1]);
+    if (n >= 1) names_[Index(chip)] = AcqMemChipName(pair[0], pair[1]);
   }
 }
 
@@ -101,7 +79,7 @@ void cVelmarAcqSelfTestUtils::ResetState() {
 }
 
 void cVelmarAcqSelfTestUtils::FailureLine(const char* test, int32_t chip, const std::string& tail) {
-  SelfTestLine(std::string("Acq Memory ") + test + "failed on " + ChipName(chip) + tail);
+  SelfTestLine(AcqMemFailureLine(test, ChipName(chip), tail));
 }
 
 int32_t cVelmarAcqSelfTestUtils::RunRegisterTest() {
@@ -124,8 +102,8 @@ int32_t cVelmarAcqSelfTestUtils::RunRegisterTest() {
 
 bool cVelmarAcqSelfTestUtils::RunTestAcq() {
   if (Board().RunAcquisition()) return true;
-  SelfTestLine("Acquisition Error:");
-  SelfTestLine("Requested acquisition did not occur in alloted time period.");
+  SelfTestLine(kAcqMemAcquisitionError);
+  SelfTestLine(kAcqMemAcquisitionLate);
   return false;
 }
 
@@ -174,11 +152,9 @@ void cVelmarAcqSelfTestUtils::ReportDataErrors(int32_t chip) {
   for (int32_t i = 0; i < kSixteenths; ++i) {
     const uint32_t w = bitWords_[Index(chip)][i];
     if (w == 0) continue;
-    if (!header) SelfTestLine("Byte,   Bits in error low,  in error high, Single valued(Y/N)");
+    if (!header) SelfTestLine(kAcqMemBlockHeader);
     header = true;
-    SelfTestLine(SelfTestPrintf("%02d", i) + "       " + velmar_acq_selftest::Binary(w & 0xFF) +
-                 "         " + velmar_acq_selftest::Binary((w >> 8) & 0xFF) + "         " +
-                 (w & kNotSingleValued ? "    N    " : "    Y    "));
+    SelfTestLine(AcqMemBlockLine(i, w));
   }
   FailureLine("data test ", chip);
 }
@@ -291,12 +267,7 @@ void cVelmarAcqSelfTestUtils::EvaluatePersistence(int32_t wait) {
   }
 }
 
-void cVelmarAcqSelfTestUtils::DataBitLine(uint8_t bits) {
-  std::string line = "Data bit ";
-  for (int32_t k = 0; k < 8; ++k)
-    if (bits & (1u << k)) line += "D" + std::to_string(k) + ",";
-  SelfTestLine(line + " in error");
-}
+void cVelmarAcqSelfTestUtils::DataBitLine(uint8_t bits) { SelfTestLine(AcqMemDataBitLine(bits)); }
 
 void cVelmarAcqSelfTestUtils::ReportPersistence(int32_t chip, eOutcome outcome, int32_t wait) {
   const int32_t c = Index(chip);
@@ -307,8 +278,7 @@ void cVelmarAcqSelfTestUtils::ReportPersistence(int32_t chip, eOutcome outcome, 
       unreported_[c] = false;
       FailureLine("min/max test ", chip);
       for (int32_t k = 0; k < passedCount_[c]; ++k)
-        SelfTestLine(SelfTestPrintf(" -- PASSED min/max data compare after a wait time of %g secs",
-                                    kWaitSeconds[passedWaits_[c][k]]));
+        SelfTestLine(AcqMemPassedWaitLine(kWaitSeconds[passedWaits_[c][k]]));
       passedCount_[c] = 0;
     }
     DataBitLine(bits);
@@ -319,11 +289,11 @@ void cVelmarAcqSelfTestUtils::ReportPersistence(int32_t chip, eOutcome outcome, 
   // Bytes of earlier waits that failed were cleared when they were reported.
   const uint8_t* e = errorBytes_[c];
   if (e[0] != e[1] || e[1] != e[2]) {
-    SelfTestLine("Ram data error, look at ram enable lines and ram refresh lines");
-    SelfTestLine("Data is becoming corrupted over time");
+    SelfTestLine(kAcqMemCorruptedOverTime1);
+    SelfTestLine(kAcqMemCorruptedOverTime2);
   } else if (e[0] != 0) {
     DataBitLine(e[0]);
-    SelfTestLine("Ram data error, error does not change over test time interval");
+    SelfTestLine(kAcqMemSteadyError);
   }
 }
 
@@ -417,8 +387,8 @@ void cVelmarAcqSelfTestUtils::ReportAddressError(int32_t chip, int32_t index) {
   const std::string line = SelfTestPrintf("addr line A%i", index);
   FailureLine("address test ", chip, line);
   if (t.matches[index] == 0) return;
-  SelfTestLine("Address lines with unexpected matching data strings indicating ");
-  SelfTestLine("possible shorted connections:");
+  SelfTestLine(kAcqMemShortedLines1);
+  SelfTestLine(kAcqMemShortedLines2);
   std::string list;
   for (int32_t j = 0; j < kMaxAddresses; ++j)
     if (t.matches[index] & (1u << j)) list += SelfTestPrintf("A%i,", j);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "hardware/memctl/reducer_rules.h"
@@ -126,6 +127,37 @@ TEST(QuillonAcquireRaw, SliceMeansLandByTheStartOffset) {
   EXPECT_FLOAT_EQ(means[2], 104.0f);
   EXPECT_FLOAT_EQ(means[31], 2.0f);
   EXPECT_FLOAT_EQ(means[30], 102.0f);
+}
+
+// A chip may give its peak pair minimum first (the Velmar chips) or maximum first: the larger
+// high byte is the maximum either way.
+TEST(QuillonAcquireRaw, APeakPairIsOrderedByValue) {
+  struct Case {
+    uint8_t first, second;
+  };
+  const Case cases[] = {{0x20, 0xC0}, {0xC0, 0x20}, {0x55, 0x55}};
+  for (const Case& c : cases) {
+    RawRig r;
+    cQuillonAcquirePeak peak;
+    ASSERT_TRUE(peak.Prepare(0, 100, 1));
+    sBufferDesc* buf = peak.ReadoutBuffer();
+    uint32_t count = 0;
+    r.rig.models[0]->onWrite = [&](uint32_t chip, uint32_t, uint32_t v) {
+      if (chip != 460) return;
+      if (v != 2 || !buf) {
+        count = v;
+        return;
+      }
+      auto* s = reinterpret_cast<uint16_t*>(buf->data);
+      s[0] = static_cast<uint16_t>(c.first << 8);
+      s[1] = static_cast<uint16_t>(c.second << 8);
+      *buf->status = 0;
+    };
+    int16_t high = 0, low = 0;
+    ASSERT_TRUE(peak.MeasurePeak(&high, &low, 0));
+    EXPECT_EQ(high, std::max(c.first, c.second));
+    EXPECT_EQ(low, std::min(c.first, c.second));
+  }
 }
 
 }  // namespace quillon_acquire_raw_test

@@ -15,11 +15,11 @@ class cAnsweringClient : public cRecordingSimClient {
   bool finishAck = true;
   bool Connect() override { return connected = true; }
   void Disconnect() override { connected = false; }
-  bool StatusHandshake(char* message) override {
+  bool CheckConnection(char* message) override {
     std::snprintf(message, 16, "%s", "up");
     return true;
   }
-  bool Finish() override { return finishAck; }
+  bool SendFinish() override { return finishAck; }
 };
 
 struct SimRig {
