@@ -15,6 +15,7 @@
 #include "app/run_control.h"
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
+#include "families/velmar/velmar_ostrel_debug.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
 #include "gui/annotations.h"
@@ -199,6 +200,7 @@ class cAppSerialSettingsNeighbours final : public cSerialDecodeServices {
 void InstallSettingsContracts() {
   SetRunActionsGroupDescriptor(g_RunActionsDescriptor);
   SetServiceGroupTriggerItems(TrigDebugControls());
+  SetServiceGroupFamilyItems(Velmar::OstrelDebugControls());
   InstallSettingsNeighbours(std::make_unique<cAppSettingsNeighbours>());
   InstallBracketNeighbours(std::make_unique<cAppBracketNeighbours>());
   InstallSetupSlotNeighbours(std::make_unique<cAppSetupSlotNeighbours>());
