@@ -77,6 +77,7 @@
 #include "gui/undo_dialogs.h"
 #include "gui/velmar_acquire_dlg.h"
 #include "gui/velmar_channel_dlg.h"
+#include "gui/velmar_trig_debug_dlgs.h"
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CAboutDlg>());
@@ -176,6 +177,8 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CNavigationDlg>());
   mgr.RegisterDialog(std::make_unique<CNavLaunchDlg>());
   // The Velmar family's own; the Setup menu reaches them on Velmar models only.
+  mgr.RegisterDialog(std::make_unique<CVelmarTrigDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarChannelDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarAcquireDlg>());
+  mgr.RegisterDialog(std::make_unique<CVelmarTrigCondDlg>());
 }
