@@ -75,6 +75,7 @@
 #include "gui/krn_trig_debug_dlg.h"
 #include "gui/external_trig_dlg.h"
 #include "gui/undo_dialogs.h"
+#include "gui/velmar_acq_debug_dlg.h"
 #include "gui/velmar_acquire_dlg.h"
 #include "gui/velmar_channel_dlg.h"
 #include "gui/velmar_trig_debug_dlgs.h"
@@ -178,6 +179,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CNavLaunchDlg>());
   // The Velmar family's own; the Setup menu reaches them on Velmar models only.
   mgr.RegisterDialog(std::make_unique<CVelmarTrigDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CVelmarAcqDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarChannelDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarAcquireDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarTrigCondDlg>());

@@ -285,9 +285,10 @@ const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {2, kD, 
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};
+// (127 is the board's digital loop-back, which the start-up sets; the Velmar debug dialog shows
+// it as "Trig OnCalSig".)
 const StandIn kBoardService[] = {{13, kO, 2, nullptr}, {27, kO, 2, nullptr}, {111, kO, 4, nullptr},
-    {127, kO, 2, nullptr}, {128, kO, 2, "Sarrow Select"},
-    {157, kF, 0, "TemperatureSenseValue"}, {163, kF, 0, "TestADCValue"}};
+    {127, kO, 2, nullptr}, {157, kF, 0, "TemperatureSenseValue"}, {163, kF, 0, "TestADCValue"}};
 const StandIn kMemCtlDebug[] = {{7, kO, 2, nullptr}, {90, kO, 2, nullptr}, {91, kO, 2, nullptr},
     {97, kO, 2, nullptr}};
 // clang-format on
@@ -303,7 +304,6 @@ sSignalSet g_acqSampleRateMode(3, 3), g_acqDepthMode(3, 3), g_acqDecimation(3, 3
 sSignalSet g_delayedSweep(2, 2);
 sSignalSet g_digitalAutoSize35(2, 2), g_digitalAutoSize37(2, 2);
 sSignalSet g_prefWindows(2, 0), g_pref27(2, 0);
-sSignalSet g_sarrowSelect(2, 2);
 
 struct Fill {
   int32_t group, id;
@@ -333,7 +333,6 @@ void ApplyFills() {
       {4, 2, &g_delayedSweep, -2},    {13, 35, &g_digitalAutoSize35, 1},
       {13, 37, &g_digitalAutoSize37, 1}, {18, 26, &g_prefWindows, -2},
       {18, 27, &g_pref27, -2},        {35, 42, &measure42, 3},
-      {40, 128, &g_sarrowSelect, -2},
   };
   // (40, 111) chooses among the installed channels: the channel sets attach it.
   for (const Fill& f : fills) {

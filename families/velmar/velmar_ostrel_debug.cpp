@@ -233,7 +233,7 @@ void ReadChipFactorsFile() {
   cParamTextFile file;
   if (!file.Open(path, false)) return;
   const int32_t n = S().chip.current;
-  const bool read = sCalFactorFile{&VelmarCalBlock().header, &file}.ReadOstrelFactors(n) != 0;
+  const bool read = sCalFactorFile{&ActiveVelmarCalBlock().header, &file}.ReadOstrelFactors(n) != 0;
   file.Close();
   // The chip takes the factors it was given.
   if (read && g_pVelmarHwObj) g_pVelmarHwObj->ApplyOstrelCal(n);
@@ -247,7 +247,7 @@ void WriteChipFactorsFile() {
   PauseWhenRunning();
   cParamTextFile file;
   if (!file.Open(path, true)) return;
-  sCalFactorFile{&VelmarCalBlock().header, &file}.WriteOstrelFactors(S().chip.current);
+  sCalFactorFile{&ActiveVelmarCalBlock().header, &file}.WriteOstrelFactors(S().chip.current);
   file.Close();
   LoadChipControls();
 }
