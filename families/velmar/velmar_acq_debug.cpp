@@ -17,17 +17,16 @@
 #include "acquisition/scope_timer.h"
 #include "acquisition/temp_sensor.h"
 #include "calibration/cal_mgr.h"
-#include "core/run_state.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_chan_dacs.h"
+#include "families/velmar/velmar_debug_cells.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
 #include "settings/control.h"
 #include "settings/control_store.h"
 #include "settings/control_values.h"
 #include "settings/peek_poke_controls.h"
-#include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 
 namespace Velmar {
@@ -46,10 +45,7 @@ constexpr double kUpdateSettleSeconds = 5e-7;
 constexpr auto kPollPeriod = std::chrono::milliseconds(100);
 
 template <typename T>
-struct Cells {
-  T current, shadow, defaults;
-  explicit Cells(T v) : current(v), shadow(v), defaults(v) {}
-};
+using Cells = sDebugCells<T>;
 
 struct Storage : sControlStore {
   Storage() : sControlStore(kAcqDebugGroup) {}
@@ -80,10 +76,6 @@ struct Poller {
 Poller& P() {
   static Poller p;
   return p;
-}
-
-void PauseWhenRunning() {
-  if (g_AcqRunning.load() != 0 || g_AnalyzerRunning.load() != 0) PauseAcquisition();
 }
 
 int32_t Choice(int32_t id) {
@@ -127,7 +119,7 @@ void ShowInterpolator() {
 
 // The cached code of the chosen DAC chip: its offset for selection 32, else the channel's.
 void ShowDac() {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   cAD5532Dac* chip = g_pVelmarHwObj ? g_pVelmarHwObj->DacChip(Choice(kAdDacSelect)) : nullptr;
   if (!chip) return;
   const int32_t channel = Choice(kAdDacChannel);
@@ -136,7 +128,7 @@ void ShowDac() {
 }
 
 void OnDacValue(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   cAD5532Dac* chip = g_pVelmarHwObj ? g_pVelmarHwObj->DacChip(Choice(kAdDacSelect)) : nullptr;
   if (!chip) return;
   const auto code = static_cast<int32_t>(Number(kAdDacValue));
@@ -182,19 +174,19 @@ void OnTextDump(sControl*, uint32_t) {
 }
 
 void OnLoadCalFactors(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   if (g_pCalMgr) g_pCalMgr->LoadFrameCal();
   if (SaveSetupToFile(kAdSetupPath, 0) == 0) LoadSetupFile(kAdSetupPath, 0, 1);
 }
 
 void OnHesitation(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   if (cVelmarInterp* interp = Interp())
     interp->SetHesitation(static_cast<int32_t>(Number(kAdHesitation)));
 }
 
 void OnUpdateValues(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   g_ScopeTimerTable.Delay(kUpdateSettleSeconds);
   ShowInterpolator();
 }
@@ -229,7 +221,7 @@ void OnContForceTrig(sControl*, uint32_t) {
 }
 
 void OnTemperature(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   cHSTempSensor* sensor =
       g_pVelmarHwObj ? g_pVelmarHwObj->TempSensor(Choice(kAdTempSelect)) : nullptr;
   if (sensor) Show(kAdTempValue, sensor->ReadTemperature(kTempReadResolution));
@@ -238,7 +230,7 @@ void OnTemperature(sControl*, uint32_t) {
 void OnDacSelection(sControl*, uint32_t) { ShowDac(); }
 
 void OnAdc(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   cHSMeasAdc* adc = g_pVelmarHwObj ? g_pVelmarHwObj->MeasAdc() : nullptr;
   if (adc)
     Show(kAdAdcValue, adc->MeasureAvg(Choice(kAdAdcTestPoint), static_cast<uint32_t>(Channel())));
@@ -262,36 +254,36 @@ bool BoardWord(int32_t operation, uint32_t* value) {
 }
 
 void OnMemAddress(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   Show(kAdMemValue, kAdNewAddressValue);
 }
 
 void OnMemValue(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   uint32_t value = Number(kAdMemValue);
   BoardWord(sPeekPokeRequest::kPoke, &value);
 }
 
 void OnMemRead(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   uint32_t value = 0;
   if (BoardWord(sPeekPokeRequest::kPeek, &value)) Show(kAdMemValue, value);
 }
 
 void OnDebugRegValue(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   if (cHwReg<unsigned int>* reg =
           g_pVelmarHwObj ? g_pVelmarHwObj->FindReg(kAdDebugRegKey) : nullptr)
     reg->Write(Number(kAdDebugRegValue));
 }
 
 void OnDebugRegRead(sControl*, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   Show(kAdDebugRegValue, kAdDebugRegReadValue);
 }
 
 void OnCalPulseDac(sControl* c, uint32_t) {
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   if (!g_pVelmarHwObj || !c) return;
   const int32_t channel = c->id == kAdCalSwing ? kAdCalSwingChannel : kAdCalRiseChannel;
   if (cAD5532DacChan* dac = g_pVelmarHwObj->NamedDac(kAdCalDacChip, channel))

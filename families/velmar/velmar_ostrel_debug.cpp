@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "calibration/param_text/param_text_file.h"
-#include "core/run_state.h"
 #include "core/signal_set.h"
 #include "families/velmar/velmar_acq_hw_vars.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_factor_file.h"
+#include "families/velmar/velmar_debug_cells.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
@@ -20,7 +20,6 @@
 #include "settings/control.h"
 #include "settings/control_store.h"
 #include "settings/control_values.h"
-#include "settings/settings_bracket.h"
 
 namespace Velmar {
 
@@ -36,10 +35,7 @@ constexpr uint32_t kMaxAcqValue = INT32_MAX;
 constexpr int32_t kStreamSubModes = 10;
 
 template <typename T>
-struct Cells {
-  T current, shadow, defaults;
-  explicit Cells(T v) : current(v), shadow(v), defaults(v) {}
-};
+using Cells = sDebugCells<T>;
 
 struct TextCells {
   explicit TextCells(const char* text)
@@ -65,10 +61,6 @@ struct Storage : sControlStore {
 Storage& S() {
   static Storage s;
   return s;
-}
-
-void PauseWhenRunning() {
-  if (g_AcqRunning.load() != 0 || g_AnalyzerRunning.load() != 0) PauseAcquisition();
 }
 
 cOstrelChip* SelectedChip() {
@@ -229,7 +221,7 @@ void ReadChipFactorsFile() {
   using namespace ostrel_debug;
   const char* path = FileName(S().fileName);
   if (path[0] == '\0') return;
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   cParamTextFile file;
   if (!file.Open(path, false)) return;
   const int32_t n = S().chip.current;
@@ -244,7 +236,7 @@ void WriteChipFactorsFile() {
   using namespace ostrel_debug;
   const char* path = FileName(S().fileName);
   if (path[0] == '\0') return;
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   cParamTextFile file;
   if (!file.Open(path, true)) return;
   sCalFactorFile{&ActiveVelmarCalBlock().header, &file}.WriteOstrelFactors(S().chip.current);
@@ -254,7 +246,7 @@ void WriteChipFactorsFile() {
 
 void WriteBistReport() {
   using namespace ostrel_debug;
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   cOstrelChip* chip = SelectedChip();
   if (!chip) return;
   plat::crt::File file;
@@ -270,7 +262,7 @@ void WriteBistReport() {
 
 void ApplyDecimation() {
   using namespace ostrel_debug;
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   cOstrelChip* chip = SelectedChip();
   if (!chip) return;
   Storage& s = S();
@@ -280,7 +272,7 @@ void ApplyDecimation() {
 
 void DumpRawAcq() {
   using namespace ostrel_debug;
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   LoadChipControls();
   Storage& s = S();
   if (!g_pOstrelAcquire) return;
@@ -297,7 +289,7 @@ void DumpRawAcq() {
 
 void DumpStreamAcq() {
   using namespace ostrel_debug;
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   Storage& s = S();
   cOstrelChip* chip = SelectedChip();
   if (!chip || !g_pOstrelAcquireStream) return;
@@ -315,7 +307,7 @@ void DumpStreamAcq() {
 
 void DumpDumpAcq() {
   using namespace ostrel_debug;
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   LoadChipControls();
   Storage& s = S();
   if (!g_pOstrelDump) return;
@@ -331,14 +323,14 @@ void DumpDumpAcq() {
 }
 
 void ResetOstrelChips() {
-  ostrel_debug::PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   if (g_pVelmarHwObj && g_pVelmarHwObj->OstrelMgr())
     g_pVelmarHwObj->OstrelMgr()->RestartAdcClocks();
 }
 
 void RetestChip() {
   using namespace ostrel_debug;
-  PauseWhenRunning();
+  PauseAcquisitionWhenRunning();
   cOstrelChip* chip = SelectedChip();
   if (!chip) return;
   chip->WriteTestReport();

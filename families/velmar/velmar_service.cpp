@@ -6,6 +6,7 @@
 #include "acquisition/acq_service.h"
 #include "core/run_state.h"
 #include "families/velmar/velmar_acq_if.h"
+#include "families/velmar/velmar_debug_cells.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_mgr.h"
@@ -87,7 +88,7 @@ uint32_t ReadBlock(intptr_t context, int32_t chip, int64_t offset, int64_t count
 }  // namespace service_body
 
 uint32_t ServiceTemperature(intptr_t context, const char** reply) {
-  if (g_AcqRunning.load() != 0 || g_AnalyzerRunning.load() != 0) PauseAcquisition();
+  PauseAcquisitionWhenRunning();
   if (!AcqServiceNeighbours().BeginQueryReply(context, reply)) return 0;
   const double celsius = g_pHwObj ? g_pHwObj->ReadTemperature() : 0.0;
   char text[32];
@@ -97,6 +98,10 @@ uint32_t ServiceTemperature(intptr_t context, const char** reply) {
 }
 
 uint32_t ServiceNoReply(intptr_t, const char**) { return 0; }
+
+void PauseAcquisitionWhenRunning() {
+  if (g_AcqRunning.load() != 0 || g_AnalyzerRunning.load() != 0) PauseAcquisition();
+}
 
 uint32_t ServiceWriteChipReg(intptr_t, sChipParams params, int64_t value, int64_t flag) {
   cQuillonHwObjs* map = service_body::ChipMap(params.Chip());
