@@ -151,7 +151,20 @@ class cAcqIF {
   virtual double GetChannelCalOffset(int32_t /*channel*/) { return 0.0; }
   // The remote service commands and queries: a status word whose low 16 bits are the command
   // language's error number (0 success). 1-3 and 6-10 are the operations every family shares
-  // (acquisition/acq_service.h); the others' meanings are the families'.
+  // (acquisition/acq_service.h); the others' meanings are the families'. The words the
+  // command stubs pass to the memory-controller chip tools: `params` is the command's node
+  // value table (int16: entry 0 the chip, entry 1 the register), `reply` the query's reply slot
+  // (const char**; a block query's sServiceBlockReply*):
+  //   4 board temperature query, 5 empty query   context, reply
+  //   11 write register   context, params, value, flag, (unused)
+  //   12 read register    context, params, reply
+  //   13 write byte       context, params, offset, value
+  //   14 read byte        context, params, offset, reply
+  //   15 fill bytes       context, params, offset, value, count
+  //   16 read block       context, params, offset, count, reply
+  //   17-20 the same on the selected chip: read byte (context, offset, reply), write byte
+  //   (context, offset, value), read block (context, offset, count, reply), fill bytes
+  //   (context, offset, value, count)
   virtual uint32_t ServiceCmd1(intptr_t, intptr_t, intptr_t);
   virtual uint32_t ServiceCmd2(intptr_t, intptr_t);
   virtual uint32_t ServiceCmd3(intptr_t, intptr_t);

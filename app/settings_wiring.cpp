@@ -3,6 +3,7 @@
 #include "analysis/masks/mask_fixed_files.h"
 
 #include <memory>
+#include <vector>
 
 #include "acquisition/acq_cycles.h"
 #include "analysis/serial/serial_decode_services.h"
@@ -15,6 +16,8 @@
 #include "app/run_control.h"
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
+#include "families/velmar/velmar_acq_debug.h"
+#include "families/velmar/velmar_ostrel_debug.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
 #include "gui/annotations.h"
@@ -199,6 +202,14 @@ class cAppSerialSettingsNeighbours final : public cSerialDecodeServices {
 void InstallSettingsContracts() {
   SetRunActionsGroupDescriptor(g_RunActionsDescriptor);
   SetServiceGroupTriggerItems(TrigDebugControls());
+  static const std::vector<sControl*> boardItems = [] {
+    std::vector<sControl*> all;
+    for (sControl* const* list : {Velmar::OstrelDebugControls(), Velmar::AcqDebugControls()})
+      for (sControl* const* c = list; *c; ++c) all.push_back(*c);
+    all.push_back(nullptr);
+    return all;
+  }();
+  SetServiceGroupFamilyItems(boardItems.data());
   InstallSettingsNeighbours(std::make_unique<cAppSettingsNeighbours>());
   InstallBracketNeighbours(std::make_unique<cAppBracketNeighbours>());
   InstallSetupSlotNeighbours(std::make_unique<cAppSetupSlotNeighbours>());

@@ -79,8 +79,10 @@
 #include "gui/krn_trig_debug_dlg.h"
 #include "gui/external_trig_dlg.h"
 #include "gui/undo_dialogs.h"
+#include "gui/velmar_acq_debug_dlg.h"
 #include "gui/velmar_acquire_dlg.h"
 #include "gui/velmar_channel_dlg.h"
+#include "gui/velmar_trig_debug_dlgs.h"
 
 void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CAboutDlg>());
@@ -184,6 +186,9 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CNavigationDlg>());
   mgr.RegisterDialog(std::make_unique<CNavLaunchDlg>());
   // The Velmar family's own; the Setup menu reaches them on Velmar models only.
+  mgr.RegisterDialog(std::make_unique<CVelmarTrigDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CVelmarAcqDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarChannelDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarAcquireDlg>());
+  mgr.RegisterDialog(std::make_unique<CVelmarTrigCondDlg>());
 }

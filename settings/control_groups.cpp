@@ -286,10 +286,10 @@ const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {2, kD, 
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};
-const StandIn kBoardService[] = {{13, kO, 2, nullptr}, {27, kO, 2, nullptr},
-    {97, kO, 4, "Ostrel Select"}, {108, kO, 10, "Ostrel NDEC"}, {111, kO, 4, nullptr},
-    {127, kO, 2, nullptr}, {128, kO, 2, "Sarrow Select"},
-    {157, kF, 0, "TemperatureSenseValue"}, {163, kF, 0, "TestADCValue"}};
+// (127 is the board's digital loop-back, which the start-up sets; the Velmar debug dialog shows
+// it as "Trig OnCalSig".)
+const StandIn kBoardService[] = {{13, kO, 2, nullptr}, {27, kO, 2, nullptr}, {111, kO, 4, nullptr},
+    {127, kO, 2, nullptr}, {157, kF, 0, "TemperatureSenseValue"}, {163, kF, 0, "TestADCValue"}};
 const StandIn kMemCtlDebug[] = {{7, kO, 2, nullptr}, {90, kO, 2, nullptr}, {91, kO, 2, nullptr},
     {97, kO, 2, nullptr}};
 // clang-format on
@@ -305,7 +305,6 @@ sSignalSet g_acqSampleRateMode(3, 3), g_acqDepthMode(3, 3), g_acqDecimation(3, 3
 sSignalSet g_delayedSweep(2, 2);
 sSignalSet g_digitalAutoSize35(2, 2), g_digitalAutoSize37(2, 2);
 sSignalSet g_prefWindows(2, 0), g_pref27(2, 0);
-sSignalSet g_ostrelSelect(4, 4), g_ostrelNdec(10, 10), g_sarrowSelect(2, 2);
 
 struct Fill {
   int32_t group, id;
@@ -335,8 +334,6 @@ void ApplyFills() {
       {4, 2, &g_delayedSweep, -2},    {13, 35, &g_digitalAutoSize35, 1},
       {13, 37, &g_digitalAutoSize37, 1}, {18, 26, &g_prefWindows, -2},
       {18, 27, &g_pref27, -2},        {35, 42, &measure42, 3},
-      {40, 97, &g_ostrelSelect, -2},  {40, 108, &g_ostrelNdec, -2},
-      {40, 128, &g_sarrowSelect, -2},
   };
   // (40, 111) chooses among the installed channels: the channel sets attach it.
   for (const Fill& f : fills) {
@@ -362,9 +359,11 @@ sSettingsBlock View(Block* b);
 const sGroupTag* g_runActions = nullptr;
 // The trigger register debug screen's items of group 40, handed in by the application.
 sControl* const* g_serviceTriggerItems = nullptr;
+// The board family's items of group 40, handed in by the application.
+sControl* const* g_serviceFamilyItems = nullptr;
 
 // The owned controls of group 40: the display strategies', the peek/poke tool's, the general
-// debug controls and the trigger debug screen's.
+// debug controls, the trigger debug screen's and the board family's.
 sControl* const* ServiceGroupOwned() {
   static std::vector<sControl*> owned;
   owned.clear();
@@ -372,6 +371,7 @@ sControl* const* ServiceGroupOwned() {
   for (sControl* const* c = PeekPokeControls(); c && *c; ++c) owned.push_back(*c);
   for (sControl* const* c = ServiceDebugControls(); c && *c; ++c) owned.push_back(*c);
   for (sControl* const* c = g_serviceTriggerItems; c && *c; ++c) owned.push_back(*c);
+  for (sControl* const* c = g_serviceFamilyItems; c && *c; ++c) owned.push_back(*c);
   owned.push_back(nullptr);
   return owned.data();
 }
@@ -499,6 +499,7 @@ sSettingsBlock HorizontalBlockBytes() {
 
 void SetRunActionsGroupDescriptor(const sGroupTag* descriptor) { g_runActions = descriptor; }
 void SetServiceGroupTriggerItems(sControl* const* items) { g_serviceTriggerItems = items; }
+void SetServiceGroupFamilyItems(sControl* const* items) { g_serviceFamilyItems = items; }
 
 const sGroupTag* StaticGroupDescriptor(int32_t group) {
   if (group < 0 || group >= kControlGroupCount) return nullptr;

@@ -35,3 +35,5 @@ void SetRunActionsGroupDescriptor(const sGroupTag* descriptor);
 // The trigger register debug screen's items (null-terminated) join group 40; like the run
 // actions they are handed in by the application before the control descriptors are set up.
 void SetServiceGroupTriggerItems(sControl* const* items);
+// The board family's own items of group 40 (null-terminated), handed in the same way.
+void SetServiceGroupFamilyItems(sControl* const* items);

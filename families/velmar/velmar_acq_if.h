@@ -94,6 +94,27 @@ class cVelmarAcqIF : public cAcqIF {
   // that no longer fits its settings (a new acquisition would lose it), 1 when none does: a
   // record that still fits stays to be shown and measured.
   int32_t CheckChannelStates(sAcqRecord* record) override;
+
+  // The board's service tools (families/velmar/velmar_service.h), in the slots of cAcqIF.
+  uint32_t ServiceCmd4(intptr_t context, intptr_t reply) override;
+  uint32_t ServiceCmd5(intptr_t context, intptr_t reply) override;
+  uint32_t ServiceCmd11(intptr_t context, intptr_t params, intptr_t value, intptr_t flag,
+                        intptr_t) override;
+  uint32_t ServiceCmd12(intptr_t context, intptr_t params, intptr_t reply) override;
+  uint32_t ServiceCmd13(intptr_t context, intptr_t params, intptr_t offset,
+                        intptr_t value) override;
+  uint32_t ServiceCmd14(intptr_t context, intptr_t params, intptr_t offset,
+                        intptr_t reply) override;
+  uint32_t ServiceCmd15(intptr_t context, intptr_t params, intptr_t offset, intptr_t value,
+                        intptr_t count) override;
+  uint32_t ServiceCmd16(intptr_t context, intptr_t params, intptr_t offset, intptr_t count,
+                        intptr_t reply) override;
+  uint32_t ServiceCmd17(intptr_t context, intptr_t offset, intptr_t reply) override;
+  uint32_t ServiceCmd18(intptr_t context, intptr_t offset, intptr_t value) override;
+  uint32_t ServiceCmd19(intptr_t context, intptr_t offset, intptr_t count,
+                        intptr_t reply) override;
+  uint32_t ServiceCmd20(intptr_t context, intptr_t offset, intptr_t value,
+                        intptr_t count) override;
 };
 
 }  // namespace Velmar

@@ -177,6 +177,8 @@ static_assert(offsetof(sVelmarCalBlock, status) == 33768);
 
 // The family's one calibration block (program lifetime; starts zeroed).
 sVelmarCalBlock& VelmarCalBlock();
+// The block in use: the calibration manager's while it lives, else VelmarCalBlock().
+sVelmarCalBlock& ActiveVelmarCalBlock();
 
 // Evaluates a cubic given lowest order first.
 inline double Cubic(const sPackedF64 c[4], double x) {

@@ -27,6 +27,7 @@
 #include "core/run_state.h"
 #include "core/startup_trace.h"
 #include "drivers/scope_device.h"
+#include "families/velmar/velmar_acq_debug.h"
 #include "families/velmar/velmar_acq_hw_vars.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_calibrator.h"
@@ -760,6 +761,8 @@ void cVelmarHwObj::DeleteObjects() {
 
 void cVelmarHwObj::Exit() {
   TraceStartupCall("cHwObj::Exit");
+  // The debug dialog's interpolator polling ends before the interpolator goes.
+  StopAcqDebugPolling();
   DeleteObjects();
   DeleteSerialOuts();
   for (auto& chip : namedDacs_)

@@ -12,6 +12,7 @@
 #include "remote/control_handlers.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_scan.h"
+#include "remote/remote_support.h"
 #include "remote/reply.h"
 #include "remote/source_mappers.h"
 #include "settings/control.h"
@@ -87,6 +88,12 @@ class cServiceRoutines : public cAcqServiceNeighbours {
   uint32_t QueryChannelList(intptr_t c, intptr_t reply) override {
     return QueryChannelListService(Context(c), Reply(reply));
   }
+
+  bool BeginQueryReply(intptr_t c, const char** reply) override {
+    return ::BeginQueryReply(reply, Context(c)) != nullptr;
+  }
+  void AppendToReply(intptr_t c, const char* text) override { ::AppendToReply(Context(c), text); }
+  void ReportEvent(int32_t code) override { ::ReportEvent(code); }
 };
 
 }  // namespace

@@ -4,7 +4,8 @@
 // per-channel skew control (control 31 of the channel's group) and the calibration status report.
 // Each answers a status word whose low 16 bits are the error number (0 success); queries write
 // their answer into the session's reply. The acquisition interface reaches them through
-// cAcqServiceNeighbours, which InstallAcqServiceRoutines fills.
+// cAcqServiceNeighbours, which InstallAcqServiceRoutines fills, together with the session
+// reply and status-event primitives the families' own service operations answer through.
 #pragma once
 #include <cstdint>
 

@@ -1,0 +1,193 @@
+#include "gui/velmar_acq_debug_dlg.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/scope_continuous.h"
+#include "gui/scope_controls.h"
+#include "platform/ui/controls.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+
+namespace velmar_acq_debug_dlg {
+
+enum eKind { kFrame, kLabel, kNumber, kChoice, kCheck, kButton };
+
+struct sRow {
+  int32_t id;
+  eKind kind;
+  const char* text;
+  int16_t x, y, cx, cy;
+};
+
+constexpr int32_t kServiceGroup = 40;
+constexpr int32_t kChannelControl = 71;
+// Item 55000 + n shows control (40, n).
+constexpr int32_t kItemBase = 55000;
+constexpr int16_t kCol1 = 4, kCol2 = 98, kCol3 = 192, kCol4 = 286;
+
+// A label with its field below.
+#define FIELD(id, label, x, y, kind) \
+  {-1, kLabel, label, x, y, 90, 8}, { id, kind, "", x, y + 9, 88, 12 }
+// A box on the right round a row of a choice or field, a second one and a button.
+#define BOX(frameId, title, y) \
+  { frameId, kFrame, title, kCol4, y, 92, 28 }
+
+const sRow kRows[] = {
+    // The operation and channel choices on the top row.
+    {12170, kLabel, "Operation", kCol1, 5, 36, 8},
+    {55070, kChoice, "", kCol1 + 38, 3, 58, 12},
+    {12171, kLabel, "Channel", kCol2, 5, 30, 8},
+    {55071, kChoice, "", kCol2 + 32, 3, 58, 12},
+    {55073, kCheck, "&Hex", kCol3, 4, 36, 10},
+    {40619, kCheck, "Jitter Free", kCol3 + 40, 4, 56, 10},
+    // The front end of the channel.
+    {55074, kCheck, "20dB Gain", kCol1, 20, 44, 10},
+    {55076, kCheck, "6dB Gain", kCol1 + 46, 20, 44, 10},
+    {55077, kCheck, "1dB Gain", kCol1, 32, 44, 10},
+    {55078, kCheck, "4dB Gain", kCol1 + 46, 32, 44, 10},
+    FIELD(55075, "15dB Gain Mode", kCol1, 44, kChoice),
+    FIELD(55079, "3dB Gn Vernier-14b", kCol1, 66, kNumber),
+    FIELD(55081, "Offset User-14b", kCol1, 88, kNumber),
+    FIELD(55080, "Offset INull-14b", kCol1, 110, kNumber),
+    FIELD(55082, "BW-14b", kCol1, 132, kNumber),
+    FIELD(55083, "PosOverload-14b", kCol1, 154, kNumber),
+    FIELD(55084, "NegOverload-14b", kCol1, 176, kNumber),
+    // The trigger paths and the board's latches.
+    FIELD(55085, "Trigger Select", kCol2, 20, kChoice),
+    FIELD(55086, "Thresh+ -14b", kCol2, 42, kNumber),
+    FIELD(55087, "Thresh- -14b", kCol2, 64, kNumber),
+    FIELD(55088, "Hysteresis -14b", kCol2, 86, kNumber),
+    {55090, kCheck, "Hysteresis On", kCol2, 112, 88, 10},
+    {55091, kCheck, "Positive Slope", kCol2, 123, 88, 10},
+    {55089, kCheck, "Trig Bypass", kCol2, 134, 88, 10},
+    {55130, kCheck, "Vex Debug", kCol2, 145, 88, 10},
+    {55131, kCheck, "Vex Trig Arm", kCol2, 156, 88, 10},
+    {55132, kCheck, "DIRun", kCol2, 167, 88, 10},
+    {55133, kCheck, "Cont Force Trig", kCol2, 178, 88, 10},
+    {55134, kCheck, "Cont Trigger", kCol2, 189, 88, 10},
+    {55072, kCheck, "Use Ext1G Clk", kCol2, 200, 88, 10},
+    {55127, kCheck, "Trig OnCalSig", kCol2, 211, 88, 10},
+    // The interpolator and the calibrator.
+    FIELD(55123, "Hesitation", kCol3, 20, kNumber),
+    FIELD(55124, "Interpolator", kCol3, 42, kNumber),
+    FIELD(55125, "Osc Count - 3b", kCol3, 64, kNumber),
+    {55128, kButton, "Update Values", kCol3, 88, 88, 13},
+    {55129, kButton, "Force Trigger", kCol3, 104, 88, 13},
+    FIELD(55152, "Output Swing- 14b", kCol3, 120, kNumber),
+    FIELD(55153, "Rise Time - 14b", kCol3, 142, kNumber),
+    FIELD(55154, "DC Level", kCol3, 164, kNumber),
+    {55121, kButton, "Cal Text Dump", kCol3, 190, 88, 13},
+    {55122, kButton, "Load Cal Factors", kCol3, 206, 88, 13},
+    // The board's sensors, converters, memory and debug register.
+    BOX(12175, "TempSense", 18),
+    {55135, kChoice, "", kCol4 + 3, 29, 30, 12},
+    {55136, kNumber, "", kCol4 + 35, 29, 30, 12},
+    {55137, kButton, "Read", kCol4 + 67, 29, 22, 12},
+    BOX(12176, "DAC", 48),
+    {55138, kChoice, "", kCol4 + 3, 59, 30, 12},
+    {55139, kChoice, "", kCol4 + 35, 59, 28, 12},
+    {55140, kNumber, "", kCol4 + 65, 59, 24, 12},
+    BOX(12177, "ADC", 78),
+    {55141, kChoice, "", kCol4 + 3, 89, 30, 12},
+    {55142, kNumber, "", kCol4 + 35, 89, 30, 12},
+    {55143, kButton, "Read", kCol4 + 67, 89, 22, 12},
+    BOX(12172, "NVRAM", 108),
+    {55144, kNumber, "", kCol4 + 3, 119, 30, 12},
+    {55145, kNumber, "", kCol4 + 35, 119, 30, 12},
+    {55146, kButton, "Read", kCol4 + 67, 119, 22, 12},
+    BOX(12173, "Peek / Poke", 138),
+    {55147, kNumber, "", kCol4 + 3, 149, 30, 12},
+    {55148, kNumber, "", kCol4 + 35, 149, 30, 12},
+    {55149, kButton, "Read", kCol4 + 67, 149, 22, 12},
+    BOX(12174, "Debug Reg", 168),
+    {55150, kNumber, "", kCol4 + 35, 179, 30, 12},
+    {55151, kButton, "Read", kCol4 + 67, 179, 22, 12},
+};
+#undef BOX
+#undef FIELD
+
+ui::DialogTemplate AcqDebugTemplate() {
+  const DWORD v = WS_VISIBLE;
+  ui::DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  t.cx = 382;
+  t.cy = 224;
+  t.caption = "Velmar";
+  int32_t label = 12400;  // the field labels' own ids
+  for (const sRow& r : kRows) {
+    std::string cls = WC_BUTTON;
+    DWORD style = v;
+    switch (r.kind) {
+      case kFrame: style |= BS_GROUPBOX | WS_GROUP; break;
+      case kLabel: cls = WC_STATIC; break;
+      case kNumber:
+        cls = WC_EDIT;
+        style |= WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | WS_GROUP;
+        break;
+      case kChoice:
+        cls = WC_COMBOBOX;
+        style |= WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL | WS_GROUP;
+        break;
+      case kCheck: style |= WS_TABSTOP | BS_AUTOCHECKBOX | WS_GROUP; break;
+      case kButton: style |= WS_TABSTOP | BS_OWNERDRAW | WS_GROUP; break;
+    }
+    t.items.push_back({cls, r.text, r.id < 0 ? label++ : r.id, style, 0, r.x, r.y, r.cx, r.cy});
+  }
+  return t;
+}
+
+}  // namespace velmar_acq_debug_dlg
+
+CVelmarAcqDebugDlg::CVelmarAcqDebugDlg() : CScopeDlg(kDialogId, HWND()) {
+  using namespace velmar_acq_debug_dlg;
+  const ui::DialogTemplate t = AcqDebugTemplate();
+  SetTemplate(t);
+  std::vector<sDlgCtrlEntry> rows;
+  size_t n = 0;
+  for (const sRow& r : kRows) {
+    const int32_t id = t.items[n++].id;
+    std::unique_ptr<CScopeCtrl> control;
+    switch (r.kind) {
+      case kFrame: control = std::make_unique<CScopeGroupTitle>(); break;
+      case kLabel: control = std::make_unique<CScopeTitle>(); break;
+      case kNumber: control = std::make_unique<CScopeContinuous>(); break;
+      case kChoice: control = std::make_unique<CScopeComboBox>(); break;
+      case kCheck: control = std::make_unique<CScopeCheck>(); break;
+      case kButton: control = std::make_unique<CScopeButton>(CScopeButton::kCaptionFixed); break;
+    }
+    const bool interactive = r.kind != kFrame && r.kind != kLabel;
+    rows.push_back(items_.Add(id, std::move(control), interactive));
+  }
+  rows.push_back({});
+  SetControlTable(rows.data());
+}
+
+CVelmarAcqDebugDlg::~CVelmarAcqDebugDlg() = default;
+
+void CVelmarAcqDebugDlg::SetNumberEntryMode(int32_t mode) {
+  for (const cDlgOwnedItems::sItem& item : items_.All())
+    if (auto* field = dynamic_cast<CScopeContinuous*>(item.control.get())) {
+      field->SetEntryMode(mode);
+      field->Redraw();
+    }
+}
+
+BOOL CVelmarAcqDebugDlg::OnInitDialog() {
+  using namespace velmar_acq_debug_dlg;
+  CScopeDlg::OnInitDialog();
+  InitControls();
+  GrowDialog(0, 0);
+  for (int32_t id : kReadBackIds)
+    if (CScopeCtrl* c = Item(id)) c->SetBkColor(kReadBackColour);
+  // "&Hex" checked: its record (40, 73) says hexadecimal.
+  SetControlValueById(kServiceGroup, kHexId - kItemBase, 1);
+  SetNumberEntryMode(CScopeContinuous::kEntryHex);
+  // Choosing the current channel again runs its change routine, which fills every field.
+  if (sControl* channel = FindControl(kServiceGroup, kChannelControl))
+    SetControlValueById(kServiceGroup, kChannelControl, GetOneOfNValue(channel), kReqForce);
+  return TRUE;
+}
