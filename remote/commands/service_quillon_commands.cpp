@@ -8,7 +8,7 @@
 //   13 poke             context, header values, address, data
 //   14 peek             context, header values, address, reply slot
 //   15 block poke       context, header values, address, data, count
-//   16 block peek       context, header values, address, count, block (std::vector<uint8_t>*)
+//   16 block peek       context, header values, address, count, block (sServiceBlockReply*)
 //   17 operation peek   context, address, reply slot
 //   18 operation poke   context, address, data
 //   19 operation block peek   context, address, count, block
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_service.h"
 #include "remote/commands/command_params.h"
 #include "remote/commands/file_block.h"
 #include "remote/commands/instrument_handlers.h"
@@ -48,6 +49,12 @@ intptr_t WholeAt(const sPxlCommand* cmd, int32_t n) {
   return ParamGiven(p) ? p->number.value.i32 : 0;
 }
 intptr_t Headers(const sPxlCommand* cmd) { return ServiceWord(cmd->headerValues); }
+
+// The bytes a family's block read handed back (none when the read failed).
+std::vector<uint8_t> BytesOf(const sServiceBlockReply& block) {
+  if (!block.data) return {};
+  return std::vector<uint8_t>(block.data, block.data + block.length);
+}
 
 // A block's count: at least one item, a read no longer than a reply carries.
 bool CountFits(intptr_t count, bool read) {
@@ -88,11 +95,11 @@ pxl_status BlockPoke(sPxlParser* c, const sPxlCommand* cmd, const char**) {
 pxl_status BlockPeek(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply* reply) {
   const intptr_t count = WholeAt(cmd, 1);
   if (!CountFits(count, true)) return PXL_ERR_OUT_OF_RANGE;
-  std::vector<uint8_t> block;
+  sServiceBlockReply block;
   if (const pxl_status s = ServiceStatus16(AcqServiceCmd16(
           ServiceWord(c), Headers(cmd), WholeAt(cmd, 0), count, ServiceWord(&block))))
     return s;
-  return ReplyWithBlock(c, reply, std::move(block));
+  return ReplyWithBlock(c, reply, BytesOf(block));
 }
 
 pxl_status OperationPeek(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
@@ -104,11 +111,11 @@ pxl_status OperationPoke(sPxlParser* c, const sPxlCommand* cmd, const char**) {
 pxl_status OperationBlockPeek(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply* reply) {
   const intptr_t count = WholeAt(cmd, 1);
   if (!CountFits(count, true)) return PXL_ERR_OUT_OF_RANGE;
-  std::vector<uint8_t> block;
+  sServiceBlockReply block;
   if (const pxl_status s = ServiceStatus16(
           AcqServiceCmd19(ServiceWord(c), WholeAt(cmd, 0), count, ServiceWord(&block))))
     return s;
-  return ReplyWithBlock(c, reply, std::move(block));
+  return ReplyWithBlock(c, reply, BytesOf(block));
 }
 pxl_status OperationBlockPoke(sPxlParser* c, const sPxlCommand* cmd, const char**) {
   const intptr_t count = WholeAt(cmd, 2);

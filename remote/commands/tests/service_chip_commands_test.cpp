@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_service.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "platform/os/config.h"
@@ -44,10 +45,15 @@ class cRecordingAcqIF : public cAcqIF {
     if (BeginQueryReply(reinterpret_cast<const char**>(slot), c)) AppendToReply(c, text);
     return answer;
   }
-  static void Fill(intptr_t block, intptr_t count) {
-    auto* bytes = reinterpret_cast<std::vector<uint8_t>*>(block);
-    for (intptr_t i = 0; i < count; ++i) bytes->push_back(static_cast<uint8_t>('a' + i));
+  // Hands back `count` bytes 'a', 'b', ... as a family's block read does.
+  void Fill(intptr_t block, intptr_t count) {
+    bytes.clear();
+    for (intptr_t i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>('a' + i));
+    auto* reply = reinterpret_cast<sServiceBlockReply*>(block);
+    reply->data = bytes.data();
+    reply->length = static_cast<uint32_t>(bytes.size());
   }
+  std::vector<uint8_t> bytes;
 
   uint32_t ServiceCmd11(intptr_t, intptr_t h, intptr_t v, intptr_t given, intptr_t) override {
     calls.push_back({11, {Header(h, 0), Header(h, 1), v, given}});
