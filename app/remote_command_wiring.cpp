@@ -1,10 +1,13 @@
 #include "app/remote_command_wiring.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "app/run_control.h"
 #include "app/selftest_wiring.h"
+#include "acquisition/acq_if.h"
+#include "acquisition/relay_actuations.h"
 #include "acquisition/shift_reg.h"
 #include "core/run_state.h"
 #include "calibration/param_text/param_text_file.h"
@@ -85,6 +88,24 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     PressControlById(kGroupSelfTest, kSelfTestKvibRemoteStart);
   }
   void CancelSelfTest() override { AbortSelfTest(); }
+  // The attenuator test is the wear count of the input relays: a board that switches relays has
+  // it, and each input's row holds its relays' actuation counts (input 3's block serves the
+  // external input as well).
+  bool HasAttenuatorTest() override {
+    sRelayActuations relays;
+    return g_pAcqIF && g_pAcqIF->GetRelayActuations(&relays);
+  }
+  bool AttenuatorTestResults(sAttenuatorTestResults* results) override {
+    sRelayActuations relays;
+    if (!g_pAcqIF || !g_pAcqIF->GetRelayActuations(&relays)) return false;
+    const int32_t perInput = std::clamp(relays.perInput, 0, kRelayBlock);
+    *results = {};
+    for (int32_t input = 0; input < kRelayInputs; ++input) {
+      const uint32_t* block = relays.counts + input * kRelayBlock;
+      results->rows[input].assign(block, block + perInput);
+    }
+    return true;
+  }
   bool RunConverterChipReport(int32_t chip, bool* passed) override {
     return ::RunConverterChipReport(chip, passed);
   }

@@ -23,7 +23,7 @@ struct sSelfTestResult {
 // of values.
 inline constexpr int32_t kAttenuatorTestRows = 5;
 struct sAttenuatorTestResults {
-  std::vector<int32_t> rows[kAttenuatorTestRows];
+  std::vector<uint32_t> rows[kAttenuatorTestRows];
 };
 
 // The set of available hardware items, one bit per item index 0 to 15: item i is input i % 4

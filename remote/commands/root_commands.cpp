@@ -418,7 +418,7 @@ pxl_status QueryAttenuatorTest(sPxlParser* c, const sPxlCommand* cmd, const char
   for (int32_t input = 0; input <= kAttenuatorExternal; ++input) {
     const bool selected = source == input || source == kAttenuatorAll;
     if (!selected || source == kAttenuatorMax || !AttenuatorInputInstalled(input)) continue;
-    const std::vector<int32_t>& row =
+    const std::vector<uint32_t>& row =
         results.rows[input == kAttenuatorExternal ? kExternalResultRow : input];
     if (!first) AppendToReply(c, ",");
     first = false;

@@ -34,7 +34,9 @@ TEST(VelmarDutySearch, OutcomesByPulse) {
       return c.center ? Linear(code, c.center) : sDutyReading{0, c.fixedDuty};
     });
     EXPECT_EQ(r.outcome, c.outcome);
-    if (c.outcome == eDutySearch::kFound) EXPECT_LE(std::abs(r.code - c.center), 1);
+    if (c.outcome == eDutySearch::kFound) {
+      EXPECT_LE(std::abs(r.code - c.center), 1);
+    }
   }
 }
 
