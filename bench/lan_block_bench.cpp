@@ -123,9 +123,11 @@ void BM_BlockDownload(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockDownload)->Iterations(kBlocks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The waveform record: 1 M points of channel 1, acquired once and stopped.
+// The waveform record: 1 M points of channel 1, acquired once and stopped. DIGitize returns only
+// when its acquisition has ended; SINGle only arms one, and the queries after it would read
+// whatever record the channel held at that moment.
 constexpr int kWaveformDownloads = 20;
-constexpr const char kWaveformSetup[] = ":ACQ:POIN 1000000;:TIM:RANG 1E-3;:SING;*OPC?\n";
+constexpr const char kWaveformSetup[] = ":ACQ:POIN 1000000;:TIM:RANG 1E-3;:DIG CHAN1;*OPC?\n";
 constexpr const char kWaveformFormat[] =
     ":WAV:SOUR CHAN1;:WAV:FORM WORD;:WAV:BYT LSBF;:WAV:VIEW ALL;:WAV:POIN?\n";
 
