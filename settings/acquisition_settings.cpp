@@ -1106,6 +1106,9 @@ namespace {
 void PrepareAbortablePass() {
   PauseAcquisition();
   UpdateControls(0, 44);
+  // Settings changed just before (a timebase sent ahead of the digitize) reach the hardware before
+  // the pass: applied after it they would make its record out of date.
+  FlushControlChanges();
   MarkChannelsInUse();
   ResetRingLoops();
 }
