@@ -84,9 +84,9 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
-  // "Interp.Gain", "AnalogPath Skew" and "TrigPath Skew" join here once they pass on full
-  // records of the simulated board: its 20 GSa/s records of 16384 points or more read clipped
-  // low, so their 131072-point edge measurements fail (12288-point records pass).
+  AddChannelCal(&TimebaseGainCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&AnalogPathSkewCal(), kCalFlagTrigger, 0, 0);
+  AddChannelCal(&TrigPathSkewCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);
