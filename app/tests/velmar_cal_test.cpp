@@ -504,6 +504,44 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   Close(*app);
 }
 
+// The clock step's coarse frequency: the first input's signal at 20 GSa/s over 1 us of records
+// averaged 8 times, whatever the scale it needs. The measurement times the first whole cycle on
+// the screen, so each reading carries the noise of two edges (about 0.05 % rms for a signal over
+// half the screen): every reading lies within 0.2 % and their mean within 0.06 %. (Readings of
+// single records, without the averages, scatter twice as far: readings 0.2-0.3 % low were once
+// taken for a state that earlier records leave behind.)
+TEST_F(VelmarNominalCalibration, TheFrequencyMeasurementReadsTheInputsSignal) {
+  constexpr int32_t kReadings = 8;
+  constexpr double kReadingShare = 2e-3, kMeanShare = 6e-4;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  Velmar::SetTimingCalRecords(kShortRecord, 0, 0);
+  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+  ASSERT_NE(interp, nullptr);
+  const struct {
+    double hz, vpp, range;
+  } cases[] = {{10e6, 1.0, 1.6}, {12.5e6, 0.2, 0.4}, {9.6e6, 2.0, 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hz);
+    sim::sSignal s;
+    s.kind = sim::eSignalKind::kSine;
+    s.freq = c.hz;
+    s.vpp = c.vpp;
+    device->Signals().SetSignal(0, s);
+    double sum = 0;
+    for (int32_t i = 0; i < kReadings; ++i) {
+      double hz = -1;
+      ASSERT_EQ(interp->MeasureFrequency(0, c.range, 0.0, 2e10, &hz), 0);
+      EXPECT_NEAR(hz, c.hz, kReadingShare * c.hz) << "reading " << i;
+      sum += hz;
+    }
+    EXPECT_NEAR(sum / kReadings, c.hz, kMeanShare * c.hz);
+  }
+  Velmar::SetTimingCalRecords(0, 0, 0);
+  Close(*app);
+}
+
 // On the nominal board the main pass passes: the input-bias null step finds the code where the
 // inputs read no bias, the instrument's default null code (the null DAC always acts on the input).
 // The channel pass's steps are passed over here.

@@ -83,6 +83,9 @@ class cVelmarInterp {
   bool CaptureFineCount(int32_t* fine);
   // The fine register's count as it stands, 14-bit signed.
   int32_t FineCount();
+  // One capture with the first input's trigger path 1 switched to make an edge, the trigger chip
+  // in test mode 2 (the acquisition debug tools read the fine count after it).
+  void PrepareFineRead();
 
   // ---- the timing set-ups and measurements of the interpolator steps (velmar_interp_cals.cpp)
   // The trigger coupling the timing set-up takes (3 LF reject: hysteresis off; 0 DC: on).
@@ -108,6 +111,11 @@ class cVelmarInterp {
   // The time of the channel's first rising edge at -0.25 V after one acquisition: 0, or 1
   // (logged) when the acquisition or the measurement failed.
   int32_t MeasureSkew(int32_t channel, double* seconds);
+  // The frequency of the signal on the channel at `range` volts full scale about `offset`,
+  // triggered on it at the offset: above 100 MSa/s over 1 us of 131072 points averaged 8 times,
+  // else over 2 s at the automatic depth. 0 with the Hz (0.0 when the measurement failed), or 1
+  // (logged) when the acquisition failed.
+  int32_t MeasureFrequency(int32_t channel, double range, double offset, double rate, double* hz);
   // The calibration block the interpolator reads (may be null).
   sVelmarCalBlock* Block() const { return hw_.block; }
 

@@ -58,6 +58,18 @@ constexpr double kInputDefaults[5] = {1, 0, 1.0, 0, 0};
 constexpr int32_t kSettleTenths = 300;
 
 int32_t g_Points = 0, g_Averages = 0, g_GainPoints = 0;
+// The frequency measurement: above 100 MSa/s 1 us of 131072 points averaged 8 times, else 2 s at
+// the automatic depth.
+constexpr double kFastFrequencyRate = 1e8;
+constexpr double kFastFrequencyScreen = 1e-6, kSlowFrequencyScreen = 2.0;
+constexpr int32_t kFrequencyAverages = 8, kAutomaticDepth = 0;
+constexpr int32_t kMeasDefFrequency = 31;
+
+// The points and averages of a timing record (the tests' shorter runs where they set them).
+int32_t RecordPoints() { return g_Points > 0 ? g_Points : kRecordPoints; }
+int32_t CappedAverages(int32_t averages) {
+  return g_Averages > 0 ? std::min(averages, g_Averages) : averages;
+}
 // The skews' refinement: set-up types and averages of its three passes.
 constexpr int32_t kRefineTypes[3] = {0, 1, 2};
 constexpr int32_t kRefineAverages[3] = {16, 16, 512};
@@ -192,7 +204,7 @@ int32_t cVelmarInterp::MeasureRefinedSkew(
 void cVelmarInterp::SetupChannelTiming(int32_t channel, int32_t type, double range,
                                        int32_t averages, int32_t triggerSource) {
   namespace vic = velmar_interp_cals;
-  if (vic::g_Averages > 0) averages = std::min(averages, vic::g_Averages);
+  averages = vic::CappedAverages(averages);
   sSignalSet only(kVelmarChannels);
   only.Add(channel);
   SetChannelsDisplayed(only, 1);
@@ -203,7 +215,7 @@ void cVelmarInterp::SetupChannelTiming(int32_t channel, int32_t type, double ran
   SetEdgeTrigger(triggerSource, vic::kRisingSlope, vic::kTimingLevel);
   SetControlValueById(kGroupTrigger, kTrigEdgeCoupling, trigCoupling_);
   if (g_pCalibrator) g_pCalibrator->SetMode(vic::kTimingCalibratorMode);
-  SetAcquisitionState(vic::g_Points > 0 ? vic::g_Points : vic::kRecordPoints, averages > 0 ? 1 : 0,
+  SetAcquisitionState(vic::RecordPoints(), averages > 0 ? 1 : 0,
                       std::max(averages, 1), vic::kCompletion, vic::kFixedRate, vic::kSampleRate);
   UpdateControls(0, vic::kAllGroups);
 }
@@ -222,6 +234,32 @@ int32_t cVelmarInterp::MeasureSkew(int32_t channel, double* seconds) {
     return 1;
   }
   *seconds = r.value;
+  return 0;
+}
+
+int32_t cVelmarInterp::MeasureFrequency(int32_t channel, double range, double offset, double rate,
+                                        double* hz) {
+  namespace vic = velmar_interp_cals;
+  sSignalSet only(kVelmarChannels);
+  only.Add(channel);
+  SetChannelsDisplayed(only, 1);
+  SetChannelInput(channel, vic::kInputDefaults);
+  const bool fast = rate > vic::kFastFrequencyRate;
+  SetTimebaseState(vic::kMiddleReference, fast ? vic::kFastFrequencyScreen : vic::kSlowFrequencyScreen,
+                   0);
+  SetChannelScaleOffset(channel, vic::kMiddleReference, range, offset);
+  SetEdgeTrigger(channel, vic::kRisingSlope, offset);
+  SetAcquisitionState(fast ? vic::RecordPoints() : vic::kAutomaticDepth, fast ? 1 : 0,
+                      fast ? vic::CappedAverages(vic::kFrequencyAverages) : 1, vic::kCompletion,
+                      vic::kFixedRate, rate);
+  UpdateControls(0, vic::kAllGroups);
+  if (RunWholeDigitize(vic::kSettleTenths) != 0) {
+    CalLogPrintf("Couldn't do acquisition");
+    return 1;
+  }
+  const sMeasureEvalSettings settings;
+  const sMeasurementResult r = EvaluateMeasurement(vic::kMeasDefFrequency, channel, &settings);
+  *hz = IsMeasurementValid(r.status) ? r.value : 0.0;
   return 0;
 }
 
