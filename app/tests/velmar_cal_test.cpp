@@ -28,6 +28,7 @@
 #include "calibration/cal_commands.h"
 #include "calibration/cal_mgr.h"
 #include "calibration/cal_neighbours.h"
+#include "calibration/cal_progress.h"
 #include "calibration/cal_step.h"
 #include "calibration/frame_cal_header.h"
 #include "core/user_messages.h"
@@ -500,6 +501,36 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   const int32_t scales[4] = {3, 3, 3, 3};
   EXPECT_EQ(interp->GetChannelTimeOffset(0, 36, scales), static_cast<double>(block.analogPathSkew[0][3]))
       << "no override left";
+  Velmar::SetTimingCalRecords(0, 0, 0);
+  Close(*app);
+}
+
+// A cancelled run ends each timing step at its next poll with the cancel's result: the block keeps
+// the skews it held, the gain is never left at 0, and no time offset override stays behind.
+TEST_F(VelmarCalibration, ACancelEndsTheTimingStepsAndKeepsTheirValues) {
+  constexpr double kHeldAnalogSkew = 40e-12, kHeldTrigSkew = -25e-12;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  Velmar::SetTimingCalRecords(kShortRecord, 1, kGainPoints);
+  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+  ASSERT_NE(interp, nullptr);
+  Velmar::sVelmarCalBlock& block = *interp->Block();
+  for (auto& skew : block.analogPathSkew[0]) skew = kHeldAnalogSkew;
+  for (auto& skew : block.trigPathSkew[0]) skew = kHeldTrigSkew;
+  CalProgressClock().Cancel();
+  for (cCal* step : {static_cast<cCal*>(&Velmar::TimebaseGainCal()),
+                     static_cast<cCal*>(&Velmar::AnalogPathSkewCal()),
+                     static_cast<cCal*>(&Velmar::TrigPathSkewCal())}) {
+    SCOPED_TRACE(step->GetName());
+    EXPECT_EQ(step->Run(0), kCalAborted);
+    const int32_t scales[4] = {3, 3, 3, 3};
+    EXPECT_EQ(interp->GetChannelTimeOffset(0, 36, scales), kHeldAnalogSkew) << "no override left";
+  }
+  CalProgressClock().ClearCancel();
+  EXPECT_EQ(static_cast<double>(block.interpGain), Velmar::cVelmarInterp::kDefaultGain);
+  for (const auto& skew : block.analogPathSkew[0]) EXPECT_EQ(static_cast<double>(skew), kHeldAnalogSkew);
+  for (const auto& skew : block.trigPathSkew[0]) EXPECT_EQ(static_cast<double>(skew), kHeldTrigSkew);
   Velmar::SetTimingCalRecords(0, 0, 0);
   Close(*app);
 }

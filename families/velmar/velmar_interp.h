@@ -104,7 +104,8 @@ class cVelmarInterp {
   void SetupSkewAcquisition(int32_t channel, int32_t type, double range, int32_t averages);
   // The time of the channel's edge against its trigger with the override aligning it step by
   // step: screens of 150 ns and 20 ns of 16 averages, then 100 ps of 512 averages, each set up by
-  // `setup` (channel, type, averages). 0 with the seconds, 1 (logged) when a measurement failed.
+  // `setup` (channel, type, averages). 0 with the seconds, 1 (logged) when a measurement failed,
+  // kCalAborted when the run was cancelled (asked before each screen).
   int32_t MeasureRefinedSkew(int32_t channel,
                              const std::function<void(int32_t type, int32_t averages)>& setup,
                              double* seconds);

@@ -5,6 +5,7 @@
 
 #include "acquisition/acq_cycles.h"
 #include "acquisition/calibrator.h"
+#include "calibration/cal_neighbours.h"
 #include "calibration/cal_step.h"
 #include "calibration/numeric/xy_data.h"
 #include "core/busy_notice.h"
@@ -117,11 +118,15 @@ void ResetSettingsAfterScan() {
   ResetAnalyzer(true);
 }
 
+// True once the user has cancelled the run (the progress callback polled).
+bool Cancelled() { return CalProgress(0) == kCalAborted; }
+
 // The gain step's measurements: with the fine count left out of the placement, the channel is
 // first aligned to its trigger, then each record's edge time goes with the record's fine count.
 // kCalPassed with the slope of the line, kCalFailed (logged) when a measurement failed or the
-// points do not lie on a line.
+// points do not lie on a line, kCalAborted when the run was cancelled.
 int32_t MeasureGain(cVelmarInterp& interp, int32_t channel, double* gain) {
+  if (Cancelled()) return kCalAborted;
   interp.SetupTimingAcquisition(channel, 0, 0);
   double aligned = 0;
   if (interp.MeasureSkew(channel, &aligned) != 0) return kCalFailed;
@@ -130,6 +135,7 @@ int32_t MeasureGain(cVelmarInterp& interp, int32_t channel, double* gain) {
   const int32_t count = g_GainPoints > 0 ? g_GainPoints : cTimebaseGainCal::kPoints;
   cXYData points;
   for (int32_t i = 0; i < count; ++i) {
+    if (Cancelled()) return kCalAborted;
     double t = 0;
     if (interp.MeasureSkew(channel, &t) != 0) return kCalFailed;
     points.AddPoint(interp.FineCount(), t);
@@ -187,6 +193,10 @@ int32_t cVelmarInterp::MeasureRefinedSkew(
   namespace vic = velmar_interp_cals;
   double aligned = 0;
   for (int32_t pass = 0; pass < 3; ++pass) {
+    if (vic::Cancelled()) {
+      SetTimeOffsetOverride(true, 0);
+      return kCalAborted;
+    }
     OverrideTimeOffset(channel, aligned);
     setup(vic::kRefineTypes[pass], vic::kRefineAverages[pass]);
     double t = 0;
@@ -374,12 +384,15 @@ int32_t cTrigPathSkewCal::Run(int32_t channel) {
   for (int32_t index = 0; index < 2 && result == kCalPassed; ++index) {
     interp->SetTrigCouplingMode(vic::kCouplingByHystIndex[index]);
     double skew = 0;
-    if (interp->MeasureRefinedSkew(
-            channel,
-            [interp, channel](int32_t type, int32_t averages) {
-              interp->SetupTimingAcquisition(channel, type, averages);
-            },
-            &skew) != 0)
+    const int32_t measured = interp->MeasureRefinedSkew(
+        channel,
+        [interp, channel](int32_t type, int32_t averages) {
+          interp->SetupTimingAcquisition(channel, type, averages);
+        },
+        &skew);
+    if (measured == kCalAborted)
+      result = kCalAborted;
+    else if (measured != 0)
       result = kCalFailed;
     else
       block->trigPathSkew[channel][index] = skew;
@@ -427,19 +440,22 @@ int32_t cAnalogPathSkewCal::Run(int32_t channel) {
   for (int32_t scale = vic::kFirstMeasuredScale; scale <= vic::kTopScale && result == kCalPassed;
        ++scale) {
     const double range = cVelmarFtEndDriver::GetNominalRange(scale);
-    if (interp->MeasureRefinedSkew(
-            channel,
-            [interp, channel, range](int32_t type, int32_t averages) {
-              interp->SetupSkewAcquisition(channel, type, range, averages);
-            },
-            &skew[scale]) != 0)
+    const int32_t measured = interp->MeasureRefinedSkew(
+        channel,
+        [interp, channel, range](int32_t type, int32_t averages) {
+          interp->SetupSkewAcquisition(channel, type, range, averages);
+        },
+        &skew[scale]);
+    if (measured == kCalAborted)
+      result = kCalAborted;
+    else if (measured != 0)
       result = kCalFailed;
   }
   interp->SetAuxRoute(vic::kAuxRouteSet);
   if (result == kCalPassed) {
     ExtrapolateAnalogSkews(skew);
     std::copy(std::begin(skew), std::end(skew), std::begin(block->analogPathSkew[channel]));
-  } else {
+  } else if (result == kCalFailed) {
     CalLogPrintf("Bad Skew Cal");
   }
   interp->EndTimeOffsetOverride(channel);
