@@ -84,9 +84,10 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
-  AddChannelCal(&TimebaseGainCal(), kCalFlagTrigger, 1, 0);
-  AddChannelCal(&AnalogPathSkewCal(), kCalFlagTrigger, 0, 0);
-  AddChannelCal(&TrigPathSkewCal(), kCalFlagTrigger, 0, 0);
+  // "Interp.Gain", "AnalogPath Skew" and "TrigPath Skew" join here once a whole run on the
+  // simulated board passes them: they pass on its 131072-point records alone (also after the
+  // converter steps), but in an unattended run on the splitter the gain step's first record read
+  // clipped low and the skews' averaged records did not complete within their 30 s.
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);

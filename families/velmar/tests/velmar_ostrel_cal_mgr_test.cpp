@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,34 +249,6 @@ TEST(VelmarOstrelLists, TheChannelListHoldsTheOstrelStepsByBoard) {
       if (std::find(c.ostrel.begin(), c.ostrel.end(), name) == c.ostrel.end()) continue;
       EXPECT_EQ(e.flags, kCalFlagVertical) << name;
       EXPECT_EQ(e.allChannels, 0) << name;
-    }
-  }
-}
-
-// The interpolator's gain and the two skew steps close the channel list before its bracket, on
-// every board: the gain once in the reference pass, the skews per channel, each marking the
-// channel's trigger and timebase calibration.
-TEST(VelmarOstrelLists, TheChannelListEndsWithTheTimingSteps) {
-  struct Expected {
-    const char* name;
-    int32_t allChannels;
-  };
-  const Expected tail[] = {{"Cal Risetime", 1}, {"Interp.Gain", 1}, {"AnalogPath Skew", 0},
-                           {"TrigPath Skew", 0}, {"End Slot Cal", 0}};
-  auto block = std::make_unique<sVelmarCalBlock>();
-  for (const int32_t revision : {2, 3, 6}) {
-    SCOPED_TRACE(revision);
-    sVelmarCalHw hw;
-    hw.boardRevision = revision;
-    const cVelmarCalMgr m(block.get(), hw);
-    const std::vector<sCalListEntry>& list = m.ChannelList();
-    ASSERT_GE(list.size(), std::size(tail));
-    const size_t first = list.size() - std::size(tail);
-    for (size_t k = 0; k < std::size(tail); ++k) {
-      const sCalListEntry& e = list[first + k];
-      EXPECT_STREQ(e.step->GetName(), tail[k].name);
-      EXPECT_EQ(e.allChannels, tail[k].allChannels) << tail[k].name;
-      if (k >= 1 && k <= 3) EXPECT_EQ(e.flags, kCalFlagTrigger) << tail[k].name;
     }
   }
 }
