@@ -28,6 +28,7 @@
 #include "calibration/cal_commands.h"
 #include "calibration/cal_mgr.h"
 #include "calibration/cal_neighbours.h"
+#include "calibration/cal_progress.h"
 #include "calibration/cal_step.h"
 #include "calibration/frame_cal_header.h"
 #include "core/user_messages.h"
@@ -500,6 +501,74 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   const int32_t scales[4] = {3, 3, 3, 3};
   EXPECT_EQ(interp->GetChannelTimeOffset(0, 36, scales), static_cast<double>(block.analogPathSkew[0][3]))
       << "no override left";
+  Velmar::SetTimingCalRecords(0, 0, 0);
+  Close(*app);
+}
+
+// A cancelled run ends each timing step at its next poll with the cancel's result: the block keeps
+// the skews it held, the gain is never left at 0, and no time offset override stays behind.
+TEST_F(VelmarCalibration, ACancelEndsTheTimingStepsAndKeepsTheirValues) {
+  constexpr double kHeldAnalogSkew = 40e-12, kHeldTrigSkew = -25e-12;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  Velmar::SetTimingCalRecords(kShortRecord, 1, kGainPoints);
+  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+  ASSERT_NE(interp, nullptr);
+  Velmar::sVelmarCalBlock& block = *interp->Block();
+  for (auto& skew : block.analogPathSkew[0]) skew = kHeldAnalogSkew;
+  for (auto& skew : block.trigPathSkew[0]) skew = kHeldTrigSkew;
+  CalProgressClock().Cancel();
+  for (cCal* step : {static_cast<cCal*>(&Velmar::TimebaseGainCal()),
+                     static_cast<cCal*>(&Velmar::AnalogPathSkewCal()),
+                     static_cast<cCal*>(&Velmar::TrigPathSkewCal())}) {
+    SCOPED_TRACE(step->GetName());
+    EXPECT_EQ(step->Run(0), kCalAborted);
+    const int32_t scales[4] = {3, 3, 3, 3};
+    EXPECT_EQ(interp->GetChannelTimeOffset(0, 36, scales), kHeldAnalogSkew) << "no override left";
+  }
+  CalProgressClock().ClearCancel();
+  EXPECT_EQ(static_cast<double>(block.interpGain), Velmar::cVelmarInterp::kDefaultGain);
+  for (const auto& skew : block.analogPathSkew[0]) EXPECT_EQ(static_cast<double>(skew), kHeldAnalogSkew);
+  for (const auto& skew : block.trigPathSkew[0]) EXPECT_EQ(static_cast<double>(skew), kHeldTrigSkew);
+  Velmar::SetTimingCalRecords(0, 0, 0);
+  Close(*app);
+}
+
+// The clock step's coarse frequency: the first input's signal at 20 GSa/s over 1 us of records
+// averaged 8 times, whatever the scale it needs. The measurement times the first whole cycle on
+// the screen, so each reading carries the noise of two edges (about 0.05 % rms for a signal over
+// half the screen): every reading lies within 0.2 % and their mean within 0.06 %. (Readings of
+// single records, without the averages, scatter twice as far: readings 0.2-0.3 % low were once
+// taken for a state that earlier records leave behind.)
+TEST_F(VelmarNominalCalibration, TheFrequencyMeasurementReadsTheInputsSignal) {
+  constexpr int32_t kReadings = 8;
+  constexpr double kReadingShare = 2e-3, kMeanShare = 6e-4;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  Velmar::SetTimingCalRecords(kShortRecord, 0, 0);
+  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+  ASSERT_NE(interp, nullptr);
+  const struct {
+    double hz, vpp, range;
+  } cases[] = {{10e6, 1.0, 1.6}, {12.5e6, 0.2, 0.4}, {9.6e6, 2.0, 4.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hz);
+    sim::sSignal s;
+    s.kind = sim::eSignalKind::kSine;
+    s.freq = c.hz;
+    s.vpp = c.vpp;
+    device->Signals().SetSignal(0, s);
+    double sum = 0;
+    for (int32_t i = 0; i < kReadings; ++i) {
+      double hz = -1;
+      ASSERT_EQ(interp->MeasureFrequency(0, c.range, 0.0, 2e10, &hz), 0);
+      EXPECT_NEAR(hz, c.hz, kReadingShare * c.hz) << "reading " << i;
+      sum += hz;
+    }
+    EXPECT_NEAR(sum / kReadings, c.hz, kMeanShare * c.hz);
+  }
   Velmar::SetTimingCalRecords(0, 0, 0);
   Close(*app);
 }

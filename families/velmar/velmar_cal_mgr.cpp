@@ -83,9 +83,10 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
-  // "Interp.Gain", "AnalogPath Skew" and "TrigPath Skew" join here once they pass on full
-  // records of the simulated board: its 20 GSa/s records of 16384 points or more read clipped
-  // low, so their 131072-point edge measurements fail (12288-point records pass).
+  // "Interp.Gain", "AnalogPath Skew" and "TrigPath Skew" join here once a whole run on the
+  // simulated board passes them: they pass on its 131072-point records alone (also after the
+  // converter steps), but in an unattended run on the splitter the gain step's first record read
+  // clipped low and the skews' averaged records did not complete within their 30 s.
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);

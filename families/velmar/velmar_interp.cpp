@@ -6,6 +6,8 @@
 #include "acquisition/hw_reg.h"
 #include "acquisition/scope_timer.h"
 #include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_chan_dacs.h"
+#include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_latch.h"
 #include "trigger/trigger_latch.h"
 
@@ -36,6 +38,8 @@ constexpr sModeChange kModeChanges[] = {
 };
 constexpr int32_t kLastChangeType = 9;
 constexpr uint32_t kType1Word3 = 129, kType10Word1 = 8, kType10Word3 = 24656, kOtherMask = 0xFFF;
+// The fine read of the debug tools: its trigger-chip test mode and the first input's path.
+constexpr int32_t kFineReadTestMode = 2, kFineReadPath = 1;
 
 // The fine register's count: 14 bits, bit 13 the sign.
 int32_t SignedFine(uint32_t word) {
@@ -137,6 +141,17 @@ bool cVelmarInterp::CaptureFineCount(int32_t* fine) {
 }
 
 int32_t cVelmarInterp::FineCount() { return SignedFine(ReadFineCount()); }
+
+void cVelmarInterp::PrepareFineRead() {
+  SetTrigChipTestMode(kFineReadTestMode);
+  if (cVelmarChanDacs* dacs = g_pVelmarHwObj ? g_pVelmarHwObj->ChanDacs(0) : nullptr) {
+    // Trigger path 1 past its comparator, its slope turned over: an edge the trigger takes.
+    dacs->SetTrigBypass(kFineReadPath, 1);
+    dacs->SetPositiveSlope(kFineReadPath, 0);
+    dacs->SetPositiveSlope(kFineReadPath, 1);
+  }
+  Capture();
+}
 
 bool cVelmarInterp::CheckInterpolator() {
   double t[kCheckCaptures];

@@ -83,6 +83,9 @@ class cVelmarInterp {
   bool CaptureFineCount(int32_t* fine);
   // The fine register's count as it stands, 14-bit signed.
   int32_t FineCount();
+  // One capture with the first input's trigger path 1 switched to make an edge, the trigger chip
+  // in test mode 2 (the acquisition debug tools read the fine count after it).
+  void PrepareFineRead();
 
   // ---- the timing set-ups and measurements of the interpolator steps (velmar_interp_cals.cpp)
   // The trigger coupling the timing set-up takes (3 LF reject: hysteresis off; 0 DC: on).
@@ -101,13 +104,19 @@ class cVelmarInterp {
   void SetupSkewAcquisition(int32_t channel, int32_t type, double range, int32_t averages);
   // The time of the channel's edge against its trigger with the override aligning it step by
   // step: screens of 150 ns and 20 ns of 16 averages, then 100 ps of 512 averages, each set up by
-  // `setup` (channel, type, averages). 0 with the seconds, 1 (logged) when a measurement failed.
+  // `setup` (channel, type, averages). 0 with the seconds, 1 (logged) when a measurement failed,
+  // kCalAborted when the run was cancelled (asked before each screen).
   int32_t MeasureRefinedSkew(int32_t channel,
                              const std::function<void(int32_t type, int32_t averages)>& setup,
                              double* seconds);
   // The time of the channel's first rising edge at -0.25 V after one acquisition: 0, or 1
   // (logged) when the acquisition or the measurement failed.
   int32_t MeasureSkew(int32_t channel, double* seconds);
+  // The frequency of the signal on the channel at `range` volts full scale about `offset`,
+  // triggered on it at the offset: above 100 MSa/s over 1 us of 131072 points averaged 8 times,
+  // else over 2 s at the automatic depth. 0 with the Hz (0.0 when the measurement failed), or 1
+  // (logged) when the acquisition failed.
+  int32_t MeasureFrequency(int32_t channel, double range, double offset, double rate, double* hz);
   // The calibration block the interpolator reads (may be null).
   sVelmarCalBlock* Block() const { return hw_.block; }
 

@@ -5,6 +5,7 @@
 
 #include "acquisition/acq_cycles.h"
 #include "acquisition/calibrator.h"
+#include "calibration/cal_neighbours.h"
 #include "calibration/cal_step.h"
 #include "calibration/numeric/xy_data.h"
 #include "core/busy_notice.h"
@@ -58,6 +59,18 @@ constexpr double kInputDefaults[5] = {1, 0, 1.0, 0, 0};
 constexpr int32_t kSettleTenths = 300;
 
 int32_t g_Points = 0, g_Averages = 0, g_GainPoints = 0;
+// The frequency measurement: above 100 MSa/s 1 us of 131072 points averaged 8 times, else 2 s at
+// the automatic depth.
+constexpr double kFastFrequencyRate = 1e8;
+constexpr double kFastFrequencyScreen = 1e-6, kSlowFrequencyScreen = 2.0;
+constexpr int32_t kFrequencyAverages = 8, kAutomaticDepth = 0;
+constexpr int32_t kMeasDefFrequency = 31;
+
+// The points and averages of a timing record (the tests' shorter runs where they set them).
+int32_t RecordPoints() { return g_Points > 0 ? g_Points : kRecordPoints; }
+int32_t CappedAverages(int32_t averages) {
+  return g_Averages > 0 ? std::min(averages, g_Averages) : averages;
+}
 // The skews' refinement: set-up types and averages of its three passes.
 constexpr int32_t kRefineTypes[3] = {0, 1, 2};
 constexpr int32_t kRefineAverages[3] = {16, 16, 512};
@@ -105,11 +118,15 @@ void ResetSettingsAfterScan() {
   ResetAnalyzer(true);
 }
 
+// True once the user has cancelled the run (the progress callback polled).
+bool Cancelled() { return CalProgress(0) == kCalAborted; }
+
 // The gain step's measurements: with the fine count left out of the placement, the channel is
 // first aligned to its trigger, then each record's edge time goes with the record's fine count.
 // kCalPassed with the slope of the line, kCalFailed (logged) when a measurement failed or the
-// points do not lie on a line.
+// points do not lie on a line, kCalAborted when the run was cancelled.
 int32_t MeasureGain(cVelmarInterp& interp, int32_t channel, double* gain) {
+  if (Cancelled()) return kCalAborted;
   interp.SetupTimingAcquisition(channel, 0, 0);
   double aligned = 0;
   if (interp.MeasureSkew(channel, &aligned) != 0) return kCalFailed;
@@ -118,6 +135,7 @@ int32_t MeasureGain(cVelmarInterp& interp, int32_t channel, double* gain) {
   const int32_t count = g_GainPoints > 0 ? g_GainPoints : cTimebaseGainCal::kPoints;
   cXYData points;
   for (int32_t i = 0; i < count; ++i) {
+    if (Cancelled()) return kCalAborted;
     double t = 0;
     if (interp.MeasureSkew(channel, &t) != 0) return kCalFailed;
     points.AddPoint(interp.FineCount(), t);
@@ -175,6 +193,10 @@ int32_t cVelmarInterp::MeasureRefinedSkew(
   namespace vic = velmar_interp_cals;
   double aligned = 0;
   for (int32_t pass = 0; pass < 3; ++pass) {
+    if (vic::Cancelled()) {
+      SetTimeOffsetOverride(true, 0);
+      return kCalAborted;
+    }
     OverrideTimeOffset(channel, aligned);
     setup(vic::kRefineTypes[pass], vic::kRefineAverages[pass]);
     double t = 0;
@@ -192,7 +214,7 @@ int32_t cVelmarInterp::MeasureRefinedSkew(
 void cVelmarInterp::SetupChannelTiming(int32_t channel, int32_t type, double range,
                                        int32_t averages, int32_t triggerSource) {
   namespace vic = velmar_interp_cals;
-  if (vic::g_Averages > 0) averages = std::min(averages, vic::g_Averages);
+  averages = vic::CappedAverages(averages);
   sSignalSet only(kVelmarChannels);
   only.Add(channel);
   SetChannelsDisplayed(only, 1);
@@ -203,7 +225,7 @@ void cVelmarInterp::SetupChannelTiming(int32_t channel, int32_t type, double ran
   SetEdgeTrigger(triggerSource, vic::kRisingSlope, vic::kTimingLevel);
   SetControlValueById(kGroupTrigger, kTrigEdgeCoupling, trigCoupling_);
   if (g_pCalibrator) g_pCalibrator->SetMode(vic::kTimingCalibratorMode);
-  SetAcquisitionState(vic::g_Points > 0 ? vic::g_Points : vic::kRecordPoints, averages > 0 ? 1 : 0,
+  SetAcquisitionState(vic::RecordPoints(), averages > 0 ? 1 : 0,
                       std::max(averages, 1), vic::kCompletion, vic::kFixedRate, vic::kSampleRate);
   UpdateControls(0, vic::kAllGroups);
 }
@@ -222,6 +244,32 @@ int32_t cVelmarInterp::MeasureSkew(int32_t channel, double* seconds) {
     return 1;
   }
   *seconds = r.value;
+  return 0;
+}
+
+int32_t cVelmarInterp::MeasureFrequency(int32_t channel, double range, double offset, double rate,
+                                        double* hz) {
+  namespace vic = velmar_interp_cals;
+  sSignalSet only(kVelmarChannels);
+  only.Add(channel);
+  SetChannelsDisplayed(only, 1);
+  SetChannelInput(channel, vic::kInputDefaults);
+  const bool fast = rate > vic::kFastFrequencyRate;
+  SetTimebaseState(vic::kMiddleReference, fast ? vic::kFastFrequencyScreen : vic::kSlowFrequencyScreen,
+                   0);
+  SetChannelScaleOffset(channel, vic::kMiddleReference, range, offset);
+  SetEdgeTrigger(channel, vic::kRisingSlope, offset);
+  SetAcquisitionState(fast ? vic::RecordPoints() : vic::kAutomaticDepth, fast ? 1 : 0,
+                      fast ? vic::CappedAverages(vic::kFrequencyAverages) : 1, vic::kCompletion,
+                      vic::kFixedRate, rate);
+  UpdateControls(0, vic::kAllGroups);
+  if (RunWholeDigitize(vic::kSettleTenths) != 0) {
+    CalLogPrintf("Couldn't do acquisition");
+    return 1;
+  }
+  const sMeasureEvalSettings settings;
+  const sMeasurementResult r = EvaluateMeasurement(vic::kMeasDefFrequency, channel, &settings);
+  *hz = IsMeasurementValid(r.status) ? r.value : 0.0;
   return 0;
 }
 
@@ -336,12 +384,15 @@ int32_t cTrigPathSkewCal::Run(int32_t channel) {
   for (int32_t index = 0; index < 2 && result == kCalPassed; ++index) {
     interp->SetTrigCouplingMode(vic::kCouplingByHystIndex[index]);
     double skew = 0;
-    if (interp->MeasureRefinedSkew(
-            channel,
-            [interp, channel](int32_t type, int32_t averages) {
-              interp->SetupTimingAcquisition(channel, type, averages);
-            },
-            &skew) != 0)
+    const int32_t measured = interp->MeasureRefinedSkew(
+        channel,
+        [interp, channel](int32_t type, int32_t averages) {
+          interp->SetupTimingAcquisition(channel, type, averages);
+        },
+        &skew);
+    if (measured == kCalAborted)
+      result = kCalAborted;
+    else if (measured != 0)
       result = kCalFailed;
     else
       block->trigPathSkew[channel][index] = skew;
@@ -389,19 +440,22 @@ int32_t cAnalogPathSkewCal::Run(int32_t channel) {
   for (int32_t scale = vic::kFirstMeasuredScale; scale <= vic::kTopScale && result == kCalPassed;
        ++scale) {
     const double range = cVelmarFtEndDriver::GetNominalRange(scale);
-    if (interp->MeasureRefinedSkew(
-            channel,
-            [interp, channel, range](int32_t type, int32_t averages) {
-              interp->SetupSkewAcquisition(channel, type, range, averages);
-            },
-            &skew[scale]) != 0)
+    const int32_t measured = interp->MeasureRefinedSkew(
+        channel,
+        [interp, channel, range](int32_t type, int32_t averages) {
+          interp->SetupSkewAcquisition(channel, type, range, averages);
+        },
+        &skew[scale]);
+    if (measured == kCalAborted)
+      result = kCalAborted;
+    else if (measured != 0)
       result = kCalFailed;
   }
   interp->SetAuxRoute(vic::kAuxRouteSet);
   if (result == kCalPassed) {
     ExtrapolateAnalogSkews(skew);
     std::copy(std::begin(skew), std::end(skew), std::begin(block->analogPathSkew[channel]));
-  } else {
+  } else if (result == kCalFailed) {
     CalLogPrintf("Bad Skew Cal");
   }
   interp->EndTimeOffsetOverride(channel);
