@@ -102,8 +102,8 @@ const sDlgRow kRows[] = {
     {Bound(kQdReadoutMin), K::kNumber, "", kCol2 + kFieldDx, Y(3), kFieldCx, 12,
      kAnalogActivityTag},
     // the status list
-    {26470, K::kPlainFrame, "Status", 7, 158, 290, 62},
-    {Bound(kQdClearStatus), K::kButton, "Clear Status", 240, 170, 50, 14},
+    {26470, K::kPlainFrame, "Status", 7, 157, 290, 48},
+    {Bound(kQdClearStatus), K::kButton, "Clear Status", 240, 172, 50, 14},
 };
 
 // Fields the panel only reads.
@@ -116,11 +116,11 @@ ui::DialogTemplate QuillonDebugTemplate() {
   ui::DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   t.cx = 304;
-  t.cy = 226;
+  t.cy = 210;
   t.caption = "Quillon Debug";
   t.items.push_back({WC_EDIT, "", CQuillonDebugDlg::kStatusId,
-                     v | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0, 14, 170, 220,
-                     44});
+                     v | WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0, 14, 168, 220,
+                     32});
   t.items.push_back({WC_BUTTON, "Close", IDOK, v | WS_TABSTOP | WS_GROUP, 0, 240, 41, 54, 14});
   return t;
 }

@@ -152,8 +152,8 @@ TEST_F(QuillonDebugDialog, TheDialogIsGolden) {
   Set(kQdBlock, 10);
   ShowQuillonDebugStatus("Activity read");
   const auto [size, crc] = DialogPicture(*dlg, "quillon_debug");
-  constexpr size_t kGoldenSize = 7020;
-  constexpr uLong kGoldenCrc = 1753803522u;
+  constexpr size_t kGoldenSize = 6901;
+  constexpr uLong kGoldenCrc = 133727756u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }
