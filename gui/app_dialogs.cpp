@@ -25,6 +25,7 @@
 #include "gui/user_test_dlg.h"
 #include "gui/probe_cal_dlg.h"
 #include "gui/probe_setup_dlg.h"
+#include "gui/quillon_debug_dlg.h"
 #include "gui/display_clock_setup_dlg.h"
 #include "gui/display_setup_dlg.h"
 #include "gui/file_dialogs.h"
@@ -98,6 +99,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CDebugDlg>());
+  mgr.RegisterDialog(std::make_unique<CQuillonDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSelfTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSTInstructDlg>());
