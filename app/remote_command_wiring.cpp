@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/converter_service.h"
 #include "app/run_control.h"
 #include "app/selftest_wiring.h"
 #include "acquisition/acq_if.h"
@@ -152,6 +153,10 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     *passed = cal->RunSliceTest(chip) == 0;
     if (!*passed) cal->SetDefaults(0, 1);
     return true;
+  }
+  bool PowerConverters(int32_t flag) override { return ::PowerConverters(flag); }
+  bool CalibrateConverter(int32_t chip, bool* passed) override {
+    return ::CalibrateConverter(chip, passed);
   }
   void InitMemoryControllers() override {
     if (!g_pQuillonUtil) return;

@@ -466,7 +466,7 @@ bool RunConverterChipReport(int32_t chip, bool* passed) {
   if (!c || !mgr) return false;
   PauseAcquisition();
   PressControlById(kGroupRunActions, kStopId);
-  mgr->RunMemoryBist(chip, kBistAndPtestKind);
+  mgr->PowerUpChips(chip, kBistAndPtestKind);
   *passed = c->WriteTestReport() != 0;
   c->ProgramAll();
   hw->ApplyOstrelCal(chip);

@@ -891,7 +891,7 @@ void cVelmarHwObj::ResetBeforeAcquisition() {
   if (ostrelMgr_) {
     // The chips power up through their memory self test (test and pattern test), then take
     // their calibration.
-    ostrelMgr_->RunMemoryBistAll();
+    ostrelMgr_->PowerUpAll();
     for (int32_t n = 0; n < kChannels; ++n) ApplyOstrelCal(n);
     ostrelMgr_->RestartAdcClocks();
   }

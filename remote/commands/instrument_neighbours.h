@@ -127,6 +127,12 @@ class cInstrumentCommandNeighbours {
   }
   virtual bool DebugConverterBits(int32_t /*chip*/, double /*frequency*/) { return false; }
   virtual bool RunConverterSliceTest(int32_t /*chip*/, bool* /*passed*/) { return false; }
+  // Flag 0 stops the acquisition and powers the converters off; any other flag powers them on
+  // again and runs the acquisition. False when the board has no converters.
+  virtual bool PowerConverters(int32_t /*flag*/) { return false; }
+  // The converter calibration run from its calibration log entry; `*passed` false when chip
+  // `chip`'s calibration then failed. False when the board has no such chip.
+  virtual bool CalibrateConverter(int32_t /*chip*/, bool* /*passed*/) { return false; }
 
   // ---- memory controllers and front ends
   // With a running acquisition paused, (re)initialises every memory controller of the board, or

@@ -1,7 +1,7 @@
 // The service tree's Ostrel converter chip operations that go through the chip and its
-// calibration manager (:DEBug:OSTrel LOAD, STORe, EFFbits?, DEBEFF, SLICetest? and the same
-// file operations under :DEBug:PELlow): the chip number is checked here, a file name must lie in
-// the user's folders, and the chips are reached through the application
+// calibration manager (:DEBug:OSTrel LOAD, STORe, EFFbits?, DEBEFF, SLICetest?, POWer, CAL? and
+// the same file operations under :DEBug:PELlow): the chip number is checked here, a file name
+// must lie in the user's folders, and the chips are reached through the application
 // (cInstrumentCommandNeighbours).
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +19,8 @@
 namespace service_ostrel_commands {
 
 constexpr uint32_t kCodeLoad = 704, kCodeStore = 705, kCodeBits = 714, kCodeDebugBits = 715,
-                   kCodeSliceTest = 716, kCodePellowLoad = 750, kCodePellowStore = 751;
+                   kCodeSliceTest = 716, kCodePower = 713, kCodeCal = 717, kCodePellowLoad = 750,
+                   kCodePellowStore = 751;
 constexpr int32_t kChips = 4;
 constexpr size_t kNumberText = 48;
 
@@ -73,11 +74,28 @@ pxl_status QuerySliceTest(sPxlParser* c, const sPxlCommand* cmd, const char** re
   return ReplyText(c, reply, passed ? "Slice Test OK" : "Failed Slice Test");
 }
 
+pxl_status Power(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  const sPxlParam* flag = ParamAt(cmd, 0);
+  if (!ParamGiven(flag)) return PXL_ERR_ILLEGAL_VALUE;
+  return InstrumentCommandNeighbours().PowerConverters(flag->number.value.i32)
+             ? 0
+             : PXL_ERR_ILLEGAL_VALUE;
+}
+
+pxl_status QueryCal(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
+  const int32_t chip = ChipOf(cmd);
+  bool passed = false;
+  if (chip < 0 || !InstrumentCommandNeighbours().CalibrateConverter(chip, &passed))
+    return PXL_ERR_ILLEGAL_VALUE;
+  return ReplyText(c, reply, passed ? "Ostrel Cal OK" : "Failed Cal");
+}
+
 }  // namespace service_ostrel_commands
 
 std::span<const sCommandHandler> ServiceOstrelHandlers() {
   using namespace service_ostrel_commands;
   static const ParamList kNone = nullptr;
+  static const ParamList kInteger = MakeParams({{kParamInt}});
   static const ParamList kChipFile = MakeParams({{kParamInt}, {kParamString}});
   static const ParamList kChipFrequency = MakeParams({{kParamInt}, {kParamNumber}});
   static const sCommandHandler kHandlers[] = {
@@ -87,7 +105,9 @@ std::span<const sCommandHandler> ServiceOstrelHandlers() {
       {kCodePellowStore, RegisterFile<true>, nullptr, kChipFile},
       {kCodeBits, nullptr, QueryBits, kNone, kChipFrequency},
       {kCodeDebugBits, DebugBits, nullptr, kChipFrequency},
-      {kCodeSliceTest, nullptr, QuerySliceTest, kNone, MakeParams({{kParamInt}})},
+      {kCodeSliceTest, nullptr, QuerySliceTest, kNone, kInteger},
+      {kCodePower, Power, nullptr, kInteger},
+      {kCodeCal, nullptr, QueryCal, kNone, kInteger},
   };
   return kHandlers;
 }

@@ -55,7 +55,7 @@ class cHwAdcBoard final : public cVelmarAdcSelfTestBoard {
     return g_pVelmarHwObj ? g_pVelmarHwObj->OstrelChip(n) : nullptr;
   }
   void RunMemoryTests(int32_t selector, int32_t kind) override {
-    if (cVelmarOstrelMgr* m = Mgr()) m->RunMemoryBist(selector, kind);
+    if (cVelmarOstrelMgr* m = Mgr()) m->PowerUpChips(selector, kind);
   }
   void ProgramChip(int32_t n) override {
     if (cOstrelChip* c = Chip(n)) c->ProgramAll();

@@ -100,7 +100,7 @@ double ReadVolts(int32_t chip, int32_t selector) {
 }
 
 void RunBist(int32_t chip, int32_t kind) {
-  if (g_pOstrelMgr) g_pOstrelMgr->RunMemoryBist(chip, kind);
+  if (g_pOstrelMgr) g_pOstrelMgr->PowerUpChips(chip, kind);
 }
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -145,8 +145,8 @@ bool cOstrelMgr::WaitOnBistTimer(double seconds) {
   return true;
 }
 
-int32_t cOstrelMgr::RunMemoryBist(int32_t selector, int32_t kind) {
-  if (selector < 0) return -1;
+int32_t cOstrelMgr::PowerUpChips(int32_t selector, int32_t kind) {
+  if (selector < 0) return 0;
   RestartAdcClocks();
   if (kind == kBist || kind == kBistAndPtest) {
     for (int32_t n = 0; n < kChips; ++n)
@@ -168,11 +168,11 @@ int32_t cOstrelMgr::RunMemoryBist(int32_t selector, int32_t kind) {
       SetPtestStartLine(n, 0);
     }
   }
-  int32_t failed = 0;
+  int32_t answered = 0;
   for (int32_t n = 0; n < kChips; ++n) {
     if (!Selects(selector, n) || !chips_[n]) continue;
     chips_[n]->ReadMemBist();
-    if (chips_[n]->HasBistFailed()) failed |= 1 << n;
+    if (!chips_[n]->HasBistFailed()) answered |= 1 << n;
   }
-  return failed;
+  return answered;
 }

@@ -34,7 +34,7 @@ class cOstrelMgr {
   static constexpr int32_t kChannels = 6;
   // A chip selector of this or more means every chip.
   static constexpr int32_t kAllChips = 4;
-  // Memory self-test kinds.
+  // Power-up (memory self-test) stages.
   static constexpr int32_t kBist = 0;
   static constexpr int32_t kPtest = 1;
   static constexpr int32_t kBistAndPtest = 2;
@@ -70,11 +70,12 @@ class cOstrelMgr {
   virtual int32_t GetSpareFlag() const;
   // For chips 0-3: the three lines to 0, then the chip's complete programming.
   virtual void ProgramAllChips();
-  // Runs the memory self test (kind 0 BIST, 1 Ptest, 2 both) on one chip (0-3) or all (4 or
-  // more); answers bit n set for each chip whose test failed, -1 for a negative selector. Each of
-  // its waits is bounded (kBistTimerGraceSeconds).
-  virtual int32_t RunMemoryBist(int32_t selector, int32_t kind);
-  virtual int32_t RunMemoryBistAll() { return RunMemoryBist(kAllChips, kBistAndPtest); }
+  // Powers up and resets one chip (0-3) or all (4 or more) through their memory self test: mode
+  // 0 the first stage (BIST, 4 ms), 1 the second (Ptest, 860 ms), 2 both. Answers bit n set for
+  // each selected chip that answered (its self-test check passed); 0 for a negative selector,
+  // nothing done. Each of its waits is bounded (kBistTimerGraceSeconds).
+  virtual int32_t PowerUpChips(int32_t selector, int32_t kind);
+  virtual int32_t PowerUpAll() { return PowerUpChips(kAllChips, kBistAndPtest); }
   // Flips the toggle line of the selected chips.
   virtual void ToggleChipLatch(int32_t selector);
   virtual void RestartAdcClocks() = 0;

@@ -141,6 +141,15 @@ class cRecordingBoard : public cInstrumentCommandNeighbours {
     *passed = chip != 2;
     return true;
   }
+  bool PowerConverters(int32_t flag) override {
+    Log().events.push_back("power " + std::to_string(flag));
+    return true;
+  }
+  bool CalibrateConverter(int32_t chip, bool* passed) override {
+    Log().events.push_back("cal " + std::to_string(chip));
+    *passed = chip != 2;
+    return true;
+  }
   void InitMemoryControllers() override { Log().events.push_back("init"); }
   void UninitMemoryControllers() override { Log().events.push_back("uninit"); }
   void CalibrateFrontEnd(int32_t channel) override {
@@ -269,6 +278,28 @@ TEST_F(ServiceChipCommands, ConverterChipRunsAndRegisterFilesReachTheChip) {
                               ":DEB:OST:LOAD 4,\"C:\\scope\\data\\regs.txt\"",
                               ":DEB:OST:STOR 0,\"..\\..\\etc\\x\"", ":DEB:PEL:STOR 0,\"\""}) {
     Internal(refused);
+    EXPECT_EQ(Error(), -224) << refused;
+  }
+  EXPECT_TRUE(Log().events.empty());
+}
+
+// The converters' power switch passes its flag on; the calibration query answers the chip's
+// verdict, and a chip outside 0-3 runs nothing.
+TEST_F(ServiceChipCommands, ConverterPowerAndCalibrationReachTheBoard) {
+  Log().events.clear();
+  const struct {
+    const char* query;
+    const char* reply;
+  } queries[] = {{":DEB:OST:CAL? 1", "Ostrel Cal OK"}, {":DEBUG:OSTREL:CAL? 2", "Failed Cal"}};
+  for (const auto& q : queries) EXPECT_EQ(Ask(q.query), q.reply) << q.query;
+  for (const char* command : {":DEB:OST:POW 0", ":DEBUG:OSTREL:POWER 1"}) {
+    Internal(command);
+    EXPECT_EQ(Error(), 0) << command;
+  }
+  EXPECT_EQ(Log().events, (std::vector<std::string>{"cal 1", "cal 2", "power 0", "power 1"}));
+  Log().events.clear();
+  for (const char* refused : {":DEB:OST:CAL? 4", ":DEB:OST:CAL? -1"}) {
+    EXPECT_EQ(Ask(refused), "") << refused;
     EXPECT_EQ(Error(), -224) << refused;
   }
   EXPECT_TRUE(Log().events.empty());

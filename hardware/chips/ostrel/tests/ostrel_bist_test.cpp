@@ -48,14 +48,14 @@ class cBistMgr : public cTestOstrelMgr {
  public:
   static constexpr int32_t kGroupBits = 36;
   explicit cBistMgr(cFakeOstrelBus* bus) : cTestOstrelMgr(bus), bus_(bus) {}
-  int32_t RunMemoryBist(int32_t selector, int32_t kind) override {
+  int32_t PowerUpChips(int32_t selector, int32_t kind) override {
     std::deque<int>& r = bus_->regs[kOstrelMemBist];
     for (int32_t g = 0; g < 8; ++g) {
       r[kGroupBits * g] = kind != 0;
       r[kGroupBits * g + 1] = kind != 1;
     }
     for (int32_t b = 0; b < 17; ++b) r[kGroupBits * 7 + 2 + b] = b < badBits;
-    return cTestOstrelMgr::RunMemoryBist(selector, kind);
+    return cTestOstrelMgr::PowerUpChips(selector, kind);
   }
   int32_t badBits = 0;
 

@@ -116,10 +116,10 @@ TEST_F(OstrelMgr, DeleteChipsKeepsTheInterfaces) {
     EXPECT_NE(mgr.GetInterface(n), nullptr);
   }
   EXPECT_EQ(mgr.GetChipForChannel(1), nullptr);
-  EXPECT_EQ(mgr.RunMemoryBist(4, 0), 0);  // no chips: nothing read, nothing failed
+  EXPECT_EQ(mgr.PowerUpChips(4, 0), 0);  // no chips: nothing read, none answered
 }
 
-TEST_F(OstrelMgr, MemoryBistOfOneChipTouchesOnlyItsLines) {
+TEST_F(OstrelMgr, PowerUpOfOneChipTouchesOnlyItsLines) {
   CreateChips();
   const struct {
     int32_t kind;
@@ -134,23 +134,23 @@ TEST_F(OstrelMgr, MemoryBistOfOneChipTouchesOnlyItsLines) {
   };
   for (const auto& c : cases) {
     bus.log.clear();
-    EXPECT_EQ(mgr.RunMemoryBist(2, c.kind), 4) << c.kind;  // nothing done: chip 2 failed
+    EXPECT_EQ(mgr.PowerUpChips(2, c.kind), 0) << c.kind;  // nothing done: chip 2 is silent
     EXPECT_EQ(bus.log, c.log) << c.kind;
   }
   BistPasses();
-  EXPECT_EQ(mgr.RunMemoryBist(2, 2), 0);
-  EXPECT_EQ(mgr.RunMemoryBistAll(), 0);
+  EXPECT_EQ(mgr.PowerUpChips(2, 2), 1 << 2);
+  EXPECT_EQ(mgr.PowerUpAll(), 0xF);
 }
 
-TEST_F(OstrelMgr, MemoryBistOfAllChipsReportsEachFailure) {
+TEST_F(OstrelMgr, PowerUpOfAllChipsAnswersTheChipsThatPassed) {
   CreateChips();
   BistPasses();
-  EXPECT_EQ(mgr.RunMemoryBist(4, 0), 0);
+  EXPECT_EQ(mgr.PowerUpChips(4, 0), 0xF);
   bus.regs[kOstrelMemBist][36 * 2 + 3] = 1;  // two bad bits in one bank
   bus.regs[kOstrelMemBist][36 * 2 + 4] = 1;
-  EXPECT_EQ(mgr.RunMemoryBist(9, 2), 0xF);  // every chip reads the same answer here
+  EXPECT_EQ(mgr.PowerUpChips(9, 2), 0);  // every chip reads the same answer here
   bus.log.clear();
-  EXPECT_EQ(mgr.RunMemoryBist(-1, 0), -1);  // a negative selector is refused
+  EXPECT_EQ(mgr.PowerUpChips(-1, 0), 0);  // a negative selector is refused
   EXPECT_TRUE(bus.log.empty());
 }
 
@@ -167,7 +167,7 @@ TEST_F(OstrelMgr, MemoryBistGivesUpOnATimerThatNeverExpires) {
     plat::clock::VirtualClock clock;
     g_HwPresent.store(1);
     const uint64_t before = HwTimeoutCount(eHwTimeout::kOstrelBist);
-    auto run = std::async(std::launch::async, [&] { return mgr.RunMemoryBist(1, c.kind); });
+    auto run = std::async(std::launch::async, [&] { return mgr.PowerUpChips(1, c.kind); });
     for (int32_t w = 0; w < c.waits; ++w) {
       ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1)) << c.kind;
       // Just short of the bound the wait goes on; at it, it gives up.
@@ -181,7 +181,7 @@ TEST_F(OstrelMgr, MemoryBistGivesUpOnATimerThatNeverExpires) {
       clock.Advance(1);
     }
     ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.kind;
-    EXPECT_EQ(run.get(), 0) << c.kind << ": the passing results were read";
+    EXPECT_EQ(run.get(), 1 << 1) << c.kind << ": the passing results were read";
     EXPECT_EQ(HwTimeoutCount(eHwTimeout::kOstrelBist), before + c.waits) << c.kind;
     EXPECT_TRUE(g_ScopeTimerTable.IsExpired(cOstrelMgr::kBistTimer)) << "the timer was stopped";
     g_HwPresent.store(0);

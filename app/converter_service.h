@@ -1,0 +1,15 @@
+// The converter chips' power and calibration commands of the service tree (:DEBug:OSTrel:POWer
+// and CAL?), over the Velmar board's Ostrel chips and calibration manager.
+#pragma once
+#include <cstdint>
+
+// Flag 0: the acquisition stopped, the converter clocks paused and the converters powered off.
+// Any other flag: the converters powered on again (chip 0 programmed, the clocks resumed, the
+// chip powered up through both stages and its calibration applied, each step given time to
+// settle), the edge trigger on channel 1 and the acquisition run. False without the board's
+// converters.
+bool PowerConverters(int32_t flag);
+// Runs the converter calibration as a debug run of its calibration log entry, then the
+// acquisition; `passed` false when chip 0-3's calibration manager then holds its failure flag
+// (the chip's calibration back to its defaults). False without such a chip or log entry.
+bool CalibrateConverter(int32_t chip, bool* passed);
