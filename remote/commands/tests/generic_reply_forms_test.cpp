@@ -133,6 +133,9 @@ TEST_F(GenericReplyForms, EveryGenericQueryOfTheTableAnswersInTheFormOfItsContro
       if (row.query.kind != kBindQuery || row.items) continue;
       const sControl* c = FindControl(row.query.group, row.query.id);
       if (!c) continue;  // a control this model does not have: an undefined header, tested apart
+      // A press ("Extd Features", which the dialog preference of the service tree writes) holds
+      // no value for its query to answer.
+      if (IsMomentary(c)) continue;
       const sCodeInfo* info = CodeInfo(row.code);
       ASSERT_NE(info, nullptr) << row.path;
       const Form form = Expected(QueryReplyForm(*info), c);
