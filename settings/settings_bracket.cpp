@@ -205,10 +205,12 @@ bool CommitPendingSince(const sSettingsMark& before) {
       now.analyzerRunning != before.analyzerRunning || now.runState != before.runState)
     return true;
   if (AnyControlPending()) return true;
-  // The acquisition as a commit leaves it: the analyzer running and, while the scope runs, the
-  // acquisition loop too (nothing of it runs while acquisition is disabled).
-  const bool resumed = !g_AcqEnabled || (now.analyzerRunning && (now.acqRunning || now.runState == 0));
-  return !resumed;
+  // Nothing of the acquisition runs while it is disabled.
+  if (!g_AcqEnabled) return false;
+  // Stopped: the commit's analysis of the record on screen.
+  if (now.runState == 0) return true;
+  // Running: the acquisition as a commit leaves it, the analyzer and the loop both released.
+  return !(now.analyzerRunning && now.acqRunning);
 }
 
 // ---- User-interface setters

@@ -364,7 +364,8 @@ TEST_F(RemoteTest, OnlyAUnitThatChangedSomethingIsCommitted) {
     const char* name;
     pxl_status (*work)(void*);
     int commits;
-    int notifies;  // of the test control
+    int notifies;      // of the test control
+    int runState = 1;  // before the unit
   };
   const sCase cases[] = {
       {"reads only", [](void*) -> pxl_status { return 0; }, 0, 0},
@@ -381,6 +382,18 @@ TEST_F(RemoteTest, OnlyAUnitThatChangedSomethingIsCommitted) {
          return 0;
        },
        1, 0},
+      {"reads only on a running instrument",
+       [](void*) -> pxl_status {
+         g_AcqEnabled = 1;
+         return 0;
+       },
+       0, 0},
+      {"reads only on a stopped instrument, whose commit analyses the record again",
+       [](void*) -> pxl_status {
+         g_AcqEnabled = 1;
+         return 0;
+       },
+       1, 0, 0},
       {"holds the analyzer with acquisition enabled",
        [](void*) -> pxl_status {
          g_AcqEnabled = 1;
@@ -389,9 +402,14 @@ TEST_F(RemoteTest, OnlyAUnitThatChangedSomethingIsCommitted) {
        },
        1, 0},
   };
+  const int32_t acqRunning = g_AcqRunning, runState = GetRunState();
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.name);
+    // Each case starts as a commit leaves the instrument; `work` sets what it is about.
     g_AcqEnabled = 0;
+    SetRunState(c.runState);
+    g_AcqRunning = c.runState;
+    g_AnalyzerRunning = 1;
     bracket->commits = 0;
     g_testControlNotifies = 0;
     EXPECT_EQ(RunOnGuiThread(c.work, nullptr), 0);
@@ -411,6 +429,8 @@ TEST_F(RemoteTest, OnlyAUnitThatChangedSomethingIsCommitted) {
   EXPECT_EQ(bracket->commits.load(), 0);
   g_AcqEnabled = enabled;
   g_AnalyzerRunning = analyzer;
+  g_AcqRunning = acqRunning;
+  SetRunState(runState);
   InstallBracketNeighbours(nullptr);
 }
 
