@@ -174,6 +174,7 @@ LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   sPxlOpInfo* const unit = record->unit;
   const ui::UnattendedMessageBoxes unattended(
       [unit](const ui::MessageBoxRequest& box) { gui_execute::ReportBoxToSession(unit, box); });
+  const sSettingsMark before = MarkSettings();
   pxl_status status;
   if (record->work) {
     cDepthScope depth;
@@ -181,7 +182,8 @@ LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   } else {
     status = DispatchParsedUnit(record->unit, record->endOfMessage);
   }
-  CommitSettingChange(0);
+  // A unit that set nothing and left the acquisition as it was (a query) has nothing to commit.
+  if (CommitPendingSince(before)) CommitSettingChange(0);
   --g_remoteNesting;
   Complete(record, status);
   return 0;

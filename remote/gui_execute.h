@@ -29,8 +29,8 @@ pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage);
 void RunOnSessionThread(uint32_t functionCode);
 
 // The view's handling of kRemoteUnitMessage, on the GUI thread: runs the unit, commits the
-// settings change and wakes the waiting session thread. A message whose unit was refused
-// meanwhile does nothing.
+// settings change unless the unit left nothing for it (see CommitPendingSince) and wakes the
+// waiting session thread. A message whose unit was refused meanwhile does nothing.
 LRESULT RunRemoteUnit(WPARAM unit, LPARAM record);
 // The shutdown of the remote interface: every unit handed over and not yet taken by the GUI
 // thread (also one whose message went with the destroyed view) is refused with -56, and so is

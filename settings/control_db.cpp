@@ -202,6 +202,12 @@ sGroupHandlers GetGroupHandlers(int32_t group) {
 
 sSignalSet GetDirtyGroups() { return g_dirty; }
 
+bool AnyControlPending() {
+  sSignalSet dirty = g_dirty;
+  dirty.IntersectWith(sSignalSet(kControlGroupCount, kControlGroupCount));
+  return !dirty.IsEmpty();
+}
+
 // ---- Change bookkeeping
 
 void MarkControlChanged(sControl* control) {
@@ -448,9 +454,7 @@ void UpdateControlsAndAnalyze(int32_t force) {
 }
 
 void FlushControlChanges() {
-  sSignalSet dirty = g_dirty;
-  dirty.IntersectWith(sSignalSet(kControlGroupCount, kControlGroupCount));
-  if (dirty.IsEmpty()) return;
+  if (!AnyControlPending()) return;
   UpdateControls(0, 44);
   if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
   SettingsNeighbours().ResetAnalyzer(0);

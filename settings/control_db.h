@@ -115,6 +115,8 @@ const sControlSlot* GetGroupSlots(int32_t group, int32_t* count);
 sGroupHandlers GetGroupHandlers(int32_t group);
 // The dirty set (highest id 43).
 sSignalSet GetDirtyGroups();
+// A group is waiting for the update pass.
+bool AnyControlPending();
 
 // ---- Change bookkeeping (nothing is applied here)
 

@@ -1,5 +1,6 @@
 #include "settings/control_kinds.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -288,8 +289,15 @@ uint16_t ClampAndStore(T* cur, const Limits* lim, T y, bool force, bool reportAt
 
 // ---- SetControl and the apply routines
 
+namespace {
+std::atomic<uint64_t> g_controlSets{0};
+}  // namespace
+
+uint64_t ControlSetCount() { return g_controlSets.load(std::memory_order_relaxed); }
+
 uint16_t SetControl(sControl* control, sControlRequest* request) {
   if (!control || !request) return kResultNoControl;
+  g_controlSets.fetch_add(1, std::memory_order_relaxed);
   // The digital groups exist on every model but act only where there are digital channels.
   if (IsDigitalGroupControl(control) && !ModelHasDigitalChannels()) return kResultConflict;
   switch (control->kind) {

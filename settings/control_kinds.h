@@ -12,6 +12,9 @@
 // the digital groups 13-17 on a model without digital channels change nothing and return
 // kResultConflict (no message is shown).
 uint16_t SetControl(sControl* control, sControlRequest* request);
+// How many times SetControl has run (any thread, any result): work that leaves it as it found it
+// has set no control.
+uint64_t ControlSetCount();
 
 // Apply routines by kind; refresh 1 tells the open dialogs about a successful change.
 uint16_t ApplyContinuous(sControl* control, sControlRequest* request, int32_t refresh);

@@ -12,6 +12,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/sync.h"
 #include "settings/control_db.h"
+#include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/neighbours.h"
 #include "signals/analyzer.h"
@@ -192,6 +193,24 @@ void CommitSettingChange(int32_t save) {
   if (!g_AcqRunning || !g_AnalyzerRunning) ResumeAcquisition();
   if (save) n.SaveCurrentSetup();
   g_CommitBusy = 0;
+}
+
+sSettingsMark MarkSettings() {
+  return {ControlSetCount(), g_AcqRunning.load(), g_AnalyzerRunning.load(), GetRunState()};
+}
+
+bool CommitPendingSince(const sSettingsMark& before) {
+  const sSettingsMark now = MarkSettings();
+  if (now.controlSets != before.controlSets || now.acqRunning != before.acqRunning ||
+      now.analyzerRunning != before.analyzerRunning || now.runState != before.runState)
+    return true;
+  if (AnyControlPending()) return true;
+  // Nothing of the acquisition runs while it is disabled.
+  if (!g_AcqEnabled) return false;
+  // Stopped: the commit's analysis of the record on screen.
+  if (now.runState == 0) return true;
+  // Running: the acquisition as a commit leaves it, the analyzer and the loop both released.
+  return !(now.analyzerRunning && now.acqRunning);
 }
 
 // ---- User-interface setters

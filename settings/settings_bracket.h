@@ -95,6 +95,22 @@ void RequestAcquisitionStop();
 // arrives while one is running on this thread is re-posted as WM_USER+18.
 void CommitSettingChange(int32_t save);
 
+// What a commit would find, noted before a piece of work (a remote unit): the controls set so
+// far, the run flags and the run state.
+struct sSettingsMark {
+  uint64_t controlSets;
+  int32_t acqRunning;
+  int32_t analyzerRunning;
+  int32_t runState;
+};
+sSettingsMark MarkSettings();
+// Whether a commit after the work noted by `before` has anything to do: a control was set, a
+// group is waiting for the update pass, the acquisition or the analyzer was paused, resumed or
+// left held, or the run state changed. On a stopped instrument every commit analyses the record
+// on screen again, and the screen shows a change only after later analyses: there a commit always
+// has something to do. A query that changed nothing on a running instrument needs no commit.
+bool CommitPendingSince(const sSettingsMark& before);
+
 // The setters of the screen and the front panel. Refused (0, message 30) while remote, except
 // for "Goto Local" (43/12).
 uint16_t SetControlFromUi(sControl* control, sControlRequest* request);

@@ -17,6 +17,9 @@
 #include "remote/lang/pxl_parser.h"
 #include "remote/remote_support.h"
 #include "remote/tests/remote_test_support.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/settings_bracket.h"
 
 namespace remote_test {
 namespace {
@@ -339,6 +342,98 @@ TEST_F(RemoteTest, ACommandWaitingForTheGuiThreadIsDroppedWhenItsClientLeaves) {
 // Work a session thread hands to the GUI thread after its handler has returned (a reply's
 // producer reading the record) runs there, and its result comes back; on the GUI thread inside an
 // internal execution it runs at once.
+// The commit after a remote unit: its passes run only when the unit changed something. The
+// bracket's text-panel refresh counts the commits.
+struct sCountingBracket : cBracketNeighbours {
+  std::atomic<int> commits{0};
+  void RefreshTextPanels() override { ++commits; }
+};
+
+int g_testControlNotifies = 0;
+sControl g_testMomentary{kControlMomentary, 0, 1, 1, nullptr, nullptr,
+                         [](sControl*, uint32_t) { ++g_testControlNotifies; }};
+
+TEST_F(RemoteTest, OnlyAUnitThatChangedSomethingIsCommitted) {
+  ASSERT_EQ(Start(), 0);
+  auto counting = std::make_unique<sCountingBracket>();
+  sCountingBracket* bracket = counting.get();
+  InstallBracketNeighbours(std::move(counting));
+  const int32_t enabled = g_AcqEnabled, analyzer = g_AnalyzerRunning;
+  g_AcqEnabled = 0;
+  struct sCase {
+    const char* name;
+    pxl_status (*work)(void*);
+    int commits;
+    int notifies;      // of the test control
+    int runState = 1;  // before the unit
+  };
+  const sCase cases[] = {
+      {"reads only", [](void*) -> pxl_status { return 0; }, 0, 0},
+      {"sets a control",
+       [](void*) -> pxl_status {
+         sControlRequest request{};
+         SetControl(&g_testMomentary, &request);
+         return 0;
+       },
+       1, 1},
+      {"leaves a group for the update pass",
+       [](void*) -> pxl_status {
+         MarkGroupChanged(1, 0, 0);
+         return 0;
+       },
+       1, 0},
+      {"reads only on a running instrument",
+       [](void*) -> pxl_status {
+         g_AcqEnabled = 1;
+         return 0;
+       },
+       0, 0},
+      {"reads only on a stopped instrument, whose commit analyses the record again",
+       [](void*) -> pxl_status {
+         g_AcqEnabled = 1;
+         return 0;
+       },
+       1, 0, 0},
+      {"holds the analyzer with acquisition enabled",
+       [](void*) -> pxl_status {
+         g_AcqEnabled = 1;
+         g_AnalyzerRunning = 0;
+         return 0;
+       },
+       1, 0},
+  };
+  const int32_t acqRunning = g_AcqRunning, runState = GetRunState();
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case starts as a commit leaves the instrument; `work` sets what it is about.
+    g_AcqEnabled = 0;
+    SetRunState(c.runState);
+    g_AcqRunning = c.runState;
+    g_AnalyzerRunning = 1;
+    bracket->commits = 0;
+    g_testControlNotifies = 0;
+    EXPECT_EQ(RunOnGuiThread(c.work, nullptr), 0);
+    EXPECT_EQ(bracket->commits.load(), c.commits);
+    EXPECT_EQ(g_testControlNotifies, c.notifies);
+    // The commit leaves nothing waiting: no group, no held analyzer.
+    EXPECT_FALSE(AnyControlPending());
+    EXPECT_TRUE(!g_AcqEnabled || g_AnalyzerRunning);
+  }
+  g_AcqEnabled = 0;
+  // Queries of a client leave no commit behind; the replies are as before.
+  bracket->commits = 0;
+  Client c(SocketPort());
+  ASSERT_TRUE(c.Send("*OPC?;*OPC?\n*IDN?\n"));
+  EXPECT_EQ(c.ReadLine(), "1;1\n");
+  EXPECT_NE(c.ReadLine().find(','), std::string::npos);
+  EXPECT_EQ(bracket->commits.load(), 0);
+  g_AcqEnabled = enabled;
+  g_AnalyzerRunning = analyzer;
+  g_AcqRunning = acqRunning;
+  SetRunState(runState);
+  InstallBracketNeighbours(nullptr);
+}
+
 TEST_F(RemoteTest, WorkHandedToTheGuiThreadRunsThereAndReturnsItsResult) {
   ASSERT_EQ(Start(), 0);
   struct sProbe {
