@@ -17,6 +17,7 @@
 #include "signals/acq_record_words.h"
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 #include "trigger/trig_driver.h"
@@ -296,6 +297,12 @@ void MarkAcquiredChannels(sAcqRecord* record) {
   if (an) g_LastAcquiredMarker.store(an->GetMinAcqCount());
 }
 
+// A signal the analysis measures: shown in a window, or analysed for the signals that read it.
+static bool AnalysedInAWindow(int32_t id) {
+  const sSignalAnalysisRecord* shown = SignalAnalysisRecord(id);
+  return shown != nullptr && (shown->windowMask & (3u | kAnalysedUnshown)) != 0u;
+}
+
 int32_t CompleteDigitizedRecord(sAcqRecord* record) {
   if (!record) return 4;
   int32_t first = 4;
@@ -327,6 +334,9 @@ int32_t CompleteDigitizedRecord(sAcqRecord* record) {
       an->Run();
       an->WaitIdle();
     }
+    // The census that counts a record's samples runs in the measurement of the windows that show
+    // the signal; the digitize leaves its channels unshown, and their whole record still counts.
+    if (s->GetAcquiredDataCount() == 0 && !AnalysedInAWindow(id)) s->SetAcquiredDataCount(1);
     if (an && an->GetResult(id) == kNoNewData) {
       record->sources.Remove(id);
       g_triggered.Remove(id);

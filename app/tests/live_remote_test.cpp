@@ -357,4 +357,38 @@ TEST_F(LiveRemoteTest, APeakDetectRecordIsReportedAndSentAsOne) {
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
+// A digitize answers with its record whatever came before it: a setting changed while stopped
+// (and every digitize after that one), a timebase changed while running, or a plain stop. The
+// digitize leaves its channel off the screen, so the record must not wait for the screen's
+// measurement to count it.
+TEST_F(LiveRemoteTest, EveryDigitizeSendsItsRecord) {
+  struct sCase {
+    const char* name;
+    const char* before;  // sent ahead of the digitize
+  };
+  const sCase cases[] = {
+      {"a scale changed while stopped", ":STOP;:CHAN1:SCAL 0.3"},
+      {"the digitize after that one", ":WAV:FORM WORD"},
+      {"a timebase changed while running", ":RUN;:TIM:RANG 2e-3"},
+      {"a stop without a change", ":STOP"},
+  };
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_TRUE(c.Send(":WAV:SOUR CHAN1;:WAV:FORM WORD;*OPC?\n"));
+  ASSERT_EQ(c.ReadLine(), "1");
+  for (const sCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(c.Send(std::string(k.before) + ";*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1");
+    ASSERT_TRUE(c.Send(":DIG CHAN1;*OPC?\n"));
+    ASSERT_EQ(c.ReadLine(), "1");
+    ASSERT_TRUE(c.Send(":WAV:DATA?\n"));
+    EXPECT_GT(c.ReadBlock().size(), 1000u);
+  }
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
 }  // namespace live_remote_test
