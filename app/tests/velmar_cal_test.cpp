@@ -493,9 +493,11 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
     EXPECT_NEAR(skew[0], skew[4] - (skew[6] - skew[3]) - 6e-12, 1e-15);
     EXPECT_NEAR(skew[1], skew[4] - (skew[6] - skew[3]), 1e-15);
     EXPECT_NEAR(skew[2], skew[5] - (skew[6] - skew[3]), 1e-15);
+    // The trigger path's skew is the difference of two single-record edge times, each within
+    // the spread.
     for (int32_t h = 0; h < 2; ++h)
       EXPECT_NEAR(static_cast<double>(block.trigPathSkew[c][h]),
-                  (kSeededAnalogSkewPs[c] - kSeededTrigSkewPs[c]) * 1e-12, kRecordEdgeSpread)
+                  (kSeededAnalogSkewPs[c] - kSeededTrigSkewPs[c]) * 1e-12, 2 * kRecordEdgeSpread)
           << "hysteresis index " << h;
   }
   const int32_t scales[4] = {3, 3, 3, 3};
