@@ -338,7 +338,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   const int32_t sourceClass = HwSourceClass(id);
   cHwDataChip* chip = hw.ChipForSource(HwChipSource(sourceClass, words.muxingMode));
   const int32_t type = words.decimationType;
-  int32_t lastIndex = state_.lastIndex;
+  const int32_t lastIndex = state_.lastIndex;
   const bool analog = id < 4 || id >= 40;
   const bool roll = hw.IsRollMode();
   const int32_t formatKind = id >= 4 && id <= 39 ? 3 : words.formatKind;
@@ -351,12 +351,10 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   const sHwReconstruction recon = hw.Reconstruction(id);
   const bool filtered = recon.filtered;
   // A reconstructed record's indices count interpolated points, but the read-out walks the raw
-  // samples: its times and its length are those of the raw record (a window reconstructed about
-  // the screen holds fewer points than a long record has samples before the screen).
+  // samples: its times are those of the raw record.
   if (filtered && signal && signal->GetSampleInterval(kContextStored) > 0.0) {
     state_.interval = signal->GetSampleInterval(kContextStored);
     state_.origin = signal->GetSampleOrigin(kContextStored);
-    lastIndex = signal->GetLastIndex(kContextStored);
   }
   const int32_t pipeline = chip ? chip->PipelineDelay() : 0;
   const bool hwRecon = filtered && pipeline > 0;
