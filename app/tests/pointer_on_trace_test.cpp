@@ -55,6 +55,18 @@ class PointerOnTraceTest : public vantor::testing::SimDeviceRootTest {
     }
     return true;
   }
+  // Rests the pointer on `p` until its hover pause finds the board at rest (the pause names
+  // nothing, and leaves the last hint, while the board is busy); false when the watchdog ran out.
+  static bool HoverAtRest(cWaveformPointer& pointer, POINT p) {
+    constexpr int kTries = 50;
+    for (int i = 0; i < kTries; ++i) {
+      if (!BoardAtRest()) return false;
+      pointer.OnMouseMove(p, 0);
+      if (!pointer.OnTimer(kHoverTimer)) return false;
+      if (!(WaveformPointerNeighbours().AcquisitionStatus() & kBusyStatusBits)) return true;
+    }
+    return false;
+  }
   static bool HintShown(const char* text) {
     for (const sActiveMessage& m : ActiveMessageElements())
       if (m.slot == kDragHintMessage - 1 && std::strcmp(m.text, text) == 0) return true;
@@ -74,15 +86,12 @@ TEST_F(PointerOnTraceTest, RestingOnChannelOnesTraceNamesItAndARightClickOpensIt
   cWaveformPointer& pointer = g_pWaveformWnd->Pointer();
 
   // The pause: the hover timer fires over the trace.
-  ASSERT_TRUE(BoardAtRest());
-  pointer.OnMouseMove(onTrace, 0);
-  ASSERT_TRUE(pointer.OnTimer(kHoverTimer));
+  ASSERT_TRUE(HoverAtRest(pointer, onTrace));
   EXPECT_TRUE(HintShown("Click and drag to move Channel 1 up and down or left and right."));
 
   // Away from every trace the pointer finds empty grid space: no hint.
-  ASSERT_TRUE(BoardAtRest());
-  pointer.OnMouseMove(POINT{onTrace.x, row > kBoardRows / 2 ? grid.top + 2 : grid.bottom - 3}, 0);
-  ASSERT_TRUE(pointer.OnTimer(kHoverTimer));
+  ASSERT_TRUE(HoverAtRest(pointer,
+                          POINT{onTrace.x, row > kBoardRows / 2 ? grid.top + 2 : grid.bottom - 3}));
   EXPECT_FALSE(HintShown("Click and drag to move Channel 1 up and down or left and right."));
 
   // The right click: the menu opens on the channel (Escape, waiting in the queue, closes it).
