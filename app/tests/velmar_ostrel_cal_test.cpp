@@ -46,6 +46,7 @@ constexpr double kSeededSpread = 5.0, kCalibratedSpread = 1.0;
 constexpr double kLeastBitsGained = 1.0;
 // The slices' sampling instants agree within a picosecond (half their range).
 constexpr double kSliceTimesSpread = 1e-12;
+constexpr int32_t kTimingRecordsAveraged = 4;
 constexpr int32_t kSlices = 80;
 constexpr double kDcLevel = 0.1;  // volts at the converter's input
 constexpr double kTimingFrequency = 456.35e6;
@@ -89,7 +90,9 @@ class VelmarOstrelOnTheBoard : public vantor::testing::SimDeviceRootTest {
     if (i) i->SelectInput(cOstrelIF::kInputTiming);
     return i;
   }
-  // Half the range of the slices' sampling instants, as the timing step measures them.
+  // Half the range of the slices' sampling instants, as the timing step measures them, averaged
+  // over several records: one record's instants carry a few tenths of a picosecond of noise each,
+  // and the half range of 80 of them alone comes near the limit.
   static double SliceTimesSpread(int32_t channel) {
     Velmar::cVelmarOstrelCalMgr* mgr = CalMgr(channel);
     cOstrelIF* i = TimingInput(channel);
@@ -100,8 +103,14 @@ class VelmarOstrelOnTheBoard : public vantor::testing::SimDeviceRootTest {
     setup.chip = channel;
     cOstrelTimingCalStep step(setup);
     step.Prepare();
-    double spread = -1;
-    return step.MeasureSliceTimes(&spread) == 0 ? spread : -1;
+    const int32_t measurements = g_OstrelTimingSettings.measurements;
+    g_OstrelTimingSettings.measurements = kTimingRecordsAveraged;
+    const int32_t r = step.MeasureSliceTimes(nullptr);
+    g_OstrelTimingSettings.measurements = measurements;
+    if (r != 0) return -1;
+    const double* times = step.GetSliceTimes();
+    const auto [lo, hi] = std::minmax_element(times, times + kSlices);
+    return (*hi - *lo) / 2.0;
   }
   // The effective bits of the timing signal's record.
   static double EffectiveBits(int32_t channel) {
