@@ -207,10 +207,10 @@ bool CommitPendingSince(const sSettingsMark& before) {
   if (AnyControlPending()) return true;
   // Nothing of the acquisition runs while it is disabled.
   if (!g_AcqEnabled) return false;
-  // Stopped: the commit's analysis of the record on screen.
-  if (now.runState == 0) return true;
-  // Running: the acquisition as a commit leaves it, the analyzer and the loop both released.
-  return !(now.analyzerRunning && now.acqRunning);
+  // The acquisition as a commit leaves it: the analyzer released and, while the scope runs, the
+  // loop too. A stopped instrument's commit adds nothing to that for the screen: its analysis
+  // pass has no record to replay and no signal asked for, so it draws nothing.
+  return !(now.analyzerRunning && (now.acqRunning || now.runState == 0));
 }
 
 // ---- User-interface setters

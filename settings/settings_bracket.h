@@ -106,9 +106,7 @@ struct sSettingsMark {
 sSettingsMark MarkSettings();
 // Whether a commit after the work noted by `before` has anything to do: a control was set, a
 // group is waiting for the update pass, the acquisition or the analyzer was paused, resumed or
-// left held, or the run state changed. On a stopped instrument every commit analyses the record
-// on screen again, and the screen shows a change only after later analyses: there a commit always
-// has something to do. A query that changed nothing on a running instrument needs no commit.
+// left held, or the run state changed. A query that changed nothing needs no commit.
 bool CommitPendingSince(const sSettingsMark& before);
 
 // The setters of the screen and the front panel. Refused (0, message 30) while remote, except

@@ -388,12 +388,20 @@ TEST_F(RemoteTest, OnlyAUnitThatChangedSomethingIsCommitted) {
          return 0;
        },
        0, 0},
-      {"reads only on a stopped instrument, whose commit analyses the record again",
+      {"reads only on a stopped instrument",
        [](void*) -> pxl_status {
          g_AcqEnabled = 1;
          return 0;
        },
-       1, 0, 0},
+       0, 0, 0},
+      {"sets a control on a stopped instrument",
+       [](void*) -> pxl_status {
+         g_AcqEnabled = 1;
+         sControlRequest request{};
+         SetControl(&g_testMomentary, &request);
+         return 0;
+       },
+       1, 1, 0},
       {"holds the analyzer with acquisition enabled",
        [](void*) -> pxl_status {
          g_AcqEnabled = 1;
