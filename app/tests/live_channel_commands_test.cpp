@@ -203,4 +203,68 @@ TEST_F(LiveChannelCommandsTest, LearnStringSingleAndAutoscaleOverTheSocketServer
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
+// The grid columns (the centre line left out) in which `trace` shows on a screen.
+int TraceColumns(const gfx::Surface& screen, COLORREF trace) {
+  int columns = 0;
+  for (int x = kGridLeft + 1; x < kGridRight; ++x) {
+    if (x == kCentreColumn) continue;
+    for (int y = kGridTop + 1; y < kGridBottom; ++y)
+      if (screen.GetPixel(x, y) == trace) {
+        ++columns;
+        break;
+      }
+  }
+  return columns;
+}
+
+// A Stop sent with a change and *OPC? leaves the last record wholly on the screen when the answer
+// comes, never a grid caught between a record's erase and its redraw; the changes and queries
+// that follow on the stopped instrument (queries commit nothing there) leave it whole too.
+TEST_F(LiveChannelCommandsTest, AStopWithAChangeLeavesTheWholeRecordOnTheScreen) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_EQ(Ask(c, ":TIM:SCAL 2E-4;:CHAN1:SCAL 0.2;:RUN;*OPC?"), "1");
+  const sTraceRows settled = SettledRows(sim);
+  ASSERT_GT(settled.Span(), 0) << "no trace on the screen\n" << v.ErrorText();
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(sim.Screen(png));
+  const auto running = gfx::DecodePng(png);
+  ASSERT_TRUE(running);
+  int points = 0;
+  const COLORREF trace = TraceColour(*running, &points);
+  // A record spans all but a few grid columns.
+  const int wholeRecord = kGridRight - kGridLeft - 8;
+
+  // Each round stops a running instrument in the middle of its records; one look that catches a
+  // redraw half done is enough to fail.
+  constexpr int kRounds = 4;
+  const char* const stopped[] = {":CHAN1:OFFS 0.1;*OPC?", "*OPC?", ":CHAN1:OFFS 0;:CHAN1:OFFS?",
+                                 ":CHAN1:SCAL 0.2;*OPC?", ":MEAS:VPP? CHAN1"};
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(Ask(c, ":RUN;*OPC?"), "1");
+    ASSERT_TRUE(sim.WaitForRecords(sim.Records().completed + kRecordsToSettle));
+    ASSERT_EQ(Ask(c, ":STOP;:CHAN1:SCAL 0.5;*OPC?"), "1");
+    ASSERT_TRUE(sim.Screen(png));
+    auto screen = gfx::DecodePng(png);
+    ASSERT_TRUE(screen);
+    EXPECT_GE(TraceColumns(*screen, trace), wholeRecord) << "at the Stop's *OPC?";
+    for (const char* command : stopped) {
+      SCOPED_TRACE(command);
+      ASSERT_FALSE(Ask(c, command).empty());
+      ASSERT_TRUE(sim.Screen(png));
+      screen = gfx::DecodePng(png);
+      ASSERT_TRUE(screen);
+      EXPECT_GE(TraceColumns(*screen, trace), wholeRecord);
+    }
+  }
+  EXPECT_TRUE(sim.WaitForDisplay("stopped"));
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
 }  // namespace live_channel_commands_test
