@@ -88,7 +88,10 @@ uint16_t QuillonSimPortSetting() {
 }
 
 cQuillonSimClient::cQuillonSimClient(std::string host, uint16_t port)
-    : buffer_(new char[kBufferBytes]()),
+    // Not cleared: whatever is read from it was written first (a request is formatted in, a
+    // reply ends with the NUL the receive puts after it), and its 5 MiB take no memory until a
+    // connection uses them (never on an instrument that does not talk to the simulation server).
+    : buffer_(new char[kBufferBytes]),
       host_(std::move(host)),
       port_(port),
       socket_(std::make_unique<cSockMsgClient>()) {
