@@ -1,7 +1,8 @@
 // The self test on the simulated instrument, as a VISA client meets it over the socket server:
 // `*TST?` runs the whole scope test, and afterwards the inputs measure their signals as before
 // (the test drives the front ends' DACs, gain stages and test DAC, which must all come back); a
-// run ends, cancelled, on a device clear or the asker's departure.
+// run ends, cancelled, on a device clear or the asker's departure; `:SELFtest:SCOPETEST` starts a
+// run without holding its session.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -14,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/tests/vantor_process.h"
 #include "testing/temp_root.h"
@@ -91,6 +93,24 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
       if (f.path().filename().string().rfind("ScopeTest", 0) == 0)
         files[f.path().string()] = f.file_size(e);
     return files;
+  }
+  // The file of the run that started after `before` was taken: new, or grown when the names came
+  // round; empty when no run started before the watchdog ran out.
+  std::string StartedRunFile(Vantor& v, const std::map<std::string, std::uintmax_t>& before) {
+    std::string runFile;
+    WaitFor(v, [&] {
+      for (const auto& [path, size] : RunFiles()) {
+        const auto was = before.find(path);
+        if (was == before.end() || was->second != size) runFile = path;
+      }
+      return !runFile.empty();
+    });
+    return runFile;
+  }
+  static bool Cancelled(const std::string& runFile) {
+    std::ifstream in(runFile);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return text.find("CANCELLED BY USER") != std::string::npos;
   }
   // Polls `ready` until it holds; false when the program ended or the watchdog ran out first.
   template <typename Ready>
@@ -249,19 +269,9 @@ TEST_F(LiveSelfTest, ARemoteRunEndsOnADeviceClearOrTheAskerLeaving) {
     const int controlPort = std::atoi(asker.ReadLine().c_str());
     ASSERT_GT(controlPort, 0);
     ASSERT_TRUE(asker.Send("*TST?\n"));
-    std::string runFile;  // the file the run writes: new, or grown when the names came round
-    ASSERT_TRUE(WaitFor(v, [&] {
-      for (const auto& [path, size] : RunFiles()) {
-        const auto was = filesBefore.find(path);
-        if (was == filesBefore.end() || was->second != size) runFile = path;
-      }
-      return !runFile.empty();
-    })) << "the run never started";
-    auto cancelled = [&] {
-      std::ifstream in(runFile);
-      const std::string text{std::istreambuf_iterator<char>(in), {}};
-      return text.find("CANCELLED BY USER") != std::string::npos;
-    };
+    const std::string runFile = StartedRunFile(v, filesBefore);
+    ASSERT_FALSE(runFile.empty()) << "the run never started";
+    auto cancelled = [&] { return Cancelled(runFile); };
     if (k.end == eEnd::kDeviceClear) {
       LanClient control(controlPort, v);
       ASSERT_TRUE(control.Connected());
@@ -278,6 +288,32 @@ TEST_F(LiveSelfTest, ARemoteRunEndsOnADeviceClearOrTheAskerLeaving) {
     ASSERT_TRUE(after.Send("*OPC?\n"));
     EXPECT_EQ(after.ReadLine(kSelfTestWatchdogMs), "1") << v.ErrorText();
   }
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+// `:SELFtest:SCOPETEST` starts the run and returns at once: the same session's `:SELFtest:CANCel`
+// reaches the run, which ends cancelled; its `*OPC?` is answered after the run, the status query
+// names the cancelled run and the command leaves no error behind.
+TEST_F(LiveSelfTest, AScopeTestReturnsAtOnceAndItsOwnSessionCancelsTheRun) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  const auto filesBefore = RunFiles();
+  ASSERT_TRUE(c.Send(":SELF:SCOPETEST\n"));
+  const std::string runFile = StartedRunFile(v, filesBefore);
+  ASSERT_FALSE(runFile.empty()) << "the run never started";
+  ASSERT_TRUE(c.Send(":SELF:CANC\n"));
+  EXPECT_TRUE(WaitFor(v, [&] { return Cancelled(runFile); })) << v.ErrorText();
+  ASSERT_TRUE(c.Send("*OPC?\n"));
+  EXPECT_EQ(c.ReadLine(kSelfTestWatchdogMs), "1") << v.ErrorText();
+  ASSERT_TRUE(c.Send(":SELF:SCOPETEST?\n"));
+  const std::vector<std::string> status = vantor::testing::SplitFields(c.ReadLine(), ',');
+  ASSERT_EQ(status.size(), 3u);
+  EXPECT_EQ(status[1], "CANCELLED");
+  ASSERT_TRUE(c.Send(":SYST:ERR?\n"));
+  EXPECT_EQ(c.ReadLine(), "0,\"No error\"");
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
