@@ -48,6 +48,12 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
     return MeasuredValue(c.ReadLine());
   }
 
+  // Reads the error queue until it is empty (an instrument never calibrated says so at start).
+  static void DrainErrors(LanClient& c) {
+    constexpr int kMostQueuedErrors = 30;
+    for (int i = 0; i < kMostQueuedErrors && c.Send(":SYST:ERR?\n"); ++i)
+      if (c.ReadLine().rfind("0,", 0) == 0) return;
+  }
   // The lines of the last run in the service log that report a failure.
   std::set<std::string> FailedLinesOfTheLastRun() {
     std::ifstream in(root.Host("drives/c/scope/selftest/SerTestLog.txt"));
@@ -127,7 +133,8 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
 };
 
 // One instrument, two runs of `*TST?` (each a few minutes under the sanitizers):
-// - the first run passes: `*TST?` answers 0 and no line of the run reports a failure;
+// - the first run passes: `*TST?` answers 0, no line of the run reports a failure and no settings
+//   error is left in the asker's queue;
 // - channel 1's 1 Vpp sine (1 kHz) and the one channel 2 is given measure about 1 V at 200 mV/div
 //   and 200 us/div before the first run and after each, with the user's scales back (nothing a
 //   run changed stays behind);
@@ -217,8 +224,11 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
   measureAll("before the self test");
   measureFast("before the self test");
 
-  // A healthy board passes every test.
+  // A healthy board passes every test, and the run leaves no error in the asker's queue.
+  DrainErrors(c);
   EXPECT_EQ(SelfTest(c, sim), "0") << v.ErrorText();
+  ASSERT_TRUE(c.Send(":SYST:ERR?\n"));
+  EXPECT_EQ(c.ReadLine(), "0,\"No error\"");
   const std::set<std::string> before = FailedLinesOfTheLastRun();
   EXPECT_TRUE(before.empty());
   userSetupIsBack("after the first self test");
@@ -300,6 +310,7 @@ TEST_F(LiveSelfTest, AScopeTestReturnsAtOnceAndItsOwnSessionCancelsTheRun) {
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
   LanClient c(port, v);
   ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  DrainErrors(c);
   const auto filesBefore = RunFiles();
   ASSERT_TRUE(c.Send(":SELF:SCOPETEST\n"));
   const std::string runFile = StartedRunFile(v, filesBefore);
