@@ -14,6 +14,7 @@
 
 namespace live_converter_service_test {
 
+using vantor::testing::DrainErrors;
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
 using vantor::testing::SimControl;
@@ -22,7 +23,6 @@ using vantor::testing::Vantor;
 // One converter's calibration under the sanitizers on a loaded machine: a bound that only ends a
 // hung run.
 constexpr int kCalibrationWatchdogMs = 420000;
-constexpr int kMostQueuedErrors = 30;
 
 class LiveConverterService : public vantor::testing::TempRootTest {
  protected:
@@ -55,9 +55,7 @@ TEST_F(LiveConverterService, AConverterCalibratesOnItsOwnInputInTheInternalMode)
   ASSERT_TRUE(sim.Reached()) << v.ErrorText();
   std::string reply;
   ASSERT_TRUE(sim.Ask("auxout ch1", &reply)) << reply;
-  // What the start left in the queue (an instrument never calibrated says so).
-  for (int i = 0; i < kMostQueuedErrors && Ask(c, ":SYST:ERR?").rfind("0,", 0) != 0; ++i) {
-  }
+  DrainErrors(c);
   const struct {
     const char* query;
     const char* reply;

@@ -22,6 +22,7 @@
 
 namespace live_selftest_test {
 
+using vantor::testing::DrainErrors;
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
 using vantor::testing::MeasuredValue;
@@ -48,12 +49,6 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
     return MeasuredValue(c.ReadLine());
   }
 
-  // Reads the error queue until it is empty (an instrument never calibrated says so at start).
-  static void DrainErrors(LanClient& c) {
-    constexpr int kMostQueuedErrors = 30;
-    for (int i = 0; i < kMostQueuedErrors && c.Send(":SYST:ERR?\n"); ++i)
-      if (c.ReadLine().rfind("0,", 0) == 0) return;
-  }
   // The lines of the last run in the service log that report a failure.
   std::set<std::string> FailedLinesOfTheLastRun() {
     std::ifstream in(root.Host("drives/c/scope/selftest/SerTestLog.txt"));
