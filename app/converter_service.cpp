@@ -13,6 +13,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_values.h"
 #include "settings/settings_bracket.h"
 #include "trigger/model/trig_services.h"
 
@@ -31,6 +32,17 @@ constexpr float kPowerOnLevel = 0.0f;
 constexpr int32_t kForceUpdate = 1, kNoForce = 0, kLastUpdatedGroup = 44;
 // The calibration manager's SetDefaults(interleaved, full) after a failed calibration.
 constexpr int32_t kPairDefaults = 1, kFullDefaults = 1;
+
+// The calibration's channel choices 0-3 name one input each.
+constexpr int32_t kSingleInputSlots = 4;
+
+// The input whose converter calibration manager is `cal` (the calibration log runs on the chosen
+// input), or -1.
+int32_t InputOf(const Velmar::cVelmarOstrelMgr& converters, const cOstrelCalMgr* cal) {
+  for (int32_t input = 0; input < kSingleInputSlots; ++input)
+    if (converters.GetCalMgrForChannel(input) == cal) return input;
+  return -1;
+}
 
 Velmar::cVelmarOstrelMgr* Converters() {
   return Velmar::g_pVelmarHwObj ? Velmar::g_pVelmarHwObj->OstrelMgr() : nullptr;
@@ -77,8 +89,13 @@ bool CalibrateConverter(int32_t chip, bool* passed) {
   cOstrelCalMgr* cal = converters ? converters->GetCalMgr(chip) : nullptr;
   const int32_t routine =
       Velmar::g_pVelmarCalMgr ? Velmar::g_pVelmarCalMgr->GetOstrelCalLogIndex() : -1;
-  if (!cal || routine < 0) return false;
+  const int32_t input = cal ? InputOf(*converters, cal) : -1;
+  if (!cal || routine < 0 || input < 0) return false;
   PauseAcquisition();
+  // The log calibrates the chosen input: the chip's own, or the answer would be another
+  // converter's run read from this one's failure flag.
+  const int32_t chosenInput = GetControlInt(kGroupCalibration, kCalSlot);
+  SetControlValueById(kGroupCalibration, kCalSlot, input);
   SetControlValueById(kGroupCalibration, kCalDiagnostics, 1);
   SetControlValueById(kGroupCalibration, kCalIndivResults, 1);
   SetControlValueById(kGroupCalibration, kCalDiagnostics, 1);
@@ -88,6 +105,8 @@ bool CalibrateConverter(int32_t chip, bool* passed) {
   SetControlValueById(kGroupCalibration, kCalIndivResults, 0);
   UpdateControls(kNoForce, kLastUpdatedGroup);
   PressControlById(kGroupCalibration, kCalStartLog);
+  SetControlValueById(kGroupCalibration, kCalSlot, chosenInput);
+  UpdateControls(kNoForce, kLastUpdatedGroup);
   PressControlById(kGroupRunActions, kRunCtlRun);
   *passed = cal->GetFailed() == 0;
   if (!*passed) cal->SetDefaults(kPairDefaults, kFullDefaults);

@@ -9,7 +9,8 @@
 // settle), the edge trigger on channel 1 and the acquisition run. False without the board's
 // converters.
 bool PowerConverters(int32_t flag);
-// Runs the converter calibration as a debug run of its calibration log entry, then the
-// acquisition; `passed` false when chip 0-3's calibration manager then holds its failure flag
-// (the chip's calibration back to its defaults). False without such a chip or log entry.
+// Runs the converter calibration as a debug run of its calibration log entry on the input of
+// chip 0-3 (the calibration's channel choice put back afterwards), then the acquisition;
+// `passed` false when the chip's calibration manager then holds its failure flag (the chip's
+// calibration back to its defaults). False without such a chip, its input or the log entry.
 bool CalibrateConverter(int32_t chip, bool* passed);

@@ -11,6 +11,7 @@
 #include "acquisition/relay_actuations.h"
 #include "acquisition/shift_reg.h"
 #include "core/run_state.h"
+#include "core/system_action.h"
 #include "calibration/param_text/param_text_file.h"
 #include "hardware/chips/ostrel/ostrel_cal_mgr.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
@@ -78,15 +79,19 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
   bool RunDialogCommand(int32_t index) override { return ::RunDialogCommand(index); }
   // The self test: whether it runs, its cancel, and the last result the status file holds.
   bool IsSelfTestRunActive() override { return ::IsSelfTestRunActive(); }
-  // ":SELFtest:SCOPETEST": the whole scope self test, refused while a run is active; it runs
-  // through "Kvib Remote Start" before the command returns.
+  // ":SELFtest:SCOPETEST": the whole scope self test, refused while a run is active. The view
+  // presses "Kvib Remote Start" from its message queue, so the command returns at once and its
+  // session goes on (a :SELFtest:CANCel reaches the run); the session's next unit that needs the
+  // GUI thread, `*OPC?` or :SELFtest:SCOPETEST? among them, is answered when the run has ended.
   bool MayStartSelfTest(int32_t* test) override {
     if (::IsSelfTestRunActive() || !CurrentSelfTestMgr()) return false;
     *test = kSelfTestScope;
     return true;
   }
   void RunSelectedSelfTest() override {
-    PressControlById(kGroupSelfTest, kSelfTestKvibRemoteStart);
+    const HWND view = GetSystemActionWindow();
+    if (!view || !ui::PostMessage(view, WM_REMOTE_START, 0, 0))
+      PressControlById(kGroupSelfTest, kSelfTestKvibRemoteStart);
   }
   void CancelSelfTest() override { AbortSelfTest(); }
   // The attenuator test is the wear count of the input relays: a board that switches relays has

@@ -36,6 +36,7 @@
 #include "math/function_settings.h"
 #include "measure/measure_engine.h"
 #include "platform/ui/message.h"
+#include "remote/commands/digital_support.h"
 #include "remote/device_clear.h"
 #include "remote/remote_support.h"
 #include "settings/acquisition_settings.h"
@@ -117,10 +118,12 @@ class cAppLimitTestNeighbours final : public cLimitTestNeighbours {
   void ShowRunStopState(int32_t running) override { ::ShowRunStopState(running); }
 };
 
-// The waveform files report their status events to the remote sessions.
+// The waveform files report their status events to the remote sessions, and read the digital
+// activity through the preset the activity query uses.
 class cAppFilesNeighbours final : public cFilesNeighbours {
  public:
   void ReportEvent(int32_t code) override { ::ReportEvent(code); }
+  void SelectDigitalActivityAccess() override { ::SelectDigitalActivityAccess(); }
 };
 
 // A pass waiting for its record ends on a remote device clear.

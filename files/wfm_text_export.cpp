@@ -155,6 +155,7 @@ std::string Bits(uint32_t bits, const sDigitalGroup& g) {
 // The pods' activity now: a channel is active when the monitor saw it both low (bit c) and high
 // (bit 16 + c) since the read was asked for.
 uint32_t ReadDigitalActivity() {
+  FilesNeighbours().SelectDigitalActivityAccess();
   PressControlById(kGroupMemCtlDebug, kReadActivityControl);
   plat::Sleep(kActivitySettleMs);
   PressControlById(kGroupMemCtlDebug, kReadActivityControl);

@@ -1,7 +1,8 @@
 // The self test on the simulated instrument, as a VISA client meets it over the socket server:
 // `*TST?` runs the whole scope test, and afterwards the inputs measure their signals as before
 // (the test drives the front ends' DACs, gain stages and test DAC, which must all come back); a
-// run ends, cancelled, on a device clear or the asker's departure.
+// run ends, cancelled, on a device clear or the asker's departure; `:SELFtest:SCOPETEST` starts a
+// run without holding its session.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -14,12 +15,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/tests/vantor_process.h"
 #include "testing/temp_root.h"
 
 namespace live_selftest_test {
 
+using vantor::testing::DrainErrors;
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
 using vantor::testing::MeasuredValue;
@@ -92,6 +95,24 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
         files[f.path().string()] = f.file_size(e);
     return files;
   }
+  // The file of the run that started after `before` was taken: new, or grown when the names came
+  // round; empty when no run started before the watchdog ran out.
+  std::string StartedRunFile(Vantor& v, const std::map<std::string, std::uintmax_t>& before) {
+    std::string runFile;
+    WaitFor(v, [&] {
+      for (const auto& [path, size] : RunFiles()) {
+        const auto was = before.find(path);
+        if (was == before.end() || was->second != size) runFile = path;
+      }
+      return !runFile.empty();
+    });
+    return runFile;
+  }
+  static bool Cancelled(const std::string& runFile) {
+    std::ifstream in(runFile);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return text.find("CANCELLED BY USER") != std::string::npos;
+  }
   // Polls `ready` until it holds; false when the program ended or the watchdog ran out first.
   template <typename Ready>
   static bool WaitFor(Vantor& v, Ready ready) {
@@ -107,7 +128,8 @@ class LiveSelfTest : public vantor::testing::TempRootTest {
 };
 
 // One instrument, two runs of `*TST?` (each a few minutes under the sanitizers):
-// - the first run passes: `*TST?` answers 0 and no line of the run reports a failure;
+// - the first run passes: `*TST?` answers 0, no line of the run reports a failure and no settings
+//   error is left in the asker's queue;
 // - channel 1's 1 Vpp sine (1 kHz) and the one channel 2 is given measure about 1 V at 200 mV/div
 //   and 200 us/div before the first run and after each, with the user's scales back (nothing a
 //   run changed stays behind);
@@ -197,8 +219,11 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
   measureAll("before the self test");
   measureFast("before the self test");
 
-  // A healthy board passes every test.
+  // A healthy board passes every test, and the run leaves no error in the asker's queue.
+  DrainErrors(c);
   EXPECT_EQ(SelfTest(c, sim), "0") << v.ErrorText();
+  ASSERT_TRUE(c.Send(":SYST:ERR?\n"));
+  EXPECT_EQ(c.ReadLine(), "0,\"No error\"");
   const std::set<std::string> before = FailedLinesOfTheLastRun();
   EXPECT_TRUE(before.empty());
   userSetupIsBack("after the first self test");
@@ -249,19 +274,9 @@ TEST_F(LiveSelfTest, ARemoteRunEndsOnADeviceClearOrTheAskerLeaving) {
     const int controlPort = std::atoi(asker.ReadLine().c_str());
     ASSERT_GT(controlPort, 0);
     ASSERT_TRUE(asker.Send("*TST?\n"));
-    std::string runFile;  // the file the run writes: new, or grown when the names came round
-    ASSERT_TRUE(WaitFor(v, [&] {
-      for (const auto& [path, size] : RunFiles()) {
-        const auto was = filesBefore.find(path);
-        if (was == filesBefore.end() || was->second != size) runFile = path;
-      }
-      return !runFile.empty();
-    })) << "the run never started";
-    auto cancelled = [&] {
-      std::ifstream in(runFile);
-      const std::string text{std::istreambuf_iterator<char>(in), {}};
-      return text.find("CANCELLED BY USER") != std::string::npos;
-    };
+    const std::string runFile = StartedRunFile(v, filesBefore);
+    ASSERT_FALSE(runFile.empty()) << "the run never started";
+    auto cancelled = [&] { return Cancelled(runFile); };
     if (k.end == eEnd::kDeviceClear) {
       LanClient control(controlPort, v);
       ASSERT_TRUE(control.Connected());
@@ -278,6 +293,33 @@ TEST_F(LiveSelfTest, ARemoteRunEndsOnADeviceClearOrTheAskerLeaving) {
     ASSERT_TRUE(after.Send("*OPC?\n"));
     EXPECT_EQ(after.ReadLine(kSelfTestWatchdogMs), "1") << v.ErrorText();
   }
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+// `:SELFtest:SCOPETEST` starts the run and returns at once: the same session's `:SELFtest:CANCel`
+// reaches the run, which ends cancelled; its `*OPC?` is answered after the run, the status query
+// names the cancelled run and the command leaves no error behind.
+TEST_F(LiveSelfTest, AScopeTestReturnsAtOnceAndItsOwnSessionCancelsTheRun) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  DrainErrors(c);
+  const auto filesBefore = RunFiles();
+  ASSERT_TRUE(c.Send(":SELF:SCOPETEST\n"));
+  const std::string runFile = StartedRunFile(v, filesBefore);
+  ASSERT_FALSE(runFile.empty()) << "the run never started";
+  ASSERT_TRUE(c.Send(":SELF:CANC\n"));
+  EXPECT_TRUE(WaitFor(v, [&] { return Cancelled(runFile); })) << v.ErrorText();
+  ASSERT_TRUE(c.Send("*OPC?\n"));
+  EXPECT_EQ(c.ReadLine(kSelfTestWatchdogMs), "1") << v.ErrorText();
+  ASSERT_TRUE(c.Send(":SELF:SCOPETEST?\n"));
+  const std::vector<std::string> status = vantor::testing::SplitFields(c.ReadLine(), ',');
+  ASSERT_EQ(status.size(), 3u);
+  EXPECT_EQ(status[1], "CANCELLED");
+  ASSERT_TRUE(c.Send(":SYST:ERR?\n"));
+  EXPECT_EQ(c.ReadLine(), "0,\"No error\"");
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

@@ -342,6 +342,13 @@ inline std::string PythonWithPyVisa() {
   return "";
 }
 
+// Reads the error queue until it is empty (an instrument never calibrated says so at its start).
+inline void DrainErrors(LanClient& c) {
+  constexpr int kMostQueuedErrors = 30;
+  for (int i = 0; i < kMostQueuedErrors && c.Send(":SYST:ERR?\n"); ++i)
+    if (c.ReadLine().rfind("0,", 0) == 0) return;
+}
+
 // The platform.conf of a simulated Velmar instrument whose socket server listens on `socketPort`
 // of this computer only (0: a free port of its own), without the telnet server.
 inline std::string SimProfile(int socketPort) {

@@ -208,10 +208,22 @@ struct sActivityPanel {
   sGroupTag tags[2] = {GroupList(list), GroupEnd()};
 };
 
+// The panel shows another block's word until the activity preset turns it to the activity block.
+class cActivityPreset final : public cFilesNeighbours {
+ public:
+  cActivityPreset(sActivityPanel* panel, uint32_t activity) : panel_(panel), activity_(activity) {}
+  void SelectDigitalActivityAccess() override { panel_->word = activity_; }
+
+ private:
+  sActivityPanel* panel_;
+  uint32_t activity_;
+};
+
 TEST_F(WfmTextExportTest, ADigitalExportNamesItsPodWithActivityAndEnabledChannels) {
   sActivityPanel panel;
-  // Channels 8 and 10 were seen low and high, 9 only low.
-  panel.word = (0x0500u << 16) | 0x0700u;
+  // Channels 8 and 10 were seen low and high, 9 only low; the panel's chosen block reads all ones.
+  panel.word = UINT32_MAX;
+  InstallFilesNeighbours(std::make_unique<cActivityPreset>(&panel, (0x0500u << 16) | 0x0700u));
   ASSERT_TRUE(SetGroupDescriptor(kGroupMemCtlDebug, panel.tags));
   BuildControlGroup(kGroupMemCtlDebug);
   Script(13, 4)->SetKind(2, kContextCurrent);
@@ -227,6 +239,7 @@ TEST_F(WfmTextExportTest, ADigitalExportNamesItsPodWithActivityAndEnabledChannel
   EXPECT_EQ(row("Digital Enabled").size(), 8u);
   EXPECT_EQ(row("YInc"), "(none)");  // digital records have no Y axis rows
   SetGroupDescriptor(kGroupMemCtlDebug, nullptr);
+  InstallFilesNeighbours(nullptr);
 }
 
 }  // namespace wfm_text_export_test

@@ -349,10 +349,7 @@ constexpr int32_t kSeenHighShift = 16;
 constexpr uint32_t kAllLevelsHigh = 0xFFFF;
 
 pxl_status ReadActivity() {
-  for (const auto& [id, value] : {std::pair{kDebugChip, kDigitalChip},
-                                  std::pair{kDebugOperation, kHardwareAccess},
-                                  std::pair{kDebugBlock, kActivityBlock}})
-    if (const pxl_status s = DigitalCommandsSet(value, kGroupMemCtlDebug, id)) return s;
+  if (const pxl_status s = SelectDigitalActivityAccess()) return s;
   if (const pxl_status s = RemotePressControl(kGroupMemCtlDebug, kDebugRead)) return s;
   UpdatePass();
   return 0;
@@ -415,6 +412,14 @@ pxl_status QueryActivity(sPxlParser* c, const sPxlCommand* cmd, const char** rep
 }
 
 }  // namespace
+
+pxl_status SelectDigitalActivityAccess() {
+  for (const auto& [id, value] : {std::pair{kDebugChip, kDigitalChip},
+                                  std::pair{kDebugOperation, kHardwareAccess},
+                                  std::pair{kDebugBlock, kActivityBlock}})
+    if (const pxl_status s = DigitalCommandsSet(value, kGroupMemCtlDebug, id)) return s;
+  return 0;
+}
 
 pxl_status RequireMixedSignal() {
   return g_InstrumentInfo.IsMixedSignal() ? 0 : PXL_ERR_UNDEFINED_HEADER;

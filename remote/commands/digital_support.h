@@ -18,4 +18,9 @@ pxl_status ShowDigitalBus(int32_t bus, bool on);
 // Every channel of a channel list ("@0:3,9"); the list parser's errors as they are.
 pxl_status ShowListedDigitalChannels(const char* list, bool on);
 
+// The memory-controller debug controls turned to the first digital chip's activity block
+// (chip, hardware access, block), as every reading of the digital activity needs them; the first
+// refused setting's status, else 0.
+pxl_status SelectDigitalActivityAccess();
+
 std::span<const sCommandHandler> DigitalHandlers();

@@ -14,7 +14,10 @@ namespace velmar_trigger_selftest {
 constexpr int32_t kTrigMode = 2, kTrigSensitivity = 6, kTrigFirstPattern = 14,
                   kTrigPatternQual = 59, kTrigGreaterTime = 60, kTrigLessTime = 61,
                   kTrigAdvMode = 115;
-constexpr int32_t kAdvancedMode = 2, kPatternSubMode = 0, kSensitivityOn = 1;
+// The raised sensitivity: "high" (3) is this family's second sensitivity choice; the other
+// families' "noise reject" (1) is not among its choices, and writing it would put the control
+// back to its default with a settings error left for whoever started the test.
+constexpr int32_t kAdvancedMode = 2, kPatternSubMode = 0, kSensitivityOn = 3;
 constexpr int32_t kEntered = 0, kExited = 1, kLongerThan = 2, kShorterThan = 3;
 constexpr double kJustCounted = 2e-8, kJustAnalog = 1.9e-8;
 

@@ -1,0 +1,74 @@
+// The converter service commands on the simulated instrument, as a service client meets them
+// over the socket server with the service commands switched on: `:DEBug:OSTrel:CAL?` runs one
+// converter's calibration through the calibration log on the converter's input, whose diagnostic
+// settings take their service choices only in the internal mode that the command line's option
+// "-internal" switches on.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "app/tests/vantor_process.h"
+#include "testing/temp_root.h"
+
+namespace live_converter_service_test {
+
+using vantor::testing::DrainErrors;
+using vantor::testing::FreePort;
+using vantor::testing::LanClient;
+using vantor::testing::SimControl;
+using vantor::testing::Vantor;
+
+// One converter's calibration under the sanitizers on a loaded machine: a bound that only ends a
+// hung run.
+constexpr int kCalibrationWatchdogMs = 420000;
+
+class LiveConverterService : public vantor::testing::TempRootTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(root.Host("drives/c/scope"));
+    port = FreePort();
+    ASSERT_GT(port, 0);
+    root.WriteFile("platform.conf",
+                   vantor::testing::SimProfile(port) + "remote.service_commands = 1\n");
+  }
+  static std::string Ask(LanClient& c, const std::string& query,
+                         int watchdogMs = LanClient::kWatchdogMs) {
+    if (!c.Send(query + "\n")) return "";
+    return c.ReadLine(watchdogMs);
+  }
+
+  int port = 0;
+};
+
+// Started in the internal mode with the calibration signal on input 1 (Aux Out cabled to it): the
+// calibration of converter 0, input 1's, passes and leaves no error behind; converter 3's input
+// carries no calibration signal, and its calibration fails, whichever input the calibration's
+// channel choice named.
+TEST_F(LiveConverterService, AConverterCalibratesOnItsOwnInputInTheInternalMode) {
+  Vantor v({"-internal"});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  std::string reply;
+  ASSERT_TRUE(sim.Ask("auxout ch1", &reply)) << reply;
+  DrainErrors(c);
+  const struct {
+    const char* query;
+    const char* reply;
+  } steps[] = {
+      {":DEB:OST:CAL? 0", "Ostrel Cal OK"},
+      {":SYST:ERR?", "0,\"No error\""},
+      {":DEB:SARROW:OPER:CAL:CHAN?", "ALL"},  // the calibration's channel choice is back
+      {":DEBUG:OSTREL:CAL? 3", "Failed Cal"},
+  };
+  for (const auto& s : steps)
+    EXPECT_EQ(Ask(c, s.query, kCalibrationWatchdogMs), s.reply) << s.query << v.ErrorText();
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
+}  // namespace live_converter_service_test
