@@ -104,6 +104,16 @@ TEST_F(MeasDefine, VoltLevelsAnswerAsSet) {
   }
 }
 
+TEST_F(MeasDefine, AThresholdSourceIsAnsweredByItsKeyword) {
+  // The definitions apply to channel 2 alone (as the Measurement Thresholds dialog sets them).
+  *FindControl(35, 85)->value->oneofn.current = 1;
+  *FindControl(35, 84)->value->oneofn.current = 1;
+  EXPECT_EQ(Internal(":MEAS:DEF? THR"), "THR,STAN,CHAN2\n");
+  EXPECT_EQ(Internal(":MEAS:DEF? TOPB"), "TOPB,STAN,CHAN2\n");
+  Internal(":MEAS:DEF THR,STAN,ALL");
+  EXPECT_EQ(Internal(":MEAS:DEF? THR"), "THR,STAN,ALL\n");
+}
+
 TEST_F(MeasDefine, AMissingLevelStopsAfterTheLevelsBeforeIt) {
   Internal(":MEAS:DEF THR,PERC,90");
   EXPECT_EQ(Error(), -224);
