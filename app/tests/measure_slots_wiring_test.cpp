@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/measure_wiring.h"
+#include "app/services_wiring.h"
 #include "core/source_names.h"
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
@@ -17,6 +18,7 @@
 #include "measure/analysis_tables.h"
 #include "measure/measure_engine.h"
 #include "measure/measurement_settings.h"
+#include "measure/meas_instances.h"
 #include "measure/measurement_slots.h"
 #include "measure/meas_slot_neighbours.h"
 #include "measure/readout_table.h"
@@ -150,6 +152,25 @@ TEST_F(LiveSlotReadout, DeltaTimesSixParameterRowsCanAllBeScrolledIntoTheResults
     // brings its last row into the pane.
     EXPECT_EQ(GetTextWinVisibleRows(win), ResultsPanelVisibleRows()) << panel;
   }
+}
+
+// A measurement placed while its channel is off (as a recalled setup places it before the
+// channels come on) is measured once the channel is switched on.
+TEST_F(LiveSlotReadout, AMeasurementPlacedWhileItsChannelIsOffRunsOnceItComesOn) {
+  InstallDisplayManagerNeighbours(MakeDisplayManagerNeighbours());
+  DisplaySignalOff(kChannel1, 0);
+  sMeasurementWords& w = g_MeasurementSettings.current;
+  w.kind = kVpp;
+  w.source1 = w.source2 = kChannel1;
+  w.words[0] = w.words[1] = 1;
+  AddMeasurementSlot(-1);
+  ASSERT_EQ(MeasurementSlotCount(), 1);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr), nullptr);
+
+  DisplaySignalOn(kChannel1);
+  EXPECT_NE(FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr), nullptr);
+  Record();
+  EXPECT_NEAR(Number(Cell(0)), 2.0, 0.001) << "'" << Cell(0) << "'";
 }
 
 }  // namespace measure_slots_wiring_test
