@@ -24,6 +24,7 @@
 #include "probes/probe.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
+#include "remote/remote_support.h"
 #include "services/email_service.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
@@ -150,6 +151,21 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
     ::SetHorizontalReadouts(rate, depth, digits, signal, indicator);
   }
   void ResetHorizontalReadouts() override { ::ResetHorizontalReadouts(); }
+  // The acquisition's events reach the remote status model: acquisition done at every record,
+  // armed, trigger and automatic trigger once each until a remote query re-arms them.
+  void NotifyRemoteEvent(int32_t code) override { ReportEvent(code); }
+  bool TakeRemoteRequest(int32_t code) override {
+    switch (code) {
+      case kRemoteArmedEvent: return TakeOnceEvent(kOnceArm);
+      case kRemoteTriggerEvent: return TakeOnceEvent(kOnceTrigger);
+      case kRemoteAutoTriggerEvent: return TakeOnceEvent(kOnceAutoTrigger);
+      default: return false;
+    }
+  }
+
+ private:
+  static constexpr int32_t kRemoteAutoTriggerEvent = 295, kRemoteTriggerEvent = 296,
+                           kRemoteArmedEvent = 298;
 };
 
 // What the ring set-up acquires: the installed channels switched on, the analysis's channels in

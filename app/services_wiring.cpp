@@ -15,6 +15,7 @@
 #include "gui/screen_capture.h"
 #include "gui/screen_image.h"
 #include "gui/view_service.h"
+#include "measure/measurement_slots.h"
 #include "platform/ui/message.h"
 #include "probes/probe_bus.h"
 #include "remote/gui_execute.h"
@@ -115,9 +116,18 @@ class cAppDisplayFrameActions final : public cDisplayManagerNeighbours {
     EmailService().RunFrameActions();
     if (TakePublishNextTrigger()) PostVncServerCommand(kVncPublishTrigger, 0);
   }
+  // A signal switched on takes back the measurements placed on it while it was off (those a
+  // recalled setup places before its channels come on among them).
+  void DisplayChanged(int32_t id, bool on) override {
+    if (on) ReinstallMeasurements(id);
+  }
 };
 
 }  // namespace
+
+std::unique_ptr<cDisplayManagerNeighbours> MakeDisplayManagerNeighbours() {
+  return std::make_unique<cAppDisplayFrameActions>();
+}
 
 void InstallServicesContracts() {
   // The screen images' converter stands in the module table as the image library.
@@ -125,5 +135,5 @@ void InstallServicesContracts() {
   InstallEmailNeighbours(std::make_unique<cAppEmailNeighbours>());
   InstallUtilityNeighbours(std::make_unique<cAppUtilityNeighbours>());
   InstallUtilityGroupNeighbours(MakeUtilityGroupOwner());
-  InstallDisplayManagerNeighbours(std::make_unique<cAppDisplayFrameActions>());
+  InstallDisplayManagerNeighbours(MakeDisplayManagerNeighbours());
 }

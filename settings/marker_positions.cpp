@@ -83,6 +83,17 @@ void CopyTrackedPositions() {
   g_cur.by = g_MarkerTimes.level2;
 }
 
+// Marker B's tracked level less marker A's; false while either has no level.
+bool TrackedLevelDifference(double* dy) {
+  const sMarkerTrack* a = MarkerTrack(0);
+  const sMarkerTrack* b = MarkerTrack(1);
+  if (a == nullptr || b == nullptr || a->yStatus >= kMarkerStatusInvalid ||
+      b->yStatus >= kMarkerStatusInvalid)
+    return false;
+  *dy = double{b->level} - a->level;
+  return true;
+}
+
 void CopyToState() {
   const int32_t mode = MarkerPositionsN().MarkerMode();
   if (mode == kModeHistogram || mode == kModeMask) return;
@@ -193,8 +204,16 @@ uint16_t ApplyDeltaX(sControl*, sControlRequest* r) {
 }
 uint16_t ApplyDeltaY(sControl*, sControlRequest* r) {
   if (!(r->flags & kReqQuery)) return kResultNotValid;
-  if (MarkerPositionsN().MarkerMode() == kModeTrackMeasurements) CopyTrackedPositions();
+  const int32_t mode = MarkerPositionsN().MarkerMode();
+  if (mode == kModeTrackMeasurements) CopyTrackedPositions();
   g_cur.dy = g_cur.by - g_cur.ay;
+  // Markers on the waveforms stand at the levels they track, not at the Y positions set by hand;
+  // without both levels the difference is quietly unavailable.
+  if (mode == kModeTrackWaveforms) {
+    double dy = 0;
+    if (!TrackedLevelDifference(&dy)) return kResultDeferred;
+    g_cur.dy = static_cast<float>(dy);
+  }
   g_dyUnits = SameUnits(g_yUnits[0], g_yUnits[1]) ? g_yUnits[0] : kMarkerPositionsUnknown;
   return 0;
 }

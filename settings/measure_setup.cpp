@@ -89,9 +89,12 @@ sOneOfNEntry g_selectorEntries[kThresholdEntries] = {};
 constexpr float kAbsLimit = 9.99e8f;
 constexpr float kHystMin = 1e-13f, kHystMax = 1e9f;
 sLimitsFloat g_pctLim{0, 100, 0.1f, 1, 1};
-sLimitsFloat g_absLim{-kAbsLimit, kAbsLimit, 0, 0.01f, 0.01f};
-sLimitsFloat g_hystLim{kHystMin, kHystMax, 0, 0.01f, 0.01f};
-sLimitsFloat g_auxLim{-kAbsLimit, kAbsLimit, 0, 0.1f, 0.1f};
+// The volt levels keep a microvolt: a resolution of none would show them rounded to tens of
+// volts ("0E+00" for 0.3 V).
+constexpr float kVoltResolution = 1e-6f;
+sLimitsFloat g_absLim{-kAbsLimit, kAbsLimit, kVoltResolution, 0.01f, 0.01f};
+sLimitsFloat g_hystLim{kHystMin, kHystMax, kVoltResolution, 0.01f, 0.01f};
+sLimitsFloat g_auxLim{-kAbsLimit, kAbsLimit, kVoltResolution, 0.1f, 0.1f};
 sLimitsFloat g_corrLim{-100, 100, 0.01f, 1, 0.1f};
 sLimitsFloat g_freqLim{0, 1e12f, 0, 1, 1};
 sLimitsInt g_lim28{1, 100, 1, 1};

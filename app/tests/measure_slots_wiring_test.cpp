@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/measure_wiring.h"
+#include "app/services_wiring.h"
 #include "core/source_names.h"
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
@@ -17,6 +18,7 @@
 #include "measure/analysis_tables.h"
 #include "measure/measure_engine.h"
 #include "measure/measurement_settings.h"
+#include "measure/meas_instances.h"
 #include "measure/measurement_slots.h"
 #include "measure/meas_slot_neighbours.h"
 #include "measure/readout_table.h"
@@ -93,6 +95,14 @@ class LiveSlotReadout : public ::testing::Test {
     s->ClearSignalFlagBits(0x81, kContextCurrent);
     s->Measure(1);
   }
+  // A measurement of the kind on channel 1 in the next slot.
+  static void PlaceSlot(int32_t kind) {
+    sMeasurementWords& w = g_MeasurementSettings.current;
+    w.kind = kind;
+    w.source1 = w.source2 = kChannel1;
+    w.words[0] = w.words[1] = 1;
+    AddMeasurementSlot(-1);
+  }
   // The text of a readout's cell in its window.
   static std::string Cell(int32_t id) {
     const sReadoutCell* cell = ReadoutCell(id);
@@ -107,11 +117,7 @@ class LiveSlotReadout : public ::testing::Test {
 };
 
 TEST_F(LiveSlotReadout, VppOfASineInSlot0AfterEveryRecord) {
-  sMeasurementWords& w = g_MeasurementSettings.current;
-  w.kind = kVpp;
-  w.source1 = w.source2 = kChannel1;
-  w.words[0] = w.words[1] = 1;
-  AddMeasurementSlot(-1);
+  PlaceSlot(kVpp);
   ASSERT_EQ(MeasurementSlotCount(), 1);
   // The heading names the measurement and its source.
   EXPECT_NE(FindTextWin(kPanelMeasurements)->RowText(0).find("V p-p(1)"), std::string::npos);
@@ -134,11 +140,7 @@ TEST_F(LiveSlotReadout, VppOfASineInSlot0AfterEveryRecord) {
 
 TEST_F(LiveSlotReadout, DeltaTimesSixParameterRowsCanAllBeScrolledIntoTheResultsPane) {
   constexpr int32_t kDeltaTime = 43;
-  sMeasurementWords& w = g_MeasurementSettings.current;
-  w.kind = kDeltaTime;
-  w.source1 = w.source2 = kChannel1;
-  w.words[0] = w.words[1] = 1;
-  AddMeasurementSlot(-1);
+  PlaceSlot(kDeltaTime);
   ASSERT_EQ(MeasurementSlotCount(), 1);
   const char* const names[] = {" From Num", " From Dir", " From Lvl", "   To Num", "   To Dir", "   To Lvl"};
   for (const char* panel : {kPanelMeasurements}) {
@@ -150,6 +152,21 @@ TEST_F(LiveSlotReadout, DeltaTimesSixParameterRowsCanAllBeScrolledIntoTheResults
     // brings its last row into the pane.
     EXPECT_EQ(GetTextWinVisibleRows(win), ResultsPanelVisibleRows()) << panel;
   }
+}
+
+// A measurement placed while its channel is off (as a recalled setup places it before the
+// channels come on) is measured once the channel is switched on.
+TEST_F(LiveSlotReadout, AMeasurementPlacedWhileItsChannelIsOffRunsOnceItComesOn) {
+  InstallDisplayManagerNeighbours(MakeDisplayManagerNeighbours());
+  DisplaySignalOff(kChannel1, 0);
+  PlaceSlot(kVpp);
+  ASSERT_EQ(MeasurementSlotCount(), 1);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr), nullptr);
+
+  DisplaySignalOn(kChannel1);
+  EXPECT_NE(FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr), nullptr);
+  Record();
+  EXPECT_NEAR(Number(Cell(0)), 2.0, 0.001) << "'" << Cell(0) << "'";
 }
 
 }  // namespace measure_slots_wiring_test

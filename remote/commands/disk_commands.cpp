@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "remote/commands/command_params.h"
 #include "remote/commands/disk_directory.h"
 #include "remote/commands/file_block.h"
+#include "remote/commands/instrument_neighbours.h"
 #include "remote/commands/setting_support.h"
 #include "remote/commands/waveform_handlers.h"
 #include "remote/commands/waveform_sources.h"
@@ -45,7 +47,7 @@ namespace {
 constexpr uint32_t kCodeDelete = 140, kCodeCopy = 141, kCodeDirectory = 142, kCodePwd = 143,
                    kCodeCdir = 144, kCodeMdir = 145, kCodeLoad = 146, kCodeMultiStore = 147,
                    kCodeStore = 148,
-                   kCodeGetFile = 149, kCodeMemoryLoad = 550;
+                   kCodeGetFile = 149, kCodeScreenImage = 150, kCodeMemoryLoad = 550;
 
 // "File name error" (-257 in the error queue).
 constexpr int32_t kEventFileNameError = 104;
@@ -468,6 +470,36 @@ pxl_status LoadMemory(sPxlParser*, const sPxlCommand* cmd, const char**) {
   return 0;
 }
 
+// ---- screen image ------------------------------------------------------------------------------
+
+// SIMage's defaults: PCX of the whole screen with the scale factors, normal palette.
+constexpr int32_t kImagePcx = 1, kImageScreen = 0, kImagePaletteNormal = 0;
+constexpr const char* kImageExtensions[] = {"bmp", "pcx", "gif", "tif", "jpg"};
+constexpr const char* kImageEndings[] = {".BMP", ".PCX", ".EPS", ".PS", ".GIF", ".TIF", ".JPG"};
+
+bool IsImageName(const std::string& name) {
+  return std::any_of(std::begin(kImageEndings), std::end(kImageEndings),
+                     [&](const char* e) { return EndsWithNoCase(name, e); });
+}
+
+pxl_status ScreenImage(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  const std::string given = StringOf(ParamAt(cmd, 0));
+  SelectDiskDirectory(kFileTypeNone);
+  if (!Allowed(given)) return 0;
+  const int32_t format = HasParam(cmd, 1) ? ChoiceParam(cmd, 1) : kImagePcx;
+  const int32_t area = HasParam(cmd, 2) ? ChoiceParam(cmd, 2) : kImageScreen;
+  const bool factors = HasParam(cmd, 3) ? BoolOn(ParamAt(cmd, 3)) : true;
+  const int32_t palette = HasParam(cmd, 4) ? ChoiceParam(cmd, 4) : kImagePaletteNormal;
+  if (format < 0 || format >= static_cast<int32_t>(std::size(kImageExtensions)))
+    return kIllegalParameterValue;
+  // Any image extension will do; it need not be the format's.
+  const std::string name = WithDefaultExtension(given, kImageExtensions[format]);
+  if (!IsImageName(name)) return FileNameError();
+  if (!InstrumentCommandNeighbours().SaveScreenImage(name, format, factors, area, palette))
+    ShowSystemError(name);
+  return 0;
+}
+
 }  // namespace
 
 std::span<const sCommandHandler> DiskHandlers() {
@@ -506,6 +538,14 @@ std::span<const sCommandHandler> DiskHandlers() {
       {kCodeLoad, Load, nullptr,
        MakeParams({{kParamString}, {kParamChoice, kDestinations.c_str(), true}}), kNone},
       {kCodeMemoryLoad, LoadMemory, nullptr, kName, kNone},
+      {kCodeScreenImage, ScreenImage, nullptr,
+       MakeParams({{kParamString},
+                   {kParamChoice, "BMP 0,PCX 1,GIF 2,TIFf 3,JPEG 4,JPG 4", true},
+                   {kParamChoice, "SCReen 0,GRATicule 1", true},
+                   {kParamBool, nullptr, true},
+                   {kParamChoice, "NORMal 0,INVert 1", true},
+                   {kParamBool, nullptr, true}}),
+       kNone},
   };
   return kHandlers;
 }

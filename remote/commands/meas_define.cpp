@@ -178,12 +178,19 @@ const char* Pick(int32_t value, int32_t first, std::initializer_list<const char*
 void Keyword(sPxlParser* p, const char* text) { AppendResponseKeyword(p, text); }
 void Comma(sPxlParser* p) { AppendToReply(p, ","); }
 
+// The source keyword of the one signal the definitions apply to ("CHAN2").
+constexpr size_t kScopeSourceTextSize = 64;
+
 void Scope(sPxlParser* p) {
   Comma(p);
-  if (Stored(kDefinitionScope) == kScopeAll)
+  if (Stored(kDefinitionScope) == kScopeAll) {
     Keyword(p, "ALL");
-  else
-    AppendToReply(p, Text(p, kDefinitionSource).c_str());
+    return;
+  }
+  char text[kScopeSourceTextSize] = {};
+  FormatControlAs(p, FindControl(kGroup, kDefinitionSource), kReplySource, nullptr, text,
+                  sizeof text);
+  AppendToReply(p, text);
 }
 
 void Values(sPxlParser* p, std::initializer_list<int32_t> ids) {

@@ -193,4 +193,42 @@ TEST_F(MarkerPositions, TrackedMarkerMoveAndStateCopy) {
   EXPECT_NE(g_MarkerRedrawFlags & kRedrawBy, 0u);  // manual placement redraws it
 }
 
+// The Y difference follows what the markers stand at: the tracked levels while they track the
+// waveforms, the positions set by hand otherwise.
+TEST_F(MarkerPositions, DeltaYOfTrackedMarkersIsTheirLevelsDifference) {
+  cTestSources* s = Install();
+  AttachMarkerPair(3, 0, 0, 2.5e-4, 7.5e-4, kMarkerPostReadouts, nullptr);
+  sMarkerTrack* a = MarkerTrack(0);
+  sMarkerTrack* b = MarkerTrack(1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    int32_t mode;
+    float levelA, levelB;
+    int32_t statusA, statusB;
+    double expected;
+  } cases[] = {
+      {2, 0.5f, -0.5f, kMarkerStatusValid, kMarkerStatusValid, -1.0},
+      {2, -0.25f, 0.125f, kMarkerStatusValid, 1, 0.375},
+      {2, 0.5f, -0.5f, kMarkerStatusInvalid, kMarkerStatusValid, kUnavailableValue},
+      {2, 0.5f, -0.5f, kMarkerStatusValid, kMarkerStatusInvalid, kUnavailableValue},
+      {1, 0.5f, -0.5f, kMarkerStatusValid, kMarkerStatusValid, 0.2},  // by hand: 0.3 - 0.1
+  };
+  for (const Case& c : cases) {
+    s->mode = 1;
+    Set(kMarkerAy, 0.1);
+    Set(kMarkerBy, 0.3);
+    s->mode = c.mode;
+    a->level = c.levelA;
+    b->level = c.levelB;
+    a->yStatus = c.statusA;
+    b->yStatus = c.statusB;
+    const double dy = Query(kMarkerDeltaY);
+    if (c.expected == kUnavailableValue)
+      EXPECT_TRUE(IsUnavailableValue(dy)) << dy;
+    else
+      EXPECT_NEAR(dy, c.expected, 1e-6) << "mode " << c.mode;
+  }
+}
+
 }  // namespace marker_positions_test

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/os/vfs.h"
 #include "remote/commands/disk_directory.h"
+#include "remote/commands/instrument_neighbours.h"
 #include "remote/commands/tests/setting_commands_fixture.h"
 
 namespace disk_commands_test {
@@ -119,6 +123,60 @@ TEST_F(DiskCommands, DirectoryAnswersTheLineCountThenTheLines) {
   EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope/temp/dir.lst")));
   EXPECT_EQ(Internal(":DISK:DIR? \"c:\\scope\\cal\""), "0\n") << "a refused folder is not listed";
   EXPECT_EQ(Internal(":DISK:DIR? \"c:\\scope\\none\""), "0\n");
+}
+
+// The screen image a SIMage asks for, written as a small file where it was asked for.
+struct sImageCall {
+  std::string path;
+  int32_t format = -1, area = -1, palette = -1;
+  bool factors = false;
+};
+std::vector<sImageCall> g_images;
+class cImageSaver : public cInstrumentCommandNeighbours {
+ public:
+  bool SaveScreenImage(const std::string& path, int32_t format, bool factors, int32_t area,
+                       int32_t palette) override {
+    g_images.push_back({path, format, area, palette, factors});
+    return plat::vfs::ReplaceFileContents(path, "image");
+  }
+};
+
+constexpr int kOnScreen = 1;
+
+TEST_F(DiskCommands, TheScreenImageIsSavedInTheDiskDirectory) {
+  InstallInstrumentCommandNeighbours(std::make_unique<cImageSaver>());
+  Internal(":DISK:CDIR ROOT");
+  struct Case {
+    const char* command;
+    const char* file;  // in c:\scope\data; empty: none written
+    int32_t format, area, palette;
+    bool factors;
+    int error;  // kOnScreen: the refusal is the screen message alone
+  } cases[] = {
+      {":DISK:SIM \"shot\"", "shot.pcx", 1, 0, 0, true, 0},
+      {":DISK:SIMAGE \"shot2\",GIF,GRAT,OFF,INV,ON", "shot2.gif", 2, 1, 1, false, 0},
+      {":DISK:SIM \"shot3.bmp\",JPEG", "shot3.bmp", 4, 0, 0, true, 0},
+      {":DISK:SIM \"shot4.txt\"", "", -1, -1, -1, false, -257},
+      {":DISK:SIM \"c:\\scope\\cal\\shot5\"", "", -1, -1, -1, false, kOnScreen},
+  };
+  for (const Case& c : cases) {
+    g_images.clear();
+    Internal(c.command);
+    const int error = std::stoi(Internal(":SYST:ERR?"));
+    if (c.error != kOnScreen) EXPECT_EQ(error, c.error) << c.command;
+    if (*c.file == 0) {
+      EXPECT_TRUE(g_images.empty()) << c.command;
+      continue;
+    }
+    ASSERT_EQ(g_images.size(), 1u) << c.command;
+    EXPECT_EQ(g_images[0].format, c.format) << c.command;
+    EXPECT_EQ(g_images[0].area, c.area) << c.command;
+    EXPECT_EQ(g_images[0].palette, c.palette) << c.command;
+    EXPECT_EQ(g_images[0].factors, c.factors) << c.command;
+    EXPECT_EQ(root.ReadFile(std::string("drives/c/scope/data/") + c.file), "image") << c.command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root.Host("drives/c/scope/cal/shot5.pcx")));
+  InstallInstrumentCommandNeighbours(nullptr);
 }
 
 }  // namespace disk_commands_test

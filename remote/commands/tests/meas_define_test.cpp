@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,54 @@ TEST_F(MeasDefine, PercentThresholdsAreSetAndAnswered) {
   EXPECT_EQ(reply.rfind("THR,PERC,", 0), 0u) << reply;
   EXPECT_NE(reply.find(",ALL\n"), std::string::npos) << reply;
   EXPECT_EQ(std::count(reply.begin(), reply.end(), ','), 5) << reply;
+}
+
+// The numbers of a definition's reply after its leading keywords: "THR,VOLT,0.3,..." from the
+// third field on, up to the scope.
+std::vector<double> ReplyNumbers(const std::string& reply, size_t skip) {
+  std::vector<double> numbers;
+  size_t at = 0;
+  for (size_t field = 0; at <= reply.size(); ++field) {
+    const size_t comma = reply.find(',', at);
+    const std::string text = reply.substr(at, comma == std::string::npos ? comma : comma - at);
+    if (field >= skip && !text.empty() && (std::isdigit(text[0]) || text[0] == '-'))
+      numbers.push_back(std::stod(text));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return numbers;
+}
+
+TEST_F(MeasDefine, VoltLevelsAnswerAsSet) {
+  struct Case {
+    const char* command;
+    const char* query;
+    std::vector<double> levels;
+  } cases[] = {
+      {":MEAS:DEF THR,VOLT,0.3,0.1,-0.3", ":MEAS:DEF? THR", {0.3, 0.1, -0.3}},
+      {":MEAS:DEF THR,VOLT,0.0125,0.005,-0.0025", ":MEAS:DEF? THR", {0.0125, 0.005, -0.0025}},
+      {":MEAS:DEF THR,VOLT,3,1,-3", ":MEAS:DEF? THR", {3, 1, -3}},
+      {":MEAS:DEF TOPB,0.25,-0.25", ":MEAS:DEF? TOPB", {0.25, -0.25}},
+  };
+  for (const Case& c : cases) {
+    Internal(c.command);
+    EXPECT_EQ(Error(), 0) << c.command;
+    const std::string reply = Internal(c.query);
+    const std::vector<double> got = ReplyNumbers(reply, 1);
+    ASSERT_EQ(got.size(), c.levels.size()) << c.command << " -> " << reply;
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], c.levels[i], 1e-6) << c.command << " -> " << reply;
+  }
+}
+
+TEST_F(MeasDefine, AThresholdSourceIsAnsweredByItsKeyword) {
+  // The definitions apply to channel 2 alone (as the Measurement Thresholds dialog sets them).
+  *FindControl(35, 85)->value->oneofn.current = 1;
+  *FindControl(35, 84)->value->oneofn.current = 1;
+  EXPECT_EQ(Internal(":MEAS:DEF? THR"), "THR,STAN,CHAN2\n");
+  EXPECT_EQ(Internal(":MEAS:DEF? TOPB"), "TOPB,STAN,CHAN2\n");
+  Internal(":MEAS:DEF THR,STAN,ALL");
+  EXPECT_EQ(Internal(":MEAS:DEF? THR"), "THR,STAN,ALL\n");
 }
 
 TEST_F(MeasDefine, AMissingLevelStopsAfterTheLevelsBeforeIt) {
