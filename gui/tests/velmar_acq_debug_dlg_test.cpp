@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gui/scope_continuous.h"
 #include "gui/scope_controls.h"
 #include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "platform/ui/window.h"
 #include "settings/tests/control_test_kit.h"
 
 namespace dialog_test {
@@ -62,12 +65,45 @@ TEST_F(VelmarAcqDebugDialog, OpeningChoosesTheChannelAgainAndSetsHexEntry) {
             CScopeContinuous::kEntryDecimal);
 }
 
+// The client height of the dialog's window.
+int32_t ClientHeight(const Dlg& dlg) {
+  RECT r{};
+  ui::GetClientRect(dlg.Hwnd(), &r);
+  return r.bottom - r.top;
+}
+
+// Opening measures the top row and holds every row; hiding everything leaves the operation choice
+// and "&Hex" in a dialog of the top row's height.
+TEST_F(VelmarAcqDebugDialog, HidingEverythingLeavesTheTopRowsOperationAndHex) {
+  Dlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_GT(dlg->TopRowHeight(), 0);
+  EXPECT_GT(dlg->ColumnStep(), 0);
+  const int32_t full = ClientHeight(*dlg);
+  int32_t lowest = 0;
+  for (const cDlgOwnedItems::sItem& item : dlg->Items().All()) {
+    RECT r{};
+    ui::GetWindowRect(item.control->Hwnd(), &r);
+    POINT bottom{r.right, r.bottom};
+    ui::ScreenToClient(dlg->Hwnd(), &bottom);
+    lowest = std::max<int32_t>(lowest, bottom.y);
+  }
+  EXPECT_EQ(full, lowest + Dlg::kTopRowMargin);
+  dlg->HideAllControls();
+  Pump();
+  EXPECT_EQ(ClientHeight(*dlg), dlg->TopRowHeight());
+  for (const cDlgOwnedItems::sItem& item : dlg->Items().All()) {
+    const bool kept = item.id == Dlg::kOperationId || item.id == Dlg::kHexId;
+    EXPECT_EQ(item.control->IsVisible(), kept) << item.id;
+  }
+}
+
 TEST_F(VelmarAcqDebugDialog, ThePictureIsGolden) {
   Dlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
   const auto picture = DialogPicture(*dlg, "velmar_acq_debug");
-  EXPECT_EQ(picture.first, 12418u);
-  EXPECT_EQ(picture.second, 1955436402u);
+  EXPECT_EQ(picture.first, 12407u);
+  EXPECT_EQ(picture.second, 3193650855u);
 }
 
 }  // namespace velmar_acq_debug_dlg_test
