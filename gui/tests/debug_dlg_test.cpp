@@ -2,11 +2,16 @@
 // the ones it lacks; "Calibration" is the way to "Cal Debug".
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "gui/cal_debug_dlg.h"
 #include "gui/debug_dlg.h"
 #include "gui/display_debug_dlg.h"
 #include "gui/general_debug_dlg.h"
 #include "gui/peek_poke_dlg.h"
+#include "gui/velmar_acq_debug_dlg.h"
+#include "gui/velmar_trig_debug_dlgs.h"
+#include "gui/scope_view.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/controls.h"
@@ -61,6 +66,39 @@ TEST_F(DebugDlg, TheServiceButtonsOpenTheirDialogs) {
     g_pDlgMgr->CloseDialog(c.dialog, IDCANCEL);
     Pump();
   }
+}
+
+// A board family that names its trigger and acquisition debug dialogs (the Velmar board's) and no
+// converter dialog.
+class cFamilyDialogs : public cViewNeighbours {
+ public:
+  int32_t FamilyDialogId(int32_t kind) override {
+    return kind == 0 ? CVelmarTrigDebugDlg::kDialogId
+                     : kind == 1 ? CVelmarAcqDebugDlg::kDialogId : 0;
+  }
+};
+
+TEST_F(DebugDlg, TheFamilysButtonsOpenTheDialogsTheFamilyNames) {
+  InstallViewNeighbours(std::make_unique<cFamilyDialogs>());
+  struct Case {
+    int32_t button, dialog;
+  } cases[] = {{CDebugDlg::kTriggerId, CVelmarTrigDebugDlg::kDialogId},
+               {CDebugDlg::kAcquisitionId, CVelmarAcqDebugDlg::kDialogId}};
+  CDebugDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(dlg->ButtonEnabled(CDebugDlg::kSarrowId));  // the family names none
+  for (const Case& c : cases) {
+    EXPECT_TRUE(dlg->ButtonEnabled(c.button)) << c.button;
+    ui::SendMessage(dlg->Hwnd(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                    HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), c.button)));
+    Pump();
+    EXPECT_NE(g_pDlgMgr->GetOpenDialog(c.dialog), nullptr) << c.dialog;
+    g_pDlgMgr->CloseDialog(c.dialog, IDCANCEL);
+    Pump();
+  }
+  g_pDlgMgr->CloseDialog(kDebugDialogId, IDCANCEL);
+  Pump();
+  InstallViewNeighbours(nullptr);
 }
 
 }  // namespace debug_dlg_test
