@@ -1,6 +1,7 @@
 #include "gui/velmar_acq_debug_dlg.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,7 +173,9 @@ CVelmarAcqDebugDlg::~CVelmarAcqDebugDlg() = default;
 
 void CVelmarAcqDebugDlg::SetNumberEntryMode(int32_t mode) {
   for (const cDlgOwnedItems::sItem& item : items_.All())
-    if (auto* field = dynamic_cast<CScopeContinuous*>(item.control.get())) {
+    if (auto* field = dynamic_cast<CScopeContinuous*>(item.control.get());
+        field && std::find(std::begin(kMeasuredIds), std::end(kMeasuredIds), item.id) ==
+                     std::end(kMeasuredIds)) {
       field->SetEntryMode(mode);
       field->Redraw();
     }
@@ -233,5 +236,7 @@ BOOL CVelmarAcqDebugDlg::OnInitDialog() {
   // Choosing the current channel again runs its change routine, which fills every field.
   if (sControl* channel = FindControl(kServiceGroup, kChannelControl))
     SetControlValueById(kServiceGroup, kChannelControl, GetOneOfNValue(channel), kReqForce);
+  // The routine ran before the dialog was open to hear of the changes: show what it filled in.
+  UpdateControls();
   return TRUE;
 }

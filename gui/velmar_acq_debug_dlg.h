@@ -24,11 +24,14 @@ class CVelmarAcqDebugDlg : public CScopeDlg {
   // oscillator counts.
   static constexpr int32_t kReadBackIds[] = {55136, 55142, 55124, 55125};
   static constexpr int32_t kReadBackColour = 0;
+  // The two read-back fields that show measured values (TempSense and ADC): decimal always.
+  static constexpr int32_t kMeasuredIds[] = {55136, 55142};
 
   CVelmarAcqDebugDlg();
   ~CVelmarAcqDebugDlg() override;
   BOOL OnInitDialog() override;
-  // Hexadecimal (1) or decimal (0) entry on every number field.
+  // Hexadecimal (1) or decimal (0) entry on the number fields (the measured values keep
+  // decimal).
   void SetNumberEntryMode(int32_t mode);
   // Measures the top row (the bottom of the operation choice + kTopRowMargin is its height, the
   // distance from that choice to the "Channel" caption the column step) and sizes the dialog to
