@@ -574,9 +574,20 @@ void AcqDebugGroupReset(int32_t group) {
   using namespace acq_debug;
   PressExtdFeaturesWhileStarting();
   AcqDebugControls();
+  // The board's latches follow their switches back, so that none stays set behind a cleared box.
+  constexpr int32_t kLatchSwitches[] = {kAdExtClock,  kAdTrigOnCalSig, kAdVexDebug,
+                                        kAdVexTrigArm, kAdDiRun,        kAdContTrigger};
+  std::vector<sControl*> moved;
+  for (int32_t id : kLatchSwitches) {
+    auto it = S().choiceOf.find(id);
+    if (it != S().choiceOf.end() && it->second->current != it->second->defaults)
+      moved.push_back(S().byId[id]);
+  }
   RestoreDefaults(S().choices);
   RestoreDefaults(S().numbers);
   RestoreDefaults(S().reals);
+  for (sControl* c : moved)
+    if (c && c->notify) c->notify(c, 0);
   // The group's other controls (the general service and debug-screen controls) from their own
   // defaults.
   ResetGroupDefaults(group, 0);

@@ -107,7 +107,8 @@ void RefreshAcqDebugTrigPath();
 // The service group's handlers while the board is a Velmar board. Both first press "Extd
 // Features" while the instrument starts. Reapply marks every control of the group changed; reset
 // puts these controls back to their first values ("Display Mode" and "Hysteresis On" on, every
-// other 0) and the group's other controls to their defaults.
+// other 0), the board latches of those it moved with them, and the group's other controls to
+// their defaults.
 void AcqDebugGroupReapply(int32_t group, int32_t force);
 void AcqDebugGroupReset(int32_t group);
 

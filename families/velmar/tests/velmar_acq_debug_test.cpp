@@ -239,6 +239,12 @@ TEST_F(VelmarAcqDebug, TheGroupHandlersPressExtdFeaturesOnlyWhileStarting) {
     } first[] = {{kAdHexDisplay, 1}, {kAdHysteresisOn, 1}, {kAdCalDcLevel, 0}, {kAdChannel, 0}};
     for (const auto& f : first) EXPECT_EQ(AcqDebugValue(f.id), f.value) << f.id;
     EXPECT_EQ(*static_cast<int32_t*>(other->value->continuous.shadow), 5);
+    // A latch whose box the reset cleared is cleared with it.
+    Change(kAdTrigOnCalSig, 1);
+    Change(kAdVexDebug, 1);
+    AcqDebugGroupReset(kAcqDebugGroup);
+    EXPECT_EQ(hw_.SwitchLatch(kSwitchAuxTrigRoute)->GetValue(), 1u);
+    EXPECT_EQ(hw_.SwitchLatch(kSwitchInterpHold)->GetValue(), 0u);
     settings_test::Notifies().clear();
     AcqDebugGroupReapply(kAcqDebugGroup, 0);
     EXPECT_EQ(settings_test::CountNotifies(kAcqDebugGroup, kExtdFeaturesControl), start);
