@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "gui/cal_debug_dlg.h"
 #include "gui/debug_dlg.h"
@@ -22,6 +23,11 @@
 namespace dialog_test {
 namespace debug_dlg_test {
 
+// A button and the dialog it opens.
+struct Case {
+  int32_t button, dialog;
+};
+
 class DebugDlg : public DialogTest {
  protected:
   void SetUp() override {
@@ -33,6 +39,18 @@ class DebugDlg : public DialogTest {
     Pump();
     auto* dlg = dynamic_cast<CDebugDlg*>(g_pDlgMgr->GetDialog(kDebugDialogId));
     return dlg && dlg->IsOpen() ? dlg : nullptr;
+  }
+  // Each button is enabled and a press opens its dialog (closed again after).
+  static void ExpectTheButtonsOpenTheirDialogs(CDebugDlg* dlg, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      EXPECT_TRUE(dlg->ButtonEnabled(c.button)) << c.button;
+      ui::SendMessage(dlg->Hwnd(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                      HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), c.button)));
+      Pump();
+      EXPECT_NE(g_pDlgMgr->GetOpenDialog(c.dialog), nullptr) << c.dialog;
+      g_pDlgMgr->CloseDialog(c.dialog, IDCANCEL);
+      Pump();
+    }
   }
 };
 
@@ -49,23 +67,12 @@ TEST_F(DebugDlg, TheCalibrationButtonOpensCalDebugAndTheFamilysOwnButtonsStayGre
 }
 
 TEST_F(DebugDlg, TheServiceButtonsOpenTheirDialogs) {
-  struct Case {
-    int32_t button, dialog;
-  } cases[] = {{CDebugDlg::kPeekPokeId, CPeekPokeDebugDlg::kDialogId},
-               {CDebugDlg::kDisplayId, CDisplayDebugDlg::kDialogId},
-               {CDebugDlg::kGeneralId, CGeneralDebugDlg::kDialogId},
-               {CDebugDlg::kAnalyzerId, kAnalyzerDebugDialogId}};
   CDebugDlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
-  for (const Case& c : cases) {
-    EXPECT_TRUE(dlg->ButtonEnabled(c.button)) << c.button;
-    ui::SendMessage(dlg->Hwnd(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
-                    HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), c.button)));
-    Pump();
-    EXPECT_NE(g_pDlgMgr->GetOpenDialog(c.dialog), nullptr) << c.dialog;
-    g_pDlgMgr->CloseDialog(c.dialog, IDCANCEL);
-    Pump();
-  }
+  ExpectTheButtonsOpenTheirDialogs(dlg, {{CDebugDlg::kPeekPokeId, CPeekPokeDebugDlg::kDialogId},
+                                         {CDebugDlg::kDisplayId, CDisplayDebugDlg::kDialogId},
+                                         {CDebugDlg::kGeneralId, CGeneralDebugDlg::kDialogId},
+                                         {CDebugDlg::kAnalyzerId, kAnalyzerDebugDialogId}});
 }
 
 // A board family that names its trigger and acquisition debug dialogs (the Velmar board's) and no
@@ -80,25 +87,15 @@ class cFamilyDialogs : public cViewNeighbours {
 
 TEST_F(DebugDlg, TheFamilysButtonsOpenTheDialogsTheFamilyNames) {
   InstallViewNeighbours(std::make_unique<cFamilyDialogs>());
-  struct Case {
-    int32_t button, dialog;
-  } cases[] = {{CDebugDlg::kTriggerId, CVelmarTrigDebugDlg::kDialogId},
-               {CDebugDlg::kAcquisitionId, CVelmarAcqDebugDlg::kDialogId}};
   CDebugDlg* dlg = Open();
-  ASSERT_NE(dlg, nullptr);
-  EXPECT_FALSE(dlg->ButtonEnabled(CDebugDlg::kSarrowId));  // the family names none
-  for (const Case& c : cases) {
-    EXPECT_TRUE(dlg->ButtonEnabled(c.button)) << c.button;
-    ui::SendMessage(dlg->Hwnd(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
-                    HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), c.button)));
-    Pump();
-    EXPECT_NE(g_pDlgMgr->GetOpenDialog(c.dialog), nullptr) << c.dialog;
-    g_pDlgMgr->CloseDialog(c.dialog, IDCANCEL);
-    Pump();
+  if (dlg) {
+    EXPECT_FALSE(dlg->ButtonEnabled(CDebugDlg::kSarrowId));  // the family names none
+    ExpectTheButtonsOpenTheirDialogs(
+        dlg, {{CDebugDlg::kTriggerId, CVelmarTrigDebugDlg::kDialogId},
+              {CDebugDlg::kAcquisitionId, CVelmarAcqDebugDlg::kDialogId}});
   }
-  g_pDlgMgr->CloseDialog(kDebugDialogId, IDCANCEL);
-  Pump();
   InstallViewNeighbours(nullptr);
+  EXPECT_NE(dlg, nullptr);
 }
 
 }  // namespace debug_dlg_test
