@@ -29,6 +29,7 @@
 #include "gui/scope_wnd.h"
 #include "gui/signal_labels.h"
 #include "gui/zoom_history.h"
+#include "core/instrument_info.h"
 #include "core/signal_categories.h"
 #include "core/thread_control.h"
 #include "math/derived_defs.h"
@@ -213,6 +214,20 @@ void InstallSettingsContracts() {
     return all;
   }();
   SetServiceGroupFamilyItems(boardItems.data());
+  // The service group's handlers are the Velmar board's on a Velmar instrument.
+  SetServiceGroupHandlers(
+      [](int32_t group, int32_t force) {
+        if (g_InstrumentInfo.IsVelmarModel())
+          Velmar::AcqDebugGroupReapply(group, force);
+        else
+          MarkGroupChanged(group, 0, force);
+      },
+      [](int32_t group) {
+        if (g_InstrumentInfo.IsVelmarModel())
+          Velmar::AcqDebugGroupReset(group);
+        else
+          ResetGroupDefaults(group, 0);
+      });
   InstallSettingsNeighbours(std::make_unique<cAppSettingsNeighbours>());
   InstallBracketNeighbours(std::make_unique<cAppBracketNeighbours>());
   InstallSetupSlotNeighbours(std::make_unique<cAppSetupSlotNeighbours>());

@@ -1,14 +1,18 @@
 #include "gui/debug_dlg.h"
 
 #include "gui/dlg_mgr.h"
+#include "gui/scope_view.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
 
 namespace debug_dlg {
 
-// The family's own debug dialogs (trigger, acquisition, converter) have no id here: 0.
+// The family's own debug dialogs (trigger, acquisition, converter) have no id here: the board
+// family names them by kind.
 constexpr int32_t kNoDialog = 0;
+constexpr int32_t kFamilyDialog = -1;
+constexpr int32_t kNoKind = -1, kTriggerKind = 0, kAcquisitionKind = 1, kConverterKind = 2;
 constexpr int32_t kGreyed = 1, kShown = 3;
 constexpr int32_t kButtonWidth = 70, kButtonHeight = 14, kRowStep = 18, kLeft = 8, kTop = 8;
 
@@ -16,16 +20,17 @@ struct sButton {
   int32_t item;
   const char* caption;
   int32_t dialog;
+  int32_t kind = kNoKind;  // the family's dialog of this kind when `dialog` is kFamilyDialog
 };
 constexpr sButton kButtonTable[CDebugDlg::kButtons] = {
     {CDebugDlg::kGeneralId, "&General", 734},
     {CDebugDlg::kAnalyzerId, "A&nalyzer", 210},
-    {CDebugDlg::kTriggerId, "T&rigger", kNoDialog},
-    {CDebugDlg::kAcquisitionId, "&Acquisition", kNoDialog},
+    {CDebugDlg::kTriggerId, "T&rigger", kFamilyDialog, kTriggerKind},
+    {CDebugDlg::kAcquisitionId, "&Acquisition", kFamilyDialog, kAcquisitionKind},
     {CDebugDlg::kCalibrationId, "&Calibration", 214},
     {CDebugDlg::kQuillonId, "&Quillon", 645},
     {CDebugDlg::kDisplayId, "&Display", 712},
-    {CDebugDlg::kSarrowId, "&Sarrow", kNoDialog},
+    {CDebugDlg::kSarrowId, "&Sarrow", kFamilyDialog, kConverterKind},
     {CDebugDlg::kPeekPokeId, "&Peek / Poke", 208},
 };
 
@@ -65,7 +70,10 @@ BOOL CDebugDlg::OnInitDialog() {
   InitControls();
   cDlgMgr* mgr = Manager();
   for (int32_t i = 0; i < kButtons; ++i) {
-    const int32_t dialog = debug_dlg::kButtonTable[i].dialog;
+    const debug_dlg::sButton& row = debug_dlg::kButtonTable[i];
+    const int32_t dialog = row.dialog == debug_dlg::kFamilyDialog
+                               ? ViewNeighbours().FamilyDialogId(row.kind)
+                               : row.dialog;
     const bool present = dialog != debug_dlg::kNoDialog && mgr && mgr->GetDialog(dialog);
     CScopeButton& b = buttons_[static_cast<size_t>(i)];
     if (present) b.SetDialogToOpen(static_cast<uint32_t>(dialog), cDlgMgr::kModeless);

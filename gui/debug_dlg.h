@@ -1,6 +1,7 @@
 // The service engineer's "Debug" dialog (169): one button per debug dialog, each opening its
-// dialog. A button whose dialog this instrument does not have (the family gives none, or it is not
-// registered) stays greyed.
+// dialog; "Trigger", "Acquisition" and "Sarrow" open the board family's own trigger, acquisition
+// and converter debug dialogs. A button whose dialog this instrument does not have (the family
+// gives none, or it is not registered) stays greyed.
 #pragma once
 #include <array>
 #include <cstdint>

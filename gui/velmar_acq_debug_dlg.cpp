@@ -1,5 +1,7 @@
 #include "gui/velmar_acq_debug_dlg.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "gui/scope_continuous.h"
 #include "gui/scope_controls.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/window.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -170,10 +173,53 @@ CVelmarAcqDebugDlg::~CVelmarAcqDebugDlg() = default;
 
 void CVelmarAcqDebugDlg::SetNumberEntryMode(int32_t mode) {
   for (const cDlgOwnedItems::sItem& item : items_.All())
-    if (auto* field = dynamic_cast<CScopeContinuous*>(item.control.get())) {
+    if (auto* field = dynamic_cast<CScopeContinuous*>(item.control.get());
+        field && std::find(std::begin(kMeasuredIds), std::end(kMeasuredIds), item.id) ==
+                     std::end(kMeasuredIds)) {
       field->SetEntryMode(mode);
       field->Redraw();
     }
+}
+
+bool CVelmarAcqDebugDlg::ItemRect(int32_t id, RECT* rect) const {
+  const CScopeCtrl* c = Item(id);
+  if (!c || !c->Hwnd() || !Hwnd()) return false;
+  RECT r{};
+  ui::GetWindowRect(c->Hwnd(), &r);
+  POINT topLeft{r.left, r.top}, bottomRight{r.right, r.bottom};
+  ui::ScreenToClient(Hwnd(), &topLeft);
+  ui::ScreenToClient(Hwnd(), &bottomRight);
+  *rect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+  return true;
+}
+
+void CVelmarAcqDebugDlg::SetClientHeight(int32_t height) {
+  RECT window{}, client{};
+  ui::GetWindowRect(Hwnd(), &window);
+  ui::GetClientRect(Hwnd(), &client);
+  const int32_t frame = (window.bottom - window.top) - (client.bottom - client.top);
+  ResizeDialog(window.right - window.left, height + frame);
+}
+
+void CVelmarAcqDebugDlg::MeasureLayout() {
+  RECT first{}, channel{}, title{};
+  if (!ItemRect(kOperationId, &first) || !ItemRect(kChannelId, &channel) ||
+      !ItemRect(kChannelTitleId, &title))
+    return;
+  topRowHeight_ = first.bottom + kTopRowMargin;
+  columnStep_ = title.left - first.left;
+  // Every row below the top row: the dialog ends a top-row margin below the lowest control.
+  int32_t lowest = std::max(first.bottom, channel.bottom);
+  for (const cDlgOwnedItems::sItem& item : items_.All())
+    if (RECT r{}; ItemRect(item.id, &r)) lowest = std::max<int32_t>(lowest, r.bottom);
+  SetClientHeight(lowest + kTopRowMargin);
+}
+
+void CVelmarAcqDebugDlg::HideAllControls() {
+  for (const cDlgOwnedItems::sItem& item : items_.All())
+    if (item.control && item.id != kOperationId && item.id != kHexId)
+      item.control->Show(kShowHidden);
+  if (topRowHeight_ > 0) SetClientHeight(topRowHeight_);
 }
 
 BOOL CVelmarAcqDebugDlg::OnInitDialog() {
@@ -181,6 +227,7 @@ BOOL CVelmarAcqDebugDlg::OnInitDialog() {
   CScopeDlg::OnInitDialog();
   InitControls();
   GrowDialog(0, 0);
+  MeasureLayout();
   for (int32_t id : kReadBackIds)
     if (CScopeCtrl* c = Item(id)) c->SetBkColor(kReadBackColour);
   // "&Hex" checked: its record (40, 73) says hexadecimal.
@@ -189,5 +236,7 @@ BOOL CVelmarAcqDebugDlg::OnInitDialog() {
   // Choosing the current channel again runs its change routine, which fills every field.
   if (sControl* channel = FindControl(kServiceGroup, kChannelControl))
     SetControlValueById(kServiceGroup, kChannelControl, GetOneOfNValue(channel), kReqForce);
+  // The routine ran before the dialog was open to hear of the changes: show what it filled in.
+  UpdateControls();
   return TRUE;
 }

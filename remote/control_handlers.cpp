@@ -172,6 +172,8 @@ pxl_status QueryControlAs(sPxlParser* context, int32_t group, int32_t id, eReply
                           const char* choices, const char** reply) {
   const sControl* control = FindControl(group, id);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
+  // A press holds no value to answer: its header has no query form (no reply, an error).
+  if (IsMomentary(control)) return PXL_ERR_NO_FORM;
   char* at = BeginReplyAt(reply, context);
   if (!at) return PXL_ERR_BAD_CALL;
   // Formatted into a working text first: the reply buffer's room is the session's affair.

@@ -33,7 +33,8 @@ inline constexpr pxl_status kIllegalParameterValue = -57;
 enum eReplyForm : uint8_t { kReplyByControl, kReplyBoolean, kReplyChoice, kReplySource };
 
 // The control's value as reply text, case-folded to the session's form (text controls as
-// stored).
+// stored). A press (a Momentary control) holds no value: its query is refused as a header
+// without a query form.
 pxl_status QueryControlById(sPxlParser* context, int32_t group, int32_t id, const char** reply);
 // The same in the form a header declares; `choices` is its choice list for kReplyChoice.
 pxl_status QueryControlAs(sPxlParser* context, int32_t group, int32_t id, eReplyForm form,

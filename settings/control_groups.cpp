@@ -286,10 +286,8 @@ const StandIn kMaskTest[] = {{0, kO, 2, nullptr}, {1, kO, 55, nullptr}, {2, kD, 
 // (27, 35, 42, 45 and 84 are the measurement setup's own controls.)
 // (The serial data settings are settings/serial_settings.*.)
 const StandIn kMeasureSetup[] = {{0, kM, 0, nullptr}};
-// (127 is the board's digital loop-back, which the start-up sets; the Velmar debug dialog shows
-// it as "Trig OnCalSig".)
 const StandIn kBoardService[] = {{13, kO, 2, nullptr}, {27, kO, 2, nullptr}, {111, kO, 4, nullptr},
-    {127, kO, 2, nullptr}, {157, kF, 0, "TemperatureSenseValue"}, {163, kF, 0, "TestADCValue"}};
+    {157, kF, 0, "TemperatureSenseValue"}, {163, kF, 0, "TestADCValue"}};
 const StandIn kMemCtlDebug[] = {{7, kO, 2, nullptr}, {90, kO, 2, nullptr}, {91, kO, 2, nullptr},
     {97, kO, 2, nullptr}};
 // clang-format on
@@ -359,8 +357,10 @@ sSettingsBlock View(Block* b);
 const sGroupTag* g_runActions = nullptr;
 // The trigger register debug screen's items of group 40, handed in by the application.
 sControl* const* g_serviceTriggerItems = nullptr;
-// The board family's items of group 40, handed in by the application.
+// The board family's items of group 40 and the group's handlers, handed in by the application.
 sControl* const* g_serviceFamilyItems = nullptr;
+GroupReapplyFn g_serviceReapply = nullptr;
+GroupResetFn g_serviceReset = nullptr;
 
 // The owned controls of group 40: the display strategies', the peek/poke tool's, the general
 // debug controls, the trigger debug screen's and the board family's.
@@ -475,7 +475,8 @@ const Table& Descriptors() {
       selfTest->used = sizeof(sSelfTestGroupRecord);
       t.d[39] = SelfTestGroupDescriptor(View(selfTest));
     }
-    t.d[40] = MakeGroup(40, kBoardService, nullptr, ServiceGroupOwned());
+    t.d[40] = MakeGroup(40, kBoardService, nullptr, ServiceGroupOwned(), nullptr, g_serviceReapply,
+                        g_serviceReset);
     t.d[41] = MakeGroup(41, kMemCtlDebug, nullptr);
     t.d[42] = kNoControls;
     ApplyFills();
@@ -500,6 +501,10 @@ sSettingsBlock HorizontalBlockBytes() {
 void SetRunActionsGroupDescriptor(const sGroupTag* descriptor) { g_runActions = descriptor; }
 void SetServiceGroupTriggerItems(sControl* const* items) { g_serviceTriggerItems = items; }
 void SetServiceGroupFamilyItems(sControl* const* items) { g_serviceFamilyItems = items; }
+void SetServiceGroupHandlers(GroupReapplyFn reapply, GroupResetFn reset) {
+  g_serviceReapply = reapply;
+  g_serviceReset = reset;
+}
 
 const sGroupTag* StaticGroupDescriptor(int32_t group) {
   if (group < 0 || group >= kControlGroupCount) return nullptr;

@@ -37,3 +37,5 @@ void SetRunActionsGroupDescriptor(const sGroupTag* descriptor);
 void SetServiceGroupTriggerItems(sControl* const* items);
 // The board family's own items of group 40 (null-terminated), handed in the same way.
 void SetServiceGroupFamilyItems(sControl* const* items);
+// The group's reapply and reset handlers, handed in the same way (null: the database's own).
+void SetServiceGroupHandlers(GroupReapplyFn reapply, GroupResetFn reset);

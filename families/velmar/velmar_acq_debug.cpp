@@ -11,22 +11,32 @@
 #include <vector>
 
 #include "acquisition/dac.h"
+#include "acquisition/hs_nvram.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/meas_adc.h"
 #include "acquisition/peek_poke.h"
 #include "acquisition/scope_timer.h"
 #include "acquisition/temp_sensor.h"
 #include "calibration/cal_mgr.h"
+#include "core/startup_state.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_debug_cells.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_latch.h"
+#include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/quillon_regs.h"
+#include "hardware/memctl/quillon_util.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
 #include "settings/control_store.h"
 #include "settings/control_values.h"
 #include "settings/peek_poke_controls.h"
+#include "settings/service_debug_controls.h"
 #include "settings/setup_slots.h"
 
 namespace Velmar {
@@ -42,6 +52,12 @@ constexpr int32_t kAdcTestPoints = 10;
 constexpr int32_t kDacChannels = 32;
 constexpr uint32_t kWordAlign = 4;
 constexpr double kUpdateSettleSeconds = 5e-7;
+// The board NVRAM: 32 K byte cells.
+constexpr uint32_t kNvramLastCell = 0x7FFF, kByteMask = 0xFF;
+// "DIRun" waits this long after it has switched the master memory controller's DI run.
+constexpr double kDiRunSettleSeconds = 1e-5;
+// The clocks start again in their first mode after the clock source changed.
+constexpr int32_t kAdcClockMode = 0;
 constexpr auto kPollPeriod = std::chrono::milliseconds(100);
 
 template <typename T>
@@ -164,6 +180,62 @@ void OnFrontEnd(sControl* c, uint32_t) {
     case kAdTrigBypass: dacs->SetTrigBypass(Path(), on); break;
     default: break;
   }
+}
+
+cLatchBits<unsigned int>* Switch(unsigned int mask) {
+  return g_pVelmarHwObj ? g_pVelmarHwObj->SwitchLatch(mask) : nullptr;
+}
+cLatchBits<unsigned int>* ExtClockLatch() {
+  return g_pVelmarHwObj ? g_pVelmarHwObj->BoardEnableLatch(kBoardEnableClock) : nullptr;
+}
+int32_t LatchValue(const cLatchBits<unsigned int>* latch) {
+  return latch ? static_cast<int32_t>(latch->GetValue()) : 0;
+}
+
+// The ADC clocks are held while the clock source changes.
+void OnExtClock(sControl*, uint32_t) {
+  PauseAcquisitionWhenRunning();
+  if (g_pQuillonUtil) g_pQuillonUtil->PauseAdcClocks();
+  WriteLatch(ExtClockLatch(), Choice(kAdExtClock) != 0 ? 1 : 0);
+  if (g_pQuillonUtil) g_pQuillonUtil->ResumeAdcClocks(kAdcClockMode);
+}
+
+// The auxiliary trigger takes the calibration signal while the route latch is 0.
+void OnTrigOnCalSig(sControl*, uint32_t) {
+  WriteLatch(Switch(kSwitchAuxTrigRoute), Choice(kAdTrigOnCalSig) != 0 ? 0 : 1);
+}
+
+// "Vex Debug" and "Cont Trigger" drive the first trigger debug latch, "Vex Trig Arm" the second.
+void OnTrigDebugLatch(sControl* c, uint32_t) {
+  if (!c) return;
+  const unsigned int mask = c->id == kAdVexTrigArm ? kSwitchInterpStart : kSwitchInterpHold;
+  WriteLatch(Switch(mask), Choice(c->id) != 0 ? 1 : 0);
+}
+
+// The master memory controller's DI run: its run register takes the value, its status is read
+// (which the chip wants after the change) and the chip is given time to settle.
+void OnDiRun(sControl*, uint32_t) {
+  PauseAcquisitionWhenRunning();
+  cQuillonChip* chip = g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr;
+  if (!chip || !chip->regs) return;
+  chip->regs->WriteReg(kQuillonRowDiRun, Choice(kAdDiRun) != 0 ? 1 : 0, kQuillonFirstBank);
+  uint32_t status = 0;
+  chip->regs->ReadReg(kQuillonRowStatus, &status);
+  g_ScopeTimerTable.Delay(kDiRunSettleSeconds);
+}
+
+cHSNvRamPort* Nvram() { return g_pVelmarHwObj ? g_pVelmarHwObj->BoardNvram() : nullptr; }
+
+void OnNvramRead(sControl*, uint32_t) {
+  PauseAcquisitionWhenRunning();
+  if (cHSNvRamPort* port = Nvram())
+    Show(kAdNvramValue, port->ReadByte(Number(kAdNvramAddress)) & kByteMask);
+}
+
+void OnNvramValue(sControl*, uint32_t) {
+  PauseAcquisitionWhenRunning();
+  if (cHSNvRamPort* port = Nvram())
+    port->WriteByte(Number(kAdNvramAddress), Number(kAdNvramValue) & kByteMask);
 }
 
 void OnRefreshAll(sControl*, uint32_t) { RefreshAcqDebugValues(); }
@@ -351,7 +423,7 @@ std::vector<std::string> Numbered(const char* prefix, int32_t count, int32_t fir
 void Build() {
   AddChoice(kAdOperation, "Operation", {"Front End", "Trigger", "Timebase", "Board"}, OnRefreshAll);
   AddChoice(kAdChannel, "Select Channel", Numbered("Channel ", kChannels, 1), OnRefreshAll);
-  AddOffOn(kAdExtClock, "UseExt1GClock", nullptr);
+  AddOffOn(kAdExtClock, "UseExt1GClock", OnExtClock);
   AddOffOn(kAdHexDisplay, "Display Mode", nullptr, 1);
   AddOffOn(kAd20dB, "20dB Gain", OnFrontEnd);
   AddChoice(kAd15dBMode, "15dB Gain Mode", {"Mode 0", "Mode 1", "Mode 2", "Mode 3"}, OnFrontEnd);
@@ -378,11 +450,12 @@ void Build() {
   AddNumber(kAdFineCount, "TimebaseOscillatorCount", kAnyWord, nullptr);
   AddButton(kAdUpdateValues, "Update Values", OnUpdateValues);
   AddButton(kAdForceTrigger, "Force trigger", OnForceTrigger);
-  AddOffOn(kAdVexDebug, "VexDebug", nullptr);
-  AddOffOn(kAdVexTrigArm, "VexTrigArm", nullptr);
-  AddOffOn(kAdDiRun, "DIRun", nullptr);
+  AddOffOn(kAdVexDebug, "VexDebug", OnTrigDebugLatch);
+  AddOffOn(kAdVexTrigArm, "VexTrigArm", OnTrigDebugLatch);
+  AddOffOn(kAdDiRun, "DIRun", OnDiRun);
   AddOffOn(kAdContForceTrig, "ContForceTrig", OnContForceTrig);
-  AddOffOn(kAdContTrigger, "Force Trig", nullptr);
+  AddOffOn(kAdContTrigger, "Force Trig", OnTrigDebugLatch);
+  AddOffOn(kAdTrigOnCalSig, "Trig On CalSig", OnTrigOnCalSig);
   AddChoice(kAdTempSelect, "TempSenseSelect", Numbered("Sensor ", kVelmarTempSensors),
             OnTemperature);
   AddReal(kAdTempValue, "TemperatureSenseValue");
@@ -395,9 +468,9 @@ void Build() {
   AddChoice(kAdAdcTestPoint, "TestADCTestPoint", Numbered("TP ", kAdcTestPoints), OnAdc);
   AddReal(kAdAdcValue, "TestADCValue");
   AddButton(kAdAdcRead, "Read", OnAdc);
-  AddNumber(kAdNvramAddress, "NVRAMAddress", kAnyWord, nullptr);
-  AddNumber(kAdNvramValue, "NVRAMValue", kAnyWord, nullptr);
-  AddButton(kAdNvramRead, "Read", nullptr);
+  AddNumber(kAdNvramAddress, "NVRAMAddress", kNvramLastCell, OnNvramRead);
+  AddNumber(kAdNvramValue, "NVRAMValue", kByteMask, OnNvramValue);
+  AddButton(kAdNvramRead, "Read", OnNvramRead);
   AddNumber(kAdMemAddress, "MemMapAddress", kAnyWord, OnMemAddress);
   AddNumber(kAdMemValue, "MemMapValue", kAnyWord, OnMemValue);
   AddButton(kAdMemRead, "Read", OnMemRead);
@@ -459,7 +532,13 @@ void RefreshAcqDebugValues() {
   Show(kAdNegOverload, 0);
   RefreshAcqDebugTrigPath();
   ShowInterpolator();
-  for (int32_t id : {kAdDiRun, kAdExtClock}) Show(id, 0);
+  // The latches show what the board holds; the DI run register cannot be read back.
+  Show(kAdVexDebug, LatchValue(Switch(kSwitchInterpHold)));
+  Show(kAdVexTrigArm, LatchValue(Switch(kSwitchInterpStart)));
+  if (cLatchBits<unsigned int>* route = Switch(kSwitchAuxTrigRoute))
+    Show(kAdTrigOnCalSig, LatchValue(route) == 0 ? 1 : 0);
+  Show(kAdExtClock, LatchValue(ExtClockLatch()));
+  Show(kAdDiRun, 0);
   Show(kAdMemValue, kAdMemPlaceholder);
   Show(kAdDebugRegValue, kAdDebugRegPlaceholder);
   Show(kAdTempValue, kAdTempPlaceholder);
@@ -470,6 +549,48 @@ void RefreshAcqDebugValues() {
     Show(kAdCalSwing, chip->GetChannelCode(kAdCalSwingChannel));
     Show(kAdCalRiseTime, chip->GetChannelCode(kAdCalRiseChannel));
   }
+}
+
+namespace acq_debug {
+
+// While the instrument starts, the group's handlers first switch the extended debug features on.
+void PressExtdFeaturesWhileStarting() {
+  if (g_StartupInProgress) PressControlById(kAcqDebugGroup, kExtdFeaturesControl);
+}
+
+template <typename T>
+void RestoreDefaults(std::deque<Cells<T>>& all) {
+  for (Cells<T>& cells : all) cells.current = cells.shadow = cells.defaults;
+}
+
+}  // namespace acq_debug
+
+void AcqDebugGroupReapply(int32_t group, int32_t force) {
+  acq_debug::PressExtdFeaturesWhileStarting();
+  MarkGroupChanged(group, 0, force);
+}
+
+void AcqDebugGroupReset(int32_t group) {
+  using namespace acq_debug;
+  PressExtdFeaturesWhileStarting();
+  AcqDebugControls();
+  // The board's latches follow their switches back, so that none stays set behind a cleared box.
+  constexpr int32_t kLatchSwitches[] = {kAdExtClock,  kAdTrigOnCalSig, kAdVexDebug,
+                                        kAdVexTrigArm, kAdDiRun,        kAdContTrigger};
+  std::vector<sControl*> moved;
+  for (int32_t id : kLatchSwitches) {
+    auto it = S().choiceOf.find(id);
+    if (it != S().choiceOf.end() && it->second->current != it->second->defaults)
+      moved.push_back(S().byId[id]);
+  }
+  RestoreDefaults(S().choices);
+  RestoreDefaults(S().numbers);
+  RestoreDefaults(S().reals);
+  for (sControl* c : moved)
+    if (c && c->notify) c->notify(c, 0);
+  // The group's other controls (the general service and debug-screen controls) from their own
+  // defaults.
+  ResetGroupDefaults(group, 0);
 }
 
 bool AcqDebugPolling() {

@@ -1,8 +1,10 @@
 // The Velmar board's acquisition debug controls of the service group (40; ids 70-91, 121-125,
-// 128-154; 127, which the dialog shows too, is the group's digital loop-back), which the "Velmar"
-// debug dialog shows: a channel's front-end DACs and trigger paths, the interpolator, the
-// calibrator's pulse DACs and level, the temperature sensors, the DAC chips, the measurement ADC,
-// board memory and the debug register. Choosing a channel fills every field again; fields the board
+// 127-154), which the "Velmar" debug dialog shows: a channel's front-end DACs and trigger paths,
+// the board's debug latches (the trigger debug lines, the external 1 GHz clock, the calibration
+// signal on the auxiliary trigger, which the start-up's digital loop-back switches on), the
+// interpolator, the master memory controller's DI run, the calibrator's pulse DACs and level, the
+// temperature sensors, the DAC chips, the measurement ADC, the board NVRAM, board memory and the
+// debug register. Choosing a channel fills every field again; fields the board
 // only shows after "Read" hold placeholders until then. Board memory is reached through the
 // peek/poke tool, which refuses addresses outside the board's window; an address that is not a
 // multiple of 4 is refused as well (nothing written, the value kept). "Cont Force Trig" starts and
@@ -101,6 +103,14 @@ double AcqDebugValue(int32_t id);
 void RefreshAcqDebugValues();
 // "Trig Sel": the trigger path's fields.
 void RefreshAcqDebugTrigPath();
+
+// The service group's handlers while the board is a Velmar board. Both first press "Extd
+// Features" while the instrument starts. Reapply marks every control of the group changed; reset
+// puts these controls back to their first values ("Display Mode" and "Hysteresis On" on, every
+// other 0), the board latches of those it moved with them, and the group's other controls to
+// their defaults.
+void AcqDebugGroupReapply(int32_t group, int32_t force);
+void AcqDebugGroupReset(int32_t group);
 
 // The polling thread of "Cont Force Trig".
 bool AcqDebugPolling();

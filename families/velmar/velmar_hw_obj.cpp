@@ -13,6 +13,7 @@
 #include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/hs/hs_rt_loops.h"
 #include "acquisition/hs/hs_window_template.h"
+#include "acquisition/hs_nvram.h"
 #include "acquisition/meas_adc.h"
 #include "acquisition/nvram.h"
 #include "acquisition/pll_latch.h"
@@ -69,7 +70,7 @@ namespace {
 
 // The board register list, in the order it is made (0x28 and 0x2C twice).
 constexpr int32_t kRegisterList[] = {
-    0x20,   0x24,   0x28,   0x2C,  0x110, 0x140,  0x144,  0x1000, 0x1004, 0x1100, 0x1104, 0x1120,
+    0x20,   0x24,   0x28,   0x2C,  0x110, kRegNvramAccess, kRegNvramData,  0x1000, 0x1004, 0x1100, 0x1104, 0x1120,
     0x1124, 0x1128, 0x4,    0x0,   0x8,   0x1200, 0x1208, 0x1204, 0x120,  0x1010, 0x28,   0x1014,
     0x1018, 0xF000, 0xFFF8, 0x130, 0x54,  0x40,   0x44,   0x128,  0xF100, 0x150,  0x114,  0x2C};
 // The fixed byte register of the board memory that the poll marks.
@@ -136,11 +137,10 @@ sSerialOutDef SerialOutDef(int32_t which) {
 }
 constexpr unsigned int kCalSignalEnable = 0x10;
 constexpr unsigned int kCalRouteA = 0x20, kCalRouteB = 0x40, kCalRouteC = 0x80;
-constexpr unsigned int kBoardEnableClock = 0x1, kBoardEnableMain = 0x200;
+constexpr unsigned int kBoardEnableMain = 0x200;
 constexpr unsigned int kSwitchComparatorRead = 0x1;
 // The logic trigger's test line: a pulse counts once into its test counter.
 constexpr unsigned int kLogicTestLine = 0x8;
-constexpr unsigned int kSwitchAuxTrigRoute = 0x4;
 constexpr unsigned int kSwitchTrigReset = 0x2, kSwitchBankLoad = 0x8, kSwitchSourceSelect = 0x10;
 constexpr unsigned int kLogicChipSelect = 0x1, kLogicStrobe = 0x2;
 // The calibrator's routing latch (the trigger-path modes set it).
@@ -149,7 +149,6 @@ constexpr unsigned int kLogicCalRoute = 0x10;
 // settings.
 constexpr int32_t kRegCalLevel = 0x120, kRegCalMode = 0x128;
 constexpr int32_t kCalibratorDacChip = 3;
-constexpr unsigned int kSwitchInterpHold = 0x20, kSwitchInterpStart = 0x40;
 // The DAC chips: select codes (active low: chip n is selected by clearing bit n), busy bit of the
 // status register, settling time per channel (channel 7 slower), the code of an unknown channel.
 constexpr uint32_t kDacSelect[cVelmarHwObj::kDacChips] = {0xE, 0xD, 0xB, 0x7};
@@ -612,6 +611,8 @@ void cVelmarHwObj::CreateObjects() {
   for (int32_t n = 0; n < kVelmarTempSensors; ++n)
     tempSensors_[n] = Make<cHSTempSensor>(SerialOut(kSerialFirstTempSensor + n));
   SetTemperatureSensor(tempSensors_[kBoardTempSensor].get());
+  // The NVRAM is the sensor bus's sixth device.
+  boardNvram_ = Make<cHSNvRamPort>(FindReg(kRegNvramAccess), FindReg(kRegNvramData));
   Built("Velmar: temperature sensors");
   // The trigger chip interfaces on their serial outputs.
   vexIF_ = Make<cVelmarVexIIIF>(SerialOut(kSerialPrimaryTrigger), SwitchLatch(kSwitchBankLoad),
@@ -728,6 +729,7 @@ void cVelmarHwObj::DeleteObjects() {
   if (PrimaryTriggerChip().GetChipIF() == vexIF_.get()) PrimaryTriggerChip().SetChipIF(nullptr);
   vexIF_.reset();
   TraceStartupCall("Velmar: delete trigger chip interfaces");
+  boardNvram_.reset();
   SetTemperatureSensor(nullptr);
   for (auto& t : tempSensors_) t.reset();
   TraceStartupCall("Velmar: delete temperature sensors");

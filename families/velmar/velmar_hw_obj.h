@@ -17,6 +17,7 @@ class cMonolNvRamStream;
 class cAD5532DacChan;
 class cHSMeasAdc;
 class cHSMuxingConfig;
+class cHSNvRamPort;
 class cHSSerialOut;
 class cHSTimerIF;
 class cHSTempSensor;
@@ -82,6 +83,9 @@ constexpr int32_t kRegBoardEnables = 0xF000;
 constexpr int32_t kRegBoardStatusWord = 0xF100;
 constexpr int32_t kRegTrigPath = 0x150;
 constexpr int32_t kRegMeasAdc = 0x130;
+// The acquisition board's NVRAM port: the access word and the data of the last read cycle.
+constexpr int32_t kRegNvramAccess = 0x140;
+constexpr int32_t kRegNvramData = 0x144;
 // The bytes of register window the board uses; without hardware a heap block of this size.
 constexpr size_t kRegWindowBytes = 0x10000;
 
@@ -112,6 +116,14 @@ enum eVelmarSerialOut : int32_t {
   kSerialFirstTempSensor,
   kSerialOutCount = kSerialFirstTempSensor + kVelmarTempSensors
 };
+
+// Latch fields the service tools drive by name: the board switches' (0x1160) auxiliary-trigger
+// route (0 puts the calibration signal on the auxiliary trigger), the interpolator's hold and
+// start lines (the two trigger debug latches), and the board-enable register's (0xF000) external
+// 1 GHz clock.
+constexpr unsigned int kSwitchAuxTrigRoute = 0x4;
+constexpr unsigned int kSwitchInterpHold = 0x20, kSwitchInterpStart = 0x40;
+constexpr unsigned int kBoardEnableClock = 0x1;
 
 // Calibration-signal routing codes.
 constexpr int32_t kCalRouteOff = 7;
@@ -186,6 +198,8 @@ class cVelmarHwObj : public cHwObj {
   cVelmarCalibrator* Calibrator() const { return calibrator_.get(); }
   // Temperature sensor n (0-4); the board temperature is sensor 4's.
   cHSTempSensor* TempSensor(int32_t n) const;
+  // The acquisition board's NVRAM port (null before bring-up).
+  cHSNvRamPort* BoardNvram() const { return boardNvram_.get(); }
   // Ostrel chip n (0-3) as bring-up made it; null outside 0-3 or before bring-up.
   cOstrelChip* OstrelChip(int32_t n) const;
   // Ostrel chip n takes its calibration data from the block.
@@ -267,6 +281,7 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cShiftReg> synthReg_;
   std::unique_ptr<cPllLatches> synth_;
   std::unique_ptr<cHSTempSensor> tempSensors_[kVelmarTempSensors];
+  std::unique_ptr<cHSNvRamPort> boardNvram_;
   std::unique_ptr<cVelmarVexIIIF> vexIF_;
   std::unique_ptr<cVelmarLogicTrigIF> logicIF_;
   // The trigger driver made here; the framework's global holds it.

@@ -2,11 +2,17 @@
 // the ones it lacks; "Calibration" is the way to "Cal Debug".
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "gui/cal_debug_dlg.h"
 #include "gui/debug_dlg.h"
 #include "gui/display_debug_dlg.h"
 #include "gui/general_debug_dlg.h"
 #include "gui/peek_poke_dlg.h"
+#include "gui/velmar_acq_debug_dlg.h"
+#include "gui/velmar_trig_debug_dlgs.h"
+#include "gui/scope_view.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/controls.h"
@@ -16,6 +22,11 @@
 
 namespace dialog_test {
 namespace debug_dlg_test {
+
+// A button and the dialog it opens.
+struct Case {
+  int32_t button, dialog;
+};
 
 class DebugDlg : public DialogTest {
  protected:
@@ -28,6 +39,18 @@ class DebugDlg : public DialogTest {
     Pump();
     auto* dlg = dynamic_cast<CDebugDlg*>(g_pDlgMgr->GetDialog(kDebugDialogId));
     return dlg && dlg->IsOpen() ? dlg : nullptr;
+  }
+  // Each button is enabled and a press opens its dialog (closed again after).
+  static void ExpectTheButtonsOpenTheirDialogs(CDebugDlg* dlg, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      EXPECT_TRUE(dlg->ButtonEnabled(c.button)) << c.button;
+      ui::SendMessage(dlg->Hwnd(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                      HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), c.button)));
+      Pump();
+      EXPECT_NE(g_pDlgMgr->GetOpenDialog(c.dialog), nullptr) << c.dialog;
+      g_pDlgMgr->CloseDialog(c.dialog, IDCANCEL);
+      Pump();
+    }
   }
 };
 
@@ -44,23 +67,35 @@ TEST_F(DebugDlg, TheCalibrationButtonOpensCalDebugAndTheFamilysOwnButtonsStayGre
 }
 
 TEST_F(DebugDlg, TheServiceButtonsOpenTheirDialogs) {
-  struct Case {
-    int32_t button, dialog;
-  } cases[] = {{CDebugDlg::kPeekPokeId, CPeekPokeDebugDlg::kDialogId},
-               {CDebugDlg::kDisplayId, CDisplayDebugDlg::kDialogId},
-               {CDebugDlg::kGeneralId, CGeneralDebugDlg::kDialogId},
-               {CDebugDlg::kAnalyzerId, kAnalyzerDebugDialogId}};
   CDebugDlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
-  for (const Case& c : cases) {
-    EXPECT_TRUE(dlg->ButtonEnabled(c.button)) << c.button;
-    ui::SendMessage(dlg->Hwnd(), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
-                    HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), c.button)));
-    Pump();
-    EXPECT_NE(g_pDlgMgr->GetOpenDialog(c.dialog), nullptr) << c.dialog;
-    g_pDlgMgr->CloseDialog(c.dialog, IDCANCEL);
-    Pump();
+  ExpectTheButtonsOpenTheirDialogs(dlg, {{CDebugDlg::kPeekPokeId, CPeekPokeDebugDlg::kDialogId},
+                                         {CDebugDlg::kDisplayId, CDisplayDebugDlg::kDialogId},
+                                         {CDebugDlg::kGeneralId, CGeneralDebugDlg::kDialogId},
+                                         {CDebugDlg::kAnalyzerId, kAnalyzerDebugDialogId}});
+}
+
+// A board family that names its trigger and acquisition debug dialogs (the Velmar board's) and no
+// converter dialog.
+class cFamilyDialogs : public cViewNeighbours {
+ public:
+  int32_t FamilyDialogId(int32_t kind) override {
+    return kind == 0 ? CVelmarTrigDebugDlg::kDialogId
+                     : kind == 1 ? CVelmarAcqDebugDlg::kDialogId : 0;
   }
+};
+
+TEST_F(DebugDlg, TheFamilysButtonsOpenTheDialogsTheFamilyNames) {
+  InstallViewNeighbours(std::make_unique<cFamilyDialogs>());
+  CDebugDlg* dlg = Open();
+  if (dlg) {
+    EXPECT_FALSE(dlg->ButtonEnabled(CDebugDlg::kSarrowId));  // the family names none
+    ExpectTheButtonsOpenTheirDialogs(
+        dlg, {{CDebugDlg::kTriggerId, CVelmarTrigDebugDlg::kDialogId},
+              {CDebugDlg::kAcquisitionId, CVelmarAcqDebugDlg::kDialogId}});
+  }
+  InstallViewNeighbours(nullptr);
+  EXPECT_NE(dlg, nullptr);
 }
 
 }  // namespace debug_dlg_test

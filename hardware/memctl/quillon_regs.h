@@ -31,6 +31,10 @@ constexpr uint32_t kQuillonSecondBank = 2048;
 constexpr int32_t kQuillonRegRows = 187;
 constexpr int32_t kQuillonRegObjects = 247;
 constexpr uint32_t kQuillonChipIdOffset = 531;
+// Rows of the description table the service tools name: the status register and the DI run.
+constexpr int32_t kQuillonRowStatus = 138, kQuillonRowDiRun = 175;
+// The activeBank argument of WriteReg that writes the first (active) bank.
+constexpr int32_t kQuillonFirstBank = 1;
 
 // A row of the register description table.
 struct sQuillonRegRow {

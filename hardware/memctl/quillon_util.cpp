@@ -29,7 +29,7 @@ bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kQuillonSlotCount; }
 cQuillonBoardNeighbours& Board() { return QuillonBoardNeighbours(); }
 
 // Register rows of the description table the utility reads and writes.
-constexpr int32_t kRowAcqCtl = 127, kRowQReset = 130, kRow166 = 166, kRowDiRun = 175,
+constexpr int32_t kRowAcqCtl = 127, kRowQReset = 130, kRow166 = 166, kRowDiRun = kQuillonRowDiRun,
                   kRowMstrSlv = 176, kRowSysCtl = 179, kRowClockState = 180, kRow186 = 186;
 constexpr uint32_t kAqRun = 0x200;
 constexpr uint32_t kChipAqRun = 0x40;

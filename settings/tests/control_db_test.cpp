@@ -65,7 +65,7 @@ TEST_F(ControlDb, EveryGroupIsBuiltAtStartUp) {
   const std::pair<int32_t, int32_t> named[] = {{1, 5}, {2, 4}, {3, 0}, {4, 9}, {5, 4},
                                                {9, 29}, {12, 48}, {13, 35}, {17, 26}, {18, 12},
                                                {23, 92}, {24, 7}, {33, 18}, {35, 103}, {37, 10},
-                                               {40, 127}, {41, 97}, {43, 31}};
+                                               {40, 111}, {41, 97}, {43, 31}};
   for (auto [g, id] : named) EXPECT_NE(FindControl(g, id), nullptr) << g << "/" << id;
   EXPECT_EQ(ControlName(FindControl(1, 5)), "Cfg RollMode");
   EXPECT_EQ(ControlName(FindControl(43, 31)), "31");

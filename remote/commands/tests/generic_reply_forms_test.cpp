@@ -152,6 +152,24 @@ TEST_F(GenericReplyForms, EveryGenericQueryOfTheTableAnswersInTheFormOfItsContro
   EXPECT_GT(checked, 0);
 }
 
+// A query bound to a press (":DEBug:DIALog:PREFerence?" reads "Extd Features") has no value to
+// answer: no reply, an undefined header; its command form still presses.
+TEST_F(GenericReplyForms, AQueryOfAPressAnswersNothingAndReportsAnUndefinedHeader) {
+  constexpr int kUndefinedHeader = -113;
+  int checked = 0;
+  for (const sCommandRow& row : CommandRows()) {
+    if (row.query.kind != kBindQuery || row.items) continue;
+    if (!IsMomentary(FindControl(row.query.group, row.query.id))) continue;
+    const std::string header = QueryHeader(row.path);
+    EXPECT_EQ(Ask(header), "") << header;
+    EXPECT_EQ(Error(), kUndefinedHeader) << header;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  Internal(":DEB:DIAL:PREF OPAQUE");
+  EXPECT_EQ(Error(), 0);
+}
+
 // The headers whose replies were found in the wrong form, by value, in the short and the long
 // form. Each case runs after the settings before it.
 TEST_F(GenericReplyForms, TheHeadersThatAnsweredWronglyAnswerTheirKeywordsAndNumbers) {
