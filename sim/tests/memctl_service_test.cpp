@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "hardware/memctl/quillon_debug_ops.h"
+#include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_selftests.h"
 #include "hardware/memctl/quillon_util.h"
 #include "sim/tests/sim_acq_rig.h"
@@ -132,6 +134,86 @@ TEST_F(MemCtlServiceTest, ClockLoopsAndTheRamCalibrationLeaveTheClocksRunning) {
   EXPECT_EQ(RunAcqRamCal(message), 1) << message;
   EXPECT_EQ(QuillonTestResult().test, kQuillonTestAcqRamCal);
   EXPECT_TRUE(g_pQuillonUtil->ClocksRunning());
+}
+
+std::vector<std::string> g_status;
+void StatusSink(const char* line) {
+  if (line) g_status.emplace_back(line);
+}
+
+// The panel's DMA loop runs passes until the cancel box is pressed or a pass fails, and counts
+// them with the failing one; a digital chip would run as an analog one (not on this board).
+TEST_F(MemCtlServiceTest, ThePanelsDmaLoopRunsUntilCancelledOrAFailure) {
+  Init();
+  SetQuillonDebugStatusSink(StatusSink);
+  g_QuillonDebugPanel.operation = kQdOpTest;
+  g_QuillonDebugPanel.test = kQuillonTestDmaBlitz;
+  struct sCase {
+    const char* name;
+    int32_t slot;
+    uint32_t shorted;
+    int cancelAfter;
+    std::vector<std::string> first, last;
+  };
+  const char* const kDump = "c:\\scope\\debug\\bad_dma.txt";
+  for (const sCase& c :
+       {sCase{
+            "cancelled after two passes",
+            0,
+            0,
+            3,
+            {"Running Quillon DMA Blitz Loop", "Initializing Acq RAM", "DMA Blitz In Progress ..."},
+            {"Number DMA Xfers: 2", ""}},
+        sCase{"a failing first pass",
+              1,
+              0x30,
+              0,
+              {"Running Quillon DMA Blitz Loop", "Initializing Acq RAM"},
+              {std::string("DMA data dumped to file: ") + kDump, "Number DMA Xfers: 1", ""}}}) {
+    SCOPED_TRACE(c.name);
+    g_status.clear();
+    device->MemCtlChip(c.slot).SetShortedAddressLines(c.shorted);
+    neighbours->cancelAfter = c.cancelAfter;
+    g_QuillonDebugPanel.chip = c.slot;
+    std::srand(3);
+    ExecuteQuillonDebugOp();
+    ASSERT_GE(g_status.size(), c.first.size() + c.last.size());
+    EXPECT_EQ(std::vector<std::string>(g_status.begin(), g_status.begin() + c.first.size()),
+              c.first);
+    EXPECT_EQ(std::vector<std::string>(g_status.end() - c.last.size(), g_status.end()), c.last);
+    EXPECT_FALSE(neighbours->cancelShown);
+    device->MemCtlChip(c.slot).SetShortedAddressLines(0);
+  }
+  neighbours->cancelAfter = 0;
+  SetQuillonDebugStatusSink(nullptr);
+}
+
+}  // namespace memctl_service_test
+
+namespace memctl_service_test {
+
+// The slice means of the first pair need both chips and the whole acquisition hardware.
+TEST_F(MemCtlServiceTest, SliceMeansNeedTheWholeAcquisitionHardware) {
+  Init();
+  struct sCase {
+    const char* name;
+    int32_t presence;
+    int32_t verdict;
+    const char* text;
+  };
+  for (const sCase& c : {sCase{"all present", cInstrumentInfo::kAllHwPresent, 1, ""},
+                         sCase{"part present", 0, 0,
+                               "Did not start test, QUILLON_A1 & QUILLON_A2 must be real HW."}}) {
+    SCOPED_TRACE(c.name);
+    g_InstrumentInfo.SetHwPresent(c.presence);
+    char message[kQuillonTestTextBytes] = {};
+    std::srand(9);
+    EXPECT_EQ(RunAvgAdcSlices(message), c.verdict);
+    EXPECT_STREQ(message, c.text);
+    EXPECT_EQ(QuillonTestResult().test, kQuillonTestAvgSlices);
+    EXPECT_EQ(QuillonTestResult().status, c.verdict);
+  }
+  g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
 }
 
 }  // namespace memctl_service_test
