@@ -173,6 +173,11 @@ void RunDebugTest(int32_t test) {
       DebugStatus("Running Quillon DMA Blitz Loop");
       RunDmaBlitzLoop(slot);
       return;
+    case kQuillonTestAcqBlitz:
+      DebugStatus("Running Acq Blitz ...");
+      TestAcqBlitz(slot, message);
+      DebugStatus("%s", message);
+      return;
     case kQuillonTestAcqRamCal:
       DebugStatus("Running Acq RAM Capture Clock Cal ...");
       ok = RunAcqRamCal(message);

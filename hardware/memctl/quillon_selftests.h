@@ -116,6 +116,11 @@ int32_t TestRamPciPort(int32_t slot);
 int32_t DumpRawAdcData(int32_t slot, char* message);
 int32_t RunAvgAdcSlices(char* message);
 int32_t TestDmaBlitz(int32_t slot, int32_t firstRun, char* message, const char* dumpPath);
+// The acquisition stress loop: acquisitions with random time-outs while the trigger level sweeps,
+// until the cancel box is pressed; an acquisition that neither ends nor times out fails it.
+int32_t TestAcqBlitz(int32_t slot, char* message);
+// Its timer's callback: the acquisition status is marked timed out.
+void OnAcqBlitzTimer();
 int32_t RunAcqRamCal(char* message);
 int32_t RunAdcClockLoop(int32_t startMode);
 // The sample a DMA pass expects: the RAM byte of its index high, the run number low.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_status.h"
+#include "acquisition/scope_timer.h"
 #include "core/instrument_info.h"
 #include "hardware/memctl/quillon_acquire_raw.h"
 #include "hardware/memctl/quillon_board.h"
@@ -19,6 +21,7 @@
 #include "hardware/memctl/quillon_types.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/os/file.h"
+#include "settings/control_db.h"
 
 namespace {
 
@@ -95,6 +98,19 @@ void WriteDmaDump(const char* path, const cQuillonChip& c, uint32_t count, uint3
   }
   f.Close();
 }
+
+// Acq Blitz: acquisitions with random time-outs and a trigger level sweeping -1 V to 0 V and
+// back, each ended by its trigger, a forced trigger or an abort, and read out briefly.
+constexpr uint32_t kBlitzPoints = 100'000;
+constexpr int32_t kBlitzTimer = 6;
+constexpr double kBlitzTimerSeconds = 0.006;
+constexpr double kBlitzTimeoutScale = 1e-7, kBlitzTimeoutBase = 0.0025;
+constexpr double kBlitzPostTrigger = 0.0025;
+constexpr double kBlitzLowestLevel = -1.0, kBlitzHighestLevel = 0.0, kBlitzLevelStep = 0.05;
+constexpr double kBlitzWaitScale = 3.0517578125e-6;
+constexpr uint32_t kBlitzPollsSimulated = 1000, kBlitzPollsHardware = 100'000;
+constexpr uint32_t kBlitzReadScale = 10, kBlitzLeastRead = 2;
+constexpr int32_t kBlitzUpdatedGroups = 44;
 
 // The ADC clock loops: 1000 pauses and resumptions, 5 us apart.
 constexpr int32_t kClockLoops = 1000;
@@ -282,6 +298,109 @@ int32_t TestDmaBlitz(int32_t slot, int32_t firstRun, char* message, const char* 
   WriteDmaDump(dumpPath, *c, count, run, samples, blitz.buffer.physical);
   SetQuillonTestResult(kQuillonTestDmaBlitz, 0, slot);
   return 0;
+}
+
+void OnAcqBlitzTimer() {
+  if (g_pAcqStatus) g_pAcqStatus->SetTimeoutBit(1);
+}
+
+namespace {
+
+// One acquisition of the stress loop: started, polled until done, forced on an even loop's
+// time-out or aborted on an odd one's. False when the polls ran out.
+bool RunBlitzAcquisition(cQuillonBoardNeighbours& board, uint32_t loop, uint32_t polls,
+                         bool* aborted) {
+  *aborted = false;
+  if (g_pAcqStatus) {
+    g_pAcqStatus->Arm(0);
+    g_pAcqStatus->ClearForceTrigger();
+  }
+  board.StartAcquisition(0, 1);
+  g_ScopeTimerTable.Stop(kBlitzTimer);
+  if (g_pAcqStatus) g_pAcqStatus->SetTimeoutBit(0);
+  g_ScopeTimerTable.Start(kBlitzTimer, kBlitzTimerSeconds, OnAcqBlitzTimer);
+  for (uint32_t p = 0; p < polls; ++p) {
+    if (board.IsDone(board.ReadStatus())) return true;
+    if (!g_pAcqStatus || !g_pAcqStatus->GetTimeoutFlag()) continue;
+    g_pAcqStatus->SetTimeoutBit(0);
+    if (loop % 2) {
+      board.AbortAcquisition();
+      *aborted = true;
+      return true;
+    }
+    g_pAcqStatus->ForceTrigger();
+  }
+  board.AbortAcquisition();
+  return false;
+}
+
+}  // namespace
+
+int32_t TestAcqBlitz(int32_t slot, char* message) {
+  SetQuillonTestResult(kQuillonTestAcqBlitz, 0, slot);
+  int32_t simulated = 0;
+  cQuillonChip* c = QuillonTestChip(slot);
+  if (!c || !g_pQuillonUtil || !g_pQuillonUtil->IsRealOrSimulatorUp(&simulated)) {
+    QuillonTestMessage(message, "Acq Blitz not started  -  can't run on fake Quillons");
+    return 0;
+  }
+  cQuillonUtil& util = *g_pQuillonUtil;
+  sBufferDesc buffer;
+  if (!util.AllocReadoutBuffer(-1, slot, kBlitzPoints, &buffer)) {
+    QuillonTestMessage(message, "Software Error");
+    return 0;
+  }
+  util.ResetChips(0);
+  const int32_t log2 = std::max(c->acqMem.GetMaxSizeLog2(), kDmaLeastSegmentLog2);
+  c->acqMem.SetSizeLog2(0, log2);
+  c->acqMem.SetSizeLog2(1, log2);
+  c->acqMem.readCount->Write(0);
+  if (g_pAcqStatus) g_pAcqStatus->SetTimeoutBit(0);
+  int32_t sources[2] = {slot, slot};
+  if (c->vars) c->vars->SourcesOfSlot(slot, sources);
+  const int32_t channel = sources[0];
+  cQuillonBoardNeighbours& board = QuillonBoardNeighbours();
+  char text[kQuillonTestTextBytes];
+  std::snprintf(text, sizeof text, "Connect Aux Out to channel %d", channel + 1);
+  board.ShowMessage(text);
+  board.ShowCancelBox(true);
+  board.SetEdgeTrigger(channel, kBlitzLowestLevel);
+  const uint32_t polls = simulated ? kBlitzPollsSimulated : kBlitzPollsHardware;
+  double level = kBlitzLowestLevel, step = kBlitzLevelStep;
+  uint32_t loops = 0;
+  auto fail = [&](const char* why) {
+    QuillonTestMessage(message, why);
+    board.ShowCancelBox(false);
+    return 0;
+  };
+  while (!board.CancelRequested()) {
+    for (int32_t s = 0; s < kQuillonSlots; ++s)
+      if (cQuillonChip* m = QuillonTestChip(s); m && m->master)
+        m->timerBlock.SetTimeout(QuillonTestRandom() * kBlitzTimeoutScale + kBlitzTimeoutBase);
+    util.SetPostTriggerDelays(kBlitzPostTrigger);
+    ++loops;
+    board.SetTriggerLevel(channel, level);
+    if (level >= kBlitzHighestLevel) step = -kBlitzLevelStep;
+    if (level <= kBlitzLowestLevel) step = kBlitzLevelStep;
+    level += step;
+    UpdateControls(0, kBlitzUpdatedGroups);
+    WaitOnCurrentTimer(QuillonTestRandom() * kBlitzWaitScale);
+    bool aborted = false;
+    if (!RunBlitzAcquisition(board, loops, polls, &aborted)) {
+      std::snprintf(text, sizeof text, "Failed - Acq timed out after %u loops", loops);
+      return fail(text);
+    }
+    if (aborted) continue;
+    const uint32_t count =
+        std::min(QuillonTestRandom() * kBlitzReadScale + kBlitzLeastRead, kBlitzPoints);
+    char why[kQuillonTextSize] = {};
+    if (!util.Readout(slot, 0, count, &buffer, 0, why, 0)) return fail(why);
+  }
+  std::snprintf(text, sizeof text, "Passed - Ran %u Acq Loops", loops);
+  QuillonTestMessage(message, text);
+  SetQuillonTestResult(kQuillonTestAcqBlitz, 1, slot);
+  board.ShowCancelBox(false);
+  return 1;
 }
 
 int32_t RunAcqRamCal(char* message) {

@@ -217,3 +217,40 @@ TEST_F(MemCtlServiceTest, SliceMeansNeedTheWholeAcquisitionHardware) {
 }
 
 }  // namespace memctl_service_test
+
+namespace memctl_service_test {
+
+// The acquisition stress loop runs acquisitions until the cancel box is pressed; one that nothing
+// ends fails it after its polls; without a board or simulator it does not start.
+TEST_F(MemCtlServiceTest, TheAcquisitionStressLoopRunsUntilCancelled) {
+  Init();
+  struct sCase {
+    const char* name;
+    bool forced, present;
+    int cancelAfter;
+    int32_t verdict;
+    const char* text;
+  };
+  for (const sCase& c : {sCase{"every start forced", true, true, 4, 1, "Passed - Ran 3 Acq Loops"},
+                         sCase{"nothing ends the record", false, true, 50, 0,
+                               "Failed - Acq timed out after 1 loops"},
+                         sCase{"no board", true, false, 4, 0,
+                               "Acq Blitz not started  -  can't run on fake Quillons"}}) {
+    SCOPED_TRACE(c.name);
+    neighbours->forceOnStart = c.forced;
+    neighbours->cancelAfter = c.cancelAfter;
+    if (!c.present) g_InstrumentInfo.ClearHwPresent();
+    char message[kQuillonTestTextBytes] = {};
+    std::srand(4);
+    EXPECT_EQ(TestAcqBlitz(0, message), c.verdict);
+    EXPECT_STREQ(message, c.text);
+    EXPECT_EQ(QuillonTestResult().test, kQuillonTestAcqBlitz);
+    EXPECT_EQ(QuillonTestResult().status, c.verdict);
+    EXPECT_FALSE(neighbours->cancelShown);
+    g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
+  }
+  neighbours->forceOnStart = false;
+  neighbours->cancelAfter = 0;
+}
+
+}  // namespace memctl_service_test

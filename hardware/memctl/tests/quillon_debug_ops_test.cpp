@@ -111,7 +111,6 @@ TEST_F(QuillonDebugOps, TestsReportWhatTheyRanAndTheirVerdict) {
        {"Dumping Raw ADC Data To File ...",
         "Failed - Could Not Open File: c:\\scope\\data\\raw.txt"}},
       {kQuillonTestClockLoop + 2, {"Running ADC Clock AReset Init Loop - Start Sync...", "Done"}},
-      {kQuillonTestAcqBlitz, {"Test Not Implemented"}},
   };
   Set(kQdOperation, kQdOpTest);
   for (const Case& c : cases) {
