@@ -6,11 +6,18 @@
 #include "families/velmar/velmar_neighbours.h"
 #include "families/velmar/velmar_quillon_board.h"
 #include "gui/cancel_dialogs.h"
+#include "gui/labels.h"
 #include "gui/velmar_cal_msg_dlg.h"
 #include "hardware/memctl/quillon_board.h"
 #include "remote/remote_support.h"
+#include "settings/control.h"
+#include "settings/control_values.h"
+#include "trigger/model/trig_group.h"
+#include "trigger/model/trig_services.h"
 
 namespace {
+
+constexpr int32_t kRisingSlope = 1;
 
 // The instrument has no beeper of its own here: the beep is not sounded.
 class cAppVelmarNeighbours final : public Velmar::cVelmarNeighbours {
@@ -35,6 +42,16 @@ class cAppQuillonBoard final : public Velmar::cVelmarQuillonBoard {
     }
   }
   bool CancelRequested() override { return IsCancelRequested() != 0; }
+  void ShowMessage(const char* text) override { LabelMessageBox(text, "Quillon Debug", MB_OK); }
+  // The sweep and sensitivity stay as they are.
+  void SetEdgeTrigger(int32_t channel, double volts) override {
+    ::SetEdgeTrigger(channel, kRisingSlope, static_cast<float>(volts),
+                     GetControlInt(kGroupTrigger, kTrigSweep),
+                     GetControlInt(kGroupTrigger, kTrigSensitivity));
+  }
+  void SetTriggerLevel(int32_t channel, double volts) override {
+    SetTriggerLevelControl(channel, static_cast<float>(volts), 1);
+  }
 };
 
 }  // namespace

@@ -34,6 +34,15 @@ constexpr uint32_t kPortCommand = 0x7;
 constexpr uint32_t kPortWrite = 4, kPortRead = 5;
 constexpr uint32_t kPortDataWords = 14;
 constexpr uint32_t kDecimateCode = 2, kPeakCode = 59, kPeakCodeAlt = 58;
+constexpr uint32_t kHiResCode = 50, kHiResCodeAlt = 48;
+// The compressor's type-code field, and the codes of its high-resolution and peak-detect types.
+constexpr uint32_t kCompressorTypeMask = 0x1FE, kCompressorTypeShift = 1;
+constexpr uint32_t kCompressorHiRes = 48, kCompressorPeak = 56, kCompressorPeakOverlap = 57;
+// A high-resolution compressor stores each of its values in two addresses.
+constexpr uint32_t kHiResValueBytes = 2;
+// The read-out pipe's scale code: a 12-bit mantissa, and an exponent whose shift is 4 more.
+constexpr uint32_t kScaleMantissa = 0xFFF, kScaleExponentShift = 12, kScaleExponentMask = 7;
+constexpr uint32_t kScaleExtraShift = 4;
 constexpr uint8_t kOverrideA = 0xAA, kOverrideB = 0x55;
 constexpr uint32_t kTransferLimit = 0x0FFFFFFF;
 // Addresses whose codes a chip keeps for its last record (2 bytes each).
@@ -254,13 +263,20 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
   at.reserve(n);
   from.reserve(n);
   const uint32_t xorPorts = Reg(0, 1);
+  uint64_t wordAddress = UINT64_MAX;
+  std::optional<uint32_t> word;
   for (size_t i = 0; i < n; ++i) {
     const uint64_t address = addresses[i] & (s.Size() - 1);
     out[i] = 0;
     if (!overlay_.empty()) {
-      const auto it = overlay_.find(address & ~uint64_t{3});
-      if (it != overlay_.end()) {
-        out[i] = static_cast<uint8_t>(it->second >> (8 * (address & 3)));
+      // Consecutive addresses share their word: it is looked up once.
+      if ((address & ~uint64_t{3}) != wordAddress) {
+        wordAddress = address & ~uint64_t{3};
+        const auto it = overlay_.find(wordAddress);
+        word = it != overlay_.end() ? std::optional<uint32_t>(it->second) : std::nullopt;
+      }
+      if (word) {
+        out[i] = static_cast<uint8_t>(*word >> (8 * (address & 3)));
         continue;
       }
     }
@@ -407,7 +423,19 @@ uint32_t cMemCtlChip::StoredPort(uint64_t address) const {
   return static_cast<uint32_t>(input & 1);
 }
 
+uint32_t cMemCtlChip::CompressorTypeCode() const {
+  return (Reg(kRegCompressorType, 2) & kCompressorTypeMask) >> kCompressorTypeShift;
+}
+
 bool cMemCtlChip::TestDataCode(uint64_t address, uint8_t* out) const {
+  const uint32_t type = CompressorTypeCode();
+  if ((type == kCompressorPeak || type == kCompressorPeakOverlap) && TestDataActive()) {
+    // Each interval takes samples of both ports: its pair holds the smaller byte, then the
+    // larger.
+    const auto a = static_cast<uint8_t>(Reg(1, 1)), b = static_cast<uint8_t>(Reg(2, 1));
+    *out = RamByte(address & 1 ? std::max(a, b) : std::min(a, b));
+    return true;
+  }
   const uint32_t port = StoredPort(address);
   if ((Reg(0, 1) & (kXorPort0Bit << port)) == 0) return false;
   *out = RamByte(static_cast<uint8_t>(Reg(1 + port, 1)));
@@ -533,11 +561,12 @@ bool cMemCtlChip::Readout() {
   const bool decimate = code == kDecimateCode;
   const uint32_t pattern = Reg(kRegPattern, 4);
   const bool peak = code == kPeakCode || code == kPeakCodeAlt;
+  const bool average = code == kHiResCode || code == kHiResCodeAlt;
   if (!seg.valid) {
     Refuse("no record", start, count);
     return false;
   }
-  if (!decimate && !peak) {
+  if (!decimate && !peak && !average) {
     Refuse("reducer mode not served", code, Reg(kRegPattern, 4));
     return false;
   }
@@ -561,6 +590,11 @@ bool cMemCtlChip::Readout() {
   if (done == nullptr) {
     Refuse("completion address does not resolve", completionAddress_, 4);
     return false;
+  }
+  if (average) {
+    AverageReadout(seg, start, count, n, out);
+    *done = kCompletionWord;
+    return true;
   }
   const bool capture = RamCaptureOverride();
   // (The capture patterns of the RAM calibration come by decimated read-outs only.)
@@ -682,6 +716,39 @@ bool cMemCtlChip::Readout() {
   }
   *done = kCompletionWord;
   return true;
+}
+
+void cMemCtlChip::AverageReadout(const cSimAcquisition::sSegment& s, uint64_t start, uint32_t count,
+                                 uint32_t n, int16_t* out) {
+  // Each average sums the interval's stored values, drops the reducer's high-resolution shift and
+  // scales by the read-out pipe's code (mantissa m, exponent e: times m / 2^(e + 4)), which
+  // brings the mean code into the high byte. A high-resolution compressor stores one value per
+  // two addresses: the sum of its own interval's samples, shifted by its own shift (the RAM holds
+  // the interval's code here, so that sum is the code times the interval).
+  const bool hiResStore = CompressorTypeCode() == kCompressorHiRes;
+  const uint32_t stride = hiResStore ? kHiResValueBytes : 1;
+  const uint32_t values = std::max<uint32_t>(n / stride, 1);
+  const uint32_t storeInterval = hiResStore ? std::max<uint32_t>(Reg(kRegInterval, 4), 1) : 1;
+  const uint32_t storeShift = hiResStore ? Reg(kRegCompressorShift, 1) & 0x1F : 0;
+  const uint32_t shift = Reg(kRegReducerShift, 1) & 0x3F;
+  const uint32_t scale = Reg(kRegReadoutScale, 2);
+  const uint64_t mantissa = scale & kScaleMantissa;
+  const uint32_t exponent =
+      ((scale >> kScaleExponentShift) & kScaleExponentMask) + kScaleExtraShift;
+  // Test data passes neither the corrector nor the scaler; the signal's averages pass the scaler
+  // as a passed-through corrector gives a code.
+  const bool testData = TestDataActive();
+  const sSamplePath path = SamplePath();
+  std::vector<uint8_t> codes(values);
+  for (uint32_t i = 0; i < count; ++i) {
+    CodesAlongLocked(s, (start + uint64_t{i} * n) & (s.Size() - 1), stride, values, codes.data());
+    uint64_t sum = 0;
+    for (const uint8_t c : codes) sum += (uint64_t{c} * storeInterval) >> storeShift;
+    const uint64_t y = std::min<uint64_t>(((sum >> shift) * mantissa) >> exponent, UINT16_MAX);
+    const int32_t word = Signed16(static_cast<uint32_t>(y));
+    out[i] = testData ? static_cast<int16_t>(word)
+                      : static_cast<int16_t>(std::clamp(Scale(word, path), -32768, 32767));
+  }
 }
 
 uint8_t cMemCtlChip::Read8(uint32_t o) { return static_cast<uint8_t>(Read(o, 1)); }

@@ -17,11 +17,15 @@
 //   336  post-trigger counter: written pattern-coded (each byte a window of the fixed pattern)
 //   96, 100  channel 0 / 1 end address: the same as 92 as the driver reads it
 //        (channel 1, the partner port, 32 samples on)
-//   535  route A        1 with route B 0: the read-out DMA runs, synchronously
+//   535  route A        1 with route B 0: the read-out DMA runs, synchronously; the reducer's
+//        mode code (264) picks decimation, min/max pairs or high-resolution averages (each
+//        average the interval's stored values summed, shifted by 265 and scaled by the read-out
+//        pipe's scale code at 266)
 //   392-447 (port data) RAM-port transfers into a sparse overlay of the acquisition memory
 //   508, 510  capture registers of ports 0 and 1 while both deliver test data (register 0's
 //        bits 0x30 set: the ports give their bytes in registers 1 and 2 instead of the
-//        converter's codes; see TestDataCode)
+//        converter's codes; see TestDataCode). A peak-detecting compressor (type code at 6)
+//        stores each interval of test data as its smaller and its larger byte.
 //
 // Every access takes the shared acquisition's lock.
 #pragma once
@@ -42,6 +46,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kWindowBytes = 0x1000;
   static constexpr uint32_t kSecondBank = 2048;
   // Chip offsets.
+  static constexpr uint32_t kRegCompressorShift = 5;
+  static constexpr uint32_t kRegCompressorType = 6;  // type code in bits 1-8
   static constexpr uint32_t kRegInterval = 8;
   static constexpr uint32_t kRegCompressorSeed0 = 20;
   static constexpr uint32_t kRegCompressorSeed1 = 24;
@@ -68,6 +74,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegDitherSeed = 268;
   static constexpr uint32_t kRegDitherBias = 281;
   static constexpr uint32_t kRegPattern = 272;
+  static constexpr uint32_t kRegReducerShift = 265;
+  static constexpr uint32_t kRegReadoutScale = 266;
   static constexpr uint32_t kRegReducerInterval = 276;
   static constexpr uint32_t kRegDitherControl = 282;
   static constexpr uint32_t kRegReadoutStart = 288;
@@ -159,6 +167,11 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   // deliver the converter's codes).
   bool TestDataReadout(uint64_t start, uint32_t count, uint32_t n, bool peak, int16_t* out);
   uint16_t RamCaptureSample(uint64_t index) const;
+  // The compressor's type code.
+  uint32_t CompressorTypeCode() const;
+  // A high-resolution read-out: `count` averages of `n` addresses each from `start`.
+  void AverageReadout(const cSimAcquisition::sSegment& s, uint64_t start, uint32_t count,
+                      uint32_t n, int16_t* out);
   // The corrector's and the scaler's settings, read once for a read-out.
   struct sSamplePath {
     bool correctorPassThru = false;

@@ -46,6 +46,12 @@ class cQuillonBoardNeighbours {
   // Cancel box of cancelable operations.
   virtual void ShowCancelBox(bool /*show*/) {}
   virtual bool CancelRequested() { return false; }
+  // An operator's message with an OK button, waited for.
+  virtual void ShowMessage(const char* /*text*/) {}
+  // The acquisition stress loop's trigger: an edge on an input channel with the rising slope at
+  // a level in volts, and later that channel's trigger level (each set as a user would).
+  virtual void SetEdgeTrigger(int32_t /*channel*/, double /*volts*/) {}
+  virtual void SetTriggerLevel(int32_t /*channel*/, double /*volts*/) {}
   // One pass of the time-interpolator calibration with its report text (such as "Passed: Gain =
   // ..."); 1 passed. Without a calibration the pass fails with "Software Error".
   virtual int32_t RunInterpolatorCal(char* text);

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "acquisition/acq_cycles.h"
+#include "hardware/memctl/quillon_board.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
 #include "hardware/memctl/quillon_selftests.h"
 #include "hardware/memctl/quillon_types.h"
+#include "platform/os/file.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -57,6 +59,44 @@ cQuillonChip* DebugChip() {
 }
 
 const char* DebugVerdict(int32_t ok) { return ok ? "Passed" : "Failed"; }
+
+// The DMA stress passes until the cancel box is pressed or a pass fails; a digital chip runs them
+// as a one-channel analog chip and gets its kind and state back afterwards.
+constexpr char kDmaDumpFile[] = "c:\\scope\\debug\\bad_dma.txt";
+void RunDmaBlitzLoop(int32_t slot) {
+  cQuillonChip* c = DebugChip();
+  const bool digital = c && c->IsDigital();
+  if (digital) {
+    g_pQuillonMgr->SaveChipState(slot, kDebugWholeState);
+    c->SetPortMode(0);
+    c->kind = kQuillonOneChannel;
+    c->ResetBlocks();
+  }
+  cQuillonBoardNeighbours& board = QuillonBoardNeighbours();
+  board.ShowCancelBox(true);
+  uint32_t passes = 0;
+  while (!board.CancelRequested()) {
+    ++passes;
+    if (passes == 1) DebugStatus("Initializing Acq RAM");
+    char message[kQuillonTestTextBytes] = {};
+    if (!TestDmaBlitz(slot, passes == 1 ? 1 : 0, message, kDmaDumpFile)) {
+      DebugStatus("%s", message);
+      plat::crt::File dump;
+      DebugStatus(dump.Open(kDmaDumpFile, "r") ? "DMA data dumped to file: %s"
+                                               : "Could not save DMA data to file: %s",
+                  kDmaDumpFile);
+      break;
+    }
+    if (passes == 1) DebugStatus("DMA Blitz In Progress ...");
+  }
+  board.ShowCancelBox(false);
+  DebugStatus("Number DMA Xfers: %u", passes);
+  DebugStatus("%s", "");
+  if (digital) {
+    c->RestoreConfiguredKind();
+    g_pQuillonMgr->RestoreChipState(slot, kDebugWholeState);
+  }
+}
 
 // A test of the table: the line shown first, the test, the line shown after.
 void RunDebugTest(int32_t test) {
@@ -115,6 +155,47 @@ void RunDebugTest(int32_t test) {
       ok = TestAcqRam(slot, message);
       DebugStatus("%s", ok ? "Passed" : message);
       return;
+    case kQuillonTestRamPciPort:
+      DebugStatus("Testing Quillon Acq RAM PCI Port...");
+      DebugStatus("%s", DebugVerdict(TestRamPciPort(slot)));
+      return;
+    case kQuillonTestDumpRaw:
+      DebugStatus("Dumping Raw ADC Data To File ...");
+      DumpRawAdcData(slot, message);
+      DebugStatus("%s", message);
+      return;
+    case kQuillonTestAvgSlices:
+      DebugStatus("Running Acquire Avg ADC Slices ...");
+      ok = RunAvgAdcSlices(message);
+      DebugStatus("%s", ok ? "Done" : message);
+      return;
+    case kQuillonTestDmaBlitz:
+      DebugStatus("Running Quillon DMA Blitz Loop");
+      RunDmaBlitzLoop(slot);
+      return;
+    case kQuillonTestAcqBlitz:
+      DebugStatus("Running Acq Blitz ...");
+      TestAcqBlitz(slot, message);
+      DebugStatus("%s", message);
+      return;
+    case kQuillonTestAcqRamCal:
+      DebugStatus("Running Acq RAM Capture Clock Cal ...");
+      ok = RunAcqRamCal(message);
+      DebugStatus("%s", ok ? "Passed" : message);
+      return;
+    case kQuillonTestClockLoop:
+    case kQuillonTestClockLoop + 1:
+    case kQuillonTestClockLoop + 2: {
+      static const char* const kLoopLines[] = {
+          "Running ADC Clock DiJog Init Loop - Start Sync...",
+          "Running ADC Clock DiJog Init Loop - DiJog SYNC...",
+          "Running ADC Clock AReset Init Loop - Start Sync...",
+      };
+      DebugStatus("%s", kLoopLines[test - kQuillonTestClockLoop]);
+      RunAdcClockLoop(test - kQuillonTestClockLoop + 1);
+      DebugStatus("Done");
+      return;
+    }
     case kQuillonTestPrbsGen:
       DebugStatus("Testing Software PRBS Generator...");
       DebugStatus("%s", DebugVerdict(TestPrbsGen()));

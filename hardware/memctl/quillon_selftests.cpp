@@ -11,6 +11,7 @@
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
+#include "hardware/memctl/quillon_selftest_support.h"
 #include "hardware/memctl/quillon_types.h"
 #include "hardware/memctl/quillon_util.h"
 #include "hardware/memctl/reducer_rules.h"
@@ -128,16 +129,6 @@ constexpr sCounterPair kCounterPairs[] = {
     {0xFCDE41B2u, 0x16853597u}, {0x06070809u, 0x88C4E271u},
 };
 
-void TestMessage(char* message, const char* text) {
-  if (message) std::snprintf(message, kQuillonTestTextBytes, "%s", text);
-}
-
-cQuillonChip* TestChip(int32_t slot) { return g_pQuillonMgr ? g_pQuillonMgr->Live(slot) : nullptr; }
-
-// The tests' random numbers span 0..32767 whatever the C library's own range.
-constexpr uint32_t kRandomMask = 0x7FFF;
-uint32_t TestRandom() { return static_cast<uint32_t>(std::rand()) & kRandomMask; }
-
 bool ParseResultInt(const std::string& line, long long* out) {
   if (line.empty()) return false;
   char* end = nullptr;
@@ -224,13 +215,13 @@ bool ReadQuillonTestResult(const char* path) {
 int32_t SaveQuillonTestResult(char* message) {
   char text[kQuillonTestTextBytes];
   if (QuillonTestResult().test == kQuillonTestNone) {
-    TestMessage(message, "No Test Results To Save");
+    QuillonTestMessage(message, "No Test Results To Save");
     return 0;
   }
   const bool ok = WriteQuillonTestResult(kResultFile);
   std::snprintf(text, sizeof text, ok ? "Test Saved To File %s" : "Could Not Write File %s",
                 kResultFile);
-  TestMessage(message, text);
+  QuillonTestMessage(message, text);
   return ok ? 1 : 0;
 }
 
@@ -239,12 +230,12 @@ int32_t RecallQuillonTestResult(char* message) {
   const bool ok = ReadQuillonTestResult(kResultFile);
   std::snprintf(text, sizeof text, ok ? "Test Recalled From File %s" : "Could Not Read File %s",
                 kResultFile);
-  TestMessage(message, text);
+  QuillonTestMessage(message, text);
   return ok ? 1 : 0;
 }
 
 bool IsQuillonFunctional(int32_t slot) {
-  if (!g_pQuillonMgr || !TestChip(slot)) return false;
+  if (!g_pQuillonMgr || !QuillonTestChip(slot)) return false;
   return g_pQuillonMgr->IsSimulated(slot) || g_pQuillonMgr->IsHardwareUsable(slot);
 }
 
@@ -255,14 +246,14 @@ int32_t TestQuillonSocket(char* message) {
   cQuillonSimClient* client = g_pQuillonMgr ? g_pQuillonMgr->Client() : nullptr;
   const int32_t ok = client && client->CheckConnection(text) ? 1 : 0;
   if (!client) std::snprintf(text, sizeof text, "%s", "Software Error");
-  TestMessage(message, text);
+  QuillonTestMessage(message, text);
   SetQuillonTestResult(kQuillonTestSocket, ok, kQuillonNoChip);
   return ok;
 }
 
 int32_t TestQuillonRegs(int32_t slot) {
   SetQuillonTestResult(kQuillonTestRegs, 0, slot);
-  cQuillonChip* c = TestChip(slot);
+  cQuillonChip* c = QuillonTestChip(slot);
   if (!c || !c->regs || !c->regs->TestRegisters()) return 0;
   SetQuillonTestResult(kQuillonTestRegs, 1, slot);
   return 1;
@@ -270,11 +261,11 @@ int32_t TestQuillonRegs(int32_t slot) {
 
 int32_t TestCheckConfig(int32_t slot, char* message) {
   SetQuillonTestResult(kQuillonTestCheckConfig, 0, slot);
-  cQuillonChip* c = TestChip(slot);
+  cQuillonChip* c = QuillonTestChip(slot);
   if (!c) return 0;
   char text[kQuillonMessageBytes] = {};
   if (!c->ValidateConfig(text)) {
-    TestMessage(message, text);
+    QuillonTestMessage(message, text);
     return 0;
   }
   SetQuillonTestResult(kQuillonTestCheckConfig, 1, slot);
@@ -282,15 +273,15 @@ int32_t TestCheckConfig(int32_t slot, char* message) {
 }
 
 int32_t TestAcqRam(int32_t slot, char* message) {
-  cQuillonChip* c = TestChip(slot);
+  cQuillonChip* c = QuillonTestChip(slot);
   bool passed = c != nullptr && g_pQuillonUtil != nullptr;
   if (passed) {
-    const uint32_t v = TestRandom() % kAcqRamValues;
+    const uint32_t v = QuillonTestRandom() % kAcqRamValues;
     char text[kQuillonMessageBytes] = {};
     // The override stays on until the RAM is read: a memory that makes its codes when they are
     // read (the simulated chips') then still gives the captured constant.
     if (!g_pQuillonUtil->CaptureConstant(static_cast<int32_t>(v), kAcqRamSamples, 1, text, true)) {
-      TestMessage(message, text);
+      QuillonTestMessage(message, text);
       passed = false;
     } else {
       const bool second = c->kind == kQuillonTwoChannel && c->portMode == 0;
@@ -298,7 +289,7 @@ int32_t TestAcqRam(int32_t slot, char* message) {
       passed = c->acqMem.ReadBlock(words, second ? kSecondChannelByte : 0, kAcqRamWords);
       g_pQuillonUtil->ReleasePortOverrides();
       for (uint32_t i = 0; passed && i < kAcqRamWords; ++i) passed = words[i] == v * kEveryByte;
-      if (!passed) TestMessage(message, "Failed Acq RAM Test");
+      if (!passed) QuillonTestMessage(message, "Failed Acq RAM Test");
     }
   }
   SetQuillonTestResult(kQuillonTestAcqRam, passed ? 1 : 0, slot);
@@ -308,15 +299,15 @@ int32_t TestAcqRam(int32_t slot, char* message) {
 int32_t IncrRamClockPhases(int32_t slot, char* message) {
   const bool ok = IsQuillonFunctional(slot);
   if (ok)
-    TestChip(slot)->slice.StepPhases();
+    QuillonTestChip(slot)->slice.StepPhases();
   else
-    TestMessage(message, kIncrementRefusal);
+    QuillonTestMessage(message, kIncrementRefusal);
   SetQuillonTestResult(kQuillonTestIncrRamClocks, ok ? 1 : 0, slot);
   return ok ? 1 : 0;
 }
 
 int32_t ResetRamClockPhases(int32_t slot) {
-  if (cQuillonChip* c = TestChip(slot)) c->slice.RestorePhases();
+  if (cQuillonChip* c = QuillonTestChip(slot)) c->slice.RestorePhases();
   SetQuillonTestResult(kQuillonTestResetRamClocks, 1, slot);
   return 1;
 }
@@ -454,7 +445,7 @@ uint32_t RpScaleDeviation(uint32_t interval, uint32_t divisor) {
 int32_t TestRpScale() {
   uint32_t worst = 0;
   for (int32_t pass = 0; pass < kRpPasses; ++pass) {
-    const uint32_t n = TestRandom(), m = TestRandom();
+    const uint32_t n = QuillonTestRandom(), m = QuillonTestRandom();
     const uint32_t d = RpScaleDeviation(n, m);
     if (d > worst) worst = d;
   }

@@ -23,17 +23,23 @@ enum eQuillonTest : int32_t {
   kQuillonTestRpScale = 8,
   kQuillonTestTrigCntr = 9,
   kQuillonTestCheckConfig = 10,
+  kQuillonTestDumpRaw = 11,
   kQuillonTestAcquireRaw = 12,
   kQuillonTestAcquireAvg = 13,
   kQuillonTestAcquirePeak = 14,
+  kQuillonTestAvgSlices = 15,
   kQuillonTestRowSkip = 16,
   kQuillonTestRowSkipAll = 17,
   kQuillonTestGainOffSat = 18,
   kQuillonTestIntrpCal = 19,
+  kQuillonTestDmaBlitz = 20,
+  kQuillonTestAcqBlitz = 21,
+  kQuillonTestAcqRamCal = 22,
   kQuillonTestInit = 23,
   kQuillonTestUnInit = 24,
   kQuillonTestStopClocks = 25,
   kQuillonTestStartClocks = 26,
+  kQuillonTestClockLoop = 27,  // start mode 1; 28 and 29 start modes 2 and 3
   kQuillonTestAcqStatus = 30,
   kQuillonTestIncrRamClocks = 31,
   kQuillonTestResetRamClocks = 32,
@@ -100,6 +106,28 @@ int32_t RunIntrpCalStep(char* message);
 int32_t TestAcqStatus(char* message);
 int32_t RunAllQuillonTests(int32_t slot, char* message);
 int32_t ResetRamClockPhases(int32_t slot);
+
+// The service tests: the RAM port's single words and a block; 32000 raw codes of each input
+// channel into c:\scope\data\raw.txt; the slice means of the first chip pair; one pass of the
+// DMA stress loop (the first pass loads the RAM image; a failing pass writes its dump at
+// `dumpPath`); the RAM capture-clock calibration (not on simulated chips); 1000 pauses and
+// resumptions of the ADC clocks with a start mode 1-3.
+int32_t TestRamPciPort(int32_t slot);
+int32_t DumpRawAdcData(int32_t slot, char* message);
+int32_t RunAvgAdcSlices(char* message);
+int32_t TestDmaBlitz(int32_t slot, int32_t firstRun, char* message, const char* dumpPath);
+// The acquisition stress loop: acquisitions with random time-outs while the trigger level sweeps,
+// until the cancel box is pressed; an acquisition that neither ends nor times out fails it.
+int32_t TestAcqBlitz(int32_t slot, char* message);
+// Its timer's callback: the acquisition status is marked timed out.
+void OnAcqBlitzTimer();
+int32_t RunAcqRamCal(char* message);
+int32_t RunAdcClockLoop(int32_t startMode);
+// The sample a DMA pass expects: the RAM byte of its index high, the run number low.
+uint16_t ExpectedDmaSample(uint32_t index, uint32_t run);
+bool IsDmaSampleWrong(const uint16_t* samples, uint32_t index, uint32_t run);
+// What a read-out buffer holds where no sample arrived.
+constexpr uint16_t kQuillonInvalidSample = 1;
 
 // The encoding of the trigger-delay counter registers: each byte b replaced by the pattern-window
 // byte at bit b.

@@ -12,6 +12,7 @@
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
+#include "hardware/memctl/quillon_selftest_support.h"
 #include "hardware/memctl/quillon_selftests.h"
 #include "hardware/memctl/quillon_types.h"
 #include "hardware/memctl/quillon_util.h"
@@ -20,21 +21,10 @@ namespace {
 
 constexpr char kAcqFunctionalRefusal[] = "Did not start test, must be functional Quillon.";
 constexpr char kAcqAnalogRefusal[] = "Did not start test, must be Analog Quillon.";
-constexpr uint32_t kAcqRandomMask = 0x7FFF;
 constexpr int32_t kPorts = 2;
 constexpr uint32_t kRawMaxCount = 1000;
 constexpr double kAvgTolerance = 0.125;
 constexpr int32_t kAvgPasses = 2;
-
-uint32_t AcqRandom() { return static_cast<uint32_t>(std::rand()) & kAcqRandomMask; }
-
-void AcqMessage(char* message, const char* text) {
-  if (message) std::snprintf(message, kQuillonTestTextBytes, "%s", text);
-}
-
-cQuillonChip* AcqChip(int32_t slot) {
-  return g_pQuillonMgr ? g_pQuillonMgr->Live(slot) : nullptr;
-}
 
 // The input channels of a chip: two for a two-channel analog chip in port mode 0.
 int32_t ChipInputs(const cQuillonChip& c, int32_t channels[2]) {
@@ -68,13 +58,13 @@ uint8_t HighByte(int16_t sample) {
 
 // The chip checks every acquiring test makes; 0 with the refusal's text, else the chip.
 cQuillonChip* AnalogChipFor(int32_t slot, char* message) {
-  cQuillonChip* c = AcqChip(slot);
+  cQuillonChip* c = QuillonTestChip(slot);
   if (!c || !IsQuillonFunctional(slot)) {
-    AcqMessage(message, kAcqFunctionalRefusal);
+    QuillonTestMessage(message, kAcqFunctionalRefusal);
     return nullptr;
   }
   if (c->IsDigital()) {
-    AcqMessage(message, kAcqAnalogRefusal);
+    QuillonTestMessage(message, kAcqAnalogRefusal);
     return nullptr;
   }
   return c;
@@ -84,63 +74,64 @@ enum class eRawKind { kRaw, kAvg, kPeak };
 
 bool RawPass(cQuillonChip& c, int32_t channel, eRawKind kind, char* message) {
   if (kind == eRawKind::kPeak) {
-    uint8_t a = static_cast<uint8_t>(AcqRandom()), b = static_cast<uint8_t>(AcqRandom());
+    uint8_t a = static_cast<uint8_t>(QuillonTestRandom());
+    uint8_t b = static_cast<uint8_t>(QuillonTestRandom());
     if (a < b) std::swap(a, b);
     OverridePorts(c, a, b);
     cQuillonAcquirePeak peak;
     int16_t high = 0, low = 0;
-    if (!peak.Prepare(channel, static_cast<int32_t>(std::max(AcqRandom(), 2u)), 1)) {
-      AcqMessage(message, "Failed - could not configure Quillon");
+    if (!peak.Prepare(channel, static_cast<int32_t>(std::max(QuillonTestRandom(), 2u)), 1)) {
+      QuillonTestMessage(message, "Failed - could not configure Quillon");
       return false;
     }
     if (!peak.MeasurePeak(&high, &low, 0)) {
-      AcqMessage(message, "Failed - could not acquire peak data");
+      QuillonTestMessage(message, "Failed - could not acquire peak data");
       return false;
     }
     if (static_cast<uint8_t>(low) != b) {
-      AcqMessage(message, "Failed - Minimum value incorrect");
+      QuillonTestMessage(message, "Failed - Minimum value incorrect");
       return false;
     }
     if (static_cast<uint8_t>(high) != a) {
-      AcqMessage(message, "Failed - Maximum value incorrect");
+      QuillonTestMessage(message, "Failed - Maximum value incorrect");
       return false;
     }
     return true;
   }
-  const uint8_t v = static_cast<uint8_t>(AcqRandom());
+  const uint8_t v = static_cast<uint8_t>(QuillonTestRandom());
   OverridePorts(c, v, v);
   if (kind == eRawKind::kAvg) {
     cQuillonAcquireAvg avg;
     double mean = 0;
-    if (!avg.Prepare(channel, static_cast<int32_t>(std::max(AcqRandom(), 2u)), 1)) {
-      AcqMessage(message, "Failed - could not configure Quillon");
+    if (!avg.Prepare(channel, static_cast<int32_t>(std::max(QuillonTestRandom(), 2u)), 1)) {
+      QuillonTestMessage(message, "Failed - could not configure Quillon");
       return false;
     }
     if (!avg.MeasureMean(&mean, 0)) {
-      AcqMessage(message, "Failed - could not acquire average");
+      QuillonTestMessage(message, "Failed - could not acquire average");
       return false;
     }
     // The mean is in codes of the samples' high bytes.
     if (std::fabs(mean - v) > kAvgTolerance) {
-      AcqMessage(message, "Failed - Acquire Avg error too large");
+      QuillonTestMessage(message, "Failed - Acquire Avg error too large");
       return false;
     }
     return true;
   }
   cQuillonAcquireRaw raw;
-  const int32_t count = static_cast<int32_t>(std::max(AcqRandom() % kRawMaxCount, 2u));
-  if (!raw.Prepare(channel, count, AcqRandom() % kRawMaxCount + 1)) {
-    AcqMessage(message, "Failed - could not configure Quillon");
+  const int32_t count = static_cast<int32_t>(std::max(QuillonTestRandom() % kRawMaxCount, 2u));
+  if (!raw.Prepare(channel, count, QuillonTestRandom() % kRawMaxCount + 1)) {
+    QuillonTestMessage(message, "Failed - could not configure Quillon");
     return false;
   }
   int16_t* samples = nullptr;
   if (!raw.Acquire(&samples, 0) || !samples) {
-    AcqMessage(message, "Failed - could not acquire raw data");
+    QuillonTestMessage(message, "Failed - could not acquire raw data");
     return false;
   }
   for (int32_t i = 0; i < count; ++i)
     if (HighByte(samples[i]) != v) {
-      AcqMessage(message, "Failed - raw data value incorrect");
+      QuillonTestMessage(message, "Failed - raw data value incorrect");
       return false;
     }
   return true;
@@ -227,7 +218,7 @@ bool ReadSamples(int32_t slot, uint32_t start, uint32_t count, std::vector<int16
   if (g_pQuillonUtil->ReadoutCopy(slot, start, count, out->data(),
                                   static_cast<uint32_t>(out->size() * sizeof(int16_t)), 0, text))
     return true;
-  AcqMessage(message, text);
+  QuillonTestMessage(message, text);
   return false;
 }
 
@@ -256,12 +247,12 @@ bool AcquireForType(cQuillonChip& c, int32_t type, uint32_t rdcrInterval, uint32
   const bool twoChannel = IsTwoChannelSetup(c.kind, c.portMode);
   for (int32_t ch = 0; ch < 2; ++ch) {
     uint32_t seed = 0;
-    if (row && row->prbs && (ch == 0 || twoChannel)) seed = std::max(AcqRandom(), 1u);
+    if (row && row->prbs && (ch == 0 || twoChannel)) seed = std::max(QuillonTestRandom(), 1u);
     c.compressor.LoadPrbsSeed(ch, seed, 0);
   }
   char text[kQuillonTextSize] = {};
   if (!g_pQuillonUtil->RunAcquisition(0, 0, text, 0)) {
-    AcqMessage(message, text);
+    QuillonTestMessage(message, text);
     return false;
   }
   c.timerBlock.endAddress[0]->Read();
@@ -284,9 +275,9 @@ int32_t TestAcquirePeak(int32_t slot, char* message) {
 int32_t TestRowSkip(int32_t slot, char* message, bool full) {
   const int32_t test = full ? kQuillonTestRowSkipAll : kQuillonTestRowSkip;
   SetQuillonTestResult(test, 0, slot);
-  cQuillonChip* c = AcqChip(slot);
+  cQuillonChip* c = QuillonTestChip(slot);
   if (!c || !IsQuillonFunctional(slot) || !g_pQuillonUtil) {
-    AcqMessage(message, kAcqFunctionalRefusal);
+    QuillonTestMessage(message, kAcqFunctionalRefusal);
     return 0;
   }
   const bool digital = c->IsDigital();
@@ -318,7 +309,7 @@ int32_t TestRowSkip(int32_t slot, char* message, bool full) {
             char text[kQuillonTestTextBytes];
             std::snprintf(text, sizeof text, "Failed: %s, Rdcr Intvl = %u, St Addr = %u",
                           RowSkipSettingName(digital, ci, ri), interval, start);
-            AcqMessage(message, text);
+            QuillonTestMessage(message, text);
             return 0;
           }
         }
@@ -333,9 +324,9 @@ int32_t TestGainOffSat(int32_t slot, char* message) {
   constexpr int32_t kOffset = 100, kGain = 0;
   constexpr uint32_t kSamples = 100;
   SetQuillonTestResult(kQuillonTestGainOffSat, 0, slot);
-  cQuillonChip* c = AcqChip(slot);
+  cQuillonChip* c = QuillonTestChip(slot);
   if (!c || !IsQuillonFunctional(slot) || !g_pQuillonUtil) {
-    AcqMessage(message, kAcqFunctionalRefusal);
+    QuillonTestMessage(message, kAcqFunctionalRefusal);
     return 0;
   }
   PrepareForReadoutTests(*c);
@@ -356,7 +347,7 @@ int32_t TestGainOffSat(int32_t slot, char* message) {
     c->gos.ResetChannel(ch);
     if (!ReadSamples(slot, start, kSamples, &a, message)) return 0;
     if (a != b) {
-      AcqMessage(message, "Failed GainOffSat Test");
+      QuillonTestMessage(message, "Failed GainOffSat Test");
       return 0;
     }
   }
@@ -367,7 +358,7 @@ int32_t TestGainOffSat(int32_t slot, char* message) {
 int32_t RunIntrpCalStep(char* message) {
   char text[cQuillonBoardNeighbours::kInterpolatorTextBytes] = {};
   const int32_t ok = QuillonBoardNeighbours().RunInterpolatorCal(text) ? 1 : 0;
-  AcqMessage(message, text);
+  QuillonTestMessage(message, text);
   SetQuillonTestResult(kQuillonTestIntrpCal, ok, kQuillonNoChip);
   return ok;
 }
@@ -383,7 +374,7 @@ int32_t TestAcqStatus(char* message) {
   else
     std::snprintf(text, sizeof text, "Failed Acq Status Test, Write Data = %u, Read Data = %u",
                   written, read);
-  AcqMessage(message, text);
+  QuillonTestMessage(message, text);
   SetQuillonTestResult(kQuillonTestAcqStatus, ok ? 1 : 0, kQuillonNoChip);
   return ok ? 1 : 0;
 }
@@ -391,9 +382,9 @@ int32_t TestAcqStatus(char* message) {
 int32_t RunAllQuillonTests(int32_t slot, char* message) {
   SetQuillonTestResult(kQuillonTestAll, 0, slot);
   SetQuillonTestResult(kQuillonTestRegs, 0, slot);
-  cQuillonChip* c = AcqChip(slot);
+  cQuillonChip* c = QuillonTestChip(slot);
   if (!c || !c->regs || !c->regs->TestRegisters()) {
-    AcqMessage(message, "Failed Quillon Registers Test");
+    QuillonTestMessage(message, "Failed Quillon Registers Test");
     return 0;
   }
   SetQuillonTestResult(kQuillonTestRegs, 1, slot);
@@ -424,10 +415,10 @@ int32_t RunAllQuillonTests(int32_t slot, char* message) {
   for (const sStep& step : kSteps) {
     if (step.analogOnly && c->IsDigital()) continue;
     if (step.run(slot, message)) continue;
-    if (step.failure) AcqMessage(message, step.failure);
+    if (step.failure) QuillonTestMessage(message, step.failure);
     return 0;
   }
-  AcqMessage(message, "All Tests Passed");
+  QuillonTestMessage(message, "All Tests Passed");
   SetQuillonTestResult(kQuillonTestAll, 1, slot);
   return 1;
 }

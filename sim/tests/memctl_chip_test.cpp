@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "calibration/numeric/prbs_gen.h"
 #include "hardware/memctl/quillon_regs.h"
+#include "hardware/memctl/quillon_selftests.h"
 #include "platform/os/file.h"
 #include "sim/sample_source.h"
 #include "sim/tests/sim_acq_rig.h"
@@ -476,10 +478,12 @@ TEST_F(MemCtlChipTest, RefusedReadoutsAreLogged) {
   std::vector<int16_t> got;
   Acq().Log().Clear();
   // A mode the model does not serve.
-  SetMode(0, 5, 4);
+  SetMode(0, 6, 8);
+  C(0).reducer.LoadPattern(C(0).reducer.GetPatternSeed(), 0, 0);
   EXPECT_FALSE(Readout(0, 0, 16, &got));
   EXPECT_TRUE(Acq().Log().Contains("mode not served"));
   SetMode(0, 0, 1);
+  C(0).reducer.LoadPattern(0, 0, 0);
   ASSERT_TRUE(Readout(0, 0, 16, &got));
   struct sCase {
     const char* name;
@@ -659,6 +663,106 @@ TEST_F(MemCtlChipTest, ADecayingBitReadsZeroOnceTheRecordIsHeldPastTheHoldTime) 
   for (uint32_t w : words) EXPECT_EQ(w & 0x04040404u, 0u) << std::hex << w;
   chip.SetDecayingRamBits(0);
   EXPECT_EQ(lowByte(), kLow);
+}
+
+}  // namespace memctl_chip_test
+
+namespace memctl_chip_test {
+
+// High-resolution read-outs: each word is the mean code of its interval in the high byte, within
+// the read-out pipe scale's rounding, for test data and for the signal, stored plainly or by a
+// high-resolution compressor.
+TEST_F(MemCtlChipTest, HighResolutionReadoutsGiveTheIntervalsMeanCode) {
+  SetSource(sim::cPatternSource::Ramp(3, 1));
+  Init();
+  C(0).gos.passThru->Write(1);
+  ASSERT_TRUE(ForcedRecord());
+  // The scale code's rounding keeps a word within this many counts of 256 times the mean.
+  constexpr double kScaleRounding = 40;
+  struct sCase {
+    const char* name;
+    int32_t testByte;             // -1: the signal
+    uint32_t compressorInterval;  // 0: plain storage
+    uint32_t interval;
+  };
+  for (const sCase& c : {sCase{"test data, short interval", 0xC3, 0, 4},
+                         sCase{"test data, interval of 50", 0x17, 0, 50},
+                         sCase{"test data, long interval", 0xFE, 0, 5000},
+                         sCase{"test data, high-resolution store", 0x80, 4, 4096},
+                         sCase{"test data, shifted store", 0x41, 64, 64},
+                         sCase{"signal", -1, 0, 16}, sCase{"signal, long interval", -1, 0, 300}}) {
+    SCOPED_TRACE(c.name);
+    cQuillonChip& chip = C(0);
+    chip.compressor.Reset();
+    if (c.compressorInterval) {
+      chip.compressor.SetType(5);
+      chip.compressor.SetInterval(c.compressorInterval);
+    }
+    chip.reducer.LoadFromConfig();
+    SetMode(0, 5, c.interval);
+    const bool test = c.testByte >= 0;
+    chip.regCtl.SetPortOverride(0, test ? 1 : 0, test ? c.testByte : 0);
+    chip.regCtl.SetPortOverride(1, test ? 1 : 0, test ? c.testByte : 0);
+    std::vector<int16_t> got;
+    ASSERT_TRUE(Readout(0, 0, 4, &got));
+    const uint32_t addresses = chip.reducer.intervalReg->GetShadow();
+    for (uint32_t i = 0; i < 4; ++i) {
+      double mean = c.testByte;
+      if (!test) {
+        double sum = 0;
+        std::lock_guard<std::mutex> hold(Acq().Mutex());
+        for (uint32_t a = 0; a < addresses; ++a)
+          sum += device->MemCtlChip(0).CodeLocked(uint64_t{i} * addresses + a);
+        mean = sum / addresses;
+      }
+      EXPECT_NEAR(static_cast<uint16_t>(got[i]), 256 * mean, kScaleRounding) << i;
+    }
+  }
+  C(0).regCtl.SetPortOverride(0, 0, 0);
+  C(0).regCtl.SetPortOverride(1, 0, 0);
+}
+
+// A peak-detecting compressor keeps both ports' test bytes of every interval, so a min/max
+// read-out gives both whatever the compressor's interval.
+TEST_F(MemCtlChipTest, APeakDetectingCompressorKeepsBothPortsTestBytes) {
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  for (const uint32_t interval : {4u, 8u, 64u}) {
+    SCOPED_TRACE(interval);
+    cQuillonChip& chip = C(0);
+    chip.compressor.SetType(3);
+    chip.compressor.SetInterval(interval);
+    chip.reducer.LoadFromConfig();
+    SetMode(0, 3, 4096);
+    chip.regCtl.SetPortOverride(0, 1, 0xB2);
+    chip.regCtl.SetPortOverride(1, 1, 0x3C);
+    std::vector<int16_t> got;
+    ASSERT_TRUE(Readout(0, 0, 2, &got));
+    EXPECT_EQ(static_cast<uint16_t>(got[0]) >> 8, 0x3C);
+    EXPECT_EQ(static_cast<uint16_t>(got[1]) >> 8, 0xB2);
+  }
+}
+
+}  // namespace memctl_chip_test
+
+namespace memctl_chip_test {
+
+// The self tests that acquire constant port data pass on the simulated chip, over short records
+// (read out by the reducer alone) and long ones (compressed first): several seeds draw both.
+TEST_F(MemCtlChipTest, TheAcquiringSelfTestsPassOnTheSimulatedChip) {
+  Init();
+  struct sTest {
+    const char* name;
+    int32_t (*run)(int32_t slot, char* message);
+  };
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    std::srand(seed);
+    for (const sTest& t : {sTest{"raw", TestAcquireRaw}, sTest{"average", TestAcquireAvg},
+                           sTest{"peak", TestAcquirePeak}}) {
+      char message[kQuillonTestTextBytes] = {};
+      EXPECT_EQ(t.run(0, message), 1) << t.name << ", seed " << seed << ": " << message;
+    }
+  }
 }
 
 }  // namespace memctl_chip_test

@@ -91,6 +91,14 @@ class cBoard : public cQuillonBoardNeighbours {
   }
   void ShowCriticalError(const char* text) override { errors += text; }
   std::string errors;
+  // The cancel box: pressed at its `cancelAfter`th look since it was shown (0: never).
+  void ShowCancelBox(bool show) override {
+    cancelShown = show;
+    cancelLooks = 0;
+  }
+  bool CancelRequested() override { return cancelAfter > 0 && ++cancelLooks >= cancelAfter; }
+  int cancelAfter = 0, cancelLooks = 0;
+  bool cancelShown = false;
 
  private:
   uint64_t start_ = 0;

@@ -107,7 +107,10 @@ TEST_F(QuillonDebugOps, TestsReportWhatTheyRanAndTheirVerdict) {
       {kQuillonTestDisplay, {"Test: Trig Cntr, Status: Passed"}},
       {kQuillonTestStopClocks, {"ADC Clocks Stopped"}},
       {kQuillonTestResetRamClocks, {"Acq RAM Select Clk Phases Reset"}},
-      {11, {"Test Not Implemented"}},
+      {kQuillonTestDumpRaw,
+       {"Dumping Raw ADC Data To File ...",
+        "Failed - Could Not Open File: c:\\scope\\data\\raw.txt"}},
+      {kQuillonTestClockLoop + 2, {"Running ADC Clock AReset Init Loop - Start Sync...", "Done"}},
   };
   Set(kQdOperation, kQdOpTest);
   for (const Case& c : cases) {
