@@ -18,6 +18,7 @@
 #include "calibration/cal_step.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_clock_cal.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_neighbours.h"
@@ -161,6 +162,38 @@ TEST_F(VelmarClockCal, TheReferenceSearchPutsASeededClockRight) {
   Close(*app);
 }
 
+// The whole calibration, the source in place: the scale that shows it, its coarse frequency and
+// the search put a clock seeded fast or slow right within a few codes; the block keeps the code
+// and the DAC holds it. Inside a channel pass and outside one (a single step's run).
+TEST_F(VelmarClockCal, TheCalibrationPutsASeededClockRight) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  SourceOnTheFirstInput(10e6, 1.0);
+  struct Case {
+    double ppm;
+    bool inPass;
+  };
+  for (const Case& c : {Case{4.0, false}, Case{-6.5, true}}) {
+    SCOPED_TRACE(c.ppm);
+    device->Signals().SetRefClockError(c.ppm);
+    if (c.inPass) ASSERT_EQ(Velmar::InitSlotCal().Run(0), kCalPassed);
+    cTimeBaseClockCal& step = Velmar::TimeBaseClockCal();
+    EXPECT_EQ(step.RunClockCal(0), kCalPassed) << CalLog();
+    if (c.inPass) EXPECT_EQ(Velmar::EndSlotCal().Run(0), kCalPassed);
+    EXPECT_FALSE(step.BadFrequency());
+    EXPECT_NEAR(mgr->Block().clock.refClockDac, RightCode(c.ppm), kCodesNear) << CalLog();
+    EXPECT_EQ(Dac(), mgr->Block().clock.refClockDac);
+  }
+  const std::string log = CalLog();
+  for (const char* line : {"Scale = 4; Offset = ", "Course Freq: ", "Cur Dac = 0x", "DAC Code: 0x",
+                           "Center Signal Min-Max Results:"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  device->Signals().SetRefClockError(0);
+  Close(*app);
+}
+
 // Without a 10 MHz source the step does not trim: a source of another frequency sets the
 // bad-frequency flag, no signal at all is not found; the DAC keeps the block's code.
 TEST_F(VelmarClockCal, AWrongSourceFailsAndKeepsTheCode) {
@@ -190,27 +223,31 @@ TEST_F(VelmarClockCal, AWrongSourceFailsAndKeepsTheCode) {
 
 // The step as the run meets it: the dialog shows the time scale's errors ("10 ppm" for a clock
 // never calibrated), and each answer does what it says: Skip and Default leave the code ("Default"
-// with no valid clock record in NVRAM says so); Calibrate asks for the source, and a Cancel there
-// does not calibrate and asks for the cable back.
+// with no valid clock record in NVRAM says so); Calibrate asks for the source, trims the clock and
+// asks for the cable back; a Cancel at the source's box does not calibrate.
 TEST_F(VelmarClockCal, TheDialogsAnswerChoosesWhatTheStepDoes) {
   auto app = Start();
   ASSERT_NE(app, nullptr);
   Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
   ASSERT_NE(mgr, nullptr);
+  constexpr double kSeededPpm = 3.0;
+  device->Signals().SetRefClockError(kSeededPpm);
   const int32_t kept = mgr->Block().clock.refClockDac;
   struct Case {
     int32_t choice;
-    bool cancelSource;
+    bool cancelSource, trimmed;
     const char* box;     // a box shown, or null
     const char* logged;  // a log line, or null
   };
   const Case cases[] = {
-      {Velmar::cVelmarNeighbours::kTimeScaleSkip, false, nullptr,
+      {Velmar::cVelmarNeighbours::kTimeScaleSkip, false, false, nullptr,
        "Not Perform Timebase Clock Cal"},
-      {Velmar::cVelmarNeighbours::kTimeScaleDefault, false,
+      {Velmar::cVelmarNeighbours::kTimeScaleDefault, false, false,
        "Error Defaulting Timebase Calibration Data", "Not Perform Timebase Clock Cal"},
-      {Velmar::cVelmarNeighbours::kTimeScaleCalibrate, true,
+      {Velmar::cVelmarNeighbours::kTimeScaleCalibrate, true, false,
        "Please connect an accurate 10MHz source to Channel 1", "Not Perform Timebase Clock Cal"},
+      {Velmar::cVelmarNeighbours::kTimeScaleCalibrate, false, true,
+       "Please connect an accurate 10MHz source to Channel 1", "DAC Code: 0x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
@@ -224,7 +261,10 @@ TEST_F(VelmarClockCal, TheDialogsAnswerChoosesWhatTheStepDoes) {
       cancelled = c.cancelSource ? "10MHz source" : "";
     }
     const int32_t loggedBefore = c.logged ? Count(CalLog(), c.logged) : 0;
+    // In the reference pass, as the run has it.
+    ASSERT_EQ(Velmar::InitSlotCal().Run(0), kCalPassed);
     const int32_t result = Velmar::TimeBaseClockCal().Run(0);
+    EXPECT_EQ(Velmar::EndSlotCal().Run(0), kCalPassed);
     {
       std::lock_guard<std::mutex> hold(lock);
       ASSERT_EQ(shown.size(), 2u);
@@ -235,9 +275,15 @@ TEST_F(VelmarClockCal, TheDialogsAnswerChoosesWhatTheStepDoes) {
     if (c.cancelSource) EXPECT_TRUE(Shown("Connect Aux Out to Channel 1")) << "the cable again";
     if (c.box) EXPECT_TRUE(Shown(c.box)) << c.box;
     if (c.logged) EXPECT_GT(Count(CalLog(), c.logged), loggedBefore) << c.logged;
-    EXPECT_EQ(mgr->Block().clock.refClockDac, kept);
-    EXPECT_EQ(Dac(), kept);
+    if (c.trimmed) {
+      EXPECT_NEAR(mgr->Block().clock.refClockDac, RightCode(kSeededPpm), kCodesNear) << CalLog();
+      EXPECT_EQ(device->VelmarRegisters().auxOut->Connected() & 1u, 1u) << "the cable back";
+    } else {
+      EXPECT_EQ(mgr->Block().clock.refClockDac, kept);
+      EXPECT_EQ(Dac(), kept);
+    }
   }
+  device->Signals().SetRefClockError(0);
   Close(*app);
 }
 

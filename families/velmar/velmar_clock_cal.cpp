@@ -156,10 +156,13 @@ int32_t cTimeBaseClockCal::RunClockCal(int32_t channel) {
   cVelmarCalMgr* mgr = vcc::Mgr();
   if (!interp || !mgr) return kCalFailed;
   double range = 0, offset = 0;
-  const int32_t found = FindSignalScale(channel, &range, &offset);
-  // The centring's raw records set the converter and its memory controller up for themselves and
-  // its drivers set the input directly: the input and the acquisition settings go to the hardware
-  // again before the measurements.
+  int32_t found = kCalFailed;
+  {
+    const RawRecordsBracket raw;
+    found = FindSignalScale(channel, &range, &offset);
+  }
+  // The centring's drivers set the input directly and its raw records the converter: the input
+  // and the acquisition settings go to the hardware again before the measurements.
   if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) fe->MarkForReprogram();
   MarkGroupChanged(kGroupAcquisition, 0, 1);
   UpdateControls(1, vcc::kAllGroups);
