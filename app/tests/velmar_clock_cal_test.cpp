@@ -53,8 +53,6 @@ constexpr int32_t kCodesNear = 8;
 // its 2 s; 10 MSa/s would take 16.4 M).
 constexpr int32_t kCentringPoints = 20000;
 constexpr double kBeatRate = 2e4;
-// The source's 1 Vpp on the screen of the scale the step finds for it.
-constexpr double kSourceRange = 1.6;
 
 int32_t Count(const std::string& text, const std::string& what) {
   int32_t n = 0;
@@ -132,35 +130,6 @@ class VelmarClockCal : public vantor::testing::SimDeviceRootTest {
   // The box the operator cancels (none when empty); every other box is answered OK.
   std::string cancelled;
 };
-
-// The reference DAC's search over the board's beat, the source in place: a clock seeded fast or
-// slow is put right within a few codes.
-TEST_F(VelmarClockCal, TheReferenceSearchPutsASeededClockRight) {
-  auto app = Start();
-  ASSERT_NE(app, nullptr);
-  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
-  ASSERT_NE(interp, nullptr);
-  SourceOnTheFirstInput(10e6, 1.0);
-  for (const double ppm : {4.0, -6.5}) {
-    SCOPED_TRACE(ppm);
-    device->Signals().SetRefClockError(ppm);
-    int32_t code = -1;
-    ASSERT_EQ(Velmar::SearchReferenceDac(
-                  [&](int32_t c, double* beat) {
-                    Velmar::g_pVelmarHwObj->NamedDac(SampleSource::kRefClockChip,
-                                                     SampleSource::kRefClockChannel)
-                        ->Write(c);
-                    return interp->MeasureFrequency(0, kSourceRange, 0.0, kBeatRate, beat) == 0
-                               ? kCalPassed
-                               : kCalFailed;
-                  },
-                  &code),
-              kCalPassed);
-    EXPECT_NEAR(code, RightCode(ppm), kCodesNear) << CalLog();
-  }
-  device->Signals().SetRefClockError(0);
-  Close(*app);
-}
 
 // The whole calibration, the source in place: the scale that shows it, its coarse frequency and
 // the search put a clock seeded fast or slow right within a few codes; the block keeps the code
