@@ -247,8 +247,9 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   ground.kind = eSignalKind::kDc;
   // The board's sample clock runs off the 10 MHz reference: a clock fast by e sees an outside
   // signal's frequency 1 + e times too low. The calibrator's pulses come from the same clock.
-  const double clockError = RefClockError(
-      refClockErrorPpm_, dacs_ ? dacs_->Code(kRefClockChip, kRefClockChannel) : kNominalRefClockCode);
+  const int32_t refCode =
+      dacs_ ? dacs_->Code(kRefClockChip, kRefClockChannel) : kNominalRefClockCode;
+  const double clockError = RefClockError(refClockErrorPpm_, refCode);
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
     // An input the splitter's relay lifts off the cable is an open input: no signal, all its bias.
@@ -261,7 +262,8 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     probed.probeDelay = signals_[static_cast<size_t>(i)].probeDelay;
     sSignal outside = signals_[static_cast<size_t>(i)];
     outside.freq /= 1 + clockError;
-    snap_.signals.emplace_back(cap || lifted ? ground : cable ? probed : outside, in.bandwidthHz, i);
+    snap_.signals.emplace_back(cap || lifted ? ground : cable ? probed : outside, in.bandwidthHz,
+                               i);
   }
   return snap_;
 }

@@ -2,6 +2,8 @@
 // 10 MHz reference runs off by a seeded error: the step finds the reference DAC code that puts
 // the sample clock right against an accurate 10 MHz source on the first input. The "Time Scale
 // Calibration" dialog and the prompts are answered by a script as an operator would.
+#include "families/velmar/velmar_clock_cal.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,7 +21,6 @@
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_cal_steps.h"
-#include "families/velmar/velmar_clock_cal.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_neighbours.h"
 #include "gui/velmar_cal_msg_dlg.h"
@@ -32,9 +33,9 @@
 #include "sim/ad5532_ports.h"
 #include "sim/aux_out.h"
 #include "sim/scope_device.h"
-#include "sim/velmar_board_regs.h"
 #include "sim/signal_sample_source.h"
 #include "sim/signal_source.h"
+#include "sim/velmar_board_regs.h"
 #include "testing/sim_device_root.h"
 
 namespace velmar_clock_cal_app_test {
@@ -176,7 +177,8 @@ TEST_F(VelmarClockCal, AWrongSourceFailsAndKeepsTheCode) {
     bool badFrequency;
     const char* logged;
   };
-  const Case cases[] = {{12.5e6, 1.0, true, "Course Freq: "}, {10e6, 0.0, false, "Couldn't Find Signal"}};
+  const Case cases[] = {{12.5e6, 1.0, true, "Course Freq: "},
+                        {10e6, 0.0, false, "Couldn't Find Signal"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.logged);
     SourceOnTheFirstInput(c.hz, c.vpp);

@@ -133,7 +133,8 @@ int32_t cTimeBaseClockCal::FindSignalScale(int32_t channel, double* range, doubl
     if (velmar_clock_cal::Cancelled()) return kCalAborted;
     gain.SelectScale(scale);
     int32_t span = 0;
-    if (offsetDriver.CenterSignal(&span, nullptr, velmar_clock_cal::CentringPoints()) != 0) return kCalFailed;
+    if (offsetDriver.CenterSignal(&span, nullptr, velmar_clock_cal::CentringPoints()) != 0)
+      return kCalFailed;
     // The first scale on which the signal fills the screen: the one above shows it whole.
     if (span > kLeastSignalCodes) chosen = std::min(scale + 1, velmar_clock_cal::kTopScale);
   }
@@ -142,7 +143,8 @@ int32_t cTimeBaseClockCal::FindSignalScale(int32_t channel, double* range, doubl
     return kCalFailed;
   }
   gain.SelectScale(chosen);
-  if (offsetDriver.CenterSignal(nullptr, nullptr, velmar_clock_cal::CentringPoints()) != 0) return kCalFailed;
+  if (offsetDriver.CenterSignal(nullptr, nullptr, velmar_clock_cal::CentringPoints()) != 0)
+    return kCalFailed;
   *range = cVelmarFtEndDriver::GetNominalRange(chosen);
   *offset = -offsetDriver.GetOffsetVolts();
   CalLogPrintf("Scale = %d; Offset = %f", chosen, *offset);
@@ -181,9 +183,8 @@ int32_t cTimeBaseClockCal::RunClockCal(int32_t channel) {
         if (vcc::Cancelled()) return kCalAborted;
         vcc::WriteReferenceDac(c);
         const double rate = vcc::g_BeatRate > 0 ? vcc::g_BeatRate : vcc::kBeatRate;
-        return interp->MeasureFrequency(channel, range, offset, rate, beat) == 0
-                   ? kCalPassed
-                   : kCalFailed;
+        return interp->MeasureFrequency(channel, range, offset, rate, beat) == 0 ? kCalPassed
+                                                                                 : kCalFailed;
       },
       &code);
   if (result != kCalPassed) {
@@ -256,7 +257,8 @@ void cTimeBaseClockCal::SetDefaults(int32_t /*channel*/) {
 }
 
 void cTimeBaseClockCal::RecordValues(int32_t first) {
-  if (cVelmarCalMgr* mgr = velmar_clock_cal::Mgr()) RecordValue(first, mgr->Block().clock.refClockDac);
+  if (cVelmarCalMgr* mgr = velmar_clock_cal::Mgr())
+    RecordValue(first, mgr->Block().clock.refClockDac);
 }
 
 void SetClockCalRecords(int32_t centringPoints, double beatRate) {

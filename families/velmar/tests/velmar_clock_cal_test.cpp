@@ -1,5 +1,7 @@
 // The time scale's calibration pieces: the signal centring by a record's extremes, the reference
 // DAC's search for the slowest beat, and the step's place in the channel list.
+#include "families/velmar/velmar_clock_cal.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "families/velmar/tests/velmar_test_board.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
-#include "families/velmar/velmar_clock_cal.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_offset.h"
 
@@ -38,7 +39,8 @@ struct CentringRig {
       ++records;
       lastPoints = points;
       if (failAfter >= 0 && records > failAfter) return false;
-      const double middle = 127.5 + (offset->GetOffsetCode() - this->centreCode) * this->codesPerStep;
+      const double middle =
+          127.5 + (offset->GetOffsetCode() - this->centreCode) * this->codesPerStep;
       *low = static_cast<int32_t>(std::clamp(std::floor(middle - this->span / 2), 0.0, 255.0));
       *high = static_cast<int32_t>(std::clamp(std::ceil(middle + this->span / 2), 0.0, 255.0));
       return true;
@@ -117,8 +119,8 @@ TEST(VelmarReferenceDacSearch, TheSlowestBeatIsFoundWithinTheBrackets) {
     int32_t within;
   };
   const Case cases[] = {
-      {9421, 0, 0},   {9021, 0, 0},  {10321, 0, 0}, {8500, 0, 0},
-      {9800, 0, 0},   {9021, 0.5, 5}, {10400, 0.5, 5},
+      {9421, 0, 0}, {9021, 0, 0},   {10321, 0, 0},   {8500, 0, 0},
+      {9800, 0, 0}, {9021, 0.5, 5}, {10400, 0.5, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.right);
