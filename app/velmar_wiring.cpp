@@ -9,6 +9,7 @@
 #include "gui/labels.h"
 #include "gui/velmar_cal_msg_dlg.h"
 #include "hardware/memctl/quillon_board.h"
+#include "platform/ui/message_box.h"
 #include "remote/remote_support.h"
 #include "settings/control.h"
 #include "settings/control_values.h"
@@ -25,6 +26,9 @@ class cAppVelmarNeighbours final : public Velmar::cVelmarNeighbours {
   void ReportAcquisitionEvent(int32_t channel) override { ::ReportAcquisitionEvent(channel); }
   int32_t AskTimeScaleCalibration(const std::string& existing,
                                   const std::string& factory) override {
+    // A run for someone not in front of the screen (a remote client's) has nobody to choose: the
+    // factors in use stay, as when the dialog is closed without a button.
+    if (ui::UnattendedMessageBoxes::Current()) return kTimeScaleSkip;
     CVelmarCalMsg dialog(existing, factory);
     return dialog.Ask(CalNeighbours().CalDialogWindow());
   }

@@ -245,6 +245,11 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   snap_.onCable &= ~relays.lifted;
   sSignal ground;
   ground.kind = eSignalKind::kDc;
+  // The board's sample clock runs off the 10 MHz reference: a clock fast by e sees an outside
+  // signal's frequency 1 + e times too low. The calibrator's pulses come from the same clock.
+  const int32_t refCode =
+      dacs_ ? dacs_->Code(kRefClockChip, kRefClockChannel) : kNominalRefClockCode;
+  const double clockError = RefClockError(refClockErrorPpm_, refCode);
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
     // An input the splitter's relay lifts off the cable is an open input: no signal, all its bias.
@@ -255,10 +260,10 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     sSignal probed = calibrator;
     probed.probe = signals_[static_cast<size_t>(i)].probe;
     probed.probeDelay = signals_[static_cast<size_t>(i)].probeDelay;
-    snap_.signals.emplace_back(cap || lifted ? ground
-                               : cable ? probed
-                                       : signals_[static_cast<size_t>(i)],
-                               in.bandwidthHz, i);
+    sSignal outside = signals_[static_cast<size_t>(i)];
+    outside.freq /= 1 + clockError;
+    snap_.signals.emplace_back(cap || lifted ? ground : cable ? probed : outside, in.bandwidthHz,
+                               i);
   }
   return snap_;
 }

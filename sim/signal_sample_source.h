@@ -118,6 +118,13 @@ class cSignalSampleSource final : public cSampleSource {
   void LookAtTriggerPattern();
   // The aux trigger input's seeded offset, in volts.
   void SetAuxTrigOffset(double volts);
+  // The sample clock's error, in ppm, while the 10 MHz reference DAC holds its nominal code.
+  void SetRefClockError(double ppm);
+  // The sample clock's error (a share) at a reference DAC code: the seeded error plus
+  // kRefClockPpmPerCode for every code above the nominal one (never written counts as nominal).
+  static double RefClockError(double seededPpm, int32_t code);
+  static constexpr int32_t kRefClockChip = 1, kRefClockChannel = 31, kNominalRefClockCode = 9421;
+  static constexpr double kRefClockPpmPerCode = 0.01;
   // The lowest and highest volts of input n's signal at its overload detector, through the front
   // end as it stands (false for no such input). Worked out once per change of the signals or the
   // DAC codes. A change of the signals is announced to the DAC ports' overload detectors.
@@ -196,6 +203,7 @@ class cSignalSampleSource final : public cSampleSource {
   // Each pattern member's comparator output at the last look (input x 2 + path; lock_ guards it).
   std::array<bool, 2 * kSimInputs> memberOutputs_{};
   double auxTrigOffset_ = 0;
+  double refClockErrorPpm_ = 0;
 
   // The file's path and the stamp of its last look; held by whoever looks (never with lock_).
   std::mutex fileLock_;

@@ -141,4 +141,16 @@ void cSignalSampleSource::SetAuxTrigOffset(double volts) {
   auxTrigOffset_ = volts;
 }
 
+void cSignalSampleSource::SetRefClockError(double ppm) {
+  std::lock_guard<std::mutex> hold(lock_);
+  refClockErrorPpm_ = ppm;
+  ++version_;
+}
+
+double cSignalSampleSource::RefClockError(double seededPpm, int32_t code) {
+  constexpr double kPerPpm = 1e-6;
+  const int32_t from = code < 0 ? kNominalRefClockCode : code;
+  return (seededPpm + kRefClockPpmPerCode * (from - kNominalRefClockCode)) * kPerPpm;
+}
+
 }  // namespace sim

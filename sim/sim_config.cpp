@@ -40,6 +40,7 @@ constexpr int32_t kLowestAuxOutZero = 32660, kHighestAuxOutZero = 32876;
 // Aux Out's pulses: within what the amplitude search reaches, and a duty cycle that leaves pulses
 // at the lowest duty code the duty-cycle calibration sets (441, 2.9 % nominally).
 constexpr double kMaxInterpGainError = 0.1;
+constexpr double kMaxRefClockErrorPpm = 10;
 constexpr double kMaxAuxOutAmplitudeError = 0.3, kMaxAuxOutDutyError = 0.02;
 
 
@@ -204,6 +205,8 @@ sSimConfigResult ReadSimConfig() {
                            &c.interpHesitation),
         ReadBoundedReal("sim.interp.gain_error", -kMaxInterpGainError, kMaxInterpGainError,
                         &c.interpGainError),
+        ReadBoundedReal("sim.refclock.error_ppm", -kMaxRefClockErrorPpm, kMaxRefClockErrorPpm,
+                        &c.refClockErrorPpm),
         ReadBoundedInteger("sim.auxout.zero_code", kLowestAuxOutZero, kHighestAuxOutZero,
                            &c.auxOutZeroCode),
         ReadBoundedReal("sim.auxtrig.offset", -kMaxAuxTrigOffsetVolts, kMaxAuxTrigOffsetVolts,

@@ -60,6 +60,8 @@ struct sSimConfig {
   double auxTrigOffset = 0;
   int32_t interpHesitation = kDefaultInterpHesitation;
   double interpGainError = 0;
+  // The 10 MHz reference's error at the reference DAC's nominal code, in ppm.
+  double refClockErrorPpm = 0;
   int32_t auxOutZeroCode = kDefaultAuxOutZeroCode;
   double auxOutAmplitudeError = 0;
   double auxOutDutyError = 0;

@@ -20,6 +20,9 @@ inline int32_t PromptChannel(const std::string& text) {
   return digit >= '1' && digit <= '4' ? digit - '0' : 0;
 }
 
+// The source the time scale's calibration asks for.
+constexpr double kTimeScaleSourceHz = 10e6, kTimeScaleSourceVpp = 1.0;
+
 inline void DoAsCalibrationPromptAsks(sim::ScopeDevice& device, const std::string& text) {
   constexpr int32_t kInputs = 4;
   sim::cAuxOut& aux = *device.VelmarRegisters().auxOut;
@@ -28,6 +31,14 @@ inline void DoAsCalibrationPromptAsks(sim::ScopeDevice& device, const std::strin
     aux.Connect(0);
     aux.Cap(0);
     for (int32_t n = 0; n < kInputs; ++n) device.Signals().SetSignal(n, sim::sSignal{});
+  } else if (text.find("10MHz source") != std::string::npos && channel) {
+    // The time scale's calibration: an accurate 10 MHz sine in place of the cable.
+    aux.Connect(aux.Connected() & ~(1u << (channel - 1)));
+    sim::sSignal source;
+    source.kind = sim::eSignalKind::kSine;
+    source.freq = kTimeScaleSourceHz;
+    source.vpp = kTimeScaleSourceVpp;
+    device.Signals().SetSignal(channel - 1, source);
   } else if (text.find("Aux Trig In") != std::string::npos) {
     aux.Connect(sim::cAuxOut::kAuxTrigIn);
     aux.Cap(0);

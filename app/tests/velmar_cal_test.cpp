@@ -46,6 +46,7 @@
 #include "families/velmar/velmar_trig_level_cal_steps.h"
 #include "platform/os/config.h"
 #include "platform/ui/beep.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -120,6 +121,7 @@ constexpr double kNominalDutyCode = 7624;
 constexpr double kDutyCodeFound = kNominalDutyCode * (1 - 2 * kSeededDutyError);
 constexpr double kDutyCodes = 80;
 constexpr int32_t kShortRecord = 8192;
+constexpr int32_t kTimeScaleSkip = 2;
 
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
 double NullingOffsetCode(double dacOffset) { return 9557 + dacOffset / 0.0009175; }
@@ -167,8 +169,11 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     device = sim::RegisterScopeDevice(error);
     ASSERT_TRUE(device) << error;
     ui::SetMessageBoxResponder([this](const ui::MessageBoxRequest& r) { return Operator(r); });
+    // The time scale's dialog: the operator keeps the factors in use.
+    ui::SetDialogResponder([](HWND dialog) { ui::EndDialog(dialog, kTimeScaleSkip); });
   }
   void TearDown() override {
+    ui::SetDialogResponder(nullptr);
     ui::SetMessageBoxResponder(nullptr);
     ResetAcqBoardIdentity();
     SimDeviceRootTest::TearDown();

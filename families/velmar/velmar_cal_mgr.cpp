@@ -18,6 +18,7 @@
 #include "families/velmar/velmar_trig_level_cal_steps.h"
 #include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_calibrator_cals.h"
+#include "families/velmar/velmar_clock_cal.h"
 #include "families/velmar/velmar_fedac_cal.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
@@ -71,6 +72,8 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarCalibratorCalRefSlot(), kCalFlagVertical, 1, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
   if (ListsOstrelVertCal(hw_.boardRevision)) AddChannelCal(&OstrelVertCal(), kCalFlagVertical, 0, 0);
+  if (hw_.boardRevision >= kConverterBoardRevision)
+    AddChannelCal(&TimeBaseClockCal(), kCalFlagVertical, 1, 0);
   if (g_VelmarBoardRevision >= kConverterBoardRevision)
     AddChannelCal(&VelmarCalDutyCycle(), kCalFlagVertical, 1, 0);
   if (ListsOstrelPeakingCal(hw_.boardRevision, hw_.boardId))

@@ -61,6 +61,8 @@ constexpr int32_t kKeptPreferences[] = {kGroupPreferences, 1, kGroupPreferences,
 // The memory controllers' state as "Init Main Cal" leaves it, held while the main pass's raw
 // records set the controllers up for themselves.
 bool g_MainPassStatesHeld = false;
+// Between "Init Slot Cal" and "End Slot Cal": the pass's state is put aside.
+bool g_SlotPassStatesHeld = false;
 
 void PauseIfRunning() {
   if (g_AcqRunning.load()) PauseAcquisition();
@@ -138,6 +140,14 @@ int32_t cInitMainFrameCal::Run(int32_t /*channel*/) {
   return kCalPassed;
 }
 
+RawRecordsBracket::RawRecordsBracket() {
+  if (!g_SlotPassStatesHeld && g_pQuillonUtil) g_pQuillonUtil->SaveChipStates(kWholeChipState);
+}
+
+RawRecordsBracket::~RawRecordsBracket() {
+  if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
+}
+
 void RestoreMainPassChipStates() {
   if (!g_MainPassStatesHeld) return;
   g_MainPassStatesHeld = false;
@@ -150,6 +160,7 @@ int32_t cInitSlotCal::Run(int32_t channel) {
   // The pass's raw records set the memory controllers up for themselves: their state goes aside
   // and "End Slot Cal" puts it back.
   if (g_pQuillonUtil) g_pQuillonUtil->SaveChipStates(kWholeChipState);
+  g_SlotPassStatesHeld = true;
   if (g_pCalMgr && g_pCalMgr->Header() && channel >= 0 && channel < kChannels) {
     const sFrameCalHeader& h = *g_pCalMgr->Header();
     CalProgress(channel == 0 ? h.slotRefTime[0] : h.slotCalTime[channel]);
@@ -198,6 +209,7 @@ int32_t cTestCalConnection::Run(int32_t channel) {
 int32_t cEndSlotCal::Run(int32_t channel) {
   PauseIfRunning();
   if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
+  g_SlotPassStatesHeld = false;
   // The channel's front end as its settings have it (the steps left it on their last setting).
   if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) {
     fe->MarkForReprogram();

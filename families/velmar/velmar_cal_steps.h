@@ -18,6 +18,16 @@ cVelmarFrontEnd* CalFrontEnd(int32_t channel);
 // Puts back the memory controllers' state that "Init Main Cal" put aside (once; nothing when none
 // is held): before the channel and secondary passes and when a run ends.
 void RestoreMainPassChipStates();
+// Around a step's raw records: the memory controllers come back to the state of the channel
+// pass's start ("Init Slot Cal" put it aside), or, outside a pass, to the state before them (the
+// raw records leave the controllers set up for themselves, which slow acquisitions then miss).
+class RawRecordsBracket {
+ public:
+  RawRecordsBracket();
+  ~RawRecordsBracket();
+  RawRecordsBracket(const RawRecordsBracket&) = delete;
+  RawRecordsBracket& operator=(const RawRecordsBracket&) = delete;
+};
 
 class cInitMainFrameCal : public cCalUtil {
  public:

@@ -39,6 +39,8 @@ struct sVelmarChannelHw {
   // A raw record of `points` samples of the input's converter: its mean 8-bit code; false when
   // the acquisition failed.
   std::function<bool(int32_t channel, int32_t points, double* mean)> acquireMean;
+  // The same record's lowest and highest 8-bit codes.
+  std::function<bool(int32_t channel, int32_t points, int32_t* low, int32_t* high)> acquireMinMax;
   // The probe interface chip's offset of the input (the probe's own offset control).
   std::function<void(int32_t channel, float offset)> setProbeOffset;
 };

@@ -1,5 +1,6 @@
 #include "families/velmar/velmar_hw_obj.h"
 
+#include <algorithm>
 #include <new>
 
 #include "acquisition/acq_loop.h"
@@ -519,6 +520,18 @@ bool AcquireRawMean(int32_t channel, int32_t points, double* mean) {
   return true;
 }
 
+bool AcquireRawMinMax(int32_t channel, int32_t points, int32_t* low, int32_t* high) {
+  if (g_CalRunning.load() && CalProgressClock().Cancelled()) return false;
+  cOstrelQuillonAcquire* acquire = g_pOstrelAcquire;
+  if (!acquire || !acquire->Setup(sOstrelAcqRequest{channel, points, 0, 0, 0})) return false;
+  int16_t* samples = nullptr;
+  if (!acquire->Acquire(&samples, 0) || !samples || acquire->Points() < 1) return false;
+  const auto [lo, hi] = std::minmax_element(samples, samples + acquire->Points());
+  *low = *lo;
+  *high = *hi;
+  return true;
+}
+
 }  // namespace
 
 sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
@@ -535,6 +548,7 @@ sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
   hw.setVerticalIncrement = &SetSignalIncrement;
   hw.setVerticalOffset = &SetSignalOffset;
   hw.acquireMean = &AcquireRawMean;
+  hw.acquireMinMax = &AcquireRawMinMax;
   hw.applyOstrelCal = [this](int32_t channel) { ApplyOstrelCal(channel); };
   hw.setProbeOffset = [](int32_t channel, float offset) {
     if (cProbeInterfaceIF* chip = VelmarProbeChip()) chip->SetProbeOffset(channel, offset);

@@ -43,6 +43,12 @@ class cVelmarOffsetDriver {
   // The fractional offset code at which the mean code is 127.5, from a line through the codes
   // about the centre: 0, or 1.
   int32_t FindZeroCode(double* out, bool longAcquisition);
+  // Centres a signal by the extremes of raw records of `points` points: a halving search of the
+  // offset code from 8192 (steps 4096 down to 1) that brings the lowest code off 0 and keeps the
+  // highest below 255 about the middle. 0 with the span (highest - lowest code of the last
+  // record) and the code written; 1 when a record could not be taken.
+  static constexpr int32_t kCentringPoints = 490000;
+  int32_t CenterSignal(int32_t* span, int32_t* code, int32_t points = kCentringPoints);
 
   // ---- the offset calibrations (velmar_offset_cals.cpp)
   // The calibrator's DC level alone (no offset assistance); the level it applies.

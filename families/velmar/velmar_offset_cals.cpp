@@ -46,7 +46,35 @@ constexpr double kOffsetSpan = 1.5, kOffsetCalReach = 2.4;
 constexpr int32_t kLongRecordScales = 2;
 constexpr int32_t kOffsetCalDcMode = 0;
 
+// The signal centring: the search's first step, and the codes at the converter's ends.
+constexpr int32_t kCentringFirstStep = 4096;
+constexpr int32_t kLowestRawCode = 0, kHighestRawCode = 255;
+constexpr int32_t kRawCodeSum = 256;
+
 }  // namespace
+
+int32_t cVelmarOffsetDriver::CenterSignal(int32_t* span, int32_t* code, int32_t points) {
+  int32_t at = kCentreCode;
+  WriteOffsetCode(at);
+  int32_t low = 0, high = 0;
+  for (int32_t step = kCentringFirstStep; step >= 1; step /= 2) {
+    if (!hw_.acquireMinMax || !hw_.acquireMinMax(channel_, points, &low, &high))
+      return 1;
+    const bool topClipped = high == kHighestRawCode;
+    if (low > kLowestRawCode) {
+      at += topClipped || low + high >= kRawCodeSum ? -step : step;
+    } else if (!topClipped) {
+      at += step;  // clipped at the bottom only: up
+    }
+    WriteOffsetCode(at);
+    at = code_;  // as the DAC's range left it
+  }
+  CalLogPrintf("Center Signal Min-Max Results:");
+  CalLogPrintf("Min = 0x%x Max = 0x%x", low, high);
+  if (span) *span = high - low;
+  if (code) *code = code_;
+  return 0;
+}
 
 int32_t cVelmarOffsetDriver::MeasureCode(double* out, bool longAcquisition) {
   const int32_t points = longAcquisition ? kLongCodePoints : kShortCodePoints;
