@@ -352,7 +352,8 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   const bool filtered = recon.filtered;
   // A reconstructed record's indices count interpolated points, but the read-out walks the raw
   // samples: its times are those of the raw record.
-  if (filtered && signal && signal->GetSampleInterval(kContextStored) > 0.0) {
+  const bool rawGeometry = filtered && signal && signal->GetSampleInterval(kContextStored) > 0.0;
+  if (rawGeometry) {
     state_.interval = signal->GetSampleInterval(kContextStored);
     state_.origin = signal->GetSampleOrigin(kContextStored);
   }
@@ -537,8 +538,16 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   if (n < 0) n = 0;
   // The skipped words are read too, and everything fits the buffer.
   n = std::min<int64_t>(n, std::max(state_.capacity - skipAll, 0));
-  const int64_t left =
-      (static_cast<int64_t>(lastIndex) - start - pipeline + 1) * portFactor * wpp / d / wpp * wpp;
+  // What is left of the record after the start. The software filter reads raw samples from a
+  // start counted in raw samples: the raw record's end bounds them (the reconstructed record's
+  // own last index counts interpolated points, far fewer than the raw samples a window deep in a
+  // long record starts after). Its read takes the filter's margin beyond the request, which at the
+  // raw record's end reaches past it: the points asked for there are made all the same.
+  const int64_t recordEnd =
+      swFilter && rawGeometry
+          ? static_cast<int64_t>(signal->GetLastIndex(kContextStored)) + extraPoints + kFilterReadLead
+          : static_cast<int64_t>(lastIndex);
+  const int64_t left = (recordEnd - start - pipeline + 1) * portFactor * wpp / d / wpp * wpp;
   n = std::min(n, std::max<int64_t>(left, 0));
   n = n / wpp * wpp;
   choice_.words = static_cast<int32_t>(n);

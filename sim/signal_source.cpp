@@ -28,6 +28,8 @@ constexpr int32_t kMaxNeighbours = 64;
 // Gaussian edge widths beyond which an edge's share is exactly 0 or 1 in double precision (the
 // complementary error function underflows to 0 above 28, and gives exactly 2 below -6).
 constexpr double kSettledWidths = 40;
+// Far more than the rounding of a time in cycles (a long double's), far less than a period.
+constexpr long double kCycleRounding = 1e-6L;
 constexpr int32_t kGridSteps = 32;
 constexpr int32_t kBisections = 80;
 constexpr int32_t kMaxEdgesSearched = 100000;
@@ -201,9 +203,19 @@ double cInputSignal::Pulse(long double t) const {
   const double periods = kEdgeReach * sigma_ * s_.freq;
   if (periods > kMaxNeighbours) return s_.duty;  // the edges blur into the mean
   const int32_t reach = 1 + static_cast<int32_t>(std::ceil(periods));
-  const int64_t c = static_cast<int64_t>(std::floor(Cycles(t)));
+  const long double u = Cycles(t);
+  const int64_t c = static_cast<int64_t>(std::floor(u));
+  int64_t first = c - reach, last = c + reach;
+  if (s_.jitter == 0) {
+    // Without jitter period k rises at cycle k and falls at k + duty: only the periods with an
+    // edge less than kSettledWidths from t, or that rise before it and fall after it, add
+    // anything; the others need not be looked at (their edges cost a long division each).
+    const long double settled = kSettledWidths * sigma_ * s_.freq + kCycleRounding;
+    first = std::max(first, static_cast<int64_t>(std::floor(u - s_.duty - settled)) + 1);
+    last = std::min(last, static_cast<int64_t>(std::ceil(u + settled)) - 1);
+  }
   double p = 0;
-  for (int64_t k = c - reach; k <= c + reach; ++k) {
+  for (int64_t k = first; k <= last; ++k) {
     const long double r = EdgeAt(k, true), f = EdgeAt(k, false);
     const double afterRise = static_cast<double>(t - r) / sigma_;
     const double afterFall = static_cast<double>(t - f) / sigma_;

@@ -137,6 +137,25 @@ TEST_F(LiveFastTimebase, EverySampleOfTheRecordIsTheSignals) {
   }
 }
 
+// Records far longer than the screen at the converters' full rate, as the timing calibrations
+// take them (a 150 ns screen, 20 GSa/s fixed): the screen, reconstructed about the record's middle,
+// holds the square. (Its read-out was once cut at the reconstructed window's own point count,
+// which a long record's samples before the screen pass: the screen read a stale level or clipped.)
+TEST_F(LiveFastTimebase, LongRecordsAtTheFullRateHoldTheSignal) {
+  constexpr double kScreen = 150e-9, kFullRate = 20e9;
+  constexpr int32_t kSingleRecord = 1, kCompletion = 100, kFixedRate = 1;
+  for (const int32_t points : {12288, 16384, 65536, 98304, 131072}) {
+    SCOPED_TRACE(testing::Message() << points << " points");
+    SetTimebaseState(1, kScreen, 0);
+    SetAcquisitionState(points, 0, kSingleRecord, kCompletion, kFixedRate, kFullRate);
+    UpdateControls(0, kLastControlGroup);
+    ui::testkit::PumpUntilIdle();
+    ASSERT_TRUE(RunRecords());
+    EXPECT_NEAR(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2, 0.05 * kAmplitude + kLsb);
+    EXPECT_NEAR(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2, 0.05 * kAmplitude + kLsb);
+  }
+}
+
 // At the fastest timebase, 50 ps/div, where autoscale starts (it takes the scale control's
 // minimum), records complete on the converters' path; with 10 converter samples on the screen
 // the channel's filter reconstructs them at 16 points a sample.

@@ -88,8 +88,10 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
   // "Interp.Gain", "AnalogPath Skew" and "TrigPath Skew" join here once a whole run on the
   // simulated board passes them: they pass on its 131072-point records alone (also after the
-  // converter steps), but in an unattended run on the splitter the gain step's first record read
-  // clipped low and the skews' averaged records did not complete within their 30 s.
+  // converter steps), but in an unattended run on the splitter the gain step's first record and
+  // the analog-path skew's records still read clipped low (status 21), and the trigger-path skew
+  // passes on inputs 1 and 2 while on inputs 3 and 4 its first 16 averaged records do not
+  // complete within their 30 s (the same digitize sent over the remote takes 2 to 3 s).
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);

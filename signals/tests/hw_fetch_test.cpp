@@ -81,6 +81,7 @@ struct HwFetch : ::testing::Test {
     // The raw record's geometry, which a reconstructed record's read-out keeps.
     signal.SetSampleInterval(1e-6, kContextStored);
     signal.SetSampleOrigin(-5e-4, kContextStored);
+    signal.SetLastIndex(999, kContextStored);
     signal.SetHorizontalSpan(1e-3, kContextCurrent);
     AcqRecordWords(0) = sAcqRecordWords{};
     buffer.data = reinterpret_cast<uint8_t*>(storage.data());
@@ -378,6 +379,46 @@ TEST_F(HwFetch, AShortDelayFilterServesEveryRequestAtTheRawTimes) {
     EXPECT_NEAR(d.xFirst, (start + filterDelay) * kRaw + kOrigin + (c.first % c.ratio) * kRaw / c.ratio,
                 kRaw * 1e-6)
         << c.first;
+  }
+  AcqRecordWords(0) = sAcqRecordWords{};
+}
+
+// A window reconstructed about the screen from a long record: its own points are far fewer than
+// the raw samples before it, and the read-out is bounded by the raw record's end (it once took
+// the window's last index for the raw record's and read nothing past it). A window that ends at
+// the raw record's last sample, as the whole record a transfer sends, is read whole although the
+// filter's read margin reaches past that sample; a window reaching further is cut.
+TEST_F(HwFetch, AReconstructedWindowDeepInALongRecordIsReadWhole) {
+  constexpr double kRaw = 50e-12, kOrigin = -3.3e-6;
+  constexpr int32_t kRawLast = 131071, kWindowLast = 999, kRatio = 8;
+  // The raw samples of a window of kWindowLast + 1 points with the stand-in's 8 taps.
+  constexpr int32_t kWindowSamples = 132;
+  const struct {
+    int32_t lead;  // raw samples before the window
+    bool whole;    // the raw record reaches past the window
+  } cases[] = {{129, true},
+               {65536, true},
+               {kRawLast - 300, true},
+               {kRawLast + 1 - kWindowSamples, true},
+               {kRawLast - 60, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lead);
+    board->recon = sHwReconstruction{true, 8, 0, kRatio, 0};
+    signal.SetSampleInterval(kRaw, kContextStored);
+    signal.SetSampleOrigin(kOrigin, kContextStored);
+    signal.SetLastIndex(kRawLast, kContextStored);
+    signal.SetGeometry(kRaw / kRatio, kOrigin + c.lead * kRaw);
+    AcqRecordWords(0).filterLead = c.lead;
+    st.FetchSamples(&signal, 0, kWindowLast, kWindowLast + 1, 1, buffer, 1, d);
+    if (c.whole) {
+      EXPECT_EQ(d.count, kWindowLast + 1);
+    } else {
+      EXPECT_GT(d.count, 0);
+      EXPECT_LT(d.count, kWindowLast + 1);
+    }
+    ASSERT_NE(d.data, nullptr);
+    // The stand-in filter repeats each raw word: the first point is the raw sample at the lead.
+    EXPECT_EQ(static_cast<const int16_t*>(d.data)[0], Chip::Code(c.lead));
   }
   AcqRecordWords(0) = sAcqRecordWords{};
 }
