@@ -6,6 +6,7 @@
 
 #include "acquisition/acq_cycles.h"
 #include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_debug_pages.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
@@ -27,14 +28,6 @@ constexpr int32_t kDebugWholeState = 2;
 // The front panel's run controls.
 constexpr int32_t kRunControls = 43, kRun = 0, kStop = 1, kClearDisplay = 4;
 constexpr int32_t kLastUpdatedGroup = 44;
-
-// No acquisition may run while a test drives the chips.
-void StopAcqForQuillonDebug() {
-  PressControlById(kRunControls, kStop);
-  PressControlById(kRunControls, kClearDisplay);
-  UpdateControls(0, kLastUpdatedGroup);
-  ResetAnalyzer(false);
-}
 
 sQuillonDebugPanel& DebugPanel() { return g_QuillonDebugPanel; }
 
@@ -187,6 +180,19 @@ void RunDebugTest(int32_t test) {
 
 }  // namespace
 
+void StopAcqForQuillonDebug() {
+  PressControlById(kRunControls, kStop);
+  PressControlById(kRunControls, kClearDisplay);
+  UpdateControls(0, kLastUpdatedGroup);
+  ResetAnalyzer(false);
+}
+
+void StopAcqForQuillonInit() {
+  constexpr int32_t kTimebaseSettings = 13;
+  MarkControlRefresh(FindControl(kGroupTimebase, kTimebaseSettings));
+  StopAcqForQuillonDebug();
+}
+
 void SetQuillonDebugStatusSink(QuillonDebugStatusSink sink) { g_statusSink = sink; }
 
 void ShowQuillonDebugStatus(const char* line) {
@@ -275,7 +281,7 @@ void SelectQuillonDebugChip() {
     DebugStatus("%s is Real Hardware Quillon", name);
   else
     DebugStatus("%s is Fake Hardware Quillon", name);
-  if (p.operation == kQdOpPeek) ExecuteQuillonDebugOp();
+  RefreshQuillonDebugPanel();
 }
 
 void ToggleQuillonSimSlot() {

@@ -16,6 +16,12 @@ void ClearQuillonDebugStatus();
 // The register map's byte range.
 constexpr uint32_t kQuillonMapBytes = 4096;
 
+// No acquisition may run while a test or a reading drives the chips: Stop and Clear Display are
+// pressed, the controls updated and the analyzer reset. The Init form re-applies the timebase
+// settings first (chip initialisation, a simulation start).
+void StopAcqForQuillonDebug();
+void StopAcqForQuillonInit();
+
 void ExecuteQuillonDebugOp();
 void SelectQuillonDebugChip();
 void ToggleQuillonSimSlot();

@@ -81,7 +81,7 @@ class QuillonDebugOps : public ::testing::Test {
 };
 
 TEST_F(QuillonDebugOps, TheSocketTestNeedsNoChipOtherTestsDo) {
-  Set(kQdChip, 3);  // no chip in slot 3
+  rig->mgr->DeleteChips();  // no chip to reach
   Set(kQdOperation, kQdOpTest);
   Set(kQdTest, kQuillonTestSocket);
   g_lines.clear();
