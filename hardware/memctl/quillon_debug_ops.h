@@ -10,6 +10,8 @@
 using QuillonDebugStatusSink = void (*)(const char* line);
 void SetQuillonDebugStatusSink(QuillonDebugStatusSink sink);
 void ShowQuillonDebugStatus(const char* line);
+// A line made as printf makes it.
+void ShowQuillonDebugStatusF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The "Clear Status" button: the sink gets null.
 void ClearQuillonDebugStatus();
 

@@ -1,7 +1,5 @@
 #include "hardware/memctl/quillon_debug_sim.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,19 +22,9 @@ enum : int32_t { kRunAcq, kRunReadout, kCopyHwToSim, kCopySimToHw, kResetSimulat
 constexpr uint16_t kInterpBusy = 0x8000;
 constexpr int32_t kMostBusyPolls = 1000;
 constexpr uint32_t kShownSamples = 4;
-constexpr size_t kLineBytes = 160;
 
 sQuillonDebugPanel& SimPanel() { return g_QuillonDebugPanel; }
 
-void SimStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void SimStatus(const char* format, ...) {
-  char line[kLineBytes];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  ShowQuillonDebugStatus(line);
-}
 
 void SetStartEnd(int32_t value) {
   SimPanel().field[kQdStartSimulation] = value;
@@ -46,7 +34,7 @@ void SetStartEnd(int32_t value) {
 bool InitQuillonSimulation(cQuillonMgr& m) {
   if (!m.IsSimulationActive()) {
     m.DisconnectSimulator();
-    SimStatus("Unable To Initialize Simulation");
+    ShowQuillonDebugStatusF("Unable To Initialize Simulation");
     return false;
   }
   std::string line = "Initializing Simulation For:  ";
@@ -55,57 +43,57 @@ bool InitQuillonSimulation(cQuillonMgr& m) {
       line += std::string(QuillonChipName(s)) + ", ";
   ShowQuillonDebugStatus(line.c_str());
   const bool ok = m.ConfigureSimulator();
-  SimStatus(ok ? "Simulation Initialized" : "Initialize Simulation Failed");
+  ShowQuillonDebugStatusF(ok ? "Simulation Initialized" : "Initialize Simulation Failed");
   return ok;
 }
 
 void InitQuillonSimState() {
-  SimStatus("Initializing Quillon State ...");
+  ShowQuillonDebugStatusF("Initializing Quillon State ...");
   if (g_pQuillonUtil) g_pQuillonUtil->Init();
-  SimStatus("Quillon State Initialized");
+  ShowQuillonDebugStatusF("Quillon State Initialized");
   StopAcqForQuillonInit();
 }
 
 void RunQuillonSimAcq(cQuillonChip& c) {
-  SimStatus("Acq Simulation Running, Write Seg %u ...", c.acqMem.writeCount->GetShadow());
+  ShowQuillonDebugStatusF("Acq Simulation Running, Write Seg %u ...", c.acqMem.writeCount->GetShadow());
   char text[kQuillonTextBytes] = {};
   if (!g_pQuillonUtil || !g_pQuillonUtil->RunAcquisition(0, 0, text, 0)) {
-    SimStatus("%s", text);
+    ShowQuillonDebugStatusF("%s", text);
     return;
   }
   for (int32_t i = 0; i < kMostBusyPolls && (c.timerBlock.initialInterp->Read() & kInterpBusy);
        ++i) {
   }
-  SimStatus("Acq Simulation Done");
+  ShowQuillonDebugStatusF("Acq Simulation Done");
 }
 
 void RunQuillonSimReadout(cQuillonChip& c) {
   const uint32_t start = static_cast<uint32_t>(SimPanel().field[kQdStartAddress]);
   const uint32_t count = static_cast<uint32_t>(SimPanel().field[kQdXferCount]);
-  SimStatus("Readout Simulation Running, Read Seg %u ...", c.acqMem.readCount->GetShadow());
-  SimStatus("   Byte Start Addr = %u, Xfer Count = %u Samples", start, count);
+  ShowQuillonDebugStatusF("Readout Simulation Running, Read Seg %u ...", c.acqMem.readCount->GetShadow());
+  ShowQuillonDebugStatusF("   Byte Start Addr = %u, Xfer Count = %u Samples", start, count);
   std::vector<int16_t> samples(count + kShownSamples + 1);
   char text[kQuillonTextBytes] = {};
   if (!g_pQuillonUtil ||
       !g_pQuillonUtil->ReadoutCopy(SimPanel().chip, start, count, samples.data(),
                                    static_cast<uint32_t>(samples.size() * sizeof(int16_t)), 0,
                                    text)) {
-    SimStatus("%s", text);
+    ShowQuillonDebugStatusF("%s", text);
     return;
   }
-  SimStatus("Readout Simulation Done");
+  ShowQuillonDebugStatusF("Readout Simulation Done");
   auto sa = [&](size_t i) { return static_cast<unsigned>(static_cast<uint16_t>(samples[i])); };
-  SimStatus("Sa_0 = 0x%x, Sa_1 = 0x%x, Sa_2 = 0x%x, Sa_3 = 0x%x", sa(0), sa(1), sa(2), sa(3));
+  ShowQuillonDebugStatusF("Sa_0 = 0x%x, Sa_1 = 0x%x, Sa_2 = 0x%x, Sa_3 = 0x%x", sa(0), sa(1), sa(2), sa(3));
 }
 
 void ResetQuillonSimulation(cQuillonMgr& m) {
-  SimStatus("Establishing New Connection");
+  ShowQuillonDebugStatusF("Establishing New Connection");
   m.DisconnectSimulator();
   m.PingSimulator();
   if (!InitQuillonSimulation(m)) return;
   InitQuillonSimState();
   RefreshQuillonDebugPanel();
-  SimStatus("Reset Done");
+  ShowQuillonDebugStatusF("Reset Done");
 }
 
 }  // namespace qd_sim
@@ -138,7 +126,7 @@ void StartStopQuillonSimulation() {
     InitQuillonSimState();
   } else if (m->IsSwitchedToSimulation()) {
     m->SwitchToHardware();
-    SimStatus("Simulation Ended");
+    ShowQuillonDebugStatusF("Simulation Ended");
   }
   RefreshQuillonDebugPanel();
 }
@@ -148,7 +136,7 @@ void ExecuteQuillonSimOp() {
   cQuillonMgr* m = g_pQuillonMgr;
   cQuillonChip* c = m ? m->Live(SimPanel().chip) : nullptr;
   if (!m || !c) {
-    SimStatus("Unable To Access Quillon");
+    ShowQuillonDebugStatusF("Unable To Access Quillon");
     return;
   }
   switch (SimPanel().field[kQdSimOperation]) {
@@ -161,14 +149,14 @@ void ExecuteQuillonSimOp() {
       RefreshQuillonDebugPanel();
       return;
     case kCopyHwToSim:
-      SimStatus("Copying Hardware State To Simulation ...");
-      SimStatus(m->CopyHwToSim(SimPanel().chip) ? "Hardware State Copied To Simulation"
+      ShowQuillonDebugStatusF("Copying Hardware State To Simulation ...");
+      ShowQuillonDebugStatusF(m->CopyHwToSim(SimPanel().chip) ? "Hardware State Copied To Simulation"
                                       : "Unable To Perform Copy");
       RefreshQuillonDebugPanel();
       return;
     case kCopySimToHw:
-      SimStatus("Copying Simulation State To Hardware ...");
-      SimStatus(m->CopySimToHw(SimPanel().chip) ? "Simulation State Copied To Hardware"
+      ShowQuillonDebugStatusF("Copying Simulation State To Hardware ...");
+      ShowQuillonDebugStatusF(m->CopySimToHw(SimPanel().chip) ? "Simulation State Copied To Hardware"
                                       : "Unable To Perform Copy");
       return;
     case kResetSimulation: ResetQuillonSimulation(*m); return;

@@ -15,6 +15,7 @@
 #include "hardware/memctl/quillon_debug_pages.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/tests/quillon_debug_lines.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -25,13 +26,8 @@ namespace quillon_debug_fields_test {
 using namespace settings_test;
 using namespace quillon_test;
 
-std::vector<std::string> g_lines;
-void Sink(const char* line) {
-  if (line)
-    g_lines.emplace_back(line);
-  else
-    g_lines.clear();
-}
+std::vector<std::string>& g_lines = g_debugLines;
+constexpr auto Sink = CollectDebugLine;
 std::string g_hwType;
 void HwTypeSink(const char* text) { g_hwType = text; }
 

@@ -12,6 +12,7 @@
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_selftests.h"
+#include "hardware/memctl/tests/quillon_debug_lines.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -22,13 +23,8 @@ namespace quillon_debug_ops_test {
 using namespace settings_test;
 using namespace quillon_test;
 
-std::vector<std::string> g_lines;
-void Sink(const char* line) {
-  if (line)
-    g_lines.emplace_back(line);
-  else
-    g_lines.clear();
-}
+std::vector<std::string>& g_lines = g_debugLines;
+constexpr auto Sink = CollectDebugLine;
 
 // The chip register offsets of the RAM port: its address register and first data register.
 constexpr uint32_t kPortAddress = 388, kPortData = 392, kPortDataBytes = 56;
