@@ -44,9 +44,11 @@ constexpr int32_t kHidden = 0, kReadOnly = 2, kLive = 3;
 constexpr int32_t Bound(int32_t id) { return 55400 + id; }
 
 constexpr int16_t kDialogCx = 384, kDialogCy = 210;
+// Where the dialog opens (pixels): it is nearly as wide as the screen.
+constexpr int32_t kLeft = 20, kTop = 40;
 // The page area: title/field pairs in two columns below the fixed part.
 constexpr int16_t kPageTop = 94, kRow = 12, kRowsPerColumn = 5;
-constexpr int16_t kCol1 = 7, kCol2 = 152, kFieldDx = 70, kTitleCx = 68, kFieldCx = 66;
+constexpr int16_t kCol1 = 7, kCol2 = 152, kFieldDx = 76, kTitleCx = 74, kFieldCx = 60;
 constexpr int16_t kWideCx = 136, kTitleCy = 8, kFieldCy = 11;
 // The simulation section, right of the rest.
 constexpr int16_t kSimX = 304, kSimCx = 72;
@@ -334,6 +336,7 @@ CQuillonDebugDlg::CQuillonDebugDlg()
     : CRowTableDlg(kDialogId, quillon_debug_dlg::QuillonDebugTemplate(),
                    quillon_debug_dlg::Rows().data(), quillon_debug_dlg::Rows().size()) {
   quillon_debug_dlg::g_dialog = this;
+  SetDefaultPosition(quillon_debug_dlg::kLeft, quillon_debug_dlg::kTop);
   SetQuillonDebugStatusSink(quillon_debug_dlg::StatusSink);
   SetQuillonHwTypeSink(quillon_debug_dlg::HardwareTypeSink);
 }
@@ -363,6 +366,7 @@ BOOL CQuillonDebugDlg::OnInitDialog() {
   // The first input shows what the first chip captures, unless a single acquisition is set up.
   constexpr int32_t kOn = 1, kChannelOnOff = 0;
   if (g_CurrentCycleIsSingle == 0) SetControlValueById(ChannelGroup(0), kChannelOnOff, kOn);
+  KeepOnScreen();
   return TRUE;
 }
 

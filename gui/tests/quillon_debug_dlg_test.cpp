@@ -264,8 +264,8 @@ TEST_F(QuillonDebugDialog, TheDialogIsGolden) {
   Set(kQdBlock, 10);
   ShowQuillonDebugStatus("Activity read");
   const auto [size, crc] = DialogPicture(*dlg, "quillon_debug");
-  constexpr size_t kGoldenSize = 8819;
-  constexpr uLong kGoldenCrc = 3227022515u;
+  constexpr size_t kGoldenSize = 8741;
+  constexpr uLong kGoldenCrc = 1480915848u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }
