@@ -174,12 +174,14 @@ struct sFieldRecords {
       c.id = f.id;
       c.name = f.name ? &f.name : nullptr;
       c.notify = NotifyField;
+      // The fields show the chip: a default setup or a recall passes them over (the group's
+      // reset handler reads the chip back).
+      c.flags = kCtlSkip;
       list[i] = &c;
       int32_t* cell = &FieldsPanel().field[f.id];
       switch (f.kind) {
         case FK::kMomentary:
           c.kind = kControlMomentary;
-          c.flags = kCtlSkip;
           continue;
         case FK::kChoice:
         case FK::kOnOff:
@@ -205,7 +207,6 @@ struct sFieldRecords {
           values.emplace_back(sContinuousValue{kSubtypeUInt, 0, 10, 0, nullptr, &uints[i], nullptr,
                                                cell, &initial[i], nullptr, nullptr, nullptr});
           if (f.kind == FK::kRead) {
-            c.flags = kCtlSkip;
             c.apply = ApplyReading;
             c.notify = nullptr;
           }

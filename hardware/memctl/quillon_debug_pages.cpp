@@ -127,7 +127,10 @@ void ReadChipFields(cQuillonChip& c, bool full) {
   Field(kQdFilterThreshold) = c.filter.threshold->GetValue();
   const cQuillonWfmRecon& w = c.recon;
   Field(kQdReconPassThru) = w.passThru->GetValue();
-  PagesPanel().interpRatio = kLargestInterpRatio / (w.ratio->GetValue() + 1);
+  // Codes 15, 7, 3, 1, 0 are the ratios 1, 2, 4, 8, 16; another code leaves the list alone.
+  const int32_t divisor = w.ratio->GetValue() + 1;
+  const int32_t ratio = kLargestInterpRatio / divisor;
+  if (kLargestInterpRatio % divisor == 0) PagesPanel().interpRatio = ratio;
   Field(kQdInterleavePhase) = w.phase->GetValue();
   Field(kQdCoefData) = static_cast<int16_t>(CoefWord(w, FieldU(kQdCoefId)));
   const cQuillonGosBlock& g = c.gos;

@@ -181,7 +181,12 @@ TEST_F(QuillonDebugFields, ARefreshReadsTheChipBack) {
   c.gos.SetOffset(0, 321);
   c.filter.passThru->Write(0);
   c.regCtl.xorByte[0]->Write(0x3C);
+  c.recon.ratio->Write(3);
   Press(kQdRefresh);
+  EXPECT_EQ(g_QuillonDebugPanel.interpRatio, 4);
+  c.recon.ratio->Write(2);  // no ratio of the list: the list keeps its entry
+  Press(kQdRefresh);
+  EXPECT_EQ(g_QuillonDebugPanel.interpRatio, 4);
   EXPECT_EQ(Field(kQdOffset), 321);
   EXPECT_EQ(Field(kQdFilterPassThru), 0);
   EXPECT_EQ(Field(kQdXorPortByte), 0x3C);
