@@ -56,7 +56,7 @@ constexpr int16_t kSimX = 304, kSimCx = 72;
 const sDlgRow kFixedRows[] = {
     {26449, K::kLabel, "Hardware Type", 7, 7, 56, 8},
     {CQuillonDebugDlg::kHardwareTypeId, K::kLabel, "", 66, 7, 80, 8},
-    {Bound(kQdRefresh), K::kButton, "Hw Refresh", 150, 4, 54, 14},
+    {Bound(kQdRefresh), K::kFixedButton, "Hw Refresh", 150, 4, 54, 14},
     {26451, K::kLabel, "Quillon Id", 7, 24, 44, 8},
     {Bound(kQdChip), K::kChoice, "", 54, 22, 74, 12},
     {Bound(kQdSimulation), K::kRadioLead, "Simulation", 136, 23, 50, 10},
@@ -354,10 +354,6 @@ BOOL CQuillonDebugDlg::OnInitDialog() {
   for (int32_t id : kPlainEntryFields)
     if (auto* field = dynamic_cast<CScopeContinuous*>(Item(Bound(id))))
       field->SetEntryMode(kPlainEntry);
-  // The refresh button keeps the dialog's wording.
-  if (auto* refresh = dynamic_cast<CScopeButton*>(Item(Bound(kQdRefresh))))
-    refresh->SetDisplayMode(CScopeButton::kCaptionFixed);
-  ui::SetDlgItemText(Hwnd(), Bound(kQdRefresh), "Hw Refresh");
   status_.Attach(Hwnd(), kStatusId, 0);
   status_.Clear();
   for (const std::string& line : lines_) status_.AppendLine(line);

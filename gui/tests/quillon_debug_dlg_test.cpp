@@ -19,6 +19,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 #include "settings/control_db.h"
+#include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
 
@@ -80,6 +81,10 @@ TEST_F(QuillonDebugDialog, ItemsBindThePanelControls) {
     ASSERT_NE(item, nullptr) << id;
     EXPECT_EQ(item->GetControlRecord(), FindControl(kPanel, id)) << id;
   }
+  // The refresh button keeps the dialog's wording over its control's name.
+  PressControlById(kPanel, kQdRefresh);
+  Pump();
+  EXPECT_EQ(ui::GetDlgItemTextString(dlg->Hwnd(), BoundItemId(kPanel, kQdRefresh)), "Hw Refresh");
 }
 
 TEST_F(QuillonDebugDialog, TheOperationAndBlockChooseTheShownFields) {
