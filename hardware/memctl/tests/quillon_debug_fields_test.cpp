@@ -27,7 +27,6 @@ using namespace settings_test;
 using namespace quillon_test;
 
 std::vector<std::string>& g_lines = g_debugLines;
-constexpr auto Sink = CollectDebugLine;
 std::string g_hwType;
 void HwTypeSink(const char* text) { g_hwType = text; }
 
@@ -49,31 +48,20 @@ class QuillonDebugFields : public ::testing::Test {
         else return false;
         return true;
       };
-    SetQuillonDebugStatusSink(Sink);
     SetQuillonHwTypeSink(HwTypeSink);
-    InstallQuillonDebugGroup();
-    StartDatabase();
-    UpdateControls(0, 44);
-    g_lines.clear();
+    StartDebugPanel();
   }
   void TearDown() override {
     SetQuillonDebugStatusSink(nullptr);
     SetQuillonHwTypeSink(nullptr);
     rig.reset();
   }
-  static uint16_t Set(int32_t id, int32_t v) {
-    const uint16_t r = SetControlValueById(41, id, v);
-    UpdateControls(0, 44);
-    return r;
-  }
+  static uint16_t Set(int32_t id, int32_t v) { return SetDebugControl(id, v); }
   static void SetSeconds(int32_t id, double s) {
     SetControlDoubleById(41, id, s);
     UpdateControls(0, 44);
   }
-  static void Press(int32_t id) {
-    PressControlById(41, id);
-    UpdateControls(0, 44);
-  }
+  static void Press(int32_t id) { PressDebugControl(id); }
   static int32_t Field(int32_t id) { return g_QuillonDebugPanel.field[id]; }
   // A fresh instrument for the next case of a table.
   void Rebuild() {

@@ -24,7 +24,6 @@ using namespace settings_test;
 using namespace quillon_test;
 
 std::vector<std::string>& g_lines = g_debugLines;
-constexpr auto Sink = CollectDebugLine;
 
 // The chip register offsets of the RAM port: its address register and first data register.
 constexpr uint32_t kPortAddress = 388, kPortData = 392, kPortDataBytes = 56;
@@ -44,24 +43,14 @@ class QuillonDebugOps : public ::testing::Test {
         return true;
       };
     }
-    SetQuillonDebugStatusSink(Sink);
-    InstallQuillonDebugGroup();
-    StartDatabase();
-    UpdateControls(0, 44);
-    g_lines.clear();
+    StartDebugPanel();
   }
   void TearDown() override {
     SetQuillonDebugStatusSink(nullptr);
     rig.reset();
   }
-  static void Set(int32_t id, int32_t v) {
-    SetControlValueById(41, id, v);
-    UpdateControls(0, 44);
-  }
-  static void Press(int32_t id) {
-    PressControlById(41, id);
-    UpdateControls(0, 44);
-  }
+  static void Set(int32_t id, int32_t v) { SetDebugControl(id, v); }
+  static void Press(int32_t id) { PressDebugControl(id); }
   std::vector<uint32_t> WritesAt(int32_t slot, uint32_t chip) const {
     std::vector<uint32_t> out;
     const auto it = writes.find(slot);
