@@ -32,7 +32,8 @@ ui::DialogItemTemplate RowItem(const sDlgRow& r) {
     case eDlgRowKind::kRadioLead: style |= BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP; break;
     case eDlgRowKind::kRadio: style |= BS_AUTORADIOBUTTON; break;
     case eDlgRowKind::kData: cls = WC_STATIC; style |= WS_BORDER | SS_NOTIFY | WS_TABSTOP | WS_GROUP; break;
-    case eDlgRowKind::kButton: style |= BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP; break;
+    case eDlgRowKind::kButton:
+    case eDlgRowKind::kFixedButton: style |= BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP; break;
   }
   return {cls, r.text, r.id, style, 0, r.x, r.y, r.cx, r.cy};
 }
@@ -47,6 +48,8 @@ std::unique_ptr<CScopeCtrl> RowControl(eDlgRowKind kind) {
     case eDlgRowKind::kRadioLead: return std::make_unique<CScopeRadio>(kTemplateCaptions);
     case eDlgRowKind::kData: return std::make_unique<CScopeTitle>(kClickableTitle);
     case eDlgRowKind::kButton: return std::make_unique<CScopeButton>();
+    case eDlgRowKind::kFixedButton:
+      return std::make_unique<CScopeButton>(CScopeButton::kCaptionFixed);
     case eDlgRowKind::kPlainFrame:
     case eDlgRowKind::kRadio: break;
   }

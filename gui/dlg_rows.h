@@ -22,6 +22,7 @@ enum class eDlgRowKind {
   kRadio,       // a later radio button of the group
   kData,        // a framed text field that reports clicks
   kButton,      // a push button
+  kFixedButton, // a push button that keeps the row's caption rather than its control's name
 };
 
 struct sDlgRow {

@@ -7,6 +7,7 @@
 #include "acquisition/acq_cycles.h"
 #include "hardware/memctl/quillon_board.h"
 #include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_debug_pages.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
@@ -30,25 +31,8 @@ constexpr int32_t kDebugWholeState = 2;
 constexpr int32_t kRunControls = 43, kRun = 0, kStop = 1, kClearDisplay = 4;
 constexpr int32_t kLastUpdatedGroup = 44;
 
-// No acquisition may run while a test drives the chips.
-void StopAcqForQuillonDebug() {
-  PressControlById(kRunControls, kStop);
-  PressControlById(kRunControls, kClearDisplay);
-  UpdateControls(0, kLastUpdatedGroup);
-  ResetAnalyzer(false);
-}
-
 sQuillonDebugPanel& DebugPanel() { return g_QuillonDebugPanel; }
 
-void DebugStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void DebugStatus(const char* format, ...) {
-  char line[kDebugLineBytes];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  ShowQuillonDebugStatus(line);
-}
 
 void DebugControlChanged(int32_t id) {
   if (sControl* c = FindControl(41, id)) NotifyControlChanged(c);
@@ -105,55 +89,55 @@ void RunDebugTest(int32_t test) {
   int32_t ok = 0;
   switch (test) {
     case kQuillonTestAll:
-      DebugStatus("Running All Quillon Tests, Stop on Failure");
+      ShowQuillonDebugStatusF("Running All Quillon Tests, Stop on Failure");
       RunAllQuillonTests(slot, message);
-      DebugStatus("%s", message);
+      ShowQuillonDebugStatusF("%s", message);
       return;
     case kQuillonTestAcquireRaw:
-      DebugStatus("Running Acquire Raw Data Test ...");
+      ShowQuillonDebugStatusF("Running Acquire Raw Data Test ...");
       ok = TestAcquireRaw(slot, message);
-      DebugStatus("%s", ok ? "Passed" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Passed" : message);
       return;
     case kQuillonTestAcquireAvg:
-      DebugStatus("Running Acquire Average Test ...");
+      ShowQuillonDebugStatusF("Running Acquire Average Test ...");
       ok = TestAcquireAvg(slot, message);
-      DebugStatus("%s", ok ? "Passed" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Passed" : message);
       return;
     case kQuillonTestAcquirePeak:
-      DebugStatus("Running Acquire Peak Test ...");
+      ShowQuillonDebugStatusF("Running Acquire Peak Test ...");
       ok = TestAcquirePeak(slot, message);
-      DebugStatus("%s", ok ? "Passed" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Passed" : message);
       return;
     case kQuillonTestRowSkip:
     case kQuillonTestRowSkipAll:
-      DebugStatus(test == kQuillonTestRowSkip ? "Running Quick Quillon Row Skip Test ..."
+      ShowQuillonDebugStatusF(test == kQuillonTestRowSkip ? "Running Quick Quillon Row Skip Test ..."
                                               : "Running Full Quillon Row Skip Test ...");
       ok = TestRowSkip(slot, message, test == kQuillonTestRowSkipAll);
-      DebugStatus("%s", ok ? "Passed" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Passed" : message);
       return;
     case kQuillonTestGainOffSat:
-      DebugStatus("Running Gain/Offset/Saturation Test ...");
+      ShowQuillonDebugStatusF("Running Gain/Offset/Saturation Test ...");
       ok = TestGainOffSat(slot, message);
-      DebugStatus("%s", ok ? "Passed" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Passed" : message);
       return;
     case kQuillonTestIntrpCal:
-      DebugStatus("Running Time Interp Cal Test Loop ...");
+      ShowQuillonDebugStatusF("Running Time Interp Cal Test Loop ...");
       RunIntrpCalStep(message);
-      DebugStatus("%s", message);
+      ShowQuillonDebugStatusF("%s", message);
       return;
     case kQuillonTestAcqStatus:
-      DebugStatus("Running Acq Status Test ...");
+      ShowQuillonDebugStatusF("Running Acq Status Test ...");
       TestAcqStatus(message);
-      DebugStatus("%s", message);
+      ShowQuillonDebugStatusF("%s", message);
       return;
     case kQuillonTestRegs:
-      DebugStatus("Testing Quillon Registers ...");
-      DebugStatus("%s", DebugVerdict(TestQuillonRegs(slot)));
+      ShowQuillonDebugStatusF("Testing Quillon Registers ...");
+      ShowQuillonDebugStatusF("%s", DebugVerdict(TestQuillonRegs(slot)));
       return;
     case kQuillonTestAcqRam:
-      DebugStatus("Testing Quillon Acq RAM ...");
+      ShowQuillonDebugStatusF("Testing Quillon Acq RAM ...");
       ok = TestAcqRam(slot, message);
-      DebugStatus("%s", ok ? "Passed" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Passed" : message);
       return;
     case kQuillonTestRamPciPort:
       DebugStatus("Testing Quillon Acq RAM PCI Port...");
@@ -197,81 +181,103 @@ void RunDebugTest(int32_t test) {
       return;
     }
     case kQuillonTestPrbsGen:
-      DebugStatus("Testing Software PRBS Generator...");
-      DebugStatus("%s", DebugVerdict(TestPrbsGen()));
+      ShowQuillonDebugStatusF("Testing Software PRBS Generator...");
+      ShowQuillonDebugStatusF("%s", DebugVerdict(TestPrbsGen()));
       return;
     case kQuillonTestCmprPrbs:
-      DebugStatus("Testing Quillon Compressor PRBS ...");
-      DebugStatus("%s", DebugVerdict(TestCmprPrbs()));
+      ShowQuillonDebugStatusF("Testing Quillon Compressor PRBS ...");
+      ShowQuillonDebugStatusF("%s", DebugVerdict(TestCmprPrbs()));
       return;
     case kQuillonTestRdcrPrbs:
-      DebugStatus("Testing Quillon Reducer PRBS ...");
-      DebugStatus("%s", DebugVerdict(TestRdcrPrbs()));
+      ShowQuillonDebugStatusF("Testing Quillon Reducer PRBS ...");
+      ShowQuillonDebugStatusF("%s", DebugVerdict(TestRdcrPrbs()));
       return;
     case kQuillonTestRpScale:
-      DebugStatus("Testing Quillon Readout Pipe Scale Constant");
-      DebugStatus("%s", DebugVerdict(TestRpScale()));
+      ShowQuillonDebugStatusF("Testing Quillon Readout Pipe Scale Constant");
+      ShowQuillonDebugStatusF("%s", DebugVerdict(TestRpScale()));
       return;
     case kQuillonTestTrigCntr:
-      DebugStatus("Testing Quillon Trig Delay Counter ...");
-      DebugStatus("%s", DebugVerdict(TestTrigCntr()));
+      ShowQuillonDebugStatusF("Testing Quillon Trig Delay Counter ...");
+      ShowQuillonDebugStatusF("%s", DebugVerdict(TestTrigCntr()));
       return;
     case kQuillonTestCheckConfig:
-      DebugStatus("Checking Quillon Configuration ...");
+      ShowQuillonDebugStatusF("Checking Quillon Configuration ...");
       ok = TestCheckConfig(slot, message);
-      DebugStatus("%s", ok ? "Passed" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Passed" : message);
       return;
     case kQuillonTestInit:
-      DebugStatus("Initializing Quillons ...");
+      ShowQuillonDebugStatusF("Initializing Quillons ...");
       InitQuillons();
-      DebugStatus("Quillons Initialized");
+      ShowQuillonDebugStatusF("Quillons Initialized");
       return;
     case kQuillonTestUnInit:
-      DebugStatus("UnInitializing Quillons ...");
+      ShowQuillonDebugStatusF("UnInitializing Quillons ...");
       UnInitQuillons();
-      DebugStatus("Quillons UnInitialized");
+      ShowQuillonDebugStatusF("Quillons UnInitialized");
       return;
     case kQuillonTestStopClocks:
       StopAdcClocks();
-      DebugStatus("ADC Clocks Stopped");
+      ShowQuillonDebugStatusF("ADC Clocks Stopped");
       return;
     case kQuillonTestStartClocks:
       StartAdcClocks();
-      DebugStatus("ADC Clocks Started");
+      ShowQuillonDebugStatusF("ADC Clocks Started");
       return;
     case kQuillonTestIncrRamClocks:
-      DebugStatus("Incrementing Acq RAM Select Clk Phases ...");
+      ShowQuillonDebugStatusF("Incrementing Acq RAM Select Clk Phases ...");
       ok = IncrRamClockPhases(slot, message);
-      DebugStatus("%s", ok ? "Done" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Done" : message);
       return;
     case kQuillonTestResetRamClocks:
       ResetRamClockPhases(slot);
-      DebugStatus("Acq RAM Select Clk Phases Reset");
+      ShowQuillonDebugStatusF("Acq RAM Select Clk Phases Reset");
       return;
     case kQuillonTestDisplay:
       GetQuillonTestResultText(message);
-      DebugStatus("%s", message);
+      ShowQuillonDebugStatusF("%s", message);
       return;
     case kQuillonTestSave:
       SaveQuillonTestResult(message);
-      DebugStatus("%s", message);
+      ShowQuillonDebugStatusF("%s", message);
       return;
     case kQuillonTestRecall:
       RecallQuillonTestResult(message);
-      DebugStatus("%s", message);
+      ShowQuillonDebugStatusF("%s", message);
       return;
     default:
-      DebugStatus("Test Not Implemented");
+      ShowQuillonDebugStatusF("Test Not Implemented");
       return;
   }
 }
 
 }  // namespace
 
+void StopAcqForQuillonDebug() {
+  PressControlById(kRunControls, kStop);
+  PressControlById(kRunControls, kClearDisplay);
+  UpdateControls(0, kLastUpdatedGroup);
+  ResetAnalyzer(false);
+}
+
+void StopAcqForQuillonInit() {
+  constexpr int32_t kTimebaseSettings = 13;
+  MarkControlRefresh(FindControl(kGroupTimebase, kTimebaseSettings));
+  StopAcqForQuillonDebug();
+}
+
 void SetQuillonDebugStatusSink(QuillonDebugStatusSink sink) { g_statusSink = sink; }
 
 void ShowQuillonDebugStatus(const char* line) {
   if (g_statusSink && line) g_statusSink(line);
+}
+
+void ShowQuillonDebugStatusF(const char* format, ...) {
+  char line[kDebugLineBytes];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  ShowQuillonDebugStatus(line);
 }
 
 void ClearQuillonDebugStatus() {
@@ -282,14 +288,14 @@ void ExecuteQuillonDebugOp() {
   sQuillonDebugPanel& p = DebugPanel();
   if (p.operation == kQdOpTest && p.test == kQuillonTestSocket) {
     char message[kQuillonTestTextBytes] = {};
-    DebugStatus("Testing Quillon Server Socket Connection ...");
+    ShowQuillonDebugStatusF("Testing Quillon Server Socket Connection ...");
     TestQuillonSocket(message);
-    DebugStatus("%s", message);
+    ShowQuillonDebugStatusF("%s", message);
     return;
   }
   cQuillonChip* c = DebugChip();
   if (!c || !c->regs || !g_pQuillonMgr->IsChipUsable(p.chip)) {
-    DebugStatus("Unable To Access Quillon");
+    ShowQuillonDebugStatusF("Unable To Access Quillon");
     return;
   }
   cQuillonHwObjs& map = *c->regs;
@@ -297,7 +303,7 @@ void ExecuteQuillonDebugOp() {
     case kQdOpPeek: {
       uint8_t byte = 0;
       if (!map.ReadBytes(p.address, &byte, 1)) {
-        DebugStatus("Peek:  Invalid Address");
+        ShowQuillonDebugStatusF("Peek:  Invalid Address");
         return;
       }
       p.data = byte;
@@ -306,28 +312,28 @@ void ExecuteQuillonDebugOp() {
     }
     case kQdOpPoke:
       if (map.WriteBytes(p.address, static_cast<uint8_t>(p.data), 1))
-        DebugStatus("Poke, Addr: 0x%x, Data: 0x%x", p.address, p.data);
+        ShowQuillonDebugStatusF("Poke, Addr: 0x%x, Data: 0x%x", p.address, p.data);
       else
-        DebugStatus("Poke:  Invalid Address");
+        ShowQuillonDebugStatusF("Poke:  Invalid Address");
       return;
     case kQdOpBlockPeek: {
       std::vector<uint8_t> bytes(p.blockSize);
       if (p.blockSize == 0 || p.blockSize > kQuillonMapBytes ||
           !map.ReadBytes(p.address, bytes.data(), p.blockSize)) {
-        DebugStatus("Block Peek:  Invalid Address");
+        ShowQuillonDebugStatusF("Block Peek:  Invalid Address");
         return;
       }
       for (uint32_t i = 0; i < p.blockSize; ++i)
-        DebugStatus("Peek, Addr: 0x%x, Datum: 0x%x", p.address + i, bytes[i]);
+        ShowQuillonDebugStatusF("Peek, Addr: 0x%x, Datum: 0x%x", p.address + i, bytes[i]);
       return;
     }
     case kQdOpBlockPoke:
       if (p.blockSize != 0 && p.blockSize <= kQuillonMapBytes &&
           map.WriteBytes(p.address, static_cast<uint8_t>(p.data), p.blockSize))
-        DebugStatus("Block Poke, Addr: 0x%x, Data: 0x%x, Size: 0x%x", p.address, p.data,
+        ShowQuillonDebugStatusF("Block Poke, Addr: 0x%x, Data: 0x%x, Size: 0x%x", p.address, p.data,
                     p.blockSize);
       else
-        DebugStatus("Block Poke:  Invalid Address");
+        ShowQuillonDebugStatusF("Block Poke:  Invalid Address");
       return;
     case kQdOpTest:
       StopAcqForQuillonDebug();
@@ -351,12 +357,12 @@ void SelectQuillonDebugChip() {
   DebugControlChanged(kQdSimulation);
   const char* name = QuillonChipName(p.chip);
   if (m->Live(p.chip) && m->Live(p.chip) == m->Simulated(p.chip))
-    DebugStatus("%s is Simulation Quillon", name);
+    ShowQuillonDebugStatusF("%s is Simulation Quillon", name);
   else if (IsQuillonFunctional(p.chip))
-    DebugStatus("%s is Real Hardware Quillon", name);
+    ShowQuillonDebugStatusF("%s is Real Hardware Quillon", name);
   else
-    DebugStatus("%s is Fake Hardware Quillon", name);
-  if (p.operation == kQdOpPeek) ExecuteQuillonDebugOp();
+    ShowQuillonDebugStatusF("%s is Fake Hardware Quillon", name);
+  RefreshQuillonDebugPanel();
 }
 
 void ToggleQuillonSimSlot() {
@@ -370,21 +376,21 @@ void ToggleQuillonSimSlot() {
   if (m->AddToSimSet(p.chip)) return;
   p.simulation = kHardwareEntry;
   DebugControlChanged(kQdSimulation);
-  DebugStatus("Sorry, Number Simulation Quillons at MAX");
+  ShowQuillonDebugStatusF("Sorry, Number Simulation Quillons at MAX");
 }
 
 void SaveQuillonDebugState() {
-  DebugStatus("Saving Quillon State ...");
+  ShowQuillonDebugStatusF("Saving Quillon State ...");
   const bool ok =
       g_pQuillonMgr && g_pQuillonMgr->SaveChipState(DebugPanel().chip, kDebugWholeState);
-  DebugStatus(ok ? "Quillon State Saved" : "Unable To Save Quillon State");
+  ShowQuillonDebugStatusF(ok ? "Quillon State Saved" : "Unable To Save Quillon State");
 }
 
 void RestoreQuillonDebugState() {
-  DebugStatus("Restoring Quillon State ...");
+  ShowQuillonDebugStatusF("Restoring Quillon State ...");
   const bool ok =
       g_pQuillonMgr && g_pQuillonMgr->RestoreChipState(DebugPanel().chip, kDebugWholeState);
-  DebugStatus(ok ? "Quillon State Restored" : "Unable To Restore Quillon State");
+  ShowQuillonDebugStatusF(ok ? "Quillon State Restored" : "Unable To Restore Quillon State");
 }
 
 void ReadQuillonPciWord() {
@@ -396,7 +402,7 @@ void ReadQuillonPciWord() {
   cQuillonChip* c = DebugChip();
   uint32_t word = 0;
   if (!c || !c->acqMem.ReadBlock(&word, p.pciAddress, 1)) {
-    DebugStatus("Acq RAM PCI Access Error");
+    ShowQuillonDebugStatusF("Acq RAM PCI Access Error");
     return;
   }
   p.rcData = word;
@@ -405,28 +411,28 @@ void ReadQuillonPciWord() {
 
 void WriteQuillonRcData() {
   sQuillonDebugPanel& p = DebugPanel();
-  DebugStatus("Acq RAM Block Write...");
+  ShowQuillonDebugStatusF("Acq RAM Block Write...");
   cQuillonChip* c = DebugChip();
   const std::vector<uint32_t> words(p.ramBlockSize, p.rcData);
   if (!c || words.empty() || !c->acqMem.WriteBlock(words.data(), p.pciAddress, p.ramBlockSize)) {
-    DebugStatus("Acq RAM PCI Access Error");
+    ShowQuillonDebugStatusF("Acq RAM PCI Access Error");
     return;
   }
-  DebugStatus("   PCI Addr: 0x%x, Data: 0x%x, Block Size: 0x%x", p.pciAddress, p.rcData,
+  ShowQuillonDebugStatusF("   PCI Addr: 0x%x, Data: 0x%x, Block Size: 0x%x", p.pciAddress, p.rcData,
          p.ramBlockSize);
 }
 
 void ReadQuillonRcData() {
   sQuillonDebugPanel& p = DebugPanel();
-  DebugStatus("Acq RAM Block Read...");
+  ShowQuillonDebugStatusF("Acq RAM Block Read...");
   cQuillonChip* c = DebugChip();
   std::vector<uint32_t> words(p.ramBlockSize);
   if (!c || words.empty() || !c->acqMem.ReadBlock(words.data(), p.pciAddress, p.ramBlockSize)) {
-    DebugStatus("Acq RAM PCI Access Error");
+    ShowQuillonDebugStatusF("Acq RAM PCI Access Error");
     return;
   }
   for (uint32_t i = 0; i < p.ramBlockSize; ++i)
-    DebugStatus("   PCIAddr: 0x%x, Datum: 0x%x", p.pciAddress + kPciWordBytes * i, words[i]);
+    ShowQuillonDebugStatusF("   PCIAddr: 0x%x, Datum: 0x%x", p.pciAddress + kPciWordBytes * i, words[i]);
 }
 
 void SetQuillonInterpRatio() {

@@ -10,11 +10,19 @@
 using QuillonDebugStatusSink = void (*)(const char* line);
 void SetQuillonDebugStatusSink(QuillonDebugStatusSink sink);
 void ShowQuillonDebugStatus(const char* line);
+// A line made as printf makes it.
+void ShowQuillonDebugStatusF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The "Clear Status" button: the sink gets null.
 void ClearQuillonDebugStatus();
 
 // The register map's byte range.
 constexpr uint32_t kQuillonMapBytes = 4096;
+
+// No acquisition may run while a test or a reading drives the chips: Stop and Clear Display are
+// pressed, the controls updated and the analyzer reset. The Init form re-applies the timebase
+// settings first (chip initialisation, a simulation start).
+void StopAcqForQuillonDebug();
+void StopAcqForQuillonInit();
 
 void ExecuteQuillonDebugOp();
 void SelectQuillonDebugChip();

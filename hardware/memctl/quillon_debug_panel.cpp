@@ -1,7 +1,11 @@
 #include "hardware/memctl/quillon_debug_panel.h"
 
+#include <vector>
+
 #include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_debug_fields.h"
 #include "hardware/memctl/quillon_debug_ops.h"
+#include "hardware/memctl/quillon_debug_pages.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_selftests.h"
 #include "hardware/memctl/quillon_types.h"
@@ -67,16 +71,23 @@ const int32_t kDefaultSimulation = 1, kDefaultTest = 0, kDefaultRatio = 1;
 int32_t g_chipShadow, g_blockShadow, g_operationShadow, g_simulationShadow, g_testShadow,
     g_ratioShadow;
 
+// The Simulation entries allowed now: the simulation set and the identity may have changed since
+// the last refresh.
+void ValidateSimulation(sControl*, sControlRequest*) { UpdateQuillonDebugChipSets(); }
+constexpr int32_t kSlots = 6, kSimulationEntries = 2;
+sSignalSet g_allowedChips(kSlots, kSlots);
+sSignalSet g_allowedSimulation(kSimulationEntries, kSimulationEntries);
 sControlValue g_chipValue(sOneOfNValue{6, 0, 0, &g_QuillonDebugPanel.chip, &kDefaultChip,
-                                       g_chipEntries.e, nullptr, nullptr, &g_chipShadow});
+                                       g_chipEntries.e, &g_allowedChips, nullptr, &g_chipShadow});
 sControlValue g_blockValue(sOneOfNValue{12, 0, 0, &g_QuillonDebugPanel.block, &kDefaultBlock,
                                         g_blockEntries.e, nullptr, nullptr, &g_blockShadow});
 sControlValue g_operationValue(sOneOfNValue{6, 0, 0, &g_QuillonDebugPanel.operation,
                                             &kDefaultOperation, g_operationEntries.e, nullptr,
                                             nullptr, &g_operationShadow});
 sControlValue g_simulationValue(sOneOfNValue{2, 0, 0, &g_QuillonDebugPanel.simulation,
-                                             &kDefaultSimulation, g_simulationEntries.e, nullptr,
-                                             nullptr, &g_simulationShadow});
+                                             &kDefaultSimulation, g_simulationEntries.e,
+                                             &g_allowedSimulation, ValidateSimulation,
+                                             &g_simulationShadow});
 sControlValue g_ratioValue(sOneOfNValue{kRatios, 0, 0, &g_QuillonDebugPanel.interpRatio,
                                         &kDefaultRatio, g_ratioEntries.e, nullptr, nullptr,
                                         &g_ratioShadow});
@@ -146,6 +157,7 @@ void NotifyReadActivity(sControl*, uint32_t) { ReadQuillonActivity(); }
 void NotifyChip(sControl*, uint32_t) { SelectQuillonDebugChip(); }
 void NotifySimulation(sControl*, uint32_t) { ToggleQuillonSimSlot(); }
 void NotifyExecute(sControl*, uint32_t) { ExecuteQuillonDebugOp(); }
+void NotifyRefresh(sControl*, uint32_t) { RefreshQuillonDebugPanel(); }
 void NotifySaveState(sControl*, uint32_t) { SaveQuillonDebugState(); }
 void NotifyRestoreState(sControl*, uint32_t) { RestoreQuillonDebugState(); }
 // A new address is peeked at once while the operation is Peek.
@@ -169,11 +181,14 @@ const char* const kNames[] = {"Quillon Block",     "Capture Activity", "Readout 
 constexpr uint32_t kReadFlags = kCtlQueryApply | kCtlSkip;
 
 sControl g_controls[] = {
-    {kControlOneOfN, 0, 41, kQdSimulation, &kNames[10], &g_simulationValue, NotifySimulation,
+    {kControlOneOfN, kCtlPreValidate, 41, kQdSimulation, &kNames[10], &g_simulationValue,
+     NotifySimulation,
      nullptr, 0, nullptr},
     {kControlOneOfN, 0, 41, kQdChip, nullptr, &g_chipValue, NotifyChip, nullptr, 0, nullptr},
-    {kControlOneOfN, 0, 41, kQdBlock, &kNames[0], &g_blockValue, nullptr, nullptr, 0, nullptr},
-    {kControlOneOfN, 0, 41, kQdOperation, nullptr, &g_operationValue, nullptr, nullptr, 0, nullptr},
+    {kControlOneOfN, 0, 41, kQdBlock, &kNames[0], &g_blockValue, NotifyRefresh, nullptr, 0,
+     nullptr},
+    {kControlOneOfN, 0, 41, kQdOperation, nullptr, &g_operationValue, NotifyRefresh, nullptr, 0,
+     nullptr},
     {kControlContinuous, kReadFlags, 41, kQdCaptureActivity, &kNames[1], &g_captureActivityValue,
      nullptr, ApplyReadValue, 0, nullptr},
     {kControlContinuous, kReadFlags, 41, kQdReadoutActivity, &kNames[2], &g_readoutActivityValue,
@@ -221,17 +236,21 @@ sControl g_controls[] = {
 };
 constexpr int kControlCount = sizeof(g_controls) / sizeof(g_controls[0]);
 
+// The panel's own controls, then the field controls.
 struct List {
-  sControl* p[kControlCount + 1];
+  std::vector<sControl*> p;
   List() {
-    for (int i = 0; i < kControlCount; ++i) p[i] = &g_controls[i];
-    p[kControlCount] = nullptr;
+    int32_t fields = 0;
+    sControl* const* more = QuillonDebugFieldControls(&fields);
+    for (int i = 0; i < kControlCount; ++i) p.push_back(&g_controls[i]);
+    p.insert(p.end(), more, more + fields);
+    p.push_back(nullptr);
   }
 };
 List g_list;
 
 const sGroupTag g_descriptor[] = {GroupAfterInit(InitQuillonDebugPanel),
-                                  GroupReset(InitQuillonDebugPanel), GroupList(g_list.p),
+                                  GroupReset(InitQuillonDebugPanel), GroupList(g_list.p.data()),
                                   GroupEnd()};
 
 void Changed(int32_t id) {
@@ -253,6 +272,18 @@ void InitQuillonDebugPanel(int32_t) {
   g_ratioShadow = kDefaultRatio;
   g_QuillonDebugPanel.simulation = g_simulationShadow =
       g_pQuillonMgr && g_pQuillonMgr->SimulationSet().Test(kDefaultChip) ? 0 : kDefaultSimulation;
+  ResetQuillonDebugFields();
+  UpdateQuillonDebugLimits();
+  RefreshQuillonDebugPanel();
+}
+
+void SetQuillonDebugChipSets(uint32_t slots, uint32_t simulationEntries) {
+  g_allowedChips = sSignalSet(kSlots);
+  for (int32_t s = 0; s < kSlots; ++s)
+    if (slots >> s & 1u) g_allowedChips.Add(s);
+  g_allowedSimulation = sSignalSet(kSimulationEntries);
+  for (int32_t e = 0; e < kSimulationEntries; ++e)
+    if (simulationEntries >> e & 1u) g_allowedSimulation.Add(e);
 }
 
 void ReadQuillonActivity() {

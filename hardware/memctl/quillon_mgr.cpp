@@ -293,7 +293,7 @@ int32_t RamTapIndex(const sRamTap& t) {
 constexpr uint32_t kPatternA[4] = {0x55AAAAAA, 0xAAAA5555, 0x555555AA, 0xAAAAAA55};
 constexpr uint32_t kPatternB[4] = {0xAA555555, 0x5555AAAA, 0xAAAAAA55, 0x555555AA};
 constexpr int32_t kTaps = 32;
-constexpr int32_t kPorts = 4;
+constexpr int32_t kRamCalPorts = 4;
 }  // namespace
 
 bool EvaluateRamPort(const uint32_t words[32], uint32_t a, uint32_t b, int32_t* entry) {
@@ -322,7 +322,7 @@ bool EvaluateRamPort(const uint32_t words[32], uint32_t a, uint32_t b, int32_t* 
 }
 
 void ProgramRamTap(cQuillonChip& chip, int32_t port, const sRamTap& tap) {
-  if (port < 0 || port >= kPorts) return;
+  if (port < 0 || port >= kRamCalPorts) return;
   const uint32_t shift = 2u * static_cast<uint32_t>(port);
   const uint8_t old = chip.acqMem.portTiming->GetShadow();
   const uint8_t code = static_cast<uint8_t>((tap.coarse & 3) << shift);
@@ -395,11 +395,11 @@ bool RunRamCalibration(char* message) {
     cQuillonChip& c = *m->Live(s);
     sBufferDesc buf;
     g_pQuillonUtil->AllocReadoutBuffer(-1, s, 16, &buf);
-    uint32_t results[kPorts][kTaps] = {};
+    uint32_t results[kRamCalPorts][kTaps] = {};
     bool readOk = true;
     for (int32_t t = 0; t < kTaps && readOk; ++t) {
       const sRamTap tap = RamTapEntry(8 + t);
-      for (int32_t p = 0; p < kPorts; ++p) ProgramRamTap(c, p, tap);
+      for (int32_t p = 0; p < kRamCalPorts; ++p) ProgramRamTap(c, p, tap);
       readOk = g_pQuillonUtil->Readout(s, 0, 16, &buf, 0, message, 0);
       if (!readOk || !buf.data || buf.size < 32) {
         readOk = false;
@@ -422,7 +422,7 @@ bool RunRamCalibration(char* message) {
     plat::crt::File csv;
     const bool haveCsv = csv.Open(m->ramCalFile, "a");
     std::string failed;
-    for (int32_t p = 0; p < kPorts; ++p) {
+    for (int32_t p = 0; p < kRamCalPorts; ++p) {
       int32_t entry = 8;
       if (!EvaluateRamPort(results[p], kPatternA[p], kPatternB[p], &entry))
         failed += " " + std::to_string(p);

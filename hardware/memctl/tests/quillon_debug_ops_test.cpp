@@ -12,6 +12,7 @@
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_selftests.h"
+#include "hardware/memctl/tests/quillon_debug_lines.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -22,13 +23,7 @@ namespace quillon_debug_ops_test {
 using namespace settings_test;
 using namespace quillon_test;
 
-std::vector<std::string> g_lines;
-void Sink(const char* line) {
-  if (line)
-    g_lines.emplace_back(line);
-  else
-    g_lines.clear();
-}
+std::vector<std::string>& g_lines = g_debugLines;
 
 // The chip register offsets of the RAM port: its address register and first data register.
 constexpr uint32_t kPortAddress = 388, kPortData = 392, kPortDataBytes = 56;
@@ -48,24 +43,14 @@ class QuillonDebugOps : public ::testing::Test {
         return true;
       };
     }
-    SetQuillonDebugStatusSink(Sink);
-    InstallQuillonDebugGroup();
-    StartDatabase();
-    UpdateControls(0, 44);
-    g_lines.clear();
+    StartDebugPanel();
   }
   void TearDown() override {
     SetQuillonDebugStatusSink(nullptr);
     rig.reset();
   }
-  static void Set(int32_t id, int32_t v) {
-    SetControlValueById(41, id, v);
-    UpdateControls(0, 44);
-  }
-  static void Press(int32_t id) {
-    PressControlById(41, id);
-    UpdateControls(0, 44);
-  }
+  static void Set(int32_t id, int32_t v) { SetDebugControl(id, v); }
+  static void Press(int32_t id) { PressDebugControl(id); }
   std::vector<uint32_t> WritesAt(int32_t slot, uint32_t chip) const {
     std::vector<uint32_t> out;
     const auto it = writes.find(slot);
@@ -81,7 +66,7 @@ class QuillonDebugOps : public ::testing::Test {
 };
 
 TEST_F(QuillonDebugOps, TheSocketTestNeedsNoChipOtherTestsDo) {
-  Set(kQdChip, 3);  // no chip in slot 3
+  rig->mgr->DeleteChips();  // no chip to reach
   Set(kQdOperation, kQdOpTest);
   Set(kQdTest, kQuillonTestSocket);
   g_lines.clear();
