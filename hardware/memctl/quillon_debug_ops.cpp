@@ -61,21 +61,21 @@ void RunDmaBlitzLoop(int32_t slot) {
   uint32_t passes = 0;
   while (!board.CancelRequested()) {
     ++passes;
-    if (passes == 1) DebugStatus("Initializing Acq RAM");
+    if (passes == 1) ShowQuillonDebugStatusF("Initializing Acq RAM");
     char message[kQuillonTestTextBytes] = {};
     if (!TestDmaBlitz(slot, passes == 1 ? 1 : 0, message, kDmaDumpFile)) {
-      DebugStatus("%s", message);
+      ShowQuillonDebugStatusF("%s", message);
       plat::crt::File dump;
-      DebugStatus(dump.Open(kDmaDumpFile, "r") ? "DMA data dumped to file: %s"
+      ShowQuillonDebugStatusF(dump.Open(kDmaDumpFile, "r") ? "DMA data dumped to file: %s"
                                                : "Could not save DMA data to file: %s",
                   kDmaDumpFile);
       break;
     }
-    if (passes == 1) DebugStatus("DMA Blitz In Progress ...");
+    if (passes == 1) ShowQuillonDebugStatusF("DMA Blitz In Progress ...");
   }
   board.ShowCancelBox(false);
-  DebugStatus("Number DMA Xfers: %u", passes);
-  DebugStatus("%s", "");
+  ShowQuillonDebugStatusF("Number DMA Xfers: %u", passes);
+  ShowQuillonDebugStatusF("%s", "");
   if (digital) {
     c->RestoreConfiguredKind();
     g_pQuillonMgr->RestoreChipState(slot, kDebugWholeState);
@@ -140,32 +140,32 @@ void RunDebugTest(int32_t test) {
       ShowQuillonDebugStatusF("%s", ok ? "Passed" : message);
       return;
     case kQuillonTestRamPciPort:
-      DebugStatus("Testing Quillon Acq RAM PCI Port...");
-      DebugStatus("%s", DebugVerdict(TestRamPciPort(slot)));
+      ShowQuillonDebugStatusF("Testing Quillon Acq RAM PCI Port...");
+      ShowQuillonDebugStatusF("%s", DebugVerdict(TestRamPciPort(slot)));
       return;
     case kQuillonTestDumpRaw:
-      DebugStatus("Dumping Raw ADC Data To File ...");
+      ShowQuillonDebugStatusF("Dumping Raw ADC Data To File ...");
       DumpRawAdcData(slot, message);
-      DebugStatus("%s", message);
+      ShowQuillonDebugStatusF("%s", message);
       return;
     case kQuillonTestAvgSlices:
-      DebugStatus("Running Acquire Avg ADC Slices ...");
+      ShowQuillonDebugStatusF("Running Acquire Avg ADC Slices ...");
       ok = RunAvgAdcSlices(message);
-      DebugStatus("%s", ok ? "Done" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Done" : message);
       return;
     case kQuillonTestDmaBlitz:
-      DebugStatus("Running Quillon DMA Blitz Loop");
+      ShowQuillonDebugStatusF("Running Quillon DMA Blitz Loop");
       RunDmaBlitzLoop(slot);
       return;
     case kQuillonTestAcqBlitz:
-      DebugStatus("Running Acq Blitz ...");
+      ShowQuillonDebugStatusF("Running Acq Blitz ...");
       TestAcqBlitz(slot, message);
-      DebugStatus("%s", message);
+      ShowQuillonDebugStatusF("%s", message);
       return;
     case kQuillonTestAcqRamCal:
-      DebugStatus("Running Acq RAM Capture Clock Cal ...");
+      ShowQuillonDebugStatusF("Running Acq RAM Capture Clock Cal ...");
       ok = RunAcqRamCal(message);
-      DebugStatus("%s", ok ? "Passed" : message);
+      ShowQuillonDebugStatusF("%s", ok ? "Passed" : message);
       return;
     case kQuillonTestClockLoop:
     case kQuillonTestClockLoop + 1:
@@ -175,9 +175,9 @@ void RunDebugTest(int32_t test) {
           "Running ADC Clock DiJog Init Loop - DiJog SYNC...",
           "Running ADC Clock AReset Init Loop - Start Sync...",
       };
-      DebugStatus("%s", kLoopLines[test - kQuillonTestClockLoop]);
+      ShowQuillonDebugStatusF("%s", kLoopLines[test - kQuillonTestClockLoop]);
       RunAdcClockLoop(test - kQuillonTestClockLoop + 1);
-      DebugStatus("Done");
+      ShowQuillonDebugStatusF("Done");
       return;
     }
     case kQuillonTestPrbsGen:
