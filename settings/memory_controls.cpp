@@ -529,7 +529,8 @@ void RedrawMemory(int32_t memory, bool newData) {
                   : kMemoryControlsChangeDisplay);
   // No acquisition cycle may come (a stopped instrument): the memory's own analysis pass takes
   // its windows, measurements and trace, once the settings change that asked for it is over.
-  if (g_pAnalyzer == nullptr) return;
+  if (g_pAnalyzer == nullptr || G().current == nullptr || G().current->memory[memory].display == 0)
+    return;
   const sSignalSet one(kSignalCount, id);
   if (newData) g_pAnalyzer->MarkNewData(one);
   g_pAnalyzer->RequestAnalysis(one);
