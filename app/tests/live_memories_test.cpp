@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,9 +54,27 @@ const sMemoryPath kPaths[] = {
     {"recalled setup", ":STOR:WAV CHAN1,WMEM4;*SAV 2;:WMEM4:DISP OFF", "*RCL 2", 4},
 };
 
+void PrintTo(const sMemoryPath& p, std::ostream* os) { *os << p.name; }
+
 class LiveMemoriesTest : public vantor::testing::LiveSineScreenTest,
                          public ::testing::WithParamInterface<sMemoryPath> {
  protected:
+  // One run of the program.
+  struct sRun {
+    Vantor program{std::vector<std::string>{}};
+    std::optional<SimControl> sim;
+    std::optional<LanClient> c;
+  };
+  // Starts it, at 200 us/div with records coming in.
+  void Start(sRun& r) {
+    ASSERT_TRUE(r.program.WaitRunning()) << r.program.ErrorText();
+    r.sim.emplace(r.program);
+    ASSERT_TRUE(r.sim->Reached()) << r.program.ErrorText();
+    r.c.emplace(port, r.program);
+    ASSERT_TRUE(r.c->Connected()) << r.program.ErrorText();
+    ASSERT_EQ(Ask(*r.c, ":TIM:SCAL 2E-4;*OPC?"), "1");
+    ASSERT_TRUE(RunOn(*r.c, *r.sim)) << r.program.ErrorText();
+  }
   // Records go on coming in; true once a few more have completed.
   static bool RunOn(LanClient& c, SimControl& sim) {
     if (Ask(c, ":RUN;*OPC?") != "1") return false;
@@ -97,28 +117,19 @@ TEST_P(LiveMemoriesTest, TheMemoryIsDrawnMeasuredAndDescribed) {
     // What the path starts from is made by an earlier run of the program: what it leaves (a
     // memory's own file, a saved setup, a waveform file, its settings) is there when the next one
     // starts, and no trace of the memory is on that one's screen yet.
-    Vantor earlier({});
-    ASSERT_TRUE(earlier.WaitRunning()) << earlier.ErrorText();
-    SimControl sim(earlier);
-    ASSERT_TRUE(sim.Reached()) << earlier.ErrorText();
-    LanClient c(port, earlier);
-    ASSERT_TRUE(c.Connected()) << earlier.ErrorText();
-    ASSERT_EQ(Ask(c, ":TIM:SCAL 2E-4;*OPC?"), "1");
-    ASSERT_TRUE(RunOn(c, sim)) << earlier.ErrorText();
-    ASSERT_EQ(Ask(c, std::string(p.before) + ";*OPC?"), "1");
-    EXPECT_EQ(NotValidReports(c), 0);
+    sRun earlier;
+    ASSERT_NO_FATAL_FAILURE(Start(earlier));
+    ASSERT_EQ(Ask(*earlier.c, std::string(p.before) + ";*OPC?"), "1");
+    EXPECT_EQ(NotValidReports(*earlier.c), 0);
     // Closed as a user closes it: the setup it leaves is the next run's.
-    earlier.Signal(SIGTERM);
-    ASSERT_EQ(earlier.Wait(), 0) << earlier.ErrorText();
+    earlier.program.Signal(SIGTERM);
+    ASSERT_EQ(earlier.program.Wait(), 0) << earlier.program.ErrorText();
   }
-  Vantor v({});
-  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
-  SimControl sim(v);
-  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
-  LanClient c(port, v);
-  ASSERT_TRUE(c.Connected()) << v.ErrorText();
-  ASSERT_EQ(Ask(c, ":TIM:SCAL 2E-4;*OPC?"), "1");
-  ASSERT_TRUE(RunOn(c, sim)) << v.ErrorText();
+  sRun run;
+  ASSERT_NO_FATAL_FAILURE(Start(run));
+  Vantor& v = run.program;
+  SimControl& sim = *run.sim;
+  LanClient& c = *run.c;
   ASSERT_EQ(Ask(c, wmem + ":DISP?"), "0");
   NotValidReports(c);
 
