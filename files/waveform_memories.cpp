@@ -114,8 +114,9 @@ int32_t ShowLoadedMemory(bool isDatabase, int32_t flag) {
   s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(kContextWindow2) | kMemoryChangeBits,
                              kContextWindow2);
   s->RecreateDisplay();
-  // The memory's controls follow the record it now holds.
+  // The memory's controls follow the record it now holds; the memory is analysed and drawn anew.
   SetMemoryControlsFromSignal(m);
+  RedrawMemory(m, true);
   // A store or a user's load shows the memory; the memories found at start-up keep the
   // setup's display state.
   if (flag != 0 && GetControlInt(kMemoryGroup, kMemCtlDisplay + m) == 0)

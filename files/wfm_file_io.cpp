@@ -1,5 +1,6 @@
 #include "files/wfm_file_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/settings_bracket.h"
+#include "signals/data_desc.h"
 #include "signals/data_format.h"
 #include "signals/derived_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -64,22 +66,31 @@ class cFileSource : public cWfmByteSource {
   uint64_t read_ = 0;
 };
 
-// The samples first..last of a record, widened to 16 bits when they are 8-bit codes.
+// The samples first..last of a record, fetched through the signal's data strategy (an acquired
+// signal's record is made on demand, its main buffer holds no samples of it) and widened to 16
+// bits when they are 8-bit codes.
 bool TakeSamples(const cScopeSignal& s, int32_t first, int32_t last, std::vector<uint8_t>& out, uint32_t& width) {
-  const cSignalBufferMgr* mgr = s.GetBufferMgr();
-  const uint8_t* base = mgr ? mgr->GetTypedBuffer(kMainRecord) : nullptr;
+  cSignalBufferMgr* mgr = s.GetBufferMgr();
   const int64_t size = SampleBytes(s.GetDataFormat(kContextCurrent));
   const int64_t points = int64_t{last} - first + 1;
-  if (base == nullptr || points <= 0 || (int64_t{last} + 1) * size > mgr->GetTypedCapacity(kMainRecord)) return false;
+  if (mgr == nullptr || points <= 0 || size <= 0 || last > s.GetLastIndex(kContextCurrent)) return false;
   width = size == 4 ? 4 : 2;
   out.resize(static_cast<size_t>(points * width));
-  if (size == 1) {
-    for (int64_t i = 0; i < points; ++i) {
-      const auto code = static_cast<int16_t>(static_cast<int8_t>(base[first + i]));
-      std::memcpy(&out[static_cast<size_t>(i * 2)], &code, 2);
+  for (int32_t at = first; at <= last;) {
+    const sSignalDataDesc* d = mgr->FetchRaw(at, last);
+    if (d == nullptr || d->data == nullptr || d->count <= 0) return false;
+    const int32_t n = std::min(d->count, last - at + 1);
+    const auto* codes = static_cast<const uint8_t*>(d->data);
+    uint8_t* to = &out[static_cast<size_t>((int64_t{at} - first) * width)];
+    if (size == 1) {
+      for (int32_t i = 0; i < n; ++i) {
+        const auto code = static_cast<int16_t>(static_cast<int8_t>(codes[i]));
+        std::memcpy(to + int64_t{i} * 2, &code, 2);
+      }
+    } else {
+      std::memcpy(to, codes, static_cast<size_t>(int64_t{n} * size));
     }
-  } else {
-    std::memcpy(out.data(), base + first * size, out.size());
+    at += n;
   }
   return true;
 }
@@ -277,6 +288,9 @@ uint16_t LoadWaveformFile(int32_t id, std::string_view path, bool show, int32_t 
     std::memcpy(mgr->GetTypedBuffer(kWfmFileIoAuxRecord), file.xBlock.data(), file.xBlock.size());
   if (s->ApplyWfmHeader(file.image.header) != kWfmHeaderOk)
     return fail(kWfmFileIoMessageDataNotValid);
+  // A stored record is complete: it counts as the acquisitions it was made of, so that the
+  // measurements and the display take it as a finished record and not one still to come.
+  s->SetAcquisitionCount(std::max(1, s->GetAveragingCount(kContextCurrent)));
   const bool memory = id >= kFirstMemory && id < kFirstMemory + kMemoryCount;
   if (auto* derived = dynamic_cast<cDerivedSignal*>(s)) {
     derived->SetDerivation(file.image.derivation);

@@ -24,6 +24,7 @@
 #include "settings/files_group.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_summary.h"
+#include "signals/analyzer.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
@@ -153,12 +154,7 @@ bool HasData(const cScopeSignal& s) {
          mgr->GetTypedBuffer(kMainRecord) != MemoryPlaceholderBlock();
 }
 
-// Marks memory m for redraw, and its data when asked.
-void MarkRedraw(int32_t m, bool data) {
-  ChannelSetNeighbours().MarkChangeWord(
-      kFirstMemory + m, data ? kMemoryControlsChangeDisplay | kMemoryControlsChangeData
-                             : kMemoryControlsChangeDisplay);
-}
+void MarkRedraw(int32_t m, bool data) { RedrawMemory(m, data); }
 
 double RoundScale(double x) { return RoundToSignificant(x, kSignificantDigits); }
 
@@ -524,6 +520,21 @@ const sGroupTag* MemoryGroupDescriptor(sSettingsBlock block) {
 sMemoryGroupRecord* MemoryGroupRecord() { return G().current; }
 
 std::span<const sTransferSourceName> TransferSourceNames() { return kTransferSources; }
+
+void RedrawMemory(int32_t memory, bool newData) {
+  if (!MemoryOk(memory)) return;
+  const int32_t id = kFirstMemory + memory;
+  ChannelSetNeighbours().MarkChangeWord(
+      id, newData ? kMemoryControlsChangeDisplay | kMemoryControlsChangeData
+                  : kMemoryControlsChangeDisplay);
+  // No acquisition cycle may come (a stopped instrument): the memory's own analysis pass takes
+  // its windows, measurements and trace, once the settings change that asked for it is over.
+  if (g_pAnalyzer == nullptr || G().current == nullptr || G().current->memory[memory].display == 0)
+    return;
+  const sSignalSet one(kSignalCount, id);
+  if (newData) g_pAnalyzer->MarkNewData(one);
+  g_pAnalyzer->RequestAnalysis(one);
+}
 
 void SetMemoryControlsFromSignal(int32_t memory) {
   sGroup& g = G();

@@ -74,6 +74,11 @@ sMemoryGroupRecord* MemoryGroupRecord();
 // offset and position step 0.0025 of the scale's full range, limits +-1E16 on that step.
 void SetMemoryControlsFromSignal(int32_t memory);
 
+// Memory m is drawn and measured again: its change word is marked (its data too when `newData`)
+// and the analyzer is asked for the memory's analysis, which its next pass makes (when the
+// settings change in progress ends), whether or not records are coming in.
+void RedrawMemory(int32_t memory, bool newData);
+
 // The allowed choices of the store and save source (25, 23), recomputed by its refresh.
 sSignalSet& SaveSourceChoices();
 void RefreshSaveSourceChoices();

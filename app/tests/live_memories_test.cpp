@@ -1,0 +1,176 @@
+// The waveform memories on the simulated instrument, over its socket server: a memory filled by a
+// store or a file load, switched on, or switched on again by a recalled setup, is drawn, measured
+// and described by the waveform preamble, while channel 1's 1 kHz, 1 Vpp sine comes in.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/tests/live_sine_screen.h"
+#include "app/tests/screen_grid.h"
+#include "app/tests/vantor_process.h"
+
+namespace live_memories_test {
+
+using vantor::testing::IsMeasuredNumber;
+using vantor::testing::kGridBottom;
+using vantor::testing::kGridLeft;
+using vantor::testing::kGridRight;
+using vantor::testing::kGridTop;
+using vantor::testing::LanClient;
+using vantor::testing::SimControl;
+using vantor::testing::SplitFields;
+using vantor::testing::Vantor;
+
+constexpr double kAmplitude = 1.0;
+constexpr double kAmplitudeTolerance = 0.07;  // two converter codes at the default scale
+// A trace across the grid lights at least a pixel in most of its 600 columns.
+constexpr int kTracePixels = 300;
+// Looks at the screen before a trace that should be there is given up on.
+constexpr int kScreenLooks = 100;
+// Records seen come in between the steps (the screen follows the settings).
+constexpr uint64_t kRecordsBetweenSteps = 3;
+constexpr int kErrorQueueDepth = 30;
+// Preamble fields: the record count and the X increment.
+constexpr size_t kPreambleCount = 3, kPreambleXIncrement = 4, kPreambleFields = 24;
+
+struct sMemoryPath {
+  const char* name;
+  const char* before;  // fills and hides the memory as the path needs, or ""
+  const char* path;    // what shows it
+  int memory;
+};
+
+const sMemoryPath kPaths[] = {
+    {"store", "", ":STOR:WAV CHAN1,WMEM1", 1},
+    {"file load", ":DISK:STOR CHAN1,\"sine.wfm\"", ":DISK:LOAD \"sine.wfm\",WMEM2", 2},
+    {"switched on", ":STOR:WAV CHAN1,WMEM3;:WMEM3:DISP OFF", ":WMEM3:DISP ON", 3},
+    {"recalled setup", ":STOR:WAV CHAN1,WMEM4;*SAV 2;:WMEM4:DISP OFF", "*RCL 2", 4},
+};
+
+void PrintTo(const sMemoryPath& p, std::ostream* os) { *os << p.name; }
+
+class LiveMemoriesTest : public vantor::testing::LiveSineScreenTest,
+                         public ::testing::WithParamInterface<sMemoryPath> {
+ protected:
+  // One run of the program.
+  struct sRun {
+    Vantor program{std::vector<std::string>{}};
+    std::optional<SimControl> sim;
+    std::optional<LanClient> c;
+  };
+  // Starts it, at 200 us/div with records coming in.
+  void Start(sRun& r) {
+    ASSERT_TRUE(r.program.WaitRunning()) << r.program.ErrorText();
+    r.sim.emplace(r.program);
+    ASSERT_TRUE(r.sim->Reached()) << r.program.ErrorText();
+    r.c.emplace(port, r.program);
+    ASSERT_TRUE(r.c->Connected()) << r.program.ErrorText();
+    ASSERT_EQ(Ask(*r.c, ":TIM:SCAL 2E-4;*OPC?"), "1");
+    ASSERT_TRUE(RunOn(*r.c, *r.sim)) << r.program.ErrorText();
+  }
+  // Records go on coming in; true once a few more have completed.
+  static bool RunOn(LanClient& c, SimControl& sim) {
+    if (Ask(c, ":RUN;*OPC?") != "1") return false;
+    return sim.WaitForRecords(sim.Records().completed + kRecordsBetweenSteps);
+  }
+  // The colours inside the grid.
+  static std::set<COLORREF> GridColours(const gfx::Surface& screen) {
+    std::set<COLORREF> colours;
+    for (int y = kGridTop + 1; y < kGridBottom; ++y)
+      for (int x = kGridLeft + 1; x < kGridRight; ++x) colours.insert(screen.GetPixel(x, y));
+    return colours;
+  }
+  // The grid's pixels in none of the `known` colours.
+  static int NewPixels(const gfx::Surface& screen, const std::set<COLORREF>& known) {
+    int n = 0;
+    for (int y = kGridTop + 1; y < kGridBottom; ++y)
+      for (int x = kGridLeft + 1; x < kGridRight; ++x) n += known.count(screen.GetPixel(x, y)) == 0;
+    return n;
+  }
+  static std::unique_ptr<gfx::Surface> Look(SimControl& sim) {
+    std::vector<uint8_t> png;
+    return sim.Screen(png) ? gfx::DecodePng(png) : nullptr;
+  }
+  // The instrument's "not valid" reports among the queued errors.
+  static int NotValidReports(LanClient& c) {
+    int n = 0;
+    for (int i = 0; i < kErrorQueueDepth; ++i) {
+      const std::string e = Ask(c, ":SYST:ERR?");
+      if (e.empty() || e[0] == '0') break;
+      n += e.rfind("41,", 0) == 0;
+    }
+    return n;
+  }
+};
+
+TEST_P(LiveMemoriesTest, TheMemoryIsDrawnMeasuredAndDescribed) {
+  const sMemoryPath& p = GetParam();
+  const std::string wmem = "WMEM" + std::to_string(p.memory);
+  if (*p.before) {
+    // What the path starts from is made by an earlier run of the program: what it leaves (a
+    // memory's own file, a saved setup, a waveform file, its settings) is there when the next one
+    // starts, and no trace of the memory is on that one's screen yet.
+    sRun earlier;
+    ASSERT_NO_FATAL_FAILURE(Start(earlier));
+    ASSERT_EQ(Ask(*earlier.c, std::string(p.before) + ";*OPC?"), "1");
+    EXPECT_EQ(NotValidReports(*earlier.c), 0);
+    // Closed as a user closes it: the setup it leaves is the next run's.
+    earlier.program.Signal(SIGTERM);
+    ASSERT_EQ(earlier.program.Wait(), 0) << earlier.program.ErrorText();
+  }
+  sRun run;
+  ASSERT_NO_FATAL_FAILURE(Start(run));
+  Vantor& v = run.program;
+  SimControl& sim = *run.sim;
+  LanClient& c = *run.c;
+  ASSERT_EQ(Ask(c, wmem + ":DISP?"), "0");
+  NotValidReports(c);
+
+  // The screen's colours before: the channels' traces, the grid and the background.
+  const std::unique_ptr<gfx::Surface> before = Look(sim);
+  ASSERT_TRUE(before);
+  const std::set<COLORREF> known = GridColours(*before);
+
+  ASSERT_EQ(Ask(c, std::string(p.path) + ";*OPC?"), "1");
+  ASSERT_TRUE(RunOn(c, sim)) << v.ErrorText();
+  EXPECT_EQ(Ask(c, wmem + ":DISP?"), "1");
+  EXPECT_EQ(NotValidReports(c), 0);
+
+  // Drawn: a trace in a colour of its own.
+  int shown = 0;
+  for (int look = 0; look < kScreenLooks && shown < kTracePixels; ++look) {
+    const std::unique_ptr<gfx::Surface> screen = Look(sim);
+    ASSERT_TRUE(screen);
+    shown = NewPixels(*screen, known);
+  }
+  EXPECT_GE(shown, kTracePixels);
+
+  // Measured: the stored sine.
+  const std::string vpp = Ask(c, ":MEAS:VPP? " + wmem);
+  ASSERT_TRUE(IsMeasuredNumber(vpp)) << vpp;
+  EXPECT_NEAR(std::stod(vpp), kAmplitude, kAmplitudeTolerance);
+
+  // Described: one record, with its sample interval.
+  const std::vector<std::string> preamble =
+      SplitFields(Ask(c, ":WAV:SOUR " + wmem + ";:WAV:PRE?"), ',');
+  ASSERT_EQ(preamble.size(), kPreambleFields);
+  EXPECT_EQ(preamble[kPreambleCount], "1");
+  EXPECT_GT(std::stod(preamble[kPreambleXIncrement]), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LiveMemoriesTest, ::testing::ValuesIn(kPaths),
+                         [](const ::testing::TestParamInfo<sMemoryPath>& info) {
+                           std::string name;
+                           for (const char* ch = info.param.name; *ch; ++ch)
+                             if (*ch != ' ') name += *ch;
+                           return name;
+                         });
+
+}  // namespace live_memories_test
