@@ -197,7 +197,7 @@ void TearDownSession(sRemoteSession& s) {
   sPxlParser* p = s.parser.exchange(nullptr);
   if (p) p->destroy(p);
   if (s.reporter) {
-    std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
+    cRemoteReportHold hold;
     if (g_tee) g_tee->set_slot(g_tee, s.id, nullptr);
     s.reporter->destroy(s.reporter);
     s.reporter = nullptr;
@@ -217,7 +217,7 @@ void TearDownSession(sRemoteSession& s) {
 
 void ReleaseSharedObjects() {
   if (g_tee) {
-    std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
+    cRemoteReportHold hold;
     g_tee->destroy(g_tee);
     g_tee = nullptr;
   }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/contract.h"
 #include "core/user_messages.h"
@@ -53,12 +54,46 @@ void SetErrorHooks(bool on) {
   }
 }
 
+// Reports to the sessions: the hook swap of one report must not meet another's.
+std::recursive_mutex g_reportLock;
+
+// What a session's error does on the screen.
+struct sScreenShowing {
+  int16_t code = 0;
+  char text[kRemoteErrorTextMax + 1] = {};
+};
+// This thread's nesting of report holds, and the showings waiting for the outermost to end.
+thread_local int32_t t_holdDepth = 0;
+thread_local std::vector<sScreenShowing> t_deferred;
+
+void Show(const sScreenShowing& s) {
+  ShowUserMessage(0);
+  if (s.code > 0) {
+    UpdateActiveMessages(s.code);
+  } else if (s.code < 0 && s.text[0]) {
+    DefineUserMessage(kRemoteErrorSlot, kRemoteErrorType, kRemoteErrorPriority,
+                      s.code == kErrorQueryInterrupted ? kInterruptedDuration
+                                                       : kRemoteErrorDuration,
+                      s.text, nullptr);
+  }
+}
+
 }  // namespace
 
-std::recursive_mutex& RemoteReportLock() {
-  // Reports to the sessions: the hook swap of one report must not meet another's.
-  static std::recursive_mutex lock;
-  return lock;
+cRemoteReportHold::cRemoteReportHold() {
+  g_reportLock.lock();
+  ++t_holdDepth;
+}
+
+cRemoteReportHold::~cRemoteReportHold() {
+  g_reportLock.unlock();
+  if (--t_holdDepth > 0) return;
+  // A showing may report again (its status text), which may defer more.
+  while (!t_deferred.empty()) {
+    std::vector<sScreenShowing> due;
+    due.swap(t_deferred);
+    for (const sScreenShowing& s : due) Show(s);
+  }
 }
 
 cRemoteNeighbours& RemoteNeighbours() { return g_neighbours.Get(); }
@@ -79,21 +114,19 @@ void InitRemoteSupport() {
 }
 
 void OnRemoteError(sPxlReporter* reporter, int16_t code, intptr_t) {
-  ShowUserMessage(0);
-  if (code == 0) return;
-  if (code > 0) {
-    UpdateActiveMessages(code);
-    return;
+  sScreenShowing s;
+  s.code = code;
+  if (code < 0) {
+    if (!reporter || !reporter->config) return;
+    const int16_t rc = pxl_reporter_code_of_number(reporter->config, code);
+    const char* text = reporter->text_of ? reporter->text_of(reporter, rc) : nullptr;
+    if (!text || !*text) return;
+    std::strncpy(s.text, text, kRemoteErrorTextMax);
   }
-  if (!reporter || !reporter->config) return;
-  const int16_t rc = pxl_reporter_code_of_number(reporter->config, code);
-  const char* text = reporter->text_of ? reporter->text_of(reporter, rc) : nullptr;
-  if (!text || !*text) return;
-  char copy[kRemoteErrorTextMax + 1] = {};
-  std::strncpy(copy, text, kRemoteErrorTextMax);
-  DefineUserMessage(kRemoteErrorSlot, kRemoteErrorType, kRemoteErrorPriority,
-                    code == kErrorQueryInterrupted ? kInterruptedDuration : kRemoteErrorDuration,
-                    copy, nullptr);
+  if (t_holdDepth > 0)
+    t_deferred.push_back(s);
+  else
+    Show(s);
 }
 
 void ReportCodeToSessions(int32_t code) {
@@ -101,7 +134,7 @@ void ReportCodeToSessions(int32_t code) {
   // Skipping it also keeps the screen's showing of a session's error (run-time message 200,
   // shown from inside that session's reporter) from reaching for the reporters again.
   if (code == kRunTimeErrorReport || code == kRunTimeFaultReport) return;
-  std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
+  cRemoteReportHold hold;
   sPxlTeeReporter* tee = RemoteTeeReporter();
   if (!tee) return;
   SetErrorHooks(false);
@@ -110,7 +143,7 @@ void ReportCodeToSessions(int32_t code) {
 }
 
 int16_t ReportEvent(int32_t code) {
-  std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
+  cRemoteReportHold hold;
   if (sPxlTeeReporter* tee = RemoteTeeReporter()) tee->report(tee, static_cast<int16_t>(code));
   return 0;
 }

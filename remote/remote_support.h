@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 struct sPxlReporter;
@@ -18,8 +17,17 @@ void InitRemoteSupport();
 // list, 0 (queue emptied) only clears the status line.
 void OnRemoteError(sPxlReporter* reporter, int16_t code, intptr_t user);
 // Held by every report to the sessions; whoever takes a session's reporter away (the teardown)
-// holds it too, so that no report meets a reporter being destroyed.
-std::recursive_mutex& RemoteReportLock();
+// holds it too, so that no report meets a reporter being destroyed. A session error shown on
+// the screen while a thread holds it is shown once that thread's outermost hold ends: the screen
+// reports its status text back to the sessions, so showing it under the hold would make this
+// thread wait for the screen while a session showing its own error waits for this hold.
+class cRemoteReportHold {
+ public:
+  cRemoteReportHold();
+  ~cRemoteReportHold();
+  cRemoteReportHold(const cRemoteReportHold&) = delete;
+  cRemoteReportHold& operator=(const cRemoteReportHold&) = delete;
+};
 // Reports a code to every session at once (nothing before the sessions exist). Returns 0.
 int16_t ReportEvent(int32_t code);
 // The remote side of ReportDeviceError: the code reaches every session without coming back to

@@ -46,7 +46,7 @@ constexpr int32_t kAnyMessageSlot = -1;
 
 // Reports `code` to every remote session, with `text` as its explanation when there is one.
 void ReportToEverySession(int32_t code, const std::string* text) {
-  std::lock_guard<std::recursive_mutex> hold(RemoteReportLock());
+  cRemoteReportHold hold;
   sPxlTeeReporter* tee = RemoteTeeReporter();
   if (!tee) return;
   if (text)

@@ -27,10 +27,28 @@ constexpr const char kNoRoom[] = "(Not enough room for explanatory text)";
 const sPxlAction kOverflowAction = {nullptr, PXL_ACTION_QUEUE_TEXT, nullptr,
                                     -350,    "Queue overflow",      nullptr};
 
+// Holds the reporter's lock; the outermost holder makes the notifications raised meanwhile once
+// it has let the lock go.
 struct Locked {
-  explicit Locked(sPxlReporter* r) : lock(r->lock) { os_lockSemaphore(lock); }
-  ~Locked() { os_unlockSemaphore(lock); }
-  void* lock;
+  explicit Locked(sPxlReporter* r) : r(r) {
+    os_lockSemaphore(r->lock);
+    ++r->lock_depth;
+  }
+  ~Locked() {
+    if (--r->lock_depth > 0 || r->pending_count == 0) {
+      os_unlockSemaphore(r->lock);
+      return;
+    }
+    sPxlPendingNotify due[kPxlPendingNotifyMax];
+    const int32_t n = r->pending_count;
+    std::memcpy(due, r->pending, sizeof(sPxlPendingNotify) * static_cast<size_t>(n));
+    r->pending_count = 0;
+    os_unlockSemaphore(r->lock);
+    for (int32_t i = 0; i < n; ++i) due[i].fn(r, due[i].number, due[i].user);
+  }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+  sPxlReporter* r;
 };
 
 sPxlReporter* self(sPxlReporterBase* r) { return static_cast<sPxlReporter*>(r); }
@@ -192,7 +210,16 @@ uint16_t store_text(sPxlReporter* r, const char* text) {
 }
 
 void notify(sPxlReporter* r, int16_t number) {
-  if (r->errorNotify) r->errorNotify(r, number, r->notify_user);
+  if (!r->errorNotify) return;
+  if (r->lock_depth == 0) {
+    r->errorNotify(r, number, r->notify_user);
+    return;
+  }
+  // The hook as it stands now: a report that switched it off for its own codes stays unheard.
+  // A full list keeps the latest in its last place.
+  const int32_t at =
+      r->pending_count < kPxlPendingNotifyMax ? r->pending_count++ : kPxlPendingNotifyMax - 1;
+  r->pending[at] = {r->errorNotify, r->notify_user, number};
 }
 
 void queue_emptied(sPxlReporter* r) {
@@ -590,6 +617,8 @@ sPxlReporter* pxl_create_reporter(pxl_memmgr* memmgr, const sPxlReporterConfig* 
   r->config = config;
   r->destroy = rep_destroy;
   r->lock = os_createLockingSemaphore("shrLk");
+  r->lock_depth = 0;
+  r->pending_count = 0;
   bool ok = r->lock != nullptr;
   r->queue_size = static_cast<int16_t>(config->queue_length + 1);
   if (ok) {

@@ -102,6 +102,15 @@ struct sPxlRegisterState {
   pxl_register def;
 };
 
+// A notification raised under the reporter's lock, made once the lock is released (the hook may
+// take locks of its own that are held by whoever waits for this reporter).
+struct sPxlPendingNotify {
+  pxl_error_notify_fn fn;
+  intptr_t user;
+  int16_t number;
+};
+constexpr int32_t kPxlPendingNotifyMax = 8;
+
 struct sPxlReporter : sPxlReporterBase {
   const char* (*text_of)(sPxlReporter*, int16_t code);       // 11
   int16_t (*standard_number)(sPxlReporter*, int16_t code);   // 12
@@ -147,6 +156,9 @@ struct sPxlReporter : sPxlReporterBase {
   const sPxlReporterConfig* config;
   sPxlRegisterState** registers;
   void* lock;
+  int32_t lock_depth;  // this thread's nesting of the lock; guarded by it
+  int32_t pending_count;
+  sPxlPendingNotify pending[kPxlPendingNotifyMax];
 };
 
 sPxlReporter* pxl_create_reporter(pxl_memmgr* memmgr, const sPxlReporterConfig* config);

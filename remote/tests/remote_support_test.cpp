@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/message_table.h"
 #include "core/user_messages.h"
@@ -48,6 +57,78 @@ TEST_F(RemoteSupport, AShownMessageReachesEverySessionOnce) {
   const std::string reply = c.ReadLine();
   EXPECT_EQ(reply.rfind("-221,", 0), 0u) << reply;
   EXPECT_NE(reply.find(";0,"), std::string::npos) << reply;
+}
+
+// A one-shot event a thread waits for, for no longer than the watchdog allows.
+constexpr auto kWatchdog = std::chrono::seconds(20);
+class Signal {
+ public:
+  void Raise() {
+    std::lock_guard<std::mutex> hold(lock_);
+    raised_ = true;
+    changed_.notify_all();
+  }
+  bool Wait() {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, kWatchdog, [this] { return raised_; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool raised_ = false;
+};
+
+// The status line as the application has it (its text published to the sessions), which holds
+// the first line written after arming until the other thread is inside its report.
+class CrossingStatusLine : public cUserMessageNeighbours {
+ public:
+  CrossingStatusLine(Signal* written, Signal* release) : written_(written), release_(release) {}
+  void PublishStatusText(const char* text) override { ::PublishStatusText(text); }
+  void WriteStatusLine(int32_t, const char*) override {
+    if (!armed_.exchange(false)) return;
+    written_->Raise();
+    if (!release_->Wait()) waitFailed_ = true;
+  }
+  std::atomic<bool> armed_{true};
+  std::atomic<bool> waitFailed_{false};
+
+ private:
+  Signal* written_;
+  Signal* release_;
+};
+
+// A stuck thread cannot be joined: the run ends here rather than hanging.
+void EndOnHang(std::future<void>& done, const char* who) {
+  if (done.wait_for(kWatchdog) == std::future_status::ready) return;
+  std::fprintf(stderr, "%s never finished: the two reports wait for each other\n", who);
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+TEST_F(RemoteSupport, AnEventReportCrossingASessionsErrorFinishes) {
+  // One side shows a session's error on the screen, whose status text goes back to the
+  // sessions; the other reports an event to every session (the status poll's overload) at that
+  // very moment.
+  Signal lineWritten, reportHeld;
+  auto line = std::make_unique<CrossingStatusLine>(&lineWritten, &reportHeld);
+  CrossingStatusLine* gate = line.get();
+  InstallUserMessageNeighbours(std::move(line));
+  std::future<void> error = std::async(std::launch::async, [] { Internal("*ESE 256"); });
+  std::future<void> event = std::async(std::launch::async, [&] {
+    cRemoteReportHold hold;
+    reportHeld.Raise();
+    ASSERT_TRUE(lineWritten.Wait());
+    ReportAcquisitionEvent(0);
+  });
+  EndOnHang(event, "The event report");
+  EndOnHang(error, "The session's error");
+  event.get();
+  error.get();
+  EXPECT_FALSE(gate->waitFailed_);
+  InstallUserMessageNeighbours(nullptr);
+  EXPECT_EQ(Internal(":SYST:ERR?").rfind("-222,", 0), 0u);
+  EXPECT_EQ(Internal(":OVLR?"), "1\n");
 }
 
 TEST_F(RemoteSupport, PendingOperationsNestAndCompleteOnce) {

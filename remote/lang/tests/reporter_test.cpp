@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,62 @@ TEST_F(Reporter, RefusesForeignRegistersAndNames) {
   EXPECT_EQ(r->get_notify(r, "other", nullptr), nullptr);
   EXPECT_EQ(r->reserved2[0](r), -56);
   EXPECT_EQ(r->version(r), 312);
+}
+
+// The error hook may take locks another thread holds while it waits for this reporter: the hook
+// is called once the reporter's lock is free, so another thread reaches the reporter meanwhile.
+struct sReachability {
+  std::vector<int> numbers;
+  int unreachable = 0;
+  // Joined after the action: a reach that waits for a lock the hook's caller holds ends then.
+  std::vector<std::future<void>> reaches;
+};
+
+void ReachFromAnotherThread(sPxlReporter* r, int16_t number, intptr_t user) {
+  auto* seen = reinterpret_cast<sReachability*>(user);
+  seen->numbers.push_back(number);
+  seen->reaches.push_back(std::async(std::launch::async, [r] {
+    int16_t count = 0;
+    r->error_count(r, &count);
+  }));
+  if (seen->reaches.back().wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    ++seen->unreachable;
+}
+
+TEST_F(Reporter, TheErrorHookRunsWithTheReporterFree) {
+  struct Case {
+    const char* what;
+    void (*act)(sPxlReporter*);
+    std::vector<int> numbers;
+  } cases[] = {
+      {"an error", [](sPxlReporter* q) { q->report(q, -11); }, {-222}},
+      {"an error with its text", [](sPxlReporter* q) { q->reportf(q, -32, "%s", ":X"); }, {-113}},
+      {"the read that empties the queue",
+       [](sPxlReporter* q) {
+         q->report(q, -11);
+         int16_t n;
+         char text[64];
+         q->read_error(q, sizeof text, &n, text);
+       },
+       {-222, 0}},
+      {"clear status",
+       [](sPxlReporter* q) {
+         q->report(q, -11);
+         q->clear_status(q);
+       },
+       {-222, 0}},
+  };
+  for (const Case& c : cases) {
+    sReachability seen;
+    r->clear_status(r);
+    r->set_notify(r, "errorNotify", reinterpret_cast<pxl_fn>(ReachFromAnotherThread),
+                  reinterpret_cast<intptr_t>(&seen));
+    c.act(r);
+    seen.reaches.clear();
+    EXPECT_EQ(seen.numbers, c.numbers) << c.what;
+    EXPECT_EQ(seen.unreachable, 0) << c.what;
+    r->set_notify(r, "errorNotify", nullptr, 0);
+  }
 }
 
 TEST(ReporterCreation, VersionChecksAndFailedAllocations) {
