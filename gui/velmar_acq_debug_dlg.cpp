@@ -53,6 +53,12 @@ constexpr int16_t kPeekBox = kNvramBox + kBoxStep, kDebugBox = kPeekBox + kBoxSt
 constexpr int16_t kBoxRow = 11;
 #define BOX(frameId, title, y, rows) \
   { frameId, kFrame, title, kCol4, y, kBoxWidth, kBoxHeight + kBoxRowStep * ((rows) - 1) }
+// A box of one row: a first control, a value field and its Read button.
+#define READ_BOX(frameId, title, y, firstId, firstKind, firstAt, firstWidth, valueId, valueAt, \
+                 valueWidth, readId)                                                           \
+  BOX(frameId, title, y, 1), {firstId, firstKind, "", firstAt, (y) + kBoxRow, firstWidth, 12}, \
+      {valueId, kNumber, "", valueAt, (y) + kBoxRow, valueWidth, 12},                          \
+      { readId, kButton, "Read", kBoxRead, (y) + kBoxRow, kBoxReadWidth, 12 }
 // The dialog's width: the right column's boxes and a margin.
 constexpr int16_t kDialogWidth = kCol4 + kBoxWidth + 4;
 static_assert(kDialogWidth == 382, "the dialog keeps its width on the screen");
@@ -104,30 +110,23 @@ const sRow kRows[] = {
     {55121, kButton, "Cal Text Dump", kCol3, 190, kColWidth, 13},
     {55122, kButton, "Load Cal Factors", kCol3, 206, kColWidth, 13},
     // The board's sensors, converters, memory and debug register.
-    BOX(12175, "TempSense", kTempBox, 1),
-    {55135, kChoice, "", kBoxFirst, kTempBox + kBoxRow, kBoxWideChoice, 12},
-    {55136, kNumber, "", kBoxMiddle, kTempBox + kBoxRow, kBoxValueWidth, 12},
-    {55137, kButton, "Read", kBoxRead, kTempBox + kBoxRow, kBoxReadWidth, 12},
+    READ_BOX(12175, "TempSense", kTempBox, 55135, kChoice, kBoxFirst, kBoxWideChoice, 55136,
+             kBoxMiddle, kBoxValueWidth, 55137),
     BOX(12176, "DAC", kDacBox, 2),
     {55138, kChoice, "", kBoxFirst, kDacBox + kBoxRow, kDacChip, 12},
     {55139, kChoice, "", kDacChannelAt, kDacBox + kBoxRow, kDacChannel, 12},
     {55140, kNumber, "", kDacChannelAt, kDacBox + kBoxRow + kBoxRowStep, kDacChannel, 12},
-    BOX(12177, "ADC", kAdcBox, 1),
-    {55141, kChoice, "", kBoxFirst, kAdcBox + kBoxRow, kBoxWideChoice, 12},
-    {55142, kNumber, "", kBoxMiddle, kAdcBox + kBoxRow, kBoxValueWidth, 12},
-    {55143, kButton, "Read", kBoxRead, kAdcBox + kBoxRow, kBoxReadWidth, 12},
-    BOX(12172, "NVRAM", kNvramBox, 1),
-    {55144, kNumber, "", kBoxFirst, kNvramBox + kBoxRow, kAddressWidth, 12},
-    {55145, kNumber, "", kWordAt, kNvramBox + kBoxRow, kWordWidth, 12},
-    {55146, kButton, "Read", kBoxRead, kNvramBox + kBoxRow, kBoxReadWidth, 12},
-    BOX(12173, "Peek / Poke", kPeekBox, 1),
-    {55147, kNumber, "", kBoxFirst, kPeekBox + kBoxRow, kAddressWidth, 12},
-    {55148, kNumber, "", kWordAt, kPeekBox + kBoxRow, kWordWidth, 12},
-    {55149, kButton, "Read", kBoxRead, kPeekBox + kBoxRow, kBoxReadWidth, 12},
+    READ_BOX(12177, "ADC", kAdcBox, 55141, kChoice, kBoxFirst, kBoxWideChoice, 55142, kBoxMiddle,
+             kBoxValueWidth, 55143),
+    READ_BOX(12172, "NVRAM", kNvramBox, 55144, kNumber, kBoxFirst, kAddressWidth, 55145, kWordAt,
+             kWordWidth, 55146),
+    READ_BOX(12173, "Peek / Poke", kPeekBox, 55147, kNumber, kBoxFirst, kAddressWidth, 55148,
+             kWordAt, kWordWidth, 55149),
     BOX(12174, "Debug Reg", kDebugBox, 1),
     {55150, kNumber, "", kWordAt, kDebugBox + kBoxRow, kWordWidth, 12},
     {55151, kButton, "Read", kBoxRead, kDebugBox + kBoxRow, kBoxReadWidth, 12},
 };
+#undef READ_BOX
 #undef BOX
 #undef FIELD
 
