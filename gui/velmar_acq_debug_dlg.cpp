@@ -30,28 +30,52 @@ constexpr int32_t kServiceGroup = 40;
 constexpr int32_t kChannelControl = 71;
 // Item 55000 + n shows control (40, n).
 constexpr int32_t kItemBase = 55000;
-constexpr int16_t kCol1 = 4, kCol2 = 98, kCol3 = 192, kCol4 = 286;
+constexpr int16_t kCol1 = 4, kCol2 = 94, kCol3 = 184, kCol4 = 274;
+// The fields and buttons of the three left columns; the right column takes the rest.
+constexpr int16_t kColWidth = 84;
 
 // A label with its field below.
 #define FIELD(id, label, x, y, kind) \
-  {-1, kLabel, label, x, y, 90, 8}, { id, kind, "", x, y + 9, 88, 12 }
-// A box on the right round a row of a choice or field, a second one and a button.
-#define BOX(frameId, title, y) \
-  { frameId, kFrame, title, kCol4, y, 92, 28 }
+  {-1, kLabel, label, x, y, kColWidth + 2, 8}, { id, kind, "", x, y + 9, kColWidth, 12 }
+// A box on the right round a row of up to three controls; the choices are wide enough for
+// their longest entries ("Sensor 4", "Offset") and the Read buttons line up. The DAC box holds
+// its two choices on one row and the value below the channel's.
+constexpr int16_t kBoxWidth = 104, kBoxHeight = 28, kBoxStep = 30, kBoxRowStep = 14;
+constexpr int16_t kBoxFirst = kCol4 + 3, kBoxWideChoice = 48;
+constexpr int16_t kBoxMiddle = kCol4 + 53, kBoxValueWidth = 28;
+constexpr int16_t kBoxRead = kCol4 + 83, kBoxReadWidth = 19;
+constexpr int16_t kDacChip = 36, kDacChannelAt = kCol4 + 41, kDacChannel = 42;
+constexpr int16_t kWordAt = kCol4 + 42, kWordWidth = 39, kAddressWidth = 37;
+// The boxes' tops and their first rows (11 below the top).
+constexpr int16_t kTempBox = 18, kDacBox = kTempBox + kBoxStep;
+constexpr int16_t kAdcBox = kDacBox + kBoxStep + kBoxRowStep, kNvramBox = kAdcBox + kBoxStep;
+constexpr int16_t kPeekBox = kNvramBox + kBoxStep, kDebugBox = kPeekBox + kBoxStep;
+constexpr int16_t kBoxRow = 11;
+#define BOX(frameId, title, y, rows) \
+  { frameId, kFrame, title, kCol4, y, kBoxWidth, kBoxHeight + kBoxRowStep * ((rows) - 1) }
+// A box of one row: a first control, a value field and its Read button.
+#define READ_BOX(frameId, title, y, firstId, firstKind, firstAt, firstWidth, valueId, valueAt, \
+                 valueWidth, readId)                                                           \
+  BOX(frameId, title, y, 1), {firstId, firstKind, "", firstAt, (y) + kBoxRow, firstWidth, 12}, \
+      {valueId, kNumber, "", valueAt, (y) + kBoxRow, valueWidth, 12},                          \
+      { readId, kButton, "Read", kBoxRead, (y) + kBoxRow, kBoxReadWidth, 12 }
+// The dialog's width: the right column's boxes and a margin.
+constexpr int16_t kDialogWidth = kCol4 + kBoxWidth + 4;
+static_assert(kDialogWidth == 382, "the dialog keeps its width on the screen");
 
 const sRow kRows[] = {
     // The operation and channel choices on the top row.
     {12170, kLabel, "Operation", kCol1, 5, 36, 8},
-    {55070, kChoice, "", kCol1 + 38, 3, 58, 12},
+    {55070, kChoice, "", kCol1 + 38, 3, 50, 12},
     {12171, kLabel, "Channel", kCol2, 5, 30, 8},
-    {55071, kChoice, "", kCol2 + 32, 3, 58, 12},
+    {55071, kChoice, "", kCol2 + 32, 3, 56, 12},
     {55073, kCheck, "&Hex", kCol3, 4, 36, 10},
     {40619, kCheck, "Jitter Free", kCol3 + 40, 4, 56, 10},
     // The front end of the channel.
-    {55074, kCheck, "20dB Gain", kCol1, 20, 44, 10},
-    {55076, kCheck, "6dB Gain", kCol1 + 46, 20, 44, 10},
-    {55077, kCheck, "1dB Gain", kCol1, 32, 44, 10},
-    {55078, kCheck, "4dB Gain", kCol1 + 46, 32, 44, 10},
+    {55074, kCheck, "20dB Gain", kCol1, 20, 42, 10},
+    {55076, kCheck, "6dB Gain", kCol1 + 43, 20, 42, 10},
+    {55077, kCheck, "1dB Gain", kCol1, 32, 42, 10},
+    {55078, kCheck, "4dB Gain", kCol1 + 43, 32, 42, 10},
     FIELD(55075, "15dB Gain Mode", kCol1, 44, kChoice),
     FIELD(55079, "3dB Gn Vernier-14b", kCol1, 66, kNumber),
     FIELD(55081, "Offset User-14b", kCol1, 88, kNumber),
@@ -64,52 +88,45 @@ const sRow kRows[] = {
     FIELD(55086, "Thresh+ -14b", kCol2, 42, kNumber),
     FIELD(55087, "Thresh- -14b", kCol2, 64, kNumber),
     FIELD(55088, "Hysteresis -14b", kCol2, 86, kNumber),
-    {55090, kCheck, "Hysteresis On", kCol2, 112, 88, 10},
-    {55091, kCheck, "Positive Slope", kCol2, 123, 88, 10},
-    {55089, kCheck, "Trig Bypass", kCol2, 134, 88, 10},
-    {55130, kCheck, "Vex Debug", kCol2, 145, 88, 10},
-    {55131, kCheck, "Vex Trig Arm", kCol2, 156, 88, 10},
-    {55132, kCheck, "DIRun", kCol2, 167, 88, 10},
-    {55133, kCheck, "Cont Force Trig", kCol2, 178, 88, 10},
-    {55134, kCheck, "Cont Trigger", kCol2, 189, 88, 10},
-    {55072, kCheck, "Use Ext1G Clk", kCol2, 200, 88, 10},
-    {55127, kCheck, "Trig OnCalSig", kCol2, 211, 88, 10},
+    {55090, kCheck, "Hysteresis On", kCol2, 112, kColWidth, 10},
+    {55091, kCheck, "Positive Slope", kCol2, 123, kColWidth, 10},
+    {55089, kCheck, "Trig Bypass", kCol2, 134, kColWidth, 10},
+    {55130, kCheck, "Vex Debug", kCol2, 145, kColWidth, 10},
+    {55131, kCheck, "Vex Trig Arm", kCol2, 156, kColWidth, 10},
+    {55132, kCheck, "DIRun", kCol2, 167, kColWidth, 10},
+    {55133, kCheck, "Cont Force Trig", kCol2, 178, kColWidth, 10},
+    {55134, kCheck, "Cont Trigger", kCol2, 189, kColWidth, 10},
+    {55072, kCheck, "Use Ext1G Clk", kCol2, 200, kColWidth, 10},
+    {55127, kCheck, "Trig OnCalSig", kCol2, 211, kColWidth, 10},
     // The interpolator and the calibrator.
     FIELD(55123, "Hesitation", kCol3, 20, kNumber),
     FIELD(55124, "Interpolator", kCol3, 42, kNumber),
     FIELD(55125, "Osc Count - 3b", kCol3, 64, kNumber),
-    {55128, kButton, "Update Values", kCol3, 88, 88, 13},
-    {55129, kButton, "Force Trigger", kCol3, 104, 88, 13},
+    {55128, kButton, "Update Values", kCol3, 88, kColWidth, 13},
+    {55129, kButton, "Force Trigger", kCol3, 104, kColWidth, 13},
     FIELD(55152, "Output Swing- 14b", kCol3, 120, kNumber),
     FIELD(55153, "Rise Time - 14b", kCol3, 142, kNumber),
     FIELD(55154, "DC Level", kCol3, 164, kNumber),
-    {55121, kButton, "Cal Text Dump", kCol3, 190, 88, 13},
-    {55122, kButton, "Load Cal Factors", kCol3, 206, 88, 13},
+    {55121, kButton, "Cal Text Dump", kCol3, 190, kColWidth, 13},
+    {55122, kButton, "Load Cal Factors", kCol3, 206, kColWidth, 13},
     // The board's sensors, converters, memory and debug register.
-    BOX(12175, "TempSense", 18),
-    {55135, kChoice, "", kCol4 + 3, 29, 30, 12},
-    {55136, kNumber, "", kCol4 + 35, 29, 30, 12},
-    {55137, kButton, "Read", kCol4 + 67, 29, 22, 12},
-    BOX(12176, "DAC", 48),
-    {55138, kChoice, "", kCol4 + 3, 59, 30, 12},
-    {55139, kChoice, "", kCol4 + 35, 59, 28, 12},
-    {55140, kNumber, "", kCol4 + 65, 59, 24, 12},
-    BOX(12177, "ADC", 78),
-    {55141, kChoice, "", kCol4 + 3, 89, 30, 12},
-    {55142, kNumber, "", kCol4 + 35, 89, 30, 12},
-    {55143, kButton, "Read", kCol4 + 67, 89, 22, 12},
-    BOX(12172, "NVRAM", 108),
-    {55144, kNumber, "", kCol4 + 3, 119, 30, 12},
-    {55145, kNumber, "", kCol4 + 35, 119, 30, 12},
-    {55146, kButton, "Read", kCol4 + 67, 119, 22, 12},
-    BOX(12173, "Peek / Poke", 138),
-    {55147, kNumber, "", kCol4 + 3, 149, 30, 12},
-    {55148, kNumber, "", kCol4 + 35, 149, 30, 12},
-    {55149, kButton, "Read", kCol4 + 67, 149, 22, 12},
-    BOX(12174, "Debug Reg", 168),
-    {55150, kNumber, "", kCol4 + 35, 179, 30, 12},
-    {55151, kButton, "Read", kCol4 + 67, 179, 22, 12},
+    READ_BOX(12175, "TempSense", kTempBox, 55135, kChoice, kBoxFirst, kBoxWideChoice, 55136,
+             kBoxMiddle, kBoxValueWidth, 55137),
+    BOX(12176, "DAC", kDacBox, 2),
+    {55138, kChoice, "", kBoxFirst, kDacBox + kBoxRow, kDacChip, 12},
+    {55139, kChoice, "", kDacChannelAt, kDacBox + kBoxRow, kDacChannel, 12},
+    {55140, kNumber, "", kDacChannelAt, kDacBox + kBoxRow + kBoxRowStep, kDacChannel, 12},
+    READ_BOX(12177, "ADC", kAdcBox, 55141, kChoice, kBoxFirst, kBoxWideChoice, 55142, kBoxMiddle,
+             kBoxValueWidth, 55143),
+    READ_BOX(12172, "NVRAM", kNvramBox, 55144, kNumber, kBoxFirst, kAddressWidth, 55145, kWordAt,
+             kWordWidth, 55146),
+    READ_BOX(12173, "Peek / Poke", kPeekBox, 55147, kNumber, kBoxFirst, kAddressWidth, 55148,
+             kWordAt, kWordWidth, 55149),
+    BOX(12174, "Debug Reg", kDebugBox, 1),
+    {55150, kNumber, "", kWordAt, kDebugBox + kBoxRow, kWordWidth, 12},
+    {55151, kButton, "Read", kBoxRead, kDebugBox + kBoxRow, kBoxReadWidth, 12},
 };
+#undef READ_BOX
 #undef BOX
 #undef FIELD
 
@@ -117,7 +134,7 @@ ui::DialogTemplate AcqDebugTemplate() {
   const DWORD v = WS_VISIBLE;
   ui::DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-  t.cx = 382;
+  t.cx = kDialogWidth;
   t.cy = 224;
   t.caption = "Velmar";
   int32_t label = 12400;  // the field labels' own ids

@@ -33,6 +33,7 @@
 #include "settings/utility_controls.h"
 #include "signals/constant_sets.h"
 
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cstring>
@@ -362,18 +363,46 @@ sControl* const* g_serviceFamilyItems = nullptr;
 GroupReapplyFn g_serviceReapply = nullptr;
 GroupResetFn g_serviceReset = nullptr;
 
-// The owned controls of group 40: the display strategies', the peek/poke tool's, the general
-// debug controls, the trigger debug screen's and the board family's.
-sControl* const* ServiceGroupOwned() {
-  static std::vector<sControl*> owned;
-  owned.clear();
-  for (sControl* const* c = DisplayDebugControls(); c && *c; ++c) owned.push_back(*c);
-  for (sControl* const* c = PeekPokeControls(); c && *c; ++c) owned.push_back(*c);
-  for (sControl* const* c = ServiceDebugControls(); c && *c; ++c) owned.push_back(*c);
-  for (sControl* const* c = g_serviceTriggerItems; c && *c; ++c) owned.push_back(*c);
-  for (sControl* const* c = g_serviceFamilyItems; c && *c; ++c) owned.push_back(*c);
-  owned.push_back(nullptr);
-  return owned.data();
+// Group 40: its stand-ins, then the owned controls (the display strategies', the peek/poke
+// tool's, the general debug controls, the trigger debug screen's and the board family's), with
+// the handed-in handlers. Its descriptor is made once, at a fixed place; whatever is handed in
+// later, even after the tables are built, is written into it, so the next build of the group
+// in the control database sees it.
+struct ServiceGroup {
+  std::vector<sControl*> standIns, list;
+  // List, reapply, reset and end.
+  std::array<sGroupTag, 4> tags{};
+  bool made = false;
+};
+
+ServiceGroup& ServiceGroupS() {
+  static ServiceGroup g;
+  return g;
+}
+
+void RefreshServiceGroup() {
+  ServiceGroup& g = ServiceGroupS();
+  if (!g.made) return;
+  g.list = g.standIns;
+  for (sControl* const* owned : {DisplayDebugControls(), PeekPokeControls(), ServiceDebugControls(),
+                                 g_serviceTriggerItems, g_serviceFamilyItems})
+    for (sControl* const* c = owned; c && *c; ++c) g.list.push_back(*c);
+  g.list.push_back(nullptr);
+  size_t n = 0;
+  g.tags[n++] = GroupList(g.list.data());
+  if (g_serviceReapply) g.tags[n++] = GroupReapply(g_serviceReapply);
+  if (g_serviceReset) g.tags[n++] = GroupReset(g_serviceReset);
+  g.tags[n] = GroupEnd();
+}
+
+const sGroupTag* MakeServiceGroup() {
+  ServiceGroup& g = ServiceGroupS();
+  for (const StandIn& sp : kBoardService) g.standIns.push_back(MakeControl(40, sp, nullptr));
+  // Found by ControlGroupsFind like every other group's controls.
+  ControlGroupsS().lists.emplace_back(g.standIns);
+  g.made = true;
+  RefreshServiceGroup();
+  return g.tags.data();
 }
 
 const Table& Descriptors() {
@@ -475,8 +504,7 @@ const Table& Descriptors() {
       selfTest->used = sizeof(sSelfTestGroupRecord);
       t.d[39] = SelfTestGroupDescriptor(View(selfTest));
     }
-    t.d[40] = MakeGroup(40, kBoardService, nullptr, ServiceGroupOwned(), nullptr, g_serviceReapply,
-                        g_serviceReset);
+    t.d[40] = MakeServiceGroup();
     t.d[41] = MakeGroup(41, kMemCtlDebug, nullptr);
     t.d[42] = kNoControls;
     ApplyFills();
@@ -499,11 +527,18 @@ sSettingsBlock HorizontalBlockBytes() {
 }
 
 void SetRunActionsGroupDescriptor(const sGroupTag* descriptor) { g_runActions = descriptor; }
-void SetServiceGroupTriggerItems(sControl* const* items) { g_serviceTriggerItems = items; }
-void SetServiceGroupFamilyItems(sControl* const* items) { g_serviceFamilyItems = items; }
+void SetServiceGroupTriggerItems(sControl* const* items) {
+  g_serviceTriggerItems = items;
+  RefreshServiceGroup();
+}
+void SetServiceGroupFamilyItems(sControl* const* items) {
+  g_serviceFamilyItems = items;
+  RefreshServiceGroup();
+}
 void SetServiceGroupHandlers(GroupReapplyFn reapply, GroupResetFn reset) {
   g_serviceReapply = reapply;
   g_serviceReset = reset;
+  RefreshServiceGroup();
 }
 
 const sGroupTag* StaticGroupDescriptor(int32_t group) {

@@ -32,8 +32,9 @@ sSettingsBlock HorizontalBlockBytes();
 // the settings: the application hands it in before the control descriptors are set up. Until it
 // does (null puts it back), group 43 has no controls.
 void SetRunActionsGroupDescriptor(const sGroupTag* descriptor);
-// The trigger register debug screen's items (null-terminated) join group 40; like the run
-// actions they are handed in by the application before the control descriptors are set up.
+// The trigger register debug screen's items (null-terminated) join group 40. They may be
+// handed in before or after the tables are first built: the group's descriptor takes them at
+// once, and the next build of the group in the control database holds them.
 void SetServiceGroupTriggerItems(sControl* const* items);
 // The board family's own items of group 40 (null-terminated), handed in the same way.
 void SetServiceGroupFamilyItems(sControl* const* items);

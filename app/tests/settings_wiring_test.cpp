@@ -22,6 +22,7 @@
 #include "settings/tests/control_test_kit.h"
 #include "settings/tests/recording_window_template.h"
 #include "signals/signal_mgr.h"
+#include "trigger/model/trig_debug_items.h"
 #include "settings/timebase.h"
 
 using namespace settings_test;
@@ -93,6 +94,26 @@ TEST_F(SettingsWiring, TheRunControlsGroupIsHandedToTheControlDatabase) {
   SetRunActionsGroupDescriptor(nullptr);
   InstallSettingsContracts();
   EXPECT_EQ(StaticGroupDescriptor(kGroupRunActions), g_RunActionsDescriptor);
+}
+
+// The service group's items and handlers reach it whenever the wiring hands them in, also when
+// the group tables were built before (as this fixture builds them): the next start of the
+// database holds them, and takes them away again when they are withdrawn.
+TEST_F(SettingsWiring, TheServiceGroupTakesItsItemsWhenTheyAreHandedIn) {
+  constexpr int32_t kStandIn = 13, kVelmarChannel = 71;
+  for (const bool handedIn : {false, true, false, true}) {
+    if (handedIn) {
+      InstallSettingsContracts();
+    } else {
+      SetServiceGroupTriggerItems(nullptr);
+      SetServiceGroupFamilyItems(nullptr);
+      SetServiceGroupHandlers(nullptr, nullptr);
+    }
+    StartDatabase();
+    EXPECT_NE(FindControl(kGroupBoardService, kStandIn), nullptr) << handedIn;
+    EXPECT_EQ(FindControl(kGroupBoardService, trig_debug::kRefresh) != nullptr, handedIn);
+    EXPECT_EQ(FindControl(kGroupBoardService, kVelmarChannel) != nullptr, handedIn);
+  }
 }
 
 TEST_F(SettingsWiring, TheMathFunctionsAnswerTheAcquisitionAndTheMeasurements) {

@@ -83,7 +83,9 @@ TEST_F(CalLogFile, TheLogWindowGetsItsLargeBuffersOnRequestAndKeepsEveryLine) {
     EXPECT_EQ(EnableCalLogBuffer(s.flag), s.given);
     EXPECT_EQ(window->ownCharacters.size(), s.bytes);
     EXPECT_EQ(window->ownAttributes.size(), s.bytes);
-    if (before) EXPECT_EQ(window->ownCharacters.data(), before) << "kept, not made again";
+    if (before) {
+      EXPECT_EQ(window->ownCharacters.data(), before) << "kept, not made again";
+    }
   }
   // A run prepares the window: without the diagnostics shown it is held, not drawn.
   PrepareCalLogWindow();

@@ -38,7 +38,9 @@ TEST(CalStep, RunStepStoresWhereItShould) {
     EXPECT_EQ(step.RunStep(c.channel, c.allChannels, c.skip), c.expect);
     EXPECT_EQ(step.runs, c.runs);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(cells[i], c.cells[i]) << i;
-    if (!c.bound) EXPECT_EQ(step.GetStatus(), 0);
+    if (!c.bound) {
+      EXPECT_EQ(step.GetStatus(), 0);
+    }
   }
   int32_t cells[4] = {0, 0, 0, 0};
   cScriptedStep step("Step");

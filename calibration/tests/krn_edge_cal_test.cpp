@@ -309,7 +309,9 @@ TEST_F(KrnEdgeCal, TheDelayResolutionIsTheEdgesShiftOverSixtyThreeSteps) {
     EXPECT_NEAR(Block().sedResolution, row.resolution, 1e-15) << row.what;
     EXPECT_TRUE(Logged(row.line)) << row.what;
     EXPECT_TRUE(rig.driver->PrimaryAlone()) << row.what;
-    if (row.result == kCalPassed) EXPECT_EQ(delays, (std::vector<uint32_t>{0, 63})) << row.what;
+    if (row.result == kCalPassed) {
+      EXPECT_EQ(delays, (std::vector<uint32_t>{0, 63})) << row.what;
+    }
   }
 }
 

@@ -137,8 +137,9 @@ TEST_F(KrnTrigCal, TheFiveNanosecondStepTakesTheResolutionsCountOff) {
     cKrnOscDurIntOscKrnClkCal step;
     EXPECT_EQ(step.Run(0), row.passes ? kCalPassed : kCalFailed) << row.first;
     EXPECT_EQ(rig.constants.durIntOscKrnClk, row.stored) << row.first;
-    if (!row.passes)
+    if (!row.passes) {
       EXPECT_TRUE(Logged("Failed < 5ns - not enough low range on single edge delay"));
+    }
     // The secondary chip is released on every path.
     EXPECT_TRUE(rig.driver->PrimaryAlone());
   }

@@ -118,7 +118,9 @@ TEST(RingQueue, ElementSizesOutsideOneTo255AreRefusedAndEveryPutFails) {
     EXPECT_EQ(RingQueueInit(q, c.capacity, c.size, 0, 0, 0), c.made) << c.size;
     uint8_t element[256] = {1};
     EXPECT_EQ(RingQueuePut(q, element), c.made) << c.size;
-    if (!c.made) EXPECT_EQ(RingQueueReserve(q), nullptr);
+    if (!c.made) {
+      EXPECT_EQ(RingQueueReserve(q), nullptr);
+    }
   }
 }
 

@@ -172,7 +172,9 @@ TEST_F(Primitives, CharactersSetTheirGlyphBitsOnTheTextPlane) {
   for (int32_t x = 200; x < 207; ++x)
     for (int32_t y = 200; y < 209; ++y) {
       const uint32_t v = Pixel(x, y);
-      if (v) EXPECT_EQ(v, graphics->DrawValue(1));  // the text bit is not among the changeable
+      if (v) {
+        EXPECT_EQ(v, graphics->DrawValue(1));
+      }  // the text bit is not among the changeable
       inked += v != 0;
     }
   EXPECT_GT(inked, 3);

@@ -128,7 +128,9 @@ TEST_F(DerivedEval, AnUpdateIntervalThrottlesTheAnalysis) {
   for (size_t i = 0; i < results.size(); ++i) {
     if (results[i] != kEvalThrottled) {
       ++analysed;
-      if (i > 0) EXPECT_EQ(results[i - 1], kEvalThrottled) << i;
+      if (i > 0) {
+        EXPECT_EQ(results[i - 1], kEvalThrottled) << i;
+      }
     }
   }
   EXPECT_GE(analysed, 2);

@@ -55,9 +55,12 @@ TEST_F(EvalAverage, RunningAverageOverNRecords) {
       const std::vector<int16_t> codes = Codes(kF1Signal);
       ASSERT_EQ(codes.size(), 3u);
       for (size_t i = 0; i < 3; ++i) EXPECT_EQ(codes[i], ref[i].code) << r << " " << i;
-      if (n == 1) EXPECT_EQ(codes, records[r]);
-      if (n == 4 && r == 2)  // the plain mean of the first three records
+      if (n == 1) {
+        EXPECT_EQ(codes, records[r]);
+      }
+      if (n == 4 && r == 2) {  // the plain mean of the first three records
         EXPECT_EQ(codes, (std::vector<int16_t>{300, -400, 8}));
+      }
     }
     RemoveDerivedDefinition(kF1);
   }
@@ -74,7 +77,9 @@ TEST_F(EvalAverage, FftMagnitudeAveragesPower) {
   auto spectrum = [&](float power) {
     cScopeSignal* s = Record(0, {0, 0});
     cSignalBufferMgr* m = s->GetBufferMgr();
-    if (m->GetTypedCapacity(3) < 8) ASSERT_TRUE(m->AllocTypedBuffer(3, 8));
+    if (m->GetTypedCapacity(3) < 8) {
+      ASSERT_TRUE(m->AllocTypedBuffer(3, 8));
+    }
     const float p[2] = {power, power};
     std::memcpy(m->GetTypedBuffer(3), p, sizeof(p));
     for (int32_t w = 0; w < 2; ++w) {

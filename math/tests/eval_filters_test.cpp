@@ -131,7 +131,9 @@ TEST_F(EvalFilters, HighPassGuardsItsComputeTime) {
     EXPECT_EQ(Up(149), c.aborted);
     EXPECT_EQ(eval_.busyHolds > 0, c.busy);
     EXPECT_EQ(Sig(kF1Signal)->GetAcquiredDataCount() == 0, c.aborted);
-    if (c.aborted) EXPECT_EQ(Codes(kF1Signal).size(), 0u);
+    if (c.aborted) {
+      EXPECT_EQ(Codes(kF1Signal).size(), 0u);
+    }
     RemoveDerivedDefinition(kF1);
   }
 }

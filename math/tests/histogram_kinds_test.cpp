@@ -797,7 +797,9 @@ TEST_F(HistogramKinds, EyeFoldingWithTheMaskTestCountsTheFailingEdges) {
     EXPECT_EQ(g_EyeMaskFold.foldedEdges, c.edges);
     EXPECT_EQ(g_EyeMaskFold.failingEdges, c.failing);
     ASSERT_EQ(g_EyeMaskFold.failingTimes.size(), c.listed);
-    if (c.listed > 0) EXPECT_DOUBLE_EQ(g_EyeMaskFold.failingTimes.front(), 10e-6);
+    if (c.listed > 0) {
+      EXPECT_DOUBLE_EQ(g_EyeMaskFold.failingTimes.front(), 10e-6);
+    }
     db_->RegionMap().clear();
   }
   g_EyeMaskFold = sEyeMaskFold();

@@ -254,7 +254,9 @@ TEST_F(PairWalk, SetupAndHoldPairs) {
     double value = -1.0;
     PairEdgesAcrossSources(&first_, &status, &value, 1, c.mode, 2, c.secondSlope, nullptr);
     EXPECT_EQ(status, c.status) << c.mode << " " << c.secondSlope;
-    if (c.status == 0) EXPECT_NEAR(value, c.value, 1e-15) << c.mode;
+    if (c.status == 0) {
+      EXPECT_NEAR(value, c.value, 1e-15) << c.mode;
+    }
     EXPECT_EQ(second_.statistics.count, c.pairs) << c.mode << " " << c.secondSlope;
     // The tables, the live list and the middle level are as they were.
     EXPECT_EQ(EdgeTable(2)[0][0].number, 77u);

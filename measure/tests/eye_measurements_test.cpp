@@ -255,7 +255,9 @@ TEST_F(EyeMeasurements, ExtinctionRatio) {
     g_MeasurementSettings.code60 = c.rule;
     const sResult r = Run(EyeExtinctionRatio);
     EXPECT_EQ(r.status, c.status);
-    if (c.status == 0) EXPECT_NEAR(r.value, c.value, 1e-4);
+    if (c.status == 0) {
+      EXPECT_NEAR(r.value, c.value, 1e-4);
+    }
   }
   g_EyeTopBase.top = 1.0f;
   g_EyeTopBase.base = 0.1f;

@@ -76,7 +76,9 @@ TEST(FftPeakFinder, Table) {
     const sFftPeak p = FindFftPeakIn(r, c.n, c.level);
     EXPECT_EQ(p.status, c.status) << c.what;
     EXPECT_EQ(p.index, c.index) << c.what;
-    if (c.status == 0) EXPECT_EQ(p.code, c.codes[static_cast<size_t>(c.index)]) << c.what;
+    if (c.status == 0) {
+      EXPECT_EQ(p.code, c.codes[static_cast<size_t>(c.index)]) << c.what;
+    }
   }
 }
 

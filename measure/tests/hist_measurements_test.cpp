@@ -259,7 +259,9 @@ TEST_F(HistMeasurements, DatabaseTimesOfTheExtremes) {
     m.vMaxStatus = c.maxStatus;
     const sResult tmin = Run(TimeOfDatabaseMinimum, db->GetId());
     EXPECT_EQ(tmin.status, c.tmin);
-    if (c.tmin < 4) EXPECT_DOUBLE_EQ(tmin.value, 1e-3);
+    if (c.tmin < 4) {
+      EXPECT_DOUBLE_EQ(tmin.value, 1e-3);
+    }
     EXPECT_EQ(Run(TimeOfDatabaseMaximum, db->GetId()).status, c.tmax);
   }
   // The maximum's row holding a hit, with a questionable minimum.

@@ -148,7 +148,9 @@ TEST_F(Jitter, CycleJitterTable) {
       for (size_t k = 0; k < c.values.size(); ++k)
         EXPECT_NEAR(got[k], c.values[k], unit) << c.what << " value " << k;
       EXPECT_NEAR(i->lastValue, c.values[0], unit) << c.what;
-      if (c.type == 141 || c.type == 151) EXPECT_EQ(got.size(), c.values.size()) << c.what;
+      if (c.type == 141 || c.type == 151) {
+        EXPECT_EQ(got.size(), c.values.size()) << c.what;
+      }
     }
     Drop();
   }
@@ -230,7 +232,9 @@ TEST_F(Jitter, AOneShotEvaluationMeasuresEveryEdgeWhileAllEdgesAreOn) {
     cell.status = 99;
     EvaluateMeasurement(0, 0, 0, 141, 2, 2, 3, &cell, &b, &b);
     EXPECT_EQ(cell.status, on ? 0 : 39) << on;
-    if (on) EXPECT_NEAR(cell.value, -1.0 * kDt, kCrossingTolerance * kDt);
+    if (on) {
+      EXPECT_NEAR(cell.value, -1.0 * kDt, kCrossingTolerance * kDt);
+    }
   }
 }
 

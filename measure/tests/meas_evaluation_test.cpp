@@ -437,10 +437,11 @@ TEST_F(MeasEvaluation, AChannelRecordTheAcquisitionAveragedCountsItsAcquisitions
     double value = -1;
     ResetCensusPass();
     ComputeMeasEnsCnt(&temp, &status, &value, 1);
-    if (c.count < 0)
+    if (c.count < 0) {
       EXPECT_LE(value, 1) << c.flags << " " << c.acquisitions;
-    else
+    } else {
       EXPECT_EQ(value, c.count) << c.flags << " " << c.acquisitions;
+    }
   }
 }
 

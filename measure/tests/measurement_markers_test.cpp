@@ -159,10 +159,11 @@ TEST_F(MeasurementMarkers, TrackingOffAfterAResultResetsEveryMarker) {
     SetSlotMarkerTracking(0, 0);
     EXPECT_EQ(w.fullResets, c.fullResets) << c.what;
     EXPECT_EQ(w.redrawnResets, 0) << c.what;
-    if (c.status >= 0)
+    if (c.status >= 0) {
       EXPECT_EQ(readouts->last.at(kReadoutCursorYA).status, c.status) << c.what;
-    else
+    } else {
       EXPECT_TRUE(readouts->last.empty()) << c.what;
+    }
     SignalAnalysisRecord(kChannel)->displayWord[0] = 1;
   }
 }

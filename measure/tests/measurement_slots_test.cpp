@@ -94,10 +94,15 @@ TEST_F(Slots, PlacementAndSelection) {
     world.fake->recall = false;
     EXPECT_EQ(MeasurementSlotCount(), c.count) << c.what;
     EXPECT_EQ(g_MeasurementSettings.selectedSlot, c.selectedAfter) << c.what;
-    if (c.op == 'a') EXPECT_EQ(cSlotWorld::KindOf(0), kOvershoot) << c.what;
-    if (c.op == 'r') EXPECT_EQ(cSlotWorld::KindOf(c.arg), kOvershoot) << c.what;
-    if (c.op == 'd' && c.selected != c.arg && c.count > 0)
+    if (c.op == 'a') {
+      EXPECT_EQ(cSlotWorld::KindOf(0), kOvershoot) << c.what;
+    }
+    if (c.op == 'r') {
+      EXPECT_EQ(cSlotWorld::KindOf(c.arg), kOvershoot) << c.what;
+    }
+    if (c.op == 'd' && c.selected != c.arg && c.count > 0) {
       EXPECT_EQ(cSlotWorld::KindOf(c.selectedAfter), selectedKind) << c.what;
+    }
     // No gap: every slot below the count is in use, none above.
     for (int32_t k = 0; k < kMeasSlotCount; ++k)
       EXPECT_EQ(g_MeasurementSettings.active.slots[k].inUse != 0, k < c.count) << c.what << k;

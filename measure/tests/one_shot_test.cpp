@@ -272,7 +272,9 @@ TEST_F(OneShot, TheCurrentSettingsOnTheOneShotPair) {
     MeasureSettingsOnce();
     EXPECT_EQ(Value().status, c.status) << c.what;
     EXPECT_EQ(g_MeasurementSettings.current.source1, c.source) << c.what;
-    if (c.status == 0) EXPECT_NEAR(Value().value, 2.0, 1e-3) << c.what;
+    if (c.status == 0) {
+      EXPECT_NEAR(Value().value, 2.0, 1e-3) << c.what;
+    }
   }
 }
 
@@ -304,7 +306,9 @@ TEST_F(OneShot, NoAcquisitionIsWaitedForWhenNoRecordIsSureToCome) {
     Measure(kVpp, kChannel1);
     EXPECT_EQ(world.fake->passes, c.passes) << c.what;
     EXPECT_EQ(Value().status, c.status) << c.what;
-    if (c.status == 0) EXPECT_NEAR(Value().value, 2.0, 1e-3) << c.what;
+    if (c.status == 0) {
+      EXPECT_NEAR(Value().value, 2.0, 1e-3) << c.what;
+    }
     EXPECT_EQ(OneShotResult.groups[0].final[kCellValue], 1) << c.what;
   }
 }

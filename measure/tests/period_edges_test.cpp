@@ -106,7 +106,9 @@ TEST_F(Period, ShortCyclesAndBadRequests) {
       i->params->edgeNumber = c.edge;
       Measure(0);
       EXPECT_EQ(i->lastStatus, c.status) << type << " " << c.edge;
-      if (c.status == 2) EXPECT_NEAR(i->lastValue, type == 116 ? 8e-9 : 1.25e8, 1e-6);
+      if (c.status == 2) {
+        EXPECT_NEAR(i->lastValue, type == 116 ? 8e-9 : 1.25e8, 1e-6);
+      }
       Drop();
     }
   }
@@ -154,7 +156,9 @@ TEST_F(Period, InjectedCyclesGiveTheTableStatuses) {
     (c.kind == 0 ? ComputePeriod : DigitalPeriodOfCycle)(&inst, &status, &value, 1);
     EXPECT_EQ(status, c.status) << c.kind << " " << c.second;
     EXPECT_EQ(g_MeasPassState.periodStatus, c.status);
-    if (c.status < 4) EXPECT_NEAR(value, (c.second - c.first) * 1e-9, 1e-18);
+    if (c.status < 4) {
+      EXPECT_NEAR(value, (c.second - c.first) * 1e-9, 1e-18);
+    }
   }
   for (int32_t w = 0; w < 2; ++w) s->SetKind(0, w);
   // Without a parameter record: 4, also for the pass state.
@@ -185,7 +189,9 @@ TEST_F(Period, FrequencyReadsThePeriodItWasGiven) {
     double value = 0.0;
     FrequencyOfCycle(&inst, &status, &value, 1);
     EXPECT_EQ(status, c.status) << c.period << " " << c.periodStatus;
-    if (c.status < 4) EXPECT_DOUBLE_EQ(value, c.value);
+    if (c.status < 4) {
+      EXPECT_DOUBLE_EQ(value, c.value);
+    }
   }
 }
 

@@ -133,7 +133,9 @@ TEST_F(PeriodPlus, TimeAtVoltage) {
     EXPECT_EQ(k.upperHi, before.upperHi);
     EXPECT_EQ(k.upperLo, before.upperLo);
     EXPECT_EQ(g_MeasPassState.middleLevel, 9.5);
-    if (c.status == 0) EXPECT_EQ(g_SettingsEcho.slope, 2);
+    if (c.status == 0) {
+      EXPECT_EQ(g_SettingsEcho.slope, 2);
+    }
     Drop();
   }
 }

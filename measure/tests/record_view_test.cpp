@@ -40,12 +40,16 @@ TEST_F(RecordView, WhatIsSwitchedIsPutBackAndNothingElse) {
       s->ClearSignalFlagBits(kSignalFlagEveryPoint, kContextCurrent);
     sRecordView saved;
     EXPECT_EQ(UseFullRecord(c.source, s->GetCurrentContext(), 0, &saved), c.switched) << c.what;
-    if (c.source >= 0) EXPECT_TRUE(Full(c.source)) << c.what;
+    if (c.source >= 0) {
+      EXPECT_TRUE(Full(c.source)) << c.what;
+    }
     // A second switch finds the full record and changes nothing.
     sRecordView again;
     EXPECT_EQ(UseFullRecord(c.source, s->GetCurrentContext(), 0, &again), 0) << c.what;
     RestoreRecordView(c.source, &again);
-    if (c.source >= 0) EXPECT_TRUE(Full(c.source)) << c.what;
+    if (c.source >= 0) {
+      EXPECT_TRUE(Full(c.source)) << c.what;
+    }
     RestoreRecordView(c.source, &saved);
     EXPECT_EQ(Full(0), c.fullBefore) << c.what;
     EXPECT_FALSE(saved.switched) << c.what;

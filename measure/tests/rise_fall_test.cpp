@@ -134,7 +134,9 @@ TEST_F(RiseFall, StatusRulesOnInjectedEdges) {
     double value = 0.0;
     (c.rising ? RiseTimeOfEdge : FallTimeOfEdge)(&inst, &status, &value, 1);
     EXPECT_EQ(status, c.status) << c.first << " " << c.second << " " << c.crossingStatus;
-    if (c.status < 4) EXPECT_NEAR(value, c.samples * 1e-6, 1e-15);
+    if (c.status < 4) {
+      EXPECT_NEAR(value, c.samples * 1e-6, 1e-15);
+    }
   }
 }
 

@@ -74,7 +74,9 @@ TEST(ProbeModel, TypeIdsMakeTheirClassesAndReservedIdsReportUnknown) {
   for (const Case& c : cases) {
     auto p = CreateProbeObject(0, c.id, nullptr);
     ASSERT_EQ(p != nullptr, c.made) << c.id;
-    if (p) EXPECT_EQ(p->GetType(), c.type) << c.id;
+    if (p) {
+      EXPECT_EQ(p->GetType(), c.type) << c.id;
+    }
   }
 }
 
@@ -163,7 +165,9 @@ TEST(SmartProbeImage, LengthFormatAndSumDecideWhetherAnImageIsTaken) {
   for (const Case& c : cases) {
     const sDecoded d = Decode(c.image);
     EXPECT_EQ(d.ok, c.ok) << c.what << ": " << d.error;
-    if (!c.ok) EXPECT_FALSE(d.error.empty()) << c.what;
+    if (!c.ok) {
+      EXPECT_FALSE(d.error.empty()) << c.what;
+    }
   }
 }
 

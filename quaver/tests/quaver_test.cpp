@@ -271,7 +271,9 @@ TEST(Quaver, SingleDiagramFoldsEverySampleOntoTheBitGrid) {
       EXPECT_LT(eye->x[k], c.upper + 1.0) << c.what;
       // Away from the crossings (the ramps, 2 samples each side) the levels are flat.
       const double off = std::fabs(eye->x[k] - std::round(eye->x[k])) * ui;
-      if (off > 2.5) EXPECT_NEAR(std::fabs(eye->y[k]), kVolts, 1e-12) << c.what << " x " << eye->x[k];
+      if (off > 2.5) {
+        EXPECT_NEAR(std::fabs(eye->y[k]), kVolts, 1e-12) << c.what << " x " << eye->x[k];
+      }
     }
     EXPECT_EQ(QUAVER_HANDLE_FREE(h), 0);
   }

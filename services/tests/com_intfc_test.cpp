@@ -118,7 +118,9 @@ TEST_F(ComIntfc, EventsReachTheViewInTheControlDatabasesNumbering) {
     EXPECT_EQ(e.id, c.id) << c.member;
     EXPECT_EQ(e.value, c.value) << c.member;
     EXPECT_EQ(e.absolute, c.absolute) << c.member;
-    if (c.absolute) EXPECT_EQ(e.number, c.number) << c.member;
+    if (c.absolute) {
+      EXPECT_EQ(e.number, c.number) << c.member;
+    }
     EXPECT_EQ(posted[0].clear, c.clear) << c.member;
   }
 }

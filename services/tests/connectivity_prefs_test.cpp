@@ -134,8 +134,9 @@ TEST_F(ConnectivityPrefs, TurningWebAccessOrTheServerOffAsksWhileUsersAreConnect
     answer = c.answer;
     Set(c.id, 0, c.flags);
     EXPECT_EQ(boxes.size(), c.asked ? 1u : 0u) << c.id << " " << c.users;
-    if (c.asked && !boxes.empty())
+    if (c.asked && !boxes.empty()) {
       EXPECT_EQ(boxes[0].rfind("There are one or more users connected to this scope!", 0), 0u);
+    }
     EXPECT_EQ(Get(c.id), c.after) << c.id << " " << c.answer;
   }
 }
@@ -228,9 +229,10 @@ TEST_F(ConnectivityPrefs, TheSecondMonitorFallsBackWhenThereIsOnlyOne) {
     Set(kPrefExternalMonitor, 1, c.flags);
     EXPECT_EQ(Get(kPrefExternalMonitor), c.after) << c.monitors;
     ASSERT_EQ(boxes.size(), c.box ? 1u : 0u) << c.monitors;
-    if (c.box)
+    if (c.box) {
       EXPECT_EQ(boxes[0], "Lumetra could not detect a secondary monitor. Please setup and enable the "
                           "secondary monitor using the Windows Display Properties.");
+    }
   }
 }
 

@@ -546,7 +546,9 @@ TEST_F(ChannelHardware, AUserLevelChangeShowsTheTriggerLevelMarkers) {
     Commit(SetControl(Ch(0, kChLevel), &r));
     const int32_t choice = GetControlInt(kGroupTrigger, 113);
     EXPECT_EQ(!g_seen.levelMarkers.empty(), c.shown && choice < 12) << c.dialogOpen << c.flags;
-    if (!g_seen.levelMarkers.empty()) EXPECT_EQ(g_seen.levelMarkers.back(), choice % 4);
+    if (!g_seen.levelMarkers.empty()) {
+      EXPECT_EQ(g_seen.levelMarkers.back(), choice % 4);
+    }
   }
 }
 

@@ -134,7 +134,9 @@ TEST_F(FunctionControls, SmoothPointsAndAveragesKeepTheirRules) {
     const int32_t stored =
         c.id == kFnCtlSmoothPoints ? Section().smoothPoints[4] : Section().averages[4];
     EXPECT_EQ(stored, c.stored) << c.id << " " << c.value;
-    if (!c.step || c.result != kResultChanged) EXPECT_EQ(r, c.result) << c.id << " " << c.value;
+    if (!c.step || c.result != kResultChanged) {
+      EXPECT_EQ(r, c.result) << c.id << " " << c.value;
+    }
   }
 }
 

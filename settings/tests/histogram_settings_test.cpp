@@ -195,7 +195,9 @@ TEST_F(HistogramSettings, ReadoutsFollowTheModeAndTheScaleType) {
                          sCase{210, 74}, sCase{215, 73}, sCase{216, 72}, sCase{218, 167},
                          sCase{220, 79}, sCase{221, 80}}) {
     EXPECT_EQ(typeAt(c.key), c.type) << c.key;
-    if (c.type > 0) EXPECT_EQ(source(c.key), 52) << c.key;
+    if (c.type > 0) {
+      EXPECT_EQ(source(c.key), 52) << c.key;
+    }
   }
   Set(kScaleType, kScaleLogarithmic);
   EXPECT_EQ(typeAt(206), 69);

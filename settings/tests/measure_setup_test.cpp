@@ -422,7 +422,9 @@ TEST_F(MeasureSetupInSetups, EverySourcesThresholdsComeBackFromASavedSetup) {
 // intervals); once it is done the level reads in the unit of its source again, dB here.
 TEST_F(MeasureSetupInSetups, ThePeakLevelTakesItsSourcesUnitAfterARecall) {
   for (const int32_t slot : {kDefaultSetupSlot, 3}) {
-    if (slot == 3) ASSERT_EQ(SaveSetup(3, 0), 1);
+    if (slot == 3) {
+      ASSERT_EQ(SaveSetup(3, 0), 1);
+    }
     ASSERT_EQ(RecallSetup(slot, 1, 0), 1);
     EXPECT_EQ(FftPeakLevelUnits()->firstUnit, kUnitDecibel) << slot;
   }

@@ -56,7 +56,9 @@ TEST(PaletteColourRule, OnlyDisplayColoursOutsideTheSystemOnesCanBeSet) {
   for (const sCase& c : cases) {
     const RgbColour before = p.GetColor(c.index);
     EXPECT_EQ(p.SetColorHSV(c.index, sHsv{50, 100, 100}), c.accepted) << c.index;
-    if (!c.accepted) EXPECT_EQ(p.GetColor(c.index), before) << c.index;
+    if (!c.accepted) {
+      EXPECT_EQ(p.GetColor(c.index), before) << c.index;
+    }
   }
   EXPECT_EQ(p.GetColor(100), MakeRgb(0, 255, 255));
   for (const sHsv& bad : {sHsv{101, 0, 0}, sHsv{0, -1, 0}, sHsv{0, 0, 250}}) {

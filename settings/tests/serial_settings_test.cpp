@@ -214,7 +214,9 @@ TEST_F(SerialSettings, LowSpeedDecodeInstallsItsMeasurementAndFlagsTheDataSource
     ASSERT_EQ(Set(kLowSpeedDecode, 1), kResultChanged);
     for (int32_t t : c.typesOnData) EXPECT_TRUE(IsTypeOnSignal(c.data, 0, t)) << t;
     for (int32_t t : c.typesAbsent) EXPECT_EQ(FindInstanceOfType(t), nullptr) << t;
-    if (c.select != kNoChipSelect) EXPECT_TRUE(IsTypeOnSignal(c.select, 0, 185));
+    if (c.select != kNoChipSelect) {
+      EXPECT_TRUE(IsTypeOnSignal(c.select, 0, 185));
+    }
     for (int32_t s = 0; s < 55; ++s)
       EXPECT_EQ((DisplayFlags(s, 0) & kProtocolDecodeFlag) != 0, s == c.data) << s;
     Set(kLowSpeedDecode, 0);
@@ -468,8 +470,9 @@ TEST_F(SerialSettings, TriggerSetUpProgramsTheTrigger) {
       EXPECT_EQ(Iv(control.first, control.second), value)
           << "(" << control.first << ", " << control.second << ")";
     }
-    if (c.standard == kLowSpeedSpi && c.select == kNoChipSelect)
+    if (c.standard == kLowSpeedSpi && c.select == kNoChipSelect) {
       EXPECT_DOUBLE_EQ(GetControlDouble(3, 10), timeout);
+    }
     // Never "no chip select" as the trigger source.
     EXPECT_NE(Iv(3, 7), kNoChipSelect);
   }

@@ -125,7 +125,9 @@ TEST_F(ServiceDebugControls, AListingRunsTenRowsToAColumnFortyColumnsApart) {
   for (const Case& c : cases) {
     EXPECT_EQ(cells[c.cell].row, c.row) << c.cell;
     EXPECT_EQ(cells[c.cell].column, c.column) << c.cell;
-    if (c.cell % 3 != 2) EXPECT_EQ(cells[c.cell].text, c.text) << c.cell;
+    if (c.cell % 3 != 2) {
+      EXPECT_EQ(cells[c.cell].text, c.text) << c.cell;
+    }
   }
   EXPECT_FALSE(cells[2].text.empty());
 }

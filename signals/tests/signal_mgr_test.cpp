@@ -204,7 +204,9 @@ TEST_F(SignalMgrTest, AFunctionStoresItsSourcesInItsSlots) {
     const sSignalDataDesc& stored = f->SourceSlot(5);
     EXPECT_EQ(stored.data != source.data(), c.copied) << c.count;
     EXPECT_EQ(stored.count, c.storedCount) << c.count;
-    if (c.copied) EXPECT_EQ(std::memcmp(stored.data, source.data(), 8), 0);
+    if (c.copied) {
+      EXPECT_EQ(std::memcmp(stored.data, source.data(), 8), 0);
+    }
     cSignalBufferMgr* m = f->GetBufferMgr();
     EXPECT_EQ(m->GetTypedBuffer(3), buffer);
     EXPECT_EQ(m->GetTypedCapacity(3), c.storedCount);

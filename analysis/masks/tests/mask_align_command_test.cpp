@@ -366,13 +366,18 @@ TEST_F(MaskAlign, TheAlignmentAcquisitionRunsUnderItsOwnSettingsAndGivesThemBack
       EXPECT_EQ(AlignState().eyeAligning, c.eyeAligning) << c.kind;
       EXPECT_FALSE(driver.IsReArmEnabled()) << c.kind;
       EXPECT_EQ(GetControlInt(2, kAcqAveraging), c.averaging) << c.kind;
-      if (c.ensemble > 0) EXPECT_EQ(GetControlInt(2, kAcqEnsembleCount), c.ensemble) << c.kind;
+      if (c.ensemble > 0) {
+        EXPECT_EQ(GetControlInt(2, kAcqEnsembleCount), c.ensemble) << c.kind;
+      }
       EXPECT_EQ(GetControlInt(2, kAcqCompletionSwitch), 1) << c.kind;
       EXPECT_EQ(instrument->databaseShown, c.databaseShown && !c.eyeAligning) << c.kind;
       const sDerivedDef* db = FindDerived(kMaskDatabaseDefinition);
       ASSERT_NE(db, nullptr);
-      if (c.databaseFlags != 0) EXPECT_EQ(db->runLimitFlags, c.databaseFlags) << c.kind;
-      else EXPECT_EQ(db->runLimitFlags, kRunLimitWaveforms) << c.kind;
+      if (c.databaseFlags != 0) {
+        EXPECT_EQ(db->runLimitFlags, c.databaseFlags) << c.kind;
+      } else {
+        EXPECT_EQ(db->runLimitFlags, kRunLimitWaveforms) << c.kind;
+      }
     };
     Set(kMaskGroup, kMaskAlignId, 0);
     EXPECT_TRUE(seen) << c.kind;

@@ -73,7 +73,9 @@ TEST(AlignParams, StepTablesAndTheirPasses) {
     const sAlignParams& p = AlignParamsOf(c.kind);
     const sAlignStepTable t = BuildAlignStepTable(AlignFamilyOf(c.kind), p, ArmAlignFlags(p, c.setup));
     EXPECT_EQ(Steps(t), c.steps) << "kind " << c.kind;
-    if (!c.steps.empty()) EXPECT_EQ(AlignPassesFor(t), c.passes) << "kind " << c.kind;
+    if (!c.steps.empty()) {
+      EXPECT_EQ(AlignPassesFor(t), c.passes) << "kind " << c.kind;
+    }
     for (int32_t i = 0; i < t.count; ++i)
       EXPECT_EQ(t.entries[i].onlyWhileNoFailure, t.entries[i].step == S::kPulseVertical);
   }

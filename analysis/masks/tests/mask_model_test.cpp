@@ -75,10 +75,14 @@ TEST_F(MaskTest, ClosingTable) {
     for (size_t i = 0; i < c.v.size(); ++i) p.vertices[i] = c.v[i];
     EXPECT_EQ(CloseMaskPolygon(0, static_cast<int32_t>(c.v.size()), false), c.result) << c.what;
     EXPECT_EQ(p.state, c.state) << c.what;
-    if (c.count != 0) EXPECT_EQ(p.count, c.count) << c.what;
+    if (c.count != 0) {
+      EXPECT_EQ(p.count, c.count) << c.what;
+    }
     EXPECT_EQ(Shown(kMsgMaskIntersection), c.message129) << c.what;
     EXPECT_EQ(IsMaskPolygonDefined(0), c.state == kPolygonValid) << c.what;
-    if (c.state == kPolygonValid) EXPECT_EQ(p.vertices[p.count - 1].x, p.vertices[0].x) << c.what;
+    if (c.state == kPolygonValid) {
+      EXPECT_EQ(p.vertices[p.count - 1].x, p.vertices[0].x) << c.what;
+    }
   }
 }
 

@@ -94,8 +94,9 @@ TEST_F(MaskNavigation, TheActionsMoveTheIndexWithinTheFailures) {
     for (int32_t a : c.actions) Press(a);
     EXPECT_EQ(Index(), c.index) << c.what;
     EXPECT_EQ(rec->zooms.size(), c.zooms) << c.what;
-    if (c.index > 0 && !rec->zooms.empty())
+    if (c.index > 0 && !rec->zooms.empty()) {
       EXPECT_DOUBLE_EQ(LastCentre(), c.times[static_cast<size_t>(c.index - 1)]) << c.what;
+    }
   }
 }
 
@@ -181,7 +182,9 @@ TEST_F(MaskNavigation, TheModeShowsThePanelAndAppliesTheFailureAgainWhileRunning
     EXPECT_GT(rec->dialogRefreshes, refreshes) << c.what;
     EXPECT_EQ(rec->zooms.size(), c.zooms) << c.what;
     EXPECT_EQ(!rec->navigation.empty(), c.to == kMaskNavigateFailures) << c.what << ": the panel drawn";
-    if (c.zooms > 0) EXPECT_DOUBLE_EQ(LastCentre(), 1e-3) << c.what;
+    if (c.zooms > 0) {
+      EXPECT_DOUBLE_EQ(LastCentre(), 1e-3) << c.what;
+    }
   }
 }
 

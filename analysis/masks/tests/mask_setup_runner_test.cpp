@@ -124,7 +124,9 @@ TEST_F(MaskSetup, RefusedLinesAreReportedNotRun) {
       ASSERT_EQ(rec->boxes.size(), c.reports);
       EXPECT_TRUE(rec->remoteErrors.empty());
       EXPECT_NE(rec->boxes[0].find("Query not allowed!"), std::string::npos);
-      if (c.reports > 1) EXPECT_NE(rec->boxes[1].find("Command not allowed!"), std::string::npos);
+      if (c.reports > 1) {
+        EXPECT_NE(rec->boxes[1].find("Command not allowed!"), std::string::npos);
+      }
     }
   }
 }

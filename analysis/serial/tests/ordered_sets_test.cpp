@@ -187,7 +187,9 @@ TEST_F(OrderedSetTest, TheSataRowsAreThePublishedPrimitives) {
   }
   // Every other SATA row is a catch-all for a set that names no primitive.
   for (const sOrderedSet& r : OrderedSetRowsOf(kStandardSata))
-    if (!published.count(r.name)) EXPECT_STREQ(r.abbreviation, "Invalid") << r.name;
+    if (!published.count(r.name)) {
+      EXPECT_STREQ(r.abbreviation, "Invalid") << r.name;
+    }
 }
 
 TEST_F(OrderedSetTest, SasAddsTheErrorPrimitiveOnItsThirdControlSymbol) {
@@ -221,8 +223,9 @@ TEST_F(OrderedSetTest, FibreChannelDelimitersAreNamedWithEitherSecondSymbol) {
   for (const sPublished& p : kFibreChannel) {
     if (std::string(p.symbols[2]) == "*" || std::string(p.symbols[3]) == "*") continue;
     EXPECT_EQ(NameOf(MatchOrderedSet(kStandardFibreChannel, Received(p, false), 0)), p.name);
-    if (p.secondAlternative)
+    if (p.secondAlternative) {
       EXPECT_EQ(NameOf(MatchOrderedSet(kStandardFibreChannel, Received(p, true, true), 2)), p.name);
+    }
   }
 }
 
@@ -308,7 +311,9 @@ TEST_F(OrderedSetTest, RowsOfOneIdAreNeighboursAndIdsStayInRange) {
   for (size_t r = 0; r < rows.size(); ++r) {
     EXPECT_GE(rows[r].id, 1);
     EXPECT_LE(rows[r].id, 69);
-    if (seen.count(rows[r].id)) EXPECT_EQ(rows[r - 1].id, rows[r].id) << rows[r].name;
+    if (seen.count(rows[r].id)) {
+      EXPECT_EQ(rows[r - 1].id, rows[r].id) << rows[r].name;
+    }
     seen.insert(rows[r].id);
   }
   EXPECT_EQ(seen.size(), 69u);

@@ -75,7 +75,9 @@ TEST(PolyFit, AgreesWithHouseholderForEveryOrder) {
       const auto ref = HouseholderFit(x, y, order);
       for (int k = 0; k <= order; ++k) {
         EXPECT_NEAR(c[k], static_cast<double>(ref[static_cast<size_t>(k)]), 1e-6) << k;
-        if (!noisy) EXPECT_NEAR(c[k], known[k], 1e-6) << k;
+        if (!noisy) {
+          EXPECT_NEAR(c[k], known[k], 1e-6) << k;
+        }
       }
     }
   }

@@ -53,8 +53,12 @@ TEST(SarrowEffectiveBits, TheFigureOfTheEntriesInUse) {
     float enob = -1.0f, maxNoise = -1.0f;
     EXPECT_EQ(SarrowEffectiveBits(c.capture, kFrequency, &enob, &maxNoise), c.result) << c.what;
     EXPECT_NEAR(enob, c.enob, 0.05) << c.what;
-    if (c.result == 0) EXPECT_EQ(maxNoise, 0.0f) << c.what;
-    if (c.result == 1) EXPECT_GT(maxNoise, 0.3f) << c.what << ": about half a code";
+    if (c.result == 0) {
+      EXPECT_EQ(maxNoise, 0.0f) << c.what;
+    }
+    if (c.result == 1) {
+      EXPECT_GT(maxNoise, 0.3f) << c.what << ": about half a code";
+    }
   }
   plat::crt::SetFloatTraps(false);
 }

@@ -28,7 +28,9 @@ bool CryptoLibraryMapped() {
 
 // The library comes into the process with the first derivation, not before.
 TEST(LazyCrypto, TheLibraryIsLoadedByTheFirstDerivation) {
-  if (!plat::crypto::LibraryLoaded()) EXPECT_FALSE(CryptoLibraryMapped());
+  if (!plat::crypto::LibraryLoaded()) {
+    EXPECT_FALSE(CryptoLibraryMapped());
+  }
   uint8_t key[32];
   ASSERT_TRUE(plat::crypto::Pbkdf2Sha256("password", 8, reinterpret_cast<const uint8_t*>("salt"), 4,
                                          1, key, sizeof key));

@@ -51,8 +51,11 @@ TEST_F(Module, LooksLibrariesUpByFileName) {
     plat::SetLastError(0);
     plat::HMODULE h = plat::LoadLibrary(c.name);
     EXPECT_EQ(h != nullptr, c.found) << c.name;
-    if (h) EXPECT_TRUE(plat::FreeLibrary(h));
-    else EXPECT_EQ(plat::GetLastError(), ERROR_MOD_NOT_FOUND) << c.name;
+    if (h) {
+      EXPECT_TRUE(plat::FreeLibrary(h));
+    } else {
+      EXPECT_EQ(plat::GetLastError(), ERROR_MOD_NOT_FOUND) << c.name;
+    }
   }
   EXPECT_EQ(plat::module::LoadCount("fakelib.dll"), 0);
 }

@@ -117,7 +117,9 @@ TEST_F(FileDialog, TypedNamesAreCheckedBeforeTheyAreTaken) {
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | (c.save ? 0 : OFN_FILEMUSTEXIST);
     const BOOL chosen = c.save ? ui::GetSaveFileName(&ofn) : ui::GetOpenFileName(&ofn);
     EXPECT_EQ(chosen != FALSE, c.result != nullptr);
-    if (c.result) EXPECT_EQ(ofn.file, c.result);
+    if (c.result) {
+      EXPECT_EQ(ofn.file, c.result);
+    }
     ASSERT_EQ(boxes.Shown().size(), c.boxAnswer ? 1u : 0u);
     if (c.boxAnswer) {
       EXPECT_EQ(boxes.Shown()[0].text.rfind(c.boxStart, 0), 0u) << boxes.Shown()[0].text;
@@ -152,7 +154,9 @@ TEST_F(FileDialog, ANameWithoutExtensionGetsTheDefaultOne) {
       if (ofn.file.empty()) ui::EndDialog(dlg, IDCANCEL);
     });
     EXPECT_EQ(ui::GetOpenFileName(&ofn) != FALSE, c.result != nullptr);
-    if (c.result) EXPECT_EQ(ofn.file, c.result);
+    if (c.result) {
+      EXPECT_EQ(ofn.file, c.result);
+    }
   }
 }
 

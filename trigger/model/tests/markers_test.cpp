@@ -251,7 +251,9 @@ TEST_F(TriggerMarkers, SourceLedsByModel) {
     ShowSourceLeds(c.source);
     EXPECT_TRUE(Panel().On(c.led));
     for (int32_t l = 33; l <= 36; ++l)
-      if (l != c.led) EXPECT_FALSE(Panel().On(l)) << l;
+      if (l != c.led) {
+        EXPECT_FALSE(Panel().On(l)) << l;
+      }
   }
 }
 

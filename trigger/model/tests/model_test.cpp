@@ -206,7 +206,9 @@ TEST_F(TriggerModel, LeavingSinglePressesRun) {
     Set(kTrigSweep, s.sweep);
     EXPECT_EQ(CountNotifies(kGroupRunActions, 0), s.runs);
     EXPECT_EQ(CountNotifies(kGroupRunActions, 1), s.stops);
-    if (FindControl(1, 0)) EXPECT_EQ(GetControlInt(1, 0), s.sweep == 1 ? 1 : 0);
+    if (FindControl(1, 0)) {
+      EXPECT_EQ(GetControlInt(1, 0), s.sweep == 1 ? 1 : 0);
+    }
   }
 }
 

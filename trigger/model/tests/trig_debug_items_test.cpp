@@ -247,7 +247,9 @@ TEST_F(TrigDebugWithoutSecondary, LogicTriggerRegistersEndAtFortyNine) {
     }
     const bool writes = row.item != kLtReadData;
     EXPECT_EQ(rig.logic.writes.size(), row.reaches && writes ? 1u : 0u) << row.reg;
-    if (row.item != kRegData) EXPECT_EQ(TrigDebugValue(kLtReadBack), row.reaches ? 0x42u : 0u);
+    if (row.item != kRegData) {
+      EXPECT_EQ(TrigDebugValue(kLtReadBack), row.reaches ? 0x42u : 0u);
+    }
     EXPECT_EQ(notices.size(), row.reaches ? 0u : 1u) << row.reg;
     Put(kRegData, 0);
   }
