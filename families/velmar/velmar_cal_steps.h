@@ -18,6 +18,10 @@ cVelmarFrontEnd* CalFrontEnd(int32_t channel);
 // Puts back the memory controllers' state that "Init Main Cal" put aside (once; nothing when none
 // is held): before the channel and secondary passes and when a run ends.
 void RestoreMainPassChipStates();
+// The frame of a channel's steps: the memory controllers' state goes aside (HoldSlotState), and
+// comes back with the channel's front end as its settings have it (RestoreSlotState).
+void HoldSlotState();
+void RestoreSlotState(int32_t channel);
 
 class cInitMainFrameCal : public cCalUtil {
  public:
