@@ -21,9 +21,15 @@ using vantor::testing::LanClient;
 using vantor::testing::SimControl;
 using vantor::testing::Vantor;
 
-// One converter's calibration under the sanitizers on a loaded machine: a bound that only ends a
-// hung run.
-constexpr int kCalibrationWatchdogMs = 420000;
+// One converter's calibration with the channel's steps after it under the sanitizers on a loaded
+// machine: a bound that only ends a hung run.
+constexpr int kCalibrationWatchdogMs = 1200000;
+
+// Channel 1's peak-to-peak of the default 1 kHz sine (0.5 V amplitude with noise), over two
+// periods at 200 mV/div; the converter at its own or a calibrated gain with the channel's factors
+// made for it measures about 1.01 V.
+constexpr const char* kSetUp[] = {":TIM:SCAL 2E-4", ":CHAN1:SCAL 0.2"};
+constexpr double kLeastVpp = 0.95, kMostVpp = 1.12;
 
 class LiveConverterService : public vantor::testing::TempRootTest {
  protected:
@@ -40,14 +46,18 @@ class LiveConverterService : public vantor::testing::TempRootTest {
     return c.ReadLine(watchdogMs);
   }
 
+  // Channel 1's peak-to-peak at the set-up that shows the default sine.
+  static ::testing::AssertionResult MeasuresTheSignal(LanClient& c) {
+    for (const char* command : kSetUp)
+      if (!c.Send(std::string(command) + "\n")) return ::testing::AssertionFailure() << command;
+    const std::string reply = Ask(c, ":MEAS:VPP? CHAN1");
+    const double vpp = std::atof(reply.c_str());
+    if (vpp > kLeastVpp && vpp < kMostVpp) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "channel 1 peak-to-peak " << reply;
+  }
+
   int port = 0;
 };
-
-// Channel 1's peak-to-peak of the default 1 kHz sine (0.5 V amplitude with noise), over two
-// periods at 200 mV/div; the converter at its own or a calibrated gain with the channel's factors
-// made for it measures about 1.01 V.
-constexpr const char* kSetUp[] = {":TIM:SCAL 2E-4", ":CHAN1:SCAL 0.2"};
-constexpr double kLeastVpp = 0.95, kMostVpp = 1.12;
 
 // Started in the internal mode with the calibration signal on input 1 (Aux Out cabled to it): the
 // calibration of converter 0, input 1's, passes and leaves no error behind and its calibration
@@ -79,10 +89,7 @@ TEST_F(LiveConverterService, AConverterCalibratesOnItsOwnInputInTheInternalMode)
     for (const auto& s : steps)
       EXPECT_EQ(Ask(c, s.query, kCalibrationWatchdogMs), s.reply) << s.query << v.ErrorText();
     ASSERT_TRUE(sim.Ask("auxout none", &reply)) << reply;
-    for (const char* command : kSetUp) ASSERT_TRUE(c.Send(std::string(command) + "\n"));
-    const double vpp = std::atof(Ask(c, ":MEAS:VPP? CHAN1").c_str());
-    EXPECT_GT(vpp, kLeastVpp) << v.ErrorText();
-    EXPECT_LT(vpp, kMostVpp) << v.ErrorText();
+    EXPECT_TRUE(MeasuresTheSignal(c)) << v.ErrorText();
     v.Signal(SIGTERM);
     EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
   }
@@ -91,10 +98,7 @@ TEST_F(LiveConverterService, AConverterCalibratesOnItsOwnInputInTheInternalMode)
   LanClient c(port, v);
   ASSERT_TRUE(c.Connected()) << v.ErrorText();
   EXPECT_EQ(Ask(c, ":SYST:ERR?"), "0,\"No error\"") << "the stored calibration was taken";
-  for (const char* command : kSetUp) ASSERT_TRUE(c.Send(std::string(command) + "\n"));
-  const double vpp = std::atof(Ask(c, ":MEAS:VPP? CHAN1").c_str());
-  EXPECT_GT(vpp, kLeastVpp) << v.ErrorText();
-  EXPECT_LT(vpp, kMostVpp) << v.ErrorText();
+  EXPECT_TRUE(MeasuresTheSignal(c)) << v.ErrorText();
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
