@@ -1,7 +1,11 @@
 #include "app/converter_service.h"
 
+#include <iterator>
+
 #include "acquisition/hw_reg.h"
 #include "acquisition/scope_timer.h"
+#include "calibration/cal_mgr.h"
+#include "calibration/cal_step.h"
 #include "core/run_state.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_hw_obj.h"
@@ -33,6 +37,10 @@ constexpr int32_t kForceUpdate = 1, kNoForce = 0, kLastUpdatedGroup = 44;
 // The calibration manager's SetDefaults(interleaved, full) after a failed calibration.
 constexpr int32_t kPairDefaults = 1, kFullDefaults = 1;
 
+// The calibration settings a converter calibration sets for its run.
+constexpr int32_t kRunSettings[] = {kCalSlot,          kCalDiagnostics, kCalIndivResults,
+                                    kCalStopOnFailure, kCalCount,       kCalToLog};
+
 // The calibration's channel choices 0-3 name one input each.
 constexpr int32_t kSingleInputSlots = 4;
 
@@ -49,6 +57,36 @@ Velmar::cVelmarOstrelMgr* Converters() {
 }
 
 void Settle() { g_ScopeTimerTable.Delay(kPowerStepSeconds); }
+
+// The log entry that runs `step` alone, or -1.
+int32_t LogEntryOf(const cCalMgr& mgr, const cCal* step) {
+  for (int32_t i = 0; i < mgr.GetLogEntryCount(); ++i) {
+    const sCalLogEntry* e = mgr.GetLogEntry(i);
+    if (e && e->steps.size() == 1 && e->steps.front() == step) return i;
+  }
+  return -1;
+}
+
+// Runs, through their log entries on `input`, the channel list's vertical steps that come after
+// `converterStep`, in list order; false at the first that does not pass.
+bool RunVerticalStepsAfter(const cCalMgr& mgr, const cCal* converterStep, int32_t input) {
+  bool after = false;
+  for (const sCalListEntry& e : mgr.ChannelList()) {
+    if (e.step == converterStep) {
+      after = true;
+      continue;
+    }
+    if (!after || (e.flags & kCalFlagVertical) == 0 || e.skip != 0 || e.allChannels != 0)
+      continue;
+    const int32_t index = LogEntryOf(mgr, e.step);
+    if (index < 0) return false;
+    SetControlValueById(kGroupCalibration, kCalToLog, index);
+    UpdateControls(kNoForce, kLastUpdatedGroup);
+    PressControlById(kGroupCalibration, kCalStartLog);
+    if (e.step->GetChannelStatus(input) != kCalPassed) return false;
+  }
+  return after;
+}
 
 }  // namespace converter_service
 
@@ -86,15 +124,21 @@ bool PowerConverters(int32_t flag) {
 bool CalibrateConverter(int32_t chip, bool* passed) {
   using namespace converter_service;
   Velmar::cVelmarOstrelMgr* converters = Converters();
+  Velmar::cVelmarCalMgr* calMgr = Velmar::g_pVelmarCalMgr;
   cOstrelCalMgr* cal = converters ? converters->GetCalMgr(chip) : nullptr;
-  const int32_t routine =
-      Velmar::g_pVelmarCalMgr ? Velmar::g_pVelmarCalMgr->GetOstrelCalLogIndex() : -1;
+  const int32_t routine = calMgr ? calMgr->GetOstrelCalLogIndex() : -1;
   const int32_t input = cal ? InputOf(*converters, cal) : -1;
-  if (!cal || routine < 0 || input < 0) return false;
+  const sCalLogEntry* entry = calMgr ? calMgr->GetLogEntry(routine) : nullptr;
+  if (!cal || !entry || entry->steps.empty() || input < 0) return false;
   PauseAcquisition();
+  // The run's calibration settings are the user's again afterwards: a choice only the internal
+  // mode offers (Diagnostics on) kept in the stored settings would be refused, with an error, at
+  // the next start without it.
+  int32_t kept[std::size(kRunSettings)];
+  for (size_t i = 0; i < std::size(kRunSettings); ++i)
+    kept[i] = GetControlInt(kGroupCalibration, kRunSettings[i]);
   // The log calibrates the chosen input: the chip's own, or the answer would be another
   // converter's run read from this one's failure flag.
-  const int32_t chosenInput = GetControlInt(kGroupCalibration, kCalSlot);
   SetControlValueById(kGroupCalibration, kCalSlot, input);
   SetControlValueById(kGroupCalibration, kCalDiagnostics, 1);
   SetControlValueById(kGroupCalibration, kCalIndivResults, 1);
@@ -105,10 +149,17 @@ bool CalibrateConverter(int32_t chip, bool* passed) {
   SetControlValueById(kGroupCalibration, kCalIndivResults, 0);
   UpdateControls(kNoForce, kLastUpdatedGroup);
   PressControlById(kGroupCalibration, kCalStartLog);
-  SetControlValueById(kGroupCalibration, kCalSlot, chosenInput);
+  const bool converterPassed = cal->GetFailed() == 0;
+  // The channel's vertical steps after the converter's rest on the gain it was calibrated to
+  // (the converter's defaults give another): they follow it, or the stored calibration would
+  // measure the channel with factors made for the converter as it was.
+  const bool channelPassed =
+      converterPassed && RunVerticalStepsAfter(*calMgr, entry->steps.back(), input);
+  for (size_t i = 0; i < std::size(kRunSettings); ++i)
+    SetControlValueById(kGroupCalibration, kRunSettings[i], kept[i]);
   UpdateControls(kNoForce, kLastUpdatedGroup);
   PressControlById(kGroupRunActions, kRunCtlRun);
-  *passed = cal->GetFailed() == 0;
-  if (!*passed) cal->SetDefaults(kPairDefaults, kFullDefaults);
+  *passed = converterPassed && channelPassed;
+  if (!converterPassed) cal->SetDefaults(kPairDefaults, kFullDefaults);
   return true;
 }

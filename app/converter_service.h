@@ -10,7 +10,9 @@
 // converters.
 bool PowerConverters(int32_t flag);
 // Runs the converter calibration as a debug run of its calibration log entry on the input of
-// chip 0-3 (the calibration's channel choice put back afterwards), then the acquisition;
-// `passed` false when the chip's calibration manager then holds its failure flag (the chip's
-// calibration back to its defaults). False without such a chip, its input or the log entry.
+// chip 0-3, and after it passed the channel list's vertical steps that follow the converter's
+// (each through its own log entry), then the acquisition; the calibration settings the run sets
+// are put back afterwards. `passed` false when the chip's calibration manager then holds its
+// failure flag (the chip's calibration back to its defaults) or a following step did not pass.
+// False without such a chip, its input or the log entry.
 bool CalibrateConverter(int32_t chip, bool* passed);

@@ -80,6 +80,9 @@ class cCalMgr {
   // The software revision text stored in the header and used in the archive name.
   virtual const char* GetRevisionText() const = 0;
   virtual void BeforeDebugRun(int32_t /*entryIndex*/) {}
+  // After a debug run's steps, before its results are saved: the family puts back what its
+  // steps leave set up for themselves (BeforeDebugRun put it aside).
+  virtual void AfterDebugRun(int32_t /*entryIndex*/) {}
   // The family's default header and constants, and the frame model.
   virtual void SetFamilyDefaults() {}
   // Pushes the block's constants into the hardware.

@@ -174,6 +174,7 @@ int32_t cCalMgr::RunDebugEntry(int32_t entryIndex) {
   int32_t result = kCalFailed;
   if (const sCalLogEntry* entry = GetLogEntry(entryIndex))
     result = DebugRun(*entry, CalLogTextWin2(), CalProgress, channel, allChannels, count);
+  AfterDebugRun(entryIndex);
   SaveFrameCal();
   n.HideCancelBox();
   EndCal();

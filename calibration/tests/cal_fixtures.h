@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calibration/cal_layout.h"
@@ -88,6 +89,11 @@ class cDummyMgr : public cCalMgr {
   void Apply() override { ++applies; }
   void BeginCal() override { ++begins; }
   void EndCal() override { ++ends; }
+  void BeforeDebugRun(int32_t entry) override { frames.push_back({entry, true}); }
+  void AfterDebugRun(int32_t entry) override {
+    frames.push_back({entry, false});
+    if (afterRun) afterRun();
+  }
   void DescribeCalBlock() override {
     cCalLayout& l = NewLayout();
     DescribeHeader();
@@ -99,6 +105,9 @@ class cDummyMgr : public cCalMgr {
 
   sDummyBlock block{};
   int familyDefaults = 0, applies = 0, begins = 0, ends = 0;
+  // The debug runs' frame calls: the entry and whether it was the one before the steps.
+  std::vector<std::pair<int32_t, bool>> frames;
+  std::function<void()> afterRun;
 };
 
 // What the calibration dialogs would answer, scripted, and what the runs showed.

@@ -194,6 +194,28 @@ TEST_F(CalMgr, ListsAndLogEntriesAreBounded) {
   EXPECT_STREQ(*table[0].name, "S");
 }
 
+// The family frames a debug run: its hook before the steps, and its hook after them before the
+// results are saved (what the steps left set up for themselves is put back first).
+TEST_F(CalMgr, TheFamilyFramesADebugRunsSteps) {
+  size_t runsAtAfter = 0;
+  bool savedAtAfter = true;
+  cScriptedStep a("Alpha", {kCalPassed, kCalFailed});
+  a.onRun = [&](int32_t) { EXPECT_EQ(mgr.frames.size(), 1u) << "inside the frame"; };
+  mgr.AddMainCal(&a, kCalFlagMain);
+  const int32_t entry = mgr.GetLogEntryCount() - 1;
+  dialogs->count = 2;
+  mgr.frames.clear();
+  mgr.afterRun = [&] {
+    runsAtAfter = a.runs;
+    savedAtAfter = plat::vfs::Exists(cCalMgr::kFrameCalFile);
+  };
+  mgr.RunDebugEntry(entry);
+  EXPECT_EQ(mgr.frames, (std::vector<std::pair<int32_t, bool>>{{entry, true}, {entry, false}}));
+  EXPECT_EQ(runsAtAfter, 2u);
+  EXPECT_FALSE(savedAtAfter);
+  EXPECT_TRUE(plat::vfs::Exists(cCalMgr::kFrameCalFile));
+}
+
 TEST_F(CalMgr, ADebugRunThatStopsOnFailureStillSaves) {
   cScriptedStep a("Alpha"), b("Beta", {kCalPassed, kCalFailed});
   mgr.AddMainCal(&a, kCalFlagMain);

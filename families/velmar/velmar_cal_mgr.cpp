@@ -99,6 +99,12 @@ void cVelmarCalMgr::BuildCalLists() {
   AddSecondaryCal(&EnableOvlCal(), kCalFlagExternal);
 }
 
+void cVelmarCalMgr::BeforeDebugRun(int32_t /*entryIndex*/) { HoldSlotState(); }
+
+void cVelmarCalMgr::AfterDebugRun(int32_t /*entryIndex*/) {
+  for (int32_t c = 0; c < kVelmarChannels; ++c) RestoreSlotState(c);
+}
+
 void cVelmarCalMgr::BuildLogEntries() {
   ostrelCalLogIndex_ = AddLogEntry(&OstrelCal());
   ostrelTestCalLogIndex_ = AddLogEntry(&OstrelTestCal());

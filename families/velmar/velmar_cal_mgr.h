@@ -62,6 +62,11 @@ class cVelmarCalMgr : public cCalMgr {
   // Timebase control 19 (group 4) reads 0 during a calibration pass and 1 after it.
   void BeginCal() override { SetCalValueSource(0); }
   void EndCal() override { SetCalValueSource(1); }
+  // A debug run's steps are framed as in a channel pass: the memory controllers' state goes
+  // aside before them, and afterwards it comes back and every front end is set as its settings
+  // have it (the converter steps' raw records leave both on their own set-up).
+  void BeforeDebugRun(int32_t entryIndex) override;
+  void AfterDebugRun(int32_t entryIndex) override;
   // The registry over the whole block: the header, the family's fields, the status block.
   void DescribeCalBlock() override;
 

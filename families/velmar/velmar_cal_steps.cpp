@@ -154,13 +154,28 @@ void RestoreMainPassChipStates() {
   if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
 }
 
-int32_t cInitSlotCal::Run(int32_t channel) {
+void HoldSlotState() {
   PauseIfRunning();
   RestoreMainPassChipStates();
   // The pass's raw records set the memory controllers up for themselves: their state goes aside
   // and "End Slot Cal" puts it back.
   if (g_pQuillonUtil) g_pQuillonUtil->SaveChipStates(kWholeChipState);
   g_SlotPassStatesHeld = true;
+}
+
+void RestoreSlotState(int32_t channel) {
+  PauseIfRunning();
+  if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
+  g_SlotPassStatesHeld = false;
+  // The channel's front end as its settings have it (the steps left it on their last setting).
+  if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) {
+    fe->MarkForReprogram();
+    fe->ApplyVertical();
+  }
+}
+
+int32_t cInitSlotCal::Run(int32_t channel) {
+  HoldSlotState();
   if (g_pCalMgr && g_pCalMgr->Header() && channel >= 0 && channel < kChannels) {
     const sFrameCalHeader& h = *g_pCalMgr->Header();
     CalProgress(channel == 0 ? h.slotRefTime[0] : h.slotCalTime[channel]);
@@ -207,14 +222,7 @@ int32_t cTestCalConnection::Run(int32_t channel) {
 }
 
 int32_t cEndSlotCal::Run(int32_t channel) {
-  PauseIfRunning();
-  if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
-  g_SlotPassStatesHeld = false;
-  // The channel's front end as its settings have it (the steps left it on their last setting).
-  if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) {
-    fe->MarkForReprogram();
-    fe->ApplyVertical();
-  }
+  RestoreSlotState(channel);
   UpdateAndReset();
   return kCalPassed;
 }

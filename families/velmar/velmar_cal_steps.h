@@ -28,6 +28,10 @@ class RawRecordsBracket {
   RawRecordsBracket(const RawRecordsBracket&) = delete;
   RawRecordsBracket& operator=(const RawRecordsBracket&) = delete;
 };
+// The frame of a channel's steps: the memory controllers' state goes aside (HoldSlotState), and
+// comes back with the channel's front end as its settings have it (RestoreSlotState).
+void HoldSlotState();
+void RestoreSlotState(int32_t channel);
 
 class cInitMainFrameCal : public cCalUtil {
  public:
