@@ -70,8 +70,9 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
   void SetPortMode(int32_t mode) override {
     if (cQuillonChip* c = Live()) c->SetPortMode(mode);
   }
+  // The compressor's input; the reducer's read-out channel is the read-out's own choice.
   void SetInputSelect(int32_t partner) override {
-    if (cQuillonChip* c = Live()) c->reducer.channelSelect->Write(partner ? 1 : 0);
+    if (cQuillonChip* c = Live()) c->compressor.SetInputSelect(partner);
   }
   // Simulated with the simulator up, or present and mapped.
   bool IsReadable() const override {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "acquisition/hs/hs_chip.h"
 #include "acquisition/hs/hs_inner_loop.h"
 #include "acquisition/hs/hs_neighbours.h"
@@ -11,6 +13,9 @@
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/quillon_regs.h"
+#include "hardware/memctl/quillon_types.h"
+#include "hardware/memctl/quillon_util.h"
 #include "hardware/memctl/sim/quillon_sim_client.h"
 #include "signals/hw_data_chips.h"
 
@@ -24,6 +29,7 @@ class HSWiring : public ::testing::Test {
     InstallHSChipSet(nullptr);
     InstallHwDataNeighbours(nullptr);
     InstallHSNeighbours(nullptr);
+    InstallQuillonHwVars(nullptr);
   }
 };
 
@@ -129,6 +135,88 @@ TEST_F(HSWiring, TheOddChipIsTheOneWhoseWordsComeSecondAsTheLoopsMergeThem) {
   EXPECT_FALSE(hw.IsOddChip(hw.ChipForSource(1)));
   EXPECT_EQ(HSChipSet().MergeOrder(1), 1);
   InstallQuillonHwVars(nullptr);
+}
+
+// Variables whose analog chips are two-channel chips, as the HS boards' are.
+class TwoChannelChips : public cQuillonHwVars {
+ public:
+  int32_t ChipKind(int32_t slot) override { return slot >= 4 ? 3 : kQuillonTwoChannel; }
+};
+
+// The chip set-up's calls land in the compressor: the input select is the compressor's
+// second-set latch (register 36, bit 0), never the reducer's read-out channel (register 280,
+// bit 5), which a chip serving one channel refuses as "Invalid Readout Channel".
+TEST_F(HSWiring, TheSetUpsCallsWriteTheCompressorAndLeaveTheReadoutChannel) {
+  InstallQuillonHwVars(std::make_unique<TwoChannelChips>());
+  cHwQuillonMgr mgr;
+  g_pQuillonMgr = &mgr;
+  cQuillonChip* live = mgr.CreateChip(0, 0);
+  ASSERT_NE(live, nullptr);
+  ASSERT_EQ(live->kind, kQuillonTwoChannel);
+  cHSChip* chip = HSChipSet().Chip(0);
+  ASSERT_NE(chip, nullptr);
+  cQuillonHwObjs& regs = *live->regs;
+  const auto field8 = [&](uint32_t offset, uint8_t mask) -> uint32_t {
+    return regs.Latch8(offset, mask)->GetValue();
+  };
+  const auto word32 = [&](uint32_t offset) -> uint32_t { return regs.NoRd32(offset)->GetShadow(); };
+  constexpr uint32_t kSecondSet = 36, kInterval = 8;
+  constexpr uint32_t kReadoutChannel = 280;
+  struct sCase {
+    const char* call;
+    std::function<void()> run;
+    std::function<uint32_t()> read;
+    uint32_t written;
+  };
+  const sCase cases[] = {
+      {"SetInputSelect(1)", [&] { chip->SetInputSelect(1); }, [&] { return field8(kSecondSet, 0x01); }, 1},
+      {"SetInputSelect(0)", [&] { chip->SetInputSelect(0); }, [&] { return field8(kSecondSet, 0x01); }, 0},
+      {"SetInputSelect(2)", [&] { chip->SetInputSelect(2); }, [&] { return field8(kSecondSet, 0x01); }, 1},
+      {"SetDecimationInterval(8)", [&] { chip->SetDecimationInterval(8); }, [&] { return word32(kInterval); }, 8},
+      {"SetDecimationInterval(0)", [&] { chip->SetDecimationInterval(0); }, [&] { return word32(kInterval); }, 1},
+      {"SetFineDelay(0, 5)", [&] { chip->SetFineDelay(0, 5); }, [&] { return live->compressor.GetDelay(0); }, 5},
+      {"SetFineDelay(1, 9)", [&] { chip->SetFineDelay(1, 9); }, [&] { return live->compressor.GetDelay(1); }, 9},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.call);
+    c.run();
+    EXPECT_EQ(c.read(), c.written);
+    EXPECT_EQ(field8(kReadoutChannel, 0x20), 0u) << "the read-out channel is not the set-up's";
+  }
+}
+
+// The converter path's set-up, as the window template runs it at start-up, leaves a chip whose
+// configuration check passes; the memory-controller path's likewise.
+TEST_F(HSWiring, AChipSetUpForEitherPathPassesItsConfigurationCheck) {
+  struct sPath {
+    const char* name;
+    int32_t portMode;
+    int32_t input;
+    int32_t mode;
+  };
+  for (const sPath& p : {sPath{"converter path", 2, 1, 1}, sPath{"memory-controller path", 0, 0, 0}}) {
+    SCOPED_TRACE(p.name);
+    InstallQuillonHwVars(std::make_unique<TwoChannelChips>());
+    cHwQuillonMgr mgr;
+    g_pQuillonMgr = &mgr;
+    cQuillonChip* live = mgr.CreateChip(0, 0);
+    ASSERT_NE(live, nullptr);
+    live->ResetBlocks();  // as the bring-up leaves it
+    cHSChip* chip = HSChipSet().Chip(0);
+    ASSERT_NE(chip, nullptr);
+    if (chip->PortMode() != p.portMode) {
+      chip->SetPortMode(0);
+      chip->SetPortMode(p.portMode);
+    }
+    chip->SetInputSelect(p.input);
+    chip->SetMode(p.mode);
+    chip->SetDecimationInterval(1);
+    EXPECT_EQ(chip->PortMode(), p.portMode);
+    char text[kQuillonTextSize] = {};
+    EXPECT_TRUE(live->ValidateConfig(text)) << text;
+    EXPECT_STREQ(text, "");
+    g_pQuillonMgr = nullptr;
+  }
 }
 
 TEST_F(HSWiring, NeighboursAnswerFromTheInstrument) {

@@ -31,6 +31,8 @@ class cQuillonChanCfg {
   cQuillonChanCfg& CopyFrom(const cQuillonChanCfg& other);
   void ResetForMode();
   int32_t SetChannelEnable(int32_t flag);
+  // The compressor's input: 1 takes the partner chip's input (the second-set latch), 0 its own.
+  void SetInputSelect(int32_t partner) { secondSet->Write(static_cast<u8>(partner ? 1 : 0)); }
   void SetRateRange(double rate);
   uint32_t RoundInterval(uint32_t n) const;
   static uint32_t MaxDelay(uint32_t n, uint32_t div);

@@ -30,6 +30,8 @@ constexpr int32_t kDebugWholeState = 2;
 // The front panel's run controls.
 constexpr int32_t kRunControls = 43, kRun = 0, kStop = 1, kClearDisplay = 4;
 constexpr int32_t kLastUpdatedGroup = 44;
+// The timebase's apply control: it sets the chips up for the present window again.
+constexpr int32_t kTimebaseApply = 13;
 
 sQuillonDebugPanel& DebugPanel() { return g_QuillonDebugPanel; }
 
@@ -338,6 +340,9 @@ void ExecuteQuillonDebugOp() {
     case kQdOpTest:
       StopAcqForQuillonDebug();
       RunDebugTest(p.test);
+      // A test leaves the chips as it drove them; the next run wants its window's set-up back.
+      MarkControlRefresh(FindControl(kGroupTimebase, kTimebaseApply));
+      UpdateControls(0, kLastUpdatedGroup);
       // The RAM clock-phase steps are watched on a running acquisition.
       if (p.test == kQuillonTestIncrRamClocks || p.test == kQuillonTestResetRamClocks) {
         PressControlById(kRunControls, kRun);

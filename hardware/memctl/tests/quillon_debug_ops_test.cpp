@@ -106,6 +106,33 @@ TEST_F(QuillonDebugOps, TestsReportWhatTheyRanAndTheirVerdict) {
   }
 }
 
+// A test leaves the chips as it drove them: the timebase's apply control then sets them up for
+// the present window again, once per test; a peek changes nothing and applies nothing.
+TEST_F(QuillonDebugOps, ATestHandsTheChipsBackToTheTimebaseSetUp) {
+  constexpr int32_t kTimebaseGroup = 4, kTimebaseApply = 13;
+  Kit kit;
+  kit.Momentary(kTimebaseGroup, kTimebaseApply);
+  kit.Install();
+  UpdateControls(0, 44);
+  struct Case {
+    int32_t operation;
+    int32_t test;
+    int applies;
+  };
+  const Case cases[] = {
+      {kQdOpTest, kQuillonTestPrbsGen, 1},
+      {kQdOpTest, kQuillonTestCheckConfig, 1},
+      {kQdOpPeek, kQuillonTestPrbsGen, 0},
+  };
+  for (const Case& c : cases) {
+    Set(kQdOperation, c.operation);
+    Set(kQdTest, c.test);
+    Notifies().clear();
+    Press(kQdExecute);
+    EXPECT_EQ(CountNotifies(kTimebaseGroup, kTimebaseApply), c.applies) << c.operation << " " << c.test;
+  }
+}
+
 TEST_F(QuillonDebugOps, PeeksAndPokesStayInsideTheMap) {
   struct Case {
     int32_t operation;
