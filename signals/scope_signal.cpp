@@ -599,7 +599,11 @@ int32_t cScopeSignal::TakeDisplayAttributes() {
     result = 1;
   }
   for (int32_t i = 0; i < 2; ++i) {
-    if ((GetHorizontalChangeBits(kContextIncoming1 + i) & kWindowPlacementChanged) == 0) continue;
+    // The bit also stands for new data the acquisition marks: only a window whose span or start
+    // differs moved.
+    const sContext inc = kContextIncoming1 + i;
+    if ((GetHorizontalChangeBits(inc) & kWindowPlacementChanged) == 0) continue;
+    if (GetHorizontalSpan(inc) == GetHorizontalSpan(i) && GetHorizontalStart(inc) == GetHorizontalStart(i)) continue;
     SetHorizontalChangeBits(GetHorizontalChangeBits(i) | kWindowPlacementChanged, i);
     TakeWindowPlacement(i);
     result = 1;

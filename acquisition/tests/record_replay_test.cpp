@@ -64,18 +64,20 @@ TEST_F(RecordReplayTest, TheChangedAndTheNewlyShownAreDrawnAgainTheSwitchedOffLe
     int32_t runState;
     bool shown, drawn;
     uint32_t vertical, horizontal;  // channel 1's incoming change bits
+    double start;                   // window 1's incoming start (it starts at -1 ms)
     bool noData;
     std::vector<int32_t> analysed;
     bool erased;  // channel 1 taken out of the drawn signals
   };
   const Case cases[] = {
-      {"a new scale", 0, true, true, 0x21, 0, false, {0}, false},
-      {"a moved window", 0, true, true, 0, 0x01, false, {0}, false},
-      {"switched on again", 0, true, false, 0, 0, false, {0}, false},
-      {"switched off", 0, false, true, 0x21, 0, false, {}, true},
-      {"nothing changed", 0, true, true, 0, 0, false, {}, false},
-      {"a record with no data", 0, true, true, 0x21, 0, true, {}, false},
-      {"running: the next record brings the change", 1, true, true, 0x21, 0, false, {}, false},
+      {"a new scale", 0, true, true, 0x21, 0, -1e-3, false, {0}, false},
+      {"a moved window", 0, true, true, 0, 0x01, -8e-4, false, {0}, false},
+      {"switched on again", 0, true, false, 0, 0, -1e-3, false, {0}, false},
+      {"switched off", 0, false, true, 0x21, 0, -1e-3, false, {}, true},
+      {"nothing changed", 0, true, true, 0, 0, -1e-3, false, {}, false},
+      {"new data marked, the window where it was", 0, true, true, 0, 0x01, -1e-3, false, {}, false},
+      {"a record with no data", 0, true, true, 0x21, 0, -1e-3, true, {}, false},
+      {"running: the next record brings the change", 1, true, true, 0x21, 0, -1e-3, false, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +88,8 @@ TEST_F(RecordReplayTest, TheChangedAndTheNewlyShownAreDrawnAgainTheSwitchedOffLe
     cScopeSignal* s = Channel(0, c.shown, c.drawn);
     s->SetVerticalChangeBits(c.vertical, kContextIncomingCurrent);
     s->SetHorizontalChangeBits(c.horizontal, kContextIncoming1);
+    s->SetHorizontalStart(-1e-3, kContextWindow1);
+    g_pSignalMgr->SetTimeStart(c.start, 0);
     if (c.noData) s->SetAcquiredDataCount(0);
     NotingReplay replay;
     EXPECT_EQ(replay.HasRecords(), c.runState == 0);
