@@ -591,8 +591,9 @@ void cScopeSignal::TakeWindowPlacement(int32_t window) {
 
 int32_t cScopeSignal::TakeDisplayAttributes() {
   int32_t result = 0;
-  const uint32_t vertical =
-      GetVerticalChangeBits(kContextIncomingCurrent) & (kVerticalScaleChanged | kVerticalNamingChanged);
+  // The scale and offset; the label and units bit is also the display bit every shown channel
+  // gets at a Run, and the label shows in its own window anyway.
+  const uint32_t vertical = GetVerticalChangeBits(kContextIncomingCurrent) & kVerticalScaleChanged;
   if (vertical != 0) {
     SetVerticalChangeBitsOr(vertical, kContextCurrent);
     TakeVerticalDisplay(vertical);

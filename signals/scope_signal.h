@@ -227,9 +227,9 @@ class cScopeSignal : public cBaseSignal {
   // Returns 1 when something changed that the analysis must see.
   int32_t AcceptNewRecord(int32_t keep, int32_t channel);
   // A record that stays (the stopped instrument's) takes the display attributes its settings
-  // changed since it was acquired: the vertical span, centre and reference level, the units and
-  // label, each window's span and start; they are marked changed in the current contexts for the
-  // analysis and the display. The incoming contexts are left as they are: the next record still
+  // changed since it was acquired: the vertical span, centre and reference level and each
+  // window's span and start (a window whose values differ); they are marked changed in the
+  // current contexts for the analysis and the display. The incoming contexts are left as they are: the next record still
   // takes everything that waits there (its volts per code and offset among it). Returns 1 when
   // something was taken.
   int32_t TakeDisplayAttributes();

@@ -143,8 +143,7 @@ TEST_F(AcceptRecordTest, KeptRecordTakesSpanAndStartOnly) {
 
 // A stopped instrument's record takes the display settings changed since it was acquired (the
 // settings left the new ones in the incoming contexts: 4 V over the grid about 0.5 V, label
-// "new", window 1 starting at -0.8 ms): the vertical scale and offset, the label, a window's
-// start. Its samples, their volts per code and the record's geometry stay, and the incoming
+// "new", window 1 starting at -0.8 ms): the vertical scale and offset and a window's start. Its samples, their volts per code and the record's geometry stay, and the incoming
 // words keep everything for the next record.
 TEST_F(AcceptRecordTest, AKeptRecordTakesTheChangedDisplaySettingsOnly) {
   struct Case {
@@ -157,7 +156,7 @@ TEST_F(AcceptRecordTest, AKeptRecordTakesTheChangedDisplaySettingsOnly) {
   const Case cases[] = {
       {"a new scale and offset", 0x21, 0, 4.0, 0.5, -1e-3, "old", 1},
       {"a new offset", 0x01, 0, 4.0, 0.5, -1e-3, "old", 1},
-      {"a new label", 0x02, 0, 1.6, 0.0, -1e-3, "new", 1},
+      {"a new label waits for a record", 0x02, 0, 1.6, 0.0, -1e-3, "old", 0},
       {"a moved window", 0, 0x01, 1.6, 0.0, -8e-4, "old", 1},
       {"a new range and trigger wait for a record", 0x20, 0x40, 1.6, 0.0, -1e-3, "old", 0},
       {"nothing pending", 0, 0, 1.6, 0.0, -1e-3, "old", 0},
@@ -188,7 +187,7 @@ TEST_F(AcceptRecordTest, AKeptRecordTakesTheChangedDisplaySettingsOnly) {
     EXPECT_STREQ(ch->GetLabel(kContextCurrent), c.label);
     EXPECT_DOUBLE_EQ(ch->GetHorizontalStart(kContextWindow1), c.start);
     // Marked changed for the analysis and the display as far as something was taken.
-    EXPECT_EQ(ch->GetVerticalChangeBits(kContextCurrent), c.vertical & 0x03u);
+    EXPECT_EQ(ch->GetVerticalChangeBits(kContextCurrent), c.vertical & 0x01u);
     EXPECT_EQ(ch->GetHorizontalChangeBits(kContextWindow1), c.horizontal & 0x01u);
     // The record itself stays.
     EXPECT_DOUBLE_EQ(ch->GetVerticalIncrement(kContextCurrent), 2.4e-5);
