@@ -134,9 +134,6 @@ bool SaveNvram(int32_t slot) {
   const size_t length = NvramRecordLength();
   if (!stream || stream->Size() < length) return false;
   const sSetupSection* sections = GetSetupSections();
-  // Bank 1 is invalid while its record is rewritten: a start in between takes the default setup
-  // rather than half a record.
-  if (g_pNvBank1Valid) g_pNvBank1Valid->Write(0);
   sSetupNvramHeader h{};
   h.length = static_cast<uint32_t>(length);
   h.valid = 1;
@@ -146,14 +143,32 @@ bool SaveNvram(int32_t slot) {
   h.layoutRevision = kSetupLayoutRevision;
   h.modelId = g_InstrumentInfo.GetModelId();
   for (int32_t s = 0; s < kSetupSectionCount; ++s) h.sectionSizes[s] = sections[s].size;
-  stream->Rewind();
-  stream->Write(&h, sizeof(h));
-  for (int32_t s = 0; s < kSetupSectionCount; ++s) stream->Write(sections[s].state, sections[s].size);
-  const uint8_t high = static_cast<uint8_t>(0x100 - stream->Checksum(length));
-  stream->WriteAt(&high, 1, offsetof(sSetupNvramHeader, check) + 1);
+  std::vector<uint8_t> record(length);
+  std::memcpy(record.data(), &h, sizeof(h));
+  size_t at = sizeof(h);
+  for (int32_t s = 0; s < kSetupSectionCount; ++s) {
+    std::memcpy(record.data() + at, sections[s].state, sections[s].size);
+    at += sections[s].size;
+  }
+  // The check's high byte makes the record's cells sum to 0 (modulo 256).
+  uint8_t sum = 0;
+  for (const uint8_t b : record) sum = static_cast<uint8_t>(sum + b);
+  record[offsetof(sSetupNvramHeader, check) + 1] = static_cast<uint8_t>(0x100 - sum);
   const uint8_t bank = slot == kNvramSetupSlot1 ? 0 : 1;
-  if (g_pNvBankSelect) g_pNvBankSelect->Write(bank);
   cMonolNvRam* valid = bank == 0 ? g_pNvBank1Valid : g_pNvBank2Valid;
+  // A record the bank already holds whole is not written again: every rewrite leaves the bank
+  // invalid for its length, and an instrument killed then starts from the default setup.
+  if (valid && valid->Read() != 0 && (!g_pNvBankSelect || g_pNvBankSelect->Read() == bank)) {
+    std::vector<uint8_t> stored(length);
+    stream->ReadAt(stored.data(), length, 0);
+    if (stored == record) return true;
+  }
+  // Bank 1 is invalid while its record is rewritten: a start in between takes the default setup
+  // rather than half a record.
+  if (g_pNvBank1Valid) g_pNvBank1Valid->Write(0);
+  stream->Rewind();
+  stream->Write(record.data(), length);
+  if (g_pNvBankSelect) g_pNvBankSelect->Write(bank);
   if (valid) valid->Write(1);
   return true;
 }
