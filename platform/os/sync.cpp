@@ -1,10 +1,16 @@
 #include "platform/os/sync.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -17,17 +23,23 @@ namespace detail {
 // from a pool it goes back to when the thread ends: a waiter is never freed, so a wake-up given
 // after the wait lock is released may reach a waiter whose thread has moved on (a spurious
 // wake-up of whichever thread has it now, which re-checks), never freed memory. It is linked to
-// the objects it waits on only while a wait is in progress. Everything but the condition
-// variable is under the wait lock.
+// the objects it waits on only while a wait is in progress. Everything but `token` and
+// `satisfied` is under the wait lock.
 struct Waiter {
-  std::condition_variable wake;
-  bool woken = false;    // a notification came since the thread last blocked
+  // What the thread sleeps on, without holding the wait lock: a waker posts it after releasing
+  // the lock, so the woken thread never finds the lock held by the thread that woke it.
+  std::atomic<uint32_t> token{0};
+  bool woken = true;     // not among the blocked threads: woken since it last blocked, or running
   bool counted = false;  // counted among the blocked threads (for AwaitBlocked)
   // The wait in progress on objects: tries to take what it waits for for its thread (with the
-  // lock held), and whether an object's change already did that on its behalf.
+  // lock held), and the objects it is linked to. A change that succeeds on its behalf unlinks it
+  // from all of them, clears these and sets `satisfied` last, so that the woken thread returns
+  // without taking the lock again.
   bool (*attempt)(void*) = nullptr;
   void* attemptContext = nullptr;
-  bool satisfied = false;
+  const Handle* objects = nullptr;
+  size_t objectCount = 0;
+  std::atomic<bool> satisfied{false};
   uint64_t thread = 0;  // the CurrentThreadId() of the thread, set when it blocks
 
   static void Link(Waitable& object, Waiter* w) { object.waiters_.push_back(w); }
@@ -43,7 +55,8 @@ using detail::Waiter;
 struct WaitState {
   std::mutex mutex;
   std::condition_variable blockedChanged;  // for AwaitBlocked only
-  // Threads blocked now, and how many of them have seen every change that concerns them.
+  // Threads blocked now (not yet woken), and how many of them have seen every change that
+  // concerns them.
   std::vector<Waiter*> blockedThreads;
   std::atomic<size_t> blocked{0};
   // Threads to wake once the lock is released: a thread woken while the waker still holds the
@@ -60,6 +73,113 @@ struct WaitState {
 WaitState& SyncState() {
   static WaitState* state = new WaitState;
   return *state;
+}
+
+// ---- the token a waiter sleeps on (a futex word)
+
+constexpr uint32_t kTokenEmpty = 0;
+constexpr uint32_t kTokenPosted = 1;
+constexpr uint32_t kTokenSleeping = 2;
+
+long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* until) {
+  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, until, nullptr,
+                 FUTEX_BITSET_MATCH_ANY);
+}
+
+void Post(Waiter* w) {
+  if (w->token.exchange(kTokenPosted, std::memory_order_release) == kTokenSleeping)
+    Futex(&w->token, FUTEX_WAKE_PRIVATE, 1, nullptr);
+}
+
+// Sleeps until the token is posted or the host's monotonic clock reaches `until` (null: no
+// limit), and takes the post. True when it was posted.
+bool SleepOnToken(Waiter* w, const timespec* until) {
+  uint32_t seen = kTokenEmpty;
+  if (!w->token.compare_exchange_strong(seen, kTokenSleeping, std::memory_order_acquire)) {
+    w->token.exchange(kTokenEmpty, std::memory_order_acquire);
+    return true;
+  }
+  for (;;) {
+    const long r = Futex(&w->token, FUTEX_WAIT_BITSET_PRIVATE, kTokenSleeping, until);
+    const int error = r == -1 ? errno : 0;
+    uint32_t sleeping = kTokenSleeping;
+    if (error == ETIMEDOUT &&
+        w->token.compare_exchange_strong(sleeping, kTokenEmpty, std::memory_order_acquire))
+      return false;
+    // Woken, interrupted, or posted before the futex looked.
+    if (w->token.load(std::memory_order_relaxed) != kTokenSleeping) {
+      w->token.exchange(kTokenEmpty, std::memory_order_acquire);
+      return true;
+    }
+  }
+}
+
+// The host-clock moment `ms` milliseconds from now.
+timespec HostDeadlineAfter(uint64_t ms) {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  constexpr uint64_t kMsPerS = 1000;
+  constexpr long kNsPerMs = 1'000'000;
+  constexpr long kNsPerS = 1'000'000'000;
+  t.tv_sec += static_cast<time_t>(ms / kMsPerS);
+  t.tv_nsec += static_cast<long>(ms % kMsPerS) * kNsPerMs;
+  if (t.tv_nsec >= kNsPerS) {
+    t.tv_nsec -= kNsPerS;
+    ++t.tv_sec;
+  }
+  return t;
+}
+
+// Sleeps until posted or until the layer's clock reaches `deadline` (which lies ahead of `now`).
+// On the virtual clock only Advance (which notifies) moves time, so no host time-out is needed.
+void SleepUntil(Waiter* w, uint64_t deadline, uint64_t now) {
+  if (deadline == clock::kNoDeadline || clock::IsVirtual()) {
+    SleepOnToken(w, nullptr);
+    return;
+  }
+  const timespec until = HostDeadlineAfter(deadline - now);
+  SleepOnToken(w, &until);
+}
+
+// ---- the wait lock
+
+// Wakes given at once after the lock is released without taking memory; more are rare.
+constexpr size_t kFewWakes = 16;
+
+// Tries this many times before sleeping on a held wait lock: it is held for a few hundred
+// instructions at a time, and a thread just woken that sleeps on it again costs two more context
+// switches.
+constexpr int kLockSpins = 200;
+
+void Lock(WaitState& s) {
+  for (int i = 0; i < kLockSpins; ++i) {
+    if (s.mutex.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  s.mutex.lock();
+}
+
+// Releases the lock, then wakes the threads the changes made under it are for.
+void Unlock(WaitState& s) {
+  if (s.wakes.empty()) {
+    s.mutex.unlock();
+    return;
+  }
+  if (s.wakes.size() > kFewWakes) {
+    std::vector<Waiter*> wakes;
+    wakes.swap(s.wakes);
+    s.mutex.unlock();
+    for (Waiter* w : wakes) Post(w);
+    return;
+  }
+  std::array<Waiter*, kFewWakes> wakes;
+  const size_t n = s.wakes.size();
+  std::copy(s.wakes.begin(), s.wakes.end(), wakes.begin());
+  s.wakes.clear();
+  s.mutex.unlock();
+  for (size_t i = 0; i < n; ++i) Post(wakes[i]);
 }
 
 // The calling thread's waiter, taken at its first wait (lock held) and given back when it ends.
@@ -87,8 +207,9 @@ Waiter* ThisWaiter(WaitState& s) {
   return t_waiter.w;
 }
 
-// Lock held. The thread will re-check what it waits for; it is woken when the lock is released.
-void Wake(WaitState& s, Waiter* w) {
+// Lock held. Marks a blocked thread woken (the caller takes it out of the blocked threads); it is
+// posted when the lock is released.
+void MarkWoken(WaitState& s, Waiter* w) {
   w->woken = true;
   if (w->counted) {
     w->counted = false;
@@ -97,8 +218,35 @@ void Wake(WaitState& s, Waiter* w) {
   if (std::find(s.wakes.begin(), s.wakes.end(), w) == s.wakes.end()) s.wakes.push_back(w);
 }
 
-// Wakes given at once after the lock is released without taking memory; more are rare.
-constexpr size_t kFewWakes = 16;
+// Lock held. The thread will re-check what it waits for; it is woken when the lock is released.
+void Wake(WaitState& s, Waiter* w) {
+  if (w->woken) return;
+  std::erase(s.blockedThreads, w);
+  MarkWoken(s, w);
+}
+
+// Lock held: the calling thread is about to sleep on its token.
+void Register(WaitState& s, Waiter* w) {
+  w->thread = CurrentThreadId();
+  // A post left from an earlier wake-up would only wake it to find nothing.
+  w->token.store(kTokenEmpty, std::memory_order_relaxed);
+  w->woken = false;
+  w->counted = true;
+  s.blockedThreads.push_back(w);
+  s.blocked.fetch_add(1, std::memory_order_relaxed);
+  s.blockedChanged.notify_all();
+}
+
+// Lock held, after the thread woke: takes it out of the blocked threads unless a waker did.
+void Unregister(WaitState& s, Waiter* w) {
+  if (w->woken) return;
+  w->woken = true;
+  if (w->counted) {
+    w->counted = false;
+    s.blocked.fetch_sub(1, std::memory_order_relaxed);
+  }
+  std::erase(s.blockedThreads, w);
+}
 
 std::atomic<uint64_t> g_nextThreadId{1};
 
@@ -144,79 +292,56 @@ Waitable::~Waitable() = default;
 
 void Waitable::NotifyWaiters() {
   WaitState& s = SyncState();
-  for (Waiter* w : s.blockedThreads) Wake(s, w);
+  for (Waiter* w : s.blockedThreads) MarkWoken(s, w);
+  s.blockedThreads.clear();
 }
 
 void Waitable::NotifyThread(uint64_t thread) {
   WaitState& s = SyncState();
-  for (Waiter* w : s.blockedThreads)
-    if (w->thread == thread) Wake(s, w);
+  std::erase_if(s.blockedThreads, [&](Waiter* w) {
+    if (w->thread != thread) return false;
+    MarkWoken(s, w);
+    return true;
+  });
 }
 
 void Waitable::SignalWaiters() {
   WaitState& s = SyncState();
-  for (Waiter* w : waiters_) {
-    if (w->satisfied || w->attempt == nullptr) continue;
-    if (w->attempt(w->attemptContext)) {
-      w->satisfied = true;
-      Wake(s, w);
+  size_t kept = 0;
+  for (size_t i = 0; i < waiters_.size(); ++i) {
+    Waiter* w = waiters_[i];
+    // Cleared: handed over earlier in this pass (its wait named this object twice).
+    if (w->attempt == nullptr) continue;
+    if (!w->attempt(w->attemptContext)) {
+      waiters_[kept++] = w;
+      continue;
     }
+    for (size_t k = 0; k < w->objectCount; ++k)
+      if (w->objects[k].get() != this) Waiter::Unlink(*w->objects[k], w);
+    w->attempt = nullptr;
+    w->attemptContext = nullptr;
+    w->objects = nullptr;
+    w->objectCount = 0;
+    Wake(s, w);
+    w->satisfied.store(true, std::memory_order_release);
   }
+  waiters_.resize(kept);
 }
 
-WaitLock::WaitLock() { SyncState().mutex.lock(); }
-WaitLock::~WaitLock() {
-  WaitState& s = SyncState();
-  if (s.wakes.empty()) {
-    s.mutex.unlock();
-    return;
-  }
-  if (s.wakes.size() > kFewWakes) {
-    std::vector<Waiter*> wakes;
-    wakes.swap(s.wakes);
-    s.mutex.unlock();
-    for (Waiter* w : wakes) w->wake.notify_one();
-    return;
-  }
-  std::array<Waiter*, kFewWakes> wakes;
-  const size_t n = s.wakes.size();
-  std::copy(s.wakes.begin(), s.wakes.end(), wakes.begin());
-  s.wakes.clear();
-  s.mutex.unlock();
-  for (size_t i = 0; i < n; ++i) wakes[i]->wake.notify_one();
-}
+WaitLock::WaitLock() { Lock(SyncState()); }
+WaitLock::~WaitLock() { Unlock(SyncState()); }
 
 bool WaitLock::Block(uint64_t deadline) {
   WaitState& s = SyncState();
   const uint64_t now = clock::Now();
   if (now >= deadline) return false;
   Waiter* w = ThisWaiter(s);
-  w->thread = CurrentThreadId();
-  std::unique_lock lock(s.mutex, std::adopt_lock);
-  // The wakes this thread's own changes made are given before it blocks (it releases the lock
-  // only inside the wait).
-  for (Waiter* due : s.wakes) due->wake.notify_one();
-  s.wakes.clear();
-  w->woken = false;
-  w->counted = true;
-  s.blockedThreads.push_back(w);
-  s.blocked.fetch_add(1, std::memory_order_relaxed);
-  s.blockedChanged.notify_all();
-  // On the virtual clock only Advance (which notifies) moves time, so no host time-out is needed.
-  if (deadline == clock::kNoDeadline || clock::IsVirtual()) {
-    w->wake.wait(lock, [w] { return w->woken; });
-  } else {
-    w->wake.wait_until(lock,
-                       std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline - now),
-                       [w] { return w->woken; });
-  }
-  // Ended by the host time-out: no longer blocked.
-  if (w->counted) {
-    w->counted = false;
-    s.blocked.fetch_sub(1, std::memory_order_relaxed);
-  }
-  std::erase(s.blockedThreads, w);
-  lock.release();
+  Register(s, w);
+  // The wakes this thread's own changes made are given as the lock is released.
+  Unlock(s);
+  SleepUntil(w, deadline, now);
+  Lock(s);
+  Unregister(s, w);
   return true;
 }
 
@@ -420,21 +545,46 @@ DWORD Wait(std::span<const Handle> hs, bool all, DWORD ms) {
     return false;
   };
 
-  WaitLock lock;
-  if (tryAcquire()) return result;
-  // Waits on the objects: a change of one of them runs tryAcquire for this thread and wakes it
-  // only when it succeeded; a notification of the whole layer (the clock, a thread ending) wakes
-  // it to try by itself.
-  Waiter* w = ThisWaiter(SyncState());
+  WaitState& s = SyncState();
+  Lock(s);
+  if (tryAcquire() || ms == 0) {
+    Unlock(s);
+    return result;
+  }
+  // Waits on the objects: a change of one of them runs tryAcquire for this thread and, when it
+  // succeeds, unlinks the wait and wakes the thread, which returns without taking the lock again;
+  // a notification of the whole layer (the clock, a thread ending) wakes it to try by itself.
+  Waiter* w = ThisWaiter(s);
   w->attemptContext = &tryAcquire;
   w->attempt = [](void* context) { return (*static_cast<decltype(tryAcquire)*>(context))(); };
-  w->satisfied = false;
+  w->objects = held.data();
+  w->objectCount = n;
+  w->satisfied.store(false, std::memory_order_relaxed);
   for (size_t i = 0; i < n; ++i) Waiter::Link(*held[i], w);
-  WaitUntil(lock, [&] { return w->satisfied || tryAcquire(); }, clock::DeadlineAfter(ms));
+  const uint64_t deadline = clock::DeadlineAfter(ms);
+  for (;;) {
+    const uint64_t now = clock::Now();
+    if (now >= deadline) break;
+    Register(s, w);
+    Unlock(s);
+    SleepUntil(w, deadline, now);
+    if (w->satisfied.load(std::memory_order_acquire)) return result;
+    Lock(s);
+    Unregister(s, w);
+    if (w->satisfied.load(std::memory_order_relaxed)) {
+      Unlock(s);
+      return result;
+    }
+    if (tryAcquire()) break;
+  }
+  // Timed out (after one more try) or took the objects by itself: still linked.
+  if (result == WAIT_TIMEOUT) tryAcquire();
   for (size_t i = 0; i < n; ++i) Waiter::Unlink(*held[i], w);
   w->attempt = nullptr;
   w->attemptContext = nullptr;
-  w->satisfied = false;
+  w->objects = nullptr;
+  w->objectCount = 0;
+  Unlock(s);
   return result;
 }
 

@@ -10,14 +10,16 @@
 // virtual clock advances waits instead of sleeping.
 //
 // Design: one process-wide wait lock guards the state of every waitable object, so wait-all is
-// atomic. Each object keeps the list of threads waiting on it, and each waiting thread blocks on
-// its own condition variable: a change of one object (an event set, a mutex or semaphore
+// atomic. Each object keeps the list of threads waiting on it, and each waiting thread sleeps on a
+// token of its own, outside the lock: a change of one object (an event set, a mutex or semaphore
 // released) hands the object over to the waiters that can take it now, in the order they began
-// to wait, and wakes only those. So an auto-reset event releases exactly one waiter and no other
-// thread of the process wakes. Changes that objects cannot describe for themselves (the virtual
-// clock moving, a thread or process ending) call NotifyWaiters(), which wakes every blocked
-// thread to re-check; a message queue changing concerns its own thread only and wakes just that
-// one (NotifyThread()). Other layers (message queues, window timers)
+// to wait, unlinks their waits and posts only their tokens once the lock is released, and such a
+// thread returns without taking the lock again. So an auto-reset event releases exactly one
+// waiter, no other thread of the process wakes, and the woken one never blocks a second time on
+// the lock its waker may hold again. Changes that objects cannot describe for themselves (the
+// virtual clock moving, a thread or process ending) call NotifyWaiters(), which wakes every
+// blocked thread to re-check under the lock; a message queue changing concerns its own thread
+// only and wakes just that one (NotifyThread()). Other layers (message queues, window timers)
 // derive from Waitable or block with WaitUntil on the same lock, so they can be waited on
 // together with events and wake on the same clock.
 #pragma once

@@ -436,6 +436,93 @@ TEST(Mutex, ReleaseHandsItToExactlyOneOfTwoWaiters) {
   EXPECT_EQ(owners, 1);
 }
 
+// A change hands the object to a thread blocked on it, which returns without taking the wait
+// lock again: the acquisition is made for the waiting thread (a mutex becomes its own), in the
+// form its wait asked for, and its wait no longer holds any of the objects it named.
+TEST(Wait, AChangeHandsTheObjectToTheBlockedThreadAsItsWaitAsked) {
+  enum class Kind { kAutoEvent, kManualEvent, kSemaphore, kMutex };
+  enum class Form { kOne, kSameTwice, kSecondOfAny, kAllWithASetOne };
+  struct Case {
+    const char* what;
+    Kind kind;
+    Form form;
+    DWORD result;
+  } cases[] = {
+      {"auto event", Kind::kAutoEvent, Form::kOne, WAIT_OBJECT_0},
+      {"auto event named twice", Kind::kAutoEvent, Form::kSameTwice, WAIT_OBJECT_0},
+      {"auto event second of any", Kind::kAutoEvent, Form::kSecondOfAny, WAIT_OBJECT_0 + 1},
+      {"auto event in wait-all", Kind::kAutoEvent, Form::kAllWithASetOne, WAIT_OBJECT_0},
+      {"manual event", Kind::kManualEvent, Form::kOne, WAIT_OBJECT_0},
+      {"manual event second of any", Kind::kManualEvent, Form::kSecondOfAny, WAIT_OBJECT_0 + 1},
+      {"semaphore", Kind::kSemaphore, Form::kOne, WAIT_OBJECT_0},
+      {"semaphore named twice", Kind::kSemaphore, Form::kSameTwice, WAIT_OBJECT_0},
+      {"semaphore in wait-all", Kind::kSemaphore, Form::kAllWithASetOne, WAIT_OBJECT_0},
+      {"mutex", Kind::kMutex, Form::kOne, WAIT_OBJECT_0},
+      {"mutex second of any", Kind::kMutex, Form::kSecondOfAny, WAIT_OBJECT_0 + 1},
+      {"mutex in wait-all", Kind::kMutex, Form::kAllWithASetOne, WAIT_OBJECT_0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Handle object;
+    std::shared_ptr<Mutex> mutex;
+    switch (c.kind) {
+      case Kind::kAutoEvent: object = Event::Create(false, false); break;
+      case Kind::kManualEvent: object = Event::Create(true, false); break;
+      case Kind::kSemaphore: object = Semaphore::Create(0, 4); break;
+      case Kind::kMutex: object = mutex = Mutex::Create(true); break;
+    }
+    auto other = Event::Create(false, false);  // never set: a wait-any must leave it alone
+    auto alreadySet = Event::Create(false, true);
+    std::vector<Handle> named;
+    switch (c.form) {
+      case Form::kOne: named = {object}; break;
+      case Form::kSameTwice: named = {object, object}; break;
+      case Form::kSecondOfAny: named = {other, object}; break;
+      case Form::kAllWithASetOne: named = {alreadySet, object}; break;
+    }
+    const bool all = c.form == Form::kAllWithASetOne;
+    auto proceed = Event::Create(false, false);
+    std::atomic<uint64_t> waiterId{0};
+    auto waiter = Start([&] {
+      waiterId = CurrentThreadId();
+      const DWORD r = all ? WaitForAll(named, INFINITE) : WaitForAny(named, INFINITE);
+      // Holds what it took until the test has looked at it.
+      WaitFor(proceed, INFINITE);
+      return r;
+    });
+    ASSERT_TRUE(VirtualClock::AwaitBlocked(1));
+    switch (c.kind) {
+      case Kind::kAutoEvent:
+      case Kind::kManualEvent: static_cast<Event*>(object.get())->Set(); break;
+      case Kind::kSemaphore: static_cast<Semaphore*>(object.get())->Release(1); break;
+      case Kind::kMutex: ASSERT_TRUE(mutex->Release()); break;
+    }
+    ASSERT_TRUE(VirtualClock::AwaitBlocked(1));  // on `proceed` now
+    switch (c.kind) {
+      case Kind::kAutoEvent: EXPECT_FALSE(static_cast<Event*>(object.get())->IsSet()); break;
+      case Kind::kManualEvent: EXPECT_TRUE(static_cast<Event*>(object.get())->IsSet()); break;
+      case Kind::kSemaphore: EXPECT_EQ(static_cast<Semaphore*>(object.get())->Count(), 0); break;
+      case Kind::kMutex:
+        // The waiting thread's, not the releasing one's.
+        EXPECT_FALSE(mutex->IsOwnedByCaller());
+        EXPECT_FALSE(mutex->Release());
+        break;
+    }
+    if (all) {
+      EXPECT_FALSE(alreadySet->IsSet());  // taken together with the object
+    }
+    // The finished wait holds no link to what it named: a later set stays for the next waiter.
+    other->Set();
+    EXPECT_TRUE(other->IsSet());
+    proceed->Set();
+    EXPECT_EQ(JoinCode(waiter), c.result);
+    // A mutex kept by the thread that ended is abandoned to the next wait.
+    if (c.kind == Kind::kMutex) {
+      EXPECT_EQ(WaitFor(mutex, 0), WAIT_ABANDONED_0);
+    }
+  }
+}
+
 // ---- the building blocks other layers use
 
 // A waitable of another layer (as a message queue is): its state lives under the wait lock.
@@ -568,6 +655,79 @@ TEST(SyncStress, ProducersConsumersAndWaitAllPairs) {
   EXPECT_EQ(clashes, 0);
   EXPECT_EQ(slots->Count(), 8);
   EXPECT_EQ(items->Count(), 0);
+}
+
+
+// Waits on the host clock that time out while releases race them, wait-any and wait-all over
+// the same semaphores, a mutex taken with them, and a ping-pong over auto-reset events: every
+// release is taken exactly once or still counted at the end, the mutex is never held twice, and
+// no wake-up is lost (a lost one would leave a thread blocked: the watchdog ends the test).
+TEST(SyncStress, TimedWaitsRacingReleasesLoseAndDuplicateNothing) {
+  constexpr int kReleasers = 3;
+  constexpr int kTakers = 4;
+  constexpr int kReleasesEach = 400;
+  constexpr int kPingPongs = 2000;
+  constexpr DWORD kWatchdogMs = 120'000;
+  auto a = Semaphore::Create(0, kSemaphoreMax);
+  auto b = Semaphore::Create(0, kSemaphoreMax);
+  auto guard = Mutex::Create(false);
+  auto ping = Event::Create(false, false);
+  auto pong = Event::Create(false, false);
+  std::atomic<bool> releasersDone{false};
+  std::atomic<int> takenA{0}, takenB{0}, guardHolders{0}, clashes{0};
+
+  std::vector<Handle> releasers, takers;
+  for (int r = 0; r < kReleasers; ++r) {
+    releasers.push_back(Start([&, r] {
+      for (int i = 0; i < kReleasesEach; ++i) ((i + r) % 2 ? a : b)->Release(1);
+      return DWORD{0};
+    }));
+  }
+  for (int t = 0; t < kTakers; ++t) {
+    takers.push_back(Start([&, t] {
+      for (int i = 0;; ++i) {
+        const bool stopping = releasersDone.load();
+        DWORD r;
+        if ((i + t) % 3 == 0) {
+          r = WaitForAll({a, guard}, 1);
+          if (r == WAIT_OBJECT_0) {
+            clashes += guardHolders.fetch_add(1);
+            ++takenA;
+            guardHolders.fetch_sub(1);
+            if (!guard->Release()) return DWORD{1};
+          }
+        } else {
+          r = WaitForAny({a, b}, 1);
+          if (r == WAIT_OBJECT_0) ++takenA;
+          if (r == WAIT_OBJECT_0 + 1) ++takenB;
+        }
+        if (r != WAIT_OBJECT_0 && r != WAIT_OBJECT_0 + 1 && r != WAIT_TIMEOUT) return DWORD{2};
+        // Everything released is taken once the releasers are done and a wait-any finds
+        // nothing (a wait-all may time out on the mutex alone).
+        if (stopping && r == WAIT_TIMEOUT && (i + t) % 3 != 0) return DWORD{0};
+      }
+    }));
+  }
+  auto partner = Start([&] {
+    for (int i = 0; i < kPingPongs; ++i) {
+      if (WaitFor(ping, INFINITE) != WAIT_OBJECT_0) return DWORD{1};
+      pong->Set();
+    }
+    return DWORD{0};
+  });
+  for (int i = 0; i < kPingPongs; ++i) {
+    ping->Set();
+    ASSERT_EQ(WaitFor(pong, kWatchdogMs), WAIT_OBJECT_0) << "round " << i;
+  }
+  ASSERT_EQ(WaitForAll(releasers, kWatchdogMs), WAIT_OBJECT_0);
+  releasersDone = true;
+  ASSERT_EQ(WaitForAll(takers, kWatchdogMs), WAIT_OBJECT_0);
+  for (const Handle& t : takers) EXPECT_EQ(JoinCode(std::static_pointer_cast<Thread>(t)), 0u);
+  EXPECT_EQ(JoinCode(partner), 0u);
+  EXPECT_EQ(clashes, 0);
+  EXPECT_EQ(takenA + a->Count(), kReleasers * kReleasesEach / 2);
+  EXPECT_EQ(takenB + b->Count(), kReleasers * kReleasesEach / 2);
+  EXPECT_EQ(a->Count() + b->Count(), 0);
 }
 
 }  // namespace plat
