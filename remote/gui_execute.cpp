@@ -47,22 +47,6 @@ std::deque<sHandOver*> g_pending;
 // Set while the remote interface shuts down: hand-overs are refused at once with an error.
 bool g_refusing = false;
 
-// Queues the record and tells the view; false (nothing queued) when the view cannot take it or
-// hand-overs are refused.
-bool HandOver(sHandOver* record) {
-  // Under the lock: the view's handler cannot look for the record before it is queued.
-  std::lock_guard<std::mutex> hold(g_pendingLock);
-  if (g_refusing) return false;
-  HWND view = GetSystemActionWindow();
-  if (!view) return false;
-  g_pending.push_back(record);
-  if (!ui::PostMessage(view, kRemoteUnitMessage, 0, reinterpret_cast<LPARAM>(record))) {
-    g_pending.pop_back();
-    return false;
-  }
-  return true;
-}
-
 // Takes the record out of the waiting ones; false when it is not there (another message or the
 // shutdown took it already).
 bool TakeHandOver(sHandOver* record) {
@@ -71,6 +55,25 @@ bool TakeHandOver(sHandOver* record) {
   if (at == g_pending.end()) return false;
   g_pending.erase(at);
   return true;
+}
+
+// Queues the record and tells the view; false (nothing queued) when the view cannot take it or
+// hand-overs are refused. True means the record will be completed.
+bool HandOver(sHandOver* record) {
+  HWND view = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_pendingLock);
+    if (g_refusing) return false;
+    view = GetSystemActionWindow();
+    if (!view) return false;
+    // Queued before the view hears of it: its handler always finds the record.
+    g_pending.push_back(record);
+  }
+  // Told outside the lock: the GUI thread this wakes takes the record at once, and would only
+  // sleep again on a lock this thread still held.
+  if (ui::PostMessage(view, kRemoteUnitMessage, 0, reinterpret_cast<LPARAM>(record))) return true;
+  // Not told: withdrawn, unless the shutdown refused it meanwhile and so completes it.
+  return !TakeHandOver(record);
 }
 
 // Whether the client the session's work is for has gone: what it asked for is not run (nobody

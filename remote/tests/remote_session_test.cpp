@@ -3,12 +3,14 @@
 // and of the application running on the GUI thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include "platform/os/module.h"
 #include "platform/os/registry.h"
+#include "platform/os/thread.h"
 #include "platform/ui/drawn_message_box.h"
 #include "platform/ui/message_box.h"
 #include "remote/device_clear.h"
@@ -461,6 +463,36 @@ TEST_F(RemoteTest, WorkHandedToTheGuiThreadRunsThereAndReturnsItsResult) {
   EXPECT_EQ(probe.ranOn, gui_->id());
   EXPECT_EQ(probe.nested, 0);
   EXPECT_EQ(RunOnGuiThread(nullptr, nullptr), PXL_ERR_BAD_CALL);
+}
+
+// A view that cannot take the message (its window gone): the hand-over is withdrawn and fails at
+// once, and the next one, with the view back, runs. A record left queued would be completed by the
+// shutdown long after its thread had moved on.
+TEST_F(RemoteTest, AHandOverTheViewCannotTakeIsWithdrawnAndFailsAtOnce) {
+  ASSERT_EQ(Start(), 0);
+  const HWND view = GetSystemActionWindow();
+  constexpr DWORD kWatchdogMs = 20'000;
+  constexpr HWND kNoSuchWindow{0xFFFF'FF00u};
+  auto work = [](void*) -> pxl_status { return 7; };
+  struct sCase {
+    const char* what;
+    HWND view;
+    pxl_status result;
+  } cases[] = {
+      {"a view window that does not exist", kNoSuchWindow, PXL_ERR_BAD_CALL},
+      {"the view back", view, 7},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetSystemActionWindow(c.view);
+    std::atomic<pxl_status> result{0};
+    auto caller = plat::Thread::Create([&] {
+      result = RunOnGuiThread(work, nullptr);
+      return DWORD{0};
+    });
+    ASSERT_EQ(plat::WaitFor(caller, kWatchdogMs), WAIT_OBJECT_0);
+    EXPECT_EQ(result.load(), c.result);
+  }
 }
 
 }  // namespace
