@@ -146,20 +146,7 @@ void SleepUntil(Waiter* w, uint64_t deadline, uint64_t now) {
 // Wakes given at once after the lock is released without taking memory; more are rare.
 constexpr size_t kFewWakes = 16;
 
-// Tries this many times before sleeping on a held wait lock: it is held for a few hundred
-// instructions at a time, and a thread just woken that sleeps on it again costs two more context
-// switches.
-constexpr int kLockSpins = 200;
-
-void Lock(WaitState& s) {
-  for (int i = 0; i < kLockSpins; ++i) {
-    if (s.mutex.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  s.mutex.lock();
-}
+void Lock(WaitState& s) { s.mutex.lock(); }
 
 // Releases the lock, then wakes the threads the changes made under it are for.
 void Unlock(WaitState& s) {
