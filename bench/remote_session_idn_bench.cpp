@@ -2,8 +2,12 @@
 // server, the session thread's parser, the hand-over to the GUI thread and back. Beside it, the
 // baseline: a plain TCP ping-pong of the same sizes against an echo thread, one of each per
 // iteration so that both see the same machine. The ratios (of the medians and of the 99th
-// percentiles) are the remote interface's cost over the network's own.
+// percentiles) are the remote interface's cost over the network's own. After the timed round
+// trips, a run of each alone counts the process's context switches per round trip
+// (`switches_per_idn`, `switches_per_tcp`): the wake-ups each costs, which a loaded machine
+// leaves as they are.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,6 +95,26 @@ double TimedRoundTrip(SOCKET s, std::string* reply) {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The process's context switches so far, voluntary and not.
+double ContextSwitches() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_nvcsw + use.ru_nivcsw);
+}
+
+// Round trips counted for the context switches of one kind alone.
+constexpr int kCountedRoundTrips = 2000;
+
+// The context switches per round trip of `count` round trips over `s`; negative when the peer
+// is gone.
+double SwitchesPerRoundTrip(SOCKET s, int count) {
+  std::string reply;
+  const double before = ContextSwitches();
+  for (int i = 0; i < count; ++i)
+    if (!RoundTrip(s, kQuery, sizeof kQuery - 1, &reply)) return -1;
+  return (ContextSwitches() - before) / count;
+}
+
 // Each iteration makes one round trip through the session and one to the echo thread, so both
 // see the same machine; the ratios are of their medians and 99th percentiles.
 void BM_IdnRoundTripBesideTcp(benchmark::State& state) {
@@ -125,6 +149,8 @@ void BM_IdnRoundTripBesideTcp(benchmark::State& state) {
         idnUs.push_back(a);
         tcpUs.push_back(b);
       }
+      const double idnSwitches = SwitchesPerRoundTrip(s, kCountedRoundTrips);
+      const double tcpSwitches = SwitchesPerRoundTrip(t, kCountedRoundTrips);
       CloseSocket(t);
       const bench_spread::Spread idn = bench_spread::SpreadOf(idnUs);
       const bench_spread::Spread tcp = bench_spread::SpreadOf(tcpUs);
@@ -135,6 +161,8 @@ void BM_IdnRoundTripBesideTcp(benchmark::State& state) {
       state.counters["ratio_median"] = tcp.median > 0 ? idn.median / tcp.median : 0;
       state.counters["ratio_p99"] = tcp.p99 > 0 ? idn.p99 / tcp.p99 : 0;
       state.counters["reply_bytes"] = static_cast<double>(reply.size());
+      state.counters["switches_per_idn"] = idnSwitches;
+      state.counters["switches_per_tcp"] = tcpSwitches;
     }
     CloseSocket(s);
     ShutdownRemoteInterface();
