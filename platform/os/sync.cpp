@@ -424,8 +424,9 @@ bool Mutex::Release() {
     auto it = s.owned.find(self);
     if (it != s.owned.end()) {
       const std::weak_ptr<Waitable> me = weak_from_this();
+      // The thread's list stays, empty, until the thread ends: a lock taken and released over
+      // and over costs no allocation.
       std::erase_if(it->second, [&](const std::weak_ptr<Waitable>& w) { return SameObject(w, me); });
-      if (it->second.empty()) s.owned.erase(it);
     }
     SignalWaiters();
   }

@@ -339,6 +339,40 @@ TEST(Mutex, WaiterBlockedOnOwnerGetsAbandonedWhenOwnerEnds) {
   JoinCode(owner);
 }
 
+// A thread that released some of its mutexes, over and over, before it ended abandons exactly the
+// ones it still held.
+TEST(Mutex, AnEndingThreadAbandonsOnlyWhatItStillHolds) {
+  struct Case {
+    const char* name;
+    int takes;       // times the thread takes and releases the first mutex before the second
+    bool keepFirst;  // the thread takes the first once more and ends holding it
+  };
+  const Case cases[] = {
+      {"released once, second held", 1, false},
+      {"released many times, second held", 50, false},
+      {"released, then both held", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = Mutex::Create(false);
+    auto second = Mutex::Create(false);
+    auto owner = Start([&] {
+      for (int i = 0; i < c.takes; ++i) {
+        WaitFor(first, INFINITE);
+        first->Release();
+      }
+      WaitFor(second, INFINITE);
+      if (c.keepFirst) WaitFor(first, INFINITE);
+      return DWORD{0};
+    });
+    EXPECT_EQ(JoinCode(owner), 0u);
+    EXPECT_EQ(WaitFor(first, 0), c.keepFirst ? WAIT_ABANDONED_0 : WAIT_OBJECT_0);
+    EXPECT_EQ(WaitFor(second, 0), WAIT_ABANDONED_0);
+    EXPECT_TRUE(first->Release());
+    EXPECT_TRUE(second->Release());
+  }
+}
+
 TEST(Mutex, ThreadsTheLayerDidNotCreateAbandonToo) {
   auto m = Mutex::Create(false);
   std::thread([m] { EXPECT_EQ(WaitFor(m, 0), WAIT_OBJECT_0); }).join();
