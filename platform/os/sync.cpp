@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -483,21 +486,39 @@ void Mutex::AbandonAllOwnedBy(uint64_t thread) {
 
 namespace {
 
+// A wait's own references to the objects it waits on. Only as many are made and dropped as it
+// waits on: most waits name one object, and every lock of a mutex is such a wait.
+class HeldHandles {
+ public:
+  explicit HeldHandles(std::span<const Handle> hs) : n_(hs.size()) {
+    std::uninitialized_copy(hs.begin(), hs.end(), data());
+  }
+  ~HeldHandles() { std::destroy_n(data(), n_); }
+  HeldHandles(const HeldHandles&) = delete;
+  HeldHandles& operator=(const HeldHandles&) = delete;
+
+  Handle* data() { return std::launder(reinterpret_cast<Handle*>(storage_)); }
+  Handle& operator[](size_t i) { return data()[i]; }
+
+ private:
+  alignas(Handle) std::byte storage_[sizeof(Handle) * MAXIMUM_WAIT_OBJECTS];
+  size_t n_;
+};
+
 DWORD Wait(std::span<const Handle> hs, bool all, DWORD ms) {
   if (hs.empty() || hs.size() > MAXIMUM_WAIT_OBJECTS) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  // Our own references: another thread may close the caller's handles while we wait.
-  std::array<Handle, MAXIMUM_WAIT_OBJECTS> held;
   const size_t n = hs.size();
   for (size_t i = 0; i < n; ++i) {
     if (!hs[i]) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    held[i] = hs[i];
   }
+  // Our own references: another thread may close the caller's handles while we wait.
+  HeldHandles held(hs);
   if (all) {
     for (size_t i = 0; i < n; ++i)
       for (size_t j = i + 1; j < n; ++j)
