@@ -1,7 +1,8 @@
 // Waits of the platform layer: an event ping-pong between two threads, alone and with idle
 // threads blocked on events of their own, beside the same ping-pong on a plain mutex and
 // condition variable measured in the same run. Idle waiters must not slow the pair down: a set
-// wakes only the threads waiting on that event.
+// wakes only the threads waiting on that event. And the uncontended take and release of a mutex,
+// beside a standard one.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -101,6 +102,35 @@ void BM_EventRoundTrip(benchmark::State& state) {
   state.counters["ratio"] = events / plain;
 }
 BENCHMARK(BM_EventRoundTrip)->Arg(0)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A mutex nobody else wants, taken and released: what every driver operation of a remote query
+// pays several times. Beside a standard recursive mutex in the same run.
+void BM_MutexTakeRelease(benchmark::State& state) {
+  auto m = plat::Mutex::Create(false);
+  std::recursive_mutex plainMutex;
+  double layer = 0, plain = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < kRoundsPerBatch; ++i) {
+      plat::WaitFor(m, INFINITE);
+      m->Release();
+    }
+    auto t1 = Clock::now();
+    for (int i = 0; i < kRoundsPerBatch; ++i) {
+      plainMutex.lock();
+      plainMutex.unlock();
+    }
+    auto t2 = Clock::now();
+    const double e = std::chrono::duration<double>(t1 - t0).count();
+    layer += e;
+    plain += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(e);  // one iteration: a batch of takes
+  }
+  const double n = static_cast<double>(state.iterations()) * kRoundsPerBatch;
+  state.counters["take_release_ns"] = layer / n * 1e9;
+  state.counters["baseline_ns"] = plain / n * 1e9;
+}
+BENCHMARK(BM_MutexTakeRelease)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
