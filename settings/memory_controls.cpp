@@ -198,6 +198,8 @@ void MemoryControlsNotifyDisplay(sControl* c, uint32_t) {
   const bool on = *c->value->oneofn.current != 0;
   ChannelSetNeighbours().DisplaySignal(id, on ? 1 : 0);
   MarkRedraw(m, on);
+  // Switched off, its analysis takes the trace it drew off the memories' plane.
+  if (!on && g_pAnalyzer != nullptr) g_pAnalyzer->RequestAnalysis(sSignalSet(kSignalCount, id));
 }
 
 void NotifyAllOff(sControl*, uint32_t) {

@@ -990,6 +990,9 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
     // A signal others read though no window shows it is analysed in window 1 and not drawn.
     const bool unshown = mask == 0u && (rec->windowMask & kAnalysedUnshown) != 0u;
     if (unshown) mask = 1u;
+    // A signal switched off leaves no trace behind: what it drew goes (planes that no record
+    // redraws, the memories', would keep it).
+    if (mask == 0u && display_) display_->Erase(1);
     const int32_t kind = GetKind(kContextCurrent);
     if (kind == 4 || kind == 5 || kind == 6) {
       mask &= 1u;

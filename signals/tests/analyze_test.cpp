@@ -360,4 +360,22 @@ TEST_F(AnalyzeTest, AFunctionsTimeScaleLineIsItsOwnAxis) {
   }
 }
 
+// A signal that no window shows any more takes its trace away when it is analysed (a memory's
+// plane is redrawn by no record); one still shown is drawn and not erased by that.
+TEST_F(AnalyzeTest, ASignalSwitchedOffTakesItsTraceAwayWhenAnalysed) {
+  constexpr int32_t kMemory = 40;
+  const struct {
+    uint32_t windowMask;
+    int32_t erases, draws;
+  } cases[] = {{0u, 1, 0}, {1u, 0, 1}};
+  for (const auto& c : cases) {
+    cScopeSignal* s = S(kMemory);
+    s->RecreateDisplay();
+    SignalAnalysisRecord(kMemory)->windowMask = c.windowMask;
+    s->Analyze(0, 0, nullptr);
+    EXPECT_EQ(s->GetDisplay()->EraseCount(), c.erases) << c.windowMask;
+    EXPECT_EQ(s->GetDisplay()->DrawCount(), c.draws) << c.windowMask;
+  }
+}
+
 }  // namespace analyze_test
