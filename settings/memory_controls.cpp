@@ -526,6 +526,10 @@ std::span<const sTransferSourceName> TransferSourceNames() { return kTransferSou
 void RedrawMemory(int32_t memory, bool newData) {
   if (!MemoryOk(memory)) return;
   const int32_t id = kFirstMemory + memory;
+  // What the memory's display fetched (its samples turned into rows by the old scales) is out of
+  // date: the next drawing fetches it anew.
+  if (cScopeSignal* s = MemorySignal(memory))
+    if (cSignalBufferMgr* buffers = s->GetBufferMgr()) buffers->ReleaseBuffers();
   ChannelSetNeighbours().MarkChangeWord(
       id, newData ? kMemoryControlsChangeDisplay | kMemoryControlsChangeData
                   : kMemoryControlsChangeDisplay);
