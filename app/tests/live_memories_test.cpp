@@ -245,4 +245,41 @@ TEST_F(LiveMemorySettingsTest, TheScreenFollowsTheMemorysOffsetAndSwitch) {
   }
 }
 
+// A store right after a timebase change holds a whole record taken at the new timebase: its
+// range is the new one and its sine rises through zero at the trigger, as every record does.
+const char* const kTimebases[] = {"5E-4", "1E-4", "2E-4", "5E-4"};
+constexpr double kHorizontalDivisions = 10;
+constexpr double kSinePeriod = 1e-3;
+constexpr double kZeroBand = 0.1;   // volts about zero at the trigger (a 0.5 V amplitude)
+constexpr double kRisenBy = 0.35;   // volts a quarter period after it
+constexpr size_t kPreambleXOrigin = 5;
+
+TEST_F(LiveMemorySettingsTest, AStoreAfterATimebaseChangeHoldsAWholeRecordAtTheNewTimebase) {
+  sRun run;
+  ASSERT_NO_FATAL_FAILURE(Start(run));
+  LanClient& c = *run.c;
+  ASSERT_EQ(Ask(c, ":WAV:FORM ASC;*OPC?"), "1");
+  for (const char* scale : kTimebases) {
+    const double range = std::stod(scale) * kHorizontalDivisions;
+    ASSERT_EQ(Ask(c, std::string(":TIM:SCAL ") + scale + ";:STOR:WAV CHAN1,WMEM1;*OPC?"), "1");
+    EXPECT_NEAR(std::stod(Ask(c, ":WMEM1:XRAN?")), range, range * 1e-3) << scale;
+    const std::vector<std::string> preamble =
+        SplitFields(Ask(c, ":WAV:SOUR WMEM1;:WAV:PRE?"), ',');
+    ASSERT_EQ(preamble.size(), kPreambleFields) << scale;
+    const double step = std::stod(preamble[kPreambleXIncrement]);
+    const double origin = std::stod(preamble[kPreambleXOrigin]);
+    ASSERT_GT(step, 0.0) << scale;
+    std::vector<double> v;
+    for (const std::string& f : SplitFields(Ask(c, ":WAV:DATA?"), ','))
+      if (!f.empty()) v.push_back(std::stod(f));
+    EXPECT_GE(static_cast<double>(v.size()) * step, range * 0.99) << scale;
+    const auto at = [&](double t) {
+      const auto i = static_cast<size_t>(std::lround((t - origin) / step));
+      return i < v.size() ? v[i] : NAN;
+    };
+    EXPECT_LT(std::fabs(at(0.0)), kZeroBand) << scale;
+    EXPECT_GT(at(kSinePeriod / 4), kRisenBy) << scale;
+  }
+}
+
 }  // namespace live_memories_test
