@@ -856,8 +856,9 @@ void cScopeSignal::GetScaleReadout(double* scale, double* offset) const {
     s = SignalSettingsNeighbours().ControlValue(4, 9);
     o = SignalSettingsNeighbours().ControlValue(4, 10);
   } else if (cat == kCategoryMemory) {
+    // Memory m's time scale and position (memory 1's too: its line read 0 s a division).
     const int32_t m = GetIndexInCategory();
-    if (m >= 1 && m <= 3) {
+    if (m >= 0 && m <= 3) {
       s = SignalSettingsNeighbours().ControlValue(25, 6 + m);
       o = SignalSettingsNeighbours().ControlValue(25, 10 + m);
     }

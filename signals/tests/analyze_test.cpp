@@ -14,6 +14,7 @@
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
+#include "signals/signal_settings_neighbours.h"
 #include "signals/waveform_window_neighbours.h"
 
 namespace analyze_test {
@@ -376,6 +377,24 @@ TEST_F(AnalyzeTest, ASignalSwitchedOffTakesItsTraceAwayWhenAnalysed) {
     EXPECT_EQ(s->GetDisplay()->EraseCount(), c.erases) << c.windowMask;
     EXPECT_EQ(s->GetDisplay()->DrawCount(), c.draws) << c.windowMask;
   }
+}
+
+// Every memory's time-scale line reads its own scale and position controls (group 25, 6 + m and
+// 10 + m), memory 1's among them.
+class ControlIds final : public cSignalSettingsNeighbours {
+ public:
+  double ControlValue(int32_t group, int32_t id) override { return group * 100.0 + id; }
+};
+
+TEST_F(AnalyzeTest, EveryMemorysTimeScaleLineReadsItsOwnControls) {
+  InstallSignalSettingsNeighbours(std::make_unique<ControlIds>());
+  for (int32_t m = 0; m < 4; ++m) {
+    double scale = 0.0, offset = 0.0;
+    S(40 + m)->GetScaleReadout(&scale, &offset);
+    EXPECT_DOUBLE_EQ(scale, 2500.0 + 6 + m) << m;
+    EXPECT_DOUBLE_EQ(offset, 2500.0 + 10 + m) << m;
+  }
+  InstallSignalSettingsNeighbours(nullptr);
 }
 
 }  // namespace analyze_test
