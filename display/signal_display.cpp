@@ -692,12 +692,21 @@ std::unique_ptr<cSignalDisplay> cWaveformSignalDisplayFactory::Create(cBaseSigna
     case kCategoryAnalog:
       if (folding) return std::make_unique<cMaskFoldingSignalDisplay>(s);
       return std::make_unique<cAnalogSignalDisplay>(s);
-    case kCategoryMemory:
+    case kCategoryMemory: {
       if (kind == kKindValueHistogram || kind == kKindTimeHistogram)
         return std::make_unique<cHistogramSignalDisplay>(s);
-      if (folding) return std::make_unique<cMaskFoldingSignalDisplay>(s);
-      if (digitalValued) return std::make_unique<cDigitalSignalDisplay>(s);
-      return std::make_unique<cAnalogSignalDisplay>(s);
+      std::unique_ptr<cWaveformSignalDisplay> d;
+      if (folding)
+        d = std::make_unique<cMaskFoldingSignalDisplay>(s);
+      else if (digitalValued)
+        d = std::make_unique<cDigitalSignalDisplay>(s);
+      else
+        d = std::make_unique<cAnalogSignalDisplay>(s);
+      // No record comes to redraw a memory's plane: a change of its scales or data erases the
+      // trace it drew before the new one is drawn.
+      d->SetEraseOnChange(1);
+      return d;
+    }
     case kCategoryFunction:
       // Functions 2 to 4 never fold.
       if (folding && (index == 0 || index >= 4)) return std::make_unique<cMaskFoldingSignalDisplay>(s);

@@ -8,6 +8,7 @@
 #include "core/user_messages.h"
 #include "files/transfer_queries.h"
 #include "files/wfm_file_io.h"
+#include "measure/one_shot.h"
 #include "platform/os/vfs.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -66,8 +67,11 @@ void SetCurrentMemory(int32_t memory) {
 uint16_t StoreToMemory(int32_t range, int32_t source, int32_t memory, bool show) {
   if (source == -1 || !MemoryOk(memory)) return 0;
   PauseAcquisition();
+  // A channel whose settings changed since its record came in (a new timebase) first takes a
+  // whole record at its new settings: the memory never holds the old record or a torn one.
+  const bool fresh = EnsureFreshAcquisition(source, source, kOneShotNoTimeout) == 0;
   const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
-  if (s == nullptr || s->GetAcquiredDataCount() == 0 || s->GetValidFlag() == 0) {
+  if (!fresh || s == nullptr || s->GetAcquiredDataCount() == 0 || s->GetValidFlag() == 0) {
     ShowUserMessage(kMessageDataNotValid);
     return kWfmSaveNoData;
   }

@@ -38,6 +38,7 @@
 #include "gui/voice_dlg.h"
 #include "gui/web_access_dlg.h"
 #include "gui/waveform_mem_load_dlg.h"
+#include "gui/waveform_memory_dlg.h"
 #include "gui/dlg_mgr.h"
 #include "gui/email_dlgs.h"
 #include "gui/fft_peak_dlg.h"
@@ -118,6 +119,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CUpgradeDlg>());
   mgr.RegisterDialog(std::make_unique<CUpgradeNotifyDlg>());
   mgr.RegisterDialog(std::make_unique<CWaveformMemLoadDlg>());
+  mgr.RegisterDialog(std::make_unique<CWaveformMemoryDlg>());
   mgr.RegisterDialog(std::make_unique<CMeasInternalDlg>());
   mgr.RegisterDialog(std::make_unique<CMeasSrcDlg>());
   mgr.RegisterDialog(std::make_unique<CDrawingDlg>());

@@ -14,6 +14,7 @@
 #include "core/startup_state.h"
 #include "core/time_stamp.h"
 #include "core/number_format.h"
+#include "core/units.h"
 #include "core/user_messages.h"
 #include "settings/channel_sets.h"
 #include "settings/control.h"
@@ -98,10 +99,16 @@ bool IsWholeQuery(int32_t id) {
   return false;
 }
 
+// A scale keeps three significant digits, whatever its decade (its resolution is finer than any
+// scale, so that it shows them).
+constexpr int32_t kScaleDigits = 3;
+constexpr sUnits kVolts{kUnitVolt, kUnitConstant, 1, 0};
+constexpr sUnits kSeconds{kUnitSecond, kUnitConstant, 1, 0};
+
 struct sMemoryLimits {
-  sLimitsDouble verticalScale{kScaleMin, kScaleMax, 0, 0, 0};
+  sLimitsDouble verticalScale{kScaleMin, kScaleMax, kScaleMin, 0, 0};
   sLimitsDouble verticalOffset{-kPositionLimit, kPositionLimit, 0, 0, 0};
-  sLimitsDouble horizontalScale{kScaleMin, kScaleMax, 0, 0, 0};
+  sLimitsDouble horizontalScale{kScaleMin, kScaleMax, kScaleMin, 0, 0};
   sLimitsDouble horizontalPosition{-kPositionLimit, kPositionLimit, 0, 0, 0};
   sLimitsDouble third{-kPositionLimit, kPositionLimit, 0, 0, 0};
 };
@@ -118,6 +125,10 @@ struct sGroup {
   sOneOfNEntry byteOrders[kByteOrderCount];
   sOneOfNEntry formats[kFormatCount];
   std::array<double, kMemoryControlCount> oldVerticalScale{};
+  // Each memory's units, those of the record it holds: its vertical ones (scale, offset) and its
+  // horizontal ones (scale, position).
+  std::array<sUnits, kMemoryControlCount> verticalUnits{};
+  std::array<sUnits, kMemoryControlCount> horizontalUnits{};
   sOneOfNEntry offOn[2];
   sOneOfNEntry memories[kMemoryControlCount];
   sOneOfNEntry sources[kSaveSourceCount];
@@ -172,6 +183,13 @@ void FollowScale(sLimitsDouble& limits, double fullRange) {
   }
 }
 
+// The limits that follow memory m's scales.
+void FollowScales(sGroup& g, int32_t m) {
+  const sMemorySettings& r = g.current->memory[m];
+  FollowScale(g.limits[m].verticalOffset, r.verticalScale * kMemoryControlsVerticalDivisions);
+  FollowScale(g.limits[m].horizontalPosition, r.horizontalScale * kHorizontalDivisions);
+}
+
 // ---- display on/off
 
 uint16_t MemoryControlsApplyDisplay(sControl* c, sControlRequest* r) {
@@ -198,6 +216,8 @@ void MemoryControlsNotifyDisplay(sControl* c, uint32_t) {
   const bool on = *c->value->oneofn.current != 0;
   ChannelSetNeighbours().DisplaySignal(id, on ? 1 : 0);
   MarkRedraw(m, on);
+  // Switched off, its analysis takes the trace it drew off the memories' plane.
+  if (!on && g_pAnalyzer != nullptr) g_pAnalyzer->RequestAnalysis(sSignalSet(kSignalCount, id));
 }
 
 void NotifyAllOff(sControl*, uint32_t) {
@@ -253,7 +273,7 @@ void NotifyVerticalScale(sControl* c, uint32_t) {
   if (!MemoryOk(m) || !G().current) return;
   PauseAcquisition();
   sMemorySettings& r = G().current->memory[m];
-  FollowScale(G().limits[m].verticalOffset, r.verticalScale * kMemoryControlsVerticalDivisions);
+  FollowScales(G(), m);
   const cScopeSignal* s = MemorySignal(m);
   const double old = G().oldVerticalScale[m];
   if (G().offsetTracking == 1 && s && s->GetKind(kContextCurrent) != 6 && old != 0 &&
@@ -279,9 +299,7 @@ void NotifyHorizontal(sControl* c, uint32_t) {
                                                         : c->id - kMemCtlHorizontalScale;
   if (!MemoryOk(m) || !G().current) return;
   PauseAcquisition();
-  if (c->id < kMemCtlHorizontalPosition)
-    FollowScale(G().limits[m].horizontalPosition,
-                G().current->memory[m].horizontalScale * kHorizontalDivisions);
+  if (c->id < kMemCtlHorizontalPosition) FollowScales(G(), m);
   ApplyHorizontal(m);
   MarkRedraw(m, false);
 }
@@ -350,9 +368,11 @@ sControlValue MemoryControlsOneOfN(int32_t count, sOneOfNEntry* entries, int32_t
 }
 
 sControlValue MemoryControlsContinuous(sLimitsDouble* limits, double* cur, double* sh,
-                                       const double* def, ControlValidateFn validate = nullptr) {
-  return sControlValue(sContinuousValue{kSubtypeDouble, 0, kSignificantDigits, 0, nullptr, limits,
-                                        validate, cur, def, sh, nullptr, nullptr});
+                                       const double* def, ControlValidateFn validate = nullptr,
+                                       const sUnits* units = nullptr,
+                                       int32_t digits = kSignificantDigits) {
+  return sControlValue(sContinuousValue{kSubtypeDouble, 0, digits, 0, units, limits, validate, cur,
+                                        def, sh, nullptr, nullptr});
 }
 
 sControlValue NoValue() { return sControlValue(sOneOfNValue{}); }
@@ -372,11 +392,10 @@ void MemoryControlsBuild(sGroup& g, sSettingsBlock block) {
   *g.current = d;
   *g.shadow = d;
   for (int32_t m = 0; m < kMemoryControlCount; ++m) {
-    FollowScale(g.limits[m].verticalOffset,
-                d.memory[m].verticalScale * kMemoryControlsVerticalDivisions);
-    FollowScale(g.limits[m].horizontalPosition,
-                d.memory[m].horizontalScale * kHorizontalDivisions);
+    FollowScales(g, m);
     g.oldVerticalScale[m] = d.memory[m].verticalScale;
+    g.verticalUnits[m] = kVolts;
+    g.horizontalUnits[m] = kSeconds;
   }
   for (int32_t i = 0; i < 2; ++i) g.offOn[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
   for (int32_t i = 0; i < 2; ++i) g.ranges[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
@@ -406,22 +425,27 @@ void MemoryControlsBuild(sGroup& g, sSettingsBlock block) {
     specs.push_back({kControlOneOfN, kMemCtlDisplay + m, 0,
                      MemoryControlsOneOfN(2, g.offOn, &cur.display, &sh.display, &def.display),
                      MemoryControlsNotifyDisplay, MemoryControlsApplyDisplay});
+    const sUnits* vertical = &g.verticalUnits[static_cast<size_t>(m)];
+    const sUnits* horizontal = &g.horizontalUnits[static_cast<size_t>(m)];
     specs.push_back({kControlContinuous, kMemCtlHorizontalScale + m, 0,
                      MemoryControlsContinuous(&lim.horizontalScale, &cur.horizontalScale,
-                                              &sh.horizontalScale, &def.horizontalScale),
+                                              &sh.horizontalScale, &def.horizontalScale, nullptr,
+                                              horizontal, kScaleDigits),
                      NotifyHorizontal, nullptr});
     specs.push_back({kControlContinuous, kMemCtlHorizontalPosition + m, 0,
                      MemoryControlsContinuous(&lim.horizontalPosition, &cur.horizontalPosition,
-                                              &sh.horizontalPosition, &def.horizontalPosition),
+                                              &sh.horizontalPosition, &def.horizontalPosition,
+                                              nullptr, horizontal),
                      NotifyHorizontal, nullptr});
     specs.push_back(
         {kControlContinuous, kMemCtlVerticalScale + m, kCtlPreValidate,
          MemoryControlsContinuous(&lim.verticalScale, &cur.verticalScale, &sh.verticalScale,
-                                  &def.verticalScale, PreVerticalScale),
+                                  &def.verticalScale, PreVerticalScale, vertical, kScaleDigits),
          NotifyVerticalScale, nullptr});
     specs.push_back({kControlContinuous, kMemCtlVerticalOffset + m, 0,
                      MemoryControlsContinuous(&lim.verticalOffset, &cur.verticalOffset,
-                                              &sh.verticalOffset, &def.verticalOffset),
+                                              &sh.verticalOffset, &def.verticalOffset, nullptr,
+                                              vertical),
                      NotifyVerticalOffset, nullptr});
     specs.push_back({kControlContinuous, kMemCtlThirdVertical + m, 0,
                      MemoryControlsContinuous(&lim.third, &cur.thirdVertical, &sh.thirdVertical,
@@ -524,6 +548,10 @@ std::span<const sTransferSourceName> TransferSourceNames() { return kTransferSou
 void RedrawMemory(int32_t memory, bool newData) {
   if (!MemoryOk(memory)) return;
   const int32_t id = kFirstMemory + memory;
+  // What the memory's display fetched (its samples turned into rows by the old scales) is out of
+  // date: the next drawing fetches it anew.
+  if (cScopeSignal* s = MemorySignal(memory))
+    if (cSignalBufferMgr* buffers = s->GetBufferMgr()) buffers->ReleaseBuffers();
   ChannelSetNeighbours().MarkChangeWord(
       id, newData ? kMemoryControlsChangeDisplay | kMemoryControlsChangeData
                   : kMemoryControlsChangeDisplay);
@@ -554,8 +582,13 @@ void SetMemoryControlsFromSignal(int32_t memory) {
   r.timeStamp = static_cast<double>(TimeStampToSeconds(s->GetRecordStamp()));
   g.shadow->memory[memory] = r;
   g.oldVerticalScale[memory] = r.verticalScale;
-  FollowScale(g.limits[memory].verticalOffset, r.verticalScale * kMemoryControlsVerticalDivisions);
-  FollowScale(g.limits[memory].horizontalPosition, r.horizontalScale * kHorizontalDivisions);
+  FollowScales(g, memory);
+  // The fields show the units of the record the memory now holds.
+  const sUnits vertical = s->GetVerticalUnits(kContextCurrent);
+  const sUnits horizontal = s->GetHorizontalUnits(kContextWindow1);
+  g.verticalUnits[static_cast<size_t>(memory)] = vertical.firstUnit != kUnitUnknown ? vertical : kVolts;
+  g.horizontalUnits[static_cast<size_t>(memory)] =
+      horizontal.firstUnit != kUnitUnknown ? horizontal : kSeconds;
   for (int32_t id : {kMemCtlDisplay, kMemCtlHorizontalScale, kMemCtlHorizontalPosition,
                      kMemCtlVerticalScale, kMemCtlVerticalOffset})
     if (sControl* c = FindControl(kGroupFiles, id + memory)) NotifyControlChanged(c);

@@ -856,8 +856,9 @@ void cScopeSignal::GetScaleReadout(double* scale, double* offset) const {
     s = SignalSettingsNeighbours().ControlValue(4, 9);
     o = SignalSettingsNeighbours().ControlValue(4, 10);
   } else if (cat == kCategoryMemory) {
+    // Memory m's time scale and position (memory 1's too: its line read 0 s a division).
     const int32_t m = GetIndexInCategory();
-    if (m >= 1 && m <= 3) {
+    if (m >= 0 && m <= 3) {
       s = SignalSettingsNeighbours().ControlValue(25, 6 + m);
       o = SignalSettingsNeighbours().ControlValue(25, 10 + m);
     }
@@ -990,6 +991,9 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
     // A signal others read though no window shows it is analysed in window 1 and not drawn.
     const bool unshown = mask == 0u && (rec->windowMask & kAnalysedUnshown) != 0u;
     if (unshown) mask = 1u;
+    // A signal switched off leaves no trace behind: what it drew goes (planes that no record
+    // redraws, the memories', would keep it).
+    if (mask == 0u && display_) display_->Erase(1);
     const int32_t kind = GetKind(kContextCurrent);
     if (kind == 4 || kind == 5 || kind == 6) {
       mask &= 1u;

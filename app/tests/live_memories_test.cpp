@@ -19,11 +19,13 @@
 namespace live_memories_test {
 
 using vantor::testing::IsMeasuredNumber;
+using vantor::testing::kCentreRow;
 using vantor::testing::kGridBottom;
 using vantor::testing::kGridLeft;
 using vantor::testing::kGridRight;
 using vantor::testing::kGridTop;
 using vantor::testing::LanClient;
+using vantor::testing::kRowsPerDivision;
 using vantor::testing::SimControl;
 using vantor::testing::SplitFields;
 using vantor::testing::Vantor;
@@ -56,8 +58,7 @@ const sMemoryPath kPaths[] = {
 
 void PrintTo(const sMemoryPath& p, std::ostream* os) { *os << p.name; }
 
-class LiveMemoriesTest : public vantor::testing::LiveSineScreenTest,
-                         public ::testing::WithParamInterface<sMemoryPath> {
+class LiveMemoriesBase : public vantor::testing::LiveSineScreenTest {
  protected:
   // One run of the program.
   struct sRun {
@@ -109,6 +110,8 @@ class LiveMemoriesTest : public vantor::testing::LiveSineScreenTest,
     return n;
   }
 };
+
+class LiveMemoriesTest : public LiveMemoriesBase, public ::testing::WithParamInterface<sMemoryPath> {};
 
 TEST_P(LiveMemoriesTest, TheMemoryIsDrawnMeasuredAndDescribed) {
   const sMemoryPath& p = GetParam();
@@ -172,5 +175,111 @@ INSTANTIATE_TEST_SUITE_P(Paths, LiveMemoriesTest, ::testing::ValuesIn(kPaths),
                              if (*ch != ' ') name += *ch;
                            return name;
                          });
+
+// Where a memory's trace lies on the screen: the mean row of the grid's pixels in none of the
+// colours shown before the memory was, and how many they are.
+struct sTracePlace {
+  int pixels = 0;
+  double row = 0;
+};
+sTracePlace PlaceOf(const gfx::Surface& screen, const std::set<COLORREF>& known) {
+  sTracePlace p;
+  double sum = 0;
+  for (int y = kGridTop + 1; y < kGridBottom; ++y)
+    for (int x = kGridLeft + 1; x < kGridRight; ++x)
+      if (known.count(screen.GetPixel(x, y)) == 0) {
+        ++p.pixels;
+        sum += y;
+      }
+  if (p.pixels > 0) p.row = sum / p.pixels;
+  return p;
+}
+
+// A memory's settings change what the screen shows of it: its offset moves its trace (the old one
+// goes), and switched off, running or stopped, it leaves no trace behind.
+struct sMemoryStep {
+  const char* name;
+  const char* command;
+  double divisionsBelowCentre;  // where the trace's middle lies; NAN: no trace at all
+};
+constexpr double kNoTrace = NAN;
+const sMemoryStep kMemorySteps[] = {
+    {"offset up", ":WMEM1:YOFF -2", -2.0},  {"offset down", ":WMEM1:YOFF 2", 2.0},
+    {"stopped, switched off", ":STOP;:WMEM1:DISP OFF", kNoTrace},
+    {"running, switched on", ":RUN;:WMEM1:DISP ON", 2.0},
+    {"running, switched off", ":WMEM1:DISP OFF", kNoTrace},
+};
+constexpr double kPlaceToleranceDivisions = 0.2;
+// Stray pixels of another colour (the channel's trace crossing the grid's dots) that are no trace.
+constexpr int kStrayPixels = 20;
+
+using LiveMemorySettingsTest = LiveMemoriesBase;
+
+TEST_F(LiveMemorySettingsTest, TheScreenFollowsTheMemorysOffsetAndSwitch) {
+  sRun run;
+  ASSERT_NO_FATAL_FAILURE(Start(run));
+  LanClient& c = *run.c;
+  SimControl& sim = *run.sim;
+  const std::unique_ptr<gfx::Surface> before = Look(sim);
+  ASSERT_TRUE(before);
+  const std::set<COLORREF> known = GridColours(*before);
+  ASSERT_EQ(Ask(c, ":STOR:WAV CHAN1,WMEM1;*OPC?"), "1");
+  ASSERT_EQ(Ask(c, ":WMEM1:YRAN?"), "8.00000E+00");  // 1 V a division, as the channel
+  for (const sMemoryStep& step : kMemorySteps) {
+    ASSERT_EQ(Ask(c, std::string(step.command) + ";*OPC?"), "1") << step.name;
+    const bool none = std::isnan(step.divisionsBelowCentre);
+    const double row = kGridTop + kCentreRow + step.divisionsBelowCentre * kRowsPerDivision;
+    auto there = [&](const sTracePlace& p) {
+      return none ? p.pixels <= kStrayPixels
+                  : p.pixels >= kTracePixels &&
+                        std::fabs(p.row - row) <= kPlaceToleranceDivisions * kRowsPerDivision;
+    };
+    sTracePlace place;
+    for (int look = 0; look < kScreenLooks && !there(place); ++look) {
+      const std::unique_ptr<gfx::Surface> screen = Look(sim);
+      ASSERT_TRUE(screen);
+      place = PlaceOf(*screen, known);
+    }
+    EXPECT_TRUE(there(place)) << step.name << ": " << place.pixels << " pixels about row "
+                              << place.row << ", expected " << (none ? 0.0 : row);
+  }
+}
+
+// A store right after a timebase change holds a whole record taken at the new timebase: its
+// range is the new one and its sine rises through zero at the trigger, as every record does.
+const char* const kTimebases[] = {"5E-4", "1E-4", "2E-4", "5E-4"};
+constexpr double kHorizontalDivisions = 10;
+constexpr double kSinePeriod = 1e-3;
+constexpr double kZeroBand = 0.1;   // volts about zero at the trigger (a 0.5 V amplitude)
+constexpr double kRisenBy = 0.35;   // volts a quarter period after it
+constexpr size_t kPreambleXOrigin = 5;
+
+TEST_F(LiveMemorySettingsTest, AStoreAfterATimebaseChangeHoldsAWholeRecordAtTheNewTimebase) {
+  sRun run;
+  ASSERT_NO_FATAL_FAILURE(Start(run));
+  LanClient& c = *run.c;
+  ASSERT_EQ(Ask(c, ":WAV:FORM ASC;*OPC?"), "1");
+  for (const char* scale : kTimebases) {
+    const double range = std::stod(scale) * kHorizontalDivisions;
+    ASSERT_EQ(Ask(c, std::string(":TIM:SCAL ") + scale + ";:STOR:WAV CHAN1,WMEM1;*OPC?"), "1");
+    EXPECT_NEAR(std::stod(Ask(c, ":WMEM1:XRAN?")), range, range * 1e-3) << scale;
+    const std::vector<std::string> preamble =
+        SplitFields(Ask(c, ":WAV:SOUR WMEM1;:WAV:PRE?"), ',');
+    ASSERT_EQ(preamble.size(), kPreambleFields) << scale;
+    const double step = std::stod(preamble[kPreambleXIncrement]);
+    const double origin = std::stod(preamble[kPreambleXOrigin]);
+    ASSERT_GT(step, 0.0) << scale;
+    std::vector<double> v;
+    for (const std::string& f : SplitFields(Ask(c, ":WAV:DATA?"), ','))
+      if (!f.empty()) v.push_back(std::stod(f));
+    EXPECT_GE(static_cast<double>(v.size()) * step, range * 0.99) << scale;
+    const auto at = [&](double t) {
+      const auto i = static_cast<size_t>(std::lround((t - origin) / step));
+      return i < v.size() ? v[i] : NAN;
+    };
+    EXPECT_LT(std::fabs(at(0.0)), kZeroBand) << scale;
+    EXPECT_GT(at(kSinePeriod / 4), kRisenBy) << scale;
+  }
+}
 
 }  // namespace live_memories_test

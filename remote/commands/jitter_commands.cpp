@@ -387,6 +387,27 @@ pxl_status QueryPlain(sPxlParser* p, const sPxlCommand* cmd, const char** reply)
   return QueryControlById(p, c->group, c->id, reply);
 }
 
+// The scaling switches and the spectrum's window answer the keywords they are set with: the
+// function settings behind them name no remote keywords of their own, so the generic query
+// answered nothing (or a letter).
+constexpr const char* kScalingKeywords[] = {"AUTO", "MANual"};
+constexpr const char* kWindowKeywords[] = {"RECTangular", "HANNing", "FLATtop"};
+template <size_t N>
+pxl_status ReplyChoiceKeyword(sPxlParser* p, const sPxlCommand* cmd, const char* const (&keywords)[N],
+                              const char** reply) {
+  const sDisplayControl* c = PlainOf(cmd->fcode->code);
+  if (!c || !FindControl(c->group, c->id)) return PXL_ERR_UNDEFINED_HEADER;
+  const int32_t value = GetControlInt(c->group, c->id);
+  if (value < 0 || static_cast<size_t>(value) >= N) return QueryPlain(p, cmd, reply);
+  return ReplyKeyword(p, reply, keywords[value]);
+}
+pxl_status QueryScaling(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
+  return ReplyChoiceKeyword(p, cmd, kScalingKeywords, reply);
+}
+pxl_status QueryWindow(sPxlParser* p, const sPxlCommand* cmd, const char** reply) {
+  return ReplyChoiceKeyword(p, cmd, kWindowKeywords, reply);
+}
+
 pxl_status SetManual(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const sManualSetting* c = ManualOf(cmd->fcode->code);
   if (!c) return PXL_ERR_BAD_CALL;
@@ -490,10 +511,10 @@ std::span<const sCommandHandler> JitterHandlers() {
       {kCodeTieClock, AddJitter, QueryJitter, kTieClock, kTieClock},
       {kCodeClockMethod, SetMethod, QueryMethod, kMethod, kNone},
       {kCodeClock, SetClock, QueryPlain, kClock, kNone},
-      {kCodeClockVertical, SetPlain, QueryPlain, kScaling, kNone},
-      {kCodeTrendVertical, SetPlain, QueryPlain, kScaling, kNone},
-      {kCodeSpectrumVertical, SetPlain, QueryPlain, kScaling, kNone},
-      {kCodeSpectrumHorizontal, SetPlain, QueryPlain, kScaling, kNone},
+      {kCodeClockVertical, SetPlain, QueryScaling, kScaling, kNone},
+      {kCodeTrendVertical, SetPlain, QueryScaling, kScaling, kNone},
+      {kCodeSpectrumVertical, SetPlain, QueryScaling, kScaling, kNone},
+      {kCodeSpectrumHorizontal, SetPlain, QueryScaling, kScaling, kNone},
       {kCodeClockOffset, SetManual, QueryManual, kNumber, kNone},
       {kCodeTrendOffset, SetManual, QueryManual, kNumber, kNone},
       {kCodeSpectrumOffset, SetManual, QueryManual, kNumber, kNone},
@@ -509,7 +530,7 @@ std::span<const sCommandHandler> JitterHandlers() {
       {kCodeTrendSmooth, SetPlain, QueryPlain, BoolParams(), kNone},
       {kCodeSpectrum, SetPlain, QueryPlain, BoolParams(), kNone},
       {kCodeTrendPoints, SetPlain, QueryPlain, MakeParams({{kParamInt}}), kNone},
-      {kCodeSpectrumWindow, SetPlain, QueryPlain,
+      {kCodeSpectrumWindow, SetPlain, QueryWindow,
        SetParams(kBindSetChoice, "RECTangular 0,HANNing 1,FLATtop 2"), kNone},
       {kCodeStatistics, SetStatistics, QueryStatistics, BoolParams(), kNone},
       {kCodeInternalFrequency, SetPlain, QueryPlain, kNumber, kNone},

@@ -14,6 +14,7 @@
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_display.h"
 #include "signals/signal_mgr.h"
+#include "signals/signal_settings_neighbours.h"
 #include "signals/waveform_window_neighbours.h"
 
 namespace analyze_test {
@@ -358,6 +359,42 @@ TEST_F(AnalyzeTest, AFunctionsTimeScaleLineIsItsOwnAxis) {
     EXPECT_DOUBLE_EQ(scale, c.scale) << c.id;
     EXPECT_NEAR(offset, c.offset, 1e-15) << c.id;
   }
+}
+
+// A signal that no window shows any more takes its trace away when it is analysed (a memory's
+// plane is redrawn by no record); one still shown is drawn and not erased by that.
+TEST_F(AnalyzeTest, ASignalSwitchedOffTakesItsTraceAwayWhenAnalysed) {
+  constexpr int32_t kMemory = 40;
+  const struct {
+    uint32_t windowMask;
+    int32_t erases, draws;
+  } cases[] = {{0u, 1, 0}, {1u, 0, 1}};
+  for (const auto& c : cases) {
+    cScopeSignal* s = S(kMemory);
+    s->RecreateDisplay();
+    SignalAnalysisRecord(kMemory)->windowMask = c.windowMask;
+    s->Analyze(0, 0, nullptr);
+    EXPECT_EQ(s->GetDisplay()->EraseCount(), c.erases) << c.windowMask;
+    EXPECT_EQ(s->GetDisplay()->DrawCount(), c.draws) << c.windowMask;
+  }
+}
+
+// Every memory's time-scale line reads its own scale and position controls (group 25, 6 + m and
+// 10 + m), memory 1's among them.
+class ControlIds final : public cSignalSettingsNeighbours {
+ public:
+  double ControlValue(int32_t group, int32_t id) override { return group * 100.0 + id; }
+};
+
+TEST_F(AnalyzeTest, EveryMemorysTimeScaleLineReadsItsOwnControls) {
+  InstallSignalSettingsNeighbours(std::make_unique<ControlIds>());
+  for (int32_t m = 0; m < 4; ++m) {
+    double scale = 0.0, offset = 0.0;
+    S(40 + m)->GetScaleReadout(&scale, &offset);
+    EXPECT_DOUBLE_EQ(scale, 2500.0 + 6 + m) << m;
+    EXPECT_DOUBLE_EQ(offset, 2500.0 + 10 + m) << m;
+  }
+  InstallSignalSettingsNeighbours(nullptr);
 }
 
 }  // namespace analyze_test

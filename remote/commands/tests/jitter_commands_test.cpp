@@ -48,6 +48,8 @@ class JitterCommands : public kit_test::KitCommands {
     for (int32_t id : {83, 108, 125, 126, 128}) kit.Double(kGroup, id, 0, 1e12, 1e-12, 7);
     for (int32_t id : {69, 70, 152}) kit.Int(kGroup, id, 0, 1000, 1, 5);
     kit.OneOfN(29, 18, {0, 1}, 0, 0);
+    for (int32_t group : {26, 28, 29}) kit.OneOfN(group, 16, {0, 1}, 0, 0);
+    kit.OneOfN(29, 19, {0, 1, 2}, 1, 1);
     kit.Double(29, 8, 0, 1e12, 1e-3, 1);
     for (int32_t id : {1, 48}) kit.Momentary(kGroup, id, RecordPress);
     g_presses.clear();
@@ -180,6 +182,30 @@ TEST_F(JitterCommands, TheEdgeModeIsRememberedBeforeItsValueIsTested) {
   Internal(":MEAS:INT:EMOD ENUM,5");
   EXPECT_EQ(Error(), -108);
   EXPECT_EQ(Ask(":MEAS:INT:EMOD?"), "ENUM");
+}
+
+// The scaling switches of the recovered clock, the trend and the spectrum, and the spectrum's
+// window, answer the keyword they were set with.
+TEST_F(JitterCommands, TheScalingSwitchesAndTheWindowAnswerTheirKeywords) {
+  const struct {
+    const char* command;
+    const char* query;
+    const char* answer;
+  } cases[] = {
+      {":MEAS:CLOC:VERT MAN", ":MEAS:CLOC:VERT?", "MAN"},
+      {":MEAS:CLOC:VERT AUTO", ":MEAS:CLOC:VERT?", "AUTO"},
+      {":MEAS:JITT:TREN:VERT MAN", ":MEAS:JITT:TREN:VERT?", "MAN"},
+      {":MEAS:JITT:SPEC:VERT MAN", ":MEAS:JITT:SPEC:VERT?", "MAN"},
+      {":MEAS:JITT:SPEC:HOR MAN", ":MEAS:JITT:SPEC:HOR?", "MAN"},
+      {":MEAS:JITT:SPEC:HOR AUTO", ":MEAS:JITT:SPEC:HOR?", "AUTO"},
+      {":MEAS:JITT:SPEC:WIND FLAT", ":MEAS:JITT:SPEC:WIND?", "FLAT"},
+      {":MEAS:JITT:SPEC:WIND RECT", ":MEAS:JITT:SPEC:WIND?", "RECT"},
+  };
+  for (const auto& c : cases) {
+    Internal(c.command);
+    EXPECT_EQ(Error(), 0) << c.command;
+    EXPECT_EQ(Ask(c.query), c.answer) << c.command;
+  }
 }
 
 }  // namespace jitter_commands_test
