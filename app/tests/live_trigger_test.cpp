@@ -356,9 +356,11 @@ TEST_F(LiveTrigger, TheLevelLineGoesFiveSecondsAfterTheLastTurn) {
   SetControlNumber(kGroupTrigger, kTrigEdgeSource, 0);
   SetControlNumber(kGroupTrigger, kTrigEdgeCoupling, 0);
   CommitSettingChange(0);
+  // Taken before the turn: the marker timer starts inside it, so a loaded machine that returns
+  // late from the turn must not shorten the measured wait.
+  const auto turned = std::chrono::steady_clock::now();
   Word(kLevelKnob | kOneRight);
   ASSERT_TRUE(IsTrigMarkerOn(0)) << "the line of channel 1's first level";
-  const auto turned = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil([] { return !IsTrigMarkerOn(0); }));
   EXPECT_GE(std::chrono::steady_clock::now() - turned,
             std::chrono::milliseconds(kTrigMarkerTimeoutMs) - std::chrono::milliseconds(100));
