@@ -116,14 +116,21 @@ int32_t cCalMgr::WriteArchive() {
   return plat::vfs::ReplaceFileContents(path, out) ? 1 : 0;
 }
 
-bool cCalMgr::StoredBlockPassed() const {
+bool cCalMgr::StoredBlockValid(sFrameCalHeader* stored) const {
   std::vector<uint8_t> bytes;
   if (!block_ || !ReadWhole(kFrameCalFile, &bytes) || bytes.size() != blockLength_) return false;
   if (!ChecksumIsZero(bytes.data(), bytes.size())) return false;
+  sFrameCalHeader header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (header.rev != Header()->rev || header.nBytes != static_cast<int32_t>(blockLength_))
+    return false;
+  if (stored) *stored = header;
+  return true;
+}
+
+bool cCalMgr::StoredBlockPassed() const {
   sFrameCalHeader stored;
-  std::memcpy(&stored, bytes.data(), sizeof stored);
-  return stored.rev == Header()->rev && stored.nBytes == static_cast<int32_t>(blockLength_) &&
-         stored.status == kPassedStatus;
+  return StoredBlockValid(&stored) && stored.status == kPassedStatus;
 }
 
 void cCalMgr::DescribeHeader() {

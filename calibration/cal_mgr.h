@@ -215,6 +215,9 @@ class cCalMgr {
   // The failed-calibration rule: 1 when the stored file is a valid block with Status 1 (the
   // failed block then goes to the archive only).
   bool StoredBlockPassed() const;
+  // True when framecal.dat holds a whole block of this manager (its length, revision and a zero
+  // sum): one a start would take; its header in `stored` when asked.
+  bool StoredBlockValid(sFrameCalHeader* stored = nullptr) const;
   void StampHeader();
   int32_t Progress();
 

@@ -175,7 +175,14 @@ int32_t cCalMgr::RunDebugEntry(int32_t entryIndex) {
   if (const sCalLogEntry* entry = GetLogEntry(entryIndex))
     result = DebugRun(*entry, CalLogTextWin2(), CalProgress, channel, allChannels, count);
   AfterDebugRun(entryIndex);
-  SaveFrameCal();
+  // A debug run stores its results over a stored calibration; an instrument that has none stays
+  // uncalibrated (its notice comes back at the next start): the results go to the archive only.
+  if (StoredBlockValid()) {
+    SaveFrameCal();
+  } else {
+    StampHeader();
+    WriteArchive();
+  }
   n.HideCancelBox();
   EndCal();
   return result;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "platform/os/clock.h"
 #include "platform/os/host_file.h"
@@ -25,6 +26,8 @@ constexpr int32_t kConverterChains[] = {1, 2, 4, 17};
 constexpr int32_t kTwelveBitLowBits = 4;
 constexpr int32_t kTwelveBitLowMask = 0xF;
 constexpr double kFrontEndMidCode = 127.5;
+// Batches of at least this many converter samples are shared out among the workers.
+constexpr size_t kSharedBatch = 1024;
 constexpr double kSignalSampleSourceNsPerSecond = 1e9;
 // A flood of bad lines in the signals file is summed up.
 constexpr size_t kMaxConfMessages = 20;
@@ -281,12 +284,56 @@ void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
     return;
   }
   std::lock_guard<std::mutex> hold(lock_);
-  const sSnapshot* snap = nullptr;
-  for (size_t i = 0; i < n; ++i) {
-    // The snapshot is looked up again only where the acquisition changes.
-    if (!snap || snap->acquisition != at[i].acquisition) snap = &SnapshotFor(at[i].acquisition);
-    out[i] = CodeOf(*snap, channel, at[i]);
+  // The snapshot is looked up again only where the acquisition changes.
+  for (size_t first = 0; first < n;) {
+    const sSnapshot& snap = SnapshotFor(at[first].acquisition);
+    size_t end = first + 1;
+    while (end < n && at[end].acquisition == snap.acquisition) ++end;
+    if (snap.converters[static_cast<size_t>(channel)] &&
+        end - first > static_cast<size_t>(kConverterSlices))
+      ConverterCodes(snap, channel, at + first, end - first, out + first);
+    else
+      for (size_t i = first; i < end; ++i) out[i] = CodeOf(snap, channel, at[i]);
+    first = end;
   }
+}
+
+void cSignalSampleSource::ConverterCodes(const sSnapshot& snap, int32_t channel,
+                                         const sSampleAt* at, size_t n, uint8_t* out) const {
+  // The samples go slice by slice: each slice's decision table and coefficients then stay in the
+  // cache for all of its samples; a long batch shares its slices out among the workers. Every
+  // code depends on its own sample alone: neither the order nor the worker changes one.
+  std::array<uint32_t, static_cast<size_t>(kConverterSlices) + 1> start{};
+  const auto sliceOf = [at](size_t i) {
+    return static_cast<size_t>(
+        ((at[i].converterSample % kConverterSlices) + kConverterSlices) % kConverterSlices);
+  };
+  for (size_t i = 0; i < n; ++i) ++start[sliceOf(i) + 1];
+  for (size_t s = 1; s < start.size(); ++s) start[s] += start[s - 1];
+  std::array<uint32_t, static_cast<size_t>(kConverterSlices) + 1> place = start;
+  sliceOrder_.resize(n);
+  for (size_t i = 0; i < n; ++i) sliceOrder_[place[sliceOf(i)]++] = static_cast<uint32_t>(i);
+  inOrder_.resize(n);
+  const auto slices = [&](size_t from, size_t to) {
+    for (size_t j = start[from]; j < start[to]; ++j)
+      inOrder_[j] = CodeOf(snap, channel, at[sliceOrder_[j]]);
+  };
+  if (n >= kSharedBatch) {
+    if (!workers_) workers_ = std::make_unique<cSampleWorkers>(SampleHelpers());
+    const size_t parts = workers_->Helpers() + 1;
+    const size_t sliceCount = static_cast<size_t>(kConverterSlices);
+    workers_->Run(parts, [&](size_t p) {
+      slices(p * sliceCount / parts, (p + 1) * sliceCount / parts);
+    });
+  } else {
+    slices(0, static_cast<size_t>(kConverterSlices));
+  }
+  for (size_t j = 0; j < n; ++j) out[sliceOrder_[j]] = inOrder_[j];
+}
+
+size_t cSignalSampleSource::SampleHelpers() {
+  const size_t cores = std::thread::hardware_concurrency();
+  return std::min(kMostSampleHelpers, cores > 1 ? cores - 1 : 0);
 }
 
 uint64_t cSignalSampleSource::Stamp() const {

@@ -45,6 +45,7 @@
 #include "sim/aux_out.h"
 #include "sim/ostrel_chain_state.h"
 #include "sim/ostrel_slice_model.h"
+#include "sim/sample_workers.h"
 #include "sim/sample_source.h"
 #include "sim/signals_conf.h"
 #include "sim/velmar_input_model.h"
@@ -164,6 +165,14 @@ class cSignalSampleSource final : public cSampleSource {
                                  int32_t channel, const sSampleAt& at);
   // How late the input's samples show its signal (its seeded analog-path skew).
   static long double AnalogSkewSeconds(const sSnapshot& snap, size_t input);
+  // Codes of `n` samples of the snapshot's acquisition through the input's converter (lock
+  // held).
+  void ConverterCodes(const sSnapshot& snap, int32_t channel, const sSampleAt* at, size_t n,
+                      uint8_t* out) const;
+  // The workers that share out a long batch of converter samples besides the caller: up to
+  // kMostSampleHelpers, one core left to the rest of the instrument.
+  static constexpr size_t kMostSampleHelpers = 3;
+  static size_t SampleHelpers();
   // Brings the converters' settings up to the chains (lock held).
   void ReadConverters() const;
   void MakeConverters();
@@ -215,6 +224,10 @@ class cSignalSampleSource final : public cSampleSource {
   std::array<sFrontEndError, kSimInputs> errors_{};
   mutable uint64_t version_ = 1;
   mutable sSnapshot snap_;
+  // ConverterCodes' places slice by slice, and their codes in that order (lock held).
+  mutable std::vector<uint32_t> sliceOrder_;
+  mutable std::vector<uint8_t> inOrder_;
+  mutable std::unique_ptr<cSampleWorkers> workers_;  // made at the first long batch
   mutable std::optional<uint64_t> triggerFor_;
   mutable std::optional<double> triggerDelay_;
   mutable std::array<std::string, kSimInputs> inputWhy_;

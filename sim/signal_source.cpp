@@ -57,6 +57,12 @@ bool ParseNumber(const std::string& text, double& out) {
 }
 
 double Phi(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
+// The same, given as the exact 0 or 1 it rounds to this many widths away (no erfc to work out).
+double SettledPhi(double x) {
+  if (x >= kSettledWidths) return 1.0;
+  if (x <= -kSettledWidths) return 0.0;
+  return Phi(x);
+}
 
 }  // namespace
 
@@ -223,7 +229,7 @@ double cInputSignal::Pulse(long double t) const {
     if ((afterRise >= kSettledWidths && afterFall >= kSettledWidths) ||
         (afterRise <= -kSettledWidths && afterFall <= -kSettledWidths))
       continue;
-    p += Phi(afterRise) - Phi(afterFall);
+    p += SettledPhi(afterRise) - SettledPhi(afterFall);
   }
   return p;
 }

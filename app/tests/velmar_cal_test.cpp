@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,7 @@
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_calibrator_cals.h"
+#include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
@@ -467,9 +469,10 @@ TEST_F(VelmarCalibration, TheInterpolatorGainStepFindsTheSeededGain) {
   Close(*app);
 }
 
-// The skew steps on the first two inputs with Aux Out on their cable and the aux trigger input
-// find the seeded skews: the analog path's against the aux trigger, the trigger path's as the
-// input's own edge against a trigger on itself (its analog skew less its trigger's). A single
+// The skew steps on the four inputs with Aux Out on their cable and the aux trigger input find
+// the seeded skews (the last two inputs carry none): the analog path's against the aux trigger,
+// the trigger path's as the input's own edge against a trigger on itself (its analog skew less
+// its trigger's). A single
 // record of the simulated board places an edge within about 60 ps of its time (the steps run on
 // single records here, not on the averages of a run). The scales the analog-path step does not
 // measure follow from those it does. The steps come after the gain step in a run: the block holds
@@ -480,21 +483,24 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   Stop();
   {
     std::lock_guard<std::mutex> hold(lock);
-    device->VelmarRegisters().auxOut->Connect(3);
+    device->VelmarRegisters().auxOut->Connect(0x1F);
   }
   Velmar::SetTimingCalRecords(kShortRecord, 1, 0);
   Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
   ASSERT_NE(interp, nullptr);
   Velmar::sVelmarCalBlock& block = *interp->Block();
   block.interpGain = Velmar::cVelmarInterp::kDefaultGain * (1 + kSeededInterpGainError);
-  for (int32_t c = 0; c < 2; ++c) {
+  for (int32_t c = 0; c < 4; ++c) {
     SCOPED_TRACE(c);
+    // The last two inputs carry no seeded skews.
+    const double analog = c < 2 ? kSeededAnalogSkewPs[c] : 0.0;
+    const double trig = c < 2 ? kSeededTrigSkewPs[c] : 0.0;
     ASSERT_EQ(Velmar::AnalogPathSkewCal().Run(c), kCalPassed);
     ASSERT_EQ(Velmar::TrigPathSkewCal().Run(c), kCalPassed);
     double skew[7];
     for (int32_t k = 0; k < 7; ++k) skew[k] = static_cast<double>(block.analogPathSkew[c][k]);
     for (int32_t k = 3; k < 7; ++k)
-      EXPECT_NEAR(skew[k], kSeededAnalogSkewPs[c] * 1e-12, kRecordEdgeSpread) << "scale " << k;
+      EXPECT_NEAR(skew[k], analog * 1e-12, kRecordEdgeSpread) << "scale " << k;
     EXPECT_NEAR(skew[0], skew[4] - (skew[6] - skew[3]) - 6e-12, 1e-15);
     EXPECT_NEAR(skew[1], skew[4] - (skew[6] - skew[3]), 1e-15);
     EXPECT_NEAR(skew[2], skew[5] - (skew[6] - skew[3]), 1e-15);
@@ -502,12 +508,50 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
     // the spread.
     for (int32_t h = 0; h < 2; ++h)
       EXPECT_NEAR(static_cast<double>(block.trigPathSkew[c][h]),
-                  (kSeededAnalogSkewPs[c] - kSeededTrigSkewPs[c]) * 1e-12, 2 * kRecordEdgeSpread)
+                  (analog - trig) * 1e-12, 2 * kRecordEdgeSpread)
           << "hysteresis index " << h;
   }
   const int32_t scales[4] = {3, 3, 3, 3};
   EXPECT_EQ(interp->GetChannelTimeOffset(0, 36, scales), static_cast<double>(block.analogPathSkew[0][3]))
       << "no override left";
+  Velmar::SetTimingCalRecords(0, 0, 0);
+  Close(*app);
+}
+
+// The timing steps' records after the converters' own raw records (the vertical steps reduce
+// such records to means, the clock step to their extremes): the edge is read from the record, not
+// from the few samples the raw record left its converter set up for.
+TEST_F(VelmarCalibration, TheTimingRecordsAfterARawRecordHoldTheEdge) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(1);
+  }
+  Velmar::SetTimingCalRecords(kShortRecord, 1, 0);
+  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+  ASSERT_NE(interp, nullptr);
+  const Velmar::sVelmarChannelHw hw = Velmar::g_pVelmarHwObj->ChannelHw(0);
+  constexpr int32_t kRawPoints = 4096;
+  const struct {
+    const char* raw;
+    std::function<bool()> record;
+  } cases[] = {
+      {"none", [] { return true; }},
+      {"a mean", [&] { double mean = 0; return hw.acquireMean(0, kRawPoints, &mean); }},
+      {"extremes", [&] { int32_t low = 0, high = 0; return hw.acquireMinMax(0, kRawPoints, &low, &high); }},
+  };
+  double edge = 0;  // where the first record (no raw record before it) has its edge
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    ASSERT_TRUE(c.record());
+    interp->SetupTimingAcquisition(0, 0, 0);
+    double seconds = 1;
+    ASSERT_EQ(interp->MeasureSkew(0, &seconds), 0);
+    if (&c == &cases[0]) edge = seconds;
+    EXPECT_NEAR(seconds, edge, 2 * kRecordEdgeSpread);
+  }
   Velmar::SetTimingCalRecords(0, 0, 0);
   Close(*app);
 }

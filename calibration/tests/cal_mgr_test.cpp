@@ -2,6 +2,7 @@
 // results, the user calibration and the debug runs.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ using caltest::CalTest;
 using caltest::cDummyMgr;
 using caltest::cScriptedStep;
 using caltest::Lines;
+using caltest::kDummyRev;
+using caltest::sDummyBlock;
+
+// The count field of the block framecal.dat holds (-1 when there is none whole).
+int32_t StoredCount() {
+  std::ifstream f(plat::vfs::ToHostPath(cCalMgr::kFrameCalFile), std::ios::binary);
+  sDummyBlock stored{};
+  f.read(reinterpret_cast<char*>(&stored), sizeof stored);
+  return f ? stored.count : -1;
+}
 
 class CalMgr : public CalTest {
  protected:
@@ -198,22 +209,27 @@ TEST_F(CalMgr, ListsAndLogEntriesAreBounded) {
 // results are saved (what the steps left set up for themselves is put back first).
 TEST_F(CalMgr, TheFamilyFramesADebugRunsSteps) {
   size_t runsAtAfter = 0;
-  bool savedAtAfter = true;
+  int32_t storedAtAfter = 0;
   cScriptedStep a("Alpha", {kCalPassed, kCalFailed});
-  a.onRun = [&](int32_t) { EXPECT_EQ(mgr.frames.size(), 1u) << "inside the frame"; };
+  a.onRun = [&](int32_t) {
+    EXPECT_EQ(mgr.frames.size(), 1u) << "inside the frame";
+    mgr.block.count = 5;
+  };
   mgr.AddMainCal(&a, kCalFlagMain);
   const int32_t entry = mgr.GetLogEntryCount() - 1;
+  mgr.block.count = 99;
+  ASSERT_EQ(mgr.SaveFrameCal(), 1);
   dialogs->count = 2;
   mgr.frames.clear();
   mgr.afterRun = [&] {
     runsAtAfter = a.runs;
-    savedAtAfter = plat::vfs::Exists(cCalMgr::kFrameCalFile);
+    storedAtAfter = StoredCount();
   };
   mgr.RunDebugEntry(entry);
   EXPECT_EQ(mgr.frames, (std::vector<std::pair<int32_t, bool>>{{entry, true}, {entry, false}}));
   EXPECT_EQ(runsAtAfter, 2u);
-  EXPECT_FALSE(savedAtAfter);
-  EXPECT_TRUE(plat::vfs::Exists(cCalMgr::kFrameCalFile));
+  EXPECT_EQ(storedAtAfter, 99) << "not yet stored";
+  EXPECT_EQ(StoredCount(), 5);
 }
 
 TEST_F(CalMgr, ADebugRunThatStopsOnFailureStillSaves) {
@@ -224,6 +240,8 @@ TEST_F(CalMgr, ADebugRunThatStopsOnFailureStillSaves) {
   std::strcpy(group->name, "Both");
   group->steps = {&a, &b};
   const int32_t entry = mgr.AddLogEntryGroup(std::move(group));
+  ASSERT_EQ(mgr.SaveFrameCal(), 1);
+  mgr.block.count = 42;
   dialogs->count = 5;
   dialogs->stopOnFailure = 1;
   dialogs->selection = 1;
@@ -232,8 +250,46 @@ TEST_F(CalMgr, ADebugRunThatStopsOnFailureStillSaves) {
   EXPECT_EQ(b.runs, 2u) << "the second iteration's failure ends the repetitions";
   EXPECT_EQ(b.channels, (std::vector<int32_t>{1, 1}));
   EXPECT_EQ(b.GetChannelStatus(1), 1);
-  EXPECT_TRUE(plat::vfs::Exists(cCalMgr::kFrameCalFile)) << "the results are stored";
+  EXPECT_EQ(StoredCount(), 42) << "the results are stored";
   EXPECT_EQ(a.GetPassCount(), 2);
+}
+
+// A debug run runs some steps only: it stores its results over a stored calibration, but an
+// instrument without one stays uncalibrated (the next start loads the defaults with the
+// not-calibrated notice).
+TEST_F(CalMgr, ADebugRunLeavesTheCalibratedStateAsItWas) {
+  const struct {
+    const char* what;
+    bool storedBefore;
+    bool foreignRevision;
+    int32_t storedAfter;  // the count framecal.dat holds after the run (-1: none)
+    bool defaultsAtStart;
+  } cases[] = {
+      {"never calibrated", false, false, -1, true},
+      {"a foreign block stored", true, true, 99, true},
+      {"calibrated", true, false, 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::vfs::DeleteFile(cCalMgr::kFrameCalFile);
+    cDummyMgr m;
+    m.SetFamilyDefaults();
+    cScriptedStep a("Alpha");
+    a.onRun = [&](int32_t) { m.block.count = 5; };
+    m.AddMainCal(&a, kCalFlagMain);
+    if (c.storedBefore) {
+      m.block.count = 99;
+      if (c.foreignRevision) m.block.header.rev = kDummyRev + 1;
+      ASSERT_EQ(m.SaveFrameCal(), 1);
+      m.block.header.rev = kDummyRev;
+    }
+    m.RunDebugEntry(m.GetLogEntryCount() - 1);
+    EXPECT_EQ(a.runs, 1u);
+    EXPECT_EQ(StoredCount(), c.storedAfter);
+    const int defaults = m.familyDefaults;
+    m.ReadFrameCal();
+    EXPECT_EQ(m.familyDefaults > defaults, c.defaultsAtStart);
+  }
 }
 
 TEST_F(CalMgr, AUserCalibrationStoresTheResultAndRestoresTheInstrument) {

@@ -87,11 +87,11 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
   // "Interp.Gain", "AnalogPath Skew" and "TrigPath Skew" join here once a whole run on the
-  // simulated board passes them: they pass on its 131072-point records alone (also after the
-  // converter steps), but in an unattended run on the splitter the gain step's first record and
-  // the analog-path skew's records still read clipped low (status 21), and the trigger-path skew
-  // passes on inputs 1 and 2 while on inputs 3 and 4 its first 16 averaged records do not
-  // complete within their 30 s (the same digitize sent over the remote takes 2 to 3 s).
+  // simulated board passes them: they pass on its records in process (after raw records too), but
+  // in an unattended live run the first records of each of their set-ups (triggered ones too) still
+  // read clipped low throughout (status 21), while a record taken a few seconds later holds the
+  // edge (an earlier run also saw the trigger-path step's first averaged pass on inputs 3 and 4
+  // not end within its 30 s).
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);

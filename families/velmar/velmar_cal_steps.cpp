@@ -148,6 +148,12 @@ RawRecordsBracket::~RawRecordsBracket() {
   if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
 }
 
+void ApplySettingsAfterRawRecords(int32_t channel) {
+  if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) fe->MarkForReprogram();
+  MarkGroupChanged(kGroupAcquisition, 0, 1);
+  UpdateControls(1, kAllGroups);
+}
+
 void RestoreMainPassChipStates() {
   if (!g_MainPassStatesHeld) return;
   g_MainPassStatesHeld = false;

@@ -39,7 +39,6 @@ constexpr int32_t kPromptCheckCable = 260, kPromptCheckSource = 262;
 constexpr double kCoarseRate = 2e10, kBeatRate = 1e7;
 constexpr int32_t kTopScale = cVelmarFtEndDriver::kTopScale;
 constexpr size_t kReasonChars = 160;
-constexpr int32_t kAllGroups = 44;
 double g_BeatRate = 0;
 int32_t g_CentringPoints = 0;
 
@@ -163,11 +162,8 @@ int32_t cTimeBaseClockCal::RunClockCal(int32_t channel) {
     const RawRecordsBracket raw;
     found = FindSignalScale(channel, &range, &offset);
   }
-  // The centring's drivers set the input directly and its raw records the converter: the input
-  // and the acquisition settings go to the hardware again before the measurements.
-  if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) fe->MarkForReprogram();
-  MarkGroupChanged(kGroupAcquisition, 0, 1);
-  UpdateControls(1, vcc::kAllGroups);
+  // The centring's drivers set the input directly and its raw records the converter.
+  ApplySettingsAfterRawRecords(channel);
   if (found != kCalPassed) return found;
   double hz = 0;
   if (interp->MeasureFrequency(channel, range, offset, vcc::kCoarseRate, &hz) != 0)

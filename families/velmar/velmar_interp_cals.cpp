@@ -11,6 +11,7 @@
 #include "core/busy_notice.h"
 #include "core/signal_set.h"
 #include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
@@ -227,7 +228,9 @@ void cVelmarInterp::SetupChannelTiming(int32_t channel, int32_t type, double ran
   if (g_pCalibrator) g_pCalibrator->SetMode(vic::kTimingCalibratorMode);
   SetAcquisitionState(vic::RecordPoints(), averages > 0 ? 1 : 0,
                       std::max(averages, 1), vic::kCompletion, vic::kFixedRate, vic::kSampleRate);
-  UpdateControls(0, vic::kAllGroups);
+  // The vertical steps' raw records before these left the input and its converter set up for
+  // themselves (their records would read flat or clipped).
+  ApplySettingsAfterRawRecords(channel);
 }
 
 int32_t cVelmarInterp::MeasureSkew(int32_t channel, double* seconds) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "acquisition/hw_reg.h"
@@ -404,6 +405,54 @@ TEST_F(OstrelOnSimBoard, TheConvertersGiveTheFrontEndsCodesAtTheirDefaults) {
   for (int32_t k = 1; k <= 255; ++k) {
     EXPECT_EQ(ideal.Convert(k % 80, k - 0.5 - 1e-9), k - 1) << k;
     EXPECT_EQ(ideal.Convert(k % 80, k - 0.5 + 1e-9), k) << k;
+  }
+}
+
+// A read-out's batch through the converters (taken slice by slice, a long one shared out among
+// the workers) gives every sample the code it has one by one: through a converter with and
+// without seeded errors and past a chip never loaded, on a sine and on pulses, on runs of samples
+// of two records, in order and in any order, in short batches and long ones.
+TEST_F(OstrelOnSimBoard, ABatchThroughTheConvertersGivesTheCodesOneByOne) {
+  MakeChips();
+  LoadDefaultCalibration(*chips[0]);
+  LoadDefaultCalibration(*chips[1]);
+  sim::cModelLog log;
+  sim::cSignalSampleSource source(nullptr, nullptr, 6e9, log);
+  std::array<sim::sFrontEndError, sim::kSimInputs> errors{};
+  errors[1].converterErrors = true;
+  source.SetErrors(errors);
+  source.SetConverters(models.ostrel, 0x5EED);
+  sim::sSignal pulses;
+  pulses.kind = sim::eSignalKind::kPulse;
+  pulses.freq = 5e6;
+  pulses.vpp = 0.5;
+  pulses.noise = 0.002;
+  source.SetSignal(1, pulses);
+  constexpr double kSampleSeconds = 50e-12;
+  constexpr size_t kRun = 6000;
+  std::mt19937_64 random(11);
+  const struct {
+    int32_t input;
+    size_t samples;
+  } cases[] = {{0, 200}, {0, 20000}, {1, 200}, {1, 20000}, {2, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input " << c.input << ", " << c.samples << " samples");
+    std::vector<sim::sSampleAt> at(c.samples);
+    for (size_t i = 0; i < at.size(); ++i) {
+      sim::sSampleAt& a = at[i];
+      // Runs of 6000 samples of one record, then of the other: the first's in order, the
+      // second's from anywhere.
+      const bool second = (i / kRun) % 2 == 1;
+      a.acquisition = second ? 2 : 1;
+      a.index = second ? static_cast<int64_t>(random() % 400000) : static_cast<int64_t>(i);
+      a.converterSample = a.index;
+      a.seconds = static_cast<double>(a.index) * kSampleSeconds;
+      a.clockSeconds = 1.0L + a.acquisition * 1e-3L + a.seconds;
+    }
+    std::vector<uint8_t> batch(at.size());
+    source.Codes(c.input, at.data(), at.size(), batch.data());
+    for (size_t i = 0; i < at.size(); ++i)
+      ASSERT_EQ(batch[i], source.Code(c.input, at[i])) << "sample " << i;
   }
 }
 
