@@ -15,9 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/resident_parts.h"
 
 extern char** environ;
 
@@ -37,6 +40,7 @@ struct sStart {
   double privateDirtyKiB = 0;  // written pages of this process alone
   double anonymousKiB = 0;     // pages backed by no file (heaps, stacks, buffers)
   double sharedKiB = 0;        // pages other processes map as well
+  sResidentParts parts;        // where the resident pages lie
 };
 
 // Adds the named KiB figures of the process's page-map totals to `out`.
@@ -115,6 +119,8 @@ inline sStart StartOnce(const std::vector<std::string>& argv, const std::string&
     std::this_thread::sleep_for(settle);
     out.residentKiB = ResidentKiB(pid);
     ReadPageMapTotals(pid, &out);
+    std::error_code ec;
+    out.parts = ReadResidentParts(pid, std::filesystem::canonical(args[0], ec).string());
   } else {
     std::fprintf(stderr, "%s showed no running line:\n%s\n", args[0], seen.c_str());
   }

@@ -40,6 +40,7 @@ void BM_StartupNoScope(benchmark::State& state) {
   const std::string idle = std::string(kIdleChildVariable) + "=1";
   StartOnce(vantor, root.Path(), nullptr);  // the first start lays out the root
   sStart sum, base;
+  sStart most;  // the start with the largest resident memory, whose parts are shown
   for (auto _ : state) {
     const sStart a = StartOnce(vantor, root.Path(), nullptr);
     const sStart b = StartOnce(trivial, root.Path(), idle.c_str());
@@ -53,10 +54,12 @@ void BM_StartupNoScope(benchmark::State& state) {
     sum.privateDirtyKiB = std::max(sum.privateDirtyKiB, a.privateDirtyKiB);
     sum.anonymousKiB = std::max(sum.anonymousKiB, a.anonymousKiB);
     sum.sharedKiB = std::max(sum.sharedKiB, a.sharedKiB);
+    if (a.residentKiB >= most.residentKiB) most = a;
     sum.minorFaults += a.minorFaults;
     base.seconds += b.seconds;
     base.residentKiB = std::max(base.residentKiB, b.residentKiB);
     base.minorFaults += b.minorFaults;
+    base.parts = b.parts;
     state.SetIterationTime(a.seconds);
   }
   const double n = static_cast<double>(state.iterations());
@@ -73,6 +76,18 @@ void BM_StartupNoScope(benchmark::State& state) {
   state.counters["idle_private_dirty_MiB"] = sum.privateDirtyKiB / 1024;
   state.counters["idle_anon_MiB"] = sum.anonymousKiB / 1024;
   state.counters["idle_shared_MiB"] = sum.sharedKiB / 1024;
+  // Where the largest resident figure lies (MiB): the program file's code, read-only data and
+  // written data, the shared libraries, the main heap, and the other anonymous blocks (thread
+  // heaps and stacks, buffers), with the largest of them.
+  const bench_start::sResidentParts& p = most.parts;
+  state.counters["part_code_MiB"] = p.programCode / 1024;
+  state.counters["part_rodata_MiB"] = p.programReadOnly / 1024;
+  state.counters["part_data_MiB"] = p.programData / 1024;
+  state.counters["part_libs_MiB"] = p.libraries / 1024;
+  state.counters["part_heap_MiB"] = p.mainHeap / 1024;
+  state.counters["part_anon_MiB"] = p.otherAnonymous / 1024;
+  state.counters["part_anon_largest_MiB"] = p.largestOtherAnonymous / 1024;
+  state.counters["baseline_libs_MiB"] = base.parts.libraries / 1024;
   state.counters["minor_faults"] = sum.minorFaults / n;
   state.counters["baseline_faults"] = base.minorFaults / n;
 }

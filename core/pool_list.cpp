@@ -9,48 +9,47 @@ void cPoolList::Init(uint32_t count, uint32_t elementSize) {
   // links, stays aligned for any record a caller keeps in it.
   const size_t payloadBytes = (static_cast<size_t>(elementSize) + 7u) & ~size_t{7};
   const size_t stride = kHeader + payloadBytes;
-  if (!pool_ || count != capacity_ || stride != stride_) {
-    pool_.reset(count ? new uint64_t[count * stride / sizeof(uint64_t)]() : nullptr);
-    inUse_.reset(count ? new uint8_t[count]() : nullptr);
+  if (pool_.empty() || count != capacity_ || stride != stride_) {
+    pool_ = count ? plat::ZeroedArray<uint8_t>(count * stride) : plat::ZeroedArray<uint8_t>();
+    inUse_ = count ? plat::ZeroedArray<uint8_t>(count) : plat::ZeroedArray<uint8_t>();
+  } else if (untaken_ > 0) {
+    std::memset(inUse_.data(), 0, untaken_);
   }
   stride_ = stride;
-  capacity_ = count;
+  capacity_ = pool_.empty() || inUse_.empty() ? 0 : count;
   elementSize_ = elementSize;
   count_ = 0;
   error_ = 0;
   head_ = tail_ = nullptr;
+  // The free nodes are those no insertion has taken yet, in pool order: the first insertion
+  // takes the first node.
   free_ = nullptr;
-  // Thread the free chain in pool order, so the first insertion takes the first node.
-  for (uint32_t i = count; i-- > 0;) {
-    Node* n = reinterpret_cast<Node*>(reinterpret_cast<uint8_t*>(pool_.get()) + i * stride_);
-    n->prev = nullptr;
-    n->next = free_;
-    free_ = n;
-    inUse_[i] = 0;
-  }
+  untaken_ = 0;
 }
 
 cPoolList::Node* cPoolList::NodeOf(const void* payload) const {
-  if (!payload || !pool_) return nullptr;
-  const uint8_t* base = reinterpret_cast<const uint8_t*>(pool_.get());
+  if (!payload || pool_.empty()) return nullptr;
+  const uint8_t* base = pool_.data();
   const uint8_t* p = static_cast<const uint8_t*>(payload);
   if (p < base + kHeader) return nullptr;
   const size_t offset = static_cast<size_t>(p - base) - kHeader;
   if (offset % stride_ != 0) return nullptr;
   const size_t index = offset / stride_;
-  if (index >= capacity_ || !inUse_[index]) return nullptr;
-  return reinterpret_cast<Node*>(const_cast<uint8_t*>(base) + index * stride_);
+  if (index >= untaken_ || !inUse_[index]) return nullptr;
+  return NodeAt(index);
 }
 
 cPoolList::Node* cPoolList::TakeFree(const void* data) {
   Node* n = free_;
-  if (!n) {
+  if (n) {
+    free_ = n->next;
+  } else if (untaken_ < capacity_) {
+    n = NodeAt(untaken_++);
+  } else {
     error_ = kErrorFull;
     return nullptr;
   }
-  free_ = n->next;
-  const size_t index = static_cast<size_t>(reinterpret_cast<uint8_t*>(n) -
-                                           reinterpret_cast<uint8_t*>(pool_.get())) / stride_;
+  const size_t index = static_cast<size_t>(reinterpret_cast<uint8_t*>(n) - pool_.data()) / stride_;
   inUse_[index] = 1;
   if (data) {
     std::memcpy(PayloadOf(n), data, elementSize_);
@@ -164,8 +163,7 @@ void* cPoolList::Remove(void* payload) {
   if (n->prev) n->prev->next = n->next; else head_ = n->next;
   if (n->next) n->next->prev = n->prev; else tail_ = n->prev;
   --count_;
-  const size_t index = static_cast<size_t>(reinterpret_cast<uint8_t*>(n) -
-                                           reinterpret_cast<uint8_t*>(pool_.get())) / stride_;
+  const size_t index = static_cast<size_t>(reinterpret_cast<uint8_t*>(n) - pool_.data()) / stride_;
   inUse_[index] = 0;
   n->prev = nullptr;
   n->next = free_;

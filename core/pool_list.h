@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/os/zeroed_memory.h"
+
 class cPoolList {
  public:
   // Error codes, kept until the next Init.
@@ -33,7 +35,9 @@ class cPoolList {
   cPoolList& operator=(const cPoolList&) = delete;
 
   // Empties the list and makes a pool of `count` elements of `elementSize` bytes (the pool is
-  // reused when its shape is unchanged). The only place the list allocates.
+  // reused when its shape is unchanged). The only place the list allocates. A node's memory is
+  // first touched when an insertion first takes it, so a large pool that is mostly unused stays
+  // mostly out of the resident set.
   void Init(uint32_t count, uint32_t elementSize);
 
   // Takes a free node, links it after `payload` (at the tail when null) and copies elementSize
@@ -84,8 +88,12 @@ class cPoolList {
   static int CompareKeys(uint32_t keyType, const uint8_t* a, const uint8_t* b);
   static size_t KeySize(uint32_t keyType);
 
-  std::unique_ptr<uint64_t[]> pool_;
-  std::unique_ptr<uint8_t[]> inUse_;
+  Node* NodeAt(size_t index) const {
+    return reinterpret_cast<Node*>(const_cast<uint8_t*>(pool_.data()) + index * stride_);
+  }
+
+  plat::ZeroedArray<uint8_t> pool_;
+  plat::ZeroedArray<uint8_t> inUse_;
   size_t stride_ = 0;
   uint32_t capacity_ = 0;
   uint32_t elementSize_ = 0;
@@ -93,5 +101,8 @@ class cPoolList {
   uint32_t error_ = 0;
   Node* head_ = nullptr;
   Node* tail_ = nullptr;
+  // Nodes given back, most recent first; below them come the nodes no insertion has taken yet,
+  // from `untaken_` on in pool order.
   Node* free_ = nullptr;
+  uint32_t untaken_ = 0;
 };

@@ -75,6 +75,7 @@
 #include "gui/set_thresholds_dlg.h"
 #include "gui/small_setting_dlgs.h"
 #include "gui/view_macro_dlg.h"
+#include "gui/view_meas_commands.h"
 #include "gui/trigger_action_dlg.h"
 #include "gui/trigger_dlg.h"
 #include "gui/pattern_state_dlg.h"
@@ -86,6 +87,17 @@
 #include "gui/velmar_channel_dlg.h"
 #include "gui/velmar_trig_debug_dlgs.h"
 
+namespace {
+
+template <typename T>
+std::unique_ptr<CDlgInterface> Make() {
+  return std::make_unique<T>();
+}
+
+}  // namespace
+
+// The dialogs that hold the most (sheets with many pages, large tables and pictures) are made
+// when first asked for; the others are made here.
 void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CAboutDlg>());
   mgr.RegisterDialog(std::make_unique<CAppStartDlg>());
@@ -100,12 +112,12 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CCalDlg>());
   mgr.RegisterDialog(std::make_unique<CCalDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CDebugDlg>());
-  mgr.RegisterDialog(std::make_unique<CQuillonDebugDlg>());
+  mgr.RegisterDialogMaker(CQuillonDebugDlg::kDialogId, Make<CQuillonDebugDlg>);
   mgr.RegisterDialog(std::make_unique<CTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSelfTestDlg>());
   mgr.RegisterDialog(std::make_unique<CSTInstructDlg>());
-  mgr.RegisterDialog(std::make_unique<CFrontPanelTestDlg>());
-  mgr.RegisterDialog(std::make_unique<CFrontPanelLEDTestDlg>());
+  mgr.RegisterDialogMaker(kKnobKeyTestDialogId, Make<CFrontPanelTestDlg>);
+  mgr.RegisterDialogMaker(kLedTestDialogId, Make<CFrontPanelLEDTestDlg>);
   mgr.RegisterDialog(std::make_unique<CScreenTestDlg>());
   mgr.RegisterDialog(std::make_unique<CAttenSetDlg>());
   mgr.RegisterDialog(std::make_unique<CFleetmeasDlg>());
@@ -121,11 +133,11 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CWaveformMemLoadDlg>());
   mgr.RegisterDialog(std::make_unique<CWaveformMemoryDlg>());
   mgr.RegisterDialog(std::make_unique<CMeasInternalDlg>());
-  mgr.RegisterDialog(std::make_unique<CMeasSrcDlg>());
+  mgr.RegisterDialogMaker(kMeasurementSetupDialog, Make<CMeasSrcDlg>);
   mgr.RegisterDialog(std::make_unique<CDrawingDlg>());
   mgr.RegisterDialog(std::make_unique<CColorsDlg>());
   mgr.RegisterDialog(std::make_unique<CSerialDecodeSetupDlg>());
-  mgr.RegisterDialog(std::make_unique<CSerialSearchSheet>());
+  mgr.RegisterDialogMaker(kSerialSearchSheetId, Make<CSerialSearchSheet>);
   mgr.RegisterDialog(std::make_unique<CSerialSearchDlg>());
   mgr.RegisterDialog(std::make_unique<CEMailSetupDlg>());
   mgr.RegisterDialog(std::make_unique<CWebAccessDlg>());
@@ -144,10 +156,10 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CSaveMaskDlg>());
   mgr.RegisterDialog(std::make_unique<CRealTimeEyeDlg>());
   mgr.RegisterDialog(std::make_unique<CRealTimeEyeSetupDlg>());
-  mgr.RegisterDialog(std::make_unique<CJitterWizardDlg>());
+  mgr.RegisterDialogMaker(kJitterWizardDialogId, Make<CJitterWizardDlg>);
   mgr.RegisterDialog(std::make_unique<CJitterFunctionDlg>());
   mgr.RegisterDialog(std::make_unique<CAnalyzeJitterDlg>());
-  mgr.RegisterDialog(std::make_unique<CClockRecWizardDlg>());
+  mgr.RegisterDialogMaker(kSerialWizardDialogId, Make<CClockRecWizardDlg>);
   mgr.RegisterDialog(std::make_unique<CClockRecoveryDlg>());
   mgr.RegisterDialog(std::make_unique<CMarkersDlg>());
   mgr.RegisterDialog(std::make_unique<CGratMiddleDlg>());
@@ -169,18 +181,18 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CViewMacroDlg>());
   mgr.RegisterDialog(std::make_unique<CWaveBrtDlg>());
   mgr.RegisterDialog(std::make_unique<CAnalyzerDebugDlg>());
-  mgr.RegisterDialog(std::make_unique<CDigDlg>());
+  mgr.RegisterDialogMaker(kDigitalSetupDialogId, Make<CDigDlg>);
   mgr.RegisterDialog(std::make_unique<CUserTestDlg>());
-  mgr.RegisterDialog(std::make_unique<CProbeCalDlg>());
-  mgr.RegisterDialog(std::make_unique<CProbeSetupDlg>());
+  mgr.RegisterDialogMaker(kProbeCalDialogId, Make<CProbeCalDlg>);
+  mgr.RegisterDialogMaker(kProbeSetupDialogId, Make<CProbeSetupDlg>);
   mgr.RegisterDialog(std::make_unique<CProbeHeadAddEditDlg>());
   mgr.RegisterDialog(std::make_unique<CSetThresholdsDlg>());
   mgr.RegisterDialog(std::make_unique<CDefineThreshDlg>());
   mgr.RegisterDialog(std::make_unique<CLowSpeedSerialDlg>());
-  mgr.RegisterDialog(std::make_unique<CTriggerDlg>());
+  mgr.RegisterDialogMaker(kTriggerSetupDialogId, Make<CTriggerDlg>);
   mgr.RegisterDialog(std::make_unique<CTriggerActionDlg>());
   mgr.RegisterDialog(std::make_unique<CExternalTrigDlg>());
-  mgr.RegisterDialog(std::make_unique<CPatnStateDlg>());
+  mgr.RegisterDialogMaker(CPatnStateDlg::kDialogId, Make<CPatnStateDlg>);
   mgr.RegisterDialog(std::make_unique<CKrnTrigDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CDisplayDebugDlg>());
   mgr.RegisterDialog(std::make_unique<CPeekPokeDebugDlg>());
@@ -191,7 +203,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialog(std::make_unique<CNavLaunchDlg>());
   // The Velmar family's own; the Setup menu reaches them on Velmar models only.
   mgr.RegisterDialog(std::make_unique<CVelmarTrigDebugDlg>());
-  mgr.RegisterDialog(std::make_unique<CVelmarAcqDebugDlg>());
+  mgr.RegisterDialogMaker(CVelmarAcqDebugDlg::kDialogId, Make<CVelmarAcqDebugDlg>);
   mgr.RegisterDialog(std::make_unique<CVelmarChannelDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarAcquireDlg>());
   mgr.RegisterDialog(std::make_unique<CVelmarTrigCondDlg>());

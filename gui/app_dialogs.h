@@ -1,7 +1,8 @@
-// The dialogs the dialog manager makes at start-up (with no parent window) and owns.
+// The dialogs the dialog manager owns (made with no parent window): most at start-up, the largest
+// by their makers when first asked for.
 #pragma once
 
 class cDlgMgr;
 
-// Registers each dialog object with the manager.
+// Registers each dialog object, or its maker, with the manager.
 void RegisterAppDialogs(cDlgMgr& mgr);

@@ -60,32 +60,84 @@ bool cDlgMgr::RegisterDialog(std::unique_ptr<CDlgInterface> dialog) {
 
 bool cDlgMgr::RegisterDialog(CDlgInterface* dialog) { return Register(dialog, nullptr); }
 
+bool cDlgMgr::RegisterDialogMaker(int32_t id, DialogMaker make) {
+  if (!make) return false;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (shuttingDown_ || Find(id)) return false;
+  Slot* slot = NewSlot(id);
+  if (!slot) return false;
+  slot->entry = sDlgMgrEntry{nullptr, 0, kModal, kNoParent, {}};
+  slot->make = make;
+  return true;
+}
+
+cDlgMgr::Slot* cDlgMgr::NewSlot(int32_t id) {
+  if (registry_.size() >= kRegistryCapacity) {
+    std::fprintf(stderr, "Vantor: dialog %d not registered: the dialog registry holds %zu dialogs.\n",
+                 id, kRegistryCapacity);
+    return nullptr;
+  }
+  Slot* slot = registry_.emplace_back(std::make_unique<Slot>()).get();
+  slot->id = id;
+  return slot;
+}
+
+bool cDlgMgr::IsDialogMade(int32_t id) const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  const Slot* slot = Find(id);
+  return slot && slot->entry.dialog;
+}
+
+CDlgInterface* cDlgMgr::Made(int32_t id) {
+  std::lock_guard<std::recursive_mutex> making(making_);
+  DialogMaker make = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    Slot* slot = Find(id);
+    if (!slot) return nullptr;
+    if (!slot->make || shuttingDown_) return slot->entry.dialog;
+    make = slot->make;
+  }
+  std::unique_ptr<CDlgInterface> dialog = make();
+  CDlgInterface* made = dialog.get();
+  if (made && made->GetDialogId(0) == id && Register(made, std::move(dialog), true)) return made;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (Slot* slot = Find(id); slot && slot->make) {
+    slot->make = nullptr;
+    if (!shuttingDown_) std::fprintf(stderr, "Vantor: dialog %d could not be made.\n", id);
+  }
+  return nullptr;
+}
+
 namespace {
 // An entry the open dialogs' walk collects.
 bool OpenDialogEntry(const sDlgMgrEntry& e) { return e.dialog != nullptr && e.openFlag != 0; }
 }  // namespace
 
-bool cDlgMgr::Register(CDlgInterface* dialog, std::unique_ptr<CDlgInterface> owned) {
+bool cDlgMgr::Register(CDlgInterface* dialog, std::unique_ptr<CDlgInterface> owned,
+                       bool fillsMaker) {
   const int32_t id = dialog ? dialog->GetDialogId(0) : kMainWindowId;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (shuttingDown_) return false;
     Slot* slot = Find(id);
-    if (slot && slot->entry.dialog != dialog) return false;  // the id belongs to another dialog
-    if (!slot) {
-      if (registry_.size() >= kRegistryCapacity) {
-        std::fprintf(stderr,
-                     "Vantor: dialog %d not registered: the dialog registry holds %zu dialogs.\n",
-                     id, kRegistryCapacity);
-        return false;
-      }
-      slot = registry_.emplace_back(std::make_unique<Slot>()).get();
-      slot->id = id;
+    if (slot && slot->make) {
+      if (!fillsMaker) return false;  // the id belongs to the dialog its maker makes
+      // The entry stays as it stood (closed, never opened); only its dialog arrives.
+      slot->make = nullptr;
       slot->owned = std::move(owned);
+      slot->entry.dialog = dialog;
+    } else {
+      if (slot && slot->entry.dialog != dialog) return false;  // the id belongs to another dialog
+      if (!slot) {
+        slot = NewSlot(id);
+        if (!slot) return false;
+        slot->owned = std::move(owned);
+      }
+      if (OpenDialogEntry(slot->entry)) --openDialogs_;
+      slot->entry = sDlgMgrEntry{dialog, dialog ? 0 : 1, kModal, kNoParent, {}};
+      if (OpenDialogEntry(slot->entry)) ++openDialogs_;
     }
-    if (OpenDialogEntry(slot->entry)) --openDialogs_;
-    slot->entry = sDlgMgrEntry{dialog, dialog ? 0 : 1, kModal, kNoParent, {}};
-    if (OpenDialogEntry(slot->entry)) ++openDialogs_;
   }
   if (dialog) {
     dialog->SetManager(this);
@@ -122,7 +174,7 @@ std::vector<int32_t> cDlgMgr::RegisteredIds() const {
 
 // ---- lookup
 
-CDlgInterface* cDlgMgr::GetDialog(int32_t id) { return DialogOf(id); }
+CDlgInterface* cDlgMgr::GetDialog(int32_t id) { return Made(id); }
 
 CDlgInterface* cDlgMgr::GetOpenDialog(int32_t id) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -190,7 +242,7 @@ int32_t cDlgMgr::GetDefaultTimeout(int32_t seconds) const {
 }
 
 int32_t cDlgMgr::ActivateDialogPage(int32_t id) {
-  CDlgInterface* dialog = DialogOf(id);
+  CDlgInterface* dialog = Made(id);
   return dialog ? dialog->ActivatePage() : 0;
 }
 
@@ -243,7 +295,7 @@ void cDlgMgr::RemoveChild(int32_t parentId, int32_t childId) {
 
 int32_t cDlgMgr::OpenDialog(int32_t id, int32_t parentId, int32_t mode, int32_t seconds,
                             int32_t endCode) {
-  CDlgInterface* dialog = DialogOf(id);
+  CDlgInterface* dialog = Made(id);
   if (!dialog || IsShuttingDown()) return 0;
   dialog->SetShowMode(mode);
 

@@ -12,6 +12,11 @@
 //
 // Ids nobody registered answer 0 (or none, false, show mode 4) and open nothing.
 //
+// A dialog may be registered by its maker instead: its entry holds the id from the start, and the
+// dialog (its template, pictures and controls) is made when first asked for by id (GetDialog,
+// OpenDialog, ActivateDialogPage), then kept as if registered from the start. Until then it is
+// closed and the walks over every dialog pass it by.
+//
 // Everything runs on the GUI thread except the cancel box (ShowCancelBox, HideCancelBox), which
 // the timer thread shows and hides; the tables are therefore locked, and the lock is never held
 // while a dialog runs.
@@ -78,6 +83,12 @@ class cDlgMgr {
   // Registers a dialog another object owns (a property page of its sheet); registering the same
   // dialog again resets its entry. False as above.
   bool RegisterDialog(CDlgInterface* dialog);
+  // Registers the maker of dialog `id`; false as above. A made dialog of another id, or none, is
+  // dropped (noted on standard error) and the id answers none from then on.
+  using DialogMaker = std::unique_ptr<CDlgInterface> (*)();
+  bool RegisterDialogMaker(int32_t id, DialogMaker make);
+  // Whether dialog `id` is made (a dialog registered itself is).
+  bool IsDialogMade(int32_t id) const;
 
   // ---- lookup (none, 0 or false for ids nobody registered)
 
@@ -183,9 +194,17 @@ class cDlgMgr {
     int32_t id = 0;
     sDlgMgrEntry entry;
     std::unique_ptr<CDlgInterface> owned;
+    // The maker of a dialog not made yet.
+    DialogMaker make = nullptr;
   };
 
-  bool Register(CDlgInterface* dialog, std::unique_ptr<CDlgInterface> owned);
+  // `fillsMaker`: the dialog is the one its registered maker just made.
+  bool Register(CDlgInterface* dialog, std::unique_ptr<CDlgInterface> owned, bool fillsMaker = false);
+  // A new slot for the id at the end of the registry; null (noted on standard error) when full
+  // (call with the lock held).
+  Slot* NewSlot(int32_t id);
+  // The dialog of the id, made first when only its maker is registered.
+  CDlgInterface* Made(int32_t id);
   // The slot of an id, or null (call with the lock held).
   Slot* Find(int32_t id);
   const Slot* Find(int32_t id) const;
@@ -205,6 +224,8 @@ class cDlgMgr {
   void Note(int32_t entry);
 
   mutable std::recursive_mutex lock_;
+  // Held while a maker runs (outside lock_): a second thread asking for the dialog waits for it.
+  std::recursive_mutex making_;
   std::vector<std::unique_ptr<Slot>> registry_;
   // Registered dialogs with their open flag set: a change broadcast to none of them walks nothing.
   int32_t openDialogs_ = 0;

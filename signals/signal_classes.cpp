@@ -66,6 +66,7 @@ bool cDatabaseSignal::SetDatabaseSize(int32_t columns, int32_t rows) {
   regionMap_.clear();
   regionMap_.shrink_to_fit();
   regionsWritten_ = false;
+  regionMapDue_ = false;
   largest_ = 0;
   if (m) m->FreeTypedBuffer(2);
   columns_ = 0;
@@ -75,7 +76,7 @@ bool cDatabaseSignal::SetDatabaseSize(int32_t columns, int32_t rows) {
     const int64_t cells = (int64_t{columns} + 1) * rows;
     if (m != nullptr && cells * 4 <= INT32_MAX && m->AllocTypedBuffer(2, static_cast<int32_t>(cells * 4))) {
       m->AliasTypedBuffer(2, kMainRecord);
-      regionMap_.assign(static_cast<size_t>(cells), 0);
+      regionMapDue_ = true;
       columns_ = static_cast<uint16_t>(columns);
       rows_ = static_cast<uint16_t>(rows);
     } else {
@@ -88,6 +89,15 @@ bool cDatabaseSignal::SetDatabaseSize(int32_t columns, int32_t rows) {
   SetAcquiredDataCount(0);
   SetVerticalChangeBitsOr(0x80, kContextCurrent);
   return ok;
+}
+
+std::vector<uint16_t>& cDatabaseSignal::RegionMap() {
+  regionsWritten_ = true;
+  if (regionMapDue_) {
+    regionMapDue_ = false;
+    regionMap_.assign((size_t{columns_} + 1) * rows_, 0);
+  }
+  return regionMap_;
 }
 
 uint32_t* cDatabaseSignal::Cells() const {

@@ -90,12 +90,10 @@ class cDatabaseSignal : public cFuncBaseSignal {
   uint32_t LargestCount() const { return largest_; }
   void SetLargestCount(uint32_t n) { largest_ = n; }
   // The mask-region map: one word per cell, same indexing; bit k set: the cell lies in mask
-  // region k. Allocated and cleared with the cells. Taking it for writing marks it as possibly
-  // holding regions until the cells are sized again.
-  std::vector<uint16_t>& RegionMap() {
-    regionsWritten_ = true;
-    return regionMap_;
-  }
+  // region k. Taking it for writing marks it as possibly holding regions until the cells are
+  // sized again, and makes it (cleared) when the cells were sized since: only an instrument that
+  // tests a mask pays for it. Read-only it is empty until then (no cell lies in a region).
+  std::vector<uint16_t>& RegionMap();
   const std::vector<uint16_t>& RegionMap() const { return regionMap_; }
   // Whether the map may hold a region: it was taken for writing since the cells were sized (the
   // accumulation looks each point's cell up only then).
@@ -115,6 +113,8 @@ class cDatabaseSignal : public cFuncBaseSignal {
   uint32_t largest_ = 0;
   std::vector<uint16_t> regionMap_;
   bool regionsWritten_ = false;
+  // The map is made at its next taking for writing (the cells were sized since it was).
+  bool regionMapDue_ = false;
   sRegionCounters regionCounters_;
 };
 

@@ -224,4 +224,62 @@ TEST(PoolListTest, FindByKeyAndFindBytes) {
   EXPECT_EQ(narrow.InsertOrdered(0, cPoolList::kKeyDword, &key4), nullptr);
 }
 
+// Which node each insertion takes: the nodes given back come first, most recent first, then those
+// never taken, in pool order; a new Init starts again from the first node, and what was an element
+// before it is none after.
+TEST(PoolListTest, InsertionsTakeGivenBackNodesFirstThenUntakenOnesInPoolOrder) {
+  struct Step {
+    int remove;    // index into the inserted elements to remove first, or -1
+    int expected;  // the pool node the insertion after it takes, -1: none (full)
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"fresh pool", {{-1, 0}, {-1, 1}, {-1, 2}, {-1, 3}, {-1, -1}}},
+      {"one given back", {{-1, 0}, {-1, 1}, {-1, 2}, {1, 1}, {-1, 3}, {-1, -1}}},
+      {"two given back, last first", {{-1, 0}, {-1, 1}, {-1, 2}, {0, 0}, {-1, 3}}},
+      {"given back before any untaken", {{-1, 0}, {0, 0}, {-1, 1}, {-1, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cPoolList list;
+    list.Init(4, sizeof(uint32_t));
+    const uint32_t v = 0;
+    uint8_t* first = static_cast<uint8_t*>(list.InsertAfter(nullptr, &v));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(list.Remove(first), nullptr);
+    // The node stride, from two neighbours.
+    void* a = list.InsertAfter(nullptr, &v);
+    void* b = list.InsertAfter(nullptr, &v);
+    ASSERT_EQ(a, first);
+    const ptrdiff_t stride = static_cast<uint8_t*>(b) - first;
+    ASSERT_GT(stride, 0);
+    list.Init(4, sizeof(uint32_t));
+    std::vector<void*> inserted;
+    for (const Step& s : c.steps) {
+      if (s.remove >= 0) {
+        ASSERT_NE(list.Remove(inserted[s.remove]), nullptr);
+        inserted[s.remove] = nullptr;
+      }
+      void* p = list.InsertAfter(nullptr, &v);
+      if (s.expected < 0) {
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(list.ErrorCode(), cPoolList::kErrorFull);
+        continue;
+      }
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(static_cast<uint8_t*>(p) - first, s.expected * stride);
+      inserted.push_back(p);
+    }
+    // After a new Init the elements are gone and the first node comes first again.
+    void* kept = inserted.back();
+    list.Init(4, sizeof(uint32_t));
+    EXPECT_EQ(list.Remove(kept), nullptr);
+    EXPECT_EQ(list.Next(kept), nullptr);
+    EXPECT_EQ(list.InsertAfter(nullptr, &v), first);
+  }
+}
+
 }  // namespace

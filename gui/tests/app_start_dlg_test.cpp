@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "gui/app_dialogs.h"
 #include "gui/dlg_mgr.h"
@@ -102,6 +104,32 @@ TEST_F(StartupDialog, TheManagerKeepsOneUnderItsId) {
   RegisterAppDialogs(mgr);
   // Its id is taken: a second start-up dialog is refused.
   EXPECT_FALSE(mgr.RegisterDialog(std::make_unique<CAppStartDlg>()));
+}
+
+// Every dialog registered by its maker is made under the id it was registered with, and a sheet
+// made so registers its pages as it would have at start.
+TEST_F(StartupDialog, EachAppDialogMakerMakesTheDialogOfItsId) {
+  cDlgMgr mgr;
+  RegisterAppDialogs(mgr);
+  constexpr int32_t kLastId = 0xFFFF;
+  const auto registered = [&mgr] {
+    std::vector<int32_t> ids;
+    for (int32_t id = 1; id <= kLastId; ++id)
+      if (mgr.GetShowMode(id) != cDlgMgr::kNotRegistered) ids.push_back(id);
+    return ids;
+  };
+  const std::vector<int32_t> atStart = registered();
+  size_t makers = 0;
+  for (int32_t id : atStart) {
+    if (mgr.IsDialogMade(id)) continue;
+    ++makers;
+    CDlgInterface* made = mgr.GetDialog(id);
+    ASSERT_NE(made, nullptr) << id;
+    EXPECT_EQ(made->GetDialogId(0), id);
+    EXPECT_TRUE(mgr.IsDialogMade(id));
+  }
+  EXPECT_GT(makers, 0u);
+  EXPECT_GT(registered().size(), atStart.size()) << "the made sheets registered no page";
 }
 
 }  // namespace

@@ -627,5 +627,101 @@ TEST_F(Manager, TheCancelBoxShowsFromTheTimerThreadWhileTheGuiThreadWorks) {
   EXPECT_EQ(box.top, cDlgMgr::kCancelBoxDefaultY);
 }
 
+// Dialogs registered by their makers: made once, when first asked for by id, never by a walk
+// over every dialog.
+constexpr int32_t kMadeLater = 5110, kMadeWrong = 5111, kMadeAtEnd = 5112;
+int g_makes = 0;
+std::unique_ptr<CDlgInterface> MakeLater() {
+  ++g_makes;
+  return std::make_unique<SmallDlg>(kMadeLater);
+}
+std::unique_ptr<CDlgInterface> MakeWrongId() {
+  ++g_makes;
+  return std::make_unique<SmallDlg>(kC + 100);
+}
+std::unique_ptr<CDlgInterface> MakeAtEnd() {
+  ++g_makes;
+  return std::make_unique<SmallDlg>(kMadeAtEnd);
+}
+
+TEST_F(Manager, ADialogRegisteredByItsMakerIsMadeOnceWhenFirstAskedFor) {
+  g_makes = 0;
+  ASSERT_TRUE(g_pDlgMgr->RegisterDialogMaker(kMadeLater, MakeLater));
+  // The id is held from the start.
+  EXPECT_FALSE(g_pDlgMgr->RegisterDialogMaker(kMadeLater, MakeLater));
+  EXPECT_FALSE(g_pDlgMgr->RegisterDialog(std::make_unique<SmallDlg>(kMadeLater)));
+  EXPECT_FALSE(g_pDlgMgr->RegisterDialogMaker(kA, MakeLater));
+  struct Walk {
+    const char* name;
+    void (*run)();
+  };
+  const Walk walks[] = {
+      {"transparency", [] { g_pDlgMgr->ApplyTransparencyToAll(1); }},
+      {"refresh", [] { g_pDlgMgr->RefreshAllDialogs(); }},
+      {"placements", [] { g_pDlgMgr->ResetAllPlacements(); }},
+      {"optimise space", [] {
+         g_pDlgMgr->SetOptimizeSpace(true);
+         g_pDlgMgr->SetOptimizeSpace(false);
+       }},
+      {"close all", [] { g_pDlgMgr->CloseAllDialogs(1); }},
+      {"close timed", [] { g_pDlgMgr->CloseTimedDialogs(1); }},
+      {"close it", [] { EXPECT_EQ(g_pDlgMgr->CloseDialog(kMadeLater, IDOK), 0); }},
+      {"states", [] {
+         EXPECT_FALSE(g_pDlgMgr->IsDialogOpen(kMadeLater));
+         EXPECT_EQ(g_pDlgMgr->GetOpenState(kMadeLater), 0);
+         EXPECT_EQ(g_pDlgMgr->GetShowMode(kMadeLater), cDlgMgr::kModal);
+         EXPECT_EQ(g_pDlgMgr->GetOpenDialog(kMadeLater), nullptr);
+         EXPECT_TRUE(g_pDlgMgr->CollectOpenDialogs().empty());
+       }},
+      {"raise", [] { g_pDlgMgr->RaiseInOrder(kMadeLater, cDlgMgr::kRaiseOrInsert); }},
+  };
+  for (const Walk& w : walks) {
+    SCOPED_TRACE(w.name);
+    w.run();
+    EXPECT_EQ(g_makes, 0);
+    EXPECT_FALSE(g_pDlgMgr->IsDialogMade(kMadeLater));
+  }
+  EXPECT_EQ(g_pDlgMgr->GetLastInOrder(), HWND());
+
+  g_pDlgMgr->SetDialogMode(cDlgMgr::kAllModeless);
+  EXPECT_EQ(g_pDlgMgr->OpenDialog(kMadeLater, 0, cDlgMgr::kModeless, 0, 0), 1);
+  EXPECT_EQ(g_makes, 1);
+  SmallDlg* made = D(kMadeLater);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(Open(kMadeLater));
+  EXPECT_EQ(made->Manager(), g_pDlgMgr);
+  // Asked for again, open or closed and reopened: the same dialog, made once.
+  EXPECT_EQ(g_pDlgMgr->OpenDialog(kMadeLater, 0, cDlgMgr::kModeless, 0, 0), 0);
+  EXPECT_EQ(g_pDlgMgr->CloseDialog(kMadeLater, IDOK), 1);
+  EXPECT_FALSE(Open(kMadeLater));
+  EXPECT_EQ(g_pDlgMgr->OpenDialog(kMadeLater, 0, cDlgMgr::kModeless, 0, 0), 1);
+  EXPECT_EQ(D(kMadeLater), made);
+  EXPECT_EQ(g_makes, 1);
+  // Made, it is one of the dialogs the walks reach.
+  g_pDlgMgr->CloseAllDialogs(1);
+  EXPECT_FALSE(Open(kMadeLater));
+  EXPECT_EQ(g_log.back(), "close " + std::to_string(kMadeLater) + " 2");
+}
+
+TEST_F(Manager, AMakerOfAnotherIdsDialogLeavesTheIdAnsweringNone) {
+  g_makes = 0;
+  ASSERT_TRUE(g_pDlgMgr->RegisterDialogMaker(kMadeWrong, MakeWrongId));
+  EXPECT_EQ(g_pDlgMgr->GetDialog(kMadeWrong), nullptr);
+  EXPECT_EQ(g_pDlgMgr->OpenDialog(kMadeWrong, 0, cDlgMgr::kModeless, 0, 0), 0);
+  EXPECT_EQ(g_pDlgMgr->GetDialog(kC + 100), nullptr);
+  EXPECT_EQ(g_makes, 1);
+  EXPECT_FALSE(g_pDlgMgr->IsDialogMade(kMadeWrong));
+}
+
+TEST_F(Manager, NothingIsMadeOnceTheManagerEndsItsDialogs) {
+  g_makes = 0;
+  ASSERT_TRUE(g_pDlgMgr->RegisterDialogMaker(kMadeAtEnd, MakeAtEnd));
+  g_pDlgMgr->EndAllDialogs();
+  EXPECT_EQ(g_pDlgMgr->GetDialog(kMadeAtEnd), nullptr);
+  EXPECT_EQ(g_pDlgMgr->OpenDialog(kMadeAtEnd, 0, cDlgMgr::kModeless, 0, 0), 0);
+  EXPECT_FALSE(g_pDlgMgr->RegisterDialogMaker(kMadeAtEnd + 1, MakeAtEnd));
+  EXPECT_EQ(g_makes, 0);
+}
+
 }  // namespace
 }  // namespace dialog_test

@@ -76,9 +76,7 @@ const char* QuillonChipName(int32_t slot) {
   return ValidSlot(slot) ? kNames[slot] : "";
 }
 
-cQuillonUtil::cQuillonUtil() : bitTable_(std::make_unique<uint16_t[]>(65536)) {
-  std::memset(bitTable_.get(), 0, 65536 * sizeof(uint16_t));
-}
+cQuillonUtil::cQuillonUtil() = default;
 cQuillonUtil::~cQuillonUtil() = default;
 
 void cQuillonUtil::ForEachLiveChip(const std::function<void(cQuillonChip&)>& f) { ForEachChip(f); }
@@ -798,7 +796,8 @@ void cQuillonUtil::MergeHalves(int16_t* dst, const int16_t* src, int32_t count, 
 
 void cQuillonUtil::BuildBitTable(const int32_t* map) {
   if (!map) return;
-  for (uint32_t i = 0; i < 65536; ++i) {
+  if (!bitTable_) bitTable_ = std::make_unique_for_overwrite<uint16_t[]>(kBitTableSize);
+  for (uint32_t i = 0; i < kBitTableSize; ++i) {
     uint32_t v = 0;
     for (int32_t k = 0; k < 16; ++k)
       if ((i >> k) & 1u) v |= 1u << (map[k] & 15);

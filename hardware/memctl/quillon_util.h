@@ -124,6 +124,8 @@ class cQuillonUtil {
   bool IsTransferDone(volatile uint32_t* word, uint32_t simWord, bool simulated);
   void SyncPulse();
 
+  // The digital samples' bit map as a table of every 16-bit word, made by its first user.
+  static constexpr uint32_t kBitTableSize = 65536;
   std::unique_ptr<uint16_t[]> bitTable_;
   int32_t tableBuilt_ = 0;
   int32_t clocksRunning_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -288,6 +289,33 @@ TEST_F(SignalMgrTest, SyncContextsCopiesTheCurrentGeometry) {
   s->SetLastIndex(5, kContextWindow2);
   g_pSignalMgr->SyncDerived(0);
   EXPECT_EQ(s->GetLastIndex(kContextWindow1), 5);
+}
+
+// The mask-region map is made when first taken for writing after the cells were sized: read-only
+// it holds no region before, and a new size starts it again cleared, at the new size.
+TEST_F(SignalMgrTest, DatabaseRegionMapIsMadeClearedWhenFirstTakenForWriting) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  cDatabaseSignal* db = g_pSignalMgr->Database();
+  const cDatabaseSignal& view = *db;
+  struct Size {
+    int32_t columns, rows;
+  };
+  for (const Size size : {Size{600, 360}, Size{300, 100}, Size{600, 360}}) {
+    SCOPED_TRACE(size.columns);
+    ASSERT_TRUE(db->SetDatabaseSize(size.columns, size.rows));
+    EXPECT_TRUE(view.RegionMap().empty());
+    EXPECT_FALSE(db->RegionsWritten());
+    std::vector<uint16_t>& map = db->RegionMap();
+    EXPECT_TRUE(db->RegionsWritten());
+    ASSERT_EQ(map.size(), static_cast<size_t>(size.columns + 1) * size.rows);
+    EXPECT_EQ(std::count(map.begin(), map.end(), 0), static_cast<ptrdiff_t>(map.size()));
+    map[7] = 0x5;
+    // Taken again, it keeps what was written.
+    EXPECT_EQ(db->RegionMap()[7], 0x5);
+    EXPECT_EQ(view.RegionMap().size(), map.size());
+  }
+  ASSERT_TRUE(db->SetDatabaseSize(0, 0));
+  EXPECT_TRUE(db->RegionMap().empty());
 }
 
 TEST_F(SignalMgrTest, DatabaseRecordSize) {
