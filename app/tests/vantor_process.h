@@ -233,8 +233,10 @@ class SimControl {
            std::vector<uint8_t>* payload = nullptr) {
     std::string answer, error;
     std::vector<uint8_t> bytes;
-    if (!sim::SimControlRequest(sim::SimControlSocketPath(), line, answer, bytes, error))
+    if (!sim::SimControlRequest(sim::SimControlSocketPath(), line, answer, bytes, error)) {
+      if (reply) *reply = "no answer: " + error;
       return false;
+    }
     if (reply) *reply = answer;
     if (payload) *payload = std::move(bytes);
     return answer.rfind("ok", 0) == 0;
