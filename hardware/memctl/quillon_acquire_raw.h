@@ -3,8 +3,9 @@
 // calibrations and self tests: the plain record, the mean level, a peak pair, and the mean of each
 // ADC slice.
 //
-// An object is prepared once per source (Prepare resets every chip: the caller saves and restores
-// the chip states around it) and then acquired any number of times. Failures carry no text.
+// An object is prepared once per source (Prepare resets every chip and sets the converters in
+// front of them, where the board has any, for the record: the caller saves and restores the chip
+// states around it) and then acquired any number of times. Failures carry no text.
 #pragma once
 #include <cstdint>
 
@@ -36,6 +37,9 @@ class cQuillonAcquireRaw {
   bool AcquireInterleaved(int16_t* dst, uint32_t dstBytes, int32_t cancelable);
 
   uint32_t RequestedPoints() const { return requested_; }
+  // The input samples the stored record spans, its read-out lead included: what the converter in
+  // front of the chip must deliver.
+  uint64_t InputSamples() const { return inputSamples_; }
   uint32_t TransferCount() const { return transfer_; }
   uint32_t DepthFactor() const { return depthFactor_; }
   int32_t Mode() const { return mode_; }
@@ -68,6 +72,7 @@ class cQuillonAcquireRaw {
   int32_t mode_;
   uint32_t compressorInterval_ = 1;
   uint32_t reducerInterval_ = 1;
+  uint64_t inputSamples_ = 0;
 };
 
 class cQuillonAcquireAvg : public cQuillonAcquireRaw {

@@ -62,6 +62,14 @@ class cOstrelQuillonAcquire {
   // codes, sample i in slice i mod the slice count; -1 for a slice that got none.
   int32_t AcquireSliceMeans(float* means, int32_t skip);
 
+  // Whether the converter's window can hold a record of this many samples.
+  static bool WindowHolds(int64_t samples);
+  // The converter's acquisition control for a record of `points` samples from `startOffset` on
+  // (its read-out window and its stop after the trigger), the decimation reset to 1 first when
+  // asked. Other raw records through the memory controller (its service tests) take it too.
+  static void ProgramRecordWindow(cOstrelChip& adc, int32_t points, int32_t startOffset,
+                                  int32_t resetDecimation);
+
   int32_t Points() const { return points_; }
   int32_t Interleaved() const { return interleaved_; }
   int32_t DecimationInterval() const { return decimation_; }
