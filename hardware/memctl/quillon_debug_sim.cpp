@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_status.h"
 #include "core/instrument_info.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_debug_fields.h"
@@ -49,6 +50,7 @@ bool InitQuillonSimulation(cQuillonMgr& m) {
 
 void InitQuillonSimState() {
   ShowQuillonDebugStatusF("Initializing Quillon State ...");
+  if (g_pAcqStatus) g_pAcqStatus->Reinitialise();
   if (g_pQuillonUtil) g_pQuillonUtil->Init();
   ShowQuillonDebugStatusF("Quillon State Initialized");
   StopAcqForQuillonInit();

@@ -221,6 +221,34 @@ TEST_F(QuillonDebugFields, TheChoicesFollowTheChip) {
   EXPECT_FALSE(rig->mgr->SimulationSet().Test(kTwoChannelSlot));
 }
 
+// Row Skip may be switched on only where the reducer can skip rows: a mode that skips, with rows
+// shorter than the interval.
+TEST_F(QuillonDebugFields, RowSkipIsOfferedOnlyWhereTheRowsAreShorterThanTheInterval) {
+  constexpr int32_t kSkippingMode = 2;
+  struct Case {
+    const char* what;
+    int32_t devices;
+    int32_t interval;
+    bool offered;
+  } cases[] = {{"rows of 8, interval 16", 1, 16, true},
+               {"rows of 8, interval 15", 1, 15, false},
+               {"rows of 16, interval 16", 2, 16, false},
+               {"rows of 16, interval 32", 2, 32, true}};
+  const int32_t devices = QuillonMemGeometry().devices;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rebuild();
+    QuillonMemGeometry().devices = c.devices;
+    Set(kQdRdcrType, kSkippingMode);
+    Set(kQdRdcrInterval, c.interval);
+    ASSERT_EQ(static_cast<int32_t>(rig->Chip(0).reducer.GetInterval()), c.interval);
+    Set(kQdRowSkip, 0);
+    EXPECT_EQ(Set(kQdRowSkip, 1) == kResultChanged, c.offered);
+    EXPECT_EQ(Field(kQdRowSkip), c.offered ? 1 : 0);
+  }
+  QuillonMemGeometry().devices = devices;
+}
+
 TEST_F(QuillonDebugFields, MuxingIsRefusedOnAOneChannelChip) {
   Set(kQdMuxing, 1);
   EXPECT_EQ(g_lines, std::vector<std::string>{"Muxing Not Allowed"});
