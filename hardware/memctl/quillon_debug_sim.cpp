@@ -128,7 +128,13 @@ void StartStopQuillonSimulation() {
     InitQuillonSimState();
   } else if (m->IsSwitchedToSimulation()) {
     m->SwitchToHardware();
-    ShowQuillonDebugStatusF("Simulation Ended");
+    // A server that did not acknowledge the end keeps the chips in simulation.
+    if (m->IsSwitchedToSimulation()) {
+      SetStartEnd(kStart);
+      ShowQuillonDebugStatusF("Unable To End Simulation");
+    } else {
+      ShowQuillonDebugStatusF("Simulation Ended");
+    }
   }
   RefreshQuillonDebugPanel();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,11 +16,13 @@
 #include "hardware/memctl/quillon_debug_pages.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/sim/quillon_sim_client.h"
 #include "hardware/memctl/tests/quillon_debug_lines.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
+#include "testing/acq_status_fake.h"
 
 namespace quillon_debug_fields_test {
 
@@ -291,6 +294,77 @@ TEST_F(QuillonDebugFields, TheSimulationSectionReportsWhatItCannotDo) {
     EXPECT_EQ(g_lines, c.lines) << c.what;
     EXPECT_EQ(Field(kQdStartSimulation), 1) << c.what;  // left at End
     EXPECT_FALSE(rig->mgr->IsSwitchedToSimulation()) << c.what;
+  }
+}
+
+// A simulation server that takes every request; its finish request may go unacknowledged.
+class cAcceptingServer : public cQuillonSimClient {
+ public:
+  cAcceptingServer() : cQuillonSimClient("127.0.0.1", 0) {}
+  bool finishAcknowledged = true;
+  bool connected = false;
+  bool IsConnected() override { return connected; }
+  bool Connect() override { return connected = true; }
+  void Disconnect() override { connected = false; }
+  bool CheckConnection(char* text) override {
+    if (text) std::snprintf(text, kCheckTextBytes, "Connection OK, Server Ready");
+    return connected = true;
+  }
+  bool SendFinish() override { return finishAcknowledged; }
+  bool SendConfiguration(const int32_t*, uint32_t, int32_t, const char*, const char*) override {
+    return true;
+  }
+  bool AdvanceTime(uint32_t) override { return true; }
+  void SetTwoChannel(int32_t, int32_t) override {}
+  bool SeedTrigger() override { return true; }
+  bool StepTrigger() override { return true; }
+  int32_t SetPattern(int32_t, int32_t, int32_t) override { return 1; }
+  uint32_t ReadRegister(uint32_t, uint32_t) override { return 0; }
+  void WriteRegister(uint32_t, uint32_t, uint32_t) override {}
+  bool StartTransfer() override { return true; }
+  bool WriteMemory(uint32_t, uint32_t) override { return true; }
+  bool ReadMemory(uint32_t, void*, uint32_t) override { return true; }
+};
+
+// Started, the simulation initialises the chips with the acquisition status re-initialised (no
+// time-out of an earlier record left); ended, it goes back to the hardware. A server that does not
+// acknowledge the end keeps the simulation, and the panel says so rather than that it ended.
+TEST(QuillonDebugSimulation, StartAndEndSwitchTheChipsAndAnUnacknowledgedEndIsNoEnd) {
+  struct Case {
+    const char* what;
+    bool acknowledged;
+    int32_t control;
+    const char* last;
+  } cases[] = {{"acknowledged", true, 1, "Simulation Ended"},
+               {"not acknowledged", false, 0, "Unable To End Simulation"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_lines.clear();
+    auto server = std::make_unique<cAcceptingServer>();
+    cAcceptingServer* s = server.get();
+    cRig rig({0, 1}, std::move(server));
+    fake::MemoryAcqStatus status;
+    cAcqStatus* before = g_pAcqStatus;
+    g_pAcqStatus = &status;
+    status.SetTimeoutBit(1);
+    StartDebugPanel();
+    g_InstrumentInfo.ClearHwPresent();
+    SetDebugControl(kQdSimulation, 0);
+    SetDebugControl(kQdStartSimulation, 0);
+    EXPECT_TRUE(rig.mgr->IsSwitchedToSimulation());
+    EXPECT_EQ(status.GetTimeoutFlag(), 0);
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.back(), "Quillon State Initialized");
+    s->finishAcknowledged = c.acknowledged;
+    SetDebugControl(kQdStartSimulation, 1);
+    EXPECT_EQ(rig.mgr->IsSwitchedToSimulation(), !c.acknowledged);
+    EXPECT_EQ(g_QuillonDebugPanel.field[kQdStartSimulation], c.control);
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.back(), c.last);
+    s->finishAcknowledged = true;
+    rig.mgr->SwitchToHardware();
+    SetQuillonDebugStatusSink(nullptr);
+    g_pAcqStatus = before;
   }
 }
 
