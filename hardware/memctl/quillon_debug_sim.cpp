@@ -114,6 +114,9 @@ void StartStopQuillonSimulation() {
   cQuillonMgr* m = g_pQuillonMgr;
   if (!m) return;
   if (SimPanel().field[kQdStartSimulation] == kStart) {
+    // The switch hands the loop other chips, and the configuration's requests go without the
+    // client's lock: the acquisition stops first (not for a start that will be refused).
+    if (!m->IsSwitchedToSimulation() && !m->SimulationSet().IsEmpty()) StopAcqForQuillonDebug();
     char message[kQuillonMessageBytes] = {};
     if (!m->SwitchToSimulation(message)) {
       SetStartEnd(kEnd);
@@ -127,6 +130,7 @@ void StartStopQuillonSimulation() {
     }
     InitQuillonSimState();
   } else if (m->IsSwitchedToSimulation()) {
+    StopAcqForQuillonDebug();
     m->SwitchToHardware();
     // A server that did not acknowledge the end keeps the chips in simulation.
     if (m->IsSwitchedToSimulation()) {
@@ -134,6 +138,10 @@ void StartStopQuillonSimulation() {
       ShowQuillonDebugStatusF("Unable To End Simulation");
     } else {
       ShowQuillonDebugStatusF("Simulation Ended");
+      // The hardware chips kept their set-up; the end stopped the ADC clocks with the simulated
+      // chips: they run again, and the acquisition takes the timebase's set-up anew.
+      if (g_pQuillonUtil) g_pQuillonUtil->StartAdcClocks(0);
+      StopAcqForQuillonInit();
     }
   }
   RefreshQuillonDebugPanel();

@@ -327,8 +327,9 @@ class cAcceptingServer : public cQuillonSimClient {
 };
 
 // Started, the simulation initialises the chips with the acquisition status re-initialised (no
-// time-out of an earlier record left); ended, it goes back to the hardware. A server that does not
-// acknowledge the end keeps the simulation, and the panel says so rather than that it ended.
+// time-out of an earlier record left); ended, it goes back to the hardware, its clocks running. A server
+// that does not acknowledge the end keeps the simulation, and the panel says so rather than that
+// it ended.
 TEST(QuillonDebugSimulation, StartAndEndSwitchTheChipsAndAnUnacknowledgedEndIsNoEnd) {
   struct Case {
     const char* what;
@@ -348,7 +349,10 @@ TEST(QuillonDebugSimulation, StartAndEndSwitchTheChipsAndAnUnacknowledgedEndIsNo
     g_pAcqStatus = &status;
     status.SetTimeoutBit(1);
     StartDebugPanel();
+    // Both chips' boards are there, but not all hardware: a slot may be simulated.
     g_InstrumentInfo.ClearHwPresent();
+    g_InstrumentInfo.SetHwPresent(0);
+    g_InstrumentInfo.SetHwPresent(1);
     SetDebugControl(kQdSimulation, 0);
     SetDebugControl(kQdStartSimulation, 0);
     EXPECT_TRUE(rig.mgr->IsSwitchedToSimulation());
@@ -358,6 +362,8 @@ TEST(QuillonDebugSimulation, StartAndEndSwitchTheChipsAndAnUnacknowledgedEndIsNo
     s->finishAcknowledged = c.acknowledged;
     SetDebugControl(kQdStartSimulation, 1);
     EXPECT_EQ(rig.mgr->IsSwitchedToSimulation(), !c.acknowledged);
+    // Back on the hardware the chips are set up again: the ADC clocks run.
+    if (c.acknowledged) EXPECT_TRUE(g_pQuillonUtil->ClocksRunning());
     EXPECT_EQ(g_QuillonDebugPanel.field[kQdStartSimulation], c.control);
     ASSERT_FALSE(g_lines.empty());
     EXPECT_EQ(g_lines.back(), c.last);
