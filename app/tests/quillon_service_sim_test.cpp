@@ -28,6 +28,8 @@ constexpr double kSineHz = 100e6, kSineVpp = 1.0;
 constexpr size_t kStretches = 8;
 constexpr int kLeastSignalSpread = 20;
 constexpr int32_t kChannel1 = 0;
+// The first points of the dump checked against the span of the others.
+constexpr size_t kLeadChecked = 8;
 
 class QuillonServiceSim : public vantor::testing::SimDeviceRootTest {
  protected:
@@ -64,6 +66,13 @@ TEST_F(QuillonServiceSim, TheRawDumpCarriesTheSignalInEveryPoint) {
   ASSERT_EQ(text.rfind("32000 Points Raw ADC Data From Channel 1", 0), 0u);
   const std::vector<int> codes = FirstChannelCodes(text);
   ASSERT_EQ(codes.size(), kDumpPoints);
+  // The record is read from where the converter's dump landed: its first codes are the signal's
+  // as well, within the span the rest of the dump covers (not the empty memory before it).
+  const auto [least, most] = std::minmax_element(codes.begin() + kLeadChecked, codes.end());
+  for (size_t k = 0; k < kLeadChecked; ++k) {
+    EXPECT_GE(codes[k], *least) << "point " << k;
+    EXPECT_LE(codes[k], *most) << "point " << k;
+  }
   const size_t stretch = kDumpPoints / kStretches;
   for (size_t k = 0; k < kStretches; ++k) {
     const auto first = codes.begin() + static_cast<std::ptrdiff_t>(k * stretch);

@@ -65,6 +65,13 @@ bool cVelmarQuillonBoard::PrepareConverterRecord(int32_t source, uint32_t sample
   return true;
 }
 
+uint32_t cVelmarQuillonBoard::ConverterRecordStart(int32_t source, const cQuillonChip& chip,
+                                                   int32_t port, uint32_t points, uint32_t start) {
+  if (!g_pOstrelMgr || !g_pOstrelMgr->GetChip(source)) return start;
+  const int64_t landed = cOstrelQuillonAcquire::RecordStart(chip, port, points);
+  return landed < 0 ? start : static_cast<uint32_t>(landed);
+}
+
 void cVelmarQuillonBoard::SetRawRun(bool on) {
   if (cHSAcqStatus* s = Status()) s->SetControlBit20(on ? 1 : 0);
 }

@@ -28,6 +28,8 @@ class cVelmarQuillonBoard : public cQuillonBoardNeighbours {
   void SetAbortControl() override;
   void SetCalRouting(int32_t mode) override;
   bool PrepareConverterRecord(int32_t source, uint32_t samples) override;
+  uint32_t ConverterRecordStart(int32_t source, const cQuillonChip& chip, int32_t port,
+                                uint32_t points, uint32_t start) override;
   void ShowCriticalError(const char* text) override;
   int32_t RunInterpolatorCal(char* text) override;
 

@@ -69,6 +69,7 @@ bool cQuillonAcquireRaw::Prepare(int32_t source, int32_t points, uint32_t depthF
   }
   first_ = first;
   second_ = second;
+  firstSource_ = source;
   cQuillonUtil& util = *g_pQuillonUtil;
   util.ResetChips(0);
   depthFactor_ = depthFactor;
@@ -141,11 +142,20 @@ uint32_t cQuillonAcquireRaw::StartOf(const cQuillonChip& chip, int32_t partner) 
   return startOffset_ + (ported ? kPortedStart : 0);
 }
 
+uint32_t cQuillonAcquireRaw::FirstStart() const {
+  const uint32_t start = StartOf(*first_, partner_[0]);
+  // The decimating set-ups read a summary of the record through the reducer, from the chip's own
+  // start.
+  if (transfer_ != requested_) return start;
+  return QuillonBoardNeighbours().ConverterRecordStart(firstSource_, *first_, partner_[0],
+                                                       transfer_, start);
+}
+
 bool cQuillonAcquireRaw::Acquire(int16_t** samples, int32_t cancelable) {
   if (!first_ || !g_pQuillonUtil->RunAcquisition(0, cancelable, nullptr, 1)) return false;
   if (samples) *samples = reinterpret_cast<int16_t*>(buffer_.data);
-  return g_pQuillonUtil->Readout(first_->slot, StartOf(*first_, partner_[0]), transfer_, &buffer_,
-                                 cancelable, nullptr, 0);
+  return g_pQuillonUtil->Readout(first_->slot, FirstStart(), transfer_, &buffer_, cancelable,
+                                 nullptr, 0);
 }
 
 bool cQuillonAcquireRaw::ReadMean(cQuillonChip& chip, uint32_t start, double* mean,
@@ -162,7 +172,7 @@ bool cQuillonAcquireRaw::ReadMean(cQuillonChip& chip, uint32_t start, double* me
 
 bool cQuillonAcquireRaw::MeasureMean(double* mean, int32_t cancelable) {
   if (!first_ || !g_pQuillonUtil->RunAcquisition(0, cancelable, nullptr, 1)) return false;
-  return ReadMean(*first_, StartOf(*first_, partner_[0]), mean, cancelable);
+  return ReadMean(*first_, FirstStart(), mean, cancelable);
 }
 
 bool cQuillonAcquireRaw::AcquireInterleaved(int16_t* dst, uint32_t dstBytes, int32_t cancelable) {

@@ -57,6 +57,9 @@ class cQuillonAcquireRaw {
   void SetupDecimatedDepth();
   // The read-out start of a chip of a partner value.
   uint32_t StartOf(const cQuillonChip& chip, int32_t partner) const;
+  // Where the first chip's record is read from: a plain record a converter dumped into the chip
+  // begins where the dump landed.
+  uint32_t FirstStart() const;
   bool ReadMean(cQuillonChip& chip, uint32_t start, double* mean, int32_t cancelable);
 
   cQuillonChip* first_ = nullptr;
@@ -68,6 +71,7 @@ class cQuillonAcquireRaw {
   uint32_t transfer_ = 0;
   uint32_t startOffset_ = 0;
   int32_t secondSource_ = 0;
+  int32_t firstSource_ = 0;
   sBufferDesc buffer_;
   int32_t mode_;
   uint32_t compressorInterval_ = 1;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+class cQuillonChip;
+
 class cQuillonBoardNeighbours {
  public:
   // The room of the interpolator calibration's text.
@@ -32,6 +34,13 @@ class cQuillonBoardNeighbours {
   // `samples` samples from the trigger on into the chip (its read-out window); false when its
   // window cannot hold them. A board without converters has nothing to set.
   virtual bool PrepareConverterRecord(int32_t /*source*/, uint32_t /*samples*/) { return true; }
+  // Where such a record of `points` stored points begins in the chip's memory (read through the
+  // partner port `port`): the converter's dump lands where the chip's stop puts it. A board
+  // without converters answers `start`, where the chip itself stored the record.
+  virtual uint32_t ConverterRecordStart(int32_t /*source*/, const cQuillonChip& /*chip*/,
+                                        int32_t /*port*/, uint32_t /*points*/, uint32_t start) {
+    return start;
+  }
   // Acquisition status operations of the bring-up and the checks: arm (wait for the board to
   // run or not), the reset pulse, the forced trigger, the abort control bit, and the three
   // consecutive on/off control operations of the acquisition interface (0-2).

@@ -191,10 +191,14 @@ bool cOstrelQuillonAcquire::Program() {
                                  &partnerBuffer_);
 }
 
+int64_t cOstrelQuillonAcquire::RecordStart(const cQuillonChip& chip, int32_t port, int64_t points) {
+  const int64_t stop = chip.timerBlock.endAddress[port ? 1 : 0]->Read();
+  return 2 * stop - points + kStopLead;
+}
+
 bool cOstrelQuillonAcquire::ReadChip(cQuillonChip& chip, int32_t port, int32_t count,
                                      sBufferDesc& buffer) {
-  const int64_t stop = chip.timerBlock.endAddress[port ? 1 : 0]->Read();
-  const int64_t start = 2 * stop - points_ + kStopLead;
+  const int64_t start = RecordStart(chip, port, points_);
   if (start < 0) return false;
   return g_pQuillonUtil->Readout(chip.slot, static_cast<uint32_t>(start),
                                  static_cast<uint32_t>(count), &buffer, 0, nullptr, 0);

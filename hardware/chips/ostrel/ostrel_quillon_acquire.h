@@ -62,6 +62,9 @@ class cOstrelQuillonAcquire {
   // codes, sample i in slice i mod the slice count; -1 for a slice that got none.
   int32_t AcquireSliceMeans(float* means, int32_t skip);
 
+  // Where a dump of `points` stored points begins in a chip's memory, read through port `port`:
+  // the stop the chip latched places its end. Negative when the stop lies too early for it.
+  static int64_t RecordStart(const cQuillonChip& chip, int32_t port, int64_t points);
   // Whether the converter's window can hold a record of this many samples.
   static bool WindowHolds(int64_t samples);
   // The converter's acquisition control for a record of `points` samples from `startOffset` on
