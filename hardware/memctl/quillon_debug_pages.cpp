@@ -96,7 +96,11 @@ void ReadChipFields(cQuillonChip& c, bool full) {
   Field(kQdRdcrHiResShift) = r.hiResShift->GetShadow();
   Field(kQdRpScale) = r.scale->GetShadow();
   if (full) {
-    uint64_t depth = c.acqMem.PortWords();
+    // The depth a read-out can take: the memory, no more than the read segment holds beside the
+    // filter's delay, in whole pairs (a read-out transfers an even count).
+    const uint64_t segment = uint64_t{1} << c.acqMem.GetSegmentLog2(1);
+    const uint64_t delay = static_cast<uint64_t>(std::max(c.GetFilterDelay(), 0));
+    uint64_t depth = std::min(c.acqMem.PortWords(), segment > delay ? segment - delay : 0) & ~uint64_t{1};
     if (r.Type() != 0 && r.Type() != 8) depth /= std::max<uint32_t>(TypeDivisor(r.Type()), 1);
     Field(kQdXferCount) = static_cast<int32_t>(std::min<uint64_t>(depth, kMostTransfer));
   }
