@@ -30,6 +30,9 @@ class cQuillonBoardNeighbours {
   virtual bool AlternateCompletion() { return false; }
   // The status registers and the switchable latch follow the chips into simulation and back.
   virtual void SelectSimulatedStatus(bool /*simulated*/) {}
+  // Whether that switch makes the status follow the simulated chips: a board whose status stays
+  // on its own chips never sees a simulated record complete.
+  virtual bool HasSimulatedStatus() { return false; }
   // The converter in front of a source's chip, where the board has one, takes a raw record of
   // `samples` samples from the trigger on into the chip (its read-out window); false when its
   // window cannot hold them. A board without converters has nothing to set.
