@@ -29,6 +29,11 @@ void cAcqStatus::SetTimeoutBit(int32_t on) {
   timeoutFlag_.store(on == 1 ? 1 : 0);
 }
 
+void cAcqStatus::Reinitialise() {
+  SetTimeoutBit(0);
+  triggerKind_.store(kTriggerNone);
+}
+
 void cAcqStatus::SetArmedWord(int32_t on) {
   cCritSecLock hold(AcqLock());
   armed_.store(on != 0 ? 1 : 0);

@@ -96,6 +96,11 @@ class cAcqStatus {
   int32_t GetArmedWord() const { return armed_.load(); }
   void SetArmedWord(int32_t on);
 
+  // The memory controllers were set up anew (as when they switch to a simulation): the marks a
+  // record leaves go back to those of a new object, the time-out flag (and its control bit) and
+  // the trigger kind. The stop request, its latch and the armed word belong to the run control
+  // and stay.
+  void Reinitialise();
   // Status objects alive.
   static int32_t LiveCount();
 

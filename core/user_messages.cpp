@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/contract.h"
 #include "core/options.h"
@@ -138,8 +139,10 @@ void KillDisplayTimer() {
 // has been answered.
 class CMsgUiThread final : public ui::UiThread {
  public:
-  CMsgUiThread(const char* text, uint32_t style)
-      : ui::UiThread("CMsgUiThread"), text_(text ? text : ""), style_(style) {}
+  // `unattended` is the caller's scope when nobody is in front of the screen for it (a remote
+  // client's command): the box then reports to it and never waits, as the caller's own would.
+  CMsgUiThread(const char* text, uint32_t style, const ui::UnattendedMessageBoxes* unattended)
+      : ui::UiThread("CMsgUiThread"), text_(text ? text : ""), style_(style), unattended_(unattended) {}
   ~CMsgUiThread() override { Stop(); }
 
   int32_t Answer() const { return answer_.load(); }
@@ -158,6 +161,9 @@ class CMsgUiThread final : public ui::UiThread {
                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                     HWND(), nullptr, nullptr, nullptr);
     SetMainWindow(frame);
+    std::optional<ui::UnattendedMessageBoxes> forSession;
+    if (unattended_)
+      forSession.emplace([caller = unattended_](const ui::MessageBoxRequest& box) { caller->Tell(box); });
     const int answer = ui::MessageBox(frame, text_.c_str(), "Critical Error", style_ | MB_ICONEXCLAMATION);
     answer_.store(answer);
     answered_.store(answer == IDOK || answer == IDRETRY || answer == IDIGNORE || answer == IDYES);
@@ -170,6 +176,7 @@ class CMsgUiThread final : public ui::UiThread {
   static constexpr const char* kFrameClass = "CMsgUiFrame";
   const std::string text_;
   const uint32_t style_;
+  const ui::UnattendedMessageBoxes* const unattended_;
   std::atomic<int32_t> answer_{0};
   std::atomic<bool> answered_{false};
 };
@@ -515,7 +522,8 @@ std::vector<sActiveMessage> ActiveMessageElements() {
 }
 
 int32_t ShowFatalError(const char* text, uint32_t style) {
-  auto box = std::make_unique<CMsgUiThread>(text, style);
+  // The caller blocks below until the box thread ends, so its scope outlives the box.
+  auto box = std::make_unique<CMsgUiThread>(text, style, ui::UnattendedMessageBoxes::Current());
   if (!box->Start()) return 0;
   // The box thread ends once the box is answered. The wait gives way to a shutdown, which must
   // not wait for somebody to answer a box.

@@ -95,6 +95,7 @@ const sDlgRow kFixedRows[] = {
     {Bound(kQdCh0Stimulus), K::kChoice, "", kSimX, 100, kSimCx, 12, kSimulationTag},
     {26472, K::kLabel, "Ch1 Stimulus", kSimX, 116, kSimCx, 8, kSimulationTag},
     {Bound(kQdCh1Stimulus), K::kChoice, "", kSimX, 126, kSimCx, 12, kSimulationTag},
+    {26473, K::kLabel, "Quillon Id", kSimX, 142, kSimCx, 8},
     // the status list
     {26470, K::kPlainFrame, "Status", 7, 156, 290, 48},
     {Bound(kQdClearStatus), K::kButton, "Clear Status", 240, 172, 50, 14},

@@ -184,6 +184,7 @@ void cMemCtlChip::AfterWrite(uint32_t chip, uint32_t width, uint32_t value) {
 
 uint32_t cMemCtlChip::PortData() {
   if ((Reg(kRegPortControl, 4) & kPortCommand) != kPortRead) return 0;
+  ForgetOverwrittenWords(acq_.Segment(chip_));
   const uint64_t a = portAddress_;
   portAddress_ += 4;
   if (const auto it = overlay_.find(RamCell(a)); it != overlay_.end()) return it->second;
@@ -195,6 +196,9 @@ uint32_t cMemCtlChip::PortData() {
 
 void cMemCtlChip::PortData(uint32_t value) {
   if ((Reg(kRegPortControl, 4) & kPortCommand) != kPortWrite) return;
+  const cSimAcquisition::sSegment& s = acq_.Segment(chip_);
+  ForgetOverwrittenWords(s);
+  overlayAcquisition_ = s.acquisition;
   overlay_[RamCell(portAddress_ & ~uint64_t{3})] = value;
   portAddress_ += 4;
 }
@@ -219,7 +223,12 @@ int16_t* cMemCtlChip::CachedCode(uint64_t address) {
   return &c[address - first];
 }
 
+void cMemCtlChip::ForgetOverwrittenWords(const cSimAcquisition::sSegment& s) {
+  if (!overlay_.empty() && s.acquisition != overlayAcquisition_) overlay_.clear();
+}
+
 void cMemCtlChip::ForgetStaleCodes(const cSimAcquisition::sSegment& s) {
+  ForgetOverwrittenWords(s);
   const uint64_t stamp = acq_.Source().Stamp();
   if (cache_.source != acq_.SourceSerial() || cache_.stamp != stamp ||
       cache_.acquisition != s.acquisition) {

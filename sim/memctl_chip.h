@@ -200,6 +200,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
                    uint8_t* out);
   // Drops the kept codes when the record or the source changed. Lock held.
   void ForgetStaleCodes(const cSimAcquisition::sSegment& s);
+  // RAM-port words written before the segment's record are gone: the record overwrote them.
+  void ForgetOverwrittenWords(const cSimAcquisition::sSegment& s);
   uint32_t DitherScaling() const;
   cPrbsGen& DitherGen() const;
   // The dither the scaling's low bits of a generator state give.
@@ -214,6 +216,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   cSimAcquisition& acq_;
   uint8_t bytes_[kWindowBytes / 2] = {};
   std::map<uint64_t, uint32_t> overlay_;  // RAM-port words by byte address
+  // The record the memory held when the port wrote its words: a later record overwrites them.
+  uint64_t overlayAcquisition_ = 0;
   uint32_t portAddress_ = 0;
   uint32_t dataAddress_ = 0, dataCount_ = 0;
   uint32_t completionAddress_ = 0;

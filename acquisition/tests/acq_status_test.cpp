@@ -95,6 +95,32 @@ TEST(HSAcqStatus, ControlWritesRewriteTheStatusWord) {
   EXPECT_FALSE(r.status.IsTriggerSeen());
 }
 
+// Re-initialised, the status keeps no time-out or trigger kind of an earlier record (the time-out
+// bit goes off the control word) and keeps what the run control set.
+TEST(HSAcqStatus, ReinitialisingClearsTheRecordsMarksAndKeepsTheRunControls) {
+  struct Case {
+    const char* name;
+    int32_t timeout, kind, stop, armed;
+  } cases[] = {{"a timed-out forced record", 1, cAcqStatus::kTriggerForced, 0, 1},
+               {"a normal record while stopping", 0, cAcqStatus::kTriggerNormal, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingStatus r;
+    r.word = 0x80;
+    r.status.SetTimeoutBit(c.timeout);
+    r.status.SetTriggerKind(c.kind);
+    r.status.SetStopRequest(c.stop);
+    r.status.SetArmedWord(c.armed);
+    r.status.Reinitialise();
+    EXPECT_EQ(r.status.GetTimeoutFlag(), 0);
+    EXPECT_EQ(r.word & cHSAcqStatus::kTimeout, 0u);
+    EXPECT_EQ(r.status.GetTriggerKind(), cAcqStatus::kTriggerNone);
+    EXPECT_EQ(r.status.GetStopRequest(), c.stop);
+    EXPECT_EQ(r.status.GetStopLatch(), c.stop);
+    EXPECT_EQ(r.status.GetArmedWord(), c.armed);
+  }
+}
+
 TEST(HSAcqStatus, ArmClearsTheAbortAndPulsesTheArmBit) {
   RecordingStatus r;
   r.word = 0x5;

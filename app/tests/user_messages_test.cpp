@@ -17,6 +17,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "remote/remote_report.h"
 #include "services/com_intfc.h"
@@ -446,6 +447,35 @@ TEST_F(FatalErrorTest, AbortEndsTheProgramThroughTheMainWindow) {
   // Without a main window there is nothing to close; the caller is not held.
   boxes.Answer(IDABORT);
   EXPECT_EQ(ShowFatalError("cannot go on", MB_ABORTRETRYIGNORE), IDABORT);
+}
+
+// A remote client's command has nobody to press OK: the box on its own thread reports to the
+// command's scope and takes its default button instead of waiting.
+TEST_F(FatalErrorTest, ARemoteCommandsBoxNeverWaits) {
+  constexpr DWORD kBoxWatchdogMs = 20000;
+  struct sCase {
+    uint32_t style;
+    int32_t answer;
+  };
+  const sCase cases[] = {{MB_OK, IDOK}, {MB_RETRYCANCEL, IDRETRY}};
+  for (const sCase& c : cases) {
+    boxes.LeaveOpen();
+    std::vector<std::string> told;
+    int32_t answer = -1;
+    auto caller = plat::Thread::Create([&] {
+      const ui::UnattendedMessageBoxes unattended(
+          [&](const ui::MessageBoxRequest& box) { told.push_back(box.text); });
+      answer = ShowFatalError("Quillon 1 register check failed", c.style);
+      return DWORD{0};
+    });
+    const bool ended = plat::WaitFor(caller, kBoxWatchdogMs) == WAIT_OBJECT_0;
+    if (!ended)
+      for (const auto& open : ui::OpenMessageBoxes()) ui::AnswerMessageBox(open.box, IDOK);
+    caller->Join();
+    EXPECT_TRUE(ended) << "style " << c.style;
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(told, std::vector<std::string>{"Quillon 1 register check failed"});
+  }
 }
 
 TEST_F(FatalErrorTest, ShutdownReleasesTheCaller) {

@@ -1,5 +1,6 @@
 // The memory-controller code's view of the Velmar board: the acquisition status over the board's
-// status and control registers (0x1000, 0x1004), the cancel box (none yet: nothing is ever
+// status and control registers (0x1000, 0x1004), the Ostrel converter's window of a raw record
+// (source n's chip takes converter n's dump), the cancel box (none yet: nothing is ever
 // cancelled), the critical-error box and the shared flags word. The application installs it.
 #pragma once
 #include <memory>
@@ -26,6 +27,9 @@ class cVelmarQuillonBoard : public cQuillonBoardNeighbours {
   void SetForceTrigger() override;
   void SetAbortControl() override;
   void SetCalRouting(int32_t mode) override;
+  bool PrepareConverterRecord(int32_t source, uint32_t samples) override;
+  uint32_t ConverterRecordStart(int32_t source, const cQuillonChip& chip, int32_t port,
+                                uint32_t points, uint32_t start) override;
   void ShowCriticalError(const char* text) override;
   int32_t RunInterpolatorCal(char* text) override;
 

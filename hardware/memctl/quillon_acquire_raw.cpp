@@ -1,6 +1,10 @@
 #include "hardware/memctl/quillon_acquire_raw.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/instrument_info.h"
+#include "hardware/memctl/quillon_board.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_mgr.h"
@@ -65,10 +69,20 @@ bool cQuillonAcquireRaw::Prepare(int32_t source, int32_t points, uint32_t depthF
   }
   first_ = first;
   second_ = second;
+  firstSource_ = source;
   cQuillonUtil& util = *g_pQuillonUtil;
   util.ResetChips(0);
   depthFactor_ = depthFactor;
   SetupDepth();
+  inputSamples_ += StartOf(*first_, partner_[0]);
+  cQuillonBoardNeighbours& board = QuillonBoardNeighbours();
+  const auto samples = static_cast<uint32_t>(
+      std::min<uint64_t>(inputSamples_, std::numeric_limits<uint32_t>::max()));
+  if (!board.PrepareConverterRecord(source, samples) ||
+      (second_ && !board.PrepareConverterRecord(secondSource_, samples))) {
+    first_ = second_ = nullptr;
+    return false;
+  }
   for (int32_t i = 0; i < chipCount_; ++i) {
     cQuillonChip* c = i == 0 ? first_ : second_;
     if (!c) continue;
@@ -89,12 +103,15 @@ bool cQuillonAcquireRaw::Prepare(int32_t source, int32_t points, uint32_t depthF
 void cQuillonAcquireRaw::SetupDepth() {
   transfer_ = requested_;
   compressorInterval_ = reducerInterval_ = 1;
-  if (depthFactor_ < 2 || !first_) return;
-  first_->compressor.typeCode->Write(0);
-  first_->compressor.SetType(kCompressorSubsample);
-  first_->compressor.SetInterval(depthFactor_);
-  compressorInterval_ = depthFactor_;
-  first_->reducer.LoadFromConfig();
+  if (depthFactor_ >= 2 && first_) {
+    first_->compressor.typeCode->Write(0);
+    first_->compressor.SetType(kCompressorSubsample);
+    first_->compressor.SetInterval(depthFactor_);
+    compressorInterval_ = depthFactor_;
+    first_->reducer.LoadFromConfig();
+  }
+  // One stored sample of each compressor interval.
+  inputSamples_ = uint64_t{requested_} * compressorInterval_;
 }
 
 void cQuillonAcquireRaw::SetupDecimatedDepth() {
@@ -117,6 +134,7 @@ void cQuillonAcquireRaw::SetupDecimatedDepth() {
   compressorInterval_ = b;
   reducerInterval_ = c;
   requested_ = c * kSummaryValues * b;
+  inputSamples_ = requested_;
 }
 
 uint32_t cQuillonAcquireRaw::StartOf(const cQuillonChip& chip, int32_t partner) const {
@@ -124,11 +142,20 @@ uint32_t cQuillonAcquireRaw::StartOf(const cQuillonChip& chip, int32_t partner) 
   return startOffset_ + (ported ? kPortedStart : 0);
 }
 
+uint32_t cQuillonAcquireRaw::FirstStart() const {
+  const uint32_t start = StartOf(*first_, partner_[0]);
+  // The decimating set-ups read a summary of the record through the reducer, from the chip's own
+  // start.
+  if (transfer_ != requested_) return start;
+  return QuillonBoardNeighbours().ConverterRecordStart(firstSource_, *first_, partner_[0],
+                                                       transfer_, start);
+}
+
 bool cQuillonAcquireRaw::Acquire(int16_t** samples, int32_t cancelable) {
   if (!first_ || !g_pQuillonUtil->RunAcquisition(0, cancelable, nullptr, 1)) return false;
   if (samples) *samples = reinterpret_cast<int16_t*>(buffer_.data);
-  return g_pQuillonUtil->Readout(first_->slot, StartOf(*first_, partner_[0]), transfer_, &buffer_,
-                                 cancelable, nullptr, 0);
+  return g_pQuillonUtil->Readout(first_->slot, FirstStart(), transfer_, &buffer_, cancelable,
+                                 nullptr, 0);
 }
 
 bool cQuillonAcquireRaw::ReadMean(cQuillonChip& chip, uint32_t start, double* mean,
@@ -145,7 +172,7 @@ bool cQuillonAcquireRaw::ReadMean(cQuillonChip& chip, uint32_t start, double* me
 
 bool cQuillonAcquireRaw::MeasureMean(double* mean, int32_t cancelable) {
   if (!first_ || !g_pQuillonUtil->RunAcquisition(0, cancelable, nullptr, 1)) return false;
-  return ReadMean(*first_, StartOf(*first_, partner_[0]), mean, cancelable);
+  return ReadMean(*first_, FirstStart(), mean, cancelable);
 }
 
 bool cQuillonAcquireRaw::AcquireInterleaved(int16_t* dst, uint32_t dstBytes, int32_t cancelable) {
@@ -228,4 +255,5 @@ void cQuillonAcquireAvgAdcSlices::SetupDepth() {
   compressorInterval_ = kSliceDecimation;
   reducerInterval_ = c;
   requested_ = c * kSummaryValues * kSliceDecimation + kSliceLead;
+  inputSamples_ = requested_;
 }

@@ -3,8 +3,9 @@
 // calibrations and self tests: the plain record, the mean level, a peak pair, and the mean of each
 // ADC slice.
 //
-// An object is prepared once per source (Prepare resets every chip: the caller saves and restores
-// the chip states around it) and then acquired any number of times. Failures carry no text.
+// An object is prepared once per source (Prepare resets every chip and sets the converters in
+// front of them, where the board has any, for the record: the caller saves and restores the chip
+// states around it) and then acquired any number of times. Failures carry no text.
 #pragma once
 #include <cstdint>
 
@@ -36,6 +37,9 @@ class cQuillonAcquireRaw {
   bool AcquireInterleaved(int16_t* dst, uint32_t dstBytes, int32_t cancelable);
 
   uint32_t RequestedPoints() const { return requested_; }
+  // The input samples the stored record spans, its read-out lead included: what the converter in
+  // front of the chip must deliver.
+  uint64_t InputSamples() const { return inputSamples_; }
   uint32_t TransferCount() const { return transfer_; }
   uint32_t DepthFactor() const { return depthFactor_; }
   int32_t Mode() const { return mode_; }
@@ -53,6 +57,9 @@ class cQuillonAcquireRaw {
   void SetupDecimatedDepth();
   // The read-out start of a chip of a partner value.
   uint32_t StartOf(const cQuillonChip& chip, int32_t partner) const;
+  // Where the first chip's record is read from: a plain record a converter dumped into the chip
+  // begins where the dump landed.
+  uint32_t FirstStart() const;
   bool ReadMean(cQuillonChip& chip, uint32_t start, double* mean, int32_t cancelable);
 
   cQuillonChip* first_ = nullptr;
@@ -64,10 +71,12 @@ class cQuillonAcquireRaw {
   uint32_t transfer_ = 0;
   uint32_t startOffset_ = 0;
   int32_t secondSource_ = 0;
+  int32_t firstSource_ = 0;
   sBufferDesc buffer_;
   int32_t mode_;
   uint32_t compressorInterval_ = 1;
   uint32_t reducerInterval_ = 1;
+  uint64_t inputSamples_ = 0;
 };
 
 class cQuillonAcquireAvg : public cQuillonAcquireRaw {

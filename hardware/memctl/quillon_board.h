@@ -1,13 +1,15 @@
 // What the memory-controller code needs of the acquisition board and the instrument around it:
 // the acquisition status (read, done test, start, abort, switch to the simulated status
-// registers), the cancel box, the critical-error box, the time-stamp stopwatch of the DMA waits
-// and the shared flags word. The board family installs its implementation; until then the
+// registers), the converters' window of a raw record, the cancel box, the critical-error box,
+// the time-stamp stopwatch of the DMA waits and the shared flags word. The board family installs its implementation; until then the
 // defaults answer: an acquisition never completes, nothing is cancelled, the stopwatch runs on
 // the host's steady clock.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+class cQuillonChip;
 
 class cQuillonBoardNeighbours {
  public:
@@ -28,6 +30,20 @@ class cQuillonBoardNeighbours {
   virtual bool AlternateCompletion() { return false; }
   // The status registers and the switchable latch follow the chips into simulation and back.
   virtual void SelectSimulatedStatus(bool /*simulated*/) {}
+  // Whether that switch makes the status follow the simulated chips: a board whose status stays
+  // on its own chips never sees a simulated record complete.
+  virtual bool HasSimulatedStatus() { return false; }
+  // The converter in front of a source's chip, where the board has one, takes a raw record of
+  // `samples` samples from the trigger on into the chip (its read-out window); false when its
+  // window cannot hold them. A board without converters has nothing to set.
+  virtual bool PrepareConverterRecord(int32_t /*source*/, uint32_t /*samples*/) { return true; }
+  // Where such a record of `points` stored points begins in the chip's memory (read through the
+  // partner port `port`): the converter's dump lands where the chip's stop puts it. A board
+  // without converters answers `start`, where the chip itself stored the record.
+  virtual uint32_t ConverterRecordStart(int32_t /*source*/, const cQuillonChip& /*chip*/,
+                                        int32_t /*port*/, uint32_t /*points*/, uint32_t start) {
+    return start;
+  }
   // Acquisition status operations of the bring-up and the checks: arm (wait for the board to
   // run or not), the reset pulse, the forced trigger, the abort control bit, and the three
   // consecutive on/off control operations of the acquisition interface (0-2).

@@ -26,13 +26,9 @@ uint32_t FieldU(int32_t id) { return static_cast<uint32_t>(PagesPanel().field[id
 cQuillonChip* PagesChip() { return g_pQuillonMgr ? g_pQuillonMgr->Live(PagesPanel().chip) : nullptr; }
 
 constexpr int32_t kBlockTimebase = 4, kBlockStatus = 11;
-constexpr int32_t kRunningPeakType = 11;
 constexpr int32_t kLargestInterpRatio = 16;
 constexpr uint32_t kMostTransfer = 100000;
 constexpr uint32_t kStartAfterHeader = 32;
-// Reducer modes that may skip rows, and the interval from which mode 2 may.
-constexpr int32_t kRowSkipModeA = 1, kRowSkipModeB = 9, kRowSkipModeC = 2;
-constexpr uint32_t kRowSkipModeCInterval = 16;
 
 int32_t ReadoutChannel() { return Field(kQdChannelSelect) ? 1 : 0; }
 int32_t FrontEndPort() { return Field(kQdPort) ? 1 : 0; }
@@ -100,7 +96,11 @@ void ReadChipFields(cQuillonChip& c, bool full) {
   Field(kQdRdcrHiResShift) = r.hiResShift->GetShadow();
   Field(kQdRpScale) = r.scale->GetShadow();
   if (full) {
-    uint64_t depth = c.acqMem.PortWords();
+    // The depth a read-out can take: the memory, no more than the read segment holds beside the
+    // filter's delay, in whole pairs (a read-out transfers an even count).
+    const uint64_t segment = uint64_t{1} << c.acqMem.GetSegmentLog2(1);
+    const uint64_t delay = static_cast<uint64_t>(std::max(c.GetFilterDelay(), 0));
+    uint64_t depth = std::min(c.acqMem.PortWords(), segment > delay ? segment - delay : 0) & ~uint64_t{1};
     if (r.Type() != 0 && r.Type() != 8) depth /= std::max<uint32_t>(TypeDivisor(r.Type()), 1);
     Field(kQdXferCount) = static_cast<int32_t>(std::min<uint64_t>(depth, kMostTransfer));
   }
@@ -361,10 +361,7 @@ void UpdateQuillonDebugLimits() {
     if (c->compressor.IsTypeAllowed(t)) l.cmprTypes |= 1u << t;
     if (IsReducerRowValid(r.Type(), t)) l.rdcrTypes |= 1u << t;
   }
-  const int32_t mode = r.Mode();
-  const bool skips = mode == kRowSkipModeA || mode == kRowSkipModeB ||
-                     (mode == kRowSkipModeC && r.GetInterval() >= kRowSkipModeCInterval);
-  l.rowSkip = 1u | (skips ? 2u : 0u);
+  l.rowSkip = 1u | (r.CanSkipRows() ? 2u : 0u);
   SetQuillonDebugLimits(l);
 }
 

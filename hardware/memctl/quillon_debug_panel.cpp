@@ -75,6 +75,7 @@ int32_t g_chipShadow, g_blockShadow, g_operationShadow, g_simulationShadow, g_te
 // the last refresh.
 void ValidateSimulation(sControl*, sControlRequest*) { UpdateQuillonDebugChipSets(); }
 constexpr int32_t kSlots = 6, kSimulationEntries = 2;
+constexpr int32_t kRunningPeakType = 11;
 sSignalSet g_allowedChips(kSlots, kSlots);
 sSignalSet g_allowedSimulation(kSimulationEntries, kSimulationEntries);
 sControlValue g_chipValue(sOneOfNValue{6, 0, 0, &g_QuillonDebugPanel.chip, &kDefaultChip,
@@ -306,9 +307,17 @@ void ReadQuillonActivity() {
   uint32_t readout = 0;
   p.captureValid = chip ? 1 : 0;
   if (chip) {
+    // The capture monitor follows the running peaks of the Running PD compressor.
+    if (chip->compressor.Type() != kRunningPeakType) {
+      chip->compressor.SetType(kRunningPeakType);
+      chip->compressor.SetInterval(1);
+      RefreshQuillonDebugPanel();
+    }
     ch0 = chip->activity.capture[0]->Read();
     // The second input only on a chip that takes both.
-    if (chip->kind == kQuillonTwoChannel) ch1 = chip->activity.capture[1]->Read();
+    const bool twoInputs = (chip->kind == kQuillonTwoChannel && chip->portMode == 0) ||
+                           chip->kind == kQuillonDigital;
+    if (twoInputs) ch1 = chip->activity.capture[1]->Read();
   }
   p.captureCh0Max = ch0 >> 8;
   p.captureCh0Min = ch0 & 0xFFu;

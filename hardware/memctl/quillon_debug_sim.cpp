@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_status.h"
 #include "core/instrument_info.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_debug_fields.h"
@@ -49,6 +50,7 @@ bool InitQuillonSimulation(cQuillonMgr& m) {
 
 void InitQuillonSimState() {
   ShowQuillonDebugStatusF("Initializing Quillon State ...");
+  if (g_pAcqStatus) g_pAcqStatus->Reinitialise();
   if (g_pQuillonUtil) g_pQuillonUtil->Init();
   ShowQuillonDebugStatusF("Quillon State Initialized");
   StopAcqForQuillonInit();
@@ -112,6 +114,9 @@ void StartStopQuillonSimulation() {
   cQuillonMgr* m = g_pQuillonMgr;
   if (!m) return;
   if (SimPanel().field[kQdStartSimulation] == kStart) {
+    // The switch hands the loop other chips, and the configuration's requests go without the
+    // client's lock: the acquisition stops first (not for a start that will be refused).
+    if (!m->IsSwitchedToSimulation() && !m->SimulationSet().IsEmpty()) StopAcqForQuillonDebug();
     char message[kQuillonMessageBytes] = {};
     if (!m->SwitchToSimulation(message)) {
       SetStartEnd(kEnd);
@@ -125,8 +130,19 @@ void StartStopQuillonSimulation() {
     }
     InitQuillonSimState();
   } else if (m->IsSwitchedToSimulation()) {
+    StopAcqForQuillonDebug();
     m->SwitchToHardware();
-    ShowQuillonDebugStatusF("Simulation Ended");
+    // A server that did not acknowledge the end keeps the chips in simulation.
+    if (m->IsSwitchedToSimulation()) {
+      SetStartEnd(kStart);
+      ShowQuillonDebugStatusF("Unable To End Simulation");
+    } else {
+      ShowQuillonDebugStatusF("Simulation Ended");
+      // The hardware chips kept their set-up; the end stopped the ADC clocks with the simulated
+      // chips: they run again, and the acquisition takes the timebase's set-up anew.
+      if (g_pQuillonUtil) g_pQuillonUtil->StartAdcClocks(0);
+      StopAcqForQuillonInit();
+    }
   }
   RefreshQuillonDebugPanel();
 }

@@ -61,11 +61,15 @@ uint32_t cQuillonReducer::RowSize() const {
   return devices * (*kind_ == kQuillonDigital ? 4 : 8);
 }
 
-void cQuillonReducer::UpdateRowSkip() {
-  const uint32_t v = intervalReg->GetShadow();
-  const bool skipMode = mode_ == 1 || mode_ == 9 || (mode_ == 2 && v >= 16);
-  rowSkip->Write(skipMode && RowSize() < v ? 1 : 0);
+bool cQuillonReducer::IsRowSkipMode() const {
+  return mode_ == 1 || mode_ == 9 || (mode_ == 2 && intervalReg->GetShadow() >= 16);
 }
+
+bool cQuillonReducer::CanSkipRows() const {
+  return IsRowSkipMode() && RowSize() < intervalReg->GetShadow();
+}
+
+void cQuillonReducer::UpdateRowSkip() { rowSkip->Write(CanSkipRows() ? 1 : 0); }
 
 bool cQuillonReducer::SetDecimationMode(int32_t m) {
   if (m < 0 || m >= kReducerModes) return false;
@@ -153,8 +157,7 @@ bool cQuillonReducer::Validate(char* text) const {
     SetQuillonText(text, "Invalid Readout Channel");
     return false;
   }
-  if (rowSkip->GetValue() &&
-      !(mode_ == 1 || mode_ == 9 || (mode_ == 2 && intervalReg->GetShadow() > 15))) {
+  if (rowSkip->GetValue() && !IsRowSkipMode()) {
     SetQuillonText(text, "Invalid Row Skip Setting");
     return false;
   }

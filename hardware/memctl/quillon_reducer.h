@@ -41,6 +41,9 @@ class cQuillonReducer {
   uint32_t GetSampleInterval() const;
   // Words of one memory row: devices x 4 on the digital chip, x 8 otherwise.
   uint32_t RowSize() const;
+  // Whether the read-out may skip rows: in a mode that skips (1 or 9, or 2 from interval 16 on)
+  // with rows shorter than the interval.
+  bool CanSkipRows() const;
   // The type the filters check: the decimation type with 0 taken as 1 and 8 as 9.
   int32_t EffectiveDataType() const;
 
@@ -70,6 +73,7 @@ class cQuillonReducer {
 
  private:
   void UpdateRowSkip();
+  bool IsRowSkipMode() const;
 
   cQuillonHwVars* vars_;
   const int32_t* kind_;

@@ -106,6 +106,11 @@ bool cQuillonUtil::RunAcquisition(int32_t autoTrigger, int32_t cancelable, char*
     return false;
   }
   cQuillonBoardNeighbours& b = Board();
+  if (simulated && !b.HasSimulatedStatus()) {
+    // Polling a status that cannot complete would only wait out the poll limit.
+    SetText(text, "Can't Run Acq, board status does not follow the simulation");
+    return false;
+  }
   if (autoTrigger == 0) b.SetRawRun(true);
   b.StartAcquisition(autoTrigger, triggered);
   if (cancelable) b.ShowCancelBox(true);

@@ -591,6 +591,28 @@ TEST_F(MemCtlChipTest, TestDataReadsOutAsMinMaxAndFollowsTheCompressorsGenerator
 // Shorted address lines act as one on the RAM port: an address that sets either line reads the
 // cell with both set; addresses that set neither read their own cells; sound lines read each
 // address's own cell.
+// Words written through the RAM port read back, through the port and a read-out, until the next
+// record overwrites the memory: its codes are read then.
+TEST_F(MemCtlChipTest, RamPortWordsLastUntilTheNextRecord) {
+  SetSource(sim::cPatternSource::Ramp(10, 3));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  constexpr uint32_t kWords = 4, kAddress = 0x40;
+  auto read = [&] {
+    std::vector<uint32_t> words(kWords);
+    EXPECT_TRUE(C(1).acqMem.ReadBlock(words.data(), kAddress, kWords));
+    return words;
+  };
+  const std::vector<uint32_t> record = read();
+  std::vector<uint32_t> written = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
+  ASSERT_NE(written, record);
+  ASSERT_TRUE(C(1).acqMem.WriteBlock(written.data(), kAddress, kWords));
+  EXPECT_EQ(read(), written);
+  EXPECT_EQ(read(), written) << "a second reading";
+  ASSERT_TRUE(ForcedRecord());
+  EXPECT_EQ(read(), record) << "the new record's codes";
+}
+
 TEST_F(MemCtlChipTest, ShortedAddressLinesReadTheCellWithBothLinesSet) {
   SetSource(sim::cPatternSource::Ramp(10, 3));
   Init();

@@ -84,8 +84,15 @@ void cOstrelQuillonAcquire::WriteStopCount(cQuillonChip& chip, uint64_t count) {
   chip.timerBlock.WriteCounter(0, static_cast<uint32_t>(count), static_cast<int32_t>(count >> 32));
 }
 
+bool cOstrelQuillonAcquire::WindowHolds(int64_t samples) { return BlocksOf(samples) <= kMaxBlocks; }
+
 void cOstrelQuillonAcquire::ProgramAdc(cOstrelChip& adc, int32_t points, int32_t startOffset,
                                        int32_t resetDecimation) {
+  ProgramRecordWindow(adc, points, startOffset, resetDecimation);
+}
+
+void cOstrelQuillonAcquire::ProgramRecordWindow(cOstrelChip& adc, int32_t points,
+                                                int32_t startOffset, int32_t resetDecimation) {
   if (resetDecimation) adc.SetDecimation(1, 0, 0);
   adc.SetField(eOstrelField::kNoAcq, 0);
   adc.SetField(eOstrelField::kNoDump, 0);
@@ -130,8 +137,7 @@ int32_t cOstrelQuillonAcquire::Setup(const sOstrelAcqRequest& request) {
   points_ = static_cast<int32_t>(std::max<int64_t>(points, kMinPoints));
   if (!MemoryControllerUsable() || !g_pOstrelMgr) return 0;
   // A window of more blocks than the converter's count holds cannot be taken.
-  const int64_t reach = int64_t{points_} + std::abs(int64_t{request.startOffset});
-  if (BlocksOf(reach) > kMaxBlocks) return 0;
+  if (!WindowHolds(int64_t{points_} + std::abs(int64_t{request.startOffset}))) return 0;
   cQuillonHwVars& vars = QuillonHwVars();
   cOstrelChip* adc = g_pOstrelMgr->GetChip(request.channel);
   cQuillonChip* chip = g_pQuillonMgr->GetChipForSource(request.channel);
@@ -185,10 +191,14 @@ bool cOstrelQuillonAcquire::Program() {
                                  &partnerBuffer_);
 }
 
+int64_t cOstrelQuillonAcquire::RecordStart(const cQuillonChip& chip, int32_t port, int64_t points) {
+  const int64_t stop = chip.timerBlock.endAddress[port ? 1 : 0]->Read();
+  return 2 * stop - points + kStopLead;
+}
+
 bool cOstrelQuillonAcquire::ReadChip(cQuillonChip& chip, int32_t port, int32_t count,
                                      sBufferDesc& buffer) {
-  const int64_t stop = chip.timerBlock.endAddress[port ? 1 : 0]->Read();
-  const int64_t start = 2 * stop - points_ + kStopLead;
+  const int64_t start = RecordStart(chip, port, points_);
   if (start < 0) return false;
   return g_pQuillonUtil->Readout(chip.slot, static_cast<uint32_t>(start),
                                  static_cast<uint32_t>(count), &buffer, 0, nullptr, 0);

@@ -62,6 +62,17 @@ class cOstrelQuillonAcquire {
   // codes, sample i in slice i mod the slice count; -1 for a slice that got none.
   int32_t AcquireSliceMeans(float* means, int32_t skip);
 
+  // Where a dump of `points` stored points begins in a chip's memory, read through port `port`:
+  // the stop the chip latched places its end. Negative when the stop lies too early for it.
+  static int64_t RecordStart(const cQuillonChip& chip, int32_t port, int64_t points);
+  // Whether the converter's window can hold a record of this many samples.
+  static bool WindowHolds(int64_t samples);
+  // The converter's acquisition control for a record of `points` samples from `startOffset` on
+  // (its read-out window and its stop after the trigger), the decimation reset to 1 first when
+  // asked. Other raw records through the memory controller (its service tests) take it too.
+  static void ProgramRecordWindow(cOstrelChip& adc, int32_t points, int32_t startOffset,
+                                  int32_t resetDecimation);
+
   int32_t Points() const { return points_; }
   int32_t Interleaved() const { return interleaved_; }
   int32_t DecimationInterval() const { return decimation_; }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,11 +16,13 @@
 #include "hardware/memctl/quillon_debug_pages.h"
 #include "hardware/memctl/quillon_debug_panel.h"
 #include "hardware/memctl/quillon_mgr.h"
+#include "hardware/memctl/sim/quillon_sim_client.h"
 #include "hardware/memctl/tests/quillon_debug_lines.h"
 #include "hardware/memctl/tests/quillon_test_rig.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
+#include "testing/acq_status_fake.h"
 
 namespace quillon_debug_fields_test {
 
@@ -221,6 +224,34 @@ TEST_F(QuillonDebugFields, TheChoicesFollowTheChip) {
   EXPECT_FALSE(rig->mgr->SimulationSet().Test(kTwoChannelSlot));
 }
 
+// Row Skip may be switched on only where the reducer can skip rows: a mode that skips, with rows
+// shorter than the interval.
+TEST_F(QuillonDebugFields, RowSkipIsOfferedOnlyWhereTheRowsAreShorterThanTheInterval) {
+  constexpr int32_t kSkippingMode = 2;
+  struct Case {
+    const char* what;
+    int32_t devices;
+    int32_t interval;
+    bool offered;
+  } cases[] = {{"rows of 8, interval 16", 1, 16, true},
+               {"rows of 8, interval 15", 1, 15, false},
+               {"rows of 16, interval 16", 2, 16, false},
+               {"rows of 16, interval 32", 2, 32, true}};
+  const int32_t devices = QuillonMemGeometry().devices;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rebuild();
+    QuillonMemGeometry().devices = c.devices;
+    Set(kQdRdcrType, kSkippingMode);
+    Set(kQdRdcrInterval, c.interval);
+    ASSERT_EQ(static_cast<int32_t>(rig->Chip(0).reducer.GetInterval()), c.interval);
+    Set(kQdRowSkip, 0);
+    EXPECT_EQ(Set(kQdRowSkip, 1) == kResultChanged, c.offered);
+    EXPECT_EQ(Field(kQdRowSkip), c.offered ? 1 : 0);
+  }
+  QuillonMemGeometry().devices = devices;
+}
+
 TEST_F(QuillonDebugFields, MuxingIsRefusedOnAOneChannelChip) {
   Set(kQdMuxing, 1);
   EXPECT_EQ(g_lines, std::vector<std::string>{"Muxing Not Allowed"});
@@ -263,6 +294,83 @@ TEST_F(QuillonDebugFields, TheSimulationSectionReportsWhatItCannotDo) {
     EXPECT_EQ(g_lines, c.lines) << c.what;
     EXPECT_EQ(Field(kQdStartSimulation), 1) << c.what;  // left at End
     EXPECT_FALSE(rig->mgr->IsSwitchedToSimulation()) << c.what;
+  }
+}
+
+// A simulation server that takes every request; its finish request may go unacknowledged.
+class cAcceptingServer : public cQuillonSimClient {
+ public:
+  cAcceptingServer() : cQuillonSimClient("127.0.0.1", 0) {}
+  bool finishAcknowledged = true;
+  bool connected = false;
+  bool IsConnected() override { return connected; }
+  bool Connect() override { return connected = true; }
+  void Disconnect() override { connected = false; }
+  bool CheckConnection(char* text) override {
+    if (text) std::snprintf(text, kCheckTextBytes, "Connection OK, Server Ready");
+    return connected = true;
+  }
+  bool SendFinish() override { return finishAcknowledged; }
+  bool SendConfiguration(const int32_t*, uint32_t, int32_t, const char*, const char*) override {
+    return true;
+  }
+  bool AdvanceTime(uint32_t) override { return true; }
+  void SetTwoChannel(int32_t, int32_t) override {}
+  bool SeedTrigger() override { return true; }
+  bool StepTrigger() override { return true; }
+  int32_t SetPattern(int32_t, int32_t, int32_t) override { return 1; }
+  uint32_t ReadRegister(uint32_t, uint32_t) override { return 0; }
+  void WriteRegister(uint32_t, uint32_t, uint32_t) override {}
+  bool StartTransfer() override { return true; }
+  bool WriteMemory(uint32_t, uint32_t) override { return true; }
+  bool ReadMemory(uint32_t, void*, uint32_t) override { return true; }
+};
+
+// Started, the simulation initialises the chips with the acquisition status re-initialised (no
+// time-out of an earlier record left); ended, it goes back to the hardware, its clocks running. A server
+// that does not acknowledge the end keeps the simulation, and the panel says so rather than that
+// it ended.
+TEST(QuillonDebugSimulation, StartAndEndSwitchTheChipsAndAnUnacknowledgedEndIsNoEnd) {
+  struct Case {
+    const char* what;
+    bool acknowledged;
+    int32_t control;
+    const char* last;
+  } cases[] = {{"acknowledged", true, 1, "Simulation Ended"},
+               {"not acknowledged", false, 0, "Unable To End Simulation"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_lines.clear();
+    auto server = std::make_unique<cAcceptingServer>();
+    cAcceptingServer* s = server.get();
+    cRig rig({0, 1}, std::move(server));
+    fake::MemoryAcqStatus status;
+    cAcqStatus* before = g_pAcqStatus;
+    g_pAcqStatus = &status;
+    status.SetTimeoutBit(1);
+    StartDebugPanel();
+    // Both chips' boards are there, but not all hardware: a slot may be simulated.
+    g_InstrumentInfo.ClearHwPresent();
+    g_InstrumentInfo.SetHwPresent(0);
+    g_InstrumentInfo.SetHwPresent(1);
+    SetDebugControl(kQdSimulation, 0);
+    SetDebugControl(kQdStartSimulation, 0);
+    EXPECT_TRUE(rig.mgr->IsSwitchedToSimulation());
+    EXPECT_EQ(status.GetTimeoutFlag(), 0);
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.back(), "Quillon State Initialized");
+    s->finishAcknowledged = c.acknowledged;
+    SetDebugControl(kQdStartSimulation, 1);
+    EXPECT_EQ(rig.mgr->IsSwitchedToSimulation(), !c.acknowledged);
+    // Back on the hardware the chips are set up again: the ADC clocks run.
+    if (c.acknowledged) EXPECT_TRUE(g_pQuillonUtil->ClocksRunning());
+    EXPECT_EQ(g_QuillonDebugPanel.field[kQdStartSimulation], c.control);
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.back(), c.last);
+    s->finishAcknowledged = true;
+    rig.mgr->SwitchToHardware();
+    SetQuillonDebugStatusSink(nullptr);
+    g_pAcqStatus = before;
   }
 }
 

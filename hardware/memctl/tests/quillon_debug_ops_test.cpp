@@ -234,4 +234,24 @@ TEST_F(QuillonDebugOps, TheInterpolationRatioWritesItsCode) {
   }
 }
 
+// The refresh offers the largest transfer the chip's read-out takes: no more than its read
+// segment holds, whatever the memory behind it.
+TEST_F(QuillonDebugOps, TheRefreshOffersATransferTheReadOutTakes) {
+  struct Case {
+    int32_t segmentLog2;
+  };
+  const Case cases[] = {{15}, {16}, {20}};
+  cQuillonChip& c = rig->Chip(0);
+  for (const Case& k : cases) {
+    c.acqMem.SetSizeLog2(1, k.segmentLog2);
+    Press(kQdRefresh);
+    const auto count = static_cast<uint32_t>(g_QuillonDebugPanel.field[kQdXferCount]);
+    EXPECT_GT(count, 0u) << k.segmentLog2;
+    EXPECT_LE(count, uint32_t{1} << k.segmentLog2) << k.segmentLog2;
+    EXPECT_TRUE(c.reducer.IsReadoutValid(c.reducer.GetMinStart(c.reducer.channelSelect->GetValue()),
+                                         count, static_cast<uint32_t>(c.GetFilterDelay())))
+        << k.segmentLog2 << ": " << count;
+  }
+}
+
 }  // namespace quillon_debug_ops_test

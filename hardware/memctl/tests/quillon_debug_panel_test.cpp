@@ -121,6 +121,25 @@ TEST_F(QuillonDebugPanel, AnalogReadingGivesTheHighestAndLowestCodeOfTheSelected
   EXPECT_EQ(v, 64);
 }
 
+// The analog capture monitor follows the running peaks: a reading switches the compressor of a
+// chip in another type to Running PD at interval 1 first; a digital chip's stays as it is.
+TEST_F(QuillonDebugPanel, AReadingSwitchesAnAnalogCompressorToRunningPeaks) {
+  constexpr int32_t kSubsample = 1, kRunningPeaks = 11, kDigitalType = 8;
+  struct Case {
+    int32_t slot, before, after;
+    uint32_t interval;
+  } cases[] = {{2, kSubsample, kRunningPeaks, 1}, {4, kDigitalType, kDigitalType, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    cQuillonChanCfg& compressor = g_rig.rig->Chip(c.slot).compressor;
+    ASSERT_TRUE(compressor.SetType(c.before));
+    ASSERT_TRUE(compressor.SetInterval(8));
+    TakeReading(c.slot);
+    EXPECT_EQ(compressor.Type(), c.after);
+    EXPECT_EQ(compressor.Interval(), c.interval);
+  }
+}
+
 TEST_F(QuillonDebugPanel, DigitalReadingGivesTheStateWord) {
   g_chips.activity[4] = 0x00FF0F0Fu;
   TakeReading(4);

@@ -104,6 +104,8 @@ class cRigBoard : public cQuillonBoardNeighbours {
     statusReads = 0;
   }
   void AbortAcquisition() override { ++aborts; }
+  bool simulatedStatus = true;  // the status follows simulated chips
+  bool HasSimulatedStatus() override { return simulatedStatus; }
   bool CancelRequested() override { return cancel; }
   void ShowCancelBox(bool show) override { ++(show ? boxShown : boxHidden); }
   void ShowCriticalError(const char* text) override { errors.emplace_back(text); }

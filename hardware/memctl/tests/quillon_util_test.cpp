@@ -132,6 +132,35 @@ TEST(QuillonUtil, WithoutHardwareOrSimulatorNothingRuns) {
   EXPECT_STREQ(text, "Can't readout from fake Quillon");
 }
 
+// A client that reports a connected simulation server and is asked nothing more.
+class cConnectedSimClient : public cQuillonSimClient {
+ public:
+  bool IsConnected() override { return true; }
+  void Disconnect() override {}
+  bool AdvanceTime(uint32_t) override { return true; }
+};
+
+TEST(QuillonUtil, ARecordOfSimulatedChipsNeedsAStatusThatFollowsThem) {
+  struct Case {
+    bool follows;
+    bool runs;
+    const char* text;
+  };
+  const Case cases[] = {
+      {false, false, "Can't Run Acq, board status does not follow the simulation"},
+      {true, true, ""},
+  };
+  for (const Case& c : cases) {
+    cRig rig({0}, std::make_unique<cConnectedSimClient>());
+    g_pQuillonUtil->StartAdcClocks(0);
+    rig.board->simulatedStatus = c.follows;
+    char text[kQuillonTextSize] = {};
+    EXPECT_EQ(g_pQuillonUtil->RunAcquisition(1, 0, text, 1), c.runs) << c.follows;
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(rig.board->starts, c.runs ? 1 : 0);
+  }
+}
+
 TEST(QuillonUtil, MergeHalvesOrdersAndHighBytes) {
   int16_t a[4] = {10, 11, 0, 0};
   const int16_t b[2] = {20, 21};
