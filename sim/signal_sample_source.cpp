@@ -268,10 +268,21 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   return snap_;
 }
 
+const cSignalSampleSource::sSnapshot& cSignalSampleSource::RecordSnapshot(
+    uint64_t acquisition) const {
+  if (completed_.valid && completed_.acquisition == acquisition) return completed_;
+  return SnapshotFor(acquisition);
+}
+
+void cSignalSampleSource::RecordCompleted(uint64_t acquisition) {
+  std::lock_guard<std::mutex> hold(lock_);
+  completed_ = SnapshotFor(acquisition);
+}
+
 uint8_t cSignalSampleSource::Code(int32_t channel, const sSampleAt& at) const {
   if (channel < 0 || channel >= kSimInputs) return 0;
   std::lock_guard<std::mutex> hold(lock_);
-  return CodeOf(SnapshotFor(at.acquisition), channel, at);
+  return CodeOf(RecordSnapshot(at.acquisition), channel, at);
 }
 
 void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
@@ -284,7 +295,7 @@ void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
   const sSnapshot* snap = nullptr;
   for (size_t i = 0; i < n; ++i) {
     // The snapshot is looked up again only where the acquisition changes.
-    if (!snap || snap->acquisition != at[i].acquisition) snap = &SnapshotFor(at[i].acquisition);
+    if (!snap || snap->acquisition != at[i].acquisition) snap = &RecordSnapshot(at[i].acquisition);
     out[i] = CodeOf(*snap, channel, at[i]);
   }
 }
