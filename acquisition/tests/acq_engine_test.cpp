@@ -382,6 +382,23 @@ TEST_F(AcqEngine, EveryRecordOfARunNotesTheTriggerActionsOnce) {
   RemoveAcqHook(hook);
 }
 
+// A Stop asked for while a record is analysed and drawn ends the run after it: no acquisition is
+// started only to be aborted (one that completed first would replace the record in the memory).
+TEST_F(AcqEngine, AStopDuringARecordStartsNoFurtherAcquisition) {
+  status.triggers = {0.002, 0.002};
+  static testfamily::ScriptedStatus* stopped = nullptr;
+  stopped = &status;
+  void* hook = AddAcqHook([] {
+    stopped->SetStopRequest(1);
+    return 0;
+  });
+  EXPECT_EQ(RunAcqCycle(), kAcqStopped);
+  EXPECT_EQ(main.runs, 1);
+  EXPECT_EQ(status.starts, 1) << "only the record's own acquisition";
+  RemoveAcqHook(hook);
+  status.SetStopRequest(0);
+}
+
 TEST_F(AcqEngine, SelfCalibrationDueEndsTheRunAfterTheRecord) {
   status.triggers = {0.002};
   nb->selfCalDue = true;
