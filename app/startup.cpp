@@ -8,6 +8,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
+#include "acquisition/record_replay.h"
 #include "acquisition/nvram.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "analysis/serial/serial_search.h"
@@ -296,7 +297,7 @@ void RunSystemStartup() {
   g_AnalyzerRunning = 1;
   g_AcqEnabled = 1;
   if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
-  if (!g_pAnalyzer) g_pAnalyzer = new cAnalyzer;
+  if (!g_pAnalyzer) g_pAnalyzer = new cRecordReplayAnalyzer;
   StartAnalyzerThread();
   StartAcquisitionThread();
   if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
