@@ -618,6 +618,23 @@ TEST_F(AcqThread, CodeSevenParksUntilTheNextResume) {
   EXPECT_EQ(g_cycleCalls, 2);
 }
 
+// A resume left over from a pause that gave up waiting (its stop long over) wakes a loop that a
+// later stop holds: the loop parks again and acquires nothing until a resume of its own.
+TEST_F(AcqThread, AResumeLeftOverFromAnEarlierPauseStartsNoCycleWhileAStopHolds) {
+  g_HwPresent = 1;
+  g_cycleCodes = {kAcqRingEmpty};
+  status.SetStopRequest(1);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  g_AcqResumeEvent->Set();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(g_cycleCalls, 0) << "no cycle behind the stop";
+  Resume();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(g_cycleCalls, 1);
+  End();
+}
+
 TEST_F(AcqThread, APauseDuringACycleIsHonouredWhenItReturns) {
   g_HwPresent = 1;
   g_AcqEnabled = 1;
