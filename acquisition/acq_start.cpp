@@ -166,7 +166,7 @@ void AbortAcquisition() {
 bool AbortFindsRecordComplete() {
   if (!g_pAcqStatus) return false;
   g_pAcqStatus->Abort();
-  return g_pAcqStatus->IsAcqDoneImplicit(g_pAcqStatus->ReadStatus());
+  return g_pAcqStatus->IsRecordComplete(g_pAcqStatus->ReadStatus());
 }
 
 void StartAutoTrigStopwatch() {

@@ -233,10 +233,13 @@ TEST_F(Loops, ARollWindowBeyondItsLimitIsReadAgainButNotForever) {
 // A Stop while the board acquires: the abort ends the record, unless the board completed it
 // before the abort reached it; that record, in the acquisition memory now, is taken.
 TEST_F(Loops, AStopTakesTheRecordTheBoardCompletedBeforeTheAbort) {
-  // Runs until aborted; then done or not, as the case says.
+  // Runs until aborted; then done or not, as the case says. While the stop holds, the done tests
+  // answer no, as the stop latch makes them.
   class StoppedStatus : public DoneStatus {
    public:
     uint32_t ReadStatus() override { return !aborted ? 0x20 : completes ? 0x80 : 0; }
+    bool IsAcqDone(uint32_t s) override { return GetStopRequest() == 0 && DoneStatus::IsAcqDone(s); }
+    bool IsRecordComplete(uint32_t s) override { return DoneStatus::IsAcqDone(s); }
     void Abort() override { aborted = true; }
     bool completes = false, aborted = false;
   };
