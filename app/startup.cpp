@@ -39,6 +39,7 @@
 #include "platform/os/file.h"
 #include "platform/os/sync.h"
 #include "platform/os/vfs.h"
+#include "platform/ui/compositor.h"
 #include "probes/probe_manager.h"
 #include "remote/commands/command_set_install.h"
 #include "remote/lan_library.h"
@@ -207,6 +208,16 @@ sSignalSet InstrumentLabelSignals() {
   return set;
 }
 
+// A capture waits this long at most for the analyzer to draw what was asked of it before.
+constexpr DWORD kCaptureRedrawWaitMs = 2000;
+
+class cAnalyzerCaptureSettle : public ui::CaptureSettle {
+ public:
+  void AwaitRequestedRedraw() override {
+    if (g_pAnalyzer) g_pAnalyzer->WaitRequestedWork(kCaptureRedrawWaitMs);
+  }
+};
+
 }  // namespace
 
 void RunSystemStartup() {
@@ -299,6 +310,7 @@ void RunSystemStartup() {
   if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
   if (!g_pAnalyzer) g_pAnalyzer = new cRecordReplayAnalyzer;
   StartAnalyzerThread();
+  ui::SetCaptureSettle(std::make_shared<cAnalyzerCaptureSettle>());
   StartAcquisitionThread();
   if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
 
