@@ -516,6 +516,50 @@ TEST_F(AcqEngine, ATriggerWithinTheExtraWaitGivesNoNotice) {
   DeleteSignalMgr();
 }
 
+// A Stop that reaches the first-trigger search as the board completes the record: the search sees
+// the stop first, and the abort tells whether the record was completed; a completed one has
+// replaced, in the acquisition memory, the record the stopped display is drawn from, and is taken.
+TEST_F(AcqEngine, AStopAsTheFirstRecordCompletesTakesThatRecord) {
+  // The stop arrives with the third read, which still shows the board busy; the record is
+  // complete from then on, unless the abort came first.
+  class RacingStatus : public testfamily::ScriptedStatus {
+   public:
+    using ScriptedStatus::ScriptedStatus;
+    uint32_t ReadStatus() override {
+      ScriptedStatus::ReadStatus();
+      if (reads < 3) return 0x20;
+      if (reads == 3) {
+        stopped = true;
+        SetStopRequest(1);
+        return 0x20;
+      }
+      return completes ? 0x80 : 0x20;
+    }
+    bool completes = true, stopped = false;
+  };
+  const struct {
+    const char* name;
+    bool completes;
+    int runs;
+    int32_t code;
+  } cases[] = {{"completed before the abort", true, 1, kAcqGoOn},
+               {"ended by the abort", false, 0, kAcqStopped}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RacingStatus racing(counter);
+    racing.completes = c.completes;
+    g_pAcqStatus = &racing;
+    main.runs = 0;
+    sAcqRecord r;
+    acqIF.InitAcqRecord(&r);
+    EXPECT_EQ(cFindFirstTrig::Instance().Run(&r), c.code);
+    EXPECT_TRUE(racing.stopped);
+    EXPECT_GE(racing.aborts, 1);
+    EXPECT_EQ(main.runs, c.runs);
+    g_pAcqStatus = &status;
+  }
+}
+
 TEST_F(AcqEngine, ADeepStopPendingAtTheFirstTriggerPostsItsAction) {
   g_DeepStopArmed = 1;
   status.triggers = {0.002};
