@@ -39,7 +39,13 @@ void Park() {
     if (g_AcqIdleEvent) g_AcqIdleEvent->Set();
     if (!g_AcqResumeEvent) return;
     plat::WaitFor(g_AcqResumeEvent, INFINITE);
-    if (!AcqThreadStopRequested() || !GetThreadRunFlag(kThreadAcquisition)) return;
+    if (!GetThreadRunFlag(kThreadAcquisition)) return;
+    if (!AcqThreadStopRequested()) {
+      // Running again: the idle signal of this park is spent (a pause that gave up waiting
+      // resumes a loop that may just have parked), and must not end the next pause early.
+      if (g_AcqIdleEvent) g_AcqIdleEvent->Reset();
+      return;
+    }
   }
 }
 
