@@ -399,6 +399,13 @@ int32_t RunAcqCycle() {
         EndDisplayCycle();
         return kAcqSelfCalDue;
       }
+      // A Stop asked for meanwhile starts no acquisition that it would only abort: one that
+      // completes before the abort reaches the board takes the place, in the acquisition memory,
+      // of the record the stopped display is drawn from again.
+      if (StopRequested()) {
+        code = kAcqStopped;
+        break;
+      }
       ArmAcqStatusIfIdle(Current());
       StartNext();
     }

@@ -163,6 +163,12 @@ void AbortAcquisition() {
   g_ScopeTimerTable.Stop(kTimerAbort);
 }
 
+bool AbortFindsRecordComplete() {
+  if (!g_pAcqStatus) return false;
+  g_pAcqStatus->Abort();
+  return g_pAcqStatus->IsRecordComplete(g_pAcqStatus->ReadStatus());
+}
+
 void StartAutoTrigStopwatch() {
   if (!g_stopwatch.enabled.load() || g_stopwatch.running.load()) return;
   g_stopwatch.startNs.store(plat::clock::NowNs());

@@ -35,6 +35,11 @@ void StartAcquisitionBoards();
 // AcqStatus: 0x%X" to the critical-error box when that does not end); then stops the chips,
 // arms the status again, clears its armed word and cancels timer 7. Sets the abort words.
 void AbortAcquisition();
+// A Stop's abort of the record the board is acquiring (the abort bit alone): true when the board
+// had completed the record before the abort reached it. That record has then taken the place, in
+// the acquisition memory, of the one the channels show, and the loop takes it as any other: the
+// stopped display is drawn from that memory again.
+bool AbortFindsRecordComplete();
 
 // Whether the chips were started after the cycles last took a record (NoteRecordTaken). While
 // they were, the acquisition memory may hold another record than the one the channels show: the

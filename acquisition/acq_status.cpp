@@ -54,6 +54,10 @@ void cHSAcqStatus::Modify(uint32_t set, uint32_t clear) {
 
 bool cHSAcqStatus::IsAcqDone(uint32_t s) {
   if (stopLatch_.load()) return false;
+  return IsRecordComplete(s);
+}
+
+bool cHSAcqStatus::IsRecordComplete(uint32_t s) {
   if ((s & (kRunning | kComplete)) == kComplete) return true;
   return armed_.load() != 0 && (s & kComplete) != 0;
 }

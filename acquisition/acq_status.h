@@ -56,6 +56,9 @@ class cAcqStatus {
   virtual bool IsAutoTriggered(uint32_t s) = 0;
   // The completion test of the real-time loops.
   virtual bool IsAcqDoneImplicit(uint32_t s) = 0;
+  // Whether the board completed its record, whatever a stop in progress makes the done tests
+  // answer (what a Stop's abort found).
+  virtual bool IsRecordComplete(uint32_t s) { return IsAcqDone(s); }
   // The loops look at stop, completion and time-out only when this is true.
   virtual bool IsAcqEventPending(uint32_t s) = 0;
   // Fresh reads.
@@ -140,6 +143,7 @@ class cHSAcqStatus : public cAcqStatus {
   bool IsTriggeredNormally(uint32_t s) override { return (s & kForceTrigger) == 0; }
   bool IsAutoTriggered(uint32_t s) override { return (s & kForceTrigger) != 0; }
   bool IsAcqDoneImplicit(uint32_t s) override;
+  bool IsRecordComplete(uint32_t s) override;
   bool IsAcqEventPending(uint32_t s) override;
   bool IsTriggerSeen() override { return (ReadStatus() & kTriggerSeen) != 0; }
   bool IsBusy() override { return (ReadStatus() & kBusy) != 0; }

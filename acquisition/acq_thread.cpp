@@ -30,9 +30,23 @@ sSignalSet AcqTimerSet() {
 
 bool AcqThreadStopRequested() { return g_pAcqStatus && g_pAcqStatus->GetStopRequest() != 0; }
 
+// Waits for a resume. A resume clears the stop request first; one that finds it still set was
+// left over (by a pause whose wait ran out before the loop stopped, resumed while the loop still
+// ran) and answers no later stop: the loop parks again, idle, rather than acquire behind the back
+// of the stop that holds it.
 void Park() {
-  if (g_AcqIdleEvent) g_AcqIdleEvent->Set();
-  if (g_AcqResumeEvent) plat::WaitFor(g_AcqResumeEvent, INFINITE);
+  for (;;) {
+    if (g_AcqIdleEvent) g_AcqIdleEvent->Set();
+    if (!g_AcqResumeEvent) return;
+    plat::WaitFor(g_AcqResumeEvent, INFINITE);
+    if (!GetThreadRunFlag(kThreadAcquisition)) return;
+    if (!AcqThreadStopRequested()) {
+      // Running again: the idle signal of this park is spent (a pause that gave up waiting
+      // resumes a loop that may just have parked), and must not end the next pause early.
+      if (g_AcqIdleEvent) g_AcqIdleEvent->Reset();
+      return;
+    }
+  }
 }
 
 void AnalyzerRunAndWait() {

@@ -210,7 +210,10 @@ int32_t cFindFirstTrig::Run(sAcqRecord* r) {
       return SetupModeSource(r);
     if (loopState) return FirstTrigger(r);
   }
-  // Stopped.
+  // Stopped. The board may have completed the record as the stop arrived: the abort tells, and
+  // that record, which has taken the acquisition memory's place of the one the channels show, is
+  // taken as any first trigger (the stopped display is drawn from that memory again).
+  if (!SetupModeOn() && AbortFindsRecordComplete()) return FirstTrigger(r);
   if (g_pAcqIF && !g_pAcqIF->CheckChannelStates(r))
     if (ResetAcqSources(false, false)) ShowUserMessage(kMsgDataLost);
   HandleDeepStop();

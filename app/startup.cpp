@@ -8,6 +8,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
+#include "acquisition/record_replay.h"
 #include "acquisition/nvram.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "analysis/serial/serial_search.h"
@@ -38,6 +39,7 @@
 #include "platform/os/file.h"
 #include "platform/os/sync.h"
 #include "platform/os/vfs.h"
+#include "platform/ui/compositor.h"
 #include "probes/probe_manager.h"
 #include "remote/commands/command_set_install.h"
 #include "remote/lan_library.h"
@@ -206,6 +208,16 @@ sSignalSet InstrumentLabelSignals() {
   return set;
 }
 
+// A capture waits this long at most for the analyzer to draw what was asked of it before.
+constexpr DWORD kCaptureRedrawWaitMs = 2000;
+
+class cAnalyzerCaptureSettle : public ui::CaptureSettle {
+ public:
+  void AwaitRequestedRedraw() override {
+    if (g_pAnalyzer) g_pAnalyzer->WaitRequestedWork(kCaptureRedrawWaitMs);
+  }
+};
+
 }  // namespace
 
 void RunSystemStartup() {
@@ -296,8 +308,9 @@ void RunSystemStartup() {
   g_AnalyzerRunning = 1;
   g_AcqEnabled = 1;
   if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
-  if (!g_pAnalyzer) g_pAnalyzer = new cAnalyzer;
+  if (!g_pAnalyzer) g_pAnalyzer = new cRecordReplayAnalyzer;
   StartAnalyzerThread();
+  ui::SetCaptureSettle(std::make_shared<cAnalyzerCaptureSettle>());
   StartAcquisitionThread();
   if (g_AcqRunning || g_AnalyzerRunning) PauseAcquisition();
 

@@ -27,6 +27,7 @@
 #include "platform/os/sync.h"
 #include "platform/os/thread.h"
 #include "platform/os/zeroed_memory.h"
+#include "platform/ui/compositor.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "settings/settings_bracket.h"
@@ -440,6 +441,7 @@ void StopSystemThreads() {
   }
   // 7. The analyzer: its thread ends and signals its exit.
   if (g_pAnalyzer) {
+    ui::SetCaptureSettle(nullptr);
     g_pAnalyzer->Stop();
     delete g_pAnalyzer;
     g_pAnalyzer = nullptr;

@@ -91,6 +91,7 @@ bool Capture(sCaptureContext& context, int32_t aligned, sCaptured* out) {
   RECT main, grid;
   if (!n.MainWindowRect(&main) || !Usable(main)) return false;
   if (!n.GridScreenRect(&grid) || !Usable(grid)) return false;
+  ui::AwaitRequestedRedraw();
   const HWND mainWindow = g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : HWND();
   const sMovedWindow moved = MoveCoveringWindowAway(mainWindow);
 

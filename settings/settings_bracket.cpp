@@ -105,10 +105,12 @@ void InitSettingsBracket() {
 DWORD PauseAcquisition() {
   TraceStartupCall("PauseAcquisition");
   cBracketNeighbours& n = BracketNeighbours();
+  DWORD result = 0;
   if (g_AcqRunning) {
     if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
     const bool hold = n.AnalyzerRunFlag() != 0;
     if (hold) n.SetAnalyzerHold(1);
+    bool gaveUp = false;
     if (g_AcqIdleEvent) {
       // Wait for the loop to go idle, repainting the waveform pane whenever another thread
       // asks for it. The watchdog ends a wait that would never end.
@@ -118,6 +120,7 @@ DWORD PauseAcquisition() {
         if (spent >= kPauseWatchdogMs) {
           std::fprintf(stderr, "PauseAcquisition: the acquisition loop did not stop within %u ms\n",
                        static_cast<unsigned>(kPauseWatchdogMs));
+          gaveUp = true;
           break;
         }
         const DWORD left = kPauseWatchdogMs - spent;
@@ -135,17 +138,27 @@ DWORD PauseAcquisition() {
       }
     }
     if (hold) n.SetAnalyzerHold(0);
-    g_AcqRunning = 0;
+    if (gaveUp && GetRunState() != 0) {
+      // The loop still runs: the pause takes its stop back and leaves the loop running and
+      // marked so, rather than marked paused behind a stop it would answer later, with nothing
+      // to resume it then. A loop that parked just now is woken to run on (it clears its idle
+      // signal as it does). A stopped instrument keeps the stop: the loop parks when it answers.
+      if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(0);
+      if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
+      result = WAIT_TIMEOUT;
+    } else {
+      g_AcqRunning = 0;
+    }
   }
   if (g_AnalyzerRunning) {
     const bool hold = n.AnalyzerRunFlag() != 0;
     if (hold) n.SetAnalyzerHold(1);
-    const DWORD result = g_pAnalyzer ? g_pAnalyzer->WaitIdle() : 0;
+    const DWORD analyzed = g_pAnalyzer ? g_pAnalyzer->WaitIdle() : 0;
     if (hold) n.SetAnalyzerHold(0);
     g_AnalyzerRunning = 0;
-    return result;
+    return result != 0 ? result : analyzed;
   }
-  return 0;
+  return result;
 }
 
 void ResumeAcquisition() {

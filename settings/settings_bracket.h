@@ -75,16 +75,19 @@ void InstallBracketNeighbours(std::unique_ptr<cBracketNeighbours> impl);  // nul
 std::recursive_mutex& SettingsLock();
 using cSettingsScope = std::lock_guard<std::recursive_mutex>;
 
-// A pause gives up waiting for the acquisition loop after this long (the loop is then taken as
-// stopped and the fault is logged), so a stuck acquisition thread cannot freeze the instrument.
+// A pause gives up waiting for the acquisition loop after this long (the fault is logged), so a
+// stuck acquisition thread cannot freeze the instrument. While the scope runs, the loop is then
+// left running, its stop taken back, and the pause answers WAIT_TIMEOUT; while it is stopped,
+// the stop stays and the loop parks when it answers it.
 constexpr DWORD kPauseWatchdogMs = 10000;
 
 // Start-up: makes the two events (once) and resets the knob selection, the remote mode, the
 // stepper state and the shared change request.
 void InitSettingsBracket();
 
-// Stops the acquisition loop and the analysis and waits until both are idle. Returns the
-// analyzer wait's result when the analyzer was running, else 0. A pause with both running flags
+// Stops the acquisition loop and the analysis and waits until both are idle. Returns
+// WAIT_TIMEOUT when the loop's wait gave up, else the analyzer wait's result when the analyzer
+// was running, else 0. A pause with both running flags
 // clear does nothing, so pauses nest and repeat freely.
 DWORD PauseAcquisition();
 // Lets the analyzer and, while the scope runs, the acquisition loop go again.

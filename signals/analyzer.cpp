@@ -1,5 +1,7 @@
 #include "signals/analyzer.h"
 
+#include <chrono>
+
 #include "core/analysis_requests.h"
 #include "core/options.h"
 #include "core/run_state.h"
@@ -165,6 +167,12 @@ DWORD cAnalyzer::WaitIdle() {
     changed_.wait(hold);
   }
   return 0;
+}
+
+bool cAnalyzer::WaitRequestedWork(DWORD timeoutMs) {
+  std::unique_lock<std::mutex> hold(lock_);
+  return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                           [this] { return stopping_ || (!requested_ && !busy_); });
 }
 
 void cAnalyzer::Stop() {

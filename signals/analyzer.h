@@ -35,6 +35,10 @@ class cAnalyzer {
   // Returns when the worker is idle and no work is pending (or the analyzer stops); wakes the
   // worker for work pending whenever it finds it idle. Returns 0.
   DWORD WaitIdle();
+  // Returns when the work already asked for (by a Run or a pass under way) is done, the analyzer
+  // stops, or `timeoutMs` has passed; work added without a wake is not waited for. False on
+  // timeout. A screen capture uses it so that it shows a redraw that was requested before it.
+  bool WaitRequestedWork(DWORD timeoutMs);
   // Ends the thread after its current pass and waits for it.
   void Stop();
   // Passes run so far.

@@ -564,6 +564,54 @@ int32_t VerifyWfmDatabaseChecksum(uint16_t stored, const sWfmHeaderBlock& h, con
 
 // ---- new records ----
 
+void cScopeSignal::TakeVerticalDisplay(uint32_t bits) {
+  const sContext cur = kContextCurrent;
+  const sContext in = kContextIncomingCurrent;
+  if (bits & kVerticalScaleChanged) {
+    SetVerticalRange(GetVerticalRange(in), cur);
+    SetVerticalCentre(GetVerticalCentre(in), cur);
+    SetReferenceLevel(GetReferenceLevel(in), cur);
+  }
+  if (bits & kVerticalNamingChanged) {
+    SetVerticalUnits(GetVerticalUnits(in), cur);
+    SetLabel(GetLabel(in), cur);
+    SetSourceSerial(GetSourceSerial(in), cur);
+    SetSourceModel(GetSourceModel(in), cur);
+    SetVerticalSettingB(GetVerticalSettingB(in), cur);
+  }
+}
+
+void cScopeSignal::TakeWindowPlacement(int32_t window) {
+  const sContext win = window;
+  const sContext inc = kContextIncoming1 + window;
+  SetHorizontalSpan(GetHorizontalSpan(inc), win);
+  SetHorizontalStart(GetHorizontalStart(inc), win);
+  SetHorizontalUnits(GetHorizontalUnits(kContextIncomingCurrent), kContextCurrent);
+}
+
+int32_t cScopeSignal::TakeDisplayAttributes() {
+  int32_t result = 0;
+  // The scale and offset; the label and units bit is also the display bit every shown channel
+  // gets at a Run, and the label shows in its own window anyway.
+  const uint32_t vertical = GetVerticalChangeBits(kContextIncomingCurrent) & kVerticalScaleChanged;
+  if (vertical != 0) {
+    SetVerticalChangeBitsOr(vertical, kContextCurrent);
+    TakeVerticalDisplay(vertical);
+    result = 1;
+  }
+  for (int32_t i = 0; i < 2; ++i) {
+    // The bit also stands for new data the acquisition marks: only a window whose span or start
+    // differs moved.
+    const sContext inc = kContextIncoming1 + i;
+    if ((GetHorizontalChangeBits(inc) & kWindowPlacementChanged) == 0) continue;
+    if (GetHorizontalSpan(inc) == GetHorizontalSpan(i) && GetHorizontalStart(inc) == GetHorizontalStart(i)) continue;
+    SetHorizontalChangeBits(GetHorizontalChangeBits(i) | kWindowPlacementChanged, i);
+    TakeWindowPlacement(i);
+    result = 1;
+  }
+  return result;
+}
+
 int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {
   const sContext cur = kContextCurrent;
   const sContext in = kContextIncomingCurrent;
@@ -584,19 +632,8 @@ int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {
     }
     if (vin & 0x10u) SetHorizontalChangeBits(GetHorizontalChangeBits(in) | 0x20u, in);
     if (keep) {
-      if (vin & 1u) {
-        SetVerticalChangeBits(vin, cur);
-        SetVerticalRange(GetVerticalRange(in), cur);
-        SetVerticalCentre(GetVerticalCentre(in), cur);
-        SetReferenceLevel(GetReferenceLevel(in), cur);
-      }
-      if (vin & 2u) {
-        SetVerticalUnits(GetVerticalUnits(in), cur);
-        SetLabel(GetLabel(in), cur);
-        SetSourceSerial(GetSourceSerial(in), cur);
-        SetSourceModel(GetSourceModel(in), cur);
-        SetVerticalSettingB(GetVerticalSettingB(in), cur);
-      }
+      if (vin & 1u) SetVerticalChangeBits(vin, cur);
+      TakeVerticalDisplay(vin);
       SetVerticalChangeBits((vin & ~0xFFFu) | (vin & 0x20u), in);
     } else {
       SetVerticalChangeBits(vin, cur);
@@ -640,9 +677,7 @@ int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {
     if ((hin & 0xFFFu) == 0) continue;
     if (keep) {
       SetHorizontalChangeBits(GetHorizontalChangeBits(win) | hin, win);
-      SetHorizontalSpan(GetHorizontalSpan(inc), win);
-      SetHorizontalStart(GetHorizontalStart(inc), win);
-      SetHorizontalUnits(GetHorizontalUnits(in), cur);
+      TakeWindowPlacement(i);
     } else if (hin & 0x21u) {
       const sRecordGeometry& g = g_RecordGeometry[group][i];
       const double pct = SignalSettingsNeighbours().ControlValue(2, 11);

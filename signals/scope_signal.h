@@ -226,6 +226,18 @@ class cScopeSignal : public cBaseSignal {
   // are not acquired channels, 6 the signal's own). keep: the record continues the previous one.
   // Returns 1 when something changed that the analysis must see.
   int32_t AcceptNewRecord(int32_t keep, int32_t channel);
+  // A record that stays (the stopped instrument's) takes the display attributes its settings
+  // changed since it was acquired: the vertical span, centre and reference level and each
+  // window's span and start (a window whose values differ); they are marked changed in the
+  // current contexts for the analysis and the display. The incoming contexts are left as they are: the next record still
+  // takes everything that waits there (its volts per code and offset among it). Returns 1 when
+  // something was taken.
+  int32_t TakeDisplayAttributes();
+  // Vertical change bits: the span, centre and reference level; the units and label.
+  static constexpr uint32_t kVerticalScaleChanged = 0x01;
+  static constexpr uint32_t kVerticalNamingChanged = 0x02;
+  // Horizontal change bit of a window: its span or start (and, from a record, its data) changed.
+  static constexpr uint32_t kWindowPlacementChanged = 0x01;
   // Window 2's span and start from window 1 through the zoom ratios; window 2 gets new-data bit 0
   // when they change (window 1 too with markBoth).
   void UpdateZoomSpan(int32_t markBoth);
@@ -242,6 +254,10 @@ class cScopeSignal : public cBaseSignal {
 
  protected:
   void ReplaceHolder(cBufferHolder* holder);
+  // The incoming vertical display attributes the change bits name, into the current context.
+  void TakeVerticalDisplay(uint32_t bits);
+  // A window's span and start from its incoming context (and the horizontal units).
+  void TakeWindowPlacement(int32_t window);
   // Brings the shown windows up to date before an analysis or redraw: window 2 takes window 1's
   // geometry (and, for memories and zoomable functions, its zoom span); window 1 applies the
   // filter.

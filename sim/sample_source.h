@@ -2,7 +2,8 @@
 // (centre 127.5; below 2 and above 253 count as clipped), and, when the signal crosses the
 // trigger, when it does. The acquisition board asks the source only for the samples a read-out
 // touches, so a record is never materialised whole (a chip keeps the codes it was given for its
-// last record while the source's stamp stays the same).
+// last record while the source's stamp stays the same). What a completed record holds never
+// changes: the source is told when one completes.
 //
 // Here: fixed patterns and ramps (tests of the boards); the simulated signals behind the Velmar
 // front end are sim/signal_sample_source.h.
@@ -46,6 +47,9 @@ class cSampleSource {
   // A number that changes whenever the codes the source gives for samples it gave before may
   // change (its signals or its front end); 0 for a source that never changes them.
   virtual uint64_t Stamp() const { return 0; }
+  // The acquisition has completed: from now on its samples keep the codes they have now, as an
+  // acquisition memory keeps what it stored whatever the front end or the signals do after.
+  virtual void RecordCompleted(uint64_t /*acquisition*/) {}
   // Peak amplitude, in codes, of the noise added to every sample (0: none).
   virtual int32_t NoiseCodes() const { return 0; }
 };

@@ -271,10 +271,21 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   return snap_;
 }
 
+const cSignalSampleSource::sSnapshot& cSignalSampleSource::RecordSnapshot(
+    uint64_t acquisition) const {
+  if (completed_.valid && completed_.acquisition == acquisition) return completed_;
+  return SnapshotFor(acquisition);
+}
+
+void cSignalSampleSource::RecordCompleted(uint64_t acquisition) {
+  std::lock_guard<std::mutex> hold(lock_);
+  completed_ = SnapshotFor(acquisition);
+}
+
 uint8_t cSignalSampleSource::Code(int32_t channel, const sSampleAt& at) const {
   if (channel < 0 || channel >= kSimInputs) return 0;
   std::lock_guard<std::mutex> hold(lock_);
-  return CodeOf(SnapshotFor(at.acquisition), channel, at);
+  return CodeOf(RecordSnapshot(at.acquisition), channel, at);
 }
 
 void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
@@ -286,7 +297,7 @@ void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
   std::lock_guard<std::mutex> hold(lock_);
   // The snapshot is looked up again only where the acquisition changes.
   for (size_t first = 0; first < n;) {
-    const sSnapshot& snap = SnapshotFor(at[first].acquisition);
+    const sSnapshot& snap = RecordSnapshot(at[first].acquisition);
     size_t end = first + 1;
     while (end < n && at[end].acquisition == snap.acquisition) ++end;
     if (snap.converters[static_cast<size_t>(channel)] &&

@@ -28,7 +28,10 @@
 //
 // Memory-controller chip n samples input n. What a record holds is worked out from the front end
 // and the signals as they stand when its first sample or its trigger is looked at; a change of
-// the DAC codes or of a signal takes effect from then on.
+// the DAC codes or of a signal takes effect from then on, until the record completes: the
+// completed record keeps the front end and the signals it was acquired with, so that reading it
+// again after a change of scale, offset or signal gives the samples it stored (its converters
+// are the chips as they stand).
 //
 // A trigger chip whose four banks are 0 has no source and never triggers; a mode it does not
 // decode triggers on the first rising edge of its source (input 1 when that is unclear) at the
@@ -74,6 +77,7 @@ class cSignalSampleSource final : public cSampleSource {
   // The signals' version (with the calibrator output's changes) and the front end's DAC command
   // count.
   uint64_t Stamp() const override;
+  void RecordCompleted(uint64_t acquisition) override;
   std::optional<double> TriggerDelayNs(uint64_t acquisition, uint64_t filledNs) const override;
 
   // A signals file is a few lines: a bigger one is refused.
@@ -154,8 +158,11 @@ class cSignalSampleSource final : public cSampleSource {
     uint64_t inode = 0;
     bool operator==(const sFileStamp&) const = default;
   };
-  // Lock held.
+  // The front end and the signals as they stand now, for an acquisition (lock held).
   const sSnapshot& SnapshotFor(uint64_t acquisition) const;
+  // What an acquisition's samples come from: the completed record's own snapshot, or the one of
+  // now (lock held).
+  const sSnapshot& RecordSnapshot(uint64_t acquisition) const;
   // The code of a sample from the snapshot of its acquisition (lock held).
   static uint8_t CodeOf(const sSnapshot& snap, int32_t channel, const sSampleAt& at);
   // The same before the converter's test settings act on it.
@@ -228,6 +235,7 @@ class cSignalSampleSource final : public cSampleSource {
   mutable std::vector<uint32_t> sliceOrder_;
   mutable std::vector<uint8_t> inOrder_;
   mutable std::unique_ptr<cSampleWorkers> workers_;  // made at the first long batch
+  sSnapshot completed_;  // the last completed record's (invalid before the first)
   mutable std::optional<uint64_t> triggerFor_;
   mutable std::optional<double> triggerDelay_;
   mutable std::array<std::string, kSimInputs> inputWhy_;

@@ -115,6 +115,7 @@ void cSimAcquisition::Complete(uint64_t now) {
     s.postSamples = std::min(static_cast<uint64_t>(post), s.Size() - 1);
   }
   PlaceTrigger();
+  source_->RecordCompleted(acquisition_);
   StopChips();
 }
 

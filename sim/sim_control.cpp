@@ -355,6 +355,7 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
   if (what == "screen") {
     if (!arguments(0)) return "error screen takes nothing more (vantor-sim writes the file)";
     std::string why;
+    ui::AwaitRequestedRedraw();
     payload = gfx::EncodePng(*ui::ComposeScreen(), &why);
     if (payload.empty()) return "error the screen could not be encoded: " + why;
     return "ok png " + std::to_string(payload.size());

@@ -73,6 +73,7 @@ int32_t cHSImplAcqLoop::OnStopRequest() {
     Acquire();
     return kAcqGoOn;
   }
+  if (AbortFindsRecordComplete() && Acquire() == 0) return kAcqGoOn;
   return kAcqStopped;
 }
 

@@ -382,6 +382,23 @@ TEST_F(AcqEngine, EveryRecordOfARunNotesTheTriggerActionsOnce) {
   RemoveAcqHook(hook);
 }
 
+// A Stop asked for while a record is analysed and drawn ends the run after it: no acquisition is
+// started only to be aborted (one that completed first would replace the record in the memory).
+TEST_F(AcqEngine, AStopDuringARecordStartsNoFurtherAcquisition) {
+  status.triggers = {0.002, 0.002};
+  static testfamily::ScriptedStatus* stopped = nullptr;
+  stopped = &status;
+  void* hook = AddAcqHook([] {
+    stopped->SetStopRequest(1);
+    return 0;
+  });
+  EXPECT_EQ(RunAcqCycle(), kAcqStopped);
+  EXPECT_EQ(main.runs, 1);
+  EXPECT_EQ(status.starts, 1) << "only the record's own acquisition";
+  RemoveAcqHook(hook);
+  status.SetStopRequest(0);
+}
+
 TEST_F(AcqEngine, SelfCalibrationDueEndsTheRunAfterTheRecord) {
   status.triggers = {0.002};
   nb->selfCalDue = true;
@@ -499,6 +516,50 @@ TEST_F(AcqEngine, ATriggerWithinTheExtraWaitGivesNoNotice) {
   DeleteSignalMgr();
 }
 
+// A Stop that reaches the first-trigger search as the board completes the record: the search sees
+// the stop first, and the abort tells whether the record was completed; a completed one has
+// replaced, in the acquisition memory, the record the stopped display is drawn from, and is taken.
+TEST_F(AcqEngine, AStopAsTheFirstRecordCompletesTakesThatRecord) {
+  // The stop arrives with the third read, which still shows the board busy; the record is
+  // complete from then on, unless the abort came first.
+  class RacingStatus : public testfamily::ScriptedStatus {
+   public:
+    using ScriptedStatus::ScriptedStatus;
+    uint32_t ReadStatus() override {
+      ScriptedStatus::ReadStatus();
+      if (reads < 3) return 0x20;
+      if (reads == 3) {
+        stopped = true;
+        SetStopRequest(1);
+        return 0x20;
+      }
+      return completes ? 0x80 : 0x20;
+    }
+    bool completes = true, stopped = false;
+  };
+  const struct {
+    const char* name;
+    bool completes;
+    int runs;
+    int32_t code;
+  } cases[] = {{"completed before the abort", true, 1, kAcqGoOn},
+               {"ended by the abort", false, 0, kAcqStopped}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RacingStatus racing(counter);
+    racing.completes = c.completes;
+    g_pAcqStatus = &racing;
+    main.runs = 0;
+    sAcqRecord r;
+    acqIF.InitAcqRecord(&r);
+    EXPECT_EQ(cFindFirstTrig::Instance().Run(&r), c.code);
+    EXPECT_TRUE(racing.stopped);
+    EXPECT_GE(racing.aborts, 1);
+    EXPECT_EQ(main.runs, c.runs);
+    g_pAcqStatus = &status;
+  }
+}
+
 TEST_F(AcqEngine, ADeepStopPendingAtTheFirstTriggerPostsItsAction) {
   g_DeepStopArmed = 1;
   status.triggers = {0.002};
@@ -599,6 +660,23 @@ TEST_F(AcqThread, CodeSevenParksUntilTheNextResume) {
   EXPECT_EQ(g_cycleCalls, 2) << "the same cycle function again";
   End();
   EXPECT_EQ(g_cycleCalls, 2);
+}
+
+// A resume left over from a pause that gave up waiting (its stop long over) wakes a loop that a
+// later stop holds: the loop parks again and acquires nothing until a resume of its own.
+TEST_F(AcqThread, AResumeLeftOverFromAnEarlierPauseStartsNoCycleWhileAStopHolds) {
+  g_HwPresent = 1;
+  g_cycleCodes = {kAcqRingEmpty};
+  status.SetStopRequest(1);
+  Start();
+  ASSERT_TRUE(WaitIdle());
+  g_AcqResumeEvent->Set();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(g_cycleCalls, 0) << "no cycle behind the stop";
+  Resume();
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(g_cycleCalls, 1);
+  End();
 }
 
 TEST_F(AcqThread, APauseDuringACycleIsHonouredWhenItReturns) {

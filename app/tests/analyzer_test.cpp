@@ -192,8 +192,12 @@ class HeldAnalyzer : public cAnalyzer {
     held_ = true;
     changed_.notify_all();
     changed_.wait(hold, [this] { return released_; });
+    ++finished;
   }
   void RedisplaySignal(int32_t) override {}
+
+ public:
+  std::atomic<int32_t> finished{0};
 
  private:
   std::mutex lock_;
@@ -239,6 +243,52 @@ TEST(AnalyzerWakeUp, WorkAddedAsTheLastPassEndsIsRunAndTheWaitReturns) {
   }
   if (!stopped) analyzer.Stop();
   g_pAnalyzer = nullptr;
+}
+
+// A screen capture waits for the redraw asked for before it, not for work queued without a wake,
+// and gives up after its bound while the pass is still held.
+TEST(AnalyzerCaptureWait, TheCaptureSeesTheRequestedPassDoneOrGivesUpAtItsBound) {
+  constexpr DWORD kWatchdogMs = 10000, kShortMs = 20;
+  const struct {
+    const char* name;
+    bool wake;      // Run after the request
+    bool release;   // the held pass is let go while the capture waits
+    DWORD bound;
+    bool done;      // what the wait answers
+    int32_t finishedAtReturn;
+  } cases[] = {
+      {"a requested pass, let go", true, true, kWatchdogMs, true, 1},
+      {"a requested pass, held past the bound", true, false, kShortMs, false, 0},
+      {"work queued without a wake", false, false, kWatchdogMs, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitThreadControl();
+    HeldAnalyzer analyzer;
+    g_pAnalyzer = &analyzer;
+    ASSERT_TRUE(StartAnalyzerThread());
+    analyzer.WaitIdle();
+    analyzer.RequestMeasure(sSignalSet(128, HeldAnalyzer::kHeldId));
+    if (c.wake) {
+      analyzer.Run();
+      analyzer.WaitUntilHeld();
+    }
+    std::promise<void> waiting;
+    auto capture = std::async(std::launch::async, [&] {
+      waiting.set_value();
+      const bool done = analyzer.WaitRequestedWork(c.bound);
+      return std::make_pair(done, analyzer.finished.load());
+    });
+    waiting.get_future().wait();
+    if (c.release) analyzer.Release();
+    ASSERT_EQ(capture.wait_for(std::chrono::milliseconds(kWatchdogMs)), std::future_status::ready);
+    const auto [done, finished] = capture.get();
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(finished, c.finishedAtReturn);
+    analyzer.Release();
+    analyzer.Stop();
+    g_pAnalyzer = nullptr;
+  }
 }
 
 TEST(AnalyzerSignals, IdsWithoutASignalAreSkipped) {

@@ -217,9 +217,49 @@ int TraceColumns(const gfx::Surface& screen, COLORREF trace) {
   return columns;
 }
 
+// The trace's rows and its first and last columns on a screen (all -1 without a trace).
+struct sTracePlace {
+  sTraceRows rows;
+  int left = -1, right = -1;
+};
+sTracePlace TracePlace(const gfx::Surface& screen) {
+  int points = 0;
+  const COLORREF trace = TraceColour(screen, &points);
+  sTracePlace place;
+  if (points == 0) return place;
+  place.rows = TraceRows(screen);
+  for (int x = kGridLeft + 1; x < kGridRight; ++x) {
+    if (x == kCentreColumn) continue;
+    for (int y = kGridTop + 1; y < kGridBottom; ++y)
+      if (screen.GetPixel(x, y) == trace) {
+        if (place.left < 0) place.left = x;
+        place.right = x;
+        break;
+      }
+  }
+  return place;
+}
+
+// Looks at the screen until `shows` holds for the trace on it (the stopped screen is redrawn
+// right after the change is answered), or kRecordsToMove looks: the last place seen.
+template <class Shows>
+sTracePlace LookUntil(SimControl& sim, Shows shows) {
+  sTracePlace seen;
+  for (int i = 0; i < kRecordsToMove; ++i) {
+    std::vector<uint8_t> png;
+    if (!sim.Screen(png)) continue;
+    const auto screen = gfx::DecodePng(png);
+    if (!screen) continue;
+    seen = TracePlace(*screen);
+    if (shows(seen)) break;
+  }
+  return seen;
+}
+
 // A Stop sent with a change and *OPC? leaves the last record wholly on the screen when the answer
 // comes, never a grid caught between a record's erase and its redraw; the changes and queries
-// that follow on the stopped instrument (queries commit nothing there) leave it whole too.
+// that follow on the stopped instrument (queries commit nothing there) leave it whole too, and
+// the record is redrawn as its display settings change.
 TEST_F(LiveChannelCommandsTest, AStopWithAChangeLeavesTheWholeRecordOnTheScreen) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -262,6 +302,65 @@ TEST_F(LiveChannelCommandsTest, AStopWithAChangeLeavesTheWholeRecordOnTheScreen)
       EXPECT_GE(TraceColumns(*screen, trace), wholeRecord);
     }
   }
+
+  // The stopped record follows the display settings at once, drawn from the samples it was
+  // acquired with: a new scale or offset redraws it where the new setting puts it, a moved or
+  // wider timebase shows it as far as the record reaches, and the channel switched off leaves the
+  // screen and comes back where it was when switched on.
+  const uint64_t records = sim.Records().completed;
+  sTracePlace before = LookUntil(sim, [](const sTracePlace& p) { return p.rows.Span() > 0; });
+  ASSERT_GT(before.rows.Span(), 0);
+  const double quarter = 0.25 * kRowsPerDivision;
+  constexpr int kColumnsPerDivision = (kGridRight - kGridLeft) / 10;
+  constexpr double kQuarterColumns = 0.25 * kColumnsPerDivision;
+  // The record holds the 2 ms of ten divisions at 200 us/div.
+  constexpr double kRecordDivisionsAtTheWiderScale = 10 * 2e-4 / 4e-4;
+  enum eMove { kSpanShrinks, kMovesDown, kEndsEarlier, kNarrows, kLeaves, kStays };
+  struct Step {
+    const char* command;
+    eMove move;
+  };
+  const Step steps[] = {
+      {":CHAN1:SCAL 0.5;*OPC?", kSpanShrinks},  // from 0.2 V/div: 0.4 of the rows
+      {":CHAN1:OFFS 0.25;*OPC?", kMovesDown},   // half a division at 0.5 V/div
+      {":TIM:POS 2E-4;*OPC?", kEndsEarlier},    // a division at 200 us/div
+      {":TIM:SCAL 4E-4;*OPC?", kNarrows},
+      {":CHAN1:DISP OFF;*OPC?", kLeaves},
+      {":CHAN1:DISP ON;*OPC?", kStays},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    ASSERT_EQ(Ask(c, step.command), "1");
+    const auto shows = [&](const sTracePlace& p) {
+      const bool sameSpan = std::fabs(p.rows.Span() - before.rows.Span()) < quarter;
+      const bool sameRows = sameSpan && std::fabs(p.rows.Centre() - before.rows.Centre()) < quarter;
+      const bool sameEnd = std::abs(p.right - before.right) < kQuarterColumns;
+      switch (step.move) {
+        case kSpanShrinks:
+          return p.rows.Span() > 0 && std::fabs(p.rows.Span() - 0.4 * before.rows.Span()) < quarter;
+        case kMovesDown:
+          return p.rows.Span() > 0 && sameSpan &&
+                 std::fabs(p.rows.Centre() - (before.rows.Centre() + 0.5 * kRowsPerDivision)) <
+                     quarter;
+        case kEndsEarlier:
+          return sameRows && std::abs(p.right - (before.right - kColumnsPerDivision)) < kQuarterColumns;
+        case kNarrows:
+          return sameRows && std::fabs((p.right - p.left) - kRecordDivisionsAtTheWiderScale *
+                                                                kColumnsPerDivision) < kQuarterColumns;
+        case kLeaves: return p.right < 0;
+        case kStays: return sameRows && sameEnd;
+      }
+      return false;
+    };
+    const sTracePlace now = LookUntil(sim, shows);
+    EXPECT_TRUE(shows(now)) << "rows " << now.rows.top << "-" << now.rows.bottom << ", columns "
+                            << now.left << "-" << now.right << " after rows "
+                            << before.rows.top << "-" << before.rows.bottom << ", columns "
+                            << before.left << "-" << before.right;
+    if (step.move != kLeaves) before = now;
+  }
+  // All of it from the one record: the instrument stayed stopped.
+  EXPECT_EQ(sim.Records().completed, records);
   EXPECT_TRUE(sim.WaitForDisplay("stopped"));
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();

@@ -531,33 +531,65 @@ TEST_F(RunControlWithSetups, AutoscaleKeepsTheSettingsItMustAndReports) {
 #include <thread>
 
 #include "platform/os/clock.h"
+#include "testing/acq_status_fake.h"
 
 namespace run_control_test {
 
 // An acquisition loop that never reports idle: the pause gives up after the watchdog time
-// instead of freezing the instrument, and repaints the waveform pane while it waits.
-TEST_F(RunControl, PauseWatchdogEndsAWaitThatNeverEnds) {
-  plat::clock::VirtualClock clock;
-  const std::atomic<int>& repaints = bracket_->repaints;
-  g_WaveformRepaintEvent = plat::Event::Create(false, false);
-  g_AcqRunning = 1;
-  std::atomic<bool> done{false};
-  std::thread pauser([&] {
-    PauseAcquisition();
-    done = true;
-  });
-  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
-  g_WaveformRepaintEvent->Set();  // another thread asks for a repaint
-  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
-  EXPECT_EQ(repaints, 1);
-  clock.Advance(kPauseWatchdogMs - 1);
-  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
-  EXPECT_FALSE(done);
-  clock.Advance(1);
-  pauser.join();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(g_AcqRunning, 0);
-  g_WaveformRepaintEvent.reset();
+// instead of freezing the instrument, and repaints the waveform pane while it waits. It ends in
+// a state that agrees with the loop: a running scope keeps its loop running and marked so (the
+// stop taken back, the loop woken should it park meanwhile), so that a later pause waits for it
+// again and nothing is left for a resume to start; a stopped scope keeps its stop, and the loop
+// parks when it answers it.
+TEST_F(RunControl, PauseWatchdogEndsAWaitThatNeverEndsInAConsistentState) {
+  const struct {
+    const char* name;
+    int32_t runState;
+    DWORD result;
+    int32_t acqRunning, stopRequest;
+    bool resumed;
+  } cases[] = {
+      {"running", 1, WAIT_TIMEOUT, 1, 0, true},
+      {"stopped", 0, 0, 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::clock::VirtualClock clock;
+    fake::MemoryAcqStatus status;
+    cAcqStatus* const savedStatus = g_pAcqStatus;
+    g_pAcqStatus = &status;
+    SetRunState(c.runState);
+    const std::atomic<int>& repaints = bracket_->repaints;
+    const int repaintsBefore = repaints;
+    g_WaveformRepaintEvent = plat::Event::Create(false, false);
+    g_AcqIdleEvent->Reset();
+    g_AcqResumeEvent->Reset();
+    g_AcqRunning = 1;
+    std::atomic<bool> done{false};
+    DWORD result = 1;
+    std::thread pauser([&] {
+      result = PauseAcquisition();
+      done = true;
+    });
+    ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+    g_WaveformRepaintEvent->Set();  // another thread asks for a repaint
+    ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+    EXPECT_EQ(repaints, repaintsBefore + 1);
+    clock.Advance(kPauseWatchdogMs - 1);
+    ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+    EXPECT_FALSE(done);
+    clock.Advance(1);
+    pauser.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(g_AcqRunning, c.acqRunning);
+    EXPECT_EQ(status.GetStopRequest(), c.stopRequest);
+    EXPECT_EQ(plat::WaitFor(g_AcqResumeEvent, 0) == WAIT_OBJECT_0, c.resumed);
+    g_WaveformRepaintEvent.reset();
+    g_AcqRunning = 0;
+    SetRunState(0);
+    g_pAcqStatus = savedStatus;
+  }
 }
 
 }  // namespace run_control_test

@@ -18,6 +18,8 @@ constexpr int kCaptionTextIndent = 2;
 
 std::mutex g_overlayMutex;
 std::shared_ptr<OverlaySource> g_overlay;
+std::mutex g_settleMutex;
+std::shared_ptr<CaptureSettle> g_settle;
 
 // Lock held. Draws the frame, caption and menu bar of a window whose corner is at `at` on the
 // screen canvas.
@@ -94,6 +96,20 @@ void DrawWindow(gfx::Canvas& screen, const WindowEntry& e, POINT parentClient, c
 void SetOverlaySource(std::shared_ptr<OverlaySource> source) {
   std::lock_guard<std::mutex> guard(g_overlayMutex);
   g_overlay = std::move(source);
+}
+
+void SetCaptureSettle(std::shared_ptr<CaptureSettle> settle) {
+  std::lock_guard<std::mutex> guard(g_settleMutex);
+  g_settle = std::move(settle);
+}
+
+void AwaitRequestedRedraw() {
+  std::shared_ptr<CaptureSettle> settle;
+  {
+    std::lock_guard<std::mutex> guard(g_settleMutex);
+    settle = g_settle;
+  }
+  if (settle) settle->AwaitRequestedRedraw();
 }
 
 std::unique_ptr<gfx::Surface> ComposeWindows() {

@@ -31,6 +31,20 @@ class OverlaySource {
 // Installs the overlay source (null: none). Any thread.
 void SetOverlaySource(std::shared_ptr<OverlaySource> source);
 
+// What a capture waits for before it reads the screen: a redraw already asked for (a setting
+// changed on a stopped instrument redraws its record on another thread). Installed by the
+// application; the default waits for nothing. The wait is bounded: a capture never hangs.
+class CaptureSettle {
+ public:
+  virtual ~CaptureSettle() = default;
+  virtual void AwaitRequestedRedraw() {}
+};
+
+// Installs the capture settle (null: none). Any thread.
+void SetCaptureSettle(std::shared_ptr<CaptureSettle> settle);
+// Called by every screen capture before it reads the screen.
+void AwaitRequestedRedraw();
+
 // The windows alone, without the overlay.
 std::unique_ptr<gfx::Surface> ComposeWindows();
 // The screen as seen: the windows, and the overlay through the key colour.

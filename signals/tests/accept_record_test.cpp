@@ -141,6 +141,64 @@ TEST_F(AcceptRecordTest, KeptRecordTakesSpanAndStartOnly) {
   EXPECT_EQ(ch->GetHorizontalChangeBits(kContextIncoming2), 0x62u);
 }
 
+// A stopped instrument's record takes the display settings changed since it was acquired (the
+// settings left the new ones in the incoming contexts: 4 V over the grid about 0.5 V, label
+// "new", window 1 starting at -0.8 ms): the vertical scale and offset and a window's start. Its samples, their volts per code and the record's geometry stay, and the incoming
+// words keep everything for the next record.
+TEST_F(AcceptRecordTest, AKeptRecordTakesTheChangedDisplaySettingsOnly) {
+  struct Case {
+    const char* name;
+    uint32_t vertical, horizontal;  // incoming change bits (window 1)
+    double range, centre, start;    // what the current contexts hold afterwards
+    const char* label;
+    int32_t taken;
+  };
+  const Case cases[] = {
+      {"a new scale and offset", 0x21, 0, 4.0, 0.5, -1e-3, "old", 1},
+      {"a new offset", 0x01, 0, 4.0, 0.5, -1e-3, "old", 1},
+      {"a new label waits for a record", 0x02, 0, 1.6, 0.0, -1e-3, "old", 0},
+      {"a moved window", 0, 0x01, 1.6, 0.0, -8e-4, "old", 1},
+      {"a new range and trigger wait for a record", 0x20, 0x40, 1.6, 0.0, -1e-3, "old", 0},
+      {"nothing pending", 0, 0, 1.6, 0.0, -1e-3, "old", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cScopeSignal* ch = S(0);
+    ch->SetVerticalRange(1.6, kContextCurrent);
+    ch->SetVerticalCentre(0.0, kContextCurrent);
+    ch->SetVerticalIncrement(2.4e-5, kContextCurrent);
+    ch->SetLabel("old", kContextCurrent);
+    ch->SetVerticalRange(4.0, kContextIncomingCurrent);
+    ch->SetVerticalCentre(0.5, kContextIncomingCurrent);
+    ch->SetVerticalIncrement(6e-5, kContextIncomingCurrent);
+    ch->SetLabel("new", kContextIncomingCurrent);
+    ch->SetVerticalChangeBits(0, kContextCurrent);
+    ch->SetVerticalChangeBits(c.vertical, kContextIncomingCurrent);
+    ch->SetHorizontalStart(-1e-3, kContextWindow1);
+    ch->SetHorizontalChangeBits(0, kContextWindow1);
+    g_pSignalMgr->SetTimeStart(-8e-4, 0);
+    ch->SetHorizontalChangeBits(c.horizontal, kContextIncoming1);
+    ch->SetLastIndex(20286, kContextWindow1);
+    ch->SetAcquiredDataCount(1);
+
+    EXPECT_EQ(ch->TakeDisplayAttributes(), c.taken);
+    EXPECT_DOUBLE_EQ(ch->GetVerticalRange(kContextCurrent), c.range);
+    EXPECT_DOUBLE_EQ(ch->GetVerticalCentre(kContextCurrent), c.centre);
+    EXPECT_STREQ(ch->GetLabel(kContextCurrent), c.label);
+    EXPECT_DOUBLE_EQ(ch->GetHorizontalStart(kContextWindow1), c.start);
+    // Marked changed for the analysis and the display as far as something was taken.
+    EXPECT_EQ(ch->GetVerticalChangeBits(kContextCurrent), c.vertical & 0x01u);
+    EXPECT_EQ(ch->GetHorizontalChangeBits(kContextWindow1), c.horizontal & 0x01u);
+    // The record itself stays.
+    EXPECT_DOUBLE_EQ(ch->GetVerticalIncrement(kContextCurrent), 2.4e-5);
+    EXPECT_EQ(ch->GetLastIndex(kContextWindow1), 20286);
+    EXPECT_EQ(ch->GetAcquiredDataCount(), 1);
+    // The next record still takes all of it.
+    EXPECT_EQ(ch->GetVerticalChangeBits(kContextIncomingCurrent), c.vertical);
+    EXPECT_EQ(ch->GetHorizontalChangeBits(kContextIncoming1), c.horizontal);
+  }
+}
+
 TEST_F(AcceptRecordTest, ForcedAnalysisReportsOnce) {
   g_ForcedAnalysisSet.Add(44);
   EXPECT_EQ(S(44)->AcceptNewRecord(0, 0), 1);

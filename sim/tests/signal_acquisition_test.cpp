@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -282,6 +283,50 @@ TEST_F(SignalAcquisitionTest, UndecodedModesFallBackToTheSourcesFirstRisingEdge)
     const long double filled = (runStartNs + Acq::kPreTriggerNs) * 1e-9L;
     const long double edge = std::ceil(filled / c.period) * c.period;
     EXPECT_NEAR(static_cast<double>(CrossingSeconds() - edge) * 1e9, 0.0, Acq::kSampleNs);
+  }
+}
+
+// A completed record keeps the codes it was acquired with, as an acquisition memory does: a
+// change of the front end or of the signal after it reads nothing new from it, and the next
+// record has it. A DC level of 20 mV at 10 mV/div (40 codes above the middle) to start.
+TEST_F(SignalAcquisitionTest, ACompletedRecordKeepsItsCodesWhateverChangesAfter) {
+  struct sCase {
+    const char* change;
+    std::function<void()> apply;
+    double nextMean;  // the next record's mean code
+  };
+  const sCase cases[] = {
+      {"a scale of 200 mV/div", [this] { ProgramScale(4, 0.0); },
+       127.5 + 0.020 / 0.006},
+      {"an offset of 10 mV", [this] { ProgramScale(0, 0.010); },
+       127.5 + 0.010 / 0.0005},
+      {"a signal at 30 mV",
+       [this] {
+         sSignal s;
+         s.offset = 0.030;
+         SetSignal(s);
+       },
+       127.5 + 0.030 / 0.0005},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.change);
+    ProgramScale(0, 0.0);
+    sSignal s;
+    s.offset = 0.020;
+    SetSignal(s);
+    Chip0(1, 4000);
+    ASSERT_TRUE(Record(true));
+    const std::vector<int32_t> stored = Codes(4000);
+    double mean = 0;
+    for (int32_t code : stored) mean += code;
+    EXPECT_NEAR(mean / 4000.0, 167.5, 0.1);
+    c.apply();
+    EXPECT_EQ(Codes(4000), stored) << "the record read again";
+    ASSERT_TRUE(Record(true));
+    const std::vector<int32_t> next = Codes(4000);
+    mean = 0;
+    for (int32_t code : next) mean += code;
+    EXPECT_NEAR(mean / 4000.0, c.nextMean, 0.2) << "the next record";
   }
 }
 

@@ -230,6 +230,41 @@ TEST_F(Loops, ARollWindowBeyondItsLimitIsReadAgainButNotForever) {
   EXPECT_FALSE(loop.ComputeRollWindow());
 }
 
+// A Stop while the board acquires: the abort ends the record, unless the board completed it
+// before the abort reached it; that record, in the acquisition memory now, is taken.
+TEST_F(Loops, AStopTakesTheRecordTheBoardCompletedBeforeTheAbort) {
+  // Runs until aborted; then done or not, as the case says. While the stop holds, the done tests
+  // answer no, as the stop latch makes them.
+  class StoppedStatus : public DoneStatus {
+   public:
+    uint32_t ReadStatus() override { return !aborted ? 0x20 : completes ? 0x80 : 0; }
+    bool IsAcqDone(uint32_t s) override { return GetStopRequest() == 0 && DoneStatus::IsAcqDone(s); }
+    bool IsRecordComplete(uint32_t s) override { return DoneStatus::IsAcqDone(s); }
+    void Abort() override { aborted = true; }
+    bool completes = false, aborted = false;
+  };
+  struct Case {
+    const char* name;
+    bool completes;
+    int32_t code;
+  };
+  const Case cases[] = {{"aborted before its end", false, kAcqStopped},
+                        {"completed before the abort", true, kAcqGoOn}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoppedStatus stopped;
+    stopped.completes = c.completes;
+    stopped.SetStopRequest(1);
+    g_pAcqStatus = &stopped;
+    cHSImplNormAcqLoop loop;
+    Sources({0});
+    loop.Prepare(&record);
+    EXPECT_EQ(loop.Run(&record), c.code);
+    EXPECT_TRUE(stopped.aborted);
+    g_pAcqStatus = &status;
+  }
+}
+
 TEST_F(Loops, AForcedAcquisitionEndsAQualifiedPassWithoutASearch) {
   cHSImplTrigQualAcqLoop loop;
   Sources({0});
