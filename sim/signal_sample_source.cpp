@@ -28,6 +28,8 @@ constexpr double kFrontEndMidCode = 127.5;
 constexpr double kSignalSampleSourceNsPerSecond = 1e9;
 // A flood of bad lines in the signals file is summed up.
 constexpr size_t kMaxConfMessages = 20;
+// The logic trigger oscillator's square wave: its share of a period high, its edges.
+constexpr double kSquareDuty = 0.5, kLogicOscRiseSeconds = 300e-12;
 
 }  // namespace
 
@@ -202,14 +204,16 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   const bool newRecord = !snap_.valid || snap_.acquisition != acquisition;
   const int32_t commands = dacs_ ? dacs_->Commands() : 0;
   const uint64_t auxGeneration = auxOut_ ? auxOut_->Generation() : 0;
+  const bool oscRouted = oscRouted_.load();
   if (!newRecord && snap_.dacCommands == commands && snap_.version == version_ &&
-      snap_.auxGeneration == auxGeneration)
+      snap_.auxGeneration == auxGeneration && snap_.oscRouted == oscRouted)
     return snap_;
+  snap_.oscRouted = oscRouted;
   snap_.valid = true;
   snap_.auxGeneration = auxGeneration;
   const uint32_t onCable = auxOut_ ? auxOut_->Connected() : 0;
   const cAuxOut::sPulseDacs pulseDacs = PulseDacs();
-  const sSignal calibrator = auxOut_ ? auxOut_->Signal(pulseDacs) : sSignal{};
+  sSignal calibrator = auxOut_ ? auxOut_->Signal(pulseDacs) : sSignal{};
   snap_.acquisition = acquisition;
   snap_.dacCommands = commands;
   snap_.version = version_;
@@ -250,6 +254,16 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   const int32_t refCode =
       dacs_ ? dacs_->Code(kRefClockChip, kRefClockChannel) : kNominalRefClockCode;
   const double clockError = RefClockError(refClockErrorPpm_, refCode);
+  if (oscRouted && auxOut_ && auxOut_->Mode() == cAuxOut::kOffMode) {
+    const int32_t oscCode = dacs_ ? dacs_->Code(kLogicOscChip, kLogicOscChannel) : -1;
+    calibrator.kind = eSignalKind::kPulse;
+    calibrator.freq = LogicOscHz(logicOscError_, oscCode) / (1 + clockError);
+    calibrator.vpp = kLogicOscVolts;
+    calibrator.offset = -kLogicOscVolts;
+    calibrator.duty = kSquareDuty;
+    calibrator.rise = kLogicOscRiseSeconds;
+    snap_.calibrator = calibrator;
+  }
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
     // An input the splitter's relay lifts off the cable is an open input: no signal, all its bias.
@@ -270,6 +284,7 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
 
 uint8_t cSignalSampleSource::Code(int32_t channel, const sSampleAt& at) const {
   if (channel < 0 || channel >= kSimInputs) return 0;
+  LookAtOscRoute();
   std::lock_guard<std::mutex> hold(lock_);
   return CodeOf(SnapshotFor(at.acquisition), channel, at);
 }
@@ -280,6 +295,7 @@ void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
     std::fill(out, out + n, uint8_t{0});
     return;
   }
+  LookAtOscRoute();
   std::lock_guard<std::mutex> hold(lock_);
   const sSnapshot* snap = nullptr;
   for (size_t i = 0; i < n; ++i) {
@@ -363,6 +379,13 @@ std::array<uint32_t, 4> cSignalSampleSource::Banks() const {
   return banks;
 }
 
+void cSignalSampleSource::LookAtOscRoute() const {
+  bool routed = serial_ != nullptr;
+  for (int32_t reg : kLogicOscRouteRegs)
+    routed = routed && (serial_->LogicTriggerRegister(reg) & kLogicOscRouteBit) != 0;
+  oscRouted_.store(routed);
+}
+
 sVelmarTrigger cSignalSampleSource::Trigger() const {
   // The banks are read before the source is held: the bus reaches the source while it is held
   // itself (the logic trigger's comparator test).
@@ -407,6 +430,7 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
     if (triggerFor_ == acquisition) return triggerDelay_;
   }
   const std::array<uint32_t, 4> banks = Banks();  // before the source is held (see Trigger)
+  LookAtOscRoute();
   std::lock_guard<std::mutex> hold(lock_);
   if (triggerFor_ == acquisition) return triggerDelay_;
   triggerFor_ = acquisition;

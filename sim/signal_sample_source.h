@@ -35,6 +35,7 @@
 // signal's mid level, and the model log says so once per change of reason.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -125,6 +126,17 @@ class cSignalSampleSource final : public cSampleSource {
   static double RefClockError(double seededPpm, int32_t code);
   static constexpr int32_t kRefClockChip = 1, kRefClockChannel = 31, kNominalRefClockCode = 9421;
   static constexpr double kRefClockPpmPerCode = 0.01;
+  // The logic trigger's 100 MHz oscillator. While Aux Out is off and bit 6 of the logic
+  // trigger's registers 47 and 48 is set, the calibration path carries it: a square wave that
+  // rests at 0 V and falls to -kLogicOscVolts, keeping its own time, not the sample clock's. Its
+  // frequency: 100 MHz times 1 + the seeded error (a share) + kLogicOscPerCode for every code of
+  // its tune DAC above the nominal one (never written counts as nominal).
+  void SetLogicOscError(double share);
+  static double LogicOscHz(double seededError, int32_t code);
+  static constexpr int32_t kLogicOscChip = 0, kLogicOscChannel = 31, kNominalLogicOscCode = 13000;
+  static constexpr double kLogicOscHz = 1e8, kLogicOscPerCode = 2e-5, kLogicOscVolts = 0.5;
+  static constexpr int32_t kLogicOscRouteRegs[2] = {47, 48};
+  static constexpr uint32_t kLogicOscRouteBit = 0x40;
   // The lowest and highest volts of input n's signal at its overload detector, through the front
   // end as it stands (false for no such input). Worked out once per change of the signals or the
   // DAC codes. A change of the signals is announced to the DAC ports' overload detectors.
@@ -142,6 +154,7 @@ class cSignalSampleSource final : public cSampleSource {
     uint32_t onCable = 0;
     sSignal calibrator;  // what Aux Out gives
     bool timingSignal = false;
+    bool oscRouted = false;  // the logic trigger's oscillator gives the calibrator's pulses
     // Input n's converter (null: the front end's code as it is).
     std::array<const cOstrelSliceModel*, kSimInputs> converters{};
     // What input n's converter's test settings do to its dumps.
@@ -175,6 +188,9 @@ class cSignalSampleSource final : public cSampleSource {
   cAuxOut::sPulseDacs PulseDacs() const;
   // The primary trigger chip's four banks.
   std::array<uint32_t, 4> Banks() const;
+  // Reads whether the logic trigger routes its oscillator to the calibrator (before the source is
+  // held: see Trigger) into oscRouted_, which the snapshots follow.
+  void LookAtOscRoute() const;
   // The comparator the banks route to the trigger latch as it stands at `now` (lock held).
   sLatchComparator LatchComparator(const sSnapshot& snap, const sLatchRoute& route,
                                    long double now) const;
@@ -204,6 +220,8 @@ class cSignalSampleSource final : public cSampleSource {
   std::array<bool, 2 * kSimInputs> memberOutputs_{};
   double auxTrigOffset_ = 0;
   double refClockErrorPpm_ = 0;
+  double logicOscError_ = 0;
+  mutable std::atomic<bool> oscRouted_{false};
 
   // The file's path and the stamp of its last look; held by whoever looks (never with lock_).
   std::mutex fileLock_;

@@ -1,0 +1,117 @@
+// The logic trigger oscillator's tuning on the started instrument over the simulated Velmar board,
+// whose oscillator runs off by a seeded error: the step finds the tune DAC code that puts it at
+// 100 MHz, timed on the first input through the calibrator's cable.
+#include "families/velmar/velmar_ltrig_cals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "calibration/cal_neighbours.h"
+#include "calibration/cal_progress.h"
+#include "calibration/cal_step.h"
+#include "families/velmar/velmar_cal_block.h"
+#include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_hw_obj.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/winuser.h"
+#include "remote/gui_execute.h"
+#include "sim/ad5532_ports.h"
+#include "sim/aux_out.h"
+#include "sim/scope_device.h"
+#include "sim/signal_sample_source.h"
+#include "sim/velmar_board_regs.h"
+#include "testing/sim_device_root.h"
+
+namespace velmar_ltrig_cal_app_test {
+
+using SampleSource = sim::cSignalSampleSource;
+
+// The code that puts an oscillator seeded off by `share` at 100 MHz; the halving search ends
+// within a code of it.
+int32_t RightCode(double share) {
+  return SampleSource::kNominalLogicOscCode +
+         static_cast<int32_t>(std::lround(-share / SampleSource::kLogicOscPerCode));
+}
+constexpr int32_t kCodesNear = 2;
+constexpr int32_t kHeldCode = 12345;
+
+class VelmarLogicOscCal : public vantor::testing::SimDeviceRootTest {
+ protected:
+  std::unique_ptr<CScopeApp> Start() {
+    auto app = std::make_unique<CScopeApp>("");
+    if (!app->InitInstance()) return nullptr;
+    ui::testkit::PumpUntilIdle();
+    PrepareCalLogWindow();
+    char reply[kInternalCommandSize] = {};
+    ExecuteInternalCommand(":STOP", reply);
+    ui::testkit::PumpUntilIdle();
+    return app;
+  }
+  void Close(CScopeApp& app) {
+    ASSERT_TRUE(ui::PostMessage(app.GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app.Run(), 0);
+  }
+  std::string CalLog() {
+    CalNeighbours().SaveTextLog("CalLog.txt");
+    return root.ReadFile("drives/c/scope/temp/CalLog.txt");
+  }
+  int32_t Dac() const {
+    return device->VelmarRegisters().dacs->Code(SampleSource::kLogicOscChip,
+                                                SampleSource::kLogicOscChannel);
+  }
+};
+
+// Seeded fast or slow, the oscillator is tuned to 100 MHz and the block and the DAC keep the code;
+// one too fast for the DAC's range, one that never reaches the input, and a cancelled run leave
+// the code the block held.
+TEST_F(VelmarLogicOscCal, TheSearchTunesASeededOscillatorOrKeepsTheCode) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  struct Case {
+    const char* what;
+    double share;
+    bool cable, cancel;
+    int32_t result;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"fast", 0.03, true, false, kCalPassed, "100Mhz Freq = 1.0"},
+      {"slow", -0.025, true, false, kCalPassed, "100Mhz Freq = "},
+      {"beyond the range", 0.2, true, false, kCalFailed, "Couldn't Bracket 100Mhz Osc."},
+      {"no cable", 0.0, false, false, kCalFailed, "Meas OSC Frequency failed"},
+      {"cancelled", 0.01, true, true, kCalAborted, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device->Signals().SetLogicOscError(c.share);
+    device->VelmarRegisters().auxOut->Connect(c.cable ? 1u : 0u);
+    mgr->Block().ltOscTune = kHeldCode;
+    if (c.cancel) CalProgressClock().Cancel();
+    const int32_t result = Velmar::LogicOscCal().Run(0);
+    if (c.cancel) CalProgressClock().ClearCancel();
+    const std::string log = CalLog();
+    EXPECT_EQ(result, c.result) << log;
+    if (c.logged) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.logged;
+    }
+    if (c.result == kCalPassed) {
+      EXPECT_NEAR(mgr->Block().ltOscTune, RightCode(c.share), kCodesNear) << log;
+      EXPECT_EQ(Dac(), mgr->Block().ltOscTune);
+    } else {
+      EXPECT_EQ(mgr->Block().ltOscTune, kHeldCode);
+      EXPECT_EQ(Dac(), kHeldCode);
+    }
+  }
+  device->Signals().SetLogicOscError(0);
+  Close(*app);
+}
+
+}  // namespace velmar_ltrig_cal_app_test
