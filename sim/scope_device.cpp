@@ -210,6 +210,7 @@ bool ScopeDevice::Allocate() {
   signals_->SetAuxTrigOffset(config_.auxTrigOffset);
   signals_->SetRefClockError(config_.refClockErrorPpm);
   signals_->SetLogicOscError(config_.logicOscError);
+  signals_->SetLogicDelayError(config_.logicDelayErrorNs);
   acquisition_->SetFineGainNs(sTriggerTiming::kFineGainNs * (1 + config_.interpGainError));
   auto latched = [weak = std::weak_ptr<cSignalSampleSource>(signals_)]() -> uint32_t {
     const auto source = weak.lock();

@@ -10,6 +10,7 @@
 #include "sim/ad5532_ports.h"
 #include "sim/aux_out.h"
 #include "sim/hs_serial_bus.h"
+#include "sim/logic_trigger_delays.h"
 #include "sim/model_log.h"
 #include "sim/ostrel_bus.h"
 #include "sim/ostrel_chain_state.h"
@@ -204,11 +205,11 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   const bool newRecord = !snap_.valid || snap_.acquisition != acquisition;
   const int32_t commands = dacs_ ? dacs_->Commands() : 0;
   const uint64_t auxGeneration = auxOut_ ? auxOut_->Generation() : 0;
-  const bool oscRouted = oscRouted_.load();
+  const eCalPathRoute route = route_.load();
   if (!newRecord && snap_.dacCommands == commands && snap_.version == version_ &&
-      snap_.auxGeneration == auxGeneration && snap_.oscRouted == oscRouted)
+      snap_.auxGeneration == auxGeneration && snap_.route == route)
     return snap_;
-  snap_.oscRouted = oscRouted;
+  snap_.route = route;
   snap_.valid = true;
   snap_.auxGeneration = auxGeneration;
   const uint32_t onCable = auxOut_ ? auxOut_->Connected() : 0;
@@ -254,7 +255,11 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   const int32_t refCode =
       dacs_ ? dacs_->Code(kRefClockChip, kRefClockChannel) : kNominalRefClockCode;
   const double clockError = RefClockError(refClockErrorPpm_, refCode);
-  if (oscRouted && auxOut_ && auxOut_->Mode() == cAuxOut::kOffMode) {
+  if (route == eCalPathRoute::kTriggerPulse && auxOut_) {
+    calibrator = auxOut_->Pulses(pulseDacs, cAuxOut::kPulseHz);
+    snap_.calibrator = calibrator;
+  }
+  if (route == eCalPathRoute::kLogicOscillator && auxOut_) {
     const int32_t oscCode = dacs_ ? dacs_->Code(kLogicOscChip, kLogicOscChannel) : -1;
     calibrator.kind = eSignalKind::kPulse;
     calibrator.freq = LogicOscHz(logicOscError_, oscCode) / (1 + clockError);
@@ -284,7 +289,7 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
 
 uint8_t cSignalSampleSource::Code(int32_t channel, const sSampleAt& at) const {
   if (channel < 0 || channel >= kSimInputs) return 0;
-  LookAtOscRoute();
+  LookAtCalPath();
   std::lock_guard<std::mutex> hold(lock_);
   return CodeOf(SnapshotFor(at.acquisition), channel, at);
 }
@@ -295,7 +300,7 @@ void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
     std::fill(out, out + n, uint8_t{0});
     return;
   }
-  LookAtOscRoute();
+  LookAtCalPath();
   std::lock_guard<std::mutex> hold(lock_);
   const sSnapshot* snap = nullptr;
   for (size_t i = 0; i < n; ++i) {
@@ -379,11 +384,21 @@ std::array<uint32_t, 4> cSignalSampleSource::Banks() const {
   return banks;
 }
 
-void cSignalSampleSource::LookAtOscRoute() const {
-  bool routed = serial_ != nullptr;
-  for (int32_t reg : kLogicOscRouteRegs)
-    routed = routed && (serial_->LogicTriggerRegister(reg) & kLogicOscRouteBit) != 0;
-  oscRouted_.store(routed);
+std::array<uint8_t, 64> cSignalSampleSource::LookAtCalPath() const {
+  std::array<uint8_t, 64> regs{};
+  eCalPathRoute route = eCalPathRoute::kAuxOut;
+  if (serial_ && auxOut_ && auxOut_->Mode() == cAuxOut::kOffMode) {
+    regs = serial_->LogicTriggerRegisters();
+    bool osc = true;
+    for (int32_t reg : kLogicOscRouteRegs)
+      osc = osc && (regs[static_cast<size_t>(reg)] & kLogicOscRouteBit) != 0;
+    if (osc)
+      route = eCalPathRoute::kLogicOscillator;
+    else if ((serial_->LogicLines() & kTriggerPulseRouteLine) != 0)
+      route = eCalPathRoute::kTriggerPulse;
+  }
+  route_.store(route);
+  return regs;
 }
 
 sVelmarTrigger cSignalSampleSource::Trigger() const {
@@ -430,12 +445,33 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
     if (triggerFor_ == acquisition) return triggerDelay_;
   }
   const std::array<uint32_t, 4> banks = Banks();  // before the source is held (see Trigger)
-  LookAtOscRoute();
+  const std::array<uint8_t, 64> logic = LookAtCalPath();
   std::lock_guard<std::mutex> hold(lock_);
   if (triggerFor_ == acquisition) return triggerDelay_;
   triggerFor_ = acquisition;
   triggerDelay_.reset();
   const sSnapshot& snap = SnapshotFor(acquisition);
+  if (const eLogicQualifier q = sLogicDelayLine::QualifierOf(logic);
+      snap.route == eCalPathRoute::kTriggerPulse && q != eLogicQualifier::kNone) {
+    // The logic trigger qualifies the trigger on the pulse: after the first falling edge whose
+    // qualified trigger comes after `from`.
+    Note(triggerWhy_, std::string());
+    const sSignal& pulse = snap.calibrator;
+    const double line = sLogicDelayLine::DelayNs(logic[sLogicDelayLine::kRegClockSelect],
+                                                 logic[sLogicDelayLine::kRegDelaySelect],
+                                                 logicDelayErrorNs_);
+    const double lowNs = (1 - pulse.duty) / pulse.freq * kSignalSampleSourceNsPerSecond;
+    const std::optional<double> after = sLogicDelayLine::TriggerAfterFallNs(q, line, lowNs);
+    if (!after || pulse.kind != eSignalKind::kPulse) return triggerDelay_;
+    const cInputSignal signal(pulse, bandwidthHz_, 0);
+    const long double from = static_cast<long double>(filledNs) / kSignalSampleSourceNsPerSecond;
+    const long double lead = *after / kSignalSampleSourceNsPerSecond;
+    const double middle = (signal.Low() + signal.High()) / 2;
+    if (const auto fall = signal.CrossingAfter(from - lead, middle, false))
+      triggerDelay_ = std::max(
+          0.0, static_cast<double>((*fall + lead - from) * kSignalSampleSourceNsPerSecond));
+    return triggerDelay_;
+  }
   if (std::all_of(banks.begin(), banks.end(), [](uint32_t w) { return w == 0; }))
     return triggerDelay_;  // no source: only a force ends the run
   sVelmarTrigger t = DecodeVelmarTrigger(banks, snap.inputs);

@@ -59,6 +59,9 @@ class cOstrelBus;
 class cHsSerialBus;
 class cModelLog;
 
+// What the calibration path carries besides Aux Out's own output.
+enum class eCalPathRoute : uint8_t { kAuxOut, kLogicOscillator, kTriggerPulse };
+
 class cSignalSampleSource final : public cSampleSource {
  public:
   static constexpr double kFrontEndNoiseCodes = 0.3;  // rms
@@ -137,6 +140,12 @@ class cSignalSampleSource final : public cSampleSource {
   static constexpr double kLogicOscHz = 1e8, kLogicOscPerCode = 2e-5, kLogicOscVolts = 0.5;
   static constexpr int32_t kLogicOscRouteRegs[2] = {47, 48};
   static constexpr uint32_t kLogicOscRouteBit = 0x40;
+  // The calibrator's trigger-path pulse. While Aux Out is off and the routing line (bit 4 of the
+  // logic trigger's lines, 0x1150) is set, the calibration path carries the calibrator's 5 MHz
+  // pulse as its pulse DACs shape it, and the logic trigger's delay line qualifies the trigger on
+  // it (sim/logic_trigger_delays.h) while the logic trigger runs a delay or a counted pattern.
+  void SetLogicDelayError(double ns);
+  static constexpr uint32_t kTriggerPulseRouteLine = 0x10;
   // The lowest and highest volts of input n's signal at its overload detector, through the front
   // end as it stands (false for no such input). Worked out once per change of the signals or the
   // DAC codes. A change of the signals is announced to the DAC ports' overload detectors.
@@ -154,7 +163,7 @@ class cSignalSampleSource final : public cSampleSource {
     uint32_t onCable = 0;
     sSignal calibrator;  // what Aux Out gives
     bool timingSignal = false;
-    bool oscRouted = false;  // the logic trigger's oscillator gives the calibrator's pulses
+    eCalPathRoute route = eCalPathRoute::kAuxOut;  // what the calibration path carries
     // Input n's converter (null: the front end's code as it is).
     std::array<const cOstrelSliceModel*, kSimInputs> converters{};
     // What input n's converter's test settings do to its dumps.
@@ -188,9 +197,9 @@ class cSignalSampleSource final : public cSampleSource {
   cAuxOut::sPulseDacs PulseDacs() const;
   // The primary trigger chip's four banks.
   std::array<uint32_t, 4> Banks() const;
-  // Reads whether the logic trigger routes its oscillator to the calibrator (before the source is
-  // held: see Trigger) into oscRouted_, which the snapshots follow.
-  void LookAtOscRoute() const;
+  // Reads what the calibration path carries (before the source is held: see Trigger) into
+  // route_, which the snapshots follow; answers the logic trigger's registers it read.
+  std::array<uint8_t, 64> LookAtCalPath() const;
   // The comparator the banks route to the trigger latch as it stands at `now` (lock held).
   sLatchComparator LatchComparator(const sSnapshot& snap, const sLatchRoute& route,
                                    long double now) const;
@@ -221,7 +230,8 @@ class cSignalSampleSource final : public cSampleSource {
   double auxTrigOffset_ = 0;
   double refClockErrorPpm_ = 0;
   double logicOscError_ = 0;
-  mutable std::atomic<bool> oscRouted_{false};
+  double logicDelayErrorNs_ = 0;
+  mutable std::atomic<eCalPathRoute> route_{eCalPathRoute::kAuxOut};
 
   // The file's path and the stamp of its last look; held by whoever looks (never with lock_).
   std::mutex fileLock_;

@@ -153,6 +153,12 @@ void cSignalSampleSource::SetLogicOscError(double share) {
   ++version_;
 }
 
+void cSignalSampleSource::SetLogicDelayError(double ns) {
+  std::lock_guard<std::mutex> hold(lock_);
+  logicDelayErrorNs_ = ns;
+  ++version_;
+}
+
 double cSignalSampleSource::LogicOscHz(double seededError, int32_t code) {
   const int32_t from = code < 0 ? kNominalLogicOscCode : code;
   return kLogicOscHz * (1 + seededError + kLogicOscPerCode * (from - kNominalLogicOscCode));

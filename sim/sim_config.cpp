@@ -42,6 +42,7 @@ constexpr int32_t kLowestAuxOutZero = 32660, kHighestAuxOutZero = 32876;
 constexpr double kMaxInterpGainError = 0.1;
 constexpr double kMaxRefClockErrorPpm = 10;
 constexpr double kMaxLogicOscError = 0.05;
+constexpr double kMaxLogicDelayErrorNs = 6;
 constexpr double kMaxAuxOutAmplitudeError = 0.3, kMaxAuxOutDutyError = 0.02;
 
 
@@ -210,6 +211,8 @@ sSimConfigResult ReadSimConfig() {
                         &c.refClockErrorPpm),
         ReadBoundedReal("sim.ltrig.osc_error", -kMaxLogicOscError, kMaxLogicOscError,
                         &c.logicOscError),
+        ReadBoundedReal("sim.ltrig.delay_error_ns", -kMaxLogicDelayErrorNs, kMaxLogicDelayErrorNs,
+                        &c.logicDelayErrorNs),
         ReadBoundedInteger("sim.auxout.zero_code", kLowestAuxOutZero, kHighestAuxOutZero,
                            &c.auxOutZeroCode),
         ReadBoundedReal("sim.auxtrig.offset", -kMaxAuxTrigOffsetVolts, kMaxAuxTrigOffsetVolts,

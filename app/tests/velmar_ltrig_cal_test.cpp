@@ -1,6 +1,7 @@
-// The logic trigger oscillator's tuning on the started instrument over the simulated Velmar board,
-// whose oscillator runs off by a seeded error: the step finds the tune DAC code that puts it at
-// 100 MHz, timed on the first input through the calibrator's cable.
+// The logic trigger's calibration steps on the started instrument over the simulated Velmar board,
+// whose oscillator and delay line run off by seeded errors: the oscillator step finds the tune DAC
+// code that puts it at 100 MHz, timed on the first input through the calibrator's cable; the
+// delay-select steps find the selects that put the qualified trigger at the calibrator's pulse.
 #include "families/velmar/velmar_ltrig_cals.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,17 @@ namespace velmar_ltrig_cal_app_test {
 
 using SampleSource = sim::cSignalSampleSource;
 
-// The code that puts an oscillator seeded off by `share` at 100 MHz; the halving search ends
-// within a code of it.
+// The code that puts an oscillator seeded off by `share` at 100 MHz. The search ends within the
+// measurement's resolution of it: 250 periods (2.5 us) timed by two edges, each interpolated
+// between samples 500 ps apart to within some 125 ps, read 100 ppm (5 codes) off at worst.
 int32_t RightCode(double share) {
   return SampleSource::kNominalLogicOscCode +
          static_cast<int32_t>(std::lround(-share / SampleSource::kLogicOscPerCode));
 }
-constexpr int32_t kCodesNear = 2;
+constexpr int32_t kCodesNear = 5;
 constexpr int32_t kHeldCode = 12345;
 
-class VelmarLogicOscCal : public vantor::testing::SimDeviceRootTest {
+class VelmarLogicTriggerCals : public vantor::testing::SimDeviceRootTest {
  protected:
   std::unique_ptr<CScopeApp> Start() {
     auto app = std::make_unique<CScopeApp>("");
@@ -70,7 +72,7 @@ class VelmarLogicOscCal : public vantor::testing::SimDeviceRootTest {
 // Seeded fast or slow, the oscillator is tuned to 100 MHz and the block and the DAC keep the code;
 // one too fast for the DAC's range, one that never reaches the input, and a cancelled run leave
 // the code the block held.
-TEST_F(VelmarLogicOscCal, TheSearchTunesASeededOscillatorOrKeepsTheCode) {
+TEST_F(VelmarLogicTriggerCals, TheSearchTunesASeededOscillatorOrKeepsTheCode) {
   auto app = Start();
   ASSERT_NE(app, nullptr);
   Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
@@ -111,6 +113,45 @@ TEST_F(VelmarLogicOscCal, TheSearchTunesASeededOscillatorOrKeepsTheCode) {
     }
   }
   device->Signals().SetLogicOscError(0);
+  Close(*app);
+}
+
+// The delay line seeded short or long: each delay-select step finds the select that puts its
+// qualified trigger at the pulse, one select further for every 1.5 ns the line is shorter, leaves
+// it in the block and the chip, and gives the trigger settings back.
+TEST_F(VelmarLogicTriggerCals, TheDelayStepsFindASeededDelayLine) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  device->VelmarRegisters().auxOut->Connect(1u);
+  constexpr double kErrors[2] = {-3.0, 3.0};
+  constexpr double kNsPerSelect = 1.5;
+  struct Found {
+    int32_t delayLogical = -1, durationLogical = -1, timeoutLogical = -1;
+  } found[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(kErrors[i]);
+    device->Signals().SetLogicDelayError(kErrors[i]);
+    const Velmar::sVelmarCalBlock& b = mgr->Block();
+    ASSERT_EQ(Velmar::LogicDlyCal().Run(0), kCalPassed) << CalLog();
+    EXPECT_EQ(b.ltTimDlyClkSel, 1);
+    EXPECT_EQ(b.ltTimDlyDlySel, 63 - Velmar::SwapDelaySelect(b.ltTimDlyDlyLogical));
+    found[i].delayLogical = b.ltTimDlyDlyLogical;
+    ASSERT_EQ(Velmar::LogicDurCal().Run(0), kCalPassed) << CalLog();
+    EXPECT_EQ(b.ltPatDurDlySel, Velmar::SwapDelaySelect(b.ltPatDurDlyLogical));
+    found[i].durationLogical = b.ltPatDurDlyLogical;
+    ASSERT_EQ(Velmar::TimeoutDurCal().Run(0), kCalPassed) << CalLog();
+    found[i].timeoutLogical = b.ltTimeoutPatDurDlyLogical;
+  }
+  const double shift = (kErrors[1] - kErrors[0]) / kNsPerSelect;
+  // A longer line: the delay step's value rises (its select counts down), the durations fall.
+  EXPECT_NEAR(found[1].delayLogical - found[0].delayLogical, shift, 2);
+  EXPECT_NEAR(found[0].durationLogical - found[1].durationLogical, shift, 1);
+  EXPECT_NEAR(found[0].timeoutLogical - found[1].timeoutLogical, shift, 1);
+  const std::string log = CalLog();
+  EXPECT_NE(log.find("Correctly triggered on MIN Delay"), std::string::npos);
+  device->Signals().SetLogicDelayError(0);
   Close(*app);
 }
 

@@ -23,6 +23,7 @@
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_ltrig_cals.h"
 #include "families/velmar/velmar_offset.h"
 #include "families/velmar/velmar_ostrel_cal_mgr.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
@@ -92,6 +93,11 @@ void cVelmarCalMgr::BuildCalLists() {
   // the analog-path skew's records still read clipped low (status 21), and the trigger-path skew
   // passes on inputs 1 and 2 while on inputs 3 and 4 its first 16 averaged records do not
   // complete within their 30 s (the same digitize sent over the remote takes 2 to 3 s).
+  // The logic trigger's oscillator and delay selects (reference pass).
+  AddChannelCal(&LogicOscCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&LogicDlyCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&LogicDurCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&TimeoutDurCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);
