@@ -22,8 +22,8 @@ struct sLogicDelayLine {
   static constexpr double kFirstNs = 10, kStepNs = 1.5, kHalfClockNs = 5;
   // The fixed paths before the line: the delay trigger's and the pattern qualifier's.
   static constexpr double kDelayPathNs = 95, kQualifierPathNs = 60;
-  static constexpr int32_t kRegRun = 0, kRegClockSelect = 2, kRegDelaySelect = 3,
-                           kRegModeField = 9, kRegModeFlag = 49;
+  static constexpr int32_t kRegRun = 0, kRegClockSelect = 2, kRegDelaySelect = 3, kRegModeField = 9,
+                           kRegModeFlag = 49;
   static constexpr uint8_t kRunning = 3, kDelayModeField = 12, kCountedModeField = 17,
                            kCountedModeFlag = 1;
 

@@ -2,8 +2,6 @@
 // whose oscillator and delay line run off by seeded errors: the oscillator step finds the tune DAC
 // code that puts it at 100 MHz, timed on the first input through the calibrator's cable; the
 // delay-select steps find the selects that put the qualified trigger at the calibrator's pulse.
-#include "families/velmar/velmar_ltrig_cals.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +16,7 @@
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_ltrig_cals.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"

@@ -71,8 +71,7 @@ void ShowOscillator(int32_t channel) {
   SetChannelScaleOffset(channel, kMiddleReference, kFullScale, kMiddleVolts);
   SetTimebaseState(kMiddleReference, kTimeRange, kTimePosition);
   SetEdgeTrigger(channel, kSlope, kMiddleVolts, kEdgeMode, kNoSecondSource);
-  SetAcquisitionState(kPoints, kNoAveraging, kOneAcquisition, kCompletion, kFixedRate,
-                      kSampleRate);
+  SetAcquisitionState(kPoints, kNoAveraging, kOneAcquisition, kCompletion, kFixedRate, kSampleRate);
   SetMeasureThresholds(kLowerThreshold, kMiddleThreshold, kUpperThreshold);
   UpdateControls(kForceUpdate, kAllGroups);
   if (g_pTrigDriver) {
@@ -359,8 +358,8 @@ int32_t cLogicDlyCal::Run(int32_t channel) {
   cVelmarCalMgr* mgr = g_pVelmarCalMgr;
   if (!mgr) return kCalFailed;
   vlc::SetUpChannel(channel);
-  SetAcquisitionState(vlc::kShortRecord, vlc::kNoAveraging, vlc::kOneAcquisition, vlc::kCompletion, vlc::kFixedRate,
-                      vlc::kAutoRate);
+  SetAcquisitionState(vlc::kShortRecord, vlc::kNoAveraging, vlc::kOneAcquisition, vlc::kCompletion,
+                      vlc::kFixedRate, vlc::kAutoRate);
   SetControlValueById(kGroupTrigger, kTrigArmSlope, vlc::kArmSlope);
   SetControlValueById(kGroupTrigger, kTrigDelaySlope, vlc::kDelaySlope);
   SetControlValueById(kGroupTrigger, kTrigArmSource, channel);

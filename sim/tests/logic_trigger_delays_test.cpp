@@ -45,7 +45,7 @@ TEST(LogicDelayLine, TheDelayFollowsTheLogicalSelect) {
     uint8_t clock, physical;
     double error, wantNs;
   } cases[] = {
-      {0, 0, 0, 10},  {0, 8, 0, 11.5}, {0, 1, 0, 22},   {1, 1, 0, 17},
+      {0, 0, 0, 10},     {0, 8, 0, 11.5}, {0, 1, 0, 22}, {1, 1, 0, 17},
       {0, 63, 0, 104.5}, {0, 8, 2.5, 14}, {1, 0, -3, 2}, {0, 64 + 8, 0, 11.5},
   };
   for (const auto& c : cases)

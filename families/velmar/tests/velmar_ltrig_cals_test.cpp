@@ -36,9 +36,7 @@ class ChipModel final : public cLogicDelayPort {
   static constexpr double kFirstNs = 10, kStepNs = 1.5, kHalfClockNs = 5;
   explicit ChipModel(double thresholdNs) : thresholdNs(thresholdNs) {}
 
-  void WriteReg(int32_t reg, uint32_t value) override {
-    regs.at(static_cast<size_t>(reg)) = value;
-  }
+  void WriteReg(int32_t reg, uint32_t value) override { regs.at(static_cast<size_t>(reg)) = value; }
   double LineNs() const {
     return kFirstNs + SwapDelaySelect(static_cast<int32_t>(regs[3] & 63)) * kStepNs -
            ((regs[2] & 1) != 0 ? kHalfClockNs : 0);
