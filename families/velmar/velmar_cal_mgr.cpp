@@ -93,11 +93,11 @@ void cVelmarCalMgr::BuildCalLists() {
   // the analog-path skew's records still read clipped low (status 21), and the trigger-path skew
   // passes on inputs 1 and 2 while on inputs 3 and 4 its first 16 averaged records do not
   // complete within their 30 s (the same digitize sent over the remote takes 2 to 3 s).
-  // The logic trigger's oscillator and delay selects (reference pass).
+  // The logic trigger's oscillator (reference pass). Its delay, duration and time-out steps
+  // ("LTrig Delay", "LTrig Duration", "Timeout Duration") join after it once a whole run passes
+  // them: run on their own they find the simulated delay line's seeded selects, but in a whole
+  // run the delay step's records after the oscillator step never show the qualified trigger.
   AddChannelCal(&LogicOscCal(), kCalFlagTrigger, 1, 0);
-  AddChannelCal(&LogicDlyCal(), kCalFlagTrigger, 1, 0);
-  AddChannelCal(&LogicDurCal(), kCalFlagTrigger, 1, 0);
-  AddChannelCal(&TimeoutDurCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);

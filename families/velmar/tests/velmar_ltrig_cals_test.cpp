@@ -223,12 +223,10 @@ TEST_F(LogicDelaySearch, TheDurationScanTriesTheHoldoffs) {
   EXPECT_EQ(found.logical, 19);
 }
 
-// The four steps follow the channels' trigger-path skew in the reference pass, marking the
-// channel's trigger calibration, on every board revision.
-TEST(VelmarLogicCalList, TheStepsCloseTheChannelList) {
+// The oscillator step closes the channels' steps in the reference pass, marking the channel's
+// trigger calibration, on every board revision; the delay-select steps are not listed yet.
+TEST(VelmarLogicCalList, TheOscillatorStepClosesTheChannelList) {
   auto block = std::make_unique<Velmar::sVelmarCalBlock>();
-  const std::vector<std::string> steps = {"LTrig 100MHz Osc", "LTrig Delay", "LTrig Duration",
-                                          "Timeout Duration"};
   for (const int32_t revision : {2, 3, 6}) {
     Velmar::sVelmarCalHw hw;
     hw.boardRevision = revision;
@@ -236,15 +234,16 @@ TEST(VelmarLogicCalList, TheStepsCloseTheChannelList) {
     std::vector<std::string> names;
     for (const sCalListEntry& e : m.ChannelList()) {
       names.emplace_back(e.step->GetName());
-      if (std::find(steps.begin(), steps.end(), names.back()) == steps.end()) continue;
-      EXPECT_EQ(e.flags, kCalFlagTrigger) << names.back();
-      EXPECT_EQ(e.allChannels, 1) << names.back();
+      if (names.back() != "LTrig 100MHz Osc") continue;
+      EXPECT_EQ(e.flags, kCalFlagTrigger);
+      EXPECT_EQ(e.allChannels, 1);
     }
-    const auto at = std::find(names.begin(), names.end(), steps.front());
-    ASSERT_NE(at, names.end()) << revision << ": " << ::testing::PrintToString(names);
-    ASSERT_GE(names.end() - at, 5) << revision;
-    EXPECT_EQ(std::vector<std::string>(at, at + 4), steps) << revision;
-    EXPECT_EQ(*(at + 4), "End Slot Cal") << revision;
+    const auto at = std::find(names.begin(), names.end(), "LTrig 100MHz Osc");
+    ASSERT_NE(at, names.end()) << revision;
+    ASSERT_NE(at + 1, names.end()) << revision;
+    EXPECT_EQ(*(at + 1), "End Slot Cal") << revision;
+    for (const char* unlisted : {"LTrig Delay", "LTrig Duration", "Timeout Duration"})
+      EXPECT_EQ(std::find(names.begin(), names.end(), unlisted), names.end()) << unlisted;
   }
 }
 
