@@ -255,8 +255,13 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   const int32_t refCode =
       dacs_ ? dacs_->Code(kRefClockChip, kRefClockChannel) : kNominalRefClockCode;
   const double clockError = RefClockError(refClockErrorPpm_, refCode);
-  if (route == eCalPathRoute::kTriggerPulse && auxOut_) {
-    calibrator = auxOut_->Pulses(pulseDacs, cAuxOut::kPulseHz);
+  if (route == eCalPathRoute::kTriggerPulse) {
+    calibrator.kind = eSignalKind::kPulse;
+    calibrator.freq = cAuxOut::kPulseHz;
+    calibrator.vpp = kTriggerPulseVolts;
+    calibrator.offset = -kTriggerPulseVolts;
+    calibrator.duty = kSquareDuty;
+    calibrator.rise = cAuxOut::kSlowestRiseSeconds;
     snap_.calibrator = calibrator;
   }
   if (route == eCalPathRoute::kLogicOscillator && auxOut_) {

@@ -141,11 +141,13 @@ class cSignalSampleSource final : public cSampleSource {
   static constexpr int32_t kLogicOscRouteRegs[2] = {47, 48};
   static constexpr uint32_t kLogicOscRouteBit = 0x40;
   // The calibrator's trigger-path pulse. While Aux Out is off and the routing line (bit 4 of the
-  // logic trigger's lines, 0x1150) is set, the calibration path carries the calibrator's 5 MHz
-  // pulse as its pulse DACs shape it, and the logic trigger's delay line qualifies the trigger on
-  // it (sim/logic_trigger_delays.h) while the logic trigger runs a delay or a counted pattern.
+  // logic trigger's lines, 0x1150) is set, the calibration path carries the calibrator's own 5 MHz
+  // pulse, which rests at 0 V and falls to -kTriggerPulseVolts for half of each period whatever
+  // Aux Out's pulse DACs hold, and the logic trigger's delay line qualifies the trigger on it
+  // (sim/logic_trigger_delays.h) while the logic trigger runs a delay or a counted pattern.
   void SetLogicDelayError(double ns);
   static constexpr uint32_t kTriggerPulseRouteLine = 0x10;
+  static constexpr double kTriggerPulseVolts = 0.5;
   // The lowest and highest volts of input n's signal at its overload detector, through the front
   // end as it stands (false for no such input). Worked out once per change of the signals or the
   // DAC codes. A change of the signals is announced to the DAC ports' overload detectors.

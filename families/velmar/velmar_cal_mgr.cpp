@@ -96,7 +96,8 @@ void cVelmarCalMgr::BuildCalLists() {
   // The logic trigger's oscillator (reference pass). Its delay, duration and time-out steps
   // ("LTrig Delay", "LTrig Duration", "Timeout Duration") join after it once a whole run passes
   // them: run on their own they find the simulated delay line's seeded selects, but in a whole
-  // run the delay step's records after the oscillator step never show the qualified trigger.
+  // run the delay step's channel reads a flat level near -0.08 V where the pulse should show,
+  // though the simulated delay line places the qualified trigger as it does alone.
   AddChannelCal(&LogicOscCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
