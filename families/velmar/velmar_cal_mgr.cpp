@@ -94,10 +94,11 @@ void cVelmarCalMgr::BuildCalLists() {
   // passes on inputs 1 and 2 while on inputs 3 and 4 its first 16 averaged records do not
   // complete within their 30 s (the same digitize sent over the remote takes 2 to 3 s).
   // The logic trigger's oscillator (reference pass). Its delay, duration and time-out steps
-  // ("LTrig Delay", "LTrig Duration", "Timeout Duration") join after it once a whole run passes
-  // them: run on their own they find the simulated delay line's seeded selects, but in a whole
-  // run the delay step's channel reads a flat level near -0.08 V where the pulse should show,
-  // though the simulated delay line places the qualified trigger as it does alone.
+  // ("LTrig Delay", "LTrig Duration", "Timeout Duration") join after it, in that order, once a
+  // whole live run passes them: alone they find the simulated delay line's seeded selects, and in
+  // a whole run on the splitter the duration and time-out steps pass, but there the delay step's
+  // channel reads a flat level near -0.1 V where the pulse should show, though the simulated
+  // delay line places the qualified trigger as it does alone.
   AddChannelCal(&LogicOscCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
