@@ -17,6 +17,8 @@
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_ltrig_cals.h"
+#include "families/velmar/velmar_trig_level_cal_steps.h"
+#include "families/velmar/velmar_trigger.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/winuser.h"
@@ -151,6 +153,31 @@ TEST_F(VelmarLogicTriggerCals, TheDelayStepsFindASeededDelayLine) {
   const std::string log = CalLog();
   EXPECT_NE(log.find("Correctly triggered on MIN Delay"), std::string::npos);
   device->Signals().SetLogicDelayError(0);
+  Close(*app);
+}
+
+// On the splitter, after the trigger-level and oscillator steps, the delay step still sees the
+// calibrator's pulse on its channel and finds the select it finds alone; the duration steps follow.
+TEST_F(VelmarLogicTriggerCals, TheDelayStepFollowsTheOscillatorStep) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  sim::cAuxOut& splitter = *device->VelmarRegisters().auxOut;
+  splitter.Connect(sim::cAuxOut::kAllInputs);
+  splitter.SetAutoCap(true);
+  const Velmar::sVelmarCalBlock& b = mgr->Block();
+  ASSERT_EQ(Velmar::LogicDlyCal().Run(0), kCalPassed) << CalLog();
+  const int32_t alone = b.ltTimDlyDlyLogical;
+  // The trigger steps listed before it leave their own set-up.
+  EXPECT_EQ(Velmar::VelmarTrigLvlCal().Run(0), kCalPassed) << CalLog();
+  ASSERT_EQ(Velmar::LogicOscCal().Run(0), kCalPassed) << CalLog();
+  ASSERT_EQ(Velmar::LogicDlyCal().Run(0), kCalPassed) << CalLog();
+  EXPECT_EQ(b.ltTimDlyDlyLogical, alone);
+  ASSERT_EQ(Velmar::LogicDurCal().Run(0), kCalPassed) << CalLog();
+  ASSERT_EQ(Velmar::TimeoutDurCal().Run(0), kCalPassed) << CalLog();
+  // The selects found are the ones the family's trigger driver programs.
+  EXPECT_NE(dynamic_cast<Velmar::cVelmarTrigDriver*>(g_pTrigDriver), nullptr);
   Close(*app);
 }
 
