@@ -98,7 +98,10 @@ void cVelmarCalMgr::BuildCalLists() {
   // whole live run passes them: alone they find the simulated delay line's seeded selects, and in
   // a whole run on the splitter the duration and time-out steps pass, but there the delay step's
   // channel reads a flat level near -0.1 V where the pulse should show, though the simulated
-  // delay line places the qualified trigger as it does alone.
+  // delay line places the qualified trigger as it does alone ("Couldn't Find a Value with binary
+  // search" on every channel). After the trigger-level and oscillator steps alone, on the splitter,
+  // it still finds its select: the leftover is an earlier step's (the rise-time step runs just
+  // before the oscillator step in a whole run).
   AddChannelCal(&LogicOscCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
