@@ -38,8 +38,13 @@ sSignal cAuxOut::Signal(const sPulseDacs& dacs) const {
   const uint32_t mode = mode_.load();
   if (mode == kDcMode) s.offset = Volts();
   if (mode == kDcMode || mode == kOffMode || TimingSignal(dacs)) return s;
+  return Pulses(dacs, mode == kEdgeMode ? kEdgePulseHz : kPulseHz);
+}
+
+sSignal cAuxOut::Pulses(const sPulseDacs& dacs, double hz) const {
+  sSignal s;
   s.kind = eSignalKind::kPulse;
-  s.freq = mode == kEdgeMode ? kEdgePulseHz : kPulseHz;
+  s.freq = hz;
   s.vpp = aux_out::Written(dacs.amplitude) * kVoltsPerAmplitudeCode * (1.0 + amplitudeError_.load());
   s.offset = -s.vpp;
   s.duty = std::clamp(aux_out::Written(dacs.duty) * kDutyPerCode + dutyError_.load(), 0.0, 1.0);

@@ -75,6 +75,9 @@ class cAuxOut final : public cBoardRegisterHandler {
   double Volts() const;
   // What Aux Out gives now, with the pulse DACs at `dacs`.
   sSignal Signal(const sPulseDacs& dacs) const;
+  // The pulses of a pulse mode at `hz`, with the pulse DACs at `dacs`, whatever the mode now (the
+  // trigger-path modes put them on the calibration path with Aux Out off).
+  sSignal Pulses(const sPulseDacs& dacs, double hz) const;
   // Whether the converters' timing signal goes out now.
   bool TimingSignal(const sPulseDacs& dacs) const;
   // The pulses' seeded errors: the amplitude's gain error and the duty cycle's offset.

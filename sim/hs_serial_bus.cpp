@@ -67,6 +67,7 @@ void cHsSerialBus::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAc
     case kRegSelect: Selects(value, old); break;
     case kRegClockData: ClockData(value, old, board.Word(kRegSelect)); break;
     case kRegLogicLines:
+      logicLines_ = value;
       if ((value & ~old & kLogicTestLine) != 0) logic_.PulseTestCounter();
       break;
     default: break;
@@ -122,6 +123,19 @@ uint32_t cHsSerialBus::PrimaryTriggerBank(int32_t bank) const {
 uint32_t cHsSerialBus::LogicTriggerRegister(int32_t index) const {
   std::lock_guard<std::mutex> hold(lock_);
   return logic_.Register(index);
+}
+
+std::array<uint8_t, cLogicTriggerDevice::kRegisters> cHsSerialBus::LogicTriggerRegisters() const {
+  std::array<uint8_t, cLogicTriggerDevice::kRegisters> regs{};
+  std::lock_guard<std::mutex> hold(lock_);
+  for (int32_t i = 0; i < cLogicTriggerDevice::kRegisters; ++i)
+    regs[static_cast<size_t>(i)] = static_cast<uint8_t>(logic_.Register(i));
+  return regs;
+}
+
+uint32_t cHsSerialBus::LogicLines() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return logicLines_;
 }
 
 void cHsSerialBus::SetLogicTriggerStuckBits(int32_t index, uint8_t bits) {

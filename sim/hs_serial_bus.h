@@ -6,7 +6,8 @@
 //   0x1204  read register: each selected chip's bit at its mask (temperature sensor n 0x10 << n,
 //           measurement ADC 0x200, logic trigger 0x400; the others cannot be read)
 //   0x1208  bit 0 data, a rising bit 1 clocks the data into every selected chip
-//   0x1150  the logic trigger's lines: a rising bit 3 (0x8) pulses its test counter
+//   0x1150  the logic trigger's lines: a rising bit 3 (0x8) pulses its test counter; bit 4 (0x10)
+//           routes the calibrator's trigger-path pulse (sim/signal_sample_source.h)
 #pragma once
 #include <array>
 #include <cstdint>
@@ -61,6 +62,9 @@ class cHsSerialBus final : public cBoardRegisterHandler {
   int32_t SynthesizerLoads() const;
   uint32_t PrimaryTriggerBank(int32_t bank) const;
   uint32_t LogicTriggerRegister(int32_t index) const;
+  // All of the logic trigger's registers at once, and its lines (0x1150) as last written.
+  std::array<uint8_t, cLogicTriggerDevice::kRegisters> LogicTriggerRegisters() const;
+  uint32_t LogicLines() const;
   // Bits of a logic-trigger register that read 1 whatever was written (a planted fault).
   void SetLogicTriggerStuckBits(int32_t index, uint8_t bits);
   // The inputs' trigger comparators the logic trigger's comparator test reads; called with the
@@ -81,6 +85,7 @@ class cHsSerialBus final : public cBoardRegisterHandler {
   std::array<cTempSensorDevice, kTempSensors> temp_;
   cMeasAdcDevice adc_;
   cLogicTriggerDevice logic_;
+  uint32_t logicLines_ = 0;
   cPrimaryTriggerDevice primary_;
   cLatchingChainDevice synthesizer_{kSynthesizerBits};
   std::array<double, kMeasAdcInputs> adcVolts_;

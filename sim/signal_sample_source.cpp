@@ -11,6 +11,7 @@
 #include "sim/ad5532_ports.h"
 #include "sim/aux_out.h"
 #include "sim/hs_serial_bus.h"
+#include "sim/logic_trigger_delays.h"
 #include "sim/model_log.h"
 #include "sim/ostrel_bus.h"
 #include "sim/ostrel_chain_state.h"
@@ -31,6 +32,8 @@ constexpr size_t kSharedBatch = 1024;
 constexpr double kSignalSampleSourceNsPerSecond = 1e9;
 // A flood of bad lines in the signals file is summed up.
 constexpr size_t kMaxConfMessages = 20;
+// The logic trigger oscillator's square wave: its share of a period high, its edges.
+constexpr double kSquareDuty = 0.5, kLogicOscRiseSeconds = 300e-12;
 
 }  // namespace
 
@@ -205,14 +208,16 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   const bool newRecord = !snap_.valid || snap_.acquisition != acquisition;
   const int32_t commands = dacs_ ? dacs_->Commands() : 0;
   const uint64_t auxGeneration = auxOut_ ? auxOut_->Generation() : 0;
+  const eCalPathRoute route = route_.load();
   if (!newRecord && snap_.dacCommands == commands && snap_.version == version_ &&
-      snap_.auxGeneration == auxGeneration)
+      snap_.auxGeneration == auxGeneration && snap_.route == route)
     return snap_;
+  snap_.route = route;
   snap_.valid = true;
   snap_.auxGeneration = auxGeneration;
   const uint32_t onCable = auxOut_ ? auxOut_->Connected() : 0;
   const cAuxOut::sPulseDacs pulseDacs = PulseDacs();
-  const sSignal calibrator = auxOut_ ? auxOut_->Signal(pulseDacs) : sSignal{};
+  sSignal calibrator = auxOut_ ? auxOut_->Signal(pulseDacs) : sSignal{};
   snap_.acquisition = acquisition;
   snap_.dacCommands = commands;
   snap_.version = version_;
@@ -253,6 +258,25 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   const int32_t refCode =
       dacs_ ? dacs_->Code(kRefClockChip, kRefClockChannel) : kNominalRefClockCode;
   const double clockError = RefClockError(refClockErrorPpm_, refCode);
+  if (route == eCalPathRoute::kTriggerPulse) {
+    calibrator.kind = eSignalKind::kPulse;
+    calibrator.freq = cAuxOut::kPulseHz;
+    calibrator.vpp = kTriggerPulseVolts;
+    calibrator.offset = -kTriggerPulseVolts;
+    calibrator.duty = kSquareDuty;
+    calibrator.rise = cAuxOut::kSlowestRiseSeconds;
+    snap_.calibrator = calibrator;
+  }
+  if (route == eCalPathRoute::kLogicOscillator && auxOut_) {
+    const int32_t oscCode = dacs_ ? dacs_->Code(kLogicOscChip, kLogicOscChannel) : -1;
+    calibrator.kind = eSignalKind::kPulse;
+    calibrator.freq = LogicOscHz(logicOscError_, oscCode) / (1 + clockError);
+    calibrator.vpp = kLogicOscVolts;
+    calibrator.offset = -kLogicOscVolts;
+    calibrator.duty = kSquareDuty;
+    calibrator.rise = kLogicOscRiseSeconds;
+    snap_.calibrator = calibrator;
+  }
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
     // An input the splitter's relay lifts off the cable is an open input: no signal, all its bias.
@@ -284,6 +308,7 @@ void cSignalSampleSource::RecordCompleted(uint64_t acquisition) {
 
 uint8_t cSignalSampleSource::Code(int32_t channel, const sSampleAt& at) const {
   if (channel < 0 || channel >= kSimInputs) return 0;
+  LookAtCalPath();
   std::lock_guard<std::mutex> hold(lock_);
   return CodeOf(RecordSnapshot(at.acquisition), channel, at);
 }
@@ -294,6 +319,7 @@ void cSignalSampleSource::Codes(int32_t channel, const sSampleAt* at, size_t n,
     std::fill(out, out + n, uint8_t{0});
     return;
   }
+  LookAtCalPath();
   std::lock_guard<std::mutex> hold(lock_);
   // The snapshot is looked up again only where the acquisition changes.
   for (size_t first = 0; first < n;) {
@@ -421,6 +447,23 @@ std::array<uint32_t, 4> cSignalSampleSource::Banks() const {
   return banks;
 }
 
+std::array<uint8_t, 64> cSignalSampleSource::LookAtCalPath() const {
+  std::array<uint8_t, 64> regs{};
+  eCalPathRoute route = eCalPathRoute::kAuxOut;
+  if (serial_ && auxOut_ && auxOut_->Mode() == cAuxOut::kOffMode) {
+    regs = serial_->LogicTriggerRegisters();
+    bool osc = true;
+    for (int32_t reg : kLogicOscRouteRegs)
+      osc = osc && (regs[static_cast<size_t>(reg)] & kLogicOscRouteBit) != 0;
+    if (osc)
+      route = eCalPathRoute::kLogicOscillator;
+    else if ((serial_->LogicLines() & kTriggerPulseRouteLine) != 0)
+      route = eCalPathRoute::kTriggerPulse;
+  }
+  route_.store(route);
+  return regs;
+}
+
 sVelmarTrigger cSignalSampleSource::Trigger() const {
   // The banks are read before the source is held: the bus reaches the source while it is held
   // itself (the logic trigger's comparator test).
@@ -465,11 +508,33 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
     if (triggerFor_ == acquisition) return triggerDelay_;
   }
   const std::array<uint32_t, 4> banks = Banks();  // before the source is held (see Trigger)
+  const std::array<uint8_t, 64> logic = LookAtCalPath();
   std::lock_guard<std::mutex> hold(lock_);
   if (triggerFor_ == acquisition) return triggerDelay_;
   triggerFor_ = acquisition;
   triggerDelay_.reset();
   const sSnapshot& snap = SnapshotFor(acquisition);
+  if (const eLogicQualifier q = sLogicDelayLine::QualifierOf(logic);
+      snap.route == eCalPathRoute::kTriggerPulse && q != eLogicQualifier::kNone) {
+    // The logic trigger qualifies the trigger on the pulse: after the first falling edge whose
+    // qualified trigger comes after `from`.
+    Note(triggerWhy_, std::string());
+    const sSignal& pulse = snap.calibrator;
+    const double line = sLogicDelayLine::DelayNs(logic[sLogicDelayLine::kRegClockSelect],
+                                                 logic[sLogicDelayLine::kRegDelaySelect],
+                                                 logicDelayErrorNs_);
+    const double lowNs = (1 - pulse.duty) / pulse.freq * kSignalSampleSourceNsPerSecond;
+    const std::optional<double> after = sLogicDelayLine::TriggerAfterFallNs(q, line, lowNs);
+    if (!after || pulse.kind != eSignalKind::kPulse) return triggerDelay_;
+    const cInputSignal signal(pulse, bandwidthHz_, 0);
+    const long double from = static_cast<long double>(filledNs) / kSignalSampleSourceNsPerSecond;
+    const long double lead = *after / kSignalSampleSourceNsPerSecond;
+    const double middle = (signal.Low() + signal.High()) / 2;
+    if (const auto fall = signal.CrossingAfter(from - lead, middle, false))
+      triggerDelay_ = std::max(
+          0.0, static_cast<double>((*fall + lead - from) * kSignalSampleSourceNsPerSecond));
+    return triggerDelay_;
+  }
   if (std::all_of(banks.begin(), banks.end(), [](uint32_t w) { return w == 0; }))
     return triggerDelay_;  // no source: only a force ends the run
   sVelmarTrigger t = DecodeVelmarTrigger(banks, snap.inputs);

@@ -38,6 +38,7 @@
 // signal's mid level, and the model log says so once per change of reason.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,9 @@ class cAd5532Ports;
 class cOstrelBus;
 class cHsSerialBus;
 class cModelLog;
+
+// What the calibration path carries besides Aux Out's own output.
+enum class eCalPathRoute : uint8_t { kAuxOut, kLogicOscillator, kTriggerPulse };
 
 class cSignalSampleSource final : public cSampleSource {
  public:
@@ -130,6 +134,25 @@ class cSignalSampleSource final : public cSampleSource {
   static double RefClockError(double seededPpm, int32_t code);
   static constexpr int32_t kRefClockChip = 1, kRefClockChannel = 31, kNominalRefClockCode = 9421;
   static constexpr double kRefClockPpmPerCode = 0.01;
+  // The logic trigger's 100 MHz oscillator. While Aux Out is off and bit 6 of the logic
+  // trigger's registers 47 and 48 is set, the calibration path carries it: a square wave that
+  // rests at 0 V and falls to -kLogicOscVolts, keeping its own time, not the sample clock's. Its
+  // frequency: 100 MHz times 1 + the seeded error (a share) + kLogicOscPerCode for every code of
+  // its tune DAC above the nominal one (never written counts as nominal).
+  void SetLogicOscError(double share);
+  static double LogicOscHz(double seededError, int32_t code);
+  static constexpr int32_t kLogicOscChip = 0, kLogicOscChannel = 31, kNominalLogicOscCode = 13000;
+  static constexpr double kLogicOscHz = 1e8, kLogicOscPerCode = 2e-5, kLogicOscVolts = 0.5;
+  static constexpr int32_t kLogicOscRouteRegs[2] = {47, 48};
+  static constexpr uint32_t kLogicOscRouteBit = 0x40;
+  // The calibrator's trigger-path pulse. While Aux Out is off and the routing line (bit 4 of the
+  // logic trigger's lines, 0x1150) is set, the calibration path carries the calibrator's own 5 MHz
+  // pulse, which rests at 0 V and falls to -kTriggerPulseVolts for half of each period whatever
+  // Aux Out's pulse DACs hold, and the logic trigger's delay line qualifies the trigger on it
+  // (sim/logic_trigger_delays.h) while the logic trigger runs a delay or a counted pattern.
+  void SetLogicDelayError(double ns);
+  static constexpr uint32_t kTriggerPulseRouteLine = 0x10;
+  static constexpr double kTriggerPulseVolts = 0.5;
   // The lowest and highest volts of input n's signal at its overload detector, through the front
   // end as it stands (false for no such input). Worked out once per change of the signals or the
   // DAC codes. A change of the signals is announced to the DAC ports' overload detectors.
@@ -147,6 +170,7 @@ class cSignalSampleSource final : public cSampleSource {
     uint32_t onCable = 0;
     sSignal calibrator;  // what Aux Out gives
     bool timingSignal = false;
+    eCalPathRoute route = eCalPathRoute::kAuxOut;  // what the calibration path carries
     // Input n's converter (null: the front end's code as it is).
     std::array<const cOstrelSliceModel*, kSimInputs> converters{};
     // What input n's converter's test settings do to its dumps.
@@ -191,6 +215,9 @@ class cSignalSampleSource final : public cSampleSource {
   cAuxOut::sPulseDacs PulseDacs() const;
   // The primary trigger chip's four banks.
   std::array<uint32_t, 4> Banks() const;
+  // Reads what the calibration path carries (before the source is held: see Trigger) into
+  // route_, which the snapshots follow; answers the logic trigger's registers it read.
+  std::array<uint8_t, 64> LookAtCalPath() const;
   // The comparator the banks route to the trigger latch as it stands at `now` (lock held).
   sLatchComparator LatchComparator(const sSnapshot& snap, const sLatchRoute& route,
                                    long double now) const;
@@ -220,6 +247,9 @@ class cSignalSampleSource final : public cSampleSource {
   std::array<bool, 2 * kSimInputs> memberOutputs_{};
   double auxTrigOffset_ = 0;
   double refClockErrorPpm_ = 0;
+  double logicOscError_ = 0;
+  double logicDelayErrorNs_ = 0;
+  mutable std::atomic<eCalPathRoute> route_{eCalPathRoute::kAuxOut};
 
   // The file's path and the stamp of its last look; held by whoever looks (never with lock_).
   std::mutex fileLock_;

@@ -147,6 +147,23 @@ void cSignalSampleSource::SetRefClockError(double ppm) {
   ++version_;
 }
 
+void cSignalSampleSource::SetLogicOscError(double share) {
+  std::lock_guard<std::mutex> hold(lock_);
+  logicOscError_ = share;
+  ++version_;
+}
+
+void cSignalSampleSource::SetLogicDelayError(double ns) {
+  std::lock_guard<std::mutex> hold(lock_);
+  logicDelayErrorNs_ = ns;
+  ++version_;
+}
+
+double cSignalSampleSource::LogicOscHz(double seededError, int32_t code) {
+  const int32_t from = code < 0 ? kNominalLogicOscCode : code;
+  return kLogicOscHz * (1 + seededError + kLogicOscPerCode * (from - kNominalLogicOscCode));
+}
+
 double cSignalSampleSource::RefClockError(double seededPpm, int32_t code) {
   constexpr double kPerPpm = 1e-6;
   const int32_t from = code < 0 ? kNominalRefClockCode : code;

@@ -41,6 +41,8 @@ constexpr int32_t kLowestAuxOutZero = 32660, kHighestAuxOutZero = 32876;
 // at the lowest duty code the duty-cycle calibration sets (441, 2.9 % nominally).
 constexpr double kMaxInterpGainError = 0.1;
 constexpr double kMaxRefClockErrorPpm = 10;
+constexpr double kMaxLogicOscError = 0.05;
+constexpr double kMaxLogicDelayErrorNs = 6;
 constexpr double kMaxAuxOutAmplitudeError = 0.3, kMaxAuxOutDutyError = 0.02;
 
 
@@ -207,6 +209,10 @@ sSimConfigResult ReadSimConfig() {
                         &c.interpGainError),
         ReadBoundedReal("sim.refclock.error_ppm", -kMaxRefClockErrorPpm, kMaxRefClockErrorPpm,
                         &c.refClockErrorPpm),
+        ReadBoundedReal("sim.ltrig.osc_error", -kMaxLogicOscError, kMaxLogicOscError,
+                        &c.logicOscError),
+        ReadBoundedReal("sim.ltrig.delay_error_ns", -kMaxLogicDelayErrorNs, kMaxLogicDelayErrorNs,
+                        &c.logicDelayErrorNs),
         ReadBoundedInteger("sim.auxout.zero_code", kLowestAuxOutZero, kHighestAuxOutZero,
                            &c.auxOutZeroCode),
         ReadBoundedReal("sim.auxtrig.offset", -kMaxAuxTrigOffsetVolts, kMaxAuxTrigOffsetVolts,

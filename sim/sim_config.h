@@ -62,6 +62,10 @@ struct sSimConfig {
   double interpGainError = 0;
   // The 10 MHz reference's error at the reference DAC's nominal code, in ppm.
   double refClockErrorPpm = 0;
+  // The logic trigger oscillator's error at its tune DAC's nominal code, a share of 100 MHz.
+  double logicOscError = 0;
+  // The logic trigger delay line's error, in ns, on every delay it gives.
+  double logicDelayErrorNs = 0;
   int32_t auxOutZeroCode = kDefaultAuxOutZeroCode;
   double auxOutAmplitudeError = 0;
   double auxOutDutyError = 0;

@@ -156,6 +156,31 @@ TEST_F(LiveFastTimebase, LongRecordsAtTheFullRateHoldTheSignal) {
   }
 }
 
+// Fixed rates whose converters keep one sample in eight and in ten (2.5 and 2 GSa/s), and their
+// neighbours, over screens of microseconds as the logic trigger's oscillator tuning takes them:
+// the square keeps its levels and its period.
+TEST_F(LiveFastTimebase, DecimatedFixedRatesHoldTheSignal) {
+  constexpr int32_t kSingleRecord = 1, kCompletion = 100, kFixedRate = 1;
+  const struct {
+    double rate, screen;
+    int32_t points;
+  } cases[] = {
+      {2e9, 3.75e-6, 73000}, {2e9, 1e-6, 2000},   {2.5e9, 3.75e-6, 73000},
+      {2.5e9, 1e-6, 2500},   {4e9, 1e-6, 4000},   {1e9, 3.75e-6, 36500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Sa/s, " << c.points << " points");
+    SetTimebaseState(1, c.screen, 0);
+    SetAcquisitionState(c.points, 0, kSingleRecord, kCompletion, kFixedRate, c.rate);
+    UpdateControls(0, kLastControlGroup);
+    ui::testkit::PumpUntilIdle();
+    ASSERT_TRUE(RunRecords());
+    EXPECT_NEAR(Measured(":MEAS:VMIN? CHAN2"), -kAmplitude / 2, 0.05 * kAmplitude + kLsb);
+    EXPECT_NEAR(Measured(":MEAS:VMAX? CHAN2"), kAmplitude / 2, 0.05 * kAmplitude + kLsb);
+    EXPECT_NEAR(Measured(":MEAS:PER? CHAN2"), kPeriod, 0.01 * kPeriod);
+  }
+}
+
 // At the fastest timebase, 50 ps/div, where autoscale starts (it takes the scale control's
 // minimum), records complete on the converters' path; with 10 converter samples on the screen
 // the channel's filter reconstructs them at 16 points a sample.

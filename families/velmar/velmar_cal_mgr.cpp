@@ -23,6 +23,7 @@
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_ltrig_cals.h"
 #include "families/velmar/velmar_offset.h"
 #include "families/velmar/velmar_ostrel_cal_mgr.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
@@ -92,6 +93,16 @@ void cVelmarCalMgr::BuildCalLists() {
   // read clipped low throughout (status 21), while a record taken a few seconds later holds the
   // edge (an earlier run also saw the trigger-path step's first averaged pass on inputs 3 and 4
   // not end within its 30 s).
+  // The logic trigger's oscillator (reference pass). Its delay, duration and time-out steps
+  // ("LTrig Delay", "LTrig Duration", "Timeout Duration") join after it, in that order, once a
+  // whole live run passes them: alone they find the simulated delay line's seeded selects, and in
+  // a whole run on the splitter the duration and time-out steps pass, but there the delay step's
+  // channel reads a flat level near -0.1 V where the pulse should show, though the simulated
+  // delay line places the qualified trigger as it does alone ("Couldn't Find a Value with binary
+  // search" on every channel). After the trigger-level and oscillator steps alone, on the splitter,
+  // it still finds its select: the leftover is an earlier step's (the rise-time step runs just
+  // before the oscillator step in a whole run).
+  AddChannelCal(&LogicOscCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);

@@ -17,6 +17,8 @@
 #include "families/velmar/tests/velmar_test_board.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_front_end.h"
+#include "trigger/drivers/logic_trig.h"
+#include "trigger/drivers/vex_driver_base.h"
 #include "trigger/trig_driver.h"
 
 namespace velmar_trigger_test {
@@ -292,6 +294,57 @@ TEST(VelmarLogicTrigDebugWrite, WritesSelectAndSwappedPatternBetweenControlWrite
     EXPECT_EQ(chip.writes, expected) << c.pattern;
   }
   Velmar::LogicTrigDebugWrite(nullptr, 0, 63);  // no chip: nothing to write
+}
+
+}  // namespace velmar_trigger_test
+
+namespace velmar_trigger_test {
+
+// The selects the logic trigger's steps found: a pattern held longer than a time, a pattern timed
+// out and a delay by time each put theirs in registers 2 and 3 when the user picks that trigger.
+TEST_F(VelmarTrigger, TheCalibratedSelectsReachTheLogicTrigger) {
+  using vex_trig::kAdvanced;
+  using vex_trig::kDelay;
+  using vex_trig::kPattern;
+  ASSERT_NE(driver, nullptr);
+  cLogicTrigIF chip;
+  LogicTrigger().SetIF(&chip);
+  Velmar::sVelmarCalBlock& b = *block;
+  b.ltPatDurClkSel = 1;
+  b.ltPatDurDlySel = 41;
+  b.ltTimeoutPatDurClkSel = 0;
+  b.ltTimeoutPatDurDlySel = 52;
+  b.ltTimDlyClkSel = 1;
+  b.ltTimDlyDlySel = 27;
+  constexpr int32_t kCountedPatternLogic = 2, kQualifierUpper = 0, kSingleBound = 1;
+  constexpr double kCountedTime = 4e-8;
+  const struct {
+    const char* what;
+    int32_t subMode, timedOut;
+    uint32_t clockSel, delaySel;
+  } cases[] = {
+      {"pattern duration", kPattern, 0, 1, 41},
+      {"pattern time-out", kPattern, 1, 0, 52},
+      {"delay by time", kDelay, 0, 1, 27},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    chip.InvalidateCache();
+    driver->SetQualifierTime(kQualifierUpper, kSingleBound, kCountedTime);
+    driver->SetPatternLogic(kCountedPatternLogic);
+    driver->SetPatternTimeQual(c.timedOut);
+    driver->SetMode(kAdvanced, c.subMode, 0);
+    driver->Apply(kAdvanced, c.subMode);
+    EXPECT_EQ(chip.GetCached(2), c.clockSel);
+    EXPECT_EQ(chip.GetCached(3), c.delaySel);
+  }
+  // A select the steps find later is what the next trigger set-up writes.
+  b.ltPatDurDlySel = 44;
+  driver->SetPatternTimeQual(0);
+  driver->SetMode(kAdvanced, kPattern, 0);
+  driver->Apply(kAdvanced, kPattern);
+  EXPECT_EQ(chip.GetCached(3), 44u);
+  LogicTrigger().SetIF(nullptr);
 }
 
 }  // namespace velmar_trigger_test
