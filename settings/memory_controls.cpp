@@ -369,6 +369,8 @@ void OnGroupReapply(int32_t group, int32_t force) {
     ApplyHorizontal(m);
     MarkRedraw(m, false);
   }
+  // A recalled setup (the one kept from before a restart among them) may hold an empty memory on.
+  SwitchOffEmptyMemories();
 }
 
 // ---- building
