@@ -95,9 +95,9 @@ uint16_t SaveMemoryFile(int32_t range, int32_t memory) {
 void LoadMemoryFiles(int32_t flag) {
   for (int32_t m = 0; m < kMemoryCount; ++m) {
     const std::string path = MemoryFilePath(m);
-    if (!OpenFileForReadInDir(path)) continue;
-    LoadWaveformFile(kFirstMemory + m, path, false, flag);
+    if (OpenFileForReadInDir(path)) LoadWaveformFile(kFirstMemory + m, path, false, flag);
   }
+  SwitchOffEmptyMemories();
 }
 
 void ClearAllMemories() {

@@ -20,7 +20,7 @@ uint16_t StoreToMemory(int32_t range, int32_t source, int32_t memory, bool show)
 // Saves memory m to its file (after it was loaded from a user file); m outside 0-3 does nothing.
 uint16_t SaveMemoryFile(int32_t range, int32_t memory);
 // Loads every memory file that exists (after start-up); a missing file leaves its memory empty
-// without a message, a bad one leaves it as it was.
+// without a message, a bad one leaves it as it was. A memory left empty is switched off.
 void LoadMemoryFiles(int32_t flag);
 // Deletes the four memory files and blanks the memories (default setup). The current memory
 // number is kept.

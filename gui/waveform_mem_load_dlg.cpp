@@ -14,6 +14,9 @@
 namespace waveform_mem_load_dlg {
 
 constexpr int32_t kFilesGroup = 25;
+// The source list stands closed, one line high, over the range buttons; opened, it drops its
+// items below itself on its own.
+constexpr int kSourceListHeight = 12;
 
 ui::DialogTemplate MemLoadTemplate() {
   using Dlg = CWaveformMemLoadDlg;
@@ -26,7 +29,7 @@ ui::DialogTemplate MemLoadTemplate() {
   t.caption = "Load Waveform Memory";
   t.items = {
       {WC_BUTTON, "Load Memory 1", Dlg::kGroupId, WS_VISIBLE | BS_GROUPBOX, 0, 6, 4, 100, 90},
-      {WC_COMBOBOX, "", Dlg::kSourceId, field | CBS_DROPDOWNLIST, 0, 12, 18, 88, 100},
+      {WC_COMBOBOX, "", Dlg::kSourceId, field | CBS_DROPDOWNLIST, 0, 12, 18, 88, kSourceListHeight},
       {WC_BUTTON, "All Data", Dlg::kAllDataId, field | BS_AUTORADIOBUTTON | WS_GROUP, 0, 12, 40, 80, 10},
       {WC_BUTTON, "On-Screen Data", Dlg::kOnScreenId, field | BS_AUTORADIOBUTTON, 0, 12, 54, 80, 10},
       {WC_BUTTON, "Load", Dlg::kLoadId, button, 0, 12, 72, 60, 14},

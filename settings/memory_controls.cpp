@@ -220,6 +220,18 @@ void MemoryControlsNotifyDisplay(sControl* c, uint32_t) {
   if (!on && g_pAnalyzer != nullptr) g_pAnalyzer->RequestAnalysis(sSignalSet(kSignalCount, id));
 }
 
+}  // namespace
+
+void SwitchOffEmptyMemories() {
+  for (int32_t m = 0; m < kMemoryControlCount; ++m) {
+    if (G().current == nullptr || G().current->memory[m].display == 0) continue;
+    const cScopeSignal* s = MemorySignal(m);
+    if (s == nullptr || !HasData(*s)) SetControlIntById(kGroupFiles, kMemCtlDisplay + m, 0, kReqNoMessage);
+  }
+}
+
+namespace {
+
 void NotifyAllOff(sControl*, uint32_t) {
   for (int32_t m = 0; m < kMemoryControlCount; ++m)
     if (G().current && G().current->memory[m].display != 0)
@@ -357,6 +369,8 @@ void OnGroupReapply(int32_t group, int32_t force) {
     ApplyHorizontal(m);
     MarkRedraw(m, false);
   }
+  // A recalled setup (the one kept from before a restart among them) may hold an empty memory on.
+  SwitchOffEmptyMemories();
 }
 
 // ---- building

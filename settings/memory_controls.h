@@ -79,6 +79,11 @@ void SetMemoryControlsFromSignal(int32_t memory);
 // settings change in progress ends), whether or not records are coming in.
 void RedrawMemory(int32_t memory, bool newData);
 
+// An empty memory cannot be shown: every memory without data whose display switch is on (kept
+// by the setup from before a restart whose memory file is gone, or a recalled one) is switched
+// off, without a message.
+void SwitchOffEmptyMemories();
+
 // The allowed choices of the store and save source (25, 23), recomputed by its refresh.
 sSignalSet& SaveSourceChoices();
 void RefreshSaveSourceChoices();

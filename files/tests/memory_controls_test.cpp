@@ -143,6 +143,26 @@ TEST_F(MemoryControlsTest, AnEmptyMemoryStaysOffWithMessage41) {
   EXPECT_TRUE(Active(41));
 }
 
+TEST_F(MemoryControlsTest, ARecalledSetupFindsItsEmptyMemoriesOffAndTheFilledOnesOn) {
+  Channel();
+  MemoryGroupRecord()->saveSource = kChannel1;
+  MemoryGroupRecord()->storeDestination = 1;
+  PressControlById(kGroup, kMemCtlStore);
+  // The recalled record had memories 1 and 2 on; only memory 2 holds a waveform.
+  const struct {
+    int32_t memory, on;
+  } kAfterRecall[] = {{0, 0}, {1, 1}};
+  for (const auto& m : kAfterRecall) {
+    const sControl* display = FindControl(kGroup, kMemCtlDisplay + m.memory);
+    *display->value->oneofn.current = *display->value->oneofn.shadow = 1;
+  }
+  UpdateActiveMessages(0);
+  ReapplyGroup(kGroup, 1, 1);
+  for (const auto& m : kAfterRecall)
+    EXPECT_EQ(GetControlInt(kGroup, kMemCtlDisplay + m.memory), m.on) << "memory " << m.memory + 1;
+  EXPECT_FALSE(Active(41));
+}
+
 TEST_F(MemoryControlsTest, OffsetTrackingScalesTheOffsetWithTheScale) {
   Channel();
   ASSERT_EQ(StoreToMemory(0, kChannel1, 0, false), 0);

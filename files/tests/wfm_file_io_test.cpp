@@ -18,6 +18,7 @@
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/files_group.h"
+#include "settings/memory_controls.h"
 #include "signals/derived_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_classes.h"
@@ -191,7 +192,18 @@ TEST_F(WfmFileIoTest, MemoriesStoreClearAndComeBackAfterARestart) {
   EnsureSignalMgr(sSignalMgrConfig());
   const int32_t freshLast = g_pSignalMgr->Signal(kMemory1 + 2)->GetLastIndex(kContextCurrent);
   const std::vector<int16_t> fresh = Samples(g_pSignalMgr->Signal(kMemory1 + 2));
+  // The setup kept from before the restart had memories 1-3 on.
+  struct sSwitchAfterRestart {
+    int32_t memory;
+    int32_t on;
+  };
+  const sSwitchAfterRestart kSwitches[] = {{0, 0}, {1, 1}, {2, 0}};  // no file, good, truncated
+  for (const sSwitchAfterRestart& sw : kSwitches) MemoryGroupRecord()->memory[sw.memory].display = 1;
+  UpdateActiveMessages(0);
   LoadMemoryFiles(0);
+  for (const sSwitchAfterRestart& sw : kSwitches)
+    EXPECT_EQ(GetControlInt(25, kMemCtlDisplay + sw.memory), sw.on) << "memory " << sw.memory + 1;
+  EXPECT_FALSE(Active(41));  // an empty memory goes off quietly
   const cScopeSignal* back = g_pSignalMgr->Signal(kMemory1 + 1);
   EXPECT_EQ(Samples(back), stored);
   EXPECT_DOUBLE_EQ(back->GetVerticalIncrement(kContextCurrent), 0.5);

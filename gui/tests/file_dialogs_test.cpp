@@ -302,6 +302,23 @@ TEST_F(FileDialogs, TheMemoryLoadDialogsGroupNamesTheDestinationAndLoadStoresInt
   g_pDlgMgr->CloseDialog(kWaveformMemLoadDialogId, IDOK);
 }
 
+TEST_F(FileDialogs, TheMemoryLoadDialogsSourceListStandsClosedClearOfTheOtherControls) {
+  g_pDlgMgr->RegisterDialog(std::make_unique<CWaveformMemLoadDlg>());
+  ASSERT_EQ(g_pDlgMgr->OpenDialog(kWaveformMemLoadDialogId, 0, cDlgMgr::kModeless, 0, 0), 1);
+  const HWND dlg = g_pDlgMgr->GetDialog(kWaveformMemLoadDialogId)->Hwnd();
+  RECT list{};
+  ASSERT_TRUE(ui::GetWindowRect(ui::GetDlgItem(dlg, CWaveformMemLoadDlg::kSourceId), &list));
+  const int32_t others[] = {CWaveformMemLoadDlg::kAllDataId, CWaveformMemLoadDlg::kOnScreenId,
+                            CWaveformMemLoadDlg::kLoadId, IDOK, CWaveformMemLoadDlg::kHelpId};
+  for (const int32_t id : others) {
+    RECT r{};
+    ASSERT_TRUE(ui::GetWindowRect(ui::GetDlgItem(dlg, id), &r)) << id;
+    const bool apart = r.top >= list.bottom || r.bottom <= list.top || r.left >= list.right || r.right <= list.left;
+    EXPECT_TRUE(apart) << "control " << id << " lies under the closed source list";
+  }
+  g_pDlgMgr->CloseDialog(kWaveformMemLoadDialogId, IDOK);
+}
+
 TEST_F(FileDialogs, TheSaveScreenCheckBoxesSetTheImageOptions) {
   // The boxes stand on the dialog's own panel inside the system dialog.
   const int32_t boxes[] = {CSaveScreenDlg::kWaveformsOnlyId, CSaveScreenDlg::kInvertId,
