@@ -143,7 +143,7 @@ void cSignalSampleSource::MakeConverters() {
   for (int32_t i = 0; i < kSimInputs; ++i) {
     const size_t n = static_cast<size_t>(i);
     converterModels_[n] =
-        ostrel_ ? std::make_unique<cOstrelSliceModel>(converterSeed_, i, errors_[n].converterErrors)
+        ostrel_ ? std::make_shared<cOstrelSliceModel>(converterSeed_, i, errors_[n].converterErrors)
                 : nullptr;
     converterLoaded_[n] = false;
     converterShifts_[n] = 0;
@@ -246,7 +246,7 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     snap_.testOutputs[n] = testOutputs_[n];
     // Every input whose chip holds its coefficients goes through its converter: what the chip's
     // calibration set acts on the live codes too.
-    snap_.converters[n] = converterLoaded_[n] ? converterModels_[n].get() : nullptr;
+    snap_.converters[n] = converterLoaded_[n] ? converterModels_[n] : nullptr;
   }
   const cAuxOut::sRelayState relays = auxOut_ ? auxOut_->Relays(nullCodes) : cAuxOut::sRelayState{};
   const uint32_t shorted = relays.shorted;
@@ -426,7 +426,7 @@ uint8_t cSignalSampleSource::CodeOf(const sSnapshot& snap, int32_t channel, cons
 
 uint8_t cSignalSampleSource::InputCodeOf(const sSnapshot& snap, int32_t channel,
                                          const sSampleAt& at) {
-  if (const cOstrelSliceModel* converter = snap.converters[static_cast<size_t>(channel)])
+  if (const cOstrelSliceModel* converter = snap.converters[static_cast<size_t>(channel)].get())
     return ConverterCodeOf(snap, *converter, channel, at);
   const sVelmarInput& in = snap.inputs[static_cast<size_t>(channel)];
   const cInputSignal& signal = snap.signals[static_cast<size_t>(channel)];

@@ -171,8 +171,9 @@ class cSignalSampleSource final : public cSampleSource {
     sSignal calibrator;  // what Aux Out gives
     bool timingSignal = false;
     eCalPathRoute route = eCalPathRoute::kAuxOut;  // what the calibration path carries
-    // Input n's converter (null: the front end's code as it is).
-    std::array<const cOstrelSliceModel*, kSimInputs> converters{};
+    // Input n's converter (null: the front end's code as it is). Shared with the source: a kept
+    // record's snapshot holds its converters alive when new errors make new ones.
+    std::array<std::shared_ptr<const cOstrelSliceModel>, kSimInputs> converters{};
     // What input n's converter's test settings do to its dumps.
     std::array<sOstrelTestOutput, kSimInputs> testOutputs{};
   };
@@ -236,7 +237,7 @@ class cSignalSampleSource final : public cSampleSource {
   std::shared_ptr<const cAuxOut> auxOut_;
   std::shared_ptr<const cOstrelBus> ostrel_;
   uint64_t converterSeed_ = 0;
-  mutable std::array<std::unique_ptr<cOstrelSliceModel>, kSimInputs> converterModels_;
+  mutable std::array<std::shared_ptr<cOstrelSliceModel>, kSimInputs> converterModels_;
   mutable std::array<bool, kSimInputs> converterLoaded_{};
   mutable std::array<sOstrelTestOutput, kSimInputs> testOutputs_{};
   mutable std::array<uint64_t, kSimInputs> converterShifts_{};

@@ -456,6 +456,33 @@ TEST_F(OstrelOnSimBoard, ABatchThroughTheConvertersGivesTheCodesOneByOne) {
   }
 }
 
+// A completed record keeps the converters it was acquired through: planting new errors (which
+// makes the source new converter models) while the record is kept leaves it readable, with the
+// codes it had.
+TEST_F(OstrelOnSimBoard, AKeptRecordOutlivesTheConvertersNewErrorsReplace) {
+  MakeChips();
+  LoadDefaultCalibration(*chips[0]);
+  sim::cModelLog log;
+  sim::cSignalSampleSource source(nullptr, nullptr, 6e9, log);
+  source.SetConverters(models.ostrel, 0x5EED);
+  std::vector<sim::sSampleAt> at(2000);
+  for (size_t i = 0; i < at.size(); ++i) {
+    at[i].acquisition = 1;
+    at[i].index = static_cast<int64_t>(i);
+    at[i].converterSample = at[i].index;
+    at[i].seconds = static_cast<double>(i) * 50e-12;
+    at[i].clockSeconds = 1.0L + at[i].seconds;
+  }
+  std::vector<uint8_t> before(at.size()), after(at.size());
+  source.Codes(0, at.data(), at.size(), before.data());
+  source.RecordCompleted(1);
+  std::array<sim::sFrontEndError, sim::kSimInputs> errors{};
+  errors[0].converterErrors = true;
+  source.SetErrors(errors);
+  source.Codes(0, at.data(), at.size(), after.data());
+  EXPECT_EQ(after, before);
+}
+
 // The simulated chip's nominal coefficient table is the one its driver loads by default.
 TEST(OstrelSliceModel, TheNominalCoefficientsAreTheDriversDefaultTable) {
   for (int32_t g = 0; g < 4; ++g)
