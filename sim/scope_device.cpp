@@ -209,6 +209,7 @@ bool ScopeDevice::Allocate() {
   // The primary trigger chip's latch: a status bit, cleared by a pulse of a board switch.
   signals_->SetAuxTrigOffset(config_.auxTrigOffset);
   signals_->SetRefClockError(config_.refClockErrorPpm);
+  signals_->SetVexTimers(sVexTimers::Seeded(ConverterSeed(config_.serial)));
   acquisition_->SetFineGainNs(sTriggerTiming::kFineGainNs * (1 + config_.interpGainError));
   auto latched = [weak = std::weak_ptr<cSignalSampleSource>(signals_)]() -> uint32_t {
     const auto source = weak.lock();

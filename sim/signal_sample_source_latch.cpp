@@ -147,6 +147,16 @@ void cSignalSampleSource::SetRefClockError(double ppm) {
   ++version_;
 }
 
+void cSignalSampleSource::SetVexTimers(const sVexTimers& timers) {
+  std::lock_guard<std::mutex> hold(lock_);
+  vexTimers_ = timers;
+}
+
+sVexTimers cSignalSampleSource::VexTimers() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return vexTimers_;
+}
+
 double cSignalSampleSource::RefClockError(double seededPpm, int32_t code) {
   constexpr double kPerPpm = 1e-6;
   const int32_t from = code < 0 ? kNominalRefClockCode : code;
