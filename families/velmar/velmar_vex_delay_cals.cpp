@@ -17,6 +17,7 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control.h"
+#include "settings/control_values.h"
 #include "trigger/model/trig_group.h"
 #include "trigger/trig_driver.h"
 #include "trigger/trigger_latch.h"
@@ -51,6 +52,8 @@ constexpr double kNsPerSecond = 1e9;
 constexpr int32_t kCubic = 3;
 
 int32_t g_DataPoints = 0;
+constexpr int32_t kTriggeredSweep = 0;
+int32_t g_HeldSweep = kTriggeredSweep;
 
 // A timer's settling: looked at every millisecond, given up after two seconds.
 constexpr int32_t kMostTimerLooks = 2000;
@@ -114,6 +117,10 @@ void cVexDelayBench::PrepareDataPass(int32_t channel) {
   vvdc::WaitForTimer(vvdc::kCalibratorTimer);
   if (cVelmarInterp* interp = vvdc::Interp())
     interp->SetupTimingAcquisition(channel, vvdc::kDataScreenType, vvdc::kTimingAverages);
+  // A record the timers do not trigger must not end by the automatic trigger: the sweep waits
+  // for triggers while the pass runs.
+  vvdc::g_HeldSweep = GetControlInt(kGroupTrigger, kTrigSweep);
+  SetControlValueById(kGroupTrigger, kTrigSweep, vvdc::kTriggeredSweep);
   SetControlValueById(kGroupTrigger, kTrigMode, vvdc::kGlitchMode);
   SetControlDoubleById(kGroupTrigger, kTrigWidth, vvdc::kGlitchWidth);
   SetAcquisitionState(vvdc::g_DataPoints > 0 ? vvdc::g_DataPoints : vvdc::kDataPoints,
@@ -122,6 +129,11 @@ void cVexDelayBench::PrepareDataPass(int32_t channel) {
   UpdateControls(1, vvdc::kAllGroups);
   cVelmarInterp::SetTrigChipTestMode(vvdc::kTimerRaceTestMode);
   vvdc::WaitForTimer(vvdc::kCalibratorTimer);
+}
+
+void cVexDelayBench::EndDataPass() {
+  SetControlValueById(kGroupTrigger, kTrigSweep, vvdc::g_HeldSweep);
+  UpdateControls(1, vvdc::kAllGroups);
 }
 
 int32_t cVexDelayBench::ZeroVoltCode(int32_t channel) {
@@ -236,6 +248,13 @@ int32_t cMainTrigDelayCal::ClockPass(int32_t channel, float* table) {
 int32_t cMainTrigDelayCal::DataPass(int32_t channel, float* table) {
   cVexDelayBench& bench = VexDelayBench();
   bench.PrepareDataPass(channel);
+  const int32_t result = SearchDataCodes(channel, table);
+  bench.EndDataPass();
+  return result;
+}
+
+int32_t cMainTrigDelayCal::SearchDataCodes(int32_t channel, float* table) {
+  cVexDelayBench& bench = VexDelayBench();
   const int32_t zero = bench.ZeroVoltCode(channel);
   CalLogPrintf("Minimum DAC Code = %d", zero);
   for (int32_t i = 0; i < validPoints_; ++i) {

@@ -28,8 +28,11 @@ class cVexDelayBench {
   // The channel's edge time against its trigger: 0 with the seconds, else failed (logged).
   virtual int32_t MeasureTriggerTime(int32_t channel, double* seconds);
   // The data pass's records: a glitch trigger of 5 ns on the channel, plain records of 100000
-  // points, the chip's timers racing (timer B's delay against timer A's).
+  // points that wait for their trigger, the chip's timers racing (timer B's delay against timer
+  // A's).
   virtual void PrepareDataPass(int32_t channel);
+  // The sweep the data pass found, again.
+  virtual void EndDataPass();
   // The code of the channel's trigger DAC set for 0 V.
   virtual int32_t ZeroVoltCode(int32_t channel);
   // One record of the data pass: true when it completed.
@@ -91,6 +94,8 @@ class cMainTrigDelayCal : public cCal {
   float DataCode(int32_t i) const { return dataCode_[i]; }
 
  private:
+  // The data pass's searches, its records prepared.
+  int32_t SearchDataCodes(int32_t channel, float* table);
   // A cubic through the five points about `seconds` from index `first` on (y: the data codes or
   // the code list), held to the fit's codes.
   double Fit(double seconds, int32_t first, bool data) const;

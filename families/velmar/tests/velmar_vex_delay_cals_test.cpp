@@ -55,7 +55,11 @@ class ModelBench : public Velmar::cVexDelayBench {
     *seconds = threshold ? -skew : -clockDelay(clockCode);
     return 0;
   }
-  void PrepareDataPass(int32_t /*channel*/) override { ++touches; }
+  void PrepareDataPass(int32_t /*channel*/) override {
+    ++touches;
+    ++dataPasses;
+  }
+  void EndDataPass() override { ++endedDataPasses; }
   int32_t ZeroVoltCode(int32_t /*channel*/) override { return kZeroVoltCode; }
   bool Acquire() override {
     ++touches;
@@ -76,6 +80,7 @@ class ModelBench : public Velmar::cVexDelayBench {
   std::function<double(int32_t)> dataDelay = [](int32_t) { return 0.0; };
   int32_t clockCode = 0, dataCode = 0, calibratorMode = -1, oscTune = -1;
   int32_t polls = 0, cancelAt = 0, touches = 0, measures = 0;
+  int32_t dataPasses = 0, endedDataPasses = 0;
   bool measureFails = false, threshold = false;
   double skew = 0;
 };
@@ -222,6 +227,7 @@ TEST(VexDelayCal, AFailedPassKeepsTheTables) {
     EXPECT_EQ(rig.step.Run(0), kCalFailed) << c.what;
     EXPECT_TRUE(rig.Logged(c.logged)) << c.what;
     EXPECT_TRUE(rig.Logged(c.attempt)) << c.what;
+    EXPECT_EQ(rig.bench->endedDataPasses, rig.bench->dataPasses) << "the sweep back each time";
     for (int32_t i = 0; i < Velmar::kVelmarTimerTableSize; ++i) {
       EXPECT_EQ(rig.block->clockDelayDac[i], 1) << c.what;
       EXPECT_EQ(rig.block->dataDelayDac[i], 2) << c.what;
@@ -240,6 +246,7 @@ TEST(VexDelayCal, ACancelEndsTheStepWithItsAnswer) {
     EXPECT_EQ(rig.bench->polls, cancelAt) << "no poll after the cancel";
     EXPECT_FALSE(rig.Logged("attempt number")) << cancelAt;
     EXPECT_EQ(rig.block->clockDelayDac[10], 1) << cancelAt;
+    EXPECT_EQ(rig.bench->endedDataPasses, rig.bench->dataPasses) << cancelAt;
   }
 }
 
