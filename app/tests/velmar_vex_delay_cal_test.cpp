@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "calibration/cal_commands.h"
 #include "calibration/cal_neighbours.h"
 #include "calibration/cal_step.h"
 #include "families/velmar/velmar_cal_block.h"
@@ -45,9 +46,10 @@ constexpr double kSkewToleranceNs = 0.06;
 
 class VelmarVexDelay : public vantor::testing::SimDeviceRootTest {
  protected:
-  std::unique_ptr<CScopeApp> Start() {
-    auto app = std::make_unique<CScopeApp>("");
-    if (!app->InitInstance()) return nullptr;
+  // The program started and stopped, Aux Out's pulses on the first input, the short records.
+  void StartStopped() {
+    app = std::make_unique<CScopeApp>("");
+    ASSERT_TRUE(app->InitInstance());
     ui::testkit::PumpUntilIdle();
     PrepareCalLogWindow();
     char reply[kInternalCommandSize] = {};
@@ -56,13 +58,16 @@ class VelmarVexDelay : public vantor::testing::SimDeviceRootTest {
     device->VelmarRegisters().auxOut->Connect(1);
     Velmar::SetTimingCalRecords(kEdgeRecord, 1, 0);
     Velmar::SetVexDelayCalRecords(kRaceRecord);
-    return app;
   }
-  void Close(CScopeApp& app) {
+  void Close() {
+    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app->Run(), 0);
+    app.reset();
+  }
+  void TearDown() override {
     Velmar::SetTimingCalRecords(0, 0, 0);
     Velmar::SetVexDelayCalRecords(0);
-    ASSERT_TRUE(ui::PostMessage(app.GetMainWindow(), WM_CLOSE, 0, 0));
-    EXPECT_EQ(app.Run(), 0);
+    SimDeviceRootTest::TearDown();
   }
   std::string CalLog() {
     CalNeighbours().SaveTextLog("CalLog.txt");
@@ -71,11 +76,12 @@ class VelmarVexDelay : public vantor::testing::SimDeviceRootTest {
   int32_t Code(int32_t chip, int32_t channel) const {
     return device->VelmarRegisters().dacs->Code(chip, channel);
   }
+
+  std::unique_ptr<CScopeApp> app;
 };
 
 TEST_F(VelmarVexDelay, TheTablesGiveTheBoardsOwnDelays) {
-  auto app = Start();
-  ASSERT_NE(app, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartStopped());
   Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
   ASSERT_NE(interp, nullptr);
   Velmar::sVelmarCalBlock& block = *interp->Block();
@@ -104,7 +110,7 @@ TEST_F(VelmarVexDelay, TheTablesGiveTheBoardsOwnDelays) {
   for (const char* line : {"Stopping Early because we hit 23ns at point ", "Final Results for Clk Delay",
                            "Minimum DAC Code = ", "Final Results for Data Delay", "Thresh Skew is "})
     EXPECT_NE(log.find(line), std::string::npos) << line;
-  Close(*app);
+  Close();
 }
 
 }  // namespace velmar_vex_delay_cal_app_test
