@@ -96,7 +96,9 @@ void cVelmarCalMgr::BuildCalLists() {
   // board revision 4 and up) join here once a whole run on the simulated board passes them: they
   // pass on the first input's timing records alone (also after the trigger-level and pulse
   // steps), but in an unattended run those records do not trigger on the input's edge (the clock
-  // timer's edge times spread over the 60 ns screen, the data timer's races never trigger).
+  // timer's edge times spread over the 60 ns screen, the data timer's races never trigger): there
+  // "Cal Risetime" reads its amplitudes out of order and stores a code whose pulses fall to about
+  // -0.22 V only, short of the -0.25 V the timing set-ups trigger at.
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);
