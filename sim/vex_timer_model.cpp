@@ -11,8 +11,7 @@ namespace {
 
 // The draws' keys and spreads.
 constexpr uint64_t kClockScaleKey = 0x5645'5841, kClockPoleKey = 0x5645'5842,
-                   kDataFloorKey = 0x5645'5843, kDataScaleKey = 0x5645'5844,
-                   kSkewKey = 0x5645'5845;
+                   kDataFloorKey = 0x5645'5843, kDataScaleKey = 0x5645'5844, kSkewKey = 0x5645'5845;
 constexpr double kScaleSpread = 0.05, kPoleSpread = 40, kFloorSpreadNs = 0.1;
 constexpr double kLeastSkewNs = 0.3, kMostSkewNs = 1.5;
 constexpr double kDataCodesPerUnit = 1000;
@@ -38,7 +37,8 @@ std::array<uint32_t, 4> VexTimingTestBanks(const std::array<uint32_t, 4>& banks)
   constexpr size_t kEdgeBank = 3;
   std::array<uint32_t, 4> edge{};  // bank 2 stays 0: the aux trigger input takes no part
   for (size_t b = 0; b < 2; ++b)
-    edge[b] = ((banks[b] & kLowSource) ? kLowRising : 0) | ((banks[b] & kHighSource) ? kHighRising : 0);
+    edge[b] =
+        ((banks[b] & kLowSource) ? kLowRising : 0) | ((banks[b] & kHighSource) ? kHighRising : 0);
   edge[kEdgeBank] = sVexTimers::kEdgeWord;
   return edge;
 }

@@ -107,8 +107,9 @@ TEST_F(VelmarVexDelay, TheTablesGiveTheBoardsOwnDelays) {
   EXPECT_NEAR(block.trigThreshDelay * 1e9, board.thresholdSkewNs, kSkewToleranceNs);
   EXPECT_EQ(Code(0, 31), 12000) << "the oscillator's tune code back";
   const std::string log = CalLog();
-  for (const char* line : {"Stopping Early because we hit 23ns at point ", "Final Results for Clk Delay",
-                           "Minimum DAC Code = ", "Final Results for Data Delay", "Thresh Skew is "})
+  for (const char* line :
+       {"Stopping Early because we hit 23ns at point ", "Final Results for Clk Delay",
+        "Minimum DAC Code = ", "Final Results for Data Delay", "Thresh Skew is "})
     EXPECT_NE(log.find(line), std::string::npos) << line;
   Close();
 }

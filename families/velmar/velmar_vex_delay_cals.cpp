@@ -5,18 +5,18 @@
 
 #include "acquisition/calibrator.h"
 #include "acquisition/dac.h"
+#include "acquisition/scope_timer.h"
 #include "calibration/cal_neighbours.h"
 #include "calibration/numeric/poly_fit.h"
-#include "acquisition/scope_timer.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_trigger.h"
 #include "settings/acquisition_settings.h"
+#include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
-#include "settings/control.h"
 #include "settings/control_values.h"
 #include "trigger/model/trig_group.h"
 #include "trigger/trig_driver.h"
@@ -161,10 +161,10 @@ void cVexDelayBench::PrepareThreshold() {
 }
 
 void cVexDelayBench::WriteOscTune(int32_t code) {
-  if (cAD5532DacChan* dac = g_pVelmarHwObj ? g_pVelmarHwObj->NamedDac(
-                                                 cVelmarHwObj::kOscTuneDacChip,
-                                                 cVelmarHwObj::kClockDacChannel)
-                                           : nullptr)
+  if (cAD5532DacChan* dac = g_pVelmarHwObj
+                                ? g_pVelmarHwObj->NamedDac(cVelmarHwObj::kOscTuneDacChip,
+                                                           cVelmarHwObj::kClockDacChannel)
+                                : nullptr)
     dac->Write(code);
 }
 
@@ -303,8 +303,10 @@ double cMainTrigDelayCal::Fit(double seconds, int32_t first, bool data) const {
   while (j < validPoints_ && !(seconds < time_[j])) ++j;
   if (j >= validPoints_) return kNoDelayCode;
   int32_t from = j - 2;
-  if (j < first + 2) from = first;
-  else if (j > validPoints_ - 3) from = validPoints_ - kFitPoints;
+  if (j < first + 2)
+    from = first;
+  else if (j > validPoints_ - 3)
+    from = validPoints_ - kFitPoints;
   from = std::max(from, first);
   const int32_t to = std::min(from + kFitPoints, validPoints_);
   // About the time, in nanoseconds: the cubic's value there is its constant term.
@@ -329,8 +331,7 @@ double cMainTrigDelayCal::FitDataDelay(double seconds) const {
   return Fit(seconds, first, true);
 }
 
-void cMainTrigDelayCal::SetPoints(const float* times, const float* dataCodes,
-                                  int32_t validPoints) {
+void cMainTrigDelayCal::SetPoints(const float* times, const float* dataCodes, int32_t validPoints) {
   validPoints_ = std::clamp(validPoints, 0, kClockCodes);
   for (int32_t i = 0; i < validPoints_; ++i) {
     time_[i] = times[i];

@@ -17,9 +17,9 @@ TEST(VexTimerModel, BankThreeChoosesTheTimingTest) {
   const struct {
     uint32_t word;
     eVexTimingWord timing;
-  } cases[] = {{0xA050, eVexTimingWord::kNone},       {0x0050, eVexTimingWord::kClockDelay},
-               {0x6050, eVexTimingWord::kThreshold},  {0x0081, eVexTimingWord::kTimerRace},
-               {0x0000, eVexTimingWord::kNone},       {0x1050, eVexTimingWord::kNone}};
+  } cases[] = {{0xA050, eVexTimingWord::kNone},      {0x0050, eVexTimingWord::kClockDelay},
+               {0x6050, eVexTimingWord::kThreshold}, {0x0081, eVexTimingWord::kTimerRace},
+               {0x0000, eVexTimingWord::kNone},      {0x1050, eVexTimingWord::kNone}};
   for (const auto& c : cases) EXPECT_EQ(sim::VexTimingWord(c.word), c.timing) << c.word;
 }
 

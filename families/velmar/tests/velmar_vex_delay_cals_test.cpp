@@ -155,8 +155,10 @@ TEST(VexDelayFits, TheClockFitFollowsItsPointsWithinItsCodes) {
     double seconds;
     double code;
     double within;
-  } cases[] = {{4.3 * kNs, curve(4.3 * kNs), 0.5},  {5.1 * kNs, curve(5.1 * kNs), 0.5},
-               {4 * kNs - std::sqrt(6.4) * kNs, 8100, 0}, {6 * kNs, 14000, 0},
+  } cases[] = {{4.3 * kNs, curve(4.3 * kNs), 0.5},
+               {5.1 * kNs, curve(5.1 * kNs), 0.5},
+               {4 * kNs - std::sqrt(6.4) * kNs, 8100, 0},
+               {6 * kNs, 14000, 0},
                {times[4] + 0.01 * kNs, 14000, 0}};
   for (const auto& c : cases)
     EXPECT_NEAR(rig.step.FitClockDelay(c.seconds), c.code, c.within) << c.seconds;
