@@ -28,6 +28,7 @@
 #include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "families/velmar/velmar_pulse_cals.h"
 #include "families/velmar/velmar_trig_level.h"
+#include "families/velmar/velmar_vex_delay_cals.h"
 
 namespace Velmar {
 
@@ -45,6 +46,8 @@ constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
 constexpr uint8_t kCheckBase = 63;
 // The steps of the converter-era boards come in with this acquisition board revision.
 constexpr int32_t kConverterBoardRevision = 3;
+// The primary trigger chip's timer steps come in with this one.
+constexpr int32_t kVexTimerBoardRevision = 4;
 // The time-scale error: its drift a year, what a calibration and the factory's values add, and
 // what a board never calibrated is held to.
 constexpr double kPpmPerYear = 0.5, kCalibratedPpm = 0.1, kFactoryPpm = 0.5;
@@ -86,19 +89,13 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
-  // "Interp.Gain", "AnalogPath Skew" and "TrigPath Skew" join here once a whole run on the
-  // simulated board passes them: they pass on its 131072-point records alone (also after the
-  // converter steps), but in an unattended run on the splitter the gain step's first record and
-  // the analog-path skew's records still read clipped low (status 21), and the trigger-path skew
-  // passes on inputs 1 and 2 while on inputs 3 and 4 its first 16 averaged records do not
-  // complete within their 30 s (the same digitize sent over the remote takes 2 to 3 s).
-  // "Vex Delay" (first) and "Vex. Thresh Delay" (last of the trigger timing steps, reference pass,
-  // board revision 4 and up) join here once a whole run on the simulated board passes them: they
-  // pass on the first input's timing records alone (also after the trigger-level and pulse
-  // steps), but in an unattended run those records do not trigger on the input's edge (the clock
-  // timer's edge times spread over the 60 ns screen, the data timer's races never trigger): there
-  // "Cal Risetime" reads its amplitudes out of order and stores a code whose pulses fall to about
-  // -0.22 V only, short of the -0.25 V the timing set-ups trigger at.
+  AddChannelCal(&TimebaseGainCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&AnalogPathSkewCal(), kCalFlagTrigger, 0, 0);
+  AddChannelCal(&TrigPathSkewCal(), kCalFlagTrigger, 0, 0);
+  if (hw_.boardRevision >= kVexTimerBoardRevision)
+    AddChannelCal(&MainTrigDelayCal(), kCalFlagTrigger, 1, 0);
+  if (hw_.boardRevision >= kVexTimerBoardRevision)
+    AddChannelCal(&MainTrigThreshDelayCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);
