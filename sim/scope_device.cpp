@@ -211,6 +211,7 @@ bool ScopeDevice::Allocate() {
   signals_->SetRefClockError(config_.refClockErrorPpm);
   signals_->SetLogicOscError(config_.logicOscError);
   signals_->SetLogicDelayError(config_.logicDelayErrorNs);
+  signals_->SetVexTimers(sVexTimers::Seeded(ConverterSeed(config_.serial)));
   acquisition_->SetFineGainNs(sTriggerTiming::kFineGainNs * (1 + config_.interpGainError));
   auto latched = [weak = std::weak_ptr<cSignalSampleSource>(signals_)]() -> uint32_t {
     const auto source = weak.lock();

@@ -16,6 +16,7 @@
 #include "sim/ostrel_bus.h"
 #include "sim/ostrel_chain_state.h"
 #include "sim/sim_random.h"
+#include "sim/vex_timer_model.h"
 
 namespace sim {
 namespace {
@@ -537,7 +538,28 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
   }
   if (std::all_of(banks.begin(), banks.end(), [](uint32_t w) { return w == 0; }))
     return triggerDelay_;  // no source: only a force ends the run
-  sVelmarTrigger t = DecodeVelmarTrigger(banks, snap.inputs);
+  // The timing tests of the chip's timers (sim/vex_timer_model.h) take the selected source's
+  // rising edge as the edge trigger would, late by what they delay it.
+  const eVexTimingWord timing = VexTimingWord(banks[3]);
+  double lateNs = 0;
+  std::array<uint32_t, 4> decoded = banks;
+  if (timing != eVexTimingWord::kNone) {
+    decoded = VexTimingTestBanks(banks);
+    const int32_t a = dacs_ ? dacs_->Code(sVexTimers::kTimerAChip, sVexTimers::kTimerChannel)
+                            : cAd5532Ports::kNoCode;
+    const int32_t b = dacs_ ? dacs_->Code(sVexTimers::kTimerBChip, sVexTimers::kTimerChannel)
+                            : cAd5532Ports::kNoCode;
+    lateNs = timing == eVexTimingWord::kThreshold ? vexTimers_.thresholdSkewNs
+                                                  : vexTimers_.ClockDelayNs(a);
+    if (timing == eVexTimingWord::kTimerRace &&
+        vexTimers_.DataDelayNs(b) < vexTimers_.ClockDelayNs(a))
+      return triggerDelay_;  // timer B gives up before timer A: no trigger
+  }
+  sVelmarTrigger t = DecodeVelmarTrigger(decoded, snap.inputs);
+  if (timing != eVexTimingWord::kNone) {
+    t.rising = true;
+    t.either = false;
+  }
   if (t.aux) {
     Note(triggerWhy_, std::string());
     const long double from = static_cast<long double>(filledNs) / kSignalSampleSourceNsPerSecond;
@@ -560,7 +582,7 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
   if (crossing)
     triggerDelay_ = std::max(
         0.0, static_cast<double>((*crossing - from) * kSignalSampleSourceNsPerSecond) +
-                 snap.inputs[static_cast<size_t>(t.source)].error.trigSkewNs);
+                 snap.inputs[static_cast<size_t>(t.source)].error.trigSkewNs + lateNs);
   return triggerDelay_;
 }
 

@@ -55,6 +55,7 @@
 #include "sim/velmar_input_model.h"
 #include "sim/velmar_trigger_latch.h"
 #include "sim/velmar_trigger_model.h"
+#include "sim/vex_timer_model.h"
 
 namespace sim {
 
@@ -127,6 +128,9 @@ class cSignalSampleSource final : public cSampleSource {
   void LookAtTriggerPattern();
   // The aux trigger input's seeded offset, in volts.
   void SetAuxTrigOffset(double volts);
+  // The primary trigger chip's timer curves and threshold skew (sim/vex_timer_model.h).
+  void SetVexTimers(const sVexTimers& timers);
+  sVexTimers VexTimers() const;
   // The sample clock's error, in ppm, while the 10 MHz reference DAC holds its nominal code.
   void SetRefClockError(double ppm);
   // The sample clock's error (a share) at a reference DAC code: the seeded error plus
@@ -251,6 +255,7 @@ class cSignalSampleSource final : public cSampleSource {
   double logicOscError_ = 0;
   double logicDelayErrorNs_ = 0;
   mutable std::atomic<eCalPathRoute> route_{eCalPathRoute::kAuxOut};
+  sVexTimers vexTimers_;
 
   // The file's path and the stamp of its last look; held by whoever looks (never with lock_).
   std::mutex fileLock_;

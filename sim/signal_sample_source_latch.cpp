@@ -164,6 +164,16 @@ double cSignalSampleSource::LogicOscHz(double seededError, int32_t code) {
   return kLogicOscHz * (1 + seededError + kLogicOscPerCode * (from - kNominalLogicOscCode));
 }
 
+void cSignalSampleSource::SetVexTimers(const sVexTimers& timers) {
+  std::lock_guard<std::mutex> hold(lock_);
+  vexTimers_ = timers;
+}
+
+sVexTimers cSignalSampleSource::VexTimers() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return vexTimers_;
+}
+
 double cSignalSampleSource::RefClockError(double seededPpm, int32_t code) {
   constexpr double kPerPpm = 1e-6;
   const int32_t from = code < 0 ? kNominalRefClockCode : code;

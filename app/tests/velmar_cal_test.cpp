@@ -46,6 +46,7 @@
 #include "families/velmar/velmar_pulse_cals.h"
 #include "families/velmar/velmar_trig_level.h"
 #include "families/velmar/velmar_trig_level_cal_steps.h"
+#include "families/velmar/velmar_vex_delay_cals.h"
 #include "platform/os/config.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/dialog.h"
@@ -283,6 +284,8 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
                            static_cast<const cCal*>(&Velmar::TimebaseGainCal()),
                            static_cast<const cCal*>(&Velmar::AnalogPathSkewCal()),
                            static_cast<const cCal*>(&Velmar::TrigPathSkewCal()),
+                           static_cast<const cCal*>(&Velmar::MainTrigDelayCal()),
+                           static_cast<const cCal*>(&Velmar::MainTrigThreshDelayCal()),
                            static_cast<const cCal*>(&Velmar::VelmarCalDutyCycle())})
     mgr->SetChannelStepSkipped(step, true);
 
@@ -402,6 +405,26 @@ TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
 
   // A run's closing bracket gives the user's setup back; here the default setup stands for it.
   EXPECT_TRUE(TheFirstInputReadsTheCheckedLevel(std::string("*RST;") + kChannelSetup));
+  Close(*app);
+}
+
+// Records that do not show the pulses lead the amplitude search astray: with Aux Out off the
+// input's cable the records hold the input's noise alone. The step fails and the pulses keep the
+// amplitude code they had, instead of passing with the code the search ran to.
+TEST_F(VelmarCalibration, TheRiseTimeStepFailsWhenItsRecordsDoNotShowThePulses) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Velmar::sVelmarCalBlock* pulses = PulsesOnTheFirstInput();
+  ASSERT_NE(pulses, nullptr);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(0);
+  }
+  Velmar::VelmarCalRisetimeCal().SetDefaults(0);
+  const int32_t held = pulses->calibratorAmplitude;
+  EXPECT_EQ(Velmar::VelmarCalRisetimeCal().Run(0), kCalFailed) << CalLog();
+  EXPECT_EQ(pulses->calibratorAmplitude, held);
+  Velmar::SetPulseCalRecords(0, 0);
   Close(*app);
 }
 
@@ -876,5 +899,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CablePrompts>& info) {
       return "Board" + std::to_string(info.param.boardId);
     });
+
 
 }  // namespace velmar_cal_test

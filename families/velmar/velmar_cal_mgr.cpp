@@ -29,6 +29,7 @@
 #include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "families/velmar/velmar_pulse_cals.h"
 #include "families/velmar/velmar_trig_level.h"
+#include "families/velmar/velmar_vex_delay_cals.h"
 
 namespace Velmar {
 
@@ -46,6 +47,8 @@ constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
 constexpr uint8_t kCheckBase = 63;
 // The steps of the converter-era boards come in with this acquisition board revision.
 constexpr int32_t kConverterBoardRevision = 3;
+// The primary trigger chip's timer steps come in with this one.
+constexpr int32_t kVexTimerBoardRevision = 4;
 // The time-scale error: its drift a year, what a calibration and the factory's values add, and
 // what a board never calibrated is held to.
 constexpr double kPpmPerYear = 0.5, kCalibratedPpm = 0.1, kFactoryPpm = 0.5;
@@ -87,22 +90,21 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarHystCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarTrigLvlCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&VelmarCalRisetimeCal(), kCalFlagMain, 1, 0);
-  // "Interp.Gain", "AnalogPath Skew" and "TrigPath Skew" join here once a whole run on the
-  // simulated board passes them: they pass on its records in process (after raw records too), but
-  // in an unattended live run the first records of each of their set-ups (triggered ones too) still
-  // read clipped low throughout (status 21), while a record taken a few seconds later holds the
-  // edge (an earlier run also saw the trigger-path step's first averaged pass on inputs 3 and 4
-  // not end within its 30 s).
-  // The logic trigger's oscillator (reference pass). Its delay, duration and time-out steps
-  // ("LTrig Delay", "LTrig Duration", "Timeout Duration") join after it, in that order, once a
-  // whole live run passes them: alone they find the simulated delay line's seeded selects, and in
-  // a whole run on the splitter the duration and time-out steps pass, but there the delay step's
-  // channel reads a flat level near -0.1 V where the pulse should show, though the simulated
-  // delay line places the qualified trigger as it does alone ("Couldn't Find a Value with binary
-  // search" on every channel). After the trigger-level and oscillator steps alone, on the splitter,
-  // it still finds its select: the leftover is an earlier step's (the rise-time step runs just
-  // before the oscillator step in a whole run).
+  AddChannelCal(&TimebaseGainCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&AnalogPathSkewCal(), kCalFlagTrigger, 0, 0);
+  AddChannelCal(&TrigPathSkewCal(), kCalFlagTrigger, 0, 0);
+  // The trigger timing steps: on boards with the primary chip's timers "Vex Delay" first and
+  // "Vex. Thresh Delay" last, the logic trigger's between. Its delay, duration and time-out steps
+  // ("LTrig Delay", "LTrig Duration", "Timeout Duration") join after the oscillator, in that
+  // order, once a whole live run passes them: alone they find the simulated delay line's seeded
+  // selects, and in a whole run on the splitter the duration and time-out steps pass, but there
+  // the delay step's channel read a flat level near -0.1 V where the pulse should show ("Couldn't
+  // Find a Value with binary search" on every channel), in runs where the rise-time step had
+  // stored a wrong amplitude code.
+  const bool vexTimers = hw_.boardRevision >= kVexTimerBoardRevision;
+  if (vexTimers) AddChannelCal(&MainTrigDelayCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&LogicOscCal(), kCalFlagTrigger, 1, 0);
+  if (vexTimers) AddChannelCal(&MainTrigThreshDelayCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);
   AddSecondaryCal(&ConnectCalSignalToAuxTrig(), kCalFlagExternal);

@@ -45,6 +45,9 @@ constexpr int32_t kRiseAverages = 16;
 constexpr int32_t kSearchStart = 8192, kSearchFirstStep = 4096;
 constexpr int32_t kMaxDacCode = 0x3FFF;
 constexpr double kTargetAmplitude = 0.5;    // volts peak to peak
+// How far the pulses at the code found may read from the target: the search ends on a step of one
+// code (0.05 mV), the records' noise peaks add about 1.5 %.
+constexpr double kAmplitudeTolerance = 0.05;  // share of the target
 constexpr double kTargetFallTime = 8.8e-11;  // seconds, 20-80 %
 constexpr int32_t kAmplitudeMode = 1, kEdgeMode = 9;
 constexpr int32_t kDefaultRiseTime = 8192, kDefaultAmplitude = 0x2C00;
@@ -140,14 +143,31 @@ int32_t cVelmarCalRisetimeCal::Run(int32_t channel) {
   vpc::SetUpChannel(channel, vpc::kRiseTimebase, vpc::kRiseFullScale, vpc::kRiseOffset,
                     vpc::kFallingSlope, vpc::kRiseOffset, vpc::kRiseAverages);
   const int32_t thresholds = GetControlInt(kGroupMeasureSetup, kMeasCtlThresholdDefinition);
+  const auto applyAmplitude = [&](int32_t code) {
+    block->calibratorAmplitude = code;
+    calibrator->SetMode(vpc::kAmplitudeMode);
+  };
+  // A search led astray by records that do not show the pulses (untriggered, clipped) ends on a
+  // code whose pulses are not the target's: the pulses at the code found are measured again.
   const auto amplitude = [&](const char* logLine) {
-    return vpc::HalvingSearch(
-        channel, vpc::kMeasVpp, "Measpk-pk", logLine,
-        [&](int32_t code) {
-          block->calibratorAmplitude = code;
-          calibrator->SetMode(vpc::kAmplitudeMode);
-        },
-        [](double vpp) { return !(vpp > vpc::kTargetAmplitude); }, &block->calibratorAmplitude);
+    const int32_t held = block->calibratorAmplitude;
+    if (!vpc::HalvingSearch(
+            channel, vpc::kMeasVpp, "Measpk-pk", logLine, applyAmplitude,
+            [](double vpp) { return !(vpp > vpc::kTargetAmplitude); }, &block->calibratorAmplitude))
+      return false;
+    double vpp = 0;
+    int32_t status = 0;
+    const bool measured =
+        vpc::AcquireAndMeasure(channel, vpc::kMeasVpp, &vpp, &status) == vpc::eMeasured::kOk;
+    CalLogPrintf("Test Amplitude Ctrl Setting = 0x%x Amplitude = %e",
+                 static_cast<unsigned>(block->calibratorAmplitude), vpp);
+    if (measured && std::fabs(vpp - vpc::kTargetAmplitude) <=
+                        vpc::kAmplitudeTolerance * vpc::kTargetAmplitude)
+      return true;
+    CalLogPrintf("Amplitude not within %.0f%% of %e", vpc::kAmplitudeTolerance * 100,
+                 vpc::kTargetAmplitude);
+    applyAmplitude(held);
+    return false;
   };
   const auto riseTime = [&] {
     SetControlIntById(kGroupMeasureSetup, kMeasCtlThresholdDefinition, kThreshold205080);
