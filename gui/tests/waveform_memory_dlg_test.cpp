@@ -150,6 +150,9 @@ TEST_F(WaveformMemoryDialog, TheLoadDialogsSourceListOffersTheShownSignalsWithTh
     ASSERT_TRUE(load && load->IsOpen());
     EXPECT_EQ(load->Source().ListedValues(), c.listed) << c.chosen;
     EXPECT_EQ(load->Source().SelectedValue(), c.chosen);
+    // Each line names its signal.
+    for (size_t line = 0; line < c.listed.size(); ++line)
+      EXPECT_EQ(load->Source().LineText(static_cast<int32_t>(line)), "Channel " + std::to_string(c.listed[line] + 1));
     g_pDlgMgr->CloseDialog(kWaveformMemLoadDialogId, IDOK);
     g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);
     ui::testkit::PumpUntilIdle();
