@@ -56,6 +56,24 @@ int32_t Destination() {
 
 }  // namespace waveform_mem_load_dlg
 
+BOOL CWaveformMemLoadDlg::OnInitDialog() {
+  // The offered sources follow the signals shown; they are worked out only when the source is
+  // set, so the list would open empty until the first choice.
+  RefreshSaveSourceChoices();
+  return CScopeDlg::OnInitDialog();
+}
+
+bool CWaveformMemLoadDlg::ShowModeless(HWND parent) {
+  // A window kept from before shows again without a new start: its list follows the display now.
+  const bool kept = Hwnd() != HWND();
+  if (!CScopeDlg::ShowModeless(parent)) return false;
+  if (kept) {
+    RefreshSaveSourceChoices();
+    source_.UpdateFromRecord();
+  }
+  return true;
+}
+
 std::string CWaveformMemLoadDlg::GroupTitle() const {
   return "Load Memory " + std::to_string(waveform_mem_load_dlg::Destination() + 1);
 }

@@ -16,11 +16,15 @@ class CWaveformMemLoadDlg : public CScopeDlg {
   static constexpr int32_t kSourceId = 49023, kAllDataId = 49026, kOnScreenId = 26037;
   static constexpr int32_t kGroupId = 25448, kLoadId = 49000, kHelpId = 32300;
   CWaveformMemLoadDlg();
+  // The source list offers the signals a memory can store now, the chosen one selected.
+  BOOL OnInitDialog() override;
+  bool ShowModeless(HWND parent) override;
   // The group's title follows the destination.
   void OnControlChanged(CScopeCtrl* changed) override;
   CScopeCtrl* GetControlForRecord(sControl* record) override;
   bool OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   std::string GroupTitle() const;
+  const CScopeComboBox& Source() const { return source_; }
 
  private:
   CScopeComboBox source_;

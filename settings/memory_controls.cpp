@@ -132,6 +132,7 @@ struct sGroup {
   sOneOfNEntry offOn[2];
   sOneOfNEntry memories[kMemoryControlCount];
   sOneOfNEntry sources[kSaveSourceCount];
+  const char* sourceNames[kSaveSourceCount] = {};  // what the source lists show
   sOneOfNEntry transferSources[kTransferSourceCount];
   sOneOfNEntry ranges[2];
   std::vector<sControlValue> values;
@@ -415,8 +416,10 @@ void MemoryControlsBuild(sGroup& g, sSettingsBlock block) {
   for (int32_t i = 0; i < 2; ++i) g.ranges[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
   for (int32_t i = 0; i < kMemoryControlCount; ++i)
     g.memories[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
-  for (int32_t i = 0; i < kSaveSourceCount; ++i)
-    g.sources[i] = sOneOfNEntry{kSaveSourceIds[i], 0, 0, nullptr, nullptr};
+  for (int32_t i = 0; i < kSaveSourceCount; ++i) {
+    g.sourceNames[i] = GetSourceNameById(kSaveSourceIds[i]);
+    g.sources[i] = sOneOfNEntry{kSaveSourceIds[i], 0, 0, &g.sourceNames[i], nullptr};
+  }
   for (int32_t i = 0; i < kTransferSourceCount; ++i) {
     const sTransferSourceName& t = kTransferSources[i];
     g.transferSources[i] = sOneOfNEntry{t.signal, 0, 0, &t.keyword, &t.keyword};

@@ -3,8 +3,12 @@
 // go into that memory, the Setup menu reaches it, and its golden picture.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "core/source_names.h"
 #include "gui/app_dialogs.h"
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_picture.h"
@@ -19,6 +23,7 @@
 #include "settings/control_values.h"
 #include "settings/memory_controls.h"
 #include "settings/settings_bracket.h"
+#include "settings/setup_summary.h"
 #include "settings/tests/control_test_kit.h"
 
 namespace dialog_test {
@@ -104,6 +109,55 @@ TEST_F(WaveformMemoryDialog, LoadFromWaveformLoadsIntoTheMemoryShown) {
     g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);
     ui::testkit::PumpUntilIdle();
   }
+}
+
+// The display as the load dialog sees it: the signals in `ids` are shown.
+class cShownSignals final : public cSetupSummaryNeighbours {
+ public:
+  explicit cShownSignals(std::set<int32_t> ids) : ids_(std::move(ids)) {}
+  int32_t IsSignalDisplayed(int32_t signal) override { return ids_.count(signal) ? 1 : 0; }
+
+ private:
+  std::set<int32_t> ids_;
+};
+
+// The load dialog's source list opens on the signals a memory can store (those shown), with the
+// chosen one selected, though the source was not set since the display changed.
+TEST_F(WaveformMemoryDialog, TheLoadDialogsSourceListOffersTheShownSignalsWithTheChosenOneSelected) {
+  SetSourceChannelSets(sSignalSet(kSignalCount, 0, 3), sSignalSet(kSignalCount));
+  RebuildSourceLists();
+  struct sCase {
+    std::set<int32_t> shownAtChoice;
+    int32_t chosen;
+    std::set<int32_t> shownAtOpen;
+    std::vector<int32_t> listed;
+  };
+  const sCase kCases[] = {
+      {{0}, 0, {0, 1, 3}, {0, 1, 3}},
+      {{0, 2}, 2, {2}, {2}},
+      {{1}, 1, {1, 2}, {1, 2}},
+  };
+  for (const sCase& c : kCases) {
+    InstallSetupSummaryNeighbours(std::make_unique<cShownSignals>(c.shownAtChoice));
+    SetControlValueById(kGroupFiles, kMemCtlSaveSource, c.chosen, 0);
+    ASSERT_EQ(GetControlInt(kGroupFiles, kMemCtlSaveSource), c.chosen);
+    // The display changes after the choice; the list follows the display.
+    InstallSetupSummaryNeighbours(std::make_unique<cShownSignals>(c.shownAtOpen));
+    Dlg* dlg = OpenOnMemory(0);
+    ASSERT_NE(dlg, nullptr);
+    ClickItem(dlg, Dlg::kLoadFromWaveformId);
+    auto* load = dynamic_cast<CWaveformMemLoadDlg*>(g_pDlgMgr->GetDialog(kWaveformMemLoadDialogId));
+    ASSERT_TRUE(load && load->IsOpen());
+    EXPECT_EQ(load->Source().ListedValues(), c.listed) << c.chosen;
+    EXPECT_EQ(load->Source().SelectedValue(), c.chosen);
+    // Each line names its signal.
+    for (size_t line = 0; line < c.listed.size(); ++line)
+      EXPECT_EQ(load->Source().LineText(static_cast<int32_t>(line)), "Channel " + std::to_string(c.listed[line] + 1));
+    g_pDlgMgr->CloseDialog(kWaveformMemLoadDialogId, IDOK);
+    g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);
+    ui::testkit::PumpUntilIdle();
+  }
+  InstallSetupSummaryNeighbours(nullptr);
 }
 
 // The Setup menu's "Waveform Memory..." and "Memory n" items are live once the application's
