@@ -223,9 +223,11 @@ TEST_F(LogicDelaySearch, TheDurationScanTriesTheHoldoffs) {
   EXPECT_EQ(found.logical, 19);
 }
 
-// The oscillator step closes the channels' steps in the reference pass, marking the channel's
-// trigger calibration, on every board revision; the delay-select steps are not listed yet.
-TEST(VelmarLogicCalList, TheOscillatorStepClosesTheChannelList) {
+// The oscillator step runs in the reference pass, marking the channel's trigger calibration, on
+// every board revision: last of the channels' steps, or before the primary chip's threshold step
+// on boards with its timers; the delay-select steps are not listed yet.
+TEST(VelmarLogicCalList, TheOscillatorStepClosesTheChannelsTimingSteps) {
+  constexpr int32_t kVexTimerRevision = 4;  // the first board revision with the timers
   auto block = std::make_unique<Velmar::sVelmarCalBlock>();
   for (const int32_t revision : {2, 3, 6}) {
     Velmar::sVelmarCalHw hw;
@@ -241,7 +243,9 @@ TEST(VelmarLogicCalList, TheOscillatorStepClosesTheChannelList) {
     const auto at = std::find(names.begin(), names.end(), "LTrig 100MHz Osc");
     ASSERT_NE(at, names.end()) << revision;
     ASSERT_NE(at + 1, names.end()) << revision;
-    EXPECT_EQ(*(at + 1), "End Slot Cal") << revision;
+    EXPECT_EQ(*(at + 1), revision >= kVexTimerRevision ? "Vex. Thresh Delay"
+                                                                     : "End Slot Cal")
+        << revision;
     for (const char* unlisted : {"LTrig Delay", "LTrig Duration", "Timeout Duration"})
       EXPECT_EQ(std::find(names.begin(), names.end(), unlisted), names.end()) << unlisted;
   }
