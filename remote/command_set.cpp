@@ -1,15 +1,21 @@
 #include "remote/command_set.h"
 
-#include <atomic>
+#include <mutex>
 
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
 
 namespace {
 
-std::atomic<const sCmdLanguage*> g_main{nullptr};
-std::atomic<const sCmdLanguage*> g_common{nullptr};
-std::atomic<const sSemevalConfig*> g_semeval{nullptr};
+std::mutex g_commandSetLock;
+RemoteCommandSetMaker g_commandSetMaker = nullptr;  // under g_commandSetLock
+const sRemoteCommandSet* g_madeCommandSet = nullptr;  // under g_commandSetLock
+
+const sRemoteCommandSet* MadeCommandSet() {
+  std::lock_guard<std::mutex> hold(g_commandSetLock);
+  if (!g_madeCommandSet && g_commandSetMaker) g_madeCommandSet = &g_commandSetMaker();
+  return g_madeCommandSet;
+}
 
 const sPxlParam* Param(const sPxlCommand* command, int32_t n) {
   if (!command || n < 0 || n >= command->paramCount || !command->params) return nullptr;
@@ -18,15 +24,25 @@ const sPxlParam* Param(const sPxlCommand* command, int32_t n) {
 
 }  // namespace
 
-const sCmdLanguage* RemoteMainLanguage() { return g_main; }
-const sCmdLanguage* RemoteCommonLanguage() { return g_common; }
-const sSemevalConfig* RemoteSemevalConfig() { return g_semeval; }
+const sCmdLanguage* RemoteMainLanguage() {
+  const sRemoteCommandSet* set = MadeCommandSet();
+  return set ? set->main : nullptr;
+}
 
-void SetRemoteCommandSet(const sCmdLanguage* main, const sCmdLanguage* common,
-                         const sSemevalConfig* semeval) {
-  g_main = main;
-  g_common = common;
-  g_semeval = semeval;
+const sCmdLanguage* RemoteCommonLanguage() {
+  const sRemoteCommandSet* set = MadeCommandSet();
+  return set ? set->common : nullptr;
+}
+
+const sSemevalConfig* RemoteSemevalConfig() {
+  const sRemoteCommandSet* set = MadeCommandSet();
+  return set ? set->semeval : nullptr;
+}
+
+void SetRemoteCommandSetMaker(RemoteCommandSetMaker maker) {
+  std::lock_guard<std::mutex> hold(g_commandSetLock);
+  g_commandSetMaker = maker;
+  g_madeCommandSet = nullptr;
 }
 
 bool HasParam(const sPxlCommand* command, int32_t n) {

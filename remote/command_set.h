@@ -1,7 +1,9 @@
 // The instrument's command language as the sessions parse it: the main command tree, the IEEE
 // 488.2 common commands, and the evaluator configuration that binds their function codes to the
-// handlers. The command set (remote/commands) is handed in before the remote interface starts;
-// until it is, there is no language and the sessions do not open.
+// handlers. The command set's maker (remote/commands) is handed in before the remote interface
+// starts and runs once, when a session first asks for the language: an instrument without a
+// remote session never builds the tables. Until a maker is handed in there is no language and the
+// sessions do not open.
 #pragma once
 #include <cstdint>
 
@@ -12,12 +14,20 @@ struct sSemevalConfig;
 struct sPxlCommand;
 struct sPxlParser;
 
+struct sRemoteCommandSet {
+  const sCmdLanguage* main;
+  const sCmdLanguage* common;
+  const sSemevalConfig* semeval;
+};
+// Makes the command set; what it returns lives until the program ends.
+using RemoteCommandSetMaker = const sRemoteCommandSet& (*)();
+
+// Each asks the maker on the first call after it was handed in (from any thread).
 const sCmdLanguage* RemoteMainLanguage();
 const sCmdLanguage* RemoteCommonLanguage();
 const sSemevalConfig* RemoteSemevalConfig();
-// Hands in the command set (null pointers take it back).
-void SetRemoteCommandSet(const sCmdLanguage* main, const sCmdLanguage* common,
-                         const sSemevalConfig* semeval);
+// Hands in the command set's maker (null takes the command set back).
+void SetRemoteCommandSetMaker(RemoteCommandSetMaker maker);
 
 // A handler: the context is the session's parser; a query stores its reply text in `*reply`
 // (the session's reply buffer, through BeginQueryReply); a command gets `reply` null.

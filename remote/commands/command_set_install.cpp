@@ -3,7 +3,4 @@
 #include "remote/command_set.h"
 #include "remote/commands/command_tree.h"
 
-void InstallInstrumentCommandSet() {
-  const sCommandSetTables& t = CommandSetTables();
-  SetRemoteCommandSet(t.main, t.common, t.semeval);
-}
+void InstallInstrumentCommandSet() { SetRemoteCommandSetMaker(CommandSetTables); }

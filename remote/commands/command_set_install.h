@@ -1,4 +1,5 @@
-// Hands the instrument command set to the remote interface (before it starts).
+// Hands the instrument command set's maker to the remote interface (before it starts); the tables
+// are built when a session first needs them.
 #pragma once
 
 void InstallInstrumentCommandSet();

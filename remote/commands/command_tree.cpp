@@ -139,7 +139,7 @@ struct Built {
   sCmdLanguage main{};
   sCmdLanguage common{};
   sSemevalConfig semeval{};
-  sCommandSetTables tables_{};
+  sRemoteCommandSet tables_{};
   uint16_t tableNumber = 0;
 
   Node* NewNode(int16_t word) {
@@ -468,7 +468,7 @@ const Built& TheBuilt() {
 
 }  // namespace
 
-const sCommandSetTables& CommandSetTables() { return TheBuilt().tables_; }
+const sRemoteCommandSet& CommandSetTables() { return TheBuilt().tables_; }
 
 const sCmdSyntax* CodeSyntax(uint32_t code) {
   const Built& b = TheBuilt();

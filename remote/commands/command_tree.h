@@ -4,20 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "remote/command_set.h"
 #include "remote/commands/command_rows.h"
 
-struct sCmdLanguage;
-struct sSemevalConfig;
 struct sParamDesc;
 
-struct sCommandSetTables {
-  const sCmdLanguage* main;
-  const sCmdLanguage* common;
-  const sSemevalConfig* semeval;
-};
-
 // Built on first use; lives until the program ends.
-const sCommandSetTables& CommandSetTables();
+const sRemoteCommandSet& CommandSetTables();
 
 // What a function code does: its forms and bindings (from the first row that binds each form),
 // its name for the evaluator's trace, and the parameter the generic set takes.
