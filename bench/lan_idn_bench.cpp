@@ -1,22 +1,25 @@
 // Query round trip: "*IDN?" through the socket server and a parser session of the test tree,
 // against a plain TCP ping-pong of the same sizes measured in the same run. Each iteration is a
 // pair: one round trip of each, in turn which goes first, so both see the same machine; every
-// 1000 iterations (a round) both connections are made afresh. The second benchmark does the same
-// with 8 idle connections open in every other round and compares the rounds with and without them.
+// 1000 iterations (a round) both connections are made afresh, with fresh server threads. The
+// third benchmark does the same with 8 idle connections open in every other round and compares
+// the rounds with and without them.
 //
-// On a virtual machine that is otherwise idle, a round trip costs about 50 us instead of 15-20
-// when the threads it wakes sit on idle processors (waking one goes through the hypervisor); where
-// the scheduler puts the threads decides it, so whole rounds and whole runs switch between the two,
-// and the baseline switches with them. A busy machine keeps its processors awake and shows only
-// the fast mode. The server's round trip often wakes one thread more than the baseline's (the
-// connection's input thread hands the bytes to the session thread), so its ratio moves a little
-// with the mode too. The ratios therefore come from the pairs: `ratio_median_paired`, the median of
-// the pairs' own ratios, and `ratio_round_median`, the median over the rounds of each round's ratio
-// of medians; `tcp_slow_round_share` says how many rounds the baseline spent in the slow mode (its
-// round median above twice that of its fastest round).
+// A round trip that wakes a thread on another processor can cost 50-130 us instead of 15-25: the
+// processor was idle (a virtual machine wakes it slowly) or busy with other work. Where the
+// scheduler puts a round's threads decides it, for the server and for the baseline each on its
+// own, so whole rounds of either side, and whole runs, switch between the two modes and the
+// ratio of a run swings (0.2 to 1.4 seen on one loaded machine). `slow_round_share` and
+// `tcp_slow_round_share` say how many rounds each side spent in the slow mode (a round median
+// above twice that of the side's fastest round); `ratio_median_paired` is the median of the pairs'
+// own ratios and `ratio_round_median` the median over the rounds of each round's ratio of medians.
+// The second benchmark keeps the client and both servers on one processor: no round trip wakes
+// another processor, no round is slow, and its ratio is the server's own cost (its extra work and
+// the hand-over from the connection's input thread to the session thread).
 //
 // Counters: median and p99 in microseconds of both, and their ratios (server / baseline).
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <string>
@@ -67,25 +70,33 @@ struct sPairs {
   }
 };
 
-// The ratios of the pairs and the baseline's slow rounds (see the head of this file).
+// The share of `roundMedians` above kSlowRoundFactor times the smallest of them.
+double SlowShare(const std::vector<double>& roundMedians) {
+  if (roundMedians.empty()) return 0;
+  const double fastest = *std::min_element(roundMedians.begin(), roundMedians.end());
+  const auto slow = std::count_if(roundMedians.begin(), roundMedians.end(),
+                                  [fastest](double us) { return us > kSlowRoundFactor * fastest; });
+  return static_cast<double>(slow) / static_cast<double>(roundMedians.size());
+}
+
+// The ratios of the pairs and the rounds each side spent in the slow mode (see the head of this
+// file).
 void ReportPairs(benchmark::State& state, const sPairs& pairs) {
   state.counters["ratio_median_paired"] = bench_spread::MedianRatio(pairs.lan, pairs.tcp);
-  std::vector<double> roundRatios, roundTcp;
+  std::vector<double> roundRatios, roundLan, roundTcp;
   for (size_t from = 0; from + kRoundSamples <= pairs.lan.size(); from += kRoundSamples) {
     const auto at = [from](const std::vector<double>& v) {
       return std::vector<double>(v.begin() + from, v.begin() + from + kRoundSamples);
     };
     const Spread l = SpreadOf(at(pairs.lan)), t = SpreadOf(at(pairs.tcp));
     roundRatios.push_back(l.median / t.median);
+    roundLan.push_back(l.median);
     roundTcp.push_back(t.median);
   }
-  if (roundTcp.empty()) return;
+  if (roundRatios.empty()) return;
   state.counters["ratio_round_median"] = SpreadOf(roundRatios).median;
-  const double fastest = *std::min_element(roundTcp.begin(), roundTcp.end());
-  const auto slow = std::count_if(roundTcp.begin(), roundTcp.end(),
-                                  [fastest](double us) { return us > kSlowRoundFactor * fastest; });
-  state.counters["tcp_slow_round_share"] =
-      static_cast<double>(slow) / static_cast<double>(roundTcp.size());
+  state.counters["slow_round_share"] = SlowShare(roundLan);
+  state.counters["tcp_slow_round_share"] = SlowShare(roundTcp);
 }
 
 // The measured pair of connections of one round: to the socket server and to the plain server.
@@ -102,7 +113,8 @@ struct Pair {
   }
 };
 
-void BM_IdnRoundTrip(benchmark::State& state) {
+// The pairs of one benchmark, on servers made by the calling thread.
+void TimePairs(benchmark::State& state) {
   ParserServer server;
   PlainServer plain;
   if (!server.ok()) return state.SkipWithError("no server");
@@ -119,8 +131,7 @@ void BM_IdnRoundTrip(benchmark::State& state) {
       state.ResumeTiming();
       if (!ok) return state.SkipWithError("no connection");
     }
-    if (!pairs.Add(*pair.lan, *pair.tcp, &line, &error))
-      return state.SkipWithError(error);
+    if (!pairs.Add(*pair.lan, *pair.tcp, &line, &error)) return state.SkipWithError(error);
     state.SetIterationTime(pairs.lan.back() * 1e-6);
   }
   Spread l = SpreadOf(pairs.lan), t = SpreadOf(pairs.tcp);
@@ -132,7 +143,46 @@ void BM_IdnRoundTrip(benchmark::State& state) {
   state.counters["ratio_p99"] = l.p99 / t.p99;
   ReportPairs(state, pairs);
 }
+
+void BM_IdnRoundTrip(benchmark::State& state) { TimePairs(state); }
 BENCHMARK(BM_IdnRoundTrip)->Iterations(kSamples)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Keeps the calling thread, and so every thread it and its threads make meanwhile (they inherit
+// its processor mask), on the processor it runs on; the mask it had comes back at the end.
+class cOneProcessor {
+ public:
+  cOneProcessor() {
+    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    const int cpu = sched_getcpu();
+    if (cpu < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~cOneProcessor() {
+    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  cOneProcessor(const cOneProcessor&) = delete;
+  cOneProcessor& operator=(const cOneProcessor&) = delete;
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t saved_{};
+  bool pinned_ = false;
+};
+
+// The same pairs with the client and both servers on one processor: no round trip wakes a thread
+// on another one, so the slow mode cannot come, and the ratio is the server's own cost.
+void BM_IdnRoundTripOneProcessor(benchmark::State& state) {
+  cOneProcessor one;
+  if (!one.pinned()) return state.SkipWithError("the processor mask cannot be set");
+  TimePairs(state);
+}
+BENCHMARK(BM_IdnRoundTripOneProcessor)
+    ->Iterations(kSamples)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Rounds alternate between no idle connections and kIdleConnections of them.
 void BM_IdnRoundTripIdleConnections(benchmark::State& state) {
