@@ -19,13 +19,13 @@
 //
 // Counters: median and p99 in microseconds of both, and their ratios (server / baseline).
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "bench/lan_bench_support.h"
+#include "bench/one_processor.h"
 
 namespace lan_bench {
 namespace {
@@ -147,35 +147,10 @@ void TimePairs(benchmark::State& state) {
 void BM_IdnRoundTrip(benchmark::State& state) { TimePairs(state); }
 BENCHMARK(BM_IdnRoundTrip)->Iterations(kSamples)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Keeps the calling thread, and so every thread it and its threads make meanwhile (they inherit
-// its processor mask), on the processor it runs on; the mask it had comes back at the end.
-class cOneProcessor {
- public:
-  cOneProcessor() {
-    if (sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
-    const int cpu = sched_getcpu();
-    if (cpu < 0) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
-  }
-  ~cOneProcessor() {
-    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
-  }
-  cOneProcessor(const cOneProcessor&) = delete;
-  cOneProcessor& operator=(const cOneProcessor&) = delete;
-  bool pinned() const { return pinned_; }
-
- private:
-  cpu_set_t saved_{};
-  bool pinned_ = false;
-};
-
 // The same pairs with the client and both servers on one processor: no round trip wakes a thread
 // on another one, so the slow mode cannot come, and the ratio is the server's own cost.
 void BM_IdnRoundTripOneProcessor(benchmark::State& state) {
-  cOneProcessor one;
+  bench_cpu::cOneProcessor one;
   if (!one.pinned()) return state.SkipWithError("the processor mask cannot be set");
   TimePairs(state);
 }
