@@ -5,7 +5,10 @@
 // percentiles) are the remote interface's cost over the network's own. After the timed round
 // trips, a run of each alone counts the process's context switches per round trip
 // (`switches_per_idn`, `switches_per_tcp`): the wake-ups each costs, which a loaded machine
-// leaves as they are.
+// leaves as they are. The second benchmark does the same with every thread of the remote
+// interface, the GUI thread, the echo thread and the client on one processor: a wake-up of another
+// processor, which the machine may do slowly and which the session's round trip makes more often
+// than the baseline's, no longer weighs on the ratio.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -30,6 +33,7 @@
 #include "remote/lan_library.h"
 #include "remote/remote_if.h"
 #include "bench/bench_root.h"
+#include "bench/one_processor.h"
 #include "bench/round_trip_spread.h"
 #include "remote/tests/gui_thread.h"
 
@@ -117,7 +121,8 @@ double SwitchesPerRoundTrip(SOCKET s, int count) {
 
 // Each iteration makes one round trip through the session and one to the echo thread, so both
 // see the same machine; the ratios are of their medians and 99th percentiles.
-void BM_IdnRoundTripBesideTcp(benchmark::State& state) {
+// The round trips of one benchmark, with the remote interface started by the calling thread.
+void TimeRoundTrips(benchmark::State& state) {
   cBenchRoot root(cBenchRoot::kBecomeRoot);
   plat::config::Set("lan.bind", "127.0.0.1");
   plat::config::Set("lan.reverse_lookup", "0");
@@ -170,8 +175,17 @@ void BM_IdnRoundTripBesideTcp(benchmark::State& state) {
   UnregisterLanDriverLibrary();
 }
 
+void BM_IdnRoundTripBesideTcp(benchmark::State& state) { TimeRoundTrips(state); }
+
+void BM_IdnRoundTripBesideTcpOneProcessor(benchmark::State& state) {
+  bench_cpu::cOneProcessor one;
+  if (!one.pinned()) return state.SkipWithError("the processor mask cannot be set");
+  TimeRoundTrips(state);
+}
+
 constexpr int kRoundTrips = 20000;
 BENCHMARK(BM_IdnRoundTripBesideTcp)->Iterations(kRoundTrips)->UseRealTime();
+BENCHMARK(BM_IdnRoundTripBesideTcpOneProcessor)->Iterations(kRoundTrips)->UseRealTime();
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "remote/lang/pxl_memmgr.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
+#include "remote/lang/pxl_scan.h"
 #include "remote/lang/pxl_stream.h"
 #include "remote/lan_library.h"
 #include "remote/remote_session.h"
@@ -82,6 +83,12 @@ bool ClientGone(const sRemoteSession* session) {
   return session && session->id == kLanSession && LanLibraryClientDeparted(session->stream);
 }
 
+// What the execute step answers for a unit dropped because its client has gone: its stream is
+// closed. The parser formats no reply for it (there is no output table, and nobody to read one)
+// and the status reporter queues nothing for a control status, so the next client finds no error
+// of it; the session's next read ends the run.
+constexpr pxl_status kClientGoneStatus = PXL_CTL_STREAM_CLOSED;
+
 // Wakes the thread waiting for the record with `status`; the record may be gone afterwards.
 void Complete(sHandOver* record, pxl_status status) {
   std::shared_ptr<plat::Event> done = record->done;
@@ -135,7 +142,7 @@ pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   std::shared_ptr<plat::Event> done = session && session->completion
                                           ? session->completion
                                           : plat::Event::Create(false, false);
-  if (ClientGone(session)) return 0;
+  if (ClientGone(session)) return kClientGoneStatus;
   sHandOver record{unit, endOfMessage, 0, done};
   record.session = session;
   if (!HandOver(&record)) return PXL_ERR_BAD_CALL;
@@ -167,9 +174,10 @@ LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   // The record is only looked at once it is found among the waiting ones: a message whose
   // hand-over was refused meanwhile names a record that may be gone.
   if (!record || !TakeHandOver(record)) return 0;
-  // A client that left while its work waited for this thread: the work is dropped unrun.
+  // A client that left while its work waited for this thread: the work is dropped unrun (a nested
+  // run's reply stays empty).
   if (ClientGone(record->session)) {
-    Complete(record, 0);
+    Complete(record, record->work ? 0 : kClientGoneStatus);
     return 0;
   }
   ++g_remoteNesting;

@@ -341,6 +341,39 @@ TEST_F(RemoteTest, ACommandWaitingForTheGuiThreadIsDroppedWhenItsClientLeaves) {
   EXPECT_EQ(next.ReadLine(), "0\n");
 }
 
+// The client being served leaves while its query waits for the GUI thread: the reply that can no
+// longer be delivered is dropped quietly, and the next client's error queue is empty (it used to
+// hold -310 "System error", raised because the dropped query had no outputs to format).
+TEST_F(RemoteTest, AQueryWhoseClientLeftLeavesNoErrorForTheNextClient) {
+  struct sCase {
+    const char* query;  // the message the departing client does not wait for
+  };
+  const sCase cases[] = {{"*IDN?\n"}, {"*ESE?;*OPC?\n"}, {":SYST:ERR?\n"}, {"*ESE 4;*ESE?\n"}};
+  ASSERT_EQ(Start(), 0);
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.query);
+    {
+      Client departing(SocketPort());
+      ASSERT_TRUE(departing.Send("*CLS;*ESE 0;*OPC?\n"));
+      ASSERT_EQ(departing.ReadLine(), "1\n");
+      auto departed = plat::Event::Create(true, false);
+      void* handle = RegisterDeviceClearCallback(
+          [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
+      const sHeld gui = gui_->HoldWatching();
+      ASSERT_TRUE(departing.Send(c.query));
+      ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
+      departing.Close();
+      // The GUI thread goes on once the departure has been noticed.
+      EXPECT_EQ(plat::WaitFor(departed, lan_test::kBoundMs), WAIT_OBJECT_0);
+      gui.release->Set();
+      UnregisterDeviceClearCallback(handle);
+    }
+    Client next(SocketPort());
+    ASSERT_TRUE(next.Send(":SYST:ERR?;*ESE?\n"));
+    EXPECT_EQ(next.ReadLine(), "0,\"No error\";0\n");
+  }
+}
+
 // Work a session thread hands to the GUI thread after its handler has returned (a reply's
 // producer reading the record) runs there, and its result comes back; on the GUI thread inside an
 // internal execution it runs at once.
