@@ -18,6 +18,10 @@ constexpr int32_t kNoLowestCount = INT32_MAX;
 
 bool cRecordReplayAnalyzer::HasQueuedRecords() const { return GetRunState() == 0 && g_pSignalMgr != nullptr; }
 
+sSignalSet cRecordReplayAnalyzer::ReplayDrawnSignals() const {
+  return sSignalSet(kSignalCount, kFirstMemory, kFirstMemory + kMemoryCount - 1);
+}
+
 void cRecordReplayAnalyzer::ReplayQueuedRecords() {
   if (!HasQueuedRecords()) return;
   sSignalSet shown(kSignalCount);
@@ -41,6 +45,10 @@ void cRecordReplayAnalyzer::ReplayQueuedRecords() {
     int32_t lowestCount = kNoLowestCount;
     AnalyzeSignal(id, 0, 0, &lowestCount);
   }
+  // A memory's trace that its settings moved (no record comes to draw it while stopped) is
+  // drawn in the same frame: analysed on its own it would go into the generation the board does
+  // not show.
+  if (AnalyzeRequested(ReplayDrawnSignals())) changed = true;
   if (!changed) return;
   // The whole picture is drawn again in a frame of its own, as a redraw of the stopped screen
   // is: the frame's cleared generation takes every shown signal (a trace switched off is simply

@@ -64,36 +64,28 @@ DWORD cAnalyzer::ThreadProc() {
 }
 
 void cAnalyzer::RunPass() {
+  // An analysis asked of a signal that the replay draws is a full analysis.
+  const sSignalSet replayDrawn = ReplayDrawnSignals();
   bool replay = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    replay = fullAnalysis_;
+    sSignalSet asked = analyse_;
+    asked.IntersectWith(replayDrawn);
+    replay = fullAnalysis_ || !asked.IsEmpty();
   }
   if (replay) {
     ReplayQueuedRecords();
     std::lock_guard<std::mutex> hold(lock_);
     fullAnalysis_ = false;
   }
-  // Analysis, ascending ids; a signal analysed here is not measured or redrawn again this pass.
-  for (int32_t id = 0; id < kIds; ++id) {
-    int32_t newData = 0, second = 0, minimum = 0;
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      if (!analyse_.Test(id)) continue;
-      newData = newData_.Test(id);
-      second = second_.Test(id);
-      minimum = minAcqCount_;
-    }
-    const int32_t result = AnalyzeSignal(id, newData, second, &minimum);
-    std::lock_guard<std::mutex> hold(lock_);
-    if (id < 56) results_[id] = result;
-    minAcqCount_ = minimum;
-    analyse_.Remove(id);
-    measure_.Remove(id);
-    redisplay_.Remove(id);
-    newData_.Remove(id);
-    second_.Remove(id);
-  }
+  // While there are records to replay, a signal the replay draws that was asked for after it
+  // waits for the next pass's replay: analysed here, outside the replay's frame, it would not
+  // be seen.
+  sSignalSet analysed(kIds, kIds);
+  if (HasQueuedRecords())
+    for (int32_t id = 0; id < kIds; ++id)
+      if (replayDrawn.Test(id)) analysed.Remove(id);
+  AnalyzeRequested(analysed);
   for (int32_t id = 0; id < kIds; ++id) {
     int32_t newData = 0;
     {
@@ -119,6 +111,33 @@ void cAnalyzer::RunPass() {
     std::lock_guard<std::mutex> hold(lock_);
     redisplay_.Remove(id);
   }
+}
+
+bool cAnalyzer::AnalyzeRequested(const sSignalSet& among) {
+  bool any = false;
+  // Analysis, ascending ids; a signal analysed here is not measured or redrawn again this pass.
+  for (int32_t id = 0; id < kIds; ++id) {
+    if (!among.Test(id)) continue;
+    int32_t newData = 0, second = 0, minimum = 0;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!analyse_.Test(id)) continue;
+      newData = newData_.Test(id);
+      second = second_.Test(id);
+      minimum = minAcqCount_;
+    }
+    const int32_t result = AnalyzeSignal(id, newData, second, &minimum);
+    any = true;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (id < 56) results_[id] = result;
+    minAcqCount_ = minimum;
+    analyse_.Remove(id);
+    measure_.Remove(id);
+    redisplay_.Remove(id);
+    newData_.Remove(id);
+    second_.Remove(id);
+  }
+  return any;
 }
 
 int32_t cAnalyzer::AnalyzeSignal(int32_t id, int32_t newData, int32_t second, int32_t* minimum) {

@@ -81,6 +81,13 @@ class cAnalyzer {
   // only when there are records to replay (none here).
   virtual void ReplayQueuedRecords() {}
   virtual bool HasQueuedRecords() const { return false; }
+  // The signals the full analysis analyses and draws itself while there are records to replay
+  // (none here): a request to analyse one asks for a full analysis.
+  virtual sSignalSet ReplayDrawnSignals() const { return sSignalSet(); }
+  // Analyses the members of `among` that are asked for, as the pass does (their requests are
+  // used up: the pass neither analyses, measures nor redraws them again). A replay takes the
+  // signals it draws in its own frame this way. True when one was analysed.
+  bool AnalyzeRequested(const sSignalSet& among);
 
  private:
   bool WorkPendingLocked() const;

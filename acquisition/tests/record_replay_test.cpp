@@ -100,4 +100,30 @@ TEST_F(RecordReplayTest, TheChangedAndTheNewlyShownAreDrawnAgainTheSwitchedOffLe
   }
 }
 
+// No record redraws a waveform memory on a stopped instrument: one asked for is analysed by the
+// replay, with the record's channels, and only then; the other signals' requests stay for the pass.
+TEST_F(RecordReplayTest, AMemoryAskedForIsAnalysedByTheReplayWhileStopped) {
+  struct Case {
+    const char* name;
+    int32_t runState;
+    std::vector<int32_t> analysed;
+  };
+  const Case cases[] = {
+      {"stopped", 0, {0, kFirstMemory + 2}},
+      {"running: the pass analyses it", 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetRunState(c.runState);
+    cScopeSignal* s = Channel(0, true, true);
+    s->SetVerticalChangeBits(0x21, kContextIncomingCurrent);
+    NotingReplay replay;
+    sSignalSet asked(kSignalCount, kFirstMemory + 2);
+    asked.Add(kFirstFunction);
+    replay.RequestAnalysis(asked);
+    replay.Replay();
+    EXPECT_EQ(replay.analysed, c.analysed);
+  }
+}
+
 }  // namespace record_replay_test

@@ -45,12 +45,12 @@ class LoggingAnalyzer : public cAnalyzer {
   std::atomic<bool> queued{true};
 
  protected:
-
- private:
   void Add(std::string s) {
     std::lock_guard<std::mutex> hold(logLock_);
     log_.push_back(std::move(s));
   }
+
+ private:
   std::mutex logLock_;
   std::vector<std::string> log_;
 };
@@ -164,6 +164,63 @@ TEST_F(AnalyzerTest, AWakeWithNothingToDoLeavesTheWorkerAsleep) {
   analyzer_.Run();
   analyzer_.WaitIdle();
   EXPECT_EQ(analyzer_.Log(), (std::vector<std::string>{"replay", "M6"}));
+}
+
+// An analyzer whose replay draws signals 40-43 itself, in a frame of its own that the log shows.
+class FrameReplayAnalyzer : public LoggingAnalyzer {
+ public:
+  // Analysing `asksFrom` asks for `asked` to be analysed.
+  int32_t asksFrom = -1, asked = -1;
+
+ protected:
+  sSignalSet ReplayDrawnSignals() const override { return sSignalSet(128, 40, 43); }
+  void ReplayQueuedRecords() override {
+    if (!HasQueuedRecords()) return;
+    Add("frame");
+    AnalyzeRequested(ReplayDrawnSignals());
+    Add("end");
+  }
+  int32_t AnalyzeSignal(int32_t id, int32_t newData, int32_t second, int32_t* minimum) override {
+    const int32_t result = LoggingAnalyzer::AnalyzeSignal(id, newData, second, minimum);
+    if (id == asksFrom) RequestAnalysis(sSignalSet(128, asked));
+    return result;
+  }
+};
+
+// A signal the replay draws is analysed in the replay's frame whenever there are records to
+// replay, though no full analysis was asked for, and also when it is asked for during a pass
+// (it waits for the next pass's replay); without records the pass analyses it as any other.
+TEST(AnalyzerReplayDrawn, TheReplayAnalysesItInItsFrameWhileThereAreRecords) {
+  const struct {
+    const char* name;
+    bool records;
+    std::vector<int32_t> requested;
+    int32_t asksFrom, asked;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"records: in the frame", true, {41, 2}, -1, -1, {"frame", "A41", "end", "A2"}},
+      {"no records: in the pass", false, {41, 2}, -1, -1, {"A2", "A41"}},
+      {"records, asked for during the pass", true, {2}, 2, 42, {"A2", "frame", "A42", "end"}},
+      {"no records, asked for during the pass", false, {2}, 2, 42, {"A2", "A42"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitThreadControl();
+    FrameReplayAnalyzer analyzer;
+    analyzer.queued = c.records;
+    analyzer.asksFrom = c.asksFrom;
+    analyzer.asked = c.asked;
+    g_pAnalyzer = &analyzer;
+    ASSERT_TRUE(StartAnalyzerThread());
+    sSignalSet requested(128);
+    for (const int32_t id : c.requested) requested.Add(id);
+    analyzer.RequestAnalysis(requested);
+    analyzer.Run();
+    analyzer.WaitIdle();
+    EXPECT_EQ(analyzer.Log(), c.log);
+    analyzer.Stop();
+    g_pAnalyzer = nullptr;
+  }
 }
 
 // An analyzer whose pass can be held: measuring `heldId` waits until the test lets it go.

@@ -203,20 +203,6 @@ TEST_F(LiveChannelCommandsTest, LearnStringSingleAndAutoscaleOverTheSocketServer
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
-// The grid columns (the centre line left out) in which `trace` shows on a screen.
-int TraceColumns(const gfx::Surface& screen, COLORREF trace) {
-  int columns = 0;
-  for (int x = kGridLeft + 1; x < kGridRight; ++x) {
-    if (x == kCentreColumn) continue;
-    for (int y = kGridTop + 1; y < kGridBottom; ++y)
-      if (screen.GetPixel(x, y) == trace) {
-        ++columns;
-        break;
-      }
-  }
-  return columns;
-}
-
 // The trace's rows and its first and last columns on a screen (all -1 without a trace).
 struct sTracePlace {
   sTraceRows rows;

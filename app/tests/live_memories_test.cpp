@@ -65,7 +65,18 @@ class LiveMemoriesBase : public vantor::testing::LiveSineScreenTest {
     Vantor program{std::vector<std::string>{}};
     std::optional<SimControl> sim;
     std::optional<LanClient> c;
+    // The screen before any memory shows, and the colours in its grid (the channels' traces, the
+    // grid and the background).
+    std::unique_ptr<gfx::Surface> before;
+    std::set<COLORREF> known;
   };
+  // Starts it and notes its screen before any memory shows.
+  void StartNotingColours(sRun& r) {
+    ASSERT_NO_FATAL_FAILURE(Start(r));
+    r.before = Look(*r.sim);
+    ASSERT_TRUE(r.before);
+    r.known = GridColours(*r.before);
+  }
   // Starts it, at 200 us/div with records coming in.
   void Start(sRun& r) {
     ASSERT_TRUE(r.program.WaitRunning()) << r.program.ErrorText();
@@ -217,12 +228,10 @@ using LiveMemorySettingsTest = LiveMemoriesBase;
 
 TEST_F(LiveMemorySettingsTest, TheScreenFollowsTheMemorysOffsetAndSwitch) {
   sRun run;
-  ASSERT_NO_FATAL_FAILURE(Start(run));
+  ASSERT_NO_FATAL_FAILURE(StartNotingColours(run));
+  const std::set<COLORREF>& known = run.known;
   LanClient& c = *run.c;
   SimControl& sim = *run.sim;
-  const std::unique_ptr<gfx::Surface> before = Look(sim);
-  ASSERT_TRUE(before);
-  const std::set<COLORREF> known = GridColours(*before);
   ASSERT_EQ(Ask(c, ":STOR:WAV CHAN1,WMEM1;*OPC?"), "1");
   ASSERT_EQ(Ask(c, ":WMEM1:YRAN?"), "8.00000E+00");  // 1 V a division, as the channel
   for (const sMemoryStep& step : kMemorySteps) {
@@ -243,6 +252,113 @@ TEST_F(LiveMemorySettingsTest, TheScreenFollowsTheMemorysOffsetAndSwitch) {
     EXPECT_TRUE(there(place)) << step.name << ": " << place.pixels << " pixels about row "
                               << place.row << ", expected " << (none ? 0.0 : row);
   }
+}
+
+// Where a memory's trace lies on the screen: its pixels (those in none of the colours shown before
+// the memory was), their mean row and their first and last columns (-1 without any).
+struct sMemoryPlace {
+  sTracePlace rows;
+  int left = -1, right = -1;
+};
+sMemoryPlace MemoryPlaceOf(const gfx::Surface& screen, const std::set<COLORREF>& known) {
+  sMemoryPlace p;
+  p.rows = PlaceOf(screen, known);
+  for (int x = kGridLeft + 1; x < kGridRight; ++x)
+    for (int y = kGridTop + 1; y < kGridBottom; ++y)
+      if (known.count(screen.GetPixel(x, y)) == 0) {
+        if (p.left < 0) p.left = x;
+        p.right = x;
+        break;
+      }
+  return p;
+}
+
+// On a stopped instrument no record comes to redraw the screen: each setting of the memory moves
+// its trace as soon as the change is answered, the channel's held record stays whole beside it,
+// and the memory switched off leaves and comes back where it was.
+enum eMemoryMove { kMovesUp, kScaledAbout, kEndsEarlier, kNarrows, kLeaves, kComesBack };
+struct sStoppedMemoryStep {
+  const char* command;
+  eMemoryMove move;
+  double divisions;  // where the trace's middle lies for kMovesUp and kScaledAbout
+};
+const sStoppedMemoryStep kStoppedMemorySteps[] = {
+    {":WMEM1:YOFF -2", kMovesUp, -2.0},        // 2 V at 1 V a division
+    {":WMEM1:YRAN 16", kScaledAbout, -1.0},  // the same 2 V at 2 V a division
+    {":WMEM1:XOFF 2E-4", kEndsEarlier, 0},     // a division at 200 us a division
+    {":WMEM1:XRAN 4E-3", kNarrows, 0},         // twice the 2 ms stored: half the columns
+    {":WMEM1:DISP OFF", kLeaves, 0},
+    {":WMEM1:DISP ON", kComesBack, 0},
+};
+constexpr int kColumnsPerDivision = (kGridRight - kGridLeft) / 10;
+constexpr double kColumnTolerance = 0.25 * kColumnsPerDivision;
+// The channel's record spans all but a few grid columns.
+constexpr int kWholeRecordColumns = kGridRight - kGridLeft - 20;
+
+TEST_F(LiveMemorySettingsTest, AStoppedInstrumentRedrawsTheMemoryAtOnce) {
+  sRun run;
+  ASSERT_NO_FATAL_FAILURE(StartNotingColours(run));
+  const std::set<COLORREF>& known = run.known;
+  LanClient& c = *run.c;
+  SimControl& sim = *run.sim;
+  int points = 0;
+  const COLORREF channel = vantor::testing::TraceColour(*run.before, &points);
+  ASSERT_GT(points, 0);
+  ASSERT_EQ(Ask(c, ":STOR:WAV CHAN1,WMEM1;*OPC?"), "1");
+  ASSERT_TRUE(RunOn(c, sim)) << run.program.ErrorText();
+  ASSERT_EQ(Ask(c, ":STOP;*OPC?"), "1");
+  const uint64_t records = sim.Records().completed;
+  sMemoryPlace last;
+  for (int look = 0; look < kScreenLooks && last.rows.pixels < kTracePixels; ++look) {
+    const std::unique_ptr<gfx::Surface> screen = Look(sim);
+    ASSERT_TRUE(screen);
+    last = MemoryPlaceOf(*screen, known);
+  }
+  ASSERT_GE(last.rows.pixels, kTracePixels) << "the stored memory is not on the screen";
+  sMemoryPlace shown = last;  // the last place with a trace
+
+  const double rowTolerance = kPlaceToleranceDivisions * kRowsPerDivision;
+  for (const sStoppedMemoryStep& step : kStoppedMemorySteps) {
+    SCOPED_TRACE(step.command);
+    ASSERT_EQ(Ask(c, std::string(step.command) + ";*OPC?"), "1");
+    const double row = kGridTop + kCentreRow + step.divisions * kRowsPerDivision;
+    const auto there = [&](const sMemoryPlace& p) {
+      const bool trace = p.rows.pixels >= kTracePixels;
+      const bool sameRow = std::fabs(p.rows.row - shown.rows.row) <= rowTolerance;
+      const bool sameLeft = std::abs(p.left - shown.left) <= kColumnTolerance;
+      const bool sameRight = std::abs(p.right - shown.right) <= kColumnTolerance;
+      switch (step.move) {
+        case kMovesUp:
+          return trace && std::fabs(p.rows.row - row) <= rowTolerance && sameLeft && sameRight;
+        case kScaledAbout: return trace && std::fabs(p.rows.row - row) <= rowTolerance;
+        case kEndsEarlier:
+          return trace && sameRow &&
+                 std::abs(p.right - (shown.right - kColumnsPerDivision)) <= kColumnTolerance;
+        case kNarrows:
+          return trace && sameRow &&
+                 std::fabs((p.right - p.left) - 5.0 * kColumnsPerDivision) <= kColumnTolerance;
+        case kLeaves: return p.rows.pixels <= kStrayPixels;
+        case kComesBack: return trace && sameRow && sameLeft && sameRight;
+      }
+      return false;
+    };
+    sMemoryPlace place;
+    int channelColumns = 0;
+    for (int look = 0; look < kScreenLooks && (look == 0 || !there(place)); ++look) {
+      const std::unique_ptr<gfx::Surface> screen = Look(sim);
+      ASSERT_TRUE(screen);
+      place = MemoryPlaceOf(*screen, known);
+      channelColumns = vantor::testing::TraceColumns(*screen, channel);
+    }
+    EXPECT_TRUE(there(place)) << place.rows.pixels << " pixels about row " << place.rows.row
+                              << " in columns " << place.left << "-" << place.right << " after "
+                              << shown.rows.pixels << " about row " << shown.rows.row
+                              << " in columns " << shown.left << "-" << shown.right;
+    EXPECT_GE(channelColumns, kWholeRecordColumns) << "the channel's record is not whole";
+    if (step.move != kLeaves) shown = place;
+  }
+  // All of it drawn from what the instrument held: it stayed stopped.
+  EXPECT_EQ(sim.Records().completed, records);
 }
 
 // A store right after a timebase change holds a whole record taken at the new timebase: its

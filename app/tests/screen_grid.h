@@ -29,4 +29,18 @@ inline COLORREF TraceColour(const gfx::Surface& screen, int* points) {
   return trace;
 }
 
+// The grid columns (the centre line left out) in which `colour` shows on a screen.
+inline int TraceColumns(const gfx::Surface& screen, COLORREF colour) {
+  int columns = 0;
+  for (int x = kGridLeft + 1; x < kGridRight; ++x) {
+    if (x == kCentreColumn) continue;
+    for (int y = kGridTop + 1; y < kGridBottom; ++y)
+      if (screen.GetPixel(x, y) == colour) {
+        ++columns;
+        break;
+      }
+  }
+  return columns;
+}
+
 }  // namespace vantor::testing

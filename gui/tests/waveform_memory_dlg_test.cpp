@@ -184,5 +184,22 @@ TEST_F(WaveformMemoryDialog, ItsPictureIsGolden) {
   g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);
 }
 
+// The load dialog's picture: the source list closed one line high over the range buttons, which
+// draw as the framework's radio buttons, the chosen range checked.
+TEST_F(WaveformMemoryDialog, TheLoadDialogsPictureIsGolden) {
+  Dlg* dlg = OpenOnMemory(1);
+  ASSERT_NE(dlg, nullptr);
+  ClickItem(dlg, Dlg::kLoadFromWaveformId);
+  auto* load = dynamic_cast<CWaveformMemLoadDlg*>(g_pDlgMgr->GetDialog(kWaveformMemLoadDialogId));
+  ASSERT_TRUE(load && load->IsOpen());
+  const auto [size, crc] = DialogPicture(*load, "waveform_mem_load");
+  constexpr size_t kGoldenSize = 2234;
+  constexpr uLong kGoldenCrc = 1159675219u;
+  EXPECT_EQ(size, kGoldenSize);
+  EXPECT_EQ(crc, kGoldenCrc);
+  g_pDlgMgr->CloseDialog(kWaveformMemLoadDialogId, IDOK);
+  g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);
+}
+
 }  // namespace waveform_memory_dlg_test
 }  // namespace dialog_test
