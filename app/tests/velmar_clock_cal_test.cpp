@@ -258,4 +258,65 @@ TEST_F(VelmarClockCal, TheDialogsAnswerChoosesWhatTheStepDoes) {
   Close(*app);
 }
 
+// "Calibrate" with a source of the wrong frequency on the first input: the coarse frequency sets
+// the bad-frequency flag and the step asks to check the source. An operator who then puts the
+// 10 MHz source on and answers OK gets the clock trimmed; one who cancels (and confirms) ends the
+// step with the cancel, the block and the DAC keeping their code.
+TEST_F(VelmarClockCal, AWrongFrequencyAsksToCheckTheSource) {
+  constexpr const char* kCheckSource =
+      "Please check to make sure that a valid 10MHz source is connected to Channel 1";
+  constexpr double kSeededPpm = -2.5;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  device->Signals().SetRefClockError(kSeededPpm);
+  const int32_t kept = mgr->Block().clock.refClockDac;
+  choice = Velmar::cVelmarNeighbours::kTimeScaleCalibrate;
+  const struct {
+    bool fixSource;
+    int32_t result;
+    bool trimmed;
+  } cases[] = {{false, kCalAborted, false}, {true, kCalPassed, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixSource ? "source put right" : "cancelled");
+    CableOnTheFirstInput();
+    int32_t checks = 0;
+    const ui::MessageBoxResponder previous =
+        ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+          if (r.text.find("Are you sure you want to Cancel") != std::string::npos) return IDYES;
+          if (r.text.find(kCheckSource) != std::string::npos) {
+            ++checks;
+            if (!c.fixSource) return IDCANCEL;
+            SourceOnTheFirstInput(10e6, 1.0);
+            return IDOK;
+          }
+          // The source asked for: the operator brings one of 12.5 MHz.
+          if (r.text.find("accurate 10MHz source") != std::string::npos) {
+            SourceOnTheFirstInput(12.5e6, 1.0);
+            return IDOK;
+          }
+          vantor::testing::DoAsCalibrationPromptAsks(*device, r.text);
+          return IDOK;
+        });
+    ASSERT_EQ(Velmar::InitSlotCal().Run(0), kCalPassed);
+    const int32_t result = Velmar::TimeBaseClockCal().Run(0);
+    ui::SetMessageBoxResponder(previous);
+    EXPECT_EQ(result, c.result) << CalLog();
+    // The run's closing step, also after a cancel (the manager's abort step).
+    EXPECT_EQ(Velmar::EndSlotCal().Run(0), kCalPassed);
+    EXPECT_EQ(checks, 1);
+    if (c.trimmed) {
+      EXPECT_FALSE(Velmar::TimeBaseClockCal().BadFrequency());
+      EXPECT_NEAR(mgr->Block().clock.refClockDac, RightCode(kSeededPpm), kCodesNear) << CalLog();
+    } else {
+      EXPECT_TRUE(Velmar::TimeBaseClockCal().BadFrequency());
+      EXPECT_EQ(mgr->Block().clock.refClockDac, kept);
+      EXPECT_EQ(Dac(), kept);
+    }
+  }
+  device->Signals().SetRefClockError(0);
+  Close(*app);
+}
+
 }  // namespace velmar_clock_cal_app_test
