@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,9 @@
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_neighbours.h"
 #include "gui/velmar_cal_msg_dlg.h"
+#include "platform/ui/compositor.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/gfx_png.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -76,6 +79,11 @@ class VelmarClockCal : public vantor::testing::SimDeviceRootTest {
       std::lock_guard<std::mutex> hold(lock);
       shown.push_back(ui::GetDlgItemTextString(dialog, CVelmarCalMsg::kExistingError));
       shown.push_back(ui::GetDlgItemTextString(dialog, CVelmarCalMsg::kDefaultError));
+      for (int32_t item : {CVelmarCalMsg::kCalibrateText, CVelmarCalMsg::kExistingText,
+                           CVelmarCalMsg::kDefaultText})
+        paths.push_back(ui::GetDlgItemTextString(dialog, item));
+      if (!shot.empty()) TakeScreen(shot);
+      shot.clear();
       ui::EndDialog(dialog, choice);
     });
   }
@@ -120,13 +128,29 @@ class VelmarClockCal : public vantor::testing::SimDeviceRootTest {
       if (b.find(text) != std::string::npos) return true;
     return false;
   }
+  // The screen with what waits to be painted painted, kept with the build's artefacts.
+  static void TakeScreen(const std::string& name) {
+#ifdef VANTOR_ARTEFACTS
+    ui::testkit::PumpUntilIdle();
+    ui::AwaitRequestedRedraw();
+    const std::vector<uint8_t> png = gfx::EncodePng(*ui::ComposeScreen());
+    if (FILE* f = std::fopen((std::string(VANTOR_ARTEFACTS) + "/" + name).c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+#else
+    (void)name;
+#endif
+  }
   int32_t Dac() const {
     return device->VelmarRegisters().dacs->Code(SampleSource::kRefClockChip,
                                                 SampleSource::kRefClockChannel);
   }
 
   std::mutex lock;
-  std::vector<std::string> boxes, shown;
+  std::vector<std::string> boxes, shown, paths;
+  // The picture of the screen the next dialog is taken into (none when empty).
+  std::string shot;
   int32_t choice = Velmar::cVelmarNeighbours::kTimeScaleSkip;
   // The box the operator cancels (none when empty); every other box is answered OK.
   std::string cancelled;
@@ -228,6 +252,7 @@ TEST_F(VelmarClockCal, TheDialogsAnswerChoosesWhatTheStepDoes) {
       std::lock_guard<std::mutex> hold(lock);
       boxes.clear();
       shown.clear();
+      if (&c == &cases[0]) shot = "time_scale_dialog.png";
       choice = c.choice;
       cancelled = c.cancelSource ? "10MHz source" : "";
     }
@@ -241,6 +266,12 @@ TEST_F(VelmarClockCal, TheDialogsAnswerChoosesWhatTheStepDoes) {
       ASSERT_EQ(shown.size(), 2u);
       EXPECT_EQ(shown[0], "10 ppm");
       EXPECT_EQ(shown[1], "10 ppm");
+      // What each path leaves: the reference's error alone, or with the error shown beside it.
+      ASSERT_EQ(paths.size(), 3u);
+      EXPECT_EQ(paths[0].rfind("Calibration requires a 10 MHz source", 0), 0u) << paths[0];
+      EXPECT_EQ(paths[1].rfind("Use existing calibration factors.", 0), 0u) << paths[1];
+      EXPECT_EQ(paths[2].rfind("Load factory default values.", 0), 0u) << paths[2];
+      paths.clear();
     }
     EXPECT_EQ(result, kCalPassed) << CalLog();
     if (c.cancelSource) EXPECT_TRUE(Shown("Connect Aux Out to Channel 1")) << "the cable again";
