@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/tests/artefact_png.h"
 #include "app/tests/velmar_cal_operator.h"
 #include "calibration/cal_commands.h"
 #include "calibration/cal_neighbours.h"
@@ -27,7 +27,6 @@
 #include "gui/velmar_cal_msg_dlg.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/dialog.h"
-#include "platform/ui/gfx_png.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -130,17 +129,9 @@ class VelmarClockCal : public vantor::testing::SimDeviceRootTest {
   }
   // The screen with what waits to be painted painted, kept with the build's artefacts.
   static void TakeScreen(const std::string& name) {
-#ifdef VANTOR_ARTEFACTS
     ui::testkit::PumpUntilIdle();
     ui::AwaitRequestedRedraw();
-    const std::vector<uint8_t> png = gfx::EncodePng(*ui::ComposeScreen());
-    if (FILE* f = std::fopen((std::string(VANTOR_ARTEFACTS) + "/" + name).c_str(), "wb")) {
-      std::fwrite(png.data(), 1, png.size(), f);
-      std::fclose(f);
-    }
-#else
-    (void)name;
-#endif
+    vantor::testing::KeepPng(name, *ui::ComposeScreen());
   }
   int32_t Dac() const {
     return device->VelmarRegisters().dacs->Code(SampleSource::kRefClockChip,
