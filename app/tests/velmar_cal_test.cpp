@@ -473,6 +473,31 @@ TEST_F(VelmarCalibration, EveryScaleTripsWhereItsLevelSaysAfterTheStepsAndAResta
   Close(*app);
 }
 
+// A cancelled run ends the level step at its first scale with the cancel's answer: no comparator is
+// swept, every equation of the input stays as it was.
+TEST_F(VelmarCalibration, ACancelEndsTheLevelStepAndKeepsItsEquations) {
+  constexpr double kMark = 1234.5;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  auto& equations = mgr->Block().trigLvl[0].thresholdEq;
+  for (auto& comparator : equations)
+    for (auto& scale : comparator)
+      for (auto& mode : scale)
+        for (auto& slope : mode) slope[0] = kMark;
+  CalProgressClock().Cancel();
+  const int32_t result = Velmar::VelmarTrigLvlCal().Run(0);
+  CalProgressClock().ClearCancel();
+  EXPECT_EQ(result, kCalAborted);
+  for (auto& comparator : equations)
+    for (auto& scale : comparator)
+      for (auto& mode : scale)
+        for (auto& slope : mode) EXPECT_EQ(static_cast<double>(slope[0]), kMark);
+  Close(*app);
+}
+
 // The trigger chips' oscillator tuning routine on the board's logic-trigger oscillator (its tune DAC
 // is the routine's DAC here), through Aux Out on the first input: seeded 3 % fast it is tuned to
 // 100 MHz within the measurement's resolution (5 codes) and logs the frequency and the code; seeded
