@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/tests/artefact_png.h"
 #include "app/tests/started_app.h"
 #include "display/display_manager.h"
 #include "display/display_mirror.h"
@@ -82,15 +83,7 @@ class DisplayRecallScreen : public vantor::testing::StartedAppTest {
         p.pixels.push_back(screen->GetPixel(x, y));
         cut->SetPixel(x - area.left, y - area.top, screen->GetPixel(x, y));
       }
-#ifdef VANTOR_ARTEFACTS
-    const std::vector<uint8_t> png = gfx::EncodePng(*cut);
-    if (FILE* f = std::fopen((std::string(VANTOR_ARTEFACTS) + "/" + name).c_str(), "wb")) {
-      std::fwrite(png.data(), 1, png.size(), f);
-      std::fclose(f);
-    }
-#else
-    (void)name;
-#endif
+    vantor::testing::KeepPng(name, *cut);
     return p;
   }
 

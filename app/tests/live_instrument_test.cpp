@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/artefact_png.h"
 #include "app/tests/live_sine_screen.h"
 #include "app/tests/screen_grid.h"
 #include "app/tests/vantor_process.h"
@@ -46,10 +47,7 @@ class LiveInstrumentTest : public vantor::testing::LiveSineScreenTest {
   std::unique_ptr<gfx::Surface> Screen(SimControl& sim, const std::string& name) {
     std::vector<uint8_t> png;
     if (!sim.Screen(png)) return nullptr;
-    if (FILE* f = std::fopen((std::string(VANTOR_ARTEFACTS) + "/" + name).c_str(), "wb")) {
-      std::fwrite(png.data(), 1, png.size(), f);
-      std::fclose(f);
-    }
+    KeepArtefact(name, png);
     return gfx::DecodePng(png);
   }
   // The first of up to kScreenLooks looks at the screen that shows the sine's trace in every grid

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/tests/artefact_png.h"
 #include "app/tests/live_board_app.h"
 #include "display/board_fonts.h"
 #include "display/display_manager.h"
@@ -114,11 +115,7 @@ class LiveSerial : public vantor::testing::LiveBoardAppTest {
     ui::testkit::PumpUntilIdle();
     auto screen = ui::ComposeScreen();
     if (!screen) return screen;
-    const auto png = gfx::EncodePng(*screen);
-    if (FILE* f = std::fopen((std::string(VANTOR_ARTEFACTS) + "/" + name).c_str(), "wb")) {
-      std::fwrite(png.data(), 1, png.size(), f);
-      std::fclose(f);
-    }
+    vantor::testing::KeepPng(name, *screen);
     return screen;
   }
   static COLORREF Palette(int32_t index) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,11 +32,13 @@
 #include "calibration/cal_neighbours.h"
 #include "calibration/cal_progress.h"
 #include "calibration/cal_step.h"
+#include "calibration/trig_cal_if.h"
 #include "calibration/frame_cal_header.h"
 #include "core/user_messages.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_cal_steps.h"
+#include "families/velmar/velmar_fedac_cal.h"
 #include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_calibrator_cals.h"
 #include "families/velmar/velmar_channel_hw.h"
@@ -61,12 +64,15 @@
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "sim/ad5532_ports.h"
 #include "sim/aux_out.h"
+#include "sim/front_end_dac_node.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
 #include "sim/signal_source.h"
 #include "sim/timebase_interp.h"
+#include "sim/velmar_board_regs.h"
 #include "app/tests/velmar_cal_operator.h"
 #include "testing/sim_device_root.h"
 
@@ -382,6 +388,157 @@ TEST_F(VelmarCalibration, TheLevelSweepCancelsTheSeededComparatorErrors) {
       << "the band at code " << code;
   ASSERT_EQ(driver->CalLevelRange(0, 4), kCalPassed);
   EXPECT_NEAR(tripped(), kTrigCheckedLevel, kTrigShare * kTrigScaleFull) << "after";
+  Close(*app);
+}
+
+// The primary trigger chip's data timer is searched down to each input's DAC code for 0 V (its
+// "Minimum DAC Code"), the code of 0 V on the chip's transfer. The seeded offset of each chip
+// moves its outputs until the front-end DAC step nulls it with the chip's offset register, which
+// holds the outputs where the transfer puts them: afterwards the code gives the chip's 0 V within
+// one code and the null's rounding, as the step leaves every chip before the channel pass comes; before the step it is as
+// far off as the seeded offset. (The line the step fits is the front-end node's, which reads the
+// outputs against the node's reference: its 0 V lies some 780 codes higher, no chip's 0 V.)
+TEST_F(VelmarCalibration, TheDataTimersZeroVoltCodeIsTheChipsZeroOnceItsOffsetIsNulled) {
+  // A code of the chip, and the half step of its offset register that the null leaves at most.
+  constexpr double kVoltsPerCode = 0.0012816, kNullVolts = 0.0009175 / 2;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  const std::array<sim::sFrontEndError, 4> errors = device->Signals().Errors();
+  auto zeroVolts = [&](int32_t c) {
+    return sim::FrontEndChipVolts(*device->VelmarRegisters().dacs, c,
+                                  Velmar::VexDelayBench().ZeroVoltCode(c), errors[c]);
+  };
+  for (int32_t c = 0; c < 4; ++c)
+    EXPECT_NEAR(zeroVolts(c), kSeeded[c].dacOffset, kVoltsPerCode) << "before, input " << c + 1;
+  ASSERT_EQ(Velmar::VelmarFEDACCal().Run(0), kCalPassed);
+  for (int32_t c = 0; c < 4; ++c)
+    EXPECT_NEAR(zeroVolts(c), 0.0, kVoltsPerCode + kNullVolts) << "input " << c + 1;
+  Close(*app);
+}
+
+// The hysteresis and level steps of the first input whole, as a run has them, against its seeded
+// comparator errors: afterwards a level set on any scale trips within 1 % of full scale of it, on
+// both comparators, for both slopes, with the calibrated hysteresis; the block saved, a restart
+// loads the same equations and the levels still trip there. (The other inputs' steps are the same
+// code on their own comparators; a whole run of all four takes too long under the sanitizers.)
+TEST_F(VelmarCalibration, EveryScaleTripsWhereItsLevelSaysAfterTheStepsAndARestart) {
+  constexpr double kCheckedShares[] = {-0.25, 0.0, 0.25};
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(1);
+  }
+  // The steps come after the calibrator's own in a run: the block holds Aux Out's zero code (a
+  // stimulus 3.65 mV off would put every level of the two smallest scales 2-4 % of full scale off).
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  mgr->Block().calibratorDcLevel[0] = kSeededAuxOutZero;
+  ASSERT_EQ(Velmar::VelmarHystCal().Run(0), kCalPassed) << CalLog();
+  ASSERT_EQ(Velmar::VelmarTrigLvlCal().Run(0), kCalPassed) << CalLog();
+  auto levelsTrip = [&](const char* when) {
+    SCOPED_TRACE(when);
+    Velmar::cVelmarFrontEnd* fe = Velmar::CalFrontEnd(0);
+    ASSERT_NE(fe, nullptr);
+    Velmar::cVelmarTrigLvlDriver* driver = fe->GetTrigLvlDriver();
+    ASSERT_NE(driver, nullptr);
+    ASSERT_EQ(driver->GetHystMode(), 1);
+    for (int32_t scale = 0; scale < 7; ++scale) {
+      const double fs = driver->SetCalRange(scale);
+      for (int32_t comparator = 0; comparator < 2; ++comparator)
+        for (int32_t slope = 0; slope < 2; ++slope)
+          for (const double share : kCheckedShares) {
+            const double level = share * fs;
+            if (comparator == 0)
+              driver->SetLevel1(slope, level, 0);
+            else
+              driver->SetLevel2(slope, level, 0);
+            EXPECT_NEAR(device->Signals().Input(0).TripLevel(comparator), level,
+                        kTrigShare * fs)
+                << "scale " << scale << " comparator " << comparator << " slope " << slope;
+          }
+    }
+  };
+  levelsTrip("after the steps");
+  ASSERT_NE(mgr->SaveFrameCal(), 0);
+  Close(*app);
+  app.reset();
+
+  app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  levelsTrip("after a restart");
+  Close(*app);
+}
+
+// A cancelled run ends the level step at its first scale with the cancel's answer: no comparator is
+// swept, every equation of the input stays as it was.
+TEST_F(VelmarCalibration, ACancelEndsTheLevelStepAndKeepsItsEquations) {
+  constexpr double kMark = 1234.5;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  auto& equations = mgr->Block().trigLvl[0].thresholdEq;
+  for (auto& comparator : equations)
+    for (auto& scale : comparator)
+      for (auto& mode : scale)
+        for (auto& slope : mode) slope[0] = kMark;
+  CalProgressClock().Cancel();
+  const int32_t result = Velmar::VelmarTrigLvlCal().Run(0);
+  CalProgressClock().ClearCancel();
+  EXPECT_EQ(result, kCalAborted);
+  for (auto& comparator : equations)
+    for (auto& scale : comparator)
+      for (auto& mode : scale)
+        for (auto& slope : mode) EXPECT_EQ(static_cast<double>(slope[0]), kMark);
+  Close(*app);
+}
+
+// The trigger chips' oscillator tuning routine on the board's logic-trigger oscillator (its tune DAC
+// is the routine's DAC here), through Aux Out on the first input: seeded 3 % fast it is tuned to
+// 100 MHz within the measurement's resolution (5 codes) and logs the frequency and the code; seeded
+// so fast that the range's low end is already above, it fails without a code.
+TEST_F(VelmarNominalCalibration, TheTuningRoutineTunesTheOscillatorAndLogsFrequencyAndCode) {
+  constexpr float kTargetHz = 1e8f, kRate = 2e9f, kScale = 0.8f, kOffset = -0.25f;
+  constexpr int32_t kCycles = 250, kLow = 8192, kHigh = 16383, kStep = 4096, kCodesNear = 5;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(1);
+  }
+  const struct {
+    double share;
+    int32_t result;
+    const char* logged[2];
+  } cases[] = {{0.03, 0, {"Osc Freq = ", "dac value = "}}, {0.2, 1, {"Cal Failed", nullptr}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.share);
+    device->Signals().SetLogicOscError(c.share);
+    constexpr uint16_t kUntouched = 1;
+    uint16_t code = kUntouched;
+    EXPECT_EQ(TuneOscillator(0, kTargetHz, kRate, kCycles, kScale, kOffset, kLow, kHigh, kStep,
+                             &code),
+              c.result)
+        << CalLog();
+    const std::string log = CalLog();
+    for (const char* line : c.logged)
+      if (line) EXPECT_NE(log.find(line), std::string::npos) << line;
+    if (c.result == 0) {
+      const double right = sim::cSignalSampleSource::kNominalLogicOscCode -
+                           c.share / sim::cSignalSampleSource::kLogicOscPerCode;
+      EXPECT_NEAR(code, right, kCodesNear) << log;
+      EXPECT_NE(log.find("dac value = " + std::to_string(code)), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(code, kUntouched);
+    }
+  }
+  device->Signals().SetLogicOscError(0);
   Close(*app);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/tests/artefact_png.h"
 #include "app/tests/velmar_cal_operator.h"
 #include "calibration/cal_commands.h"
 #include "calibration/cal_neighbours.h"
@@ -24,6 +25,7 @@
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_neighbours.h"
 #include "gui/velmar_cal_msg_dlg.h"
+#include "platform/ui/compositor.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
@@ -76,6 +78,11 @@ class VelmarClockCal : public vantor::testing::SimDeviceRootTest {
       std::lock_guard<std::mutex> hold(lock);
       shown.push_back(ui::GetDlgItemTextString(dialog, CVelmarCalMsg::kExistingError));
       shown.push_back(ui::GetDlgItemTextString(dialog, CVelmarCalMsg::kDefaultError));
+      for (int32_t item : {CVelmarCalMsg::kCalibrateText, CVelmarCalMsg::kExistingText,
+                           CVelmarCalMsg::kDefaultText})
+        paths.push_back(ui::GetDlgItemTextString(dialog, item));
+      if (!shot.empty()) TakeScreen(shot);
+      shot.clear();
       ui::EndDialog(dialog, choice);
     });
   }
@@ -120,13 +127,21 @@ class VelmarClockCal : public vantor::testing::SimDeviceRootTest {
       if (b.find(text) != std::string::npos) return true;
     return false;
   }
+  // The screen with what waits to be painted painted, kept with the build's artefacts.
+  static void TakeScreen(const std::string& name) {
+    ui::testkit::PumpUntilIdle();
+    ui::AwaitRequestedRedraw();
+    vantor::testing::KeepPng(name, *ui::ComposeScreen());
+  }
   int32_t Dac() const {
     return device->VelmarRegisters().dacs->Code(SampleSource::kRefClockChip,
                                                 SampleSource::kRefClockChannel);
   }
 
   std::mutex lock;
-  std::vector<std::string> boxes, shown;
+  std::vector<std::string> boxes, shown, paths;
+  // The picture of the screen the next dialog is taken into (none when empty).
+  std::string shot;
   int32_t choice = Velmar::cVelmarNeighbours::kTimeScaleSkip;
   // The box the operator cancels (none when empty); every other box is answered OK.
   std::string cancelled;
@@ -228,6 +243,7 @@ TEST_F(VelmarClockCal, TheDialogsAnswerChoosesWhatTheStepDoes) {
       std::lock_guard<std::mutex> hold(lock);
       boxes.clear();
       shown.clear();
+      if (&c == &cases[0]) shot = "time_scale_dialog.png";
       choice = c.choice;
       cancelled = c.cancelSource ? "10MHz source" : "";
     }
@@ -241,6 +257,12 @@ TEST_F(VelmarClockCal, TheDialogsAnswerChoosesWhatTheStepDoes) {
       ASSERT_EQ(shown.size(), 2u);
       EXPECT_EQ(shown[0], "10 ppm");
       EXPECT_EQ(shown[1], "10 ppm");
+      // What each path leaves: the reference's error alone, or with the error shown beside it.
+      ASSERT_EQ(paths.size(), 3u);
+      EXPECT_EQ(paths[0].rfind("Calibration requires a 10 MHz source", 0), 0u) << paths[0];
+      EXPECT_EQ(paths[1].rfind("Use existing calibration factors.", 0), 0u) << paths[1];
+      EXPECT_EQ(paths[2].rfind("Load factory default values.", 0), 0u) << paths[2];
+      paths.clear();
     }
     EXPECT_EQ(result, kCalPassed) << CalLog();
     if (c.cancelSource) EXPECT_TRUE(Shown("Connect Aux Out to Channel 1")) << "the cable again";
@@ -250,6 +272,67 @@ TEST_F(VelmarClockCal, TheDialogsAnswerChoosesWhatTheStepDoes) {
       EXPECT_NEAR(mgr->Block().clock.refClockDac, RightCode(kSeededPpm), kCodesNear) << CalLog();
       EXPECT_EQ(device->VelmarRegisters().auxOut->Connected() & 1u, 1u) << "the cable back";
     } else {
+      EXPECT_EQ(mgr->Block().clock.refClockDac, kept);
+      EXPECT_EQ(Dac(), kept);
+    }
+  }
+  device->Signals().SetRefClockError(0);
+  Close(*app);
+}
+
+// "Calibrate" with a source of the wrong frequency on the first input: the coarse frequency sets
+// the bad-frequency flag and the step asks to check the source. An operator who then puts the
+// 10 MHz source on and answers OK gets the clock trimmed; one who cancels (and confirms) ends the
+// step with the cancel, the block and the DAC keeping their code.
+TEST_F(VelmarClockCal, AWrongFrequencyAsksToCheckTheSource) {
+  constexpr const char* kCheckSource =
+      "Please check to make sure that a valid 10MHz source is connected to Channel 1";
+  constexpr double kSeededPpm = -2.5;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  device->Signals().SetRefClockError(kSeededPpm);
+  const int32_t kept = mgr->Block().clock.refClockDac;
+  choice = Velmar::cVelmarNeighbours::kTimeScaleCalibrate;
+  const struct {
+    bool fixSource;
+    int32_t result;
+    bool trimmed;
+  } cases[] = {{false, kCalAborted, false}, {true, kCalPassed, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixSource ? "source put right" : "cancelled");
+    CableOnTheFirstInput();
+    int32_t checks = 0;
+    const ui::MessageBoxResponder previous =
+        ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest& r) {
+          if (r.text.find("Are you sure you want to Cancel") != std::string::npos) return IDYES;
+          if (r.text.find(kCheckSource) != std::string::npos) {
+            ++checks;
+            if (!c.fixSource) return IDCANCEL;
+            SourceOnTheFirstInput(10e6, 1.0);
+            return IDOK;
+          }
+          // The source asked for: the operator brings one of 12.5 MHz.
+          if (r.text.find("accurate 10MHz source") != std::string::npos) {
+            SourceOnTheFirstInput(12.5e6, 1.0);
+            return IDOK;
+          }
+          vantor::testing::DoAsCalibrationPromptAsks(*device, r.text);
+          return IDOK;
+        });
+    ASSERT_EQ(Velmar::InitSlotCal().Run(0), kCalPassed);
+    const int32_t result = Velmar::TimeBaseClockCal().Run(0);
+    ui::SetMessageBoxResponder(previous);
+    EXPECT_EQ(result, c.result) << CalLog();
+    // The run's closing step, also after a cancel (the manager's abort step).
+    EXPECT_EQ(Velmar::EndSlotCal().Run(0), kCalPassed);
+    EXPECT_EQ(checks, 1);
+    if (c.trimmed) {
+      EXPECT_FALSE(Velmar::TimeBaseClockCal().BadFrequency());
+      EXPECT_NEAR(mgr->Block().clock.refClockDac, RightCode(kSeededPpm), kCodesNear) << CalLog();
+    } else {
+      EXPECT_TRUE(Velmar::TimeBaseClockCal().BadFrequency());
       EXPECT_EQ(mgr->Block().clock.refClockDac, kept);
       EXPECT_EQ(Dac(), kept);
     }

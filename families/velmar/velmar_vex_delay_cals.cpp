@@ -136,6 +136,9 @@ void cVexDelayBench::EndDataPass() {
   UpdateControls(1, vvdc::kAllGroups);
 }
 
+// The code of 0 V on the chip's transfer. The front-end DAC step of the main pass nulls the chip's
+// own offset with its offset register, which holds the outputs on that transfer: the code is the
+// chip's 0 V then (the line the step fits is its node's, which reads against a reference).
 int32_t cVexDelayBench::ZeroVoltCode(int32_t channel) {
   cVelmarChanDacs* dacs = g_pVelmarHwObj ? g_pVelmarHwObj->ChanDacs(channel) : nullptr;
   return dacs && dacs->Chip() ? dacs->Chip()->VoltsToCode(0.0) : 0;

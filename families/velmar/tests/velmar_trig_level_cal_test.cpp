@@ -31,7 +31,7 @@ class ModelDriver : public cVelmarTrigLvlDriver {
   explicit ModelDriver(const Velmar::sVelmarChannelHw& hw) : cVelmarTrigLvlDriver(0, hw, nullptr) {}
 
   double Centre() const {
-    return (GetComparator(selected_).levelCode - 8192) * kVoltsPerLevelCode + centreError;
+    return (GetComparator(selected_).levelCode - 8192) * voltsPerLevelCode + centreError;
   }
   double Width() const {
     const Velmar::sVelmarComparator& c = GetComparator(selected_);
@@ -67,6 +67,7 @@ class ModelDriver : public cVelmarTrigLvlDriver {
   void SelectComparator(int32_t comparator) override { selected_ = comparator; }
 
   double centreError = 0;
+  double voltsPerLevelCode = kVoltsPerLevelCode;
   double offsetStep = kOffsetStep;
   bool dead = false;
   std::vector<bool> scriptedVotes;
@@ -182,7 +183,7 @@ TEST(VelmarTrigLvlCal, TheHysteresisSearchFindsTheCodeOfTheTargetWidth) {
 }
 
 // A sweep fits the comparator's code-to-volts curve: at the fitted code the comparator trips at
-// the asked level. Without trips the earlier cubic stays.
+// the asked level. Without at least four points the earlier cubic stays.
 TEST(VelmarTrigLvlCal, TheLevelSweepFitsTheComparatorsCurve) {
   Rig rig;
   rig.driver.centreError = 0.05;
@@ -200,11 +201,22 @@ TEST(VelmarTrigLvlCal, TheLevelSweepFitsTheComparatorsCurve) {
     const double trip = (code - 8192) * kVoltsPerLevelCode + rig.driver.centreError;
     EXPECT_NEAR(trip, level, 2 * kOffsetStep) << level;
   }
-  rig.driver.dead = true;
-  sPackedF64 kept[4];
-  for (int32_t k = 0; k < 4; ++k) kept[k] = cubic[k] = 1.0 + k;
-  ASSERT_EQ(rig.driver.SweepLevelDac(search, kept, 0x1500, 0x2C00), kCalPassed);
-  for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(static_cast<double>(kept[k]), 1.0 + k);
+  // A comparator that trips nowhere, and one so steep (30 codes a volt) that only two of its
+  // trips lie within the four divisions a point may lie off 0 V: neither determines a cubic.
+  const struct {
+    const char* name;
+    bool dead;
+    double voltsPerLevelCode;
+  } sparse[] = {{"no trips", true, kVoltsPerLevelCode}, {"two points", false, -1.0 / 30}};
+  for (const auto& c : sparse) {
+    SCOPED_TRACE(c.name);
+    rig.driver.dead = c.dead;
+    rig.driver.voltsPerLevelCode = c.voltsPerLevelCode;
+    sPackedF64 kept[4];
+    for (int32_t k = 0; k < 4; ++k) kept[k] = 1.0 + k;
+    ASSERT_EQ(rig.driver.SweepLevelDac(search, kept, 0x1500, 0x2C00), kCalPassed);
+    for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(static_cast<double>(kept[k]), 1.0 + k);
+  }
 }
 
 // Each scale sweeps its own codes from a stimulus of its full scale, at most 2.4 V, and both
