@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,7 @@
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_ltrig_cals.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "families/velmar/velmar_pulse_cals.h"
 #include "families/velmar/velmar_trig_level.h"
@@ -124,6 +126,11 @@ constexpr double kNominalDutyCode = 7624;
 constexpr double kDutyCodeFound = kNominalDutyCode * (1 - 2 * kSeededDutyError);
 constexpr double kDutyCodes = 80;
 constexpr int32_t kShortRecord = 8192;
+// The logic trigger's delay line 2 ns long. The calibrator's trigger-path pulse stays low 100 ns;
+// the qualifier path (60 ns) and the line (10 ns + 1.5 ns a select on the slower clock) fit
+// inside it up to select 18, which the duration and time-out steps find.
+constexpr double kSeededLogicDelayNs = 2;
+constexpr int32_t kLogicDurationSelect = 18;
 constexpr int32_t kTimeScaleSkip = 2;
 
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
@@ -161,6 +168,8 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     std::snprintf(line, sizeof line,
                   "sim.auxout.amplitude_error = %g\nsim.auxout.duty_error = %g\n",
                   kSeededAmplitudeError, kSeededDutyError);
+    conf += line;
+    std::snprintf(line, sizeof line, "sim.ltrig.delay_error_ns = %g\n", kSeededLogicDelayNs);
     conf += line;
     if (!seedErrors) conf = kSimConf;
     if (boardId > 0) conf += "sim.board_id = " + std::to_string(boardId) + "\n";
@@ -286,12 +295,26 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
                            static_cast<const cCal*>(&Velmar::TrigPathSkewCal()),
                            static_cast<const cCal*>(&Velmar::MainTrigDelayCal()),
                            static_cast<const cCal*>(&Velmar::MainTrigThreshDelayCal()),
-                           static_cast<const cCal*>(&Velmar::VelmarCalDutyCycle())})
+                           static_cast<const cCal*>(&Velmar::VelmarCalDutyCycle()),
+                           // After "Calibrator (Main)" its trials read the pulse's low phase
+                           // near -0.08 V, never late: it fails in the run (alone it passes).
+                           static_cast<const cCal*>(&Velmar::LogicDlyCal())})
     mgr->SetChannelStepSkipped(step, true);
 
   SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
   PressControlById(kGroupCalibration, kCalCalibrate);
   ASSERT_EQ(LastCalibrationResult(), kCalPassed) << LastCalibrationMessage();
+  {
+    // The duration and time-out steps find the seeded line on the slower clock.
+    const Velmar::sVelmarCalBlock& b = mgr->Block();
+    EXPECT_EQ((std::array<int32_t, 3>{b.ltPatDurClkSel, b.ltPatDurDlyLogical, b.ltPatDurDlySel}),
+              (std::array<int32_t, 3>{0, kLogicDurationSelect,
+                                      Velmar::SwapDelaySelect(kLogicDurationSelect)}));
+    EXPECT_EQ((std::array<int32_t, 3>{b.ltTimeoutPatDurClkSel, b.ltTimeoutPatDurDlyLogical,
+                                      b.ltTimeoutPatDurDlySel}),
+              (std::array<int32_t, 3>{0, kLogicDurationSelect,
+                                      Velmar::SwapDelaySelect(kLogicDurationSelect)}));
+  }
   EXPECT_TRUE(Shown("Connect a BNC shorting cap to Channel 4"));
   EXPECT_TRUE(Shown("Calibration Complete"));
 
