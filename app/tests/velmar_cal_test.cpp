@@ -295,18 +295,18 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
                            static_cast<const cCal*>(&Velmar::TrigPathSkewCal()),
                            static_cast<const cCal*>(&Velmar::MainTrigDelayCal()),
                            static_cast<const cCal*>(&Velmar::MainTrigThreshDelayCal()),
-                           static_cast<const cCal*>(&Velmar::VelmarCalDutyCycle()),
-                           // After "Calibrator (Main)" its trials read the pulse's low phase
-                           // near -0.08 V, never late: it fails in the run (alone it passes).
-                           static_cast<const cCal*>(&Velmar::LogicDlyCal())})
+                           static_cast<const cCal*>(&Velmar::VelmarCalDutyCycle())})
     mgr->SetChannelStepSkipped(step, true);
 
   SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
   PressControlById(kGroupCalibration, kCalCalibrate);
   ASSERT_EQ(LastCalibrationResult(), kCalPassed) << LastCalibrationMessage();
   {
-    // The duration and time-out steps find the seeded line on the slower clock.
+    // The duration and time-out steps find the seeded line on the slower clock, the delay step
+    // on the faster one.
     const Velmar::sVelmarCalBlock& b = mgr->Block();
+    EXPECT_EQ(b.ltTimDlyClkSel, 1);
+    EXPECT_EQ(b.ltTimDlyDlySel, 63 - Velmar::SwapDelaySelect(b.ltTimDlyDlyLogical));
     EXPECT_EQ((std::array<int32_t, 3>{b.ltPatDurClkSel, b.ltPatDurDlyLogical, b.ltPatDurDlySel}),
               (std::array<int32_t, 3>{0, kLogicDurationSelect,
                                       Velmar::SwapDelaySelect(kLogicDurationSelect)}));
