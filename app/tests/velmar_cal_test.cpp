@@ -45,6 +45,7 @@
 #include "families/velmar/velmar_front_end.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_interp.h"
+#include "families/velmar/velmar_ltrig_cals.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "families/velmar/velmar_pulse_cals.h"
 #include "families/velmar/velmar_trig_level.h"
@@ -130,6 +131,11 @@ constexpr double kNominalDutyCode = 7624;
 constexpr double kDutyCodeFound = kNominalDutyCode * (1 - 2 * kSeededDutyError);
 constexpr double kDutyCodes = 80;
 constexpr int32_t kShortRecord = 8192;
+// The logic trigger's delay line 2 ns long. The calibrator's trigger-path pulse stays low 100 ns;
+// the qualifier path (60 ns) and the line (10 ns + 1.5 ns a select on the slower clock) fit
+// inside it up to select 18, which the duration and time-out steps find.
+constexpr double kSeededLogicDelayNs = 2;
+constexpr int32_t kLogicDurationSelect = 18;
 constexpr int32_t kTimeScaleSkip = 2;
 
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
@@ -167,6 +173,8 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     std::snprintf(line, sizeof line,
                   "sim.auxout.amplitude_error = %g\nsim.auxout.duty_error = %g\n",
                   kSeededAmplitudeError, kSeededDutyError);
+    conf += line;
+    std::snprintf(line, sizeof line, "sim.ltrig.delay_error_ns = %g\n", kSeededLogicDelayNs);
     conf += line;
     if (!seedErrors) conf = kSimConf;
     if (boardId > 0) conf += "sim.board_id = " + std::to_string(boardId) + "\n";
@@ -298,6 +306,20 @@ TEST_F(VelmarCalibration, TheCalibrateControlFindsTheSeededErrorsAndTheNextStart
   SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
   PressControlById(kGroupCalibration, kCalCalibrate);
   ASSERT_EQ(LastCalibrationResult(), kCalPassed) << LastCalibrationMessage();
+  {
+    // The duration and time-out steps find the seeded line on the slower clock, the delay step
+    // on the faster one.
+    const Velmar::sVelmarCalBlock& b = mgr->Block();
+    EXPECT_EQ(b.ltTimDlyClkSel, 1);
+    EXPECT_EQ(b.ltTimDlyDlySel, 63 - Velmar::SwapDelaySelect(b.ltTimDlyDlyLogical));
+    EXPECT_EQ((std::array<int32_t, 3>{b.ltPatDurClkSel, b.ltPatDurDlyLogical, b.ltPatDurDlySel}),
+              (std::array<int32_t, 3>{0, kLogicDurationSelect,
+                                      Velmar::SwapDelaySelect(kLogicDurationSelect)}));
+    EXPECT_EQ((std::array<int32_t, 3>{b.ltTimeoutPatDurClkSel, b.ltTimeoutPatDurDlyLogical,
+                                      b.ltTimeoutPatDurDlySel}),
+              (std::array<int32_t, 3>{0, kLogicDurationSelect,
+                                      Velmar::SwapDelaySelect(kLogicDurationSelect)}));
+  }
   EXPECT_TRUE(Shown("Connect a BNC shorting cap to Channel 4"));
   EXPECT_TRUE(Shown("Calibration Complete"));
 

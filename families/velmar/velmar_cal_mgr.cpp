@@ -76,10 +76,10 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&VelmarCalibratorCalRefSlot(), kCalFlagVertical, 1, 0);
   AddChannelCal(&TestCalConnection(), kCalFlagVertical, 1, 0);
   if (ListsOstrelVertCal(hw_.boardRevision)) AddChannelCal(&OstrelVertCal(), kCalFlagVertical, 0, 0);
-  if (hw_.boardRevision >= kConverterBoardRevision)
+  if (hw_.boardRevision >= kConverterBoardRevision) {
     AddChannelCal(&TimeBaseClockCal(), kCalFlagVertical, 1, 0);
-  if (g_VelmarBoardRevision >= kConverterBoardRevision)
     AddChannelCal(&VelmarCalDutyCycle(), kCalFlagVertical, 1, 0);
+  }
   if (ListsOstrelPeakingCal(hw_.boardRevision, hw_.boardId))
     AddChannelCal(&OstrelPeakingCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&OstrelCal(), kCalFlagVertical, 0, 0);
@@ -94,16 +94,13 @@ void cVelmarCalMgr::BuildCalLists() {
   AddChannelCal(&AnalogPathSkewCal(), kCalFlagTrigger, 0, 0);
   AddChannelCal(&TrigPathSkewCal(), kCalFlagTrigger, 0, 0);
   // The trigger timing steps: on boards with the primary chip's timers "Vex Delay" first and
-  // "Vex. Thresh Delay" last, the logic trigger's between. Its delay, duration and time-out steps
-  // ("LTrig Delay", "LTrig Duration", "Timeout Duration") join after the oscillator, in that
-  // order, once a whole live run passes them: alone they find the simulated delay line's seeded
-  // selects, and in a whole run on the splitter the duration and time-out steps pass, but there
-  // the delay step's channel read a flat level near -0.1 V where the pulse should show ("Couldn't
-  // Find a Value with binary search" on every channel), in runs where the rise-time step had
-  // stored a wrong amplitude code.
+  // "Vex. Thresh Delay" last, the logic trigger's oscillator, delay, duration and time-out between.
   const bool vexTimers = hw_.boardRevision >= kVexTimerBoardRevision;
   if (vexTimers) AddChannelCal(&MainTrigDelayCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&LogicOscCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&LogicDlyCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&LogicDurCal(), kCalFlagTrigger, 1, 0);
+  AddChannelCal(&TimeoutDurCal(), kCalFlagTrigger, 1, 0);
   if (vexTimers) AddChannelCal(&MainTrigThreshDelayCal(), kCalFlagTrigger, 1, 0);
   AddChannelCal(&EndSlotCal(), kCalFlagMain, 0, 0);
   AddSecondaryCal(&InitSecondaryCal(), kCalFlagExternal);

@@ -119,6 +119,9 @@ int32_t cVelmarCalibratorCalRefSlot::Run(int32_t channel) {
   cVelmarFrontEnd* fe = CalFrontEnd(channel);
   if (!fe || !fe->Hw().block || !g_pCalibrator) return kCalFailed;
   const cVelmarCalibratorCalMain& main = VelmarCalibratorCalMain();
+  // Its raw records set the memory controllers up for themselves: the steps after it in the
+  // channel's pass read their records through the controllers as the pass holds them.
+  const RawRecordsBracket raw;
   return FitCalibratorZero(*fe->GetGainDriver(), *fe->GetOffsetDriver(), fe->Hw(), channel,
                            *g_pCalibrator, *fe->Hw().block, main.ZeroPoint(), main.CentreCode());
 }

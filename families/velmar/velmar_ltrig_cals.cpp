@@ -10,6 +10,7 @@
 #include "core/signal_set.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
+#include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_calibrator.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "measure/measure_engine_if.h"
@@ -357,6 +358,11 @@ int32_t cLogicDlyCal::Run(int32_t channel) {
   namespace vlc = velmar_ltrig_cals;
   cVelmarCalMgr* mgr = g_pVelmarCalMgr;
   if (!mgr) return kCalFailed;
+  {
+    // The trials read volts off the records: the memory controllers as the pass holds them, not
+    // as an earlier step's raw records left them.
+    const RawRecordsBracket held;
+  }
   vlc::SetUpChannel(channel);
   SetAcquisitionState(vlc::kShortRecord, vlc::kNoAveraging, vlc::kOneAcquisition, vlc::kCompletion,
                       vlc::kFixedRate, vlc::kAutoRate);

@@ -223,31 +223,46 @@ TEST_F(LogicDelaySearch, TheDurationScanTriesTheHoldoffs) {
   EXPECT_EQ(found.logical, 19);
 }
 
-// The oscillator step runs in the reference pass, marking the channel's trigger calibration, on
-// every board revision: last of the channels' steps, or before the primary chip's threshold step
-// on boards with its timers; the delay-select steps are not listed yet.
-TEST(VelmarLogicCalList, TheOscillatorStepClosesTheChannelsTimingSteps) {
-  constexpr int32_t kVexTimerRevision = 4;  // the first board revision with the timers
+// The channel list by board: the logic trigger's oscillator, delay, duration and time-out steps
+// run in the reference pass, marking the channel's trigger calibration, on every board revision;
+// on boards with the primary chip's timers between "Vex Delay" and "Vex. Thresh Delay". The
+// converter-era steps come with revision 3, the peaking step beyond it only on board id 24.
+TEST(VelmarLogicCalList, TheTimingStepsCloseTheChannelList) {
+  const std::vector<std::string> logic = {"LTrig 100MHz Osc", "LTrig Delay", "LTrig Duration",
+                                          "Timeout Duration"};
+  std::vector<std::string> withTimers = {"Vex Delay"};
+  withTimers.insert(withTimers.end(), logic.begin(), logic.end());
+  withTimers.push_back("Vex. Thresh Delay");
+  const struct {
+    int32_t revision, boardId;
+    size_t steps;
+    const std::vector<std::string>& timing;
+  } cases[] = {
+      {2, 0, 20, logic},
+      {3, 0, 24, logic},
+      {5, 25, 25, withTimers},
+      {6, 24, 26, withTimers},
+  };
   auto block = std::make_unique<Velmar::sVelmarCalBlock>();
-  for (const int32_t revision : {2, 3, 6}) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE("revision " + std::to_string(c.revision) + " id " + std::to_string(c.boardId));
     Velmar::sVelmarCalHw hw;
-    hw.boardRevision = revision;
+    hw.boardRevision = c.revision;
+    hw.boardId = c.boardId;
     const Velmar::cVelmarCalMgr m(block.get(), hw);
+    const std::vector<sCalListEntry>& list = m.ChannelList();
+    EXPECT_EQ(list.size(), c.steps);
     std::vector<std::string> names;
-    for (const sCalListEntry& e : m.ChannelList()) {
-      names.emplace_back(e.step->GetName());
-      if (names.back() != "LTrig 100MHz Osc") continue;
-      EXPECT_EQ(e.flags, kCalFlagTrigger);
-      EXPECT_EQ(e.allChannels, 1);
+    for (const sCalListEntry& e : list) names.emplace_back(e.step->GetName());
+    // The timing steps follow the trigger path's skew and precede the closing bracket.
+    const auto from = std::find(names.begin(), names.end(), "TrigPath Skew");
+    ASSERT_NE(from, names.end());
+    ASSERT_EQ(names.back(), "End Slot Cal");
+    EXPECT_EQ(std::vector<std::string>(from + 1, names.end() - 1), c.timing);
+    for (size_t i = static_cast<size_t>(from - names.begin()) + 1; i + 1 < list.size(); ++i) {
+      EXPECT_EQ(list[i].flags, kCalFlagTrigger) << names[i];
+      EXPECT_EQ(list[i].allChannels, 1) << names[i];
     }
-    const auto at = std::find(names.begin(), names.end(), "LTrig 100MHz Osc");
-    ASSERT_NE(at, names.end()) << revision;
-    ASSERT_NE(at + 1, names.end()) << revision;
-    EXPECT_EQ(*(at + 1), revision >= kVexTimerRevision ? "Vex. Thresh Delay"
-                                                                     : "End Slot Cal")
-        << revision;
-    for (const char* unlisted : {"LTrig Delay", "LTrig Duration", "Timeout Duration"})
-      EXPECT_EQ(std::find(names.begin(), names.end(), unlisted), names.end()) << unlisted;
   }
 }
 
