@@ -93,8 +93,10 @@ void UseGraphicsBoard() {
 // The user's dialog while its window is up (also while it initialises, before the manager marks a
 // modeless dialog open).
 CSelfTestDlg* OpenUserDialog() {
-  auto* dlg =
-      g_pDlgMgr ? dynamic_cast<CSelfTestDlg*>(g_pDlgMgr->GetDialog(kSelfTestDialogId)) : nullptr;
+  // A dialog not made yet is not up: the question makes none.
+  auto* dlg = g_pDlgMgr && g_pDlgMgr->IsDialogMade(kSelfTestDialogId)
+                  ? dynamic_cast<CSelfTestDlg*>(g_pDlgMgr->GetDialog(kSelfTestDialogId))
+                  : nullptr;
   return dlg && dlg->IsOpen() ? dlg : nullptr;
 }
 
@@ -399,7 +401,8 @@ class cOpenPanelTestDialogs final : public cPanelTestDialogs {
   // Open from the start of its initialisation (the test's routine runs there).
   template <typename Dlg>
   static Dlg* Open(int32_t id) {
-    auto* d = g_pDlgMgr ? dynamic_cast<Dlg*>(g_pDlgMgr->GetDialog(id)) : nullptr;
+    auto* d = g_pDlgMgr && g_pDlgMgr->IsDialogMade(id) ? dynamic_cast<Dlg*>(g_pDlgMgr->GetDialog(id))
+                                                        : nullptr;
     return d && d->IsOpen() ? d : nullptr;
   }
   static CFrontPanelTestDlg* KnobKey() { return Open<CFrontPanelTestDlg>(kKnobKeyTestDialogId); }

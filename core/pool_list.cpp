@@ -9,14 +9,14 @@ void cPoolList::Init(uint32_t count, uint32_t elementSize) {
   // links, stays aligned for any record a caller keeps in it.
   const size_t payloadBytes = (static_cast<size_t>(elementSize) + 7u) & ~size_t{7};
   const size_t stride = kHeader + payloadBytes;
-  if (pool_.empty() || count != capacity_ || stride != stride_) {
-    pool_ = count ? plat::ZeroedArray<uint8_t>(count * stride) : plat::ZeroedArray<uint8_t>();
-    inUse_ = count ? plat::ZeroedArray<uint8_t>(count) : plat::ZeroedArray<uint8_t>();
-  } else if (untaken_ > 0) {
+  if (count != capacity_ || stride != stride_) {
+    pool_ = plat::ZeroedArray<uint8_t>();
+    inUse_ = plat::ZeroedArray<uint8_t>();
+  } else if (untaken_ > 0 && !inUse_.empty()) {
     std::memset(inUse_.data(), 0, untaken_);
   }
   stride_ = stride;
-  capacity_ = pool_.empty() || inUse_.empty() ? 0 : count;
+  capacity_ = count;
   elementSize_ = elementSize;
   count_ = 0;
   error_ = 0;
@@ -25,6 +25,17 @@ void cPoolList::Init(uint32_t count, uint32_t elementSize) {
   // takes the first node.
   free_ = nullptr;
   untaken_ = 0;
+}
+
+bool cPoolList::MakePool() {
+  if (!pool_.empty()) return true;
+  if (capacity_ == 0) return false;
+  pool_ = plat::ZeroedArray<uint8_t>(capacity_ * stride_);
+  inUse_ = plat::ZeroedArray<uint8_t>(capacity_);
+  if (!pool_.empty() && !inUse_.empty()) return true;
+  pool_ = plat::ZeroedArray<uint8_t>();
+  inUse_ = plat::ZeroedArray<uint8_t>();
+  return false;
 }
 
 cPoolList::Node* cPoolList::NodeOf(const void* payload) const {
@@ -43,7 +54,7 @@ cPoolList::Node* cPoolList::TakeFree(const void* data) {
   Node* n = free_;
   if (n) {
     free_ = n->next;
-  } else if (untaken_ < capacity_) {
+  } else if (untaken_ < capacity_ && MakePool()) {
     n = NodeAt(untaken_++);
   } else {
     error_ = kErrorFull;

@@ -1,7 +1,7 @@
-// A doubly linked list whose nodes all come from a pool fixed when the list is initialised: the
-// active-message list, the acquisition cycle lists and the remote queues use it because they must
-// not allocate while the instrument runs. An insertion into a full pool fails (error code 1)
-// instead of growing.
+// A doubly linked list whose nodes all come from a pool whose size is fixed when the list is
+// initialised: the active-message list, the acquisition cycle lists and the remote queues use it
+// because they must not grow while the instrument runs. The pool is made by the list's first
+// insertion, once; an insertion into a full pool fails (error code 1) instead of growing.
 //
 // Elements are fixed-size byte records copied in and out; callers hold pointers to an element's
 // payload, which stay valid until the element is removed or the list is initialised again.
@@ -34,10 +34,12 @@ class cPoolList {
   cPoolList(const cPoolList&) = delete;
   cPoolList& operator=(const cPoolList&) = delete;
 
-  // Empties the list and makes a pool of `count` elements of `elementSize` bytes (the pool is
-  // reused when its shape is unchanged). The only place the list allocates. A node's memory is
-  // first touched when an insertion first takes it, so a large pool that is mostly unused stays
-  // mostly out of the resident set.
+  // Empties the list and fixes its pool at `count` elements of `elementSize` bytes (a pool already
+  // made is kept when its shape is unchanged). The pool itself is made, whole, by the first
+  // insertion that needs it and never grows after: a list nothing is inserted into costs no
+  // memory. A node's memory is first touched when an insertion first takes it, so a large pool
+  // that is mostly unused stays mostly out of the resident set. An insertion whose pool cannot be
+  // made fails as into a full pool.
   void Init(uint32_t count, uint32_t elementSize);
 
   // Takes a free node, links it after `payload` (at the tail when null) and copies elementSize
@@ -71,6 +73,8 @@ class cPoolList {
   bool IsEmpty() const { return head_ == nullptr; }
   uint32_t ErrorCode() const { return error_; }
   uint32_t Capacity() const { return capacity_; }
+  // Whether the pool is made (an insertion made it since the shape last changed).
+  bool HasPool() const { return !pool_.empty(); }
   uint32_t ElementSize() const { return elementSize_; }
 
  private:
@@ -82,6 +86,8 @@ class cPoolList {
 
   static uint8_t* PayloadOf(Node* n) { return reinterpret_cast<uint8_t*>(n) + kHeader; }
   Node* NodeOf(const void* payload) const;  // null unless a node in use
+  // Makes the pool of the shape Init fixed when it is not made yet; false when it cannot be had.
+  bool MakePool();
   Node* TakeFree(const void* data);
   // Links `node` between `prev` and `next` (either null at an end).
   void Link(Node* node, Node* prev, Node* next);

@@ -1,5 +1,6 @@
 #include "display/disp_lookup_table.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "display/screen_coords.h"
@@ -156,6 +157,7 @@ void cDispLkThruTable::Build() {
   const int32_t bl = static_cast<int16_t>(v & 0xFE00) >> 9,
                 bh = static_cast<int16_t>(w & 0xFE00) >> 9;
 
+  int16_t* const fine = FineEntries(fine_);
   for (int32_t b = -kBlockOffset; b < kBlockOffset; ++b) {
     const int16_t*& p = table_.blocks[b + kBlockOffset];
     if (b < bl)
@@ -163,15 +165,15 @@ void cDispLkThruTable::Build() {
     else if (b > bh && b <= kLastOrdinaryBlock)
       p = topTable;
     else if (b >= bl && b <= bh)
-      p = fine_;
+      p = fine;
     else
       p = topTable;  // above the last ordinary block: the reserved ones are set below
   }
-  for (int16_t& e : fine_) e = 0;
+  std::fill_n(fine, kLookUpEntries, int16_t{0});
   const int16_t above = static_cast<int16_t>(digitalValued ? top + 1 : top);
-  for (int32_t j = (w >> s) + 1; j <= ((w | 0x1FF) >> s); ++j) fine_[Entry(j)] = above;
+  for (int32_t j = (w >> s) + 1; j <= ((w | 0x1FF) >> s); ++j) fine[Entry(j)] = above;
   for (int32_t j = static_cast<int16_t>(v & 0xFE00) >> s; j <= (v >> s) - 1; ++j)
-    fine_[Entry(j)] = bottom;
+    fine[Entry(j)] = bottom;
   if (w > v) {
     const bool usable = vpp != 0.0f && std::isfinite(vpp);
     const float perRow = usable ? 1.0f / vpp : 0.0f;
@@ -179,14 +181,19 @@ void cDispLkThruTable::Build() {
       float row = ((static_cast<float>(j << s) * inc + offs - pv) * perRow + r.cy);
       if (!usable || std::isnan(row)) row = bottom;
       const float t = std::trunc(row);
-      fine_[Entry(j)] = t > bottom ? bottom : t < top ? top : static_cast<int16_t>(t);
+      fine[Entry(j)] = t > bottom ? bottom : t < top ? top : static_cast<int16_t>(t);
     }
   } else {
     const float t = std::trunc(ws->rowOfFirstCode);
-    fine_[Entry(v)] = t > bottom ? bottom : t < top ? top : static_cast<int16_t>(t);
+    fine[Entry(v)] = t > bottom ? bottom : t < top ? top : static_cast<int16_t>(t);
   }
   table_.shift = s;
   reserved();
+}
+
+int16_t* cDispLkThruTable::FineEntries(std::unique_ptr<int16_t[]>& entries) {
+  if (!entries) entries = std::make_unique<int16_t[]>(kLookUpEntries);
+  return entries.get();
 }
 
 void cDispVsLkThruTable::Build() {
@@ -214,19 +221,20 @@ void cDispVsLkThruTable::Build() {
   const int16_t v = AdjustLookUpCode(firstCode, s), w = AdjustLookUpCode(lastCode, s);
   const int32_t bl = static_cast<int16_t>(v & 0xFE00) >> 9,
                 bh = static_cast<int16_t>(w & 0xFE00) >> 9;
+  int16_t* const xFine = FineEntries(xFine_);
   for (int32_t k = -kBlockOffset; k < kBlockOffset; ++k) {
     const int16_t*& p = xTable_.blocks[k + kBlockOffset];
-    p = k < bl ? LeftClipTable() : k > bh ? RightClipTable() : xFine_;
+    p = k < bl ? LeftClipTable() : k > bh ? RightClipTable() : xFine;
   }
   reserved();
   const sScreenRect& r = GetSignalGridRect(signal_->GetId(), context);
   const int32_t inset = XInset(r);
   const int16_t leftColumn = static_cast<int16_t>(r.left + inset),
                 rightColumn = static_cast<int16_t>(r.right - inset);
-  for (int16_t& e : xFine_) e = 0;
+  std::fill_n(xFine, kLookUpEntries, int16_t{0});
   for (int32_t j = static_cast<int16_t>(v & 0xFE00) >> s; j <= (v >> s) - 1; ++j)
-    xFine_[Entry(j)] = leftColumn;
-  for (int32_t j = (w >> s) + 1; j <= ((w | 0x1FF) >> s); ++j) xFine_[Entry(j)] = rightColumn;
+    xFine[Entry(j)] = leftColumn;
+  for (int32_t j = (w >> s) + 1; j <= ((w | 0x1FF) >> s); ++j) xFine[Entry(j)] = rightColumn;
   if (v < w) {
     const float step = static_cast<float>(b.pixelsPerSample) * static_cast<float>(1 << s);
     float x = static_cast<float>(b.xFirst);
@@ -236,12 +244,12 @@ void cDispVsLkThruTable::Build() {
     for (int32_t j = v >> s, k = 0; j <= (w >> s); ++j, ++k) {
       const float column = std::trunc(x + static_cast<float>(k) *
                                               (step > 0.0f && std::isfinite(step) ? step : 0.0f));
-      xFine_[Entry(j)] = column > rightColumn ? rightColumn
+      xFine[Entry(j)] = column > rightColumn ? rightColumn
                          : std::isnan(column) ? leftColumn
                                               : static_cast<int16_t>(column);
     }
   } else {
-    xFine_[Entry(v)] = static_cast<int16_t>(std::trunc(b.xFirst));
+    xFine[Entry(v)] = static_cast<int16_t>(std::trunc(b.xFirst));
   }
   xTable_.shift = s;
 }

@@ -5,6 +5,7 @@
 // or top row), and the reserved codes at theirs.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "signals/display_lookup.h"
 
@@ -32,9 +33,13 @@ class cDispLkThruTable {
   bool CodeScale(double* gain, double* offset, double* yA, double* yB) const;
 
  protected:
+  // The fine table's entries (kLookUpEntries), made by the first Build that needs them: most
+  // signals are never shown in most windows.
+  static int16_t* FineEntries(std::unique_ptr<int16_t[]>& entries);
+
   cScopeSignal* signal_ = nullptr;
   sDisplayLookupTable table_;
-  int16_t fine_[kLookUpEntries] = {};
+  std::unique_ptr<int16_t[]> fine_;
 };
 
 // The table of an XY signal: the rows of its y codes as above, and the columns of its x-source
@@ -52,7 +57,7 @@ class cDispVsLkThruTable final : public cDispLkThruTable {
 
  private:
   sDisplayLookupTable xTable_;
-  int16_t xFine_[kLookUpEntries] = {};
+  std::unique_ptr<int16_t[]> xFine_;
 };
 
 // The resolution shift for a visible span of codes (0 below 1024 codes, up to 5 from 16384).

@@ -25,6 +25,15 @@ HWND MainFrameWindow() { return g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : HWN
 
 }  // namespace
 
+UINT MakeDialogMessage() {
+  static const UINT message = ui::RegisterWindowMessage("VantorMakeDialog");
+  return message;
+}
+
+LRESULT MakeDialogOnGuiThread(WPARAM id) {
+  return g_pDlgMgr && g_pDlgMgr->GetDialog(static_cast<int32_t>(id)) ? 1 : 0;
+}
+
 cDlgMgr* CreateDlgMgr() {
   TraceStartupCall("CreateDlgMgr");
   if (!g_pDlgMgr) {
@@ -88,7 +97,23 @@ bool cDlgMgr::IsDialogMade(int32_t id) const {
   return slot && slot->entry.dialog;
 }
 
+bool cDlgMgr::AwaitsMaker(int32_t id) const {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  const Slot* slot = Find(id);
+  return slot && slot->make && !shuttingDown_;
+}
+
 CDlgInterface* cDlgMgr::Made(int32_t id) {
+  // Off the GUI thread (the main frame's) the GUI thread makes it (no lock is held while it
+  // does); what it made, or failed to make, is then found below.
+  if (this == g_pDlgMgr && AwaitsMaker(id)) {
+    const HWND frame = MainFrameWindow();
+    if (frame && ui::GetWindowThreadId(frame) != plat::CurrentThreadId()) {
+      DWORD_PTR answer = 0;
+      ui::SendMessageTimeout(frame, MakeDialogMessage(), static_cast<WPARAM>(id), 0, SMTO_NORMAL,
+                             kMakeOnGuiWaitMs, &answer);
+    }
+  }
   std::lock_guard<std::recursive_mutex> making(making_);
   DialogMaker make = nullptr;
   {

@@ -15,7 +15,11 @@
 // A dialog may be registered by its maker instead: its entry holds the id from the start, and the
 // dialog (its template, pictures and controls) is made when first asked for by id (GetDialog,
 // OpenDialog, ActivateDialogPage), then kept as if registered from the start. Until then it is
-// closed and the walks over every dialog pass it by.
+// closed and the walks over every dialog pass it by. A maker builds the dialog's controls,
+// pictures and tables, which belong to the GUI thread: a first lookup on a thread other than the
+// main frame's (a remote session's, the acquisition's) has the frame's thread make the dialog and
+// waits for it (kMakeOnGuiWaitMs at most; without a main frame, or when the GUI thread does not
+// answer in time, the caller makes it, as it would on the GUI thread).
 //
 // Everything runs on the GUI thread except the cancel box (ShowCancelBox, HideCancelBox), which
 // the timer thread shows and hides; the tables are therefore locked, and the lock is never held
@@ -67,6 +71,9 @@ class cDlgMgr {
   static constexpr int32_t kCancelBoxId = 269;
   static constexpr int32_t kCancelBoxDefaultX = 450;
   static constexpr int32_t kCancelBoxDefaultY = 300;
+
+  // How long a first lookup on another thread waits for the GUI thread to make the dialog.
+  static constexpr UINT kMakeOnGuiWaitMs = 10000;
 
   // The registry holds this many entries (the main window's among them).
   static constexpr size_t kRegistryCapacity = 200;
@@ -205,6 +212,8 @@ class cDlgMgr {
   Slot* NewSlot(int32_t id);
   // The dialog of the id, made first when only its maker is registered.
   CDlgInterface* Made(int32_t id);
+  // Whether dialog `id` waits for its maker (lock_ taken here).
+  bool AwaitsMaker(int32_t id) const;
   // The slot of an id, or null (call with the lock held).
   Slot* Find(int32_t id);
   const Slot* Find(int32_t id) const;
@@ -249,3 +258,8 @@ void EndDlgMgrDialogs();
 // Ends the dialogs (when not done yet), clears g_pDlgMgr and deletes the manager. Call once no
 // other thread reads g_pDlgMgr any more.
 void DeleteDlgMgr();
+// The main frame's message that asks the GUI thread to make dialog wParam of g_pDlgMgr (a
+// message of this process's own, registered once), and the frame's answer to it: 1 when the
+// dialog is there.
+UINT MakeDialogMessage();
+LRESULT MakeDialogOnGuiThread(WPARAM id);

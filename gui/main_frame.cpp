@@ -406,6 +406,7 @@ LRESULT CMainFrame::Dispatch(CMainFrame* frame, HWND hwnd, UINT msg, WPARAM wPar
     OnVncNotification(wParam, lParam);
     return 0;
   }
+  if (msg == MakeDialogMessage()) return MakeDialogOnGuiThread(wParam);
   switch (msg) {
     case WM_COMMAND:
       if (frame->OnHelpCommand(LOWORD(wParam))) return 0;

@@ -34,11 +34,16 @@ constexpr int32_t kLastSlot = 19;
 constexpr int32_t kAllGroups = 44;
 constexpr size_t kMarkerBytes = 4;  // before the image: the transfer marker is the last of them
 
-// A slot buffer: four bytes in front (the transfer marker), then image and polygon block.
+// A slot buffer: four bytes in front (the transfer marker), then image and polygon block. Its
+// bytes are made, zero, when first asked for: until then it holds zeros without memory.
 struct SlotBuffer {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(kMarkerBytes + kSetupBufferSize, 0);
+  std::vector<uint8_t> bytes;
   size_t length = 0;  // bytes of image and polygons present
-  uint8_t* image() { return bytes.data() + kMarkerBytes; }
+  uint8_t* data() {
+    if (bytes.empty()) bytes.assign(kMarkerBytes + kSetupBufferSize, 0);
+    return bytes.data();
+  }
+  uint8_t* image() { return data() + kMarkerBytes; }
 };
 
 struct SlotState {
@@ -352,7 +357,7 @@ void SetSharedSetupImageLength(size_t length) {
 
 void InitSetupTransferBlock() {
   SlotBuffer& b = SetupSlotState().shared;
-  b.bytes[kMarkerBytes - 1] = 6;
+  b.data()[kMarkerBytes - 1] = 6;
   const sSetupSection* sections = GetSetupSections();
   for (int32_t s = 0; s < kSetupSectionCount; ++s)
     std::memcpy(b.image() + offsetof(sSetupImageHeader, sectionSizes) + 2 * s, &sections[s].size,
@@ -519,7 +524,7 @@ int32_t LoadSetupFile(std::string_view path, int32_t showMessages, int32_t recal
     return 1;
   }
   // The bytes before the image (the transfer marker) stay the shared buffer's own.
-  std::memcpy(incoming.bytes.data(), shared.bytes.data(), kMarkerBytes);
+  std::memcpy(incoming.data(), shared.data(), kMarkerBytes);
   shared.bytes.swap(incoming.bytes);
   shared.length = length;
   if (!recall) return 0;
@@ -644,9 +649,9 @@ const sGroupTag* SetupKeysGroupDescriptor(sControl* const* others, sGroupHandler
 const uint8_t* BuildRemoteSetupBlock(size_t* length) {
   SaveSetup(kScratchSetupSlot, 0);
   SlotBuffer& b = SetupSlotState().shared;
-  b.bytes[kMarkerBytes - 1] = 6;
+  b.data()[kMarkerBytes - 1] = 6;
   if (length) *length = kSetupImageSize;
-  return b.bytes.data() + kMarkerBytes - 1;
+  return b.data() + kMarkerBytes - 1;
 }
 
 int32_t RecallRemoteSetupBlock(const uint8_t* data, size_t length) {

@@ -282,4 +282,59 @@ TEST(PoolListTest, InsertionsTakeGivenBackNodesFirstThenUntakenOnesInPoolOrder) 
   }
 }
 
+// The pool is made by the first insertion that needs one: looking at, searching or removing from
+// a list that never had an element makes none, and a pool that cannot be had (none asked for)
+// fails the insertion as a full one.
+TEST(PoolListTest, ThePoolIsMadeByTheFirstInsertion) {
+  struct Case {
+    const char* name;
+    uint32_t capacity;
+    bool insert;
+    bool pool;  // made afterwards
+  };
+  const Case cases[] = {
+      {"initialised only", 8, false, false},
+      {"first insertion", 8, true, true},
+      {"no element asked for", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cPoolList list;
+    list.Init(c.capacity, sizeof(uint64_t));
+    uint64_t key = 5;
+    EXPECT_EQ(list.First(), nullptr);
+    EXPECT_EQ(list.FindByKey(cPoolList::kKeyDword, &key), nullptr);
+    // An insertion refused for its arguments makes none either.
+    EXPECT_EQ(list.InsertOrdered(cPoolList::kOrderedKeepDuplicates, cPoolList::kKeyDword, nullptr),
+              nullptr);
+    EXPECT_EQ(list.Remove(&key), nullptr);
+    if (c.insert) {
+      void* p = list.InsertAfter(nullptr, &key);
+      EXPECT_EQ(p != nullptr, c.capacity > 0);
+      if (!p) {
+        EXPECT_EQ(list.ErrorCode(), cPoolList::kErrorFull);
+      }
+    }
+    EXPECT_EQ(list.HasPool(), c.pool);
+    EXPECT_EQ(list.Capacity(), c.capacity);
+  }
+}
+
+// A new Init of the same shape keeps the pool made; another shape gives it back until the next
+// insertion.
+TEST(PoolListTest, AnotherShapeGivesThePoolBack) {
+  cPoolList list;
+  list.Init(4, sizeof(uint32_t));
+  const uint32_t v = 1;
+  ASSERT_NE(list.InsertAfter(nullptr, &v), nullptr);
+  list.Init(4, sizeof(uint32_t));
+  EXPECT_TRUE(list.HasPool());
+  EXPECT_TRUE(list.IsEmpty());
+  list.Init(6, sizeof(uint32_t));
+  EXPECT_FALSE(list.HasPool());
+  for (uint32_t n = 0; n < 6; ++n) ASSERT_NE(list.InsertAfter(nullptr, &n), nullptr) << n;
+  EXPECT_EQ(list.InsertAfter(nullptr, &v), nullptr);
+  EXPECT_EQ(Words(list), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "gui/scope_wnd.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/clock.h"
+#include "platform/os/sync.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/input.h"
@@ -701,6 +702,58 @@ TEST_F(Manager, ADialogRegisteredByItsMakerIsMadeOnceWhenFirstAskedFor) {
   g_pDlgMgr->CloseAllDialogs(1);
   EXPECT_FALSE(Open(kMadeLater));
   EXPECT_EQ(g_log.back(), "close " + std::to_string(kMadeLater) + " 2");
+}
+
+// A first lookup on another thread (a remote session's, the acquisition's) has the main frame's
+// thread make the dialog, whose controls and pictures belong to it; the asking thread gets the
+// dialog made there. Without a main frame the asking thread makes it.
+constexpr int32_t kMadeElsewhere = 5113;
+std::atomic<uint64_t> g_makerThread{0};
+std::unique_ptr<CDlgInterface> MakeElsewhere() {
+  ++g_makes;
+  g_makerThread = plat::CurrentThreadId();
+  return std::make_unique<SmallDlg>(kMadeElsewhere);
+}
+
+TEST_F(Manager, AFirstLookupOnAnotherThreadHasTheFramesThreadMakeTheDialog) {
+  struct Case {
+    const char* name;
+    bool frame;
+  };
+  for (const Case c : {Case{"with a main frame", true}, Case{"without one", false}}) {
+    SCOPED_TRACE(c.name);
+    delete g_pDlgMgr;
+    g_pDlgMgr = nullptr;
+    CreateDlgMgr();
+    g_makes = 0;
+    g_makerThread = 0;
+    CScopeView view;
+    CMainFrame frame;
+    if (c.frame) ASSERT_TRUE(frame.Create(&view, false));
+    ASSERT_TRUE(g_pDlgMgr->RegisterDialogMaker(kMadeElsewhere, MakeElsewhere));
+    std::atomic<CDlgInterface*> found{nullptr};
+    std::atomic<uint64_t> asker{0};
+    auto helper = ui::testkit::RunOnHelper([&found, &asker] {
+      asker = plat::CurrentThreadId();
+      found = g_pDlgMgr->GetDialog(kMadeElsewhere);
+    });
+    constexpr DWORD kWatchdogMs = 60000;
+    ASSERT_TRUE(ui::testkit::PumpUntilSignalled(helper, kWatchdogMs));
+    helper->Join();
+    EXPECT_EQ(g_makes, 1);
+    ASSERT_NE(found.load(), nullptr);
+    EXPECT_EQ(found.load(), g_pDlgMgr->GetDialog(kMadeElsewhere));
+    EXPECT_EQ(g_makerThread.load(), c.frame ? plat::CurrentThreadId() : asker.load());
+    EXPECT_EQ(g_makes, 1);
+    // The frame's own lookups make nothing twice.
+    if (c.frame) EXPECT_EQ(ui::SendMessage(frame.GetSafeHwnd(), MakeDialogMessage(), kMadeElsewhere, 0), 1);
+    EXPECT_EQ(g_makes, 1);
+    g_pDlgMgr->EndAllDialogs();
+  }
+  // The destroyed frame posted the quit request: it must not end the later tests' pumps.
+  MSG quit;
+  while (ui::PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
 }
 
 TEST_F(Manager, AMakerOfAnotherIdsDialogLeavesTheIdAnsweringNone) {
