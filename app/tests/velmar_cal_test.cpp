@@ -136,6 +136,8 @@ constexpr int32_t kShortRecord = 8192;
 // inside it up to select 18, which the duration and time-out steps find.
 constexpr double kSeededLogicDelayNs = 2;
 constexpr int32_t kLogicDurationSelect = 18;
+// The averages of the records the pulse steps take in a pass (as the duty step's own).
+constexpr int32_t kPulseAverages = 8;
 constexpr int32_t kTimeScaleSkip = 2;
 
 // The offset code that puts the node back at -0.5 V (sim/front_end_dac_node.h).
@@ -623,6 +625,27 @@ TEST_F(VelmarNominalCalibration, TheDutyStepAfterTheConvertersVerticalStepSeesTh
   ASSERT_EQ(Velmar::OstrelVertCal().Run(0), kCalPassed) << CalLog();
   EXPECT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed) << CalLog();
   EXPECT_NEAR(block.calibratorDutyCycle, kNominalDutyCode, kDutyCodes);
+  Velmar::SetPulseCalRecords(0, 0);
+  Close(*app);
+}
+
+// In a channel's pass the pulse steps take averaged records after the converters' vertical step,
+// whose raw records leave the memory controllers set up for themselves: the pulse steps read
+// their averages as the pass's own again (before, the averages of the pulses between 0 and
+// -0.5 V read about +0.25 V and the duty search ended far from the seeded code). The converters'
+// raw records take most of the test's time under the sanitizers.
+TEST_F(VelmarCalibration, ThePulseStepsAveragedRecordsAfterTheConvertersVerticalStepShowThePulses) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(StopFromThePanel());
+  Velmar::sVelmarCalBlock* pulses = PulsesOnTheFirstInput();
+  ASSERT_NE(pulses, nullptr);
+  Velmar::SetPulseCalRecords(kShortRecord, kPulseAverages);
+  Velmar::HoldSlotState();
+  ASSERT_EQ(Velmar::OstrelVertCal().Run(0), kCalPassed) << CalLog();
+  EXPECT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed) << CalLog();
+  EXPECT_NEAR(pulses->calibratorDutyCycle, kDutyCodeFound, kDutyCodes) << CalLog();
+  Velmar::RestoreSlotState(0);
   Velmar::SetPulseCalRecords(0, 0);
   Close(*app);
 }

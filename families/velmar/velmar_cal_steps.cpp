@@ -169,6 +169,10 @@ void HoldSlotState() {
   g_SlotPassStatesHeld = true;
 }
 
+void RestoreHeldChipStates() {
+  if (g_SlotPassStatesHeld && g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);
+}
+
 void RestoreSlotState(int32_t channel) {
   PauseIfRunning();
   if (g_pQuillonUtil) g_pQuillonUtil->RestoreChipStates(kWholeChipState);

@@ -37,6 +37,9 @@ void ApplySettingsAfterRawRecords(int32_t channel);
 // comes back with the channel's front end as its settings have it (RestoreSlotState).
 void HoldSlotState();
 void RestoreSlotState(int32_t channel);
+// The memory controllers as the channel's pass found them (its held state stays held): the records
+// of a step after raw records are read as the acquisition's own again.
+void RestoreHeldChipStates();
 
 class cInitMainFrameCal : public cCalUtil {
  public:

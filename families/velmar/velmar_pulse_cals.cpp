@@ -86,7 +86,12 @@ void SetUpChannel(int32_t channel, double timebase, double fullScale, double off
   SetEdgeTrigger(channel, slope, level);
   SetAcquisitionState(Points(), kAveragingOn, Averages(averages), kCompletion, kFixedRate,
                       kSampleRate);
-  UpdateControls(0, kAllGroups);
+  // The vertical steps before these in a pass take raw records, which leave the memory
+  // controllers, the input and its converter set up for themselves: the averaged records read the
+  // pulses offset and out of shape (the amplitude search saw flat or clipped records by turns)
+  // until the controllers are as the pass found them and the settings go to the hardware whole.
+  RestoreHeldChipStates();
+  ApplySettingsAfterRawRecords(channel);
 }
 
 enum class eMeasured { kOk, kAcquireFailed, kMeasureFailed };
