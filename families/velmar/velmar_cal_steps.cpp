@@ -149,6 +149,7 @@ RawRecordsBracket::~RawRecordsBracket() {
 }
 
 void ApplySettingsAfterRawRecords(int32_t channel) {
+  RestoreHeldChipStates();
   if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) fe->MarkForReprogram();
   MarkGroupChanged(kGroupAcquisition, 0, 1);
   UpdateControls(1, kAllGroups);

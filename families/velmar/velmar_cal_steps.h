@@ -30,8 +30,9 @@ class RawRecordsBracket {
 };
 // After raw records (the vertical steps' means, the centring's extremes) the input's front end,
 // its converter and the memory controllers stay set up for them while the settings say nothing
-// changed: the input's front end and the acquisition settings go to the hardware again whole, with
-// every other setting changed since the last update.
+// changed: inside a channel's pass the memory controllers go back as the pass found them
+// (RestoreHeldChipStates), and the input's front end and the acquisition settings go to the
+// hardware again whole, with every other setting changed since the last update.
 void ApplySettingsAfterRawRecords(int32_t channel);
 // The frame of a channel's steps: the memory controllers' state goes aside (HoldSlotState), and
 // comes back with the channel's front end as its settings have it (RestoreSlotState).

@@ -228,8 +228,8 @@ void cVelmarInterp::SetupChannelTiming(int32_t channel, int32_t type, double ran
   if (g_pCalibrator) g_pCalibrator->SetMode(vic::kTimingCalibratorMode);
   SetAcquisitionState(vic::RecordPoints(), averages > 0 ? 1 : 0,
                       std::max(averages, 1), vic::kCompletion, vic::kFixedRate, vic::kSampleRate);
-  // The vertical steps' raw records before these left the input and its converter set up for
-  // themselves (their records would read flat or clipped).
+  // The vertical steps' raw records before these left the input, its converter and the memory
+  // controllers set up for themselves (their records would read flat or clipped, or never end).
   ApplySettingsAfterRawRecords(channel);
 }
 

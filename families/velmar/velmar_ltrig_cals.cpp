@@ -358,11 +358,9 @@ int32_t cLogicDlyCal::Run(int32_t channel) {
   namespace vlc = velmar_ltrig_cals;
   cVelmarCalMgr* mgr = g_pVelmarCalMgr;
   if (!mgr) return kCalFailed;
-  {
-    // The trials read volts off the records: the memory controllers as the pass holds them, not
-    // as an earlier step's raw records left them.
-    const RawRecordsBracket held;
-  }
+  // The trials read volts off the records: the memory controllers as the pass holds them, not
+  // as an earlier step's raw records left them.
+  RestoreHeldChipStates();
   vlc::SetUpChannel(channel);
   SetAcquisitionState(vlc::kShortRecord, vlc::kNoAveraging, vlc::kOneAcquisition, vlc::kCompletion,
                       vlc::kFixedRate, vlc::kAutoRate);

@@ -90,7 +90,6 @@ void SetUpChannel(int32_t channel, double timebase, double fullScale, double off
   // controllers, the input and its converter set up for themselves: the averaged records read the
   // pulses offset and out of shape (the amplitude search saw flat or clipped records by turns)
   // until the controllers are as the pass found them and the settings go to the hardware whole.
-  RestoreHeldChipStates();
   ApplySettingsAfterRawRecords(channel);
 }
 
