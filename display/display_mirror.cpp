@@ -60,10 +60,24 @@ void sOffscreen::Allocate(int32_t width, int32_t height) {
   width = std::max(width, kMirrorWidth);
   height = std::max(height, kMirrorHeight);
   overlayCanvas_.reset();
-  overlay_ = gfx::Surface::Create(width, height);
-  if (overlay_) overlay_->Fill(PaletteColour(kPaneFillColour));
+  overlay_.reset();
+  overlayDue_ = SIZE{width, height};
   waveform_ = gfx::Surface::Create(width, height);
   g_pDisplayMirror->RequestFullRedraw();
+}
+
+gfx::Surface* sOffscreen::Overlay() {
+  if (!overlay_ && overlayDue_.cx > 0) {
+    overlay_ = gfx::Surface::Create(overlayDue_.cx, overlayDue_.cy);
+    if (overlay_) overlay_->Fill(PaletteColour(kPaneFillColour));
+    overlayDue_ = SIZE{};
+  }
+  return overlay_.get();
+}
+
+gfx::Surface* sOffscreen::OverlayDib() {
+  std::lock_guard<std::recursive_mutex> hold(drawing_);
+  return Overlay();
 }
 
 void sOffscreen::SetOn(bool on) {
@@ -93,7 +107,7 @@ void sOffscreen::Update() {
 void sOffscreen::Compose(gfx::Surface& destination, RECT rect) {
   if (!on_ || Blocked()) return;
   std::lock_guard<std::recursive_mutex> hold(drawing_);
-  if (!overlay_ || !waveform_) return;
+  if (!Overlay() || !waveform_) return;
   rect.left = std::max<LONG>(rect.left, 0);
   rect.top = std::max<LONG>(rect.top, 0);
   const LONG right = std::min<LONG>({rect.right, destination.Width(), overlay_->Width(), waveform_->Width()});
@@ -115,7 +129,7 @@ gfx::Canvas* sOffscreen::Lock() {
   gfx::Canvas* dc = nullptr;
   bool window = false;
   if (on_) {
-    if (overlay_ && !overlayCanvas_) overlayCanvas_ = std::make_unique<gfx::Canvas>(*overlay_);
+    if (Overlay() && !overlayCanvas_) overlayCanvas_ = std::make_unique<gfx::Canvas>(*overlay_);
     dc = overlay_ ? overlayCanvas_.get() : nullptr;
   } else {
     if (!windowDc_) windowDc_ = n.GetWindowDC();
