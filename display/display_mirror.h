@@ -138,6 +138,11 @@ struct sDisplayMirror {
   // The shadow holds no colour anywhere: it is filled so at the next update with a frame buffer
   // (until then it takes no memory).
   bool shadowStale_ = true;
+  // During an update that writes every pixel of the area: by page of the picture, whether the page
+  // was never touched when the update began (it reads black, and a black pixel on it is not
+  // written, so that a black picture takes no memory). Empty during other updates.
+  std::vector<bool> blankPages_;
+  uintptr_t blankFrom_ = 0;  // the first page's number
   // The frame words of the last update, column after column (a column that reads the same again
   // has nothing new to show), and those of this one.
   std::unique_ptr<uint16_t[]> lastWords_;
