@@ -8,6 +8,7 @@
 #include "display/graphics_neighbours.h"
 #include "display/monolite_graphics.h"
 #include "platform/os/clock.h"
+#include "platform/os/touched_pages.h"
 #include "platform/ui/compositor.h"
 
 sOffscreen* g_pOffscreen = nullptr;
@@ -60,10 +61,24 @@ void sOffscreen::Allocate(int32_t width, int32_t height) {
   width = std::max(width, kMirrorWidth);
   height = std::max(height, kMirrorHeight);
   overlayCanvas_.reset();
-  overlay_ = gfx::Surface::Create(width, height);
-  if (overlay_) overlay_->Fill(PaletteColour(kPaneFillColour));
+  overlay_.reset();
+  overlayDue_ = SIZE{width, height};
   waveform_ = gfx::Surface::Create(width, height);
   g_pDisplayMirror->RequestFullRedraw();
+}
+
+gfx::Surface* sOffscreen::Overlay() {
+  if (!overlay_ && overlayDue_.cx > 0) {
+    overlay_ = gfx::Surface::Create(overlayDue_.cx, overlayDue_.cy);
+    if (overlay_) overlay_->Fill(PaletteColour(kPaneFillColour));
+    overlayDue_ = SIZE{};
+  }
+  return overlay_.get();
+}
+
+gfx::Surface* sOffscreen::OverlayDib() {
+  std::lock_guard<std::recursive_mutex> hold(drawing_);
+  return Overlay();
 }
 
 void sOffscreen::SetOn(bool on) {
@@ -93,7 +108,7 @@ void sOffscreen::Update() {
 void sOffscreen::Compose(gfx::Surface& destination, RECT rect) {
   if (!on_ || Blocked()) return;
   std::lock_guard<std::recursive_mutex> hold(drawing_);
-  if (!overlay_ || !waveform_) return;
+  if (!Overlay() || !waveform_) return;
   rect.left = std::max<LONG>(rect.left, 0);
   rect.top = std::max<LONG>(rect.top, 0);
   const LONG right = std::min<LONG>({rect.right, destination.Width(), overlay_->Width(), waveform_->Width()});
@@ -115,7 +130,7 @@ gfx::Canvas* sOffscreen::Lock() {
   gfx::Canvas* dc = nullptr;
   bool window = false;
   if (on_) {
-    if (overlay_ && !overlayCanvas_) overlayCanvas_ = std::make_unique<gfx::Canvas>(*overlay_);
+    if (Overlay() && !overlayCanvas_) overlayCanvas_ = std::make_unique<gfx::Canvas>(*overlay_);
     dc = overlay_ ? overlayCanvas_.get() : nullptr;
   } else {
     if (!windowDc_) windowDc_ = n.GetWindowDC();
@@ -245,9 +260,15 @@ void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
     posted_ = false;
     return;
   }
+  const bool everyPixel = whole || shadowStale_;
   if (shadowStale_) {
     std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
     shadowStale_ = false;
+  }
+  if (everyPixel) {
+    blankPages_ = plat::TouchedPages(dib.Bits(), dib.SizeBytes());
+    blankPages_.flip();
+    blankFrom_ = reinterpret_cast<uintptr_t>(dib.Bits()) / plat::PageBytes();
   }
   const uint16_t mask = fb->ColourMask();
   // The grid may be larger than the shadow or the picture: only what both hold is mirrored.
@@ -306,6 +327,7 @@ void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
   lastArea_ = area;
   lastMask_ = mask;
   if (bounds.changed) region = RECT{bounds.minX, bounds.minY, bounds.maxX + 1, bounds.maxY + 1};
+  blankPages_.clear();
   posted_ = false;
 }
 
@@ -320,14 +342,17 @@ void sDisplayMirror::ChangedBounds::Add(LONG x, LONG y) {
 void sDisplayMirror::MirrorColumn(gfx::Surface& dib, LONG x, LONG top, LONG bottom,
                                   const uint16_t* column, uint16_t mask, bool whole,
                                   ChangedBounds& bounds) {
+  const size_t page = plat::PageBytes();
   for (LONG y = top; y <= bottom; ++y) {
     const uint16_t w = column[y - top] & mask;
     const uint8_t v = lookup_[w];
     uint8_t& s = shadow_[x * kMirrorHeight + y];
     if (v == s && !whole) continue;
     s = v;
-    if (v < kMirrorColourCount) {
-      uint8_t* p = dib.PixelAddress(x, y);
+    uint8_t* p = v < kMirrorColourCount ? dib.PixelAddress(x, y) : nullptr;
+    const bool blackAlready = p && colours_[v] == 0 && !blankPages_.empty() &&
+                              blankPages_[reinterpret_cast<uintptr_t>(p) / page - blankFrom_];
+    if (p && !blackAlready) {
       p[0] = colours_[v] & 0xFF;
       p[1] = (colours_[v] >> 8) & 0xFF;
       p[2] = (colours_[v] >> 16) & 0xFF;

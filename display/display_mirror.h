@@ -36,7 +36,8 @@ struct sOffscreen {
 
   bool IsOn() const { return on_; }
   // Frees and remakes both DIBs at max(width, 640) x max(height, 480); the waveform DIB starts
-  // cleared, the overlay in palette colour 39; then a full mirror redraw is asked for.
+  // cleared, the overlay in palette colour 39 (made so when it is first drawn into or read: until
+  // then it takes no memory); then a full mirror redraw is asked for.
   void Allocate(int32_t width, int32_t height);
   // No change or no mirror: nothing. Else stores the flag and switches the mirror to it; on
   // allocates (once, at the screen's size).
@@ -57,7 +58,7 @@ struct sOffscreen {
   int32_t LockDepth(bool guiThread) const { return guiThread ? guiLocks_ : otherLocks_; }
 
   gfx::Surface* WaveformDib() { return waveform_.get(); }
-  gfx::Surface* OverlayDib() { return overlay_.get(); }
+  gfx::Surface* OverlayDib();
   // Copies the waveform picture into `into` (false while off or without a picture).
   bool CopyWaveform(gfx::Surface& into);
   RECT DirtyRect() const { return dirty_; }
@@ -67,6 +68,10 @@ struct sOffscreen {
   bool on_ = false;
   std::unique_ptr<gfx::Surface> waveform_;
   std::unique_ptr<gfx::Surface> overlay_;
+  // The overlay's size until it is made (drawing lock held): zero when none is due.
+  SIZE overlayDue_{};
+  // Drawing lock held: the overlay that is due, made and filled.
+  gfx::Surface* Overlay();
   RECT dirty_{};
   std::recursive_mutex drawing_;
   std::unique_ptr<gfx::Canvas> overlayCanvas_;
@@ -133,6 +138,11 @@ struct sDisplayMirror {
   // The shadow holds no colour anywhere: it is filled so at the next update with a frame buffer
   // (until then it takes no memory).
   bool shadowStale_ = true;
+  // During an update that writes every pixel of the area: by page of the picture, whether the page
+  // was never touched when the update began (it reads black, and a black pixel on it is not
+  // written, so that a black picture takes no memory). Empty during other updates.
+  std::vector<bool> blankPages_;
+  uintptr_t blankFrom_ = 0;  // the first page's number
   // The frame words of the last update, column after column (a column that reads the same again
   // has nothing new to show), and those of this one.
   std::unique_ptr<uint16_t[]> lastWords_;

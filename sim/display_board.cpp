@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "platform/os/clock.h"
+#include "platform/os/touched_pages.h"
 
 namespace sim {
 namespace {
@@ -25,26 +27,60 @@ constexpr uint32_t kSramFeatureEnable = 0x08;    // SRAM access register bit 3
 constexpr uint32_t kTimerStart = 1;
 constexpr uint32_t kAllPlanes = 0xFFFF;
 
+// The frame store's tiles: 16 columns of 64 rows, column after column within a tile (a column run
+// stays in one tile's page), the tiles of one band of 16 columns top to bottom.
+constexpr uint32_t kTileColumns = 16;
+constexpr uint32_t kTileRows = 64;
+constexpr uint32_t kTileWords = kTileColumns * kTileRows;
+constexpr uint32_t kFrameWords = cDisplayBoard::kFrameBufferEnd / 4;
+constexpr uint32_t kTilesPerBand = cDisplayBoard::kRowsPerColumn / kTileRows;
+
 }  // namespace
 
 cDisplayBoard::cDisplayBoard(std::span<std::byte> window)
-    : window_(window), columnStamps_(new std::atomic<uint64_t>[kColumns]()), wideWords_(kColumns) {
+    : window_(window),
+      frame_(kFrameWords),
+      columnStamps_(new std::atomic<uint64_t>[kColumns]()),
+      wideWords_(kColumns) {
+  if (frame_.empty()) throw std::bad_alloc();
   Set32(kRegStatus, kStatusIdle);
-  for (uint32_t x = 0; x < kColumns; ++x)
-    for (uint32_t y = 0; y < kRowsPerColumn; ++y)
-      wideWords_[x] += Get32(4 * (x * kRowsPerColumn + y)) > kAllPlanes;
+  // What the window's frame buffer held already (a fresh window: nothing) goes into the tiles.
+  // Its pages never touched hold zeros and are not read: a read may commit them.
+  const size_t page = plat::PageBytes();
+  const auto base = reinterpret_cast<uintptr_t>(window_.data());
+  const std::vector<bool> touched = plat::TouchedPages(window_.data(), kFrameBufferEnd);
+  for (uint32_t at = 0; at < kFrameBufferEnd; at += 4) {
+    if (!touched[(base + at) / page - base / page]) continue;
+    uint32_t word;
+    std::memcpy(&word, window_.data() + at, sizeof word);
+    if (word == 0) continue;
+    *FrameWord(at) = word;
+    if (const uint32_t x = at / 4 / kRowsPerColumn; x < kColumns) wideWords_[x] += word > kAllPlanes;
+  }
+}
+
+uint32_t* cDisplayBoard::FrameWord(uint32_t offset) const {
+  const uint32_t word = offset / 4;
+  const uint32_t x = word / kRowsPerColumn;
+  const uint32_t y = word % kRowsPerColumn;
+  const size_t tile = static_cast<size_t>(x / kTileColumns) * kTilesPerBand + y / kTileRows;
+  return frame_.data() + tile * kTileWords + (x % kTileColumns) * kTileRows + y % kTileRows;
 }
 
 // Words are loaded and stored whole, so that a frame-buffer read outside the lock sees a word
 // either before or after a drawing changed it.
 uint32_t cDisplayBoard::Get32(uint32_t offset) const {
-  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(window_.data() + offset))
-      .load(std::memory_order_relaxed);
+  uint32_t* at = offset < kFrameBufferEnd ? FrameWord(offset)
+                                          : reinterpret_cast<uint32_t*>(window_.data() + offset);
+  return std::atomic_ref<uint32_t>(*at).load(std::memory_order_relaxed);
 }
 
+// A word that already holds the value is not written.
 void cDisplayBoard::Set32(uint32_t offset, uint32_t value) {
-  std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(window_.data() + offset))
-      .store(value, std::memory_order_relaxed);
+  uint32_t* at = offset < kFrameBufferEnd ? FrameWord(offset)
+                                          : reinterpret_cast<uint32_t*>(window_.data() + offset);
+  std::atomic_ref<uint32_t> word(*at);
+  if (word.load(std::memory_order_relaxed) != value) word.store(value, std::memory_order_relaxed);
 }
 
 uint32_t cDisplayBoard::ReadFrame(uint32_t offset, unsigned width) const {
@@ -165,8 +201,10 @@ void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value)
   const uint32_t word = offset & ~3u;
   const unsigned shift = (offset & 3u) * 8;
   const uint32_t mask = WidthMask(width) << shift;
-  const uint32_t merged = (Get32(word) & ~mask) | ((value << shift) & mask);
+  // The stored word with the written bytes; the ports that only take the value never read it.
+  const auto mergedWord = [&] { return (Get32(word) & ~mask) | ((value << shift) & mask); };
   if (word < kFrameBufferEnd) {
+    const uint32_t merged = mergedWord();
     const uint32_t x = word / 4 / kRowsPerColumn;
     if (x >= kColumns) {
       // Video RAM beyond the screen's columns: memory no drawing reaches.
@@ -179,7 +217,7 @@ void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value)
   }
   if (word >= kPackedPort && word < kPackedPortEnd) {
     if ((Get32(kRegRasterOp) & 0xFF) != kRasterOpCopy) {
-      Set32(word, merged);  // bank B
+      Set32(word, mergedWord());  // bank B
       return;
     }
     const uint32_t group = (word - kPackedPort) / kPackedGroupStride;
@@ -204,6 +242,7 @@ void cDisplayBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t value)
     return;
   }
   if (word == kRegStatus) return;  // the engine is always idle
+  const uint32_t merged = mergedWord();
   if (word == kRegTimerControl) {
     TimerTick();
     timerRunning_ = (merged & kTimerStart) != 0;

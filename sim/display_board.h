@@ -30,6 +30,12 @@
 //             the count); a running timer counts down by one at every read of its value and
 //             every write of its control, before the access takes effect
 //
+// The frame buffer's words are kept by the model in tiles of 16 columns x 64 rows (a page each),
+// not in the window's bytes, where each column is a page of its own: a drawing across the screen
+// (the grid's lines) then costs the pages of the tiles it crosses, not one page per column. The
+// window's frame-buffer bytes are read once, when the model is made. A store that leaves a plain
+// word as it was writes nothing, so memory nobody changed stays untouched.
+//
 // Each column of the frame buffer has a change stamp, counted up by every drawing that changes a
 // word of it: the display mirror reads again only the columns whose stamp moved.
 #pragma once
@@ -42,6 +48,7 @@
 
 #include "platform/device/mmio.h"
 #include "platform/device/mmio_stamps.h"
+#include "platform/os/zeroed_memory.h"
 
 namespace sim {
 
@@ -108,8 +115,11 @@ class cDisplayBoard final : public plat::mmio::RegisterModel, public plat::mmio:
                    uint64_t* stamps) override;
 
  private:
+  // The word at `offset`: a frame-buffer word from the tiles, any other from the window.
   uint32_t Get32(uint32_t offset) const;
   void Set32(uint32_t offset, uint32_t value);
+  // The frame-buffer word at `offset` (below kFrameBufferEnd) in the tiles.
+  uint32_t* FrameWord(uint32_t offset) const;
   uint16_t Get16(uint32_t offset) const;
   // A frame-buffer read of `width` bytes from the word that holds the offset (as a register read).
   uint32_t ReadFrame(uint32_t offset, unsigned width) const;
@@ -130,6 +140,8 @@ class cDisplayBoard final : public plat::mmio::RegisterModel, public plat::mmio:
   void WriteLocked(uint32_t offset, unsigned width, uint32_t value);
 
   std::span<std::byte> window_;
+  // The frame buffer's words, tile after tile (see FrameWord).
+  mutable plat::ZeroedArray<uint32_t> frame_;
   mutable std::mutex lock_;
   // One per column; written under the lock, read without it.
   std::unique_ptr<std::atomic<uint64_t>[]> columnStamps_;

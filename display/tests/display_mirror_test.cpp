@@ -10,6 +10,7 @@
 #include "display/graphics_neighbours.h"
 #include "display/text_win_canvas.h"
 #include "platform/device/mmio.h"
+#include "platform/os/touched_pages.h"
 #include "platform/ui/compositor.h"
 #include "sim/scope_device.h"
 
@@ -26,8 +27,9 @@ struct sPalette final : cGraphicsNeighbours {
   void PaletteColourBGR(int32_t index, uint8_t bgr[3]) override {
     bgr[0] = 0;
     bgr[1] = 0;
-    bgr[2] = index == 21 ? 255 : 1;
+    bgr[2] = index == 21 ? 255 : (index == 32 && blackBackground) ? 0 : 1;
   }
+  bool blackBackground = false;  // plane word 0 shows black
   RECT grid{0, 0, 0, 0};
   bool useGrid = false;
   bool MirrorGridRect(RECT* out) override {
@@ -83,6 +85,24 @@ TEST_F(Mirror, ChangedPixelsAreMirroredAndBoundTheDirtyRectangle) {
   // No change: an empty rectangle.
   g_pOffscreen->Update();
   EXPECT_TRUE(g_pOffscreen->DirtyRect().right <= g_pOffscreen->DirtyRect().left);
+}
+
+// A full redraw writes no black pixel on a page of the picture never touched: a black screen
+// with one red pixel takes one page, and shows the same pixels as a picture written whole.
+TEST_F(Mirror, AFullRedrawLeavesBlankPagesOfThePictureUntouched) {
+  palette->blackBackground = true;
+  fb->SetWord(300, 200, 0x41);  // screen (306, 228)
+  g_pOffscreen->Allocate(kMirrorWidth, kMirrorHeight);
+  g_pOffscreen->Update();
+  gfx::Surface& dib = *g_pOffscreen->WaveformDib();
+  size_t touched = 0;
+  for (bool t : plat::TouchedPages(dib.Bits(), dib.SizeBytes())) touched += t;
+  EXPECT_EQ(touched, 1u);
+  EXPECT_EQ(At(306, 228), RGB(255, 0, 0));
+  EXPECT_EQ(At(100, 100), RGB(0, 0, 0));
+  const RECT dirty = g_pOffscreen->DirtyRect();
+  EXPECT_EQ(dirty.left, 6);
+  EXPECT_EQ(dirty.top, 28);
 }
 
 TEST_F(Mirror, AnIndexWithoutColourOnlyUpdatesTheShadow) {

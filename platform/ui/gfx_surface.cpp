@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/os/zero_skipping_copy.h"
+
 namespace gfx {
 
 namespace {
@@ -22,7 +24,8 @@ Surface::Surface(int width, int height, uint8_t fill)
 Surface::Surface(const Surface& other)
     : width_(other.width_), height_(other.height_), stride_(other.stride_), bits_(other.bits_.size()) {
   if (bits_.size() != other.bits_.size()) throw std::bad_alloc();
-  if (!bits_.empty()) std::memcpy(bits_.data(), other.bits_.data(), bits_.size());
+  // The new pixels are black already: the copy writes only the pages that hold something else.
+  if (!bits_.empty()) plat::CopyIntoZeroed(bits_.data(), other.bits_.data(), bits_.size());
 }
 
 Surface& Surface::operator=(const Surface& other) {

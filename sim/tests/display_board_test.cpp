@@ -8,6 +8,7 @@
 #include "platform/device/mmio.h"
 #include "platform/device/mmio_stamps.h"
 #include "platform/os/clock.h"
+#include "platform/os/zeroed_memory.h"
 #include "sim/display_board.h"
 #include "sim/scope_device.h"
 
@@ -274,6 +275,38 @@ TEST_F(DisplayBoardTest, SpansDoWhatSingleWordsDo) {
         single[c * kRows + i] = mmio::Load(at(window, r.offset + 4 * (c * 1024 + i)));
     EXPECT_EQ(blocks, single) << "offset " << r.offset;
   }
+}
+
+// The model keeps the frame words in tiles of its own: words on both sides of a tile's edges, in
+// the rows below the visible frame and in the columns beyond the screen are each their own word.
+TEST_F(DisplayBoardTest, FrameWordsAcrossTheStoresTilesKeepTheirOwnValues) {
+  Store<uint16_t>(Board::kRegProtect, 0);
+  const struct {
+    uint32_t x, y;
+  } at[] = {{0, 0},     {15, 63},   {16, 63},   {15, 64}, {16, 64},    {1, 0},
+            {639, 511}, {639, 1023}, {640, 0}, {1023, 1023}, {100, 700}, {17, 65}};
+  uint32_t value = 0x10001;
+  for (const auto& p : at) Store<uint32_t>(FrameWord(p.x, p.y), value++);
+  value = 0x10001;
+  for (const auto& p : at) EXPECT_EQ(Load<uint32_t>(FrameWord(p.x, p.y)), value++) << p.x << "," << p.y;
+  EXPECT_EQ(Load<uint32_t>(FrameWord(2, 0)), 0u);
+  EXPECT_EQ(Load<uint32_t>(FrameWord(16, 65)), 0u);
+}
+
+// A model made over a window whose frame buffer already holds words shows them.
+TEST(DisplayBoardWindow, WordsTheWindowHeldBeforeTheModelAreItsFrame) {
+  constexpr size_t kWindowBytes = Board::kRegTimerValue + 4;
+  plat::ZeroedBytes window = plat::AllocateZeroed(kWindowBytes);
+  ASSERT_NE(window, nullptr);
+  const auto put = [&](uint32_t x, uint32_t y, uint32_t word) {
+    std::memcpy(window.get() + 4 * (x * 1024 + y), &word, sizeof word);
+  };
+  put(3, 7, 0x12345);
+  put(700, 2, 5);
+  Board board(std::span<std::byte>(reinterpret_cast<std::byte*>(window.get()), kWindowBytes));
+  EXPECT_EQ(board.Pixel(3, 7), 0x12345u);
+  EXPECT_EQ(board.Read32(4 * (700 * 1024 + 2)), 5u);
+  EXPECT_EQ(board.Pixel(3, 8), 0u);
 }
 
 }  // namespace display_board_test

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "platform/os/touched_pages.h"
+
 namespace gfx_surface_test {
 
 TEST(GfxSurface, RowsAreBottomUpAndPaddedToFourBytes) {
@@ -110,6 +114,23 @@ TEST(GfxSurface, NewCopiedAndAssignedSurfacesHoldTheirOwnPixels) {
     EXPECT_EQ(copy.GetPixel(0, 0), RGB(0, 0, 200));
     EXPECT_EQ(copy.SizeBytes(), blue->SizeBytes());
   }
+}
+
+}  // namespace gfx_surface_test
+
+namespace gfx_surface_test {
+
+// A copy of a large surface that is black but for one pixel takes one page of memory (counted
+// before anything reads the copy), and shows the same pixels.
+TEST(GfxSurface, ACopyTakesOnlyThePagesThatHoldColour) {
+  auto mostlyBlack = gfx::Surface::Create(640, 480);
+  ASSERT_TRUE(mostlyBlack);
+  ASSERT_TRUE(mostlyBlack->SetPixel(320, 240, RGB(1, 2, 3)));
+  gfx::Surface copy(*mostlyBlack);
+  size_t count = 0;
+  for (bool touched : plat::TouchedPages(copy.Bits(), copy.SizeBytes())) count += touched;
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(std::memcmp(copy.Bits(), mostlyBlack->Bits(), copy.SizeBytes()), 0);
 }
 
 }  // namespace gfx_surface_test
