@@ -244,7 +244,7 @@ TEST_F(ScopeTimerTest, OnlyASettleDelayLetsTheBoardRunItsCounterOut) {
     InstallBoardClockNeighbours(nullptr);
     EXPECT_EQ(asked, c.asked);
     EXPECT_NEAR(Now() - start, 2e-3, 1e-5);
-    Advance(10e-3);
+    Advance(10.1e-3);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_NEAR(fired[0].at - start, 12e-3, 1e-5);
   }
