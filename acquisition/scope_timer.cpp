@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "acquisition/board_clock.h"
 #include "acquisition/timer_if.h"
 #include "core/options.h"
 #include "core/thread_control.h"
@@ -231,7 +232,7 @@ void cScopeTimerTable::SetBusy(const sSignalSet& set, uint32_t value) {
     if (set.Contains(id)) busy_[id] = value;
 }
 
-void cScopeTimerTable::Delay(double seconds) {
+void cScopeTimerTable::Delay(double seconds, bool boardMayHurry) {
   cTimerIF* timer = g_pTimerIF;
   if (!HasHardware() || !timer) return;
   if (!(seconds >= kShortestCounterDelay)) {
@@ -248,6 +249,7 @@ void cScopeTimerTable::Delay(double seconds) {
   timer->Disable();
   timer->Load(SecondsToTicks(seconds));
   timer->Start();
+  if (boardMayHurry) BoardClockNeighbours().RunCounterOut();
   // A board whose counter never expires must not hold the caller: give up a second after the
   // delay should have ended.
   const double limitMs = (std::isfinite(seconds) && seconds > 0 ? seconds * 1000.0 : 0.0) + 1000.0;

@@ -64,7 +64,10 @@ class cScopeTimerTable {
   // Waits `seconds` on the hardware counter, the running timers losing that time: the caller
   // sleeps while the counter runs down; a wait under 10 microseconds is timed on the host clock
   // and leaves the counter alone.
-  void Delay(double seconds);
+  void Delay(double seconds) { Delay(seconds, false); }
+  // Delay for a wait that only lets the board's chips settle, which nothing else watches: a
+  // board with a clock of its own may run the counter out at once (acquisition/board_clock.h).
+  void SettleDelay(double seconds) { Delay(seconds, true); }
   // A timer word came from the driver: runs the callbacks of the due timers and re-arms.
   void OnHardwareTick(uint32_t word);
 
@@ -85,6 +88,7 @@ class cScopeTimerTable {
   // Brings the enabled timers' remaining times back to "from now" after a freeze.
   void AgeEnabled(cTimerIF* timer);
   void Rearm(int32_t restart);
+  void Delay(double seconds, bool boardMayHurry);
   void StartLocked(int32_t id, double seconds, TimerCallback callback, bool setCallback);
 
   mutable std::recursive_mutex lock_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/board_clock.h"
 #include "acquisition/board_id.h"
 #include "acquisition/hs/hs_smpl_rate.h"
 #include "acquisition/hs/hs_window_template.h"
@@ -412,6 +413,7 @@ class cOpenPanelTestDialogs final : public cPanelTestDialogs {
 namespace selftest_wiring_board_time {
 
 constexpr double kNsPerSecond = 1e9;
+constexpr uint64_t kNsPerMs = 1'000'000;
 
 class cSimulatedBoardTime final : public Velmar::cVelmarBoardTime {
  public:
@@ -426,11 +428,30 @@ class cSimulatedBoardTime final : public Velmar::cVelmarBoardTime {
   std::weak_ptr<sim::ScopeDevice> board_;
 };
 
+// The simulated board's counter runs out when a settle wait asks it to, and the time the host
+// leaves it alone passes on its own clock at once.
+class cSimulatedBoardClock final : public cBoardClockNeighbours {
+ public:
+  explicit cSimulatedBoardClock(std::weak_ptr<sim::ScopeDevice> board) : board_(std::move(board)) {}
+  void RunCounterOut() override {
+    if (const std::shared_ptr<sim::ScopeDevice> board = board_.lock()) board->RunBoardTimerOut();
+  }
+  void LeaveAlone(uint32_t ms) override {
+    if (const std::shared_ptr<sim::ScopeDevice> board = board_.lock())
+      board->LetBoardTimePass(static_cast<uint64_t>(ms) * kNsPerMs);
+  }
+
+ private:
+  std::weak_ptr<sim::ScopeDevice> board_;
+};
+
 }  // namespace selftest_wiring_board_time
 
 void InstallSimulatedBoardTime(const std::shared_ptr<sim::ScopeDevice>& board) {
   Velmar::InstallVelmarBoardTime(
       board ? std::make_unique<selftest_wiring_board_time::cSimulatedBoardTime>(board) : nullptr);
+  InstallBoardClockNeighbours(
+      board ? std::make_unique<selftest_wiring_board_time::cSimulatedBoardClock>(board) : nullptr);
 }
 
 void InstallSelfTestContracts() {

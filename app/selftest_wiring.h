@@ -11,7 +11,8 @@ class ScopeDevice;
 
 void InstallSelfTestContracts();
 // The simulated board's own clock for the self test's waits on it: the time passes on the board
-// at once (its acquisition RAM ages by it) instead of being waited out.
+// at once (its acquisition RAM ages by it) instead of being waited out; and its timer counter,
+// which runs out at once for the waits that only let the board's chips settle.
 void InstallSimulatedBoardTime(const std::shared_ptr<sim::ScopeDevice>& board);
 
 // *TST?: the self test pressed through "IEEE Remote Start" (39, 14); false when it could not run

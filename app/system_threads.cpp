@@ -8,6 +8,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_thread.h"
+#include "acquisition/board_clock.h"
 #include "acquisition/board_timer.h"
 #include "acquisition/scope_timer.h"
 #include "acquisition/timer_if.h"
@@ -57,6 +58,8 @@ plat::ZeroedBytes g_boardWindowStandIn;
 plat::ZeroedBytes g_sharedPageStandIn;
 // The acquisition board's slot windows without hardware: slots 0 and 2-5.
 constexpr int32_t kStandInSlots[] = {0, 2, 3, 4, 5};
+// The time the board is left alone before each look at its tick counter.
+constexpr uint32_t kTickCounterWaitMs = 200;
 plat::ZeroedBytes g_slotWindowStandIns[kScopeSlotCount];
 
 // The minute tick: aligned to the minute's change once, then once a minute.
@@ -390,7 +393,7 @@ int32_t OpenScopeDevice() {
 
   // The display board's 500 ns tick counter must be running.
   for (int i = 0; i < 10; ++i) {
-    plat::Sleep(200);
+    BoardClockNeighbours().LeaveAlone(kTickCounterWaitMs);
     uint32_t ticks = 0;
     if (!Request(IOCTL_DISPLAY_READ_TICKS, nullptr, 0, &ticks, 4)) return fail(1);
     if (ticks > 5) {

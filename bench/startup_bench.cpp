@@ -1,8 +1,9 @@
-// Start-up of `vantor -noscope` to its "running" line, and its resident memory once idle (the
-// whole and its parts from the page map), beside the start of a trivial program measured in the
-// same run: this benchmark program itself, started again as a child that prints the same line and
-// waits. Every start runs on one scratch instrument root, laid out by a first start that is not
-// measured.
+// Start-up of `vantor -noscope`, and of the simulated Velmar instrument (sim.board = velmar,
+// sim.model = 21, as scripts/run.sh starts it), to its "running" line, and its resident memory
+// once idle (the whole and its parts from the page map), beside the start of a trivial program
+// measured in the same run: this benchmark program itself, started again as a child that prints
+// the same line and waits. Every start of one benchmark runs on one scratch instrument root, laid
+// out by a first start that is not measured.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,13 @@ sStart StartOnce(const std::vector<std::string>& argv, const std::string& root, 
   return bench_start::StartOnce(argv, root, extra, kSettle);
 }
 
-void BM_StartupNoScope(benchmark::State& state) {
-  cBenchRoot root;
-  const std::vector<std::string> vantor = {VANTOR_BINARY, "-noscope"};
+// The simulated instrument's board, with the LAN servers on ports of the system's choosing.
+constexpr const char* kSimulatedVelmarConf =
+    "sim.board = velmar\nsim.model = 21\nlan.telnet.port = 0\nlan.socket.port = 0\n";
+
+// Starts `vantor` on `root` and the trivial program in turn, once per iteration.
+void MeasureStarts(benchmark::State& state, const std::vector<std::string>& vantor,
+                   const cBenchRoot& root) {
   const std::vector<std::string> trivial = {SelfPath()};
   const std::string idle = std::string(kIdleChildVariable) + "=1";
   StartOnce(vantor, root.Path(), nullptr);  // the first start lays out the root
@@ -91,7 +97,19 @@ void BM_StartupNoScope(benchmark::State& state) {
   state.counters["minor_faults"] = sum.minorFaults / n;
   state.counters["baseline_faults"] = base.minorFaults / n;
 }
+
+void BM_StartupNoScope(benchmark::State& state) {
+  cBenchRoot root;
+  MeasureStarts(state, {VANTOR_BINARY, "-noscope"}, root);
+}
 BENCHMARK(BM_StartupNoScope)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_StartupSimulatedVelmar(benchmark::State& state) {
+  cBenchRoot root;
+  std::ofstream(root.Path() + "/platform.conf") << kSimulatedVelmarConf;
+  MeasureStarts(state, {VANTOR_BINARY}, root);
+}
+BENCHMARK(BM_StartupSimulatedVelmar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The trivial program: the running line, then nothing until SIGTERM.
 [[noreturn]] void IdleChild() {

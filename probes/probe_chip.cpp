@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "acquisition/board_clock.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/scope_timer.h"
 #include "platform/os/clock.h"
@@ -112,8 +113,11 @@ void cProbeBreezelDacChan::WriteDac(int32_t code) {
 void cProbeBreezelDacChan::WaitSettled() const {
   const uint64_t deadline =
       plat::clock::Now() + static_cast<uint64_t>(settle_ * 1000.0) + kSettleSlackMs;
-  while (!g_ScopeTimerTable.AreAllExpired(timers_) && plat::clock::Now() < deadline)
+  while (!g_ScopeTimerTable.AreAllExpired(timers_) && plat::clock::Now() < deadline) {
+    // Nothing but the DAC's settle watches this time go by.
+    BoardClockNeighbours().RunCounterOut();
     plat::Sleep(kSettlePollMs);
+  }
 }
 
 sProbeDacChannels MakeProbeDacChannels(cProbeBreezelIF* chip, double offsetSettle,
@@ -324,7 +328,7 @@ int32_t cProbeBreezelIF::ReadPresence() {
   int32_t last = ReadNibble(kReadPresence);
   int32_t run = 0;
   for (int32_t i = 0; i < kPresenceReads; ++i) {
-    g_ScopeTimerTable.Delay(kPresenceGap);
+    g_ScopeTimerTable.SettleDelay(kPresenceGap);
     const int32_t v = ReadNibble(kReadPresence);
     run = v == last ? run + 1 : 0;
     last = v;
@@ -336,7 +340,7 @@ int32_t cProbeBreezelIF::ReadPresence() {
 int32_t cProbeBreezelIF::SettledOffsetCompare(int32_t expected) {
   int32_t bit = ReadNibble(kReadOffsetCompare) & 1;
   for (int32_t i = 0; i < kChipTestPolls && bit != expected; ++i) {
-    g_ScopeTimerTable.Delay(kChipTestPoll);
+    g_ScopeTimerTable.SettleDelay(kChipTestPoll);
     bit = ReadNibble(kReadOffsetCompare) & 1;
   }
   return bit;

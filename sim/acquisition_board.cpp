@@ -268,6 +268,22 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
   return v;
 }
 
+void cAcquisitionBoard::RunTimerOut() {
+  bool pending = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!running_ || !armed_) return;
+    // The count started as long ago as it lasts.
+    const uint64_t lasts = loadedTicks_ * kNsPerSecond / kTimerHz;
+    const uint64_t now = plat::clock::NowNs();
+    startNs_ = now >= lasts ? now - lasts : 0;
+    if (Counter() != 0) loadedTicks_ = 0;  // a platform clock younger than the count
+    AdvanceTimer();
+    pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
+  }
+  if (pending) sink_.InterruptPending();
+}
+
 std::optional<uint64_t> cAcquisitionBoard::TimerDueNs() const {
   std::lock_guard<std::mutex> hold(lock_);
   if (!running_ || !armed_) return std::nullopt;

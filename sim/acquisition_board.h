@@ -85,6 +85,9 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   bool Key(uint32_t word);
   // Lets the timer and the handlers catch up with the platform clock.
   void Poll();
+  // The running timer's count ends now: it expires (with its interrupt) as when it runs out.
+  // Nothing while no expiry is to come.
+  void RunTimerOut();
   // When the running timer runs out, in ns on the platform clock; none while no expiry is to come.
   std::optional<uint64_t> TimerDueNs() const;
   // Serves the words [first, last] (4-byte aligned offsets inside the window) with `handler`.

@@ -342,6 +342,8 @@ void ScopeDevice::LetBoardTimePass(uint64_t ns) {
     if (chip) chip->LetTimePass(ns);
 }
 
+void ScopeDevice::RunBoardTimerOut() { acqBoard_->RunTimerOut(); }
+
 void ScopeDevice::Poll() {
   // The signals file is looked at here, outside every lock of the boards.
   signals_->Refresh();

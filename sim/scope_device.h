@@ -107,6 +107,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // the instrument's self test lets pass at once on the simulated board): the records in the
   // acquisition RAM age by it.
   void LetBoardTimePass(uint64_t ns);
+  // The acquisition board's timer counter runs out now (a wait that only lets the chips settle).
+  void RunBoardTimerOut();
   // The Velmar board's timebase interpolator (null on other boards).
   cTimebaseInterp* Interpolator() { return interp_.get(); }
   // The signals at the inputs and the front end and trigger they pass: the acquisition's sample

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "acquisition/board_clock.h"
 #include "acquisition/tests/fake_timer_counter.h"
 #include "acquisition/timer_if.h"
 #include "core/options.h"
@@ -201,6 +203,51 @@ TEST_F(ScopeTimerTest, DelayHoldsTheRunningTimersBack) {
   table.Delay(1e-3);
   counter.polling = false;
   EXPECT_FALSE(counter.running);
+}
+
+// A board with its own clock that runs its counter out when asked.
+class HurryingBoard final : public cBoardClockNeighbours {
+ public:
+  explicit HurryingBoard(FakeCounter* counter, int* asked) : counter_(counter), asked_(asked) {}
+  void RunCounterOut() override {
+    ++*asked_;
+    counter_->Elapse(counter_->count);
+  }
+
+ private:
+  FakeCounter* counter_;
+  int* asked_;
+};
+
+// Only a settle delay lets the board run its counter out at once; either kind holds the running
+// timers back by the time the board lets pass.
+TEST_F(ScopeTimerTest, OnlyASettleDelayLetsTheBoardRunItsCounterOut) {
+  struct sCase {
+    const char* name;
+    void (cScopeTimerTable::*delay)(double);
+    int asked;
+  };
+  const sCase cases[] = {
+      {"delay", &cScopeTimerTable::Delay, 0},
+      {"settle delay", &cScopeTimerTable::SettleDelay, 1},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int asked = 0;
+    InstallBoardClockNeighbours(std::make_unique<HurryingBoard>(&counter, &asked));
+    fired.clear();
+    const double start = Now();
+    table.Start(6, 10e-3, Cb<6>);
+    counter.polling = true;  // a delay the board does not hurry passes while it polls
+    (table.*c.delay)(2e-3);
+    counter.polling = false;
+    InstallBoardClockNeighbours(nullptr);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_NEAR(Now() - start, 2e-3, 1e-5);
+    Advance(10.1e-3);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_NEAR(fired[0].at - start, 12e-3, 1e-5);
+  }
 }
 
 // A wait of a few microseconds (a serial line's bit time) does not reprogram the board's counter,

@@ -149,6 +149,39 @@ TEST_F(AcquisitionBoardTest, OneTimerWordPerExpiry) {
   EXPECT_EQ(PopTimerWords(), 1);
 }
 
+// A settle wait may end the count at once: the timer expires with its one timer word, without
+// the platform clock moving; a stopped counter, or one that already ran out, gives nothing.
+TEST_F(AcquisitionBoardTest, RunningTheTimerOutExpiresItAtOnce) {
+  struct sCase {
+    const char* name;
+    bool run;         // the counter was started
+    bool ranOutFirst;  // ... and already ran out (its word taken)
+    int words;        // the timer words the run-out adds
+  };
+  const sCase cases[] = {
+      {"a running count", true, false, 1},
+      {"a stopped count", false, false, 0},
+      {"a count that ran out before", true, true, 0},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store(Board::kRegTimerExpired, 0);
+    EnableTimerInterrupt();
+    LoadAndRun(1'720'000);  // 0.86 s
+    if (!c.run) Store(Board::kRegTimerControl, 0);
+    if (c.ranOutFirst) {
+      clock.Advance(860);
+      device->Poll();
+      EXPECT_EQ(PopTimerWords(), 1);
+    }
+    device->RunBoardTimerOut();
+    EXPECT_EQ(PopTimerWords(), c.words);
+    EXPECT_EQ(Load(Board::kRegTimerExpired), c.run ? 1u : 0u);
+    EXPECT_FALSE(device->AcquisitionBoard().TimerDueNs().has_value());
+    if (!c.run) EXPECT_EQ(Load(Board::kRegTimerCounter), 1'720'000u);  // it holds its count
+  }
+}
+
 TEST_F(AcquisitionBoardTest, NoTimerWordWhileItsInterruptIsOff) {
   LoadAndRun(2'000);
   clock.Advance(3);
