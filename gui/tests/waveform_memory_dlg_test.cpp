@@ -187,6 +187,11 @@ TEST_F(WaveformMemoryDialog, ItsPictureIsGolden) {
 // The load dialog's picture: the source list closed one line high over the range buttons, which
 // draw as the framework's radio buttons, the chosen range checked.
 TEST_F(WaveformMemoryDialog, TheLoadDialogsPictureIsGolden) {
+  // Channel 1 shown and chosen, whatever the tests before left.
+  SetSourceChannelSets(sSignalSet(kSignalCount, 0, 3), sSignalSet(kSignalCount));
+  RebuildSourceLists();
+  InstallSetupSummaryNeighbours(std::make_unique<cShownSignals>(std::set<int32_t>{0}));
+  SetControlValueById(kGroupFiles, kMemCtlSaveSource, 0, 0);
   Dlg* dlg = OpenOnMemory(1);
   ASSERT_NE(dlg, nullptr);
   ClickItem(dlg, Dlg::kLoadFromWaveformId);
@@ -199,6 +204,7 @@ TEST_F(WaveformMemoryDialog, TheLoadDialogsPictureIsGolden) {
   EXPECT_EQ(crc, kGoldenCrc);
   g_pDlgMgr->CloseDialog(kWaveformMemLoadDialogId, IDOK);
   g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);
+  InstallSetupSummaryNeighbours(nullptr);
 }
 
 }  // namespace waveform_memory_dlg_test
