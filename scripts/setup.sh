@@ -9,7 +9,7 @@ packages=(
   libx11-dev libpng-dev libjpeg-dev libtiff-dev libgif-dev libssl-dev libcpp-httplib-dev
   python3 attr
   python3-pyvisa-py python3-aiosmtpd
-  sigrok-cli
+  sigrok-cli poppler-utils
   xvfb
 )
 
