@@ -28,6 +28,21 @@ namespace {
 
 using lan_test::Client;
 
+// `departing` sends `message` and leaves while the GUI thread holds the unit; the GUI thread goes
+// on once the session has noticed the departure (as a device clear, which ends its command's wait).
+void LeaveWhileTheGuiThreadHolds(GuiThread& guiThread, Client& departing, const char* message) {
+  auto departed = plat::Event::Create(true, false);
+  void* handle = RegisterDeviceClearCallback(
+      [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
+  const sHeld gui = guiThread.HoldWatching();
+  ASSERT_TRUE(departing.Send(message));
+  ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
+  departing.Close();
+  EXPECT_EQ(plat::WaitFor(departed, lan_test::kBoundMs), WAIT_OBJECT_0);
+  gui.release->Set();
+  UnregisterDeviceClearCallback(handle);
+}
+
 TEST_F(RemoteTest, AFreshRegistryGetsTheEightDefaults) {
   ASSERT_EQ(Start(), 0);
   plat::reg::Key key;
@@ -298,21 +313,12 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedHasItsQueuedMessagesDropped) {
 // clear ends it (the next client would otherwise wait for a measurement nobody reads).
 TEST_F(RemoteTest, AClientThatLeavesWhileServedEndsTheWaitOfItsCommand) {
   ASSERT_EQ(Start(), 0);
-  auto ended = plat::Event::Create(true, false);
   Client departing(SocketPort());
   ASSERT_TRUE(departing.Send("*OPC?\n"));
   ASSERT_EQ(departing.ReadLine(), "1\n");
-  void* handle = RegisterDeviceClearCallback(
-      [](void* e) { static_cast<plat::Event*>(e)->Set(); }, ended.get());
-  const sHeld gui = gui_->HoldWatching();
-  ASSERT_TRUE(departing.Send("*OPC?\n"));
   // The client leaves once its command waits for the GUI thread (a client that leaves before
   // has its input dropped unread, and nothing waits).
-  ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
-  departing.Close();
-  EXPECT_EQ(plat::WaitFor(ended, lan_test::kBoundMs), WAIT_OBJECT_0);
-  gui.release->Set();
-  UnregisterDeviceClearCallback(handle);
+  LeaveWhileTheGuiThreadHolds(*gui_, departing, "*OPC?\n");
 }
 
 // The client being served leaves while its command waits for the GUI thread: the command is not
@@ -320,21 +326,11 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedEndsTheWaitOfItsCommand) {
 // departed client that was already handed over, long queries included).
 TEST_F(RemoteTest, ACommandWaitingForTheGuiThreadIsDroppedWhenItsClientLeaves) {
   ASSERT_EQ(Start(), 0);
-  auto departed = plat::Event::Create(true, false);
   {
     Client departing(SocketPort());
     ASSERT_TRUE(departing.Send("*ESE 0;*ESE?\n"));
     ASSERT_EQ(departing.ReadLine(), "0\n");
-    void* handle = RegisterDeviceClearCallback(
-        [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
-    const sHeld gui = gui_->HoldWatching();
-    ASSERT_TRUE(departing.Send("*ESE 36\n"));
-    ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
-    departing.Close();
-    // The GUI thread goes on once the departure has been noticed.
-    EXPECT_EQ(plat::WaitFor(departed, lan_test::kBoundMs), WAIT_OBJECT_0);
-    gui.release->Set();
-    UnregisterDeviceClearCallback(handle);
+    LeaveWhileTheGuiThreadHolds(*gui_, departing, "*ESE 36\n");
   }
   Client next(SocketPort());
   ASSERT_TRUE(next.Send("*ESE?\n"));
@@ -356,17 +352,7 @@ TEST_F(RemoteTest, AQueryWhoseClientLeftLeavesNoErrorForTheNextClient) {
       Client departing(SocketPort());
       ASSERT_TRUE(departing.Send("*CLS;*ESE 0;*OPC?\n"));
       ASSERT_EQ(departing.ReadLine(), "1\n");
-      auto departed = plat::Event::Create(true, false);
-      void* handle = RegisterDeviceClearCallback(
-          [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
-      const sHeld gui = gui_->HoldWatching();
-      ASSERT_TRUE(departing.Send(c.query));
-      ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
-      departing.Close();
-      // The GUI thread goes on once the departure has been noticed.
-      EXPECT_EQ(plat::WaitFor(departed, lan_test::kBoundMs), WAIT_OBJECT_0);
-      gui.release->Set();
-      UnregisterDeviceClearCallback(handle);
+      LeaveWhileTheGuiThreadHolds(*gui_, departing, c.query);
     }
     Client next(SocketPort());
     ASSERT_TRUE(next.Send(":SYST:ERR?;*ESE?\n"));
