@@ -9,6 +9,7 @@
 #include <string>
 
 #include "calibration/numeric/prbs_gen.h"
+#include "calibration/numeric/prbs_low_bytes.h"
 #include "calibration/numeric/prbs_stream.h"
 #include "platform/device/physical.h"
 #include "platform/os/clock.h"
@@ -53,6 +54,9 @@ constexpr uint32_t kConverterCodes = 256;
 // Samples a read-out must cover for the dither's bit stream (per dither value: its table) and for
 // the table of finished samples (per entry) to pay.
 constexpr uint64_t kStreamSamplesPerValue = 4;
+// Spans of the dither generator's relation a read-out must cover for its bytes to pay (the first
+// span comes from the bit stream).
+constexpr uint64_t kRelationSpansPerReadout = 2;
 constexpr uint64_t kFinishedSamplesPerEntry = 2;
 // The patterns the RAM calibration expects per port at good taps (A), and past them (B).
 constexpr uint32_t kPatternA[4] = {0x55AAAAAA, 0xAAAA5555, 0x555555AA, 0xAAAAAA55};
@@ -239,16 +243,22 @@ void cMemCtlChip::ForgetStaleCodes(const cSimAcquisition::sSegment& s) {
   }
 }
 
-void cMemCtlChip::CodesAlongLocked(const cSimAcquisition::sSegment& s, uint64_t first,
-                                   uint32_t stride, size_t count, uint8_t* out) {
-  if (count == 0) return;
+const int16_t* cMemCtlChip::KeptCodesLocked(const cSimAcquisition::sSegment& s, uint64_t first,
+                                            uint32_t stride, size_t count) {
   ForgetStaleCodes(s);
   const std::vector<int16_t>& kept = cache_.codes;
   const uint64_t last = first + uint64_t{stride} * (count - 1);
   // Without RAM-port words or zeroed ports every kept code is the code (the record held it).
-  if (overlay_.empty() && (Reg(0, 1) & kXorPortBits) == 0 && last < s.Size() &&
-      first >= cache_.first && last < cache_.first + kept.size()) {
-    const int16_t* from = kept.data() + (first - cache_.first);
+  if (count == 0 || !overlay_.empty() || (Reg(0, 1) & kXorPortBits) != 0 || last >= s.Size() ||
+      first < cache_.first || last >= cache_.first + kept.size())
+    return nullptr;
+  return kept.data() + (first - cache_.first);
+}
+
+void cMemCtlChip::CodesAlongLocked(const cSimAcquisition::sSegment& s, uint64_t first,
+                                   uint32_t stride, size_t count, uint8_t* out) {
+  if (count == 0) return;
+  if (const int16_t* from = KeptCodesLocked(s, first, stride, count)) {
     int32_t unknown = 0;  // negative when any code was not asked yet
     for (size_t i = 0; i < count; ++i) {
       const int16_t code = from[i * stride];
@@ -620,13 +630,21 @@ bool cMemCtlChip::Readout() {
   // A read-out of consecutive or closely spaced samples takes the dither's low bits from the
   // generator's bit stream (whose table has a value per dither value); else it walks along the
   // generator's states.
+  // A read-out of many spans of consecutive samples takes the dither's low bits as bytes that go
+  // on by the generator's relation.
   std::optional<cPrbsWalk> walk;
   std::optional<cPrbsLowBits> ditherBits;
+  std::optional<cPrbsLowBytes> ditherBytes;
   if (path.ditherScaling != 0) {
     const uint32_t seed = Reg(kRegDitherSeed, 4);
     const auto bits = static_cast<int32_t>(path.ditherScaling);
-    if (!(decimate && pattern) && samples >= kStreamSamplesPerValue * ditherValues &&
-        cPrbsLowBits::Serves(DitherGen(), ditherStride, bits))
+    const sPrbsRelation* relation = FindPrbsRelation(DitherGen(), ditherStride);
+    if (!(decimate && pattern) && relation &&
+        samples >= kRelationSpansPerReadout * relation->terms[2] &&
+        cPrbsLowBytes::Serves(DitherGen(), ditherStride, bits))
+      ditherBytes.emplace(DitherGen(), seed, ditherStride, bits);
+    else if (!(decimate && pattern) && samples >= kStreamSamplesPerValue * ditherValues &&
+             cPrbsLowBits::Serves(DitherGen(), ditherStride, bits))
       ditherBits.emplace(DitherGen(), seed, ditherStride, bits);
     else
       walk.emplace(DitherGen(), seed, ditherStride);
@@ -635,19 +653,55 @@ bool cMemCtlChip::Readout() {
   int32_t corrected[kConverterCodes];
   for (uint32_t c = 0; c < kConverterCodes; ++c) corrected[c] = Corrected(static_cast<uint8_t>(c), path);
   // A long read-out looks each sample up by its code and its dither value.
-  std::vector<int16_t> finished;
-  if (!walk && samples >= kFinishedSamplesPerEntry * kConverterCodes * ditherValues) {
-    finished.resize(size_t{kConverterCodes} * ditherValues);
-    for (uint32_t c = 0; c < kConverterCodes; ++c)
-      for (uint32_t d = 0; d < ditherValues; ++d)
-        finished[c * ditherValues + d] = Finish(corrected[c], path, d);
-  }
+  std::span<const int16_t> finished;
+  if (!walk && samples >= kFinishedSamplesPerEntry * kConverterCodes * ditherValues)
+    finished = FinishedTable(path, corrected);
   std::vector<uint8_t> codes(kReadoutBlock);
   std::vector<uint32_t> states(kReadoutBlock, 0);  // all 0 (no dither) without a generator
+  std::vector<uint16_t> index(ditherBytes && !finished.empty() ? kReadoutBlock : 0);
+  // The samples of `count` consecutive addresses from `at` looked up straight from the kept
+  // codes, each with its dither byte (none: null); false when the cache does not hold them all.
+  auto fromKept = [&](uint64_t at, size_t count, const uint8_t* dither, int16_t* into) {
+    const int16_t* kept = KeptCodesLocked(seg, at, 1, count);
+    if (kept == nullptr) return false;
+    int32_t unknown = 0;  // negative when any code was not asked yet
+    if (dither == nullptr) {
+      for (size_t i = 0; i < count; ++i) unknown |= kept[i];
+      if (unknown < 0) return false;
+#pragma GCC unroll 8
+      for (size_t i = 0; i < count; ++i) into[i] = finished[static_cast<uint16_t>(kept[i])];
+      return true;
+    }
+    const uint32_t scaling = path.ditherScaling;
+    for (size_t i = 0; i < count; ++i) {
+      unknown |= kept[i];
+      index[i] =
+          static_cast<uint16_t>((uint32_t{static_cast<uint16_t>(kept[i])} << scaling) | dither[i]);
+    }
+    if (unknown < 0) return false;
+#pragma GCC unroll 8
+    for (size_t i = 0; i < count; ++i) into[i] = finished[index[i]];
+    return true;
+  };
   // The samples of `count` (up to a block) addresses `stride` apart from `first`; the dither
   // goes along them as they grow.
   auto along = [&](uint64_t first, uint32_t stride, size_t count, int16_t* into) {
-    CodesAlongLocked(seg, first & (seg.Size() - 1), stride, count, codes.data());
+    const uint64_t at = first & (seg.Size() - 1);
+    if (ditherBytes) {
+      // (Only consecutive addresses have a relation.)
+      const uint8_t* dither = ditherBytes->Run(static_cast<uint32_t>(first), count);
+      if (!finished.empty() && fromKept(at, count, dither, into)) return;
+      CodesAlongLocked(seg, at, stride, count, codes.data());
+      const uint32_t scaling = path.ditherScaling;
+      for (size_t i = 0; i < count; ++i)
+        into[i] = finished.empty() ? Finish(corrected[codes[i]], path, dither[i])
+                                   : finished[(uint32_t{codes[i]} << scaling) | dither[i]];
+      return;
+    }
+    if (path.ditherScaling == 0 && !finished.empty() && stride == 1 &&
+        fromKept(at, count, nullptr, into))
+      return;
+    CodesAlongLocked(seg, at, stride, count, codes.data());
     if (ditherBits && !finished.empty()) {
       // Each sample looked up as its dither bits come.
       const uint32_t scaling = path.ditherScaling;
@@ -725,6 +779,24 @@ bool cMemCtlChip::Readout() {
   }
   *done = kCompletionWord;
   return true;
+}
+
+std::span<const int16_t> cMemCtlChip::FinishedTable(const sSamplePath& p,
+                                                    const int32_t* corrected) {
+  static_assert(kRamCorrector0 + kCorrectorBytes <= sizeof bytes_);
+  const uint32_t ditherValues = 1u << p.ditherScaling;
+  std::vector<int16_t>& table = finished_.samples;
+  const uint8_t* corrector = bytes_ + kRamCorrector0;
+  if (table.size() == size_t{kConverterCodes} * ditherValues && finished_.path == p &&
+      std::memcmp(finished_.corrector, corrector, sizeof finished_.corrector) == 0)
+    return table;
+  finished_.path = p;
+  std::memcpy(finished_.corrector, corrector, sizeof finished_.corrector);
+  table.resize(size_t{kConverterCodes} * ditherValues);
+  for (uint32_t c = 0; c < kConverterCodes; ++c)
+    for (uint32_t d = 0; d < ditherValues; ++d)
+      table[c * ditherValues + d] = Finish(corrected[c], p, d);
+  return table;
 }
 
 void cMemCtlChip::AverageReadout(const cSimAcquisition::sSegment& s, uint64_t start, uint32_t count,

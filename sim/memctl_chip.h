@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/device/mmio.h"
@@ -180,8 +181,13 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
     bool scalerPassThru = false;
     int32_t hi = 0, lo = 0, hiOut = 0, loOut = 0, gain = 0, offset = 0;
     uint32_t shift = 0;
+    bool operator==(const sSamplePath&) const = default;
   };
   sSamplePath SamplePath() const;
+  // The finished sample of each code (its corrected value given) and dither value, by code
+  // shifted by the dither scaling plus dither value: kept while the path and the corrector's
+  // RAM stay the same (read-outs of one setting, record after record, share it).
+  std::span<const int16_t> FinishedTable(const sSamplePath& p, const int32_t* corrected);
   // A stored code through the corrector, before the dither.
   int32_t Corrected(uint8_t code, const sSamplePath& p) const;
   // A corrected value, with the dither of generator state `ditherState`, through the scaler.
@@ -194,6 +200,11 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   // of them. Lock held.
   void CodesAlongLocked(const cSimAcquisition::sSegment& s, uint64_t first, uint32_t stride,
                         size_t count, uint8_t* out);
+  // The kept codes of `count` addresses `stride` apart from `first` (-1: not asked yet), where
+  // they are the codes the record holds; null when RAM-port words or test data stand in for
+  // them or the cache does not reach all of them. Lock held.
+  const int16_t* KeptCodesLocked(const cSimAcquisition::sSegment& s, uint64_t first,
+                                 uint32_t stride, size_t count);
   // The stored codes at `n` addresses of the segment's record, each the one CodeLocked gives,
   // the sample source asked once for all of them. Lock held.
   void CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t* addresses, size_t n,
@@ -238,6 +249,13 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
     std::vector<int16_t> codes;
   };
   sCodeCache cache_;
+  static constexpr uint32_t kCorrectorBytes = 2 * 256;  // a 16-bit word per converter code
+  struct sFinishedTable {
+    sSamplePath path;
+    uint8_t corrector[kCorrectorBytes] = {};
+    std::vector<int16_t> samples;
+  };
+  sFinishedTable finished_;
   // The cache's slot for an address, grown to hold it (null beyond kCodeCacheLimit addresses).
   int16_t* CachedCode(uint64_t address);
 };
