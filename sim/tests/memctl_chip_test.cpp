@@ -788,3 +788,89 @@ TEST_F(MemCtlChipTest, TheAcquiringSelfTestsPassOnTheSimulatedChip) {
 }
 
 }  // namespace memctl_chip_test
+
+namespace memctl_chip_test {
+
+// Long read-outs (where the dither comes by the generator's relation and the samples are looked
+// up straight from the kept codes) equal the sample-by-sample read-out of each address's jump
+// from the seed, whatever the memory holds: a record read for the first time or again, words
+// written through the RAM port, decayed RAM bits, a corrector word or the scaler's gain changed
+// since the last read-out (whose table of finished samples must not be reused).
+TEST_F(MemCtlChipTest, LongReadoutsEqualSampleBySampleInEveryStateOfTheMemory) {
+  sim::cPatternSource::sPattern p = sim::cPatternSource::Ramp(3, 1);
+  p.noiseCodes = 2;
+  SetSource(p);
+  Init();
+  constexpr int32_t kSlot = 1;
+  Chip& chip = device->MemCtlChip(kSlot);
+  auto store = [&](uint32_t offset, uint32_t value) {
+    plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[kSlot] + offset), value);
+  };
+  store(Chip::kRegDitherSeed, 0x13579BDu);
+  enum class eState { kFresh, kReadAgain, kPortWords, kDecayed, kCorrectorWord, kGain };
+  struct sMode {
+    int32_t mode;
+    uint32_t interval;
+    int32_t scaling;
+  };
+  const sMode modes[] = {{0, 1, 4}, {1, 1, 0}, {0, 1, 1}, {0, 1, 8}, {1, 3, 4}, {4, 16, 4}};
+  std::mt19937 random(1407);
+  for (const eState state : {eState::kFresh, eState::kReadAgain, eState::kPortWords,
+                             eState::kDecayed, eState::kCorrectorWord, eState::kGain}) {
+    for (const sMode& m : modes) {
+      ASSERT_TRUE(ForcedRecord());
+      C(kSlot).linCor.SetPrbsScaling(m.scaling);
+      SetMode(kSlot, m.mode, m.interval);
+      const bool peak = m.mode == 4;
+      const uint32_t count = peak ? 2 * (600 + random() % 600) : 2 * (4500 + random() % 6000);
+      const uint64_t span = peak ? uint64_t{count} / 2 * m.interval : uint64_t{count} * m.interval;
+      uint64_t size = 0;
+      {
+        std::lock_guard<std::mutex> hold(Acq().Mutex());
+        size = Acq().Segment(kSlot).Size();
+      }
+      ASSERT_GT(size, span);
+      const auto start = static_cast<uint32_t>(random() % (size - span));
+      SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(state) << " mode " << m.mode
+                                      << "/" << m.interval << " scaling " << m.scaling
+                                      << " start " << start << " count " << count);
+      if (state != eState::kFresh) ASSERT_TRUE(Readout(kSlot, start, count, nullptr));
+      switch (state) {
+        case eState::kFresh:
+        case eState::kReadAgain: break;
+        case eState::kPortWords: {
+          std::vector<uint32_t> words(64);
+          for (uint32_t& w : words) w = random();
+          const uint32_t at = (start + static_cast<uint32_t>(random() % span)) & ~3u;
+          ASSERT_TRUE(C(kSlot).acqMem.WriteBlock(words.data(), at, 64));
+          break;
+        }
+        case eState::kDecayed:
+          chip.SetDecayingRamBits(0x04);
+          device->LetBoardTimePass(2 * Chip::kRamHoldNs);
+          break;
+        case eState::kCorrectorWord:
+          store(Chip::kRamCorrector0 + 4 * (random() % 128), random());
+          break;
+        case eState::kGain: C(kSlot).gos.gain[0]->Write(static_cast<uint16_t>(random())); break;
+      }
+      std::vector<int16_t> got;
+      ASSERT_TRUE(Readout(kSlot, start, count, &got));
+      got.resize(count);
+      if (!peak) {
+        ASSERT_EQ(got, Expected(kSlot, start, count, m.interval));
+        continue;
+      }
+      const std::vector<int16_t> all = Expected(kSlot, start, static_cast<uint32_t>(span), 1);
+      for (uint32_t j = 0; j < count / 2; ++j) {
+        const auto first = all.begin() + static_cast<long>(m.interval * j);
+        const auto [lo, hi] = std::minmax_element(first, first + m.interval);
+        // Through the scaler the larger comes first.
+        ASSERT_EQ(std::minmax(got[2 * j], got[2 * j + 1]), std::minmax(*lo, *hi)) << j;
+      }
+    }
+    chip.SetDecayingRamBits(0);
+  }
+}
+
+}  // namespace memctl_chip_test
