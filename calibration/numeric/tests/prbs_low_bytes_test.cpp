@@ -5,14 +5,9 @@
 #include <random>
 #include <vector>
 
-namespace prbs_low_bytes_test {
+#include "calibration/numeric/tests/prbs_jumped.h"
 
-// The low bits a fresh generator gives after a jump: the reference every run must equal.
-uint32_t JumpedLowBits(const cPrbsGen& gen, uint32_t seed, uint32_t count, int32_t bits) {
-  cPrbsGen fresh = gen;
-  fresh.state = seed;
-  return fresh.Advance(count) & ((1u << bits) - 1u);
-}
+namespace prbs_low_bytes_test {
 
 // Runs of random starts and lengths, most going on from the last run (short ones that stay within
 // the first span, long ones that go by the relation), some anywhere or just before the 32-bit
@@ -31,10 +26,7 @@ TEST(PrbsLowBytes, RunsEqualTheJumpedGeneratorsLowBits) {
     cPrbsLowBytes run(gen, c.seed, 1, c.bits);
     uint32_t first = 0;
     for (int32_t trial = 0; trial < 24; ++trial) {
-      const uint32_t pick = random() % 8;
-      if (pick == 5) first = random();
-      if (pick == 6) first = UINT32_MAX - random() % 3000;
-      if (pick == 7) first = random() % 3;
+      first = NextRunFirst(random, first, 3000);
       const size_t count = trial % 3 == 0 ? 1 + random() % 9000 : 1 + random() % 700;
       const uint8_t* got = run.Run(first, count);
       for (size_t i = 0; i < count; ++i) {

@@ -5,14 +5,9 @@
 #include <random>
 #include <vector>
 
-namespace prbs_stream_test {
+#include "calibration/numeric/tests/prbs_jumped.h"
 
-// The low bits a fresh generator gives after a jump: the reference every run must equal.
-uint32_t JumpedLowBits(const cPrbsGen& gen, uint32_t seed, uint32_t count, int32_t bits) {
-  cPrbsGen fresh = gen;
-  fresh.state = seed;
-  return fresh.Advance(count) & ((1u << bits) - 1u);
-}
+namespace prbs_stream_test {
 
 // Runs of random starts and lengths, some going on from the last run, some across the 32-bit
 // wrap, for the read-out's generator and other lengths, step shifts, strides and widths.
@@ -36,11 +31,7 @@ TEST(PrbsLowBits, RunsEqualTheJumpedGeneratorsLowBits) {
     cPrbsLowBits stream(gen, c.seed, c.stride, c.bits);
     uint32_t first = 0;
     for (int32_t run = 0; run < 40; ++run) {
-      // Mostly where the last run ended; else anywhere, or just before the wrap.
-      const uint32_t pick = random() % 8;
-      if (pick == 5) first = random();
-      if (pick == 6) first = UINT32_MAX - random() % 300;
-      if (pick == 7) first = random() % 3;
+      first = NextRunFirst(random, first, 300);
       const size_t count = run % 5 == 0 ? 1 + random() % 9000 : 1 + random() % 300;
       std::vector<uint32_t> got(count);
       stream.Run(first, count, got.data());
