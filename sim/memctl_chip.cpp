@@ -627,11 +627,10 @@ bool cMemCtlChip::Readout() {
   const uint32_t ditherStride = decimate ? n : 1;
   const uint64_t samples = decimate ? count : span;
   const uint32_t ditherValues = 1u << path.ditherScaling;
-  // A read-out of consecutive or closely spaced samples takes the dither's low bits from the
-  // generator's bit stream (whose table has a value per dither value); else it walks along the
-  // generator's states.
-  // A read-out of many spans of consecutive samples takes the dither's low bits as bytes that go
-  // on by the generator's relation.
+  // A read-out of many spans of the generator's relation in consecutive samples takes the
+  // dither's low bits as bytes that go on by the relation; one of consecutive or closely spaced
+  // samples takes them from the generator's bit stream (whose table has a value per dither
+  // value); else it walks along the generator's states.
   std::optional<cPrbsWalk> walk;
   std::optional<cPrbsLowBits> ditherBits;
   std::optional<cPrbsLowBytes> ditherBytes;
@@ -688,7 +687,7 @@ bool cMemCtlChip::Readout() {
   auto along = [&](uint64_t first, uint32_t stride, size_t count, int16_t* into) {
     const uint64_t at = first & (seg.Size() - 1);
     if (ditherBytes) {
-      // (Only consecutive addresses have a relation.)
+      // (Consecutive addresses: the relation is the one of stride 1.)
       const uint8_t* dither = ditherBytes->Run(static_cast<uint32_t>(first), count);
       if (!finished.empty() && fromKept(at, count, dither, into)) return;
       CodesAlongLocked(seg, at, stride, count, codes.data());
