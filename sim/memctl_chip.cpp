@@ -791,7 +791,7 @@ std::span<const int16_t> cMemCtlChip::FinishedTable(const sSamplePath& p,
     return table;
   finished_.path = p;
   std::memcpy(finished_.corrector, corrector, sizeof finished_.corrector);
-  table.resize(size_t{kConverterCodes} * ditherValues);
+  table = std::vector<int16_t>(size_t{kConverterCodes} * ditherValues);  // no larger one kept
   for (uint32_t c = 0; c < kConverterCodes; ++c)
     for (uint32_t d = 0; d < ditherValues; ++d)
       table[c * ditherValues + d] = Finish(corrected[c], p, d);
