@@ -4,8 +4,10 @@
 // iteration so that both see the same machine. The ratios (of the medians and of the 99th
 // percentiles) are the remote interface's cost over the network's own. After the timed round
 // trips, a run of each alone counts the process's context switches per round trip
-// (`switches_per_idn`, `switches_per_tcp`): the wake-ups each costs, which a loaded machine
-// leaves as they are. The second benchmark does the same with every thread of the remote
+// (`switches_per_idn`, `switches_per_tcp`), and of them the waits that slept until another thread
+// woke them (`sleeps_per_idn`, `sleeps_per_tcp`; `session_sleeps_per_idn` those of the session
+// thread, which waits for the query and for the GUI thread to run it): the wake-ups each costs,
+// which a loaded machine leaves as they are. The second benchmark does the same with every thread of the remote
 // interface, the GUI thread, the echo thread and the client on one processor: a wake-up of another
 // processor, which the machine may do slowly and which the session's round trip makes more often
 // than the baseline's, no longer weighs on the ratio.
@@ -17,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -99,11 +103,34 @@ double TimedRoundTrip(SOCKET s, std::string* reply) {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// The process's context switches so far, voluntary and not.
-double ContextSwitches() {
+// The voluntary context switches so far of the LAN session's thread (its name, as the system
+// keeps it, is cut to 15 characters).
+constexpr std::string_view kSessionThreadName = "inetRemoteThrea";
+double SessionThreadSleeps() {
+  constexpr std::string_view kVoluntary = "voluntary_ctxt_switches:";
+  double total = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (!std::getline(comm, name) || name != kSessionThreadName) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with(kVoluntary)) total += std::atof(line.c_str() + kVoluntary.size());
+  }
+  return total;
+}
+
+// The process's context switches so far: all of them, the voluntary ones alone (a thread that
+// slept in a wait, which another thread's wake-up had to end), and those of the session thread.
+struct sSwitches {
+  double all = 0, slept = 0, sessionSlept = 0;
+};
+sSwitches ContextSwitches() {
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
-  return static_cast<double>(use.ru_nvcsw + use.ru_nivcsw);
+  return {static_cast<double>(use.ru_nvcsw + use.ru_nivcsw), static_cast<double>(use.ru_nvcsw),
+          SessionThreadSleeps()};
 }
 
 // Round trips counted for the context switches of one kind alone.
@@ -111,12 +138,14 @@ constexpr int kCountedRoundTrips = 2000;
 
 // The context switches per round trip of `count` round trips over `s`; negative when the peer
 // is gone.
-double SwitchesPerRoundTrip(SOCKET s, int count) {
+sSwitches SwitchesPerRoundTrip(SOCKET s, int count) {
   std::string reply;
-  const double before = ContextSwitches();
+  const sSwitches before = ContextSwitches();
   for (int i = 0; i < count; ++i)
-    if (!RoundTrip(s, kQuery, sizeof kQuery - 1, &reply)) return -1;
-  return (ContextSwitches() - before) / count;
+    if (!RoundTrip(s, kQuery, sizeof kQuery - 1, &reply)) return {-1, -1, -1};
+  const sSwitches after = ContextSwitches();
+  return {(after.all - before.all) / count, (after.slept - before.slept) / count,
+          (after.sessionSlept - before.sessionSlept) / count};
 }
 
 // Each iteration makes one round trip through the session and one to the echo thread, so both
@@ -154,8 +183,8 @@ void TimeRoundTrips(benchmark::State& state) {
         idnUs.push_back(a);
         tcpUs.push_back(b);
       }
-      const double idnSwitches = SwitchesPerRoundTrip(s, kCountedRoundTrips);
-      const double tcpSwitches = SwitchesPerRoundTrip(t, kCountedRoundTrips);
+      const sSwitches idnSwitches = SwitchesPerRoundTrip(s, kCountedRoundTrips);
+      const sSwitches tcpSwitches = SwitchesPerRoundTrip(t, kCountedRoundTrips);
       CloseSocket(t);
       const bench_spread::Spread idn = bench_spread::SpreadOf(idnUs);
       const bench_spread::Spread tcp = bench_spread::SpreadOf(tcpUs);
@@ -166,8 +195,11 @@ void TimeRoundTrips(benchmark::State& state) {
       state.counters["ratio_median"] = tcp.median > 0 ? idn.median / tcp.median : 0;
       state.counters["ratio_p99"] = tcp.p99 > 0 ? idn.p99 / tcp.p99 : 0;
       state.counters["reply_bytes"] = static_cast<double>(reply.size());
-      state.counters["switches_per_idn"] = idnSwitches;
-      state.counters["switches_per_tcp"] = tcpSwitches;
+      state.counters["switches_per_idn"] = idnSwitches.all;
+      state.counters["switches_per_tcp"] = tcpSwitches.all;
+      state.counters["sleeps_per_idn"] = idnSwitches.slept;
+      state.counters["sleeps_per_tcp"] = tcpSwitches.slept;
+      state.counters["session_sleeps_per_idn"] = idnSwitches.sessionSlept;
     }
     CloseSocket(s);
     ShutdownRemoteInterface();

@@ -12,6 +12,7 @@
 #include "core/system_action.h"
 #include "core/user_messages.h"
 #include "platform/os/sync.h"
+#include "platform/os/watched_completion.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "remote/lang/pxl_memmgr.h"
@@ -26,12 +27,15 @@
 namespace {
 
 // What a session thread hands over with its unit; it lives on that thread's stack until the GUI
-// thread has signalled `done`.
+// thread has completed `done`. The session thread watches for the end a moment before it sleeps
+// on the event: most units end within microseconds, sooner than a sleeping thread wakes.
 struct sHandOver {
+  sHandOver(sPxlOpInfo* unit, uint8_t endOfMessage, std::shared_ptr<plat::Event> sleep)
+      : unit(unit), endOfMessage(endOfMessage), done(std::move(sleep)) {}
   sPxlOpInfo* unit;
   uint8_t endOfMessage;
-  int16_t result;
-  std::shared_ptr<plat::Event> done;
+  int16_t result = 0;
+  plat::WatchedCompletion done;
   // Work other than a parsed unit (the nested run of a setup query), run as an internal
   // execution.
   pxl_status (*work)(void* context) = nullptr;
@@ -89,11 +93,10 @@ bool ClientGone(const sRemoteSession* session) {
 // of it; the session's next read ends the run.
 constexpr pxl_status kClientGoneStatus = PXL_CTL_STREAM_CLOSED;
 
-// Wakes the thread waiting for the record with `status`; the record may be gone afterwards.
+// Ends the wait for the record with `status`; the record may be gone afterwards.
 void Complete(sHandOver* record, pxl_status status) {
-  std::shared_ptr<plat::Event> done = record->done;
   record->result = status;
-  done->Set();
+  record->done.Complete();
 }
 
 std::atomic<int32_t> g_depth{0};
@@ -143,10 +146,10 @@ pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
                                           ? session->completion
                                           : plat::Event::Create(false, false);
   if (ClientGone(session)) return kClientGoneStatus;
-  sHandOver record{unit, endOfMessage, 0, done};
+  sHandOver record(unit, endOfMessage, std::move(done));
   record.session = session;
   if (!HandOver(&record)) return PXL_ERR_BAD_CALL;
-  plat::WaitFor(done, INFINITE);
+  record.done.Await();
   return record.result;
 }
 
@@ -174,6 +177,7 @@ LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   // The record is only looked at once it is found among the waiting ones: a message whose
   // hand-over was refused meanwhile names a record that may be gone.
   if (!record || !TakeHandOver(record)) return 0;
+  record->done.Begin();
   // A client that left while its work waited for this thread: the work is dropped unrun (a nested
   // run's reply stays empty).
   if (ClientGone(record->session)) {
@@ -221,10 +225,12 @@ namespace {
 pxl_status RunWorkOnGuiThread(pxl_status (*work)(void*), void* context, sRemoteSession* session) {
   // Already an internal execution on this thread: the GUI thread itself.
   if (t_depth > 0) return work(context);
-  sHandOver record{nullptr, 0, 0, plat::Event::Create(false, false), work, context};
+  sHandOver record(nullptr, 0, plat::Event::Create(false, false));
+  record.work = work;
+  record.context = context;
   record.session = session;
   if (!HandOver(&record)) return PXL_ERR_BAD_CALL;
-  plat::WaitFor(record.done, INFINITE);
+  record.done.Await();
   return record.result;
 }
 

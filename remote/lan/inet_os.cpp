@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/os/brief_watch.h"
 #include "platform/os/root.h"
 #include "platform/os/sync.h"
 #include "platform/os/thread.h"
@@ -20,14 +21,6 @@ constexpr int32_t kOk = 0, kInvalid = 7, kNoResources = 9, kTimeout = 15, kIoErr
 constexpr int32_t kSemaphoreMax = 32767;
 // How long an event wait watches for the event before it blocks.
 constexpr int64_t kSpinBeforeBlockUs = 50;
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 DWORD WaitTime(int32_t ms) { return ms <= 0 ? INFINITE : static_cast<DWORD>(ms); }
 
@@ -165,9 +158,7 @@ int32_t inet_waitEvent(inet_event* e, int32_t timeoutMs) {
   auto spin = std::chrono::microseconds(kSpinBeforeBlockUs);
   if (timeoutMs > 0)
     spin = std::min<std::chrono::microseconds>(spin, std::chrono::milliseconds(timeoutMs));
-  auto until = std::chrono::steady_clock::now() + spin;
-  while (!e->pending.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-    CpuRelax();
+  plat::WatchBriefly(spin, [e] { return e->pending.load(std::memory_order_acquire) != 0; });
   int32_t r = WaitResult(plat::WaitFor(e->e, WaitTime(timeoutMs)));
   if (r == kOk) e->pending.store(0, std::memory_order_relaxed);
   return r;

@@ -1,0 +1,25 @@
+#include "platform/os/watched_completion.h"
+
+#include "platform/os/brief_watch.h"
+
+namespace plat {
+
+void WatchedCompletion::Complete() {
+  // Held here: a waiter woken by the Set may end this object, and with it the last other
+  // reference to the event, while the Set still runs.
+  const std::shared_ptr<Event> sleep = sleep_;
+  if (state_.exchange(kDone, std::memory_order_acq_rel) == kSleeping) sleep->Set();
+}
+
+bool WatchedCompletion::Await(const CompletionWatch& watch) {
+  const auto done = [this] { return state_.load(std::memory_order_acquire) == kDone; };
+  const auto begun = [&] { return done() || begun_.load(std::memory_order_acquire); };
+  if (WatchBriefly(watch.untilBegun, begun) && WatchBriefly(watch.untilDone, done)) return false;
+  uint8_t watching = kWatching;
+  // Ended meanwhile: the worker has not set the event and will not.
+  if (!state_.compare_exchange_strong(watching, kSleeping, std::memory_order_acq_rel)) return false;
+  WaitFor(sleep_, INFINITE);
+  return true;
+}
+
+}  // namespace plat
