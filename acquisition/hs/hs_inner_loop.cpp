@@ -147,6 +147,8 @@ void cHSAcqInnerLoop::PlaceFirstSample(double t0, bool rounding) {
     const double tp = a + t - m * dt;
     Split(adcTriggerAddress_ - (tp - t0) / dt, rounding, &whole, &fraction);
     subSample_ = fraction;
+    startOffset_ = fraction;
+    addressInterval_ = dt;
     startAddress_ = static_cast<int32_t>(whole);
     firstSampleTime_ = tp - (adcTriggerAddress_ - whole) * dt;
   } else {
@@ -155,6 +157,8 @@ void cHSAcqInnerLoop::PlaceFirstSample(double t0, bool rounding) {
     Split(memTriggerAddress_ - ((t - t0) / dt) * g, rounding, &whole, &fraction);
     subSample_ = fraction;
     const int64_t aligned = whole - (((whole % g) + g) % g);
+    startOffset_ = fraction + static_cast<double>(whole - aligned);
+    addressInterval_ = dt / g;
     startAddress_ = static_cast<int32_t>(aligned);
     firstSampleTime_ = t - (memTriggerAddress_ - aligned) * dt / g;
   }

@@ -134,6 +134,10 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   int32_t firstValid_ = 0;
   int32_t adcTriggerAddress_ = 0;
   double subSample_ = 0;
+  // Where the place asked for lies after the start address, in addresses, and the seconds from
+  // one address to the next.
+  double startOffset_ = 0;
+  double addressInterval_ = 0;
   int32_t autoTrigPending_ = 0;
   double fineTime_ = 0, coarseTime_ = 0;
   int32_t coarseCount_ = 0;

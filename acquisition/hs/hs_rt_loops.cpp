@@ -288,6 +288,18 @@ bool cHSImplAvgAcqLoop::AccumulateRecord(int32_t source) {
   return true;
 }
 
+void cHSImplAvgAcqLoop::PlaceAverage(int32_t source) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  if (!s) return;
+  const int32_t limit = std::max(s->GetAveragingCount(kContextCurrent), 1);
+  const int32_t n = std::clamp(s->GetAcquisitionCount(), 1, limit);
+  double& mean = meanOffset_[source & 3];
+  mean = n == 1 ? startOffset_ : mean + (startOffset_ - mean) / n;
+  // The last acquisition's first sample lies its own offset before the place asked for, the
+  // average's the mean offset.
+  firstSampleTime_ += (startOffset_ - mean) * addressInterval_;
+}
+
 bool cHSImplAvgAcqLoop::RestartPending(int32_t source) {
   const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
   if (!s) return false;
@@ -316,7 +328,9 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
       if (cScopeSignal* s = g_pSignalMgr->Signal(source)) s->SetAcquisitionCount(0);
     CountAcquisition(source);
     ReadTriggerAddress();
-    PlaceFirstSample(window_ ? window_->delay[source] : 0.0, filterMode_[source & 3] == 0);
+    const bool bypassed = filterMode_[source & 3] == 0;
+    PlaceFirstSample(window_ ? window_->delay[source] : 0.0, bypassed);
+    if (bypassed) PlaceAverage(source);
     ProgramFilterPhase();
     firstSampleTime_ += RecordTimeOffset();
     AcqRecordWords(source).startAddress = startAddress_;

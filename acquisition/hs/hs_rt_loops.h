@@ -51,6 +51,12 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   // or a new record geometry (0x20) or vertical refill (0x88), after which the taken record is
   // emptied: then the next acquisition starts the average again as well.
   bool RestartPending(int32_t source);
+  // Without the filter each acquisition goes into the average from its own start address, its
+  // own offset from the place asked for (a fraction of a sample, and the whole addresses the
+  // chip's granularity adds) left in it: the average lies at the mean of the offsets, counted as
+  // the samples are (at most the signal's average count), not at the last acquisition's. Moves
+  // the first-sample time there.
+  void PlaceAverage(int32_t source);
   static constexpr uint32_t kAverageRestartBits = 0x3;
   static constexpr uint32_t kAverageRestartVertical = 0x1;
   static constexpr uint32_t kAverageRefillBits = 0x20;
@@ -76,6 +82,8 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   int32_t filterMode_[4] = {};
   // Per source: its last record is emptied when it is taken.
   bool refillFollows_[4] = {};
+  // Per source: the running mean of the acquisitions' start offsets (addresses).
+  double meanOffset_[4] = {};
   std::vector<int16_t> scratch_;
 };
 

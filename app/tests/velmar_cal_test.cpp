@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -257,6 +258,22 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     Velmar::cVelmarFrontEnd* fe = Velmar::CalFrontEnd(0);
     return fe ? fe->Hw().block : nullptr;
   }
+  // The block saved, the program closed and started again, its acquisition stopped: false when
+  // the save or the start failed.
+  bool SaveAndRestart(std::unique_ptr<CScopeApp>& app) {
+    if (!Velmar::g_pVelmarCalMgr || Velmar::g_pVelmarCalMgr->SaveFrameCal() == 0) return false;
+    Close(*app);
+    app.reset();
+    app = Start();
+    if (!app) return false;
+    Stop();
+    return true;
+  }
+  // Aux Out's cable on the inputs of the mask (bit n: input n + 1).
+  void CableAuxOut(uint32_t inputs) {
+    std::lock_guard<std::mutex> hold(lock);
+    device->VelmarRegisters().auxOut->Connect(inputs);
+  }
   std::string CalLog() {
     CalNeighbours().SaveTextLog("CalLog.txt");
     return root.ReadFile("drives/c/scope/temp/CalLog.txt");
@@ -486,13 +503,7 @@ TEST_F(VelmarCalibration, EveryScaleTripsWhereItsLevelSaysAfterTheStepsAndAResta
     }
   };
   levelsTrip("after the steps");
-  ASSERT_NE(mgr->SaveFrameCal(), 0);
-  Close(*app);
-  app.reset();
-
-  app = Start();
-  ASSERT_NE(app, nullptr);
-  Stop();
+  ASSERT_TRUE(SaveAndRestart(app));
   levelsTrip("after a restart");
   Close(*app);
 }
@@ -706,10 +717,7 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   auto app = Start();
   ASSERT_NE(app, nullptr);
   Stop();
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    device->VelmarRegisters().auxOut->Connect(0x1F);
-  }
+  CableAuxOut(0x1F);
   Velmar::SetTimingCalRecords(kShortRecord, 1, 0);
   Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
   ASSERT_NE(interp, nullptr);
@@ -740,6 +748,67 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   EXPECT_EQ(interp->GetChannelTimeOffset(0, 36, scales), static_cast<double>(block.analogPathSkew[0][3]))
       << "no override left";
   Velmar::SetTimingCalRecords(0, 0, 0);
+  Close(*app);
+}
+
+// The skews the steps find and the block's other timing results survive a save and a restart:
+// the next start loads them whole, and the inputs' time offsets on the aux trigger and on a
+// trigger of the first input are the calibrated ones again. (The skew steps run on input 1 with
+// single records; the other timing steps' results are set as their runs leave them.)
+TEST_F(VelmarCalibration, TheSkewsAndTheOtherTimingResultsSurviveARestart) {
+  constexpr int32_t kAuxTrigger = 36;
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Stop();
+  CableAuxOut(0x1F);
+  Velmar::SetTimingCalRecords(kShortRecord, 1, 0);
+  Velmar::cVelmarCalMgr* mgr = Velmar::g_pVelmarCalMgr;
+  ASSERT_NE(mgr, nullptr);
+  Velmar::sVelmarCalBlock& block = mgr->Block();
+  block.interpGain = Velmar::cVelmarInterp::kDefaultGain * (1 + kSeededInterpGainError);
+  ASSERT_EQ(Velmar::AnalogPathSkewCal().Run(0), kCalPassed);
+  ASSERT_EQ(Velmar::TrigPathSkewCal().Run(0), kCalPassed);
+  Velmar::SetTimingCalRecords(0, 0, 0);
+  ASSERT_NE(static_cast<double>(block.analogPathSkew[0][3]), 0.0) << "the steps found a skew";
+  block.hesitation = kSeededHesitation;
+  block.trigPropDelay = 1.25e-9f;
+  block.trigThreshDelay = 0.75e-9f;
+  block.ltOscTune = 0x1234;
+  block.ltPatDurClkSel = 1;
+  block.ltPatDurDlyLogical = kLogicDurationSelect;
+  block.ltPatDurDlySel = Velmar::SwapDelaySelect(kLogicDurationSelect);
+  block.ltTimDlyDlyLogical = 7;
+  block.ltTimeoutPatDurDlyLogical = 9;
+  for (int32_t i = 0; i < Velmar::kVelmarTimerTableSize; ++i) {
+    block.clockDelayDac[i] = 9000.0f + i;
+    block.dataDelayDac[i] = 7000.0f - i;
+  }
+  block.auxTrigSkew = -3.1e-9;
+  // The timing results: the timer tables to the logic trigger's selects, and the interpolator's
+  // gain to the aux trigger's skew.
+  const auto timing = [](const Velmar::sVelmarCalBlock& b) {
+    const auto* bytes = reinterpret_cast<const char*>(&b);
+    return std::string(bytes + offsetof(Velmar::sVelmarCalBlock, clockDelayDac),
+                       offsetof(Velmar::sVelmarCalBlock, trigLvl) -
+                           offsetof(Velmar::sVelmarCalBlock, clockDelayDac)) +
+           std::string(bytes + offsetof(Velmar::sVelmarCalBlock, interpGain),
+                       offsetof(Velmar::sVelmarCalBlock, auxTrigSkew) + sizeof(sPackedF64) -
+                           offsetof(Velmar::sVelmarCalBlock, interpGain));
+  };
+  const std::string saved = timing(block);
+  const int32_t scales[4] = {3, 3, 3, 3};
+  const auto offsets = [&] {
+    Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+    return std::array<double, 3>{interp->GetChannelTimeOffset(0, kAuxTrigger, scales),
+                                 interp->GetChannelTimeOffset(1, 0, scales),
+                                 interp->GetChannelTimeOffset(0, 0, scales)};
+  };
+  const std::array<double, 3> before = offsets();
+  EXPECT_NE(before[0], 0.0);
+  ASSERT_TRUE(SaveAndRestart(app));
+  ASSERT_NE(Velmar::g_pVelmarCalMgr, nullptr);
+  EXPECT_TRUE(timing(Velmar::g_pVelmarCalMgr->Block()) == saved) << "the timing results changed";
+  EXPECT_EQ(offsets(), before);
   Close(*app);
 }
 

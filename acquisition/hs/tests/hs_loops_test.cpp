@@ -552,6 +552,30 @@ TEST_F(AveragingLoop, TheRecordIsReadAsTheWindowStoresItWhateverADisplayReadOutL
   for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(hi[i], Expected(i, 0)) << i;
 }
 
+// Without the fractional-delay filter each acquisition joins the average from its nearest whole
+// address, its own fraction of a sample left in it: the averaged record lies where its start
+// address lies on average over the acquisitions it holds, averaged as their samples are, not where
+// the last acquisition alone put it. A lone acquisition lies exactly where it was taken.
+TEST_F(AveragingLoop, TheAverageLiesAtTheMeanOfItsAcquisitionsPlaces) {
+  static double fine = 0;
+  g_HSLoopBoard.readFineTime = [] { return fine; };
+  // Where the start address's sample of each acquisition lies (ns), and where the record then
+  // lies: average count 2, so from the second acquisition on each moves it half way.
+  const struct {
+    double startSampleNs;
+    double recordNs;
+  } steps[] = {{-0.3, -0.3}, {0.2, -0.05}, {0.4, 0.175}, {-0.1, 0.0375}};
+  const double coarse = chips.Get(0)->coarse * chips.ClockPeriod();
+  for (const auto& step : steps) {
+    // The trigger sample 5000 lies at t = coarse - fine, and the record starts at the whole
+    // address nearest the time 0: 5000 itself.
+    fine = coarse - step.startSampleNs * 1e-9;
+    AcquireWith(0);
+    EXPECT_EQ(AcqRecordWords(0).startAddress, 5000) << step.startSampleNs;
+    EXPECT_NEAR(loop.FirstSampleTime(), step.recordNs * 1e-9, 1e-15) << step.startSampleNs;
+  }
+}
+
 TEST_F(Loops, APlainRecordCarriesNoAveragedBit) {
   EnsureSignalMgr(sSignalMgrConfig());
   AcqRecordWords(0).statusWord = kRecordAveraged;

@@ -31,7 +31,9 @@ class ModelDriver : public cVelmarTrigLvlDriver {
   explicit ModelDriver(const Velmar::sVelmarChannelHw& hw) : cVelmarTrigLvlDriver(0, hw, nullptr) {}
 
   double Centre() const {
-    return (GetComparator(selected_).levelCode - 8192) * voltsPerLevelCode + centreError;
+    const int32_t code = GetComparator(selected_).levelCode;
+    if (code == strayCode) return strayTrip;
+    return (code - 8192) * voltsPerLevelCode + centreError;
   }
   double Width() const {
     const Velmar::sVelmarComparator& c = GetComparator(selected_);
@@ -68,6 +70,9 @@ class ModelDriver : public cVelmarTrigLvlDriver {
 
   double centreError = 0;
   double voltsPerLevelCode = kVoltsPerLevelCode;
+  // One level code whose comparator trips at `strayTrip` instead, off the others' line.
+  int32_t strayCode = -1;
+  double strayTrip = 0;
   double offsetStep = kOffsetStep;
   bool dead = false;
   std::vector<bool> scriptedVotes;
@@ -216,6 +221,57 @@ TEST(VelmarTrigLvlCal, TheLevelSweepFitsTheComparatorsCurve) {
     for (int32_t k = 0; k < 4; ++k) kept[k] = 1.0 + k;
     ASSERT_EQ(rig.driver.SweepLevelDac(search, kept, 0x1500, 0x2C00), kCalPassed);
     for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(static_cast<double>(kept[k]), 1.0 + k);
+  }
+}
+
+// A trip at 4 divisions or beyond stays out of the fit, one just inside goes in: a stray trip of
+// one code far off the comparator's line bends the cubic only when it lies inside. The codes
+// beside it stay in the fit. The stimulus (+-2 V, 0.25 V a division) and a bisection run to the
+// end (no offset step) find the stray trip exactly at -1 V, 4 divisions.
+TEST(VelmarTrigLvlCal, ATripOfFourDivisionsStaysOutOfTheFit) {
+  constexpr double kDivision = 0.25, kStimulus = 2.0;
+  constexpr int32_t kFirst = 0x1500, kLast = 0x2C00;
+  constexpr int32_t kStep = (kLast - kFirst) / 20;  // the coarse sweep's step
+  constexpr int32_t kStray = kFirst + 5 * kStep;
+  constexpr double kExact = 1e-6;
+  const struct {
+    const char* name;
+    double strayTrip;
+    bool bent;
+  } cases[] = {{"exactly 4 divisions", -4 * kDivision, false},
+               {"just inside", -4 * kDivision + 0x1p-20, true},
+               {"beyond", -5 * kDivision, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.driver.centreError = 0.05;
+    rig.driver.offsetStep = 0;
+    rig.driver.strayCode = kStray;
+    rig.driver.strayTrip = c.strayTrip;
+    cVelmarTrigLvlDriver::sTripSearch search;
+    search.record.on = 1;
+    search.record.hystCode = cVelmarTrigLvlDriver::kNoHystCode;
+    search.v1 = -kStimulus;
+    search.v2 = kStimulus;
+    search.division = kDivision;
+    sPackedF64 cubic[4];
+    for (auto& k : cubic) k = 0.0;
+    ASSERT_EQ(rig.driver.SweepLevelDac(search, cubic, kFirst, kLast), kCalPassed);
+    // The fit at the codes beside the stray one, and at levels across the sweep.
+    double worst = 0;
+    for (const int32_t code : {kStray - kStep, kStray + kStep}) {
+      const double trip = (code - 8192) * kVoltsPerLevelCode + rig.driver.centreError;
+      worst = std::max(worst, std::fabs(Velmar::Cubic(cubic, trip) - code) * -kVoltsPerLevelCode);
+    }
+    for (const double level : {-0.5, 0.0, 0.4}) {
+      const double code = Velmar::Cubic(cubic, level);
+      worst = std::max(worst, std::fabs((code - 8192) * kVoltsPerLevelCode +
+                                        rig.driver.centreError - level));
+    }
+    if (c.bent)
+      EXPECT_GT(worst, 100 * kExact);
+    else
+      EXPECT_LT(worst, kExact);
   }
 }
 
