@@ -301,6 +301,13 @@ TEST(Paint, RepaintsOnThePreviousPictureShowWhatWasDrawn) {
   HWND h = ui::CreateWindowEx(0, "SparePaint", "", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr,
                               nullptr, nullptr);
   ASSERT_TRUE(h);
+  struct Gone {  // even when an assertion ends the test early
+    HWND h;
+    ~Gone() {
+      ui::DestroyWindow(h);
+      ui::UnregisterClass("SparePaint");
+    }
+  } gone{h};
   std::vector<COLORREF> model(kW * kH, kBlack);
   const auto fill = [&](const RECT& r, COLORREF c) {
     for (LONG y = r.top; y < r.bottom; ++y)
@@ -328,8 +335,6 @@ TEST(Paint, RepaintsOnThePreviousPictureShowWhatWasDrawn) {
         ASSERT_EQ(shown->GetPixel(x, y), model[static_cast<size_t>(y * kW + x)])
             << "at " << x << "," << y;
   }
-  ui::DestroyWindow(h);
-  ui::UnregisterClass("SparePaint");
 }
 
 }  // namespace paint_test
