@@ -46,14 +46,27 @@ int Canvas::SetTextCharacterExtra(int extra) { return std::exchange(char_extra_,
 POINT Canvas::SetViewportOrg(int x, int y) { return std::exchange(origin_, POINT{x, y}); }
 POINT Canvas::MoveTo(int x, int y) { return std::exchange(current_, POINT{x, y}); }
 
-void Canvas::ResetClip() { clip_ = RECT{0, 0, surface_.Width(), surface_.Height()}; }
+void Canvas::ResetClip() {
+  clip_ = RECT{0, 0, surface_.Width(), surface_.Height()};
+  reach_ = clip_;
+}
 
 void Canvas::SetClipRect(const RECT& device) {
+  const RECT before = reach_;
   ResetClip();
   clip_.left = std::max(clip_.left, device.left);
   clip_.top = std::max(clip_.top, device.top);
   clip_.right = std::max(clip_.left, std::min(clip_.right, device.right));
   clip_.bottom = std::max(clip_.top, std::min(clip_.bottom, device.bottom));
+  reach_ = before;
+  if (clip_.right > clip_.left && clip_.bottom > clip_.top) {
+    if (reach_.right <= reach_.left || reach_.bottom <= reach_.top) {
+      reach_ = clip_;
+    } else {
+      reach_ = RECT{std::min(reach_.left, clip_.left), std::min(reach_.top, clip_.top),
+                    std::max(reach_.right, clip_.right), std::max(reach_.bottom, clip_.bottom)};
+    }
+  }
 }
 
 void Canvas::IntersectClipRect(const RECT& logical) {

@@ -133,6 +133,11 @@ class Canvas {
   void SetClipRect(const RECT& device);
   void IntersectClipRect(const RECT& logical);
   RECT GetClipBox() const;  // logical coordinates
+  // The reach: every pixel drawn since StartReach lies in it (the clip rectangles in effect since,
+  // bounded together, device coordinates). Whoever keeps an older copy of the surface brings it
+  // up to date by copying only the reach.
+  void StartReach() { reach_ = clip_; }
+  RECT Reach() const { return reach_; }
 
   // Pixels.
   COLORREF GetPixel(int x, int y) const;  // CLR_INVALID outside the clip
@@ -193,6 +198,7 @@ class Canvas {
   POINT origin_{};
   POINT current_{};
   RECT clip_{};  // device coordinates
+  RECT reach_{};  // device coordinates; see StartReach
   Frame3dColours frame3d_;
   const Font* font_ = &gfx::GetFont(FontId::kDialog);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/os/clock.h"
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/wm_state.h"
@@ -43,16 +44,71 @@ RECT Intersect(const RECT& a, const RECT& b) {
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+RECT Union(const RECT& a, const RECT& b) {
+  if (Empty(a)) return b;
+  if (Empty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+bool SizeIs(const gfx::Surface& s, int w, int h) { return s.Width() == w && s.Height() == h; }
+
+// A window shown again within this time keeps the picture it showed before as its spare.
+constexpr uint64_t kSpareKeepMs = 250;
+// How often the spares of windows that stopped repainting are let go.
+constexpr uint64_t kSpareSweepMs = 1000;
+uint64_t g_lastSpareSweep = 0;  // under the wait lock
+
 // A w x h surface (sides 1..kMaxSurfaceSide) holding `from`'s pixels where they fit, black
 // elsewhere.
 std::shared_ptr<gfx::Surface> CopyOfPixels(const gfx::Surface* from, int w, int h) {
-  if (from && from->Width() == w && from->Height() == h) return std::make_shared<gfx::Surface>(*from);
+  if (from && SizeIs(*from, w, h)) return std::make_shared<gfx::Surface>(*from);
   std::shared_ptr<gfx::Surface> fresh = gfx::Surface::Create(w, h);
   if (from) {
     gfx::Canvas copy(*fresh);
     copy.BitBlt(0, 0, w, h, *from, 0, 0);
   }
   return fresh;
+}
+
+// The w x h surface the window's contexts draw on next, holding what the screen shows: the spare
+// brought up to date by the part drawn since it was shown, when it can be; a copy otherwise.
+// Lock held.
+std::shared_ptr<gfx::Surface> NextSurface(WindowEntry& e, int w, int h) {
+  std::shared_ptr<gfx::Surface> spare = std::move(e.spare);
+  if (!e.surface && spare && e.shown && spare.use_count() == 1 && SizeIs(*spare, w, h) &&
+      SizeIs(*e.shown, w, h)) {
+    if (!Empty(e.shownReach)) {
+      const RECT& r = e.shownReach;
+      gfx::Canvas copy(*spare);
+      copy.BitBlt(r.left, r.top, r.right - r.left, r.bottom - r.top, *e.shown, r.left, r.top);
+    }
+    return spare;
+  }
+  return CopyOfPixels(e.surface ? e.surface.get() : e.shown.get(), w, h);
+}
+
+// The last context on the window's surface closed: the surface is what the screen shows from now
+// on. The picture it replaces stays as the spare of a window that repaints often; spares of
+// windows that stopped repainting are collected into `released` (freed without the lock).
+// Lock held.
+void ShowSurface(WindowEntry& e, std::vector<std::shared_ptr<gfx::Surface>>* released) {
+  const uint64_t now = plat::clock::Now();
+  if (e.shown && now - e.shownAt < kSpareKeepMs) {
+    released->push_back(std::move(e.spare));
+    e.spare = std::move(e.shown);
+  } else {
+    released->push_back(std::move(e.shown));
+    released->push_back(std::move(e.spare));
+  }
+  e.shown = std::move(e.surface);
+  e.shownReach = e.surfaceReach;
+  e.shownAt = now;
+  if (now - g_lastSpareSweep < kSpareSweepMs) return;
+  g_lastSpareSweep = now;
+  for (auto& [handle, other] : S().windows)
+    if (other->spare && now - other->shownAt >= kSpareKeepMs)
+      released->push_back(std::move(other->spare));
 }
 
 // Owner thread: a canvas on the window's pixels (made to the window's size), origin at the
@@ -76,9 +132,10 @@ HDC OpenContext(HWND hwnd, const RECT* clip, bool whole = false) {
     const int w = std::clamp<LONG>(e->rect.right - e->rect.left, 1, gfx::kMaxSurfaceSide);
     const int h = std::clamp<LONG>(e->rect.bottom - e->rect.top, 1, gfx::kMaxSurfaceSide);
     // The first context draws on a copy of what the screen shows; later ones share it.
-    const gfx::Surface* drawn = e->surface ? e->surface.get() : e->shown.get();
-    if (!e->surface || e->surface->Width() != w || e->surface->Height() != h) {
-      e->surface = CopyOfPixels(drawn, w, h);
+    if (!e->surface || !SizeIs(*e->surface, w, h)) {
+      // A surface remade at another size under open contexts differs from `shown` anywhere.
+      e->surfaceReach = e->surface ? RECT{0, 0, w, h} : RECT{};
+      e->surface = NextSurface(*e, w, h);
     }
     ++e->contextsOut;
     pixels = e->surface;
@@ -89,6 +146,7 @@ HDC OpenContext(HWND hwnd, const RECT* clip, bool whole = false) {
   dc->pixels = pixels;
   dc->canvas = std::make_unique<gfx::Canvas>(*pixels);
   if (whole) {
+    dc->canvas->StartReach();
     HDC hdc = dc->canvas.get();
     t_contexts.push_back(std::move(dc));
     return hdc;
@@ -98,6 +156,7 @@ HDC OpenContext(HWND hwnd, const RECT* clip, bool whole = false) {
   dc->canvas->SetClipRect(RECT{area.left + insets.left, area.top + insets.top,
                                area.right + insets.left, area.bottom + insets.top});
   if (Empty(area)) dc->canvas->SetClipRect(RECT{});
+  dc->canvas->StartReach();
   HDC hdc = dc->canvas.get();
   t_contexts.push_back(std::move(dc));
   return hdc;
@@ -108,20 +167,26 @@ BOOL CloseContext(HWND hwnd, HDC hdc) {
   auto it = std::find_if(t_contexts.begin(), t_contexts.end(),
                          [&](const auto& dc) { return dc->canvas.get() == hdc && dc->hwnd == hwnd; });
   if (it == t_contexts.end()) return PaintFail(ERROR_INVALID_PARAMETER);
+  std::vector<std::shared_ptr<gfx::Surface>> released;
   {
     plat::WaitLock lock;
     WindowEntry* e = Find(hwnd);
     if (e && e->contextsOut > 0) --e->contextsOut;
     if (e && e->surface) {
+      if (e->surface == (*it)->pixels)
+        e->surfaceReach = Union(e->surfaceReach, (*it)->canvas->Reach());
       if (e->contextsOut == 0) {
         // Nobody draws on it any more: it is what the screen shows from now on.
-        e->shown = std::move(e->surface);
+        ShowSurface(*e, &released);
       } else if (e->surface == (*it)->pixels) {
         // Other contexts still draw on it: the screen shows a copy of it as it is now.
         const gfx::Surface& src = *e->surface;
-        if (!e->shown || e->shown->Width() != src.Width() || e->shown->Height() != src.Height())
+        if (!e->shown || !SizeIs(*e->shown, src.Width(), src.Height())) {
           e->shown = gfx::Surface::Create(src.Width(), src.Height());
+          released.push_back(std::move(e->spare));
+        }
         std::copy(src.Bits(), src.Bits() + src.SizeBytes(), e->shown->Bits());
+        e->shownReach = Union(e->shownReach, e->surfaceReach);
       }
     }
   }

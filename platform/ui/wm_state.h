@@ -67,6 +67,14 @@ struct WindowEntry {
   bool erasePending = false;  // an invalidation asked for the background to be erased
   std::shared_ptr<gfx::Surface> surface;
   std::shared_ptr<gfx::Surface> shown;
+  // A window that repaints often keeps the picture it showed before `shown` as `spare`: the next
+  // paint's surface is the spare brought up to date by copying only `shownReach`, the part of
+  // `shown` drawn since (window coordinates), instead of a fresh copy of the whole picture.
+  // `surfaceReach` gathers the reach of the contexts drawing on `surface`.
+  std::shared_ptr<gfx::Surface> spare;
+  RECT surfaceReach{};
+  RECT shownReach{};
+  uint64_t shownAt = 0;  // layer clock (ms) when `shown` last changed
   int contextsOut = 0;  // device contexts of the window not yet released
   bool menuBarDrawn = false;  // the menu bar's band of `shown` holds the drawn bar
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
+#include "platform/os/clock.h"
 #include "platform/os/thread.h"
 #include "platform/ui/message.h"
 #include "platform/ui/sys_colours.h"
@@ -240,6 +242,99 @@ TEST(Paint, BeginPaintErasesWithTheClassBrushWhenTheInvalidationAskedForIt) {
   EXPECT_TRUE(ui::DeleteObject(own));
   EXPECT_FALSE(ui::DeleteObject(own));
   EXPECT_FALSE(ui::DeleteObject(ui::GetSysColorBrush(COLOR_WINDOW)));  // stock brushes stay
+}
+
+// What the spare-picture painter draws: its colour over everything its paint clip lets through,
+// then, when asked, a second colour under a clip it sets wider itself.
+struct SparePaint {
+  COLORREF colour = 0;
+  RECT widened{};
+  COLORREF widenedColour = 0;
+};
+SparePaint g_sparePaint;
+LRESULT SparePaintProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m != WM_PAINT) return ui::DefWindowProc(h, m, w, l);
+  PAINTSTRUCT ps;
+  HDC dc = ui::BeginPaint(h, &ps);
+  if (dc) {
+    dc->FillSolidRect(RECT{-100, -100, 100, 100}, g_sparePaint.colour);
+    if (g_sparePaint.widened.right > g_sparePaint.widened.left) {
+      dc->SetClipRect(g_sparePaint.widened);
+      dc->FillSolidRect(RECT{-100, -100, 100, 100}, g_sparePaint.widenedColour);
+    }
+  }
+  ui::EndPaint(h, &ps);
+  return 0;
+}
+
+// A window that repaints often draws on the picture it showed before, brought up to date by what
+// was drawn since: whatever part each paint drew, clips set wider and overlapping contexts
+// included, the screen shows what drawing on a fresh copy would; so does a paint after a pause.
+TEST(Paint, RepaintsOnThePreviousPictureShowWhatWasDrawn) {
+  constexpr COLORREF kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+  constexpr COLORREF kYellow = RGB(255, 255, 0), kWhite = RGB(255, 255, 255);
+  constexpr int kW = 12, kH = 8;
+  struct Step {
+    const char* what;
+    uint64_t pauseMs;  // before the step, on the virtual clock
+    RECT area;         // invalidated and painted
+    SparePaint paint;
+    RECT other;        // a client context open across the paint, drawing here; empty: none
+  };
+  const Step steps[] = {
+      {"a corner", 0, {0, 0, 3, 3}, {kRed, {}, 0}, {}},
+      {"the opposite corner", 0, {9, 5, 12, 8}, {kBlue, {}, 0}, {}},
+      {"a band across", 0, {0, 3, 12, 5}, {kGreen, {}, 0}, {}},
+      {"a clip set wider", 0, {5, 0, 6, 1}, {kWhite, {2, 2, 10, 6}, kYellow}, {}},
+      {"a column after a pause", 300, {4, 0, 6, 8}, {kWhite, {}, 0}, {}},
+      {"right away again", 0, {0, 0, 1, 8}, {kRed, {}, 0}, {}},
+      {"a context open across", 0, {1, 1, 2, 2}, {kBlue, {}, 0}, {7, 0, 12, 8}},
+      {"another pixel", 0, {10, 0, 11, 1}, {kYellow, {}, 0}, {}},
+      {"the whole client", 0, {0, 0, kW, kH}, {kYellow, {}, 0}, {}},
+      {"a last pixel", 0, {11, 7, 12, 8}, {kBlack, {}, 0}, {}},
+  };
+  plat::clock::VirtualClock clock;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = SparePaintProc;
+  wc.lpszClassName = "SparePaint";
+  ASSERT_NE(ui::RegisterClass(wc), 0);
+  HWND h = ui::CreateWindowEx(0, "SparePaint", "", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(h);
+  struct Gone {  // even when an assertion ends the test early
+    HWND h;
+    ~Gone() {
+      ui::DestroyWindow(h);
+      ui::UnregisterClass("SparePaint");
+    }
+  } gone{h};
+  std::vector<COLORREF> model(kW * kH, kBlack);
+  const auto fill = [&](const RECT& r, COLORREF c) {
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) model[static_cast<size_t>(y * kW + x)] = c;
+  };
+  const auto empty = [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    clock.Advance(s.pauseMs);
+    HDC other = empty(s.other) ? nullptr : ui::GetDC(h);
+    g_sparePaint = s.paint;
+    ui::InvalidateRect(h, &s.area, FALSE);
+    ui::UpdateWindow(h);
+    fill(s.area, s.paint.colour);
+    if (!empty(s.paint.widened)) fill(s.paint.widened, s.paint.widenedColour);
+    if (other) {
+      other->FillSolidRect(s.other, kGreen);
+      fill(s.other, kGreen);
+      ASSERT_EQ(ui::ReleaseDC(h, other), 1);
+    }
+    auto shown = ui::CopyWindowPixels(h);
+    ASSERT_TRUE(shown);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        ASSERT_EQ(shown->GetPixel(x, y), model[static_cast<size_t>(y * kW + x)])
+            << "at " << x << "," << y;
+  }
 }
 
 }  // namespace paint_test
