@@ -24,18 +24,19 @@
 // cell; the value is deleted with the last handle. The count is atomic, because the cells of the
 // acquired channels are shared between signals that several threads hold and release; the value
 // itself is guarded by the settings bracket and the acquisition/analyzer hand-over like every
-// other attribute.
+// other attribute. A handle without a value holds no cell of its own: most slots of most signals
+// are never bound, and thousands of empty cells would take memory for nothing.
 template <class T>
 class cSharedValue {
  public:
-  // A new cell holding `value` (may be null: a slot that is never bound), count 1.
-  explicit cSharedValue(T* value = nullptr) : block_(new Block{value, {1}}) {}
+  // A new cell holding `value`, count 1; null: a slot that is never bound (no cell).
+  explicit cSharedValue(T* value = nullptr) : block_(value ? new Block{value, {1}} : Unbound()) {}
   cSharedValue(const cSharedValue& other) : block_(other.block_) {
-    block_->count.fetch_add(1, std::memory_order_relaxed);
+    if (block_ != Unbound()) block_->count.fetch_add(1, std::memory_order_relaxed);
   }
   cSharedValue& operator=(const cSharedValue& other) {
     if (other.block_ == block_) return *this;
-    other.block_->count.fetch_add(1, std::memory_order_relaxed);
+    if (other.block_ != Unbound()) other.block_->count.fetch_add(1, std::memory_order_relaxed);
     Release();
     block_ = other.block_;
     return *this;
@@ -45,20 +46,27 @@ class cSharedValue {
   // The value, or null for an unbound cell.
   T* Get() const { return block_->value; }
   bool HasValue() const { return block_->value != nullptr; }
-  bool Shares(const cSharedValue& other) const { return block_ == other.block_; }
-  int32_t UseCount() const { return block_->count.load(std::memory_order_acquire); }
+  // Whether both handles hold the same cell (never so for unbound handles).
+  bool Shares(const cSharedValue& other) const { return block_ == other.block_ && block_ != Unbound(); }
+  // The handles on the cell; 0 for an unbound handle.
+  int32_t UseCount() const {
+    return block_ == Unbound() ? 0 : block_->count.load(std::memory_order_acquire);
+  }
 
  private:
   struct Block {
     T* value;
     std::atomic<int32_t> count;
   };
+  // What every unbound handle points at: no value, never counted or freed.
+  static Block* Unbound() { return &unbound_; }
   void Release() {
-    if (block_->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (block_ != Unbound() && block_->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       delete block_->value;
       delete block_;
     }
   }
+  static inline Block unbound_{nullptr, {0}};
   Block* block_;
 };
 

@@ -1,6 +1,7 @@
 #include "hardware/memctl/quillon_regs.h"
 
 #include <cstring>
+#include <variant>
 
 #include "hardware/memctl/quillon_sim_regs.h"
 
@@ -168,20 +169,23 @@ int32_t GetChipIdIndex(volatile const void* mappedBase) {
 
 // ---- the objects
 
+// One register object of whichever kind its declaration gives.
 struct cQuillonHwObjs::sObject {
   eKind kind;
   uint32_t offset;
   uint32_t mask;
-  std::unique_ptr<cHwReg<u8>> r8;
-  std::unique_ptr<cHwReg<u16>> r16;
-  std::unique_ptr<cHwReg<u32>> r32;
-  std::unique_ptr<cHwRegNoRd<u8>> w8;
-  std::unique_ptr<cHwRegNoRd<u16>> w16;
-  std::unique_ptr<cHwRegNoRd<u32>> w32;
-  std::unique_ptr<cLatchBits<u8>> l8;
-  std::unique_ptr<cLatchBits<u16>> l16;
-  std::unique_ptr<cLatchBits<u32>> l32;
-  std::unique_ptr<cHwRamNoRd<u16>> ram;
+  std::variant<std::unique_ptr<cHwReg<u8>>, std::unique_ptr<cHwReg<u16>>,
+               std::unique_ptr<cHwReg<u32>>, std::unique_ptr<cHwRegNoRd<u8>>,
+               std::unique_ptr<cHwRegNoRd<u16>>, std::unique_ptr<cHwRegNoRd<u32>>,
+               std::unique_ptr<cLatchBits<u8>>, std::unique_ptr<cLatchBits<u16>>,
+               std::unique_ptr<cLatchBits<u32>>, std::unique_ptr<cHwRamNoRd<u16>>>
+      reg;
+
+  template <class T>
+  T* As() const {
+    const auto* held = std::get_if<std::unique_ptr<T>>(&reg);
+    return held ? held->get() : nullptr;
+  }
 };
 
 cQuillonHwObjs::~cQuillonHwObjs() = default;
@@ -190,80 +194,83 @@ void cQuillonHwObjs::Build(volatile uint8_t* window, cQuillonSimClient* client, 
   objects_.clear();
   objects_.reserve(kQuillonRegObjects);
   for (const sDecl& d : kDecls) {
-    auto o = std::make_unique<sObject>();
-    o->kind = d.kind;
-    o->offset = d.offset;
-    o->mask = d.mask;
+    sObject& o = objects_.emplace_back();
+    o.kind = d.kind;
+    o.offset = d.offset;
+    o.mask = d.mask;
     volatile uint8_t* at = window ? window + d.offset : nullptr;
     const uint32_t sim = simBase + d.offset;
     switch (d.kind) {
       case kLatch8:
         if (client)
-          o->l8 = std::make_unique<cLatchSim<u8>>(sim, &shadow8_[d.shadow], d.mask, client);
+          o.reg = std::unique_ptr<cLatchBits<u8>>(
+              std::make_unique<cLatchSim<u8>>(sim, &shadow8_[d.shadow], d.mask, client));
         else
-          o->l8 = std::make_unique<cLatchBits<u8>>(at, &shadow8_[d.shadow], d.mask, 1);
+          o.reg = std::make_unique<cLatchBits<u8>>(at, &shadow8_[d.shadow], d.mask, 1);
         break;
       case kLatch16:
         if (client)
-          o->l16 = std::make_unique<cLatchSim<u16>>(sim, &shadow16_, d.mask, client);
+          o.reg = std::unique_ptr<cLatchBits<u16>>(
+              std::make_unique<cLatchSim<u16>>(sim, &shadow16_, d.mask, client));
         else
-          o->l16 = std::make_unique<cLatchBits<u16>>(at, &shadow16_, d.mask, 1);
+          o.reg = std::make_unique<cLatchBits<u16>>(at, &shadow16_, d.mask, 1);
         break;
       case kLatch32:
         if (client)
-          o->l32 = std::make_unique<cLatchSim<u32>>(sim, &shadow32_, d.mask, client);
+          o.reg = std::unique_ptr<cLatchBits<u32>>(
+              std::make_unique<cLatchSim<u32>>(sim, &shadow32_, d.mask, client));
         else
-          o->l32 = std::make_unique<cLatchBits<u32>>(at, &shadow32_, d.mask, 1);
+          o.reg = std::make_unique<cLatchBits<u32>>(at, &shadow32_, d.mask, 1);
         break;
-#define VANTOR_QUILLON_REG(kind, member, T, Sim, Hw)                                   \
+#define VANTOR_QUILLON_REG(kind, T, Sim, Hw)                                           \
   case kind:                                                                          \
     if (client)                                                                       \
-      o->member = std::make_unique<Sim<T>>(sim, client);                              \
+      o.reg = std::unique_ptr<Hw<T>>(std::make_unique<Sim<T>>(sim, client));          \
     else                                                                              \
-      o->member = std::make_unique<Hw<T>>(at, 1);                                     \
+      o.reg = std::make_unique<Hw<T>>(at, 1);                                         \
     break;
-        VANTOR_QUILLON_REG(kReg8, r8, u8, cHwRegSim, cHwReg)
-        VANTOR_QUILLON_REG(kReg16, r16, u16, cHwRegSim, cHwReg)
-        VANTOR_QUILLON_REG(kReg32, r32, u32, cHwRegSim, cHwReg)
-        VANTOR_QUILLON_REG(kNoRd8, w8, u8, cHwRegNoRdSim, cHwRegNoRd)
-        VANTOR_QUILLON_REG(kNoRd16, w16, u16, cHwRegNoRdSim, cHwRegNoRd)
-        VANTOR_QUILLON_REG(kNoRd32, w32, u32, cHwRegNoRdSim, cHwRegNoRd)
+        VANTOR_QUILLON_REG(kReg8, u8, cHwRegSim, cHwReg)
+        VANTOR_QUILLON_REG(kReg16, u16, cHwRegSim, cHwReg)
+        VANTOR_QUILLON_REG(kReg32, u32, cHwRegSim, cHwReg)
+        VANTOR_QUILLON_REG(kNoRd8, u8, cHwRegNoRdSim, cHwRegNoRd)
+        VANTOR_QUILLON_REG(kNoRd16, u16, cHwRegNoRdSim, cHwRegNoRd)
+        VANTOR_QUILLON_REG(kNoRd32, u32, cHwRegNoRdSim, cHwRegNoRd)
 #undef VANTOR_QUILLON_REG
       case kRam:
         if (client)
-          o->ram = std::make_unique<cHwRamNoRdSim>(sim, d.mask, client);
+          o.reg = std::unique_ptr<cHwRamNoRd<u16>>(
+              std::make_unique<cHwRamNoRdSim>(sim, d.mask, client));
         else
-          o->ram = std::make_unique<cHwRamNoRd<u16>>(at, d.mask, 1);
+          o.reg = std::make_unique<cHwRamNoRd<u16>>(at, d.mask, 1);
         break;
     }
-    objects_.push_back(std::move(o));
   }
 }
 
-#define VANTOR_QUILLON_FIND(Name, Type, K, member)                    \
+#define VANTOR_QUILLON_FIND(Name, Type, K)                            \
   Type* cQuillonHwObjs::Name(uint32_t offset) const {                 \
-    for (const auto& o : objects_)                                     \
-      if (o->kind == K && o->offset == offset) return o->member.get(); \
+    for (const sObject& o : objects_)                                  \
+      if (o.kind == K && o.offset == offset) return o.As<Type>();      \
     return nullptr;                                               \
   }
-VANTOR_QUILLON_FIND(Reg8, cHwReg<u8>, kReg8, r8)
-VANTOR_QUILLON_FIND(Reg16, cHwReg<u16>, kReg16, r16)
-VANTOR_QUILLON_FIND(Reg32, cHwReg<u32>, kReg32, r32)
-VANTOR_QUILLON_FIND(NoRd8, cHwRegNoRd<u8>, kNoRd8, w8)
-VANTOR_QUILLON_FIND(NoRd16, cHwRegNoRd<u16>, kNoRd16, w16)
-VANTOR_QUILLON_FIND(NoRd32, cHwRegNoRd<u32>, kNoRd32, w32)
-VANTOR_QUILLON_FIND(Ram, cHwRamNoRd<u16>, kRam, ram)
+VANTOR_QUILLON_FIND(Reg8, cHwReg<u8>, kReg8)
+VANTOR_QUILLON_FIND(Reg16, cHwReg<u16>, kReg16)
+VANTOR_QUILLON_FIND(Reg32, cHwReg<u32>, kReg32)
+VANTOR_QUILLON_FIND(NoRd8, cHwRegNoRd<u8>, kNoRd8)
+VANTOR_QUILLON_FIND(NoRd16, cHwRegNoRd<u16>, kNoRd16)
+VANTOR_QUILLON_FIND(NoRd32, cHwRegNoRd<u32>, kNoRd32)
+VANTOR_QUILLON_FIND(Ram, cHwRamNoRd<u16>, kRam)
 #undef VANTOR_QUILLON_FIND
 
-#define VANTOR_QUILLON_FIND_FIELD(Name, T, K, member)                                    \
+#define VANTOR_QUILLON_FIND_FIELD(Name, T, K)                                            \
   cLatchBits<T>* cQuillonHwObjs::Name(uint32_t offset, T mask) const {                   \
-    for (const auto& o : objects_)                                                        \
-      if (o->kind == K && o->offset == offset && o->mask == mask) return o->member.get(); \
+    for (const sObject& o : objects_)                                                     \
+      if (o.kind == K && o.offset == offset && o.mask == mask) return o.As<cLatchBits<T>>(); \
     return nullptr;                                                                       \
   }
-VANTOR_QUILLON_FIND_FIELD(Latch8, u8, kLatch8, l8)
-VANTOR_QUILLON_FIND_FIELD(Latch16, u16, kLatch16, l16)
-VANTOR_QUILLON_FIND_FIELD(Latch32, u32, kLatch32, l32)
+VANTOR_QUILLON_FIND_FIELD(Latch8, u8, kLatch8)
+VANTOR_QUILLON_FIND_FIELD(Latch16, u16, kLatch16)
+VANTOR_QUILLON_FIND_FIELD(Latch32, u32, kLatch32)
 #undef VANTOR_QUILLON_FIND_FIELD
 
 void cQuillonHwObjs::SetLast(uint32_t bytes, uintptr_t address) {

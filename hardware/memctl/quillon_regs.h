@@ -107,7 +107,7 @@ class cQuillonHwObjs {
   struct sObject;
   void Record(int32_t row, uint32_t expected, uint32_t read, bool* ok, bool* stop);
 
-  std::vector<std::unique_ptr<sObject>> objects_;
+  std::vector<sObject> objects_;  // in declaration order
   uintptr_t last8_ = 0, last16_ = 0, last32_ = 0;
   // Field shadows: 8-bit shadows by number (4-5 and 20-23 are the wider ones below).
   u8 shadow8_[37] = {};

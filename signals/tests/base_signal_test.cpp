@@ -331,4 +331,30 @@ TEST_F(BaseSignalTest, SharedValueAssignmentReleasesAndShares) {
   EXPECT_FALSE(empty.HasValue());
 }
 
+// Unbound handles (most slots of most signals) hold no cell: copying, assigning and dropping
+// them counts nothing, and a bound cell handed to or taken from one keeps its count exact.
+TEST_F(BaseSignalTest, UnboundHandlesHoldNoCellAndKeepBoundCountsExact) {
+  cSharedValue<int32_t> empty;
+  cSharedValue<int32_t> other(nullptr);
+  cSharedValue<int32_t> copy(empty);
+  EXPECT_FALSE(empty.HasValue());
+  EXPECT_EQ(copy.Get(), nullptr);
+  EXPECT_EQ(empty.UseCount(), 0);
+  EXPECT_FALSE(empty.Shares(other));
+  EXPECT_FALSE(copy.Shares(empty));
+  cSharedValue<int32_t> bound(new int32_t(7));
+  copy = bound;  // an unbound handle takes a cell
+  EXPECT_EQ(bound.UseCount(), 2);
+  EXPECT_TRUE(copy.Shares(bound));
+  copy = empty;  // and gives it back
+  EXPECT_EQ(bound.UseCount(), 1);
+  EXPECT_FALSE(copy.HasValue());
+  {
+    cSharedValue<int32_t> last(new int32_t(8));
+    last = other;  // the last handle of a cell lets it go (the sanitizers see a leak otherwise)
+    EXPECT_FALSE(last.HasValue());
+  }
+  EXPECT_EQ(*bound.Get(), 7);
+}
+
 }  // namespace base_signal_test

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 
 #include "acquisition/shift_reg.h"
 #include "calibration/numeric/prbs_gen.h"
@@ -142,13 +143,19 @@ eOstrelField Pick(int32_t which, eOstrelField one, eOstrelField zero) {
 
 }  // namespace
 
+// A deque keeps each field where it was made, without a heap block of its own.
+struct cOstrelChip::sFieldStore {
+  std::deque<cShiftRegField> fields;
+};
+
 cOstrelChip::cOstrelChip(int32_t chipIndex, cHWSerialOut* dataOut, cHWSerialOut* addrOut,
                          cHWSerialOut* secondOut)
     : chipIndex_(chipIndex),
       dataOut_(dataOut),
       addrOut_(addrOut),
       secondOut_(secondOut),
-      lengths_(DefaultLengths()) {
+      lengths_(DefaultLengths()),
+      fields_(std::make_unique<sFieldStore>()) {
   EnsurePrbsPatternTable();  // the counter codes of the post-trigger count
   ProbeChainLengths();
   if (longVoltTest_) lengths_[kOstrelVoltTest] = kVoltTestLongBits;
@@ -203,8 +210,7 @@ void cOstrelChip::CreateChains() {
 
 cShiftRegField* cOstrelChip::AddField(int32_t address, int32_t start, int32_t width) {
   cOstrelShiftReg* chain = table_[address].chain;
-  fields_.push_back(std::make_unique<cShiftRegField>(*chain, start, width));
-  cShiftRegField* f = fields_.back().get();
+  cShiftRegField* f = &fields_->fields.emplace_back(*chain, start, width);
   if (start + width > chain->Length()) unfit_.push_back(f);
   return f;
 }
@@ -212,6 +218,7 @@ cShiftRegField* cOstrelChip::AddField(int32_t address, int32_t start, int32_t wi
 std::vector<cShiftRegField*> cOstrelChip::AddFieldRun(int32_t address, int32_t start, int32_t width,
                                                       int32_t count) {
   std::vector<cShiftRegField*> run;
+  run.reserve(static_cast<size_t>(count > 0 ? count : 0));
   for (int32_t k = 0; k < count; ++k) run.push_back(AddField(address, start + k * width, width));
   return run;
 }

@@ -441,7 +441,9 @@ class cOstrelChip {
 
   std::vector<std::unique_ptr<cOstrelShiftReg>> chains_;
   std::array<sChainEntry, kChainSlots> table_{};
-  std::vector<std::unique_ptr<cShiftRegField>> fields_;  // owns every field below
+  // Owns every field below, side by side in blocks (over a thousand small fields a chip).
+  struct sFieldStore;
+  std::unique_ptr<sFieldStore> fields_;
   std::vector<const cShiftRegField*> unfit_;             // fields that overrun their chain
   std::array<cShiftRegField*, static_cast<size_t>(eOstrelField::kCount)> named_{};
   std::vector<cShiftRegField*> majorTime_;     // by entry 0-19
