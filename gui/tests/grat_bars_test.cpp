@@ -24,7 +24,9 @@
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
+#include "remote/gui_execute.h"
 #include "settings/control.h"
+#include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
 #include "settings/tests/control_test_kit.h"
@@ -256,6 +258,86 @@ TEST_F(GratBars, TheTopBarShowsTheFieldsOfTheChannelsThatAreOn) {
   Pump();
   EXPECT_EQ(GetControlInt(10, 0), 0);
   EXPECT_FALSE(top->Field(1).IsVisible());
+}
+
+// A remote command sets its controls on the GUI thread through the hand-over to the view, without
+// the screen's setters, and the view commits after it: the bars then show what it set as they
+// show the same change made on the screen, and a channel it switches on gets its field.
+struct sRemoteSetting {
+  int32_t group, id;
+  double value;
+};
+pxl_status SetLikeARemoteCommand(void* context) {
+  const auto* s = static_cast<const sRemoteSetting*>(context);
+  sControl* c = FindControl(s->group, s->id);
+  const float single = static_cast<float>(s->value);
+  const int32_t word = static_cast<int32_t>(s->value);
+  if (IsContinuousFloat(c)) SetControlValue(&single, c);
+  else if (IsContinuous(c)) SetControlValue(&s->value, c);
+  else SetControlValue(&word, c);
+  return 0;
+}
+// The same value set on the screen.
+void SetOnScreen(int32_t group, int32_t id, double value) {
+  sControl* c = FindControl(group, id);
+  if (IsContinuousFloat(c)) UiSetControlWordAlt(c, static_cast<float>(value));
+  else UiSetControlDouble(c, value);
+}
+
+TEST_F(GratBars, WhatARemoteCommandSetsShowsOnTheBars) {
+  Bottom* bottom = OpenBottom();
+  ASSERT_NE(bottom, nullptr);
+  g_pDlgMgr->OpenDialog(kGratTopDialogId, 0, cDlgMgr::kPane, -1, 0);
+  Pump();
+  auto* top = dynamic_cast<CGratTopDlg*>(g_pDlgMgr->GetOpenDialog(kGratTopDialogId));
+  ASSERT_NE(top, nullptr);
+  top->SetFrontPanelStyle(0);
+  UiSetControlById(9, 0, 1);
+  UiSetControlById(10, 0, 0);
+  Pump();
+  const auto remotely = [](sRemoteSetting s) {
+    pxl_status status = -1;
+    auto helper = ui::testkit::RunOnHelper([&] { status = RunOnGuiThread(SetLikeARemoteCommand, &s); });
+    constexpr DWORD kWatchdogMs = 20000;
+    EXPECT_TRUE(ui::testkit::PumpUntilSignalled(helper, kWatchdogMs));
+    helper->Join();
+    EXPECT_EQ(status, 0);
+    Pump();
+  };
+  struct Case {
+    const char* what;
+    int32_t group, id;
+    double value, startValue;
+    CScopeCtrl* field;
+  };
+  const Case cases[] = {
+      {"timebase scale", kGroupTimebase, kTbScale, 2e-4, 1e-7, &bottom->Scale()},
+      {"channel 1 scale", 9, 3, 0.2, 1.0, &top->Field(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The texts the screen's own changes show.
+    SetOnScreen(c.group, c.id, c.startValue);
+    Pump();
+    const std::string shownAtStart = ui::GetWindowTextString(c.field->Hwnd());
+    SetOnScreen(c.group, c.id, c.value);
+    Pump();
+    const std::string shownForValue = ui::GetWindowTextString(c.field->Hwnd());
+    ASSERT_NE(shownForValue, shownAtStart);
+    SetOnScreen(c.group, c.id, c.startValue);
+    Pump();
+    ASSERT_EQ(ui::GetWindowTextString(c.field->Hwnd()), shownAtStart);
+
+    remotely({c.group, c.id, c.value});
+    EXPECT_EQ(ui::GetWindowTextString(c.field->Hwnd()), shownForValue);
+    SetOnScreen(c.group, c.id, c.startValue);
+    Pump();
+  }
+  // Channel 2 switched on remotely: its field shows, ticked.
+  EXPECT_FALSE(top->Field(1).IsVisible());
+  remotely({10, 0, 1});
+  EXPECT_TRUE(top->Field(1).IsVisible());
+  EXPECT_EQ(ui::SendMessage(top->Check(1).Hwnd(), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
 // A bar's picture as the screen shows it: its window cut out of the composed screen, as a PNG
