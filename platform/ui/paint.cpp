@@ -55,8 +55,8 @@ bool SizeIs(const gfx::Surface& s, int w, int h) { return s.Width() == w && s.He
 
 // A window shown again within this time keeps the picture it showed before as its spare.
 constexpr uint64_t kSpareKeepMs = 250;
-// How often the spares of windows that stopped repainting are let go.
-constexpr uint64_t kSpareSweepMs = 1000;
+// How often the spares of windows that stopped repainting are looked for.
+constexpr uint64_t kSpareSweepMs = kSpareKeepMs;
 uint64_t g_lastSpareSweep = 0;  // under the wait lock
 
 // A w x h surface (sides 1..kMaxSurfaceSide) holding `from`'s pixels where they fit, black
@@ -89,9 +89,8 @@ std::shared_ptr<gfx::Surface> NextSurface(WindowEntry& e, int w, int h) {
 }
 
 // The last context on the window's surface closed: the surface is what the screen shows from now
-// on. The picture it replaces stays as the spare of a window that repaints often; spares of
-// windows that stopped repainting are collected into `released` (freed without the lock).
-// Lock held.
+// on. The picture it replaces stays as the spare of a window that repaints often; pictures let go
+// are collected into `released` (freed without the lock). Lock held.
 void ShowSurface(WindowEntry& e, std::vector<std::shared_ptr<gfx::Surface>>* released) {
   const uint64_t now = plat::clock::Now();
   if (e.shown && now - e.shownAt < kSpareKeepMs) {
@@ -104,12 +103,22 @@ void ShowSurface(WindowEntry& e, std::vector<std::shared_ptr<gfx::Surface>>* rel
   e.shown = std::move(e.surface);
   e.shownReach = e.surfaceReach;
   e.shownAt = now;
+}
+
+}  // namespace
+
+namespace detail {
+
+void DropStaleSpares(uint64_t now, std::vector<std::shared_ptr<gfx::Surface>>* released) {
   if (now - g_lastSpareSweep < kSpareSweepMs) return;
   g_lastSpareSweep = now;
-  for (auto& [handle, other] : S().windows)
-    if (other->spare && now - other->shownAt >= kSpareKeepMs)
-      released->push_back(std::move(other->spare));
+  for (auto& [handle, e] : S().windows)
+    if (e->spare && now - e->shownAt >= kSpareKeepMs) released->push_back(std::move(e->spare));
 }
+
+}  // namespace detail
+
+namespace {
 
 // Owner thread: a canvas on the window's pixels (made to the window's size), origin at the
 // client corner, clipped to `clip` (client coordinates) within the client area; or, `whole`,

@@ -267,11 +267,14 @@ Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fla
   for (;;) {
     if ((kinds & QS_SENDMESSAGE) && HandleOneSent(q)) continue;
 
+    // Declared before the lock: spare pictures let go are freed after it.
+    std::vector<std::shared_ptr<gfx::Surface>> released;
     plat::WaitLock lock;
     if ((kinds & QS_SENDMESSAGE) && !q.sent.empty()) continue;
     if (stop && stop()) return Fetch::kStopped;
     q.changed = 0;
     const uint64_t now = plat::clock::Now();
+    DropStaleSpares(now, &released);
 
     // Posted messages, oldest first. A posted WM_QUIT passes any filter, as the quit request does.
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {

@@ -192,6 +192,10 @@ void NoteRetrievedKey(const MSG& msg);
 // The QS_* kind of a posted message.
 UINT KindOf(UINT message);
 
+// Lets go of the spare pictures of windows that stopped repainting (looked for at most every
+// quarter second), collecting them into `released` to be freed without the lock. Lock held.
+void DropStaleSpares(uint64_t now, std::vector<std::shared_ptr<gfx::Surface>>* released);
+
 // The next window of the thread whose WM_PAINT is due and passes the filter, top-level windows
 // in z-order, each before its children; none when there is nothing to paint. Lock held.
 HWND NextPaint(uint64_t thread, HWND filter, UINT min, UINT max);
