@@ -53,8 +53,10 @@ RECT Union(const RECT& a, const RECT& b) {
 
 bool SizeIs(const gfx::Surface& s, int w, int h) { return s.Width() == w && s.Height() == h; }
 
-// A window shown again within this time keeps the picture it showed before as its spare.
+// A window shown again within this time, this many times in a row, keeps the picture it showed
+// before as its spare: one that animates, not one repainted a few times as the program starts.
 constexpr uint64_t kSpareKeepMs = 250;
+constexpr int kQuickShowsForSpare = 8;
 // How often the spares of windows that stopped repainting are looked for.
 constexpr uint64_t kSpareSweepMs = kSpareKeepMs;
 uint64_t g_lastSpareSweep = 0;  // under the wait lock
@@ -93,7 +95,8 @@ std::shared_ptr<gfx::Surface> NextSurface(WindowEntry& e, int w, int h) {
 // are collected into `released` (freed without the lock). Lock held.
 void ShowSurface(WindowEntry& e, std::vector<std::shared_ptr<gfx::Surface>>* released) {
   const uint64_t now = plat::clock::Now();
-  if (e.shown && now - e.shownAt < kSpareKeepMs) {
+  e.quickShows = now - e.shownAt < kSpareKeepMs ? e.quickShows + 1 : 0;
+  if (e.shown && e.quickShows >= kQuickShowsForSpare) {
     released->push_back(std::move(e.spare));
     e.spare = std::move(e.shown);
   } else {

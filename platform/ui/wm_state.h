@@ -75,6 +75,7 @@ struct WindowEntry {
   RECT surfaceReach{};
   RECT shownReach{};
   uint64_t shownAt = 0;  // layer clock (ms) when `shown` last changed
+  int quickShows = 0;    // times in a row `shown` changed soon after the time before
   int contextsOut = 0;  // device contexts of the window not yet released
   bool menuBarDrawn = false;  // the menu bar's band of `shown` holds the drawn bar
 };

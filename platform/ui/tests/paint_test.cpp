@@ -286,13 +286,15 @@ TEST(Paint, RepaintsOnThePreviousPictureShowWhatWasDrawn) {
       {"the opposite corner", 0, {9, 5, 12, 8}, {kBlue, {}, 0}, {}},
       {"a band across", 0, {0, 3, 12, 5}, {kGreen, {}, 0}, {}},
       {"a clip set wider", 0, {5, 0, 6, 1}, {kWhite, {2, 2, 10, 6}, kYellow}, {}},
-      {"a column after a pause", 300, {4, 0, 6, 8}, {kWhite, {}, 0}, {}},
-      {"right away again", 0, {0, 0, 1, 8}, {kRed, {}, 0}, {}},
       {"a context open across", 0, {1, 1, 2, 2}, {kBlue, {}, 0}, {7, 0, 12, 8}},
       {"another pixel", 0, {10, 0, 11, 1}, {kYellow, {}, 0}, {}},
       {"the whole client", 0, {0, 0, kW, kH}, {kYellow, {}, 0}, {}},
-      {"a last pixel", 0, {11, 7, 12, 8}, {kBlack, {}, 0}, {}},
+      {"a pixel", 0, {11, 7, 12, 8}, {kBlack, {}, 0}, {}},
+      {"a column after a pause", 300, {4, 0, 6, 8}, {kWhite, {}, 0}, {}},
+      {"right away again", 0, {0, 0, 1, 8}, {kRed, {}, 0}, {}},
   };
+  // Quick repaints before the steps: more than a window needs to count as one that animates.
+  constexpr int kWarmUpPaints = 16;
   plat::clock::VirtualClock clock;
   WNDCLASS wc{};
   wc.lpfnWndProc = SparePaintProc;
@@ -314,6 +316,11 @@ TEST(Paint, RepaintsOnThePreviousPictureShowWhatWasDrawn) {
       for (LONG x = r.left; x < r.right; ++x) model[static_cast<size_t>(y * kW + x)] = c;
   };
   const auto empty = [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; };
+  g_sparePaint = SparePaint{kBlack, {}, 0};
+  for (int i = 0; i < kWarmUpPaints; ++i) {
+    ui::InvalidateRect(h, nullptr, FALSE);
+    ui::UpdateWindow(h);
+  }
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     clock.Advance(s.pauseMs);
