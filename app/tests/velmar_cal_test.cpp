@@ -606,6 +606,26 @@ TEST_F(VelmarNominalCalibration, TheRiseTimeStepTriggersOnTheFallingEdgeItMeasur
   Close(*app);
 }
 
+// A debug run of one log entry saves CalLog.txt with the entry's lines after the run's closing
+// recall of the setup, which used to wipe the log window first: the file held its header only.
+TEST_F(VelmarNominalCalibration, ADebugRunOfOneEntrySavesItsLinesInTheLogFile) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(g_pCalMgr, nullptr);
+  const std::string name = Velmar::InitSlotCal().GetName();
+  int32_t entry = -1;
+  for (int32_t i = 0; i < g_pCalMgr->GetLogEntryCount() && entry < 0; ++i)
+    if (name == g_pCalMgr->GetLogEntry(i)->name) entry = i;
+  ASSERT_GE(entry, 0);
+  SetControlValueById(kGroupCalibration, kCalToLog, entry);
+  PressControlById(kGroupCalibration, kCalStartLog);
+  const std::string log = root.ReadFile("drives/c/scope/temp/CalLog.txt");
+  for (const std::string& line : {"Starting ---- " + name + " ----",
+                                  "Finished ---- " + name + " ---- PASSED"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  Close(*app);
+}
+
 // Records that do not show the pulses lead the amplitude search astray: with Aux Out off the
 // input's cable the records hold the input's noise alone. The step fails and the pulses keep the
 // amplitude code they had, instead of passing with the code the search ran to.
