@@ -34,6 +34,10 @@ struct ServiceDebugStorage : sControlStore {
   ServiceDebugStorage() : sControlStore(kServiceGroup) {}
   std::deque<sLimitsInt> limits;
   int32_t source = 0, sourceDefault = 0, sourceShadow = 0;
+  // The traced source the handler last acted on. A forced pass over the group (a recall of the
+  // setup tells every control again) leaves the panel alone while the source stays: the panel
+  // also holds the calibration log, which a debug run saves after its closing recall.
+  int32_t appliedSource = 0;
   int32_t line = 0, lineDefault = 0, lineShadow = 0;
   int32_t test = 0, testDefault = 0, testShadow = 0;
   // The extended-features switch the "Extd Features" press applies.
@@ -63,9 +67,12 @@ void OnExtdFeatures(sControl*, uint32_t) {
   if (g_pAcqIF) g_pAcqIF->SetExtendedFeatures(ServiceDebugS().extendedFeatures);
 }
 
-void OnSource(sControl*, uint32_t) {
-  HideTextWin(DebugPanel());
-  const int32_t source = ServiceDebugS().source;
+void OnSource(sControl*, uint32_t flags) {
+  ServiceDebugStorage& s = ServiceDebugS();
+  const bool toldAgain = (flags & kReqForce) != 0 && s.source == s.appliedSource;
+  s.appliedSource = s.source;
+  if (!toldAgain) HideTextWin(DebugPanel());
+  const int32_t source = s.source;
   if (source >= 0 && source < kTracedSources) RedrawSignals().Add(source);
 }
 

@@ -132,6 +132,8 @@ constexpr double kNominalDutyCode = 7624;
 constexpr double kDutyCodeFound = kNominalDutyCode * (1 - 2 * kSeededDutyError);
 constexpr double kDutyCodes = 80;
 constexpr int32_t kShortRecord = 8192;
+// The channel's trigger slope control.
+constexpr int32_t kFallingSlope = 0, kRisingSlope = 1;
 // The logic trigger's delay line 2 ns long. The calibrator's trigger-path pulse stays low 100 ns;
 // the qualifier path (60 ns) and the line (10 ns + 1.5 ns a select on the slower clock) fit
 // inside it up to select 18, which the duration and time-out steps find.
@@ -591,12 +593,47 @@ TEST_F(VelmarCalibration, ThePulseStepsFindTheCodesOfTheSeededPulses) {
   EXPECT_EQ(Velmar::VelmarCalRisetimeCal().Run(0), kCalPassed);
   EXPECT_NEAR(block.calibratorAmplitude, kAmplitudeCodeFound, kAmplitudeShare * kAmplitudeCodeFound);
   EXPECT_GT(block.calibratorRiseTime, 8192) << "the nominal edge is slower than 88 ps";
+  EXPECT_EQ(GetControlInt(ChannelGroup(0), kChSlope), kFallingSlope) << "the fall time's edge";
   EXPECT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed);
   EXPECT_NEAR(block.calibratorDutyCycle, kDutyCodeFound, kDutyCodes);
+  EXPECT_EQ(GetControlInt(ChannelGroup(0), kChSlope), kRisingSlope);
   Velmar::SetPulseCalRecords(0, 0);
 
   // A run's closing bracket gives the user's setup back; here the default setup stands for it.
   EXPECT_TRUE(TheFirstInputReadsTheCheckedLevel(std::string("*RST;") + kChannelSetup));
+  Close(*app);
+}
+
+// The nominal board's 50 MHz edge pulses have 50 % duty: on the step's 20 ns screen their falling
+// edge shows only when the trigger takes it; triggered on the rising edge, the falling edges lie
+// on the screen's ends and the fall time finds no edge (the seeded board's duty error moved them
+// inside the screen).
+TEST_F(VelmarNominalCalibration, TheRiseTimeStepTriggersOnTheFallingEdgeItMeasures) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(PulsesOnTheFirstInput(), nullptr);
+  EXPECT_EQ(Velmar::VelmarCalRisetimeCal().Run(0), kCalPassed) << CalLog();
+  Velmar::SetPulseCalRecords(0, 0);
+  Close(*app);
+}
+
+// A debug run of one log entry saves CalLog.txt with the entry's lines after the run's closing
+// recall of the setup, which used to wipe the log window first: the file held its header only.
+TEST_F(VelmarNominalCalibration, ADebugRunOfOneEntrySavesItsLinesInTheLogFile) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  ASSERT_NE(g_pCalMgr, nullptr);
+  const std::string name = Velmar::InitSlotCal().GetName();
+  int32_t entry = -1;
+  for (int32_t i = 0; i < g_pCalMgr->GetLogEntryCount() && entry < 0; ++i)
+    if (name == g_pCalMgr->GetLogEntry(i)->name) entry = i;
+  ASSERT_GE(entry, 0);
+  SetControlValueById(kGroupCalibration, kCalToLog, entry);
+  PressControlById(kGroupCalibration, kCalStartLog);
+  const std::string log = root.ReadFile("drives/c/scope/temp/CalLog.txt");
+  for (const std::string& line : {"Starting ---- " + name + " ----",
+                                  "Finished ---- " + name + " ---- PASSED"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   Close(*app);
 }
 

@@ -29,7 +29,8 @@ namespace velmar_pulse_cals {
 
 constexpr int32_t kAllGroups = 44;
 constexpr int32_t kMiddleReference = 1;
-constexpr int32_t kRisingSlope = 0, kFallingSlope = 1;
+// The channel's trigger slope control: 0 falling edges, 1 rising.
+constexpr int32_t kFallingSlope = 0, kRisingSlope = 1;
 constexpr int32_t kRecordPoints = 131072;
 constexpr double kSampleRate = 2e10;
 constexpr int32_t kAveragingOn = 1, kCompletion = 100, kFixedRate = 1;

@@ -159,4 +159,28 @@ TEST_F(ServiceDebugControls, TheLineScrollsThePanelOnlyOnceAListingShowedIt) {
   EXPECT_EQ(panel->state->state, kTextWinHidden);
 }
 
+// The panel also holds the calibration log: a recall of the setup, which tells every control of
+// the group again, keeps the log a debug run wrote there (the run saves it after its recall).
+// Only another traced source hides the panel.
+TEST_F(ServiceDebugControls, ARecallKeepsThePanelsTextWhileTheTracedSourceStays) {
+  InitTextWins();
+  sTextWin* panel = FindTextWin(kDebugPanelName);
+  ASSERT_NE(panel, nullptr);
+  // As the recall at the debug run's start: the source is the setup's.
+  ReapplyGroup(kServiceGroup, 1, 1);
+  MakeTextWinCells(panel);
+  SuspendTextWin(panel);
+  ClearTextWin(panel);
+  const std::string logged = "Starting ---- Cal Risetime ----";
+  WriteTextWinLine(panel, logged.c_str());
+  const auto firstRow = [&] { return panel->RowText(0).substr(0, logged.size()); };
+  ReapplyGroup(kServiceGroup, 1, 1);
+  EXPECT_EQ(firstRow(), logged);
+  EXPECT_EQ(panel->state->state, kTextWinSuspended);
+  SetControlIntById(kServiceGroup, kDebugSourceControl,
+                    GetControlInt(kServiceGroup, kDebugSourceControl) + 1);
+  EXPECT_EQ(panel->state->state, kTextWinHidden);
+  EXPECT_NE(firstRow(), logged);
+}
+
 }  // namespace service_debug_controls_test
