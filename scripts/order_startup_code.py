@@ -28,6 +28,9 @@ import tempfile
 import time
 
 RUNNING_LINE = 'is running'
+# Start-up runs thousands of the program's functions: a run that recorded fewer went wrong (its
+# record was cut short), and its list would undo the placement.
+MIN_FUNCTIONS = 1000
 START_TIMEOUT_S = 300
 OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'app', 'startup_code.ld')
 
@@ -153,6 +156,8 @@ def main():
         out_file = os.path.join(scratch, 'callgrind.out')
         run_under_callgrind(program, args.idle, out_file)
         ran = functions_run(out_file, program)
+    if len(ran) < MIN_FUNCTIONS:
+        sys.exit('order_startup_code: the run recorded only %d functions; run it again' % len(ran))
     sections = code_sections(args.build_dir)
     placed, missing = set(), 0
     for name in ran:
