@@ -1,7 +1,5 @@
 #include "gui/image_converter.h"
 
-#include <jpeglib.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +11,9 @@
 #include "platform/os/module.h"
 #include "platform/os/wintypes.h"
 #include "services/gif_writer.h"
+
+// The libraries' headers last: their macros must not reach the headers above.
+#include "gui/image_format_calls.h"
 
 namespace image_converter {
 
@@ -174,39 +175,41 @@ std::vector<uint8_t> TrueColour(int width, int height, const RGBQUAD* table, con
   return out;
 }
 
-std::vector<uint8_t> Jpeg(int width, int height, const RGBQUAD* table, const uint8_t* rows, int quality) {
+std::vector<uint8_t> Jpeg(const gui_images::sJpegCalls* jpeg, int width, int height, const RGBQUAD* table,
+                          const uint8_t* rows, int quality) {
   const std::vector<uint8_t> rgb = TrueColour(width, height, table, rows, true);
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
+  cinfo.err = jpeg->jpeg_std_error(&jerr);
+  jpeg->jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  jpeg_mem_dest(&cinfo, &buffer, &size);
+  jpeg->jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = static_cast<JDIMENSION>(width);
   cinfo.image_height = static_cast<JDIMENSION>(height);
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
+  jpeg->jpeg_set_defaults(&cinfo);
+  jpeg->jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg->jpeg_start_compress(&cinfo, TRUE);
   const size_t stride = static_cast<size_t>(width) * 3;
   while (cinfo.next_scanline < cinfo.image_height) {
     auto* row = const_cast<JSAMPROW>(rgb.data() + stride * cinfo.next_scanline);
-    jpeg_write_scanlines(&cinfo, &row, 1);
+    jpeg->jpeg_write_scanlines(&cinfo, &row, 1);
   }
-  jpeg_finish_compress(&cinfo);
+  jpeg->jpeg_finish_compress(&cinfo);
   std::vector<uint8_t> out(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
+  jpeg->jpeg_destroy_compress(&cinfo);
   std::free(buffer);
   return out;
 }
 
 // A palette TIFF, written through a temporary file that is then copied out whole.
-bool Tiff(std::vector<uint8_t>* out, int width, int height, const RGBQUAD* table, const uint8_t* rows, bool lzw) {
+bool Tiff(const gui_images::sTiffCalls* tiff, std::vector<uint8_t>* out, int width, int height,
+          const RGBQUAD* table, const uint8_t* rows, bool lzw) {
   FILE* scratch = std::tmpfile();
   if (!scratch) return false;
-  TIFF* tif = TIFFFdOpen(dup(fileno(scratch)), "screen", "w");
+  TIFF* tif = tiff->TIFFFdOpen(dup(fileno(scratch)), "screen", "w");
   bool ok = tif != nullptr;
   if (ok) {
     std::vector<uint16_t> red(kColours), green(kColours), blue(kColours);
@@ -215,22 +218,22 @@ bool Tiff(std::vector<uint8_t>* out, int width, int height, const RGBQUAD* table
       green[i] = static_cast<uint16_t>(table[i].rgbGreen * 257);
       blue[i] = static_cast<uint16_t>(table[i].rgbBlue * 257);
     }
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+    tiff->TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    tiff->TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+    tiff->TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    tiff->TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    tiff->TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    tiff->TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    tiff->TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    tiff->TIFFSetField(tif, TIFFTAG_COMPRESSION, lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+    tiff->TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
     const size_t stride = RowBytes(width);
     std::vector<uint8_t> line(static_cast<size_t>(width));
     for (int y = 0; ok && y < height; ++y) {
       std::memcpy(line.data(), rows + stride * static_cast<size_t>(height - 1 - y), line.size());
-      ok = TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) == 1;
+      ok = tiff->TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) == 1;
     }
-    TIFFClose(tif);
+    tiff->TIFFClose(tif);
   }
   if (ok) {
     std::fseek(scratch, 0, SEEK_END);
@@ -242,6 +245,28 @@ bool Tiff(std::vector<uint8_t>* out, int width, int height, const RGBQUAD* table
   std::fclose(scratch);
   return ok;
 }
+
+}  // namespace image_converter
+
+namespace gui_images {
+
+const sJpegCalls* JpegCalls(std::string* error) {
+  static const plat::sLibraryCalls<sJpegCalls> loaded = plat::LoadLibraryCalls<sJpegCalls>(
+      VANTOR_JPEG_SONAME,
+      [](plat::cSharedLibrary& library, sJpegCalls& calls) { VANTOR_JPEG_CALLS(VANTOR_FIND_LIBRARY_CALL) });
+  return loaded.Get(error);
+}
+
+const sTiffCalls* TiffCalls(std::string* error) {
+  static const plat::sLibraryCalls<sTiffCalls> loaded = plat::LoadLibraryCalls<sTiffCalls>(
+      VANTOR_TIFF_SONAME,
+      [](plat::cSharedLibrary& library, sTiffCalls& calls) { VANTOR_TIFF_CALLS(VANTOR_FIND_LIBRARY_CALL) });
+  return loaded.Get(error);
+}
+
+}  // namespace gui_images
+
+namespace image_converter {
 
 int Convert(const char* file, int format, int width, int height, const RGBQUAD* table,
             const uint8_t* rows, int option) {
@@ -255,15 +280,26 @@ int Convert(const char* file, int format, int width, int height, const RGBQUAD* 
     case kFormatPcx: bytes = Pcx(width, height, table, rows); break;
     case kFormatGif:
       return WriteGifFile(file, width, height, TrueColour(width, height, table, rows, false)) ? 1 : 0;
-    case kFormatTiff:
-      if (!Tiff(&bytes, width, height, table, rows, option != 0)) {
+    case kFormatTiff: {
+      const gui_images::sTiffCalls* tiff = gui_images::TiffCalls(nullptr);
+      if (!tiff) {
+        plat::SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+      }
+      if (!Tiff(tiff, &bytes, width, height, table, rows, option != 0)) {
         plat::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
       }
       break;
+    }
     case kFormatJpeg: {
+      const gui_images::sJpegCalls* jpeg = gui_images::JpegCalls(nullptr);
+      if (!jpeg) {
+        plat::SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+      }
       const int quality = option > 0 && option <= kBestJpegQuality ? option : kDefaultJpegQuality;
-      bytes = Jpeg(width, height, table, rows, quality);
+      bytes = Jpeg(jpeg, width, height, table, rows, quality);
       break;
     }
     default: plat::SetLastError(ERROR_UNSUPPORTED_TYPE); return 0;

@@ -6,6 +6,7 @@
 #include "gui/probe_setup_dlg.h"
 #include "gui/trigger_dlg.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/window.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"

@@ -6,6 +6,7 @@
 #include "gui/file_dialogs.h"
 #include "gui/waveform_mem_load_dlg.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/window.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"

@@ -2,12 +2,16 @@
 // arguments on a profile naming the simulated Velmar board, on a private Xvfb server. Its 640 x 480
 // window shows the instrument's screen, and the PC keys mapped to the front panel's Stop and Run
 // stop and restart the acquisition through the board's key queue; closing the window while a LAN
-// client streams queries ends the program. Skipped where Xvfb is missing.
+// client streams queries ends the program (skipped where Xvfb is missing). A run without a display
+// loads neither the X library nor the picture formats' libraries.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,12 +45,15 @@ constexpr uint64_t kRecordsAfterRun = 3;
 constexpr int kStreamedQueries = 2000;
 constexpr int kCloseWatchdogMs = 60000;
 
-// DISPLAY for the program started in the test, put back afterwards.
+// DISPLAY for the program started in the test (none: unset), put back afterwards.
 class ScopedDisplay {
  public:
-  explicit ScopedDisplay(const std::string& display) {
+  explicit ScopedDisplay(const std::optional<std::string>& display) {
     if (const char* old = std::getenv("DISPLAY")) saved_ = old;
-    ::setenv("DISPLAY", display.c_str(), 1);
+    if (display)
+      ::setenv("DISPLAY", display->c_str(), 1);
+    else
+      ::unsetenv("DISPLAY");
   }
   ~ScopedDisplay() {
     if (saved_)
@@ -213,6 +220,25 @@ TEST_F(DesktopWindowTest, TheWindowShowsTheScreenAndTheRunKeyRestartsTheAcquisit
   x.RequestClose(window);
   ASSERT_TRUE(v->EndsWithin(kCloseWatchdogMs)) << "still running after the close\n"
                                                << v->ErrorText();
+  EXPECT_EQ(v->Wait(), 0) << v->ErrorText();
+}
+
+// The libraries of the window and of the picture formats are opened when a window opens or a
+// picture of the format is read or written: a run without a display maps none of them.
+TEST_F(DesktopWindowTest, WithoutADisplayNoWindowOrImageLibraryIsLoaded) {
+  std::unique_ptr<Vantor> v;
+  {
+    const ScopedDisplay display(std::nullopt);
+    v = std::make_unique<Vantor>(std::vector<std::string>{"-noscope"});
+  }
+  ASSERT_TRUE(v->Started());
+  ASSERT_TRUE(v->WaitRunning()) << v->ErrorText();
+  std::ifstream maps("/proc/" + std::to_string(v->Pid()) + "/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  ASSERT_NE(mapped.find("libc.so"), std::string::npos) << mapped;
+  for (const char* library : {"libX11.so", "libxcb.so", "libtiff.so", "libjpeg.so", "libpng"})
+    EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded";
+  v->Signal(SIGTERM);
   EXPECT_EQ(v->Wait(), 0) << v->ErrorText();
 }
 

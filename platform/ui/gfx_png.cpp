@@ -1,8 +1,8 @@
 #include "platform/ui/gfx_png.h"
 
-#include <png.h>
-
 #include <cstring>
+
+#include "platform/ui/png_calls.h"
 
 namespace gfx {
 
@@ -30,6 +30,8 @@ std::vector<uint8_t> EncodePng(const Surface& surface, std::string* error) {
       dst[3 * x + 2] = src[3 * x];
     }
   }
+  const sPngCalls* png = PngCalls(error);
+  if (!png) return {};
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -37,12 +39,12 @@ std::vector<uint8_t> EncodePng(const Surface& surface, std::string* error) {
   image.height = static_cast<png_uint_32>(h);
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+  if (!png->png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
     SetError(error, "PNG encoding failed", image);
     return {};
   }
   std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) {
+  if (!png->png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) {
     SetError(error, "PNG encoding failed", image);
     return {};
   }
@@ -51,10 +53,12 @@ std::vector<uint8_t> EncodePng(const Surface& surface, std::string* error) {
 }
 
 std::unique_ptr<Surface> DecodePng(std::span<const uint8_t> file, std::string* error) {
+  const sPngCalls* png = PngCalls(error);
+  if (!png) return nullptr;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+  if (!png->png_image_begin_read_from_memory(&image, file.data(), file.size())) {
     SetError(error, "PNG file refused", image);
     return nullptr;
   }
@@ -62,7 +66,7 @@ std::unique_ptr<Surface> DecodePng(std::span<const uint8_t> file, std::string* e
   if (image.width < 1 || image.height < 1 || image.width > kMaxSurfaceSide ||
       image.height > kMaxSurfaceSide ||
       uint64_t{image.width} * image.height > kMaxDecodedPixels) {
-    png_image_free(&image);
+    png->png_image_free(&image);
     if (error)
       *error = "PNG file refused: size " + std::to_string(image.width) + "x" +
                std::to_string(image.height) + " is outside 1.." + std::to_string(kMaxSurfaceSide);
@@ -71,9 +75,9 @@ std::unique_ptr<Surface> DecodePng(std::span<const uint8_t> file, std::string* e
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   png_color black{0, 0, 0};
-  if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
+  if (!png->png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
     SetError(error, "PNG file refused", image);
-    png_image_free(&image);
+    png->png_image_free(&image);
     return nullptr;
   }
   auto surface = Surface::Create(static_cast<int>(image.width), static_cast<int>(image.height));

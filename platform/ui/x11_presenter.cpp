@@ -13,11 +13,11 @@
 #include "platform/ui/window.h"
 
 // Xlib last: its macros (None, Bool, KeyPress, ...) must not reach the headers above.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
+
+#include "platform/ui/xlib_calls.h"
 
 namespace ui {
 
@@ -118,6 +118,7 @@ input::Button ButtonOf(unsigned int x) {
 }  // namespace
 
 struct X11Presenter::Impl {
+  const sXlibCalls* x = nullptr;  // the X library
   Display* display = nullptr;
   Window window = 0;
   GC gc = nullptr;
@@ -131,14 +132,14 @@ struct X11Presenter::Impl {
   int cursorGlyph = -1;
 
   ~Impl() {
-    if (cursor) XFreeCursor(display, cursor);
+    if (cursor) x->XFreeCursor(display, cursor);
     if (image) {
       image->data = nullptr;  // ours, in `pixels`
       XDestroyImage(image);
     }
-    if (gc) XFreeGC(display, gc);
-    if (window) XDestroyWindow(display, window);
-    if (display) XCloseDisplay(display);
+    if (gc) x->XFreeGC(display, gc);
+    if (window) x->XDestroyWindow(display, window);
+    if (display) x->XCloseDisplay(display);
   }
 };
 
@@ -146,8 +147,11 @@ X11Presenter::X11Presenter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 X11Presenter::~X11Presenter() = default;
 
 std::unique_ptr<X11Presenter> X11Presenter::Open(const char* display, std::string* error) {
+  const sXlibCalls* x = XlibCalls(error);
+  if (!x) return nullptr;
   auto impl = std::make_unique<Impl>();
-  impl->display = XOpenDisplay(display);
+  impl->x = x;
+  impl->display = x->XOpenDisplay(display);
   if (!impl->display) {
     if (error) *error = "cannot open the X display (is DISPLAY set and the server running?)";
     return nullptr;
@@ -159,36 +163,36 @@ std::unique_ptr<X11Presenter> X11Presenter::Open(const char* display, std::strin
     if (error) *error = "the X display has no 24-bit true-colour visual";
     return nullptr;
   }
-  impl->window = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, kScreenWidth,
+  impl->window = x->XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, kScreenWidth,
                                      kScreenHeight, 0, BlackPixel(d, screen),
                                      BlackPixel(d, screen));
-  XStoreName(d, impl->window, "Vantor");
+  x->XStoreName(d, impl->window, "Vantor");
   XSizeHints hints{};
   hints.flags = PMinSize | PMaxSize;
   hints.min_width = hints.max_width = kScreenWidth;
   hints.min_height = hints.max_height = kScreenHeight;
-  XSetWMNormalHints(d, impl->window, &hints);
-  impl->deleteWindow = XInternAtom(d, "WM_DELETE_WINDOW", False);
-  impl->clipboard = XInternAtom(d, "CLIPBOARD", False);
-  impl->targets = XInternAtom(d, "TARGETS", False);
-  impl->png = XInternAtom(d, "image/png", False);
-  impl->utf8 = XInternAtom(d, "UTF8_STRING", False);
-  XSetWMProtocols(d, impl->window, &impl->deleteWindow, 1);
-  XSelectInput(d, impl->window,
+  x->XSetWMNormalHints(d, impl->window, &hints);
+  impl->deleteWindow = x->XInternAtom(d, "WM_DELETE_WINDOW", False);
+  impl->clipboard = x->XInternAtom(d, "CLIPBOARD", False);
+  impl->targets = x->XInternAtom(d, "TARGETS", False);
+  impl->png = x->XInternAtom(d, "image/png", False);
+  impl->utf8 = x->XInternAtom(d, "UTF8_STRING", False);
+  x->XSetWMProtocols(d, impl->window, &impl->deleteWindow, 1);
+  x->XSelectInput(d, impl->window,
                ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                    ButtonReleaseMask | PointerMotionMask | StructureNotifyMask);
-  impl->gc = XCreateGC(d, impl->window, 0, nullptr);
+  impl->gc = x->XCreateGC(d, impl->window, 0, nullptr);
   impl->pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight * kBytesPerXPixel);
-  impl->image = XCreateImage(d, visual, static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap,
+  impl->image = x->XCreateImage(d, visual, static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap,
                              0, impl->pixels.data(), kScreenWidth, kScreenHeight, 32, 0);
   if (!impl->image) {
     if (error) *error = "the X display refused an image of the screen's size";
     return nullptr;
   }
-  XMapWindow(d, impl->window);
+  x->XMapWindow(d, impl->window);
   // Wait for the window to be mapped, so that the first frame reaches the screen.
   for (XEvent ev;;) {
-    XWindowEvent(d, impl->window, StructureNotifyMask, &ev);
+    x->XWindowEvent(d, impl->window, StructureNotifyMask, &ev);
     if (ev.type == MapNotify) break;
   }
   return std::unique_ptr<X11Presenter>(new X11Presenter(std::move(impl)));
@@ -198,22 +202,23 @@ void X11Presenter::ShowCursorKind() {
   const CursorView view = CurrentCursor();
   if (view.serial == cursorSerial_) return;
   cursorSerial_ = view.serial;
+  const sXlibCalls* x = impl_->x;
   Display* d = impl_->display;
   Cursor next = 0;
   int glyph = -1;
   if (view.visible) {
     glyph = static_cast<int>(FontCursorOf(view.shape));
-    next = XCreateFontCursor(d, static_cast<unsigned int>(glyph));
+    next = x->XCreateFontCursor(d, static_cast<unsigned int>(glyph));
   } else {
     // No cursor: a one-pixel pointer with an empty mask.
     static const char kBlank[1] = {0};
-    const Pixmap blank = XCreateBitmapFromData(d, impl_->window, kBlank, 1, 1);
+    const Pixmap blank = x->XCreateBitmapFromData(d, impl_->window, kBlank, 1, 1);
     XColor black{};
-    next = XCreatePixmapCursor(d, blank, blank, &black, &black, 0, 0);
-    XFreePixmap(d, blank);
+    next = x->XCreatePixmapCursor(d, blank, blank, &black, &black, 0, 0);
+    x->XFreePixmap(d, blank);
   }
-  XDefineCursor(d, impl_->window, next);
-  if (impl_->cursor) XFreeCursor(d, impl_->cursor);
+  x->XDefineCursor(d, impl_->window, next);
+  if (impl_->cursor) x->XFreeCursor(d, impl_->cursor);
   impl_->cursor = next;
   impl_->cursorGlyph = glyph;
 }
@@ -223,6 +228,7 @@ int X11Presenter::ShownCursorGlyph() const { return impl_->cursorGlyph; }
 const gfx::Surface& X11Presenter::PresentFrame() {
   ShowCursorKind();
   frame_ = ComposeScreen();
+  const sXlibCalls* x = impl_->x;
   XImage* img = impl_->image;
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* src = frame_->PixelAddress(0, y);
@@ -233,16 +239,16 @@ const gfx::Surface& X11Presenter::PresentFrame() {
       XPutPixel(img, x, y, pixel);
     }
   }
-  XPutImage(impl_->display, impl_->window, impl_->gc, img, 0, 0, 0, 0, kScreenWidth,
+  x->XPutImage(impl_->display, impl_->window, impl_->gc, img, 0, 0, 0, 0, kScreenWidth,
             kScreenHeight);
-  XSync(impl_->display, False);
+  x->XSync(impl_->display, False);
   return *frame_;
 }
 
 // Answers a request for the CLIPBOARD selection: its targets, the picture as image/png or the
 // text as a string; any other target, or a copy larger than one request carries, is refused.
-void AnswerSelectionRequest(Display* d, const XSelectionRequestEvent& request, Atom targets, Atom png,
-                            Atom utf8) {
+void AnswerSelectionRequest(const sXlibCalls* x, Display* d, const XSelectionRequestEvent& request,
+                            Atom targets, Atom png, Atom utf8) {
   XSelectionEvent reply{};
   reply.type = SelectionNotify;
   reply.display = d;
@@ -253,47 +259,48 @@ void AnswerSelectionRequest(Display* d, const XSelectionRequestEvent& request, A
   reply.property = 0;
   const Atom property = request.property ? request.property : request.target;
   const std::string text = GetClipboardText();
-  const size_t limit = static_cast<size_t>(XMaxRequestSize(d)) * 4 - 64;
+  const size_t limit = static_cast<size_t>(x->XMaxRequestSize(d)) * 4 - 64;
   if (request.target == targets) {
     const Atom offered[3] = {targets, text.empty() ? png : utf8, XA_STRING};
-    XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+    x->XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(offered), text.empty() ? 2 : 3);
     reply.property = property;
   } else if ((request.target == utf8 || request.target == XA_STRING) && !text.empty()) {
     if (text.size() < limit) {
-      XChangeProperty(d, request.requestor, property, request.target, 8, PropModeReplace,
+      x->XChangeProperty(d, request.requestor, property, request.target, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
       reply.property = property;
     }
   } else if (request.target == png) {
     const std::vector<uint8_t> bytes = ClipboardPng();
     if (!bytes.empty() && bytes.size() < limit) {
-      XChangeProperty(d, request.requestor, property, png, 8, PropModeReplace, bytes.data(),
+      x->XChangeProperty(d, request.requestor, property, png, 8, PropModeReplace, bytes.data(),
                       static_cast<int>(bytes.size()));
       reply.property = property;
     }
   }
-  XSendEvent(d, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+  x->XSendEvent(d, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
 }
 
 int X11Presenter::HandleEvents() {
+  const sXlibCalls* x = impl_->x;
   Display* d = impl_->display;
   int handled = 0;
   // A new copy on the clipboard: the window offers it as the desktop's CLIPBOARD.
   if (const uint64_t serial = ClipboardSerial(); serial != impl_->clipboardSerial) {
     impl_->clipboardSerial = serial;
-    XSetSelectionOwner(d, impl_->clipboard, impl_->window, CurrentTime);
+    x->XSetSelectionOwner(d, impl_->clipboard, impl_->window, CurrentTime);
   }
   // The speaker's tones ring the window's bell.
-  for (int32_t bells = TakePendingBells(); bells > 0; --bells) XBell(d, 0);
-  while (XPending(d) > 0) {
+  for (int32_t bells = TakePendingBells(); bells > 0; --bells) x->XBell(d, 0);
+  while (x->XPending(d) > 0) {
     XEvent ev;
-    XNextEvent(d, &ev);
+    x->XNextEvent(d, &ev);
     ++handled;
     switch (ev.type) {
       case Expose:
         if (frame_ && ev.xexpose.count == 0)
-          XPutImage(d, impl_->window, impl_->gc, impl_->image, 0, 0, 0, 0, kScreenWidth,
+          x->XPutImage(d, impl_->window, impl_->gc, impl_->image, 0, 0, 0, 0, kScreenWidth,
                     kScreenHeight);
         break;
       case MotionNotify:
@@ -320,7 +327,7 @@ int X11Presenter::HandleEvents() {
       case KeyRelease: {
         char text[8] = {};
         KeySym sym = NoSymbol;
-        const int n = XLookupString(&ev.xkey, text, sizeof text - 1, &sym, nullptr);
+        const int n = x->XLookupString(&ev.xkey, text, sizeof text - 1, &sym, nullptr);
         const UINT vk = VirtualKeyOfKeySym(sym);
         const bool down = ev.type == KeyPress;
         std::vector<uint32_t> words;
@@ -334,7 +341,7 @@ int X11Presenter::HandleEvents() {
         break;
       }
       case SelectionRequest:
-        AnswerSelectionRequest(d, ev.xselectionrequest, impl_->targets, impl_->png, impl_->utf8);
+        AnswerSelectionRequest(x, d, ev.xselectionrequest, impl_->targets, impl_->png, impl_->utf8);
         break;
       case ClientMessage:
         if (static_cast<Atom>(ev.xclient.data.l[0]) == impl_->deleteWindow && onClose_) onClose_();
@@ -347,7 +354,8 @@ int X11Presenter::HandleEvents() {
 }
 
 std::unique_ptr<gfx::Surface> X11Presenter::ReadBack() {
-  XImage* img = XGetImage(impl_->display, impl_->window, 0, 0, kScreenWidth, kScreenHeight,
+  const sXlibCalls* x = impl_->x;
+  XImage* img = x->XGetImage(impl_->display, impl_->window, 0, 0, kScreenWidth, kScreenHeight,
                           AllPlanes, ZPixmap);
   if (!img) return nullptr;
   auto out = gfx::Surface::Create(kScreenWidth, kScreenHeight);
