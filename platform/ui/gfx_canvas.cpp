@@ -31,6 +31,14 @@ COLORREF Brush::ColourAt(int device_x, int device_y) const {
   return ((row >> bit) & 1) ? colour : background;
 }
 
+RECT Bounding(const RECT& a, const RECT& b) {
+  const auto empty = [](const RECT& r) { return r.right <= r.left || r.bottom <= r.top; };
+  if (empty(a)) return b;
+  if (empty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
 Canvas::Canvas(Surface& surface) : surface_(surface) { ResetClip(); }
 
 Pen Canvas::SelectPen(const Pen& pen) { return std::exchange(pen_, pen); }
@@ -58,15 +66,7 @@ void Canvas::SetClipRect(const RECT& device) {
   clip_.top = std::max(clip_.top, device.top);
   clip_.right = std::max(clip_.left, std::min(clip_.right, device.right));
   clip_.bottom = std::max(clip_.top, std::min(clip_.bottom, device.bottom));
-  reach_ = before;
-  if (clip_.right > clip_.left && clip_.bottom > clip_.top) {
-    if (reach_.right <= reach_.left || reach_.bottom <= reach_.top) {
-      reach_ = clip_;
-    } else {
-      reach_ = RECT{std::min(reach_.left, clip_.left), std::min(reach_.top, clip_.top),
-                    std::max(reach_.right, clip_.right), std::max(reach_.bottom, clip_.bottom)};
-    }
-  }
+  reach_ = Bounding(before, clip_);
 }
 
 void Canvas::IntersectClipRect(const RECT& logical) {

@@ -101,6 +101,9 @@ constexpr int kDashOff = 6;
 constexpr int kDotOn = 3;
 constexpr int kDotOff = 3;
 
+// The smallest rectangle holding both; an empty one adds nothing.
+RECT Bounding(const RECT& a, const RECT& b);
+
 class Canvas {
  public:
   explicit Canvas(Surface& surface);

@@ -44,22 +44,13 @@ RECT Intersect(const RECT& a, const RECT& b) {
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-RECT Union(const RECT& a, const RECT& b) {
-  if (Empty(a)) return b;
-  if (Empty(b)) return a;
-  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
-}
-
 bool SizeIs(const gfx::Surface& s, int w, int h) { return s.Width() == w && s.Height() == h; }
 
 // A window shown again within this time, this many times in a row, keeps the picture it showed
 // before as its spare: one that animates, not one repainted a few times as the program starts.
 constexpr uint64_t kSpareKeepMs = 250;
 constexpr int kQuickShowsForSpare = 8;
-// How often the spares of windows that stopped repainting are looked for.
-constexpr uint64_t kSpareSweepMs = kSpareKeepMs;
-uint64_t g_lastSpareSweep = 0;  // under the wait lock
+uint64_t g_lastSpareSweep = 0;  // when stale spares were last looked for (under the wait lock)
 
 // A w x h surface (sides 1..kMaxSurfaceSide) holding `from`'s pixels where they fit, black
 // elsewhere.
@@ -113,7 +104,7 @@ void ShowSurface(WindowEntry& e, std::vector<std::shared_ptr<gfx::Surface>>* rel
 namespace detail {
 
 void DropStaleSpares(uint64_t now, std::vector<std::shared_ptr<gfx::Surface>>* released) {
-  if (now - g_lastSpareSweep < kSpareSweepMs) return;
+  if (now - g_lastSpareSweep < kSpareKeepMs) return;
   g_lastSpareSweep = now;
   for (auto& [handle, e] : S().windows)
     if (e->spare && now - e->shownAt >= kSpareKeepMs) released->push_back(std::move(e->spare));
@@ -186,7 +177,7 @@ BOOL CloseContext(HWND hwnd, HDC hdc) {
     if (e && e->contextsOut > 0) --e->contextsOut;
     if (e && e->surface) {
       if (e->surface == (*it)->pixels)
-        e->surfaceReach = Union(e->surfaceReach, (*it)->canvas->Reach());
+        e->surfaceReach = gfx::Bounding(e->surfaceReach, (*it)->canvas->Reach());
       if (e->contextsOut == 0) {
         // Nobody draws on it any more: it is what the screen shows from now on.
         ShowSurface(*e, &released);
@@ -198,7 +189,7 @@ BOOL CloseContext(HWND hwnd, HDC hdc) {
           released.push_back(std::move(e->spare));
         }
         std::copy(src.Bits(), src.Bits() + src.SizeBytes(), e->shown->Bits());
-        e->shownReach = Union(e->shownReach, e->surfaceReach);
+        e->shownReach = gfx::Bounding(e->shownReach, e->surfaceReach);
       }
     }
   }
@@ -215,14 +206,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   const RECT client = ClientRectOf(*e, nullptr);
   const RECT area = rect ? Intersect(*rect, client) : client;
   if (Empty(area)) return TRUE;
-  if (e->hasUpdate) {
-    e->update = RECT{std::min(e->update.left, area.left), std::min(e->update.top, area.top),
-                     std::max(e->update.right, area.right),
-                     std::max(e->update.bottom, area.bottom)};
-  } else {
-    e->update = area;
-    e->hasUpdate = true;
-  }
+  e->update = e->hasUpdate ? gfx::Bounding(e->update, area) : area;
+  e->hasUpdate = true;
   SetPaintDue(*e, true);
   if (erase) e->erasePending = true;
   if (Queue* q = QueueOf(e->thread)) q->Changed(QS_PAINT);
