@@ -37,6 +37,7 @@
 #include "remote/lan_library.h"
 #include "remote/remote_if.h"
 #include "bench/bench_root.h"
+#include "bench/idn_round_trip.h"
 #include "bench/one_processor.h"
 #include "bench/round_trip_spread.h"
 #include "remote/tests/gui_thread.h"
@@ -44,64 +45,13 @@
 namespace {
 
 using namespace plat::net;
-constexpr uint32_t kLoopback = 0x7F000001;
-constexpr const char kQuery[] = "*IDN?\n";
+using bench_idn::cEchoServer;
+using bench_idn::kLoopback;
+using bench_idn::kQuery;
+using bench_idn::RoundTrip;
+using bench_idn::TimedRoundTrip;
 
 using remote_test::GuiThread;
-
-// Sends `query` and reads up to and including the newline; false when the peer is gone.
-bool RoundTrip(SOCKET s, const char* query, size_t length, std::string* reply) {
-  if (Send(s, query, static_cast<int>(length)) != static_cast<int>(length)) return false;
-  reply->clear();
-  char buffer[256];
-  while (reply->empty() || reply->back() != '\n') {
-    const int n = Recv(s, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    reply->append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// The echo thread of the baseline: answers every line with `answer`.
-class cEchoServer {
- public:
-  explicit cEchoServer(std::string answer) : answer_(std::move(answer)) {
-    listener_ = ListenTcp({kLoopback, 0}, 1);
-    LocalEndpoint(listener_, &at_);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~cEchoServer() {
-    thread_.join();
-    CloseSocket(listener_);
-  }
-  const Endpoint& At() const { return at_; }
-
- private:
-  void Serve() {
-    SOCKET c = Accept(listener_, nullptr, nullptr);
-    char buffer[256];
-    std::string pending;
-    for (int n; (n = Recv(c, buffer, sizeof buffer)) > 0;) {
-      pending.append(buffer, static_cast<size_t>(n));
-      for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-        pending.erase(0, nl + 1);
-        Send(c, answer_.data(), static_cast<int>(answer_.size()));
-      }
-    }
-    CloseSocket(c);
-  }
-  std::string answer_;
-  SOCKET listener_;
-  Endpoint at_;
-  std::thread thread_;
-};
-
-// One round trip's time in microseconds; negative when the peer is gone.
-double TimedRoundTrip(SOCKET s, std::string* reply) {
-  const auto t0 = std::chrono::steady_clock::now();
-  if (!RoundTrip(s, kQuery, sizeof kQuery - 1, reply)) return -1;
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // The voluntary context switches so far of the LAN session's thread (its name, as the system
 // keeps it, is cut to 15 characters).
