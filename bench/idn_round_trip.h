@@ -1,11 +1,13 @@
 // What the `*IDN?` round-trip benchmarks share: a blocking line round trip over a socket, timed,
-// and the baseline's echo thread, which answers every line with a reply of the same size as the
-// instrument's, over bare socket calls.
+// the baseline's echo thread, which answers every line with a reply of the same size as the
+// instrument's, over bare socket calls, and the counters of both sides' spreads.
 #pragma once
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/round_trip_spread.h"
 #include "platform/net/socket.h"
 
 namespace bench_idn {
@@ -32,6 +34,20 @@ inline double TimedRoundTrip(plat::net::SOCKET s, std::string* reply) {
   const auto t0 = std::chrono::steady_clock::now();
   if (!RoundTrip(s, kQuery, sizeof kQuery - 1, reply)) return -1;
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The medians and 99th percentiles of the queries' and the baseline's round trips (microseconds)
+// and their ratios, as counters of the benchmark `state`.
+template <class State>
+void ReportSpreads(State& state, const std::vector<double>& idnUs, const std::vector<double>& tcpUs) {
+  const bench_spread::Spread idn = bench_spread::SpreadOf(idnUs);
+  const bench_spread::Spread tcp = bench_spread::SpreadOf(tcpUs);
+  state.counters["median_us"] = idn.median;
+  state.counters["p99_us"] = idn.p99;
+  state.counters["tcp_median_us"] = tcp.median;
+  state.counters["tcp_p99_us"] = tcp.p99;
+  state.counters["ratio_median"] = tcp.median > 0 ? idn.median / tcp.median : 0;
+  state.counters["ratio_p99"] = tcp.p99 > 0 ? idn.p99 / tcp.p99 : 0;
 }
 
 // The echo thread of the baseline: takes one connection on the loopback address and answers

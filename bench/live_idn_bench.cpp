@@ -158,14 +158,7 @@ bool TimePairs(benchmark::State& state, sLive& live) {
       return false;
     }
   const sProgramUse after = ProgramUse(pid);
-  const bench_spread::Spread idn = bench_spread::SpreadOf(idnUs);
-  const bench_spread::Spread tcp = bench_spread::SpreadOf(tcpUs);
-  state.counters["median_us"] = idn.median;
-  state.counters["p99_us"] = idn.p99;
-  state.counters["tcp_median_us"] = tcp.median;
-  state.counters["tcp_p99_us"] = tcp.p99;
-  state.counters["ratio_median"] = tcp.median > 0 ? idn.median / tcp.median : 0;
-  state.counters["ratio_p99"] = tcp.p99 > 0 ? idn.p99 / tcp.p99 : 0;
+  bench_idn::ReportSpreads(state, idnUs, tcpUs);
   state.counters["ratio_median_paired"] = bench_spread::MedianRatio(idnUs, tcpUs);
   state.counters["program_switches_per_idn"] = (after.switches - before.switches) / kCountedQueries;
   state.counters["program_sleeps_per_idn"] = (after.sleeps - before.sleeps) / kCountedQueries;

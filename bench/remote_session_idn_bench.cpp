@@ -39,7 +39,6 @@
 #include "bench/bench_root.h"
 #include "bench/idn_round_trip.h"
 #include "bench/one_processor.h"
-#include "bench/round_trip_spread.h"
 #include "remote/tests/gui_thread.h"
 
 namespace {
@@ -136,14 +135,7 @@ void TimeRoundTrips(benchmark::State& state) {
       const sSwitches idnSwitches = SwitchesPerRoundTrip(s, kCountedRoundTrips);
       const sSwitches tcpSwitches = SwitchesPerRoundTrip(t, kCountedRoundTrips);
       CloseSocket(t);
-      const bench_spread::Spread idn = bench_spread::SpreadOf(idnUs);
-      const bench_spread::Spread tcp = bench_spread::SpreadOf(tcpUs);
-      state.counters["median_us"] = idn.median;
-      state.counters["p99_us"] = idn.p99;
-      state.counters["tcp_median_us"] = tcp.median;
-      state.counters["tcp_p99_us"] = tcp.p99;
-      state.counters["ratio_median"] = tcp.median > 0 ? idn.median / tcp.median : 0;
-      state.counters["ratio_p99"] = tcp.p99 > 0 ? idn.p99 / tcp.p99 : 0;
+      bench_idn::ReportSpreads(state, idnUs, tcpUs);
       state.counters["reply_bytes"] = static_cast<double>(reply.size());
       state.counters["switches_per_idn"] = idnSwitches.all;
       state.counters["switches_per_tcp"] = tcpSwitches.all;
