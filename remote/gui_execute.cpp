@@ -110,7 +110,7 @@ void Complete(sHandOver* record, pxl_status status) {
 // thread watches its queue for kUnitWatch before it sleeps: the next unit finds it awake, and
 // the session thread, which watches a moment for its unit's end, then does not sleep either. A
 // client that pauses longer costs no watch.
-constexpr std::chrono::microseconds kUnitWatch{100};
+constexpr std::chrono::microseconds kUnitWatch{200};
 thread_local std::chrono::steady_clock::time_point t_lastUnitEnd;  // the GUI thread's
 
 // After a unit handed over at `handedOver` has ended, on the GUI thread.

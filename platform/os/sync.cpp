@@ -18,8 +18,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/os/brief_watch.h"
-
 namespace plat {
 
 namespace detail {
@@ -151,14 +149,7 @@ void SleepUntil(Waiter* w, uint64_t deadline, uint64_t now) {
 // Wakes given at once after the lock is released without taking memory; more are rare.
 constexpr size_t kFewWakes = 16;
 
-// The lock is held for moments: a thread that finds it taken watches a moment for its release
-// before it sleeps on it. A thread woken by a change (a message posted to it) reaches for the
-// lock while the thread that made the change still holds it; a sleep there would cost the
-// holder a wake-up at its release and the woken thread another sleep.
-constexpr std::chrono::microseconds kLockWatch{10};
-void Lock(WaitState& s) {
-  if (!WatchBriefly(kLockWatch, [&s] { return s.mutex.try_lock(); })) s.mutex.lock();
-}
+void Lock(WaitState& s) { s.mutex.lock(); }
 
 // Releases the lock, then wakes the threads the changes made under it are for.
 void Unlock(WaitState& s) {
