@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -16,7 +15,6 @@
 #include "platform/os/watched_completion.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/queue_watch.h"
 #include "remote/lang/pxl_memmgr.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
@@ -44,8 +42,6 @@ struct sHandOver {
   void* context = nullptr;
   // The session the work is for (null for a parser of no session).
   sRemoteSession* session = nullptr;
-  // When the session thread handed it over.
-  std::chrono::steady_clock::time_point handedOver;
 };
 
 // The hand-overs no thread has taken yet. The message to the view only says that one is waiting:
@@ -76,7 +72,6 @@ bool HandOver(sHandOver* record) {
     view = GetSystemActionWindow();
     if (!view) return false;
     // Queued before the view hears of it: its handler always finds the record.
-    record->handedOver = std::chrono::steady_clock::now();
     g_pending.push_back(record);
   }
   // Told outside the lock: the GUI thread this wakes takes the record at once, and would only
@@ -102,21 +97,6 @@ constexpr pxl_status kClientGoneStatus = PXL_CTL_STREAM_CLOSED;
 void Complete(sHandOver* record, pxl_status status) {
   record->result = status;
   record->done.Complete();
-}
-
-// A client that sends its next command as soon as it has read a reply hands the GUI thread its
-// next unit about one network round trip after this one's end. While units come that way (this
-// one was handed over within kUnitWatch of the last one's end, or while that one ran), the GUI
-// thread watches its queue for kUnitWatch before it sleeps: the next unit finds it awake, and
-// the session thread, which watches a moment for its unit's end, then does not sleep either. A
-// client that pauses longer costs no watch.
-constexpr std::chrono::microseconds kUnitWatch{200};
-thread_local std::chrono::steady_clock::time_point t_lastUnitEnd;  // the GUI thread's
-
-// After a unit handed over at `handedOver` has ended, on the GUI thread.
-void WatchForNextUnit(std::chrono::steady_clock::time_point handedOver) {
-  if (handedOver - t_lastUnitEnd <= kUnitWatch) ui::WatchQueueBriefly(kUnitWatch);
-  t_lastUnitEnd = std::chrono::steady_clock::now();
 }
 
 std::atomic<int32_t> g_depth{0};
@@ -220,9 +200,7 @@ LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   // A unit that set nothing and left the acquisition as it was (a query) has nothing to commit.
   if (CommitPendingSince(before)) CommitSettingChange(0);
   --g_remoteNesting;
-  const auto handedOver = record->handedOver;
   Complete(record, status);
-  WatchForNextUnit(handedOver);
   return 0;
 }
 

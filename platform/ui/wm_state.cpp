@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "platform/os/clock.h"
-#include "platform/ui/queue_watch.h"
 
 namespace ui::detail {
 namespace {
@@ -265,12 +264,7 @@ Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fla
                    const std::function<bool()>& stop) {
   const bool remove = (flags & PM_REMOVE) != 0;
   const UINT kinds = KindsOf(flags);
-  // A watch before the sleep (see below) and the queue's generation when it began.
-  bool watching = false;
-  uint64_t watchFrom = 0;
   for (;;) {
-    // Looked again whatever ended the watch: the next pass sleeps once it has ended.
-    if (watching) watching = WatchQueueChanges(q.generation, watchFrom);
     if ((kinds & QS_SENDMESSAGE) && HandleOneSent(q)) continue;
 
     // Declared before the lock: spare pictures let go are freed after it.
@@ -351,14 +345,6 @@ Fetch FetchMessage(Queue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fla
         if (TimerPasses(t, filter, min, max)) wake = std::min(wake, t.due);
     }
     const uint64_t seen = q.generation;
-    // A thread that expects a message within moments watches for it, outside the lock, before
-    // it sleeps (queue_watch.h).
-    if (QueueWatchArmed() && (!watching || watchFrom != seen)) {
-      watching = true;
-      watchFrom = seen;
-      continue;
-    }
-    watching = false;
     plat::WaitUntil(lock, [&] { return q.generation != seen || (stop && stop()); }, wake);
   }
 }

@@ -4,7 +4,6 @@
 // wait for "a message, or one of these events" with the layer's waits and wake on the same clock.
 // Window procedures are never called with the lock held.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -123,9 +122,7 @@ class Queue final : public plat::Waitable {
   std::vector<Timer> timers;
   std::vector<ModalFrame*> modal;
   UINT changed = 0;         // QS bits arrived since the thread last looked
-  // Bumped by every change; internal waits watch it, and a watch before a sleep reads it without
-  // the lock (platform/ui/queue_watch.h).
-  std::atomic<uint64_t> generation{0};
+  uint64_t generation = 0;  // bumped by every change; internal waits watch it
   uint64_t timerGeneration = 0;
   DWORD lastTime = 0;
   // The thread's current MsgWaitForMultipleObjects, if any.
