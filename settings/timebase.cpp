@@ -541,8 +541,20 @@ void SetReferenceTimebase(double start, double span, int32_t depth) {
   if (depth > 1) g_pSignalMgr->SetSampleInterval(span / (depth - 1), 0);
 }
 
+// Skew sources 0-3 are the channels, 4 and 5 the two digital groups.
+double g_totalTimeOffset[kSkewSourceCount] = {};
+
+void RefreshTotalTimeOffsets() {
+  for (int32_t s = 0; s < kSkewSourceCount; ++s)
+    if (g_SkewSources.Contains(s))
+      g_totalTimeOffset[s] = TimebaseAcq().GetChannelTimeOffset(s) + EffectiveSkew(s);
+}
+
 void MainHorizontalApply(sControl*, uint32_t) {
   PauseAcquisition();
+  // The window places each source by its time offset as it stands now: a change that moves the
+  // offsets (the trigger source) applies the window before the offsets in the same pass.
+  RefreshTotalTimeOffsets();
   cTimebaseNeighbours& n = TimebaseNeighbours();
   double start = 0, span = 0;
   ComputeMainWindow(g_Horz.reference, g_Horz.position, g_Horz.scale, &start, &span);
@@ -602,6 +614,7 @@ void MainHorizontalApply(sControl*, uint32_t) {
 
 void DelayedHorizontalApply(sControl*, uint32_t) {
   PauseAcquisition();
+  RefreshTotalTimeOffsets();
   cTimebaseNeighbours& n = TimebaseNeighbours();
   const double span = RoundToSignificant(10.0 * g_Horz.delayedScale, 3);
   double start = g_Horz.delayedPosition;
@@ -724,14 +737,9 @@ void NotifyJitterFree(sControl*, uint32_t) {
   SyncHorizontalBlock();
 }
 
-// Skew sources 0-3 are the channels, 4 and 5 the two digital groups.
-double g_totalTimeOffset[kSkewSourceCount] = {};
-
 void NotifyTimeOffsets(sControl*, uint32_t) {
   PauseAcquisition();
-  for (int32_t s = 0; s < kSkewSourceCount; ++s)
-    if (g_SkewSources.Contains(s))
-      g_totalTimeOffset[s] = TimebaseAcq().GetChannelTimeOffset(s) + EffectiveSkew(s);
+  RefreshTotalTimeOffsets();
 }
 void TimebaseNotifyNothing(sControl*, uint32_t) { SyncHorizontalBlock(); }
 

@@ -13,6 +13,10 @@ namespace Velmar {
 class cVelmarFrontEnd;
 struct sVelmarVertChanCal;
 
+// The edge trigger's slope as the steps set it (a channel's or the aux input's slope control, as
+// `:TRIG:EDGE:SLOP` sets them): 0 falling edges, 1 rising.
+constexpr int32_t kCalFallingSlope = 0, kCalRisingSlope = 1;
+
 // The front end of input `channel` (0-3), or null.
 cVelmarFrontEnd* CalFrontEnd(int32_t channel);
 // Puts back the memory controllers' state that "Init Main Cal" put aside (once; nothing when none

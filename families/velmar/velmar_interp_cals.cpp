@@ -40,7 +40,6 @@ constexpr int32_t kFineCaptures = 200;
 constexpr int32_t kNoFineCode = 4095;
 // The hesitation set-up: the auxiliary trigger input, rising, at 0 V; the calibrator's pulse.
 constexpr int32_t kAuxTriggerInput = 36;
-constexpr int32_t kRisingSlope = 0;
 constexpr int32_t kHesitationCalibratorMode = 10;
 constexpr int32_t kAllGroups = 44;
 constexpr int32_t kAcquisitionCalPress = 43;
@@ -223,7 +222,7 @@ void cVelmarInterp::SetupChannelTiming(int32_t channel, int32_t type, double ran
   const int32_t screen = type >= 1 && type <= vic::kLastScreenType ? type : 0;
   SetTimebaseState(vic::kMiddleReference, vic::kScreenByType[screen], 0);
   SetChannelScaleOffset(channel, vic::kMiddleReference, range, vic::kTimingOffset);
-  SetEdgeTrigger(triggerSource, vic::kRisingSlope, vic::kTimingLevel);
+  SetEdgeTrigger(triggerSource, kCalRisingSlope, vic::kTimingLevel);
   SetControlValueById(kGroupTrigger, kTrigEdgeCoupling, trigCoupling_);
   if (g_pCalibrator) g_pCalibrator->SetMode(vic::kTimingCalibratorMode);
   SetAcquisitionState(vic::RecordPoints(), averages > 0 ? 1 : 0,
@@ -261,7 +260,7 @@ int32_t cVelmarInterp::MeasureFrequency(int32_t channel, double range, double of
   SetTimebaseState(vic::kMiddleReference, fast ? vic::kFastFrequencyScreen : vic::kSlowFrequencyScreen,
                    0);
   SetChannelScaleOffset(channel, vic::kMiddleReference, range, offset);
-  SetEdgeTrigger(channel, vic::kRisingSlope, offset);
+  SetEdgeTrigger(channel, kCalRisingSlope, offset);
   SetAcquisitionState(fast ? vic::RecordPoints() : vic::kAutomaticDepth, fast ? 1 : 0,
                       fast ? vic::CappedAverages(vic::kFrequencyAverages) : 1, vic::kCompletion,
                       vic::kFixedRate, rate);
@@ -307,7 +306,7 @@ int32_t ScanHesitation(const std::function<bool(int32_t code, int32_t* fine)>& a
 int32_t cTimeBaseHesitationCal::Run(int32_t /*channel*/) {
   cVelmarInterp* interp = velmar_interp_cals::Interp();
   if (!interp) return kCalFailed;
-  SetEdgeTrigger(velmar_interp_cals::kAuxTriggerInput, velmar_interp_cals::kRisingSlope, 0.0);
+  SetEdgeTrigger(velmar_interp_cals::kAuxTriggerInput, kCalRisingSlope, 0.0);
   UpdateControls(0, velmar_interp_cals::kAllGroups);
   if (g_pCalibrator) g_pCalibrator->SetMode(velmar_interp_cals::kHesitationCalibratorMode);
   interp->SetAuxRoute(0);

@@ -29,8 +29,6 @@ namespace velmar_pulse_cals {
 
 constexpr int32_t kAllGroups = 44;
 constexpr int32_t kMiddleReference = 1;
-// The channel's trigger slope control: 0 falling edges, 1 rising.
-constexpr int32_t kFallingSlope = 0, kRisingSlope = 1;
 constexpr int32_t kRecordPoints = 131072;
 constexpr double kSampleRate = 2e10;
 constexpr int32_t kAveragingOn = 1, kCompletion = 100, kFixedRate = 1;
@@ -146,7 +144,7 @@ int32_t cVelmarCalRisetimeCal::Run(int32_t channel) {
   cVelmarCalibrator* calibrator = vpc::Calibrator();
   if (!block || !calibrator) return kCalFailed;
   vpc::SetUpChannel(channel, vpc::kRiseTimebase, vpc::kRiseFullScale, vpc::kRiseOffset,
-                    vpc::kFallingSlope, vpc::kRiseOffset, vpc::kRiseAverages);
+                    kCalFallingSlope, vpc::kRiseOffset, vpc::kRiseAverages);
   const int32_t thresholds = GetControlInt(kGroupMeasureSetup, kMeasCtlThresholdDefinition);
   const auto applyAmplitude = [&](int32_t code) {
     block->calibratorAmplitude = code;
@@ -219,7 +217,7 @@ int32_t cVelmarCalDutyCycle::Run(int32_t channel) {
     return result;
   };
   vpc::SetUpChannel(channel, vpc::kDutyTimebase, vpc::kDutyFullScale, vpc::kDutyOffset,
-                    vpc::kRisingSlope, vpc::kDutyOffset, vpc::kDutyAverages);
+                    kCalRisingSlope, vpc::kDutyOffset, vpc::kDutyAverages);
   // The average levels of a short and a long pulse place the trigger between them.
   const int32_t heldDuty = block->calibratorDutyCycle;
   double averages[2] = {0, 0};
@@ -243,7 +241,7 @@ int32_t cVelmarCalDutyCycle::Run(int32_t channel) {
   const double low = averages[0], high = averages[1];
   const double mid = (high + low) / 2, h = (high - low) * vpc::kHysteresisShare;
   CalLogPrintf("High = %f Low = %f Mid = %f Hst = %f", high, low, mid, h);
-  SetEdgeTrigger(channel, vpc::kRisingSlope, mid);
+  SetEdgeTrigger(channel, kCalRisingSlope, mid);
   SetControlDoubleById(group, kChSupplLevel, mid + h);
   UpdateControls(0, vpc::kAllGroups);
 

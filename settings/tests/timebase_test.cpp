@@ -295,6 +295,7 @@ struct Calls {
   std::vector<sWindowConfig> configs;
   sSignalSet analyzed{55};
   std::vector<std::pair<double, double>> templateWindows;  // (start, span) the template saw
+  std::vector<double> firstChannelOffsets;  // the first channel's total time offset it saw
   bool configureAnswer = false;
   int32_t newDepth = 0, maxDepth = INT32_MAX;
   // What a test scripts beyond the recording (null: the defaults answer).
@@ -327,6 +328,7 @@ class RecordingNeighbours : public cTimebaseNeighbours {
   bool ConfigureWindow(const sWindowConfig& c, int32_t* depth, float*,
                        int32_t* maxDepth) override {
     g.configs.push_back(c);
+    g.firstChannelOffsets.push_back(GetTotalTimeOffset(0));
     if (g_pSignalMgr)
       g.templateWindows.push_back({g_pSignalMgr->GetTimeStart(c.window),
                                    g_pSignalMgr->GetTimeSpan(c.window)});
@@ -401,6 +403,40 @@ TEST_F(TimebaseNeighbourhood, TheDelayedSweepSwitchesTheDisplayTheLoopAndTheSign
   EXPECT_EQ(std::count(g.zoom.begin(), g.zoom.end(), std::make_pair(49, 0)), 1);
   EXPECT_EQ(std::count(g.analysisWindow.begin(), g.analysisWindow.end(), std::make_pair(7, 1)), 1);
   EXPECT_EQ(g.labels, std::vector<int32_t>{1});
+}
+
+// A board whose first channel's time offset the test moves, as a new trigger source moves it.
+class MovingFirstChannel : public cAcqIF {
+ public:
+  double GetChannelTimeOffset(int32_t source) override { return source == 0 ? offset : 0.0; }
+  double offset = 0;
+};
+
+// A change that moves the channels' time offsets (a new trigger source) marks a window's apply and
+// the offsets' in one pass, the window's first: the window is configured with the offsets of its
+// own pass, not with those of the pass before.
+TEST_F(TimebaseNeighbourhood, AWindowTakesTheTimeOffsetsOfItsOwnPass) {
+  g_SkewSources.Add(0);
+  MovingFirstChannel board;
+  g_pAcqIF = &board;
+  const struct {
+    const char* window;
+    int32_t delayed, apply;
+  } cases[] = {{"main", 0, kTbMainApply}, {"delayed", 1, kTbDelayedApply}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    Delayed(c.delayed);
+    board.offset += 1e-10;
+    g.configs.clear();
+    g.firstChannelOffsets.clear();
+    PressControlById(kGroupTimebase, c.apply);
+    PressControlById(kGroupTimebase, kTbTimeOffsets);
+    UpdateControls(0, 44);
+    ASSERT_EQ(g.configs.size(), 1u);
+    EXPECT_EQ(g.configs[0].window, c.delayed);
+    EXPECT_DOUBLE_EQ(g.firstChannelOffsets[0], board.offset + EffectiveSkew(0));
+  }
+  g_pAcqIF = nullptr;
 }
 
 TEST_F(TimebaseNeighbourhood, AMainSweepAskedForAgainLeavesTheLayoutAlone) {
