@@ -93,10 +93,16 @@ void ScopeDevice::StartClock() {
       Poll();
       std::chrono::nanoseconds wait = std::chrono::milliseconds(kClockPollMs);
       // On a virtual clock time stands still between the test's steps: the poll period stays.
-      if (const std::optional<uint64_t> due =
-              plat::clock::IsVirtual() ? std::nullopt : acqBoard_->TimerDueNs()) {
+      // Otherwise the clock also looks when the board timer is due and when the display's next
+      // frame begins (the instrument's end of a display cycle waits for that frame).
+      if (!plat::clock::IsVirtual()) {
         const uint64_t now = plat::clock::NowNs();
-        wait = std::min(wait, std::chrono::nanoseconds(*due > now ? *due - now : 0));
+        auto until = [now](uint64_t due) {
+          return std::chrono::nanoseconds(due > now ? due - now : 0);
+        };
+        if (const std::optional<uint64_t> due = acqBoard_->TimerDueNs())
+          wait = std::min(wait, until(*due));
+        wait = std::min(wait, until(controller_->NextFrameNs()));
       }
       hold.lock();
       clockWake_.wait_for(hold, wait, [this] { return clockStop_ || clockRecheck_; });
