@@ -8,10 +8,13 @@
 // where autoscale starts: the converters' path), against the same baseline.
 // The four-channel phase also reports the CPU time every thread of the process spent per record
 // (`cpu_ms_per_record_<thread>`; `gui` is the program's GUI thread, this program's main thread)
-// and the GUI thread's share of one core (`gui_core_share`), and the frames the simulated display
-// board showed meanwhile (`display_frames_per_s`): with the default display every acquisition
-// cycle waits until the board has shown the generation the last one drew, so the records of a
-// second stay near its frames.
+// and the GUI thread's share of one core (`gui_core_share`); both phases report the frames the
+// simulated display board showed meanwhile (`display_frames_per_s`) and the records the
+// acquisition cycles took (`taken_records_per_s`, beside the board's completed acquisitions).
+// The screen gets the board's picture through the display mirror: each record drawn asks the GUI
+// thread for the mirror's redraw, which holds the acquisition meanwhile, and the held cycle ends
+// by waiting until the board shows the frame it drew; so the records of a second stay near the
+// board's frames.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <unistd.h>
