@@ -89,6 +89,9 @@ BOOL CScopeApp::InitInstance() {
     return FALSE;
   }
   ownsInstance_ = true;
+  // This instance starts: an earlier one of this process that closed left the exit flag set, and
+  // with it the display mirror (among others) would take the new instance for one shutting down.
+  g_AppExiting = 0;
   // Every module reaches the ones above it through its contracts: all wired before anything
   // runs through them.
   InstallContracts();

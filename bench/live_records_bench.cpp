@@ -8,14 +8,18 @@
 // where autoscale starts: the converters' path), against the same baseline.
 // The four-channel phase also reports the CPU time every thread of the process spent per record
 // (`cpu_ms_per_record_<thread>`; `gui` is the program's GUI thread, this program's main thread)
-// and the GUI thread's share of one core (`gui_core_share`), and the frames the simulated display
-// board showed meanwhile (`display_frames_per_s`): with the default display every acquisition
-// cycle waits until the board has shown the generation the last one drew, so the records of a
-// second stay near its frames.
+// and the GUI thread's share of one core (`gui_core_share`); both phases report the frames the
+// simulated display board showed meanwhile (`display_frames_per_s`) and the records the
+// acquisition cycles took (`taken_records_per_s`, beside the board's completed acquisitions).
+// The screen gets the board's picture through the display mirror: each record drawn asks the GUI
+// thread for the mirror's redraw, which holds the acquisition meanwhile, and the held cycle ends
+// by waiting until the board shows the frame it drew; so the records of a second stay near the
+// board's frames.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -25,6 +29,7 @@
 #include <sstream>
 #include <string>
 
+#include "acquisition/acq_loop.h"
 #include "app/app.h"
 #include "bench/bench_root.h"
 #include "platform/os/config.h"
@@ -55,6 +60,14 @@ constexpr uint64_t kSettleRecords = 5;
 constexpr uint64_t kCountedRecords = 200;
 constexpr auto kWatchdog = std::chrono::seconds(120);
 constexpr DWORD kPumpWaitMs = 5;
+
+// Records the acquisition cycles completed and handed to the display (an after-acquisition hook
+// counts them): the board may complete acquisitions that a pause then drops.
+std::atomic<uint64_t> g_taken{0};
+int32_t CountTakenRecord() {
+  g_taken.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
 
 // CPU seconds of this process's threads so far, summed by thread name (the main thread as "gui").
 std::map<std::string, double> ThreadCpuSeconds() {
@@ -102,6 +115,7 @@ class cLiveInstrument {
     return app_->InitInstance();
   }
   ~cLiveInstrument() {
+    if (takenHook_) RemoveAcqHook(takenHook_);
     if (app_) {
       ui::PostMessage(app_->GetMainWindow(), WM_CLOSE, 0, 0);
       app_->Run();
@@ -111,6 +125,10 @@ class cLiveInstrument {
   }
 
   bool Key(uint32_t word) { return device_->InjectKey(word); }
+  // Counting the records the cycles take, from now on.
+  void CountTaken() {
+    if (!takenHook_) takenHook_ = AddAcqHook(CountTakenRecord);
+  }
   uint64_t Completed() {
     std::lock_guard<std::mutex> hold(device_->Acquisition().Mutex());
     return device_->Acquisition().Completed();
@@ -133,11 +151,15 @@ class cLiveInstrument {
   // Records per second over kCountedRecords, after kSettleRecords; negative on a time-out.
   // `cpu` (when given) receives each thread's CPU seconds over the counted records, `frames`
   // the display board's frames per second meanwhile.
-  double RecordsPerSecond(std::map<std::string, double>* cpu = nullptr, double* frames = nullptr) {
+  // `taken` the records per second the acquisition cycles took meanwhile.
+  double RecordsPerSecond(std::map<std::string, double>* cpu = nullptr, double* frames = nullptr,
+                          double* taken = nullptr) {
     if (PumpUntil(Completed() + kSettleRecords) < 0) return -1;
     const std::map<std::string, double> before = ThreadCpuSeconds();
     const uint64_t framesBefore = device_->DisplayController().Frames();
+    const uint64_t takenBefore = g_taken.load();
     const double seconds = PumpUntil(Completed() + kCountedRecords);
+    if (taken && seconds > 0) *taken = static_cast<double>(g_taken.load() - takenBefore) / seconds;
     if (frames && seconds > 0)
       *frames =
           static_cast<double>(device_->DisplayController().Frames() - framesBefore) / seconds;
@@ -155,6 +177,7 @@ class cLiveInstrument {
   cBenchRoot root_{cBenchRoot::kBecomeRoot};
   std::shared_ptr<sim::ScopeDevice> device_;
   std::unique_ptr<CScopeApp> app_;
+  void* takenHook_ = nullptr;
 };
 
 // The records counted at `rate`, against the untouched start's `baseline`.
@@ -179,14 +202,16 @@ void BM_LiveRecordsFourChannels4001Points(benchmark::State& state) {
     SetControlIntById(kGroupAcquisition, kAcqMemoryDepth, kPoints);
     if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
     std::map<std::string, double> cpu;
-    double frames = 0;
-    const double rate = live.RecordsPerSecond(&cpu, &frames);
+    double frames = 0, taken = 0;
+    live.CountTaken();
+    const double rate = live.RecordsPerSecond(&cpu, &frames, &taken);
     if (rate <= 0) return state.SkipWithError("no records with four channels");
     ReportRates(state, rate, baseline);
     for (const auto& [name, seconds] : cpu)
       if (seconds > 0) state.counters["cpu_ms_per_record_" + name] = 1e3 * seconds / kCountedRecords;
     state.counters["gui_core_share"] = cpu["gui"] * rate / kCountedRecords;
     state.counters["display_frames_per_s"] = frames;
+    state.counters["taken_records_per_s"] = taken;
     state.counters["points"] = GetControlInt(kGroupAcquisition, kAcqMemoryDepth);
     int32_t shown = 0;
     for (int32_t n = 0; n < kChannels; ++n) shown += GetControlInt(ChannelGroup(n), kChDisplay);
@@ -206,9 +231,13 @@ void BM_LiveRecordsFastestTimebase(benchmark::State& state) {
     SetControlToMin(FindControl(kGroupTimebase, kTbScale));
     UpdateControls(0, kLastControlGroup);
     if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
-    const double rate = live.RecordsPerSecond();
+    double frames = 0, taken = 0;
+    live.CountTaken();
+    const double rate = live.RecordsPerSecond(nullptr, &frames, &taken);
     if (rate <= 0) return state.SkipWithError("no records at the fastest timebase");
     ReportRates(state, rate, baseline);
+    state.counters["display_frames_per_s"] = frames;
+    state.counters["taken_records_per_s"] = taken;
     state.counters["seconds_per_div"] = GetControlDouble(kGroupTimebase, kTbScale);
   }
 }

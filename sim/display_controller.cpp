@@ -37,6 +37,11 @@ void cDisplayController::Poll() {
   }
 }
 
+uint64_t cDisplayController::NextFrameNs() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return (lastFrame_ + 1) * kFramePeriodNs;
+}
+
 uint64_t cDisplayController::Frames() const {
   std::lock_guard<std::mutex> hold(lock_);
   return frames_;

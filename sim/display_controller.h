@@ -26,6 +26,9 @@ class cDisplayController {
   explicit cDisplayController(std::span<std::byte> sharedPage);
   // Runs the frames that have begun on the platform clock since the last call.
   void Poll();
+  // When the next frame begins (ns on the platform clock): the board's clock looks then, so that
+  // a frame is shown at its start, not at the next of its own ticks.
+  uint64_t NextFrameNs() const;
   uint64_t Frames() const;
 
  private:

@@ -30,9 +30,10 @@ namespace dev = plat::device;
 constexpr uint32_t kIdRevisionShift = 6;
 // How often the lasting state is written out, in platform milliseconds.
 constexpr uint64_t kFlushPeriodMs = 1000;
-// How often the boards' clock looks at them at least, in real milliseconds; a running board timer
-// is looked at when it runs out.
-constexpr int kClockPollMs = 1;
+// How often the boards' clock looks at them while the platform clock is virtual, in real
+// milliseconds. On the real clock it looks when something is due: the display's next frame (so
+// at least once a frame) and the end of a running board timer.
+constexpr int kVirtualClockPollMs = 1;
 // The point a converter's VOLT_TEST chain selects: its low five bits.
 constexpr int32_t kVoltTestFirst = 0, kVoltTestBits = 5;
 // How often one interrupt may be raised again at most while the board keeps it pending.
@@ -91,12 +92,18 @@ void ScopeDevice::StartClock() {
     while (!clockStop_) {
       hold.unlock();
       Poll();
-      std::chrono::nanoseconds wait = std::chrono::milliseconds(kClockPollMs);
       // On a virtual clock time stands still between the test's steps: the poll period stays.
-      if (const std::optional<uint64_t> due =
-              plat::clock::IsVirtual() ? std::nullopt : acqBoard_->TimerDueNs()) {
+      // Otherwise the clock looks when the display's next frame begins (the instrument's end of
+      // a display cycle waits for that frame) or when the board timer is due, if that is sooner.
+      std::chrono::nanoseconds wait = std::chrono::milliseconds(kVirtualClockPollMs);
+      if (!plat::clock::IsVirtual()) {
         const uint64_t now = plat::clock::NowNs();
-        wait = std::min(wait, std::chrono::nanoseconds(*due > now ? *due - now : 0));
+        auto until = [now](uint64_t due) {
+          return std::chrono::nanoseconds(due > now ? due - now : 0);
+        };
+        wait = until(controller_->NextFrameNs());
+        if (const std::optional<uint64_t> due = acqBoard_->TimerDueNs())
+          wait = std::min(wait, until(*due));
       }
       hold.lock();
       clockWake_.wait_for(hold, wait, [this] { return clockStop_ || clockRecheck_; });

@@ -114,8 +114,9 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // The signals at the inputs and the front end and trigger they pass: the acquisition's sample
   // source unless a test put another in its place.
   cSignalSampleSource& Signals() { return *signals_; }
-  // Starts the boards' own clock: a thread that polls them each millisecond, so timers expire
-  // and frames pass without anyone asking (the device's users; tests poll by hand instead).
+  // Starts the boards' own clock: a thread that polls them when the display's next frame begins
+  // and when the board timer runs out (each millisecond on a virtual clock), so timers expire and
+  // frames pass without anyone asking (the device's users; tests poll by hand instead).
   void StartClock();
   // The profile back to its factory image (nothing without a profile).
   void ResetProfile();

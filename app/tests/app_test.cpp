@@ -11,6 +11,7 @@
 #include "app/app_signals.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "display/graphics_neighbours.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_dlg.h"
 #include "platform/os/cmdline.h"
@@ -80,6 +81,21 @@ TEST_F(AppTest, ASecondInstanceIsRefusedAndChangesNothing) {
   auto mutex = plat::NamedMutex::Create(kInstanceMutexName, false);
   ASSERT_NE(mutex, nullptr);
   EXPECT_EQ(plat::GetLastError(), ERROR_SUCCESS);
+}
+
+// A process that runs the instrument again after closing it (the benchmarks, the tests) gets an
+// instrument that draws: the display mirror asks whether the program shuts down before it posts
+// the screen's redraw, and the closed instance had said so.
+TEST_F(AppTest, AnInstanceStartedAfterAnotherClosedIsNotShuttingDown) {
+  auto first = std::make_unique<CScopeApp>("-noscope");
+  ASSERT_TRUE(first->InitInstance());
+  EXPECT_FALSE(GraphicsNeighbours().ShuttingDown());
+  Close(*first);
+  first.reset();
+  auto second = std::make_unique<CScopeApp>("-noscope");
+  ASSERT_TRUE(second->InitInstance());
+  EXPECT_FALSE(GraphicsNeighbours().ShuttingDown());
+  Close(*second);
 }
 
 TEST_F(AppTest, OptionsAreCutFromTheCommandText) {
