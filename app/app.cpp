@@ -12,12 +12,14 @@
 #include "app/app_helpers.h"
 #include "app/app_signals.h"
 #include "app/startup.h"
+#include "app/stuck_shutdown.h"
 #include "app/system_threads.h"
 #include "app/wiring.h"
 #include "core/message_dialog.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
+#include "core/thread_control.h"
 #include "app/display_wiring.h"
 #include "display/monolite_graphics.h"
 #include "signals/window_sig.h"
@@ -281,6 +283,8 @@ CScopeApp::~CScopeApp() {
     // 1.-3. The threads, then the remote sessions.
     g_AppExiting = 1;
     StopSystemThreads();
+    // A thread that did not stop may still use everything below: nothing is freed then.
+    if (SystemThreadsLeftRunning()) EndWithThreadsLeftRunning();
     StopWebPages();
     // No system thread reads the dialog manager any more.
     DeleteDlgMgr();

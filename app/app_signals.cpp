@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/options.h"
 #include "platform/ui/message.h"
 #include "remote/device_clear.h"
 #include "remote/gui_execute.h"
@@ -95,6 +96,8 @@ bool CloseRequestedBySignal() { return g_requested; }
 
 void PrepareForClose() {
   g_closing = true;
+  // The shutdown has begun: a pause under way gives up waiting for a stuck analysis.
+  g_AppExiting = 1;
   RefuseRemoteUnits();
   // A pass the window's thread is waiting in (a remote query's acquisition) ends now; one begun
   // later ends through RegisterEndedByClose.

@@ -442,12 +442,14 @@ void StopSystemThreads() {
     delete g_pAlwaysOnTop;
     g_pAlwaysOnTop = nullptr;
   }
-  // 7. The analyzer: its thread ends and signals its exit.
+  // 7. The analyzer: its thread ends and signals its exit. A thread that did not end still uses
+  // the analyzer: it stays (the shutdown then frees nothing such a thread may use).
   if (g_pAnalyzer) {
     ui::SetCaptureSettle(nullptr);
-    g_pAnalyzer->Stop();
-    delete g_pAnalyzer;
-    g_pAnalyzer = nullptr;
+    if (g_pAnalyzer->Stop()) {
+      delete g_pAnalyzer;
+      g_pAnalyzer = nullptr;
+    }
   }
 }
 

@@ -65,7 +65,9 @@ int32_t OpenScopeDevice();
 // end of the program.
 void CloseScopeDevice();
 // The shutdown of the system threads, in order: acquisition, software timers, hardware-event
-// thread, timer thread, always-on-top keeper, analyzer.
+// thread, timer thread, always-on-top keeper, analyzer. Each wait is bounded; a thread that did
+// not end is left behind (SystemThreadsLeftRunning), and an analyzer whose thread did not end is
+// kept.
 void StopSystemThreads();
 
 

@@ -22,11 +22,20 @@ std::shared_ptr<plat::Thread> g_threads[kThreadEntries];
 // The longest the shutdown waits for a system thread before it goes on without it.
 constexpr DWORD kThreadExitWaitMs = 30000;
 
+// The threads left behind, kept (never joined) while they may still run.
+struct sLeftBehind {
+  std::mutex lock;
+  std::vector<std::shared_ptr<plat::Thread>> threads;
+};
+sLeftBehind& LeftBehind() {
+  static sLeftBehind* left = new sLeftBehind;  // never destroyed: its threads may outlive statics
+  return *left;
+}
+
 void LeaveBehind(std::shared_ptr<plat::Thread> thread) {
-  static std::mutex lock;
-  static std::vector<std::shared_ptr<plat::Thread>> threads;
-  std::lock_guard<std::mutex> hold(lock);
-  threads.push_back(std::move(thread));
+  sLeftBehind& left = LeftBehind();
+  std::lock_guard<std::mutex> hold(left.lock);
+  left.threads.push_back(std::move(thread));
 }
 
 }  // namespace
@@ -105,6 +114,14 @@ DWORD WaitThreadExit(int entry) {
   }
   thread->Join();
   return WAIT_OBJECT_0;
+}
+
+bool SystemThreadsLeftRunning() {
+  sLeftBehind& left = LeftBehind();
+  std::lock_guard<std::mutex> hold(left.lock);
+  for (const auto& thread : left.threads)
+    if (!thread->HasEnded()) return true;
+  return false;
 }
 
 bool IsSystemThreadRunning(int entry) {

@@ -28,6 +28,9 @@ void SignalThreadExit(int entry);
 // behind (WAIT_TIMEOUT) so that the shutdown completes. WAIT_OBJECT_0, or WAIT_FAILED for a bad
 // entry.
 DWORD WaitThreadExit(int entry);
+// Whether a thread left behind by WaitThreadExit still runs: the shutdown must then not free what
+// it may still use.
+bool SystemThreadsLeftRunning();
 
 // Starts `fn` as the thread of `entry`; false (with a message on stderr) when no thread could be
 // made.

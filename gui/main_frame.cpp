@@ -335,6 +335,8 @@ void CMainFrame::OnSize(WPARAM type) {
 void CMainFrame::OnClose() {
   if (closing_) return;
   closing_ = true;
+  // The shutdown starts here: the waits of the close are bounded from now on.
+  g_AppExiting = 1;
   // 1. The exit notice on its own UI thread, so that it shows while this thread works.
   OpenExitNotice();
   // 2. Nothing restarts the acquisition from here on.

@@ -6,6 +6,7 @@
 #include "acquisition/acq_if.h"
 #include "core/contract.h"
 #include "core/key_bindings.h"
+#include "core/options.h"
 #include "core/run_state.h"
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
@@ -71,6 +72,27 @@ bool Sequence(Stepper& s, const sControl* c, int32_t direction) {
     return true;
   }
   return false;
+}
+
+// The pause's wait for the analyzer. Once the program closes (at once for a close that comes
+// while the wait is under way), it gives up after kPauseWatchdogMs on the layer's clock, the fault
+// logged, so that an analysis that never ends cannot hold the close for ever: WAIT_TIMEOUT then.
+DWORD WaitForIdleAnalyzer(cAnalyzer& analyzer) {
+  bool closing = false;
+  DWORD closeSeen = 0;
+  const bool idle = analyzer.WaitIdleUnless([&] {
+    if (!g_AppExiting.load()) return false;
+    const DWORD now = plat::GetTickCount();
+    if (!closing) {
+      closing = true;
+      closeSeen = now;
+    }
+    return now - closeSeen >= kPauseWatchdogMs;
+  });
+  if (idle) return 0;
+  std::fprintf(stderr, "PauseAcquisition: the analyzer did not go idle within %u ms of the close\n",
+               static_cast<unsigned>(kPauseWatchdogMs));
+  return WAIT_TIMEOUT;
 }
 
 }  // namespace
@@ -153,7 +175,7 @@ DWORD PauseAcquisition() {
   if (g_AnalyzerRunning) {
     const bool hold = n.AnalyzerRunFlag() != 0;
     if (hold) n.SetAnalyzerHold(1);
-    const DWORD analyzed = g_pAnalyzer ? g_pAnalyzer->WaitIdle() : 0;
+    const DWORD analyzed = g_pAnalyzer ? WaitForIdleAnalyzer(*g_pAnalyzer) : 0;
     if (hold) n.SetAnalyzerHold(0);
     g_AnalyzerRunning = 0;
     return result != 0 ? result : analyzed;

@@ -87,7 +87,8 @@ void InitSettingsBracket();
 
 // Stops the acquisition loop and the analysis and waits until both are idle. Returns
 // WAIT_TIMEOUT when the loop's wait gave up, else the analyzer wait's result when the analyzer
-// was running, else 0. A pause with both running flags
+// was running (WAIT_TIMEOUT when it gave up: once the program closes, g_AppExiting, the wait for
+// the analyzer is bounded by kPauseWatchdogMs too), else 0. A pause with both running flags
 // clear does nothing, so pauses nest and repeat freely.
 DWORD PauseAcquisition();
 // Lets the analyzer and, while the scope runs, the acquisition loop go again.

@@ -188,13 +188,26 @@ DWORD cAnalyzer::WaitIdle() {
   return 0;
 }
 
+bool cAnalyzer::WaitIdleUnless(const std::function<bool()>& giveUp) {
+  std::unique_lock<std::mutex> hold(lock_);
+  // As WaitIdle; the wait also wakes now and then to ask giveUp, which may depend on a change
+  // nobody tells the analyzer of (a close begun, the clock).
+  while (!stopping_) {
+    WakeIdleWorkerLocked();
+    if (!requested_ && !busy_) break;
+    if (giveUp()) return false;
+    changed_.wait_for(hold, std::chrono::milliseconds(kGiveUpLookMs));
+  }
+  return true;
+}
+
 bool cAnalyzer::WaitRequestedWork(DWORD timeoutMs) {
   std::unique_lock<std::mutex> hold(lock_);
   return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
                            [this] { return stopping_ || (!requested_ && !busy_); });
 }
 
-void cAnalyzer::Stop() {
+bool cAnalyzer::Stop() {
   TraceStartupCall("cAnalyzer::Stop");
   SetThreadRunFlag(kThreadAnalyzer, 0);
   {
@@ -202,7 +215,7 @@ void cAnalyzer::Stop() {
     stopping_ = true;
     changed_.notify_all();
   }
-  WaitThreadExit(kThreadAnalyzer);
+  return WaitThreadExit(kThreadAnalyzer) == WAIT_OBJECT_0;
 }
 
 uint32_t cAnalyzer::PassCount() const {

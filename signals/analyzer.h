@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "core/signal_set.h"
@@ -35,12 +36,18 @@ class cAnalyzer {
   // Returns when the worker is idle and no work is pending (or the analyzer stops); wakes the
   // worker for work pending whenever it finds it idle. Returns 0.
   DWORD WaitIdle();
+  // As WaitIdle, but gives up (false) as soon as giveUp() answers true. giveUp is asked before
+  // each look and at least every kGiveUpLookMs while the wait lasts, with the analyzer's lock
+  // held (it must not call the analyzer). True when the worker is idle or the analyzer stops.
+  bool WaitIdleUnless(const std::function<bool()>& giveUp);
+  static constexpr DWORD kGiveUpLookMs = 100;
   // Returns when the work already asked for (by a Run or a pass under way) is done, the analyzer
   // stops, or `timeoutMs` has passed; work added without a wake is not waited for. False on
   // timeout. A screen capture uses it so that it shows a redraw that was requested before it.
   bool WaitRequestedWork(DWORD timeoutMs);
-  // Ends the thread after its current pass and waits for it.
-  void Stop();
+  // Ends the thread after its current pass and waits for it (within the thread control's bound).
+  // False when the thread did not end: it is left behind, still using this object.
+  bool Stop();
   // Passes run so far.
   uint32_t PassCount() const;
   bool IsBusy() const;

@@ -1,6 +1,17 @@
 #include "sim/sample_workers.h"
 
+#include "platform/os/futex.h"
+
 namespace sim {
+
+struct cSampleWorkers::sJob {
+  sJob(const std::function<void(size_t)>& w, size_t n)
+      : work(w), parts(n), undone(static_cast<uint32_t>(n)) {}
+  const std::function<void(size_t)>& work;
+  const size_t parts;
+  std::atomic<size_t> next{0};
+  std::atomic<uint32_t> undone;  // the caller sleeps on it
+};
 
 cSampleWorkers::cSampleWorkers(size_t threads) {
   threads_.reserve(threads);
@@ -8,44 +19,56 @@ cSampleWorkers::cSampleWorkers(size_t threads) {
 }
 
 cSampleWorkers::~cSampleWorkers() {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    stop_ = true;
-  }
-  wake_.notify_all();
+  stop_.store(true, std::memory_order_release);
+  posted_.fetch_add(1, std::memory_order_release);
+  plat::futex::WakeAll(posted_);
   for (std::thread& t : threads_) t.join();
 }
 
 void cSampleWorkers::Run(size_t parts, const std::function<void(size_t)>& work) {
   if (parts == 0) return;
-  std::unique_lock<std::mutex> hold(lock_);
-  work_ = &work;
-  parts_ = parts;
-  next_ = 0;
-  finished_ = 0;
-  if (parts > 1) wake_.notify_all();
-  DoParts(hold);
-  done_.wait(hold, [this] { return finished_ == parts_; });
-  work_ = nullptr;
+  if (threads_.empty() || parts == 1 || parts > kMostSharedParts) {
+    for (size_t part = 0; part < parts; ++part) work(part);
+    return;
+  }
+  std::lock_guard<std::mutex> running(runLock_);
+  const auto job = std::make_shared<sJob>(work, parts);
+  {
+    std::lock_guard<std::mutex> hold(jobLock_);
+    job_ = job;
+  }
+  posted_.fetch_add(1, std::memory_order_release);
+  plat::futex::WakeAll(posted_);
+  DoParts(*job);
+  for (uint32_t undone = job->undone.load(std::memory_order_acquire); undone != 0;
+       undone = job->undone.load(std::memory_order_acquire))
+    plat::futex::WaitWhile(job->undone, undone);
+  std::lock_guard<std::mutex> hold(jobLock_);
+  job_.reset();
 }
 
-void cSampleWorkers::DoParts(std::unique_lock<std::mutex>& hold) {
-  while (work_ && next_ < parts_) {
-    const size_t part = next_++;
-    const std::function<void(size_t)>& work = *work_;
-    hold.unlock();
-    work(part);
-    hold.lock();
-    if (++finished_ == parts_) done_.notify_all();
+void cSampleWorkers::DoParts(sJob& job) {
+  for (size_t part = job.next.fetch_add(1, std::memory_order_relaxed); part < job.parts;
+       part = job.next.fetch_add(1, std::memory_order_relaxed)) {
+    job.work(part);
+    if (job.undone.fetch_sub(1, std::memory_order_acq_rel) == 1) plat::futex::WakeAll(job.undone);
   }
 }
 
 void cSampleWorkers::Loop() {
-  std::unique_lock<std::mutex> hold(lock_);
+  uint32_t seen = 0;
   for (;;) {
-    wake_.wait(hold, [this] { return stop_ || (work_ && next_ < parts_); });
-    if (stop_) return;
-    DoParts(hold);
+    for (uint32_t now = posted_.load(std::memory_order_acquire); now == seen;
+         now = posted_.load(std::memory_order_acquire))
+      plat::futex::WaitWhile(posted_, seen);
+    seen = posted_.load(std::memory_order_acquire);
+    if (stop_.load(std::memory_order_acquire)) return;
+    std::shared_ptr<sJob> job;
+    {
+      std::lock_guard<std::mutex> hold(jobLock_);
+      job = job_;
+    }
+    if (job) DoParts(*job);
   }
 }
 

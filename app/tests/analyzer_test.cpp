@@ -15,6 +15,9 @@
 #include "core/analysis_requests.h"
 #include "core/options.h"
 #include "core/run_state.h"
+#include "core/thread_control.h"
+#include "platform/os/clock.h"
+#include "settings/settings_bracket.h"
 
 namespace analyzer_test {
 
@@ -376,6 +379,91 @@ TEST(AnalyzerStop, StopReturnsAfterTheThreadEnded) {
   EXPECT_FALSE(IsSystemThreadRunning(kThreadAnalyzer));
   EXPECT_FALSE(analyzer.IsBusy());
   g_pAnalyzer = nullptr;
+}
+
+// Only ends a test whose stop never returns.
+constexpr auto kStopWatchdog = std::chrono::seconds(60);
+// The virtual clock goes on by this much each time the test looks at the stopping thread.
+constexpr uint64_t kClockStepMs = 1000;
+constexpr auto kLookPacing = std::chrono::milliseconds(5);
+
+// Lets time pass on the virtual clock until `done` is ready; false when the watchdog ran out.
+bool PassTimeUntil(plat::clock::VirtualClock& clock, std::future<DWORD>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kStopWatchdog;
+  while (done.wait_for(kLookPacing) != std::future_status::ready) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    clock.Advance(kClockStepMs);
+  }
+  return true;
+}
+
+// A pause that waits for a held analysis gives up once the program closes, whether the close
+// began before the pause or while it waited; before the close it keeps waiting.
+TEST(AnalyzerStop, APauseForAHeldAnalysisGivesUpOnceTheProgramCloses) {
+  for (bool closeFirst : {true, false}) {
+    SCOPED_TRACE(closeFirst ? "closing before the pause" : "closing while it waits");
+    plat::clock::VirtualClock clock;
+    InitThreadControl();
+    HeldAnalyzer analyzer;
+    g_pAnalyzer = &analyzer;
+    ASSERT_TRUE(StartAnalyzerThread());
+    analyzer.RequestMeasure(sSignalSet(128, HeldAnalyzer::kHeldId));
+    analyzer.Run();
+    analyzer.WaitUntilHeld();
+    g_AcqRunning = 0;
+    g_AnalyzerRunning = 1;
+    g_AppExiting = closeFirst ? 1 : 0;
+    auto pause = std::async(std::launch::async, [] { return PauseAcquisition(); });
+    if (!closeFirst) {
+      // Several looks of the wait pass without a close: it still waits.
+      clock.Advance(2 * kPauseWatchdogMs);
+      EXPECT_EQ(pause.wait_for(std::chrono::milliseconds(3 * cAnalyzer::kGiveUpLookMs)),
+                std::future_status::timeout);
+      g_AppExiting = 1;
+    }
+    ASSERT_TRUE(PassTimeUntil(clock, pause));
+    EXPECT_EQ(pause.get(), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(analyzer.finished.load(), 0);  // it gave up on the held pass
+    g_AppExiting = 0;
+    analyzer.Release();
+    analyzer.Stop();
+    g_pAnalyzer = nullptr;
+  }
+}
+
+// The shutdown while the analyzer is held in a long measure: every wait gives up at its bound, the
+// analyzer, whose thread still uses it, is kept, and the thread counts as left running until it
+// ends.
+TEST(AnalyzerStop, AShutdownWhileAMeasureIsHeldEndsWithinItsBoundsAndKeepsTheAnalyzer) {
+  plat::clock::VirtualClock clock;
+  InitThreadControl();
+  auto* analyzer = new HeldAnalyzer;
+  g_pAnalyzer = analyzer;
+  ASSERT_TRUE(StartAnalyzerThread());
+  analyzer->RequestMeasure(sSignalSet(128, HeldAnalyzer::kHeldId));
+  analyzer->Run();
+  analyzer->WaitUntilHeld();
+  g_AcqRunning = 0;
+  g_AnalyzerRunning = 1;
+  g_AppExiting = 1;
+  auto stop = std::async(std::launch::async, [] {
+    StopSystemThreads();
+    return DWORD{0};
+  });
+  ASSERT_TRUE(PassTimeUntil(clock, stop));
+  EXPECT_EQ(g_pAnalyzer, analyzer);
+  EXPECT_TRUE(SystemThreadsLeftRunning());
+  EXPECT_EQ(g_AnalyzerRunning.load(), 0);
+  // Let go, the thread ends its pass and sees the stop.
+  analyzer->Release();
+  const auto deadline = std::chrono::steady_clock::now() + kStopWatchdog;
+  while (SystemThreadsLeftRunning() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_FALSE(SystemThreadsLeftRunning());
+  EXPECT_EQ(analyzer->finished.load(), 1);
+  g_AppExiting = 0;
+  g_pAnalyzer = nullptr;
+  delete analyzer;
 }
 
 TEST(LongAnalysisGuard, KillGivesUpAtTheFirstCheckOnceAnnounced) {

@@ -87,6 +87,7 @@ class Frame : public DialogTest {
     InstallFrameNeighbours(nullptr);
     g_steps = nullptr;
     g_AcqEnabled = 1;
+    g_AppExiting = 0;  // a close marks the program exiting
     DialogTest::TearDown();
     // A destroyed main frame posts the quit request: it must not end the later tests' pumps.
     MSG quit;
@@ -427,6 +428,7 @@ TEST_F(Frame, CloseShowsTheNoticeThenStopsAndEndsInOrder) {
   ASSERT_NE(GetExitNotice(), nullptr);
   EXPECT_EQ(GetExitNotice()->ResourceId(), kExitNoticeDialog);
   EXPECT_EQ(g_AcqEnabled, 0);
+  EXPECT_EQ(g_AppExiting.load(), 1);  // the shutdown has begun: its waits are bounded
   EXPECT_EQ(steps_, (std::vector<std::string>{"labels after notice", "dialog manager"}));
   EXPECT_EQ(g_pDlgMgr, nullptr);
   EXPECT_FALSE(frame_->GetSafeHwnd());

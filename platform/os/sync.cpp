@@ -1,8 +1,6 @@
 #include "platform/os/sync.h"
 
 #include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +15,8 @@
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/os/futex.h"
 
 namespace plat {
 
@@ -85,8 +85,7 @@ constexpr uint32_t kTokenPosted = 1;
 constexpr uint32_t kTokenSleeping = 2;
 
 long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* until) {
-  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, until, nullptr,
-                 FUTEX_BITSET_MATCH_ANY);
+  return futex::Call(word, op, value, until);
 }
 
 void Post(Waiter* w) {
