@@ -202,6 +202,9 @@ DWORD TimerThreadProc() {
   ui::SetTimer(hwnd, kTimeStampTimerId, kTimeStampPeriodMs, nullptr);
   ui::SetTimer(hwnd, kMinuteTimerId, kMinutePeriodMs, nullptr);
   if (g_StartupEvent) g_StartupEvent->Set();
+  // Each run aligns afresh: the minute of an earlier run's last tick would make the first tick
+  // of this one look like the minute's change.
+  g_previousMinuteStamp = sTimeStamp{};
   g_minuteAligning = 1;
   ui::SetTimer(hwnd, kMinuteTimerId, kAlignPeriodMs, nullptr);
 

@@ -250,22 +250,32 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
       if (const uint64_t ns = handler->ReadDelayNs(offset & ~3u))
         std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
   }
-  uint32_t v = 0;
-  bool started = false, pending = false;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    AdvanceTimer();
-    if (value != nullptr) {
-      WriteLocked(offset, width, *value);
-    } else {
-      v = ReadLocked(offset, width);
-    }
-    started = std::exchange(timerStarted_, false);
-    pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
-  }
-  if (started) sink_.TimerStarted();
-  if (pending) sink_.InterruptPending();
-  return v;
+  struct sAccess {
+    cAcquisitionBoard* board;
+    uint32_t offset;
+    unsigned width;
+    const uint32_t* value;
+    uint32_t v = 0;
+    bool started = false, pending = false;
+  } a{this, offset, width, value};
+  sink_.Serialise(
+      [](void* context) {
+        sAccess& a = *static_cast<sAccess*>(context);
+        cAcquisitionBoard& b = *a.board;
+        std::lock_guard<std::mutex> hold(b.lock_);
+        b.AdvanceTimer();
+        if (a.value != nullptr) {
+          b.WriteLocked(a.offset, a.width, *a.value);
+        } else {
+          a.v = b.ReadLocked(a.offset, a.width);
+        }
+        a.started = std::exchange(b.timerStarted_, false);
+        a.pending = (b.Get(kRegInterruptStatus) & b.Get(kRegInterruptEnable)) != 0;
+      },
+      &a);
+  if (a.started) sink_.TimerStarted();
+  if (a.pending) sink_.InterruptPending();
+  return a.v;
 }
 
 void cAcquisitionBoard::RunTimerOut() {

@@ -52,6 +52,12 @@ class cBoardInterrupts {
   // An interrupt is pending with its enable bit set: the board's line is raised. Called without
   // the board's lock.
   virtual void InterruptPending() {}
+  // Makes one register access, `access(context)`, as the machine's processor would: never in the
+  // middle of the interrupt routine, which the processor runs to its end once it has taken the
+  // interrupt. Otherwise a read-modify-write of the enable register by the instrument (through
+  // its mapping) could read the enables the routine has switched off only while it works, and
+  // write them back off for good. Called without the board's lock.
+  virtual void Serialise(void (*access)(void*), void* context) { access(context); }
 };
 
 class cAcquisitionBoard final : public plat::mmio::RegisterModel {

@@ -331,6 +331,12 @@ void ScopeDevice::InterruptPending() {
   inService = false;
 }
 
+// The interrupt routine runs under the line's lock: an access waits for its end (the routine's
+// own accesses, and requests serialised with it, already hold the lock, which nests).
+void ScopeDevice::Serialise(void (*access)(void*), void* context) {
+  acqLine_->Synchronize([&] { access(context); });
+}
+
 bool ScopeDevice::InjectKey(uint32_t word) {
   acqDriver_->FlushDeferred();
   const uint64_t before = acqDriver_->KeyWordsQueued();

@@ -135,6 +135,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   bool StartStacks();
   void TimerStarted() override;
   void InterruptPending() override;
+  void Serialise(void (*access)(void*), void* context) override;
 
   const sSimConfig config_;
   const uint16_t idWord_;

@@ -162,6 +162,25 @@ TEST_F(SystemThreadsTest, MinuteTickEveryHalfSecondUntilAlignedThenEveryMinute) 
   EXPECT_EQ(Actions(kMinuteTickAction), first + 2);
 }
 
+// A run of the timer thread after another in the process (at 12:04:50, a minute earlier) aligns
+// its minute tick afresh: the earlier run's minute is no change of minute for its first tick.
+TEST_F(SystemThreadsTest, ALaterRunAlignsTheMinuteTickAfresh) {
+  constexpr int64_t kMinute = 60;
+  clock.SetWallTime(plat::clock::WallTime{kStartWall - kMinute, 0});
+  Start();
+  Run(2000, 500);
+  ASSERT_GT(Actions(kMinuteTickAction), 0u);
+  Stop();
+  recorder.Clear();
+  clock.SetWallTime(plat::clock::WallTime{kStartWall, 0});
+  InitSystemThreads();
+  Start();
+  Run(11000);
+  const size_t first = Actions(kMinuteTickAction);
+  EXPECT_GE(first, 20u);
+  EXPECT_LE(first, 21u);
+}
+
 // A cancel box standing in for dialog 269.
 class CancelBoxDlg : public CScopeDlg {
  public:

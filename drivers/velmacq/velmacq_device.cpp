@@ -126,14 +126,29 @@ void cVelmacqDevice::WriteReg(uint32_t offset, uint32_t value) const {
 }
 
 // The enable register is changed by read-modify-write from requests and from the interrupt
-// routine alike, without a lock: the routine may run inside a request's register access.
-void cVelmacqDevice::SetEnable(uint32_t bits) {
-  WriteReg(layout_.regEnable, ReadReg(layout_.regEnable) | bits);
+// routine alike. Each change runs serialised with the routine: a routine run on another processor
+// between a request's read and its write would have its own change undone by that write (the key
+// interrupt it had switched off and on again stayed off, and the front panel's keys with it). The
+// routine's own changes are serialised already; the interrupt's lock nests, and the routine may
+// run inside a request's register access.
+void cVelmacqDevice::ChangeEnable(uint32_t set, uint32_t clear) {
+  struct sChange {
+    const cVelmacqDevice* device;
+    uint32_t set, clear;
+  } change{this, set, clear};
+  interrupt_.Synchronize(
+      [](void* context) {
+        const sChange& c = *static_cast<const sChange*>(context);
+        const uint32_t offset = c.device->layout_.regEnable;
+        c.device->WriteReg(offset, (c.device->ReadReg(offset) & ~c.clear) | c.set);
+        return true;
+      },
+      &change);
 }
 
-void cVelmacqDevice::ClearEnable(uint32_t bits) {
-  WriteReg(layout_.regEnable, ReadReg(layout_.regEnable) & ~bits);
-}
+void cVelmacqDevice::SetEnable(uint32_t bits) { ChangeEnable(bits, 0); }
+
+void cVelmacqDevice::ClearEnable(uint32_t bits) { ChangeEnable(0, bits); }
 
 void cVelmacqDevice::WriteComm(uint8_t byte) {
   {

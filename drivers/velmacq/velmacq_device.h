@@ -71,6 +71,8 @@ class cVelmacqDevice : public kfw::KPnpDevice {
  private:
   uint32_t ReadReg(uint32_t offset) const;
   void WriteReg(uint32_t offset, uint32_t value) const;
+  // Sets and clears bits of the interrupt enable register, serialised with the interrupt routine.
+  void ChangeEnable(uint32_t set, uint32_t clear);
   void SetEnable(uint32_t bits);
   void ClearEnable(uint32_t bits);
   // Queues a byte for the panel and switches the transmit interrupt on.

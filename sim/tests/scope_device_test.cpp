@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "drivers/scope_ioctl.h"
@@ -311,6 +313,33 @@ TEST_F(ScopeDeviceTest, AKeyIsTakenAndAcknowledgedByTheDriversInterruptRoutine) 
   const sReply r = Send(IOCTL_ACQ_POP_KEY, {}, 4);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(WordAt(r.out, 0), 0x2Au);
+}
+
+// The instrument switches the timer's interrupt on and off through its mapping of the window (a
+// read-modify-write of the enable register) on a thread of its own while keys come in: every key
+// is taken. None finds the key interrupt left off by a read made while the driver's interrupt
+// routine had switched it off for the while it works.
+TEST_F(ScopeDeviceTest, KeysAreTakenWhileTheInstrumentSwitchesTheTimersInterrupt) {
+  HandOverEvents();
+  using Board = sim::cAcquisitionBoard;
+  auto* enable = reinterpret_cast<volatile uint32_t*>(device->AcquisitionWindow().data() +
+                                                      Board::kRegInterruptEnable);
+  std::atomic<bool> stop{false};
+  std::thread timer([&] {
+    while (!stop) {
+      plat::mmio::Store(enable, plat::mmio::Load(enable) | Board::kIrqTimer);
+      plat::mmio::Store(enable, plat::mmio::Load(enable) & ~Board::kIrqTimer);
+    }
+  });
+  constexpr int kKeys = 20000;
+  int taken = 0;
+  while (taken < kKeys && device->InjectKey(0x2A)) {
+    ++taken;
+    EXPECT_TRUE(Send(IOCTL_ACQ_POP_KEY, {}, 4).ok);
+  }
+  stop = true;
+  timer.join();
+  EXPECT_EQ(taken, kKeys);
 }
 
 TEST_F(ScopeDeviceTest, KeysOffStopsKeyWords) {

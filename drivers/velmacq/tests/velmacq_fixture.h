@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/framework/kobjects.h"
 #include "drivers/framework/ktrace.h"
 #include "drivers/framework/pnp_manager.h"
 #include "drivers/framework/seam_port.h"
@@ -31,12 +32,13 @@ namespace dev = plat::device;
 
 constexpr size_t kWindowSize = 0x10000;
 
-// Plain registers that remember the writes made to them.
+// Plain registers that remember the writes made to them, and the level the driver ran at for each
+// of its accesses.
 class RecordingRegisters final : public plat::mmio::RegisterModel {
  public:
-  uint8_t Read8(uint32_t o) override { return static_cast<uint8_t>(Word(o & ~3u) >> (8 * (o & 3))); }
-  uint16_t Read16(uint32_t o) override { return static_cast<uint16_t>(Word(o & ~3u)); }
-  uint32_t Read32(uint32_t o) override { return Word(o); }
+  uint8_t Read8(uint32_t o) override { return static_cast<uint8_t>(Read(o & ~3u) >> (8 * (o & 3))); }
+  uint16_t Read16(uint32_t o) override { return static_cast<uint16_t>(Read(o & ~3u)); }
+  uint32_t Read32(uint32_t o) override { return Read(o); }
   void Write8(uint32_t o, uint8_t v) override { Put(o, v); }
   void Write16(uint32_t o, uint16_t v) override { Put(o, v); }
   void Write32(uint32_t o, uint32_t v) override { Put(o, v); }
@@ -60,17 +62,35 @@ class RecordingRegisters final : public plat::mmio::RegisterModel {
   void ClearWrites() {
     std::lock_guard<std::mutex> g(lock);
     writes.clear();
+    levels.clear();
+  }
+  // The levels of the driver's reads and writes of a register, in their order.
+  std::vector<kfw::KIRQL> LevelsAt(uint32_t o) {
+    std::lock_guard<std::mutex> g(lock);
+    std::vector<kfw::KIRQL> out;
+    for (const auto& [offset, level] : levels)
+      if (offset == o) out.push_back(level);
+    return out;
   }
 
   std::mutex lock;
   std::map<uint32_t, uint32_t> words;
   std::vector<std::pair<uint32_t, uint32_t>> writes;
+  std::vector<std::pair<uint32_t, kfw::KIRQL>> levels;
 
  private:
+  uint32_t Read(uint32_t o) {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      levels.emplace_back(o, kfw::KeGetCurrentIrql());
+    }
+    return Word(o);
+  }
   void Put(uint32_t o, uint32_t v) {
     std::lock_guard<std::mutex> g(lock);
     words[o] = v;
     writes.emplace_back(o, v);
+    levels.emplace_back(o & ~3u, kfw::KeGetCurrentIrql());
   }
 };
 

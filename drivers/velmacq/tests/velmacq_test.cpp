@@ -212,6 +212,36 @@ TEST_F(VelmacqTest, StartResetsThePanelAndTurnsKeysOn) {
   EXPECT_EQ(regs_->WritesTo(kPanelOut), (std::vector<uint32_t>{0x400, 0}));
 }
 
+// The interrupt routine changes the enable register too: a request changes it only with the
+// routine held off (at the interrupt's level). A routine run on another processor between a
+// request's read and its write would see its change undone: a key interrupt it had switched off
+// and on again stayed off, and the front panel's keys with it.
+TEST_F(VelmacqTest, RequestsChangeTheInterruptEnablesWithTheRoutineHeldOff) {
+  struct sCase {
+    const char* name;
+    DWORD code;
+    std::vector<uint8_t> in;
+  };
+  const sCase cases[] = {
+      {"start", IOCTL_LOWER_START, {}},
+      {"LED on", IOCTL_ACQ_SET_LED, {5}},
+      {"LED off", IOCTL_ACQ_CLEAR_LED, {5}},
+      {"panel reset", IOCTL_ACQ_PANEL_INIT, {}},
+      {"identity", IOCTL_ACQ_SEND_PANEL_ID, {}},
+      {"keys off", IOCTL_ACQ_DISABLE_KEYS, {}},
+      {"keys on", IOCTL_ACQ_ENABLE_KEYS, {}},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    regs_->ClearWrites();
+    ASSERT_TRUE(Send(c.code, c.in, 0).ok);
+    const std::vector<kfw::KIRQL> levels = regs_->LevelsAt(kEnable);
+    EXPECT_FALSE(levels.empty()) << "the request changes an enable";
+    for (const kfw::KIRQL level : levels) EXPECT_GT(level, kfw::DISPATCH_LEVEL);
+    Service();
+  }
+}
+
 TEST_F(VelmacqTest, TheMemoryControllersCodesAreNotServed) {
   for (DWORD code : {IOCTL_LOWER_ALLOC_DMA, IOCTL_LOWER_FREE_USER_DMA, 0x22340Cu, 0x223420u}) {
     EXPECT_EQ(Send(code, Words({0x1000, 0}), 16).error, kInvalid) << std::hex << code;
