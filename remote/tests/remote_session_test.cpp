@@ -1,6 +1,11 @@
 // The remote interface's start-up, sessions and threads: registry defaults, the sessions that
 // exist with and without the LAN driver library, the threads' ends, and commands of a LAN client
 // and of the application running on the GUI thread.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/message_table.h"
+#include "core/user_messages.h"
+#include "platform/os/config.h"
 #include "platform/os/module.h"
 #include "platform/os/registry.h"
 #include "platform/os/thread.h"
@@ -15,6 +23,7 @@
 #include "platform/ui/message_box.h"
 #include "remote/device_clear.h"
 #include "remote/gui_execute.h"
+#include "remote/lan_library.h"
 #include "remote/lan_loader.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/remote_support.h"
@@ -25,6 +34,9 @@
 
 namespace remote_test {
 namespace {
+
+// The status-line slot of the remote interface's errors.
+constexpr int32_t kRemoteErrorMessage = 200;
 
 using lan_test::Client;
 
@@ -104,6 +116,34 @@ TEST_F(RemoteTest, WithoutTheLanLibraryTheLanSessionFailsAndTheInternalOneWorks)
   Stop();
   EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
   EXPECT_EQ(RemoteMemoryManager(), nullptr);
+}
+
+// Another program holds the port both LAN servers are set to: the instrument runs on without its
+// LAN session (the internal one works), and the status line names the port.
+TEST_F(RemoteTest, ATakenLanPortIsNamedOnTheScreenAndTheRestRuns) {
+  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const std::string port = std::to_string(ntohs(at.sin_port));
+  plat::config::Set("lan.telnet.port", port);
+  plat::config::Set("lan.socket.port", port);
+  InitUserMessages();
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(RemoteOpenStatus(), kLanLibraryNoServer);
+  EXPECT_EQ(RemoteSession(kLanSession).parser.load(), nullptr);
+  const sUserMessage* shown = GetUserMessage(kRemoteErrorMessage);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->text, nullptr);
+  EXPECT_NE(std::string(shown->text).find("port " + port + " is in use"), std::string::npos)
+      << shown->text;
+  EXPECT_EQ(Internal("*ESE 36;*ESE?"), "36\n");
+  ::close(holder);
 }
 
 TEST_F(RemoteTest, ALanClientIsAnsweredByHandlersOnTheGuiThreadInOrder) {
