@@ -20,14 +20,25 @@ std::list<sEntry>& Entries() {
   return e;
 }
 
+// The calling thread's watch for the departure of the client its work is for.
+thread_local bool (*t_departed)(void*) = nullptr;
+thread_local void* t_departedContext = nullptr;
+
 }  // namespace
 
 void* RegisterDeviceClearCallback(DeviceClearCallback callback, void* context) {
   if (!callback) return nullptr;
-  std::lock_guard<std::mutex> hold(Lock());
-  if (Entries().size() >= static_cast<size_t>(kDeviceClearPoolSize)) return nullptr;
-  Entries().push_back({callback, context});
-  return &Entries().back();
+  void* handle = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(Lock());
+    if (Entries().size() >= static_cast<size_t>(kDeviceClearPoolSize)) return nullptr;
+    Entries().push_back({callback, context});
+    handle = &Entries().back();
+  }
+  // Looked at once registered: a departure noticed before has run the callbacks registered then
+  // and is seen here; one noticed later runs this callback with the others.
+  if (t_departed && t_departed(t_departedContext)) callback(context);
+  return handle;
 }
 
 void UnregisterDeviceClearCallback(void* handle) {
@@ -44,4 +55,15 @@ int32_t RunDeviceClearCallbacks() {
     ++n;
   }
   return n;
+}
+
+cDepartureWatch::cDepartureWatch(bool (*departed)(void*), void* context)
+    : savedDeparted_(t_departed), savedContext_(t_departedContext) {
+  t_departed = departed;
+  t_departedContext = context;
+}
+
+cDepartureWatch::~cDepartureWatch() {
+  t_departed = savedDeparted_;
+  t_departedContext = savedContext_;
 }

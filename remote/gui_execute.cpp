@@ -15,10 +15,10 @@
 #include "platform/os/watched_completion.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
+#include "remote/device_clear.h"
 #include "remote/lang/pxl_memmgr.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/lang/pxl_reporter.h"
-#include "remote/lang/pxl_scan.h"
 #include "remote/lang/pxl_stream.h"
 #include "remote/lan_library.h"
 #include "remote/remote_session.h"
@@ -81,17 +81,12 @@ bool HandOver(sHandOver* record) {
   return !TakeHandOver(record);
 }
 
-// Whether the client the session's work is for has gone: what it asked for is not run (nobody
-// reads the answer, and the clients after it would wait for it).
-bool ClientGone(const sRemoteSession* session) {
-  return session && session->id == kLanSession && LanLibraryClientDeparted(session->stream);
+// Whether the LAN client the work of `session` is for has gone. Its commands still run, in order;
+// their waits end at once (cDepartureWatch), and their replies go nowhere.
+bool ClientGone(void* session) {
+  auto* s = static_cast<sRemoteSession*>(session);
+  return s && s->id == kLanSession && LanLibraryClientDeparted(s->stream);
 }
-
-// What the execute step answers for a unit dropped because its client has gone: its stream is
-// closed. The parser formats no reply for it (there is no output table, and nobody to read one)
-// and the status reporter queues nothing for a control status, so the next client finds no error
-// of it; the session's next read ends the run.
-constexpr pxl_status kClientGoneStatus = PXL_CTL_STREAM_CLOSED;
 
 // Ends the wait for the record with `status`; the record may be gone afterwards.
 void Complete(sHandOver* record, pxl_status status) {
@@ -145,7 +140,6 @@ pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   std::shared_ptr<plat::Event> done = session && session->completion
                                           ? session->completion
                                           : plat::Event::Create(false, false);
-  if (ClientGone(session)) return kClientGoneStatus;
   sHandOver record(unit, endOfMessage, std::move(done));
   record.session = session;
   if (!HandOver(&record)) return PXL_ERR_BAD_CALL;
@@ -178,17 +172,12 @@ LRESULT RunRemoteUnit(WPARAM, LPARAM handOver) {
   // hand-over was refused meanwhile names a record that may be gone.
   if (!record || !TakeHandOver(record)) return 0;
   record->done.Begin();
-  // A client that left while its work waited for this thread: the work is dropped unrun (a nested
-  // run's reply stays empty).
-  if (ClientGone(record->session)) {
-    Complete(record, record->work ? 0 : kClientGoneStatus);
-    return 0;
-  }
   ++g_remoteNesting;
   if (g_depth == 0) ShowUserMessage(0);
   sPxlOpInfo* const unit = record->unit;
   const ui::UnattendedMessageBoxes unattended(
       [unit](const ui::MessageBoxRequest& box) { gui_execute::ReportBoxToSession(unit, box); });
+  const cDepartureWatch departure(ClientGone, record->session);
   const sSettingsMark before = MarkSettings();
   pxl_status status;
   if (record->work) {

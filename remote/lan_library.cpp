@@ -73,24 +73,17 @@ void Adopt(sLanLibraryStream* s, sInetDriverHandle* h) {
 // The connection to read from, waiting for one; null once the stream is terminated.
 sInetDriverHandle* Serve(sLanLibraryStream* s) {
   if (s->current) return s->current;
-  for (;;) {
-    sInetDriverHandle* next = nullptr;
-    {
-      std::unique_lock<std::mutex> hold(s->lock);
-      s->arrived.wait(hold, [s] { return s->terminated || !s->waiting.empty(); });
-      if (s->terminated) return nullptr;
-      next = s->waiting.front();
-      s->waiting.pop_front();
-      if (!Departed(next)) {
-        Adopt(s, next);
-        s->current = next;
-        s->served = next;
-        return next;
-      }
-    }
-    // A client that left while it waited.
-    CloseConnection(next);
-  }
+  std::unique_lock<std::mutex> hold(s->lock);
+  s->arrived.wait(hold, [s] { return s->terminated || !s->waiting.empty(); });
+  if (s->terminated) return nullptr;
+  // A client that left while it waited is served all the same: what it sent before it left runs,
+  // in order; its input then ends and the next read goes to the next connection.
+  sInetDriverHandle* next = s->waiting.front();
+  s->waiting.pop_front();
+  Adopt(s, next);
+  s->current = next;
+  s->served = next;
+  return next;
 }
 
 // The connection being served has ended: after this run the next read goes to the next one.
@@ -114,12 +107,8 @@ pxl_code LibGetChar(pxl_stream* stream) {
   }
   sInetDriverHandle* h = Serve(s);
   if (!h) return PXL_CODE_EOF;
-  // What a departed client left unread is not run: its input ends here, and its replies go with
-  // the connection.
-  if (Departed(h)) {
-    Drop(s);
-    return PXL_CODE_EOF;
-  }
+  // A departed client's input is read to its end (the connection gives what it holds, then the
+  // end of input): every command it sent before it left runs.
   pxl_code c = h->getChar(h);
   if (c == h->eofCode) {
     bool terminated;
@@ -142,22 +131,30 @@ int32_t LibUngetChar(pxl_stream* stream) {
 
 int32_t LibGetBlock(pxl_stream* stream, uint8_t* dest, int32_t n) {
   sInetDriverHandle* h = Self(stream)->current;
-  // A departed client's block is not read on: the next character read ends its input.
-  return h && !Departed(h) ? h->ops->getBlock(h, dest, n) : 0;
+  return h ? h->ops->getBlock(h, dest, n) : 0;
+}
+
+// The connection replies go to: none while no connection is served, and none once its client
+// has gone. A departed client's replies are dropped quietly: its queries still run (for what they
+// change, such as the error queue a ":SYST:ERR?" reads), but nobody reads their answers, and a
+// write that failed would leave an error for the next client.
+sInetDriverHandle* ReplyConnection(pxl_stream* stream) {
+  sInetDriverHandle* h = Self(stream)->current;
+  return h && !Departed(h) ? h : nullptr;
 }
 
 int32_t LibPutChar(pxl_stream* stream, pxl_code code) {
-  sInetDriverHandle* h = Self(stream)->current;
+  sInetDriverHandle* h = ReplyConnection(stream);
   return h ? h->ops->putChar(h, code) : 0;
 }
 
 int32_t LibPutBlock(pxl_stream* stream, const uint8_t* src, int32_t n) {
-  sInetDriverHandle* h = Self(stream)->current;
+  sInetDriverHandle* h = ReplyConnection(stream);
   return h ? h->ops->putBlock(h, src, n) : 0;
 }
 
 int32_t LibPutBlockUnbuff(pxl_stream* stream, const uint8_t* src, int32_t n) {
-  sInetDriverHandle* h = Self(stream)->current;
+  sInetDriverHandle* h = ReplyConnection(stream);
   return h ? h->ops->putBlockUnbuff(h, src, n) : 0;
 }
 
@@ -167,7 +164,7 @@ int32_t LibPutCall(pxl_stream* stream, pxl_put_call_fn fn, intptr_t user) {
 }
 
 int32_t LibPutWait(pxl_stream* stream) {
-  sInetDriverHandle* h = Self(stream)->current;
+  sInetDriverHandle* h = ReplyConnection(stream);
   return h ? h->ops->putWait(h) : 0;
 }
 

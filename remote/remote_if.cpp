@@ -15,6 +15,8 @@
 #include "remote/device_clear.h"
 #include "remote/enum_keywords.h"
 #include "remote/gui_execute.h"
+#include "remote/lan/inet_dr.h"
+#include "remote/lan_library.h"
 #include "remote/lan_loader.h"
 #include "remote/lang/pxl_debug.h"
 #include "remote/lang/pxl_memmgr.h"
@@ -392,7 +394,13 @@ int32_t OpenLanSession() {
   // The LAN server program of the outside library is not needed: the library serves the
   // connections itself.
   s.stream = OpenLanStream(false);
-  if (!s.stream) return -1;
+  if (!s.stream) {
+    // No server could start (its port is taken or not allowed): the instrument runs without its
+    // LAN session, and the screen says why, as the error output did.
+    if (g_openStatus == kLanLibraryNoServer)
+      ShowRemoteInterfaceFailure(telsock_lastStartMessage().c_str());
+    return -1;
+  }
   SetStreamHooks(s.stream);
   return BuildSession(s, g_language);
 }

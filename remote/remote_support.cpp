@@ -20,6 +20,8 @@ constexpr int32_t kRemoteErrorSlot = 200;
 constexpr int32_t kRemoteErrorType = 1;
 constexpr int32_t kRemoteErrorPriority = 20;
 constexpr uint32_t kRemoteErrorDuration = 0x80003000u;
+// Clearable, with no time-out.
+constexpr uint32_t kUntilCleared = 0xFFFFFFFFu;
 constexpr uint32_t kInterruptedDuration = 0x3000u;
 constexpr size_t kRemoteErrorTextMax = 87;
 // What ReportDeviceError reports for a run-time error and a run-time fault message.
@@ -79,6 +81,12 @@ void Show(const sScreenShowing& s) {
 }
 
 }  // namespace
+
+void ShowRemoteInterfaceFailure(const char* text) {
+  if (text && *text)
+    DefineUserMessage(kRemoteErrorSlot, kRemoteErrorType, kRemoteErrorPriority,
+                      kUntilCleared, text, nullptr);
+}
 
 cRemoteReportHold::cRemoteReportHold() {
   g_reportLock.lock();

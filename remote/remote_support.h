@@ -16,6 +16,9 @@ void InitRemoteSupport();
 // on the screen as run-time message 200, an instrument message (positive) is put on the active
 // list, 0 (queue emptied) only clears the status line.
 void OnRemoteError(sPxlReporter* reporter, int16_t code, intptr_t user);
+// Shows a failure of the remote interface itself (a LAN port another program holds) on the
+// status line, in the slot of the sessions' errors, until the next message clears it.
+void ShowRemoteInterfaceFailure(const char* text);
 // Held by every report to the sessions; whoever takes a session's reporter away (the teardown)
 // holds it too, so that no report meets a reporter being destroyed. A session error shown on
 // the screen while a thread holds it is shown once that thread's outermost hold ends: the screen

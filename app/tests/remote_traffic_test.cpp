@@ -1,8 +1,8 @@
 // The live simulated instrument under remote traffic no client should send: a client that leaves
 // with its queries still queued, binary junk, megabyte lines, huge numbers, unterminated strings
 // and blocks, thousands of chained units, every header of the command set with random parameters,
-// and clients that vanish mid-reply. The instrument serves the next client at its first try. One
-// started instrument serves every test of the file.
+// and clients that vanish mid-reply. The instrument serves the next client once what the departed
+// clients sent has run. One started instrument serves every test of the file.
 #include <poll.h>
 #include <signal.h>
 
@@ -35,6 +35,9 @@ using vantor::testing::Vantor;
 // How long the next client's first query may wait for its answer; only a stalled instrument
 // reaches it.
 constexpr int kFirstTryMs = 2000;
+// What departed clients sent runs before the next client is served: the hostile traffic's rest
+// takes about a minute under the sanitizers. A bound that only ends a hung session.
+constexpr int kDepartedWorkMs = 300000;
 constexpr const char* kIdnStart = "Corvane Technologies,";
 
 class RemoteTrafficTest : public ::testing::Test {
@@ -64,12 +67,12 @@ class RemoteTrafficTest : public ::testing::Test {
     ASSERT_TRUE(program_ && !program_->HasEnded()) << (program_ ? program_->ErrorText() : "");
   }
 
-  // A new client asks *IDN? once: the answer comes within kFirstTryMs.
-  static void ExpectServedAtTheFirstTry() {
+  // A new client asks *IDN? once: the answer comes within `withinMs`.
+  static void ExpectServed(int withinMs) {
     LanClient next(port_, *program_);
     ASSERT_TRUE(next.Connected());
     ASSERT_TRUE(next.Send("*IDN?\n"));
-    const std::string idn = next.ReadLine(kFirstTryMs);
+    const std::string idn = next.ReadLine(withinMs);
     EXPECT_EQ(idn.rfind(kIdnStart, 0), 0u) << "answered \"" << idn << "\"\n"
                                            << program_->ErrorText();
   }
@@ -84,10 +87,10 @@ Vantor* RemoteTrafficTest::program_ = nullptr;
 int RemoteTrafficTest::port_ = 0;
 
 // A client sets a slow timebase, then queues three measurements and a status-mask change and
-// leaves while the first measurement waits for its record: the measurement ends, what it queued
-// after it is dropped, and the next client is served (it used to wait for all three measurements
-// and find the mask changed).
-TEST_F(RemoteTrafficTest, WhatADepartedClientQueuedIsDropped) {
+// leaves while the first measurement waits for its record: each measurement's wait ends (nobody
+// reads its answer), the mask change still runs, and the next client is served at once (it used
+// to wait for all three measurements; then the queued change was dropped with them).
+TEST_F(RemoteTrafficTest, WhatADepartedClientQueuedRunsWithoutWaitingForRecords) {
   {
     LanClient departing(port_, *program_);
     ASSERT_TRUE(departing.Connected());
@@ -98,7 +101,7 @@ TEST_F(RemoteTrafficTest, WhatADepartedClientQueuedIsDropped) {
   LanClient next(port_, *program_);
   ASSERT_TRUE(next.Connected());
   ASSERT_TRUE(next.Send("*ESE?\n"));
-  EXPECT_EQ(next.ReadLine(), "0") << program_->ErrorText();
+  EXPECT_EQ(next.ReadLine(), "36") << program_->ErrorText();
   ASSERT_TRUE(next.Send(":TIM:SCAL 200E-6;*OPC?\n"));
   EXPECT_EQ(next.ReadLine(), "1");
 }
@@ -215,8 +218,8 @@ class HostileTraffic {
 };
 
 // The hostile messages on one connection, with the replies read and dropped, then blocks that
-// never end and a departure; clients that vanish mid-reply; then the next client is served at its
-// first try. The seed is printed; VANTOR_HOSTILE_SEED runs another one (or "random" a random
+// never end and a departure; clients that vanish mid-reply; then the next client is served once
+// their traffic has run. The seed is printed; VANTOR_HOSTILE_SEED runs another one (or "random" a random
 // one). The default seed is one that once left the next client unanswered: the traffic left a
 // measurement waiting for a record while the client left with megabytes still unread behind a
 // full input ring, so its end of connection was never seen.
@@ -246,9 +249,9 @@ TEST_F(RemoteTrafficTest, HostileTrafficLeavesTheInstrumentServing) {
     for (const std::string& m : messages) ASSERT_TRUE(hostile.Send(m));
     ASSERT_TRUE(hostile.Send(kMarker));
     reader.join();
-    // Random bytes may open a block that swallows what follows, the marker too: then the
-    // departure below drops the rest.
-    if (!marked) std::printf("the marker was not answered: the rest goes with the departure\n");
+    // Random bytes may open a block that swallows what follows, the marker too: the rest then
+    // runs after the departure below.
+    if (!marked) std::printf("the marker was not answered: the rest runs after the departure\n");
     for (const std::string& m : traffic.UnterminatedBlocks()) ASSERT_TRUE(hostile.Send(m));
   }
   // Clients that ask for long replies and vanish: at once with a reset, after a few bytes, or
@@ -260,7 +263,9 @@ TEST_F(RemoteTrafficTest, HostileTrafficLeavesTheInstrumentServing) {
     if (i % 3 == 1) vanishing.ReadLine(kFirstTryMs);
     if (i % 3 == 0) vanishing.Abort();
   }
-  ExpectServedAtTheFirstTry();
+  // Their queries ran too (for what they change), with nobody to answer; then the next client is
+  // served.
+  ExpectServed(kDepartedWorkMs);
 }
 
 }  // namespace remote_traffic_test

@@ -1,6 +1,11 @@
 // The remote interface's start-up, sessions and threads: registry defaults, the sessions that
 // exist with and without the LAN driver library, the threads' ends, and commands of a LAN client
 // and of the application running on the GUI thread.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/message_table.h"
+#include "core/user_messages.h"
+#include "platform/os/config.h"
 #include "platform/os/module.h"
 #include "platform/os/registry.h"
 #include "platform/os/thread.h"
@@ -15,6 +23,7 @@
 #include "platform/ui/message_box.h"
 #include "remote/device_clear.h"
 #include "remote/gui_execute.h"
+#include "remote/lan_library.h"
 #include "remote/lan_loader.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/remote_support.h"
@@ -25,6 +34,9 @@
 
 namespace remote_test {
 namespace {
+
+// The status-line slot of the remote interface's errors.
+constexpr int32_t kRemoteErrorMessage = 200;
 
 using lan_test::Client;
 
@@ -104,6 +116,34 @@ TEST_F(RemoteTest, WithoutTheLanLibraryTheLanSessionFailsAndTheInternalOneWorks)
   Stop();
   EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
   EXPECT_EQ(RemoteMemoryManager(), nullptr);
+}
+
+// Another program holds the port both LAN servers are set to: the instrument runs on without its
+// LAN session (the internal one works), and the status line names the port.
+TEST_F(RemoteTest, ATakenLanPortIsNamedOnTheScreenAndTheRestRuns) {
+  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&at), &length), 0);
+  const std::string port = std::to_string(ntohs(at.sin_port));
+  plat::config::Set("lan.telnet.port", port);
+  plat::config::Set("lan.socket.port", port);
+  InitUserMessages();
+  ASSERT_EQ(Start(), 0);
+  EXPECT_EQ(RemoteOpenStatus(), kLanLibraryNoServer);
+  EXPECT_EQ(RemoteSession(kLanSession).parser.load(), nullptr);
+  const sUserMessage* shown = GetUserMessage(kRemoteErrorMessage);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_NE(shown->text, nullptr);
+  EXPECT_NE(std::string(shown->text).find("port " + port + " is in use"), std::string::npos)
+      << shown->text;
+  EXPECT_EQ(Internal("*ESE 36;*ESE?"), "36\n");
+  ::close(holder);
 }
 
 TEST_F(RemoteTest, ALanClientIsAnsweredByHandlersOnTheGuiThreadInOrder) {
@@ -254,38 +294,40 @@ int64_t LanMessagesFinished() {
   return int64_t{s.ringWraps} * kMessageStatusRing + s.ringIndex;
 }
 
-// Far more messages than a departed client may leave run: its whole input is kept by the ring
-// and the socket, so that its sending never waits for the session.
+// Thousands of messages: a departed client's whole input is kept by the ring and the socket,
+// so that its sending never waits for the session, and all of it runs.
 constexpr int kDepartedMessages = 10000;
-std::string Flood(const char* message) {
+// A flood of "*ESE <mask>" settings, the last one `last`.
+std::string SettingsFlood(int last) {
   std::string flood;
-  for (int i = 0; i < kDepartedMessages; ++i) flood += message;
-  return flood;
+  for (int i = 1; i < kDepartedMessages; ++i) flood += i % 2 ? "*ESE 2\n" : "*ESE 8\n";
+  return flood + "*ESE " + std::to_string(last) + "\n";
 }
 
-// A client queues its messages behind the one being served and leaves before its turn: none of
-// its messages runs, and the next client is served after the first (it used to wait until the
-// departed client's input had all run).
-TEST_F(RemoteTest, AClientThatLeftWhileWaitingIsNotServed) {
+// A client queues its messages behind the one being served and leaves before its turn: all of its
+// messages still run, in order, before the next client is served (they used to be dropped, and
+// under load a part of them ran before the departure was noticed).
+TEST_F(RemoteTest, AClientThatLeftWhileWaitingHasAllItsMessagesRun) {
   ASSERT_EQ(Start(), 0);
   auto holder = std::make_unique<Client>(SocketPort());
   ASSERT_TRUE(holder->Send("*ESE 1;*ESE?\n"));
   ASSERT_EQ(holder->ReadLine(), "1\n");
   {
     Client departed(SocketPort());
-    ASSERT_TRUE(departed.Send(Flood("*ESE 2\n")));
+    ASSERT_TRUE(departed.Send(SettingsFlood(36)));
   }
   Client next(SocketPort());
   ASSERT_TRUE(next.Send("*ESE?\n"));
   holder.reset();
-  EXPECT_FALSE(next.ReadLine().empty());
+  EXPECT_EQ(next.ReadLine(), "36\n");
   Stop();
-  EXPECT_LT(LanMessagesFinished(), kDepartedMessages / 4);
+  // The holder's, every one of the departed client's and the next client's.
+  EXPECT_EQ(LanMessagesFinished(), kDepartedMessages + 2);
 }
 
 // The client being served leaves with thousands of messages queued while one of them is running:
-// that one finishes, the rest is dropped, and the next client is served.
-TEST_F(RemoteTest, AClientThatLeavesWhileServedHasItsQueuedMessagesDropped) {
+// the rest runs all the same, and the next client is served after it.
+TEST_F(RemoteTest, AClientThatLeavesWhileServedHasItsQueuedMessagesRun) {
   ASSERT_EQ(Start(), 0);
   {
     Client departing(SocketPort());
@@ -295,18 +337,18 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedHasItsQueuedMessagesDropped) {
     void* handle = RegisterDeviceClearCallback(
         [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
     const std::shared_ptr<plat::Event> release = gui_->Hold();
-    ASSERT_TRUE(departing.Send(Flood("*ESE 2\n")));
+    ASSERT_TRUE(departing.Send(SettingsFlood(40)));
     departing.Close();
     // The GUI thread goes on once the departure has been noticed (its device clear has run).
-    plat::WaitFor(departed, lan_test::kBoundMs);
+    EXPECT_EQ(plat::WaitFor(departed, lan_test::kBoundMs), WAIT_OBJECT_0);
     release->Set();
     UnregisterDeviceClearCallback(handle);
   }
   Client next(SocketPort());
   ASSERT_TRUE(next.Send("*ESE?\n"));
-  EXPECT_FALSE(next.ReadLine().empty());
+  EXPECT_EQ(next.ReadLine(), "40\n");
   Stop();
-  EXPECT_LT(LanMessagesFinished(), kDepartedMessages / 4);
+  EXPECT_EQ(LanMessagesFinished(), kDepartedMessages + 2);
 }
 
 // The client being served leaves while its command runs: the command's wait is ended as a device
@@ -316,47 +358,83 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedEndsTheWaitOfItsCommand) {
   Client departing(SocketPort());
   ASSERT_TRUE(departing.Send("*OPC?\n"));
   ASSERT_EQ(departing.ReadLine(), "1\n");
-  // The client leaves once its command waits for the GUI thread (a client that leaves before
-  // has its input dropped unread, and nothing waits).
+  // The client leaves once its command waits for the GUI thread.
   LeaveWhileTheGuiThreadHolds(*gui_, departing, "*OPC?\n");
 }
 
-// The client being served leaves while its command waits for the GUI thread: the command is not
-// run (the next client finds the event mask as it was; the GUI thread used to run every unit of a
-// departed client that was already handed over, long queries included).
-TEST_F(RemoteTest, ACommandWaitingForTheGuiThreadIsDroppedWhenItsClientLeaves) {
+// A departed client's commands that wait (as a measurement waits for its record) have their
+// waits ended, each as it begins, as its departure ended the one it interrupted; the setting it
+// sent after them still runs, and the next client is served without waiting for them.
+TEST_F(RemoteTest, TheWaitsOfADepartedClientsCommandsEndAndWhatItSetStillRuns) {
   ASSERT_EQ(Start(), 0);
+  struct Neighbours : cRemoteNeighbours {
+    std::atomic<int> ended{0}, unended{0};
+    const char* OptionList() override {
+      auto cleared = plat::Event::Create(true, false);
+      void* handle = RegisterDeviceClearCallback(
+          [](void* e) { static_cast<plat::Event*>(e)->Set(); }, cleared.get());
+      (plat::WaitFor(cleared, lan_test::kBoundMs) == WAIT_OBJECT_0 ? ended : unended)++;
+      UnregisterDeviceClearCallback(handle);
+      return "";
+    }
+  };
+  auto fake = std::make_unique<Neighbours>();
+  Neighbours* n = fake.get();
+  InstallRemoteNeighbours(std::move(fake));
   {
     Client departing(SocketPort());
-    ASSERT_TRUE(departing.Send("*ESE 0;*ESE?\n"));
-    ASSERT_EQ(departing.ReadLine(), "0\n");
-    LeaveWhileTheGuiThreadHolds(*gui_, departing, "*ESE 36\n");
+    ASSERT_TRUE(departing.Send("*ESE 0;*OPC?\n"));
+    ASSERT_EQ(departing.ReadLine(), "1\n");
+    ASSERT_TRUE(departing.Send("*OPT?\n*OPT?\n*OPT?\n*ESE 36\n"));
   }
   Client next(SocketPort());
   ASSERT_TRUE(next.Send("*ESE?\n"));
-  EXPECT_EQ(next.ReadLine(), "0\n");
+  EXPECT_EQ(next.ReadLine(), "36\n");
+  EXPECT_EQ(n->ended.load(), 3);
+  EXPECT_EQ(n->unended.load(), 0);
+  InstallRemoteNeighbours(nullptr);
 }
 
-// The client being served leaves while its query waits for the GUI thread: the reply that can no
-// longer be delivered is dropped quietly, and the next client's error queue is empty (it used to
-// hold -310 "System error", raised because the dropped query had no outputs to format).
-TEST_F(RemoteTest, AQueryWhoseClientLeftLeavesNoErrorForTheNextClient) {
+// A client that sends its messages and closes its connection at once (a shell's `printf ... | nc`)
+// has every message run, in order, its queries too, for what they change; the next client finds
+// the settings it made and no error of its dropped replies. The same when it leaves while its
+// first unit waits for the GUI thread.
+TEST_F(RemoteTest, WhatADepartedClientSentRunsAndItsRepliesLeaveNoError) {
   struct sCase {
-    const char* query;  // the message the departing client does not wait for
+    const char* sent;      // by the client that leaves
+    const char* expected;  // the next client's ":SYST:ERR?;*ESE?"
   };
-  const sCase cases[] = {{"*IDN?\n"}, {"*ESE?;*OPC?\n"}, {":SYST:ERR?\n"}, {"*ESE 4;*ESE?\n"}};
+  const sCase cases[] = {
+      {"*ESE 36\n", "0,\"No error\";36\n"},
+      {"*ESE 8;*ESE?;*ESE 40\n", "0,\"No error\";40\n"},
+      {"*IDN?\n", "0,\"No error\";0\n"},
+      {"*ESE?;*OPC?\n", "0,\"No error\";0\n"},
+      {":SYST:ERR?\n", "0,\"No error\";0\n"},
+      {"*ESE 4;*ESE?\n", "0,\"No error\";4\n"},
+      {"*IDN?\n*ESE 20\n", "0,\"No error\";20\n"},
+      // The query takes the error the setting before it raised out of the queue.
+      {"*ESE 256\n:SYST:ERR?\n", "0,\"No error\";0\n"},
+      {"*ESE 256\n*ESE 12\n", "-222,\"Data out of range\";12\n"},
+  };
   ASSERT_EQ(Start(), 0);
-  for (const sCase& c : cases) {
-    SCOPED_TRACE(c.query);
-    {
-      Client departing(SocketPort());
-      ASSERT_TRUE(departing.Send("*CLS;*ESE 0;*OPC?\n"));
-      ASSERT_EQ(departing.ReadLine(), "1\n");
-      LeaveWhileTheGuiThreadHolds(*gui_, departing, c.query);
+  for (const bool heldByTheGuiThread : {false, true}) {
+    for (const sCase& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.sent << (heldByTheGuiThread ? " (held)" : ""));
+      {
+        Client departing(SocketPort());
+        ASSERT_TRUE(departing.Send("*CLS;*ESE 0;*OPC?\n"));
+        ASSERT_EQ(departing.ReadLine(), "1\n");
+        if (heldByTheGuiThread) {
+          LeaveWhileTheGuiThreadHolds(*gui_, departing, c.sent);
+        } else {
+          ASSERT_TRUE(departing.Send(c.sent));
+          departing.Close();
+        }
+      }
+      Client next(SocketPort());
+      ASSERT_TRUE(next.Send(":SYST:ERR?;*ESE?\n"));
+      EXPECT_EQ(next.ReadLine(), c.expected);
     }
-    Client next(SocketPort());
-    ASSERT_TRUE(next.Send(":SYST:ERR?;*ESE?\n"));
-    EXPECT_EQ(next.ReadLine(), "0,\"No error\";0\n");
   }
 }
 
