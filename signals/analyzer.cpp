@@ -176,25 +176,24 @@ bool cAnalyzer::WakeIdleWorkerLocked() {
 }
 
 DWORD cAnalyzer::WaitIdle() {
-  std::unique_lock<std::mutex> hold(lock_);
-  // Work may be added without a wake at any time, also while this waits (by another thread, the
-  // moment the worker's last pass ends): each time the wait looks, an idle worker with work
-  // pending is woken for it, or both would wait for ever.
-  while (!stopping_) {
-    WakeIdleWorkerLocked();
-    if (!requested_ && !busy_) break;
-    changed_.wait(hold);
-  }
+  WaitIdleUnless(nullptr);
   return 0;
 }
 
 bool cAnalyzer::WaitIdleUnless(const std::function<bool()>& giveUp) {
   std::unique_lock<std::mutex> hold(lock_);
-  // As WaitIdle; the wait also wakes now and then to ask giveUp, which may depend on a change
-  // nobody tells the analyzer of (a close begun, the clock).
+  // Work may be added without a wake at any time, also while this waits (by another thread, the
+  // moment the worker's last pass ends): each time the wait looks, an idle worker with work
+  // pending is woken for it, or both would wait for ever. With giveUp the wait also wakes now and
+  // then to ask it, since it may depend on a change nobody tells the analyzer of (a close begun,
+  // the clock).
   while (!stopping_) {
     WakeIdleWorkerLocked();
     if (!requested_ && !busy_) break;
+    if (!giveUp) {
+      changed_.wait(hold);
+      continue;
+    }
     if (giveUp()) return false;
     changed_.wait_for(hold, std::chrono::milliseconds(kGiveUpLookMs));
   }

@@ -36,7 +36,7 @@ class cAnalyzer {
   // Returns when the worker is idle and no work is pending (or the analyzer stops); wakes the
   // worker for work pending whenever it finds it idle. Returns 0.
   DWORD WaitIdle();
-  // As WaitIdle, but gives up (false) as soon as giveUp() answers true. giveUp is asked before
+  // As WaitIdle, but gives up (false) as soon as giveUp() answers true (null: never). giveUp is asked before
   // each look and at least every kGiveUpLookMs while the wait lasts, with the analyzer's lock
   // held (it must not call the analyzer). True when the worker is idle or the analyzer stops.
   bool WaitIdleUnless(const std::function<bool()>& giveUp);

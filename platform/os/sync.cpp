@@ -84,13 +84,9 @@ constexpr uint32_t kTokenEmpty = 0;
 constexpr uint32_t kTokenPosted = 1;
 constexpr uint32_t kTokenSleeping = 2;
 
-long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* until) {
-  return futex::Call(word, op, value, until);
-}
-
 void Post(Waiter* w) {
   if (w->token.exchange(kTokenPosted, std::memory_order_release) == kTokenSleeping)
-    Futex(&w->token, FUTEX_WAKE_PRIVATE, 1, nullptr);
+    futex::Call(&w->token, FUTEX_WAKE_PRIVATE, 1, nullptr);
 }
 
 // Sleeps until the token is posted or the host's monotonic clock reaches `until` (null: no
@@ -102,7 +98,7 @@ bool SleepOnToken(Waiter* w, const timespec* until) {
     return true;
   }
   for (;;) {
-    const long r = Futex(&w->token, FUTEX_WAIT_BITSET_PRIVATE, kTokenSleeping, until);
+    const long r = futex::Call(&w->token, FUTEX_WAIT_BITSET_PRIVATE, kTokenSleeping, until);
     const int error = r == -1 ? errno : 0;
     uint32_t sleeping = kTokenSleeping;
     if (error == ETIMEDOUT &&
