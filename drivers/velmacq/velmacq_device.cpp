@@ -292,7 +292,6 @@ void cVelmacqDevice::KeyMessage(uint32_t word, bool fromPanel) {
     event = keyEvent_;
     if (!event) return;  // without an event the word is dropped
     if (keyQueue_._write(&word, 1) == 1) {
-      ++keyWordsQueued_;
       if (fromPanel) ++panelWordsQueued_;
     } else {
       ++dropped_;

@@ -64,10 +64,9 @@ class cVelmacqDevice : public kfw::KPnpDevice {
   void FlushDeferred();
 
   bool LedLit(int32_t index) const;
-  // Words the key queue took, those of them the front panel sent, and the words both queues
-  // dropped. A panel key that comes while the key call is queued with an earlier word is not
-  // delivered and counted nowhere: only the panel's own count tells its sender.
-  uint64_t KeyWordsQueued() const { return keyWordsQueued_; }
+  // The front panel's key words the key queue took (a board event's word is none of them), and
+  // the words both queues dropped. A key that comes while the key call is queued with an earlier
+  // word is lost: it is in neither count, and only the first tells its sender so.
   uint64_t PanelWordsQueued() const { return panelWordsQueued_; }
   uint64_t DroppedWords() const { return dropped_; }
   const lower::cSlotWindow& Window() const { return window_; }
@@ -108,7 +107,6 @@ class cVelmacqDevice : public kfw::KPnpDevice {
   kfw::_fifocore panelQueue_{sizeof(uint8_t), kQueueWords};
   cLedLatches leds_;
   std::atomic<bool> traceKeyboard_{false};
-  std::atomic<uint64_t> keyWordsQueued_{0};
   std::atomic<uint64_t> panelWordsQueued_{0};
   std::atomic<uint64_t> dropped_{0};
 };
