@@ -13,6 +13,7 @@
 #include "gui/cal_dlg.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
+#include "gui/screen_pump.h"
 #include "platform/os/clock.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/paint.h"
@@ -52,6 +53,7 @@ class cAppCalNeighbours : public cCalNeighbours {
   }
   void SetProgressPercent(int32_t percent) override {
     if (CCalDlg* dlg = OpenCalDialog()) dlg->ShowProgress(true, percent);
+    PumpScreenMessages();
   }
   void RefreshCalDialogStatus() override {
     if (CCalDlg* dlg = OpenCalDialog()) {
@@ -76,8 +78,12 @@ class cAppCalNeighbours : public cCalNeighbours {
     cCalProgressClock::eBar bar = cCalProgressClock::eBar::kNone;
     const int32_t result =
         clock.Step(n, static_cast<int64_t>(plat::GetTickCount() / kMsPerSecond), &percent, &bar);
-    if (CCalDlg* dlg = OpenCalDialog(); dlg && bar != cCalProgressClock::eBar::kNone)
-      dlg->ShowProgress(bar != cCalProgressClock::eBar::kHide, percent);
+    if (bar != cCalProgressClock::eBar::kNone) {
+      if (CCalDlg* dlg = OpenCalDialog())
+        dlg->ShowProgress(bar != cCalProgressClock::eBar::kHide, percent);
+      // Every move of the bar lets the screen live: the run holds the GUI thread for minutes.
+      PumpScreenMessages();
+    }
     return result;
   }
   void ResetProgressExclusion() override { CalProgressClock().ResetExclusion(); }

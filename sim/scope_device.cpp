@@ -339,10 +339,12 @@ void ScopeDevice::Serialise(void (*access)(void*), void* context) {
 
 bool ScopeDevice::InjectKey(uint32_t word) {
   acqDriver_->FlushDeferred();
-  const uint64_t before = acqDriver_->KeyWordsQueued();
+  // Counted among the panel's words only: a board event's word that the same interrupt delivered
+  // in the key's place is no sign that the key arrived.
+  const uint64_t before = acqDriver_->PanelWordsQueued();
   if (!acqBoard_->Key(word)) return false;
   acqDriver_->FlushDeferred();
-  return acqDriver_->KeyWordsQueued() != before;
+  return acqDriver_->PanelWordsQueued() != before;
 }
 
 void ScopeDevice::AdvanceClock(plat::clock::VirtualClock& clock, uint64_t ms) {

@@ -81,7 +81,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   // A front-panel key word: the panel sends the next only once the board's driver has taken this
   // one, so the call returns when the driver's deferred call ran. False when the key interrupt is
   // off, no key event was handed over, the queue was full, or the driver's call was already
-  // queued with another word.
+  // queued with another word (a board event's word of the same interrupt): the key is lost then,
+  // and the panel may send it again.
   bool InjectKey(uint32_t word);
   bool LedLit(int32_t index) const;
   // The bytes the front panel received, oldest first.

@@ -332,7 +332,8 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
     if (!arguments(1) || !ParseCount(words[1], kMaxKeyWord, word))
       return "error key needs one word from 0 to 0xFFFF";
     if (!device_->InjectKey(static_cast<uint32_t>(word)))
-      return "error the front panel took no key (its interrupt is off or its queue is full)";
+      return "error the front panel's key was not delivered (its interrupt is off, its queue is full "
+             "or a board event's word took its place): send it again";
     return "ok";
   }
   if (what == "leds") {

@@ -76,8 +76,9 @@ NTSTATUS cVelmacqDevice::OnStartDevice(KIrp irp) {
         [](kfw::KDpc*, void* c) {
           auto* d = static_cast<cVelmacqDevice*>(c);
           const uint32_t word = d->keyDpcWord_.load();
+          const bool fromPanel = d->keyDpcFromPanel_.load();
           d->keyDpcQueued_ = false;
-          d->KeyMessage(word);
+          d->KeyMessage(word, fromPanel);
         },
         this);
     timerDpc_ = std::make_unique<kfw::KDpc>(
@@ -197,10 +198,11 @@ void cVelmacqDevice::StartRunning() {
                    kfw::NT_SUCCESS(key.QueryValue("TraceKeyboard", value)) && value != 0;
 }
 
-void cVelmacqDevice::QueueKeyDpc(uint32_t word) {
+void cVelmacqDevice::QueueKeyDpc(uint32_t word, bool fromPanel) {
   // A call already queued keeps its word: of several words before it runs, the first counts.
   if (keyDpc_ && !keyDpcQueued_.exchange(true)) {
     keyDpcWord_ = word;
+    keyDpcFromPanel_ = fromPanel;
     keyDpc_->Queue();
   }
 }
@@ -248,9 +250,9 @@ bool cVelmacqDevice::HandleInterrupt() {
       window_.Write32(layout_.regPanelOut, kPanelKeyAck);
       window_.Write32(layout_.regPanelOut, 0);
       SetEnable(kIrqKey);
-      QueueKeyDpc(key);
+      QueueKeyDpc(key, true);
     } else {
-      QueueKeyDpc(window_.Read8(layout_.regPanelIn));
+      QueueKeyDpc(window_.Read8(layout_.regPanelIn), true);
     }
   }
   if ((both & kIrqTransmit) != 0) {
@@ -282,7 +284,7 @@ bool cVelmacqDevice::HandleInterrupt() {
   return true;
 }
 
-void cVelmacqDevice::KeyMessage(uint32_t word) {
+void cVelmacqDevice::KeyMessage(uint32_t word, bool fromPanel) {
   if (traceKeyboard_) Trace().Trace(0, "Key Msg 0x%X\n", word);
   std::shared_ptr<plat::Event> event;
   {
@@ -290,7 +292,7 @@ void cVelmacqDevice::KeyMessage(uint32_t word) {
     event = keyEvent_;
     if (!event) return;  // without an event the word is dropped
     if (keyQueue_._write(&word, 1) == 1) {
-      ++keyWordsQueued_;
+      if (fromPanel) ++panelWordsQueued_;
     } else {
       ++dropped_;
     }

@@ -54,8 +54,9 @@ class cVelmacqDevice : public kfw::KPnpDevice {
   kfw::NTSTATUS OnStopDevice(kfw::KIrp irp) override;
   kfw::NTSTATUS OnRemoveDevice(kfw::KIrp irp) override;
 
-  // The deferred calls' work: a word for the key or the timer queue.
-  void KeyMessage(uint32_t word);
+  // The deferred calls' work: a word for the key or the timer queue. `fromPanel`: the word is a
+  // key the front panel sent (not a board event's word).
+  void KeyMessage(uint32_t word, bool fromPanel = false);
   void TimerMessage(uint32_t word);
   // The interrupt service routine: true when the board interrupted.
   bool HandleInterrupt();
@@ -63,8 +64,10 @@ class cVelmacqDevice : public kfw::KPnpDevice {
   void FlushDeferred();
 
   bool LedLit(int32_t index) const;
-  // Words the key queue took, and the words both queues dropped.
-  uint64_t KeyWordsQueued() const { return keyWordsQueued_; }
+  // The front panel's key words the key queue took (a board event's word is none of them), and
+  // the words both queues dropped. A key that comes while the key call is queued with an earlier
+  // word is lost: it is in neither count, and only the first tells its sender so.
+  uint64_t PanelWordsQueued() const { return panelWordsQueued_; }
   uint64_t DroppedWords() const { return dropped_; }
   const lower::cSlotWindow& Window() const { return window_; }
 
@@ -80,7 +83,7 @@ class cVelmacqDevice : public kfw::KPnpDevice {
   void KeyboardReset();
   void ToggleKeyboard(bool on);
   void StartRunning();
-  void QueueKeyDpc(uint32_t word);
+  void QueueKeyDpc(uint32_t word, bool fromPanel = false);
   void QueueTimerDpc(uint32_t word);
   kfw::NTSTATUS Led(kfw::IRP& irp, bool lit);
   kfw::NTSTATUS Pop(kfw::IRP& irp, bool timer);
@@ -92,6 +95,7 @@ class cVelmacqDevice : public kfw::KPnpDevice {
   std::unique_ptr<kfw::KDpc> keyDpc_;
   std::unique_ptr<kfw::KDpc> timerDpc_;
   std::atomic<uint32_t> keyDpcWord_{0};
+  std::atomic<bool> keyDpcFromPanel_{false};
   std::atomic<uint32_t> timerDpcWord_{0};
   std::atomic<bool> keyDpcQueued_{false};
   std::atomic<bool> timerDpcQueued_{false};
@@ -103,7 +107,7 @@ class cVelmacqDevice : public kfw::KPnpDevice {
   kfw::_fifocore panelQueue_{sizeof(uint8_t), kQueueWords};
   cLedLatches leds_;
   std::atomic<bool> traceKeyboard_{false};
-  std::atomic<uint64_t> keyWordsQueued_{0};
+  std::atomic<uint64_t> panelWordsQueued_{0};
   std::atomic<uint64_t> dropped_{0};
 };
 

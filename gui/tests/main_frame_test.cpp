@@ -20,6 +20,7 @@
 #include "gui/scope_menu.h"
 #include "gui/scope_view.h"
 #include "gui/scope_wnd.h"
+#include "gui/screen_pump.h"
 #include "gui/text_pane.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/config.h"
@@ -699,6 +700,21 @@ TEST_F(Frame, TheMinuteTickRefreshesTheClock) {
     EXPECT_TRUE(clock->text == " 9:42 AM" || clock->text == "09:42" || clock->text == "9:42")
         << tick << ": " << clock->text << " (was " << before << ")";
   }
+}
+
+// A long run on the GUI thread (a calibration) lets the screen live between its steps: the menu
+// bar's clock turns with the minute while the minute tick waits in the queue behind the run.
+TEST_F(Frame, ALongRunsPumpTurnsTheClockWithTheMinute) {
+  frame_->SetUiMode(UI_GRAPHICAL);
+  ASSERT_TRUE(SetClockTo(9, 41));
+  ui::SendMessage(frame_->GetSafeHwnd(), WM_TIMECHANGE, 0, 0);
+  PumpScreenMessages();
+  ASSERT_TRUE(SetClockTo(9, 42));
+  const CScopeMenu::sItemRecord* clock = frame_->GetMainMenu()->Record(ClockRecordIndex());
+  ASSERT_NE(clock, nullptr);
+  EXPECT_GE(PumpScreenMessages(), 1u);
+  EXPECT_TRUE(clock->text == " 9:42 AM" || clock->text == "09:42" || clock->text == "9:42")
+      << clock->text;
 }
 
 TEST_F(Frame, TheDecorationsFollowColour39) {

@@ -342,6 +342,25 @@ TEST_F(ScopeDeviceTest, KeysAreTakenWhileTheInstrumentSwitchesTheTimersInterrupt
   EXPECT_EQ(taken, kKeys);
 }
 
+// A board event that becomes pending in the same interrupt as a key takes the driver's one
+// deferred word: the key is lost, and the panel is told so rather than that it arrived. The next
+// key, with the event's interrupt off, arrives.
+TEST_F(ScopeDeviceTest, AKeyDisplacedByABoardEventInTheSameInterruptIsReportedLost) {
+  HandOverEvents();
+  using Regs = sim::cVelmarBoardRegs;
+  auto* enable = reinterpret_cast<volatile uint32_t*>(device->AcquisitionWindow().data() +
+                                                      Regs::kRegInterruptEnable);
+  plat::mmio::Store(enable, plat::mmio::Load(enable) | Regs::kIrqBoardEvent);
+  // Pending on the board: it reaches the interrupt status at the interrupt routine's first read.
+  device->VelmarRegisters().board->RaiseBoardEvent(Regs::kStatusFanFailure);
+  EXPECT_FALSE(device->InjectKey(0x2A)) << "the event's word was delivered in the key's place";
+  EXPECT_TRUE(device->InjectKey(0x2B));
+  std::vector<uint32_t> words;
+  for (sReply r = Send(IOCTL_ACQ_POP_KEY, {}, 4); r.ok; r = Send(IOCTL_ACQ_POP_KEY, {}, 4))
+    words.push_back(WordAt(r.out, 0));
+  EXPECT_EQ(words, (std::vector<uint32_t>{Regs::kEventWord, 0x2B}));
+}
+
 TEST_F(ScopeDeviceTest, KeysOffStopsKeyWords) {
   HandOverEvents();
   ASSERT_TRUE(Send(IOCTL_ACQ_DISABLE_KEYS, {}, 0).ok);

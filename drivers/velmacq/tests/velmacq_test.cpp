@@ -24,6 +24,7 @@ TEST_F(VelmacqTest, AKeyAndAnEventInOneInterruptDeliverOnlyTheFirstWord) {
   ASSERT_TRUE(first.ok);
   EXPECT_EQ(first.Word(0), kEventWord);
   EXPECT_FALSE(Send(IOCTL_ACQ_POP_KEY, {}, 4).ok) << "the key byte came while the call was queued";
+  EXPECT_EQ(device_->PanelWordsQueued(), 0u) << "the event's word is no key of the panel";
   EXPECT_EQ(regs_->WritesTo(kStatus), std::vector<uint32_t>{kIrqBoardEvent})
       << "the event is acknowledged where it is pending";
   EXPECT_TRUE(regs_->WritesTo(kRegBoardLatches).empty()) << "the board's latches stay";
@@ -37,6 +38,7 @@ TEST_F(VelmacqTest, AKeyAndAnEventInOneInterruptDeliverOnlyTheFirstWord) {
   const sReply key = Send(IOCTL_ACQ_POP_KEY, {}, 4);
   ASSERT_TRUE(key.ok);
   EXPECT_EQ(key.Word(0), 0x55u);
+  EXPECT_EQ(device_->PanelWordsQueued(), 1u);
 }
 
 TEST_F(VelmacqTest, TheTimerWordIsReadUntilItHoldsStill) {
