@@ -47,14 +47,18 @@ class GuiThread {
         }
         if (msg == kHoldMessage) {
           std::unique_ptr<sHold> hold(reinterpret_cast<sHold*>(l));
-          ui::GetQueueStatus(QS_POSTMESSAGE);  // only what is posted from now on is new
-          hold->held->Set();
-          while (ui::MsgWaitForMultipleObjects({hold->release}, FALSE, INFINITE,
-                                               QS_POSTMESSAGE) != WAIT_OBJECT_0) {
+          const auto lookForUnit = [&hold] {
             MSG unit;
             if (ui::PeekMessage(&unit, HWND(), kRemoteUnitMessage, kRemoteUnitMessage, PM_NOREMOVE))
               hold->unitWaiting->Set();
-          }
+          };
+          ui::GetQueueStatus(QS_POSTMESSAGE);  // only what is posted from now on is new
+          hold->held->Set();
+          // A unit posted before the hold began waits behind it too.
+          lookForUnit();
+          while (ui::MsgWaitForMultipleObjects({hold->release}, FALSE, INFINITE,
+                                               QS_POSTMESSAGE) != WAIT_OBJECT_0)
+            lookForUnit();
           return 0;
         }
         if (msg == kQuitMessage) {
