@@ -10,7 +10,10 @@
 // which a loaded machine leaves as they are. The second benchmark does the same with every thread of the remote
 // interface, the GUI thread, the echo thread and the client on one processor: a wake-up of another
 // processor, which the machine may do slowly and which the session's round trip makes more often
-// than the baseline's, no longer weighs on the ratio.
+// than the baseline's, no longer weighs on the ratio. The third keeps the GUI thread busy for a
+// while ahead of every query, as a view busy with long work does: the session thread's processor
+// time per query (`session_cpu_us_per_idn`, also in the others) shows what its wait for the GUI
+// thread burns.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -52,22 +55,31 @@ using bench_idn::TimedRoundTrip;
 
 using remote_test::GuiThread;
 
-// The voluntary context switches so far of the LAN session's thread (its name, as the system
-// keeps it, is cut to 15 characters).
+// The LAN session's thread's name, as the system keeps it (cut to 15 characters).
 constexpr std::string_view kSessionThreadName = "inetRemoteThrea";
-double SessionThreadSleeps() {
-  constexpr std::string_view kVoluntary = "voluntary_ctxt_switches:";
+
+// The sum over the LAN session's threads of what `read` reads from each one's /proc directory.
+template <class Read>
+double SumOverSessionThreads(Read&& read) {
   double total = 0;
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
-    if (!std::getline(comm, name) || name != kSessionThreadName) continue;
-    std::ifstream status(task.path() / "status");
-    for (std::string line; std::getline(status, line);)
-      if (line.starts_with(kVoluntary)) total += std::atof(line.c_str() + kVoluntary.size());
+    if (std::getline(comm, name) && name == kSessionThreadName) total += read(task.path());
   }
   return total;
+}
+
+// The voluntary context switches so far of the LAN session's thread.
+double SessionThreadSleeps() {
+  return SumOverSessionThreads([](const std::filesystem::path& task) {
+    constexpr std::string_view kVoluntary = "voluntary_ctxt_switches:";
+    std::ifstream status(task / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with(kVoluntary)) return std::atof(line.c_str() + kVoluntary.size());
+    return 0.0;
+  });
 }
 
 // The process's context switches so far: all of them, the voluntary ones alone (a thread that
@@ -80,6 +92,15 @@ sSwitches ContextSwitches() {
   getrusage(RUSAGE_SELF, &use);
   return {static_cast<double>(use.ru_nvcsw + use.ru_nivcsw), static_cast<double>(use.ru_nvcsw),
           SessionThreadSleeps()};
+}
+
+// The processor time so far of the LAN session's thread, in nanoseconds.
+double SessionThreadCpuNs() {
+  return SumOverSessionThreads([](const std::filesystem::path& task) {
+    std::ifstream schedstat(task / "schedstat");
+    double ns = 0;
+    return schedstat >> ns ? ns : 0.0;
+  });
 }
 
 // Round trips counted for the context switches of one kind alone.
@@ -99,8 +120,9 @@ sSwitches SwitchesPerRoundTrip(SOCKET s, int count) {
 
 // Each iteration makes one round trip through the session and one to the echo thread, so both
 // see the same machine; the ratios are of their medians and 99th percentiles.
-// The round trips of one benchmark, with the remote interface started by the calling thread.
-void TimeRoundTrips(benchmark::State& state) {
+// The round trips of one benchmark, with the remote interface started by the calling thread; with
+// `busyUs`, the GUI thread is kept busy that long ahead of every timed query.
+void TimeRoundTrips(benchmark::State& state, int busyUs = 0) {
   cBenchRoot root(cBenchRoot::kBecomeRoot);
   plat::config::Set("lan.bind", "127.0.0.1");
   plat::config::Set("lan.reverse_lookup", "0");
@@ -123,7 +145,9 @@ void TimeRoundTrips(benchmark::State& state) {
       SOCKET t = ConnectTcp(echo.At());
       std::vector<double> idnUs, tcpUs;
       std::string line;
+      const double cpuBefore = SessionThreadCpuNs();
       for (auto _ : state) {
+        if (busyUs > 0) ui::PostMessage(GetSystemActionWindow(), remote_test::kBusyMessage, busyUs, 0);
         const double a = TimedRoundTrip(s, &reply), b = TimedRoundTrip(t, &line);
         if (a < 0 || b < 0) {
           state.SkipWithError("a connection closed");
@@ -132,6 +156,9 @@ void TimeRoundTrips(benchmark::State& state) {
         idnUs.push_back(a);
         tcpUs.push_back(b);
       }
+      constexpr double kNsPerUs = 1000;
+      state.counters["session_cpu_us_per_idn"] =
+          (SessionThreadCpuNs() - cpuBefore) / kNsPerUs / static_cast<double>(state.iterations());
       const sSwitches idnSwitches = SwitchesPerRoundTrip(s, kCountedRoundTrips);
       const sSwitches tcpSwitches = SwitchesPerRoundTrip(t, kCountedRoundTrips);
       CloseSocket(t);
@@ -157,9 +184,15 @@ void BM_IdnRoundTripBesideTcpOneProcessor(benchmark::State& state) {
   TimeRoundTrips(state);
 }
 
+// How long the GUI thread is busy ahead of each query of the third benchmark, and its queries.
+constexpr int kBusyUs = 300;
+constexpr int kBusyRoundTrips = 5000;
+void BM_IdnRoundTripBehindBusyGuiThread(benchmark::State& state) { TimeRoundTrips(state, kBusyUs); }
+
 constexpr int kRoundTrips = 20000;
 BENCHMARK(BM_IdnRoundTripBesideTcp)->Iterations(kRoundTrips)->UseRealTime();
 BENCHMARK(BM_IdnRoundTripBesideTcpOneProcessor)->Iterations(kRoundTrips)->UseRealTime();
+BENCHMARK(BM_IdnRoundTripBehindBusyGuiThread)->Iterations(kBusyRoundTrips)->UseRealTime();
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "core/system_action.h"
 #include "core/user_messages.h"
+#include "platform/os/completion_pace.h"
 #include "platform/os/sync.h"
 #include "platform/os/watched_completion.h"
 #include "platform/ui/message.h"
@@ -27,8 +29,8 @@
 namespace {
 
 // What a session thread hands over with its unit; it lives on that thread's stack until the GUI
-// thread has completed `done`. The session thread watches for the end a moment before it sleeps
-// on the event: most units end within microseconds, sooner than a sleeping thread wakes.
+// thread has completed `done`. The session thread may watch for the end a moment before it sleeps
+// on the event (AwaitEnd): most units end within microseconds, sooner than a sleeping thread wakes.
 struct sHandOver {
   sHandOver(sPxlOpInfo* unit, uint8_t endOfMessage, std::shared_ptr<plat::Event> sleep)
       : unit(unit), endOfMessage(endOfMessage), done(std::move(sleep)) {}
@@ -94,6 +96,17 @@ void Complete(sHandOver* record, pxl_status status) {
   record->done.Complete();
 }
 
+// How the calling thread's hand-overs ended of late, and so whether it watches for the next one's
+// end before it sleeps.
+thread_local plat::CompletionPace t_pace;
+
+// Waits until the GUI thread has completed `record`.
+void AwaitEnd(sHandOver& record) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool slept = record.done.Await(t_pace.Watch());
+  t_pace.Record(std::chrono::steady_clock::now() - start, slept);
+}
+
 std::atomic<int32_t> g_depth{0};
 // The calling thread's own internal executions: only a thread inside one runs units directly.
 thread_local int32_t t_depth = 0;
@@ -143,7 +156,7 @@ pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   sHandOver record(unit, endOfMessage, std::move(done));
   record.session = session;
   if (!HandOver(&record)) return PXL_ERR_BAD_CALL;
-  record.done.Await();
+  AwaitEnd(record);
   return record.result;
 }
 
@@ -219,7 +232,7 @@ pxl_status RunWorkOnGuiThread(pxl_status (*work)(void*), void* context, sRemoteS
   record.context = context;
   record.session = session;
   if (!HandOver(&record)) return PXL_ERR_BAD_CALL;
-  record.done.Await();
+  AwaitEnd(record);
   return record.result;
 }
 

@@ -5,10 +5,12 @@
 namespace plat {
 
 void WatchedCompletion::Complete() {
-  // Held here: a waiter woken by the Set may end this object, and with it the last other
-  // reference to the event, while the Set still runs.
+  if (state_.exchange(kDone, std::memory_order_acq_rel) != kSleeping) return;
+  // A sleeping waiter stays until the event is set, so the event is still here to take; held
+  // here, since the woken waiter may end this object, and with it the last other reference to
+  // the event, while the Set still runs.
   const std::shared_ptr<Event> sleep = sleep_;
-  if (state_.exchange(kDone, std::memory_order_acq_rel) == kSleeping) sleep->Set();
+  sleep->Set();
 }
 
 bool WatchedCompletion::Await(const CompletionWatch& watch) {

@@ -1,6 +1,7 @@
 // A GUI thread for programs that run the remote interface without the application: a window,
 // registered as the view, that runs the remote units handed to it, pumped until the object goes.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -21,6 +22,8 @@ struct sHold {
   std::shared_ptr<plat::Event> release = plat::Event::Create(true, false);
   std::shared_ptr<plat::Event> unitWaiting = plat::Event::Create(true, false);
 };
+// Keeps the GUI thread busy for wParam microseconds, as a long piece of work of the view would.
+constexpr UINT kBusyMessage = WM_USER + 97;
 // A held GUI thread: `release` lets it go on, `unitWaiting` is set once a remote unit waits for it.
 struct sHeld {
   std::shared_ptr<plat::Event> release, unitWaiting;
@@ -36,16 +39,26 @@ class GuiThread {
       wc.lpszClassName = "RemoteTestView";
       wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
         if (msg == kRemoteUnitMessage) return RunRemoteUnit(w, l);
+        if (msg == kBusyMessage) {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(w);
+          while (std::chrono::steady_clock::now() < until) {
+          }
+          return 0;
+        }
         if (msg == kHoldMessage) {
           std::unique_ptr<sHold> hold(reinterpret_cast<sHold*>(l));
-          ui::GetQueueStatus(QS_POSTMESSAGE);  // only what is posted from now on is new
-          hold->held->Set();
-          while (ui::MsgWaitForMultipleObjects({hold->release}, FALSE, INFINITE,
-                                               QS_POSTMESSAGE) != WAIT_OBJECT_0) {
+          const auto lookForUnit = [&hold] {
             MSG unit;
             if (ui::PeekMessage(&unit, HWND(), kRemoteUnitMessage, kRemoteUnitMessage, PM_NOREMOVE))
               hold->unitWaiting->Set();
-          }
+          };
+          ui::GetQueueStatus(QS_POSTMESSAGE);  // only what is posted from now on is new
+          hold->held->Set();
+          // A unit posted before the hold began waits behind it too.
+          lookForUnit();
+          while (ui::MsgWaitForMultipleObjects({hold->release}, FALSE, INFINITE,
+                                               QS_POSTMESSAGE) != WAIT_OBJECT_0)
+            lookForUnit();
           return 0;
         }
         if (msg == kQuitMessage) {

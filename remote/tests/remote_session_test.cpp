@@ -562,6 +562,65 @@ TEST_F(RemoteTest, WorkHandedToTheGuiThreadRunsThereAndReturnsItsResult) {
   EXPECT_EQ(RunOnGuiThread(nullptr, nullptr), PXL_ERR_BAD_CALL);
 }
 
+// A session thread that waited long for the GUI thread (a long unit ahead of its query) slept
+// through it; its later queries, quick again, are answered each in turn, however many long waits
+// came first.
+TEST_F(RemoteTest, QueriesAfterLongUnitsAreAnsweredEachInTurn) {
+  ASSERT_EQ(Start(), 0);
+  Client c(SocketPort());
+  constexpr int kQuickQueries = 200;
+  for (const int longUnits : {1, 3, 12}) {
+    SCOPED_TRACE(longUnits);
+    for (int i = 0; i < longUnits; ++i) {
+      const sHeld gui = gui_->HoldWatching();
+      ASSERT_TRUE(c.Send("*ESE 4;*ESE?\n"));
+      ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
+      gui.release->Set();
+      ASSERT_EQ(c.ReadLine(), "4\n");
+    }
+    for (int i = 0; i < kQuickQueries; ++i) {
+      const std::string mask = std::to_string(i % 256);
+      ASSERT_TRUE(c.Send("*ESE " + mask + ";*ESE?\n"));
+      ASSERT_EQ(c.ReadLine(), mask + "\n");
+    }
+  }
+}
+
+// Threads that hand work to the GUI thread at the same time, some of it while the GUI thread is
+// held, each get their own work's result back, every time.
+TEST_F(RemoteTest, WorkHandedOverFromManyThreadsAtOnceReturnsEachItsOwnResult) {
+  ASSERT_EQ(Start(), 0);
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 300;
+  constexpr int kHolds = 4;
+  constexpr DWORD kWatchdogMs = 60'000;
+  std::atomic<int> wrong{0}, running{kThreads};
+  auto finished = plat::Event::Create(true, false);
+  std::vector<plat::Handle> callers;
+  for (int t = 0; t < kThreads; ++t) {
+    callers.push_back(plat::Thread::Create([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        int ran = 0;
+        const pxl_status result = RunOnGuiThread(
+            [](void* r) -> pxl_status { return static_cast<pxl_status>(++*static_cast<int*>(r)); },
+            &ran);
+        if (result != 1 || ran != 1) ++wrong;
+      }
+      if (--running == 0) finished->Set();
+      return DWORD{0};
+    }));
+  }
+  // Each hold lasts until work waits behind it (or every caller is done).
+  for (int i = 0; i < kHolds; ++i) {
+    const sHeld gui = gui_->HoldWatching();
+    EXPECT_NE(plat::WaitForAny({gui.unitWaiting, finished}, kWatchdogMs), WAIT_TIMEOUT);
+    gui.release->Set();
+  }
+  for (const plat::Handle& caller : callers)
+    ASSERT_EQ(plat::WaitFor(caller, kWatchdogMs), WAIT_OBJECT_0);
+  EXPECT_EQ(wrong.load(), 0);
+}
+
 // A view that cannot take the message (its window gone): the hand-over is withdrawn and fails at
 // once, and the next one, with the view back, runs. A record left queued would be completed by the
 // shutdown long after its thread had moved on.
