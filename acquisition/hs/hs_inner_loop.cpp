@@ -121,9 +121,10 @@ double cHSAcqInnerLoop::ComputeTriggerTime() const {
 }
 
 namespace {
-// Splits a position into whole and fraction: rounding set, fraction in [-0.5, 0.5); clear, [0, 1).
-void Split(double position, bool rounding, int64_t* whole, double* fraction) {
-  const double w = rounding ? std::floor(position + 0.5) : std::floor(position);
+// Splits a position into whole and fraction: rounding set, fraction in [centre - 0.5, centre +
+// 0.5); clear, [0, 1).
+void Split(double position, bool rounding, double centre, int64_t* whole, double* fraction) {
+  const double w = rounding ? std::floor(position - centre + 0.5) : std::floor(position);
   *whole = static_cast<int64_t>(w);
   *fraction = position - w;
 }
@@ -145,7 +146,7 @@ void cHSAcqInnerLoop::PlaceFirstSample(double t0, bool rounding) {
     const double m = 80.0 * (f39 - f38 + 1);
     firstValid_ = adcTriggerAddress_ - 80 * f38 + 1;
     const double tp = a + t - m * dt;
-    Split(adcTriggerAddress_ - (tp - t0) / dt, rounding, &whole, &fraction);
+    Split(adcTriggerAddress_ - (tp - t0) / dt, rounding, roundingCentre_, &whole, &fraction);
     subSample_ = fraction;
     startOffset_ = fraction;
     addressInterval_ = dt;
@@ -154,7 +155,7 @@ void cHSAcqInnerLoop::PlaceFirstSample(double t0, bool rounding) {
   } else {
     cHSChip* chip = ChipOf(current_);
     const int32_t g = chip ? MemCtlGranularity(chip->GetMode()) : 1;
-    Split(memTriggerAddress_ - ((t - t0) / dt) * g, rounding, &whole, &fraction);
+    Split(memTriggerAddress_ - ((t - t0) / dt) * g, rounding, roundingCentre_, &whole, &fraction);
     subSample_ = fraction;
     const int64_t aligned = whole - (((whole % g) + g) % g);
     startOffset_ = fraction + static_cast<double>(whole - aligned);
@@ -304,6 +305,14 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t sumMode) {
   if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
     s->SetSampleOrigin(firstSampleTime_, kContextCurrent);
     s->SetSampleInterval(g.sampleInterval, kContextCurrent);
+    // The stored record, which a reconstruction reads its raw samples' times from, lies where
+    // this acquisition put it (window 1's record; each acquisition has its own fraction of a
+    // sample, and an average its own mean), not where the record that last changed the geometry
+    // lay.
+    if (index == 0) {
+      s->SetSampleOrigin(firstSampleTime_, kContextStored);
+      s->SetSampleInterval(g.sampleInterval, kContextStored);
+    }
   }
 }
 
