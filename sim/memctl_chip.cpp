@@ -450,7 +450,8 @@ void cMemCtlChip::UnscaledAlong(const cSimAcquisition::sSegment& s, int64_t firs
       addresses[i] = RingAddress(s, first + int64_t{n} * static_cast<int64_t>(i));
     CodesLocked(s, addresses.data(), count, codes.data());
     if (dither)
-      for (size_t i = 0; i < count; ++i) states[i] = dither->At(static_cast<uint32_t>(addresses[i]));
+      for (size_t i = 0; i < count; ++i)
+        states[i] = dither->At(static_cast<uint32_t>(addresses[i]));
   }
   for (size_t i = 0; i < count; ++i)
     out[i] = corrected[codes[i]] + Dither(p.ditherScaling, states[i]);
@@ -461,7 +462,8 @@ void cMemCtlChip::FilteredReadout(const cSimAcquisition::sSegment& s, uint64_t s
                                   const sDelayFilter& filter, int16_t* out) {
   constexpr size_t kReach = sDelayFilter::kTaps - 1;
   int32_t corrected[kConverterCodes];
-  for (uint32_t c = 0; c < kConverterCodes; ++c) corrected[c] = Corrected(static_cast<uint8_t>(c), p);
+  for (uint32_t c = 0; c < kConverterCodes; ++c)
+    corrected[c] = Corrected(static_cast<uint8_t>(c), p);
   std::optional<cPrbsWalk> dither;
   if (p.ditherScaling != 0) dither.emplace(DitherGen(), Reg(kRegDitherSeed, 4), n);
   // in[j] holds the value of sample first - kOwnTap + j; a block's last kReach values are the

@@ -294,7 +294,8 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     Velmar::SetTimingCalRecords(kShortRecord, averages, 0);
     Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
     if (interp && interp->Block())
-      interp->Block()->interpGain = Velmar::cVelmarInterp::kDefaultGain * (1 + kSeededInterpGainError);
+      interp->Block()->interpGain =
+          Velmar::cVelmarInterp::kDefaultGain * (1 + kSeededInterpGainError);
     return interp && interp->Block() ? interp : nullptr;
   }
   std::string CalLog() {

@@ -446,8 +446,8 @@ TEST_F(MemCtlChipTest, DitheredReadoutsEqualSampleBySampleAtAnyStartAndLength) {
 // The fractional-delay filter, not bypassed, gives each sample of a decimated read-out the value
 // the signal had the programmed phase's fraction of a sample later: the averaging loop's taps of
 // phase p move a ramp by p/16 of its step (within a 64th of a code where the ramp runs straight
-// over the taps' reach), a read-out from any start gives what SampleLocked gives, and bypassed
-// again the read-out is the plain one.
+// over the taps' reach), a read-out from any start, dithered or not, gives what SampleLocked gives,
+// and bypassed again the read-out is the plain one.
 TEST_F(MemCtlChipTest, TheDelayFilterMovesARampByItsPhasesFraction) {
   constexpr uint32_t kStart = 3000, kCount = 5000;  // more than a block of the read-out's work
   constexpr int32_t kCodeValue = 256;               // a code's step through the passed corrector
@@ -480,6 +480,19 @@ TEST_F(MemCtlChipTest, TheDelayFilterMovesARampByItsPhasesFraction) {
       EXPECT_EQ(got, Expected(1, start, 600, 1)) << start;
     }
   }
+  // Dithered, each filtered sample carries its neighbours' own dither, past a block of the
+  // read-out's work too.
+  plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[1] + 268), 0x2468ACEu);
+  C(1).linCor.passThru->Write(0);
+  C(1).linCor.SetPrbsScaling(4);
+  for (const uint32_t start : {2u, kStart}) {
+    std::vector<int16_t> got;
+    ASSERT_TRUE(Readout(1, start, kCount, &got));
+    got.resize(kCount);
+    EXPECT_EQ(got, Expected(1, start, kCount, 1)) << "dithered from " << start;
+  }
+  C(1).linCor.SetPrbsScaling(0);
+  C(1).linCor.passThru->Write(1);
   C(1).recon.passThru->Write(1);
   std::vector<int16_t> bypassed;
   ASSERT_TRUE(Readout(1, kStart, kCount, &bypassed));
