@@ -121,10 +121,9 @@ double cHSAcqInnerLoop::ComputeTriggerTime() const {
 }
 
 namespace {
-// Splits a position into whole and fraction: rounding set, fraction in [centre - 0.5, centre +
-// 0.5); clear, [0, 1).
-void Split(double position, bool rounding, double centre, int64_t* whole, double* fraction) {
-  const double w = rounding ? std::floor(position - centre + 0.5) : std::floor(position);
+// Splits a position into whole and fraction: rounding set, fraction in [-0.5, 0.5); clear, [0, 1).
+void Split(double position, bool rounding, int64_t* whole, double* fraction) {
+  const double w = rounding ? std::floor(position + 0.5) : std::floor(position);
   *whole = static_cast<int64_t>(w);
   *fraction = position - w;
 }
@@ -146,7 +145,7 @@ void cHSAcqInnerLoop::PlaceFirstSample(double t0, bool rounding) {
     const double m = 80.0 * (f39 - f38 + 1);
     firstValid_ = adcTriggerAddress_ - 80 * f38 + 1;
     const double tp = a + t - m * dt;
-    Split(adcTriggerAddress_ - (tp - t0) / dt, rounding, roundingCentre_, &whole, &fraction);
+    Split(adcTriggerAddress_ - (tp - t0) / dt, rounding, &whole, &fraction);
     subSample_ = fraction;
     startOffset_ = fraction;
     addressInterval_ = dt;
@@ -155,7 +154,7 @@ void cHSAcqInnerLoop::PlaceFirstSample(double t0, bool rounding) {
   } else {
     cHSChip* chip = ChipOf(current_);
     const int32_t g = chip ? MemCtlGranularity(chip->GetMode()) : 1;
-    Split(memTriggerAddress_ - ((t - t0) / dt) * g, rounding, roundingCentre_, &whole, &fraction);
+    Split(memTriggerAddress_ - ((t - t0) / dt) * g, rounding, &whole, &fraction);
     subSample_ = fraction;
     const int64_t aligned = whole - (((whole % g) + g) % g);
     startOffset_ = fraction + static_cast<double>(whole - aligned);

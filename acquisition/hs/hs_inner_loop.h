@@ -138,9 +138,6 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // one address to the next.
   double startOffset_ = 0;
   double addressInterval_ = 0;
-  // With rounding, the sub-sample offset PlaceFirstSample's whole address leaves lies within half
-  // an address of this (-0.5 to 0.5; 0: the nearest whole address).
-  double roundingCentre_ = 0;
   int32_t autoTrigPending_ = 0;
   double fineTime_ = 0, coarseTime_ = 0;
   int32_t coarseCount_ = 0;

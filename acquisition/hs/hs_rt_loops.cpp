@@ -295,19 +295,9 @@ void cHSImplAvgAcqLoop::PlaceAverage(int32_t source) {
   const int32_t n = std::clamp(s->GetAcquisitionCount(), 1, limit);
   double& mean = meanOffset_[source & 3];
   mean = n == 1 ? startOffset_ : mean + (startOffset_ - mean) / n;
-  double& fraction = meanFraction_[source & 3];
-  fraction = n == 1 ? subSample_ : fraction + (subSample_ - fraction) / n;
   // The last acquisition's first sample lies its own offset before the place asked for, the
   // average's the mean offset.
   firstSampleTime_ += (startOffset_ - mean) * addressInterval_;
-}
-
-double cHSImplAvgAcqLoop::RoundingCentre(int32_t source) const {
-  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
-  if (!s || s->GetAcquisitionCount() <= 1) return 0.0;
-  // Within half an address of the whole one: a mean that strays past it keeps its side.
-  constexpr double kFarthestCentre = 0.5;
-  return std::clamp(meanFraction_[source & 3], -kFarthestCentre, kFarthestCentre);
 }
 
 bool cHSImplAvgAcqLoop::RestartPending(int32_t source) {
@@ -339,9 +329,7 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     CountAcquisition(source);
     ReadTriggerAddress();
     const bool bypassed = filterMode_[source & 3] == 0;
-    roundingCentre_ = bypassed ? RoundingCentre(source) : 0.0;
     PlaceFirstSample(window_ ? window_->delay[source] : 0.0, bypassed);
-    roundingCentre_ = 0;
     if (bypassed) PlaceAverage(source);
     ProgramFilterPhase();
     firstSampleTime_ += RecordTimeOffset();

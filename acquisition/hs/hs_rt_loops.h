@@ -57,12 +57,6 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   // the samples are (at most the signal's average count), not at the last acquisition's. Moves
   // the first-sample time there.
   void PlaceAverage(int32_t source);
-  // Where an acquisition without the filter rounds its start to: an acquisition that joins an
-  // average goes in from the whole address nearest the average's own place (the sub-sample part of
-  // its mean offset), so that acquisitions whose place lies about half an address from a whole
-  // one all go in from the same side instead of some a whole address from the others (whose mix
-  // bends the averaged edges); a lone one from the nearest whole address.
-  double RoundingCentre(int32_t source) const;
   static constexpr uint32_t kAverageRestartBits = 0x3;
   static constexpr uint32_t kAverageRestartVertical = 0x1;
   static constexpr uint32_t kAverageRefillBits = 0x20;
@@ -88,10 +82,8 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   int32_t filterMode_[4] = {};
   // Per source: its last record is emptied when it is taken.
   bool refillFollows_[4] = {};
-  // Per source: the running mean of the acquisitions' start offsets (addresses), and of their
-  // sub-sample offsets alone.
+  // Per source: the running mean of the acquisitions' start offsets (addresses).
   double meanOffset_[4] = {};
-  double meanFraction_[4] = {};
   std::vector<int16_t> scratch_;
 };
 

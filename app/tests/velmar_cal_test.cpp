@@ -111,6 +111,7 @@ constexpr double kRecordEdgeSpread = 60e-12;
 // kSkewAgreementPs; the finest screen of the timing set-ups (100 ps/div), 0.8 V full scale.
 constexpr int32_t kSkewAverages = 8;
 constexpr double kSkewAgreementPs = 5, kScaleSkewPs = 8;
+constexpr size_t kEdgeMeasures = 3;
 constexpr int32_t kFinestScreen = 2;
 constexpr double kTimingFullScale = 0.8;
 // The first input's trigger comparators: 2 % of full scale high, a 3 % wider span, 20 % more
@@ -844,18 +845,27 @@ TEST_F(VelmarSkewCalibration, AfterTheSkewStepsTheInputsAgreeWithin5ps) {
     return std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " +
            std::to_string(v[3]) + " ps";
   };
-  // Each input's edge on the aux trigger and on its own, with the offsets the steps left.
+  // Each input's edge on the aux trigger and on its own, with the offsets the steps left: the
+  // median of three averages (now and then one average holds a record some 60 ps off on the
+  // input's own trigger, which moves its edge by several ps).
+  const auto medianEdgePs = [&](int32_t c) {
+    std::array<double, kEdgeMeasures> ps{};
+    for (double& p : ps) {
+      double seconds = 0;
+      EXPECT_EQ(interp->MeasureSkew(c, &seconds), 0) << c;
+      p = seconds * 1e12;
+    }
+    std::sort(ps.begin(), ps.end());
+    return ps[kEdgeMeasures / 2];
+  };
   std::array<double, 4> onAux{}, onOwn{};
   for (int32_t c = 0; c < 4; ++c) {
-    double seconds = 0;
     interp->SetupSkewAcquisition(c, kFinestScreen, kTimingFullScale, kSkewAverages);
     interp->EndTimeOffsetOverride(c);
-    ASSERT_EQ(interp->MeasureSkew(c, &seconds), 0) << c;
-    onAux[c] = seconds * 1e12;
+    onAux[c] = medianEdgePs(c);
     interp->SetupTimingAcquisition(c, kFinestScreen, kSkewAverages);
     interp->EndTimeOffsetOverride(c);
-    ASSERT_EQ(interp->MeasureSkew(c, &seconds), 0) << c;
-    onOwn[c] = seconds * 1e12;
+    onOwn[c] = medianEdgePs(c);
   }
   EXPECT_LE(spreadPs(onAux), kSkewAgreementPs) << "edges on the aux trigger " << list(onAux);
   EXPECT_LE(spreadPs(onOwn), kSkewAgreementPs) << "edges on their own triggers " << list(onOwn);

@@ -576,33 +576,6 @@ TEST_F(AveragingLoop, TheAverageLiesAtTheMeanOfItsAcquisitionsPlaces) {
   }
 }
 
-// An acquisition that joins an average goes in from the whole address nearest the average's own
-// place, a lone one from the nearest whole address: acquisitions whose place lies about half a
-// sample from a whole address all go in from the same side, instead of some from the next address
-// (a mix a whole sample apart bends the averaged edges).
-TEST_F(AveragingLoop, AcquisitionsAboutHalfASampleOffJoinTheAverageFromItsSide) {
-  static double fine = 0;
-  g_HSLoopBoard.readFineTime = [] { return fine; };
-  const struct {
-    double startSampleNs;  // where address 5000's sample lies (the place asked for at 0)
-    bool alone;            // the average starts again with it
-    int32_t startAddress;
-    double recordNs;
-  } steps[] = {{-0.45, true, 5000, -0.45},
-               {-0.55, false, 5000, -0.5},   // the nearest whole address would be 5001
-               {-0.52, false, 5000, -0.51},  // average count 2: half way
-               {-0.55, true, 5001, 0.45}};
-  const double coarse = chips.Get(0)->coarse * chips.ClockPeriod();
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.startSampleNs);
-    if (step.alone) signal->SetAcquisitionCount(0);
-    fine = coarse - step.startSampleNs * 1e-9;
-    AcquireWith(0);
-    EXPECT_EQ(AcqRecordWords(0).startAddress, step.startAddress);
-    EXPECT_NEAR(loop.FirstSampleTime(), step.recordNs * 1e-9, 1e-15);
-  }
-}
-
 // Each acquisition leaves the stored record, whose times a reconstruction reads its raw samples
 // by, where it placed the record: a later acquisition of the same geometry (or of an average)
 // moves it too.
