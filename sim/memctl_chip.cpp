@@ -70,6 +70,7 @@ int32_t Signed16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>
 cMemCtlChip::cMemCtlChip(int32_t chip, cSimAcquisition& acq) : chip_(chip), acq_(acq) {
   SetReg(kRegAcqCtl, 1, 4);
   SetReg(kRegClockState, 1, 3);
+  SetReg(kRegFilterControl, 1, kFilterPowerOn);
   SetReg(kRegIdentity, 1, static_cast<uint32_t>(chip + 3));
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   acq_.Chip(chip).present = true;
@@ -397,10 +398,92 @@ int16_t cMemCtlChip::Sample(uint8_t code, const sSamplePath& p, uint32_t ditherS
 int16_t cMemCtlChip::SampleLocked(uint64_t address) {
   // The dither of an address: the generator `address` steps on from the seed.
   cPrbsGen& gen = DitherGen();
-  gen.state = Reg(kRegDitherSeed, 4);
   const sSamplePath p = SamplePath();
-  return Sample(CodeLocked(address), p,
-                p.ditherScaling ? gen.Advance(static_cast<uint32_t>(address)) : 0);
+  const auto dither = [&](uint64_t a) {
+    gen.state = Reg(kRegDitherSeed, 4);
+    return p.ditherScaling ? gen.Advance(static_cast<uint32_t>(a)) : 0;
+  };
+  const std::optional<sDelayFilter> filter = DelayFilter();
+  if (!filter) return Sample(CodeLocked(address), p, dither(address));
+  // Through the filter: the sample's neighbours at the reducer's spacing.
+  const cSimAcquisition::sSegment& s = acq_.Segment(chip_);
+  const int64_t n = std::max<uint32_t>(Reg(kRegReducerInterval, 4), 1);
+  int32_t in[sDelayFilter::kTaps];
+  for (int32_t k = 0; k < sDelayFilter::kTaps; ++k) {
+    const uint64_t a =
+        RingAddress(s, static_cast<int64_t>(address) + (k - sDelayFilter::kOwnTap) * n);
+    in[k] = Corrected(CodeLocked(a), p) + Dither(p.ditherScaling, dither(a));
+  }
+  int32_t v = 0;
+  filter->Apply(in, 1, &v);
+  return static_cast<int16_t>(std::clamp(Scale(v, p), -32768, 32767));
+}
+
+std::optional<sDelayFilter> cMemCtlChip::DelayFilter() const {
+  static_assert(kRamFilterTaps + 2 * sDelayFilter::kTaps <= sizeof bytes_);
+  if (Reg(kRegFilterControl, 1) & kFilterBypass) return std::nullopt;
+  sDelayFilter f;
+  for (int32_t k = 0; k < sDelayFilter::kTaps; ++k)
+    f.taps[k] = Signed16(Reg(kRamFilterTaps + 2 * static_cast<uint32_t>(k), 2));
+  return f;
+}
+
+uint64_t cMemCtlChip::RingAddress(const cSimAcquisition::sSegment& s, int64_t address) {
+  const auto size = static_cast<int64_t>(s.Size());
+  return static_cast<uint64_t>(((address % size) + size) % size);
+}
+
+void cMemCtlChip::UnscaledAlong(const cSimAcquisition::sSegment& s, int64_t first, uint32_t n,
+                                size_t count, const sSamplePath& p, const int32_t* corrected,
+                                cPrbsWalk* dither, int32_t* out) {
+  if (count == 0) return;
+  std::vector<uint8_t> codes(count);
+  std::vector<uint32_t> states(count, 0);
+  const int64_t last = first + int64_t{n} * static_cast<int64_t>(count - 1);
+  if (first >= 0 && static_cast<uint64_t>(last) < s.Size()) {
+    CodesAlongLocked(s, static_cast<uint64_t>(first), n, count, codes.data());
+    if (dither) dither->Run(static_cast<uint32_t>(first), count, states.data());
+  } else {
+    // Across the ring's end (the filter's reach at a record's first or last samples).
+    std::vector<uint64_t> addresses(count);
+    for (size_t i = 0; i < count; ++i)
+      addresses[i] = RingAddress(s, first + int64_t{n} * static_cast<int64_t>(i));
+    CodesLocked(s, addresses.data(), count, codes.data());
+    if (dither)
+      for (size_t i = 0; i < count; ++i)
+        states[i] = dither->At(static_cast<uint32_t>(addresses[i]));
+  }
+  for (size_t i = 0; i < count; ++i)
+    out[i] = corrected[codes[i]] + Dither(p.ditherScaling, states[i]);
+}
+
+void cMemCtlChip::FilteredReadout(const cSimAcquisition::sSegment& s, uint64_t start,
+                                  uint32_t count, uint32_t n, const sSamplePath& p,
+                                  const sDelayFilter& filter, int16_t* out) {
+  constexpr size_t kReach = sDelayFilter::kTaps - 1;
+  int32_t corrected[kConverterCodes];
+  for (uint32_t c = 0; c < kConverterCodes; ++c)
+    corrected[c] = Corrected(static_cast<uint8_t>(c), p);
+  std::optional<cPrbsWalk> dither;
+  if (p.ditherScaling != 0) dither.emplace(DitherGen(), Reg(kRegDitherSeed, 4), n);
+  // in[j] holds the value of sample first - kOwnTap + j; a block's last kReach values are the
+  // next block's first.
+  std::vector<int32_t> in(kReadoutBlock + kReach), filtered(kReadoutBlock);
+  size_t held = 0;
+  for (uint32_t first = 0; first < count; first += kReadoutBlock) {
+    const size_t length = std::min<size_t>(count - first, kReadoutBlock);
+    const int64_t from =
+        static_cast<int64_t>(start) +
+        (int64_t{first} - sDelayFilter::kOwnTap + static_cast<int64_t>(held)) * int64_t{n};
+    UnscaledAlong(s, from, n, length + kReach - held, p, corrected, dither ? &*dither : nullptr,
+                  in.data() + held);
+    filter.Apply(in.data(), length, filtered.data());
+    for (size_t i = 0; i < length; ++i)
+      out[first + i] = static_cast<int16_t>(std::clamp(Scale(filtered[i], p), -32768, 32767));
+    std::copy(in.begin() + static_cast<std::ptrdiff_t>(length),
+              in.begin() + static_cast<std::ptrdiff_t>(length + kReach), in.begin());
+    held = kReach;
+  }
 }
 
 bool cMemCtlChip::RamCaptureOverride() const {
@@ -621,9 +704,17 @@ bool cMemCtlChip::Readout() {
     *done = kCompletionWord;
     return true;
   }
+  const sSamplePath path = SamplePath();
+  // A decimated read-out of equally spaced samples passes the fractional-delay filter unless it
+  // is bypassed.
+  if (const std::optional<sDelayFilter> filter = DelayFilter();
+      filter && decimate && !capture && (pattern == 0 || n == 1)) {
+    FilteredReadout(seg, start, count, n, path, *filter, out);
+    *done = kCompletionWord;
+    return true;
+  }
   // The dither walks along the addresses, which only grow: one sample of each interval, or every
   // sample of a peak read-out.
-  const sSamplePath path = SamplePath();
   const uint32_t ditherStride = decimate ? n : 1;
   const uint64_t samples = decimate ? count : span;
   const uint32_t ditherValues = 1u << path.ditherScaling;

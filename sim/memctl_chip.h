@@ -21,6 +21,9 @@
 //        mode code (264) picks decimation, min/max pairs or high-resolution averages (each
 //        average the interval's stored values summed, shifted by 265 and scaled by the read-out
 //        pipe's scale code at 266)
+//   49, 768  the fractional-delay filter (sim/memctl_delay_filter.h): bit 0x40 of 49 bypasses it
+//        (so at power-on); else a decimated read-out (without a pattern, or of intervals of one)
+//        passes the eight taps written at 768 + 2 tap, before the scaler
 //   392-447 (port data) RAM-port transfers into a sparse overlay of the acquisition memory
 //   508, 510  capture registers of ports 0 and 1 while both deliver test data (register 0's
 //        bits 0x30 set: the ports give their bytes in registers 1 and 2 instead of the
@@ -32,13 +35,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "platform/device/mmio.h"
+#include "sim/memctl_delay_filter.h"
 #include "sim/sim_acquisition.h"
 
 class cPrbsGen;
+class cPrbsWalk;
 
 namespace sim {
 
@@ -54,6 +60,10 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegCompressorSeed1 = 24;
   static constexpr uint32_t kRegCapture0 = 508;
   static constexpr uint32_t kRegCapture1 = 510;
+  static constexpr uint32_t kRegFilterControl = 49;
+  static constexpr uint8_t kFilterBypass = 0x40;
+  static constexpr uint8_t kFilterPowerOn = 0x4F;  // bypassed, interpolation ratio code 15 (1:1)
+  static constexpr uint32_t kRamFilterTaps = 768;
   static constexpr uint32_t kRegGosControl = 51;
   static constexpr uint32_t kRegGain = 68;
   static constexpr uint32_t kRegOffset = 72;
@@ -195,6 +205,20 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   // A stored code through the corrector (with the dither of generator state `ditherState`) and
   // the scaler.
   int16_t Sample(uint8_t code, const sSamplePath& p, uint32_t ditherState) const;
+  // The fractional-delay filter's taps, when a read-out passes it (not bypassed).
+  std::optional<sDelayFilter> DelayFilter() const;
+  // A decimated read-out of `count` samples `n` addresses apart from `start` through the filter:
+  // each sample's neighbours at the same spacing, corrected and dithered, filtered and scaled.
+  void FilteredReadout(const cSimAcquisition::sSegment& s, uint64_t start, uint32_t count,
+                       uint32_t n, const sSamplePath& p, const sDelayFilter& filter, int16_t* out);
+  // The corrected and dithered values (before the filter and the scaler) of `count` addresses
+  // `n` apart, the first `first` (which may lie before the segment's start: the memory is a
+  // ring). Lock held.
+  void UnscaledAlong(const cSimAcquisition::sSegment& s, int64_t first, uint32_t n, size_t count,
+                     const sSamplePath& p, const int32_t* corrected, cPrbsWalk* dither,
+                     int32_t* out);
+  // An address of the segment's ring (a negative one counts back from its end).
+  static uint64_t RingAddress(const cSimAcquisition::sSegment& s, int64_t address);
   // The codes of `count` addresses `stride` apart from `first` (a record's addresses, below its
   // size), each the one CodeLocked gives; taken straight from the kept codes when they hold all
   // of them. Lock held.

@@ -304,6 +304,14 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t sumMode) {
   if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
     s->SetSampleOrigin(firstSampleTime_, kContextCurrent);
     s->SetSampleInterval(g.sampleInterval, kContextCurrent);
+    // The stored record, which a reconstruction reads its raw samples' times from, lies where
+    // this acquisition put it (window 1's record; each acquisition has its own fraction of a
+    // sample, and an average its own mean), not where the record that last changed the geometry
+    // lay.
+    if (index == 0) {
+      s->SetSampleOrigin(firstSampleTime_, kContextStored);
+      s->SetSampleInterval(g.sampleInterval, kContextStored);
+    }
   }
 }
 

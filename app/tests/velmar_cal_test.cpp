@@ -102,9 +102,18 @@ constexpr int32_t kSeededAuxOutZero = 32720;
 constexpr double kSeededInterpGainError = 0.05;
 constexpr double kInterpGainShare = 0.01;
 constexpr int32_t kGainPoints = 60;
-// The first two inputs' samples come late by these (ps), a trigger on them comes this late (ps).
-constexpr double kSeededAnalogSkewPs[2] = {150, -120}, kSeededTrigSkewPs[2] = {-60, 80};
+// The inputs' samples come late by these (ps), a trigger on them comes this late (ps); most tests
+// seed the first two inputs' only.
+constexpr double kSeededAnalogSkewPs[4] = {150, -120, 90, -45};
+constexpr double kSeededTrigSkewPs[4] = {-60, 80, 35, -70};
 constexpr double kRecordEdgeSpread = 60e-12;
+// The skew steps' records averaged this often where the inputs' skews must agree within
+// kSkewAgreementPs; the finest screen of the timing set-ups (100 ps/div), 0.8 V full scale.
+constexpr int32_t kSkewAverages = 8;
+constexpr double kSkewAgreementPs = 5, kScaleSkewPs = 8;
+constexpr size_t kEdgeMeasures = 3;
+constexpr int32_t kFinestScreen = 2;
+constexpr double kTimingFullScale = 0.8;
 // The first input's trigger comparators: 2 % of full scale high, a 3 % wider span, 20 % more
 // hysteresis; the aux trigger input 50 mV high.
 constexpr double kSeededTrigOffset = 0.02, kSeededTrigGain = 0.03, kSeededHystGain = 0.2;
@@ -159,7 +168,7 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
                     kSeeded[n].dacOffset, n + 1, kSeeded[n].biasNull, n + 1, 15600 + 200 * n);
       conf += line;
     }
-    for (int32_t n = 0; n < 2; ++n) {
+    for (int32_t n = 0; n < seededSkews; ++n) {
       std::snprintf(line, sizeof line, "sim.ch%d.analog_skew = %g\nsim.ch%d.trig_skew = %g\n",
                     n + 1, kSeededAnalogSkewPs[n], n + 1, kSeededTrigSkewPs[n]);
       conf += line;
@@ -276,6 +285,20 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
     std::lock_guard<std::mutex> hold(lock);
     device->VelmarRegisters().auxOut->Connect(inputs);
   }
+  // The acquisition stopped, Aux Out on every input and the aux trigger, the timing steps' records
+  // short and averaged `averages` times, and the block holding the board's own interpolator gain
+  // (as after the gain step: the seeded one would shift each record by up to 100 ps); the
+  // interpolator, null without one.
+  Velmar::cVelmarInterp* ReadyForTheSkewSteps(int32_t averages) {
+    Stop();
+    CableAuxOut(0x1F);
+    Velmar::SetTimingCalRecords(kShortRecord, averages, 0);
+    Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+    if (interp && interp->Block())
+      interp->Block()->interpGain =
+          Velmar::cVelmarInterp::kDefaultGain * (1 + kSeededInterpGainError);
+    return interp && interp->Block() ? interp : nullptr;
+  }
   std::string CalLog() {
     CalNeighbours().SaveTextLog("CalLog.txt");
     return root.ReadFile("drives/c/scope/temp/CalLog.txt");
@@ -291,8 +314,16 @@ class VelmarCalibration : public vantor::testing::SimDeviceRootTest {
   std::vector<std::string> boxes;
   // The profile seeds the errors above (false: the nominal board).
   bool seedErrors = true;
+  // The inputs whose skews the profile seeds (the first ones).
+  int32_t seededSkews = 2;
   // The acquisition board's id in the profile (0: the simulated board's default).
   int32_t boardId = 0;
+};
+
+// Skews seeded on all four inputs.
+class VelmarSkewCalibration : public VelmarCalibration {
+ protected:
+  VelmarSkewCalibration() { seededSkews = 4; }
 };
 
 // The nominal simulated board, without seeded errors.
@@ -753,13 +784,9 @@ TEST_F(VelmarCalibration, TheInterpolatorGainStepFindsTheSeededGain) {
 TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   auto app = Start();
   ASSERT_NE(app, nullptr);
-  Stop();
-  CableAuxOut(0x1F);
-  Velmar::SetTimingCalRecords(kShortRecord, 1, 0);
-  Velmar::cVelmarInterp* interp = Velmar::g_pVelmarHwObj->Interp();
+  Velmar::cVelmarInterp* interp = ReadyForTheSkewSteps(1);
   ASSERT_NE(interp, nullptr);
   Velmar::sVelmarCalBlock& block = *interp->Block();
-  block.interpGain = Velmar::cVelmarInterp::kDefaultGain * (1 + kSeededInterpGainError);
   for (int32_t c = 0; c < 4; ++c) {
     SCOPED_TRACE(c);
     // The last two inputs carry no seeded skews.
@@ -784,6 +811,64 @@ TEST_F(VelmarCalibration, TheSkewStepsFindTheSeededSkews) {
   const int32_t scales[4] = {3, 3, 3, 3};
   EXPECT_EQ(interp->GetChannelTimeOffset(0, 36, scales), static_cast<double>(block.analogPathSkew[0][3]))
       << "no override left";
+  Velmar::SetTimingCalRecords(0, 0, 0);
+  Close(*app);
+}
+
+// Skews seeded on all four inputs, the skew steps on averaged records: with the time offsets they
+// leave, the four inputs' calibrator edges lie within 5 ps of each other, on the aux trigger and
+// each on its own trigger, and each measured scale's analog-path skew lies within kScaleSkewPs of
+// its seed (the top scale's small edge leaves a few ps of noise on the steps' short averages).
+// (The first input's trigger comparator is seeded off its level, which the trigger-level steps,
+// not run here, would correct: its trigger-path skew holds that delay too, so its own trigger's
+// edge still agrees.)
+TEST_F(VelmarSkewCalibration, AfterTheSkewStepsTheInputsAgreeWithin5ps) {
+  auto app = Start();
+  ASSERT_NE(app, nullptr);
+  Velmar::cVelmarInterp* interp = ReadyForTheSkewSteps(kSkewAverages);
+  ASSERT_NE(interp, nullptr);
+  Velmar::sVelmarCalBlock& block = *interp->Block();
+  for (int32_t c = 0; c < 4; ++c) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(Velmar::AnalogPathSkewCal().Run(c), kCalPassed);
+    ASSERT_EQ(Velmar::TrigPathSkewCal().Run(c), kCalPassed);
+    for (int32_t k = 3; k < 7; ++k)
+      EXPECT_NEAR(static_cast<double>(block.analogPathSkew[c][k]) * 1e12, kSeededAnalogSkewPs[c],
+                  kScaleSkewPs)
+          << "scale " << k;
+  }
+  const auto spreadPs = [](const std::array<double, 4>& v) {
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return *high - *low;
+  };
+  const auto list = [](const std::array<double, 4>& v) {
+    return std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " +
+           std::to_string(v[3]) + " ps";
+  };
+  // Each input's edge on the aux trigger and on its own, with the offsets the steps left: the
+  // median of three averages (now and then one average holds a record some 60 ps off on the
+  // input's own trigger, which moves its edge by several ps).
+  const auto medianEdgePs = [&](int32_t c) {
+    std::array<double, kEdgeMeasures> ps{};
+    for (double& p : ps) {
+      double seconds = 0;
+      EXPECT_EQ(interp->MeasureSkew(c, &seconds), 0) << c;
+      p = seconds * 1e12;
+    }
+    std::sort(ps.begin(), ps.end());
+    return ps[kEdgeMeasures / 2];
+  };
+  std::array<double, 4> onAux{}, onOwn{};
+  for (int32_t c = 0; c < 4; ++c) {
+    interp->SetupSkewAcquisition(c, kFinestScreen, kTimingFullScale, kSkewAverages);
+    interp->EndTimeOffsetOverride(c);
+    onAux[c] = medianEdgePs(c);
+    interp->SetupTimingAcquisition(c, kFinestScreen, kSkewAverages);
+    interp->EndTimeOffsetOverride(c);
+    onOwn[c] = medianEdgePs(c);
+  }
+  EXPECT_LE(spreadPs(onAux), kSkewAgreementPs) << "edges on the aux trigger " << list(onAux);
+  EXPECT_LE(spreadPs(onOwn), kSkewAgreementPs) << "edges on their own triggers " << list(onOwn);
   Velmar::SetTimingCalRecords(0, 0, 0);
   Close(*app);
 }

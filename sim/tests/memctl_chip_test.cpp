@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "acquisition/hs/hs_rt_loops.h"
 #include "calibration/numeric/prbs_gen.h"
 #include "hardware/memctl/quillon_regs.h"
 #include "hardware/memctl/quillon_selftests.h"
@@ -440,6 +441,62 @@ TEST_F(MemCtlChipTest, DitheredReadoutsEqualSampleBySampleAtAnyStartAndLength) {
       }
     }
   }
+}
+
+// The fractional-delay filter, not bypassed, gives each sample of a decimated read-out the value
+// the signal had the programmed phase's fraction of a sample later: the averaging loop's taps of
+// phase p move a ramp by p/16 of its step (within a 64th of a code where the ramp runs straight
+// over the taps' reach), a read-out from any start, dithered or not, gives what SampleLocked gives,
+// and bypassed again the read-out is the plain one.
+TEST_F(MemCtlChipTest, TheDelayFilterMovesARampByItsPhasesFraction) {
+  constexpr uint32_t kStart = 3000, kCount = 5000;  // more than a block of the read-out's work
+  constexpr int32_t kCodeValue = 256;               // a code's step through the passed corrector
+  SetSource(sim::cPatternSource::Ramp(3, 1));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  C(1).linCor.passThru->Write(1);
+  SetMode(1, 0, 1);
+  std::vector<int16_t> plain;
+  ASSERT_TRUE(Readout(1, kStart, kCount, &plain));
+  const auto& coefficients = cHSImplAvgAcqLoop::Coefficients();
+  for (const int32_t phase : {0, 3, 8, 13}) {
+    SCOPED_TRACE(phase);
+    C(1).recon.passThru->Write(0);
+    for (uint32_t k = 0; k < 8; ++k)
+      C(1).recon.WriteCoef(k, static_cast<uint16_t>(coefficients[phase][k]));
+    std::vector<int16_t> got;
+    ASSERT_TRUE(Readout(1, kStart, kCount, &got));
+    int32_t checked = 0;
+    for (uint32_t i = 3; i + 5 < kCount; ++i) {
+      bool straight = true;  // the ramp does not wrap within the taps' reach
+      for (uint32_t j = i - 3; j < i + 5; ++j) straight &= plain[j + 1] - plain[j] == kCodeValue;
+      if (!straight) continue;
+      ++checked;
+      ASSERT_NEAR(got[i], plain[i] + kCodeValue * phase / 16.0, kCodeValue / 64.0) << i;
+    }
+    EXPECT_GT(checked, static_cast<int32_t>(kCount / 2));
+    for (const uint32_t start : {kStart, 1u, 250u}) {
+      ASSERT_TRUE(Readout(1, start, 600, &got));
+      EXPECT_EQ(got, Expected(1, start, 600, 1)) << start;
+    }
+  }
+  // Dithered, each filtered sample carries its neighbours' own dither, past a block of the
+  // read-out's work too.
+  plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chips[1] + 268), 0x2468ACEu);
+  C(1).linCor.passThru->Write(0);
+  C(1).linCor.SetPrbsScaling(4);
+  for (const uint32_t start : {2u, kStart}) {
+    std::vector<int16_t> got;
+    ASSERT_TRUE(Readout(1, start, kCount, &got));
+    got.resize(kCount);
+    EXPECT_EQ(got, Expected(1, start, kCount, 1)) << "dithered from " << start;
+  }
+  C(1).linCor.SetPrbsScaling(0);
+  C(1).linCor.passThru->Write(1);
+  C(1).recon.passThru->Write(1);
+  std::vector<int16_t> bypassed;
+  ASSERT_TRUE(Readout(1, kStart, kCount, &bypassed));
+  EXPECT_EQ(bypassed, plain);
 }
 
 TEST_F(MemCtlChipTest, ReadoutsRepeatAndNoiseFollowsTheRecord) {

@@ -576,6 +576,23 @@ TEST_F(AveragingLoop, TheAverageLiesAtTheMeanOfItsAcquisitionsPlaces) {
   }
 }
 
+// Each acquisition leaves the stored record, whose times a reconstruction reads its raw samples
+// by, where it placed the record: a later acquisition of the same geometry (or of an average)
+// moves it too.
+TEST_F(AveragingLoop, TheStoredRecordLiesWhereEachAcquisitionPlacedIt) {
+  static double fine = 0;
+  g_HSLoopBoard.readFineTime = [] { return fine; };
+  const double coarse = chips.Get(0)->coarse * chips.ClockPeriod();
+  for (const double startSampleNs : {-0.3, 0.2, 0.4}) {
+    SCOPED_TRACE(startSampleNs);
+    signal->SetAcquisitionCount(0);
+    fine = coarse - startSampleNs * 1e-9;
+    AcquireWith(0);
+    EXPECT_NEAR(signal->GetSampleOrigin(kContextStored), startSampleNs * 1e-9, 1e-15);
+    EXPECT_EQ(signal->GetSampleOrigin(kContextStored), signal->GetSampleOrigin(kContextCurrent));
+  }
+}
+
 TEST_F(Loops, APlainRecordCarriesNoAveragedBit) {
   EnsureSignalMgr(sSignalMgrConfig());
   AcqRecordWords(0).statusWord = kRecordAveraged;
