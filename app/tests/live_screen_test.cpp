@@ -10,12 +10,11 @@
 // the screen.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 
 #include "acquisition/acq_loop.h"
+#include "app/tests/hook_step_gate.h"
 #include "app/tests/live_board_app.h"
 #include "core/run_state.h"
 #include "display/display_manager.h"
@@ -37,8 +36,6 @@ constexpr int32_t kChannel1Colour = 21;
 // The records at which the hook holds the cycle: the first is looked at, wiped and looked at
 // again; the next only looked at.
 constexpr int32_t kWipedRecord = 3, kNextRecord = 4;
-// Bounds the hook's waits: they only end a test that went wrong.
-constexpr std::chrono::seconds kHookWatchdog{240};
 
 // Grid columns in which channel 1's colour shows on the screen.
 int32_t TraceColumns(const gfx::Surface& screen) {
@@ -57,58 +54,36 @@ int32_t TraceColumns(const gfx::Surface& screen) {
 
 enum class eStep { kRunning, kDrawn, kLooked, kWiped, kGo };
 
-// The hand-over between the hook (acquisition thread) and the test (GUI thread).
-struct sRecordGate {
-  std::mutex lock;
-  std::condition_variable changed;
-  eStep step = eStep::kRunning;
+// What the hook counts and holds, under the gate's lock.
+struct sRecordGate : vantor::testing::cHookStepGate<eStep> {
+  sRecordGate() : cHookStepGate(eStep::kRunning) {}
   int32_t records = 0;
   bool redrawAsked = false;  // a mirror redraw was pending at some record's end
   std::set<int32_t> held;    // the records the hook holds
-  bool abandoned = false;
-
-  bool WaitFor(std::unique_lock<std::mutex>& hold, eStep wanted) {
-    return changed.wait_for(hold, kHookWatchdog, [&] { return step == wanted || abandoned; }) &&
-           !abandoned;
-  }
-  void Set(eStep next) {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      step = next;
-    }
-    changed.notify_all();
-  }
-  eStep Step() {
-    std::lock_guard<std::mutex> hold(lock);
-    return step;
-  }
 };
 sRecordGate* g_gate = nullptr;
 
 int32_t AtEachRecord() {
   sRecordGate& g = *g_gate;
-  std::unique_lock<std::mutex> hold(g.lock);
-  const int32_t record = ++g.records;
-  if (g_pDisplayMirror && g_pDisplayMirror->RedrawPosted()) g.redrawAsked = true;
-  if (!g.held.count(record)) return 0;
+  int32_t record = 0;
+  {
+    std::lock_guard<std::mutex> hold(g.lock);
+    record = ++g.records;
+    if (g_pDisplayMirror && g_pDisplayMirror->RedrawPosted()) g.redrawAsked = true;
+    if (!g.held.count(record)) return 0;
+  }
   // The record is drawn; the board shows it from its next frame on (as the stop path, this
   // waits for that frame: the test looks at what the board shows).
-  hold.unlock();
   EndDisplayCycle();
-  hold.lock();
-  g.step = eStep::kDrawn;
-  g.changed.notify_all();
-  if (!g.WaitFor(hold, eStep::kLooked)) return 0;
+  g.Set(eStep::kDrawn);
+  if (!g.WaitFor(eStep::kLooked)) return 0;
   if (record == kWipedRecord) {
-    hold.unlock();
     cScopeSignal* s = g_pSignalMgr->Signal(kChannel1);
     if (s && s->GetDisplay()) s->GetDisplay()->Erase(1);
-    hold.lock();
-    g.step = eStep::kWiped;
-    g.changed.notify_all();
-    if (!g.WaitFor(hold, eStep::kGo)) return 0;
+    g.Set(eStep::kWiped);
+    if (!g.WaitFor(eStep::kGo)) return 0;
   }
-  g.step = eStep::kRunning;
+  g.Set(eStep::kRunning);
   return 0;
 }
 
@@ -122,17 +97,13 @@ class LiveScreenTest : public vantor::testing::LiveBoardAppTest {
     g_gate = &gate_;
   }
   void TearDown() override {
-    {
-      std::lock_guard<std::mutex> hold(gate_.lock);
-      gate_.abandoned = true;
-    }
-    gate_.changed.notify_all();
+    gate_.Abandon();
     if (hook_) RemoveAcqHook(hook_);
     LiveBoardAppTest::TearDown();
     g_gate = nullptr;
     plat::config::Set("system.monitors", "1");
   }
-  bool PumpUntilStep(eStep step) { return PumpUntil([&] { return gate_.Step() == step; }); }
+  bool PumpUntilStep(eStep step) { return PumpUntil([&] { return gate_.Current() == step; }); }
   int32_t Records() {
     std::lock_guard<std::mutex> hold(gate_.lock);
     return gate_.records;
@@ -165,7 +136,7 @@ TEST_F(LiveScreenTest, WithoutTheExternalMonitorTheScreenFollowsTheBoardUnasked)
   EXPECT_EQ(TraceColumns(*ui::ComposeScreen()), 0);
   gate_.Set(eStep::kGo);
 
-  ASSERT_TRUE(PumpUntil([&] { return Records() >= kNextRecord && gate_.Step() == eStep::kDrawn; }));
+  ASSERT_TRUE(PumpUntil([&] { return Records() >= kNextRecord && gate_.Current() == eStep::kDrawn; }));
   EXPECT_GT(TraceColumns(*ui::ComposeScreen()), gridColumns / 2);
   gate_.Set(eStep::kLooked);
   EXPECT_FALSE(RedrawAsked());
