@@ -16,9 +16,8 @@
 // its own refresh, converting the columns drawn into since, and asks nothing of the acquisition.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <unistd.h>
-
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -42,12 +41,12 @@
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/control.h"
-#include "settings/control_kinds.h"
 #include "settings/control_db.h"
+#include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/timebase.h"
-#include "sim/registration.h"
 #include "sim/display_controller.h"
+#include "sim/registration.h"
 #include "sim/scope_device.h"
 
 namespace {

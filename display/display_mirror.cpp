@@ -36,7 +36,8 @@ bool Blocked() {
 void CopyPicture(const gfx::Surface& from, gfx::Surface& into) {
   const int rows = std::min(into.Height(), from.Height());
   const size_t bytes = static_cast<size_t>(std::min(into.Width(), from.Width())) * 3u;
-  for (int y = 0; y < rows; ++y) std::memcpy(into.PixelAddress(0, y), from.PixelAddress(0, y), bytes);
+  for (int y = 0; y < rows; ++y)
+    std::memcpy(into.PixelAddress(0, y), from.PixelAddress(0, y), bytes);
 }
 
 // The board's picture for the screen's compositor, read on each of its refreshes.

@@ -91,8 +91,9 @@ class LiveScreenTest : public vantor::testing::LiveBoardAppTest {
  protected:
   // A sine on channel 1 over the whole grid, without the signal's own noise and jitter.
   void SetUp() override {
-    root.WriteFile("sim/signals.conf", "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
-                                       "ch1.noise = 0\nch1.jitter = 0\n");
+    root.WriteFile("sim/signals.conf",
+                   "ch1.kind = sine\nch1.freq = 1e3\nch1.vpp = 1\n"
+                   "ch1.noise = 0\nch1.jitter = 0\n");
     LiveBoardAppTest::SetUp();
     g_gate = &gate_;
   }
@@ -103,7 +104,9 @@ class LiveScreenTest : public vantor::testing::LiveBoardAppTest {
     g_gate = nullptr;
     plat::config::Set("system.monitors", "1");
   }
-  bool PumpUntilStep(eStep step) { return PumpUntil([&] { return gate_.Current() == step; }); }
+  bool PumpUntilStep(eStep step) {
+    return PumpUntil([&] { return gate_.Current() == step; });
+  }
   int32_t Records() {
     std::lock_guard<std::mutex> hold(gate_.lock);
     return gate_.records;
@@ -128,7 +131,8 @@ TEST_F(LiveScreenTest, WithoutTheExternalMonitorTheScreenFollowsTheBoardUnasked)
   ASSERT_TRUE(device->InjectKey(kRunKey));
 
   ASSERT_TRUE(PumpUntilStep(eStep::kDrawn));
-  const int32_t gridColumns = g_pWaveformWnd->GetGridScreenRect().right - g_pWaveformWnd->GetGridScreenRect().left;
+  const int32_t gridColumns =
+      g_pWaveformWnd->GetGridScreenRect().right - g_pWaveformWnd->GetGridScreenRect().left;
   const int32_t drawn = TraceColumns(*ui::ComposeScreen());
   EXPECT_GT(drawn, gridColumns / 2);
   gate_.Set(eStep::kLooked);
@@ -136,7 +140,8 @@ TEST_F(LiveScreenTest, WithoutTheExternalMonitorTheScreenFollowsTheBoardUnasked)
   EXPECT_EQ(TraceColumns(*ui::ComposeScreen()), 0);
   gate_.Set(eStep::kGo);
 
-  ASSERT_TRUE(PumpUntil([&] { return Records() >= kNextRecord && gate_.Current() == eStep::kDrawn; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return Records() >= kNextRecord && gate_.Current() == eStep::kDrawn; }));
   EXPECT_GT(TraceColumns(*ui::ComposeScreen()), gridColumns / 2);
   gate_.Set(eStep::kLooked);
   EXPECT_FALSE(RedrawAsked());

@@ -117,7 +117,9 @@ class LiveStopTest : public vantor::testing::LiveBoardAppTest {
     g_point = nullptr;
   }
   // Pumps until the hook reached `step`.
-  bool PumpUntilStep(eStep step) { return PumpUntil([&] { return point_.Current() == step; }); }
+  bool PumpUntilStep(eStep step) {
+    return PumpUntil([&] { return point_.Current() == step; });
+  }
 
   sStopPoint point_;
   void* hook_ = nullptr;

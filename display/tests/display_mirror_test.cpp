@@ -1,4 +1,6 @@
 // The display mirror: off-screen pictures, the shadow and the dirty rectangle.
+#include "display/display_mirror.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "display/display_mirror.h"
 #include "display/frame_buffer.h"
 #include "display/graphics_neighbours.h"
 #include "display/text_win_canvas.h"
@@ -156,15 +157,19 @@ class BoardPicture : public Mirror, public ::testing::WithParamInterface<eRefres
   // Pixels of the area whose shadow or picture differ from a conversion of the whole board
   // (plane word 0 is palette index 32, 0x41 red 21, 0x42 index 130 without colour); the first
   // of them in `first`.
-  int WrongPixels(const cDisplayFrameBuffer& board, const gfx::Surface& picture, std::string& first) {
+  int WrongPixels(const cDisplayFrameBuffer& board, const gfx::Surface& picture,
+                  std::string& first) {
     const RECT area = g_pDisplayMirror->Rect();  // screen (6, 28) is board (0, 0)
-    auto indexOf = [](uint16_t w) -> uint8_t { return w == 0 ? 32 : w == 0x41 ? 21 : w == 0x42 ? 130 : 255; };
+    auto indexOf = [](uint16_t w) -> uint8_t {
+      return w == 0 ? 32 : w == 0x41 ? 21 : w == 0x42 ? 130 : 255;
+    };
     int wrong = 0;
     for (LONG x = area.left; x < area.right; ++x)
       for (LONG y = area.top; y < area.bottom; ++y) {
         const uint8_t index = indexOf(board.Word(x - area.left, y - area.top));
         const COLORREF colour = index == 21 ? RGB(255, 0, 0) : RGB(1, 0, 0);
-        if (g_pDisplayMirror->ShadowAt(x, y) == index && (index > 32 || picture.GetPixel(x, y) == colour))
+        if (g_pDisplayMirror->ShadowAt(x, y) == index &&
+            (index > 32 || picture.GetPixel(x, y) == colour))
           continue;
         if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
       }
@@ -176,7 +181,8 @@ class BoardPicture : public Mirror, public ::testing::WithParamInterface<eRefres
 INSTANTIATE_TEST_SUITE_P(BothWays, BoardPicture,
                          ::testing::Values(eRefresh::kMirrorUpdate, eRefresh::kScreenRefresh),
                          [](const auto& info) {
-                           return info.param == eRefresh::kMirrorUpdate ? "MirrorUpdate" : "ScreenRefresh";
+                           return info.param == eRefresh::kMirrorUpdate ? "MirrorUpdate"
+                                                                        : "ScreenRefresh";
                          });
 
 // Over the simulated board, whose change stamps let the conversion read only the columns drawn
@@ -243,7 +249,8 @@ TEST_P(BoardPicture, DrawingDuringTheRefreshesLosesNoColumn) {
   drawer.join();
   const gfx::Surface& picture = Refresh();
   std::string first;
-  EXPECT_EQ(WrongPixels(board, picture, first), 0) << "after " << refreshes << " refreshes, first at " << first;
+  EXPECT_EQ(WrongPixels(board, picture, first), 0)
+      << "after " << refreshes << " refreshes, first at " << first;
   g_pDisplayFrameBuffer = fb.get();
 }
 

@@ -35,7 +35,9 @@ class cRecordingNeighbours final : public cConnectivityNeighbours {
   void EndWebServerWait() override { log_->push_back("wait end"); }
   void WebUsersChanged(int32_t count) override { log_->push_back("dialog " + std::to_string(count)); }
   bool StartupComplete() override { return startupComplete; }
-  void ExternalMonitorChanged(bool on) override { log_->push_back(on ? "monitor on" : "monitor off"); }
+  void ExternalMonitorChanged(bool on) override {
+    log_->push_back(on ? "monitor on" : "monitor off");
+  }
   bool startupComplete = true;
 
  private:
