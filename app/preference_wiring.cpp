@@ -100,6 +100,15 @@ class cAppConnectivityNeighbours final : public cConnectivityNeighbours {
     ApplyColorChanges();
     if (g_pOffscreen) g_pOffscreen->SetOn(offscreenWasOn_);
   }
+  // The mirror follows the preference; while the remote control mode holds the off-screen
+  // drawing, the preference is what the mode gives back when it ends.
+  void ExternalMonitorChanged(bool on) override {
+    if (inRemoteMode_) {
+      offscreenWasOn_ = on;
+      return;
+    }
+    if (g_pDisplayMirror) g_pDisplayMirror->SetOn(on);
+  }
   void ShowStartupFaults() override { ShowDeviceStartupFaults(); }
   void PostVoiceConfiguration() override { ::PostVoiceConfiguration(); }
   void WebServicesChanged() override { zorvic::FollowWebServices(); }

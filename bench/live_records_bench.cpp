@@ -11,16 +11,17 @@
 // and the GUI thread's share of one core (`gui_core_share`); both phases report the frames the
 // simulated display board showed meanwhile (`display_frames_per_s`) and the records the
 // acquisition cycles took (`taken_records_per_s`, beside the board's completed acquisitions).
-// The screen gets the board's picture through the display mirror: each record drawn asks the GUI
-// thread for the mirror's redraw, which holds the acquisition meanwhile, and the held cycle ends
-// by waiting until the board shows the frame it drew; so the records of a second stay near the
-// board's frames.
+// A screen is refreshed meanwhile as the desktop window refreshes it (a thread of its own,
+// "screen", composing it at the window's frame period): the screen reads the board's picture on
+// its own refresh, converting the columns drawn into since, and asks nothing of the acquisition.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -28,22 +29,24 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "acquisition/acq_loop.h"
 #include "app/app.h"
 #include "bench/bench_root.h"
 #include "platform/os/config.h"
+#include "platform/ui/compositor.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/control.h"
-#include "settings/control_kinds.h"
 #include "settings/control_db.h"
+#include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/timebase.h"
-#include "sim/registration.h"
 #include "sim/display_controller.h"
+#include "sim/registration.h"
 #include "sim/scope_device.h"
 
 namespace {
@@ -60,6 +63,38 @@ constexpr uint64_t kSettleRecords = 5;
 constexpr uint64_t kCountedRecords = 200;
 constexpr auto kWatchdog = std::chrono::seconds(120);
 constexpr DWORD kPumpWaitMs = 5;
+// The desktop window's frame period (about 30 frames a second).
+constexpr auto kScreenFramePeriod = std::chrono::milliseconds(33);
+
+// Composes the screen at the desktop window's frame period, from construction to destruction.
+class cScreenRefresh {
+ public:
+  cScreenRefresh()
+      : thread_([this] {
+          pthread_setname_np(pthread_self(), "screen");
+          std::unique_lock<std::mutex> hold(lock_);
+          while (!stop_) {
+            hold.unlock();
+            ui::ComposeScreen();
+            hold.lock();
+            wake_.wait_for(hold, kScreenFramePeriod, [this] { return stop_; });
+          }
+        }) {}
+  ~cScreenRefresh() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
 
 // Records the acquisition cycles completed and handed to the display (an after-acquisition hook
 // counts them): the board may complete acquisitions that a pause then drops.
@@ -191,6 +226,7 @@ void ReportRates(benchmark::State& state, double rate, double baseline) {
 void BM_LiveRecordsFourChannels4001Points(benchmark::State& state) {
   cLiveInstrument live;
   if (!live.Start()) return state.SkipWithError("the instrument did not start");
+  const cScreenRefresh screen;
   for (auto _ : state) {
     // The untouched start: the default setup, running.
     if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
@@ -223,6 +259,7 @@ void BM_LiveRecordsFastestTimebase(benchmark::State& state) {
   constexpr int32_t kLastControlGroup = 44;
   cLiveInstrument live;
   if (!live.Start()) return state.SkipWithError("the instrument did not start");
+  const cScreenRefresh screen;
   for (auto _ : state) {
     if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
     const double baseline = live.RecordsPerSecond();

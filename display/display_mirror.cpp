@@ -32,12 +32,20 @@ bool Blocked() {
   return n.ShuttingDown() || n.MainFrameMinimised();
 }
 
-// The waveform picture for the screen's compositor.
-class cMirrorOverlay final : public ui::OverlaySource {
+// The rows of `from` that `into` holds, as far as both are wide.
+void CopyPicture(const gfx::Surface& from, gfx::Surface& into) {
+  const int rows = std::min(into.Height(), from.Height());
+  const size_t bytes = static_cast<size_t>(std::min(into.Width(), from.Width())) * 3u;
+  for (int y = 0; y < rows; ++y)
+    std::memcpy(into.PixelAddress(0, y), from.PixelAddress(0, y), bytes);
+}
+
+// The board's picture for the screen's compositor, read on each of its refreshes.
+class cBoardScanOut final : public ui::OverlaySource {
  public:
   bool CopyOverlay(gfx::Surface& into) override {
     sOffscreen* o = g_pOffscreen;
-    return o && o->CopyWaveform(into);
+    return o && o->ScanOut(into);
   }
 };
 
@@ -63,8 +71,12 @@ void sOffscreen::Allocate(int32_t width, int32_t height) {
   overlayCanvas_.reset();
   overlay_.reset();
   overlayDue_ = SIZE{width, height};
-  waveform_ = gfx::Surface::Create(width, height);
+  MakeWaveform(width, height);
   g_pDisplayMirror->RequestFullRedraw();
+}
+
+void sOffscreen::MakeWaveform(int32_t width, int32_t height) {
+  waveform_ = gfx::Surface::Create(std::max(width, kMirrorWidth), std::max(height, kMirrorHeight));
 }
 
 gfx::Surface* sOffscreen::Overlay() {
@@ -161,9 +173,25 @@ void sOffscreen::Unlock() {
 bool sOffscreen::CopyWaveform(gfx::Surface& into) {
   std::lock_guard<std::recursive_mutex> hold(drawing_);
   if (!on_ || !waveform_) return false;
-  const int rows = std::min(into.Height(), waveform_->Height());
-  const size_t bytes = static_cast<size_t>(std::min(into.Width(), waveform_->Width())) * 3u;
-  for (int y = 0; y < rows; ++y) std::memcpy(into.PixelAddress(0, y), waveform_->PixelAddress(0, y), bytes);
+  CopyPicture(*waveform_, into);
+  return true;
+}
+
+bool sOffscreen::ScanOut(gfx::Surface& into) {
+  sDisplayMirror* mirror = g_pDisplayMirror;
+  if (!mirror || Blocked()) return false;
+  std::lock_guard<std::recursive_mutex> hold(drawing_);
+  if (!on_) {
+    if (!waveform_) {
+      const SIZE size = GraphicsNeighbours().ScopeWindowSize();
+      MakeWaveform(size.cx, size.cy);
+      mirror->fullRedraw_ = true;
+    }
+    if (!waveform_) return false;
+    mirror->ConvertBoard(*waveform_, dirty_);
+  }
+  if (!waveform_) return false;
+  CopyPicture(*waveform_, into);
   return true;
 }
 
@@ -187,6 +215,10 @@ void sDisplayMirror::SetOn(bool on) {
   if (on) {
     ResetShadow();
     RequestFullRedraw();
+  } else {
+    // An action still queued finds the mirror off and does nothing: the next switch on posts
+    // its own.
+    posted_ = false;
   }
   if (offscreen_) offscreen_->SetOn(on);
 }
@@ -196,10 +228,7 @@ void sDisplayMirror::RequestFullRedraw() {
   if (on_) PostRedraw();
 }
 
-void sDisplayMirror::ResetShadow() {
-  shadowStale_ = true;
-  lastArea_ = RECT{-1, -1, -1, -1};
-}
+void sDisplayMirror::ResetShadow() { shadowStale_ = true; }
 
 void sDisplayMirror::PostRedraw() {
   if (!on_ || Blocked()) return;
@@ -235,15 +264,24 @@ void sDisplayMirror::RequestRedrawAfterDrawing() {
 }
 
 void sDisplayMirror::SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  std::lock_guard<std::mutex> hold(rectLock_);
   rect_ = RECT{left, top, right, bottom};
 }
 
 void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
   region = RECT{};
   if (!on_ || Blocked()) return;
+  ConvertBoard(dib, region);
+  posted_ = false;
+}
+
+void sDisplayMirror::ConvertBoard(gfx::Surface& dib, RECT& region) {
+  region = RECT{};
+  const cDisplayFrameBuffer* fb = g_pDisplayFrameBuffer;
+  if (!fb) return;
   cGraphicsNeighbours& n = GraphicsNeighbours();
   bool whole = false;
-  if (fullRedraw_) {
+  if (fullRedraw_.exchange(false)) {
     n.BuildPlaneLookupTable(lookup_.get());
     for (int32_t i = 0; i < kMirrorColourCount; ++i) {
       uint8_t bgr[3];
@@ -251,19 +289,15 @@ void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
       colours_[i] = bgr[0] | (bgr[1] << 8) | (static_cast<uint32_t>(bgr[2]) << 16);
     }
     whole = true;
-    fullRedraw_ = false;
   }
-  RECT grid = rect_;
-  if (!n.MirrorGridRect(&grid)) grid = rect_;
-  const cDisplayFrameBuffer* fb = g_pDisplayFrameBuffer;
-  if (!fb) {
-    posted_ = false;
-    return;
-  }
-  const bool everyPixel = whole || shadowStale_;
-  if (shadowStale_) {
+  RECT grid = Rect();
+  if (!n.MirrorGridRect(&grid)) grid = Rect();
+  const bool stale = shadowStale_.exchange(false);
+  const bool everyPixel = whole || stale;
+  if (stale) {
     std::memset(shadow_.get(), kMirrorNoColour, static_cast<size_t>(kMirrorWidth) * kMirrorHeight);
-    shadowStale_ = false;
+    // Nothing of the last update's words is known to be shown any more.
+    lastArea_ = RECT{-1, -1, -1, -1};
   }
   if (everyPixel) {
     blankPages_ = plat::TouchedPages(dib.Bits(), dib.SizeBytes());
@@ -328,7 +362,6 @@ void sDisplayMirror::UpdateFromBoard(gfx::Surface& dib, RECT& region) {
   lastMask_ = mask;
   if (bounds.changed) region = RECT{bounds.minX, bounds.minY, bounds.maxX + 1, bounds.maxY + 1};
   blankPages_.clear();
-  posted_ = false;
 }
 
 void sDisplayMirror::ChangedBounds::Add(LONG x, LONG y) {
@@ -370,8 +403,7 @@ void CreateDisplayMirror() {
     const RECT& a = g_pMonoliteGraphics->GetWaveArea();
     g_pDisplayMirror->SetRect(a.left, a.top, a.right, a.bottom);
   }
-  ui::SetOverlaySource(std::make_shared<cMirrorOverlay>());
-  g_pDisplayMirror->SetOn(true);
+  ui::SetOverlaySource(std::make_shared<cBoardScanOut>());
 }
 
 void DeleteDisplayMirror() {

@@ -6,10 +6,14 @@
 // where the board keeps change stamps, only the columns drawn into since the last update are read;
 // the screen's compositor shows that picture wherever the composed windows have the key colour.
 //
-// Requests from any thread become one queued action for the GUI thread (436 redraw, 437 window
-// redraw); the update itself runs on the GUI thread. On this platform the mirror is on from the
-// start: it is how the screen gets the board's picture.
+// The mirror runs with the external-monitor preference: then requests from any thread become one
+// queued action for the GUI thread (436 redraw, 437 window redraw), and the update itself runs on
+// the GUI thread. Without it the screen reads the board the way the board's own scan-out shows it
+// on the panel: the compositor converts the board's changed columns on its own refresh, on
+// whatever thread composes the screen, through the same conversion and shadow, with no request
+// and without holding the acquisition.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,17 +65,25 @@ struct sOffscreen {
   gfx::Surface* OverlayDib();
   // Copies the waveform picture into `into` (false while off or without a picture).
   bool CopyWaveform(gfx::Surface& into);
+  // The screen's refresh (any thread): while off, the board's columns drawn into since the last
+  // refresh are converted into the waveform picture first (made at the screen's size when there
+  // is none yet); while on, the picture is the mirror's as its last update left it. Then the
+  // picture is copied into `into`; false without a picture, while shutting down or minimised.
+  // The pixels it converted bound the dirty rectangle.
+  bool ScanOut(gfx::Surface& into);
   RECT DirtyRect() const { return dirty_; }
 
  private:
   friend struct sDisplayMirror;
-  bool on_ = false;
+  std::atomic<bool> on_{false};  // switched on the GUI thread, read by the screen's refresh
   std::unique_ptr<gfx::Surface> waveform_;
   std::unique_ptr<gfx::Surface> overlay_;
   // The overlay's size until it is made (drawing lock held): zero when none is due.
   SIZE overlayDue_{};
   // Drawing lock held: the overlay that is due, made and filled.
   gfx::Surface* Overlay();
+  // Drawing lock held: a new, cleared waveform picture of at least the screen's size.
+  void MakeWaveform(int32_t width, int32_t height);
   RECT dirty_{};
   std::recursive_mutex drawing_;
   std::unique_ptr<gfx::Canvas> overlayCanvas_;
@@ -103,14 +115,20 @@ struct sDisplayMirror {
   // Converts the board's changed pixels into `dib`; `region` becomes their bounding rectangle
   // (empty when none changed). The grid rectangle is clamped to the shadow and the DIB.
   void UpdateFromBoard(gfx::Surface& dib, RECT& region);
+  // The conversion itself, whatever the mirror's state: the board's changed pixels into `dib`,
+  // `region` their bounding rectangle. The caller holds the off-screen context's drawing lock.
+  void ConvertBoard(gfx::Surface& dib, RECT& region);
   // The display board's waveform area (screen coordinates).
   void SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
-  RECT Rect() const { return rect_; }
+  RECT Rect() const {
+    std::lock_guard<std::mutex> hold(rectLock_);
+    return rect_;
+  }
   // The off-screen context that follows the mirror's state.
   void Attach(sOffscreen* offscreen) { offscreen_ = offscreen; }
 
   uint8_t ShadowAt(int32_t x, int32_t y) const {
-    return shadowStale_ ? kMirrorNoColour : shadow_[x * kMirrorHeight + y];
+    return shadowStale_.load() ? kMirrorNoColour : shadow_[x * kMirrorHeight + y];
   }
   bool RedrawPosted() const { return posted_; }
 
@@ -126,10 +144,13 @@ struct sDisplayMirror {
   void MirrorColumn(gfx::Surface& dib, LONG x, LONG top, LONG bottom, const uint16_t* column,
                     uint16_t mask, bool whole, ChangedBounds& bounds);
   friend struct sOffscreen;
-  bool on_ = false;
+  std::atomic<bool> on_{false};  // switched on the GUI thread, read by the screen's refresh
   sOffscreen* offscreen_ = nullptr;
-  bool fullRedraw_ = true;
+  // Set from any thread; the conversion takes them.
+  std::atomic<bool> fullRedraw_{true};
   bool posted_ = false;
+  // The area is set on the drawing threads and read by the screen's refresh.
+  mutable std::mutex rectLock_;
   RECT rect_{};
   uint64_t lastDueMs_ = 0;
   bool haveDue_ = false;
@@ -137,7 +158,7 @@ struct sDisplayMirror {
   std::unique_ptr<uint8_t[]> shadow_;
   // The shadow holds no colour anywhere: it is filled so at the next update with a frame buffer
   // (until then it takes no memory).
-  bool shadowStale_ = true;
+  std::atomic<bool> shadowStale_{true};
   // During an update that writes every pixel of the area: by page of the picture, whether the page
   // was never touched when the update began (it reads black, and a black pixel on it is not
   // written, so that a black picture takes no memory). Empty during other updates.
@@ -160,7 +181,8 @@ struct sDisplayMirror {
 extern sOffscreen* g_pOffscreen;
 extern sDisplayMirror* g_pDisplayMirror;
 
-// Makes the off-screen context and the mirror, joins them, hands the waveform picture to the
-// screen's compositor and switches them on. Deleted again by DeleteDisplayMirror.
+// Makes the off-screen context and the mirror, joins them and hands the waveform picture to the
+// screen's compositor (its scan-out); both start off, and the external-monitor preference
+// switches them on. Deleted again by DeleteDisplayMirror.
 void CreateDisplayMirror();
 void DeleteDisplayMirror();

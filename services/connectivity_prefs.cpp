@@ -233,6 +233,9 @@ void ConnectivityChanged(sControl* control, uint32_t) {
     case kPrefJitterApp: OnJitterApplication(); break;
     case kPrefDisplayProperties: OnDisplayProperties(); break;
     case kPrefHelpLanguage: ApplyHelp(Value(kPrefHelpLanguage)); break;
+    case kPrefExternalMonitor:
+      g_neighbours.Get().ExternalMonitorChanged(Value(kPrefExternalMonitor) == 1);
+      break;
     case kPrefVoiceConfiguration: g_neighbours.Get().PostVoiceConfiguration(); break;
     default: break;
   }

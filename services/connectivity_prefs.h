@@ -27,6 +27,9 @@ class cConnectivityNeighbours {
   // interface is chosen; leaving it re-applies the palette and draws as before.
   virtual void EnterRemoteDisplay() {}
   virtual void LeaveRemoteDisplay() {}
+  // The external-monitor preference (its value after validation): the waveform window draws
+  // off screen and the display mirror copies the board for the other monitor while it is on.
+  virtual void ExternalMonitorChanged(bool /*on*/) {}
   // The help language (0-9, already resolved): true when its help file became the application's.
   virtual bool ApplyHelpLanguage(int32_t /*language*/) { return false; }
   // The languages whose help files exist (bit n: language n).

@@ -21,6 +21,7 @@
 
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_status.h"
+#include "app/tests/hook_step_gate.h"
 #include "app/tests/live_board_app.h"
 #include "core/run_state.h"
 #include "display/display_manager.h"
@@ -69,31 +70,9 @@ std::vector<sColumnSpan> TraceSpans(const gfx::Surface& screen) {
 
 // The hand-over between the acquisition thread's hook and the test (the GUI thread).
 enum class eStep { kRunning, kDrawn, kLooked, kErased, kStopPressed };
-struct sStopPoint {
-  std::mutex lock;
-  std::condition_variable changed;
-  eStep step = eStep::kRunning;
-  int32_t recordsLeft = kRecordsBeforeTheStop;
-  bool abandoned = false;  // the test ended early: the hook waits no more
-
-  // On the acquisition thread: waits for `step` (false when the watchdog ran out first).
-  bool WaitFor(eStep wanted) {
-    std::unique_lock<std::mutex> hold(lock);
-    return changed.wait_for(hold, kHookWatchdog,
-                            [&] { return step == wanted || abandoned; }) &&
-           !abandoned;
-  }
-  void Set(eStep next) {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      step = next;
-    }
-    changed.notify_all();
-  }
-  eStep Step() {
-    std::lock_guard<std::mutex> hold(lock);
-    return step;
-  }
+struct sStopPoint : vantor::testing::cHookStepGate<eStep> {
+  sStopPoint() : cHookStepGate(eStep::kRunning) {}
+  int32_t recordsLeft = kRecordsBeforeTheStop;  // under the gate's lock
 };
 sStopPoint* g_point = nullptr;
 
@@ -131,18 +110,16 @@ class LiveStopTest : public vantor::testing::LiveBoardAppTest {
   }
   void TearDown() override {
     if (hook_) {
-      {
-        std::lock_guard<std::mutex> hold(point_.lock);
-        point_.abandoned = true;
-      }
-      point_.changed.notify_all();
+      point_.Abandon();
       RemoveAcqHook(hook_);
     }
     LiveBoardAppTest::TearDown();
     g_point = nullptr;
   }
   // Pumps until the hook reached `step`.
-  bool PumpUntilStep(eStep step) { return PumpUntil([&] { return point_.Step() == step; }); }
+  bool PumpUntilStep(eStep step) {
+    return PumpUntil([&] { return point_.Current() == step; });
+  }
 
   sStopPoint point_;
   void* hook_ = nullptr;

@@ -1,11 +1,14 @@
 // The display mirror: off-screen pictures, the shadow and the dirty rectangle.
+#include "display/display_mirror.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
-#include "display/display_mirror.h"
 #include "display/frame_buffer.h"
 #include "display/graphics_neighbours.h"
 #include "display/text_win_canvas.h"
@@ -48,6 +51,7 @@ class Mirror : public ::testing::Test {
     g_pDisplayFrameBuffer = fb.get();
     CreateDisplayMirror();
     g_pDisplayMirror->SetRect(6, 28, 638, 408);
+    g_pDisplayMirror->SetOn(true);  // the external monitor's mirror
   }
   void TearDown() override {
     DeleteDisplayMirror();
@@ -125,17 +129,71 @@ TEST_F(Mirror, AGridLargerThanTheScreenIsClampedToTheShadowAndThePicture) {
   EXPECT_LE(dirty.bottom, 480);
 }
 
-// Over the simulated board, whose change stamps let the mirror read only the columns drawn into,
-// every update leaves the shadow and the picture as a conversion of the whole frame would.
-TEST_F(Mirror, OverTheSimulatedBoardEveryUpdateShowsTheWholeFrame) {
+// The two ways the board's picture is brought up to date: the mirror's update (the external
+// monitor's, on request) and the screen's own refresh (the scan-out, the mirror off).
+enum class eRefresh { kMirrorUpdate, kScreenRefresh };
+
+class BoardPicture : public Mirror, public ::testing::WithParamInterface<eRefresh> {
+ protected:
+  void SetUp() override {
+    Mirror::SetUp();
+    if (GetParam() == eRefresh::kScreenRefresh) {
+      // As the program starts: the mirror never on.
+      DeleteDisplayMirror();
+      CreateDisplayMirror();
+      g_pDisplayMirror->SetRect(6, 28, 638, 408);
+    }
+    screen = gfx::Surface::Create(kMirrorWidth, kMirrorHeight);
+  }
+  // Brings the picture up to date the parameter's way; the picture the screen then shows.
+  gfx::Surface& Refresh() {
+    if (GetParam() == eRefresh::kMirrorUpdate) {
+      g_pOffscreen->Update();
+      return *g_pOffscreen->WaveformDib();
+    }
+    EXPECT_TRUE(g_pOffscreen->ScanOut(*screen));
+    return *screen;
+  }
+  // Pixels of the area whose shadow or picture differ from a conversion of the whole board
+  // (plane word 0 is palette index 32, 0x41 red 21, 0x42 index 130 without colour); the first
+  // of them in `first`.
+  int WrongPixels(const cDisplayFrameBuffer& board, const gfx::Surface& picture,
+                  std::string& first) {
+    const RECT area = g_pDisplayMirror->Rect();  // screen (6, 28) is board (0, 0)
+    auto indexOf = [](uint16_t w) -> uint8_t {
+      return w == 0 ? 32 : w == 0x41 ? 21 : w == 0x42 ? 130 : 255;
+    };
+    int wrong = 0;
+    for (LONG x = area.left; x < area.right; ++x)
+      for (LONG y = area.top; y < area.bottom; ++y) {
+        const uint8_t index = indexOf(board.Word(x - area.left, y - area.top));
+        const COLORREF colour = index == 21 ? RGB(255, 0, 0) : RGB(1, 0, 0);
+        if (g_pDisplayMirror->ShadowAt(x, y) == index &&
+            (index > 32 || picture.GetPixel(x, y) == colour))
+          continue;
+        if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+      }
+    return wrong;
+  }
+  std::unique_ptr<gfx::Surface> screen;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, BoardPicture,
+                         ::testing::Values(eRefresh::kMirrorUpdate, eRefresh::kScreenRefresh),
+                         [](const auto& info) {
+                           return info.param == eRefresh::kMirrorUpdate ? "MirrorUpdate"
+                                                                        : "ScreenRefresh";
+                         });
+
+// Over the simulated board, whose change stamps let the conversion read only the columns drawn
+// into, every refresh leaves the shadow and the picture as a conversion of the whole frame would.
+TEST_P(BoardPicture, OverTheSimulatedBoardEveryRefreshShowsTheWholeFrame) {
   auto device = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000003"});
   ASSERT_TRUE(device);
   auto* window = reinterpret_cast<uint8_t*>(device->DisplayWindow().data());
   cDisplayFrameBuffer board(window, nullptr);
   g_pDisplayFrameBuffer = &board;
-  const RECT area = g_pDisplayMirror->Rect();  // screen (6, 28) is board (0, 0)
   const uint16_t kWords[] = {0, 0x41, 0x42, 0x7};
-  auto indexOf = [](uint16_t w) -> uint8_t { return w == 0 ? 32 : w == 0x41 ? 21 : w == 0x42 ? 130 : 255; };
   uint32_t seed = 12345;
   auto next = [&](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -155,19 +213,88 @@ TEST_F(Mirror, OverTheSimulatedBoardEveryUpdateShowsTheWholeFrame) {
                               row ? 1024 : 1);
       }
     }
-    g_pOffscreen->Update();
-    int wrong = 0;
+    const gfx::Surface& picture = Refresh();
     std::string first;
-    for (LONG x = area.left; x < area.right; ++x)
-      for (LONG y = area.top; y < area.bottom; ++y) {
-        const uint8_t index = indexOf(board.Word(x - area.left, y - area.top));
-        const COLORREF colour = index == 21 ? RGB(255, 0, 0) : RGB(1, 0, 0);
-        if (g_pDisplayMirror->ShadowAt(x, y) == index && (index > 32 || At(x, y) == colour)) continue;
-        if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y);
-      }
-    EXPECT_EQ(wrong, 0) << "round " << round << ", first at " << first;
+    EXPECT_EQ(WrongPixels(board, picture, first), 0) << "round " << round << ", first at " << first;
   }
   g_pDisplayFrameBuffer = fb.get();
+}
+
+// The analyzer draws while the screen refreshes (tearing is allowed, a lost column is not): once
+// the drawing ends, the next refresh shows the whole frame.
+TEST_P(BoardPicture, DrawingDuringTheRefreshesLosesNoColumn) {
+  auto device = sim::ScopeDevice::Create(sim::sSimConfig{"velmar", 21, 6, "SIM0000003"});
+  ASSERT_TRUE(device);
+  auto* window = reinterpret_cast<uint8_t*>(device->DisplayWindow().data());
+  cDisplayFrameBuffer board(window, nullptr);
+  g_pDisplayFrameBuffer = &board;
+  constexpr int kFills = 3000;
+  std::atomic<bool> drawn{false};
+  std::thread drawer([&] {
+    uint32_t seed = 777;
+    for (int i = 0; i < kFills; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t x = (seed >> 8) % 640, y = (seed >> 4) % 400;
+      const uint16_t w = (seed >> 20) % 3 == 0 ? 0 : (seed >> 20) % 3 == 1 ? 0x41 : 0x42;
+      auto* at = reinterpret_cast<volatile uint32_t*>(window + 4 * (x * 1024 + y));
+      plat::mmio::FillWords(at, w, 1 + (seed >> 12) % 100, 1);  // a span down one column
+    }
+    drawn = true;
+  });
+  int refreshes = 0;
+  while (!drawn.load()) {
+    Refresh();
+    ++refreshes;
+  }
+  drawer.join();
+  const gfx::Surface& picture = Refresh();
+  std::string first;
+  EXPECT_EQ(WrongPixels(board, picture, first), 0)
+      << "after " << refreshes << " refreshes, first at " << first;
+  g_pDisplayFrameBuffer = fb.get();
+}
+
+// Without the external monitor the screen takes the board's picture on its own refresh: a
+// drawing asks for no mirror action (so nothing holds the acquisition) and shows at the next
+// refresh. With it, the screen shows the mirror's picture, which the action's update brings up
+// to date; switched off again, the screen's refresh goes on from the mirror's picture.
+TEST_F(Mirror, TheScreenReadsTheBoardItselfOnlyWithoutTheExternalMonitor) {
+  auto screen = gfx::Surface::Create(kMirrorWidth, kMirrorHeight);
+  auto shown = [&](int x, int y) { return screen->GetPixel(x, y); };
+  g_pDisplayMirror->SetOn(false);
+  ASSERT_TRUE(g_pOffscreen->ScanOut(*screen));
+  fb->SetWord(10, 20, 0x41);  // screen (16, 48)
+  g_pDisplayMirror->RequestRedrawAfterDrawing();
+  EXPECT_FALSE(g_pDisplayMirror->RedrawPosted());
+  ASSERT_TRUE(g_pOffscreen->ScanOut(*screen));
+  EXPECT_EQ(shown(16, 48), RGB(255, 0, 0));
+  // Only the drawn pixel was converted.
+  EXPECT_EQ(g_pOffscreen->DirtyRect().left, 16);
+  EXPECT_EQ(g_pOffscreen->DirtyRect().right, 17);
+  EXPECT_EQ(g_pOffscreen->DirtyRect().top, 48);
+  EXPECT_EQ(g_pOffscreen->DirtyRect().bottom, 49);
+  // Nothing drawn since: nothing converted.
+  ASSERT_TRUE(g_pOffscreen->ScanOut(*screen));
+  EXPECT_GE(g_pOffscreen->DirtyRect().left, g_pOffscreen->DirtyRect().right);
+
+  g_pDisplayMirror->SetOn(true);
+  g_pOffscreen->Update();
+  fb->SetWord(30, 5, 0x41);  // screen (36, 33)
+  g_pDisplayMirror->RequestRedrawAfterDrawing();
+  EXPECT_TRUE(g_pDisplayMirror->RedrawPosted());
+  ASSERT_TRUE(g_pOffscreen->ScanOut(*screen));
+  EXPECT_NE(shown(36, 33), RGB(255, 0, 0)) << "the refresh read the board beside the mirror";
+  g_pOffscreen->Update();
+  EXPECT_FALSE(g_pDisplayMirror->RedrawPosted());
+  ASSERT_TRUE(g_pOffscreen->ScanOut(*screen));
+  EXPECT_EQ(shown(36, 33), RGB(255, 0, 0));
+  EXPECT_EQ(shown(16, 48), RGB(255, 0, 0));
+
+  g_pDisplayMirror->SetOn(false);
+  fb->SetWord(10, 20, 0);  // screen (16, 48) back to the background
+  ASSERT_TRUE(g_pOffscreen->ScanOut(*screen));
+  EXPECT_EQ(shown(16, 48), RGB(1, 0, 0));
+  EXPECT_EQ(shown(36, 33), RGB(255, 0, 0));
 }
 
 TEST_F(Mirror, SwitchingOnTwiceDoesNothingTheSecondTime) {
@@ -215,6 +342,7 @@ class PaneDrawing : public ::testing::Test {
     window = n.get();
     InstallGraphicsNeighbours(std::move(n));
     CreateDisplayMirror();
+    g_pDisplayMirror->SetOn(true);
   }
   void TearDown() override {
     DeleteDisplayMirror();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class cRecordingNeighbours final : public cConnectivityNeighbours {
   void EndWebServerWait() override { log_->push_back("wait end"); }
   void WebUsersChanged(int32_t count) override { log_->push_back("dialog " + std::to_string(count)); }
   bool StartupComplete() override { return startupComplete; }
+  void ExternalMonitorChanged(bool on) override {
+    log_->push_back(on ? "monitor on" : "monitor off");
+  }
   bool startupComplete = true;
 
  private:
@@ -226,8 +230,12 @@ TEST_F(ConnectivityPrefs, TheSecondMonitorFallsBackWhenThereIsOnlyOne) {
     neighbours->startupComplete = c.startupComplete;
     SetControlValueById(kGroupPreferences, kPrefExternalMonitor, 0, kReqSkipNotify);
     boxes.clear();
+    log.clear();
     Set(kPrefExternalMonitor, 1, c.flags);
     EXPECT_EQ(Get(kPrefExternalMonitor), c.after) << c.monitors;
+    // The display follows the value the preference kept.
+    const bool toldOn = std::find(log.begin(), log.end(), "monitor on") != log.end();
+    EXPECT_EQ(toldOn, c.after == 1) << c.monitors;
     ASSERT_EQ(boxes.size(), c.box ? 1u : 0u) << c.monitors;
     if (c.box) {
       EXPECT_EQ(boxes[0], "Lumetra could not detect a secondary monitor. Please setup and enable the "
