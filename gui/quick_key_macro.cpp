@@ -42,9 +42,21 @@ namespace qkm = quick_key_macro;
 
 std::string GetMacroFilePath() { return std::string(kMacroFolder) + kMacroFileName; }
 
-void cMacroNeighbours::Execute(const std::string& command) {
+namespace quick_key_macro {
+// A command of the runner thread, run on the GUI thread as an internal execution.
+pxl_status RunCommand(void* command) {
   char reply[kInternalCommandSize] = {};
-  ExecuteInternalCommand(command.c_str(), reply);
+  ExecuteInternalCommand(static_cast<const std::string*>(command)->c_str(), reply);
+  return 0;
+}
+}  // namespace quick_key_macro
+
+// The commands change settings: they run on the GUI thread, one at a time with its own changes and
+// the remote units, while the runner waits (run on the runner thread they marked and applied
+// controls beside the GUI thread's update passes).
+void cMacroNeighbours::Execute(const std::string& command) {
+  std::string text = command;
+  RunOnGuiThread(quick_key_macro::RunCommand, &text);
 }
 bool cMacroNeighbours::HardwarePresent() { return ScopeGraphics() != nullptr; }
 void cMacroNeighbours::ReselectMacroMode() { RunOnGuiThread(qkm::SetMacroMode, nullptr); }

@@ -1,5 +1,6 @@
 // The quick-measure key's macro: a small text file of remote commands that the key runs through
-// the instrument's own command interpreter, on a runner thread of its own.
+// the instrument's own command interpreter from a runner thread of its own (each command itself
+// runs on the GUI thread, as every change of a setting does).
 //
 // The file is cut into lines at line feeds and ";"; a line "STEP" ends a run (the next press goes
 // on after it), a line "LOOP n" runs the lines before it again until they have run n times, a
@@ -26,7 +27,8 @@ constexpr const char* kMacroFileName = "\\Fleetmacro.mcr";
 std::string GetMacroFilePath();
 
 // What the macro asks of the instrument (installed by the application). Defaults: commands go to
-// the internal command session, the hardware is present when the display graphics exist, the
+// the internal command session on the GUI thread (the runner waits for each), the hardware is
+// present when the display graphics exist, the
 // macro mode comes back through the quick-key mode control on the GUI thread, the redraw request
 // is posted to the view.
 class cMacroNeighbours {
