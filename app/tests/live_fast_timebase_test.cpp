@@ -5,8 +5,11 @@
 // and records at 50 ps/div, where autoscale starts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app/tests/live_channel2.h"
 #include "display/display_manager.h"
@@ -58,21 +61,33 @@ class LiveFastTimebase : public LiveChannel2Test {
     }
     return edges;
   }
+  // The edges once the screen shows about `expected` of them, else when the watchdog runs out:
+  // after the stop the acquisition thread still draws its last records, and the screen takes
+  // them from the board at its next refresh.
+  static int32_t EdgesOnceShown(int32_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
+    int32_t edges = EdgesOnTheScreen();
+    while (std::abs(edges - expected) > kEdgeSlack && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+      edges = EdgesOnTheScreen();
+    }
+    return edges;
+  }
+  static constexpr int32_t kEdgeSlack = 2;
 };
 
 // The screen follows the signal record after record: after the square's frequency halves, the
 // next records show half as many edges (the display once kept drawing the first record it had
 // fetched until a horizontal change).
 TEST_F(LiveFastTimebase, TheScreenFollowsAChangeOfTheSignal) {
-  constexpr double kWindowPeriods = 10;  // 10 MHz over 10 divisions of 100 ns
+  constexpr int32_t kWindowPeriods = 10;  // 10 MHz over 10 divisions of 100 ns
   ASSERT_TRUE(RunRecords());
-  const int32_t before = EdgesOnTheScreen();
-  EXPECT_NEAR(before, 2 * kWindowPeriods, 2);
+  EXPECT_NEAR(EdgesOnceShown(2 * kWindowPeriods), 2 * kWindowPeriods, kEdgeSlack);
   sim::sSignal square = sim::sSignal::Default(kChannel2);
   square.freq = kFrequency / 2;
   device->Signals().SetSignal(kChannel2, square);
   ASSERT_TRUE(RunRecords());
-  EXPECT_NEAR(EdgesOnTheScreen(), kWindowPeriods, 2);
+  EXPECT_NEAR(EdgesOnceShown(kWindowPeriods), kWindowPeriods, kEdgeSlack);
   device->Signals().SetSignal(kChannel2, sim::sSignal::Default(kChannel2));
 }
 
