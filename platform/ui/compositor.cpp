@@ -1,6 +1,8 @@
 #include "platform/ui/compositor.h"
 
 #include <mutex>
+#include <shared_mutex>
+#include <utility>
 
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_font.h"
@@ -16,7 +18,9 @@ namespace {
 
 constexpr int kCaptionTextIndent = 2;
 
-std::mutex g_overlayMutex;
+// Held shared while a composition copies the source's picture, alone while the source changes:
+// a source that is replaced is no longer in use once SetOverlaySource returns.
+std::shared_mutex g_overlayMutex;
 std::shared_ptr<OverlaySource> g_overlay;
 std::mutex g_settleMutex;
 std::shared_ptr<CaptureSettle> g_settle;
@@ -94,8 +98,11 @@ void DrawWindow(gfx::Canvas& screen, const WindowEntry& e, POINT parentClient, c
 }  // namespace
 
 void SetOverlaySource(std::shared_ptr<OverlaySource> source) {
-  std::lock_guard<std::mutex> guard(g_overlayMutex);
-  g_overlay = std::move(source);
+  std::shared_ptr<OverlaySource> previous;
+  {
+    std::unique_lock<std::shared_mutex> alone(g_overlayMutex);
+    previous = std::exchange(g_overlay, std::move(source));
+  }
 }
 
 void SetCaptureSettle(std::shared_ptr<CaptureSettle> settle) {
@@ -126,14 +133,13 @@ std::unique_ptr<gfx::Surface> ComposeWindows() {
 
 std::unique_ptr<gfx::Surface> ComposeScreen() {
   auto screen = ComposeWindows();
-  std::shared_ptr<OverlaySource> source;
+  std::unique_ptr<gfx::Surface> overlay;
   {
-    std::lock_guard<std::mutex> guard(g_overlayMutex);
-    source = g_overlay;
+    std::shared_lock<std::shared_mutex> copying(g_overlayMutex);
+    if (!g_overlay) return screen;
+    overlay = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+    if (!g_overlay->CopyOverlay(*overlay)) return screen;
   }
-  if (!source) return screen;
-  auto overlay = gfx::Surface::Create(kScreenWidth, kScreenHeight);
-  if (!source->CopyOverlay(*overlay)) return screen;
   for (int y = 0; y < kScreenHeight; ++y) {
     uint8_t* p = screen->PixelAddress(0, y);
     const uint8_t* o = overlay->PixelAddress(0, y);

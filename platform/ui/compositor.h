@@ -28,7 +28,8 @@ class OverlaySource {
   virtual bool CopyOverlay(gfx::Surface& into) = 0;
 };
 
-// Installs the overlay source (null: none). Any thread.
+// Installs the overlay source (null: none). Any thread. Waits for a composition that is copying
+// the previous source's picture: once it returns, the previous source is no longer called.
 void SetOverlaySource(std::shared_ptr<OverlaySource> source);
 
 // What a capture waits for before it reads the screen: a redraw already asked for (a setting

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_png.h"
@@ -135,6 +139,48 @@ TEST(Compositor, HeadlessPngOfAFixedSceneIsGolden) {
   EXPECT_EQ(png.size(), kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
   ui::DestroyWindow(frame);
+}
+
+// A source that holds its copy until released (the watchdog ends the hold in any case).
+class HeldOverlay : public ui::OverlaySource {
+ public:
+  static constexpr std::chrono::seconds kWatchdog{60};
+  bool CopyOverlay(gfx::Surface& into) override {
+    copying = true;
+    entered.set_value();
+    release.wait_for(kWatchdog);
+    into.Fill(RGB(0, 0, 255));
+    copying = false;
+    return true;
+  }
+  std::atomic<bool> copying{false};
+  std::promise<void> entered;
+  std::shared_future<void> release;
+};
+
+// The display frees what its source reads as soon as it has taken the source away: a source that
+// is replaced while a composition copies its picture is no longer in use once the replacement
+// returns.
+TEST(Compositor, ReplacingTheSourceWaitsForTheCopyUnderWay) {
+  auto held = std::make_shared<HeldOverlay>();
+  std::promise<void> release;
+  held->release = release.get_future().share();
+  std::future<void> entered = held->entered.get_future();
+  ui::SetOverlaySource(held);
+  std::thread composer([] { ui::ComposeScreen(); });
+  ASSERT_EQ(entered.wait_for(HeldOverlay::kWatchdog), std::future_status::ready);
+  std::promise<void> replacing;
+  std::atomic<bool> copyingAfterwards{true};
+  std::thread replacer([&] {
+    replacing.set_value();
+    ui::SetOverlaySource(nullptr);
+    copyingAfterwards = held->copying.load();
+  });
+  replacing.get_future().wait();
+  release.set_value();
+  replacer.join();
+  composer.join();
+  EXPECT_FALSE(copyingAfterwards);
 }
 
 }  // namespace compositor_test
