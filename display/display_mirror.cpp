@@ -170,13 +170,6 @@ void sOffscreen::Unlock() {
   drawing_.unlock();
 }
 
-bool sOffscreen::CopyWaveform(gfx::Surface& into) {
-  std::lock_guard<std::recursive_mutex> hold(drawing_);
-  if (!on_ || !waveform_) return false;
-  CopyPicture(*waveform_, into);
-  return true;
-}
-
 bool sOffscreen::ScanOut(gfx::Surface& into) {
   sDisplayMirror* mirror = g_pDisplayMirror;
   if (!mirror || Blocked()) return false;

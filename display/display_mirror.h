@@ -63,8 +63,6 @@ struct sOffscreen {
 
   gfx::Surface* WaveformDib() { return waveform_.get(); }
   gfx::Surface* OverlayDib();
-  // Copies the waveform picture into `into` (false while off or without a picture).
-  bool CopyWaveform(gfx::Surface& into);
   // The screen's refresh (any thread): while off, the board's columns drawn into since the last
   // refresh are converted into the waveform picture first (made at the screen's size when there
   // is none yet); while on, the picture is the mirror's as its last update left it. Then the
