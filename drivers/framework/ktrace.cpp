@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <mutex>
 
@@ -21,6 +23,14 @@ DebugBreakHook& BreakHook() {
   return hook;
 }
 
+// Like a kernel's debug print, which only an attached debugger sees, the drivers' traces are
+// dropped unless a developer asks for them: VANTOR_DEBUG_PRINT=stderr shows them on stderr.
+constexpr const char* kDebugPrintVariable = "VANTOR_DEBUG_PRINT";
+bool DebugPrintToStderr() {
+  const char* where = std::getenv(kDebugPrintVariable);
+  return where != nullptr && std::strcmp(where, "stderr") == 0;
+}
+
 void DebugPrint(std::string_view text) {
   DebugPrintSink sink;
   {
@@ -29,7 +39,7 @@ void DebugPrint(std::string_view text) {
   }
   if (sink) {
     sink(text);
-  } else {
+  } else if (DebugPrintToStderr()) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
 }

@@ -1,6 +1,6 @@
 // The drivers' trace channel. Each driver has one KTrace named after its class; its lines go to
-// the kernel debug print, which here is the platform's diagnostic output (stderr), or to a sink a
-// test installs. The debug-message service of the original channel is absent: Connect leaves the
+// the kernel debug print, or to a sink a test installs. The debug print, as a kernel's is seen only
+// by an attached debugger, shows nothing unless VANTOR_DEBUG_PRINT=stderr puts it on stderr. The debug-message service of the original channel is absent: Connect leaves the
 // channel on the debug print.
 #pragma once
 #include <atomic>
@@ -15,7 +15,8 @@
 
 namespace kfw {
 
-// Where the kernel debug print goes; an empty sink restores stderr. Returns the previous sink.
+// Where the kernel debug print goes; an empty sink restores the default (dropped, or stderr when
+// VANTOR_DEBUG_PRINT=stderr). Returns the previous sink.
 using DebugPrintSink = std::function<void(std::string_view text)>;
 DebugPrintSink SetDebugPrintSink(DebugPrintSink sink);
 // Called where the channel breaks into the debugger (a test counts them); none by default.

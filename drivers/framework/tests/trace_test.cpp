@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -129,6 +130,36 @@ TEST(KTraceTest, RequestLines) {
   n.SetDecimal(true);
   n << uint32_t{8} << "\n";
   EXPECT_NE(cap.Text().find("cKandor: 0x000000050x00060x078\n"), std::string::npos);
+}
+
+// Without a sink the debug print reaches stderr only when a developer asks for it: a normal start
+// of the instrument shows none of the drivers' traces.
+TEST(KTraceTest, TheDebugPrintReachesStderrOnlyWhenAskedFor) {
+  struct Case {
+    const char* setting;  // VANTOR_DEBUG_PRINT, null: unset
+    bool shown;
+  };
+  const Case cases[] = {{nullptr, false}, {"", false}, {"1", false}, {"stderr", true}};
+  const char* before = std::getenv("VANTOR_DEBUG_PRINT");
+  const std::string kept = before ? before : "";
+  for (const Case& c : cases) {
+    if (c.setting) {
+      setenv("VANTOR_DEBUG_PRINT", c.setting, 1);
+    } else {
+      unsetenv("VANTOR_DEBUG_PRINT");
+    }
+    KTrace t("cQuillon");
+    testing::internal::CaptureStderr();
+    t.Trace(0, "In DriverEntry\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("cQuillon: In DriverEntry") != std::string::npos, c.shown)
+        << (c.setting ? c.setting : "(unset)");
+  }
+  if (before) {
+    setenv("VANTOR_DEBUG_PRINT", kept.c_str(), 1);
+  } else {
+    unsetenv("VANTOR_DEBUG_PRINT");
+  }
 }
 
 }  // namespace
