@@ -10,6 +10,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/hw_reg.h"
+#include "families/velmar/velmar_board_fields.h"
 
 class cAD5532Dac;
 class cMonolNvRam;
@@ -104,18 +105,9 @@ constexpr uint32_t kControlEventInterrupt = 0x200;
 // Bit 5 of the poll-done register, set at the end of every poll.
 constexpr uint8_t kPollDoneBit = 0x20;
 
-// The serial outputs of the board bus (data out 0x1208, data in 0x1204), each with its select
-// latch of 0x1200: the measurement ADC, the clock synthesizer, the two trigger chips and the five
-// temperature sensors.
-constexpr int32_t kVelmarTempSensors = 5;
-enum eVelmarSerialOut : int32_t {
-  kSerialMeasAdc,
-  kSerialSynthesizer,
-  kSerialLogicTrigger,
-  kSerialPrimaryTrigger,
-  kSerialFirstTempSensor,
-  kSerialOutCount = kSerialFirstTempSensor + kVelmarTempSensors
-};
+// The serial outputs of the board bus: families/velmar/velmar_board_fields.h.
+constexpr int32_t kVelmarTempSensors = kBoardTempSensors;
+using eVelmarSerialOut = eBoardSerialOut;
 
 // Latch fields the service tools drive by name: the board switches' (0x1160) auxiliary-trigger
 // route (0 puts the calibration signal on the auxiliary trigger), the interpolator's hold and
