@@ -308,13 +308,6 @@ cOstrelChip* cVelmarHwObj::OstrelChip(int32_t n) const {
   return n >= 0 && n < kChannels ? ostrelChips_[n] : nullptr;
 }
 
-namespace {
-double ReadVelmarFineTime() {
-  cVelmarInterp* interp = g_pVelmarHwObj ? g_pVelmarHwObj->Interp() : nullptr;
-  return interp ? interp->GetFineTime() : 0.0;
-}
-}  // namespace
-
 void cVelmarHwObj::CreateHSModels() {
   // The muxing configuration and the window template of the HS layer take the place of the
   // factory's plain ones; both reach the memory-controller chips through the layer's chip set and
@@ -338,7 +331,7 @@ void cVelmarHwObj::CreateHSModels() {
   }
   g_HSLoopBoard.muxing = muxing_.get();
   g_HSLoopBoard.ostrel = ostrel;
-  g_HSLoopBoard.readFineTime = &ReadVelmarFineTime;
+  g_HSLoopBoard.interp = interp_.get();
   Built("Velmar: muxing and window template");
   CreateOstrelAcquisitions();
   Built("Velmar: Ostrel acquisition objects");
@@ -377,7 +370,7 @@ void cVelmarHwObj::DeleteHSModels() {
   for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, nullptr);
   if (g_HSLoopBoard.muxing == muxing_.get()) g_HSLoopBoard.muxing = nullptr;
   if (ostrelMgr_ && g_HSLoopBoard.ostrel == ostrelMgr_->Access()) g_HSLoopBoard.ostrel = nullptr;
-  if (g_HSLoopBoard.readFineTime == &ReadVelmarFineTime) g_HSLoopBoard.readFineTime = nullptr;
+  if (g_HSLoopBoard.interp == interp_.get()) g_HSLoopBoard.interp = nullptr;
   if (template_ && g_pWindowTemplate == template_.get()) g_pWindowTemplate = nullptr;
   if (template_ && g_pHSWindowTemplate == template_.get()) g_pHSWindowTemplate = nullptr;
   template_.reset();
