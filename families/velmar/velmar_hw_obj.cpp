@@ -308,77 +308,22 @@ cOstrelChip* cVelmarHwObj::OstrelChip(int32_t n) const {
   return n >= 0 && n < kChannels ? ostrelChips_[n] : nullptr;
 }
 
+namespace {
+constexpr cHSBoardModels::sStepNames kHSModelSteps = {
+    "Velmar: muxing and window template", "Velmar: Ostrel acquisition objects",
+    "Velmar: inner loops", "Velmar: delete Ostrel acquisition objects",
+    "Velmar: delete muxing and window template"};
+}  // namespace
+
 void cVelmarHwObj::CreateHSModels() {
-  // The muxing configuration and the window template of the HS layer take the place of the
-  // factory's plain ones; both reach the memory-controller chips through the layer's chip set and
-  // the Ostrel chips through the manager's view.
   cOstrelMgrAccess* ostrel = ostrelMgr_ ? ostrelMgr_->Access() : nullptr;
-  cAcqHwVars* vars = acqHwVars_.get();
   const int32_t maxDepth = acqHwVars_ ? acqHwVars_->GetMaxDepth(0, 0, 0) : 0;
-  timing_ = Make<cSourceTimingTable>();
-  muxing_ = Make<cHSMuxingConfig>(vars, maxDepth, kMuxingDepth, &HSChipSet(), ostrel);
-  template_ = Make<cHSWindowTemplate>(timing_.get(), vars, muxing_.get(), &HSChipSet(), ostrel);
-  if (muxing_) {
-    if (g_pMuxingConfig != muxing_.get()) delete g_pMuxingConfig;
-    g_pMuxingConfig = muxing_.get();
-    // The mode the settings hold (none until the first change): the Ostrel manager learns it.
-    muxing_->SetMuxingMode(g_AcqRecord.muxingMode);
-  }
-  if (template_) {
-    if (g_pWindowTemplate != template_.get()) delete g_pWindowTemplate;
-    g_pWindowTemplate = template_.get();
-    g_pHSWindowTemplate = template_.get();
-  }
-  g_HSLoopBoard.muxing = muxing_.get();
-  g_HSLoopBoard.ostrel = ostrel;
-  g_HSLoopBoard.interp = interp_.get();
-  Built("Velmar: muxing and window template");
-  CreateOstrelAcquisitions();
-  Built("Velmar: Ostrel acquisition objects");
-  InstallHSLoops();
-  Built("Velmar: inner loops");
+  hsModels_.Create(acqHwVars_.get(), maxDepth, kMuxingDepth, ostrel, interp_.get(), kHSModelSteps,
+                   [](void* self, const char* name) { static_cast<cVelmarHwObj*>(self)->Built(name); },
+                   this);
 }
 
-void cVelmarHwObj::CreateOstrelAcquisitions() {
-  ostrelStream_ = Make<cOstrelQuillonAcquireStream>();
-  ostrelAcquire_ = Make<cOstrelQuillonAcquire>();
-  ostrelAvg_ = Make<cOstrelQuillonAcquireAvg>();
-  ostrelSlices_ = Make<cOstrelQuillonAcquireAvgAdcSlices>();
-  ostrelDump_ = Make<cOstrelQuillonDump>();
-  g_pOstrelAcquireStream = ostrelStream_.get();
-  g_pOstrelAcquire = ostrelAcquire_.get();
-  g_pOstrelAcquireAvg = ostrelAvg_.get();
-  g_pOstrelAcquireAvgAdcSlices = ostrelSlices_.get();
-  g_pOstrelDump = ostrelDump_.get();
-}
-
-void cVelmarHwObj::DeleteOstrelAcquisitions() {
-  g_pOstrelAcquireStream = nullptr;
-  g_pOstrelAcquire = nullptr;
-  g_pOstrelAcquireAvg = nullptr;
-  g_pOstrelAcquireAvgAdcSlices = nullptr;
-  g_pOstrelDump = nullptr;
-  ostrelStream_.reset();
-  ostrelAcquire_.reset();
-  ostrelAvg_.reset();
-  ostrelSlices_.reset();
-  ostrelDump_.reset();
-  TraceStartupCall("Velmar: delete Ostrel acquisition objects");
-}
-
-void cVelmarHwObj::DeleteHSModels() {
-  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, nullptr);
-  if (g_HSLoopBoard.muxing == muxing_.get()) g_HSLoopBoard.muxing = nullptr;
-  if (ostrelMgr_ && g_HSLoopBoard.ostrel == ostrelMgr_->Access()) g_HSLoopBoard.ostrel = nullptr;
-  if (g_HSLoopBoard.interp == interp_.get()) g_HSLoopBoard.interp = nullptr;
-  if (template_ && g_pWindowTemplate == template_.get()) g_pWindowTemplate = nullptr;
-  if (template_ && g_pHSWindowTemplate == template_.get()) g_pHSWindowTemplate = nullptr;
-  template_.reset();
-  if (muxing_ && g_pMuxingConfig == muxing_.get()) g_pMuxingConfig = nullptr;
-  muxing_.reset();
-  timing_.reset();
-  TraceStartupCall("Velmar: delete muxing and window template");
-}
+void cVelmarHwObj::DeleteHSModels() { hsModels_.Delete(kHSModelSteps); }
 
 cHSSerialOut* cVelmarHwObj::SerialOut(int32_t which) const {
   return which >= 0 && which < kSerialOutCount ? serialOuts_[which].get() : nullptr;
@@ -668,7 +613,6 @@ void cVelmarHwObj::DeleteObjects() {
   clockCheck_.reset();
   clockNvram_.reset();
   TraceStartupCall("Velmar: delete calibration manager");
-  DeleteOstrelAcquisitions();
   DeleteHSModels();
   if (ostrelMgr_) {
     ostrelMgr_->DeleteChips();
