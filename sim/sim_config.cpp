@@ -19,9 +19,11 @@ constexpr int32_t kFirstVelmarModel = 21;
 constexpr int32_t kLastVelmarModel = 24;
 constexpr int32_t kMaxRevision = 15;  // four bits of the identity word
 constexpr int32_t kDefaultRevision = 6;
-// The Velmar boards' ids: 24 to 27 are models 21 to 24, 28 a second board of model 24.
-constexpr int32_t kFirstVelmarBoardId = 24, kLastVelmarBoardId = 28;
+// The Velmar boards' ids: 24 to 26 are models 21 to 23 (the model + 3), 28 model 24; 27 is the
+// Tolvi board's id, which no Velmar board carries.
+constexpr int32_t kFirstVelmarBoardId = 24, kLastVelmarBoardId = 28, kTolviBoardId = 27;
 constexpr int32_t kModelToBoardId = 3;
+constexpr int32_t kLastModelByOffset = 23, kModel24BoardId = 28;
 constexpr size_t kMaxSerialLength = 10;
 constexpr std::string_view kDefaultSerial = "SIM0000001";
 // The front-end errors a profile may seed: within these the instrument's calibration can reach.
@@ -222,6 +224,8 @@ sSimConfigResult ReadSimConfig() {
         ReadBoundedReal("sim.auxout.duty_error", -kMaxAuxOutDutyError, kMaxAuxOutDutyError,
                         &c.auxOutDutyError)})
     if (!why.empty()) return SimConfigFail(why);
+  if (c.boardId == kTolviBoardId)
+    return SimConfigFail("sim.board_id 27 is the Tolvi board's id, not a velmar board's");
   sSimConfigResult r;
   r.config = std::move(c);
   return r;
@@ -229,7 +233,8 @@ sSimConfigResult ReadSimConfig() {
 
 int32_t SimBoardId(const sSimConfig& config) {
   if (config.boardId != 0) return config.boardId;
-  const bool inFamily = config.model >= kFirstVelmarModel && config.model <= kLastVelmarModel;
+  if (config.model == kLastVelmarModel) return kModel24BoardId;
+  const bool inFamily = config.model >= kFirstVelmarModel && config.model <= kLastModelByOffset;
   return (inFamily ? config.model : kFirstVelmarModel) + kModelToBoardId;
 }
 

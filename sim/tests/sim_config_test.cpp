@@ -46,6 +46,13 @@ TEST_F(SimConfigTest, ExplicitValuesAreTaken) {
   const auto ownBoard = Read("sim.board=velmar\nsim.model=23\n");
   ASSERT_TRUE(ownBoard.config) << ownBoard.error;
   EXPECT_EQ(sim::SimBoardId(*ownBoard.config), 26) << "model 23's board";
+  // Model 24's board is 28: 27 would read as the Tolvi model 25.
+  const auto model24 = Read("sim.board=velmar\nsim.model=24\n");
+  ASSERT_TRUE(model24.config) << model24.error;
+  EXPECT_EQ(sim::SimBoardId(*model24.config), 28);
+  const auto tolviId = Read("sim.board=velmar\nsim.model=24\nsim.board_id=27\n");
+  EXPECT_FALSE(tolviId.config);
+  EXPECT_NE(tolviId.error.find("sim.board_id 27"), std::string::npos) << tolviId.error;
   EXPECT_EQ(r.config->serial, "MY12345678");
 }
 
