@@ -15,6 +15,8 @@ namespace sim {
 namespace {
 
 constexpr std::string_view kBoardVelmar = "velmar";
+constexpr std::string_view kBoardTolvi = "tolvi";
+constexpr int32_t kTolviModel = 25;
 constexpr int32_t kFirstVelmarModel = 21;
 constexpr int32_t kLastVelmarModel = 24;
 constexpr int32_t kMaxRevision = 15;  // four bits of the identity word
@@ -149,7 +151,8 @@ sSimConfigResult ReadSimConfig() {
     }
     return {};
   }
-  if (board != kBoardVelmar)
+  const bool tolvi = board == kBoardTolvi;
+  if (board != kBoardVelmar && !tolvi)
     return SimConfigFail("sim.board \"" + board + "\" is not a simulated board");
 
   sSimConfig c;
@@ -157,7 +160,9 @@ sSimConfigResult ReadSimConfig() {
   const std::string model = SimConfigTrim(plat::config::Get("sim.model"));
   const auto m = ParseDecimal(model);
   if (!m) return SimConfigFail("sim.model \"" + model + "\" is not a number");
-  if (*m < kFirstVelmarModel || *m > kLastVelmarModel)
+  if (tolvi && *m != kTolviModel)
+    return SimConfigFail("sim.model " + model + " is not a model of the tolvi family (25)");
+  if (!tolvi && (*m < kFirstVelmarModel || *m > kLastVelmarModel))
     return SimConfigFail("sim.model " + model + " is not a model of the velmar family (21 to 24)");
   c.model = *m;
 
@@ -224,6 +229,8 @@ sSimConfigResult ReadSimConfig() {
         ReadBoundedReal("sim.auxout.duty_error", -kMaxAuxOutDutyError, kMaxAuxOutDutyError,
                         &c.auxOutDutyError)})
     if (!why.empty()) return SimConfigFail(why);
+  if (c.boardId != 0 && tolvi)
+    return SimConfigFail("sim.board_id is the velmar boards' key: the tolvi board's id is 27");
   if (c.boardId == kTolviBoardId)
     return SimConfigFail("sim.board_id 27 is the Tolvi board's id, not a velmar board's");
   sSimConfigResult r;
@@ -233,6 +240,7 @@ sSimConfigResult ReadSimConfig() {
 
 int32_t SimBoardId(const sSimConfig& config) {
   if (config.boardId != 0) return config.boardId;
+  if (config.board == kBoardTolvi) return kTolviBoardId;
   if (config.model == kLastVelmarModel) return kModel24BoardId;
   const bool inFamily = config.model >= kFirstVelmarModel && config.model <= kLastModelByOffset;
   return (inFamily ? config.model : kFirstVelmarModel) + kModelToBoardId;

@@ -56,6 +56,26 @@ TEST_F(SimConfigTest, ExplicitValuesAreTaken) {
   EXPECT_EQ(r.config->serial, "MY12345678");
 }
 
+TEST_F(SimConfigTest, TheTolviBoardIsModel25WithBoardId27) {
+  const auto r = Read("sim.board = tolvi\nsim.model = 25\nsim.revision = 3\n");
+  ASSERT_TRUE(r.config) << r.error;
+  EXPECT_EQ(r.config->board, "tolvi");
+  EXPECT_EQ(r.config->revision, 3);
+  EXPECT_EQ(sim::SimBoardId(*r.config), 27);
+  const struct {
+    const char* text;
+    const char* named;
+  } bad[] = {{"sim.board = tolvi\nsim.model = 24\n", "sim.model 24"},
+             {"sim.board = velmar\nsim.model = 25\n", "sim.model 25"},
+             {"sim.board = tolvi\nsim.model = 25\nsim.revision = 16\n", "sim.revision"},
+             {"sim.board = tolvi\nsim.model = 25\nsim.board_id = 26\n", "sim.board_id"}};
+  for (const auto& b : bad) {
+    const auto w = Read(b.text);
+    EXPECT_FALSE(w.config) << b.text;
+    EXPECT_NE(w.error.find(b.named), std::string::npos) << w.error;
+  }
+}
+
 TEST_F(SimConfigTest, FrontEndErrorsAreSeededPerInputAndNoneOtherwise) {
   const auto r = Read(
       "sim.board = velmar\nsim.model = 21\nsim.ch2.gain_error = -0.04\n"
