@@ -240,6 +240,7 @@ bool ScopeDevice::Allocate() {
       !(interp_ = cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation,
                                          latchReset)))
     return false;
+  interp_->SetTolviFormat(config_.board == "tolvi");
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);
     chipWindowIds_[i] = plat::mmio::AddWindow(memctl_[i]->data(), memctl_[i]->size(), chips_[i]);
