@@ -55,6 +55,8 @@ constexpr int32_t kMuxingDepth = 0x100400;
 constexpr size_t kSpareNvCells[2] = {0x8C003C, 0x8C0040};
 constexpr size_t kClockRecordStart = 0x8DC100, kClockRecordEnd = 0x8DC140;
 constexpr size_t kClockCheckCell = 0x8DC144;
+// The display board's NVRAM holds one byte in every fourth byte of its window.
+constexpr size_t kNvCellBytes = 4;
 constexpr size_t kTerminationStart = 0x8DC148, kTerminationCells = 128;
 // The board's own NVRAM cell of the termination record.
 constexpr uint32_t kBoardNvramCell = 0x8DCA04;
@@ -278,7 +280,8 @@ void cTolviHwObj::CreateNvRam() {
     clockRecord_ = Make<cMonolNvRamStream>(memory + kClockRecordStart, memory + kClockRecordEnd);
     clockCheck_ = Make<cMonolNvRam>(memory + kClockCheckCell);
     termination_ = Make<cMonolNvRamStream>(memory + kTerminationStart,
-                                           memory + kTerminationStart + kTerminationCells);
+                                           memory + kTerminationStart +
+                                               kTerminationCells * kNvCellBytes);
   }
   nvramCellPort_ = Make<cHSNvRamPort>(map_.Reg(kRegNvramAccess), map_.Reg(kRegNvramData));
   if (nvramCellPort_) hsNvram_ = Make<cHSHwNvRam>(*nvramCellPort_, kBoardNvramCell);

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "acquisition/acq_factory.h"
+#include "acquisition/hs_nvram.h"
+#include "acquisition/nvram.h"
 #include "core/instrument_info.h"
+#include "drivers/scope_device.h"
 #include "core/options.h"
 #include "core/run_state.h"
 #include "core/user_messages.h"
@@ -92,6 +95,34 @@ TEST_F(TolviBoard, BringUpWithoutTheBoardBuildsTheGraphInOrderOnPlainMemory) {
   EXPECT_EQ(g_ProbeManager, nullptr);
   EXPECT_EQ(g_pTolviQuillonHwVars, nullptr);
   EXPECT_EQ(hw_.Map().Reg(kRegControl), nullptr);
+}
+
+// The board's records lie in the display board's memory apart from each other: the termination
+// record has its own 128 cells after the clock record's check cell, and all of them go again.
+TEST_F(TolviBoard, TheNvramRecordsDoNotOverlapAndAllGo) {
+  std::vector<uint8_t> memory(0x8E0000);
+  uint8_t* const saved = g_pBoardWindow;
+  g_pBoardWindow = memory.data();
+  g_HwPresent.store(1);  // the file store of a board-less run stays out of it
+  hw_.CreateNvRam();
+  ASSERT_NE(hw_.ClockRecord(), nullptr);
+  ASSERT_NE(hw_.ClockCheck(), nullptr);
+  ASSERT_NE(hw_.TerminationRecord(), nullptr);
+  EXPECT_NE(hw_.BoardNvram(), nullptr);
+  EXPECT_EQ(hw_.TerminationRecord()->Size(), 128u);
+  std::vector<uint8_t> ones(128, 0xA5);
+  hw_.TerminationRecord()->WriteAt(ones.data(), ones.size(), 0);
+  std::vector<uint8_t> clock(16, 0);
+  hw_.ClockRecord()->ReadAt(clock.data(), clock.size(), 0);
+  EXPECT_EQ(clock, std::vector<uint8_t>(16, 0)) << "the clock record is untouched";
+  EXPECT_EQ(hw_.ClockCheck()->Read(), 0) << "so is its check cell";
+  hw_.DeleteNvRam();
+  EXPECT_EQ(hw_.ClockRecord(), nullptr);
+  EXPECT_EQ(hw_.ClockCheck(), nullptr);
+  EXPECT_EQ(hw_.TerminationRecord(), nullptr);
+  EXPECT_EQ(hw_.BoardNvram(), nullptr);
+  g_HwPresent.store(0);
+  g_pBoardWindow = saved;
 }
 
 TEST_F(TolviBoard, CalibrationSignalPaths) {
