@@ -22,6 +22,7 @@
 #include "app/trigger_wiring.h"
 #include "app/velmar_wiring.h"
 #include "app/selftest_wiring.h"
+#include "families/tolvi/tolvi_family.h"
 #include "families/velmar/velmar_family.h"
 #include "probes/probe_channel_ops.h"
 #include "settings/channel_groups.h"
@@ -51,6 +52,7 @@ void InstallContracts() {
   InstallCalibrationContracts();
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
+  Tolvi::InstallTolviFamily();
   InstallVelmarContracts();
   InstallSelfTestContracts();
 }

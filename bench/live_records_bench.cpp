@@ -4,6 +4,8 @@
 // untouched start: the default setup (channel 1 alone, the default depth) after Run. Both run at
 // the default timebase; each phase counts the records the board completes while the program's
 // GUI thread pumps its messages, and the ratio is four channels over the baseline.
+// A third benchmark counts the default setup's records on the simulated Tolvi board against
+// the simulated Velmar board's, measured one after the other in this run.
 // A second benchmark counts the records of the default setup at the fastest timebase (50 ps/div,
 // where autoscale starts: the converters' path), against the same baseline.
 // The four-channel phase also reports the CPU time every thread of the process spent per record
@@ -137,8 +139,9 @@ std::map<std::string, double> ThreadCpuSeconds() {
 
 class cLiveInstrument {
  public:
-  bool Start() {
-    std::ofstream(root_.Path() + "/platform.conf") << "sim.board = velmar\nsim.model = 21\n";
+  // The simulated board's keys of platform.conf.
+  bool Start(const char* board = "sim.board = velmar\nsim.model = 21\n") {
+    std::ofstream(root_.Path() + "/platform.conf") << board;
     plat::config::Reload();
     std::string error;
     device_ = sim::RegisterScopeDevice(error);
@@ -279,8 +282,28 @@ void BM_LiveRecordsFastestTimebase(benchmark::State& state) {
   }
 }
 
+// The default setup's records on the simulated Tolvi board (model 25) against the simulated
+// Velmar board's (model 21), both measured here, one instrument after the other.
+void BM_LiveRecordsTolviBoard(benchmark::State& state) {
+  for (auto _ : state) {
+    double rates[2] = {};
+    const char* const boards[2] = {"sim.board = velmar\nsim.model = 21\n",
+                                   "sim.board = tolvi\nsim.model = 25\n"};
+    for (int32_t b = 0; b < 2; ++b) {
+      cLiveInstrument live;
+      if (!live.Start(boards[b])) return state.SkipWithError("the instrument did not start");
+      const cScreenRefresh screen;
+      if (!live.Key(kRunKey)) return state.SkipWithError("the front panel took no key");
+      rates[b] = live.RecordsPerSecond();
+      if (rates[b] <= 0) return state.SkipWithError("no records in the default setup");
+    }
+    ReportRates(state, rates[1], rates[0]);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_LiveRecordsTolviBoard)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_LiveRecordsFourChannels4001Points)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_LiveRecordsFastestTimebase)->Iterations(1)->UseManualTime();
 BENCHMARK_MAIN();

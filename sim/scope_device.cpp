@@ -21,6 +21,7 @@
 #include "sim/signal_source.h"
 #include "sim/sim_random.h"
 #include "sim/timebase_interp.h"
+#include "sim/tolvi_acq_layout.h"
 
 namespace sim {
 namespace {
@@ -239,6 +240,7 @@ bool ScopeDevice::Allocate() {
       !(interp_ = cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation,
                                          latchReset)))
     return false;
+  interp_->SetTolviFormat(config_.board == "tolvi");
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);
     chipWindowIds_[i] = plat::mmio::AddWindow(memctl_[i]->data(), memctl_[i]->size(), chips_[i]);
@@ -264,7 +266,10 @@ bool ScopeDevice::StartStacks() {
   line.level = line.vector = kAcquisitionIrql;
   line.flags = kfw::CM_RESOURCE_INTERRUPT_LATCHED;
   line.line = acqLine_;
-  bus_->Add(velmacq::kVelmacqLayout.hardwareId,
+  // The Tolvi board is the Velmar board's models under its own driver's interface.
+  const velmacq::sBoardLayout& acqLayout =
+      config_.board == "tolvi" ? kTolviAcqLayout : velmacq::kVelmacqLayout;
+  bus_->Add(acqLayout.hardwareId,
             {WindowResource(acq_, slotPhysical_[kScopeSlotAcquisition]), line});
   bus_->Add(kDisplayBoardHardwareId,
             {WindowResource(display_, slotPhysical_[kScopeSlotDisplay])});
@@ -276,7 +281,7 @@ bool ScopeDevice::StartStacks() {
   stacks_ = std::make_unique<kfw::PnpManager>();
   stacks_->AddBus(bus_);
   stacks_->AddDriver(quillon::QuillonDriverEntry());
-  stacks_->AddDriver(velmacq::VelmacqDriverEntry());
+  stacks_->AddDriver(velmacq::VelmacqDriverEntry(acqLayout));
   stacks_->AddDriver(MonoliteDriverEntry());
   kandor::sKandorSetup setup;
   setup.ownLink = false;

@@ -15,13 +15,17 @@ namespace sim {
 namespace {
 
 constexpr std::string_view kBoardVelmar = "velmar";
+constexpr std::string_view kBoardTolvi = "tolvi";
+constexpr int32_t kTolviModel = 25;
 constexpr int32_t kFirstVelmarModel = 21;
 constexpr int32_t kLastVelmarModel = 24;
 constexpr int32_t kMaxRevision = 15;  // four bits of the identity word
 constexpr int32_t kDefaultRevision = 6;
-// The Velmar boards' ids: 24 to 27 are models 21 to 24, 28 a second board of model 24.
-constexpr int32_t kFirstVelmarBoardId = 24, kLastVelmarBoardId = 28;
+// The Velmar boards' ids: 24 to 26 are models 21 to 23 (the model + 3), 28 model 24; 27 is the
+// Tolvi board's id, which no Velmar board carries.
+constexpr int32_t kFirstVelmarBoardId = 24, kLastVelmarBoardId = 28, kTolviBoardId = 27;
 constexpr int32_t kModelToBoardId = 3;
+constexpr int32_t kLastModelByOffset = 23, kModel24BoardId = 28;
 constexpr size_t kMaxSerialLength = 10;
 constexpr std::string_view kDefaultSerial = "SIM0000001";
 // The front-end errors a profile may seed: within these the instrument's calibration can reach.
@@ -147,7 +151,8 @@ sSimConfigResult ReadSimConfig() {
     }
     return {};
   }
-  if (board != kBoardVelmar)
+  const bool tolvi = board == kBoardTolvi;
+  if (board != kBoardVelmar && !tolvi)
     return SimConfigFail("sim.board \"" + board + "\" is not a simulated board");
 
   sSimConfig c;
@@ -155,7 +160,9 @@ sSimConfigResult ReadSimConfig() {
   const std::string model = SimConfigTrim(plat::config::Get("sim.model"));
   const auto m = ParseDecimal(model);
   if (!m) return SimConfigFail("sim.model \"" + model + "\" is not a number");
-  if (*m < kFirstVelmarModel || *m > kLastVelmarModel)
+  if (tolvi && *m != kTolviModel)
+    return SimConfigFail("sim.model " + model + " is not a model of the tolvi family (25)");
+  if (!tolvi && (*m < kFirstVelmarModel || *m > kLastVelmarModel))
     return SimConfigFail("sim.model " + model + " is not a model of the velmar family (21 to 24)");
   c.model = *m;
 
@@ -222,6 +229,10 @@ sSimConfigResult ReadSimConfig() {
         ReadBoundedReal("sim.auxout.duty_error", -kMaxAuxOutDutyError, kMaxAuxOutDutyError,
                         &c.auxOutDutyError)})
     if (!why.empty()) return SimConfigFail(why);
+  if (c.boardId != 0 && tolvi)
+    return SimConfigFail("sim.board_id is the velmar boards' key: the tolvi board's id is 27");
+  if (c.boardId == kTolviBoardId)
+    return SimConfigFail("sim.board_id 27 is the Tolvi board's id, not a velmar board's");
   sSimConfigResult r;
   r.config = std::move(c);
   return r;
@@ -229,7 +240,9 @@ sSimConfigResult ReadSimConfig() {
 
 int32_t SimBoardId(const sSimConfig& config) {
   if (config.boardId != 0) return config.boardId;
-  const bool inFamily = config.model >= kFirstVelmarModel && config.model <= kLastVelmarModel;
+  if (config.board == kBoardTolvi) return kTolviBoardId;
+  if (config.model == kLastVelmarModel) return kModel24BoardId;
+  const bool inFamily = config.model >= kFirstVelmarModel && config.model <= kLastModelByOffset;
   return (inFamily ? config.model : kFirstVelmarModel) + kModelToBoardId;
 }
 

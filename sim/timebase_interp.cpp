@@ -49,8 +49,13 @@ uint32_t cTimebaseInterp::Read(uint32_t offset, uint32_t stored, cBoardAccess&) 
   const bool fromCapture = captured_ && acq_.Completed() == captureRecord_;
   // Stuck counts read the same for records as for captures.
   const sTriggerTiming& t = fromCapture || stuck_ ? reading_ : acq_.Timing();
-  if (offset == kRegCoarse) return t.boardCoarse;
   const bool busy = fromCapture && plat::clock::NowNs() < busyUntilNs_;
+  if (tolviFormat_) {
+    // The Velmar step (count + 3) mod 8 is the Tolvi step of the inverted count (count + 4).
+    if (offset == kRegCoarse) return ~((t.boardCoarse + kVelmarToTolviStep) & kCoarseMask) & kCoarseMask;
+    return t.FineWord() | (busy ? kTolviNotReady : 0u);
+  }
+  if (offset == kRegCoarse) return t.boardCoarse;
   return t.FineWord() | (busy ? kBusy : 0u);
 }
 

@@ -54,6 +54,13 @@ class cTimebaseInterp final : public cBoardRegisterHandler {
                                                 int32_t bestHesitation = kBestHesitation,
                                                 SwitchWatch watch = {});
 
+  // The Tolvi board's formats: 0x1018 bits 0-2 the count inverted, read as the 1 ns step
+  // (NOT count + 7) mod 8; 0x1014 the 14-bit reading, the whole word negative while it is not
+  // ready. The counts place a crossing where the Velmar formats do.
+  static constexpr uint32_t kTolviNotReady = 0x80000000u;
+  static constexpr uint32_t kCoarseMask = 7, kVelmarToTolviStep = 4;
+  void SetTolviFormat(bool on) { tolviFormat_ = on; }
+
   // A planted fault: the counts stand still, every capture and record reads the same coarse and
   // fine count whatever the trigger's phase.
   void SetCountsStuck(bool stuck);
@@ -70,6 +77,7 @@ class cTimebaseInterp final : public cBoardRegisterHandler {
   uint64_t busyUntilNs_ = 0;
   sTriggerTiming reading_;
   bool stuck_ = false;
+  bool tolviFormat_ = false;
 };
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
+#include "acquisition/hs/hs_interp.h"
 #include "acquisition/hs/hs_chip.h"
 #include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/hs/hs_neighbours.h"
@@ -94,7 +95,7 @@ void cHSAcqInnerLoop::ReadTriggerTiming() {
   if (g_pAcqStatus)
     for (int32_t i = 0; i < kStatusPolls && g_pAcqStatus->IsBusy(); ++i) {
     }
-  fineTime_ = g_HSLoopBoard.readFineTime ? g_HSLoopBoard.readFineTime() : 0.0;
+  fineTime_ = g_HSLoopBoard.interp ? g_HSLoopBoard.interp->ReadTriggerTime() : 0.0;
   cHSChipSet* chips = g_HSLoopBoard.chips;
   cHSChip* master = chips ? chips->Chip(chips->Master()) : nullptr;
   coarseTime_ = master ? (master->ReadCoarse() & 0xFF) * chips->ClockPeriod() : 0.0;

@@ -13,6 +13,7 @@
 #include "core/signal_set.h"
 
 class cHSChipSet;
+class cHSInterp;
 class cHSChip;
 class cMuxingConfig;
 class cOstrelMgrAccess;
@@ -27,8 +28,8 @@ struct sHSLoopBoard {
   cHSChipSet* chips = nullptr;
   cMuxingConfig* muxing = nullptr;
   cOstrelMgrAccess* ostrel = nullptr;
-  // Reads the fine trigger time of the timebase interpolator (seconds).
-  double (*readFineTime)() = nullptr;
+  // The timebase interpolator whose trigger time each acquisition reads (none: 0).
+  cHSInterp* interp = nullptr;
 };
 extern sHSLoopBoard g_HSLoopBoard;
 

@@ -16,6 +16,7 @@
 #include "app/app.h"
 #include "app/system_threads.h"
 #include "app/tests/shutdown_order.h"
+#include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/startup_trace.h"
 #include "gui/app_start_dlg.h"
@@ -218,6 +219,37 @@ TEST_F(StartupTest, RunsTheDocumentedSequenceAndShutsDownInOrder) {
   Stop(std::move(app));
   ExpectInOrder(kShutdownOrder);
   EXPECT_EQ(IndexOf("cTransientDialog: stop"), -1) << "no start-up dialog was left to stop";
+}
+
+// Model 25: the Tolvi board's register map and object graph on plain memory, between the
+// hardware object's bring-up and the front ends, and deleted in reverse at the shutdown; the
+// acquisition thread starts on it.
+TEST_F(StartupTest, TheTolviBoardComesUpAndGoesDownInOrder) {
+  MakeScopeFolder();
+  auto app = Start("-noscope -tolvi");
+  ExpectInOrder({"CreateAcqObjects", "cHwObj::CreateNvRam", "cHwObj::Init",
+                 "Tolvi: register map", "Tolvi: memory-controller utility", "Tolvi: board timer",
+                 "Tolvi: NVRAM port", "Tolvi: measurement ADC", "Tolvi: probe manager",
+                 "Tolvi: clock synthesizer", "Tolvi: interpolator", "Tolvi: board monitors",
+                 "Tolvi: trigger chip interface", "Tolvi: acquisition variables",
+                 "Tolvi: memory-controller variables", "Tolvi: memory-controller manager",
+                 "Tolvi: Ostrel manager", "Tolvi: muxing and window template",
+                 "Tolvi: Ostrel acquisition objects", "Tolvi: inner loops", "CreateFrontEnds",
+                 "StartAcquisitionThread", "cProbeManager::DetectAll",
+                 "cAcqIF::EnableAcqInterrupts"});
+  EXPECT_EQ(IndexOf("Velmar: serial outputs"), -1);
+  EXPECT_EQ(GetThreadRunFlag(kThreadAcquisition), 1);
+  ClearCalls();
+  Stop(std::move(app));
+  ExpectInOrder({"cHwObj::Exit", "Tolvi: delete muxing and window template",
+                 "Tolvi: delete Ostrel manager", "Tolvi: delete memory-controller manager",
+                 "Tolvi: delete variables", "Tolvi: delete trigger chip interface",
+                 "Tolvi: delete board monitors", "Tolvi: delete interpolator",
+                 "Tolvi: delete clock synthesizer", "Tolvi: delete probe manager",
+                 "Tolvi: delete measurement ADC", "Tolvi: delete NVRAM port",
+                 "Tolvi: delete board timer", "Tolvi: delete memory-controller utility",
+                 "Tolvi: delete register map", "cHwObj::DeleteNvRam"});
+  g_InstrumentInfo.SetForcedModelId(0);
 }
 
 // A minimised start leaves the view without the focus: the start-up dialog lasts until the

@@ -124,13 +124,16 @@ int32_t cVelmarAcqIF::CheckChannelStates(sAcqRecord* record) {
   return 1;
 }
 
+int32_t CorrectionFilterForRatio(double r) {
+  if (r > kLimit1) return 0;
+  if (r > kLimit2) return 1;
+  if (r > kLimit3) return 2;
+  return 3;
+}
+
 int32_t CorrectionFilterForInterval(uint32_t modeAttribute, double interval) {
   if (!(modeAttribute & kCorrectionOn)) return 0;
-  const double x = interval * kUnitsPerSecond;
-  if (x > kLimit1) return 0;
-  if (x > kLimit2) return 1;
-  if (x > kLimit3) return 2;
-  return 3;
+  return CorrectionFilterForRatio(interval * kUnitsPerSecond);
 }
 
 void cVelmarAcqIF::Init() {

@@ -12,6 +12,9 @@ namespace Velmar {
 // The correction filter of a sample interval (seconds) while correction is on (mode attribute
 // bit 0x800): 0 above 200 ps, 1 to 200 ps, 2 to 100 ps, 3 to 50 ps.
 int32_t CorrectionFilterForInterval(uint32_t modeAttribute, double interval);
+// The same by the ratio of the interval to the fastest one: 0 above 4.001, 1 above 2.001, 2 above
+// 1.001, else 3.
+int32_t CorrectionFilterForRatio(double ratio);
 constexpr uint32_t kCorrectionOn = 0x800;
 
 // The time skew range of a source (seconds as picoseconds: least, greatest, unit) and the

@@ -80,23 +80,9 @@ constexpr size_t kPollDoneOffset = 0xA50000;
 constexpr unsigned int kEnableMasks[] = {0x1, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200};
 constexpr unsigned int kSwitchMasks[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
 constexpr unsigned int kLogicMasks[] = {0x1, 0x2, 0x8, 0x10};
-// The Ostrel chips' control lines (chip n: 0x100 << n, 0x10 << n, 0x1 << n) and the latches of
-// their serial bus: the bit count field, the address and start lines, the chip selects 0x40 << n
-// and four lines the family does not drive.
-constexpr unsigned int kOstrelLineMasks[] = {0x100, 0x200, 0x400, 0x800, 0x10, 0x20,
-                                             0x40,  0x80,  0x1,   0x2,   0x4,  0x8};
-constexpr unsigned int kOstrelBusMasks[] = {0x1F,  0x400,   0x800,   0x40,    0x80,  0x100,
-                                            0x200, 0x10000, 0x20000, 0x40000, 0x1000};
-constexpr unsigned int kOstrelBitCount = 0x1F, kOstrelAddressLine = 0x400, kOstrelStart = 0x800,
-                       kOstrelFirstSelect = 0x40;
-constexpr unsigned int kOstrelToggleLine = 0x100, kOstrelBistLine = 0x10, kOstrelPtestLine = 0x1;
-// The trigger-level path latches (0x150): 0x1 is the inputs' comparator path, 0x100 the main
-// trigger latch the four inputs share; 0x2, 0x4 and 0x8 are made and not driven.
-constexpr unsigned int kTrigPathMasks[] = {0x1, 0x2, 0x4, 0x8, 0x100};
+// The trigger-level paths: 0x1 the inputs' comparator path, 0x100 the main trigger latch the four
+// inputs share; 0x2, 0x4 and 0x8 are made and not driven.
 constexpr unsigned int kComparatorPath = 0x1, kMainTrigPath = 0x100;
-// The measurement ADC's input select and convert latches (0x130).
-constexpr unsigned int kMeasAdcMasks[] = {0x3F, 0x40};
-constexpr unsigned int kMeasAdcSelect = 0x3F, kMeasAdcConvert = 0x40;
 // The clock synthesizer's register: 21 bits, highest first.
 constexpr int32_t kSynthBits = 21, kSynthOrder = 1;
 // The calibration clock record's cells in the display board's memory: the 16-byte record and its
@@ -110,32 +96,6 @@ constexpr uint32_t kLongestTimerCount = 0xFFFFFFFFu;
 constexpr int32_t kBoardTempSensor = 4;
 // The muxing configuration's depth of one unpaired channel (its paired depth is twice this).
 constexpr int32_t kMuxingDepth = 1049600;
-// The select latches of the board serial bus (0x1200): temperature sensors 0-4, then the
-// measurement ADC, the logic trigger, the primary trigger and the clock synthesizer.
-constexpr unsigned int kSerialSelectMasks[] = {0x10,  0x20,  0x40,  0x80,  0x100,
-                                               0x200, 0x400, 0x800, 0x1000};
-// Each serial output: its select latch, the bit of the data-in register it reads (0: none) and
-// whether it samples that bit late (after the clock falls).
-struct sSerialOutDef {
-  unsigned int select;
-  uint32_t readMask;
-  int32_t lateSample;
-};
-constexpr unsigned int kSelectMeasAdc = 0x200, kSelectLogicTrigger = 0x400,
-                       kSelectPrimaryTrigger = 0x800, kSelectSynthesizer = 0x1000,
-                       kSelectFirstTempSensor = 0x10;
-constexpr sSerialOutDef kSerialOutDefs[kSerialFirstTempSensor] = {
-    {kSelectMeasAdc, kSelectMeasAdc, 0},
-    {kSelectSynthesizer, 0, 0},
-    {kSelectLogicTrigger, kSelectLogicTrigger, 1},
-    {kSelectPrimaryTrigger, 0, 0}};
-static_assert(kSerialMeasAdc == 0 && kSerialSynthesizer == 1 && kSerialLogicTrigger == 2 &&
-              kSerialPrimaryTrigger == 3);
-sSerialOutDef SerialOutDef(int32_t which) {
-  if (which < kSerialFirstTempSensor) return kSerialOutDefs[which];
-  const unsigned int select = kSelectFirstTempSensor << (which - kSerialFirstTempSensor);
-  return {select, select, 1};
-}
 constexpr unsigned int kCalSignalEnable = 0x10;
 constexpr unsigned int kCalRouteA = 0x20, kCalRouteB = 0x40, kCalRouteC = 0x80;
 constexpr unsigned int kBoardEnableMain = 0x200;
@@ -349,83 +309,21 @@ cOstrelChip* cVelmarHwObj::OstrelChip(int32_t n) const {
 }
 
 namespace {
-double ReadVelmarFineTime() {
-  cVelmarInterp* interp = g_pVelmarHwObj ? g_pVelmarHwObj->Interp() : nullptr;
-  return interp ? interp->GetFineTime() : 0.0;
-}
+constexpr cHSBoardModels::sStepNames kHSModelSteps = {
+    "Velmar: muxing and window template", "Velmar: Ostrel acquisition objects",
+    "Velmar: inner loops", "Velmar: delete Ostrel acquisition objects",
+    "Velmar: delete muxing and window template"};
 }  // namespace
 
 void cVelmarHwObj::CreateHSModels() {
-  // The muxing configuration and the window template of the HS layer take the place of the
-  // factory's plain ones; both reach the memory-controller chips through the layer's chip set and
-  // the Ostrel chips through the manager's view.
   cOstrelMgrAccess* ostrel = ostrelMgr_ ? ostrelMgr_->Access() : nullptr;
-  cAcqHwVars* vars = acqHwVars_.get();
   const int32_t maxDepth = acqHwVars_ ? acqHwVars_->GetMaxDepth(0, 0, 0) : 0;
-  timing_ = Make<cSourceTimingTable>();
-  muxing_ = Make<cHSMuxingConfig>(vars, maxDepth, kMuxingDepth, &HSChipSet(), ostrel);
-  template_ = Make<cHSWindowTemplate>(timing_.get(), vars, muxing_.get(), &HSChipSet(), ostrel);
-  if (muxing_) {
-    if (g_pMuxingConfig != muxing_.get()) delete g_pMuxingConfig;
-    g_pMuxingConfig = muxing_.get();
-    // The mode the settings hold (none until the first change): the Ostrel manager learns it.
-    muxing_->SetMuxingMode(g_AcqRecord.muxingMode);
-  }
-  if (template_) {
-    if (g_pWindowTemplate != template_.get()) delete g_pWindowTemplate;
-    g_pWindowTemplate = template_.get();
-    g_pHSWindowTemplate = template_.get();
-  }
-  g_HSLoopBoard.muxing = muxing_.get();
-  g_HSLoopBoard.ostrel = ostrel;
-  g_HSLoopBoard.readFineTime = &ReadVelmarFineTime;
-  Built("Velmar: muxing and window template");
-  CreateOstrelAcquisitions();
-  Built("Velmar: Ostrel acquisition objects");
-  InstallHSLoops();
-  Built("Velmar: inner loops");
+  hsModels_.Create(acqHwVars_.get(), maxDepth, kMuxingDepth, ostrel, interp_.get(), kHSModelSteps,
+                   [](void* self, const char* name) { static_cast<cVelmarHwObj*>(self)->Built(name); },
+                   this);
 }
 
-void cVelmarHwObj::CreateOstrelAcquisitions() {
-  ostrelStream_ = Make<cOstrelQuillonAcquireStream>();
-  ostrelAcquire_ = Make<cOstrelQuillonAcquire>();
-  ostrelAvg_ = Make<cOstrelQuillonAcquireAvg>();
-  ostrelSlices_ = Make<cOstrelQuillonAcquireAvgAdcSlices>();
-  ostrelDump_ = Make<cOstrelQuillonDump>();
-  g_pOstrelAcquireStream = ostrelStream_.get();
-  g_pOstrelAcquire = ostrelAcquire_.get();
-  g_pOstrelAcquireAvg = ostrelAvg_.get();
-  g_pOstrelAcquireAvgAdcSlices = ostrelSlices_.get();
-  g_pOstrelDump = ostrelDump_.get();
-}
-
-void cVelmarHwObj::DeleteOstrelAcquisitions() {
-  g_pOstrelAcquireStream = nullptr;
-  g_pOstrelAcquire = nullptr;
-  g_pOstrelAcquireAvg = nullptr;
-  g_pOstrelAcquireAvgAdcSlices = nullptr;
-  g_pOstrelDump = nullptr;
-  ostrelStream_.reset();
-  ostrelAcquire_.reset();
-  ostrelAvg_.reset();
-  ostrelSlices_.reset();
-  ostrelDump_.reset();
-  TraceStartupCall("Velmar: delete Ostrel acquisition objects");
-}
-
-void cVelmarHwObj::DeleteHSModels() {
-  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, nullptr);
-  if (g_HSLoopBoard.muxing == muxing_.get()) g_HSLoopBoard.muxing = nullptr;
-  if (ostrelMgr_ && g_HSLoopBoard.ostrel == ostrelMgr_->Access()) g_HSLoopBoard.ostrel = nullptr;
-  if (g_HSLoopBoard.readFineTime == &ReadVelmarFineTime) g_HSLoopBoard.readFineTime = nullptr;
-  if (template_ && g_pWindowTemplate == template_.get()) g_pWindowTemplate = nullptr;
-  if (template_ && g_pHSWindowTemplate == template_.get()) g_pHSWindowTemplate = nullptr;
-  template_.reset();
-  if (muxing_ && g_pMuxingConfig == muxing_.get()) g_pMuxingConfig = nullptr;
-  muxing_.reset();
-  timing_.reset();
-  TraceStartupCall("Velmar: delete muxing and window template");
-}
+void cVelmarHwObj::DeleteHSModels() { hsModels_.Delete(kHSModelSteps); }
 
 cHSSerialOut* cVelmarHwObj::SerialOut(int32_t which) const {
   return which >= 0 && which < kSerialOutCount ? serialOuts_[which].get() : nullptr;
@@ -715,7 +613,6 @@ void cVelmarHwObj::DeleteObjects() {
   clockCheck_.reset();
   clockNvram_.reset();
   TraceStartupCall("Velmar: delete calibration manager");
-  DeleteOstrelAcquisitions();
   DeleteHSModels();
   if (ostrelMgr_) {
     ostrelMgr_->DeleteChips();

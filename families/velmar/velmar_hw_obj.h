@@ -10,6 +10,8 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/hw_reg.h"
+#include "families/velmar/hs_board_models.h"
+#include "families/velmar/velmar_board_fields.h"
 
 class cAD5532Dac;
 class cMonolNvRam;
@@ -104,18 +106,9 @@ constexpr uint32_t kControlEventInterrupt = 0x200;
 // Bit 5 of the poll-done register, set at the end of every poll.
 constexpr uint8_t kPollDoneBit = 0x20;
 
-// The serial outputs of the board bus (data out 0x1208, data in 0x1204), each with its select
-// latch of 0x1200: the measurement ADC, the clock synthesizer, the two trigger chips and the five
-// temperature sensors.
-constexpr int32_t kVelmarTempSensors = 5;
-enum eVelmarSerialOut : int32_t {
-  kSerialMeasAdc,
-  kSerialSynthesizer,
-  kSerialLogicTrigger,
-  kSerialPrimaryTrigger,
-  kSerialFirstTempSensor,
-  kSerialOutCount = kSerialFirstTempSensor + kVelmarTempSensors
-};
+// The serial outputs of the board bus: families/velmar/velmar_board_fields.h.
+constexpr int32_t kVelmarTempSensors = kBoardTempSensors;
+using eVelmarSerialOut = eBoardSerialOut;
 
 // Latch fields the service tools drive by name: the board switches' (0x1160) auxiliary-trigger
 // route (0 puts the calibration signal on the auxiliary trigger), the interpolator's hold and
@@ -207,8 +200,8 @@ class cVelmarHwObj : public cHwObj {
   cVelmarOstrelMgr* OstrelMgr() const { return ostrelMgr_.get(); }
   // The HS layer's muxing configuration and window template (also behind g_pMuxingConfig and
   // g_pWindowTemplate while the graph lives).
-  cHSMuxingConfig* Muxing() const { return muxing_.get(); }
-  cHSWindowTemplate* WindowTemplate() const { return template_.get(); }
+  cHSMuxingConfig* Muxing() const { return hsModels_.Muxing(); }
+  cHSWindowTemplate* WindowTemplate() const { return hsModels_.WindowTemplate(); }
   // The gain driver of input n's front end (null without one).
   cVelmarFtEndDriver* GainDriver(int32_t channel) const;
   // A serial output of the board bus (eVelmarSerialOut); null outside the list or before bring-up.
@@ -231,9 +224,6 @@ class cVelmarHwObj : public cHwObj {
   void CreateOstrelChips();
   void CreateHSModels();
   void DeleteHSModels();
-  // The Ostrel converters' raw acquisitions behind their globals.
-  void CreateOstrelAcquisitions();
-  void DeleteOstrelAcquisitions();
   void CreateTrigDriver();
   void CreateObjects();
   void DeleteObjects();
@@ -291,15 +281,7 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;
   std::unique_ptr<cVelmarOstrelMgr> ostrelMgr_;
   // The HS layer's models over the family's variables, the chips and the Ostrel manager's view.
-  // The raw acquisitions of the Ostrel converters through the memory controllers.
-  std::unique_ptr<cOstrelQuillonAcquireStream> ostrelStream_;
-  std::unique_ptr<cOstrelQuillonAcquire> ostrelAcquire_;
-  std::unique_ptr<cOstrelQuillonAcquireAvg> ostrelAvg_;
-  std::unique_ptr<cOstrelQuillonAcquireAvgAdcSlices> ostrelSlices_;
-  std::unique_ptr<cOstrelQuillonDump> ostrelDump_;
-  std::unique_ptr<cSourceTimingTable> timing_;
-  std::unique_ptr<cHSMuxingConfig> muxing_;
-  std::unique_ptr<cHSWindowTemplate> template_;
+  cHSBoardModels hsModels_;
   std::unique_ptr<sVelmarCalBlock> calBlock_;
   // The calibration clock record in the display board's NVRAM and its check byte (none without
   // the board's memory).

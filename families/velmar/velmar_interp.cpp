@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t kCoarseShift = 3, kCoarseCounts = 8;
 constexpr double kCoarseSeconds = 1e-9;
-constexpr uint32_t kFineMask = 0x3FFF, kFineSign = 0x2000, kFineBusy = 0x8000;
+constexpr uint32_t kFineBusy = 0x8000;
 
 // A test mode's word changes: in word `word`, from[k] becomes to[k]; the first match only.
 struct sModeChange {
@@ -42,10 +42,7 @@ constexpr uint32_t kType1Word3 = 129, kType10Word1 = 8, kType10Word3 = 24656, kO
 constexpr int32_t kFineReadTestMode = 2, kFineReadPath = 1;
 
 // The fine register's count: 14 bits, bit 13 the sign.
-int32_t SignedFine(uint32_t word) {
-  const uint32_t raw = word & kFineMask;
-  return static_cast<int32_t>(raw) - ((raw & kFineSign) ? 2 * static_cast<int32_t>(kFineSign) : 0);
-}
+constexpr int32_t SignedFine(uint32_t word) { return InterpFineReading(word); }
 
 }  // namespace
 

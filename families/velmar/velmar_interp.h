@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "acquisition/hs/hs_interp.h"
 #include "calibration/cal_step.h"
 
 template <class T>
@@ -28,7 +29,7 @@ struct sVelmarInterpHw {
   sVelmarCalBlock* block = nullptr;
 };
 
-class cVelmarInterp {
+class cVelmarInterp : public cHSInterp {
  public:
   static constexpr double kDefaultGain = 3.2e-13;  // seconds per fine count
   static constexpr int32_t kDefaultHesitation = 108;
@@ -39,13 +40,14 @@ class cVelmarInterp {
   static constexpr double kPollSeconds = 0.5e-6;
 
   explicit cVelmarInterp(const sVelmarInterpHw& hw) : hw_(hw) {}
-  virtual ~cVelmarInterp() = default;
+  ~cVelmarInterp() override = default;
 
   // The interpolator steps' defaults: gain, hesitation and the skews of every channel.
   static void SetDefaults(sVelmarCalBlock& block);
 
   // Seconds from the counts (the fine count alone is left out while coarse-only is set).
   virtual double GetFineTime();
+  double ReadTriggerTime() override { return GetFineTime(); }
   void ApplyHesitation();
   void SetHesitation(int32_t code);
   int32_t GetHesitation() const { return hesitation_; }

@@ -21,9 +21,6 @@ namespace {
 constexpr int32_t kRegProbeLatches = 0x30, kRegProbeRead = 0x34;
 constexpr unsigned int kLatchData = 0x1, kLatchStrobe = 0x2, kLatchClock = 0x4;
 constexpr uint32_t kProbeReadMask = 0x2;
-// The probe interface's event interrupt: bit 3 of the board's interrupt enables. Bits 0 and 1
-// are the driver's own (the front panel's transmit and key interrupts) and are never touched here.
-constexpr uint32_t kProbeEventEnable = 1u << 3;
 constexpr double kOffsetSettle = 0.2;
 // Software timers the offset DACs of inputs 0-3 settle on.
 constexpr int32_t kOffsetTimers[kProbeInputs] = {0, 1, 2, 3};
@@ -37,8 +34,8 @@ struct sObjects {
   std::unique_ptr<cProbeVelmarBreezelIF> chip;
   std::unique_ptr<cProbeI2CBus> bus;
   std::unique_ptr<cProbeLumetrumFileIF> files;
-  std::unique_ptr<cProbeVelmarLumetrumHwIF> hw;
-  std::unique_ptr<cVelmarProbeManager> manager;
+  std::unique_ptr<cProbeSkewHwIF> hw;
+  std::unique_ptr<cProbeManager> manager;
 };
 std::unique_ptr<sObjects> g_objects;
 
@@ -47,16 +44,20 @@ std::unique_ptr<sObjects> g_objects;
 cProbeVelmarBreezelIF::cProbeVelmarBreezelIF(cLatchBits<unsigned int>* data,
                                              cLatchBits<unsigned int>* strobe,
                                              cLatchBits<unsigned int>* clock,
-                                             cHwReg<unsigned int>* read, cVelmarHwObj* board)
-    : cProbeBreezelIF(data, strobe, clock, read, kProbeReadMask), board_(board) {}
+                                             cHwReg<unsigned int>* read,
+                                             std::function<void(bool)> enableEvents)
+    : cProbeBreezelIF(data, strobe, clock, read, kProbeReadMask),
+      enableEvents_(std::move(enableEvents)) {}
 
 void cProbeVelmarBreezelIF::InitDacs() {
   InstallProbeDacChannels(*this, dacs_);
   CheckChipPresent();
 }
 
+// Bits 0 and 1 of the board's interrupt enables are the driver's own (the front panel's transmit
+// and key interrupts): only the probe event's bit is switched.
 void cProbeVelmarBreezelIF::EnableBoardEvents(bool on) {
-  if (board_) board_->SetControlBits(kProbeEventEnable, on);
+  if (enableEvents_) enableEvents_(on);
 }
 
 void cProbeVelmarLumetrumHwIF::CalibratorMode(int32_t mode) {
@@ -93,8 +94,19 @@ void cProbeVelmarLumetrumHwIF::WriteSkewHeader(cProbeCalLog* log) {
 }
 
 void CreateVelmarProbeManager(cVelmarHwObj& board) {
+  cVelmarHwObj* b = &board;
+  CreateBoardProbeChain(
+      board.GetWindowBase(),
+      [b](bool on) { b->SetControlBits(cProbeVelmarBreezelIF::kProbeEventEnable, on); },
+      std::make_unique<cProbeVelmarLumetrumHwIF>(&board),
+      [](cProbeInterfaceIF* chip, cProbeHwIF* hw, cProbeFileIF* files, cProbeI2CBus* bus) {
+        return std::make_unique<cVelmarProbeManager>(chip, hw, files, bus);
+      });
+}
+
+void CreateBoardProbeChain(volatile uint8_t* base, std::function<void(bool)> enableEvents,
+                           std::unique_ptr<cProbeSkewHwIF> hw, const ProbeManagerMaker& make) {
   DeleteVelmarProbeManager();
-  volatile uint8_t* base = board.GetWindowBase();
   if (!base) return;
   auto o = std::make_unique<sObjects>();
   volatile uint8_t* latches = base + kRegProbeLatches;
@@ -103,16 +115,16 @@ void CreateVelmarProbeManager(cVelmarHwObj& board) {
   o->clock = std::make_unique<cLatchBits<unsigned int>>(latches, &o->shadow, kLatchClock, 0);
   o->read = std::make_unique<cHwReg<unsigned int>>(base + kRegProbeRead, 0);
   o->chip = std::make_unique<cProbeVelmarBreezelIF>(o->data.get(), o->strobe.get(),
-                                                    o->clock.get(), o->read.get(), &board);
+                                                    o->clock.get(), o->read.get(),
+                                                    std::move(enableEvents));
   sSignalSet timers[kProbeInputs];
   for (int32_t n = 0; n < kProbeInputs; ++n) timers[n] = sSignalSet(40, kOffsetTimers[n]);
   o->chip->SetDacs(MakeProbeDacChannels(o->chip.get(), kOffsetSettle, timers));
   o->chip->InitDacs();
   o->bus = std::make_unique<cProbeI2CBus>(o->chip.get());
   o->files = std::make_unique<cProbeLumetrumFileIF>();
-  o->hw = std::make_unique<cProbeVelmarLumetrumHwIF>(&board);
-  o->manager = std::make_unique<cVelmarProbeManager>(o->chip.get(), o->hw.get(), o->files.get(),
-                                                     o->bus.get());
+  o->hw = std::move(hw);
+  o->manager = make(o->chip.get(), o->hw.get(), o->files.get(), o->bus.get());
   g_ProbeManager = o->manager.get();
   g_objects = std::move(o);
 }

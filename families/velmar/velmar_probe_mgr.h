@@ -6,6 +6,7 @@
 // the bring-up puts behind g_ProbeManager.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "probes/probe_chip.h"
@@ -16,11 +17,14 @@ namespace Velmar {
 
 class cVelmarHwObj;
 
+// The probe interface chip of the Velmar and Tolvi boards; `enableEvents` switches the board's
+// probe-event interrupt (bit 3 of its control register).
 class cProbeVelmarBreezelIF final : public cProbeBreezelIF {
  public:
+  static constexpr uint32_t kProbeEventEnable = 1u << 3;
   cProbeVelmarBreezelIF(cLatchBits<unsigned int>* data, cLatchBits<unsigned int>* strobe,
                         cLatchBits<unsigned int>* clock, cHwReg<unsigned int>* read,
-                        cVelmarHwObj* board);
+                        std::function<void(bool)> enableEvents);
   void InitDacs() override;
   void SetDacs(sProbeDacChannels channels) { dacs_ = std::move(channels); }
 
@@ -28,7 +32,7 @@ class cProbeVelmarBreezelIF final : public cProbeBreezelIF {
   void EnableBoardEvents(bool on) override;
 
  private:
-  cVelmarHwObj* board_;
+  std::function<void(bool)> enableEvents_;
   sProbeDacChannels dacs_;
 };
 
@@ -59,6 +63,12 @@ class cVelmarProbeManager final : public cProbeManager {
 // Makes the probe objects over the board's registers and publishes the manager; the objects live
 // until DeleteVelmarProbeManager.
 void CreateVelmarProbeManager(cVelmarHwObj& board);
+// The same chain over any board with the probe registers at 0x30 and 0x34 of its window: the
+// board's event switch, its hardware interface (owned from then on) and the family's manager.
+using ProbeManagerMaker = std::function<std::unique_ptr<cProbeManager>(
+    cProbeInterfaceIF*, cProbeHwIF*, cProbeFileIF*, cProbeI2CBus*)>;
+void CreateBoardProbeChain(volatile uint8_t* window, std::function<void(bool)> enableEvents,
+                           std::unique_ptr<cProbeSkewHwIF> hw, const ProbeManagerMaker& make);
 void DeleteVelmarProbeManager();
 // The probe interface chip made by CreateVelmarProbeManager (null before and after).
 cProbeInterfaceIF* VelmarProbeChip();

@@ -46,7 +46,34 @@ TEST_F(SimConfigTest, ExplicitValuesAreTaken) {
   const auto ownBoard = Read("sim.board=velmar\nsim.model=23\n");
   ASSERT_TRUE(ownBoard.config) << ownBoard.error;
   EXPECT_EQ(sim::SimBoardId(*ownBoard.config), 26) << "model 23's board";
+  // Model 24's board is 28: 27 would read as the Tolvi model 25.
+  const auto model24 = Read("sim.board=velmar\nsim.model=24\n");
+  ASSERT_TRUE(model24.config) << model24.error;
+  EXPECT_EQ(sim::SimBoardId(*model24.config), 28);
+  const auto tolviId = Read("sim.board=velmar\nsim.model=24\nsim.board_id=27\n");
+  EXPECT_FALSE(tolviId.config);
+  EXPECT_NE(tolviId.error.find("sim.board_id 27"), std::string::npos) << tolviId.error;
   EXPECT_EQ(r.config->serial, "MY12345678");
+}
+
+TEST_F(SimConfigTest, TheTolviBoardIsModel25WithBoardId27) {
+  const auto r = Read("sim.board = tolvi\nsim.model = 25\nsim.revision = 3\n");
+  ASSERT_TRUE(r.config) << r.error;
+  EXPECT_EQ(r.config->board, "tolvi");
+  EXPECT_EQ(r.config->revision, 3);
+  EXPECT_EQ(sim::SimBoardId(*r.config), 27);
+  const struct {
+    const char* text;
+    const char* named;
+  } bad[] = {{"sim.board = tolvi\nsim.model = 24\n", "sim.model 24"},
+             {"sim.board = velmar\nsim.model = 25\n", "sim.model 25"},
+             {"sim.board = tolvi\nsim.model = 25\nsim.revision = 16\n", "sim.revision"},
+             {"sim.board = tolvi\nsim.model = 25\nsim.board_id = 26\n", "sim.board_id"}};
+  for (const auto& b : bad) {
+    const auto w = Read(b.text);
+    EXPECT_FALSE(w.config) << b.text;
+    EXPECT_NE(w.error.find(b.named), std::string::npos) << w.error;
+  }
 }
 
 TEST_F(SimConfigTest, FrontEndErrorsAreSeededPerInputAndNoneOtherwise) {

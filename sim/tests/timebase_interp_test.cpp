@@ -76,6 +76,27 @@ TEST_F(TimebaseInterpTest, StuckCountsReadTheSameForEveryCapture) {
   EXPECT_GE(readings(), 8u);
 }
 
+// In the Tolvi formats the same capture reads as the same time by the Tolvi formula (the count
+// inverted, step (NOT count + 7) mod 8), and the reading is negative while it is not ready.
+TEST_F(TimebaseInterpTest, TheTolviFormatsPlaceTheSameTime) {
+  Interp* interp = device->Interpolator();
+  ASSERT_NE(interp, nullptr);
+  for (int32_t i = 0; i < 16; ++i) {
+    interp->SetTolviFormat(false);
+    Capture();
+    interp->SetTolviFormat(true);
+    EXPECT_NE(BoardWord(Interp::kRegFine) & Interp::kTolviNotReady, 0u) << "not ready yet";
+    clock->AdvanceNs(Interp::kBusyNs);
+    const uint32_t count = BoardWord(Interp::kRegCoarse);
+    const uint32_t fine = BoardWord(Interp::kRegFine);
+    EXPECT_EQ(count & ~7u, 0u);
+    EXPECT_EQ(fine & Interp::kTolviNotReady, 0u);
+    const double tolviNs = (((~count & 7u) + 7u) & 7u) * 1.0 + Signed14(fine) * 3.2e-4;
+    interp->SetTolviFormat(false);
+    EXPECT_DOUBLE_EQ(tolviNs, FineNs()) << i;
+  }
+}
+
 TEST_F(TimebaseInterpTest, TheHesitationScanFindsTheDefault) {
   // As the hesitation calibration scans: the code with the most negative mean of 20 captures.
   int32_t best = -1;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acquisition/acq_status.h"
+#include "acquisition/hs/hs_interp.h"
 #include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/hs/hs_neighbours.h"
 #include "acquisition/hs/hs_rt_loops.h"
@@ -482,6 +483,11 @@ struct AveragingLoop : Loops {
   int32_t Expected(int32_t i, int32_t offset) const {
     return hsdouble::Sample(0, static_cast<uint32_t>(AcqRecordWords(0).startAddress + i)) + offset;
   }
+  // An interpolator that reads the time the test sets.
+  struct sFixedInterp : cHSInterp {
+    double ReadTriggerTime() override { return time; }
+    double time = 0;
+  } fixedInterp;
   cScopeSignal* signal = nullptr;
   const int16_t* hi = nullptr;
   cHSImplAvgAcqLoop loop;
@@ -557,8 +563,8 @@ TEST_F(AveragingLoop, TheRecordIsReadAsTheWindowStoresItWhateverADisplayReadOutL
 // address lies on average over the acquisitions it holds, averaged as their samples are, not where
 // the last acquisition alone put it. A lone acquisition lies exactly where it was taken.
 TEST_F(AveragingLoop, TheAverageLiesAtTheMeanOfItsAcquisitionsPlaces) {
-  static double fine = 0;
-  g_HSLoopBoard.readFineTime = [] { return fine; };
+  double& fine = fixedInterp.time;
+  g_HSLoopBoard.interp = &fixedInterp;
   // Where the start address's sample of each acquisition lies (ns), and where the record then
   // lies: average count 2, so from the second acquisition on each moves it half way.
   const struct {
@@ -580,8 +586,8 @@ TEST_F(AveragingLoop, TheAverageLiesAtTheMeanOfItsAcquisitionsPlaces) {
 // by, where it placed the record: a later acquisition of the same geometry (or of an average)
 // moves it too.
 TEST_F(AveragingLoop, TheStoredRecordLiesWhereEachAcquisitionPlacedIt) {
-  static double fine = 0;
-  g_HSLoopBoard.readFineTime = [] { return fine; };
+  double& fine = fixedInterp.time;
+  g_HSLoopBoard.interp = &fixedInterp;
   const double coarse = chips.Get(0)->coarse * chips.ClockPeriod();
   for (const double startSampleNs : {-0.3, 0.2, 0.4}) {
     SCOPED_TRACE(startSampleNs);

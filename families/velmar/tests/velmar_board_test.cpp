@@ -212,7 +212,7 @@ TEST_F(VelmarBoard, TheHSLayerGetsTheOstrelViewAndItsModels) {
   EXPECT_EQ(g_pWindowTemplate, hw_.WindowTemplate());
   EXPECT_EQ(g_HSLoopBoard.ostrel, view);
   EXPECT_EQ(g_HSLoopBoard.muxing, hw_.Muxing());
-  EXPECT_NE(g_HSLoopBoard.readFineTime, nullptr);
+  EXPECT_EQ(g_HSLoopBoard.interp, hw_.Interp());
   EXPECT_EQ(hw_.WindowTemplate()->Ostrel(), view);
   EXPECT_EQ(hw_.WindowTemplate()->Muxing(), hw_.Muxing());
   EXPECT_NE(GetFamilyLoop(kLoopImplNorm), nullptr);
@@ -230,7 +230,7 @@ TEST_F(VelmarBoard, TheHSLayerGetsTheOstrelViewAndItsModels) {
   EXPECT_EQ(g_pWindowTemplate, nullptr);
   EXPECT_EQ(g_HSLoopBoard.ostrel, nullptr);
   EXPECT_EQ(g_HSLoopBoard.muxing, nullptr);
-  EXPECT_EQ(g_HSLoopBoard.readFineTime, nullptr);
+  EXPECT_EQ(g_HSLoopBoard.interp, nullptr);
   EXPECT_EQ(GetFamilyLoop(kLoopImplNorm), nullptr);
   EXPECT_EQ(hw_.OstrelChip(0), nullptr);
 }

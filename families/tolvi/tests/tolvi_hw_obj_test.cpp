@@ -1,0 +1,224 @@
+#include "families/tolvi/tolvi_hw_obj.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acquisition/acq_factory.h"
+#include "acquisition/hs_nvram.h"
+#include "acquisition/nvram.h"
+#include "core/instrument_info.h"
+#include "drivers/scope_device.h"
+#include "core/options.h"
+#include "core/run_state.h"
+#include "core/user_messages.h"
+#include "families/tolvi/tolvi_acq_if.h"
+#include "families/tolvi/tolvi_family.h"
+#include "families/tolvi/tolvi_interp.h"
+#include "hardware/memctl/quillon_hw_vars.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/winuser.h"
+#include "probes/probe_manager.h"
+
+namespace {
+
+using namespace Tolvi;
+
+// The hardware object with its beeps counted and its registers reachable.
+class cCountingHwObj : public cTolviHwObj {
+ public:
+  int32_t beeps = 0;
+  void SetStatus(uint32_t s) { Map().Reg(kRegStatus)->Write(s); }
+  uint32_t Control() { return Map().Reg(kRegControl)->Read(); }
+
+ protected:
+  void Beep(int32_t, int32_t) override { ++beeps; }
+};
+
+class TolviBoard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_CmdSwitches = sCmdSwitches{};
+    g_InstrumentInfo.ClearHwPresent();
+    ResetTolviFanReported();
+    InitUserMessages();
+    ui::SetMessageBoxResponder([this](const ui::MessageBoxRequest& r) {
+      boxes.push_back(r.text);
+      types.push_back(r.type);
+      return IDOK;
+    });
+    hw_.MapRegisters();
+    hw_.Init();
+  }
+  void TearDown() override {
+    hw_.Exit();
+    ui::SetMessageBoxResponder(nullptr);
+    g_TolviBoardRevision = kRevisionUnread;
+    g_AcqRunning.store(0);
+  }
+  static int32_t Shown(int32_t message) {
+    int32_t n = 0;
+    for (const auto& m : ActiveMessageElements()) n += m.slot == message - 1;
+    return n;
+  }
+  std::vector<std::string> boxes;
+  std::vector<UINT> types;
+  cCountingHwObj hw_;
+};
+
+TEST_F(TolviBoard, BringUpWithoutTheBoardBuildsTheGraphInOrderOnPlainMemory) {
+  EXPECT_EQ(g_TolviBoardRevision, kRevisionUnread) << "no board: the revision stays unread";
+  const std::vector<std::string> order(hw_.BuiltObjects().begin(), hw_.BuiltObjects().end());
+  EXPECT_EQ(order, (std::vector<std::string>{
+                       "Tolvi: register map", "Tolvi: memory-controller utility",
+                       "Tolvi: board timer", "Tolvi: NVRAM port", "Tolvi: measurement ADC",
+                       "Tolvi: probe manager", "Tolvi: clock synthesizer", "Tolvi: interpolator",
+                       "Tolvi: board monitors", "Tolvi: trigger chip interface",
+                       "Tolvi: acquisition variables", "Tolvi: memory-controller variables",
+                       "Tolvi: memory-controller manager", "Tolvi: Ostrel manager",
+                       "Tolvi: muxing and window template", "Tolvi: Ostrel acquisition objects",
+                       "Tolvi: inner loops"}));
+  EXPECT_TRUE(hw_.MissingObjects().empty());
+  // The newest rules: the clock-path field is there and on.
+  ASSERT_NE(hw_.Map().Field(kRegSwitches, kFieldClockPath), nullptr);
+  EXPECT_EQ(hw_.Map().Field(kRegSwitches, kFieldClockPath)->GetValue(), 1u);
+  EXPECT_EQ(g_pTolviInterp, hw_.Interp());
+  EXPECT_EQ(hw_.Interp()->GetHesitation(), sTolviInterpCal::kDefaultHesitation);
+  EXPECT_EQ(&QuillonHwVars(), reinterpret_cast<cQuillonHwVars*>(g_pTolviQuillonHwVars));
+  EXPECT_NE(g_ProbeManager, nullptr);
+  cTolviAcqIF acqIF;
+  EXPECT_EQ(acqIF.GetFirmwareRevision(), 0u) << "the board status reads 0 on plain memory";
+  hw_.Exit();
+  EXPECT_TRUE(hw_.BuiltObjects().empty());
+  EXPECT_EQ(g_pTolviInterp, nullptr);
+  EXPECT_EQ(g_ProbeManager, nullptr);
+  EXPECT_EQ(g_pTolviQuillonHwVars, nullptr);
+  EXPECT_EQ(hw_.Map().Reg(kRegControl), nullptr);
+}
+
+// The board's records lie in the display board's memory apart from each other: the termination
+// record has its own 128 cells after the clock record's check cell, and all of them go again.
+TEST_F(TolviBoard, TheNvramRecordsDoNotOverlapAndAllGo) {
+  std::vector<uint8_t> memory(0x8E0000);
+  uint8_t* const saved = g_pBoardWindow;
+  g_pBoardWindow = memory.data();
+  g_HwPresent.store(1);  // the file store of a board-less run stays out of it
+  hw_.CreateNvRam();
+  ASSERT_NE(hw_.ClockRecord(), nullptr);
+  ASSERT_NE(hw_.ClockCheck(), nullptr);
+  ASSERT_NE(hw_.TerminationRecord(), nullptr);
+  EXPECT_NE(hw_.BoardNvram(), nullptr);
+  EXPECT_EQ(hw_.TerminationRecord()->Size(), 128u);
+  std::vector<uint8_t> ones(128, 0xA5);
+  hw_.TerminationRecord()->WriteAt(ones.data(), ones.size(), 0);
+  std::vector<uint8_t> clock(16, 0);
+  hw_.ClockRecord()->ReadAt(clock.data(), clock.size(), 0);
+  EXPECT_EQ(clock, std::vector<uint8_t>(16, 0)) << "the clock record is untouched";
+  EXPECT_EQ(hw_.ClockCheck()->Read(), 0) << "so is its check cell";
+  hw_.DeleteNvRam();
+  EXPECT_EQ(hw_.ClockRecord(), nullptr);
+  EXPECT_EQ(hw_.ClockCheck(), nullptr);
+  EXPECT_EQ(hw_.TerminationRecord(), nullptr);
+  EXPECT_EQ(hw_.BoardNvram(), nullptr);
+  g_HwPresent.store(0);
+  g_pBoardWindow = saved;
+}
+
+TEST_F(TolviBoard, CalibrationSignalPaths) {
+  struct sCase {
+    int32_t code;
+    unsigned int a, b, c;
+  };
+  const sCase cases[] = {{1, 1, 0, 0}, {2, 0, 1, 0}, {4, 0, 1, 1}, {7, 1, 1, 1}, {3, 0, 0, 0},
+                         {0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    hw_.Map().Field(kRegCalSignal, kFieldCalEnable)->Write(0);
+    hw_.SetCalSignalPath(c.code);
+    const uint32_t word = hw_.Map().Reg(kRegCalSignal)->Read();
+    EXPECT_EQ(word & 0xF0u, 0x10u | c.a << 5 | c.b << 6 | c.c << 7) << c.code;
+  }
+}
+
+TEST_F(TolviBoard, AnOverloadWithoutAcknowledgeOnlyMarksItSeen) {
+  hw_.SetOverloadAcknowledge(0);
+  hw_.SetStatus(0x10 | kStatusFanFailure);
+  hw_.PollStatus();
+  EXPECT_EQ(hw_.GetOverloadSeen(), 1);
+  EXPECT_TRUE(boxes.empty()) << "the fan bit waits for the next poll";
+  EXPECT_EQ(hw_.beeps, 0);
+  EXPECT_FALSE(TolviFanReported());
+  hw_.ClearOverloadSeen();
+  hw_.SetOverloadAcknowledge(1);
+  hw_.SetStatus(0x40);
+  hw_.PollStatus();
+  EXPECT_EQ(hw_.GetOverloadSeen(), 0) << "acknowledged by the poll itself";
+}
+
+TEST_F(TolviBoard, OneStoppedFanWarnsOnceAndAFanFailureStopsTheScope) {
+  hw_.SetControlBit(kControlOneFanBit, true);
+  hw_.SetStatus(kStatusOneFan);
+  hw_.PollStatus();
+  hw_.PollStatus();
+  EXPECT_EQ(hw_.beeps, 1);
+  EXPECT_LE(boxes.size(), 1u) << "a box only with a mouse";
+  EXPECT_EQ(Shown(kMsgOneFan), 1);
+  EXPECT_EQ(hw_.Control() & (1u << kControlOneFanBit), 0u);
+  boxes.clear();
+  types.clear();
+  g_AcqRunning.store(1);
+  hw_.SetStatus(kStatusFanFailure);
+  hw_.PollStatus();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], kFanFailureBoxText);
+  EXPECT_EQ(types[0] & 0x1010u, 0x1010u) << "a system-modal stop box";
+  EXPECT_EQ(g_AcqRunning.load(), 0) << "the scope counts as stopped";
+  EXPECT_EQ(hw_.beeps, 2);
+}
+
+TEST_F(TolviBoard, AClockFaultFallsBackToTheInternalReference) {
+  struct sCase {
+    int32_t revision;
+    bool external;
+    int32_t message;
+    bool interruptAfter;
+  };
+  const sCase cases[] = {{3, true, kMsgReferenceLost, true},
+                         {2, true, kMsgReferenceLost, false},
+                         {3, false, kMsgClockError, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.revision);
+    InitUserMessages();
+    g_TolviBoardRevision = c.revision;
+    hw_.SetControlBit(kControlClockFaultBit, true);
+    hw_.Map().Field(kRegRefSelect, kFieldRefSelect)->Write(c.external ? 1 : 0);
+    hw_.SetStatus(kStatusClockFault);
+    hw_.PollStatus();
+    EXPECT_EQ(Shown(c.message), 1);
+    EXPECT_EQ(hw_.Map().Field(kRegRefSelect, kFieldRefSelect)->GetValue(), 0u);
+    EXPECT_EQ((hw_.Control() >> kControlClockFaultBit) & 1u, c.interruptAfter ? 1u : 0u);
+  }
+}
+
+TEST_F(TolviBoard, TheExternalReferenceIsKeptOnlyWhenTheBoardTookIt) {
+  cTolviAcqIF acqIF;
+  g_TolviBoardRevision = 3;
+  struct sCase {
+    uint32_t clockStatus;
+    int32_t result;
+    unsigned int select;
+  };
+  const sCase cases[] = {{kClockExternalTaken, 1, 1},
+                         {kClockNoExternal | kClockExternalTaken, 0, 0},
+                         {0, 0, 0}};
+  for (const auto& c : cases) {
+    hw_.Map().Reg(kRegClockStatus)->Write(c.clockStatus);
+    EXPECT_EQ(acqIF.SelectExternalReference(1), c.result) << c.clockStatus;
+    EXPECT_EQ(hw_.Map().Field(kRegRefSelect, kFieldRefSelect)->GetValue(), c.select);
+    EXPECT_EQ((hw_.Control() >> kControlClockFaultBit) & 1u, 1u) << "the interrupt back on";
+  }
+  EXPECT_EQ(acqIF.SelectExternalReference(0), 1);
+  EXPECT_EQ(hw_.Map().Field(kRegRefSelect, kFieldRefSelect)->GetValue(), 0u);
+}
+
+}  // namespace
