@@ -91,6 +91,11 @@ sHwReconstruction ChannelReconstruction(int32_t id) {
     return r;
   const int32_t factor = static_cast<int32_t>(s->GetFilterFlags(kContextCurrent) & kFactorBits);
   if (ReconRatioIndex(factor) < 0) return r;
+  // The taps and the delay are those of the filters this signal's read will run: the
+  // reconstruction and the correction filter of its rate, chosen now (the last read may have been
+  // another signal's, or another rate's). Sized from another filter's, a short read gave the
+  // longer one too few samples and made nothing.
+  recon->SelectFilter(s);
   r.filtered = true;
   r.taps = recon->TapsPerPhase();
   r.delay = recon->GetDelay();

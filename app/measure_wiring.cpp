@@ -35,6 +35,7 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
 namespace {
@@ -60,7 +61,10 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
                ? GetControlInt(kGroupMarkers, kMarkerModeId)
                : 0;
   }
-  bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
+  // A channel a digitize acquired with its display off is measured all the same.
+  bool IsSignalDisplayed(int32_t signal) override {
+    return ::IsSignalDisplayed(signal) != 0 || IsMeasurableSignal(signal);
+  }
   int32_t SignalClass(int32_t signal) override {
     const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr;
     return s ? s->GetCategory() : -1;

@@ -2,6 +2,7 @@
 
 #include "core/signal_set.h"
 #include "files/save_preparation.h"
+#include "files/waveform_transfer.h"
 #include "measure/measure_engine_if.h"
 #include "measure/meas_definitions.h"
 #include "settings/channel_groups.h"
@@ -9,6 +10,7 @@
 #include "settings/control.h"
 #include "settings/control_values.h"
 #include "signals/acq_record_words.h"
+#include "signals/data_format.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
@@ -154,4 +156,16 @@ double TransferQueryValue(int32_t id, int32_t source, int32_t view) {
       return histogram ? h.verticalCentre - h.verticalRange / 2.0 : h.verticalCentre;
     default: return 0.0;
   }
+}
+
+double TransferQueryValue(int32_t id, int32_t source, int32_t view, int32_t format) {
+  const double value = TransferQueryValue(id, source, view);
+  if (format != kTransferByte || (id != kQueryYIncrement && id != kQueryYOrigin)) return value;
+  // A 16-bit record's bytes; a record of other codes sends no bytes.
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  if (s == nullptr || SampleBytes(s->GetDataFormat(kContextCurrent)) != 2) return value;
+  double increment = TransferQueryValue(kQueryYIncrement, source, view);
+  double origin = TransferQueryValue(kQueryYOrigin, source, view);
+  ByteTransferScale(&increment, &origin);
+  return id == kQueryYIncrement ? increment : origin;
 }

@@ -138,7 +138,8 @@ class cMemoryFilesGroup final : public cFilesGroupNeighbours {
   }
   void ClearAllMemories() override { ::ClearAllMemories(); }
   double TransferQueryValue(int32_t id, int32_t source, int32_t view) override {
-    return ::TransferQueryValue(id, source, view);
+    return ::TransferQueryValue(id, source, view,
+                                GetControlInt(kMemoryGroup, kMemCtlTransferFormat));
   }
 };
 

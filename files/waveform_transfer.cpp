@@ -326,6 +326,15 @@ int8_t TransferByteOfCode(int32_t code) {
   return static_cast<int8_t>(static_cast<uint8_t>((fixed >> kFixedShift) & kByteMask));
 }
 
+void ByteTransferScale(double* increment, double* origin) {
+  // Byte b stands for the codes from (b x kFixedOne - kByteOffset) / kByteScale on, kFixedOne /
+  // kByteScale of them.
+  const double codesPerByte = static_cast<double>(kFixedOne) / kByteScale;
+  const double middleOfByteZero = (codesPerByte / 2 * kByteScale - kByteOffset) / kByteScale;
+  *origin += middleOfByteZero * *increment;
+  *increment *= codesPerByte;
+}
+
 void AppendTransferValue(int32_t code, const sTransferRecord& r, std::string& out) {
   if (code == kNoDataCode) {
     out += kNoDataText;

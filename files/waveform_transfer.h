@@ -89,5 +89,8 @@ sTransferSetup PrepareRecordTransfer(const sTransferRecord& record, int32_t kind
 
 // The byte a 16-bit code is sent as (-32736..30720 onto -128..124, the reserved codes 125-127).
 int8_t TransferByteOfCode(int32_t code);
+// The scale of those bytes, from the scale of the codes (value = code x increment + origin): a
+// byte's value is that of the middle of the codes it stands for.
+void ByteTransferScale(double* increment, double* origin);
 // The text a 16-bit code is sent as: the value, or the reserved code's text.
 void AppendTransferValue(int32_t code, const sTransferRecord& record, std::string& out);

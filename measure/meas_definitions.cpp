@@ -143,8 +143,7 @@ void GetTypeAllowedSources(int32_t type, sSignalSet* out) {
   for (int32_t id = 0; id < kSignalCount; ++id) {
     const sSignalAnalysisRecord* rec = SignalAnalysisRecord(id);
     const cScopeSignal* s = g_pSignalMgr->Signal(id);
-    if (s == nullptr || rec == nullptr || ((rec->displayWord[0] | rec->displayWord[1]) & 3u) == 0)
-      continue;
+    if (s == nullptr || rec == nullptr || !IsMeasurableSignal(id)) continue;
     if ((d.flags & (kMeasFlagFrequencyDomain | kMeasFlagFrequencyDifference)) != 0 &&
         g_MeasAnalysisFlags.editingPending == 0 &&
         s->GetHorizontalUnits(kContextCurrent).firstUnit != kUnitHertz)

@@ -43,11 +43,9 @@ bool HasNewData(const cScopeSignal* s) {
   return (StateFlags(s) & 0x81u) != 0 || (s->GetVerticalChangeBits(kContextCurrent) & 3u) != 0;
 }
 
-// A signal is switched on while a window shows it.
-bool IsSwitchedOn(int32_t id) {
-  const sSignalAnalysisRecord* r = SignalAnalysisRecord(id);
-  return r != nullptr && ((r->displayWord[0] | r->displayWord[1]) & 3u) != 0;
-}
+// A signal is switched on while a window shows it, or while it is analysed in window 1 without
+// being drawn (a channel a digitize acquired with its display off).
+bool IsSwitchedOn(int32_t id) { return IsMeasurableSignal(id); }
 
 bool IsStoredMemory(int32_t source) { return SignalCategoryOfId(source) == kCategoryMemory; }
 

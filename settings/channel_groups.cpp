@@ -18,6 +18,7 @@
 #include "settings/settings_bracket.h"
 #include "measure/marker_state.h"
 #include "signals/constant_sets.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
 #include "settings/channel_levels.h"
@@ -258,6 +259,8 @@ void NotifyDisplay(sControl* c, uint32_t) {
   Channel& ch = Ch(c);
   cChannelSetNeighbours& nb = ChannelSetNeighbours();
   const bool on = *c->value->oneofn.current != 0;
+  // Shown, or not acquired: no longer a digitized channel analysed without being drawn.
+  SetAnalysedUnshown(ch.n, false);
   if (!Installed(ch.n)) {
     // A channel that cannot acquire stays off (the apply told the user why).
     if (on) {

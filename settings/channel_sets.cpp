@@ -20,6 +20,7 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "signals/constant_sets.h"
+#include "signals/signal_analysis_record.h"
 
 sSignalSet g_DisplayedChannels(36);
 sSignalSet g_NotInstalledScratch(36);
@@ -70,6 +71,13 @@ void SetChannelLed(int32_t n, int32_t on) { ChannelSetsN().SetControlBit(Channel
 void SetDisplayedFlag(int32_t n, int32_t on) {
   ChannelCurrentRecord(n).displayed = on;
   ChannelShadowRecord(n).displayed = on;
+}
+
+// A channel acquired with its display flag off (a digitize's) is analysed all the same, in window 1
+// and not drawn: its measurements, its transfer and the signals that read it see the record it
+// took. A channel shown, or not acquired, is analysed as its windows say.
+void FollowAnalysedUnshown(int32_t n) {
+  SetAnalysedUnshown(n, g_DisplayedChannels.Contains(n) && ChannelCurrentRecord(n).displayed == 0);
 }
 
 void NotifyChannelDisplay(int32_t n) {
@@ -300,6 +308,7 @@ void SetChannelsDisplayed(const sSignalSet& set, int32_t on) {
     } else {
       continue;
     }
+    FollowAnalysedUnshown(i);
     NotifyChannelDisplay(i);
     changed = true;
   }

@@ -26,6 +26,7 @@ constexpr int32_t kMemCtlTransferView = 25;
 constexpr int32_t kMemCtlStoreRange = 26;
 constexpr int32_t kMemCtlFirstQuery = 27;        // 27-48
 constexpr int32_t kMemCtlLastQuery = 48;
+constexpr int32_t kMemCtlTransferFormat = 32;    // among them: the transfer's data format
 constexpr int32_t kMemCtlAllOff = 49;
 constexpr int32_t kMemCtlStoreDestination = 50;
 constexpr int32_t kMemCtlThirdVertical = 57;     // 57-60

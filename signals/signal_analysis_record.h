@@ -35,3 +35,11 @@ inline void SetAnalysedUnshown(int32_t id, bool on) {
   if (sSignalAnalysisRecord* r = SignalAnalysisRecord(id))
     r->windowMask = on ? r->windowMask | kAnalysedUnshown : r->windowMask & ~kAnalysedUnshown;
 }
+
+// Whether the signal is switched on for the measurements: drawn in a window (either display word's
+// shown or drawn bits), or analysed in window 1 without being drawn.
+inline bool IsMeasurableSignal(int32_t id) {
+  const sSignalAnalysisRecord* r = SignalAnalysisRecord(id);
+  return r != nullptr && (((r->displayWord[0] | r->displayWord[1]) & 3u) != 0 ||
+                          (r->windowMask & kAnalysedUnshown) != 0u);
+}

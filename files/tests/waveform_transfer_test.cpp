@@ -75,6 +75,26 @@ TEST(WaveformTransfer, BytesMapTheCodeSpanAndTheReservedCodes) {
   EXPECT_EQ(Produce(s, s.totalBytes), std::string("\x80\x7C\x7D\x7E\x7F", 5));
 }
 
+// The scale that comes with BYTE data gives each byte the value of the codes it was made from,
+// within half the codes a byte stands for, over the whole span and at a few scales.
+TEST(WaveformTransfer, TheByteScaleGivesEachByteTheValueOfItsCodes) {
+  constexpr double kCodesPerByte = 65536.0 / 261;
+  const struct {
+    double increment, origin;
+  } scales[] = {{0.001, 0.5}, {2.4e-5, -0.2}, {1e-7, 3e-6}};
+  for (const auto& sc : scales) {
+    double increment = sc.increment, origin = sc.origin;
+    ByteTransferScale(&increment, &origin);
+    EXPECT_NEAR(increment, sc.increment * kCodesPerByte, 1e-9 * sc.increment);
+    for (int32_t code = -32736; code <= 30720; code += 97) {
+      const double byteValue = TransferByteOfCode(code) * increment + origin;
+      EXPECT_NEAR(byteValue, code * sc.increment + sc.origin,
+                  (kCodesPerByte / 2 + 1) * sc.increment)
+          << code << " at " << sc.increment;
+    }
+  }
+}
+
 TEST(WaveformTransfer, WordsFollowTheByteOrderAndTheBlockCountsTwoBytesAPoint) {
   Record rec{{0x1234, -2}};
   const struct {

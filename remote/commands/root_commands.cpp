@@ -27,6 +27,7 @@
 #include "remote/gui_execute.h"
 #include "remote/lang/pxl_param.h"
 #include "remote/lang/pxl_parser.h"
+#include "remote/remote_support.h"
 #include "remote/reply.h"
 #include "remote/source_mappers.h"
 #include "settings/acquisition_settings.h"
@@ -243,6 +244,8 @@ pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t result = g_AcqResumeEvent ? RunWholeDigitize(kNoTimeLimit) : kNotAcquired;
   cInstrumentCommandNeighbours& n = InstrumentCommandNeighbours();
   n.ShowRunStateMessage(result == kAcquiredAll ? kFinishedMessage : kStoppedMessage);
+  // The record is taken: the acquisition-done event, as at the end of a run's or a single's record.
+  if (result == kAcquiredAll) ReportAcqDoneEvent();
   // The digitized record stays what the instrument shows and sends: a run it interrupted is not
   // taken up again by the next commit.
   if (GetRunState() != 0) {

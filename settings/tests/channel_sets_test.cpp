@@ -18,6 +18,7 @@
 #include "settings/digital_pods.h"
 #include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
+#include "signals/signal_analysis_record.h"
 
 namespace channel_sets_test {
 
@@ -193,6 +194,30 @@ TEST_F(ChannelDisplay, SwitchingASetOfAnalogChannels) {
   // The installed set itself switches every installed channel.
   SetChannelsDisplayed(g_InstalledChannels, 1);
   for (int32_t n : {0, 1, 2}) EXPECT_EQ(ChannelCurrentRecord(n).displayed, 1) << n;
+}
+
+// A channel acquired with its display flag off (a digitize's) is analysed without being drawn, so
+// that it can be measured and sent; shown again, or switched off, it is analysed as its windows
+// say.
+TEST_F(ChannelDisplay, ChannelsAcquiredWithTheirDisplayOffAreAnalysedUnshown) {
+  Start();
+  const auto unshown = [](int32_t n) {
+    return (SignalAnalysisRecord(n)->windowMask & kAnalysedUnshown) != 0u;
+  };
+  SetChannelsDisplayed(sSignalSet(36, 0, 1), 0);
+  EXPECT_TRUE(unshown(0));
+  EXPECT_TRUE(unshown(1));
+  EXPECT_TRUE(IsMeasurableSignal(1));
+  EXPECT_FALSE(unshown(2));
+  SetChannelsDisplayed(sSignalSet(36, 1, 2), 1);
+  EXPECT_FALSE(unshown(0)) << "no longer acquired";
+  EXPECT_FALSE(unshown(1)) << "shown";
+  SetChannelsDisplayed(sSignalSet(36, 2, 2), 0);
+  EXPECT_TRUE(unshown(2));
+  SetControlIntById(ChannelGroup(2), kChDisplay, 1);
+  UpdateControls(0, 44);
+  EXPECT_FALSE(unshown(2)) << "switched on by its display control";
+  for (int32_t n = 0; n < kChannelCount; ++n) SetAnalysedUnshown(n, false);
 }
 
 TEST_F(ChannelDisplay, SwitchingASetOfDigitalChannels) {

@@ -1,0 +1,425 @@
+// A test engineer's script over the socket server of the instrument that runs in the test's own
+// process on the simulated Velmar board: a 1 MHz 1 Vpp sine 0.2 V above ground on channel 1 beside
+// a 1 MHz 0.8 Vpp square with a duty cycle of 0.3 on channel 2 (written into sim/signals.conf).
+// ":DIGitize" then measurements and the status registers; ":WAVeform:DATA?" in WORD, BYTE and
+// ASCii at the timebases from 100 ns/div to 10 us/div, converted to volts with the preamble; the
+// data query of a source without a record; and a stopped instrument measuring a square and a sine
+// a quarter period apart without taking new records. One started instrument serves every test.
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "core/run_state.h"
+#include "platform/os/config.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "remote/lan/tests/lan_test_support.h"
+#include "remote/lan_library.h"
+#include "remote/remote_if.h"
+#include "sim/registration.h"
+#include "sim/scope_device.h"
+#include "sim/signal_sample_source.h"
+#include "sim/sim_acquisition.h"
+#include "testing/sim_device_root.h"
+#include "testing/temp_root.h"
+
+namespace live_script_test {
+
+constexpr int32_t kSineChannel = 0, kSquareChannel = 1;
+constexpr double kPi = 3.14159265358979323846;
+
+// The signals at the inputs.
+constexpr double kFrequency = 1e6, kPeriod = 1 / kFrequency;
+constexpr double kSineVpp = 1.0, kSineOffset = 0.2, kSineAmplitude = kSineVpp / 2;
+constexpr double kSquareVpp = 0.8, kDuty = 0.3, kEdge = 20e-9;
+constexpr double kSquareTop = kSquareVpp / 2, kSquareBase = -kSquareVpp / 2;
+constexpr double kVoltsPerDivision = 0.2;
+
+// Tolerances: converter codes of the channel for levels (the extremes and the peak-to-peak take
+// the front end's noise at their ends), 1 % for times, 2 % of the amplitude for a download.
+constexpr double kLevelCodes = 2, kExtremeCodes = 3, kPeakToPeakCodes = 4;
+constexpr double kTimeFraction = 0.01;
+constexpr double kDownloadFraction = 0.02;
+
+// The answer without a value.
+constexpr double kNoValue = 9.99999e37;
+
+// Preamble fields.
+constexpr size_t kPreFormat = 0, kPrePoints = 2, kPreCount = 3, kPreXIncrement = 4,
+                 kPreXOrigin = 5, kPreXReference = 6, kPreYIncrement = 7, kPreYOrigin = 8,
+                 kPreYReference = 9, kPreCompletion = 19;
+constexpr int kWholeRecordPercent = 100;
+
+constexpr std::chrono::seconds kWatchdog{240};
+constexpr const char* kNoAnswer = "(no answer)";
+constexpr int kPollMs = 5;
+
+std::string Number(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", x);
+  return text;
+}
+
+std::vector<std::string> Fields(const std::string& text) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted)
+      out.emplace_back();
+    else
+      out.back() += c;
+  }
+  return out;
+}
+
+// The root's platform.conf: the simulated board, the LAN servers on ports of their own.
+struct sSimConf : vantor::testing::SimDeviceRootTest {
+  using SimDeviceRootTest::kSimConf;
+};
+
+// Amplitude and offset of a sine of known frequency through points (t, v): the least-squares fit
+// of a sin + b cos + c.
+struct sSineFit {
+  double peakToPeak = 0, offset = 0;
+};
+sSineFit FitSine(const std::vector<double>& t, const std::vector<double>& v, double frequency) {
+  double m[3][4] = {};
+  for (size_t i = 0; i < t.size(); ++i) {
+    const double phase = 2 * kPi * frequency * t[i];
+    const double row[3] = {std::sin(phase), std::cos(phase), 1.0};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) m[r][c] += row[r] * row[c];
+      m[r][3] += row[r] * v[i];
+    }
+  }
+  for (int p = 0; p < 3; ++p) {
+    for (int r = p + 1; r < 3; ++r) {
+      const double f = m[r][p] / m[p][p];
+      for (int c = p; c < 4; ++c) m[r][c] -= f * m[p][c];
+    }
+  }
+  double x[3] = {};
+  for (int r = 2; r >= 0; --r) {
+    double sum = m[r][3];
+    for (int c = r + 1; c < 3; ++c) sum -= m[r][c] * x[c];
+    x[r] = sum / m[r][r];
+  }
+  return {2 * std::hypot(x[0], x[1]), x[2]};
+}
+
+class LiveScript : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = std::make_unique<vantor::testing::TempRoot>();
+    root_->WriteFile("platform.conf", sSimConf::kSimConf);
+    root_->WriteFile("sim/signals.conf", SignalsConf());
+    plat::config::Reload();
+    std::string error;
+    device_ = sim::RegisterScopeDevice(error);
+    if (!device_) {
+      why_ = "no simulated device: " + error;
+      return;
+    }
+    app_ = std::make_unique<CScopeApp>("");
+    if (!app_->InitInstance()) {
+      why_ = "the instrument did not start";
+      return;
+    }
+    const int port = LanLibraryServerPort(RemoteLanStream(), false);
+    if (port <= 0) {
+      why_ = "no socket server";
+      return;
+    }
+    client_ = std::make_unique<lan_test::Client>(port);
+    const std::string setup = ":STOP;:MEAS:SEND ON;:CHAN2:DISP ON;:CHAN1:SCAL " +
+                              Number(kVoltsPerDivision) + ";:CHAN2:SCAL " +
+                              Number(kVoltsPerDivision) + ";:CHAN1:OFFS 0;:CHAN2:OFFS 0;*OPC?";
+    if (Query(setup) != "1") why_ = "the set-up was not taken";
+  }
+  static void TearDownTestSuite() {
+    client_.reset();
+    if (app_) {
+      ui::PostMessage(app_->GetMainWindow(), WM_CLOSE, 0, 0);
+      EXPECT_EQ(app_->Run(), 0);
+      app_.reset();
+    }
+    if (device_) sim::UnregisterScopeDevice();
+    device_.reset();
+    root_.reset();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(app_ && client_ && client_->socket() >= 0 && why_.empty()) << why_;
+  }
+
+  static std::string SignalsConf() {
+    return "ch1.kind = sine\nch1.freq = " + Number(kFrequency) + "\nch1.vpp = " +
+           Number(kSineVpp) + "\nch1.offset = " + Number(kSineOffset) +
+           "\nch2.kind = square\nch2.freq = " + Number(kFrequency) + "\nch2.vpp = " +
+           Number(kSquareVpp) + "\nch2.duty = " + Number(kDuty) + "\nch2.rise = " +
+           Number(kEdge) + "\n";
+  }
+
+  static uint64_t Completed() {
+    std::lock_guard<std::mutex> hold(device_->Acquisition().Mutex());
+    return device_->Acquisition().Completed();
+  }
+
+  // Reads from the socket into the pending bytes until `done` holds, the program's messages
+  // pumped meanwhile (the commands run on its GUI thread, which is this one); false when the
+  // watchdog ran out or the connection ended first.
+  template <typename Done>
+  static bool ReceiveUntil(Done done) {
+    const int fd = client_->socket();
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    std::vector<char> chunk(1 << 16);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      ui::testkit::PumpUntilIdle();
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, kPollMs) <= 0) continue;
+      const ssize_t got = ::recv(fd, chunk.data(), chunk.size(), 0);
+      if (got <= 0) return false;
+      pending_.append(chunk.data(), static_cast<size_t>(got));
+    }
+    return true;
+  }
+  // The next `n` bytes of the reply.
+  static bool Take(size_t n, std::string& into) {
+    if (!ReceiveUntil([&] { return pending_.size() >= n; })) return false;
+    into = pending_.substr(0, n);
+    pending_.erase(0, n);
+    return true;
+  }
+  static bool Send(const std::string& line) {
+    const std::string text = line + "\n";
+    return ::send(client_->socket(), text.data(), text.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(text.size());
+  }
+  // One line and its answer line (kNoAnswer when none came).
+  static std::string Query(const std::string& line) {
+    if (!Send(line) ||
+        !ReceiveUntil([] { return pending_.find('\n') != std::string::npos; }))
+      return kNoAnswer;
+    const size_t end = pending_.find('\n');
+    std::string answer = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    return answer;
+  }
+  // A definite-length block's bytes ("#<n><count><bytes>" and the newline); false when the answer
+  // is no such block.
+  static bool QueryBlock(const std::string& line, std::string& bytes) {
+    bytes.clear();
+    std::string head, digits, end;
+    if (!Send(line) || !Take(2, head) || head[0] != '#' || head[1] < '0' || head[1] > '9' ||
+        !Take(static_cast<size_t>(head[1] - '0'), digits))
+      return false;
+    const size_t count = digits.empty() ? 0 : std::strtoull(digits.c_str(), nullptr, 10);
+    return Take(count, bytes) && Take(1, end) && end == "\n";
+  }
+
+  // The value of a measurement query that answers a valid one; NaN (and a failure) otherwise.
+  static double Measured(const std::string& query) {
+    const std::string answer = Query(query);
+    const size_t comma = answer.find(',');
+    char* end = nullptr;
+    const double value = std::strtod(answer.c_str(), &end);
+    if (comma == std::string::npos || end != answer.c_str() + comma || value >= kNoValue ||
+        answer.substr(comma) != ",0") {
+      ADD_FAILURE() << query << " answered \"" << answer << "\": no valid value";
+      return NAN;
+    }
+    return value;
+  }
+
+  // One converter code of the channel as it is set now.
+  static double Lsb(int32_t n) { return device_->Signals().Input(n).voltsPerCode; }
+
+  // Takes one record with ":SINGle" and waits for its acquisition-done event.
+  static bool Single() {
+    Query(":ADER?");
+    if (!Send(":SINGle")) return false;
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (std::chrono::steady_clock::now() < deadline)
+      if (Query(":ADER?") == "1") return true;
+    return false;
+  }
+
+  static std::unique_ptr<vantor::testing::TempRoot> root_;
+  static std::shared_ptr<sim::ScopeDevice> device_;
+  static std::unique_ptr<CScopeApp> app_;
+  static std::unique_ptr<lan_test::Client> client_;
+  static std::string why_;
+  static std::string pending_;
+};
+
+std::unique_ptr<vantor::testing::TempRoot> LiveScript::root_;
+std::shared_ptr<sim::ScopeDevice> LiveScript::device_;
+std::unique_ptr<CScopeApp> LiveScript::app_;
+std::unique_ptr<lan_test::Client> LiveScript::client_;
+std::string LiveScript::why_;
+std::string LiveScript::pending_;
+
+// ":DIGitize CHANnel1,CHANnel2" takes one record of both channels: it raises the acquisition-done
+// event (":ADER?" and bit 0 of ":OPERegister?"), every measurement of the two channels gives its
+// value on that record without taking another, the preamble counts the record whole, and a later
+// ":DIGitize" without sources does the same.
+TEST_F(LiveScript, DigitizeThenMeasure) {
+  ASSERT_EQ(Query(":STOP;:TIM:SCAL 500E-9;*OPC?"), "1");
+  Query(":ADER?");
+  Query(":OPER?");
+  ASSERT_EQ(Query(":DIGitize CHANnel1,CHANnel2;*OPC?"), "1");
+  EXPECT_EQ(Query(":ADER?"), "1");
+  EXPECT_EQ(std::atoi(Query(":OPER?").c_str()) & 1, 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "after :DIGitize CHANnel1,CHANnel2" : "after :DIGitize");
+    const uint64_t records = Completed();
+    const double sineLsb = Lsb(kSineChannel), squareLsb = Lsb(kSquareChannel);
+    const struct {
+      const char* query;
+      double expected, tolerance;
+    } checks[] = {
+        {":MEAS:VPP? CHAN1", kSineVpp, kPeakToPeakCodes * sineLsb},
+        {":MEAS:VMAX? CHAN1", kSineOffset + kSineAmplitude, kExtremeCodes * sineLsb},
+        {":MEAS:VMIN? CHAN1", kSineOffset - kSineAmplitude, kExtremeCodes * sineLsb},
+        {":MEAS:VAV? DISP,CHAN1", kSineOffset, kLevelCodes * sineLsb},
+        {":MEAS:FREQ? CHAN1", kFrequency, kTimeFraction * kFrequency},
+        {":MEAS:VTOP? CHAN2", kSquareTop, kLevelCodes * squareLsb},
+        {":MEAS:VBAS? CHAN2", kSquareBase, kLevelCodes * squareLsb},
+        {":MEAS:DUTY? CHAN2", kDuty * 100, kTimeFraction * kDuty * 100},
+        {":MEAS:PER? CHAN2", kPeriod, kTimeFraction * kPeriod},
+    };
+    for (const auto& c : checks) EXPECT_NEAR(Measured(c.query), c.expected, c.tolerance) << c.query;
+    EXPECT_EQ(Completed(), records) << "the measurements took records of their own";
+    const std::vector<std::string> pre = Fields(Query(":WAV:SOUR CHAN1;:WAV:PRE?"));
+    ASSERT_GT(pre.size(), kPreCompletion);
+    EXPECT_GE(std::atoi(pre[kPreCount].c_str()), 1);
+    EXPECT_EQ(std::atoi(pre[kPreCompletion].c_str()), kWholeRecordPercent);
+    if (pass == 0) {
+      ASSERT_EQ(Query(":DIGitize;*OPC?"), "1");
+      EXPECT_EQ(Query(":ADER?"), "1");
+    }
+  }
+}
+
+// The record's volts from a download: the preamble's scale over the codes of the format.
+struct sDownload {
+  std::vector<double> times, volts;
+};
+
+// ":WAVeform:DATA?" after ":SINGle" at every timebase from 100 ns/div to 10 us/div, in WORD, BYTE
+// and ASCii: the point count the preamble announces, and, converted with the preamble ((code -
+// Y reference) x Y increment + Y origin at (index - X reference) x X increment + X origin), the
+// sine's peak-to-peak and offset within 2 % of its amplitude.
+TEST_F(LiveScript, DownloadsAtEveryTimebaseInEveryFormat) {
+  ASSERT_EQ(Query(":STOP;:WAV:SOUR CHAN1;:WAV:BYT MSBF;*OPC?"), "1");
+  for (const double timebase : {100e-9, 200e-9, 400e-9, 500e-9, 1e-6, 2e-6, 5e-6, 10e-6}) {
+    SCOPED_TRACE(testing::Message() << timebase << " s/div");
+    ASSERT_EQ(Query(":TIM:SCAL " + Number(timebase) + ";*OPC?"), "1");
+    ASSERT_TRUE(Single());
+    for (const char* format : {"WORD", "BYTE", "ASC"}) {
+      SCOPED_TRACE(format);
+      const std::vector<std::string> pre =
+          Fields(Query(std::string(":WAV:FORM ") + format + ";:WAV:PRE?"));
+      ASSERT_GT(pre.size(), kPreYReference);
+      const long points = std::atol(pre[kPrePoints].c_str());
+      ASSERT_GT(points, 0);
+      const double xInc = std::atof(pre[kPreXIncrement].c_str());
+      const double xOrigin = std::atof(pre[kPreXOrigin].c_str());
+      const double xRef = std::atof(pre[kPreXReference].c_str());
+      const double yInc = std::atof(pre[kPreYIncrement].c_str());
+      const double yOrigin = std::atof(pre[kPreYOrigin].c_str());
+      const double yRef = std::atof(pre[kPreYReference].c_str());
+      std::vector<double> codes;
+      if (std::string(format) == "ASC") {
+        EXPECT_EQ(pre[kPreFormat], "0");
+        const std::string text = Query(":WAV:DATA?");
+        for (const std::string& v : Fields(text))
+          if (!v.empty()) codes.push_back((std::atof(v.c_str()) - yOrigin) / yInc + yRef);
+      } else {
+        const bool bytes = std::string(format) == "BYTE";
+        std::string block;
+        ASSERT_TRUE(QueryBlock(":WAV:DATA?", block));
+        const size_t width = bytes ? 1 : 2;
+        ASSERT_EQ(block.size(), static_cast<size_t>(points) * width);
+        for (size_t i = 0; i + width <= block.size(); i += width) {
+          const auto hi = static_cast<uint8_t>(block[i]);
+          codes.push_back(bytes ? static_cast<int8_t>(hi)
+                                : static_cast<int16_t>(hi << 8 | static_cast<uint8_t>(block[i + 1])));
+        }
+      }
+      ASSERT_EQ(codes.size(), static_cast<size_t>(points));
+      sDownload d;
+      for (size_t i = 0; i < codes.size(); ++i) {
+        d.times.push_back((static_cast<double>(i) - xRef) * xInc + xOrigin);
+        d.volts.push_back((codes[i] - yRef) * yInc + yOrigin);
+      }
+      const sSineFit fit = FitSine(d.times, d.volts, kFrequency);
+      EXPECT_NEAR(fit.peakToPeak, kSineVpp, kDownloadFraction * kSineVpp);
+      EXPECT_NEAR(fit.offset, kSineOffset, kDownloadFraction * kSineVpp);
+    }
+  }
+}
+
+// The data query of a source that holds no record answers the empty block (WORD) or the empty
+// line (ASCii) at once.
+TEST_F(LiveScript, DataOfASourceWithoutARecordIsEmpty) {
+  ASSERT_EQ(Query(":STOP;*OPC?"), "1");
+  std::string block;
+  ASSERT_EQ(Query(":WAV:SOUR WMEM4;:WAV:FORM WORD;*OPC?"), "1");
+  ASSERT_TRUE(QueryBlock(":WAV:DATA?", block));
+  EXPECT_TRUE(block.empty());
+  EXPECT_EQ(Query(":WAV:FORM ASC;:WAV:DATA?"), "");
+  EXPECT_EQ(Query("*CLS;*OPC?"), "1");
+}
+
+// A square on channel 1 and a sine of its frequency a quarter period later on channel 2, stopped:
+// the phase reads 90 degrees, and query after query reads the same record, taking no new one.
+TEST_F(LiveScript, AStoppedInstrumentMeasuresTheRecordItShows) {
+  constexpr double kSlowFrequency = 250e3, kQuarterPeriodDegrees = -90;
+  constexpr uint64_t kRunRecords = 2;
+  sim::sSignal square = device_->Signals().Signal(kSquareChannel);
+  square.freq = kSlowFrequency;
+  square.duty = 0.5;
+  sim::sSignal sine = device_->Signals().Signal(kSineChannel);
+  sine.freq = kSlowFrequency;
+  sine.offset = 0;
+  sine.phase = kQuarterPeriodDegrees;
+  const sim::sSignal savedSine = device_->Signals().Signal(kSineChannel);
+  const sim::sSignal savedSquare = device_->Signals().Signal(kSquareChannel);
+  device_->Signals().SetSignal(kSineChannel, square);
+  device_->Signals().SetSignal(kSquareChannel, sine);
+  // A :SINGle left the sweep single: the run goes on with the automatic sweep.
+  ASSERT_EQ(Query(":TRIG:SWE AUTO;:TIM:SCAL 2E-6;:RUN;*OPC?"), "1");
+  const uint64_t before = Completed();
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  while (Completed() < before + kRunRecords && std::chrono::steady_clock::now() < deadline)
+    ASSERT_EQ(Query("*OPC?"), "1");
+  ASSERT_EQ(Query(":STOP;*OPC?"), "1");
+  ASSERT_GE(Completed(), before + kRunRecords) << "the run took no records";
+  const double phase = Measured(":MEAS:PHAS? CHAN1,CHAN2");
+  EXPECT_NEAR(std::fabs(phase), 90.0, 1.0);
+  const uint64_t records = Completed();
+  constexpr int kQueries = 3;
+  for (int i = 0; i < kQueries; ++i) {
+    EXPECT_EQ(Measured(":MEAS:PHAS? CHAN1,CHAN2"), phase) << i;
+    EXPECT_EQ(Measured(":MEAS:VAMP? CHAN1"), Measured(":MEAS:VAMP? CHAN1")) << i;
+  }
+  EXPECT_EQ(Completed(), records) << "the queries took records of their own";
+  device_->Signals().SetSignal(kSineChannel, savedSine);
+  device_->Signals().SetSignal(kSquareChannel, savedSquare);
+}
+
+}  // namespace live_script_test
