@@ -10,34 +10,6 @@ namespace kandor_dacs {
 
 constexpr int32_t kTimerSetSize = cScopeTimerTable::kTimerCount;
 
-// Chip selects 4 to 15; the offsets (0-3) are made from their own row.
-constexpr sFennickRow kRows[kFennickSelects] = {
-    {"Ch1VertOffset", 0, 16, 0xFFFF, 0x8000, 0.0, 0},
-    {"Ch2VertOffset", 1, 16, 0xFFFF, 0x8000, 0.0, 1},
-    {"Ch3VertOffset", 2, 16, 0xFFFF, 0x8000, 0.0, 2},
-    {"Ch4VertOffset", 3, 16, 0xFFFF, 0x8000, 0.0, 3},
-    // 8-bit references: the reset before acquisition writes 64 to both.
-    {"SarrowVrefVI", 4, 8, 0xFF, 64, 0.007, 3},
-    {"SarrowVrefVIB", 5, 8, 0xFF, 64, 0.007, 3},
-    {"TrgDataDly", 6, 12, 0xFFF, 0x800, 0.01, 3},
-    {"RefDac", 7, 16, 0xFFFF, 0x8000, 0.1, 3},
-    {"TrgClkDly", 8, 12, 0xFFF, 0x800, 0.01, 3},
-    {"DigPodRef1", 9, 16, 0xFFFF, 0x8000, 0.06, 3},
-    {"DigPodRef2", 10, 16, 0xFFFF, 0x8000, 0.06, 3},
-    {"AuxTrigLvl", 11, 12, 0xFFF, 0x800, 0.01, 4},
-    {"MeasNodeDac", 12, 12, 0xFFF, 0x800, 0.005, 3},
-    {"CalDuty", 13, 12, 0xFFF, 0x800, 0.01, 3},
-    {"StOscTune1", 14, 12, 0xFFF, 0x800, 0.01, 3},
-    {"StOscTune2", 15, 12, 0xFFF, 0x800, 0.01, 3},
-};
-// The offset rows by chip select on boards after revision 0 (channel 4 has select 0).
-constexpr sFennickRow kLaterOffsetRows[kChannels] = {
-    {"Ch4VertOffset", 0, 16, 0xFFFF, 0x8000, 0.0, 3},
-    {"Ch3VertOffset", 1, 16, 0xFFFF, 0x8000, 0.0, 2},
-    {"Ch2VertOffset", 2, 16, 0xFFFF, 0x8000, 0.0, 1},
-    {"Ch1VertOffset", 3, 16, 0xFFFF, 0x8000, 0.0, 0},
-};
-
 // Test-DAC conversions, range 0 then range 1.
 const std::vector<sTestDacRange> kTrgDataDlyRanges = {{1965.027359781122, 622.4350205198358},
                                                       {1965.027359781122, 622.4350205198358}};
@@ -59,12 +31,6 @@ sSignalSet Timers(int32_t first, int32_t last) { return sSignalSet(kTimerSetSize
 }  // namespace kandor_dacs
 
 using kandor_dacs::Timers;
-
-const sFennickRow& FennickRow(uint32_t chipSelect, int32_t revision) {
-  const uint32_t s = chipSelect & (kFennickSelects - 1);
-  if (s < kChannels && revision != 0) return kandor_dacs::kLaterOffsetRows[s];
-  return kandor_dacs::kRows[s];
-}
 
 sDacPorts::sDacPorts(uint8_t* base)
     : serialData(base + kRegSerialData, 0),
@@ -94,13 +60,13 @@ int32_t cDrummelDac::Write(int32_t code) {
 sKandorDacs::sKandorDacs(const sDacPortRefs& ports, int32_t revision,
                          cLatchBits<unsigned short>* strobe) {
   auto fennick = [&](uint32_t select) {
-    const sFennickRow& r = kandor_dacs::kRows[select];
+    const sFennickRow& r = kFennickRows[select];
     return std::make_unique<cFennickDacChan>(Timers(0, r.lastTimer), r.settleSeconds, 0, r.maxCode,
                                              r.defaultCode, strobe, ports.serialData, ports.load,
                                              r.chipSelect, r.bits);
   };
   auto testDac = [&](uint32_t select, const std::vector<sTestDacRange>& ranges) {
-    const sFennickRow& r = kandor_dacs::kRows[select];
+    const sFennickRow& r = kFennickRows[select];
     return std::make_unique<cFennickTestDac>(Timers(0, r.lastTimer), r.settleSeconds, 0, r.maxCode,
                                              r.defaultCode, strobe, ports.serialData, ports.load,
                                              r.chipSelect, r.bits, ranges);

@@ -27,14 +27,6 @@ struct sDacPortRefs {
   cHwReg<unsigned int>* ad7846Data;
 };
 
-// One row of the Fennick channel table.
-struct sFennickRow {
-  const char* name;
-  uint32_t chipSelect;
-  int32_t bits, maxCode, defaultCode;
-  double settleSeconds;
-  int32_t lastTimer;  // the channel settles timers 0 .. lastTimer
-};
 constexpr int32_t kOffsetChipSelectRev0[kChannels] = {0, 1, 2, 3};
 constexpr int32_t kOffsetChipSelectLater[kChannels] = {3, 2, 1, 0};
 // The offset channels' settling: kOffsetSettleSlope x ln(step) + kOffsetSettleBase seconds.
@@ -89,9 +81,6 @@ struct sDrummelDacs {
   std::unique_ptr<cDrummelDac> dac[cDrummelDac::kKinds][kChannels];
 };
 
-// The Fennick channels by chip select (the offsets by the revision's order).
-const sFennickRow& FennickRow(uint32_t chipSelect, int32_t revision);
-constexpr int32_t kFennickSelects = 16;
 
 inline sDacPorts* g_pDacPorts = nullptr;
 inline sKandorDacs* g_pDacs = nullptr;

@@ -6,29 +6,6 @@ namespace kandor_regs {
 
 uint8_t* At(uint8_t* base, uint32_t offset) { return base + offset; }
 
-// Revision 0 spreads the channels over both relay registers; later revisions keep the relays in
-// 0xA159C0 and the offset ranges in 0xA15A00, and swap the "Imp Sel" coils.
-constexpr sChannelFields kRevision0[kChannels] = {
-    {{kRegRelaysE, 0x20}, {kRegRelaysE, 0x10}, {kRegRelaysE, 0x80}, {kRegRelaysE, 0x40},
-     {kRegRelaysE, 0xF}, {kRegCoilsG, 0x2}, {kRegCoilsG, 0x1}},
-    {{kRegRelaysE, 0x200}, {kRegRelaysE, 0x100}, {kRegRelaysE, 0x800}, {kRegRelaysE, 0x400},
-     {kRegRelaysE, 0xF000}, {kRegCoilsG, 0x8}, {kRegCoilsG, 0x4}},
-    {{kRegRelaysF, 0x20}, {kRegRelaysF, 0x10}, {kRegRelaysF, 0x80}, {kRegRelaysF, 0x40},
-     {kRegRelaysF, 0xF}, {kRegCoilsG, 0x20}, {kRegCoilsG, 0x10}},
-    {{kRegRelaysF, 0x200}, {kRegRelaysF, 0x100}, {kRegRelaysF, 0x800}, {kRegRelaysF, 0x400},
-     {kRegRelaysF, 0xF000}, {kRegCoilsG, 0x80}, {kRegCoilsG, 0x40}},
-};
-constexpr sChannelFields kLaterRevisions[kChannels] = {
-    {{kRegRelaysE, 0x2}, {kRegRelaysE, 0x1}, {kRegRelaysE, 0x100}, {kRegRelaysE, 0x200},
-     {kRegRelaysF, 0xF000}, {kRegCoilsG, 0x1}, {kRegCoilsG, 0x2}},
-    {{kRegRelaysE, 0x8}, {kRegRelaysE, 0x4}, {kRegRelaysE, 0x400}, {kRegRelaysE, 0x800},
-     {kRegRelaysF, 0xF0}, {kRegCoilsG, 0x4}, {kRegCoilsG, 0x8}},
-    {{kRegRelaysE, 0x20}, {kRegRelaysE, 0x10}, {kRegRelaysE, 0x1000}, {kRegRelaysE, 0x2000},
-     {kRegRelaysF, 0xF00}, {kRegCoilsG, 0x10}, {kRegCoilsG, 0x20}},
-    {{kRegRelaysE, 0x80}, {kRegRelaysE, 0x40}, {kRegRelaysE, 0x4000}, {kRegRelaysE, 0x8000},
-     {kRegRelaysF, 0xF}, {kRegCoilsG, 0x40}, {kRegCoilsG, 0x80}},
-};
-
 template <class B>
 void Replace(B*& global, B* block) {
   delete global;
@@ -38,11 +15,6 @@ void Replace(B*& global, B* block) {
 }  // namespace kandor_regs
 
 using kandor_regs::At;
-
-const sChannelFields& ChannelFieldLayout(int32_t revision, int32_t channel) {
-  const int32_t c = channel < 0 ? 0 : channel >= kChannels ? kChannels - 1 : channel;
-  return revision == 0 ? kandor_regs::kRevision0[c] : kandor_regs::kLaterRevisions[c];
-}
 
 sBoardControl::sBoardControl(const sKandorWindows& w)
     : acqStatus(At(w.Base(), kRegAcqStatus), 0),

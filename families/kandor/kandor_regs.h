@@ -1,5 +1,6 @@
 // The Kandor board's register map: the board-control registers and every latch field the family
-// drives, each an object of acquisition/hw_reg.h over the Kandor register base. The base is the
+// drives (offsets and masks in drivers/kandor/kandor_board_map.h), each an object of
+// acquisition/hw_reg.h over the Kandor register base. The base is the
 // acquisition board's window when the board is there and the display board's otherwise (then
 // every object lands in the display board's memory, and the acquisition board's control bytes are
 // the display board's); a few registers are the display board's own and always lie in its window.
@@ -13,80 +14,11 @@
 #include <cstdint>
 
 #include "acquisition/hw_reg.h"
+#include "drivers/kandor/kandor_board_map.h"
 
 namespace Kandor {
 
-constexpr int32_t kChannels = 4;
-
-// Board-control registers (byte offsets from the base).
-constexpr uint32_t kRegAcqStatus = 0xA11040;   // acquisition status (read) and control (write)
-constexpr uint32_t kRegReadBack = 0xA11080;
-constexpr uint32_t kRegControlByte = 0xA50000;
-constexpr uint32_t kRegEventByte = 0xA50004;
-constexpr uint32_t kRegTimerCount = 0xA58000;  // low half when written 16 bits wide
-constexpr uint32_t kRegTimerCountHigh = 0xA58004;
-constexpr uint32_t kRegTimerControl = 0xA58008;
-constexpr uint32_t kRegPanelData = 0xA58010;
-constexpr uint32_t kRegDisplayByte = 0xA58210;
-constexpr uint32_t kRegDisplayWord = 0xA15C80;
-// Registers the chip drivers and DAC channels are handed.
-constexpr uint32_t kRegSerialData = 0xA15880;
-constexpr uint32_t kRegDacLoad = 0xA14BC0;
-constexpr uint32_t kRegAD7846Data = 0xA11980;
-constexpr uint32_t kRegSarrowData = 0xA12880;
-constexpr uint32_t kRegSelect = 0xA15800;
-constexpr uint32_t kRegSarrowPll = 0xA15A80;
-constexpr uint32_t kRegDrummel[kChannels] = {0xA15B80, 0xA15B40, 0xA15B00, 0xA15AC0};
-constexpr uint32_t kRegPrimaryTrigReset = 0xA15C00;
-constexpr uint32_t kRegKrnTrigReset = 0xA15C40;
-// Latch registers.
-constexpr uint32_t kRegControlFields = 0xA15900;
-constexpr uint32_t kRegStrobes = 0xA15840;
-constexpr uint32_t kRegRelaysE = 0xA159C0;
-constexpr uint32_t kRegRelaysF = 0xA15A00;
-constexpr uint32_t kRegCoilsG = 0xA15A40;
-constexpr uint32_t kRegProbeClock = 0xA15940;
-constexpr uint32_t kRegOverloadClear[kChannels] = {0xA15CC0, 0xA15D00, 0xA15D40, 0xA15D80};
-constexpr uint32_t kRegAcqControlFields = 0xA110C0;
-// The window the offsets above need.
-constexpr uint32_t kWindowBytes = 0xA60000;
-
-// Fields of 0xA15900.
-constexpr unsigned int kFieldArm = 0x1, kFieldTrigPath = 0x2, kFieldMemCtl = 0x4,
-                       kFieldPreAcqClear = 0x8, kFieldPrimaryTrigOption = 0x10,
-                       kFieldMeasureNode = 0xFC0, kFieldTestDacRange = 0x2000,
-                       kFieldCalMode = 0xF000, kFieldCalRoute = 0x800000;
-// Fields of 0xA15800.
-constexpr unsigned short kFieldSarrowClock1 = 0x40, kFieldSarrowClock0 = 0x80,
-                         kFieldPrimaryStrobeA = 0x100, kFieldKrnSelect = 0x200,
-                         kFieldDacStrobe = 0x400, kFieldPllStrobe = 0x8000;
-// Field of 0xA12880.
-constexpr unsigned short kFieldSarrowData = 0x1;
-// Fields of 0xA15840.
-constexpr unsigned short kFieldCalTrigRoute = 0x20, kFieldTrigStrobe2 = 0x40,
-                         kFieldTrigStrobe1 = 0x80, kFieldPrimaryStrobeB = 0x100,
-                         kFieldSarrowLine1 = 0xE00, kFieldSarrowLine0 = 0x7000;
-// Fields of 0xA15940.
-constexpr unsigned short kFieldProbeLines[3] = {0x10, 0x20, 0x40};
-constexpr unsigned short kFieldAdcClockA = 0x6, kFieldAdcClockB = 0x9;
-// Fields of 0xA110C0.
-constexpr unsigned int kFieldTrigOutEnable = 0x2, kFieldCalSignalRoute = 0xF00,
-                       kFieldCalRouteA = 0x2000, kFieldCalRouteB = 0x4000,
-                       kFieldCalRouteC = 0x10000, kFieldLowControl = 0x7FFFFF,
-                       kFieldReservedA = 0x200000, kFieldReservedB = 0xF00000;
-
-// One front-end relay or offset-range field of a channel: its register and mask.
-struct sFieldSpot {
-  uint32_t reg;
-  unsigned short mask;
-};
-// The front end's fields of one channel in one board layout.
-struct sChannelFields {
-  sFieldSpot atten25Coil0, atten25Coil1, acCoupling, atten10, offsetRange, impSelCoil0,
-      impSelCoil1;
-};
-// The layout of revision 0 boards, or of every later revision; channel 0-3.
-const sChannelFields& ChannelFieldLayout(int32_t revision, int32_t channel);
+using namespace kandor::board;
 
 // Where the objects lie.
 struct sKandorWindows {
