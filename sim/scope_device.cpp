@@ -45,7 +45,9 @@ constexpr uint32_t kAcquisitionIrql = 5;
 // binds the others as it finds their interfaces (and is removed first).
 constexpr size_t kAcquisitionNode = 0;
 constexpr size_t kDisplayNode = 1;
-constexpr size_t kScopeNode = 2 + ScopeDevice::kMemoryControllerCount;
+constexpr size_t kFirstControllerNode = 2;
+constexpr int32_t kVelmarControllers = 4;
+constexpr const char* kBoardKandor = "kandor";
 
 // The scope driver's waits: on a virtual clock the simulated converters need no settling, and
 // the test's time is not the driver's to spend.
@@ -134,6 +136,14 @@ std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
   return d;
 }
 
+bool ScopeDevice::IsKandor() const { return config_.board == kBoardKandor; }
+
+int32_t ScopeDevice::OfferedControllers() const {
+  if (!IsKandor()) return kVelmarControllers;
+  return std::min<int32_t>(static_cast<int32_t>(kandor::TerrazoControllers(idWord_)),
+                           kMemoryControllerCount);
+}
+
 DWORD ScopeDevice::Open(dev::File& file) { return port_->Open(file); }
 
 void ScopeDevice::Close(dev::File& file) {
@@ -154,7 +164,8 @@ bool ScopeDevice::Allocate() {
     if (r && busAddress != nullptr) *busAddress = dev::AssignPhysical(r);
     return r;
   };
-  acq_ = make(kAcquisitionWindowSize, &slotPhysical_[kScopeSlotAcquisition]);
+  acq_ = make(IsKandor() ? kKandorWindowSize : kAcquisitionWindowSize,
+              &slotPhysical_[kScopeSlotAcquisition]);
   display_ = make(kDisplayWindowSize, &slotPhysical_[kScopeSlotDisplay]);
   if (!acq_ || !display_) return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
@@ -162,8 +173,9 @@ bool ScopeDevice::Allocate() {
                       &slotPhysical_[kScopeSlotFirstMemoryController + i]);
     if (!memctl_[i]) return false;
   }
-  acqBoard_ = std::make_shared<cAcquisitionBoard>(acq_->bytes(), idWord_,
-                                                 static_cast<cBoardInterrupts&>(*this));
+  acqBoard_ = std::make_shared<cAcquisitionBoard>(
+      acq_->bytes(), idWord_, static_cast<cBoardInterrupts&>(*this),
+      IsKandor() ? cAcquisitionBoard::kKandorLayout : cAcquisitionBoard::kVelmarLayout);
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
   if (!velmarRegs_.board) return false;
   velmarRegs_.auxOut->SetZeroCode(config_.auxOutZeroCode);
@@ -239,6 +251,12 @@ bool ScopeDevice::Allocate() {
       !(interp_ = cTimebaseInterp::AddTo(*acqBoard_, *acquisition_, config_.interpHesitation,
                                          latchReset)))
     return false;
+  // The Kandor board's own registers, and its status and control register over the one machine.
+  if (IsKandor() &&
+      (!(kandorRegs_ = cKandorBoardRegs::AddTo(*acqBoard_, config_.revision)) ||
+       !acqBoard_->AddHandler(kandor::board::kRegAcqStatus, kandor::board::kRegAcqStatus,
+                              std::make_shared<cHsStatusMachine>(*acquisition_))))
+    return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);
     chipWindowIds_[i] = plat::mmio::AddWindow(memctl_[i]->data(), memctl_[i]->size(), chips_[i]);
@@ -264,11 +282,12 @@ bool ScopeDevice::StartStacks() {
   line.level = line.vector = kAcquisitionIrql;
   line.flags = kfw::CM_RESOURCE_INTERRUPT_LATCHED;
   line.line = acqLine_;
-  bus_->Add(velmacq::kVelmacqLayout.hardwareId,
-            {WindowResource(acq_, slotPhysical_[kScopeSlotAcquisition]), line});
+  const velmacq::sBoardLayout& layout =
+      IsKandor() ? velmacq::kTerrazoLayout : velmacq::kVelmacqLayout;
+  bus_->Add(layout.hardwareId, {WindowResource(acq_, slotPhysical_[kScopeSlotAcquisition]), line});
   bus_->Add(kDisplayBoardHardwareId,
             {WindowResource(display_, slotPhysical_[kScopeSlotDisplay])});
-  for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
+  for (int32_t i = 0; i < OfferedControllers(); ++i) {
     const int32_t slot = kScopeSlotFirstMemoryController + i;
     bus_->Add(quillon::kQuillonHardwareId, {WindowResource(memctl_[i], slotPhysical_[slot])});
   }
@@ -276,16 +295,17 @@ bool ScopeDevice::StartStacks() {
   stacks_ = std::make_unique<kfw::PnpManager>();
   stacks_->AddBus(bus_);
   stacks_->AddDriver(quillon::QuillonDriverEntry());
-  stacks_->AddDriver(velmacq::VelmacqDriverEntry());
+  stacks_->AddDriver(velmacq::VelmacqDriverEntry(layout));
   stacks_->AddDriver(MonoliteDriverEntry());
   kandor::sKandorSetup setup;
   setup.ownLink = false;
   setup.delay = SettleWait;
   stacks_->AddDriver(kandor::KandorDriverEntry(setup));
-  if (stacks_->StartDevices() != kScopeNode + 1) return false;
+  const size_t scopeNode = kFirstControllerNode + static_cast<size_t>(OfferedControllers());
+  if (stacks_->StartDevices() != scopeNode + 1) return false;
   acqDriver_ = dynamic_cast<velmacq::cVelmacqDevice*>(stacks_->TopDevice(kAcquisitionNode));
   monolite_ = dynamic_cast<cMonoliteDevice*>(stacks_->TopDevice(kDisplayNode));
-  kandor_ = dynamic_cast<kandor::cKandorDevice*>(stacks_->TopDevice(kScopeNode));
+  kandor_ = dynamic_cast<kandor::cKandorDevice*>(stacks_->TopDevice(scopeNode));
   if (acqDriver_ == nullptr || monolite_ == nullptr || kandor_ == nullptr ||
       !kandor_->BuffersAllocated() || !(sharedPage_ = monolite_->SharedPage()))
     return false;

@@ -15,6 +15,10 @@ namespace sim {
 namespace {
 
 constexpr std::string_view kBoardVelmar = "velmar";
+constexpr std::string_view kBoardKandor = "kandor";
+// The Kandor models and their default; the board's id is the model less the first.
+constexpr int32_t kFirstKandorModel = 5, kLastKandorModel = 20, kDefaultKandorModel = 11;
+constexpr int32_t kDefaultKandorRevision = 1;
 constexpr int32_t kFirstVelmarModel = 21;
 constexpr int32_t kLastVelmarModel = 24;
 constexpr int32_t kMaxRevision = 15;  // four bits of the identity word
@@ -147,21 +151,25 @@ sSimConfigResult ReadSimConfig() {
     }
     return {};
   }
-  if (board != kBoardVelmar)
+  const bool kandor = board == kBoardKandor;
+  if (board != kBoardVelmar && !kandor)
     return SimConfigFail("sim.board \"" + board + "\" is not a simulated board");
 
   sSimConfig c;
   c.board = board;
   const std::string model = SimConfigTrim(plat::config::Get("sim.model"));
-  const auto m = ParseDecimal(model);
+  const auto m = kandor && model.empty() ? std::optional<int32_t>(kDefaultKandorModel)
+                                         : ParseDecimal(model);
   if (!m) return SimConfigFail("sim.model \"" + model + "\" is not a number");
-  if (*m < kFirstVelmarModel || *m > kLastVelmarModel)
+  if (kandor && (*m < kFirstKandorModel || *m > kLastKandorModel))
+    return SimConfigFail("sim.model " + model + " is not a model of the kandor family (5 to 20)");
+  if (!kandor && (*m < kFirstVelmarModel || *m > kLastVelmarModel))
     return SimConfigFail("sim.model " + model + " is not a model of the velmar family (21 to 24)");
   c.model = *m;
 
   const std::string revision = SimConfigTrim(plat::config::Get("sim.revision"));
   if (revision.empty()) {
-    c.revision = kDefaultRevision;
+    c.revision = kandor ? kDefaultKandorRevision : kDefaultRevision;
   } else {
     const auto r = ParseDecimal(revision);
     if (!r || *r < 0 || *r > kMaxRevision)
@@ -228,6 +236,7 @@ sSimConfigResult ReadSimConfig() {
 }
 
 int32_t SimBoardId(const sSimConfig& config) {
+  if (config.board == kBoardKandor) return config.model - kFirstKandorModel;
   if (config.boardId != 0) return config.boardId;
   const bool inFamily = config.model >= kFirstVelmarModel && config.model <= kLastVelmarModel;
   return (inFamily ? config.model : kFirstVelmarModel) + kModelToBoardId;
