@@ -125,7 +125,7 @@ std::vector<uint8_t> cKandorBoardRegs::SarrowBits(int32_t chip, int32_t line) co
   return sarrow_[chip][line];
 }
 
-std::string cKandorBoardRegs::Describe() const {
+std::string cKandorBoardRegs::Describe(uint32_t controlWord, uint32_t strobeWord) const {
   std::string out;
   char line[96];
   for (uint32_t cs = 0; cs < static_cast<uint32_t>(kFennickSelects); ++cs) {
@@ -148,6 +148,11 @@ std::string cKandorBoardRegs::Describe() const {
     }
     out += "\n";
   }
+  std::snprintf(line, sizeof line, "calibrator mode-field=%u route=%u trigger-route=%u\n",
+                static_cast<unsigned>((controlWord & kFieldCalMode) >> LowestBit(kFieldCalMode)),
+                (controlWord & kFieldCalRoute) != 0 ? 1u : 0u,
+                (strobeWord & kFieldCalTrigRoute) != 0 ? 1u : 0u);
+  out += line;
   return out;
 }
 

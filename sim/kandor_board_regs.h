@@ -47,8 +47,9 @@ class cKandorBoardRegs final : public cBoardRegisterHandler {
   int32_t RelayState(int32_t kind, int32_t channel) const;
   // The bits shifted into a Sarrow line, oldest first.
   std::vector<uint8_t> SarrowBits(int32_t chip, int32_t line) const;
-  // One line per DAC channel written, then the relays by channel.
-  std::string Describe() const;
+  // One line per DAC channel written, the relays by channel, then the calibrator's fields as the
+  // control word (0xA15900) and the strobe word (0xA15840) hold them.
+  std::string Describe(uint32_t controlWord, uint32_t strobeWord) const;
 
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;

@@ -21,6 +21,8 @@
 #include "platform/os/clock.h"
 #include "platform/os/config.h"
 #include "sim/scope_device.h"
+#include "sim/sim_control.h"
+#include "sim/sim_control_client.h"
 #include "sim/sim_config.h"
 #include "testing/temp_root.h"
 
@@ -189,7 +191,7 @@ TEST_P(KandorOverSim, AnyValueAtAnyOffsetIsTaken) {
     }
     (void)plat::mmio::Load(reinterpret_cast<volatile uint32_t*>(base + offset));
   }
-  EXPECT_FALSE(regs->Describe().empty());
+  EXPECT_NE(regs->Describe(0, 0).find("calibrator mode-field=0"), std::string::npos);
   for (int32_t ch = 0; ch < 4; ++ch)
     for (int32_t kind = 0; kind < 4; ++kind) EXPECT_GE(regs->RelayState(kind, ch), -1);
   EXPECT_EQ(regs->RelayState(4, 0), sim::cKandorBoardRegs::kNoCode);
@@ -233,6 +235,33 @@ TEST_F(SimKandorConfig, ModelsAndRevisionOfTheKandorBoard) {
     EXPECT_EQ(r.config->revision, c.revision);
     EXPECT_EQ(sim::SimBoardId(*r.config), c.model - 5);
   }
+}
+
+TEST_F(SimKandorConfig, VantorSimDacsListsTheDecodedCodesAndRelays) {
+  const auto device = MakeKandor(11, 1);
+  ASSERT_TRUE(device);
+  std::string error;
+  auto control = sim::cSimControl::Start(root.Host("run"), device, error);
+  ASSERT_TRUE(control) << error;
+  Kandor::sKandorWindows w;
+  w.acquisition = reinterpret_cast<uint8_t*>(device->AcquisitionWindow().data());
+  w.display = reinterpret_cast<uint8_t*>(device->DisplayWindow().data());
+  Kandor::CreateRegisterMap(w, 1);
+  Kandor::CreateDacs(w.Base(), 1);
+  Kandor::g_pDacs->offset[0]->Write(0x8123);
+  Kandor::g_pDacs->auxTrigLvl->Write(0x7FF);
+  Kandor::g_pControlFields->calMode.Write(9);
+  std::string reply;
+  std::vector<uint8_t> payload;
+  ASSERT_TRUE(sim::SimControlRequest(control->SocketPath(), "dacs", reply, payload, error)) << error;
+  const std::string text(payload.begin(), payload.end());
+  EXPECT_EQ(reply, "ok text " + std::to_string(text.size()));
+  EXPECT_NE(text.find("dac  3 Ch1VertOffset  0x8123"), std::string::npos) << text;
+  EXPECT_NE(text.find("dac 11 AuxTrigLvl     0x7FF"), std::string::npos) << text;
+  EXPECT_NE(text.find("relays ch1 25x Atten=- Imp Sel=-"), std::string::npos) << text;
+  EXPECT_NE(text.find("calibrator mode-field=9 route=0"), std::string::npos) << text;
+  Kandor::DeleteDacs();
+  Kandor::DeleteRegisterMap();
 }
 
 }  // namespace kandor_board_test
