@@ -264,4 +264,40 @@ TEST_F(SimKandorConfig, VantorSimDacsListsTheDecodedCodesAndRelays) {
   Kandor::DeleteRegisterMap();
 }
 
+TEST_F(SimKandorConfig, RelayCountsOutliveTheInstrumentInItsNvram) {
+  sim::sSimConfig c;
+  c.board = "kandor";
+  c.model = 11;
+  c.revision = 1;
+  c.serial = "SIM0000001";
+  auto counts = [&](bool switchThem) {
+    auto device = sim::ScopeDevice::Create(c, root.Host("sim/kandor-11"));
+    EXPECT_TRUE(device);
+    if (!device) return sRelayActuations{};
+    Kandor::sKandorWindows w;
+    w.acquisition = reinterpret_cast<uint8_t*>(device->AcquisitionWindow().data());
+    w.display = reinterpret_cast<uint8_t*>(device->DisplayWindow().data());
+    Kandor::CreateRegisterMap(w, 1);
+    Kandor::CreateRelayRecords(w.display);
+    Kandor::CreateHoldRelays();
+    Kandor::CreatePulseRelays();
+    Kandor::CreateRelayTables();
+    if (switchThem)
+      for (int32_t state : {1, 0, 1}) Kandor::SetChannelRelay(3, state, 3);
+    sRelayActuations a;
+    Kandor::g_pInputRelays->Read(&a);
+    Kandor::DeleteRelayTables();
+    Kandor::DeletePulseRelays();
+    Kandor::DeleteHoldRelays();
+    Kandor::DeleteRelayRecords();
+    Kandor::DeleteRegisterMap();
+    return a;
+  };
+  const int32_t slot = kRelayBlock * 3 + 2;  // channel 4's "10x Atten"
+  EXPECT_EQ(counts(true).counts[slot], 3u);
+  const sRelayActuations again = counts(false);
+  EXPECT_STREQ(again.names[slot], "10x Atten");
+  EXPECT_EQ(again.counts[slot], 3u) << "kept in the display board's NVRAM";
+}
+
 }  // namespace kandor_board_test
