@@ -114,6 +114,12 @@ sDrummelDacs::sDrummelDacs(cDrummelTrigDacs* const chips[kChannels]) {
       dac[k][c] = std::make_unique<cDrummelDac>(chips[c], k, c);
 }
 
+sProbeDacChannels MakeKandorProbeDacs(cProbeBreezelIF* chip) {
+  sSignalSet timers[kProbeInputs];
+  for (int32_t n = 0; n < kProbeInputs; ++n) timers[n] = Timers(n, n);
+  return MakeProbeDacChannels(chip, kProbeOffsetSettle, timers, kProbeFifthMax, kProbeFifthMid);
+}
+
 void CreateDacs(uint8_t* base, int32_t revision) {
   DeleteDacs();
   g_pDacPorts = new sDacPorts(base);

@@ -11,6 +11,7 @@
 #include "acquisition/dac.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/test_dac.h"
+#include "probes/probe_chip.h"
 #include "families/kandor/kandor_regs.h"
 
 namespace Kandor {
@@ -81,6 +82,13 @@ struct sDrummelDacs {
   std::unique_ptr<cDrummelDac> dac[cDrummelDac::kKinds][kChannels];
 };
 
+
+// The probe interface's DAC channels: the inputs' offsets (16 bits, settling 0.2 s on their own
+// timers), the compare, id-current and fifth channels; the fifth, 12 bits wide, with codes up
+// to 0xFFF around 0x800. The chip may be null until the probe interface is made.
+constexpr double kProbeOffsetSettle = 0.2;
+constexpr int32_t kProbeFifthMax = 0xFFF, kProbeFifthMid = 0x800;
+sProbeDacChannels MakeKandorProbeDacs(cProbeBreezelIF* chip);
 
 inline sDacPorts* g_pDacPorts = nullptr;
 inline sKandorDacs* g_pDacs = nullptr;

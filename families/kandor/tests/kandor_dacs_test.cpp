@@ -171,4 +171,27 @@ TEST_F(KandorDacs, TestDacsConvertInTheRangeBringUpSelects) {
   DeleteDacs();
 }
 
+TEST_F(KandorDacs, ProbeInterfaceChannels) {
+  const sProbeDacChannels dacs = MakeKandorProbeDacs(nullptr);
+  struct Case {
+    const cProbeBreezelDacChan* dac;
+    int32_t channel, bits, maxCode, midCode;
+    double settle;
+  };
+  const Case cases[] = {{dacs.offsets[0].get(), 0, 16, 0xFFFF, 0x8000, 0.2},
+                        {dacs.offsets[3].get(), 3, 16, 0xFFFF, 0x8000, 0.2},
+                        {dacs.compare.get(), 4, 12, 0xFFF, 0x800, 0.004},
+                        {dacs.idCurrent.get(), 5, 16, 0xFFFF, 0x8000, 0.06},
+                        {dacs.fifth.get(), 7, 12, 0xFFF, 0x800, 0.06}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.dac->GetChannel(), c.channel);
+    EXPECT_EQ(c.dac->GetBits(), c.bits) << c.channel;
+    EXPECT_EQ(c.dac->GetMaxCode(), c.maxCode) << c.channel;
+    EXPECT_EQ(c.dac->GetMidCode(), c.midCode) << c.channel;
+    EXPECT_DOUBLE_EQ(c.dac->GetSettleTime(), c.settle) << c.channel;
+  }
+  dacs.offsets[2]->SetCode(0x9000);  // no chip yet: the code is kept, nothing is sent
+  EXPECT_EQ(dacs.offsets[2]->GetLastCode(), 0x9000);
+}
+
 }  // namespace kandor_dacs_test
