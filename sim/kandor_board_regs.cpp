@@ -45,6 +45,18 @@ std::shared_ptr<cKandorBoardRegs> cKandorBoardRegs::AddTo(cAcquisitionBoard& boa
 
 uint32_t cKandorBoardRegs::Read(uint32_t, uint32_t stored, cBoardAccess&) { return stored; }
 
+void cKandorBoardRegs::RaiseEvent(uint32_t bits) {
+  std::lock_guard<std::mutex> hold(lock_);
+  pendingEvents_ |= bits & kEventBits;
+}
+
+void cKandorBoardRegs::Poll(cBoardAccess& board) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (pendingEvents_ == 0) return;
+  board.SetWord(kRegEventByte, board.Word(kRegEventByte) | pendingEvents_);
+  pendingEvents_ = 0;
+}
+
 void cKandorBoardRegs::Write(uint32_t offset, uint32_t value, uint32_t, cBoardAccess& board) {
   const uint32_t select = board.Word(kRegSelect);
   const bool strobe = (select & kFieldDacStrobe) != 0;

@@ -10,7 +10,8 @@
 //   - a word written to 0xA11980 while the strobe is set is the AD7846's code;
 //   - a pulse relay takes the state whose coil alone is driven; a hold relay is its latch bit;
 //   - a word written to 0xA12880 while a converter's clock enable is set shifts its bit 0 into
-//     the line its line select names (the chips themselves come later).
+//     the line its line select names (the chips themselves come later);
+//   - an event raised here sets its bit in the event byte at the board's next poll.
 // Any value at any of these offsets is taken: nothing indexes past a table.
 #pragma once
 #include <array>
@@ -35,7 +36,13 @@ class cKandorBoardRegs final : public cBoardRegisterHandler {
   static constexpr size_t kSarrowBitsKept = 4096;
   static constexpr int32_t kNoCode = -1;
 
+  // The board's events (bits 3-6 of the event byte 0xA50004; 0x10 a probe event, 0x40 an input
+  // overload), which the driver's interrupt routine delivers while their enables are set.
+  static constexpr uint32_t kEventBits = 0x78;
+
   explicit cKandorBoardRegs(int32_t revision) : revision_(revision) {}
+  // Raises events (bits outside kEventBits are dropped) at the board's next poll.
+  void RaiseEvent(uint32_t bits);
   // Adds the handlers to the board; null when a register is taken already.
   static std::shared_ptr<cKandorBoardRegs> AddTo(cAcquisitionBoard& board, int32_t revision);
 
@@ -53,6 +60,7 @@ class cKandorBoardRegs final : public cBoardRegisterHandler {
 
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   void Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) override;
+  void Poll(cBoardAccess& board) override;
 
  private:
   void RelaysWritten();
@@ -60,6 +68,7 @@ class cKandorBoardRegs final : public cBoardRegisterHandler {
   const int32_t revision_;
   mutable std::mutex lock_;
   uint32_t shift_ = 0;
+  uint32_t pendingEvents_ = 0;
   std::array<int32_t, kFennickSelects> codes_{};
   bool codesSet_ = false;
   int32_t calLevel_ = kNoCode;

@@ -17,7 +17,10 @@
 #include "families/kandor/kandor_relays.h"
 #include "families/kandor/kandor_serial_out.h"
 #include "families/kandor/kandor_timer_if.h"
+#include "drivers/scope_ioctl.h"
+#include "platform/device/device.h"
 #include "platform/device/mmio.h"
+#include "platform/os/sync.h"
 #include "platform/os/clock.h"
 #include "platform/os/config.h"
 #include "sim/scope_device.h"
@@ -196,6 +199,40 @@ TEST_P(KandorOverSim, AnyValueAtAnyOffsetIsTaken) {
     for (int32_t kind = 0; kind < 4; ++kind) EXPECT_GE(regs->RelayState(kind, ch), -1);
   EXPECT_EQ(regs->RelayState(4, 0), sim::cKandorBoardRegs::kNoCode);
   EXPECT_EQ(regs->DacCode(16), sim::cKandorBoardRegs::kNoCode);
+}
+
+TEST_P(KandorOverSim, BoardEventsReachTheDriverAsTheEventWord) {
+  namespace dev = plat::device;
+  ASSERT_TRUE(dev::Register(kScopeDeviceName, device));
+  dev::FileHandle file = dev::Open(kScopeDeviceName);
+  ASSERT_TRUE(file);
+  auto timerEvent = plat::Event::Create(false, false);
+  auto keyEvent = plat::Event::Create(false, false);
+  uint32_t handles[2] = {dev::EventHandleValue(timerEvent), dev::EventHandleValue(keyEvent)};
+  ASSERT_TRUE(dev::Control(file, IOCTL_ACQ_SET_EVENTS, handles, sizeof handles, nullptr, 0, nullptr));
+  ASSERT_TRUE(dev::Control(file, IOCTL_SCOPE_START_ALL, nullptr, 0, nullptr, 0, nullptr));
+  auto pop = [&] {
+    uint32_t word = 0;
+    DWORD n = 0;
+    return dev::Control(file, IOCTL_ACQ_POP_KEY, nullptr, 0, &word, sizeof word, &n) ? word : 0u;
+  };
+  volatile uint8_t* enable = windows.acquisition + kandor::board::kRegControlByte;
+  for (uint32_t bit : {0x10u, 0x40u}) {
+    plat::mmio::Store(enable, static_cast<uint8_t>(plat::mmio::Load(enable) | bit));
+    regs->RaiseEvent(bit | 0x80);  // bit 7 is no event
+    device->Poll();
+    device->FlushDeferred();
+    EXPECT_EQ(pop(), 433u) << bit;
+    EXPECT_EQ(plat::mmio::Load(enable) & bit, 0) << "the routine switches the event off";
+    EXPECT_EQ(pop(), 0u);
+  }
+  // An event whose enable is off waits in the event byte.
+  regs->RaiseEvent(0x20);
+  device->Poll();
+  device->FlushDeferred();
+  EXPECT_EQ(pop(), 0u);
+  dev::Close(file);
+  dev::Unregister(kScopeDeviceName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, KandorOverSim, ::testing::Values(0, 1));
