@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "acquisition/board_clock.h"
 #include "acquisition/dac.h"
 #include "acquisition/scope_timer.h"
 #include "families/kandor/kandor_dacs.h"
@@ -18,7 +19,10 @@ const sCalModeRow kCalModeRows[kCalModes] = {
 
 namespace kandor_calibrator {
 constexpr int32_t kLastTimer = 5;  // the inputs' timers and the calibrator's own
-constexpr uint32_t kLogicCalBit = 0x40;
+// A settling wait gives up this long after the settling time (a board timer that never expires).
+constexpr uint64_t kSettleSlackMs = 1000;
+constexpr DWORD kSettlePollMs = 1;
+constexpr double kMsPerSecond = 1000.0;
 }  // namespace kandor_calibrator
 
 cKandorCalibrator::cKandorCalibrator(cLatchBits<unsigned int>* modeField,
@@ -97,7 +101,14 @@ void cKandorCalibrator::WriteLevelCode(int32_t code) {
   code_ = code;
   if (levelDac_) levelDac_->Write(code);
   Settle(kLevelSettle);
-  while (g_ScopeTimerTable.AreAllExpired(timers_) == 0) plat::Sleep(0);
+  using namespace kandor_calibrator;
+  const uint64_t deadline =
+      plat::clock::Now() + static_cast<uint64_t>(kLevelSettle * kMsPerSecond) + kSettleSlackMs;
+  while (g_ScopeTimerTable.AreAllExpired(timers_) == 0 && plat::clock::Now() < deadline) {
+    // Nothing but the level's settling watches this time go by.
+    BoardClockNeighbours().RunCounterOut();
+    plat::Sleep(kSettlePollMs);
+  }
 }
 
 void CreateCalibrator(const sCalTransfer* transfer, cCalTriggerRoute* route) {

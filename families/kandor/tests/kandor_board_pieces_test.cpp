@@ -140,6 +140,9 @@ TEST_F(KandorCalibrator, ALevelSetOutsideModeZeroWaitsForIt) {
   EXPECT_EQ(LevelWord(), 39321u);
   cal.SetLevel(0.5);
   EXPECT_EQ(LevelWord(), 36044u) << "mode 0 writes at once";
+  cal.WriteLevelCode(0x1234);  // settled at once without the hardware
+  EXPECT_EQ(LevelWord(), 0x1234u);
+  EXPECT_EQ(cal.GetLevelCode(), 0x1234);
 }
 
 TEST_F(KandorCalibrator, CodesOutsideTheDacStoreTheTop) {
