@@ -32,10 +32,10 @@ int32_t LowestBit(uint32_t mask) {
 
 }  // namespace kandor_board_regs
 
-using namespace kandor_board_regs;
 
 std::shared_ptr<cKandorBoardRegs> cKandorBoardRegs::AddTo(cAcquisitionBoard& board,
                                                           int32_t revision) {
+  using namespace kandor_board_regs;
   auto regs = std::make_shared<cKandorBoardRegs>(revision);
   for (uint32_t reg : {kRegSerialData, kRegDacLoad, kRegAD7846Data, kRegSarrowData, kRegRelaysE,
                        kRegRelaysF, kRegCoilsG})
@@ -46,11 +46,13 @@ std::shared_ptr<cKandorBoardRegs> cKandorBoardRegs::AddTo(cAcquisitionBoard& boa
 uint32_t cKandorBoardRegs::Read(uint32_t, uint32_t stored, cBoardAccess&) { return stored; }
 
 void cKandorBoardRegs::RaiseEvent(uint32_t bits) {
+  using namespace kandor_board_regs;
   std::lock_guard<std::mutex> hold(lock_);
   pendingEvents_ |= bits & kEventBits;
 }
 
 void cKandorBoardRegs::Poll(cBoardAccess& board) {
+  using namespace kandor_board_regs;
   std::lock_guard<std::mutex> hold(lock_);
   if (pendingEvents_ == 0) return;
   board.SetWord(kRegEventByte, board.Word(kRegEventByte) | pendingEvents_);
@@ -58,6 +60,7 @@ void cKandorBoardRegs::Poll(cBoardAccess& board) {
 }
 
 void cKandorBoardRegs::Write(uint32_t offset, uint32_t value, uint32_t, cBoardAccess& board) {
+  using namespace kandor_board_regs;
   const uint32_t select = board.Word(kRegSelect);
   const bool strobe = (select & kFieldDacStrobe) != 0;
   std::lock_guard<std::mutex> hold(lock_);
@@ -91,6 +94,7 @@ void cKandorBoardRegs::Write(uint32_t offset, uint32_t value, uint32_t, cBoardAc
 }
 
 void cKandorBoardRegs::RelaysWritten() {
+  using namespace kandor_board_regs;
   auto driven = [this](const sFieldSpot& s) {
     const uint16_t word = s.reg == kRegRelaysE ? relaysE_ : s.reg == kRegRelaysF ? relaysF_ : coilsG_;
     return (word & s.mask) != 0;
@@ -108,17 +112,20 @@ void cKandorBoardRegs::RelaysWritten() {
 }
 
 int32_t cKandorBoardRegs::DacCode(uint32_t chipSelect) const {
+  using namespace kandor_board_regs;
   std::lock_guard<std::mutex> hold(lock_);
   if (!codesSet_ || chipSelect >= static_cast<uint32_t>(kFennickSelects)) return kNoCode;
   return codes_[chipSelect];
 }
 
 int32_t cKandorBoardRegs::CalLevelCode() const {
+  using namespace kandor_board_regs;
   std::lock_guard<std::mutex> hold(lock_);
   return calLevel_;
 }
 
 int32_t cKandorBoardRegs::RelayState(int32_t kind, int32_t channel) const {
+  using namespace kandor_board_regs;
   if (kind < 0 || kind >= kRelayKinds || channel < 0 || channel >= kChannels) return kNoCode;
   std::lock_guard<std::mutex> hold(lock_);
   const sChannelFields& f = ChannelFieldLayout(revision_, channel);
@@ -132,12 +139,14 @@ int32_t cKandorBoardRegs::RelayState(int32_t kind, int32_t channel) const {
 }
 
 std::vector<uint8_t> cKandorBoardRegs::SarrowBits(int32_t chip, int32_t line) const {
+  using namespace kandor_board_regs;
   if (chip < 0 || chip >= kSarrowChips || line < 0 || line >= kSarrowLines) return {};
   std::lock_guard<std::mutex> hold(lock_);
   return sarrow_[chip][line];
 }
 
 std::string cKandorBoardRegs::Describe(uint32_t controlWord, uint32_t strobeWord) const {
+  using namespace kandor_board_regs;
   std::string out;
   char line[96];
   for (uint32_t cs = 0; cs < static_cast<uint32_t>(kFennickSelects); ++cs) {
