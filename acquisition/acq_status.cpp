@@ -13,9 +13,6 @@ cAcqStatus* g_pAcqStatus = nullptr;
 namespace {
 std::atomic<int32_t> g_liveStatusObjects{0};
 
-// The register test's patterns, in the order written, and the bits that read back.
-constexpr uint32_t kTestPatterns[] = {0x0, 0x4000, 0x8000, 0x8, 0x4, 0x2, 0x1};
-constexpr uint32_t kTestReadBackMask = 0xC00F;
 constexpr uint32_t kResetPattern = 0x104;
 }  // namespace
 
@@ -153,9 +150,9 @@ void cHSAcqStatus::ResetControl() {
 
 bool cHSAcqStatus::TestRegisters(uint32_t* expected, uint32_t* read) {
   const uint32_t saved = ReadStatus();
-  for (uint32_t pattern : kTestPatterns) {
+  for (uint32_t pattern : kStatusTestPatterns) {
     WriteControl(pattern);
-    const uint32_t got = ReadStatus() & kTestReadBackMask;
+    const uint32_t got = ReadStatus() & kStatusTestReadBackMask;
     if (got != pattern) {
       if (expected) *expected = pattern;
       if (read) *read = got;

@@ -35,6 +35,10 @@
 template <class T>
 class cHwReg;
 
+// The register test's patterns, in the order written, and the bits that read back.
+inline constexpr uint32_t kStatusTestPatterns[] = {0x0, 0x4000, 0x8000, 0x8, 0x4, 0x2, 0x1};
+inline constexpr uint32_t kStatusTestReadBackMask = 0xC00F;
+
 class cAcqStatus {
  public:
   // Trigger kinds of the last record.

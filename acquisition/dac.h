@@ -86,6 +86,8 @@ class cFennickDacChan : public cSerialDac {
                   cHwReg<unsigned int>* data, cHwReg<unsigned int>* loadStrobe,
                   uint32_t addressBits, int32_t dataBits);
   int32_t Write(int32_t code) override;
+  uint32_t ChipSelect() const { return address_; }
+  int32_t DataBits() const { return dataBits_; }
 
  protected:
   void Transfer(int32_t code);

@@ -121,14 +121,15 @@ void cProbeBreezelDacChan::WaitSettled() const {
 }
 
 sProbeDacChannels MakeProbeDacChannels(cProbeBreezelIF* chip, double offsetSettle,
-                                       const sSignalSet offsetTimers[kProbeInputs]) {
+                                       const sSignalSet offsetTimers[kProbeInputs],
+                                       int32_t fifthMax, int32_t fifthMid) {
   sProbeDacChannels c;
   const sSignalSet& first = offsetTimers[0];
   c.compare = std::make_unique<cProbeBreezelDacChan>(chip, kCompareChannel, 12, 4095, 2048,
                                                      kCompareSettle, first);
   c.idCurrent = std::make_unique<cProbeBreezelDacChan>(chip, kIdCurrentChannel, 16, 0xFFFF,
                                                        0x8000, kIdCurrentSettle, first);
-  c.fifth = std::make_unique<cProbeBreezelDacChan>(chip, kFifthChannel, 12, 0xFFFF, 0x8000,
+  c.fifth = std::make_unique<cProbeBreezelDacChan>(chip, kFifthChannel, 12, fifthMax, fifthMid,
                                                    kFifthSettle, first);
   for (int32_t n = 0; n < kProbeInputs; ++n)
     c.offsets[n] = std::make_unique<cProbeBreezelDacChan>(chip, n, 16, 0xFFFF, 0x8000,

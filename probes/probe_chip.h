@@ -196,6 +196,9 @@ struct sProbeDacChannels {
   std::unique_ptr<cProbeBreezelDacChan> compare, idCurrent, fifth;
   std::unique_ptr<cProbeBreezelDacChan> offsets[kProbeInputs];
 };
+// The fifth channel is 12 bits wide; a family chooses its code range (by default 0xFFFF, mid
+// 0x8000: only the low 12 bits reach the chip).
 sProbeDacChannels MakeProbeDacChannels(cProbeBreezelIF* chip, double offsetSettle,
-                                       const sSignalSet offsetTimers[kProbeInputs]);
+                                       const sSignalSet offsetTimers[kProbeInputs],
+                                       int32_t fifthMax = 0xFFFF, int32_t fifthMid = 0x8000);
 void InstallProbeDacChannels(cProbeBreezelIF& chip, const sProbeDacChannels& channels);

@@ -11,8 +11,9 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kTimerRun = 1u << 0;
-constexpr uint32_t kTimerLoad = 1u << 1;
+constexpr uint32_t kNone = sAcqBoardLayout::kNone;
+constexpr uint32_t kHalfShift = 16;
+constexpr uint32_t kHalfMask = 0xFFFF;
 constexpr uint32_t kPanelKeyAck = 0x400;
 constexpr uint32_t kPanelStrobe = 0x100;
 constexpr uint32_t kPanelByteMask = 0xFF;
@@ -23,22 +24,26 @@ constexpr uint32_t kNvramDataShift = 24;
 constexpr uint32_t kKeyWordMask = 0xFFFF;
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
 constexpr uint32_t kWordBytes = 4;
-// The registers the board serves itself; no handler may take them.
-constexpr uint32_t kOwnRegisters[] = {
-    cAcquisitionBoard::kRegInterruptEnable, cAcquisitionBoard::kRegInterruptStatus,
-    cAcquisitionBoard::kRegBoardStatus,     cAcquisitionBoard::kRegPanelPort,
-    cAcquisitionBoard::kRegKeyWord,         cAcquisitionBoard::kRegTimerCount,
-    cAcquisitionBoard::kRegTimerCounter,    cAcquisitionBoard::kRegTimerControl,
-    cAcquisitionBoard::kRegTimerExpired,    cAcquisitionBoard::kRegIdentity,
-    cAcquisitionBoard::kRegNvramAccess,     cAcquisitionBoard::kRegNvramData};
-
 }  // namespace
 
+const sAcqBoardLayout cAcquisitionBoard::kVelmarLayout = {
+    kRegInterruptEnable, kRegInterruptStatus, kRegBoardStatus,  kRegPanelPort, kRegKeyWord,
+    kRegTimerCount,      kNone,               kRegTimerCounter, kRegTimerControl,
+    kRegTimerExpired,    kRegIdentity,        kRegNvramAccess,  kRegNvramData,
+    1u << 0,             1u << 1,             false};
+const sAcqBoardLayout cAcquisitionBoard::kKandorLayout = {
+    0xA50000, 0xA50004, kNone, 0xA58010, 0xA58010, 0xA58000, 0xA58004, 0xA58000, 0xA58008,
+    kNone,    0xA00000, kNone, kNone,    1u << 16, 0,        true};
+
 cAcquisitionBoard::cAcquisitionBoard(std::span<std::byte> window, uint16_t idWord,
-                                     cBoardInterrupts& sink)
-    : window_(window), sink_(sink), nvram_(kNvramCells, 0) {
-  Set(kRegIdentity, idWord);
-  Set(kRegInterruptStatus, kIrqTransmit);
+                                     cBoardInterrupts& sink, const sAcqBoardLayout& layout)
+    : window_(window), sink_(sink), layout_(layout), nvram_(kNvramCells, 0) {
+  Set(layout_.identity, idWord);
+  Set(layout_.interruptStatus, kIrqTransmit);
+}
+
+bool cAcquisitionBoard::Pending() const {
+  return (Get(layout_.interruptStatus) & Get(layout_.interruptEnable)) != 0;
 }
 
 uint32_t cAcquisitionBoard::Get(uint32_t offset) const {
@@ -71,8 +76,13 @@ bool cAcquisitionBoard::AddHandler(uint32_t first, uint32_t last,
       window_.size() < kWordBytes || last > window_.size() - kWordBytes)
     return false;
   std::lock_guard<std::mutex> hold(lock_);
-  for (uint32_t own : kOwnRegisters)
-    if (own >= first && own <= last) return false;
+  const uint32_t own[] = {layout_.interruptEnable, layout_.interruptStatus, layout_.boardStatus,
+                          layout_.panelPort,       layout_.keyWord,         layout_.timerCount,
+                          layout_.timerCountHigh,  layout_.timerCounter,    layout_.timerControl,
+                          layout_.timerExpired,    layout_.identity,        layout_.nvramAccess,
+                          layout_.nvramData};
+  for (uint32_t r : own)
+    if (Has(r) && r >= first && r <= last) return false;
   for (const sHandlerRange& r : ranges_)
     if (first <= r.last && r.first <= last) return false;
   ranges_.push_back({first, last, handler.get()});
@@ -92,14 +102,14 @@ void cAcquisitionBoard::AdvanceTimer() {
   // The counter runs out once per load or start.
   if (running_ && armed_ && Counter() == 0) {
     armed_ = false;
-    Set(kRegTimerExpired, 1);
-    Set(kRegInterruptStatus, Get(kRegInterruptStatus) | kIrqTimer);
+    if (Has(layout_.timerExpired)) Set(layout_.timerExpired, 1);
+    Set(layout_.interruptStatus, Get(layout_.interruptStatus) | kIrqTimer);
   }
 }
 
 void cAcquisitionBoard::ClearExpiry() {
-  Set(kRegTimerExpired, 0);
-  Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqTimer);
+  if (Has(layout_.timerExpired)) Set(layout_.timerExpired, 0);
+  Set(layout_.interruptStatus, Get(layout_.interruptStatus) & ~kIrqTimer);
 }
 
 void cAcquisitionBoard::Poll() {
@@ -107,34 +117,34 @@ void cAcquisitionBoard::Poll() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     AdvanceTimer();
-    pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
+    pending = Pending();
   }
   if (pending) sink_.InterruptPending();
 }
 
 void cAcquisitionBoard::Start() {
   std::lock_guard<std::mutex> hold(lock_);
-  Set(kRegBoardStatus, 0);
-  Set(kRegInterruptEnable, Get(kRegInterruptEnable) | kIrqKey);
+  if (Has(layout_.boardStatus)) Set(layout_.boardStatus, 0);
+  Set(layout_.interruptEnable, Get(layout_.interruptEnable) | kIrqKey);
 }
 
 void cAcquisitionBoard::SetKeyInterrupt(bool on) {
   std::lock_guard<std::mutex> hold(lock_);
-  const uint32_t enable = Get(kRegInterruptEnable);
-  Set(kRegInterruptEnable, on ? enable | kIrqKey : enable & ~kIrqKey);
+  const uint32_t enable = Get(layout_.interruptEnable);
+  Set(layout_.interruptEnable, on ? enable | kIrqKey : enable & ~kIrqKey);
 }
 
 bool cAcquisitionBoard::KeyInterrupt() const {
   std::lock_guard<std::mutex> hold(lock_);
-  return (Get(kRegInterruptEnable) & kIrqKey) != 0;
+  return (Get(layout_.interruptEnable) & kIrqKey) != 0;
 }
 
 bool cAcquisitionBoard::Key(uint32_t word) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    if ((Get(kRegInterruptEnable) & kIrqKey) == 0) return false;
-    Set(kRegKeyWord, word & kKeyWordMask);
-    Set(kRegInterruptStatus, Get(kRegInterruptStatus) | kIrqKey);
+    if ((Get(layout_.interruptEnable) & kIrqKey) == 0) return false;
+    Set(layout_.keyWord, word & kKeyWordMask);
+    Set(layout_.interruptStatus, Get(layout_.interruptStatus) | kIrqKey);
   }
   // The driver's interrupt routine reads the key word and acknowledges it (0x400 at the panel
   // port clears the pending key).
@@ -161,8 +171,12 @@ void cAcquisitionBoard::SetNvramCells(std::span<const uint8_t> cells) {
 uint32_t cAcquisitionBoard::ReadLocked(uint32_t offset, unsigned width) {
   const uint32_t word = offset & ~3u;
   uint32_t v;
-  if (word == kRegTimerCounter) {
+  if (word == layout_.timerCounter) {
     v = Counter();
+  } else if (layout_.bytePanel && word == layout_.panelPort) {
+    // Reading the key byte takes it.
+    v = Get(word);
+    Set(layout_.interruptStatus, Get(layout_.interruptStatus) & ~kIrqKey);
   } else if (cBoardRegisterHandler* h = HandlerFor(word)) {
     v = h->Read(word, Get(word), access_);
   } else {
@@ -179,62 +193,68 @@ void cAcquisitionBoard::WriteLocked(uint32_t offset, unsigned width, uint32_t va
   const uint32_t mask = (width == 4 ? 0xFFFFFFFFu : (1u << (width * 8)) - 1) << shift;
   const uint32_t old = Get(word);
   const uint32_t v = (old & ~mask) | ((value << shift) & mask);
-  switch (word) {
-    case kRegInterruptStatus:
-      Set(word, (old & ~v) | kIrqTransmit);  // ones clear; the panel stays ready
-      break;
-    case kRegPanelPort:
-      if (v == kPanelKeyAck) {
-        Set(kRegInterruptStatus, Get(kRegInterruptStatus) & ~kIrqKey);
-      } else if ((v & kPanelStrobe) != 0) {
-        strobedByte_ = static_cast<int32_t>(v & kPanelByteMask);
-      } else if (strobedByte_ >= 0 && v == static_cast<uint32_t>(strobedByte_)) {
-        panelBytes_.push_back(static_cast<uint8_t>(v));
-        if (panelBytes_.size() > kPanelBytesKept) panelBytes_.pop_front();
-        strobedByte_ = -1;
-      }
-      Set(word, v);
-      break;
-    case kRegIdentity:
-      break;  // read only
-    case kRegTimerCounter:
-      break;  // the counter only counts
-    case kRegTimerControl: {
-      // Run and stop leave an expiry pending: the driver's interrupt routine stops the counter
-      // to read it and runs it again, and the instrument stops it at any time. A new count ends
-      // the expiry.
-      const uint32_t counter = Counter();
-      if ((v & kTimerLoad) != 0 && (old & kTimerLoad) == 0) {
-        loadedTicks_ = Get(kRegTimerCount);
-        ClearExpiry();
+  if (word == layout_.interruptStatus) {
+    Set(word, (old & ~v) | kIrqTransmit);  // ones clear; the panel stays ready
+  } else if (word == layout_.panelPort && layout_.bytePanel) {
+    panelBytes_.push_back(static_cast<uint8_t>(value));
+    if (panelBytes_.size() > kPanelBytesKept) panelBytes_.pop_front();
+  } else if (word == layout_.panelPort) {
+    if (v == kPanelKeyAck) {
+      Set(layout_.interruptStatus, Get(layout_.interruptStatus) & ~kIrqKey);
+    } else if ((v & kPanelStrobe) != 0) {
+      strobedByte_ = static_cast<int32_t>(v & kPanelByteMask);
+    } else if (strobedByte_ >= 0 && v == static_cast<uint32_t>(strobedByte_)) {
+      panelBytes_.push_back(static_cast<uint8_t>(v));
+      if (panelBytes_.size() > kPanelBytesKept) panelBytes_.pop_front();
+      strobedByte_ = -1;
+    }
+    Set(word, v);
+  } else if (word == layout_.identity) {
+    // read only
+  } else if (word == layout_.timerCount && layout_.timerLoad == 0) {
+    // The low half completes the count and loads it.
+    Set(word, v);
+    loadedTicks_ = (Get(layout_.timerCountHigh) & kHalfMask) << kHalfShift | (v & kHalfMask);
+    ClearExpiry();
+    armed_ = loadedTicks_ != 0;
+    startNs_ = plat::clock::NowNs();
+    timerStarted_ = running_ && armed_;
+  } else if (word == layout_.timerCounter) {
+    // the counter only counts
+  } else if (word == layout_.timerControl) {
+    // Run and stop leave an expiry pending: the driver's interrupt routine stops the counter
+    // to read it and runs it again, and the instrument stops it at any time. A new count ends
+    // the expiry.
+    const uint32_t counter = Counter();
+    const bool load = layout_.timerLoad != 0 && (v & layout_.timerLoad) != 0 &&
+                      (old & layout_.timerLoad) == 0;
+    if (load) {
+      loadedTicks_ = Get(layout_.timerCount);
+      ClearExpiry();
+    } else {
+      loadedTicks_ = counter;
+    }
+    running_ = (v & layout_.timerRun) != 0;
+    armed_ = loadedTicks_ != 0;
+    startNs_ = plat::clock::NowNs();
+    timerStarted_ = running_ && armed_;
+    Set(word, v);
+  } else if (word == layout_.timerExpired) {
+    ClearExpiry();
+  } else if (word == layout_.nvramAccess) {
+    // A falling strobe ends a cycle.
+    if ((old & kNvramStrobe) != 0 && (v & kNvramStrobe) == 0) {
+      const uint32_t cell = v & kNvramCellMask;
+      if ((v & kNvramRead) != 0) {
+        Set(layout_.nvramData, nvram_[cell]);
       } else {
-        loadedTicks_ = counter;
+        nvram_[cell] = static_cast<uint8_t>(v >> kNvramDataShift);
       }
-      running_ = (v & kTimerRun) != 0;
-      armed_ = loadedTicks_ != 0;
-      startNs_ = plat::clock::NowNs();
-      timerStarted_ = running_ && armed_;
-      Set(word, v);
-      break;
     }
-    case kRegTimerExpired: ClearExpiry(); break;
-    case kRegNvramAccess: {
-      // A falling strobe ends a cycle.
-      if ((old & kNvramStrobe) != 0 && (v & kNvramStrobe) == 0) {
-        const uint32_t cell = v & kNvramCellMask;
-        if ((v & kNvramRead) != 0) {
-          Set(kRegNvramData, nvram_[cell]);
-        } else {
-          nvram_[cell] = static_cast<uint8_t>(v >> kNvramDataShift);
-        }
-      }
-      Set(word, v);
-      break;
-    }
-    default:
-      Set(word, v);
-      if (cBoardRegisterHandler* h = HandlerFor(word)) h->Write(word, v, old, access_);
-      break;
+    Set(word, v);
+  } else {
+    Set(word, v);
+    if (cBoardRegisterHandler* h = HandlerFor(word)) h->Write(word, v, old, access_);
   }
   AdvanceTimer();
 }
@@ -270,7 +290,7 @@ uint32_t cAcquisitionBoard::Access(uint32_t offset, unsigned width, const uint32
           a.v = b.ReadLocked(a.offset, a.width);
         }
         a.started = std::exchange(b.timerStarted_, false);
-        a.pending = (b.Get(kRegInterruptStatus) & b.Get(kRegInterruptEnable)) != 0;
+        a.pending = b.Pending();
       },
       &a);
   if (a.started) sink_.TimerStarted();
@@ -289,7 +309,7 @@ void cAcquisitionBoard::RunTimerOut() {
     startNs_ = now >= lasts ? now - lasts : 0;
     if (Counter() != 0) loadedTicks_ = 0;  // a platform clock younger than the count
     AdvanceTimer();
-    pending = (Get(kRegInterruptStatus) & Get(kRegInterruptEnable)) != 0;
+    pending = Pending();
   }
   if (pending) sink_.InterruptPending();
 }

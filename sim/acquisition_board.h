@@ -28,6 +28,14 @@
 //
 // The board's other registers get their side effects from register handlers
 // (sim/board_register_handler.h) added for their word offsets.
+//
+// The Kandor board (the Terrazo build of the driver) has the same pieces at other offsets, as
+// bytes: interrupt enable 0xA50000 and status 0xA50004 (bit 2 the timer, bits 3-6 the board's
+// events), the count loaded as halves (0xA58004, then the low half at 0xA58000, which loads it),
+// the counter read at 0xA58000, the counter run by bit 16 of 0xA58008, one panel byte register
+// 0xA58010 (a byte written goes to the panel, a read takes the key byte and ends the key
+// interrupt) and the identity word at 0xA00000; it has no board status, expiry register or NVRAM
+// port.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -60,6 +68,18 @@ class cBoardInterrupts {
   virtual void Serialise(void (*access)(void*), void* context) { access(context); }
 };
 
+// Where a board keeps the registers the model serves itself. kNone: the board has no such
+// register.
+struct sAcqBoardLayout {
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  uint32_t interruptEnable, interruptStatus, boardStatus, panelPort, keyWord;
+  uint32_t timerCount, timerCountHigh, timerCounter, timerControl, timerExpired;
+  uint32_t identity, nvramAccess, nvramData;
+  uint32_t timerRun;   // the run bit of the timer control word
+  uint32_t timerLoad;  // its rising load bit; 0: writing the count's low half loads it
+  bool bytePanel;      // one byte register for the panel both ways
+};
+
 class cAcquisitionBoard final : public plat::mmio::RegisterModel {
  public:
   static constexpr uint32_t kRegInterruptEnable = 0x00;
@@ -80,7 +100,12 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kNvramCells = 0x8000;
   static constexpr uint64_t kTimerHz = 2'000'000;
 
-  cAcquisitionBoard(std::span<std::byte> window, uint16_t idWord, cBoardInterrupts& sink);
+  static const sAcqBoardLayout kVelmarLayout;
+  static const sAcqBoardLayout kKandorLayout;
+
+  cAcquisitionBoard(std::span<std::byte> window, uint16_t idWord, cBoardInterrupts& sink,
+                    const sAcqBoardLayout& layout = kVelmarLayout);
+  const sAcqBoardLayout& Layout() const { return layout_; }
 
   // Bring-up: board status cleared, key interrupt on.
   void Start();
@@ -141,8 +166,12 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   // One hooked access: a write of *value, or a read when value is null.
   uint32_t Access(uint32_t offset, unsigned width, const uint32_t* value);
 
+  bool Has(uint32_t reg) const { return reg != sAcqBoardLayout::kNone; }
+  bool Pending() const;
+
   std::span<std::byte> window_;
   cBoardInterrupts& sink_;
+  const sAcqBoardLayout layout_;
   mutable std::mutex lock_;
   std::vector<uint8_t> nvram_;
   bool running_ = false;

@@ -46,7 +46,9 @@ constexpr uint32_t kAcquisitionIrql = 5;
 // binds the others as it finds their interfaces (and is removed first).
 constexpr size_t kAcquisitionNode = 0;
 constexpr size_t kDisplayNode = 1;
-constexpr size_t kScopeNode = 2 + ScopeDevice::kMemoryControllerCount;
+constexpr size_t kFirstControllerNode = 2;
+constexpr int32_t kVelmarControllers = 4;
+constexpr const char* kBoardKandor = "kandor";
 
 // The scope driver's waits: on a virtual clock the simulated converters need no settling, and
 // the test's time is not the driver's to spend.
@@ -135,6 +137,14 @@ std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
   return d;
 }
 
+bool ScopeDevice::IsKandor() const { return config_.board == kBoardKandor; }
+
+int32_t ScopeDevice::OfferedControllers() const {
+  if (!IsKandor()) return kVelmarControllers;
+  return std::min<int32_t>(static_cast<int32_t>(kandor::TerrazoControllers(idWord_)),
+                           kMemoryControllerCount);
+}
+
 DWORD ScopeDevice::Open(dev::File& file) { return port_->Open(file); }
 
 void ScopeDevice::Close(dev::File& file) {
@@ -155,7 +165,8 @@ bool ScopeDevice::Allocate() {
     if (r && busAddress != nullptr) *busAddress = dev::AssignPhysical(r);
     return r;
   };
-  acq_ = make(kAcquisitionWindowSize, &slotPhysical_[kScopeSlotAcquisition]);
+  acq_ = make(IsKandor() ? kKandorWindowSize : kAcquisitionWindowSize,
+              &slotPhysical_[kScopeSlotAcquisition]);
   display_ = make(kDisplayWindowSize, &slotPhysical_[kScopeSlotDisplay]);
   if (!acq_ || !display_) return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
@@ -163,8 +174,9 @@ bool ScopeDevice::Allocate() {
                       &slotPhysical_[kScopeSlotFirstMemoryController + i]);
     if (!memctl_[i]) return false;
   }
-  acqBoard_ = std::make_shared<cAcquisitionBoard>(acq_->bytes(), idWord_,
-                                                 static_cast<cBoardInterrupts&>(*this));
+  acqBoard_ = std::make_shared<cAcquisitionBoard>(
+      acq_->bytes(), idWord_, static_cast<cBoardInterrupts&>(*this),
+      IsKandor() ? cAcquisitionBoard::kKandorLayout : cAcquisitionBoard::kVelmarLayout);
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
   if (!velmarRegs_.board) return false;
   velmarRegs_.auxOut->SetZeroCode(config_.auxOutZeroCode);
@@ -241,6 +253,12 @@ bool ScopeDevice::Allocate() {
                                          latchReset)))
     return false;
   interp_->SetTolviFormat(config_.board == "tolvi");
+  // The Kandor board's own registers, and its status and control register over the one machine.
+  if (IsKandor() &&
+      (!(kandorRegs_ = cKandorBoardRegs::AddTo(*acqBoard_, config_.revision)) ||
+       !acqBoard_->AddHandler(kandor::board::kRegAcqStatus, kandor::board::kRegAcqStatus,
+                              std::make_shared<cHsStatusMachine>(*acquisition_))))
+    return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);
     chipWindowIds_[i] = plat::mmio::AddWindow(memctl_[i]->data(), memctl_[i]->size(), chips_[i]);
@@ -266,14 +284,16 @@ bool ScopeDevice::StartStacks() {
   line.level = line.vector = kAcquisitionIrql;
   line.flags = kfw::CM_RESOURCE_INTERRUPT_LATCHED;
   line.line = acqLine_;
-  // The Tolvi board is the Velmar board's models under its own driver's interface.
-  const velmacq::sBoardLayout& acqLayout =
-      config_.board == "tolvi" ? kTolviAcqLayout : velmacq::kVelmacqLayout;
+  // The Tolvi board is the Velmar board's models under its own driver's interface; the Kandor
+  // board answers under the Terrazo build's.
+  const velmacq::sBoardLayout& acqLayout = IsKandor()                   ? velmacq::kTerrazoLayout
+                                           : config_.board == "tolvi" ? kTolviAcqLayout
+                                                                      : velmacq::kVelmacqLayout;
   bus_->Add(acqLayout.hardwareId,
             {WindowResource(acq_, slotPhysical_[kScopeSlotAcquisition]), line});
   bus_->Add(kDisplayBoardHardwareId,
             {WindowResource(display_, slotPhysical_[kScopeSlotDisplay])});
-  for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
+  for (int32_t i = 0; i < OfferedControllers(); ++i) {
     const int32_t slot = kScopeSlotFirstMemoryController + i;
     bus_->Add(quillon::kQuillonHardwareId, {WindowResource(memctl_[i], slotPhysical_[slot])});
   }
@@ -287,10 +307,11 @@ bool ScopeDevice::StartStacks() {
   setup.ownLink = false;
   setup.delay = SettleWait;
   stacks_->AddDriver(kandor::KandorDriverEntry(setup));
-  if (stacks_->StartDevices() != kScopeNode + 1) return false;
+  const size_t scopeNode = kFirstControllerNode + static_cast<size_t>(OfferedControllers());
+  if (stacks_->StartDevices() != scopeNode + 1) return false;
   acqDriver_ = dynamic_cast<velmacq::cVelmacqDevice*>(stacks_->TopDevice(kAcquisitionNode));
   monolite_ = dynamic_cast<cMonoliteDevice*>(stacks_->TopDevice(kDisplayNode));
-  kandor_ = dynamic_cast<kandor::cKandorDevice*>(stacks_->TopDevice(kScopeNode));
+  kandor_ = dynamic_cast<kandor::cKandorDevice*>(stacks_->TopDevice(scopeNode));
   if (acqDriver_ == nullptr || monolite_ == nullptr || kandor_ == nullptr ||
       !kandor_->BuffersAllocated() || !(sharedPage_ = monolite_->SharedPage()))
     return false;

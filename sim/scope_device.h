@@ -34,6 +34,7 @@
 #include "sim/board_bus.h"
 #include "sim/display_board.h"
 #include "sim/display_controller.h"
+#include "sim/kandor_board_regs.h"
 #include "sim/memctl_chip.h"
 #include "sim/profile.h"
 #include "sim/sim_acquisition.h"
@@ -55,7 +56,13 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   static constexpr uint32_t kAcquisitionWindowSize = 0x10000;
   static constexpr uint32_t kDisplayWindowSize = 0x2000000;
   static constexpr uint32_t kMemoryControllerWindowSize = 0x1000;
-  static constexpr int32_t kMemoryControllerCount = 4;
+  // The Kandor board's window reaches its registers (lazily committed like every window).
+  static constexpr uint32_t kKandorWindowSize = kandor::board::kWindowBytes;
+  // The memory controllers there are (slots 2-6); the bus offers OfferedControllers() of them:
+  // four beside the Velmar board, those the Kandor board's identity word asks for beside it.
+  static constexpr int32_t kMemoryControllerCount = 5;
+  int32_t OfferedControllers() const;
+  bool IsKandor() const;
 
   // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts
   // beyond the device) cannot be used; `error` then says why. A read-only profile must exist and
@@ -99,6 +106,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   cAcquisitionBoard& AcquisitionBoard() { return *acqBoard_; }
   // The Velmar board's register handlers on the acquisition board.
   const sVelmarBoardModels& VelmarRegisters() const { return velmarRegs_; }
+  // The Kandor board's (null beside another board).
+  cKandorBoardRegs* KandorRegisters() const { return kandorRegs_.get(); }
   cDisplayBoard& DisplayBoard() { return *displayBoard_; }
   cDisplayController& DisplayController() { return *controller_; }
   // The acquisition the status machine and the memory-controller chips (0-3: slots 2-5) share.
@@ -154,6 +163,7 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   std::shared_ptr<cAcquisitionBoard> acqBoard_;
   uint32_t acqWindowId_ = 0;
   sVelmarBoardModels velmarRegs_;
+  std::shared_ptr<cKandorBoardRegs> kandorRegs_;
   std::shared_ptr<cDisplayBoard> displayBoard_;
   uint32_t displayWindowId_ = 0;
   std::unique_ptr<cDisplayController> controller_;

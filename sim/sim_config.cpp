@@ -17,6 +17,10 @@ namespace {
 constexpr std::string_view kBoardVelmar = "velmar";
 constexpr std::string_view kBoardTolvi = "tolvi";
 constexpr int32_t kTolviModel = 25;
+constexpr std::string_view kBoardKandor = "kandor";
+// The Kandor models and their default; the board's id is the model less the first.
+constexpr int32_t kFirstKandorModel = 5, kLastKandorModel = 20, kDefaultKandorModel = 11;
+constexpr int32_t kDefaultKandorRevision = 1;
 constexpr int32_t kFirstVelmarModel = 21;
 constexpr int32_t kLastVelmarModel = 24;
 constexpr int32_t kMaxRevision = 15;  // four bits of the identity word
@@ -152,23 +156,27 @@ sSimConfigResult ReadSimConfig() {
     return {};
   }
   const bool tolvi = board == kBoardTolvi;
-  if (board != kBoardVelmar && !tolvi)
+  const bool kandor = board == kBoardKandor;
+  if (board != kBoardVelmar && !tolvi && !kandor)
     return SimConfigFail("sim.board \"" + board + "\" is not a simulated board");
 
   sSimConfig c;
   c.board = board;
   const std::string model = SimConfigTrim(plat::config::Get("sim.model"));
-  const auto m = ParseDecimal(model);
+  const auto m = kandor && model.empty() ? std::optional<int32_t>(kDefaultKandorModel)
+                                         : ParseDecimal(model);
   if (!m) return SimConfigFail("sim.model \"" + model + "\" is not a number");
   if (tolvi && *m != kTolviModel)
     return SimConfigFail("sim.model " + model + " is not a model of the tolvi family (25)");
-  if (!tolvi && (*m < kFirstVelmarModel || *m > kLastVelmarModel))
+  if (kandor && (*m < kFirstKandorModel || *m > kLastKandorModel))
+    return SimConfigFail("sim.model " + model + " is not a model of the kandor family (5 to 20)");
+  if (!tolvi && !kandor && (*m < kFirstVelmarModel || *m > kLastVelmarModel))
     return SimConfigFail("sim.model " + model + " is not a model of the velmar family (21 to 24)");
   c.model = *m;
 
   const std::string revision = SimConfigTrim(plat::config::Get("sim.revision"));
   if (revision.empty()) {
-    c.revision = kDefaultRevision;
+    c.revision = kandor ? kDefaultKandorRevision : kDefaultRevision;
   } else {
     const auto r = ParseDecimal(revision);
     if (!r || *r < 0 || *r > kMaxRevision)
@@ -239,6 +247,7 @@ sSimConfigResult ReadSimConfig() {
 }
 
 int32_t SimBoardId(const sSimConfig& config) {
+  if (config.board == kBoardKandor) return config.model - kFirstKandorModel;
   if (config.boardId != 0) return config.boardId;
   if (config.board == kBoardTolvi) return kTolviBoardId;
   if (config.model == kLastVelmarModel) return kModel24BoardId;

@@ -1,10 +1,12 @@
 // Which simulated instrument the platform offers: the `sim.*` keys of platform.conf. Without
 // `sim.board` there is no simulated scope device and the instrument finds no hardware.
 //
-//   sim.board    = velmar        the board family: velmar, or tolvi (its board has the velmar
-//                                board's models, its id 27 and the TolviAcq driver's interface)
-//   sim.model    = 21            the model of the family (21 to 24; tolvi: 25)
-//   sim.revision = 6             the acquisition board's revision (0 to 15)
+//   sim.board    = velmar        the board family: velmar, kandor, or tolvi (its board has the
+//                                velmar board's models, its id 27 and the TolviAcq driver's
+//                                interface)
+//   sim.model    = 21            the model of the family (21 to 24; kandor 5 to 20, 11 by
+//                                default; tolvi: 25)
+//   sim.revision = 6             the acquisition board's revision (0 to 15; kandor 1 by default)
 //   sim.board_id = 26            the acquisition board's id, which tells the instrument its model
 //                                (24 to 28 but 27, the Tolvi board's; default the model's own:
 //                                the model + 3, and 28 for model 24); ids 25, 26 and 28 take the

@@ -35,8 +35,8 @@ constexpr const char* kSocketName = "sim.sock";
 constexpr int kBacklog = 4;
 constexpr uint32_t kMaxKeyWord = 0xFFFF;
 constexpr const char* kRequests =
-    "set, plug, unplug, auxout, cap, key, leds, records, display, screen, advance, reset-profile "
-    "or fault";
+    "set, plug, unplug, auxout, cap, key, leds, records, display, screen, dacs, advance, "
+    "reset-profile or fault";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -360,6 +360,16 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
     payload = gfx::EncodePng(*ui::ComposeScreen(), &why);
     if (payload.empty()) return "error the screen could not be encoded: " + why;
     return "ok png " + std::to_string(payload.size());
+  }
+  if (what == "dacs") {
+    if (!arguments(0)) return "error dacs takes nothing more";
+    const cKandorBoardRegs* regs = device_->KandorRegisters();
+    if (regs == nullptr) return "error the simulated board decodes no DAC codes (sim.board = kandor does)";
+    cAcquisitionBoard& board = device_->AcquisitionBoard();
+    const std::string text = regs->Describe(board.Read32(kandor::board::kRegControlFields),
+                                            board.Read32(kandor::board::kRegStrobes));
+    payload.assign(text.begin(), text.end());
+    return "ok text " + std::to_string(payload.size());
   }
   if (what == "advance") {
     uint64_t ms = 0;

@@ -13,7 +13,8 @@
 namespace sim {
 namespace {
 
-constexpr const char* kPngReply = "ok png ";
+// The replies whose bytes follow them: a screen picture, a text.
+constexpr const char* kPayloadReplies[] = {"ok png ", "ok text "};
 constexpr size_t kMaxReplyLine = 65536;
 constexpr size_t kMaxPayload = 64u << 20;
 
@@ -76,8 +77,11 @@ bool SimControlRequest(const std::string& socketPath, const std::string& line, s
     return false;
   }
   reply = in.substr(0, eol);
-  if (reply.rfind(kPngReply, 0) != 0) return true;
-  const unsigned long long size = std::strtoull(reply.c_str() + std::strlen(kPngReply), nullptr, 10);
+  const char* announced = nullptr;
+  for (const char* head : kPayloadReplies)
+    if (reply.rfind(head, 0) == 0) announced = head;
+  if (announced == nullptr) return true;
+  const unsigned long long size = std::strtoull(reply.c_str() + std::strlen(announced), nullptr, 10);
   if (size == 0 || size > kMaxPayload) {
     error = "the simulated instrument announced " + reply.substr(3);
     return false;
@@ -90,7 +94,8 @@ bool SimControlRequest(const std::string& socketPath, const std::string& line, s
     payload.insert(payload.end(), buffer, buffer + n);
   }
   if (payload.size() != size) {
-    error = "the screen's bytes were cut short";
+    error = announced == kPayloadReplies[0] ? "the screen's bytes were cut short"
+                                            : "the reply's bytes were cut short";
     return false;
   }
   return true;

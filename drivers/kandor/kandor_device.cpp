@@ -30,9 +30,6 @@ constexpr uint32_t kInterleaveSize = 0x801000;
 constexpr uint32_t kTerrazoCommonBuffer = 0x4001000;
 constexpr uint32_t kLargeCommonBuffer = 0x8001000;
 // Identity word bits of a Terrazo board.
-constexpr uint16_t kIdOneControllerPerChannel = 1u << 0;
-constexpr uint16_t kIdFourChannels = 1u << 2;
-constexpr uint16_t kIdLogic = 1u << 3;
 // The display board's requests, forwarded: every fourth code of this range.
 constexpr DWORD kFirstDisplayCode = 0x222400, kLastDisplayCode = 0x22242C;
 constexpr DWORD kCodeStep = 4;
@@ -244,9 +241,8 @@ void cKandorDevice::InstallAcquisition(uint32_t kind, const kfw::sInterfaceChang
   if (kind == kBoardTerrazo) {
     const uint16_t id = IdentityWord();
     isMso_ = (id & kIdLogic) != 0;
-    numChannels_ = (id & kIdFourChannels) != 0 ? 4 : 2;
-    numQuillons_ = numChannels_ / ((id & kIdOneControllerPerChannel) != 0 ? 1 : 2) +
-                   (isMso_ ? 1 : 0);
+    numChannels_ = TerrazoChannels(id);
+    numQuillons_ = TerrazoControllers(id);
   } else {
     isMso_ = false;
     numChannels_ = 4;

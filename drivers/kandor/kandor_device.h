@@ -34,6 +34,18 @@ constexpr const char* kTolviAcqGuid = "{0476E290-BCA4-44F4-AEF7-60CB65B00ED2}";
 
 enum BoardKind : uint32_t { kBoardTerrazo = 0, kBoardVelmacq = 1, kBoardTolviAcq = 2 };
 
+// What the Terrazo board's identity word says of the channels and memory controllers: bit 2 four
+// channels (else two), bit 0 one controller per channel (else one per pair), bit 3 the logic
+// channels' controller besides.
+constexpr uint16_t kIdOneControllerPerChannel = 1u << 0;
+constexpr uint16_t kIdFourChannels = 1u << 2;
+constexpr uint16_t kIdLogic = 1u << 3;
+constexpr uint32_t TerrazoChannels(uint16_t id) { return (id & kIdFourChannels) != 0 ? 4 : 2; }
+constexpr uint32_t TerrazoControllers(uint16_t id) {
+  return TerrazoChannels(id) / ((id & kIdOneControllerPerChannel) != 0 ? 1 : 2) +
+         ((id & kIdLogic) != 0 ? 1 : 0);
+}
+
 constexpr int32_t kChannelSlots = 5;    // analog channels 0-3 and the logic channels (4)
 constexpr int32_t kAnalogChannelSlots = 4;
 constexpr int32_t kBuffersPerChannel = 3;  // display 1Pt, display PD, measure

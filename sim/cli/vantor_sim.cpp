@@ -30,7 +30,7 @@ int Usage() {
                "usage: vantor-sim set <ch1-ch4> key=value ... | plug <ch1-ch4> <probe> |\n"
                "                  unplug <ch1-ch4> | auxout <ch1-ch4|trig|all|none> |\n"
                "                  cap <ch1-ch4|all|none> |\n"
-               "                  key <word> | leds | records |\n"
+               "                  key <word> | leds | records | dacs |\n"
                "                  screen <file.png> | advance <ms> | reset-profile\n");
   return kFailed;
 }
@@ -69,6 +69,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vantor-sim: %s cannot be written\n", file.c_str());
       return kFailed;
     }
+    return kDone;
+  }
+  // A text payload (the decoded DAC codes) is the answer itself.
+  if (reply.rfind("ok text", 0) == 0) {
+    std::fwrite(payload.data(), 1, payload.size(), stdout);
     return kDone;
   }
   if (reply.size() > 3) std::printf("%s\n", reply.c_str() + 3);

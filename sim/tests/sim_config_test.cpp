@@ -154,7 +154,8 @@ TEST_F(SimConfigTest, BadKeysGiveAClearMessageAndNoDevice) {
     const char* message;  // a part of the message
   };
   const Case cases[] = {
-      {"sim.board = kandor\nsim.model = 21\n", "sim.board \"kandor\" is not a simulated board"},
+      {"sim.board = kandor\nsim.model = 21\n", "not a model of the kandor family"},
+      {"sim.board = quorra\nsim.model = 21\n", "sim.board \"quorra\" is not a simulated board"},
       {"sim.board = velmar\nsim.model = 20\n", "not a model of the velmar family"},
       {"sim.board = velmar\nsim.model = 25\n", "not a model of the velmar family"},
       {"sim.board = velmar\n", "sim.model \"\" is not a number"},

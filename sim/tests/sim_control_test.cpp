@@ -241,6 +241,8 @@ TEST_F(SimControlTest, MalformedRequestsGetAnError) {
       {"advance 1e3", "milliseconds"},
       {"advance 99999999999", "milliseconds"},
       {"reset-profile all", "takes nothing"},
+      {"dacs", "decodes no DAC codes"},
+      {"dacs ch1", "takes nothing"},
   };
   const std::string ch1 = device->Signals().Signal(0).Describe();
   for (const sCase& c : cases) {
