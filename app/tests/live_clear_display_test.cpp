@@ -1,0 +1,131 @@
+// Clear Display, the analysis drain and the re-analysis of the last record on the simulated
+// Velmar board, through the program's own owners (no fakes): the run controls, the analysis
+// requests, the analyzer, the signals and the readouts the wiring reaches.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "acquisition/acq_cycles.h"
+#include "acquisition/acq_loop.h"
+#include "app/run_control.h"
+#include "app/tests/live_board_app.h"
+#include "core/analysis_requests.h"
+#include "core/run_state.h"
+#include "core/signal_set.h"
+#include "math/derived_eval.h"
+#include "settings/control.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "signals/analyzer.h"
+#include "signals/base_signal.h"
+#include "signals/signal_analysis_record.h"
+
+namespace live_clear_display_test {
+
+constexpr int32_t kChannel1 = 0, kChannel2 = 1;
+constexpr uint32_t kClearBit = 128;
+constexpr int32_t kMaskSourceId = 1;
+constexpr uint32_t kResultKinds = 0x30;
+
+class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
+ protected:
+  static uint32_t Bits(int32_t id) {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+    return s ? s->GetVerticalChangeBits(kContextCurrent) : 0;
+  }
+  static void ClearBits(int32_t id) {
+    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr)
+      s->SetVerticalChangeBits(0, kContextCurrent);
+  }
+  static void Press(int32_t id) {
+    PressControlById(kGroupRunActions, id);
+    UpdateControls(0, 44);
+  }
+};
+
+// Stopped, Clear Display marks every function, the histogram and the database that rest on live
+// data for a fresh start, invalidates the loop's timing statistics and resets the readouts.
+TEST_F(ClearDisplayLive, ClearDisplayStartsTheDerivedSignalsAfresh) {
+  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  ASSERT_EQ(GetRunState(), 0);
+  struct sCase {
+    const char* what;
+    int32_t id;
+  };
+  const sCase cases[] = {
+      {"function 1", kFirstFunction + 4}, {"function 4", kFirstFunction + 7},
+      {"internal function", kFirstFunction}, {"histogram", kHistogramSignal},
+      {"database", kDatabaseSignal},
+  };
+  for (const sCase& c : cases) ClearBits(c.id);
+  g_AcqTimingStatsValid = 1;
+  Press(kRunCtlClearDisplay);
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(DependsOnlyOnMemories(c.id));
+    EXPECT_NE(Bits(c.id) & kClearBit, 0u);
+  }
+  EXPECT_EQ(g_AcqTimingStatsValid.load(), 0);
+}
+
+// The current record analysed again: one more analyzer pass with no acquisition, and nothing at
+// all without a record.
+TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
+  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  ASSERT_NE(g_pAnalyzer, nullptr);
+  ASSERT_NE(g_pCurrentAcqRecord.load(), nullptr);
+  const uint64_t recordsBefore = [&] {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    return device->Acquisition().Completed();
+  }();
+  const uint32_t passes = g_pAnalyzer->PassCount();
+  RunControlNeighbours().ReanalyzeLastAcquisition();
+  EXPECT_GE(g_pAnalyzer->PassCount(), passes + 1);
+  EXPECT_GE(g_pAnalyzer->GetResult(kChannel1), 0);
+  {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    EXPECT_EQ(device->Acquisition().Completed(), recordsBefore);
+  }
+  sAcqRecord* record = g_pCurrentAcqRecord.exchange(nullptr);
+  const uint32_t after = g_pAnalyzer->PassCount();
+  RunControlNeighbours().ReanalyzeLastAcquisition();
+  EXPECT_EQ(g_pAnalyzer->PassCount(), after);
+  g_pCurrentAcqRecord = record;
+}
+
+// The drain: the first AnalyzeSet resets the analyzer once; the mask test's source takes the
+// pending result kinds alone; ids outside the signals are ignored.
+TEST_F(ClearDisplayLive, TheDrainReachesItsOwners) {
+  g_AnalyzerResetPending = 1;
+  g_LastAcquiredMarker = 5;
+  AnalyzeRequestedSignals();
+  EXPECT_EQ(g_LastAcquiredMarker.load(), kNoMarker) << "the first drain resets the analyzer";
+  g_LastAcquiredMarker = 5;
+  AnalyzeRequestedSignals();
+  EXPECT_EQ(g_LastAcquiredMarker.load(), 5) << "and no later one";
+
+  cAnalysisNeighbours& n = AnalysisNeighbours();
+  ASSERT_NE(FindControl(kGroupMaskTest, kMaskSourceId), nullptr);
+  SetControlIntById(kGroupMaskTest, kMaskSourceId, kChannel2);
+  UpdateControls(0, 44);
+  ASSERT_EQ(n.MaskTestSource(), kChannel2);
+  g_SignalAnalysis[kChannel1].pendingReadouts = 0;
+  g_SignalAnalysis[kChannel2].pendingReadouts = 0;
+  g_AnalysisRequests.pendingResults = kResultKinds;
+  AnalyzeRequestedSignals();
+  EXPECT_EQ(g_SignalAnalysis[kChannel2].pendingReadouts & kResultKinds, kResultKinds);
+  EXPECT_EQ(g_SignalAnalysis[kChannel1].pendingReadouts, 0u);
+  EXPECT_EQ(g_AnalysisRequests.pendingResults, 0u);
+
+  for (const int32_t bad : {-1000, -1, kSignalCount, kSignalCount + 1, 1 << 30}) {
+    SCOPED_TRACE(bad);
+    n.AddChangeBits(bad, kClearBit, kContextCurrent);
+    n.OrRequestWord(bad, kResultKinds);
+    n.UpdateMarkerMeasure(bad, kResultKinds);
+  }
+  n.OrRequestWord(kChannel2, kResultKinds);
+  EXPECT_EQ(g_SignalAnalysis[kChannel2].requestWord & kResultKinds, kResultKinds);
+  g_SignalAnalysis[kChannel2].requestWord = 0;
+}
+
+}  // namespace live_clear_display_test
