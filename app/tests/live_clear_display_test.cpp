@@ -13,9 +13,11 @@
 #include "core/run_state.h"
 #include "core/signal_set.h"
 #include "math/derived_eval.h"
+#include "math/operator_kinds.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
+#include "settings/function_controls.h"
 #include "signals/analyzer.h"
 #include "signals/base_signal.h"
 #include "signals/signal_analysis_record.h"
@@ -23,6 +25,9 @@
 namespace live_clear_display_test {
 
 constexpr int32_t kChannel1 = 0, kChannel2 = 1;
+// Function numbers (function 1 and 2) and the histogram's switch.
+constexpr int32_t kFunction1 = 4, kFunction2 = 5;
+constexpr int32_t kHistogramOnId = 0, kHistogramSourceId = 4;
 constexpr uint32_t kClearBit = 128;
 constexpr int32_t kMaskSourceId = 1;
 constexpr uint32_t kResultKinds = 0x30;
@@ -43,27 +48,45 @@ class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
   }
 };
 
-// Stopped, Clear Display marks every function, the histogram and the database that rest on live
-// data for a fresh start, invalidates the loop's timing statistics and resets the readouts.
-TEST_F(ClearDisplayLive, ClearDisplayStartsTheDerivedSignalsAfresh) {
+// Stopped, with function 1 = channel 1 + channel 2, function 2 = memory 1 + memory 1 and the
+// histogram (over the colour-grade database) on, Clear Display marks the function, the histogram
+// and the database that rest on live data for a fresh start and leaves the function on the
+// memory alone; it also invalidates the loop's timing statistics.
+TEST_F(ClearDisplayLive, ClearDisplayStartsTheLiveDerivedSignalsAfresh) {
+  auto function = [](int32_t n, int32_t a, int32_t b) {
+    const int32_t g = FunctionGroup(n);
+    SetControlIntById(g, kFnCtlOperator, kKindAdd);
+    SetControlIntById(g, kFnCtlOperand1, a);
+    SetControlIntById(g, kFnCtlOperand1 + 1, b);
+    SetControlIntById(g, kFnCtlDisplay, 1);
+    UpdateControls(0, 44);
+  };
+  function(kFunction1, kChannel1, kChannel2);
+  function(kFunction2, kFirstMemory, kFirstMemory);
+  SetControlIntById(kGroupHistogram, kHistogramSourceId, kChannel1);
+  SetControlIntById(kGroupHistogram, kHistogramOnId, 1);
+  UpdateControls(0, 44);
   ASSERT_TRUE(RunRecords(kChannel1, 1));
+  Press(kRunCtlStop);
   ASSERT_EQ(GetRunState(), 0);
   struct sCase {
     const char* what;
     int32_t id;
+    bool cleared;
   };
   const sCase cases[] = {
-      {"function 1", kFirstFunction + 4}, {"function 4", kFirstFunction + 7},
-      {"internal function", kFirstFunction}, {"histogram", kHistogramSignal},
-      {"database", kDatabaseSignal},
+      {"function on live channels", kFirstFunction + kFunction1, true},
+      {"function on memory 1", kFirstFunction + kFunction2, false},
+      {"histogram", kHistogramSignal, true},
+      {"database", kDatabaseSignal, true},
   };
   for (const sCase& c : cases) ClearBits(c.id);
   g_AcqTimingStatsValid = 1;
   Press(kRunCtlClearDisplay);
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_FALSE(DependsOnlyOnMemories(c.id));
-    EXPECT_NE(Bits(c.id) & kClearBit, 0u);
+    EXPECT_EQ(DependsOnlyOnMemories(c.id), !c.cleared);
+    EXPECT_EQ((Bits(c.id) & kClearBit) != 0, c.cleared);
   }
   EXPECT_EQ(g_AcqTimingStatsValid.load(), 0);
 }
