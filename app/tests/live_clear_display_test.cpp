@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_loop.h"
@@ -12,7 +13,11 @@
 #include "core/analysis_requests.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
+#include "display/text_win.h"
 #include "math/derived_eval.h"
+#include "measure/measurement_settings.h"
+#include "measure/measurement_slots.h"
+#include "measure/readout_table.h"
 #include "math/operator_kinds.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
@@ -31,6 +36,7 @@ constexpr int32_t kHistogramOnId = 0, kHistogramSourceId = 4;
 constexpr uint32_t kClearBit = 128;
 constexpr int32_t kMaskSourceId = 1;
 constexpr uint32_t kResultKinds = 0x30;
+constexpr int32_t kVpp = 34;
 
 class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
  protected:
@@ -114,6 +120,40 @@ TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
   RunControlNeighbours().ReanalyzeLastAcquisition();
   EXPECT_EQ(g_pAnalyzer->PassCount(), after);
   g_pCurrentAcqRecord = record;
+}
+
+// Stopped, a measurement placed on the stopped record shows its value after one update pass,
+// with no new record: placed afresh, and placed again after the slots were cleared.
+TEST_F(ClearDisplayLive, AMeasurementPlacedWhileStoppedShowsItsValue) {
+  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  Press(kRunCtlStop);
+  ASSERT_EQ(GetRunState(), 0);
+  const uint64_t records = [&] {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    return device->Acquisition().Completed();
+  }();
+  for (const char* round : {"placed", "placed again"}) {
+    SCOPED_TRACE(round);
+    ClearAllMeasurements(0);
+    UpdateControls(0, 44);
+    sMeasurementWords& w = g_MeasurementSettings.current;
+    w.kind = kVpp;
+    w.source1 = w.source2 = kChannel1;
+    AddMeasurementSlot(-1);
+    UpdateControls(0, 44);
+    if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
+    ui::testkit::PumpUntilIdle();
+    ASSERT_EQ(MeasurementSlotCount(), 1);
+    const sReadoutCell* cell = ReadoutCell(0);
+    ASSERT_NE(cell, nullptr);
+    const std::string row = FindTextWin(cell->panel)->RowText(cell->row);
+    ASSERT_GT(row.size(), static_cast<size_t>(cell->column));
+    const std::string value = row.substr(static_cast<size_t>(cell->column),
+                                         static_cast<size_t>(cell->width));
+    EXPECT_NE(value.find_first_of("0123456789"), std::string::npos) << "'" << value << "'";
+  }
+  std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+  EXPECT_EQ(device->Acquisition().Completed(), records);
 }
 
 // The drain: the first AnalyzeSet resets the analyzer once; the mask test's source takes the
