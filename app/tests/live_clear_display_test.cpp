@@ -180,6 +180,23 @@ TEST_F(ClearDisplayLive, TheDrainReachesItsOwners) {
   EXPECT_EQ(g_SignalAnalysis[kChannel1].pendingReadouts, 0u);
   EXPECT_EQ(g_AnalysisRequests.pendingResults, 0u);
 
+  // The analysis pass is run and waited for; the marker measurement update takes the kinds into
+  // the signal's request word and has the signal measured again.
+  ASSERT_NE(g_pAnalyzer, nullptr);
+  sSignalSet one(kSignalCount - 1);
+  one.Add(kChannel1);
+  uint32_t passes = g_pAnalyzer->PassCount();
+  n.AnalyzeChanged(one);
+  EXPECT_GT(g_pAnalyzer->PassCount(), passes);
+  EXPECT_FALSE(g_pAnalyzer->IsBusy());
+  g_SignalAnalysis[kChannel1].requestWord = 0;
+  passes = g_pAnalyzer->PassCount();
+  n.UpdateMarkerMeasure(kChannel1, kResultKinds);
+  g_pAnalyzer->WaitIdle();
+  EXPECT_GT(g_pAnalyzer->PassCount(), passes);
+  EXPECT_EQ(g_SignalAnalysis[kChannel1].requestWord & kResultKinds, kResultKinds);
+  g_SignalAnalysis[kChannel1].requestWord = 0;
+
   for (const int32_t bad : {-1000, -1, kSignalCount, kSignalCount + 1, 1 << 30}) {
     SCOPED_TRACE(bad);
     n.AddChangeBits(bad, kClearBit, kContextCurrent);
