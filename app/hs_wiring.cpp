@@ -299,6 +299,13 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
     const int32_t log2 = c->acqMem.GetSegmentLog2(1);
     return log2 > 0 && log2 < 62 ? int64_t{1} << log2 : 0;
   }
+  void SetReadSegmentWords(int64_t words) override {
+    cQuillonChip* c = Live();
+    if (!c || words <= 0) return;
+    int32_t log2 = 0;
+    while (log2 < 62 && (int64_t{1} << log2) < words) ++log2;
+    c->acqMem.SetSizeLog2(1, log2);
+  }
   bool Readout(int32_t address, int32_t n, int16_t* dst) override {
     return address >= 0 && n > 0 &&
            ReadSamples(static_cast<uint32_t>(address), static_cast<uint32_t>(n), dst);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "core/number_format.h"
 #include "files/save_preparation.h"
@@ -73,6 +74,7 @@ struct sTransferState {
   int32_t byteOrder = kTransferMsbFirst;
   int32_t source = -1;  // the signal the record is read from again for each chunk (-1: held)
   int32_t view = 0;
+  std::vector<uint8_t> fetched;  // the points of the chunk being sent, read again for each chunk
 };
 sTransferState g_state;
 
@@ -153,7 +155,14 @@ bool CurrentRecord(sTransferRecord& r, int64_t first, int64_t last,
   if (!ScaleOfSignal(s, now) || now.width != r.width || first >= now.points) return false;
   r.points = now.points;
   if (recordPoints) *recordPoints = now.points;
-  return FetchPoints(*s, first, std::min(last, now.points - 1), r);
+  if (!FetchPoints(*s, first, std::min(last, now.points - 1), r)) return false;
+  // The fetched points may lie in the buffer that the preparation's end fills again with the
+  // screen's own reconstruction (an averaged record is reconstructed in place): the chunk reads
+  // a copy taken while the record is the one asked for.
+  const size_t bytes = static_cast<size_t>(r.points - r.firstIndex) * static_cast<size_t>(r.width);
+  g_state.fetched.assign(r.codes, r.codes + bytes);
+  r.codes = g_state.fetched.data();
+  return true;
 }
 
 // The last point a chunk may read, within the stored record.

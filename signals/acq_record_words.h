@@ -14,6 +14,9 @@ struct sAcqRecordWords {
   uint32_t acquisitionId = 0;
   uint32_t dataId = 0;
   int32_t startAddress = 0;
+  // Words of the read segment the record was taken in (0: not known): a window computed since may
+  // have resized the read segment for the next record while this one is still held.
+  int64_t segmentWords = 0;
   // The seven acquisition words: rate word, processing mode, segment word, dither amount (the
   // byte), the memory controller's global word, the decimation type and the paired flag.
   int32_t rateWord = 0;

@@ -40,6 +40,9 @@ class cHwDataChip {
   // Words of the read segment: acquisition memory is read as a ring of this many words, so a
   // record's addresses wrap within it. 0: no segment known, addresses are used as they are.
   virtual int64_t ReadSegmentWords() const { return 0; }
+  // Resizes the read segment (a power of two of words) for the read-outs of a record taken in a
+  // segment of that size.
+  virtual void SetReadSegmentWords(int64_t /*words*/) {}
   // n 16-bit words from `address` into dst; false when nothing was read.
   virtual bool Readout(int32_t /*address*/, int32_t /*n*/, int16_t* /*dst*/) { return false; }
 };

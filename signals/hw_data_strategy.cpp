@@ -324,6 +324,39 @@ uint32_t SequenceAdvance(int64_t b, bool roll, int32_t maxRoll, int32_t h, int32
   if (period != 0) f = ((f % period) + period) % period;
   return static_cast<uint32_t>(std::max<int64_t>(f, 0));
 }
+
+// The held record's read segment for the read-outs of one fetch: a window computed since the
+// record was taken (a new timebase, record length or sweep) may have resized the chips' read
+// segment for the next record, and the record's addresses wrap within the segment it was taken
+// in, which the chips read only while they are sized for it. The size is put back afterwards.
+class cRecordSegmentHold {
+ public:
+  cRecordSegmentHold(int64_t words, cHwDataChip* chip, cHwDataChip* partner) {
+    if (words <= 0) return;
+    for (cHwDataChip* c : {chip, partner}) {
+      if (c == nullptr || c == held_[0].chip) continue;
+      const int64_t now = c->ReadSegmentWords();
+      if (now <= 0 || now == words) continue;
+      sHeld& h = held_[held_[0].chip ? 1 : 0];
+      h.chip = c;
+      h.words = now;
+      c->SetReadSegmentWords(words);
+    }
+  }
+  ~cRecordSegmentHold() {
+    for (const sHeld& h : held_)
+      if (h.chip) h.chip->SetReadSegmentWords(h.words);
+  }
+  cRecordSegmentHold(const cRecordSegmentHold&) = delete;
+  cRecordSegmentHold& operator=(const cRecordSegmentHold&) = delete;
+
+ private:
+  struct sHeld {
+    cHwDataChip* chip = nullptr;
+    int64_t words = 0;
+  };
+  sHeld held_[2];
+};
 }  // namespace
 
 void cHwDataStrategy::FetchFromChip(bool read) {
@@ -424,6 +457,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
                                 : nullptr;
   if (partner == chip) partner = nullptr;
   choice_.paired = partner ? 1 : 0;
+  const cRecordSegmentHold segment(words.segmentWords, chip, partner);
   for (cHwDataChip* c : {chip, partner})
     if (c) c->SetReducer(chosen, h);
 

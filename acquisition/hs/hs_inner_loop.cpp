@@ -287,6 +287,7 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t sumMode) {
     const uint32_t seed = chip->PatternSeed();
     w.prbsSeed = seed != 0 ? seed : DrawAcquisitionId();
     w.secondSeed = chip->SecondSeed(OnPartner(source) ? 1 : 0);
+    w.segmentWords = chip->ReadSegmentWords();
   }
   // The record carries the date and time it was acquired and the acquisition's processing mode
   // (1 peak detect: its points are min/max pairs); the waveform preamble and files show both.

@@ -133,6 +133,10 @@ class LiveBenchChecks : public ::testing::Test {
       EXPECT_EQ(app_->Run(), 0);
       app_.reset();
     }
+    // A read-out the memory controllers refused costs the instrument a whole DMA time-out.
+    if (device_)
+      EXPECT_FALSE(device_->Acquisition().Log().Contains("read-out refused"))
+          << "the simulated board refused a read-out";
     if (device_) sim::UnregisterScopeDevice();
     device_.reset();
     root_.reset();

@@ -23,6 +23,8 @@
 #include "settings/control_values.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
+#include "sim/model_log.h"
+#include "sim/sim_acquisition.h"
 #include "testing/sim_device_root.h"
 
 namespace vantor::testing::live_channel2 {
@@ -34,6 +36,8 @@ constexpr int kScaleStepsTo200mV = 2;
 constexpr int32_t kChannel1 = 0, kChannel2 = 1;
 constexpr int32_t kRecords = 3;
 constexpr int kWatchdogSeconds = 240;
+// What the simulated memory controllers log when they refuse a read-out.
+constexpr const char* kRefusedReadout = "read-out refused";
 
 constexpr double kVoltsPerDivision = 0.2, kDivisions = 8, kCodes = 256;
 constexpr double kLsb = kVoltsPerDivision * kDivisions / kCodes;
@@ -63,6 +67,9 @@ class LiveChannel2Test : public SimDeviceRootTest {
       EXPECT_EQ(app->Run(), 0);
       app.reset();
     }
+    // A read-out the memory controllers refused costs the instrument a whole DMA time-out.
+    EXPECT_FALSE(device->Acquisition().Log().Contains(kRefusedReadout))
+        << "the simulated board refused a read-out";
     SimDeviceRootTest::TearDown();
   }
 

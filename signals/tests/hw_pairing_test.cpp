@@ -138,6 +138,10 @@ class Chip : public cHwDataChip {
   bool IsReadable() const override { return true; }
   uint32_t PrbsPeriod() const override { return period; }
   int64_t ReadSegmentWords() const override { return segment; }
+  void SetReadSegmentWords(int64_t words) override {
+    segment = words;
+    sizes.push_back(words);
+  }
   void ProgramReadout(int32_t, int32_t, int32_t start, uint32_t s, int32_t a) override {
     recordStart = start;
     seed = s;
@@ -158,6 +162,7 @@ class Chip : public cHwDataChip {
   int32_t kind = 0;
   uint32_t period = 0;
   int64_t segment = 0;
+  std::vector<int64_t> sizes;  // the read segment sizes set, in order
   std::vector<int32_t> addresses;
   int32_t recordStart = -1, advance = -1, words = 0, secondLoads = 0;
   uint32_t seed = 99, secondSeed = 0, secondAdvance = 0;
@@ -247,6 +252,41 @@ TEST_F(HwPaired, ARecordStartOutsideTheReadSegmentIsReadWhereItWraps) {
       EXPECT_EQ(even.addresses.front(), c.address);
     } else {
       EXPECT_EQ(static_cast<const int16_t*>(d.data)[0], 1 + 2 * c.address);
+    }
+  }
+}
+
+// A record taken in a read segment of 4096 words is read within that segment after a window
+// computed since has resized the chips' read segment for the next record (a read-out past the
+// record's segment is one the chips refuse), and the chips get their new size back after it.
+TEST_F(HwPaired, AHeldRecordIsReadInTheSegmentItWasTakenIn) {
+  const struct {
+    int64_t now;  // the chips' read segment at the fetch
+    int32_t recordStart, paired, address;
+    std::vector<int64_t> sizes;
+  } cases[] = {{8192, -10, 0, 4086, {4096, 8192}},
+               {8192, 4090, 1, 4090, {4096, 8192}},
+               {2048, 3000, 0, 3000, {4096, 2048}},
+               {4096, -10, 0, 4086, {}}};
+  for (const auto& c : cases) {
+    odd.segment = even.segment = c.now;
+    odd.sizes.clear();
+    even.sizes.clear();
+    odd.addresses.clear();
+    even.addresses.clear();
+    AcqRecordWords(0).segmentWords = 4096;
+    AcqRecordWords(0).startAddress = c.recordStart;
+    AcqRecordWords(0).pairedFlag = c.paired;
+    AcqRecordWords(0).pairingSubMode = c.paired;
+    st.FetchSamples(&signal, 0, 9, 10, 1, buffer, 1, d);
+    ASSERT_EQ(d.count, 10) << c.now << " " << c.recordStart;
+    ASSERT_FALSE(odd.addresses.empty());
+    EXPECT_EQ(odd.addresses.front(), c.address) << c.now << " " << c.recordStart;
+    EXPECT_EQ(odd.sizes, c.sizes) << c.now << " " << c.recordStart;
+    EXPECT_EQ(odd.segment, c.now) << "the chip's size is put back";
+    if (c.paired) {
+      EXPECT_EQ(even.sizes, c.sizes);
+      EXPECT_EQ(even.segment, c.now);
     }
   }
 }
