@@ -230,7 +230,7 @@ BOOL CMathDlg::OnInitDialog() {
   widened_ = false;
   for (int32_t k = 0; k < kFunctions; ++k) {
     const uint32_t image = kFirstFunctionImage + static_cast<uint32_t>(k);
-    functionButtons_[static_cast<size_t>(k)].SetBitmaps(image, image, 1);
+    functionButtons_[static_cast<size_t>(k)].SetBitmaps(image, image, 0);
   }
   CScopeButton* const buttons[] = {&functionButtons_[0], &functionButtons_[1], &functionButtons_[2],
                                    &functionButtons_[3], nullptr};
