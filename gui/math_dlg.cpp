@@ -39,6 +39,8 @@ constexpr UINT kAveragesTimerMs = 500;
 constexpr int32_t kListHeight = 12;
 constexpr int32_t kTwoSources = 2;
 constexpr int32_t kRowHeight = 8, kFirstRowY = 142;
+// The "Horizontal" group's edges (dialog units): the widened dialog reaches past its right edge.
+constexpr int32_t kHorizontalGroupLeft = 254, kHorizontalGroupRight = 320;
 
 ui::DialogTemplate MathTemplate() {
   const DWORD v = WS_VISIBLE;
@@ -49,7 +51,9 @@ ui::DialogTemplate MathTemplate() {
   const DWORD drawn = v | WS_TABSTOP | BS_OWNERDRAW;
   const DWORD group = v | BS_GROUPBOX;
   ui::DialogTemplate t;
-  t.cx = Dlg::kNarrowWidth;
+  // Made at the widened width, so that the "Horizontal" group's controls are made whole; the
+  // initialisation narrows it.
+  t.cx = kHorizontalGroupRight + Dlg::kWideMargin;
   t.cy = 174;
   t.caption = "Math / FFT Setup";
   for (int32_t k = 0; k < Dlg::kFunctions; ++k)
@@ -89,13 +93,13 @@ ui::DialogTemplate MathTemplate() {
       {WC_EDIT, "", Dlg::kVerticalScaleId, field, 0, 200, 69, 46, 14},
       {WC_STATIC, "Offset", Dlg::kOffsetTitleId, v, 0, 200, 88, 46, 8},
       {WC_EDIT, "", Dlg::kOffsetId, field, 0, 200, 97, 46, 14},
-      {WC_BUTTON, "Horizontal", Dlg::kHorizontalGroupId, group, 0, 254, 38, 54, 88},
-      {WC_BUTTON, "Automatic", Dlg::kHorizontalId, radio | WS_GROUP | WS_TABSTOP, 0, 258, 48, 46, 10},
-      {WC_BUTTON, "Manual", Dlg::kHorizontalManualId, radio, 0, 258, 60, 46, 10},
-      {WC_STATIC, "Scale", Dlg::kHorizontalScaleTitleId, v, 0, 258, 73, 46, 8},
-      {WC_EDIT, "", Dlg::kHorizontalScaleId, field, 0, 258, 82, 46, 14},
-      {WC_STATIC, "Position", Dlg::kPositionTitleId, v, 0, 258, 99, 48, 8},
-      {WC_EDIT, "", Dlg::kPositionId, field, 0, 258, 108, 46, 14},
+      {WC_BUTTON, "Horizontal", Dlg::kHorizontalGroupId, group, 0, kHorizontalGroupLeft, 38, kHorizontalGroupRight - kHorizontalGroupLeft, 88},
+      {WC_BUTTON, "Automatic", Dlg::kHorizontalId, radio | WS_GROUP | WS_TABSTOP, 0, 258, 48, 58, 10},
+      {WC_BUTTON, "Manual", Dlg::kHorizontalManualId, radio, 0, 258, 60, 58, 10},
+      {WC_STATIC, "Scale", Dlg::kHorizontalScaleTitleId, v, 0, 258, 73, 58, 8},
+      {WC_EDIT, "", Dlg::kHorizontalScaleId, field, 0, 258, 82, 58, 14},
+      {WC_STATIC, "Position", Dlg::kPositionTitleId, v, 0, 258, 99, 60, 8},
+      {WC_EDIT, "", Dlg::kPositionId, field, 0, 258, 108, 58, 14},
       {WC_BUTTON, "Close", IDOK, drawn | BS_DEFPUSHBUTTON | WS_GROUP, 0, 254, 4, 41, 14},
       {WC_BUTTON, "Help", kHelpButtonId, drawn, 0, 254, 20, 25, 14},
       {WC_BUTTON, "", kContextHelpButtonId, drawn, 0, 280, 20, 15, 14},
@@ -250,10 +254,13 @@ BOOL CMathDlg::OnInitDialog() {
   const RECT window = GetDialogRect();
   RECT client{};
   ui::GetClientRect(Hwnd(), &client);
-  narrowWidth_ = window.right - window.left;
-  frameWidth_ = narrowWidth_ - (client.right - client.left);
+  frameWidth_ = (window.right - window.left) - (client.right - client.left);
   frameHeight_ = (window.bottom - window.top) - (client.bottom - client.top);
-  buttonShift_ = std::max(0, WideClientWidth() - (client.right - client.left));
+  RECT narrow{0, 0, kNarrowWidth, 0};
+  ui::MapDialogRect(Hwnd(), &narrow);
+  narrowWidth_ = narrow.right + frameWidth_;
+  buttonShift_ = std::max(0, WideClientWidth() - narrow.right);
+  ResizeDialog(narrowWidth_, window.bottom - window.top);
   const int32_t n = function_ == kNoFunction ? kFirstFunction : function_;
   function_ = n;
   Bind();
@@ -413,10 +420,9 @@ void CMathDlg::ApplySize(bool wide) {
 }
 
 int32_t CMathDlg::WideClientWidth() const {
-  POINT origin{0, 0};
-  ui::ClientToScreen(Hwnd(), &origin);
-  const RECT group = math_dlg::ScreenRectOf(horizontalGroup_);
-  return group.right + ui::DialogUnitsToPixelsX(kWideMargin) - origin.x;
+  RECT wide{0, 0, math_dlg::kHorizontalGroupRight + kWideMargin, 0};
+  ui::MapDialogRect(Hwnd(), &wide);
+  return wide.right;
 }
 
 void CMathDlg::ShowSource(CScopeTitle& text, int32_t source) {
@@ -440,6 +446,7 @@ void CMathDlg::RefreshSummaryRow(int32_t row) {
     for (CScopeTitle& t : texts) t.Show(kShowHidden);
     return;
   }
+  texts[0].SetTextColor(kFirstRowColour + row);
   texts[0].Show(kShowLive);
   const int32_t op = Setting(n, kFnCtlOperator);
   if (op == kKindMeasurement) {

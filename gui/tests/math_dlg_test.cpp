@@ -204,7 +204,11 @@ TEST_F(MathDialog, TheScalesShowWithScalingAndAnOwnHorizontalScaleWidensTheDialo
   dlg->OnControlChanged(nullptr);
   EXPECT_EQ(Width(dlg), wide);
   EXPECT_EQ(dlg->StdButton(IDOK)->GetRect().left, moved.left);
-  // The widened dialog reaches past the "Horizontal" group, and the buttons stay inside it.
+  // The "Horizontal" group is made whole (not cut at the narrow width), the widened dialog reaches
+  // past it, and the buttons stay inside it.
+  RECT group{};
+  ui::GetWindowRect(dlg->Item(Dlg::kHorizontalGroupId)->Hwnd(), &group);
+  EXPECT_EQ(group.right - group.left, ui::DialogUnitsToPixelsX(66));
   EXPECT_GE(ClientWidth(dlg), dlg->Item(Dlg::kHorizontalGroupId)->GetRect().right);
   EXPECT_LE(moved.right, ClientWidth(dlg));
   // Automatic scales show their fields greyed.
