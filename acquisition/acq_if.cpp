@@ -209,10 +209,13 @@ void cAcqIF::InitAcqRecord(sAcqRecord* record) {
   const int32_t kind = implicit ? (averaging == 1 ? kLoopImplAvg : kLoopImplNorm)
                                 : (averaging == 1 ? kLoopExplAvg : kLoopExplNorm);
   record->mainLoops[0] = record->mainLoops[1] = GetFamilyLoop(kind);
+  record->mainLoopSlot = kind;
   record->qualLoops[0] = record->qualLoops[1] =
       GetFamilyLoop(implicit ? kLoopImplTrigQual : kLoopExplTrigQual);
-  if (record->windowRecord && record->windowRecord->rollFlag)
+  if (record->windowRecord && record->windowRecord->rollFlag) {
     record->mainLoops[0] = record->mainLoops[1] = GetFamilyLoop(kLoopImplRoll);
+    record->mainLoopSlot = kLoopImplRoll;
+  }
   record->completion = nullptr;
   record->currentLoop = &cFindFirstTrig::Instance();
 }

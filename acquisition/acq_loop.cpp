@@ -1,6 +1,7 @@
 #include "acquisition/acq_loop.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,8 @@ sAcqRecord g_ring[kAcqRingCapacity];
 std::atomic<int32_t> g_ringSize{0};
 std::atomic<int32_t> g_cursor{0};
 std::atomic<int32_t> g_mark{0};
+// A record without a loop was reported in this run.
+std::atomic<bool> g_recordWithoutLoopNoted{false};
 
 // A hook list: each hook has a node of its own, so its handle stays valid while others come and
 // go.
@@ -119,7 +122,17 @@ cAcqInnerLoop* GetFamilyLoop(int32_t slot) {
 
 // ---- Ring
 
+bool NoteRecordWithoutLoop(int32_t slot) {
+  if (g_recordWithoutLoopNoted.exchange(true)) return false;
+  std::fprintf(stderr,
+               "Vantor: the board family has no acquisition loop for slot %d: its records are "
+               "not acquired.\n",
+               static_cast<int>(slot));
+  return true;
+}
+
 void InitAcqRing() {
+  g_recordWithoutLoopNoted.store(false);
   for (sAcqRecord& r : g_ring) r = sAcqRecord{};
   g_ringSize.store(0);
   g_mark.store(0);

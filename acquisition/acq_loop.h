@@ -67,6 +67,9 @@ enum eFamilyLoop : int32_t {
 };
 void SetFamilyLoop(int32_t slot, cAcqInnerLoop* loop);
 cAcqInnerLoop* GetFamilyLoop(int32_t slot);
+// A triggered record found no loop in its family's slot: the first such record of a run is
+// reported on stderr with the slot (true then); the ring's reset starts a new run.
+bool NoteRecordWithoutLoop(int32_t slot);
 
 using AcqCompletionFn = void (*)(int32_t signal);
 
@@ -83,6 +86,7 @@ struct sAcqRecord {
   cAcqInnerLoop* mainLoops[2] = {nullptr, nullptr};
   cAcqInnerLoop* currentQualLoop = nullptr;
   cAcqInnerLoop* qualLoops[2] = {nullptr, nullptr};
+  int32_t mainLoopSlot = -1;  // the family loop slot the main loops were taken from
   AcqCompletionFn completion = nullptr;  // per-signal completion callback
   double statusTimeout = 0.03;           // seconds
   int32_t restart = 0;                   // 1 after ResetRingLoops, 0 after RestoreRingSources

@@ -132,6 +132,7 @@ int32_t FirstTrigger(sAcqRecord* r) {
   AcqLoopNeighbours().NoteTriggerActions();
   ShowUserMessage(-kMsgDataLost);
   MakeLoopsCurrent(r);
+  if (r->currentLoop == nullptr) NoteRecordWithoutLoop(r->mainLoopSlot);
   const int32_t action = TakeFirstTrigAction();
   {
     std::lock_guard<std::mutex> hold(g_restartLock);

@@ -55,6 +55,7 @@
 #include "gui/clock_recovery_dlg.h"
 #include "gui/serial_wizard.h"
 #include "gui/markers_dlg.h"
+#include "gui/math_dlg.h"
 #include "gui/meas_internal_dlg.h"
 #include "gui/meas_src_dlg.h"
 #include "gui/horizontal_dlg.h"
@@ -149,6 +150,7 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialogMaker(kVoiceDialogId, Make<CVoiceDlg>);
   mgr.RegisterDialogMaker(kHorizontalDialogId, Make<CHorizontalDlg>);
   mgr.RegisterDialogMaker(kHistogramDialogId, Make<CHistogramDlg>);
+  mgr.RegisterDialogMaker(CMathDlg::kDialogId, Make<CMathDlg>);
   mgr.RegisterDialogMaker(kMaskTestDialogId, Make<CMaskDlg>);
   mgr.RegisterDialogMaker(kMaskStartDialogId, Make<CMaskStartDlg>);
   mgr.RegisterDialogMaker(kMaskScaleDialogId, Make<CMaskScaleDlg>);

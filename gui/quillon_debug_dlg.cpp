@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/run_state.h"
+#include "gui/scope_continuous.h"
 #include "gui/scope_controls.h"
 #include "hardware/memctl/quillon_debug_ops.h"
 #include "hardware/memctl/quillon_debug_pages.h"

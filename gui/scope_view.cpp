@@ -18,6 +18,7 @@
 #include "gui/adjust_dialog.h"
 #include "gui/app_start_dlg.h"
 #include "gui/cancel_dialogs.h"
+#include "gui/math_dlg.h"
 #include "gui/decoration_wnd.h"
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
@@ -198,6 +199,7 @@ void cViewNeighbours::OpenKnobAdjust(int32_t group, int32_t id, int32_t colour,
   const sAdjustColours colours{colour, kAdjustOwnColour};
   OpenAdjustDlg(FindControl(group, id), kAdjustTimeoutSeconds, nullptr, &colours, title.c_str());
 }
+void cViewNeighbours::RefreshMathDialog() { RefreshOpenMathDialog(); }
 void cViewNeighbours::UpdateOperationProgress(int32_t which) {
   auto* dialog = g_pDlgMgr ? dynamic_cast<CCancelProgressMsgDlg*>(
                                  g_pDlgMgr->GetOpenDialog(kProgressDialogId))

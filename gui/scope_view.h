@@ -111,8 +111,8 @@ class cViewNeighbours {
   // The capture colour scheme on and off.
   virtual void BeginCaptureColors() {}
   virtual void EndCaptureColors() {}
-  // The Math / FFT dialog's function list.
-  virtual void RefreshMathDialog() {}
+  // The open Math / FFT dialog's "Current #Avgs" count rewritten.
+  virtual void RefreshMathDialog();
   // The operation-in-progress dialog's progress (which: 0 or 1).
   virtual void UpdateOperationProgress(int32_t which);
   // Redraws the dirty regions of the waveform area (pausing the acquisition when asked).

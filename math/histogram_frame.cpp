@@ -87,7 +87,7 @@ void SetHistogramResults(cHistogramSignal& h, double maximum, double total) {
   const double y = peak * h.GetVerticalIncrement(kCur) + h.GetVerticalOffset(kCur);
   const sSignalAnalysisRecord* r = SignalAnalysisRecord(kHistogramSignalId);
   const bool log = r != nullptr && r->verticalScaleMode == kLogarithmicScale;
-  const double a = g_HistogramWindow.offsetFactor, b = g_HistogramWindow.scaleFactor;
+  const double a = h.OffsetFactor(), b = h.ScaleFactor();
   if (peak <= 0) {
     h.SetVerticalRange(kEmptyAxisSpan, kCur);
     h.SetVerticalCentre(kEmptyAxisCentre, kCur);

@@ -1,7 +1,7 @@
 // The histogram's working copies that the histogram settings write and the accumulation reads:
-// the signal on whose screen the window is drawn, the window limits, the smoothing switch and the
-// count-axis factors. Written on the settings threads inside the pause-commit bracket, read on the
-// analyzer thread, which never overlaps a change.
+// the signal on whose screen the window is drawn, the window limits and the smoothing switch (the
+// count-axis factors are the histogram signal's own). Written on the settings threads inside the
+// pause-commit bracket, read on the analyzer thread, which never overlaps a change.
 #pragma once
 #include <cstdint>
 
@@ -17,10 +17,6 @@ struct sHistogramWindow {
   float ay = 0.0f;
   float by = 0.0f;
   int32_t smoothing = 0;
-  // The count axis: vertical span = b x largest bin and centre = a x largest bin + span / 2
-  // (linear), or span b and centre a x largest bin (logarithmic).
-  float scaleFactor = 1.0f;
-  float offsetFactor = 0.0f;
 };
 inline sHistogramWindow g_HistogramWindow;
 

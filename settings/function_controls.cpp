@@ -298,6 +298,16 @@ void BuildMeasurementEntries() {
 // The list-building hook of the "measurement" controls.
 void RebuildMeasurementEntriesHook(sControl*, sControlRequest*) { BuildMeasurementEntries(); }
 
+// The operators' names, as the lists show them.
+const char* const* OperatorEntryName(int32_t kind) {
+  static const std::array<const char*, kOperatorKindCount> names = [] {
+    std::array<const char*, kOperatorKindCount> n{};
+    for (int32_t k = 0; k < kOperatorKindCount; ++k) n[static_cast<size_t>(k)] = g_OperatorKinds[k].name;
+    return n;
+  }();
+  return kind >= 0 && kind < kOperatorKindCount ? &names[static_cast<size_t>(kind)] : nullptr;
+}
+
 // The "operator" entries: the user list for Function 1-4, every kind for the internal functions.
 void SetOperatorEntries() {
   const sOperatorLists lists =
@@ -308,7 +318,7 @@ void SetOperatorEntries() {
     const int32_t count = std::min<int32_t>(static_cast<int32_t>(kinds.size()), kOperatorEntries);
     for (int32_t i = 0; i < count; ++i) {
       const int32_t kind = kinds[static_cast<size_t>(i)];
-      f.operators[i] = sOneOfNEntry{kind, 0, 0, nullptr, nullptr};
+      f.operators[i] = sOneOfNEntry{kind, 0, 0, OperatorEntryName(kind), nullptr};
     }
     f.values[kVOperator].oneofn.count = count;
   }
@@ -642,7 +652,7 @@ void FunctionControlsBuild(sFunctionControls& f, int32_t n) {
   for (int32_t i = 0; i < kOperandEntries; ++i)
     f.operands[i] = sOneOfNEntry{i, 0, 0, nullptr, nullptr};
   for (int32_t i = 0; i < kOperatorEntries; ++i)
-    f.operators[i] = sOneOfNEntry{kKindMagnify + i, 0, 0, nullptr, nullptr};
+    f.operators[i] = sOneOfNEntry{kKindMagnify + i, 0, 0, OperatorEntryName(kKindMagnify + i), nullptr};
   f.values[kVDisplay] = FunctionControlsOneOfN(2, f.offOn);
   for (int32_t i = 0; i < kOperandCount; ++i)
     f.values[kVOperand1 + i] = FunctionControlsOneOfN(

@@ -433,12 +433,11 @@ void TurnOff(int32_t mode) {
 void ApplyCountScale() {
   double a = 0.0, b = 1.0;
   HistogramCountFactors(&a, &b);
-  g_HistogramWindow.offsetFactor = static_cast<float>(a);
-  g_HistogramWindow.scaleFactor = static_cast<float>(b);
   if (sSignalAnalysisRecord* r = SignalAnalysisRecord(kHistogramSignalId))
     r->verticalScaleMode = HistItem(kScaleType);
   auto* h = dynamic_cast<cHistogramSignal*>(g_pSignalMgr ? g_pSignalMgr->Signal(kHistogramSignalId)
                                                          : nullptr);
+  if (h != nullptr) h->SetCountFactors(static_cast<float>(a), static_cast<float>(b));
   if (HistOn() && h != nullptr && h->GetAcquiredDataCount() > 0 && h->PeakCount() > 0) {
     SetHistogramResults(*h, h->PeakCount(), h->TotalHits());
     MarkChanged(kHistogramSignalId);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "signals/acquisition_neighbours.h"
 #include "signals/data_format.h"
@@ -82,4 +83,36 @@ void cFunctionSignal::StoreSourceDescriptor(const sSignalDataDesc* desc, int32_t
     manager->SetOwner(this);
     manager->SetTypedBuffer(static_cast<uint8_t*>(buffer), s.desc.count, kSourceDataType);
   }
+}
+
+namespace {
+// The histogram's class code, shared with the colour-grade database.
+constexpr int32_t kHistogramClass = 5;
+// The vertical step of a bin record, and the contexts it is set in.
+constexpr double kHistogramVerticalStep = 0.000625;
+constexpr int32_t kLastStepContext = kContextVersus;
+// The redraw bit of the display change bits.
+constexpr uint32_t kHistogramRedrawBit = 0x80;
+}  // namespace
+
+cHistogramSignal::cHistogramSignal(int32_t id, int32_t index, const sSignalTemplate& st,
+                                   const sAxisTemplate& h, const sAxisTemplate& v, cBaseFilter* filter)
+    : cFuncBaseSignal(id, index, kHistogramClass, st, h, v, 1, filter) {
+  // One record from the start, so that the count axis scales before the first update.
+  SetAcquiredDataCount(1);
+  SetLabel(("m" + std::to_string(index + 1)).c_str(), kContextWindow1);
+  const sDataFormat* bins = FormatDescriptorForType(kFormatSigned32);
+  SetDataFormat(bins, kContextCurrent);
+  SetDataFormat(bins, kContextIncomingCurrent);
+  for (int32_t c = kContextWindow1; c <= kLastStepContext; ++c)
+    SetVerticalIncrement(kHistogramVerticalStep, c);
+  SetVerticalIncrement(kHistogramVerticalStep, kContextIncomingCurrent);
+  SetVerticalChangeBitsOr(kHistogramRedrawBit, kContextCurrent);
+  SetVerticalChangeBitsOr(kHistogramRedrawBit, kContextIncomingCurrent);
+}
+
+void cHistogramSignal::CreateBufferMgr(const cBaseSigMemInstaller* installer) {
+  AdoptNewBufferMgr(new cDataOnlySignalBufferMgr(this, installer));
+  CreateWindowSigs();
+  EnsureDisplay();
 }

@@ -45,16 +45,15 @@ class cFunctionSignal : public cFuncBaseSignal {
 
 class cHistogramSignal : public cFuncBaseSignal {
  public:
+  // One record, the short name "m" + (index + 1), the 32-bit bin format of the current and the
+  // incoming context, one vertical step of 0.000625 in the window, stored, averaging and versus
+  // contexts and the incoming one, and the redraw bit set in both contexts.
   cHistogramSignal(int32_t id, int32_t index, const sSignalTemplate& st, const sAxisTemplate& h,
-                   const sAxisTemplate& v, cBaseFilter* filter)
-      : cFuncBaseSignal(id, index, 5, st, h, v, 1, filter) {}
-  // A data-only manager; the window states and the display the histogram is measured and drawn
-  // through are made when missing.
-  void CreateBufferMgr(const cBaseSigMemInstaller* installer) override {
-    AdoptNewBufferMgr(new cDataOnlySignalBufferMgr(this, installer));
-    CreateWindowSigs();
-    EnsureDisplay();
-  }
+                   const sAxisTemplate& v, cBaseFilter* filter);
+  // A data-only manager in place of the one held before (freed once no other holder has it); the
+  // window states and the display the histogram is measured and drawn through are made when
+  // missing.
+  void CreateBufferMgr(const cBaseSigMemInstaller* installer) override;
   int32_t ClassCode() const override { return 5; }
   // The hits of the whole record and its largest bin, kept up to date by the histogram kinds
   // and read by the histogram measurements.
@@ -62,8 +61,18 @@ class cHistogramSignal : public cFuncBaseSignal {
   void SetTotalHits(float hits) { totalHits_ = hits; }
   int32_t PeakCount() const { return peakCount_; }
   void SetPeakCount(int32_t count) { peakCount_ = count; }
+  // The count axis, as the histogram settings set it: linear, span = b x largest bin and centre =
+  // a x largest bin + span / 2; logarithmic, span b and centre a x largest bin.
+  float ScaleFactor() const { return scaleFactor_; }
+  float OffsetFactor() const { return offsetFactor_; }
+  void SetCountFactors(float offsetA, float scaleB) {
+    offsetFactor_ = offsetA;
+    scaleFactor_ = scaleB;
+  }
 
  private:
   float totalHits_ = 0.0f;
   int32_t peakCount_ = 0;
+  float scaleFactor_ = 1.0f;
+  float offsetFactor_ = 0.0f;
 };

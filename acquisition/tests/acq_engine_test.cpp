@@ -382,6 +382,31 @@ TEST_F(AcqEngine, EveryRecordOfARunNotesTheTriggerActionsOnce) {
   RemoveAcqHook(hook);
 }
 
+// A record whose family has no loop for it is not acquired, and says so: once per run, with the
+// slot it lacked.
+TEST_F(AcqEngine, TheFirstRecordOfARunWithoutALoopIsReportedWithItsSlot) {
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, nullptr);
+  for (int32_t run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    BuildAcqRing(1);
+    status.triggers = {0.002, 0.002};
+    void* hook = AddAcqHook([] { return kAcqHookEnd; });
+    testing::internal::CaptureStderr();
+    RunAcqCycle();
+    RunAcqCycle();
+    const std::string said = testing::internal::GetCapturedStderr();
+    RemoveAcqHook(hook);
+    ASSERT_NE(Rec(), nullptr);
+    EXPECT_EQ(Rec()->mainLoopSlot, kLoopImplNorm);
+    const std::string slot = "slot " + std::to_string(kLoopImplNorm);
+    const size_t first = said.find(slot);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(slot, first + 1), std::string::npos) << said;
+    EXPECT_EQ(main.runs, 0);
+  }
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, &main);
+}
+
 // A Stop asked for while a record is analysed and drawn ends the run after it: no acquisition is
 // started only to be aborted (one that completed first would replace the record in the memory).
 TEST_F(AcqEngine, AStopDuringARecordStartsNoFurtherAcquisition) {

@@ -28,6 +28,7 @@
 #include "settings/marker_modes.h"
 #include "settings/serial_settings.h"
 #include "settings/tests/setup_slots_fixture.h"
+#include "signals/function_signal.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_display.h"
@@ -392,6 +393,10 @@ TEST_F(HistogramSettings, CountAxisFactors) {
     HistogramCountFactors(&a, &b);
     EXPECT_NEAR(a, c.a, 1e-9 * std::fabs(c.a) + 1e-12);
     EXPECT_NEAR(b, c.b, 1e-9 * std::fabs(c.b));
+    // The histogram signal's count axis takes them, where the bins are scaled.
+    const cHistogramSignal* h = g_pSignalMgr->Histogram();
+    EXPECT_FLOAT_EQ(h->OffsetFactor(), static_cast<float>(c.a));
+    EXPECT_FLOAT_EQ(h->ScaleFactor(), static_cast<float>(c.b));
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "signals/acquisition_neighbours.h"
 #include "signals/data_desc.h"
+#include "signals/data_format.h"
 #include "signals/display_settings.h"
 #include "signals/function_signal.h"
 #include "signals/math_neighbours.h"
@@ -316,6 +317,50 @@ TEST_F(SignalMgrTest, DatabaseRegionMapIsMadeClearedWhenFirstTakenForWriting) {
   }
   ASSERT_TRUE(db->SetDatabaseSize(0, 0));
   EXPECT_TRUE(db->RegionMap().empty());
+}
+
+// The histogram starts as one record named "m1" in the 32-bit bin format, with its vertical step
+// in every context the bins are read through and the redraw bit set, and with the count axis
+// unscaled; the class code is the database's.
+TEST_F(SignalMgrTest, TheHistogramSignalStartsAsOneUnscaledRecordOfBins) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  cHistogramSignal* h = g_pSignalMgr->Histogram();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(g_pSignalMgr->Signal(52), h);
+  EXPECT_EQ(h->ClassCode(), 5);
+  EXPECT_EQ(h->ClassCode(), g_pSignalMgr->Database()->ClassCode());
+  EXPECT_EQ(h->GetAcquiredDataCount(), 1);
+  EXPECT_STREQ(h->GetLabel(kContextWindow1), "m1");
+  for (const int32_t c : {kContextCurrent, kContextIncomingCurrent})
+    EXPECT_EQ(h->GetDataFormat(c), FormatDescriptorForType(kFormatSigned32)) << c;
+  for (const int32_t c : {0, 1, 2, 3, 4, 5, kContextIncomingCurrent})
+    EXPECT_DOUBLE_EQ(h->GetVerticalIncrement(c), 0.000625) << c;
+  EXPECT_TRUE(h->TestVerticalChangeBits(0x80, kContextCurrent));
+  EXPECT_TRUE(h->TestVerticalChangeBits(0x80, kContextIncomingCurrent));
+  EXPECT_FLOAT_EQ(h->ScaleFactor(), 1.0f);
+  EXPECT_FLOAT_EQ(h->OffsetFactor(), 0.0f);
+}
+
+// A second manager replaces the first; the first stays while another holder has it and goes with
+// that holder's release (the sanitizer sees a leak or a double free otherwise).
+TEST_F(SignalMgrTest, TheHistogramsNewBufferManagerFreesTheOldOneWithItsLastHolder) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  cHistogramSignal* h = g_pSignalMgr->Histogram();
+  cBufferHolder* shared = h->GetBufferHolder();
+  ASSERT_NE(shared, nullptr);
+  cSignalBufferMgr* old = h->GetBufferMgr();
+  shared->AddUser();
+  h->CreateBufferMgr(nullptr);
+  EXPECT_NE(h->GetBufferHolder(), shared);
+  EXPECT_NE(h->GetBufferMgr(), nullptr);
+  EXPECT_EQ(shared->UseCount(), 1);
+  EXPECT_EQ(shared->Mgr(), old);
+  shared->Release();
+  // Held by the signal alone, the manager goes at the next replacement.
+  EXPECT_EQ(h->GetBufferHolder()->UseCount(), 1);
+  h->CreateBufferMgr(nullptr);
+  EXPECT_NE(h->GetWindowSig(0), nullptr);
+  EXPECT_NE(h->GetDisplay(), nullptr);
 }
 
 TEST_F(SignalMgrTest, DatabaseRecordSize) {
