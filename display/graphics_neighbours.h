@@ -61,7 +61,7 @@ class cGraphicsNeighbours {
   // The display mirror's partners.
   virtual bool ShuttingDown() { return false; }
   virtual bool MainFrameMinimised() { return false; }
-  virtual bool UserCalibrationRunning() { return false; }
+  virtual bool UserCalibrationRunning();
   virtual int32_t AccumulationMode() { return 0; }
   virtual bool AccumulationFlag() { return false; }
   virtual bool MirrorSuppressed() { return false; }  // display control 26 of group 24

@@ -601,7 +601,9 @@ void cWaveformPointer::OnLeftUp(POINT p, uint32_t) {
       if (waveform_pointer::Inside(RECT{zoomRect_.left, zoomRect_.top, zoomRect_.right + 1, zoomRect_.bottom + 1}, p)) {
         n.WriteControl(kDragWindowId, zoomWindow_);
         n.WriteControl(kDragZoomGridId, zoomGrid_);
-        const RECT g = n.GridRect(zoomGrid_);
+        // Relative to the waveform area's origin (grid 0's corner), where the display's screen
+        // coordinates of every grid start.
+        const RECT g = n.GridRect(0);
         const RECT relative{zoomRect_.left - g.left, zoomRect_.top - g.top, zoomRect_.right - g.left,
                             zoomRect_.bottom - g.top};
         if (n.ZoomDisplay(relative, zoomRect_)) n.RecordZoomUndo();

@@ -36,13 +36,21 @@
 namespace screen_pointer_test {
 
 constexpr std::chrono::seconds kWatchdog{60};
+// Channel 1's first trigger level; the rows a drag moves its line.
+constexpr int32_t kFirstLevelId = 17;
+constexpr int32_t kLevelDragRows = 20;
+// The timebase scales of the main and the delayed window (timebase mode 0 and 1); channel 1's
+// scale, which a box of its grid's height keeps within a pixel's worth.
+constexpr int32_t kMainScaleIds[2] = {9, 11}, kDelayedScaleIds[2] = {4, 6};
+constexpr int32_t kChannelScaleId = 3;
+constexpr double kScaleTolerance = 0.02;
 
 class ScreenPointerTest : public vantor::testing::StartedAppTest {
  protected:
   // Shows `count` grids and waits (with a watchdog) until the display laid them out.
   static bool ShowGrids(int32_t count) {
     PauseAcquisition();
-    SetControlValueById(kGroupDisplay, kGridCount, count);
+    SetControlValueById(kGroupDisplay, display_item::kGridCount, count);
     CommitSettingChange(1);
     const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
     while (ActiveGridCount() != count ||
@@ -53,11 +61,27 @@ class ScreenPointerTest : public vantor::testing::StartedAppTest {
     }
     return true;
   }
-  // Draws a box in the upper left of a grid and clicks inside it, as the user zooms.
+  // The row of column x where the pointer finds channel 1's level line (-1 when the watchdog ran
+  // out before the analyzer drew it).
+  static int32_t LevelLineRow(int32_t x, const RECT& grid) {
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    for (;;) {
+      for (int32_t y = grid.top; y < grid.bottom; ++y) {
+        int32_t object = 0, accepted = 0;
+        WaveformPointerNeighbours().HitTest(POINT{x, y}, 1, 0, &object, &accepted);
+        if (object == kFirstTriggerLevelObject && accepted) return y;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      ui::testkit::PumpUntilIdle();
+      std::this_thread::yield();
+    }
+  }
+  // Draws a box over the grid's height (channel 1 keeps its scale, and no overload follows) and
+  // clicks inside it, as the user zooms.
   static void ZoomBoxIn(const RECT& grid) {
     cWaveformPointer& pointer = g_pWaveformWnd->Pointer();
-    const POINT from{grid.left + (grid.right - grid.left) / 10, grid.top + 2};
-    const POINT to{grid.left + (grid.right - grid.left) / 3, grid.top + (grid.bottom - grid.top) / 4};
+    const POINT from{grid.left + (grid.right - grid.left) / 10, grid.top + 1};
+    const POINT to{grid.left + (grid.right - grid.left) / 3, grid.bottom - 1};
     pointer.OnLeftDown(from, MK_LBUTTON);
     pointer.OnMouseMove(to, MK_LBUTTON);
     pointer.OnLeftUp(to, 0);
@@ -89,8 +113,9 @@ TEST_F(ScreenPointerTest, ZoomsLabelsLevelLinesAndCaptureColoursFollowTheUser) {
     bool delayed;
     int32_t window;
   };
-  const sBoxCase boxes[] = {{1, 0, false, 0}, {2, 1, false, 0}, {4, 3, false, 0}, {2, 1, true, 1}};
-  for (const sBoxCase& c : boxes) {
+  const double channelScale = GetControlDouble(ChannelGroup(0), kChannelScaleId);
+  const sBoxCase zoomCases[] = {{1, 0, false, 0}, {2, 1, false, 0}, {4, 3, false, 0}, {2, 1, true, 1}};
+  for (const sBoxCase& c : zoomCases) {
     SCOPED_TRACE(testing::Message() << c.grids << " grids, grid " << c.grid
                                     << (c.delayed ? ", zoom window" : ""));
     PauseAcquisition();
@@ -100,11 +125,30 @@ TEST_F(ScreenPointerTest, ZoomsLabelsLevelLinesAndCaptureColoursFollowTheUser) {
     ASSERT_EQ(g_Horz.delayedSweep != 0, c.delayed);
     ResumeAcquisition();
     const int32_t before = ZoomHistory().Position();
+    double mainScales[2], delayedScales[2];
+    auto readScales = [](double* main, double* delayed) {
+      for (int32_t mode = 0; mode < 2; ++mode) {
+        main[mode] = GetControlDouble(kGroupTimebase, kMainScaleIds[mode]);
+        delayed[mode] = GetControlDouble(kGroupTimebase, kDelayedScaleIds[mode]);
+      }
+    };
+    readScales(mainScales, delayedScales);
     ZoomBoxIn(g_pWaveformWnd->GetGridRect(c.grid));
     ASSERT_EQ(ZoomHistory().Position(), before + 1) << "no zoom";
     const sZoomHistoryEntry& e = ZoomHistory().Entry(before);
     EXPECT_EQ(e.grid, c.grid);
     EXPECT_EQ(e.window, c.window);
+    // The timebase of the box's window zooms; the other stays.
+    double mainAfter[2], delayedAfter[2];
+    readScales(mainAfter, delayedAfter);
+    const bool mainZoomed = mainAfter[0] != mainScales[0] || mainAfter[1] != mainScales[1];
+    const bool delayedZoomed =
+        delayedAfter[0] != delayedScales[0] || delayedAfter[1] != delayedScales[1];
+    EXPECT_EQ(mainZoomed, c.window == 0);
+    EXPECT_EQ(delayedZoomed, c.window == 1);
+    // Channel 1 keeps its scale over a box of its grid's height.
+    EXPECT_NEAR(GetControlDouble(ChannelGroup(0), kChannelScaleId), channelScale,
+                channelScale * kScaleTolerance);
     ZoomDisplay(kUndoZoomAction, kZoomAllSignals, nullptr, nullptr, 0.0, 0.0, 1);
     CommitSettingChange(1);
   }
@@ -152,6 +196,16 @@ TEST_F(ScreenPointerTest, ZoomsLabelsLevelLinesAndCaptureColoursFollowTheUser) {
   markers.KillMarkerTimer();
   changeLevel(0.05);
   EXPECT_FALSE(markers.IsMarkerTimerRunning());
+  // The line is found under the pointer, and dragging it up raises the level.
+  const RECT grid = g_pWaveformWnd->GetGridRect(0);
+  const int32_t x = (grid.left + grid.right) / 2;
+  const int32_t row = LevelLineRow(x, grid);
+  ASSERT_GE(row, 0) << "the level line was never found";
+  cWaveformPointer& pointer = g_pWaveformWnd->Pointer();
+  pointer.OnLeftDown(POINT{x, row}, MK_LBUTTON);
+  pointer.OnMouseMove(POINT{x, row - kLevelDragRows}, MK_LBUTTON);
+  pointer.OnLeftUp(POINT{x, row - kLevelDragRows}, 0);
+  EXPECT_GT(GetControlDouble(ChannelGroup(0), kFirstLevelId), 0.05);
   // Roll mode closes the trigger's dialogs.
   SuspendTrigUi();
   ui::testkit::PumpUntilIdle();
@@ -162,6 +216,8 @@ TEST_F(ScreenPointerTest, ZoomsLabelsLevelLinesAndCaptureColoursFollowTheUser) {
   EXPECT_TRUE(markers.IsMarkerTimerRunning());
 
   // A screen image with the capture colours: taken in them, the screen back in its scheme.
+  constexpr int32_t kCaptureOptionGroup = 35, kCaptureOptionItem = 92;
+  SetControlValueById(kCaptureOptionGroup, kCaptureOptionItem, 1);
   auto witness = std::make_unique<cCaptureWitness>();
   cCaptureWitness* seen = witness.get();
   InstallScreenImageNeighbours(std::move(witness));
@@ -169,6 +225,7 @@ TEST_F(ScreenPointerTest, ZoomsLabelsLevelLinesAndCaptureColoursFollowTheUser) {
   EXPECT_TRUE(seen->sawCapture);
   EXPECT_FALSE(CaptureColorsActive());
   InstallScreenImageNeighbours(nullptr);
+  SetControlValueById(kCaptureOptionGroup, kCaptureOptionItem, 0);
 
   ResumeAcquisition();
   Close();
