@@ -12,6 +12,7 @@
 #include "app/tests/started_app.h"
 #include "core/run_state.h"
 #include "display/screen_coords.h"
+#include "display/waveform_hit_test.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "gui/screen_image.h"
@@ -44,6 +45,11 @@ constexpr int32_t kLevelDragRows = 20;
 constexpr int32_t kMainScaleIds[2] = {9, 11}, kDelayedScaleIds[2] = {4, 6};
 constexpr int32_t kChannelScaleId = 3;
 constexpr double kScaleTolerance = 0.02;
+// The colour-grade display mode; the board's rows, the column probed and the hit test's answer
+// for traces.
+constexpr int32_t kColourGradeMode = 1;
+constexpr int32_t kBoardRows = 512, kProbeColumn = 100;
+constexpr int32_t kTracesHit = 2;
 
 class ScreenPointerTest : public vantor::testing::StartedAppTest {
  protected:
@@ -72,6 +78,27 @@ class ScreenPointerTest : public vantor::testing::StartedAppTest {
         if (object == kFirstTriggerLevelObject && accepted) return y;
       }
       if (std::chrono::steady_clock::now() >= deadline) return -1;
+      ui::testkit::PumpUntilIdle();
+      std::this_thread::yield();
+    }
+  }
+  // A pixel of the board's picture that the display's hit test names as channel 1's alone, in
+  // the colour-grade picture (false when the watchdog ran out first).
+  static bool ColourGradePixelOfChannelOne() {
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    for (;;) {
+      PauseAcquisition();
+      for (int32_t y = 0; y < kBoardRows; ++y) {
+        sSignalSet found(kSignalCount);
+        if (WaveformHitNeighbours().GraphicsHitTest(kProbeColumn, y, kHitFlagMarkers, &found) ==
+                kTracesHit &&
+            found.Contains(0) && found.Count() == 1) {
+          ResumeAcquisition();
+          return true;
+        }
+      }
+      ResumeAcquisition();
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       ui::testkit::PumpUntilIdle();
       std::this_thread::yield();
     }
@@ -226,6 +253,16 @@ TEST_F(ScreenPointerTest, ZoomsLabelsLevelLinesAndCaptureColoursFollowTheUser) {
   EXPECT_FALSE(CaptureColorsActive());
   InstallScreenImageNeighbours(nullptr);
   SetControlValueById(kCaptureOptionGroup, kCaptureOptionItem, 0);
+
+  // Colour grade on channel 1: a lit pixel of the graded picture belongs to channel 1 alone.
+  PauseAcquisition();
+  SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kColourGradeMode);
+  CommitSettingChange(1);
+  ResumeAcquisition();
+  EXPECT_TRUE(ColourGradePixelOfChannelOne()) << "no graded pixel named channel 1 alone";
+  PauseAcquisition();
+  SetControlValueById(kGroupDisplay, display_item::kDisplayMode, 0);
+  CommitSettingChange(1);
 
   ResumeAcquisition();
   Close();
