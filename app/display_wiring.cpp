@@ -381,6 +381,9 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
 // scale readouts of a signal into the row its analysis record names.
 class cAppSetupSummaryNeighbours final : public cSetupSummaryNeighbours {
  public:
+  // The panel shows its rows in the main frame's graphical interface (and before the frame
+  // exists, as the instrument starts in it).
+  bool GraphicalMode() override { return !g_pMainFrame || g_pMainFrame->HasUiFlags(UI_GRAPHICAL); }
   static constexpr uint32_t kBothScaleLines = 3;  // vertical (bit 1) and horizontal (bit 0)
   void FormatSummaryLine(int32_t signal, char* buffer, size_t size) override {
     cSetupSummaryNeighbours::FormatSummaryLine(signal, buffer, size);
