@@ -26,6 +26,7 @@
 #include "gui/scope_wnd.h"
 #include "gui/text_pane.h"
 #include "gui/waveform_wnd.h"
+#include "math/derived_defs.h"
 #include "measure/marker_tracks.h"
 #include "measure/measure_engine.h"
 #include "measure/measurement_slots.h"
@@ -111,6 +112,18 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
   }
   bool NormalDisplayMode() override {
     return GetControlInt(kGroupDisplay, display_item::kDisplayMode) == kDisplayModeNormal;
+  }
+  // A colour-grade pixel belongs to the one signal the database grades: its first source that
+  // is displayed (the colour-grade display measures only one signal at a time).
+  int32_t ColourGradeSignal(uint32_t) override {
+    const sDerivedDef* database = FindDerived(kDatabaseDefinition);
+    if (!database) return -1;
+    constexpr int32_t kNoSourceId = 55;
+    for (int32_t i = 0; i < database->sourceCount && i < kSourceSlots; ++i) {
+      const int32_t id = database->sources[i];
+      if (id >= 0 && id < kNoSourceId && ::IsSignalDisplayed(id) != 0) return id;
+    }
+    return -1;
   }
   bool ColourGradeDisplay() override {
     return GetControlInt(kGroupDisplay, display_item::kDisplayMode) == kDisplayModeColourGrade;
@@ -368,6 +381,9 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
 // scale readouts of a signal into the row its analysis record names.
 class cAppSetupSummaryNeighbours final : public cSetupSummaryNeighbours {
  public:
+  // The panel shows its rows in the main frame's graphical interface (and before the frame
+  // exists, as the instrument starts in it).
+  bool GraphicalMode() override { return !g_pMainFrame || g_pMainFrame->HasUiFlags(UI_GRAPHICAL); }
   static constexpr uint32_t kBothScaleLines = 3;  // vertical (bit 1) and horizontal (bit 0)
   void FormatSummaryLine(int32_t signal, char* buffer, size_t size) override {
     cSetupSummaryNeighbours::FormatSummaryLine(signal, buffer, size);

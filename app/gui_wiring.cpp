@@ -15,6 +15,7 @@
 #include "core/run_state.h"
 #include "display/display_mirror.h"
 #include "families/velmar/velmar_user_int_if.h"
+#include "gui/adjust_dialog.h"
 #include "gui/annotations.h"
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
@@ -24,6 +25,10 @@
 #include "gui/undo_dialogs.h"
 #include "gui/zoom_history.h"
 #include "math/derived_eval.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/marker_modes.h"
+#include "settings/marker_positions.h"
 #include "settings/settings_bracket.h"
 
 namespace {
@@ -105,9 +110,20 @@ class cAppGratBottomNeighbours final : public cGratBottomNeighbours {
   }
 };
 
+// The marker modes reach the bottom bar's marker indicator and the knob dialog on a marker.
+class cAppMarkerModeNeighbours final : public cMarkerModeNeighbours {
+ public:
+  void RefreshGraticuleBottom(int32_t indicator) override { ShowMarkerIndicator(indicator); }
+  void CloseKnobDialog() override {
+    for (const int32_t id : {kMarkerAx, kMarkerBx, kMarkerAy, kMarkerBy, kMarkerGeneralLevel})
+      if (sControl* position = FindControl(kGroupMarkers, id)) CloseAttachedAdjustDlg(position);
+  }
+};
+
 }  // namespace
 
 void InstallGuiContracts() {
+  InstallMarkerModeNeighbours(std::make_unique<cAppMarkerModeNeighbours>());
   InstallGratBottomNeighbours(std::make_unique<cAppGratBottomNeighbours>());
   InstallFrameNeighbours(std::make_unique<cAppFrameNeighbours>());
   InstallViewNeighbours(std::make_unique<cAppViewNeighbours>());

@@ -6,7 +6,9 @@
 #include "app/system_threads.h"
 #include "core/thread_control.h"
 #include "display/marker_objects.h"
+#include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
+#include "gui/trigger_dlg.h"
 #include "gui/signal_labels.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
@@ -15,6 +17,7 @@
 #include "math/function_definitions.h"
 #include "measure/marker_state.h"
 #include "settings/channel_groups.h"
+#include "signals/analyzer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
@@ -32,6 +35,10 @@
 #include "trigger/trig_driver.h"
 
 namespace {
+
+// The trigger dialogs roll mode closes besides Trigger Setup, and the end code they close with.
+constexpr int32_t kRollClosedTriggerDialogId = 510;
+constexpr int32_t kRollDialogEndCode = 2;
 
 class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
  public:
@@ -190,6 +197,17 @@ class cAppTrigMarkerNeighbours final : public cTrigMarkerNeighbours {
   // The bottom graticule bar's trigger button, icon and level field; the level's role (0 first,
   // 2 second, 1 threshold) is the icon's variant.
   void PostLevelReadout(int32_t source, int32_t role) override { ShowTriggerSource(source, role); }
+  // While Trigger Setup is open the level lines stay: no timer takes them away.
+  bool IsTriggerSetupOpen() override { return ViewNeighbours().IsDialogOpen(kTriggerSetupDialogId); }
+  // A line is not erased under an analysis pass that may be drawing it.
+  bool IsAnalyzerBusy() override { return g_pAnalyzer && g_pAnalyzer->IsBusy(); }
+  // Roll mode has no trigger to set up: its dialogs close. (The families name no roll-mode
+  // hooks of their own dialogs, so leaving roll mode has nothing more to do.)
+  void EnterRollMode() override {
+    if (!g_pDlgMgr) return;
+    for (const int32_t id : {kTriggerSetupDialogId, kRollClosedTriggerDialogId})
+      g_pDlgMgr->CloseDialog(id, kRollDialogEndCode);
+  }
 };
 
 // Roll mode suspends the trigger's front-panel interface and gives it back afterwards.

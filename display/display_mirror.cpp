@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/run_state.h"
 #include "core/system_action.h"
 #include "display/frame_buffer.h"
 #include "display/graphics_neighbours.h"
@@ -13,6 +14,8 @@
 
 sOffscreen* g_pOffscreen = nullptr;
 sDisplayMirror* g_pDisplayMirror = nullptr;
+
+bool cGraphicsNeighbours::UserCalibrationRunning() { return g_CalRunning != 0; }
 
 namespace {
 

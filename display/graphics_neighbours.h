@@ -61,10 +61,12 @@ class cGraphicsNeighbours {
   // The display mirror's partners.
   virtual bool ShuttingDown() { return false; }
   virtual bool MainFrameMinimised() { return false; }
-  virtual bool UserCalibrationRunning() { return false; }
+  virtual bool UserCalibrationRunning();
   virtual int32_t AccumulationMode() { return 0; }
   virtual bool AccumulationFlag() { return false; }
-  virtual bool MirrorSuppressed() { return false; }  // display control 26 of group 24
+  // The mirror's posting held back. Right as it stands: item 26 of the display group is the
+  // Vastview decay time on this instrument, and no setting switches the mirror off.
+  virtual bool MirrorSuppressed() { return false; }
   virtual void SetAcquisitionDisplayRequest() {}
   // The grid rectangle of the waveform window in screen coordinates; false: the board's area.
   virtual bool MirrorGridRect(RECT* /*out*/) { return false; }

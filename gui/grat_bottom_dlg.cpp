@@ -477,6 +477,11 @@ bool CGratBottomDlg::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     *result = 0;
     return true;
   }
+  if (msg == kMarkIndicatorMessage) {
+    MarkTab(static_cast<int32_t>(wParam));
+    *result = 0;
+    return true;
+  }
   if (msg != WM_RBUTTONUP) return false;
   POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   if (const int32_t menu = ContextMenuAt(at)) {
@@ -485,6 +490,17 @@ bool CGratBottomDlg::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
   }
   *result = 0;
   return true;
+}
+
+void ShowMarkerIndicator(int32_t indicator) {
+  auto* bar = g_pDlgMgr ? dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId))
+                        : nullptr;
+  if (!bar || !bar->Hwnd()) return;
+  if (IsGuiThread())
+    bar->MarkTab(indicator);
+  else
+    ui::PostMessage(bar->Hwnd(), CGratBottomDlg::kMarkIndicatorMessage,
+                    static_cast<WPARAM>(indicator), 0);
 }
 
 int32_t QueueDelayedSweep(int32_t state) {

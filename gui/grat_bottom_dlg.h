@@ -83,6 +83,8 @@ class CGratBottomDlg : public CScopeDlg {
   static constexpr int32_t kTriggerMenu = 654;
   // The General menu's "&Print..." the Print button sends to the view.
   static constexpr UINT kPrintCommand = 700;
+  // The posted mark of the marker indicator's tabs (wParam: the indicator).
+  static constexpr UINT kMarkIndicatorMessage = WM_APP + 0x331;
   // Faces.
   static constexpr uint32_t kRunImage = 195;
   static constexpr uint32_t kStopImage = 196;
@@ -224,3 +226,6 @@ class CGratBottomDlg : public CScopeDlg {
 
 // The delayed-sweep on (1) or off (0) action on the bottom bar; any other state returns state - 1.
 int32_t QueueDelayedSweep(int32_t state);
+// The open bar marks the tabs of the marker indicator's kind (from any thread: off the GUI
+// thread the mark is posted to the bar's window).
+void ShowMarkerIndicator(int32_t indicator);

@@ -14,6 +14,8 @@
 #include "settings/marker_modes.h"
 #include "settings/preference_records.h"
 #include "settings/settings_bracket.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace graticule_drag {
 
@@ -213,6 +215,11 @@ void cGraticuleDragNeighbours::CloseReadout() { CloseAttachedAdjustDlg(nullptr);
 cGraticuleDragNeighbours& GraticuleDragNeighbours() { return graticule_drag::g_neighbours.Get(); }
 void InstallGraticuleDragNeighbours(std::unique_ptr<cGraticuleDragNeighbours> impl) {
   graticule_drag::g_neighbours.Install(std::move(impl));
+}
+
+int32_t cGraticuleDragNeighbours::SignalKind(int32_t signal) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr;
+  return s ? s->GetOperatorKind(kContextCurrent) : -1;
 }
 
 const sDragItem& DragItemRow(int32_t n) {

@@ -58,9 +58,10 @@ class cGraticuleDragNeighbours {
   // The signal and the grid the histogram moves to when the pointer is at y; false when y is on
   // no other grid.
   virtual bool HistogramRowAtY(int32_t y, int32_t* signal, int32_t* row);
-  // The signal kind (5: a tracked marker source) of a signal.
-  virtual int32_t SignalKind(int32_t /*signal*/) { return 0; }
-  // The waveform window's flag that reverses horizontal drags.
+  // The signal kind (5: a tracked marker source) of a signal: its operator kind; -1 for none.
+  virtual int32_t SignalKind(int32_t signal);
+  // The waveform window's flag that reverses horizontal drags. Right as it stands: no setting
+  // of this instrument reverses the direction of a drag.
   virtual bool HorizontalReversed() { return false; }
   virtual void OpenReadout(sControl* control, const char* title);
   virtual void CloseReadout();

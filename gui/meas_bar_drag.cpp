@@ -5,12 +5,14 @@
 #include "core/contract.h"
 #include "core/user_messages.h"
 #include "display/scope_graphics.h"
+#include "display/display_manager.h"
 #include "display/screen_coords.h"
 #include "display/waveform_hit_test.h"
 #include "gui/meas_bar.h"
 #include "gui/scope_view.h"
 #include "gui/waveform_pointer.h"
 #include "gui/waveform_wnd.h"
+#include "math/derived_eval.h"
 #include "platform/ui/gfx_surface.h"
 #include "platform/ui/message.h"
 #include "settings/control.h"
@@ -37,6 +39,9 @@ constexpr int32_t kDropPointerFlag = 1;
 constexpr int32_t kLastCountedSignal = 54;
 constexpr int32_t kFirstDigitalSignal = 4, kLastBusSignal = 39;
 constexpr int32_t kColourGradeMode = 1, kSegmentedViewMode = 2;
+// The display mode control (display group); the signals a drag status counts.
+constexpr int32_t kDisplayModeId = 7;
+constexpr int32_t kCountedSignals = 55, kHistogramSignal = 52, kDatabaseSignal = 53;
 constexpr int32_t kHintMessage = 202;
 constexpr int32_t kHintType = 8, kHintPriority = 35;
 constexpr uint32_t kHintDuration = 0x80003000;
@@ -99,6 +104,17 @@ sMeasDropTarget cMeasBarDragNeighbours::HitTarget(POINT probe) {
   return sMeasDropTarget{o.signal, o.name, o.colour};
 }
 int32_t cMeasBarDragNeighbours::GridCount() { return ActiveGridCount(); }
+int32_t cMeasBarDragNeighbours::ShownLiveSignals() {
+  int32_t count = 0;
+  for (int32_t id = 0; id < meas_bar_drag::kCountedSignals; ++id)
+    if (id != meas_bar_drag::kHistogramSignal && id != meas_bar_drag::kDatabaseSignal &&
+        IsSignalDisplayed(id) && !DefinitionRestsOnlyOnMemories(id))
+      ++count;
+  return count;
+}
+int32_t cMeasBarDragNeighbours::DisplayMode() {
+  return GetControlInt(kGroupDisplay, meas_bar_drag::kDisplayModeId);
+}
 bool cMeasBarDragNeighbours::InLowerGrid(POINT screen) {
   return g_pWaveformWnd && ActiveGridCount() == 2 &&
          meas_bar_drag::Inside(g_pWaveformWnd->GetGridRect(1), screen);

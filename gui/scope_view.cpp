@@ -8,6 +8,10 @@
 
 #include "acquisition/acq_if.h"
 #include "core/contract.h"
+#include "trigger/trig_driver.h"
+#include "settings/colour_schemes.h"
+#include "gui/screen_image.h"
+#include "core/run_state.h"
 #include "core/startup_trace.h"
 #include "core/system_action.h"
 #include "core/user_messages.h"
@@ -56,6 +60,9 @@ static_assert(WM_REMOTE_COMMAND == kRemoteUnitMessage);
 namespace {
 
 cContract<cViewNeighbours> g_scopeViewNeighbours;
+// The autoscale's undo box: undo, its second button (the preferences' set-up) and its place.
+constexpr UINT kUndoAutoscaleCommand = 32400, kAutoscaleSetupCommand = 32607;
+constexpr int32_t kUndoBoxPosition = 5;
 
 constexpr const char* kViewClass = "ScopeView";
 std::atomic<int32_t> g_shownRunState{0};
@@ -212,6 +219,23 @@ void cViewNeighbours::UpdateOperationProgress(int32_t which) {
   }
 }
 void cViewNeighbours::RefreshTriggerLevels() { FrameNeighbours().RefreshTriggerLevelMarkers(); }
+bool cViewNeighbours::UserCalibrationRunning() { return g_CalRunning != 0; }
+bool cViewNeighbours::LastAutoscaleSucceeded() { return g_AutoscaleSucceeded != 0; }
+void cViewNeighbours::OfferAutoscaleUndo() {
+  ShowUndoDialog(kUndoAutoscaleCommand, kAutoscaleSetupCommand, "Autoscale", 1, 1, nullptr,
+                 "Setup...", kUndoBoxPosition);
+}
+void cViewNeighbours::BeginCaptureColors() { EnterCaptureColors(); }
+void cViewNeighbours::EndCaptureColors() { LeaveCaptureColors(); }
+void cViewNeighbours::RecomputeWaveformRegions() {
+  if (!g_pWaveformWnd) return;
+  g_pWaveformWnd->UpdateGridArea();
+  g_pWaveformWnd->ReportLabelRegions();
+}
+void cViewNeighbours::SaveNumberedScreenImage() { ::SaveNumberedScreenImage(); }
+void cViewNeighbours::DumpTriggerDriver() {
+  if (g_pTrigDriver) g_pTrigDriver->DumpState();
+}
 void cViewNeighbours::RequestShutdown() {
   if (const CMainFrame* frame = g_pMainFrame) ui::PostMessage(frame->GetSafeHwnd(), WM_CLOSE, 0, 0);
 }

@@ -82,13 +82,14 @@ class cViewNeighbours {
   virtual void PressKey(int32_t code, int32_t clearMessage);
   // Saves the current setup into the undo slot.
   virtual void SaveUndoSetup();
-  // Closes a running screen saver: true when one ran (the key is then used up).
+  // Closes a running screen saver: true when one ran (the key is then used up). Right as it
+  // stands: this instrument runs no screen saver.
   virtual bool WakeFromScreenSaver() { return false; }
   // A self test runs; OfferFrontPanelWord hands it a word (true: the test took it).
   virtual bool SelfTestRunning() { return false; }
   virtual bool OfferFrontPanelWord(uint32_t /*word*/) { return false; }
   // A user calibration runs.
-  virtual bool UserCalibrationRunning() { return false; }
+  virtual bool UserCalibrationRunning();
   // The dialogs, by id (through the dialog manager: nothing for an unregistered id).
   virtual bool IsDialogOpen(int32_t id);
   // Whether dialog `id` is registered (a command whose dialog is not opens nothing and is grey).
@@ -106,11 +107,11 @@ class cViewNeighbours {
   // The quick-measure key's own action (its macro mode): gui/quick_key_actions.h.
   virtual void RunQuickKeyAction();
   // Autoscale: whether the last one succeeded, and the undo offer after it.
-  virtual bool LastAutoscaleSucceeded() { return false; }
-  virtual void OfferAutoscaleUndo() {}
+  virtual bool LastAutoscaleSucceeded();
+  virtual void OfferAutoscaleUndo();
   // The capture colour scheme on and off.
-  virtual void BeginCaptureColors() {}
-  virtual void EndCaptureColors() {}
+  virtual void BeginCaptureColors();
+  virtual void EndCaptureColors();
   // The open Math / FFT dialog's "Current #Avgs" count rewritten.
   virtual void RefreshMathDialog();
   // The operation-in-progress dialog's progress (which: 0 or 1).
@@ -122,14 +123,14 @@ class cViewNeighbours {
   // The trigger level indicators placed afresh (through the frame's neighbours).
   virtual void RefreshTriggerLevels();
   // The waveform pane's regions.
-  virtual void RecomputeWaveformRegions() {}
+  virtual void RecomputeWaveformRegions();
   // Ends the instrument in order (out of memory): the platform's shutdown request.
   virtual void RequestShutdown();
   // The service keys: the boards' PCI configuration dump (true when written), the next
   // numbered screen image, the trigger driver's dump.
   virtual bool DumpPciConfig(const char* /*path*/) { return false; }
-  virtual void SaveNumberedScreenImage() {}
-  virtual void DumpTriggerDriver() {}
+  virtual void SaveNumberedScreenImage();
+  virtual void DumpTriggerDriver();
 
   // ---- what the menu commands ask (gui/view_commands.h)
 

@@ -8,6 +8,7 @@
 #include "display/screen_coords.h"
 #include "gui/label_list.h"
 #include "gui/main_frame.h"
+#include "gui/waveform_wnd.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
@@ -121,6 +122,12 @@ std::string cSignalLabelNeighbours::LabelText(int32_t id) {
   return c->value->text.buffer;
 }
 
+void cSignalLabelNeighbours::PressMarker(int32_t id, int32_t grid, POINT screen) {
+  if (g_pWaveformWnd)
+    g_pWaveformWnd->PressSignalMarker(screen, id, grid);
+  else
+    SelectSignalLabel(id);
+}
 void cSignalLabelNeighbours::WriteLabelText(int32_t id, const std::string& text) {
   sControl* c = SigLblSignalLabelControl(id);
   if (!c) return;

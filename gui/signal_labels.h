@@ -31,8 +31,9 @@ class cSignalLabelNeighbours {
   // The signal's label setting (empty without one) and its change.
   virtual std::string LabelText(int32_t id);
   virtual void WriteLabelText(int32_t id, const std::string& text);
-  // A press on the signal's marker in a grid at a screen point (selects the signal).
-  virtual void PressMarker(int32_t /*id*/, int32_t /*grid*/, POINT /*screen*/) {}
+  // A press on the signal's marker in a grid at a screen point: the waveform window selects the
+  // signal.
+  virtual void PressMarker(int32_t id, int32_t grid, POINT screen);
 };
 cSignalLabelNeighbours& SignalLabelNeighbours();
 void InstallSignalLabelNeighbours(std::unique_ptr<cSignalLabelNeighbours> impl);

@@ -17,12 +17,15 @@
 #include "gui/undo_dialogs.h"
 #include "gui/waveform_wnd.h"
 #include "gui/zoom_history.h"
+#include "math/function_settings.h"
+#include "math/operator_kinds.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/message.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
+#include "settings/acquisition_records.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -45,6 +48,8 @@ constexpr int32_t kRightClickFlags = 0x10;
 constexpr int32_t kFirstFunctionObject = 5, kLastFunctionObject = 12;
 // A zoom drag in the zoom window moves the delayed objects: these many above the main ones.
 constexpr int32_t kDelayedShift = 4, kDelayedDigitalShift = 32;
+// The functions (0-7) that always rest on a waveform.
+constexpr int32_t kInternalFunction2 = 1, kMeasTrendFunction = 2;
 // The ground markers' objects (index = marker in the ground strips).
 constexpr int32_t kGroundMarkerObjects[] = {1,  2,  3,  4,  9,  10, 11, 12, 5,  6,  7,  8,  35,
                                             36, 37, 38, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71,
@@ -209,7 +214,7 @@ RECT cWaveformPointerNeighbours::StripRect(int32_t strip) {
 POINT cWaveformPointerNeighbours::ClampToGrid(POINT p) {
   return g_pWaveformWnd ? g_pWaveformWnd->ClampToGrid(p) : p;
 }
-bool cWaveformPointerNeighbours::ZoomWindowOn() { return ActiveGridCount() >= 2; }
+bool cWaveformPointerNeighbours::ZoomWindowOn() { return g_Horz.delayedSweep != 0; }
 bool cWaveformPointerNeighbours::GraphicalMode() {
   return g_pMainFrame && g_pMainFrame->HasUiFlags(UI_GRAPHICAL);
 }
@@ -238,7 +243,18 @@ int32_t cWaveformPointerNeighbours::GroundMarkerAt(int32_t strip, POINT p) {
   const RECT r = StripRect(strip);
   return pane->HitTest(p.x - r.left, p.y - r.top, 0);
 }
-bool cWaveformPointerNeighbours::FunctionHasWaveformSource(int32_t) { return false; }
+bool cWaveformPointerNeighbours::FunctionHasWaveformSource(int32_t function) {
+  // The second internal function and the measurement trend always follow a waveform.
+  if (function == waveform_pointer::kInternalFunction2 ||
+      function == waveform_pointer::kMeasTrendFunction)
+    return true;
+  const sFuncSettings* r = FunctionRecord(function);
+  if (!r) return false;
+  const sOperatorKind* kind = OperatorKind(r->operatorKind);
+  if (kind && (kind->flags & kKindFlagOwnHorizontal)) return false;
+  const int32_t mode = FunctionOperandMode(*r);
+  return mode != kModeConstantConstant && mode != kModeOneConstant;
+}
 bool cWaveformPointerNeighbours::HistogramFixed() { return ActiveGridCount() < 2; }
 void cWaveformPointerNeighbours::WriteControl(int32_t id, int32_t value) {
   if (FindControl(kDragGroup, id)) SetControlValueById(kDragGroup, id, value);
@@ -585,7 +601,9 @@ void cWaveformPointer::OnLeftUp(POINT p, uint32_t) {
       if (waveform_pointer::Inside(RECT{zoomRect_.left, zoomRect_.top, zoomRect_.right + 1, zoomRect_.bottom + 1}, p)) {
         n.WriteControl(kDragWindowId, zoomWindow_);
         n.WriteControl(kDragZoomGridId, zoomGrid_);
-        const RECT g = n.GridRect(zoomGrid_);
+        // Relative to the waveform area's origin (grid 0's corner), where the display's screen
+        // coordinates of every grid start.
+        const RECT g = n.GridRect(0);
         const RECT relative{zoomRect_.left - g.left, zoomRect_.top - g.top, zoomRect_.right - g.left,
                             zoomRect_.bottom - g.top};
         if (n.ZoomDisplay(relative, zoomRect_)) n.RecordZoomUndo();

@@ -430,6 +430,11 @@ CGroundPane* CWaveformWnd::GroundStrip(int32_t window) const {
   return window == 0 || window == 1 ? strips_[window].get() : nullptr;
 }
 
+void CWaveformWnd::PressSignalMarker(POINT, int32_t signal, int32_t window) {
+  if (CGroundPane* strip = GroundStrip(window)) strip->SelectMarker(signal);
+  SelectSignalLabel(signal);
+}
+
 RECT CWaveformWnd::GroundStripRect(int32_t window) const {
   std::lock_guard<std::mutex> hold(stripLock_);
   return window == 0 || window == 1 ? stripRects_[window] : RECT{};

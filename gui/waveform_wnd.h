@@ -103,6 +103,9 @@ class CWaveformWnd final : public CScopeWnd {
   sGroundMarker GroundMarker(int32_t signal, int32_t window) const;
   // The ground strip of a window (0 or 1; null for another) and where it lies (screen).
   CGroundPane* GroundStrip(int32_t window) const;
+  // A press on a signal's marker in a window handed on from outside the pane (a click on the
+  // signal's label): selects the signal, its marker in the window's strip and its labels.
+  void PressSignalMarker(POINT screen, int32_t signal, int32_t window);
   RECT GroundStripRect(int32_t window) const;
   // The strip right of grid i: from the grid's right edge + 3 to + 22, as high as the grid.
   RECT GetGroundStripRect(int32_t grid) const;

@@ -7,9 +7,11 @@
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
 #include "gui/dlg_mgr.h"
+#include "gui/waveform_pointer.h"
 #include "math/function_settings.h"
 #include "platform/ui/message_box.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_script.h"
 #include "settings/control_values.h"
@@ -102,6 +104,12 @@ double cZoomNeighbours::ScreenXToValue(int32_t id, int32_t window, int32_t x) {
 }
 double cZoomNeighbours::ScreenYToValue(int32_t id, int32_t window, int32_t y) {
   return ::ScreenYToValue(id, window, y);
+}
+int32_t cZoomNeighbours::TargetGrid() {
+  return FindControl(kDragGroup, kDragZoomGridId) ? GetControlInt(kDragGroup, kDragZoomGridId) : 0;
+}
+int32_t cZoomNeighbours::TargetWindow() {
+  return FindControl(kDragGroup, kDragWindowId) ? GetControlInt(kDragGroup, kDragWindowId) : 0;
 }
 bool cZoomNeighbours::AcquisitionRunning() { return GetRunState() != 0; }
 void cZoomNeighbours::PauseAcquisition() { ::PauseAcquisition(); }

@@ -85,9 +85,10 @@ class cZoomNeighbours {
   virtual void PauseAcquisition();
   // The question before accumulated display data go; true for OK.
   virtual bool AskToContinue(const char* text);
-  // The grid and window of the waveform pane's last pointer press (0, 0 until it records them).
-  virtual int32_t TargetGrid() { return 0; }
-  virtual int32_t TargetWindow() { return 0; }
+  // The grid and window of the box the waveform pane's pointer drew (the pointer records them in
+  // the preferences' drag controls before it zooms).
+  virtual int32_t TargetGrid();
+  virtual int32_t TargetWindow();
 };
 cZoomNeighbours& ZoomNeighbours();
 void InstallZoomNeighbours(std::unique_ptr<cZoomNeighbours> impl);  // null: defaults

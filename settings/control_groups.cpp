@@ -222,7 +222,7 @@ const StandIn kProbe[] = {{4, kI, 0, nullptr}};
 const StandIn kPreferences[] = {{12, kI, 0, nullptr}, {13, kI, 0, nullptr}, {14, kI, 0, nullptr},
     {15, kI, 0, nullptr}, {16, kI, 0, nullptr}, {17, kI, 0, nullptr},
     {26, kO, 2, "windows display ctrl"}, {27, kO, 2, nullptr},
-    {18, kO, 2, nullptr}, {30, kO, 2, nullptr},  // 18, 30: the zoom preferences
+    {18, kO, 2, nullptr}, {30, kO, 4, nullptr},  // 18, 30: the zoom window and grid
     // The waveform window's drags: 5 the dragged object, 11 its packed position, 29 the end of
     // the drag; 6 and 7 the hit radius and flags of its hit test.
     {5, kI, 0, nullptr}, {6, kI, 0, nullptr}, {7, kI, 0, nullptr}, {11, kI, 0, nullptr},

@@ -901,7 +901,13 @@ void cMarkerModeNeighbours::MakeMarkersPanelOwner(bool preferring) {
   else SetTextWinOwnerOf(markers);
 }
 void cMarkerModeNeighbours::EraseGeneralMarker() { LevelMarker(0, kWhichGeneral).Erase(); }
-void cMarkerModeNeighbours::ShowDigitalMarkerSignal(bool) {}
+void cMarkerModeNeighbours::ShowDigitalMarkerSignal(bool on) {
+  constexpr int32_t kDigitalMarkerSignal = 54;
+  if (on)
+    DisplaySignalOn(kDigitalMarkerSignal);
+  else
+    DisplaySignalOff(kDigitalMarkerSignal, 0);
+}
 
 namespace {
 constexpr int32_t kLogicTypeA = 164, kLogicTypeB = 165;

@@ -66,7 +66,9 @@ class cMarkerModeNeighbours {
   virtual void UpdatePanels();
   // The "Markers" panel becomes the text owner (or the preferred of "Markers" and "Logic").
   virtual void MakeMarkersPanelOwner(bool preferring);
-  // The graticule-bottom dialog shows the marker indicator (queued to the GUI thread).
+  // The graticule-bottom dialog shows the marker indicator (queued to the GUI thread). The
+  // defaults do nothing: the dialogs lie above the settings, and the application installs
+  // their owner.
   virtual void RefreshGraticuleBottom(int32_t /*indicator*/) {}
   // The knob dialog closes when it is attached to a marker position.
   virtual void CloseKnobDialog() {}
@@ -76,6 +78,7 @@ class cMarkerModeNeighbours {
   // The mask-test region and source; false while mask test is off. The default reads the mask's
   // scaling from group 23: X1 and X1 + delta X, the 0 and the 1 level, the mask test source.
   virtual bool MaskTestRegion(double* x1, double* x2, float* y1, float* y2, int32_t* source);
+  // The digital marker signal (54) shown or taken off the display.
   virtual void ShowDigitalMarkerSignal(bool on);
   // The logic readouts: the "Binary RdOut" measurement of marker 1 (A) or 2 (B) on the digital
   // marker signal, owned by the marker's first logic readout, added or released; the digital

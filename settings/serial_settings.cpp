@@ -13,6 +13,7 @@
 #include "core/contract.h"
 #include "core/instrument_info.h"
 #include "display/display_manager.h"
+#include "display/screen_coords.h"
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
 #include "measure/analysis_scheduling.h"
@@ -1349,6 +1350,15 @@ bool cSerialSettingsNeighbours::GetEditedMeasSlot(int32_t* slot) {
   const int32_t edited = FftNeighbours().EditedMeasSlot();
   if (slot) *slot = edited;
   return edited >= 0;
+}
+
+bool cSerialSettingsNeighbours::SecondWindowShown() {
+  return SerialSettingsOn(kGroupTimebase, kDelayedSweep);
+}
+
+void cSerialSettingsNeighbours::MoveSignalToGrid(int32_t signal, int32_t grid) {
+  ::MoveSignalToGrid(signal, 0, grid);
+  RedrawSignals().Add(signal);
 }
 
 bool cSerialSettingsNeighbours::MeasurementUsesMarkers(int32_t type) {

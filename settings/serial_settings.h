@@ -145,13 +145,13 @@ class cSerialSettingsNeighbours {
   // edited slot as the FFT settings' neighbours report it.
   virtual bool GetEditedMeasSlot(int32_t* slot);
   // The second waveform window is shown.
-  virtual bool SecondWindowShown() { return false; }
+  virtual bool SecondWindowShown();
   // The title line of the waveform area: shown with the text, or hidden (null).
   virtual void ShowWaveformTitle(const char* /*text*/) {}
   // The acquisition modes of the channels must be applied again (the serial state changed).
   virtual bool AcquisitionModesNeedReapply() { return false; }
   // Moves a signal to a display grid and requests its redraw.
-  virtual void MoveSignalToGrid(int32_t /*signal*/, int32_t /*grid*/) {}
+  virtual void MoveSignalToGrid(int32_t signal, int32_t grid);
   // The measurement type follows the markers (default: its definition names a marker kind).
   virtual bool MeasurementUsesMarkers(int32_t type);
   // Posts the readouts of every slot on `signal` (55: all) after their headers are redrawn.
