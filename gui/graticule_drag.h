@@ -60,7 +60,7 @@ class cGraticuleDragNeighbours {
   virtual bool HistogramRowAtY(int32_t y, int32_t* signal, int32_t* row);
   // The signal kind (5: a tracked marker source) of a signal: its operator kind; -1 for none.
   virtual int32_t SignalKind(int32_t signal);
-  // The waveform window's flag that reverses horizontal drags. Right as it stands: no setting
+  // The waveform window's flag that reverses horizontal drags. The default is right: no setting
   // of this instrument reverses the direction of a drag.
   virtual bool HorizontalReversed() { return false; }
   virtual void OpenReadout(sControl* control, const char* title);

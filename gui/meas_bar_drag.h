@@ -64,8 +64,8 @@ class cMeasBarDragNeighbours {
   virtual int32_t GridCount();
   virtual bool InLowerGrid(POINT screen);
   virtual bool RollModeRunning();
-  // The digital channel or bus (signal id) the digital settings select; -1 none. Right as it
-  // stands for the models without digital channels: none is ever selected.
+  // The digital channel or bus (signal id) the digital settings select; -1 none. The
+  // default is right for the models without digital channels: none is ever selected.
   virtual int32_t SelectedDigital() { return -1; }
   // The signals shown (0-54 but the histogram and the database) that do not rest only on stored
   // waveforms, and the display mode: 0 normal, 1 colour grade, 2 the segmented view.

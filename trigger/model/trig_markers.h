@@ -38,7 +38,7 @@ class cTrigMarkerNeighbours {
   // Moves a slot's marker to `level` (nothing while the slot is off).
   virtual void SetTriggerLevelMarker(int32_t /*slot*/, int32_t /*source*/, float /*level*/) {}
   virtual void EraseTriggerMarker(int32_t /*slot*/) {}
-  // The waveform window's drag handle of a slot. Right as it stands: the hit test finds a line
+  // The waveform window's drag handle of a slot. The default is right: the hit test finds a line
   // slot in the marker table that PlaceTriggerMarker fills, and the pointer's level objects name
   // the channel and level of each slot by its place.
   virtual void RegisterMarkerHandle(int32_t /*slot*/, int32_t /*handleId*/, int32_t /*channel*/,
@@ -53,9 +53,10 @@ class cTrigMarkerNeighbours {
   virtual bool IsTriggerSetupOpen() { return false; }
   // The graticule bar's level readout of (source, role); (-1, 0) none.
   virtual void PostLevelReadout(int32_t /*source*/, int32_t /*role*/) {}
-  // Roll mode: the trigger dialogs close, the family's roll-mode hooks run. Leaving it has
-  // nothing to do, right as it stands: no family dialog has roll-mode hooks.
+  // Roll mode: the trigger dialogs close, the family's roll-mode hooks run.
   virtual void EnterRollMode() {}
+  // Leaving roll mode has nothing to do; the default is right: no family dialog has roll-mode
+  // hooks.
   virtual void LeaveRollMode() {}
 };
 cTrigMarkerNeighbours& TrigMarkerNeighbours();                                  // never null
