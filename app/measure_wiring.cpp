@@ -20,7 +20,12 @@
 #include "display/text_win.h"
 #include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
+#include "math/crossing_refine.h"
+#include "math/recon_filter.h"
+#include "measure/crossing_times.h"
 #include "measure/edge_lists.h"
+#include "measure/hist_measurements.h"
+#include "measure/statistic_kernels.h"
 #include "measure/marker_neighbours.h"
 #include "measure/marker_tracks.h"
 #include "measure/measurement_markers.h"
@@ -267,6 +272,34 @@ void InstallMeasureSlotContracts() {
   InstallMarkerObjectNeighbours(std::make_unique<cAppMarkerObjectNeighbours>());
 }
 
+namespace {
+
+// The crossing refiner of the measurements, on the math functions' reconstruction filter.
+int32_t RefineOnReconFilter(int32_t source, int32_t slope, double level, int32_t b,
+                            sBracket* out) {
+  const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  if (s == nullptr) return kCrossingRefineFailed;
+  const int32_t factor =
+      InterpolationFactor(s->GetSignalFlags(kContextCurrent), CrossingRefineRateFlags(source));
+  sRefinedCrossing r;
+  const int32_t st =
+      RefineCrossingOnFilter(source, slope, level, b, kReconMaxRatio / factor, &r);
+  if (st != 0) return kCrossingRefineFailed;
+  *out = sBracket{r.pBefore, r.pAfter, r.cBefore, r.cAfter};
+  return 0;
+}
+
+}  // namespace
+
 void InstallMeasureAlgorithmContracts() {
   InstallEdgeFindingNeighbours(std::make_unique<cAppEdgeFindingNeighbours>());
+  sKind7Routines database;
+  database.vMin = DatabaseVMin;
+  database.vMax = DatabaseVMax;
+  InstallKind7Routines(database);
+  sCrossingRefiner refiner;
+  refiner.hasFilter = HasCrossingRefineFilter;
+  refiner.rateFlags = CrossingRefineRateFlags;
+  refiner.refine = RefineOnReconFilter;
+  InstallCrossingRefiner(refiner);
 }

@@ -394,6 +394,32 @@ int32_t HistPeakToPeak(const sMeasKernelInstance& in, int32_t* status, double* v
   return 0;
 }
 
+namespace {
+
+// The database's lowest (highest) occupied row as the min/max step left it in the scratch.
+int32_t DatabaseExtreme(const sMeasKernelInstance& in, int32_t* status, double* value,
+                        bool maximum) {
+  const sMeasScratch& m = g_MeasScratch;
+  const int32_t st = maximum ? m.vMaxStatus : m.vMinStatus;
+  *status = st;
+  if (st >= kMeasBadExtremeStatus) {
+    if (in.markersLinked) MarkNone();
+    return 0;
+  }
+  *value = maximum ? m.vMax : m.vMin;
+  if (in.markersLinked) MarkLevels(*value, *value);
+  return 0;
+}
+
+}  // namespace
+
+int32_t DatabaseVMin(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
+  return DatabaseExtreme(in, s, v, false);
+}
+int32_t DatabaseVMax(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
+  return DatabaseExtreme(in, s, v, true);
+}
+
 int32_t TimeOfDatabaseMinimum(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
   return TimeOfDatabaseRow(in, s, v, false);
 }

@@ -35,6 +35,12 @@ int32_t HistMin(const sMeasKernelInstance&, int32_t*, double*, int32_t);        
 int32_t HistMax(const sMeasKernelInstance&, int32_t*, double*, int32_t);           // 167
 int32_t HistPeakToPeak(const sMeasKernelInstance&, int32_t*, double*, int32_t);    // 72
 
+// "V min" and "V max" on the colour-grade database: the levels of its lowest and highest occupied
+// rows that the min/max step found; a status of 5 or above is passed on.
+constexpr int32_t kMeasBadExtremeStatus = 5;
+int32_t DatabaseVMin(const sMeasKernelInstance&, int32_t*, double*, int32_t);
+int32_t DatabaseVMax(const sMeasKernelInstance&, int32_t*, double*, int32_t);
+
 // "T min" and "T max" on the colour-grade database: the time of the first column holding a hit
 // in the lowest (highest) occupied row; 7 (6) when that row holds none.
 int32_t TimeOfDatabaseMinimum(const sMeasKernelInstance&, int32_t*, double*, int32_t);

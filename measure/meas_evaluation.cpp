@@ -423,9 +423,22 @@ bool IsAnyChainMemberWaiting(const sMeasInstance* instance) {
   return false;
 }
 
-int32_t ComputeLevelCompare(sMeasInstance*, int32_t* status, double* value, uint32_t) {
+int32_t ComputeLevelCompare(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
   *status = kMeasStatusLevelCompare;
   *value = 0.0;
+  const sLevelCompareInputs& in = g_LevelCompareInputs;
+  if (instance == nullptr || in.aStatus >= kLevelCompareFirstMissing ||
+      in.bStatus >= kLevelCompareFirstMissing) return 0;
+  const float d = in.a - in.b;
+  const float lower = static_cast<float>(instance->limit.lower);
+  const float upper = static_cast<float>(instance->limit.upper);
+  if (d < lower) {
+    *status = 0;
+    *value = lower;
+  } else if (d > upper) {
+    *status = 0;
+    *value = upper;
+  }
   return 0;
 }
 

@@ -47,7 +47,18 @@ void SetReSetupAll(int32_t signalId, int32_t context);
 void ClearReSetupAll(int32_t signalId, int32_t context);
 bool IsAnyChainMemberWaiting(const sMeasInstance* instance);
 
-// The compute routine of "is <": without the eye analysis' levels, the neutral result.
+// The two levels "is <" compares, with their statuses, as the eye and mask analysis leaves them
+// (a status of 4 or above: no level).
+constexpr int32_t kLevelCompareNoLevelYet = 17;
+constexpr int32_t kLevelCompareFirstMissing = 4;
+struct sLevelCompareInputs {
+  float a = 0.0f, b = 0.0f;
+  int32_t aStatus = kLevelCompareNoLevelYet, bStatus = kLevelCompareNoLevelYet;
+};
+inline sLevelCompareInputs g_LevelCompareInputs{};
+// The compute routine of "is <": the difference a - b against the instance's limits (single
+// precision): below the lower limit the result is the lower limit, above the upper one the upper
+// limit, each with status 0; between them, or without both levels, the neutral status.
 int32_t ComputeLevelCompare(sMeasInstance* instance, int32_t* status, double* value,
                             uint32_t newData);
 

@@ -444,14 +444,17 @@ void LabelChanged(sControl* c, uint32_t) {
 
 // ---- validates (the controls' apply overrides)
 
-// A label loses its trailing blanks; one with nothing left reads "?".
+// A label loses its trailing blanks; one with nothing left reads "?". A stored label (a recalled
+// setup's) may fill its bytes without a terminator: it is read no further than its length.
 uint16_t LabelValidate(sControl* c, sControlRequest* request) {
   sTextValue& v = c->value->text;
-  if (v.buffer == nullptr) return kResultNoControl;
-  const std::string previous(v.buffer);
+  if (v.buffer == nullptr || v.maxLength <= 0) return kResultNoControl;
+  const size_t bytes = static_cast<size_t>(v.maxLength);
+  const std::string previous(v.buffer, strnlen(v.buffer, bytes - 1));
   const uint16_t result = StoreTextValue(c, request);
   if (result == kResultDeferred) return result;
-  const std::string label = ValidateLabelText(v.buffer, previous, false, false);
+  const std::string stored(v.buffer, strnlen(v.buffer, bytes - 1));
+  const std::string label = ValidateLabelText(stored, previous, false, false);
   std::snprintf(v.buffer, static_cast<size_t>(v.maxLength), "%s", label.c_str());
   if (v.shadow && v.shadow != v.buffer && !(request->flags & kReqQuiet))
     std::snprintf(v.shadow, static_cast<size_t>(v.maxLength), "%s", v.buffer);

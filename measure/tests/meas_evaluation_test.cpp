@@ -475,4 +475,34 @@ TEST_F(MeasEvaluation, CollectPrerequisitesInOrderOnce) {
   for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(vpp[k], expectedVpp[k]) << k;
 }
 
+TEST(LevelCompare, TheDifferenceOfTheTwoLevelsAgainstTheLimits) {
+  struct sCase {
+    const char* what;
+    float a, b;
+    int32_t aStatus, bStatus;
+    int32_t status;
+    double value;
+  } cases[] = {
+      {"below the lower limit", 0.1f, 0.6f, 0, 0, 0, -0.25},
+      {"above the upper limit", 0.9f, 0.1f, 0, 1, 0, 0.5},
+      {"between the limits", 0.4f, 0.3f, 0, 0, kMeasStatusLevelCompare, 0.0},
+      {"no first level", 0.1f, 0.6f, 17, 0, kMeasStatusLevelCompare, 0.0},
+      {"no second level", 0.9f, 0.1f, 0, 4, kMeasStatusLevelCompare, 0.0},
+  };
+  sMeasInstance instance;
+  instance.type = kMeasTypeLevelCompare;
+  instance.limit.lower = -0.25;
+  instance.limit.upper = 0.5;
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_LevelCompareInputs = {c.a, c.b, c.aStatus, c.bStatus};
+    int32_t status = -99;
+    double value = 99.0;
+    ComputeLevelCompare(&instance, &status, &value, 1);
+    EXPECT_EQ(status, c.status);
+    EXPECT_DOUBLE_EQ(value, c.value);
+  }
+  g_LevelCompareInputs = sLevelCompareInputs{};
+}
+
 }  // namespace

@@ -498,6 +498,25 @@ TEST_F(FunctionMeasurementSlots, ChoosingASlotAsksForNewScales) {
   EXPECT_EQ(Section().functions[2].scaleFlags & 0x3u, 0u);
 }
 
+TEST_F(FunctionControls, AStoredLabelWithoutItsTerminatorIsCutToTheLabelLength) {
+  // The last function's label ends the section: a recalled setup can fill all seven bytes.
+  constexpr int32_t kLast = kMathFunctionCount - 1;
+  struct sCase {
+    const char* what;
+    uint32_t flags;
+  } const cases[] = {{"applied", kReqUseStored}, {"applied quietly", kReqUseStored | kReqQuiet}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memcpy(Pending().labels[kLast], "abcdefg", sizeof Pending().labels[kLast]);
+    auto& current = const_cast<sFunctionSection&>(Section());
+    std::memcpy(current.labels[kLast], "abcdefg", sizeof current.labels[kLast]);
+    sControlRequest r{};
+    r.flags = c.flags;
+    SetControl(FindControl(FunctionGroup(kLast), kFnCtlLabel), &r);
+    EXPECT_STREQ(Section().labels[kLast], "abcdef");
+  }
+}
+
 TEST_F(FunctionControls, TheLabelIsTheFunctionSignalsLabel) {
   struct sCase {
     const char* typed;

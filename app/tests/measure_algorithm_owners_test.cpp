@@ -1,0 +1,141 @@
+// What the application installs for the measurement algorithms, through the real owners: the
+// colour-grade database's "V min" and "V max", and the refinement of short edges' crossings on
+// the reconstruction filter.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/measure_wiring.h"
+#include "math/filters.h"
+#include "math/recon_filter.h"
+#include "measure/crossing_times.h"
+#include "measure/edge_lists.h"
+#include "measure/meas_iterators.h"
+#include "measure/tests/meas_record_fixture.h"
+#include "measure/top_base.h"
+
+namespace measure_algorithm_owners_test {
+
+constexpr uint32_t kRefinable = 0x800;
+
+class MeasureAlgorithmOwners : public cMeasRecordTest {
+ protected:
+  void SetUp() override {
+    cMeasRecordTest::SetUp();
+    InstallMeasureAlgorithmContracts();
+  }
+  void TearDown() override {
+    InstallEdgeFindingNeighbours(nullptr);
+    InstallCrossingRefiner(sCrossingRefiner{});
+    InstallKind7Routines(sKind7Routines{});
+    SetMainReconFilter(nullptr);
+    ClearEdgeTables();
+    if (sEdgeList* l = ActiveEdgeList()) l->risingCount = l->fallingCount = 0;
+    g_MeasPassState = sMeasPassState{};
+    cMeasRecordTest::TearDown();
+  }
+};
+
+TEST_F(MeasureAlgorithmOwners, TheDatabasesLevelExtremesAreTheMinMaxStepsRows) {
+  cDatabaseSignal* db = EyeDatabase(4, 8, {0.01, 0.0, 1e-3, 0.0});
+  ASSERT_NE(db, nullptr);
+  struct sCase {
+    const char* what;
+    int32_t status;  // of both extremes in the scratch
+    int32_t expected;
+  } cases[] = {
+      {"both found", 0, 0},
+      {"questionable", 1, 1},
+      {"nothing counted", 23, 23},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    sMeasScratch& m = g_MeasScratch;
+    m.vMinStatus = m.vMaxStatus = c.status;
+    m.vMin = -0.25f;
+    m.vMax = 0.5f;
+    sMeasKernelInstance in;
+    in.source = db->GetId();
+    int32_t status = -99;
+    double value = 0.0;
+    ComputeVMin(in, &status, &value, 1);
+    EXPECT_EQ(status, c.expected);
+    if (c.expected < 4) {
+      EXPECT_DOUBLE_EQ(value, -0.25);
+    }
+    status = -99;
+    ComputeVMax(in, &status, &value, 1);
+    EXPECT_EQ(status, c.expected);
+    if (c.expected < 4) {
+      EXPECT_DOUBLE_EQ(value, 0.5);
+    }
+  }
+}
+
+// Every source keeps its full-record list.
+class cFullRecordNeighbours : public cEdgeFindingNeighbours {
+ public:
+  bool NeedsFullRecord(int32_t) override { return true; }
+};
+
+TEST_F(MeasureAlgorithmOwners, AShortEdgesCrossingIsRefinedOnTheReconstructionFilter) {
+  InstallEdgeFindingNeighbours(std::make_unique<cFullRecordNeighbours>());
+  cReconFilter filter(1, 0, nullptr, 0);
+  SetMainReconFilter(&filter);
+  // A sine of 5 samples a period: its rising edge crosses the band in under a sample,
+  // where the straight line between two samples misses the crossing by a tenth of a sample; the
+  // filter's passband takes a little of the sine's height, so the refined crossing comes closer
+  // without being exact.
+  constexpr double kPeriod = 5.0, kAmplitude = 1000.0, kPhase = 0.3;
+  const int32_t points = 160;
+  std::vector<int16_t> codes(points);
+  for (int32_t i = 0; i < points; ++i)
+    codes[i] = static_cast<int16_t>(
+        std::lround(kAmplitude * std::sin(2 * M_PI * (i + kPhase) / kPeriod)));
+  cScopeSignal* s = Record(0, codes);
+  sMeasPassState& p = g_MeasPassState;
+  p = sMeasPassState{};
+  p.codes.lowerHi = p.codes.lowerLo = -500;
+  p.codes.middleHi = p.codes.middleLo = 0;
+  p.codes.upperHi = p.codes.upperLo = 500;
+  p.lowerLevel = -500;
+  p.middleLevel = 0;
+  p.upperLevel = 500;
+  p.thresholdStatus = 0;
+  ClearEdgeTables();
+  SetFlags(s, kSignalCensusDone | kRefinable);
+  sMeasKernelInstance in;
+  in.source = 0;
+  int32_t status = 0;
+  double value = 0.0;
+  FindEdges(in, &status, &value, 1);
+
+  // The third rising edge, away from the record's ends. The sine is at 500 codes a twelfth of a
+  // period after each rising zero; the true crossing is the one nearest the position found.
+  constexpr uint32_t kEdge = 3;
+  auto truthNear = [&](double position) {
+    const double first = kPeriod / 12.0 - kPhase;
+    return first + kPeriod * std::round((position - first) / kPeriod);
+  };
+  auto crossing = [](bool refine) {
+    int32_t st = 99;
+    double position = -1.0, level = 0.0;
+    FindCrossing(0, 0, 1, kEdge, kLevelUpper, 2, kNoTimeKey, false, 0, refine, &st, &position,
+                 &level, nullptr);
+    EXPECT_EQ(st, 0);
+    return position;
+  };
+  const double linear = crossing(false);
+  ClearEdgeTables();
+  FindEdges(in, &status, &value, 1);
+  const double refined = crossing(true);
+  const double truth = truthNear(linear);
+  EXPECT_GT(linear, kPeriod);
+  EXPECT_NE(refined, linear);
+  EXPECT_LT(std::fabs(refined - truth), std::fabs(linear - truth))
+      << "linear " << linear << " refined " << refined << " truth " << truth;
+}
+
+}  // namespace
