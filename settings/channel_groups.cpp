@@ -1119,3 +1119,20 @@ void SetChannelScaleOffset(int32_t n, int32_t reference, double fullScale, doubl
   SetChannelFloat(n, magnify ? kChMagnifyScale : kChScale, fullScale / 8);
   SetChannelFloat(n, magnify ? kChMagnifyOffset : kChOffset, o);
 }
+
+void RecordChannelProbes() {
+  for (int32_t n = 0; n < kChannelCount; ++n) {
+    sChannelSettings& record = ChannelCurrentRecord(n);
+    float ratio = 0.0f;
+    record.probeRecord = Probe().UserProbe(n, &ratio);
+    record.probeRatio = record.probeRecord == kProbeRecordUserProbe ? ratio : 0.0f;
+  }
+}
+
+void RestoreChannelProbes() {
+  for (int32_t n = 0; n < kChannelCount; ++n) {
+    const sChannelSettings& recalled = ChannelShadowRecord(n);
+    if (recalled.probeRecord != kProbeRecordNone)
+      Probe().RestoreUserProbe(n, recalled.probeRecord, recalled.probeRatio);
+  }
+}
