@@ -460,8 +460,9 @@ uint16_t ApplyRateMode(sControl* c, sControlRequest* r) {
 uint16_t ApplyDepth(sControl* c, sControlRequest* r) {
   const bool quiet = (r->flags & kReqQuiet) != 0;
   const bool step = (r->flags & kReqStep) != 0;
-  if (quiet && g_AcqRecord.depthMode == 0) {
-    g_AcqShadow.memoryDepth = g_AcqRecord.manualDepth;
+  // In manual depth a quiet apply takes the manual depth: during a recall the recalled one.
+  if (quiet && Governing().depthMode == 0) {
+    g_AcqShadow.memoryDepth = Governing().manualDepth;
     r->flags = kReqNoMessage | kReqUseStored;
   } else if (SetByHand(r) && g_AcqRecord.depthMode == 1) {
     ModeToManual(kAcqDepthMode);
