@@ -44,6 +44,7 @@ namespace live_script_data_test {
 constexpr uint32_t kRunKey = 48, kStopKey = 49;
 constexpr std::chrono::seconds kWatchdog{240};
 constexpr int kPollMs = 5;
+constexpr size_t kChunkBytes = 65536;
 constexpr const char kDataFolder[] = "drives/c/scope/data/";
 
 // The preamble's fields: x increment, x origin, x reference, y increment, y origin, y reference.
@@ -150,15 +151,24 @@ class LiveScriptData : public ::testing::Test {
   // The next byte from the socket server, the program's messages pumped meanwhile (the commands
   // run on its GUI thread, which is this one); false when none came before the watchdog.
   static bool NextByte(char& c) {
-    const int fd = client_->socket();
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (std::chrono::steady_clock::now() < deadline) {
-      ui::testkit::PumpUntilIdle();
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, kPollMs) <= 0) continue;
-      return ::recv(fd, &c, 1, 0) == 1;
+    if (received_.size() <= taken_) {
+      received_.clear();
+      taken_ = 0;
+      const int fd = client_->socket();
+      const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+      char chunk[kChunkBytes];
+      for (ssize_t n = 0; n <= 0;) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ui::testkit::PumpUntilIdle();
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kPollMs) <= 0) continue;
+        n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n == 0) return false;
+        if (n > 0) received_.assign(chunk, static_cast<size_t>(n));
+      }
     }
-    return false;
+    c = received_[taken_++];
+    return true;
   }
   static bool Send(const std::string& line) {
     const std::string text = line + "\n";
@@ -193,6 +203,14 @@ class LiveScriptData : public ::testing::Test {
     return errors;
   }
 
+  // One record taken as a script takes it, with ":SINGle": the channels and the functions on
+  // them all come from it.
+  static bool Single() {
+    const uint64_t before = Completed();
+    return Query(":SING;*OPC?") == "1" &&
+           PumpUntil([&] { return Completed() > before && GetRunState() == 0; });
+  }
+
   // The source's record as 16-bit codes, in volts through its preamble.
   static sDownload Download(const std::string& source) {
     sDownload d;
@@ -224,6 +242,9 @@ class LiveScriptData : public ::testing::Test {
   static std::unique_ptr<CScopeApp> app_;
   static std::unique_ptr<lan_test::Client> client_;
   static std::string why_;
+  // What the socket gave and the reader has not taken yet.
+  static std::string received_;
+  static size_t taken_;
 };
 
 std::unique_ptr<vantor::testing::TempRoot> LiveScriptData::root_;
@@ -231,6 +252,8 @@ std::shared_ptr<sim::ScopeDevice> LiveScriptData::device_;
 std::unique_ptr<CScopeApp> LiveScriptData::app_;
 std::unique_ptr<lan_test::Client> LiveScriptData::client_;
 std::string LiveScriptData::why_;
+std::string LiveScriptData::received_;
+size_t LiveScriptData::taken_ = 0;
 
 // Each exported line: the time and value of a point of the download (values within half a code of
 // the 16-bit record); a file without times holds the values of the lines with times, in order.
@@ -331,7 +354,7 @@ TEST_F(LiveScriptData, FunctionsOfTwoChannelsAreTheirArithmeticBeforeAndAfterASc
       SCOPED_TRACE(std::string(setting) + " " + op.command);
       ASSERT_EQ(Query(std::string(":FUNC1:") + op.command + " CHAN1,CHAN2;:FUNC1:DISP ON;*OPC?"),
                 "1");
-      ASSERT_TRUE(Acquire());
+      ASSERT_TRUE(Single());
       const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
       ASSERT_GT(f.volts.size(), a.volts.size() * 9 / 10);
       double sum = 0, worst = 0;
