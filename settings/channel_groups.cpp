@@ -1124,8 +1124,12 @@ void RecordChannelProbes() {
   for (int32_t n = 0; n < kChannelCount; ++n) {
     sChannelSettings& record = ChannelCurrentRecord(n);
     float ratio = 0.0f;
-    record.probeRecord = Probe().UserProbe(n, &ratio);
-    record.probeRatio = record.probeRecord == kProbeRecordUserProbe ? ratio : 0.0f;
+    // Nothing to keep (no probe code, or a probe that brings its own attenuation): the record's
+    // bytes stay as they are, and a recall leaves such a probe alone whatever they say.
+    const int32_t kept = Probe().UserProbe(n, &ratio);
+    if (kept == kProbeRecordNone) continue;
+    record.probeRecord = kept;
+    record.probeRatio = kept == kProbeRecordUserProbe ? ratio : 0.0f;
   }
 }
 
