@@ -16,11 +16,12 @@ constexpr int32_t kTextFormatTsv = 3;
 const char* TextSeparator(int32_t format);
 
 // Points first..last of the signal's record in the current context, as values (code x increment +
-// origin), each line ended by CR LF. Points outside the stored record are not written.
-void WriteWaveformRecordText(const cScopeSignal& signal, int32_t first, int32_t last, int32_t format,
+// origin), each line ended by CR LF, read through the signal's data strategy; false (nothing
+// written) when the points cannot be had.
+bool WriteWaveformRecordText(const cScopeSignal& signal, int32_t first, int32_t last, int32_t format,
                              std::string& out);
 // The same for a histogram: the 32-bit bin counts as whole numbers.
-void WriteHistogramText(const cScopeSignal& signal, int32_t first, int32_t last, int32_t format, std::string& out);
+bool WriteHistogramText(const cScopeSignal& signal, int32_t first, int32_t last, int32_t format, std::string& out);
 
 // One column of a column export: a signal and where the reference's points fall in it.
 struct sTextColumn {
@@ -31,6 +32,7 @@ struct sTextColumn {
 };
 // One line per reference point k (0 .. count - 1): for formats 2 and 3 the time of the
 // reference's point first + k, then each column's value at index startIndex + k x ratio, each
-// value preceded by the separator (TAB for format 1, where the first value has none).
-void WriteWaveformColumnsText(const cScopeSignal& reference, int32_t first, int32_t count,
+// value preceded by the separator (TAB for format 1, where the first value has none); false when a
+// column's points cannot be had.
+bool WriteWaveformColumnsText(const cScopeSignal& reference, int32_t first, int32_t count,
                               const std::vector<sTextColumn>& columns, int32_t format, std::string& out);

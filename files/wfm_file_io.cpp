@@ -9,6 +9,7 @@
 #include "core/file_utils.h"
 #include "core/signal_set.h"
 #include "core/user_messages.h"
+#include "files/record_samples.h"
 #include "files/save_preparation.h"
 #include "files/waveform_memories.h"
 #include "files/wfm_file_format.h"
@@ -65,35 +66,6 @@ class cFileSource : public cWfmByteSource {
   uint64_t length_ = 0;
   uint64_t read_ = 0;
 };
-
-// The samples first..last of a record, fetched through the signal's data strategy (an acquired
-// signal's record is made on demand, its main buffer holds no samples of it) and widened to 16
-// bits when they are 8-bit codes.
-bool TakeSamples(const cScopeSignal& s, int32_t first, int32_t last, std::vector<uint8_t>& out, uint32_t& width) {
-  cSignalBufferMgr* mgr = s.GetBufferMgr();
-  const int64_t size = SampleBytes(s.GetDataFormat(kContextCurrent));
-  const int64_t points = int64_t{last} - first + 1;
-  if (mgr == nullptr || points <= 0 || size <= 0 || last > s.GetLastIndex(kContextCurrent)) return false;
-  width = size == 4 ? 4 : 2;
-  out.resize(static_cast<size_t>(points * width));
-  for (int32_t at = first; at <= last;) {
-    const sSignalDataDesc* d = mgr->FetchRaw(at, last);
-    if (d == nullptr || d->data == nullptr || d->count <= 0) return false;
-    const int32_t n = std::min(d->count, last - at + 1);
-    const auto* codes = static_cast<const uint8_t*>(d->data);
-    uint8_t* to = &out[static_cast<size_t>((int64_t{at} - first) * width)];
-    if (size == 1) {
-      for (int32_t i = 0; i < n; ++i) {
-        const auto code = static_cast<int16_t>(static_cast<int8_t>(codes[i]));
-        std::memcpy(to + int64_t{i} * 2, &code, 2);
-      }
-    } else {
-      std::memcpy(to, codes, static_cast<size_t>(int64_t{n} * size));
-    }
-    at += n;
-  }
-  return true;
-}
 
 bool TakeXBlock(const cScopeSignal& s, int32_t first, int64_t points, int32_t xWidth, std::vector<uint8_t>& out) {
   const cSignalBufferMgr* mgr = s.GetBufferMgr();

@@ -182,6 +182,24 @@ void WriteHeader(std::string& out, const cScopeSignal& s, const sWfmHeaderBlock&
   Row(out, "Digital Enabled", Bits(DisplayedDigitalChannels(), g));
 }
 
+// A record whose points cannot be had: nothing is written, and the sessions hear of it.
+int16_t NoRecord() {
+  FilesNeighbours().ReportEvent(kTextExportNoData);
+  return kTextExportNoData;
+}
+
+// The file replaced by the text in one step; a failure leaves the target as it was and is shown
+// (or, without messages, reported to the sessions) as the system error's message with the name.
+int16_t WriteWhole(std::string_view path, const std::string& text, bool show) {
+  if (plat::vfs::ReplaceFileContents(path, text)) return kTextExportOk;
+  const int32_t message = MapWin32Error(plat::GetLastError());
+  if (show)
+    ShowUserMessageWith(message, std::string(path).c_str(), -1);
+  else
+    FilesNeighbours().ReportEvent(message);
+  return kTextExportFailed;
+}
+
 // The exported indices of a signal: the record or the shown part of window r, `start` points
 // skipped, at most `points` (-1 all). False for an empty range.
 bool IndexRange(const cScopeSignal& s, int32_t range, int32_t start, int32_t points, int32_t& first,
@@ -289,9 +307,8 @@ int16_t ExportColumns(const std::vector<int32_t>& ids, int32_t range, bool withH
     }
     if (format != kTextFormatTxt) text += "Time Pts:" + names + "\r\n";
   }
-  WriteWaveformColumnsText(ref, first, n, columns, format, text);
-  if (!plat::vfs::ReplaceFileContents(path, text)) return done(kTextExportFailed);
-  return done(kTextExportOk);
+  if (!WriteWaveformColumnsText(ref, first, n, columns, format, text)) return done(NoRecord());
+  return done(WriteWhole(path, text, show));
 }
 
 // The request's start, points, format and range are ones an export takes.
@@ -352,8 +369,8 @@ int16_t ExportWaveformText(int32_t range, int32_t source, bool withHeader, int32
     WriteHeader(text, *s, h, range == 2 ? 1 : 0, start, points, source);
     text += "Data:\r\n";
   }
-  if (kind == 5 || kind == 6) WriteHistogramText(*s, first, last, format, text);
-  else WriteWaveformRecordText(*s, first, last, format, text);
-  if (!plat::vfs::ReplaceFileContents(path, text)) return done(kTextExportFailed);
-  return done(kTextExportOk);
+  const bool taken = kind == 5 || kind == 6 ? WriteHistogramText(*s, first, last, format, text)
+                                             : WriteWaveformRecordText(*s, first, last, format, text);
+  if (!taken) return done(NoRecord());
+  return done(WriteWhole(path, text, show));
 }

@@ -55,7 +55,9 @@ sAlignSource FunctionBuildersGeometry(const cScopeSignal& s) {
     g.last = std::min(g.lastIndex, x.functionLast);
     g.leftEdge = x.current.leftEdge;
     g.rightEdge = x.current.rightEdge;
-    g.lastSampleTime = x.current.lastSampleTime;
+    // The record's own last sample, not the window's: a fetch of a reduced record maps the
+    // window's block to that record's geometry, and two sources of one geometry would then be
+    // aligned as if one ended early (its partner cut short and stretched over the span).
   }
   return g;
 }

@@ -1,6 +1,6 @@
 // The probe's answers to the channel settings: what the probe of an input fixes (impedance and
 // coupling, when its input block says so), its attenuation with the external scaling, its offset
-// and its skew. The application installs it as the channels' probe operations.
+// and its skew; the user-defined probe a setup keeps. The application installs it as the channels' probe operations.
 #pragma once
 #include "settings/channel_groups.h"
 
@@ -10,4 +10,6 @@ class cProbeChannelOps final : public cChannelProbeOps {
   float Factor(int32_t n) override;
   float Offset(int32_t n) override;
   float Skew(int32_t source) override;
+  int32_t UserProbe(int32_t n, float* ratio) override;
+  void RestoreUserProbe(int32_t n, int32_t record, float ratio) override;
 };

@@ -779,6 +779,17 @@ void MarkProbeListChanged(int32_t n) {
     if ((*c)->kind != kControlMomentary) MarkControlChanged(*c);
 }
 
+void SetProbeAttenuationNow(int32_t n, float ratio) {
+  if (!ControlsValid(n) || !(ratio > 0.0f) || !std::isfinite(ratio)) return;
+  sProbeSettings& cur = ProbeCurrentRecord(n);
+  sProbeSettings& sh = ProbeShadowRecord(n);
+  SetNow(n, kAttenUnits, kUnitsRatio);
+  SetFloatNow(n, kAttenRatio, ratio);
+  cur.attenRatio = sh.attenRatio = ratio;
+  cur.attenDb = sh.attenDb = RatioToDb(ratio);
+  GiveProbeGain(n, ratio);
+}
+
 const float* ProbeDecadeSteps() {
   static const auto table = [] {
     std::array<float, kDecadeSteps> t{};

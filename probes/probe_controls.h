@@ -48,6 +48,10 @@ void MarkProbeListChanged(int32_t n);
 // one loads, else the default record with the probe's own values).
 void ReinitProbeFromProbe(int32_t n);
 
+// Input n's attenuation set at once to `ratio`, in ratio units, both forms of the record (and
+// its shadow, which a recall's reapply takes) agreeing, and handed to the probe.
+void SetProbeAttenuationNow(int32_t n, float ratio);
+
 // The knob step tables (ascending).
 const float* ProbeDecadeSteps();
 const double* ProbeDbSteps();

@@ -243,7 +243,9 @@ void SamplingAllowed(sControl*, sControlRequest*) {
 void AveragingAllowed(sControl*, sControlRequest*) {
   const bool keep3 = g_averagingAllowed.Contains(3);
   g_averagingAllowed = sSignalSet(4, 0);
-  const bool peak = g_AcqRecord.samplingMode == 1 && g_AcqRecord.decimationMode == 1;
+  // A recall validates the averaging before the decimation mode that follows it in the group:
+  // peak detect is the recalled one, not the one still in force.
+  const bool peak = Governing().samplingMode == 1 && Governing().decimationMode == 1;
   if (!RollMode() && !AcqSettingsNeighbours().SerialDecodeAcquisition() && !peak)
     g_averagingAllowed.Add(1);
   if (keep3) g_averagingAllowed.Add(3);  // an ensemble pass is running
@@ -458,8 +460,9 @@ uint16_t ApplyRateMode(sControl* c, sControlRequest* r) {
 uint16_t ApplyDepth(sControl* c, sControlRequest* r) {
   const bool quiet = (r->flags & kReqQuiet) != 0;
   const bool step = (r->flags & kReqStep) != 0;
-  if (quiet && g_AcqRecord.depthMode == 0) {
-    g_AcqShadow.memoryDepth = g_AcqRecord.manualDepth;
+  // In manual depth a quiet apply takes the manual depth: during a recall the recalled one.
+  if (quiet && Governing().depthMode == 0) {
+    g_AcqShadow.memoryDepth = Governing().manualDepth;
     r->flags = kReqNoMessage | kReqUseStored;
   } else if (SetByHand(r) && g_AcqRecord.depthMode == 1) {
     ModeToManual(kAcqDepthMode);

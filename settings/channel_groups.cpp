@@ -1122,3 +1122,24 @@ void SetChannelScaleOffset(int32_t n, int32_t reference, double fullScale, doubl
   SetChannelFloat(n, magnify ? kChMagnifyScale : kChScale, fullScale / 8);
   SetChannelFloat(n, magnify ? kChMagnifyOffset : kChOffset, o);
 }
+
+void RecordChannelProbes() {
+  for (int32_t n = 0; n < kChannelCount; ++n) {
+    sChannelSettings& record = ChannelCurrentRecord(n);
+    float ratio = 0.0f;
+    // Nothing to keep (no probe code, or a probe that brings its own attenuation): the record's
+    // bytes stay as they are, and a recall leaves such a probe alone whatever they say.
+    const int32_t kept = Probe().UserProbe(n, &ratio);
+    if (kept == kProbeRecordNone) continue;
+    record.probeRecord = kept;
+    record.probeRatio = kept == kProbeRecordUserProbe ? ratio : 0.0f;
+  }
+}
+
+void RestoreChannelProbes() {
+  for (int32_t n = 0; n < kChannelCount; ++n) {
+    const sChannelSettings& recalled = ChannelShadowRecord(n);
+    if (recalled.probeRecord != kProbeRecordNone)
+      Probe().RestoreUserProbe(n, recalled.probeRecord, recalled.probeRatio);
+  }
+}

@@ -46,7 +46,17 @@ class cChannelProbeOps {
   virtual float Offset(int32_t /*n*/) { return 0.0f; }
   // The probe skew (seconds) of skew source s (0-3 channels, 4 and 5 the digital groups).
   virtual float Skew(int32_t source);
+  // The probe setting a setup keeps for input n (kProbeRecord*, and the ratio of a user-defined
+  // probe), and its return at a recall. Without probe code there is nothing to keep: right for
+  // an instrument whose inputs take no probes.
+  virtual int32_t UserProbe(int32_t /*n*/, float* /*ratio*/) { return kProbeRecordNone; }
+  virtual void RestoreUserProbe(int32_t /*n*/, int32_t /*record*/, float /*ratio*/) {}
 };
+// Writes each input's probe setting into its channel record (before a setup image is built), and
+// puts the recalled records' probe settings back (before the channel groups are reapplied: the
+// recalled scales and offsets are in the units of the recalled probe).
+void RecordChannelProbes();
+void RestoreChannelProbes();
 cChannelProbeOps& ChannelProbeOps();  // never null
 void InstallChannelProbeOps(std::unique_ptr<cChannelProbeOps> impl);  // null: defaults
 

@@ -34,7 +34,9 @@ struct sChannelSettings {
   float skew;                  // seconds
   int32_t reserved104;
   int32_t offsetReference;     // 0 top, 1 middle, 2 bottom
-  uint8_t reserved112[40];
+  int32_t probeRecord;         // the input's own probe setting, see kProbeRecord*
+  float probeRatio;            // a user-defined probe's attenuation (ratio)
+  uint8_t reserved120[32];
   int32_t referencePosition;   // divisions, 0..4
   int32_t reserved156[2];
   float extTrigRange;
@@ -56,10 +58,17 @@ static_assert(offsetof(sChannelSettings, hwTriggerLevel) == 84);
 static_assert(offsetof(sChannelSettings, triggerLevel) == 92);
 static_assert(offsetof(sChannelSettings, skew) == 100);
 static_assert(offsetof(sChannelSettings, offsetReference) == 108);
+static_assert(offsetof(sChannelSettings, probeRecord) == 112);
+static_assert(offsetof(sChannelSettings, probeRatio) == 116);
 static_assert(offsetof(sChannelSettings, referencePosition) == 152);
 static_assert(offsetof(sChannelSettings, extTrigRange) == 164);
 static_assert(offsetof(sChannelSettings, labels) == 168);
 static_assert(offsetof(sChannelSettings, serialOffset) == 196);
+
+// What a channel record says of its input's probe: nothing (records written before it was kept,
+// and inputs whose probe identifies itself and brings its own attenuation), no user-defined
+// probe, or a user-defined probe of the attenuation probeRatio.
+constexpr int32_t kProbeRecordNone = 0, kProbeRecordNoUserProbe = 1, kProbeRecordUserProbe = 2;
 
 // The default record all four channels share.
 const sChannelSettings& ChannelDefaultRecord();

@@ -13,6 +13,7 @@
 #include "core/user_messages.h"
 #include "math/function_settings.h"
 #include "platform/os/vfs.h"
+#include "settings/channel_groups.h"
 #include "settings/control_db.h"
 #include "settings/control_groups.h"
 #include "settings/control_values.h"
@@ -179,6 +180,8 @@ size_t BuildSetupImage(uint8_t* image, size_t capacity, uint32_t runState, bool 
   StoreMeasureSlotsSection();
   // The user colours and the active grids are kept by the display settings.
   StoreDisplaySettingsSections();
+  // The inputs' probe settings are kept by the probe code; the channel records take them now.
+  RecordChannelProbes();
   std::memset(image, 0, kSetupImageSize);
   sSetupImageHeader h{};
   h.size = kSetupImageSize;

@@ -18,6 +18,7 @@
 #include "core/startup_trace.h"
 #include "core/user_messages.h"
 #include "platform/os/vfs.h"
+#include "settings/channel_groups.h"
 #include "settings/control_db.h"
 #include "settings/fft_callbacks.h"
 #include "settings/mask_polygons.h"
@@ -462,6 +463,7 @@ int32_t RecallSetup(int32_t slot, int32_t apply, int32_t counted) {
     CopyUnownedShadows();
     SetRunState(h.runState ? 1 : 0);
     Neighbours().ShowRunStopState(h.runState ? 1 : 0);
+    RestoreChannelProbes();
     ++g_ReapplyFlag;
     for (int32_t g = 0; g < kAllGroups; ++g)
       if (!(slot == kSelfTestSetupSlot && g == kGroupSelfTest)) ReapplyGroup(g, 0, apply);

@@ -1,13 +1,17 @@
 #include "files/wfm_text_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/file_utils.h"
 #include "core/signal_set.h"
 #include "core/units.h"
 #include "core/user_messages.h"
@@ -18,6 +22,8 @@
 #include "files/wfm_text_import.h"
 #include "settings/control_db.h"
 #include "signals/signal_buffer_mgr.h"
+#include "platform/os/vfs.h"
+#include "platform/os/wintypes.h"
 #include "signals/signal_mgr.h"
 #include "testing/temp_root.h"
 
@@ -240,6 +246,50 @@ TEST_F(WfmTextExportTest, ADigitalExportNamesItsPodWithActivityAndEnabledChannel
   EXPECT_EQ(row("YInc"), "(none)");  // digital records have no Y axis rows
   SetGroupDescriptor(kGroupMemCtlDebug, nullptr);
   InstallFilesNeighbours(nullptr);
+}
+
+}  // namespace wfm_text_export_test
+
+namespace wfm_text_export_test {
+
+// A file that cannot be written leaves the target as it was and no other file, and the sessions
+// hear why (the system error's message); a full disk answers its own code before anything is
+// written.
+TEST_F(WfmTextExportTest, AFileThatCannotBeWrittenIsReportedAndLeavesTheFolderAsItWas) {
+  Script(0, 10);
+  root.WriteFile("drives/c/scope/data/kept.csv", "old");
+  ASSERT_EQ(::chmod(root.Host("drives/c/scope/data/kept.csv").c_str(), S_IRUSR | S_IRGRP | S_IROTH), 0);
+  struct Case {
+    const char* path;
+    bool fullDisk;
+    int16_t result;
+    std::vector<int32_t> events;
+  };
+  const Case cases[] = {
+      {"C:\\scope\\data\\kept.csv", false, kTextExportFailed, {MapWin32Error(ERROR_ACCESS_DENIED)}},
+      {"C:\\scope\\nowhere\\x.csv", false, kTextExportFailed, {MapWin32Error(ERROR_PATH_NOT_FOUND)}},
+      {"C:\\scope\\data\\full.csv", true, kFileErrDiskFull, {}},
+  };
+  SuppressDiskMessageBoxes(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    g_events.clear();
+    plat::vfs::testhooks::SetFreeSpace(c.fullDisk ? std::function<bool(char, plat::vfs::FreeSpace&)>(
+                                                        [](char, plat::vfs::FreeSpace& out) {
+                                                          out = {};
+                                                          return true;
+                                                        })
+                                                  : nullptr);
+    EXPECT_EQ(ExportWaveformText(0, 0, false, 2, c.path, false, -1, -1), c.result);
+    EXPECT_EQ(g_events, c.events);
+  }
+  SuppressDiskMessageBoxes(false);
+  EXPECT_EQ(Read("kept.csv"), "old");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(root.Host("drives/c/scope/data")))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".keep", "kept.csv"}));
 }
 
 }  // namespace wfm_text_export_test

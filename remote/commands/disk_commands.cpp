@@ -284,6 +284,10 @@ pxl_status QueryDirectory(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockR
 
 // ---- store ------------------------------------------------------------------------------------
 
+// The status of a text export: a file that could not be written has been reported by the export
+// with its own message already (as a status its 1 would name an unrelated message).
+pxl_status ExportStatus(int16_t result) { return result == kTextExportFailed ? 0 : result; }
+
 pxl_status StoreSetup(int32_t source, std::string name) {
   name = WithDefaultExtension(name, "set");
   if (!EndsWithNoCase(name, ".SET")) return FileNameError();
@@ -352,7 +356,7 @@ pxl_status Store(sPxlParser*, const sPxlCommand* cmd, const char**) {
   static constexpr const char* kEndings[] = {"", ".TXT", ".CSV", ".TSV"};
   name = WithDefaultExtension(name, kExtensions[form]);
   if (!EndsWithNoCase(name, kEndings[form])) return FileNameError();
-  return ExportWaveformText(range, signal, header, form, name, false, start, size);
+  return ExportStatus(ExportWaveformText(range, signal, header, form, name, false, start, size));
 }
 
 // ---- store of several sources ------------------------------------------------------------------
@@ -380,11 +384,11 @@ pxl_status MultiStore(sPxlParser*, const sPxlCommand* cmd, const char**) {
   PauseAcquisition();
   const int32_t range = GetControlInt(kGroupFiles, kMemCtlStoreRange);
   if (signals.size() > 1)
-    return ExportWaveformsText(range, signals, header, form, name, true, kWholeRecordPoints,
-                               kWholeRecordPoints);
+    return ExportStatus(ExportWaveformsText(range, signals, header, form, name, true,
+                                            kWholeRecordPoints, kWholeRecordPoints));
   const int32_t source = signals.empty() ? kEveryShownSource : signals.front();
-  return ExportWaveformText(range, source, header, form, name, true, kWholeRecordPoints,
-                            kWholeRecordPoints);
+  return ExportStatus(ExportWaveformText(range, source, header, form, name, true,
+                                         kWholeRecordPoints, kWholeRecordPoints));
 }
 
 // ---- load -------------------------------------------------------------------------------------

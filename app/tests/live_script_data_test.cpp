@@ -1,0 +1,435 @@
+// What a test engineer's script reads back from the instrument that runs in the test's own process
+// on the simulated Velmar board, over its socket server: a 1 MHz 1 Vpp sine 0.2 V above ground on
+// channel 1 and a 1 MHz 0.8 Vpp square of duty 0.3 on channel 2 (written into sim/signals.conf),
+// at 1 us/div. A text export holds the samples and times of the download of the same record; a
+// function of the two channels is their arithmetic, point by point, before and after a change of
+// a source's scale and offset; a setup recalled in one step brings back every setting it holds.
+// One started instrument serves every test; each test takes its own records and stops.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "core/run_state.h"
+#include "platform/os/config.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "remote/lan/tests/lan_test_support.h"
+#include "remote/lan_library.h"
+#include "remote/remote_if.h"
+#include "sim/registration.h"
+#include "sim/scope_device.h"
+#include "sim/sim_acquisition.h"
+#include "testing/sim_device_root.h"
+#include "testing/temp_root.h"
+
+namespace live_script_data_test {
+
+constexpr uint32_t kRunKey = 48, kStopKey = 49;
+constexpr std::chrono::seconds kWatchdog{240};
+constexpr int kPollMs = 5;
+constexpr size_t kChunkBytes = 65536;
+constexpr const char kDataFolder[] = "drives/c/scope/data/";
+
+// The preamble's fields: x increment, x origin, x reference, y increment, y origin, y reference.
+constexpr size_t kXIncrement = 4, kXOrigin = 5, kXReference = 6, kYIncrement = 7, kYOrigin = 8,
+                 kYReference = 9;
+
+struct sSimConf : vantor::testing::SimDeviceRootTest {
+  using SimDeviceRootTest::kSimConf;
+};
+
+// A record as the download gives it: volts and times of every point, and its codes' step.
+struct sDownload {
+  std::vector<double> volts;
+  double xIncrement = 0, xOrigin = 0, yIncrement = 0;
+  double Time(size_t i) const { return xOrigin + static_cast<double>(i) * xIncrement; }
+  // The index of time t, or -1 when t is not one of the record's points.
+  long IndexOf(double t) const {
+    const long i = std::lround((t - xOrigin) / xIncrement);
+    if (i < 0 || static_cast<size_t>(i) >= volts.size()) return -1;
+    return std::fabs(Time(static_cast<size_t>(i)) - t) < xIncrement / 100 ? i : -1;
+  }
+};
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  return parts;
+}
+
+class LiveScriptData : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = std::make_unique<vantor::testing::TempRoot>();
+    root_->WriteFile("platform.conf", sSimConf::kSimConf);
+    root_->WriteFile("sim/signals.conf",
+                     "ch1.kind = sine\nch1.freq = 1e6\nch1.vpp = 1\nch1.offset = 0.2\n"
+                     "ch2.kind = square\nch2.freq = 1e6\nch2.vpp = 0.8\nch2.duty = 0.3\n"
+                     "ch2.rise = 20e-9\n");
+    plat::config::Reload();
+    std::string error;
+    device_ = sim::RegisterScopeDevice(error);
+    if (!device_) {
+      why_ = "no simulated device: " + error;
+      return;
+    }
+    app_ = std::make_unique<CScopeApp>("");
+    if (!app_->InitInstance() || !Stop()) {
+      why_ = "the instrument did not start and stop";
+      return;
+    }
+    const int port = LanLibraryServerPort(RemoteLanStream(), false);
+    if (port <= 0) {
+      why_ = "no socket server";
+      return;
+    }
+    client_ = std::make_unique<lan_test::Client>(port);
+    if (Query(":CHAN2:DISP ON;:TIM:SCAL 1E-6;:WAV:FORM WORD;*OPC?") != "1")
+      why_ = "the first settings were not taken";
+    Errors();
+  }
+  static void TearDownTestSuite() {
+    client_.reset();
+    if (app_) {
+      ui::PostMessage(app_->GetMainWindow(), WM_CLOSE, 0, 0);
+      EXPECT_EQ(app_->Run(), 0);
+      app_.reset();
+    }
+    if (device_) sim::UnregisterScopeDevice();
+    device_.reset();
+    root_.reset();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(app_ && client_ && client_->socket() >= 0 && why_.empty()) << why_;
+  }
+
+  template <typename Done>
+  static bool PumpUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      ui::testkit::PumpUntilIdle();
+      std::this_thread::yield();
+    }
+    ui::testkit::PumpUntilIdle();
+    return true;
+  }
+  static bool Stop() {
+    return device_->InjectKey(kStopKey) && PumpUntil([] { return GetRunState() == 0; });
+  }
+  static uint64_t Completed() {
+    std::lock_guard<std::mutex> hold(device_->Acquisition().Mutex());
+    return device_->Acquisition().Completed();
+  }
+  // Runs until the board has completed another record, then stops.
+  static bool Acquire() {
+    if (!device_->InjectKey(kRunKey)) return false;
+    const uint64_t before = Completed();
+    const bool done = PumpUntil([&] { return Completed() > before; });
+    return Stop() && done;
+  }
+
+  // The next byte from the socket server, the program's messages pumped meanwhile (the commands
+  // run on its GUI thread, which is this one); false when none came before the watchdog.
+  static bool NextByte(char& c) {
+    if (received_.size() <= taken_) {
+      received_.clear();
+      taken_ = 0;
+      const int fd = client_->socket();
+      const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+      char chunk[kChunkBytes];
+      for (ssize_t n = 0; n <= 0;) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ui::testkit::PumpUntilIdle();
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kPollMs) <= 0) continue;
+        n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n == 0) return false;
+        if (n > 0) received_.assign(chunk, static_cast<size_t>(n));
+      }
+    }
+    c = received_[taken_++];
+    return true;
+  }
+  static bool Send(const std::string& line) {
+    const std::string text = line + "\n";
+    return ::send(client_->socket(), text.data(), text.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(text.size());
+  }
+  // One line and its one-line answer; empty when none came.
+  static std::string Query(const std::string& line) {
+    if (!Send(line)) return "";
+    std::string answer;
+    for (char c = 0; NextByte(c) && c != '\n';) answer.push_back(c);
+    return answer;
+  }
+  // A query answered with a definite-length block: its bytes (the line end after it read too).
+  static std::string BlockQuery(const std::string& line) {
+    char c = 0;
+    if (!Send(line) || !NextByte(c) || c != '#' || !NextByte(c) || c < '1' || c > '9') return "";
+    std::string digits;
+    for (int n = c - '0'; n > 0 && NextByte(c); --n) digits.push_back(c);
+    std::string block;
+    for (long n = std::strtol(digits.c_str(), nullptr, 10); n > 0 && NextByte(c); --n)
+      block.push_back(c);
+    if (NextByte(c) && c != '\n') return "";
+    return block;
+  }
+  // The error queue, emptied.
+  static std::vector<std::string> Errors() {
+    std::vector<std::string> errors;
+    for (std::string e = Query(":SYST:ERR?"); !e.empty() && e[0] != '0' && e[0] != '+';
+         e = Query(":SYST:ERR?"))
+      errors.push_back(e);
+    return errors;
+  }
+
+  // One record taken as a script takes it, with ":SINGle": the channels and the functions on
+  // them all come from it.
+  static bool Single() {
+    const uint64_t before = Completed();
+    return Query(":SING;*OPC?") == "1" &&
+           PumpUntil([&] { return Completed() > before && GetRunState() == 0; });
+  }
+
+  // The source's record as 16-bit codes, in volts through its preamble.
+  static sDownload Download(const std::string& source) {
+    sDownload d;
+    const std::vector<std::string> pre = Split(Query(":WAV:SOUR " + source + ";:WAV:PRE?"), ',');
+    if (pre.size() <= kYReference) return d;
+    d.xIncrement = std::stod(pre[kXIncrement]);
+    d.xOrigin = std::stod(pre[kXOrigin]) - std::stod(pre[kXReference]) * d.xIncrement;
+    d.yIncrement = std::stod(pre[kYIncrement]);
+    const double yOrigin = std::stod(pre[kYOrigin]), yReference = std::stod(pre[kYReference]);
+    const std::string block = BlockQuery(":WAV:DATA?");
+    // Most significant byte first, the transfer's default order.
+    for (size_t i = 0; i + 1 < block.size(); i += 2) {
+      const auto code = static_cast<int16_t>(static_cast<uint8_t>(block[i]) << 8 |
+                                             static_cast<uint8_t>(block[i + 1]));
+      d.volts.push_back((code - yReference) * d.yIncrement + yOrigin);
+    }
+    return d;
+  }
+
+  static std::string Stored(const std::string& name) {
+    return root_->ReadFile(std::string(kDataFolder) + name);
+  }
+  static std::string StoreCommand(const std::string& name) {
+    return ":DISK:STOR CHAN1,\"c:\\scope\\data\\" + name + "\";*OPC?";
+  }
+
+  static std::unique_ptr<vantor::testing::TempRoot> root_;
+  static std::shared_ptr<sim::ScopeDevice> device_;
+  static std::unique_ptr<CScopeApp> app_;
+  static std::unique_ptr<lan_test::Client> client_;
+  static std::string why_;
+  // What the socket gave and the reader has not taken yet.
+  static std::string received_;
+  static size_t taken_;
+};
+
+std::unique_ptr<vantor::testing::TempRoot> LiveScriptData::root_;
+std::shared_ptr<sim::ScopeDevice> LiveScriptData::device_;
+std::unique_ptr<CScopeApp> LiveScriptData::app_;
+std::unique_ptr<lan_test::Client> LiveScriptData::client_;
+std::string LiveScriptData::why_;
+std::string LiveScriptData::received_;
+size_t LiveScriptData::taken_ = 0;
+
+// Each exported line: the time and value of a point of the download (values within half a code of
+// the 16-bit record); a file without times holds the values of the lines with times, in order.
+TEST_F(LiveScriptData, ATextExportHoldsTheSamplesAndTimesOfTheDownload) {
+  ASSERT_TRUE(Acquire());
+  const sDownload d = Download("CHAN1");
+  ASSERT_GT(d.volts.size(), 1000u);
+  struct sCase {
+    const char* name;
+    char separator;  // 0: values only
+  };
+  std::vector<double> timed;
+  for (const sCase& c : {sCase{"x.csv", ','}, sCase{"x.tsv", '\t'}, sCase{"x.txt", 0}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Query(StoreCommand(c.name)), "1");
+    EXPECT_TRUE(Errors().empty());
+    std::vector<std::string> lines = Split(Stored(c.name), '\n');
+    // The export shows at least the screen's points.
+    ASSERT_GT(lines.size(), d.volts.size() * 9 / 10);
+    std::vector<double> values;
+    size_t wrong = 0;
+    for (std::string& line : lines) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (c.separator == 0) {
+        values.push_back(std::stod(line));
+        continue;
+      }
+      const std::vector<std::string> fields = Split(line, c.separator);
+      ASSERT_EQ(fields.size(), 2u) << line;
+      const long i = d.IndexOf(std::stod(fields[0]));
+      ASSERT_GE(i, 0) << line << " is not a time of the record";
+      values.push_back(std::stod(fields[1]));
+      if (std::fabs(values.back() - d.volts[static_cast<size_t>(i)]) > d.yIncrement / 2 &&
+          wrong++ < 5)
+        ADD_FAILURE() << line << ": the download has " << d.volts[static_cast<size_t>(i)];
+    }
+    EXPECT_EQ(wrong, 0u);
+    if (c.separator != 0 && timed.empty()) timed = values;
+    if (c.separator == 0) EXPECT_EQ(values, timed);
+  }
+}
+
+// A file that cannot be written is reported with its reason and leaves the folder as it was.
+TEST_F(LiveScriptData, AnExportThatCannotBeWrittenIsReportedAndLeavesNoFile) {
+  ASSERT_TRUE(Acquire());
+  const std::string folder = root_->Host(kDataFolder);
+  root_->WriteFile(std::string(kDataFolder) + "kept.csv", "old");
+  ASSERT_EQ(::chmod((folder + "kept.csv").c_str(), S_IRUSR | S_IRGRP | S_IROTH), 0);
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+      all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = names();
+  struct sCase {
+    const char* target;
+    const char* error;  // the error the queue holds
+  };
+  for (const sCase& c : {sCase{"c:\\scope\\nowhere\\x.csv", "-256,"},
+                         sCase{"c:\\scope\\data\\kept.csv", "111,"}}) {
+    SCOPED_TRACE(c.target);
+    ASSERT_EQ(Query(std::string(":DISK:STOR CHAN1,\"") + c.target + "\";*OPC?"), "1");
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+  }
+  EXPECT_EQ(Stored("kept.csv"), "old");
+  EXPECT_EQ(names(), before);
+}
+
+// FUNCtion1 of the two channels equals the arithmetic of their downloads at every point of its
+// record (within a code of each operand and of the function); after a change of channel 1's scale and channel 2's offset the same holds.
+TEST_F(LiveScriptData, FunctionsOfTwoChannelsAreTheirArithmeticBeforeAndAfterAScaleChange) {
+  struct sOperator {
+    const char* command;
+    std::function<double(double, double)> value;
+    // The largest difference a code of each operand and of the function can make.
+    std::function<double(double, double, double, double)> step;
+  };
+  const sOperator operators[] = {
+      {"ADD", [](double a, double b) { return a + b; },
+       [](double, double, double ia, double ib) { return ia + ib; }},
+      {"SUBTract", [](double a, double b) { return a - b; },
+       [](double, double, double ia, double ib) { return ia + ib; }},
+      {"MULTiply", [](double a, double b) { return a * b; },
+       [](double a, double b, double ia, double ib) {
+         return std::fabs(b) * ia + std::fabs(a) * ib + ia * ib;
+       }},
+  };
+  const char* settings[] = {":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0",
+                            ":CHAN1:SCAL 0.5;:CHAN2:OFFS 0.1"};
+  for (const char* setting : settings) {
+    ASSERT_EQ(Query(std::string(setting) + ";*OPC?"), "1");
+    for (const sOperator& op : operators) {
+      SCOPED_TRACE(std::string(setting) + " " + op.command);
+      ASSERT_EQ(Query(std::string(":FUNC1:") + op.command + " CHAN1,CHAN2;:FUNC1:DISP ON;*OPC?"),
+                "1");
+      ASSERT_TRUE(Single());
+      const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
+      ASSERT_GT(f.volts.size(), a.volts.size() * 9 / 10);
+      double worst = 0;
+      for (size_t k = 0; k < f.volts.size(); ++k) {
+        const long i = a.IndexOf(f.Time(k)), j = b.IndexOf(f.Time(k));
+        ASSERT_TRUE(i >= 0 && j >= 0) << "point " << k << " lies on no point of the channels";
+        const double va = a.volts[static_cast<size_t>(i)], vb = b.volts[static_cast<size_t>(j)];
+        const double expected = op.value(va, vb);
+        const double tolerance = op.step(va, vb, a.yIncrement, b.yIncrement) + f.yIncrement;
+        worst = std::max(worst, std::fabs(f.volts[k] - expected) / tolerance);
+      }
+      EXPECT_LE(worst, 1.0) << "the largest difference in steps of the codes";
+      EXPECT_TRUE(Errors().empty());
+    }
+  }
+  ASSERT_EQ(Query(":FUNC1:DISP OFF;:CHAN1:SCAL 0.2;:CHAN2:OFFS 0;*OPC?"), "1");
+}
+
+// A setup of twenty settings of every group saved, the instrument set otherwise (peak detect, probes of
+// 10:1 among them), then recalled in one step: every setting is back and nothing was refused. The
+// same through the learn string sent back.
+TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
+  struct sSetting {
+    const char* header;
+    const char* saved;
+    const char* other;
+  };
+  const sSetting settings[] = {
+      {":ACQ:POIN", "8192", "4096"},       {":TRIG:EDGE:SOUR", "CHAN2", "CHAN1"},
+      {":CHAN1:SCAL", "0.2", "2"},         {":CHAN1:OFFS", "0.1", "0"},
+      {":CHAN2:DISP", "1", "0"},           {":CHAN2:SCAL", "0.5", "0.1"},
+      {":CHAN2:OFFS", "-0.2", "0"},        {":CHAN1:DISP", "1", "0"},
+      {":ACQ:AVER", "1", "0"},             {":ACQ:COUN", "32", "8"},
+      {":ACQ:MODE", "RTIM", "PDET"},       {":TIM:SCAL", "2E-6", "5E-6"},
+      {":TIM:POS", "1E-6", "0"},           {":TIM:REF", "CENT", "LEFT"},
+      {":FUNC1:DISP", "1", "0"},           {":CHAN1:PROB", "1", "10"},
+      {":MARK:MODE", "MAN", "OFF"},        {":DISP:GRAT", "GRID", "FRAM"},
+      {":DISP:PERS", "INF", "MIN"},        {":TRIG:EDGE:SLOP", "NEG", "POS"},
+  };
+  auto set = [&](bool saved) {
+    for (const sSetting& s : settings)
+      Query(std::string(s.header) + " " + (saved ? s.saved : s.other) + ";*OPC?");
+    Errors();
+  };
+  auto answers = [&] {
+    std::vector<std::string> all;
+    for (const sSetting& s : settings) all.push_back(Query(std::string(s.header) + "?"));
+    return all;
+  };
+  set(true);
+  const std::vector<std::string> saved = answers();
+  ASSERT_EQ(Query("*SAV 4;*OPC?"), "1");
+  const std::string learnt = BlockQuery("*LRN?");
+  ASSERT_FALSE(learnt.empty());
+  struct sRecall {
+    const char* name;
+    std::function<std::string()> command;
+  };
+  const sRecall recalls[] = {
+      {"*RCL", [] { return std::string("*RCL 4"); }},
+      {"learn string",
+       [&] {
+         const std::string length = std::to_string(learnt.size());
+         return ":SYST:SET #" + std::to_string(length.size()) + length + learnt;
+       }},
+  };
+  for (const sRecall& r : recalls) {
+    SCOPED_TRACE(r.name);
+    set(false);
+    ASSERT_NE(answers(), saved);
+    ASSERT_EQ(Query(r.command() + ";*OPC?"), "1");
+    EXPECT_TRUE(Errors().empty());
+    const std::vector<std::string> now = answers();
+    for (size_t i = 0; i < now.size(); ++i)
+      EXPECT_EQ(now[i], saved[i]) << settings[i].header;
+  }
+}
+
+}  // namespace live_script_data_test
