@@ -263,19 +263,6 @@ static void TakeRecord(cScopeSignal* s, int32_t id) {
   if (cSignalBufferMgr* mgr = s->GetBufferMgr()) mgr->InitStrategy();
 }
 
-void AnalyzeRecordSources(const sAcqRecord& record) {
-  cAnalyzer* an = g_pAnalyzer;
-  if (an == nullptr || record.sources.IsEmpty()) return;
-  sSignalSet set(128);
-  set.UnionWith(record.sources);
-  an->RequestAnalysis(record.sources);
-  an->MarkNewData(set);
-  an->SetSecondFlagSet(set.Complemented());
-  an->SetMinAcqCount(g_LastAcquiredMarker.load());
-  an->Run();
-  an->WaitIdle();
-}
-
 void MarkAcquiredChannels(sAcqRecord* record) {
   if (!record || record->sources.IsEmpty()) return;
   NoteRecordTaken();
@@ -286,7 +273,16 @@ void MarkAcquiredChannels(sAcqRecord* record) {
       if (cScopeSignal* s = g_pSignalMgr->Signal(id)) TakeRecord(s, id);
   }
   cAnalyzer* an = g_pAnalyzer;
-  AnalyzeRecordSources(*record);
+  if (an) {
+    sSignalSet set(128);
+    set.UnionWith(record->sources);
+    an->RequestAnalysis(record->sources);
+    an->MarkNewData(set);
+    an->SetSecondFlagSet(set.Complemented());
+    an->SetMinAcqCount(g_LastAcquiredMarker.load());
+    an->Run();
+    an->WaitIdle();
+  }
   sSignalSet sources = record->sources;
   sSignalSetIter it(sources);
   int32_t id = 0;
