@@ -525,7 +525,8 @@ TEST_F(SimulatedInstrumentProcessTest, AScaleTurnedOnThePanelLastsOverARestart) 
   Quit(v);
 }
 
-// A profile naming a board that is not simulated, or a serial longer than the ten cells the
+// A profile naming a board that is not simulated, a model outside its board's family, or a serial
+// longer than the ten cells the
 // NVRAM keeps, is named on standard error and gives no device: the program runs without its
 // simulated board and still shuts down in order.
 TEST_F(VantorProcessTest, ABadSimulatedProfileGivesAMessageAndNoDevice) {
@@ -534,7 +535,8 @@ TEST_F(VantorProcessTest, ABadSimulatedProfileGivesAMessageAndNoDevice) {
     const char* conf;
     const char* said;
   } cases[] = {
-      {"sim.board = kandor\nsim.model = 21\n", "is not a simulated board"},
+      {"sim.board = nivarra\nsim.model = 21\n", "is not a simulated board"},
+      {"sim.board = kandor\nsim.model = 21\n", "is not a model of the kandor family"},
       {"sim.board = velmar\nsim.model = 21\nsim.serial = SIM00000012\n", "longer than 10"},
   };
   for (const Case& c : cases) {
