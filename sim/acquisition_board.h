@@ -29,7 +29,7 @@
 // The board's other registers get their side effects from register handlers
 // (sim/board_register_handler.h) added for their word offsets.
 //
-// The Kandor board (the Terrazo build of the driver) has the same pieces at other offsets, as
+// The Kandor board (the Terrazo build of the driver) has the same registers at other offsets, as
 // bytes: interrupt enable 0xA50000 and status 0xA50004 (bit 2 the timer, bits 3-6 the board's
 // events), the count loaded as halves (0xA58004, then the low half at 0xA58000, which loads it),
 // the counter read at 0xA58000, the counter run by bit 16 of 0xA58008, one panel byte register

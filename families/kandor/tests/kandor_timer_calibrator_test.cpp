@@ -12,7 +12,7 @@
 #include "families/kandor/kandor_timer_if.h"
 #include "families/kandor/tests/kandor_test_window.h"
 
-namespace kandor_board_pieces_test {
+namespace kandor_timer_calibrator_test {
 
 using namespace Kandor;
 
@@ -194,4 +194,4 @@ TEST_F(KandorCalibrator, ModeRowsWithTheSecondaryTriggerChip) {
   }
 }
 
-}  // namespace kandor_board_pieces_test
+}  // namespace kandor_timer_calibrator_test
