@@ -47,6 +47,7 @@
 #include "sim/sim_acquisition.h"
 #include "testing/sim_device_root.h"
 #include "testing/temp_root.h"
+#include "app/tests/live_socket_suite.h"
 
 namespace live_bench_checks_test {
 
@@ -73,14 +74,7 @@ constexpr double kTimeFraction = 0.01;
 // middle; its 10-90 % time is twice that.
 constexpr double kTenPercentWidths = 1.2815515655446004;
 
-// Front-panel words of the board's key queue.
-constexpr uint32_t kRunKey = 48, kStopKey = 49;
 constexpr int32_t kRecords = 1;
-constexpr std::chrono::seconds kWatchdog{240};
-constexpr int kPollMs = 5;
-
-// The answer without a value.
-constexpr double kNoValue = 9.99999e37;
 
 std::string Number(double x) {
   char text[32];
@@ -88,63 +82,15 @@ std::string Number(double x) {
   return text;
 }
 
-// The root's platform.conf: the simulated board, the LAN servers on ports of their own.
-struct sSimConf : vantor::testing::SimDeviceRootTest {
-  using SimDeviceRootTest::kSimConf;
-};
-
-class LiveBenchChecks : public ::testing::Test {
+class LiveBenchChecks : public vantor::testing::LiveSocketSuite<LiveBenchChecks> {
  protected:
   static void SetUpTestSuite() {
-    root_ = std::make_unique<vantor::testing::TempRoot>();
-    root_->WriteFile("platform.conf", sSimConf::kSimConf);
-    root_->WriteFile("sim/signals.conf", SignalsConf());
-    plat::config::Reload();
-    std::string error;
-    device_ = sim::RegisterScopeDevice(error);
-    if (!device_) {
-      why_ = "no simulated device: " + error;
-      return;
-    }
-    app_ = std::make_unique<CScopeApp>("");
-    if (!app_->InitInstance()) {
-      why_ = "the instrument did not start";
-      return;
-    }
-    if (!Stop()) {
-      why_ = "the instrument did not stop";
-      return;
-    }
+    if (!StartInstrument(SignalsConf())) return;
     SetControlIntById(ChannelGroup(kSquareChannel), kChDisplay, 1);
     ui::testkit::PumpUntilIdle();
-    const int port = LanLibraryServerPort(RemoteLanStream(), false);
-    if (port <= 0) {
-      why_ = "no socket server";
-      return;
-    }
-    client_ = std::make_unique<lan_test::Client>(port);
     // Every measurement answers its status after its value.
     if (Query(":MEAS:SEND ON;*OPC?") != "1") why_ = "\":MEAS:SEND ON\" was not taken";
   }
-  static void TearDownTestSuite() {
-    client_.reset();
-    if (app_) {
-      ui::PostMessage(app_->GetMainWindow(), WM_CLOSE, 0, 0);
-      EXPECT_EQ(app_->Run(), 0);
-      app_.reset();
-    }
-    // A read-out the memory controllers refused costs the instrument a whole DMA time-out.
-    if (device_)
-      EXPECT_FALSE(device_->Acquisition().Log().Contains("read-out refused"))
-          << "the simulated board refused a read-out";
-    if (device_) sim::UnregisterScopeDevice();
-    device_.reset();
-    root_.reset();
-  }
-  void SetUp() override {
-    ASSERT_TRUE(app_ && client_ && client_->socket() >= 0 && why_.empty()) << why_;
-  }
-
   static std::string SignalsConf() {
     return "ch1.kind = sine\nch1.freq = " + Number(kFrequency) + "\nch1.vpp = " +
            Number(kSineVpp) + "\nch1.offset = " + Number(kSineOffset) +
@@ -153,52 +99,12 @@ class LiveBenchChecks : public ::testing::Test {
            Number(kEdge) + "\n";
   }
 
-  // Waits, pumping the program's messages, until `done` holds; false when the watchdog ran out.
-  template <typename Done>
-  static bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    ui::testkit::PumpUntilIdle();
-    return true;
-  }
-  static bool Stop() {
-    return device_->InjectKey(kStopKey) && PumpUntil([] { return GetRunState() == 0; });
-  }
-  static uint64_t Completed() {
-    std::lock_guard<std::mutex> hold(device_->Acquisition().Mutex());
-    return device_->Acquisition().Completed();
-  }
   // Runs until the board has completed kRecords more records, then stops.
   static bool Acquire() {
     if (!device_->InjectKey(kRunKey)) return false;
     const uint64_t before = Completed();
     const bool done = PumpUntil([&] { return Completed() >= before + kRecords; });
     return Stop() && done;
-  }
-
-  // One line to the socket server and its answer, the program's messages pumped meanwhile (the
-  // commands run on its GUI thread, which is this one); empty when none came.
-  static std::string Query(const std::string& line) {
-    const int fd = client_->socket();
-    const std::string text = line + "\n";
-    if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
-      return "";
-    std::string answer;
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (std::chrono::steady_clock::now() < deadline) {
-      ui::testkit::PumpUntilIdle();
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, kPollMs) <= 0) continue;
-      char c = 0;
-      if (::recv(fd, &c, 1, 0) != 1) return "";
-      if (c == '\n') return answer;
-      answer.push_back(c);
-    }
-    return "";
   }
 
   // Channels' scales and offsets (and whether they are shown), set in the control database.
@@ -232,16 +138,8 @@ class LiveBenchChecks : public ::testing::Test {
   };
   static void ExpectAll(const std::vector<sCheck>& checks) {
     for (const sCheck& c : checks) {
-      const std::string answer = Query(c.query);
-      const size_t comma = answer.find(',');
-      char* end = nullptr;
-      const double value = std::strtod(answer.c_str(), &end);
-      if (comma == std::string::npos || end != answer.c_str() + comma || value >= kNoValue ||
-          answer.substr(comma) != ",0") {
-        ADD_FAILURE() << c.query << " answered \"" << answer << "\": no valid value";
-        continue;
-      }
-      EXPECT_NEAR(value, c.expected, c.tolerance) << c.query << " answered " << answer;
+      const double value = Measured(c.query);
+      if (!std::isnan(value)) EXPECT_NEAR(value, c.expected, c.tolerance) << c.query;
     }
   }
 
@@ -302,19 +200,7 @@ class LiveBenchChecks : public ::testing::Test {
         {":MEAS:VAV? DISP,CHAN2", average, level},
     });
   }
-
-  static std::unique_ptr<vantor::testing::TempRoot> root_;
-  static std::shared_ptr<sim::ScopeDevice> device_;
-  static std::unique_ptr<CScopeApp> app_;
-  static std::unique_ptr<lan_test::Client> client_;
-  static std::string why_;
 };
-
-std::unique_ptr<vantor::testing::TempRoot> LiveBenchChecks::root_;
-std::shared_ptr<sim::ScopeDevice> LiveBenchChecks::device_;
-std::unique_ptr<CScopeApp> LiveBenchChecks::app_;
-std::unique_ptr<lan_test::Client> LiveBenchChecks::client_;
-std::string LiveBenchChecks::why_;
 
 // At 200 mV/div about the ground: both signals fill most of the grid.
 TEST_F(LiveBenchChecks, WithTheChannelsCentredOnGround) {

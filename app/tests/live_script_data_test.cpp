@@ -5,8 +5,6 @@
 // function of the two channels is their arithmetic, point by point, before and after a change of
 // a source's scale and offset; a setup recalled in one step brings back every setting it holds.
 // One started instrument serves every test; each test takes its own records and stops.
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -18,42 +16,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/app.h"
-#include "core/run_state.h"
-#include "platform/os/config.h"
-#include "platform/ui/message.h"
-#include "platform/ui/testkit/ui_testkit.h"
-#include "remote/lan/tests/lan_test_support.h"
-#include "remote/lan_library.h"
-#include "remote/remote_if.h"
-#include "sim/registration.h"
-#include "sim/scope_device.h"
-#include "sim/sim_acquisition.h"
-#include "testing/sim_device_root.h"
-#include "testing/temp_root.h"
+#include "app/tests/live_socket_suite.h"
 
 namespace live_script_data_test {
 
-constexpr uint32_t kRunKey = 48, kStopKey = 49;
-constexpr std::chrono::seconds kWatchdog{240};
-constexpr int kPollMs = 5;
-constexpr size_t kChunkBytes = 65536;
 constexpr const char kDataFolder[] = "drives/c/scope/data/";
 
 // The preamble's fields: x increment, x origin, x reference, y increment, y origin, y reference.
 constexpr size_t kXIncrement = 4, kXOrigin = 5, kXReference = 6, kYIncrement = 7, kYOrigin = 8,
                  kYReference = 9;
-
-struct sSimConf : vantor::testing::SimDeviceRootTest {
-  using SimDeviceRootTest::kSimConf;
-};
 
 // A record as the download gives it: volts and times of every point, and its codes' step.
 struct sDownload {
@@ -76,69 +51,17 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-class LiveScriptData : public ::testing::Test {
+class LiveScriptData : public vantor::testing::LiveSocketSuite<LiveScriptData> {
  protected:
   static void SetUpTestSuite() {
-    root_ = std::make_unique<vantor::testing::TempRoot>();
-    root_->WriteFile("platform.conf", sSimConf::kSimConf);
-    root_->WriteFile("sim/signals.conf",
-                     "ch1.kind = sine\nch1.freq = 1e6\nch1.vpp = 1\nch1.offset = 0.2\n"
-                     "ch2.kind = square\nch2.freq = 1e6\nch2.vpp = 0.8\nch2.duty = 0.3\n"
-                     "ch2.rise = 20e-9\n");
-    plat::config::Reload();
-    std::string error;
-    device_ = sim::RegisterScopeDevice(error);
-    if (!device_) {
-      why_ = "no simulated device: " + error;
+    if (!StartInstrument(
+            "ch1.kind = sine\nch1.freq = 1e6\nch1.vpp = 1\nch1.offset = 0.2\n"
+            "ch2.kind = square\nch2.freq = 1e6\nch2.vpp = 0.8\nch2.duty = 0.3\n"
+            "ch2.rise = 20e-9\n"))
       return;
-    }
-    app_ = std::make_unique<CScopeApp>("");
-    if (!app_->InitInstance() || !Stop()) {
-      why_ = "the instrument did not start and stop";
-      return;
-    }
-    const int port = LanLibraryServerPort(RemoteLanStream(), false);
-    if (port <= 0) {
-      why_ = "no socket server";
-      return;
-    }
-    client_ = std::make_unique<lan_test::Client>(port);
     if (Query(":CHAN2:DISP ON;:TIM:SCAL 1E-6;:WAV:FORM WORD;*OPC?") != "1")
       why_ = "the first settings were not taken";
     Errors();
-  }
-  static void TearDownTestSuite() {
-    client_.reset();
-    if (app_) {
-      ui::PostMessage(app_->GetMainWindow(), WM_CLOSE, 0, 0);
-      EXPECT_EQ(app_->Run(), 0);
-      app_.reset();
-    }
-    if (device_) sim::UnregisterScopeDevice();
-    device_.reset();
-    root_.reset();
-  }
-  void SetUp() override {
-    ASSERT_TRUE(app_ && client_ && client_->socket() >= 0 && why_.empty()) << why_;
-  }
-
-  template <typename Done>
-  static bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    ui::testkit::PumpUntilIdle();
-    return true;
-  }
-  static bool Stop() {
-    return device_->InjectKey(kStopKey) && PumpUntil([] { return GetRunState() == 0; });
-  }
-  static uint64_t Completed() {
-    std::lock_guard<std::mutex> hold(device_->Acquisition().Mutex());
-    return device_->Acquisition().Completed();
   }
   // Runs until the board has completed another record, then stops.
   static bool Acquire() {
@@ -148,51 +71,10 @@ class LiveScriptData : public ::testing::Test {
     return Stop() && done;
   }
 
-  // The next byte from the socket server, the program's messages pumped meanwhile (the commands
-  // run on its GUI thread, which is this one); false when none came before the watchdog.
-  static bool NextByte(char& c) {
-    if (received_.size() <= taken_) {
-      received_.clear();
-      taken_ = 0;
-      const int fd = client_->socket();
-      const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-      char chunk[kChunkBytes];
-      for (ssize_t n = 0; n <= 0;) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        ui::testkit::PumpUntilIdle();
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kPollMs) <= 0) continue;
-        n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n == 0) return false;
-        if (n > 0) received_.assign(chunk, static_cast<size_t>(n));
-      }
-    }
-    c = received_[taken_++];
-    return true;
-  }
-  static bool Send(const std::string& line) {
-    const std::string text = line + "\n";
-    return ::send(client_->socket(), text.data(), text.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(text.size());
-  }
-  // One line and its one-line answer; empty when none came.
-  static std::string Query(const std::string& line) {
-    if (!Send(line)) return "";
-    std::string answer;
-    for (char c = 0; NextByte(c) && c != '\n';) answer.push_back(c);
-    return answer;
-  }
-  // A query answered with a definite-length block: its bytes (the line end after it read too).
+  // A query answered with a definite-length block: its bytes; empty when the answer is none.
   static std::string BlockQuery(const std::string& line) {
-    char c = 0;
-    if (!Send(line) || !NextByte(c) || c != '#' || !NextByte(c) || c < '1' || c > '9') return "";
-    std::string digits;
-    for (int n = c - '0'; n > 0 && NextByte(c); --n) digits.push_back(c);
     std::string block;
-    for (long n = std::strtol(digits.c_str(), nullptr, 10); n > 0 && NextByte(c); --n)
-      block.push_back(c);
-    if (NextByte(c) && c != '\n') return "";
-    return block;
+    return QueryBlock(line, block) ? block : std::string();
   }
   // The error queue, emptied.
   static std::vector<std::string> Errors() {
@@ -236,24 +118,7 @@ class LiveScriptData : public ::testing::Test {
   static std::string StoreCommand(const std::string& name) {
     return ":DISK:STOR CHAN1,\"c:\\scope\\data\\" + name + "\";*OPC?";
   }
-
-  static std::unique_ptr<vantor::testing::TempRoot> root_;
-  static std::shared_ptr<sim::ScopeDevice> device_;
-  static std::unique_ptr<CScopeApp> app_;
-  static std::unique_ptr<lan_test::Client> client_;
-  static std::string why_;
-  // What the socket gave and the reader has not taken yet.
-  static std::string received_;
-  static size_t taken_;
 };
-
-std::unique_ptr<vantor::testing::TempRoot> LiveScriptData::root_;
-std::shared_ptr<sim::ScopeDevice> LiveScriptData::device_;
-std::unique_ptr<CScopeApp> LiveScriptData::app_;
-std::unique_ptr<lan_test::Client> LiveScriptData::client_;
-std::string LiveScriptData::why_;
-std::string LiveScriptData::received_;
-size_t LiveScriptData::taken_ = 0;
 
 // Each exported line: the time and value of a point of the download (values within half a code of
 // the 16-bit record); a file without times holds the values of the lines with times, in order.

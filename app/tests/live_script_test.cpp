@@ -5,35 +5,17 @@
 // ASCii at the timebases from 100 ns/div to 10 us/div, converted to volts with the preamble; the
 // data query of a source without a record; and a stopped instrument measuring a square and a sine
 // a quarter period apart without taking new records. One started instrument serves every test.
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/app.h"
-#include "core/run_state.h"
-#include "platform/os/config.h"
-#include "platform/ui/message.h"
-#include "platform/ui/testkit/ui_testkit.h"
-#include "remote/lan/tests/lan_test_support.h"
-#include "remote/lan_library.h"
-#include "remote/remote_if.h"
-#include "sim/registration.h"
-#include "sim/scope_device.h"
+#include "app/tests/live_socket_suite.h"
 #include "sim/signal_sample_source.h"
-#include "sim/sim_acquisition.h"
-#include "testing/sim_device_root.h"
-#include "testing/temp_root.h"
 
 namespace live_script_test {
 
@@ -53,18 +35,13 @@ constexpr double kLevelCodes = 2, kExtremeCodes = 3, kPeakToPeakCodes = 4;
 constexpr double kTimeFraction = 0.01;
 constexpr double kDownloadFraction = 0.02;
 
-// The answer without a value.
-constexpr double kNoValue = 9.99999e37;
-
 // Preamble fields.
 constexpr size_t kPreFormat = 0, kPrePoints = 2, kPreCount = 3, kPreXIncrement = 4,
                  kPreXOrigin = 5, kPreXReference = 6, kPreYIncrement = 7, kPreYOrigin = 8,
                  kPreYReference = 9, kPreCompletion = 19;
 constexpr int kWholeRecordPercent = 100;
 
-constexpr std::chrono::seconds kWatchdog{240};
 constexpr const char* kNoAnswer = "(no answer)";
-constexpr int kPollMs = 5;
 
 std::string Number(double x) {
   char text[32];
@@ -84,11 +61,6 @@ std::vector<std::string> Fields(const std::string& text) {
   }
   return out;
 }
-
-// The root's platform.conf: the simulated board, the LAN servers on ports of their own.
-struct sSimConf : vantor::testing::SimDeviceRootTest {
-  using SimDeviceRootTest::kSimConf;
-};
 
 // Amplitude and offset of a sine of known frequency through points (t, v): the least-squares fit
 // of a sin + b cos + c.
@@ -120,48 +92,18 @@ sSineFit FitSine(const std::vector<double>& t, const std::vector<double>& v, dou
   return {2 * std::hypot(x[0], x[1]), x[2]};
 }
 
-class LiveScript : public ::testing::Test {
+class LiveScript : public vantor::testing::LiveSocketSuite<LiveScript> {
  protected:
   static void SetUpTestSuite() {
-    root_ = std::make_unique<vantor::testing::TempRoot>();
-    root_->WriteFile("platform.conf", sSimConf::kSimConf);
-    root_->WriteFile("sim/signals.conf", SignalsConf());
-    plat::config::Reload();
-    std::string error;
-    device_ = sim::RegisterScopeDevice(error);
-    if (!device_) {
-      why_ = "no simulated device: " + error;
-      return;
-    }
-    app_ = std::make_unique<CScopeApp>("");
-    if (!app_->InitInstance()) {
-      why_ = "the instrument did not start";
-      return;
-    }
-    const int port = LanLibraryServerPort(RemoteLanStream(), false);
-    if (port <= 0) {
-      why_ = "no socket server";
-      return;
-    }
-    client_ = std::make_unique<lan_test::Client>(port);
+    if (!StartInstrument(SignalsConf())) return;
     const std::string setup = ":STOP;:MEAS:SEND ON;:CHAN2:DISP ON;:CHAN1:SCAL " +
                               Number(kVoltsPerDivision) + ";:CHAN2:SCAL " +
                               Number(kVoltsPerDivision) + ";:CHAN1:OFFS 0;:CHAN2:OFFS 0;*OPC?";
     if (Query(setup) != "1") why_ = "the set-up was not taken";
   }
-  static void TearDownTestSuite() {
-    client_.reset();
-    if (app_) {
-      ui::PostMessage(app_->GetMainWindow(), WM_CLOSE, 0, 0);
-      EXPECT_EQ(app_->Run(), 0);
-      app_.reset();
-    }
-    if (device_) sim::UnregisterScopeDevice();
-    device_.reset();
-    root_.reset();
-  }
-  void SetUp() override {
-    ASSERT_TRUE(app_ && client_ && client_->socket() >= 0 && why_.empty()) << why_;
+  // One line and its answer line (kNoAnswer when none came).
+  static std::string Query(const std::string& line) {
+    return LiveSocketSuite::Query(line, kNoAnswer);
   }
 
   static std::string SignalsConf() {
@@ -170,78 +112,6 @@ class LiveScript : public ::testing::Test {
            "\nch2.kind = square\nch2.freq = " + Number(kFrequency) + "\nch2.vpp = " +
            Number(kSquareVpp) + "\nch2.duty = " + Number(kDuty) + "\nch2.rise = " +
            Number(kEdge) + "\n";
-  }
-
-  static uint64_t Completed() {
-    std::lock_guard<std::mutex> hold(device_->Acquisition().Mutex());
-    return device_->Acquisition().Completed();
-  }
-
-  // Reads from the socket into the pending bytes until `done` holds, the program's messages
-  // pumped meanwhile (the commands run on its GUI thread, which is this one); false when the
-  // watchdog ran out or the connection ended first.
-  template <typename Done>
-  static bool ReceiveUntil(Done done) {
-    const int fd = client_->socket();
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    std::vector<char> chunk(1 << 16);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ui::testkit::PumpUntilIdle();
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, kPollMs) <= 0) continue;
-      const ssize_t got = ::recv(fd, chunk.data(), chunk.size(), 0);
-      if (got <= 0) return false;
-      pending_.append(chunk.data(), static_cast<size_t>(got));
-    }
-    return true;
-  }
-  // The next `n` bytes of the reply.
-  static bool Take(size_t n, std::string& into) {
-    if (!ReceiveUntil([&] { return pending_.size() >= n; })) return false;
-    into = pending_.substr(0, n);
-    pending_.erase(0, n);
-    return true;
-  }
-  static bool Send(const std::string& line) {
-    const std::string text = line + "\n";
-    return ::send(client_->socket(), text.data(), text.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(text.size());
-  }
-  // One line and its answer line (kNoAnswer when none came).
-  static std::string Query(const std::string& line) {
-    if (!Send(line) ||
-        !ReceiveUntil([] { return pending_.find('\n') != std::string::npos; }))
-      return kNoAnswer;
-    const size_t end = pending_.find('\n');
-    std::string answer = pending_.substr(0, end);
-    pending_.erase(0, end + 1);
-    return answer;
-  }
-  // A definite-length block's bytes ("#<n><count><bytes>" and the newline); false when the answer
-  // is no such block.
-  static bool QueryBlock(const std::string& line, std::string& bytes) {
-    bytes.clear();
-    std::string head, digits, end;
-    if (!Send(line) || !Take(2, head) || head[0] != '#' || head[1] < '0' || head[1] > '9' ||
-        !Take(static_cast<size_t>(head[1] - '0'), digits))
-      return false;
-    const size_t count = digits.empty() ? 0 : std::strtoull(digits.c_str(), nullptr, 10);
-    return Take(count, bytes) && Take(1, end) && end == "\n";
-  }
-
-  // The value of a measurement query that answers a valid one; NaN (and a failure) otherwise.
-  static double Measured(const std::string& query) {
-    const std::string answer = Query(query);
-    const size_t comma = answer.find(',');
-    char* end = nullptr;
-    const double value = std::strtod(answer.c_str(), &end);
-    if (comma == std::string::npos || end != answer.c_str() + comma || value >= kNoValue ||
-        answer.substr(comma) != ",0") {
-      ADD_FAILURE() << query << " answered \"" << answer << "\": no valid value";
-      return NAN;
-    }
-    return value;
   }
 
   // One converter code of the channel as it is set now.
@@ -256,21 +126,7 @@ class LiveScript : public ::testing::Test {
       if (Query(":ADER?") == "1") return true;
     return false;
   }
-
-  static std::unique_ptr<vantor::testing::TempRoot> root_;
-  static std::shared_ptr<sim::ScopeDevice> device_;
-  static std::unique_ptr<CScopeApp> app_;
-  static std::unique_ptr<lan_test::Client> client_;
-  static std::string why_;
-  static std::string pending_;
 };
-
-std::unique_ptr<vantor::testing::TempRoot> LiveScript::root_;
-std::shared_ptr<sim::ScopeDevice> LiveScript::device_;
-std::unique_ptr<CScopeApp> LiveScript::app_;
-std::unique_ptr<lan_test::Client> LiveScript::client_;
-std::string LiveScript::why_;
-std::string LiveScript::pending_;
 
 // ":DIGitize CHANnel1,CHANnel2" takes one record of both channels: it raises the acquisition-done
 // event (":ADER?" and bit 0 of ":OPERegister?"), every measurement of the two channels gives its
