@@ -76,8 +76,15 @@ TEST(MeasureWiring, ALongEdgeSearchShowsTheBusyNoticeUntilEdgeFindingEnds) {
 
 // The clock display and the database's eye folding draw the clock recovered on their source:
 // the times of its clock recovery, and whether they changed since the last read.
-TEST(SerialDataWiring, TheRecoveredClockEdgesOfASourceAndWhetherTheyChanged) {
-  EnsureSignalMgr(sSignalMgrConfig());
+// The signal manager made here must not outlive the test: a program started later in the same
+// process would take it over with this test's configuration.
+class SerialDataWiring : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureSignalMgr(sSignalMgrConfig()); }
+  void TearDown() override { DeleteSignalMgr(); }
+};
+
+TEST_F(SerialDataWiring, TheRecoveredClockEdgesOfASourceAndWhetherTheyChanged) {
   constexpr int32_t kSource = 1, kClockRecovery = 193;
   const double* times = nullptr;
   int32_t count = -1;
