@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
@@ -1029,6 +1030,38 @@ bool WaitDigitize(DWORD ms) {
   return r == WAIT_OBJECT_0;
 }
 
+// A pass's time limit is the board's wait for a trigger: it runs from the moment the board is
+// armed, and a record the board has triggered is waited for to its end. On a loaded machine the
+// loop may arm late and read a record out slowly; counted as untriggered, such a record would
+// tell a calibration's search that its timers lost their race. Until the board is seen armed the
+// wait looks at its status every few milliseconds; everything stays within the longest wait.
+constexpr DWORD kArmLookMs = 5;
+
+bool WaitPassRecord(DWORD ms) {
+  const uint64_t longestEnd = plat::clock::Now() + static_cast<uint64_t>(kAcqPassLongestWaitMs);
+  uint64_t end = std::min(plat::clock::Now() + ms, longestEnd);
+  bool armed = g_pAcqStatus == nullptr;  // without a status word the limit runs from the start
+  for (;;) {
+    const uint64_t now = plat::clock::Now();
+    const uint64_t until = armed ? end : std::min(now + kArmLookMs, longestEnd);
+    const DWORD slice = until > now ? static_cast<DWORD>(until - now) : 0;
+    if (WaitDigitize(slice)) return true;
+    if (plat::WaitFor(AbortEvent(), 0) == WAIT_OBJECT_0 || !g_pAcqStatus) return false;
+    const uint32_t status = g_pAcqStatus->ReadStatus();
+    if (g_pAcqStatus->IsTriggerSeen()) {
+      const uint64_t at = plat::clock::Now();
+      return at < longestEnd && WaitDigitize(static_cast<DWORD>(longestEnd - at));
+    }
+    const uint64_t at = plat::clock::Now();
+    if (!armed && g_pAcqStatus->IsTrigArmed(status)) {
+      armed = true;
+      end = std::min(at + ms, longestEnd);
+    } else if (armed ? at >= end : at >= longestEnd) {
+      return false;
+    }
+  }
+}
+
 int32_t RunPass(int32_t tenths, bool resetAbort) {
   UpdateControls(0, 44);
   g_CompletionCounter.fetch_add(1);
@@ -1043,14 +1076,14 @@ int32_t RunPass(int32_t tenths, bool resetAbort) {
     if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(0);  // the stop latch too
     if (g_AcqResumeEvent) g_AcqResumeEvent->Set();
     g_AcqRunning.store(1);
-    if (!WaitDigitize(ms)) {
+    if (!WaitPassRecord(ms)) {
       PauseAcquisition();
       if (g_DigitizeDoneEvent) plat::WaitFor(g_DigitizeDoneEvent, 0);
       g_CompletionCounter.fetch_sub(1);
       return 2;
     }
     PauseAcquisition();
-  } else if (!WaitDigitize(ms)) {
+  } else if (!WaitPassRecord(ms)) {
     PauseAcquisition();
     if (g_DigitizeDoneEvent) plat::WaitFor(g_DigitizeDoneEvent, 0);
     // A pass that Stop ended leaves the acquisition stopped: the loop it found running is not

@@ -9,6 +9,7 @@
 
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_start.h"
+#include "acquisition/acq_status.h"
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "app/run_control.h"
@@ -263,6 +264,61 @@ TEST_F(AcqPass, TimesOutWithoutATrigger) {
   g_DigitizeDoneEvent = plat::Event::Create(false, false);
   EXPECT_EQ(RunAcquisitionPass(0), 2);
   EXPECT_EQ(g_CompletionCounter.load(), 0);
+}
+
+// A board that arms at a given read of its status and sees a trigger at a later one; when it
+// sees the trigger the record it took is done.
+class ArmingStatus : public cAcqStatus {
+ public:
+  static constexpr int32_t kNever = 1 << 30;
+  ArmingStatus(int32_t armedAfter, int32_t triggerAfter)
+      : armedAfter_(armedAfter), triggerAfter_(triggerAfter) {}
+  uint32_t ReadStatus() override { return static_cast<uint32_t>(++reads_); }
+  bool IsTrigArmed(uint32_t) override { return reads_ > armedAfter_; }
+  bool IsAcqDone(uint32_t) override { return false; }
+  bool IsTriggeredNormally(uint32_t) override { return false; }
+  bool IsAutoTriggered(uint32_t) override { return false; }
+  bool IsAcqDoneImplicit(uint32_t) override { return false; }
+  bool IsAcqEventPending(uint32_t) override { return false; }
+  bool IsTriggerSeen() override {
+    if (reads_ <= triggerAfter_) return false;
+    g_DigitizeDoneEvent->Set();
+    return true;
+  }
+  bool IsBusy() override { return false; }
+  void SetStopRequest(int32_t on) override { stopRequest_.store(on); }
+  void ResetControl() override {}
+  bool TestRegisters(uint32_t*, uint32_t*) override { return true; }
+
+ private:
+  int32_t armedAfter_, triggerAfter_;
+  int32_t reads_ = 0;
+};
+
+// The limit is the board's wait for a trigger: it runs from the arm, and a record triggered in it
+// is waited for to its end. On a loaded machine the loop may arm the board after the limit has run
+// out, and a triggered record's read-out may outlast it; neither is a pass without a trigger.
+TEST_F(AcqPass, TheLimitRunsFromTheArmAndATriggeredRecordIsWaitedFor) {
+  const struct {
+    const char* name;
+    int32_t armedAfter, triggerAfter;
+    int32_t result;
+  } cases[] = {
+      {"armed, never triggered", 0, ArmingStatus::kNever, 2},
+      {"triggered, read out after the limit", 0, 0, 0},
+      {"armed after the limit, then triggered", 3, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_DigitizeDoneEvent = plat::Event::Create(false, false);
+    g_DigitizeResult = 400;
+    ArmingStatus status(c.armedAfter, c.triggerAfter);
+    cAcqStatus* held = g_pAcqStatus;
+    g_pAcqStatus = &status;
+    EXPECT_EQ(RunAcquisitionPass(0), c.result);
+    g_pAcqStatus = held;
+    EXPECT_EQ(g_CompletionCounter.load(), 0);
+  }
 }
 
 TEST_F(AcqPass, APassWithoutLimitEndsOnADeviceClear) {
