@@ -43,8 +43,6 @@ constexpr int32_t kTimebaseCalControl = 19;
 constexpr int32_t kAllControlGroups = 44;
 constexpr int32_t kMainCalTime = 50, kSlotRefTime = 290, kSlotCalTime = 190, kSecondaryCalTime = 10;
 constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
-// The check byte of the NVRAM clock record: this minus the 8-bit sum of its bytes.
-constexpr uint8_t kCheckBase = 63;
 // The steps of the converter-era boards come in with this acquisition board revision.
 constexpr int32_t kConverterBoardRevision = 3;
 // The primary trigger chip's timer steps come in with this one.
@@ -195,11 +193,7 @@ void cVelmarCalMgr::Apply() {
 }
 
 bool cVelmarCalMgr::ReadNvClock(sCalClockRecord* out) {
-  if (!hw_.clockNvram || !hw_.clockCheck) return false;
-  hw_.clockNvram->Rewind();
-  hw_.clockNvram->Read(out, sizeof *out);
-  const uint8_t sum = hw_.clockNvram->Checksum(sizeof *out);
-  return hw_.clockCheck->Read() == static_cast<uint8_t>(kCheckBase - sum);
+  return ReadCalClockRecord(hw_.clockNvram, hw_.clockCheck, out);
 }
 
 sTimeStamp cVelmarCalMgr::ReadNvCalDate() {
@@ -217,10 +211,7 @@ void cVelmarCalMgr::StoreCalClock(int32_t refClockDac) {
   GetCurrentDate(&r.date);
   r.temperature = GetCurrentTemperature();
   r.refClockDac = refClockDac;
-  if (!g_CmdSwitches.serviceMode || !hw_.clockNvram || !hw_.clockCheck) return;
-  hw_.clockNvram->Rewind();
-  hw_.clockNvram->Write(&r, sizeof r);
-  hw_.clockCheck->Write(static_cast<uint8_t>(kCheckBase - hw_.clockNvram->Checksum(sizeof r)));
+  if (g_CmdSwitches.serviceMode) WriteCalClockRecord(hw_.clockNvram, hw_.clockCheck, r);
 }
 
 int32_t cVelmarCalMgr::LoadCalClockFromNvram() {
