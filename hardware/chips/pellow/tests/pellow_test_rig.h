@@ -2,7 +2,6 @@
 // log in a window of its own; the serial writes count as verified (no scope hardware) unless a
 // test answers the status register itself.
 #pragma once
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,26 +12,11 @@
 #include "core/signal_set.h"
 #include "display/text_win.h"
 #include "hardware/chips/pellow/pellow_chip.h"
+#include "testing/hw_reg_fake.h"
 
 namespace pellowtest {
 
-class cRecordingReg final : public cHwReg<unsigned int> {
- public:
-  cRecordingReg() : cHwReg<unsigned int>(&word_, 0) {}
-  unsigned int Write(unsigned int v) override {
-    writes.push_back(v);
-    word_ = v;
-    if (onWrite) onWrite(v);
-    return v;
-  }
-  unsigned int Read() override { return answer ? answer() : word_; }
-  std::vector<unsigned int> writes;
-  std::function<void(unsigned int)> onWrite;
-  std::function<unsigned int()> answer;
-
- private:
-  unsigned int word_ = 0;
-};
+using cRecordingReg = fake::RecordingReg;
 
 struct PellowRig {
   static constexpr double kDacOffset = -10.0, kDacSlope = 0.0012816;
