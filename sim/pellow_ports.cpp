@@ -7,9 +7,11 @@ namespace sim {
 uint32_t cPellowPorts::Read(uint32_t offset, uint32_t stored, cBoardAccess&) {
   if (offset != kRegStatus) return stored;
   std::lock_guard<std::mutex> hold(lock_);
+  if (faults_ & kFaultBrokenLink) return kEchoMask | kBusy;
   uint32_t echo = 0;
   for (int32_t n = 0; n < kChips; ++n)
     if ((selected_ >> n) & 1) echo = echo_[static_cast<size_t>(n)];
+  if (faults_ & kFaultWrongEcho) echo ^= 1;
   return (plat::clock::NowNs() < busyUntilNs_ ? kBusy : 0) | (echo & kEchoMask);
 }
 
@@ -19,6 +21,7 @@ void cPellowPorts::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAc
     return;
   }
   std::lock_guard<std::mutex> hold(lock_);
+  if (faults_ & kFaultBrokenLink) return;
   selected_ = (value >> kSelectShift) & ((1u << kChips) - 1);
   // The strobe's rising edge takes the data.
   if ((value & kStrobe) == 0 || (old & kStrobe) != 0) return;
@@ -45,6 +48,11 @@ bool cPellowPorts::Programmed(int32_t chip) const {
   if (chip < 0 || chip >= kChips) return false;
   std::lock_guard<std::mutex> hold(lock_);
   return programmed_[static_cast<size_t>(chip)];
+}
+
+void cPellowPorts::SetFaults(uint32_t faults) {
+  std::lock_guard<std::mutex> hold(lock_);
+  faults_ = faults;
 }
 
 int32_t cPellowPorts::Writes() const {

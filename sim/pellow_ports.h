@@ -5,7 +5,7 @@
 //   0x164  status: bit 9 busy for kBusyNs (on the platform clock) after a strobe; bits 0-8 the
 //          selected chip's last write (register in 6-8, data in 0-5)
 //
-// A write with the strobe stores the data in the register of every selected chip. Registers:
+// A write with the strobe (its rising edge) stores the data in the register of every selected chip. Registers:
 // 0 system peaking, 1 and 2 output peaking, 3 input termination trim, 4 control (bits 0-1
 // Gain2, 2-3 Gain3, bit 4 output 0 off, bit 5 output 1 off).
 #pragma once
@@ -41,6 +41,11 @@ class cPellowPorts final : public cBoardRegisterHandler {
   }
   int32_t Writes() const;
 
+  // Faults: a broken serial link (no write reaches a chip; the status lines all read high) and a
+  // wrong echo (the read-back's lowest data bit inverted).
+  static constexpr uint32_t kFaultBrokenLink = 0x1, kFaultWrongEcho = 0x2;
+  void SetFaults(uint32_t faults);
+
  private:
   mutable std::mutex lock_;
   std::array<std::array<int32_t, kRegs>, kChips> regs_{};
@@ -49,6 +54,7 @@ class cPellowPorts final : public cBoardRegisterHandler {
   uint32_t selected_ = 0;
   uint64_t busyUntilNs_ = 0;
   int32_t writes_ = 0;
+  uint32_t faults_ = 0;
 };
 
 }  // namespace sim
