@@ -8,6 +8,7 @@
 #include "core/options.h"
 #include "families/tolvi/tolvi_interp.h"
 #include "families/velmar/cal_clock_record.h"
+#include "families/velmar/hs_cal_header.h"
 
 namespace Tolvi {
 
@@ -39,19 +40,8 @@ int32_t cTolviCalMgr::Validate(const void* data, int32_t length) {
 }
 
 void cTolviCalMgr::SetCalDefaults() {
-  sFrameCalHeader& h = block_->header;
-  h = {};
-  h.nBytes = static_cast<int32_t>(kTolviCalBlockBytes);
-  h.status = kDefaultStatus;
-  h.rev = kBlockRev;
-  std::strncpy(h.swRev, kCalRevision, sizeof h.swRev);
-  h.temperature = kNeverCalibratedTemperature;
-  h.date = kNeverCalibratedDate;
-  h.mainCalTime = kMainCalTime;
-  for (int32_t& t : h.slotRefTime) t = kSlotRefTime;
-  for (int32_t& t : h.slotCalTime) t = kSlotCalTime;
-  h.secondaryCalTime = kSecondaryCalTime;
-  h.frameModel = g_InstrumentInfo.GetModelId();
+  Velmar::SetHsCalHeaderDefaults(block_->header, static_cast<int32_t>(kTolviCalBlockBytes),
+                                 kBlockRev, kCalRevision);
   sKrnCal& k = block_->krn;
   k = {};
   k.osc1Tune = k.osc2Tune = kOscTune;

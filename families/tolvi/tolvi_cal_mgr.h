@@ -40,9 +40,6 @@ class cTolviCalMgr : public cCalMgr {
  public:
   static constexpr const char* kCalRevision = "A.03.60";
   static constexpr uint8_t kBlockRev = 2;
-  static constexpr int32_t kDefaultStatus = 2;
-  static constexpr int32_t kMainCalTime = 50, kSlotRefTime = 290, kSlotCalTime = 190,
-                           kSecondaryCalTime = 10;
 
   cTolviCalMgr(sTolviCalBlock* block, const sTolviCalHw& hw);
 

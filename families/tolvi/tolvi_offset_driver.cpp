@@ -64,37 +64,36 @@ int32_t cTolviOffsetDriver::CentreStep(int32_t low, int32_t high, int32_t step) 
   return 0;
 }
 
-int32_t cTolviOffsetDriver::CentreSignal() {
-  int32_t low = kHighestCode, high = kLowestCode;
+bool cTolviOffsetDriver::CentreSearch(bool stopWhenClipped, int32_t* low, int32_t* high,
+                                      int32_t* code) {
   int32_t d = kMidCode;
   SetMainOffsetCode(d);
   for (int32_t g = kFirstStep; g >= 1; g /= 2) {
-    low = kHighestCode;
-    high = kLowestCode;
-    if (hw_.acquireMinMax) hw_.acquireMinMax(channel_, kCentrePoints, &low, &high);
-    d += CentreStep(low, high, g);
+    *low = kHighestCode;
+    *high = kLowestCode;
+    if (hw_.acquireMinMax) hw_.acquireMinMax(channel_, kCentrePoints, low, high);
+    if (stopWhenClipped && *low == kLowestCode && *high == kHighestCode) return false;
+    d += CentreStep(*low, *high, g);
     SetMainOffsetCode(d);
   }
+  *code = d;
+  return true;
+}
+
+int32_t cTolviOffsetDriver::CentreSignal() {
+  int32_t low = 0, high = 0, d = 0;
+  CentreSearch(false, &low, &high, &d);
   CalLogPrintf("Center Signal Min-Max Results:");
   CalLogPrintf("Min = 0x%x Max = 0x%x", low, high);
   return 0;
 }
 
 int32_t cTolviOffsetDriver::CentreSignalChecked(int32_t* span, int32_t* code) {
-  int32_t low = kHighestCode, high = kLowestCode;
-  int32_t d = kMidCode;
-  SetMainOffsetCode(d);
-  for (int32_t g = kFirstStep; g >= 1; g /= 2) {
-    low = kHighestCode;
-    high = kLowestCode;
-    if (hw_.acquireMinMax) hw_.acquireMinMax(channel_, kCentrePoints, &low, &high);
-    if (low == kLowestCode && high == kHighestCode) {
-      CalLogPrintf("The signal is so large that it clips both ends of the screen");
-      CalLogPrintf("This can be caused by noise, or the wrong signal being injected");
-      return 1;
-    }
-    d += CentreStep(low, high, g);
-    SetMainOffsetCode(d);
+  int32_t low = 0, high = 0, d = 0;
+  if (!CentreSearch(true, &low, &high, &d)) {
+    CalLogPrintf("The signal is so large that it clips both ends of the screen");
+    CalLogPrintf("This can be caused by noise, or the wrong signal being injected");
+    return 1;
   }
   if (span) *span = high - low;
   if (code) *code = d;

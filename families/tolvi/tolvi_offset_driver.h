@@ -45,6 +45,8 @@ class cTolviOffsetDriver {
  private:
   // One step of the centre search from a record's lowest and highest codes.
   static int32_t CentreStep(int32_t low, int32_t high, int32_t step);
+  // The 13 steps of the search from mid-code: false when a record clipped at both ends stopped it.
+  bool CentreSearch(bool stopWhenClipped, int32_t* low, int32_t* high, int32_t* code);
   int32_t CompensatingCode(int32_t mainCode) const;
 
   int32_t channel_;

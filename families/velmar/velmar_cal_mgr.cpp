@@ -13,6 +13,7 @@
 #include "settings/control.h"
 #include "settings/control_kinds.h"
 #include "calibration/cal_layout.h"
+#include "families/velmar/hs_cal_header.h"
 #include "families/velmar/velmar_cal_registry.h"
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_trig_level_cal_steps.h"
@@ -37,11 +38,9 @@ std::atomic<int32_t> g_VelmarCalLoaded{0};
 
 namespace {
 
-constexpr int32_t kDefaultStatus = 2;
 // The timebase control that follows the calibration bracket, and the update pass's last group.
 constexpr int32_t kTimebaseCalControl = 19;
 constexpr int32_t kAllControlGroups = 44;
-constexpr int32_t kMainCalTime = 50, kSlotRefTime = 290, kSlotCalTime = 190, kSecondaryCalTime = 10;
 constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
 // The steps of the converter-era boards come in with this acquisition board revision.
 constexpr int32_t kConverterBoardRevision = 3;
@@ -141,18 +140,8 @@ int32_t cVelmarCalMgr::Validate(const void* data, int32_t length) {
 }
 
 void cVelmarCalMgr::SetCalDefaults() {
-  sFrameCalHeader& h = block_->header;
-  h = {};
-  h.nBytes = static_cast<int32_t>(kVelmarCalBlockBytes);
-  h.status = kDefaultStatus;
-  std::strncpy(h.swRev, kCalRevision, sizeof h.swRev);
-  h.temperature = kNeverCalibratedTemperature;
-  h.date = kNeverCalibratedDate;
-  h.mainCalTime = kMainCalTime;
-  for (int32_t& t : h.slotRefTime) t = kSlotRefTime;
-  for (int32_t& t : h.slotCalTime) t = kSlotCalTime;
-  h.secondaryCalTime = kSecondaryCalTime;
-  h.frameModel = g_InstrumentInfo.GetModelId();
+  SetHsCalHeaderDefaults(block_->header, static_cast<int32_t>(kVelmarCalBlockBytes), 0,
+                         kCalRevision);
   sVelmarCalBlock& b = *block_;
   b.ltOscTune = kOscTune;
   b.ltPatDurDlyLogical = b.ltTimDlyDlyLogical = b.ltTimeoutPatDurDlyLogical = kDlyLogical;
