@@ -13,7 +13,11 @@
 #include "core/run_state.h"
 #include "core/system_action.h"
 #include "calibration/param_text/param_text_file.h"
+#include "acquisition/front_end.h"
+#include "families/tolvi/tolvi_front_end.h"
+#include "families/tolvi/tolvi_ftend_driver.h"
 #include "hardware/chips/ostrel/ostrel_cal_mgr.h"
+#include "settings/control_db.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
 #include "hardware/memctl/quillon_util.h"
@@ -52,6 +56,18 @@ constexpr WPARAM kPrintCommand = 700;
 
 void PauseWhenRunning() {
   if (g_AcqRunning.load() != 0 || g_AnalyzerRunning.load() != 0) PauseAcquisition();
+}
+
+// A Tolvi channel's front-end driver with the acquisition paused and the control changes that
+// wait for the update pass applied (null, and nothing paused, without one).
+Tolvi::cTolviFtEndDriver* TolviDriverAfterPendingChanges(int32_t channel) {
+  constexpr int32_t kAllControlGroups = 44;
+  auto* fe = dynamic_cast<Tolvi::cTolviFrontEnd*>(GetFrontEnd(channel));
+  Tolvi::cTolviFtEndDriver* d = fe ? fe->GetFtEndDriver() : nullptr;
+  if (!d) return nullptr;
+  PauseAcquisition();
+  UpdateControls(0, kAllControlGroups);
+  return d;
 }
 
 class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbours {
@@ -125,6 +141,22 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     for (int32_t p = 0; p < length; ++p) reg->SetBit(p, bits[p]);
     reg->Send();
     return kRegisterWritten;
+  }
+  bool SetFrontEndManualGain(int32_t channel, int32_t atten, int32_t gain2, int32_t gain3,
+                             int32_t vernier, int32_t* key) override {
+    Tolvi::cTolviFtEndDriver* d = TolviDriverAfterPendingChanges(channel);
+    if (!d) return false;
+    *key = d->SetManualGain(atten, gain2, gain3, vernier);
+    ResumeAcquisition();
+    return true;
+  }
+  bool SetFrontEndPeaking(int32_t channel, int32_t system, int32_t output0, int32_t output1,
+                          int32_t second) override {
+    Tolvi::cTolviFtEndDriver* d = TolviDriverAfterPendingChanges(channel);
+    if (!d) return false;
+    d->SetPeaking(system, output0, output1, second);
+    ResumeAcquisition();
+    return true;
   }
   bool StoreConverterRegisters(int32_t chip, const std::string& path) override {
     cOstrelChip* c = g_pOstrelMgr ? g_pOstrelMgr->GetChip(chip) : nullptr;

@@ -21,6 +21,7 @@
 #include "sim/signal_source.h"
 #include "sim/sim_random.h"
 #include "sim/timebase_interp.h"
+#include "sim/pellow_ports.h"
 #include "sim/tolvi_acq_layout.h"
 
 namespace sim {
@@ -210,6 +211,13 @@ bool ScopeDevice::Allocate() {
             select, [&inputs](int32_t chip) { return inputs->ConverterInputVolts(chip); });
       });
   signals_->SetAuxOut(velmarRegs_.auxOut);
+  // The Tolvi board's inputs pass its Pellow chips.
+  if (config_.board == "tolvi") {
+    auto pellow = std::make_shared<cPellowPorts>();
+    if (!acqBoard_->AddHandler(cPellowPorts::kRegControl, cPellowPorts::kRegStatus, pellow))
+      return false;
+    signals_->SetPellowChips(pellow);
+  }
   acquisition_->SetSource(signals_);
   // The inputs' overload detectors see the signals at the inputs and raise the board event.
   velmarRegs_.dacs->SetInputExtremes(

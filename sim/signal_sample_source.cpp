@@ -1,5 +1,8 @@
 #include "sim/signal_sample_source.h"
 
+#include "sim/pellow_ports.h"
+#include "sim/tolvi_input_model.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -207,7 +210,7 @@ sSignal cSignalSampleSource::Signal(int32_t input) const {
 const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     uint64_t acquisition) const {
   const bool newRecord = !snap_.valid || snap_.acquisition != acquisition;
-  const int32_t commands = dacs_ ? dacs_->Commands() : 0;
+  const int32_t commands = FrontEndCommands();
   const uint64_t auxGeneration = auxOut_ ? auxOut_->Generation() : 0;
   const eCalPathRoute route = route_.load();
   if (!newRecord && snap_.dacCommands == commands && snap_.version == version_ &&
@@ -226,8 +229,10 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   std::array<int32_t, kSimInputs> nullCodes{};
   for (int32_t i = 0; i < kSimInputs; ++i) {
     sVelmarInput& in = snap_.inputs[static_cast<size_t>(i)];
-    in = dacs_ ? DecodeVelmarInput(*dacs_, i, bandwidthHz_, errors_[static_cast<size_t>(i)])
-               : sVelmarInput{};
+    in = dacs_ && pellow_ ? DecodeTolviInput(*dacs_, *pellow_, i, bandwidthHz_,
+                                             errors_[static_cast<size_t>(i)])
+         : dacs_ ? DecodeVelmarInput(*dacs_, i, bandwidthHz_, errors_[static_cast<size_t>(i)])
+                 : sVelmarInput{};
     if (!dacs_) in.bandwidthHz = bandwidthHz_;
     in.error = errors_[static_cast<size_t>(i)];
     nullCodes[static_cast<size_t>(i)] = in.nullCode;
@@ -376,7 +381,7 @@ size_t cSignalSampleSource::SampleHelpers() {
 
 uint64_t cSignalSampleSource::Stamp() const {
   std::lock_guard<std::mutex> hold(lock_);
-  const uint32_t commands = static_cast<uint32_t>(dacs_ ? dacs_->Commands() : 0);
+  const uint32_t commands = static_cast<uint32_t>(FrontEndCommands());
   // Both counts only grow: their sum changes whenever either does.
   const uint64_t changes = version_ + (auxOut_ ? auxOut_->Generation() : 0);
   return changes << 32 | commands;
@@ -481,6 +486,16 @@ bool cSignalSampleSource::ComparatorHigh(int32_t input) const {
   const sSnapshot& snap = SnapshotFor(snap_.acquisition);
   return VelmarComparatorHigh(snap.inputs[static_cast<size_t>(input)],
                               snap.signals[static_cast<size_t>(input)], now);
+}
+
+int32_t cSignalSampleSource::FrontEndCommands() const {
+  return (dacs_ ? dacs_->Commands() : 0) + (pellow_ ? pellow_->Writes() : 0);
+}
+
+void cSignalSampleSource::SetPellowChips(std::shared_ptr<const cPellowPorts> pellow) {
+  std::lock_guard<std::mutex> hold(lock_);
+  pellow_ = std::move(pellow);
+  snap_.valid = false;
 }
 
 sVelmarInput cSignalSampleSource::Input(int32_t input) const {

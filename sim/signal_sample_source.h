@@ -60,6 +60,7 @@
 namespace sim {
 
 class cAd5532Ports;
+class cPellowPorts;
 class cOstrelBus;
 class cHsSerialBus;
 class cModelLog;
@@ -114,6 +115,10 @@ class cSignalSampleSource final : public cSampleSource {
   // The front end's codes per volt at the converter: a converter without errors at its default
   // calibration gives the front end's codes back.
   static double ConverterCodesPerVolt() { return cOstrelSliceModel::DefaultCodesPerVolt(); }
+
+  // The Tolvi board's Pellow chips: the inputs then decode as Tolvi inputs
+  // (sim/tolvi_input_model.h).
+  void SetPellowChips(std::shared_ptr<const cPellowPorts> pellow);
 
   // The decode as it stands (tests, sim-control).
   sVelmarInput Input(int32_t input) const;
@@ -237,6 +242,9 @@ class cSignalSampleSource final : public cSampleSource {
   bool StateClock(const sSnapshot& snap, const sLatchPattern& pattern, long double now);
 
   std::shared_ptr<cAd5532Ports> dacs_;
+  std::shared_ptr<const cPellowPorts> pellow_;
+  // The front end's commands so far (the DACs' and the Pellow chips').
+  int32_t FrontEndCommands() const;
   std::shared_ptr<cHsSerialBus> serial_;
   std::shared_ptr<const cAuxOut> auxOut_;
   std::shared_ptr<const cOstrelBus> ostrel_;

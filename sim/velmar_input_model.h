@@ -126,10 +126,12 @@ struct sVelmarInput {
   sFrontEndError error;
   int32_t nullCode = -1;  // the null DAC's code (-1: never written)
   double biasVolts = 0;   // what the input's bias adds, as its termination stands
+  bool connected = true;  // the front end's output reaches the converter (else mid-scale)
 
   double VoltsPerDivision() const { return fullScale / 8; }
   // The ADC code, unclamped and unrounded, of volts at the input.
   double CodeOf(double volts) const {
+    if (!connected) return 127.5 + error.offsetCodes;
     return 127.5 + (volts + biasVolts - offset) / (voltsPerCode * (1 + error.gain)) +
            error.offsetCodes;
   }

@@ -6,6 +6,8 @@
 #include "acquisition/acq_status.h"
 #include "core/instrument_info.h"
 #include "families/tolvi/tolvi_acq_if.h"
+#include "families/tolvi/tolvi_cal_block.h"
+#include "families/tolvi/tolvi_front_end.h"
 #include "families/tolvi/tolvi_hw_obj.h"
 
 namespace Tolvi {
@@ -34,6 +36,24 @@ cAcqStatus* MakeAcqStatus(cHwObj* hw) {
   return status && control ? new (std::nothrow) cHSAcqStatus(status, control) : nullptr;
 }
 
+// The input's front end over what bring-up made for it (without the hardware object, over
+// nothing: the drivers then write nothing).
+cFrontEnd* MakeFrontEnd(int32_t input, int32_t group) {
+  const sTolviChannelHw hw = g_pTolviHwObj ? g_pTolviHwObj->ChannelHw(input) : sTolviChannelHw{};
+  sTolviAuxTrigHw aux;
+  if (g_pTolviHwObj) {
+    aux.dac = g_pTolviHwObj->Map().Dac(kDacExtTrig.chip);
+    aux.channel = kDacExtTrig.channel;
+    aux.block = &g_TolviCalBlock;
+    aux.interp = g_pTolviHwObj->Interp();
+    aux.writeSwitch = [](unsigned int mask, unsigned int value) {
+      if (auto* f = g_pTolviHwObj ? g_pTolviHwObj->Map().Field(kRegSwitches, mask) : nullptr)
+        f->Write(value);
+    };
+  }
+  return new (std::nothrow) cTolviFrontEnd(input, group, hw, aux);
+}
+
 }  // namespace tolvi_family
 
 void InstallTolviFamily() {
@@ -41,6 +61,7 @@ void InstallTolviFamily() {
   makers.makeAcqIF = &tolvi_family::MakeAcqIF;
   makers.makeHwObj = &tolvi_family::MakeHwObj;
   makers.makeAcqStatus = &tolvi_family::MakeAcqStatus;
+  makers.makeFrontEnd = &tolvi_family::MakeFrontEnd;
   InstallAcqFamily(kAcqFamilyTolvi, makers);
 }
 

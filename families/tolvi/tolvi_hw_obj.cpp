@@ -20,12 +20,26 @@
 #include "core/options.h"
 #include "core/startup_trace.h"
 #include "drivers/scope_device.h"
+#include "calibration/cal_mgr.h"
 #include "families/tolvi/tolvi_acq_hw_vars.h"
+#include "families/tolvi/tolvi_cal_block.h"
+#include "families/tolvi/tolvi_cal_mgr.h"
+#include "families/tolvi/tolvi_channel_hw.h"
+#include "families/tolvi/tolvi_front_end.h"
+#include "families/tolvi/tolvi_ftend_driver.h"
+#include "families/tolvi/tolvi_offset_driver.h"
+#include "families/velmar/hs_channel_outputs.h"
+#include "hardware/chips/pellow/pellow_chip.h"
+#include "probes/probe_manager.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
 #include "families/tolvi/tolvi_ostrel_mgr.h"
 #include "families/tolvi/tolvi_probe_mgr.h"
 #include "families/tolvi/tolvi_quillon_hw_vars.h"
 #include "families/tolvi/tolvi_quillon_util.h"
 #include "families/velmar/velmar_hw_obj.h"
+#include "families/velmar/velmar_probe_mgr.h"
 #include "families/velmar/velmar_trigger.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
@@ -134,6 +148,7 @@ void cTolviHwObj::CreateObjects() {
                               map_.Field(kRegMeasAdc, Velmar::kMeasAdcSelect),
                               map_.Field(kRegMeasAdc, Velmar::kMeasAdcConvert));
   Built("Tolvi: measurement ADC", measAdc_.get());
+  CreatePellowChips();
   CreateProbeChain();
   synthReg_ = Make<cShiftReg>(tolvi_hw_obj::kSynthBits, map_.SerialOut(Velmar::kSerialSynthesizer),
                               tolvi_hw_obj::kSynthOrder);
@@ -191,6 +206,87 @@ void cTolviHwObj::CreateObjects() {
                    kSteps,
                    [](void* self, const char* name) { static_cast<cTolviHwObj*>(self)->Built(name); },
                    this);
+  CreateCalMgr();
+}
+
+void cTolviHwObj::CreatePellowChips() {
+  for (int32_t n = 0; n < kChannels; ++n) {
+    pellow_[n] = tolvi_hw_obj::Make<cPellowChip>(map_.Dac(n), map_.Reg(kRegPellowA),
+                                                 map_.Reg(kRegPellowB), n);
+    if (pellow_[n]) pellow_[n]->SetMeasAdc(measAdc_.get());
+  }
+  Built("Tolvi: Pellow chips", pellow_[kChannels - 1].get());
+}
+
+cPellowChip* cTolviHwObj::Pellow(int32_t n) const {
+  return n >= 0 && n < kChannels ? pellow_[n].get() : nullptr;
+}
+
+namespace {
+
+// The timebase control that the calibration bracket turns off and on, and the update pass's
+// last group.
+constexpr int32_t kJitterFreeControl = 19, kAllControlGroups = 44;
+
+// The input's volts at sample code 0, with the memory controllers' vertical dither.
+void SetTolviSignalOffset(int32_t channel) {
+  Velmar::SetHsSignalOffset(channel,
+                            g_pTolviQuillonHwVars ? g_pTolviQuillonHwVars->GetVertDither() : 0);
+}
+
+}  // namespace
+
+sTolviChannelHw cTolviHwObj::ChannelHw(int32_t input) const {
+  sTolviChannelHw hw;
+  hw.pellow = Pellow(input);
+  hw.dac = map_.Dac(input);
+  hw.rangeDac = map_.RangeDac(input);
+  hw.block = &g_TolviCalBlock;
+  hw.ostrel = ostrelMgr_.get();
+  hw.boardRevision = g_TolviBoardRevision;
+  hw.setCorrectionTable = &Velmar::WriteHsCorrectionTable;
+  hw.setVerticalIncrement = &Velmar::SetHsSignalIncrement;
+  hw.setVerticalOffset = &SetTolviSignalOffset;
+  hw.setProbeOffset = [](int32_t channel, float offset) {
+    if (cProbeInterfaceIF* chip = Velmar::VelmarProbeChip()) chip->SetProbeOffset(channel, offset);
+  };
+  return hw;
+}
+
+void cTolviHwObj::CreateCalMgr() {
+  sTolviCalHw hw;
+  hw.interp = interp_.get();
+  hw.clockNvram = clockRecord_.get();
+  hw.clockCheck = clockCheck_.get();
+  hw.termNvram = termination_.get();
+  hw.termCheck = hsNvram_.get();
+  hw.boardRevision = g_TolviBoardRevision;
+  hw.boardStatus = [this]() { return ReadStatusRegister(); };
+  hw.pellowRevision = [this](int32_t c) {
+    cPellowChip* chip = Pellow(c);
+    return chip ? chip->GetRevision() : 0;
+  };
+  hw.setChannelDefaults = [this](sTolviCalBlock& /*block*/, int32_t c) {
+    const sTolviChannelHw channel = ChannelHw(c);
+    cTolviFtEndDriver gain(c, channel);
+    gain.SetGainDefaults(cTolviFtEndDriver::kSet20);
+    gain.SetGainDefaults(cTolviFtEndDriver::kSet40);
+    gain.LoadScaleList();
+    cTolviOffsetDriver offset(c, channel, &gain);
+    offset.SetOffsetDefaults();
+    offset.Set10PDefault();
+  };
+  hw.setJitterFree = [](int32_t on) {
+    SetControlValueById(kGroupTimebase, kJitterFreeControl, on);
+    UpdateControls(0, kAllControlGroups);
+  };
+  calMgr_ = tolvi_hw_obj::Make<cTolviCalMgr>(&g_TolviCalBlock, hw);
+  if (calMgr_) {
+    // No stored block is read yet: the defaults, applied.
+    calMgr_->LoadFrameCal(nullptr, 0);
+    g_pCalMgr = calMgr_.get();
+  }
+  Built("Tolvi: calibration manager", calMgr_.get());
 }
 
 void cTolviHwObj::CreateProbeChain() {
@@ -214,6 +310,9 @@ void cTolviHwObj::CreateOstrelChips() {
 
 void cTolviHwObj::DeleteObjects() {
   if (built_.empty() && missing_.empty()) return;
+  if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
+  calMgr_.reset();
+  for (auto& chip : pellow_) chip.reset();
   static constexpr Velmar::cHSBoardModels::sStepNames kSteps = {
       "", "", "", "Tolvi: delete Ostrel acquisition objects",
       "Tolvi: delete muxing and window template"};
@@ -350,6 +449,8 @@ void cTolviHwObj::SetCalSignalPath(int32_t code) {
 }
 
 void cTolviHwObj::ResetBeforeAcquisition() {
+  for (int32_t n = 0; n < kChannels; ++n)
+    if (auto* fe = dynamic_cast<cTolviFrontEnd*>(GetFrontEnd(n))) fe->ResetFrontEndDac();
   // The reference tuning and the trigger oscillators' tunes take the defaults until the
   // calibration holds their values.
   constexpr int32_t kReferenceTune = 9421, kOscillatorTune = 8192;

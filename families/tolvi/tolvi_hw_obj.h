@@ -24,6 +24,7 @@ class cMonolNvRamStream;
 class cOstrelChip;
 class cPllLatches;
 class cQuillonUtil;
+class cPellowChip;
 class cShiftReg;
 
 namespace Velmar {
@@ -33,6 +34,8 @@ class cVelmarVexIIIF;
 namespace Tolvi {
 
 class cTolviAcqHwVars;
+class cTolviCalMgr;
+struct sTolviChannelHw;
 class cTolviOstrelMgr;
 class cTolviQuillonHwVars;
 class cTolviQuillonUtil;
@@ -93,6 +96,10 @@ class cTolviHwObj : public cHwObj {
   cHSTempSensor* TempSensor(int32_t n) const;
   cOstrelChip* OstrelChip(int32_t n) const;
   cTolviOstrelMgr* OstrelMgr() const { return ostrelMgr_.get(); }
+  cPellowChip* Pellow(int32_t n) const;
+  cTolviCalMgr* CalMgr() const { return calMgr_.get(); }
+  // What input n's drivers reach (null pointers where bring-up made nothing).
+  sTolviChannelHw ChannelHw(int32_t input) const;
   cHSMuxingConfig* Muxing() const { return hsModels_.Muxing(); }
   // The names of the objects of the graph, in the order bring-up made them (empty after Exit),
   // and those it could not make.
@@ -113,6 +120,8 @@ class cTolviHwObj : public cHwObj {
   void DeleteObjects();
   void CreateProbeChain();
   void CreateOstrelChips();
+  void CreatePellowChips();
+  void CreateCalMgr();
   // Notes a step of the graph; a null object is named in the start-up trace as missing.
   void Built(const char* name, const void* object);
   void Built(const char* name) { Built(name, this); }
@@ -139,6 +148,8 @@ class cTolviHwObj : public cHwObj {
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;
   std::unique_ptr<cTolviOstrelMgr> ostrelMgr_;
   cOstrelChip* ostrelChips_[kChannels] = {};
+  std::unique_ptr<cPellowChip> pellow_[kChannels];
+  std::unique_ptr<cTolviCalMgr> calMgr_;
   Velmar::cHSBoardModels hsModels_;
   // The NVRAM records of this board.
   std::unique_ptr<cMonolNvRam> spareCells_[2];

@@ -9,6 +9,7 @@
 
 #include "calibration/frame_cal_header.h"
 #include "core/time_stamp.h"
+#include "families/velmar/cal_clock_record.h"
 
 namespace Velmar {
 
@@ -74,13 +75,6 @@ struct sVelmarTrigLvlChanCal {
   int32_t hyst[kVelmarComparators];      // scales 2-6
   int32_t hyst10mV[kVelmarComparators];  // scale 0
   int32_t hyst20mV[kVelmarComparators];  // scale 1
-};
-
-// The calibration clock record, also kept in display-board NVRAM behind a check byte.
-struct sCalClockRecord {
-  sTimeStamp date;
-  float temperature;
-  int32_t refClockDac;  // 10 MHz reference clock DAC code
 };
 
 struct sVelmarCalBlock {

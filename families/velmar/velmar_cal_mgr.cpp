@@ -13,6 +13,7 @@
 #include "settings/control.h"
 #include "settings/control_kinds.h"
 #include "calibration/cal_layout.h"
+#include "families/velmar/hs_cal_header.h"
 #include "families/velmar/velmar_cal_registry.h"
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_trig_level_cal_steps.h"
@@ -37,14 +38,10 @@ std::atomic<int32_t> g_VelmarCalLoaded{0};
 
 namespace {
 
-constexpr int32_t kDefaultStatus = 2;
 // The timebase control that follows the calibration bracket, and the update pass's last group.
 constexpr int32_t kTimebaseCalControl = 19;
 constexpr int32_t kAllControlGroups = 44;
-constexpr int32_t kMainCalTime = 50, kSlotRefTime = 290, kSlotCalTime = 190, kSecondaryCalTime = 10;
 constexpr int32_t kOscTune = 12368, kDlyLogical = 0, kClkSel = 1, kDlySel = 7;
-// The check byte of the NVRAM clock record: this minus the 8-bit sum of its bytes.
-constexpr uint8_t kCheckBase = 63;
 // The steps of the converter-era boards come in with this acquisition board revision.
 constexpr int32_t kConverterBoardRevision = 3;
 // The primary trigger chip's timer steps come in with this one.
@@ -143,18 +140,8 @@ int32_t cVelmarCalMgr::Validate(const void* data, int32_t length) {
 }
 
 void cVelmarCalMgr::SetCalDefaults() {
-  sFrameCalHeader& h = block_->header;
-  h = {};
-  h.nBytes = static_cast<int32_t>(kVelmarCalBlockBytes);
-  h.status = kDefaultStatus;
-  std::strncpy(h.swRev, kCalRevision, sizeof h.swRev);
-  h.temperature = kNeverCalibratedTemperature;
-  h.date = kNeverCalibratedDate;
-  h.mainCalTime = kMainCalTime;
-  for (int32_t& t : h.slotRefTime) t = kSlotRefTime;
-  for (int32_t& t : h.slotCalTime) t = kSlotCalTime;
-  h.secondaryCalTime = kSecondaryCalTime;
-  h.frameModel = g_InstrumentInfo.GetModelId();
+  SetHsCalHeaderDefaults(block_->header, static_cast<int32_t>(kVelmarCalBlockBytes), 0,
+                         kCalRevision);
   sVelmarCalBlock& b = *block_;
   b.ltOscTune = kOscTune;
   b.ltPatDurDlyLogical = b.ltTimDlyDlyLogical = b.ltTimeoutPatDurDlyLogical = kDlyLogical;
@@ -195,11 +182,7 @@ void cVelmarCalMgr::Apply() {
 }
 
 bool cVelmarCalMgr::ReadNvClock(sCalClockRecord* out) {
-  if (!hw_.clockNvram || !hw_.clockCheck) return false;
-  hw_.clockNvram->Rewind();
-  hw_.clockNvram->Read(out, sizeof *out);
-  const uint8_t sum = hw_.clockNvram->Checksum(sizeof *out);
-  return hw_.clockCheck->Read() == static_cast<uint8_t>(kCheckBase - sum);
+  return ReadCalClockRecord(hw_.clockNvram, hw_.clockCheck, out);
 }
 
 sTimeStamp cVelmarCalMgr::ReadNvCalDate() {
@@ -217,10 +200,7 @@ void cVelmarCalMgr::StoreCalClock(int32_t refClockDac) {
   GetCurrentDate(&r.date);
   r.temperature = GetCurrentTemperature();
   r.refClockDac = refClockDac;
-  if (!g_CmdSwitches.serviceMode || !hw_.clockNvram || !hw_.clockCheck) return;
-  hw_.clockNvram->Rewind();
-  hw_.clockNvram->Write(&r, sizeof r);
-  hw_.clockCheck->Write(static_cast<uint8_t>(kCheckBase - hw_.clockNvram->Checksum(sizeof r)));
+  if (g_CmdSwitches.serviceMode) WriteCalClockRecord(hw_.clockNvram, hw_.clockCheck, r);
 }
 
 int32_t cVelmarCalMgr::LoadCalClockFromNvram() {

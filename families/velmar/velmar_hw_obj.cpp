@@ -36,6 +36,7 @@
 #include "families/velmar/velmar_chan_dacs.h"
 #include "families/velmar/velmar_channel_hw.h"
 #include "families/velmar/velmar_front_end.h"
+#include "families/velmar/hs_channel_outputs.h"
 #include "families/velmar/velmar_gain.h"
 #include "families/velmar/velmar_interp.h"
 #include "families/velmar/velmar_ostrel_mgr.h"
@@ -145,10 +146,6 @@ const char kOneFanText[] =
     "Warning... At least one fan isn't working. The instrument will continue to run but must be "
     "serviced.";
 
-double VerticalOffsetOf(double centre, double increment, int32_t dither) {
-  return centre + cVelmarFtEndDriver::kCorrectionBias * increment -
-         kDitherBiasPerStep * increment * dither;
-}
 
 std::unique_ptr<cHwQuillonMgr> CreateVelmarQuillonMgr(cVelmarQuillonHwVars& vars) {
   auto mgr = Make<cHwQuillonMgr>(nullptr, &vars);
@@ -366,42 +363,10 @@ cAD5532DacChan* cVelmarHwObj::TimerDac(int32_t chip) const {
 
 namespace {
 
-// The input's code-correction table into both tables of the linear corrector of the
-// memory-controller chip that serves it (the entries past the corrector's RAM are left out).
-void WriteCorrectionTable(int32_t channel, const int16_t* table, int32_t n) {
-  cQuillonChip* chip = g_pQuillonMgr ? g_pQuillonMgr->GetChipForSource(channel) : nullptr;
-  if (!chip || !table || n <= 0) return;
-  for (cHwRamNoRd<uint16_t>* ram : chip->linCor.ram)
-    if (ram)
-      for (int32_t i = 0; i < n; ++i)
-        ram->Fill(static_cast<uint32_t>(i), static_cast<uint16_t>(table[i]), 1);
-}
-
-// The volts per sample code of the input's signal, for the records acquired from now on; the
-// readouts' vertical resolution follows it (the decade of one code step, as for a record read
-// from a file).
-void SetSignalIncrement(int32_t channel, double voltsPerCode) {
-  if (!g_pSignalMgr) return;
-  if (cScopeSignal* s = g_pSignalMgr->Signal(channel)) {
-    s->SetVerticalIncrement(voltsPerCode, kContextIncomingCurrent);
-    const int32_t exponent = voltsPerCode > 0 ? GetDecadeExponent(voltsPerCode) : 0;
-    s->SetVerticalExponent1(exponent, kContextIncomingCurrent);
-    s->SetVerticalExponent2(exponent, kContextIncomingCurrent);
-  }
-}
-
-// The value of sample code 0 of the input's records: the code-correction table holds the
-// converter's mid-scale (the screen centre's volts) that many sample values below 0, less the
-// bias of the memory controllers' vertical dither.
+// The input's volts at sample code 0, with the memory controllers' vertical dither.
 void SetSignalOffset(int32_t channel) {
-  if (!g_pSignalMgr) return;
-  if (cScopeSignal* s = g_pSignalMgr->Signal(channel)) {
-    const int32_t in = kContextIncomingCurrent;
-    const int32_t dither = g_pVelmarQuillonHwVars ? g_pVelmarQuillonHwVars->GetVertDither() : 0;
-    s->SetVerticalOffset(VerticalOffsetOf(s->GetVerticalCentre(in), s->GetVerticalIncrement(in),
-                                          dither),
-                         in);
-  }
+  SetHsSignalOffset(channel,
+                    g_pVelmarQuillonHwVars ? g_pVelmarQuillonHwVars->GetVertDither() : 0);
 }
 
 // A raw record of the input's converter through the memory controller behind it, reduced to its
@@ -442,8 +407,8 @@ sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
   hw.interp = interp_.get();
   hw.pathLatch = TrigPathLatch(kComparatorPath);
   hw.mainTrigLatch = TrigPathLatch(kMainTrigPath);
-  hw.setCorrectionTable = &WriteCorrectionTable;
-  hw.setVerticalIncrement = &SetSignalIncrement;
+  hw.setCorrectionTable = &WriteHsCorrectionTable;
+  hw.setVerticalIncrement = &SetHsSignalIncrement;
   hw.setVerticalOffset = &SetSignalOffset;
   hw.acquireMean = &AcquireRawMean;
   hw.acquireMinMax = &AcquireRawMinMax;

@@ -11,6 +11,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/hw_reg.h"
 #include "families/velmar/hs_board_models.h"
+#include "families/velmar/hs_channel_outputs.h"
 #include "families/velmar/velmar_board_fields.h"
 
 class cAD5532Dac;
@@ -301,11 +302,6 @@ void ResetFanWarned();
 // chip 4 on a mixed-signal model.
 std::unique_ptr<cHwQuillonMgr> CreateVelmarQuillonMgr(cVelmarQuillonHwVars& vars);
 
-// The value of sample code 0 of an input's records: the screen centre's volts (the converter's
-// mid-scale) less the code-correction table's bias and the memory controller's vertical dither
-// bias, in sample values of `increment` volts.
-constexpr double kDitherBiasPerStep = 7.74609375;
-double VerticalOffsetOf(double centre, double increment, int32_t dither);
 
 // The board family's objects (null outside bring-up and exit).
 extern cVelmarHwObj* g_pVelmarHwObj;

@@ -110,6 +110,18 @@ class cInstrumentCommandNeighbours {
     return kNoSuchRegister;
   }
 
+  // A Tolvi channel's (0-3) front-end gain set by hand (attenuator step, Gain2, Gain3, vernier
+  // code), answering the range key it caches; or its four peaking values. Pending control
+  // changes are committed first. False without such a channel's front end.
+  virtual bool SetFrontEndManualGain(int32_t /*channel*/, int32_t /*atten*/, int32_t /*gain2*/,
+                                     int32_t /*gain3*/, int32_t /*vernier*/, int32_t* /*key*/) {
+    return false;
+  }
+  virtual bool SetFrontEndPeaking(int32_t /*channel*/, int32_t /*system*/, int32_t /*output0*/,
+                                  int32_t /*output1*/, int32_t /*second*/) {
+    return false;
+  }
+
   // Converter chip `chip`'s registers stored into, or loaded from, the parameter file `path` (a
   // name of the user's folders); false when the board has no such chip or the file fails.
   virtual bool StoreConverterRegisters(int32_t /*chip*/, const std::string& /*path*/) {

@@ -1,8 +1,9 @@
 // The service tree's Ostrel converter chip operations that go through the chip and its
 // calibration manager (:DEBug:OSTrel LOAD, STORe, EFFbits?, DEBEFF, SLICetest?, POWer, CAL? and
-// the same file operations under :DEBug:PELlow): the chip number is checked here, a file name
-// must lie in the user's folders, and the chips are reached through the application
-// (cInstrumentCommandNeighbours).
+// the same file operations under :DEBug:PELlow), and the Tolvi front end's manual gain and peaking
+// (:DEBug:TOLVI:OSET?, PSET): the chip or channel number is checked here (outside 0-3 nothing
+// changes; OSET? answers 0), a file name must lie in the user's folders, and the chips are reached
+// through the application (cInstrumentCommandNeighbours).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -20,7 +21,7 @@ namespace service_ostrel_commands {
 
 constexpr uint32_t kCodeLoad = 704, kCodeStore = 705, kCodeBits = 714, kCodeDebugBits = 715,
                    kCodeSliceTest = 716, kCodePower = 713, kCodeCal = 717, kCodePellowLoad = 750,
-                   kCodePellowStore = 751;
+                   kCodePellowStore = 751, kCodeManualGain = 752, kCodePeaking = 753;
 constexpr int32_t kChips = 4;
 constexpr size_t kNumberText = 48;
 
@@ -90,6 +91,30 @@ pxl_status QueryCal(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
   return ReplyText(c, reply, passed ? "Ostrel Cal OK" : "Failed Cal");
 }
 
+int32_t IntAt(const sPxlCommand* cmd, int32_t i) {
+  const sPxlParam* p = ParamAt(cmd, i);
+  return ParamGiven(p) ? p->number.value.i32 : 0;
+}
+
+pxl_status QueryManualGain(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
+  int32_t key = 0;
+  const int32_t channel = ChipOf(cmd);
+  if (channel >= 0)
+    InstrumentCommandNeighbours().SetFrontEndManualGain(channel, IntAt(cmd, 1), IntAt(cmd, 2),
+                                                        IntAt(cmd, 3), IntAt(cmd, 4), &key);
+  char text[kNumberText];
+  std::snprintf(text, sizeof text, "%d", key);
+  return ReplyText(c, reply, text);
+}
+
+pxl_status Peaking(sPxlParser*, const sPxlCommand* cmd, const char**) {
+  const int32_t channel = ChipOf(cmd);
+  if (channel >= 0)
+    InstrumentCommandNeighbours().SetFrontEndPeaking(channel, IntAt(cmd, 1), IntAt(cmd, 2),
+                                                     IntAt(cmd, 3), IntAt(cmd, 4));
+  return 0;
+}
+
 }  // namespace service_ostrel_commands
 
 std::span<const sCommandHandler> ServiceOstrelHandlers() {
@@ -98,6 +123,10 @@ std::span<const sCommandHandler> ServiceOstrelHandlers() {
   static const ParamList kInteger = MakeParams({{kParamInt}});
   static const ParamList kChipFile = MakeParams({{kParamInt}, {kParamString}});
   static const ParamList kChipFrequency = MakeParams({{kParamInt}, {kParamNumber}});
+  static const ParamList kFiveInts =
+      MakeParams({{kParamInt}, {kParamInt}, {kParamInt}, {kParamInt}, {kParamInt}});
+  static const ParamList kSixInts = MakeParams(
+      {{kParamInt}, {kParamInt}, {kParamInt}, {kParamInt}, {kParamInt}, {kParamInt}});
   static const sCommandHandler kHandlers[] = {
       {kCodeLoad, RegisterFile<false>, nullptr, kChipFile},
       {kCodeStore, RegisterFile<true>, nullptr, kChipFile},
@@ -108,6 +137,8 @@ std::span<const sCommandHandler> ServiceOstrelHandlers() {
       {kCodeSliceTest, nullptr, QuerySliceTest, kNone, kInteger},
       {kCodePower, Power, nullptr, kInteger},
       {kCodeCal, nullptr, QueryCal, kNone, kInteger},
+      {kCodeManualGain, nullptr, QueryManualGain, kNone, kFiveInts},
+      {kCodePeaking, Peaking, nullptr, kSixInts},
   };
   return kHandlers;
 }

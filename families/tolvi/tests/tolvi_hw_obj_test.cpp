@@ -73,12 +73,12 @@ TEST_F(TolviBoard, BringUpWithoutTheBoardBuildsTheGraphInOrderOnPlainMemory) {
   EXPECT_EQ(order, (std::vector<std::string>{
                        "Tolvi: register map", "Tolvi: memory-controller utility",
                        "Tolvi: board timer", "Tolvi: NVRAM port", "Tolvi: measurement ADC",
-                       "Tolvi: probe manager", "Tolvi: clock synthesizer", "Tolvi: interpolator",
+                       "Tolvi: Pellow chips", "Tolvi: probe manager", "Tolvi: clock synthesizer", "Tolvi: interpolator",
                        "Tolvi: board monitors", "Tolvi: trigger chip interface",
                        "Tolvi: acquisition variables", "Tolvi: memory-controller variables",
                        "Tolvi: memory-controller manager", "Tolvi: Ostrel manager",
                        "Tolvi: muxing and window template", "Tolvi: Ostrel acquisition objects",
-                       "Tolvi: inner loops"}));
+                       "Tolvi: inner loops", "Tolvi: calibration manager"}));
   EXPECT_TRUE(hw_.MissingObjects().empty());
   // The newest rules: the clock-path field is there and on.
   ASSERT_NE(hw_.Map().Field(kRegSwitches, kFieldClockPath), nullptr);

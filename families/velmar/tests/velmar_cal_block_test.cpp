@@ -19,6 +19,7 @@
 #include "platform/os/file.h"
 #include "platform/os/vfs.h"
 #include "testing/hw_reg_fake.h"
+#include "testing/nvram_fake.h"
 #include "testing/temp_root.h"
 
 namespace velmar_cal_block_test {
@@ -26,18 +27,8 @@ namespace velmar_cal_block_test {
 using Velmar::cVelmarCalMgr;
 using Velmar::sVelmarCalBlock;
 
-struct Cells : cNvRamCellStream {
-  Cells() : cNvRamCellStream(16), cells(16, 0) {}
-  uint8_t ReadCell(size_t k) override { return cells[k]; }
-  void WriteCell(size_t k, uint8_t v) override { cells[k] = v; }
-  std::vector<uint8_t> cells;
-};
-
-struct CheckByte : cHwNvRam {
-  void Write(uint32_t v) override { value = static_cast<uint8_t>(v); }
-  uint8_t Read() override { return value; }
-  uint8_t value = 0;
-};
+using Cells = fake::NvCells;
+using CheckByte = fake::NvCell;
 
 struct RecordingDac : cDac {
   RecordingDac() : cDac(sSignalSet(), 0, 0, 0x3FFF, 0) {}

@@ -1,0 +1,100 @@
+#include "families/tolvi/tolvi_front_end.h"
+
+#include <gtest/gtest.h>
+
+#include "families/tolvi/tests/tolvi_front_end_rig.h"
+#include "families/tolvi/tolvi_ftend_driver.h"
+#include "trigger/trig_driver.h"
+
+namespace {
+
+using namespace Tolvi;
+using tolvitest::FrontEndRig;
+
+TEST(TolviFrontEnd, ARangeWithinATolerancedStepDoesNothingUnlessForced) {
+  FrontEndRig rig;
+  cTolviFrontEnd fe(0, 9, rig.hw);
+  fe.SetRange(1.6, 0);
+  EXPECT_EQ(fe.IsForced(), 0);
+  EXPECT_EQ(rig.chip.Get(cPellowChip::kGainVernier), 14710);
+  fe.SetRange(1.6 + 5e-6, 0);
+  EXPECT_DOUBLE_EQ(fe.GetRange(), 1.6);
+  fe.ForceUpdate();
+  fe.SetRange(1.6 + 5e-6, 0);
+  EXPECT_DOUBLE_EQ(fe.GetRange(), 1.6 + 5e-6);
+  fe.SetRange(0.8, 1);
+  EXPECT_DOUBLE_EQ(fe.GetRange(), 0.8);
+  EXPECT_EQ(rig.chip.GetAttenBits(), 3) << "0.8 V: the 15 dB step with Gain3 1";
+  EXPECT_EQ(rig.chip.Get(cPellowChip::kGainStage3), 1);
+}
+
+TEST(TolviFrontEnd, TheExternalTriggerLevelIsHeldToTheDac) {
+  struct sCase {
+    float level;
+    int32_t type, code;
+  };
+  // Rising (slope 1, the negative line) {100, 5000}; falling (type 1: slope 0, the positive line)
+  // {8000, 1000}.
+  const sCase cases[] = {{0.5f, 2, 2600}, {10.0f, 2, 0x3FFF}, {-1.0f, 2, 0}, {1.0f, 1, 9000},
+                         {-9.0f, 1, 0}};
+  for (const sCase& c : cases) {
+    FrontEndRig rig;
+    rig.block->auxTrigLvlNeg[0] = 100.0;
+    rig.block->auxTrigLvlNeg[1] = 5000.0;
+    rig.block->auxTrigLvlPos[0] = 8000.0;
+    rig.block->auxTrigLvlPos[1] = 1000.0;
+    std::vector<std::pair<unsigned int, unsigned int>> switches;
+    sTolviAuxTrigHw aux;
+    aux.dac = &rig.dac;
+    aux.channel = 31;
+    aux.block = rig.block.get();
+    aux.writeSwitch = [&](unsigned int mask, unsigned int v) { switches.emplace_back(mask, v); };
+    rig.hw.boardRevision = 2;
+    cTolviFrontEnd fe(0, 9, rig.hw, aux);
+    fe.SetTrigLevels(kTrigSourceExternal, c.level, c.type, 0.0f, 0);
+    EXPECT_EQ(rig.dac.GetChannelCode(31), c.code) << c.level;
+    EXPECT_EQ(switches, (std::vector<std::pair<unsigned int, unsigned int>>{{0x100, 0}, {0x4, 1}}));
+    EXPECT_EQ(fe.Comparator(0).park, 1) << "the channel's own comparators stay parked";
+  }
+}
+
+TEST(TolviFrontEnd, ComparatorRequestsOfTheOwnChannel) {
+  struct sCase {
+    const char* what;
+    int32_t source, type;
+    float level2;
+    int32_t useSecond;
+    sTolviComparatorRequest a, b;
+  };
+  const sCase cases[] = {
+      {"rising edge: B parked", 0, 2, 0.0f, 0, {1, 0.25f, 0}, {1, 0.0f, 1}},
+      {"falling edge", 0, 1, 0.0f, 0, {0, 0.25f, 0}, {0, 0.0f, 1}},
+      {"type 5 without a second level: B at A's level", 0, 5, 0.0f, 0, {1, 0.25f, 0}, {0, 0.25f, 0}},
+      {"a second level", 0, 2, -0.1f, 1, {1, 0.25f, 0}, {0, -0.1f, 0}},
+      {"another channel's source leaves them", 2, 2, 0.0f, 0, {1, 0.0f, 1}, {1, 0.0f, 1}},
+  };
+  for (const sCase& c : cases) {
+    FrontEndRig rig;
+    cTolviFrontEnd fe(0, 9, rig.hw);
+    fe.SetTrigLevels(c.source, 0.25f, c.type, c.level2, c.useSecond);
+    for (int32_t n = 0; n < 2; ++n) {
+      const sTolviComparatorRequest& want = n == 0 ? c.a : c.b;
+      EXPECT_EQ(fe.Comparator(n).slope, want.slope) << c.what << " " << n;
+      EXPECT_FLOAT_EQ(fe.Comparator(n).level, want.level) << c.what << " " << n;
+      EXPECT_EQ(fe.Comparator(n).park, want.park) << c.what << " " << n;
+    }
+  }
+}
+
+TEST(TolviFrontEnd, ResetFrontEndDacWritesMidCodesAndTheOffset) {
+  FrontEndRig rig;
+  rig.block->fedacOffset = 4321;
+  cTolviFrontEnd fe(0, 9, rig.hw);
+  fe.SetRange(1.6, 0);
+  fe.ResetFrontEndDac();
+  for (int32_t ch : {0, 10, 11, 27, 31}) EXPECT_EQ(rig.dac.GetChannelCode(ch), 8192) << ch;
+  EXPECT_EQ(rig.dac.GetOffsetCode(), 4321);
+  EXPECT_EQ(fe.IsForced(), 1) << "the next range programs the chip again";
+}
+
+}  // namespace
