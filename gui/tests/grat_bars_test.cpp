@@ -380,12 +380,12 @@ TEST_F(GratBars, EachBarsPictureAndFrameAreGolden) {
     uLong crc;
   };
   const Golden cases[] = {
-      {kBarColumnFrontPanel, "top-front-panel", kGratTopDialogId, 576, 408305085},
-      {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 696, 2364916583},
-      {kBarColumnFrontPanel, "middle-front-panel", kGratMiddleDialogId, 419, 1572843217},
-      {kBarColumnGraphical, "top-graphical", kGratTopDialogId, 1182, 3496865666},
-      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1174, 2783808151},
-      {kBarColumnGraphical, "middle-graphical", kGratMiddleDialogId, 557, 2810252694},
+      {kBarColumnFrontPanel, "top-front-panel", kGratTopDialogId, 568, 1113484745},
+      {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 682, 2963026352},
+      {kBarColumnFrontPanel, "middle-front-panel", kGratMiddleDialogId, 412, 1097385347},
+      {kBarColumnGraphical, "top-graphical", kGratTopDialogId, 1175, 2186482742},
+      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1157, 121742680},
+      {kBarColumnGraphical, "middle-graphical", kGratMiddleDialogId, 548, 2728894382},
   };
   constexpr int kPictureTop = 100;
   constexpr int kPaneWidth = 628;

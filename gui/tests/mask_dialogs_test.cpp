@@ -324,15 +324,15 @@ TEST_F(MaskDialogPictures, SetupAndScalingWithAPulseMask) {
   const auto [setupSize, setupCrc] = DialogPicture(*setup, "mask_test_setup");
   // The start and stop pictures, the source and run limit (its value readable on the field's
   // ground), the mask's title and its actions.
-  EXPECT_EQ(setupSize, 6488u);
-  EXPECT_EQ(setupCrc, 4164454065u);
+  EXPECT_EQ(setupSize, 6444u);
+  EXPECT_EQ(setupCrc, 3866654108u);
   CMaskScaleDlg* scale = Open<CMaskScaleDlg>(kMaskScaleDialogId);
   ASSERT_NE(scale, nullptr);
   const auto [scaleSize, scaleCrc] = DialogPicture(*scale, "mask_scaling");
   // The time origin and unit (its delta drawn as such), the two levels with the binding greyed,
   // the source's name.
-  EXPECT_EQ(scaleSize, 3669u);
-  EXPECT_EQ(scaleCrc, 164694226u);
+  EXPECT_EQ(scaleSize, 3659u);
+  EXPECT_EQ(scaleCrc, 2667322047u);
 }
 
 

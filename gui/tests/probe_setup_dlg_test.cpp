@@ -255,8 +255,8 @@ TEST_F(ProbeSetupSheet, TheSetupPageOfATenToOneProbeIsGolden) {
   ASSERT_EQ(sheet->ActivePageIndex(), 0);
   sheet->FindChannelPage(0)->OnControlChanged(nullptr);
   const auto [size, crc] = DialogPicture(*sheet, "probe_setup_page");
-  constexpr size_t kGoldenSize = 4961;
-  constexpr uLong kGoldenCrc = 2353362533u;
+  constexpr size_t kGoldenSize = 4951;
+  constexpr uLong kGoldenCrc = 10317174u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -177,8 +177,8 @@ TEST_F(WaveformMemoryDialog, ItsPictureIsGolden) {
   Dlg* dlg = OpenOnMemory(1);
   ASSERT_NE(dlg, nullptr);
   const auto [size, crc] = DialogPicture(*dlg, "waveform_memory");
-  constexpr size_t kGoldenSize = 4293;
-  constexpr uLong kGoldenCrc = 3803868611u;
+  constexpr size_t kGoldenSize = 4261;
+  constexpr uLong kGoldenCrc = 4103008370u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
   g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);

@@ -110,6 +110,25 @@ TEST(GfxFont, GoldenGlyphsOfEachFace) {
   }
 }
 
+// A decimal point sits on the baseline and never reaches below it, where the comma's tail is: in
+// "1.00 V" on the screen's bars it must not read as a decimal comma.
+TEST(GfxFont, ThePeriodSitsOnTheBaselineAndDiffersFromTheComma) {
+  for (FontId id : {FontId::kScopeFixed, FontId::kScopeVariable, FontId::kDialog,
+                    FontId::kDialogBold}) {
+    const gfx::Font& font = gfx::GetFont(id);
+    SCOPED_TRACE(font.face);
+    int lowestPeriodRow = -1;
+    bool commaBelowBaseline = false;
+    for (int y = 0; y < font.height; ++y)
+      for (int x = 0; x < font.Advance('.'); ++x) {
+        if (font.Ink('.', x, y)) lowestPeriodRow = y;
+        if (y >= font.ascent && font.Ink(',', x, y)) commaBelowBaseline = true;
+      }
+    EXPECT_EQ(lowestPeriodRow, font.ascent - 1);
+    EXPECT_TRUE(commaBelowBaseline);
+  }
+}
+
 TEST(GfxFont, FacesHaveTheirCellsAndNames) {
   const gfx::Font& fixed = gfx::GetFont(FontId::kScopeFixed);
   EXPECT_EQ(fixed.height, 12);
