@@ -93,6 +93,12 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     if (!view || !ui::PostMessage(view, WM_REMOTE_START, 0, 0))
       PressControlById(kGroupSelfTest, kSelfTestKvibRemoteStart);
   }
+  // One pass (0): the next run belongs to the user's dialog, which does not loop, whatever the
+  // service page's "Loop Select" says; 1 leaves the runs with the page that loops them.
+  void SetSelfTestRepeat(int32_t repeat) override {
+    cSelfTestMgr* mgr = CurrentSelfTestMgr();
+    if (repeat == 0 && mgr && !mgr->IsRunning()) mgr->SetOwnerMode(kOwnerUserDialog);
+  }
   void CancelSelfTest() override { AbortSelfTest(); }
   // The attenuator test is the wear count of the input relays: a board that switches relays has
   // it, and each input's row holds its relays' actuation counts (input 3's block serves the

@@ -5,6 +5,7 @@
 
 #include "acquisition/acq_status.h"
 #include "app/remote_command_wiring.h"
+#include "core/file_utils.h"
 #include "core/system_action.h"
 #include "display/display_manager.h"
 #include "display/text_win.h"
@@ -18,6 +19,7 @@
 #include "measure/measurement_slots.h"
 #include "platform/ui/message.h"
 #include "probes/probe_bus.h"
+#include "remote/commands/disk_directory.h"
 #include "remote/gui_execute.h"
 #include "probes/probe_globals.h"
 #include "services/com_intfc.h"
@@ -87,6 +89,14 @@ class cAppUtilityNeighbours final : public cUtilityNeighbours {
     if (id == kUtilMainWindowCommand && main) ui::SendMessage(main, WM_COMMAND, kMainWindowCommand, 0);
     if (id == kUtilReleaseNotes) OpenReleaseNotes();
     if (id == kUtilUpgradePage || id == kUtilDataSheets) OpenMakerHomePage();
+  }
+  // The folder a client chose with the disk commands, which checked it against the user folders;
+  // checked again here, so that only such a folder is ever answered. Before a choice the
+  // instrument's own data folder.
+  std::string DataDirectory() override {
+    const std::string chosen = DiskDirectoryText();
+    if (DiskDirectorySet() && CheckPathAllowed(chosen) == 0) return chosen;
+    return cUtilityNeighbours::DataDirectory();
   }
   // The sessions trace their units while the remote debug log is on.
   void SetRemoteDebugActive(bool on) override { SetRemoteDebugTrace(on); }

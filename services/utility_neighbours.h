@@ -26,7 +26,8 @@ class cUtilityNeighbours {
   virtual void ShowDebugWindow(bool /*on*/) {}
   // True while a remote command makes the current change.
   virtual bool IsRemoteCommand() { return false; }
-  // The data directory: the remote disk commands' current directory when one is set.
+  // The data directory: the remote disk commands' current directory when one is set. The
+  // default, the instrument's own data folder, is right before a client chose one.
   virtual std::string DataDirectory() { return "C:\\scope\\data"; }
   // The open debug dialog shows the log file's name.
   virtual void ShowDebugFileName(const std::string& /*path*/) {}
