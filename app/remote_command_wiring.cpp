@@ -28,7 +28,9 @@
 #include "gui/scope_view.h"
 #include "gui/screen_image.h"
 #include "gui/view_service.h"
+#include "gui/waveform_wnd.h"
 #include "platform/ui/message.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/winuser.h"
 #include "remote/commands/acq_service.h"
 #include "remote/commands/instrument_neighbours.h"
@@ -92,6 +94,11 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     const HWND view = GetSystemActionWindow();
     if (!view || !ui::PostMessage(view, WM_REMOTE_START, 0, 0))
       PressControlById(kGroupSelfTest, kSelfTestKvibRemoteStart);
+  }
+  // The blanked user text goes from the grid at the next paint.
+  void RepaintWaveformWindow() override {
+    if (g_pWaveformWnd && g_pWaveformWnd->GetSafeHwnd())
+      ui::InvalidateRect(g_pWaveformWnd->GetSafeHwnd(), nullptr, FALSE);
   }
   // One pass (0): the next run belongs to the user's dialog, which does not loop, whatever the
   // service page's "Loop Select" says; 1 leaves the runs with the page that loops them.

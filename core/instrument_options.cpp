@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int32_t kPointsPerMegapoint = 1 << 20;
+constexpr int32_t kPointsPerMegapoint = 1000000;
 constexpr const char* kMixedSignalDesignation = "MSO";
 
 void AppendDesignation(std::string* list, const std::string& designation) {
