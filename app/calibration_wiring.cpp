@@ -10,7 +10,14 @@
 #include "calibration/cal_progress.h"
 #include "calibration/cal_prompts.h"
 #include "calibration/cal_step.h"
+#include "acquisition/hs/hs_smpl_rate.h"
+#include "acquisition/hs/hs_window_template.h"
+#include "gui/cal_debug_dlg.h"
 #include "gui/cal_dlg.h"
+#include "gui/scope_view.h"
+#include "probes/probe_chip.h"
+#include "probes/probe_globals.h"
+#include "settings/control_db.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
 #include "gui/screen_pump.h"
@@ -31,6 +38,8 @@ constexpr int32_t kRemoteCalPassed = 0, kRemoteCalFailed = 1, kRemoteCalRefused 
                   kRemoteCalCancelled = 3;
 constexpr DWORD kEndBeepHz = 500, kEndBeepMs = 500;
 constexpr uint32_t kMsPerSecond = 1000;
+constexpr int32_t kGroupRunControls = 43, kClearDisplayControl = 4;
+constexpr int32_t kAllControlGroups = 44;
 constexpr int32_t kDefaultPlace = -1;
 constexpr const char* kCancelQuestion = "Are you sure you want to Cancel Calibration?";
 constexpr const char* kCancelTitle = "Cancel Calibration";
@@ -94,6 +103,26 @@ class cAppCalNeighbours : public cCalNeighbours {
   void HideCancelBox() override { HideCancelDlg(nullptr); }
   void ShowCancelBox() override { ShowCancelDlg(kDefaultPlace, kDefaultPlace); }
   void Beep() override { ui::Beep(kEndBeepHz, kEndBeepMs); }
+  // The end of a run: the display starts afresh from the restored settings.
+  void ClearDisplayAndUpdate() override {
+    PressControlById(kGroupRunControls, kClearDisplayControl);
+    UpdateControls(0, kAllControlGroups);
+  }
+  // Opened at its default place, or brought to the front when open.
+  void ActivateCalDialog() override {
+    ViewNeighbours().OpenDialog(kCalDialogId, cDlgMgr::kModeless);
+  }
+  bool DebugDialogShown() override {
+    return g_pDlgMgr && g_pDlgMgr->IsDialogOpen(kCalDebugDialogId);
+  }
+  void ShowDebugIteration(int32_t i) override {
+    if (auto* dlg = g_pDlgMgr ? dynamic_cast<CCalDebugDlg*>(g_pDlgMgr->GetOpenDialog(kCalDebugDialogId)) : nullptr)
+      dlg->ShowCurrentRun(i);
+  }
+  void SetSampleRateCalState(int32_t on) override { SetSampleRateCalibrationState(on); }
+  void EnableProbeEvents() override {
+    if (g_pProbeInterface) g_pProbeInterface->EnableProbeEvents();
+  }
   void RegisterCancel() override {
     if (!clearHandle_)
       clearHandle_ = RegisterDeviceClearCallback(
@@ -108,37 +137,39 @@ class cAppCalNeighbours : public cCalNeighbours {
   void* clearHandle_ = nullptr;
 };
 
-// *CAL?: the "calibrate" control pressed, and its run's result. The query is the remote user's
-// deliberate request, as unticking "Cal Memory Protect" and pressing Start is in the dialog: the
-// protection is lifted for it (the run puts it back on).
-class cCalRemoteNeighbours : public cRemoteNeighbours {
+// The calibration controls, whose "details" refresh the open Calibration dialog.
+class cAppCalControlsOwner final : public cCalControlsOwner {
  public:
-  // *TST? and the remote stops of a self test.
-  bool IsSelfTestRunning() override { return IsSelfTestRunActive(); }
-  void StopSelfTest() override { AbortSelfTest(); }
-  bool RunSelfTest(bool* passed) override { return RunRemoteSelfTest(passed); }
-  bool RunCalibration(int32_t* result, std::string* message) override {
-    const int32_t before = CalibrationRunCount();
-    SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
-    PressControlById(kGroupCalibration, kCalCalibrate);
-    if (CalibrationRunCount() == before) return false;
-    switch (LastCalibrationResult()) {
-      case kCalPassed: *result = kRemoteCalPassed; break;
-      case kCalProtected: *result = kRemoteCalRefused; break;
-      case kCalAborted: *result = kRemoteCalCancelled; break;
-      default: *result = kRemoteCalFailed; break;
-    }
-    *message = LastCalibrationMessage();
-    return true;
+  void DetailsChanged() override {
+    if (CCalDlg* dlg = OpenCalDialog()) dlg->ShowDetails();
   }
 };
 
 }  // namespace
 
+void SetSampleRateCalibrationState(int32_t on) {
+  cHSAcqSmplRate* rate = g_pHSWindowTemplate ? g_pHSWindowTemplate->st.kind[0].rate : nullptr;
+  if (rate) rate->SetFullRateOverride(on);
+}
+
 void InstallCalibrationContracts() {
   InstallCalNeighbours(std::make_unique<cAppCalNeighbours>());
-  InstallRemoteNeighbours(std::make_unique<cCalRemoteNeighbours>());
-  InstallCalGroupNeighbours(std::make_unique<cCalControlsOwner>());
+  InstallCalGroupNeighbours(std::make_unique<cAppCalControlsOwner>());
+}
+
+bool RunRemoteCalibration(int32_t* result, std::string* message) {
+  const int32_t before = CalibrationRunCount();
+  SetControlValueById(kGroupCalibration, kCalMemProtect, 0);
+  PressControlById(kGroupCalibration, kCalCalibrate);
+  if (CalibrationRunCount() == before) return false;
+  switch (LastCalibrationResult()) {
+    case kCalPassed: *result = kRemoteCalPassed; break;
+    case kCalProtected: *result = kRemoteCalRefused; break;
+    case kCalAborted: *result = kRemoteCalCancelled; break;
+    default: *result = kRemoteCalFailed; break;
+  }
+  *message = LastCalibrationMessage();
+  return true;
 }
 
 void RegisterCalibrationPrompts() { RegisterCalPrompts(); }

@@ -17,7 +17,11 @@
 #include "families/velmar/velmar_user_int_if.h"
 #include "gui/adjust_dialog.h"
 #include "gui/annotations.h"
+#include "core/file_utils.h"
 #include "gui/dlg_mgr.h"
+#include "platform/ui/message_box.h"
+#include "gui/velmar_channel_dlg.h"
+#include "services/web_control.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/main_frame.h"
 #include "gui/preference_actions.h"
@@ -70,6 +74,16 @@ class cAppViewNeighbours final : public cViewNeighbours {
   int32_t MaskFailureCount() override { return static_cast<int32_t>(ReadMaskRunCounts().failed); }
   void RunSystemStartup() override { ::RunSystemStartup(); }
   void ReloadUserMenus() override { MergeUserMenuData(); }
+  // The web services' switch as they keep it ("SocketConnect"), which the Web Control dialog
+  // shows.
+  int32_t WebAccessState() override { return GetSocketConnect() != 0 ? 1 : 0; }
+  // The Velmar channel dialog's channel while it is open: its offset knob acts in the dialog.
+  int32_t ChannelDialogChannel() override {
+    auto* dlg = g_pDlgMgr ? dynamic_cast<CVelmarChannelDlg*>(
+                                g_pDlgMgr->GetOpenDialog(CVelmarChannelDlg::kDialogId))
+                          : nullptr;
+    return dlg ? dlg->SelectedChannel() : -1;
+  }
   // The board family's dialogs (only the Velmar family names its own).
   int32_t FamilyDialogId(int32_t kind) override {
     return g_InstrumentInfo.IsVelmarModel() ? Velmar::cVelmarUserIntIF::GetDialogId(kind) : 0;
@@ -122,7 +136,22 @@ class cAppMarkerModeNeighbours final : public cMarkerModeNeighbours {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kFileBoxTitle = "Lumetra";
+
+// The file layer's boxes over the view (the disk full and internal disk operation notices).
+class cAppFileMessageServices final : public cFileMessageServices {
+ public:
+  void ShowMessageBox(const char* text) override {
+    ui::MessageBox(GetScopeViewWindow(), text ? text : "", kFileBoxTitle, MB_OK | MB_ICONEXCLAMATION);
+  }
+};
+
+}  // namespace
+
 void InstallGuiContracts() {
+  InstallFileMessageServices(std::make_unique<cAppFileMessageServices>());
   InstallMarkerModeNeighbours(std::make_unique<cAppMarkerModeNeighbours>());
   InstallGratBottomNeighbours(std::make_unique<cAppGratBottomNeighbours>());
   InstallFrameNeighbours(std::make_unique<cAppFrameNeighbours>());

@@ -2,13 +2,22 @@
 
 #include <memory>
 
+#include "acquisition/acq_status.h"
+#include "app/calibration_wiring.h"
+#include "display/text_win.h"
 #include "gui/cancel_dialogs.h"
+#include "gui/control_support.h"
+#include "gui/grat_bottom_dlg.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "gui/probe_cal_dlg.h"
 #include "gui/scope_view.h"
 #include "probes/probe_cal.h"
 #include "probes/probe_controls.h"
+#include "probes/probe_manager.h"
+#include "probes/probe_settings.h"
+#include "settings/control_db.h"
+#include "settings/settings_bracket.h"
 #include "remote/device_clear.h"
 
 namespace {
@@ -41,9 +50,38 @@ class cAppProbeCalNeighbours : public cProbeCalNeighbours {
     if (clearHandle_) UnregisterDeviceClearCallback(clearHandle_);
     clearHandle_ = nullptr;
   }
+  void SetSampleRateCalMode(int32_t on) override { SetSampleRateCalibrationState(on); }
+  void RefreshTextPanels() override { RefreshAllTextWins(); }
+  // The bottom bar shows its active tab's panel again after the run's recall.
+  void ReselectBottomBarTab() override {
+    auto* bar = g_pDlgMgr ? dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId))
+                          : nullptr;
+    if (bar) bar->SelectTabByKey(bar->GetActiveTab());
+  }
+  // Only the calibration's own control bit is the run's to clear.
+  void ClearAcqStatusBit(uint32_t bit) override {
+    if (g_pAcqStatus && (bit & cHSAcqStatus::kControlBit20) != 0) g_pAcqStatus->SetControlBit20(0);
+  }
 
  private:
   void* clearHandle_ = nullptr;
+};
+
+// A user-probe toggle applies the input's probe control as the user's own change would, and a
+// probe event shows the wait cursor while it identifies the probes.
+class cAppProbeManagerNeighbours final : public cProbeManagerNeighbours {
+ public:
+  void ProbeControlFromUi(int32_t n) override {
+    if (n < 0 || n >= kProbeInputs) return;
+    if (sControl* control = FindControl(kGroupFirstProbe + n, kPcReinit)) UiSetControl(control);
+  }
+  void BeginWait() override {
+    if (!wait_) wait_ = std::make_unique<cWaitCursor>();
+  }
+  void EndWait() override { wait_.reset(); }
+
+ private:
+  std::unique_ptr<cWaitCursor> wait_;
 };
 
 }  // namespace
@@ -51,4 +89,5 @@ class cAppProbeCalNeighbours : public cProbeCalNeighbours {
 void InstallProbeContracts() {
   InstallProbeCalNeighbours(std::make_unique<cAppProbeCalNeighbours>());
   InstallProbeDlgIF(std::make_unique<cProbeDlgV01IF>());
+  InstallProbeManagerNeighbours(std::make_unique<cAppProbeManagerNeighbours>());
 }

@@ -32,7 +32,9 @@
 #include "gui/scope_view.h"
 #include "gui/screen_image.h"
 #include "gui/view_service.h"
+#include "gui/waveform_wnd.h"
 #include "platform/ui/message.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/winuser.h"
 #include "remote/commands/acq_service.h"
 #include "remote/commands/instrument_neighbours.h"
@@ -108,6 +110,17 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     const HWND view = GetSystemActionWindow();
     if (!view || !ui::PostMessage(view, WM_REMOTE_START, 0, 0))
       PressControlById(kGroupSelfTest, kSelfTestKvibRemoteStart);
+  }
+  // The blanked user text goes from the grid at the next paint.
+  void RepaintWaveformWindow() override {
+    if (g_pWaveformWnd && g_pWaveformWnd->GetSafeHwnd())
+      ui::InvalidateRect(g_pWaveformWnd->GetSafeHwnd(), nullptr, FALSE);
+  }
+  // One pass (0): the next run belongs to the user's dialog, which does not loop, whatever the
+  // service page's "Loop Select" says; 1 leaves the runs with the page that loops them.
+  void SetSelfTestRepeat(int32_t repeat) override {
+    cSelfTestMgr* mgr = CurrentSelfTestMgr();
+    if (repeat == 0 && mgr && !mgr->IsRunning()) mgr->SetOwnerMode(kOwnerUserDialog);
   }
   void CancelSelfTest() override { AbortSelfTest(); }
   // The attenuator test is the wear count of the input relays: a board that switches relays has

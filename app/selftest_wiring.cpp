@@ -1,5 +1,7 @@
 #include "app/selftest_wiring.h"
 
+#include "app/calibration_wiring.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,10 +130,9 @@ void RestorePointer() {
 // half-rate model reaches its full rate) and back; the attenuator relays' initial count is kept as
 // it stood before the switch back.
 void SetRateSelfTestState(int32_t on) {
-  cHSAcqSmplRate* rate = g_pHSWindowTemplate ? g_pHSWindowTemplate->st.kind[0].rate : nullptr;
-  if (!rate) return;
+  if (!g_pHSWindowTemplate || !g_pHSWindowTemplate->st.kind[0].rate) return;
   const int32_t attenInit = GetControlInt(kGroupSelfTest, kSelfTestAttenInitCount);
-  rate->SetFullRateOverride(on);
+  SetSampleRateCalibrationState(on);
   if (!on && GetControlInt(kGroupSelfTest, kSelfTestAttenInitCount) != attenInit)
     SetControlValueById(kGroupSelfTest, kSelfTestAttenInitCount, attenInit);
 }

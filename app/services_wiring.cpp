@@ -5,9 +5,11 @@
 
 #include "acquisition/acq_status.h"
 #include "app/remote_command_wiring.h"
+#include "core/file_utils.h"
 #include "core/system_action.h"
 #include "display/display_manager.h"
 #include "display/text_win.h"
+#include "gui/control_support.h"
 #include "gui/email_dlgs.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
@@ -17,7 +19,9 @@
 #include "gui/view_service.h"
 #include "measure/measurement_slots.h"
 #include "platform/ui/message.h"
+#include "platform/ui/window.h"
 #include "probes/probe_bus.h"
+#include "remote/commands/disk_directory.h"
 #include "remote/gui_execute.h"
 #include "probes/probe_globals.h"
 #include "services/com_intfc.h"
@@ -50,6 +54,21 @@ class cAppEmailNeighbours final : public cEmailNeighbours {
   }
   // The open e-mail dialog (Send E-mail before E-mail Setup) shows the From history again.
   void FromChanged() override { RefreshEMailFromHistory(); }
+  // A minimised main window comes back before its screen goes out in a mail.
+  void RestoreMainFrame() override {
+    const HWND main = g_pMainFrame ? g_pMainFrame->GetSafeHwnd() : HWND();
+    if (main && ui::IsIconic(main)) ui::ShowWindow(main, SW_RESTORE);
+  }
+  void ShowWaitCursor(bool on) override {
+    if (!on)
+      wait_.reset();
+    else if (!wait_)
+      wait_ = std::make_unique<cWaitCursor>();
+  }
+
+ private:
+  std::unique_ptr<cWaitCursor> wait_;
+ public:
   // The view runs the trigger actions on the GUI thread, where the screen capture, the messages
   // and the setup image may be used; without a view there is no GUI thread to wait for.
   void PostTriggerActions() override {
@@ -87,6 +106,14 @@ class cAppUtilityNeighbours final : public cUtilityNeighbours {
     if (id == kUtilMainWindowCommand && main) ui::SendMessage(main, WM_COMMAND, kMainWindowCommand, 0);
     if (id == kUtilReleaseNotes) OpenReleaseNotes();
     if (id == kUtilUpgradePage || id == kUtilDataSheets) OpenMakerHomePage();
+  }
+  // The folder a client chose with the disk commands, which checked it against the user folders;
+  // checked again here, so that only such a folder is ever answered. Before a choice the
+  // instrument's own data folder.
+  std::string DataDirectory() override {
+    const std::string chosen = DiskDirectoryText();
+    if (DiskDirectorySet() && CheckPathAllowed(chosen) == 0) return chosen;
+    return cUtilityNeighbours::DataDirectory();
   }
   // The sessions trace their units while the remote debug log is on.
   void SetRemoteDebugActive(bool on) override { SetRemoteDebugTrace(on); }

@@ -13,6 +13,7 @@
 #include "acquisition/window_template.h"
 #include "app/acquisition_wiring.h"
 #include "app/app_signals.h"
+#include "app/dialog_closing.h"
 #include "app/run_control.h"
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
@@ -109,6 +110,16 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   }
   // A recalled setup with polygons takes its mask file up again.
   void ReloadMaskFile() override { RelinkUserMask(g_RemoteMode.load() != 0); }
+  // A saved image is the state that undo would go back past: the undo commands and the zooms
+  // start afresh from it.
+  void BeforeImageSave() override {
+    if (g_pScopeView) {
+      g_pScopeView->ClearUndoDefaultSetup();
+      g_pScopeView->ClearUndoAutoscale();
+    }
+    ClearZoomHistory();
+  }
+  void CloseAllDialogs() override { CloseDialogsAtDefaultPlaces(); }
 };
 
 // The limit test reports its failures and its stop to the remote sessions and shows the stopped

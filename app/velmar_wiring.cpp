@@ -9,6 +9,7 @@
 #include "gui/labels.h"
 #include "gui/velmar_cal_msg_dlg.h"
 #include "hardware/memctl/quillon_board.h"
+#include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"
 #include "remote/remote_support.h"
 #include "settings/control.h"
@@ -20,9 +21,13 @@ namespace {
 
 constexpr int32_t kRisingSlope = 1;
 
-// The instrument has no beeper of its own here: the beep is not sounded.
 class cAppVelmarNeighbours final : public Velmar::cVelmarNeighbours {
  public:
+  // The overload and time-scale beeps: the platform's tone, which never waits.
+  void Beep(int32_t hertz, int32_t milliseconds) override {
+    if (hertz > 0 && milliseconds > 0)
+      ui::Beep(static_cast<DWORD>(hertz), static_cast<DWORD>(milliseconds));
+  }
   void ReportAcquisitionEvent(int32_t channel) override { ::ReportAcquisitionEvent(channel); }
   int32_t AskTimeScaleCalibration(const std::string& existing,
                                   const std::string& factory) override {

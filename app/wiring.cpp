@@ -22,6 +22,7 @@
 #include "app/trigger_wiring.h"
 #include "app/velmar_wiring.h"
 #include "app/selftest_wiring.h"
+#include "app/remote_support_wiring.h"
 #include "families/tolvi/tolvi_family.h"
 #include "families/velmar/velmar_family.h"
 #include "probes/probe_channel_ops.h"
@@ -49,6 +50,7 @@ void InstallContracts() {
   InstallPreferenceContracts();
   InstallMaskContracts();
   InstallRemoteCommandContracts();
+  InstallRemoteSupportNeighbours();
   InstallCalibrationContracts();
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();

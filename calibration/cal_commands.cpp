@@ -28,6 +28,8 @@ namespace {
 constexpr int32_t kPreferencesGroup = 18, kDialogPreference = 1;
 constexpr int32_t kRunControlsGroup = 43, kClearDisplay = 4;
 constexpr int32_t kAllGroups = 44;
+// The directions of ScrollTextWin: 1 shows later rows.
+constexpr int32_t kScrollDown = 1, kScrollUp = 0;
 constexpr int32_t kDebugSetupSlot = 11;
 constexpr uint8_t kStartedMarker = 'Z';
 constexpr const char* kCalCommandsBoxTitle = "Calibration";
@@ -181,4 +183,19 @@ std::vector<std::string> cCalControlsOwner::LogEntryNames() {
 
 bool cCalControlsOwner::CalMemoryMarkerLost() {
   return g_pNvStartupMarker && g_pNvStartupMarker->Read() != kStartedMarker;
+}
+
+void cCalControlsOwner::DiagnosticsChanged() {
+  sTextWin* log = CalLogTextWin2();
+  if (!log || !CalNeighbours().DebugDialogShown()) return;
+  if (ShowsCalLog()) ShowTextWin(log);
+  SetControlValueById(kGroupCalibration, kCalLine, GetTextWinScrollRow(log));
+}
+
+void cCalControlsOwner::ScrollCalLog() {
+  sTextWin* log = CalLogTextWin2();
+  if (!log || GetControlInt(kGroupCalibration, kCalDiagnostics) == kCalDiagOff) return;
+  const int32_t by = GetControlInt(kGroupCalibration, kCalLine) - GetTextWinScrollRow(log);
+  if (by > 0) ScrollTextWin(log, kScrollDown, by);
+  if (by < 0) ScrollTextWin(log, kScrollUp, -by);
 }

@@ -44,4 +44,9 @@ class cCalControlsOwner : public cCalGroupNeighbours {
   void SetCalOutputLevel(double volts) override;
   std::vector<std::string> LogEntryNames() override;
   bool CalMemoryMarkerLost() override;
+  // With the Cal Debug dialog open, "on" and "extended" show the log window over the waveform
+  // area; "line" follows its first shown row.
+  void DiagnosticsChanged() override;
+  // Unless "Diagnostics" is "off", the log window scrolls to "line".
+  void ScrollCalLog() override;
 };

@@ -1,6 +1,7 @@
 #include "core/file_utils.h"
 
 #include "core/contract.h"
+#include "core/user_messages.h"
 #include "platform/os/vfs.h"
 
 std::atomic<int32_t> InternalDiskOperation{0};
@@ -312,6 +313,16 @@ int CheckDiskSpace(std::string_view path, uint64_t bytes) {
 }
 
 void SuppressDiskMessageBoxes(bool suppress) { gSuppressBoxes.store(suppress); }
+
+void cFileMessageServices::ShowUserMessage(int number) { ::ShowUserMessage(number); }
+
+int cFileMessageServices::ShowUserMessageWith(int number, const char* text, int slot) {
+  if (!text) {
+    ::ShowUserMessage(number);
+    return number;
+  }
+  return ::ShowUserMessageWith(number, text, slot);
+}
 
 cFileMessageServices& FileMessageServices() { return gMessageServices.Get(); }
 

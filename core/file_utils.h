@@ -122,16 +122,18 @@ extern std::atomic<int32_t> InternalDiskOperation;
 void SuppressDiskMessageBoxes(bool suppress);
 
 // ---- services of the message subsystem ----
-// How the file layer reports to the user. Until the numbered user messages and the message box
-// are installed here, reports go nowhere.
+// How the file layer reports to the user: the numbered user messages (core's own) on the status
+// line, and a message box, which the user interface shows (none before it is installed).
 class cFileMessageServices {
  public:
   virtual ~cFileMessageServices() = default;
-  virtual void ShowUserMessage(int /*number*/) {}
+  virtual void ShowUserMessage(int number);
   // The message with its "%" replaced by `text`, in a run-time slot (-1: the usual one); returns
-  // the slot, 0 when nothing was shown.
-  virtual int ShowUserMessageWith(int /*number*/, const char* /*text*/, int /*slot*/) { return 0; }
-  // A modal box with an exclamation icon.
+  // the slot, 0 when nothing was shown. A null text shows the message as it stands (its number
+  // is then the slot).
+  virtual int ShowUserMessageWith(int number, const char* text, int slot);
+  // A modal box with an exclamation icon. Without a user interface there is no one to show it
+  // to: the default, which shows nothing, is right there.
   virtual void ShowMessageBox(const char* /*text*/) {}
 };
 cFileMessageServices& FileMessageServices();                                 // never null

@@ -45,6 +45,8 @@ class CCalDlg : public CScopeDlg {
   void RefreshStatus();
   // One cell, or with channel -1 the vertical or trigger cells of every channel.
   void ShowCell(eCalCell cell, int32_t channel, eCalCellState state);
+  // The details window: the failed steps while "details" is on, else hidden.
+  void ShowDetails();
   // The progress bar and its title shown at `percent`, or hidden.
   void ShowProgress(bool shown, int32_t percent);
   // The text of an item of the open dialog (empty while it is closed).
@@ -54,7 +56,6 @@ class CCalDlg : public CScopeDlg {
  private:
   static int32_t ChannelsShownCount();
   void ShowLevelForOutput();
-  void ShowDetails();
   void SetItemText(int32_t id, const std::string& text);
   void ShowItem(int32_t id, bool shown);
 

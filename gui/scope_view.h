@@ -82,8 +82,8 @@ class cViewNeighbours {
   virtual void PressKey(int32_t code, int32_t clearMessage);
   // Saves the current setup into the undo slot.
   virtual void SaveUndoSetup();
-  // Closes a running screen saver: true when one ran (the key is then used up). Right as it
-  // stands: this instrument runs no screen saver.
+  // Closes a running screen saver: true when one ran (the key is then used up).
+  // The default is right: this instrument runs no screen saver.
   virtual bool WakeFromScreenSaver() { return false; }
   // A self test runs; OfferFrontPanelWord hands it a word (true: the test took it).
   virtual bool SelfTestRunning() { return false; }

@@ -393,6 +393,8 @@ void OnCalibrateAttenPressed(sControl* control, uint32_t) {
                                                          : kUseDefault;
   SelectCtrlGrpSetting(p, checks.couplingCode, checks.attenCode);
   nb.ClearAcqStatusBit(kCalAcqStatusBit);
+  // The rates the user's acquisitions may use again (a half-rate model back at its half rate).
+  nb.SetSampleRateCalMode(0);
   if (g_pSignalMgr)
     if (cScopeSignal* s = g_pSignalMgr->Signal(n))
       s->SetVerticalChangeBitsOr(kSignalCalChanges, kContextCurrent);

@@ -11,7 +11,8 @@ class cProbeBusAccess;
 class cUtilityNeighbours {
  public:
   virtual ~cUtilityNeighbours() = default;
-  // The GPIB remote session takes its new address.
+  // The GPIB remote session takes its new address. The default is right: the GPIB library is
+  // outside this system, and the session reads its address when it opens.
   virtual void SetGpibSessionAddress(uint32_t /*address*/) {}
   // The commands of the utility group's momentary controls 16 (the main window's command 700)
   // and 33-35 (the view's web pages).
@@ -26,14 +27,15 @@ class cUtilityNeighbours {
   virtual void ShowDebugWindow(bool /*on*/) {}
   // True while a remote command makes the current change.
   virtual bool IsRemoteCommand() { return false; }
-  // The data directory: the remote disk commands' current directory when one is set.
+  // The data directory: the remote disk commands' current directory when one is set. The
+  // default, the instrument's own data folder, is right before a client chose one.
   virtual std::string DataDirectory() { return "C:\\scope\\data"; }
   // The open debug dialog shows the log file's name.
   virtual void ShowDebugFileName(const std::string& /*path*/) {}
 
   // The upgrade-availability check for the selection (1 software, 2 hardware, 3 both), run on
   // the check's worker thread. It tells about new software or hardware; it never runs anything
-  // it finds.
+  // it finds. The default is right while no source of upgrades is named: nothing is fetched.
   virtual void CheckForUpgrades(int32_t /*selection*/) {}
   // Automatic upgrade checks are enabled at start-up.
   virtual bool AutomaticUpgradeChecks() { return false; }

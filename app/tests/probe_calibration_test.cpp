@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_status.h"
 #include "app/app.h"
+#include "gui/dlg_mgr.h"
+#include "gui/grat_bottom_dlg.h"
+#include "platform/ui/controls.h"
+#include "settings/marker_modes.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -264,6 +269,40 @@ TEST_F(ProbeCalibrationOnTheBoard, TheSkewCalibrationStoresTheProbesDelay) {
   EXPECT_EQ(restarted.calSkew, stored);
   ASSERT_TRUE(ui::PostMessage(again->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(again->Run(), 0);
+}
+
+// After a run the calibration's control bit of the acquisition status is clear, whatever the run's
+// raw acquisitions left, and the bottom bar shows its active tab again (its row selects it even
+// where something else was selected meanwhile).
+TEST_F(ProbeCalibrationOnTheBoard, ARunClearsItsStatusBitAndSelectsTheBottomBarsTabAgain) {
+  ui::testkit::BoxScript boxes;
+  PlugSeededProbe();
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  UiSetControlById(kGroupMarkers, kMarkerModeId, kMarkersManual);
+  ui::testkit::PumpUntilIdle();
+  auto* bar = dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_GE(bar->TabCount(), 2);
+  const HWND row = bar->BottomTabs().Hwnd();
+  ASSERT_TRUE(row);
+  const auto selected = [&] { return static_cast<int32_t>(ui::SendMessage(row, TCM_GETCURSEL, 0, 0)); };
+  const int32_t active = selected();
+  ASSERT_GE(active, 0);
+  const int32_t other = active == 0 ? 1 : 0;
+  ui::SendMessage(row, TCM_SETCURSEL, static_cast<WPARAM>(other), 0);
+  ASSERT_NE(g_pAcqStatus, nullptr);
+  g_pAcqStatus->SetControlBit20(1);
+  ASSERT_NE(g_pAcqStatus->ReadStatus() & cHSAcqStatus::kControlBit20, 0u);
+
+  PressControlById(ProbeGroup(0), probe_ctl::kCalibrateAtten);
+  UpdateControls(0, 44);
+  ui::testkit::PumpUntilIdle();
+
+  EXPECT_EQ(g_pAcqStatus->ReadStatus() & cHSAcqStatus::kControlBit20, 0u);
+  EXPECT_EQ(selected(), active);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
 }
 
 }  // namespace probe_calibration_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "acquisition/acq_if.h"
+#include "core/instrument_options.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -52,6 +55,9 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
   ASSERT_GT(port, 0);
   const HWND main = app->GetMainWindow();
   ui::ShowWindow(main, SW_MINIMIZE);
+  ASSERT_NE(g_pAcqIF, nullptr);
+  const std::string options =
+      OptionDesignations(g_InstrumentInfo.Model(), g_pAcqIF->GetMaxMemoryDepth());
   std::string idn, error, learnHeader, learnBody, stored, reset;
   std::vector<std::string> startupErrors;
   size_t learnLength = 0;
@@ -84,7 +90,7 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
   client.join();
   const std::string expected = std::string("Corvane Technologies,") +
                                g_InstrumentInfo.GetModelName(true) + "," +
-                               g_InstrumentInfo.GetSerialNumber() + ",A.03.60,0\n";
+                               g_InstrumentInfo.GetSerialNumber() + ",A.03.60," + options + "\n";
   EXPECT_EQ(idn, expected);
   EXPECT_EQ(error, "-222,\"Data out of range\"\n");
   // A fresh start sets no setting back to its default behind the user's back.

@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/acq_service.h"
+#include "app/remote_command_wiring.h"
 #include "app/selftest_wiring.h"
 #include "calibration/selftest/selftest_mgr.h"
 #include "calibration/selftest/selftest_neighbours.h"
 #include "families/velmar/selftest/velmar_selftest_tree.h"
 #include "families/velmar/velmar_selftest_hooks.h"
 #include "platform/os/vfs.h"
+#include "remote/commands/instrument_neighbours.h"
 #include "settings/selftest_group.h"
 #include "testing/temp_root.h"
 
@@ -67,6 +70,35 @@ TEST_F(SelfTestWiring, PrintDiagnosticsPrintsTheLogOfTheOwner) {
     ASSERT_TRUE(plat::vfs::Exists(kFirstPdf));
     EXPECT_NE(root.ReadFile(kFirstPdfHost).find(c.line), std::string::npos);
   }
+}
+
+// A self test started remotely runs one pass: the runs go back to the user's dialog, which does
+// not loop, even while the service page that loops them owned the manager; a repeat asked for
+// leaves the page's runs with it, and a running test keeps its owner.
+TEST_F(SelfTestWiring, ARemoteStartRunsOnePassWhateverTheServicePageLoops) {
+  InstallRemoteCommandContracts();
+  Velmar::CreateVelmarSelfTestObjects();
+  cSelfTestMgr* mgr = CurrentSelfTestMgr();
+  ASSERT_NE(mgr, nullptr);
+  struct sCase {
+    const char* name;
+    int32_t repeat;
+    bool running;
+    int32_t owner;  // the owner afterwards
+  } cases[] = {
+      {"one pass", 0, false, kOwnerUserDialog},
+      {"the configured repeats", 1, false, kOwnerServicePage},
+      {"a run in progress keeps its owner", 0, true, kOwnerServicePage},
+  };
+  for (const sCase& c : cases) {
+    mgr->SetOwnerMode(kOwnerServicePage);
+    mgr->SetRunningFlag(c.running);
+    InstrumentCommandNeighbours().SetSelfTestRepeat(c.repeat);
+    EXPECT_EQ(mgr->GetOwnerMode(), c.owner) << c.name;
+    mgr->SetRunningFlag(false);
+  }
+  InstallInstrumentCommandNeighbours(nullptr);
+  InstallAcqServiceNeighbours(nullptr);
 }
 
 }  // namespace selftest_wiring_test

@@ -11,6 +11,8 @@
 #include "core/system_action.h"
 #include "gui/scope_view.h"
 #include "platform/os/sync.h"
+#include "platform/os/vfs.h"
+#include "remote/commands/disk_directory.h"
 #include "platform/ui/queue_snapshot.h"
 #include "platform/ui/window.h"
 #include "services/email_service.h"
@@ -75,6 +77,35 @@ TEST(ServicesWiring, TheWebPagePressesOpenTheMakersPages) {
   const std::string box = "Web Page Not Found: Lumetra's was not able to open the release notes at";
   EXPECT_EQ(recorded->boxes, (std::vector<std::string>{box, box, box}));
   InstallViewNeighbours(nullptr);
+  InstallUtilityGroupNeighbours(nullptr);
+  InstallUtilityNeighbours(nullptr);
+  InstallEmailNeighbours(nullptr);
+}
+
+// The data directory is the folder a client chose with the disk commands, and only one the user
+// may reach: the calibration folder, made current by other means, is never answered.
+TEST(ServicesWiring, TheDataDirectoryIsTheDiskCommandsCheckedFolder) {
+  vantor::testing::TempRoot root;
+  plat::vfs::CreateDirectories("C:\\scope\\data\\runs");
+  plat::vfs::CreateDirectories("C:\\scope\\cal");
+  InstallServicesContracts();
+  struct Case {
+    const char* name;
+    const char* chosen;  // null: no choice
+    std::string expected;
+  } cases[] = {
+      {"no folder chosen", nullptr, "C:\\scope\\data"},
+      {"a user folder", "C:\\scope\\data\\runs", "C:\\scope\\data\\runs"},
+      {"the calibration folder", "C:\\scope\\cal", "C:\\scope\\data"},
+  };
+  for (const Case& c : cases) {
+    ForgetDiskDirectory();
+    if (c.chosen) ASSERT_TRUE(SetDiskDirectory(c.chosen)) << c.name;
+    std::string answer = UtilityNeighbours().DataDirectory();
+    for (char& ch : answer) if (ch == '/') ch = '\\';
+    EXPECT_EQ(answer, c.expected) << c.name;
+  }
+  ForgetDiskDirectory();
   InstallUtilityGroupNeighbours(nullptr);
   InstallUtilityNeighbours(nullptr);
   InstallEmailNeighbours(nullptr);

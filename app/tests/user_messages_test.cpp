@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/file_utils.h"
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -177,6 +179,28 @@ TEST_F(UserMessagesTest, ATemplateShownWithoutANameShowsNoBarePercent) {
   InitUserMessages();
   ASSERT_EQ(ShowProgressMessage(16, 5), 207);
   EXPECT_EQ(Line(), "Calibration:  0% \xDD" + std::string(20, '\xC4') + " 100%");
+}
+
+// The file layer reports through core's own messages: a missing file named in the message, and
+// without a name the message as it stands (no bare "%", no empty name).
+TEST_F(UserMessagesTest, TheFileLayersReportsShowOnTheStatusLine) {
+  InstallFileMessageServices(nullptr);
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"with a name", "run.set", "File run.set not found."},
+      {"without one", nullptr, "File not found."},
+  };
+  for (const Case& c : cases) {
+    InitUserMessages();
+    EXPECT_GT(FileMessageServices().ShowUserMessageWith(kFileErrNotFound, c.text, -1), 0) << c.name;
+    EXPECT_EQ(Line(), c.line) << c.name;
+  }
+  InitUserMessages();
+  FileMessageServices().ShowUserMessage(kFileErrNotFound);
+  EXPECT_EQ(Line(), "File not found.");
 }
 
 TEST_F(UserMessagesTest, ShowingTheShownMessageQueuesOneCopy) {

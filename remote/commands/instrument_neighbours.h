@@ -152,7 +152,8 @@ class cInstrumentCommandNeighbours {
   virtual void InitMemoryControllers() {}
   virtual void UninitMemoryControllers() {}
   // Runs the automatic calibration of input `channel`'s front end (0-3); nothing on a board whose
-  // front ends have none.
+  // front ends have none. The default is right for the Velmar board, whose front ends have none;
+  // the boards that have one fill it.
   virtual void CalibrateFrontEnd(int32_t /*channel*/) {}
 
   // ---- hardware

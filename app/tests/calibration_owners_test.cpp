@@ -1,0 +1,106 @@
+// The calibration's runs on the started instrument, through the application's calibration owners
+// and its dialogs: the open Cal Debug dialog's "Cur" counts the iterations of a debug run, and a
+// user calibration ends with the display cleared on every channel and the Calibration dialog
+// active. The runs are a family's of scripted steps, so that they take no board time.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/tests/started_app.h"
+#include "calibration/cal_mgr.h"
+#include "calibration/tests/cal_fixtures.h"
+#include "core/analysis_requests.h"
+#include "core/signal_set.h"
+#include "gui/cal_debug_dlg.h"
+#include "gui/cal_dlg.h"
+#include "gui/dlg_mgr.h"
+#include "gui/scope_view.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/winuser.h"
+#include "settings/cal_controls.h"
+#include "signals/constant_sets.h"
+#include "settings/control_kinds.h"
+
+namespace calibration_owners_test {
+
+constexpr int32_t kIterations = 3;
+constexpr uint32_t kClearedBits = 128 | 2;
+
+// The change bits the run hands the analysis, by signal.
+class cChangeBitsRecorder final : public cAnalysisNeighbours {
+ public:
+  void AddChangeBits(int32_t signal, uint32_t bits, int32_t) override {
+    if ((bits & kClearedBits) == kClearedBits) cleared.insert(signal);
+  }
+  std::set<int32_t> cleared;
+};
+
+class CalibrationOwners : public vantor::testing::StartedAppTest {
+ protected:
+  void StartWithScriptedFamily() {
+    Start();
+    ui::testkit::PumpUntilIdle();
+    kept_ = g_pCalMgr;
+    family_.SetFamilyDefaults();
+    g_pCalMgr = &family_;
+  }
+  void CloseWithOwnFamily() {
+    g_pCalMgr = kept_;
+    InstallAnalysisNeighbours(nullptr);
+    Close();
+  }
+  std::string CurrentRun() const {
+    auto* dlg = dynamic_cast<CCalDebugDlg*>(g_pDlgMgr->GetOpenDialog(kCalDebugDialogId));
+    return dlg ? dlg->ItemText(CCalDebugDlg::kCurrentId) : std::string("(closed)");
+  }
+
+  caltest::cDummyMgr family_;
+  cCalMgr* kept_ = nullptr;
+  ui::testkit::BoxScript calBoxes_;
+};
+
+TEST_F(CalibrationOwners, CalDebugsCurCountsEveryIterationOfADebugRun) {
+  StartWithScriptedFamily();
+  caltest::cScriptedStep step("Step");
+  std::vector<std::string> shown;
+  step.onRun = [&](int32_t) { shown.push_back(CurrentRun()); };
+  family_.AddMainCal(&step, kCalFlagMain);
+  ASSERT_EQ(ViewNeighbours().OpenDialog(kCalDebugDialogId, cDlgMgr::kModeless), 1);
+  ui::testkit::PumpUntilIdle();
+  SetControlValueById(kGroupCalibration, kCalCount, kIterations);
+
+  family_.RunDebugEntry(family_.GetLogEntryCount() - 1);
+
+  EXPECT_EQ(shown, (std::vector<std::string>{"1", "2", "3"}));
+  g_pDlgMgr->CloseDialog(kCalDebugDialogId, 0);
+  CloseWithOwnFamily();
+}
+
+TEST_F(CalibrationOwners, AUserCalibrationEndsWithTheDisplayClearedAndTheCalibrationDialogActive) {
+  StartWithScriptedFamily();
+  caltest::cScriptedStep main("Main");
+  family_.AddMainCal(&main, kCalFlagMain);
+  auto recorder = std::make_unique<cChangeBitsRecorder>();
+  cChangeBitsRecorder* bits = recorder.get();
+  InstallAnalysisNeighbours(std::move(recorder));
+  ASSERT_FALSE(g_pDlgMgr->IsDialogOpen(kCalDialogId));
+
+  EXPECT_EQ(family_.RunUserCalibration(), kCalPassed);
+  ui::testkit::PumpUntilIdle();
+
+  std::set<int32_t> installed;
+  sSignalSetIter it(g_InstalledChannels);
+  for (int32_t ch = 0; it.Next(ch);) installed.insert(ch);
+  ASSERT_FALSE(installed.empty());
+  EXPECT_EQ(bits->cleared, installed) << "every channel starts afresh";
+  ASSERT_TRUE(g_pDlgMgr->IsDialogOpen(kCalDialogId));
+  EXPECT_EQ(g_pDlgMgr->GetLastInOrder(), g_pDlgMgr->GetOpenDialog(kCalDialogId)->Hwnd())
+      << "the most recent dialog";
+  g_pDlgMgr->CloseDialog(kCalDialogId, 0);
+  CloseWithOwnFamily();
+}
+
+}  // namespace calibration_owners_test
