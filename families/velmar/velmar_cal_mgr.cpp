@@ -37,7 +37,6 @@ std::atomic<int32_t> g_VelmarCalLoaded{0};
 
 namespace {
 
-constexpr int32_t kDefaultStatus = 2;
 // The timebase control that follows the calibration bracket, and the update pass's last group.
 constexpr int32_t kTimebaseCalControl = 19;
 constexpr int32_t kAllControlGroups = 44;
@@ -143,18 +142,14 @@ int32_t cVelmarCalMgr::Validate(const void* data, int32_t length) {
 }
 
 void cVelmarCalMgr::SetCalDefaults() {
-  sFrameCalHeader& h = block_->header;
-  h = {};
-  h.nBytes = static_cast<int32_t>(kVelmarCalBlockBytes);
-  h.status = kDefaultStatus;
-  std::strncpy(h.swRev, kCalRevision, sizeof h.swRev);
-  h.temperature = kNeverCalibratedTemperature;
-  h.date = kNeverCalibratedDate;
-  h.mainCalTime = kMainCalTime;
-  for (int32_t& t : h.slotRefTime) t = kSlotRefTime;
-  for (int32_t& t : h.slotCalTime) t = kSlotCalTime;
-  h.secondaryCalTime = kSecondaryCalTime;
-  h.frameModel = g_InstrumentInfo.GetModelId();
+  sCalHeaderDefaults d;
+  d.nBytes = static_cast<int32_t>(kVelmarCalBlockBytes);
+  d.swRev = kCalRevision;
+  d.mainCalTime = kMainCalTime;
+  for (int32_t& t : d.slotRefTime) t = kSlotRefTime;
+  for (int32_t& t : d.slotCalTime) t = kSlotCalTime;
+  d.secondaryCalTime = kSecondaryCalTime;
+  SetDefaultHeader(d);
   sVelmarCalBlock& b = *block_;
   b.ltOscTune = kOscTune;
   b.ltPatDurDlyLogical = b.ltTimDlyDlyLogical = b.ltTimeoutPatDurDlyLogical = kDlyLogical;
