@@ -132,8 +132,10 @@ bool cKandorHwObj::Step(const char* name, const std::function<void()>& make) {
   return true;
 }
 
+int32_t cKandorHwObj::ReadRevision() { return GetAcqBoardRevision(); }
+
 void cKandorHwObj::ChooseWindows() {
-  revision_ = GetAcqBoardRevision();
+  revision_ = ReadRevision();
   const bool hardware = g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent);
   windows_.acquisition = hardware ? g_pSlotWindows[kandor_hw_obj::kAcquisitionSlot] : nullptr;
   windows_.display = g_pBoardWindow;

@@ -93,6 +93,8 @@ class cKandorHwObj : public cHwObj {
  protected:
   // Runs before each step's allocations (tests make a step fail here).
   virtual void BeforeStep(const char* /*name*/) {}
+  // The board revision: bits 6-9 of the board's flag word (16 while it cannot be read).
+  virtual int32_t ReadRevision();
 
  private:
   // Runs a step of the bring-up: false (and the box shown, the close asked for) when it could
