@@ -48,9 +48,13 @@ void WriteSwitch(cLatchBits<unsigned int> sAcqControlFields::*field, int32_t on)
 }
 }  // namespace kandor_acq_if
 
+bool KandorPairsConverters() { return g_InstrumentInfo.Model().muxing != 0; }
+
 int32_t KandorMaxRateCode(int32_t mode, int32_t doubled) {
   if (mode == 1) return kandor_acq_if::kRateMode1Top;
-  const bool reduced = IsHalfRateActive();
+  // A model whose converters serve two of four channels each runs them a step slower unless they
+  // are paired.
+  const bool reduced = KandorPairsConverters() && g_FullRateOverride == 0;
   if (doubled) return reduced ? 48 : 49;
   return reduced ? 47 : 48;
 }
@@ -58,6 +62,12 @@ int32_t KandorMaxRateCode(int32_t mode, int32_t doubled) {
 cKandorAcqSmplRate::cKandorAcqSmplRate(int32_t mode) : cHwAcqSmplRate(mode), mode_(mode) {
   using namespace kandor_acq_if;
   Rebuild(kPickMaxRateCode, mode == 1 ? kSlowMemCtlMode : kNormalMemCtlMode);
+}
+
+void cKandorAcqSmplRate::SetFullRateOverride(int32_t on) {
+  if (kind_ == 1) return;
+  if (KandorPairsConverters()) g_FullRateOverride = on != 0 ? 1 : 0;
+  Rebuild(kPickMaxRateCode, 1);
 }
 
 double cKandorAcqSmplRate::GetMaxRate() const { return RateLadderAt(maxRateCode_); }

@@ -9,14 +9,20 @@
 
 namespace Kandor {
 
-// The top rate code: 47 (1 GSa/s) in mode 1; otherwise 48 or, doubled, 49, one lower while the
-// model runs its converters two of four (the half-rate flag without the full-rate override).
+// The model's converters each serve two of its four channels (the model's pairing flag).
+bool KandorPairsConverters();
+// The top rate code: 47 (1 GSa/s) in mode 1; otherwise 48 or, doubled, 49, one lower on a model
+// whose converters serve two of four channels while they are not paired (the pair flag is the
+// full-rate override).
 int32_t KandorMaxRateCode(int32_t mode, int32_t doubled);
 
 class cKandorAcqSmplRate : public cHwAcqSmplRate {
  public:
   // Mode 1 starts with memory-controller mode 10, any other with 1.
   explicit cKandorAcqSmplRate(int32_t mode);
+  // The pair mode: its flag on models whose converters serve two of four channels, then the
+  // limits again.
+  void SetFullRateOverride(int32_t on) override;
   // The rate of the top code.
   double GetMaxRate() const override;
   // Code 57 picks the top code; unchanged arguments change nothing. The allowed codes are 0-44

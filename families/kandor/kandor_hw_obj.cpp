@@ -189,6 +189,9 @@ void cKandorHwObj::MakeTimer() {
   regs.timerCountHigh.Write(kLongestHalf);
   timer_ = kandor_hw_obj::Make<cKandorTimerIF>(g_pBoardControl);
   timer_->StartTimer();
+  // The software timers run on this board's counter; without the board its registers are plain
+  // memory that never counts, and the timers keep the clock they have.
+  if (!windows_.acquisition) return;
   baseTimer_ = g_pTimerIF;
   g_pTimerIF = timer_.get();
 }
