@@ -7,6 +7,7 @@
 #include "core/options.h"
 #include "families/kandor/kandor_acq_hw_vars.h"
 #include "families/kandor/kandor_cal_block.h"
+#include "families/kandor/kandor_cal_values.h"
 #include "families/kandor/kandor_regs.h"
 #include "families/kandor/kandor_relays.h"
 #include "hardware/memctl/quillon_util.h"
@@ -210,7 +211,7 @@ uint32_t cKandorAcqIF::MapPanelCode(uint32_t code) {
 
 bool cKandorAcqIF::IsValidPanelCode(uint32_t code) { return IsKeyLayoutPanelCode(code); }
 
-double cKandorAcqIF::GetExtTrigTimeOffset() { return KandorCalBlock().auxTrigSkew; }
+double cKandorAcqIF::GetExtTrigTimeOffset() { return GetAuxTrigSkewCal(); }
 
 void cKandorAcqIF::SetTriggerPathLatch(int32_t flag) {
   if (g_pControlFields) g_pControlFields->trigPath.Write(flag == 0 ? 1 : 0);

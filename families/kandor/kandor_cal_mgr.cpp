@@ -9,6 +9,7 @@
 #include "core/block_checksum.h"
 #include "core/instrument_info.h"
 #include "families/kandor/kandor_cal_registry.h"
+#include "families/kandor/kandor_cal_values.h"
 
 namespace Kandor {
 
@@ -114,6 +115,11 @@ void cKandorCalMgr::SetDefaultCalBlock() {
   b.calibratorDacCoefs[1] = kCalibratorDacGain;
   b.calibratorOffsetBwOff = static_cast<float>(kCalibratorDacOffset);
   b.calibratorOffsetBwOn = static_cast<float>(kCalibratorDacOffset);
+  // The oscillators' tunes start at the built-in code until their calibration steps are listed
+  // with defaults of their own: a tune of 0 would stop the trigger chips' oscillators.
+  b.ltOscTune = kDefaultOscTune;
+  b.krn.osc1Tune = kDefaultOscTune;
+  b.krn.osc2Tune = kDefaultOscTune;
   // The converters' contexts load their inputs' blocks from every channel's record.
   for (sKandorChanAcqCal& chan : b.chan)
     for (sSarrowInputCal& input : chan.sarrow) SetSarrowInputDefaults(input);

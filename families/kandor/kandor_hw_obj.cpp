@@ -15,6 +15,7 @@
 #include "families/kandor/kandor_acq_hw_vars.h"
 #include "families/kandor/kandor_acq_if.h"
 #include "families/kandor/kandor_cal_mgr.h"
+#include "families/kandor/kandor_cal_values.h"
 #include "families/kandor/kandor_dacs.h"
 #include "families/kandor/kandor_relays.h"
 #include "families/kandor/kandor_timer_if.h"
@@ -411,13 +412,10 @@ void cKandorHwObj::ResetBeforeAcquisition() {
   if (!g_CmdSwitches.noQuillonInit && quillonUtil_) quillonUtil_->Init();
   if (g_pDacs) {
     sKandorDacs& d = *g_pDacs;
-    // The trigger hardware's defaults: the oscillators' tunes from the secondary chip's constants
-    // on boards with the chip, the trigger delays and the auxiliary trigger level.
-    const bool krn = krnPort_ != nullptr;
-    if (d.stOscTune1) d.stOscTune1->Write(krn ? static_cast<int32_t>(krnConstants_.osc1Tune)
-                                              : d.stOscTune1->GetDefaultCode());
-    if (d.stOscTune2) d.stOscTune2->Write(krn ? static_cast<int32_t>(krnConstants_.osc2Tune)
-                                              : d.stOscTune2->GetDefaultCode());
+    // The trigger hardware's defaults: the oscillators' tunes of the chip the board carries, the
+    // trigger delays and the auxiliary trigger level.
+    if (d.stOscTune1) d.stOscTune1->Write(GetOscTuneCal1());
+    if (d.stOscTune2) d.stOscTune2->Write(GetOscTuneCal2());
     for (cDac* dac : {static_cast<cDac*>(d.trgDataDly.get()), static_cast<cDac*>(d.trgClkDly.get()),
                       static_cast<cDac*>(d.auxTrigLvl.get())})
       if (dac) dac->Write(dac->GetDefaultCode());

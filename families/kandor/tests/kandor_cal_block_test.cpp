@@ -117,6 +117,8 @@ TEST_F(KandorCalBlock, TheDefaultBlockSumsToZeroWithTheFamilysHeaderAndCalibrato
   EXPECT_EQ(input.pipelineCoef[31][0], 3.0f);
   EXPECT_EQ(input.pipelineCoef[31][12], 1024.0f);
   EXPECT_EQ(input.sliceDacs[5].gainDac, 0);
+  EXPECT_EQ(block->ltOscTune, 1280);
+  EXPECT_EQ(block->krn.osc2Tune, 1280);
 }
 
 TEST_F(KandorCalBlock, TheSecondaryChipsStepsAndGroupsComeWithTheChip) {
@@ -173,6 +175,8 @@ TEST_F(KandorCalBlock, TheDefaultTextDumpIsGoldenAndReadsBack) {
       "3.276750e+004 :: Calibrator DAC Coefs(x^0)",
       "1.310720e+004 :: Calibrator DAC Coefs(x^1)",
       "0 :: LTrig - TiemoutPatDurDlySel",
+      "1280 :: LTrig - Osc Tune",
+      "1280 :: KRN - Osc2 Tune",
       "1.024000e+003 :: AcqCals Chan[3] - Sarrow Input[2] - Pipeline Coef Slice[31]Weight[12]",
       "0 :: EdgeTrig TLvlCal Chan[0]Chip[1] - FtEndRef Hyst[1]Imp[1]Slope[1]Pts[2](x^1)",
       "0 :: KRN - ClockAlignmentDelayFactor Path[1]Setting[2]",
@@ -184,7 +188,7 @@ TEST_F(KandorCalBlock, TheDefaultTextDumpIsGoldenAndReadsBack) {
   }
   EXPECT_EQ(lines.size(), 23293u);
   EXPECT_EQ(bytes, 2797210u);
-  EXPECT_EQ(hash, 18351780073956615209ull);
+  EXPECT_EQ(hash, 9569967499750192878ull);
   const std::vector<uint8_t> written(reinterpret_cast<uint8_t*>(block.get()),
                                      reinterpret_cast<uint8_t*>(block.get()) + kKandorCalBlockBytes);
   *block = {};
