@@ -58,6 +58,11 @@ constexpr float kProtectionFactor = 2.0f;
 
 std::unique_ptr<cKandorEventNeighbours> g_neighbours;
 
+// Every controller of the board is real with the board's hardware, simulated without it.
+bool ControllerHardware(int32_t /*controller*/) {
+  return g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent);
+}
+
 template <class T, class... Args>
 std::unique_ptr<T> Make(Args&&... args) {
   std::unique_ptr<T> made(new T(std::forward<Args>(args)...));
@@ -264,16 +269,13 @@ void cKandorHwObj::MakeTriggerInterfaces() {
   }
 }
 
-bool KandorControllerHardware(int32_t /*controller*/) {
-  return g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent);
-}
-
 void cKandorHwObj::MakeMemoryControllers() {
   auto vars = kandor_hw_obj::Make<cKandorQuillonHwVars>();
   gKandorQuillonHwVars = vars.get();
   InstallQuillonHwVars(std::move(vars));
   // The Kandor board never pairs its controllers.
-  quillonMgr_ = CreateBoardQuillonMgr(*gKandorQuillonHwVars, false, &KandorControllerHardware);
+  quillonMgr_ = CreateBoardQuillonMgr(*gKandorQuillonHwVars, false,
+                                      &kandor_hw_obj::ControllerHardware);
   if (!quillonMgr_) throw std::bad_alloc();
   g_pQuillonMgr = quillonMgr_.get();
 }
