@@ -203,16 +203,7 @@ void cKandorHwObj::MakeTimer() {
 }
 
 void cKandorHwObj::MakeLatchFields() {
-  uint8_t* base = RegisterBase();
-  CreateControlFields(base);
-  CreateSelectFields(base);
-  CreateSarrowDataField(base);
-  CreateStrobeFields(base);
-  CreateRelayFields(base, revision_);
-  CreateProbeClockFields(base);
-  CreateOverloadClears(base);
-  CreateCoilFields(base, revision_);
-  CreateAcqControlFields(base);
+  CreateLatchFields(RegisterBase(), revision_);
   CreateHoldRelays();
 }
 
@@ -373,15 +364,7 @@ void cKandorHwObj::DeleteAll() {
   DeleteDacs();
   TraceStartupCall("Kandor: delete DAC channels");
   DeleteHoldRelays();
-  DeleteAcqControlFields();
-  DeleteCoilFields();
-  DeleteOverloadClears();
-  DeleteProbeClockFields();
-  DeleteRelayFields();
-  DeleteStrobeFields();
-  DeleteSarrowDataField();
-  DeleteSelectFields();
-  DeleteControlFields();
+  DeleteLatchFields();
   TraceStartupCall("Kandor: delete latch fields and hold relays");
   if (timer_ && g_pTimerIF == timer_.get()) g_pTimerIF = baseTimer_;
   timer_.reset();

@@ -23,10 +23,7 @@ using namespace Kandor;
 
 class KandorAcqIF : public ::testing::Test {
  protected:
-  void Select(int32_t model) {
-    g_InstrumentInfo.SetForcedModelId(model);
-    g_InstrumentInfo.SelectModel();
-  }
+  static void Select(int32_t model) { kandor_test::SelectModel(model); }
   void SetUp() override { Select(11); }
   void TearDown() override {
     g_CmdSwitches.kandorKeys = 1;

@@ -21,6 +21,7 @@
 #include "families/kandor/kandor_hw_obj.h"
 #include "families/kandor/kandor_relays.h"
 #include "families/kandor/kandor_trigger_if.h"
+#include "families/kandor/tests/kandor_test_window.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "platform/ui/message_box.h"
 #include "signals/constant_sets.h"
@@ -56,10 +57,7 @@ struct Closing : cUserMessageNeighbours {
 
 class KandorBoard : public ::testing::Test {
  protected:
-  void Select(int32_t model) {
-    g_InstrumentInfo.SetForcedModelId(model);
-    g_InstrumentInfo.SelectModel();
-  }
+  static void Select(int32_t model) { kandor_test::SelectModel(model); }
   void SetUp() override { Select(11); }
   void TearDown() override {
     g_CmdSwitches.krn = 0;

@@ -14,6 +14,7 @@
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "families/kandor/kandor_cal_mgr.h"
+#include "families/kandor/tests/kandor_test_window.h"
 #include "platform/os/file.h"
 #include "testing/temp_root.h"
 
@@ -28,14 +29,12 @@ constexpr int32_t kKandorModel = 11;
 class KandorCalBlock : public ::testing::Test {
  protected:
   KandorCalBlock() {
-    g_InstrumentInfo.SetForcedModelId(kKandorModel);
-    g_InstrumentInfo.SelectModel();
+    kandor_test::SelectModel(kKandorModel);
     block = std::make_unique<sKandorCalBlock>();
   }
   ~KandorCalBlock() override {
     g_CmdSwitches.krn = 0;
-    g_InstrumentInfo.SetForcedModelId(0);
-    g_InstrumentInfo.SelectModel();
+    kandor_test::SelectModel(0);
   }
   cKandorCalMgr& Mgr() {
     if (!mgr) mgr = std::make_unique<cKandorCalMgr>(block.get());
