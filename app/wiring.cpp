@@ -20,6 +20,7 @@
 #include "app/settings_wiring.h"
 #include "app/signals_wiring.h"
 #include "app/trigger_wiring.h"
+#include "app/kandor_wiring.h"
 #include "app/velmar_wiring.h"
 #include "app/selftest_wiring.h"
 #include "app/remote_support_wiring.h"
@@ -55,6 +56,7 @@ void InstallContracts() {
   // The board families fill their rows of the factory's creation table.
   Velmar::InstallVelmarFamily();
   Tolvi::InstallTolviFamily();
+  InstallKandorContracts();
   InstallVelmarContracts();
   InstallSelfTestContracts();
 }

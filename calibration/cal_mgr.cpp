@@ -58,6 +58,27 @@ void cCalMgr::SetCalBlock(void* block, size_t length, sCalStatusBlock* status) {
   status_ = status;
 }
 
+void cCalMgr::SetDefaultHeader(const sCalHeaderDefaults& d) {
+  // The status of a block that holds defaults only.
+  constexpr int32_t kDefaultsStatus = 2;
+  sFrameCalHeader* h = Header();
+  if (!h) return;
+  *h = {};
+  h->nBytes = d.nBytes;
+  h->status = kDefaultsStatus;
+  h->rev = d.rev;
+  std::strncpy(h->swRev, d.swRev, sizeof h->swRev);
+  h->temperature = kNeverCalibratedTemperature;
+  h->date = kNeverCalibratedDate;
+  h->mainCalTime = d.mainCalTime;
+  for (int32_t i = 0; i < 4; ++i) {
+    h->slotRefTime[i] = d.slotRefTime[i];
+    h->slotCalTime[i] = d.slotCalTime[i];
+  }
+  h->secondaryCalTime = d.secondaryCalTime;
+  h->frameModel = g_InstrumentInfo.GetModelId();
+}
+
 void cCalMgr::SetExtraData(void* data, uint32_t length) {
   extra_ = data;
   extraLength_ = data ? length : 0;

@@ -45,6 +45,19 @@ struct sCalLogEntry {
 
 using CalProgressFn = int32_t (*)(int32_t);
 
+// What a family's default header holds besides the shared defaults (Status 2, never calibrated,
+// 30 degrees, no label, the current model): its length, revision byte, software revision and
+// the expected pass times in seconds.
+struct sCalHeaderDefaults {
+  int32_t nBytes = 0;
+  uint8_t rev = 0;
+  const char* swRev = "";
+  int32_t mainCalTime = 0;
+  int32_t slotRefTime[4] = {};
+  int32_t slotCalTime[4] = {};
+  int32_t secondaryCalTime = 0;
+};
+
 class cCalMgr {
  public:
   static constexpr int32_t kMaxLogEntries = 100;
@@ -204,6 +217,8 @@ class cCalMgr {
   void SetCalBlock(void* block, size_t length, sCalStatusBlock* status);
   // Makes the field registry over the block (and the extra data as its second block).
   cCalLayout& NewLayout();
+  // Overwrites the block's header with the family's defaults.
+  void SetDefaultHeader(const sCalHeaderDefaults& defaults);
 
  private:
   int32_t AddToList(std::vector<sCalListEntry>& list, int32_t capacity, int32_t* cells,

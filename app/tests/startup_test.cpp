@@ -24,6 +24,7 @@
 #include "platform/os/config.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/message.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "services/uxtend_mgr.h"
 #include "settings/control_db.h"
@@ -249,6 +250,45 @@ TEST_F(StartupTest, TheTolviBoardComesUpAndGoesDownInOrder) {
                  "Tolvi: delete measurement ADC", "Tolvi: delete NVRAM port",
                  "Tolvi: delete board timer", "Tolvi: delete memory-controller utility",
                  "Tolvi: delete register map", "cHwObj::DeleteNvRam"});
+  g_InstrumentInfo.SetForcedModelId(0);
+}
+
+// Model 11: the Kandor board's registers and object graph on plain memory, made in the board's
+// order between the hardware object's bring-up and the front ends, and deleted in reverse at the
+// shutdown; the start-up finishes as model 11 with no critical-error box.
+TEST_F(StartupTest, TheKandorBoardComesUpAndGoesDownInOrder) {
+  MakeScopeFolder();
+  std::vector<ui::MessageBoxRequest> boxes;
+  ui::MessageBoxResponder previous =
+      ui::SetMessageBoxResponder([&boxes](const ui::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return IDOK;
+      });
+  g_InstrumentInfo.SetForcedModelId(11);
+  auto app = Start("-noscope");
+  ExpectInOrder({"CreateAcqObjects", "cHwObj::CreateNvRam", "cHwObj::Init",
+                 "Kandor: board-control registers", "Kandor: board timer",
+                 "Kandor: latch fields and hold relays", "Kandor: DAC channels",
+                 "Kandor: memory-controller utility", "Kandor: acquisition variables",
+                 "Kandor: trigger chip interfaces", "Kandor: calibrator", "Kandor: pulse relays",
+                 "Kandor: memory-controller manager", "Kandor: acquisition status",
+                 "Kandor: sample-rate model", "Kandor: calibration manager",
+                 "Kandor: relay tables", "Kandor: trigger driver", "CreateFrontEnds",
+                 "StartAcquisitionThread", "cAcqIF::EnableAcqInterrupts"});
+  EXPECT_EQ(g_InstrumentInfo.GetModelId(), 11);
+  EXPECT_EQ(GetThreadRunFlag(kThreadAcquisition), 1);
+  ClearCalls();
+  Stop(std::move(app));
+  ExpectInOrder({"cHwObj::Exit", "Kandor: delete trigger driver", "Kandor: delete relay tables",
+                 "Kandor: delete calibration manager", "Kandor: delete sample-rate model",
+                 "Kandor: delete acquisition status", "Kandor: delete memory-controller manager",
+                 "Kandor: delete pulse relays", "Kandor: delete calibrator",
+                 "Kandor: delete trigger chip interfaces", "Kandor: delete acquisition variables",
+                 "Kandor: delete memory-controller utility", "Kandor: delete DAC channels",
+                 "Kandor: delete latch fields and hold relays", "Kandor: delete board timer",
+                 "Kandor: delete board-control registers", "cHwObj::DeleteNvRam"});
+  for (const auto& box : boxes) EXPECT_NE(box.caption, "Critical Error") << box.text;
+  ui::SetMessageBoxResponder(previous);
   g_InstrumentInfo.SetForcedModelId(0);
 }
 

@@ -27,7 +27,11 @@ cKandorAcqStatus::cKandorAcqStatus(uint8_t* base, uint32_t offset,
   kandor_acq_status::g_instances.fetch_add(1);
 }
 
-cKandorAcqStatus::~cKandorAcqStatus() { kandor_acq_status::g_instances.fetch_sub(1); }
+cKandorAcqStatus::~cKandorAcqStatus() {
+  // Whoever deletes it (the bring-up's exit or the factory's shutdown), the global goes with it.
+  if (g_pKandorAcqStatus == this) g_pKandorAcqStatus = nullptr;
+  kandor_acq_status::g_instances.fetch_sub(1);
+}
 
 int32_t cKandorAcqStatus::InstanceCount() { return kandor_acq_status::g_instances.load(); }
 

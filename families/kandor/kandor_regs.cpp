@@ -164,9 +164,7 @@ void CreateAcqControlFields(uint8_t* base) {
 }
 void DeleteAcqControlFields() { Replace<sAcqControlFields>(g_pAcqControlFields, nullptr); }
 
-void CreateRegisterMap(const sKandorWindows& windows, int32_t revision) {
-  uint8_t* base = windows.Base();
-  CreateBoardControl(windows);
+void CreateLatchFields(uint8_t* base, int32_t revision) {
   CreateControlFields(base);
   CreateSelectFields(base);
   CreateSarrowDataField(base);
@@ -178,7 +176,7 @@ void CreateRegisterMap(const sKandorWindows& windows, int32_t revision) {
   CreateAcqControlFields(base);
 }
 
-void DeleteRegisterMap() {
+void DeleteLatchFields() {
   DeleteAcqControlFields();
   DeleteCoilFields();
   DeleteOverloadClears();
@@ -188,6 +186,15 @@ void DeleteRegisterMap() {
   DeleteSarrowDataField();
   DeleteSelectFields();
   DeleteControlFields();
+}
+
+void CreateRegisterMap(const sKandorWindows& windows, int32_t revision) {
+  CreateBoardControl(windows);
+  CreateLatchFields(windows.Base(), revision);
+}
+
+void DeleteRegisterMap() {
+  DeleteLatchFields();
   DeleteBoardControl();
 }
 

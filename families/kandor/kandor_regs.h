@@ -151,6 +151,10 @@ void DeleteCoilFields();
 void CreateAcqControlFields(uint8_t* base);
 void DeleteAcqControlFields();
 
+// The latch-field blocks (all but the board-control registers) in bring-up order, and freed in
+// reverse.
+void CreateLatchFields(uint8_t* base, int32_t revision);
+void DeleteLatchFields();
 // Every block above in bring-up order, and all of them freed in reverse.
 void CreateRegisterMap(const sKandorWindows& windows, int32_t revision);
 void DeleteRegisterMap();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "acquisition/front_end.h"
+#include "acquisition/panel_key_map.h"
 #include "acquisition/hs/hs_smpl_rate.h"
 #include "acquisition/scope_timer.h"
 #include "calibration/self_cal.h"
@@ -43,8 +44,6 @@ constexpr sOffsetLimits kSkewLimits = {
 constexpr sPositionLimits kPositionLimits = {
     Velmar::kVelmarSkewRange.least, Velmar::kVelmarSkewRange.greatest,
     Velmar::kVelmarSkewRange.unit};
-// Panel codes: the valid ranges, and the Kandor key map's masks.
-constexpr uint32_t kRowBits = 0x2F0, kRowOne = 0x10, kRowBitsCleared = 0xF0, kUpperBlock = 0x200;
 // The setup slot the panel test leaves the instrument in.
 constexpr int32_t kPanelTestSetupSlot = 17;
 // The reference switches over within a millisecond.
@@ -64,14 +63,6 @@ uint16_t FrontEndRegisterFile(intptr_t channel, intptr_t path, const char* mode)
   return kNoFrontEndChip;
 }
 }  // namespace tolvi_acq_if
-
-uint32_t MapTolviPanelCode(uint32_t code, bool kandorKeys) {
-  using namespace tolvi_acq_if;
-  if (!kandorKeys) return code;
-  if ((code & kRowBits) == 0) return (code & 3) | ((code & 8) << 1) | ((code & 4) ? 0xC : 0);
-  if ((code & kRowBits) == kRowOne) return (code & ~kRowBitsCleared) | kUpperBlock;
-  return code;
-}
 
 sSignalSet& CalSignalModeChoices() { return tolvi_acq_if::g_calModes; }
 
@@ -194,12 +185,10 @@ double cTolviAcqIF::GetChannelTimeOffset(int32_t channel) {
 }
 
 uint32_t cTolviAcqIF::MapPanelCode(uint32_t code) {
-  return MapTolviPanelCode(code, g_CmdSwitches.kandorKeys != 0);
+  return MapKandorKeyCode(code, g_CmdSwitches.kandorKeys != 0);
 }
 
-bool cTolviAcqIF::IsValidPanelCode(uint32_t code) {
-  return code <= 31 || (code >= 64 && code <= 255) || (code >= 512 && code <= 527);
-}
+bool cTolviAcqIF::IsValidPanelCode(uint32_t code) { return IsKeyLayoutPanelCode(code); }
 
 void cTolviAcqIF::SetTriggerPathLatch(int32_t flag) {
   auto* f = g_pTolviHwObj ? g_pTolviHwObj->Map().Field(kRegSwitches, kFieldTrigPath) : nullptr;

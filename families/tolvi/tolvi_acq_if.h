@@ -10,9 +10,6 @@
 
 namespace Tolvi {
 
-// A raw front-panel code as the Tolvi panel sends it (with the Kandor key map on): the low key
-// rows folded, 0x10 mapped into the 0x200 block; other codes as they stand.
-uint32_t MapTolviPanelCode(uint32_t code, bool kandorKeys);
 // The allowed calibration-signal modes (13 entries): the extended modes 3-10 in or out.
 sSignalSet& CalSignalModeChoices();
 

@@ -40,8 +40,8 @@ int32_t cTolviCalMgr::Validate(const void* data, int32_t length) {
 }
 
 void cTolviCalMgr::SetCalDefaults() {
-  Velmar::SetHsCalHeaderDefaults(block_->header, static_cast<int32_t>(kTolviCalBlockBytes),
-                                 kBlockRev, kCalRevision);
+  SetDefaultHeader(Velmar::HsCalHeaderDefaults(static_cast<int32_t>(kTolviCalBlockBytes),
+                                                kBlockRev, kCalRevision));
   sKrnCal& k = block_->krn;
   k = {};
   k.osc1Tune = k.osc2Tune = kOscTune;

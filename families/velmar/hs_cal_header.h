@@ -1,14 +1,13 @@
 // The frame calibration header's defaults on the HS families: the block's size and revision byte,
-// the calibration software revision, the never-calibrated date and temperature, the steps' time
-// estimates and the current model.
+// the calibration software revision and the steps' time estimates the HS families share (the
+// calibration manager adds the never-calibrated date and temperature and the current model).
 #pragma once
 #include <cstdint>
 
-#include "calibration/frame_cal_header.h"
+#include "calibration/cal_mgr.h"
 
 namespace Velmar {
 
-void SetHsCalHeaderDefaults(sFrameCalHeader& h, int32_t blockBytes, uint8_t rev,
-                            const char* swRev);
+sCalHeaderDefaults HsCalHeaderDefaults(int32_t blockBytes, uint8_t rev, const char* swRev);
 
 }  // namespace Velmar

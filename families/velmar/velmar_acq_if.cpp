@@ -3,6 +3,7 @@
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_selftest_hooks.h"
 
+#include "acquisition/panel_key_map.h"
 #include "calibration/self_cal.h"
 #include "core/instrument_info.h"
 #include "families/velmar/velmar_acq_hw_vars.h"
@@ -170,9 +171,7 @@ void cVelmarAcqIF::EndPanelTest() { VelmarSelfTestHooks().ResetPanelTestState();
 void cVelmarAcqIF::ResetPanelTest() { VelmarSelfTestHooks().ResetPanelTestState(); }
 bool cVelmarAcqIF::IsPanelTestDone() { return VelmarSelfTestHooks().IsPanelTestDone(); }
 
-bool cVelmarAcqIF::IsValidPanelCode(uint32_t code) {
-  return code <= 31 || (code >= 64 && code <= 255) || (code >= 512 && code <= 527);
-}
+bool cVelmarAcqIF::IsValidPanelCode(uint32_t code) { return IsKeyLayoutPanelCode(code); }
 
 void cVelmarAcqIF::EnableAcqInterrupts() {
   cAcqIF::EnableAcqInterrupts();

@@ -140,8 +140,7 @@ int32_t cVelmarCalMgr::Validate(const void* data, int32_t length) {
 }
 
 void cVelmarCalMgr::SetCalDefaults() {
-  SetHsCalHeaderDefaults(block_->header, static_cast<int32_t>(kVelmarCalBlockBytes), 0,
-                         kCalRevision);
+  SetDefaultHeader(HsCalHeaderDefaults(static_cast<int32_t>(kVelmarCalBlockBytes), 0, kCalRevision));
   sVelmarCalBlock& b = *block_;
   b.ltOscTune = kOscTune;
   b.ltPatDurDlyLogical = b.ltTimDlyDlyLogical = b.ltTimeoutPatDurDlyLogical = kDlyLogical;

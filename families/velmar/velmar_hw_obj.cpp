@@ -148,24 +148,8 @@ const char kOneFanText[] =
 
 
 std::unique_ptr<cHwQuillonMgr> CreateVelmarQuillonMgr(cVelmarQuillonHwVars& vars) {
-  auto mgr = Make<cHwQuillonMgr>(nullptr, &vars);
-  if (!mgr) return nullptr;
-  const bool four = g_InstrumentInfo.IsFourChannel();
-  auto add = [&](int32_t chip) {
-    mgr->CreateChip(chip, g_InstrumentInfo.IsHwPresent(chip) ? 1 : 0);
-  };
-  add(0);
-  if (vars.IsPairedMode()) {
-    if (four) add(1);
-  } else {
-    add(1);
-    if (four) {
-      add(2);
-      add(3);
-    }
-  }
-  if (g_InstrumentInfo.IsMixedSignal()) add(4);
-  return mgr;
+  return CreateBoardQuillonMgr(vars, vars.IsPairedMode(),
+                               [](int32_t chip) { return g_InstrumentInfo.IsHwPresent(chip); });
 }
 
 cVelmarHwObj::cVelmarHwObj() { g_pVelmarHwObj = this; }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/instrument_info.h"
@@ -456,4 +457,26 @@ int32_t RunMemCtlTestAcq() {
   g_pQuillonUtil->SetAcqTimeout(master, 64, 1, 0,
                                 words > 100000 ? static_cast<uint32_t>(words - 100000) : 0, 1);
   return g_pQuillonUtil->RunAcquisition(0, 0, nullptr, 1) ? 2 : 0;
+}
+
+std::unique_ptr<cHwQuillonMgr> CreateBoardQuillonMgr(cQuillonHwVars& vars, bool paired,
+                                                     bool (*hardware)(int32_t controller)) {
+  std::unique_ptr<cHwQuillonMgr> mgr(new (std::nothrow) cHwQuillonMgr(nullptr, &vars));
+  if (!mgr) return nullptr;
+  const bool four = g_InstrumentInfo.IsFourChannel();
+  auto add = [&](int32_t controller) { mgr->CreateChip(controller, hardware(controller) ? 1 : 0); };
+  add(0);
+  if (paired) {
+    if (four) add(1);
+  } else {
+    add(1);
+    if (four) {
+      add(2);
+      add(3);
+    }
+  }
+  // The digital channels' controller.
+  constexpr int32_t kDigitalController = 4;
+  if (g_InstrumentInfo.IsMixedSignal()) add(kDigitalController);
+  return mgr;
 }

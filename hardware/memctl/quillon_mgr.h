@@ -133,6 +133,13 @@ class cHwQuillonMgr : public cQuillonMgr {
   std::string simHost;
 };
 
+// A board's manager over the family's variables with its controllers: 0 and 1 (0 alone on a
+// two-channel board whose controllers are paired), 2 and 3 on four-channel models (1 alone when
+// paired), 4 on mixed-signal models; each real when `hardware` says its hardware is there, else
+// simulated. Null when it cannot be allocated.
+std::unique_ptr<cHwQuillonMgr> CreateBoardQuillonMgr(cQuillonHwVars& vars, bool paired,
+                                                     bool (*hardware)(int32_t controller));
+
 // The manager (null before a family's bring-up made one).
 extern cQuillonMgr* g_pQuillonMgr;
 

@@ -5,9 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/instrument_info.h"
 #include "families/kandor/kandor_regs.h"
 
 namespace kandor_test {
+
+// Makes `model` the instrument's model (0 puts the model without a board back).
+inline void SelectModel(int32_t model) {
+  g_InstrumentInfo.SetForcedModelId(model);
+  g_InstrumentInfo.SelectModel();
+}
 
 struct Window {
   Window() : bytes(static_cast<uint8_t*>(std::calloc(Kandor::kWindowBytes, 1))) {}

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "acquisition/front_end.h"
+#include "acquisition/panel_key_map.h"
 #include "families/velmar/velmar_acq_if.h"
 
 namespace {
@@ -53,8 +54,8 @@ TEST(TolviAcqIF, PanelCodes) {
     uint32_t code, mapped;
   };
   const sCase cases[] = {{0x0D, 0x1D}, {0x14, 0x204}, {0x25, 0x25}, {0x0B, 0x13}, {0x300, 0x300}};
-  for (const auto& c : cases) EXPECT_EQ(MapTolviPanelCode(c.code, true), c.mapped) << c.code;
-  EXPECT_EQ(MapTolviPanelCode(0x0D, false), 0x0Du) << "without the Kandor key map";
+  for (const auto& c : cases) EXPECT_EQ(MapKandorKeyCode(c.code, true), c.mapped) << c.code;
+  EXPECT_EQ(MapKandorKeyCode(0x0D, false), 0x0Du) << "without the Kandor key map";
 }
 
 TEST(TolviAcqIF, ExtendedCalibrationModesComeAndGo) {
