@@ -1,0 +1,211 @@
+// Clear Display, the analysis drain and the re-analysis of the last record on the simulated
+// Velmar board, through the program's own owners (no fakes): the run controls, the analysis
+// requests, the analyzer, the signals and the readouts the wiring reaches.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "acquisition/acq_cycles.h"
+#include "acquisition/acq_loop.h"
+#include "app/run_control.h"
+#include "app/tests/live_board_app.h"
+#include "core/analysis_requests.h"
+#include "core/run_state.h"
+#include "core/signal_set.h"
+#include "display/text_win.h"
+#include "math/derived_eval.h"
+#include "measure/measurement_settings.h"
+#include "measure/measurement_slots.h"
+#include "measure/readout_table.h"
+#include "math/operator_kinds.h"
+#include "settings/control.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/function_controls.h"
+#include "signals/analyzer.h"
+#include "signals/base_signal.h"
+#include "signals/signal_analysis_record.h"
+
+namespace live_clear_display_test {
+
+constexpr int32_t kChannel1 = 0, kChannel2 = 1;
+// Function numbers (function 1 and 2) and the histogram's switch.
+constexpr int32_t kFunction1 = 4, kFunction2 = 5;
+constexpr int32_t kHistogramOnId = 0, kHistogramSourceId = 4;
+constexpr uint32_t kClearBit = 128;
+constexpr int32_t kMaskSourceId = 1;
+constexpr uint32_t kResultKinds = 0x30;
+constexpr int32_t kVpp = 34;
+
+class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
+ protected:
+  static uint32_t Bits(int32_t id) {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+    return s ? s->GetVerticalChangeBits(kContextCurrent) : 0;
+  }
+  static void ClearBits(int32_t id) {
+    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr)
+      s->SetVerticalChangeBits(0, kContextCurrent);
+  }
+  static void Press(int32_t id) {
+    PressControlById(kGroupRunActions, id);
+    UpdateControls(0, 44);
+  }
+};
+
+// Stopped, with function 1 = channel 1 + channel 2, function 2 = memory 1 + memory 1 and the
+// histogram (over the colour-grade database) on, Clear Display marks the function, the histogram
+// and the database that rest on live data for a fresh start and leaves the function on the
+// memory alone; it also invalidates the loop's timing statistics.
+TEST_F(ClearDisplayLive, ClearDisplayStartsTheLiveDerivedSignalsAfresh) {
+  auto function = [](int32_t n, int32_t a, int32_t b) {
+    const int32_t g = FunctionGroup(n);
+    SetControlIntById(g, kFnCtlOperator, kKindAdd);
+    SetControlIntById(g, kFnCtlOperand1, a);
+    SetControlIntById(g, kFnCtlOperand1 + 1, b);
+    SetControlIntById(g, kFnCtlDisplay, 1);
+    UpdateControls(0, 44);
+  };
+  function(kFunction1, kChannel1, kChannel2);
+  function(kFunction2, kFirstMemory, kFirstMemory);
+  SetControlIntById(kGroupHistogram, kHistogramSourceId, kChannel1);
+  SetControlIntById(kGroupHistogram, kHistogramOnId, 1);
+  UpdateControls(0, 44);
+  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  Press(kRunCtlStop);
+  ASSERT_EQ(GetRunState(), 0);
+  struct sCase {
+    const char* what;
+    int32_t id;
+    bool cleared;
+  };
+  const sCase cases[] = {
+      {"function on live channels", kFirstFunction + kFunction1, true},
+      {"function on memory 1", kFirstFunction + kFunction2, false},
+      {"histogram", kHistogramSignal, true},
+      {"database", kDatabaseSignal, true},
+  };
+  for (const sCase& c : cases) ClearBits(c.id);
+  g_AcqTimingStatsValid = 1;
+  Press(kRunCtlClearDisplay);
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DependsOnlyOnMemories(c.id), !c.cleared);
+    EXPECT_EQ((Bits(c.id) & kClearBit) != 0, c.cleared);
+  }
+  EXPECT_EQ(g_AcqTimingStatsValid.load(), 0);
+}
+
+// The current record analysed again: one more analyzer pass with no acquisition, and nothing at
+// all without a record.
+TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
+  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  ASSERT_NE(g_pAnalyzer, nullptr);
+  ASSERT_NE(g_pCurrentAcqRecord.load(), nullptr);
+  const uint64_t recordsBefore = [&] {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    return device->Acquisition().Completed();
+  }();
+  const uint32_t passes = g_pAnalyzer->PassCount();
+  RunControlNeighbours().ReanalyzeLastAcquisition();
+  EXPECT_GE(g_pAnalyzer->PassCount(), passes + 1);
+  EXPECT_GE(g_pAnalyzer->GetResult(kChannel1), 0);
+  {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    EXPECT_EQ(device->Acquisition().Completed(), recordsBefore);
+  }
+  sAcqRecord* record = g_pCurrentAcqRecord.exchange(nullptr);
+  const uint32_t after = g_pAnalyzer->PassCount();
+  RunControlNeighbours().ReanalyzeLastAcquisition();
+  EXPECT_EQ(g_pAnalyzer->PassCount(), after);
+  g_pCurrentAcqRecord = record;
+}
+
+// Stopped, a measurement placed on the stopped record shows its value after one update pass,
+// with no new record: placed afresh, and placed again after the slots were cleared.
+TEST_F(ClearDisplayLive, AMeasurementPlacedWhileStoppedShowsItsValue) {
+  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  Press(kRunCtlStop);
+  ASSERT_EQ(GetRunState(), 0);
+  const uint64_t records = [&] {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    return device->Acquisition().Completed();
+  }();
+  for (const char* round : {"placed", "placed again"}) {
+    SCOPED_TRACE(round);
+    ClearAllMeasurements(0);
+    UpdateControls(0, 44);
+    sMeasurementWords& w = g_MeasurementSettings.current;
+    w.kind = kVpp;
+    w.source1 = w.source2 = kChannel1;
+    AddMeasurementSlot(-1);
+    UpdateControls(0, 44);
+    if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
+    ui::testkit::PumpUntilIdle();
+    ASSERT_EQ(MeasurementSlotCount(), 1);
+    const sReadoutCell* cell = ReadoutCell(0);
+    ASSERT_NE(cell, nullptr);
+    const std::string row = FindTextWin(cell->panel)->RowText(cell->row);
+    ASSERT_GT(row.size(), static_cast<size_t>(cell->column));
+    const std::string value = row.substr(static_cast<size_t>(cell->column),
+                                         static_cast<size_t>(cell->width));
+    EXPECT_NE(value.find_first_of("0123456789"), std::string::npos) << "'" << value << "'";
+  }
+  std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+  EXPECT_EQ(device->Acquisition().Completed(), records);
+}
+
+// The drain: the first AnalyzeSet resets the analyzer once; the mask test's source takes the
+// pending result kinds alone; ids outside the signals are ignored.
+TEST_F(ClearDisplayLive, TheDrainReachesItsOwners) {
+  g_AnalyzerResetPending = 1;
+  g_LastAcquiredMarker = 5;
+  AnalyzeRequestedSignals();
+  EXPECT_EQ(g_LastAcquiredMarker.load(), kNoMarker) << "the first drain resets the analyzer";
+  g_LastAcquiredMarker = 5;
+  AnalyzeRequestedSignals();
+  EXPECT_EQ(g_LastAcquiredMarker.load(), 5) << "and no later one";
+
+  cAnalysisNeighbours& n = AnalysisNeighbours();
+  ASSERT_NE(FindControl(kGroupMaskTest, kMaskSourceId), nullptr);
+  SetControlIntById(kGroupMaskTest, kMaskSourceId, kChannel2);
+  UpdateControls(0, 44);
+  ASSERT_EQ(n.MaskTestSource(), kChannel2);
+  g_SignalAnalysis[kChannel1].pendingReadouts = 0;
+  g_SignalAnalysis[kChannel2].pendingReadouts = 0;
+  g_AnalysisRequests.pendingResults = kResultKinds;
+  AnalyzeRequestedSignals();
+  EXPECT_EQ(g_SignalAnalysis[kChannel2].pendingReadouts & kResultKinds, kResultKinds);
+  EXPECT_EQ(g_SignalAnalysis[kChannel1].pendingReadouts, 0u);
+  EXPECT_EQ(g_AnalysisRequests.pendingResults, 0u);
+
+  // The analysis pass is run and waited for; the marker measurement update takes the kinds into
+  // the signal's request word and has the signal measured again.
+  ASSERT_NE(g_pAnalyzer, nullptr);
+  sSignalSet one(kSignalCount - 1);
+  one.Add(kChannel1);
+  uint32_t passes = g_pAnalyzer->PassCount();
+  n.AnalyzeChanged(one);
+  EXPECT_GT(g_pAnalyzer->PassCount(), passes);
+  EXPECT_FALSE(g_pAnalyzer->IsBusy());
+  g_SignalAnalysis[kChannel1].requestWord = 0;
+  passes = g_pAnalyzer->PassCount();
+  n.UpdateMarkerMeasure(kChannel1, kResultKinds);
+  g_pAnalyzer->WaitIdle();
+  EXPECT_GT(g_pAnalyzer->PassCount(), passes);
+  EXPECT_EQ(g_SignalAnalysis[kChannel1].requestWord & kResultKinds, kResultKinds);
+  g_SignalAnalysis[kChannel1].requestWord = 0;
+
+  for (const int32_t bad : {-1000, -1, kSignalCount, kSignalCount + 1, 1 << 30}) {
+    SCOPED_TRACE(bad);
+    n.AddChangeBits(bad, kClearBit, kContextCurrent);
+    n.OrRequestWord(bad, kResultKinds);
+    n.UpdateMarkerMeasure(bad, kResultKinds);
+  }
+  n.OrRequestWord(kChannel2, kResultKinds);
+  EXPECT_EQ(g_SignalAnalysis[kChannel2].requestWord & kResultKinds, kResultKinds);
+  g_SignalAnalysis[kChannel2].requestWord = 0;
+}
+
+}  // namespace live_clear_display_test
