@@ -8,24 +8,30 @@
 
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_loop.h"
+#include "acquisition/trigger_search.h"
 #include "app/run_control.h"
 #include "app/tests/live_board_app.h"
 #include "core/analysis_requests.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
 #include "display/text_win.h"
+#include "gui/horizontal_readouts.h"
 #include "math/derived_eval.h"
 #include "measure/measurement_settings.h"
 #include "measure/measurement_slots.h"
 #include "measure/readout_table.h"
 #include "math/operator_kinds.h"
+#include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
+#include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/function_controls.h"
+#include "settings/settings_bracket.h"
 #include "signals/analyzer.h"
 #include "signals/base_signal.h"
 #include "signals/signal_analysis_record.h"
+#include "trigger/model/trig_group.h"
 
 namespace live_clear_display_test {
 
@@ -37,6 +43,15 @@ constexpr uint32_t kClearBit = 128;
 constexpr int32_t kMaskSourceId = 1;
 constexpr uint32_t kResultKinds = 0x30;
 constexpr int32_t kVpp = 34;
+// "Cfg RollMode": a run started with it re-applies the timebase at its stop.
+constexpr int32_t kRollModeConfigId = 5;
+// Channel 1's sine (1 V peak to peak) never reaches this level; trigger sweep values (3/0).
+constexpr double kLevelAboveTheSine = 0.8;
+constexpr int32_t kSweepTriggered = 0, kSweepAuto = 2;
+// The readout of the sample rate over the waveform area.
+constexpr const char* kSampleRatePanel = "Sample rate";
+constexpr float kShownRate = 2e9f, kShownDepth = 1000.0f;
+constexpr int32_t kReadoutDigits = 3;
 
 class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
  protected:
@@ -51,6 +66,37 @@ class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
   static void Press(int32_t id) {
     PressControlById(kGroupRunActions, id);
     UpdateControls(0, 44);
+  }
+  uint64_t Completed() {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    return device->Acquisition().Completed();
+  }
+  static void SetTrigger(double level, int32_t sweep) {
+    SetControlNumber(ChannelGroup(kChannel1), kChLevel, level);
+    SetControlNumber(kGroupTrigger, kTrigSweep, sweep);
+    CommitSettingChange(0);
+  }
+  // A run (with or without "Cfg RollMode") that took a record and then waits for a trigger that
+  // never comes, stopped with the Stop key: the analyzer passes the stop ran. A plain run keeps
+  // its record while it waits and after the stop.
+  uint32_t PassesOfAStopWhileWaiting(int32_t rollMode) {
+    SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, rollMode);
+    SetTrigger(kLevelAboveTheSine, kSweepAuto);
+    const uint64_t before = Completed();
+    EXPECT_TRUE(device->InjectKey(kRunKey));
+    EXPECT_TRUE(PumpUntil([&] { return Completed() >= before + 1; }));
+    EXPECT_EQ(g_TimebaseReapply.load(), rollMode);
+    SetTrigger(kLevelAboveTheSine, kSweepTriggered);
+    EXPECT_TRUE(PumpUntil([] { return IsNoTriggerNoticeGiven(); }));
+    ui::testkit::PumpUntilIdle();
+    if (rollMode == 0) EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "waiting";
+    const uint32_t passes = g_pAnalyzer->PassCount();
+    EXPECT_TRUE(device->InjectKey(kStopKey));
+    EXPECT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
+    ui::testkit::PumpUntilIdle();
+    EXPECT_EQ(g_TimebaseReapply.load(), 0);
+    if (rollMode == 0) EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "stopped";
+    return g_pAnalyzer->PassCount() - passes;
   }
 };
 
@@ -88,7 +134,14 @@ TEST_F(ClearDisplayLive, ClearDisplayStartsTheLiveDerivedSignalsAfresh) {
   };
   for (const sCase& c : cases) ClearBits(c.id);
   g_AcqTimingStatsValid = 1;
+  // The record's sample rate and depth on the readouts (the acquisition leaves them as they are).
+  SetHorizontalReadouts(kShownRate, kShownDepth, kReadoutDigits, kChannel1, 0);
+  const sTextWin* rate = FindTextWin(kSampleRatePanel);
+  ASSERT_NE(rate, nullptr);
+  ASSERT_EQ(rate->state->state, kTextWinShown) << "the record's sample rate shows";
   Press(kRunCtlClearDisplay);
+  ui::testkit::PumpUntilIdle();
+  EXPECT_NE(rate->state->state, kTextWinShown) << "the cleared display shows no sample rate";
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DependsOnlyOnMemories(c.id), !c.cleared);
@@ -98,7 +151,7 @@ TEST_F(ClearDisplayLive, ClearDisplayStartsTheLiveDerivedSignalsAfresh) {
 }
 
 // The current record analysed again: one more analyzer pass with no acquisition, and nothing at
-// all without a record.
+// all without a record; the Stop after a run that re-applies its timebase does it.
 TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
   ASSERT_TRUE(RunRecords(kChannel1, 1));
   ASSERT_NE(g_pAnalyzer, nullptr);
@@ -120,6 +173,13 @@ TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
   RunControlNeighbours().ReanalyzeLastAcquisition();
   EXPECT_EQ(g_pAnalyzer->PassCount(), after);
   g_pCurrentAcqRecord = record;
+
+  // The Stop key after a run that must re-apply its timebase analyses the last record again: more
+  // passes than the same stop of a plain run.
+  const uint32_t plain = PassesOfAStopWhileWaiting(0);
+  const uint32_t reapplied = PassesOfAStopWhileWaiting(1);
+  EXPECT_GT(reapplied, plain);
+  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
 }
 
 // Stopped, a measurement placed on the stopped record shows its value after one update pass,
@@ -128,23 +188,31 @@ TEST_F(ClearDisplayLive, AMeasurementPlacedWhileStoppedShowsItsValue) {
   ASSERT_TRUE(RunRecords(kChannel1, 1));
   Press(kRunCtlStop);
   ASSERT_EQ(GetRunState(), 0);
-  const uint64_t records = [&] {
-    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
-    return device->Acquisition().Completed();
-  }();
-  for (const char* round : {"placed", "placed again"}) {
-    SCOPED_TRACE(round);
-    ClearAllMeasurements(0);
-    UpdateControls(0, 44);
+  const uint64_t records = Completed();
+  struct sCase {
+    const char* what;
+    bool clearFirst;
+    int32_t source, slot;
+  };
+  const sCase cases[] = {
+      {"placed", true, kChannel1, 0},
+      {"placed again after the slots were cleared", true, kChannel1, 0},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.clearFirst) {
+      ClearAllMeasurements(0);
+      UpdateControls(0, 44);
+    }
     sMeasurementWords& w = g_MeasurementSettings.current;
     w.kind = kVpp;
-    w.source1 = w.source2 = kChannel1;
+    w.source1 = w.source2 = c.source;
     AddMeasurementSlot(-1);
     UpdateControls(0, 44);
     if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
     ui::testkit::PumpUntilIdle();
-    ASSERT_EQ(MeasurementSlotCount(), 1);
-    const sReadoutCell* cell = ReadoutCell(0);
+    ASSERT_EQ(MeasurementSlotCount(), c.slot + 1);
+    const sReadoutCell* cell = ReadoutCell(c.slot);
     ASSERT_NE(cell, nullptr);
     const std::string row = FindTextWin(cell->panel)->RowText(cell->row);
     ASSERT_GT(row.size(), static_cast<size_t>(cell->column));
@@ -152,8 +220,7 @@ TEST_F(ClearDisplayLive, AMeasurementPlacedWhileStoppedShowsItsValue) {
                                          static_cast<size_t>(cell->width));
     EXPECT_NE(value.find_first_of("0123456789"), std::string::npos) << "'" << value << "'";
   }
-  std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
-  EXPECT_EQ(device->Acquisition().Completed(), records);
+  EXPECT_EQ(Completed(), records);
 }
 
 // The drain: the first AnalyzeSet resets the analyzer once; the mask test's source takes the
