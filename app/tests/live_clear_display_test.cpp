@@ -182,22 +182,30 @@ TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
   SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
 }
 
-// Stopped, a measurement placed on the stopped record shows its value after one update pass,
-// with no new record: placed afresh, and placed again after the slots were cleared.
+// Stopped, a measurement placed on the stopped record, or given another source, shows its value
+// after one update pass (the Measure menu's controls end in the AnalyzeSet drain), with no new
+// record; every placed measurement keeps showing a value.
 TEST_F(ClearDisplayLive, AMeasurementPlacedWhileStoppedShowsItsValue) {
-  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  SetControlIntById(ChannelGroup(kChannel2), kChDisplay, 1);
+  UpdateControls(0, 44);
+  ASSERT_TRUE(RunRecords(kChannel2, 1));
   Press(kRunCtlStop);
   ASSERT_EQ(GetRunState(), 0);
   const uint64_t records = Completed();
+  constexpr int32_t kNewSlot = -1;
   struct sCase {
     const char* what;
     bool clearFirst;
-    int32_t source, slot;
+    int32_t source, place, count;
   };
   const sCase cases[] = {
-      {"placed", true, kChannel1, 0},
-      {"placed again after the slots were cleared", true, kChannel1, 0},
+      {"placed on channel 1", true, kChannel1, kNewSlot, 1},
+      {"placed on channel 2 while only channel 1 had a result", false, kChannel2, kNewSlot, 2},
+      {"placed again after the slots were cleared", true, kChannel1, kNewSlot, 1},
+      {"its source changed to channel 2", false, kChannel2, 0, 1},
   };
+  sControl* drain = FindControl(kGroupRunActions, kRunCtlAnalyzeSet);
+  ASSERT_NE(drain, nullptr);
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.clearFirst) {
@@ -207,18 +215,23 @@ TEST_F(ClearDisplayLive, AMeasurementPlacedWhileStoppedShowsItsValue) {
     sMeasurementWords& w = g_MeasurementSettings.current;
     w.kind = kVpp;
     w.source1 = w.source2 = c.source;
-    AddMeasurementSlot(-1);
+    AddMeasurementSlot(c.place);
+    MarkControlRefresh(drain);
     UpdateControls(0, 44);
     if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
     ui::testkit::PumpUntilIdle();
-    ASSERT_EQ(MeasurementSlotCount(), c.slot + 1);
-    const sReadoutCell* cell = ReadoutCell(c.slot);
-    ASSERT_NE(cell, nullptr);
-    const std::string row = FindTextWin(cell->panel)->RowText(cell->row);
-    ASSERT_GT(row.size(), static_cast<size_t>(cell->column));
-    const std::string value = row.substr(static_cast<size_t>(cell->column),
-                                         static_cast<size_t>(cell->width));
-    EXPECT_NE(value.find_first_of("0123456789"), std::string::npos) << "'" << value << "'";
+    ASSERT_EQ(MeasurementSlotCount(), c.count);
+    for (int32_t slot = 0; slot < c.count; ++slot) {
+      const sReadoutCell* cell = ReadoutCell(slot);
+      ASSERT_NE(cell, nullptr);
+      const std::string row = FindTextWin(cell->panel)->RowText(cell->row);
+      ASSERT_GT(row.size(), static_cast<size_t>(cell->column));
+      const std::string value = row.substr(static_cast<size_t>(cell->column),
+                                           static_cast<size_t>(cell->width));
+      EXPECT_NE(value.find_first_of("0123456789"), std::string::npos)
+          << "slot " << slot << ": '" << value << "'";
+    }
+    EXPECT_EQ(GetMeasurementSlot(0)->w.source1, c.source);
   }
   EXPECT_EQ(Completed(), records);
 }
