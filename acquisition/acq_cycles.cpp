@@ -263,6 +263,19 @@ static void TakeRecord(cScopeSignal* s, int32_t id) {
   if (cSignalBufferMgr* mgr = s->GetBufferMgr()) mgr->InitStrategy();
 }
 
+void AnalyzeRecordSources(const sAcqRecord& record) {
+  cAnalyzer* an = g_pAnalyzer;
+  if (an == nullptr || record.sources.IsEmpty()) return;
+  sSignalSet set(128);
+  set.UnionWith(record.sources);
+  an->RequestAnalysis(record.sources);
+  an->MarkNewData(set);
+  an->SetSecondFlagSet(set.Complemented());
+  an->SetMinAcqCount(g_LastAcquiredMarker.load());
+  an->Run();
+  an->WaitIdle();
+}
+
 void MarkAcquiredChannels(sAcqRecord* record) {
   if (!record || record->sources.IsEmpty()) return;
   NoteRecordTaken();
@@ -273,16 +286,7 @@ void MarkAcquiredChannels(sAcqRecord* record) {
       if (cScopeSignal* s = g_pSignalMgr->Signal(id)) TakeRecord(s, id);
   }
   cAnalyzer* an = g_pAnalyzer;
-  if (an) {
-    sSignalSet set(128);
-    set.UnionWith(record->sources);
-    an->RequestAnalysis(record->sources);
-    an->MarkNewData(set);
-    an->SetSecondFlagSet(set.Complemented());
-    an->SetMinAcqCount(g_LastAcquiredMarker.load());
-    an->Run();
-    an->WaitIdle();
-  }
+  AnalyzeRecordSources(*record);
   sSignalSet sources = record->sources;
   sSignalSetIter it(sources);
   int32_t id = 0;

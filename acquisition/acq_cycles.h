@@ -28,6 +28,9 @@ int32_t WaitForAcqStart();
 int32_t AdvanceAcqRing();
 int32_t SelectNextAcqRecord();
 
+// The analyzer analyses the record's sources as new data (the others with the second flag) at
+// the current acquisition count, and is waited for; nothing without sources or an analyzer.
+void AnalyzeRecordSources(const sAcqRecord& record);
 // Hands the record's sources to the analyzer and moves those that brought data into the
 // triggered set (run and single cycles).
 void MarkAcquiredChannels(sAcqRecord* record);

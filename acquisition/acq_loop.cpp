@@ -95,6 +95,9 @@ void SetCursor(int32_t index) {
 sSignalSet cAcqLoopNeighbours::ChannelsInUse() { return g_ChannelsInUse; }
 
 cAcqLoopNeighbours& AcqLoopNeighbours() { return g_neighbours.Get(); }
+std::atomic<int32_t> g_AcqTimingStatsValid{0};
+void InvalidateAcqTimingStats() { g_AcqTimingStatsValid = 0; }
+
 void InstallAcqLoopNeighbours(std::unique_ptr<cAcqLoopNeighbours> impl) {
   g_neighbours.Install(std::move(impl));
 }

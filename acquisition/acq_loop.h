@@ -103,6 +103,11 @@ struct sAcqRecord {
   cAcqInnerLoop* QualLoop() const { return qualLoops[secondLoops ? 1 : 0]; }
 };
 
+// The loop's timing statistics hold a measurement (set by the loop that measures them); Clear
+// Display invalidates them, so the next figures start from fresh acquisitions.
+extern std::atomic<int32_t> g_AcqTimingStatsValid;
+void InvalidateAcqTimingStats();
+
 // ---- The ring
 
 // The ring has room for this many records.

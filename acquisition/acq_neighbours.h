@@ -21,6 +21,8 @@ class cAcqLoopNeighbours {
   // The mask-counting mode: a source leaving the triggered set gets status bit 8.
   virtual bool MaskCountingMode() { return false; }
   // The measurement wait flag, cleared when a digitized source brought new data.
+  // This default is right: no measurement waits on such a flag; an on-demand measurement waits
+  // for the digitize pass it runs itself.
   virtual void ClearMeasurementWait() {}
 
   // ---- trigger actions (e-mail and quick action on trigger)

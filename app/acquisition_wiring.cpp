@@ -18,6 +18,12 @@
 #include "core/analysis_requests.h"
 #include "core/options.h"
 #include "display/monolite_graphics.h"
+#include "display/text_win.h"
+#include "signals/base_signal.h"
+#include "gui/main_frame.h"
+#include "gui/scope_view.h"
+#include "acquisition/muxing_config.h"
+#include "math/derived_eval.h"
 #include "gui/horizontal_readouts.h"
 #include "drivers/scope_device.h"
 #include "measure/meas_instances.h"
@@ -85,6 +91,39 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
   void RefreshStoppedGraphics(int32_t skipAnalysis) override {
     if (g_pMonoliteGraphics) g_pMonoliteGraphics->RedrawStopped(skipAnalysis);
   }
+  // What Clear Display clears beyond the channels: the functions, the histogram and the database
+  // that rest on live data start afresh, the function readout's column is blanked, the loop's
+  // timing statistics and the horizontal readouts are reset, and the waveform area is redrawn.
+  void ClearDisplay() override {
+    cAnalysisNeighbours& analysis = AnalysisNeighbours();
+    for (int32_t id = kFirstFunction; id < kFirstFunction + kFunctionCount; ++id)
+      if (!DependsOnlyOnMemories(id)) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
+    if (sTextWin* panel = g_TextPanels[kFunctionReadoutPanel])
+      PrintTextWinAt(panel, kFunctionReadoutRow, kFunctionReadoutColumn, "    ");
+    for (const int32_t id : {kHistogramSignal, kDatabaseSignal})
+      if (!DependsOnlyOnMemories(id)) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
+    InvalidateAcqTimingStats();
+    ResetHorizontalReadouts();
+    if (g_pMainFrame != nullptr) ViewNeighbours().RedrawWaveformArea(false);
+  }
+  // The current record's sources analysed again as they stand (after a timebase change).
+  void ReanalyzeLastAcquisition() override {
+    if (const sAcqRecord* record = g_pCurrentAcqRecord.load()) AnalyzeRecordSources(*record);
+  }
+  // The muxing the configuration runs, where the instrument can mux at all.
+  int32_t MuxingState() override {
+    if (!g_InstrumentInfo.IsMuxingEnabled() || g_pMuxingConfig == nullptr) return 0;
+    return g_pMuxingConfig->IsMuxed() ? 1 : 0;
+  }
+  void CloseAllDialogs() override { ViewNeighbours().CloseAllDialogs(); }
+  // The mask test takes its sources while it runs.
+  bool MaskSourceSelectionActive() override { return MaskEngineState().running; }
+
+ private:
+  static constexpr uint32_t kClearDisplayBit = 128;
+  static constexpr int32_t kFunctionReadoutPanel = 1;
+  static constexpr int32_t kFunctionReadoutRow = 1;
+  static constexpr int32_t kFunctionReadoutColumn = 25;
 };
 
 // The live chip of every installed memory-controller slot.
@@ -126,6 +165,7 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void ResetMeasurementStatistics(int32_t clearMinMax) override {
     ::ResetMeasurementStatistics(clearMinMax);
   }
+  void MarkMeasurementsStale() override { ::MarkMeasurementsStale(); }
   // The probe of the input: its attenuation, external scaling and range mode.
   float ProbeCalAttenFactor(int32_t input) override {
     return input >= 0 && input < kProbeInputs ? GetProbeCalAttenFactor(input) : 1.0f;

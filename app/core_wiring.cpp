@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
 #include "app/calibration_wiring.h"
 #include "acquisition/board_id.h"
@@ -13,6 +14,7 @@
 #include "display/text_win.h"
 #include "drivers/scope_device.h"
 #include "gui/main_frame.h"
+#include "gui/scope_view.h"
 #include "math/function_settings.h"
 #include "measure/meas_definitions.h"
 #include "measure/measurement_slots.h"
@@ -20,9 +22,12 @@
 #include "remote/remote_report.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
+#include "settings/digital_pods.h"
 #include "settings/marker_modes.h"
 #include "settings/settings_bracket.h"
+#include "signals/analyzer.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 #include "settings/setup_slots.h"
 #include "platform/os/sysinfo.h"
@@ -102,8 +107,63 @@ class cAppAnalysisNeighbours final : public cAnalysisNeighbours {
     return FindControl(kGroupMarkers, id) ? GetControlInt(kGroupMarkers, id) : -1;
   }
   void RedisplayWithMarkers(int32_t signal) override {
-    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr)
-      s->RedisplayWithMarkers();
+    if (cScopeSignal* s = SignalOf(signal)) s->RedisplayWithMarkers();
+  }
+  // The digital channels of bus 0-3 (a bus signal's id names its bus too).
+  sSignalSet BusMembers(int32_t bus) override {
+    sSignalSet members(kSignalCount - 1);
+    const int32_t index = bus >= kFirstBus ? bus - kFirstBus : bus;
+    GetBusMembers(index, &members);
+    return members;
+  }
+  void ResetAnalyzer(int32_t full) override { ::ResetAnalyzer(full != 0); }
+  // The drain runs paused, on a settings thread: the analysis is asked for, run and waited for.
+  // The wait ends when the analyzer is idle; a long analysis gives up through its guard, and a
+  // closing program stops waiting.
+  void AnalyzeChanged(const sSignalSet& set) override {
+    cAnalyzer* analyzer = g_pAnalyzer;
+    if (analyzer == nullptr) return;
+    analyzer->RequestAnalysis(set);
+    analyzer->Run();
+    analyzer->WaitIdleUnless([] { return g_AppExiting.load() != 0; });
+  }
+  void OrRequestWord(int32_t signal, uint32_t kinds) override {
+    if (sSignalAnalysisRecord* r = SignalAnalysisRecord(signal)) r->requestWord |= kinds;
+  }
+  // The signal's request word takes the kinds and the analyzer measures it again (no new data).
+  void UpdateMarkerMeasure(int32_t signal, uint32_t kinds) override {
+    if (SignalAnalysisRecord(signal) == nullptr) return;
+    OrRequestWord(signal, kinds);
+    cAnalyzer* analyzer = g_pAnalyzer;
+    if (analyzer == nullptr) return;
+    sSignalSet one(kSignalCount - 1);
+    one.Add(signal);
+    analyzer->RequestMeasure(one);
+    analyzer->Run();
+  }
+  void ApplyResultKinds(int32_t maskSource, uint32_t kinds) override {
+    if (kinds == 0) return;
+    if (maskSource == -1) {
+      for (sSignalAnalysisRecord& r : g_SignalAnalysis) r.pendingReadouts |= kinds;
+    } else if (sSignalAnalysisRecord* r = SignalAnalysisRecord(maskSource)) {
+      r->pendingReadouts |= kinds;
+    }
+  }
+  int32_t MaskTestSource() override {
+    return FindControl(kGroupMaskTest, kMaskSourceId) ? GetControlInt(kGroupMaskTest, kMaskSourceId)
+                                                      : -1;
+  }
+  void RedrawWaveformArea() override { ViewNeighbours().RedrawWaveformArea(false); }
+  void AddChangeBits(int32_t signal, uint32_t bits, int32_t context) override {
+    if (cScopeSignal* s = SignalOf(signal)) s->SetVerticalChangeBitsOr(bits, context);
+  }
+
+ private:
+  static constexpr int32_t kMaskSourceId = 1;
+  // The signal of an id 0-55 (null outside, or without a signal manager).
+  static cScopeSignal* SignalOf(int32_t id) {
+    if (id < 0 || id >= kSignalCount || g_pSignalMgr == nullptr) return nullptr;
+    return g_pSignalMgr->Signal(id);
   }
 };
 

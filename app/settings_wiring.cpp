@@ -21,6 +21,7 @@
 #include "families/velmar/velmar_ostrel_debug.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
+#include "display/text_win.h"
 #include "gui/annotations.h"
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
@@ -86,6 +87,13 @@ class cAppBracketNeighbours final : public cBracketNeighbours {
   }
   bool MainFrameExists() override { return GetScopeViewWindow() != nullptr; }
   int32_t KnobDelta() override { return g_pScopeView ? g_pScopeView->GetKnobCount() : 0; }
+  // A pause that waits for the acquisition repaints the waveform pane at once when another thread
+  // asks for it (on the GUI thread, where the pane paints; elsewhere the view's own message does).
+  void RepaintWaveformPane() override {
+    if (g_pScopeView && IsGuiThread()) g_pScopeView->RefreshWaveformPane();
+  }
+  // The text panels' owners refresh what they show after the update pass.
+  void RefreshTextPanels() override { RunTextWinCallbacks(); }
 };
 
 class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {

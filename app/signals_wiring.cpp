@@ -14,6 +14,7 @@
 #include "analysis/serial/serial_analysis_params.h"
 #include "app/serial_data_wiring.h"
 #include "display/signal_display.h"
+#include "measure/analysis_scheduling.h"
 #include "measure/db_profiles.h"
 #include "measure/meas_kernel_table.h"
 #include "measure/measure_engine.h"
@@ -231,6 +232,55 @@ class cAppFftNeighbours final : public cFftNeighbours {
   }
 };
 
+// The math functions' derived definitions as the analysis scheduling sees them: their sources,
+// whether each brought new data in this cycle, and whether each rests only on stored waveforms.
+// The passes take a source's news (its state back to 0) in a view kept per definition; the view
+// takes the definition's news again once they change.
+class cAppAnalysisSchedulingNeighbours final : public cAnalysisSchedulingNeighbours {
+ public:
+  int32_t DerivedCount() override { return kDerivedIdCount; }
+  sDerivedLinks* Derived(int32_t index) override { return View(index); }
+  int32_t Dependants(int32_t signal, sDerivedLinks** out, int32_t capacity) override {
+    int32_t ids[kDependentsRowCapacity] = {};
+    const int32_t count = DependentsOf(signal, ids, kDependentsRowCapacity);
+    int32_t written = 0;
+    for (int32_t k = 0; k < count && written < capacity; ++k)
+      if (sDerivedLinks* links = View(ids[k])) out[written++] = links;
+    return written;
+  }
+  sSignalSet AcquiredSet() override { return TriggeredChannels(); }
+  bool RestsOnlyOnMemories(int32_t signal) override {
+    return DefinitionRestsOnlyOnMemories(signal);
+  }
+
+ private:
+  struct sView {
+    sDerivedLinks links;
+    int32_t news[kDerivedSourceMax] = {};  // the definition's news when the view took them
+  };
+  sDerivedLinks* View(int32_t id) {
+    if (id < 0 || id >= kDerivedIdCount) return nullptr;
+    const sDerivedDef* d = FindDerived(id);
+    if (d == nullptr) return nullptr;
+    sView& v = views_[id];
+    sDerivedLinks& l = v.links;
+    l.operandMode = d->operandMode;
+    l.sourceCount = std::min(d->sourceCount, kDerivedSourceMax);
+    for (int32_t j = 0; j < kDerivedSourceMax; ++j) {
+      const int32_t src = j < l.sourceCount ? d->sources[j] : kNoSource;
+      const bool valid = src >= 0 && src < kNoSource;
+      l.sources[j] = valid ? src : kNoSource;
+      const int32_t news = valid && d->arrival[src] == kArrived ? 1 : 0;
+      if (news != v.news[j]) l.state[j] = news;
+      v.news[j] = news;
+      l.held[j][0] = valid && d->isStatic[src] ? 1 : 0;
+      l.held[j][1] = valid && DefinitionRestsOnlyOnMemories(src) ? 1 : 0;
+    }
+    return &l;
+  }
+  sView views_[kDerivedIdCount];
+};
+
 }  // namespace
 
 void InstallSignalContracts() {
@@ -245,6 +295,7 @@ void InstallSignalContracts() {
   InstallFunctionSettingsNeighbours(MakeFunctionSectionAnswers());
   InstallFunctionDisplayNeighbours(std::make_unique<cAppFunctionDisplay>());
   InstallDerivedEvalNeighbours(std::make_unique<cAppDerivedEval>());
+  InstallAnalysisSchedulingNeighbours(std::make_unique<cAppAnalysisSchedulingNeighbours>());
   InstallFftNeighbours(std::make_unique<cAppFftNeighbours>());
   // The math functions' builders take their slots of the measurement kernel table.
   SupplyIterFactoryRoutine(kSlotOneSourceBuilder, AsIterRoutine(BuildOneSourceFunction));

@@ -5,6 +5,7 @@
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_settings.h"
+#include "math/histogram_window.h"
 #include "math/math_signals.h"
 #include "math/operator_kinds.h"
 #include "signals/scope_signal.h"
@@ -36,6 +37,14 @@ bool RestsOnMemories(int32_t signal, int32_t depth) {
     }
   }
   if (category == kCategoryHistogram || category == kCategoryDatabase) {
+    // A defined histogram or database rests on the sources of its definition.
+    const sDerivedDef* d =
+        FindDerived(category == kCategoryHistogram ? kHistogramDefinition : kDatabaseDefinitionId);
+    if (d != nullptr) {
+      for (int32_t k = 0; k < d->sourceCount && k < kSourceSlots; ++k)
+        if (!RestsOnMemories(d->sources[k], depth + 1)) return false;
+      return true;
+    }
     sSignalSet feeds(kSignalCount);
     GetAllowedSources(kKindDatabase, &feeds);
     for (int32_t s = 0; s < kNoSource; ++s)

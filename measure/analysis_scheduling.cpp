@@ -55,6 +55,10 @@ void cAnalysisSchedulingNeighbours::MeasureNow(int32_t signal) {
   if (cScopeSignal* s = g_pSignalMgr->Signal(signal)) s->Measure(0);
 }
 
+void cAnalysisSchedulingNeighbours::AddLiveSources(int32_t signal, sSignalSet& set) {
+  CollectUsedChannels(set, signal);
+}
+
 cAnalysisSchedulingNeighbours& AnalysisSchedulingNeighbours() { return g_neighbours.Get(); }
 
 void InstallAnalysisSchedulingNeighbours(std::unique_ptr<cAnalysisSchedulingNeighbours> impl) {

@@ -4,8 +4,8 @@
 // functions and two-source measurements until no pass finds work (at most 11 passes).
 //
 // What they read of the math functions (their derived definitions, each signal's dependants, the
-// signals a function rests on) comes through the neighbours below; until the math functions fill
-// them in there are no derived definitions.
+// signals a function rests on) and of the acquisition (what the last one brought) comes through
+// the neighbours below, which the application fills from the math functions.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -45,8 +45,9 @@ class cAnalysisSchedulingNeighbours {
   virtual sSignalSet AcquiredSet() { return sSignalSet(56); }
   // The function rests only on stored waveforms.
   virtual bool RestsOnlyOnMemories(int32_t /*signal*/) { return false; }
-  // Adds the channels and digital channels the signal rests on.
-  virtual void AddLiveSources(int32_t /*signal*/, sSignalSet& /*set*/) {}
+  // Adds the channels and digital channels the signal rests on (the source-usage table of the
+  // analysis requests, below this module: the default reads it).
+  virtual void AddLiveSources(int32_t signal, sSignalSet& set);
   // Measures the signal at once (its measure operation with no new data).
   virtual void MeasureNow(int32_t signal);
 };

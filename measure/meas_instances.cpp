@@ -684,6 +684,12 @@ void ResetMeasurementStatistics(int32_t clearMinMax) {
   }
 }
 
+void MarkMeasurementsStale() {
+  EnsureReady();
+  for (void* p = g_instancePool.First(); p != nullptr; p = g_instancePool.Next(p))
+    static_cast<sMeasInstance*>(p)->newData = 1;
+}
+
 void RestartAllLimitTests() {
   EnsureReady();
   for (void* p = g_instancePool.First(); p != nullptr; p = g_instancePool.Next(p))

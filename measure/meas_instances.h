@@ -198,5 +198,7 @@ bool HasVerticalUnitMeasurement(int32_t source);
 
 void MarkForRestart(int32_t ownerKind, int32_t key, const void* ownerData);
 void ResetMeasurementStatistics(int32_t clearMinMax);
+// Every instance counts as having new data: the next analysis measures it again.
+void MarkMeasurementsStale();
 void RestartAllLimitTests();
 bool NeedsFullRecord(int32_t source);

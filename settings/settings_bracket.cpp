@@ -97,6 +97,20 @@ DWORD WaitForIdleAnalyzer(cAnalyzer& analyzer) {
 
 }  // namespace
 
+void cBracketNeighbours::SetAnalyzerHold(int32_t hold) {
+  cAnalyzer* analyzer = g_pAnalyzer;
+  if (analyzer == nullptr) return;
+  if (hold)
+    analyzer->RaiseHold();
+  else
+    analyzer->LowerHold();
+}
+
+int32_t cBracketNeighbours::AnalyzerRunFlag() {
+  const cAnalyzer* analyzer = g_pAnalyzer;
+  return analyzer != nullptr ? analyzer->GetRunFlag() : 0;
+}
+
 cBracketNeighbours& BracketNeighbours() { return g_settingsBracketNeighbours.Get(); }
 void InstallBracketNeighbours(std::unique_ptr<cBracketNeighbours> impl) {
   g_settingsBracketNeighbours.Install(std::move(impl));

@@ -54,10 +54,11 @@ extern std::shared_ptr<plat::Event> g_WaveformRepaintEvent;
 class cBracketNeighbours {
  public:
   virtual ~cBracketNeighbours() = default;
-  // Long analyses give up while held.
-  virtual void SetAnalyzerHold(int32_t /*hold*/) {}
-  // The analyzer thread's run flag.
-  virtual int32_t AnalyzerRunFlag() { return 1; }
+  // The analyzer's hold: long analyses give up while it is raised (the analyzer is below the
+  // settings: these call it themselves).
+  virtual void SetAnalyzerHold(int32_t hold);
+  // The analyzer's run flag: set around analyses that a settings pause may cancel.
+  virtual int32_t AnalyzerRunFlag();
   virtual void RepaintWaveformPane() {}
   virtual void RefreshTextPanels() {}
   // Saves the current state after a committed change.

@@ -270,9 +270,12 @@ sLongAnalysisGuard::sLongAnalysisGuard(float threshold_, const char* source_, co
                                        int32_t cancelAction_)
     : threshold(threshold_), source(source_), operation(operation_), cancelAction(cancelAction_) {
   g_LongAnalysisActive = 1;
+  // A settings pause may cancel a guarded analysis: the pause raises the hold while this is set.
+  if (g_pAnalyzer != nullptr) g_pAnalyzer->SetRunFlag();
 }
 
 sLongAnalysisGuard::~sLongAnalysisGuard() {
+  if (g_pAnalyzer != nullptr) g_pAnalyzer->ClearRunFlag();
   if (announced) {
     ++g_CancelBoxCloseRequests;
     PostSystemAction(kActionCloseCancelBox);

@@ -9,6 +9,7 @@ struct sSignalAnalysisRecord {
   uint32_t windowMask = 0;           // bit 0 shown in window 1, bit 1 in window 2, bit 2 below
   uint32_t markerFlags = 0;          // marker-tracking routines to run
   uint32_t pendingReadouts = 0;      // handed to the readout dispatcher and cleared
+  uint32_t requestWord = 0;          // measurement request kinds the analysis still owes
   uint32_t scaleReadoutRequest = 0;  // bit 1 vertical line, bit 0 horizontal line
   int32_t scaleReadoutRow = -1;      // row of the scale readout, -1 none
   int32_t verticalScaleMode = 0;     // 1 logarithmic (histograms and measurements set it)

@@ -37,8 +37,12 @@ constexpr int32_t kChannelSources = 36;
 // A source's record that a new acquisition would lose: valid, real-time in the window's own
 // context (kinds 0-2) and analog in the current one (kinds 0-1).
 constexpr int32_t kLastRealTimeKind = 2, kLastAnalogKind = 1;
-// The change bits of a channel's vertical settings (scale, offset, coupling, ...).
-constexpr uint32_t kVerticalSettingChanges = 0xFFF;
+// The change bits of a channel's vertical settings (scale, offset, coupling, ...). The naming and
+// display bit is not among them: a label changed, the channel switched off or its record sent back
+// to wait for a first trigger (the ring set-up marks every acquired channel so after a trigger
+// change) leaves the samples fitting the channel, and a sweep waiting for a trigger shows and
+// measures them as before.
+constexpr uint32_t kVerticalSettingChanges = 0xFFF & ~cScopeSignal::kVerticalNamingChanged;
 
 // The shown record no longer fits the channel: its vertical settings changed after it was taken
 // (the changes wait in the current or incoming word for the record that applies them). A stop

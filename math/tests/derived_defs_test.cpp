@@ -175,6 +175,45 @@ TEST_F(DerivedDefs, RestingOnMemories) {
   EXPECT_TRUE(DefinitionRestsOnlyOnMemories(55));
 }
 
+// The colour-grade database and the histogram over it rest on the sources of their definitions,
+// whatever the screen shows.
+TEST_F(DerivedDefs, TheDatabaseAndHistogramRestOnTheirDefinitionsSources) {
+  Record(0, {1});
+  Record(40, {1});
+  Record(41, {1});
+  constexpr int32_t kDatabaseDef = 9, kHistogramDef = 8, kDatabaseKindId = 4, kHistogramKindId = 5;
+  auto database = [&](std::vector<int32_t> sources) {
+    sDerivedRequest r;
+    r.sources = sources.data();
+    r.sourceCount = static_cast<int32_t>(sources.size());
+    return DefineDerived(kDatabaseDef, kDatabaseKindId, kModeNSignals, r);
+  };
+  const int32_t databaseSignal = 53;
+  struct sCase {
+    const char* what;
+    std::vector<int32_t> sources;
+    bool onMemories;
+  };
+  const sCase cases[] = {
+      {"memory 1", {40}, true},
+      {"memories 1 and 2", {40, 41}, true},
+      {"channel 1", {0}, false},
+      {"memory 1 and channel 1", {40, 0}, false},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(database(c.sources), 0);
+    EXPECT_EQ(DefinitionRestsOnlyOnMemories(53), c.onMemories);
+    sDerivedRequest h;
+    h.sources = &databaseSignal;
+    h.sourceCount = 1;
+    ASSERT_NE(DefineDerived(kHistogramDef, kHistogramKindId, kModeOneSignal, h), 0);
+    EXPECT_EQ(DefinitionRestsOnlyOnMemories(52), c.onMemories);
+    RemoveDerivedDefinition(kHistogramDef);
+    RemoveDerivedDefinition(kDatabaseDef);
+  }
+}
+
 TEST_F(DerivedDefs, SourceCountsAndRunLimits) {
   EXPECT_EQ(GetOperatorSourceCount(kKindBus, -1), 55);
   EXPECT_EQ(GetOperatorSourceCount(kKindAdd, -1), 2);

@@ -15,6 +15,9 @@ namespace Velmar {
 namespace velmar_channel_states_test {
 
 constexpr uint32_t kScaleChange = 0x1;
+// The naming and display bit: a label change, or the ring set-up's mark of a record sent back to
+// wait for a first trigger.
+constexpr uint32_t kDisplayMark = 0x2;
 
 class VelmarChannelStates : public ::testing::Test {
  protected:
@@ -45,6 +48,9 @@ TEST_F(VelmarChannelStates, OnlyARecordThatNoLongerFitsItsSettingsIsLost) {
       {"a record that still fits", 1, 0, 0, 0, 0, 1},
       {"a scale change waiting for its record", 1, 0, 0, 0, kScaleChange, 0},
       {"a change in the current word", 1, 0, 0, kScaleChange, 0, 0},
+      {"a record sent back to wait for a trigger", 1, 0, 0, 0, kDisplayMark, 1},
+      {"a label change in the current word", 1, 0, 0, kDisplayMark, 0, 1},
+      {"a scale change beside the display mark", 1, 0, 0, 0, kScaleChange | kDisplayMark, 0},
       {"no valid record", 0, 0, 0, 0, kScaleChange, 1},
       {"not a real-time record", 1, 3, 3, 0, kScaleChange, 1},
       {"not an analog record", 1, 2, 2, 0, kScaleChange, 1},
