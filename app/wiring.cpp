@@ -11,6 +11,7 @@
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
 #include "app/histogram_wiring.h"
+#include "app/limit_test_wiring.h"
 #include "app/hs_wiring.h"
 #include "app/remote_command_wiring.h"
 #include "app/mask_wiring.h"
@@ -36,6 +37,7 @@ void InstallContracts() {
   InstallTriggerContracts();
   InstallMeasureAlgorithmContracts();
   InstallMeasureSlotContracts();
+  InstallLimitTestContracts();
   InstallSerialDataContracts();
   InstallHistogramContracts();
   InstallWaveformHitContracts();
