@@ -39,6 +39,9 @@
 #include "settings/function_controls.h"
 #include "settings/settings_bracket.h"
 #include "signals/buffer_mgr.h"
+#include "signals/colour_grade_decay.h"
+#include "signals/signal_classes.h"
+#include "settings/display_settings.h"
 #include "math/operator_kinds.h"
 #include "quaver/quaver.h"
 #include "settings/control.h"
@@ -94,6 +97,17 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   }
   bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
   void PauseAcquisition() override { ::PauseAcquisition(); }
+  // The display settings' decay switch and interval; the percentage is fixed.
+  bool ColourGradeDecay(int32_t* percent, int32_t* periodMs) override {
+    if (g_DecayEnabled.load() == 0) return false;
+    *percent = g_DecayPercentage.load();
+    *periodMs = static_cast<int32_t>(std::min<uint32_t>(g_DecayIntervalMs.load(), INT32_MAX));
+    return true;
+  }
+  void DecayDatabase(double factor) override {
+    if (auto* db = dynamic_cast<cDatabaseSignal*>(g_pSignalMgr ? g_pSignalMgr->Signal(kDatabaseSignalId) : nullptr))
+      db->DecayDatabase(factor);
+  }
   // An averaging function counts its records with the ensemble-count measurement (type 20).
   void AddEnsembleCount(int32_t signal) override {
     AddMeasurementInstance(signal, 0, kEnsembleCountType, 0);

@@ -6,13 +6,21 @@
 // instrument serves every test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/tests/live_socket_suite.h"
 #include "display/text_win.h"
+#include "math/derived_eval.h"
+#include "settings/colour_schemes.h"
+#include "settings/display_settings.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_mgr.h"
 #include "measure/meas_statistics.h"
 #include "platform/os/vfs.h"
 #include "settings/control.h"
+#include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/limit_test_settings.h"
 
@@ -21,6 +29,8 @@ namespace live_measure_owners_test {
 using namespace limit_test_item;
 
 constexpr int32_t kWaveformTarget = 5;
+// The fixed share a decay step removes, and the step of a 1 s decay time.
+constexpr int32_t kDecayPercent = 25, kDecayPeriodMs = 1000;
 constexpr int32_t kChannel1 = 0;
 constexpr int32_t kStatusToDisk = 2, kSummaryToPrinter = 2, kSaveToDisk = 2;
 constexpr const char* kSavedWaveform = "C:\\scope\\data\\LTFAIL.WFM";
@@ -103,6 +113,36 @@ TEST_F(LiveMeasureOwners, AFailureRunsItsActionsAndTheStatusReportListsThem) {
   for (const sLimitTestAction& a : LimitTestNeighbours().PerformedActions()) screen |= a.kind == 1;
   EXPECT_TRUE(screen) << "the screen was not printed";
   EXPECT_EQ(Set(kTest, 0), 0);
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// Vastview with a decay time of 1 s: the derived evaluation is told to fade the database by the
+// fixed 25 % once a second, and the fade reaches the database's cells; colour grade keeps them.
+TEST_F(LiveMeasureOwners, VastviewFadesTheDatabaseAtItsDecayTime) {
+  const float decaySeconds = 1.0f;
+  ASSERT_EQ(SetControlValue(&decaySeconds, FindControl(kGroupDisplay, display_item::kDecayTime)), 0);
+  ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeVastview), 0);
+  const uint64_t before = Completed();
+  ASSERT_EQ(Query(":RUN;*OPC?"), "1");
+  ASSERT_TRUE(PumpUntil([&] { return Completed() > before + 2; }));
+  ASSERT_TRUE(Stop());
+  int32_t percent = 0, periodMs = 0;
+  ASSERT_TRUE(DerivedEvalNeighbours().ColourGradeDecay(&percent, &periodMs));
+  EXPECT_EQ(percent, kDecayPercent);
+  EXPECT_EQ(periodMs, kDecayPeriodMs);
+
+  auto* db = dynamic_cast<cDatabaseSignal*>(g_pSignalMgr->Signal(kDatabaseSignalId));
+  ASSERT_TRUE(db != nullptr && db->Cells() != nullptr);
+  const size_t count = static_cast<size_t>(db->Columns() + 1) * db->Rows();
+  const std::vector<uint32_t> full(db->Cells(), db->Cells() + count);
+  ASSERT_GT(*std::max_element(full.begin(), full.end()), 1u);
+  DerivedEvalNeighbours().DecayDatabase(1.0 - percent * 0.01);
+  for (size_t i = 0; i < count; ++i)
+    ASSERT_EQ(db->Cells()[i], static_cast<uint32_t>(full[i] * 0.75)) << "cell " << i;
+
+  ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeColourGrade), 0);
+  EXPECT_FALSE(DerivedEvalNeighbours().ColourGradeDecay(&percent, &periodMs));
+  ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeNormal), 0);
   EXPECT_EQ(CommandErrors(), "");
 }
 
