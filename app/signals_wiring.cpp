@@ -29,6 +29,7 @@
 #include "core/run_state.h"
 #include "display/display_manager.h"
 #include "display/text_win.h"
+#include "gui/view_meas_commands.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_builders.h"
@@ -242,6 +243,11 @@ class cAppFftNeighbours final : public cFftNeighbours {
   int32_t FunctionFirstSource(int32_t k) override {
     const sFuncSettings* r = FunctionRecord(k);
     return r ? r->sources[0] : -1;
+  }
+  // The slot the view's measurement dialogs edit: its FFT peak measurement takes the peak edits.
+  int32_t EditedMeasSlot() override {
+    int32_t slot = -1;
+    return GetEditedMeasSlot(&slot) ? slot : -1;
   }
 };
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "settings/display_settings.h"
 #include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
+#include "measure/meas_instances.h"
 #include "measure/meas_statistics.h"
+#include "measure/measurement_slots.h"
 #include "platform/os/vfs.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -29,6 +33,8 @@ namespace live_measure_owners_test {
 using namespace limit_test_item;
 
 constexpr int32_t kWaveformTarget = 5;
+// Channel 2's square wave, and how near its FFT peaks lie to its harmonics.
+constexpr double kSquareHz = 1e6, kFftTolerance = 0.05e6;
 // The fixed share a decay step removes, and the step of a 1 s decay time.
 constexpr int32_t kDecayPercent = 25, kDecayPeriodMs = 1000;
 constexpr int32_t kChannel1 = 0;
@@ -39,7 +45,9 @@ constexpr const char* kStatusReport = "C:\\scope\\data\\LTSTATUS.TXT";
 class LiveMeasureOwners : public vantor::testing::LiveSocketSuite<LiveMeasureOwners> {
  protected:
   static void SetUpTestSuite() {
-    if (!StartInstrument("ch1.kind = sine\nch1.freq = 1e6\nch1.vpp = 1\n")) return;
+    if (!StartInstrument("ch1.kind = sine\nch1.freq = 1e6\nch1.vpp = 1\n"
+                         "ch2.kind = square\nch2.freq = 1e6\nch2.vpp = 0.8\nch2.rise = 1e-9\n"))
+      return;
     if (Query(":TIM:SCAL 1E-6;:MEAS:VMAX CHAN1;*OPC?") != "1")
       why_ = "the first settings were not taken";
   }
@@ -53,6 +61,18 @@ class LiveMeasureOwners : public vantor::testing::LiveSocketSuite<LiveMeasureOwn
          e = Query(":SYST:ERR?"))
       if (e[0] == '-') errors += e + "\n";
     return errors;
+  }
+  // A number answer; NaN for anything else.
+  static double Number(const std::string& answer) {
+    char* end = nullptr;
+    const double v = std::strtod(answer.c_str(), &end);
+    return end != answer.c_str() && v < kNoValue ? v : NAN;
+  }
+  // One record taken as a script takes it.
+  static bool Single() {
+    const uint64_t before = Completed();
+    return Query(":SING;*OPC?") == "1" &&
+           PumpUntil([&] { return Completed() > before && GetRunState() == 0; });
   }
   // Runs until the limit test stops the run; false when it did not.
   static bool Run() {
@@ -143,6 +163,33 @@ TEST_F(LiveMeasureOwners, VastviewFadesTheDatabaseAtItsDecayTime) {
   ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeColourGrade), 0);
   EXPECT_FALSE(DerivedEvalNeighbours().ColourGradeDecay(&percent, &periodMs));
   ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeNormal), 0);
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// An FFT frequency measurement of channel 2's 1 MHz square wave: peak 1 is the fundamental; with
+// its peak settings edited to peak 2, the placed measurement's parameters change and it answers
+// the next peak, the third harmonic.
+TEST_F(LiveMeasureOwners, AnEditedFftPeakMovesThePlacedMeasurementToItsPeak) {
+  ASSERT_EQ(Query(":CHAN2:DISP ON;:FUNC1:FFTM CHAN2;:FUNC1:DISP ON;*OPC?"), "1");
+  ASSERT_TRUE(Single());
+  ASSERT_EQ(Query(":MEAS:FFT:FREQ FUNC1;*OPC?"), "1");
+  const sMeasurementSlot* slot = GetMeasurementSlot(0);
+  ASSERT_TRUE(slot != nullptr && slot->w.kind == kMeasKindFftFreq);
+  ASSERT_TRUE(Single());
+  EXPECT_NEAR(Number(Query(":MEAS:FFT:FREQ? FUNC1")), kSquareHz, kFftTolerance);
+
+  ASSERT_TRUE(SetSlotFftPeaks(0, 2, 3, slot->params1.auxValue1));
+  const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr);
+  ASSERT_TRUE(i != nullptr && i->params != nullptr);
+  EXPECT_EQ(i->params->words[2], 2);
+  EXPECT_EQ(i->params->words[3], 3);
+  ASSERT_TRUE(Single());
+  // The placed measurement's own result (a query measures with the setup's peak controls).
+  EXPECT_EQ(i->lastStatus, 0);
+  EXPECT_NEAR(i->lastValue, 3 * kSquareHz, kFftTolerance);
+  EXPECT_FALSE(SetSlotFftPeaks(1, 2, 3, 0.0)) << "slot 1 holds no FFT peak measurement";
+  EXPECT_FALSE(SetSlotFftPeaks(kMeasurementSlotCount, 2, 3, 0.0));
+  EXPECT_EQ(Query(":MEAS:CLE;:FUNC1:DISP OFF;*OPC?"), "1");
   EXPECT_EQ(CommandErrors(), "");
 }
 
