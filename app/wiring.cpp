@@ -8,6 +8,7 @@
 #include "app/calibration_wiring.h"
 #include "app/probe_wiring.h"
 #include "app/core_wiring.h"
+#include "app/database_analysis_wiring.h"
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
 #include "app/histogram_wiring.h"
@@ -38,6 +39,7 @@ void InstallContracts() {
   InstallMeasureAlgorithmContracts();
   InstallMeasureSlotContracts();
   InstallLimitTestContracts();
+  InstallDatabaseAnalysisContracts();
   InstallSerialDataContracts();
   InstallHistogramContracts();
   InstallWaveformHitContracts();

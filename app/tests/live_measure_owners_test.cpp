@@ -19,6 +19,7 @@
 #include "settings/display_settings.h"
 #include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
+#include "measure/db_neighbours.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_statistics.h"
 #include "measure/measurement_slots.h"
@@ -159,6 +160,12 @@ TEST_F(LiveMeasureOwners, VastviewFadesTheDatabaseAtItsDecayTime) {
   DerivedEvalNeighbours().DecayDatabase(1.0 - percent * 0.01);
   for (size_t i = 0; i < count; ++i)
     ASSERT_EQ(db->Cells()[i], static_cast<uint32_t>(full[i] * 0.75)) << "cell " << i;
+
+  // The database's eye measurements see the channel that feeds it and the board's temperature.
+  int32_t channel = -1;
+  EXPECT_EQ(DatabaseAnalysisNeighbours().DatabaseChannels(&channel), 1);
+  EXPECT_EQ(channel, kChannel1);
+  EXPECT_GT(DatabaseAnalysisNeighbours().BoardTemperature(), 0.0f);
 
   ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeColourGrade), 0);
   EXPECT_FALSE(DerivedEvalNeighbours().ColourGradeDecay(&percent, &periodMs));
