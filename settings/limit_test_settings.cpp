@@ -161,13 +161,15 @@ void ArmRunUntil() {
       TestOn() && b != nullptr && (b->runUntil & (kRunUntilWaveforms | kRunUntilFailures)) != 0;
   g_RunUntilState = sRunUntilState();
   g_RunUntilState.showCounts = counting ? 1 : 0;
+  // The panel is shown and hidden only when that changes: its group's other windows follow it.
   sTextWin* panel = FindTextWin(kRunUntilPanel);
-  if (panel == nullptr) return;
-  ClearTextWin(panel);
-  if (counting)
+  if (panel == nullptr || counting == IsTextWinShown(panel)) return;
+  if (counting) {
+    ClearTextWin(panel);
     ShowTextWin(panel);
-  else
+  } else {
     HideTextWin(panel);
+  }
 }
 
 // ---- the redirected controls
