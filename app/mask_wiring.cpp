@@ -29,6 +29,7 @@
 #include "remote/gui_execute.h"
 #include "remote/remote_support.h"
 #include "settings/control_db.h"
+#include "settings/control_values.h"
 #include "settings/mask_group.h"
 #include "settings/settings_bracket.h"
 #include "trigger/model/trig_locked_acquisition.h"

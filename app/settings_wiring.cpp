@@ -130,14 +130,6 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   void CloseAllDialogs() override { CloseDialogsAtDefaultPlaces(); }
 };
 
-// The limit test reports its failures and its stop to the remote sessions and shows the stopped
-// state on the bottom bar while its summary refreshes the results.
-class cAppLimitTestNeighbours final : public cLimitTestNeighbours {
- public:
-  void ReportEvent(int32_t event) override { ::ReportEvent(event); }
-  void ShowRunStopState(int32_t running) override { ::ShowRunStopState(running); }
-};
-
 // The waveform files report their status events to the remote sessions, and read the digital
 // activity through the preset the activity query uses.
 class cAppFilesNeighbours final : public cFilesNeighbours {
@@ -256,5 +248,4 @@ void InstallSettingsContracts() {
   InstallMeasureSetupNeighbours(std::make_unique<cAppMeasureSetupNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
   InstallSerialSettingsNeighbours(std::make_unique<cAppSerialSettingsNeighbours>());
-  InstallLimitTestNeighbours(std::make_unique<cAppLimitTestNeighbours>());
 }

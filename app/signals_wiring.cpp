@@ -30,6 +30,7 @@
 #include "core/run_state.h"
 #include "display/display_manager.h"
 #include "display/text_win.h"
+#include "gui/view_meas_commands.h"
 #include "math/derived_defs.h"
 #include "math/derived_eval.h"
 #include "math/function_builders.h"
@@ -40,6 +41,9 @@
 #include "settings/function_controls.h"
 #include "settings/settings_bracket.h"
 #include "signals/buffer_mgr.h"
+#include "signals/colour_grade_decay.h"
+#include "signals/signal_classes.h"
+#include "settings/display_settings.h"
 #include "math/operator_kinds.h"
 #include "quaver/quaver.h"
 #include "settings/control.h"
@@ -95,6 +99,17 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
   }
   bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
   void PauseAcquisition() override { ::PauseAcquisition(); }
+  // The display settings' decay switch and interval; the percentage is fixed.
+  bool ColourGradeDecay(int32_t* percent, int32_t* periodMs) override {
+    if (g_DecayEnabled.load() == 0) return false;
+    *percent = g_DecayPercentage.load();
+    *periodMs = static_cast<int32_t>(std::min<uint32_t>(g_DecayIntervalMs.load(), INT32_MAX));
+    return true;
+  }
+  void DecayDatabase(double factor) override {
+    if (auto* db = dynamic_cast<cDatabaseSignal*>(g_pSignalMgr ? g_pSignalMgr->Signal(kDatabaseSignalId) : nullptr))
+      db->DecayDatabase(factor);
+  }
   // An averaging function counts its records with the ensemble-count measurement (type 20).
   void AddEnsembleCount(int32_t signal) override {
     AddMeasurementInstance(signal, 0, kEnsembleCountType, 0);
@@ -229,6 +244,11 @@ class cAppFftNeighbours final : public cFftNeighbours {
   int32_t FunctionFirstSource(int32_t k) override {
     const sFuncSettings* r = FunctionRecord(k);
     return r ? r->sources[0] : -1;
+  }
+  // The slot the view's measurement dialogs edit: its FFT peak measurement takes the peak edits.
+  int32_t EditedMeasSlot() override {
+    int32_t slot = -1;
+    return GetEditedMeasSlot(&slot) ? slot : -1;
   }
 };
 

@@ -8,9 +8,11 @@
 #include "app/calibration_wiring.h"
 #include "app/probe_wiring.h"
 #include "app/core_wiring.h"
+#include "app/database_analysis_wiring.h"
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
 #include "app/histogram_wiring.h"
+#include "app/limit_test_wiring.h"
 #include "app/hs_wiring.h"
 #include "app/remote_command_wiring.h"
 #include "app/mask_wiring.h"
@@ -38,6 +40,8 @@ void InstallContracts() {
   InstallTriggerContracts();
   InstallMeasureAlgorithmContracts();
   InstallMeasureSlotContracts();
+  InstallLimitTestContracts();
+  InstallDatabaseAnalysisContracts();
   InstallSerialDataContracts();
   InstallHistogramContracts();
   InstallWaveformHitContracts();

@@ -280,6 +280,11 @@ void PrintAfterDelay() {
   PrintPages();
 }
 
+int32_t PrintScreenNow() {
+  ppg::CaptureForPrint();
+  return PrintPages();
+}
+
 void PreviewAfterDelay() {
   ppg::sPrintState& s = ppg::State();
   s.previewActive = true;

@@ -68,6 +68,9 @@ void OnFilePrintPreview();
 void StartPrint();
 // Timer 2: capture with the options of the controls, then print.
 void PrintAfterDelay();
+// Captures with the options of the controls and prints, for a caller that holds the acquisition
+// paused itself (the limit test's failure actions): PrintPages's result.
+int32_t PrintScreenNow();
 // Timer 3: capture, then the preview window.
 void PreviewAfterDelay();
 // The pages of the current capture with the current options (the job's layout kept for the

@@ -85,7 +85,8 @@ class cDerivedEvalNeighbours {
   // A measurement function's reference on the measurement in slot 0-4: while one is held the
   // measurement keeps its per-edge values for the trend. One reference added or dropped.
   virtual void RefMeasurementInstance(int32_t /*slot*/, bool /*add*/) {}
-  // The number of interleaved converter slices of the acquisition.
+  // The number of interleaved converter slices of the acquisition. The default is right until a
+  // family reports slices: none does.
   virtual int32_t InterleavedSliceCount() { return 1; }
   // The edge times (seconds) of the clock recovered on a source; false when there is none.
   // `changed`: the recovery has new edges since it was last read.
@@ -120,10 +121,13 @@ class cDerivedEvalNeighbours {
   // following the largest cell. None without the engine.
   virtual int32_t AccumulateSourceHits(int32_t /*source*/, uint32_t* /*largest*/) { return 0; }
   // Equivalent-time acquisition is selected (a channel is ready only once its record completed).
+  // The default is right for the families built: none acquires in equivalent time.
   virtual bool EquivalentTimeAcquisition() { return false; }
   // The acquisition status reports the equivalent-time record completed; and the acquisition
   // ended there (the accumulate-only database of an alignment has what it waits for).
+  // The default is right without equivalent time (above).
   virtual bool AcquisitionCompleted() { return false; }
+  // The default is right without equivalent time (above).
   virtual void EndEquivalentTimeAcquisition() {}
   // Eye mode of the database: each source folded once per recovered clock edge; the edge
   // selection (1 edges that pass the selection test, 2 edges that fail it, 3 all) and the test

@@ -22,9 +22,11 @@ class cDatabaseAnalysisNeighbours {
     *channel = 0;
     return 1;
   }
-  // The channel's dark calibration; false when it has none.
+  // The channel's dark calibration; false when it has none. The default is right: no setting
+  // takes a per-channel dark calibration.
   virtual bool DarkCalibration(int32_t /*channel*/, sDarkCalibration* /*out*/) { return false; }
   // The channel's extinction-ratio correction in percent; false when it is off.
+  // The default is right: no setting switches a correction on.
   virtual bool ExtinctionCorrection(int32_t /*channel*/, float* /*percent*/) { return false; }
   // The board temperature now, degrees.
   virtual float BoardTemperature() { return 0.0f; }

@@ -22,10 +22,12 @@ constexpr double kFftHysteresisUnits = 3.0;
 constexpr double kFftHysteresisCodes = 10.0;
 
 // What the peak finder needs of the math functions: whether the FFT hysteresis word of the
-// function behind a signal is set. The default: clear.
+// function behind a signal is set.
 class cFftPeakNeighbours {
  public:
   virtual ~cFftPeakNeighbours() = default;
+  // The default is right: no setting of the math functions writes the hysteresis word, so it
+  // stays clear (10 codes) on every function.
   virtual bool FftHysteresisSet(int32_t /*source*/) { return false; }
 };
 cFftPeakNeighbours& FftPeakNeighbours();                                  // never null

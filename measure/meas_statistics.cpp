@@ -343,7 +343,9 @@ int32_t CheckRunUntil() {
       stop = true;
     }
   }
-  if (!stop && !r.failed) return kRunUntilGoOn;
+  // Only a reached limit stops: a failing result alone ends no run (a run "forever" goes on, and
+  // one until N failures goes on until the N-th).
+  if (!stop) return kRunUntilGoOn;
   if (!n.IsDigitizeCycle()) {
     n.PostStopAction();
     return kRunUntilStop;

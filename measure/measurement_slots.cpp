@@ -19,7 +19,6 @@
 
 namespace {
 
-cContract<cMeasurementSlotServices> g_services;
 cContract<cMeasSlotNeighbours> g_measurementSlotsNeighbours;
 
 constexpr int32_t kTypeDeltaTime = 43;
@@ -229,9 +228,29 @@ bool SameParams(int32_t i) {
 
 }  // namespace
 
-cMeasurementSlotServices& MeasurementSlotServices() { return g_services.Get(); }
-void InstallMeasurementSlotServices(std::unique_ptr<cMeasurementSlotServices> impl) {
-  g_services.Install(std::move(impl));
+bool SetSlotFftPeaks(int32_t k, int32_t peak1, int32_t peak2, double level) {
+  if (k < 0 || k >= Count()) return false;
+  sMeasurementSlot& s = MeasurementSlotsT().slots[k];
+  if (!s.inUse || !IsFftPeakMeasurement(s.w.kind)) return false;
+  for (sMeasEdgeSettings* p : {&s.params1, &s.params2}) {
+    p->auxWord1 = peak1;
+    p->auxMode = peak2;
+    p->auxValue1 = level;
+  }
+  // The instances take the type words the slot's edge settings give them when installed.
+  sMeasInstance* first = FindMeasurementInstance(kMeasOwnedBySlot, k, nullptr);
+  if (first == nullptr) return true;
+  sMeasCallerParams b;
+  BuildParamBlock(s.w.kind, &s.params1, &b);
+  sMeasInstance* partner = first->params != nullptr ? first->params->partner : nullptr;
+  if (partner == first) partner = nullptr;
+  for (sMeasInstance* i : {first, partner}) {
+    if (i == nullptr || i->params == nullptr) continue;
+    std::copy(std::begin(b.words), std::end(b.words), std::begin(i->params->words));
+    MarkChanged(i->source);
+  }
+  MarkForRestart(kMeasOwnedBySlot, k, nullptr);
+  return true;
 }
 
 cMeasSlotNeighbours& MeasSlotNeighbours() { return g_measurementSlotsNeighbours.Get(); }

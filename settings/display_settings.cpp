@@ -26,6 +26,7 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_file.h"
 #include "settings/setup_slots.h"
+#include "signals/colour_grade_decay.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
@@ -268,6 +269,10 @@ void OnGridOn(sControl*, uint32_t) {
 void OnDisplayMode(sControl*, uint32_t) {
   DisplaySettingsN().Queue(ApplyDisplayMode);
   const int32_t mode = Item(kDisplayMode);
+  // The colour-grade database fades at the decay time's pace in Vastview only: colour grade keeps
+  // every hit, and in the normal mode the database is the histogram's or the mask test's, whose
+  // counts must not fade.
+  SetDecayEnabled(mode == kDisplayModeVastview ? 1 : 0);
   if (DisplaySwitchWords(0)[kCfgColorGrade] != mode)
     SetOneOfNById(kGroupDisplayConfig, kCfgColorGrade, mode);
 }
@@ -304,6 +309,7 @@ void OnDecayTime(sControl*, uint32_t) {
   if (!std::isfinite(seconds) || seconds < 0.0) return;
   St().decayMilliseconds = static_cast<int32_t>(std::trunc(seconds * kDecayMillisecondsPerSecond));
   DisplaySettingsN().SetVastviewDecay(St().decayMilliseconds);
+  SetDecayInterval(DecayIntervalFromSeconds(static_cast<float>(seconds)));
 }
 
 void OnDimPeaks(sControl*, uint32_t) {

@@ -329,21 +329,8 @@ void FftPeakSettingsChanged(sControl*, uint32_t) {
   const int32_t slot = FftCallbacksN().EditedMeasSlot();
   if (slot < 0) return;
   PauseAcquisition();
-  cMeasurementSlotServices& slots = MeasurementSlotServices();
-  sMeasurementInstance* instance = slots.FindMeasurementInstance(kMeasOwnerSlot, slot, 0);
-  if (!instance || !IsFftPeakMeasurement(instance->kind)) return;
-  sFftPeakControls& p = FftCallbacksC().peaks;
-  sMeasParamBlock values;
-  const sFftPeakCells now = ReadPeakCells(p, 0);
-  values.peak1 = now.peak1;
-  values.peak2 = now.peak2;
-  values.peakLevel = static_cast<double>(now.level);
-  for (int32_t copy = 0; copy < 2; ++copy)
-    if (sMeasParamBlock* b = slots.MeasurementSlotParams(slot, copy)) *b = values;
-  if (instance->params) *instance->params = values;
-  if (instance->source >= 0) g_AnalysisRequests.changedData.Add(instance->source);
-  instance->updateFlags[0] = 1;
-  instance->updateFlags[1] = 1;
+  const sFftPeakCells now = ReadPeakCells(FftCallbacksC().peaks, 0);
+  SetSlotFftPeaks(slot, now.peak1, now.peak2, static_cast<double>(now.level));
 }
 
 const sUnits* FftPeakLevelUnits() { return FftCallbacksC().peaks.levelValue.continuous.units; }

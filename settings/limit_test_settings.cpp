@@ -37,8 +37,9 @@ constexpr int32_t kFormatInternal = 2;
 // The measurement setup's statistics display control, refreshed when the test goes on or off.
 constexpr int32_t kStatisticsDisplayControl = 42;
 constexpr const char* kPanelTitle = "Limit test";
+// The status-area panel that counts the run towards its limit.
+constexpr const char* kRunUntilPanel = "Run until";
 constexpr const char* kStoppedText = "Limit Test";
-constexpr const char* kDataFolder = "C:\\scope\\data\\";
 // Letters, digits and the punctuation of paths.
 constexpr uint32_t kFileNameCharSet = 1;
 
@@ -52,6 +53,8 @@ struct sState {
   int32_t notFound[kSlots] = {};
   int32_t statisticsState = 0;
   void* hook = nullptr;
+  // The run-until check between acquisitions, while the test runs.
+  void* runUntilHook = nullptr;
   std::atomic<int32_t> pending{0};
   // The failure count the last evaluation saw: a higher count is a new failure.
   std::atomic<int32_t> seenFailures{0};
@@ -145,6 +148,30 @@ void EnableTest(bool on) {
   for (int32_t k = 0; k < MeasurementSlotCount(); ++k) HandSlotToEngine(k);
 }
 
+// The engine's run-until check takes the mode and the limits and starts afresh; its panel counts
+// while the test runs towards a limit.
+void ArmRunUntil() {
+  const sLimitTestBlock* b = LtCurrent();
+  if (b != nullptr) {
+    g_LimitTestSettings.runUntilFlags = b->runUntil;
+    g_LimitTestSettings.failureTarget = b->failures;
+    g_LimitTestSettings.waveformTarget = b->waveforms;
+  }
+  const bool counting =
+      TestOn() && b != nullptr && (b->runUntil & (kRunUntilWaveforms | kRunUntilFailures)) != 0;
+  g_RunUntilState = sRunUntilState();
+  g_RunUntilState.showCounts = counting ? 1 : 0;
+  // The panel is shown and hidden only when that changes: its group's other windows follow it.
+  sTextWin* panel = FindTextWin(kRunUntilPanel);
+  if (panel == nullptr || counting == IsTextWinShown(panel)) return;
+  if (counting) {
+    ClearTextWin(panel);
+    ShowTextWin(panel);
+  } else {
+    HideTextWin(panel);
+  }
+}
+
 // ---- the redirected controls
 
 void PointAt(sControl* c, void* current, void* shadow, const void* defaults) {
@@ -224,13 +251,17 @@ void OnLimitTestOnOff(sControl*, uint32_t) {
   s.sources.Clear();
   if (TestOn()) {
     if (s.hook == nullptr) s.hook = AddAcqHook(LimitTestAcqHook);
+    if (s.runUntilHook == nullptr) s.runUntilHook = AddAcqHook(CheckRunUntil);
     EnableTest(true);
     s.statisticsState = LtCurrent()->statisticsReport == 1 ? 1 : 0;
   } else {
-    if (s.hook != nullptr) RemoveAcqHook(s.hook);
-    s.hook = nullptr;
+    for (void** hook : {&s.hook, &s.runUntilHook}) {
+      if (*hook != nullptr) RemoveAcqHook(*hook);
+      *hook = nullptr;
+    }
     EnableTest(false);
   }
+  ArmRunUntil();
   s.pending.store(0);
   MarkControlRefresh(FindControl(kGroupMeasureSetup, kStatisticsDisplayControl));
 }
@@ -259,9 +290,7 @@ void OnMeasNotFoundChanged(sControl*, uint32_t) {
 void OnRunUntilChanged(sControl*, uint32_t) {
   const sLimitTestBlock* b = LtCurrent();
   if (b == nullptr) return;
-  g_LimitTestSettings.runUntilFlags = b->runUntil;
-  g_LimitTestSettings.failureTarget = b->failures;
-  g_LimitTestSettings.waveformTarget = b->waveforms;
+  ArmRunUntil();
   for (int32_t id = 0; id < kLimitTestSignals; ++id)
     if (MeasureSetupNeighbours().IsSignalDisplayed(id)) LtState().sources.Add(id);
 }
@@ -288,9 +317,9 @@ uint16_t ApplySlotLimit(sControl* c, sControlRequest* r) {
 // A plain file name, or a path inside the data folder without a step up.
 bool AllowedReportName(const char* name) {
   if (name == nullptr || *name == '\0') return true;
-  const size_t prefix = std::strlen(kDataFolder);
+  const size_t prefix = std::strlen(kLimitTestDataFolder);
   const char* rest = name;
-  if (std::strlen(name) > prefix && strncasecmp(name, kDataFolder, prefix) == 0) rest = name + prefix;
+  if (std::strlen(name) > prefix && strncasecmp(name, kLimitTestDataFolder, prefix) == 0) rest = name + prefix;
   if (std::strpbrk(rest, ":\\/") != nullptr) return false;
   return std::strcmp(rest, "..") != 0 && std::strcmp(rest, ".") != 0;
 }
@@ -491,6 +520,24 @@ int32_t LimitTestNotFoundMode(int32_t slot) {
 }
 
 bool IsLimitTestOn() { return limit_test_settings::TestOn(); }
+
+sLimitTestActionSettings LimitTestActionSettings() {
+  using namespace limit_test_settings;
+  sLimitTestActionSettings a;
+  const sLimitTestBlock* b = LtCurrent();
+  if (b == nullptr) return a;
+  // The two destination controls list their choices in different orders.
+  a.summaryTo = b->summaryDestination == 1   ? eLimitTestReportTo::kDisk
+                : b->summaryDestination == 2 ? eLimitTestReportTo::kPrinter
+                                             : eLimitTestReportTo::kOff;
+  a.statusTo = b->statusDestination == 2   ? eLimitTestReportTo::kDisk
+               : b->statusDestination == 1 ? eLimitTestReportTo::kPrinter
+                                           : eLimitTestReportTo::kOff;
+  a.summaryName = LtState().summaryName;
+  a.statusName = LtState().statusName;
+  std::copy(std::begin(b->save), std::end(b->save), std::begin(a.save));
+  return a;
+}
 
 sSignalSet LimitTestSources() { return limit_test_settings::LtState().sources; }
 

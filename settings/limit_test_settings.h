@@ -68,6 +68,20 @@ struct sLimitTestAction {
   std::string text;
 };
 
+// Where a report goes on a failure.
+enum class eLimitTestReportTo { kOff, kPrinter, kDisk };
+// What the failure actions are asked to do: the two reports' destinations and files, and each
+// signal's save record.
+struct sLimitTestActionSettings {
+  eLimitTestReportTo summaryTo = eLimitTestReportTo::kOff;
+  eLimitTestReportTo statusTo = eLimitTestReportTo::kOff;
+  std::string summaryName, statusName;
+  sLimitTestSaveRecord save[kLimitTestSignals] = {};
+};
+sLimitTestActionSettings LimitTestActionSettings();
+// The folder a report or waveform file name without a folder goes to.
+constexpr const char* kLimitTestDataFolder = "C:\\scope\\data\\";
+
 // What the limit test needs of the modules above the settings. The defaults: no remote events,
 // no failure actions, the results left as they are.
 class cLimitTestNeighbours {
@@ -103,5 +117,3 @@ void EvaluateLimitTest();
 // The after-acquisition hook while the test is on: hands the evaluation to the GUI thread when
 // a new failure or the run's limit is there.
 int32_t LimitTestAcqHook();
-// A device clear while the failure actions run asks them to stop.
-bool LimitTestStopRequested();

@@ -1,5 +1,7 @@
 #include "signals/signal_classes.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "signals/signal_buffer_mgr.h"
@@ -112,6 +114,16 @@ void cDatabaseSignal::ClearDatabase() {
   cSignalBufferMgr* m = GetBufferMgr();
   if (m == nullptr || columns_ == 0) return;
   m->FillTypedWords(2, (int32_t{columns_} + 1) * rows_, 0);
+}
+
+void cDatabaseSignal::DecayDatabase(double factor) {
+  uint32_t* cells = Cells();
+  if (cells == nullptr) return;
+  const double keep = std::clamp(factor, 0.0, 1.0);
+  auto fade = [keep](uint32_t n) { return static_cast<uint32_t>(n * keep); };
+  const int64_t count = (int64_t{columns_} + 1) * rows_;
+  for (int64_t i = 0; i < count; ++i) cells[i] = fade(cells[i]);
+  largest_ = fade(largest_);
 }
 
 void cBusSignal::CreateBufferMgr(const cBaseSigMemInstaller*) {

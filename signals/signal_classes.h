@@ -79,6 +79,9 @@ class cDatabaseSignal : public cFuncBaseSignal {
   bool SetDatabaseSize(int32_t columns, int32_t rows);
   // Zeroes every cell, the hit count and the largest count.
   void ClearDatabase();
+  // Fades the database: every cell (and the largest count) keeps `factor` (0..1) of its count,
+  // rounded down.
+  void DecayDatabase(double factor);
   int32_t Columns() const { return columns_; }
   int32_t Rows() const { return rows_; }
   uint32_t HitCount() const { return hits_; }

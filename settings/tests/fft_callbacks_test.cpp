@@ -31,9 +31,6 @@ int32_t g_modeWord = 0;
 int32_t g_firstSource = 0;
 int32_t g_editedSlot = -1;
 sUnits g_units = kUnknownUnits;
-sMeasurementInstance g_instance;
-sMeasParamBlock g_instanceParams, g_slotParams[2];
-bool g_haveInstance = true;
 
 // The math functions, the signal model and the view as the test scripts them: handed-over
 // parameters and touched definitions are recorded.
@@ -46,19 +43,6 @@ class ScriptedFunctions : public cFftNeighbours {
   int32_t FunctionFirstSource(int32_t) override { return g_firstSource; }
   sUnits SignalVerticalUnits(int32_t) override { return g_units; }
   int32_t EditedMeasSlot() override { return g_editedSlot; }
-};
-
-// The measurement engine with one edited slot: its instance (while there is one) and the two
-// parameter blocks of its table entry.
-class ScriptedSlots : public cMeasurementSlotServices {
- public:
-  sMeasurementInstance* FindMeasurementInstance(int32_t owner, int32_t slot, int32_t key) override {
-    const bool edited = owner == kMeasOwnerSlot && slot == g_editedSlot && key == 0;
-    return edited && g_haveInstance ? &g_instance : nullptr;
-  }
-  sMeasParamBlock* MeasurementSlotParams(int32_t slot, int32_t copy) override {
-    return slot == g_editedSlot && (copy == 0 || copy == 1) ? &g_slotParams[copy] : nullptr;
-  }
 };
 
 class FftCallbacks : public ::testing::Test {
@@ -75,12 +59,10 @@ class FftCallbacks : public ::testing::Test {
     g_firstSource = 0;
     g_editedSlot = -1;
     g_units = kUnknownUnits;
-    g_instance = sMeasurementInstance{};
-    g_instanceParams = g_slotParams[0] = g_slotParams[1] = sMeasParamBlock{0, 0, 0.0};
-    g_haveInstance = true;
+    savedSlots_ = g_MeasurementSettings.active;
+    g_MeasurementSettings.active = sMeasurementSlotTable{};
 
     InstallFftNeighbours(std::make_unique<ScriptedFunctions>());
-    InstallMeasurementSlotServices(std::make_unique<ScriptedSlots>());
 
     // The function groups: the FFT controls and a stand-in of control 16; group 35: the peak
     // controls and the measurement source.
@@ -107,10 +89,11 @@ class FftCallbacks : public ::testing::Test {
     ResetAnalysisRequests();
   }
   void TearDown() override {
-    InstallMeasurementSlotServices(nullptr);
+    g_MeasurementSettings.active = savedSlots_;
     InstallFftNeighbours(nullptr);
     g_ReapplyFlag = 0;
   }
+  sMeasurementSlotTable savedSlots_{};
   static std::vector<int32_t> Sources() {
     std::vector<int32_t> v{-1};
     for (int32_t i = 0; i < 55; ++i) v.push_back(i);
@@ -286,41 +269,42 @@ TEST_F(FftCallbacks, ResetRestoresTheFactoryResolutionAndValidates) {
   EXPECT_EQ(F(FftFunctionControl(0, kFftCtlResolution)), 2441.406f);
 }
 
+// The slot table holds two placed measurements, slot 1 of them the edited one (its instances
+// are the engine's, which this test has none of: the slot's settings are what it checks).
 TEST_F(FftCallbacks, PeakSettingsReachOnlyAnFftPeakMeasurementOfTheEditedSlot) {
-  g_instance.kind = kMeasKindFftMag;
-  g_instance.source = 46;
-  g_instance.params = &g_instanceParams;
+  sMeasurementSlotTable& t = g_MeasurementSettings.active;
+  t.count = 2;
+  for (sMeasurementSlot& slot : t.slots) slot.inUse = 0;
+  t.slots[0].inUse = t.slots[1].inUse = 1;
+  t.slots[0].w.kind = kMeasKindFftMag;
+  t.slots[1].w.kind = 30;
   sControl* peak1 = FftPeakControl(kFftCtlPeak1);
+  auto peaksOf = [&](int32_t k) {
+    const sMeasEdgeSettings& e = t.slots[k].params2;
+    return std::vector<double>{double(t.slots[k].params1.auxWord1), double(t.slots[k].params1.auxMode),
+                               t.slots[k].params1.auxValue1, double(e.auxWord1), double(e.auxMode),
+                               e.auxValue1};
+  };
+  const std::vector<double> untouched(6, 0.0);
 
   // No slot edited.
   SetI(peak1, 7);
-  EXPECT_EQ(g_instanceParams.peak1, 0);
-  EXPECT_EQ(g_instance.updateFlags[0], 0);
+  EXPECT_EQ(peaksOf(0), untouched);
 
   // An edited slot whose measurement is of another kind.
-  g_editedSlot = 2;
-  g_instance.kind = 30;
+  g_editedSlot = 1;
   SetI(peak1, 8);
-  EXPECT_EQ(g_instanceParams.peak1, 0);
-  EXPECT_FALSE(g_AnalysisRequests.changedData.Contains(46));
-
-  // An edited slot without instance.
-  g_instance.kind = kMeasKindFftDeltaFreq;
-  g_haveInstance = false;
+  EXPECT_EQ(peaksOf(1), untouched);
+  // An edited slot out of the table's range.
+  g_editedSlot = 4;
   SetI(peak1, 9);
-  EXPECT_EQ(g_instanceParams.peak1, 0);
+  EXPECT_EQ(peaksOf(0), untouched);
 
-  // An FFT peak measurement: all three places get the three values.
-  g_haveInstance = true;
+  // An FFT peak measurement: both sources' settings get the three values.
+  g_editedSlot = 0;
   SetI(FftPeakControl(kFftCtlPeak2), 12);
-  for (const sMeasParamBlock* b : {&g_instanceParams, &g_slotParams[0], &g_slotParams[1]}) {
-    EXPECT_EQ(b->peak1, 9);
-    EXPECT_EQ(b->peak2, 12);
-    EXPECT_EQ(b->peakLevel, -40.0);
-  }
-  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(46));
-  EXPECT_EQ(g_instance.updateFlags[0], 1);
-  EXPECT_EQ(g_instance.updateFlags[1], 1);
+  EXPECT_EQ(peaksOf(0), (std::vector<double>{9, 12, -40.0, 9, 12, -40.0}));
+  EXPECT_EQ(peaksOf(1), untouched);
 }
 
 TEST_F(FftCallbacks, PeakControlsRequestTheAnalysis) {

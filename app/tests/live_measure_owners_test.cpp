@@ -1,0 +1,203 @@
+// The measurement engine's results reaching their owners on the simulated Velmar board, in the
+// test's own process, driven as a script drives it over the socket server: a limit test that
+// runs until a number of acquisitions counts them in the "Run until" panel and stops the run
+// there, and a :DIGitize under the same limit still returns; its failure actions save the
+// waveform, print the screen and write the status report that lists them. One started
+// instrument serves every test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/tests/live_socket_suite.h"
+#include "display/text_win.h"
+#include "math/derived_eval.h"
+#include "settings/colour_schemes.h"
+#include "settings/display_settings.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_mgr.h"
+#include "measure/db_neighbours.h"
+#include "measure/meas_instances.h"
+#include "measure/meas_statistics.h"
+#include "measure/measurement_slots.h"
+#include "platform/os/vfs.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/limit_test_settings.h"
+
+namespace live_measure_owners_test {
+
+using namespace limit_test_item;
+
+constexpr int32_t kWaveformTarget = 5;
+// Channel 2's square wave, and how near its FFT peaks lie to its harmonics.
+constexpr double kSquareHz = 1e6, kFftTolerance = 0.05e6;
+// The fixed share a decay step removes, and the step of a 1 s decay time.
+constexpr int32_t kDecayPercent = 25, kDecayPeriodMs = 1000;
+constexpr int32_t kChannel1 = 0;
+constexpr int32_t kStatusToDisk = 2, kSummaryToPrinter = 2, kSaveToDisk = 2;
+constexpr const char* kSavedWaveform = "C:\\scope\\data\\LTFAIL.WFM";
+constexpr const char* kStatusReport = "C:\\scope\\data\\LTSTATUS.TXT";
+
+class LiveMeasureOwners : public vantor::testing::LiveSocketSuite<LiveMeasureOwners> {
+ protected:
+  static void SetUpTestSuite() {
+    if (!StartInstrument("ch1.kind = sine\nch1.freq = 1e6\nch1.vpp = 1\n"
+                         "ch2.kind = square\nch2.freq = 1e6\nch2.vpp = 0.8\nch2.rise = 1e-9\n"))
+      return;
+    if (Query(":TIM:SCAL 1E-6;:MEAS:VMAX CHAN1;*OPC?") != "1")
+      why_ = "the first settings were not taken";
+  }
+  static uint16_t Set(int32_t id, int32_t value) {
+    return SetControlValueById(kGroupResults, id, value);
+  }
+  // The command errors of the error queue (negative codes), which is emptied.
+  static std::string CommandErrors() {
+    std::string errors;
+    for (std::string e = Query(":SYST:ERR?"); !e.empty() && e[0] != '0' && e[0] != '+';
+         e = Query(":SYST:ERR?"))
+      if (e[0] == '-') errors += e + "\n";
+    return errors;
+  }
+  // A number answer; NaN for anything else.
+  static double Number(const std::string& answer) {
+    char* end = nullptr;
+    const double v = std::strtod(answer.c_str(), &end);
+    return end != answer.c_str() && v < kNoValue ? v : NAN;
+  }
+  // One record taken as a script takes it.
+  static bool Single() {
+    const uint64_t before = Completed();
+    return Query(":SING;*OPC?") == "1" &&
+           PumpUntil([&] { return Completed() > before && GetRunState() == 0; });
+  }
+  // Runs until the limit test stops the run; false when it did not.
+  static bool Run() {
+    const uint64_t before = Completed();
+    return Query(":RUN;*OPC?") == "1" &&
+           PumpUntil([&] { return Completed() > before && GetRunState() == 0; });
+  }
+  static std::string RunUntilText() {
+    const sTextWin* panel = FindTextWin("Run until");
+    const char* text = panel != nullptr ? GetTextWinText(panel, 0, 0) : nullptr;
+    return text != nullptr ? text : "";
+  }
+};
+
+// A test that never fails, run until five acquisitions: the panel counts them and the run stops
+// at the fifth; a digitize under the reached limit still returns.
+TEST_F(LiveMeasureOwners, ARunUntilItsWaveformsCountsThemAndStopsThere) {
+  ASSERT_EQ(Set(kSlot, 0), 0);
+  ASSERT_EQ(Set(kFail, kFailNever), 0);
+  ASSERT_EQ(Set(kRunUntil, kRunUntilWaveforms), 0);
+  ASSERT_EQ(SetControlIntById(kGroupResults, kWaveforms, kWaveformTarget), 0);
+  ASSERT_EQ(Set(kTest, 1), 0);
+  ASSERT_TRUE(Run());
+  const sMeasLimitBlock* limit = RunUntilNeighbours().SlotLimitBlock(0);
+  ASSERT_NE(limit, nullptr);
+  EXPECT_EQ(limit->total, kWaveformTarget);
+  EXPECT_EQ(RunUntilText().rfind("5 wfm", 0), 0u) << RunUntilText();
+
+  EXPECT_EQ(Query(":DIG;*OPC?"), "1");
+  EXPECT_EQ(Set(kTest, 0), 0);
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// The slot's measurement fails ("always"), run until the first failure: the failure saves
+// channel 1 to disk, prints the screen (the summary goes to the printer) and writes the status
+// report, which lists what was done.
+TEST_F(LiveMeasureOwners, AFailureRunsItsActionsAndTheStatusReportListsThem) {
+  ASSERT_EQ(Set(kSlot, 0), 0);
+  ASSERT_EQ(Set(kFail, kFailAlways), 0);
+  ASSERT_EQ(Set(kRunUntil, kRunUntilFailures), 0);
+  ASSERT_EQ(SetControlIntById(kGroupResults, kFailures, 1), 0);
+  ASSERT_EQ(Set(kStatusDestination, kStatusToDisk), 0);
+  ASSERT_EQ(SetControlPointerById(kGroupResults, kStatusName, "LTSTATUS"), 0);
+  ASSERT_EQ(Set(kSummaryDestination, kSummaryToPrinter), 0);
+  ASSERT_EQ(Set(kSaveSource, kChannel1), 0);
+  ASSERT_EQ(Set(kSaveDestination, kSaveToDisk), 0);
+  ASSERT_EQ(SetControlPointerById(kGroupResults, kSaveName, "LTFAIL"), 0);
+  ASSERT_EQ(Set(kTest, 1), 0);
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(RunUntilText().rfind("1 Fail", 0), 0u) << RunUntilText();
+
+  EXPECT_TRUE(plat::vfs::Exists(kSavedWaveform));
+  const std::string status = root_->ReadFile("drives/c/scope/data/LTSTATUS.TXT");
+  EXPECT_NE(status.find(std::string("channel 1 to ") + kSavedWaveform), std::string::npos)
+      << status;
+  EXPECT_NE(status.find("status to " + std::string(kStatusReport)), std::string::npos) << status;
+  bool screen = false;
+  for (const sLimitTestAction& a : LimitTestNeighbours().PerformedActions()) screen |= a.kind == 1;
+  EXPECT_TRUE(screen) << "the screen was not printed";
+  EXPECT_EQ(Set(kTest, 0), 0);
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// Vastview with a decay time of 1 s: the derived evaluation is told to fade the database by the
+// fixed 25 % once a second, and the fade reaches the database's cells; colour grade keeps them.
+TEST_F(LiveMeasureOwners, VastviewFadesTheDatabaseAtItsDecayTime) {
+  const float decaySeconds = 1.0f;
+  ASSERT_EQ(SetControlValue(&decaySeconds, FindControl(kGroupDisplay, display_item::kDecayTime)), 0);
+  ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeVastview), 0);
+  const uint64_t before = Completed();
+  ASSERT_EQ(Query(":RUN;*OPC?"), "1");
+  ASSERT_TRUE(PumpUntil([&] { return Completed() > before + 2; }));
+  ASSERT_TRUE(Stop());
+  int32_t percent = 0, periodMs = 0;
+  ASSERT_TRUE(DerivedEvalNeighbours().ColourGradeDecay(&percent, &periodMs));
+  EXPECT_EQ(percent, kDecayPercent);
+  EXPECT_EQ(periodMs, kDecayPeriodMs);
+
+  auto* db = dynamic_cast<cDatabaseSignal*>(g_pSignalMgr->Signal(kDatabaseSignalId));
+  ASSERT_TRUE(db != nullptr && db->Cells() != nullptr);
+  const size_t count = static_cast<size_t>(db->Columns() + 1) * db->Rows();
+  const std::vector<uint32_t> full(db->Cells(), db->Cells() + count);
+  ASSERT_GT(*std::max_element(full.begin(), full.end()), 1u);
+  DerivedEvalNeighbours().DecayDatabase(1.0 - percent * 0.01);
+  for (size_t i = 0; i < count; ++i)
+    ASSERT_EQ(db->Cells()[i], static_cast<uint32_t>(full[i] * 0.75)) << "cell " << i;
+
+  // The database's eye measurements see the channel that feeds it and the board's temperature.
+  int32_t channel = -1;
+  EXPECT_EQ(DatabaseAnalysisNeighbours().DatabaseChannels(&channel), 1);
+  EXPECT_EQ(channel, kChannel1);
+  EXPECT_GT(DatabaseAnalysisNeighbours().BoardTemperature(), 0.0f);
+
+  ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeColourGrade), 0);
+  EXPECT_FALSE(DerivedEvalNeighbours().ColourGradeDecay(&percent, &periodMs));
+  ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeNormal), 0);
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// An FFT frequency measurement of channel 2's 1 MHz square wave: peak 1 is the fundamental; with
+// its peak settings edited to peak 2, the placed measurement's parameters change and it answers
+// the next peak, the third harmonic.
+TEST_F(LiveMeasureOwners, AnEditedFftPeakMovesThePlacedMeasurementToItsPeak) {
+  ASSERT_EQ(Query(":CHAN2:DISP ON;:FUNC1:FFTM CHAN2;:FUNC1:DISP ON;*OPC?"), "1");
+  ASSERT_TRUE(Single());
+  ASSERT_EQ(Query(":MEAS:FFT:FREQ FUNC1;*OPC?"), "1");
+  const sMeasurementSlot* slot = GetMeasurementSlot(0);
+  ASSERT_TRUE(slot != nullptr && slot->w.kind == kMeasKindFftFreq);
+  ASSERT_TRUE(Single());
+  EXPECT_NEAR(Number(Query(":MEAS:FFT:FREQ? FUNC1")), kSquareHz, kFftTolerance);
+
+  ASSERT_TRUE(SetSlotFftPeaks(0, 2, 3, slot->params1.auxValue1));
+  const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr);
+  ASSERT_TRUE(i != nullptr && i->params != nullptr);
+  EXPECT_EQ(i->params->words[2], 2);
+  EXPECT_EQ(i->params->words[3], 3);
+  ASSERT_TRUE(Single());
+  // The placed measurement's own result (a query measures with the setup's peak controls).
+  EXPECT_EQ(i->lastStatus, 0);
+  EXPECT_NEAR(i->lastValue, 3 * kSquareHz, kFftTolerance);
+  EXPECT_FALSE(SetSlotFftPeaks(1, 2, 3, 0.0)) << "slot 1 holds no FFT peak measurement";
+  EXPECT_FALSE(SetSlotFftPeaks(kMeasurementSlotCount, 2, 3, 0.0));
+  EXPECT_EQ(Query(":MEAS:CLE;:FUNC1:DISP OFF;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+}  // namespace live_measure_owners_test
