@@ -3,6 +3,9 @@
 #include "acquisition/pci_bridges.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_run_control.h"
+#include "analysis/masks/mask_scaling.h"
+#include "analysis/masks/mask_settings_ids.h"
+#include "analysis/masks/mask_test_hooks.h"
 
 #include <memory>
 
@@ -20,6 +23,7 @@
 #include "gui/dlg_mgr.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/main_frame.h"
+#include "gui/mask_test_dlg.h"
 #include "gui/preference_actions.h"
 #include "gui/scope_view.h"
 #include "gui/undo_dialogs.h"
@@ -27,6 +31,7 @@
 #include "math/derived_eval.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
+#include "settings/control_values.h"
 #include "settings/marker_modes.h"
 #include "settings/marker_positions.h"
 #include "settings/settings_bracket.h"
@@ -68,6 +73,13 @@ class cAppViewNeighbours final : public cViewNeighbours {
   // The menus' mask test: running, and the failures of the run.
   bool MaskTestRunning() override { return MaskEngineState().running; }
   int32_t MaskFailureCount() override { return static_cast<int32_t>(ReadMaskRunCounts().failed); }
+  // Align Mask and Invert Mask follow the setup dialog's own rules: the align mode is the mask
+  // kind's auto-fit mode while the dialog's Align button is enabled.
+  int32_t MaskAlignMode() override {
+    return MaskCanAlign() ? GetControlInt(kMaskGroup, kMaskAutoFitId) : 0;
+  }
+  bool MaskInversionPossible() override { return MaskCanInvert(); }
+  void SetMaskReload() override { RequestMaskReload(); }
   void RunSystemStartup() override { ::RunSystemStartup(); }
   void ReloadUserMenus() override { MergeUserMenuData(); }
   // The board family's dialogs (only the Velmar family names its own).

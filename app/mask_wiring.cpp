@@ -1,10 +1,13 @@
 #include "app/mask_wiring.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/acq_cycles.h"
+#include "acquisition/acq_loop.h"
 #include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_file_reader.h"
@@ -18,6 +21,7 @@
 #include "display/marker_objects.h"
 #include "display/mask_folding.h"
 #include "display/text_win.h"
+#include "gui/horizontal_readouts.h"
 #include "gui/mask_test_dlg.h"
 #include "gui/zoom_history.h"
 #include "measure/meas_instances.h"
@@ -83,6 +87,16 @@ class cAppMaskNeighbours final : public cMaskNeighbours {
     SetTextWinColor(FindTextWin(kResultsPanel), foreground);
   }
   void Beep() override { ui::Beep(kBeepFrequency, kBeepMs); }
+  // The counter cell of the horizontal readouts shows the run's waveforms (drawn on the GUI
+  // thread, posted there from the others); at rest it goes back to the acquisition's own count
+  // mode, off unless that is on.
+  void PostMaskCounter(uint32_t count, bool active) override {
+    const uint32_t shown = std::min<uint32_t>(count, std::numeric_limits<int32_t>::max());
+    if (active)
+      ::ShowAcquisitionCounter(1, static_cast<int32_t>(shown));
+    else
+      ::ShowAcquisitionCounter(GetInstantCountMode(), 0);
+  }
   void RefreshMaskDialogs() override { RefreshMaskTestDialogs(); }
   // The failure navigation zooms through the zoom history, without the question about the
   // display's data.

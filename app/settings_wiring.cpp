@@ -55,6 +55,7 @@
 #include "settings/setup_slots.h"
 #include "settings/timebase.h"
 #include "trigger/model/trig_services.h"
+#include "analysis/masks/mask_test_hooks.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   void ResetUserInterfaceState() override { LoadLabelDefaults(true); }
   // The end of every recall: the level colours are taken afresh.
   void NotifyDisplayRecall(int32_t recalled) override {
+    // A mask reload Undo Default Setup asked for, when the recalled image held no polygons.
+    ReloadRequestedMask();
     RequestLevelColorRefresh(static_cast<uint32_t>(recalled));
     // The annotations of the recalled setup are made afresh from its label block.
     // (Windows are made on the GUI thread, where the recalls of the user and of remote clients
@@ -108,7 +111,11 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
     RefreshSignalLabelTexts();
   }
   // A recalled setup with polygons takes its mask file up again.
-  void ReloadMaskFile() override { RelinkUserMask(g_RemoteMode.load() != 0); }
+  void KeepMaskForUndo() override { MoveCurrentMaskToUndo(); }
+  void ReloadMaskFile() override {
+    ReloadRequestedMask();
+    RelinkUserMask(g_RemoteMode.load() != 0);
+  }
 };
 
 // The limit test reports its failures and its stop to the remote sessions and shows the stopped
@@ -152,6 +159,7 @@ class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
            FunctionTreeAcceptable(kFirstFunction + function);
   }
   void AveragingInstances(int32_t on) override { SetAveragingInstances(on); }
+  bool MaskMemoryHold() override { return MaskTestHoldsMemory(); }
   void* RegisterDeviceClear(void (*callback)(void* context), void* context) override {
     return RegisterEndedByClose(callback, context);
   }

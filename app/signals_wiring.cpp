@@ -50,6 +50,7 @@
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 #include "signals/signal_settings_neighbours.h"
+#include "analysis/masks/mask_test_hooks.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
     if (g_pAcqIF) g_pAcqIF->SetAcqRunning();
   }
   bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
+  bool StatusLineSuppressed() override { return MaskStatusLineSuppressed(); }
   void PauseAcquisition() override { ::PauseAcquisition(); }
   // An averaging function counts its records with the ensemble-count measurement (type 20).
   void AddEnsembleCount(int32_t signal) override {
@@ -194,9 +196,11 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
     if (GetControlInt(kMaskGroup, kMaskStopOnFailureId) == 0 || !TakeMaskFailureStop()) return;
     PostAction(kActionMaskFailureStop);
   }
+  // Each counted record reaches the results panel and the counter readout.
   void MaskCountsChanged() override {
     RefreshMaskTestCounts();
     MeasureMaskResults();
+    UpdateMaskCounterDisplay();
   }
   // A run limit of the mask test's database is the mask test's.
   int32_t RunLimitAction(uint32_t, int32_t plain) override {
