@@ -25,6 +25,7 @@
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/display_settings.h"
 #include "settings/mask_polygons.h"
@@ -44,7 +45,11 @@ constexpr uint32_t kRecords = 3;
 constexpr UINT kAlignMaskCommand = 32596, kInvertMaskCommand = 32597;
 constexpr UINT kDefaultSetupCommand = 32398, kUndoDefaultSetupCommand = 32503;
 // Mask kinds: a positive width (alignable, invertible), an NRZ eye (alignable, not invertible).
-constexpr int32_t kKindNone = 0, kKindNrzEye = 1, kKindPositiveWidth = 4;
+constexpr int32_t kKindNone = 0, kKindNrzEye = 1, kKindAmiEye = 2, kKindPositiveWidth = 4;
+// Channel 1 a square wave: each half period is a bit of an eye.
+constexpr const char* kSquareSignal =
+    "ch1.kind = square\nch1.freq = 1e3\nch1.vpp = 1\nch1.noise = 0\nch1.jitter = 0\n";
+constexpr double kSquareVpp = 1.0;
 
 class LiveMask : public vantor::testing::LiveBoardAppTest {
  protected:
@@ -197,6 +202,37 @@ TEST_F(LiveMask, ChoosingAlignMaskAlignsForTheKind) {
   ASSERT_TRUE(RunViewCommand(kAlignMaskCommand));
   ui::testkit::PumpUntilIdle();
   EXPECT_EQ(AlignState().family, kAlignFamilyPulse);
+}
+
+// Alignment by eye peak (an AMI eye): on a square wave the peak lies midway between two
+// crossings at the wave's crest, and the alignment puts the mask's origin there.
+TEST_F(LiveMask, AligningAnEyePeakMaskMovesItOntoTheEyesPeak) {
+  root.WriteFile("sim/signals.conf", kSquareSignal);
+  LoadMask();
+  Set(kMaskSourceId, kChannel1);
+  ASSERT_TRUE(RunRecords(kChannel1, kRecords));
+  cMaskAlignInstrument& in = MaskAlignInstrument();
+  const sAlignCrossings c = in.Crossings(kChannel1);
+  ASSERT_GE(c.times.size(), 2u);
+  const double bit = c.times[1] - c.times[0];
+  const sAlignEyePeak peak = in.EyePeak(kChannel1);
+  ASSERT_EQ(peak.status, kAlignMeasGood);
+  EXPECT_NEAR(peak.time, (c.times[0] + c.times[1]) / 2.0, bit / 10.0);
+  EXPECT_NEAR(peak.amplitude + peak.secondPeak, kSquareVpp, kSquareVpp / 10.0);
+  EXPECT_NEAR(peak.centreLevel, c.level, kSquareVpp / 10.0);
+
+  Set(kMaskAutoFitId, kKindAmiEye);
+  // The mask's scaling: a bit wide, between the wave's two levels.
+  SetControlNumber(kMaskGroup, kMaskXDeltaId, bit);
+  SetControlNumber(kMaskGroup, kMaskZeroLevelId, -kSquareVpp / 2.0);
+  SetControlNumber(kMaskGroup, kMaskOneLevelId, kSquareVpp / 2.0);
+  ui::testkit::PumpUntilIdle();
+  const double before = GetControlDouble(kMaskGroup, kMaskX1Id);
+  ASSERT_TRUE(RunViewCommand(kAlignMaskCommand));
+  ui::testkit::PumpUntilIdle();
+  const double x1 = GetControlDouble(kMaskGroup, kMaskX1Id);
+  EXPECT_NE(x1, before) << "the mask did not move; result " << AlignState().resultCode;
+  EXPECT_NEAR(x1, peak.time, bit / 4.0);
 }
 
 // Default Setup clears the mask; Undo Default Setup loads it again, polygons and name.
