@@ -34,6 +34,7 @@
 #include "settings/control_values.h"
 #include "settings/marker_modes.h"
 #include "settings/marker_positions.h"
+#include "settings/memory_controls.h"
 #include "settings/settings_bracket.h"
 
 namespace {
@@ -112,6 +113,17 @@ class cAppSerialSearchNeighbours final : public cSerialSearchNeighbours {
                    int32_t noQuestion) override {
     ::ZoomDisplay(mode, target, nullptr, nullptr, scale, centre, noQuestion);
   }
+  // A waveform memory's own time axis: its horizontal position of group 25.
+  double MemoryPosition(int32_t memory) override {
+    const int32_t n = memory - kFirstMemorySignal;
+    if (n < 0 || n >= kMemoryControlCount) return 0.0;
+    return GetControlDouble(kGroupFiles, kMemCtlHorizontalPosition + n);
+  }
+  // The mask test's half of the counter display.
+  void UpdateMaskCounters() override { UpdateMaskCounterDisplay(); }
+
+ private:
+  static constexpr int32_t kFirstMemorySignal = 40;
 };
 
 // The colour-grade tab collects the signals the database's operator kind takes.

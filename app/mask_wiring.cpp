@@ -17,7 +17,9 @@
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/mask_settings_ids.h"
+#include "core/analysis_requests.h"
 #include "core/instrument_info.h"
+#include "core/run_state.h"
 #include "display/marker_objects.h"
 #include "display/mask_folding.h"
 #include "display/text_win.h"
@@ -33,6 +35,7 @@
 #include "remote/gui_execute.h"
 #include "remote/remote_support.h"
 #include "settings/control_db.h"
+#include "settings/control.h"
 #include "settings/mask_group.h"
 #include "settings/settings_bracket.h"
 #include "trigger/model/trig_locked_acquisition.h"
@@ -135,6 +138,14 @@ class cAppMaskTestLink final : public cMaskTestNeighbours {
 // the clock recovery measurement found on a source.
 class cAppMaskFolding final : public cMaskFoldingNeighbours {
  public:
+  // A signal folded on another's clock is analysed and drawn with that signal: both join the
+  // changed-data set and the analysis of the set is asked for.
+  void RequestRedraw(int32_t signal, int32_t source) override {
+    for (const int32_t id : {signal, source})
+      if (id >= 0 && id < kSignalCount) g_AnalysisRequests.changedData.Add(id);
+    if (sControl* analyze = FindControl(kGroupRunActions, kRunCtlAnalyzeSet))
+      MarkControlRefresh(analyze);
+  }
   bool MaskFoldingOn() override {
     return FindControl(kMaskGroup, kMaskFoldingId) != nullptr &&
            GetControlInt(kMaskGroup, kMaskFoldingId) != 0;

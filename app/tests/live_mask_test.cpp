@@ -4,6 +4,8 @@
 // mask Undo Default Setup brings back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -232,7 +234,13 @@ TEST_F(LiveMask, AligningAnEyePeakMaskMovesItOntoTheEyesPeak) {
   ui::testkit::PumpUntilIdle();
   const double x1 = GetControlDouble(kMaskGroup, kMaskX1Id);
   EXPECT_NE(x1, before) << "the mask did not move; result " << AlignState().resultCode;
-  EXPECT_NEAR(x1, peak.time, bit / 4.0);
+  // On the record the alignment measured: its origin lies midway between two crossings (which
+  // two depends on where that record began).
+  const sAlignCrossings after = in.Crossings(kChannel1);
+  double nearest = HUGE_VAL;
+  for (size_t i = 1; i < after.times.size(); ++i)
+    nearest = std::min(nearest, std::fabs(x1 - (after.times[i - 1] + after.times[i]) / 2.0));
+  EXPECT_LT(nearest, bit / 4.0) << x1;
 }
 
 // Default Setup clears the mask; Undo Default Setup loads it again, polygons and name.
