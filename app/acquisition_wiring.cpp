@@ -43,6 +43,7 @@
 #include "signals/constant_sets.h"
 #include "trigger/model/trig_group.h"
 #include "trigger/model/trig_services.h"
+#include "analysis/masks/mask_test_hooks.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
     UpdateMaskCounterDisplay();
   }
   int32_t AnyFunctionOn() override { return AnyFunctionEnabled() ? 1 : 0; }
+  bool MaskSourceSelectionActive() override { return ::MaskSourceSelectionActive(); }
   void SelectCycle(int32_t single) override {
     if (!g_pAcqIF) return;
     // Only the Single action installs the single cycle, with the acquisition paused: its average
@@ -137,6 +139,8 @@ void ForEachActiveChip(Fn fn) {
 
 class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
  public:
+  // A run of the mask test counts the sources that leave the triggered set.
+  bool MaskCountingMode() override { return MaskTestCounting(); }
   // The acquisition control register of a chip: 1 starts its acquisition, 4 in the second bank
   // stops it.
   static constexpr uint8_t kChipStart = 1;

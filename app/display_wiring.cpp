@@ -56,6 +56,7 @@
 #include "signals/waveform_window_neighbours.h"
 #include "signals/window_sig.h"
 #include "sim/display_board.h"
+#include "analysis/masks/mask_test_hooks.h"
 
 namespace {
 
@@ -320,6 +321,7 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
     return FindControl(kGroupMaskTest, kMaskSourceItem) &&
            Item(kGroupMaskTest, kMaskSourceItem) != kNoSource;
   }
+  bool MaskDatabaseFlag() override { return MaskDatabaseInUse(); }
   int32_t MarkerMode() override { return Item(kGroupMarkers, kMarkerModeId); }
   bool AnyMeasurementActive() override { return ::AnyMeasurementActive(); }
   // The markers follow the new screen: their objects reset and redrawn, the cursor readouts

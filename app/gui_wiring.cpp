@@ -3,6 +3,9 @@
 #include "acquisition/pci_bridges.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_run_control.h"
+#include "analysis/masks/mask_scaling.h"
+#include "analysis/masks/mask_settings_ids.h"
+#include "analysis/masks/mask_test_hooks.h"
 
 #include <memory>
 
@@ -24,6 +27,7 @@
 #include "services/web_control.h"
 #include "gui/grat_bottom_dlg.h"
 #include "gui/main_frame.h"
+#include "gui/mask_test_dlg.h"
 #include "gui/preference_actions.h"
 #include "gui/scope_view.h"
 #include "gui/undo_dialogs.h"
@@ -31,8 +35,10 @@
 #include "math/derived_eval.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
+#include "settings/control_values.h"
 #include "settings/marker_modes.h"
 #include "settings/marker_positions.h"
+#include "settings/memory_controls.h"
 #include "settings/settings_bracket.h"
 
 namespace {
@@ -72,6 +78,13 @@ class cAppViewNeighbours final : public cViewNeighbours {
   // The menus' mask test: running, and the failures of the run.
   bool MaskTestRunning() override { return MaskEngineState().running; }
   int32_t MaskFailureCount() override { return static_cast<int32_t>(ReadMaskRunCounts().failed); }
+  // Align Mask and Invert Mask follow the setup dialog's own rules: the align mode is the mask
+  // kind's auto-fit mode while the dialog's Align button is enabled.
+  int32_t MaskAlignMode() override {
+    return MaskCanAlign() ? GetControlInt(kMaskGroup, kMaskAutoFitId) : 0;
+  }
+  bool MaskInversionPossible() override { return MaskCanInvert(); }
+  void SetMaskReload() override { RequestMaskReload(); }
   void RunSystemStartup() override { ::RunSystemStartup(); }
   void ReloadUserMenus() override { MergeUserMenuData(); }
   // The web services' switch as they keep it ("SocketConnect"), which the Web Control dialog
@@ -114,6 +127,17 @@ class cAppSerialSearchNeighbours final : public cSerialSearchNeighbours {
                    int32_t noQuestion) override {
     ::ZoomDisplay(mode, target, nullptr, nullptr, scale, centre, noQuestion);
   }
+  // A waveform memory's own time axis: its horizontal position of group 25.
+  double MemoryPosition(int32_t memory) override {
+    const int32_t n = memory - kFirstMemorySignal;
+    if (n < 0 || n >= kMemoryControlCount) return 0.0;
+    return GetControlDouble(kGroupFiles, kMemCtlHorizontalPosition + n);
+  }
+  // The mask test's half of the counter display.
+  void UpdateMaskCounters() override { UpdateMaskCounterDisplay(); }
+
+ private:
+  static constexpr int32_t kFirstMemorySignal = 40;
 };
 
 // The colour-grade tab collects the signals the database's operator kind takes.

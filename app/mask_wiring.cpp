@@ -1,10 +1,13 @@
 #include "app/mask_wiring.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/acq_cycles.h"
+#include "acquisition/acq_loop.h"
 #include "analysis/masks/mask_drawing.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_file_reader.h"
@@ -14,10 +17,13 @@
 #include "analysis/masks/mask_results.h"
 #include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/mask_settings_ids.h"
+#include "core/analysis_requests.h"
 #include "core/instrument_info.h"
+#include "core/run_state.h"
 #include "display/marker_objects.h"
 #include "display/mask_folding.h"
 #include "display/text_win.h"
+#include "gui/horizontal_readouts.h"
 #include "gui/mask_test_dlg.h"
 #include "gui/zoom_history.h"
 #include "measure/meas_instances.h"
@@ -29,6 +35,7 @@
 #include "remote/gui_execute.h"
 #include "remote/remote_support.h"
 #include "settings/control_db.h"
+#include "settings/control.h"
 #include "settings/control_values.h"
 #include "settings/mask_group.h"
 #include "settings/settings_bracket.h"
@@ -84,6 +91,16 @@ class cAppMaskNeighbours final : public cMaskNeighbours {
     SetTextWinColor(FindTextWin(kResultsPanel), foreground);
   }
   void Beep() override { ui::Beep(kBeepFrequency, kBeepMs); }
+  // The counter cell of the horizontal readouts shows the run's waveforms (drawn on the GUI
+  // thread, posted there from the others); at rest it goes back to the acquisition's own count
+  // mode, off unless that is on.
+  void PostMaskCounter(uint32_t count, bool active) override {
+    const uint32_t shown = std::min<uint32_t>(count, std::numeric_limits<int32_t>::max());
+    if (active)
+      ::ShowAcquisitionCounter(1, static_cast<int32_t>(shown));
+    else
+      ::ShowAcquisitionCounter(GetInstantCountMode(), 0);
+  }
   void RefreshMaskDialogs() override { RefreshMaskTestDialogs(); }
   // The failure navigation zooms through the zoom history, without the question about the
   // display's data.
@@ -122,6 +139,14 @@ class cAppMaskTestLink final : public cMaskTestNeighbours {
 // the clock recovery measurement found on a source.
 class cAppMaskFolding final : public cMaskFoldingNeighbours {
  public:
+  // A signal folded on another's clock is analysed and drawn with that signal: both join the
+  // changed-data set and the analysis of the set is asked for.
+  void RequestRedraw(int32_t signal, int32_t source) override {
+    for (const int32_t id : {signal, source})
+      if (id >= 0 && id < kSignalCount) g_AnalysisRequests.changedData.Add(id);
+    if (sControl* analyze = FindControl(kGroupRunActions, kRunCtlAnalyzeSet))
+      MarkControlRefresh(analyze);
+  }
   bool MaskFoldingOn() override {
     return FindControl(kMaskGroup, kMaskFoldingId) != nullptr &&
            GetControlInt(kMaskGroup, kMaskFoldingId) != 0;

@@ -57,6 +57,7 @@
 #include "settings/setup_slots.h"
 #include "settings/timebase.h"
 #include "trigger/model/trig_services.h"
+#include "analysis/masks/mask_test_hooks.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
   void ResetUserInterfaceState() override { LoadLabelDefaults(true); }
   // The end of every recall: the level colours are taken afresh.
   void NotifyDisplayRecall(int32_t recalled) override {
+    // A mask reload Undo Default Setup asked for, when the recalled image held no polygons.
+    ReloadRequestedMask();
     RequestLevelColorRefresh(static_cast<uint32_t>(recalled));
     // The annotations of the recalled setup are made afresh from its label block.
     // (Windows are made on the GUI thread, where the recalls of the user and of remote clients
@@ -116,8 +119,13 @@ class cAppSetupSlotNeighbours final : public cSetupSlotNeighbours {
     // the labels are made before the settings exist).
     RefreshSignalLabelTexts();
   }
-  // A recalled setup with polygons takes its mask file up again.
-  void ReloadMaskFile() override { RelinkUserMask(g_RemoteMode.load() != 0); }
+  // A recalled setup with polygons takes its mask file up again (Undo Default Setup asks for
+  // the mask it kept).
+  void KeepMaskForUndo() override { MoveCurrentMaskToUndo(); }
+  void ReloadMaskFile() override {
+    ReloadRequestedMask();
+    RelinkUserMask(g_RemoteMode.load() != 0);
+  }
   // A saved image is the state that undo would go back past: the undo commands and the zooms
   // start afresh from it.
   void BeforeImageSave() override {
@@ -163,6 +171,7 @@ class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
            FunctionTreeAcceptable(kFirstFunction + function);
   }
   void AveragingInstances(int32_t on) override { SetAveragingInstances(on); }
+  bool MaskMemoryHold() override { return MaskTestHoldsMemory(); }
   void* RegisterDeviceClear(void (*callback)(void* context), void* context) override {
     return RegisterEndedByClose(callback, context);
   }

@@ -55,6 +55,7 @@
 #include "signals/signal_mgr.h"
 #include "signals/window_sig.h"
 #include "signals/signal_settings_neighbours.h"
+#include "analysis/masks/mask_test_hooks.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
     if (g_pAcqIF) g_pAcqIF->SetAcqRunning();
   }
   bool AcquisitionRunning() override { return g_AcqRunning.load() != 0; }
+  bool StatusLineSuppressed() override { return MaskStatusLineSuppressed(); }
   void PauseAcquisition() override { ::PauseAcquisition(); }
   // The display settings' decay switch and interval; the percentage is fixed.
   bool ColourGradeDecay(int32_t* percent, int32_t* periodMs) override {
@@ -210,9 +212,11 @@ class cAppDerivedEval final : public cDerivedEvalNeighbours {
     if (GetControlInt(kMaskGroup, kMaskStopOnFailureId) == 0 || !TakeMaskFailureStop()) return;
     PostAction(kActionMaskFailureStop);
   }
+  // Each counted record reaches the results panel and the counter readout.
   void MaskCountsChanged() override {
     RefreshMaskTestCounts();
     MeasureMaskResults();
+    UpdateMaskCounterDisplay();
   }
   // A run limit of the mask test's database is the mask test's.
   int32_t RunLimitAction(uint32_t, int32_t plain) override {

@@ -493,6 +493,7 @@ int32_t RecallSetupFromUi(int32_t slot, int32_t apply, int32_t counted) {
     Neighbours().ResetUserInterfaceState();
     Neighbours().ClearStoredMemories();
   }
+  if (slot == kDefaultSetupSlot) Neighbours().KeepMaskForUndo();
   ResetMaskTest();
   SetCreditsMenuShown(false);
   const int32_t result = RecallSetup(slot, apply, 0);

@@ -155,6 +155,9 @@ class cSetupSlotNeighbours {
   virtual void NotifyDisplayRecall(int32_t /*recalled*/) {}
   // After recalled polygons: the mask test loads its mask file again by name.
   virtual void ReloadMaskFile() {}
+  // Before the default setup is recalled: the mask test keeps the mask in force as its undo copy
+  // (Current.msk moves to Undo.msk) for Undo Default Setup.
+  virtual void KeepMaskForUndo() {}
   // Closes every dialog and puts their remembered positions back to the defaults (run through
   // the GUI action queue).
   virtual void CloseAllDialogs() {}

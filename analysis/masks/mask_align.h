@@ -57,7 +57,9 @@ class cMaskAlignInstrument {
   virtual void Update();
   // Waits out a trigger holdoff before an acquisition.
   virtual void Wait(double seconds);
-  // Pulses are aligned on equivalent-time records (the board samples them so).
+  // Pulses are aligned on equivalent-time records (the board samples them so). The Kandor
+  // family's owner answers it when that family's acquisition lands; for the Velmar and Tolvi
+  // families, which have no equivalent time, the default is right.
   virtual bool EquivalentTimeForPulses() { return false; }
   // The database's display: whether it is shown, and switched off or on (it is not drawn while
   // an eye's alignment acquisition fills it).

@@ -28,6 +28,8 @@ constexpr int32_t kFirstClipped = 2, kSecondClipped = 3;
 // A waveform spanning less than this many divisions is too small to align on.
 constexpr double kSmallestDivisions = 1.5;
 constexpr double kVerticalDivisions = 8.0;
+// The rows of the colour-graded database over the screen's height.
+constexpr double kDatabaseRows = 320.0;
 
 struct sRecord {
   std::vector<double> t, v;
@@ -212,7 +214,40 @@ sAlignValue cMaskAlignInstrument::EyePeriod(int32_t source) {
   return out;
 }
 
-sAlignEyePeak cMaskAlignInstrument::EyePeak(int32_t) { return {}; }
+// The eye's peak between the record's first two crossings: the mean time of the samples in the
+// highest database row that holds any (a row is 1/320 of the screen's height); the peak there and
+// the record's opposite extreme, both measured from the crossing level, the eye's centre.
+sAlignEyePeak cMaskAlignInstrument::EyePeak(int32_t source) {
+  using namespace mask_align_record;
+  sAlignEyePeak out;
+  sRecord r;
+  if (!ReadRecord(source, 0.0, 0.0, &r)) return out;
+  const sAlignCrossings c = Crossings(source);
+  if (c.times.size() < 2) {
+    out.status = kAlignMeasNoEye;
+    return out;
+  }
+  const double from = c.times[0], to = c.times[1];
+  double top = -HUGE_VAL;
+  for (size_t i = 0; i < r.v.size(); ++i)
+    if (r.t[i] >= from && r.t[i] <= to) top = std::max(top, r.v[i]);
+  if (!std::isfinite(top)) {
+    out.status = kAlignMeasNoEye;
+    return out;
+  }
+  const double span = r.scale > 0.0 ? r.scale * kVerticalDivisions : c.maximum - c.minimum;
+  const double row = span / kDatabaseRows;
+  double sum = 0.0;
+  int32_t n = 0;
+  for (size_t i = 0; i < r.v.size(); ++i)
+    if (r.t[i] >= from && r.t[i] <= to && r.v[i] >= top - row) sum += r.t[i], ++n;
+  out.time = sum / n;
+  out.centreLevel = c.level;
+  out.amplitude = top - c.level;
+  out.secondPeak = c.level - c.minimum;
+  out.status = kAlignMeasGood;
+  return out;
+}
 
 int64_t cMaskAlignInstrument::CountHits(int32_t source) {
   using namespace mask_align_record;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/masks/mask_neighbours.h"
+#include "core/analysis_requests.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "display/mask_folding.h"
 #include "measure/meas_definitions.h"
@@ -51,6 +52,19 @@ TEST_F(MaskWiring, TheFoldingFollowsTheMaskTestsSwitch) {
     SetControlNumber(kMaskGroup, kMaskFoldingId, on);
     EXPECT_EQ(n.MaskFoldingOn(), on != 0) << on;
   }
+}
+
+// A signal folded on another signal's recovered clock is analysed together with that signal; ids
+// outside the signals are left out.
+TEST_F(MaskWiring, ARedrawOnAnotherSignalsClockAsksForTheAnalysisOfBoth) {
+  constexpr int32_t kFolded = 0, kClockSource = 2, kNoSignal = -1;
+  ResetAnalysisRequests();
+  MaskFoldingNeighbours().RequestRedraw(kFolded, kClockSource);
+  MaskFoldingNeighbours().RequestRedraw(kNoSignal, kClockSource);
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(kFolded));
+  EXPECT_TRUE(g_AnalysisRequests.changedData.Contains(kClockSource));
+  EXPECT_EQ(g_AnalysisRequests.changedData.Count(), 2);
+  ResetAnalysisRequests();
 }
 
 TEST_F(MaskWiring, TheClockViewCarriesTheRecoveredEdgesAndTheirLevel) {

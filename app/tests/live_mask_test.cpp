@@ -1,0 +1,276 @@
+// The mask test on the simulated Velmar board, in the program's own process with the real mask
+// engine: its waveform counter on the horizontal readouts, the hooks through which it holds the
+// acquisition, the database and the status line, Align Mask and Invert Mask in the menus, and the
+// mask Undo Default Setup brings back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "analysis/masks/mask_align.h"
+#include "analysis/masks/mask_engine.h"
+#include "analysis/masks/mask_file_reader.h"
+#include "analysis/masks/mask_fixed_files.h"
+#include "analysis/masks/mask_run_control.h"
+#include "analysis/masks/mask_scaling.h"
+#include "analysis/masks/mask_settings_ids.h"
+#include "acquisition/acq_neighbours.h"
+#include "app/run_control.h"
+#include "app/tests/live_board_app.h"
+#include "display/text_win.h"
+#include "gui/view_commands.h"
+#include "math/derived_eval.h"
+#include "platform/os/vfs.h"
+#include "settings/acquisition_settings.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_script.h"
+#include "settings/control_values.h"
+#include "settings/display_settings.h"
+#include "settings/mask_polygons.h"
+#include "settings/settings_bracket.h"
+#include "core/run_state.h"
+
+namespace live_mask_test {
+
+constexpr const char* kMaskPath = "C:\\scope\\masks\\Square.msk";
+constexpr const char* kMaskTitle = "Square";
+// One polygon in the middle of the screen.
+constexpr const char* kMaskText = "MASK_FILE_712XX \"Square\"\n1 4\n0.4 0.4\n0.6 0.4\n0.6 0.6\n0.4 0.6\n";
+constexpr const char* kCounterPanel = "Num averages";
+constexpr const char* kCounterCaption = "# Acq: ";
+constexpr int32_t kChannel1 = 0;
+constexpr uint32_t kRecords = 3;
+constexpr UINT kAlignMaskCommand = 32596, kInvertMaskCommand = 32597;
+constexpr UINT kDefaultSetupCommand = 32398, kUndoDefaultSetupCommand = 32503;
+// Mask kinds: a positive width (alignable, invertible), an NRZ eye (alignable, not invertible).
+constexpr int32_t kKindNone = 0, kKindNrzEye = 1, kKindAmiEye = 2, kKindPositiveWidth = 4;
+// Channel 1 a square wave: each half period is a bit of an eye.
+constexpr const char* kSquareSignal =
+    "ch1.kind = square\nch1.freq = 1e3\nch1.vpp = 1\nch1.noise = 0\nch1.jitter = 0\n";
+constexpr double kSquareVpp = 1.0;
+constexpr int32_t kRunsForTheSquare = 5;
+
+class LiveMask : public vantor::testing::LiveBoardAppTest {
+ protected:
+  static void Set(int32_t id, int32_t value) {
+    UiSetControlById(kMaskGroup, id, value);
+    ui::testkit::PumpUntilIdle();
+  }
+  void LoadMask() {
+    ASSERT_TRUE(plat::vfs::CreateDirectories("C:\\scope\\masks"));
+    ASSERT_TRUE(plat::vfs::ReplaceFileContents(kMaskPath, kMaskText));
+    ReadMaskFile(false, kMaskPath, false, false, false);
+    ui::testkit::PumpUntilIdle();
+    ASSERT_TRUE(IsMaskLoaded());
+  }
+  // Mask test on channel 1, switched on and started (acquisition stopped).
+  void StartOnChannel1() {
+    LoadMask();
+    Set(kMaskSourceId, kChannel1);
+    Set(kMaskTestOnId, 1);
+    PressControlById(kMaskGroup, kMaskStartId);
+    ui::testkit::PumpUntilIdle();
+    ASSERT_TRUE(MaskEngineState().running);
+  }
+  static sTextWin* Counter() { return FindTextWin(kCounterPanel); }
+  static bool CounterShown() { return Counter()->state->state == kTextWinShown; }
+  // The count the counter cell shows (-1 when it shows none).
+  static long ShownCount() {
+    if (!CounterShown()) return -1;
+    const std::string row = Counter()->RowText(0);
+    const std::string caption = kCounterCaption;
+    if (row.compare(0, caption.size(), caption) != 0) return -1;
+    return std::strtol(row.c_str() + caption.size(), nullptr, 10);
+  }
+  // Runs until the counter shows at least `records` waveforms of the run.
+  bool RunUntilCounted(uint32_t records) {
+    if (!device->InjectKey(kRunKey)) return false;
+    return PumpUntil([&] {
+      const long shown = ShownCount();
+      return shown >= static_cast<long>(records) &&
+             shown <= static_cast<long>(ReadMaskRunCounts().waveforms);
+    });
+  }
+  void Stop() {
+    ASSERT_TRUE(device->InjectKey(kStopKey));
+    ASSERT_TRUE(PumpUntil([] { return g_AcqRunning.load() == 0; }));
+    ui::testkit::PumpUntilIdle();
+  }
+};
+
+// The counter cell counts the run's waveforms while it runs and rests (inactive, nothing shown)
+// with no waveform counted yet, when stopped and with the mask test off.
+TEST_F(LiveMask, TheCounterCountsTheTestedWaveformsOnlyWhileTheTestRuns) {
+  StartOnChannel1();
+  struct Case {
+    const char* state;
+    std::function<void()> enter;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"zero waveforms", [] {}, false},
+      {"running", [&] { ASSERT_TRUE(RunUntilCounted(kRecords)) << "no count shown"; }, true},
+      {"stopped", [&] { Stop(); }, false},
+  };
+  for (const Case& c : cases) {
+    c.enter();
+    EXPECT_EQ(CounterShown(), c.shown) << c.state;
+  }
+  ASSERT_TRUE(RunUntilCounted(kRecords));
+  // Switched off while running: at rest.
+  Set(kMaskTestOnId, 0);
+  EXPECT_FALSE(CounterShown()) << "mask test off";
+  Stop();
+}
+
+// While a run is in progress the acquisition counts the sources that leave the triggered set,
+// equivalent time is not offered, the database is the mask test's, the sources feed it and the
+// status line of a run without a counted limit is left alone; none of it without the mask test.
+TEST_F(LiveMask, TheHooksAnswerFromTheMaskTestsRun) {
+  struct Answers {
+    bool counting, memory, database, selection, statusSuppressed;
+  };
+  auto answers = [] {
+    return Answers{AcqLoopNeighbours().MaskCountingMode(), AcqSettingsNeighbours().MaskMemoryHold(),
+                   DisplaySettingsNeighbours().MaskDatabaseFlag(),
+                   RunControlNeighbours().MaskSourceSelectionActive(),
+                   DerivedEvalNeighbours().StatusLineSuppressed()};
+  };
+  Answers a = answers();
+  EXPECT_FALSE(a.counting || a.memory || a.database || a.selection || a.statusSuppressed)
+      << "no mask test";
+  Set(kMaskRunUntilId, static_cast<int32_t>(kMaskRunForever));
+  StartOnChannel1();
+  a = answers();
+  EXPECT_TRUE(a.counting);
+  EXPECT_TRUE(a.memory);
+  EXPECT_TRUE(a.database);
+  EXPECT_TRUE(a.selection);
+  EXPECT_TRUE(a.statusSuppressed) << "run forever";
+  Set(kMaskRunUntilId, static_cast<int32_t>(kRunLimitWaveforms));
+  EXPECT_FALSE(answers().statusSuppressed) << "a waveform limit is counted on the status line";
+  PressControlById(kMaskGroup, kMaskStopId);
+  ui::testkit::PumpUntilIdle();
+  a = answers();
+  EXPECT_FALSE(a.counting || a.database || a.selection) << "stopped test";
+  EXPECT_TRUE(a.memory) << "the mask test still on";
+}
+
+// Align Mask is offered exactly when the setup dialog's Align button is and writes the kind's
+// mode; Invert Mask is cleared and grey for a kind that cannot be inverted.
+TEST_F(LiveMask, AlignAndInvertInTheMenusFollowTheDialogsRules) {
+  struct Case {
+    const char* what;
+    bool loaded;
+    int32_t kind;
+    int32_t folding;
+    bool alignable, invertible;
+  };
+  const Case cases[] = {
+      {"no mask loaded", false, kKindPositiveWidth, 0, false, false},
+      {"positive width", true, kKindPositiveWidth, 0, true, true},
+      {"NRZ eye: not invertible", true, kKindNrzEye, 0, true, false},
+      {"folding on", true, kKindPositiveWidth, 1, false, true},
+      {"no kind", true, kKindNone, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    if (c.loaded && !IsMaskLoaded()) LoadMask();
+    Set(kMaskAutoFitId, c.kind);
+    Set(kMaskFoldingId, c.folding);
+    Set(kMaskInvertId, 1);
+    sCommandState align, invert;
+    ASSERT_TRUE(UpdateViewCommand(kAlignMaskCommand, &align));
+    ASSERT_TRUE(UpdateViewCommand(kInvertMaskCommand, &invert));
+    EXPECT_EQ(align.enabled, c.alignable) << c.what;
+    if (!c.invertible) {
+      EXPECT_FALSE(invert.enabled) << c.what;
+      EXPECT_FALSE(invert.checked) << c.what;
+      EXPECT_EQ(GetControlInt(kMaskGroup, kMaskInvertId), 0) << c.what;
+    } else {
+      EXPECT_TRUE(invert.enabled) << c.what;
+    }
+  }
+}
+
+// Choosing Align Mask writes the align control with the kind's mode: the alignment runs for it.
+TEST_F(LiveMask, ChoosingAlignMaskAlignsForTheKind) {
+  LoadMask();
+  Set(kMaskSourceId, kChannel1);
+  Set(kMaskAutoFitId, kKindPositiveWidth);
+  AlignState().family = kAlignFamilyEye;
+  ASSERT_TRUE(RunViewCommand(kAlignMaskCommand));
+  ui::testkit::PumpUntilIdle();
+  EXPECT_EQ(AlignState().family, kAlignFamilyPulse);
+}
+
+// Alignment by eye peak (an AMI eye): on a square wave the peak lies midway between two
+// crossings at the wave's crest, and the alignment puts the mask's origin there.
+TEST_F(LiveMask, AligningAnEyePeakMaskMovesItOntoTheEyesPeak) {
+  root.WriteFile("sim/signals.conf", kSquareSignal);
+  LoadMask();
+  Set(kMaskSourceId, kChannel1);
+  cMaskAlignInstrument& in = MaskAlignInstrument();
+  // The board takes the square up between records, and a record read just after the stop may
+  // still be changing: records until one shows its edges and its peak.
+  sAlignCrossings c;
+  sAlignEyePeak peak;
+  for (int32_t run = 0; run < kRunsForTheSquare && peak.status != kAlignMeasGood; ++run) {
+    ASSERT_TRUE(RunRecords(kChannel1, kRecords));
+    c = in.Crossings(kChannel1);
+    peak = in.EyePeak(kChannel1);
+    if (c.times.size() < 2) peak.status = kAlignMeasNone;
+  }
+  ASSERT_GE(c.times.size(), 2u);
+  const double bit = c.times[1] - c.times[0];
+  ASSERT_EQ(peak.status, kAlignMeasGood);
+  EXPECT_NEAR(peak.time, (c.times[0] + c.times[1]) / 2.0, bit / 10.0);
+  EXPECT_NEAR(peak.amplitude + peak.secondPeak, kSquareVpp, kSquareVpp / 10.0);
+  EXPECT_NEAR(peak.centreLevel, c.level, kSquareVpp / 10.0);
+
+  Set(kMaskAutoFitId, kKindAmiEye);
+  // The mask's scaling: a bit wide, between the wave's two levels.
+  SetControlNumber(kMaskGroup, kMaskXDeltaId, bit);
+  SetControlNumber(kMaskGroup, kMaskZeroLevelId, -kSquareVpp / 2.0);
+  SetControlNumber(kMaskGroup, kMaskOneLevelId, kSquareVpp / 2.0);
+  ui::testkit::PumpUntilIdle();
+  const double before = GetControlDouble(kMaskGroup, kMaskX1Id);
+  ASSERT_TRUE(RunViewCommand(kAlignMaskCommand));
+  ui::testkit::PumpUntilIdle();
+  const double x1 = GetControlDouble(kMaskGroup, kMaskX1Id);
+  EXPECT_NE(x1, before) << "the mask did not move; result " << AlignState().resultCode;
+  // On the record the alignment measured: its origin lies midway between two crossings (which
+  // two depends on where that record began).
+  sAlignCrossings after = in.Crossings(kChannel1);
+  if (after.times.size() < 2) after = c;
+  double nearest = HUGE_VAL;
+  for (size_t i = 1; i < after.times.size(); ++i)
+    nearest = std::min(nearest, std::fabs(x1 - (after.times[i - 1] + after.times[i]) / 2.0));
+  EXPECT_LT(nearest, bit / 4.0) << x1;
+}
+
+// Default Setup clears the mask; Undo Default Setup loads it again, polygons and name.
+TEST_F(LiveMask, UndoDefaultSetupLoadsTheMaskAgain) {
+  LoadMask();
+  const sMaskPolygon before = *GetMaskPolygon(0);
+  ASSERT_EQ(before.count, 5);
+  ASSERT_TRUE(RunViewCommand(kDefaultSetupCommand));
+  ui::testkit::PumpUntilIdle();
+  ASSERT_FALSE(IsMaskLoaded()) << "Default Setup keeps the mask";
+  ASSERT_TRUE(plat::vfs::Exists(kUndoMaskPath)) << "the cleared mask is not kept";
+  ASSERT_TRUE(RunViewCommand(kUndoDefaultSetupCommand));
+  ui::testkit::PumpUntilIdle();
+  ASSERT_TRUE(IsMaskLoaded());
+  EXPECT_STREQ(GetMaskName(), kMaskTitle);
+  const sMaskPolygon& after = *GetMaskPolygon(0);
+  ASSERT_EQ(after.count, before.count);
+  for (int32_t i = 0; i < after.count; ++i) {
+    EXPECT_FLOAT_EQ(after.vertices[i].x, before.vertices[i].x) << i;
+    EXPECT_FLOAT_EQ(after.vertices[i].y, before.vertices[i].y) << i;
+  }
+}
+
+}  // namespace live_mask_test
