@@ -96,6 +96,10 @@ void ForEachActiveChip(Fn fn) {
       if (cQuillonChip* chip = g_pQuillonMgr->Live(slot)) fn(*chip);
 }
 
+cQuillonChip* CurrentChip() {
+  return g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr;
+}
+
 class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
  public:
   // The acquisition control register of a chip: 1 starts its acquisition, 4 in the second bank
@@ -117,8 +121,16 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void StopChips() override {
     ForEachActiveChip(
         [](cQuillonChip& c) { c.acqCtl.control->WriteAt(kChipStop, kQuillonSecondBank); });
-    if (cQuillonChip* master = g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr)
-      master->acqCtl.status->Read();
+    if (cQuillonChip* master = CurrentChip()) master->acqCtl.status->Read();
+  }
+  // The trigger time-out lives in the current (master) chip's timer block, as a power-of-two
+  // exponent of 16 ns.
+  void SetTriggerTimeout(double seconds) override {
+    if (cQuillonChip* chip = CurrentChip()) chip->timerBlock.SetPow2Time(seconds);
+  }
+  int32_t TriggerTimeoutExponent() override {
+    cQuillonChip* chip = CurrentChip();
+    return chip ? chip->timerBlock.Pow2Exponent() : 0;
   }
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
   // Due only on a board whose family has a self-calibration driver.
@@ -191,9 +203,38 @@ class cAppChannelFrontEndOps final : public cChannelFrontEndOps {
     cFrontEnd* fe = GetFrontEnd(n);
     if (!fe) return;
     fe->Working().offset = static_cast<float>(centre);
-    fe->Working().impedance = ChannelCurrentRecord(n).impedance;
     fe->SetVerticalSpan(span, samplingMode, 0);
     fe->ApplyVertical();
+  }
+  // The input code and the bandwidth limit reach the input's front end, which holds the
+  // impedance (its working settings) and the limit; the signal's bandwidth limits and impedance
+  // are read back from it.
+  void ProgramInput(int32_t n, int32_t inputCode) override {
+    if (cFrontEnd* fe = GetFrontEnd(n)) fe->ProgramInput(inputCode);
+  }
+  void ProgramBandwidthLimit(int32_t n, int32_t limit) override {
+    if (cFrontEnd* fe = GetFrontEnd(n)) fe->ProgramBandwidthLimit(limit);
+  }
+  float BandwidthOf(int32_t n, int32_t /*limit*/) override {
+    cFrontEnd* fe = GetFrontEnd(n);
+    return fe ? fe->GetBandwidth() : 0.0f;
+  }
+  float MinimumBandwidth(int32_t n) override {
+    cFrontEnd* fe = GetFrontEnd(n);
+    return fe ? fe->GetMinimumBandwidth() : 0.0f;
+  }
+  float InputImpedance(int32_t n, int32_t inputCode) override {
+    cFrontEnd* fe = GetFrontEnd(n);
+    const double ohms = fe ? fe->GetInputImpedance() : 0.0;
+    return ohms > 0 ? static_cast<float>(ohms) : cChannelFrontEndOps::InputImpedance(n, inputCode);
+  }
+  sChannelRangeLimits RangeLimits(int32_t n) override {
+    sScaleLimits l;
+    cFrontEnd* fe = GetFrontEnd(n);
+    if (fe) fe->GetScaleLimits(&l);
+    if (!fe || !(l.maximum > 0)) return cChannelFrontEndOps::RangeLimits(n);
+    return {static_cast<float>(l.minimum), static_cast<float>(l.maximum),
+            static_cast<float>(l.resolution)};
   }
   // The limits of the input's front end and of the acquisition interface.
   void TriggerLevelLimits(int32_t n, const sLevelLimitsContext& c, sOffsetLimits* out) override {

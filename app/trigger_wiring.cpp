@@ -96,6 +96,20 @@ class cAppChannelSignalOps final : public cChannelSignalOps {
       s->SetVerticalCentre(centre, context);
     }
   }
+  // The channel signal's bandwidth limits and input impedance (vertical setting C), shown at
+  // once and taken by the next record from the incoming context.
+  void SetBandwidth(int32_t n, float minimum, float maximum) override {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(n) : nullptr;
+    if (!s) return;
+    for (const int32_t context : {kContextCurrent, kContextIncomingCurrent})
+      s->SetBandwidthLimits(sFloatPair{maximum, minimum}, context);
+  }
+  void SetInputImpedance(int32_t n, float ohms) override {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(n) : nullptr;
+    if (!s) return;
+    for (const int32_t context : {kContextCurrent, kContextIncomingCurrent})
+      s->SetVerticalSettingC(ohms, context);
+  }
   // A trigger source's slope and levels go to the driver.
   void SetEdgeSlope(int32_t n, int32_t slope) override {
     if (g_pTrigDriver) g_pTrigDriver->SetSourceSlope(n, slope);
