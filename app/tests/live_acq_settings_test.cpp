@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "acquisition/acq_loop.h"
 #include "acquisition/acq_neighbours.h"
 #include "acquisition/front_end.h"
 #include "app/tests/live_board_app.h"
@@ -14,6 +15,8 @@
 #include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
+#include "settings/settings_bracket.h"
+#include "settings/timebase.h"
 
 namespace live_acq_settings_test {
 
@@ -22,6 +25,8 @@ constexpr int32_t kChannel1 = 0;
 // at the bus address of a byte register.
 constexpr uint32_t kPow2TimeRegister = 326, kByteLane = 3;
 constexpr int32_t kWidestExponent = 31;
+// The board control bit of the delayed-sweep key's lamp.
+constexpr int32_t kDelayedSweepLamp = 27;
 
 class LiveAcqSettings : public vantor::testing::LiveBoardAppTest {
  protected:
@@ -78,6 +83,17 @@ TEST_F(LiveAcqSettings, TheTriggerTimeOutReachesTheCurrentChipAsAPowerOfTwo) {
     EXPECT_EQ(static_cast<int32_t>(device->MemCtlChip(chip).Read8(kPow2TimeRegister ^ kByteLane)), expected)
         << c.seconds;
     EXPECT_EQ(AcqLoopNeighbours().TriggerTimeoutExponent(), expected) << c.seconds;
+  }
+}
+
+// The delayed sweep switched on lights its key's lamp on the board and makes the run loop serve
+// the zoom window; switched off, both go back.
+TEST_F(LiveAcqSettings, TheDelayedSweepLightsItsLampAndSelectsTheZoomWindow) {
+  for (const int32_t on : {1, 0, 1, 0}) {
+    UiSetControlById(kGroupTimebase, kTbDelayedSweep, on);
+    ui::testkit::PumpUntilIdle();
+    EXPECT_EQ(device->LedLit(kDelayedSweepLamp), on == 1) << on;
+    EXPECT_EQ(GetAcqWindowSelector(), on) << on;
   }
 }
 
