@@ -9,6 +9,7 @@
 #include "analysis/serial/serial_decode_services.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/hs/hs_smpl_rate.h"
+#include "app/acq_text_wiring.h"
 #include "acquisition/hs/hs_window_template.h"
 #include "acquisition/window_template.h"
 #include "app/acquisition_wiring.h"
@@ -243,6 +244,7 @@ void InstallSettingsContracts() {
   InstallFilesGroupNeighbours(MakeMemoryFilesGroupNeighbours());
   InstallFilesNeighbours(std::make_unique<cAppFilesNeighbours>());
   InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
+  InstallAcqTextContracts();
   InstallMeasureSetupNeighbours(std::make_unique<cAppMeasureSetupNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
   InstallSerialSettingsNeighbours(std::make_unique<cAppSerialSettingsNeighbours>());
