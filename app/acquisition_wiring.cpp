@@ -149,6 +149,15 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
     cProbe* p = g_ProbeManager ? g_ProbeManager->GetProbe(input) : nullptr;
     return p ? p->GetRangeMode() : 0;
   }
+  // The offset range of the probe at the input (volts at the probe tip); none without a probe.
+  bool ProbeOffsetRange(int32_t input, double* minimum, double* maximum) override {
+    cProbe* p = g_ProbeManager ? g_ProbeManager->GetProbe(input) : nullptr;
+    if (!p) return false;
+    const sProbeRange r = p->GetOffsetRange();
+    if (minimum) *minimum = r.min;
+    if (maximum) *maximum = r.max;
+    return true;
+  }
   // The stored frame calibration, or the defaults and the not-calibrated message.
   void LoadFrameCal() override {
     if (g_pCalMgr) g_pCalMgr->LoadFrameCal();
