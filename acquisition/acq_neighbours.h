@@ -80,7 +80,9 @@ class cAcqLoopNeighbours {
   virtual void NotifyRemoteEvent(int32_t /*code*/) {}
   // Takes the one-shot request of a remote notice (298, 296 or 295): true when it was pending.
   virtual bool TakeRemoteRequest(int32_t /*code*/) { return false; }
-  // The two action-on-trigger requests become perform-now flags (trigger event 1).
+  // The two action-on-trigger requests become perform-now flags (trigger event 1). The default
+  // is right: the actions' owner takes each triggered record through NoteTriggerActions and runs
+  // them at the end of the display frame.
   virtual void PerformTriggerActions() {}
 
   // ---- main window

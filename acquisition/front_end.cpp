@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "acquisition/acq_neighbours.h"
+#include "core/instrument_info.h"
 #include "core/number_format.h"
 #include "core/step_sequences.h"
 
@@ -83,6 +84,13 @@ void cFrontEnd::GetChoiceSetD(sSignalSet* out) {
 }
 
 const sFrontEndInputTable* cFrontEnd::GetInputTable() { return &kDefaultInput; }
+
+void cFrontEnd::ProgramInput(int32_t inputCode) {
+  // The impedance code stands in the bits above the three of the coupling.
+  constexpr int32_t kCouplingBits = 3, kImpedanceMask = 0xF;
+  working_.impedance = (inputCode >> kCouplingBits) & kImpedanceMask;
+  ApplyVertical();
+}
 
 void cFrontEnd::ApplyDefaults(int32_t flag) {
   working_.value = shadow_.value = defaults_.value;
@@ -221,6 +229,8 @@ void cHSFrontEnd::SnapScale(double x, double* out) {
   const int32_t pick = match == 0 ? 0 : match - 1;
   *out = SnapTo125(offsetTable_[pick].threshold / 8.0, kSnapAtOrAbove) * 8.0;
 }
+
+float cHSFrontEnd::GetBandwidth() { return g_InstrumentInfo.Model().bandwidth; }
 
 double cHSFrontEnd::GetOffsetStep() { return AttenuationFactor() * 0.04; }
 

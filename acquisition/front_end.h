@@ -110,6 +110,17 @@ class cFrontEnd {
   virtual double GetExtraValue() { return 0; }
   virtual double GetReferenceValue() { return 0; }
   virtual double GetInputImpedance() { return 0; }
+  // The input code (coupling + 8 x impedance code, the channel settings' control 13) reaches the
+  // input: its impedance goes into the working settings and the vertical settings are applied
+  // again (the gain driver's input mode follows the impedance).
+  virtual void ProgramInput(int32_t inputCode);
+  // The bandwidth-limit setting (0 off, 1-3 the limits) reaches the input's limit filters; the
+  // front end keeps it for GetBandwidth.
+  virtual void ProgramBandwidthLimit(int32_t limit) { bandwidthLimit_ = limit; }
+  // The bandwidth (Hz) of the bandwidth-limit setting, and the lower bandwidth (Hz) the coupling
+  // leaves: the channel signal's bandwidth limits. An input the model does not have has none.
+  virtual float GetBandwidth() { return 0; }
+  virtual float GetMinimumBandwidth() { return 0; }
   virtual double GetOffsetStep() { return 0; }
   virtual int32_t QueryMode() { return 0; }
   virtual const sFrontEndInputTable* GetInputTable();
@@ -164,6 +175,7 @@ class cFrontEnd {
   int32_t familyValue_;
   sFrontEndSettings working_, shadow_, defaults_;
   sProbeCalRecord probeCal_;
+  int32_t bandwidthLimit_ = 0;
   float aux_ = 8.0f;
   float gain_ = 1.0f;
   float probe_ = 0.0f;
@@ -197,6 +209,9 @@ class cHSFrontEnd : public cFrontEnd {
   void GetPositionLimits(sOffsetLimits* out) override;
   void SnapScale(double x, double* out) override;
   double GetInputImpedance() override { return 50; }
+  // No limit filters: the model's bandwidth whatever the limit setting; DC-coupled, no lower
+  // bandwidth.
+  float GetBandwidth() override;
   double GetOffsetStep() override;
   const sFrontEndInputTable* GetInputTable() override;
   void BindPanelKeys() override;

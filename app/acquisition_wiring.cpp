@@ -137,6 +137,10 @@ void ForEachActiveChip(Fn fn) {
       if (cQuillonChip* chip = g_pQuillonMgr->Live(slot)) fn(*chip);
 }
 
+cQuillonChip* CurrentChip() {
+  return g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr;
+}
+
 class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
  public:
   // A run of the mask test counts the sources that leave the triggered set.
@@ -160,8 +164,16 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void StopChips() override {
     ForEachActiveChip(
         [](cQuillonChip& c) { c.acqCtl.control->WriteAt(kChipStop, kQuillonSecondBank); });
-    if (cQuillonChip* master = g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr)
-      master->acqCtl.status->Read();
+    if (cQuillonChip* master = CurrentChip()) master->acqCtl.status->Read();
+  }
+  // The trigger time-out lives in the current (master) chip's timer block, as a power-of-two
+  // exponent of 16 ns.
+  void SetTriggerTimeout(double seconds) override {
+    if (cQuillonChip* chip = CurrentChip()) chip->timerBlock.SetPow2Time(seconds);
+  }
+  int32_t TriggerTimeoutExponent() override {
+    cQuillonChip* chip = CurrentChip();
+    return chip ? chip->timerBlock.Pow2Exponent() : 0;
   }
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
   // Due only on a board whose family has a self-calibration driver.
@@ -180,6 +192,15 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   int32_t ProbeRangeMode(int32_t input) override {
     cProbe* p = g_ProbeManager ? g_ProbeManager->GetProbe(input) : nullptr;
     return p ? p->GetRangeMode() : 0;
+  }
+  // The offset range of the probe at the input (volts at the probe tip); none without a probe.
+  bool ProbeOffsetRange(int32_t input, double* minimum, double* maximum) override {
+    cProbe* p = g_ProbeManager ? g_ProbeManager->GetProbe(input) : nullptr;
+    if (!p) return false;
+    const sProbeRange r = p->GetOffsetRange();
+    if (minimum) *minimum = r.min;
+    if (maximum) *maximum = r.max;
+    return true;
   }
   // The stored frame calibration, or the defaults and the not-calibrated message.
   void LoadFrameCal() override {
@@ -235,9 +256,38 @@ class cAppChannelFrontEndOps final : public cChannelFrontEndOps {
     cFrontEnd* fe = GetFrontEnd(n);
     if (!fe) return;
     fe->Working().offset = static_cast<float>(centre);
-    fe->Working().impedance = ChannelCurrentRecord(n).impedance;
     fe->SetVerticalSpan(span, samplingMode, 0);
     fe->ApplyVertical();
+  }
+  // The input code and the bandwidth limit reach the input's front end, which holds the
+  // impedance (its working settings) and the limit; the signal's bandwidth limits and impedance
+  // are read back from it.
+  void ProgramInput(int32_t n, int32_t inputCode) override {
+    if (cFrontEnd* fe = GetFrontEnd(n)) fe->ProgramInput(inputCode);
+  }
+  void ProgramBandwidthLimit(int32_t n, int32_t limit) override {
+    if (cFrontEnd* fe = GetFrontEnd(n)) fe->ProgramBandwidthLimit(limit);
+  }
+  float BandwidthOf(int32_t n, int32_t /*limit*/) override {
+    cFrontEnd* fe = GetFrontEnd(n);
+    return fe ? fe->GetBandwidth() : 0.0f;
+  }
+  float MinimumBandwidth(int32_t n) override {
+    cFrontEnd* fe = GetFrontEnd(n);
+    return fe ? fe->GetMinimumBandwidth() : 0.0f;
+  }
+  float InputImpedance(int32_t n, int32_t inputCode) override {
+    cFrontEnd* fe = GetFrontEnd(n);
+    const double ohms = fe ? fe->GetInputImpedance() : 0.0;
+    return ohms > 0 ? static_cast<float>(ohms) : cChannelFrontEndOps::InputImpedance(n, inputCode);
+  }
+  sChannelRangeLimits RangeLimits(int32_t n) override {
+    sScaleLimits l;
+    cFrontEnd* fe = GetFrontEnd(n);
+    if (fe) fe->GetScaleLimits(&l);
+    if (!fe || !(l.maximum > 0)) return cChannelFrontEndOps::RangeLimits(n);
+    return {static_cast<float>(l.minimum), static_cast<float>(l.maximum),
+            static_cast<float>(l.resolution)};
   }
   // The limits of the input's front end and of the acquisition interface.
   void TriggerLevelLimits(int32_t n, const sLevelLimitsContext& c, sOffsetLimits* out) override {

@@ -9,6 +9,7 @@
 #include "analysis/serial/serial_decode_services.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/hs/hs_smpl_rate.h"
+#include "app/acq_text_wiring.h"
 #include "acquisition/hs/hs_window_template.h"
 #include "acquisition/window_template.h"
 #include "app/acquisition_wiring.h"
@@ -213,6 +214,15 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   // The bottom graticule bar shows the zoom's timebase and the middle bar the main one, or the
   // main timebase alone.
   void ShowGraticuleBarState(int32_t zoom) override { QueueDelayedSweep(zoom ? 1 : 0); }
+  // The delayed-sweep key's lamp and the signals' change words are the board's lamps and the
+  // change words the channel settings mark; the run loop serves the window the sweep selects.
+  void SetControlBit(int32_t bit, int32_t on) override {
+    ChannelSetNeighbours().SetControlBit(bit, on);
+  }
+  void MarkChangeWord(int32_t signal, uint32_t bits) override {
+    ChannelSetNeighbours().MarkChangeWord(signal, bits);
+  }
+  void SetAcqWindowSelector(int32_t window) override { ::SetAcqWindowSelector(window); }
 };
 
 // The jitter analysis's title is the status label over the grids.
@@ -254,6 +264,7 @@ void InstallSettingsContracts() {
   InstallFilesGroupNeighbours(MakeMemoryFilesGroupNeighbours());
   InstallFilesNeighbours(std::make_unique<cAppFilesNeighbours>());
   InstallAcqSettingsNeighbours(std::make_unique<cAppAcqSettingsNeighbours>());
+  InstallAcqTextContracts();
   InstallMeasureSetupNeighbours(std::make_unique<cAppMeasureSetupNeighbours>());
   InstallTimebaseNeighbours(std::make_unique<cAppTimebaseNeighbours>());
   InstallSerialSettingsNeighbours(std::make_unique<cAppSerialSettingsNeighbours>());

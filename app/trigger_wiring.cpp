@@ -4,12 +4,14 @@
 
 #include "acquisition/front_end.h"
 #include "app/system_threads.h"
+#include "core/run_state.h"
 #include "core/thread_control.h"
 #include "display/marker_objects.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "gui/trigger_dlg.h"
 #include "gui/signal_labels.h"
+#include "platform/os/vfs.h"
 #include "platform/ui/message.h"
 #include "platform/ui/message_box.h"
 #include "math/derived_defs.h"
@@ -21,6 +23,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
+#include "settings/control_text.h"
 #include "settings/control_values.h"
 #include "settings/digital_channels.h"
 #include "settings/display_switches.h"
@@ -42,6 +45,9 @@ constexpr int32_t kRollDialogEndCode = 2;
 
 class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
  public:
+  static constexpr int32_t kTrigModeId = 2;
+  static constexpr size_t kModeTextSize = 128;
+  static constexpr const char* kDumpFolder = "C:\\scope\\temp\\NewTrig";
   void SetTrigCoupling(int32_t fe, int32_t coupling, int32_t source) override {
     if (cFrontEnd* f = GetFrontEnd(fe)) f->SetTrigCoupling(coupling, source);
   }
@@ -53,6 +59,18 @@ class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
     if (cFrontEnd* f = GetFrontEnd(fe)) f->SetTrigLevels(source, level1, slope, level2, dual);
   }
   double HoldTime() override { return TrigDouble(kTrigHoldTime); }
+  bool IsCalibrationRunning() override { return g_CalRunning.load() != 0; }
+  // The debug dump: the trigger mode's name and value first, the dump shown in an OK box over
+  // the view and written, numbered, into a folder of the instrument's temporary files.
+  std::string DescribeTriggerMode() override {
+    char text[kModeTextSize] = {};
+    FormatControlText(TrigControl(kTrigModeId), text, sizeof text);
+    return text;
+  }
+  void ShowDumpText(const std::string& text) override { ShowNotice(text); }
+  std::string DumpFileStem() override {
+    return plat::vfs::CreateDirectories(kDumpFolder) ? std::string(kDumpFolder) + "\\Trig" : "";
+  }
   // The trigger driver's and the register debug screen's notices, an OK box over the view.
   void ShowNotice(const std::string& text) override {
     ui::MessageBox(GetScopeViewWindow(), text.c_str(), "", MB_OK);
@@ -95,6 +113,20 @@ class cAppChannelSignalOps final : public cChannelSignalOps {
       s->SetVerticalRange(span, context);
       s->SetVerticalCentre(centre, context);
     }
+  }
+  // The channel signal's bandwidth limits and input impedance (vertical setting C), shown at
+  // once and taken by the next record from the incoming context.
+  void SetBandwidth(int32_t n, float minimum, float maximum) override {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(n) : nullptr;
+    if (!s) return;
+    for (const int32_t context : {kContextCurrent, kContextIncomingCurrent})
+      s->SetBandwidthLimits(sFloatPair{maximum, minimum}, context);
+  }
+  void SetInputImpedance(int32_t n, float ohms) override {
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(n) : nullptr;
+    if (!s) return;
+    for (const int32_t context : {kContextCurrent, kContextIncomingCurrent})
+      s->SetVerticalSettingC(ohms, context);
   }
   // A trigger source's slope and levels go to the driver.
   void SetEdgeSlope(int32_t n, int32_t slope) override {

@@ -74,10 +74,14 @@ class cChannelFrontEndOps {
                              int32_t /*samplingMode*/) {}
   virtual void ProgramInput(int32_t /*n*/, int32_t /*inputCode*/) {}
   virtual void ProgramBandwidthLimit(int32_t /*n*/, int32_t /*limit*/) {}
+  // The default is right: the trigger driver programs the front end's levels, which it is
+  // handed by SetLevelMode of the channel signal's operations.
   virtual void ApplyTriggerLevels(int32_t /*n*/, float /*hwLevel*/, float /*hwSupplLevel*/) {}
-  // Volts at the input.
+  // Volts at the input. The default is right for the four-input boards, whose fourth input is
+  // no external trigger input; the two-input Kandor boards' front end programs it.
   virtual void SetExtTrigRange(int32_t /*n*/, float /*range*/) {}
-  // The three external-trigger ranges at the input (default: those at 1 Mohm, 1, 5 and 25 V).
+  // The three external-trigger ranges at the input (default: those at 1 Mohm, 1, 5 and 25 V;
+  // right until the two-input Kandor boards' front end answers by its input).
   virtual void ExtTrigRanges(int32_t n, float ranges[3]);
   // The bandwidth (Hz) of a bandwidth-limit setting, the lower bandwidth and the input
   // impedance (ohms) for an input code (default: 50 ohm below code 8, 1 Mohm from it).

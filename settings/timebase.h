@@ -87,7 +87,8 @@ class cTimebaseNeighbours {
   virtual void RefreshTriggerSources() {}
   // Board control bits (bit 27 lights the delayed-sweep key).
   virtual void SetControlBit(int32_t /*bit*/, int32_t /*on*/) {}
-  // The display recomputes which windows it shows.
+  // The display recomputes which windows it shows. The default is right: the display reads the
+  // delayed sweep's state itself whenever it lays out its grids, and the layout control follows.
   virtual void RecomputeWindowFlags() {}
   // Which window (0 main, 1 zoom) the acquired data serve.
   virtual void SetAcqWindowSelector(int32_t /*window*/) {}

@@ -49,8 +49,9 @@ class cTrigDriverNeighbours {
   virtual void ShowDumpText(const std::string& /*text*/) {}
   // Shows a driver's notice in a message box and waits for it to close.
   virtual void ShowNotice(const std::string& /*text*/) {}
-  // Where the numbered debug dumps are written ("" writes none).
-  virtual std::string DumpFileStem() { return "e:\\temp\\NewTrig\\Trig"; }
+  // Where the numbered debug dumps are written ("" writes none, as a driver without the
+  // instrument's folders does).
+  virtual std::string DumpFileStem() { return {}; }
 };
 cTrigDriverNeighbours& TrigDriverNeighbours();                                  // never null
 void InstallTrigDriverNeighbours(std::unique_ptr<cTrigDriverNeighbours> impl);  // null: defaults

@@ -388,6 +388,11 @@ void cQuillonTimerBlock::SetPow2Time(double seconds) {
   pow2->Write(static_cast<u8>(k));
 }
 
+int32_t cQuillonTimerBlock::Pow2Exponent() const {
+  constexpr int32_t kExponentBits = 0x1F;
+  return pow2 ? static_cast<int32_t>(pow2->GetShadow()) & kExponentBits : 0;
+}
+
 uint32_t cQuillonTimerBlock::Pow2Overflows() { return g_pow2Overflows; }
 
 void cQuillonTimerBlock::SetTimeout(double seconds) {

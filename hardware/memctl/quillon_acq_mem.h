@@ -112,6 +112,8 @@ class cQuillonTimerBlock {
   void Reset();
   cQuillonTimerBlock& CopyFrom(const cQuillonTimerBlock& other);
   void SetPow2Time(double seconds);
+  // The exponent e the power-of-two time register holds (2^e x 16 ns).
+  int32_t Pow2Exponent() const;
   void Enable() { enable->Write(1); }
   void SetLatch(int32_t v) { latch->Write(static_cast<u8>(v)); }
   // The time-out in 128 ns ticks (a partial tick counts whole) plus 5; the effective time kept.
