@@ -118,8 +118,6 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
     return g_pMuxingConfig->IsMuxed() ? 1 : 0;
   }
   void CloseAllDialogs() override { ViewNeighbours().CloseAllDialogs(); }
-  // The mask test takes its sources while it runs.
-  bool MaskSourceSelectionActive() override { return MaskEngineState().running; }
 
  private:
   static constexpr uint32_t kClearDisplayBit = 128;
