@@ -1030,11 +1030,12 @@ bool WaitDigitize(DWORD ms) {
   return r == WAIT_OBJECT_0;
 }
 
-// A pass's time limit is the board's wait for a trigger: it runs from the moment the board is
-// armed, and a record the board has triggered is waited for to its end. On a loaded machine the
-// loop may arm late and read a record out slowly; counted as untriggered, such a record would
-// tell a calibration's search that its timers lost their race. Until the board is seen armed the
-// wait looks at its status every few milliseconds; everything stays within the longest wait.
+// A pass's time limit is the board's wait for a trigger: it runs from the moment the pass sees
+// the board armed, and a record the armed board triggered is waited for to its end. On a loaded
+// machine the loop may arm late and read a record out slowly; counted as untriggered, such a
+// record would tell a calibration's search that its timers lost their race. Until the board is
+// seen armed the wait looks at its status every few milliseconds (what it shows before then may
+// be the last record's); everything stays within the longest wait.
 constexpr DWORD kArmLookMs = 5;
 
 bool WaitPassRecord(DWORD ms) {
@@ -1044,21 +1045,22 @@ bool WaitPassRecord(DWORD ms) {
   for (;;) {
     const uint64_t now = plat::clock::Now();
     const uint64_t until = armed ? end : std::min(now + kArmLookMs, longestEnd);
-    const DWORD slice = until > now ? static_cast<DWORD>(until - now) : 0;
-    if (WaitDigitize(slice)) return true;
+    if (WaitDigitize(until > now ? static_cast<DWORD>(until - now) : 0)) return true;
     if (plat::WaitFor(AbortEvent(), 0) == WAIT_OBJECT_0 || !g_pAcqStatus) return false;
     const uint32_t status = g_pAcqStatus->ReadStatus();
-    if (g_pAcqStatus->IsTriggerSeen()) {
-      const uint64_t at = plat::clock::Now();
-      return at < longestEnd && WaitDigitize(static_cast<DWORD>(longestEnd - at));
-    }
     const uint64_t at = plat::clock::Now();
-    if (!armed && g_pAcqStatus->IsTrigArmed(status)) {
-      armed = true;
-      end = std::min(at + ms, longestEnd);
-    } else if (armed ? at >= end : at >= longestEnd) {
-      return false;
+    if (!armed) {
+      if (g_pAcqStatus->IsTrigArmed(status)) {
+        armed = true;
+        end = std::min(at + ms, longestEnd);
+      } else if (at >= longestEnd) {
+        return false;
+      }
+      continue;
     }
+    if (at < end) continue;
+    if (!g_pAcqStatus->IsTriggerSeen()) return false;
+    return at < longestEnd && WaitDigitize(static_cast<DWORD>(longestEnd - at));
   }
 }
 

@@ -266,13 +266,14 @@ TEST_F(AcqPass, TimesOutWithoutATrigger) {
   EXPECT_EQ(g_CompletionCounter.load(), 0);
 }
 
-// A board that arms at a given read of its status and sees a trigger at a later one; when it
-// sees the trigger the record it took is done.
+// A board that arms at a given read of its status and sees a trigger at a later one (when it sees
+// the trigger, the record it took is done); before a given read it still shows the trigger of the
+// last record.
 class ArmingStatus : public cAcqStatus {
  public:
   static constexpr int32_t kNever = 1 << 30;
-  ArmingStatus(int32_t armedAfter, int32_t triggerAfter)
-      : armedAfter_(armedAfter), triggerAfter_(triggerAfter) {}
+  ArmingStatus(int32_t armedAfter, int32_t triggerAfter, int32_t lastTriggerUntil)
+      : armedAfter_(armedAfter), triggerAfter_(triggerAfter), lastTriggerUntil_(lastTriggerUntil) {}
   uint32_t ReadStatus() override { return static_cast<uint32_t>(++reads_); }
   bool IsTrigArmed(uint32_t) override { return reads_ > armedAfter_; }
   bool IsAcqDone(uint32_t) override { return false; }
@@ -281,6 +282,7 @@ class ArmingStatus : public cAcqStatus {
   bool IsAcqDoneImplicit(uint32_t) override { return false; }
   bool IsAcqEventPending(uint32_t) override { return false; }
   bool IsTriggerSeen() override {
+    if (reads_ <= lastTriggerUntil_) return true;
     if (reads_ <= triggerAfter_) return false;
     g_DigitizeDoneEvent->Set();
     return true;
@@ -291,7 +293,7 @@ class ArmingStatus : public cAcqStatus {
   bool TestRegisters(uint32_t*, uint32_t*) override { return true; }
 
  private:
-  int32_t armedAfter_, triggerAfter_;
+  int32_t armedAfter_, triggerAfter_, lastTriggerUntil_;
   int32_t reads_ = 0;
 };
 
@@ -299,20 +301,22 @@ class ArmingStatus : public cAcqStatus {
 // is waited for to its end. On a loaded machine the loop may arm the board after the limit has run
 // out, and a triggered record's read-out may outlast it; neither is a pass without a trigger.
 TEST_F(AcqPass, TheLimitRunsFromTheArmAndATriggeredRecordIsWaitedFor) {
+  constexpr int32_t kNever = ArmingStatus::kNever;
   const struct {
     const char* name;
-    int32_t armedAfter, triggerAfter;
+    int32_t armedAfter, triggerAfter, lastTriggerUntil;
     int32_t result;
   } cases[] = {
-      {"armed, never triggered", 0, ArmingStatus::kNever, 2},
-      {"triggered, read out after the limit", 0, 0, 0},
-      {"armed after the limit, then triggered", 3, 3, 0},
+      {"armed, never triggered", 0, kNever, 0, 2},
+      {"triggered, read out after the limit", 0, 0, 0, 0},
+      {"armed after the limit, then triggered", 3, 3, 0, 0},
+      {"the last record's trigger, then armed and never triggered", 2, kNever, 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     g_DigitizeDoneEvent = plat::Event::Create(false, false);
     g_DigitizeResult = 400;
-    ArmingStatus status(c.armedAfter, c.triggerAfter);
+    ArmingStatus status(c.armedAfter, c.triggerAfter, c.lastTriggerUntil);
     cAcqStatus* held = g_pAcqStatus;
     g_pAcqStatus = &status;
     EXPECT_EQ(RunAcquisitionPass(0), c.result);
