@@ -97,11 +97,14 @@ TEST_F(LiveChannelCommandsTest, ScaleOffsetModeAndRangeOverTheSocketServer) {
   ASSERT_TRUE(sim.Reached()) << v.ErrorText();
   LanClient c(port, v);
   ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  // The screen at the start-up timebase: on a loaded machine it may still show it for a while
+  // after the timebase below.
+  const sTraceRows start = RowsAfterRecords(sim);
   ASSERT_EQ(Ask(c, ":TIM:SCAL 2E-4;:RUN;*OPC?"), "1");
 
   // 1 Vpp at 1 V/div spans one division; at 200 mV/div five.
   EXPECT_EQ(Ask(c, ":CHAN1:SCAL?"), "1.00E+00");
-  const sTraceRows wide = SettledRows(sim);
+  const sTraceRows wide = SettledRows(sim, start);
   ASSERT_GT(wide.Span(), 0) << "no trace on the screen\n" << v.ErrorText();
   EXPECT_NEAR(wide.Span(), kRowsPerDivision, 0.15 * kRowsPerDivision);
   ASSERT_EQ(Ask(c, ":CHAN1:SCAL 0.2;:CHAN1:SCAL?"), "2.00E-01");
