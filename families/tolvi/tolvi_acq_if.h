@@ -31,6 +31,8 @@ class cTolviAcqIF : public cAcqIF {
   int32_t GetMaxDisplayDepth() override { return kMaxDisplayDepth; }
   int32_t GetSampleRateCode(int32_t flag) override;
   int32_t SelectCorrectionFilter(int32_t signal) override;
+  // The correction filter's scale class of a channel: every channel takes its ..._0010 file.
+  static int32_t GetChannelScaleClass(int32_t /*channel*/) { return 0; }
   double GetMinSampleInterval() override { return kMinSampleInterval; }
   int32_t GetSampleBlockSize() override { return kFamilyConstant; }
   uint32_t GetFirmwareRevision() override;

@@ -7,6 +7,7 @@
 #include "core/instrument_info.h"
 #include "families/tolvi/tolvi_acq_if.h"
 #include "families/tolvi/tolvi_cal_block.h"
+#include "families/tolvi/tolvi_correction_filter.h"
 #include "families/tolvi/tolvi_front_end.h"
 #include "families/tolvi/tolvi_hw_obj.h"
 
@@ -62,6 +63,7 @@ void InstallTolviFamily() {
   makers.makeHwObj = &tolvi_family::MakeHwObj;
   makers.makeAcqStatus = &tolvi_family::MakeAcqStatus;
   makers.makeFrontEnd = &tolvi_family::MakeFrontEnd;
+  makers.makeCorrectionFilter = &MakeTolviCorrectionFilter;
   InstallAcqFamily(kAcqFamilyTolvi, makers);
 }
 

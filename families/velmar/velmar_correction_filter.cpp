@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "acquisition/acq_if.h"
-#include "calibration/param_text/param_text_file.h"
 #include "core/options.h"
+#include "families/velmar/filter_bank_files.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "settings/control_values.h"
@@ -38,16 +38,6 @@ int32_t BuiltInTaps(int32_t set, int32_t filter) {
 constexpr int32_t kRateTaps[cVelmarFilterBank::kRates] = {127, 91, 81, 81, 81, 81, 81,
                                                            81,  81, 81, 69, 81, 81};
 constexpr double kFirstRate = 1.0e9, kRateStep = 0.5e9;
-
-// The decimation filter: 19 symmetric taps.
-constexpr int32_t kDecimationTaps = 19;
-constexpr int32_t kDecimationPad = kDecimationTaps / 2;
-constexpr double kDecimationHalf[kDecimationPad + 1] = {
-    -0.0048689586, 0.0023056050, 0.0175385758, 0.0181309376, -0.0175277423,
-    -0.0598468408, -0.0318063423, 0.1074109748, 0.2877482772, 0.3714510500};
-double DecimationTap(int32_t k) {
-  return kDecimationHalf[k <= kDecimationPad ? k : kDecimationTaps - 1 - k];
-}
 
 // A built-in filter: unit gain and a flat response, delayed by the filter's half length (the
 // simulated front end needs no correction; measured files replace it).
@@ -99,50 +89,13 @@ void cVelmarFilterBank::FileName(int32_t filter, char* name, size_t size) {
     std::snprintf(name, size, "%s", velmar_correction_filter::kModelFiles[filter - kChannelFilters]);
 }
 
-bool cVelmarFilterBank::ReadBlock(cParamTextFile& file, double* coefficients, int32_t* taps) {
-  int32_t n = 0;
-  if (file.ReadInt(&n, nullptr, 0) < 1 || n < 1 || n > kMaxTaps) return false;
-  double read[kMaxTaps] = {};
-  for (int32_t k = 0; k < n; ++k)
-    if (file.ReadDouble(&read[k], nullptr, 0) < 1 || !std::isfinite(read[k])) return false;
-  std::copy(read, read + kMaxTaps, coefficients);
-  *taps = n;
-  return true;
-}
-
-void cVelmarFilterBank::LoadFile(const char* name, int32_t filter) {
-  char path[128];
-  std::snprintf(path, sizeof path, "%s%s", kFolder, name);
-  cParamTextFile file;
-  if (!file.Open(path, false)) return;
-  ReadBlock(file, coefficients_[filter].data(), &taps_[filter]);
-  file.Close();
-}
-
 void cVelmarFilterBank::Load() {
   char name[64];
   for (int32_t f = 0; f < kFileFilters; ++f) {
-    LoadFile(kAllFiltersFile, f);
+    LoadFilterFile(kFolder, kAllFiltersFile, coefficients_[f].data(), &taps_[f]);
     FileName(f, name, sizeof name);
-    LoadFile(name, f);
+    LoadFilterFile(kFolder, name, coefficients_[f].data(), &taps_[f]);
   }
-}
-
-int32_t cVelmarFilterBank::Decimate(const float* a, int32_t n, float* b) {
-  // a padded with zeros on both sides, filtered, every second output kept.
-  std::vector<double> padded(static_cast<size_t>(n) + 2 * velmar_correction_filter::kDecimationPad, 0.0);
-  for (int32_t i = 0; i < n; ++i) padded[i + velmar_correction_filter::kDecimationPad] = a[i];
-  const int32_t out = (n + 1) / 2;
-  double sum = 0.0;
-  std::vector<double> kept(out);
-  for (int32_t j = 0; j < out; ++j) {
-    double v = 0.0;
-    for (int32_t k = 0; k < velmar_correction_filter::kDecimationTaps; ++k) v += velmar_correction_filter::DecimationTap(k) * padded[2 * j + k];
-    kept[j] = v;
-    sum += v;
-  }
-  for (int32_t j = 0; j < out; ++j) b[j] = static_cast<float>(sum != 0.0 ? kept[j] / sum : kept[j]);
-  return out;
 }
 
 void cVelmarFilterBank::BuildNative() {
@@ -152,7 +105,7 @@ void cVelmarFilterBank::BuildNative() {
       native_[f][k] = static_cast<float>(coefficients_[f][k] / kGain);
   auto derive = [this](int32_t from, int32_t to) {
     std::fill(native_[to].begin(), native_[to].end(), 0.0f);
-    taps_[to] = Decimate(native_[from].data(), taps_[from], native_[to].data());
+    taps_[to] = DecimateFilter(native_[from].data(), taps_[from], native_[to].data());
   };
   for (int32_t k = 0; k < kChannelFilters; ++k) {
     derive(k, velmar_correction_filter::kFirst10GFilter + k);

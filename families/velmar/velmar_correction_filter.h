@@ -12,8 +12,6 @@
 
 #include "math/correction_filter.h"
 
-class cParamTextFile;
-
 namespace Velmar {
 
 class cVelmarFilterBank {
@@ -48,15 +46,8 @@ class cVelmarFilterBank {
 
   // The file of native filter 0-30 ("sr_20GSa_1_0010.txt" ...).
   static void FileName(int32_t filter, char* name, size_t size);
-  // Decimates a filter of n taps by 2 into ceil(n / 2) taps summing to 1; the count.
-  static int32_t Decimate(const float* a, int32_t n, float* b);
 
  private:
-  // One block: the tap count line, then that many coefficients; false (nothing stored) for a
-  // count outside 1..256, a short block or a line that is not a number.
-  static bool ReadBlock(cParamTextFile& file, double* coefficients, int32_t* taps);
-  void LoadFile(const char* name, int32_t filter);
-
   int32_t set_;
   std::vector<std::vector<double>> coefficients_;
   std::vector<std::vector<float>> native_;
