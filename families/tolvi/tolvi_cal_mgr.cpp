@@ -6,6 +6,7 @@
 #include "acquisition/nvram.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "families/tolvi/tolvi_calibrator_cals.h"
 #include "families/tolvi/tolvi_interp.h"
 #include "families/velmar/cal_clock_record.h"
 #include "families/velmar/hs_cal_header.h"
@@ -37,6 +38,15 @@ int32_t cTolviCalMgr::Validate(const void* data, int32_t length) {
   std::memcpy(block_, data, kTolviCalBlockBytes);
   g_TolviCalLoaded = 1;
   return 1;
+}
+
+void cTolviCalMgr::BuildCalLists() {
+  constexpr int32_t kMainVerticalTrigger = kCalFlagMain | kCalFlagVertical | kCalFlagTrigger;
+  AddMainCal(&TolviFEDACCal(), kMainVerticalTrigger);
+  AddMainCal(&TolviCalibratorCalMain(), kMainVerticalTrigger);
+  AddChannelCal(&TolviCalibratorCalRefSlot(), kCalFlagVertical, 1, 0);
+  AddChannelCal(&TolviCalDutyCycle(), kCalFlagVertical, 1, 0);
+  AddChannelCal(&TolviCalRisetimeCal(), kCalFlagVertical, 1, 0);
 }
 
 void cTolviCalMgr::SetCalDefaults() {

@@ -52,7 +52,7 @@ class cTolviCalMgr : public cCalMgr {
   void SetCalDefaults();
   void SetStepDefaults();
   void Apply() override;
-  void BuildCalLists() override {}
+  void BuildCalLists() override;
   void BuildLogEntries() override {}
   void BeginCal() override;
   void EndCal() override;

@@ -34,6 +34,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "families/tolvi/tolvi_calibrator.h"
 #include "families/tolvi/tolvi_ostrel_mgr.h"
 #include "families/tolvi/tolvi_probe_mgr.h"
 #include "families/tolvi/tolvi_quillon_hw_vars.h"
@@ -149,6 +150,7 @@ void cTolviHwObj::CreateObjects() {
                               map_.Field(kRegMeasAdc, Velmar::kMeasAdcConvert));
   Built("Tolvi: measurement ADC", measAdc_.get());
   CreatePellowChips();
+  CreateCalibrator();
   CreateProbeChain();
   synthReg_ = Make<cShiftReg>(tolvi_hw_obj::kSynthBits, map_.SerialOut(Velmar::kSerialSynthesizer),
                               tolvi_hw_obj::kSynthOrder);
@@ -218,6 +220,20 @@ void cTolviHwObj::CreatePellowChips() {
   Built("Tolvi: Pellow chips", pellow_[kChannels - 1].get());
 }
 
+void cTolviHwObj::CreateCalibrator() {
+  sTolviCalibratorHw hw;
+  hw.levelDac = map_.CalLevelReg();
+  hw.select = map_.Reg(kRegCalibrator);
+  hw.riseTime = map_.DacChannel(kDacCalLevel1);
+  hw.amplitude = map_.DacChannel(kDacCalLevel2);
+  hw.dutyCycle = map_.DacChannel(kDacCalibratorCal);
+  hw.block = &g_TolviCalBlock;
+  calibrator_ = tolvi_hw_obj::Make<cTolviCalibrator>(hw);
+  g_pTolviCalibrator = calibrator_.get();
+  if (calibrator_) g_pCalibrator = calibrator_.get();
+  Built("Tolvi: calibrator", calibrator_.get());
+}
+
 cPellowChip* cTolviHwObj::Pellow(int32_t n) const {
   return n >= 0 && n < kChannels ? pellow_[n].get() : nullptr;
 }
@@ -247,6 +263,8 @@ sTolviChannelHw cTolviHwObj::ChannelHw(int32_t input) const {
   hw.setCorrectionTable = &Velmar::WriteHsCorrectionTable;
   hw.setVerticalIncrement = &Velmar::SetHsSignalIncrement;
   hw.setVerticalOffset = &SetTolviSignalOffset;
+  hw.acquireMean = &Velmar::AcquireRawMean;
+  hw.acquireMinMax = &Velmar::AcquireRawMinMax;
   hw.setProbeOffset = [](int32_t channel, float offset) {
     if (cProbeInterfaceIF* chip = Velmar::VelmarProbeChip()) chip->SetProbeOffset(channel, offset);
   };
@@ -313,6 +331,8 @@ void cTolviHwObj::DeleteObjects() {
   if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
   calMgr_.reset();
   for (auto& chip : pellow_) chip.reset();
+  if (g_pCalibrator == calibrator_.get()) g_pCalibrator = nullptr;
+  calibrator_.reset();
   static constexpr Velmar::cHSBoardModels::sStepNames kSteps = {
       "", "", "", "Tolvi: delete Ostrel acquisition objects",
       "Tolvi: delete muxing and window template"};

@@ -35,6 +35,7 @@ namespace Tolvi {
 
 class cTolviAcqHwVars;
 class cTolviCalMgr;
+class cTolviCalibrator;
 struct sTolviChannelHw;
 class cTolviOstrelMgr;
 class cTolviQuillonHwVars;
@@ -98,6 +99,8 @@ class cTolviHwObj : public cHwObj {
   cTolviOstrelMgr* OstrelMgr() const { return ostrelMgr_.get(); }
   cPellowChip* Pellow(int32_t n) const;
   cTolviCalMgr* CalMgr() const { return calMgr_.get(); }
+  cTolviCalibrator* Calibrator() const { return calibrator_.get(); }
+  cHSMeasAdc* MeasAdc() const { return measAdc_.get(); }
   // What input n's drivers reach (null pointers where bring-up made nothing).
   sTolviChannelHw ChannelHw(int32_t input) const;
   cHSMuxingConfig* Muxing() const { return hsModels_.Muxing(); }
@@ -121,6 +124,7 @@ class cTolviHwObj : public cHwObj {
   void CreateProbeChain();
   void CreateOstrelChips();
   void CreatePellowChips();
+  void CreateCalibrator();
   void CreateCalMgr();
   // Notes a step of the graph; a null object is named in the start-up trace as missing.
   void Built(const char* name, const void* object);
@@ -149,6 +153,7 @@ class cTolviHwObj : public cHwObj {
   std::unique_ptr<cTolviOstrelMgr> ostrelMgr_;
   cOstrelChip* ostrelChips_[kChannels] = {};
   std::unique_ptr<cPellowChip> pellow_[kChannels];
+  std::unique_ptr<cTolviCalibrator> calibrator_;
   std::unique_ptr<cTolviCalMgr> calMgr_;
   Velmar::cHSBoardModels hsModels_;
   // The NVRAM records of this board.

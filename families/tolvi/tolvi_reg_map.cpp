@@ -258,6 +258,11 @@ int32_t cTolviRegMap::DacRoute(sTolviDacRole role) const {
   return role.chip;
 }
 
+int32_t cTolviRegMap::TestDacChannel(int32_t revision) {
+  return revision < kRevisionWithClockPath ? tolvi_reg_map::kDacChannel28
+                                           : tolvi_reg_map::kDacChannel29;
+}
+
 cAD5532DacChan* cTolviRegMap::TestDac(int32_t channel) const {
   return channel >= 0 && channel < kDacChips ? testDacs_[channel] : nullptr;
 }

@@ -106,6 +106,8 @@ class cTolviRegMap {
   cAD5532DacChan* TestDac(int32_t channel) const;
   cAD5532DacChan* RangeDac(int32_t channel) const;
   cStrobedDacReg* CalLevelReg() const { return calLevel_.get(); }
+  // The AD5532 channel of an input's front-end test DAC: 28, or 29 from revision 2 on.
+  static int32_t TestDacChannel(int32_t revision);
   cHSSerialOut* SerialOut(int32_t which) const;
   cOstrelSerialOut* OstrelOut(int32_t chip) const;
   cOstrelAddrSerialOut* OstrelAddrOut(int32_t chip) const;

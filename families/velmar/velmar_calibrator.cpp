@@ -79,20 +79,28 @@ double cVelmarCalibrator::SetLevel(double volts) {
   return CodeToVolts(code_);
 }
 
-int32_t cVelmarCalibrator::VoltsToCode(double volts) const {
-  if (!hw_.block || !std::isfinite(volts)) return kMidCode;
-  const double code = hw_.block->calibratorDcLevel[0] + hw_.block->calibratorDcLevel[1] * volts;
+int32_t CalibratorLineCode(double c0, double c1, double volts) {
+  if (!std::isfinite(volts)) return cVelmarCalibrator::kMidCode;
+  const double code = c0 + c1 * volts;
   if (!(code >= 0)) return 0;
-  if (code > kMaxCode) return kMaxCode;
+  if (code > cVelmarCalibrator::kMaxCode) return cVelmarCalibrator::kMaxCode;
   return static_cast<int32_t>(code + 0.5);
+}
+
+double CalibratorLineVolts(double c0, double c1, int32_t code) {
+  if (c1 == 0.0) return 0.0;
+  return (RoundToSignificant(static_cast<uint32_t>(code), kCalibratorCodeDigits) - c0) / c1;
+}
+
+int32_t cVelmarCalibrator::VoltsToCode(double volts) const {
+  if (!hw_.block) return kMidCode;
+  return CalibratorLineCode(hw_.block->calibratorDcLevel[0], hw_.block->calibratorDcLevel[1], volts);
 }
 
 double cVelmarCalibrator::CodeToVolts(int32_t code) const {
   if (!hw_.block) return 0.0;
-  const double slope = hw_.block->calibratorDcLevel[1];
-  if (slope == 0.0) return 0.0;
-  return (RoundToSignificant(code, kCalibratorCodeDigits) - hw_.block->calibratorDcLevel[0]) /
-         slope;
+  return CalibratorLineVolts(hw_.block->calibratorDcLevel[0], hw_.block->calibratorDcLevel[1],
+                             code);
 }
 
 void cVelmarCalibrator::WriteLevelCode(int32_t code) {

@@ -19,6 +19,12 @@ namespace Velmar {
 
 struct sVelmarCalBlock;
 
+// The calibrator line both families keep (code = c1 x volts + c0): the code of a level, clamped
+// to 0..65535 and rounded half up (mid-scale for a level that is not a number), and the volts of
+// a code (the code rounded to 6 significant digits; 0 on a flat line).
+int32_t CalibratorLineCode(double c0, double c1, double volts);
+double CalibratorLineVolts(double c0, double c1, int32_t code);
+
 // What the calibrator drives (null parts are skipped).
 struct sVelmarCalibratorHw {
   cHwReg<unsigned int>* modeReg = nullptr;

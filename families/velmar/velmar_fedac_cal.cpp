@@ -42,25 +42,48 @@ double cVelmarFEDACCal::MeasureNode(int32_t channel) {
   return adc ? adc->MeasureAvg(kNodeInput, static_cast<uint32_t>(channel)) : 0.0;
 }
 
-int32_t cVelmarFEDACCal::CalibrateChip(cAD5532Dac& chip, sVelmarVertChanCal& cal, int32_t channel,
-                                       const std::function<double()>& readNode) {
-  chip.ResetCodeCache();
-  for (int32_t c = 0; c < cAD5532Dac::kChannels; ++c) chip.WriteChannel(c, kFeDacMidCode);
-  int32_t code = kDefaultOffsetCode, best = code;
-  double bestError = kFeDacNoErrorYet;
+sFeDacOffsetSearch SearchFeDacOffset(cAD5532Dac& chip, double target,
+                                     const std::function<double()>& readNode) {
+  sFeDacOffsetSearch s;
+  int32_t code = cVelmarFEDACCal::kDefaultOffsetCode;
+  s.best = code;
+  s.bestError = kFeDacNoErrorYet;
   for (int32_t step = kFeDacFirstOffsetStep; step >= 0; step = step > 0 ? step / 2 : -1) {
     chip.WriteOffset(code);
     g_ScopeTimerTable.Delay(kFeDacSettleSeconds);
     readNode();  // the first reading after a change is not kept
     const double r = readNode();
-    if (std::fabs(r - kNodeTarget) < bestError) {
-      bestError = std::fabs(r - kNodeTarget);
-      best = code;
+    if (std::fabs(r - target) < s.bestError) {
+      s.bestError = std::fabs(r - target);
+      s.best = code;
     }
-    code += r > kNodeTarget ? step : -step;
+    (r > target ? s.above : s.atOrBelow) = true;
+    code += r > target ? step : -step;
     if (code < 0) code = 0;
     if (code > cAD5532Dac::kMaxCode) code = cAD5532Dac::kMaxCode;
   }
+  return s;
+}
+
+bool FitFeDacLine(cAD5532Dac& chip, int32_t testDac, const std::function<double()>& readNode,
+                  double line[2]) {
+  double codes[kFeDacLinePoints], volts[kFeDacLinePoints];
+  for (int32_t i = 0; i < kFeDacLinePoints; ++i) {
+    codes[i] = static_cast<int32_t>(kFeDacFirstLineCode + i * kFeDacLineCodeStep);
+    chip.WriteChannel(testDac, static_cast<int32_t>(codes[i]));
+    g_ScopeTimerTable.Delay(kFeDacSettleSeconds);
+    volts[i] = readNode();
+  }
+  return PolyFitLeastSquares(codes, volts, kFeDacLinePoints, kFeDacLineOrder, line) != 0;
+}
+
+int32_t cVelmarFEDACCal::CalibrateChip(cAD5532Dac& chip, sVelmarVertChanCal& cal, int32_t channel,
+                                       const std::function<double()>& readNode) {
+  chip.ResetCodeCache();
+  for (int32_t c = 0; c < cAD5532Dac::kChannels; ++c) chip.WriteChannel(c, kFeDacMidCode);
+  const sFeDacOffsetSearch search = SearchFeDacOffset(chip, kNodeTarget, readNode);
+  const int32_t best = search.best;
+  const double bestError = search.bestError;
   CalLogPrintf("Offset Dac Chan %d : 0x%x", channel + 1, static_cast<unsigned>(best));
   chip.WriteOffset(best);
   g_ScopeTimerTable.Delay(kFeDacSettleSeconds);
@@ -68,15 +91,8 @@ int32_t cVelmarFEDACCal::CalibrateChip(cAD5532Dac& chip, sVelmarVertChanCal& cal
     CalLogPrintf("Offset Dac Chan %d : node %f V from %f V", channel + 1, bestError, kNodeTarget);
     return kCalFailed;
   }
-  double codes[kFeDacLinePoints], volts[kFeDacLinePoints];
-  for (int32_t i = 0; i < kFeDacLinePoints; ++i) {
-    codes[i] = static_cast<int32_t>(kFeDacFirstLineCode + i * kFeDacLineCodeStep);
-    chip.WriteChannel(kTestDac, static_cast<int32_t>(codes[i]));
-    g_ScopeTimerTable.Delay(kFeDacSettleSeconds);
-    volts[i] = readNode();
-  }
   double line[kFeDacLineOrder + 1] = {};
-  if (!PolyFitLeastSquares(codes, volts, kFeDacLinePoints, kFeDacLineOrder, line) || !(line[1] > 0)) {
+  if (!FitFeDacLine(chip, kTestDac, readNode, line) || !(line[1] > 0)) {
     CalLogPrintf("Front End Dac Chan %d : no line", channel + 1);
     return kCalFailed;
   }

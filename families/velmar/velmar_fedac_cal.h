@@ -14,6 +14,21 @@ namespace Velmar {
 
 struct sVelmarVertChanCal;
 
+// The offset search both families' front-end DAC steps make on an AD5532 chip: from the default
+// code 9557 in halving steps of 4096 down to 0 (14 readings, each the second after a settle), up
+// while the node reads above the target, down otherwise. The best code (the first of equals),
+// its distance from the target and whether readings on both sides were seen.
+struct sFeDacOffsetSearch {
+  int32_t best = 0;
+  double bestError = 0;
+  bool above = false, atOrBelow = false;
+};
+sFeDacOffsetSearch SearchFeDacOffset(cAD5532Dac& chip, double target,
+                                     const std::function<double()>& readNode);
+// The test DAC's line of volts over codes 4096 + i x 1638.4 (i = 0-4); false when no line fits.
+bool FitFeDacLine(cAD5532Dac& chip, int32_t testDac, const std::function<double()>& readNode,
+                  double line[2]);
+
 class cVelmarFEDACCal : public cCal {
  public:
   static constexpr int32_t kValuesPerChannel = 3;

@@ -352,6 +352,7 @@ void SetSignalOffset(int32_t channel) {
   SetHsSignalOffset(channel,
                     g_pVelmarQuillonHwVars ? g_pVelmarQuillonHwVars->GetVertDither() : 0);
 }
+}  // namespace
 
 // A raw record of the input's converter through the memory controller behind it, reduced to its
 // mean code. A calibration cancelled meanwhile (the user's Cancel, a device clear, the remote
@@ -378,8 +379,6 @@ bool AcquireRawMinMax(int32_t channel, int32_t points, int32_t* low, int32_t* hi
   *high = *hi;
   return true;
 }
-
-}  // namespace
 
 sVelmarChannelHw cVelmarHwObj::ChannelHw(int32_t input) {
   sVelmarChannelHw hw;

@@ -312,4 +312,10 @@ extern cVelmarCalMgr* g_pVelmarCalMgr;
 // The board revision read at bring-up.
 extern int32_t g_VelmarBoardRevision;
 
+// A raw record of an input's converter through the Ostrel raw acquisitions: its mean 8-bit code,
+// or its lowest and highest codes; false when the acquisition failed or a calibration being run
+// was cancelled. The Tolvi inputs take theirs the same way.
+bool AcquireRawMean(int32_t channel, int32_t points, double* mean);
+bool AcquireRawMinMax(int32_t channel, int32_t points, int32_t* low, int32_t* high);
+
 }  // namespace Velmar

@@ -73,7 +73,7 @@ TEST_F(TolviBoard, BringUpWithoutTheBoardBuildsTheGraphInOrderOnPlainMemory) {
   EXPECT_EQ(order, (std::vector<std::string>{
                        "Tolvi: register map", "Tolvi: memory-controller utility",
                        "Tolvi: board timer", "Tolvi: NVRAM port", "Tolvi: measurement ADC",
-                       "Tolvi: Pellow chips", "Tolvi: probe manager", "Tolvi: clock synthesizer", "Tolvi: interpolator",
+                       "Tolvi: Pellow chips", "Tolvi: calibrator", "Tolvi: probe manager", "Tolvi: clock synthesizer", "Tolvi: interpolator",
                        "Tolvi: board monitors", "Tolvi: trigger chip interface",
                        "Tolvi: acquisition variables", "Tolvi: memory-controller variables",
                        "Tolvi: memory-controller manager", "Tolvi: Ostrel manager",
