@@ -16,7 +16,8 @@
 //   channel 29  duty cycle: the share of each period at 0 V, 50 % at code 7624, in proportion to
 //               the code
 //
-// A channel never written counts as code 0. The profile seeds the amplitude's gain error
+// On the Tolvi board the duty cycle is channel 30 of the first chip instead. A channel never
+// written counts as code 0. The profile seeds the amplitude's gain error
 // (`sim.auxout.amplitude_error`) and the duty cycle's offset (`sim.auxout.duty_error`, a share of
 // the period). Mode 8 with the amplitude and edge DACs both at 0x3FFF is the converters' timing
 // signal instead: it goes straight to the converters of the inputs on the cable
@@ -53,6 +54,8 @@ class cAuxOut final : public cBoardRegisterHandler {
   // The pulse DACs' channels on the fourth chip, and the codes that make mode 8 the timing signal.
   static constexpr int32_t kPulseChip = 3;
   static constexpr int32_t kDutyChannel = 29, kAmplitudeChannel = 30, kRiseTimeChannel = 31;
+  // The Tolvi board's duty-cycle DAC: channel 30 of the first chip.
+  static constexpr int32_t kTolviDutyChip = 0, kTolviDutyChannel = 30;
   static constexpr int32_t kTimingDacCode = 0x3FFF;
   static constexpr double kEdgePulseHz = 50e6, kPulseHz = 5e6;
   static constexpr double kVoltsPerAmplitudeCode = 0.5 / 11264;

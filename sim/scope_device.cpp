@@ -192,15 +192,18 @@ bool ScopeDevice::Allocate() {
   signals_->SetConverters(velmarRegs_.ostrel, ConverterSeed(config_.serial));
   // The measurement ADC reads each input's front-end node from its DAC chip, with the inputs'
   // errors as they stand (planted faults among them), and the converters' test lines.
+  const sFrontEndNodeKind node = config_.board == "tolvi" ? TolviFrontEndNode(config_.revision)
+                                                          : VelmarFrontEndNode();
   velmarRegs_.serial->SetMeasAdcSource(
-      [dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
+      [node, dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
        source = std::weak_ptr<cSignalSampleSource>(signals_),
        converters = std::weak_ptr<cOstrelBus>(velmarRegs_.ostrel)](uint32_t select)
           -> std::optional<double> {
         const auto ports = dacs.lock();
         const auto inputs = source.lock();
         if (!ports || !inputs) return std::nullopt;
-        if (auto node = FrontEndNodeAdcVolts(*ports, select, inputs->Errors())) return node;
+        if (auto volts = FrontEndNodeAdcVolts(*ports, select, inputs->Errors(), node))
+          return volts;
         if (const auto bus = converters.lock())
           if (auto point = ConverterTestPointAdcVolts(select, [&bus](int32_t chip) {
                 return static_cast<int32_t>(bus->ChainField(chip, cOstrelBus::kVoltTestAddress,

@@ -196,7 +196,8 @@ std::optional<long double> cSignalSampleSource::AuxTriggerCrossing(const sSnapsh
 cAuxOut::sPulseDacs cSignalSampleSource::PulseDacs() const {
   cAuxOut::sPulseDacs d;
   if (!dacs_) return d;
-  d.duty = dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kDutyChannel);
+  d.duty = pellow_ ? dacs_->Code(cAuxOut::kTolviDutyChip, cAuxOut::kTolviDutyChannel)
+                   : dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kDutyChannel);
   d.amplitude = dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kAmplitudeChannel);
   d.riseTime = dacs_->Code(cAuxOut::kPulseChip, cAuxOut::kRiseTimeChannel);
   return d;

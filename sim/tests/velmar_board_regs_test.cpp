@@ -466,6 +466,35 @@ TEST_F(VelmarRegsTest, TheFrontEndNodeCarriesTheTestDacOfItsChip) {
   EXPECT_NEAR(adc.MeasureAvg(6, 1), 1.5, 1e-4);
 }
 
+// The Tolvi node: the test DAC less 0.5 V, on channel 28 before board revision 2 and 29 from it.
+TEST_F(VelmarRegsTest, TheTolviNodeIsItsTestDacLessHalfAVolt) {
+  g_HwPresent = 0;
+  SerialLink link(*this, Serial::kSelectMeasAdc, Serial::kSelectMeasAdc, 0);
+  uint32_t shadow = 0;
+  cLatchBits<unsigned int> select(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcSelectMask, 0);
+  cLatchBits<unsigned int> convert(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcConvert, 0);
+  cHSMeasAdc adc(&link.out, &select, &convert);
+  std::array<sim::sFrontEndError, sim::kSimInputs> errors{};
+  auto command = [&](int32_t chip, uint32_t what, uint32_t code) {
+    const uint32_t selects = 0xFu & ~(1u << chip);
+    Store(sim::cAd5532Ports::kRegData, (selects << 24) | (1u << 29) | (1u << 22) | what | code);
+  };
+  for (int32_t revision : {1, 2}) {
+    const int32_t testDac = revision < 2 ? 28 : 29;
+    models.serial->SetMeasAdcSource([&](uint32_t code) {
+      return sim::FrontEndNodeAdcVolts(*models.dacs, code, errors,
+                                       sim::TolviFrontEndNode(revision));
+    });
+    command(0, 1u << 20, 9557);
+    command(0, 28u << 14, 4096);
+    command(0, 29u << 14, 4096);
+    command(0, static_cast<uint32_t>(testDac) << 14, 8192);
+    EXPECT_NEAR(adc.MeasureAvg(0, 0), -10.5 + 0.0012816 * 8192, 1e-3) << revision;
+    command(0, 1u << 20, 9567);
+    EXPECT_NEAR(adc.MeasureAvg(0, 0), -10.5 + 0.0012816 * 8192 - 0.009175, 1e-3) << revision;
+  }
+}
+
 TEST_F(VelmarRegsTest, TheTriggerChipsAndTheSynthesizerTakeTheirFrames) {
   // Primary trigger chip: 16 value bits and 2 bank bits, lowest first, one selection each.
   SerialLink primary(*this, Serial::kSelectPrimaryTrigger, 0, 0);
