@@ -54,7 +54,9 @@ void cCalMeasureSetup::SetAveragedTimebase(int32_t points, double range, double 
 void cCalMeasureSetup::Commit() { UpdateControls(0, cal_measure_setup::kAllGroups); }
 
 int32_t cCalMeasureSetup::Measure(double* value) {
-  if (RunAcquisitionAbortable(kAcquireTenths) != 0) {
+  // The whole pass: an averaged record starts its average afresh and ends full, so that a
+  // measurement never reads the settings before the step's last change.
+  if (RunWholeDigitize(kAcquireTenths) != 0) {
     CalLogPrintf("Couldn't perform Acquisition acquisition");
     return 1;
   }

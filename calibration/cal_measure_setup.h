@@ -35,7 +35,8 @@ class cCalMeasureSetup {
     kind_ = kind;
     source_ = source;
   }
-  // One acquisition, then the selected measurement: 0 with the value; 1 when the acquisition
+  // One whole acquisition pass (a full average when averaging), then the selected measurement:
+  // 0 with the value; 1 when the acquisition
   // failed ("Couldn't perform Acquisition acquisition") or the measurement gave no value.
   int32_t Measure(double* value);
 

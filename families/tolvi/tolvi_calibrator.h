@@ -34,6 +34,9 @@ class cTolviCalibrator : public cCalibrator {
   static constexpr int32_t kDcMode = 0;
   // The pulse mode the duty-cycle steps use, and the rise-time step's mode.
   static constexpr int32_t kPulseMode = 9, kEdgeMode = 1;
+  // The first mode that hands Aux Out to the secondary trigger chip (select 0): quiet while that
+  // chip sends nothing, as the calibration steps that read 0 V need it.
+  static constexpr int32_t kQuietMode = 4;
   static constexpr int32_t kMidCode = 0x8000, kMaxCode = 0xFFFF;
   // The secondary trigger chip's calibrator output: its own source outside modes 4-8.
   static constexpr int32_t kDefaultTriggerSource = 13;

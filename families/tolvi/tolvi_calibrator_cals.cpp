@@ -17,6 +17,7 @@
 #include "families/tolvi/tolvi_ftend_driver.h"
 #include "families/tolvi/tolvi_hw_obj.h"
 #include "families/tolvi/tolvi_offset_driver.h"
+#include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_duty_search.h"
 #include "families/velmar/velmar_fedac_cal.h"
 #include "settings/autoscale.h"
@@ -48,20 +49,20 @@ constexpr int32_t kFirstSweepCode = 0x7F80, kLastSweepCode = 0x8080, kSweepStep 
 constexpr int32_t kLineOrder = 1;
 
 // The rise-time step: 0.8 V full scale about -0.25 V, 0x20000 points averaged 4 times at
-// 20 GSa/s over 20 ns.
-constexpr double kRiseRange = 0.8, kPulseOffset = -0.25, kRiseTimebase = 2e-8;
+// 20 GSa/s, 20 ns a division (whole periods of the pulses on the screen).
+constexpr double kRiseRange = 0.8, kPulseOffset = -0.25, kRiseTimebase = 2e-7;
 constexpr int32_t kRisePoints = 0x20000, kRiseAverages = 4;
 constexpr double kPulseRate = 20e9;
 constexpr int32_t kPulseSlope = 1;
 constexpr int32_t kStepRiseTime = 8192;
-// The duty step: 1.6 V full scale, 10000 points over 10 ns; the level readings at duty codes 0
-// and 0x3FFF with amplitude 0x3FFF and rise time 0.
-constexpr double kDutyRange = 1.6, kDutyTimebase = 1e-8;
+// The duty step: 1.6 V full scale, 10000 points at 10 ns a division; the level readings at duty
+// codes 0 and 0x3FFF with amplitude 0x3FFF and rise time 0.
+constexpr double kDutyRange = 1.6, kDutyTimebase = 1e-7;
 constexpr int32_t kDutyPoints = 10000;
 constexpr int32_t kDacTop = 0x3FFF;
 constexpr double kLevelWaitSeconds = 0.01, kDutyWaitSeconds = 0.1, kModeWaitSeconds = 25e-6;
 constexpr double kTargetDuty = 50.0;
-constexpr int32_t kUserThresholds = 1;
+constexpr int32_t kUserThresholds = kThresholdAbsolute;
 
 cTolviFrontEnd* FrontEnd(int32_t channel) {
   return dynamic_cast<cTolviFrontEnd*>(GetFrontEnd(channel));
@@ -168,6 +169,11 @@ int32_t cTolviCalibratorCalMain::Run(int32_t /*channel*/) {
   cTolviFrontEnd* fe = tcc::FrontEnd(channel);
   if (!fe || !fe->GetFtEndDriver() || !fe->GetOffsetDriver()) return kCalFailed;
   tcc::SetUpZeroChannel(channel);
+  // An input left on the calibrator's cable (a fixture's splitter) reads 0 V too, not the level
+  // DAC at a zero code not yet found nor pulses an earlier step left running.
+  if (cTolviCalibrator* calibrator = tcc::Calibrator())
+    calibrator->SetMode(cTolviCalibrator::kQuietMode);
+  const Velmar::RawRecordsBracket raw;
   cTolviFtEndDriver& gain = *fe->GetFtEndDriver();
   cTolviOffsetDriver& offset = *fe->GetOffsetDriver();
   gain.ResetForCal();
@@ -214,6 +220,7 @@ int32_t cTolviCalibratorCalRefSlot::Run(int32_t channel) {
   const cTolviCalibratorCalMain& main = TolviCalibratorCalMain();
   tcc::SetUpZeroChannel(channel);
   calibrator->SetMode(cTolviCalibrator::kDcMode);
+  const Velmar::RawRecordsBracket raw;
   cTolviFtEndDriver& gain = *fe->GetFtEndDriver();
   cTolviOffsetDriver& offset = *fe->GetOffsetDriver();
   gain.ResetForCal();
@@ -281,6 +288,7 @@ int32_t cTolviCalRisetimeCal::Run(int32_t channel) {
   setup.SetAveragedTimebase(tcc::kRisePoints, tcc::kRiseTimebase, tcc::kPulseRate,
                             tcc::kRiseAverages);
   setup.Commit();
+  Velmar::ApplyAcquisitionAfterRawRecords();
   setup.SelectMeasurement(cCalMeasureSetup::kVpp, channel);
   g_TolviCalBlock.calibratorRiseTime = tcc::kStepRiseTime;
   int32_t setting = 0;
@@ -340,6 +348,7 @@ int32_t cTolviCalDutyCycle::Run(int32_t channel) {
   setup.SetEdgeTrigger(channel, tcc::kPulseOffset, tcc::kPulseSlope, 0, 1);
   setup.SetTimebase(tcc::kDutyPoints, tcc::kDutyTimebase, tcc::kPulseRate);
   setup.Commit();
+  Velmar::ApplyAcquisitionAfterRawRecords();
   setup.SelectMeasurement(cCalMeasureSetup::kVAvg, channel);
   // The pulses' two levels: duty code 0 and the top code.
   double levels[2] = {};

@@ -149,8 +149,12 @@ RawRecordsBracket::~RawRecordsBracket() {
 }
 
 void ApplySettingsAfterRawRecords(int32_t channel) {
-  RestoreHeldChipStates();
   if (cVelmarFrontEnd* fe = CalFrontEnd(channel)) fe->MarkForReprogram();
+  ApplyAcquisitionAfterRawRecords();
+}
+
+void ApplyAcquisitionAfterRawRecords() {
+  RestoreHeldChipStates();
   MarkGroupChanged(kGroupAcquisition, 0, 1);
   UpdateControls(1, kAllGroups);
 }

@@ -38,6 +38,9 @@ class RawRecordsBracket {
 // (RestoreHeldChipStates), and the input's front end and the acquisition settings go to the
 // hardware again whole, with every other setting changed since the last update.
 void ApplySettingsAfterRawRecords(int32_t channel);
+// The same for a family whose front end the caller marks for reprogramming itself (the Tolvi
+// steps): the memory controllers as the pass found them, the acquisition settings whole.
+void ApplyAcquisitionAfterRawRecords();
 // The frame of a channel's steps: the memory controllers' state goes aside (HoldSlotState), and
 // comes back with the channel's front end as its settings have it (RestoreSlotState).
 void HoldSlotState();
