@@ -15,6 +15,8 @@
 #include "families/tolvi/tolvi_hw_obj.h"
 #include "families/tolvi/tolvi_interp.h"
 #include "families/tolvi/tolvi_ostrel_mgr.h"
+#include "families/tolvi/tolvi_ftend_driver.h"
+#include "families/tolvi/tolvi_front_end.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_debug_cells.h"
 #include "hardware/memctl/quillon_util.h"
@@ -105,9 +107,22 @@ void cTolviAcqIF::SetInputModeA(int32_t value) {
   if (auto* mgr = g_pTolviHwObj ? g_pTolviHwObj->OstrelMgr() : nullptr) mgr->SetInputFlag(value);
 }
 
-void cTolviAcqIF::SetInputModeB(int32_t mode) {
-  // The Pellow output enables follow with the front end's drivers.
-  if (auto* mgr = g_pTolviHwObj ? g_pTolviHwObj->OstrelMgr() : nullptr) mgr->SetInputMode(mode);
+void cTolviAcqIF::SetInputModeB(int32_t mode) { SetOstrelInputMode(mode); }
+
+bool cTolviAcqIF::OutputEnabledInMode(int32_t mode, int32_t channel) {
+  // Modes 1-4 by channel 1-4: 1010, 1001, 0110, 0101.
+  static constexpr uint32_t kEnabled[cTolviOstrelMgr::kModes] = {0, 0x5, 0x9, 0x6, 0xA};
+  return mode >= 1 && mode < cTolviOstrelMgr::kModes && channel >= 0 && channel < 4 &&
+         ((kEnabled[mode] >> channel) & 1u) != 0;
+}
+
+void cTolviAcqIF::SetOstrelInputMode(int32_t mode) {
+  if (auto* mgr = g_pTolviHwObj ? g_pTolviHwObj->OstrelMgr() : nullptr)
+    mgr->SetInterleaveRouting(mode);
+  if (mode < 1 || mode >= cTolviOstrelMgr::kModes) return;
+  for (int32_t c = 0; c < cTolviHwObj::kChannels; ++c)
+    if (auto* fe = dynamic_cast<cTolviFrontEnd*>(GetFrontEnd(c)); fe && fe->GetFtEndDriver())
+      fe->GetFtEndDriver()->SetOutputsEnabled(OutputEnabledInMode(mode, c) ? 1 : 0);
 }
 
 int32_t cTolviAcqIF::GetInputMode() {

@@ -41,6 +41,10 @@ class cTolviAcqIF : public cAcqIF {
   void SetInputModeA(int32_t value) override;
   void SetInputModeB(int32_t mode) override;
   int32_t GetInputMode() override;
+  // The Ostrel manager's interleave routing of a mode and, in modes 1-4, the Pellow output
+  // enables of the four channels (any other mode changes none).
+  void SetOstrelInputMode(int32_t mode);
+  static bool OutputEnabledInMode(int32_t mode, int32_t channel);
   void EndFrontPanelTest() override;
   void BuildChannelMasks() override;
   int32_t RunPeriodicSelfCal(int32_t arg) override;

@@ -36,6 +36,8 @@
 #include "settings/control_kinds.h"
 #include "families/tolvi/tolvi_calibrator.h"
 #include "families/tolvi/tolvi_ostrel_mgr.h"
+#include "acquisition/front_end.h"
+#include "hardware/memctl/quillon_chip.h"
 #include "families/tolvi/tolvi_probe_mgr.h"
 #include "families/tolvi/tolvi_quillon_hw_vars.h"
 #include "families/tolvi/tolvi_quillon_util.h"
@@ -194,7 +196,22 @@ void cTolviHwObj::CreateObjects() {
                                       : nullptr;
   if (quillonMgr_) g_pQuillonMgr = quillonMgr_.get();
   Built("Tolvi: memory-controller manager", quillonMgr_.get());
-  ostrelMgr_ = Make<cTolviOstrelMgr>();
+  sTolviOstrelHw ostrelHw;
+  ostrelHw.pellowRevision = [this](int32_t c) {
+    cPellowChip* chip = Pellow(c);
+    return chip ? chip->GetRevision() : 0;
+  };
+  ostrelHw.writeInputRegisters = [](int32_t chip, uint8_t value) {
+    cQuillonChip* q = g_pQuillonMgr ? g_pQuillonMgr->GetChipForSource(chip) : nullptr;
+    if (!q) return;
+    for (auto* reg : q->regCtl.xorByte)
+      if (reg) reg->Write(value);
+  };
+  ostrelHw.forceFrontEnds = [] {
+    for (int32_t c = 0; c < kChannels; ++c)
+      if (auto* fe = dynamic_cast<cTolviFrontEnd*>(GetFrontEnd(c))) fe->ForceUpdate();
+  };
+  ostrelMgr_ = Make<cTolviOstrelMgr>(ostrelHw);
   CreateOstrelChips();
   Built("Tolvi: Ostrel manager", ostrelMgr_.get());
   // The acquisition status is the factory's (made over these registers before bring-up).

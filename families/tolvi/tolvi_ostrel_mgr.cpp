@@ -5,18 +5,114 @@
 
 namespace Tolvi {
 
+namespace tolvi_ostrel_mgr {
+
+constexpr int32_t kChannels = 4;
+// The channel interleaved on chips 0-1 and on chips 2-3 by mode 1-4.
+constexpr int32_t kFirstPair[cTolviOstrelMgr::kModes] = {-1, 0, 0, 1, 1};
+constexpr int32_t kSecondPair[cTolviOstrelMgr::kModes] = {-1, 2, 3, 2, 3};
+
+bool InterleavedMode(int32_t mode) { return mode >= 1 && mode < cTolviOstrelMgr::kModes; }
+
+}  // namespace tolvi_ostrel_mgr
+
+cTolviOstrelMgr::cTolviOstrelMgr(const sTolviOstrelHw& hw) : hw_(hw) {}
+
 cOstrelChip* cTolviOstrelMgr::CreateChip(int32_t n, int32_t /*spare*/, cHWSerialOut* dataOut,
                                          cHWSerialOut* addrOut, cHWSerialOut* /*secondOut*/,
                                          cLatchBits<unsigned int>* toggle,
                                          cLatchBits<unsigned int>* bist,
                                          cLatchBits<unsigned int>* ptest,
                                          sOstrelCalTable* /*tableA*/, sOstrelCalTable* /*tableB*/) {
-  return MakeChip(n, dataOut, addrOut, nullptr, toggle, bist, ptest,
-                  std::make_unique<cOstrelIF>(n));
+  cOstrelChip* chip = MakeChip(n, dataOut, addrOut, nullptr, toggle, bist, ptest,
+                               std::make_unique<cOstrelIF>(n));
+  if (chip) present_ |= 1u << n;
+  return chip;
 }
 
 void cTolviOstrelMgr::RestartAdcClocks() {
   if (g_pQuillonUtil) g_pQuillonUtil->RestartAdcClocks();
+}
+
+int32_t cTolviOstrelMgr::InterleavedChannel(int32_t mode, int32_t chip) {
+  if (!tolvi_ostrel_mgr::InterleavedMode(mode) || chip < 0 || chip >= kChips) return kNoChannel;
+  return chip < 2 ? tolvi_ostrel_mgr::kFirstPair[mode] : tolvi_ostrel_mgr::kSecondPair[mode];
+}
+
+bool cTolviOstrelMgr::TakesPairData(int32_t mode, int32_t channel) {
+  return tolvi_ostrel_mgr::InterleavedMode(mode) &&
+         (channel == tolvi_ostrel_mgr::kFirstPair[mode] ||
+          channel == tolvi_ostrel_mgr::kSecondPair[mode]);
+}
+
+void cTolviOstrelMgr::Routing(int32_t mode, const int32_t pellowRevision[4], uint8_t out[4]) {
+  auto upright = [&](int32_t channel) {
+    return channel >= 0 && pellowRevision[channel] >= kUprightPellowRevision;
+  };
+  if (!tolvi_ostrel_mgr::InterleavedMode(mode)) {
+    for (int32_t chip = 0; chip < kChips; ++chip)
+      out[chip] = upright(chip) ? kInvert : (chip & 1) ? kInvert : kKeep;
+    return;
+  }
+  // The even chip of each pair follows the channel on the pair; the odd chip inverts always.
+  for (int32_t chip = 0; chip < kChips; ++chip)
+    out[chip] = (chip & 1) ? kInvert : upright(InterleavedChannel(mode, chip)) ? kInvert : kKeep;
+}
+
+void cTolviOstrelMgr::Route(int32_t mode) {
+  if (!hw_.writeInputRegisters) return;
+  int32_t revision[tolvi_ostrel_mgr::kChannels] = {};
+  for (int32_t c = 0; c < tolvi_ostrel_mgr::kChannels; ++c)
+    revision[c] = hw_.pellowRevision ? hw_.pellowRevision(c) : 0;
+  uint8_t values[kChips] = {};
+  Routing(mode, revision, values);
+  for (int32_t chip = 0; chip < kChips; ++chip)
+    hw_.writeInputRegisters(chip, capture_ ? kInvert : values[chip]);
+}
+
+void cTolviOstrelMgr::ApplyMode(int32_t mode) {
+  if (hw_.applyCalData) {
+    for (int32_t c = 0; c < tolvi_ostrel_mgr::kChannels; ++c) {
+      if (mode == 0)
+        hw_.applyCalData(c, 0);
+      else if (TakesPairData(mode, c))
+        hw_.applyCalData(c, 1);
+    }
+  }
+  Route(mode);
+}
+
+void cTolviOstrelMgr::SetInputMode(int32_t mode) {
+  if (perChipApply_) {
+    inputMode_ = kPerChipMode;
+    return;
+  }
+  if (mode != inputMode_ && hw_.forceFrontEnds) hw_.forceFrontEnds();
+  inputMode_ = mode;
+  ApplyMode(mode);
+}
+
+void cTolviOstrelMgr::SetInterleaveRouting(int32_t mode) {
+  if (!tolvi_ostrel_mgr::InterleavedMode(mode)) return;
+  inputMode_ = mode;
+  Route(mode);
+}
+
+void cTolviOstrelMgr::SetCaptureFlag(int32_t flag) {
+  capture_ = flag;
+  SetInputMode(inputMode_);
+}
+
+void cTolviOstrelMgr::SetTimingSet(int32_t flag) {
+  timingSet_ = flag;
+  SetInputMode(inputMode_);
+}
+
+void cTolviOstrelMgr::SetPerChipApply(int32_t flag) {
+  perChipApply_ = flag;
+  if (!flag || !hw_.applyCalData) return;
+  // Each chip's share of its pair's 40 GSa/s data.
+  for (int32_t c = 0; c < tolvi_ostrel_mgr::kChannels; ++c) hw_.applyCalData(c, 1);
 }
 
 }  // namespace Tolvi

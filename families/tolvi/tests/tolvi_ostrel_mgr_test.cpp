@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "acquisition/shift_reg.h"
+#include "families/tolvi/tolvi_acq_if.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/tests/ostrel_fake_bus.h"
 #include "hardware/chips/ostrel/tests/ostrel_test_env.h"
@@ -27,6 +31,103 @@ TEST_F(TolviOstrelMgr, HoldsItsInputHooksAndGivesTheChipsNoScanOutput) {
   mgr.SetInputFlag(1);
   EXPECT_EQ(mgr.GetInputMode(), 2);
   EXPECT_EQ(mgr.GetInputFlag(), 1);
+}
+
+// The memory controllers' input registers by mode and Pellow revisions (0 keeps the chip's codes,
+// 255 inverts them): in mode 0 each chip by its own channel's Pellow chip (the even chips keep,
+// the odd ones invert, below revision 2); in modes 1-4 the even chip of each pair by the channel
+// interleaved on it, the odd chips always 255.
+TEST(TolviOstrelRouting, EachModeRoutesByTheInterleavedChannelsPellowRevision) {
+  struct {
+    int32_t mode;
+    int32_t revisions[4];
+    uint8_t values[4];
+  } const cases[] = {
+      {0, {0, 0, 0, 0}, {0, 255, 0, 255}},     {0, {2, 0, 3, 1}, {255, 255, 255, 255}},
+      {0, {0, 2, 0, 2}, {0, 255, 0, 255}},     {1, {2, 0, 0, 0}, {255, 255, 0, 255}},
+      {2, {0, 0, 0, 2}, {0, 255, 255, 255}},   {3, {2, 0, 2, 0}, {0, 255, 255, 255}},
+      {4, {0, 2, 0, 2}, {255, 255, 255, 255}}, {4, {2, 0, 2, 0}, {0, 255, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    uint8_t out[4] = {1, 1, 1, 1};
+    Tolvi::cTolviOstrelMgr::Routing(c.mode, c.revisions, out);
+    for (int32_t chip = 0; chip < 4; ++chip)
+      EXPECT_EQ(out[chip], c.values[chip]) << "mode " << c.mode << " chip " << chip;
+  }
+}
+
+class TolviOstrelModes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hw.pellowRevision = [this](int32_t c) { return revisions[c]; };
+    hw.writeInputRegisters = [this](int32_t chip, uint8_t v) { registers[chip] = v; };
+    hw.forceFrontEnds = [this] { ++forced; };
+    hw.applyCalData = [this](int32_t c, int32_t is40) { applied.push_back(c * 10 + is40); };
+  }
+  Tolvi::sTolviOstrelHw hw;
+  int32_t revisions[4] = {2, 2, 0, 0};
+  int32_t registers[4] = {-1, -1, -1, -1};
+  int32_t forced = 0;
+  std::vector<int32_t> applied;
+};
+
+// Mode 0 gives every channel its 20 GSa/s data; modes 1-4 the 40 GSa/s data of the interleaved
+// channels (1 and 3, 1 and 4, 2 and 3, 2 and 4).
+TEST_F(TolviOstrelModes, AModeAppliesItsChannelsDataAndOnlyANewModeReprograms) {
+  Tolvi::cTolviOstrelMgr mgr(hw);
+  const std::vector<int32_t> byMode[5] = {{0, 10, 20, 30}, {1, 21}, {1, 31}, {11, 21}, {11, 31}};
+  for (int32_t mode : {1, 2, 3, 4, 0}) {
+    applied.clear();
+    mgr.SetInputMode(mode);
+    EXPECT_EQ(applied, byMode[mode]) << mode;
+  }
+  EXPECT_EQ(forced, 5);
+  mgr.SetInputMode(0);
+  EXPECT_EQ(forced, 5) << "the same mode forces nothing";
+  EXPECT_EQ(registers[0], 255);
+  EXPECT_EQ(registers[2], 0);
+}
+
+TEST_F(TolviOstrelModes, PerChipApplyRecordsModeFiveAndProgramsNothing) {
+  Tolvi::cTolviOstrelMgr mgr(hw);
+  mgr.SetPerChipApply(1);
+  EXPECT_EQ(applied, (std::vector<int32_t>{1, 11, 21, 31}));
+  applied.clear();
+  mgr.SetInputMode(2);
+  EXPECT_EQ(mgr.GetInputMode(), 5);
+  EXPECT_TRUE(applied.empty());
+  EXPECT_EQ(registers[0], -1);
+  EXPECT_EQ(forced, 0);
+}
+
+TEST_F(TolviOstrelModes, TheCaptureFlagOpensEveryInputAndTheRoutingAloneAppliesNoData) {
+  Tolvi::cTolviOstrelMgr mgr(hw);
+  mgr.SetCaptureFlag(1);
+  for (int32_t r : registers) EXPECT_EQ(r, 255);
+  mgr.SetCaptureFlag(0);
+  EXPECT_EQ(registers[2], 0);
+  applied.clear();
+  revisions[1] = 0;
+  mgr.SetInterleaveRouting(3);
+  EXPECT_EQ(mgr.GetInputMode(), 3);
+  EXPECT_TRUE(applied.empty());
+  EXPECT_EQ(registers[0], 0) << "channel 2's Pellow chip below revision 2";
+  revisions[1] = 2;
+  mgr.SetInterleaveRouting(3);
+  EXPECT_EQ(registers[0], 255);
+  mgr.SetInterleaveRouting(0);
+  mgr.SetInterleaveRouting(5);
+  EXPECT_EQ(mgr.GetInputMode(), 3) << "only modes 1-4 route";
+}
+
+TEST(TolviOstrelOutputs, ModesOneToFourEnableTheirChannelsOutputs) {
+  const char* const patterns[6] = {"0000", "1010", "1001", "0110", "0101", "0000"};
+  for (int32_t mode = 0; mode <= 5; ++mode) {
+    std::string got;
+    for (int32_t c = 0; c < 4; ++c)
+      got += Tolvi::cTolviAcqIF::OutputEnabledInMode(mode, c) ? '1' : '0';
+    EXPECT_EQ(got, patterns[mode]) << mode;
+  }
 }
 
 }  // namespace
