@@ -1,0 +1,85 @@
+// The Tolvi calibrator's and front-end test DAC's steps on the started instrument over the
+// simulated Tolvi board, whose first input's DAC chip, Aux Out level DAC and pulses carry seeded
+// errors, with Aux Out on every input: each step finds what the board was seeded with.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "calibration/cal_neighbours.h"
+#include "calibration/cal_step.h"
+#include "families/tolvi/tolvi_cal_block.h"
+#include "families/tolvi/tolvi_calibrator_cals.h"
+#include "platform/os/config.h"
+#include "platform/ui/message.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/winuser.h"
+#include "sim/aux_out.h"
+#include "sim/registration.h"
+#include "sim/scope_device.h"
+#include "testing/sim_device_root.h"
+
+namespace tolvi_calibrator_cal_test {
+
+constexpr const char* kTolviConf =
+    "sim.board = tolvi\nsim.model = 25\nlan.telnet.port = 0\nlan.socket.port = 0\n"
+    "sim.ch1.dac_offset = 0.05\nsim.ch1.dac_gain = 0.01\nsim.auxout.zero_code = 32700\n"
+    "sim.auxout.amplitude_error = 0.1\nsim.auxout.duty_error = 0.015\n";
+// The seeded first chip: its outputs 0.05 V high at 1 % more volts a code, so that its test
+// voltage (-10.5 V + 0.0012816 V x code less 0.0009175 V an offset code above 9557) reads 0 V
+// at mid-code with offset code 9557 + (0.05 + 0.01 x 10.4988) / 0.0009175.
+constexpr double kSeededSlope = 0.0012816 * 1.01;
+const double kSeededOffsetCode = 9557 + (0.05 + 0.01 * 0.0012816 * 8192) / 0.0009175;
+constexpr double kOffsetCodes = 2, kSlopeShare = 0.005;
+constexpr double kSeededZeroCode = 32700, kZeroCodes = 2;
+// The pulses 10 % high: 0.5 V at 11264 / 1.1; their duty 1.5 % of the period more: 50 % at
+// 7624 x 0.485 / 0.5. The amplitude search reads the records' noise peaks as well.
+constexpr double kSeededAmplitude = 11264 / 1.1, kAmplitudeShare = 0.03;
+constexpr double kSeededDutyCode = 7624 * 0.485 / 0.5, kDutyCodes = 8;
+constexpr double kDutyPercent = 2;
+
+class TolviCalibratorOnTheBoard : public vantor::testing::SimDeviceRootTest {
+ protected:
+  void SetUp() override {
+    root.WriteFile("platform.conf", kTolviConf);
+    plat::config::Reload();
+    std::string error;
+    device = sim::RegisterScopeDevice(error);
+    ASSERT_TRUE(device) << error;
+  }
+  std::string CalLog() {
+    CalNeighbours().SaveTextLog("CalLog.txt");
+    return root.ReadFile("drives/c/scope/temp/CalLog.txt");
+  }
+};
+
+TEST_F(TolviCalibratorOnTheBoard, EachStepFindsTheSeededBoard) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  ASSERT_TRUE(StopFromThePanel());
+  device->VelmarRegisters().auxOut->Connect(sim::cAuxOut::kAllInputs);
+  Tolvi::sTolviCalBlock& block = Tolvi::g_TolviCalBlock;
+
+  EXPECT_EQ(Tolvi::TolviFEDACCal().Run(-1), kCalPassed) << CalLog();
+  EXPECT_NEAR(block.fedacOffset, kSeededOffsetCode, kOffsetCodes);
+  EXPECT_NEAR(block.ftEndDac[1], kSeededSlope, kSeededSlope * kSlopeShare);
+
+  EXPECT_EQ(Tolvi::TolviCalibratorCalMain().Run(-1), kCalPassed) << CalLog();
+  EXPECT_EQ(Tolvi::TolviCalibratorCalRefSlot().Run(0), kCalPassed) << CalLog();
+  EXPECT_NEAR(block.calibratorDcLevel[0], kSeededZeroCode, kZeroCodes);
+
+  EXPECT_EQ(Tolvi::TolviCalDutyCycle().Run(0), kCalPassed) << CalLog();
+  EXPECT_NEAR(block.calibratorDutyCycle, kSeededDutyCode, kDutyCodes);
+  EXPECT_NEAR(Tolvi::g_TolviCalibratorRecord.dutyCycleVal, 50.0, kDutyPercent);
+
+  EXPECT_EQ(Tolvi::TolviCalRisetimeCal().Run(0), kCalPassed) << CalLog();
+  EXPECT_NEAR(block.calibratorAmplitude, kSeededAmplitude, kSeededAmplitude * kAmplitudeShare);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+}  // namespace tolvi_calibrator_cal_test
