@@ -7,6 +7,7 @@
 
 #include "acquisition/shift_reg.h"
 #include "families/tolvi/tolvi_acq_if.h"
+#include "families/tolvi/tolvi_ostrel_init_step.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/tests/ostrel_fake_bus.h"
 #include "hardware/chips/ostrel/tests/ostrel_test_env.h"
@@ -131,3 +132,25 @@ TEST(TolviOstrelOutputs, ModesOneToFourEnableTheirChannelsOutputs) {
 }
 
 }  // namespace
+
+namespace tolvi_ostrel_init_step_test {
+
+// A pair read through a Pellow chip below revision 2: channel 1's own reading counts negated,
+// channel 2's partner's; upright chips simply average.
+TEST(TolviOstrelInitStep, APairCombinesBothChipsByThePellowPolarity) {
+  using Tolvi::cTolviOstrelInitCalStep;
+  struct {
+    int32_t chip;
+    bool opposite;
+    double own, partner, reading;
+  } const cases[] = {
+      {0, true, 0.3, 0.1, -0.1},  {2, true, 0.3, 0.1, -0.1}, {1, true, 0.3, 0.1, 0.1},
+      {3, true, 0.3, -0.1, 0.2},  {0, false, 0.3, 0.1, 0.2}, {1, false, -0.2, 0.1, -0.05},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(cTolviOstrelInitCalStep::CombinePair(c.chip, c.opposite, c.own, c.partner),
+                     c.reading)
+        << c.chip << " " << c.opposite;
+}
+
+}  // namespace tolvi_ostrel_init_step_test
