@@ -55,10 +55,11 @@ constexpr int32_t kRisePoints = 0x20000, kRiseAverages = 4;
 constexpr double kPulseRate = 20e9;
 constexpr int32_t kPulseSlope = 1;
 constexpr int32_t kStepRiseTime = 8192;
-// The duty step: 1.6 V full scale, 10000 points at 10 ns a division; the level readings at duty
-// codes 0 and 0x3FFF with amplitude 0x3FFF and rise time 0.
+// The duty step: 1.6 V full scale, 8192 points (the depth of the instrument's table nearest
+// 10,000 below it) at 10 ns a division; the level readings at duty codes 0 and 0x3FFF with
+// amplitude 0x3FFF and rise time 0.
 constexpr double kDutyRange = 1.6, kDutyTimebase = 1e-7;
-constexpr int32_t kDutyPoints = 10000;
+constexpr int32_t kDutyPoints = 8192;
 constexpr int32_t kDacTop = 0x3FFF;
 constexpr double kLevelWaitSeconds = 0.01, kDutyWaitSeconds = 0.1, kModeWaitSeconds = 25e-6;
 constexpr double kTargetDuty = 50.0;
