@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/shift_reg.h"
 #include "families/tolvi/tolvi_acq_if.h"
+#include "families/tolvi/tolvi_ostrel_cal_data.h"
 #include "families/tolvi/tolvi_ostrel_init_step.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/tests/ostrel_fake_bus.h"
@@ -154,3 +156,42 @@ TEST(TolviOstrelInitStep, APairCombinesBothChipsByThePellowPolarity) {
 }
 
 }  // namespace tolvi_ostrel_init_step_test
+
+namespace tolvi_ostrel_cal_data_test {
+
+TEST(TolviOstrelCalData, TheDefaultsOfBothRatesAndTheirResults) {
+  auto cal = std::make_unique<Tolvi::sTolviChannelCal>();
+  EXPECT_EQ(Tolvi::SetTolviAdcDefaults(*cal, 0, 1, 0), 0);
+  EXPECT_EQ(cal->globalGainDacSingle, 24);
+  EXPECT_EQ(cal->sliceDac[79][0], 24);
+  EXPECT_EQ(cal->sliceDac[79][1], 8);
+  EXPECT_FLOAT_EQ(cal->sliceWeights[5].weight[11], 767.987f);
+  EXPECT_FLOAT_EQ(cal->sliceWeights[5].offset, 1027.86206f);
+  EXPECT_EQ(cal->termAdj[1], 96);
+  EXPECT_EQ(cal->thermalTail[0], -100);
+  cal->termAdj[1] = 5;
+  Tolvi::SetTolviAdcDefaults(*cal, 0, 1, 1);
+  EXPECT_EQ(cal->termAdj[1], 5) << "a loaded block keeps the inputs' front-end values";
+  EXPECT_EQ(Tolvi::SetTolviAdcDefaults(*cal, 1, 1, 0), 127);
+  EXPECT_EQ(cal->sliceDac40[159][0], 24);
+  EXPECT_EQ(cal->absTimeDelay[1], 127);
+  EXPECT_EQ(cal->absTimeDelay20[0], 127);
+}
+
+TEST(TolviOstrelCalData, ATimeDelaySplitsIntoItsTwoFields) {
+  struct {
+    int32_t d;
+    bool ok;
+    int32_t early, late;
+  } const cases[] = {{0, true, 127, 0},  {127, true, 0, 0},  {128, true, 0, 1},
+                     {130, true, 0, 3},  {254, true, 0, 127}, {255, false, -1, -1},
+                     {-1, false, -1, -1}};
+  for (const auto& c : cases) {
+    int32_t early = -1, late = -1;
+    EXPECT_EQ(Tolvi::SplitTimeDelay(c.d, &early, &late), c.ok) << c.d;
+    EXPECT_EQ(early, c.early) << c.d;
+    EXPECT_EQ(late, c.late) << c.d;
+  }
+}
+
+}  // namespace tolvi_ostrel_cal_data_test
