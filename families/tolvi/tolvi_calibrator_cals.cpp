@@ -112,13 +112,16 @@ int32_t cTolviFEDACCal::Run(int32_t /*channel*/) {
   const auto read = [adc] {
     return adc->MeasureAvg(tcc::kTestVoltageInput, static_cast<uint32_t>(kFirstInput));
   };
-  chip->SaveCodes();
+  int32_t held[cAD5532Dac::kChannels];
+  for (int32_t c = 0; c < cAD5532Dac::kChannels; ++c) held[c] = chip->GetChannelCode(c);
   const int32_t heldOffset = chip->GetOffsetCode();
-  // The chip's 32 codes come back on every path, the new offset code only after a pass.
+  // The chip's 32 codes come back on every path (those it knew: a channel never written keeps
+  // the search's mid-code), the new offset code only after a pass.
   const auto finish = [&](int32_t result) {
     if (result != kCalPassed) chip->WriteOffset(heldOffset);
     chip->ResetCodeCache();
-    chip->RestoreCodes();
+    for (int32_t c = 0; c < cAD5532Dac::kChannels; ++c)
+      if (held[c] != cAD5532Dac::kUnknownCode) chip->WriteChannel(c, held[c]);
     if (cTolviFrontEnd* fe = tcc::FrontEnd(kFirstInput)) fe->ForceUpdate();
     return result;
   };
