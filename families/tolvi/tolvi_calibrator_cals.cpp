@@ -23,6 +23,7 @@
 #include "settings/autoscale.h"
 #include "settings/channel_groups.h"
 #include "settings/control_db.h"
+#include "settings/control_values.h"
 #include "settings/measure_setup.h"
 #include "settings/timebase.h"
 
@@ -91,7 +92,13 @@ bool ZeroMean(const sTolviChannelHw& hw, int32_t channel, double* mean) {
 }
 
 void SetUpZeroChannel(int32_t channel) {
-  SetChannelInput(channel, kInputDefaults);
+  // DC and 50 ohm, the only input the Tolvi channels have (the values they hold: another would be
+  // refused with an error in the queue); no probe factor, no skew.
+  double input[5] = {kInputDefaults[0], kInputDefaults[1], kInputDefaults[2], kInputDefaults[3],
+                     kInputDefaults[4]};
+  input[0] = GetControlInt(ChannelGroup(channel), kChCoupling);
+  input[1] = GetControlInt(ChannelGroup(channel), kChImpedance);
+  SetChannelInput(channel, input);
   SetTimebaseState(kMiddleReference, kZeroTimebase, 0);
   SetChannelScaleOffset(channel, kMiddleReference, kZeroRange, 0);
   SetEdgeTrigger(kZeroTriggerSource, kZeroTriggerSlope, 0.0, kZeroTriggerMode, 0);
