@@ -18,6 +18,7 @@
 #include "families/kandor/kandor_cal_values.h"
 #include "families/kandor/kandor_dacs.h"
 #include "families/kandor/kandor_relays.h"
+#include "families/kandor/kandor_self_cal.h"
 #include "families/kandor/kandor_timer_if.h"
 #include "families/kandor/kandor_trigger_if.h"
 #include "hardware/memctl/quillon_mgr.h"
@@ -276,6 +277,11 @@ void cKandorHwObj::MakeCalMgr() {
   // No stored block is read yet: the defaults.
   calMgr_->LoadFrameCal(nullptr, 0);
   g_pCalMgr = calMgr_.get();
+  // The time interpolator's periodic self-calibration comes with the calibration manager.
+  selfCal_ = kandor_hw_obj::Make<cKandorSelfCal>();
+  if (!selfCal_) throw std::bad_alloc();
+  gKandorSelfCal = selfCal_.get();
+  g_pSelfCal = selfCal_.get();
   const sKandorCalBlock& b = KandorCalBlock();
   calTransfer_.offset = b.calibratorDacCoefs[0];
   calTransfer_.gain = b.calibratorDacCoefs[1];
@@ -321,6 +327,9 @@ void cKandorHwObj::DeleteAll() {
   TraceStartupCall("Kandor: delete trigger driver");
   DeleteRelayTables();
   TraceStartupCall("Kandor: delete relay tables");
+  if (g_pSelfCal == selfCal_.get()) g_pSelfCal = nullptr;
+  if (gKandorSelfCal == selfCal_.get()) gKandorSelfCal = nullptr;
+  selfCal_.reset();
   if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
   calMgr_.reset();
   TraceStartupCall("Kandor: delete calibration manager");

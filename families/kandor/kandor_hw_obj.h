@@ -30,6 +30,7 @@ namespace Kandor {
 class cKandorAcqHwVars;
 class cKandorAcqSmplRate;
 class cKandorCalMgr;
+class cKandorSelfCal;
 class cKandorKrnIF;
 class cKandorLogicTrigIF;
 class cKandorQuillonHwVars;
@@ -130,6 +131,7 @@ class cKandorHwObj : public cHwObj {
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;
   std::unique_ptr<cKandorAcqSmplRate> sampleRate_;
   std::unique_ptr<cKandorCalMgr> calMgr_;
+  std::unique_ptr<cKandorSelfCal> selfCal_;
   sKrnCalConstants krnConstants_;
   sVexDelayCoefficients clockDelays_[4] = {}, dataDelays_[4] = {};
   bool ownsTrigDriver_ = false;
