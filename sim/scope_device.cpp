@@ -140,6 +140,14 @@ std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
 
 bool ScopeDevice::IsKandor() const { return config_.board == kBoardKandor; }
 
+uint8_t ScopeDevice::KandorChipIdentity(int32_t controller) const {
+  constexpr int32_t kLogicChipIndex = 4;
+  const int32_t perController = (idWord_ & kandor::kIdOneControllerPerChannel) != 0 ? 1 : 2;
+  const int32_t analog = static_cast<int32_t>(kandor::TerrazoChannels(idWord_)) / perController;
+  const int32_t index = controller < analog ? controller * perController : kLogicChipIndex;
+  return static_cast<uint8_t>(index + 1);
+}
+
 int32_t ScopeDevice::OfferedControllers() const {
   if (!IsKandor()) return kVelmarControllers;
   return std::min<int32_t>(static_cast<int32_t>(kandor::TerrazoControllers(idWord_)),
@@ -241,6 +249,7 @@ bool ScopeDevice::Allocate() {
   signals_->SetLogicDelayError(config_.logicDelayErrorNs);
   signals_->SetVexTimers(sVexTimers::Seeded(ConverterSeed(config_.serial)));
   acquisition_->SetFineGainNs(sTriggerTiming::kFineGainNs * (1 + config_.interpGainError));
+  acquisition_->SetKandorInterpolator(IsKandor());
   auto latched = [weak = std::weak_ptr<cSignalSampleSource>(signals_)]() -> uint32_t {
     const auto source = weak.lock();
     return source && source->TriggerLatched() ? cVelmarTriggerLatch::kLatchedBit : 0u;
@@ -269,6 +278,9 @@ bool ScopeDevice::Allocate() {
     return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);
+    // The Kandor family finds its controllers by the chip index they report: a controller of
+    // each channel pair (or of each channel) in order, the logic channels' last.
+    if (IsKandor()) chips_[i]->SetIdentity(KandorChipIdentity(i));
     chipWindowIds_[i] = plat::mmio::AddWindow(memctl_[i]->data(), memctl_[i]->size(), chips_[i]);
     if (chipWindowIds_[i] == 0) return false;
   }

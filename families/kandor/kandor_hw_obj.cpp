@@ -17,10 +17,12 @@
 #include "families/kandor/kandor_cal_mgr.h"
 #include "families/kandor/kandor_cal_values.h"
 #include "families/kandor/kandor_dacs.h"
+#include "families/kandor/kandor_inner_loops.h"
 #include "families/kandor/kandor_relays.h"
 #include "families/kandor/kandor_self_cal.h"
 #include "families/kandor/kandor_timer_if.h"
 #include "families/kandor/kandor_trigger_if.h"
+#include "families/kandor/kandor_window_template.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/ui/winuser.h"
@@ -185,7 +187,18 @@ void cKandorHwObj::Init() {
     return;
   if (!Step("Kandor: calibration manager", [this] { MakeCalMgr(); })) return;
   if (!Step("Kandor: relay tables", [] { CreateRelayTables(); })) return;
-  Step("Kandor: trigger driver", [this] { MakeTrigDriver(); });
+  if (!Step("Kandor: trigger driver", [this] { MakeTrigDriver(); })) return;
+  Step("Kandor: window template and loops", [this] { MakeAcquisition(); });
+}
+
+void cKandorHwObj::MakeAcquisition() {
+  timing_ = kandor_hw_obj::Make<cSourceTimingTable>();
+  template_ = kandor_hw_obj::Make<cKandorWindowTemplate>(timing_.get());
+  if (!timing_ || !template_) throw std::bad_alloc();
+  if (g_pWindowTemplate != template_.get()) delete g_pWindowTemplate;
+  g_pWindowTemplate = template_.get();
+  gKandorWindowTemplate = template_.get();
+  InstallKandorLoops();
 }
 
 void cKandorHwObj::MakeTimer() {
@@ -322,6 +335,14 @@ void cKandorHwObj::DeleteAll() {
     delete g_pTrigDriver;
     g_pTrigDriver = nullptr;
     ownsTrigDriver_ = false;
+  }
+  if (template_) {
+    RemoveKandorLoops();
+    if (g_pWindowTemplate == template_.get()) g_pWindowTemplate = nullptr;
+    gKandorWindowTemplate = nullptr;
+    template_.reset();
+    timing_.reset();
+    TraceStartupCall("Kandor: delete window template and loops");
   }
   InstallTrigCalIF(nullptr, nullptr);
   TraceStartupCall("Kandor: delete trigger driver");

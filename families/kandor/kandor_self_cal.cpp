@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/user_messages.h"
+#include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_util.h"
 
 namespace Kandor {
@@ -14,6 +16,7 @@ cKandorSelfCal* gKandorSelfCal = nullptr;
 namespace {
 std::atomic<int32_t> g_kandorSelfCalLive{0};
 constexpr int32_t kModeLong = 1, kModeShort = 0;
+constexpr int32_t kLongPathLatch = 14;
 constexpr double kNanoseconds = 1e9;
 
 void PutText(char* text, const char* what) {
@@ -29,7 +32,12 @@ bool cInterpReader::Read(int32_t mode, int16_t* x, int16_t* y, char* text) {
     std::snprintf(t, kQuillonTextSize, "%s", "Timeout - interpolator cal did not complete");
     return false;
   }
-  return g_pQuillonUtil->RunInterpolatorCal(mode, x, y, t);
+  // Mode 1 measures over the chip's long calibration path (slice latch 14), mode 0 the short one.
+  cQuillonChip* master = g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr;
+  if (master) master->slice.Latch(kLongPathLatch)->Write(mode == kModeLong ? 1 : 0);
+  const bool done = g_pQuillonUtil->RunInterpolatorCal(mode, x, y, t);
+  if (master) master->slice.Latch(kLongPathLatch)->Write(0);
+  return done;
 }
 
 cKandorSelfCal::cKandorSelfCal(cInterpReader* reader)
