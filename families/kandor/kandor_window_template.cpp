@@ -355,8 +355,10 @@ void cKandorWindowTemplate::ProgramDecimationIntervals() {
     if (!chip) continue;
     const int32_t k = slot >= 4 ? 1 : 0;
     const sKandorKindState& s = kind[k];
-    const double current = RateLadderAt(s.rateIndex);
-    int32_t n = current > 0 ? static_cast<int32_t>(RateLadderAt(s.rate->MaxIndex()) / current + 0.5) : 1;
+    // The chip decimates the samples of its own clock (its base interval): the kind's interval
+    // over it, halved for a paired analog kind below the top rate.
+    const double base = GetChipBaseInterval(chip->Kind(), chip->PortMode());
+    int32_t n = base > 0 ? static_cast<int32_t>(s.interval / base + 0.5) : 1;
     if (k == 0 && board_->Paired() && s.rateIndex != s.rate->MaxIndex()) n /= 2;
     chip->SetDecimationInterval(std::max(n, 1));
   }
