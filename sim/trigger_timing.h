@@ -75,7 +75,7 @@ struct sTriggerTiming {
 struct sKandorInterp {
   static constexpr double kSpanNs = 8.0;
   static constexpr double kPathNs = 34.0;
-  static constexpr uint16_t kStart = 100;
+  static constexpr uint16_t kStart = 400;  // keeps the stop count well inside 0 .. 32767
   // The constants the instrument's self-calibration computes from readings x0 (short, mode 0),
   // x1 (long, mode 1) in register 88 and y (register 90, both modes).
   static double Gain(uint16_t x0, uint16_t x1);
