@@ -9,6 +9,7 @@
 #include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "families/kandor/kandor_acq_hw_vars.h"
+#include "families/kandor/kandor_et_loops.h"
 #include "hardware/memctl/memctl_mode_table.h"
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
@@ -262,6 +263,7 @@ void InstallKandorLoops() {
   SetFamilyLoop(kLoopImplAvg, &g_kandorAvg);
   SetFamilyLoop(kLoopImplRoll, &g_kandorRoll);
   SetFamilyLoop(kLoopImplTrigQual, &g_kandorQual);
+  InstallKandorExplicitLoops();
 }
 
 void RemoveKandorLoops() {
