@@ -249,6 +249,36 @@ void cKandorImplTrigQualAcqLoop::ReadTriggerTiming() {
   SetTriggerTimes(coarse, fine);
 }
 
+// ---- trigger qualification
+
+sQualifierLevels QualifierLevels(float range, float centre, float l1, float l2) {
+  constexpr float kDivision = 0.125f, kHysteresis = 0.2f;
+  const float lo = centre - range / 2, hi = centre + range / 2;
+  const float h = range * kDivision * kHysteresis;
+  sQualifierLevels q{};
+  if (l1 < lo) {
+    q.level[0] = lo + h;
+    q.level[1] = lo;
+    q.level[2] = lo;
+  } else {
+    q.level[0] = std::min(l1 + h, hi);
+    q.level[1] = std::min(l1, hi);
+    const float below = std::max(l1 - h, lo);
+    q.level[2] = below > hi ? hi - h : below;
+  }
+  if (l2 > hi) {
+    q.level[3] = hi;
+    q.level[4] = hi;
+    q.level[5] = hi - h;
+  } else {
+    const float above = l2 + h;
+    q.level[3] = above > hi ? hi : above < lo ? lo + h : above;
+    q.level[4] = std::max(l2, lo);
+    q.level[5] = std::max(l2 - h, lo);
+  }
+  return q;
+}
+
 // ---- the loop table
 
 namespace {

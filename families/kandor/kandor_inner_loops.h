@@ -101,6 +101,15 @@ class cKandorImplTrigQualAcqLoop : public cHSImplTrigQualAcqLoop {
   void ReadTriggerTiming() override;
 };
 
+// The six levels the trigger qualifier's pattern search uses, from the qualifier source's vertical
+// range and centre and the two qualifier levels: (upper, level, lower) around each, kept inside
+// the displayed range (lo = centre - range / 2, hi = centre + range / 2) with a hysteresis of a
+// fifth of a division (range x 0.125 x 0.2).
+struct sQualifierLevels {
+  float level[6];
+};
+sQualifierLevels QualifierLevels(float range, float centre, float l1, float l2);
+
 // The family's loops into the loop table (at bring-up), and out of it (at exit).
 void InstallKandorLoops();
 void RemoveKandorLoops();

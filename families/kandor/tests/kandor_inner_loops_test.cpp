@@ -105,4 +105,21 @@ TEST(KandorImplAvgAcqLoop, PhaseOfTheFraction) {
   EXPECT_EQ(L::PhaseOf(0.25, true), 8);
 }
 
+TEST(KandorTrigQual, QualifierLevelsStayInsideTheRange) {
+  // Range 8 around 0: lo -4, hi 4, hysteresis 0.2.
+  struct {
+    float l1, l2;
+    float expected[6];
+  } cases[] = {
+      {-5.0f, 5.0f, {-3.8f, -4.0f, -4.0f, 4.0f, 4.0f, 3.8f}},  // below and above the range
+      {1.0f, -1.0f, {1.2f, 1.0f, 0.8f, -0.8f, -1.0f, -1.2f}},
+      {3.9f, -3.9f, {4.0f, 3.9f, 3.7f, -3.7f, -3.9f, -4.0f}},
+      {4.5f, -4.5f, {4.0f, 4.0f, 3.8f, -3.8f, -4.0f, -4.0f}},
+  };
+  for (const auto& c : cases) {
+    const Kandor::sQualifierLevels q = Kandor::QualifierLevels(8.0f, 0.0f, c.l1, c.l2);
+    for (int32_t i = 0; i < 6; ++i) EXPECT_NEAR(q.level[i], c.expected[i], 1e-5) << c.l1 << " " << i;
+  }
+}
+
 }  // namespace
