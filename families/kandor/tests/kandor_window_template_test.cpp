@@ -236,3 +236,40 @@ TEST_F(KandorWindowTemplateTest, RollDecimationUsesTheReadoutLengthOver2001) {
   EXPECT_EQ(board.chips.chips[0]->timeout, 0.0) << "no pre-trigger time in roll";
 }
 }  // namespace
+
+namespace {
+
+// The windows of three timebases with the automatic rate (reference centre, no averaging, the
+// board's top rate 2 GSa/s): the rate, the record (at least 64000 points, centred on the screen),
+// the chips' post-trigger counter at the window's end and the pre-trigger timer at its start.
+TEST_F(KandorWindowTemplateTest, GoldenWindows) {
+  struct {
+    double perDivision;
+    double interval;
+    int32_t length;
+    double start;
+    uint64_t counter;
+    double timeout;
+  } cases[] = {{100e-9, 5e-10, 64000, -1.600175e-05, 126, 1.5967750e-05},
+               {1e-6, 5e-10, 64000, -1.600175e-05, 126, 1.5967750e-05},
+               {1e-3, 5e-9, 2002005, -5.00503e-3, 39103, 5.004996e-3}};
+  for (const auto& c : cases) {
+    board.refSpan = 10 * c.perDivision;
+    board.refPosition = -5 * c.perDivision;
+    sKandorInputs i = Inputs();
+    tpl.Compute(i);
+    const sWindowRecord& w = *tpl.GetWindowRecord(0);
+    EXPECT_DOUBLE_EQ(tpl.kind[0].interval, c.interval) << c.perDivision;
+    EXPECT_EQ(tpl.kind[0].length, c.length) << c.perDivision;
+    EXPECT_EQ(w.recordLength[0], c.length + 8) << "four margin points either side";
+    EXPECT_NEAR(w.delay[0], c.start, 1e-9 * std::fabs(c.start) + 1e-11) << c.perDivision;
+    EXPECT_EQ(board.chips.chips[0]->TriggerDelayCounter(), c.counter) << c.perDivision;
+    EXPECT_NEAR(board.chips.chips[0]->timeout, c.timeout, 1e-9) << c.perDivision;
+    // The record covers the screen, and the counter reaches the window's end.
+    EXPECT_LE(w.delay[0], -5 * c.perDivision);
+    EXPECT_GE(w.delay[0] + (w.recordPoints[0] - 1) * c.interval, 5 * c.perDivision);
+    EXPECT_GE(c.counter * 16 / 125e6, tpl.end + Kandor::kAnalogPathDelay);
+  }
+}
+
+}  // namespace
