@@ -79,6 +79,11 @@ cMemCtlChip::cMemCtlChip(int32_t chip, cSimAcquisition& acq) : chip_(chip), acq_
 
 cMemCtlChip::~cMemCtlChip() = default;
 
+void cMemCtlChip::SetInput(int32_t input) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  input_ = input;
+}
+
 void cMemCtlChip::SetIdentity(uint8_t id) {
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   identity_ = id;
@@ -324,7 +329,7 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
   }
   if (at.empty()) return;
   std::vector<uint8_t> codes(at.size());
-  source.Codes(chip_, at.data(), at.size(), codes.data());
+  source.Codes(input_, at.data(), at.size(), codes.data());
   const int32_t amp = source.NoiseCodes();
   for (size_t k = 0; k < at.size(); ++k) {
     int32_t code = codes[k];

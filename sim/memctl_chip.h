@@ -119,6 +119,9 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   cMemCtlChip(int32_t chip, cSimAcquisition& acq);
   ~cMemCtlChip() override;
   void SetIdentity(uint8_t id);
+  // The input whose signal the chip stores (its own by default; a Kandor controller of a channel
+  // pair stores the pair's first input, the second one's port is not simulated).
+  void SetInput(int32_t input);
 
   uint8_t Read8(uint32_t offset) override;
   uint16_t Read16(uint32_t offset) override;
@@ -251,6 +254,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
 
   int32_t chip_;
   uint32_t identity_ = static_cast<uint32_t>(chip_ + 3);
+  int32_t input_ = chip_;
   cSimAcquisition& acq_;
   uint8_t bytes_[kWindowBytes / 2] = {};
   std::map<uint64_t, uint32_t> overlay_;  // RAM-port words by byte address
