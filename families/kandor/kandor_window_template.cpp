@@ -160,7 +160,8 @@ int32_t cKandorWindowTemplate::Compute(sKandorInputs& inputs) {
                                                : a.rate->FindRate(in.rate, kRateNearest);
   a.interval = IntervalLadderAt(a.rateIndex);
   cycle->SetDivisors();
-  a.length = MemoryDepth();
+  // A depth of 0 (or one below the least record) is limited to it, never refused.
+  a.length = std::max(MemoryDepth(), kMinRecordPoints);
   if (in.automatic) {
     ChooseSampleRate(0);
     cycle->ReportRate();
@@ -275,7 +276,8 @@ int32_t cKandorWindowTemplate::MemoryDepth() {
   if (in.depthMode == 0) {
     d = in.depth;
   } else if (!in.automatic) {
-    d = static_cast<int64_t>(std::ceil(screenSpan / kind[0].interval));
+    d = static_cast<int64_t>(
+        std::clamp(std::ceil(screenSpan / kind[0].interval), 0.0, static_cast<double>(INT32_MAX)));
   } else if (IsFixedRecordMode()) {
     d = static_cast<int64_t>(pointsOnScreen) * kTplFixedPointsPerScreen;
   } else {
@@ -370,10 +372,13 @@ void cKandorWindowTemplate::SplitDelays() {
     cHSChip* chip = ChipOfSource(s);
     const double d = src[s].adcBase;
     const double e = d * (chip ? chip->CounterUnit() : 16);
-    const double g = std::floor(src[s].delay / e);
+    // A delay beyond what the counts hold is limited to the counts' range.
+    const double g = std::clamp(std::floor(src[s].delay / e), -static_cast<double>(INT32_MAX),
+                                static_cast<double>(INT32_MAX));
     src[s].coarseCount = static_cast<int32_t>(g);
     src[s].coarseTime = e * g;
-    src[s].fineCount = static_cast<int32_t>(std::trunc((src[s].delay - e * g) / d));
+    src[s].fineCount = static_cast<int32_t>(
+        std::clamp(std::trunc((src[s].delay - e * g) / d), 0.0, static_cast<double>(INT32_MAX)));
     src[s].fineTime = d * src[s].fineCount;
   }
 }

@@ -272,4 +272,27 @@ TEST_F(KandorWindowTemplateTest, GoldenWindows) {
   }
 }
 
+TEST_F(KandorWindowTemplateTest, OutOfRangeInputsAreLimited) {
+  struct {
+    int32_t depthMode, automatic, depth;
+    float rate;
+    double position;
+  } cases[] = {{0, 0, 0, 0.0f, -5e-7}, {0, 0, -5, -1.0f, -5e-7}, {1, 1, 0, 0.0f, 1e9}};
+  for (const auto& c : cases) {
+    board.refPosition = c.position;
+    sKandorInputs i = Inputs();
+    i.depthMode = c.depthMode;
+    i.automatic = c.automatic;
+    i.depth = c.depth;
+    i.rate = c.rate;
+    tpl.Compute(i);
+    const sWindowRecord& w = *tpl.GetWindowRecord(0);
+    EXPECT_GE(tpl.kind[0].length, Kandor::kMinRecordPoints) << c.depth;
+    EXPECT_GE(i.depth, Kandor::kMinRecordPoints);
+    EXPECT_GT(tpl.kind[0].interval, 0.0);
+    EXPECT_GE(w.recordLength[0], Kandor::kMinRecordPoints);
+    EXPECT_LE(board.chips.chips[0]->TriggerDelayCounter(), Kandor::kCounterAllOnes);
+  }
+}
+
 }  // namespace
