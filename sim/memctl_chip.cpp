@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint32_t kBankMask = cMemCtlChip::kSecondBank - 1;
 constexpr uint8_t kReadyLatchBit = 0x04;
+constexpr uint8_t kCodeIcal = 2;    // ACQ_CTL: an interpolator calibration run
 constexpr uint8_t kCalLatchBit = 0x08;  // slice latch 14 (519): the long calibration path
 constexpr uint8_t kChipClockBit = 0x40;
 constexpr uint8_t kGosPassThru = 0x80;
@@ -71,12 +72,23 @@ cMemCtlChip::cMemCtlChip(int32_t chip, cSimAcquisition& acq) : chip_(chip), acq_
   SetReg(kRegAcqCtl, 1, 4);
   SetReg(kRegClockState, 1, 3);
   SetReg(kRegFilterControl, 1, kFilterPowerOn);
-  SetReg(kRegIdentity, 1, static_cast<uint32_t>(chip + 3));
+  SetReg(kRegIdentity, 1, identity_);
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   acq_.Chip(chip).present = true;
 }
 
 cMemCtlChip::~cMemCtlChip() = default;
+
+void cMemCtlChip::SetInput(int32_t input) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  input_ = input;
+}
+
+void cMemCtlChip::SetIdentity(uint8_t id) {
+  std::lock_guard<std::mutex> hold(acq_.Mutex());
+  identity_ = id;
+  SetReg(kRegIdentity, 1, identity_);
+}
 
 uint32_t cMemCtlChip::Reg(uint32_t chipOffset, uint32_t width) const {
   const uint32_t host = width == 1 ? chipOffset ^ 3u : width == 2 ? chipOffset ^ 2u : chipOffset;
@@ -102,6 +114,10 @@ uint32_t cMemCtlChip::Read(uint32_t host, uint32_t width) {
     case kRegPortStatus: return 0;
     case kRegIcalShort:
     case kRegIcalLong:
+      if (width == 2 && acq_.KandorInterpolator() && acq_.ChipCode(chip_) != kCodeIcal) {
+        if (chip == kRegIcalShort) return sKandorInterp::kStart;
+        return sKandorInterp::StopFor(acq_.Timing(), kIcalShort, kIcalLong);
+      }
       if (width == 2) {
         const bool longPath = (Reg(kRegSysCtl, 1) & kCalLatchBit) != 0 || chip == kRegIcalLong;
         return longPath ? kIcalLong : kIcalShort;
@@ -138,7 +154,7 @@ void cMemCtlChip::Write(uint32_t host, uint32_t width, uint32_t value) {
     return;
   }
   std::memcpy(bytes_ + host, &value, width);
-  SetReg(kRegIdentity, 1, static_cast<uint32_t>(chip_ + 3));  // a wider write spares it
+  SetReg(kRegIdentity, 1, identity_);  // a wider write spares it
   AfterWrite(chip, width, value);
 }
 
@@ -313,7 +329,7 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
   }
   if (at.empty()) return;
   std::vector<uint8_t> codes(at.size());
-  source.Codes(chip_, at.data(), at.size(), codes.data());
+  source.Codes(input_, at.data(), at.size(), codes.data());
   const int32_t amp = source.NoiseCodes();
   for (size_t k = 0; k < at.size(); ++k) {
     int32_t code = codes[k];

@@ -9,7 +9,8 @@
 //   516  slice latches  bit 2 (latch 3) ends the ready chain at this chip
 //   518  jog acknowledge 0
 //   523  clock state    3 (ADC clock enabled and running)
-//   531  identity       device slot + 1 (read only)
+//   531  identity       device slot + 1 (read only); on the Kandor board the family's chip
+//        index + 1 (SetIdentity)
 //   87   coarse count   the last record's coarse register (sim/trigger_timing.h)
 //   88, 90  interpolator short / long calibration results
 //   92   trigger address  the last record's trigger sample (on the converters' path half the
@@ -117,6 +118,10 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   // `chip` 0-3 (device slot chip + 2).
   cMemCtlChip(int32_t chip, cSimAcquisition& acq);
   ~cMemCtlChip() override;
+  void SetIdentity(uint8_t id);
+  // The input whose signal the chip stores (its own by default; a Kandor controller of a channel
+  // pair stores the pair's first input, the second one's port is not simulated).
+  void SetInput(int32_t input);
 
   uint8_t Read8(uint32_t offset) override;
   uint16_t Read16(uint32_t offset) override;
@@ -248,6 +253,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   void Refuse(const char* what, uint64_t a, uint64_t b);
 
   int32_t chip_;
+  uint32_t identity_ = static_cast<uint32_t>(chip_ + 3);
+  int32_t input_ = chip_;
   cSimAcquisition& acq_;
   uint8_t bytes_[kWindowBytes / 2] = {};
   std::map<uint64_t, uint32_t> overlay_;  // RAM-port words by byte address

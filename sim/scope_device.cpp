@@ -50,6 +50,9 @@ constexpr size_t kDisplayNode = 1;
 constexpr size_t kFirstControllerNode = 2;
 constexpr int32_t kVelmarControllers = 4;
 constexpr const char* kBoardKandor = "kandor";
+// The Kandor family's chip indices: 0-3 the analog inputs' controllers, 4 the logic channels'.
+constexpr int32_t kSimKandorAnalogChips = 4;
+constexpr int32_t kLogicChipIndex = 4;
 
 // The scope driver's waits: on a virtual clock the simulated converters need no settling, and
 // the test's time is not the driver's to spend.
@@ -139,6 +142,13 @@ std::shared_ptr<ScopeDevice> ScopeDevice::Create(const sSimConfig& config,
 }
 
 bool ScopeDevice::IsKandor() const { return config_.board == kBoardKandor; }
+
+uint8_t ScopeDevice::KandorChipIdentity(int32_t controller) const {
+  const int32_t perController = (idWord_ & kandor::kIdOneControllerPerChannel) != 0 ? 1 : 2;
+  const int32_t analog = static_cast<int32_t>(kandor::TerrazoChannels(idWord_)) / perController;
+  const int32_t index = controller < analog ? controller * perController : kLogicChipIndex;
+  return static_cast<uint8_t>(index + 1);
+}
 
 int32_t ScopeDevice::OfferedControllers() const {
   if (!IsKandor()) return kVelmarControllers;
@@ -244,6 +254,7 @@ bool ScopeDevice::Allocate() {
   signals_->SetLogicDelayError(config_.logicDelayErrorNs);
   signals_->SetVexTimers(sVexTimers::Seeded(ConverterSeed(config_.serial)));
   acquisition_->SetFineGainNs(sTriggerTiming::kFineGainNs * (1 + config_.interpGainError));
+  acquisition_->SetKandorInterpolator(IsKandor());
   auto latched = [weak = std::weak_ptr<cSignalSampleSource>(signals_)]() -> uint32_t {
     const auto source = weak.lock();
     return source && source->TriggerLatched() ? cVelmarTriggerLatch::kLatchedBit : 0u;
@@ -272,6 +283,13 @@ bool ScopeDevice::Allocate() {
     return false;
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);
+    // The Kandor family finds its controllers by the chip index they report: a controller of
+    // each channel pair (or of each channel) in order, the logic channels' last.
+    if (IsKandor()) {
+      const uint8_t identity = KandorChipIdentity(i);
+      chips_[i]->SetIdentity(identity);
+      if (identity - 1 < kSimKandorAnalogChips) chips_[i]->SetInput(identity - 1);
+    }
     chipWindowIds_[i] = plat::mmio::AddWindow(memctl_[i]->data(), memctl_[i]->size(), chips_[i]);
     if (chipWindowIds_[i] == 0) return false;
   }

@@ -63,6 +63,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   static constexpr int32_t kMemoryControllerCount = 5;
   int32_t OfferedControllers() const;
   bool IsKandor() const;
+  // The identity register a Kandor controller answers: its chip index in the family + 1.
+  uint8_t KandorChipIdentity(int32_t controller) const;
 
   // Null when the boards' memory cannot be had, or the profile folder (empty: nothing lasts
   // beyond the device) cannot be used; `error` then says why. A read-only profile must exist and

@@ -150,6 +150,14 @@ class cSimAcquisition {
   const sTriggerTiming& Timing() const { return timing_; }
   // The interpolator's own ns per fine count (a seeded gain error); later records take it.
   void SetFineGainNs(double ns) { fineGainNs_ = ns; }
+  // The Kandor board: the chips' interpolator registers report the trigger's start and stop
+  // counts outside their calibration runs (sTriggerTiming's sKandorInterp).
+  void SetKandorInterpolator(bool on) { kandorInterp_ = on; }
+  bool KandorInterpolator() const { return kandorInterp_; }
+  // The chip's last acquisition control code (2: an interpolator calibration run).
+  uint8_t ChipCode(int32_t chip) const {
+    return chip >= 0 && chip < kChips ? chips_[static_cast<size_t>(chip)].acqCtl : 0;
+  }
   // Records completed so far.
   uint64_t Completed() const { return completed_; }
   // Of them, the records whose trigger was not the signal's: the force bit or the time-out.
@@ -192,6 +200,7 @@ class cSimAcquisition {
   uint64_t forced_ = 0;
   bool triggerForced_ = false;  // the run's trigger came from the force bit or the time-out
   sTriggerTiming timing_;
+  bool kandorInterp_ = false;
   double fineGainNs_ = sTriggerTiming::kFineGainNs;
 };
 

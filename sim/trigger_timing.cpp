@@ -72,4 +72,30 @@ uint8_t sTriggerTiming::ChipCoarseFor(double sampleNs) const {
   return static_cast<uint8_t>(std::clamp(steps, 0.0, static_cast<double>(kChipCoarseMax)));
 }
 
+double sKandorInterp::Gain(uint16_t x0, uint16_t x1) {
+  const double f = (static_cast<double>(x1) - x0) / 2;
+  return f + std::sqrt(f * f);
+}
+
+double sKandorInterp::ScaleNs(uint16_t x0, uint16_t x1) {
+  const double g = Gain(x0, x1);
+  return g > 0 ? kSpanNs / (g * g) : 0.0;
+}
+
+double sKandorInterp::OffsetNs(uint16_t x0, uint16_t x1) {
+  const double g = Gain(x0, x1);
+  return g > 0 ? kSpanNs * (x0 / (g * g) - x0 / g) : 0.0;
+}
+
+uint16_t sKandorInterp::StopFor(const sTriggerTiming& t, uint16_t x0, uint16_t x1) {
+  // The Velmar formulas place the sample at C - F + (cc - 1) x 0.5 + kPathOffsetNs; the Kandor
+  // ones at C + I + (cc - 1) x 0.5 - kPathNs: so I = -F + kPathOffsetNs + kPathNs.
+  const double f = t.masterCoarse * sTriggerTiming::kClockNs - t.IntervalNs();
+  const double interp = -f + sTriggerTiming::kPathOffsetNs + kPathNs;
+  const double scale = ScaleNs(x0, x1);
+  if (!(scale > 0)) return 0;
+  const double stop = kStart * Gain(x0, x1) - (interp + OffsetNs(x0, x1)) / scale;
+  return static_cast<uint16_t>(std::clamp(std::round(stop), 0.0, 32767.0));
+}
+
 }  // namespace sim

@@ -62,4 +62,27 @@ struct sTriggerTiming {
   uint8_t ChipCoarseFor(double sampleNs) const;
 };
 
+// The Kandor board has no timebase interpolator of its own: its memory controllers' time
+// interpolator reports a start and a stop count (registers 88 and 90 of the master chip), which
+// the instrument turns into ((start x gain - stop) x scale - offset) with the gain, offset and
+// scale its self-calibration measured from the interpolator's short and long calibration
+// readings (the same registers during a calibration run: the short reading 59 and the long one
+// 105 of every chip, sim/memctl_chip.h). The instrument's trigger time is then
+//   interpolator + C + (coarse register of the source's chip - 1) x 0.5 ns
+// and the Kandor window takes the sample at the trigger address to lie at that time minus the
+// analog path delay of kKandorPathNs. The counts are chosen so that it places the crossing where
+// the Velmar formulas of sTriggerTiming would.
+struct sKandorInterp {
+  static constexpr double kSpanNs = 8.0;
+  static constexpr double kPathNs = 34.0;
+  static constexpr uint16_t kStart = 400;  // keeps the stop count well inside 0 .. 32767
+  // The constants the instrument's self-calibration computes from readings x0 (short, mode 0),
+  // x1 (long, mode 1) in register 88 and y (register 90, both modes).
+  static double Gain(uint16_t x0, uint16_t x1);
+  static double OffsetNs(uint16_t x0, uint16_t x1);
+  static double ScaleNs(uint16_t x0, uint16_t x1);
+  // The stop count for the record timing `t`, with the start kStart.
+  static uint16_t StopFor(const sTriggerTiming& t, uint16_t x0, uint16_t x1);
+};
+
 }  // namespace sim

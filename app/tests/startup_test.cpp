@@ -273,13 +273,15 @@ TEST_F(StartupTest, TheKandorBoardComesUpAndGoesDownInOrder) {
                  "Kandor: trigger chip interfaces", "Kandor: calibrator", "Kandor: pulse relays",
                  "Kandor: memory-controller manager", "Kandor: acquisition status",
                  "Kandor: sample-rate model", "Kandor: calibration manager",
-                 "Kandor: relay tables", "Kandor: trigger driver", "CreateFrontEnds",
+                 "Kandor: relay tables", "Kandor: trigger driver",
+                 "Kandor: window template and loops", "CreateFrontEnds",
                  "StartAcquisitionThread", "cAcqIF::EnableAcqInterrupts"});
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), 11);
   EXPECT_EQ(GetThreadRunFlag(kThreadAcquisition), 1);
   ClearCalls();
   Stop(std::move(app));
-  ExpectInOrder({"cHwObj::Exit", "Kandor: delete trigger driver", "Kandor: delete relay tables",
+  ExpectInOrder({"cHwObj::Exit", "Kandor: delete window template and loops",
+                 "Kandor: delete trigger driver", "Kandor: delete relay tables",
                  "Kandor: delete calibration manager", "Kandor: delete sample-rate model",
                  "Kandor: delete acquisition status", "Kandor: delete memory-controller manager",
                  "Kandor: delete pulse relays", "Kandor: delete calibrator",

@@ -17,9 +17,12 @@
 #include "families/kandor/kandor_cal_mgr.h"
 #include "families/kandor/kandor_cal_values.h"
 #include "families/kandor/kandor_dacs.h"
+#include "families/kandor/kandor_inner_loops.h"
 #include "families/kandor/kandor_relays.h"
+#include "families/kandor/kandor_self_cal.h"
 #include "families/kandor/kandor_timer_if.h"
 #include "families/kandor/kandor_trigger_if.h"
+#include "families/kandor/kandor_window_template.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/ui/winuser.h"
@@ -184,7 +187,18 @@ void cKandorHwObj::Init() {
     return;
   if (!Step("Kandor: calibration manager", [this] { MakeCalMgr(); })) return;
   if (!Step("Kandor: relay tables", [] { CreateRelayTables(); })) return;
-  Step("Kandor: trigger driver", [this] { MakeTrigDriver(); });
+  if (!Step("Kandor: trigger driver", [this] { MakeTrigDriver(); })) return;
+  Step("Kandor: window template and loops", [this] { MakeAcquisition(); });
+}
+
+void cKandorHwObj::MakeAcquisition() {
+  timing_ = kandor_hw_obj::Make<cSourceTimingTable>();
+  template_ = kandor_hw_obj::Make<cKandorWindowTemplate>(timing_.get());
+  if (!timing_ || !template_) throw std::bad_alloc();
+  if (g_pWindowTemplate != template_.get()) delete g_pWindowTemplate;
+  g_pWindowTemplate = template_.get();
+  gKandorWindowTemplate = template_.get();
+  InstallKandorLoops();
 }
 
 void cKandorHwObj::MakeTimer() {
@@ -276,6 +290,11 @@ void cKandorHwObj::MakeCalMgr() {
   // No stored block is read yet: the defaults.
   calMgr_->LoadFrameCal(nullptr, 0);
   g_pCalMgr = calMgr_.get();
+  // The time interpolator's periodic self-calibration comes with the calibration manager.
+  selfCal_ = kandor_hw_obj::Make<cKandorSelfCal>();
+  if (!selfCal_) throw std::bad_alloc();
+  gKandorSelfCal = selfCal_.get();
+  g_pSelfCal = selfCal_.get();
   const sKandorCalBlock& b = KandorCalBlock();
   calTransfer_.offset = b.calibratorDacCoefs[0];
   calTransfer_.gain = b.calibratorDacCoefs[1];
@@ -317,10 +336,21 @@ void cKandorHwObj::DeleteAll() {
     g_pTrigDriver = nullptr;
     ownsTrigDriver_ = false;
   }
+  if (template_) {
+    RemoveKandorLoops();
+    if (g_pWindowTemplate == template_.get()) g_pWindowTemplate = nullptr;
+    gKandorWindowTemplate = nullptr;
+    template_.reset();
+    timing_.reset();
+    TraceStartupCall("Kandor: delete window template and loops");
+  }
   InstallTrigCalIF(nullptr, nullptr);
   TraceStartupCall("Kandor: delete trigger driver");
   DeleteRelayTables();
   TraceStartupCall("Kandor: delete relay tables");
+  if (g_pSelfCal == selfCal_.get()) g_pSelfCal = nullptr;
+  if (gKandorSelfCal == selfCal_.get()) gKandorSelfCal = nullptr;
+  selfCal_.reset();
   if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
   calMgr_.reset();
   TraceStartupCall("Kandor: delete calibration manager");

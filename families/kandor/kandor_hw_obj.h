@@ -22,6 +22,7 @@
 #include "trigger/drivers/vex_primary.h"
 
 class cHwQuillonMgr;
+class cSourceTimingTable;
 class cQuillonUtil;
 class cTimerIF;
 
@@ -30,6 +31,8 @@ namespace Kandor {
 class cKandorAcqHwVars;
 class cKandorAcqSmplRate;
 class cKandorCalMgr;
+class cKandorSelfCal;
+class cKandorWindowTemplate;
 class cKandorKrnIF;
 class cKandorLogicTrigIF;
 class cKandorQuillonHwVars;
@@ -108,6 +111,8 @@ class cKandorHwObj : public cHwObj {
   void MakeMemoryControllers();
   void MakeCalMgr();
   void MakeTrigDriver();
+  // The window template over its timing table, and the family's loops in the loop table.
+  void MakeAcquisition();
   void DeleteAll();
 
   std::unique_ptr<uint8_t[]> heapWindow_;
@@ -130,6 +135,9 @@ class cKandorHwObj : public cHwObj {
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;
   std::unique_ptr<cKandorAcqSmplRate> sampleRate_;
   std::unique_ptr<cKandorCalMgr> calMgr_;
+  std::unique_ptr<cKandorSelfCal> selfCal_;
+  std::unique_ptr<cSourceTimingTable> timing_;
+  std::unique_ptr<cKandorWindowTemplate> template_;
   sKrnCalConstants krnConstants_;
   sVexDelayCoefficients clockDelays_[4] = {}, dataDelays_[4] = {};
   bool ownsTrigDriver_ = false;

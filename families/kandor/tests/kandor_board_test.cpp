@@ -83,7 +83,7 @@ TEST_F(KandorBoard, TheGraphComesUpInOrderOnPlainMemoryAndExitClearsEveryGlobal)
       "Kandor: trigger chip interfaces", "Kandor: calibrator", "Kandor: pulse relays",
       "Kandor: memory-controller manager", "Kandor: acquisition status",
       "Kandor: sample-rate model", "Kandor: calibration manager", "Kandor: relay tables",
-      "Kandor: trigger driver"};
+      "Kandor: trigger driver", "Kandor: window template and loops"};
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(hw.MissingObjects().empty());
   EXPECT_NE(g_pBoardControl, nullptr);

@@ -1,0 +1,83 @@
+// The simulated Kandor instrument acquires through its own window template, loops and
+// self-calibration, with the memory controllers the application's chip set reaches.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "acquisition/window_template.h"
+#include "app/app.h"
+#include "core/instrument_info.h"
+#include "families/kandor/kandor_self_cal.h"
+#include "families/kandor/kandor_window_template.h"
+#include "platform/os/config.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+#include "sim/registration.h"
+#include "sim/scope_device.h"
+#include "sim/sim_acquisition.h"
+#include "testing/sim_device_root.h"
+
+namespace kandor_acquisition_test {
+
+class KandorSimAcquisition : public vantor::testing::SimDeviceRootTest {
+ protected:
+  void SetUp() override {
+    root.WriteFile("platform.conf",
+                   "sim.board = kandor\nsim.model = 11\nlan.telnet.port = 0\nlan.socket.port = 0\n");
+    plat::config::Reload();
+    std::string error;
+    device = sim::RegisterScopeDevice(error);
+    ASSERT_TRUE(device) << error;
+  }
+};
+
+// Pumps the program's messages until `done` holds; false when the watchdog ran out first.
+template <class Done>
+bool PumpUntil(Done done) {
+  constexpr std::chrono::seconds kWatchdog{120};
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ui::testkit::PumpUntilIdle();
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST_F(KandorSimAcquisition, ChannelOneAcquiresThroughTheFamilysWindowAndLoops) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_EQ(g_InstrumentInfo.GetModelId(), 11);
+  ASSERT_NE(Kandor::gKandorWindowTemplate, nullptr);
+  EXPECT_EQ(g_pWindowTemplate, Kandor::gKandorWindowTemplate);
+  cScopeSignal* ch1 = g_pSignalMgr ? g_pSignalMgr->Signal(0) : nullptr;
+  ASSERT_NE(ch1, nullptr);
+  // The started instrument acquires: records come in on channel 1.
+  const uint64_t before = device->Acquisition().Completed();
+  EXPECT_TRUE(PumpUntil([&] { return device->Acquisition().Completed() >= before + 3; }));
+  EXPECT_TRUE(PumpUntil([&] { return ch1->GetAcquisitionCount() > 0; }));
+  // The time interpolator was measured on the board before the first record: the chips' short
+  // and long calibration readings (59, 105) give a gain of 46.
+  ASSERT_NE(Kandor::gKandorSelfCal, nullptr);
+  EXPECT_DOUBLE_EQ(Kandor::gKandorSelfCal->Constants().gain, 46.0);
+  // The window is the family's: channel 1's record at the sample interval of its rate, placed
+  // around the trigger.
+  const sWindowRecord* w = g_pWindowTemplate->GetWindowRecord(0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->loopKind, 1);
+  EXPECT_DOUBLE_EQ(w->timeOffset[0], Kandor::kAnalogPathDelay);
+  EXPECT_GE(w->recordLength[0], Kandor::kMinRecordPoints);
+  const double origin = ch1->GetSampleOrigin(kContextCurrent);
+  EXPECT_LT(origin, 0.0);
+  EXPECT_GT(origin, w->delay[0] - 1e-6);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+}
+
+}  // namespace kandor_acquisition_test

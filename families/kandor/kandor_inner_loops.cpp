@@ -1,0 +1,303 @@
+#include "families/kandor/kandor_inner_loops.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "acquisition/acq_status.h"
+#include "acquisition/hs/hs_chip.h"
+#include "acquisition/hs/hs_neighbours.h"
+#include "acquisition/muxing_config.h"
+#include "acquisition/window_template.h"
+#include "families/kandor/kandor_acq_hw_vars.h"
+#include "families/kandor/kandor_et_loops.h"
+#include "hardware/memctl/memctl_mode_table.h"
+#include "hardware/memctl/quillon_chip.h"
+#include "hardware/memctl/quillon_mgr.h"
+#include "signals/acq_record_words.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+
+namespace Kandor {
+
+namespace {
+
+int32_t g_kandorDither = 0;
+constexpr int32_t kDitherSteps = 5;
+constexpr int32_t kCoarseClock = 1;  // the memory-controller variables' 8 ns coarse counter
+constexpr int32_t kFilterPhases = 16, kFilterTaps = 8;
+constexpr double kCoefficientScale = 32768;
+
+// Rows 0-8 of the interpolation filter (phase p delays by p / 16 of a sample); rows 9-15 are rows
+// 7-1 reversed.
+constexpr int16_t kFilterRows[9][kFilterTaps] = {
+    {0, 0, 0, 32767, 0, 0, 0, 0},
+    {-78, 377, -1388, 32237, 2223, -841, 319, -80},
+    {-135, 686, -2505, 31285, 4684, -1734, 657, -172},
+    {-170, 931, -3387, 29988, 7264, -2578, 956, -234},
+    {-256, 1230, -4186, 28554, 9817, -3285, 1194, -300},
+    {-306, 1430, -4713, 26779, 12457, -3932, 1398, -344},
+    {-345, 1574, -5033, 24768, 15091, -4463, 1550, -373},
+    {-373, 1658, -5156, 22557, 17680, -4856, 1646, -388},
+    {-388, 1684, -5094, 20182, 20182, -5094, 1684, -388},
+};
+
+struct sKandorFilterTable {
+  int16_t c[kFilterPhases][kFilterTaps];
+  sKandorFilterTable() {
+    for (int32_t p = 0; p <= 8; ++p)
+      for (int32_t k = 0; k < kFilterTaps; ++k) c[p][k] = kFilterRows[p][k];
+    for (int32_t p = 9; p < kFilterPhases; ++p)
+      for (int32_t k = 0; k < kFilterTaps; ++k) c[p][k] = kFilterRows[kFilterPhases - p][kFilterTaps - 1 - k];
+  }
+};
+
+cQuillonChip* MasterChip() {
+  return g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr;
+}
+
+}  // namespace
+
+double InterpolatorTime(const sInterpCounts& c, const sInterpConstants& k) {
+  return (c.start * k.gain - c.stop) * k.slope - k.offset;
+}
+
+sFirstSample ComputeFirstSample(double t, double dt, int32_t g, uint32_t startAddress, double t0,
+                                bool rounding) {
+  sFirstSample r;
+  g = std::max(g, 1);
+  if (!(dt > 0)) return r;
+  const double f = static_cast<double>(startAddress) - (t - t0) / dt * g;
+  const double whole = rounding ? std::round(f) : std::floor(f);
+  r.fraction = f - whole;
+  const int64_t w = static_cast<int64_t>(whole);
+  r.startIndex = w - (((w % g) + g) % g);
+  r.time = t - (static_cast<double>(startAddress) - static_cast<double>(r.startIndex)) * dt / g;
+  return r;
+}
+
+bool ReadInterpolatorCounts(sInterpCounts* counts) {
+  cQuillonChip* m = MasterChip();
+  if (!m || !counts) return false;
+  if (g_pAcqStatus)
+    for (int32_t i = 0; i < kInterpBusyPolls && g_pAcqStatus->IsBusy(); ++i) {
+    }
+  for (int32_t i = 0; i < kInterpReadTries; ++i) {
+    counts->start = m->timerBlock.initialInterp->Read();
+    if (counts->start & kInterpInvalid) continue;
+    counts->stop = m->timerBlock.residualInterp->Read();
+    if (!(counts->stop & kInterpInvalid)) break;
+  }
+  counts->coarse = m->timerBlock.crossInterp->Read();
+  return true;
+}
+
+sPlacement PlaceRecord(double triggerTime, const sWindowRecord& w, int32_t source,
+                       const cHSChip* chip, int32_t startAddress, double t0, bool rounding) {
+  sPlacement p;
+  if (source < 0 || source >= kWindowSources) return p;
+  const double t = triggerTime - w.timeOffset[source];
+  const double dt = w.hwInterval[source] > 0 ? w.hwInterval[source] : w.outputInterval[source];
+  const int32_t g = chip ? std::max(MemCtlGranularity(chip->GetMode()), 1) : 1;
+  if (!(dt > 0)) return p;
+  p.first = ComputeFirstSample(t, dt, g, static_cast<uint32_t>(startAddress), t0, rounding);
+  p.first.time += kKandorDither[g_kandorDither];
+  p.addressInterval = dt / g;
+  p.startOffset = static_cast<double>(startAddress) - (t - t0) / dt * g -
+                  static_cast<double>(p.first.startIndex);
+  return p;
+}
+
+int32_t KandorDitherIndex() { return g_kandorDither; }
+void AdvanceKandorDither() { g_kandorDither = (g_kandorDither + 1) % kDitherSteps; }
+
+void cKandorTiming::Read(double* coarse, double* fine) {
+  sInterpCounts c;
+  if (!ReadInterpolatorCounts(&c)) {
+    *coarse = *fine = 0;
+    return;
+  }
+  *coarse = cKandorQuillonHwVars::CoarseClockPeriod(kCoarseClock) * c.coarse;
+  *fine = -InterpolatorTime(c, InterpConstants());
+}
+
+// ---- normal
+
+void cKandorImplNormAcqLoop::ReadTriggerTiming() {
+  double coarse = 0, fine = 0;
+  cKandorTiming::Read(&coarse, &fine);
+  SetTriggerTimes(coarse, fine);
+}
+
+void cKandorImplNormAcqLoop::PlaceKandorFirstSample(double t0, bool rounding) {
+  if (!window_ || current_ < 0 || current_ >= kWindowSources) return;
+  const sPlacement p = PlaceRecord(ComputeTriggerTime(), *window_, current_, ChipOf(current_),
+                                   memTriggerAddress_, t0, rounding);
+  subSample_ = p.first.fraction;
+  startAddress_ = static_cast<int32_t>(p.first.startIndex);
+  addressInterval_ = p.addressInterval;
+  startOffset_ = p.startOffset;
+  firstSampleTime_ = p.first.time;
+}
+
+int32_t cKandorImplNormAcqLoop::Acquire() {
+  acquisitionId_ = DrawAcquisitionId();
+  StopAutoTrigTimer();
+  SetTrigKindFromStatus(lastStatus_);
+  ReadTriggerTiming();
+  UpdateSegmentPointers(false);
+  cMuxingConfig* mux = g_HSLoopBoard.muxing;
+  for (int32_t i = 0; i <= analogCount_; ++i) {
+    const int32_t source = passList_[i];
+    current_ = source;
+    if (markSet_.Contains(source)) CountAcquisition(source);
+    ReadTriggerAddress();
+    PlaceKandorFirstSample(window_ ? window_->delay[source] : 0.0, true);
+    firstSampleTime_ += RecordTimeOffset();
+    sAcqRecordWords& w = AcqRecordWords(source);
+    w.acquisitionId = acquisitionId_;
+    w.dataId = DrawAcquisitionId();
+    if (mux && mux->IsPairedActive())
+      AcqRecordWords(SwapChannelPair(source, mux->GetMode())).dataId = DrawAcquisitionId();
+    w.startAddress = startAddress_;
+    MarkSignalAcquired(source, sumMode_);
+  }
+  AdvanceKandorDither();
+  return 0;
+}
+
+// ---- averaging
+
+cKandorImplAvgAcqLoop::cKandorImplAvgAcqLoop() { KandorCoefficients(); }
+
+const int16_t (&cKandorImplAvgAcqLoop::KandorCoefficients())[16][8] {
+  static const sKandorFilterTable table;
+  return table.c;
+}
+
+int32_t cKandorImplAvgAcqLoop::PhaseOf(double fraction, bool paired) {
+  return static_cast<int32_t>(std::trunc(fraction * (paired ? 2 * kFilterPhases : kFilterPhases))) &
+         (kFilterPhases - 1);
+}
+
+void cKandorImplAvgAcqLoop::ReadTriggerTiming() {
+  double coarse = 0, fine = 0;
+  cKandorTiming::Read(&coarse, &fine);
+  SetTriggerTimes(coarse, fine);
+}
+
+void cKandorImplAvgAcqLoop::LoadCoefficients() {
+  cMuxingConfig* mux = g_HSLoopBoard.muxing;
+  const bool paired = window_ && current_ >= 0 && current_ < kWindowSources && window_->paired[current_];
+  cHSChip* chips[2] = {ChipOf(current_),
+                       paired && mux ? ChipOf(SwapChannelPair(current_, mux->GetMode())) : nullptr};
+  const int32_t phase = FilterPhase(paired) < 0 ? -1 : PhaseOf(subSample_, paired);
+  static constexpr int32_t kPairedOrder[kFilterTaps] = {0, 4, 1, 5, 2, 6, 3, 7};
+  for (cHSChip* chip : chips) {
+    if (!chip) continue;
+    chip->SetFilterBypass(phase < 0);
+    if (phase < 0) continue;
+    for (int32_t i = 0; i < kFilterTaps; ++i)
+      chip->WriteFilterTap(paired ? kPairedOrder[i] : i, KandorCoefficients()[phase][i]);
+  }
+}
+
+int32_t cKandorImplAvgAcqLoop::Acquire() {
+  StopAutoTrigTimer();
+  SetTrigKindFromStatus(lastStatus_);
+  ReadTriggerTiming();
+  UpdateSegmentPointers(false);
+  for (int32_t i = 0; i <= analogCount_; ++i) {
+    const int32_t source = passList_[i];
+    current_ = source;
+    if (RestartPending(source))
+      if (cScopeSignal* s = g_pSignalMgr->Signal(source)) s->SetAcquisitionCount(0);
+    CountAcquisition(source);
+    ReadTriggerAddress();
+    const bool bypassed = FilterPhase(false) < 0;
+    // With the chip's filter the fraction lies in [0, 1) and picks the phase.
+    if (window_) {
+      const sPlacement p = PlaceRecord(ComputeTriggerTime(), *window_, source, ChipOf(source),
+                                       memTriggerAddress_, window_->delay[source], bypassed);
+      subSample_ = p.first.fraction;
+      startAddress_ = static_cast<int32_t>(p.first.startIndex);
+      addressInterval_ = p.addressInterval;
+      startOffset_ = p.startOffset;
+      firstSampleTime_ = p.first.time;
+    }
+    if (bypassed) PlaceAverage(source);
+    LoadCoefficients();
+    firstSampleTime_ += RecordTimeOffset();
+    AcqRecordWords(source).startAddress = startAddress_;
+    AccumulateRecord(source);
+    MarkSignalAcquired(source, sumMode_);
+  }
+  AdvanceKandorDither();
+  return 0;
+}
+
+// ---- roll and trigger qualification
+
+void cKandorImplRollAcqLoop::ReadTriggerTiming() {
+  double coarse = 0, fine = 0;
+  cKandorTiming::Read(&coarse, &fine);
+  SetTriggerTimes(coarse, fine);
+}
+
+void cKandorImplTrigQualAcqLoop::ReadTriggerTiming() {
+  double coarse = 0, fine = 0;
+  cKandorTiming::Read(&coarse, &fine);
+  SetTriggerTimes(coarse, fine);
+}
+
+// ---- trigger qualification
+
+sQualifierLevels QualifierLevels(float range, float centre, float l1, float l2) {
+  constexpr float kDivision = 0.125f, kHysteresis = 0.2f;
+  const float lo = centre - range / 2, hi = centre + range / 2;
+  const float h = range * kDivision * kHysteresis;
+  sQualifierLevels q{};
+  if (l1 < lo) {
+    q.level[0] = lo + h;
+    q.level[1] = lo;
+    q.level[2] = lo;
+  } else {
+    q.level[0] = std::min(l1 + h, hi);
+    q.level[1] = std::min(l1, hi);
+    const float below = std::max(l1 - h, lo);
+    q.level[2] = below > hi ? hi - h : below;
+  }
+  if (l2 > hi) {
+    q.level[3] = hi;
+    q.level[4] = hi;
+    q.level[5] = hi - h;
+  } else {
+    const float above = l2 + h;
+    q.level[3] = above > hi ? hi : above < lo ? lo + h : above;
+    q.level[4] = std::max(l2, lo);
+    q.level[5] = std::max(l2 - h, lo);
+  }
+  return q;
+}
+
+// ---- the loop table
+
+namespace {
+cKandorImplNormAcqLoop g_kandorNorm;
+cKandorImplAvgAcqLoop g_kandorAvg;
+cKandorImplRollAcqLoop g_kandorRoll;
+cKandorImplTrigQualAcqLoop g_kandorQual;
+}  // namespace
+
+void InstallKandorLoops() {
+  SetFamilyLoop(kLoopImplNorm, &g_kandorNorm);
+  SetFamilyLoop(kLoopImplAvg, &g_kandorAvg);
+  SetFamilyLoop(kLoopImplRoll, &g_kandorRoll);
+  SetFamilyLoop(kLoopImplTrigQual, &g_kandorQual);
+  InstallKandorExplicitLoops();
+}
+
+void RemoveKandorLoops() {
+  for (int32_t slot = 0; slot < kFamilyLoopCount; ++slot) SetFamilyLoop(slot, nullptr);
+}
+
+}  // namespace Kandor
