@@ -323,8 +323,7 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
     from.push_back(i);
   }
   if (at.empty()) return;
-  std::vector<uint8_t>& codes = gathered_.codes;
-  codes.assign(at.size(), 0);
+  std::vector<uint8_t> codes(at.size());
   source.Codes(chip_, at.data(), at.size(), codes.data());
   const int32_t amp = source.NoiseCodes();
   for (size_t k = 0; k < at.size(); ++k) {

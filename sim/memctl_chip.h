@@ -274,13 +274,13 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
     std::vector<int16_t> codes;
   };
   sCodeCache cache_;
-  // What CodesLocked gathers for the sample source, kept from call to call: a block's samples
-  // (a quarter of a MiB) are more than an allocator hands out without mapping fresh pages, and
-  // every read-out of a calibration's long records would map and unmap them again.
+  // The samples CodesLocked gathers for the sample source and their places, kept from call to
+  // call: a block's samples (a quarter of a MiB) are more than an allocator hands out without
+  // mapping fresh pages, and every read-out of a calibration's long records would map and unmap
+  // them again.
   struct sGathered {
     std::vector<sSampleAt> at;
     std::vector<size_t> from;
-    std::vector<uint8_t> codes;
   };
   sGathered gathered_;
   static constexpr uint32_t kCorrectorBytes = 2 * 256;  // a 16-bit word per converter code
