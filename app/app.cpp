@@ -33,6 +33,7 @@
 #include "gui/scope_view.h"
 #include "gui/view_service.h"
 #include "gui/view_image_commands.h"
+#include "math/derived_defs.h"
 #include "math/fft_engine.h"
 #include "measure/analysis_tables.h"
 #include "platform/os/named_mutex.h"
@@ -338,6 +339,9 @@ void CScopeApp::FreeSystemResources() {
   DeleteFftEngine();
   // The signals were built on the acquisition thread; every thread has stopped by now.
   DeleteSignalMgr();
+  // The functions' definitions name the signals just deleted: they go with them (the next start
+  // defines them again from its settings).
+  ResetDerivedDefinitions();
   DeleteWindowSigStrategies();
   DeleteCommonBufferMgr();
   DeleteBufferPool();

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every module and test with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test. Arguments go to ctest (e.g. -R Measure).
-# At its end it reports where the time went: the build's and the tests' wall and CPU time and the
-# most expensive test entries. The exit status is the build's when it fails, else ctest's; the
+# At its end it reports where the time went: the build's and the tests' wall and CPU time, and the
+# ten costliest build units and test entries by CPU time (user+system, recorded by
+# scripts/cpu_log.sh through the VANTOR_CPU_LOG option). The exit status is the build's when it fails, else ctest's; the
 # report never changes it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 build=build/test
-report_top=20
+report_top=10
+# Every compile, link and test program appends its CPU time here (scripts/cpu_log.sh).
+mkdir -p "$build"
+export VANTOR_CPU_LOG="$PWD/$build/cpu.log"
+: >"$VANTOR_CPU_LOG"
 
 # Wall clock in seconds (with fractions where the shell has them).
 wall_now() {
@@ -46,12 +51,12 @@ ccache_counts() {
 }
 
 build_log="$build/build-output.log"
-mkdir -p "$build"
 cc_before=$(ccache_counts || true)
 build_wall0=$(wall_now); child_cpu build_cpu0
 build_rc=0
 {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_TESTS=ON &&
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTOR_SANITIZE=ON -DVANTOR_TESTS=ON \
+        -DVANTOR_CPU_LOG=ON &&
     cmake --build "$build" -j "$jobs"
 } 2>&1 | tee "$build_log" || build_rc=$?
 build_wall1=$(wall_now); child_cpu build_cpu1
@@ -81,6 +86,16 @@ report() {
       printf "\n"
     }'
   echo "$cc_before $cc_after" | awk 'NF == 4 { printf "ccache: %d hits, %d misses\n", $3 - $1, $4 - $2 }'
+  # The log's lines: <kind> <CPU-s> <wall s> <name>, kind compile, link, test or discover.
+  local log="$VANTOR_CPU_LOG"
+  if [ -s "$log" ]; then
+    awk '$1 == "compile" || $1 == "link" { n[$1]++; c[$1] += $2 }
+         END { printf "build units: %d compiles %.0f CPU-s, %d links %.0f CPU-s\n",
+                      n["compile"], c["compile"], n["link"], c["link"] }' "$log"
+    echo "the $report_top costliest build units (CPU-s, wall s):"
+    awk '$1 == "compile" || $1 == "link"' "$log" | sort -rn -k2,2 | head -n "$report_top" |
+      awk '{ printf "  %8.1f %8.1f  %-7s %s\n", $2, $3, $1, $4 }'
+  fi
   [ "$tests_ran" = yes ] || { echo "tests: not run (the build failed)"; return 0; }
   local last="$build/Testing/Temporary/LastTest.log" timings
   timings=$(awk '
@@ -94,8 +109,17 @@ report() {
       if (n > 0) printf " (%.2f CPU-s per entry)", (c1 - c0) / n
       printf "\n"
     }'
-  echo "the $report_top most expensive test entries (wall seconds):"
-  printf '%s\n' "$timings" | head -n "$report_top" | awk 'NF { printf "  %8.2f  %s\n", $1, substr($0, index($0, " ") + 1) }'
+  if [ -s "$log" ] && grep -q '^test ' "$log"; then
+    awk '$1 == "test" { n++; c += $2 } $1 == "discover" { dn++; dc += $2 }
+         END { printf "test programs: %d runs %.0f CPU-s; listing their tests: %d runs %.0f CPU-s\n",
+                      n, c, dn, dc }' "$log"
+    echo "the $report_top costliest test entries (CPU-s, wall s):"
+    awk '$1 == "test"' "$log" | sort -rn -k2,2 | head -n "$report_top" |
+      awk '{ printf "  %8.1f %8.1f  %s\n", $2, $3, $4 }'
+  else
+    echo "the $report_top most expensive test entries (wall seconds):"
+    printf '%s\n' "$timings" | head -n "$report_top" | awk 'NF { printf "  %8.2f  %s\n", $1, substr($0, index($0, " ") + 1) }'
+  fi
   echo "===="
 }
 (set +eu; report) || echo "(the CI report could not be completed)"

@@ -234,13 +234,22 @@ uint8_t cMemCtlChip::CodeLocked(uint64_t address) {
 
 int16_t* cMemCtlChip::CachedCode(uint64_t address) {
   std::vector<int16_t>& c = cache_.codes;
-  if (c.empty()) cache_.first = address;
+  if (c.empty()) cache_.first = cache_.end = address;
   const uint64_t first = std::min(cache_.first, address);
-  const uint64_t end = std::max(cache_.first + c.size(), address + 1);
+  const uint64_t end = std::max(cache_.end, address + 1);
   if (end - first > kCodeCacheLimit) return nullptr;
-  if (first < cache_.first) c.insert(c.begin(), cache_.first - first, int16_t{-1});
+  if (first < cache_.first) {
+    c.insert(c.begin(), cache_.first - first, int16_t{-1});
+    if (c.size() > kCodeCacheLimit) c.resize(kCodeCacheLimit);
+  }
   cache_.first = first;
-  if (end - first > c.size()) c.resize(end - first, int16_t{-1});
+  cache_.end = end;
+  if (end - first > c.size()) {
+    // A read-out asks for its addresses one after another: the slots grow ahead of them, by as
+    // many as there are (-1, not asked yet), not one at a time.
+    c.resize(std::min<uint64_t>(std::max<uint64_t>(end - first, 2 * c.size()), kCodeCacheLimit),
+             int16_t{-1});
+  }
   return &c[address - first];
 }
 
@@ -294,8 +303,10 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
   const cSampleSource& source = acq_.Source();
   ForgetStaleCodes(s);
   // The samples the source makes are gathered, asked for at once, and noised in place.
-  std::vector<sSampleAt> at;
-  std::vector<size_t> from;
+  std::vector<sSampleAt>& at = gathered_.at;
+  std::vector<size_t>& from = gathered_.from;
+  at.clear();
+  from.clear();
   at.reserve(n);
   from.reserve(n);
   const uint32_t xorPorts = Reg(0, 1);

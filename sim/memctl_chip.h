@@ -277,9 +277,19 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
     uint64_t stamp = 0;
     uint64_t acquisition = 0;
     uint64_t first = 0;  // the address of codes[0]
+    uint64_t end = 0;    // past the last address asked (codes may hold slots beyond it)
     std::vector<int16_t> codes;
   };
   sCodeCache cache_;
+  // The samples CodesLocked gathers for the sample source and their places, kept from call to
+  // call: a block's samples (a quarter of a MiB) are more than an allocator hands out without
+  // mapping fresh pages, and every read-out of a calibration's long records would map and unmap
+  // them again.
+  struct sGathered {
+    std::vector<sSampleAt> at;
+    std::vector<size_t> from;
+  };
+  sGathered gathered_;
   static constexpr uint32_t kCorrectorBytes = 2 * 256;  // a 16-bit word per converter code
   struct sFinishedTable {
     sSamplePath path;

@@ -1,5 +1,6 @@
 #include "sim/probe_interface_model.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,8 +33,11 @@ void PutFloat(uint8_t* p, float f) {
   p[3] = static_cast<uint8_t>(u);
 }
 
+// The text in its field of `room` bytes, the rest of the field up to its last byte zeroed.
 void PutText(uint8_t* p, const char* text, size_t room) {
-  std::strncpy(reinterpret_cast<char*>(p), text, room - 1);
+  const size_t n = std::min(std::strlen(text), room - 1);
+  std::memcpy(p, text, n);
+  std::memset(p + n, 0, room - 1 - n);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "measure/readout_table.h"
 #include "measure/result_units.h"
 #include "signals/buffer_mgr.h"
+#include "signals/common_buffer.h"
 #include "signals/measurement_neighbours.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
@@ -80,6 +81,9 @@ class LiveSlotReadout : public ::testing::Test {
     ResetTextWins();
     FreeAnalysisEngineTables();
     DeleteSignalMgr();
+    // Blocks lent here come from the heap (no device is open): the next program builds its own
+    // over its device, which its transfers can reach.
+    DeleteCommonBufferMgr();
     for (auto& r : g_SignalAnalysis) r = sSignalAnalysisRecord();
     g_MeasurementSettings = sMeasurementSettings{};
   }
