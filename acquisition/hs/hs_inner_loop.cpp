@@ -91,6 +91,14 @@ void cHSAcqInnerLoop::CountAcquisition(int32_t source) {
   if (s) s->SetAcquisitionCount(StepAcquisitionCounter(s->GetAcquisitionCount()));
 }
 
+void cHSAcqInnerLoop::CountUpToAverage(int32_t source) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  if (!s) return;
+  const int32_t limit = std::max(s->GetAveragingCount(kContextCurrent), 1);
+  const int32_t n = s->GetAcquisitionCount();
+  s->SetAcquisitionCount(n >= 0 && n < limit ? StepAcquisitionCounter(n) : limit);
+}
+
 void cHSAcqInnerLoop::ReadTriggerTiming() {
   if (g_pAcqStatus)
     for (int32_t i = 0; i < kStatusPolls && g_pAcqStatus->IsBusy(); ++i) {

@@ -45,6 +45,9 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   virtual int32_t GetSumMode(sAcqRecord* record) = 0;
   // Steps the acquisition counter of a source's signal.
   virtual void CountAcquisition(int32_t source);
+  // Steps the counter of an averaging loop's source: up to the signal's average count, where it
+  // stays.
+  static void CountUpToAverage(int32_t source);
   virtual void ReadTriggerTiming();
   virtual void ReadTriggerAddress();
 
