@@ -26,9 +26,9 @@ namespace {
 constexpr int32_t kHighBuffer = 2;
 constexpr int32_t kLowBuffer = 3;
 constexpr int32_t kTagBuffer = 5;
-// The status bits a software record keeps: forced, and acquired (which it also sets).
-constexpr uint32_t kETKeptStatus = 0x8 | 0x20;
-constexpr uint32_t kAcquiredBit = 0x20;
+// The status bits an explicit record keeps: forced, and acquired (which it also sets).
+constexpr uint32_t kForcedBit = 0x8;
+constexpr uint32_t kETKeptStatus = kForcedBit | kRecordAcquired;
 
 cScopeSignal* SignalOf(int32_t id) { return g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr; }
 
@@ -187,7 +187,7 @@ int32_t cHSExplAcqLoop::OnTimeout() {
 
 void cHSExplAcqLoop::MarkETSignalAcquired(int32_t source, int32_t sumMode) {
   sAcqRecordWords& w = AcqRecordWords(source);
-  w.statusWord = (w.statusWord & kETKeptStatus) | kAcquiredBit;
+  w.statusWord = (w.statusWord & kETKeptStatus) | kRecordAcquired;
   if (sumMode) w.statusWord |= kRecordAveraged;
   w.postProcessing = -1;
   cScopeSignal* s = SignalOf(source);
