@@ -5,33 +5,35 @@
 
 namespace {
 
-constexpr uint32_t kPhaseCarry = 0x10000;
 constexpr uint32_t kPhaseMask = 0xFFFF;
 constexpr uint16_t kNormalTagBit = 1;
 // The running average keeps one guard bit below the 16.16 accumulator's sign.
 constexpr int32_t kAverageScale = 32768;
 
 // Walks the bins an acquisition's samples fall into: calls write(bin, sample index, phase) for
-// each sample that lies inside the record.
+// each sample that lies inside the record. The 16.16 position of sample i is the first one plus
+// i steps, so that the phase's carries fall where adding the step fraction sample by sample puts
+// them; the samples before bin 0 and from the record's end on are cut off first, and the loop
+// itself checks nothing.
 template <class Write>
 int32_t Walk(const sETPlacement& at, int32_t count, int32_t bins, Write write) {
-  if (at.step <= 0 && at.stepFraction == 0) return 0;
-  int64_t p = at.position;
-  uint32_t phase = at.phase;
-  int32_t written = 0;
-  for (int32_t i = 0; i < count && p < bins; ++i) {
-    if (p >= 0) {
-      write(static_cast<int32_t>(p), i, static_cast<uint16_t>(phase));
-      ++written;
-    }
-    phase += at.stepFraction;
-    if (phase >= kPhaseCarry) {
-      ++p;
-      phase &= kPhaseMask;
-    }
-    p += at.step;
+  const int64_t step = (int64_t{at.step} << 16) + at.stepFraction;
+  if (step <= 0 || count <= 0 || bins <= 0) return 0;
+  int64_t position = (int64_t{at.position} << 16) + at.phase;
+  int32_t first = 0;
+  if (position < 0) {
+    const int64_t skip = (-position + step - 1) / step;
+    if (skip >= count) return 0;
+    first = static_cast<int32_t>(skip);
+    position += skip * step;
   }
-  return written;
+  const int64_t end = int64_t{bins} << 16;
+  if (position >= end) return 0;
+  const int64_t inside = (end - 1 - position) / step + 1;
+  const int32_t last = static_cast<int32_t>(std::min<int64_t>(count, first + inside));
+  for (int32_t i = first; i < last; ++i, position += step)
+    write(static_cast<int32_t>(position >> 16), i, static_cast<uint16_t>(position & kPhaseMask));
+  return last - first;
 }
 
 int32_t Accumulator(int16_t high, uint16_t low) {
@@ -106,8 +108,8 @@ int32_t ScatterETAverage(const sETPlacement& at, const int16_t* samples, int32_t
     }
     const int32_t hits = std::min(c + 1, n);
     int32_t v = Accumulator(high[p], low[p]) >> 1;
-    v += static_cast<int32_t>(
-        std::trunc((static_cast<double>(sample) * kAverageScale - v) / hits));
+    // Integer division truncates toward zero, as the running average asks.
+    v += static_cast<int32_t>((int64_t{sample} * kAverageScale - v) / hits);
     Store(static_cast<int32_t>(static_cast<uint32_t>(v) << 1), &high[p], &low[p]);
     tags[p] = static_cast<uint16_t>(hits);
   });
