@@ -643,15 +643,11 @@ void NotifyAveraging(sControl*, uint32_t) {
   }
 }
 
-// A ring record takes its loop from the averaging and the sampling mode (real or equivalent
-// time) it was built with: a change of either builds the ring again.
-void RebuildAcqRing() {
-  if (sControl* ring = FindControl(kGroupRunActions, kRunActionConstructRing)) MarkControlRefresh(ring);
-}
-
+// A change of the averaging itself: a ring record takes its loop (plain or averaging) from the
+// averaging it was built with, so the ring is built again.
 void NotifyAveragingChange(sControl* c, uint32_t flags) {
   NotifyAveraging(c, flags);
-  RebuildAcqRing();
+  if (sControl* ring = FindControl(kGroupRunActions, kRunActionConstructRing)) MarkControlRefresh(ring);
 }
 
 void MarkCountDependents() {
@@ -692,7 +688,6 @@ void NotifySampling(sControl*, uint32_t) {
   UpdateDisplayMode();
   for (int32_t id : {kAcqAveraging, kAcqDecimation, kAcqMemoryDepth})
     if (sControl* c = C(id)) MarkControlRefresh(c);
-  RebuildAcqRing();
   if (g_InstrumentInfo.IsMuxingEnabled() && g_AcqRecord.samplingMode == 1)
     SetOneOfNById(kGroupAcquisition, kAcqMuxing, 1);
 }

@@ -165,9 +165,11 @@ TEST_F(LiveEquivalentTime, ASineMeasuresRightAndAveragesReduceTheNoise) {
     UpdateControls(0, kLastControlGroup);
     ui::testkit::PumpUntilIdle();
     Query(":CDIS");
-    ASSERT_TRUE(RunAcquisitions(4 * kFillAcquisitions)) << averaging;
+    // Averaged, each bin takes 16 samples and more (a bin sees one acquisition in a hundred).
+    ASSERT_TRUE(RunAcquisitions((averaging ? 3 : 1) * kFillAcquisitions)) << averaging;
     noise[averaging] = rms(Record(kChannel1));
   }
+  RecordProperty("noise_reduction", std::to_string(noise[0] / noise[1]));
   EXPECT_GT(noise[0] / noise[1], 4 - 0.8) << noise[0] << " / " << noise[1];
   EXPECT_LT(noise[0] / noise[1], std::sqrt(2 * kAverages - 1) + 1) << noise[0] << " / " << noise[1];
   SetControlIntById(kGroupAcquisition, kAcqAveraging, 0);
