@@ -85,15 +85,20 @@ void cSimAcquisition::Complete(uint64_t now) {
   std::array<sConverterSettings, kChips> converters{};
   if (converters_)
     for (int32_t i = 0; i < kChips; ++i) converters[static_cast<size_t>(i)] = converters_(i);
-  // The sample clock runs free of the run's start: it last ticked a drawn fraction of a sample
-  // before it, so that every record sees the crossing at its own phase of the clock, also for a
-  // signal whose period is a whole number of samples (equivalent time fills its bins from them).
-  const double clockLeadNs = UniformOf(KeyOf(kClockPhaseKey, acquisition_)) * kSampleNs;
+  // At the converters' full rate the sample clock runs free of the run's start: it last ticked
+  // a drawn fraction of a sample before it, so that every record sees the crossing at its own
+  // phase of the clock, also for a signal whose period is a whole number of samples (equivalent
+  // time, which samples at that rate, fills its bins from them). Slower records keep the samples
+  // where the run's start puts them.
+  const sConverterSettings& master = converters[kMasterChip];
+  const bool fullRate = master.Acquires() && master.SampleNs() < 1.5 * kConverterSampleNs;
+  const double clockLeadNs =
+      fullRate ? UniformOf(KeyOf(kClockPhaseKey, acquisition_)) * kConverterSampleNs : 0.0;
   const double sinceStart =
       static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_ + clockLeadNs;
   // The master converter's stop falls on its sample clock (which started with the run).
   converterIntervalNs_ = 0;
-  if (const sConverterSettings& m = converters[kMasterChip]; m.Acquires()) {
+  if (const sConverterSettings& m = master; m.Acquires()) {
     const double stop = sinceStart + sTriggerTiming::kConverterPathOffsetNs + m.StopNs();
     converterIntervalNs_ =
         std::ceil((stop + kConverterLeadNs) / m.SampleNs()) * m.SampleNs() - stop;
