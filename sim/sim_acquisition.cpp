@@ -92,11 +92,11 @@ void cSimAcquisition::Complete(uint64_t now) {
   // where the run's start puts them.
   const sConverterSettings& master = converters[kMasterChip];
   const bool fullRate = master.Acquires() && master.SampleNs() < 1.5 * kConverterSampleNs;
-  const double clockLeadNs =
+  clockLeadNs_ =
       fullRate ? UniformOf(KeyOf(kClockPhaseKey, acquisition_)) * kConverterSampleNs : 0.0;
   const double sinceStart =
-      static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_ + clockLeadNs;
-  // The master converter's stop falls on its sample clock (which started with the run).
+      static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_ + clockLeadNs_;
+  // The master converter's stop falls on its sample clock.
   converterIntervalNs_ = 0;
   if (const sConverterSettings& m = master; m.Acquires()) {
     const double stop = sinceStart + sTriggerTiming::kConverterPathOffsetNs + m.StopNs();
