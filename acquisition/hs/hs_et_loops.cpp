@@ -11,11 +11,8 @@
 #include "acquisition/scope_timer.h"
 #include "acquisition/trigger_search.h"
 #include "acquisition/window_template.h"
-#include "core/time_stamp.h"
 #include "hardware/memctl/memctl_mode_table.h"
-#include "settings/acquisition_settings.h"
 #include "signals/acq_record_words.h"
-#include "signals/record_geometry.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
@@ -49,9 +46,7 @@ int32_t cHSExplAcqLoop::Run(sAcqRecord* record) {
   StartPass(record);
   if (!g_pAcqStatus) return kAcqStopped;
   for (;;) {
-    const uint32_t s = g_pAcqStatus->ReadStatus();
-    lastStatus_ = s;
-    if (g_pAcqStatus->IsTriggerSeen()) StartAutoTrigStopwatch();
+    const uint32_t s = PollStatus();
     if (g_pAcqStatus->IsAcqDoneImplicit(s)) {
       if (AcquireOne() == 0) return kAcqGoOn;
       continue;
@@ -193,16 +188,7 @@ void cHSExplAcqLoop::MarkETSignalAcquired(int32_t source, int32_t sumMode) {
   cScopeSignal* s = SignalOf(source);
   if (!s) return;
   if (cSignalBufferMgr* m = s->GetBufferMgr()) m->ReleaseBuffers();
-  sTimeStamp now;
-  GetTimeStamp(now);
-  s->SetRecordStamp(now);
-  s->SetRecordWord(GetAcqDisplayMode());
-  if (!window_ || source < 0 || source >= kRecordGeometryGroups) return;
-  const int32_t index = record_ && record_->windowSelector ? 1 : 0;
-  sRecordGeometry& g = g_RecordGeometry[source][index];
-  g.sampleInterval = window_->outputInterval[source];
-  g.firstSampleTime = s->GetSampleOrigin(kContextCurrent);
-  g.lastIndex = window_->recordLength[source] - 1;
+  StampRecord(source, s->GetSampleOrigin(kContextCurrent));
 }
 
 // ---- the normal loop

@@ -49,9 +49,7 @@ int32_t cHSImplAcqLoop::Run(sAcqRecord* record) {
   StartPass(record);
   if (!g_pAcqStatus) return kAcqStopped;
   for (;;) {
-    const uint32_t s = g_pAcqStatus->ReadStatus();
-    lastStatus_ = s;
-    if (g_pAcqStatus->IsTriggerSeen()) StartAutoTrigStopwatch();
+    const uint32_t s = PollStatus();
     if (g_pAcqStatus->IsAcqDoneImplicit(s)) {
       if (Acquire() == 0) return kAcqGoOn;
       continue;

@@ -58,20 +58,6 @@ class LiveEquivalentTime : public LiveChannel2Test {
     }
     device->Signals().SetSignal(kChannel2, s);
   }
-  // Runs until the board has completed `count` more acquisitions (or the watchdog), then stops.
-  bool RunAcquisitions(uint64_t count) {
-    if (!device->InjectKey(kRunKey)) return false;
-    const uint64_t before = Completed();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
-    while (Completed() < before + count && std::chrono::steady_clock::now() < deadline) {
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    const bool done = Completed() >= before + count;
-    if (!device->InjectKey(kStopKey)) return false;
-    ui::testkit::PumpUntilIdle();
-    return done;
-  }
   // A channel's record as the loop left it in the signal's buffer.
   static std::vector<int16_t> Record(int32_t channel = kChannel2) {
     const cScopeSignal* s = g_pSignalMgr->Signal(channel);
@@ -108,7 +94,7 @@ TEST_F(LiveEquivalentTime, AFastEdgeFillsTheRecordAndStaysAtTheTrigger) {
   for (const char* scale : {"100E-12", "200E-12"}) {
     SCOPED_TRACE(scale);
     SetTimebase(scale);
-    ASSERT_TRUE(RunAcquisitions(kFillAcquisitions));
+    ASSERT_TRUE(RunRecords(kFillAcquisitions));
     const double xinc = std::stod(Query(":WAV:SOUR CHAN2;:WAV:XINC?"));
     EXPECT_GT(xinc, 0);
     EXPECT_LT(xinc, kConverterInterval);
@@ -131,7 +117,7 @@ TEST_F(LiveEquivalentTime, AFastEdgeFillsTheRecordAndStaysAtTheTrigger) {
 TEST_F(LiveEquivalentTime, ASineMeasuresRightAndAveragesReduceTheNoise) {
   SetSignal("kind=sine freq=1e9 vpp=0.8");
   SetTimebase("200E-12");
-  ASSERT_TRUE(RunAcquisitions(kFillAcquisitions));
+  ASSERT_TRUE(RunRecords(kFillAcquisitions));
   EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), 1e9, 0.001 * 1e9);
   EXPECT_NEAR(Measured(":MEAS:VPP? CHAN2"), 0.8, 0.03 * 0.8);
 
@@ -166,7 +152,7 @@ TEST_F(LiveEquivalentTime, ASineMeasuresRightAndAveragesReduceTheNoise) {
     ui::testkit::PumpUntilIdle();
     Query(":CDIS");
     // Averaged, each bin takes 16 samples and more (a bin sees one acquisition in a hundred).
-    ASSERT_TRUE(RunAcquisitions((averaging ? 3 : 1) * kFillAcquisitions)) << averaging;
+    ASSERT_TRUE(RunRecords((averaging ? 3 : 1) * kFillAcquisitions)) << averaging;
     noise[averaging] = rms(Record(kChannel1));
   }
   RecordProperty("noise_reduction", std::to_string(noise[0] / noise[1]));
