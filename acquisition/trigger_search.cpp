@@ -9,6 +9,7 @@
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
 #include "acquisition/scope_timer.h"
+#include "acquisition/window_template.h"
 #include "core/number_format.h"
 #include "core/run_state.h"
 #include "core/system_action.h"
@@ -72,7 +73,17 @@ bool SetupModeOn() {
   return g_TrigSetupModes.referenceMode.load() != 0 || g_TrigSetupModes.secondMode.load() != 0;
 }
 
+// A ring record takes its loops from the window's sampling (real or equivalent time) when the
+// ring is built; a change of the sampling since then gives it the loops of the new one.
+void TakeSamplingsLoops(sAcqRecord* r) {
+  if (!g_pAcqIF || !r->windowRecord || r->mainLoopSlot < 0 || r->mainLoopSlot == kLoopImplRoll)
+    return;
+  const bool explicitLoop = r->mainLoopSlot == kLoopExplNorm || r->mainLoopSlot == kLoopExplAvg;
+  if (explicitLoop != (r->windowRecord->loopKind == 0)) g_pAcqIF->InitAcqRecord(r);
+}
+
 void MakeLoopsCurrent(sAcqRecord* r) {
+  TakeSamplingsLoops(r);
   r->currentLoop = r->MainLoop();
   r->currentQualLoop = r->QualLoop();
 }

@@ -307,7 +307,8 @@ int32_t cHwInterpStrategy::ChooseFactor(cScopeSignal& s, int32_t status, int32_t
   const int32_t type = AcqRecordWords(s.GetId()).decimationType;
   const bool interpolatable =
       std::find(std::begin(kInterpolatableTypes), std::end(kInterpolatableTypes), type) !=
-      std::end(kInterpolatableTypes);
+          std::end(kInterpolatableTypes) &&
+      !IsExplicitRecord(s.GetId());
   sFactorInputs in;
   in.status = status;
   in.interp = interp;

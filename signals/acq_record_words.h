@@ -9,6 +9,12 @@
 // The status word's bit of a record that is an average of acquisitions; the record's signals
 // carry it as their averaged flag.
 constexpr uint32_t kRecordAveraged = 0x4000;
+// The status word's bits of an acquired record, and of one read from the acquisition memory. A
+// record acquired but not read from the memory is an explicit (equivalent-time) record: the
+// loop built it in the signal's own buffers from many triggers, at an interval finer than the
+// hardware's samples, and it is taken as it stands (no reconstruction between its points).
+constexpr uint32_t kRecordAcquired = 0x20;
+constexpr uint32_t kRecordFromMemory = 0x400;
 
 struct sAcqRecordWords {
   uint32_t acquisitionId = 0;
@@ -54,4 +60,8 @@ inline sAcqRecordWords g_AcqRecordWords[kSignalCount];
 inline sAcqRecordWords& AcqRecordWords(int32_t id) {
   static sAcqRecordWords scratch;
   return id >= 0 && id < kSignalCount ? g_AcqRecordWords[id] : scratch;
+}
+
+inline bool IsExplicitRecord(int32_t id) {
+  return (AcqRecordWords(id).statusWord & (kRecordAcquired | kRecordFromMemory)) == kRecordAcquired;
 }

@@ -10,6 +10,7 @@ namespace sim {
 
 namespace {
 constexpr uint64_t kSplitKey = 0xC10C4;
+constexpr uint64_t kClockPhaseKey = 0xC10C5;
 }  // namespace
 
 int64_t cSimAcquisition::sSegment::IndexOf(uint64_t address) const {
@@ -84,10 +85,20 @@ void cSimAcquisition::Complete(uint64_t now) {
   std::array<sConverterSettings, kChips> converters{};
   if (converters_)
     for (int32_t i = 0; i < kChips; ++i) converters[static_cast<size_t>(i)] = converters_(i);
-  const double sinceStart = static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_;
-  // The master converter's stop falls on its sample clock (which started with the run).
+  // At the converters' full rate the sample clock runs free of the run's start: it last ticked
+  // a drawn fraction of a sample before it, so that every record sees the crossing at its own
+  // phase of the clock, also for a signal whose period is a whole number of samples (equivalent
+  // time, which samples at that rate, fills its bins from them). Slower records keep the samples
+  // where the run's start puts them.
+  const sConverterSettings& master = converters[kMasterChip];
+  const bool fullRate = master.Acquires() && master.SampleNs() < 1.5 * kConverterSampleNs;
+  clockLeadNs_ =
+      fullRate ? UniformOf(KeyOf(kClockPhaseKey, acquisition_)) * kConverterSampleNs : 0.0;
+  const double sinceStart =
+      static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_ + clockLeadNs_;
+  // The master converter's stop falls on its sample clock.
   converterIntervalNs_ = 0;
-  if (const sConverterSettings& m = converters[kMasterChip]; m.Acquires()) {
+  if (const sConverterSettings& m = master; m.Acquires()) {
     const double stop = sinceStart + sTriggerTiming::kConverterPathOffsetNs + m.StopNs();
     converterIntervalNs_ =
         std::ceil((stop + kConverterLeadNs) / m.SampleNs()) * m.SampleNs() - stop;

@@ -160,6 +160,9 @@ class cSimAcquisition {
   }
   // Records completed so far.
   uint64_t Completed() const { return completed_; }
+  // How long before the run's start the sample clock last ticked, for the last record (ns): a
+  // drawn fraction of a sample at the converters' full rate, else 0.
+  double ClockLeadNs() const { return clockLeadNs_; }
   // Of them, the records whose trigger was not the signal's: the force bit or the time-out.
   uint64_t Forced() const { return forced_; }
 
@@ -185,6 +188,7 @@ class cSimAcquisition {
   uint64_t sourceSerial_ = 0;
   ConverterReader converters_;
   double converterIntervalNs_ = 0;  // C - F of the last record on the converters' path
+  double clockLeadNs_ = 0;
   std::array<sChipLink, kChips> chips_{};
   std::array<sSegment, kChips> segments_{};
   ePhase phase_ = ePhase::kIdle;

@@ -91,6 +91,14 @@ void cHSAcqInnerLoop::CountAcquisition(int32_t source) {
   if (s) s->SetAcquisitionCount(StepAcquisitionCounter(s->GetAcquisitionCount()));
 }
 
+void cHSAcqInnerLoop::CountUpToAverage(int32_t source) {
+  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+  if (!s) return;
+  const int32_t limit = std::max(s->GetAveragingCount(kContextCurrent), 1);
+  const int32_t n = s->GetAcquisitionCount();
+  s->SetAcquisitionCount(n >= 0 && n < limit ? StepAcquisitionCounter(n) : limit);
+}
+
 void cHSAcqInnerLoop::ReadTriggerTiming() {
   if (g_pAcqStatus)
     for (int32_t i = 0; i < kStatusPolls && g_pAcqStatus->IsBusy(); ++i) {
@@ -289,6 +297,24 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t sumMode) {
     w.secondSeed = chip->SecondSeed(OnPartner(source) ? 1 : 0);
     w.segmentWords = chip->ReadSegmentWords();
   }
+  const int32_t index = StampRecord(source, firstSampleTime_);
+  if (index < 0) return;
+  const double interval = window_->outputInterval[source];
+  if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
+    s->SetSampleOrigin(firstSampleTime_, kContextCurrent);
+    s->SetSampleInterval(interval, kContextCurrent);
+    // The stored record, which a reconstruction reads its raw samples' times from, lies where
+    // this acquisition put it (window 1's record; each acquisition has its own fraction of a
+    // sample, and an average its own mean), not where the record that last changed the geometry
+    // lay.
+    if (index == 0) {
+      s->SetSampleOrigin(firstSampleTime_, kContextStored);
+      s->SetSampleInterval(interval, kContextStored);
+    }
+  }
+}
+
+int32_t cHSAcqInnerLoop::StampRecord(int32_t source, double firstSampleTime) {
   // The record carries the date and time it was acquired and the acquisition's processing mode
   // (1 peak detect: its points are min/max pairs); the waveform preamble and files show both.
   if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
@@ -297,24 +323,20 @@ void cHSAcqInnerLoop::MarkSignalAcquired(int32_t source, int32_t sumMode) {
     s->SetRecordStamp(now);
     s->SetRecordWord(GetAcqDisplayMode());
   }
-  if (!window_ || source < 0 || source >= kRecordGeometryGroups) return;
+  if (!window_ || source < 0 || source >= kRecordGeometryGroups) return -1;
   const int32_t index = record_ && record_->windowSelector ? 1 : 0;
   sRecordGeometry& g = g_RecordGeometry[source][index];
   g.sampleInterval = window_->outputInterval[source];
-  g.firstSampleTime = firstSampleTime_;
+  g.firstSampleTime = firstSampleTime;
   g.lastIndex = window_->recordLength[source] - 1;
-  if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
-    s->SetSampleOrigin(firstSampleTime_, kContextCurrent);
-    s->SetSampleInterval(g.sampleInterval, kContextCurrent);
-    // The stored record, which a reconstruction reads its raw samples' times from, lies where
-    // this acquisition put it (window 1's record; each acquisition has its own fraction of a
-    // sample, and an average its own mean), not where the record that last changed the geometry
-    // lay.
-    if (index == 0) {
-      s->SetSampleOrigin(firstSampleTime_, kContextStored);
-      s->SetSampleInterval(g.sampleInterval, kContextStored);
-    }
-  }
+  return index;
+}
+
+uint32_t cHSAcqInnerLoop::PollStatus() {
+  const uint32_t s = g_pAcqStatus->ReadStatus();
+  lastStatus_ = s;
+  if (g_pAcqStatus->IsTriggerSeen()) StartAutoTrigStopwatch();
+  return s;
 }
 
 void cHSAcqInnerLoop::SetTrigKind(int32_t kind) {

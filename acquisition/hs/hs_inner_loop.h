@@ -45,6 +45,9 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   virtual int32_t GetSumMode(sAcqRecord* record) = 0;
   // Steps the acquisition counter of a source's signal.
   virtual void CountAcquisition(int32_t source);
+  // Steps the counter of an averaging loop's source: up to the signal's average count, where it
+  // stays.
+  static void CountUpToAverage(int32_t source);
   virtual void ReadTriggerTiming();
   virtual void ReadTriggerAddress();
 
@@ -74,6 +77,14 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // Stamps the signal of a source acquired: status bits, record words, geometry; a record of an
   // averaging loop (sumMode) carries the averaged bit.
   void MarkSignalAcquired(int32_t source, int32_t sumMode);
+  // Stamps a source's record with the time it was acquired and the processing mode, and its
+  // geometry (the window's interval and length, the first sample at `firstSampleTime`) into the
+  // record geometry table: the table's window index (0 or 1), -1 without a window or for a
+  // source outside the table.
+  int32_t StampRecord(int32_t source, double firstSampleTime);
+  // A fresh read of the status word, kept as the last status; a trigger seen starts the
+  // auto-trigger stopwatch. The status object must exist.
+  uint32_t PollStatus();
   // The pass's trigger kind (0 none yet, 1 a real trigger, 2 forced), kept by the loop and
   // written to the status object, where the trigger search and the cycles read it.
   void SetTrigKind(int32_t kind);

@@ -36,6 +36,13 @@ class cHSNeighbours {
   }
   // The source the communication trigger qualifies on (-1: none).
   virtual int32_t QualifyingSource() { return 0; }
+  // Where the equivalent-time qualification's search starts (seconds from the trigger), how long
+  // it reaches (seconds; 0 or less: the whole record) and the factor on its sample count, as the
+  // measurement settings hold them. No setting narrows the search yet: the defaults (from the
+  // trigger over the whole record, factor 1) stand as right.
+  virtual double QualifierSearchStart() { return 0.0; }
+  virtual double QualifierSearchSpan() { return 0.0; }
+  virtual double QualifierSpanFactor() { return 1.0; }
 };
 cHSNeighbours& HSNeighbours();                                  // never null
 void InstallHSNeighbours(std::unique_ptr<cHSNeighbours> impl);  // null: defaults

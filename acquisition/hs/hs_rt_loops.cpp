@@ -7,6 +7,7 @@
 #include "acquisition/acq_status.h"
 #include "acquisition/trigger_search.h"
 #include "acquisition/hs/hs_chip.h"
+#include "acquisition/hs/hs_et_loops.h"
 #include "acquisition/hs/hs_muxing_config.h"
 #include "acquisition/hs/hs_neighbours.h"
 #include "acquisition/muxing_config.h"
@@ -48,9 +49,7 @@ int32_t cHSImplAcqLoop::Run(sAcqRecord* record) {
   StartPass(record);
   if (!g_pAcqStatus) return kAcqStopped;
   for (;;) {
-    const uint32_t s = g_pAcqStatus->ReadStatus();
-    lastStatus_ = s;
-    if (g_pAcqStatus->IsTriggerSeen()) StartAutoTrigStopwatch();
+    const uint32_t s = PollStatus();
     if (g_pAcqStatus->IsAcqDoneImplicit(s)) {
       if (Acquire() == 0) return kAcqGoOn;
       continue;
@@ -258,13 +257,7 @@ void cHSImplAvgAcqLoop::Prepare(sAcqRecord* record) {
   }
 }
 
-void cHSImplAvgAcqLoop::CountAcquisition(int32_t source) {
-  cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
-  if (!s) return;
-  const int32_t limit = std::max(s->GetAveragingCount(kContextCurrent), 1);
-  const int32_t n = s->GetAcquisitionCount();
-  s->SetAcquisitionCount(n >= 0 && n < limit ? StepAcquisitionCounter(n) : limit);
-}
+void cHSImplAvgAcqLoop::CountAcquisition(int32_t source) { CountUpToAverage(source); }
 
 bool cHSImplAvgAcqLoop::AccumulateRecord(int32_t source) {
   cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
@@ -573,4 +566,5 @@ void InstallHSLoops() {
   SetFamilyLoop(kLoopImplAvg, &avg);
   SetFamilyLoop(kLoopImplRoll, &roll);
   SetFamilyLoop(kLoopImplTrigQual, &qual);
+  InstallHSETLoops();
 }

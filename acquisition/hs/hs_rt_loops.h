@@ -160,5 +160,6 @@ void StopQualificationTimer();
 // otherwise the search's message is shown, once.
 void QualTimerProc();
 
-// The seven loop singletons of the layer and their installation into the family loop table.
+// The seven loop singletons of the layer (the real-time ones here, the equivalent-time ones of
+// hs_et_loops.h) and their installation into the family loop table.
 void InstallHSLoops();

@@ -210,7 +210,9 @@ void cHSWindowTemplate::ComputeRecordLength(int32_t kind) {
   sHSWindowState::sKind& k = st.kind[kind];
   double n;
   if (kind == 0) {
-    n = k.interval > 0 ? st.span / k.interval + 1 : kMinRecord;
+    // The output record's points: in equivalent time finer than the hardware's samples.
+    const double interval = k.outInterval > 0 ? k.outInterval : k.interval;
+    n = interval > 0 ? st.span / interval + 1 : kMinRecord;
     n = std::floor(std::min(n, static_cast<double>(kMaxRecord)));
   } else {
     const double duration = (static_cast<double>(st.kind[0].length) - 1) * st.kind[0].outInterval;

@@ -96,17 +96,17 @@ class LiveChannel2Test : public SimDeviceRootTest {
     std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
     return device->Acquisition().Completed();
   }
-  // Runs until the board has completed `kRecords` more records of the present settings, then
+  // Runs until the board has completed `count` more records of the present settings, then
   // stops; false when they did not come before the watchdog.
-  bool RunRecords() {
+  bool RunRecords(uint64_t count = kRecords) {
     if (!device->InjectKey(kRunKey)) return false;
     const uint64_t before = Completed();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
-    while (Completed() < before + kRecords && std::chrono::steady_clock::now() < deadline) {
+    while (Completed() < before + count && std::chrono::steady_clock::now() < deadline) {
       ui::testkit::PumpUntilIdle();
       std::this_thread::yield();
     }
-    const bool done = Completed() >= before + kRecords;
+    const bool done = Completed() >= before + count;
     if (!device->InjectKey(kStopKey)) return false;
     ui::testkit::PumpUntilIdle();
     return done;

@@ -87,9 +87,10 @@ TEST_F(ConverterPathTest, TheDumpLiesWhereTheConverterPathFormulaPlacesIt) {
   const double dt0 = converters[0].SampleNs();
   EXPECT_GE(cf, Acq::kConverterLeadNs - 1e-3);
   EXPECT_LT(cf, Acq::kConverterLeadNs + dt0 + 1e-3);
-  // The master converter stops on its sample clock, which started with the run.
+  // The master converter stops on its sample clock, which last ticked the drawn lead before the
+  // run started.
   const double stop = static_cast<double>(Acq::kPreTriggerNs + kCrossingAfterFillNs) + kPathNs +
-                      converters[0].StopNs() + cf;
+                      converters[0].StopNs() + cf + Acq().ClockLeadNs();
   EXPECT_NEAR(std::remainder(stop, dt0), 0.0, 1e-3);
 
   uint32_t registers[4][2] = {};  // 92 and 96 (the chips take the lock themselves)

@@ -238,6 +238,17 @@ TEST_F(Template, EquivalentTimeStep) {
   EXPECT_LE(t.st.kind[0].step, 4e-10 / 5e-13 + 1);
 }
 
+// An automatic equivalent-time record holds the window at its output interval, not at the
+// hardware's samples.
+TEST_F(Template, AnAutomaticEquivalentTimeRecordSpansTheWindowAtItsOutputInterval) {
+  t.SelectCycle(0);
+  t.st.kind[0].interval = 5e-11;
+  t.st.kind[0].outInterval = 5e-13;
+  t.st.span = 1e-9;
+  t.ComputeRecordLength(0);
+  EXPECT_EQ(t.st.kind[0].length, 2001u);
+}
+
 TEST_F(Template, NoVerticalDitherClearsEveryChipsDitherAmount) {
   t.SelectCycle(1);
   t.Cycle()->ProgramChipDecimation();
