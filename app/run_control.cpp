@@ -12,6 +12,7 @@
 #include "core/user_messages.h"
 #include "drivers/scope_ioctl.h"
 #include "gui/scope_view.h"
+#include "remote/remote_support.h"
 #include "measure/measure_engine_if.h"
 #include "settings/acquisition_settings.h"
 #include "settings/autoscale.h"
@@ -155,6 +156,13 @@ void Link(sControl* (&list)[N], std::initializer_list<sControl*> controls) {
   while (i < N) list[i++] = nullptr;
 }
 
+// A single acquisition ends (its record taken, stopped, or given up for another run): the *OPC and
+// *OPC? waiting for it hear of it.
+void DisarmSingle() {
+  g_SingleArmed = 0;
+  NoteSingleAcquisitionEnded();
+}
+
 void ShowStopped() {
   SetRunState(0);
   ShowRunStopState(0);
@@ -241,7 +249,7 @@ void StartRun() {
     PauseWhenNeeded();
     n.SelectCycle(0);
     g_CurrentCycleIsSingle = 0;
-    g_SingleArmed = 0;
+    DisarmSingle();
     n.ReapplyDisplayed();
     UpdateControls(0, 44);
   }
@@ -273,7 +281,7 @@ void StopAcquisitionRun() {
   // Stop also ends an on-demand acquisition pass that still waits for its record.
   AbortAcquisitionPass();
   if (GetRunState() == 0) {
-    g_SingleArmed = 0;
+    DisarmSingle();
     return;
   }
   PauseWhenNeeded();
@@ -288,14 +296,14 @@ void StopAcquisitionRun() {
     n.ArmFirstTrigger();
     MarkRefresh(kGroupTimebase, 13);
     MarkRefresh(kGroupTimebase, 8);
-    g_SingleArmed = 0;
+    DisarmSingle();
     return;
   }
   ShowStopped();
   RefreshStoppedDisplay(0);
   g_AnalysisRequests.givenUp.Clear();
   n.MaskTestRecompute();
-  g_SingleArmed = 0;
+  DisarmSingle();
 }
 
 void StopAcquisitionNow() {
@@ -311,7 +319,7 @@ void StopAcquisitionNow() {
     UpdateControls(0, 44);
     g_DeepStopArmed = 0;
   }
-  g_SingleArmed = 0;
+  DisarmSingle();
 }
 
 // Asks the analyzer to refresh what a finished or stopped acquisition leaves on the screen: the
@@ -343,7 +351,7 @@ void OnAcquisitionDone() {
     return;
   }
   if (g_SingleArmed) ShowRunStopState(0);
-  g_SingleArmed = 0;
+  DisarmSingle();
   PauseWhenNeeded();
   g_AcqEnabled = 1;
   SetRunState(0);
@@ -483,7 +491,7 @@ void RunAutoscale() {
   cRunControlNeighbours& n = RunControlNeighbours();
   // 1. Quiet the instrument and keep the setup for an undo.
   PauseWhenNeeded();
-  g_SingleArmed = 0;
+  DisarmSingle();
   n.CloseAllDialogs();
   ShowUserMessage(34);
   SaveSetup(kScratchSetupSlot, 0);

@@ -24,6 +24,10 @@ class cSavePreparation {
   cSavePreparation(const cSavePreparation&) = delete;
   cSavePreparation& operator=(const cSavePreparation&) = delete;
 
+  // Whether the record is read in its own mode for as long as this preparation lasts (each new
+  // preparation filters the whole record again, and back at its end).
+  bool ForcesMode() const { return active_; }
+
  private:
   void Refilter(int32_t argument);
 

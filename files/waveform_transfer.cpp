@@ -74,7 +74,9 @@ struct sTransferState {
   int32_t byteOrder = kTransferMsbFirst;
   int32_t source = -1;  // the signal the record is read from again for each chunk (-1: held)
   int32_t view = 0;
-  std::vector<uint8_t> fetched;  // the points of the chunk being sent, read again for each chunk
+  // The points of the chunk being sent, read again for each chunk; or, held, the points the whole
+  // transfer sends.
+  std::vector<uint8_t> fetched;
 };
 sTransferState g_state;
 
@@ -162,6 +164,25 @@ bool CurrentRecord(sTransferRecord& r, int64_t first, int64_t last,
   const size_t bytes = static_cast<size_t>(r.points - r.firstIndex) * static_cast<size_t>(r.width);
   g_state.fetched.assign(r.codes, r.codes + bytes);
   r.codes = g_state.fetched.data();
+  return true;
+}
+
+// Points first..last of the signal's record copied into the held record, fetched while the
+// caller's preparation holds (as many fetches as the strategy needs); false when they cannot all
+// be had.
+bool HoldPoints(const cScopeSignal& s, int64_t first, int64_t last) {
+  sTransferRecord& held = g_state.record;
+  std::vector<uint8_t>& bytes = g_state.fetched;
+  bytes.clear();
+  for (int64_t next = first; next <= last;) {
+    sTransferRecord part = held;
+    if (!FetchPoints(s, next, last, part) || part.points <= next) return false;
+    const auto size = static_cast<size_t>(part.points - next) * static_cast<size_t>(held.width);
+    bytes.insert(bytes.end(), part.codes, part.codes + size);
+    next = part.points;
+  }
+  held.codes = bytes.data();
+  held.firstIndex = first;
   return true;
 }
 
@@ -459,7 +480,13 @@ sTransferSetup PrepareWaveformTransfer(const sTransferRequest& q) {
   r.codes = probe.codes;
   r.firstIndex = probe.firstIndex;
   sTransferSetup setup = PrepareRecordTransfer(r, kind, first, last, q);
-  if (setup.outcome == kTransferReady) {
+  if (setup.outcome != kTransferReady) return setup;
+  // A record read in a mode of its own is filtered again by every preparation: the points sent
+  // are taken once, now, and the chunks read the held copy. Any other record is read again for
+  // each chunk, at no such cost.
+  if (prepared.ForcesMode()) {
+    if (!HoldPoints(*s, setup.first, int64_t{setup.first} + setup.count - 1)) return none;
+  } else {
     g_state.source = signal;
     g_state.view = q.view;
   }

@@ -24,6 +24,7 @@
 #include "remote/lang/pxl_stream.h"
 #include "remote/lan_library.h"
 #include "remote/remote_session.h"
+#include "remote/remote_support.h"
 #include "settings/settings_bracket.h"
 
 namespace {
@@ -145,10 +146,48 @@ void RunOnSessionThread(uint32_t functionCode) {
     gui_execute::g_sessionCodes.push_back(functionCode);
 }
 
+namespace {
+
+// *OPC?: its function code, shared with *OPC.
+constexpr uint32_t kOperationCompleteCode = 5;
+
+bool IsOperationCompleteQuery(const sPxlOpInfo* unit) {
+  return unit && unit->command && unit->command->fcode && unit->command->query &&
+         unit->command->fcode->code == kOperationCompleteCode;
+}
+
+// A session's wait for the pending operations: a device clear, its client's departure or the
+// interface's shutdown ends it.
+struct sOperationsWait {
+  sRemoteSession* session = nullptr;
+  std::atomic<bool> cleared{false};
+};
+void ClearOperationsWait(void* wait) { static_cast<sOperationsWait*>(wait)->cleared = true; }
+bool OperationsWaitEnds(void* context) {
+  auto* wait = static_cast<sOperationsWait*>(context);
+  if (wait->cleared || ClientGone(wait->session)) return true;
+  std::lock_guard<std::mutex> hold(g_pendingLock);
+  return g_refusing;
+}
+
+// *OPC? answers once the pending operations (a single acquisition among them) have ended: its
+// session waits for that here, on its own thread, while the GUI thread goes on and ends them.
+void AwaitPendingOperations(sRemoteSession* session) {
+  if (OperationsComplete()) return;
+  sOperationsWait wait;
+  wait.session = session;
+  void* clear = RegisterDeviceClearCallback(ClearOperationsWait, &wait);
+  AwaitOperationsComplete(OperationsWaitEnds, &wait);
+  UnregisterDeviceClearCallback(clear);
+}
+
+}  // namespace
+
 pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   if (t_depth > 0) return DispatchParsedUnit(unit, endOfMessage);
   if (gui_execute::RunsOnSessionThread(unit)) return DispatchParsedUnit(unit, endOfMessage);
   sRemoteSession* session = unit ? SessionOfParser(unit->parser) : nullptr;
+  if (IsOperationCompleteQuery(unit)) AwaitPendingOperations(session);
   // A session thread waits on its own event; a parser of no session gets one for this unit.
   std::shared_ptr<plat::Event> done = session && session->completion
                                           ? session->completion

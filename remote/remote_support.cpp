@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/contract.h"
+#include "core/run_state.h"
 #include "core/user_messages.h"
+#include "platform/os/sync.h"
 #include "remote/lang/pxl_reporter.h"
 #include "remote/remote_report.h"
 #include "remote/remote_session.h"
@@ -43,6 +45,13 @@ constexpr int32_t kOverloadChannels = 3;
 // The widest decimal FormatSignedDecimal writes.
 constexpr int32_t kDecimalMax = 999999, kNegativeDecimalMax = 99999;
 std::atomic<int32_t> g_operationsComplete{1};
+// How often a wait for the operations' end looks again, told or not.
+constexpr DWORD kOperationsLookMs = 20;
+// Set when the operations may have ended: wakes the waiting *OPC? queries early.
+const std::shared_ptr<plat::Event>& OperationsChanged() {
+  static const std::shared_ptr<plat::Event> event = plat::Event::Create(false, false);
+  return event;
+}
 std::atomic<int32_t> g_opcPending{0};
 std::atomic<int32_t> g_once[3] = {1, 1, 1};
 sPowerOnStatus g_powerOn;
@@ -161,14 +170,32 @@ void BeginPendingOperation() {
   g_operationsComplete = 0;
 }
 
+namespace {
+// The operations' end, as the waiting *OPC and *OPC? see it.
+void OperationsEnded() {
+  if (!OperationsComplete()) return;
+  if (g_opcPending.exchange(0)) ReportEvent(kEventOperationComplete);
+  OperationsChanged()->Set();
+}
+}  // namespace
+
 void EndPendingOperation() {
   if (--g_pendingCount > 0) return;
   g_pendingCount = 0;
   g_operationsComplete = 1;
-  if (g_opcPending.exchange(0)) ReportEvent(kEventOperationComplete);
+  OperationsEnded();
 }
 
-bool OperationsComplete() { return g_operationsComplete != 0; }
+bool OperationsComplete() {
+  return g_operationsComplete != 0 && !(g_SingleArmed.load() != 0 && GetRunState() != 0);
+}
+
+void NoteSingleAcquisitionEnded() { OperationsEnded(); }
+
+void AwaitOperationsComplete(bool (*stop)(void* context), void* context) {
+  while (!OperationsComplete() && !(stop && stop(context)))
+    plat::WaitFor(OperationsChanged(), kOperationsLookMs);
+}
 void SetOpcPending(bool pending) { g_opcPending = pending ? 1 : 0; }
 
 void RearmOnceEvent(eOnceEvent event) { g_once[event] = 1; }

@@ -74,11 +74,19 @@ inline constexpr int16_t kEventOperationComplete = 299;
 inline constexpr int16_t kEventSettingsConflict = 137;
 inline constexpr int16_t kErrorQueryInterrupted = -410;
 
-// Operation-complete tracking: a counted operation is pending between Begin and End; *OPC waits
-// for the count to reach 0.
+// Operation-complete tracking: a counted operation is pending between Begin and End, and so is a
+// single acquisition from its arming until its record is complete or it is stopped; *OPC waits
+// for all of them to end, and *OPC? answers only then.
 void BeginPendingOperation();
 void EndPendingOperation();
 bool OperationsComplete();
+// Told (by run control) when a single acquisition has ended: an *OPC waiting for it reports its
+// event, and the *OPC? queries waiting for it answer.
+void NoteSingleAcquisitionEnded();
+// Waits, on a session's thread, until every pending operation has ended, or `stop(context)` says
+// the wait must end (a device clear, the client gone, the interface closing). The wait looks
+// again at least every few milliseconds, so that an end it is not told of still ends it.
+void AwaitOperationsComplete(bool (*stop)(void* context), void* context);
 // *OPC while an operation is pending: the completion reports event 299 to every session.
 void SetOpcPending(bool pending);
 

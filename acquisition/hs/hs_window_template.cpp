@@ -324,6 +324,11 @@ void cHSWindowTemplate::WriteSourceLengths() {
   }
 }
 
+double cHSWindowTemplate::ReadoutMarginTime(int32_t source) {
+  const int32_t k = SourceKind(source);
+  return cycle_->GetPreTriggerPointsHalf(k, 0) * st.kind[k].interval;
+}
+
 void cHSWindowTemplate::WriteSourceFirstIndices() {
   for (int32_t s = 0; s < kWindowSources; ++s)
     if (HasSource(s) && timing_)
@@ -419,9 +424,10 @@ void cHSWindowTemplate::ProgramChip(int32_t slot) {
     chip->SetFineDelay(0, st.timing[s].fineCount);
     chip->SetFineDelay(1, st.timing[s].fineCount);
     const double unit = chip->CounterUnit() / chip->ClockFrequency();
-    // The post-trigger delay: the chip writes on until the source's window has ended, so the
-    // record reaches the window's end (a delay to its start would end every record there).
-    chip->WriteTriggerDelayCounter(TriggerDelayCount(st.srcStop[s], unit));
+    // The post-trigger delay: the chip writes on until the source's window has ended and the
+    // read-out's margin after it (a delay to its start would end every record there). Without
+    // the margin the last points read out were the memory's older contents.
+    chip->WriteTriggerDelayCounter(TriggerDelayCount(st.srcStop[s] + ReadoutMarginTime(s), unit));
   } else {
     int32_t field38 = 0;
     uint64_t count = 0;
@@ -472,7 +478,7 @@ void cHSWindowTemplate::PlaceSource(int32_t source) {
   if (IsMemCtlPath(st.windowMode)) {
     cHSChip* chip = chips_ ? chips_->ChipForSource(source) : nullptr;
     const int32_t which = chips_ && chips_->DataOnPartner(source) ? 1 : 0;
-    latest = (chip ? chip->GetProgrammedTime(which) : 0.0) - pd;
+    latest = (chip ? chip->GetProgrammedTime(which) : 0.0) - pd - ReadoutMarginTime(source);
     earliest = latest - h * dt;
   } else {
     cOstrelChipAccess* adc = ostrel_ ? ostrel_->GetChip(source) : nullptr;

@@ -132,6 +132,9 @@ class cHSWindowTemplate : public cWindowTemplate {
   void SplitSourceTiming(double r);
   void ComputeSourceWindows();
   void WriteSourceLengths();
+  // How long the read-out of a source runs on past its window's end (the points the record holds
+  // around the window, WriteSourceLengths): the chip must still be writing then.
+  double ReadoutMarginTime(int32_t source);
   void WriteSourceFirstIndices();
   void WriteDecimationFactors();
   void SetSourceIntervals();

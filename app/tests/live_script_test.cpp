@@ -3,8 +3,12 @@
 // a 1 MHz 0.8 Vpp square with a duty cycle of 0.3 on channel 2 (written into sim/signals.conf).
 // ":DIGitize" then measurements and the status registers; ":WAVeform:DATA?" in WORD, BYTE and
 // ASCii at the timebases from 100 ns/div to 10 us/div, converted to volts with the preamble; the
-// data query of a source without a record; and a stopped instrument measuring a square and a sine
-// a quarter period apart without taking new records. One started instrument serves every test.
+// data query of a source without a record; "*OPC?" after ":SINGle" answering once the record is
+// taken; a measurement of the colour-grade database; and a stopped instrument measuring a square
+// and a sine a quarter period apart without taking new records. One started instrument serves
+// every test.
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "app/tests/live_socket_suite.h"
+#include "core/run_state.h"
 #include "sim/signal_sample_source.h"
 
 namespace live_script_test {
@@ -40,8 +45,12 @@ constexpr size_t kPreFormat = 0, kPrePoints = 2, kPreCount = 3, kPreXIncrement =
                  kPreXOrigin = 5, kPreXReference = 6, kPreYIncrement = 7, kPreYOrigin = 8,
                  kPreYReference = 9, kPreCompletion = 19;
 constexpr int kWholeRecordPercent = 100;
+// The last points of a download, compared with the signal.
+constexpr size_t kTailPoints = 16;
 
 constexpr const char* kNoAnswer = "(no answer)";
+// More entries than the error queue holds.
+constexpr int kErrorQueueDepth = 40;
 
 std::string Number(double x) {
   char text[32];
@@ -66,6 +75,11 @@ std::vector<std::string> Fields(const std::string& text) {
 // of a sin + b cos + c.
 struct sSineFit {
   double peakToPeak = 0, offset = 0;
+  double a = 0, b = 0;  // the sine and cosine terms
+  double At(double t, double frequency) const {
+    const double phase = 2 * kPi * frequency * t;
+    return a * std::sin(phase) + b * std::cos(phase) + offset;
+  }
 };
 sSineFit FitSine(const std::vector<double>& t, const std::vector<double>& v, double frequency) {
   double m[3][4] = {};
@@ -89,7 +103,7 @@ sSineFit FitSine(const std::vector<double>& t, const std::vector<double>& v, dou
     for (int c = r + 1; c < 3; ++c) sum -= m[r][c] * x[c];
     x[r] = sum / m[r][r];
   }
-  return {2 * std::hypot(x[0], x[1]), x[2]};
+  return {2 * std::hypot(x[0], x[1]), x[2], x[0], x[1]};
 }
 
 class LiveScript : public vantor::testing::LiveSocketSuite<LiveScript> {
@@ -116,6 +130,19 @@ class LiveScript : public vantor::testing::LiveSocketSuite<LiveScript> {
 
   // One converter code of the channel as it is set now.
   static double Lsb(int32_t n) { return device_->Signals().Input(n).voltsPerCode; }
+
+  // Whether the error queue holds a command error (-100 to -199); the queue is emptied.
+  static bool CommandErrorQueued() {
+    constexpr int kLastCommandError = -100, kFirstCommandError = -199;
+    bool found = false;
+    for (int i = 0; i < kErrorQueueDepth; ++i) {
+      const std::string e = Query(":SYST:ERR?");
+      const int code = std::atoi(e.c_str());
+      if (code == 0) break;
+      found = found || (code <= kLastCommandError && code >= kFirstCommandError);
+    }
+    return found;
+  }
 
   // Takes one record with ":SINGle" and waits for its acquisition-done event.
   static bool Single() {
@@ -217,6 +244,7 @@ TEST_F(LiveScript, DownloadsAtEveryTimebaseInEveryFormat) {
         }
       }
       ASSERT_EQ(codes.size(), static_cast<size_t>(points));
+      EXPECT_FALSE(CommandErrorQueued()) << "the line end after the block was taken for a command";
       sDownload d;
       for (size_t i = 0; i < codes.size(); ++i) {
         d.times.push_back((static_cast<double>(i) - xRef) * xInc + xOrigin);
@@ -225,8 +253,63 @@ TEST_F(LiveScript, DownloadsAtEveryTimebaseInEveryFormat) {
       const sSineFit fit = FitSine(d.times, d.volts, kFrequency);
       EXPECT_NEAR(fit.peakToPeak, kSineVpp, kDownloadFraction * kSineVpp);
       EXPECT_NEAR(fit.offset, kSineOffset, kDownloadFraction * kSineVpp);
+      // The record's last points too are the signal's (the memory's older contents once came
+      // there): their mean distance from the fit is the noise's.
+      double tail = 0;
+      for (size_t i = d.volts.size() - kTailPoints; i < d.volts.size(); ++i)
+        tail += d.volts[i] - fit.At(d.times[i], kFrequency);
+      EXPECT_NEAR(tail / kTailPoints, 0, kDownloadFraction * kSineVpp) << "the last points";
     }
   }
+}
+
+// ":SINGle;*OPC?" answers once the single record is complete: when the answer comes the record is
+// taken and the run has stopped. With a trigger level no record reaches, the answer waits while
+// the single stays armed, and comes when the single ends (the Stop key here).
+TEST_F(LiveScript, OperationCompleteWaitsForTheSingleRecord) {
+  ASSERT_EQ(Query(":STOP;:TIM:SCAL 1E-6;:TRIG:SWE TRIG;:TRIG:LEV CHAN1,0.2;*OPC?"), "1");
+  constexpr int kSingles = 3;
+  for (int i = 0; i < kSingles; ++i) {
+    const uint64_t before = Completed();
+    ASSERT_EQ(Query(":SING;*OPC?"), "1");
+    EXPECT_GT(Completed(), before) << "answered before the record was taken (" << i << ")";
+    EXPECT_EQ(GetRunState(), 0) << i;
+  }
+  constexpr double kAboveTheSignal = 3;
+  ASSERT_EQ(Query(":TRIG:LEV CHAN1," + Number(kAboveTheSignal) + ";*OPC?"), "1");
+  const uint64_t before = Completed();
+  ASSERT_TRUE(Send(":SING;*OPC?"));
+  ASSERT_TRUE(PumpUntil([] { return g_SingleArmed.load() != 0 && GetRunState() != 0; }));
+  pollfd p{client_->socket(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 0), 0) << "answered while the single waits for its trigger";
+  EXPECT_EQ(pending_.find('\n'), std::string::npos);
+  ASSERT_TRUE(device_->InjectKey(kStopKey));
+  std::string answer;
+  ASSERT_TRUE(ReceiveUntil([] { return pending_.find('\n') != std::string::npos; }));
+  ASSERT_TRUE(Take(pending_.find('\n') + 1, answer));
+  EXPECT_EQ(answer, "1\n");
+  EXPECT_EQ(Completed(), before) << "a record was triggered above the signal";
+  EXPECT_EQ(Query(":TRIG:LEV CHAN1,0.2;:TRIG:SWE AUTO;*OPC?"), "1");
+}
+
+// With colour grade on, a measurement of the colour-grade database of channel 1 answers its value
+// (its source keyword is CGRade, as ":MEASure:SOURce?" names it); with colour grade off, the
+// no-result value.
+TEST_F(LiveScript, AMeasurementOfTheColourGradeDatabaseAnswers) {
+  constexpr uint64_t kRecords = 3;
+  ASSERT_EQ(Query(":STOP;:CHAN2:DISP OFF;:TIM:SCAL 1E-6;:TRIG:SWE AUTO;:DISP:CGR ON;:RUN;*OPC?"),
+            "1");
+  const uint64_t before = Completed();
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  while (Completed() < before + kRecords && std::chrono::steady_clock::now() < deadline)
+    ASSERT_EQ(Query("*OPC?"), "1");
+  ASSERT_EQ(Query(":STOP;*OPC?"), "1");
+  EXPECT_NEAR(Measured(":MEAS:VMAX? CGR"), kSineOffset + kSineAmplitude,
+              kDownloadFraction * kSineVpp);
+  EXPECT_EQ(Query(":MEAS:SOUR CGR;:MEAS:SOUR?"), "CGR,CGR");
+  EXPECT_EQ(Query(":DISP:CGR OFF;:MEAS:VMAX? CGR"), "9.99999E+37,4");
+  EXPECT_FALSE(CommandErrorQueued());
+  EXPECT_EQ(Query(":MEAS:SOUR CHAN1;:CHAN2:DISP ON;*OPC?"), "1");
 }
 
 // The data query of a source that holds no record answers the empty block (WORD) or the empty

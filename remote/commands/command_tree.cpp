@@ -346,14 +346,17 @@ const sCmdSyntax* SyntaxOf(Built& b, int32_t code) {
 
 constexpr std::string_view kLimitsSuffix = ":TESTLIMITS";
 
-// The service trees (but the digital activity, a plain read) and the root commands that read or
-// write the program's memory or end it.
+// The service trees and the root commands that read or write the program's memory or end it.
+// Not among them: the digital activity (a plain read) and the dialog opening with its two
+// preferences, which only open the screen's own dialogs, as the menus do.
 bool IsServiceHeader(std::string_view path) {
   static constexpr std::string_view kTrees[] = {"DEBug:", "SERVice:", "CALibrate:"};
   static constexpr std::string_view kRoots[] = {"PEKW", "PEKL", "PEKF", "PEKD", "POKB",
                                                 "POKW", "POKL", "BPAD", "BPEK", "BPOK",
                                                 "BPKA", "CRASH"};
-  if (path == "SERVice:ACTivity") return false;
+  static constexpr std::string_view kOpen[] = {"SERVice:ACTivity", "DEBug:DIALog"};
+  for (std::string_view open : kOpen)
+    if (path.substr(0, open.size()) == open) return false;
   for (std::string_view tree : kTrees)
     if (path.substr(0, tree.size()) == tree) return true;
   for (std::string_view root : kRoots)

@@ -7,6 +7,8 @@ namespace {
 
 constexpr uint16_t kMeasParamsStorage = sizeof(sPxlParam);
 
+// The measurement sources, the colour-grade database among them (":MEASure:SOURce?" names it
+// CGRade, and a script sends back what it read).
 #define SOURCE_WORDS                                                                              \
   "CHAN1\0", "CHANNEL1\0", "CHAN2\0", "CHANNEL2\0", "CHAN3\0", "CHANNEL3\0", "CHAN4\0",           \
       "CHANNEL4\0", "DIG0\0", "DIGITAL0\0", "DIG1\0", "DIGITAL1\0", "DIG2\0", "DIGITAL2\0",       \
@@ -16,11 +18,11 @@ constexpr uint16_t kMeasParamsStorage = sizeof(sPxlParam);
       "DIGITAL13\0", "DIG14\0", "DIGITAL14\0", "DIG15\0", "DIGITAL15\0", "WMEM1\0", "WMEMORY1\0", \
       "WMEM2\0", "WMEMORY2\0", "WMEM3\0", "WMEMORY3\0", "WMEM4\0", "WMEMORY4\0", "CLOC\0K",       \
       "NOTUSED\0", "MTR\0END", "MSP\0ECTRUM", "FUNC1\0", "FUNCTION1\0", "FUNC2\0", "FUNCTION2\0", \
-      "FUNC3\0", "FUNCTION3\0", "FUNC4\0", "FUNCTION4\0", "HIST\0OGRAM"
+      "FUNC3\0", "FUNCTION3\0", "FUNC4\0", "FUNCTION4\0", "HIST\0OGRAM", "CGR\0ADE"
 #define SOURCE_VALUES                                                                             \
   0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, \
       14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19, 40, 40, 41, 41, 42, 42, 43, 43, 44, 45, 46, 47, \
-      48, 48, 49, 49, 50, 50, 51, 51, 52
+      48, 48, 49, 49, 50, 50, 51, 51, 52, 53
 
 const char* const kMeasParamsSourceWords[] = {SOURCE_WORDS, nullptr};
 const int16_t kMeasParamsSourceValues[] = {SOURCE_VALUES};

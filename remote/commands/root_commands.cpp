@@ -246,6 +246,8 @@ pxl_status Digitize(sPxlParser*, const sPxlCommand* cmd, const char**) {
   n.ShowRunStateMessage(result == kAcquiredAll ? kFinishedMessage : kStoppedMessage);
   // The record is taken: the acquisition-done event, as at the end of a run's or a single's record.
   if (result == kAcquiredAll) ReportAcqDoneEvent();
+  // A single acquisition armed before is ended by the digitize's record.
+  if (g_SingleArmed.exchange(0) != 0) NoteSingleAcquisitionEnded();
   // The digitized record stays what the instrument shows and sends: a run it interrupted is not
   // taken up again by the next commit.
   if (GetRunState() != 0) {

@@ -398,4 +398,17 @@ TEST_F(ServiceCommands, SwitchedOffTheyAreUndefined) {
   EXPECT_FALSE(CodeInfo(kDigitalActivityCode)->service) << "a plain read stays";
 }
 
+// The dialog opening only opens the screen's own dialogs: switched off it still answers, with
+// its empty reply, and so do its two preferences.
+TEST_F(ServiceCommands, SwitchedOffTheDialogOpeningStillAnswers) {
+  plat::config::Set(kServiceCommandsKey, "0");
+  EXPECT_EQ(Ask(":DEB:DIAL?"), "");
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Ask(":DEBug:DIALog:MULTiple?"), "");
+  EXPECT_EQ(Error(), 0);
+  // (Without a view there is no dialog to open: the command is still known.)
+  Internal(":DEB:DIAL NONE");
+  EXPECT_NE(Error(), -113);
+}
+
 }  // namespace service_commands_test
