@@ -58,7 +58,7 @@ cSignalSampleSource::cSignalSampleSource(std::shared_ptr<cAd5532Ports> dacs,
 void cSignalSampleSource::Note(std::string& last, const std::string& why) const {
   if (why == last) return;
   last = why;
-  if (!why.empty()) log_.Write(why);
+  if (!why.empty()) log_.Note(why);
 }
 
 void cSignalSampleSource::SetConfPath(std::string path) {

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "drivers/framework/ktrace.h"
 #include "sim/ad5532_ports.h"
 #include "sim/model_log.h"
 #include "sim/signal_sample_source.h"
@@ -320,12 +321,22 @@ TEST(SignalSampleSource, AnInputHalfWayThroughItsSettingsIsNamedOnlyWhenARecordC
   sim::cModelLog log;
   auto dacs = std::make_shared<sim::cAd5532Ports>();
   sim::cSignalSampleSource source(dacs, nullptr, 6e9, log);
+  std::string debugPrint;
+  const kfw::DebugPrintSink kept =
+      kfw::SetDebugPrintSink([&](std::string_view text) { debugPrint += text; });
+  testing::internal::CaptureStderr();
   sim::sSampleAt at;
   at.acquisition = 1;
   (void)source.Code(0, at);
   EXPECT_FALSE(log.Contains("top scale"));
   source.RecordCompleted(1);
-  EXPECT_TRUE(log.Contains("input 1: the gain stages were never written; it runs at the top scale"));
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  kfw::SetDebugPrintSink(kept);
+  const std::string line = "input 1: the gain stages were never written; it runs at the top scale";
+  EXPECT_TRUE(log.Contains(line));
+  // A state of the model, not a refusal: the debug print has it, a normal start shows nothing.
+  EXPECT_EQ(debugPrint.rfind("sim: " + line + "\n", 0), 0u) << debugPrint;
+  EXPECT_EQ(stderrText, "");
 }
 
 }  // namespace signal_source_test
