@@ -152,3 +152,37 @@ TEST_F(LiveLevels, PhaseAndDeltaTimeOfTwoSquaresAQuarterPeriodApart) {
 }
 
 }  // namespace live_levels_test
+
+namespace live_levels_test {
+
+// Two 1 MHz sines of 0.8 Vpp at 200 mV/div, channel 2 lagging channel 1 by each angle of the
+// table, at 200 ns/div (two periods on the screen), 500 ns/div and 2 us/div: the phase of one
+// stopped record reads the lag within a degree on rises, falls and either slope (a lag past half a
+// cycle reads as the lead it is, between -180 and 180 degrees).
+TEST_F(LiveLevels, PhaseOfSinesAtEachLagSlopeAndTimebase) {
+  constexpr double kSineFrequency = 1e6, kDegrees = 360;
+  sim::sSignal sine;
+  sine.kind = sim::eSignalKind::kSine;
+  sine.freq = kSineFrequency;
+  sine.vpp = kAmplitude;
+  device->Signals().SetSignal(kChannel1, sine);
+  SetControlIntById(ChannelGroup(kChannel1), kChDisplay, 1);
+  Query(":CHAN1:SCAL 0.2;:TRIG:EDGE:SOUR CHAN1;:TRIG:LEV CHAN1,0");
+  for (const char* timebase : {"200E-9", "500E-9", "2E-6"}) {
+    Query(std::string(":TIM:SCAL ") + timebase);
+    for (const double lag : {0.0, 45.0, 90.0, 160.0, 270.0}) {
+      sine.phase = -lag;
+      device->Signals().SetSignal(kChannel2, sine);
+      ASSERT_TRUE(RunRecords()) << timebase << " " << lag;
+      for (const char* slope : {"RIS", "FALL", "EITH"}) {
+        Query(std::string(":MEAS:PHAS CHAN1,CHAN2,") + slope);
+        const double phase = Measured(":MEAS:PHAS? CHAN1,CHAN2");
+        EXPECT_LE(std::fabs(phase), kDegrees / 2) << timebase << " " << lag << " " << slope;
+        EXPECT_NEAR(std::remainder(phase - lag, kDegrees), 0.0, 1.0)
+            << timebase << " " << lag << " " << slope << ": " << phase;
+      }
+    }
+  }
+}
+
+}  // namespace live_levels_test
