@@ -186,3 +186,36 @@ TEST_F(LiveLevels, PhaseOfSinesAtEachLagSlopeAndTimebase) {
 }
 
 }  // namespace live_levels_test
+
+namespace live_levels_test {
+
+// A waveform histogram of channel 2's square on either axis gives its results once records have
+// gone into it (the vertical one the square's two levels, the horizontal one the times of its
+// window); the automask's tolerances keep what they are given in both units.
+TEST_F(LiveLevels, HistogramsOnBothAxesAndTheAutomasksTolerances) {
+  Query(":HIST:MODE WAV;:HIST:WIND:SOUR CHAN2");
+  for (const char* axis : {"VERT", "HOR"}) {
+    Query(std::string(":HIST:AXIS ") + axis);
+    ASSERT_TRUE(RunRecords()) << axis;
+    EXPECT_GT(Measured(":MEAS:HIST:HITS?"), 0.0) << axis;
+    const double mean = Measured(":MEAS:HIST:MEAN?");
+    EXPECT_TRUE(std::isfinite(mean)) << axis;
+    EXPECT_GT(Measured(":MEAS:HIST:PP?"), 0.0) << axis;
+  }
+  Query(":HIST:MODE OFF;:MTES:ENAB 1");
+  struct sCase {
+    const char* units;
+    const char* axis;
+    const char* text;
+    double value;
+  } cases[] = {{"DIV", "XDEL", "0.2", 0.2}, {"DIV", "YDEL", "1", 1.0},
+               {"CURR", "XDEL", "1E-8", 1e-8}, {"CURR", "YDEL", "0.05", 0.05}};
+  for (const sCase& c : cases) {
+    Query(std::string(":MTES:AMAS:UNIT ") + c.units + ";:MTES:AMAS:" + c.axis + " " + c.text);
+    const std::string reply = Query(std::string(":MTES:AMAS:") + c.axis + "?");
+    EXPECT_NEAR(std::stod(reply), c.value, 1e-6 * c.value) << c.units << " " << c.axis;
+  }
+  EXPECT_EQ(Query(":SYST:ERR?"), "0");
+}
+
+}  // namespace live_levels_test
