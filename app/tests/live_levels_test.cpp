@@ -215,7 +215,13 @@ TEST_F(LiveLevels, HistogramsOnBothAxesAndTheAutomasksTolerances) {
     const std::string reply = Query(std::string(":MTES:AMAS:") + c.axis + "?");
     EXPECT_NEAR(std::stod(reply), c.value, 1e-6 * c.value) << c.units << " " << c.axis;
   }
-  EXPECT_EQ(Query(":SYST:ERR?"), "0");
+  // Nothing but the start's note of a never calibrated instrument (68) is queued.
+  constexpr int kNotCalibrated = 68, kMostErrors = 8;
+  for (int i = 0; i < kMostErrors; ++i) {
+    const int error = std::stoi(Query(":SYST:ERR?"));
+    if (error == 0) break;
+    EXPECT_EQ(error, kNotCalibrated);
+  }
 }
 
 }  // namespace live_levels_test
