@@ -152,24 +152,45 @@ void PhaseCrossing(sMeasInstance* i, uint32_t newData) {
   p.status = InstanceCrossing(i, newData, p.edgeNumber, kLevelMiddle, p.edgeDirection, p.time,
                               FromReference(p), refine, &t1, &y);
   if (p.status >= kMeasStatusFailed) return;
-  const int32_t next = p.edgeNumber + (p.edgeDirection == kSlopeBoth ? 2 : 1);
+  const bool both = p.edgeDirection == kSlopeBoth;
+  const int32_t next = p.edgeNumber + (both ? 2 : 1);
   double t2 = 0.0, y2 = 0.0;
   const int32_t s2 = InstanceCrossing(i, newData, next, kLevelMiddle, p.edgeDirection, kNoTimeKey,
                                       FromReference(p), refine, &t2, &y2);
+  double start = t1, end = t2;
+  int32_t cycleStatus = s2;
+  int32_t reference = next;
   if (s2 >= kMeasStatusFailed) {
-    p.status = s2;
-    return;
+    // The record holds no later whole edge of the slope (a timebase that shows two cycles or
+    // less): the cycle is taken between two successive edges of the other direction, and the
+    // edge found is the reference.
+    const int32_t other = both ? kSlopeBoth
+                               : (p.edgeDirection == kSlopeRising ? kSlopeFalling : kSlopeRising);
+    const int32_t from = both ? p.edgeNumber + 1 : 1;
+    double ya = 0.0, yb = 0.0;
+    const int32_t sa = InstanceCrossing(i, newData, from, kLevelMiddle, other, kNoTimeKey,
+                                        FromReference(p), refine, &start, &ya);
+    const int32_t sb = InstanceCrossing(i, newData, from + (both ? 2 : 1), kLevelMiddle, other,
+                                        kNoTimeKey, FromReference(p), refine, &end, &yb);
+    if (sa >= kMeasStatusFailed || sb >= kMeasStatusFailed) {
+      p.status = s2;
+      return;
+    }
+    cycleStatus = std::max(sa, sb);
+    reference = p.edgeNumber;
+    t2 = t1;
+    y2 = y;
   }
-  if (t2 == t1) {
+  if (end == start) {
     p.status = kMeasStatusFailed;
     return;
   }
-  if (t2 - t1 < kShortestCycle && !refine)
+  if (end - start < kShortestCycle && !refine)
     p.status = kResolutionLimited;
-  else if (s2 > 0)
-    p.status = s2;
-  p.spare2[kReferenceSlopeWord] = ResolvedSlope(static_cast<uint32_t>(next), p.edgeDirection);
-  SetAuxValue2(p, (t2 - t1) * s->GetSampleInterval(kContextCurrent));
+  else if (cycleStatus > 0)
+    p.status = std::max(p.status, cycleStatus);
+  p.spare2[kReferenceSlopeWord] = ResolvedSlope(static_cast<uint32_t>(reference), p.edgeDirection);
+  SetAuxValue2(p, (end - start) * s->GetSampleInterval(kContextCurrent));
   SetAuxValue1(p, PositionTime(s, t2));  // the start of the next cycle is the reference
   SetCrossingLevel(p, RawLevel(s, y2, false));
 }
@@ -349,6 +370,13 @@ int32_t PhaseSecond(sMeasInstance* i, int32_t* status, double* value, uint32_t n
   double t = 0.0, y = 0.0;
   p.status = InstanceCrossing(i, newData, number, kLevelMiddle, slope, p.time, FromReference(p),
                               UseCrossingRefinement(i), &t, &y);
+  // Each source numbers its edges from its own first whole edge, and the phase is taken within
+  // one cycle: where the edge of the reference's number is not in the record (a lag of most of a
+  // cycle on a timebase that shows two cycles), the edge a cycle earlier gives the same phase.
+  const int32_t earlier = number - (slope == kSlopeBoth ? 2 : 1);
+  if (p.status >= kMeasStatusFailed && p.time == kNoTimeKey && earlier >= 1)
+    p.status = InstanceCrossing(i, newData, earlier, kLevelMiddle, slope, p.time,
+                                FromReference(p), UseCrossingRefinement(i), &t, &y);
   if (p.status < kMeasStatusFailed) {
     SetAuxValue1(p, PositionTime(s, t));
     SetCrossingLevel(p, RawLevel(s, y, false));

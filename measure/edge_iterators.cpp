@@ -323,14 +323,22 @@ bool cAnalogFirstEdgeIter16::Search() {
   if (pos < 0 || pos > last) return false;
   direction = kEdgeDirNone;
   int32_t p = pos;
+  // On min/max pairs both members are looked at: the member chosen to span the thresholds can
+  // miss an excursion of the other side that comes first (a record that starts on a fall, whose
+  // first falling edge the edge searches then count before the first rise).
+  const bool pairs = data_ != nullptr && stride_ > 1;
   for (; p <= last; ++p) {
     const short v = At(p);
-    if (t.AtOrBelow(v, lowerLo)) {
+    const short other = pairs ? data_[static_cast<int64_t>(p) * stride_ + (stride_ - 1 - pairOffset)] : v;
+    const bool below = t.AtOrBelow(v, lowerLo) || (pairs && t.AtOrBelow(other, lowerLo));
+    const bool above = t.AtOrAbove(v, upperHi) || (pairs && t.AtOrAbove(other, upperHi));
+    if (below && !above) {
       direction = kEdgeDirRising;
       break;
     }
-    if (t.AtOrAbove(v, upperHi)) {
-      direction = kEdgeDirFalling;
+    if (above) {
+      // Both sides within one point: the edge lies inside it; the walked member decides.
+      direction = below && t.AtOrBelow(v, lowerLo) ? kEdgeDirRising : kEdgeDirFalling;
       break;
     }
   }

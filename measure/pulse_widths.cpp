@@ -111,10 +111,22 @@ int32_t Pulse(const sMeasKernelInstance& in, int32_t* status, double* value, int
     m = e->number + after;
     a.status = e->status;
   }
-  const sCrossing b =
-      Crossing(p, m, kLevelMiddle, PulseWidthsOtherSlope(lead), kNoTimeKey, ask.fromReference);
+  const int32_t close = PulseWidthsOtherSlope(lead);
+  sCrossing b = Crossing(p, m, kLevelMiddle, close, kNoTimeKey, ask.fromReference);
   if (a.status >= 4) return PulseWidthsFail(status, a.status);
   if (b.status >= 4) return PulseWidthsFail(status, b.status);
+  // The closing edge is the first of its slope after the leading edge: where the slope the record
+  // starts with was misjudged, the numbering puts it one edge away, and a width would span a
+  // cycle and a half (or end before it starts).
+  if (b.position <= a.position) {
+    const sCrossing later = Crossing(p, m + 1, kLevelMiddle, close, kNoTimeKey, ask.fromReference);
+    if (later.status >= 4) return PulseWidthsFail(status, later.status);
+    b = later;
+  } else if (m > 1) {
+    const sCrossing earlier =
+        Crossing(p, m - 1, kLevelMiddle, close, kNoTimeKey, ask.fromReference);
+    if (earlier.status < 4 && earlier.position > a.position) b = earlier;
+  }
   const double d = b.position - a.position;
   if (d < kShortPulseSamples && (digital || !refine))
     *status = !digital && b.position == a.position ? kMeasUncertain : kMeasBelowScreen;

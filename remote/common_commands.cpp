@@ -41,10 +41,6 @@ pxl_status ReplyText(sPxlParser* c, const char** reply, const std::string& text)
   return 0;
 }
 
-pxl_status ReplyNumber(sPxlParser* c, const char** reply, int32_t value) {
-  return ReplyText(c, reply, std::to_string(value));
-}
-
 std::string OptionList() {
   const char* list = RemoteNeighbours().OptionList();
   return list && *list ? list : "0";
@@ -82,7 +78,7 @@ pxl_status QueryEse(sPxlParser* c, const sPxlCommand*, const char** reply) {
   sPxlReporter* r = Reporter(c);
   uint16_t v = 0;
   if (r) r->get_enable(r, PXL_REG_ESR, &v);
-  return ReplyNumber(c, reply, v);
+  return ReplyInteger(c, reply, v);
 }
 
 pxl_status QueryEsr(sPxlParser* c, const sPxlCommand*, const char** reply) {
@@ -90,7 +86,7 @@ pxl_status QueryEsr(sPxlParser* c, const sPxlCommand*, const char** reply) {
   sPxlReporter* r = Reporter(c);
   uint16_t v = 0;
   if (r) r->read_event(r, PXL_REG_ESR, &v);
-  return ReplyNumber(c, reply, v);
+  return ReplyInteger(c, reply, v);
 }
 
 pxl_status QueryIdn(sPxlParser* c, const sPxlCommand*, const char** reply) {
@@ -137,7 +133,7 @@ pxl_status HandlePsc(sPxlParser*, const sPxlCommand* cmd, const char**) {
 }
 
 pxl_status QueryPsc(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  return ReplyNumber(c, reply, PowerOnStatus().psc);
+  return ReplyInteger(c, reply, PowerOnStatus().psc);
 }
 
 // Selects setup register n and presses the setup key.
@@ -183,7 +179,7 @@ pxl_status QuerySre(sPxlParser* c, const sPxlCommand*, const char** reply) {
   sPxlReporter* r = Reporter(c);
   uint16_t v = 0;
   if (r) r->get_enable(r, PXL_REG_STB, &v);
-  return ReplyNumber(c, reply, v);
+  return ReplyInteger(c, reply, v);
 }
 
 pxl_status QueryStb(sPxlParser* c, const sPxlCommand*, const char** reply) {
@@ -191,7 +187,7 @@ pxl_status QueryStb(sPxlParser* c, const sPxlCommand*, const char** reply) {
   uint16_t v = 0;
   if (r) r->read_event(r, PXL_REG_STB, &v);
   RearmAllOnceEvents();
-  return ReplyNumber(c, reply, v);
+  return ReplyInteger(c, reply, v);
 }
 
 pxl_status HandleTrg(sPxlParser*, const sPxlCommand*, const char**) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "remote/gui_execute.h"
+#include "remote/lang/pxl_output.h"
 #include "remote/lang/pxl_parser.h"
 #include "remote/remote_session.h"
 #include "settings/control_db.h"
@@ -141,6 +142,14 @@ size_t AppendToReply(sPxlParser* context, const char* text) {
   s->replyPos += n;
   s->reply[s->replyPos] = 0;
   return n + 1;
+}
+
+pxl_status ReplyInteger(sPxlParser* context, const char** out, int64_t value) {
+  if (!BeginQueryReply(out, context)) return PXL_ERR_BAD_CALL;
+  char text[kPxlNr1Size];
+  pxl_format_nr1(value, text);
+  AppendToReply(context, text);
+  return 0;
 }
 
 size_t AppendResponseKeyword(sPxlParser* context, const char* text) {

@@ -27,6 +27,9 @@ char* BeginReplyAt(const char** out, sPxlParser* context);
 // Appends `text` at the session's write position, as far as the buffer holds it. Returns the
 // bytes copied with the NUL (0 without a session).
 size_t AppendToReply(sPxlParser* context, const char* text);
+// Starts the query's reply and appends `value` in NR1 (signed: "+0", "-7"), the form of the
+// status and enable registers' replies.
+pxl_status ReplyInteger(sPxlParser* context, const char** out, int64_t value);
 // The same after FoldReplyCase (for keywords and numbers).
 size_t AppendResponseKeyword(sPxlParser* context, const char* text);
 // The session's write position, and a way to move it after writing there directly (bounded).

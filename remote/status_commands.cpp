@@ -129,9 +129,9 @@ pxl_status QueryStatusEvent(sPxlParser* c, const sPxlCommand* cmd, const char** 
       }
       if (code == kFcTer) RearmOnceEvent(kOnceTrigger);
       if (code == kFcAer) RearmOnceEvent(kOnceArm);
-      return Reply(c, reply, std::to_string(value & 1));
+      return ReplyInteger(c, reply, value & 1);
     default:
-      return Reply(c, reply, std::to_string(value));
+      return ReplyInteger(c, reply, value);
   }
 }
 
@@ -145,7 +145,7 @@ pxl_status QueryStatusEnable(sPxlParser* c, const sPxlCommand* cmd, const char**
   sPxlReporter* r = c->scpiHapreporter;
   uint16_t v = 0;
   if (r) r->get_enable(r, RegisterOf(cmd->fcode->code), &v);
-  return Reply(c, reply, std::to_string(v));
+  return ReplyInteger(c, reply, v);
 }
 
 pxl_status QuerySourceStatus(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {

@@ -17,8 +17,8 @@
 namespace {
 constexpr int32_t kSystemCommandsHeaderBit = 1;
 constexpr int32_t kSystemCommandsLongFormBit = 2;
-// The keyword of :SYSTem:ERRor? that asks for the number alone.
-constexpr int32_t kNumberOnly = 0;
+// The keyword of :SYSTem:ERRor? that asks for the text after the number.
+constexpr int32_t kWithString = 1;
 
 pxl_status SystemCommandsReply(sPxlParser* c, const char** reply, const std::string& text) {
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
@@ -49,10 +49,11 @@ pxl_status QuerySystemError(sPxlParser* c, const sPxlCommand* cmd, const char** 
       if (sPxlReporter* r = RemoteSession(id).reporter; r && r != own)
         pxl_reporter_drop_error_if(r, number, text);
   std::string reply_text = std::to_string(number);
-  const bool numberOnly = cmd && cmd->paramCount > 0 && cmd->params && cmd->params[0] &&
+  // The number alone, unless STRing asks for the text too.
+  const bool withString = cmd && cmd->paramCount > 0 && cmd->params && cmd->params[0] &&
                           cmd->params[0]->type == PXL_PARAM_ENUM &&
-                          cmd->params[0]->choice == kNumberOnly;
-  if (!numberOnly) {
+                          cmd->params[0]->choice == kWithString;
+  if (withString) {
     // An instrument message is queued under a placeholder; the client reads what the screen
     // shows.
     std::string shown = text;

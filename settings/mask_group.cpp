@@ -202,6 +202,7 @@ void SetMaskGroupLimits(sControl* (*find)(int32_t group, int32_t id)) {
     auto* limits = static_cast<sLimitsFloat*>(v.limits);
     limits->min = l.minimum;
     limits->max = l.maximum;
+    limits->resolution = kFloatResolution;  // without a step a value rounds to nothing
     *static_cast<float*>(v.current) = l.initial;
     *const_cast<float*>(static_cast<const float*>(v.defaultValue)) = l.initial;
     if (v.shadow) *static_cast<float*>(v.shadow) = l.initial;
@@ -210,6 +211,7 @@ void SetMaskGroupLimits(sControl* (*find)(int32_t group, int32_t id)) {
                                                              c->value->continuous.subtype == kSubtypeDouble) {
     sContinuousValue& v = c->value->continuous;
     static_cast<sLimitsDouble*>(v.limits)->min = 0.0;
+    static_cast<sLimitsDouble*>(v.limits)->resolution = kTimeResolution;
     *static_cast<double*>(v.current) = kAbsoluteTimeToleranceDefault;
     *const_cast<double*>(static_cast<const double*>(v.defaultValue)) = kAbsoluteTimeToleranceDefault;
     if (v.shadow) *static_cast<double*>(v.shadow) = kAbsoluteTimeToleranceDefault;

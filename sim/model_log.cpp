@@ -2,10 +2,23 @@
 
 #include <cstdio>
 
+#include "drivers/framework/ktrace.h"
+
 namespace sim {
 
+constexpr const char* kModelLogPrefix = "sim: ";
+
 void cModelLog::Write(std::string line) {
-  std::fprintf(stderr, "sim: %s\n", line.c_str());
+  std::fprintf(stderr, "%s%s\n", kModelLogPrefix, line.c_str());
+  Keep(std::move(line));
+}
+
+void cModelLog::Note(std::string line) {
+  kfw::DebugPrint(kModelLogPrefix + line + "\n");
+  Keep(std::move(line));
+}
+
+void cModelLog::Keep(std::string line) {
   std::lock_guard<std::mutex> hold(lock_);
   lines_.push_back(std::move(line));
   while (lines_.size() > kKeep) lines_.pop_front();

@@ -14,12 +14,16 @@ class cModelLog {
  public:
   static constexpr size_t kKeep = 64;
   void Write(std::string line);
+  // A note of the model's state (not a refusal): kept like a written line, and shown on the
+  // drivers' debug print, which a normal start does not show.
+  void Note(std::string line);
   std::vector<std::string> Lines() const;
   // True when a kept line contains `text`.
   bool Contains(const std::string& text) const;
   void Clear();
 
  private:
+  void Keep(std::string line);
   mutable std::mutex lock_;
   std::deque<std::string> lines_;
 };

@@ -58,7 +58,7 @@ cSignalSampleSource::cSignalSampleSource(std::shared_ptr<cAd5532Ports> dacs,
 void cSignalSampleSource::Note(std::string& last, const std::string& why) const {
   if (why == last) return;
   last = why;
-  if (!why.empty()) log_.Write(why);
+  if (!why.empty()) log_.Note(why);
 }
 
 void cSignalSampleSource::SetConfPath(std::string path) {
@@ -237,10 +237,6 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     if (!dacs_) in.bandwidthHz = bandwidthHz_;
     in.error = errors_[static_cast<size_t>(i)];
     nullCodes[static_cast<size_t>(i)] = in.nullCode;
-    Note(inputWhy_[static_cast<size_t>(i)],
-         in.programmed ? std::string()
-                       : "input " + std::to_string(i + 1) + ": " + in.why +
-                             "; it runs at the top scale");
   }
   snap_.onCable = onCable;
   snap_.calibrator = calibrator;
@@ -311,6 +307,15 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::RecordSnapshot(
 void cSignalSampleSource::RecordCompleted(uint64_t acquisition) {
   std::lock_guard<std::mutex> hold(lock_);
   completed_ = SnapshotFor(acquisition);
+  // The front end is written one DAC at a time: between two writes its switches pass through
+  // states no scale uses. Only a record acquired in such a state is worth a line.
+  for (int32_t i = 0; i < kSimInputs; ++i) {
+    const sVelmarInput& in = completed_.inputs[static_cast<size_t>(i)];
+    Note(inputWhy_[static_cast<size_t>(i)],
+         in.programmed || in.why.empty()
+             ? std::string()
+             : "input " + std::to_string(i + 1) + ": " + in.why + "; it runs at the top scale");
+  }
 }
 
 uint8_t cSignalSampleSource::Code(int32_t channel, const sSampleAt& at) const {

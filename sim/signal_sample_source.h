@@ -231,6 +231,7 @@ class cSignalSampleSource final : public cSampleSource {
   // The comparator the banks route to the trigger latch as it stands at `now` (lock held).
   sLatchComparator LatchComparator(const sSnapshot& snap, const sLatchRoute& route,
                                    long double now) const;
+  // Notes a state of the model (the log's Note) when it differs from the last one noted.
   void Note(std::string& last, const std::string& why) const;
   // The pattern the latch watches (qualifier kNone: none), read before the source is held.
   sLatchPattern LatchPattern() const;

@@ -37,29 +37,31 @@ TEST_F(AcquisitionEvents, EachEventReachesItsRegister) {
   struct Case {
     int32_t code;
     const char* query;
+    const char* set;  // the integer registers answer signed, :ATER? a flag
+    const char* clear;
   } cases[] = {
-      {kTrigger, ":TER?"},
-      {kArmed, ":AER?"},
-      {kAutoTrigger, ":ATER?"},
+      {kTrigger, ":TER?", "+1\n", "+0\n"},
+      {kArmed, ":AER?", "+1\n", "+0\n"},
+      {kAutoTrigger, ":ATER?", "1\n", "0\n"},
   };
   for (const Case& c : cases) {
     Once(c.code);
-    EXPECT_EQ(Internal(c.query), "1\n") << c.query;
+    EXPECT_EQ(Internal(c.query), c.set) << c.query;
     // Read and cleared; the query re-arms the next report.
-    EXPECT_EQ(Internal(c.query), "0\n") << c.query;
+    EXPECT_EQ(Internal(c.query), c.clear) << c.query;
     Once(c.code);
-    EXPECT_EQ(Internal(c.query), "1\n") << c.query << " after the re-arm";
+    EXPECT_EQ(Internal(c.query), c.set) << c.query << " after the re-arm";
   }
   AcqLoopNeighbours().NotifyRemoteEvent(kAcquisitionDone);
-  EXPECT_EQ(Internal(":ADER?"), "1\n");
-  EXPECT_EQ(Internal(":ADER?"), "0\n");
+  EXPECT_EQ(Internal(":ADER?"), "+1\n");
+  EXPECT_EQ(Internal(":ADER?"), "+0\n");
 }
 
 TEST_F(AcquisitionEvents, AOnceOnlyEventIsReportedOnceUntilItsQuery) {
   Once(kTrigger);
   Once(kTrigger);
   EXPECT_FALSE(AcqLoopNeighbours().TakeRemoteRequest(kTrigger));
-  EXPECT_EQ(Internal(":TER?"), "1\n");
+  EXPECT_EQ(Internal(":TER?"), "+1\n");
   EXPECT_TRUE(AcqLoopNeighbours().TakeRemoteRequest(kTrigger));
 }
 

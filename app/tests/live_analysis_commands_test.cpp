@@ -36,7 +36,7 @@ class LiveAnalysisCommandsTest : public vantor::testing::LiveSineScreenTest {
     std::vector<std::string> errors;
     constexpr int kQueueDepth = 30;
     for (int i = 0; i < kQueueDepth; ++i) {
-      const std::string e = Ask(c, ":SYST:ERR?");
+      const std::string e = Ask(c, ":SYST:ERR? STR");
       if (e.empty() || e[0] == '0') break;
       if (e[0] == '-') errors.push_back(e);
     }

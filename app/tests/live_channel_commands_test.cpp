@@ -162,7 +162,7 @@ TEST_F(LiveChannelCommandsTest, LearnStringSingleAndAutoscaleOverTheSocketServer
   const sTraceRows coarse = SettledRows(sim, fine);
   EXPECT_LT(coarse.Span(), fine.Span());
   ASSERT_TRUE(c.Send(":SYST:SET #800020584" + learn + "\n"));
-  EXPECT_EQ(Ask(c, ":SYST:ERR?"), "0,\"No error\"");
+  EXPECT_EQ(Ask(c, ":SYST:ERR? STR"), "0,\"No error\"");
   EXPECT_EQ(Ask(c, ":CHAN1:SCAL?"), "2.00E-01");
   // Refused blocks keep the setup, and the error queue tells why.
   const struct {
@@ -176,7 +176,7 @@ TEST_F(LiveChannelCommandsTest, LearnStringSingleAndAutoscaleOverTheSocketServer
   for (const auto& r : refused) {
     const std::string n = std::to_string(r.block.size());
     ASSERT_TRUE(c.Send(":SYST:SET #" + std::to_string(n.size()) + n + r.block + "\n"));
-    EXPECT_EQ(Ask(c, ":SYST:ERR?"), r.error) << r.what;
+    EXPECT_EQ(Ask(c, ":SYST:ERR? STR"), r.error) << r.what;
     EXPECT_EQ(Ask(c, ":CHAN1:SCAL?"), "2.00E-01") << r.what;
   }
   const sTraceRows back = SettledRows(sim, coarse);
@@ -200,7 +200,7 @@ TEST_F(LiveChannelCommandsTest, LearnStringSingleAndAutoscaleOverTheSocketServer
   EXPECT_EQ(Ask(c, ":CHAN2:DISP?"), "0");
 
   ASSERT_TRUE(c.Send(":FOO\n"));
-  EXPECT_EQ(Ask(c, ":SYST:ERR?"), "-113,\"Undefined header\"");
+  EXPECT_EQ(Ask(c, ":SYST:ERR? STR"), "-113,\"Undefined header\"");
   EXPECT_EQ(Ask(c, ":AUT?"), "1");
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();

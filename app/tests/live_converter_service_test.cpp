@@ -81,7 +81,7 @@ TEST_F(LiveConverterService, AConverterCalibratesOnItsOwnInputInTheInternalMode)
       const char* reply;
     } steps[] = {
         {":DEB:OST:CAL? 0", "Ostrel Cal OK"},
-        {":SYST:ERR?", "0,\"No error\""},
+        {":SYST:ERR? STR", "0,\"No error\""},
         {":DEB:SARROW:OPER:CAL:CHAN?", "ALL"},  // the calibration's settings are back
         {":DEB:SARROW:OPER:CAL:DIAG?", "OFF"},
         {":DEBUG:OSTREL:CAL? 3", "Failed Cal"},
@@ -97,7 +97,7 @@ TEST_F(LiveConverterService, AConverterCalibratesOnItsOwnInputInTheInternalMode)
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
   LanClient c(port, v);
   ASSERT_TRUE(c.Connected()) << v.ErrorText();
-  EXPECT_EQ(Ask(c, ":SYST:ERR?"), "0,\"No error\"") << "the stored calibration was taken";
+  EXPECT_EQ(Ask(c, ":SYST:ERR? STR"), "0,\"No error\"") << "the stored calibration was taken";
   EXPECT_TRUE(MeasuresTheSignal(c)) << v.ErrorText();
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();

@@ -152,3 +152,76 @@ TEST_F(LiveLevels, PhaseAndDeltaTimeOfTwoSquaresAQuarterPeriodApart) {
 }
 
 }  // namespace live_levels_test
+
+namespace live_levels_test {
+
+// Two 1 MHz sines of 0.8 Vpp at 200 mV/div, channel 2 lagging channel 1 by each angle of the
+// table, at 200 ns/div (two periods on the screen), 500 ns/div and 2 us/div: the phase of one
+// stopped record reads the lag within a degree on rises, falls and either slope (a lag past half a
+// cycle reads as the lead it is, between -180 and 180 degrees).
+TEST_F(LiveLevels, PhaseOfSinesAtEachLagSlopeAndTimebase) {
+  constexpr double kSineFrequency = 1e6, kDegrees = 360;
+  sim::sSignal sine;
+  sine.kind = sim::eSignalKind::kSine;
+  sine.freq = kSineFrequency;
+  sine.vpp = kAmplitude;
+  device->Signals().SetSignal(kChannel1, sine);
+  SetControlIntById(ChannelGroup(kChannel1), kChDisplay, 1);
+  Query(":CHAN1:SCAL 0.2;:TRIG:EDGE:SOUR CHAN1;:TRIG:LEV CHAN1,0");
+  for (const char* timebase : {"200E-9", "500E-9", "2E-6"}) {
+    Query(std::string(":TIM:SCAL ") + timebase);
+    for (const double lag : {0.0, 45.0, 90.0, 160.0, 270.0}) {
+      sine.phase = -lag;
+      device->Signals().SetSignal(kChannel2, sine);
+      ASSERT_TRUE(RunRecords()) << timebase << " " << lag;
+      for (const char* slope : {"RIS", "FALL", "EITH"}) {
+        Query(std::string(":MEAS:PHAS CHAN1,CHAN2,") + slope);
+        const double phase = Measured(":MEAS:PHAS? CHAN1,CHAN2");
+        EXPECT_LE(std::fabs(phase), kDegrees / 2) << timebase << " " << lag << " " << slope;
+        EXPECT_NEAR(std::remainder(phase - lag, kDegrees), 0.0, 1.0)
+            << timebase << " " << lag << " " << slope << ": " << phase;
+      }
+    }
+  }
+}
+
+}  // namespace live_levels_test
+
+namespace live_levels_test {
+
+// A waveform histogram of channel 2's square on either axis gives its results once records have
+// gone into it (the vertical one the square's two levels, the horizontal one the times of its
+// window); the automask's tolerances keep what they are given in both units.
+TEST_F(LiveLevels, HistogramsOnBothAxesAndTheAutomasksTolerances) {
+  Query(":HIST:MODE WAV;:HIST:WIND:SOUR CHAN2");
+  for (const char* axis : {"VERT", "HOR"}) {
+    Query(std::string(":HIST:AXIS ") + axis);
+    ASSERT_TRUE(RunRecords()) << axis;
+    EXPECT_GT(Measured(":MEAS:HIST:HITS?"), 0.0) << axis;
+    const double mean = Measured(":MEAS:HIST:MEAN?");
+    EXPECT_TRUE(std::isfinite(mean)) << axis;
+    EXPECT_GT(Measured(":MEAS:HIST:PP?"), 0.0) << axis;
+  }
+  Query(":HIST:MODE OFF;:MTES:ENAB 1");
+  struct sCase {
+    const char* units;
+    const char* axis;
+    const char* text;
+    double value;
+  } cases[] = {{"DIV", "XDEL", "0.2", 0.2}, {"DIV", "YDEL", "1", 1.0},
+               {"CURR", "XDEL", "1E-8", 1e-8}, {"CURR", "YDEL", "0.05", 0.05}};
+  for (const sCase& c : cases) {
+    Query(std::string(":MTES:AMAS:UNIT ") + c.units + ";:MTES:AMAS:" + c.axis + " " + c.text);
+    const std::string reply = Query(std::string(":MTES:AMAS:") + c.axis + "?");
+    EXPECT_NEAR(std::stod(reply), c.value, 1e-6 * c.value) << c.units << " " << c.axis;
+  }
+  // Nothing but the start's note of a never calibrated instrument (68) is queued.
+  constexpr int kNotCalibrated = 68, kMostErrors = 8;
+  for (int i = 0; i < kMostErrors; ++i) {
+    const int error = std::stoi(Query(":SYST:ERR?"));
+    if (error == 0) break;
+    EXPECT_EQ(error, kNotCalibrated);
+  }
+}
+
+}  // namespace live_levels_test

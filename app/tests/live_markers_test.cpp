@@ -130,7 +130,7 @@ TEST_F(LiveMarkersTest, MarkersPlacedByHandStandAtTheirTimesAndAnswerThem) {
   EXPECT_NEAR(Number(Ask(c, ":MARK:VDEL?")), 0.5, 1e-4);
   // No command error (the instrument's own messages may be queued as well).
   for (int e = 0; e < kErrorReads; ++e) {
-    const std::string error = Ask(c, ":SYST:ERR?");
+    const std::string error = Ask(c, ":SYST:ERR? STR");
     EXPECT_NE(error.rfind('-', 0), 0u) << error;
     if (error.rfind("0,", 0) == 0) break;
   }

@@ -58,8 +58,8 @@ class LiveMeasureOwners : public vantor::testing::LiveSocketSuite<LiveMeasureOwn
   // The command errors of the error queue (negative codes), which is emptied.
   static std::string CommandErrors() {
     std::string errors;
-    for (std::string e = Query(":SYST:ERR?"); !e.empty() && e[0] != '0' && e[0] != '+';
-         e = Query(":SYST:ERR?"))
+    for (std::string e = Query(":SYST:ERR? STR"); !e.empty() && e[0] != '0' && e[0] != '+';
+         e = Query(":SYST:ERR? STR"))
       if (e[0] == '-') errors += e + "\n";
     return errors;
   }

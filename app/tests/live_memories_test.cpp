@@ -114,7 +114,7 @@ class LiveMemoriesBase : public vantor::testing::LiveSineScreenTest {
   static int NotValidReports(LanClient& c) {
     int n = 0;
     for (int i = 0; i < kErrorQueueDepth; ++i) {
-      const std::string e = Ask(c, ":SYST:ERR?");
+      const std::string e = Ask(c, ":SYST:ERR? STR");
       if (e.empty() || e[0] == '0') break;
       n += e.rfind("41,", 0) == 0;
     }

@@ -79,8 +79,8 @@ class LiveScriptData : public vantor::testing::LiveSocketSuite<LiveScriptData> {
   // The error queue, emptied.
   static std::vector<std::string> Errors() {
     std::vector<std::string> errors;
-    for (std::string e = Query(":SYST:ERR?"); !e.empty() && e[0] != '0' && e[0] != '+';
-         e = Query(":SYST:ERR?"))
+    for (std::string e = Query(":SYST:ERR? STR"); !e.empty() && e[0] != '0' && e[0] != '+';
+         e = Query(":SYST:ERR? STR"))
       errors.push_back(e);
     return errors;
   }

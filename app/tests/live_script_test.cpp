@@ -150,7 +150,7 @@ class LiveScript : public vantor::testing::LiveSocketSuite<LiveScript> {
     if (!Send(":SINGle")) return false;
     const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
     while (std::chrono::steady_clock::now() < deadline)
-      if (Query(":ADER?") == "1") return true;
+      if (Query(":ADER?") == "+1") return true;
     return false;
   }
 };
@@ -164,7 +164,7 @@ TEST_F(LiveScript, DigitizeThenMeasure) {
   Query(":ADER?");
   Query(":OPER?");
   ASSERT_EQ(Query(":DIGitize CHANnel1,CHANnel2;*OPC?"), "1");
-  EXPECT_EQ(Query(":ADER?"), "1");
+  EXPECT_EQ(Query(":ADER?"), "+1");
   EXPECT_EQ(std::atoi(Query(":OPER?").c_str()) & 1, 1);
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "after :DIGitize CHANnel1,CHANnel2" : "after :DIGitize");
@@ -192,7 +192,7 @@ TEST_F(LiveScript, DigitizeThenMeasure) {
     EXPECT_EQ(std::atoi(pre[kPreCompletion].c_str()), kWholeRecordPercent);
     if (pass == 0) {
       ASSERT_EQ(Query(":DIGitize;*OPC?"), "1");
-      EXPECT_EQ(Query(":ADER?"), "1");
+      EXPECT_EQ(Query(":ADER?"), "+1");
     }
   }
 }

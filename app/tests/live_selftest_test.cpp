@@ -222,7 +222,7 @@ TEST_F(LiveSelfTest, InputsMeasureAfterEachRunAndPlantedFaultsFailExactlyTheirTe
   // A healthy board passes every test, and the run leaves no error in the asker's queue.
   DrainErrors(c);
   EXPECT_EQ(SelfTest(c, sim), "0") << v.ErrorText();
-  ASSERT_TRUE(c.Send(":SYST:ERR?\n"));
+  ASSERT_TRUE(c.Send(":SYST:ERR? STR\n"));
   EXPECT_EQ(c.ReadLine(), "0,\"No error\"");
   const std::set<std::string> before = FailedLinesOfTheLastRun();
   EXPECT_TRUE(before.empty());
@@ -318,7 +318,7 @@ TEST_F(LiveSelfTest, AScopeTestReturnsAtOnceAndItsOwnSessionCancelsTheRun) {
   const std::vector<std::string> status = vantor::testing::SplitFields(c.ReadLine(), ',');
   ASSERT_EQ(status.size(), 3u);
   EXPECT_EQ(status[1], "CANCELLED");
-  ASSERT_TRUE(c.Send(":SYST:ERR?\n"));
+  ASSERT_TRUE(c.Send(":SYST:ERR? STR\n"));
   EXPECT_EQ(c.ReadLine(), "0,\"No error\"");
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();

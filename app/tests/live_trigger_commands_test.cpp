@@ -54,10 +54,10 @@ TEST_F(LiveTriggerCommandsTest, TheLevelDecidesWhetherTheSineTriggers) {
                        ":TRIG:EDGE:SLOP POS"),
             std::string::npos)
       << setup;
-  EXPECT_EQ(Ask(c, ":SYST:ERR?"), "0,\"No error\"");
+  EXPECT_EQ(Ask(c, ":SYST:ERR? STR"), "0,\"No error\"");
   // The Velmar model has no digital channels.
   ASSERT_TRUE(c.Send(":ENAB DIG\n"));
-  EXPECT_EQ(Ask(c, ":SYST:ERR?"), "-113,\"Undefined header\"");
+  EXPECT_EQ(Ask(c, ":SYST:ERR? STR"), "-113,\"Undefined header\"");
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }

@@ -67,12 +67,12 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
     if (c.Send("*IDN?\n")) idn = c.ReadLine();
     restored = !ui::IsIconic(main);
     // What the start-up itself reported, up to the empty queue.
-    for (int k = 0; k < 32 && c.Send(":SYST:ERR?\n"); ++k) {
+    for (int k = 0; k < 32 && c.Send(":SYST:ERR? STR\n"); ++k) {
       startupErrors.push_back(c.ReadLine());
       if (startupErrors.back().rfind("0,", 0) == 0) break;
     }
     // The start-up left its own messages in the queue; they go first.
-    if (c.Send("*CLS;*ESE 300\n:SYST:ERR?\n")) error = c.ReadLine();
+    if (c.Send("*CLS;*ESE 300\n:SYST:ERR? STR\n")) error = c.ReadLine();
     // The learn string is a definite-length block of the setup.
     if (c.Send("*LRN?\n")) {
       learnHeader = c.ReadExactly(2);
@@ -82,8 +82,8 @@ TEST_F(RemoteStartupTest, ALanClientIsServedWhileTheMessageLoopRuns) {
         learnBody = c.ReadExactly(learnLength + 1);
       }
     }
-    if (c.Send("*CLS;*SAV 3;*RCL 3;:SYST:ERR?\n")) stored = c.ReadLine();
-    if (c.Send("*RST;:STAT? CHAN1;:STAT? CLOC;*OPC?;:SYST:ERR?\n")) reset = c.ReadLine();
+    if (c.Send("*CLS;*SAV 3;*RCL 3;:SYST:ERR? STR\n")) stored = c.ReadLine();
+    if (c.Send("*RST;:STAT? CHAN1;:STAT? CLOC;*OPC?;:SYST:ERR? STR\n")) reset = c.ReadLine();
     ui::PostMessage(main, WM_CLOSE, 0, 0);
   });
   EXPECT_EQ(app->Run(), 0);

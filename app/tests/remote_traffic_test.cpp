@@ -101,7 +101,7 @@ TEST_F(RemoteTrafficTest, WhatADepartedClientQueuedRunsWithoutWaitingForRecords)
   LanClient next(port_, *program_);
   ASSERT_TRUE(next.Connected());
   ASSERT_TRUE(next.Send("*ESE?\n"));
-  EXPECT_EQ(next.ReadLine(), "36") << program_->ErrorText();
+  EXPECT_EQ(next.ReadLine(), "+36") << program_->ErrorText();
   ASSERT_TRUE(next.Send(":TIM:SCAL 200E-6;*OPC?\n"));
   EXPECT_EQ(next.ReadLine(), "1");
 }
@@ -245,7 +245,7 @@ TEST_F(RemoteTrafficTest, HostileTrafficLeavesTheInstrumentServing) {
     // Replies are read while the messages go out, so that neither side waits for the other.
     constexpr const char* kMarker = "*CLS;*ESE 77;*ESE?\n";
     bool marked = false;
-    std::thread reader([&] { marked = hostile.SkipThrough("\n77\n"); });
+    std::thread reader([&] { marked = hostile.SkipThrough("\n+77\n"); });
     for (const std::string& m : messages) ASSERT_TRUE(hostile.Send(m));
     ASSERT_TRUE(hostile.Send(kMarker));
     reader.join();

@@ -347,7 +347,7 @@ inline std::string PythonWithPyVisa() {
 // Reads the error queue until it is empty (an instrument never calibrated says so at its start).
 inline void DrainErrors(LanClient& c) {
   constexpr int kMostQueuedErrors = 30;
-  for (int i = 0; i < kMostQueuedErrors && c.Send(":SYST:ERR?\n"); ++i)
+  for (int i = 0; i < kMostQueuedErrors && c.Send(":SYST:ERR? STR\n"); ++i)
     if (c.ReadLine().rfind("0,", 0) == 0) return;
 }
 

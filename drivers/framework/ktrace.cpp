@@ -31,6 +31,17 @@ bool DebugPrintToStderr() {
   return where != nullptr && std::strcmp(where, "stderr") == 0;
 }
 
+void DebugBreak() {
+  DebugBreakHook hook;
+  {
+    std::lock_guard<std::mutex> g(SinkLock());
+    hook = BreakHook();
+  }
+  if (hook) hook();
+}
+
+}  // namespace
+
 void DebugPrint(std::string_view text) {
   DebugPrintSink sink;
   {
@@ -43,17 +54,6 @@ void DebugPrint(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   }
 }
-
-void DebugBreak() {
-  DebugBreakHook hook;
-  {
-    std::lock_guard<std::mutex> g(SinkLock());
-    hook = BreakHook();
-  }
-  if (hook) hook();
-}
-
-}  // namespace
 
 DebugPrintSink SetDebugPrintSink(DebugPrintSink sink) {
   std::lock_guard<std::mutex> g(SinkLock());

@@ -19,6 +19,8 @@ namespace kfw {
 // VANTOR_DEBUG_PRINT=stderr). Returns the previous sink.
 using DebugPrintSink = std::function<void(std::string_view text)>;
 DebugPrintSink SetDebugPrintSink(DebugPrintSink sink);
+// Writes `text` to the debug print (the simulated boards' notes go there too).
+void DebugPrint(std::string_view text);
 // Called where the channel breaks into the debugger (a test counts them); none by default.
 using DebugBreakHook = std::function<void()>;
 DebugBreakHook SetDebugBreakHook(DebugBreakHook hook);

@@ -166,6 +166,39 @@ TEST_F(DeltaPhase, SinesLaggingByEachAngle) {
   }
 }
 
+// A record of two cycles (as a timebase that shows two periods takes): channel 1 has one whole
+// rise, its cycle lies between its two falls; each lag reads within a degree on rises, falls and
+// either slope, a lag of most of a cycle too (channel 2's edge of the reference's number then
+// lies past the record's end).
+TEST_F(DeltaPhase, TwoCyclesGiveThePhaseOnEverySlope) {
+  constexpr int32_t kPoints = 200;
+  constexpr double kCycle = 100.0;
+  constexpr double kStart = 90.0;  // channel 1's rise; the next one is cut by the record's end
+  const auto sine = [&](double lagDegrees) {
+    std::vector<int16_t> v(kPoints);
+    for (int32_t x = 0; x < kPoints; ++x) {
+      const double turns = (x - kStart) / kCycle - lagDegrees / 360.0;
+      v[static_cast<size_t>(x)] = static_cast<int16_t>(std::lround(kHigh * std::sin(2 * M_PI * turns)));
+    }
+    return v;
+  };
+  for (const int32_t slope : {2, 3, 1}) {
+    for (const double degrees : {0.0, 45.0, 90.0, 160.0, 270.0}) {
+      ASSERT_NE(Channel(0, sine(0.0)), nullptr);
+      ASSERT_NE(Channel(1, sine(degrees)), nullptr);
+      Add(142, 0, 1, Block(1, slope), Block(1, slope));
+      sMeasInstance* second = Part(1, 144);
+      ASSERT_NE(second, nullptr);
+      Measure(0);
+      Measure(1);
+      EXPECT_LE(second->lastStatus, 1) << slope << " " << degrees;
+      EXPECT_NEAR(std::remainder(second->lastValue - degrees, 360.0), 0.0, 1.0)
+          << slope << " " << degrees << ": " << second->lastValue;
+      RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
+    }
+  }
+}
+
 TEST_F(DeltaPhase, JitterModePhaseParksOneListAndPairsTheNext) {
   g_MeasAnalysisFlags.measureAllEdges = 1;
   Channels(25);

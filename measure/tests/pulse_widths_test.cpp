@@ -105,6 +105,27 @@ TEST_F(PulseWidths, ARecordStartingWithAFall) {
   EXPECT_NEAR(minus.value, 70e-6, 1e-12);
 }
 
+// The slope the first-edge search saw first disagrees with the tables (it took the record to
+// start with a rise, the tables hold a fall before the first rise): each width still runs from
+// its leading edge to the closing edge that follows it, never a cycle and a half.
+TEST_F(PulseWidths, AMisjudgedFirstSlopeStillPairsEachEdgeWithTheNextClosingOne) {
+  struct sCase {
+    int32_t start;        // the record's first level
+    int32_t misjudged;    // the first slope the search reported
+  } cases[] = {{1, kSlopeRising}, {0, kSlopeFalling}};
+  for (const sCase& c : cases) {
+    ClearEdgeTables();
+    Square(c.start, {10, 70, 30, 70, 30, 70});
+    g_MeasPassState.firstEdgeSlope = c.misjudged;
+    const double high = c.start == 1 ? 30e-6 : 70e-6, low = c.start == 1 ? 70e-6 : 30e-6;
+    const sResult plus = Run(PositiveWidthOfPulse), minus = Run(NegativeWidthOfPulse);
+    EXPECT_EQ(plus.status, 0) << c.start;
+    EXPECT_NEAR(plus.value, high, 1e-12) << c.start;
+    EXPECT_EQ(minus.status, 0) << c.start;
+    EXPECT_NEAR(minus.value, low, 1e-12) << c.start;
+  }
+}
+
 TEST_F(PulseWidths, ShortPulses) {
   Square(0, {10, 5, 70});
   struct sCase {

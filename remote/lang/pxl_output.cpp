@@ -34,7 +34,7 @@ sPxlParam* param(void* area) { return static_cast<sPxlParam*>(area); }
 }  // namespace
 
 int pxl_format_nr1(int64_t v, char* out) {
-  return std::snprintf(out, 24, "%+lld", static_cast<long long>(v));
+  return std::snprintf(out, kPxlNr1Size, "%+lld", static_cast<long long>(v));
 }
 
 pxl_status pxl_block_header(uint64_t length, char* out, int* n) {
@@ -153,7 +153,7 @@ pxl_status write_number(pxl_stream* out, int64_t v, uint32_t type, sPxlOpInfo* o
     return write_nr3(out, d);
   }
   if (form == Form::kNr3) return write_nr3(out, static_cast<double>(v));
-  char text[24];
+  char text[kPxlNr1Size];
   int n = pxl_format_nr1(v, text);
   put(out, text, static_cast<size_t>(n));
   return 0;

@@ -118,6 +118,8 @@ PXL_OUTPUT(pxl_out_header_list);
 PXL_OUTPUT(pxl_out_syntax);
 
 // Helpers shared with the reply builders: NR1 and NR3 texts and a definite block header.
+// `out` of pxl_format_nr1 holds kPxlNr1Size characters.
+constexpr int kPxlNr1Size = 24;
 int pxl_format_nr1(int64_t v, char* out);
 pxl_status pxl_block_header(uint64_t length, char* out, int* n);
 

@@ -83,8 +83,8 @@ TEST_F(CommandSetMaking, TakenBackThereIsNoLanguageUntilAMakerIsHandedInAgain) {
 TEST_F(CommandSetMaking, TheSessionsOpenOnWhatTheMakerMadeAndRunCommands) {
   ASSERT_EQ(Start(), 0);
   EXPECT_EQ(g_makes, 1);
-  EXPECT_EQ(Internal("*ESE 36;*ESE?"), "36\n");
-  EXPECT_EQ(Internal(":SYST:HEAD ON;:TER?"), ":TER 0\n");
+  EXPECT_EQ(Internal("*ESE 36;*ESE?"), "+36\n");
+  EXPECT_EQ(Internal(":SYST:HEAD ON;:TER?"), ":TER +0\n");
   EXPECT_EQ(g_makes, 1);
 }
 

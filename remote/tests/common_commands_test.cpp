@@ -20,28 +20,50 @@ class CommonCommands : public RemoteTest {
     Internal("*CLS");
   }
   // The number that starts the internal session's oldest error.
-  static int ErrorNumber() { return std::stoi(Internal(":SYST:ERR?")); }
+  static int ErrorNumber() { return std::stoi(Internal(":SYST:ERR? STR")); }
 };
 
-TEST_F(CommonCommands, QueriesAndSettingsAnswerAsTheStatusModelSays) {
+// Every register and enable query answers in NR1, with its sign; the texts and flags answer
+// unsigned; the error query answers the number alone unless STRing asks for the text.
+TEST_F(CommonCommands, EveryReplyTakesItsForm) {
   struct Case {
     const char* command;
     const char* reply;
   } cases[] = {
-      {"*ESE 36;*ESE?", "36\n"},
+      {"*ESE 36;*ESE?", "+36\n"},
+      {"*ESR?", "+0\n"},
+      {"*SRE?", "+0\n"},                  // the internal string stream keeps no status byte
+      {"*STB?", "+0\n"},
       {"*OPC?", "1\n"},
       {"*OPT?", "0\n"},                   // no options fitted
-      {"*PSC 0;*PSC?", "0\n"},
-      {"*PSC ON;*PSC?", "1\n"},
-      {":OPEE 12;:OPEE?", "12\n"},
-      {":TEER 1;:TEER?", "1\n"},
+      {"*PSC 0;*PSC?", "+0\n"},
+      {"*PSC ON;*PSC?", "+1\n"},
+      {":OPEE 12;:OPEE?", "+12\n"},
+      {":OPER?", "+0\n"},
+      {":UEE 3;:UEE?", "+3\n"},
+      {":UER?", "+0\n"},
+      {":OVLE 15;:OVLE?", "+15\n"},
+      {":OVLR?", "+0\n"},
+      {":MTEE 1;:MTEE?", "+1\n"},
+      {":MTER?", "+0\n"},
+      {":ATEE 1;:ATEE?", "+1\n"},
+      {":TEER 1;:TEER?", "+1\n"},
+      {":TER?", "+0\n"},
+      {":ADER?", "+0\n"},
+      {":AER?", "+0\n"},
       {":STAT? CLOC", "0\n"},              // never displayed
       {":STAT? MSP", "0\n"},
       {":ATER?", "0\n"},
       {":SYST:HEAD?;LONG?", "0;0\n"},
-      {":SYST:HEAD ON;:TER?", ":TER 0\n"},
-      {":SYST:HEAD ON;LONG ON;:TER?", ":TEREGISTER 0\n"},
-      {":SYST:HEAD ON;*ESE?", "36\n"},     // common commands have no header
+      {":SYST:ERR?", "0\n"},
+      {":SYST:ERR? NUMB", "0\n"},
+      {":SYST:ERR? STR", "0,\"No error\"\n"},
+      {"*ESE 256;:SYST:ERR?", "-222\n"},
+      {"*ESE 256;:SYST:ERR? NUMBER", "-222\n"},
+      {"*ESE 256;:SYST:ERR? STRING", "-222,\"Data out of range\"\n"},
+      {":SYST:HEAD ON;:TER?", ":TER +0\n"},
+      {":SYST:HEAD ON;LONG ON;:TER?", ":TEREGISTER +0\n"},
+      {":SYST:HEAD ON;*ESE?", "+36\n"},     // common commands have no header
   };
   for (const Case& c : cases) EXPECT_EQ(Internal(c.command), c.reply) << c.command;
   EXPECT_EQ(ErrorNumber(), 0);
@@ -67,7 +89,7 @@ TEST_F(CommonCommands, OutOfRangeParametersAreRefusedBeforeAnythingChanges) {
     Internal(c.command);
     EXPECT_EQ(ErrorNumber(), c.error) << c.command;
   }
-  EXPECT_EQ(Internal("*ESE?"), "4\n");
+  EXPECT_EQ(Internal("*ESE?"), "+4\n");
 }
 
 // The status byte and its enable mask live in the stream: a LAN client has them, the internal
@@ -78,12 +100,12 @@ TEST_F(CommonCommands, ServiceRequestEnableAndStatusByteOfALanClient) {
     const char* send;
     const char* reply;
   } cases[] = {
-      {"*SRE 255;*SRE?\n", "191\n"},  // every bit but RQS
-      {"*SRE 256;*SRE?\n", "191\n"},  // refused, unchanged
-      {"*CLS;*SRE 0;*ESE 1;*OPC;*STB?\n", "32\n"},
-      {"*STB?\n", "32\n"},            // not cleared by reading
-      {"*ESR?\n", "1\n"},             // cleared by reading, and bit 5 with it
-      {"*STB?;*ESR?\n", "0;0\n"},
+      {"*SRE 255;*SRE?\n", "+191\n"},  // every bit but RQS
+      {"*SRE 256;*SRE?\n", "+191\n"},  // refused, unchanged
+      {"*CLS;*SRE 0;*ESE 1;*OPC;*STB?\n", "+32\n"},
+      {"*STB?\n", "+32\n"},            // not cleared by reading
+      {"*ESR?\n", "+1\n"},             // cleared by reading, and bit 5 with it
+      {"*STB?;*ESR?\n", "+0;+0\n"},
   };
   for (const Case& k : cases) {
     ASSERT_TRUE(c.Send(k.send));
@@ -93,9 +115,9 @@ TEST_F(CommonCommands, ServiceRequestEnableAndStatusByteOfALanClient) {
 
 TEST_F(CommonCommands, OpcWaitsForAPendingOperation) {
   BeginPendingOperation();
-  EXPECT_EQ(Internal("*OPC;*ESR?"), "0\n");
+  EXPECT_EQ(Internal("*OPC;*ESR?"), "+0\n");
   EndPendingOperation();
-  EXPECT_EQ(Internal("*ESR?"), "1\n");
+  EXPECT_EQ(Internal("*ESR?"), "+1\n");
   EXPECT_TRUE(OperationsComplete());
 }
 
@@ -103,13 +125,13 @@ TEST_F(CommonCommands, TriggerEventIsReadOnceAndAlsoClearedInTheBusAndLanSession
   Client c(SocketPort());
   ReportEvent(296);  // the first trigger of a run reaches every session
   ASSERT_TRUE(c.Send(":TER?;:TER?\n"));
-  EXPECT_EQ(c.ReadLine(), "1;0\n");
-  EXPECT_EQ(Internal(":TER?"), "1\n");  // the internal session keeps its own
-  EXPECT_EQ(Internal(":TER?"), "0\n");
+  EXPECT_EQ(c.ReadLine(), "+1;+0\n");
+  EXPECT_EQ(Internal(":TER?"), "+1\n");  // the internal session keeps its own
+  EXPECT_EQ(Internal(":TER?"), "+0\n");
   ReportEvent(296);
-  EXPECT_EQ(Internal(":TER?"), "1\n");
+  EXPECT_EQ(Internal(":TER?"), "+1\n");
   ASSERT_TRUE(c.Send(":TER?\n"));
-  EXPECT_EQ(c.ReadLine(), "0\n");
+  EXPECT_EQ(c.ReadLine(), "+0\n");
 }
 
 TEST_F(CommonCommands, ClsEmptiesTheErrorQueueOfEverySession) {
@@ -119,7 +141,7 @@ TEST_F(CommonCommands, ClsEmptiesTheErrorQueueOfEverySession) {
   Internal("*ESE 999");
   Internal("*CLS");
   EXPECT_EQ(ErrorNumber(), 0);
-  ASSERT_TRUE(c.Send(":SYST:ERR?\n"));
+  ASSERT_TRUE(c.Send(":SYST:ERR? STR\n"));
   EXPECT_EQ(c.ReadLine(), "0,\"No error\"\n");
 }
 
@@ -132,7 +154,7 @@ TEST_F(CommonCommands, AnInternalStringRunsEveryUnitAndItsReplyIsCutAt1023Charac
   const std::string reply = Internal("*OPT?");
   InstallRemoteNeighbours(nullptr);
   EXPECT_EQ(reply, std::string(kInternalCommandSize - 1, 'X'));
-  EXPECT_EQ(Internal("*ESE 2;:OPEE 16;*ESE?;:OPEE?"), "2;16\n");
+  EXPECT_EQ(Internal("*ESE 2;:OPEE 16;*ESE?;:OPEE?"), "+2;+16\n");
 }
 
 TEST_F(CommonCommands, AnInstrumentMessageInTheQueueReadsAsItsOnScreenText) {

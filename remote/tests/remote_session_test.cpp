@@ -112,7 +112,7 @@ TEST_F(RemoteTest, WithoutTheLanLibraryTheLanSessionFailsAndTheInternalOneWorks)
   while (RemoteThreadExitCode(kLanSession) < 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
   ASSERT_EQ(RemoteThreadExitCode(kLanSession), 0);
-  EXPECT_EQ(Internal("*ESE 36;*ESE?"), "36\n");
+  EXPECT_EQ(Internal("*ESE 36;*ESE?"), "+36\n");
   Stop();
   EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
   EXPECT_EQ(RemoteMemoryManager(), nullptr);
@@ -142,7 +142,7 @@ TEST_F(RemoteTest, ATakenLanPortIsNamedOnTheScreenAndTheRestRuns) {
   ASSERT_NE(shown->text, nullptr);
   EXPECT_NE(std::string(shown->text).find("port " + port + " is in use"), std::string::npos)
       << shown->text;
-  EXPECT_EQ(Internal("*ESE 36;*ESE?"), "36\n");
+  EXPECT_EQ(Internal("*ESE 36;*ESE?"), "+36\n");
   ::close(holder);
 }
 
@@ -162,8 +162,8 @@ TEST_F(RemoteTest, ALanClientIsAnsweredByHandlersOnTheGuiThreadInOrder) {
   InstallRemoteNeighbours(std::move(fake));
   Client c(SocketPort());
   // Pipelined program messages come back in order.
-  ASSERT_TRUE(c.Send("*SRE 4;*SRE?\n*ESE 8;*ESE?\n*OPT?\n*OPC?\n:SYST:ERR?\n"));
-  const std::string expected = "4\n8\n0\n1\n0,\"No error\"\n";
+  ASSERT_TRUE(c.Send("*SRE 4;*SRE?\n*ESE 8;*ESE?\n*OPT?\n*OPC?\n:SYST:ERR? STR\n"));
+  const std::string expected = "+4\n+8\n0\n1\n0,\"No error\"\n";
   EXPECT_EQ(c.ReadExactly(expected.size()), expected);
   EXPECT_EQ(n->onGui.load(), 1);
   EXPECT_EQ(n->elsewhere.load(), 0);
@@ -189,7 +189,7 @@ TEST_F(RemoteTest, ABoxARemoteCommandRaisesDoesNotWaitAndAWarningReachesTheError
   InstallRemoteNeighbours(std::move(fake));
   ui::SetDrawnMessageBoxes(true);
   Client c(SocketPort());
-  ASSERT_TRUE(c.Send("*OPT?;*OPC?\n:SYST:ERR?\n:SYST:ERR?\n"));
+  ASSERT_TRUE(c.Send("*OPT?;*OPC?\n:SYST:ERR? STR\n:SYST:ERR? STR\n"));
   EXPECT_EQ(c.ReadLine(), "0;1\n");
   EXPECT_EQ(c.ReadLine(), "-200,\"Execution error;Web Page Not Found: No page at \"\n");
   EXPECT_EQ(c.ReadLine(), "0,\"No error\"\n");
@@ -207,7 +207,7 @@ TEST_F(RemoteTest, AFloodOfPipelinedQueriesIsAnsweredInOrder) {
   for (int i = 0; i < kQueries; ++i) {
     const int mask = i % 256;
     flood += "*ESE " + std::to_string(mask) + ";*ESE?\n";
-    expected += std::to_string(mask) + "\n";
+    expected += "+" + std::to_string(mask) + "\n";
   }
   // The client writes everything before reading: the session must keep reading while its
   // replies wait in the socket.
@@ -220,7 +220,7 @@ TEST_F(RemoteTest, TheNextClientIsServedWhenTheFirstLeavesMidCommand) {
   ASSERT_EQ(Start(), 0);
   auto first = std::make_unique<Client>(SocketPort());
   ASSERT_TRUE(first->Send("*ESE 16;*ESE?\n"));
-  EXPECT_EQ(first->ReadLine(), "16\n");
+  EXPECT_EQ(first->ReadLine(), "+16\n");
   // The second waits behind the first; the first leaves halfway through a message.
   Client second(SocketPort());
   ASSERT_TRUE(second.Send("*ESE?\n"));
@@ -228,7 +228,7 @@ TEST_F(RemoteTest, TheNextClientIsServedWhenTheFirstLeavesMidCommand) {
   first->Abort();
   first.reset();
   // The enable mask belongs to the session: the second client sees the first one's setting.
-  EXPECT_EQ(second.ReadLine(), "16\n");
+  EXPECT_EQ(second.ReadLine(), "+16\n");
 }
 
 TEST_F(RemoteTest, ARestartReopensTheLanStreamAndKeepsTheSessionsStatus) {
@@ -236,7 +236,7 @@ TEST_F(RemoteTest, ARestartReopensTheLanStreamAndKeepsTheSessionsStatus) {
   const pxl_stream* before = RemoteLanStream();
   auto first = std::make_unique<Client>(SocketPort());
   ASSERT_TRUE(first->Send("*ESE 20;*ESE?\n"));
-  ASSERT_EQ(first->ReadLine(), "20\n");
+  ASSERT_EQ(first->ReadLine(), "+20\n");
   RequestRemoteRestart(1);
   // The old stream's connections end with it.
   EXPECT_TRUE(first->WaitClosed());
@@ -252,7 +252,7 @@ TEST_F(RemoteTest, ARestartReopensTheLanStreamAndKeepsTheSessionsStatus) {
   ASSERT_GT(port, 0);
   Client second(port);
   ASSERT_TRUE(second.Send("*ESE?\n"));
-  EXPECT_EQ(second.ReadLine(), "20\n");
+  EXPECT_EQ(second.ReadLine(), "+20\n");
   Stop();
   EXPECT_EQ(RemoteThreadExitCode(kLanSession), 0);
 }
@@ -311,7 +311,7 @@ TEST_F(RemoteTest, AClientThatLeftWhileWaitingHasAllItsMessagesRun) {
   ASSERT_EQ(Start(), 0);
   auto holder = std::make_unique<Client>(SocketPort());
   ASSERT_TRUE(holder->Send("*ESE 1;*ESE?\n"));
-  ASSERT_EQ(holder->ReadLine(), "1\n");
+  ASSERT_EQ(holder->ReadLine(), "+1\n");
   {
     Client departed(SocketPort());
     ASSERT_TRUE(departed.Send(SettingsFlood(36)));
@@ -319,7 +319,7 @@ TEST_F(RemoteTest, AClientThatLeftWhileWaitingHasAllItsMessagesRun) {
   Client next(SocketPort());
   ASSERT_TRUE(next.Send("*ESE?\n"));
   holder.reset();
-  EXPECT_EQ(next.ReadLine(), "36\n");
+  EXPECT_EQ(next.ReadLine(), "+36\n");
   Stop();
   // The holder's, every one of the departed client's and the next client's.
   EXPECT_EQ(LanMessagesFinished(), kDepartedMessages + 2);
@@ -332,7 +332,7 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedHasItsQueuedMessagesRun) {
   {
     Client departing(SocketPort());
     ASSERT_TRUE(departing.Send("*ESE 1;*ESE?\n"));
-    ASSERT_EQ(departing.ReadLine(), "1\n");
+    ASSERT_EQ(departing.ReadLine(), "+1\n");
     auto departed = plat::Event::Create(true, false);
     void* handle = RegisterDeviceClearCallback(
         [](void* e) { static_cast<plat::Event*>(e)->Set(); }, departed.get());
@@ -346,7 +346,7 @@ TEST_F(RemoteTest, AClientThatLeavesWhileServedHasItsQueuedMessagesRun) {
   }
   Client next(SocketPort());
   ASSERT_TRUE(next.Send("*ESE?\n"));
-  EXPECT_EQ(next.ReadLine(), "40\n");
+  EXPECT_EQ(next.ReadLine(), "+40\n");
   Stop();
   EXPECT_EQ(LanMessagesFinished(), kDepartedMessages + 2);
 }
@@ -389,7 +389,7 @@ TEST_F(RemoteTest, TheWaitsOfADepartedClientsCommandsEndAndWhatItSetStillRuns) {
   }
   Client next(SocketPort());
   ASSERT_TRUE(next.Send("*ESE?\n"));
-  EXPECT_EQ(next.ReadLine(), "36\n");
+  EXPECT_EQ(next.ReadLine(), "+36\n");
   EXPECT_EQ(n->ended.load(), 3);
   EXPECT_EQ(n->unended.load(), 0);
   InstallRemoteNeighbours(nullptr);
@@ -402,19 +402,19 @@ TEST_F(RemoteTest, TheWaitsOfADepartedClientsCommandsEndAndWhatItSetStillRuns) {
 TEST_F(RemoteTest, WhatADepartedClientSentRunsAndItsRepliesLeaveNoError) {
   struct sCase {
     const char* sent;      // by the client that leaves
-    const char* expected;  // the next client's ":SYST:ERR?;*ESE?"
+    const char* expected;  // the next client's ":SYST:ERR? STR;*ESE?"
   };
   const sCase cases[] = {
-      {"*ESE 36\n", "0,\"No error\";36\n"},
-      {"*ESE 8;*ESE?;*ESE 40\n", "0,\"No error\";40\n"},
-      {"*IDN?\n", "0,\"No error\";0\n"},
-      {"*ESE?;*OPC?\n", "0,\"No error\";0\n"},
-      {":SYST:ERR?\n", "0,\"No error\";0\n"},
-      {"*ESE 4;*ESE?\n", "0,\"No error\";4\n"},
-      {"*IDN?\n*ESE 20\n", "0,\"No error\";20\n"},
+      {"*ESE 36\n", "0,\"No error\";+36\n"},
+      {"*ESE 8;*ESE?;*ESE 40\n", "0,\"No error\";+40\n"},
+      {"*IDN?\n", "0,\"No error\";+0\n"},
+      {"*ESE?;*OPC?\n", "0,\"No error\";+0\n"},
+      {":SYST:ERR? STR\n", "0,\"No error\";+0\n"},
+      {"*ESE 4;*ESE?\n", "0,\"No error\";+4\n"},
+      {"*IDN?\n*ESE 20\n", "0,\"No error\";+20\n"},
       // The query takes the error the setting before it raised out of the queue.
-      {"*ESE 256\n:SYST:ERR?\n", "0,\"No error\";0\n"},
-      {"*ESE 256\n*ESE 12\n", "-222,\"Data out of range\";12\n"},
+      {"*ESE 256\n:SYST:ERR? STR\n", "0,\"No error\";+0\n"},
+      {"*ESE 256\n*ESE 12\n", "-222,\"Data out of range\";+12\n"},
   };
   ASSERT_EQ(Start(), 0);
   for (const bool heldByTheGuiThread : {false, true}) {
@@ -432,7 +432,7 @@ TEST_F(RemoteTest, WhatADepartedClientSentRunsAndItsRepliesLeaveNoError) {
         }
       }
       Client next(SocketPort());
-      ASSERT_TRUE(next.Send(":SYST:ERR?;*ESE?\n"));
+      ASSERT_TRUE(next.Send(":SYST:ERR? STR;*ESE?\n"));
       EXPECT_EQ(next.ReadLine(), c.expected);
     }
   }
@@ -576,12 +576,12 @@ TEST_F(RemoteTest, QueriesAfterLongUnitsAreAnsweredEachInTurn) {
       ASSERT_TRUE(c.Send("*ESE 4;*ESE?\n"));
       ASSERT_EQ(plat::WaitFor(gui.unitWaiting, lan_test::kBoundMs), WAIT_OBJECT_0);
       gui.release->Set();
-      ASSERT_EQ(c.ReadLine(), "4\n");
+      ASSERT_EQ(c.ReadLine(), "+4\n");
     }
     for (int i = 0; i < kQuickQueries; ++i) {
       const std::string mask = std::to_string(i % 256);
       ASSERT_TRUE(c.Send("*ESE " + mask + ";*ESE?\n"));
-      ASSERT_EQ(c.ReadLine(), mask + "\n");
+      ASSERT_EQ(c.ReadLine(), "+" + mask + "\n");
     }
   }
 }

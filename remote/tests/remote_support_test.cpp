@@ -51,9 +51,9 @@ TEST_F(RemoteSupport, ASessionsErrorIsShownOnTheScreen) {
 TEST_F(RemoteSupport, AShownMessageReachesEverySessionOnce) {
   lan_test::Client c(SocketPort());
   ReportDeviceError(kEventSettingsConflict);
-  EXPECT_EQ(Internal(":SYST:ERR?").rfind("-221,", 0), 0u);
-  EXPECT_EQ(Internal(":SYST:ERR?").rfind("0,", 0), 0u);
-  ASSERT_TRUE(c.Send(":SYST:ERR?;:SYST:ERR?\n"));
+  EXPECT_EQ(Internal(":SYST:ERR? STR").rfind("-221,", 0), 0u);
+  EXPECT_EQ(Internal(":SYST:ERR? STR").rfind("0,", 0), 0u);
+  ASSERT_TRUE(c.Send(":SYST:ERR? STR;:SYST:ERR? STR\n"));
   const std::string reply = c.ReadLine();
   EXPECT_EQ(reply.rfind("-221,", 0), 0u) << reply;
   EXPECT_NE(reply.find(";0,"), std::string::npos) << reply;
@@ -127,8 +127,8 @@ TEST_F(RemoteSupport, AnEventReportCrossingASessionsErrorFinishes) {
   error.get();
   EXPECT_FALSE(gate->waitFailed_);
   InstallUserMessageNeighbours(nullptr);
-  EXPECT_EQ(Internal(":SYST:ERR?").rfind("-222,", 0), 0u);
-  EXPECT_EQ(Internal(":OVLR?"), "1\n");
+  EXPECT_EQ(Internal(":SYST:ERR? STR").rfind("-222,", 0), 0u);
+  EXPECT_EQ(Internal(":OVLR?"), "+1\n");
 }
 
 TEST_F(RemoteSupport, PendingOperationsNestAndCompleteOnce) {
@@ -137,11 +137,11 @@ TEST_F(RemoteSupport, PendingOperationsNestAndCompleteOnce) {
   BeginPendingOperation();
   Internal("*OPC");
   EndPendingOperation();
-  EXPECT_EQ(Internal("*ESR?"), "0\n");
+  EXPECT_EQ(Internal("*ESR?"), "+0\n");
   EndPendingOperation();
-  EXPECT_EQ(Internal("*ESR?"), "1\n");
+  EXPECT_EQ(Internal("*ESR?"), "+1\n");
   EndPendingOperation();  // one end too many changes nothing
-  EXPECT_EQ(Internal("*ESR?"), "0\n");
+  EXPECT_EQ(Internal("*ESR?"), "+0\n");
   EXPECT_TRUE(OperationsComplete());
 }
 
@@ -149,20 +149,22 @@ TEST_F(RemoteSupport, EventsSetTheirRegistersInEverySession) {
   struct Case {
     void (*report)();
     const char* query;
+    const char* clear;  // the integer registers answer signed, :ATER? a flag
+    const char* set;
   } cases[] = {
-      {ReportTriggerEvent, ":TER?"},
-      {ReportArmEvent, ":AER?"},
-      {ReportAcqDoneEvent, ":ADER?"},
-      {ReportAutoTriggerEvent, ":ATER?"},
+      {ReportTriggerEvent, ":TER?", "+0\n", "+1\n"},
+      {ReportArmEvent, ":AER?", "+0\n", "+1\n"},
+      {ReportAcqDoneEvent, ":ADER?", "+0\n", "+1\n"},
+      {ReportAutoTriggerEvent, ":ATER?", "0\n", "1\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Internal(c.query), "0\n") << c.query;
+    EXPECT_EQ(Internal(c.query), c.clear) << c.query;
     c.report();
-    EXPECT_EQ(Internal(c.query), "1\n") << c.query;
+    EXPECT_EQ(Internal(c.query), c.set) << c.query;
   }
   ReportAcquisitionEvent(1);             // the second channel (index 1)
-  EXPECT_EQ(Internal(":OVLR?"), "2\n");
-  EXPECT_EQ(Internal(":OVLR?"), "0\n");
+  EXPECT_EQ(Internal(":OVLR?"), "+2\n");
+  EXPECT_EQ(Internal(":OVLR?"), "+0\n");
 }
 
 TEST_F(RemoteSupport, EventTextIsKeptToItsLength) {

@@ -22,9 +22,9 @@ def main():
 
     idn = inst.query("*IDN?")
     assert idn.startswith("Corvane Technologies,") and ",A.03.60," in idn, idn
-    assert inst.query(":SYST:ERR?") == '0,"No error"', "no error"
+    assert inst.query(":SYST:ERR? STR") == '0,"No error"', "no error"
     inst.write("*ESE 256")
-    assert inst.query(":SYST:ERR?") == '-222,"Data out of range"', "out of range"
+    assert inst.query(":SYST:ERR? STR") == '-222,"Data out of range"', "out of range"
 
     print("ready", flush=True)
     control_port = int(sys.stdin.readline())

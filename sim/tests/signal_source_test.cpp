@@ -3,6 +3,8 @@
 #include <random>
 #include <vector>
 
+#include "drivers/framework/ktrace.h"
+#include "sim/ad5532_ports.h"
 #include "sim/model_log.h"
 #include "sim/signal_sample_source.h"
 
@@ -307,6 +309,34 @@ TEST(InputSignal, ASquaresLevelIsTheSumOfTheEdgesOfEveryNearPeriod) {
       ASSERT_NEAR(in.Volts(t), in.Low() + (in.High() - in.Low()) * sum, 1e-12) << c.name << " " << i;
     }
   }
+}
+
+}  // namespace signal_source_test
+
+namespace signal_source_test {
+
+// The front end is written one DAC at a time, so the samples taken while it is being set see its
+// switches half-way; only a record that completes in such a state is named in the model log.
+TEST(SignalSampleSource, AnInputHalfWayThroughItsSettingsIsNamedOnlyWhenARecordCompletes) {
+  sim::cModelLog log;
+  auto dacs = std::make_shared<sim::cAd5532Ports>();
+  sim::cSignalSampleSource source(dacs, nullptr, 6e9, log);
+  std::string debugPrint;
+  const kfw::DebugPrintSink kept =
+      kfw::SetDebugPrintSink([&](std::string_view text) { debugPrint += text; });
+  testing::internal::CaptureStderr();
+  sim::sSampleAt at;
+  at.acquisition = 1;
+  (void)source.Code(0, at);
+  EXPECT_FALSE(log.Contains("top scale"));
+  source.RecordCompleted(1);
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  kfw::SetDebugPrintSink(kept);
+  const std::string line = "input 1: the gain stages were never written; it runs at the top scale";
+  EXPECT_TRUE(log.Contains(line));
+  // A state of the model, not a refusal: the debug print has it, a normal start shows nothing.
+  EXPECT_EQ(debugPrint.rfind("sim: " + line + "\n", 0), 0u) << debugPrint;
+  EXPECT_EQ(stderrText, "");
 }
 
 }  // namespace signal_source_test

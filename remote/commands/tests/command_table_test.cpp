@@ -238,7 +238,7 @@ TEST_F(CommandTable, HeadersOutsideTheTreeAreUndefined) {
                               ":MEAS:VP?", "*XYZ", ":TIMEBASES:SCAL?"}) {
     EXPECT_FALSE(Reaches(message)) << message;
     SetCommandStubObserver(nullptr);
-    EXPECT_EQ(std::stoi(Internal(":SYST:ERR?")), -113) << message;
+    EXPECT_EQ(std::stoi(Internal(":SYST:ERR? STR")), -113) << message;
     SetCommandStubObserver(Observe);
   }
 }
@@ -256,7 +256,7 @@ TEST_F(CommandTable, SwitchedOffEveryServiceHeaderIsUndefined) {
       if (!(row.forms & (query ? kQ : kC))) continue;
       const std::string message = h.text + (query ? "?" : "") + ParameterOf(row.code, query);
       Internal(message);
-      EXPECT_EQ(std::stoi(Internal(":SYST:ERR?")), -113) << message;
+      EXPECT_EQ(std::stoi(Internal(":SYST:ERR? STR")), -113) << message;
       ++refused;
     }
   }

@@ -162,7 +162,7 @@ TEST_F(DiskCommands, TheScreenImageIsSavedInTheDiskDirectory) {
   for (const Case& c : cases) {
     g_images.clear();
     Internal(c.command);
-    const int error = std::stoi(Internal(":SYST:ERR?"));
+    const int error = std::stoi(Internal(":SYST:ERR? STR"));
     if (c.error != kOnScreen) EXPECT_EQ(error, c.error) << c.command;
     if (*c.file == 0) {
       EXPECT_TRUE(g_images.empty()) << c.command;

@@ -48,7 +48,7 @@ class GenericBindings : public remote_test::RemoteTest {
     RemoteTest::TearDown();
   }
   // The number of the oldest error of the internal session (0: none).
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
+  static int Error() { return std::stoi(Internal(":SYST:ERR? STR")); }
   // Applies the pending changes, as a query does before it reads.
   static void Settle() { FlushControlChanges(); }
   static std::string Ask(const std::string& query) {

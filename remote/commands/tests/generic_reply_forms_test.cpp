@@ -123,7 +123,7 @@ class GenericReplyForms : public remote_test::RemoteTest {
     if (!r.empty() && r.back() == '\n') r.pop_back();
     return r;
   }
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
+  static int Error() { return std::stoi(Internal(":SYST:ERR? STR")); }
 };
 
 TEST_F(GenericReplyForms, EveryGenericQueryOfTheTableAnswersInTheFormOfItsControl) {

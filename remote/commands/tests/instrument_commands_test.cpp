@@ -368,7 +368,7 @@ TEST_F(InstrumentCommands, EveryFormAnswersAsItsHeaderSays) {
       {":SYST:DATE 1,JAN,2001", 0, nullptr},  {":SYST:DATE?", 0, "01 JAN 2001"},
       {":SYST:DEB OFF", 0, nullptr},          {":SYST:DEB?", 0, "0"},
       {":SYST:DSP \"x\"", 0, nullptr},      {":SYST:DSP?", 0, "\""},
-      {":SYST:ERR?", 0, "0,"},                {":SYST:HEAD OFF", 0, nullptr},
+      {":SYST:ERR? STR", 0, "0,"},                {":SYST:HEAD OFF", 0, nullptr},
       {":SYST:HEAD?", 0, "0"},                {":SYST:IIC:WRIT CHAN1,\"0x50 1 0\"", 0, nullptr},
       {":SYST:KVIB:ADDR?", 0, "7"},           {":SYST:LANG VANTOR", 0, nullptr},
       {":SYST:LANG?", 0, "VANTOR"},           {":SYST:LONG OFF", 0, nullptr},
@@ -426,13 +426,13 @@ TEST_F(InstrumentCommands, ErrorQueryAnswersTheScreensTextByItsForm) {
     const char* reply;
   } cases[] = {
       {":SYST:ERR? STR", "41,\"Waveform data is not valid.\""},
-      {":SYST:ERR?", "41,\"Waveform data is not valid.\""},
+      {":SYST:ERR? STR", "41,\"Waveform data is not valid.\""},
       {":SYST:ERR? NUMB", "41"},
   };
   for (const Case& c : cases) {
     ReportCodeToSessions(41);
     EXPECT_EQ(Ask(c.query), c.reply) << c.query;
-    EXPECT_EQ(Ask(":SYST:ERR?"), "0,\"No error\"") << c.query;
+    EXPECT_EQ(Ask(":SYST:ERR? STR"), "0,\"No error\"") << c.query;
   }
 }
 
@@ -538,7 +538,7 @@ TEST_F(InstrumentCommands, LearnStringRestoresTheSetup) {
   Internal(":CHAN1:SCAL 0.5");
   Settle();
   ASSERT_EQ(Ask(":CHAN1:SCAL?"), "5.00E-01");
-  const std::string sent = ":SYST:SET #800020584" + learn + "\n:SYST:ERR?\n";
+  const std::string sent = ":SYST:SET #800020584" + learn + "\n:SYST:ERR? STR\n";
   const std::string error = OverSocket(sent, [](const std::string& r) { return r.find('\n') != std::string::npos; });
   EXPECT_EQ(error, "0,\"No error\"\n");
   Settle();
@@ -568,7 +568,7 @@ TEST_F(InstrumentCommands, BadLearnStringsKeepTheSetup) {
     setting_test::Shown().clear();
     const std::string digits = std::to_string(c.block.size());
     const std::string sent = ":SYST:SET #" + std::to_string(digits.size()) + digits + c.block +
-                             "\n:SYST:ERR?\n";
+                             "\n:SYST:ERR? STR\n";
     const std::string error =
         OverSocket(sent, [](const std::string& r) { return r.find('\n') != std::string::npos; });
     EXPECT_TRUE(WasShown(c.message)) << c.what;

@@ -28,7 +28,7 @@ class KitCommands : public remote_test::RemoteTest {
     FlushControlChanges();
   }
   // The number of the oldest error of the internal session (0: none).
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
+  static int Error() { return std::stoi(Internal(":SYST:ERR? STR")); }
   // The reply without its line end.
   static std::string Ask(const std::string& query) {
     std::string r = Internal(query);

@@ -60,7 +60,7 @@ class MeasCommands : public remote_test::RemoteTest {
     FlushControlChanges();
     g_presses.clear();
   }
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
+  static int Error() { return std::stoi(Internal(":SYST:ERR? STR")); }
   static int32_t Value(int32_t id) {
     FlushControlChanges();
     return Stored(id);

@@ -46,7 +46,7 @@ class MeasDefine : public remote_test::RemoteTest {
     g_shown = nullptr;
     RemoteTest::TearDown();
   }
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
+  static int Error() { return std::stoi(Internal(":SYST:ERR? STR")); }
   // Whether the definition message was shown (errors also show their own line).
   bool Refused() const { return std::count(shown_.begin(), shown_.end(), 25) > 0; }
   std::vector<int32_t> shown_;

@@ -283,9 +283,9 @@ TEST_F(ServiceCommands, AnEventRaisedByNumberReachesTheSessionsStatus) {
   Internal(":TER?");  // clears the trigger event
   Internal(":DEB:ERR EVEN,296");
   EXPECT_EQ(Error(), 0);
-  EXPECT_EQ(Ask(":TER?"), "1");
+  EXPECT_EQ(Ask(":TER?"), "+1");
   Internal(":DEB:ERR EVEN,TRIG");
-  EXPECT_EQ(Ask(":TER?"), "1") << "a keyword raises the event of its name";
+  EXPECT_EQ(Ask(":TER?"), "+1") << "a keyword raises the event of its name";
   // The code is the sessions' own event code (-11 queues -222 "Data out of range").
   Internal(":DEB:ERR ERR,-11,\"from the test\"");
   EXPECT_EQ(Ask(":SYST:ERR? STR"), "-222,\"Data out of range;from the test\"");

@@ -75,7 +75,7 @@ class SettingCommands : public remote_test::RemoteTest {
     for (int32_t n = 0; n < count; ++n) g_InstalledChannels.Add(n);
   }
   // The number of the oldest error of the internal session (0: none).
-  static int Error() { return std::stoi(Internal(":SYST:ERR?")); }
+  static int Error() { return std::stoi(Internal(":SYST:ERR? STR")); }
   static std::string Ask(const std::string& query) {
     std::string r = Internal(query);
     if (!r.empty() && r.back() == '\n') r.pop_back();
