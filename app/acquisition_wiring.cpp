@@ -17,9 +17,14 @@
 #include "calibration/self_cal.h"
 #include "core/analysis_requests.h"
 #include "core/options.h"
+#include "display/display_manager.h"
 #include "display/monolite_graphics.h"
 #include "display/text_win.h"
 #include "signals/base_signal.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_display.h"
+#include "signals/signal_mgr.h"
+#include "core/run_state.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "acquisition/muxing_config.h"
@@ -52,6 +57,28 @@ constexpr int32_t kAdvancedModeAcquiringSources = 5;
 
 // The cycle function a digitize pass replaced, put back when the pass ends.
 std::atomic<AcqCycleFn> g_cycleBeforeDigitize{nullptr};
+
+// Clear Display on a stopped instrument: the derived signals that start afresh drop what they
+// hold (the database its hits), and every trace but the waveform memories' leaves the screen; the
+// channels keep their record, which a later redraw of the stopped picture shows again.
+void ClearStoppedPicture(const sSignalSet& cleared) {
+  if (g_pSignalMgr == nullptr) return;
+  sSignalSetIter it(cleared);
+  for (int32_t id = 0; it.Next(id);) {
+    cScopeSignal* s = g_pSignalMgr->Signal(id);
+    if (s == nullptr) continue;
+    if (id == kDatabaseSignal)
+      if (auto* db = dynamic_cast<cDatabaseSignal*>(s)) db->ClearDatabase();
+    s->ClearDisplay();
+  }
+  ClearAccumulatedPlanes();
+  // A function on the waveform memories alone keeps its trace.
+  for (int32_t id = kFirstFunction; id < kFirstFunction + kFunctionCount; ++id) {
+    cScopeSignal* s = cleared.Test(id) ? nullptr : g_pSignalMgr->Signal(id);
+    if (s != nullptr && s->GetAcquiredDataCount() != 0)
+      if (cSignalDisplay* d = s->GetDisplay()) d->Draw(1, 0);
+  }
+}
 
 class cAppRunControlNeighbours final : public cRunControlNeighbours {
  public:
@@ -98,14 +125,19 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
   // timing statistics and the horizontal readouts are reset, and the waveform area is redrawn.
   void ClearDisplay() override {
     cAnalysisNeighbours& analysis = AnalysisNeighbours();
+    sSignalSet cleared(kSignalCount - 1);
     for (int32_t id = kFirstFunction; id < kFirstFunction + kFunctionCount; ++id)
-      if (!DependsOnlyOnMemories(id)) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
+      if (!DependsOnlyOnMemories(id)) cleared.Add(id);
     if (sTextWin* panel = g_TextPanels[kFunctionReadoutPanel])
       PrintTextWinAt(panel, kFunctionReadoutRow, kFunctionReadoutColumn, "    ");
     for (const int32_t id : {kHistogramSignal, kDatabaseSignal})
-      if (!DependsOnlyOnMemories(id)) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
+      if (!DependsOnlyOnMemories(id)) cleared.Add(id);
+    sSignalSetIter it(cleared);
+    for (int32_t id = 0; it.Next(id);) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
     InvalidateAcqTimingStats();
     ResetHorizontalReadouts();
+    // Stopped, no record comes to start them afresh: the picture is emptied now.
+    if (GetRunState() == 0) ClearStoppedPicture(cleared);
     if (g_pMainFrame != nullptr) ViewNeighbours().RedrawWaveformArea(false);
   }
   // The current record's sources analysed again as they stand (after a timebase change).
