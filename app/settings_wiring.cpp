@@ -57,9 +57,6 @@
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "settings/timebase.h"
-#include "signals/scope_signal.h"
-#include "signals/signal_mgr.h"
-#include "core/run_state.h"
 #include "trigger/model/trig_services.h"
 #include "analysis/masks/mask_test_hooks.h"
 
@@ -228,18 +225,6 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   void SetAcqWindowSelector(int32_t window) override { ::SetAcqWindowSelector(window); }
   // The stored label places of the window's grid go; the labels are placed again.
   void ResetLabelPositions(int32_t window) override { ResetSignalLabelPending(window); }
-  // Stopped, no record comes to draw the new layout: the windows of every signal take the new
-  // geometry, and the analysis the switch asks for draws the held record into them.
-  void DelayedSweepSwitched(int32_t /*on*/, int32_t /*changed*/) override {
-    if (GetRunState() != 0 || g_pSignalMgr == nullptr) return;
-    for (int32_t id = 0; id < kSignalCount; ++id)
-      if (cScopeSignal* s = g_pSignalMgr->Signal(id))
-        for (const int32_t w : {kContextWindow1, kContextWindow2})
-          s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(w) | kNewGeometryBit, w);
-  }
-
- private:
-  static constexpr uint32_t kNewGeometryBit = 0x1;
 };
 
 // The jitter analysis's title is the status label over the grids.
