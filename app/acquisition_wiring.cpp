@@ -44,6 +44,7 @@
 #include "core/instrument_info.h"
 #include "settings/channel_sets.h"
 #include "math/function_definitions.h"
+#include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "signals/constant_sets.h"
 #include "trigger/model/trig_group.h"
@@ -206,6 +207,8 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
     return chip ? chip->timerBlock.Pow2Exponent() : 0;
   }
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
+  // A front end that took its defaults has its channel group applied again.
+  void MarkGroupChanged(int32_t group, int32_t run) override { ::MarkGroupChanged(group, run, 0); }
   // Due only on a board whose family has a self-calibration driver.
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
   void ResetMeasurementStatistics(int32_t clearMinMax) override {
