@@ -23,6 +23,8 @@
 #include "gui/horizontal_readouts.h"
 #include "math/derived_eval.h"
 #include "measure/measurement_settings.h"
+#include "remote/commands/marker_link.h"
+#include "settings/marker_modes.h"
 #include "measure/measurement_slots.h"
 #include "measure/readout_table.h"
 #include "math/operator_kinds.h"
@@ -291,6 +293,22 @@ TEST_F(ClearDisplayLive, AMeasurementPlacedWhileStoppedShowsItsValue) {
     }
     EXPECT_EQ(GetMeasurementSlot(0)->w.source1, c.source);
   }
+  // The tracking marker given another source reads that source's stopped record: its Y readout
+  // follows after the update pass (the readouts are read as they stand, no update is pressed).
+  SetControlIntById(kGroupMarkers, kMarkerModeId, kMarkersTrackWaveforms);
+  double y[2] = {};
+  for (const int32_t source : {kChannel1, kChannel2}) {
+    SCOPED_TRACE(source);
+    SetControlIntById(kGroupMarkers, kMarkerSourceAId, source);
+    UpdateControls(0, 44);
+    if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
+    ui::testkit::PumpUntilIdle();
+    ASSERT_EQ(AnalysisNeighbours().MarkerSource(0), source);
+    const sMarkerReadout r = MarkerCommandNeighbours().Readout(kReadoutMarker1);
+    ASSERT_LE(r.status, kMarkerLastValidStatus);
+    y[source] = r.y;
+  }
+  EXPECT_NE(y[kChannel1], y[kChannel2]) << "the marker reads channel 2's record";
   EXPECT_EQ(Completed(), records);
 }
 
