@@ -40,6 +40,7 @@
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
+#include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "core/instrument_info.h"
 #include "settings/channel_sets.h"
@@ -244,11 +245,23 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void ShowAcquisitionCounter(int32_t mode, int32_t value) override {
     ::ShowAcquisitionCounter(mode, value);
   }
+  // The loop knows its record but not the rate and depth it was taken at: those are the
+  // acquisition settings', which hold what the window template chose for the record.
   void SetHorizontalReadouts(float rate, float depth, int32_t digits, int32_t signal,
                              int32_t indicator) override {
+    if (rate == kReadoutLeave)
+      rate = static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate));
+    if (depth == kReadoutLeave)
+      depth = static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqMemoryDepth));
     ::SetHorizontalReadouts(rate, depth, digits, signal, indicator);
   }
   void ResetHorizontalReadouts() override { ::ResetHorizontalReadouts(); }
+
+ private:
+  // A readout value the loop leaves as it stands.
+  static constexpr float kReadoutLeave = -2.0f;
+
+ public:
   // The acquisition's events reach the remote status model: acquisition done at every record,
   // armed, trigger and automatic trigger once each until a remote query re-arms them.
   void NotifyRemoteEvent(int32_t code) override { ReportEvent(code); }
