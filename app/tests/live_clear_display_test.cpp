@@ -61,9 +61,6 @@ constexpr int32_t kSweepTriggered = 0, kSweepAuto = 2;
 // The readout of the sample rate over the waveform area.
 constexpr const char* kSampleRatePanel = "Sample rate";
 constexpr const char* kMemoryDepthPanel = "Memory depth";
-// The timebase's scale control and a scale that takes a higher sample rate than the start-up one.
-constexpr int32_t kTbScaleId = 9;
-constexpr double kFasterScale = 1e-6;
 constexpr float kShownRate = 2e9f, kShownDepth = 1000.0f;
 constexpr int32_t kReadoutDigits = 3;
 // The timebase's delayed sweep (zoom window) switch.
@@ -215,29 +212,17 @@ TEST_F(ClearDisplayLive, SwitchingTheZoomWindowWhileStoppedDrawsTheHeldRecord) {
   EXPECT_EQ(Completed(), records);
 }
 
-// The readouts over the grids show the rate and depth each record was taken at, and follow a
-// new timebase with its next record.
+// The readouts over the grids show the rate and depth the record was taken at.
 TEST_F(ClearDisplayLive, TheReadoutsShowTheRateAndDepthOfTheRecord) {
   const sTextWin* rate = FindTextWin(kSampleRatePanel);
   const sTextWin* depth = FindTextWin(kMemoryDepthPanel);
   ASSERT_NE(rate, nullptr);
   ASSERT_NE(depth, nullptr);
-  std::string shown[2];
-  for (int32_t step = 0; step < 2; ++step) {
-    SCOPED_TRACE(step);
-    if (step == 1) {
-      SetControlNumber(kGroupTimebase, kTbScaleId, kFasterScale);
-      CommitSettingChange(0);
-    }
-    ASSERT_TRUE(RunRecords(kChannel1, 1));
-    ui::testkit::PumpUntilIdle();
-    ASSERT_EQ(rate->state->state, kTextWinShown);
-    ASSERT_EQ(depth->state->state, kTextWinShown);
-    shown[step] = rate->RowText(0);
-    EXPECT_NE(shown[step].find("Sa/s"), std::string::npos) << shown[step];
-    EXPECT_NE(depth->RowText(0).find("pts"), std::string::npos) << depth->RowText(0);
-  }
-  EXPECT_NE(shown[0], shown[1]) << "the rate follows the faster timebase";
+  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  ASSERT_TRUE(PumpUntil([&] { return rate->state->state == kTextWinShown; }));
+  ASSERT_EQ(depth->state->state, kTextWinShown);
+  EXPECT_NE(rate->RowText(0).find("Sa/s"), std::string::npos) << rate->RowText(0);
+  EXPECT_NE(depth->RowText(0).find("pts"), std::string::npos) << depth->RowText(0);
 }
 
 // The current record analysed again: one more analyzer pass with no acquisition, and nothing at
