@@ -38,6 +38,8 @@ class cAcqLoopNeighbours {
   virtual int32_t SingleShotOverride() { return 0; }
   virtual int32_t RateCheckWord() { return 0; }
   // The two per-channel time-offset tables of the timebase are cleared (thread start).
+  // This default is right: the timebase works out every source's total offset afresh from the
+  // channel settings at each horizontal apply, so no offset of an earlier run survives a start.
   virtual void ClearChannelTimeOffsets() {}
   // Every control of the group marked changed; with `run` the update pass runs.
   virtual void MarkGroupChanged(int32_t /*group*/, int32_t /*run*/) {}
@@ -80,9 +82,9 @@ class cAcqLoopNeighbours {
   virtual void NotifyRemoteEvent(int32_t /*code*/) {}
   // Takes the one-shot request of a remote notice (298, 296 or 295): true when it was pending.
   virtual bool TakeRemoteRequest(int32_t /*code*/) { return false; }
-  // The two action-on-trigger requests become perform-now flags (trigger event 1). The default
-  // is right: the actions' owner takes each triggered record through NoteTriggerActions and runs
-  // them at the end of the display frame.
+  // The two action-on-trigger requests become perform-now flags (trigger event 1).
+  // This default is right: the actions' owner takes each triggered record through
+  // NoteTriggerActions and runs them at the end of the display frame.
   virtual void PerformTriggerActions() {}
 
   // ---- main window

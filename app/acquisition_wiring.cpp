@@ -17,9 +17,14 @@
 #include "calibration/self_cal.h"
 #include "core/analysis_requests.h"
 #include "core/options.h"
+#include "display/display_manager.h"
 #include "display/monolite_graphics.h"
 #include "display/text_win.h"
 #include "signals/base_signal.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_display.h"
+#include "signals/signal_mgr.h"
+#include "core/run_state.h"
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "acquisition/muxing_config.h"
@@ -35,10 +40,12 @@
 #include "hardware/memctl/quillon_chip.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_regs.h"
+#include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "core/instrument_info.h"
 #include "settings/channel_sets.h"
 #include "math/function_definitions.h"
+#include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "signals/constant_sets.h"
 #include "trigger/model/trig_group.h"
@@ -52,6 +59,28 @@ constexpr int32_t kAdvancedModeAcquiringSources = 5;
 
 // The cycle function a digitize pass replaced, put back when the pass ends.
 std::atomic<AcqCycleFn> g_cycleBeforeDigitize{nullptr};
+
+// Clear Display on a stopped instrument: the derived signals that start afresh drop what they
+// hold (the database its hits), and every trace but the waveform memories' leaves the screen; the
+// channels keep their record, which a later redraw of the stopped picture shows again.
+void ClearStoppedPicture(const sSignalSet& cleared) {
+  if (g_pSignalMgr == nullptr) return;
+  sSignalSetIter it(cleared);
+  for (int32_t id = 0; it.Next(id);) {
+    cScopeSignal* s = g_pSignalMgr->Signal(id);
+    if (s == nullptr) continue;
+    if (id == kDatabaseSignal)
+      if (auto* db = dynamic_cast<cDatabaseSignal*>(s)) db->ClearDatabase();
+    s->ClearDisplay();
+  }
+  ClearAccumulatedPlanes();
+  // A function on the waveform memories alone keeps its trace.
+  for (int32_t id = kFirstFunction; id < kFirstFunction + kFunctionCount; ++id) {
+    cScopeSignal* s = cleared.Test(id) ? nullptr : g_pSignalMgr->Signal(id);
+    if (s != nullptr && s->GetAcquiredDataCount() != 0)
+      if (cSignalDisplay* d = s->GetDisplay()) d->Draw(1, 0);
+  }
+}
 
 class cAppRunControlNeighbours final : public cRunControlNeighbours {
  public:
@@ -98,14 +127,19 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
   // timing statistics and the horizontal readouts are reset, and the waveform area is redrawn.
   void ClearDisplay() override {
     cAnalysisNeighbours& analysis = AnalysisNeighbours();
+    sSignalSet cleared(kSignalCount - 1);
     for (int32_t id = kFirstFunction; id < kFirstFunction + kFunctionCount; ++id)
-      if (!DependsOnlyOnMemories(id)) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
+      if (!DependsOnlyOnMemories(id)) cleared.Add(id);
     if (sTextWin* panel = g_TextPanels[kFunctionReadoutPanel])
       PrintTextWinAt(panel, kFunctionReadoutRow, kFunctionReadoutColumn, "    ");
     for (const int32_t id : {kHistogramSignal, kDatabaseSignal})
-      if (!DependsOnlyOnMemories(id)) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
+      if (!DependsOnlyOnMemories(id)) cleared.Add(id);
+    sSignalSetIter it(cleared);
+    for (int32_t id = 0; it.Next(id);) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
     InvalidateAcqTimingStats();
     ResetHorizontalReadouts();
+    // Stopped, no record comes to start them afresh: the picture is emptied now.
+    if (GetRunState() == 0) ClearStoppedPicture(cleared);
     if (g_pMainFrame != nullptr) ViewNeighbours().RedrawWaveformArea(false);
   }
   // The current record's sources analysed again as they stand (after a timebase change).
@@ -174,6 +208,8 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
     return chip ? chip->timerBlock.Pow2Exponent() : 0;
   }
   int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
+  // A front end that took its defaults has its channel group applied again.
+  void MarkGroupChanged(int32_t group, int32_t run) override { ::MarkGroupChanged(group, run, 0); }
   // Due only on a board whose family has a self-calibration driver.
   bool SelfCalDue() override { return g_pSelfCal && IsSelfCalDue(); }
   void ResetMeasurementStatistics(int32_t clearMinMax) override {
@@ -209,11 +245,23 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   void ShowAcquisitionCounter(int32_t mode, int32_t value) override {
     ::ShowAcquisitionCounter(mode, value);
   }
+  // The loop knows its record but not the rate and depth it was taken at: those are the
+  // acquisition settings', which hold what the window template chose for the record.
   void SetHorizontalReadouts(float rate, float depth, int32_t digits, int32_t signal,
                              int32_t indicator) override {
+    if (rate == kReadoutLeave)
+      rate = static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqSampleRate));
+    if (depth == kReadoutLeave)
+      depth = static_cast<float>(GetControlDouble(kGroupAcquisition, kAcqMemoryDepth));
     ::SetHorizontalReadouts(rate, depth, digits, signal, indicator);
   }
   void ResetHorizontalReadouts() override { ::ResetHorizontalReadouts(); }
+
+ private:
+  // A readout value the loop leaves as it stands.
+  static constexpr float kReadoutLeave = -2.0f;
+
+ public:
   // The acquisition's events reach the remote status model: acquisition done at every record,
   // armed, trigger and automatic trigger once each until a remote query re-arms them.
   void NotifyRemoteEvent(int32_t code) override { ReportEvent(code); }

@@ -52,7 +52,9 @@
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
+#include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
+#include "core/system_events.h"
 #include "signals/waveform_window_neighbours.h"
 #include "signals/window_sig.h"
 #include "sim/display_board.h"
@@ -167,6 +169,12 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
 // the grids autoscale places channels in.
 class cAppChannelSetNeighbours final : public cChannelSetNeighbours {
  public:
+  // The signal's common buffer goes back to the pool (taken again at its next use).
+  void ReleaseBuffers(int32_t signal) override {
+    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr)
+      if (cSignalBufferMgr* mgr = s->GetBufferMgr()) mgr->ReleaseBuffers();
+  }
+  void RaiseSystemEvent(uint32_t bits) override { ::RaiseSystemEvent(bits); }
   // A channel signal's change word: its incoming vertical change bits, which the next record
   // takes (vertical attributes, display, data, range, dropped).
   void MarkChangeWord(int32_t signal, uint32_t bits) override {

@@ -18,6 +18,7 @@
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_types.h"
 #include "hardware/memctl/quillon_util.h"
+#include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
@@ -399,6 +400,25 @@ class cAppHSNeighbours final : public cHSNeighbours {
   bool TriggerRefinementOn() override {
     return GetControlInt(kGroupTimebase, kTimebaseJitterFree) != 0;
   }
+  // The edge trigger's level in its channel's record codes: the level (volts) through the
+  // record's volts per code and its volts at code 0; 0 without a channel source or a scale.
+  double TriggerLevelCode() override {
+    const int32_t source = TriggerSourceChannel();
+    const cScopeSignal* s = source >= 0 && g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+    if (s == nullptr) return 0.0;
+    const double increment = s->GetVerticalIncrement(kContextIncomingCurrent);
+    if (!(increment > 0)) return 0.0;
+    const double level = GetControlDouble(ChannelGroup(source), kChLevel);
+    return (level - s->GetVerticalOffset(kContextIncomingCurrent)) / increment;
+  }
+  // Only the falling slope searches down; rising and either search up.
+  bool TriggerRising() override {
+    const int32_t source = TriggerSourceChannel();
+    return source < 0 || GetControlInt(ChannelGroup(source), kChSlope) != kSlopeFalling;
+  }
+
+ private:
+  static constexpr int32_t kSlopeFalling = 0;
 };
 
 }  // namespace

@@ -223,6 +223,8 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
     ChannelSetNeighbours().MarkChangeWord(signal, bits);
   }
   void SetAcqWindowSelector(int32_t window) override { ::SetAcqWindowSelector(window); }
+  // The stored label places of the window's grid go; the labels are placed again.
+  void ResetLabelPositions(int32_t window) override { ResetSignalLabelPending(window); }
 };
 
 // The jitter analysis's title is the status label over the grids.

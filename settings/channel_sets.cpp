@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "acquisition/acq_loop.h"
+#include "acquisition/acq_text.h"
 #include "acquisition/acq_factory.h"
 #include "acquisition/front_end.h"
 #include "core/analysis_requests.h"
@@ -378,10 +379,13 @@ const sChannelSummaryEntry& GetChannelSummaryEntry(int32_t entry) {
   return kSummaryEntries[entry >= 0 && entry < kChannelSummaryEntries ? entry : 0];
 }
 
+// Slot 1 holds the acquisition's header and, after it, the channel entries: the one slot both
+// name, so the table installed last keeps the header the acquisition put there.
 void InstallChannelSummaries() {
-  static sLabelRecord table[kChannelSummaryEntries + 1];
-  for (int32_t i = 0; i < kChannelSummaryEntries; ++i) table[i] = MakeSummaryRecord(i);
-  table[kChannelSummaryEntries] = sLabelRecord{};
+  static sLabelRecord table[kChannelSummaryEntries + 2];
+  table[0] = *AcqHeaderRecord();
+  for (int32_t i = 0; i < kChannelSummaryEntries; ++i) table[1 + i] = MakeSummaryRecord(i);
+  table[kChannelSummaryEntries + 1] = sLabelRecord{};
   InstallRecordTable(1, table);
 }
 

@@ -14,13 +14,21 @@
 #include "core/analysis_requests.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
+#include "display/display_manager.h"
+#include "display/display_mirror.h"
+#include "gui/waveform_wnd.h"
+#include "platform/ui/compositor.h"
+#include "settings/palette.h"
 #include "display/text_win.h"
 #include "gui/horizontal_readouts.h"
 #include "math/derived_eval.h"
 #include "measure/measurement_settings.h"
+#include "remote/commands/marker_link.h"
+#include "settings/marker_modes.h"
 #include "measure/measurement_slots.h"
 #include "measure/readout_table.h"
 #include "math/operator_kinds.h"
+#include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
@@ -30,6 +38,8 @@
 #include "settings/settings_bracket.h"
 #include "signals/analyzer.h"
 #include "signals/base_signal.h"
+#include "signals/signal_classes.h"
+#include "signals/signal_mgr.h"
 #include "signals/signal_analysis_record.h"
 #include "trigger/model/trig_group.h"
 
@@ -50,11 +60,32 @@ constexpr double kLevelAboveTheSine = 0.8;
 constexpr int32_t kSweepTriggered = 0, kSweepAuto = 2;
 // The readout of the sample rate over the waveform area.
 constexpr const char* kSampleRatePanel = "Sample rate";
+constexpr const char* kMemoryDepthPanel = "Memory depth";
 constexpr float kShownRate = 2e9f, kShownDepth = 1000.0f;
 constexpr int32_t kReadoutDigits = 3;
+// The timebase's delayed sweep (zoom window) switch.
+constexpr int32_t kTbDelayedSweepId = 2;
+// Channel 1's trace colour in the palette; a trace drawn on the grids lights far more pixels.
+constexpr int32_t kChannel1Colour = 21;
+constexpr int32_t kFewPixels = 50;
 
 class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
  protected:
+  // The pixels of a palette colour over the waveform pane's grids, as the screen shows them.
+  static int32_t TracePixels(int32_t colour) {
+    g_pDisplayMirror->RequestFullRedraw();
+    g_pOffscreen->Update();
+    ui::testkit::PumpUntilIdle();
+    const auto screen = ui::ComposeScreen();
+    if (!screen) return 0;
+    const RgbColour c = g_ScopePalette.GetColor(colour);
+    const COLORREF trace = RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
+    const RECT grid = g_pWaveformWnd->GetGridScreenRect();
+    int32_t n = 0;
+    for (int32_t y = grid.top; y < grid.bottom; ++y)
+      for (int32_t x = grid.left; x < grid.right; ++x) n += screen->GetPixel(x, y) == trace;
+    return n;
+  }
   static uint32_t Bits(int32_t id) {
     cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
     return s ? s->GetVerticalChangeBits(kContextCurrent) : 0;
@@ -134,7 +165,7 @@ TEST_F(ClearDisplayLive, ClearDisplayStartsTheLiveDerivedSignalsAfresh) {
   };
   for (const sCase& c : cases) ClearBits(c.id);
   g_AcqTimingStatsValid = 1;
-  // The record's sample rate and depth on the readouts (the acquisition leaves them as they are).
+  // The record's sample rate and depth on the readouts.
   SetHorizontalReadouts(kShownRate, kShownDepth, kReadoutDigits, kChannel1, 0);
   const sTextWin* rate = FindTextWin(kSampleRatePanel);
   ASSERT_NE(rate, nullptr);
@@ -142,12 +173,56 @@ TEST_F(ClearDisplayLive, ClearDisplayStartsTheLiveDerivedSignalsAfresh) {
   Press(kRunCtlClearDisplay);
   ui::testkit::PumpUntilIdle();
   EXPECT_NE(rate->state->state, kTextWinShown) << "the cleared display shows no sample rate";
+  if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DependsOnlyOnMemories(c.id), !c.cleared);
     EXPECT_EQ((Bits(c.id) & kClearBit) != 0, c.cleared);
+    // Stopped, the cleared signals leave the planes and hold nothing a redraw could bring back.
+    if (c.cleared) {
+      EXPECT_FALSE(DrawnSignals().Test(c.id));
+      EXPECT_EQ(g_pSignalMgr->Signal(c.id)->GetAcquiredDataCount(), 0);
+    }
   }
+  auto* db = dynamic_cast<cDatabaseSignal*>(g_pSignalMgr->Signal(kDatabaseSignal));
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(db->HitCount(), 0u);
+  EXPECT_EQ(db->LargestCount(), 0u);
+  // The channels keep their record.
+  EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquiredDataCount(), 0);
   EXPECT_EQ(g_AcqTimingStatsValid.load(), 0);
+}
+
+// Stopped, switching the zoom window on and off draws the held record into the new grids at
+// once: the layout's cleared planes do not wait for the next record.
+TEST_F(ClearDisplayLive, SwitchingTheZoomWindowWhileStoppedDrawsTheHeldRecord) {
+  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  Press(kRunCtlStop);
+  ASSERT_EQ(GetRunState(), 0);
+  const uint64_t records = Completed();
+  for (const int32_t on : {1, 0}) {
+    SCOPED_TRACE(on);
+    SetControlIntById(kGroupTimebase, kTbDelayedSweepId, on);
+    UpdateControls(0, 44);
+    if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
+    ui::testkit::PumpUntilIdle();
+    const int32_t lit = TracePixels(kChannel1Colour);
+    EXPECT_GT(lit, kFewPixels) << "channel 1 shows on the grids";
+  }
+  EXPECT_EQ(Completed(), records);
+}
+
+// The readouts over the grids show the rate and depth the record was taken at.
+TEST_F(ClearDisplayLive, TheReadoutsShowTheRateAndDepthOfTheRecord) {
+  const sTextWin* rate = FindTextWin(kSampleRatePanel);
+  const sTextWin* depth = FindTextWin(kMemoryDepthPanel);
+  ASSERT_NE(rate, nullptr);
+  ASSERT_NE(depth, nullptr);
+  ASSERT_TRUE(RunRecords(kChannel1, 1));
+  ASSERT_TRUE(PumpUntil([&] { return rate->state->state == kTextWinShown; }));
+  ASSERT_EQ(depth->state->state, kTextWinShown);
+  EXPECT_NE(rate->RowText(0).find("Sa/s"), std::string::npos) << rate->RowText(0);
+  EXPECT_NE(depth->RowText(0).find("pts"), std::string::npos) << depth->RowText(0);
 }
 
 // The current record analysed again: one more analyzer pass with no acquisition, and nothing at
@@ -233,6 +308,22 @@ TEST_F(ClearDisplayLive, AMeasurementPlacedWhileStoppedShowsItsValue) {
     }
     EXPECT_EQ(GetMeasurementSlot(0)->w.source1, c.source);
   }
+  // The tracking marker given another source reads that source's stopped record: its Y readout
+  // follows after the update pass (the readouts are read as they stand, no update is pressed).
+  SetControlIntById(kGroupMarkers, kMarkerModeId, kMarkersTrackWaveforms);
+  double y[2] = {};
+  for (const int32_t source : {kChannel1, kChannel2}) {
+    SCOPED_TRACE(source);
+    SetControlIntById(kGroupMarkers, kMarkerSourceAId, source);
+    UpdateControls(0, 44);
+    if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
+    ui::testkit::PumpUntilIdle();
+    ASSERT_EQ(AnalysisNeighbours().MarkerSource(0), source);
+    const sMarkerReadout r = MarkerCommandNeighbours().Readout(kReadoutMarker1);
+    ASSERT_LE(r.status, kMarkerLastValidStatus);
+    y[source] = r.y;
+  }
+  EXPECT_NE(y[kChannel1], y[kChannel2]) << "the marker reads channel 2's record";
   EXPECT_EQ(Completed(), records);
 }
 

@@ -8,6 +8,7 @@
 
 #include "acquisition/acq_text.h"
 #include "core/source_names.h"
+#include "settings/channel_sets.h"
 #include "settings/neighbours.h"
 #include "settings/tests/control_test_kit.h"
 
@@ -42,11 +43,13 @@ TEST_F(TextRecords, BuildingTheGroupsInstallsEverySlotAfresh) {
   StartDatabase();
   // The neighbours' installers run once each, in their slots' order.
   EXPECT_EQ(g_calls, "cal trigger math file gui ");
-  // Slot 1 ends with the settings' channel summaries, installed over the acquisition header.
+  // Slot 1 holds the acquisition header first and the five channel summaries after it.
   const sLabelRecord* slot1 = GetRecordTable(1);
   ASSERT_NE(slot1, nullptr);
-  EXPECT_NE(slot1, AcqHeaderRecord());
-  EXPECT_EQ(slot1->active, 1);
+  EXPECT_EQ(slot1[0].labelIndex, AcqHeaderRecord()->labelIndex);
+  EXPECT_EQ(slot1[0].format, AcqHeaderRecord()->format);
+  for (int32_t i = 0; i <= kChannelSummaryEntries; ++i) EXPECT_EQ(slot1[i].active, 1) << i;
+  EXPECT_EQ(slot1[kChannelSummaryEntries + 1].active, 0);
   // What a slot held before the groups were built is gone.
   EXPECT_NE(GetRecordTable(12), kStale);
   EXPECT_EQ(GetRecordTable(12)->active, 0);
