@@ -108,8 +108,14 @@ class LiveChannel2Test : public SimDeviceRootTest {
     }
     const bool done = Completed() >= before + count;
     if (!device->InjectKey(kStopKey)) return false;
+    // The key reaches the program through the board's key queue: wait until it shows stopped, so
+    // that what a test asks next is asked of the stopped instrument.
+    while (GetRunState() != 0 && std::chrono::steady_clock::now() < deadline) {
+      ui::testkit::PumpUntilIdle();
+      std::this_thread::yield();
+    }
     ui::testkit::PumpUntilIdle();
-    return done;
+    return done && GetRunState() == 0;
   }
   static double SampleInterval(int32_t channel) {
     return g_pSignalMgr->Signal(channel)->GetSampleInterval(kContextCurrent);

@@ -10,6 +10,7 @@
 #include "acquisition/acq_start.h"
 #include "app/tests/live_channel2.h"
 #include "core/run_state.h"
+#include "signals/analyzer.h"
 
 namespace live_levels_test {
 
@@ -197,6 +198,10 @@ TEST_F(LiveLevels, HistogramsOnBothAxesAndTheAutomasksTolerances) {
   for (const char* axis : {"VERT", "HOR"}) {
     Query(std::string(":HIST:AXIS ") + axis);
     ASSERT_TRUE(RunRecords()) << axis;
+    // The histogram of the last records is built by the analyzer after the Stop: its results are
+    // read once that pass is done (on a loaded machine the first query came before it).
+    if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
+    ui::testkit::PumpUntilIdle();
     EXPECT_GT(Measured(":MEAS:HIST:HITS?"), 0.0) << axis;
     const double mean = Measured(":MEAS:HIST:MEAN?");
     EXPECT_TRUE(std::isfinite(mean)) << axis;
