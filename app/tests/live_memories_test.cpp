@@ -76,6 +76,16 @@ class LiveMemoriesBase : public vantor::testing::LiveSineScreenTest {
     r.before = Look(*r.sim);
     ASSERT_TRUE(r.before);
     r.known = GridColours(*r.before);
+    // On a loaded machine the screen lags the records: the channel's trace may not be drawn yet
+    // at the first look. The colours of later looks join until a few looks in a row add none.
+    constexpr int kSettledLooks = 3;
+    for (int look = 0, quiet = 0; look < kScreenLooks && quiet < kSettledLooks; ++look) {
+      const std::unique_ptr<gfx::Surface> screen = Look(*r.sim);
+      ASSERT_TRUE(screen);
+      const size_t before = r.known.size();
+      for (COLORREF colour : GridColours(*screen)) r.known.insert(colour);
+      quiet = r.known.size() == before ? quiet + 1 : 0;
+    }
   }
   // Starts it, at 200 us/div with records coming in.
   void Start(sRun& r) {
