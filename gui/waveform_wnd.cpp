@@ -330,14 +330,11 @@ void CWaveformWnd::LayoutGroundStrips() {
     strip.Create(kStripWidth, height, CGroundPane::kOverlapColour, CGroundPane::kBackgroundColour);
     if (!glyphsLoaded_[w]) {
       glyphsLoaded_[w] = true;
-      // The resources hold channel 1's pictures only: every channel's marker is cut from them
-      // in channel 1's colour and drawn in its own.
+      // Every channel's pictures carry its number drawn in channel 1's colour: the marker is
+      // cut in that colour and drawn in the channel's own.
       std::vector<sGroundGlyph> icons = GroundIconTable();
       for (sGroundGlyph& g : icons)
-        if (g.marker > 0 && g.marker < kChannelMarkers) {
-          g.colour = icons[0].colour;
-          std::copy(std::begin(icons[0].variants), std::end(icons[0].variants), std::begin(g.variants));
-        }
+        if (g.marker > 0 && g.marker < kChannelMarkers) g.colour = icons[0].colour;
       strip.LoadGlyphs(static_cast<int32_t>(icons.size()), icons.data());
       for (int32_t c = 1; c < kChannelMarkers; ++c)
         CGroundPane::SetMarkerColor(c, GroundIconTable()[static_cast<size_t>(c)].colour);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "gui/scope_palette_dc.h"
@@ -209,3 +211,37 @@ TEST(WaveformWndTest, TheGroundIconsAreHandedOverInTheirOrder) {
 }
 
 }  // namespace waveform_wnd_icons_test
+
+namespace waveform_wnd_markers_test {
+
+constexpr RECT kMarkerPane{0, 0, 1024, 500};
+
+// Each channel's ground marker carries its own number: the shapes drawn in the four channels'
+// colours in the strip all differ (channel 2-4 once showed channel 1's "1").
+TEST(WaveformWndTest, EveryChannelsGroundMarkerShowsItsOwnNumber) {
+  CWaveformWnd w;
+  w.SetRect(kMarkerPane);
+  w.Layout();
+  const RECT strip = w.GetGroundStripRect(0);
+  for (int32_t c = 0; c < 4; ++c) w.SetGroundMarkerState(c, 0, true, strip.top + 40 + 60 * c);
+  const auto surface = gfx::Surface::Create(kMarkerPane.right, kMarkerPane.bottom);
+  ASSERT_TRUE(surface);
+  gfx::Canvas canvas(*surface);
+  w.DrawPane(&canvas, POINT{0, 0});
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> shapes(4);
+  for (int32_t c = 0; c < 4; ++c) {
+    const COLORREF ink = PaletteColorRef(21 + c);
+    for (int32_t y = strip.top; y < strip.bottom; ++y)
+      for (int32_t x = strip.left; x < strip.right; ++x)
+        if (surface->GetPixel(x, y) == ink) shapes[c].emplace_back(x, y);
+    ASSERT_FALSE(shapes[c].empty()) << "channel " << c + 1;
+    const auto [x0, y0] = shapes[c].front();
+    int32_t left = x0;
+    for (const auto& p : shapes[c]) left = std::min(left, p.first);
+    for (auto& p : shapes[c]) p = {p.first - left, p.second - y0};
+  }
+  for (int32_t a = 0; a < 4; ++a)
+    for (int32_t b = a + 1; b < 4; ++b) EXPECT_NE(shapes[a], shapes[b]) << a + 1 << " and " << b + 1;
+}
+
+}  // namespace waveform_wnd_markers_test
