@@ -36,6 +36,7 @@
 #include "math/derived_defs.h"
 #include "math/fft_engine.h"
 #include "measure/analysis_tables.h"
+#include "platform/os/crt.h"
 #include "platform/os/named_mutex.h"
 #include "platform/os/registry.h"
 #include "platform/os/thread.h"
@@ -72,8 +73,10 @@ int CScopeApp::Main() {
 }
 
 BOOL CScopeApp::InitInstance() {
-  // 1. The GUI thread's name for the debugger.
+  // 1. The GUI thread's name for the debugger; it writes numbers in the "C" locale whatever the
+  // process locale is.
   plat::SetCurrentThreadName("LocalThread");
+  plat::crt::InitThreadRuntime();
 
   // 2.-3. One instance per machine. The lock lives in the root's run folder, which only this
   // user can enter, so nobody else can hold it to keep the instrument from starting.

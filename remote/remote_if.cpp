@@ -8,6 +8,7 @@
 #include "core/instrument_info.h"
 #include "core/registry_values.h"
 #include "core/startup_trace.h"
+#include "platform/os/crt.h"
 #include "platform/os/module.h"
 #include "platform/os/sync.h"
 #include "platform/os/thread.h"
@@ -317,6 +318,8 @@ int32_t SessionThread(eRemoteSessionId id) {
 
 void RunThread(eRemoteSessionId id, const char* name) {
   plat::SetCurrentThreadName(name);
+  // Replies write numbers in the "C" locale whatever the process locale is.
+  plat::crt::InitThreadRuntime();
   int32_t code = SessionThread(id);
   g_exitCodes[id] = code;
   SignalEnded(id);

@@ -21,6 +21,11 @@
 #include <vector>
 
 #include "app/tests/live_socket_suite.h"
+#include "gui/dlg_mgr.h"
+#include "gui/grat_bottom_dlg.h"
+#include "gui/grat_top_dlg.h"
+#include "platform/ui/window.h"
+#include "testing/comma_locale.h"
 
 namespace live_script_data_test {
 
@@ -294,6 +299,55 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
     const std::vector<std::string> now = answers();
     for (size_t i = 0; i < now.size(); ++i)
       EXPECT_EQ(now[i], saved[i]) << settings[i].header;
+  }
+}
+
+}  // namespace live_script_data_test
+
+namespace live_script_data_test {
+
+// Under a process locale whose decimal point is a comma, the replies, a comma-separated export and
+// the bars' texts still write the point: the comma stays the export's separator only.
+TEST_F(LiveScriptData, UnderACommaLocaleRepliesExportsAndBarsWriteThePoint) {
+  // The locale is built beside the instrument's root (a root of its own would move the
+  // instrument's files).
+  const std::string locales = root_->Host("locales");
+  std::filesystem::create_directories(locales);
+  if (!vantor::testing::EnterCommaLocale(locales))
+    GTEST_SKIP() << "no comma-decimal locale can be built here";
+  struct sLeave {
+    ~sLeave() { vantor::testing::LeaveCommaLocale(); }
+  } leave;
+  // Settings whose bar texts have a fraction, put back afterwards.
+  const std::string scale = Query(":CHAN1:SCAL?"), timebase = Query(":TIM:SCAL?");
+  struct sPutBack {
+    std::string command;
+    ~sPutBack() { Query(command); }
+  } putBack{":CHAN1:SCAL " + scale + ";:TIM:SCAL " + timebase + ";*OPC?"};
+  ASSERT_EQ(Query(":CHAN1:SCAL 1.5;:TIM:SCAL 2.5E-6;*OPC?"), "1");
+  ASSERT_TRUE(Acquire());
+  for (const char* query : {":TIM:SCAL?", ":CHAN1:SCAL?", ":MEAS:VPP? CHAN1", ":WAV:PRE?"}) {
+    const std::string reply = Query(query);
+    SCOPED_TRACE(query);
+    EXPECT_NE(reply.find('.'), std::string::npos) << reply;
+    if (std::string(query) != ":WAV:PRE?") EXPECT_EQ(reply.find(','), std::string::npos) << reply;
+  }
+  ASSERT_EQ(Query(StoreCommand("comma.csv")), "1");
+  const std::vector<std::string> lines = Split(Stored("comma.csv"), '\n');
+  ASSERT_GT(lines.size(), 100u);
+  for (size_t i = 0; i < 100; ++i) {
+    const std::vector<std::string> fields = Split(lines[i], ',');
+    ASSERT_EQ(fields.size(), 2u) << lines[i];
+    EXPECT_NE(fields[1].find('.'), std::string::npos) << lines[i];
+  }
+  auto* bottom = dynamic_cast<CGratBottomDlg*>(g_pDlgMgr->GetOpenDialog(kGratBottomDialogId));
+  auto* top = dynamic_cast<CGratTopDlg*>(g_pDlgMgr->GetOpenDialog(kGratTopDialogId));
+  ASSERT_NE(bottom, nullptr);
+  ASSERT_NE(top, nullptr);
+  for (const std::string text : {ui::GetWindowTextString(bottom->Scale().Hwnd()),
+                                 ui::GetWindowTextString(top->Field(0).Hwnd())}) {
+    EXPECT_NE(text.find('.'), std::string::npos) << text;
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/comma_locale.h"
 #include "testing/temp_root.h"
 
 namespace crt = plat::crt;
@@ -121,18 +122,9 @@ TEST(CrtFormat, TruncationAlwaysTerminatesAndNeverWritesPastTheBuffer) {
   EXPECT_EQ(buf[0], '\0');
 }
 
-// Builds a locale whose decimal point is a comma under `dir` and makes it the process locale;
-// false when the host cannot.
-static bool MakeCommaLocale(const std::string& dir) {
-  std::string cmd = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return false;
-  ::setenv("LOCPATH", dir.c_str(), 1);
-  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-}
-
 TEST(CrtLocale, NumbersAndDatesStayInTheCLocale) {
   vantor::testing::TempRoot root;
-  if (!MakeCommaLocale(root.path())) GTEST_SKIP() << "no German locale can be built here";
+  if (!vantor::testing::EnterCommaLocale(root.path())) GTEST_SKIP() << "no German locale can be built here";
   char raw[32];
   std::snprintf(raw, sizeof raw, "%.1f", 1.5);
   ASSERT_STREQ(raw, "1,5");  // the process locale really is a comma one
@@ -160,7 +152,7 @@ TEST(CrtLocale, NumbersAndDatesStayInTheCLocale) {
   });
   t.join();
   EXPECT_EQ(inThread, "1.5");
-  std::setlocale(LC_ALL, "C");
+  vantor::testing::LeaveCommaLocale();
 }
 
 TEST(CrtFloat, MaskedByDefaultSoDivisionByZeroGivesInfinity) {
