@@ -49,17 +49,18 @@ cCommonBufferMgr::cCommonBufferMgr(const plat::device::FileHandle& device) {
   } else {
     blockSize_ = kHeapCommonBlockSize;
     spareTail_ = true;
-    for (int32_t i = 0; i < kCommonBlockCount; ++i) {
-      // The status word and a full block of data: every byte a loan describes is there.
-      heap_[i] = plat::AllocateZeroed(kHeapCommonBlockSize + 4);
-      uint8_t* h = heap_[i].get();
-      sBufferDesc& d = blocks_[i].desc;
-      if (h == nullptr) continue;
-      d.data = h + 4;
-      d.physical = reinterpret_cast<uintptr_t>(h + 4);
-      d.status = reinterpret_cast<uint32_t*>(h);
-      d.statusPhysical = reinterpret_cast<uintptr_t>(h);
-      d.size = kHeapCommonBlockSize;
+    // One status word and the four blocks after it in one piece, as the driver's buffer lies: a
+    // loan of several blocks runs on from its first block's data.
+    heap_ = plat::AllocateZeroed(static_cast<size_t>(kCommonBlockCount) * kHeapCommonBlockSize + 4);
+    if (uint8_t* h = heap_.get()) {
+      for (int32_t i = 0; i < kCommonBlockCount; ++i) {
+        sBufferDesc& d = blocks_[i].desc;
+        d.data = h + 4 + static_cast<size_t>(i) * kHeapCommonBlockSize;
+        d.physical = reinterpret_cast<uintptr_t>(d.data);
+        d.status = reinterpret_cast<uint32_t*>(h);
+        d.statusPhysical = reinterpret_cast<uintptr_t>(h);
+        d.size = kHeapCommonBlockSize;
+      }
     }
   }
   Reset();  // blocks carry no key yet: owner and bytes -1 from their initialisers

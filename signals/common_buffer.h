@@ -73,7 +73,7 @@ class cCommonBufferMgr {
   bool fromDriver_ = false;
   bool spareTail_ = false;  // the memory holds the 4 bytes the last block's data reaches past it
   // Heap case: the four blocks, each with room for the status word and a full block of data.
-  plat::ZeroedBytes heap_[kCommonBlockCount];
+  plat::ZeroedBytes heap_;
 };
 
 // The one manager, made on first use from the scope device as it is open then (none: heap

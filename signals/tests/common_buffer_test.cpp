@@ -59,10 +59,12 @@ TEST_F(CommonBufferTest, WithoutDriverFourHeapBlocksOfOneMegabyte) {
   EXPECT_FALSE(m.FromDriver());
   EXPECT_EQ(m.BlockSize(), 0x100000);
   EXPECT_EQ(m.LastIndex(), -1);
+  // One status word, then the blocks one after the other, as the driver's buffer lies.
   for (int32_t i = 0; i < kCommonBlockCount; ++i) {
     const sBufferDesc& d = m.Block(i).desc;
     ASSERT_NE(d.data, nullptr);
-    EXPECT_EQ(d.data, reinterpret_cast<uint8_t*>(d.status) + 4);
+    EXPECT_EQ(d.data, reinterpret_cast<uint8_t*>(m.Block(0).desc.status) + 4 + i * 0x100000);
+    EXPECT_EQ(d.status, m.Block(0).desc.status);
     EXPECT_EQ(d.physical, reinterpret_cast<uintptr_t>(d.data));
     EXPECT_EQ(m.Block(i).owner, -1);
     EXPECT_EQ(m.Block(i).bytes, -1);
@@ -77,6 +79,18 @@ TEST_F(CommonBufferTest, WithoutDriverFourHeapBlocksOfOneMegabyte) {
   ASSERT_TRUE(m.Acquire(7, 0x100000, 2, loan));
   loan.data[loan.size - 1] = 0x5A;
   EXPECT_EQ(loan.size, 0x100000);
+  // So is every byte of a loan over several blocks, wherever it is placed (the FFT's work area
+  // of two blocks wrote past a lone heap block).
+  for (const int32_t blocks : {2, 3, 4}) {
+    m.Reset();
+    for (const int32_t first : {0, kCommonBlockCount - blocks}) {
+      if (first > 0) ASSERT_TRUE(m.Acquire(8, first * 0x100000, 2, loan));
+      ASSERT_TRUE(m.Acquire(9, blocks * 0x100000, 2, loan)) << blocks;
+      ASSERT_EQ(loan.size, blocks * 0x100000);
+      std::memset(loan.data, 0x5A, static_cast<size_t>(loan.size));
+      m.Reset();
+    }
+  }
 }
 
 TEST_F(CommonBufferTest, DriverBlockIsSplitInQuarters) {
