@@ -137,14 +137,16 @@ TEST_F(PatternStateDialog, ATwoChannelModelShowsTheExternalInputAsE) {
 TEST_F(PatternStateDialog, TheDigitalLabelsShowTheUsersLabels) {
   UseModel(kMixedSignalModel);
   constexpr int32_t kFirstLabelPhrase = 870;
-  const std::string d0 = GetPhrase(kFirstLabelPhrase + 4), d9 = GetPhrase(kFirstLabelPhrase + 13);
+  // The table keeps the pointers it is given: the labels' own texts are put back afterwards.
+  const char* const d0 = GetPhrase(kFirstLabelPhrase + 4);
+  const char* const d9 = GetPhrase(kFirstLabelPhrase + 13);
   SetPhrase("CLK", kFirstLabelPhrase + 4);
   SetPhrase("nCS", kFirstLabelPhrase + 13);
   CPatnStateDlg* dlg = Open();
   const std::string shown0 = dlg ? dlg->Label(4)->GetText() : "", shown9 = dlg ? dlg->Label(13)->GetText() : "";
   const std::string shown1 = dlg ? dlg->Label(5)->GetText() : "";
-  SetPhrase(d0.c_str(), kFirstLabelPhrase + 4);
-  SetPhrase(d9.c_str(), kFirstLabelPhrase + 13);
+  SetPhrase(d0, kFirstLabelPhrase + 4);
+  SetPhrase(d9, kFirstLabelPhrase + 13);
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(shown0, "CLK");
   EXPECT_EQ(shown9, "nCS");

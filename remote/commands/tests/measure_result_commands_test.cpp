@@ -99,7 +99,9 @@ TEST_F(MeasureResults, TheListGivesEachMeasurementsFieldsByStatisticsAndLimitTes
 
 TEST_F(MeasureResults, LabelsAreSentInPlainText) {
   constexpr int kChannel1Label = 870;
-  const std::string label = GetPhrase(kChannel1Label);
+  // The table keeps the pointer it is given: the label's own text is put back, not a copy that
+  // dies with the test.
+  const char* const label = GetPhrase(kChannel1Label);
   SetPhrase("\xA6", kChannel1Label);  // the font's digit 1
   Place(0, kTypeVpp, 0, 1.0);
   Place(1, kTypeDeltaTime, 0, 1e-6);
@@ -107,7 +109,7 @@ TEST_F(MeasureResults, LabelsAreSentInPlainText) {
   for (char c : reply) EXPECT_LT(static_cast<unsigned char>(c), 128) << reply;
   EXPECT_EQ(reply.rfind("V p-p(1),", 0), 0u) << reply;
   EXPECT_NE(reply.find(",Time(1-"), std::string::npos) << reply;  // no delta sign
-  SetPhrase(label.c_str(), kChannel1Label);
+  SetPhrase(label, kChannel1Label);
 }
 
 TEST_F(MeasureResults, ASlotAnswersItsMeasurementAndAnEmptySlotNothing) {
