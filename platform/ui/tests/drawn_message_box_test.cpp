@@ -27,6 +27,19 @@ HWND WaitForBox() {
   return nullptr;
 }
 
+// Waits (with a watchdog) until no box is up; false when one still is.
+bool WaitForNoBox() {
+  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ui::OpenMessageBoxes().empty()) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+// The answer of a box the watchdog closed: no button's.
+constexpr int kUnanswered = -1;
+
 TEST(DrawnMessageBox, APersonAnswersWithAClickOrAKey) {
   ui::SetDrawnMessageBoxes(true);
   const struct {
@@ -45,16 +58,19 @@ TEST(DrawnMessageBox, APersonAnswersWithAClickOrAKey) {
     auto helper = ui::testkit::RunOnHelper([&] {
       HWND box = WaitForBox();
       if (!box) return;
-      if (c.press) {
-        RECT b{};
-        if (!ui::drawn_box::ButtonScreenRect(box, c.press, &b)) return;
+      RECT b{};
+      if (!c.press) {
+        ui::SetFocus(box);
+        ui::input::Key(c.key, true);
+      } else if (ui::drawn_box::ButtonScreenRect(box, c.press, &b)) {
         const POINT mid{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
         ui::input::MouseButton(mid, ui::input::Button::kLeft, true);
         ui::input::MouseButton(mid, ui::input::Button::kLeft, false);
-      } else {
-        ui::SetFocus(box);
-        ui::input::Key(c.key, true);
       }
+      // A box the press did not reach is closed with no button's answer: the test fails instead
+      // of waiting for ever.
+      if (WaitForNoBox()) return;
+      ui::AnswerMessageBox(box, kUnanswered);
     });
     EXPECT_EQ(ui::MessageBox(nullptr, "Save the setup before leaving?", "Vantor", c.type),
               c.answer);

@@ -2,7 +2,9 @@
 // reporting, driver actions (device clear, EOF-terminate, reset, close, disconnect), the output
 // path, service requests, status and control requests.
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "platform/os/config.h"
 #include "remote/lan/inet_core.h"
@@ -82,6 +84,15 @@ class Connection : public vantor::testing::TempRootTest {
       s += static_cast<char>(c);
       if (c == '\n') return s;
     }
+  }
+
+  // True once a reader waits in the driver for input; false at the watchdog.
+  bool ReaderWaits() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (h->readerWaiting.load() == 0)
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      else std::this_thread::yield();
+    return true;
   }
 
   Notes notes;
@@ -267,10 +278,16 @@ TEST_F(Connection, EofTerminateEndsReadsUntilReset) {
   client->Send("q");
   EXPECT_EQ(pxl_get_char(h), 'q');
 
-  // A reset while a reader waits gives that reader the reset's EOF code.
+  // A reset while a reader waits gives that reader the reset's EOF code (the reset goes once the
+  // reader is in its wait: one that came after the reset would wait for input instead).
   auto waiting = std::async(std::launch::async, [&] { return pxl_get_char(h); });
-  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+  EXPECT_TRUE(ReaderWaits());
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   pxl_stream_control(h, ioc_reset_driver, PXL_CODE_NL_END);
+  if (waiting.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the reset did not wake the reader";
+    client->Send("x");  // the reader ends, and the test with it
+  }
   EXPECT_EQ(waiting.get(), PXL_CODE_NL_END);
   client->Send("r");
   EXPECT_EQ(pxl_get_char(h), 'r');
