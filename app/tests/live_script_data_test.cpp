@@ -237,7 +237,7 @@ TEST_F(LiveScriptData, FunctionsOfTwoChannelsAreTheirArithmeticBeforeAndAfterASc
   ASSERT_EQ(Query(":FUNC1:DISP OFF;:CHAN1:SCAL 0.2;:CHAN2:OFFS 0;*OPC?"), "1");
 }
 
-// A setup of twenty settings of every group saved, the instrument set otherwise (peak detect, probes of
+// A setup of twenty-one settings of every group saved, the instrument set otherwise (peak detect, probes of
 // 10:1 among them), then recalled in one step: every setting is back and nothing was refused. The
 // same through the learn string sent back.
 TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
@@ -257,6 +257,7 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
       {":FUNC1:DISP", "1", "0"},           {":CHAN1:PROB", "1", "10"},
       {":MARK:MODE", "MAN", "OFF"},        {":DISP:GRAT", "GRID", "FRAM"},
       {":DISP:PERS", "INF", "MIN"},        {":TRIG:EDGE:SLOP", "NEG", "POS"},
+      {":MEAS:SEND", "1", "0"},
   };
   auto set = [&](bool saved) {
     for (const sSetting& s : settings)
