@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 #include <cstdio>
 
 #include "acquisition/acq_cycles.h"
@@ -19,6 +20,7 @@
 #include "core/options.h"
 #include "core/run_state.h"
 #include "platform/os/sync.h"
+#include "math/derived_defs.h"
 #include "settings/acquisition_records.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -1196,11 +1198,45 @@ int32_t RunEnsemblePass(int32_t tenths) {
 // Without a set only the acquired signals are asked.
 bool AnyAcquisitionChangePending() { return AnyAcquisitionChangePending(sSignalSet(kSignalCount)); }
 
+namespace {
+
+// The signals whose records `signals` are made of: a derived signal (a function, the histogram,
+// the database) stands for its sources, through derived signals of derived signals; any other
+// signal for itself. A derived signal's own change bits (a rescale taken over, a new placement)
+// ask the analysis to compute and draw it again from the records its sources hold, not for a
+// record: on a stopped instrument they made every download or measurement of a function take a
+// record of its own, and its sources' records then moved past the ones it was computed from.
+sSignalSet RecordSources(const sSignalSet& signals) {
+  sSignalSet records(kSignalCount), seen(kSignalCount);
+  std::vector<int32_t> work;
+  sSignalSetIter it(signals);
+  for (int32_t id = 0; it.Next(id);) work.push_back(id);
+  while (!work.empty()) {
+    const int32_t id = work.back();
+    work.pop_back();
+    if (id < 0 || id >= kSignalCount || seen.Contains(id)) continue;
+    seen.Add(id);
+    const sDerivedDef* definition = nullptr;
+    for (int32_t pos = 0; const sDerivedDef* d = DerivedAt(pos); ++pos)
+      if (DerivedSignalId(d->id) == id) definition = d;
+    if (definition == nullptr) {
+      records.Add(id);
+      continue;
+    }
+    for (int32_t i = 0; i < definition->sourceCount; ++i)
+      if (definition->sources[i] != kNoSource) work.push_back(definition->sources[i]);
+  }
+  return records;
+}
+
+}  // namespace
+
 bool AnyAcquisitionChangePending(const sSignalSet& sources) {
   UpdateControls(0, 44);
   if (!g_pSignalMgr) return false;
   if (g_pSignalMgr->AnyChangeBits(0xFFF, 0) || g_pSignalMgr->AnyChangeBits(0xFFF, 1)) return true;
-  sSignalSetIter it(sources);
+  const sSignalSet records = RecordSources(sources);
+  sSignalSetIter it(records);
   int32_t id = 0;
   while (it.Next(id)) {
     const cScopeSignal* s = g_pSignalMgr->Signal(id);

@@ -29,6 +29,9 @@ namespace {
 constexpr sContext kCur = kContextCurrent;
 constexpr uint32_t kUpdateVertical = 0x1;    // update bits: the vertical values changed
 constexpr uint32_t kChangeHorizontal = 0x1;  // change bits: the horizontal values changed
+// A window's span or start that differs by less than this part of its span has not moved: the
+// function settings keep the scale and position in single precision.
+constexpr double kPlacementTolerance = 1e-6;
 constexpr uint32_t kUpdateRescaled = 0x200;  // update bits: the scales were taken over
 constexpr uint32_t kPositionInBins = 0x800;  // "position" value flag of a spectrum's axis
 constexpr double kVerticalDivisions = 8.0;
@@ -94,8 +97,18 @@ void PlaceOffset(cScopeSignal& f, const sFuncSettings& r) {
 }
 
 // Both window contexts take the horizontal values of a function on the time axis; a versus
-// function's centre is its position itself.
+// function's centre is its position itself. Only a window that moved is marked changed: the mark
+// asks the next analysis to redraw the function, and on a stopped instrument a measurement of it
+// would first take a new record (a rescale after every record re-applies the same values, which
+// the settings hold as floats: a record's span of 10 us comes back 2e-13 s different).
 void PlaceHorizontal(cScopeSignal& f, const sFuncSettings& r, bool setSpan) {
+  struct sPlacement {
+    double span, start;
+  };
+  constexpr int32_t kWindows[] = {kContextWindow1, kContextWindow2};
+  sPlacement before[2];
+  for (int32_t i = 0; i < 2; ++i)
+    before[i] = {f.GetHorizontalSpan(kWindows[i]), f.GetHorizontalStart(kWindows[i])};
   if (r.operatorKind == kKindVersus) {
     if (setSpan)
       f.SetHorizontalSpan(r.horizontalScale * kVersusDivisions, kContextWindow1);
@@ -109,9 +122,17 @@ void PlaceHorizontal(cScopeSignal& f, const sFuncSettings& r, bool setSpan) {
     if (setSpan) f.SetHorizontalSpan(g_ZoomRatio * span, kContextWindow2);
     f.SetHorizontalStart(g_ZoomOffsetRatio * span + start, kContextWindow2);
   }
-  for (int32_t c : {kContextWindow1, kContextWindow2})
+  bool moved = false;
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t c = kWindows[i];
+    const double tolerance = kPlacementTolerance * std::fabs(before[i].span);
+    if (std::fabs(f.GetHorizontalSpan(c) - before[i].span) <= tolerance &&
+        std::fabs(f.GetHorizontalStart(c) - before[i].start) <= tolerance)
+      continue;
     f.SetHorizontalChangeBits(f.GetHorizontalChangeBits(c) | kChangeHorizontal, c);
-  g_AnalysisRequests.changedData.Add(f.GetId());
+    moved = true;
+  }
+  if (moved) g_AnalysisRequests.changedData.Add(f.GetId());
 }
 
 void SetOffsetStep(sFunctionScaleState& s, double step) {

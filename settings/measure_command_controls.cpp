@@ -139,10 +139,6 @@ uint16_t CheckOneShotSources(sControl*, sControlRequest*) {
   return kResultChanged;
 }
 
-const char* const kMeasureCommandControlsOff = "OFF";
-const char* const kMeasureCommandControlsOn = "ON";
-int32_t g_sendValid = 0;
-
 sMade& MeasureCommandControlsBuild() {
   static sMade m;
   const std::vector<int32_t> signals = Range(0, kMeasSourceNone + 1);
@@ -155,15 +151,6 @@ sMade& MeasureCommandControlsBuild() {
     MeasureCommandControlsChoice(m, id, &M().oneShotSources[0], signals, 0, SourceChoiceName);
   MeasureCommandControlsChoice(m, 9, &M().oneShotSources[1], signals, 0, SourceChoiceName);
   MeasureCommandControlsChoice(m, 13, &M().current.kind, Range(0, kMeasTypeCount), 0, TypeChoiceName);
-  // The send-valid option of the measurement replies.
-  {
-    auto& e = m.entries.emplace_back(
-        std::vector<sOneOfNEntry>{{0, 0, 0, &kMeasureCommandControlsOff, nullptr},
-                                  {1, 0, 0, &kMeasureCommandControlsOn, nullptr}});
-    sControlValue& v = m.values.emplace_back(
-        sOneOfNValue{2, 0, 0, &g_sendValid, Cell(m, 0), e.data(), nullptr, nullptr, Cell(m, 0)});
-    MeasureCommandControlsAdd(m, 17, kControlOneOfN, &v, nullptr);
-  }
   // One cycle or the whole display; AC or DC rms.
   MeasureCommandControlsChoice(m, 18, &M().current.words[0], {0, 1}, 1);
   MeasureCommandControlsChoice(m, 19, &M().current.words[1], {0, 1}, 1);

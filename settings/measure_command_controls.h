@@ -1,7 +1,7 @@
 // The controls of the measurement setup (group 35) through which a measurement is chosen and
 // taken from outside the measurement screens: the type, the sources of the measurement to add and
 // of the one-shot measurement, the edge and area words the type's prepare hook reads, the
-// delta-time edges, the send-valid option of the remote replies, and the presses that add the
+// delta-time edges, and the presses that add the
 // chosen measurement to the list (35/48), measure it once (35/1) or measure every placed
 // measurement once (35/3). Their values are the fields
 // of the measurement settings (g_MeasurementSettings, g_PrepareDefaults), so the screens and the

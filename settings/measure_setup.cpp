@@ -74,6 +74,10 @@ sOneOfNEntry g_defEntries[] = {{0, 0, 0, &eDef[0], nullptr}, {1, 0, 0, &eDef[1],
                                {4, 0, 0, &eDef[4], nullptr}};
 sOneOfNEntry g_measureSetupOnOff[] = {{0, 0, 0, &eMeasureSetupOff, nullptr},
                                       {1, 0, 0, &eMeasureSetupOn, nullptr}};
+const char* const eSendValidOff = "OFF";
+const char* const eSendValidOn = "ON";
+sOneOfNEntry g_sendValidEntries[] = {{0, 0, 0, &eSendValidOff, nullptr},
+                                     {1, 0, 0, &eSendValidOn, nullptr}};
 sOneOfNEntry g_two[] = {{0, 0, 0, nullptr, nullptr}, {1, 0, 0, nullptr, nullptr}};
 sOneOfNEntry g_three[] = {{0, 0, 0, nullptr, nullptr},
                           {1, 0, 0, nullptr, nullptr},
@@ -144,6 +148,7 @@ sControlValue g_v71 = MeasureSetupInt(&g_lim71);
 sControlValue g_v72 = MeasureSetupChoice(4, g_four);
 sControlValue g_v73 = MeasureSetupFloat(&g_corrLim, 1), g_v74 = MeasureSetupFloat(&g_corrLim, 8);
 sControlValue g_v86 = MeasureSetupFloat(&g_freqLim, 1);
+sControlValue g_vSendValid = MeasureSetupChoice(2, g_sendValidEntries);
 sControlValue g_vFleet = sTextValue{260, 1, g_fleetText, kFleetexeArgsDefault, g_fleetShadow};
 int32_t g_selectorCurrent = 0;
 sControlValue g_vSelector = MeasureSetupChoice(kThresholdEntries, g_selectorEntries);
@@ -185,6 +190,7 @@ void BindCells() {
   BindFloat(g_v73, &R::value73);
   BindFloat(g_v74, &R::value74);
   BindFloat(g_v86, &R::value86);
+  BindChoice(g_vSendValid, &R::sendValid);
   RebindThresholdControls();
 }
 
@@ -603,6 +609,7 @@ sControl g_c74{kControlContinuous, 0, 35, 74, nullptr, &g_v74, Notify74, nullptr
 sControl g_cSource{kControlOneOfN, 0, 35, 84, &nSource, &g_vSource, NotifyScope, nullptr, 0, nullptr};
 sControl g_cPerSource{kControlOneOfN, 0, 35, 85, &nPerSource, &g_vPerSource, NotifyScope, nullptr, 0, nullptr};
 sControl g_c86{kControlContinuous, 0, 35, 86, nullptr, &g_v86, Notify86, nullptr, 0, nullptr};
+sControl g_cSendValid{kControlOneOfN, 0, 35, 17, nullptr, &g_vSendValid, nullptr, nullptr, 0, nullptr};
 sControl g_cFleet{kControlText, 0, 35, 100, &nFleet, &g_vFleet, NotifyFleetexeArgs, nullptr, 0, nullptr};
 sControl g_cHysteresis{kControlContinuous, kCtlPreValidate, 35, 109, &nHysteresis, &g_vHysteresis, NotifyHysteresis, nullptr, 0, nullptr};
 sControl g_cAutoHysteresis{kControlMomentary, kCtlSkip, 35, 112, nullptr, nullptr, NotifyAutoHysteresis, nullptr, 0, nullptr};
@@ -620,7 +627,8 @@ sControl* const kMeasureSetupOwn[] = {&g_cAuxA,     &g_cAuxB,       &g_cAuxDef,
                                       &g_c63,       &g_c64,         &g_c71,
                                       &g_c72,       &g_c73,         &g_c74,
                                       &g_cSource,   &g_cPerSource,  &g_c86,
-                                      &g_cFleet,    &g_cHysteresis, &g_cAutoHysteresis};
+                                      &g_cFleet,    &g_cHysteresis, &g_cAutoHysteresis,
+                                      &g_cSendValid};
 
 // The per-entry threshold controls a recall re-applies, after the selector; the definition
 // first, the levels in the order that keeps them ordered.

@@ -65,12 +65,14 @@ struct sMeasureSetupRecord {
   float value73, value74;
   float table73[4], table74[4];  // the four entries that 35/72 selects
   float value86;
+  int32_t sendValid;  // 35/17: the measurement replies carry the result's status
 };
 static_assert(offsetof(sMeasureSetupRecord, t) == 12);
 static_assert(offsetof(sMeasureSetupRecord, mode42) == 2476);
 static_assert(offsetof(sMeasureSetupRecord, value73) == 2528);
 static_assert(offsetof(sMeasureSetupRecord, table73) == 2536);
-static_assert(sizeof(sMeasureSetupRecord) == 2572);
+static_assert(offsetof(sMeasureSetupRecord, sendValid) == 2572);
+static_assert(sizeof(sMeasureSetupRecord) == 2576);
 constexpr size_t kMeasureSetupBlockSize = 2596;
 // The rest of the block holds the cells of the group's controls that other subsystems serve.
 constexpr size_t kMeasureSetupOwnBytes = sizeof(sMeasureSetupRecord);

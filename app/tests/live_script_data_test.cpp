@@ -3,8 +3,9 @@
 // channel 1 and a 1 MHz 0.8 Vpp square of duty 0.3 on channel 2 (written into sim/signals.conf),
 // at 1 us/div. A text export holds the samples and times of the download of the same record; a
 // function of the two channels is their arithmetic, point by point, before and after a change of
-// a source's scale and offset; a setup recalled in one step brings back every setting it holds.
-// One started instrument serves every test; each test takes its own records and stops.
+// a source's scale and offset, and digitized with them just after its definition; a setup
+// recalled in one step brings back every setting it holds. One started instrument serves every
+// test; each test takes its own records and stops.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -196,55 +197,82 @@ TEST_F(LiveScriptData, AnExportThatCannotBeWrittenIsReportedAndLeavesNoFile) {
   EXPECT_EQ(names(), before);
 }
 
+// An operator of the function table: its arithmetic and the largest difference a code of each
+// operand can make.
+struct sOperator {
+  const char* command;
+  std::function<double(double, double)> value;
+  std::function<double(double, double, double, double)> step;
+};
+const sOperator kOperators[] = {
+    {"ADD", [](double a, double b) { return a + b; },
+     [](double, double, double ia, double ib) { return ia + ib; }},
+    {"SUBTract", [](double a, double b) { return a - b; },
+     [](double, double, double ia, double ib) { return ia + ib; }},
+    {"MULTiply", [](double a, double b) { return a * b; },
+     [](double a, double b, double ia, double ib) {
+       return std::fabs(b) * ia + std::fabs(a) * ib + ia * ib;
+     }},
+};
+
+// The largest difference between the function's points and the operator's arithmetic of the
+// channels' points at the same times, in steps of the codes (of each operand and of the function).
+void ExpectArithmetic(const sOperator& op, const sDownload& a, const sDownload& b,
+                      const sDownload& f) {
+  ASSERT_GT(f.volts.size(), a.volts.size() * 9 / 10);
+  double worst = 0;
+  for (size_t k = 0; k < f.volts.size(); ++k) {
+    const long i = a.IndexOf(f.Time(k)), j = b.IndexOf(f.Time(k));
+    ASSERT_TRUE(i >= 0 && j >= 0) << "point " << k << " lies on no point of the channels";
+    const double va = a.volts[static_cast<size_t>(i)], vb = b.volts[static_cast<size_t>(j)];
+    const double tolerance = op.step(va, vb, a.yIncrement, b.yIncrement) + f.yIncrement;
+    worst = std::max(worst, std::fabs(f.volts[k] - op.value(va, vb)) / tolerance);
+  }
+  EXPECT_LE(worst, 1.0) << "the largest difference in steps of the codes";
+}
+
 // FUNCtion1 of the two channels equals the arithmetic of their downloads at every point of its
-// record (within a code of each operand and of the function); after a change of channel 1's scale and channel 2's offset the same holds.
+// record (within a code of each operand and of the function); after a change of channel 1's scale
+// and channel 2's offset the same holds.
 TEST_F(LiveScriptData, FunctionsOfTwoChannelsAreTheirArithmeticBeforeAndAfterAScaleChange) {
-  struct sOperator {
-    const char* command;
-    std::function<double(double, double)> value;
-    // The largest difference a code of each operand and of the function can make.
-    std::function<double(double, double, double, double)> step;
-  };
-  const sOperator operators[] = {
-      {"ADD", [](double a, double b) { return a + b; },
-       [](double, double, double ia, double ib) { return ia + ib; }},
-      {"SUBTract", [](double a, double b) { return a - b; },
-       [](double, double, double ia, double ib) { return ia + ib; }},
-      {"MULTiply", [](double a, double b) { return a * b; },
-       [](double a, double b, double ia, double ib) {
-         return std::fabs(b) * ia + std::fabs(a) * ib + ia * ib;
-       }},
-  };
   const char* settings[] = {":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0",
                             ":CHAN1:SCAL 0.5;:CHAN2:OFFS 0.1"};
   for (const char* setting : settings) {
     ASSERT_EQ(Query(std::string(setting) + ";*OPC?"), "1");
-    for (const sOperator& op : operators) {
+    for (const sOperator& op : kOperators) {
       SCOPED_TRACE(std::string(setting) + " " + op.command);
       ASSERT_EQ(Query(std::string(":FUNC1:") + op.command + " CHAN1,CHAN2;:FUNC1:DISP ON;*OPC?"),
                 "1");
       ASSERT_TRUE(Single());
-      const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
-      ASSERT_GT(f.volts.size(), a.volts.size() * 9 / 10);
-      double worst = 0;
-      for (size_t k = 0; k < f.volts.size(); ++k) {
-        const long i = a.IndexOf(f.Time(k)), j = b.IndexOf(f.Time(k));
-        ASSERT_TRUE(i >= 0 && j >= 0) << "point " << k << " lies on no point of the channels";
-        const double va = a.volts[static_cast<size_t>(i)], vb = b.volts[static_cast<size_t>(j)];
-        const double expected = op.value(va, vb);
-        const double tolerance = op.step(va, vb, a.yIncrement, b.yIncrement) + f.yIncrement;
-        worst = std::max(worst, std::fabs(f.volts[k] - expected) / tolerance);
-      }
-      EXPECT_LE(worst, 1.0) << "the largest difference in steps of the codes";
+      ExpectArithmetic(op, Download("CHAN1"), Download("CHAN2"), Download("FUNC1"));
       EXPECT_TRUE(Errors().empty());
     }
   }
   ASSERT_EQ(Query(":FUNC1:DISP OFF;:CHAN1:SCAL 0.2;:CHAN2:OFFS 0;*OPC?"), "1");
 }
 
-// A setup of twenty settings of every group saved, the instrument set otherwise (peak detect, probes of
-// 10:1 among them), then recalled in one step: every setting is back and nothing was refused. The
-// same through the learn string sent back.
+// A function defined anew and then digitized with its channels: the three downloads are of the
+// digitized record, the function the arithmetic of the channels, and no download takes a record.
+// (The new definition's scales, taken over after the record, marked the function changed; its
+// download then took a record of its own, and the channels' downloads no longer matched it.)
+TEST_F(LiveScriptData, ADigitizedFunctionIsTheArithmeticOfTheDigitizedChannels) {
+  ASSERT_EQ(Query(":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0;*OPC?"), "1");
+  for (const sOperator& op : kOperators) {
+    SCOPED_TRACE(op.command);
+    ASSERT_EQ(Query(std::string(":FUNC1:") + op.command + " CHAN1,CHAN2;:FUNC1:DISP ON;*OPC?"),
+              "1");
+    ASSERT_EQ(Query(":DIG CHAN1,CHAN2,FUNC1;*OPC?"), "1");
+    const uint64_t records = Completed();
+    const sDownload f = Download("FUNC1"), a = Download("CHAN1"), b = Download("CHAN2");
+    EXPECT_EQ(Completed(), records) << "a download took a record";
+    ExpectArithmetic(op, a, b, f);
+  }
+  ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
+}
+
+// A setup of twenty-one settings of every group saved, the instrument set otherwise (peak detect,
+// probes of 10:1 and the send-valid option off among them), then recalled in one step: every
+// setting is back and nothing was refused. The same through the learn string sent back.
 TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
   struct sSetting {
     const char* header;
@@ -262,6 +290,7 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
       {":FUNC1:DISP", "1", "0"},           {":CHAN1:PROB", "1", "10"},
       {":MARK:MODE", "MAN", "OFF"},        {":DISP:GRAT", "GRID", "FRAM"},
       {":DISP:PERS", "INF", "MIN"},        {":TRIG:EDGE:SLOP", "NEG", "POS"},
+      {":MEAS:SEND", "1", "0"},
   };
   auto set = [&](bool saved) {
     for (const sSetting& s : settings)

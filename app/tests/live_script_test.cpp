@@ -5,8 +5,8 @@
 // ASCii at the timebases from 100 ns/div to 10 us/div, converted to volts with the preamble; the
 // data query of a source without a record; "*OPC?" after ":SINGle" answering once the record is
 // taken; a measurement of the colour-grade database; and a stopped instrument measuring a square
-// and a sine a quarter period apart without taking new records. One started instrument serves
-// every test.
+// and a sine a quarter period apart, and a function of the two channels, without taking new
+// records. One started instrument serves every test.
 #include <poll.h>
 
 #include <gtest/gtest.h>
@@ -142,6 +142,17 @@ class LiveScript : public vantor::testing::LiveSocketSuite<LiveScript> {
       found = found || (code <= kLastCommandError && code >= kFirstCommandError);
     }
     return found;
+  }
+
+  // Runs (the query `run` starts the run and answers "1") until the board has completed `records`
+  // more records, then stops; whether all of it happened.
+  static bool RunRecords(const std::string& run, uint64_t records) {
+    if (Query(run) != "1") return false;
+    const uint64_t before = Completed();
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    while (Completed() < before + records && std::chrono::steady_clock::now() < deadline)
+      if (Query("*OPC?") != "1") return false;
+    return Query(":STOP;*OPC?") == "1" && Completed() >= before + records;
   }
 
   // Takes one record with ":SINGle" and waits for its acquisition-done event.
@@ -297,13 +308,8 @@ TEST_F(LiveScript, OperationCompleteWaitsForTheSingleRecord) {
 // no-result value.
 TEST_F(LiveScript, AMeasurementOfTheColourGradeDatabaseAnswers) {
   constexpr uint64_t kRecords = 3;
-  ASSERT_EQ(Query(":STOP;:CHAN2:DISP OFF;:TIM:SCAL 1E-6;:TRIG:SWE AUTO;:DISP:CGR ON;:RUN;*OPC?"),
-            "1");
-  const uint64_t before = Completed();
-  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-  while (Completed() < before + kRecords && std::chrono::steady_clock::now() < deadline)
-    ASSERT_EQ(Query("*OPC?"), "1");
-  ASSERT_EQ(Query(":STOP;*OPC?"), "1");
+  ASSERT_TRUE(RunRecords(
+      ":STOP;:CHAN2:DISP OFF;:TIM:SCAL 1E-6;:TRIG:SWE AUTO;:DISP:CGR ON;:RUN;*OPC?", kRecords));
   EXPECT_NEAR(Measured(":MEAS:VMAX? CGR"), kSineOffset + kSineAmplitude,
               kDownloadFraction * kSineVpp);
   EXPECT_EQ(Query(":MEAS:SOUR CGR;:MEAS:SOUR?"), "CGR,CGR");
@@ -341,13 +347,8 @@ TEST_F(LiveScript, AStoppedInstrumentMeasuresTheRecordItShows) {
   device_->Signals().SetSignal(kSineChannel, square);
   device_->Signals().SetSignal(kSquareChannel, sine);
   // A :SINGle left the sweep single: the run goes on with the automatic sweep.
-  ASSERT_EQ(Query(":TRIG:SWE AUTO;:TIM:SCAL 2E-6;:RUN;*OPC?"), "1");
-  const uint64_t before = Completed();
-  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-  while (Completed() < before + kRunRecords && std::chrono::steady_clock::now() < deadline)
-    ASSERT_EQ(Query("*OPC?"), "1");
-  ASSERT_EQ(Query(":STOP;*OPC?"), "1");
-  ASSERT_GE(Completed(), before + kRunRecords) << "the run took no records";
+  ASSERT_TRUE(RunRecords(":TRIG:SWE AUTO;:TIM:SCAL 2E-6;:RUN;*OPC?", kRunRecords))
+      << "the run took no records";
   const double phase = Measured(":MEAS:PHAS? CHAN1,CHAN2");
   EXPECT_NEAR(std::fabs(phase), 90.0, 1.0);
   const uint64_t records = Completed();
@@ -359,6 +360,28 @@ TEST_F(LiveScript, AStoppedInstrumentMeasuresTheRecordItShows) {
   EXPECT_EQ(Completed(), records) << "the queries took records of their own";
   device_->Signals().SetSignal(kSineChannel, savedSine);
   device_->Signals().SetSignal(kSquareChannel, savedSquare);
+}
+
+// A function of the two channels on a stopped instrument: query after query measures the record it
+// shows and takes no new one. (After each record the function's scales are applied again from
+// their single-precision settings; a span 2e-13 s off marked the function moved, and the next
+// measurement took a record of its own first, so its answers changed from query to query.)
+TEST_F(LiveScript, AStoppedInstrumentMeasuresAFunctionOnTheRecordItShows) {
+  constexpr uint64_t kRunRecords = 2;
+  constexpr int kQueries = 10;
+  for (const char* op : {"SUBT", "ADD", "MULT", "SUBT"}) {
+    SCOPED_TRACE(op);
+    ASSERT_TRUE(RunRecords(std::string(":FUNC2:") + op +
+                               " CHAN1,CHAN2;:FUNC2:DISP ON;:TRIG:SWE AUTO;:TIM:SCAL 1E-6;:RUN;*OPC?",
+                           kRunRecords));
+    // The answer whole, its status with it: the function may run past its screen (status 1).
+    const std::string first = Query(":MEAS:VPP? FUNC2");
+    ASSERT_LT(std::strtod(first.c_str(), nullptr), kNoValue) << first;
+    const uint64_t records = Completed();
+    for (int i = 0; i < kQueries; ++i) EXPECT_EQ(Query(":MEAS:VPP? FUNC2"), first) << i;
+    EXPECT_EQ(Completed(), records) << "the queries took records of their own";
+  }
+  EXPECT_EQ(Query(":FUNC2:DISP OFF;*OPC?"), "1");
 }
 
 }  // namespace live_script_test
