@@ -120,6 +120,16 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // The record's sources 0-5 as bits.
   uint32_t SourceBits() const { return sourceBits_; }
   void SetWindow(sWindowRecord* w) { window_ = w; }
+  // Family access: a placement of the current source's record worked out by the family's own
+  // trigger-time rule (what PlaceFirstSample sets).
+  void SetPlacement(int32_t startAddress, double subSample, double startOffset,
+                    double addressInterval, double firstSampleTime) {
+    startAddress_ = startAddress;
+    subSample_ = subSample;
+    startOffset_ = startOffset;
+    addressInterval_ = addressInterval;
+    firstSampleTime_ = firstSampleTime;
+  }
   // Test and family access to the trigger registers read last.
   void SetTriggerTimes(double coarse, double fine) {
     coarseTime_ = coarse;

@@ -208,7 +208,7 @@ void cHSImplAvgAcqLoop::ProgramFilterPhase() {
     chip->SetFilterBypass(phase < 0);
     if (phase < 0) continue;
     for (int32_t i = 0; i < 8; ++i)
-      chip->WriteFilterTap(paired ? kPairedOrder[i] : i, Coefficients()[phase][i]);
+      chip->WriteFilterTap(paired ? kPairedOrder[i] : i, FilterCoefficients()[phase][i]);
   }
 }
 
@@ -308,6 +308,10 @@ bool cHSImplAvgAcqLoop::RestartPending(int32_t source) {
   return restart;
 }
 
+void cHSImplAvgAcqLoop::PlaceSource(int32_t source, bool bypassed) {
+  PlaceFirstSample(window_ ? window_->delay[source] : 0.0, bypassed);
+}
+
 int32_t cHSImplAvgAcqLoop::Acquire() {
   StopAutoTrigTimer();
   SetTrigKindFromStatus(lastStatus_);
@@ -322,7 +326,7 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     CountAcquisition(source);
     ReadTriggerAddress();
     const bool bypassed = filterMode_[source & 3] == 0;
-    PlaceFirstSample(window_ ? window_->delay[source] : 0.0, bypassed);
+    PlaceSource(source, bypassed);
     if (bypassed) PlaceAverage(source);
     ProgramFilterPhase();
     firstSampleTime_ += RecordTimeOffset();

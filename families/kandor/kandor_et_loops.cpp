@@ -20,8 +20,6 @@ namespace Kandor {
 
 namespace {
 
-constexpr double kEtRounding = 1.0 / 131072;  // 2^-17
-constexpr double kEtUnit = 65536;
 constexpr int32_t kEtHighBuffer = 2, kEtLowBuffer = 3, kEtTagBuffer = 5;
 constexpr int32_t kEtMaxSource = 5;
 constexpr int32_t kEtBits = 16;
@@ -29,14 +27,6 @@ constexpr double kEtRareToggle = 0.1;
 constexpr uint32_t kEtShortFormBits = 0x28;
 constexpr int32_t kEtStepsForSumMode = 10;
 constexpr int32_t kEtReadLimit = 1 << 22;
-
-int32_t Acc(int16_t hi, uint16_t lo) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16 | lo);
-}
-void Store(int32_t v, int16_t* hi, uint16_t* lo) {
-  *hi = static_cast<int16_t>(static_cast<uint32_t>(v) >> 16);
-  *lo = static_cast<uint16_t>(static_cast<uint32_t>(v) & 0xFFFF);
-}
 
 cSignalBufferMgr* Buffers(int32_t source) {
   cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
@@ -50,100 +40,43 @@ int32_t Points(cSignalBufferMgr* b, int32_t type) {
 
 }  // namespace
 
-// ---- placing
+// ---- placing: the family's calls of the shared steps
 
-sEtStart EtStartPosition(double position, double step, int32_t points) {
-  sEtStart r;
-  if (!(step > 0)) return r;
-  position += kEtRounding;
-  if (position < 0) {
-    const double k = std::ceil(-position / step);
-    position += k * step;
-    r.skipped = static_cast<int64_t>(k);
+bool PlaceEtPass(double firstSampleTime, double origin, const sWindowRecord& w, int32_t source,
+                 int32_t points, sETPlacement* at) {
+  if (source < 0 || source >= kWindowSources) return false;
+  if (!PlaceETAcquisition(firstSampleTime, origin, w.outputInterval[source], w.etStep[source],
+                          w.etStepFraction[source], points, at))
+    return false;
+  at->readCount = std::min(at->readCount, kEtReadLimit);
+  return at->readCount > 0;
+}
+
+namespace {
+
+// The typed buffers of an equivalent-time record and the points all of them hold.
+struct sEtBuffers {
+  int16_t* high = nullptr;
+  uint16_t* low = nullptr;
+  uint16_t* tags = nullptr;
+  int32_t points = 0;
+};
+
+sEtBuffers EtBuffers(int32_t source, bool averaging) {
+  sEtBuffers r;
+  cSignalBufferMgr* b = Buffers(source);
+  if (!b) return r;
+  r.high = reinterpret_cast<int16_t*>(b->GetTypedBuffer(kEtHighBuffer));
+  r.tags = reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtTagBuffer));
+  r.points = std::min(Points(b, kEtHighBuffer), Points(b, kEtTagBuffer));
+  if (averaging) {
+    r.low = reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtLowBuffer));
+    r.points = std::min(r.points, Points(b, kEtLowBuffer));
   }
-  r.position = static_cast<int32_t>(std::trunc(position));
-  r.fraction = static_cast<uint16_t>(std::trunc((position - r.position) * kEtUnit));
-  const double n = std::trunc((points - position) / step) + 2;
-  r.count = static_cast<int32_t>(std::clamp(n, 0.0, static_cast<double>(kEtReadLimit)));
   return r;
 }
 
-void sEtCursor::Advance() {
-  const uint32_t f = static_cast<uint32_t>(fraction) + stepFraction;
-  fraction = static_cast<uint16_t>(f & 0xFFFF);
-  position += stepWhole + static_cast<int32_t>(f >> 16);
-}
-
-int32_t PlaceEtSamples(const int16_t* samples, int32_t count, int16_t* out, uint16_t* tag,
-                       int32_t last, int32_t capacity, sEtCursor c) {
-  if (!samples || !out || !tag) return 0;
-  const int32_t end = std::min(last, capacity - 1);
-  int32_t written = 0;
-  for (int32_t i = 0; i < count && c.position <= end; ++i) {
-    if (c.position >= 0) {
-      out[c.position] = samples[i];
-      tag[c.position] = static_cast<uint16_t>(c.fraction | kEtFilled);
-      ++written;
-    }
-    c.Advance();
-  }
-  return written;
-}
-
-int32_t PlaceEtAverage(const int16_t* samples, int32_t count, int16_t* hi, uint16_t* lo,
-                       uint16_t* counts, int32_t last, int32_t capacity, sEtCursor c,
-                       bool sumMode, int32_t averages) {
-  if (!samples || !hi || !lo || !counts) return 0;
-  const int32_t n = std::max(averages, 1);
-  const int32_t end = std::min(last, capacity - 1);
-  int32_t written = 0;
-  for (int32_t i = 0; i < count && c.position <= end; ++i) {
-    const int32_t p = c.position;
-    c.Advance();
-    if (p < 0) continue;
-    const bool empty = hi[p] == kEtEmptyPoint;
-    const int32_t have = empty ? 0 : counts[p];
-    if (sumMode) {
-      if (have >= n) {
-        counts[p] = static_cast<uint16_t>(n);
-        continue;
-      }
-      counts[p] = static_cast<uint16_t>(have + 1);
-      Store((empty ? 0 : Acc(hi[p], lo[p])) + samples[i], &hi[p], &lo[p]);
-    } else if (empty) {
-      hi[p] = samples[i];
-      lo[p] = 0;
-      counts[p] = 1;
-    } else {
-      const int32_t k = have < n ? have + 1 : n;
-      counts[p] = static_cast<uint16_t>(k);
-      int32_t a = Acc(hi[p], lo[p]) >> 1;
-      const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(samples[i]) << 15) - a;
-      a += d / k;
-      Store(static_cast<int32_t>(static_cast<uint32_t>(a) << 1), &hi[p], &lo[p]);
-    }
-    ++written;
-  }
-  return written;
-}
-
-void FinishEtAverage(int16_t* hi, uint16_t* lo, const uint16_t* counts, int32_t points) {
-  if (!hi || !lo || !counts) return;
-  for (int32_t i = 0; i < points; ++i) {
-    if (counts[i] == 0 || hi[i] == kEtEmptyPoint) continue;
-    const double v = std::trunc(static_cast<double>(Acc(hi[i], lo[i])) / counts[i] * kEtUnit);
-    Store(static_cast<int32_t>(std::clamp(v, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX))),
-          &hi[i], &lo[i]);
-  }
-}
-
-void ClearEtAverage(int16_t* hi, uint16_t* lo, uint16_t* counts, int32_t points) {
-  for (int32_t i = 0; i < points; ++i) {
-    if (hi) hi[i] = kEtEmptyPoint;
-    if (lo) lo[i] = 0;
-    if (counts) counts[i] = 0;
-  }
-}
+}  // namespace
 
 void DeglitchDigital(uint16_t* data, const uint16_t* tag, int32_t points, double step) {
   if (!data || !tag || points <= 0) return;
@@ -238,10 +171,9 @@ void cKandorExplAcqLoop::Prepare(sAcqRecord* record) {
 void cKandorExplAcqLoop::SetupSource(int32_t source) {
   // A record that starts again (no acquisition counted) starts empty.
   cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
-  cSignalBufferMgr* b = Buffers(source);
-  if (!s || !b || s->GetAcquisitionCount() != 0) return;
-  if (auto* tag = reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtTagBuffer)))
-    std::fill(tag, tag + Points(b, kEtTagBuffer), 0);
+  if (!s || s->GetAcquisitionCount() != 0) return;
+  const sEtBuffers r = EtBuffers(source, false);
+  ClearETRecord(nullptr, nullptr, r.tags, r.points);
 }
 
 int32_t cKandorExplAcqLoop::Run(sAcqRecord* record) {
@@ -279,31 +211,22 @@ const int16_t* cKandorExplAcqLoop::ReadSamples(double origin, int32_t points, in
   cHSChip* chip = ChipOf(s);
   const sPlacement p = PlaceRecord(ComputeTriggerTime(), *window_, s, chip, memTriggerAddress_,
                                    window_->delay[s], true);
-  const double out = window_->outputInterval[s];
-  if (!(out > 0)) return nullptr;
-  const double step = window_->etStep[s] + window_->etStepFraction[s] / kEtUnit;
-  const sEtStart start = EtStartPosition((p.first.time - origin) / out, step, points);
+  if (!PlaceEtPass(p.first.time, origin, *window_, s, points, &at_)) return nullptr;
   const int32_t g = chip ? std::max(MemCtlGranularity(chip->GetMode()), 1) : 1;
-  const int64_t b = p.first.startIndex + g * start.skipped;
-  cursor_.position = start.position;
-  cursor_.fraction = start.fraction;
-  cursor_.stepWhole = window_->etStep[s];
-  cursor_.stepFraction = window_->etStepFraction[s];
-  if (start.count <= 0) return nullptr;
-  buffer.resize(static_cast<size_t>(start.count));
-  if (!ReadRecordSamples(s, RecordStart(s, b), static_cast<uint32_t>(start.count), true, buffer.data()))
+  const int64_t b = p.first.startIndex + int64_t{g} * at_.skipped;
+  buffer.resize(static_cast<size_t>(at_.readCount));
+  if (!ReadRecordSamples(s, RecordStart(s, b), static_cast<uint32_t>(at_.readCount), true,
+                         buffer.data()))
     return nullptr;
-  *count = start.count;
+  *count = at_.readCount;
   return buffer.data();
 }
 
 int32_t cKandorExplAcqLoop::PlaceSamples(int32_t source, const int16_t* samples, int32_t count) {
-  cSignalBufferMgr* b = Buffers(source);
-  if (!b || !window_) return 0;
-  auto* out = reinterpret_cast<int16_t*>(b->GetTypedBuffer(kEtHighBuffer));
-  auto* tag = reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtTagBuffer));
-  const int32_t capacity = std::min(Points(b, kEtHighBuffer), Points(b, kEtTagBuffer));
-  return PlaceEtSamples(samples, count, out, tag, window_->recordLength[source] - 1, capacity, cursor_);
+  const sEtBuffers r = EtBuffers(source, false);
+  if (!window_ || !r.high) return 0;
+  return ScatterETNormal(at_, samples, count, r.high, r.tags,
+                         std::min(window_->recordLength[source], r.points));
 }
 
 int32_t cKandorExplAcqLoop::Acquire() {
@@ -315,7 +238,7 @@ int32_t cKandorExplAcqLoop::Acquire() {
     const int32_t points = window_->recordLength[source];
     int32_t count = 0;
     const int16_t* samples = ReadSamples(window_->delay[source], points, &count);
-    if (samples && cursor_.position <= points - 1) PlaceSamples(source, samples, count);
+    if (samples) PlaceSamples(source, samples, count);
   }
   AdvanceKandorDither();
   SetTrigKindFromStatus(lastStatus_);
@@ -356,29 +279,22 @@ int32_t cKandorExplAcqLoop::OnStop() {
 
 void cKandorExplAvgAcqLoop::SetupSource(int32_t source) {
   cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
-  cSignalBufferMgr* b = Buffers(source);
-  if (!s || !b || source < 0 || source > 3) return;
+  if (!s || source < 0 || source > 3) return;
   int32_t sum = GetSumMode(record_);
   if (s->GetAcquisitionCount() == 0 && window_ && window_->etStep[source] <= kEtStepsForSumMode) sum = 1;
   sourceSum_[source] = sum;
   if (s->GetAcquisitionCount() != 0) return;
-  const int32_t n = std::min({Points(b, kEtHighBuffer), Points(b, kEtLowBuffer), Points(b, kEtTagBuffer)});
-  ClearEtAverage(reinterpret_cast<int16_t*>(b->GetTypedBuffer(kEtHighBuffer)),
-                 reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtLowBuffer)),
-                 reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtTagBuffer)), n);
+  const sEtBuffers r = EtBuffers(source, true);
+  ClearETRecord(r.high, r.low, r.tags, r.points);
 }
 
 int32_t cKandorExplAvgAcqLoop::PlaceSamples(int32_t source, const int16_t* samples, int32_t count) {
-  cSignalBufferMgr* b = Buffers(source);
   cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
-  if (!b || !s || !window_ || source < 0 || source > 3) return 0;
-  const int32_t capacity =
-      std::min({Points(b, kEtHighBuffer), Points(b, kEtLowBuffer), Points(b, kEtTagBuffer)});
-  return PlaceEtAverage(samples, count, reinterpret_cast<int16_t*>(b->GetTypedBuffer(kEtHighBuffer)),
-                        reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtLowBuffer)),
-                        reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtTagBuffer)),
-                        window_->recordLength[source] - 1, capacity, cursor_, sourceSum_[source] != 0,
-                        s->GetAveragingCount(kContextCurrent));
+  const sEtBuffers r = EtBuffers(source, true);
+  if (!r.high || !r.low || !s || !window_ || source < 0 || source > 3) return 0;
+  return ScatterETAverage(at_, samples, count, r.high, r.low, r.tags,
+                          std::min(window_->recordLength[source], r.points),
+                          s->GetAveragingCount(kContextCurrent), sourceSum_[source] != 0);
 }
 
 void cKandorExplAvgAcqLoop::FinishSources(int32_t value) {
@@ -386,13 +302,9 @@ void cKandorExplAvgAcqLoop::FinishSources(int32_t value) {
   for (int32_t i = 0; i <= analogCount_ && window_; ++i) {
     const int32_t source = passList_[i];
     if (!sourceSum_[source & 3] || value != 0) continue;
-    cSignalBufferMgr* b = Buffers(source);
-    if (!b) continue;
-    const int32_t n = std::min({Points(b, kEtHighBuffer), Points(b, kEtLowBuffer),
-                                Points(b, kEtTagBuffer), window_->recordLength[source]});
-    FinishEtAverage(reinterpret_cast<int16_t*>(b->GetTypedBuffer(kEtHighBuffer)),
-                    reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtLowBuffer)),
-                    reinterpret_cast<uint16_t*>(b->GetTypedBuffer(kEtTagBuffer)), n);
+    const sEtBuffers r = EtBuffers(source, true);
+    if (!r.high || !r.low) continue;
+    NormaliseETBins(r.high, r.low, r.tags, std::min(r.points, window_->recordLength[source]));
   }
 }
 

@@ -6,54 +6,28 @@
 // stop (after at least one pass) or an abort. At the end of a run short glitches are removed from
 // digital records.
 //
-// The placing steps are free functions over plain buffers; they never write past the record's
-// last index nor past the buffer they are given.
+// Placing, scatter, normalising and clearing are the shared equivalent-time steps over plain
+// arrays (acquisition/hs/hs_et_steps.h); this file calls them from one place each. They never
+// write past the record's last index nor past the buffer they are given.
 #pragma once
 #include <cstdint>
 
+#include "acquisition/hs/hs_et_steps.h"
 #include "acquisition/hs/hs_inner_loop.h"
 
 namespace Kandor {
 
-// A point of an averaging record that no acquisition has filled: its high word.
-constexpr int16_t kEtEmptyPoint = 0x7A00;
 // The scratch record of a digital source.
 constexpr int32_t kEtDigitalScratch = 32768;
-// The tag of a filled point of a plain record: bit 0 and the point's 15-bit sub-position.
+// The tag bit of a filled point of a plain record.
 constexpr uint16_t kEtFilled = 1;
 
-// Where a pass's samples start in the output record: the position of the first sample (output
-// points, rounded up by 2^-17) moved forward by whole steps while negative.
-struct sEtStart {
-  int64_t skipped = 0;  // samples skipped at the start (the read starts that many granules later)
-  int32_t position = 0;
-  uint16_t fraction = 0;
-  int32_t count = 0;  // samples to read for N output points
-};
-sEtStart EtStartPosition(double position, double step, int32_t points);
+// Where a pass's samples go in the output record (the shared equivalent-time placement): the
+// first sample's time `firstSampleTime` against the record's origin, at the window's output
+// interval and step for the source. False when nothing of the pass falls into the record.
+bool PlaceEtPass(double firstSampleTime, double origin, const sWindowRecord& w, int32_t source,
+                 int32_t points, sETPlacement* at);
 
-// The output cursor: integer position and 16-bit fraction, and the step.
-struct sEtCursor {
-  int32_t position = 0;
-  uint16_t fraction = 0;
-  int32_t stepWhole = 1;
-  uint16_t stepFraction = 0;
-  void Advance();
-};
-
-// Plain placing: each sample at the cursor, its tag the fraction with bit 0; stops past `last` or
-// at the buffer's end (`capacity` points). Returns the points written.
-int32_t PlaceEtSamples(const int16_t* samples, int32_t count, int16_t* out, uint16_t* tag,
-                       int32_t last, int32_t capacity, sEtCursor cursor);
-// Averaging placing into 32-bit values (high words `hi`, low words `lo`) with the per-point count
-// in `counts`: sum mode adds up to `averages` samples, running mode keeps a running average.
-int32_t PlaceEtAverage(const int16_t* samples, int32_t count, int16_t* hi, uint16_t* lo,
-                       uint16_t* counts, int32_t last, int32_t capacity, sEtCursor cursor,
-                       bool sumMode, int32_t averages);
-// The finisher of a summed record: every filled point divided by its count (16.16).
-void FinishEtAverage(int16_t* hi, uint16_t* lo, const uint16_t* counts, int32_t points);
-// Empties an averaging record: high words kEtEmptyPoint, low words and counts 0.
-void ClearEtAverage(int16_t* hi, uint16_t* lo, uint16_t* counts, int32_t points);
 // Removes short pulses of rarely toggling bits from a digital record of `points` points whose
 // filled points the tags mark, for a step of `step` output points per sample.
 void DeglitchDigital(uint16_t* data, const uint16_t* tag, int32_t points, double step);
@@ -81,7 +55,7 @@ class cKandorExplAcqLoop : public cHSAcqInnerLoop {
  protected:
   // The samples of the current source's pass (null when none) and their count.
   const int16_t* ReadSamples(double origin, int32_t points, int32_t* count);
-  sEtCursor cursor_;
+  sETPlacement at_;
   int32_t passes_ = 0;
   int32_t firstPass_ = 0;
   bool refused_ = false;

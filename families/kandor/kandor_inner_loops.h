@@ -58,7 +58,7 @@ sPlacement PlaceRecord(double triggerTime, const sWindowRecord& w, int32_t sourc
 // valid, then the coarse count); false when the chip is not there.
 bool ReadInterpolatorCounts(sInterpCounts* counts);
 
-// The family's dither index (0-4), advanced after each pass.
+// The family's dither index (0-4), advanced after each pass: the index every HS loop shares.
 int32_t KandorDitherIndex();
 void AdvanceKandorDither();
 
@@ -78,17 +78,18 @@ class cKandorImplNormAcqLoop : public cHSImplNormAcqLoop {
   void PlaceKandorFirstSample(double t0, bool rounding);
 };
 
+// The HS averaging pass with the family's placement and filter table.
 class cKandorImplAvgAcqLoop : public cHSImplAvgAcqLoop {
  public:
   cKandorImplAvgAcqLoop();
   void ReadTriggerTiming() override;
-  int32_t Acquire() override;
+  // Places by the interpolator's trigger time and the family's dither.
+  void PlaceSource(int32_t source, bool bypassed) override;
+  const tFilterTable& FilterCoefficients() const override { return KandorCoefficients(); }
   // The 16 x 8 coefficients (x 32768): phase 0 passes the sample through (tap 3).
   static const int16_t (&KandorCoefficients())[16][8];
   // The filter phase of a fraction in [0, 1): trunc(fraction x 16) & 15 (x 32 for paired chips).
   static int32_t PhaseOf(double fraction, bool paired);
-  // Bypasses the current source's chip filter or loads the taps of its phase.
-  void LoadCoefficients();
 };
 
 class cKandorImplRollAcqLoop : public cHSImplRollAcqLoop {

@@ -2,42 +2,64 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "acquisition/acq_loop.h"
+#include "acquisition/window_template.h"
 
 namespace {
 
 using namespace Kandor;
 
+// A window whose source 0 has output points 1 s apart and `step` points per sample.
+sWindowRecord StepWindow(double step) {
+  sWindowRecord w{};
+  w.outputInterval[0] = 1.0;
+  w.etStep[0] = static_cast<int32_t>(step);
+  w.etStepFraction[0] = static_cast<uint16_t>((step - w.etStep[0]) * 65536);
+  return w;
+}
+
 TEST(KandorEtPlacing, NegativeStartSkipsWholeSteps) {
   struct {
     double position, step;
-    int64_t skipped;
+    int32_t skipped;
     int32_t integer;
   } cases[] = {{-10.0, 4.0, 3, 2}, {-8.5, 4.0, 3, 3}, {-0.25, 0.5, 1, 0}, {2.0, 4.0, 0, 2}};
   for (const auto& c : cases) {
-    const sEtStart s = EtStartPosition(c.position, c.step, 100);
-    EXPECT_EQ(s.skipped, c.skipped) << c.position;
-    EXPECT_EQ(s.position, c.integer) << c.position;
+    sETPlacement at;
+    ASSERT_TRUE(PlaceEtPass(c.position, 0.0, StepWindow(c.step), 0, 100, &at)) << c.position;
+    EXPECT_EQ(at.skipped, c.skipped) << c.position;
+    EXPECT_EQ(at.position, c.integer) << c.position;
   }
+  sETPlacement at;
   // The count covers the record from the start: trunc((N - position) / step) + 2.
-  EXPECT_EQ(EtStartPosition(2.0, 4.0, 100).count, 26);
+  ASSERT_TRUE(PlaceEtPass(2.0, 0.0, StepWindow(4.0), 0, 100, &at));
+  EXPECT_EQ(at.readCount, 26);
   // A quarter point of fraction in 16 bits.
-  EXPECT_EQ(EtStartPosition(1.25, 4.0, 100).fraction, 16384);
+  ASSERT_TRUE(PlaceEtPass(1.25, 0.0, StepWindow(4.0), 0, 100, &at));
+  EXPECT_EQ(at.phase, 16384);
+  // A start beyond the last index has nothing to read.
+  EXPECT_FALSE(PlaceEtPass(100.0, 0.0, StepWindow(4.0), 0, 100, &at));
+}
+
+sETPlacement At(int32_t position, uint16_t phase, int32_t step, uint16_t stepFraction) {
+  sETPlacement at;
+  at.position = position;
+  at.phase = phase;
+  at.step = step;
+  at.stepFraction = stepFraction;
+  return at;
 }
 
 TEST(KandorEtPlacing, PlainPlacingTagsFilledPoints) {
   const int16_t samples[] = {10, 20, 30, 40};
   std::vector<int16_t> out(10, 0);
   std::vector<uint16_t> tag(10, 0);
-  sEtCursor c;
-  c.position = 1;
-  c.fraction = 0x8000;
-  c.stepWhole = 2;
-  c.stepFraction = 0x8000;  // 2.5 points per sample
-  EXPECT_EQ(PlaceEtSamples(samples, 4, out.data(), tag.data(), 9, 10, c), 4);
+  // 2.5 points per sample from 1.5.
+  EXPECT_EQ(ScatterETNormal(At(1, 0x8000, 2, 0x8000), samples, 4, out.data(), tag.data(), 10), 4);
   // Positions 1.5, 4.0, 6.5, 9.0.
   EXPECT_EQ(out[1], 10);
   EXPECT_EQ(tag[1], 0x8001);
@@ -53,19 +75,19 @@ TEST(KandorEtPlacing, StartBeyondTheLastIndexPlacesNothing) {
   const int16_t samples[] = {1, 2};
   std::vector<int16_t> out(8, 0);
   std::vector<uint16_t> tag(8, 0);
-  sEtCursor c;
-  c.position = 8;
-  EXPECT_EQ(PlaceEtSamples(samples, 2, out.data(), tag.data(), 7, 8, c), 0);
+  EXPECT_EQ(ScatterETNormal(At(8, 0, 1, 0), samples, 2, out.data(), tag.data(), 8), 0);
   for (uint16_t t : tag) EXPECT_EQ(t, 0);
 }
 
 TEST(KandorEtPlacing, PlacingStopsAtTheBufferEnd) {
-  // A record longer than the buffer (a digital scratch record): nothing past it is written.
+  // A record longer than the buffer (a digital scratch record): the loop scatters into the
+  // smaller of the two and nothing past it is written.
   std::vector<int16_t> samples(50, 7);
   std::vector<int16_t> out(17, -1);
   std::vector<uint16_t> tag(17, 0);
-  sEtCursor c;
-  EXPECT_EQ(PlaceEtSamples(samples.data(), 50, out.data(), tag.data(), 1000, 16, c), 16);
+  EXPECT_EQ(ScatterETNormal(At(0, 0, 1, 0), samples.data(), 50, out.data(), tag.data(),
+                            std::min(1001, 16)),
+            16);
   EXPECT_EQ(out[16], -1);
   EXPECT_EQ(tag[16], 0);
 }
@@ -73,17 +95,15 @@ TEST(KandorEtPlacing, PlacingStopsAtTheBufferEnd) {
 TEST(KandorEtAveraging, EmptyPointTakesTheSampleWithCountOne) {
   std::vector<int16_t> hi(4);
   std::vector<uint16_t> lo(4), counts(4);
-  ClearEtAverage(hi.data(), lo.data(), counts.data(), 4);
+  ClearETRecord(hi.data(), lo.data(), counts.data(), 4);
   const int16_t first[] = {100};
-  sEtCursor c;
-  c.position = 2;
-  PlaceEtAverage(first, 1, hi.data(), lo.data(), counts.data(), 3, 4, c, false, 8);
+  ScatterETAverage(At(2, 0, 1, 0), first, 1, hi.data(), lo.data(), counts.data(), 4, 8, false);
   EXPECT_EQ(hi[2], 100);
   EXPECT_EQ(counts[2], 1);
-  EXPECT_EQ(hi[1], kEtEmptyPoint);
+  EXPECT_EQ(hi[1], kETEmptyBin);
   // The next sample averages: (100 + 200) / 2.
   const int16_t second[] = {200};
-  PlaceEtAverage(second, 1, hi.data(), lo.data(), counts.data(), 3, 4, c, false, 8);
+  ScatterETAverage(At(2, 0, 1, 0), second, 1, hi.data(), lo.data(), counts.data(), 4, 8, false);
   EXPECT_EQ(counts[2], 2);
   EXPECT_NEAR(hi[2], 150, 1);
 }
@@ -91,14 +111,13 @@ TEST(KandorEtAveraging, EmptyPointTakesTheSampleWithCountOne) {
 TEST(KandorEtAveraging, SumModeStopsAtTheAverageCountAndTheFinisherDivides) {
   std::vector<int16_t> hi(1);
   std::vector<uint16_t> lo(1), counts(1);
-  ClearEtAverage(hi.data(), lo.data(), counts.data(), 1);
-  sEtCursor c;
+  ClearETRecord(hi.data(), lo.data(), counts.data(), 1);
   for (int16_t v : {10, 20, 30, 40, 50}) {
     const int16_t s[] = {v};
-    PlaceEtAverage(s, 1, hi.data(), lo.data(), counts.data(), 0, 1, c, true, 4);
+    ScatterETAverage(At(0, 0, 1, 0), s, 1, hi.data(), lo.data(), counts.data(), 1, 4, true);
   }
   EXPECT_EQ(counts[0], 4);
-  FinishEtAverage(hi.data(), lo.data(), counts.data(), 1);
+  NormaliseETBins(hi.data(), lo.data(), counts.data(), 1);
   // (10 + 20 + 30 + 40) / 4 = 25 in 16.16.
   EXPECT_EQ(hi[0], 25);
   EXPECT_EQ(lo[0], 0);
