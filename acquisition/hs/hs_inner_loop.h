@@ -52,8 +52,9 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   virtual void ReadTriggerAddress();
 
   double ComputeTriggerTime() const;
-  // Places the current source's record: start address, sub-sample offset, first-sample time.
-  void PlaceFirstSample(double t0, bool rounding);
+  // Places the current source's record: start address, sub-sample offset, first-sample time
+  // (a family with its own trigger-time rule places by that).
+  virtual void PlaceFirstSample(double t0, bool rounding);
   void ApplyHorizontalDither();
   // count samples of a source from start into dst; false (dst untouched) when its chip cannot be
   // read.

@@ -308,10 +308,6 @@ bool cHSImplAvgAcqLoop::RestartPending(int32_t source) {
   return restart;
 }
 
-void cHSImplAvgAcqLoop::PlaceSource(int32_t source, bool bypassed) {
-  PlaceFirstSample(window_ ? window_->delay[source] : 0.0, bypassed);
-}
-
 int32_t cHSImplAvgAcqLoop::Acquire() {
   StopAutoTrigTimer();
   SetTrigKindFromStatus(lastStatus_);
@@ -326,7 +322,7 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     CountAcquisition(source);
     ReadTriggerAddress();
     const bool bypassed = filterMode_[source & 3] == 0;
-    PlaceSource(source, bypassed);
+    PlaceFirstSample(window_ ? window_->delay[source] : 0.0, bypassed);
     if (bypassed) PlaceAverage(source);
     ProgramFilterPhase();
     firstSampleTime_ += RecordTimeOffset();

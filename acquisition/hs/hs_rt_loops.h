@@ -77,10 +77,6 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   // Bypasses the current source's filter (mode 0) or writes the taps of its phase; paired
   // sources write tap i to register 0, 4, 1, 5, 2, 6, 3, 7 of both chips.
   void ProgramFilterPhase();
-  // Places the current source's record (start address, sub-sample offset, first-sample time):
-  // without the chip's filter (`bypassed`) the sub-sample offset is left unrounded. A family with
-  // its own trigger-time rule places by that.
-  virtual void PlaceSource(int32_t source, bool bypassed);
   // The coefficient table the phase step writes from (a family's chips may need their own).
   using tFilterTable = int16_t[16][8];
   virtual const tFilterTable& FilterCoefficients() const { return Coefficients(); }

@@ -53,11 +53,6 @@ cQuillonChip* MasterChip() {
   return g_pQuillonMgr ? g_pQuillonMgr->Live(g_pQuillonMgr->Master()) : nullptr;
 }
 
-void TakePlacement(cHSAcqInnerLoop* loop, const sPlacement& p) {
-  loop->SetPlacement(static_cast<int32_t>(p.first.startIndex), p.first.fraction, p.startOffset,
-                     p.addressInterval, p.first.time);
-}
-
 }  // namespace
 
 double InterpolatorTime(const sInterpCounts& c, const sInterpConstants& k) {
@@ -125,18 +120,6 @@ void cKandorTiming::Read(double* coarse, double* fine) {
 
 // ---- normal
 
-void cKandorImplNormAcqLoop::ReadTriggerTiming() {
-  double coarse = 0, fine = 0;
-  cKandorTiming::Read(&coarse, &fine);
-  SetTriggerTimes(coarse, fine);
-}
-
-void cKandorImplNormAcqLoop::PlaceKandorFirstSample(double t0, bool rounding) {
-  if (!window_ || current_ < 0 || current_ >= kWindowSources) return;
-  TakePlacement(this, PlaceRecord(ComputeTriggerTime(), *window_, current_, ChipOf(current_),
-                                  memTriggerAddress_, t0, rounding));
-}
-
 int32_t cKandorImplNormAcqLoop::Acquire() {
   acquisitionId_ = DrawAcquisitionId();
   StopAutoTrigTimer();
@@ -149,7 +132,7 @@ int32_t cKandorImplNormAcqLoop::Acquire() {
     current_ = source;
     if (markSet_.Contains(source)) CountAcquisition(source);
     ReadTriggerAddress();
-    PlaceKandorFirstSample(window_ ? window_->delay[source] : 0.0, true);
+    PlaceFirstSample(window_ ? window_->delay[source] : 0.0, true);
     firstSampleTime_ += RecordTimeOffset();
     sAcqRecordWords& w = AcqRecordWords(source);
     w.acquisitionId = acquisitionId_;
@@ -175,33 +158,6 @@ const int16_t (&cKandorImplAvgAcqLoop::KandorCoefficients())[16][8] {
 int32_t cKandorImplAvgAcqLoop::PhaseOf(double fraction, bool paired) {
   return static_cast<int32_t>(std::trunc(fraction * (paired ? 2 * kFilterPhases : kFilterPhases))) &
          (kFilterPhases - 1);
-}
-
-void cKandorImplAvgAcqLoop::ReadTriggerTiming() {
-  double coarse = 0, fine = 0;
-  cKandorTiming::Read(&coarse, &fine);
-  SetTriggerTimes(coarse, fine);
-}
-
-void cKandorImplAvgAcqLoop::PlaceSource(int32_t source, bool bypassed) {
-  if (!window_) return;
-  // With the chip's filter the fraction lies in [0, 1) and picks the phase.
-  TakePlacement(this, PlaceRecord(ComputeTriggerTime(), *window_, source, ChipOf(source),
-                                  memTriggerAddress_, window_->delay[source], bypassed));
-}
-
-// ---- roll and trigger qualification
-
-void cKandorImplRollAcqLoop::ReadTriggerTiming() {
-  double coarse = 0, fine = 0;
-  cKandorTiming::Read(&coarse, &fine);
-  SetTriggerTimes(coarse, fine);
-}
-
-void cKandorImplTrigQualAcqLoop::ReadTriggerTiming() {
-  double coarse = 0, fine = 0;
-  cKandorTiming::Read(&coarse, &fine);
-  SetTriggerTimes(coarse, fine);
 }
 
 // ---- trigger qualification

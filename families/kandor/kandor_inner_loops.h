@@ -69,22 +69,35 @@ class cKandorTiming {
   static void Read(double* coarse, double* fine);
 };
 
-class cKandorImplNormAcqLoop : public cHSImplNormAcqLoop {
+// An HS loop with the family's two steps: the trigger time from the interpolator's counts, and
+// the record placed by it with the family's dither.
+template <class Base>
+class tKandorLoop : public Base {
  public:
-  void ReadTriggerTiming() override;
+  void ReadTriggerTiming() override {
+    double coarse = 0, fine = 0;
+    cKandorTiming::Read(&coarse, &fine);
+    this->SetTriggerTimes(coarse, fine);
+  }
+  void PlaceFirstSample(double t0, bool rounding) override {
+    if (!this->window_) return;
+    const int32_t s = this->current_;
+    const sPlacement p = PlaceRecord(this->ComputeTriggerTime(), *this->window_, s, this->ChipOf(s),
+                                     this->memTriggerAddress_, t0, rounding);
+    this->SetPlacement(static_cast<int32_t>(p.first.startIndex), p.first.fraction, p.startOffset,
+                       p.addressInterval, p.first.time);
+  }
+};
+
+class cKandorImplNormAcqLoop : public tKandorLoop<cHSImplNormAcqLoop> {
+ public:
   int32_t Acquire() override;
-  // Places the current source's record from the trigger registers read last (as the HS layer's
-  // PlaceFirstSample, with the family's dither).
-  void PlaceKandorFirstSample(double t0, bool rounding);
 };
 
 // The HS averaging pass with the family's placement and filter table.
-class cKandorImplAvgAcqLoop : public cHSImplAvgAcqLoop {
+class cKandorImplAvgAcqLoop : public tKandorLoop<cHSImplAvgAcqLoop> {
  public:
   cKandorImplAvgAcqLoop();
-  void ReadTriggerTiming() override;
-  // Places by the interpolator's trigger time and the family's dither.
-  void PlaceSource(int32_t source, bool bypassed) override;
   const tFilterTable& FilterCoefficients() const override { return KandorCoefficients(); }
   // The 16 x 8 coefficients (x 32768): phase 0 passes the sample through (tap 3).
   static const int16_t (&KandorCoefficients())[16][8];
@@ -92,15 +105,9 @@ class cKandorImplAvgAcqLoop : public cHSImplAvgAcqLoop {
   static int32_t PhaseOf(double fraction, bool paired);
 };
 
-class cKandorImplRollAcqLoop : public cHSImplRollAcqLoop {
- public:
-  void ReadTriggerTiming() override;
-};
+class cKandorImplRollAcqLoop : public tKandorLoop<cHSImplRollAcqLoop> {};
 
-class cKandorImplTrigQualAcqLoop : public cHSImplTrigQualAcqLoop {
- public:
-  void ReadTriggerTiming() override;
-};
+class cKandorImplTrigQualAcqLoop : public tKandorLoop<cHSImplTrigQualAcqLoop> {};
 
 // The six levels the trigger qualifier's pattern search uses, from the qualifier source's vertical
 // range and centre and the two qualifier levels: (upper, level, lower) around each, kept inside

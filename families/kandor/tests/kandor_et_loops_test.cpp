@@ -7,19 +7,17 @@
 #include <vector>
 
 #include "acquisition/acq_loop.h"
-#include "acquisition/window_template.h"
 
 namespace {
 
 using namespace Kandor;
 
-// A window whose source 0 has output points 1 s apart and `step` points per sample.
-sWindowRecord StepWindow(double step) {
-  sWindowRecord w{};
-  w.outputInterval[0] = 1.0;
-  w.etStep[0] = static_cast<int32_t>(step);
-  w.etStepFraction[0] = static_cast<uint16_t>((step - w.etStep[0]) * 65536);
-  return w;
+// Places a first sample at `position` output points (1 s apart) of a 100-point record, `step`
+// points per sample, as the loops place each acquisition.
+bool PlaceAt(double position, double step, sETPlacement* at) {
+  const int32_t whole = static_cast<int32_t>(step);
+  return PlaceETAcquisition(position, 0.0, 1.0, whole,
+                            static_cast<uint16_t>((step - whole) * 65536), 100, at);
 }
 
 TEST(KandorEtPlacing, NegativeStartSkipsWholeSteps) {
@@ -30,19 +28,19 @@ TEST(KandorEtPlacing, NegativeStartSkipsWholeSteps) {
   } cases[] = {{-10.0, 4.0, 3, 2}, {-8.5, 4.0, 3, 3}, {-0.25, 0.5, 1, 0}, {2.0, 4.0, 0, 2}};
   for (const auto& c : cases) {
     sETPlacement at;
-    ASSERT_TRUE(PlaceEtPass(c.position, 0.0, StepWindow(c.step), 0, 100, &at)) << c.position;
+    ASSERT_TRUE(PlaceAt(c.position, c.step, &at)) << c.position;
     EXPECT_EQ(at.skipped, c.skipped) << c.position;
     EXPECT_EQ(at.position, c.integer) << c.position;
   }
   sETPlacement at;
   // The count covers the record from the start: trunc((N - position) / step) + 2.
-  ASSERT_TRUE(PlaceEtPass(2.0, 0.0, StepWindow(4.0), 0, 100, &at));
+  ASSERT_TRUE(PlaceAt(2.0, 4.0, &at));
   EXPECT_EQ(at.readCount, 26);
   // A quarter point of fraction in 16 bits.
-  ASSERT_TRUE(PlaceEtPass(1.25, 0.0, StepWindow(4.0), 0, 100, &at));
+  ASSERT_TRUE(PlaceAt(1.25, 4.0, &at));
   EXPECT_EQ(at.phase, 16384);
   // A start beyond the last index has nothing to read.
-  EXPECT_FALSE(PlaceEtPass(100.0, 0.0, StepWindow(4.0), 0, 100, &at));
+  EXPECT_FALSE(PlaceAt(100.0, 4.0, &at));
 }
 
 sETPlacement At(int32_t position, uint16_t phase, int32_t step, uint16_t stepFraction) {
@@ -149,10 +147,10 @@ TEST(KandorEtLoops, RecordsWithSourcesAbove5AreRefused) {
   sAcqRecord r;
   r.sources.Add(0);
   r.sources.Add(5);
-  EXPECT_TRUE(cKandorExplAcqLoop::RecordAllowed(&r));
+  EXPECT_TRUE(EtRecordAllowed(&r));
   r.sources.Add(6);
-  EXPECT_FALSE(cKandorExplAcqLoop::RecordAllowed(&r));
-  EXPECT_FALSE(cKandorExplAcqLoop::RecordAllowed(nullptr));
+  EXPECT_FALSE(EtRecordAllowed(&r));
+  EXPECT_FALSE(EtRecordAllowed(nullptr));
 }
 
 }  // namespace
