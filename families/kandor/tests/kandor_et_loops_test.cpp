@@ -43,21 +43,13 @@ TEST(KandorEtPlacing, NegativeStartSkipsWholeSteps) {
   EXPECT_FALSE(PlaceAt(100.0, 4.0, &at));
 }
 
-sETPlacement At(int32_t position, uint16_t phase, int32_t step, uint16_t stepFraction) {
-  sETPlacement at;
-  at.position = position;
-  at.phase = phase;
-  at.step = step;
-  at.stepFraction = stepFraction;
-  return at;
-}
-
 TEST(KandorEtPlacing, PlainPlacingTagsFilledPoints) {
   const int16_t samples[] = {10, 20, 30, 40};
   std::vector<int16_t> out(10, 0);
   std::vector<uint16_t> tag(10, 0);
   // 2.5 points per sample from 1.5.
-  EXPECT_EQ(ScatterETNormal(At(1, 0x8000, 2, 0x8000), samples, 4, out.data(), tag.data(), 10), 4);
+  const sETPlacement at{.position = 1, .phase = 0x8000, .step = 2, .stepFraction = 0x8000};
+  EXPECT_EQ(ScatterETNormal(at, samples, 4, out.data(), tag.data(), 10), 4);
   // Positions 1.5, 4.0, 6.5, 9.0.
   EXPECT_EQ(out[1], 10);
   EXPECT_EQ(tag[1], 0x8001);
@@ -73,7 +65,8 @@ TEST(KandorEtPlacing, StartBeyondTheLastIndexPlacesNothing) {
   const int16_t samples[] = {1, 2};
   std::vector<int16_t> out(8, 0);
   std::vector<uint16_t> tag(8, 0);
-  EXPECT_EQ(ScatterETNormal(At(8, 0, 1, 0), samples, 2, out.data(), tag.data(), 8), 0);
+  const sETPlacement at{.position = 8, .step = 1};
+  EXPECT_EQ(ScatterETNormal(at, samples, 2, out.data(), tag.data(), 8), 0);
   for (uint16_t t : tag) EXPECT_EQ(t, 0);
 }
 
@@ -83,7 +76,8 @@ TEST(KandorEtPlacing, PlacingStopsAtTheBufferEnd) {
   std::vector<int16_t> samples(50, 7);
   std::vector<int16_t> out(17, -1);
   std::vector<uint16_t> tag(17, 0);
-  EXPECT_EQ(ScatterETNormal(At(0, 0, 1, 0), samples.data(), 50, out.data(), tag.data(),
+  const sETPlacement at{.position = 0, .step = 1};
+  EXPECT_EQ(ScatterETNormal(at, samples.data(), 50, out.data(), tag.data(),
                             std::min(1001, 16)),
             16);
   EXPECT_EQ(out[16], -1);
@@ -95,13 +89,14 @@ TEST(KandorEtAveraging, EmptyPointTakesTheSampleWithCountOne) {
   std::vector<uint16_t> lo(4), counts(4);
   ClearETRecord(hi.data(), lo.data(), counts.data(), 4);
   const int16_t first[] = {100};
-  ScatterETAverage(At(2, 0, 1, 0), first, 1, hi.data(), lo.data(), counts.data(), 4, 8, false);
+  const sETPlacement at{.position = 2, .step = 1};
+  ScatterETAverage(at, first, 1, hi.data(), lo.data(), counts.data(), 4, 8, false);
   EXPECT_EQ(hi[2], 100);
   EXPECT_EQ(counts[2], 1);
   EXPECT_EQ(hi[1], kETEmptyBin);
   // The next sample averages: (100 + 200) / 2.
   const int16_t second[] = {200};
-  ScatterETAverage(At(2, 0, 1, 0), second, 1, hi.data(), lo.data(), counts.data(), 4, 8, false);
+  ScatterETAverage(at, second, 1, hi.data(), lo.data(), counts.data(), 4, 8, false);
   EXPECT_EQ(counts[2], 2);
   EXPECT_NEAR(hi[2], 150, 1);
 }
@@ -112,7 +107,8 @@ TEST(KandorEtAveraging, SumModeStopsAtTheAverageCountAndTheFinisherDivides) {
   ClearETRecord(hi.data(), lo.data(), counts.data(), 1);
   for (int16_t v : {10, 20, 30, 40, 50}) {
     const int16_t s[] = {v};
-    ScatterETAverage(At(0, 0, 1, 0), s, 1, hi.data(), lo.data(), counts.data(), 1, 4, true);
+    const sETPlacement at{.position = 0, .step = 1};
+    ScatterETAverage(at, s, 1, hi.data(), lo.data(), counts.data(), 1, 4, true);
   }
   EXPECT_EQ(counts[0], 4);
   NormaliseETBins(hi.data(), lo.data(), counts.data(), 1);
