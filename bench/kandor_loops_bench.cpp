@@ -1,7 +1,8 @@
 // Records per second of the Kandor loops' per-sample work. The average pass: four channels of a
 // million points accumulated into the 16.16 running average (the step the implicit averaging loop
 // runs on each record it reads from the memory controllers). The equivalent-time pass: a million
-// samples placed with their tags (plain) and into the per-point averages. The baseline, measured
+// samples scattered with their tags (plain) and into the per-point averages, by the shared steps
+// the family's explicit loops run. The baseline, measured
 // in the same run, is a plain copy of the same samples; the ratio says what the loops' fixed-point
 // arithmetic costs beside it (the target is within 2x).
 #include <benchmark/benchmark.h>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "acquisition/hs/hs_rt_loops.h"
-#include "families/kandor/kandor_et_loops.h"
+#include "acquisition/hs/hs_et_steps.h"
 
 namespace {
 
@@ -57,17 +58,17 @@ void BM_KandorEquivalentTimePass(benchmark::State& state) {
   const std::vector<int16_t> fresh = Samples();
   std::vector<int16_t> out(kPoints), hi(kPoints), copy(kPoints);
   std::vector<uint16_t> tag(kPoints), lo(kPoints), counts(kPoints);
-  Kandor::ClearEtAverage(hi.data(), lo.data(), counts.data(), kPoints);
-  Kandor::sEtCursor cursor;  // one output point per sample
+  ClearETRecord(hi.data(), lo.data(), counts.data(), kPoints);
+  sETPlacement at;  // one output point per sample
   double plain = 0, averaged = 0, baseline = 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    Kandor::PlaceEtSamples(fresh.data(), kPoints, out.data(), tag.data(), kPoints - 1, kPoints, cursor);
+    ScatterETNormal(at, fresh.data(), kPoints, out.data(), tag.data(), kPoints);
     benchmark::DoNotOptimize(out.data());
     plain += std::chrono::duration<double>(Clock::now() - start).count();
     start = Clock::now();
-    Kandor::PlaceEtAverage(fresh.data(), kPoints, hi.data(), lo.data(), counts.data(), kPoints - 1,
-                           kPoints, cursor, false, kAverages);
+    ScatterETAverage(at, fresh.data(), kPoints, hi.data(), lo.data(), counts.data(), kPoints,
+                     kAverages, false);
     benchmark::DoNotOptimize(hi.data());
     averaged += std::chrono::duration<double>(Clock::now() - start).count();
     start = Clock::now();

@@ -23,6 +23,7 @@ constexpr uint8_t kReadyLatchBit = 0x04;
 constexpr uint8_t kCodeIcal = 2;    // ACQ_CTL: an interpolator calibration run
 constexpr uint8_t kCalLatchBit = 0x08;  // slice latch 14 (519): the long calibration path
 constexpr uint8_t kChipClockBit = 0x40;
+constexpr uint64_t kPartnerNoiseKey = 0x9A27;  // the partner port's own noise
 constexpr uint8_t kGosPassThru = 0x80;
 constexpr uint8_t kCorrectorPassThru = 0x80;
 constexpr uint8_t kDitherScaling = 0x0F;
@@ -79,9 +80,15 @@ cMemCtlChip::cMemCtlChip(int32_t chip, cSimAcquisition& acq) : chip_(chip), acq_
 
 cMemCtlChip::~cMemCtlChip() = default;
 
-void cMemCtlChip::SetInput(int32_t input) {
+void cMemCtlChip::SetInput(int32_t input, int32_t partner) {
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   input_ = input;
+  partnerInput_ = partner;
+  acq_.Chip(chip_).ports = partner >= 0 ? 2 : 1;
+}
+
+bool cMemCtlChip::PartnerSelected() const {
+  return partnerInput_ >= 0 && (Reg(kRegChannelSelect, 1) & kChannelSelectBit) != 0;
 }
 
 void cMemCtlChip::SetIdentity(uint8_t id) {
@@ -261,8 +268,9 @@ void cMemCtlChip::ForgetStaleCodes(const cSimAcquisition::sSegment& s) {
   ForgetOverwrittenWords(s);
   const uint64_t stamp = acq_.Source().Stamp();
   if (cache_.source != acq_.SourceSerial() || cache_.stamp != stamp ||
-      cache_.acquisition != s.acquisition) {
+      cache_.acquisition != s.acquisition || cache_.partner != PartnerSelected()) {
     cache_.source = acq_.SourceSerial();
+    cache_.partner = PartnerSelected();
     cache_.stamp = stamp;
     cache_.acquisition = s.acquisition;
     cache_.codes.clear();
@@ -310,6 +318,9 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
   at.reserve(n);
   from.reserve(n);
   const uint32_t xorPorts = Reg(0, 1);
+  // The partner port's sample of an address is the port-0 sample kPartnerPortLead before it.
+  const bool partner = PartnerSelected();
+  const uint64_t lead = partner ? kPartnerPortLead : 0;
   uint64_t wordAddress = UINT64_MAX;
   std::optional<uint32_t> word;
   for (size_t i = 0; i < n; ++i) {
@@ -330,23 +341,26 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
     // A port whose bits are zeroed delivers its XOR byte (the chip's test data).
     if ((xorPorts & kXorPortBits) != 0 && TestDataCode(address, &out[i])) continue;
     // Memory the record did not write (before a converter's dump) holds nothing.
-    if (!s.Holds(address)) continue;
+    const uint64_t sampled = (address - lead) & (s.Size() - 1);
+    if (!s.Holds(sampled)) continue;
     if (const int16_t* kept = CachedCode(address); kept && *kept >= 0) {
       out[i] = static_cast<uint8_t>(*kept);
       continue;
     }
-    at.push_back(s.At(address));
+    at.push_back(s.At(sampled));
     from.push_back(i);
   }
   if (at.empty()) return;
   std::vector<uint8_t> codes(at.size());
-  source.Codes(input_, at.data(), at.size(), codes.data());
+  const int32_t input = partner ? partnerInput_ : input_;
+  source.Codes(input, at.data(), at.size(), codes.data());
   const int32_t amp = source.NoiseCodes();
   for (size_t k = 0; k < at.size(); ++k) {
     int32_t code = codes[k];
     if (amp > 0) {
       const uint64_t address = addresses[from[k]] & (s.Size() - 1);
-      const uint64_t key = Mix(Mix(Mix(s.acquisition) ^ static_cast<uint64_t>(chip_)) ^ address);
+      const uint64_t port = partner ? kPartnerNoiseKey : 0;
+      const uint64_t key = Mix(Mix(Mix(s.acquisition) ^ static_cast<uint64_t>(chip_) ^ port) ^ address);
       code += static_cast<int32_t>(key % static_cast<uint64_t>(2 * amp + 1)) - amp;
     }
     out[from[k]] = static_cast<uint8_t>(std::clamp(code, 0, 255));

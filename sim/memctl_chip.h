@@ -79,6 +79,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegEndAddress0 = 96;
   static constexpr uint32_t kRegEndAddress1 = 100;
   static constexpr uint32_t kPartnerPortLead = 32;
+  static constexpr uint32_t kRegChannelSelect = 280;
+  static constexpr uint8_t kChannelSelectBit = 0x20;
   static constexpr uint32_t kRegSliceDelay0 = 123;  // delay i > 0 at 125 + 2i
   static constexpr uint32_t kRegWriteSegment = 294;
   static constexpr uint32_t kRegReadSegment = 293;
@@ -119,9 +121,11 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   cMemCtlChip(int32_t chip, cSimAcquisition& acq);
   ~cMemCtlChip() override;
   void SetIdentity(uint8_t id);
-  // The input whose signal the chip stores (its own by default; a Kandor controller of a channel
-  // pair stores the pair's first input, the second one's port is not simulated).
-  void SetInput(int32_t input);
+  // The inputs whose signals the chip stores: its own by default; a Kandor controller of a
+  // channel pair stores the pair's first input on its port 0 and the second (`partner`, -1:
+  // none) on port 1, each sample kPartnerPortLead addresses after the port-0 sample of its time
+  // (as the end addresses say). A read-out gives the port the reducer's channel select picks.
+  void SetInput(int32_t input, int32_t partner = -1);
 
   uint8_t Read8(uint32_t offset) override;
   uint16_t Read16(uint32_t offset) override;
@@ -255,6 +259,9 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   int32_t chip_;
   uint32_t identity_ = static_cast<uint32_t>(chip_ + 3);
   int32_t input_ = chip_;
+  int32_t partnerInput_ = -1;
+  // The port a read-out gives: the partner's (true) when it is simulated and selected.
+  bool PartnerSelected() const;
   cSimAcquisition& acq_;
   uint8_t bytes_[kWindowBytes / 2] = {};
   std::map<uint64_t, uint32_t> overlay_;  // RAM-port words by byte address
@@ -274,6 +281,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   // through the same addresses again and again). -1: not asked yet.
   struct sCodeCache {
     uint64_t source = 0;  // the acquisition's source serial
+    bool partner = false;  // the port's codes
     uint64_t stamp = 0;
     uint64_t acquisition = 0;
     uint64_t first = 0;  // the address of codes[0]

@@ -288,7 +288,10 @@ bool ScopeDevice::Allocate() {
     if (IsKandor()) {
       const uint8_t identity = KandorChipIdentity(i);
       chips_[i]->SetIdentity(identity);
-      if (identity - 1 < kSimKandorAnalogChips) chips_[i]->SetInput(identity - 1);
+      const int32_t input = identity - 1;
+      const bool pair = (idWord_ & kandor::kIdOneControllerPerChannel) == 0;
+      if (input < kSimKandorAnalogChips)
+        chips_[i]->SetInput(input, pair && input + 1 < kSimKandorAnalogChips ? input + 1 : -1);
     }
     chipWindowIds_[i] = plat::mmio::AddWindow(memctl_[i]->data(), memctl_[i]->size(), chips_[i]);
     if (chipWindowIds_[i] == 0) return false;

@@ -60,7 +60,7 @@ void cSimAcquisition::StopChips() {
 uint64_t cSimAcquisition::PostTriggerNs() const {
   const sChipLink& m = chips_[kMasterChip];
   // Never more than one segment of samples after the trigger.
-  const double sampleNs = kSampleNs * std::max(m.interval, 1u);
+  const double sampleNs = m.SampleNs();
   const double segmentNs = std::ldexp(sampleNs, std::clamp(m.writeLog2, 10, 40));
   const double ns = std::min(static_cast<double>(m.postCount) * 16.0 * sampleNs, segmentNs);
   const uint64_t v =
@@ -90,10 +90,14 @@ void cSimAcquisition::Complete(uint64_t now) {
   // phase of the clock, also for a signal whose period is a whole number of samples (equivalent
   // time, which samples at that rate, fills its bins from them). Slower records keep the samples
   // where the run's start puts them.
+  // The Kandor board's controllers sample on a clock of their own: it too runs free of the run's
+  // start, by a drawn fraction of the master's sample.
   const sConverterSettings& master = converters[kMasterChip];
   const bool fullRate = master.Acquires() && master.SampleNs() < 1.5 * kConverterSampleNs;
-  clockLeadNs_ =
-      fullRate ? UniformOf(KeyOf(kClockPhaseKey, acquisition_)) * kConverterSampleNs : 0.0;
+  const double draw = UniformOf(KeyOf(kClockPhaseKey, acquisition_));
+  clockLeadNs_ = fullRate        ? draw * kConverterSampleNs
+                 : kandorInterp_ ? draw * chips_[kMasterChip].SampleNs()
+                                 : 0.0;
   const double sinceStart =
       static_cast<double>(triggerNs_ - runStartNs_) + triggerFractionNs_ + clockLeadNs_;
   // The master converter's stop falls on its sample clock.
@@ -118,7 +122,7 @@ void cSimAcquisition::Complete(uint64_t now) {
     }
     s.converter = false;
     s.firstIndex = INT64_MIN;
-    s.sampleNs = kSampleNs * std::max(c.interval, 1u);
+    s.sampleNs = c.SampleNs();
     const double samples = std::floor(sinceStart / s.sampleNs);
     s.triggerAddress = static_cast<uint64_t>(samples) & (s.Size() - 1);
     s.triggerFractionNs = sinceStart - samples * s.sampleNs;

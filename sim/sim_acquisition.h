@@ -32,6 +32,7 @@
 //
 // Every operation expects Mutex() held: the board and the chips take it around each access.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,10 @@ class cSimAcquisition {
     bool running = false;     // got 1 or 5 since the last stop
     bool readyLatch = false;  // slice latch 3: the chip ends the ready chain
     uint32_t interval = 1;    // compressor interval (stored samples are 0.5 ns x interval apart)
+    // Inputs the chip stores: a two-channel chip's words alternate between its two ports, so
+    // each port's samples lie twice as far apart.
+    uint32_t ports = 1;
+    double SampleNs() const { return kSampleNs * std::max(interval, 1u) * ports; }
     uint32_t timeout = 0;     // time-out register: the pre-trigger delay
     uint32_t postCount = 0;   // post-trigger counter (16 stored samples per count)
     int32_t writeLog2 = 20;   // write segment size
@@ -161,7 +166,8 @@ class cSimAcquisition {
   // Records completed so far.
   uint64_t Completed() const { return completed_; }
   // How long before the run's start the sample clock last ticked, for the last record (ns): a
-  // drawn fraction of a sample at the converters' full rate, else 0.
+  // drawn fraction of a sample at the converters' full rate and on the Kandor board's
+  // controllers, else 0.
   double ClockLeadNs() const { return clockLeadNs_; }
   // Of them, the records whose trigger was not the signal's: the force bit or the time-out.
   uint64_t Forced() const { return forced_; }

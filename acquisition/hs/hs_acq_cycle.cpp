@@ -26,6 +26,10 @@ constexpr int32_t kModeAMemoryLimit = 0x10000;
 constexpr double kMinEtInterval = 5e-13;
 constexpr int32_t kPreTriggerPoints = 270;
 constexpr uint8_t kDitherAmount = 8;
+constexpr uint32_t kRecordChangeBit = 32;
+// The record status bits a cycle sets or clears.
+constexpr uint32_t kStatusStale = 0x8, kStatusFresh = 0x10, kStatusRealTime = 0x400,
+                   kStatusAnalog = 0x800;
 
 bool MathOrSerial() {
   return HSNeighbours().AnyMathFunctionOn() || HSNeighbours().SerialAnalysisControl() != 0;
@@ -62,29 +66,33 @@ void WriteRefCounts(const sHSWindowState& s, double value) {
   g_pSignalMgr->SetRefIntParam2(e, s.args.windowIndex);
 }
 
-constexpr uint32_t kRecordChangeBit = 32;
+}  // namespace
 
-// Status bits and display kind of every acquired signal of the window (real time sets, equivalent
-// time clears), then change bit 32.
-void MarkSignals(cHSWindowTemplate* t, bool realTime) {
-  const sHSWindowState& s = t->st;
+void MarkAcquiredSignals(uint32_t sources, int32_t window, bool realTime, int32_t etAnalogKind) {
   for (int32_t id = 0; id < kWindowSources; ++id) {
-    if (!t->HasSource(id)) continue;
+    if (!(sources >> id & 1)) continue;
     const bool analog = id <= 3 || id > 39;
     uint32_t& w = AcqRecordWords(id).statusWord;
     int32_t kind;
     if (realTime) {
-      w = (w | 0x400 | 0x10) & ~0x8u;
-      w = analog ? (w | 0x800) : (w & ~0x800u);
+      w = (w | kStatusRealTime | kStatusFresh) & ~kStatusStale;
+      w = analog ? (w | kStatusAnalog) : (w & ~kStatusAnalog);
       kind = analog ? 0 : 2;
     } else {
-      w &= ~(0x400u | 0x800u | 0x10u);
-      kind = id >= 4 && id <= 39 ? 3 : s.args.modeA == 0 ? 1 : 0;
+      w &= ~(kStatusRealTime | kStatusAnalog | kStatusFresh);
+      kind = analog ? etAnalogKind : 3;
     }
     if (cScopeSignal* sig = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr)
-      sig->SetKind(kind, s.args.windowIndex);
+      sig->SetKind(kind, window);
   }
-  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kRecordChangeBit, s.args.windowIndex);
+  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kRecordChangeBit, window);
+}
+
+namespace {
+
+void MarkSignals(cHSWindowTemplate* t, bool realTime) {
+  const sHSWindowState& s = t->st;
+  MarkAcquiredSignals(t->AcqSources(), s.args.windowIndex, realTime, s.args.modeA == 0 ? 1 : 0);
 }
 
 }  // namespace

@@ -6,6 +6,12 @@
 
 class cHSWindowTemplate;
 
+// Status bits and display kind of every acquired signal of a window (`sources`: bit n for source
+// n), then change bit 32 of the window. Real time sets the record's real-time bits and shows
+// analog sources as kind 0, digital as 2; equivalent time clears them and shows digital sources as
+// kind 3 and analog ones as `etAnalogKind`, which each family chooses from its averaging setting.
+void MarkAcquiredSignals(uint32_t sources, int32_t window, bool realTime, int32_t etAnalogKind);
+
 class cHSAcqCycle {
  public:
   explicit cHSAcqCycle(cHSWindowTemplate* t) : t_(t) {}

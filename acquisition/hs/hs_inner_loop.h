@@ -52,8 +52,9 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   virtual void ReadTriggerAddress();
 
   double ComputeTriggerTime() const;
-  // Places the current source's record: start address, sub-sample offset, first-sample time.
-  void PlaceFirstSample(double t0, bool rounding);
+  // Places the current source's record: start address, sub-sample offset, first-sample time
+  // (a family with its own trigger-time rule places by that).
+  virtual void PlaceFirstSample(double t0, bool rounding);
   void ApplyHorizontalDither();
   // count samples of a source from start into dst; false (dst untouched) when its chip cannot be
   // read.
@@ -120,6 +121,16 @@ class cHSAcqInnerLoop : public cHwAcqInnerLoop {
   // The record's sources 0-5 as bits.
   uint32_t SourceBits() const { return sourceBits_; }
   void SetWindow(sWindowRecord* w) { window_ = w; }
+  // Family access: a placement of the current source's record worked out by the family's own
+  // trigger-time rule (what PlaceFirstSample sets).
+  void SetPlacement(int32_t startAddress, double subSample, double startOffset,
+                    double addressInterval, double firstSampleTime) {
+    startAddress_ = startAddress;
+    subSample_ = subSample;
+    startOffset_ = startOffset;
+    addressInterval_ = addressInterval;
+    firstSampleTime_ = firstSampleTime;
+  }
   // Test and family access to the trigger registers read last.
   void SetTriggerTimes(double coarse, double fine) {
     coarseTime_ = coarse;

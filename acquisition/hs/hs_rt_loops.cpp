@@ -208,7 +208,7 @@ void cHSImplAvgAcqLoop::ProgramFilterPhase() {
     chip->SetFilterBypass(phase < 0);
     if (phase < 0) continue;
     for (int32_t i = 0; i < 8; ++i)
-      chip->WriteFilterTap(paired ? kPairedOrder[i] : i, Coefficients()[phase][i]);
+      chip->WriteFilterTap(paired ? kPairedOrder[i] : i, FilterCoefficients()[phase][i]);
   }
 }
 

@@ -77,6 +77,9 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   // Bypasses the current source's filter (mode 0) or writes the taps of its phase; paired
   // sources write tap i to register 0, 4, 1, 5, 2, 6, 3, 7 of both chips.
   void ProgramFilterPhase();
+  // The coefficient table the phase step writes from (a family's chips may need their own).
+  using tFilterTable = int16_t[16][8];
+  virtual const tFilterTable& FilterCoefficients() const { return Coefficients(); }
 
  private:
   int32_t filterMode_[4] = {};

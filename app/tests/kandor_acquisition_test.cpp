@@ -13,6 +13,8 @@
 #include "core/instrument_info.h"
 #include "families/kandor/kandor_self_cal.h"
 #include "families/kandor/kandor_window_template.h"
+#include "hardware/memctl/quillon_hw_vars.h"
+#include "hardware/memctl/quillon_mgr.h"
 #include "platform/os/config.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "signals/scope_signal.h"
@@ -75,6 +77,17 @@ TEST_F(KandorSimAcquisition, ChannelOneAcquiresThroughTheFamilysWindowAndLoops) 
   const double origin = ch1->GetSampleOrigin(kContextCurrent);
   EXPECT_LT(origin, 0.0);
   EXPECT_GT(origin, w->delay[0] - 1e-6);
+  // Model 11's board has a controller per channel pair: the pair's first controller serves both
+  // channels, the second on its partner port.
+  ASSERT_NE(g_pQuillonMgr, nullptr);
+  for (const int32_t pair : {0, 2}) {
+    SCOPED_TRACE(pair);
+    EXPECT_NE(g_pQuillonMgr->GetChipForSource(pair), nullptr);
+    EXPECT_EQ(g_pQuillonMgr->GetChipForSource(pair + 1), g_pQuillonMgr->GetChipForSource(pair));
+    int32_t served[2] = {-1, -1};
+    EXPECT_EQ(QuillonHwVars().SourcesOfSlot(pair, served), 2);
+    EXPECT_EQ(served[1], pair + 1);
+  }
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
   app.reset();

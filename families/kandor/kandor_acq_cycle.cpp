@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acquisition/hs/hs_acq_cycle.h"
 #include "acquisition/hs/hs_chip.h"
 #include "core/number_format.h"
 #include "families/kandor/kandor_acq_if.h"
 #include "families/kandor/kandor_window_template.h"
-#include "signals/acq_record_words.h"
 #include "signals/sample_rate_ladder.h"
-#include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
 namespace Kandor {
 
 namespace {
 
-constexpr uint32_t kCycleChangeBit = 32;
 constexpr double kCycleRefScale = 0.025;
 constexpr double kCycleEtRefDivisor = 65536 * 3.4641;
 constexpr double kCycleStepRounding = 1.0 / 131072;  // 2^-17
@@ -41,23 +39,7 @@ void WriteReference(cKandorWindowTemplate* t, double value) {
 }
 
 void MarkSourceSignals(cKandorWindowTemplate* t, bool realTime) {
-  for (int32_t id = 0; id < kWindowSources; ++id) {
-    if (!t->HasSource(id)) continue;
-    const bool analog = id <= 3 || id > 39;
-    uint32_t& w = AcqRecordWords(id).statusWord;
-    int32_t kind;
-    if (realTime) {
-      w = (w | 0x400 | 0x10) & ~0x8u;
-      w = analog ? (w | 0x800) : (w & ~0x800u);
-      kind = analog ? 0 : 2;
-    } else {
-      w &= ~(0x400u | 0x800u | 0x10u);
-      kind = analog ? (t->in.averaging ? 0 : 1) : 3;
-    }
-    if (cScopeSignal* sig = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr)
-      sig->SetKind(kind, t->in.window);
-  }
-  if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kCycleChangeBit, t->in.window);
+  MarkAcquiredSignals(t->AcqSources(), t->in.window, realTime, t->in.averaging ? 0 : 1);
 }
 
 // Places the window by the reference: left keeps the start, right the end, centre the middle.

@@ -5,6 +5,7 @@
 #include "core/instrument_info.h"
 #include "drivers/scope_device.h"
 #include "hardware/memctl/quillon_regs.h"
+#include "hardware/memctl/quillon_types.h"
 
 namespace Kandor {
 
@@ -87,6 +88,30 @@ int32_t cKandorQuillonHwVars::GetModelSource(int32_t index) const {
   const bool mixed = g_InstrumentInfo.IsMixedSignal();
   const int32_t row = (mixed ? 2 : 0) + (four ? 0 : 1);
   return kSourceTables[row][index];
+}
+
+bool cKandorQuillonHwVars::PairController(int32_t slot, bool* second) {
+  const bool odd = slot == 1 || slot == 3;
+  if (second) *second = odd;
+  if (!odd && slot != 0 && slot != 2) return false;
+  const int32_t first = odd ? slot - 1 : slot;
+  return GetChipWindow(first) && !GetChipWindow(first + 1);
+}
+
+int32_t cKandorQuillonHwVars::SourcesOfSlot(int32_t slot, int32_t out[2]) {
+  bool second = false;
+  const bool pair = PairController(slot, &second);
+  if (pair && second) return 0;
+  out[0] = slot;
+  if (!pair) return 1;
+  out[1] = slot + 1;
+  return 2;
+}
+
+int32_t cKandorQuillonHwVars::ChipKind(int32_t slot) {
+  bool second = false;
+  return PairController(slot, &second) && !second ? kQuillonTwoChannel
+                                                  : cQuillonHwVars::ChipKind(slot);
 }
 
 volatile void* cKandorQuillonHwVars::GetChipWindow(int32_t chip) {

@@ -75,10 +75,19 @@ class cKandorQuillonHwVars : public cQuillonHwVars {
   }
   // The Kandor board never pairs its controllers.
   int32_t MuxingMode() override { return 1; }
+  // A board with a controller per channel pair: the controller of the pair's first channel
+  // (0 or 2) stores both, the second on its partner port, and no controller identifies as the
+  // second channel's, whose slot serves nothing. Else each slot serves its own source.
+  int32_t SourcesOfSlot(int32_t slot, int32_t out[2]) override;
+  // Such a pair's controller is a two-channel chip.
+  int32_t ChipKind(int32_t slot) override;
 
   static int32_t LiveCount();
 
  private:
+  // The slot's chip is the controller of a channel pair (slot 0 or 2 with no controller
+  // identifying as the pair's second channel); `second` asks of the pair's second slot instead.
+  bool PairController(int32_t slot, bool* second = nullptr);
   volatile void* windows_[kSlots] = {};
   bool windowsFilled_ = false;
 };

@@ -21,8 +21,6 @@ namespace Kandor {
 
 namespace {
 
-int32_t g_kandorDither = 0;
-constexpr int32_t kDitherSteps = 5;
 constexpr int32_t kCoarseClock = 1;  // the memory-controller variables' 8 ns coarse counter
 constexpr int32_t kFilterPhases = 16, kFilterTaps = 8;
 constexpr double kCoefficientScale = 32768;
@@ -100,15 +98,15 @@ sPlacement PlaceRecord(double triggerTime, const sWindowRecord& w, int32_t sourc
   const int32_t g = chip ? std::max(MemCtlGranularity(chip->GetMode()), 1) : 1;
   if (!(dt > 0)) return p;
   p.first = ComputeFirstSample(t, dt, g, static_cast<uint32_t>(startAddress), t0, rounding);
-  p.first.time += kKandorDither[g_kandorDither];
+  p.first.time += kKandorDither[KandorDitherIndex()];
   p.addressInterval = dt / g;
   p.startOffset = static_cast<double>(startAddress) - (t - t0) / dt * g -
                   static_cast<double>(p.first.startIndex);
   return p;
 }
 
-int32_t KandorDitherIndex() { return g_kandorDither; }
-void AdvanceKandorDither() { g_kandorDither = (g_kandorDither + 1) % kDitherSteps; }
+int32_t KandorDitherIndex() { return cHSAcqInnerLoop::DitherIndex(); }
+void AdvanceKandorDither() { cHSAcqInnerLoop::AdvanceDither(); }
 
 void cKandorTiming::Read(double* coarse, double* fine) {
   sInterpCounts c;
@@ -122,23 +120,6 @@ void cKandorTiming::Read(double* coarse, double* fine) {
 
 // ---- normal
 
-void cKandorImplNormAcqLoop::ReadTriggerTiming() {
-  double coarse = 0, fine = 0;
-  cKandorTiming::Read(&coarse, &fine);
-  SetTriggerTimes(coarse, fine);
-}
-
-void cKandorImplNormAcqLoop::PlaceKandorFirstSample(double t0, bool rounding) {
-  if (!window_ || current_ < 0 || current_ >= kWindowSources) return;
-  const sPlacement p = PlaceRecord(ComputeTriggerTime(), *window_, current_, ChipOf(current_),
-                                   memTriggerAddress_, t0, rounding);
-  subSample_ = p.first.fraction;
-  startAddress_ = static_cast<int32_t>(p.first.startIndex);
-  addressInterval_ = p.addressInterval;
-  startOffset_ = p.startOffset;
-  firstSampleTime_ = p.first.time;
-}
-
 int32_t cKandorImplNormAcqLoop::Acquire() {
   acquisitionId_ = DrawAcquisitionId();
   StopAutoTrigTimer();
@@ -151,7 +132,7 @@ int32_t cKandorImplNormAcqLoop::Acquire() {
     current_ = source;
     if (markSet_.Contains(source)) CountAcquisition(source);
     ReadTriggerAddress();
-    PlaceKandorFirstSample(window_ ? window_->delay[source] : 0.0, true);
+    PlaceFirstSample(window_ ? window_->delay[source] : 0.0, true);
     firstSampleTime_ += RecordTimeOffset();
     sAcqRecordWords& w = AcqRecordWords(source);
     w.acquisitionId = acquisitionId_;
@@ -177,76 +158,6 @@ const int16_t (&cKandorImplAvgAcqLoop::KandorCoefficients())[16][8] {
 int32_t cKandorImplAvgAcqLoop::PhaseOf(double fraction, bool paired) {
   return static_cast<int32_t>(std::trunc(fraction * (paired ? 2 * kFilterPhases : kFilterPhases))) &
          (kFilterPhases - 1);
-}
-
-void cKandorImplAvgAcqLoop::ReadTriggerTiming() {
-  double coarse = 0, fine = 0;
-  cKandorTiming::Read(&coarse, &fine);
-  SetTriggerTimes(coarse, fine);
-}
-
-void cKandorImplAvgAcqLoop::LoadCoefficients() {
-  cMuxingConfig* mux = g_HSLoopBoard.muxing;
-  const bool paired = window_ && current_ >= 0 && current_ < kWindowSources && window_->paired[current_];
-  cHSChip* chips[2] = {ChipOf(current_),
-                       paired && mux ? ChipOf(SwapChannelPair(current_, mux->GetMode())) : nullptr};
-  const int32_t phase = FilterPhase(paired) < 0 ? -1 : PhaseOf(subSample_, paired);
-  static constexpr int32_t kPairedOrder[kFilterTaps] = {0, 4, 1, 5, 2, 6, 3, 7};
-  for (cHSChip* chip : chips) {
-    if (!chip) continue;
-    chip->SetFilterBypass(phase < 0);
-    if (phase < 0) continue;
-    for (int32_t i = 0; i < kFilterTaps; ++i)
-      chip->WriteFilterTap(paired ? kPairedOrder[i] : i, KandorCoefficients()[phase][i]);
-  }
-}
-
-int32_t cKandorImplAvgAcqLoop::Acquire() {
-  StopAutoTrigTimer();
-  SetTrigKindFromStatus(lastStatus_);
-  ReadTriggerTiming();
-  UpdateSegmentPointers(false);
-  for (int32_t i = 0; i <= analogCount_; ++i) {
-    const int32_t source = passList_[i];
-    current_ = source;
-    if (RestartPending(source))
-      if (cScopeSignal* s = g_pSignalMgr->Signal(source)) s->SetAcquisitionCount(0);
-    CountAcquisition(source);
-    ReadTriggerAddress();
-    const bool bypassed = FilterPhase(false) < 0;
-    // With the chip's filter the fraction lies in [0, 1) and picks the phase.
-    if (window_) {
-      const sPlacement p = PlaceRecord(ComputeTriggerTime(), *window_, source, ChipOf(source),
-                                       memTriggerAddress_, window_->delay[source], bypassed);
-      subSample_ = p.first.fraction;
-      startAddress_ = static_cast<int32_t>(p.first.startIndex);
-      addressInterval_ = p.addressInterval;
-      startOffset_ = p.startOffset;
-      firstSampleTime_ = p.first.time;
-    }
-    if (bypassed) PlaceAverage(source);
-    LoadCoefficients();
-    firstSampleTime_ += RecordTimeOffset();
-    AcqRecordWords(source).startAddress = startAddress_;
-    AccumulateRecord(source);
-    MarkSignalAcquired(source, sumMode_);
-  }
-  AdvanceKandorDither();
-  return 0;
-}
-
-// ---- roll and trigger qualification
-
-void cKandorImplRollAcqLoop::ReadTriggerTiming() {
-  double coarse = 0, fine = 0;
-  cKandorTiming::Read(&coarse, &fine);
-  SetTriggerTimes(coarse, fine);
-}
-
-void cKandorImplTrigQualAcqLoop::ReadTriggerTiming() {
-  double coarse = 0, fine = 0;
-  cKandorTiming::Read(&coarse, &fine);
-  SetTriggerTimes(coarse, fine);
 }
 
 // ---- trigger qualification

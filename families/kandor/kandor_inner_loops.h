@@ -58,7 +58,7 @@ sPlacement PlaceRecord(double triggerTime, const sWindowRecord& w, int32_t sourc
 // valid, then the coarse count); false when the chip is not there.
 bool ReadInterpolatorCounts(sInterpCounts* counts);
 
-// The family's dither index (0-4), advanced after each pass.
+// The family's dither index (0-4), advanced after each pass: the index every HS loop shares.
 int32_t KandorDitherIndex();
 void AdvanceKandorDither();
 
@@ -69,37 +69,45 @@ class cKandorTiming {
   static void Read(double* coarse, double* fine);
 };
 
-class cKandorImplNormAcqLoop : public cHSImplNormAcqLoop {
+// An HS loop with the family's two steps: the trigger time from the interpolator's counts, and
+// the record placed by it with the family's dither.
+template <class Base>
+class tKandorLoop : public Base {
  public:
-  void ReadTriggerTiming() override;
-  int32_t Acquire() override;
-  // Places the current source's record from the trigger registers read last (as the HS layer's
-  // PlaceFirstSample, with the family's dither).
-  void PlaceKandorFirstSample(double t0, bool rounding);
+  void ReadTriggerTiming() override {
+    double coarse = 0, fine = 0;
+    cKandorTiming::Read(&coarse, &fine);
+    this->SetTriggerTimes(coarse, fine);
+  }
+  void PlaceFirstSample(double t0, bool rounding) override {
+    if (!this->window_) return;
+    const int32_t s = this->current_;
+    const sPlacement p = PlaceRecord(this->ComputeTriggerTime(), *this->window_, s, this->ChipOf(s),
+                                     this->memTriggerAddress_, t0, rounding);
+    this->SetPlacement(static_cast<int32_t>(p.first.startIndex), p.first.fraction, p.startOffset,
+                       p.addressInterval, p.first.time);
+  }
 };
 
-class cKandorImplAvgAcqLoop : public cHSImplAvgAcqLoop {
+class cKandorImplNormAcqLoop : public tKandorLoop<cHSImplNormAcqLoop> {
+ public:
+  int32_t Acquire() override;
+};
+
+// The HS averaging pass with the family's placement and filter table.
+class cKandorImplAvgAcqLoop : public tKandorLoop<cHSImplAvgAcqLoop> {
  public:
   cKandorImplAvgAcqLoop();
-  void ReadTriggerTiming() override;
-  int32_t Acquire() override;
+  const tFilterTable& FilterCoefficients() const override { return KandorCoefficients(); }
   // The 16 x 8 coefficients (x 32768): phase 0 passes the sample through (tap 3).
   static const int16_t (&KandorCoefficients())[16][8];
   // The filter phase of a fraction in [0, 1): trunc(fraction x 16) & 15 (x 32 for paired chips).
   static int32_t PhaseOf(double fraction, bool paired);
-  // Bypasses the current source's chip filter or loads the taps of its phase.
-  void LoadCoefficients();
 };
 
-class cKandorImplRollAcqLoop : public cHSImplRollAcqLoop {
- public:
-  void ReadTriggerTiming() override;
-};
+class cKandorImplRollAcqLoop : public tKandorLoop<cHSImplRollAcqLoop> {};
 
-class cKandorImplTrigQualAcqLoop : public cHSImplTrigQualAcqLoop {
- public:
-  void ReadTriggerTiming() override;
-};
+class cKandorImplTrigQualAcqLoop : public tKandorLoop<cHSImplTrigQualAcqLoop> {};
 
 // The six levels the trigger qualifier's pattern search uses, from the qualifier source's vertical
 // range and centre and the two qualifier levels: (upper, level, lower) around each, kept inside

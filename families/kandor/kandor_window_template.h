@@ -138,6 +138,7 @@ class cKandorWindowTemplate : public cWindowTemplate {
   cKandorAcqCycle* EquivalentTime() const { return et_.get(); }
   cKandorWindowBoard& Board() const { return *board_; }
   void SetAcqSources(uint32_t mask) { sources_ = mask; }
+  uint32_t AcqSources() const { return sources_; }
   bool HasSource(int32_t s) const { return s >= 0 && s < kWindowSources && (sources_ >> s & 1); }
   bool HasDigital() const { return HasSource(4) || HasSource(5); }
   // The chip of a source's data (null without one) and of a slot.

@@ -292,6 +292,55 @@ TEST_F(MemCtlChipTest, PatternPositionsFollowTheGeneratorStepByStep) {
   }
 }
 
+// Codes that tell the input and the sample apart.
+class InputSource final : public sim::cSampleSource {
+ public:
+  static constexpr int32_t kPerInput = 64, kIndexMask = 31;
+  uint8_t Code(int32_t input, const sim::sSampleAt& at) const override {
+    return static_cast<uint8_t>(kPerInput * input + (at.index & kIndexMask));
+  }
+};
+
+// A controller of a channel pair stores its second input on the partner port: the reducer's
+// channel select reads it, each sample kPartnerPortLead addresses after the first input's sample
+// of the same time, and the ports' words alternate, so each port's samples lie twice as far
+// apart as a one-input chip's.
+TEST_F(MemCtlChipTest, APairsControllerGivesItsSecondInputOnThePartnerPort) {
+  {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    Acq().SetSource(std::make_shared<InputSource>());
+  }
+  device->MemCtlChip(1).SetInput(1, 2);
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    const sim::cSimAcquisition::sSegment seg = Acq().Segment(1);
+    EXPECT_DOUBLE_EQ(seg.sampleNs, 2 * Acq().Segment(0).sampleNs);
+  }
+  constexpr uint64_t kAddress = 100;
+  uint8_t first[2], second[2];
+  {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    for (uint64_t i = 0; i < 2; ++i) first[i] = device->MemCtlChip(1).CodeLocked(kAddress + i);
+  }
+  C(1).reducer.channelSelect->Write(1);
+  {
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    for (uint64_t i = 0; i < 2; ++i)
+      second[i] = device->MemCtlChip(1).CodeLocked(kAddress + Chip::kPartnerPortLead + i);
+  }
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(first[i] / InputSource::kPerInput, 1) << i;
+    EXPECT_EQ(second[i] / InputSource::kPerInput, 2) << i;
+    EXPECT_EQ(first[i] % InputSource::kPerInput, second[i] % InputSource::kPerInput) << i;
+  }
+  // Back on port 0 the first input again.
+  C(1).reducer.channelSelect->Write(0);
+  std::lock_guard<std::mutex> hold(Acq().Mutex());
+  EXPECT_EQ(device->MemCtlChip(1).CodeLocked(kAddress), first[0]);
+}
+
 TEST_F(MemCtlChipTest, PassThruGivesTheCodeInTheHighByte) {
   SetSource(sim::cPatternSource::Ramp(10, 3));
   Init();

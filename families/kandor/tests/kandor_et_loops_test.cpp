@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,33 +12,44 @@ namespace {
 
 using namespace Kandor;
 
+// Places a first sample at `position` output points (1 s apart) of a 100-point record, `step`
+// points per sample, as the loops place each acquisition.
+bool PlaceAt(double position, double step, sETPlacement* at) {
+  const int32_t whole = static_cast<int32_t>(step);
+  return PlaceETAcquisition(position, 0.0, 1.0, whole,
+                            static_cast<uint16_t>((step - whole) * 65536), 100, at);
+}
+
 TEST(KandorEtPlacing, NegativeStartSkipsWholeSteps) {
   struct {
     double position, step;
-    int64_t skipped;
+    int32_t skipped;
     int32_t integer;
   } cases[] = {{-10.0, 4.0, 3, 2}, {-8.5, 4.0, 3, 3}, {-0.25, 0.5, 1, 0}, {2.0, 4.0, 0, 2}};
   for (const auto& c : cases) {
-    const sEtStart s = EtStartPosition(c.position, c.step, 100);
-    EXPECT_EQ(s.skipped, c.skipped) << c.position;
-    EXPECT_EQ(s.position, c.integer) << c.position;
+    sETPlacement at;
+    ASSERT_TRUE(PlaceAt(c.position, c.step, &at)) << c.position;
+    EXPECT_EQ(at.skipped, c.skipped) << c.position;
+    EXPECT_EQ(at.position, c.integer) << c.position;
   }
+  sETPlacement at;
   // The count covers the record from the start: trunc((N - position) / step) + 2.
-  EXPECT_EQ(EtStartPosition(2.0, 4.0, 100).count, 26);
+  ASSERT_TRUE(PlaceAt(2.0, 4.0, &at));
+  EXPECT_EQ(at.readCount, 26);
   // A quarter point of fraction in 16 bits.
-  EXPECT_EQ(EtStartPosition(1.25, 4.0, 100).fraction, 16384);
+  ASSERT_TRUE(PlaceAt(1.25, 4.0, &at));
+  EXPECT_EQ(at.phase, 16384);
+  // A start beyond the last index has nothing to read.
+  EXPECT_FALSE(PlaceAt(100.0, 4.0, &at));
 }
 
 TEST(KandorEtPlacing, PlainPlacingTagsFilledPoints) {
   const int16_t samples[] = {10, 20, 30, 40};
   std::vector<int16_t> out(10, 0);
   std::vector<uint16_t> tag(10, 0);
-  sEtCursor c;
-  c.position = 1;
-  c.fraction = 0x8000;
-  c.stepWhole = 2;
-  c.stepFraction = 0x8000;  // 2.5 points per sample
-  EXPECT_EQ(PlaceEtSamples(samples, 4, out.data(), tag.data(), 9, 10, c), 4);
+  // 2.5 points per sample from 1.5.
+  const sETPlacement at{.position = 1, .phase = 0x8000, .step = 2, .stepFraction = 0x8000};
+  EXPECT_EQ(ScatterETNormal(at, samples, 4, out.data(), tag.data(), 10), 4);
   // Positions 1.5, 4.0, 6.5, 9.0.
   EXPECT_EQ(out[1], 10);
   EXPECT_EQ(tag[1], 0x8001);
@@ -53,19 +65,21 @@ TEST(KandorEtPlacing, StartBeyondTheLastIndexPlacesNothing) {
   const int16_t samples[] = {1, 2};
   std::vector<int16_t> out(8, 0);
   std::vector<uint16_t> tag(8, 0);
-  sEtCursor c;
-  c.position = 8;
-  EXPECT_EQ(PlaceEtSamples(samples, 2, out.data(), tag.data(), 7, 8, c), 0);
+  const sETPlacement at{.position = 8, .step = 1};
+  EXPECT_EQ(ScatterETNormal(at, samples, 2, out.data(), tag.data(), 8), 0);
   for (uint16_t t : tag) EXPECT_EQ(t, 0);
 }
 
 TEST(KandorEtPlacing, PlacingStopsAtTheBufferEnd) {
-  // A record longer than the buffer (a digital scratch record): nothing past it is written.
+  // A record longer than the buffer (a digital scratch record): the loop scatters into the
+  // smaller of the two and nothing past it is written.
   std::vector<int16_t> samples(50, 7);
   std::vector<int16_t> out(17, -1);
   std::vector<uint16_t> tag(17, 0);
-  sEtCursor c;
-  EXPECT_EQ(PlaceEtSamples(samples.data(), 50, out.data(), tag.data(), 1000, 16, c), 16);
+  const sETPlacement at{.position = 0, .step = 1};
+  EXPECT_EQ(ScatterETNormal(at, samples.data(), 50, out.data(), tag.data(),
+                            std::min(1001, 16)),
+            16);
   EXPECT_EQ(out[16], -1);
   EXPECT_EQ(tag[16], 0);
 }
@@ -73,17 +87,16 @@ TEST(KandorEtPlacing, PlacingStopsAtTheBufferEnd) {
 TEST(KandorEtAveraging, EmptyPointTakesTheSampleWithCountOne) {
   std::vector<int16_t> hi(4);
   std::vector<uint16_t> lo(4), counts(4);
-  ClearEtAverage(hi.data(), lo.data(), counts.data(), 4);
+  ClearETRecord(hi.data(), lo.data(), counts.data(), 4);
   const int16_t first[] = {100};
-  sEtCursor c;
-  c.position = 2;
-  PlaceEtAverage(first, 1, hi.data(), lo.data(), counts.data(), 3, 4, c, false, 8);
+  const sETPlacement at{.position = 2, .step = 1};
+  ScatterETAverage(at, first, 1, hi.data(), lo.data(), counts.data(), 4, 8, false);
   EXPECT_EQ(hi[2], 100);
   EXPECT_EQ(counts[2], 1);
-  EXPECT_EQ(hi[1], kEtEmptyPoint);
+  EXPECT_EQ(hi[1], kETEmptyBin);
   // The next sample averages: (100 + 200) / 2.
   const int16_t second[] = {200};
-  PlaceEtAverage(second, 1, hi.data(), lo.data(), counts.data(), 3, 4, c, false, 8);
+  ScatterETAverage(at, second, 1, hi.data(), lo.data(), counts.data(), 4, 8, false);
   EXPECT_EQ(counts[2], 2);
   EXPECT_NEAR(hi[2], 150, 1);
 }
@@ -91,14 +104,14 @@ TEST(KandorEtAveraging, EmptyPointTakesTheSampleWithCountOne) {
 TEST(KandorEtAveraging, SumModeStopsAtTheAverageCountAndTheFinisherDivides) {
   std::vector<int16_t> hi(1);
   std::vector<uint16_t> lo(1), counts(1);
-  ClearEtAverage(hi.data(), lo.data(), counts.data(), 1);
-  sEtCursor c;
+  ClearETRecord(hi.data(), lo.data(), counts.data(), 1);
   for (int16_t v : {10, 20, 30, 40, 50}) {
     const int16_t s[] = {v};
-    PlaceEtAverage(s, 1, hi.data(), lo.data(), counts.data(), 0, 1, c, true, 4);
+    const sETPlacement at{.position = 0, .step = 1};
+    ScatterETAverage(at, s, 1, hi.data(), lo.data(), counts.data(), 1, 4, true);
   }
   EXPECT_EQ(counts[0], 4);
-  FinishEtAverage(hi.data(), lo.data(), counts.data(), 1);
+  NormaliseETBins(hi.data(), lo.data(), counts.data(), 1);
   // (10 + 20 + 30 + 40) / 4 = 25 in 16.16.
   EXPECT_EQ(hi[0], 25);
   EXPECT_EQ(lo[0], 0);
@@ -130,10 +143,10 @@ TEST(KandorEtLoops, RecordsWithSourcesAbove5AreRefused) {
   sAcqRecord r;
   r.sources.Add(0);
   r.sources.Add(5);
-  EXPECT_TRUE(cKandorExplAcqLoop::RecordAllowed(&r));
+  EXPECT_TRUE(EtRecordAllowed(&r));
   r.sources.Add(6);
-  EXPECT_FALSE(cKandorExplAcqLoop::RecordAllowed(&r));
-  EXPECT_FALSE(cKandorExplAcqLoop::RecordAllowed(nullptr));
+  EXPECT_FALSE(EtRecordAllowed(&r));
+  EXPECT_FALSE(EtRecordAllowed(nullptr));
 }
 
 }  // namespace
