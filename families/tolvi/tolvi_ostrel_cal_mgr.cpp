@@ -141,16 +141,22 @@ int32_t cTolviOstrelCalMgr::SetAdcDefaults(int32_t is40, int32_t withFrontEnd) {
 
 int32_t cTolviOstrelCalMgr::ApplyAdcCalData(int32_t is40) {
   using namespace tolvi_ostrel_cal_mgr;
-  StoreBlocks();
+  // From the record, not the working blocks: a mode applied in the middle of a sequence leaves
+  // what the sequence's steps hold untouched.
+  const sTolviChannelCal* r = Record();
   cOstrelChip* chip = GetChip();
-  if (chip && !is40) {
-    Program(*chip, Share20(block_));
-  } else if (chip && g_pOstrelMgr) {
-    const int32_t pair = chip->GetChipIndex() & ~1;
+  if (r && chip && !is40) {
+    sOstrelCalBlock b;
+    std::memcpy(&b, reinterpret_cast<const uint8_t*>(r) + kStart20, sizeof b);
+    Program(*chip, Share20(b));
+  } else if (r && chip && g_pOstrelMgr) {
+    auto pair = std::make_unique<sOstrelPairCalBlock>();
+    std::memcpy(pair.get(), reinterpret_cast<const uint8_t*>(r) + kStart40, sizeof *pair);
+    const int32_t first = chip->GetChipIndex() & ~1;
     const int32_t timingSet = Manager() ? Manager()->GetTimingSet() : 1;
     for (int32_t half = 0; half < 2; ++half)
-      if (cOstrelChip* c = g_pOstrelMgr->GetChip(pair + half))
-        Program(*c, Share40(pairBlock_, half, timingSet));
+      if (cOstrelChip* c = g_pOstrelMgr->GetChip(first + half))
+        Program(*c, Share40(*pair, half, timingSet));
   }
   if (g_pOstrelMgr) g_pOstrelMgr->RestartAdcClocks();
   return 1;
@@ -158,15 +164,20 @@ int32_t cTolviOstrelCalMgr::ApplyAdcCalData(int32_t is40) {
 
 void cTolviOstrelCalMgr::ApplyAdcCalDataToChip() {
   using namespace tolvi_ostrel_cal_mgr;
+  const sTolviChannelCal* r = Record();
   cOstrelChip* chip = GetChip();
-  if (!chip) return;
-  const int32_t half = chip->GetChipIndex() & 1;
+  if (!r || !chip) return;
+  auto pair = std::make_unique<sOstrelPairCalBlock>();
+  std::memcpy(pair.get(), reinterpret_cast<const uint8_t*>(r) + kStart40, sizeof *pair);
   const int32_t timingSet = Manager() ? Manager()->GetTimingSet() : 1;
-  Program(*chip, Share40(pairBlock_, half, timingSet));
+  Program(*chip, Share40(*pair, chip->GetChipIndex() & 1, timingSet));
   if (g_pOstrelMgr) g_pOstrelMgr->RestartAdcClocks();
 }
 
-void cTolviOstrelCalMgr::ApplyCalData(int32_t interleaved) { ApplyAdcCalData(interleaved); }
+void cTolviOstrelCalMgr::ApplyCalData(int32_t interleaved) {
+  StoreBlocks();
+  ApplyAdcCalData(interleaved);
+}
 
 int32_t cTolviOstrelCalMgr::MeasureAt(double frequency, float* enob, float* maxNoise) {
   return Velmar::MeasureTimedEffBits(ostrelIf_, frequency, enob, maxNoise);

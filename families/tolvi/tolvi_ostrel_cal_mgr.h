@@ -28,6 +28,7 @@ class cTolviOstrelCalMgr : public cOstrelCalMgr {
   void SetDefaults(int32_t interleaved, int32_t full) override {
     SetAdcDefaults(interleaved, full);
   }
+  // The steps' working blocks into the record, then ApplyAdcCalData.
   void ApplyCalData(int32_t interleaved) override;
   int32_t MeasureAt(double frequency, float* enob, float* maxNoise) override;
   int32_t MeasureSlices(double frequency) override;
@@ -35,8 +36,8 @@ class cTolviOstrelCalMgr : public cOstrelCalMgr {
 
   // The channel's 20 (is40 0) or 40 GSa/s data to their defaults; 0 or the time delays' 127.
   int32_t SetAdcDefaults(int32_t is40, int32_t withFrontEnd);
-  // The working blocks into the channel record, then the record into the chip (is40 0) or into
-  // both chips of the pair; the converters' clocks restart after. Answers 1.
+  // The channel record's data into the chip (is40 0) or into both chips of the pair; the
+  // converters' clocks restart after. Answers 1.
   int32_t ApplyAdcCalData(int32_t is40);
   // This chip's share of its channel's 40 GSa/s data (channels 1 and 3 the odd entries).
   void ApplyAdcCalDataToChip();
