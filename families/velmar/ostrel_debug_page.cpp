@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -14,6 +15,7 @@
 #include "hardware/chips/ostrel/ostrel_quillon_acquire.h"
 #include "platform/os/file.h"
 #include "settings/control.h"
+#include "settings/control_kinds.h"
 #include "settings/control_store.h"
 #include "settings/control_values.h"
 
@@ -42,6 +44,16 @@ struct TextCells {
   }
   std::string current, shadow, defaults;
 };
+
+// A name longer than the field holds is refused whole: the field keeps the name it had.
+uint16_t StoreWholeName(sControl* control, sControlRequest* request) {
+  const sTextValue& v = control->value->text;
+  const char* text = request->value.text;
+  if (text && !(request->flags & kReqUseStored) && v.maxLength > 0 &&
+      strnlen(text, static_cast<size_t>(v.maxLength)) >= static_cast<size_t>(v.maxLength))
+    return kResultTooLong;
+  return StoreTextValue(control, request);
+}
 
 std::vector<cOstrelDebugPage*>& Pages() {
   static std::vector<cOstrelDebugPage*> pages;
@@ -95,7 +107,8 @@ struct cOstrelDebugPage::sState : sControlStore {
   void AddText(int32_t id, const char* name, ostrel_debug_page::TextCells& cells) {
     sTextValue v{board.fileNameBytes, ostrel_debug_page::kFileNameCharSet, cells.current.data(),
                  cells.defaults.c_str(), cells.shadow.data()};
-    Add(id, kControlText, kCtlSkip, name, &values.emplace_back(v), nullptr);
+    Add(id, kControlText, kCtlSkip, name, &values.emplace_back(v), nullptr,
+        board.refuseLongNames ? ostrel_debug_page::StoreWholeName : nullptr);
   }
   void AddButton(int32_t id, const char* name, ControlNotifyFn notify) {
     Add(id, kControlMomentary, kCtlSkip, name, nullptr, notify);

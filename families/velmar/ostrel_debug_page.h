@@ -36,8 +36,10 @@ struct sOstrelDebugBoard {
   sOstrelDebugIds ids;
   const char* streamName = "Do Acq";
   const char* dumpName = "Do Acq";
-  // The file-name fields' size, their terminator included.
+  // The file-name fields' size, their terminator included; a longer name refused whole (else
+  // cut to fit).
   int32_t fileNameBytes = 2048;
+  bool refuseLongNames = true;
   uint32_t leastAcqPoints = 0;
   // The operation list in its order: values 0-10 in value order, else the family's own order.
   bool operationsByValue = true;

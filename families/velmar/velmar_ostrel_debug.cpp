@@ -25,6 +25,7 @@ sOstrelDebugBoard Board() {
   b.streamName = "Do DoStream";
   b.dumpName = "Do DoDump";
   b.fileNameBytes = 4096;
+  b.refuseLongNames = false;
   b.leastAcqPoints = 1;
   b.operationsByValue = false;
   b.chip = [](int32_t n) { return g_pVelmarHwObj ? g_pVelmarHwObj->OstrelChip(n) : nullptr; };
