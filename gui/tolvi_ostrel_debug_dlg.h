@@ -11,7 +11,11 @@ class CTolviOstrelDebugDlg : public CRowTableDlg {
  public:
   static constexpr int32_t kDialogId = 1506;
   static constexpr int32_t kSelectId = 55117, kNdecId = 55128, kDelayId = 55129;
-  static constexpr int32_t kFileNameId = 55121, kDoBistId = 55125, kDoAcqId = 55136;
+  static constexpr int32_t kFileNameId = 55121, kAcqFileNameId = 55135;
+  static constexpr int32_t kDoBistId = 55125, kDoAcqId = 55136;
+  static constexpr int32_t kItemBase = 55000;
 
   CTolviOstrelDebugDlg();
+  // A file-name field opens the text keypad; its entry goes to the field's setting.
+  void OnControlClicked(CScopeCtrl* control) override;
 };
