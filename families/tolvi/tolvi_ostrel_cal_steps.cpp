@@ -1,14 +1,12 @@
 #include "families/tolvi/tolvi_ostrel_cal_steps.h"
 
 #include "families/tolvi/tolvi_ostrel_cal_mgr.h"
+#include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
-#include "settings/control.h"
-#include "settings/control_db.h"
 
 namespace Tolvi {
 
 namespace tolvi_ostrel_cal_steps {
-constexpr int32_t kAllGroups = 44;
 
 cTolviOstrelCalMgr* CalMgrForChannel(int32_t channel) {
   return g_pOstrelMgr ? dynamic_cast<cTolviOstrelCalMgr*>(g_pOstrelMgr->GetCalMgr(channel))
@@ -19,12 +17,7 @@ cTolviOstrelCalMgr* CalMgrForChannel(int32_t channel) {
 int32_t cTolviOstrelStep::Run(int32_t channel) {
   cTolviOstrelCalMgr* mgr = tolvi_ostrel_cal_steps::CalMgrForChannel(channel);
   if (!mgr) return kCalFailed;
-  const int32_t result = RunOn(*mgr, channel);
-  // The sequence left the input mode and the chips set up for its raw records: the acquisition
-  // settings go to the hardware again.
-  MarkGroupChanged(kGroupAcquisition, 0, 1);
-  UpdateControls(1, tolvi_ostrel_cal_steps::kAllGroups);
-  return result == 0 ? kCalPassed : result == kCalAborted ? kCalAborted : kCalFailed;
+  return Velmar::FinishOstrelSequence(RunOn(*mgr, channel));
 }
 
 int32_t cOstrelRateCal::RunOn(cTolviOstrelCalMgr& mgr, int32_t channel) {
