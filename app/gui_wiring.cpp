@@ -23,6 +23,7 @@
 #include "core/file_utils.h"
 #include "gui/dlg_mgr.h"
 #include "platform/ui/message_box.h"
+#include "gui/tolvi_ostrel_debug_dlg.h"
 #include "gui/velmar_channel_dlg.h"
 #include "services/web_control.h"
 #include "gui/grat_bottom_dlg.h"
@@ -97,8 +98,11 @@ class cAppViewNeighbours final : public cViewNeighbours {
                           : nullptr;
     return dlg ? dlg->SelectedChannel() : -1;
   }
-  // The board family's dialogs (only the Velmar family names its own).
+  // The board family's dialogs: the Velmar family's own, and the Tolvi converters' debug dialog.
   int32_t FamilyDialogId(int32_t kind) override {
+    constexpr int32_t kConverterDebugKind = 2;
+    if (g_InstrumentInfo.IsTolviModel())
+      return kind == kConverterDebugKind ? CTolviOstrelDebugDlg::kDialogId : 0;
     return g_InstrumentInfo.IsVelmarModel() ? Velmar::cVelmarUserIntIF::GetDialogId(kind) : 0;
   }
   // The waveform area's dirty regions through the display mirror; the pausing refresh holds a

@@ -19,6 +19,7 @@
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
 #include "families/velmar/velmar_acq_debug.h"
+#include "families/tolvi/tolvi_ostrel_debug.h"
 #include "families/velmar/velmar_ostrel_debug.h"
 #include "files/files_neighbours.h"
 #include "files/waveform_memories.h"
@@ -235,17 +236,24 @@ class cAppSerialSettingsNeighbours final : public cSerialDecodeServices {
 
 }  // namespace
 
-void InstallSettingsContracts() {
-  SetRunActionsGroupDescriptor(g_RunActionsDescriptor);
-  SetServiceGroupTriggerItems(TrigDebugControls());
-  static const std::vector<sControl*> boardItems = [] {
+void InstallServiceGroupFamilyItems() {
+  // The two families' debug pages share ids of group 40: a Tolvi instrument hands its own page
+  // in, every other model (and the program before a model is chosen) Velmar's.
+  static const std::vector<sControl*> velmarItems = [] {
     std::vector<sControl*> all;
     for (sControl* const* list : {Velmar::OstrelDebugControls(), Velmar::AcqDebugControls()})
       for (sControl* const* c = list; *c; ++c) all.push_back(*c);
     all.push_back(nullptr);
     return all;
   }();
-  SetServiceGroupFamilyItems(boardItems.data());
+  SetServiceGroupFamilyItems(g_InstrumentInfo.IsTolviModel() ? Tolvi::TolviOstrelDebugControls()
+                                                             : velmarItems.data());
+}
+
+void InstallSettingsContracts() {
+  SetRunActionsGroupDescriptor(g_RunActionsDescriptor);
+  SetServiceGroupTriggerItems(TrigDebugControls());
+  InstallServiceGroupFamilyItems();
   // The service group's handlers are the Velmar board's on a Velmar instrument.
   SetServiceGroupHandlers(
       [](int32_t group, int32_t force) {

@@ -7,3 +7,5 @@
 // Installs the application's answers into the settings' contracts and hands the control groups
 // the run controls' group descriptor.
 void InstallSettingsContracts();
+// The board family's debug items of group 40 by the model chosen (Velmar's before one is).
+void InstallServiceGroupFamilyItems();

@@ -13,6 +13,7 @@
 #include "analysis/masks/mask_settings_ids.h"
 #include "analysis/serial/serial_search.h"
 #include "app/run_control.h"
+#include "app/settings_wiring.h"
 #include "app/system_threads.h"
 #include "calibration/test_log.h"
 #include "core/message_dialog.h"
@@ -335,6 +336,8 @@ void RunSystemStartup() {
   InstallQuillonServices();
   InstallTriggerGroup();
   InstallSerialSearchGroup();
+  // The board family's debug items of group 40, now that the model is known.
+  InstallServiceGroupFamilyItems();
   g_pDigitalAutoscale->Reset();
   InitControlDescriptors();
   BuildChannelSets();

@@ -86,6 +86,7 @@
 #include "gui/velmar_acq_debug_dlg.h"
 #include "gui/velmar_acquire_dlg.h"
 #include "gui/velmar_channel_dlg.h"
+#include "gui/tolvi_ostrel_debug_dlg.h"
 #include "gui/velmar_trig_debug_dlgs.h"
 
 namespace {
@@ -210,4 +211,6 @@ void RegisterAppDialogs(cDlgMgr& mgr) {
   mgr.RegisterDialogMaker(CVelmarChannelDlg::kDialogId, Make<CVelmarChannelDlg>);
   mgr.RegisterDialogMaker(CVelmarAcquireDlg::kDialogId, Make<CVelmarAcquireDlg>);
   mgr.RegisterDialogMaker(CVelmarTrigCondDlg::kDialogId, Make<CVelmarTrigCondDlg>);
+  // The Tolvi family's converter debug dialog; the Debug dialog reaches it on Tolvi models only.
+  mgr.RegisterDialogMaker(CTolviOstrelDebugDlg::kDialogId, Make<CTolviOstrelDebugDlg>);
 }

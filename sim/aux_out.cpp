@@ -38,6 +38,11 @@ sSignal cAuxOut::Signal(const sPulseDacs& dacs) const {
   const uint32_t mode = mode_.load();
   if (mode == kDcMode) s.offset = Volts();
   if (mode == kDcMode || mode == kOffMode || TimingSignal(dacs)) return s;
+  if (tolvi_.load()) {
+    if (mode == kTolviPulses) return Pulses(dacs, kEdgePulseHz);
+    if (mode == kTolviFastEdge) return Pulses(dacs, kPulseHz);
+    return s;  // the aux trigger's square and the trigger chip's output stay inside the board
+  }
   return Pulses(dacs, mode == kEdgeMode ? kEdgePulseHz : kPulseHz);
 }
 

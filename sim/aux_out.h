@@ -23,6 +23,10 @@
 // signal instead: it goes straight to the converters of the inputs on the cable
 // (sim/ostrel_slice_model.h) and leaves Aux Out at 0 V.
 //
+// The Tolvi board's source select (0x128) means other things: 4 DC, 8 the pulses (as the Velmar
+// edge mode), 2 the fast edge (one edge at a time), 1 a square on the internal aux trigger path
+// and 0 the secondary trigger chip's output: Aux Out itself gives 0 V in both.
+//
 // The level DAC's transfer is 13148 codes per volt around code 32768, the instrument's default
 // calibrator line, unless the profile seeds another zero code (`sim.auxout.zero_code`). The cable (sim-control `auxout`) reaches any of the four inputs or
 // the aux trigger input (`auxout trig`), all of them at once (a splitter, so that a calibration
@@ -87,6 +91,12 @@ class cAuxOut final : public cBoardRegisterHandler {
   void SetPulseErrors(double amplitudeError, double dutyError);
   // The mode register.
   uint32_t Mode() const { return mode_.load(); }
+  // The Tolvi board's select meanings (else the Velmar modes).
+  void SetTolviSelect(bool on) {
+    tolvi_.store(on);
+    ++generation_;
+  }
+  static constexpr uint32_t kTolviFastEdge = 2, kTolviPulses = 8;
   // The level DAC code that gives 0 V.
   void SetZeroCode(double code) { zeroCode_.store(code); }
   // Bit n: input n is on the cable; kAuxTrigIn: the aux trigger input.
@@ -120,6 +130,7 @@ class cAuxOut final : public cBoardRegisterHandler {
   std::atomic<double> zeroCode_{kZeroCode};
   std::atomic<double> amplitudeError_{0}, dutyError_{0};
   std::atomic<uint32_t> mode_{0};
+  std::atomic<bool> tolvi_{false};
   std::atomic<uint32_t> connected_{0};
   std::atomic<uint64_t> generation_{0};
   std::atomic<uint32_t> caps_{0};

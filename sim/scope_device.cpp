@@ -192,6 +192,7 @@ bool ScopeDevice::Allocate() {
   if (!velmarRegs_.board) return false;
   velmarRegs_.auxOut->SetZeroCode(config_.auxOutZeroCode);
   velmarRegs_.auxOut->SetPulseErrors(config_.auxOutAmplitudeError, config_.auxOutDutyError);
+  velmarRegs_.auxOut->SetTolviSelect(config_.board == "tolvi");
   acqWindowId_ = plat::mmio::AddWindow(acq_->data(), acq_->size(), acqBoard_);
   if (acqWindowId_ == 0) return false;
   acquisition_ = std::make_unique<cSimAcquisition>();

@@ -8,6 +8,7 @@
 #include "acquisition/acq_loop.h"
 #include "acquisition/window_template.h"
 #include "app/run_control.h"
+#include "core/instrument_info.h"
 #include "gui/scope_view.h"
 #include "remote/device_clear.h"
 #include "math/function_settings.h"
@@ -114,6 +115,25 @@ TEST_F(SettingsWiring, TheServiceGroupTakesItsItemsWhenTheyAreHandedIn) {
     EXPECT_EQ(FindControl(kGroupBoardService, trig_debug::kRefresh) != nullptr, handedIn);
     EXPECT_EQ(FindControl(kGroupBoardService, kVelmarChannel) != nullptr, handedIn);
   }
+}
+
+// Velmar's and Tolvi's debug pages share ids of group 40: the model chosen decides whose page
+// the group holds (id 117 is Velmar's stream button, Tolvi's chip choice).
+TEST_F(SettingsWiring, TheServiceGroupHoldsTheDebugPageOfTheModelsFamily) {
+  constexpr int32_t kSharedId = 117, kVelmarChannel = 71;
+  for (const int32_t model : {cInstrumentInfo::kTolviModelId, 21}) {
+    g_InstrumentInfo.SetForcedModelId(model);
+    g_InstrumentInfo.SelectModel();
+    InstallServiceGroupFamilyItems();
+    StartDatabase();
+    const sControl* shared = FindControl(kGroupBoardService, kSharedId);
+    ASSERT_NE(shared, nullptr) << model;
+    EXPECT_STREQ(*shared->name, model == 21 ? "Do DoStream" : "Ostrel Select");
+    EXPECT_EQ(FindControl(kGroupBoardService, kVelmarChannel) != nullptr, model == 21);
+  }
+  g_InstrumentInfo.SetForcedModelId(0);
+  g_InstrumentInfo.SelectModel();
+  InstallServiceGroupFamilyItems();
 }
 
 TEST_F(SettingsWiring, TheMathFunctionsAnswerTheAcquisitionAndTheMeasurements) {

@@ -8,6 +8,7 @@
 #include "core/options.h"
 #include "families/tolvi/tolvi_calibrator_cals.h"
 #include "families/tolvi/tolvi_interp.h"
+#include "families/tolvi/tolvi_ostrel_cal_steps.h"
 #include "families/velmar/cal_clock_record.h"
 #include "families/velmar/hs_cal_header.h"
 
@@ -45,8 +46,17 @@ void cTolviCalMgr::BuildCalLists() {
   AddMainCal(&TolviFEDACCal(), kMainVerticalTrigger);
   AddMainCal(&TolviCalibratorCalMain(), kMainVerticalTrigger);
   AddChannelCal(&TolviCalibratorCalRefSlot(), kCalFlagVertical, 1, 0);
+  AddChannelCal(&Ostrel20VertCal(), kCalFlagVertical, 0, 0);
+  AddChannelCal(&Ostrel40VertCal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&TolviCalDutyCycle(), kCalFlagVertical, 1, 0);
+  AddChannelCal(&Ostrel20Cal(), kCalFlagVertical, 0, 0);
+  AddChannelCal(&Ostrel40Cal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&TolviCalRisetimeCal(), kCalFlagVertical, 1, 0);
+}
+
+void cTolviCalMgr::BuildLogEntries() {
+  ostrelCalLogIndex_ = AddLogEntry(&Ostrel20Cal());
+  ostrelTestCalLogIndex_ = AddLogEntry(&OstrelTestCal());
 }
 
 void cTolviCalMgr::SetCalDefaults() {

@@ -53,7 +53,8 @@ class cTolviCalMgr : public cCalMgr {
   void SetStepDefaults();
   void Apply() override;
   void BuildCalLists() override;
-  void BuildLogEntries() override {}
+  // The converters' full calibration and slice test as entries of their own.
+  void BuildLogEntries() override;
   void BeginCal() override;
   void EndCal() override;
   void BeforeSave() override { WriteCalIdLine(); }
@@ -70,6 +71,9 @@ class cTolviCalMgr : public cCalMgr {
   // "%X : Fr %d : %d : %d : %d : %d" into the header's label.
   void WriteCalIdLine();
   int32_t GetJitterFreeRestore() const { return jitterFreeRestore_; }
+  // The log entries of "Ostr20" and "Ostrel Test Cal" (the remote ADC calibration selects them).
+  int32_t GetOstrelCalLogIndex() const { return ostrelCalLogIndex_; }
+  int32_t GetOstrelTestCalLogIndex() const { return ostrelTestCalLogIndex_; }
 
   sTolviCalBlock& Block() { return *block_; }
 
@@ -77,6 +81,7 @@ class cTolviCalMgr : public cCalMgr {
   sTolviCalBlock* block_;
   sTolviCalHw hw_;
   int32_t jitterFreeRestore_ = 0;
+  int32_t ostrelCalLogIndex_ = -1, ostrelTestCalLogIndex_ = -1;
 };
 
 }  // namespace Tolvi

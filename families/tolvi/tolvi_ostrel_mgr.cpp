@@ -1,5 +1,10 @@
 #include "families/tolvi/tolvi_ostrel_mgr.h"
 
+#include <memory>
+
+#include "families/tolvi/tolvi_ostrel_cal_mgr.h"
+#include "families/tolvi/tolvi_ostrel_if.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_if.h"
 #include "hardware/memctl/quillon_util.h"
 
@@ -24,8 +29,12 @@ cOstrelChip* cTolviOstrelMgr::CreateChip(int32_t n, int32_t /*spare*/, cHWSerial
                                          cLatchBits<unsigned int>* bist,
                                          cLatchBits<unsigned int>* ptest,
                                          sOstrelCalTable* /*tableA*/, sOstrelCalTable* /*tableB*/) {
-  cOstrelChip* chip = MakeChip(n, dataOut, addrOut, nullptr, toggle, bist, ptest,
-                               std::make_unique<cOstrelIF>(n));
+  if (n < 0 || n >= kChips) return nullptr;
+  auto made = std::make_unique<cOstrelChip>(n, dataOut, addrOut, nullptr);
+  auto ostrelIf = std::make_unique<cTolviOstrelIF>(n);
+  auto cal = std::make_unique<cTolviOstrelCalMgr>(ostrelIf.get(), made.get());
+  cOstrelChip* chip =
+      AddChip(n, std::move(made), toggle, bist, ptest, std::move(ostrelIf), std::move(cal));
   if (chip) present_ |= 1u << n;
   return chip;
 }
@@ -70,14 +79,24 @@ void cTolviOstrelMgr::Route(int32_t mode) {
     hw_.writeInputRegisters(chip, capture_ ? kInvert : values[chip]);
 }
 
+cTolviOstrelCalMgr* cTolviOstrelMgr::TolviCalMgr(int32_t n) const {
+  // Every calibration manager this manager makes is the family's.
+  return dynamic_cast<cTolviOstrelCalMgr*>(GetCalMgr(n));
+}
+
+void cTolviOstrelMgr::ApplyChannel(int32_t channel, int32_t is40) {
+  if (hw_.applyCalData)
+    hw_.applyCalData(channel, is40);
+  else if (cTolviOstrelCalMgr* cal = TolviCalMgr(channel))
+    cal->ApplyAdcCalData(is40);
+}
+
 void cTolviOstrelMgr::ApplyMode(int32_t mode) {
-  if (hw_.applyCalData) {
-    for (int32_t c = 0; c < tolvi_ostrel_mgr::kChannels; ++c) {
-      if (mode == 0)
-        hw_.applyCalData(c, 0);
-      else if (TakesPairData(mode, c))
-        hw_.applyCalData(c, 1);
-    }
+  for (int32_t c = 0; c < tolvi_ostrel_mgr::kChannels; ++c) {
+    if (mode == 0)
+      ApplyChannel(c, 0);
+    else if (TakesPairData(mode, c))
+      ApplyChannel(c, 1);
   }
   Route(mode);
 }
@@ -110,9 +129,14 @@ void cTolviOstrelMgr::SetTimingSet(int32_t flag) {
 
 void cTolviOstrelMgr::SetPerChipApply(int32_t flag) {
   perChipApply_ = flag;
-  if (!flag || !hw_.applyCalData) return;
+  if (!flag) return;
   // Each chip's share of its pair's 40 GSa/s data.
-  for (int32_t c = 0; c < tolvi_ostrel_mgr::kChannels; ++c) hw_.applyCalData(c, 1);
+  for (int32_t c = 0; c < tolvi_ostrel_mgr::kChannels; ++c) {
+    if (hw_.applyCalData)
+      hw_.applyCalData(c, 1);
+    else if (cTolviOstrelCalMgr* cal = TolviCalMgr(c))
+      cal->ApplyAdcCalDataToChip();
+  }
 }
 
 }  // namespace Tolvi

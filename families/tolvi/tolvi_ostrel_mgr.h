@@ -21,9 +21,12 @@ struct sTolviOstrelHw {
   std::function<void(int32_t chip, uint8_t value)> writeInputRegisters;
   // Every front end programs itself afresh at its next change.
   std::function<void()> forceFrontEnds;
-  // Channel c's calibration data into its chip (20 GSa/s) or into its pair (40 GSa/s).
+  // Channel c's calibration data into its chip (20 GSa/s) or into its pair (40 GSa/s); empty:
+  // the chips' own calibration managers apply them.
   std::function<void(int32_t channel, int32_t is40)> applyCalData;
 };
+
+class cTolviOstrelCalMgr;
 
 class cTolviOstrelMgr : public cOstrelMgr {
  public:
@@ -62,6 +65,14 @@ class cTolviOstrelMgr : public cOstrelMgr {
   void SetPerChipApply(int32_t flag);
   int32_t GetPerChipApply() const { return perChipApply_; }
   uint32_t PresentChips() const { return present_; }
+  // The revision of channel c's Pellow chip (0 when the board gives none).
+  int32_t PellowRevision(int32_t channel) const {
+    return hw_.pellowRevision ? hw_.pellowRevision(channel) : 0;
+  }
+  // Whether channel c's Pellow outputs come inverted (below revision 2).
+  bool InvertsChannel(int32_t channel) const {
+    return PellowRevision(channel) < kUprightPellowRevision;
+  }
 
   // The channel (0-3) interleaved on the pair of chip `chip` in a mode (kNoChannel in mode 0).
   static int32_t InterleavedChannel(int32_t mode, int32_t chip);
@@ -70,8 +81,12 @@ class cTolviOstrelMgr : public cOstrelMgr {
   // The memory controllers' input-register values of a mode, by the Pellow revisions.
   static void Routing(int32_t mode, const int32_t pellowRevision[4], uint8_t out[4]);
 
+ // Chip n's calibration manager (null when it is not made).
+  cTolviOstrelCalMgr* TolviCalMgr(int32_t n) const;
+
  private:
   void Route(int32_t mode);
+  void ApplyChannel(int32_t channel, int32_t is40);
   void ApplyMode(int32_t mode);
 
   sTolviOstrelHw hw_;

@@ -146,19 +146,28 @@ void cVelmarOstrelCalMgr::SetCalDefaults(sVelmarVertChanCal& cal, bool timing) {
   std::fill(std::begin(cal.bist), std::end(cal.bist), uint8_t{0});
 }
 
-int32_t cVelmarOstrelCalMgr::MeasureAt(double frequency, float* enob, float* maxNoise) {
-  cOstrelAcqRec rec(1, kEffBitsPoints, 0, 0, kOstrelCalSlices);
-  if (!ostrelIf_ || ostrelIf_->AcquireRaw(rec, 0) != 0) return 0;
+int32_t MeasureTimedEffBits(cOstrelIF* ostrelIf, double frequency, float* enob,
+                            float* maxNoise) {
+  cOstrelAcqRec rec(1, cVelmarOstrelCalMgr::kEffBitsPoints, 0, 0, kOstrelCalSlices);
+  if (!ostrelIf || ostrelIf->AcquireRaw(rec, 0) != 0) return 0;
   OstrelEffectiveBits(rec, frequency, enob, maxNoise);
   return 1;
 }
 
-int32_t cVelmarOstrelCalMgr::MeasureSlices(double frequency) {
-  cOstrelAcqRec rec(1, kEffBitsPoints, 0, 0, kOstrelCalSlices);
-  if (!ostrelIf_) return 1;
-  if (const int32_t r = ostrelIf_->AcquireRaw(rec, 0)) return r;
+int32_t MeasureTimedSliceEffBits(cOstrelIF* ostrelIf, double frequency) {
+  cOstrelAcqRec rec(1, cVelmarOstrelCalMgr::kEffBitsPoints, 0, 0, kOstrelCalSlices);
+  if (!ostrelIf) return 1;
+  if (const int32_t r = ostrelIf->AcquireRaw(rec, 0)) return r;
   for (int32_t s = 0; s < kOstrelCalSlices; ++s) OstrelSliceEffectiveBitsDump(rec, frequency, s);
   return 0;
+}
+
+int32_t cVelmarOstrelCalMgr::MeasureAt(double frequency, float* enob, float* maxNoise) {
+  return MeasureTimedEffBits(ostrelIf_, frequency, enob, maxNoise);
+}
+
+int32_t cVelmarOstrelCalMgr::MeasureSlices(double frequency) {
+  return MeasureTimedSliceEffBits(ostrelIf_, frequency);
 }
 
 cOstrelCalStep* cVelmarOstrelCalMgr::MakeStep(eStep step) {

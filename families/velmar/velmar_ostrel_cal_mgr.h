@@ -11,6 +11,7 @@
 #include "hardware/chips/ostrel/ostrel_cal_mgr.h"
 
 class cOstrelCalStep;
+class cOstrelIF;
 
 namespace Velmar {
 
@@ -72,5 +73,10 @@ class cVelmarOstrelCalMgr : public cOstrelCalMgr {
   sOstrelCalBlock block_{};
   int32_t channel_ = 0;
 };
+
+// The effective bits of a sine at `frequency` in one timed record of kEffBitsPoints codes of the
+// chip (1, 0 when the record fails), and the per-slice dump of such a record (0, or the failure).
+int32_t MeasureTimedEffBits(cOstrelIF* ostrelIf, double frequency, float* enob, float* maxNoise);
+int32_t MeasureTimedSliceEffBits(cOstrelIF* ostrelIf, double frequency);
 
 }  // namespace Velmar

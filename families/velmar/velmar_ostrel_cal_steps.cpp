@@ -20,17 +20,20 @@ cVelmarOstrelCalMgr* CalMgrForChannel(int32_t channel) {
 }
 }  // namespace velmar_ostrel_cal_steps
 
-int32_t cVelmarOstrelStep::Run(int32_t channel) {
-  channel_ = channel;
-  cVelmarOstrelCalMgr* mgr = velmar_ostrel_cal_steps::CalMgrForChannel(channel);
-  if (!mgr) return kCalFailed;
-  const int32_t result = RunOn(*mgr, channel);
+int32_t FinishOstrelSequence(int32_t result) {
   // The sequence's raw records set the converter and its memory controller up for themselves:
   // the acquisition settings go to the hardware again, or the next step's records (whose settings
   // may equal the last applied ones, and so apply nothing) come through the raw set-up.
   MarkGroupChanged(kGroupAcquisition, 0, 1);
   UpdateControls(1, velmar_ostrel_cal_steps::kAllGroups);
   return result == 0 ? kCalPassed : result == kCalAborted ? kCalAborted : kCalFailed;
+}
+
+int32_t cVelmarOstrelStep::Run(int32_t channel) {
+  channel_ = channel;
+  cVelmarOstrelCalMgr* mgr = velmar_ostrel_cal_steps::CalMgrForChannel(channel);
+  if (!mgr) return kCalFailed;
+  return FinishOstrelSequence(RunOn(*mgr, channel));
 }
 
 int32_t cOstrelCal::RunOn(cVelmarOstrelCalMgr& mgr, int32_t channel) {

@@ -77,6 +77,10 @@ cOstrelVertCal& OstrelVertCal();
 cOstrelTestCal& OstrelTestCal();
 cOstrelPeakingCal& OstrelPeakingCal();
 
+// After a converter sequence: the acquisition settings go to the hardware again; the step's
+// result (passed, aborted or failed) of the sequence's.
+int32_t FinishOstrelSequence(int32_t result);
+
 // Whether the channel list of a board holds the vertical and the peaking step.
 bool ListsOstrelVertCal(int32_t boardRevision);
 bool ListsOstrelPeakingCal(int32_t boardRevision, int32_t boardId);

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "families/velmar/ostrel_debug_page.h"
+
 struct sControl;
 class cOstrelChip;
 
@@ -37,14 +39,6 @@ constexpr int32_t kOstrelDoDumpCtl = 118;
 constexpr int32_t kOstrelViewAcqCtl = 119;
 constexpr int32_t kOstrelDisplayModeCtl = 120;
 
-constexpr int32_t kOstrelDecimations = 10;
-// The decimation factor of index 0-9 (1 for any other).
-int32_t OstrelDecimationFactor(int32_t index);
-// The time between samples of a raw or dump record at decimation 1, and of a stream record.
-constexpr double kOstrelSampleSeconds = 5e-11;
-constexpr double kOstrelStreamSampleSeconds = 5e-10;
-constexpr const char* kOstrelBistReportPath = "c:\\scope\\temp\\bist.txt";
-
 // The controls, null-terminated, made on first use (the service group takes them in).
 sControl* const* OstrelDebugControls();
 
@@ -60,8 +54,7 @@ void DumpDumpAcq();
 void ResetOstrelChips();
 void RetestChip();
 
-// Writes "time code" lines, the time "%2.9e" from 0 in steps of `step` seconds; false when the
-// file cannot be made.
-bool WriteOstrelRecord(const char* path, const int16_t* codes, int32_t count, double step);
+// The Velmar page (made on first use).
+cOstrelDebugPage& VelmarOstrelDebugPage();
 
 }  // namespace Velmar

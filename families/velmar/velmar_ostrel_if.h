@@ -66,10 +66,10 @@ class cVelmarOstrelIF : public cOstrelIF {
   virtual int32_t ReadFineBit();
   // The board's calibrator (null: none).
   virtual cVelmarCalibrator* Calibrator() const;
-
- private:
   // Waits (bounded) until software timer `id` is no longer running.
   static void WaitForTimer(int32_t id);
+
+ private:
 
   int32_t phase_ = 0;
   int32_t savedOffset_ = kSavedOffsetStart;

@@ -1,0 +1,78 @@
+// The calibration manager of one Tolvi Ostrel chip (chip n calibrates channel n): the channel
+// record's converter data at 20 GSa/s (the chip alone, 80 slices) and at 40 GSa/s (the channel on
+// its interleaved pair, 160 slices, slice j on chip j & 1 of the pair at j >> 1), their defaults,
+// their programming into the chips, and the full and vertical sequences of the family's
+// converter steps, which set the input mode, the timing set and the capture flag of the board's
+// Ostrel manager around each generic step.
+#pragma once
+#include <cstdint>
+
+#include "hardware/chips/ostrel/ostrel_cal_block.h"
+#include "hardware/chips/ostrel/ostrel_cal_mgr.h"
+
+class cOstrelCalStep;
+
+namespace Tolvi {
+
+struct sTolviChannelCal;
+class cTolviOstrelMgr;
+
+class cTolviOstrelCalMgr : public cOstrelCalMgr {
+ public:
+  // The stages of the sequences, in the order a full calibration runs them.
+  enum class eStage { kInit, kDac, kFlatness, kTiming };
+
+  cTolviOstrelCalMgr(cOstrelIF* ostrelIf, cOstrelChip* chip);
+
+  // The base's: the stored channel's data to their defaults (SetAdcDefaults), into the chip.
+  void SetDefaults(int32_t interleaved, int32_t full) override {
+    SetAdcDefaults(interleaved, full);
+  }
+  // The steps' working blocks into the record, then ApplyAdcCalData.
+  void ApplyCalData(int32_t interleaved) override;
+  int32_t MeasureAt(double frequency, float* enob, float* maxNoise) override;
+  int32_t MeasureSlices(double frequency) override;
+  int32_t RunSliceTest(int32_t chip) override;
+
+  // The channel's 20 (is40 0) or 40 GSa/s data to their defaults; 0 or the time delays' 127.
+  int32_t SetAdcDefaults(int32_t is40, int32_t withFrontEnd);
+  // The channel record's data into the chip (is40 0) or into both chips of the pair; the
+  // converters' clocks restart after. Answers 1.
+  int32_t ApplyAdcCalData(int32_t is40);
+  // This chip's share of its channel's 40 GSa/s data (channels 1 and 3 the odd entries).
+  void ApplyAdcCalDataToChip();
+
+  // The sequences on channel `channel` (0-3): the result of the first failing stage, or 0.
+  int32_t RunFullCal(int32_t channel, int32_t is40);
+  int32_t RunVertCal(int32_t channel, int32_t is40);
+  int32_t RunInitStep(int32_t channel);
+
+  // The input mode a channel's 40 GSa/s calibration takes: 1 for channels 1 and 3, 4 for 2, 4.
+  static int32_t PairCalMode(int32_t channel) { return (channel & 1) ? 4 : 1; }
+
+  int32_t GetChannel() const { return channel_; }
+  sOstrelCalBlock& Block() { return block_; }
+  sOstrelPairCalBlock& PairBlock() { return pairBlock_; }
+  // The channel record of this chip (null outside 0-3).
+  sTolviChannelCal* Record() const;
+  void LoadBlocks();
+  void StoreBlocks();
+
+ protected:
+  // A stage's step over the working blocks (the family's init step for kInit).
+  virtual cOstrelCalStep* MakeStage(eStage stage, int32_t channel, int32_t is40);
+  // Runs a stage with the capture flag as given: its result.
+  int32_t RunStage(eStage stage, int32_t channel, int32_t is40, int32_t capture,
+                   cOstrelCalStep** kept = nullptr);
+
+ private:
+  void PrepareSequence(int32_t channel, int32_t is40, bool timingSet);
+  cTolviOstrelMgr* Manager() const;
+
+  cOstrelIF* ostrelIf_;
+  sOstrelCalBlock block_{};
+  sOstrelPairCalBlock pairBlock_{};
+  int32_t channel_ = 0;
+};
+
+}  // namespace Tolvi
