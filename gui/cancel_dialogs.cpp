@@ -1,5 +1,8 @@
 #include "gui/cancel_dialogs.h"
 
+#include <algorithm>
+
+#include "core/system_action.h"
 #include "core/thread_control.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
@@ -15,6 +18,28 @@ namespace {
 std::atomic<int32_t> g_cancelRequested{0};
 
 constexpr const char* kOperationCaption = "Operation In Progress ...";
+
+// The view's actions that show the progress dialog: open it, count it down (close), its texts,
+// a step of its bar.
+constexpr int32_t kOpenProgressAction = 448, kCloseProgressAction = 449;
+constexpr int32_t kProgressTextsAction = 450, kProgressStepAction = 451;
+constexpr int32_t kFullPercent = 100;
+
+// An analysis operation's progress, waiting for the dialog: written by the analysis, taken by
+// the dialog on the GUI thread.
+struct sAnalysisProgress {
+  std::mutex lock;
+  std::string message, caption;
+  int32_t operation = -1;
+  bool textsPending = false;
+  std::atomic<bool> active{false};
+  std::atomic<int32_t> percent{0};
+  std::atomic<bool> cancelled{false};
+};
+sAnalysisProgress& AnalysisProgress() {
+  static sAnalysisProgress progress;
+  return progress;
+}
 
 ui::DialogTemplate CancelTemplate() {
   ui::DialogTemplate t;
@@ -105,6 +130,39 @@ bool CCancelDlg::OnDialogMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
   return true;
 }
 
+// ---- an analysis operation's progress
+
+void BeginAnalysisProgress(int32_t operation, const char* message, const char* caption) {
+  sAnalysisProgress& p = AnalysisProgress();
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.message = message ? message : "";
+    p.caption = caption ? caption : "";
+    p.operation = operation;
+    p.textsPending = true;
+  }
+  p.percent = 0;
+  p.cancelled = false;
+  p.active = true;
+  // The dialog's opening clears it; the texts follow in the next action.
+  PostSystemAction(kOpenProgressAction);
+  PostSystemAction(kProgressTextsAction);
+}
+
+bool AdvanceAnalysisProgress(int32_t percent) {
+  sAnalysisProgress& p = AnalysisProgress();
+  const int32_t step = std::clamp(percent, 0, kFullPercent);
+  // The bar moves by whole steps: one action for each, not one for every call.
+  if (p.percent.exchange(step) != step) PostSystemAction(kProgressStepAction);
+  return p.cancelled.load();
+}
+
+void EndAnalysisProgress() {
+  sAnalysisProgress& p = AnalysisProgress();
+  if (!p.active.exchange(false)) return;
+  PostSystemAction(kCloseProgressAction);
+}
+
 // ---- the progress dialog
 
 CCancelProgressMsgDlg::CCancelProgressMsgDlg() : CScopeDlg(kProgressDialogId, HWND()) {
@@ -124,6 +182,14 @@ void CCancelProgressMsgDlg::SetOperation(int32_t id, const char* message, const 
 }
 
 void CCancelProgressMsgDlg::UpdateTexts() {
+  sAnalysisProgress& pending = AnalysisProgress();
+  {
+    std::lock_guard<std::mutex> hold(pending.lock);
+    if (pending.textsPending && pending.active.load()) {
+      SetOperation(pending.operation, pending.message.c_str(), pending.caption.c_str());
+      pending.textsPending = false;
+    }
+  }
   std::string message, caption;
   {
     std::lock_guard<std::mutex> hold(textLock_);
@@ -136,6 +202,7 @@ void CCancelProgressMsgDlg::UpdateTexts() {
 }
 
 void CCancelProgressMsgDlg::Tick() {
+  if (AnalysisProgress().active.load()) targetStep_ = AnalysisProgress().percent.load();
   if (targetStep_.load() == 0 && stepCount_ > 1) AdvanceProgress(kStart, 0);
   if (running_.load()) AdvanceProgress(kAdvance, targetStep_.load());
 }
@@ -220,5 +287,6 @@ void CCancelProgressMsgDlg::OnStdButton(CScopeButton*, int32_t id) {
   // The view closes the dialog when the operations are over.
   if (id != IDCANCEL) return;
   cancelPressed_ = 1;
+  if (AnalysisProgress().active.load()) AnalysisProgress().cancelled = true;
   running_ = 0;
 }
