@@ -169,7 +169,7 @@ class cAppMaskFolding final : public cMaskFoldingNeighbours {
   bool ProgressUpdate(int32_t, double work, double percent) override {
     if (!shown_) {
       if (!(work > threshold_)) return false;
-      BeginAnalysisProgress(kFoldOperation, message_.c_str(), title_.c_str());
+      BeginAnalysisProgress(kFoldOperation, message_.c_str(), title_.c_str(), TurnOffTheEye);
       shown_ = true;
     }
     return AdvanceAnalysisProgress(static_cast<int32_t>(percent));
@@ -206,6 +206,9 @@ class cAppMaskFolding final : public cMaskFoldingNeighbours {
  private:
   // The progress dialog's operation number of the fold.
   static constexpr int32_t kFoldOperation = 211;
+  // A cancelled fold turns the real-time eye off, as the dialog's message says (otherwise the
+  // next record would fold, and ask, again).
+  static void TurnOffTheEye() { UiSetControlById(kMaskGroup, kMaskFoldingId, 0); }
   std::string message_, title_;
   double threshold_ = 0.0;
   bool shown_ = false;

@@ -32,6 +32,7 @@ struct sAnalysisProgress {
   std::string message, caption;
   int32_t operation = -1;
   bool textsPending = false;
+  void (*onCancel)() = nullptr;
   std::atomic<bool> active{false};
   std::atomic<int32_t> percent{0};
   std::atomic<bool> cancelled{false};
@@ -132,10 +133,12 @@ bool CCancelDlg::OnDialogMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
 
 // ---- an analysis operation's progress
 
-void BeginAnalysisProgress(int32_t operation, const char* message, const char* caption) {
+void BeginAnalysisProgress(int32_t operation, const char* message, const char* caption,
+                           void (*onCancel)()) {
   sAnalysisProgress& p = AnalysisProgress();
   {
     std::lock_guard<std::mutex> hold(p.lock);
+    p.onCancel = onCancel;
     p.message = message ? message : "";
     p.caption = caption ? caption : "";
     p.operation = operation;
@@ -287,6 +290,13 @@ void CCancelProgressMsgDlg::OnStdButton(CScopeButton*, int32_t id) {
   // The view closes the dialog when the operations are over.
   if (id != IDCANCEL) return;
   cancelPressed_ = 1;
-  if (AnalysisProgress().active.load()) AnalysisProgress().cancelled = true;
+  sAnalysisProgress& analysis = AnalysisProgress();
+  if (!analysis.active.load() || analysis.cancelled.exchange(true)) return;
+  void (*onCancel)() = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(analysis.lock);
+    onCancel = analysis.onCancel;
+  }
+  if (onCancel) onCancel();
   running_ = 0;
 }

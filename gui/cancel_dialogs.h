@@ -48,7 +48,9 @@ void HideCancelBoxHere(HWND focus);
 // The progress of an analysis operation, from any thread (the analyzer's): the dialog opens with
 // the message and the caption, its bar follows the percentage, and a Cancel pressed meanwhile is
 // answered by AdvanceAnalysisProgress (true) until the next Begin. End closes the dialog.
-void BeginAnalysisProgress(int32_t operation, const char* message, const char* caption);
+// `onCancel` (may be null) runs on the GUI thread when the user presses Cancel.
+void BeginAnalysisProgress(int32_t operation, const char* message, const char* caption,
+                           void (*onCancel)() = nullptr);
 bool AdvanceAnalysisProgress(int32_t percent);
 void EndAnalysisProgress();
 

@@ -147,11 +147,14 @@ TEST_F(LiveMask, TheCounterCountsTheTestedWaveformsOnlyWhileTheTestRuns) {
 }
 
 // The fold's progress: under its threshold no dialog; over it the dialog shows the fold's texts,
-// its Cancel is answered to the fold, and the fold's end closes it.
+// its Cancel is answered to the fold and turns the real-time eye off, and the fold's end closes
+// it.
 TEST_F(LiveMask, TheFoldsProgressShowsOverItsThresholdAndItsCancelStopsTheFold) {
   constexpr const char* kMessage = "A long fold";
   constexpr const char* kTitle = "Displaying Channel 1 ...";
   constexpr double kHalf = 50.0;
+  Set(kMaskFoldingId, 1);
+  ASSERT_EQ(GetControlInt(kMaskGroup, kMaskFoldingId), 1);
   cMaskFoldingNeighbours& n = MaskFoldingNeighbours();
   n.ProgressOpen(kMessage, kTitle, kFoldProgressThreshold);
   EXPECT_FALSE(n.ProgressUpdate(kChannel1, kFoldProgressThreshold / 2, kHalf));
@@ -167,6 +170,7 @@ TEST_F(LiveMask, TheFoldsProgressShowsOverItsThresholdAndItsCancelStopsTheFold) 
   EXPECT_GE(dialog->StepCount(), static_cast<int32_t>(kHalf));
   dialog->OnStdButton(nullptr, IDCANCEL);
   EXPECT_TRUE(n.ProgressUpdate(kChannel1, kFoldProgressThreshold * 2, kHalf + 1)) << "cancelled";
+  EXPECT_EQ(GetControlInt(kMaskGroup, kMaskFoldingId), 0) << "the eye stays on";
   n.ProgressClose();
   ASSERT_TRUE(PumpUntil([] { return !ViewNeighbours().IsDialogOpen(kProgressDialogId); }));
   // The next fold starts without the cancel.
