@@ -83,7 +83,8 @@ TEST_F(DisplayManagerTest, ColourEntriesGiveChannelOneItsPlanes) {
 }
 
 // A new layout of the waveform area draws every signal again: the current window's display
-// change bits of every signal, and the zoom window's of the channels and digital channels.
+// change bits of every signal, and the zoom window's too of the channels and digital channels
+// (the others' zoom context is their one context).
 TEST_F(DisplayManagerTest, ANewLayoutRedisplaysEverySignal) {
   EnsureSignalMgr(sSignalMgrConfig());
   constexpr uint32_t kRedisplayBits = 0x01 | kDisplayChanged;
@@ -103,7 +104,8 @@ TEST_F(DisplayManagerTest, ANewLayoutRedisplaysEverySignal) {
   for (const Case& c : cases) {
     cScopeSignal* s = g_pSignalMgr->Signal(c.id);
     EXPECT_EQ(s->GetVerticalChangeBits(kMainContext) & kRedisplayBits, kRedisplayBits) << c.id;
-    EXPECT_EQ((s->GetVerticalChangeBits(kZoomContext) & kRedisplayBits) != 0, c.zoomToo) << c.id;
+    if (c.zoomToo)
+      EXPECT_EQ(s->GetVerticalChangeBits(kZoomContext) & kRedisplayBits, kRedisplayBits) << c.id;
   }
   DeleteSignalMgr();
 }
