@@ -290,6 +290,8 @@ void CCancelProgressMsgDlg::OnStdButton(CScopeButton*, int32_t id) {
   // The view closes the dialog when the operations are over.
   if (id != IDCANCEL) return;
   cancelPressed_ = 1;
+  running_ = 0;
+  // An analysis operation hears of it once.
   sAnalysisProgress& analysis = AnalysisProgress();
   if (!analysis.active.load() || analysis.cancelled.exchange(true)) return;
   void (*onCancel)() = nullptr;
@@ -298,5 +300,4 @@ void CCancelProgressMsgDlg::OnStdButton(CScopeButton*, int32_t id) {
     onCancel = analysis.onCancel;
   }
   if (onCancel) onCancel();
-  running_ = 0;
 }

@@ -202,6 +202,7 @@ void RaiseProcessWindowsUnder(const sXlibCalls* x, Display* d, Window parent, ui
 }
 
 void RaiseProcessWindows(const sXlibCalls* x, Display* d, uint32_t pid) {
+  if (pid == 0) return;  // no process: it would match every window that names none
   sRaiseAtoms atoms;
   atoms.pid = x->XInternAtom(d, "_NET_WM_PID", True);
   if (atoms.pid == 0) return;  // no window names its process
