@@ -136,6 +136,7 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
       if (!DependsOnlyOnMemories(id)) cleared.Add(id);
     sSignalSetIter it(cleared);
     for (int32_t id = 0; it.Next(id);) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
+    ClearMaskRunCounts();
     InvalidateAcqTimingStats();
     ResetHorizontalReadouts();
     // Stopped, no record comes to start them afresh: the picture is emptied now.

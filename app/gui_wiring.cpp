@@ -18,6 +18,7 @@
 #include "core/run_state.h"
 #include "display/display_mirror.h"
 #include "families/velmar/velmar_user_int_if.h"
+#include "display/display_manager.h"
 #include "gui/adjust_dialog.h"
 #include "gui/annotations.h"
 #include "core/file_utils.h"
@@ -41,6 +42,7 @@
 #include "settings/marker_positions.h"
 #include "settings/memory_controls.h"
 #include "settings/settings_bracket.h"
+#include "trigger/model/trig_markers.h"
 
 namespace {
 
@@ -64,10 +66,13 @@ class cAppFrameNeighbours final : public cFrameNeighbours {
   // itself goes once the system threads, which read it, have stopped (~CScopeApp).
   void DeleteDlgMgr() override { EndDlgMgrDialogs(); }
   void DestroyAllLabels() override { ::DestroyAllLabels(); }
+  // A new layout of the waveform area: the shown level lines take their rows in the new grids.
+  void RefreshTriggerLevelMarkers() override { MoveShownTrigMarkers(); }
 };
 
 class cAppViewNeighbours final : public cViewNeighbours {
  public:
+  void RedisplayAllSignals() override { ::RedisplayAllSignals(); }
   // A running self test takes the panel's words: an interactive test's handler reads them, and
   // no key changes the settings under a test.
   bool SelfTestRunning() override { return IsSelfTestRunActive(); }

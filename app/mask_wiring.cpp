@@ -23,6 +23,7 @@
 #include "display/marker_objects.h"
 #include "display/mask_folding.h"
 #include "display/text_win.h"
+#include "gui/cancel_dialogs.h"
 #include "gui/horizontal_readouts.h"
 #include "gui/mask_test_dlg.h"
 #include "gui/zoom_history.h"
@@ -38,6 +39,7 @@
 #include "settings/control.h"
 #include "settings/control_values.h"
 #include "settings/mask_group.h"
+#include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "trigger/model/trig_locked_acquisition.h"
 
@@ -139,6 +141,43 @@ class cAppMaskTestLink final : public cMaskTestNeighbours {
 // the clock recovery measurement found on a source.
 class cAppMaskFolding final : public cMaskFoldingNeighbours {
  public:
+  // The eye's analysis runs while the eye is on, so that the PCI Express bits chosen for the
+  // real-time eye (23/82, as the mask display keeps them) pick the unit intervals that fold: the
+  // de-emphasis bits are those without a transition. The selection word is the jitter
+  // measurement's slot (35/115).
+  int32_t JitterAnalysisState() override { return MaskFoldingOn() ? kJitterStateRunning : 0; }
+  int32_t JitterSelection() override {
+    return FindControl(kGroupMeasureSetup, serial_id::kJitterSlot) != nullptr
+               ? GetControlInt(kGroupMeasureSetup, serial_id::kJitterSlot)
+               : kUnsetSource;
+  }
+  int32_t JitterEdgeSelection() override {
+    switch (MaskEngineState().eyeBits) {
+      case kEyeBitsDeemphasis: return kFoldNoTransition;
+      case kEyeBitsTransition: return kFoldTransition;
+      default: return kFoldAll;
+    }
+  }
+  // The fold runs on the analyzer thread: the progress dialog opens only once the work passes
+  // the threshold, and its texts and bar reach it through the view.
+  void ProgressOpen(const char* message, const char* title, double threshold) override {
+    message_ = message ? message : "";
+    title_ = title ? title : "";
+    threshold_ = threshold;
+    shown_ = false;
+  }
+  bool ProgressUpdate(int32_t, double work, double percent) override {
+    if (!shown_) {
+      if (!(work > threshold_)) return false;
+      BeginAnalysisProgress(kFoldOperation, message_.c_str(), title_.c_str(), TurnOffTheEye);
+      shown_ = true;
+    }
+    return AdvanceAnalysisProgress(static_cast<int32_t>(percent));
+  }
+  void ProgressClose() override {
+    if (shown_) EndAnalysisProgress();
+    shown_ = false;
+  }
   // A signal folded on another's clock is analysed and drawn with that signal: both join the
   // changed-data set and the analysis of the set is asked for.
   void RequestRedraw(int32_t signal, int32_t source) override {
@@ -163,6 +202,16 @@ class cAppMaskFolding final : public cMaskFoldingNeighbours {
     out->count = static_cast<int32_t>(edges.size());
     return true;
   }
+
+ private:
+  // The progress dialog's operation number of the fold.
+  static constexpr int32_t kFoldOperation = 211;
+  // A cancelled fold turns the real-time eye off, as the dialog's message says (otherwise the
+  // next record would fold, and ask, again).
+  static void TurnOffTheEye() { UiSetControlById(kMaskGroup, kMaskFoldingId, 0); }
+  std::string message_, title_;
+  double threshold_ = 0.0;
+  bool shown_ = false;
 };
 
 // The acquisition follows a communication trigger through the mask scaling's rule.

@@ -11,13 +11,17 @@
 #include "display/text_win.h"
 #include "gui/control_support.h"
 #include "gui/email_dlgs.h"
+#include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
+#include "gui/remote_dialogs.h"
 #include "gui/scope_view.h"
+#include "gui/scope_wnd.h"
 #include "gui/image_converter.h"
 #include "gui/screen_capture.h"
 #include "gui/screen_image.h"
 #include "gui/view_service.h"
 #include "measure/measurement_slots.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "probes/probe_bus.h"
@@ -119,6 +123,13 @@ class cAppUtilityNeighbours final : public cUtilityNeighbours {
   void SetRemoteDebugActive(bool on) override { SetRemoteDebugTrace(on); }
   // A remote command's change answers with messages for its error queue, not with boxes.
   bool IsRemoteCommand() override { return IsRemoteCommandExecuting(); }
+  // The open debug-log dialog shows the log file's full name (the log opens on the GUI thread,
+  // which owns the dialog).
+  void ShowDebugFileName(const std::string& path) override {
+    if (!g_pDlgMgr || !::IsGuiThread()) return;
+    if (auto* dialog = dynamic_cast<CHbDbgDlg*>(g_pDlgMgr->GetOpenDialog(kDebugLogDialogId)))
+      if (dialog->Hwnd()) ui::SetDlgItemText(dialog->Hwnd(), CHbDbgDlg::kFileNameId, path.c_str());
+  }
   // The "Debug" text window, its cursor at the start of its line.
   void ShowDebugWindow(bool on) override {
     sTextWin* win = FindTextWin("Debug");

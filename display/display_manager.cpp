@@ -183,6 +183,21 @@ void SetRoutingGroupByKind(int32_t id) {
   if (id >= kFirstBus && id < kFirstMemory) M().Route(id, 6);
 }
 
+void RedisplayAllSignals() {
+  // The display change bits that have the signal drawn again.
+  constexpr uint32_t kRedisplayBits = 0x01 | kDisplayChanged;
+  constexpr int32_t kZoomContext = 1;
+  sSignalSet all(kSignalCount);
+  for (int32_t id = 0; id < kSignalCount; ++id) {
+    all.Add(id);
+    cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
+    if (s == nullptr) continue;
+    s->SetVerticalChangeBitsOr(kRedisplayBits, kContextCurrent);
+    if (id < kFirstBus) s->SetVerticalChangeBitsOr(kRedisplayBits, kZoomContext);
+  }
+  if (g_pAnalyzer) g_pAnalyzer->RequestRedisplay(all);
+}
+
 int32_t DisplaySignalOn(int32_t id) {
   if (!ValidId(id)) return 0;
   for (int32_t w = 0; w < 2; ++w) SetDisplayFlags(id, w, DisplayFlags(id, w) | kShownInWindow);

@@ -96,6 +96,10 @@ void SetRoutingGroupByKind(int32_t id);
 int32_t DisplaySignalOn(int32_t id);
 void DisplaySignalOff(int32_t id, int32_t flag);
 
+// The waveform area's layout changed: every signal is drawn afresh. Its display change bits 0x01
+// and 0x04 are set in its current display context (and in the zoom window's as well for the
+// channels and digital channels, ids below 36), and the analyzer is asked to redisplay it.
+void RedisplayAllSignals();
 // Brings the screen up to date: the signals to redraw that are not drawn are redisplayed now
 // (immediate) or by the analyzer (which is run and waited for), then the updated members of each
 // redrawn plane. Empties the redraw, updated and erased sets.

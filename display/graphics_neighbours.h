@@ -64,8 +64,9 @@ class cGraphicsNeighbours {
   virtual bool UserCalibrationRunning();
   virtual int32_t AccumulationMode() { return 0; }
   virtual bool AccumulationFlag() { return false; }
-  // The mirror's posting held back. Right as it stands: item 26 of the display group is the
-  // Vastview decay time on this instrument, and no setting switches the mirror off.
+  // The mirror's posting held back. The default is right: item 26 of the display group is the
+  // Vastview decay time on this instrument (0.1-40 s, never 0), so reading it as the mirror's
+  // off switch would stop the mirror for good; no setting switches the mirror off.
   virtual bool MirrorSuppressed() { return false; }
   virtual void SetAcquisitionDisplayRequest() {}
   // The grid rectangle of the waveform window in screen coordinates; false: the board's area.

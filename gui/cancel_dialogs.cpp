@@ -1,5 +1,8 @@
 #include "gui/cancel_dialogs.h"
 
+#include <algorithm>
+
+#include "core/system_action.h"
 #include "core/thread_control.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
@@ -15,6 +18,29 @@ namespace {
 std::atomic<int32_t> g_cancelRequested{0};
 
 constexpr const char* kOperationCaption = "Operation In Progress ...";
+
+// The view's actions that show the progress dialog: open it, count it down (close), its texts,
+// a step of its bar.
+constexpr int32_t kOpenProgressAction = 448, kCloseProgressAction = 449;
+constexpr int32_t kProgressTextsAction = 450, kProgressStepAction = 451;
+constexpr int32_t kFullPercent = 100;
+
+// An analysis operation's progress, waiting for the dialog: written by the analysis, taken by
+// the dialog on the GUI thread.
+struct sAnalysisProgress {
+  std::mutex lock;
+  std::string message, caption;
+  int32_t operation = -1;
+  bool textsPending = false;
+  void (*onCancel)() = nullptr;
+  std::atomic<bool> active{false};
+  std::atomic<int32_t> percent{0};
+  std::atomic<bool> cancelled{false};
+};
+sAnalysisProgress& AnalysisProgress() {
+  static sAnalysisProgress progress;
+  return progress;
+}
 
 ui::DialogTemplate CancelTemplate() {
   ui::DialogTemplate t;
@@ -105,6 +131,41 @@ bool CCancelDlg::OnDialogMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
   return true;
 }
 
+// ---- an analysis operation's progress
+
+void BeginAnalysisProgress(int32_t operation, const char* message, const char* caption,
+                           void (*onCancel)()) {
+  sAnalysisProgress& p = AnalysisProgress();
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.onCancel = onCancel;
+    p.message = message ? message : "";
+    p.caption = caption ? caption : "";
+    p.operation = operation;
+    p.textsPending = true;
+  }
+  p.percent = 0;
+  p.cancelled = false;
+  p.active = true;
+  // The dialog's opening clears it; the texts follow in the next action.
+  PostSystemAction(kOpenProgressAction);
+  PostSystemAction(kProgressTextsAction);
+}
+
+bool AdvanceAnalysisProgress(int32_t percent) {
+  sAnalysisProgress& p = AnalysisProgress();
+  const int32_t step = std::clamp(percent, 0, kFullPercent);
+  // The bar moves by whole steps: one action for each, not one for every call.
+  if (p.percent.exchange(step) != step) PostSystemAction(kProgressStepAction);
+  return p.cancelled.load();
+}
+
+void EndAnalysisProgress() {
+  sAnalysisProgress& p = AnalysisProgress();
+  if (!p.active.exchange(false)) return;
+  PostSystemAction(kCloseProgressAction);
+}
+
 // ---- the progress dialog
 
 CCancelProgressMsgDlg::CCancelProgressMsgDlg() : CScopeDlg(kProgressDialogId, HWND()) {
@@ -124,6 +185,14 @@ void CCancelProgressMsgDlg::SetOperation(int32_t id, const char* message, const 
 }
 
 void CCancelProgressMsgDlg::UpdateTexts() {
+  sAnalysisProgress& pending = AnalysisProgress();
+  {
+    std::lock_guard<std::mutex> hold(pending.lock);
+    if (pending.textsPending && pending.active.load()) {
+      SetOperation(pending.operation, pending.message.c_str(), pending.caption.c_str());
+      pending.textsPending = false;
+    }
+  }
   std::string message, caption;
   {
     std::lock_guard<std::mutex> hold(textLock_);
@@ -136,6 +205,7 @@ void CCancelProgressMsgDlg::UpdateTexts() {
 }
 
 void CCancelProgressMsgDlg::Tick() {
+  if (AnalysisProgress().active.load()) targetStep_ = AnalysisProgress().percent.load();
   if (targetStep_.load() == 0 && stepCount_ > 1) AdvanceProgress(kStart, 0);
   if (running_.load()) AdvanceProgress(kAdvance, targetStep_.load());
 }
@@ -221,4 +291,13 @@ void CCancelProgressMsgDlg::OnStdButton(CScopeButton*, int32_t id) {
   if (id != IDCANCEL) return;
   cancelPressed_ = 1;
   running_ = 0;
+  // An analysis operation hears of it once.
+  sAnalysisProgress& analysis = AnalysisProgress();
+  if (!analysis.active.load() || analysis.cancelled.exchange(true)) return;
+  void (*onCancel)() = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(analysis.lock);
+    onCancel = analysis.onCancel;
+  }
+  if (onCancel) onCancel();
 }

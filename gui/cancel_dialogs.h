@@ -11,7 +11,9 @@
 // The progress dialog (dialog 2300) shows a message line and a progress bar for analysis work.
 // The analyzer thread prepares its values (SetOperation, SetProgressTarget) and reads its Cancel
 // (IsCancelPressed) from its own thread; every window operation runs on the GUI thread through
-// the view's actions 448-451.
+// the view's actions 448-451. An analysis that has no dialog pointer of its own goes through
+// BeginAnalysisProgress, AdvanceAnalysisProgress and EndAnalysisProgress, which keep its texts
+// and percentage until the dialog, opened on the GUI thread, takes them.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -42,6 +44,15 @@ void ClearCancelRequest();
 // then the pointer goes to the corner of the box's client area; the manager closes the box.
 void ShowCancelBoxHere(int32_t x, int32_t y);
 void HideCancelBoxHere(HWND focus);
+
+// The progress of an analysis operation, from any thread (the analyzer's): the dialog opens with
+// the message and the caption, its bar follows the percentage, and a Cancel pressed meanwhile is
+// answered by AdvanceAnalysisProgress (true) until the next Begin. End closes the dialog.
+// `onCancel` (may be null) runs on the GUI thread when the user presses Cancel.
+void BeginAnalysisProgress(int32_t operation, const char* message, const char* caption,
+                           void (*onCancel)() = nullptr);
+bool AdvanceAnalysisProgress(int32_t percent);
+void EndAnalysisProgress();
 
 class CCancelDlg : public CScopeDlg {
  public:

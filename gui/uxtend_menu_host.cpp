@@ -6,7 +6,9 @@
 #include "gui/scope_menu.h"
 #include "gui/scope_view.h"
 #include "gui/small_setting_dlgs.h"
+#include "platform/os/process.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/program_windows.h"
 #include "services/uxtend_mgr.h"
 
 namespace uxtend_menu_host {
@@ -25,6 +27,12 @@ class cUxtendMenuHost : public cUxtendNeighbours {
     return text.empty() ? CScopeMenu::OwnerDrawnText(menu, position) : text;
   }
   void TidySeparators(HMENU menu) override { RemoveExtraSeparators(menu); }
+  // A program of the host has windows on the desktop: the desktop window's presenter brings
+  // them to the front. A built-in program shows no window of its own.
+  void RaiseProgramWindows(plat::Process& program) override {
+    if (!program.HostProgram().empty() && !program.HasExited())
+      ui::RequestRaiseProcessWindows(static_cast<uint32_t>(program.Id()));
+  }
   bool ConfirmRun(const std::string& caption) override {
     auto* dialog = g_pDlgMgr ? dynamic_cast<CRunOptionsDlg*>(g_pDlgMgr->GetDialog(kRunOptionsDialogId))
                              : nullptr;

@@ -23,6 +23,7 @@ class cUtilityNeighbours {
   // The remote-command debug log: remote debugging marked active, the remote runtime's debug
   // sinks told 0 (the log starts) or 1 (it stops), the debug text window shown or hidden.
   virtual void SetRemoteDebugActive(bool /*on*/) {}
+  // The default is right: the remote runtime registers no debug sink, so its list is empty.
   virtual void NotifyDebugSinks(int32_t /*value*/) {}
   virtual void ShowDebugWindow(bool /*on*/) {}
   // True while a remote command makes the current change.
@@ -37,7 +38,9 @@ class cUtilityNeighbours {
   // the check's worker thread. It tells about new software or hardware; it never runs anything
   // it finds. The default is right while no source of upgrades is named: nothing is fetched.
   virtual void CheckForUpgrades(int32_t /*selection*/) {}
-  // Automatic upgrade checks are enabled at start-up.
+  // Automatic upgrade checks are enabled at start-up. The default is right: no preference names
+  // them, and with no source of upgrades (above) each start would only report that the server
+  // could not be reached; the notification switches still run a check when asked.
   virtual bool AutomaticUpgradeChecks() { return false; }
 };
 cUtilityNeighbours& UtilityNeighbours();                                  // never null

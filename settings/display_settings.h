@@ -116,7 +116,9 @@ class cDisplaySettingsNeighbours {
   virtual void DrawLegendCell(int32_t /*row*/, int32_t /*column*/, int32_t /*colour*/,
                               const uint8_t* /*chars*/, int32_t /*count*/) {}
   virtual void ShowLegend(bool /*show*/) {}
-  // The Vastview decay timer's period.
+  // The Vastview decay timer's period. The default is right: the colour-grade database's decay
+  // takes the period through SetDecayInterval in the same notify, and the graphics keep no
+  // Vastview timer of their own (theirs is the persistence's frame decay).
   virtual void SetVastviewDecay(int32_t /*milliseconds*/) {}
 };
 cDisplaySettingsNeighbours& DisplaySettingsNeighbours();  // never null

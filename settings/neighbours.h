@@ -21,21 +21,25 @@ class cSettingsNeighbours {
   virtual void BroadcastControlChanged(sControl*) {}
   // Resets the analyzer's per-acquisition state (full: a full analysis is requested).
   virtual void ResetAnalyzer(int32_t /*full*/) {}
-  // Dispatches the calling thread's queued messages of the configured number (update pass).
+  // Dispatches the calling thread's queued messages of the configured number (update pass). The
+  // default is right: no message number is configured and nothing enables the pump, and the
+  // update pass runs on the GUI thread, whose own loop dispatches its queue.
   virtual void PumpPendingMessages() {}
   // A knob hold began (StartKnobHold has cleared the flags): start the 250 ms hold timer, whose
   // expiry calls OnKnobHoldTimer (timer 1 of the timer service window).
   virtual void StartKnobHoldTimer() {}
   // The full-screen span of the quantity a knob's reference control scales (value flags
   // 0x10-0x80; the channel, timebase and histogram settings know it) into *span. False: the
-  // control's own span, from its limits, is used.
+  // control's own span, from its limits, is used. The default is right: no reference control of
+  // this instrument's knobs carries those flags, and the limits give each its span.
   virtual bool KnobReferenceSpan(const sControl* /*control*/, uint32_t /*valueFlags*/,
                                  double* /*span*/) {
     return false;
   }
   // A multiple-choice reply word asked for with the enum query flag, folded by the remote
   // interface: rewrites the text at `text` (a buffer of `size` bytes, the word ending at `end`)
-  // and returns the new end. Default: the word stays as it is.
+  // and returns the new end. The default is right: the remote interface names no folding of
+  // such words, so the word stays as it is.
   virtual char* FoldEnumReply(char* /*text*/, size_t /*size*/, char* end) { return end; }
   // The instrument has digital channels (mixed-signal model).
   virtual bool HasDigitalChannels();

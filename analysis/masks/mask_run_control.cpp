@@ -240,6 +240,17 @@ void StartMaskTest() {
   DrawMaskResultsPanel();
 }
 
+void ClearMaskRunCounts() {
+  const sMaskEngineState& st = MaskEngineState();
+  if (!st.running && !st.display) return;
+  mask_run_control::g_lastRun = sMaskRunCounts{};
+  if (st.running) mask_run_control::RestartMaskDatabaseCounts();
+  ClearMaskFailureTimes();
+  UpdateMaskCounterDisplay();
+  InstallOrUpdateMaskResults(st.running);
+  DrawMaskResultsPanel();
+}
+
 void StopMaskTest() {
   PauseAcquisition();
   sMaskEngineState& st = MaskEngineState();

@@ -59,6 +59,9 @@ bool IsAcquisitionStoppedForMask();
 // Actions (23, 68) and (23, 69).
 void StartMaskTest();
 void StopMaskTest();
+// Clear Display: the mask test's totals start again from nothing, as the database they are
+// counted in does; the counter and the results panel show it.
+void ClearMaskRunCounts();
 // Defines (running) or removes the database for the mask test.
 void DefineMaskDatabase(bool running);
 // Folding (the real-time eye) switched: on, it takes the timebase's view and the serial decode

@@ -20,7 +20,12 @@
 #include "acquisition/acq_neighbours.h"
 #include "app/run_control.h"
 #include "app/tests/live_board_app.h"
+#include "display/mask_folding.h"
 #include "display/text_win.h"
+#include "gui/cancel_dialogs.h"
+#include "gui/dlg_mgr.h"
+#include "gui/scope_view.h"
+#include "platform/ui/window.h"
 #include "gui/view_commands.h"
 #include "math/derived_eval.h"
 #include "platform/os/vfs.h"
@@ -103,7 +108,8 @@ class LiveMask : public vantor::testing::LiveBoardAppTest {
 };
 
 // The counter cell counts the run's waveforms while it runs and rests (inactive, nothing shown)
-// with no waveform counted yet, when stopped and with the mask test off.
+// with no waveform counted yet, after Clear Display until the next record is counted, when
+// stopped and with the mask test off.
 TEST_F(LiveMask, TheCounterCountsTheTestedWaveformsOnlyWhileTheTestRuns) {
   StartOnChannel1();
   struct Case {
@@ -114,6 +120,19 @@ TEST_F(LiveMask, TheCounterCountsTheTestedWaveformsOnlyWhileTheTestRuns) {
   const Case cases[] = {
       {"zero waveforms", [] {}, false},
       {"running", [&] { ASSERT_TRUE(RunUntilCounted(kRecords)) << "no count shown"; }, true},
+      {"cleared",
+       [&] {
+         // Held between records, so that none is counted before the look.
+         PauseAcquisition();
+         PressControlById(kGroupRunActions, kRunCtlClearDisplay);
+         ui::testkit::PumpUntilIdle();
+         EXPECT_EQ(ReadMaskRunCounts().waveforms, 0u);
+       },
+       false},
+      {"counting again", [&] {
+         ResumeAcquisition();
+         ASSERT_TRUE(PumpUntil([] { return ShownCount() >= 1; })) << "no count after clearing";
+       }, true},
       {"stopped", [&] { Stop(); }, false},
   };
   for (const Case& c : cases) {
@@ -125,6 +144,40 @@ TEST_F(LiveMask, TheCounterCountsTheTestedWaveformsOnlyWhileTheTestRuns) {
   Set(kMaskTestOnId, 0);
   EXPECT_FALSE(CounterShown()) << "mask test off";
   Stop();
+}
+
+// The fold's progress: under its threshold no dialog; over it the dialog shows the fold's texts,
+// its Cancel is answered to the fold and turns the real-time eye off, and the fold's end closes
+// it.
+TEST_F(LiveMask, TheFoldsProgressShowsOverItsThresholdAndItsCancelStopsTheFold) {
+  constexpr const char* kMessage = "A long fold";
+  constexpr const char* kTitle = "Displaying Channel 1 ...";
+  constexpr double kHalf = 50.0;
+  Set(kMaskFoldingId, 1);
+  ASSERT_EQ(GetControlInt(kMaskGroup, kMaskFoldingId), 1);
+  cMaskFoldingNeighbours& n = MaskFoldingNeighbours();
+  n.ProgressOpen(kMessage, kTitle, kFoldProgressThreshold);
+  EXPECT_FALSE(n.ProgressUpdate(kChannel1, kFoldProgressThreshold / 2, kHalf));
+  ui::testkit::PumpUntilIdle();
+  EXPECT_FALSE(ViewNeighbours().IsDialogOpen(kProgressDialogId)) << "a short fold";
+  EXPECT_FALSE(n.ProgressUpdate(kChannel1, kFoldProgressThreshold * 2, kHalf));
+  ASSERT_TRUE(PumpUntil([] { return ViewNeighbours().IsDialogOpen(kProgressDialogId); }));
+  auto* dialog =
+      dynamic_cast<CCancelProgressMsgDlg*>(g_pDlgMgr->GetOpenDialog(kProgressDialogId));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(ui::GetWindowTextString(dialog->Hwnd()), kTitle);
+  EXPECT_EQ(ui::GetWindowTextString(dialog->Message().Hwnd()), kMessage);
+  EXPECT_GE(dialog->StepCount(), static_cast<int32_t>(kHalf));
+  dialog->OnStdButton(nullptr, IDCANCEL);
+  EXPECT_TRUE(n.ProgressUpdate(kChannel1, kFoldProgressThreshold * 2, kHalf + 1)) << "cancelled";
+  EXPECT_EQ(GetControlInt(kMaskGroup, kMaskFoldingId), 0) << "the eye stays on";
+  n.ProgressClose();
+  ASSERT_TRUE(PumpUntil([] { return !ViewNeighbours().IsDialogOpen(kProgressDialogId); }));
+  // The next fold starts without the cancel.
+  n.ProgressOpen(kMessage, kTitle, kFoldProgressThreshold);
+  EXPECT_FALSE(n.ProgressUpdate(kChannel1, kFoldProgressThreshold * 2, kHalf));
+  n.ProgressClose();
+  ASSERT_TRUE(PumpUntil([] { return !ViewNeighbours().IsDialogOpen(kProgressDialogId); }));
 }
 
 // While a run is in progress the acquisition counts the sources that leave the triggered set,

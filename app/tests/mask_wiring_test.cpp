@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_neighbours.h"
 #include "core/analysis_requests.h"
 #include "analysis/masks/mask_settings_ids.h"
@@ -52,6 +53,31 @@ TEST_F(MaskWiring, TheFoldingFollowsTheMaskTestsSwitch) {
     SetControlNumber(kMaskGroup, kMaskFoldingId, on);
     EXPECT_EQ(n.MaskFoldingOn(), on != 0) << on;
   }
+}
+
+// With the eye on, the PCI Express bits chosen for it pick the unit intervals that fold: the
+// de-emphasis bits are those without a transition; with the eye off the analysis is not running
+// and every interval folds.
+TEST_F(MaskWiring, TheEyesBitsPickTheUnitIntervalsThatFold) {
+  cMaskFoldingNeighbours& n = MaskFoldingNeighbours();
+  struct Case {
+    int32_t folding, bits, state, selection;
+  };
+  const Case cases[] = {
+      {1, kEyeBitsBoth, kJitterStateRunning, kFoldAll},
+      {1, kEyeBitsDeemphasis, kJitterStateRunning, kFoldNoTransition},
+      {1, kEyeBitsTransition, kJitterStateRunning, kFoldTransition},
+      {0, kEyeBitsTransition, 0, kFoldTransition},
+  };
+  const int32_t kept = MaskEngineState().eyeBits;
+  for (const Case& c : cases) {
+    SetControlNumber(kMaskGroup, kMaskFoldingId, c.folding);
+    MaskEngineState().eyeBits = c.bits;
+    EXPECT_EQ(n.JitterAnalysisState(), c.state) << c.folding << " " << c.bits;
+    EXPECT_EQ(n.JitterEdgeSelection(), c.selection) << c.bits;
+  }
+  MaskEngineState().eyeBits = kept;
+  SetControlNumber(kMaskGroup, kMaskFoldingId, 0);
 }
 
 // A signal folded on another signal's recovered clock is analysed together with that signal; ids

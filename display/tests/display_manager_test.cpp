@@ -7,7 +7,9 @@
 
 #include "core/instrument_info.h"
 #include "signals/acq_allowed_check.h"
+#include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
+#include "signals/signal_mgr.h"
 
 namespace display_manager_test {
 
@@ -78,6 +80,34 @@ TEST_F(DisplayManagerTest, ColourEntriesGiveChannelOneItsPlanes) {
   EXPECT_EQ(SignalColourEntry(4), 5);
   EXPECT_EQ(SignalColourEntry(36), 6);
   EXPECT_EQ(SignalColourEntry(41), 9);
+}
+
+// A new layout of the waveform area draws every signal again: the current window's display
+// change bits of every signal, and the zoom window's too of the channels and digital channels
+// (the others' zoom context is their one context).
+TEST_F(DisplayManagerTest, ANewLayoutRedisplaysEverySignal) {
+  EnsureSignalMgr(sSignalMgrConfig());
+  constexpr uint32_t kRedisplayBits = 0x01 | kDisplayChanged;
+  constexpr int32_t kMainContext = 0, kZoomContext = 1;
+  struct Case {
+    int32_t id;
+    bool zoomToo;
+  };
+  const Case cases[] = {{0, true}, {3, true}, {35, true}, {kFirstBus, false}, {44, false}};
+  for (const Case& c : cases) {
+    cScopeSignal* s = g_pSignalMgr->Signal(c.id);
+    ASSERT_NE(s, nullptr) << c.id;
+    s->SetVerticalChangeBits(0, kMainContext);
+    s->SetVerticalChangeBits(0, kZoomContext);
+  }
+  RedisplayAllSignals();
+  for (const Case& c : cases) {
+    cScopeSignal* s = g_pSignalMgr->Signal(c.id);
+    EXPECT_EQ(s->GetVerticalChangeBits(kMainContext) & kRedisplayBits, kRedisplayBits) << c.id;
+    if (c.zoomToo)
+      EXPECT_EQ(s->GetVerticalChangeBits(kZoomContext) & kRedisplayBits, kRedisplayBits) << c.id;
+  }
+  DeleteSignalMgr();
 }
 
 TEST_F(DisplayManagerTest, ConnectDotsReachesBothWindowsOfEverySignal) {

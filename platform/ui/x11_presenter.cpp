@@ -9,6 +9,7 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
 #include "platform/ui/panel_map.h"
+#include "platform/ui/program_windows.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
@@ -142,6 +143,74 @@ struct X11Presenter::Impl {
     if (display) x->XCloseDisplay(display);
   }
 };
+
+namespace {
+
+// Window managers put a program's top-level window under a frame or two of their own: the search
+// for a process's windows goes this deep below the root.
+constexpr int kProgramWindowDepth = 3;
+// _NET_ACTIVE_WINDOW's source: a pager or task bar, whose request the window manager honours.
+constexpr long kActivationByPager = 2;
+
+// The process that owns a window by its _NET_WM_PID; 0 when it names none.
+uint32_t WindowProcess(const sXlibCalls* x, Display* d, Window w, Atom pidAtom) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  uint32_t pid = 0;
+  if (x->XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                            &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_CARDINAL && format == 32 && items == 1)
+      pid = static_cast<uint32_t>(*reinterpret_cast<const unsigned long*>(data));
+    x->XFree(data);
+  }
+  return pid;
+}
+
+struct sRaiseAtoms {
+  Atom pid = 0, active = 0;
+};
+
+// Restores and raises the windows of process `pid` under `parent`, and asks the window manager
+// to make them active.
+void RaiseProcessWindowsUnder(const sXlibCalls* x, Display* d, Window parent, uint32_t pid,
+                              const sRaiseAtoms& atoms, int depth) {
+  if (depth <= 0) return;
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!x->XQueryTree(d, parent, &root, &up, &children, &count)) return;
+  const Atom active = atoms.active;
+  for (unsigned int i = 0; i < count; ++i) {
+    const Window w = children[i];
+    if (WindowProcess(x, d, w, atoms.pid) != pid) {
+      RaiseProcessWindowsUnder(x, d, w, pid, atoms, depth - 1);
+      continue;
+    }
+    x->XMapRaised(d, w);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = active;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = kActivationByPager;
+    ev.xclient.data.l[1] = CurrentTime;
+    x->XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  }
+  if (children) x->XFree(children);
+}
+
+void RaiseProcessWindows(const sXlibCalls* x, Display* d, uint32_t pid) {
+  if (pid == 0) return;  // no process: it would match every window that names none
+  sRaiseAtoms atoms;
+  atoms.pid = x->XInternAtom(d, "_NET_WM_PID", True);
+  if (atoms.pid == 0) return;  // no window names its process
+  atoms.active = x->XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  RaiseProcessWindowsUnder(x, d, DefaultRootWindow(d), pid, atoms, kProgramWindowDepth);
+}
+
+}  // namespace
 
 X11Presenter::X11Presenter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 X11Presenter::~X11Presenter() = default;
@@ -293,6 +362,8 @@ int X11Presenter::HandleEvents() {
   }
   // The speaker's tones ring the window's bell.
   for (int32_t bells = TakePendingBells(); bells > 0; --bells) x->XBell(d, 0);
+  // Another program's windows asked to the front.
+  for (const uint32_t pid : TakeRaiseRequests()) RaiseProcessWindows(x, d, pid);
   while (x->XPending(d) > 0) {
     XEvent ev;
     x->XNextEvent(d, &ev);

@@ -50,7 +50,9 @@ class cInstrumentCommandNeighbours {
   }
   // The waveform window paints itself again.
   virtual void RepaintWaveformWindow() {}
-  // The main window's pane layout that shortens the user text window.
+  // The main window's pane layout that shortens the user text window. The default is right: the
+  // main window has one pane layout, and the results pane and menu bar, which do shorten the
+  // window, are counted apart.
   virtual bool MainWindowLayoutFlag() { return false; }
   // The upper hit counts of the colour-grade levels; false without a colour-grade database.
   virtual bool ColourGradeUpperCounts(uint32_t (& /*upper*/)[kColourGradeLevels]) {

@@ -15,6 +15,7 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/input.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/program_windows.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/testkit/x_server.h"
 #include "platform/ui/vkeys.h"
@@ -120,6 +121,47 @@ TEST(X11Presenter, ShowsTheHeadlessFrameAndMapsRunToTheSink) {
 
   ui::DestroyWindow(h);
   ui::UnregisterClass("X11Scene");
+}
+
+// Another program's windows, named by their process, come to the front when asked; a window of
+// another process stays as it was.
+TEST(X11Presenter, RaisesTheWindowsOfTheProgramAskedFor) {
+  PrivateXServer server;
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  std::string error;
+  auto presenter = ui::X11Presenter::Open(server.Display().c_str(), &error);
+  ASSERT_TRUE(presenter) << error;
+
+  constexpr unsigned long kProgram = 4242, kOther = 4343;
+  Display* other = XOpenDisplay(server.Display().c_str());
+  ASSERT_TRUE(other);
+  const Atom pidAtom = XInternAtom(other, "_NET_WM_PID", False);
+  auto programWindow = [&](unsigned long pid) {
+    const Window w = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 50, 50, 0, 0, 0);
+    XChangeProperty(other, w, pidAtom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    return w;
+  };
+  const Window asked = programWindow(kProgram), left = programWindow(kOther);
+  XSync(other, False);
+  auto mapped = [&](Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(other, w, &a);
+    return a.map_state != IsUnmapped;
+  };
+  ASSERT_FALSE(mapped(asked));
+
+  ui::RequestRaiseProcessWindows(kProgram);
+  const auto deadline = std::chrono::steady_clock::now() + kEventWatchdog;
+  while (!mapped(asked) && std::chrono::steady_clock::now() < deadline) {
+    presenter->HandleEvents();
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(mapped(asked));
+  EXPECT_FALSE(mapped(left));
+  EXPECT_TRUE(ui::TakeRaiseRequests().empty());
+  XCloseDisplay(other);
 }
 
 TEST(X11Presenter, ACopyIsTheDesktopsClipboardAsPngOrText) {
