@@ -69,9 +69,10 @@ uint16_t FrontEndRegisterFile(intptr_t channel, intptr_t path, const char* mode)
 sSignalSet& CalSignalModeChoices() { return tolvi_acq_if::g_calModes; }
 
 void cTolviAcqIF::Init() {
-  for (int32_t chip = 0; chip < tolvi_acq_if::kInputs; ++chip)
-    if (g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent))
-      g_InstrumentInfo.SetHwPresent(chip);
+  // Claiming a chip clears the whole-board flag: it is read once, before the first claim (read
+  // per chip, only chip 0 was claimed and channels 2-4 had no controller to read).
+  if (g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent))
+    for (int32_t chip = 0; chip < tolvi_acq_if::kInputs; ++chip) g_InstrumentInfo.SetHwPresent(chip);
   g_InstrumentInfo.SetSpareFlagB(1);
 }
 
