@@ -187,7 +187,9 @@ bool ScopeDevice::Allocate() {
   }
   acqBoard_ = std::make_shared<cAcquisitionBoard>(
       acq_->bytes(), idWord_, static_cast<cBoardInterrupts&>(*this),
-      IsKandor() ? cAcquisitionBoard::kKandorLayout : cAcquisitionBoard::kVelmarLayout);
+      IsKandor()                  ? cAcquisitionBoard::kKandorLayout
+      : config_.board == "tolvi" ? cAcquisitionBoard::kTolviLayout
+                                 : cAcquisitionBoard::kVelmarLayout);
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
   if (!velmarRegs_.board) return false;
   velmarRegs_.auxOut->SetZeroCode(config_.auxOutZeroCode);

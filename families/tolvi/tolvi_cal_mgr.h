@@ -53,7 +53,9 @@ class cTolviCalMgr : public cCalMgr {
   void SetStepDefaults();
   void Apply() override;
   void BuildCalLists() override;
-  void BuildLogEntries() override {}
+  void BuildLogEntries() override { BuildCalGroups(); }
+  void BuildCalGroups();
+  static constexpr const char* kKrnGroupName = "KRN ALL";
   void BeginCal() override;
   void EndCal() override;
   void BeforeSave() override { WriteCalIdLine(); }
