@@ -21,9 +21,13 @@ void cTolviBoardRegs::Write(uint32_t offset, uint32_t, uint32_t, cBoardAccess& b
 }
 
 void cTolviBoardRegs::UpdateClockStatus(cBoardAccess& board) const {
-  const bool taken = external_ && (board.Word(kRegRefSelect) & kRefSelectBit) != 0;
+  const bool selected = (board.Word(kRegRefSelect) & kRefSelectBit) != 0;
+  const bool taken = external_ && selected;
   const uint32_t bits = (external_ ? 0u : kClockNoExternal) | (taken ? kClockExternalTaken : 0u);
   board.SetWord(kRegClockStatus, (board.Word(kRegClockStatus) & kIdentityBits) | bits);
+  // The clock fault lasts while the lost external reference is still selected.
+  if (!selected || external_)
+    board.SetWord(kRegBoardStatus, board.Word(kRegBoardStatus) & ~kStatusClockFault);
 }
 
 void cTolviBoardRegs::Poll(cBoardAccess& board) {

@@ -3,9 +3,10 @@
 // present; the clock status (bits 20 and 21 of 0x44, over the identity word) says whether an
 // external clock is seen and whether it was taken. A lost external reference raises the clock
 // fault (board status bit 16) while the reference is taken and its cause is enabled (control bit
-// 16); stopped fans raise the one-fan warning (bit 8, one fan) or the fan failure (bit 9, more),
-// each while its cause is enabled (control bits 8 and 9). Each event is raised once when its
-// condition comes; the fans running again clear their bits.
+// 16); the fault lasts until the internal reference is selected. Stopped fans raise the one-fan
+// warning (bit 8, one fan) or the fan failure (bit 9, more), each while its cause is enabled
+// (control bits 8 and 9). Each event is raised once when its condition comes; the fans running
+// again clear their bits.
 #pragma once
 #include <cstdint>
 #include <memory>

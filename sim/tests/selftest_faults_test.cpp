@@ -170,6 +170,8 @@ TEST_F(SelfTestFaults, TheTolviBoardsReferenceFansAndPellowLink) {
   EXPECT_NE(status() & Regs::kStatusClockFault, 0u);
   EXPECT_EQ(board.Read32(Regs::kRegClockStatus) & (Regs::kClockNoExternal | Regs::kClockExternalTaken),
             Regs::kClockNoExternal);
+  board.Write32(Regs::kRegRefSelect, 0);
+  EXPECT_EQ(status() & Regs::kStatusClockFault, 0u) << "gone with the internal reference";
 
   struct sFans {
     const char* line;
