@@ -10,6 +10,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/relay_actuations.h"
 #include "acquisition/shift_reg.h"
+#include "core/instrument_info.h"
 #include "core/run_state.h"
 #include "core/system_action.h"
 #include "calibration/param_text/param_text_file.h"
@@ -180,6 +181,18 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     cOstrelChip* c = g_pOstrelMgr ? g_pOstrelMgr->GetChip(chip) : nullptr;
     cParamTextFile file;
     return c && file.Open(path.c_str(), false) && c->LoadRegisters(file);
+  }
+  // The family's acquisition interface reaches the input's front-end chip: only the Tolvi board
+  // carries one (the other families' interfaces answer 0 for a file they never touched).
+  bool StoreFrontEndRegisters(int32_t channel, const std::string& path) override {
+    const char* name = path.c_str();
+    return g_InstrumentInfo.IsTolviModel() &&
+           AcqWriteFrontEndReg(0, channel, reinterpret_cast<intptr_t>(&name)) == 0;
+  }
+  bool LoadFrontEndRegisters(int32_t channel, const std::string& path) override {
+    const char* name = path.c_str();
+    return g_InstrumentInfo.IsTolviModel() &&
+           AcqReadFrontEndReg(0, channel, reinterpret_cast<intptr_t>(&name)) == 0;
   }
   bool MeasureConverterBits(int32_t chip, double frequency, float* bits) override {
     cOstrelCalMgr* cal = g_pOstrelMgr ? g_pOstrelMgr->GetCalMgr(chip) : nullptr;

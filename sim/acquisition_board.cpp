@@ -34,6 +34,11 @@ const sAcqBoardLayout cAcquisitionBoard::kVelmarLayout = {
 const sAcqBoardLayout cAcquisitionBoard::kKandorLayout = {
     0xA50000, 0xA50004, kNone, 0xA58010, 0xA58010, 0xA58000, 0xA58004, 0xA58000, 0xA58008,
     kNone,    0xA00000, kNone, kNone,    1u << 16, 0,        true};
+const sAcqBoardLayout cAcquisitionBoard::kTolviLayout = {
+    kRegInterruptEnable, kRegInterruptStatus, kRegBoardStatus,  kRegPanelPort, kRegKeyWord,
+    kRegTimerCount,      kNone,               kRegTimerCounter, kRegTimerControl,
+    kRegTimerExpired,    kRegIdentity,        kRegNvramAccess,  kRegNvramData,
+    1u << 0,             1u << 1,             false,            kIrqBoardEvent};
 
 cAcquisitionBoard::cAcquisitionBoard(std::span<std::byte> window, uint16_t idWord,
                                      cBoardInterrupts& sink, const sAcqBoardLayout& layout)
@@ -43,7 +48,7 @@ cAcquisitionBoard::cAcquisitionBoard(std::span<std::byte> window, uint16_t idWor
 }
 
 bool cAcquisitionBoard::Pending() const {
-  return (Get(layout_.interruptStatus) & Get(layout_.interruptEnable)) != 0;
+  return (Get(layout_.interruptStatus) & (Get(layout_.interruptEnable) | layout_.alwaysEnabled)) != 0;
 }
 
 uint32_t cAcquisitionBoard::Get(uint32_t offset) const {

@@ -78,6 +78,9 @@ struct sAcqBoardLayout {
   uint32_t timerRun;   // the run bit of the timer control word
   uint32_t timerLoad;  // its rising load bit; 0: writing the count's low half loads it
   bool bytePanel;      // one byte register for the panel both ways
+  // Interrupt bits always enabled: the Tolvi board's event, gated by its causes' own enables in
+  // the control register (whose bit 9 enables the fan-failure cause there).
+  uint32_t alwaysEnabled = 0;
 };
 
 class cAcquisitionBoard final : public plat::mmio::RegisterModel {
@@ -97,11 +100,14 @@ class cAcquisitionBoard final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kIrqTransmit = 1u << 0;
   static constexpr uint32_t kIrqKey = 1u << 1;
   static constexpr uint32_t kIrqTimer = 1u << 2;
+  // The board's event (probes, overloads, fans, clock faults).
+  static constexpr uint32_t kIrqBoardEvent = 1u << 9;
   static constexpr uint32_t kNvramCells = 0x8000;
   static constexpr uint64_t kTimerHz = 2'000'000;
 
   static const sAcqBoardLayout kVelmarLayout;
   static const sAcqBoardLayout kKandorLayout;
+  static const sAcqBoardLayout kTolviLayout;
 
   cAcquisitionBoard(std::span<std::byte> window, uint16_t idWord, cBoardInterrupts& sink,
                     const sAcqBoardLayout& layout = kVelmarLayout);

@@ -23,6 +23,7 @@
 #include "sim/timebase_interp.h"
 #include "sim/pellow_ports.h"
 #include "sim/tolvi_acq_layout.h"
+#include "sim/tolvi_board_regs.h"
 
 namespace sim {
 namespace {
@@ -187,7 +188,9 @@ bool ScopeDevice::Allocate() {
   }
   acqBoard_ = std::make_shared<cAcquisitionBoard>(
       acq_->bytes(), idWord_, static_cast<cBoardInterrupts&>(*this),
-      IsKandor() ? cAcquisitionBoard::kKandorLayout : cAcquisitionBoard::kVelmarLayout);
+      IsKandor()                  ? cAcquisitionBoard::kKandorLayout
+      : config_.board == "tolvi" ? cAcquisitionBoard::kTolviLayout
+                                 : cAcquisitionBoard::kVelmarLayout);
   velmarRegs_ = AddVelmarBoardRegisters(*acqBoard_);
   if (!velmarRegs_.board) return false;
   velmarRegs_.auxOut->SetZeroCode(config_.auxOutZeroCode);
@@ -227,10 +230,11 @@ bool ScopeDevice::Allocate() {
   signals_->SetAuxOut(velmarRegs_.auxOut);
   // The Tolvi board's inputs pass its Pellow chips.
   if (config_.board == "tolvi") {
-    auto pellow = std::make_shared<cPellowPorts>();
-    if (!acqBoard_->AddHandler(cPellowPorts::kRegControl, cPellowPorts::kRegStatus, pellow))
+    pellow_ = std::make_shared<cPellowPorts>();
+    if (!acqBoard_->AddHandler(cPellowPorts::kRegControl, cPellowPorts::kRegStatus, pellow_))
       return false;
-    signals_->SetPellowChips(pellow);
+    signals_->SetPellowChips(pellow_);
+    if (!(tolviRegs_ = cTolviBoardRegs::AddTo(*acqBoard_))) return false;
   }
   acquisition_->SetSource(signals_);
   // The inputs' overload detectors see the signals at the inputs and raise the board event.

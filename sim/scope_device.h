@@ -50,6 +50,8 @@ namespace sim {
 
 class cTimebaseInterp;
 class cMonoliteDevice;
+class cTolviBoardRegs;
+class cPellowPorts;
 
 class ScopeDevice final : public plat::device::Device, private cBoardInterrupts {
  public:
@@ -110,6 +112,10 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   const sVelmarBoardModels& VelmarRegisters() const { return velmarRegs_; }
   // The Kandor board's (null beside another board).
   cKandorBoardRegs* KandorRegisters() const { return kandorRegs_.get(); }
+  // The Tolvi board's reference and fan events (null on the other boards).
+  cTolviBoardRegs* TolviRegisters() const { return tolviRegs_.get(); }
+  // The Tolvi board's Pellow front-end chips' ports (null on the other boards).
+  cPellowPorts* PellowPorts() const { return pellow_.get(); }
   cDisplayBoard& DisplayBoard() { return *displayBoard_; }
   cDisplayController& DisplayController() { return *controller_; }
   // The acquisition the status machine and the memory-controller chips (0-3: slots 2-5) share.
@@ -166,6 +172,8 @@ class ScopeDevice final : public plat::device::Device, private cBoardInterrupts 
   uint32_t acqWindowId_ = 0;
   sVelmarBoardModels velmarRegs_;
   std::shared_ptr<cKandorBoardRegs> kandorRegs_;
+  std::shared_ptr<cTolviBoardRegs> tolviRegs_;
+  std::shared_ptr<cPellowPorts> pellow_;
   std::shared_ptr<cDisplayBoard> displayBoard_;
   uint32_t displayWindowId_ = 0;
   std::unique_ptr<cDisplayController> controller_;

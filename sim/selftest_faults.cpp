@@ -1,5 +1,6 @@
 #include "sim/selftest_faults.h"
 
+#include "sim/tolvi_board_regs.h"
 #include <array>
 #include <cstdlib>
 #include <map>
@@ -8,9 +9,11 @@
 #include "sim/acquisition_board.h"
 #include "sim/hs_serial_bus.h"
 #include "sim/ostrel_bus.h"
+#include "sim/pellow_ports.h"
 #include "sim/scope_device.h"
 #include "sim/signal_sample_source.h"
 #include "sim/timebase_interp.h"
+#include "sim/tolvi_board_regs.h"
 #include "sim/velmar_board_regs.h"
 
 namespace sim {
@@ -78,6 +81,11 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
   const auto& serial = device.VelmarRegisters().serial;
   if (words.size() == 2 && words[1] == "clear") {
     device.AcquisitionBoard().Write32(kFanRegister, 0);
+    if (cTolviBoardRegs* tolvi = device.TolviRegisters()) {
+      tolvi->SetStoppedFans(0);
+      tolvi->SetExternalReference(true);
+    }
+    if (cPellowPorts* pellow = device.PellowPorts()) pellow->SetFaults(0);
     std::lock_guard<std::mutex> hold(g_lock);
     if (serial) {
       for (const auto& [sensor, celsius] : g_saved) serial->SetTemperature(sensor, celsius);
@@ -169,7 +177,28 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     if (!ParseInt(words[2], &mask) || mask < 0 || (static_cast<unsigned long>(mask) & ~kFanMask))
       return "error fans takes a mask of the five fans (0 to 0x1f)";
     device.AcquisitionBoard().Write32(kFanRegister, static_cast<uint32_t>(mask));
+    if (cTolviBoardRegs* tolvi = device.TolviRegisters())
+      tolvi->SetStoppedFans(static_cast<uint32_t>(mask));
     return "ok fans stopped " + words[2];
+  }
+  if (words.size() == 3 && words[1] == "pellow") {
+    cPellowPorts* pellow = device.PellowPorts();
+    if (!pellow) return "error the simulated board has no Pellow chips (sim.board = tolvi has)";
+    if (words[2] == "link") {
+      pellow->SetFaults(cPellowPorts::kFaultBrokenLink);
+    } else if (words[2] == "echo") {
+      pellow->SetFaults(cPellowPorts::kFaultWrongEcho);
+    } else {
+      return "error pellow takes link or echo";
+    }
+    return words[2] == "link" ? "ok the Pellow chips' serial link is broken"
+                              : "ok the Pellow chips echo a wrong value";
+  }
+  if (words.size() == 2 && words[1] == "reference") {
+    cTolviBoardRegs* tolvi = device.TolviRegisters();
+    if (!tolvi) return "error the simulated board has no external reference input (sim.board = tolvi has)";
+    tolvi->SetExternalReference(false);
+    return "ok the external 10 MHz reference is lost";
   }
   if (words.size() == 4 && words[1] == "temp") {
     long sensor = 0;

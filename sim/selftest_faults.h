@@ -1,6 +1,13 @@
 // Faults planted in the simulated board for the instrument's self test, through sim-control's
 // "fault" request:
-//   fault fans <mask>              the fan register (0x54): bit k set, fan k stopped (0-4)
+//   fault fans <mask>              the fan register (0x54): bit k set, fan k stopped (0-4); on
+//                                  the Tolvi board one stopped fan raises the one-fan warning,
+//                                  more the fan failure
+//   fault reference                the Tolvi board's external 10 MHz reference is lost (a clock
+//                                  fault while it was taken)
+//   fault pellow link              the Tolvi board's Pellow chips' serial link is broken (no
+//                                  write reaches a chip)
+//   fault pellow echo              the Pellow chips echo a wrong value after each write
 //   fault temp <sensor> <celsius>  temperature sensor 0-4 reads the given temperature
 //   fault testdac chN bent         input N's test DAC bends 0.3 V down above mid-code
 //   fault testdac chN stuck        input N's test DAC stays at mid-code whatever it is given
@@ -22,7 +29,9 @@
 //   fault timer                    the display board's timer never counts
 //   fault interp                   the timebase interpolator's counts stand still (every capture
 //                                  reads the same)
-//   fault clear                    every fan turns, every sensor back at its reading before,
+//   fault clear                    every fan turns (the external reference and the Pellow
+//                                  link back on the Tolvi board), every sensor back at its
+//                                  reading before,
 //                                  the acquisition RAM sound (data and address lines, no
 //                                  decay), the logic trigger's registers sound,
 //                                  every input back at the errors of its profile, no bad

@@ -1,7 +1,8 @@
 // The Tolvi acquisition board as the simulated bus offers it: the acquisition-board driver built
 // for it (the TolviAcq driver stands outside this system; the Velmacq build serves in its place,
 // under the TolviAcq interface class, with the Velmar board's interrupt, timer and front-panel
-// registers, which the Tolvi board shares), and the board's id.
+// registers, which the Tolvi board shares; its board event is gated by the causes' own enables,
+// so the driver never clears an enable bit for it), and the board's id.
 #pragma once
 #include <cstdint>
 
@@ -23,7 +24,8 @@ inline constexpr velmacq::sBoardLayout kTolviAcqLayout = {
     velmacq::kVelmacqLayout.regTimerValue,
     velmacq::kVelmacqLayout.regTimerLatch,
     velmacq::kVelmacqLayout.timerLatchBefore,
-    velmacq::kVelmacqLayout.timerLatchAfter};
+    velmacq::kVelmacqLayout.timerLatchAfter,
+    true};
 
 // The Tolvi model and its board's id.
 constexpr int32_t kTolviModel = 25;

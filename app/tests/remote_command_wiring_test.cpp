@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_service.h"
 #include "acquisition/relay_actuations.h"
 #include "app/remote_command_wiring.h"
+#include "core/instrument_info.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "remote/commands/instrument_neighbours.h"
 
@@ -83,6 +85,48 @@ TEST_F(RemoteCommandWiring, TheAttenuatorTestIsTheBoardsRelayCounts) {
     for (int32_t row = 0; row < kAttenuatorTestRows; ++row)
       EXPECT_EQ(results.rows[row], c.rows[row]) << "row " << row;
   }
+}
+
+// The front-end register files the Pellow rows ask for go to the acquisition interface's
+// front-end registers with the channel and the path; only a Tolvi instrument carries the chip,
+// and the interface's non-zero answer is a failure.
+class cFrontEndFiles : public cAcqIF {
+ public:
+  uint16_t ReadFrontEndReg(intptr_t, intptr_t channel, intptr_t path) override {
+    return Note("read", channel, path);
+  }
+  uint16_t WriteFrontEndReg(intptr_t, intptr_t channel, intptr_t path) override {
+    return Note("write", channel, path);
+  }
+  uint16_t answer = 0;
+  std::vector<std::string> calls;
+
+ private:
+  uint16_t Note(const char* what, intptr_t channel, intptr_t path) {
+    calls.push_back(std::string(what) + " " + std::to_string(channel) + " " +
+                    *reinterpret_cast<const char* const*>(path));
+    return answer;
+  }
+};
+
+TEST_F(RemoteCommandWiring, ThePellowRowsReachTheFrontEndRegistersOnlyOnATolvi) {
+  cFrontEndFiles board;
+  g_pAcqIF = &board;
+  cInstrumentCommandNeighbours& n = InstrumentCommandNeighbours();
+  ASSERT_FALSE(g_InstrumentInfo.IsTolviModel());
+  EXPECT_FALSE(n.StoreFrontEndRegisters(1, "C:\\a.txt")) << "not a Tolvi model";
+  EXPECT_TRUE(board.calls.empty());
+  g_InstrumentInfo.SetForcedModelId(cInstrumentInfo::kTolviModelId);
+  g_InstrumentInfo.SelectModel();
+  ASSERT_TRUE(g_InstrumentInfo.IsTolviModel());
+  EXPECT_TRUE(n.StoreFrontEndRegisters(1, "C:\\a.txt"));
+  EXPECT_TRUE(n.LoadFrontEndRegisters(2, "C:\\b.txt"));
+  board.answer = 2;
+  EXPECT_FALSE(n.LoadFrontEndRegisters(3, "C:\\c.txt"));
+  EXPECT_EQ(board.calls, (std::vector<std::string>{"write 1 C:\\a.txt", "read 2 C:\\b.txt",
+                                                   "read 3 C:\\c.txt"}));
+  g_InstrumentInfo.SetForcedModelId(0);
+  g_InstrumentInfo.SelectModel();
 }
 
 }  // namespace remote_command_wiring_test

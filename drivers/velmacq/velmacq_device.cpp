@@ -215,7 +215,8 @@ void cVelmacqDevice::QueueTimerDpc(uint32_t word) {
 }
 
 bool cVelmacqDevice::HandleInterrupt() {
-  const uint32_t enable = ReadReg(layout_.regEnable);
+  const uint32_t enable =
+      ReadReg(layout_.regEnable) | (layout_.eventsGatedByBoard ? kIrqBoardEvent : 0u);
   const uint32_t status = ReadReg(layout_.regStatus);
   const uint32_t both = enable & status;
   if (both == 0) return false;
@@ -224,7 +225,7 @@ bool cVelmacqDevice::HandleInterrupt() {
       // Ones written to the status register clear their interrupts (the latches stay).
       window_.Write32(layout_.regStatus, kIrqBoardEvent);
       QueueKeyDpc(kEventWord);
-      ClearEnable(kIrqBoardEvent);
+      if (!layout_.eventsGatedByBoard) ClearEnable(kIrqBoardEvent);
     }
   } else {
     for (uint32_t bit : kTerrazoEventBits) {

@@ -4,8 +4,7 @@
 #include <memory>
 
 #include "calibration/cal_layout.h"
-#include "calibration/krn_edge_cal.h"
-#include "calibration/krn_trig_cal.h"
+#include "calibration/krn_cal_steps.h"
 #include "core/block_checksum.h"
 #include "core/instrument_info.h"
 #include "families/kandor/kandor_cal_registry.h"
@@ -24,31 +23,6 @@ constexpr int32_t kSecondaryCalTime = 2;
 // The pipeline weights of a Sarrow slice, lowest first.
 constexpr float kPipelineWeights[kSarrowWeights] = {3,   6,   12,  19,  30,  46,  69,
                                                     111, 184, 306, 506, 788, 1024};
-
-// The secondary trigger chip's steps, in list order.
-struct sKrnSteps {
-  cKrnOsc1TuneCal osc1;
-  cKrnOsc2TuneCal osc2;
-  cKrnClockAlignmentCal clockAlign;
-  cDigitalSkewCal digitalSkew;
-  cKrnSEDResCal sedRes;
-  cKrnOscDurIntOscVexClkCal intOscVex;
-  cKrnOscDurExtOscVexClkCal extOscVex;
-  cKrnOscDurIntOscKrnClkCal intOscKrn;
-  cKrnOscDurExtOscKrnClkCal extOscKrn;
-};
-
-sKrnSteps& KrnSteps() {
-  static sKrnSteps steps;
-  return steps;
-}
-
-std::unique_ptr<sCalLogEntry> Group(const char* name, std::initializer_list<cCal*> steps) {
-  auto entry = std::make_unique<sCalLogEntry>();
-  std::strncpy(entry->name, name, sizeof entry->name - 1);
-  entry->steps.assign(steps.begin(), steps.end());
-  return entry;
-}
 
 }  // namespace kandor_cal_mgr
 
@@ -70,24 +44,16 @@ cKandorCalMgr::cKandorCalMgr(sKandorCalBlock* block) : block_(block) {
 }
 
 void cKandorCalMgr::BuildCalLists() {
-  using namespace kandor_cal_mgr;
   if (!g_InstrumentInfo.HasKrnTrigger()) return;
-  sKrnSteps& k = KrnSteps();
-  for (cCal* step : {static_cast<cCal*>(&k.osc1), static_cast<cCal*>(&k.osc2),
-                     static_cast<cCal*>(&k.clockAlign), static_cast<cCal*>(&k.digitalSkew),
-                     static_cast<cCal*>(&k.sedRes), static_cast<cCal*>(&k.intOscVex),
-                     static_cast<cCal*>(&k.extOscVex), static_cast<cCal*>(&k.intOscKrn),
-                     static_cast<cCal*>(&k.extOscKrn)})
-    AddChannelCal(step, kCalFlagTrigger, 1, 0);
+  for (cCal* step : KrnStepsInRunOrder()) AddChannelCal(step, kCalFlagTrigger, 1, 0);
 }
 
 void cKandorCalMgr::BuildCalGroups() {
-  using namespace kandor_cal_mgr;
   if (!g_InstrumentInfo.HasKrnTrigger()) return;
   sKrnSteps& k = KrnSteps();
-  AddCalGroup(Group("KrnOscDur(All)", {&k.intOscVex, &k.extOscVex, &k.extOscKrn, &k.intOscKrn}));
-  AddCalGroup(Group("Krn(All)", {&k.osc1, &k.osc2, &k.clockAlign, &k.digitalSkew, &k.sedRes,
-                                 &k.intOscVex, &k.extOscVex, &k.extOscKrn, &k.intOscKrn}));
+  AddCalGroup(MakeCalGroup("KrnOscDur(All)", {&k.intOscVex, &k.extOscVex, &k.extOscKrn, &k.intOscKrn}));
+  AddCalGroup(MakeCalGroup("Krn(All)", {&k.osc1, &k.osc2, &k.clockAlign, &k.digitalSkew, &k.sedRes,
+                                        &k.intOscVex, &k.extOscVex, &k.extOscKrn, &k.intOscKrn}));
 }
 
 int32_t cKandorCalMgr::Validate(const void* data, int32_t length) {

@@ -1,5 +1,6 @@
 #include "families/tolvi/tolvi_acq_if.h"
 
+#include <cstdio>
 #include <string>
 
 #include "acquisition/front_end.h"
@@ -19,8 +20,9 @@
 #include "families/tolvi/tolvi_front_end.h"
 #include "families/velmar/velmar_acq_if.h"
 #include "families/velmar/velmar_debug_cells.h"
+#include "hardware/chips/pellow/pellow_chip.h"
 #include "hardware/memctl/quillon_util.h"
-#include "platform/os/file.h"
+#include "platform/os/vfs.h"
 #include "settings/setup_slots.h"
 #include "signals/acq_record_words.h"
 #include "signals/constant_sets.h"
@@ -54,24 +56,31 @@ constexpr double kReferenceSettleSeconds = 0.001;
 constexpr uint16_t kBadChannel = 1, kFileNotOpened = 2, kNoFrontEndChip = 3;
 sSignalSet g_calModes(kCalSignalModes, kCalSignalModes);
 
+// The channel's Pellow chip loads its register image from the file ("r") or writes it there
+// ("w"): 0, or an error with nothing changed for a channel outside 0-3, a path that does not
+// open on the instrument's drives, or a board without the chip.
 uint16_t FrontEndRegisterFile(intptr_t channel, intptr_t path, const char* mode) {
   if (channel < 0 || channel >= kInputs) return kBadChannel;
   const char* const* name = reinterpret_cast<const char* const*>(path);
-  if (!name || !*name) return kFileNotOpened;
-  plat::crt::File file;
-  if (!file.Open(*name, mode)) return kFileNotOpened;
-  file.Close();
-  // The front end's chips come with the front end: until then there is nothing to load or save.
-  return kNoFrontEndChip;
+  if (!name || !*name || !**name) return kFileNotOpened;
+  cPellowChip* chip = g_pTolviHwObj ? g_pTolviHwObj->Pellow(static_cast<int32_t>(channel)) : nullptr;
+  if (!chip) return kNoFrontEndChip;
+  const std::string host = plat::vfs::ToHostPath(*name);
+  std::FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), mode);
+  if (!f) return kFileNotOpened;
+  if (*mode == 'r') chip->LoadTextFile(f);
+  else chip->WriteTextFile(f);
+  return std::fclose(f) == 0 ? 0 : kFileNotOpened;
 }
 }  // namespace tolvi_acq_if
 
 sSignalSet& CalSignalModeChoices() { return tolvi_acq_if::g_calModes; }
 
 void cTolviAcqIF::Init() {
-  for (int32_t chip = 0; chip < tolvi_acq_if::kInputs; ++chip)
-    if (g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent))
-      g_InstrumentInfo.SetHwPresent(chip);
+  // Claiming a chip clears the whole-board flag: it is read once, before the first claim (read
+  // per chip, only chip 0 was claimed and channels 2-4 had no controller to read).
+  if (g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent))
+    for (int32_t chip = 0; chip < tolvi_acq_if::kInputs; ++chip) g_InstrumentInfo.SetHwPresent(chip);
   g_InstrumentInfo.SetSpareFlagB(1);
 }
 
@@ -215,9 +224,7 @@ uint16_t cTolviAcqIF::ReadFrontEndReg(intptr_t, intptr_t channel, intptr_t path)
 }
 
 uint16_t cTolviAcqIF::WriteFrontEndReg(intptr_t, intptr_t channel, intptr_t path) {
-  // Checked for reading first: a path that is not there is not created by a refused save.
-  if (channel < 0 || channel >= tolvi_acq_if::kInputs) return tolvi_acq_if::kBadChannel;
-  return tolvi_acq_if::FrontEndRegisterFile(channel, path, "r+");
+  return tolvi_acq_if::FrontEndRegisterFile(channel, path, "w");
 }
 
 sTimebaseLimits cTolviAcqIF::GetTimebaseLimits() {

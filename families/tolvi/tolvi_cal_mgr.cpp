@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "acquisition/nvram.h"
+#include "calibration/krn_cal_steps.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
 #include "families/tolvi/tolvi_calibrator_cals.h"
@@ -41,6 +42,10 @@ int32_t cTolviCalMgr::Validate(const void* data, int32_t length) {
   return 1;
 }
 
+// The steps of the family's run order that exist: the main list's front-end DAC and calibrator,
+// the channel list's calibrator reference, duty cycle and rise time (each for all channels at the
+// reference pass), then the secondary trigger chip's steps on a board that carries it. Service
+// mode changes none of these.
 void cTolviCalMgr::BuildCalLists() {
   constexpr int32_t kMainVerticalTrigger = kCalFlagMain | kCalFlagVertical | kCalFlagTrigger;
   AddMainCal(&TolviFEDACCal(), kMainVerticalTrigger);
@@ -52,11 +57,24 @@ void cTolviCalMgr::BuildCalLists() {
   AddChannelCal(&Ostrel20Cal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&Ostrel40Cal(), kCalFlagVertical, 0, 0);
   AddChannelCal(&TolviCalRisetimeCal(), kCalFlagVertical, 1, 0);
+  if (g_InstrumentInfo.HasKrnTrigger())
+    for (cCal* step : KrnStepsInRunOrder()) AddChannelCal(step, kCalFlagTrigger, 1, 0);
+}
+
+// The groups the calibration controls run on their own, of the steps that exist: all of the
+// secondary trigger chip's steps in their run order.
+void cTolviCalMgr::BuildCalGroups() {
+  if (!g_InstrumentInfo.HasKrnTrigger()) return;
+  const auto krn = KrnStepsInRunOrder();
+  auto group = MakeCalGroup(kKrnGroupName, {});
+  group->steps.assign(krn.begin(), krn.end());
+  AddCalGroup(std::move(group));
 }
 
 void cTolviCalMgr::BuildLogEntries() {
   ostrelCalLogIndex_ = AddLogEntry(&Ostrel20Cal());
   ostrelTestCalLogIndex_ = AddLogEntry(&OstrelTestCal());
+  BuildCalGroups();
 }
 
 void cTolviCalMgr::SetCalDefaults() {

@@ -53,8 +53,10 @@ class cTolviCalMgr : public cCalMgr {
   void SetStepDefaults();
   void Apply() override;
   void BuildCalLists() override;
-  // The converters' full calibration and slice test as entries of their own.
+  // The converters' full calibration and slice test as entries of their own, and the groups.
   void BuildLogEntries() override;
+  void BuildCalGroups();
+  static constexpr const char* kKrnGroupName = "KRN ALL";
   void BeginCal() override;
   void EndCal() override;
   void BeforeSave() override { WriteCalIdLine(); }

@@ -31,6 +31,12 @@ struct sTolviChannelHw {
   // false when the acquisition failed.
   std::function<bool(int32_t channel, int32_t points, double* mean)> acquireMean;
   std::function<bool(int32_t channel, int32_t points, int32_t* low, int32_t* high)> acquireMinMax;
+  // The converter input's offset in volts, from the Ostrel chip's two analog test selections
+  // (the converters' interface fills it); false without it.
+  std::function<bool(int32_t channel, double* volts)> adcInputOffset;
+  // The external multimeter's DC volts at the input's BNC (fine range); false when it does not
+  // answer.
+  std::function<bool(double* volts)> readDmm;
 };
 
 }  // namespace Tolvi

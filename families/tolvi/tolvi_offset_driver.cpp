@@ -136,4 +136,99 @@ int32_t cTolviOffsetDriver::FindMidScaleOffset(double* volts) {
   return 0;
 }
 
+int32_t cTolviOffsetDriver::DefaultCompensatingCode(int32_t mainCode) const {
+  return hw_.dac ? hw_.dac->VoltsToCode(hw_.dac->CodeToVolts(mainCode) * kDefault10PSlope)
+                 : kMidCode;
+}
+
+void cTolviOffsetDriver::WriteCodes(int32_t mainCode, int32_t compensatingCode) {
+  mainCode_ = mainCode;
+  if (!hw_.pellow) return;
+  hw_.pellow->SetOffset10M(mainCode);
+  hw_.pellow->SetOffset10P(compensatingCode);
+}
+
+int32_t cTolviOffsetDriver::MeasureAdcInputOffset(double* volts) {
+  if (!volts) return 1;
+  *volts = 0;
+  return hw_.adcInputOffset && hw_.adcInputOffset(channel_, volts) ? 0 : 1;
+}
+
+int32_t cTolviOffsetDriver::NullInput(int32_t* mainCode, int32_t* compensatingCode) {
+  constexpr double kNoneYet = 1e9;
+  double v = 0;
+  if (!hw_.readDmm || !hw_.readDmm(&v)) CalLogPrintf("Error reading DC Voltage from DVM");
+  // Which way the converter's input moves with the main code.
+  double x1 = 0, x2 = 0;
+  WriteCodes(kNullProbeLow, DefaultCompensatingCode(kNullProbeLow));
+  MeasureAdcInputOffset(&x1);
+  WriteCodes(kNullProbeHigh, DefaultCompensatingCode(kNullProbeHigh));
+  MeasureAdcInputOffset(&x2);
+  const int32_t direction = x2 < x1 ? -1 : 1;
+  // Coarse: the main code (with the default compensation) that centres the converter's input.
+  int32_t d = kMidCode, bestMain = d, bestCompensating = DefaultCompensatingCode(d);
+  double best = kNoneYet;
+  bool above = false, below = false;
+  for (int32_t step = kCoarseStep;; step /= 2) {
+    const int32_t c = DefaultCompensatingCode(d);
+    WriteCodes(d, c);
+    double x = 0;
+    MeasureAdcInputOffset(&x);
+    if (std::fabs(x) < best) {
+      best = std::fabs(x);
+      bestMain = d;
+      bestCompensating = c;
+    }
+    if (x > 0) {
+      above = true;
+      d -= step * direction;
+    } else {
+      below = true;
+      d += step * direction;
+    }
+    if (step == 0) break;
+  }
+  if (!above || !below) {
+    CalLogPrintf("Binary Search of the Offset 10M DAC to try to center the");
+    CalLogPrintf("Signal on screen failed.  This could be caused by an incorrect");
+    CalLogPrintf("Signal being put into the input of the BNC, or something wrong");
+    CalLogPrintf("with Ostrel's atestout port and corresponding signal lines");
+    CalLogPrintf("which are routed through the mux & test ADC system");
+    return 1;
+  }
+  CalLogPrintf("Center Screen Val = %f, Dac = 0x%x", best, bestMain);
+  if (mainCode) *mainCode = bestMain;
+  WriteCodes(bestMain, bestCompensating);
+  // Fine: the compensating code that brings the BNC to 0 V on the multimeter.
+  int32_t l = bestCompensating, bestLevel = l;
+  best = kNoneYet;
+  above = below = false;
+  for (int32_t step = kFineStep;; step /= 2) {
+    if (hw_.pellow) hw_.pellow->SetOffset10P(l);
+    if (!hw_.readDmm || !hw_.readDmm(&v)) {
+      CalLogPrintf("Error reading DC Voltage from DVM");
+      return 1;
+    }
+    if (std::fabs(v) < best) {
+      best = std::fabs(v);
+      bestLevel = l;
+    }
+    if (v > 0) {
+      above = true;
+      l += step;
+    } else {
+      below = true;
+      l -= step;
+    }
+    if (step == 0) break;
+  }
+  if (!above || !below) {
+    CalLogPrintf("Binary search trying to achieve 0.0V at input BNC failed");
+    return 1;
+  }
+  if (compensatingCode) *compensatingCode = bestLevel;
+  if (hw_.pellow) hw_.pellow->SetOffset10P(bestLevel);
+  return 0;
+}
+
 }  // namespace Tolvi

@@ -22,6 +22,10 @@ class cTolviOffsetDriver {
   static constexpr double kDefaultSlope[kTolviAttenSteps] = {-8565, -4750, -2650, -1450,
                                                             -820,  -460,  -250,  -150};
   static constexpr double kDefault10PSlope = -0.71;
+  // The input null: the two probe codes that give the main DAC's direction, the first steps of
+  // the coarse (main code) and fine (compensating code) searches.
+  static constexpr int32_t kNullProbeLow = 8128, kNullProbeHigh = 8256;
+  static constexpr int32_t kCoarseStep = 64, kFineStep = 2048;
 
   cTolviOffsetDriver(int32_t channel, const sTolviChannelHw& hw, cTolviFtEndDriver* gain);
   virtual ~cTolviOffsetDriver() = default;
@@ -40,6 +44,13 @@ class cTolviOffsetDriver {
   // failed.
   int32_t FindMidScaleOffset(double* volts);
 
+  // The converter input's offset: 0, or 1 without its reading.
+  int32_t MeasureAdcInputOffset(double* volts);
+  // With the multimeter on the input's BNC: the main code that centres the converter's input
+  // (coarse search), then the compensating code that brings the BNC to 0 V (fine search on the
+  // multimeter); 0, or 1 when a search never crossed zero or the multimeter failed (logged).
+  int32_t NullInput(int32_t* mainCode, int32_t* compensatingCode);
+
   int32_t GetMainCode() const { return mainCode_; }
 
  private:
@@ -48,6 +59,9 @@ class cTolviOffsetDriver {
   // The 13 steps of the search from mid-code: false when a record clipped at both ends stopped it.
   bool CentreSearch(bool stopWhenClipped, int32_t* low, int32_t* high, int32_t* code);
   int32_t CompensatingCode(int32_t mainCode) const;
+  // The compensating code of the default line (-0.71 of the main DAC's volts).
+  int32_t DefaultCompensatingCode(int32_t mainCode) const;
+  void WriteCodes(int32_t mainCode, int32_t compensatingCode);
 
   int32_t channel_;
   sTolviChannelHw hw_;

@@ -132,6 +132,14 @@ class cInstrumentCommandNeighbours {
   virtual bool LoadConverterRegisters(int32_t /*chip*/, const std::string& /*path*/) {
     return false;
   }
+  // Input `channel`'s front-end chip's register image stored into, or loaded from, the text file
+  // `path`; false when the board has no such chip or the file fails.
+  virtual bool StoreFrontEndRegisters(int32_t /*channel*/, const std::string& /*path*/) {
+    return false;
+  }
+  virtual bool LoadFrontEndRegisters(int32_t /*channel*/, const std::string& /*path*/) {
+    return false;
+  }
   // With a running acquisition paused, the chip's calibration manager measures the effective
   // bits of a sine at `frequency`, runs its per-slice debugging measurement, or runs the slice
   // test (a failed one puts the chip's calibration back to its defaults). False when the board

@@ -36,7 +36,9 @@ double FrequencyOf(const sPxlCommand* cmd) {
   return ParamGiven(p) ? p->number.value.d : 0;
 }
 
-template <bool kStore>
+// The converter chip's registers (the Ostrel rows), or the input's front-end chip's (the Pellow
+// rows).
+template <bool kStore, bool kFrontEnd = false>
 pxl_status RegisterFile(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const int32_t chip = ChipOf(cmd);
   const sPxlParam* name = ParamAt(cmd, 1);
@@ -44,8 +46,10 @@ pxl_status RegisterFile(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const std::string file(name->text ? name->text : "", name->text ? name->length : 0);
   if (file.empty() || CheckPathAllowed(file) != 0) return PXL_ERR_ILLEGAL_VALUE;
   cInstrumentCommandNeighbours& n = InstrumentCommandNeighbours();
-  const bool done =
-      kStore ? n.StoreConverterRegisters(chip, file) : n.LoadConverterRegisters(chip, file);
+  const bool done = kFrontEnd ? (kStore ? n.StoreFrontEndRegisters(chip, file)
+                                        : n.LoadFrontEndRegisters(chip, file))
+                   : kStore ? n.StoreConverterRegisters(chip, file)
+                            : n.LoadConverterRegisters(chip, file);
   return done ? 0 : PXL_ERR_ILLEGAL_VALUE;
 }
 
@@ -130,8 +134,8 @@ std::span<const sCommandHandler> ServiceOstrelHandlers() {
   static const sCommandHandler kHandlers[] = {
       {kCodeLoad, RegisterFile<false>, nullptr, kChipFile},
       {kCodeStore, RegisterFile<true>, nullptr, kChipFile},
-      {kCodePellowLoad, RegisterFile<false>, nullptr, kChipFile},
-      {kCodePellowStore, RegisterFile<true>, nullptr, kChipFile},
+      {kCodePellowLoad, RegisterFile<false, true>, nullptr, kChipFile},
+      {kCodePellowStore, RegisterFile<true, true>, nullptr, kChipFile},
       {kCodeBits, nullptr, QueryBits, kNone, kChipFrequency},
       {kCodeDebugBits, DebugBits, nullptr, kChipFrequency},
       {kCodeSliceTest, nullptr, QuerySliceTest, kNone, kInteger},

@@ -12,6 +12,7 @@
 #include "sim/scope_device.h"
 #include "sim/selftest_faults.h"
 #include "sim/signal_sample_source.h"
+#include "sim/tolvi_board_regs.h"
 #include "sim/velmar_board_regs.h"
 #include "testing/temp_root.h"
 
@@ -144,6 +145,50 @@ TEST_F(SelfTestFaults, BadRequests) {
     EXPECT_EQ(Fault(line).substr(0, 5), "error") << line;
     EXPECT_EQ(Fans(), 0u) << line;
   }
+}
+
+// The Tolvi board's own faults: a lost external reference is a clock fault while it was taken,
+// stopped fans the one-fan warning or the fan failure, each raised once while its cause is enabled;
+// "clear" brings the reference back and the fans' bits down. Other boards refuse these words.
+TEST_F(SelfTestFaults, TheTolviBoardsReferenceFansAndPellowLink) {
+  using Regs = sim::cTolviBoardRegs;
+  constexpr uint32_t kControl = 0x0, kStatus = 0x8;
+  EXPECT_EQ(Fault("fault reference").substr(0, 5), "error") << "no reference input on velmar";
+  EXPECT_EQ(Fault("fault pellow link").substr(0, 5), "error");
+  device = sim::ScopeDevice::Create(sim::sSimConfig{"tolvi", 25, 3, "SIM0000001"},
+                                    root.Host("sim/tolvi-25"));
+  ASSERT_TRUE(device);
+  sim::cAcquisitionBoard& board = device->AcquisitionBoard();
+  auto status = [&] { return board.Read32(kStatus); };
+  board.Write32(kControl, Regs::kStatusOneFan | Regs::kStatusFanFailure | Regs::kStatusClockFault);
+  board.Write32(Regs::kRegRefSelect, Regs::kRefSelectBit);
+  EXPECT_EQ(board.Read32(Regs::kRegClockStatus) & (Regs::kClockNoExternal | Regs::kClockExternalTaken),
+            Regs::kClockExternalTaken);
+  EXPECT_EQ(board.Read32(Regs::kRegClockStatus) & Regs::kIdentityBits, 27u | 3u << 6);
+
+  EXPECT_EQ(Fault("fault reference").substr(0, 2), "ok");
+  EXPECT_NE(status() & Regs::kStatusClockFault, 0u);
+  EXPECT_EQ(board.Read32(Regs::kRegClockStatus) & (Regs::kClockNoExternal | Regs::kClockExternalTaken),
+            Regs::kClockNoExternal);
+  board.Write32(Regs::kRegRefSelect, 0);
+  EXPECT_EQ(status() & Regs::kStatusClockFault, 0u) << "gone with the internal reference";
+
+  struct sFans {
+    const char* line;
+    uint32_t raised;
+  };
+  for (const sFans& f : {sFans{"fault fans 0x4", Regs::kStatusOneFan},
+                         sFans{"fault fans 0x5", Regs::kStatusFanFailure}}) {
+    EXPECT_EQ(Fault(f.line).substr(0, 2), "ok");
+    EXPECT_NE(status() & f.raised, 0u) << f.line;
+  }
+  EXPECT_EQ(Fault("fault pellow link").substr(0, 2), "ok");
+  EXPECT_EQ(Fault("fault pellow echo").substr(0, 2), "ok");
+  EXPECT_EQ(Fault("fault pellow loose").substr(0, 5), "error");
+  EXPECT_EQ(Fault("fault clear").substr(0, 2), "ok");
+  EXPECT_EQ(status() & (Regs::kStatusOneFan | Regs::kStatusFanFailure), 0u);
+  EXPECT_EQ(board.Read32(Regs::kRegClockStatus) & Regs::kClockNoExternal, 0u);
+  EXPECT_TRUE(device->TolviRegisters()->ExternalReference());
 }
 
 }  // namespace selftest_faults_test

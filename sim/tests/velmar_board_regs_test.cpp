@@ -616,6 +616,34 @@ TEST_F(VelmarRegsTest, ABoardEventStaysPendingUntilAcknowledgedInTheStatusRegist
   EXPECT_NE(Load(Regs::kRegInterruptStatus) & Regs::kIrqBoardEvent, 0u);
 }
 
+// The Tolvi board's event is always enabled: its causes have their own enables, and bit 9 of the
+// enable register is its fan-failure cause's. Every event raises the line, whatever that bit holds.
+TEST(TolviBoardEvents, EveryEventRaisesTheLineWhateverBitNineHolds) {
+  std::vector<uint32_t> memory(kWindowSize / 4, 0);
+  RecordingSink sink;
+  auto board = std::make_shared<Board>(std::as_writable_bytes(std::span(memory)), 0x1B, sink,
+                                        Board::kTolviLayout);
+  const sim::sVelmarBoardModels models = sim::AddVelmarBoardRegisters(*board);
+  ASSERT_TRUE(models.board);
+  const uint32_t id = mmio::AddWindow(memory.data(), kWindowSize, board);
+  ASSERT_NE(id, 0u);
+  auto reg = [&](uint32_t offset) {
+    return reinterpret_cast<volatile uint32_t*>(reinterpret_cast<uint8_t*>(memory.data()) + offset);
+  };
+  for (int event = 0; event < 2; ++event) {
+    mmio::Store(reg(Regs::kRegInterruptEnable), 0);
+    const int before = sink.raised;
+    models.board->RaiseBoardEvent(Regs::kStatusProbeEvent);
+    board->Poll();
+    EXPECT_GT(sink.raised, before) << event;
+    mmio::Store(reg(Regs::kRegInterruptStatus), Regs::kIrqBoardEvent);
+    const int acknowledged = sink.raised;
+    board->Poll();
+    EXPECT_EQ(sink.raised, acknowledged) << "acknowledged " << event;
+  }
+  mmio::RemoveWindow(id);
+}
+
 // ---- bad input ----
 
 TEST_F(VelmarRegsTest, AnyValueAtAnyOffsetKeepsTheModelWhole) {

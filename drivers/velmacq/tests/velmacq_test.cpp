@@ -285,6 +285,36 @@ TEST_F(VelmacqTest, RandomRequestsGetDefinedAnswers) {
   }
 }
 
+// A board that gates its events by their causes' own enables (the TolviAcq board): its event is
+// delivered whatever bit 9 of the enable register holds, and that bit is left as it is.
+constexpr sBoardLayout GatedByBoard() {
+  sBoardLayout l = kVelmacqLayout;
+  l.eventsGatedByBoard = true;
+  return l;
+}
+constexpr sBoardLayout kGatedLayout = GatedByBoard();
+
+class EventsGatedByBoardTest : public VelmacqTest {
+ protected:
+  const sBoardLayout& Layout() const override { return kGatedLayout; }
+};
+
+TEST_F(EventsGatedByBoardTest, EveryEventIsDeliveredAndNoEnableIsCleared) {
+  HandOverEvents();
+  for (const uint32_t enable : {kIrqKey, kIrqKey | kIrqBoardEvent}) {
+    for (int event = 0; event < 2; ++event) {
+      regs_->Set(kEnable, enable);
+      regs_->Set(kStatus, kIrqBoardEvent);
+      ASSERT_TRUE(line_->Raise()) << "enable " << enable << " event " << event;
+      device_->FlushDeferred();
+      const sReply r = Send(IOCTL_ACQ_POP_KEY, {}, 4);
+      ASSERT_TRUE(r.ok);
+      EXPECT_EQ(r.Word(0), kEventWord);
+      EXPECT_EQ(regs_->Word(kEnable), enable) << "the board's own enable stays";
+    }
+  }
+}
+
 // The Terrazo build: byte registers of its own, no event acknowledge, its own timer latch values.
 class TerrazoTest : public VelmacqTest {
  protected:

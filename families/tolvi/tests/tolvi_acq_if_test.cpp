@@ -6,6 +6,7 @@
 
 #include "acquisition/front_end.h"
 #include "acquisition/panel_key_map.h"
+#include "core/instrument_info.h"
 #include "families/velmar/velmar_acq_if.h"
 
 namespace {
@@ -82,6 +83,26 @@ TEST(TolviAcqIF, FrontEndRegisterFilesRefuseABadChannelOrPath) {
     EXPECT_NE(acqIF.WriteFrontEndReg(0, c.channel, reinterpret_cast<intptr_t>(c.path)), 0)
         << c.channel;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// On the whole board every input's controller is claimed; without it none.
+TEST(TolviAcqIF, TheBoardClaimsTheControllersOfAllFourInputs) {
+  struct sCase {
+    bool board;
+    bool claimed;
+  };
+  for (const sCase c : {sCase{true, true}, sCase{false, false}}) {
+    g_InstrumentInfo.ClearHwPresent();
+    if (c.board) g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
+    Tolvi::cTolviAcqIF().Init();
+    for (int32_t chip = 0; chip < 4; ++chip)
+      EXPECT_EQ(g_InstrumentInfo.IsHwPresent(chip), c.claimed) << "board " << c.board << " chip " << chip;
+  }
+  g_InstrumentInfo.ClearHwPresent();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/cal_step.h"
 #include "core/options.h"
 #include "families/tolvi/tolvi_interp.h"
 #include "families/velmar/cal_clock_record.h"
@@ -125,6 +126,50 @@ TEST_F(TolviCalMgr, IdentityLineHesitationAndTheCalibrationBracket) {
   m.EndCal();
   EXPECT_EQ(jitterFree, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(m.GetJitterFreeRestore(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> StepNames(const std::vector<sCalListEntry>& list) {
+  std::vector<std::string> names;
+  for (const auto& e : list) names.push_back(e.step->GetName());
+  return names;
+}
+
+// The lists hold the family's steps in run order; the secondary trigger chip's steps and their
+// group come with the chip.
+TEST_F(TolviCalMgr, TheListsAndGroupsHoldTheStepsThatExistInRunOrder) {
+  const std::vector<std::string> krn = {"KrnOsc1TuneCal", "KrnOsc2TuneCal", "ClkAlignCal",
+                                        "DigitalSkewCal", "KrnSEDResCal",   "IntOscDurVex",
+                                        "ExtOscDurVex",   "IntOscDurKrn",   "ExtOscDurKrn"};
+  const std::vector<std::string> own = {"Calibrator (Ref Slot)", "Cal DutyCycle", "Cal Risetime"};
+  for (const int32_t chip : {0, 1}) {
+    SCOPED_TRACE(chip);
+    g_CmdSwitches.krn = chip;
+    mgr = std::make_unique<cTolviCalMgr>(block.get(), hw);
+    EXPECT_EQ(StepNames(mgr->MainList()),
+              (std::vector<std::string>{"FrntEnd DAC", "Calibrator (Main)"}));
+    EXPECT_EQ(mgr->MainList()[0].flags, kCalFlagMain | kCalFlagVertical | kCalFlagTrigger);
+    std::vector<std::string> channel = own;
+    if (chip) channel.insert(channel.end(), krn.begin(), krn.end());
+    EXPECT_EQ(StepNames(mgr->ChannelList()), channel);
+    for (size_t i = 0; i < mgr->ChannelList().size(); ++i) {
+      EXPECT_EQ(mgr->ChannelList()[i].flags, i < own.size() ? kCalFlagVertical : kCalFlagTrigger);
+      EXPECT_EQ(mgr->ChannelList()[i].allChannels, 1);
+    }
+    std::vector<std::string> groups, groupSteps;
+    for (int32_t i = 0; i < mgr->GetLogEntryCount(); ++i) {
+      const sCalLogEntry* e = mgr->GetLogEntry(i);
+      if (e->steps.size() < 2) continue;
+      groups.push_back(e->name);
+      for (const cCal* s : e->steps) groupSteps.push_back(s->GetName());
+    }
+    EXPECT_EQ(groups, chip ? std::vector<std::string>{"KRN ALL"} : std::vector<std::string>{});
+    EXPECT_EQ(groupSteps, chip ? krn : std::vector<std::string>{});
+  }
+  g_CmdSwitches.krn = 0;
 }
 
 }  // namespace

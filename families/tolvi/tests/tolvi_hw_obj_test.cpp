@@ -16,10 +16,12 @@
 #include "families/tolvi/tolvi_acq_if.h"
 #include "families/tolvi/tolvi_family.h"
 #include "families/tolvi/tolvi_interp.h"
+#include "hardware/chips/pellow/pellow_chip.h"
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/winuser.h"
 #include "probes/probe_manager.h"
+#include "testing/temp_root.h"
 
 namespace {
 
@@ -219,6 +221,31 @@ TEST_F(TolviBoard, TheExternalReferenceIsKeptOnlyWhenTheBoardTookIt) {
   }
   EXPECT_EQ(acqIF.SelectExternalReference(0), 1);
   EXPECT_EQ(hw_.Map().Field(kRegRefSelect, kFieldRefSelect)->GetValue(), 0u);
+}
+
+// The service rows' register files reach the input's own Pellow chip: a stored image loads back
+// into that chip whatever it held since; a bad channel or path changes nothing.
+TEST_F(TolviBoard, TheFrontEndRegisterFilesReachTheInputsPellowChip) {
+  vantor::testing::TempRoot root;
+  root.WriteFile("drives/c/scope/temp/placeholder", "");
+  cTolviAcqIF acqIF;
+  cPellowChip* chip = hw_.Pellow(2);
+  ASSERT_NE(chip, nullptr);
+  chip->SetGainVernier(1234);
+  const char* name = "C:\\scope\\temp\\pellow3.txt";
+  const intptr_t path = reinterpret_cast<intptr_t>(&name);
+  ASSERT_EQ(acqIF.WriteFrontEndReg(0, 2, path), 0);
+  EXPECT_NE(root.ReadFile("drives/c/scope/temp/pellow3.txt").find("1234"), std::string::npos);
+  chip->SetGainVernier(77);
+  ASSERT_NE(hw_.Pellow(1), nullptr);
+  const int32_t other = hw_.Pellow(1)->Get(cPellowChip::kGainVernier);
+  ASSERT_EQ(acqIF.ReadFrontEndReg(0, 2, path), 0);
+  EXPECT_EQ(chip->Get(cPellowChip::kGainVernier), 1234);
+  EXPECT_EQ(hw_.Pellow(1)->Get(cPellowChip::kGainVernier), other) << "another input's chip";
+  const char* missing = "C:\\scope\\temp\\no such folder\\p.txt";
+  EXPECT_NE(acqIF.ReadFrontEndReg(0, 2, reinterpret_cast<intptr_t>(&missing)), 0);
+  EXPECT_NE(acqIF.WriteFrontEndReg(0, 4, path), 0);
+  EXPECT_EQ(chip->Get(cPellowChip::kGainVernier), 1234);
 }
 
 }  // namespace

@@ -88,3 +88,58 @@ TEST(TolviOffsetDriver, MidScaleSearchFirstStepDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The input null: the coarse search finds the main code where the converter's input crosses 0,
+// the fine search the compensating code where the multimeter at the BNC does; a search that never
+// crosses zero, or a multimeter that does not answer, fails with its message.
+TEST(TolviOffsetDriver, NullInputFindsBothZeroes) {
+  // Within the coarse search's reach (127 codes either side of mid-code), and 1000 codes from
+  // the compensating code the default line gives there (the fine search reaches 4095).
+  constexpr int32_t kMainZero = 8150, kBncShift = 1000;
+  struct sCase {
+    const char* name;
+    bool converter, dmmCrosses, dmmAnswers;
+    int32_t result;
+    const char* message;
+  };
+  const sCase cases[] = {
+      {"both cross", true, true, true, 0, "Center Screen Val"},
+      {"multimeter always positive", true, false, true, 1,
+       "Binary search trying to achieve 0.0V at input BNC failed"},
+      {"no converter reading", false, true, true, 1,
+       "Binary Search of the Offset 10M DAC to try to center the"},
+      {"no multimeter", true, true, false, 1, "Error reading DC Voltage from DVM"},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrontEndRig rig;
+    const int32_t bncZero =
+        rig.dac.VoltsToCode(rig.dac.CodeToVolts(kMainZero) * cTolviOffsetDriver::kDefault10PSlope) +
+        kBncShift;
+    if (c.converter)
+      rig.hw.adcInputOffset = [&rig](int32_t, double* volts) {
+        *volts = (rig.chip.Get(cPellowChip::kOffset10M) - kMainZero) * 1e-4;
+        return true;
+      };
+    rig.hw.readDmm = [&rig, c, bncZero](double* volts) {
+      const int32_t code = rig.chip.Get(cPellowChip::kOffset10P);
+      *volts = c.dmmCrosses ? (bncZero - code) * 1e-5 : 0.5;
+      return c.dmmAnswers;
+    };
+    // The drivers take the input's hardware as it is when they are made.
+    cTolviFtEndDriver gain(0, rig.hw);
+    cTolviOffsetDriver offset(0, rig.hw, &gain);
+    int32_t main = -1, compensating = -1;
+    EXPECT_EQ(offset.NullInput(&main, &compensating), c.result);
+    EXPECT_TRUE(rig.Logged(c.message));
+    if (c.result != 0) continue;
+    EXPECT_NEAR(main, kMainZero, 1);
+    EXPECT_EQ(rig.chip.Get(cPellowChip::kOffset10M), main);
+    EXPECT_NEAR(compensating, bncZero, 1);
+    EXPECT_EQ(rig.chip.Get(cPellowChip::kOffset10P), compensating);
+  }
+}
+
+}  // namespace

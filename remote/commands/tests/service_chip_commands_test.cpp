@@ -128,6 +128,14 @@ class cRecordingBoard : public cInstrumentCommandNeighbours {
     Log().events.push_back("load " + std::to_string(chip) + " " + path);
     return true;
   }
+  bool StoreFrontEndRegisters(int32_t channel, const std::string& path) override {
+    Log().events.push_back("front-end store " + std::to_string(channel) + " " + path);
+    return true;
+  }
+  bool LoadFrontEndRegisters(int32_t channel, const std::string& path) override {
+    Log().events.push_back("front-end load " + std::to_string(channel) + " " + path);
+    return true;
+  }
   bool MeasureConverterBits(int32_t chip, double frequency, float* bits) override {
     Log().events.push_back("bits " + std::to_string(chip) + " " + std::to_string(frequency));
     *bits = 7.25f;
@@ -258,7 +266,8 @@ TEST_F(ServiceChipCommands, AConverterRegisterIsWrittenFromItsBitText) {
   EXPECT_TRUE(Log().events.empty());
 }
 
-// The chips' register files and calibration-manager runs: chips outside 0-3 and files outside
+// The chips' register files (the converter's, and the Pellow rows' front-end chip's) and
+// calibration-manager runs: chips outside 0-3 and files outside
 // the user's folders are refused before anything runs.
 TEST_F(ServiceChipCommands, ConverterChipRunsAndRegisterFilesReachTheChip) {
   EXPECT_EQ(Ask(":DEB:OST:EFF? 1,1E6"), "7.250000");
@@ -266,13 +275,16 @@ TEST_F(ServiceChipCommands, ConverterChipRunsAndRegisterFilesReachTheChip) {
   EXPECT_EQ(Ask(":DEB:OST:SLIC? 2"), "Failed Slice Test");
   for (const char* command :
        {":DEB:OST:DEBEFF 3,2E6", ":DEB:OST:STOR 0,\"C:\\scope\\data\\regs.txt\"",
-        ":DEB:PEL:LOAD 2,\"C:\\scope\\data\\regs.txt\""}) {
+        ":DEB:PEL:LOAD 2,\"C:\\scope\\data\\regs.txt\"",
+        ":DEB:PEL:STOR 3,\"C:\\scope\\data\\fe.txt\""}) {
     Internal(command);
     EXPECT_EQ(Error(), 0) << command;
   }
   EXPECT_EQ(Log().events, (std::vector<std::string>{"bits 1 1000000.000000", "debug 3",
                                                     "store 0 C:\\scope\\data\\regs.txt",
-                                                    "load 2 C:\\scope\\data\\regs.txt"}));
+                                                    "front-end load 2 C:\\scope\\data\\regs.txt",
+                                                    "front-end store 3 C:\\scope\\data\\fe.txt"}))
+      << "the Pellow rows reach the input's front-end chip, not the converter";
   Log().events.clear();
   for (const char* refused : {":DEB:OST:EFF? 4,1E6", ":DEB:OST:SLIC? -1", ":DEB:OST:DEBEFF 9,1E6",
                               ":DEB:OST:LOAD 4,\"C:\\scope\\data\\regs.txt\"",
