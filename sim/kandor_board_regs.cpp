@@ -120,15 +120,21 @@ void cKandorBoardRegs::TriggerClock(uint32_t bit, cBoardAccess& board) {
 }
 
 // The event shows once latched while enabled, and stays until the chip is re-armed: the driver
-// switches the enable off when it takes the event, before the instrument reads the byte.
+// switches the enable off when it takes the event, before the instrument reads the byte. Only
+// the event the chip showed is taken away (RaiseEvent raises its own).
 void cKandorBoardRegs::ShowProbeEvent(cBoardAccess& board) {
   using namespace kandor_board_regs;
   const bool latched = probes_.EventLatched();
+  const bool enabled = (board.Word(kRegControlByte) & kEventProbe) != 0;
+  std::lock_guard<std::mutex> hold(lock_);
   const uint32_t events = board.Word(kRegEventByte);
-  uint32_t now = events;
-  if (!latched) now &= ~kEventProbe;
-  if (latched && (board.Word(kRegControlByte) & kEventProbe) != 0) now |= kEventProbe;
-  if (now != events) board.SetWord(kRegEventByte, now);
+  if (latched && enabled && !probeShown_) {
+    board.SetWord(kRegEventByte, events | kEventProbe);
+    probeShown_ = true;
+  } else if (!latched && probeShown_) {
+    board.SetWord(kRegEventByte, events & ~kEventProbe);
+    probeShown_ = false;
+  }
 }
 
 void cKandorBoardRegs::RaiseEvent(uint32_t bits) {

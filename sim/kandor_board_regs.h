@@ -103,6 +103,7 @@ class cKandorBoardRegs final : public cBoardRegisterHandler {
   std::shared_ptr<cHsSerialBus> triggerBus_;
   uint32_t triggerSelect_ = 0;
   uint32_t overloads_ = 0;
+  bool probeShown_ = false;
   mutable std::mutex lock_;
   uint32_t shift_ = 0;
   uint32_t pendingEvents_ = 0;
