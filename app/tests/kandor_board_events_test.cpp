@@ -3,13 +3,12 @@
 // and an input overload is serviced and cleared on the board.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/app.h"
+#include "app/tests/live_board_app.h"
 #include "core/instrument_info.h"
 #include "families/kandor/kandor_hw_obj.h"
 #include "families/kandor/kandor_probe_mgr.h"
@@ -46,18 +45,7 @@ class KandorSimBoardEvents : public vantor::testing::SimDeviceRootTest {
   }
 };
 
-// Pumps the program's messages until `done` holds; false when the watchdog ran out first.
-template <class Done>
-bool PumpUntil(Done done) {
-  constexpr std::chrono::seconds kWatchdog{120};
-  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    ui::testkit::PumpUntilIdle();
-    std::this_thread::yield();
-  }
-  return true;
-}
+using vantor::testing::LiveBoardAppTest;
 
 TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
   ui::testkit::BoxScript boxes;
@@ -69,7 +57,7 @@ TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
 
   // The records end on channel 1's rising edge, as the primary chip's banks say: none forced.
   const auto before = Records();
-  EXPECT_TRUE(PumpUntil([&] { return Records().first >= before.first + 3; }));
+  EXPECT_TRUE(LiveBoardAppTest::PumpUntil([&] { return Records().first >= before.first + 3; }));
   EXPECT_EQ(Records().second, before.second);
   const sim::sVelmarTrigger trigger = device->Signals().Trigger();
   EXPECT_TRUE(trigger.decoded) << trigger.why;
