@@ -29,14 +29,7 @@ namespace kandor_board_events_test {
 
 class KandorSimBoardEvents : public vantor::testing::SimDeviceRootTest {
  protected:
-  void SetUp() override {
-    root.WriteFile("platform.conf",
-                   "sim.board = kandor\nsim.model = 11\nlan.telnet.port = 0\nlan.socket.port = 0\n");
-    plat::config::Reload();
-    std::string error;
-    device = sim::RegisterScopeDevice(error);
-    ASSERT_TRUE(device) << error;
-  }
+  void SetUp() override { RegisterBoard(kKandorConf); }
   sim::cKandorBoardRegs& Board() { return *device->KandorRegisters(); }
   std::pair<uint64_t, uint64_t> Records() {
     sim::cSimAcquisition& acq = device->Acquisition();
