@@ -6,10 +6,13 @@
 #include "probes/probe_manager.h"
 
 cProbeChain::cProbeChain(std::unique_ptr<cProbeBreezelIF> chip, sProbeDacChannels dacs,
-                         std::unique_ptr<cProbeHwIF> hw, const ProbeManagerMaker& make)
+                         std::unique_ptr<cProbeHwIF> hw, const ProbeManagerMaker& make,
+                         bool onBoard)
     : chip_(std::move(chip)), dacs_(std::move(dacs)), hw_(std::move(hw)) {
-  InstallProbeDacChannels(*chip_, dacs_);
-  chip_->InitDacs();
+  if (onBoard) {
+    InstallProbeDacChannels(*chip_, dacs_);
+    chip_->InitDacs();
+  }
   bus_ = std::make_unique<cProbeI2CBus>(chip_.get());
   files_ = std::make_unique<cProbeLumetrumFileIF>();
   manager_ = make(chip_.get(), hw_.get(), files_.get(), bus_.get());

@@ -20,10 +20,12 @@ using ProbeManagerMaker = std::function<std::unique_ptr<cProbeManager>(
 
 class cProbeChain {
  public:
-  // Puts the chip's DAC channels into the chip (its InitDacs installs them and tests the chip),
-  // then makes the bus, the files and the manager.
+  // Puts the chip's DAC channels into the chip and lets its InitDacs test it, then makes the bus,
+  // the files and the manager. Without the board (`onBoard` false) the lines are plain memory
+  // where no chip answers: the chip keeps no channels and stays absent, and no settle time is
+  // waited out for nothing.
   cProbeChain(std::unique_ptr<cProbeBreezelIF> chip, sProbeDacChannels dacs,
-              std::unique_ptr<cProbeHwIF> hw, const ProbeManagerMaker& make);
+              std::unique_ptr<cProbeHwIF> hw, const ProbeManagerMaker& make, bool onBoard = true);
   // The manager first (it stops the chip's events), then the rest in reverse.
   ~cProbeChain();
   cProbeChain(const cProbeChain&) = delete;

@@ -177,7 +177,9 @@ void cKandorHwObj::Init() {
       }))
     return;
   if (!Step("Kandor: pulse relays", [] { CreatePulseRelays(); })) return;
-  if (!Step("Kandor: probe objects and manager", [] { CreateKandorProbeManager(); })) return;
+  if (!Step("Kandor: probe objects and manager",
+            [this] { CreateKandorProbeManager(windows_.acquisition != nullptr); }))
+    return;
   if (!Step("Kandor: memory-controller manager", [this] { MakeMemoryControllers(); })) return;
   if (!Step("Kandor: acquisition status", [this] {
         CreateAcqStatus(RegisterBase(),

@@ -40,7 +40,7 @@ double cProbeKandorLumetrumHwIF::SetCalibratorLevel(float volts) {
                              : cProbeHwIF::SetCalibratorLevel(volts);
 }
 
-void CreateKandorProbeManager() {
+void CreateKandorProbeManager(bool onBoard) {
   DeleteKandorProbeManager();
   if (!g_pProbeClockFields || !g_pBoardControl) return;
   sProbeClockFields& lines = *g_pProbeClockFields;
@@ -53,7 +53,8 @@ void CreateKandorProbeManager() {
       std::move(chip), std::move(dacs), std::make_unique<cProbeKandorLumetrumHwIF>(),
       [](cProbeInterfaceIF* c, cProbeHwIF* hw, cProbeFileIF* files, cProbeI2CBus* bus) {
         return std::make_unique<cKandorProbeManager>(c, hw, files, bus);
-      });
+      },
+      onBoard);
 }
 
 void DeleteKandorProbeManager() { kandor_probe_mgr::g_chain.reset(); }

@@ -48,8 +48,9 @@ class cKandorProbeManager final : public cProbeManager {
 };
 
 // Makes the probe objects over the register map (the probe lines and the board-control
-// registers must exist) and publishes the manager; they live until DeleteKandorProbeManager.
-void CreateKandorProbeManager();
+// registers must exist), on the acquisition board or not, and publishes the manager; they live
+// until DeleteKandorProbeManager.
+void CreateKandorProbeManager(bool onBoard);
 void DeleteKandorProbeManager();
 // The probe interface chip (null before and after).
 cProbeBreezelIF* KandorProbeChip();
