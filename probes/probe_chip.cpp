@@ -78,6 +78,28 @@ constexpr DWORD kSettlePollMs = 1;
 constexpr int32_t kCompareChannel = 4, kIdCurrentChannel = 5, kFifthChannel = 7;
 constexpr double kCompareSettle = 0.004, kIdCurrentSettle = 0.06, kFifthSettle = 0.06;
 
+// The chip's lines over latch bits and a read register of one width.
+template <class T>
+class cLatchProbeLines final : public cProbeChipLines {
+ public:
+  cLatchProbeLines(cLatchBits<T>* data, cLatchBits<T>* strobe, cLatchBits<T>* clock,
+                   cHwReg<T>* read, uint32_t readMask)
+      : data_(data), strobe_(strobe), clock_(clock), read_(read), readMask_(readMask) {}
+  void Data(uint32_t bit) override { data_->Write(static_cast<T>(bit)); }
+  void Strobe(uint32_t bit) override { strobe_->Write(static_cast<T>(bit)); }
+  void Clock(uint32_t bit) override { clock_->Write(static_cast<T>(bit)); }
+  bool ReadBit() override { return (read_->Read() & readMask_) != 0; }
+  bool CanWrite() const override { return data_ && strobe_ && clock_; }
+  bool CanRead() const override { return CanWrite() && read_; }
+
+ private:
+  cLatchBits<T>* data_;
+  cLatchBits<T>* strobe_;
+  cLatchBits<T>* clock_;
+  cHwReg<T>* read_;
+  uint32_t readMask_;
+};
+
 }  // namespace
 
 // ---- DAC channel
@@ -148,35 +170,45 @@ void InstallProbeDacChannels(cProbeBreezelIF& chip, const sProbeDacChannels& c) 
 cProbeBreezelIF::cProbeBreezelIF(cLatchBits<unsigned int>* data, cLatchBits<unsigned int>* strobe,
                                  cLatchBits<unsigned int>* clock, cHwReg<unsigned int>* read,
                                  uint32_t readMask)
-    : data_(data), strobe_(strobe), clock_(clock), read_(read), readMask_(readMask) {}
+    : board_(std::make_unique<cLatchProbeLines<unsigned int>>(data, strobe, clock, read,
+                                                              readMask)) {}
+
+cProbeBreezelIF::cProbeBreezelIF(cLatchBits<unsigned short>* data,
+                                 cLatchBits<unsigned short>* strobe,
+                                 cLatchBits<unsigned short>* clock, cHwReg<unsigned short>* read,
+                                 uint32_t readMask)
+    : board_(std::make_unique<cLatchProbeLines<unsigned short>>(data, strobe, clock, read,
+                                                                readMask)) {}
+
+cProbeBreezelIF::~cProbeBreezelIF() = default;
 
 int32_t cProbeBreezelIF::WriteSerial(uint32_t value, int32_t bits, int32_t strobe) {
-  if (!data_ || !strobe_ || !clock_) return 0;
-  clock_->Write(1);
-  strobe_->Write(1);
+  if (!board_->CanWrite()) return 0;
+  board_->Clock(1);
+  board_->Strobe(1);
   const int32_t n = std::clamp(bits, 1, 32);
   for (int32_t i = 0; i < n; ++i) {
-    data_->Write((value >> i) & 1);
-    clock_->Write(0);
-    clock_->Write(1);
+    board_->Data((value >> i) & 1);
+    board_->Clock(0);
+    board_->Clock(1);
   }
   if (strobe) {
-    strobe_->Write(0);
-    strobe_->Write(1);
+    board_->Strobe(0);
+    board_->Strobe(1);
   }
   return 1;
 }
 
 int32_t cProbeBreezelIF::ReadNibble(int32_t address) {
-  if (!read_ || !clock_ || !strobe_) return 0;
-  clock_->Write(1);
-  strobe_->Write(1);
+  if (!board_->CanRead()) return 0;
+  board_->Clock(1);
+  board_->Strobe(1);
   WriteSerial(static_cast<uint32_t>(address), 4, 1);
   int32_t nibble = 0;
   for (int32_t i = 0; i < 4; ++i) {
-    if (read_->Read() & readMask_) nibble |= 1 << i;
-    clock_->Write(0);
-    clock_->Write(1);
+    if (board_->ReadBit()) nibble |= 1 << i;
+    board_->Clock(0);
+    board_->Clock(1);
   }
   return nibble;
 }

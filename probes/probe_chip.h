@@ -25,6 +25,21 @@ template <class T>
 class cLatchBits;
 class cProbeBreezelIF;
 
+// The board's side of the chip: three latch bits (serial data, strobe, clock) and the read bit,
+// in a register of whatever width the board gives them.
+class cProbeChipLines {
+ public:
+  virtual ~cProbeChipLines() = default;
+  virtual void Data(uint32_t bit) = 0;
+  virtual void Strobe(uint32_t bit) = 0;
+  virtual void Clock(uint32_t bit) = 0;
+  // The chip's serial output.
+  virtual bool ReadBit() = 0;
+  // False when a latch bit is missing (nothing is sent) or the read register (nothing is read).
+  virtual bool CanWrite() const = 0;
+  virtual bool CanRead() const = 0;
+};
+
 // Presence readings that never settled carry this mark.
 constexpr int32_t kPresenceUnstable = 0x100;
 // The id measurement's range: a reading of 4096 is over range.
@@ -103,9 +118,14 @@ class cProbeInterfaceIF {
 // The chip over the board's latch bits and read register.
 class cProbeBreezelIF : public cProbeInterfaceIF {
  public:
-  // `readMask`: the bit of the read register that carries the chip's serial output.
+  // `readMask`: the bit of the read register that carries the chip's serial output. The latch
+  // bits and the read register are 32 bits wide on some boards, 16 on others.
   cProbeBreezelIF(cLatchBits<unsigned int>* data, cLatchBits<unsigned int>* strobe,
                   cLatchBits<unsigned int>* clock, cHwReg<unsigned int>* read, uint32_t readMask);
+  cProbeBreezelIF(cLatchBits<unsigned short>* data, cLatchBits<unsigned short>* strobe,
+                  cLatchBits<unsigned short>* clock, cHwReg<unsigned short>* read,
+                  uint32_t readMask);
+  ~cProbeBreezelIF() override;
 
   int32_t ReadProbeId(int32_t input) override;
   int32_t WriteSerial(uint32_t value, int32_t bits, int32_t strobe) override;
@@ -178,11 +198,7 @@ class cProbeBreezelIF : public cProbeInterfaceIF {
 
   uint32_t control_ = 0;
   uint32_t lines_[6] = {0x20, 0x30, 0x40, 0x50, 0x60, 0x70};  // registers 2-7
-  cLatchBits<unsigned int>* data_;
-  cLatchBits<unsigned int>* strobe_;
-  cLatchBits<unsigned int>* clock_;
-  cHwReg<unsigned int>* read_;
-  uint32_t readMask_;
+  std::unique_ptr<cProbeChipLines> board_;
   cProbeBreezelDacChan* compare_ = nullptr;
   cProbeBreezelDacChan* idCurrent_ = nullptr;
   cProbeBreezelDacChan* offsets_[kProbeInputs] = {};

@@ -77,6 +77,7 @@ struct sCalControlsGroup {
   std::vector<std::string> logNames;
   std::vector<const char*> logNamePointers;
   sControlValue* calToLogValue = nullptr;
+  sControl* calToLog = nullptr;
 };
 
 sCalControlsGroup& CalControlsG() {
@@ -210,6 +211,8 @@ void CalControlsBuild(sSettingsBlock block) {
                                                        sp.id, name, value, sp.notify, nullptr, 0,
                                                        nullptr}));
   }
+  for (sControl& c : g.controls)
+    if (c.id == kCalToLog) g.calToLog = &c;
   g.list.push_back(nullptr);
 }
 
@@ -273,4 +276,8 @@ void RebuildCalLogChoices() {
   v.count = count;
   v.entries = e.data();
   if (*v.current >= count) *v.current = 0;
+  // A board whose calibration has no log entries offers nothing to choose: its stored choice
+  // cannot be a wrong one, and re-applying it says nothing.
+  if (g.calToLog)
+    g.calToLog->flags = count > 0 ? g.calToLog->flags & ~kCtlSilent : g.calToLog->flags | kCtlSilent;
 }

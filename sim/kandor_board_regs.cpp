@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "sim/hs_serial_bus.h"
+
 namespace sim {
 
 namespace kandor_board_regs {
@@ -21,6 +23,13 @@ constexpr unsigned short kSarrowClocks[cKandorBoardRegs::kSarrowChips] = {kField
 constexpr unsigned short kSarrowLineFields[cKandorBoardRegs::kSarrowChips] = {kFieldSarrowLine0,
                                                                               kFieldSarrowLine1};
 
+// The probe chip's lines in 0xA15940, and the latch word the probe model takes.
+constexpr uint32_t kProbeData = kFieldProbeLines[1], kProbeStrobe = kFieldProbeLines[2],
+                   kProbeClock = kFieldProbeLines[0];
+// Boards of a revision with this bit carry the secondary trigger chip on the logic trigger's
+// select.
+constexpr int32_t kSecondaryChipRevisionBit = 0x4;
+
 int32_t LowestBit(uint32_t mask) {
   int32_t n = 0;
   while (mask != 0 && (mask & 1u) == 0) {
@@ -38,12 +47,95 @@ std::shared_ptr<cKandorBoardRegs> cKandorBoardRegs::AddTo(cAcquisitionBoard& boa
   using namespace kandor_board_regs;
   auto regs = std::make_shared<cKandorBoardRegs>(revision);
   for (uint32_t reg : {kRegSerialData, kRegDacLoad, kRegAD7846Data, kRegSarrowData, kRegRelaysE,
-                       kRegRelaysF, kRegCoilsG})
+                       kRegRelaysF, kRegCoilsG, kRegSelect, kRegStrobes, kRegProbeClock,
+                       kRegReadBack})
+    if (!board.AddHandler(reg, reg, regs)) return nullptr;
+  for (uint32_t reg : kRegOverloadClear)
     if (!board.AddHandler(reg, reg, regs)) return nullptr;
   return regs;
 }
 
-uint32_t cKandorBoardRegs::Read(uint32_t, uint32_t stored, cBoardAccess&) { return stored; }
+uint32_t cKandorBoardRegs::Read(uint32_t offset, uint32_t stored, cBoardAccess& board) {
+  using namespace kandor_board_regs;
+  if (offset != kRegReadBack) return stored;
+  uint32_t bits = probes_.ReadBit() ? kReadProbe : 0;
+  std::shared_ptr<cHsSerialBus> bus;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    bits |= overloads_;
+    bus = triggerBus_;
+  }
+  if (bus && (bus->Read(cHsSerialBus::kRegRead, 0, board) & cHsSerialBus::kSelectLogicTrigger))
+    bits |= kReadLogicTrigger;
+  return (stored & ~kReadModelBits) | bits;
+}
+
+void cKandorBoardRegs::SetTriggerBus(std::shared_ptr<cHsSerialBus> bus) {
+  std::lock_guard<std::mutex> hold(lock_);
+  triggerBus_ = std::move(bus);
+}
+
+bool cKandorBoardRegs::RaiseOverload(int32_t channel) {
+  if (channel < 0 || channel >= kChannels) return false;
+  std::lock_guard<std::mutex> hold(lock_);
+  overloads_ |= kReadOverloads[channel];
+  pendingEvents_ |= kEventOverload;
+  return true;
+}
+
+uint32_t cKandorBoardRegs::Overloads() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return overloads_;
+}
+
+void cKandorBoardRegs::TriggerSelects(uint32_t select, cBoardAccess& board) {
+  using namespace kandor_board_regs;
+  std::shared_ptr<cHsSerialBus> bus;
+  uint32_t old = 0, now = 0;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    bus = triggerBus_;
+    old = triggerSelect_;
+    now = (select & kFieldPrimaryStrobeA) != 0 ? cHsSerialBus::kSelectPrimaryTrigger : 0;
+    if ((revision_ & kSecondaryChipRevisionBit) == 0 && (select & kFieldKrnSelect) != 0)
+      now |= cHsSerialBus::kSelectLogicTrigger;
+    triggerSelect_ = now;
+  }
+  if (!bus || now == old) return;
+  board.SetWord(cHsSerialBus::kRegSelect, now);
+  bus->Write(cHsSerialBus::kRegSelect, now, old, board);
+}
+
+void cKandorBoardRegs::TriggerClock(uint32_t bit, cBoardAccess& board) {
+  std::shared_ptr<cHsSerialBus> bus;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (triggerSelect_ == 0) return;
+    bus = triggerBus_;
+  }
+  if (!bus) return;
+  // The bus clocks its data bit in on a rising clock bit.
+  constexpr uint32_t kClockBit = 0x2;
+  bus->Write(cHsSerialBus::kRegClockData, bit | kClockBit, bit, board);
+}
+
+// The event shows once latched while enabled, and stays until the chip is re-armed: the driver
+// switches the enable off when it takes the event, before the instrument reads the byte. Only
+// the event the chip showed is taken away (RaiseEvent raises its own).
+void cKandorBoardRegs::ShowProbeEvent(cBoardAccess& board) {
+  using namespace kandor_board_regs;
+  const bool latched = probes_.EventLatched();
+  const bool enabled = (board.Word(kRegControlByte) & kEventProbe) != 0;
+  std::lock_guard<std::mutex> hold(lock_);
+  const uint32_t events = board.Word(kRegEventByte);
+  if (latched && enabled && !probeShown_) {
+    board.SetWord(kRegEventByte, events | kEventProbe);
+    probeShown_ = true;
+  } else if (!latched && probeShown_) {
+    board.SetWord(kRegEventByte, events & ~kEventProbe);
+    probeShown_ = false;
+  }
+}
 
 void cKandorBoardRegs::RaiseEvent(uint32_t bits) {
   using namespace kandor_board_regs;
@@ -53,16 +145,37 @@ void cKandorBoardRegs::RaiseEvent(uint32_t bits) {
 
 void cKandorBoardRegs::Poll(cBoardAccess& board) {
   using namespace kandor_board_regs;
+  ShowProbeEvent(board);
   std::lock_guard<std::mutex> hold(lock_);
   if (pendingEvents_ == 0) return;
   board.SetWord(kRegEventByte, board.Word(kRegEventByte) | pendingEvents_);
   pendingEvents_ = 0;
 }
 
-void cKandorBoardRegs::Write(uint32_t offset, uint32_t value, uint32_t, cBoardAccess& board) {
+void cKandorBoardRegs::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) {
   using namespace kandor_board_regs;
   const uint32_t select = board.Word(kRegSelect);
   const bool strobe = (select & kFieldDacStrobe) != 0;
+  if (offset == kRegSelect) TriggerSelects(value, board);
+  if (offset == kRegSerialData) TriggerClock(value & 1u, board);
+  if (offset == kRegReadBack) board.SetWord(offset, old);  // read only
+  if (offset == kRegProbeClock) {
+    uint32_t word = 0;
+    if (value & kProbeData) word |= cProbeInterfaceModel::kLatchData;
+    if (value & kProbeStrobe) word |= cProbeInterfaceModel::kLatchStrobe;
+    if (value & kProbeClock) word |= cProbeInterfaceModel::kLatchClock;
+    probes_.OnLatchWord(word);
+    ShowProbeEvent(board);
+    return;
+  }
+  for (int32_t c = 0; c < kChannels; ++c) {
+    if (offset != kRegOverloadClear[c]) continue;
+    if ((value & 1u) == 0) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    overloads_ &= ~kReadOverloads[c];
+    if (overloads_ == 0) board.SetWord(kRegEventByte, board.Word(kRegEventByte) & ~kEventOverload);
+    return;
+  }
   std::lock_guard<std::mutex> hold(lock_);
   if (offset == kRegSerialData && strobe) {
     shift_ = (shift_ >> 1) | ((value & 1u) << kFrameTop);

@@ -11,7 +11,20 @@
 //   - a pulse relay takes the state whose coil alone is driven; a hold relay is its latch bit;
 //   - a word written to 0xA12880 while a converter's clock enable is set shifts its bit 0 into
 //     the line its line select names (the chips themselves come later);
-//   - an event raised here sets its bit in the event byte at the board's next poll.
+//   - an event raised here sets its bit in the event byte at the board's next poll;
+//   - the trigger chips' serial lines reach the chips of an HS serial bus (sim/hs_serial_bus.h),
+//     whose primary chip's banks and logic trigger's registers the simulated trigger reads: the
+//     primary chip is selected while strobe A (0x100 of 0xA15800) is set, the logic trigger
+//     while its select (0x200) is set on a board without the secondary chip (revision bit 2);
+//     each word written to the serial data register 0xA15880 meanwhile clocks its bit 0 into the
+//     selected chip, and the logic trigger's output reads at 0x10 of the read-back register;
+//   - the probe interface chip (sim/probe_interface_model.h) takes its data, strobe and clock
+//     from 0x20, 0x40 and 0x10 of 0xA15940 and answers at 0x8 of the read-back register; its
+//     event shows at 0x10 of the event byte while latched and enabled (0x10 of the control byte
+//     0xA50000);
+//   - an input overload raised here sets the channel's bit of 0x1E0 in the read-back register and
+//     0x40 of the event byte; a 1 written to the channel's overload-clear byte clears its bit, and
+//     the event goes with the last one.
 // Any value at any of these offsets is taken: nothing indexes past a table.
 #pragma once
 #include <array>
@@ -23,8 +36,11 @@
 
 #include "drivers/kandor/kandor_board_map.h"
 #include "sim/acquisition_board.h"
+#include "sim/probe_interface_model.h"
 
 namespace sim {
+
+class cHsSerialBus;
 
 class cKandorBoardRegs final : public cBoardRegisterHandler {
  public:
@@ -41,8 +57,20 @@ class cKandorBoardRegs final : public cBoardRegisterHandler {
   static constexpr uint32_t kEventBits = 0x78;
 
   explicit cKandorBoardRegs(int32_t revision) : revision_(revision) {}
+  static constexpr uint32_t kEventProbe = 0x10, kEventOverload = 0x40;
+  static constexpr uint32_t kReadProbe = 0x8, kReadLogicTrigger = 0x10;
+  static constexpr uint32_t kReadOverloads[kChannels] = {0x100, 0x80, 0x40, 0x20};
+  // The bits the read-back register answers from the board's models.
+  static constexpr uint32_t kReadModelBits = 0x1F8;
+
   // Raises events (bits outside kEventBits are dropped) at the board's next poll.
   void RaiseEvent(uint32_t bits);
+  // Channel 0-3's input overload: false for another channel.
+  bool RaiseOverload(int32_t channel);
+  uint32_t Overloads() const;
+  // The chips the trigger lines reach (none: the lines reach nothing).
+  void SetTriggerBus(std::shared_ptr<cHsSerialBus> bus);
+  cProbeInterfaceModel& Probes() { return probes_; }
   // Adds the handlers to the board; null when a register is taken already.
   static std::shared_ptr<cKandorBoardRegs> AddTo(cAcquisitionBoard& board, int32_t revision);
 
@@ -64,8 +92,18 @@ class cKandorBoardRegs final : public cBoardRegisterHandler {
 
  private:
   void RelaysWritten();
+  // The trigger chips' lines: the selects as the bus sees them, and a clock of the data bit.
+  void TriggerSelects(uint32_t select, cBoardAccess& board);
+  void TriggerClock(uint32_t bit, cBoardAccess& board);
+  // The probe event as the probe chip and the control byte show it.
+  void ShowProbeEvent(cBoardAccess& board);
 
   const int32_t revision_;
+  cProbeInterfaceModel probes_;
+  std::shared_ptr<cHsSerialBus> triggerBus_;
+  uint32_t triggerSelect_ = 0;
+  uint32_t overloads_ = 0;
+  bool probeShown_ = false;
   mutable std::mutex lock_;
   uint32_t shift_ = 0;
   uint32_t pendingEvents_ = 0;

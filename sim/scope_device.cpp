@@ -286,6 +286,12 @@ bool ScopeDevice::Allocate() {
        !acqBoard_->AddHandler(kandor::board::kRegAcqStatus, kandor::board::kRegAcqStatus,
                               std::make_shared<cHsStatusMachine>(*acquisition_))))
     return false;
+  // The Kandor board's trigger chips are the bus's chips, which the simulated trigger reads; its
+  // trigger decodes by the family's select bits.
+  if (IsKandor()) {
+    kandorRegs_->SetTriggerBus(velmarRegs_.serial);
+    signals_->SetTriggerFamily(eTriggerFamily::kKandor);
+  }
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {
     chips_[i] = std::make_shared<cMemCtlChip>(i, *acquisition_);
     // The Kandor family finds its controllers by the chip index they report: a controller of

@@ -481,7 +481,7 @@ sVelmarTrigger cSignalSampleSource::Trigger() const {
   // itself (the logic trigger's comparator test).
   const std::array<uint32_t, 4> banks = Banks();
   std::lock_guard<std::mutex> hold(lock_);
-  return DecodeVelmarTrigger(banks, SnapshotFor(snap_.acquisition).inputs);
+  return DecodeVelmarTrigger(banks, SnapshotFor(snap_.acquisition).inputs, triggerFamily_);
 }
 
 bool cSignalSampleSource::ComparatorHigh(int32_t input) const {
@@ -576,7 +576,7 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
         vexTimers_.DataDelayNs(b) < vexTimers_.ClockDelayNs(a))
       return triggerDelay_;  // timer B gives up before timer A: no trigger
   }
-  sVelmarTrigger t = DecodeVelmarTrigger(decoded, snap.inputs);
+  sVelmarTrigger t = DecodeVelmarTrigger(decoded, snap.inputs, triggerFamily_);
   if (timing != eVexTimingWord::kNone) {
     t.rising = true;
     t.either = false;
@@ -589,7 +589,7 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
     return triggerDelay_;
   }
   const cInputSignal& signal = snap.signals[static_cast<size_t>(t.source)];
-  if (!t.decoded) t.level = (signal.Low() + signal.High()) / 2;
+  if (!t.decoded || t.midLevel) t.level = (signal.Low() + signal.High()) / 2;
   Note(triggerWhy_, t.decoded ? std::string()
                               : "trigger: " + t.why + "; triggering on input " +
                                     std::to_string(t.source + 1) +

@@ -133,6 +133,8 @@ class cSignalSampleSource final : public cSampleSource {
   void LookAtTriggerPattern();
   // The aux trigger input's seeded offset, in volts.
   void SetAuxTrigOffset(double volts);
+  // The board whose primary-chip select codes the trigger decodes by (sim/velmar_trigger_model.h).
+  void SetTriggerFamily(eTriggerFamily family);
   // The primary trigger chip's timer curves and threshold skew (sim/vex_timer_model.h).
   void SetVexTimers(const sVexTimers& timers);
   sVexTimers VexTimers() const;
@@ -260,6 +262,7 @@ class cSignalSampleSource final : public cSampleSource {
   // Each pattern member's comparator output at the last look (input x 2 + path; lock_ guards it).
   std::array<bool, 2 * kSimInputs> memberOutputs_{};
   double auxTrigOffset_ = 0;
+  eTriggerFamily triggerFamily_ = eTriggerFamily::kVelmar;
   double refClockErrorPpm_ = 0;
   double logicOscError_ = 0;
   double logicDelayErrorNs_ = 0;

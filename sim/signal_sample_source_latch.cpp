@@ -141,6 +141,11 @@ void cSignalSampleSource::SetAuxTrigOffset(double volts) {
   auxTrigOffset_ = volts;
 }
 
+void cSignalSampleSource::SetTriggerFamily(eTriggerFamily family) {
+  std::lock_guard<std::mutex> hold(lock_);
+  triggerFamily_ = family;
+}
+
 void cSignalSampleSource::SetRefClockError(double ppm) {
   std::lock_guard<std::mutex> hold(lock_);
   refClockErrorPpm_ = ppm;

@@ -20,6 +20,7 @@
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
 #include "drivers/velmacq/led_latches.h"
+#include "sim/kandor_board_regs.h"
 #include "sim/scope_device.h"
 #include "sim/sim_acquisition.h"
 #include "sim/signal_sample_source.h"
@@ -35,8 +36,8 @@ constexpr const char* kSocketName = "sim.sock";
 constexpr int kBacklog = 4;
 constexpr uint32_t kMaxKeyWord = 0xFFFF;
 constexpr const char* kRequests =
-    "set, plug, unplug, auxout, cap, key, leds, records, display, screen, dacs, advance, "
-    "reset-profile or fault";
+    "set, plug, unplug, auxout, cap, overload, key, leds, records, display, screen, dacs, "
+    "advance, reset-profile or fault";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -277,9 +278,14 @@ std::string cSimControl::Plug(int32_t input, const std::string& probe) {
   sSimProbeSpec spec;
   std::string why;
   if (!ParseSimProbe(probe, &spec, &why)) return "error " + why;
-  const auto& board = device_->VelmarRegisters().board;
-  if (!board) return "error the simulated board has no probe inputs";
-  board->Probes().Plug(input, spec);
+  // The Kandor board's probe chip is its own; the other boards' is the Velmar board's.
+  cProbeInterfaceModel* probes = nullptr;
+  if (cKandorBoardRegs* kandor = device_->KandorRegisters())
+    probes = &kandor->Probes();
+  else if (const auto& board = device_->VelmarRegisters().board)
+    probes = &board->Probes();
+  if (!probes) return "error the simulated board has no probe inputs";
+  probes->Plug(input, spec);
   // The probe divides what reaches the input.
   sSignal signal = device_->Signals().Signal(input);
   signal.probe = SimProbeAttenuation(spec);
@@ -317,6 +323,17 @@ std::string cSimControl::Handle(const std::string& line, std::vector<uint8_t>& p
     // The splitter's fixture shorts each input for its second null sweep.
     auxOut->SetAutoCap(*inputs == cAuxOut::kEverything);
     return "ok auxout " + words[1];
+  }
+  if (what == "overload") {
+    if (!arguments(1)) return "error overload needs one of ch1 to ch4";
+    const int32_t input = InputOfName(words[1]);
+    if (input < 0) return "error \"" + words[1] + "\" is no input (ch1 to ch4)";
+    cKandorBoardRegs* kandor = device_->KandorRegisters();
+    if (!kandor)
+      return "error the simulated board raises its overloads from its inputs' signals "
+             "(sim.board = kandor raises them on request)";
+    kandor->RaiseOverload(input);
+    return "ok overload " + words[1];
   }
   if (what == "cap") {
     if (!arguments(1)) return "error cap needs one of ch1 to ch4, all or none";

@@ -9,7 +9,11 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kEdgeWord = 0xA050;
-constexpr uint32_t kRisingLow = 0x4, kFallingLow = 0x8;  // sources 0 and 2; 1 and 3 shifted 8
+// The select codes of sources 0 and 2 (1 and 3 shifted 8), by family.
+struct sSlopeCodes {
+  uint32_t rising, falling;
+};
+constexpr sSlopeCodes kVelmarCodes{0x4, 0x8}, kKandorCodes{0x2, 0x1};
 constexpr int32_t kSecondSourceShift = 8;
 constexpr int32_t kBankOfSource[4] = {1, 1, 0, 0};
 // Bank 2's selects of the aux trigger input.
@@ -22,7 +26,11 @@ constexpr double kLevelSpanCodes = 5344;
 }  // namespace
 
 sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
-                                   const std::array<sVelmarInput, 4>& inputs) {
+                                   const std::array<sVelmarInput, 4>& inputs,
+                                   eTriggerFamily family) {
+  const bool kandor = family == eTriggerFamily::kKandor;
+  const uint32_t risingCode = kandor ? kKandorCodes.rising : kVelmarCodes.rising;
+  const uint32_t fallingCode = kandor ? kKandorCodes.falling : kVelmarCodes.falling;
   sVelmarTrigger t;
   int32_t found = 0, source = 0;
   bool both = false;
@@ -30,9 +38,9 @@ sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
   for (int32_t s = 0; s < 4; ++s) {
     const uint32_t b = (banks[static_cast<size_t>(kBankOfSource[s])] >>
                         (s % 2 * kSecondSourceShift)) &
-                       (kRisingLow | kFallingLow);
+                       (risingCode | fallingCode);
     if (b == 0) continue;
-    both = both || b == (kRisingLow | kFallingLow);
+    both = both || b == (risingCode | fallingCode);
     ++found;
     source = s;
     bits = b;
@@ -62,9 +70,14 @@ sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
   const sVelmarInput& in = inputs[static_cast<size_t>(source)];
   t.decoded = true;
   t.source = source;
+  if (kandor) {
+    t.rising = bits == risingCode;
+    t.midLevel = true;
+    return t;
+  }
   const sVelmarComparatorState& first = in.comparators[0];
   const sVelmarComparatorState& second = in.comparators[1];
-  t.rising = bits == kRisingLow && !first.falling;
+  t.rising = bits == risingCode && !first.falling;
   // With hysteresis each comparator switches at its band's far edge: calibrated levels of the two
   // edges lie a band apart in code, and meet where they switch.
   const double oneCode = in.fullScale / kLevelSpanCodes;

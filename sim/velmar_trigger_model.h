@@ -16,6 +16,11 @@
 //
 //   bank 2    the aux trigger input: 0x800 rising, 0x810 falling (no analog source selected)
 //
+// The Kandor board's chip takes the same bank and mode words with its own select codes (0x2 the
+// rising, 0x1 the falling edge of sources 0 and 2; sources 1 and 3 shifted 8); its trigger level
+// is its inputs' front ends', which this board does not simulate: the trigger decodes its source
+// and slope and fires at the source's mid level.
+//
 // Exactly one analog source with exactly one slope bit, or the aux trigger input alone, decodes;
 // anything else (another mode, the line source, no source or several) does not, and the trigger
 // then falls back to the first rising edge at mid level of the one source the banks select (input
@@ -36,8 +41,11 @@ namespace sim {
 
 class cInputSignal;
 
+enum class eTriggerFamily { kVelmar, kKandor };
+
 struct sVelmarTrigger {
   bool decoded = false;
+  bool midLevel = false;  // decoded, at the source's mid level (the level is not simulated)
   std::string why;  // why not
   int32_t source = 0;
   bool rising = true;
@@ -47,7 +55,8 @@ struct sVelmarTrigger {
 };
 
 sVelmarTrigger DecodeVelmarTrigger(const std::array<uint32_t, 4>& banks,
-                                   const std::array<sVelmarInput, 4>& inputs);
+                                   const std::array<sVelmarInput, 4>& inputs,
+                                   eTriggerFamily family = eTriggerFamily::kVelmar);
 
 // The output of an input's path-0 trigger comparator at time `t`: high while the signal lies past
 // the comparator's level in the direction of the edge it is set for (above the level for the

@@ -26,8 +26,14 @@ class SimDeviceRootTest : public TempRootTest {
   static constexpr const char* kSimConf =
       "sim.board = velmar\nsim.model = 21\nlan.telnet.port = 0\nlan.socket.port = 0\n";
 
-  void SetUp() override {
-    root.WriteFile("platform.conf", kSimConf);
+  // The simulated Kandor board's (model 11), for the Kandor family's tests.
+  static constexpr const char* kKandorConf =
+      "sim.board = kandor\nsim.model = 11\nlan.telnet.port = 0\nlan.socket.port = 0\n";
+
+  void SetUp() override { RegisterBoard(kSimConf); }
+  // Writes the profile's platform.conf and registers the simulated scope device it describes.
+  void RegisterBoard(const char* conf) {
+    root.WriteFile("platform.conf", conf);
     plat::config::Reload();
     std::string error;
     device = sim::RegisterScopeDevice(error);

@@ -28,14 +28,7 @@ namespace kandor_acquisition_test {
 
 class KandorSimAcquisition : public vantor::testing::SimDeviceRootTest {
  protected:
-  void SetUp() override {
-    root.WriteFile("platform.conf",
-                   "sim.board = kandor\nsim.model = 11\nlan.telnet.port = 0\nlan.socket.port = 0\n");
-    plat::config::Reload();
-    std::string error;
-    device = sim::RegisterScopeDevice(error);
-    ASSERT_TRUE(device) << error;
-  }
+  void SetUp() override { RegisterBoard(kKandorConf); }
 };
 
 // Pumps the program's messages until `done` holds; false when the watchdog ran out first.

@@ -73,7 +73,9 @@ class LiveBoardAppTest : public SimDeviceRootTest {
     return done;
   }
 
-  // Pumps the program's messages until `done` holds; false when the watchdog ran out first.
+ public:
+  // Pumps the program's messages until `done` holds; false when the watchdog ran out first (other
+  // boards' tests pump with it too).
   static bool PumpUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + kRunWatchdog;
     while (!done()) {
@@ -84,6 +86,7 @@ class LiveBoardAppTest : public SimDeviceRootTest {
     return true;
   }
 
+ protected:
   std::unique_ptr<CScopeApp> app;
 };
 

@@ -18,6 +18,7 @@
 #include "families/kandor/kandor_cal_values.h"
 #include "families/kandor/kandor_dacs.h"
 #include "families/kandor/kandor_inner_loops.h"
+#include "families/kandor/kandor_probe_mgr.h"
 #include "families/kandor/kandor_relays.h"
 #include "families/kandor/kandor_self_cal.h"
 #include "families/kandor/kandor_timer_if.h"
@@ -176,6 +177,9 @@ void cKandorHwObj::Init() {
       }))
     return;
   if (!Step("Kandor: pulse relays", [] { CreatePulseRelays(); })) return;
+  if (!Step("Kandor: probe objects and manager",
+            [this] { CreateKandorProbeManager(windows_.acquisition != nullptr); }))
+    return;
   if (!Step("Kandor: memory-controller manager", [this] { MakeMemoryControllers(); })) return;
   if (!Step("Kandor: acquisition status", [this] {
         CreateAcqStatus(RegisterBase(),
@@ -366,6 +370,8 @@ void cKandorHwObj::DeleteAll() {
   if (gKandorQuillonHwVars) InstallQuillonHwVars(nullptr);
   gKandorQuillonHwVars = nullptr;
   TraceStartupCall("Kandor: delete memory-controller manager");
+  DeleteKandorProbeManager();
+  TraceStartupCall("Kandor: delete probe objects and manager");
   DeletePulseRelays();
   TraceStartupCall("Kandor: delete pulse relays");
   DeleteCalibrator();

@@ -31,11 +31,7 @@ struct sObjects {
   unsigned int shadow = 0x6;  // clock and strobe idle high
   std::unique_ptr<cLatchBits<unsigned int>> data, strobe, clock;
   std::unique_ptr<cHwReg<unsigned int>> read;
-  std::unique_ptr<cProbeVelmarBreezelIF> chip;
-  std::unique_ptr<cProbeI2CBus> bus;
-  std::unique_ptr<cProbeLumetrumFileIF> files;
-  std::unique_ptr<cProbeSkewHwIF> hw;
-  std::unique_ptr<cProbeManager> manager;
+  std::unique_ptr<cProbeChain> chain;
 };
 std::unique_ptr<sObjects> g_objects;
 
@@ -48,11 +44,6 @@ cProbeVelmarBreezelIF::cProbeVelmarBreezelIF(cLatchBits<unsigned int>* data,
                                              std::function<void(bool)> enableEvents)
     : cProbeBreezelIF(data, strobe, clock, read, kProbeReadMask),
       enableEvents_(std::move(enableEvents)) {}
-
-void cProbeVelmarBreezelIF::InitDacs() {
-  InstallProbeDacChannels(*this, dacs_);
-  CheckChipPresent();
-}
 
 // Bits 0 and 1 of the board's interrupt enables are the driver's own (the front panel's transmit
 // and key interrupts): only the probe event's bit is switched.
@@ -114,28 +105,22 @@ void CreateBoardProbeChain(volatile uint8_t* base, std::function<void(bool)> ena
   o->strobe = std::make_unique<cLatchBits<unsigned int>>(latches, &o->shadow, kLatchStrobe, 0);
   o->clock = std::make_unique<cLatchBits<unsigned int>>(latches, &o->shadow, kLatchClock, 0);
   o->read = std::make_unique<cHwReg<unsigned int>>(base + kRegProbeRead, 0);
-  o->chip = std::make_unique<cProbeVelmarBreezelIF>(o->data.get(), o->strobe.get(),
-                                                    o->clock.get(), o->read.get(),
-                                                    std::move(enableEvents));
+  auto chip = std::make_unique<cProbeVelmarBreezelIF>(o->data.get(), o->strobe.get(),
+                                                      o->clock.get(), o->read.get(),
+                                                      std::move(enableEvents));
   sSignalSet timers[kProbeInputs];
   for (int32_t n = 0; n < kProbeInputs; ++n) timers[n] = sSignalSet(40, kOffsetTimers[n]);
-  o->chip->SetDacs(MakeProbeDacChannels(o->chip.get(), kOffsetSettle, timers));
-  o->chip->InitDacs();
-  o->bus = std::make_unique<cProbeI2CBus>(o->chip.get());
-  o->files = std::make_unique<cProbeLumetrumFileIF>();
-  o->hw = std::move(hw);
-  o->manager = make(o->chip.get(), o->hw.get(), o->files.get(), o->bus.get());
-  g_ProbeManager = o->manager.get();
+  sProbeDacChannels dacs = MakeProbeDacChannels(chip.get(), kOffsetSettle, timers);
+  o->chain = std::make_unique<cProbeChain>(std::move(chip), std::move(dacs), std::move(hw), make);
   g_objects = std::move(o);
 }
 
 void DeleteVelmarProbeManager() {
   if (!g_objects) return;
-  if (g_ProbeManager == g_objects->manager.get()) g_ProbeManager = nullptr;
-  g_objects->manager.reset();
+  g_objects->chain.reset();
   g_objects.reset();
 }
 
-cProbeInterfaceIF* VelmarProbeChip() { return g_objects ? g_objects->chip.get() : nullptr; }
+cProbeInterfaceIF* VelmarProbeChip() { return g_objects ? g_objects->chain->Chip() : nullptr; }
 
 }  // namespace Velmar

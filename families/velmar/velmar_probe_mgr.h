@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "probes/probe_chain.h"
 #include "probes/probe_chip.h"
 #include "probes/probe_hw_if.h"
 #include "probes/probe_manager.h"
@@ -25,15 +26,14 @@ class cProbeVelmarBreezelIF final : public cProbeBreezelIF {
   cProbeVelmarBreezelIF(cLatchBits<unsigned int>* data, cLatchBits<unsigned int>* strobe,
                         cLatchBits<unsigned int>* clock, cHwReg<unsigned int>* read,
                         std::function<void(bool)> enableEvents);
-  void InitDacs() override;
-  void SetDacs(sProbeDacChannels channels) { dacs_ = std::move(channels); }
+  // The channels are in place (the probe chain put them there): the chip's presence test.
+  void InitDacs() override { CheckChipPresent(); }
 
  protected:
   void EnableBoardEvents(bool on) override;
 
  private:
   std::function<void(bool)> enableEvents_;
-  sProbeDacChannels dacs_;
 };
 
 // The skew calibration on the Velmar board: the reference delay of the input's current scale from
@@ -65,8 +65,6 @@ class cVelmarProbeManager final : public cProbeManager {
 void CreateVelmarProbeManager(cVelmarHwObj& board);
 // The same chain over any board with the probe registers at 0x30 and 0x34 of its window: the
 // board's event switch, its hardware interface (owned from then on) and the family's manager.
-using ProbeManagerMaker = std::function<std::unique_ptr<cProbeManager>(
-    cProbeInterfaceIF*, cProbeHwIF*, cProbeFileIF*, cProbeI2CBus*)>;
 void CreateBoardProbeChain(volatile uint8_t* window, std::function<void(bool)> enableEvents,
                            std::unique_ptr<cProbeSkewHwIF> hw, const ProbeManagerMaker& make);
 void DeleteVelmarProbeManager();

@@ -170,4 +170,20 @@ TEST_F(CalControls, TheLogChoicesAreTheOwnersEntries) {
   EXPECT_EQ(Value(kCalToLog), 0) << "a choice that is gone falls back to the first";
 }
 
+// A board whose calibration has no log entries (a Kandor board without the secondary trigger
+// chip) offers no choice: re-applying the stored one at start-up shows no "not a valid
+// selection" message; once entries come the control validates again.
+TEST_F(CalControls, ALogWithoutEntriesIsNoInvalidSelection) {
+  log.entries.clear();
+  RebuildCalLogChoices();
+  settings_test::Messages().clear();
+  SetControlIntById(kGroupCalibration, kCalToLog, 0, 0);
+  EXPECT_TRUE(settings_test::Messages().empty());
+  log.entries = {"Init Main Cal"};
+  RebuildCalLogChoices();
+  const sControl* c = FindControl(kGroupCalibration, kCalToLog);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->flags & kCtlSilent, 0u);
+}
+
 }  // namespace cal_controls_test

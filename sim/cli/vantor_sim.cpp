@@ -5,6 +5,7 @@
 //   vantor-sim plug ch2 10:1
 //   vantor-sim unplug ch2
 //   vantor-sim auxout ch3
+//   vantor-sim overload ch3     (the Kandor board's input overload)
 //   vantor-sim key 0x21
 //   vantor-sim leds
 //   vantor-sim records          (records completed, and of them forced)
@@ -29,7 +30,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vantor-sim set <ch1-ch4> key=value ... | plug <ch1-ch4> <probe> |\n"
                "                  unplug <ch1-ch4> | auxout <ch1-ch4|trig|all|none> |\n"
-               "                  cap <ch1-ch4|all|none> |\n"
+               "                  cap <ch1-ch4|all|none> | overload <ch1-ch4> |\n"
                "                  key <word> | leds | records | dacs |\n"
                "                  screen <file.png> | advance <ms> | reset-profile\n");
   return kFailed;

@@ -14,6 +14,8 @@
 #include "families/kandor/kandor_acq_status.h"
 #include "families/kandor/kandor_calibrator.h"
 #include "families/kandor/kandor_dacs.h"
+#include "families/kandor/kandor_probe_mgr.h"
+#include "families/kandor/kandor_trigger_if.h"
 #include "families/kandor/kandor_relays.h"
 #include "families/kandor/kandor_serial_out.h"
 #include "families/kandor/kandor_timer_if.h"
@@ -23,7 +25,9 @@
 #include "platform/os/sync.h"
 #include "platform/os/clock.h"
 #include "platform/os/config.h"
+#include "sim/hs_serial_bus.h"
 #include "sim/scope_device.h"
+#include "sim/velmar_trigger_model.h"
 #include "sim/sim_control.h"
 #include "sim/sim_control_client.h"
 #include "sim/sim_config.h"
@@ -235,7 +239,137 @@ TEST_P(KandorOverSim, BoardEventsReachTheDriverAsTheEventWord) {
   dev::Unregister(kScopeDeviceName);
 }
 
+// The family's trigger-chip interfaces over the board: the primary chip's banks and the logic
+// trigger's registers land in the bus's chips, and the logic trigger reads back through 0x10 of
+// the read-back register.
+TEST_P(KandorOverSim, TheTriggerChipsReachTheBusChips) {
+  using namespace kandor::board;
+  cHwReg<unsigned short> serialData(windows.Base() + kRegSerialData, 0);
+  cHwReg<unsigned int> primaryReset(windows.Base() + kRegPrimaryTrigReset, 0);
+  cHwReg<unsigned int> logicReset(windows.Base() + kRegKrnTrigReset, 0);
+  Kandor::sTrigSerialPorts primary;
+  primary.serialData = &serialData;
+  primary.readBack = &Kandor::g_pBoardControl->readBack;
+  primary.reset = &primaryReset;
+  primary.select = &Kandor::g_pSelectFields->primaryStrobeA;
+  primary.strobe1 = &Kandor::g_pStrobeFields->primaryStrobeB;
+  Kandor::sTrigSerialPorts logic = primary;
+  logic.reset = &logicReset;
+  logic.select = &Kandor::g_pSelectFields->krnSelect;
+  logic.strobe1 = &Kandor::g_pStrobeFields->trigStrobe2;
+  logic.strobe2 = &Kandor::g_pStrobeFields->trigStrobe1;
+  logic.sharedLine = &Kandor::g_pProbeClockFields->probeLine0;
+  Kandor::cKandorVexIIIF vex(primary);
+  Kandor::cKandorLogicTrigIF lt(logic);
+  const uint32_t banks[4] = {0x0201, 0x0002, 0x0800, 0xA050};
+  for (int32_t b = 3; b >= 0; --b) vex.WriteReg(b, banks[b]);
+  const auto& bus = device->VelmarRegisters().serial;
+  for (int32_t b = 0; b < 4; ++b) EXPECT_EQ(bus->PrimaryTriggerBank(b), banks[b]) << b;
+  EXPECT_TRUE(lt.WriteReg(22, 0x04));
+  EXPECT_TRUE(lt.WriteReg(9, 0x1B));
+  EXPECT_EQ(bus->LogicTriggerRegister(22), 0x04u);
+  EXPECT_EQ(bus->LogicTriggerRegister(9), 0x1Bu);
+  EXPECT_EQ(lt.ReadReg(9), 0x1Bu);
+}
+
+// The probe interface chip answers the family's chip on the board's 16-bit probe lines: it is
+// found, sees a probe plugged in, and the plug raises the probe event while the control byte
+// lets it; re-arming the chip takes the event away.
+TEST_P(KandorOverSim, TheProbeChipSeesAPlugAndRaisesItsEvent) {
+  Kandor::cProbeKandorBreezelIF chip(
+      &Kandor::g_pProbeClockFields->probeLine1, &Kandor::g_pProbeClockFields->probeLine2,
+      &Kandor::g_pProbeClockFields->probeLine0, &Kandor::g_pBoardControl->readBack,
+      &Kandor::g_pBoardControl->acqControl);
+  sProbeDacChannels dacs = Kandor::MakeKandorProbeDacs(&chip);
+  InstallProbeDacChannels(chip, dacs);
+  chip.InitDacs();
+  ASSERT_TRUE(chip.IsChipPresent());
+  EXPECT_EQ(chip.ReadPresence(), 0);
+  EXPECT_EQ(chip.EnableProbeEvents(), 1);
+  volatile uint8_t* control = windows.acquisition + kandor::board::kRegControlByte;
+  volatile uint8_t* events = windows.acquisition + kandor::board::kRegEventByte;
+  EXPECT_NE(plat::mmio::Load(control) & 0x10, 0);
+  regs->Probes().Plug(2, {sim::eSimProbe::kTenToOne, 0});
+  device->Poll();
+  EXPECT_EQ(chip.ReadPresence(), 0x4);
+  EXPECT_NE(plat::mmio::Load(events) & 0x10, 0);
+  EXPECT_EQ(chip.ReadProbeId(2), 6) << "the 10:1 probe's id";
+  // The driver takes the event with its enable off; the manager re-arms the chip.
+  EXPECT_EQ(chip.DisableProbeEvents(), 1);
+  EXPECT_EQ(plat::mmio::Load(control) & 0x10, 0);
+  device->Poll();
+  EXPECT_NE(plat::mmio::Load(events) & 0x10, 0) << "the event waits for the instrument";
+  chip.EnableProbeEvents();
+  EXPECT_EQ(plat::mmio::Load(events) & 0x10, 0);
+}
+
+// An overload raised through the board sets its channel's read-back bit and the overload event;
+// each channel's clear latch takes its bit, and the event goes with the last.
+TEST_P(KandorOverSim, OverloadsShowUntilTheirLatchesClearThem) {
+  using kandor::board::kRegEventByte;
+  volatile uint8_t* events = windows.acquisition + kRegEventByte;
+  EXPECT_FALSE(regs->RaiseOverload(4));
+  EXPECT_TRUE(regs->RaiseOverload(2));
+  EXPECT_TRUE(regs->RaiseOverload(0));
+  device->Poll();
+  EXPECT_EQ(Kandor::g_pBoardControl->readBack.Read() & 0x1E0, 0x140);
+  EXPECT_NE(plat::mmio::Load(events) & 0x40, 0);
+  Kandor::g_pOverloadClears->Channel(2)->Write(1);
+  EXPECT_EQ(Kandor::g_pBoardControl->readBack.Read() & 0x1E0, 0x100);
+  EXPECT_NE(plat::mmio::Load(events) & 0x40, 0);
+  Kandor::g_pOverloadClears->Channel(0)->Write(1);
+  EXPECT_EQ(Kandor::g_pBoardControl->readBack.Read() & 0x1E0, 0);
+  EXPECT_EQ(plat::mmio::Load(events) & 0x40, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Revisions, KandorOverSim, ::testing::Values(0, 1));
+
+// The Kandor select codes decode to their source and slope, at the source's mid level; the
+// Velmar codes stay the Velmar board's.
+TEST(SimKandorTrigger, TheKandorSelectCodesGiveSourceAndSlope) {
+  struct Case {
+    std::array<uint32_t, 4> banks;
+    int32_t source;
+    bool rising;
+  };
+  const Case cases[] = {{{0, 0x0002, 0, 0xA050}, 0, true},  {{0, 0x0001, 0, 0xA050}, 0, false},
+                        {{0, 0x0200, 0, 0xA050}, 1, true},  {{0x0002, 0, 0, 0xA050}, 2, true},
+                        {{0x0100, 0, 0, 0xA050}, 3, false}};
+  const std::array<sim::sVelmarInput, 4> inputs{};
+  for (const Case& c : cases) {
+    const sim::sVelmarTrigger t =
+        sim::DecodeVelmarTrigger(c.banks, inputs, sim::eTriggerFamily::kKandor);
+    EXPECT_TRUE(t.decoded) << c.source << " " << t.why;
+    EXPECT_TRUE(t.midLevel);
+    EXPECT_EQ(t.source, c.source);
+    EXPECT_EQ(t.rising, c.rising) << c.source;
+  }
+  // The Velmar rising code of source 0 is no Kandor code of any source.
+  EXPECT_FALSE(sim::DecodeVelmarTrigger({0, 0x4, 0, 0xA050}, inputs, sim::eTriggerFamily::kKandor)
+                   .decoded);
+}
+
+// A board with the secondary chip keeps the logic trigger's select for that chip: nothing reaches
+// the bus's logic trigger.
+TEST(SimKandorTrigger, TheSecondaryChipsBoardLeavesTheLogicTriggerAlone) {
+  const auto device = MakeKandor(11, 5);
+  ASSERT_TRUE(device);
+  Kandor::sKandorWindows windows;
+  windows.acquisition = reinterpret_cast<uint8_t*>(device->AcquisitionWindow().data());
+  windows.display = reinterpret_cast<uint8_t*>(device->DisplayWindow().data());
+  Kandor::CreateRegisterMap(windows, 5);
+  cHwReg<unsigned short> serialData(windows.Base() + kandor::board::kRegSerialData, 0);
+  Kandor::sTrigSerialPorts logic;
+  logic.serialData = &serialData;
+  logic.readBack = &Kandor::g_pBoardControl->readBack;
+  logic.select = &Kandor::g_pSelectFields->krnSelect;
+  logic.strobe1 = &Kandor::g_pStrobeFields->trigStrobe2;
+  logic.strobe2 = &Kandor::g_pStrobeFields->trigStrobe1;
+  Kandor::cKandorLogicTrigIF lt(logic);
+  lt.WriteReg(9, 0x1B);
+  EXPECT_EQ(device->VelmarRegisters().serial->LogicTriggerRegister(9), 0u);
+  Kandor::DeleteRegisterMap();
+}
 
 class SimKandorConfig : public TempRootTest {
  protected:

@@ -19,6 +19,7 @@
 #include "families/kandor/kandor_cal_mgr.h"
 #include "families/kandor/kandor_dacs.h"
 #include "families/kandor/kandor_hw_obj.h"
+#include "families/kandor/kandor_probe_mgr.h"
 #include "families/kandor/kandor_relays.h"
 #include "families/kandor/kandor_trigger_if.h"
 #include "families/kandor/tests/kandor_test_window.h"
@@ -81,7 +82,7 @@ TEST_F(KandorBoard, TheGraphComesUpInOrderOnPlainMemoryAndExitClearsEveryGlobal)
       "Kandor: latch fields and hold relays", "Kandor: DAC channels",
       "Kandor: memory-controller utility", "Kandor: acquisition variables",
       "Kandor: trigger chip interfaces", "Kandor: calibrator", "Kandor: pulse relays",
-      "Kandor: memory-controller manager", "Kandor: acquisition status",
+      "Kandor: probe objects and manager", "Kandor: memory-controller manager", "Kandor: acquisition status",
       "Kandor: sample-rate model", "Kandor: calibration manager", "Kandor: relay tables",
       "Kandor: trigger driver", "Kandor: window template and loops"};
   EXPECT_EQ(order, expected);
@@ -96,6 +97,8 @@ TEST_F(KandorBoard, TheGraphComesUpInOrderOnPlainMemoryAndExitClearsEveryGlobal)
   EXPECT_NE(gKandorQuillonHwVars, nullptr);
   EXPECT_EQ(PrimaryTriggerChip().GetChipIF(), gKandorVexIIIF);
   EXPECT_NE(dynamic_cast<cVexLTTrigger*>(g_pTrigDriver), nullptr);
+  EXPECT_NE(dynamic_cast<cKandorProbeManager*>(g_ProbeManager), nullptr);
+  EXPECT_NE(KandorProbeChip(), nullptr);
   hw.Exit();
   EXPECT_TRUE(hw.BuiltObjects().empty());
   for (const void* global :
@@ -108,7 +111,8 @@ TEST_F(KandorBoard, TheGraphComesUpInOrderOnPlainMemoryAndExitClearsEveryGlobal)
         static_cast<const void*>(gKandorAcqHwVars), static_cast<const void*>(gKandorQuillonHwVars),
         static_cast<const void*>(gKandorVexIIIF), static_cast<const void*>(gKandorKrnIF),
         static_cast<const void*>(gKandorLogicTrigIF), static_cast<const void*>(g_pKrnRegPort),
-        static_cast<const void*>(g_pTrigDriver)})
+        static_cast<const void*>(g_pTrigDriver), static_cast<const void*>(g_ProbeManager),
+        static_cast<const void*>(KandorProbeChip())})
     EXPECT_EQ(global, nullptr);
   EXPECT_EQ(gChannelRelays[2][1], nullptr);
 }

@@ -1,0 +1,86 @@
+// The simulated Kandor board through the whole instrument: its records end on the trigger the
+// family's primary chip was set for, a probe found at start-up is followed when it is removed,
+// and an input overload is serviced and cleared on the board.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/app.h"
+#include "app/tests/live_board_app.h"
+#include "core/instrument_info.h"
+#include "families/kandor/kandor_hw_obj.h"
+#include "families/kandor/kandor_probe_mgr.h"
+#include "platform/os/config.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "platform/ui/winuser.h"
+#include "probes/probe.h"
+#include "probes/probe_manager.h"
+#include "probes/probe_settings.h"
+#include "sim/kandor_board_regs.h"
+#include "sim/registration.h"
+#include "sim/scope_device.h"
+#include "sim/sim_acquisition.h"
+#include "sim/signal_sample_source.h"
+#include "testing/sim_device_root.h"
+
+namespace kandor_board_events_test {
+
+class KandorSimBoardEvents : public vantor::testing::SimDeviceRootTest {
+ protected:
+  void SetUp() override { RegisterBoard(kKandorConf); }
+  sim::cKandorBoardRegs& Board() { return *device->KandorRegisters(); }
+  std::pair<uint64_t, uint64_t> Records() {
+    sim::cSimAcquisition& acq = device->Acquisition();
+    std::lock_guard<std::mutex> hold(acq.Mutex());
+    return {acq.Completed(), acq.Forced()};
+  }
+};
+
+using vantor::testing::LiveBoardAppTest;
+
+TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
+  ui::testkit::BoxScript boxes;
+  Board().Probes().Plug(1, {sim::eSimProbe::kTenToOne, 0});
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  EXPECT_EQ(g_InstrumentInfo.GetModelId(), 11);
+  ASSERT_NE(Kandor::g_pKandorHwObj, nullptr);
+
+  // The records end on channel 1's rising edge, as the primary chip's banks say: none forced.
+  const auto before = Records();
+  EXPECT_TRUE(LiveBoardAppTest::PumpUntil([&] { return Records().first >= before.first + 3; }));
+  EXPECT_EQ(Records().second, before.second);
+  const sim::sVelmarTrigger trigger = device->Signals().Trigger();
+  EXPECT_TRUE(trigger.decoded) << trigger.why;
+  EXPECT_EQ(trigger.source, 0);
+  EXPECT_TRUE(trigger.rising);
+
+  // The probe on channel 2 was found at start-up; its removal reaches the manager through the
+  // board's probe event (the status poll runs on this thread while the message loop waits).
+  ASSERT_NE(dynamic_cast<Kandor::cKandorProbeManager*>(g_ProbeManager), nullptr);
+  EXPECT_EQ(g_ProbeManager->GetProbe(0)->GetType(), kProbeNone);
+  EXPECT_EQ(g_ProbeManager->GetProbe(1)->GetType(), 6);
+  EXPECT_FLOAT_EQ(GetProbeGain(1), 10.0f);
+  Board().Probes().Plug(1, {sim::eSimProbe::kNone, 0});
+  device->Poll();
+  Kandor::g_pKandorHwObj->PollStatus();
+  EXPECT_EQ(g_ProbeManager->GetProbe(1)->GetType(), kProbeNone);
+  EXPECT_EQ(g_ProbeManager->LastPosted(), "Probe removed from Channel 2: Atten: 1:1");
+
+  // An overload on channel 3 is serviced: its latch clears it on the board, and the overload
+  // event is enabled again.
+  ASSERT_TRUE(Board().RaiseOverload(2));
+  device->Poll();
+  Kandor::g_pKandorHwObj->PollStatus();
+  EXPECT_EQ(Board().Overloads(), 0u);
+  EXPECT_NE(Kandor::g_pBoardControl->acqControl.Read() & Kandor::kControlOverloadEnable, 0);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  app.reset();
+  EXPECT_EQ(g_ProbeManager, nullptr);
+}
+
+}  // namespace kandor_board_events_test
