@@ -397,9 +397,10 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   const int32_t halfTaps = recon.taps / 2;
   const int32_t filterDelay = filtered ? recon.delay + halfTaps - 1 : 0;
   // Where the filtered points lie: the first one at the raw sample this many after the read's
-  // start (the correction filter shifts by half its length, the interpolator by half its taps),
-  // as the analysis's reconstruction places its record.
-  const int32_t filterShift = filtered ? recon.halfLength + halfTaps - 1 : 0;
+  // start. The software filter's correction shifts by half its length and its interpolator by
+  // half its taps, as the analysis's reconstruction places its record; the chip's pipeline keeps
+  // its own delay.
+  const int32_t filterShift = swFilter ? recon.halfLength + halfTaps - 1 : filterDelay;
   const int32_t filterMargin = filtered ? (recon.delay + halfTaps) * 2 - 2 : 0;
   // The raw samples read beyond the request's share: the margin, or as many as the filter needs
   // to make every point asked for (and the phase point before them) when its delay is short.
