@@ -99,6 +99,7 @@ sHwReconstruction ChannelReconstruction(int32_t id) {
   r.filtered = true;
   r.taps = recon->TapsPerPhase();
   r.delay = recon->GetDelay();
+  r.halfLength = recon->GetHalfLength();
   r.interpolation = factor;
   return r;
 }

@@ -53,9 +53,13 @@ class cHwDataChip {
 struct sHwReconstruction {
   bool filtered = false;
   int32_t taps = 0;
+  // Raw samples the correction filter's output is shorter than its input.
   int32_t delay = 0;
   int32_t interpolation = 1;
   int32_t indexOffset = 0;
+  // Raw samples the correction filter's first output lies after its first input (half its
+  // length: a symmetric filter drops `delay` samples, half of them at each end).
+  int32_t halfLength = 0;
 };
 
 class cHwDataNeighbours {

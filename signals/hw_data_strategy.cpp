@@ -396,6 +396,11 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   const int32_t interpolation = filtered ? std::max(recon.interpolation, 1) : 1;
   const int32_t halfTaps = recon.taps / 2;
   const int32_t filterDelay = filtered ? recon.delay + halfTaps - 1 : 0;
+  // Where the filtered points lie: the first one at the raw sample this many after the read's
+  // start. The software filter's correction shifts by half its length and its interpolator by
+  // half its taps, as the analysis's reconstruction places its record; the chip's pipeline keeps
+  // its own delay.
+  const int32_t filterShift = swFilter ? recon.halfLength + halfTaps - 1 : filterDelay;
   const int32_t filterMargin = filtered ? (recon.delay + halfTaps) * 2 - 2 : 0;
   // The raw samples read beyond the request's share: the margin, or as many as the filter needs
   // to make every point asked for (and the phase point before them) when its delay is short.
@@ -638,7 +643,7 @@ void cHwDataStrategy::FetchFromChip(bool read) {
   out->xIncrement = d * state_.interval / interpolation;
   const double centre = effective == 1 || effective == 9 || effective == 10 ? 0.0 : (d - 1) * 0.5;
   const int32_t phase = ((first % interpolation) + interpolation) % interpolation;
-  out->xFirst = (start + filterDelay + centre) * state_.interval + a.timeAdjust + state_.origin +
+  out->xFirst = (start + filterShift + centre) * state_.interval + a.timeAdjust + state_.origin +
                 phase * out->xIncrement;
   data += phase;
   out->format = HwDataTypeCode(effective, r.scaled != 0);

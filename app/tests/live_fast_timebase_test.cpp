@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/live_channel2.h"
 #include "display/display_manager.h"
@@ -74,6 +75,36 @@ class LiveFastTimebase : public LiveChannel2Test {
     return edges;
   }
   static constexpr int32_t kEdgeSlack = 2;
+
+  // Channel 2's trace on the screen, column by column: its mean row in each grid column it shows
+  // in (-1 where it shows in none), and the grid's centre row and the square's quarter height.
+  struct sColumnRows {
+    std::vector<double> rows;
+    LONG left = 0, centreColumn = 0, centreRow = 0, reach = 0;
+  };
+  static sColumnRows ChannelTwoColumns() {
+    g_pOffscreen->Update();
+    ui::testkit::PumpUntilIdle();
+    sColumnRows out;
+    const auto screen = ui::ComposeScreen();
+    if (!screen) return out;
+    const RgbColour c = g_ScopePalette.GetColor(GetSignalColorIndex(kChannel2));
+    const COLORREF trace = RGB(RgbRed(c), RgbGreen(c), RgbBlue(c));
+    const RECT grid = g_pWaveformWnd->GetGridScreenRect();
+    out.left = grid.left + 1;
+    out.centreColumn = (grid.left + grid.right) / 2;
+    out.centreRow = (grid.top + grid.bottom) / 2;
+    out.reach = static_cast<LONG>((grid.bottom - grid.top) * kAmplitude /
+                                  (kVoltsPerDivision * kDivisions) / 4);
+    for (LONG x = out.left; x < grid.right - 1; ++x) {
+      double sum = 0;
+      int32_t n = 0;
+      for (LONG y = grid.top; y < grid.bottom; ++y)
+        if (screen->GetPixel(x, y) == trace) sum += y, ++n;
+      out.rows.push_back(n > 0 ? sum / n : -1);
+    }
+    return out;
+  }
 };
 
 // The screen follows the signal record after record: after the square's frequency halves, the
@@ -215,6 +246,46 @@ TEST_F(LiveFastTimebase, RecordsCompleteAtFiftyPicosecondsPerDivision) {
   constexpr int32_t kFastestInterpolation = 16;
   EXPECT_NEAR(g_pSignalMgr->Signal(kChannel2)->GetSampleInterval(kContextCurrent),
               kConverterInterval / kFastestInterpolation, 1e-15);
+}
+
+// Real time at the fastest timebases with channels 1 and 2 on, triggered on channel 2's rising
+// edge at 0 V: the screen shows the square's low level from the grid's left edge on and its edge
+// at the centre column (the reconstruction's screen fetch once placed its points 32 samples
+// late, 1.6 ns: the window's left part had no points and a ramp from the centre row joined the
+// edge to them; at 200 ps/div the whole trace was that ramp).
+TEST_F(LiveFastTimebase, TheSquaresEdgeLiesAtTheTriggerFromTheLeftEdgeOn) {
+  SetControlIntById(ChannelGroup(kChannel1), kChDisplay, 1);
+  Query(":TRIG:EDGE:SOUR CHAN2;:TRIG:EDGE:LEV 0");
+  for (const char* scale : {"2E-9", "200E-12"}) {
+    SCOPED_TRACE(scale);
+    Query(std::string(":TIM:SCAL ") + scale);
+    ASSERT_TRUE(RunRecords());
+    // After the stop the screen takes the last records at its next refreshes, within seconds.
+    constexpr int kScreenSeconds = 20;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kScreenSeconds);
+    sColumnRows screen = ChannelTwoColumns();
+    LONG crossing = -1;
+    for (;;) {
+      crossing = -1;
+      for (size_t i = 0; i < screen.rows.size() && crossing < 0; ++i)
+        if (screen.rows[i] >= 0 && screen.rows[i] < screen.centreRow) crossing = screen.left + static_cast<LONG>(i);
+      const bool centred = std::labs(crossing - screen.centreColumn) <= screen.reach;
+      if (centred || std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::yield();
+      screen = ChannelTwoColumns();
+    }
+    ASSERT_FALSE(screen.rows.empty());
+    // A quarter division either way.
+    EXPECT_NEAR(crossing, screen.centreColumn, screen.reach) << "the edge's column";
+    // The tenth of the grid at its left edge shows the low level.
+    int32_t shown = 0;
+    for (size_t i = 0; i < screen.rows.size() / 10; ++i) {
+      if (screen.rows[i] < 0) continue;
+      ++shown;
+      EXPECT_GT(screen.rows[i], screen.centreRow + screen.reach) << "column " << screen.left + static_cast<LONG>(i);
+    }
+    EXPECT_GT(shown, 0) << "channel 2 shows nowhere at the grid's left edge";
+  }
 }
 
 }  // namespace live_fast_timebase_test

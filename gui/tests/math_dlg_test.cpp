@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/instrument_info.h"
+#include "gui/scope_controls.h"
 #include "gui/scope_view.h"
+#include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/view_commands.h"
 #include "math/operator_kinds.h"
@@ -25,16 +30,26 @@ namespace math_dlg_test {
 
 using Dlg = CMathDlg;
 constexpr int32_t kChannel1 = 0, kChannel2 = 1, kConstant = 55;
+constexpr int32_t kFourChannelModel = 21;
 constexpr UINT kMathCommand = 32406, kFirstFunctionCommand = 32517;
 
 class MathDialog : public DialogTest {
  protected:
   void SetUp() override {
+    // A known model offers its operators (an unknown one lists none); the function controls
+    // take them, and their factory values, as at start-up.
+    g_InstrumentInfo.SetForcedModelId(kFourChannelModel);
     settings_test::StartDatabase();
+    InitFunctionControls();
     DialogTest::SetUp();
     for (int32_t n = Dlg::kFirstFunction; n < Dlg::kFirstFunction + Dlg::kFunctions; ++n)
       SetFunction(n, false, kKindMagnify, kChannel1, kChannel2);
     SetScaling(true);
+  }
+  void TearDown() override {
+    g_InstrumentInfo.SetForcedModelId(0);
+    g_InstrumentInfo.SelectModel();
+    DialogTest::TearDown();
   }
   // Function n's switch, operator and operands written in place, as a recalled setup leaves them.
   static void SetFunction(int32_t n, bool on, int32_t op, int32_t source1, int32_t source2) {
@@ -262,6 +277,40 @@ TEST_F(MathDialog, CurrentAveragesCountsTheFunctionsAcquisitions) {
   ViewNeighbours().RefreshMathDialog();
   EXPECT_EQ(dlg->Item(Dlg::kCurrentAveragesId)->GetText(), "Current #Avgs: 37");
   signal->SetAcquisitionCount(0);
+}
+
+
+// Function 1 set up in the dialog as a user does it: switched on, "Subtract" chosen in the
+// Operator list, channel 2 as Source 2. The lists show their choices and the summary row the
+// function; its picture is golden.
+TEST_F(MathDialog, FunctionOneSetUpInTheDialogIsGolden) {
+  Dlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  auto* op = dynamic_cast<CScopeComboBox*>(dlg->Item(Dlg::kOperatorId));
+  ASSERT_NE(op, nullptr);
+  EXPECT_FALSE(op->ListedValues().empty());
+  ASSERT_TRUE(op->Choose(kKindSubtract));
+  Pump();
+  auto* source2 = dynamic_cast<CScopeComboBox*>(dlg->Item(Dlg::kSource2Id));
+  ASSERT_NE(source2, nullptr);
+  ASSERT_TRUE(source2->Choose(kChannel2));
+  ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), Dlg::kDisplayId), BM_CLICK, 0, 0);
+  Pump();
+  const int32_t g = FunctionGroup(4);
+  EXPECT_EQ(*FindControl(g, kFnCtlOperator)->value->oneofn.current, kKindSubtract);
+  EXPECT_EQ(*FindControl(g, kFnCtlOperand1)->value->oneofn.current, kChannel1);
+  EXPECT_EQ(*FindControl(g, kFnCtlOperand1 + 1)->value->oneofn.current, kChannel2);
+  EXPECT_EQ(*FindControl(g, kFnCtlDisplay)->value->oneofn.current, 1);
+  const std::vector<int32_t> listed = op->ListedValues();
+  const auto line = std::find(listed.begin(), listed.end(), kKindSubtract) - listed.begin();
+  EXPECT_EQ(op->LineText(static_cast<int32_t>(line)), "Subtract");
+  EXPECT_EQ(dlg->RowText(0, 2), OperatorKind(kKindSubtract)->label);
+  const auto [size, crc] = DialogPicture(*dlg, "math_function1");
+  constexpr size_t kGoldenSize = 4789;
+  constexpr uLong kGoldenCrc = 3839428928u;
+  EXPECT_EQ(size, kGoldenSize);
+  EXPECT_EQ(crc, kGoldenCrc);
+  g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);
 }
 
 }  // namespace math_dlg_test

@@ -335,7 +335,9 @@ TEST_F(HwFetch, AFilteredRecordRunsTheSoftwareFilterWhenTheChipDoesNot) {
   EXPECT_EQ(board->filterInput, 40 / 2 + 4 + 3);
   EXPECT_EQ(d.count, 40) << "limited to the request";
   EXPECT_DOUBLE_EQ(d.xIncrement, 0.5e-6);
-  EXPECT_DOUBLE_EQ(d.xFirst, (5 + 2) * 1e-6 - 5e-4);
+  // The points lie half the interpolator's taps less one after the read's start (the correction
+  // filter, of no length here, shifts nothing).
+  EXPECT_DOUBLE_EQ(d.xFirst, (5 + 1) * 1e-6 - 5e-4);
   EXPECT_EQ(d.data, board->filtered.data());
   EXPECT_EQ(d.derivation[kRawFiltered], 1);
   // An odd first index starts one output point into the filtered words.
@@ -347,24 +349,27 @@ TEST_F(HwFetch, AFilteredRecordRunsTheSoftwareFilterWhenTheChipDoesNot) {
   EXPECT_EQ(st.Choice().scalerTouched, 0);
 }
 
-// A filter whose correction has no delay: every request of a reconstructed record, down to the
-// few points around an edge, is served whole, at the raw record's times from the reconstruction
-// window's first sample on (the record's current interval is already the interpolated one).
+// Every request of a reconstructed record, down to the few points around an edge, is served
+// whole, at the raw record's times from the reconstruction window's first sample on (the record's
+// current interval is already the interpolated one): the correction filter shifts its output by
+// half its length, not by the samples it drops (taken for the shift, a 64-sample correction drew
+// the screen's records 32 samples late).
 TEST_F(HwFetch, AShortDelayFilterServesEveryRequestAtTheRawTimes) {
   struct Case {
-    int32_t taps, delay, ratio, first, last;
+    int32_t taps, delay, halfLength, ratio, first, last;
   };
   const Case cases[] = {
-      {8, 0, 8, 133, 136},  // four points around an edge, five into a raw sample
-      {8, 0, 8, 0, 3},
-      {8, 0, 16, 16, 16},
-      {8, 0, 8, 0, 999},
-      {4, 1, 2, 10, 49},    // a delay long enough for the margin alone
+      {8, 0, 0, 8, 133, 136},  // four points around an edge, five into a raw sample
+      {8, 0, 0, 8, 0, 3},
+      {8, 0, 0, 16, 16, 16},
+      {8, 0, 0, 8, 0, 999},
+      {4, 1, 0, 2, 10, 49},    // a delay long enough for the margin alone
+      {8, 64, 32, 16, 0, 639}, // a correction filter of 65 taps
   };
   constexpr double kRaw = 50e-12, kOrigin = -1e-7;
   constexpr int32_t kLead = 129;
   for (const Case& c : cases) {
-    board->recon = sHwReconstruction{true, c.taps, c.delay, c.ratio, 0};
+    board->recon = sHwReconstruction{true, c.taps, c.delay, c.ratio, 0, c.halfLength};
     signal.SetSampleInterval(kRaw, kContextStored);
     signal.SetSampleOrigin(kOrigin, kContextStored);
     signal.SetGeometry(kRaw / c.ratio, kOrigin + kLead * kRaw);
@@ -374,9 +379,9 @@ TEST_F(HwFetch, AShortDelayFilterServesEveryRequestAtTheRawTimes) {
     EXPECT_EQ(d.count, asked) << c.first << ".." << c.last << " at " << c.ratio;
     EXPECT_NE(d.data, nullptr) << c.first;
     EXPECT_DOUBLE_EQ(d.xIncrement, kRaw / c.ratio) << c.first;
-    const int32_t filterDelay = c.delay + c.taps / 2 - 1;
+    const int32_t shift = c.halfLength + c.taps / 2 - 1;
     const double start = c.first / c.ratio + kLead;
-    EXPECT_NEAR(d.xFirst, (start + filterDelay) * kRaw + kOrigin + (c.first % c.ratio) * kRaw / c.ratio,
+    EXPECT_NEAR(d.xFirst, (start + shift) * kRaw + kOrigin + (c.first % c.ratio) * kRaw / c.ratio,
                 kRaw * 1e-6)
         << c.first;
   }
