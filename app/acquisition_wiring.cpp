@@ -13,6 +13,8 @@
 #include "acquisition/acq_ring_setup.h"
 #include "acquisition/front_end.h"
 #include "app/run_control.h"
+#include "core/key_bindings.h"
+#include "settings/channel_groups.h"
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/analysis_requests.h"
@@ -192,6 +194,20 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   }
   void StartChips() override {
     ForEachActiveChip([](cQuillonChip& c) { c.acqCtl.control->Write(kChipStart); });
+  }
+  // A chip's acquisition status holds its busy bit while the trigger-position read-out waits.
+  static constexpr uint8_t kChipBusy = 0x10;
+  bool AnyChipBusy() override {
+    bool busy = false;
+    ForEachActiveChip([&](cQuillonChip& c) { busy = busy || (c.acqCtl.status->Read() & kChipBusy) != 0; });
+    return busy;
+  }
+  // The inputs' keys and knobs: bound to a control of the channel's group, or to nothing (-1).
+  void BindInputKey(int32_t code, int32_t group, int32_t id, int32_t mode) override {
+    BindFrontPanelKey(code, id < 0 ? nullptr : FindControl(group, id), mode);
+  }
+  void RefreshChannelInputChoices(int32_t input) override {
+    ::RefreshChannelInputChoices(input, nullptr);
   }
   void StopChips() override {
     ForEachActiveChip(

@@ -7,6 +7,8 @@
 
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
+#include "math/filters.h"
+#include "math/recon_filter.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/muxing_config.h"
@@ -881,8 +883,17 @@ bool cAcqSettingsNeighbours::MaskOrSerialActive() {
   return On(kGroupMaskTest, 81) || On(kGroupSerialData, 11);
 }
 int32_t cAcqSettingsNeighbours::ReconFilterTable(const float** table) {
-  if (table) *table = nullptr;
-  return 0;
+  cReconFilter* filter = MainReconFilter();
+  const float* bandwidths = filter ? filter->GetBandwidthTable() : nullptr;
+  if (table) *table = bandwidths;
+  return bandwidths ? filter->GetBandwidthTableSize() : 0;
+}
+float cAcqSettingsNeighbours::ReconFilterMaximum() {
+  cReconFilter* filter = MainReconFilter();
+  return filter ? static_cast<float>(filter->GetMaxBandwidth()) : 0.0f;
+}
+void cAcqSettingsNeighbours::SetReconFilter(float bandwidth, int32_t flag) {
+  if (cReconFilter* filter = MainReconFilter()) filter->SetBandwidth(bandwidth, flag);
 }
 
 const sGroupTag* AcquisitionGroupDescriptor() {
