@@ -15,6 +15,7 @@
 #include "app/run_control.h"
 #include "core/key_bindings.h"
 #include "settings/channel_groups.h"
+#include "settings/histogram_readouts.h"
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/analysis_requests.h"
@@ -136,6 +137,7 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
       PrintTextWinAt(panel, kFunctionReadoutRow, kFunctionReadoutColumn, "    ");
     for (const int32_t id : {kHistogramSignal, kDatabaseSignal})
       if (!DependsOnlyOnMemories(id)) cleared.Add(id);
+    if (cleared.Test(kHistogramSignal)) BlankHistogramReadouts();
     sSignalSetIter it(cleared);
     for (int32_t id = 0; it.Next(id);) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
     InvalidateAcqTimingStats();
