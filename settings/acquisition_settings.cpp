@@ -7,8 +7,6 @@
 
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
-#include "math/filters.h"
-#include "math/recon_filter.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/muxing_config.h"
@@ -20,6 +18,9 @@
 #include "core/number_format.h"
 #include "core/options.h"
 #include "core/run_state.h"
+#include "core/source_names.h"
+#include "math/filters.h"
+#include "math/recon_filter.h"
 #include "platform/os/sync.h"
 #include "settings/acquisition_records.h"
 #include "settings/control_kinds.h"
@@ -888,6 +889,7 @@ int32_t cAcqSettingsNeighbours::ReconFilterTable(const float** table) {
   if (table) *table = bandwidths;
   return bandwidths ? filter->GetBandwidthTableSize() : 0;
 }
+void cAcqSettingsNeighbours::RebuildSourceLists() { ::RebuildSourceLists(); }
 float cAcqSettingsNeighbours::ReconFilterMaximum() {
   cReconFilter* filter = MainReconFilter();
   return filter ? static_cast<float>(filter->GetMaxBandwidth()) : 0.0f;
