@@ -19,8 +19,6 @@
 #include "core/options.h"
 #include "core/run_state.h"
 #include "core/source_names.h"
-#include "math/filters.h"
-#include "math/recon_filter.h"
 #include "platform/os/sync.h"
 #include "settings/acquisition_records.h"
 #include "settings/control_kinds.h"
@@ -884,19 +882,10 @@ bool cAcqSettingsNeighbours::MaskOrSerialActive() {
   return On(kGroupMaskTest, 81) || On(kGroupSerialData, 11);
 }
 int32_t cAcqSettingsNeighbours::ReconFilterTable(const float** table) {
-  cReconFilter* filter = MainReconFilter();
-  const float* bandwidths = filter ? filter->GetBandwidthTable() : nullptr;
-  if (table) *table = bandwidths;
-  return bandwidths ? filter->GetBandwidthTableSize() : 0;
+  if (table) *table = nullptr;
+  return 0;
 }
 void cAcqSettingsNeighbours::RebuildSourceLists() { ::RebuildSourceLists(); }
-float cAcqSettingsNeighbours::ReconFilterMaximum() {
-  cReconFilter* filter = MainReconFilter();
-  return filter ? static_cast<float>(filter->GetMaxBandwidth()) : 0.0f;
-}
-void cAcqSettingsNeighbours::SetReconFilter(float bandwidth, int32_t flag) {
-  if (cReconFilter* filter = MainReconFilter()) filter->SetBandwidth(bandwidth, flag);
-}
 
 const sGroupTag* AcquisitionGroupDescriptor() {
   static const bool once = [] {

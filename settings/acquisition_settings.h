@@ -89,10 +89,9 @@ class cAcqSettingsNeighbours {
   virtual bool MaskOrSerialActive();
   // The reconstruction filter: its ascending table of bandwidths (Hz; returns the count, none by
   // default), its current maximum, and the setting of a bandwidth (with flag 1).
-  // The defaults ask the main reconstruction filter (none installed: no table, maximum 0).
   virtual int32_t ReconFilterTable(const float** table);
-  virtual float ReconFilterMaximum();
-  virtual void SetReconFilter(float bandwidth, int32_t flag);
+  virtual float ReconFilterMaximum() { return 0; }
+  virtual void SetReconFilter(float /*bandwidth*/, int32_t /*flag*/) {}
 };
 cAcqSettingsNeighbours& AcqSettingsNeighbours();  // never null
 void InstallAcqSettingsNeighbours(std::unique_ptr<cAcqSettingsNeighbours> impl);  // null: defaults

@@ -1,7 +1,6 @@
 // The channel sets' hooks on the simulated Velmar board, through the program's own owners: the
 // system event a channel-set change raises, the release of a channel's common buffer, the inputs
-// the run loop drops, the mark of an input enabled again, the inputs' front-panel keys, and the
-// reconstruction filter the acquisition's bandwidth setting reaches.
+// the run loop drops, the mark of an input enabled again and the inputs' front-panel keys.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,9 +8,6 @@
 #include "app/tests/live_board_app.h"
 #include "core/signal_set.h"
 #include "core/system_events.h"
-#include "math/filters.h"
-#include "math/recon_filter.h"
-#include "settings/acquisition_settings.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_sets.h"
 #include "settings/control_values.h"
@@ -24,8 +20,6 @@ constexpr int32_t kChannel1 = 0, kChannel2 = 1;
 constexpr uint32_t kDroppedBit = 0x80;
 // Channel 1's front-panel key, which switches its display.
 constexpr uint32_t kChannel1Key = 34;
-// The acquisition's filter-bandwidth control.
-constexpr int32_t kAcqFilterBandwidth = 20;
 
 class ChannelSetHooks : public vantor::testing::LiveBoardAppTest {};
 
@@ -82,20 +76,6 @@ TEST_F(ChannelSetHooks, AChannelsKeySwitchesItsDisplay) {
     ASSERT_TRUE(device->InjectKey(kChannel1Key));
     EXPECT_TRUE(PumpUntil([&] { return GetControlInt(ChannelGroup(kChannel1), kChDisplay) == shown; }));
   }
-}
-
-// The acquisition's filter bandwidth is the main reconstruction filter's: its limits start at
-// the filter's maximum, and a value set reaches the filter.
-TEST_F(ChannelSetHooks, TheFilterBandwidthIsTheReconstructionFilters) {
-  cReconFilter* filter = MainReconFilter();
-  ASSERT_NE(filter, nullptr);
-  cAcqSettingsNeighbours& n = AcqSettingsNeighbours();
-  EXPECT_EQ(n.ReconFilterMaximum(), static_cast<float>(filter->GetMaxBandwidth()));
-  const float* table = nullptr;
-  EXPECT_EQ(n.ReconFilterTable(&table), filter->GetBandwidthTableSize());
-  EXPECT_EQ(table, filter->GetBandwidthTable());
-  EXPECT_GT(n.ReconFilterMaximum(), 0.0f);
-  EXPECT_EQ(GetControlDouble(kGroupAcquisition, kAcqFilterBandwidth), n.ReconFilterMaximum());
 }
 
 }  // namespace channel_set_hooks_test
