@@ -9,6 +9,7 @@
 #include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "signals/analyzer.h"
+#include "signals/buffer_mgr.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
@@ -265,6 +266,25 @@ bool ResetAcqSources(bool quiet, bool clearCounts) {
   }
   if (clearCounts) neighbours.ResetHorizontalReadouts();
   return pending;
+}
+
+void DropAcqSignals(const sSignalSet& signals) {
+  if (!g_pSignalMgr) return;
+  sSignalSet set = signals;
+  sSignalSetIter it(set);
+  for (int32_t id = 0; it.Next(id);) {
+    cScopeSignal* s = g_pSignalMgr->Signal(id);
+    if (!s) continue;
+    for (const sContext window : {kContextWindow1, kContextWindow2})
+      s->SetVerticalChangeBitsOr(kDroppedChangeBit, window);
+    s->SetAcquiredDataCount(0);
+    if (cSignalBufferMgr* mgr = s->GetBufferMgr()) mgr->ReleaseBuffers();
+  }
+  if (!g_pAnalyzer) return;
+  g_pAnalyzer->RequestAnalysis(signals);
+  g_pAnalyzer->SetSecondFlagSet(sSignalSet(kSignalCount, kSignalCount));
+  g_pAnalyzer->Run();
+  g_pAnalyzer->WaitIdle();
 }
 
 // ---- Requests

@@ -178,6 +178,12 @@ int32_t RollHook();
 // was non-zero.
 bool ResetAcqSources(bool quiet, bool clearCounts);
 
+// The sources that cannot acquire leave the run loop: each is marked dropped (change bit 0x80 in
+// both windows), loses its points and its buffers, and the analyzer takes the set without new
+// data (it runs, and this waits until it is idle).
+constexpr uint32_t kDroppedChangeBit = 0x80;
+void DropAcqSignals(const sSignalSet& signals);
+
 // ---- Requests of the settings to the run loop
 
 // Arms a one-shot request that the find-first-trigger loop performs at the next first trigger

@@ -34,7 +34,11 @@ class cAcqLoopNeighbours {
   virtual int32_t ControlInt(int32_t /*group*/, int32_t /*id*/) { return 0; }
   // The single-shot mode word and its override word (IsRepetitiveAcquisition), the rate-check
   // word of the first-trigger report.
+  // This default is right: no acquisition setting of this instrument selects a single-shot
+  // (non-repetitive) acquisition mode, so every cycle, the single one included, takes
+  // repetitive records; a family with such a mode answers here.
   virtual int32_t SingleShotMode() { return 0; }
+  // This default is right: without a single-shot mode there is nothing to override.
   virtual int32_t SingleShotOverride() { return 0; }
   virtual int32_t RateCheckWord() { return 0; }
   // The two per-channel time-offset tables of the timebase are cleared (thread start).

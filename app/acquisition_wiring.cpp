@@ -13,6 +13,9 @@
 #include "acquisition/acq_ring_setup.h"
 #include "acquisition/front_end.h"
 #include "app/run_control.h"
+#include "core/key_bindings.h"
+#include "settings/channel_groups.h"
+#include "settings/histogram_readouts.h"
 #include "calibration/cal_mgr.h"
 #include "calibration/self_cal.h"
 #include "core/analysis_requests.h"
@@ -134,6 +137,7 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
       PrintTextWinAt(panel, kFunctionReadoutRow, kFunctionReadoutColumn, "    ");
     for (const int32_t id : {kHistogramSignal, kDatabaseSignal})
       if (!DependsOnlyOnMemories(id)) cleared.Add(id);
+    if (cleared.Test(kHistogramSignal)) BlankHistogramReadouts();
     sSignalSetIter it(cleared);
     for (int32_t id = 0; it.Next(id);) analysis.AddChangeBits(id, kClearDisplayBit, kContextCurrent);
     ClearMaskRunCounts();
@@ -193,6 +197,20 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   }
   void StartChips() override {
     ForEachActiveChip([](cQuillonChip& c) { c.acqCtl.control->Write(kChipStart); });
+  }
+  // A chip's acquisition status holds its busy bit while the trigger-position read-out waits.
+  static constexpr uint8_t kChipBusy = 0x10;
+  bool AnyChipBusy() override {
+    bool busy = false;
+    ForEachActiveChip([&](cQuillonChip& c) { busy = busy || (c.acqCtl.status->Read() & kChipBusy) != 0; });
+    return busy;
+  }
+  // The inputs' keys and knobs: bound to a control of the channel's group, or to nothing (-1).
+  void BindInputKey(int32_t code, int32_t group, int32_t id, int32_t mode) override {
+    BindFrontPanelKey(code, id < 0 ? nullptr : FindControl(group, id), mode);
+  }
+  void RefreshChannelInputChoices(int32_t input) override {
+    ::RefreshChannelInputChoices(input, nullptr);
   }
   void StopChips() override {
     ForEachActiveChip(

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/acq_loop.h"
 #include "analysis/masks/mask_drawing.h"
 #include "analysis/serial/display_serial_decode.h"
 #include "core/options.h"
@@ -181,6 +182,13 @@ class cAppChannelSetNeighbours final : public cChannelSetNeighbours {
     if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr)
       s->SetVerticalChangeBitsOr(bits, kContextIncomingCurrent);
   }
+  // Its vertical attribute word: the current vertical change bits, which the out-of-date test of
+  // a held record and the next analysis read.
+  void MarkVerticalAttribute(int32_t signal, uint32_t bits) override {
+    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(signal) : nullptr)
+      s->SetVerticalChangeBitsOr(bits, kContextCurrent);
+  }
+  void DropSignals(const sSignalSet& signals) override { DropAcqSignals(signals); }
   void RemoveChannelMeasurements(int32_t channel) override { ::RemoveChannelMeasurements(channel); }
   // The front-panel lamps the channel settings switch (the trigger slope among them).
   void SetControlBit(int32_t bit, int32_t on) override {

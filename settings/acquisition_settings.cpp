@@ -19,6 +19,7 @@
 #include "core/number_format.h"
 #include "core/options.h"
 #include "core/run_state.h"
+#include "core/source_names.h"
 #include "platform/os/sync.h"
 #include "math/derived_defs.h"
 #include "settings/acquisition_records.h"
@@ -886,6 +887,7 @@ int32_t cAcqSettingsNeighbours::ReconFilterTable(const float** table) {
   if (table) *table = nullptr;
   return 0;
 }
+void cAcqSettingsNeighbours::RebuildSourceLists() { ::RebuildSourceLists(); }
 
 const sGroupTag* AcquisitionGroupDescriptor() {
   static const bool once = [] {

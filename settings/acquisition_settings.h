@@ -82,7 +82,7 @@ class cAcqSettingsNeighbours {
   // The channel sets: mark a source's per-source refresh control (when installed) and add it to
   // the vertical-changed set; rebuild the source lists after a muxing change.
   virtual void MarkSourceRefresh(int32_t /*source*/) {}
-  virtual void RebuildSourceLists() {}
+  virtual void RebuildSourceLists();  // the source names' lists and masks
   // The mask test runs (23/81); the mask test or a serial decode or analysis needs the
   // acquisition.
   virtual bool MaskTestOn();

@@ -52,6 +52,9 @@ class cChannelSetNeighbours {
   virtual void UseFrontEnd(int32_t n, int32_t real);
   // The channel's measurements of kind 19, indexes 0 and 1.
   virtual void RemoveChannelMeasurements(int32_t /*channel*/) {}
+  // The on-screen text window that lists the channel set is shown. This default is right: the
+  // screen has no such window (the results and readout panes follow the channel changes through
+  // their own refreshes), so the channel-set event is never raised for it.
   virtual bool TextWindowShown() { return false; }
   // Both system event masks.
   virtual void RaiseSystemEvent(uint32_t /*bits*/) {}

@@ -6,6 +6,7 @@
 #include "measure/meas_instances.h"
 #include "measure/meas_slot_neighbours.h"
 #include "measure/readout_table.h"
+#include "measure/readout_writers.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ void ReleaseHistogramReadouts() {
     RemoveMeasurementOwner(kMeasOwnedBySlot, kHistReadouts[i].key, nullptr, 0);
   }
   g_placedReadouts.reset();
+}
+
+void BlankHistogramReadouts() {
+  for (int32_t i = 0; i < kHistogramReadoutCount; ++i)
+    if (g_placedReadouts.test(static_cast<size_t>(i))) BlankReadout(kHistReadouts[i].key);
 }
 
 void HideHistogramReadouts() {

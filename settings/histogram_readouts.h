@@ -36,5 +36,8 @@ struct sHistogramReadoutLayout {
 void PlaceHistogramReadouts(const sHistogramReadoutLayout& layout);
 // Ends the measurement of every placed entry.
 void ReleaseHistogramReadouts();
+// Empties the value of every placed entry (their labels stay): a cleared histogram has no
+// statistics until its next record.
+void BlankHistogramReadouts();
 // Releases them and hides the panel (the histogram went off).
 void HideHistogramReadouts();

@@ -35,6 +35,7 @@
 #include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/function_controls.h"
+#include "settings/histogram_readouts.h"
 #include "settings/settings_bracket.h"
 #include "signals/analyzer.h"
 #include "signals/base_signal.h"
@@ -170,9 +171,27 @@ TEST_F(ClearDisplayLive, ClearDisplayStartsTheLiveDerivedSignalsAfresh) {
   const sTextWin* rate = FindTextWin(kSampleRatePanel);
   ASSERT_NE(rate, nullptr);
   ASSERT_EQ(rate->state->state, kTextWinShown) << "the record's sample rate shows";
+  // The histogram panel's values, as the stopped record's histogram gave them.
+  auto histogramValues = [] {
+    std::string text;
+    const sHistogramReadout* table = HistogramReadoutTable();
+    for (int32_t i = 0; i < kHistogramReadoutCount; ++i) {
+      const sReadoutCell* cell = table[i].type != 0 ? ReadoutCell(table[i].key) : nullptr;
+      const sTextWin* panel = cell ? FindTextWin(cell->panel) : nullptr;
+      if (panel == nullptr) continue;
+      const std::string row = panel->RowText(cell->row);
+      if (row.size() > static_cast<size_t>(cell->column))
+        text += row.substr(static_cast<size_t>(cell->column), static_cast<size_t>(cell->width));
+    }
+    return text;
+  };
+  ASSERT_NE(histogramValues().find_first_of("0123456789"), std::string::npos)
+      << "the histogram's statistics show";
   Press(kRunCtlClearDisplay);
   ui::testkit::PumpUntilIdle();
   EXPECT_NE(rate->state->state, kTextWinShown) << "the cleared display shows no sample rate";
+  EXPECT_EQ(histogramValues().find_first_of("0123456789"), std::string::npos)
+      << "the cleared histogram shows no statistics: '" << histogramValues() << "'";
   if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
   for (const sCase& c : cases) {
     SCOPED_TRACE(c.what);

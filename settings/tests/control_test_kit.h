@@ -230,6 +230,15 @@ class ControlValueSnapshot {
   void RecordNew() {
     ForEachListedControl([this](sControl* c) { Record(c); });
   }
+  // Records every control that the groups' own static lists hold, as the process has them before
+  // any test ran: a program started and closed by an earlier test leaves its values in these
+  // controls, and a first build after it would take them for the fresh instrument's.
+  void RecordProcessStart() {
+    for (int32_t g = 0; g < kControlGroupCount; ++g)
+      for (const sGroupTag* t = StaticGroupDescriptor(g); t && t->tag != kGroupTagEnd; ++t)
+        if (t->tag == kGroupTagList)
+          for (sControl* const* l = t->list; l && *l; ++l) Record(*l);
+  }
   // Puts the recorded bytes back into every control that the descriptors still list with the
   // same records (a record built at run time since is left to its owner).
   void Restore() {

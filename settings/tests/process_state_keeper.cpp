@@ -4,6 +4,8 @@
 // the completion count, the identity's hardware presence (a board family's start marks its chips
 // present: a later start without a board must not find them). This listener takes them as every
 // test starts and puts them back when it ends, so each test finds them as a fresh process has them.
+// It also gives the test kit the controls' values as the process starts, before a program that a
+// test starts and closes leaves its own in them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,12 +19,17 @@
 #include "core/signal_set.h"
 #include "settings/acquisition_settings.h"
 #include "settings/channel_sets.h"
+#include "settings/tests/control_test_kit.h"
 #include "signals/constant_sets.h"
 
 namespace settings_state_keeper {
 
 class ProcessStateKeeper : public ::testing::EmptyTestEventListener {
  public:
+  // The controls' first values are taken before any test can change them.
+  void OnTestProgramStart(const ::testing::UnitTest&) override {
+    settings_test::FirstControlValues().RecordProcessStart();
+  }
   void OnTestStart(const ::testing::TestInfo&) override {
     sets_.clear();
     for (sSignalSet* s : Sets()) sets_.push_back(*s);
