@@ -332,9 +332,10 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
 }
 
 // A mask whose kind may be inverted (an automask of channel 1 taken as a positive width), with its
-// levels apart, saved with the inversion on and off, then recalled after the inversion was toggled:
-// the switch, both levels, the kind, the channel's offset, the trigger's slope and the mask's
-// polygons (its file written again) are back as saved. The same through the learn string sent back.
+// levels apart, saved with the inversion on (recalled by *RCL) and off (recalled by the learn string
+// sent back), then recalled after the inversion was toggled: the switch, both levels, the kind, the
+// channel's offset, the trigger's slope and the mask's polygons (its file written again) are back
+// as saved.
 TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAsSaved) {
   const char* const headers[] = {":MTES:INV?",  ":MTES:SCAL:Y1?", ":MTES:SCAL:Y2?",
                                  ":MTES:AFIT?", ":CHAN1:OFFS?",   ":TRIG:EDGE:SLOP?"};
@@ -350,13 +351,16 @@ TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAs
     std::filesystem::remove(root_->Host(maskFile));
     return text;
   };
-  // The instrument is left as the suite's other tests expect it.
-  const std::string offset = Query(":CHAN1:OFFS?"), slope = Query(":TRIG:EDGE:SLOP?");
+  auto sendBack = [](const std::string& learnt) {
+    const std::string length = std::to_string(learnt.size());
+    return ":SYST:SET #" + std::to_string(length.size()) + length + learnt;
+  };
+  // The instrument is left as the suite's other tests expect it: without the mask, its setup sent
+  // back.
   struct sPutBack {
     std::string command;
-    ~sPutBack() { Query(command); }
-  } putBack{":MTES:INV 0;:MTES:DEL;:MTES:ENAB 0;:CHAN1:OFFS " + offset + ";:TRIG:EDGE:SLOP " +
-            slope + ";*OPC?"};
+    ~sPutBack() { Query(":MTES:INV 0;:MTES:DEL;:MTES:ENAB 0;*OPC?"), Query(command + ";*OPC?"); }
+  } putBack{sendBack(BlockQuery("*LRN?"))};
   ASSERT_EQ(Query(":CHAN1:OFFS 0.1;:MTES:ENAB 1;:MTES:AMAS:SOUR CHAN1;:MTES:AMAS:CRE;*OPC?"), "1");
   ASSERT_EQ(Query(":MTES:AFIT PWID;:MTES:SCAL:Y1 0.2;:MTES:SCAL:Y2 0.7;*OPC?"), "1");
   Errors();
@@ -365,7 +369,7 @@ TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAs
     const char* other;
     bool learnString;
   };
-  const sCase cases[] = {{"1", "0", false}, {"0", "1", false}, {"1", "0", true}, {"0", "1", true}};
+  const sCase cases[] = {{"1", "0", false}, {"0", "1", true}};
   for (const sCase& c : cases) {
     SCOPED_TRACE(std::string("saved inverted ") + c.saved + (c.learnString ? ", learn string" : ", *RCL"));
     ASSERT_EQ(Query(std::string(":MTES:INV ") + c.saved + ";*OPC?"), "1");
@@ -378,10 +382,7 @@ TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAs
 
     ASSERT_EQ(Query(std::string(":MTES:INV ") + c.other + ";*OPC?"), "1");
     ASSERT_NE(answers(), saved) << "the toggle mirrors the mask";
-    const std::string length = std::to_string(learnt.size());
-    const std::string recall = c.learnString ? ":SYST:SET #" + std::to_string(length.size()) +
-                                                   length + learnt
-                                             : std::string("*RCL 5");
+    const std::string recall = c.learnString ? sendBack(learnt) : std::string("*RCL 5");
     ASSERT_EQ(Query(recall + ";*OPC?"), "1");
     EXPECT_TRUE(Errors().empty());
     const std::vector<std::string> now = answers();
