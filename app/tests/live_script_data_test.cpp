@@ -82,6 +82,11 @@ class LiveScriptData : public vantor::testing::LiveSocketSuite<LiveScriptData> {
     std::string block;
     return QueryBlock(line, block) ? block : std::string();
   }
+  // The command that sends a learn string back.
+  static std::string SendBack(const std::string& learnt) {
+    const std::string length = std::to_string(learnt.size());
+    return ":SYST:SET #" + std::to_string(length.size()) + length + learnt;
+  }
   // The error queue, emptied.
   static std::vector<std::string> Errors() {
     std::vector<std::string> errors;
@@ -313,11 +318,7 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
   };
   const sRecall recalls[] = {
       {"*RCL", [] { return std::string("*RCL 4"); }},
-      {"learn string",
-       [&] {
-         const std::string length = std::to_string(learnt.size());
-         return ":SYST:SET #" + std::to_string(length.size()) + length + learnt;
-       }},
+      {"learn string", [&] { return SendBack(learnt); }},
   };
   for (const sRecall& r : recalls) {
     SCOPED_TRACE(r.name);
@@ -351,16 +352,12 @@ TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAs
     std::filesystem::remove(root_->Host(maskFile));
     return text;
   };
-  auto sendBack = [](const std::string& learnt) {
-    const std::string length = std::to_string(learnt.size());
-    return ":SYST:SET #" + std::to_string(length.size()) + length + learnt;
-  };
   // The instrument is left as the suite's other tests expect it: without the mask, its setup sent
   // back.
   struct sPutBack {
     std::string command;
     ~sPutBack() { Query(":MTES:INV 0;:MTES:DEL;:MTES:ENAB 0;*OPC?"), Query(command + ";*OPC?"); }
-  } putBack{sendBack(BlockQuery("*LRN?"))};
+  } putBack{SendBack(BlockQuery("*LRN?"))};
   ASSERT_EQ(Query(":CHAN1:OFFS 0.1;:MTES:ENAB 1;:MTES:AMAS:SOUR CHAN1;:MTES:AMAS:CRE;*OPC?"), "1");
   ASSERT_EQ(Query(":MTES:AFIT PWID;:MTES:SCAL:Y1 0.2;:MTES:SCAL:Y2 0.7;*OPC?"), "1");
   Errors();
@@ -382,7 +379,7 @@ TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAs
 
     ASSERT_EQ(Query(std::string(":MTES:INV ") + c.other + ";*OPC?"), "1");
     ASSERT_NE(answers(), saved) << "the toggle mirrors the mask";
-    const std::string recall = c.learnString ? sendBack(learnt) : std::string("*RCL 5");
+    const std::string recall = c.learnString ? SendBack(learnt) : std::string("*RCL 5");
     ASSERT_EQ(Query(recall + ";*OPC?"), "1");
     EXPECT_TRUE(Errors().empty());
     const std::vector<std::string> now = answers();
