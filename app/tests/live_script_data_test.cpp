@@ -4,8 +4,8 @@
 // at 1 us/div. A text export holds the samples and times of the download of the same record; a
 // function of the two channels is their arithmetic, point by point, before and after a change of
 // a source's scale and offset, and digitized with them just after its definition; a setup
-// recalled in one step brings back every setting it holds. One started instrument serves every
-// test; each test takes its own records and stops.
+// recalled in one step brings back every setting it holds, a mask inverted or not among them. One
+// started instrument serves every test; each test takes its own records and stops.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -356,7 +356,10 @@ TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAs
   // back.
   struct sPutBack {
     std::string command;
-    ~sPutBack() { Query(":MTES:INV 0;:MTES:DEL;:MTES:ENAB 0;*OPC?"), Query(command + ";*OPC?"); }
+    ~sPutBack() {
+      Query(":MTES:INV 0;:MTES:DEL;:MTES:ENAB 0;*OPC?");
+      Query(command + ";*OPC?");
+    }
   } putBack{SendBack(BlockQuery("*LRN?"))};
   ASSERT_EQ(Query(":CHAN1:OFFS 0.1;:MTES:ENAB 1;:MTES:AMAS:SOUR CHAN1;:MTES:AMAS:CRE;*OPC?"), "1");
   ASSERT_EQ(Query(":MTES:AFIT PWID;:MTES:SCAL:Y1 0.2;:MTES:SCAL:Y2 0.7;*OPC?"), "1");
