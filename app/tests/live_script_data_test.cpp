@@ -4,8 +4,8 @@
 // at 1 us/div. A text export holds the samples and times of the download of the same record; a
 // function of the two channels is their arithmetic, point by point, before and after a change of
 // a source's scale and offset, and digitized with them just after its definition; a setup
-// recalled in one step brings back every setting it holds. One started instrument serves every
-// test; each test takes its own records and stops.
+// recalled in one step brings back every setting it holds, a mask inverted or not among them. One
+// started instrument serves every test; each test takes its own records and stops.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -81,6 +81,11 @@ class LiveScriptData : public vantor::testing::LiveSocketSuite<LiveScriptData> {
   static std::string BlockQuery(const std::string& line) {
     std::string block;
     return QueryBlock(line, block) ? block : std::string();
+  }
+  // The command that sends a learn string back.
+  static std::string SendBack(const std::string& learnt) {
+    const std::string length = std::to_string(learnt.size());
+    return ":SYST:SET #" + std::to_string(length.size()) + length + learnt;
   }
   // The error queue, emptied.
   static std::vector<std::string> Errors() {
@@ -313,11 +318,7 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
   };
   const sRecall recalls[] = {
       {"*RCL", [] { return std::string("*RCL 4"); }},
-      {"learn string",
-       [&] {
-         const std::string length = std::to_string(learnt.size());
-         return ":SYST:SET #" + std::to_string(length.size()) + length + learnt;
-       }},
+      {"learn string", [&] { return SendBack(learnt); }},
   };
   for (const sRecall& r : recalls) {
     SCOPED_TRACE(r.name);
@@ -328,6 +329,65 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
     const std::vector<std::string> now = answers();
     for (size_t i = 0; i < now.size(); ++i)
       EXPECT_EQ(now[i], saved[i]) << settings[i].header;
+  }
+}
+
+// A mask whose kind may be inverted (an automask of channel 1 taken as a positive width), with its
+// levels apart, saved with the inversion on (recalled by *RCL) and off (recalled by the learn string
+// sent back), then recalled after the inversion was toggled: the switch, both levels, the kind, the
+// channel's offset, the trigger's slope and the mask's polygons (its file written again) are back
+// as saved.
+TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAsSaved) {
+  const char* const headers[] = {":MTES:INV?",  ":MTES:SCAL:Y1?", ":MTES:SCAL:Y2?",
+                                 ":MTES:AFIT?", ":CHAN1:OFFS?",   ":TRIG:EDGE:SLOP?"};
+  auto answers = [&] {
+    std::vector<std::string> all;
+    for (const char* h : headers) all.push_back(Query(h));
+    return all;
+  };
+  const std::string maskFile = "drives/c/scope/masks/RECALLED.MSK";
+  auto polygons = [&] {
+    if (Query(":MTES:AMAS:SAVE \"RECALLED.MSK\";*OPC?") != "1") return std::string();
+    const std::string text = root_->ReadFile(maskFile);
+    std::filesystem::remove(root_->Host(maskFile));
+    return text;
+  };
+  // The instrument is left as the suite's other tests expect it: without the mask, its setup sent
+  // back.
+  struct sPutBack {
+    std::string command;
+    ~sPutBack() {
+      Query(":MTES:INV 0;:MTES:DEL;:MTES:ENAB 0;*OPC?");
+      Query(command + ";*OPC?");
+    }
+  } putBack{SendBack(BlockQuery("*LRN?"))};
+  ASSERT_EQ(Query(":CHAN1:OFFS 0.1;:MTES:ENAB 1;:MTES:AMAS:SOUR CHAN1;:MTES:AMAS:CRE;*OPC?"), "1");
+  ASSERT_EQ(Query(":MTES:AFIT PWID;:MTES:SCAL:Y1 0.2;:MTES:SCAL:Y2 0.7;*OPC?"), "1");
+  Errors();
+  struct sCase {
+    const char* saved;
+    const char* other;
+    bool learnString;
+  };
+  const sCase cases[] = {{"1", "0", false}, {"0", "1", true}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(std::string("saved inverted ") + c.saved + (c.learnString ? ", learn string" : ", *RCL"));
+    ASSERT_EQ(Query(std::string(":MTES:INV ") + c.saved + ";*OPC?"), "1");
+    const std::vector<std::string> saved = answers();
+    const std::string savedPolygons = polygons();
+    ASSERT_FALSE(savedPolygons.empty());
+    ASSERT_EQ(Query("*SAV 5;*OPC?"), "1");
+    const std::string learnt = BlockQuery("*LRN?");
+    ASSERT_FALSE(learnt.empty());
+
+    ASSERT_EQ(Query(std::string(":MTES:INV ") + c.other + ";*OPC?"), "1");
+    ASSERT_NE(answers(), saved) << "the toggle mirrors the mask";
+    const std::string recall = c.learnString ? SendBack(learnt) : std::string("*RCL 5");
+    ASSERT_EQ(Query(recall + ";*OPC?"), "1");
+    EXPECT_TRUE(Errors().empty());
+    const std::vector<std::string> now = answers();
+    for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], saved[i]) << headers[i];
+    EXPECT_EQ(polygons(), savedPolygons) << "the mask's polygons";
   }
 }
 

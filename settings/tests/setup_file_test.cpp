@@ -305,6 +305,11 @@ TEST_F(SetupFiles, EverySettingOfEveryGroupComesBackWithItsSetup) {
   for (const auto& [key, value] : saved) moved += changed.at(key) != value ? 1 : 0;
   EXPECT_GT(moved, 100) << "the sweep moved settings in every group";
   EXPECT_EQ(saved.at("4/9"), "1.99999999e-06");
+  // The mask's inversion and both its levels are moved and compared like every other setting.
+  for (const char* key : {"23/72", "23/4", "23/5"}) {
+    EXPECT_TRUE(IsRecalledHere(key)) << key;
+    EXPECT_NE(changed.at(key), saved.at(key)) << key;
+  }
   EXPECT_EQ(saved.at("4/10"), "3e-06");
   EXPECT_NE(changed.at("4/9"), saved.at("4/9"));
 
