@@ -415,11 +415,23 @@ TEST_F(LiveScriptData, UnderACommaLocaleRepliesExportsAndBarsWriteThePoint) {
   } putBack{":CHAN1:SCAL " + scale + ";:TIM:SCAL " + timebase + ";*OPC?"};
   ASSERT_EQ(Query(":CHAN1:SCAL 1.5;:TIM:SCAL 2.5E-6;*OPC?"), "1");
   ASSERT_TRUE(Acquire());
-  for (const char* query : {":TIM:SCAL?", ":CHAN1:SCAL?", ":MEAS:VPP? CHAN1", ":WAV:PRE?"}) {
-    const std::string reply = Query(query);
-    SCOPED_TRACE(query);
-    EXPECT_NE(reply.find('.'), std::string::npos) << reply;
-    if (std::string(query) != ":WAV:PRE?") EXPECT_EQ(reply.find(','), std::string::npos) << reply;
+  // A number written with a decimal comma splits into two fields: the first field of each reply
+  // (the x increment of the preamble) is a whole number with its point.
+  struct sReply {
+    const char* query;
+    size_t field;
+  };
+  for (const sReply& r : {sReply{":TIM:SCAL?", 0}, sReply{":CHAN1:SCAL?", 0},
+                          sReply{":MEAS:VPP? CHAN1", 0}, sReply{":WAV:PRE?", kXIncrement}}) {
+    SCOPED_TRACE(r.query);
+    const std::string reply = Query(r.query);
+    const std::vector<std::string> fields = Split(reply, ',');
+    ASSERT_GT(fields.size(), r.field) << reply;
+    const std::string& number = fields[r.field];
+    EXPECT_NE(number.find('.'), std::string::npos) << reply;
+    size_t used = 0;
+    EXPECT_NO_THROW(std::stod(number, &used)) << reply;
+    EXPECT_EQ(used, number.size()) << reply;
   }
   ASSERT_EQ(Query(StoreCommand("comma.csv")), "1");
   const std::vector<std::string> lines = Split(Stored("comma.csv"), '\n');

@@ -80,9 +80,14 @@ TEST_F(PanelWordTest, KnobWordsTurnTheirKnobBothWays) {
 // sweep); only the word's low 16 bits count; the knob release word and a key without a binding
 // change nothing.
 TEST_F(PanelWordTest, KeyWordsRunTheControlBoundToThem) {
-  constexpr uint32_t kZoomKey = 40, kKnobRelease = 53, kUnboundKey = 61;
+  constexpr uint32_t kZoomKey = 40, kKnobRelease = 53;
   constexpr int32_t kDelayedSweep = 2;
-  ASSERT_EQ(GetKeyBinding(kUnboundKey).control, nullptr);
+  // A key code nothing is bound to (the channel keys, 34, 37, 58 and 61, are bound).
+  uint32_t kUnboundKey = 0;
+  for (int32_t code = 1; code < 256 && kUnboundKey == 0; ++code)
+    if (static_cast<uint32_t>(code) != kKnobRelease && GetKeyBinding(code).control == nullptr)
+      kUnboundKey = static_cast<uint32_t>(code);
+  ASSERT_NE(kUnboundKey, 0u);
   const int32_t off = GetControlInt(kGroupTimebase, kDelayedSweep);
   struct Case {
     uint32_t word;

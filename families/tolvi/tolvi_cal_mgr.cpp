@@ -44,7 +44,8 @@ int32_t cTolviCalMgr::Validate(const void* data, int32_t length) {
 
 // The steps of the family's run order that exist: the main list's front-end DAC and calibrator,
 // the channel list's calibrator reference, duty cycle and rise time (each for all channels at the
-// reference pass), then the secondary trigger chip's steps on a board that carries it. Service
+// reference pass) among the converters' steps (per channel), then the secondary trigger chip's
+// steps on a board that carries it. Service
 // mode changes none of these.
 void cTolviCalMgr::BuildCalLists() {
   constexpr int32_t kMainVerticalTrigger = kCalFlagMain | kCalFlagVertical | kCalFlagTrigger;

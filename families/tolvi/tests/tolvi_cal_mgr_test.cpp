@@ -144,7 +144,12 @@ TEST_F(TolviCalMgr, TheListsAndGroupsHoldTheStepsThatExistInRunOrder) {
   const std::vector<std::string> krn = {"KrnOsc1TuneCal", "KrnOsc2TuneCal", "ClkAlignCal",
                                         "DigitalSkewCal", "KrnSEDResCal",   "IntOscDurVex",
                                         "ExtOscDurVex",   "IntOscDurKrn",   "ExtOscDurKrn"};
-  const std::vector<std::string> own = {"Calibrator (Ref Slot)", "Cal DutyCycle", "Cal Risetime"};
+  // The family's own channel steps; the calibrator's run for all channels at the reference pass,
+  // the converters' per channel.
+  const std::vector<std::string> own = {"Calibrator (Ref Slot)", "OstrVert20", "OstrVert40",
+                                        "Cal DutyCycle",         "Ostr20",     "Ostr40",
+                                        "Cal Risetime"};
+  const std::vector<int32_t> ownAllChannels = {1, 0, 0, 1, 0, 0, 1};
   for (const int32_t chip : {0, 1}) {
     SCOPED_TRACE(chip);
     g_CmdSwitches.krn = chip;
@@ -157,7 +162,7 @@ TEST_F(TolviCalMgr, TheListsAndGroupsHoldTheStepsThatExistInRunOrder) {
     EXPECT_EQ(StepNames(mgr->ChannelList()), channel);
     for (size_t i = 0; i < mgr->ChannelList().size(); ++i) {
       EXPECT_EQ(mgr->ChannelList()[i].flags, i < own.size() ? kCalFlagVertical : kCalFlagTrigger);
-      EXPECT_EQ(mgr->ChannelList()[i].allChannels, 1);
+      EXPECT_EQ(mgr->ChannelList()[i].allChannels, i < own.size() ? ownAllChannels[i] : 1);
     }
     std::vector<std::string> groups, groupSteps;
     for (int32_t i = 0; i < mgr->GetLogEntryCount(); ++i) {
