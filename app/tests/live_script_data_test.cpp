@@ -415,6 +415,7 @@ TEST_F(LiveScriptData, UnderACommaLocaleRepliesExportsAndBarsWriteThePoint) {
   } putBack{":CHAN1:SCAL " + scale + ";:TIM:SCAL " + timebase + ";*OPC?"};
   ASSERT_EQ(Query(":CHAN1:SCAL 1.5;:TIM:SCAL 2.5E-6;*OPC?"), "1");
   ASSERT_TRUE(Acquire());
+  Errors();  // what earlier tests left in the queue
   // A number written with a decimal comma splits into two fields: the first field of each reply
   // (the x increment of the preamble) is a whole number with its point.
   struct sReply {
@@ -434,6 +435,13 @@ TEST_F(LiveScriptData, UnderACommaLocaleRepliesExportsAndBarsWriteThePoint) {
     EXPECT_EQ(used, number.size()) << reply;
   }
   ASSERT_EQ(Query(StoreCommand("comma.csv")), "1");
+  for (const std::string& e : Errors()) ADD_FAILURE() << e;
+  // The file is complete once its last line has its line end.
+  const bool written = PumpUntil([] {
+    const std::string text = Stored("comma.csv");
+    return !text.empty() && text.back() == '\n';
+  });
+  EXPECT_TRUE(written);
   const std::vector<std::string> lines = Split(Stored("comma.csv"), '\n');
   ASSERT_GT(lines.size(), 100u);
   for (size_t i = 0; i < 100; ++i) {
