@@ -414,7 +414,7 @@ TEST_F(LiveScriptData, UnderACommaLocaleRepliesExportsAndBarsWriteThePoint) {
     ~sPutBack() { Query(command); }
   } putBack{":CHAN1:SCAL " + scale + ";:TIM:SCAL " + timebase + ";*OPC?"};
   ASSERT_EQ(Query(":CHAN1:SCAL 1.5;:TIM:SCAL 2.5E-6;*OPC?"), "1");
-  ASSERT_TRUE(Acquire());
+  ASSERT_TRUE(Single());
   Errors();  // what earlier tests left in the queue
   // A number written with a decimal comma splits into two fields: the first field of each reply
   // (the x increment of the preamble) is a whole number with its point.
@@ -422,8 +422,9 @@ TEST_F(LiveScriptData, UnderACommaLocaleRepliesExportsAndBarsWriteThePoint) {
     const char* query;
     size_t field;
   };
-  for (const sReply& r : {sReply{":TIM:SCAL?", 0}, sReply{":CHAN1:SCAL?", 0},
-                          sReply{":MEAS:VPP? CHAN1", 0}, sReply{":WAV:PRE?", kXIncrement}}) {
+  for (const sReply& r :
+       {sReply{":TIM:SCAL?", 0}, sReply{":CHAN1:SCAL?", 0}, sReply{":MEAS:VPP? CHAN1", 0},
+        sReply{":WAV:SOUR CHAN1;:WAV:PRE?", kXIncrement}}) {
     SCOPED_TRACE(r.query);
     const std::string reply = Query(r.query);
     const std::vector<std::string> fields = Split(reply, ',');
