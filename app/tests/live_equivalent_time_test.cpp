@@ -111,12 +111,14 @@ TEST_F(LiveEquivalentTime, AFastEdgeFillsTheRecordAndStaysAtTheTrigger) {
   }
 }
 
-// A 1 GHz sine at 200 ps/div measures its frequency and amplitude; a DC level with noise,
+// A 1 GHz sine at 500 ps/div measures its frequency and amplitude; a DC level with noise,
 // averaged 16 times, keeps a fraction of the noise: a per-bin mean of 16 reduces it 4 times,
 // the running average over 16 that follows (each sample moves the bin by 1/16) about 5.6.
 TEST_F(LiveEquivalentTime, ASineMeasuresRightAndAveragesReduceTheNoise) {
   SetSignal("kind=sine freq=1e9 vpp=0.8");
-  SetTimebase("200E-12");
+  // Five periods on the screen: over two (200 ps/div) a crossing's 1.5 ps moves the reading
+  // 0.15 %.
+  SetTimebase("500E-12");
   ASSERT_TRUE(RunRecords(kFillAcquisitions));
   EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), 1e9, 0.001 * 1e9);
   EXPECT_NEAR(Measured(":MEAS:VPP? CHAN2"), 0.8, 0.03 * 0.8);
