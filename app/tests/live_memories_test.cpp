@@ -65,27 +65,30 @@ class LiveMemoriesBase : public vantor::testing::LiveSineScreenTest {
     Vantor program{std::vector<std::string>{}};
     std::optional<SimControl> sim;
     std::optional<LanClient> c;
-    // The screen before any memory shows, and the colours in its grid (the channels' traces, the
-    // grid and the background).
+    // The last screen before any memory shows, with the channel's trace drawn, and the colours
+    // in the grid of every look (the channels' traces, the grid and the background).
     std::unique_ptr<gfx::Surface> before;
     std::set<COLORREF> known;
   };
   // Starts it and notes its screen before any memory shows.
   void StartNotingColours(sRun& r) {
     ASSERT_NO_FATAL_FAILURE(Start(r));
-    r.before = Look(*r.sim);
-    ASSERT_TRUE(r.before);
-    r.known = GridColours(*r.before);
     // On a loaded machine the screen lags the records: the channel's trace may not be drawn yet
-    // at the first look. The colours of later looks join until a few looks in a row add none.
+    // at the first look. The colours of later looks join until the trace is drawn and a few looks
+    // in a row add none.
     constexpr int kSettledLooks = 3;
-    for (int look = 0, quiet = 0; look < kScreenLooks && quiet < kSettledLooks; ++look) {
-      const std::unique_ptr<gfx::Surface> screen = Look(*r.sim);
+    int traced = 0;
+    for (int look = 0, quiet = 0; look < kScreenLooks && (quiet < kSettledLooks || traced == 0);
+         ++look) {
+      std::unique_ptr<gfx::Surface> screen = Look(*r.sim);
       ASSERT_TRUE(screen);
       const size_t before = r.known.size();
       for (COLORREF colour : GridColours(*screen)) r.known.insert(colour);
       quiet = r.known.size() == before ? quiet + 1 : 0;
+      vantor::testing::TraceColour(*screen, &traced);
+      r.before = std::move(screen);
     }
+    ASSERT_TRUE(r.before);
   }
   // Starts it, at 200 us/div with records coming in.
   void Start(sRun& r) {
