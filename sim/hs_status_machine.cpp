@@ -11,10 +11,15 @@ uint64_t cHsStatusMachine::ReadDelayNs(uint32_t) {
   // Time stands still on a virtual clock: nothing to wait for.
   if (plat::clock::IsVirtual()) return 0;
   std::lock_guard<std::mutex> hold(acq_.Mutex());
-  if (acq_.ReadStatus() != lastStatus_) return 0;
+  if (acq_.ReadStatus() != lastStatus_) {
+    quietReads_ = 0;
+    return 0;
+  }
   const std::optional<uint64_t> next = acq_.NextStatusChangeNs();
+  if (!next) return ++quietReads_ > kQuietReadsBeforePause ? kQuietReadPauseNs : 0;
+  quietReads_ = 0;
   const uint64_t now = plat::clock::NowNs();
-  if (!next || *next < now + kLeastWaitNs + kWakeEarlyNs) return 0;
+  if (*next < now + kLeastWaitNs + kWakeEarlyNs) return 0;
   return std::min(*next - kWakeEarlyNs - now, kLongestWaitNs);
 }
 

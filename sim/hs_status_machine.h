@@ -14,7 +14,9 @@
 // A read of the status that would find the word the last read gave, while its next change is
 // known to lie well ahead (a trigger the input gives, the record's end), takes time: the board
 // waits until shortly before the change, so that a poll in a tight loop does not spin through the
-// whole record.
+// whole record. When no change is known ahead (a trigger that only the latch or a forced trigger
+// can give), a poll that keeps finding the same word is answered after a short pause once it has
+// read it kQuietReadsBeforePause times in a row, as a board's bus would cost it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,8 @@ class cHsStatusMachine final : public cBoardRegisterHandler {
   static constexpr uint64_t kLeastWaitNs = 100'000;
   static constexpr uint64_t kWakeEarlyNs = 250'000;
   static constexpr uint64_t kLongestWaitNs = 500'000;
+  static constexpr uint32_t kQuietReadsBeforePause = 100;
+  static constexpr uint64_t kQuietReadPauseNs = 50'000;
 
   // More status bits, worked out at each read outside the acquisition's lock.
   using ExtraStatus = std::function<uint32_t()>;
@@ -50,6 +54,7 @@ class cHsStatusMachine final : public cBoardRegisterHandler {
   cSimAcquisition& acq_;
   ExtraStatus extra_;
   uint32_t lastStatus_ = 0;  // the word the last read gave (the acquisition's lock guards it)
+  uint32_t quietReads_ = 0;  // reads in a row of that word with no change known ahead (likewise)
 };
 
 }  // namespace sim

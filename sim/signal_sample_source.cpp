@@ -219,6 +219,7 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
     return snap_;
   snap_.route = route;
   snap_.valid = true;
+  ++snap_.builds;
   snap_.auxGeneration = auxGeneration;
   const uint32_t onCable = auxOut_ ? auxOut_->Connected() : 0;
   const cAuxOut::sPulseDacs pulseDacs = PulseDacs();

@@ -176,6 +176,7 @@ class cSignalSampleSource final : public cSampleSource {
     int32_t dacCommands = -1;
     uint64_t version = 0;
     uint64_t auxGeneration = 0;
+    uint64_t builds = 0;  // how many times the source's own snapshot was built, this one included
     std::array<sVelmarInput, kSimInputs> inputs;
     std::vector<cInputSignal> signals;
     uint32_t onCable = 0;
@@ -233,6 +234,11 @@ class cSignalSampleSource final : public cSampleSource {
   // The comparator the banks route to the trigger latch as it stands at `now` (lock held).
   sLatchComparator LatchComparator(const sSnapshot& snap, const sLatchRoute& route,
                                    long double now) const;
+  // The first crossing of `level` after `from` by input n's signal in `snap` (lock held). A poll of
+  // the latch between two crossings asks again and again from a later `from` and would find the same
+  // crossing: the last one found for each input is kept while it lies ahead.
+  std::optional<long double> CrossingAfter(const sSnapshot& snap, size_t n, long double from,
+                                           double level, bool rising) const;
   // Notes a state of the model (the log's Note) when it differs from the last one noted.
   void Note(std::string& last, const std::string& why) const;
   // The pattern the latch watches (qualifier kNone: none), read before the source is held.
@@ -259,6 +265,13 @@ class cSignalSampleSource final : public cSampleSource {
   double bandwidthHz_;
   cModelLog& log_;
   cVelmarTriggerLatch latch_;  // lock_ guards it
+  struct sCrossingMemo {
+    uint64_t builds = 0;  // of the snapshot it was found in (0: none kept)
+    double level = 0;
+    bool rising = false;
+    long double from = 0, crossing = 0;
+  };
+  mutable std::array<sCrossingMemo, kSimInputs> crossingMemos_{};  // lock_ guards them
   // Each pattern member's comparator output at the last look (input x 2 + path; lock_ guards it).
   std::array<bool, 2 * kSimInputs> memberOutputs_{};
   double auxTrigOffset_ = 0;

@@ -52,8 +52,20 @@ sLatchComparator cSignalSampleSource::LatchComparator(const sSnapshot& snap,
     return c;
   }
   c.volts = signal.Volts(now) + in.biasVolts;
-  c.crossing = signal.CrossingAfter(latch_.LastLook(), c.SwitchLevel() - in.biasVolts, !c.falling);
+  c.crossing = CrossingAfter(snap, n, latch_.LastLook(), c.SwitchLevel() - in.biasVolts, !c.falling);
   return c;
+}
+
+std::optional<long double> cSignalSampleSource::CrossingAfter(const sSnapshot& snap, size_t n,
+                                                              long double from, double level,
+                                                              bool rising) const {
+  sCrossingMemo& memo = crossingMemos_[n];
+  if (memo.builds == snap.builds && memo.level == level && memo.rising == rising &&
+      memo.from <= from && memo.crossing > from)
+    return memo.crossing;
+  const std::optional<long double> crossing = snap.signals[n].CrossingAfter(from, level, rising);
+  if (crossing) memo = {snap.builds, level, rising, from, *crossing};
+  return crossing;
 }
 
 sLatchPattern cSignalSampleSource::LatchPattern() const {

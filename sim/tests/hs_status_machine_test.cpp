@@ -274,3 +274,29 @@ TEST_F(HsStatusMachineTest, AnotherHandlerCannotTakeThePair) {
 }
 
 }  // namespace hs_status_machine_test
+
+namespace hs_status_machine_pause_test {
+
+struct sNoWords final : sim::cBoardAccess {
+  uint32_t Word(uint32_t) const override { return 0; }
+  void SetWord(uint32_t, uint32_t) override {}
+};
+
+// On the host's clock an idle board (no change known ahead) answers a poll that keeps reading the
+// same word at once for a while, then after a pause; a new word answers at once again.
+TEST(HsStatusMachinePause, AQuietPollPausesUntilTheWordChanges) {
+  using Machine = sim::cHsStatusMachine;
+  sim::cSimAcquisition acq;
+  Machine machine(acq);
+  sNoWords words;
+  machine.Read(Machine::kRegStatus, 0, words);
+  for (uint32_t i = 0; i < Machine::kQuietReadsBeforePause; ++i)
+    ASSERT_EQ(machine.ReadDelayNs(Machine::kRegStatus), 0u) << "read " << i;
+  EXPECT_EQ(machine.ReadDelayNs(Machine::kRegStatus), Machine::kQuietReadPauseNs);
+  machine.Write(Machine::kRegControl, sim::cSimAcquisition::kAbort, 0, words);
+  EXPECT_EQ(machine.ReadDelayNs(Machine::kRegStatus), 0u) << "the abort bit reads back";
+  machine.Read(Machine::kRegStatus, 0, words);
+  EXPECT_EQ(machine.ReadDelayNs(Machine::kRegStatus), 0u) << "the count starts again";
+}
+
+}  // namespace hs_status_machine_pause_test
