@@ -70,8 +70,9 @@ struct sCrossingRefiner {
 };
 void InstallCrossingRefiner(const sCrossingRefiner& refiner);  // all null: none
 
-// The copy of the jitter-interpolation setting (the settings model writes it).
-inline int32_t g_JitterInterpolation = 0;
+// The copy of the jitter-interpolation setting (the settings model writes it when the setting
+// changes); on from the start, as the setting is.
+inline int32_t g_JitterInterpolation = 1;
 // Whether an instance's crossings are refined: the jitter-interpolation setting is on, the
 // instance measures every edge and its source carries the refinable flag.
 bool UseCrossingRefinement(const sMeasInstance* instance);

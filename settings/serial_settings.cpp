@@ -17,6 +17,7 @@
 #include "math/function_settings.h"
 #include "math/operator_kinds.h"
 #include "measure/analysis_scheduling.h"
+#include "measure/crossing_times.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_prepare_hooks.h"
@@ -603,6 +604,7 @@ void OnLowSpeedSetting(sControl* c, uint32_t) {
 
 void OnEdgeSwitch(sControl* c, uint32_t) {
   Prologue(c->id);
+  g_JitterInterpolation = GetControlInt(kGroupMeasureSetup, kEdgeSwitch);
   for (const sMeasurementSlot& slot : g_MeasurementSettings.active.slots) {
     if (!slot.inUse || !Displayed(slot.w.source1) || !Displayed(slot.w.source2)) continue;
     SerialSettingsChanged(slot.w.source1);

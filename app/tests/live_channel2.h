@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,17 +97,18 @@ class LiveChannel2Test : public SimDeviceRootTest {
     std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
     return device->Acquisition().Completed();
   }
-  // Runs until the board has completed `count` more records of the present settings, then
-  // stops; false when they did not come before the watchdog.
-  bool RunRecords(uint64_t count = kRecords) {
+  // Runs until the board has completed `count` more records of the present settings (and, when
+  // given, `until` holds as well), then stops; false when they did not come before the watchdog.
+  bool RunRecords(uint64_t count = kRecords, const std::function<bool()>& until = nullptr) {
     if (!device->InjectKey(kRunKey)) return false;
     const uint64_t before = Completed();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
-    while (Completed() < before + count && std::chrono::steady_clock::now() < deadline) {
+    const auto reached = [&] { return Completed() >= before + count && (!until || until()); };
+    while (!reached() && std::chrono::steady_clock::now() < deadline) {
       ui::testkit::PumpUntilIdle();
       std::this_thread::yield();
     }
-    const bool done = Completed() >= before + count;
+    const bool done = reached();
     if (!device->InjectKey(kStopKey)) return false;
     // The key reaches the program through the board's key queue: wait until it shows stopped, so
     // that what a test asks next is asked of the stopped instrument.

@@ -25,7 +25,7 @@ constexpr int32_t kLastControlGroup = 44;
 constexpr int32_t kEquivalentTime = 0, kRealTime = 1;
 constexpr double kConverterInterval = 50e-12;
 // Acquisitions within which every bin of a record is filled.
-constexpr uint64_t kFillAcquisitions = 1000;
+constexpr int32_t kFillAcquisitions = 1000;
 constexpr double kRise = 300e-12;
 
 class LiveEquivalentTime : public LiveChannel2Test {
@@ -80,6 +80,14 @@ class LiveEquivalentTime : public LiveChannel2Test {
     }
     return best;
   }
+  // Runs until channel `channel`'s record holds `count` acquisitions since it was last emptied:
+  // a settings change that reaches the loops during the run empties it again, and the board's
+  // count of records also counts the ones before that.
+  bool RunUntilTheRecordHolds(int32_t count, int32_t channel = kChannel2) {
+    const cScopeSignal* s = g_pSignalMgr->Signal(channel);
+    return RunRecords(static_cast<uint64_t>(count),
+                      [s, count] { return s->GetAcquisitionCount() >= count; });
+  }
   void SetTimebase(const char* scale) {
     Query(std::string(":TIM:SCAL ") + scale);
     ui::testkit::PumpUntilIdle();
@@ -94,13 +102,15 @@ TEST_F(LiveEquivalentTime, AFastEdgeFillsTheRecordAndStaysAtTheTrigger) {
   for (const char* scale : {"100E-12", "200E-12"}) {
     SCOPED_TRACE(scale);
     SetTimebase(scale);
-    ASSERT_TRUE(RunRecords(kFillAcquisitions));
+    ASSERT_TRUE(RunUntilTheRecordHolds(kFillAcquisitions));
     const double xinc = std::stod(Query(":WAV:SOUR CHAN2;:WAV:XINC?"));
     EXPECT_GT(xinc, 0);
     EXPECT_LT(xinc, kConverterInterval);
     const std::vector<int16_t> r = Record();
     ASSERT_FALSE(r.empty());
-    EXPECT_EQ(std::count(r.begin(), r.end(), kETEmptyBin), 0) << "bins left empty";
+    EXPECT_EQ(std::count(r.begin(), r.end(), kETEmptyBin), 0)
+        << "bins left empty after " << g_pSignalMgr->Signal(kChannel2)->GetAcquisitionCount()
+        << " acquisitions in the record";
     EXPECT_NEAR(Measured(":MEAS:RIS? CHAN2"), kRise, 0.1 * kRise);
   }
   constexpr int32_t kEdgeRecords = 20;
@@ -119,7 +129,7 @@ TEST_F(LiveEquivalentTime, ASineMeasuresRightAndAveragesReduceTheNoise) {
   // Five periods on the screen: over two (200 ps/div) a crossing's 1.5 ps moves the reading
   // 0.15 %.
   SetTimebase("500E-12");
-  ASSERT_TRUE(RunRecords(kFillAcquisitions));
+  ASSERT_TRUE(RunUntilTheRecordHolds(kFillAcquisitions));
   EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), 1e9, 0.001 * 1e9);
   EXPECT_NEAR(Measured(":MEAS:VPP? CHAN2"), 0.8, 0.03 * 0.8);
 

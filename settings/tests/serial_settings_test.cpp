@@ -11,6 +11,7 @@
 #include "core/analysis_requests.h"
 #include "core/instrument_info.h"
 #include "display/display_manager.h"
+#include "measure/crossing_times.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/meas_slot_neighbours.h"
@@ -313,6 +314,21 @@ TEST_F(SerialSettings, JitterModeIsTheEnginesMeasureAllEdgesSwitch) {
   }
   Set(kJitterMode, 0);
   UpdateControls(0, 44);
+}
+
+// The edge-crossing switch is the measurements' jitter interpolation: on from the start, and
+// every change of the switch reaches the copy the crossing refinement reads.
+TEST_F(SerialSettings, TheEdgeSwitchIsTheMeasurementsJitterInterpolation) {
+  EXPECT_EQ(Iv(kEdgeSwitch), 1);
+  EXPECT_EQ(g_JitterInterpolation, 1);
+  for (int32_t on : {0, 1, 0}) {
+    Set(kEdgeSwitch, on);
+    UpdateControls(0, 44);
+    EXPECT_EQ(g_JitterInterpolation, on);
+  }
+  Set(kEdgeSwitch, 1);
+  UpdateControls(0, 44);
+  EXPECT_EQ(g_JitterInterpolation, 1);
 }
 
 // A slot placed before jitter mode changes measures in the new mode: its instance is made anew,

@@ -105,6 +105,19 @@ TEST_F(MaskScaling, TypedValuesThatBreakTheUnitsAreRefused) {
   }
 }
 
+// A group never scaled has a span of zero: the first X1 (an automask writes X1 before the span)
+// carries X2 along without a message, and the span then sets X2 as usual.
+TEST_F(MaskScaling, TheFirstX1OfAGroupNeverScaledShowsNoMessage) {
+  ASSERT_EQ(Get(kMaskXDeltaId), 0.0);
+  settings_test::Messages().clear();
+  EXPECT_EQ(Set(kMaskGroup, kMaskX1Id, -2e-7), kResultChanged);
+  EXPECT_TRUE(settings_test::Messages().empty()) << settings_test::Messages().front().n;
+  EXPECT_NEAR(Get(kMaskX2Id), -2e-7, 1e-18);
+  Set(kMaskGroup, kMaskXDeltaId, 4e-7);
+  EXPECT_NEAR(Get(kMaskX2Id), 2e-7, 1e-18);
+  EXPECT_TRUE(settings_test::Messages().empty());
+}
+
 TEST_F(MaskScaling, ScaleToScreenPlacesTheMaskInTheMiddle) {
   LoadPulseMask();
   const std::vector<float> before = Ys();

@@ -27,6 +27,16 @@ class CommandSweep : public remote_test::RemoteTest {
     kit_.Install();
     ASSERT_EQ(Start(), 0);
   }
+  // The sweep leaves on whatever its headers switched on: roll mode among them, in which the
+  // timebase goes no faster than 0.2 s/div. A reset leaves the instrument as the program's other
+  // tests, which run after it in this process, expect it: its timebase takes a new scale again.
+  void TearDown() override {
+    EXPECT_EQ(Internal("*RST;*OPC?"), "1\n");
+    for (const char* scale : {"2E-06", "5E-03"})
+      EXPECT_EQ(Internal(std::string(":TIM:SCAL ") + scale + ";:TIM:SCAL?"),
+                std::string(scale).replace(1, 0, ".00") + "\n");
+    RemoteTest::TearDown();
+  }
   settings_test::Kit kit_;
 };
 
