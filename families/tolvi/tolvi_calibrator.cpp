@@ -16,7 +16,7 @@ namespace tolvi_calibrator {
 // The output-select register by mode: 4 the DC level, 2 the fast edge, 8 pulses, 1 the square
 // wave of the internal aux trigger, 0 the secondary trigger chip's output.
 constexpr uint32_t kSelect[cTolviCalibrator::kModes] = {4, 2, 3, 1, 0, 0, 0, 0, 0, 8, 1, 2, 4};
-// The level DAC settles this long after a write.
+// The level DAC settles this long after a write; nothing else watches that time go by.
 constexpr double kLevelSettleSeconds = 25e-6;
 constexpr double kDefaultZeroCode = 32768.0, kDefaultCodesPerVolt = 13148.0;
 constexpr int32_t kDefaultRiseTime = 0, kDefaultDutyCycle = 7624;
@@ -77,7 +77,7 @@ double cTolviCalibrator::CodeToVolts(int32_t code) const {
 
 void cTolviCalibrator::WriteLevelCode(int32_t code) {
   if (hw_.levelDac) hw_.levelDac->Write(static_cast<uint32_t>(code) & kMaxCode);
-  g_ScopeTimerTable.Delay(tolvi_calibrator::kLevelSettleSeconds);
+  g_ScopeTimerTable.SettleDelay(tolvi_calibrator::kLevelSettleSeconds);
 }
 
 void cTolviCalibrator::WriteRiseTimeDac(int32_t code) {

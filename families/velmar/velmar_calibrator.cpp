@@ -26,7 +26,7 @@ constexpr sCalibratorMode kCalibratorModes[cVelmarCalibrator::kModes] = {
     {0, 0, 1},  {0, 2, 1}, {0, 6, 0}, {8, 5, 0}, {1, 5, 0},  {4, 12, 0},
 };
 
-// The level DAC settles this long after a new level.
+// The level DAC settles this long after a new level; nothing else watches that time go by.
 constexpr double kLevelSettleSeconds = 90e-6;
 // Codes are rounded to this many significant digits before they turn into volts.
 constexpr int kCalibratorCodeDigits = 6;
@@ -75,7 +75,7 @@ void cVelmarCalibrator::SetMode(int32_t mode) {
 double cVelmarCalibrator::SetLevel(double volts) {
   code_ = VoltsToCode(volts);
   if (mode_ == kDcMode) WriteLevelCode(code_);
-  g_ScopeTimerTable.Delay(kLevelSettleSeconds);
+  g_ScopeTimerTable.SettleDelay(kLevelSettleSeconds);
   return CodeToVolts(code_);
 }
 
