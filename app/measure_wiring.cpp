@@ -21,6 +21,8 @@
 #include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
 #include "math/crossing_refine.h"
+#include "math/derived_defs.h"
+#include "math/histogram_window.h"
 #include "math/recon_filter.h"
 #include "measure/crossing_times.h"
 #include "measure/edge_lists.h"
@@ -37,6 +39,7 @@
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/marker_modes.h"
+#include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
 #include "signals/scope_signal.h"
@@ -132,6 +135,12 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
   void PostCursorReadouts(int32_t statusA, int32_t statusB) override {
     ResetCursorReadouts(statusA, statusB);
   }
+  int32_t SourceColour(int32_t signal) override { return GetSourceColorIndex(signal); }
+  void RefreshPanel(const char* panel) override {
+    if (sTextWin* win = FindTextWin(panel)) RefreshTextWin(win);
+  }
+  void UpdateSerialDecodeEnable() override { ::UpdateSerialDecodeEnable(); }
+  bool HistogramDefined() override { return FindDerived(kHistogramDefinition) != nullptr; }
 };
 
 // The marker records and the markers that follow a measurement move the display's marker objects.

@@ -39,7 +39,12 @@
 #include "math/derived_defs.h"
 #include "math/function_definitions.h"
 #include "math/function_settings.h"
+#include "measure/meas_definitions.h"
 #include "measure/measure_engine.h"
+#include "measure/measurement_slots.h"
+#include "measure/readout_writers.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 #include "platform/ui/message.h"
 #include "remote/commands/digital_support.h"
 #include "remote/device_clear.h"
@@ -152,6 +157,13 @@ class cAppFilesNeighbours final : public cFilesNeighbours {
 // What the measurement setup needs of the math functions.
 class cAppMeasureSetupNeighbours final : public cMeasureSetupNeighbours {
  public:
+  int32_t SignalKind(int32_t signal) override {
+    const cScopeSignal* s = g_pSignalMgr != nullptr ? g_pSignalMgr->Signal(signal) : nullptr;
+    return s != nullptr ? s->GetKind(kContextCurrent) : -1;
+  }
+  void ClearReadout(int32_t id) override { BlankReadout(id); }
+  void ReinstallMeasurements(int32_t signal) override { ::ReinstallMeasurements(signal); }
+  bool IsTwoSourceMeasurement(int32_t type) override { return ::IsTwoSourceMeasurement(type); }
   // The acquired channels a function is computed from, through the functions below it.
   void AddFunctionChannelSources(int32_t signal, sSignalSet& set) override {
     sSignalSet leaves(kNoSource);

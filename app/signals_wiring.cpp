@@ -29,6 +29,7 @@
 #include "acquisition/acq_if.h"
 #include "core/run_state.h"
 #include "display/display_manager.h"
+#include "display/screen_coords.h"
 #include "display/text_win.h"
 #include "gui/view_meas_commands.h"
 #include "math/derived_defs.h"
@@ -86,6 +87,12 @@ class cAppFunctionDisplay final : public cFunctionDisplayNeighbours {
 // The evaluation stops the acquisition at a run limit and skips what roll mode cannot compute.
 class cAppDerivedEval final : public cDerivedEvalNeighbours {
  public:
+  // Bit 1: the zoom window, the display's second window, is shown.
+  uint32_t DisplayWindowFlags() override {
+    constexpr uint32_t kSecondWindowShown = 0x2;
+    return ScreenCoordsNeighbours().ZoomWindowShown() ? kSecondWindowShown : 0;
+  }
+  bool IsSignalDisplayed(int32_t signal) override { return ::IsSignalDisplayed(signal) != 0; }
   bool RollModeRunning() override {
     return g_BufferMgrSettings.rollDisplay.load() != 0 && g_AcqRunning.load() != 0;
   }

@@ -8,6 +8,7 @@
 #include "app/calibration_wiring.h"
 #include "app/probe_wiring.h"
 #include "app/core_wiring.h"
+#include "app/binary_readout_wiring.h"
 #include "app/database_analysis_wiring.h"
 #include "app/display_wiring.h"
 #include "app/gui_wiring.h"
@@ -42,6 +43,7 @@ void InstallContracts() {
   InstallMeasureSlotContracts();
   InstallLimitTestContracts();
   InstallDatabaseAnalysisContracts();
+  InstallBinaryReadoutContracts();
   InstallSerialDataContracts();
   InstallHistogramContracts();
   InstallWaveformHitContracts();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/contract.h"
 #include "core/signal_set.h"
 #include "measure/digital_marker_iter.h"
 #include "measure/meas_instances.h"
@@ -22,7 +23,7 @@ constexpr int32_t kHighestBusBit = 16;
 constexpr int32_t kTwoChannelModel = 2;
 constexpr int32_t kDigitalWordBits = 16;
 
-std::unique_ptr<cBinaryReadoutNeighbours> g_binaryReadoutNeighbours;
+cContract<cBinaryReadoutNeighbours> g_binaryReadoutNeighbours;
 
 void CopyText(char* to, const std::string& text) {
   const size_t n = std::min(text.size(), static_cast<size_t>(kReadoutHalfEntry - 1));
@@ -78,13 +79,10 @@ sRow AnalogRow(const sReadoutSources& src, uint32_t members, double time) {
 
 }  // namespace
 
-cBinaryReadoutNeighbours& BinaryReadoutNeighbours() {
-  static cBinaryReadoutNeighbours defaults;
-  return g_binaryReadoutNeighbours ? *g_binaryReadoutNeighbours : defaults;
-}
+cBinaryReadoutNeighbours& BinaryReadoutNeighbours() { return g_binaryReadoutNeighbours.Get(); }
 
 void InstallBinaryReadoutNeighbours(std::unique_ptr<cBinaryReadoutNeighbours> impl) {
-  g_binaryReadoutNeighbours = std::move(impl);
+  g_binaryReadoutNeighbours.Install(std::move(impl));
 }
 
 void StoreBinaryReadoutTexts(uint32_t validMask, int32_t group, int32_t bitCount,

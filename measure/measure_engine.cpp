@@ -8,6 +8,7 @@
 #include "measure/meas_definitions.h"
 #include "measure/meas_evaluation.h"
 #include "measure/meas_instances.h"
+#include "measure/measurement_slots.h"
 #include "measure/placed_markers.h"
 #include "measure/statistic_kernels.h"
 #include "signals/scope_signal.h"
@@ -62,6 +63,19 @@ int32_t cMeasureEngine::MeasureOnce(int32_t kind, int32_t source, double* value,
   if (value != nullptr) *value = r.value;
   if (status != nullptr) *status = r.status;
   return IsMeasurementValid(r.status) ? 0 : 1;
+}
+
+int32_t cMeasureEngine::UpdateMeasurementResult(int32_t ownerKind, int32_t slot) {
+  sMeasInstance* i = FindMeasurementInstance(ownerKind, slot, nullptr);
+  if (i == nullptr) return kMeasStatusInvalid;
+  // The source's whole list runs, so that the instance's prerequisites measure the record first.
+  int32_t listStatus = 0;
+  MeasureSignal(i->source, 0, &listStatus);
+  return i->lastStatus;
+}
+
+bool cMeasureEngine::IsSlotInUse(int32_t slot) {
+  return slot >= 0 && slot < MeasurementSlotCount();
 }
 
 void cMeasureEngineNeighbours::TrackMarkers(int32_t id, int32_t window, uint32_t flag) {

@@ -12,6 +12,10 @@ class cMeasureEngine final : public cMeasureEngineIF {
   void EvaluateMeasurement(int32_t definition, int32_t source, const sMeasureEvalSettings* settings,
                            sMeasurementResult* result, sMeasurementSideResults* side) override;
   int32_t MeasureOnce(int32_t kind, int32_t source, double* value, int32_t* status) override;
+  // The owner's instance (and its source's others) measures the record it has once more and
+  // posts its result; 4 when the owner holds none.
+  int32_t UpdateMeasurementResult(int32_t ownerKind, int32_t slot) override;
+  bool IsSlotInUse(int32_t slot) override;
 };
 
 class cMeasureEngineNeighbours final : public cMeasurementNeighbours {

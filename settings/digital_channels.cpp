@@ -783,6 +783,16 @@ int32_t CollectBusMembers(int32_t bus, int32_t* members, int32_t* memberFlags) {
   return count;
 }
 
+uint32_t BusMemberMask(int32_t bus) {
+  if (bus < 0 || bus > 3) return 0;
+  uint32_t mask = 0;
+  ForEachBusMember(bus, [&](int32_t id) {
+    const int32_t bit = id - kFirstDigitalChannel;
+    if (bit >= 0 && bit < kDigitalChannelCount) mask |= 1u << bit;
+  });
+  return mask;
+}
+
 void AddBusMembers(int32_t bus) {
   if (bus < 0 || bus > 3) return;
   ForEachBusMember(bus, [&](int32_t id) { DigitalChannelsN().AddDerivedSource(11 + bus, id); });

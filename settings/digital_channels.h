@@ -118,6 +118,8 @@ void BindDigitalPositionKnob();
 // allowed sources of the bus operator): appended to `members` (and their flags to
 // `memberFlags`, both with room for 55), each added to the changed-data set. Returns the count.
 int32_t CollectBusMembers(int32_t bus, int32_t* members, int32_t* memberFlags);
+// The same members as a mask, bit k for digital channel k (0 for a bus outside 0-3).
+uint32_t BusMemberMask(int32_t bus);
 // Adds the same members to the bus's derived definition.
 void AddBusMembers(int32_t bus);
 // Moves an acquired signal's time axis by -delta seconds (its data marked changed).

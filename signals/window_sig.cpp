@@ -12,6 +12,7 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_classes.h"
 #include "signals/signal_display.h"
+#include "signals/measurement_state.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ void SetMeasureRanges(cWindowSig& ws, int32_t n, double delta, double t0, int32_
   const sXWindowBlock& b = x.current;
   int32_t first = 0, last = n;
   const int32_t gating = WindowSigNeighbours().MeasurementGating();
-  if (gating == 1) {
+  if (gating == kGatingOnScreen) {
     first = b.first;
     last = b.last;
-  } else if (gating == 2) {
+  } else if (gating == kGatingBetweenLimits) {
     double low = 0, high = 0;
     WindowSigNeighbours().MeasurementLimits(&low, &high);
     auto clampIndex = [&](double t) {
@@ -52,8 +53,8 @@ void SetMeasureRanges(cWindowSig& ws, int32_t n, double delta, double t0, int32_
   }
   x.measureFirst = (kind == 2 || kind == 3) && first > 0 ? first - 1 : first;
   x.measureLast = last;
-  int32_t ff = gating == 0 ? 0 : (first > 0 ? first - 1 : first);
-  int32_t fl = gating == 0 ? n : last;
+  int32_t ff = gating == kGatingWholeRecord ? 0 : (first > 0 ? first - 1 : first);
+  int32_t fl = gating == kGatingWholeRecord ? n : last;
   if (fl < n) ++fl;
   // Never more than the deepest function record.
   const int32_t depth = g_BufferMgrSettings.maxFunctionDepth.load();
@@ -578,6 +579,12 @@ struct sStrategies {
 std::unique_ptr<sStrategies> g_strategies;
 
 }  // namespace
+
+int32_t cWindowSigNeighbours::MeasurementGating() { return g_MeasurementGating.mode; }
+void cWindowSigNeighbours::MeasurementLimits(double* low, double* high) {
+  *low = g_MeasurementGating.lower;
+  *high = g_MeasurementGating.upper;
+}
 
 sScreenRect cWindowSigNeighbours::GridRect(int32_t, int32_t) {
   sScreenRect r;

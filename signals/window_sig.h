@@ -58,18 +58,16 @@ struct sXWindow {
 
 // What the window states need of the waveform display. Installed by the application; the
 // defaults are one grid 500 columns wide and 400 rows high, no connect dots, measurements over
-// the whole record.
+// the part of the record the measurement gating names.
 class cWindowSigNeighbours {
  public:
   virtual ~cWindowSigNeighbours() = default;
   // The grid the signal occupies in the window.
   virtual sScreenRect GridRect(int32_t /*id*/, int32_t /*window*/);
-  // 0 whole record, 1 on screen, 2 between the two horizontal limits.
-  virtual int32_t MeasurementGating() { return 0; }
-  virtual void MeasurementLimits(double* low, double* high) {
-    *low = 0.0;
-    *high = 0.0;
-  }
+  // 0 whole record, 1 on screen, 2 between the two horizontal limits: the measurement gating
+  // (g_MeasurementGating, signals/measurement_state.h), which the defaults read.
+  virtual int32_t MeasurementGating();
+  virtual void MeasurementLimits(double* low, double* high);
 };
 cWindowSigNeighbours& WindowSigNeighbours();                                  // never null
 void InstallWindowSigNeighbours(std::unique_ptr<cWindowSigNeighbours> impl);  // null: defaults

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,15 +20,21 @@
 #include "settings/display_settings.h"
 #include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
+#include "measure/binary_readout.h"
+#include "measure/readout_bits.h"
 #include "measure/db_neighbours.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_statistics.h"
+#include "settings/measure_setup.h"
+#include "measure/meas_slot_neighbours.h"
+#include "measure/measure_engine_if.h"
 #include "measure/measurement_slots.h"
 #include "platform/os/vfs.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/limit_test_settings.h"
+#include "settings/marker_modes.h"
 
 namespace live_measure_owners_test {
 
@@ -197,6 +204,110 @@ TEST_F(LiveMeasureOwners, AnEditedFftPeakMovesThePlacedMeasurementToItsPeak) {
   EXPECT_FALSE(SetSlotFftPeaks(1, 2, 3, 0.0)) << "slot 1 holds no FFT peak measurement";
   EXPECT_FALSE(SetSlotFftPeaks(kMeasurementSlotCount, 2, 3, 0.0));
   EXPECT_EQ(Query(":MEAS:CLE;:FUNC1:DISP OFF;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// "Binary RdOut" at marker A over channel 1 (as the "Logic" panel adds it on a mixed-signal
+// model): its value follows marker A; without digital channels (this model has none) the digital
+// marker signal holds no data and the status is 1. What it reads of its neighbours: channel 1 as
+// the analog row's member (the most significant of four bits), the channel's middle threshold, and
+// its lines written into the "Logic" panel's cells.
+TEST_F(LiveMeasureOwners, TheBinaryReadoutFollowsMarkerAAndReadsItsRowsFromTheSettings) {
+  constexpr int32_t kMarkerAOwner = 246, kTypeMarkerA = 164, kNoDigitalData = 1;
+  // The "Logic" panel's cell of marker A's first binary text.
+  constexpr int32_t kLogicRow = 1, kLogicBinaryColumn = 16;
+  ASSERT_EQ(Query(":CHAN1:DISP ON;:CHAN2:DISP OFF;:CHAN1:OFFS 0;:MARK:MODE MAN;*OPC?"), "1");
+  ASSERT_EQ(Query(":MARK:X1Y1 CHAN1;*OPC?"), "1");
+  ASSERT_TRUE(Single());
+  ASSERT_EQ(CommandErrors(), "");
+  ASSERT_EQ(SetControlValueById(kGroupMarkers, kMarkerDigitalSignalId, 1), 0);
+  ASSERT_EQ(CommandErrors(), "");
+  MarkerModeNeighbours().DefineDigitalMarkerSignal(true);
+  MarkerModeNeighbours().AddLogicMeasurement(1);
+  for (const double t : {250e-9, 750e-9}) {
+    char command[64];
+    std::snprintf(command, sizeof command, ":MARK:X1P %.9g;*OPC?", t);
+    ASSERT_EQ(Query(command), "1");
+    ASSERT_EQ(CommandErrors(), "") << t;
+    ASSERT_TRUE(Single());
+    ASSERT_EQ(CommandErrors(), "") << t;
+    const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedByOther, kMarkerAOwner, nullptr);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->lastStatus, kNoDigitalData);
+    EXPECT_NEAR(i->lastValue, t, 1e-15);
+  }
+
+  cBinaryReadoutNeighbours& n = BinaryReadoutNeighbours();
+  const sReadoutSources sources = n.Sources();
+  EXPECT_EQ(SourceMemberMask(sources, kReadoutRowAnalog), 0x8u);
+  EXPECT_EQ(SourceMemberMask(sources, kReadoutRowDigital), 0u);
+  // The standard thresholds' middle, 50 % of the shown range, is the screen's centre.
+  EXPECT_NEAR(n.LogicThreshold(kChannel1), 0.0, 1e-9);
+  const char* lines[kReadoutLines] = {"0x$", "(1XXX b)", "", "", "", "", "", ""};
+  // The panel is shown only on mixed-signal models: kept here as the markers panel keeps it there.
+  sTextWin* logic = FindTextWin("Logic");
+  ASSERT_NE(logic, nullptr);
+  SuspendTextWin(logic);
+  n.PostLines(kTypeMarkerA, lines);
+  const char* cell = GetTextWinText(logic, kLogicRow, kLogicBinaryColumn);
+  EXPECT_EQ(std::string(cell != nullptr ? cell : "").substr(0, 8), "(1XXX b)");
+  HideTextWin(logic);
+
+  MarkerModeNeighbours().ReleaseLogicMeasurement(1);
+  MarkerModeNeighbours().DefineDigitalMarkerSignal(false);
+  EXPECT_EQ(SetControlValueById(kGroupMarkers, kMarkerDigitalSignalId, 0), 0);
+  EXPECT_EQ(FindMeasurementInstance(kMeasOwnedByOther, kMarkerAOwner, nullptr), nullptr);
+  EXPECT_EQ(Query(":MARK:MODE OFF;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// What the measurement engine asks of the program answers from the owners: the slot placed at
+// start (V max of channel 1) is in use and re-measures its record, the shown channel counts as
+// displayed for the math functions, the zoom window is the display's second window, a source's
+// panel colour and kind come from the display and its signal, and the histogram is defined only
+// while it is on. Slots, signals and types out of range answer no slot, -1 or "no value".
+TEST_F(LiveMeasureOwners, TheEnginesNeighboursAnswerFromTheirOwners) {
+  constexpr int32_t kSlotOwner = 1, kNoValue = 4, kVMax = 33, kPhase = 142;
+  constexpr int32_t kChannelOneColour = 21;
+  constexpr uint32_t kSecondWindowShown = 0x2;
+  ASSERT_EQ(Query(":MEAS:CLE;:CHAN1:DISP ON;:CHAN2:DISP OFF;:MEAS:VMAX CHAN1;*OPC?"), "1");
+  ASSERT_TRUE(Single());
+  EXPECT_TRUE(IsMeasurementSlotInUse(0));
+  EXPECT_FALSE(IsMeasurementSlotInUse(1));
+  EXPECT_FALSE(IsMeasurementSlotInUse(-1));
+  EXPECT_FALSE(IsMeasurementSlotInUse(kMeasurementSlotCount));
+  EXPECT_EQ(UpdateMeasurementResult(kSlotOwner, 0), 0);
+  const sMeasInstance* i = FindMeasurementInstance(kMeasOwnedBySlot, 0, nullptr);
+  ASSERT_NE(i, nullptr);
+  EXPECT_NEAR(i->lastValue, 0.5, 0.05);
+  EXPECT_EQ(UpdateMeasurementResult(kSlotOwner, 1), kNoValue);
+  EXPECT_EQ(UpdateMeasurementResult(kSlotOwner, kMeasurementSlotCount), kNoValue);
+
+  cDerivedEvalNeighbours& eval = DerivedEvalNeighbours();
+  EXPECT_TRUE(eval.IsSignalDisplayed(kChannel1));
+  EXPECT_FALSE(eval.IsSignalDisplayed(1));
+  EXPECT_FALSE(eval.IsSignalDisplayed(-1));
+  EXPECT_EQ(eval.DisplayWindowFlags() & kSecondWindowShown, 0u);
+  ASSERT_EQ(Query(":TIM:VIEW WIND;*OPC?"), "1");
+  EXPECT_EQ(eval.DisplayWindowFlags() & kSecondWindowShown, kSecondWindowShown);
+  ASSERT_EQ(Query(":TIM:VIEW MAIN;*OPC?"), "1");
+
+  cMeasSlotNeighbours& slots = MeasSlotNeighbours();
+  EXPECT_EQ(slots.SourceColour(kChannel1), kChannelOneColour);
+  EXPECT_FALSE(slots.HistogramDefined());
+  ASSERT_EQ(Query(":HIST:MODE WAV;*OPC?"), "1");
+  EXPECT_TRUE(slots.HistogramDefined());
+  ASSERT_EQ(Query(":HIST:MODE OFF;*OPC?"), "1");
+  EXPECT_FALSE(slots.HistogramDefined());
+
+  cMeasureSetupNeighbours& setup = MeasureSetupNeighbours();
+  EXPECT_EQ(setup.SignalKind(kChannel1), g_pSignalMgr->Signal(kChannel1)->GetKind(kContextCurrent));
+  EXPECT_EQ(setup.SignalKind(-1), -1);
+  EXPECT_EQ(setup.SignalKind(kSignalCount), -1);
+  EXPECT_FALSE(setup.IsTwoSourceMeasurement(kVMax));
+  EXPECT_TRUE(setup.IsTwoSourceMeasurement(kPhase));
+  EXPECT_FALSE(setup.IsTwoSourceMeasurement(-1));
+  EXPECT_EQ(Query(":MEAS:CLE;*OPC?"), "1");
   EXPECT_EQ(CommandErrors(), "");
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "signals/buffer_mgr.h"
+#include "signals/measurement_state.h"
 #include "signals/signal_analysis_record.h"
 #include "signals/signal_classes.h"
 #include "signals/signal_mgr.h"
@@ -218,6 +219,32 @@ TEST(WindowSigTest, VerticalHistogramMeasuresEveryBin) {
   EXPECT_EQ(f.ws.X().measureLast, 234);
   EXPECT_EQ(f.ws.X().functionFirst, 0);
   EXPECT_EQ(f.ws.X().functionLast, 234);
+}
+
+// The measured range follows the measurement gating: the whole record, the shown samples, or the
+// samples between the two limits, clamped to the record; the gating goes back at the scope's end.
+TEST(WindowSigTest, MeasuredRangeFollowsTheMeasurementGating) {
+  struct Case {
+    sMeasurementGating gating;
+    int32_t first, last;
+  } cases[] = {
+      {{kGatingWholeRecord, 0.0, 0.0}, 0, 999},
+      {{kGatingOnScreen, 0.0, 0.0}, 100, 150},
+      {{kGatingBetweenLimits, 200e-6, 300e-6}, 200, 300},
+      {{kGatingBetweenLimits, -1e-3, 5e-3}, 0, 999},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.s.SetHorizontalStart(100e-6, 0);
+    f.s.SetHorizontalSpan(50e-6, 0);
+    {
+      cMeasurementGatingScope scope(c.gating);
+      f.ws.UpdateX();
+    }
+    EXPECT_EQ(f.ws.X().measureFirst, c.first) << c.gating.mode;
+    EXPECT_EQ(f.ws.X().measureLast, c.last) << c.gating.mode;
+    EXPECT_EQ(g_MeasurementGating.mode, kGatingWholeRecord);
+  }
 }
 
 TEST(WindowSigTest, FunctionRangeNeverDeeperThanTheDeepestFunctionRecord) {
