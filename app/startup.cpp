@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -99,7 +100,11 @@ int32_t CheckStoredSetup(const char* path) {
   return ValidateSetupImage(image.data(), length);
 }
 
-const char* DescribeSetupError(int32_t error) {
+const char* DescribeSetupError(const char* path, int32_t error) {
+  struct stat st {};
+  const std::string host = plat::vfs::ToHostPath(path);
+  if (!host.empty() && ::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return "not a regular file";
   switch (error) {
     case kMsgUnknownFileType: return "not a setup file";
     case kMsgNotSetupFile: return "truncated, damaged or of another instrument";
@@ -143,7 +148,7 @@ int32_t CheckStoredSetups() {
       const std::string aside = MoveSetupAside(path);
       std::fprintf(stderr, "Vantor: stored setup %s is corrupt (%s, error %d); %s%s; it is made "
                    "again from the default setup.\n",
-                   path, DescribeSetupError(error), static_cast<int>(error),
+                   path, DescribeSetupError(path, error), static_cast<int>(error),
                    aside.empty() ? "could not move it aside" : "moved aside to ", aside.c_str());
     }
     anyMade = true;

@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "webcom/web_server.h"
 
 #include <cstdio>
@@ -343,18 +344,18 @@ const char* ContentType(const std::string& path) {
   return "application/octet-stream";
 }
 
+// The largest file the web pages serve.
+constexpr size_t kMaxServedFileBytes = size_t{64} << 20;
+
 void ServeFile(const sRequest& req, sResponse& res) {
   std::string path;
   if (!ResolveInsideRoot(kWebRoot, req.path, &path)) return Answer(res, 404, "not found\n");
   if (!plat::vfs::Exists(path) || plat::vfs::IsDirectory(path)) return Answer(res, 404, "not found\n");
   const std::string host = plat::vfs::ToHostPath(path);
-  FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
-  if (!f) return Answer(res, 404, "not found\n");
   std::string body;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) body.append(buf, n);
-  std::fclose(f);
+  plat::FileProblem problem;
+  if (host.empty() || !plat::ReadWholeRegularFile(host, kMaxServedFileBytes, &body, &problem))
+    return Answer(res, 404, "not found\n");
   res.status = 200;
   res.body = std::move(body);
   res.contentType = ContentType(path);

@@ -21,6 +21,10 @@ std::vector<std::pair<std::string, std::string>> WithPrefix(std::string_view pre
 // and last until ResetRoot().
 void Set(std::string_view key, std::string_view value);
 
+// The text of platform.conf as the layer takes it: "" when the file is missing, not a regular
+// file or larger than 1 MiB (those two named once on standard error).
+std::string FileText();
+
 // Drop the cached file so that the next Get reads it again.
 void Reload();
 

@@ -153,6 +153,12 @@ bool ReplaceFile(const std::string& hostPath, std::string_view data, FileProblem
 bool ReadFilePrefix(const std::string& hostPath, size_t limit, std::string* out,
                     FileProblem* problem) {
   out->clear();
+  // A FIFO, device or socket is refused before it is opened (opening some has effects of its
+  // own), and the open does not block on what replaced the file since.
+  struct stat before {};
+  if (::stat(hostPath.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    return Fail(problem, hostPath, "not a regular file", S_ISDIR(before.st_mode) ? EISDIR : 0);
+  }
   Fd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.fd < 0) return Fail(problem, hostPath, "cannot open", errno);
   struct stat st {};
@@ -175,6 +181,48 @@ bool ReadFilePrefix(const std::string& hostPath, size_t limit, std::string* out,
     if (n == 0) break;
   }
   return true;
+}
+
+bool ReadWholeRegularFile(const std::string& hostPath, size_t maxBytes, std::string* out,
+                          FileProblem* problem) {
+  if (!ReadFilePrefix(hostPath, maxBytes + 1, out, problem)) return false;
+  if (out->size() <= maxBytes) return true;
+  out->clear();
+  if (problem) {
+    *problem = {hostPath + ": larger than " + std::to_string(maxBytes) + " bytes", EFBIG};
+  }
+  return false;
+}
+
+std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode) {
+  if (hostPath.empty() || mode == nullptr || *mode == '\0') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  int flags = 0;
+  switch (*mode) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  const int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, mode);
+  if (f == nullptr) ::close(fd);
+  return f;
 }
 
 namespace testhooks {
