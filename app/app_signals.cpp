@@ -99,8 +99,10 @@ void PrepareForClose() {
   // The shutdown has begun: a pause under way gives up waiting for a stuck analysis.
   g_AppExiting = 1;
   RefuseRemoteUnits();
-  // A pass the window's thread is waiting in (a remote query's acquisition) ends now; one begun
-  // later ends through RegisterEndedByClose.
+  // A long command the window's thread runs (a self test, a calibration, a service test) ends as
+  // a device clear ends it, and so does a pass it is waiting in (a remote query's acquisition);
+  // one begun later ends through RegisterEndedByClose.
+  RunDeviceClearCallbacks();
   AbortAcquisitionPass();
 }
 

@@ -39,6 +39,7 @@
 #include "platform/os/config.h"
 #include "platform/os/crt.h"
 #include "platform/os/file.h"
+#include "platform/os/host_file.h"
 #include "platform/os/sync.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/compositor.h"
@@ -137,6 +138,10 @@ int32_t CheckStoredSetups() {
                  kSetupFolder);
     return 0;
   }
+  // What a save killed half-way left beside the setups is never read: it goes.
+  if (const int removed = plat::RemoveStaleTemporaries(plat::vfs::ToHostPath(kSetupFolder)))
+    std::fprintf(stderr, "Vantor: %d unfinished setup file(s) of an interrupted save removed.\n",
+                 removed);
   bool defaultRecalled = false;
   bool anyMade = false;
   for (int32_t n = 0; n < kStoredSetups; ++n) {

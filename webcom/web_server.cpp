@@ -392,6 +392,8 @@ void Serve(const sRequest& req, sResponse& res) {
 
 using namespace web_server;
 
+constexpr int32_t kDefaultWebPort = 8080;
+
 bool StartWebServer(std::string* problem) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (g_server) return true;
@@ -402,12 +404,9 @@ bool StartWebServer(std::string* problem) {
   }
   zorvic_http::sListen how;
   how.bind = plat::config::Get("web.bind", "127.0.0.1");
-  const int64_t port = plat::config::GetInt("web.port", 8080);
-  if (port < 0 || port > 65535) {
-    if (problem) *problem = "\"web.port\" in platform.conf must be 0-65535";
-    return false;
-  }
-  how.port = static_cast<int>(port);
+  const std::optional<int32_t> port = plat::config::GetPort("web.port", kDefaultWebPort, problem);
+  if (!port) return false;
+  how.port = *port;
   how.maxBodyBytes = kMaxBodyBytes;
   how.threads = kServerThreads;
   how.refusedText = kRefusedPeerText;

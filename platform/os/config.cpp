@@ -102,6 +102,20 @@ int64_t GetInt(std::string_view key, int64_t fallback) {
   }
 }
 
+std::optional<int32_t> GetPort(std::string_view key, int32_t fallback, std::string* problem) {
+  constexpr size_t kMaxPortDigits = 5;
+  constexpr int32_t kMaxPort = 65535;
+  auto v = ConfigLookup(key);
+  if (!v) return fallback;
+  const bool digits = !v->empty() && v->size() <= kMaxPortDigits &&
+                      std::all_of(v->begin(), v->end(), [](unsigned char c) { return std::isdigit(c); });
+  if (digits && std::stoi(*v) <= kMaxPort) return std::stoi(*v);
+  if (problem)
+    *problem = "\"" + std::string(key) + "\" in platform.conf must be a port number 0-65535, not \"" +
+               *v + "\"";
+  return std::nullopt;
+}
+
 bool GetBool(std::string_view key, bool fallback) {
   auto v = ConfigLookup(key);
   if (!v) return fallback;

@@ -1,6 +1,8 @@
 #include "platform/os/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -181,6 +185,49 @@ bool ReadFilePrefix(const std::string& hostPath, size_t limit, std::string* out,
     if (n == 0) break;
   }
   return true;
+}
+
+namespace {
+// The pid of a replacement's temporary file name ".<name>.tmp-<pid>-<n>"; 0 for any other name.
+pid_t TemporaryOwner(const std::string& name) {
+  constexpr std::string_view kMark = ".tmp-";
+  if (name.size() < 2 || name[0] != '.') return 0;
+  const size_t mark = name.rfind(kMark);
+  if (mark == std::string::npos || mark < 2) return 0;
+  const size_t dash = name.find('-', mark + kMark.size());
+  if (dash == std::string::npos || dash + 1 >= name.size()) return 0;
+  const std::string pid = name.substr(mark + kMark.size(), dash - mark - kMark.size());
+  const std::string sequence = name.substr(dash + 1);
+  const auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() < 12 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid) || !digits(sequence)) return 0;
+  return static_cast<pid_t>(std::stol(pid));
+}
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& hostFolder) {
+  DIR* dir = ::opendir(hostFolder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const pid_t owner = TemporaryOwner(name);
+    if (owner <= 0) continue;
+    // Our own, or a process that still runs: it may still be writing.
+    if (owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(name);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : stale) {
+    const std::string path = hostFolder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  return removed;
 }
 
 bool ReadWholeRegularFile(const std::string& hostPath, size_t maxBytes, std::string* out,

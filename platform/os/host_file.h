@@ -37,6 +37,11 @@ struct ReplaceOptions {
 bool ReplaceFile(const std::string& hostPath, std::string_view data, FileProblem* problem,
                  const ReplaceOptions& options = {});
 
+// Removes the temporary files that replacements in the host folder `hostFolder` left when their
+// process was killed (".<name>.tmp-<pid>-<n>" of a process that no longer runs; a regular file
+// only). Returns how many it removed.
+int RemoveStaleTemporaries(const std::string& hostFolder);
+
 // Reads at most `limit` bytes from the start of the regular file `hostPath` into `out`; a
 // shorter file is read whole. A missing file fails with the error ENOENT; anything that is not a
 // regular file, or an error while reading, fails as well, `problem` naming the file and why.

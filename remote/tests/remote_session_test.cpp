@@ -133,6 +133,7 @@ TEST_F(RemoteTest, ATakenLanPortIsNamedOnTheScreenAndTheRestRuns) {
   const std::string port = std::to_string(ntohs(at.sin_port));
   plat::config::Set("lan.telnet.port", port);
   plat::config::Set("lan.socket.port", port);
+  plat::config::Set("lan.port_wait", "0");
   InitUserMessages();
   ASSERT_EQ(Start(), 0);
   EXPECT_EQ(RemoteOpenStatus(), kLanLibraryNoServer);

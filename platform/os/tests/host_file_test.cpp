@@ -155,6 +155,25 @@ TEST_F(TempRootTest, ReadFilePrefixReadsNoMoreThanItsLimit) {
   EXPECT_EQ(problem.text, root.Host("d/none") + ": cannot open: No such file or directory");
 }
 
+// A replacement killed half-way leaves its temporary file: once its process no longer runs, the
+// file goes; one of a running process (this one) and every other name stay.
+TEST_F(TempRootTest, StaleTemporariesOfEndedProcessesAreRemoved) {
+  // A pid no process has: beyond the largest the kernel hands out.
+  const std::string gone = std::to_string((1 << 22) + 1);
+  const std::string own = std::to_string(::getpid());
+  const std::vector<std::string> kept = {
+      ".setup1.set.tmp-" + own + "-3", "setup1.set", ".setup1.set.tmp-x-1",
+      ".setup1.set.tmp-" + gone + "-", "setup2.set.tmp-" + gone + "-1"};
+  for (const std::string& name : kept) root.WriteFile("s/" + name, "k");
+  root.WriteFile("s/.setup1.set.tmp-" + gone + "-1", "half");
+  root.WriteFile("s/.setup9.set.tmp-" + gone + "-12", "half");
+  EXPECT_EQ(plat::RemoveStaleTemporaries(root.Host("s")), 2);
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(root.Host("s")), expected);
+  EXPECT_EQ(plat::RemoveStaleTemporaries(root.Host("none")), 0);
+}
+
 TEST_F(TempRootTest, ReadWholeRegularFileRefusesAFileBeyondItsBound) {
   root.WriteFile("d/f.txt", "12345");
   std::string out;
