@@ -189,7 +189,7 @@ pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   if (t_depth > 0) return DispatchParsedUnit(unit, endOfMessage);
   sRemoteSession* session = unit ? SessionOfParser(unit->parser) : nullptr;
   // A departed client reads no reply: its queries are skipped, its commands still run in order.
-  if (IsQuery(unit) && ClientGone(session)) return PXL_OK;
+  if (IsQuery(unit) && ClientGone(session)) return PXL_CTL_QUERY_SKIPPED;
   if (gui_execute::RunsOnSessionThread(unit)) return DispatchParsedUnit(unit, endOfMessage);
   if (IsOperationCompleteQuery(unit)) AwaitPendingOperations(session);
   // A session thread waits on its own event; a parser of no session gets one for this unit.
