@@ -25,7 +25,9 @@ namespace zorvic {
 namespace web_server {
 
 constexpr const char* kCookieName = "zorvic_session";
-constexpr int kServerThreads = 4;
+// Threads that serve requests: beyond the connections a few idle browsers and scripts keep open,
+// so that they do not hold up other clients while the header deadline runs out.
+constexpr int kServerThreads = 16;
 constexpr int kSessionTokenBytes = 32;
 constexpr uint64_t kSessionLifetimeMs = 8ull * 3600 * 1000;
 constexpr int32_t kFreeFailures = 3;
