@@ -150,10 +150,11 @@ int32_t CheckStoredSetups() {
     if (plat::vfs::Exists(path)) {
       const int32_t error = CheckStoredSetup(path);
       if (error == 0) continue;
+      const char* why = DescribeSetupError(path, error);
       const std::string aside = MoveSetupAside(path);
       std::fprintf(stderr, "Vantor: stored setup %s is corrupt (%s, error %d); %s%s; it is made "
                    "again from the default setup.\n",
-                   path, DescribeSetupError(path, error), static_cast<int>(error),
+                   path, why, static_cast<int>(error),
                    aside.empty() ? "could not move it aside" : "moved aside to ", aside.c_str());
     }
     anyMade = true;
