@@ -162,6 +162,70 @@ TEST_F(VantorProcessTest, ASignalWhileAClientStreamsQueriesEndsTheProgramWithSta
   }
 }
 
+// A FIFO or a device where the program reads a file of its own: start-up names it at once and
+// goes on without it (an open of a FIFO used to block start-up for good, and /dev/zero as
+// platform.conf was read as one endless line); a SIGTERM at that moment of start-up, or after it,
+// ends the program in order with status 0.
+TEST_F(VantorProcessTest, AFifoOrADeviceInPlaceOfItsFilesIsNamedAndTheStartEndsInOrder) {
+  constexpr int kWatchdogMs = 60000;
+  MakeScopeFolder();
+  std::filesystem::create_directories(root.Host("drives/c/scope/setups"));
+  const struct {
+    const char* name;
+    const char* file;     // under the root
+    bool fifo;            // else a link to /dev/zero
+    const char* message;  // the start-up's words for it
+    bool signalAtMessage;
+  } cases[] = {
+      {"platform.conf as a FIFO", "platform.conf", true, "platform.conf: not a regular file", true},
+      {"platform.conf as /dev/zero", "platform.conf", false, "platform.conf: not a regular file", true},
+      {"a stored setup as a FIFO", "drives/c/scope/setups/setup3.set", true, "(not a regular file",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string host = root.Host(c.file);
+    std::filesystem::remove(host);
+    if (c.fifo) ASSERT_EQ(::mkfifo(host.c_str(), 0600), 0);
+    else std::filesystem::create_symlink("/dev/zero", host);
+    Vantor v({"-noscope"});
+    ASSERT_TRUE(v.WaitForText(c.message, 1)) << v.ErrorText();
+    if (!c.signalAtMessage) ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+    v.Signal(SIGTERM);
+    ASSERT_TRUE(v.EndsWithin(kWatchdogMs)) << "still running after the signal\n" << v.ErrorText();
+    EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+    std::filesystem::remove(host);
+  }
+}
+
+// A client queues thousands of disk queries and a last folder to make, then leaves: once its
+// close is seen its queries are skipped and its command still runs, and the next client is served.
+TEST_F(VantorProcessTest, ADepartedFloodOfDiskQueriesIsSkippedAndItsLastCommandRuns) {
+  constexpr int kQueries = 3000;
+  constexpr int kWatchdogMs = 60000;
+  MakeScopeFolder();
+  const int port = FreePort();
+  root.WriteFile("platform.conf", "lan.bind = 127.0.0.1\nlan.telnet.port = 0\nlan.socket.port = " +
+                                      std::to_string(port) + "\n");
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  std::string flood;
+  for (int i = 0; i < kQueries; ++i) flood += ":DISK:DIR?\n";
+  flood += ":DISK:MDIR \"C:\\scope\\data\\last\"\n";
+  {
+    LanClient departing(port, v);
+    ASSERT_TRUE(departing.Connected());
+    ASSERT_TRUE(departing.Send(flood));
+  }
+  LanClient next(port, v);
+  ASSERT_TRUE(next.Connected());
+  ASSERT_TRUE(next.Send("*OPC?\n"));
+  EXPECT_EQ(next.ReadLine(kWatchdogMs), "1\n") << v.ErrorText();
+  EXPECT_TRUE(std::filesystem::is_directory(root.Host("drives/c/scope/data/last")));
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
 TEST_F(VantorProcessTest, WithoutTheScopeFolderItStartsAndMakesNoFolders) {
   Vantor v({"-noscope"});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
