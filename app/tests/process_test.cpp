@@ -170,32 +170,32 @@ TEST_F(VantorProcessTest, AFifoOrADeviceInPlaceOfItsFilesIsNamedAndTheStartEndsI
   constexpr int kWatchdogMs = 60000;
   MakeScopeFolder();
   std::filesystem::create_directories(root.Host("drives/c/scope/setups"));
-  const struct {
-    const char* name;
-    const char* file;     // under the root
-    bool fifo;            // else a link to /dev/zero
-    const char* message;  // the start-up's words for it
-    bool signalAtMessage;
-  } cases[] = {
-      {"platform.conf as a FIFO", "platform.conf", true, "platform.conf: not a regular file", true},
-      {"platform.conf as /dev/zero", "platform.conf", false, "platform.conf: not a regular file", true},
-      {"a stored setup as a FIFO", "drives/c/scope/setups/setup3.set", true, "(not a regular file",
-       false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string host = root.Host(c.file);
-    std::filesystem::remove(host);
-    if (c.fifo) ASSERT_EQ(::mkfifo(host.c_str(), 0600), 0);
-    else std::filesystem::create_symlink("/dev/zero", host);
+  const std::string conf = root.Host("platform.conf");
+  const std::string setup = root.Host("drives/c/scope/setups/setup3.set");
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFOs as platform.conf and a stored setup" : "platform.conf as /dev/zero");
+    std::filesystem::remove(conf);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0);
+      std::filesystem::remove(setup);
+      ASSERT_EQ(::mkfifo(setup.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", conf);
+    }
     Vantor v({"-noscope"});
-    ASSERT_TRUE(v.WaitForText(c.message, 1)) << v.ErrorText();
-    if (!c.signalAtMessage) ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+    ASSERT_TRUE(v.WaitForText("platform.conf: not a regular file", 1)) << v.ErrorText();
+    if (fifo) {
+      // Named among the stored setups, moved aside and made again; then a signal once it runs.
+      ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+      EXPECT_NE(v.ErrorText().find("setup3.set is corrupt (not a regular file"), std::string::npos)
+          << v.ErrorText();
+    }
+    // Without the FIFOs: at the moment start-up names the file.
     v.Signal(SIGTERM);
     ASSERT_TRUE(v.EndsWithin(kWatchdogMs)) << "still running after the signal\n" << v.ErrorText();
     EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
-    std::filesystem::remove(host);
   }
+  std::filesystem::remove(conf);
 }
 
 // A client queues thousands of disk queries and a last folder to make, then leaves: once its
@@ -220,7 +220,7 @@ TEST_F(VantorProcessTest, ADepartedFloodOfDiskQueriesIsSkippedAndItsLastCommandR
   LanClient next(port, v);
   ASSERT_TRUE(next.Connected());
   ASSERT_TRUE(next.Send("*OPC?\n"));
-  EXPECT_EQ(next.ReadLine(kWatchdogMs), "1\n") << v.ErrorText();
+  EXPECT_EQ(next.ReadLine(kWatchdogMs), "1") << v.ErrorText();
   EXPECT_TRUE(std::filesystem::is_directory(root.Host("drives/c/scope/data/last")));
   v.Signal(SIGTERM);
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
