@@ -31,6 +31,22 @@ std::atomic<bool> g_requested{false};
 // A close asked for from outside the GUI thread is under way.
 std::atomic<bool> g_closing{false};
 
+// A signal that came before the handlers below were installed (while the program's own
+// initialisers ran): the close it asked for is delivered once they are.
+volatile sig_atomic_t g_earlySignal = 0;
+
+extern "C" void OnEarlySignal(int signo) { g_earlySignal = signo; }
+
+// Runs before the program's other initialisers: from here on SIGINT and SIGTERM are kept for the
+// orderly close instead of ending the process half set up.
+__attribute__((constructor(101))) void CatchEarlySignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnEarlySignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signo : kSignals) ::sigaction(signo, &action, nullptr);
+}
+
 extern "C" void OnCloseSignal(int signo) {
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(signo);
@@ -82,7 +98,15 @@ bool InstallCloseOnSignal() {
   action.sa_handler = OnCloseSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &action, &g_previous[i]);
+  for (int i = 0; i < 2; ++i) {
+    ::sigaction(kSignals[i], &action, &g_previous[i]);
+    // The early catcher is no handler to go back to: the signals' own action is.
+    if (g_previous[i].sa_handler == OnEarlySignal) {
+      g_previous[i] = {};
+      g_previous[i].sa_handler = SIG_DFL;
+    }
+  }
+  if (const int early = g_earlySignal) OnCloseSignal(early);
   return true;
 }
 
@@ -99,8 +123,10 @@ void PrepareForClose() {
   // The shutdown has begun: a pause under way gives up waiting for a stuck analysis.
   g_AppExiting = 1;
   RefuseRemoteUnits();
-  // A pass the window's thread is waiting in (a remote query's acquisition) ends now; one begun
-  // later ends through RegisterEndedByClose.
+  // A long command the window's thread runs (a self test, a calibration, a service test) ends as
+  // a device clear ends it, and so does a pass it is waiting in (a remote query's acquisition);
+  // one begun later ends through RegisterEndedByClose.
+  RunDeviceClearCallbacks();
   AbortAcquisitionPass();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/app_signals.h"
 #include "app/presenter_host.h"
 #include "app/selftest_wiring.h"
 #include "core/system_action.h"
@@ -22,6 +23,9 @@
 #include "sim/scope_device.h"
 
 int main(int argc, char** argv) {
+  // From the first moment: SIGINT or SIGTERM during start-up closes the instrument once its main
+  // window exists, in order, rather than ending the process half set up.
+  InstallCloseOnSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string simError;
   const std::shared_ptr<sim::ScopeDevice> simulated = sim::RegisterScopeDevice(simError);
@@ -54,5 +58,6 @@ int main(int argc, char** argv) {
   deviceStacks.RemoveAll();
   InstallSimulatedBoardTime(nullptr);
   if (simulated) sim::UnregisterScopeDevice();
+  RemoveCloseOnSignal();
   return exitCode;
 }

@@ -13,6 +13,7 @@
 #include "core/instrument_info.h"
 #include "core/run_state.h"
 #include "core/system_action.h"
+#include "calibration/cal_progress.h"
 #include "calibration/param_text/param_text_file.h"
 #include "acquisition/front_end.h"
 #include "families/tolvi/tolvi_front_end.h"
@@ -22,6 +23,7 @@
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
 #include "hardware/memctl/quillon_util.h"
+#include "remote/device_clear.h"
 #include "settings/settings_bracket.h"
 #include "calibration/selftest/selftest_log.h"
 #include "calibration/selftest/selftest_mgr.h"
@@ -213,8 +215,14 @@ class cAppInstrumentCommandNeighbours final : public cInstrumentCommandNeighbour
     cOstrelCalMgr* cal = g_pOstrelMgr ? g_pOstrelMgr->GetCalMgr(chip) : nullptr;
     if (!cal) return false;
     PauseWhenRunning();
+    // A device clear (or the shutdown) cancels the test between its acquisitions.
+    CalProgressClock().ClearCancel();
+    void* clear = RegisterDeviceClearCallback([](void*) { CalProgressClock().Cancel(); }, nullptr);
     *passed = cal->RunSliceTest(chip) == 0;
-    if (!*passed) cal->SetDefaults(0, 1);
+    UnregisterDeviceClearCallback(clear);
+    const bool cancelled = CalProgressClock().Cancelled();
+    CalProgressClock().ClearCancel();
+    if (!*passed && !cancelled) cal->SetDefaults(0, 1);
     return true;
   }
   bool PowerConverters(int32_t flag) override { return ::PowerConverters(flag); }

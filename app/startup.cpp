@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -38,6 +39,7 @@
 #include "platform/os/config.h"
 #include "platform/os/crt.h"
 #include "platform/os/file.h"
+#include "platform/os/host_file.h"
 #include "platform/os/sync.h"
 #include "platform/os/vfs.h"
 #include "platform/ui/compositor.h"
@@ -99,7 +101,11 @@ int32_t CheckStoredSetup(const char* path) {
   return ValidateSetupImage(image.data(), length);
 }
 
-const char* DescribeSetupError(int32_t error) {
+const char* DescribeSetupError(const char* path, int32_t error) {
+  struct stat st {};
+  const std::string host = plat::vfs::ToHostPath(path);
+  if (!host.empty() && ::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return "not a regular file";
   switch (error) {
     case kMsgUnknownFileType: return "not a setup file";
     case kMsgNotSetupFile: return "truncated, damaged or of another instrument";
@@ -132,6 +138,10 @@ int32_t CheckStoredSetups() {
                  kSetupFolder);
     return 0;
   }
+  // What a save killed half-way left beside the setups is never read: it goes.
+  if (const int removed = plat::RemoveStaleTemporaries(plat::vfs::ToHostPath(kSetupFolder)))
+    std::fprintf(stderr, "Vantor: %d unfinished setup file(s) of an interrupted save removed.\n",
+                 removed);
   bool defaultRecalled = false;
   bool anyMade = false;
   for (int32_t n = 0; n < kStoredSetups; ++n) {
@@ -140,10 +150,11 @@ int32_t CheckStoredSetups() {
     if (plat::vfs::Exists(path)) {
       const int32_t error = CheckStoredSetup(path);
       if (error == 0) continue;
+      const char* why = DescribeSetupError(path, error);
       const std::string aside = MoveSetupAside(path);
       std::fprintf(stderr, "Vantor: stored setup %s is corrupt (%s, error %d); %s%s; it is made "
                    "again from the default setup.\n",
-                   path, DescribeSetupError(error), static_cast<int>(error),
+                   path, why, static_cast<int>(error),
                    aside.empty() ? "could not move it aside" : "moved aside to ", aside.c_str());
     }
     anyMade = true;

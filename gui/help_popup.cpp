@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "gui/help_popup.h"
 
 #include <fstream>
@@ -58,13 +59,19 @@ LRESULT PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ui::DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// A popup's help text longer than this is no help text.
+constexpr size_t kMaxHelpTextBytes = size_t{1} << 20;
+
 std::string ReadHelpText(const std::string& windowsPath) {
   const std::string host = plat::vfs::ToHostPath(windowsPath);
-  std::ifstream in(host, std::ios::binary);
-  if (host.empty() || !in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  plat::FileProblem problem;
+  if (host.empty() || !plat::ReadWholeRegularFile(host, kMaxHelpTextBytes, &text, &problem)) {
+    if (problem.error != ENOENT && !problem.text.empty())
+      std::fprintf(stderr, "Vantor: help text not shown: %s\n", problem.text.c_str());
+    return {};
+  }
+  return text;
 }
 
 // The popup of our own: made at once, sized for its text, placed by the placement rules.

@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "gui/scope_bitmap.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ constexpr int32_t kScopeBitmapBytesPerPixel = 3;
 constexpr size_t kMaxPathLength = 259;
 // A BMP file larger than this is refused before it is read (the largest picture the reader
 // accepts is a side of gfx::kMaxSurfaceSide; the instrument's own are screen-sized).
-constexpr std::streamoff kMaxFileBytes = std::streamoff{64} << 20;
+constexpr size_t kMaxFileBytes = size_t{64} << 20;
 // The grey conversion: near-white pixels become white first.
 constexpr uint8_t kNearWhiteRed = 248, kNearWhiteGreen = 252, kNearWhiteBlue = 248;
 constexpr double kGreyRed = 0.30, kGreyGreen = 0.59, kGreyBlue = 0.11;
@@ -41,13 +42,12 @@ size_t DwordRowBytes(int32_t width, int32_t bits) {
 }
 
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream in(plat::vfs::ToHostPath(path), std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxFileBytes) return false;
-  out.resize(static_cast<size_t>(size));
-  in.seekg(0);
-  return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
+  std::string bytes;
+  plat::FileProblem problem;
+  if (!plat::ReadWholeRegularFile(plat::vfs::ToHostPath(path), kMaxFileBytes, &bytes, &problem))
+    return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 // The full source rectangle of a surface, or the given one.

@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "math/recon_coefficients.h"
 
 #include <cmath>
@@ -67,6 +68,9 @@ sRecords& Records() {
   return r;
 }
 
+// A filter file is a few hundred coefficients; a larger one is refused.
+constexpr size_t kMaxReconFileBytes = size_t{1} << 20;
+
 void LoadRecords(const std::string& hostFolder, bool readFiles) {
   sRecords& r = Records();
   for (int32_t i = 0; i < kReconFilterCount; ++i) {
@@ -76,11 +80,15 @@ void LoadRecords(const std::string& hostFolder, bool readFiles) {
     const std::string path = hostFolder.empty()
                                  ? plat::vfs::ToHostPath(std::string(kCalFolder) + name)
                                  : hostFolder + "/" + name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;  // no file: the built-in set serves
-    std::ostringstream text;
-    text << in.rdbuf();
-    ParseReconFile(text.str(), r.records[i]);
+    std::string text;
+    plat::FileProblem problem;
+    if (!plat::ReadWholeRegularFile(path, kMaxReconFileBytes, &text, &problem)) {
+      // No file: the built-in set serves; one that cannot serve is named.
+      if (problem.error != ENOENT)
+        std::fprintf(stderr, "Vantor: reconstruction filter: %s\n", problem.text.c_str());
+      continue;
+    }
+    ParseReconFile(text, r.records[i]);
   }
 }
 

@@ -84,8 +84,8 @@ bool HandOver(sHandOver* record) {
   return !TakeHandOver(record);
 }
 
-// Whether the LAN client the work of `session` is for has gone. Its commands still run, in order;
-// their waits end at once (cDepartureWatch), and their replies go nowhere.
+// Whether the LAN client the work of `session` is for has gone. Its commands still run, in order,
+// their waits ending at once (cDepartureWatch); its queries are skipped.
 bool ClientGone(void* session) {
   auto* s = static_cast<sRemoteSession*>(session);
   return s && s->id == kLanSession && LanLibraryClientDeparted(s->stream);
@@ -151,6 +151,8 @@ namespace {
 // *OPC?: its function code, shared with *OPC.
 constexpr uint32_t kOperationCompleteCode = 5;
 
+bool IsQuery(const sPxlOpInfo* unit) { return unit && unit->command && unit->command->query; }
+
 bool IsOperationCompleteQuery(const sPxlOpInfo* unit) {
   return unit && unit->command && unit->command->fcode && unit->command->query &&
          unit->command->fcode->code == kOperationCompleteCode;
@@ -185,8 +187,10 @@ void AwaitPendingOperations(sRemoteSession* session) {
 
 pxl_status ExecuteOnGuiThread(sPxlOpInfo* unit, uint8_t endOfMessage) {
   if (t_depth > 0) return DispatchParsedUnit(unit, endOfMessage);
-  if (gui_execute::RunsOnSessionThread(unit)) return DispatchParsedUnit(unit, endOfMessage);
   sRemoteSession* session = unit ? SessionOfParser(unit->parser) : nullptr;
+  // A departed client reads no reply: its queries are skipped, its commands still run in order.
+  if (IsQuery(unit) && ClientGone(session)) return PXL_CTL_QUERY_SKIPPED;
+  if (gui_execute::RunsOnSessionThread(unit)) return DispatchParsedUnit(unit, endOfMessage);
   if (IsOperationCompleteQuery(unit)) AwaitPendingOperations(session);
   // A session thread waits on its own event; a parser of no session gets one for this unit.
   std::shared_ptr<plat::Event> done = session && session->completion

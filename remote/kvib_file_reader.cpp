@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "remote/kvib_file_reader.h"
 
 #include <cstdlib>
@@ -18,18 +19,24 @@ constexpr size_t kCommandChars = 1023;
 // Lines of this many characters or fewer are left out.
 constexpr size_t kShortestSkipped = 1;
 
+// A command file larger than this is refused.
+constexpr size_t kMaxCommandFileBytes = size_t{16} << 20;
+
 }  // namespace
 
 cKvibFileReader::cKvibFileReader(const std::string& path) {
   plat::vfs::Resolved where;
-  std::ifstream in;
-  if (plat::vfs::Sandbox().Check(path, &where) && where.exists && !plat::vfs::IsDirectory(path))
-    in.open(where.hostPath, std::ios::binary);
-  if (!in.is_open()) {
+  std::string text;
+  plat::FileProblem problem;
+  if (!plat::vfs::Sandbox().Check(path, &where) || !where.exists ||
+      plat::vfs::IsDirectory(path) ||
+      !plat::ReadWholeRegularFile(where.hostPath, kMaxCommandFileBytes, &text, &problem)) {
+    if (!problem.text.empty()) std::fprintf(stderr, "Vantor: command file: %s\n", problem.text.c_str());
     error_ = kFileNotFound;
     ShowUserMessageWith(kFileNotFound, path.c_str(), -1);
     return;
   }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

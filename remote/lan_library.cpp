@@ -76,8 +76,9 @@ sInetDriverHandle* Serve(sLanLibraryStream* s) {
   std::unique_lock<std::mutex> hold(s->lock);
   s->arrived.wait(hold, [s] { return s->terminated || !s->waiting.empty(); });
   if (s->terminated) return nullptr;
-  // A client that left while it waited is served all the same: what it sent before it left runs,
-  // in order; its input then ends and the next read goes to the next connection.
+  // A client that left while it waited is served all the same: the commands it sent before it
+  // left run, in order (its queries are skipped); its input then ends and the next read goes to
+  // the next connection.
   sInetDriverHandle* next = s->waiting.front();
   s->waiting.pop_front();
   Adopt(s, next);
@@ -108,7 +109,7 @@ pxl_code LibGetChar(pxl_stream* stream) {
   sInetDriverHandle* h = Serve(s);
   if (!h) return PXL_CODE_EOF;
   // A departed client's input is read to its end (the connection gives what it holds, then the
-  // end of input): every command it sent before it left runs.
+  // end of input): every command it sent before it left runs; the session skips its queries.
   pxl_code c = h->getChar(h);
   if (c == h->eofCode) {
     bool terminated;
@@ -135,9 +136,9 @@ int32_t LibGetBlock(pxl_stream* stream, uint8_t* dest, int32_t n) {
 }
 
 // The connection replies go to: none while no connection is served, and none once its client
-// has gone. A departed client's replies are dropped quietly: its queries still run (for what they
-// change, such as the error queue a ":SYST:ERR?" reads), but nobody reads their answers, and a
-// write that failed would leave an error for the next client.
+// has gone. A departed client's replies are dropped quietly (the session skips its queries once
+// it sees the departure; one already running may still write): nobody reads them, and a write
+// that failed would leave an error for the next client.
 sInetDriverHandle* ReplyConnection(pxl_stream* stream) {
   sInetDriverHandle* h = Self(stream)->current;
   return h && !Departed(h) ? h : nullptr;

@@ -2,7 +2,8 @@
 // its entry starts the configured telnet and socket servers and returns one stream over them.
 // The stream serves one connection at a time, in the order the clients connected: a read waits
 // until a connection exists; a client that has gone (also one that left while it waited) is read
-// to the end of what it sent, so that all its commands run, and its replies are dropped; the end
+// to the end of what it sent, so that its commands run (the session skips its queries), and its
+// replies are dropped; the end
 // of a connection reads as end of input (262) until the reader clears the input (ioc_clear_input,
 // at the end of its run), and the next read then goes to the next connection. The status byte,
 // the service-request enable mask and the hooks the session registers are kept by the stream and

@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "remote/redirected_lines.h"
 
 #include <fstream>
@@ -42,12 +43,18 @@ eRedirectResult CheckedTarget(const std::string& name, std::string& host) {
 
 }  // namespace
 
+// A redirected output file larger than this is refused.
+constexpr size_t kMaxRedirectedFileBytes = size_t{16} << 20;
+
 eRedirectResult WriteRedirectedLines(std::string_view path) {
   plat::vfs::Resolved source;
   if (!plat::vfs::Resolve(path, source) || !source.exists)
     return Fail(kRedirectOpenError, kOpenError);
-  std::ifstream in(source.hostPath);
-  if (!in) return Fail(kRedirectOpenError, kOpenError);
+  std::string text;
+  plat::FileProblem problem;
+  if (!plat::ReadWholeRegularFile(source.hostPath, kMaxRedirectedFileBytes, &text, &problem))
+    return Fail(kRedirectOpenError, kOpenError);
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     const size_t sign = line.find(kWriteSign);
     if (sign == std::string::npos) continue;

@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "services/uxtend_mgr.h"
 
 #include <cctype>
@@ -51,13 +52,11 @@ bool ReadFile(const char* path, std::string* text, bool* missing) {
   plat::vfs::FileInfo info;
   if (!plat::vfs::GetFileInfo(path, info) || info.size > kMaxFileBytes) return false;
   const std::string host = plat::vfs::ToHostPath(path);
-  FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
-  if (!f) return false;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-  std::fclose(f);
-  return true;
+  plat::FileProblem problem;
+  if (!host.empty() && plat::ReadWholeRegularFile(host, kMaxFileBytes, text, &problem)) return true;
+  std::fprintf(stderr, "Vantor: user menu entries not read: %s\n",
+               host.empty() ? path : problem.text.c_str());
+  return false;
 }
 
 }  // namespace uxtend_mgr

@@ -58,6 +58,14 @@ std::vector<uint8_t> ReadAcqCells(const std::string& path) {
 
 }  // namespace
 
+namespace {
+// The NVRAM is a file of its own size: a FIFO or a device in its place is refused.
+bool IsRegularFd(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
 cProfile::cProfile(std::string folder, std::string serial, std::span<std::byte> nvram,
                    cAcquisitionBoard& acqBoard)
     : folder_(std::move(folder)), serial_(std::move(serial)), nvram_(nvram), acqBoard_(acqBoard) {}
@@ -69,9 +77,14 @@ std::unique_ptr<cProfile> cProfile::Open(const std::string& folder, const std::s
   std::error_code ec;
   if (readOnly) {
     const std::string path = folder + "/" + kDisplayFile;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       error = path + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    if (!IsRegularFd(fd)) {
+      error = path + ": not a regular file";
+      ::close(fd);
       return nullptr;
     }
     std::byte* at = displayWindow.data() + kDisplayNvramStart;
@@ -95,9 +108,14 @@ std::unique_ptr<cProfile> cProfile::Open(const std::string& folder, const std::s
   }
   const std::string displayPath = folder + "/" + kDisplayFile;
   const bool fresh = !std::filesystem::exists(displayPath, ec);
-  const int fd = ::open(displayPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(displayPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
     error = displayPath + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (!IsRegularFd(fd)) {
+    error = displayPath + ": not a regular file";
+    ::close(fd);
     return nullptr;
   }
   struct stat st {};

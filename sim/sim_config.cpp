@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include <fstream>
+#include <sstream>
 
 #include "platform/os/config.h"
 #include "platform/os/root.h"
@@ -83,7 +83,7 @@ sSimConfigResult SimConfigFail(std::string message) {
 // A `sim.` line of platform.conf that is no "key = value" line: the configuration skips it, so
 // it is named here rather than taken for an absent key.
 std::string MalformedSimLine() {
-  std::ifstream in(plat::RootPath("platform.conf"));
+  std::istringstream in(plat::config::FileText());
   std::string line;
   while (std::getline(in, line)) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);

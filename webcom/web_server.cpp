@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "webcom/web_server.h"
 
 #include <cstdio>
@@ -24,7 +25,9 @@ namespace zorvic {
 namespace web_server {
 
 constexpr const char* kCookieName = "zorvic_session";
-constexpr int kServerThreads = 4;
+// Threads that serve requests: beyond the connections a few idle browsers and scripts keep open,
+// so that they do not hold up other clients while the header deadline runs out.
+constexpr int kServerThreads = 16;
 constexpr int kSessionTokenBytes = 32;
 constexpr uint64_t kSessionLifetimeMs = 8ull * 3600 * 1000;
 constexpr int32_t kFreeFailures = 3;
@@ -343,18 +346,18 @@ const char* ContentType(const std::string& path) {
   return "application/octet-stream";
 }
 
+// The largest file the web pages serve.
+constexpr size_t kMaxServedFileBytes = size_t{64} << 20;
+
 void ServeFile(const sRequest& req, sResponse& res) {
   std::string path;
   if (!ResolveInsideRoot(kWebRoot, req.path, &path)) return Answer(res, 404, "not found\n");
   if (!plat::vfs::Exists(path) || plat::vfs::IsDirectory(path)) return Answer(res, 404, "not found\n");
   const std::string host = plat::vfs::ToHostPath(path);
-  FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
-  if (!f) return Answer(res, 404, "not found\n");
   std::string body;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) body.append(buf, n);
-  std::fclose(f);
+  plat::FileProblem problem;
+  if (host.empty() || !plat::ReadWholeRegularFile(host, kMaxServedFileBytes, &body, &problem))
+    return Answer(res, 404, "not found\n");
   res.status = 200;
   res.body = std::move(body);
   res.contentType = ContentType(path);
@@ -391,6 +394,8 @@ void Serve(const sRequest& req, sResponse& res) {
 
 using namespace web_server;
 
+constexpr int32_t kDefaultWebPort = 8080;
+
 bool StartWebServer(std::string* problem) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (g_server) return true;
@@ -401,12 +406,9 @@ bool StartWebServer(std::string* problem) {
   }
   zorvic_http::sListen how;
   how.bind = plat::config::Get("web.bind", "127.0.0.1");
-  const int64_t port = plat::config::GetInt("web.port", 8080);
-  if (port < 0 || port > 65535) {
-    if (problem) *problem = "\"web.port\" in platform.conf must be 0-65535";
-    return false;
-  }
-  how.port = static_cast<int>(port);
+  const std::optional<int32_t> port = plat::config::GetPort("web.port", kDefaultWebPort, problem);
+  if (!port) return false;
+  how.port = *port;
   how.maxBodyBytes = kMaxBodyBytes;
   how.threads = kServerThreads;
   how.refusedText = kRefusedPeerText;

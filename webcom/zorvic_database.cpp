@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "webcom/zorvic_database.h"
 
 #include <ctime>
@@ -80,7 +81,7 @@ std::string UrlOfPage(const std::string& root, const std::string& project, const
 std::string ReadText(const std::string& path) {
   const std::string host = plat::vfs::ToHostPath(path);
   std::string out;
-  FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), "rb");
+  FILE* f = host.empty() ? nullptr : plat::OpenRegularFile(host, "rb");
   if (!f) return out;
   char piece[9];
   size_t n;

@@ -162,6 +162,70 @@ TEST_F(VantorProcessTest, ASignalWhileAClientStreamsQueriesEndsTheProgramWithSta
   }
 }
 
+// A FIFO or a device where the program reads a file of its own: start-up names it at once and
+// goes on without it (an open of a FIFO used to block start-up for good, and /dev/zero as
+// platform.conf was read as one endless line); a SIGTERM at that moment of start-up, or after it,
+// ends the program in order with status 0.
+TEST_F(VantorProcessTest, AFifoOrADeviceInPlaceOfItsFilesIsNamedAndTheStartEndsInOrder) {
+  constexpr int kWatchdogMs = 60000;
+  MakeScopeFolder();
+  std::filesystem::create_directories(root.Host("drives/c/scope/setups"));
+  const std::string conf = root.Host("platform.conf");
+  const std::string setup = root.Host("drives/c/scope/setups/setup3.set");
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFOs as platform.conf and a stored setup" : "platform.conf as /dev/zero");
+    std::filesystem::remove(conf);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0);
+      std::filesystem::remove(setup);
+      ASSERT_EQ(::mkfifo(setup.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", conf);
+    }
+    Vantor v({"-noscope"});
+    ASSERT_TRUE(v.WaitForText("platform.conf: not a regular file", 1)) << v.ErrorText();
+    if (fifo) {
+      // Named among the stored setups, moved aside and made again; then a signal once it runs.
+      ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+      EXPECT_NE(v.ErrorText().find("setup3.set is corrupt (not a regular file"), std::string::npos)
+          << v.ErrorText();
+    }
+    // Without the FIFOs: at the moment start-up names the file.
+    v.Signal(SIGTERM);
+    ASSERT_TRUE(v.EndsWithin(kWatchdogMs)) << "still running after the signal\n" << v.ErrorText();
+    EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+  }
+  std::filesystem::remove(conf);
+}
+
+// A client queues thousands of disk queries and a last folder to make, then leaves: once its
+// close is seen its queries are skipped and its command still runs, and the next client is served.
+TEST_F(VantorProcessTest, ADepartedFloodOfDiskQueriesIsSkippedAndItsLastCommandRuns) {
+  constexpr int kQueries = 3000;
+  constexpr int kWatchdogMs = 60000;
+  MakeScopeFolder();
+  const int port = FreePort();
+  root.WriteFile("platform.conf", "lan.bind = 127.0.0.1\nlan.telnet.port = 0\nlan.socket.port = " +
+                                      std::to_string(port) + "\n");
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  std::string flood;
+  for (int i = 0; i < kQueries; ++i) flood += ":DISK:DIR?\n";
+  flood += ":DISK:MDIR \"C:\\scope\\data\\last\"\n";
+  {
+    LanClient departing(port, v);
+    ASSERT_TRUE(departing.Connected());
+    ASSERT_TRUE(departing.Send(flood));
+  }
+  LanClient next(port, v);
+  ASSERT_TRUE(next.Connected());
+  ASSERT_TRUE(next.Send("*OPC?\n"));
+  EXPECT_EQ(next.ReadLine(kWatchdogMs), "1") << v.ErrorText();
+  EXPECT_TRUE(std::filesystem::is_directory(root.Host("drives/c/scope/data/last")));
+  v.Signal(SIGTERM);
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
 TEST_F(VantorProcessTest, WithoutTheScopeFolderItStartsAndMakesNoFolders) {
   Vantor v({"-noscope"});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();

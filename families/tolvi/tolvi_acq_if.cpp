@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "families/tolvi/tolvi_acq_if.h"
 
 #include <cstdio>
@@ -66,7 +67,7 @@ uint16_t FrontEndRegisterFile(intptr_t channel, intptr_t path, const char* mode)
   cPellowChip* chip = g_pTolviHwObj ? g_pTolviHwObj->Pellow(static_cast<int32_t>(channel)) : nullptr;
   if (!chip) return kNoFrontEndChip;
   const std::string host = plat::vfs::ToHostPath(*name);
-  std::FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), mode);
+  std::FILE* f = host.empty() ? nullptr : plat::OpenRegularFile(host, mode);
   if (!f) return kFileNotOpened;
   if (*mode == 'r') chip->LoadTextFile(f);
   else chip->WriteTextFile(f);

@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "families/tolvi/tolvi_ftend_driver.h"
 
 #include <algorithm>
@@ -266,7 +267,7 @@ void cTolviFtEndDriver::LoadScaleList(const char* path) {
   if (!v) return;
   v->scalesToUse[0] = kEndOfList;
   const std::string host = path ? plat::vfs::ToHostPath(path) : std::string();
-  std::FILE* f = host.empty() ? nullptr : std::fopen(host.c_str(), "r");
+  std::FILE* f = host.empty() ? nullptr : plat::OpenRegularFile(host, "r");
   if (!f) {
     for (const auto& s : kDefaultLead) AddScale(s[0], s[1], s[2]);
     for (int32_t a = 0; a <= kLastAttenPair; ++a) {

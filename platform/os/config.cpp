@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <optional>
 
+#include "platform/os/host_file.h"
 #include "platform/os/root.h"
 
 namespace plat::config {
@@ -37,11 +40,25 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+// A configuration of a few hundred lines; a larger file is no configuration.
+constexpr size_t kMaxConfigBytes = size_t{1} << 20;
+
+std::string ReadConfigText(bool nameProblems) {
+  std::string text;
+  plat::FileProblem problem;
+  if (plat::ReadWholeRegularFile(RootPath("platform.conf"), kMaxConfigBytes, &text, &problem))
+    return text;
+  if (nameProblems && problem.error != ENOENT)
+    std::fprintf(stderr, "Vantor: %s; platform.conf is not read, the defaults serve.\n",
+                 problem.text.c_str());
+  return {};
+}
+
 void LoadLocked(State& s) {
   if (s.loaded) return;
   s.loaded = true;
   s.file.clear();
-  std::ifstream in(RootPath("platform.conf"));
+  std::istringstream in(ReadConfigText(true));
   std::string line;
   while (std::getline(in, line)) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
@@ -66,6 +83,8 @@ std::optional<std::string> ConfigLookup(std::string_view key) {
 
 }  // namespace
 
+std::string FileText() { return ReadConfigText(false); }
+
 std::string Get(std::string_view key, std::string_view fallback) {
   auto v = ConfigLookup(key);
   return v ? *v : std::string(fallback);
@@ -81,6 +100,20 @@ int64_t GetInt(std::string_view key, int64_t fallback) {
   } catch (...) {
     return fallback;
   }
+}
+
+std::optional<int32_t> GetPort(std::string_view key, int32_t fallback, std::string* problem) {
+  constexpr size_t kMaxPortDigits = 5;
+  constexpr int32_t kMaxPort = 65535;
+  auto v = ConfigLookup(key);
+  if (!v) return fallback;
+  const bool digits = !v->empty() && v->size() <= kMaxPortDigits &&
+                      std::all_of(v->begin(), v->end(), [](unsigned char c) { return std::isdigit(c); });
+  if (digits && std::stoi(*v) <= kMaxPort) return std::stoi(*v);
+  if (problem)
+    *problem = "\"" + std::string(key) + "\" in platform.conf must be a port number 0-65535, not \"" +
+               *v + "\"";
+  return std::nullopt;
 }
 
 bool GetBool(std::string_view key, bool fallback) {

@@ -15,6 +15,10 @@ namespace plat::crt {
 namespace {
 constexpr size_t kBufferSize = 65536;
 constexpr char kCtrlZ = 0x1A;
+
+bool Openable(const struct stat& st, bool forReading) {
+  return S_ISREG(st.st_mode) || (!forReading && S_ISCHR(st.st_mode));
+}
 }  // namespace
 
 File::~File() { Close(); }
@@ -66,7 +70,9 @@ bool File::OpenResolved(std::string_view path, int flags, bool canRead, bool can
   if (!vfs::Resolve(path, r)) return false;
   struct stat st {};
   bool existed = ::stat(r.hostPath.c_str(), &st) == 0;
-  if (existed && S_ISDIR(st.st_mode)) {
+  // Only regular files are read: a FIFO, a device or a socket in place of a file would block the
+  // open or the reads, or never end. A file only written may be a character device (/dev/null).
+  if (existed && !Openable(st, canRead)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
@@ -76,18 +82,20 @@ bool File::OpenResolved(std::string_view path, int flags, bool canRead, bool can
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  int fd = ::open(r.hostPath.c_str(), flags | O_CLOEXEC, 0666);
+  // Without blocking, for what replaced the file between the look and the open.
+  int fd = ::open(r.hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) {
     int err = errno;
     if (err == EEXIST && createNewIsFileExists) SetLastError(ERROR_FILE_EXISTS);
     else SetLastErrorFromErrno(err, r.hostPath);
     return false;
   }
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !Openable(st, canRead)) {
     ::close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (writes) {
     // A written file is marked for backup again, as on the original.
     DWORD stored = 0;

@@ -1,6 +1,8 @@
 #include "platform/os/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -153,6 +157,12 @@ bool ReplaceFile(const std::string& hostPath, std::string_view data, FileProblem
 bool ReadFilePrefix(const std::string& hostPath, size_t limit, std::string* out,
                     FileProblem* problem) {
   out->clear();
+  // A FIFO, device or socket is refused before it is opened (opening some has effects of its
+  // own), and the open does not block on what replaced the file since.
+  struct stat before {};
+  if (::stat(hostPath.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    return Fail(problem, hostPath, "not a regular file", S_ISDIR(before.st_mode) ? EISDIR : 0);
+  }
   Fd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.fd < 0) return Fail(problem, hostPath, "cannot open", errno);
   struct stat st {};
@@ -175,6 +185,91 @@ bool ReadFilePrefix(const std::string& hostPath, size_t limit, std::string* out,
     if (n == 0) break;
   }
   return true;
+}
+
+namespace {
+// The pid of a replacement's temporary file name ".<name>.tmp-<pid>-<n>"; 0 for any other name.
+pid_t TemporaryOwner(const std::string& name) {
+  constexpr std::string_view kMark = ".tmp-";
+  if (name.size() < 2 || name[0] != '.') return 0;
+  const size_t mark = name.rfind(kMark);
+  if (mark == std::string::npos || mark < 2) return 0;
+  const size_t dash = name.find('-', mark + kMark.size());
+  if (dash == std::string::npos || dash + 1 >= name.size()) return 0;
+  const std::string pid = name.substr(mark + kMark.size(), dash - mark - kMark.size());
+  const std::string sequence = name.substr(dash + 1);
+  const auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() < 12 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(pid) || !digits(sequence)) return 0;
+  return static_cast<pid_t>(std::stol(pid));
+}
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& hostFolder) {
+  DIR* dir = ::opendir(hostFolder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const pid_t owner = TemporaryOwner(name);
+    if (owner <= 0) continue;
+    // Our own, or a process that still runs: it may still be writing.
+    if (owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(name);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& name : stale) {
+    const std::string path = hostFolder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  return removed;
+}
+
+bool ReadWholeRegularFile(const std::string& hostPath, size_t maxBytes, std::string* out,
+                          FileProblem* problem) {
+  if (!ReadFilePrefix(hostPath, maxBytes + 1, out, problem)) return false;
+  if (out->size() <= maxBytes) return true;
+  out->clear();
+  if (problem) {
+    *problem = {hostPath + ": larger than " + std::to_string(maxBytes) + " bytes", EFBIG};
+  }
+  return false;
+}
+
+std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode) {
+  if (hostPath.empty() || mode == nullptr || *mode == '\0') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  int flags = 0;
+  switch (*mode) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  const int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, mode);
+  if (f == nullptr) ::close(fd);
+  return f;
 }
 
 namespace testhooks {

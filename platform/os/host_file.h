@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,11 +37,25 @@ struct ReplaceOptions {
 bool ReplaceFile(const std::string& hostPath, std::string_view data, FileProblem* problem,
                  const ReplaceOptions& options = {});
 
+// Removes the temporary files that replacements in the host folder `hostFolder` left when their
+// process was killed (".<name>.tmp-<pid>-<n>" of a process that no longer runs; a regular file
+// only). Returns how many it removed.
+int RemoveStaleTemporaries(const std::string& hostFolder);
+
 // Reads at most `limit` bytes from the start of the regular file `hostPath` into `out`; a
 // shorter file is read whole. A missing file fails with the error ENOENT; anything that is not a
 // regular file, or an error while reading, fails as well, `problem` naming the file and why.
 bool ReadFilePrefix(const std::string& hostPath, size_t limit, std::string* out,
                     FileProblem* problem);
+
+// Reads the whole regular file `hostPath` into `out` when it holds at most `maxBytes` bytes; a
+// larger file fails ("larger than N bytes", error EFBIG), as ReadFilePrefix fails on the rest.
+bool ReadWholeRegularFile(const std::string& hostPath, size_t maxBytes, std::string* out,
+                          FileProblem* problem);
+
+// Opens the regular file `hostPath` as fopen would with `mode` ("r", "rb", "w", ...), without
+// blocking on a FIFO or a device in its place, which it refuses (null, errno EINVAL for them).
+std::FILE* OpenRegularFile(const std::string& hostPath, const char* mode);
 
 // {"<path>: <what>: <strerror(error)>", error} (without the reason when error is 0).
 FileProblem DescribeFileProblem(const std::string& path, std::string_view what, int error);

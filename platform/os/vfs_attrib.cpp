@@ -53,9 +53,15 @@ class TableLock {
 
 using VfsAttribTable = std::map<std::string, DWORD>;
 
+// The attribute table holds a line per marked file; a larger one is not taken.
+constexpr size_t kMaxTableBytes = size_t{64} << 20;
+
 VfsAttribTable LoadTable() {
   VfsAttribTable t;
-  std::ifstream in(TablePath());
+  std::string text;
+  plat::FileProblem problem;
+  if (!plat::ReadWholeRegularFile(TablePath(), kMaxTableBytes, &text, &problem)) return t;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     auto space = line.find(' ');

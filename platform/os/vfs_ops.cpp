@@ -112,8 +112,18 @@ bool PlaceFile(const std::string& tmp, const std::string& dst, bool noReplace) {
 // it, so the destination is replaced whole or not at all.
 bool CopyContents(const std::string& srcHost, const struct stat& sst, const std::string& dstHost,
                   bool noReplace) {
-  int in = ::open(srcHost.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!S_ISREG(sst.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  int in = ::open(srcHost.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return FailErrno(srcHost);
+  struct stat opened {};
+  if (::fstat(in, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(in);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   std::string tmp = HostParent(dstHost) + "/." + HostName(dstHost) + ".copyXXXXXX";
   int out = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (out < 0) {

@@ -1,3 +1,4 @@
+#include "platform/os/host_file.h"
 #include "remote/commands/file_block.h"
 
 #include <algorithm>
@@ -29,14 +30,21 @@ int32_t ProducePendingBlock(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
 
 }  // namespace
 
+// The largest file sent as one block: beyond the largest record file the instrument writes.
+constexpr size_t kMaxBlockFileBytes = size_t{1} << 30;
+
 bool ReadWholeFile(const std::string& name, std::vector<uint8_t>* out) {
   plat::vfs::Resolved where;
   if (!plat::vfs::Sandbox().Check(name, &where) || !where.exists || plat::vfs::IsDirectory(name))
     return false;
-  std::ifstream in(where.hostPath, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::string bytes;
+  plat::FileProblem problem;
+  if (!plat::ReadWholeRegularFile(where.hostPath, kMaxBlockFileBytes, &bytes, &problem)) {
+    std::fprintf(stderr, "Vantor: file not sent: %s\n", problem.text.c_str());
+    return false;
+  }
+  out->assign(bytes.begin(), bytes.end());
+  return true;
 }
 
 pxl_status ReplyWithBlock(sPxlParser* context, sStreamedBlockReply* reply,

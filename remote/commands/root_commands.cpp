@@ -94,6 +94,7 @@ constexpr int32_t kSaveSetupKey = 3, kLoadSetupKey = 5;
 
 // Serial numbers and the operating system's product id.
 constexpr size_t kFrameSerialChars = 11;
+constexpr unsigned char kDeleteChar = 0x7F;
 constexpr size_t kProductIdChars = 23;
 constexpr int32_t kSerialWin95 = 1;
 constexpr const char kWindowsVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
@@ -304,12 +305,22 @@ pxl_status QueryModel(sPxlParser* c, const sPxlCommand*, const char** reply) {
   return ReplyText(c, reply, g_InstrumentInfo.GetModelName(true));
 }
 
+// The serial number is a field of the comma-separated identity (*IDN?): a comma would split it,
+// and a control character (a line end among them) would cut the reply short.
+bool FitsTheIdentity(const std::string& serial) {
+  return std::none_of(serial.begin(), serial.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c == ',' || c < ' ' || c == kDeleteChar;
+  });
+}
+
 pxl_status SetSerial(sPxlParser*, const sPxlCommand* cmd, const char**) {
   const bool windows =
       RootCommandsGiven(cmd, 1) && IsChoice(ParamAt(cmd, 0)) && ValueAt(cmd, 0) == kSerialWin95;
   std::string text = ParamText(ParamAt(cmd, RootCommandsGiven(cmd, 1) ? 1 : 0));
   if (!windows) {
     if (text.size() > kFrameSerialChars) text.resize(kFrameSerialChars);
+    if (!FitsTheIdentity(text)) return kIllegalParameterValue;
     g_InstrumentInfo.SaveSerialNumber(text.c_str());
     return 0;
   }

@@ -21,6 +21,18 @@ namespace {
 sInetDriverHandle* H(pxl_stream* s) { return static_cast<sInetDriverHandle*>(s); }
 
 constexpr int32_t kRxChunk = 16384;
+
+// Where the telnet filter stands in the byte stream (sInetDriverHandle::telnetState).
+enum : int32_t {
+  kTelnetData = 0,
+  kTelnetAfterCr = 1,
+  kTelnetCommand = 2,   // after IAC
+  kTelnetOption = 3,    // after IAC WILL/WONT/DO/DONT
+  kTelnetSub = 4,       // inside IAC SB ...
+  kTelnetSubIac = 5,    // an IAC inside a subnegotiation
+};
+// The longest subnegotiation skipped (terminal type, window size and the like are a few bytes).
+constexpr int32_t kMaxSubnegotiationBytes = 256;
 constexpr int32_t kSelectTimeoutMs = 1000 * 1000;
 
 uint8_t& At(sInetDriverHandle* h, int32_t offset) {
@@ -228,27 +240,27 @@ int32_t telnetFilterInput(sInetDriverHandle* h, uint8_t* bytes, int32_t length,
   for (int32_t i = 0; i < length; ++i) {
     uint8_t b = bytes[i];
     switch (h->telnetState) {
-      case 1:
+      case kTelnetAfterCr:
         if (b == TN_IAC) {
-          h->telnetState = 2;
+          h->telnetState = kTelnetCommand;
           continue;
         }
         if (b == 0 || b == '\n') {
           bytes[out++] = '\n';
-          h->telnetState = 0;
+          h->telnetState = kTelnetData;
           continue;
         }
-        h->telnetState = 0;
+        h->telnetState = kTelnetData;
         [[fallthrough]];
-      case 0:
+      case kTelnetData:
         if (b == TN_IAC) {
-          h->telnetState = 2;
+          h->telnetState = kTelnetCommand;
         } else if (b == 3) {
           ++*deviceClears;
         } else if (b == 4) {
           ++*disconnects;
         } else if (b == '\r') {
-          h->telnetState = 1;
+          h->telnetState = kTelnetAfterCr;
           if (echo) bytes[out++] = b;
         } else if (b == 8) {
           if (out > 0 && bytes[out - 1] != 8)
@@ -259,23 +271,45 @@ int32_t telnetFilterInput(sInetDriverHandle* h, uint8_t* bytes, int32_t length,
           bytes[out++] = b;
         }
         continue;
-      case 2:
-        if (b < 240) continue;
-        if (b == TN_BRK || b == TN_IP || b == TN_AO || b == TN_EL) {
+      case kTelnetCommand:
+        h->telnetState = kTelnetData;
+        if (b < TN_SE) {
+          // No command follows the IAC: the IAC is dropped and the byte is data (a CR still
+          // ends its line).
+          --i;
+        } else if (b == TN_BRK || b == TN_IP || b == TN_AO || b == TN_EL) {
           ++*deviceClears;
-          h->telnetState = 0;
         } else if (b >= TN_WILL && b <= TN_DONT) {
           h->pendingVerb = b;
-          h->telnetState = 3;
+          h->telnetState = kTelnetOption;
         } else if (b == TN_IAC) {
           bytes[out++] = 255;
-          h->telnetState = 0;
-        } else {
-          h->telnetState = 0;
+        } else if (b == TN_SB) {
+          h->telnetSubBytes = 0;
+          h->telnetState = kTelnetSub;
+        } else if (b == TN_EC) {
+          if (out > 0 && bytes[out - 1] != '\n') --out;
+        } else if (b == TN_AYT) {
+          static constexpr char kHere[] = "\r\n[Yes]\r\n";
+          socket_write(h, h->dataSocket, kHere, sizeof kHere - 1, nullptr);
+        }
+        // SE outside a subnegotiation, NOP, data mark, GA: nothing to do.
+        continue;
+      case kTelnetSub:
+      case kTelnetSubIac:
+        // A subnegotiation is skipped to its IAC SE; one that runs on past any option's length
+        // was none, and what follows is data again.
+        if (++h->telnetSubBytes > kMaxSubnegotiationBytes) {
+          h->telnetState = kTelnetData;
+          --i;
+        } else if (h->telnetState == kTelnetSubIac) {
+          h->telnetState = b == TN_SE ? kTelnetData : kTelnetSub;
+        } else if (b == TN_IAC) {
+          h->telnetState = kTelnetSubIac;
         }
         continue;
-      default: {  // 3: the option byte of a negotiation
-        h->telnetState = 0;
+      default: {  // kTelnetOption: the option byte of a negotiation
+        h->telnetState = kTelnetData;
         uint8_t held = 0;
         switch (h->pendingVerb) {
           case TN_WILL: telnetReceivedWill(h, b, &held); break;

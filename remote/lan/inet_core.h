@@ -153,6 +153,7 @@ bool telsock_clearCanBeAcknowledged(sInetDriverHandle* h);
 // Telnet bytes.
 enum : uint8_t {
   TN_IAC = 255, TN_DONT = 254, TN_DO = 253, TN_WONT = 252, TN_WILL = 251,
-  TN_BRK = 243, TN_IP = 244, TN_AO = 245, TN_EL = 248,
+  TN_SE = 240, TN_BRK = 243, TN_IP = 244, TN_AO = 245, TN_AYT = 246, TN_EC = 247, TN_EL = 248,
+  TN_SB = 250,
   TN_OPT_BINARY = 0, TN_OPT_ECHO = 1, TN_OPT_SGA = 3,
 };

@@ -289,6 +289,8 @@ struct sInetDriverHandle : pxl_driver_stream {
   uint8_t optsClient[8] = {};
   int32_t telnetState = 0;
   uint8_t pendingVerb = 0;
+  // Bytes of the subnegotiation being skipped (IAC SB ... IAC SE).
+  int32_t telnetSubBytes = 0;
   int32_t lineEndState = 0;
   // Definite and indefinite blocks in telnet output ("#<n><length><data>", "#0<data>"): their
   // data go out untranslated, so binary replies arrive intact.
@@ -328,7 +330,9 @@ struct sInetServer {
 // or 7777; buffer size -1: 52224. The bind address ("lan.bind", default 127.0.0.1), the
 // allow-list ("lan.allow", default empty: every peer that can reach the address), reverse lookup
 // of peers ("lan.reverse_lookup", default off) and the most connections open at a time
-// ("lan.max_connections", default 32) come from the platform configuration.
+// ("lan.max_connections", default 32) come from the platform configuration. A configured port
+// that is no whole number 0-65535 is refused (status 5); a port in use is tried again every
+// 100 ms for "lan.port_wait" seconds (default 5) before it fails.
 // Returns the server, or null with *status 9 (resources), 31 (sockets missing), 30 (option or
 // listen), 29 (bind: port in use or privileged without the right), 5 (a setting that cannot be
 // read); telsock_lastStartMessage() then says why in words.
@@ -349,6 +353,8 @@ int32_t telsock_serverPort(const sInetServer* server);
 // Why the last start on this thread failed, in words naming the setting to change; empty after a
 // successful start.
 std::string telsock_lastStartMessage();
+// Tests: called before each new try of a port in use (null: none).
+void telsock_setPortRetryHook(void (*hook)());
 
 // Both servers as the platform configuration asks. A server that cannot start is left null and
 // its reason is written to standard error and returned in `messages`; the other still runs.

@@ -5,10 +5,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <thread>
 
 #include "platform/os/config.h"
 #include "remote/lan/inet_core.h"
@@ -58,6 +63,7 @@ int32_t MODULE_CLOSE(pxl_stream* s) {
 }
 
 thread_local std::string t_startMessage;
+std::atomic<void (*)()> g_portRetryHook{nullptr};
 
 void CloseQuietly(SOCKET s) {
   if (s == INVALID_SOCKET) return;
@@ -678,12 +684,34 @@ void AcceptThread(void* arg) {
   }
 }
 
+// A port in use is tried again this long (an instance that is stopping frees it within a few
+// seconds) unless "lan.port_wait" (seconds) says otherwise.
+constexpr int64_t kDefaultPortWaitSeconds = 5;
+constexpr int64_t kMaxPortWaitSeconds = 600;
+constexpr int32_t kPortRetryMs = 100;
+constexpr int64_t kMsPerSecond = 1000;
+
+// Binds `s`; a port another socket holds is tried again until the wait ends.
+bool BindWaitingForThePort(SOCKET s, const sockaddr_in& sa) {
+  const int64_t seconds = std::clamp<int64_t>(
+      plat::config::GetInt("lan.port_wait", kDefaultPortWaitSeconds), 0, kMaxPortWaitSeconds);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(seconds * kMsPerSecond);
+  for (;;) {
+    if (Bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return true;
+    if (LastError() != WSAEADDRINUSE || std::chrono::steady_clock::now() >= until) return false;
+    if (auto hook = g_portRetryHook.load()) hook();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPortRetryMs));
+  }
+}
+
 const char* KindName(int32_t telnet) { return telnet ? "telnet" : "socket"; }
 const char* PortKey(int32_t telnet) { return telnet ? "lan.telnet.port" : "lan.socket.port"; }
 
 }  // namespace
 
 std::string telsock_lastStartMessage() { return t_startMessage; }
+
+void telsock_setPortRetryHook(void (*hook)()) { g_portRetryHook = hook; }
 
 sInetServer* telsock_startServer(int32_t telnet, int32_t port, int32_t bufferSize,
                                  int32_t keepAlive, pxl_memmgr* mm, inet_connect_fn notify,
@@ -694,8 +722,14 @@ sInetServer* telsock_startServer(int32_t telnet, int32_t port, int32_t bufferSiz
     if (status) *status = code;
     return nullptr;
   };
-  if (port == -1)
-    port = static_cast<int32_t>(plat::config::GetInt(PortKey(telnet), telnet ? kDefaultTelnetPort : kDefaultSocketPort));
+  if (port == -1) {
+    std::string problem;
+    const std::optional<int32_t> configured = plat::config::GetPort(
+        PortKey(telnet), telnet ? kDefaultTelnetPort : kDefaultSocketPort, &problem);
+    if (!configured)
+      return fail(INET_ERR_PARAMETER, std::string("LAN ") + KindName(telnet) + " server: " + problem);
+    port = *configured;
+  }
   if (port < 0 || port > 65535)
     return fail(INET_ERR_PARAMETER, std::string("LAN ") + KindName(telnet) + " server: port " +
                                         std::to_string(port) + " is not a TCP port; check \"" +
@@ -748,7 +782,7 @@ sInetServer* telsock_startServer(int32_t telnet, int32_t port, int32_t bufferSiz
   if (SetReuseAddr(s, true) != 0) return discard(INET_ERR_SYSTEM, "LAN server: SO_REUSEADDR failed");
   SetNoDelay(s, true);
   sockaddr_in sa = Endpoint{bindAddress, static_cast<uint16_t>(port)}.ToSockaddr();
-  if (Bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+  if (!BindWaitingForThePort(s, sa)) {
     int e = LastError();
     std::string where = std::string("LAN ") + KindName(telnet) + " server: port " + std::to_string(port);
     std::string how = std::string("set \"") + PortKey(telnet) + "\" in platform.conf";

@@ -670,6 +670,7 @@ pxl_status execute(Run& r, uint8_t eom, bool allow_trigger) {
     pxl_reset_context(&r.ctx, r.unit.tree_root);
     s = 0;
   }
+  if (s == PXL_CTL_QUERY_SKIPPED) return 0;
   if (s == 0 || s == PXL_CTL_END_RUN) {
     r.end_requested = s == PXL_CTL_END_RUN;
     if (r.op.command && r.op.command->query) format_response(r, eom);

@@ -58,6 +58,8 @@ inline constexpr pxl_status PXL_CTL_EMPTY_UNIT = -100;
 inline constexpr pxl_status PXL_CTL_GET = -101;
 inline constexpr pxl_status PXL_CTL_ALREADY_REPORTED = -104;
 inline constexpr pxl_status PXL_CTL_PENDING = -105;
+// From the execute step: the query was not run (nobody reads its reply), so none is formatted.
+inline constexpr pxl_status PXL_CTL_QUERY_SKIPPED = -106;
 
 constexpr int kPxlMaxHeaderValues = 9;
 constexpr int kPxlMaxPathLevels = 8;

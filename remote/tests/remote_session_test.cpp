@@ -133,6 +133,7 @@ TEST_F(RemoteTest, ATakenLanPortIsNamedOnTheScreenAndTheRestRuns) {
   const std::string port = std::to_string(ntohs(at.sin_port));
   plat::config::Set("lan.telnet.port", port);
   plat::config::Set("lan.socket.port", port);
+  plat::config::Set("lan.port_wait", "0");
   InitUserMessages();
   ASSERT_EQ(Start(), 0);
   EXPECT_EQ(RemoteOpenStatus(), kLanLibraryNoServer);
@@ -390,19 +391,50 @@ TEST_F(RemoteTest, TheWaitsOfADepartedClientsCommandsEndAndWhatItSetStillRuns) {
   Client next(SocketPort());
   ASSERT_TRUE(next.Send("*ESE?\n"));
   EXPECT_EQ(next.ReadLine(), "+36\n");
-  EXPECT_EQ(n->ended.load(), 3);
+  // Those that ran before the close was seen had their waits ended; the rest were skipped.
+  EXPECT_LE(n->ended.load(), 3);
   EXPECT_EQ(n->unended.load(), 0);
   InstallRemoteNeighbours(nullptr);
 }
 
+// Once the close is seen, a departed client's queries are skipped: none of the thousands of
+// queries it queued behind its held unit runs, while its settings run in order.
+TEST_F(RemoteTest, ADepartedClientsQueuedQueriesAreSkippedAndItsSettingsRun) {
+  ASSERT_EQ(Start(), 0);
+  struct Neighbours : cRemoteNeighbours {
+    std::atomic<int> asked{0};
+    const char* OptionList() override {
+      ++asked;
+      return "";
+    }
+  };
+  auto fake = std::make_unique<Neighbours>();
+  Neighbours* n = fake.get();
+  InstallRemoteNeighbours(std::move(fake));
+  {
+    Client departing(SocketPort());
+    ASSERT_TRUE(departing.Send("*ESE 0;*OPC?\n"));
+    ASSERT_EQ(departing.ReadLine(), "1\n");
+    std::string queued;
+    for (int i = 0; i < kDepartedMessages; ++i) queued += i % 2 ? "*OPT?\n" : "*ESE 4;*OPT?\n";
+    LeaveWhileTheGuiThreadHolds(*gui_, departing, ("*ESE 8\n" + queued + "*ESE 44\n").c_str());
+  }
+  Client next(SocketPort());
+  ASSERT_TRUE(next.Send("*ESE?\n"));
+  EXPECT_EQ(next.ReadLine(), "+44\n");
+  EXPECT_EQ(n->asked.load(), 0);
+  InstallRemoteNeighbours(nullptr);
+}
+
 // A client that sends its messages and closes its connection at once (a shell's `printf ... | nc`)
-// has every message run, in order, its queries too, for what they change; the next client finds
-// the settings it made and no error of its dropped replies. The same when it leaves while its
-// first unit waits for the GUI thread.
+// has every setting run, in order; the next client finds the settings it made and no error of its
+// dropped replies. The same when it leaves while its first unit waits for the GUI thread; its
+// queries after that are skipped (one sent at once may have run before the close was seen).
 TEST_F(RemoteTest, WhatADepartedClientSentRunsAndItsRepliesLeaveNoError) {
   struct sCase {
     const char* sent;      // by the client that leaves
-    const char* expected;  // the next client's ":SYST:ERR? STR;*ESE?"
+    const char* expected;  // the next client's ":SYST:ERR? STR;*ESE?"; null: differs by timing
+    const char* expectedHeld = nullptr;  // the same when it left while held; null: as `expected`
   };
   const sCase cases[] = {
       {"*ESE 36\n", "0,\"No error\";+36\n"},
@@ -412,13 +444,15 @@ TEST_F(RemoteTest, WhatADepartedClientSentRunsAndItsRepliesLeaveNoError) {
       {":SYST:ERR? STR\n", "0,\"No error\";+0\n"},
       {"*ESE 4;*ESE?\n", "0,\"No error\";+4\n"},
       {"*IDN?\n*ESE 20\n", "0,\"No error\";+20\n"},
-      // The query takes the error the setting before it raised out of the queue.
-      {"*ESE 256\n:SYST:ERR? STR\n", "0,\"No error\";+0\n"},
+      // The query after the close does not run: the error the setting raised stays queued.
+      {"*ESE 256\n:SYST:ERR? STR\n", nullptr, "-222,\"Data out of range\";+0\n"},
       {"*ESE 256\n*ESE 12\n", "-222,\"Data out of range\";+12\n"},
   };
   ASSERT_EQ(Start(), 0);
   for (const bool heldByTheGuiThread : {false, true}) {
     for (const sCase& c : cases) {
+      const char* expected = heldByTheGuiThread && c.expectedHeld ? c.expectedHeld : c.expected;
+      if (!expected) continue;
       SCOPED_TRACE(::testing::Message() << c.sent << (heldByTheGuiThread ? " (held)" : ""));
       {
         Client departing(SocketPort());
@@ -433,7 +467,7 @@ TEST_F(RemoteTest, WhatADepartedClientSentRunsAndItsRepliesLeaveNoError) {
       }
       Client next(SocketPort());
       ASSERT_TRUE(next.Send(":SYST:ERR? STR;*ESE?\n"));
-      EXPECT_EQ(next.ReadLine(), c.expected);
+      EXPECT_EQ(next.ReadLine(), expected);
     }
   }
 }

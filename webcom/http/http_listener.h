@@ -43,6 +43,11 @@ struct sListen {
   size_t maxBodyBytes = 0;
   int threads = 1;
   std::string refusedText;  // the body of the 403 for a peer the handler does not allow
+  // How long a connection may stay silent while its request's header arrives, and while it waits
+  // for the next request on a kept-alive connection: a silent peer lets its thread go after it.
+  int headerSeconds = 2;
+  // A request with more header lines is answered 400.
+  size_t maxHeaders = 100;
 };
 
 // A serving listener. Deleting it stops serving and waits for its threads.

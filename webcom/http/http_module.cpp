@@ -25,6 +25,19 @@ sRequest PlainRequest(const httplib::Request& req) {
   return plain;
 }
 
+constexpr int kBadRequest = 400;
+
+// Why a request is refused before it is served: more header lines than `maxHeaders`, or
+// Content-Length headers that disagree (which length the body has would be a guess, and a peer
+// behind another reader could smuggle a second request in it). Null when it is sound.
+const char* Malformed(const httplib::Request& req, size_t maxHeaders) {
+  if (req.headers.size() > maxHeaders) return "too many header lines\n";
+  const auto lengths = req.headers.equal_range("Content-Length");
+  for (auto it = lengths.first; it != lengths.second; ++it)
+    if (it->second != lengths.first->second) return "conflicting Content-Length headers\n";
+  return nullptr;
+}
+
 void Send(const sResponse& plain, httplib::Response& res) {
   res.status = plain.status;
   for (const auto& [name, value] : plain.headers) res.set_header(name, value);
@@ -43,12 +56,24 @@ class cListener final : public zorvic_http::Listener {
     const int threads = how.threads > 0 ? how.threads : 1;
     http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_.set_payload_max_length(how.maxBodyBytes);
+    http_.set_read_timeout(how.headerSeconds, 0);
+    http_.set_keep_alive_timeout(how.headerSeconds);
     const std::string refused = how.refusedText;
-    http_.set_pre_routing_handler([this, refused](const httplib::Request& req, httplib::Response& res) {
-      if (handler_->PeerAllowed(req.remote_addr)) return httplib::Server::HandlerResponse::Unhandled;
-      res.status = 403;
-      res.set_content(refused, "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
+    const size_t maxHeaders = how.maxHeaders;
+    http_.set_pre_routing_handler([this, refused, maxHeaders](const httplib::Request& req,
+                                                              httplib::Response& res) {
+      if (!handler_->PeerAllowed(req.remote_addr)) {
+        res.status = 403;
+        res.set_content(refused, "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (const char* why = Malformed(req, maxHeaders)) {
+        res.status = kBadRequest;
+        res.set_content(why, "text/plain");
+        res.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
     });
     auto serve = [this](const httplib::Request& req, httplib::Response& res) {
       sResponse plain;

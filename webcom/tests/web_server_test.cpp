@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -205,6 +213,88 @@ TEST_F(WebServer, MembersAnswerJsonAndBadRequestsAShortText) {
   }
   const sReply big = Post("/zorvic/database/ProjectNames", {{"data", std::string(zorvic::kMaxBodyBytes + 10, 'a')}});
   EXPECT_EQ(big.status, 413);
+}
+
+// A raw connection to the web server, for requests no well-behaved client sends.
+class RawPeer {
+ public:
+  RawPeer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(zorvic::WebServerPort()));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  }
+  ~RawPeer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Connected() const { return connected_; }
+  bool Send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // The status of the reply (-1 when none came before the bound or the close).
+  int Status(int boundMs = kReplyBoundMs) {
+    std::string got;
+    char chunk[4096];
+    while (got.find("\r\n") == std::string::npos) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, boundMs) <= 0) return -1;
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+      if (n <= 0) return -1;
+      got.append(chunk, static_cast<size_t>(n));
+    }
+    return got.compare(0, 9, "HTTP/1.1 ") == 0 ? std::atoi(got.c_str() + 9) : -1;
+  }
+
+ private:
+  // Only a server that does not answer reaches it.
+  static constexpr int kReplyBoundMs = 20000;
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// Connections that send nothing, or half a request, hold no thread another client needs: with
+// eight of them open a GET is answered (it used to wait until four of them timed out).
+TEST_F(WebServer, IdleAndPartialConnectionsDoNotHoldUpAGet) {
+  ASSERT_TRUE(plat::vfs::ReplaceFileContents("C:\\scope\\web\\index.html", "<p>hi</p>"));
+  std::vector<std::unique_ptr<RawPeer>> idle;
+  for (int i = 0; i < 8; ++i) {
+    idle.push_back(std::make_unique<RawPeer>());
+    ASSERT_TRUE(idle.back()->Connected());
+    if (i % 2) ASSERT_TRUE(idle.back()->Send("GET /index.html HTTP/1.1\r\nHost: x\r\n"));
+  }
+  RawPeer get;
+  ASSERT_TRUE(get.Connected());
+  ASSERT_TRUE(get.Send("GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  // Bounded below the 5 s a silent connection used to hold its thread.
+  constexpr int kSoonerThanAnIdleTimeoutMs = 4000;
+  EXPECT_EQ(get.Status(kSoonerThanAnIdleTimeoutMs), 200);
+}
+
+// A request whose header cannot be read one way only is refused with 400 before it is served.
+TEST_F(WebServer, MalformedHeadersAreAnswered400) {
+  // Pages only: the members' calls go to this thread, which waits in the peer's reads.
+  ASSERT_TRUE(plat::vfs::ReplaceFileContents("C:\\scope\\web\\index.html", "<p>hi</p>"));
+  std::string many = "GET /index.html HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 20000; ++i) many += "X-" + std::to_string(i) + ": y\r\n";
+  const struct {
+    const char* name;
+    std::string request;
+    int status;
+  } cases[] = {
+      {"two lengths", "POST /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n"
+                      "Content-Length: 5\r\n\r\nabcde", 400},
+      {"20,000 headers", many + "\r\n", 400},
+      {"a sound one", "GET /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawPeer peer;
+    ASSERT_TRUE(peer.Connected());
+    ASSERT_TRUE(peer.Send(c.request));
+    EXPECT_EQ(peer.Status(), c.status);
+  }
 }
 
 TEST_F(WebServer, ChangingMembersNeedTheLoginCookie) {

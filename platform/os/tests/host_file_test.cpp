@@ -5,8 +5,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+
+#include "platform/os/config.h"
+#include "platform/os/file.h"
 #include "platform/os/vfs.h"
 #include "testing/temp_root.h"
 
@@ -145,6 +153,92 @@ TEST_F(TempRootTest, ReadFilePrefixReadsNoMoreThanItsLimit) {
   EXPECT_FALSE(plat::ReadFilePrefix(root.Host("d/none"), 10, &out, &problem));
   EXPECT_EQ(problem.error, ENOENT);
   EXPECT_EQ(problem.text, root.Host("d/none") + ": cannot open: No such file or directory");
+}
+
+// A replacement killed half-way leaves its temporary file: once its process no longer runs, the
+// file goes; one of a running process (this one) and every other name stay.
+TEST_F(TempRootTest, StaleTemporariesOfEndedProcessesAreRemoved) {
+  // A pid no process has: beyond the largest the kernel hands out.
+  const std::string gone = std::to_string((1 << 22) + 1);
+  const std::string own = std::to_string(::getpid());
+  const std::vector<std::string> kept = {
+      ".setup1.set.tmp-" + own + "-3", "setup1.set", ".setup1.set.tmp-x-1",
+      ".setup1.set.tmp-" + gone + "-", "setup2.set.tmp-" + gone + "-1"};
+  for (const std::string& name : kept) root.WriteFile("s/" + name, "k");
+  root.WriteFile("s/.setup1.set.tmp-" + gone + "-1", "half");
+  root.WriteFile("s/.setup9.set.tmp-" + gone + "-12", "half");
+  EXPECT_EQ(plat::RemoveStaleTemporaries(root.Host("s")), 2);
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(root.Host("s")), expected);
+  EXPECT_EQ(plat::RemoveStaleTemporaries(root.Host("none")), 0);
+}
+
+TEST_F(TempRootTest, ReadWholeRegularFileRefusesAFileBeyondItsBound) {
+  root.WriteFile("d/f.txt", "12345");
+  std::string out;
+  plat::FileProblem problem;
+  EXPECT_TRUE(plat::ReadWholeRegularFile(root.Host("d/f.txt"), 5, &out, &problem));
+  EXPECT_EQ(out, "12345");
+  EXPECT_FALSE(plat::ReadWholeRegularFile(root.Host("d/f.txt"), 4, &out, &problem));
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(problem.text, root.Host("d/f.txt") + ": larger than 4 bytes");
+}
+
+// What a bound wait gives a step that would block on a FIFO: the watchdog opens the FIFO's other
+// end, which ends a blocked open or read, and the step is reported as blocked.
+constexpr auto kWatchdog = std::chrono::seconds(20);
+
+bool EndsWithoutBlocking(const std::string& fifo, const std::function<void()>& step) {
+  auto done = std::async(std::launch::async, step);
+  if (done.wait_for(kWatchdog) == std::future_status::ready) return true;
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) ::close(writer);
+  done.wait();
+  return false;
+}
+
+// Every reader of the program's files refuses a FIFO, and a link to a device, in place of a file,
+// at once and with a named reason: opening a FIFO for reading blocks until a writer comes, and a
+// device such as /dev/zero never ends.
+TEST_F(TempRootTest, EveryFileReaderRefusesAFifoOrADeviceWithoutBlocking) {
+  std::filesystem::create_directories(root.Host("drives/c/scope/setups"));
+  const std::string fifo = root.Host("drives/c/scope/setups/setup3.set");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", root.Host("drives/c/scope/setups/zero.set"));
+  for (const char* name : {"setup3.set", "zero.set"}) {
+    SCOPED_TRACE(name);
+    const std::string host = root.Host(std::string("drives/c/scope/setups/") + name);
+    const std::string path = std::string("C:\\scope\\setups\\") + name;
+    EXPECT_TRUE(EndsWithoutBlocking(fifo, [&] {
+      std::string out;
+      plat::FileProblem problem;
+      EXPECT_FALSE(plat::ReadFilePrefix(host, 1 << 20, &out, &problem));
+      EXPECT_EQ(problem.text, host + ": not a regular file");
+      EXPECT_FALSE(plat::ReadWholeRegularFile(host, 1 << 20, &out, &problem));
+      EXPECT_EQ(plat::OpenRegularFile(host, "rb"), nullptr);
+      EXPECT_EQ(plat::OpenRegularFile(host, "w"), nullptr);
+      plat::crt::File file;
+      EXPECT_FALSE(file.Open(path, "rb"));
+      EXPECT_EQ(plat::GetLastError(), ERROR_ACCESS_DENIED);
+      EXPECT_FALSE(file.Open(path, "r+b"));
+      EXPECT_FALSE(file.Create(path, GENERIC_READ, OPEN_EXISTING));
+      EXPECT_FALSE(plat::vfs::CopyFile(path, "C:\\scope\\setups\\copy.set", false));
+      EXPECT_FALSE(plat::vfs::Exists("C:\\scope\\setups\\copy.set"));
+    }));
+  }
+  // platform.conf in the same forms: the configuration is empty, and start-up goes on.
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "platform.conf -> /dev/zero" : "platform.conf as a FIFO");
+    std::filesystem::remove(root.Host("platform.conf"));
+    if (link) std::filesystem::create_symlink("/dev/zero", root.Host("platform.conf"));
+    else ASSERT_EQ(::mkfifo(root.Host("platform.conf").c_str(), 0600), 0);
+    EXPECT_TRUE(EndsWithoutBlocking(root.Host("platform.conf"), [] {
+      plat::config::Reload();
+      EXPECT_EQ(plat::config::Get("lan.socket.port", "none"), "none");
+      EXPECT_EQ(plat::config::FileText(), "");
+    }));
+  }
 }
 
 }  // namespace host_file_test

@@ -744,6 +744,34 @@ TEST_F(InstrumentCommands, SerialNumbersAndTheProductId) {
   EXPECT_EQ(Ask(":SER? WIN95"), std::string(23, 'P'));
 }
 
+// The serial number is a field of *IDN?: a text that would split the identity's comma-separated
+// form, or cut its reply short, is refused and the number stays; anything else is kept as sent.
+TEST_F(InstrumentCommands, ASerialNumberThatWouldBreakTheIdentityIsRefused) {
+  const std::string before = g_InstrumentInfo.GetSerialNumber();
+  const struct {
+    const char* sent;
+    int error;
+    const char* kept;  // null: the number before
+  } cases[] = {
+      {":SER \"X,Y\"\",Z\"", -224, nullptr},
+      {":SER \",\"", -224, nullptr},
+      {":SER FRAM,\"A,B\"", -224, nullptr},
+      {":SER \"A\tB\"", -224, nullptr},
+      {":SER \"US12;34\"\"5\"", 0, "US12;34\"5"},
+      {":SER \"MY 123-4_Q\"", 0, "MY 123-4_Q"},
+      // Cut to 11 characters first (10 are kept): a comma beyond them does not reach the number.
+      {":SER \"ABCDEFGHIJK,L\"", 0, "ABCDEFGHIJ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    Internal(":SER \"" + before + "\"");
+    Internal(c.sent);
+    EXPECT_EQ(Error(), c.error);
+    EXPECT_EQ(Ask(":SER?"), c.kept ? c.kept : before);
+  }
+  Internal(":SER \"" + before + "\"");
+}
+
 // A test that renames the frame leaves the next one the serial number it found: the identity is
 // process-wide while each test runs on a fresh root (the preamble's frame field carried the
 // name into later tests).

@@ -93,6 +93,7 @@ TEST_F(ServerConfigTest, StartFailuresNameTheSetting) {
     plat::config::Set("lan.allow", "");
   }
   // The telnet port is taken: the telnet server reports it, the socket server still runs.
+  plat::config::Set("lan.port_wait", "0");
   SOCKET taken = ListenTcp({kLoopback, 0}, 1);
   Endpoint at;
   ASSERT_TRUE(LocalEndpoint(taken, &at));
@@ -107,6 +108,46 @@ TEST_F(ServerConfigTest, StartFailuresNameTheSetting) {
   EXPECT_NE(messages[0].find("\"lan.telnet.port\""), std::string::npos) << messages[0];
   telsock_stopServer(both.sockets);
   CloseSocket(taken);
+  mm->destroy(mm);
+}
+
+// A port value that is no port is refused and named, not taken for the default port.
+TEST_F(ServerConfigTest, AnUnparsablePortIsNamedAndRefused) {
+  pxl_memmgr* mm = pxl_create_memmgr(0, 0, 0, 0);
+  for (const char* value : {"abc", "7833.5", "", "12345678901234567890", "nan", "-1", "65536",
+                            "0x1F", " 7777x"}) {
+    SCOPED_TRACE(value);
+    plat::config::Set("lan.socket.port", value);
+    int32_t st = 0;
+    EXPECT_EQ(telsock_startSocketServer(-1, -1, 0, mm, nullptr, 0, &st), nullptr);
+    EXPECT_EQ(st, INET_ERR_PARAMETER);
+    EXPECT_NE(telsock_lastStartMessage().find("\"lan.socket.port\""), std::string::npos)
+        << telsock_lastStartMessage();
+  }
+  mm->destroy(mm);
+}
+
+// A port in use is tried again: one that its holder frees meanwhile (an instance that stops) is
+// taken. The holder lets it go when the server first tries again.
+SOCKET g_portHolder = INVALID_SOCKET;
+TEST_F(ServerConfigTest, APortFreedWhileTheServerWaitsIsTaken) {
+  g_portHolder = ListenTcp({kLoopback, 0}, 1);
+  Endpoint at;
+  ASSERT_TRUE(LocalEndpoint(g_portHolder, &at));
+  plat::config::Set("lan.socket.port", std::to_string(at.port));
+  plat::config::Set("lan.port_wait", "60");  // a bound only a broken retry reaches
+  telsock_setPortRetryHook([] {
+    if (g_portHolder != INVALID_SOCKET) CloseSocket(g_portHolder);
+    g_portHolder = INVALID_SOCKET;
+  });
+  pxl_memmgr* mm = pxl_create_memmgr(0, 0, 0, 0);
+  int32_t st = -1;
+  sInetServer* s = telsock_startSocketServer(-1, -1, 0, mm, nullptr, 0, &st);
+  telsock_setPortRetryHook(nullptr);
+  ASSERT_NE(s, nullptr) << telsock_lastStartMessage();
+  EXPECT_EQ(g_portHolder, INVALID_SOCKET);
+  EXPECT_EQ(telsock_serverPort(s), at.port);
+  telsock_stopServer(s);
   mm->destroy(mm);
 }
 

@@ -82,6 +82,38 @@ TEST_F(TelnetServerTest, IacIacIsOneByteAndByte255IsEscapedOnOutput) {
                                       "b");
 }
 
+// Telnet commands among the data take no data with them and never hold a line: a lone IAC before
+// the line end, a subnegotiation (skipped whole, or up to its bound when it never ends), NOP, GA,
+// erase character and "are you there".
+TEST_F(TelnetServerTest, TelnetCommandsAmongTheDataNeverHoldTheLine) {
+  const std::string sb = std::string("\xFF\xFA\x18\x00", 4) + "VT100" + "\xFF\xF0";
+  const struct {
+    std::string sent;
+    std::string message;  // as the parser gets it
+  } cases[] = {
+      {"TEXT? a\xFF\r\n", "TEXT? a"},
+      {"TEXT? a\xFF" "b\r\n", "TEXT? ab"},
+      {"TEXT? " + sb + "c\r\n", "TEXT? c"},
+      {"TEXT? d\xFF\xF1\xFF\xF9" "e\r\n", "TEXT? de"},
+      {"TEXT? fx\xFF\xF7g\r\n", "TEXT? fg"},
+      // The option byte and 255 of the z's are the longest subnegotiation skipped.
+      {"TEXT? " + std::string("\xFF\xFA\x18", 3) + std::string(300, 'z') + "\r\n",
+       "TEXT? " + std::string(300 - 255, 'z')},
+  };
+  auto c = Connect();
+  size_t served = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.message);
+    ASSERT_TRUE(c->Send(k.sent));
+    c->ReadThrough(kTelnetPrompt);
+    auto session = inst.WaitSession(1);
+    ASSERT_EQ(session->messages.size(), ++served);
+    EXPECT_EQ(session->messages.back(), k.message);
+  }
+  ASSERT_TRUE(c->Send("\xFF\xF6"));
+  EXPECT_EQ(c->ReadThrough("[Yes]\r\n"), "\r\n[Yes]\r\n");
+}
+
 TEST_F(TelnetServerTest, BinaryBlockPassesUntranslated) {
   auto c = Connect();
   ASSERT_TRUE(c->Send("BLOCK? 600\r\n"));

@@ -3,6 +3,7 @@
 #include <bit>
 #include <vector>
 
+#include "calibration/cal_progress.h"
 #include "calibration/cal_step.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/ostrel/ostrel_if.h"
@@ -60,7 +61,7 @@ int32_t cTestOstrelPipelineCalStep::SliceTest(int32_t first, int32_t second) {
   // an acquisition that fails counts as a failed test.
   int64_t strays = 0;
   bool acquired = true;
-  for (int32_t i = 0; i < kAcquisitions && acquired; ++i) {
+  for (int32_t i = 0; i < kAcquisitions && acquired && !CalProgressClock().Cancelled(); ++i) {
     const int16_t* codes = nullptr;
     const int32_t n = AcquireCodes(&codes);
     if (n <= 0) acquired = false;
@@ -80,7 +81,7 @@ int32_t cTestOstrelPipelineCalStep::AnalyseBitErrors(int32_t first, int32_t seco
   std::vector<int64_t> errors(slices, 0);
   std::vector<int64_t> bitErrors(slices * kPatternBits, 0), wanted0(slices * kPatternBits, 0),
       wanted1(slices * kPatternBits, 0);
-  for (int32_t i = 0; i < kAcquisitions; ++i) {
+  for (int32_t i = 0; i < kAcquisitions && !CalProgressClock().Cancelled(); ++i) {
     const int16_t* codes = nullptr;
     const int32_t n = AcquireCodes(&codes);
     for (int32_t k = 0; k < n; ++k) {
@@ -129,12 +130,17 @@ int32_t cTestOstrelPipelineCalStep::Run() {
   int32_t first = kFirstPattern, second = kSecondPattern;
   if (SliceTest(first, second) == 0) {
     bool allPassed = true;
-    for (int32_t i = 0; i < kPatternBits && allPassed; ++i) {
+    for (int32_t i = 0; i < kPatternBits && allPassed && !CalProgressClock().Cancelled(); ++i) {
       first = 1 << i;
       second = ~(1 << i) & kByte;
       allPassed = SliceTest(first, second) == 0;
     }
-    if (allPassed) return kOstrelStepPassed;
+    if (allPassed && !CalProgressClock().Cancelled()) return kOstrelStepPassed;
+  }
+  // A cancelled test (a device clear) stops here: its codes say nothing of the chip.
+  if (CalProgressClock().Cancelled()) {
+    CalLogPrintf("SliceTest cancelled");
+    return kOstrelStepFailed;
   }
   AnalyseBitErrors(first, second);
   return kOstrelStepFailed;
