@@ -126,7 +126,11 @@ uint16_t ApplyScaling(sControl* c, sControlRequest* r) {
   if (ReadRequestNumber(c, r, &v) && v != now && !IsRecallInProgress()) {
     bool refused = !std::isfinite(v);
     if (c->id == kXDeltaId) refused = refused || v == 0.0;
-    if (c->id == kX2Id) refused = refused || v == GetControlDouble(kGroup, kX1Id);
+    // X2 on X1 gives the mask no width; before it has one (Delta X 0, as after a reset) X2 only
+    // follows X1 there.
+    if (c->id == kX2Id)
+      refused = refused || (v == GetControlDouble(kGroup, kX1Id) &&
+                            GetControlDouble(kGroup, kXDeltaId) != 0.0);
     if (c->id == kZeroLevelId || c->id == kOneLevelId) {
       const int32_t other = c->id == kZeroLevelId ? kOneLevelId : kZeroLevelId;
       const bool bound = GetControlInt(kGroup, kBindLevelsId) != 0 && !g_bindingUpdate &&

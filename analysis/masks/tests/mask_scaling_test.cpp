@@ -68,6 +68,20 @@ TEST_F(MaskScaling, DeltaXAndX2SettleWhereverX1Lies) {
   EXPECT_NEAR(Get(kMaskX2Id), 1.174535e-3, 1e-8);
 }
 
+// Before the mask has a width (Delta X 0, as after a reset), X1 moves X2 along onto the same time
+// without a message; once it has one, an X2 on X1 is refused. (The automask's first X1 showed
+// "not a valid selection", which reached every remote client's error queue.)
+TEST_F(MaskScaling, X1MovesAMaskWithoutWidthWithoutAMessage) {
+  ASSERT_EQ(Get(kMaskXDeltaId), 0.0);
+  settings_test::Messages().clear();
+  Set(kMaskGroup, kMaskX1Id, -2.0033334e-6);
+  EXPECT_NEAR(Get(kMaskX2Id), Get(kMaskX1Id), 1e-18);
+  Set(kMaskGroup, kMaskXDeltaId, 8e-6);
+  EXPECT_NEAR(Get(kMaskX2Id), Get(kMaskX1Id) + 8e-6, 1e-12);
+  EXPECT_TRUE(settings_test::Messages().empty()) << settings_test::Messages()[0].n;
+  EXPECT_NE(Set(kMaskGroup, kMaskX2Id, Get(kMaskX1Id)), kResultChanged);
+}
+
 TEST_F(MaskScaling, BoundLevelsMoveTogether) {
   Set(kMaskGroup, kMaskZeroLevelId, 0.0);
   Set(kMaskGroup, kMaskOneLevelId, 1.0);
