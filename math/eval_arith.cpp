@@ -24,6 +24,10 @@ namespace {
 constexpr sContext kCur = kContextCurrent;
 constexpr int32_t kEvalArithSystemErrorMessage = 13;
 constexpr double kGuardFactor = 0.01;
+constexpr double kScreenDivisions = 8.0;
+// A span that is a 1-2-5 step per division but for the rounding of its single-precision scales
+// keeps that step.
+constexpr double kSnapSlack = 1e-6;
 constexpr uint32_t kScaleChange = 0x1;  // change words: the vertical scale
 constexpr uint32_t kUnitsChange = 0x2;  // the units and frame tags
 
@@ -43,6 +47,16 @@ sOperand Operand(cScopeSignal* s) {
   o.top = o.codes.top * o.inc + o.off;
   o.bottom = o.codes.bottom * o.inc + o.off;
   return o;
+}
+
+// The values a source's screen shows, bottom to top; none before the source has a screen.
+struct sShown {
+  double lo = 0, hi = 0;
+  bool Usable() const { return std::isfinite(lo) && std::isfinite(hi) && hi > lo; }
+};
+sShown ShownOf(const sOperand& o) {
+  const double range = o.s->GetVerticalRange(kCur), centre = o.s->GetVerticalCentre(kCur);
+  return {centre - range / 2.0, centre + range / 2.0};
 }
 
 bool ScaleChanged(const sDerivedDef& d, bool two) {
@@ -66,6 +80,16 @@ struct sArith {
   bool customDisplay = false;
   double displayRange = 0, displayCentre = 0;
 };
+
+// The automatic screen of a result that can take any value from lo to hi: the least 1-2-5 step
+// per division that holds the whole span, centred on it. So the sum, difference or product of
+// sources that fill their screens stays on the function's screen.
+void ShowBetween(sArith& r, double lo, double hi) {
+  r.customDisplay = true;
+  r.displayRange =
+      kScreenDivisions * SnapTo125((hi - lo) / kScreenDivisions * (1.0 - kSnapSlack), kSnapAtOrAbove);
+  r.displayCentre = (hi + lo) / 2.0;
+}
 
 // The vertical block: kind, scale, exponents, limits; the function becomes stale.
 void ApplyVertical(sDerivedDef& d, cScopeSignal& f, const sOperand& a, const sOperand* b,
@@ -221,6 +245,14 @@ int32_t AddSubSources(sDerivedDef& d) {
   r.resolution = std::max(a.s->GetVerticalExponent1(kCur), b.s->GetVerticalExponent1(kCur));
   const sUnits ua = a.s->GetVerticalUnits(kCur);
   r.units = UnitsEqual(ua, b.s->GetVerticalUnits(kCur)) ? ua : kUnknownUnits;
+  const sShown sa = ShownOf(a), sb = ShownOf(b);
+  if (sa.Usable() && sb.Usable()) {
+    const double k = op == 2 ? 2.0 : 1.0;
+    if (op == 1)
+      ShowBetween(r, sa.lo - sb.hi, sa.hi - sb.lo);
+    else
+      ShowBetween(r, (sa.lo + sb.lo) / k, (sa.hi + sb.hi) / k);
+  }
   const bool vertical = ScaleChanged(d, true);
   if (vertical && Usable(r)) {
     sArithParams& p = FreshParams(d);
@@ -244,6 +276,7 @@ int32_t AddSubConstant(sDerivedDef& d) {
   r.span = rf.Width() * r.incF;
   r.resolution = a.s->GetVerticalExponent1(kCur);
   r.units = a.s->GetVerticalUnits(kCur);
+  if (const sShown sa = ShownOf(a); sa.Usable()) ShowBetween(r, sa.lo + k, sa.hi + k);
   const bool vertical = ScaleChanged(d, false);
   if (vertical && Usable(r)) {
     sArithParams& p = FreshParams(d);
@@ -265,6 +298,7 @@ int32_t SubtractFromConstant(sDerivedDef& d) {
   r.span = rf.Width() * r.incF;
   r.resolution = a.s->GetVerticalExponent1(kCur);
   r.units = a.s->GetVerticalUnits(kCur);
+  if (const sShown sa = ShownOf(a); sa.Usable()) ShowBetween(r, k - sa.hi, k - sa.lo);
   const bool vertical = ScaleChanged(d, false);
   if (vertical && Usable(r)) {
     sArithParams& p = FreshParams(d);
@@ -304,8 +338,15 @@ int32_t MulDivSources(sDerivedDef& d) {
   r.incF = (hi - lo) / rf.Width();
   r.offF = hi - rf.top * r.incF;
   r.span = hi - lo;
-  if (!divide)
+  if (!divide) {
     r.resolution = a.s->GetVerticalExponent1(kCur) + b.s->GetVerticalExponent1(kCur);
+    const sShown sa = ShownOf(a), sb = ShownOf(b);
+    if (sa.Usable() && sb.Usable()) {
+      double top = 0, bottom = 0;
+      Order(&top, &bottom, {sa.hi * sb.hi, sa.hi * sb.lo, sa.lo * sb.hi, sa.lo * sb.lo});
+      ShowBetween(r, bottom, top);
+    }
+  }
   sUnits ub = b.s->GetVerticalUnits(kCur);
   if (divide) {
     ub.firstPower = -ub.firstPower;

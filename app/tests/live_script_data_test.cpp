@@ -31,6 +31,8 @@
 namespace live_script_data_test {
 
 constexpr const char kDataFolder[] = "drives/c/scope/data/";
+// A measurement of a record against the same record's download.
+constexpr double kMeasuredFraction = 0.01;
 
 // The preamble's fields: x increment, x origin, x reference, y increment, y origin, y reference.
 constexpr size_t kXIncrement = 4, kXOrigin = 5, kXReference = 6, kYIncrement = 7, kYOrigin = 8,
@@ -237,9 +239,11 @@ void ExpectArithmetic(const sOperator& op, const sDownload& a, const sDownload& 
 }
 
 // FUNCtion1 of the two channels equals the arithmetic of their downloads at every point of its
-// record (within a code of each operand and of the function); after a change of channel 1's scale
-// and channel 2's offset the same holds.
+// record (within a code of each operand and of the function), and its peak-to-peak is measured;
+// after a change of channel 1's scale and channel 2's offset the same holds.
 TEST_F(LiveScriptData, FunctionsOfTwoChannelsAreTheirArithmeticBeforeAndAfterAScaleChange) {
+  // The measurements answer with their status.
+  ASSERT_EQ(Query(":MEAS:SEND ON;*OPC?"), "1");
   const char* settings[] = {":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0",
                             ":CHAN1:SCAL 0.5;:CHAN2:OFFS 0.1"};
   for (const char* setting : settings) {
@@ -249,11 +253,18 @@ TEST_F(LiveScriptData, FunctionsOfTwoChannelsAreTheirArithmeticBeforeAndAfterASc
       ASSERT_EQ(Query(std::string(":FUNC1:") + op.command + " CHAN1,CHAN2;:FUNC1:DISP ON;*OPC?"),
                 "1");
       ASSERT_TRUE(Single());
-      ExpectArithmetic(op, Download("CHAN1"), Download("CHAN2"), Download("FUNC1"));
+      const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
+      ExpectArithmetic(op, a, b, f);
+      // The function's automatic screen holds the result: its peak-to-peak is measured, not
+      // reported clipped.
+      ASSERT_FALSE(f.volts.empty());
+      const auto [lo, hi] = std::minmax_element(f.volts.begin(), f.volts.end());
+      EXPECT_NEAR(Measured(":MEAS:VPP? FUNC1"), *hi - *lo,
+                  2 * f.yIncrement + kMeasuredFraction * (*hi - *lo));
       EXPECT_TRUE(Errors().empty());
     }
   }
-  ASSERT_EQ(Query(":FUNC1:DISP OFF;:CHAN1:SCAL 0.2;:CHAN2:OFFS 0;*OPC?"), "1");
+  ASSERT_EQ(Query(":FUNC1:DISP OFF;:MEAS:SEND OFF;:CHAN1:SCAL 0.2;:CHAN2:OFFS 0;*OPC?"), "1");
 }
 
 // A function defined anew and then digitized with its channels: the three downloads are of the
@@ -277,7 +288,9 @@ TEST_F(LiveScriptData, ADigitizedFunctionIsTheArithmeticOfTheDigitizedChannels) 
 
 // A setup of twenty-one settings of every group saved, the instrument set otherwise (peak detect,
 // probes of 10:1 and the send-valid option off among them), then recalled in one step: every
-// setting is back and nothing was refused. The same through the learn string sent back.
+// setting is back and nothing was refused. The same through the learn string sent back. Each
+// setting is one the instrument takes as it stands (1 V a division is the most a 1:1 probe
+// gives): none of them queues an error.
 TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
   struct sSetting {
     const char* header;
@@ -285,22 +298,24 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
     const char* other;
   };
   const sSetting settings[] = {
-      {":ACQ:POIN", "8192", "4096"},       {":TRIG:EDGE:SOUR", "CHAN2", "CHAN1"},
-      {":CHAN1:SCAL", "0.2", "2"},         {":CHAN1:OFFS", "0.1", "0"},
-      {":CHAN2:DISP", "1", "0"},           {":CHAN2:SCAL", "0.5", "0.1"},
-      {":CHAN2:OFFS", "-0.2", "0"},        {":CHAN1:DISP", "1", "0"},
-      {":ACQ:AVER", "1", "0"},             {":ACQ:COUN", "32", "8"},
-      {":ACQ:MODE", "RTIM", "PDET"},       {":TIM:SCAL", "2E-6", "5E-6"},
-      {":TIM:POS", "1E-6", "0"},           {":TIM:REF", "CENT", "LEFT"},
-      {":FUNC1:DISP", "1", "0"},           {":CHAN1:PROB", "1", "10"},
-      {":MARK:MODE", "MAN", "OFF"},        {":DISP:GRAT", "GRID", "FRAM"},
-      {":DISP:PERS", "INF", "MIN"},        {":TRIG:EDGE:SLOP", "NEG", "POS"},
+      {":ACQ:POIN", "8192", "4096"},    {":TRIG:EDGE:SOUR", "CHAN2", "CHAN1"},
+      {":CHAN1:SCAL", "0.2", "1"},      {":CHAN1:OFFS", "0.1", "0"},
+      {":CHAN2:DISP", "1", "0"},        {":CHAN2:SCAL", "0.5", "0.1"},
+      {":CHAN2:OFFS", "-0.2", "0"},     {":CHAN1:DISP", "1", "0"},
+      {":ACQ:AVER", "1", "0"},          {":ACQ:COUN", "32", "8"},
+      {":ACQ:MODE", "RTIM", "PDET"},    {":TIM:SCAL", "2E-6", "5E-6"},
+      {":TIM:POS", "1E-6", "0"},        {":TIM:REF", "CENT", "LEFT"},
+      {":FUNC1:DISP", "1", "0"},        {":CHAN1:PROB", "1", "10"},
+      {":MARK:MODE", "MAN", "OFF"},     {":DISP:GRAT", "GRID", "FRAM"},
+      {":DISP:PERS", "INF", "MIN"},     {":TRIG:EDGE:SLOP", "NEG", "POS"},
       {":MEAS:SEND", "1", "0"},
   };
   auto set = [&](bool saved) {
-    for (const sSetting& s : settings)
-      Query(std::string(s.header) + " " + (saved ? s.saved : s.other) + ";*OPC?");
-    Errors();
+    for (const sSetting& s : settings) {
+      const std::string command = std::string(s.header) + " " + (saved ? s.saved : s.other);
+      Query(command + ";*OPC?");
+      for (const std::string& e : Errors()) ADD_FAILURE() << command << ": " << e;
+    }
   };
   auto answers = [&] {
     std::vector<std::string> all;
@@ -359,11 +374,12 @@ TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAs
     ~sPutBack() {
       Query(":MTES:INV 0;:MTES:DEL;:MTES:ENAB 0;*OPC?");
       Query(command + ";*OPC?");
+      for (const std::string& e : Errors()) ADD_FAILURE() << "putting the setup back: " << e;
     }
   } putBack{SendBack(BlockQuery("*LRN?"))};
   ASSERT_EQ(Query(":CHAN1:OFFS 0.1;:MTES:ENAB 1;:MTES:AMAS:SOUR CHAN1;:MTES:AMAS:CRE;*OPC?"), "1");
   ASSERT_EQ(Query(":MTES:AFIT PWID;:MTES:SCAL:Y1 0.2;:MTES:SCAL:Y2 0.7;*OPC?"), "1");
-  Errors();
+  for (const std::string& e : Errors()) ADD_FAILURE() << "creating the mask: " << e;
   struct sCase {
     const char* saved;
     const char* other;
@@ -413,9 +429,10 @@ TEST_F(LiveScriptData, UnderACommaLocaleRepliesExportsAndBarsWriteThePoint) {
     std::string command;
     ~sPutBack() { Query(command); }
   } putBack{":CHAN1:SCAL " + scale + ";:TIM:SCAL " + timebase + ";*OPC?"};
-  ASSERT_EQ(Query(":CHAN1:SCAL 1.5;:TIM:SCAL 2.5E-6;*OPC?"), "1");
+  // (1.5 V a division was refused as out of range: a 1:1 probe gives at most 1 V, "1.00 V".)
+  ASSERT_EQ(Query(":CHAN1:SCAL 1;:TIM:SCAL 2.5E-6;*OPC?"), "1");
   ASSERT_TRUE(Single());
-  Errors();  // what earlier tests left in the queue
+  for (const std::string& e : Errors()) ADD_FAILURE() << e;
   // A number written with a decimal comma splits into two fields: the first field of each reply
   // (the x increment of the preamble) is a whole number with its point.
   struct sReply {

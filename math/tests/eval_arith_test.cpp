@@ -49,6 +49,58 @@ TEST_F(EvalArith, AddingTwoSignalsSumsTheirFullScales) {
   for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(v[i], want[i], 2.0) << i;
 }
 
+// With automatic scales the function's screen holds every value its operator can give of sources
+// that fill their screens (1.6 V each, at the centre given), at a 1-2-5 step a division: two such
+// sources add up to 3.2 V, shown at 0.5 V a division. (The screen was 60 % of the codes' span
+// rounded to the nearest step, 1.6 V, so a sum beyond 0.8 V was clipped and its measurements
+// reported so.)
+TEST_F(EvalArith, TheAutomaticScreenHoldsTheResultOfFullScaleSources) {
+  constexpr double kShown = 1.6;
+  struct sCase {
+    const char* name;
+    int32_t kind, mode;
+    double centreA, centreB, k;
+    double range, centre;  // the function's screen
+  };
+  const sCase cases[] = {
+      {"add", kKindAdd, 0, 0.0, 0.0, 0.0, 4.0, 0.0},
+      {"subtract, offset sources", kKindSubtract, 0, 0.1, -0.2, 0.0, 4.0, 0.3},
+      {"common mode", kKindCommonMode, 0, 0.0, 0.0, 0.0, 1.6, 0.0},
+      {"multiply", kKindMultiply, 0, 0.0, 0.0, 0.0, 1.6, 0.0},
+      {"multiply, offset sources", kKindMultiply, 0, 0.8, 0.8, 0.0, 4.0, 1.28},
+      {"signal plus a constant", kKindAdd, 1, 0.1, 0.0, 0.5, 1.6, 0.6},
+      {"a constant minus the signal", kKindSubtract, 2, 0.1, 0.0, 1.0, 1.6, 0.9},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Codes at both ends of each source's screen and at its centre.
+    const std::vector<int16_t> codes = {32767, -32768, 0, 32767, -32768};
+    const std::vector<int16_t> other = {32767, -32768, 0, -32768, 32767};
+    const double inc = kShown / 65535.0;
+    Scaled(0, codes, inc, c.centreA + inc / 2.0);
+    Scaled(1, other, inc, c.centreB + inc / 2.0);
+    for (int32_t id : {0, 1}) {
+      for (int32_t w = 0; w < 2; ++w) {
+        Sig(id)->SetVerticalRange(kShown, w);
+        Sig(id)->SetVerticalCentre(id == 0 ? c.centreA : c.centreB, w);
+      }
+    }
+    ASSERT_NE(c.mode == 0 ? DefineTwo(kF1, c.kind, 0, 1)
+                          : DefineWithConstant(kF1, c.kind, c.mode, 0, c.k),
+              0);
+    Run({0, 1});
+    cScopeSignal* f = Sig(kF1Signal);
+    EXPECT_NEAR(f->GetVerticalRange(kCur), c.range, 1e-9);
+    EXPECT_NEAR(f->GetVerticalCentre(kCur), c.centre, 1e-6);
+    const double lo = c.centre - c.range / 2, hi = c.centre + c.range / 2;
+    for (double v : Values(kF1Signal)) {
+      EXPECT_GE(v, lo - 1e-3);
+      EXPECT_LE(v, hi + 1e-3);
+    }
+    RemoveDerivedDefinition(kF1);
+  }
+}
+
 TEST_F(EvalArith, EveryNewRecordReachesTheFunctionsWindowsAsNewData) {
   // The function's windows only redraw a record whose data changed; what its buffer manager
   // fetched from the previous record must not be handed out again.

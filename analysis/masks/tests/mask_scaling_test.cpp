@@ -68,6 +68,20 @@ TEST_F(MaskScaling, DeltaXAndX2SettleWhereverX1Lies) {
   EXPECT_NEAR(Get(kMaskX2Id), 1.174535e-3, 1e-8);
 }
 
+// Before the mask has a width (Delta X 0, as after a reset), X1 moves X2 along onto the same time
+// without a message; once it has one, an X2 on X1 is refused. (The automask's first X1 showed
+// "not a valid selection", which reached every remote client's error queue.)
+TEST_F(MaskScaling, X1MovesAMaskWithoutWidthWithoutAMessage) {
+  ASSERT_EQ(Get(kMaskXDeltaId), 0.0);
+  settings_test::Messages().clear();
+  Set(kMaskGroup, kMaskX1Id, -2.0033334e-6);
+  EXPECT_NEAR(Get(kMaskX2Id), Get(kMaskX1Id), 1e-18);
+  Set(kMaskGroup, kMaskXDeltaId, 8e-6);
+  EXPECT_NEAR(Get(kMaskX2Id), Get(kMaskX1Id) + 8e-6, 1e-12);
+  EXPECT_TRUE(settings_test::Messages().empty()) << settings_test::Messages()[0].n;
+  EXPECT_NE(Set(kMaskGroup, kMaskX2Id, Get(kMaskX1Id)), kResultChanged);
+}
+
 TEST_F(MaskScaling, BoundLevelsMoveTogether) {
   Set(kMaskGroup, kMaskZeroLevelId, 0.0);
   Set(kMaskGroup, kMaskOneLevelId, 1.0);
@@ -103,19 +117,6 @@ TEST_F(MaskScaling, TypedValuesThatBreakTheUnitsAreRefused) {
     EXPECT_NE(Set(kMaskGroup, c.id, c.value), kResultChanged) << c.id << " " << c.value;
     EXPECT_NEAR(Get(c.id), c.kept, std::fabs(c.kept) * 1e-6) << c.id << " " << c.value;
   }
-}
-
-// A group never scaled has a span of zero: the first X1 (an automask writes X1 before the span)
-// carries X2 along without a message, and the span then sets X2 as usual.
-TEST_F(MaskScaling, TheFirstX1OfAGroupNeverScaledShowsNoMessage) {
-  ASSERT_EQ(Get(kMaskXDeltaId), 0.0);
-  settings_test::Messages().clear();
-  EXPECT_EQ(Set(kMaskGroup, kMaskX1Id, -2e-7), kResultChanged);
-  EXPECT_TRUE(settings_test::Messages().empty()) << settings_test::Messages().front().n;
-  EXPECT_NEAR(Get(kMaskX2Id), -2e-7, 1e-18);
-  Set(kMaskGroup, kMaskXDeltaId, 4e-7);
-  EXPECT_NEAR(Get(kMaskX2Id), 2e-7, 1e-18);
-  EXPECT_TRUE(settings_test::Messages().empty());
 }
 
 TEST_F(MaskScaling, ScaleToScreenPlacesTheMaskInTheMiddle) {
