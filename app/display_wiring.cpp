@@ -272,6 +272,9 @@ class cAppWaveformWindowNeighbours final : public cWaveformWindowNeighbours {
     if (!g_pWaveformWnd) return;
     g_pWaveformWnd->SetGroundMarkerState(id, window, drawn != 0, ReferenceLevelScreenY(id, window));
   }
+  // A versus, histogram or database signal is drawn in the main window only: it keeps no mark
+  // beside the zoom window's grid.
+  void SignalChanged(int32_t id) override { ReferenceLevelMark(id, 1, 0.0, 0); }
 };
 
 // The window states place signals in the grids of the waveform window.

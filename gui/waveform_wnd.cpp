@@ -391,14 +391,19 @@ void CWaveformWnd::PlaceEdgeIndicator(int32_t channel, int32_t window) {
   strip->RemoveMarker(marker, true, 0, 0);
 }
 
+// A marker's new state, its row counted from the top of the window's grid (the zoom window's
+// markers sit beside grid 1; with one grid, grid 1 is the whole area); false when nothing changed.
+bool CWaveformWnd::StoreMarker(sGroundMarker& marker, int32_t window, bool shown, int32_t y) {
+  const sGroundMarker before = marker;
+  marker = sGroundMarker{shown, shown ? y - ActiveGrid(window).top : -1};
+  return before.shown != marker.shown || before.y != marker.y;
+}
+
 void CWaveformWnd::SetEdgeIndicator(int32_t slot, int32_t window, bool shown, int32_t y) {
   if (slot < 0 || slot >= kEdgeIndicatorSlots || (window != 0 && window != 1)) return;
-  const int32_t top = ActiveGrid(window).top;
   {
     std::lock_guard<std::mutex> hold(stripLock_);
-    const sGroundMarker before = edges_[slot][window];
-    edges_[slot][window] = sGroundMarker{shown, shown ? y - top : -1};
-    if (before.shown == shown && before.y == edges_[slot][window].y) return;
+    if (!StoreMarker(edges_[slot][window], window, shown, y)) return;
     PlaceEdgeIndicator(slot % kChannelMarkers, window);
   }
   RepaintStrips();
@@ -536,13 +541,9 @@ POINT CWaveformWnd::ClampToGrid(POINT p) const {
 
 void CWaveformWnd::SetGroundMarkerState(int32_t signal, int32_t window, bool shown, int32_t y) {
   if (signal < 0 || signal >= kMarkedSignals || (window != 0 && window != 1)) return;
-  // The zoom window's markers sit beside grid 1 (with one grid, grid 1 is the whole area).
-  const int32_t top = ActiveGrid(window).top;
   {
     std::lock_guard<std::mutex> hold(stripLock_);
-    const sGroundMarker before = markers_[signal][window];
-    markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
-    if (before.shown == shown && before.y == markers_[signal][window].y) return;
+    if (!StoreMarker(markers_[signal][window], window, shown, y)) return;
     // A marker drawn in a new place (the reference level or the grid moved) takes its label
     // along, as one drawn for the first time does.
     SetSignalLabelPending(signal, window, shown ? 1 : 0);

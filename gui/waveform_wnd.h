@@ -142,6 +142,7 @@ class CWaveformWnd final : public CScopeWnd {
   void LayoutGroundStrips();
   void PlaceGroundMarker(int32_t signal, int32_t window);
   void PlaceEdgeIndicator(int32_t channel, int32_t window);
+  bool StoreMarker(sGroundMarker& marker, int32_t window, bool shown, int32_t y);
   void RepaintStrips();
   void DrawZoomBox(HDC dc, POINT origin);
   // A box of the screen painted again at the next paint.
