@@ -21,6 +21,7 @@
 #include "drivers/display_requests.h"
 #include "gui/zoom_history.h"
 #include "gui/annotations.h"
+#include "gui/horizontal_readouts.h"
 #include "gui/main_frame.h"
 #include "gui/signal_labels.h"
 #include "gui/scope_view.h"
@@ -271,6 +272,9 @@ class cAppWaveformWindowNeighbours final : public cWaveformWindowNeighbours {
     if (!g_pWaveformWnd) return;
     g_pWaveformWnd->SetGroundMarkerState(id, window, drawn != 0, ReferenceLevelScreenY(id, window));
   }
+  // A versus, histogram or database signal is drawn in the main window only: it keeps no mark
+  // beside the zoom window's grid.
+  void SignalChanged(int32_t id) override { ReferenceLevelMark(id, 1, 0.0, 0); }
 };
 
 // The window states place signals in the grids of the waveform window.
@@ -385,6 +389,13 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
   // The display's "Label State": the signal labels shown or parked.
   void SetLabelState(int32_t state) override { ::ShowSignalLabels(state != 0); }
   void DeleteAnnotations() override { DeleteAllAnnotations(false); }
+  // A new grid count: the sample-rate and depth readouts over the new grids are drawn again
+  // (posted to the GUI thread from any other).
+  void RefreshHorizontalReadouts() override { DrawHorizontalReadouts(); }
+  // Recalled display settings: the waveform window lays its panes out again on the GUI thread.
+  void LayoutPanes() override {
+    if (g_pWaveformWnd) g_pWaveformWnd->RequestLayout();
+  }
 
  private:
   static constexpr const char* kLegendWindow = "Color Grade";

@@ -26,6 +26,7 @@
 #include "gui/cancel_dialogs.h"
 #include "gui/horizontal_readouts.h"
 #include "gui/mask_test_dlg.h"
+#include "gui/waveform_wnd.h"
 #include "gui/zoom_history.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_result_fields.h"
@@ -121,6 +122,11 @@ class cAppMaskNeighbours final : public cMaskNeighbours {
 // The mask plane shows the picture of the mask the mask test made.
 class cAppMaskPlaneNeighbours final : public cMarkerNeighbours {
  public:
+  // A trigger-level line's glyph in the waveform window's ground strip (indicator numbers
+  // follow the trigger markers: their slot + 8).
+  void EdgeIndicator(int32_t number, int32_t window, bool show, int32_t position) override {
+    if (g_pWaveformWnd) g_pWaveformWnd->SetEdgeIndicator(number - kTriggerMarkerSources, window, show, position);
+  }
   const uint16_t* MaskRegionMap(int32_t* stride, int32_t* rows) override {
     return MaskPlaneMap(stride, rows);
   }

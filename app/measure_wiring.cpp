@@ -171,10 +171,20 @@ class cAppMarkerObjectNeighbours final : public cMarkerObjectNeighbours {
   int32_t MoveTriggerMarker(int32_t window, int32_t n, int32_t y, int32_t signal,
                             int32_t context) override {
     if (window < 0 || window > 1 || n < 0 || n >= kTriggerMarkerSources) return 0;
-    XYMarker* line = MarkerTable[kFirstTriggerMarker + window * kTriggerMarkerSources + n];
-    return line != nullptr ? line->MoveTo(y, signal, context) : 0;
+    auto* line = static_cast<TriggerMarker*>(MarkerTable[kFirstTriggerMarker + window * kTriggerMarkerSources + n]);
+    if (line == nullptr) return 0;
+    const int32_t moved = line->MoveTo(y, signal, context);
+    // The line's glyph in the ground strip follows it (an arrow at the strip's end for a level
+    // beyond the grid).
+    if (!line->visible) line->HideEdgeIndicator();
+    else if (moved != 0) line->ShowEdgeIndicator(y, signal);
+    return moved;
   }
-  void ResetAllMarkers() override { ::ResetAllMarkers(); }
+  void ResetAllMarkers() override {
+    ::ResetAllMarkers();
+    for (int32_t k = kFirstTriggerMarker; k < kMarkerTableSize; ++k)
+      if (MarkerTable[k] != nullptr) static_cast<TriggerMarker*>(MarkerTable[k])->HideEdgeIndicator();
+  }
   void ResetAndRedrawMarkers() override { ::ResetAndRedrawMarkers(); }
   void EraseMarkerPair(int32_t n) override {
     constexpr int32_t kPairs = 8;

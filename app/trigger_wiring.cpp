@@ -213,8 +213,10 @@ class cAppTrigMarkerNeighbours final : public cTrigMarkerNeighbours {
       r->markerFlags &= ~bit;
     if (slot >= kTriggerMarkerSources) return;
     for (int32_t window = 0; window < 2; ++window)
-      if (XYMarker* line = MarkerTable[kFirstTriggerMarker + window * kTriggerMarkerSources + slot])
+      if (auto* line = static_cast<TriggerMarker*>(MarkerTable[kFirstTriggerMarker + window * kTriggerMarkerSources + slot])) {
         line->Erase();
+        line->HideEdgeIndicator();
+      }
   }
   void StartMarkerTimer(uint32_t ms) override {
     if (HWND timers = GetTimerWindow()) ui::SetTimer(timers, kViewTimerId, ms, nullptr);

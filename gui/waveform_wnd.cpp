@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/signal_set.h"
 #include "display/disp_lookup_table.h"
 #include "display/scope_graphics.h"
 #include "display/screen_coords.h"
@@ -30,7 +31,8 @@ namespace {
 
 // The channels' markers are the ones the strips place (the others come with their owners).
 constexpr int32_t kChannelMarkers = 4;
-constexpr int32_t kChannelGlyphKind = 0;
+constexpr int32_t kSignalGlyphKind = 0;
+constexpr int32_t kFirstTriggerLevelMarker = 12;
 
 constexpr int32_t kFrame = 3;
 constexpr int32_t kGroundStrip = 22;
@@ -339,19 +341,87 @@ void CWaveformWnd::LayoutGroundStrips() {
       for (int32_t c = 1; c < kChannelMarkers; ++c)
         CGroundPane::SetMarkerColor(c, GroundIconTable()[static_cast<size_t>(c)].colour);
     }
-    for (int32_t c = 0; c < kChannelMarkers; ++c) PlaceGroundMarker(c, w);
+    for (int32_t signal = 0; signal < kMarkedSignals; ++signal) PlaceGroundMarker(signal, w);
+    for (int32_t slot = 0; slot < kEdgeIndicatorSlots; ++slot) PlaceEdgeIndicator(slot % kChannelMarkers, w);
   }
+}
+
+int32_t GroundMarkerOfSignal(int32_t signal) {
+  // The strips' markers: channels 0-3, the user functions 4-7, the internal functions 8-11,
+  // the memories 34-37.
+  constexpr int32_t kUserFunctionMarkers = 4, kInternalFunctionMarkers = 8, kMemoryMarkers = 34;
+  constexpr int32_t kFirstUserFunctionSignal = kFirstFunction + kFunctionCount / 2;
+  if (signal >= kFirstAnalogChannel && signal < kFirstAnalogChannel + kAnalogChannelCount)
+    return signal - kFirstAnalogChannel;
+  if (signal >= kFirstMemory && signal < kFirstMemory + kMemoryCount)
+    return kMemoryMarkers + signal - kFirstMemory;
+  if (signal >= kFirstFunction && signal < kFirstUserFunctionSignal)
+    return kInternalFunctionMarkers + signal - kFirstFunction;
+  if (signal >= kFirstUserFunctionSignal && signal < kFirstFunction + kFunctionCount)
+    return kUserFunctionMarkers + signal - kFirstUserFunctionSignal;
+  return -1;
 }
 
 void CWaveformWnd::PlaceGroundMarker(int32_t signal, int32_t window) {
   CGroundPane* strip = strips_[window].get();
-  if (!strip || signal >= kChannelMarkers || strip->Width() <= 0) return;
+  const int32_t marker = GroundMarkerOfSignal(signal);
+  if (!strip || marker < 0 || strip->Width() <= 0) return;
   const sGroundMarker& m = markers_[signal][window];
   if (m.shown) {
-    strip->SetMarkerRange(signal, 0, strip->Height());
-    strip->PlaceMarker(signal, kChannelGlyphKind, 0, m.y, true);
+    strip->SetMarkerRange(marker, 0, strip->Height());
+    strip->PlaceMarker(marker, kSignalGlyphKind, 0, m.y, true);
   } else {
-    strip->RemoveMarker(signal, true, 0, 0);
+    strip->RemoveMarker(marker, true, 0, 0);
+  }
+}
+
+// A channel's trigger-level glyph shows its first level, else its second: one glyph per
+// channel in a strip.
+void CWaveformWnd::PlaceEdgeIndicator(int32_t channel, int32_t window) {
+  CGroundPane* strip = strips_[window].get();
+  if (!strip || strip->Width() <= 0) return;
+  const int32_t marker = kFirstTriggerLevelMarker + channel;
+  for (int32_t kind = 0; kind < kEdgeIndicatorSlots / kChannelMarkers; ++kind) {
+    const sGroundMarker& m = edges_[kind * kChannelMarkers + channel][window];
+    if (!m.shown) continue;
+    strip->SetMarkerRange(marker, 0, strip->Height());
+    strip->PlaceMarker(marker, kind, 0, m.y, true);
+    return;
+  }
+  strip->RemoveMarker(marker, true, 0, 0);
+}
+
+// A marker's new state, its row counted from the top of the window's grid (the zoom window's
+// markers sit beside grid 1; with one grid, grid 1 is the whole area); false when nothing changed.
+bool CWaveformWnd::StoreMarker(sGroundMarker& marker, int32_t window, bool shown, int32_t y) {
+  const sGroundMarker before = marker;
+  marker = sGroundMarker{shown, shown ? y - ActiveGrid(window).top : -1};
+  return before.shown != marker.shown || before.y != marker.y;
+}
+
+void CWaveformWnd::SetEdgeIndicator(int32_t slot, int32_t window, bool shown, int32_t y) {
+  if (slot < 0 || slot >= kEdgeIndicatorSlots || (window != 0 && window != 1)) return;
+  {
+    std::lock_guard<std::mutex> hold(stripLock_);
+    if (!StoreMarker(edges_[slot][window], window, shown, y)) return;
+    PlaceEdgeIndicator(slot % kChannelMarkers, window);
+  }
+  RepaintStrips();
+}
+
+CWaveformWnd::sGroundMarker CWaveformWnd::EdgeIndicator(int32_t slot, int32_t window) const {
+  if (slot < 0 || slot >= kEdgeIndicatorSlots || (window != 0 && window != 1)) return {};
+  return edges_[slot][window];
+}
+
+// The strips' new picture goes to the screen: repainted here on the GUI thread, asked of the
+// view from any other.
+void CWaveformWnd::RepaintStrips() {
+  if (!GetSafeHwnd()) return;
+  if (IsGuiThread()) {
+    Redraw();
+  } else if (const HWND view = GetScopeViewWindow()) {
+    ui::PostMessage(view, WM_WAVEFORM_REPAINT, 0, 0);
   }
 }
 
@@ -471,26 +541,15 @@ POINT CWaveformWnd::ClampToGrid(POINT p) const {
 
 void CWaveformWnd::SetGroundMarkerState(int32_t signal, int32_t window, bool shown, int32_t y) {
   if (signal < 0 || signal >= kMarkedSignals || (window != 0 && window != 1)) return;
-  // The zoom window's markers sit beside grid 1 (with one grid, grid 1 is the whole area).
-  const int32_t top = ActiveGrid(window).top;
   {
     std::lock_guard<std::mutex> hold(stripLock_);
-    const sGroundMarker before = markers_[signal][window];
-    markers_[signal][window] = sGroundMarker{shown, shown ? y - top : -1};
-    if (before.shown == shown && before.y == markers_[signal][window].y) return;
+    if (!StoreMarker(markers_[signal][window], window, shown, y)) return;
     // A marker drawn in a new place (the reference level or the grid moved) takes its label
     // along, as one drawn for the first time does.
     SetSignalLabelPending(signal, window, shown ? 1 : 0);
     PlaceGroundMarker(signal, window);
   }
-  // The strip's new picture goes to the screen: repainted here on the GUI thread, asked of the
-  // view from any other.
-  if (!GetSafeHwnd()) return;
-  if (IsGuiThread()) {
-    Redraw();
-  } else if (const HWND view = GetScopeViewWindow()) {
-    ui::PostMessage(view, WM_WAVEFORM_REPAINT, 0, 0);
-  }
+  RepaintStrips();
 }
 
 CWaveformWnd::sGroundMarker CWaveformWnd::GroundMarker(int32_t signal, int32_t window) const {

@@ -35,6 +35,8 @@ uint32_t PackPoint(int32_t x, int32_t y);
 // icons 0-11 (channels, functions, the signals of objects 5-8), 34-37 (memories), 16-33 (D0-D15,
 // buses 1 and 2), then 12-15 (the channels' trigger levels, three kinds each).
 std::vector<sGroundGlyph> GroundIconTable();
+// The strip marker of a signal (channels, functions, memories); -1 for a signal without one.
+int32_t GroundMarkerOfSignal(int32_t signal);
 
 // The dots of a grid's graticule inside its frame `r` (drawn while the grid setting is on): a dot
 // every fifth of a division along each division line, 10 divisions across and 8 down.
@@ -101,6 +103,12 @@ class CWaveformWnd final : public CScopeWnd {
   };
   void SetGroundMarkerState(int32_t signal, int32_t window, bool shown, int32_t y);
   sGroundMarker GroundMarker(int32_t signal, int32_t window) const;
+  // The trigger-level glyph of a level line (slot 0-3 the first level of channels 1-4, 4-7 their
+  // second level) in a window's strip: at the line's row, or an arrow at the strip's end when the
+  // level lies beyond the grid. The row is a screen row, as for the ground markers.
+  static constexpr int32_t kEdgeIndicatorSlots = 8;
+  void SetEdgeIndicator(int32_t slot, int32_t window, bool shown, int32_t y);
+  sGroundMarker EdgeIndicator(int32_t slot, int32_t window) const;
   // The ground strip of a window (0 or 1; null for another) and where it lies (screen).
   CGroundPane* GroundStrip(int32_t window) const;
   // A press on a signal's marker in a window handed on from outside the pane (a click on the
@@ -133,6 +141,9 @@ class CWaveformWnd final : public CScopeWnd {
   void DrawZoomBand(HDC dc, POINT origin);
   void LayoutGroundStrips();
   void PlaceGroundMarker(int32_t signal, int32_t window);
+  void PlaceEdgeIndicator(int32_t channel, int32_t window);
+  bool StoreMarker(sGroundMarker& marker, int32_t window, bool shown, int32_t y);
+  void RepaintStrips();
   void DrawZoomBox(HDC dc, POINT origin);
   // A box of the screen painted again at the next paint.
   void InvalidateScreenBox(RECT box);
@@ -145,6 +156,7 @@ class CWaveformWnd final : public CScopeWnd {
   double trigger_[2] = {150.0, 150.0};
   static constexpr int32_t kMarkedSignals = 56;  // signal ids 0-55
   sGroundMarker markers_[kMarkedSignals][2];
+  sGroundMarker edges_[kEdgeIndicatorSlots][2];
   bool shown_ = false;
   bool laying_ = false;
   bool gridComputed_ = false;

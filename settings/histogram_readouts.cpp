@@ -1,6 +1,8 @@
 #include "settings/histogram_readouts.h"
 
+#include <algorithm>
 #include <bitset>
+#include <cstring>
 
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
@@ -39,6 +41,15 @@ const char* LabelOf(int32_t type, bool across) {
     case kLogOffsetType: return across ? "X Offset" : "Y Offset";
     default: return GetMeasDef(type).name;
   }
+}
+
+// A label ends a blank before its value's cell: one that would run into the value ("Hits",
+// "Peak", "Median") starts further left.
+int32_t LabelColumn(const sHistogramReadout& e, const char* label) {
+  const sReadoutCell* cell = ReadoutCell(e.key);
+  if (!cell || !label) return e.column;
+  const int32_t room = cell->column - 1 - static_cast<int32_t>(std::strlen(label));
+  return std::max(0, std::min(e.column, room));
 }
 
 }  // namespace
@@ -87,8 +98,8 @@ void PlaceHistogramReadouts(const sHistogramReadoutLayout& layout) {
     }
     if (e.type == 0) continue;
     const int32_t type = HistogramReadoutType(e.type, layout.logarithmic);
-    panel.PrintPanelText(kPanelHistogram, e.row, e.column, LabelOf(type, layout.countAxisAcross),
-                         kOwnColour);
+    const char* label = LabelOf(type, layout.countAxisAcross);
+    panel.PrintPanelText(kPanelHistogram, e.row, LabelColumn(e, label), label, kOwnColour);
     const int32_t sources[4] = {kHistReadoutsSignal, kMeasSourceNone, kMeasSourceNone,
                                 kMeasSourceNone};
     if (AddMeasurement(sources, 0, type, 0, kMeasOwnedBySlot, 0, e.key, -1, 0, 0, 0, nullptr,

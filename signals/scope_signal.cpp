@@ -1034,6 +1034,10 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
       mask &= 1u;
       if (GetVerticalChangeBits(kContextCurrent) & 5u) WaveformWindowNeighbours().SignalChanged(id);
     }
+    // A window that no longer shows the signal loses its reference-level mark (the ground
+    // strip's marker of a signal switched off).
+    for (int32_t w = 0; w < 2; ++w)
+      if (!(mask >> w & 1u)) WaveformWindowNeighbours().ReferenceLevelMark(id, w, 0.0, 0);
     const int32_t shown = static_cast<int32_t>((mask & 1u) + (mask >> 1 & 1u));
     if (mask == 2u) SetVerticalChangeBitsOr(GetVerticalChangeBits(kContextWindow1), kContextWindow2);
 

@@ -18,6 +18,7 @@
 #include "display/monolite_graphics.h"
 #include "display/screen_coords.h"
 #include "display/text_panels.h"
+#include "gui/ground_pane.h"
 #include "gui/waveform_wnd.h"
 #include "platform/os/config.h"
 #include "platform/ui/compositor.h"
@@ -169,6 +170,22 @@ TEST_F(TraceScreenTest, ReferenceLevelShowsAsTheGroundMarker) {
   WaveformWindowNeighbours().ReferenceLevelMark(0, 2, 0.0, 1);
   EXPECT_FALSE(g_pWaveformWnd->GroundMarker(kSignalCount, 0).shown);
   EXPECT_FALSE(g_pWaveformWnd->GroundMarker(0, 1).shown);
+  Close();
+}
+
+// A signal switched off takes its ground marker with it at its next analysis (the one that erases
+// its trace): the strip shows no marker of a signal that is not on the screen.
+TEST_F(TraceScreenTest, ASignalSwitchedOffLosesItsGroundMarker) {
+  ShowChannelOne();
+  WaveformWindowNeighbours().ReferenceLevelMark(0, 0, 0.0, 1);
+  ASSERT_TRUE(g_pWaveformWnd->GroundMarker(0, 0).shown);
+  DisplaySignalOff(0, 0);
+  s->Analyze(0, 0, nullptr);
+  EXPECT_FALSE(g_pWaveformWnd->GroundMarker(0, 0).shown);
+  const CGroundPane* strip = g_pWaveformWnd->GroundStrip(0);
+  ASSERT_NE(strip, nullptr);
+  for (int32_t y = 0; y < strip->Height(); ++y)
+    for (int32_t x = 0; x < strip->Width(); ++x) ASSERT_EQ(strip->OwnersAt(x, y) & 1u, 0u) << x << "," << y;
   Close();
 }
 

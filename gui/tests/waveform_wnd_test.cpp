@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "gui/ground_pane.h"
 #include "gui/scope_palette_dc.h"
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_surface.h"
@@ -245,3 +246,91 @@ TEST(WaveformWndTest, EveryChannelsGroundMarkerShowsItsOwnNumber) {
 }
 
 }  // namespace waveform_wnd_markers_test
+
+namespace waveform_wnd_strip_glyphs_test {
+
+constexpr RECT kStripPane{0, 0, 1024, 500};
+
+// The pixels a marker owns in strip 0, relative to its first one.
+std::vector<std::pair<int32_t, int32_t>> Shape(const CGroundPane& strip, int32_t marker) {
+  std::vector<std::pair<int32_t, int32_t>> s;
+  for (int32_t y = 0; y < strip.Height(); ++y)
+    for (int32_t x = 0; x < strip.Width(); ++x)
+      if (strip.OwnersAt(x, y) & (uint64_t{1} << marker)) s.emplace_back(x, y);
+  if (s.empty()) return s;
+  const auto [x0, y0] = s.front();
+  int32_t left = x0;
+  for (const auto& p : s) left = std::min(left, p.first);
+  for (auto& p : s) p = {p.first - left, p.second - y0};
+  return s;
+}
+
+// The user functions, the memories and the internal functions have pictures of their own in the
+// strip, each different from the others and from channel 1's.
+TEST(WaveformWndTest, FunctionsMemoriesAndInternalSignalsShowTheirOwnMarkers) {
+  CWaveformWnd w;
+  w.SetRect(kStripPane);
+  w.Layout();
+  const RECT strip = w.GetGroundStripRect(0);
+  struct sRow {
+    int32_t signal, marker;
+  };
+  // FUNC1-4 (signals 48-51), memories 1-4 (40-43), the recovered clock, the second internal
+  // function, the measurement trend and the jitter spectrum (44-47).
+  const sRow rows[] = {{0, 0},   {48, 4},  {49, 5},  {50, 6},  {51, 7},  {40, 34}, {41, 35},
+                       {42, 36}, {43, 37}, {44, 8},  {45, 9},  {46, 10}, {47, 11}};
+  for (const sRow& r : rows) EXPECT_EQ(GroundMarkerOfSignal(r.signal), r.marker) << r.signal;
+  for (const int32_t none : {4, 36, 52, 53, 54, 55, -1, 56}) EXPECT_EQ(GroundMarkerOfSignal(none), -1);
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> shapes;
+  for (const sRow& r : rows) {
+    w.SetGroundMarkerState(r.signal, 0, true, strip.top + 60);
+    shapes.push_back(Shape(*w.GroundStrip(0), r.marker));
+    EXPECT_FALSE(shapes.back().empty()) << "signal " << r.signal;
+    w.SetGroundMarkerState(r.signal, 0, false, 0);
+    EXPECT_TRUE(Shape(*w.GroundStrip(0), r.marker).empty()) << "signal " << r.signal << " removed";
+  }
+  // The second internal function shares FUNC2's picture; every other pair differs.
+  for (size_t a = 0; a < shapes.size(); ++a)
+    for (size_t b = a + 1; b < shapes.size(); ++b)
+      if (!(rows[a].signal == 49 && rows[b].signal == 45))
+        EXPECT_NE(shapes[a], shapes[b]) << rows[a].signal << " and " << rows[b].signal;
+}
+
+// A trigger level's glyph sits at its line's row, shows an arrow when the level lies beyond the
+// grid, shows the second level while the first is hidden, and goes with both.
+TEST(WaveformWndTest, TriggerLevelGlyphsFollowTheirLines) {
+  CWaveformWnd w;
+  w.SetRect(kStripPane);
+  w.Layout();
+  const RECT strip = w.GetGroundStripRect(0);
+  constexpr int32_t kChannel2Level = 12 + 1;
+  const CGroundPane& pane = *w.GroundStrip(0);
+  w.SetEdgeIndicator(1, 0, true, strip.top + 100);
+  const auto level = Shape(pane, kChannel2Level);
+  ASSERT_FALSE(level.empty());
+  EXPECT_EQ(pane.MarkerVariant(kChannel2Level), CGroundPane::kAtLevel);
+  // The glyph moves with its line.
+  const int32_t at = pane.MarkerPosition(kChannel2Level, 0).y;
+  w.SetEdgeIndicator(1, 0, true, strip.top + 150);
+  EXPECT_EQ(pane.MarkerPosition(kChannel2Level, 0).y, at + 50);
+  EXPECT_EQ(Shape(pane, kChannel2Level), level);
+  w.SetEdgeIndicator(1, 0, true, strip.top - 50);
+  EXPECT_EQ(pane.MarkerVariant(kChannel2Level), CGroundPane::kAboveTop);
+  EXPECT_NE(Shape(pane, kChannel2Level), level);
+  // The second level (slot 5) shows its own glyph once the first is gone.
+  w.SetEdgeIndicator(5, 0, true, strip.top + 200);
+  w.SetEdgeIndicator(1, 0, false, 0);
+  const auto second = Shape(pane, kChannel2Level);
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, level);
+  w.SetEdgeIndicator(5, 0, false, 0);
+  EXPECT_TRUE(Shape(pane, kChannel2Level).empty());
+  EXPECT_FALSE(w.EdgeIndicator(5, 0).shown);
+  // Slots and windows out of range are ignored.
+  w.SetEdgeIndicator(8, 0, true, strip.top + 10);
+  w.SetEdgeIndicator(0, 2, true, strip.top + 10);
+  EXPECT_FALSE(w.EdgeIndicator(8, 0).shown);
+  EXPECT_TRUE(Shape(pane, 12).empty());
+}
+
+}  // namespace waveform_wnd_strip_glyphs_test

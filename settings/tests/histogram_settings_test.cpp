@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -246,6 +247,46 @@ TEST_F(HistogramSettings, TheTitleNamesWhatFeedsTheHistogram) {
     for (const auto& [row, text] : texts->printed) seen += std::to_string(row) + ":" + text + "|";
     EXPECT_TRUE(titled(c.title)) << seen;
   }
+  Set(kOn, 0);
+  InstallMeasSlotNeighbours(nullptr);
+}
+
+// Every label of the panel ends at least a blank before its value's cell ("Hits", "Peak" and
+// "Median" once ran into their numbers), in both modes and both scale types.
+TEST_F(HistogramSettings, EveryLabelEndsBeforeItsValue) {
+  struct Placed : cMeasSlotNeighbours {
+    std::vector<std::tuple<int32_t, int32_t, std::string>> printed;
+    void PrintPanelText(const char* panel, int32_t row, int32_t column, const char* text,
+                        int32_t) override {
+      if (std::string(panel) == kPanelHistogram) printed.emplace_back(row, column, text);
+    }
+  };
+  auto panel = std::make_unique<Placed>();
+  Placed* texts = panel.get();
+  InstallMeasSlotNeighbours(std::move(panel));
+  answers->slot = 0;
+  for (const int32_t mode : {kModeWaveform, kModeMeasurement})
+    for (const int32_t scale : {0, kScaleLogarithmic}) {
+      texts->printed.clear();
+      Set(kOn, 0);
+      Set(kMode, mode);
+      Set(kScaleType, scale);
+      Set(kOn, 1);
+      int32_t checked = 0;
+      for (int32_t key = 206; key <= 224; ++key) {
+        const sReadoutCell* cell = ReadoutCell(key);
+        if (!cell) continue;
+        for (const auto& [row, column, text] : texts->printed) {
+          // The label of this cell: on its row, the nearest one left of it.
+          if (row != cell->row || column >= cell->column || column + 16 < cell->column) continue;
+          if (text.empty() || (text[0] >= '0' && text[0] <= '9')) continue;
+          ++checked;
+          EXPECT_LT(column + static_cast<int32_t>(text.size()), cell->column)
+              << "'" << text << "' of " << key << " (mode " << mode << ", scale " << scale << ")";
+        }
+      }
+      EXPECT_GE(checked, 10) << mode;
+    }
   Set(kOn, 0);
   InstallMeasSlotNeighbours(nullptr);
 }
