@@ -288,6 +288,9 @@ void BandwidthLimits(sControl*, sControlRequest*) {
   // Standard: the filter's current maximum only. Increased (0): the table above it. Noise
   // reduction (2): the table below it.
   const float maximum = AcqSettingsNeighbours().ReconFilterMaximum();
+  // A reset (Default Setup, *RST) goes back to the filter's own bandwidth: a fixed default below
+  // it would lie outside the standard limits and be refused as out of range.
+  g_AcqDefaults.filterBandwidth = maximum;
   float lo = maximum, hi = maximum;
   const float* table = nullptr;
   const int32_t n = ReconTable(&table);
@@ -813,6 +816,7 @@ void AfterInit(int32_t) {
   // The filter bandwidth starts at the reconstruction filter's maximum.
   const float maximum = AcqSettingsNeighbours().ReconFilterMaximum();
   g_bandwidthLim.min = g_bandwidthLim.max = maximum;
+  g_AcqDefaults.filterBandwidth = maximum;
   BindFrontPanelKey(433, &g_cPoll, 32);
   g_link[0] = FindControl(kGroupTimebase, 13);
   for (sControl* c : {&g_cRate, &g_cRateMode, &g_cDepth, &g_cDepthMode, &g_cSampling})
