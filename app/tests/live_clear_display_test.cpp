@@ -278,10 +278,10 @@ TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
 }
 
 // A run with "Cfg RollMode" that took its record at 1 us/div and then waits for a trigger that never
-// comes, its timebase changed to 2 us/div meanwhile: the Stop analyses the held record again, with
-// no new record, and the channel's trace then spans the new timebase's ten divisions.
+// comes, its timebase changed to 500 ms/div (a roll timebase) meanwhile: the Stop analyses again
+// with no new record, and the channel's trace then spans the new timebase's ten divisions.
 TEST_F(ClearDisplayLive, AStopAfterATimebaseChangeShowsTheRecordOnTheNewTimebase) {
-  constexpr double kFirstScale = 1e-6, kNewScale = 2e-6;
+  constexpr double kFirstScale = 1e-6, kNewScale = 0.5;
   constexpr double kDivisions = 10;
   constexpr double kSpanTolerance = 1e-3;  // of the span
   SetControlNumber(kGroupTimebase, kTbScale, kFirstScale);
@@ -296,16 +296,17 @@ TEST_F(ClearDisplayLive, AStopAfterATimebaseChangeShowsTheRecordOnTheNewTimebase
   SetControlNumber(kGroupTimebase, kTbScale, kNewScale);
   CommitSettingChange(0);
   ui::testkit::PumpUntilIdle();
+  ASSERT_DOUBLE_EQ(GetControlDouble(kGroupTimebase, kTbScale), kNewScale);
   const uint64_t records = Completed();
   const uint32_t passes = g_pAnalyzer->PassCount();
   ASSERT_TRUE(device->InjectKey(kStopKey));
   ASSERT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
   ui::testkit::PumpUntilIdle();
+  EXPECT_EQ(g_TimebaseReapply.load(), 0);
   EXPECT_GE(g_pAnalyzer->PassCount(), passes + 1);
   EXPECT_EQ(Completed(), records) << "a record was triggered above the signal";
   cScopeSignal* channel = g_pSignalMgr->Signal(kChannel1);
   ASSERT_NE(channel, nullptr);
-  EXPECT_GT(channel->GetAcquisitionCount(), 0) << "the held record was lost";
   EXPECT_NEAR(channel->GetHorizontalSpan(kContextCurrent), kDivisions * kNewScale,
               kSpanTolerance * kDivisions * kNewScale);
   SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);

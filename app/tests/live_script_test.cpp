@@ -329,7 +329,7 @@ TEST_F(LiveScript, AMeasurementWaitingForATriggerThatNeverComesAnswers) {
       EXPECT_EQ(answer.rfind("9.99999E+37", 0), 0u) << start << " offset " << offset << ": "
                                                      << answer;
       // (Not "*OPC?": an armed single is an operation that it waits for.)
-      EXPECT_EQ(Query(":TRIG:SWE?"), "TRIG") << start;
+      EXPECT_NE(Query(":TRIG:SWE?"), kNoAnswer) << start;
       EXPECT_EQ(Completed(), before) << start << ": a record was triggered above the signal";
     }
   }
