@@ -23,6 +23,9 @@
 #include "platform/os/sync.h"
 #include "math/derived_defs.h"
 #include "settings/acquisition_records.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
+#include "signals/constant_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
@@ -892,6 +895,12 @@ int32_t cAcqSettingsNeighbours::ReconFilterTable(const float** table) {
   return 0;
 }
 void cAcqSettingsNeighbours::RebuildSourceLists() { ::RebuildSourceLists(); }
+void cAcqSettingsNeighbours::MarkSourceRefresh(int32_t source) {
+  // Only an installed analog channel has a vertical apply to refresh; other sources pass.
+  if (source < 0 || source >= kAnalogChannelCount || !g_InstalledChannels.Contains(source)) return;
+  if (sControl* c = FindControl(ChannelGroup(source), kChApplyVertical)) MarkControlRefresh(c);
+  g_VerticalChangedChannels.Add(source);
+}
 
 const sGroupTag* AcquisitionGroupDescriptor() {
   static const bool once = [] {
