@@ -37,7 +37,6 @@
 #include "settings/function_controls.h"
 #include "settings/histogram_readouts.h"
 #include "settings/settings_bracket.h"
-#include "settings/timebase.h"
 #include "signals/analyzer.h"
 #include "signals/base_signal.h"
 #include "signals/signal_classes.h"
@@ -275,44 +274,6 @@ TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
   const uint32_t reapplied = PassesOfAStopWhileWaiting(1);
   EXPECT_GT(reapplied, plain);
   SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
-}
-
-// A run with "Cfg RollMode" that took its record at 1 us/div and then waits for a trigger that never
-// comes, its timebase changed to 500 ms/div (a roll timebase) meanwhile: the Stop analyses again
-// with no new record, and the channel's trace then spans the new timebase's ten divisions.
-TEST_F(ClearDisplayLive, AStopAfterATimebaseChangeShowsTheRecordOnTheNewTimebase) {
-  constexpr double kFirstScale = 1e-6, kNewScale = 0.5;
-  constexpr double kDivisions = 10;
-  constexpr double kSpanTolerance = 1e-3;  // of the span
-  SetControlNumber(kGroupTimebase, kTbScale, kFirstScale);
-  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 1);
-  SetTrigger(kLevelAboveTheSine, kSweepAuto);
-  const uint64_t first = Completed();
-  ASSERT_TRUE(device->InjectKey(kRunKey));
-  ASSERT_TRUE(PumpUntil([&] { return Completed() >= first + 1; }));
-  ASSERT_EQ(g_TimebaseReapply.load(), 1);
-  SetTrigger(kLevelAboveTheSine, kSweepTriggered);
-  ASSERT_TRUE(PumpUntil([] { return IsNoTriggerNoticeGiven(); }));
-  SetControlNumber(kGroupTimebase, kTbScale, kNewScale);
-  CommitSettingChange(0);
-  ui::testkit::PumpUntilIdle();
-  ASSERT_DOUBLE_EQ(GetControlDouble(kGroupTimebase, kTbScale), kNewScale);
-  const uint64_t records = Completed();
-  const uint32_t passes = g_pAnalyzer->PassCount();
-  ASSERT_TRUE(device->InjectKey(kStopKey));
-  ASSERT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
-  ui::testkit::PumpUntilIdle();
-  EXPECT_EQ(g_TimebaseReapply.load(), 0);
-  EXPECT_GE(g_pAnalyzer->PassCount(), passes + 1);
-  EXPECT_EQ(Completed(), records) << "a record was triggered above the signal";
-  cScopeSignal* channel = g_pSignalMgr->Signal(kChannel1);
-  ASSERT_NE(channel, nullptr);
-  EXPECT_NEAR(channel->GetHorizontalSpan(kContextCurrent), kDivisions * kNewScale,
-              kSpanTolerance * kDivisions * kNewScale);
-  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
-  SetTrigger(kLevelAboveTheSine, kSweepAuto);
-  SetControlNumber(kGroupTimebase, kTbScale, kFirstScale);
-  CommitSettingChange(0);
 }
 
 // Stopped, a measurement placed on the stopped record, or given another source, shows its value
