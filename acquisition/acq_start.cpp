@@ -60,6 +60,12 @@ bool AllExpired(const sSignalSet& timers) { return g_ScopeTimerTable.AreAllExpir
 bool AutoTriggerEnabled() { return AutoTriggerOverrideState().type != 0; }
 double AutoTriggerExtra() { return AutoTriggerOverrideState().seconds; }
 
+bool SweepWaitsForTrigger() {
+  if (AutoTriggerEnabled()) return false;
+  const sWindowRecord* w = g_pWindowTemplate ? g_pWindowTemplate->GetWindowRecord(0) : nullptr;
+  return w == nullptr || !w->rollFlag;
+}
+
 sSignalSet BuildSourceTimerSet(const sSignalSet& sources) {
   sSignalSet timers = TimerSet();
   sSignalSet set = sources;

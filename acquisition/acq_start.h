@@ -74,6 +74,9 @@ double GetTriggerTimeoutPeriod();
 // record time.
 bool AutoTriggerEnabled();
 double AutoTriggerExtra();
+// The sweep waits for a trigger that the signal alone can give: no auto trigger, and no roll
+// record (roll runs on without triggers).
+bool SweepWaitsForTrigger();
 
 // False only when the single cycle is installed, the single-shot mode word is 1 and its
 // override word is 0.

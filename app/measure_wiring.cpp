@@ -60,6 +60,18 @@ class cAppEdgeFindingNeighbours final : public cEdgeFindingNeighbours {
   std::unique_ptr<sBusyNotice> notice_;
 };
 
+// A measurement without a time limit of its own (a remote query, the measure-now key) that waits
+// for its record while the sweep waits for a trigger waits for the trigger this long at most: a
+// trigger that does not come (a level above the signal) ends the wait, and the measurement answers
+// with no result instead of holding its session. The limit runs from the moment the board is
+// armed; a triggered record is waited for to its end. Callers with a limit of their own (the
+// calibration steps) keep it.
+constexpr int32_t kTriggerWatchTenths = 10;
+
+int32_t MeasurementPassLimit(int32_t tenths) {
+  return tenths < 0 && SweepWaitsForTrigger() ? kTriggerWatchTenths : tenths;
+}
+
 class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
  public:
   void PauseAcquisition() override { ::PauseAcquisition(); }
@@ -119,8 +131,12 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
     sources.Add(source1).Add(source2);
     return AnyAcquisitionChangePending(sources);
   }
-  int32_t RunAcquisitionPass(int32_t tenths) override { return RunAcquisitionAbortable(tenths); }
-  int32_t DigitizeOnce(int32_t tenths) override { return RunDigitizePass(tenths, 1); }
+  int32_t RunAcquisitionPass(int32_t tenths) override {
+    return RunAcquisitionAbortable(MeasurementPassLimit(tenths));
+  }
+  int32_t DigitizeOnce(int32_t tenths) override {
+    return RunDigitizePass(MeasurementPassLimit(tenths), 1);
+  }
   void* RegisterDeviceClear(void (*callback)(void*), void* context) override {
     return RegisterEndedByClose(callback, context);
   }

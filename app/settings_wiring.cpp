@@ -39,6 +39,8 @@
 #include "math/derived_defs.h"
 #include "math/function_definitions.h"
 #include "math/function_settings.h"
+#include "math/filters.h"
+#include "math/recon_filter.h"
 #include "measure/meas_definitions.h"
 #include "measure/measure_engine.h"
 #include "measure/measurement_slots.h"
@@ -193,6 +195,19 @@ class cAppAcqSettingsNeighbours final : public cAcqSettingsNeighbours {
   void InstallDigitizeCycle(int32_t on) override { ::InstallDigitizeCycle(on); }
   // The serial trigger sub-mode fixes the sample rate it needs.
   bool AdvancedTrigMode5() override { return IsAdvancedTrigMode(5); }
+  // The main reconstruction filter's bandwidths: its table, its own maximum and the setting.
+  int32_t ReconFilterTable(const float** table) override {
+    cReconFilter* f = MainReconFilter();
+    if (table) *table = f ? f->GetBandwidthTable() : nullptr;
+    return f && f->GetBandwidthTable() ? f->GetBandwidthTableSize() : 0;
+  }
+  float ReconFilterMaximum() override {
+    cReconFilter* f = MainReconFilter();
+    return f ? static_cast<float>(f->GetMaxBandwidth()) : 0.0f;
+  }
+  void SetReconFilter(float bandwidth, int32_t flag) override {
+    if (cReconFilter* f = MainReconFilter()) f->SetBandwidth(bandwidth, flag);
+  }
   float TriggerModeRate() override { return GetSerialSampleRate(); }
   // On the HS hardware the rate control offers the rates the family reaches, the same ladder
   // its window template picks from (a narrower table would refuse the rate an automatic window

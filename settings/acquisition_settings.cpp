@@ -23,6 +23,9 @@
 #include "platform/os/sync.h"
 #include "math/derived_defs.h"
 #include "settings/acquisition_records.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
+#include "signals/constant_sets.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
@@ -288,6 +291,9 @@ void BandwidthLimits(sControl*, sControlRequest*) {
   // Standard: the filter's current maximum only. Increased (0): the table above it. Noise
   // reduction (2): the table below it.
   const float maximum = AcqSettingsNeighbours().ReconFilterMaximum();
+  // A reset (Default Setup, *RST) goes back to the filter's own bandwidth: a fixed default below
+  // it would lie outside the standard limits and be refused as out of range.
+  g_AcqDefaults.filterBandwidth = maximum;
   float lo = maximum, hi = maximum;
   const float* table = nullptr;
   const int32_t n = ReconTable(&table);
@@ -813,6 +819,7 @@ void AfterInit(int32_t) {
   // The filter bandwidth starts at the reconstruction filter's maximum.
   const float maximum = AcqSettingsNeighbours().ReconFilterMaximum();
   g_bandwidthLim.min = g_bandwidthLim.max = maximum;
+  g_AcqDefaults.filterBandwidth = maximum;
   BindFrontPanelKey(433, &g_cPoll, 32);
   g_link[0] = FindControl(kGroupTimebase, 13);
   for (sControl* c : {&g_cRate, &g_cRateMode, &g_cDepth, &g_cDepthMode, &g_cSampling})
@@ -888,6 +895,12 @@ int32_t cAcqSettingsNeighbours::ReconFilterTable(const float** table) {
   return 0;
 }
 void cAcqSettingsNeighbours::RebuildSourceLists() { ::RebuildSourceLists(); }
+void cAcqSettingsNeighbours::MarkSourceRefresh(int32_t source) {
+  // Only an installed analog channel has a vertical apply to refresh; other sources pass.
+  if (source < 0 || source >= kAnalogChannelCount || !g_InstalledChannels.Contains(source)) return;
+  if (sControl* c = FindControl(ChannelGroup(source), kChApplyVertical)) MarkControlRefresh(c);
+  g_VerticalChangedChannels.Add(source);
+}
 
 const sGroupTag* AcquisitionGroupDescriptor() {
   static const bool once = [] {

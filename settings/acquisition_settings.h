@@ -79,9 +79,10 @@ class cAcqSettingsNeighbours {
   // The measurement engine: the averaging instance (kind 20) added on channels 0..3 with the
   // changed-data set raised (on 1), or removed from every source (on 0).
   virtual void AveragingInstances(int32_t /*on*/) {}
-  // The channel sets: mark a source's per-source refresh control (when installed) and add it to
-  // the vertical-changed set; rebuild the source lists after a muxing change.
-  virtual void MarkSourceRefresh(int32_t /*source*/) {}
+  // The channel sets: mark a source's per-source refresh control (an installed channel's vertical
+  // apply) and add it to the vertical-changed set; rebuild the source lists after a muxing change.
+  // The channel sets stand on this floor: the defaults do it.
+  virtual void MarkSourceRefresh(int32_t source);
   virtual void RebuildSourceLists();  // the source names' lists and masks
   // The mask test runs (23/81); the mask test or a serial decode or analysis needs the
   // acquisition.

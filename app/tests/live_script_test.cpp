@@ -20,6 +20,7 @@
 
 #include "app/tests/live_socket_suite.h"
 #include "core/run_state.h"
+#include "settings/acquisition_settings.h"
 #include "sim/signal_sample_source.h"
 
 namespace live_script_test {
@@ -301,6 +302,38 @@ TEST_F(LiveScript, OperationCompleteWaitsForTheSingleRecord) {
   EXPECT_EQ(answer, "1\n");
   EXPECT_EQ(Completed(), before) << "a record was triggered above the signal";
   EXPECT_EQ(Query(":TRIG:LEV CHAN1,0.2;:TRIG:SWE AUTO;*OPC?"), "1");
+}
+
+// A measurement whose record waits for a trigger that never comes (a level above the signal, a
+// triggered sweep) answers with no result instead of holding the session until the pass's
+// longest wait: with a single armed and in a run alike, the channel's offset changed just before
+// (so that only a fresh record would do). The session answers the next query, and no record was
+// triggered above the signal.
+TEST_F(LiveScript, AMeasurementWaitingForATriggerThatNeverComesAnswers) {
+  constexpr double kAboveTheSignal = 3, kMovedOffset = 0.01;
+  // Far below the longest pass a lost trigger held the session for before.
+  constexpr std::chrono::milliseconds kAnswersWithin{kAcqPassLongestWaitMs / 4};
+  const char* const starts[] = {":SING", ":RUN"};
+  for (const char* start : starts) {
+    for (const double offset : {kMovedOffset, 0.0}) {
+      ASSERT_EQ(Query(":STOP;:TIM:SCAL 1E-6;:TRIG:SWE TRIG;:TRIG:LEV CHAN1," +
+                      Number(kAboveTheSignal) + ";*OPC?"),
+                "1");
+      ASSERT_TRUE(Send(std::string(start) + ";:CHAN1:OFFS " + Number(offset)));
+      ASSERT_TRUE(PumpUntil([] { return GetRunState() != 0; }));
+      const uint64_t before = Completed();
+      const auto asked = std::chrono::steady_clock::now();
+      const std::string answer = Query(":MEAS:VPP? CHAN1");
+      const auto waited = std::chrono::steady_clock::now() - asked;
+      EXPECT_LT(waited, kAnswersWithin) << start << " offset " << offset;
+      EXPECT_EQ(answer.rfind("9.99999E+37", 0), 0u) << start << " offset " << offset << ": "
+                                                     << answer;
+      // (Not "*OPC?": an armed single is an operation that it waits for.)
+      EXPECT_NE(Query(":TRIG:SWE?"), kNoAnswer) << start;
+      EXPECT_EQ(Completed(), before) << start << ": a record was triggered above the signal";
+    }
+  }
+  EXPECT_EQ(Query(":STOP;:TRIG:LEV CHAN1,0.2;:TRIG:SWE AUTO;:CHAN1:OFFS 0;*CLS;*OPC?"), "1");
 }
 
 // With colour grade on, a measurement of the colour-grade database of channel 1 answers its value

@@ -20,6 +20,7 @@
 #include "platform/os/sync.h"
 #include "remote/device_clear.h"
 #include "settings/acquisition_settings.h"
+#include "settings/control_db.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
@@ -498,6 +499,22 @@ TEST_F(AcqBandwidth, TheEnhancedModeChoosesThePartOfTheTable) {
     EXPECT_FLOAT_EQ(F(Acq(kAcqFilterBandwidth)), c.expected) << c.mode << " " << c.asked;
     EXPECT_FLOAT_EQ(g_reconSet, c.expected) << "the filter follows";
   }
+}
+
+// A reset (Default Setup, *RST) goes back to the filter's own bandwidth, the one value the
+// standard mode allows: the default follows the filter's maximum.
+TEST_F(AcqBandwidth, AResetGoesBackToTheFiltersOwnBandwidth) {
+  const sContinuousValue& v = Acq(kAcqFilterBandwidth)->value->continuous;
+  ASSERT_NE(v.defaultValue, nullptr);
+  EXPECT_FLOAT_EQ(*static_cast<const float*>(v.defaultValue), 2e9f);
+  SetControlIntById(kGroupAcquisition, kAcqEnhancedBandwidth, 2);
+  UpdateControls(0, 44);
+  SetF(Acq(kAcqFilterBandwidth), 1e9f);
+  UpdateControls(0, 44);
+  ASSERT_FLOAT_EQ(F(Acq(kAcqFilterBandwidth)), 1e9f);
+  ResetGroupDefaults(kGroupAcquisition, 0);
+  UpdateControls(0, 44);
+  EXPECT_FLOAT_EQ(F(Acq(kAcqFilterBandwidth)), 2e9f);
 }
 
 TEST_F(AcqBandwidth, KnobStepsWalkTheTableAndStoredValuesSnapUp) {
