@@ -2,6 +2,7 @@
 
 #include "sim/pellow_ports.h"
 #include "sim/tolvi_input_model.h"
+#include "sim/tolvi_timing_signal.h"
 
 #include <sys/stat.h>
 
@@ -244,6 +245,7 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   // Without the DAC chips the pulse DACs are unknown: mode 8 is then the timing signal.
   snap_.timingSignal =
       auxOut_ && (dacs_ ? auxOut_->TimingSignal(pulseDacs) : auxOut_->Mode() == cAuxOut::kTimingMode);
+  snap_.tolviTiming = pellow_ != nullptr;
   ReadConverters();
   for (int32_t i = 0; i < kSimInputs; ++i) {
     const size_t n = static_cast<size_t>(i);
@@ -417,7 +419,8 @@ uint8_t cSignalSampleSource::ConverterCodeOf(const sSnapshot& snap,
   double volts = 0.0;
   const double noise = kFrontEndNoiseCodes * GaussianOf(key ^ kFrontEndNoiseKey);
   if (snap.timingSignal && ((snap.onCable >> channel) & 1u)) {
-    volts = converter.TimingVolts(slice, static_cast<double>(taken));
+    volts = snap.tolviTiming ? cTolviTimingSignal::Volts(taken)
+                             : converter.TimingVolts(slice, static_cast<double>(taken));
   } else {
     const cInputSignal& signal = snap.signals[n];
     const double code = snap.inputs[n].CodeOf(signal.Volts(taken) + signal.NoiseVolts(key));

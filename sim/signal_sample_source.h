@@ -23,7 +23,8 @@
 // which comes after the converters', takes up the difference.
 // In 12-bit mode a dump's even words carry the high 8 bits of each slice's raw pattern and the
 // odd words the low 4 (in their top bits) of the sample 80 before. While the calibrator sends
-// the timing signal (Aux Out mode 8) the inputs on the cable see it at their converters. The
+// the timing signal (Aux Out mode 8) the inputs on the cable see it at their converters: on the
+// Tolvi board its square wave (sim/tolvi_timing_signal.h), else the slice model's sine. The
 // converter's analog input is what the measurement ADC reads on the chip's test lines.
 //
 // Memory-controller chip n samples input n. What a record holds is worked out from the front end
@@ -182,6 +183,7 @@ class cSignalSampleSource final : public cSampleSource {
     uint32_t onCable = 0;
     sSignal calibrator;  // what Aux Out gives
     bool timingSignal = false;
+    bool tolviTiming = false;  // the timing signal is the Tolvi board's (sim/tolvi_timing_signal.h)
     eCalPathRoute route = eCalPathRoute::kAuxOut;  // what the calibration path carries
     // Input n's converter (null: the front end's code as it is). Shared with the source: a kept
     // record's snapshot holds its converters alive when new errors make new ones.

@@ -11,8 +11,6 @@
 #include "families/tolvi/tolvi_ostrel_init_step.h"
 #include "families/tolvi/tolvi_ostrel_mgr.h"
 #include "families/velmar/velmar_ostrel_cal_mgr.h"
-#include "hardware/chips/ostrel/cal/ostrel_cal_init.h"
-#include "hardware/chips/ostrel/cal/ostrel_cal_pipeline.h"
 #include "hardware/chips/ostrel/cal/ostrel_cal_slice_test.h"
 #include "hardware/chips/ostrel/cal/ostrel_cal_timing.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
@@ -100,7 +98,7 @@ sShare Share40(const sOstrelPairCalBlock& b, int32_t half, int32_t timingSet) {
 }  // namespace tolvi_ostrel_cal_mgr
 
 cTolviOstrelCalMgr::cTolviOstrelCalMgr(cOstrelIF* ostrelIf, cOstrelChip* chip)
-    : cOstrelCalMgr(ostrelIf, chip), ostrelIf_(ostrelIf) {
+    : cOstrelSequenceCalMgr(ostrelIf, chip), ostrelIf_(ostrelIf) {
   LoadBlocks();
 }
 
@@ -196,90 +194,74 @@ int32_t cTolviOstrelCalMgr::RunSliceTest(int32_t chip) {
   return step.Run();
 }
 
-cOstrelCalStep* cTolviOstrelCalMgr::MakeStage(eStage stage, int32_t channel, int32_t is40) {
+sOstrelStepSetup cTolviOstrelCalMgr::StageSetup(int32_t channel) {
   sOstrelStepSetup setup;
   setup.block = &block_;
-  setup.pairBlock = is40 ? &pairBlock_ : nullptr;
+  setup.pairBlock = is40_ ? &pairBlock_ : nullptr;
   setup.chip = channel;
-  setup.interleaved = is40 ? 1 : 0;
+  setup.interleaved = is40_ ? 1 : 0;
   setup.inverted = Manager() && Manager()->InvertsChannel(channel) ? 1 : 0;
-  switch (stage) {
-    case eStage::kInit: {
-      auto* init = new cTolviOstrelInitCalStep(setup);
-      init->pass = 0;
-      return init;
-    }
-    case eStage::kDac: return new cOstrelDacCalStep(setup);
-    case eStage::kFlatness: return new cOstrelPipelineCalStep(setup);
-    case eStage::kTiming: return new cOstrelTimingCalStep(setup);
-  }
-  return nullptr;
+  return setup;
 }
 
-int32_t cTolviOstrelCalMgr::RunStage(eStage stage, int32_t channel, int32_t is40,
-                                     int32_t capture, cOstrelCalStep** kept) {
-  if (cTolviOstrelMgr* mgr = Manager()) mgr->SetCaptureFlag(capture);
-  std::unique_ptr<cOstrelCalStep> step(MakeStage(stage, channel, is40));
-  const int32_t result = step ? step->Run() : kOstrelStepFailed;
-  if (kept) *kept = step.release();
-  return result;
+cOstrelCalStep* cTolviOstrelCalMgr::MakeStage(eOstrelStage stage, const sOstrelStepSetup& setup) {
+  if (stage != eOstrelStage::kInit) return cOstrelSequenceCalMgr::MakeStage(stage, setup);
+  auto* init = new cTolviOstrelInitCalStep(setup);
+  init->pass = 0;
+  return init;
 }
 
-void cTolviOstrelCalMgr::PrepareSequence(int32_t channel, int32_t is40, bool timingSet) {
-  channel_ = channel;
-  if (ostrelIf_) ostrelIf_->SelectChip();
-  LoadBlocks();
+void cTolviOstrelCalMgr::BeginSequence(int32_t channel) {
   cTolviOstrelMgr* mgr = Manager();
   if (!mgr) return;
-  if (is40 && timingSet) mgr->SetTimingSet(1);
-  mgr->SetInputMode(is40 ? PairCalMode(channel) : 0);
+  if (is40_ && timingSet_) mgr->SetTimingSet(1);
+  mgr->SetInputMode(is40_ ? PairCalMode(channel) : 0);
+}
+
+void cTolviOstrelCalMgr::BeginStage(const sOstrelStage& stage) {
+  if (cTolviOstrelMgr* mgr = Manager(); mgr && stage.capture != sOstrelStage::kKeepCapture)
+    mgr->SetCaptureFlag(stage.capture);
+}
+
+void cTolviOstrelCalMgr::EndStage(eOstrelStage stage, cOstrelCalStep& step) {
+  auto* t = stage == eOstrelStage::kTiming ? dynamic_cast<cOstrelTimingCalStep*>(&step) : nullptr;
+  const int32_t channel = GetChannel();
+  if (!t || channel < 0 || channel >= kTolviChannels) return;
+  sTolviCalibratorRecord::sChannel& rec = g_TolviCalibratorRecord.chan[channel];
+  (is40_ ? rec.adj40 : rec.adj20) = t->GetMinorAdjustSum();
+  if (is40_) rec.intError = t->GetSecondResult();
+}
+
+void cTolviOstrelCalMgr::EndSequence() {
+  if (cTolviOstrelMgr* mgr = Manager()) mgr->SetCaptureFlag(0);
 }
 
 int32_t cTolviOstrelCalMgr::RunFullCal(int32_t channel, int32_t is40) {
-  PrepareSequence(channel, is40, true);
+  is40_ = is40;
+  timingSet_ = true;
   const int32_t dacCapture = is40 ? 0 : 1;
-  int32_t result = RunStage(eStage::kInit, channel, is40, 0);
-  if (result == 0) result = RunStage(eStage::kDac, channel, is40, dacCapture);
-  if (result == 0) result = RunStage(eStage::kFlatness, channel, is40, 1);
-  if (result == 0) {
-    cOstrelCalStep* kept = nullptr;
-    result = RunStage(eStage::kTiming, channel, is40, 0, &kept);
-    std::unique_ptr<cOstrelCalStep> timing(kept);
-    if (auto* t = dynamic_cast<cOstrelTimingCalStep*>(timing.get());
-        t && channel >= 0 && channel < kTolviChannels) {
-      sTolviCalibratorRecord::sChannel& rec = g_TolviCalibratorRecord.chan[channel];
-      (is40 ? rec.adj40 : rec.adj20) = t->GetMinorAdjustSum();
-      if (is40) rec.intError = t->GetSecondResult();
-    }
-  }
-  if (result == 0) result = RunStage(eStage::kFlatness, channel, is40, 1);
-  if (cTolviOstrelMgr* mgr = Manager()) mgr->SetCaptureFlag(0);
-  StoreBlocks();
-  SetFailed(result != 0 ? 1 : 0);
+  const int32_t result = RunSequence(
+      channel, {{eOstrelStage::kInit, 0}, {eOstrelStage::kDac, dacCapture},
+                {eOstrelStage::kPipeline, 1}, {eOstrelStage::kTiming, 0},
+                {eOstrelStage::kPipeline, 1}});
   if (result == 0) ApplyAdcCalData(is40);
   return result;
 }
 
 int32_t cTolviOstrelCalMgr::RunVertCal(int32_t channel, int32_t is40) {
-  PrepareSequence(channel, is40, false);
-  int32_t result = RunStage(eStage::kInit, channel, is40, 1);
-  if (result == 0) result = RunStage(eStage::kDac, channel, is40, is40 ? 0 : 1);
-  if (result == 0) result = RunStage(eStage::kFlatness, channel, is40, 1);
-  if (cTolviOstrelMgr* mgr = Manager()) mgr->SetCaptureFlag(0);
-  StoreBlocks();
-  if (result != 0) {
-    SetFailed(1);
-    return result;
-  }
-  ApplyAdcCalData(is40);
-  return 0;
+  is40_ = is40;
+  timingSet_ = false;
+  const int32_t result =
+      RunSequence(channel, {{eOstrelStage::kInit, 1}, {eOstrelStage::kDac, is40 ? 0 : 1},
+                            {eOstrelStage::kPipeline, 1}});
+  if (result == 0) ApplyAdcCalData(is40);
+  return result;
 }
 
 int32_t cTolviOstrelCalMgr::RunInitStep(int32_t channel) {
-  PrepareSequence(channel, 0, false);
-  const int32_t result = RunStage(eStage::kInit, channel, 0, 0);
-  StoreBlocks();
-  return result;
+  is40_ = 0;
+  timingSet_ = false;
+  return RunSequence(channel, {{eOstrelStage::kInit, 0}});
 }
 
 }  // namespace Tolvi

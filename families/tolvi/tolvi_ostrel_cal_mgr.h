@@ -7,21 +7,16 @@
 #pragma once
 #include <cstdint>
 
+#include "hardware/chips/ostrel/cal/ostrel_cal_sequence.h"
 #include "hardware/chips/ostrel/ostrel_cal_block.h"
-#include "hardware/chips/ostrel/ostrel_cal_mgr.h"
-
-class cOstrelCalStep;
 
 namespace Tolvi {
 
 struct sTolviChannelCal;
 class cTolviOstrelMgr;
 
-class cTolviOstrelCalMgr : public cOstrelCalMgr {
+class cTolviOstrelCalMgr : public cOstrelSequenceCalMgr {
  public:
-  // The stages of the sequences, in the order a full calibration runs them.
-  enum class eStage { kInit, kDac, kFlatness, kTiming };
-
   cTolviOstrelCalMgr(cOstrelIF* ostrelIf, cOstrelChip* chip);
 
   // The base's: the stored channel's data to their defaults (SetAdcDefaults), into the chip.
@@ -50,29 +45,35 @@ class cTolviOstrelCalMgr : public cOstrelCalMgr {
   // The input mode a channel's 40 GSa/s calibration takes: 1 for channels 1 and 3, 4 for 2, 4.
   static int32_t PairCalMode(int32_t channel) { return (channel & 1) ? 4 : 1; }
 
-  int32_t GetChannel() const { return channel_; }
   sOstrelCalBlock& Block() { return block_; }
   sOstrelPairCalBlock& PairBlock() { return pairBlock_; }
   // The channel record of this chip (null outside 0-3).
   sTolviChannelCal* Record() const;
-  void LoadBlocks();
-  void StoreBlocks();
+  void LoadBlocks() override;
+  void StoreBlocks() override;
 
  protected:
-  // A stage's step over the working blocks (the family's init step for kInit).
-  virtual cOstrelCalStep* MakeStage(eStage stage, int32_t channel, int32_t is40);
-  // Runs a stage with the capture flag as given: its result.
-  int32_t RunStage(eStage stage, int32_t channel, int32_t is40, int32_t capture,
-                   cOstrelCalStep** kept = nullptr);
+  // The working blocks, the pair block and interleaving at 40 GSa/s, the chip's inversion.
+  sOstrelStepSetup StageSetup(int32_t channel) override;
+  // The family's init step for kInit.
+  cOstrelCalStep* MakeStage(eOstrelStage stage, const sOstrelStepSetup& setup) override;
+  // The input mode of the rate (and at 40 GSa/s of a full sequence the first timing set).
+  void BeginSequence(int32_t channel) override;
+  void BeginStage(const sOstrelStage& stage) override;
+  // The timing step's adjustment sum (and at 40 GSa/s its second result) into the calibrator's
+  // record.
+  void EndStage(eOstrelStage stage, cOstrelCalStep& step) override;
+  // The capture flag cleared.
+  void EndSequence() override;
 
  private:
-  void PrepareSequence(int32_t channel, int32_t is40, bool timingSet);
   cTolviOstrelMgr* Manager() const;
 
   cOstrelIF* ostrelIf_;
   sOstrelCalBlock block_{};
   sOstrelPairCalBlock pairBlock_{};
-  int32_t channel_ = 0;
+  int32_t is40_ = 0;
+  bool timingSet_ = false;
 };
 
 }  // namespace Tolvi

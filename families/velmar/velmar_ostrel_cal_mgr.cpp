@@ -4,19 +4,13 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <memory>
 
 #include "calibration/cal_step.h"
 #include "families/velmar/velmar_cal_block.h"
 #include "families/velmar/velmar_cal_mgr.h"
 #include "families/velmar/velmar_hw_obj.h"
 #include "hardware/chips/ostrel/ostrel_if.h"
-#include "hardware/chips/ostrel/cal/ostrel_cal_2gsa.h"
-#include "hardware/chips/ostrel/cal/ostrel_cal_init.h"
-#include "hardware/chips/ostrel/cal/ostrel_cal_peaking.h"
-#include "hardware/chips/ostrel/cal/ostrel_cal_pipeline.h"
 #include "hardware/chips/ostrel/cal/ostrel_cal_slice_test.h"
-#include "hardware/chips/ostrel/cal/ostrel_cal_timing.h"
 #include "hardware/chips/ostrel/cal/ostrel_eff_bits.h"
 #include "hardware/chips/ostrel/ostrel_acq_rec.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
@@ -47,7 +41,7 @@ constexpr uint32_t kTimingMask = 0x1FF;
 }  // namespace velmar_ostrel_cal_mgr
 
 cVelmarOstrelCalMgr::cVelmarOstrelCalMgr(cOstrelIF* ostrelIf, cOstrelChip* chip)
-    : cOstrelCalMgr(ostrelIf, chip), ostrelIf_(ostrelIf) {}
+    : cOstrelSequenceCalMgr(ostrelIf, chip), ostrelIf_(ostrelIf) {}
 
 sVelmarVertChanCal* cVelmarOstrelCalMgr::Area() const {
   const int32_t n = GetChip() ? GetChip()->GetChipIndex() : -1;
@@ -170,57 +164,33 @@ int32_t cVelmarOstrelCalMgr::MeasureSlices(double frequency) {
   return MeasureTimedSliceEffBits(ostrelIf_, frequency);
 }
 
-cOstrelCalStep* cVelmarOstrelCalMgr::MakeStep(eStep step) {
+sOstrelStepSetup cVelmarOstrelCalMgr::StageSetup(int32_t /*channel*/) {
+  // What the steps leave in the working block stays in the area, applied or not (the peaking
+  // step leaves its best pair there without applying it).
   sOstrelStepSetup setup;
   setup.block = &block_;
   setup.chip = GetChip() ? GetChip()->GetChipIndex() : 0;
-  switch (step) {
-    case eStep::kInit: {
-      auto* init = new cOstrelInitCalStep(setup);
-      init->pass = 0;
-      return init;
-    }
-    case eStep::kDac: return new cOstrelDacCalStep(setup);
-    case eStep::kPipeline: return new cOstrelPipelineCalStep(setup);
-    case eStep::kTiming: return new cOstrelTimingCalStep(setup);
-    case eStep::k2GSa: return new cOstrel2GSaCalStep(setup);
-    case eStep::kPeaking: return new cOstrelPeakingCalStep(setup);
-  }
-  return nullptr;
-}
-
-int32_t cVelmarOstrelCalMgr::RunSequence(int32_t channel, const std::vector<eStep>& steps) {
-  channel_ = channel;
-  if (ostrelIf_) ostrelIf_->SelectChip();
-  LoadBlockFromArea();
-  int32_t result = 0;
-  for (eStep s : steps) {
-    std::unique_ptr<cOstrelCalStep> step(MakeStep(s));
-    result = step ? step->Run() : kOstrelStepFailed;
-    if (result != 0) break;
-  }
-  // What the steps left in the working block stays in the area, applied or not (the peaking
-  // step leaves its best pair there without applying it).
-  StoreBlockInArea();
-  SetFailed(result != 0 ? 1 : 0);
-  return result;
+  return setup;
 }
 
 int32_t cVelmarOstrelCalMgr::RunInitStep(int32_t channel) {
-  return RunSequence(channel, {eStep::kInit});
+  return RunSequence(channel, {{eOstrelStage::kInit}});
 }
 int32_t cVelmarOstrelCalMgr::RunFullCal(int32_t channel) {
-  return RunSequence(channel, {eStep::kInit, eStep::kDac, eStep::kPipeline, eStep::kTiming,
-                               eStep::kPipeline, eStep::k2GSa});
+  return RunSequence(channel, {{eOstrelStage::kInit}, {eOstrelStage::kDac},
+                               {eOstrelStage::kPipeline}, {eOstrelStage::kTiming},
+                               {eOstrelStage::kPipeline}, {eOstrelStage::k2GSa}});
 }
 int32_t cVelmarOstrelCalMgr::RunSliceCal(int32_t channel) {
-  return RunSequence(channel, {eStep::kInit, eStep::kDac, eStep::kPipeline, eStep::k2GSa});
+  return RunSequence(channel, {{eOstrelStage::kInit}, {eOstrelStage::kDac},
+                               {eOstrelStage::kPipeline}, {eOstrelStage::k2GSa}});
 }
 int32_t cVelmarOstrelCalMgr::RunVertCal(int32_t channel) {
-  return RunSequence(channel, {eStep::kInit, eStep::kDac, eStep::kPipeline});
+  return RunSequence(channel,
+                     {{eOstrelStage::kInit}, {eOstrelStage::kDac}, {eOstrelStage::kPipeline}});
 }
 int32_t cVelmarOstrelCalMgr::RunPeakingCal(int32_t channel) {
-  return RunSequence(channel, {eStep::kPeaking});
+  return RunSequence(channel, {{eOstrelStage::kPeaking}});
 }
 
 int32_t cVelmarOstrelCalMgr::RunSliceTest(int32_t chip) {

@@ -5,19 +5,17 @@
 // as the Ostrel cal block; applying it copies it back and programs the chip.
 #pragma once
 #include <cstdint>
-#include <vector>
 
+#include "hardware/chips/ostrel/cal/ostrel_cal_sequence.h"
 #include "hardware/chips/ostrel/ostrel_cal_block.h"
-#include "hardware/chips/ostrel/ostrel_cal_mgr.h"
 
-class cOstrelCalStep;
 class cOstrelIF;
 
 namespace Velmar {
 
 struct sVelmarVertChanCal;
 
-class cVelmarOstrelCalMgr : public cOstrelCalMgr {
+class cVelmarOstrelCalMgr : public cOstrelSequenceCalMgr {
  public:
   static constexpr int32_t kDefaultGroupDac = 24, kDefaultSliceGainDac = 24,
                            kDefaultSliceOffsetDac = 8;
@@ -59,19 +57,18 @@ class cVelmarOstrelCalMgr : public cOstrelCalMgr {
   // The working block the steps run on (copied from the area by every sequence, and back into
   // it at the sequence's end).
   sOstrelCalBlock& Block() { return block_; }
+  void LoadBlocks() override { LoadBlockFromArea(); }
+  void StoreBlocks() override { StoreBlockInArea(); }
   void LoadBlockFromArea();
   // The working block into the area, not applied.
   void StoreBlockInArea();
-  int32_t GetChannel() const { return channel_; }
+
+ protected:
+  sOstrelStepSetup StageSetup(int32_t channel) override;
 
  private:
-  enum class eStep { kInit, kDac, kPipeline, kTiming, k2GSa, kPeaking };
-  int32_t RunSequence(int32_t channel, const std::vector<eStep>& steps);
-  cOstrelCalStep* MakeStep(eStep step);
-
   cOstrelIF* ostrelIf_;
   sOstrelCalBlock block_{};
-  int32_t channel_ = 0;
 };
 
 // The effective bits of a sine at `frequency` in one timed record of kEffBitsPoints codes of the

@@ -108,7 +108,7 @@ TEST_F(TolviOstrelCalMgr, PerChipApplyGivesEachChipItsShareOfItsChannelsPairData
 
 // A stage that notes the board manager's input mode and capture flag when it runs.
 struct sSeen {
-  cTolviOstrelCalMgr::eStage stage;
+  eOstrelStage stage;
   int32_t mode, capture, interleaved;
 };
 
@@ -119,9 +119,9 @@ class cStagedCalMgr : public cTolviOstrelCalMgr {
   int32_t failAt = -1;
 
  protected:
-  cOstrelCalStep* MakeStage(eStage stage, int32_t channel, int32_t is40) override {
+  cOstrelCalStep* MakeStage(eOstrelStage stage, const sOstrelStepSetup& setup) override {
     struct cStage : cOstrelCalStep {
-      cStage(const sOstrelStepSetup& s, cStagedCalMgr& m, eStage st)
+      cStage(const sOstrelStepSetup& s, cStagedCalMgr& m, eOstrelStage st)
           : cOstrelCalStep(s), mgr(m), stage(st) {}
       int32_t Run() override {
         auto* board = static_cast<cTolviOstrelMgr*>(g_pOstrelMgr);
@@ -130,19 +130,14 @@ class cStagedCalMgr : public cTolviOstrelCalMgr {
                                                                         : kOstrelStepPassed;
       }
       cStagedCalMgr& mgr;
-      eStage stage;
+      eOstrelStage stage;
     };
-    sOstrelStepSetup setup;
-    setup.block = &Block();
-    setup.pairBlock = &PairBlock();
-    setup.chip = channel;
-    setup.interleaved = is40;
     return new cStage(setup, *this, stage);
   }
 };
 
 TEST_F(TolviOstrelCalMgr, EachSequenceSetsItsModeAndTheCaptureFlagStageByStage) {
-  using S = cTolviOstrelCalMgr::eStage;
+  using S = eOstrelStage;
   Make();
   cFakeOstrelBus bus;
   cOstrelChip chip(1, &bus.data, &bus.addr, nullptr);
@@ -153,15 +148,15 @@ TEST_F(TolviOstrelCalMgr, EachSequenceSetsItsModeAndTheCaptureFlagStageByStage) 
     int32_t result, failed;
   } const cases[] = {
       {true, 1, 0, -1,
-       {{S::kInit, 0, 0, 0}, {S::kDac, 0, 1, 0}, {S::kFlatness, 0, 1, 0}, {S::kTiming, 0, 0, 0},
-        {S::kFlatness, 0, 1, 0}}, 0, 0},
+       {{S::kInit, 0, 0, 0}, {S::kDac, 0, 1, 0}, {S::kPipeline, 0, 1, 0}, {S::kTiming, 0, 0, 0},
+        {S::kPipeline, 0, 1, 0}}, 0, 0},
       {true, 0, 1, -1,
-       {{S::kInit, 1, 0, 1}, {S::kDac, 1, 0, 1}, {S::kFlatness, 1, 1, 1}, {S::kTiming, 1, 0, 1},
-        {S::kFlatness, 1, 1, 1}}, 0, 0},
+       {{S::kInit, 1, 0, 1}, {S::kDac, 1, 0, 1}, {S::kPipeline, 1, 1, 1}, {S::kTiming, 1, 0, 1},
+        {S::kPipeline, 1, 1, 1}}, 0, 0},
       {true, 3, 1, 1, {{S::kInit, 4, 0, 1}, {S::kDac, 4, 0, 1}}, 1, 1},
-      {false, 1, 0, -1, {{S::kInit, 0, 1, 0}, {S::kDac, 0, 1, 0}, {S::kFlatness, 0, 1, 0}}, 0, 0},
-      {false, 2, 1, -1, {{S::kInit, 1, 1, 1}, {S::kDac, 1, 0, 1}, {S::kFlatness, 1, 1, 1}}, 0, 0},
-      {false, 1, 1, 2, {{S::kInit, 4, 1, 1}, {S::kDac, 4, 0, 1}, {S::kFlatness, 4, 1, 1}}, 1, 1},
+      {false, 1, 0, -1, {{S::kInit, 0, 1, 0}, {S::kDac, 0, 1, 0}, {S::kPipeline, 0, 1, 0}}, 0, 0},
+      {false, 2, 1, -1, {{S::kInit, 1, 1, 1}, {S::kDac, 1, 0, 1}, {S::kPipeline, 1, 1, 1}}, 0, 0},
+      {false, 1, 1, 2, {{S::kInit, 4, 1, 1}, {S::kDac, 4, 0, 1}, {S::kPipeline, 4, 1, 1}}, 1, 1},
   };
   for (const auto& c : cases) {
     cStagedCalMgr cal(nullptr, &chip);

@@ -9,6 +9,7 @@
 
 #include "core/signal_set.h"
 #include "families/velmar/ostrel_debug_page.h"
+#include "families/velmar/tests/ostrel_debug_page_testkit.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
@@ -17,17 +18,9 @@ namespace tolvi_ostrel_debug_test {
 
 using namespace Tolvi;
 
-sControl* Control(int32_t id) {
-  for (sControl* const* c = TolviOstrelDebugControls(); *c; ++c)
-    if ((*c)->id == id) return *c;
-  return nullptr;
-}
-
-void SetChoice(int32_t id, int32_t value) {
-  sControl* c = Control(id);
-  *c->value->oneofn.current = value;
-  *c->value->oneofn.shadow = value;
-}
+using tPage = tOstrelDebugPageControls<&TolviOstrelDebugControls>;
+constexpr auto Control = &tPage::Control;
+constexpr auto SetChoice = &tPage::SetChoice;
 
 uint16_t StoreText(int32_t id, const std::string& text) {
   sControlRequest request{};

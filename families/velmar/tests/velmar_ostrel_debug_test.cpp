@@ -7,6 +7,7 @@
 
 #include "families/velmar/velmar_cal_block.h"
 #include "hardware/chips/ostrel/ostrel_quillon_acquire.h"
+#include "families/velmar/tests/ostrel_debug_page_testkit.h"
 #include "settings/control.h"
 #include "testing/temp_root.h"
 
@@ -14,17 +15,9 @@ namespace velmar_ostrel_debug_test {
 
 using namespace Velmar;
 
-sControl* Control(int32_t id) {
-  for (sControl* const* c = OstrelDebugControls(); *c; ++c)
-    if ((*c)->id == id) return *c;
-  return nullptr;
-}
-
-void SetChoice(int32_t id, int32_t value) {
-  sControl* c = Control(id);
-  *c->value->oneofn.current = value;
-  *c->value->oneofn.shadow = value;
-}
+using tPage = tOstrelDebugPageControls<&OstrelDebugControls>;
+constexpr auto Control = &tPage::Control;
+constexpr auto SetChoice = &tPage::SetChoice;
 void SetNumber(int32_t id, uint32_t value) {
   *static_cast<uint32_t*>(Control(id)->value->continuous.current) = value;
 }

@@ -21,6 +21,7 @@
 #include "hardware/chips/ostrel/tests/ostrel_fake_bus.h"
 #include "hardware/chips/ostrel/tests/ostrel_test_env.h"
 #include "sim/ostrel_slice_model.h"
+#include "sim/tolvi_timing_signal.h"
 
 namespace ostrel_cal_fixture {
 
@@ -87,8 +88,9 @@ class cModelIF : public cOstrelIF {
     ++acquisitions;
     const uint64_t key = ++key_;
     for (int32_t j = 0; j < out->count; ++j) {
-      const int32_t code = input == kInputTiming ? model_.TimingSample(j, key)
-                                                 : model_.DcSample(j % 80, Volts(), key, j);
+      const int32_t code = input != kInputTiming ? model_.DcSample(j % 80, Volts(), key, j)
+                           : tolviTiming       ? TolviTimingSample(j, key)
+                                               : model_.TimingSample(j, key);
       out->entries[j] = {j * sim::cOstrelSliceModel::kSamplePeriod, code, 0.0};
     }
     return acquireResult;
@@ -101,12 +103,19 @@ class cModelIF : public cOstrelIF {
   }
 
   int32_t input = -1;
+  bool tolviTiming = false;  // the Tolvi board's timing signal, not the slice model's sine
   int32_t acquireResult = 0;
   int32_t centerResult = 0;
   int32_t acquisitions = 0;
   double frontEndGain = 1.0;  // the front end's span error
 
  private:
+  int32_t TolviTimingSample(int64_t j, uint64_t key) const {
+    const int32_t s = static_cast<int32_t>(j % sim::cOstrelSliceModel::kSlices);
+    const long double at = j * sim::cOstrelSliceModel::kSamplePeriod + model_.SliceTimeError(s);
+    return model_.DcSample(s, sim::cTolviTimingSignal::Volts(at), key, j);
+  }
+
   sim::cOstrelSliceModel& model_;
   double calibrator_ = 0.0;
   uint64_t key_ = 0;

@@ -133,6 +133,33 @@ TEST_F(OstrelCalTest, TimingStepPutsEverySliceOnItsInstant) {
   EXPECT_EQ(step.GetMinorAdjustSum() >= 0, true);
 }
 
+// The Tolvi board fits the 13th and 15th harmonics: its square timing signal carries them, the
+// slice model's sine does not.
+TEST_F(OstrelCalTest, TheTolviBoardsHarmonicsFindTheSlicesOnlyInItsOwnTimingSignal) {
+  struct Case {
+    bool tolviSignal;
+    int32_t result;
+  };
+  for (const Case& c : {Case{true, 0}, Case{false, 1}}) {
+    cals[0]->SetDefaults(0, 1);
+    cals[0]->ApplyCalData(0);
+    ifs[0]->tolviTiming = c.tolviSignal;
+    cOstrelTimingCalStep step(setup);
+    step.SetHarmonics(cOstrelTimingCalStep::HarmonicsForBoard(27));
+    ASSERT_EQ(step.Run(), c.result) << c.tolviSignal;
+    if (c.result != 0) {
+      EXPECT_TRUE(Logged("Timing Vernier is out of range"));
+      continue;
+    }
+    double lo = 1e9, hi = -1e9;
+    for (int32_t s = 0; s < 80; ++s) {
+      lo = std::min(lo, model.SliceTimeError(s));
+      hi = std::max(hi, model.SliceTimeError(s));
+    }
+    EXPECT_LT(hi - lo, 1e-12);
+  }
+}
+
 TEST_F(OstrelCalTest, AFailedAcquisitionEndsAPairWithItsOwnHarmonics) {
   sOstrelPairCalBlock pair{};
   sOstrelStepSetup s = setup;
