@@ -338,6 +338,11 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
 
 // ---- roll mode
 
+namespace {
+// The incoming horizontal change that makes a signal take its record's geometry anew.
+constexpr uint32_t kRollRecordGrew = 0x20;
+}  // namespace
+
 void cHSImplRollAcqLoop::Prepare(sAcqRecord* record) {
   cHSImplNormAcqLoop::Prepare(record);
   SetRollRecordFlag(0);
@@ -346,6 +351,7 @@ void cHSImplRollAcqLoop::Prepare(sAcqRecord* record) {
   const uint32_t id = DrawAcquisitionId();
   for (int32_t s = 0; s < 6; ++s) {
     filled_[s] = 0;
+    shownCount_[s] = -1;
     prevStart_[s] = 0;
     cHSChip* chip = ChipOf(s);
     prevWrite_[s] = chip ? chip->ReadWriteAddress(OnPartner(s)) : 0;
@@ -431,11 +437,18 @@ int32_t cHSImplRollAcqLoop::Acquire() {
       whole = false;
     }
     MarkSignalAcquired(source, sumMode_);
-    // The record holds the points that arrived so far: the pass counts when there are any.
+    // The record holds the points that arrived so far: the pass counts when there are any, and
+    // a record that grew (its first point earlier, its last index later) is taken anew.
     const int32_t window = record_ && record_->windowSelector ? 1 : 0;
     if (source < kRecordGeometryGroups) g_RecordGeometry[source][window].lastIndex = validCount_;
-    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr)
+    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
       if (markSet_.Contains(source)) s->SetAcquisitionCount(validCount_ > 0 ? 1 : 0);
+      if (validCount_ != shownCount_[source]) {
+        const sContext incoming = kContextIncoming1 + window;
+        s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(incoming) | kRollRecordGrew, incoming);
+        shownCount_[source] = validCount_;
+      }
+    }
   }
   SetTrigKindFromStatus(lastStatus_);
   SetRollDisplayFlag(1);
