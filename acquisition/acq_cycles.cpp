@@ -401,7 +401,9 @@ int32_t RunAcqCycle() {
         EndDisplayCycle();
         return kAcqGoOn;
       }
-      if (AcqLoopNeighbours().SelfCalDue()) {
+      // A rolling record takes no trigger, whose timing the self-calibration keeps: it rolls on
+      // rather than start afresh after each calibration step.
+      if (!IsRoll(Current()) && AcqLoopNeighbours().SelfCalDue()) {
         EndDisplayCycle();
         return kAcqSelfCalDue;
       }

@@ -474,6 +474,24 @@ TEST_F(AcqEngine, SelfCalibrationDueEndsTheRunAfterTheRecord) {
   EXPECT_EQ(Rec()->pending, 0) << "the record was completed";
 }
 
+// A rolling record rolls on past a due self-calibration (each step used to start it afresh, so
+// that at slow timebases the screen never filled); here the run ends by its hook.
+TEST_F(AcqEngine, ARollingRecordRollsOnPastADueSelfCalibration) {
+  sWindowRecord window;
+  window.rollFlag = 1;
+  Rec()->windowRecord = &window;
+  Rec()->mainLoopSlot = kLoopImplRoll;
+  status.triggers = {0.002, 0.002, 0.002};
+  nb->selfCalDue = true;
+  static int records = 0;
+  records = 0;
+  void* hook = AddAcqHook([] { return ++records == 3 ? kAcqHookEnd : 0; });
+  EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(records, 3);
+  RemoveAcqHook(hook);
+  Rec()->windowRecord = nullptr;
+}
+
 TEST_F(AcqEngine, AnAfterAcquisitionHookAnsweringNineEndsTheRunQuietly) {
   status.triggers = {0.002, 0.002};
   void* hook = AddAcqHook([] { return kAcqHookEnd; });
