@@ -80,7 +80,9 @@ void TakeSamplingsLoops(sAcqRecord* r) {
   if (!g_pAcqIF || !r->windowRecord || r->mainLoopSlot < 0) return;
   const bool rollLoop = r->mainLoopSlot == kLoopImplRoll;
   const bool explicitLoop = r->mainLoopSlot == kLoopExplNorm || r->mainLoopSlot == kLoopExplAvg;
-  if (rollLoop != (r->windowRecord->rollFlag != 0) ||
+  const bool rollChanged = rollLoop != (r->windowRecord->rollFlag != 0);
+  if (rollLoop && !rollChanged) return;
+  if ((rollChanged && g_pAcqIF->RollLoopFollowsWindow()) ||
       (!rollLoop && explicitLoop != (r->windowRecord->loopKind == 0)))
     g_pAcqIF->InitAcqRecord(r);
 }
