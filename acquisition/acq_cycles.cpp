@@ -121,6 +121,8 @@ void MarkCompleted(bool schedule) {
 
 void StartCycle(int32_t single) {
   ResetNoTriggerNotice(single != 0);
+  // A cycle starts a record of its own: in roll mode it ends when that record is whole.
+  g_RollStopFlag.store(0);
   g_FirstTrigReported.store(0);
   g_SingleMode.store(single);
   g_LastAcquiredMarker.store(kNoMarker);
@@ -399,7 +401,9 @@ int32_t RunAcqCycle() {
         EndDisplayCycle();
         return kAcqGoOn;
       }
-      if (AcqLoopNeighbours().SelfCalDue()) {
+      // A rolling record takes no trigger, whose timing the self-calibration keeps: it rolls on
+      // rather than start afresh after each calibration step.
+      if (!IsRoll(Current()) && AcqLoopNeighbours().SelfCalDue()) {
         EndDisplayCycle();
         return kAcqSelfCalDue;
       }

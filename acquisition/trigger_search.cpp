@@ -73,13 +73,18 @@ bool SetupModeOn() {
   return g_TrigSetupModes.referenceMode.load() != 0 || g_TrigSetupModes.secondMode.load() != 0;
 }
 
-// A ring record takes its loops from the window's sampling (real or equivalent time) when the
-// ring is built; a change of the sampling since then gives it the loops of the new one.
+// A ring record takes its loops from the window's sampling (real or equivalent time, rolling or
+// not) when the ring is built; a change of the sampling since then gives it the loops of the new
+// one.
 void TakeSamplingsLoops(sAcqRecord* r) {
-  if (!g_pAcqIF || !r->windowRecord || r->mainLoopSlot < 0 || r->mainLoopSlot == kLoopImplRoll)
-    return;
+  if (!g_pAcqIF || !r->windowRecord || r->mainLoopSlot < 0) return;
+  const bool rollLoop = r->mainLoopSlot == kLoopImplRoll;
   const bool explicitLoop = r->mainLoopSlot == kLoopExplNorm || r->mainLoopSlot == kLoopExplAvg;
-  if (explicitLoop != (r->windowRecord->loopKind == 0)) g_pAcqIF->InitAcqRecord(r);
+  const bool rollChanged = rollLoop != (r->windowRecord->rollFlag != 0);
+  if (rollLoop && !rollChanged) return;
+  if ((rollChanged && g_pAcqIF->RollLoopFollowsWindow()) ||
+      (!rollLoop && explicitLoop != (r->windowRecord->loopKind == 0)))
+    g_pAcqIF->InitAcqRecord(r);
 }
 
 void MakeLoopsCurrent(sAcqRecord* r) {

@@ -8,6 +8,7 @@
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_factory.h"
+#include "acquisition/board_id.h"
 #include "acquisition/front_end.h"
 #include "acquisition/record_replay.h"
 #include "acquisition/nvram.h"
@@ -247,7 +248,9 @@ void RunSystemStartup() {
   InitSystemThreads();
   InitSettingsBracket();
 
-  // 4. The timer thread opens the device (or makes its stand-ins) and starts its timers.
+  // 4. The timer thread opens the device (or makes its stand-ins) and starts its timers. The
+  // board is asked its identity anew: an earlier program of the process may have read another's.
+  ResetAcqBoardIdentity();
   if (StartTimerThread()) plat::WaitFor(g_StartupEvent, INFINITE);
 
   // 5.-10. Trigger registers, model, dialog manager, panes, board-family objects, serial number.

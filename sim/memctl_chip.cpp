@@ -13,6 +13,7 @@
 #include "calibration/numeric/prbs_stream.h"
 #include "platform/device/physical.h"
 #include "platform/os/clock.h"
+#include "sim/kandor_roll_ring.h"
 #include "sim/sim_random.h"
 
 namespace sim {
@@ -185,7 +186,10 @@ void cMemCtlChip::AfterWrite(uint32_t chip, uint32_t width, uint32_t value) {
       if (width == 4) link.postCount = PrbsPatternUnmapWord(value);
       break;
     case kRegWriteSegment:
-      if (width == 1) link.writeLog2 = static_cast<int32_t>(value & 0x1F) + 10;
+      if (width == 1) {
+        link.writeLog2 = static_cast<int32_t>(value & 0x1F) + 10;
+        link.roll = (value & kKandorRollOption) != 0;
+      }
       break;
     case kRegPortAddress:
       if (width == 4) portAddress_ = value;
@@ -283,7 +287,7 @@ const int16_t* cMemCtlChip::KeptCodesLocked(const cSimAcquisition::sSegment& s, 
   const std::vector<int16_t>& kept = cache_.codes;
   const uint64_t last = first + uint64_t{stride} * (count - 1);
   // Without RAM-port words or zeroed ports every kept code is the code (the record held it).
-  if (count == 0 || !overlay_.empty() || (Reg(0, 1) & kXorPortBits) != 0 || last >= s.Size() ||
+  if (count == 0 || s.rolling || !overlay_.empty() || (Reg(0, 1) & kXorPortBits) != 0 || last >= s.Size() ||
       first < cache_.first || last >= cache_.first + kept.size())
     return nullptr;
   return kept.data() + (first - cache_.first);
@@ -343,7 +347,8 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
     // Memory the record did not write (before a converter's dump) holds nothing.
     const uint64_t sampled = (address - lead) & (s.Size() - 1);
     if (!s.Holds(sampled)) continue;
-    if (const int16_t* kept = CachedCode(address); kept && *kept >= 0) {
+    // A roll ring's addresses are written again: their codes are not kept.
+    if (const int16_t* kept = s.rolling ? nullptr : CachedCode(address); kept && *kept >= 0) {
       out[i] = static_cast<uint8_t>(*kept);
       continue;
     }
@@ -364,6 +369,7 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
       code += static_cast<int32_t>(key % static_cast<uint64_t>(2 * amp + 1)) - amp;
     }
     out[from[k]] = static_cast<uint8_t>(std::clamp(code, 0, 255));
+    if (s.rolling) continue;
     if (int16_t* kept = CachedCode(addresses[from[k]] & (s.Size() - 1))) *kept = out[from[k]];
   }
 }

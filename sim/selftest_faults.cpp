@@ -35,7 +35,7 @@ const char* const kUsage =
     "interp or clear";
 // Memory group 0 is the converter's last chain group.
 constexpr int32_t kPlantedChainGroup = 7, kPlantedBank = 0;
-constexpr long kBankMask = 0x1FFFF;
+constexpr long kFaultBankMask = 0x1FFFF;
 constexpr long kVramBits = 16;
 constexpr long kLogicRegisterBits = 8;
 constexpr long kConverterOutputBits = 8;
@@ -112,7 +112,7 @@ std::string HandleFaultRequest(ScopeDevice& device, const std::vector<std::strin
     const int32_t input = ParseInput(words[2]);
     long mask = 0;
     if (input < 0) return "error bist takes an input ch1 to ch4";
-    if (!ParseInt(words[3], &mask) || mask < 0 || mask > kBankMask)
+    if (!ParseInt(words[3], &mask) || mask < 0 || mask > kFaultBankMask)
       return "error bist takes a mask of the bank's 17 bits (0 to 0x1ffff)";
     const auto& ostrel = device.VelmarRegisters().ostrel;
     if (!ostrel) return "error the simulated board has no converters";

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/os/clock.h"
+#include "sim/kandor_roll_ring.h"
 #include "sim/sim_random.h"
 
 namespace sim {
@@ -54,7 +55,19 @@ bool cSimAcquisition::AnyChipRunning() const {
 }
 
 void cSimAcquisition::StopChips() {
+  UpdateRolling(plat::clock::NowNs());
   for (sChipLink& c : chips_) c.running = false;
+}
+
+bool cSimAcquisition::RollRun() const { return kandorRoll_ && chips_[kMasterChip].roll; }
+
+void cSimAcquisition::UpdateRolling(uint64_t now) {
+  if (phase_ != ePhase::kRunning || !RollRun()) return;
+  for (size_t i = 0; i < chips_.size(); ++i) {
+    const sChipLink& c = chips_[i];
+    if (c.present && c.running && c.roll)
+      segments_[i] = RollingSegment(c, acquisition_, runStartNs_, now - runStartNs_);
+  }
 }
 
 uint64_t cSimAcquisition::PostTriggerNs() const {
@@ -112,6 +125,7 @@ void cSimAcquisition::Complete(uint64_t now) {
     if (!c.present) continue;
     sSegment& s = segments_[static_cast<size_t>(i)];
     s.valid = true;
+    s.rolling = false;
     s.acquisition = acquisition_;
     s.log2 = std::clamp(c.writeLog2, 10, 40);
     s.crossingNs = triggerNs_;
@@ -213,6 +227,11 @@ uint64_t cSimAcquisition::PendingTriggerNs(double* fraction, bool* forced) const
 void cSimAcquisition::Advance() {
   if (phase_ != ePhase::kRunning) return;
   const uint64_t now = plat::clock::NowNs();
+  // A roll run takes no trigger and never completes: its rings are written on.
+  if (RollRun()) {
+    UpdateRolling(now);
+    return;
+  }
   if (triggerNs_ == 0) {
     double fraction = 0;
     bool forced = true;
@@ -232,7 +251,9 @@ std::optional<uint64_t> cSimAcquisition::NextStatusChangeNs() {
   uint64_t next = busyUntilNs_ > now ? busyUntilNs_ : UINT64_MAX;
   if (phase_ == ePhase::kRunning) {
     if (const uint64_t enabled = TriggerEnabledNs(); enabled > now) next = std::min(next, enabled);
-    if (triggerNs_ == 0) {
+    if (RollRun()) {
+      // Only the pre-trigger samples' end changes a roll run's status.
+    } else if (triggerNs_ == 0) {
       double fraction = 0;
       bool forced = true;
       next = std::min(next, PendingTriggerNs(&fraction, &forced));
@@ -253,7 +274,9 @@ void cSimAcquisition::WriteControl(uint32_t value) {
     phase_ = ePhase::kIdle;
     StopChips();
   }
-  if ((value & kArm) != 0 && (old & kArm) == 0 && (value & kAbort) == 0) {
+  // An arm while a roll run's rings are written changes nothing: they roll on.
+  const bool rolling = phase_ == ePhase::kRunning && RollRun();
+  if ((value & kArm) != 0 && (old & kArm) == 0 && (value & kAbort) == 0 && !rolling) {
     phase_ = ePhase::kArmed;
     if (AnyChipRunning()) StartRun(now);
   }
@@ -269,6 +292,11 @@ uint32_t cSimAcquisition::ReadStatus() {
   if (now < busyUntilNs_) s |= kBusy;
   switch (phase_) {
     case ePhase::kRunning:
+      // A roll run's record counts as complete once its pre-trigger samples are in.
+      if (RollRun()) {
+        s |= now >= TriggerEnabledNs() ? kComplete | kPreTriggerIn : kRunning;
+        break;
+      }
       s |= kRunning;
       if (now >= TriggerEnabledNs()) s |= kPreTriggerIn;
       if (triggerNs_ != 0) {
@@ -307,6 +335,7 @@ void cSimAcquisition::ChipControl(int32_t chip, uint8_t code) {
       busyUntilNs_ = now + kBusyNs;
       break;
     default:
+      UpdateRolling(now);
       c.running = false;
       if (phase_ == ePhase::kRunning && !AnyChipRunning()) phase_ = ePhase::kIdle;
       break;

@@ -92,6 +92,7 @@ class cSimAcquisition {
     uint32_t timeout = 0;     // time-out register: the pre-trigger delay
     uint32_t postCount = 0;   // post-trigger counter (16 stored samples per count)
     int32_t writeLog2 = 20;   // write segment size
+    bool roll = false;        // the roll option (sim/kandor_roll_ring.h)
   };
   // The write segment of a completed record.
   struct sSegment {
@@ -107,9 +108,13 @@ class cSimAcquisition {
     double crossingFractionNs = 0;   // ... and the rest
     bool converter = false;          // the converter's dump (trigger address: its last sample)
     int64_t firstIndex = INT64_MIN;  // the earliest index the record wrote
+    bool rolling = false;            // a roll ring, written on (sim/kandor_roll_ring.h)
     uint64_t Size() const { return uint64_t{1} << log2; }
-    // What the chip's trigger-address registers answer.
-    uint64_t AddressRegister() const { return converter ? triggerAddress >> 1 : triggerAddress; }
+    // What the chip's trigger-address registers answer (a roll ring: the address written last).
+    uint64_t AddressRegister() const {
+      if (rolling) return (triggerAddress + postSamples) & (Size() - 1);
+      return converter ? triggerAddress >> 1 : triggerAddress;
+    }
     // Whether the record wrote the address.
     bool Holds(uint64_t address) const { return IndexOf(address) >= firstIndex; }
     // Sample index (0 at the trigger) of an address.
@@ -159,6 +164,8 @@ class cSimAcquisition {
   // counts outside their calibration runs (sTriggerTiming's sKandorInterp).
   void SetKandorInterpolator(bool on) { kandorInterp_ = on; }
   bool KandorInterpolator() const { return kandorInterp_; }
+  // The Kandor board: a controller's roll option makes the run a roll run (sim/kandor_roll_ring.h).
+  void SetKandorRoll(bool on) { kandorRoll_ = on; }
   // The chip's last acquisition control code (2: an interpolator calibration run).
   uint8_t ChipCode(int32_t chip) const {
     return chip >= 0 && chip < kChips ? chips_[static_cast<size_t>(chip)].acqCtl : 0;
@@ -187,6 +194,10 @@ class cSimAcquisition {
   void Complete(uint64_t now);
   void PlaceTrigger();
   void PlaceDump(sSegment& s, const sConverterSettings& c) const;
+  // A roll run: the Kandor board's master controller has its roll option set.
+  bool RollRun() const;
+  // The rings of the rolling chips as they stand at `now`.
+  void UpdateRolling(uint64_t now);
 
   std::mutex lock_;
   cModelLog log_;
@@ -211,6 +222,7 @@ class cSimAcquisition {
   bool triggerForced_ = false;  // the run's trigger came from the force bit or the time-out
   sTriggerTiming timing_;
   bool kandorInterp_ = false;
+  bool kandorRoll_ = false;
   double fineGainNs_ = sTriggerTiming::kFineGainNs;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acquisition/acq_cycles.h"
 #include "acquisition/acq_start.h"
 #include "acquisition/acq_status.h"
 #include "acquisition/trigger_search.h"
@@ -17,6 +18,7 @@
 #include "hardware/memctl/memctl_mode_table.h"
 #include "settings/display_switches.h"
 #include "signals/acq_record_words.h"
+#include "signals/record_geometry.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
@@ -336,6 +338,11 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
 
 // ---- roll mode
 
+namespace {
+// The incoming horizontal change that makes a signal take its record's geometry anew.
+constexpr uint32_t kRollRecordGrew = 0x20;
+}  // namespace
+
 void cHSImplRollAcqLoop::Prepare(sAcqRecord* record) {
   cHSImplNormAcqLoop::Prepare(record);
   SetRollRecordFlag(0);
@@ -344,6 +351,7 @@ void cHSImplRollAcqLoop::Prepare(sAcqRecord* record) {
   const uint32_t id = DrawAcquisitionId();
   for (int32_t s = 0; s < 6; ++s) {
     filled_[s] = 0;
+    shownCount_[s] = -1;
     prevStart_[s] = 0;
     cHSChip* chip = ChipOf(s);
     prevWrite_[s] = chip ? chip->ReadWriteAddress(OnPartner(s)) : 0;
@@ -412,21 +420,40 @@ bool cHSImplRollAcqLoop::ComputeRollWindow() {
 int32_t cHSImplRollAcqLoop::Acquire() {
   havePassAddress_ = false;
   SetRollRecordFlag(1);
+  bool whole = analogCount_ >= 0;
   for (int32_t i = 0; i <= analogCount_; ++i) {
     const int32_t source = passList_[i];
     current_ = source;
     if (!ComputeRollWindow()) {
       if (g_pAcqStatus && g_pAcqStatus->GetStopRequest()) return 0;
+      whole = false;
       continue;
     }
     sAcqRecordWords& w = AcqRecordWords(source);
     w.startAddress = startAddress_;
     // A record the memory has not filled yet is not a whole roll record.
-    if (!filled_[source]) SetRollRecordFlag(0);
+    if (!filled_[source]) {
+      SetRollRecordFlag(0);
+      whole = false;
+    }
     MarkSignalAcquired(source, sumMode_);
+    // The record holds the points that arrived so far: the pass counts when there are any, and
+    // a record that grew (its first point earlier, its last index later) is taken anew.
+    const int32_t window = record_ && record_->windowSelector ? 1 : 0;
+    if (source < kRecordGeometryGroups) g_RecordGeometry[source][window].lastIndex = validCount_;
+    if (cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr) {
+      if (markSet_.Contains(source)) s->SetAcquisitionCount(validCount_ > 0 ? 1 : 0);
+      if (validCount_ != shownCount_[source]) {
+        const sContext incoming = kContextIncoming1 + window;
+        s->SetHorizontalChangeBits(s->GetHorizontalChangeBits(incoming) | kRollRecordGrew, incoming);
+        shownCount_[source] = validCount_;
+      }
+    }
   }
   SetTrigKindFromStatus(lastStatus_);
   SetRollDisplayFlag(1);
+  // Every source holds a whole record: a single acquisition or a digitize in roll mode ends here.
+  if (whole) g_RollStopFlag.store(1);
   return 0;
 }
 

@@ -104,6 +104,7 @@ class cHSImplRollAcqLoop : public cHSImplNormAcqLoop {
 
  private:
   int32_t filled_[6] = {};
+  int32_t shownCount_[6] = {};  // the points the signal's record took at its last pass
   int32_t prevStart_[6] = {};
   uint32_t prevWrite_[6] = {};
   int32_t validCount_ = 0;

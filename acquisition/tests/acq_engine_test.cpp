@@ -321,6 +321,48 @@ TEST_F(AcqEngine, ADigitizePassWhoseRecordKeepsASourceStartsTheNextAcquisition) 
   RemoveAcqHook(hook);
 }
 
+// A roll pass raises the roll stop flag once every source holds a whole record, as the family's
+// roll loop does; until then a digitize in roll mode goes on taking passes.
+class RollLoop : public testfamily::MainLoop {
+ public:
+  int32_t Run(sAcqRecord* r) override {
+    const int32_t code = MainLoop::Run(r);
+    if (runs >= wholeAfter) g_RollStopFlag.store(1);
+    return code;
+  }
+  int wholeAfter = 3;
+};
+
+// A digitize in roll mode ends when its own record is whole: a stop flag an earlier roll (or roll
+// mode switched off) left raised does not end it at its first pass, and the passes before the
+// record is whole do not end it either (it used to wait for a flag nothing raised: a measurement
+// query then never answered).
+TEST_F(AcqEngine, ADigitizeInRollModeEndsOnceItsRecordIsWhole) {
+  RollLoop roll;
+  sWindowRecord window;
+  window.rollFlag = 1;
+  sAcqRecord* r = AcqRingRecord(0);
+  r->windowRecord = &window;
+  r->mainLoops[0] = r->mainLoops[1] = &roll;
+  r->mainLoopSlot = kLoopImplRoll;
+  status.triggers = {0.001, 0.001, 0.001, 0.001, 0.001};
+  // The record is taken (its signals analysed) only once it is whole; this family's signals
+  // never leave the record, so the hook ends the pass there (and, as a watchdog, after ten).
+  static int passes = 0;
+  passes = 0;
+  void* hook = AddAcqHook([] {
+    return !ChipsStartedSinceRecordTaken() || ++passes >= 10 ? kAcqHookEnd : 0;
+  });
+  g_RollStopFlag.store(1);
+  g_DigitizeResult = 0;
+  EXPECT_EQ(DigitizeAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(g_DigitizeResult.load(), kDigitizeDone);
+  EXPECT_EQ(roll.runs, roll.wholeAfter);
+  RemoveAcqHook(hook);
+  r->windowRecord = nullptr;
+  g_RollStopFlag.store(0);
+}
+
 // A record clears the pending changes of the channels it carries. A channel the ring does not
 // acquire (switched off) keeps its changes for its own next record, and must not leave changes
 // pending for ever: an on-demand measurement would then take a new record at every query.
@@ -430,6 +472,24 @@ TEST_F(AcqEngine, SelfCalibrationDueEndsTheRunAfterTheRecord) {
   EXPECT_EQ(RunAcqCycle(), kAcqSelfCalDue);
   EXPECT_EQ(main.runs, 1);
   EXPECT_EQ(Rec()->pending, 0) << "the record was completed";
+}
+
+// A rolling record rolls on past a due self-calibration (each step used to start it afresh, so
+// that at slow timebases the screen never filled); here the run ends by its hook.
+TEST_F(AcqEngine, ARollingRecordRollsOnPastADueSelfCalibration) {
+  sWindowRecord window;
+  window.rollFlag = 1;
+  Rec()->windowRecord = &window;
+  Rec()->mainLoopSlot = kLoopImplRoll;
+  status.triggers = {0.002, 0.002, 0.002};
+  nb->selfCalDue = true;
+  static int records = 0;
+  records = 0;
+  void* hook = AddAcqHook([] { return ++records == 3 ? kAcqHookEnd : 0; });
+  EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+  EXPECT_EQ(records, 3);
+  RemoveAcqHook(hook);
+  Rec()->windowRecord = nullptr;
 }
 
 TEST_F(AcqEngine, AnAfterAcquisitionHookAnsweringNineEndsTheRunQuietly) {
