@@ -168,7 +168,9 @@ TEST_P(KandorOverSim, TheBoardTimerCountsDownOnTheVirtualClock) {
   EXPECT_EQ(timer.ReadRemaining(), 1536u);
   device->AdvanceClock(clock, 1);
   EXPECT_NE(timer.IsExpired(), 0);
-  // A scope timer of the table loads the board's counter and expires there as well.
+  // A scope timer of the table loads the board's counter and expires there as well. A timer an
+  // earlier test of the process left running would load the counter with its own shorter time.
+  for (int id = 0; id < cScopeTimerTable::kTimerCount; ++id) g_ScopeTimerTable.Stop(id);
   g_HwPresent = 1;
   g_pTimerIF = &timer;
   timer.Load(0);
