@@ -454,6 +454,23 @@ class SimulatedInstrumentProcessTest : public VantorProcessTest {
 // start-up marks itself finished in the device's NVRAM. Channel 1's scale in the NVRAM setup
 // bank comes back at the next start, also after a kill. A start that is killed before it
 // finished has written the marker 0, and the start after it takes the default setup.
+// A shutdown ends a long command as a device clear does: a SIGTERM once "*TST?" has begun (its
+// log is made) ends the program in order, long before the self test itself would end.
+TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringTheSelfTestEndsTheProgramSoon) {
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  FolderWatch logs(root.Host("drives/c/scope/selftest"));
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  ASSERT_TRUE(c.Send("*TST?\n"));
+  ASSERT_TRUE(logs.WaitForNew("", v)) << v.ErrorText();
+  v.Signal(SIGTERM);
+  // Far below the self test's own time on this build (it used to run on for 15 s and more).
+  constexpr int kShutdownBoundMs = 10000;
+  ASSERT_TRUE(v.EndsWithin(kShutdownBoundMs)) << v.ErrorText();
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
+
 TEST_F(SimulatedInstrumentProcessTest, MarkerAndSetupLastInTheDevicesNvram) {
   float defaultScale = 0;
   float changedScale = 0;

@@ -1,7 +1,7 @@
 // The web server's HTTP side, seen from the instrument: plain requests and responses, and a
 // listener that serves them on a socket. It lives in a module of its own (`vantor_http`, loaded
-// when the web server first starts, webcom/http_loader.h), so that the HTTP library and the TLS
-// and crypto libraries it links are not loaded while the web part does not run.
+// when the web server first starts, webcom/http_loader.h), so that a run without the web part
+// never loads the server.
 #pragma once
 #include <cstddef>
 #include <cstdint>

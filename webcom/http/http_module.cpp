@@ -1,113 +1,163 @@
-// The HTTP module: cpp-httplib behind the plain listener of http_listener.h. It links nothing of
-// the instrument; the instrument loads it when its web server first starts.
-#include <httplib.h>
+// The HTTP module: the plain listener of http_listener.h on a socket of its own, with a fixed set
+// of threads serving the accepted connections (http_connection.h). It links nothing of the
+// instrument; the instrument loads it when its web server first starts.
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <vector>
 
+#include "webcom/http/http_connection.h"
 #include "webcom/http/http_listener.h"
 
 namespace http_module {
 
 using zorvic_http::sListen;
-using zorvic_http::sRequest;
-using zorvic_http::sResponse;
 
-sRequest PlainRequest(const httplib::Request& req) {
-  sRequest plain;
-  plain.method = req.method;
-  plain.path = req.path;
-  plain.remoteAddr = req.remote_addr;
-  plain.cookie = req.get_header_value("Cookie");
-  for (const auto& [name, value] : req.params) plain.params.emplace(name, value);
-  return plain;
+// Accepted connections no thread has taken yet; beyond this many a new one is closed at once.
+constexpr size_t kMaxWaitingConnections = 256;
+
+struct sAccepted {
+  int fd;
+  std::string remoteAddr;
+  std::chrono::steady_clock::time_point at;
+};
+
+std::string NumericAddress(const sockaddr_storage& at, socklen_t size) {
+  char host[NI_MAXHOST] = "";
+  if (::getnameinfo(reinterpret_cast<const sockaddr*>(&at), size, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0)
+    return {};
+  return host;
 }
 
-constexpr int kBadRequest = 400;
-
-// Why a request is refused before it is served: more header lines than `maxHeaders`, or
-// Content-Length headers that disagree (which length the body has would be a guess, and a peer
-// behind another reader could smuggle a second request in it). Null when it is sound.
-const char* Malformed(const httplib::Request& req, size_t maxHeaders) {
-  if (req.headers.size() > maxHeaders) return "too many header lines\n";
-  const auto lengths = req.headers.equal_range("Content-Length");
-  for (auto it = lengths.first; it != lengths.second; ++it)
-    if (it->second != lengths.first->second) return "conflicting Content-Length headers\n";
-  return nullptr;
-}
-
-void Send(const sResponse& plain, httplib::Response& res) {
-  res.status = plain.status;
-  for (const auto& [name, value] : plain.headers) res.set_header(name, value);
-  res.set_content(plain.body, plain.contentType);
+// A listening socket on `bind`:`port` (0: a free one); -1 when there is none.
+int OpenListeningSocket(const std::string& bind, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (::getaddrinfo(bind.empty() ? nullptr : bind.c_str(), service.c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(found);
+  return fd;
 }
 
 class cListener final : public zorvic_http::Listener {
  public:
   explicit cListener(zorvic_http::Handler* handler) : handler_(handler) {}
   ~cListener() override {
-    http_.stop();
-    if (thread_.joinable()) thread_.join();
+    if (stopFd_ >= 0) {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+    }
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (acceptor_.joinable()) acceptor_.join();
+    for (auto& t : workers_) t.join();
+    for (const auto& a : waiting_) ::close(a.fd);
+    if (listenFd_ >= 0) ::close(listenFd_);
+    if (stopFd_ >= 0) ::close(stopFd_);
   }
 
   bool Listen(const sListen& how, std::string* problem) {
-    const int threads = how.threads > 0 ? how.threads : 1;
-    http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_.set_payload_max_length(how.maxBodyBytes);
-    http_.set_read_timeout(how.headerSeconds, 0);
-    http_.set_keep_alive_timeout(how.headerSeconds);
-    const std::string refused = how.refusedText;
-    const size_t maxHeaders = how.maxHeaders;
-    http_.set_pre_routing_handler([this, refused, maxHeaders](const httplib::Request& req,
-                                                              httplib::Response& res) {
-      if (!handler_->PeerAllowed(req.remote_addr)) {
-        res.status = 403;
-        res.set_content(refused, "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (const char* why = Malformed(req, maxHeaders)) {
-        res.status = kBadRequest;
-        res.set_content(why, "text/plain");
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
-      sResponse plain;
-      handler_->Serve(PlainRequest(req), plain);
-      Send(plain, res);
-    };
-    http_.Get(".*", serve);
-    http_.Post(".*", serve);
-    if (how.port == 0) {
-      port_ = http_.bind_to_any_port(how.bind);
-    } else {
-      port_ = http_.bind_to_port(how.bind, how.port) ? how.port : -1;
-    }
-    if (port_ <= 0) {
+    how_ = how;
+    if (how_.threads < 1) how_.threads = 1;
+    stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    listenFd_ = OpenListeningSocket(how.bind, how.port);
+    sockaddr_storage at{};
+    socklen_t size = sizeof at;
+    if (stopFd_ < 0 || listenFd_ < 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
       if (problem) *problem = "web server: cannot listen on " + how.bind + ":" + std::to_string(how.port);
       return false;
     }
-    thread_ = std::thread([this] {
-      http_.listen_after_bind();
-      ended_ = true;
-    });
-    // A stop asked before the server loop runs would be lost: it is running when this returns.
-    while (!http_.is_running() && !ended_) std::this_thread::yield();
+    port_ = at.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(at).sin6_port)
+                                     : ntohs(reinterpret_cast<const sockaddr_in&>(at).sin_port);
+    for (int i = 0; i < how_.threads; ++i) workers_.emplace_back([this] { Work(); });
+    acceptor_ = std::thread([this] { Accept(); });
     return true;
   }
 
   int32_t Port() const override { return port_; }
 
  private:
+  void Accept() {
+    for (;;) {
+      pollfd wait[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+      if (::poll(wait, 2, -1) < 0 && errno != EINTR) return;
+      if (wait[1].revents) return;
+      if (!(wait[0].revents & POLLIN)) continue;
+      sockaddr_storage at{};
+      socklen_t size = sizeof at;
+      const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&at), &size, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      const int on = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      std::unique_lock<std::mutex> hold(lock_);
+      if (waiting_.size() >= kMaxWaitingConnections) {
+        hold.unlock();
+        ::close(fd);
+        continue;
+      }
+      waiting_.push_back({fd, NumericAddress(at, size), std::chrono::steady_clock::now()});
+      hold.unlock();
+      wake_.notify_one();
+    }
+  }
+
+  void Work() {
+    for (;;) {
+      sAccepted next;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) return;
+        next = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      zorvic_http::ServeConnection(next.fd, next.remoteAddr, next.at, *handler_, how_, stopFd_);
+    }
+  }
+
   zorvic_http::Handler* handler_;
-  httplib::Server http_;
-  std::thread thread_;
+  sListen how_;
+  int listenFd_ = -1;
+  int stopFd_ = -1;  // readable once the listener stops
   int32_t port_ = 0;
-  std::atomic<bool> ended_{false};
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<sAccepted> waiting_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+  std::thread acceptor_;
 };
 
 }  // namespace http_module

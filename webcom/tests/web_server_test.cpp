@@ -286,6 +286,9 @@ TEST_F(WebServer, MalformedHeadersAreAnswered400) {
       {"two lengths", "POST /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n"
                       "Content-Length: 5\r\n\r\nabcde", 400},
       {"20,000 headers", many + "\r\n", 400},
+      {"a line without a colon", "GET /index.html HTTP/1.1\r\nHost: x\r\nX-Note\r\n\r\n", 400},
+      {"a folded line", "GET /index.html HTTP/1.1\r\nHost: x\r\nX-Note: a\r\n b\r\n\r\n", 400},
+      {"a chunked body", "POST /index.html HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 411},
       {"a sound one", "GET /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 200},
   };
   for (const auto& c : cases) {
@@ -295,6 +298,24 @@ TEST_F(WebServer, MalformedHeadersAreAnswered400) {
     ASSERT_TRUE(peer.Send(c.request));
     EXPECT_EQ(peer.Status(), c.status);
   }
+}
+
+// A peer that trickles its header a byte at a time, each byte inside the idle bound, holds its
+// thread only until the header's own deadline: it is then answered 408 and let go.
+TEST_F(WebServer, ATrickledHeaderIsCutAtItsDeadline) {
+  RawPeer peer;
+  ASSERT_TRUE(peer.Connected());
+  const std::string request = "GET /index.html HTTP/1.1\r\nHost: x\r\n" + std::string(200, 'X');
+  // A byte every quarter second, far inside the 2 s the server waits for the next one; the
+  // header would take 50 s to come whole.
+  constexpr int kTrickleGapMs = 250;
+  int status = -1;
+  for (char byte : request) {
+    if (!peer.Send(std::string(1, byte))) break;
+    status = peer.Status(kTrickleGapMs);
+    if (status != -1) break;
+  }
+  EXPECT_EQ(status, 408);
 }
 
 TEST_F(WebServer, ChangingMembersNeedTheLoginCookie) {
