@@ -120,7 +120,9 @@ class cTimebaseNeighbours {
     return false;
   }
   // The trigger settings recompute the step for a window of `width` seconds; returns the new step
-  // (default 0: the step stays).
+  // (0: the step stays). This default is right: the step is the serial trigger's bit period, the
+  // user's own setting, which a short record must not change; the window takes the span of the
+  // steps instead.
   virtual double RecomputeTriggerStep(double /*width*/) { return 0; }
 };
 cTimebaseNeighbours& TimebaseNeighbours();  // never null
