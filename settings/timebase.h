@@ -74,6 +74,8 @@ class cTimebaseNeighbours {
   virtual void UpdateZoomMarks(int32_t /*show*/) {}
   // Told last when the delayed sweep has been switched over (the view follows the new layout);
   // `changed` is set when the value differs from the one before outside a settings recall.
+  // This default is right: the view has followed already, through the display layout control,
+  // the zoom marks, the graticule bars and the signals moved into the zoom window before it.
   virtual void DelayedSweepSwitched(int32_t /*on*/, int32_t /*changed*/) {}
   // An analysis runs that excludes the delayed sweep (histogram, mask test, color grade and other
   // persistence modes, eye or jitter analysis, serial decode acquisition).
