@@ -253,6 +253,10 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
   void SetAcqWindowSelector(int32_t window) override { ::SetAcqWindowSelector(window); }
   // The stored label places of the window's grid go; the labels are placed again.
   void ResetLabelPositions(int32_t window) override { ResetSignalLabelPending(window); }
+  // The serial trigger's symbols, one bit period apart, are the steps the window must hold.
+  bool SteppedTrigger(double* step, int32_t* index, int32_t* count) override {
+    return SerialTriggerSteps(step, index, count);
+  }
 };
 
 // The jitter analysis's title is the status label over the grids.

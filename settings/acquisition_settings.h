@@ -68,11 +68,15 @@ class cAcqSettingsNeighbours {
   virtual void* RegisterDeviceClear(void (*callback)(void* context), void* context);
   virtual void UnregisterDeviceClear(void* /*handle*/) {}
   // The remote context asks for values outside the limits to be forced without a message.
+  // This default is right: no remote session sets such a flag; its settings go through the
+  // control database with the front panel's requests, limits and messages.
   virtual bool RemoteForcedLimit() { return false; }
   // The trigger: advanced sub-mode 5 is selected, and the sample rate it needs.
   virtual bool AdvancedTrigMode5() { return false; }
   virtual float TriggerModeRate() { return 0; }
   // The remote interface's acquisition state word is cleared (after a sampling-mode change).
+  // This default is right: the remote sessions keep no acquisition state word; what a digitize
+  // or a measurement waits for is the acquisition pass's own state.
   virtual void ResetRemoteAcqState() {}
   // A math function (0..7) can work in the sampling mode.
   virtual bool IsFunctionAllowed(int32_t /*function*/, int32_t /*samplingMode*/) { return true; }

@@ -74,6 +74,8 @@ class cTimebaseNeighbours {
   virtual void UpdateZoomMarks(int32_t /*show*/) {}
   // Told last when the delayed sweep has been switched over (the view follows the new layout);
   // `changed` is set when the value differs from the one before outside a settings recall.
+  // This default is right: the view has followed already, through the display layout control,
+  // the zoom marks, the graticule bars and the signals moved into the zoom window before it.
   virtual void DelayedSweepSwitched(int32_t /*on*/, int32_t /*changed*/) {}
   // An analysis runs that excludes the delayed sweep (histogram, mask test, color grade and other
   // persistence modes, eye or jitter analysis, serial decode acquisition).
@@ -120,7 +122,9 @@ class cTimebaseNeighbours {
     return false;
   }
   // The trigger settings recompute the step for a window of `width` seconds; returns the new step
-  // (default 0: the step stays).
+  // (0: the step stays). This default is right: the step is the serial trigger's bit period, the
+  // user's own setting, which a short record must not change; the window takes the span of the
+  // steps instead.
   virtual double RecomputeTriggerStep(double /*width*/) { return 0; }
 };
 cTimebaseNeighbours& TimebaseNeighbours();  // never null

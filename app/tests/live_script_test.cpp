@@ -304,6 +304,38 @@ TEST_F(LiveScript, OperationCompleteWaitsForTheSingleRecord) {
   EXPECT_EQ(Query(":TRIG:LEV CHAN1,0.2;:TRIG:SWE AUTO;*OPC?"), "1");
 }
 
+// A device clear on the connection's control port ends the wait of an *OPC? for a single whose
+// trigger never comes: the query is dropped with the rest of the output (no late "1" answers the
+// next query), the single stays armed without a record, and the session serves its next query.
+TEST_F(LiveScript, ADeviceClearEndsTheWaitForTheSingleRecord) {
+  constexpr double kAboveTheSignal = 3;
+  ASSERT_EQ(Query(":STOP;:TIM:SCAL 1E-6;:TRIG:SWE TRIG;:TRIG:LEV CHAN1," +
+                  Number(kAboveTheSignal) + ";*OPC?"),
+            "1");
+  const int port = std::atoi(Query(":SYST:COMM:TCP:CONT?").c_str());
+  ASSERT_GT(port, 0);
+  lan_test::Client control(port);
+  const uint64_t before = Completed();
+  ASSERT_TRUE(Send(":SING;*OPC?"));
+  ASSERT_TRUE(PumpUntil([] { return g_SingleArmed.load() != 0 && GetRunState() != 0; }));
+  ASSERT_TRUE(control.Send("DCL\n"));
+  // The control connection is read a little at a time while the program's messages are pumped.
+  constexpr int kControlLookMs = 10;
+  std::string acknowledged;
+  ASSERT_TRUE(PumpUntil([&] {
+    acknowledged +=
+        control.ReadUntil([](const std::string& b) { return !b.empty(); }, kControlLookMs);
+    return acknowledged.find('\n') != std::string::npos;
+  }));
+  EXPECT_EQ(acknowledged, "DCL\n");
+  const std::string identity = Query("*IDN?");
+  EXPECT_EQ(identity.rfind("Corvane Technologies,", 0), 0u) << identity;
+  EXPECT_NE(GetRunState(), 0) << "the clear stopped the single";
+  EXPECT_EQ(Completed(), before) << "a record was triggered above the signal";
+  ASSERT_TRUE(Stop());
+  EXPECT_EQ(Query(":TRIG:LEV CHAN1,0.2;:TRIG:SWE AUTO;*OPC?"), "1");
+}
+
 // A measurement whose record waits for a trigger that never comes (a level above the signal, a
 // triggered sweep) answers with no result instead of holding the session until the pass's
 // longest wait: with a single armed and in a run alike, the channel's offset changed just before

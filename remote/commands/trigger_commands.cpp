@@ -189,10 +189,47 @@ pxl_status TriggerCommandsSetSource(sPxlParser*, const sPxlCommand* cmd, const c
 
 // ---- levels and thresholds ------------------------------------------------------------------
 
+bool ClockLevelCode(uint32_t code) {
+  return code == kCodeSetupClockLevel || code == kCodeHoldClockLevel ||
+         code == kCodeSetupHoldClockLevel;
+}
+
+// The source of the trigger in force: the signal its source control holds (the violation
+// triggers' data source, the clock source for the setup/hold clock levels); the edge trigger's
+// source where the trigger has no single source (pattern, state).
+int32_t SelectedSourceSignal(uint32_t code) {
+  if (ClockLevelCode(code)) return TriggerChoice(kTrigClockSourceSH);
+  switch (GetTriggerModeCode()) {
+    case kModeCodeGlitch: return TriggerChoice(kTrigGlitchSource);
+    case kModeCodeEventDelay:
+    case kModeCodeTimeDelay: return TriggerChoice(kTrigDelaySource);
+    case kModeCodeTvLines:
+    case kModeCodeTvUser: return TriggerChoice(kTrigTvSource);
+    case kModeCodeRunt:
+    case kModeCodeSetup:
+    case kModeCodeHold:
+    case kModeCodeSetupHold:
+    case kModeCodeTransition:
+    case kModeCodePulseWidth: return TriggerChoice(kTrigViolSource);
+    case kModeCodeComm: return TriggerChoice(kTrigSerialSource);
+    default: return TriggerChoice(kTrigEdgeSource);
+  }
+}
+
+// The source keyword of parameter 0; a query that names no source asks for the source of the
+// trigger in force (on a two-channel model the fourth input is the external one).
+int32_t SourceKeywordOf(const sPxlCommand* cmd) {
+  const sPxlParam* p = ParamAt(cmd, 0);
+  if (p && p->type != PXL_PARAM_DEFAULT) return ChoiceOf(cmd, 0);
+  const int32_t signal = SelectedSourceSignal(cmd && cmd->fcode ? cmd->fcode->code : 0);
+  return signal == kExternalInput && g_InstrumentInfo.IsTwoChannel() ? kExternalSourceKeyword
+                                                                     : signal;
+}
+
 // The level control (`id` of the input's channel group) of the source keyword of parameter 0;
 // -57 for a source that does not map or has no level.
 pxl_status SourceLevel(const sPxlCommand* cmd, int32_t id, int32_t* signal, sControl** control) {
-  const int32_t source = ChoiceOf(cmd, 0);
+  const int32_t source = SourceKeywordOf(cmd);
   *signal = TriggerSourceToSignal(source);
   if (*signal < 0) return kIllegalParameterValue;
   *control = InputLevelControl(source, *signal, id);
@@ -247,7 +284,7 @@ pxl_status QueryLevelLimits(sPxlParser* c, const sPxlCommand* cmd, const char** 
 
 // The limits of the trigger level of the source (the low threshold's limits are the level's).
 pxl_status QueryLevelTestLimits(sPxlParser* c, const sPxlCommand* cmd, const char** reply) {
-  const int32_t source = ChoiceOf(cmd, 0);
+  const int32_t source = SourceKeywordOf(cmd);
   int32_t signal = source == kExternalSourceKeyword ? kExternalInput : source;
   const sControl* control = InputLevelControl(source, signal, kChannelLevelId);
   if (!control) return kIllegalParameterValue;
@@ -271,6 +308,9 @@ std::span<const sCommandHandler> TriggerHandlers() {
   static const ParamList kNone = nullptr;
   static const ParamList kSource = TriggerSourceParams();
   static const ParamList kSourceLevel = TriggerSourceLevelParams();
+  // The level queries name their source, or ask for the trigger's own.
+  static const ParamList kLevelSource =
+      MakeParams({{kParamChoice, TriggerSourceChoices(), true}});
   static const sCommandHandler kHandlers[] = {
       {kTriggerCommandsCodeMode, TriggerCommandsSetMode, TriggerCommandsQueryMode,
        MakeParams({{kParamChoice, kTriggerCommandsModeChoices}}), kNone},
@@ -293,14 +333,14 @@ std::span<const sCommandHandler> TriggerHandlers() {
       {kCodeSetupClock, TriggerCommandsSetSource, nullptr, kSource},
       {kCodeHoldClock, TriggerCommandsSetSource, nullptr, kSource},
       {kCodeSetupHoldClock, TriggerCommandsSetSource, nullptr, kSource},
-      {kCodeLevel, SetLevel, QueryLevel, kSourceLevel, kSource},
-      {kCodeSetupClockLevel, SetLevel, QueryClockLevel, kSourceLevel, kSource},
-      {kCodeHoldClockLevel, SetLevel, QueryClockLevel, kSourceLevel, kSource},
-      {kCodeSetupHoldClockLevel, SetLevel, QueryClockLevel, kSourceLevel, kSource},
-      {kCodeLevelLimits, nullptr, QueryLevelLimits, kNone, kSource},
-      {kCodeLevelTestLimits, nullptr, QueryLevelTestLimits, kNone, kSource},
-      {kCodeLowThreshold, SetLowThreshold, QueryLowThreshold, kSourceLevel, kSource},
-      {kCodeLowThresholdTestLimits, nullptr, QueryLevelTestLimits, kNone, kSource},
+      {kCodeLevel, SetLevel, QueryLevel, kSourceLevel, kLevelSource},
+      {kCodeSetupClockLevel, SetLevel, QueryClockLevel, kSourceLevel, kLevelSource},
+      {kCodeHoldClockLevel, SetLevel, QueryClockLevel, kSourceLevel, kLevelSource},
+      {kCodeSetupHoldClockLevel, SetLevel, QueryClockLevel, kSourceLevel, kLevelSource},
+      {kCodeLevelLimits, nullptr, QueryLevelLimits, kNone, kLevelSource},
+      {kCodeLevelTestLimits, nullptr, QueryLevelTestLimits, kNone, kLevelSource},
+      {kCodeLowThreshold, SetLowThreshold, QueryLowThreshold, kSourceLevel, kLevelSource},
+      {kCodeLowThresholdTestLimits, nullptr, QueryLevelTestLimits, kNone, kLevelSource},
   };
   return kHandlers;
 }

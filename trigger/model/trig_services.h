@@ -37,6 +37,9 @@ void HideDiagTextPanel();
 
 // The serial trigger's fields of the acquisition control record, from the serial controls.
 void UpdateSerialTrigRecord();
+// The serial trigger steps through its symbols one bit period apart: the period, the symbol the
+// trigger lies after (1-based) and the symbol count. False outside the serial sub-mode.
+bool SerialTriggerSteps(double* step, int32_t* index, int32_t* count);
 // Makes the serial pattern hold the symbol pair (or symbol) the trigger position is found by: 1
 // when a symbol had to change, else 0.
 int32_t NormaliseSerialPattern();

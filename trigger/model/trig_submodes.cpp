@@ -98,6 +98,14 @@ void UpdateSerialTrigRecord() {
   r.serialTimeOffset = -((r.serialPosition - 1 + kHalfBit) * r.serialBitTime);
 }
 
+bool SerialTriggerSteps(double* step, int32_t* index, int32_t* count) {
+  if (!InSubMode(kSerial)) return false;
+  if (step) *step = TrigDouble(kTrigSerialBitTime);
+  if (index) *index = SerialPosition();
+  if (count) *count = SerialCount();
+  return true;
+}
+
 int32_t NormaliseSerialPattern() {
   const int32_t p = TrigInt(kTrigSerialPolarity) == 1 ? 1 : 0;
   const int32_t n = SerialCount();

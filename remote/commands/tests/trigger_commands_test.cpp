@@ -133,6 +133,47 @@ TEST_F(TriggerCommands, ALevelCommandWithoutItsLevelIsMissingAParameter) {
   }
 }
 
+// A level query that names no source answers for the source of the trigger in force, as the
+// query naming that source does.
+TEST_F(TriggerCommands, ALevelQueryWithoutASourceAsksTheTriggersOwnSource) {
+  UseModel(kFourChannelModel);
+  ASSERT_EQ(Run(":TRIG:LEV CHAN1,0.1;:TRIG:LEV CHAN2,0.2;:TRIG:LEV CHAN3,0.3;"
+                ":TRIG:LEV CHAN4,0.4;:TRIG:LEV AUX,0.5"),
+            0);
+  struct Case {
+    const char* setup;  // the trigger in force
+    const char* bare;   // the query without a source
+    const char* named;  // the same query naming the source it must answer for
+    int32_t advancedMode = -1;  // put straight into the advanced mode (one the model offers not)
+  } cases[] = {
+      {":TRIG:MODE EDGE;:TRIG:EDGE:SOUR CHAN2", ":TRIG:LEV?", ":TRIG:LEV? CHAN2"},
+      {":TRIG:MODE EDGE;:TRIG:EDGE:SOUR AUX", ":TRIG:LEV?", ":TRIG:LEV? AUX"},
+      {":TRIG:MODE EDGE;:TRIG:EDGE:SOUR CHAN3", ":TRIG:HTHR?", ":TRIG:HTHR? CHAN3"},
+      {":TRIG:MODE EDGE;:TRIG:EDGE:SOUR CHAN2", ":TRIG:LEV:LIM?", ":TRIG:LEV:LIM? CHAN2"},
+      {":TRIG:MODE EDGE;:TRIG:EDGE:SOUR CHAN2", ":TRIG:LEV:TESTLIMITS?",
+       ":TRIG:LEV:TESTLIMITS? CHAN2"},
+      {":TRIG:MODE GLIT;:TRIG:GLIT:SOUR CHAN4", ":TRIG:LEV?", ":TRIG:LEV? CHAN4"},
+      {":TRIG:MODE ADV;:TRIG:ADV:COMM:SOUR CHAN3", ":TRIG:ADV:COMM:LEV?",
+       ":TRIG:ADV:COMM:LEV? CHAN3", kAdvComm},
+      {":TRIG:MODE ADV;:TRIG:ADV:MODE VIOL;:TRIG:ADV:VIOL:MODE TRAN;"
+       ":TRIG:ADV:VIOL:TRAN:SOUR CHAN4;:TRIG:LTHR CHAN4,-0.2",
+       ":TRIG:LTHR?", ":TRIG:LTHR? CHAN4"},
+      {":TRIG:MODE ADV;:TRIG:ADV:MODE VIOL;:TRIG:ADV:VIOL:MODE SET;"
+       ":TRIG:ADV:VIOL:SET:SET:CSO CHAN3;:TRIG:ADV:VIOL:SET:SET:DSO CHAN1",
+       ":TRIG:ADV:VIOL:SET:SET:CSO:LEV?", ":TRIG:ADV:VIOL:SET:SET:CSO:LEV? CHAN3"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run(c.setup), 0) << c.setup;
+    if (c.advancedMode >= 0) Force(115, c.advancedMode);
+    for (const char* headers : {":SYST:HEAD OFF;", ":SYST:HEAD ON;"}) {
+      const std::string named = Ask(std::string(headers) + c.named);
+      ASSERT_FALSE(named.empty()) << c.named;
+      EXPECT_EQ(Ask(std::string(headers) + c.bare), named) << c.setup << " " << c.bare;
+    }
+    EXPECT_EQ(Error(), 0) << c.bare;
+  }
+}
+
 TEST_F(TriggerCommands, TheLowThresholdServesTheViolationModesOnly) {
   const float before = F(FindControl(10, 20));
   EXPECT_EQ(Run(":TRIG:LTHR CHAN2,0.1"), -221);
