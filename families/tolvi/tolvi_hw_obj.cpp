@@ -167,7 +167,7 @@ void cTolviHwObj::CreateObjects() {
   latches.calToAux = map_.Field(kRegSwitches, kFieldCalToAux);
   latches.status = g_pAcqStatus;
   interp_ = Make<cTolviInterp>(map_.Reg(kRegInterpHesitation), map_.Reg(kRegInterpAdc),
-                               map_.Reg(kRegInterpCount), &interpCal_, latches);
+                               map_.Reg(kRegInterpCount), &g_TolviCalBlock, latches);
   g_pTolviInterp = interp_.get();
   if (interp_) interp_->RestoreHesitation();
   Built("Tolvi: interpolator", interp_.get());
