@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "families/tolvi/tests/tolvi_front_end_rig.h"
 #include "families/tolvi/tolvi_ftend_driver.h"
 #include "trigger/trig_driver.h"
@@ -95,6 +97,43 @@ TEST(TolviFrontEnd, ResetFrontEndDacWritesMidCodesAndTheOffset) {
   for (int32_t ch : {0, 10, 11, 27, 31}) EXPECT_EQ(rig.dac.GetChannelCode(ch), 8192) << ch;
   EXPECT_EQ(rig.dac.GetOffsetCode(), 4321);
   EXPECT_EQ(fe.IsForced(), 1) << "the next range programs the chip again";
+}
+
+}  // namespace
+
+namespace {
+
+// The trigger driver's level calls.
+struct cLevelsDriver : cTrigDriver {
+  struct sCall {
+    int32_t source;
+    float level1, level2;
+    int32_t dual;
+  };
+  std::vector<sCall> calls;
+  void SetLevels(int32_t source, float level1, float level2, int32_t dual) override {
+    calls.push_back({source, level1, level2, dual});
+  }
+};
+
+// The input's own levels as last set go to the trigger driver again, less the offset; another
+// source's levels are not the input's.
+TEST(TolviFrontEnd, TheOwnLevelsLessTheOffsetGoToTheTriggerDriverAgain) {
+  FrontEndRig rig;
+  cTolviFrontEnd fe(1, 10, rig.hw);
+  cLevelsDriver driver;
+  cTrigDriver* before = g_pTrigDriver;
+  g_pTrigDriver = &driver;
+  fe.Working().offset = 0.05f;
+  fe.SetTrigLevels(1, 0.25f, 2, -0.1f, 1);
+  fe.SetTrigLevels(2, 0.75f, 2, 0.5f, 1);
+  fe.ReapplyTriggerLevels();
+  g_pTrigDriver = before;
+  ASSERT_EQ(driver.calls.size(), 1u);
+  EXPECT_EQ(driver.calls[0].source, 1);
+  EXPECT_FLOAT_EQ(driver.calls[0].level1, 0.2f);
+  EXPECT_FLOAT_EQ(driver.calls[0].level2, 0.0f) << "one level: the input's trigger uses one";
+  EXPECT_EQ(driver.calls[0].dual, 0);
 }
 
 }  // namespace
