@@ -208,14 +208,18 @@ bool ScopeDevice::Allocate() {
   // errors as they stand (planted faults among them), and the converters' test lines.
   const sFrontEndNodeKind node = config_.board == "tolvi" ? TolviFrontEndNode(config_.revision)
                                                           : VelmarFrontEndNode();
+  const std::optional<int32_t> pellowRevision =
+      config_.board == "tolvi" ? std::optional<int32_t>(config_.pellowRevision) : std::nullopt;
   velmarRegs_.serial->SetMeasAdcSource(
-      [node, dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
+      [node, pellowRevision, dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
        source = std::weak_ptr<cSignalSampleSource>(signals_),
        converters = std::weak_ptr<cOstrelBus>(velmarRegs_.ostrel)](uint32_t select)
           -> std::optional<double> {
         const auto ports = dacs.lock();
         const auto inputs = source.lock();
         if (!ports || !inputs) return std::nullopt;
+        if (pellowRevision)
+          if (auto pin = PellowVersionAdcVolts(select, *pellowRevision)) return pin;
         if (auto volts = FrontEndNodeAdcVolts(*ports, select, inputs->Errors(), node))
           return volts;
         if (const auto bus = converters.lock())
