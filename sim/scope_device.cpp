@@ -249,6 +249,10 @@ bool ScopeDevice::Allocate() {
         return source && source->DetectorExtremes(input, low, high);
       },
       true);
+  if (config_.board == "tolvi") {
+    velmarRegs_.dacs->SetTolviDetectors(true);
+    signals_->SetDetectorGain(&TolviOverloadDetectorGain);
+  }
   velmarRegs_.dacs->SetStatusRaise(
       [weak = std::weak_ptr<cVelmarBoardRegs>(velmarRegs_.board)](uint32_t bits) {
         if (const auto board = weak.lock()) board->RaiseBoardEvent(bits);
