@@ -18,14 +18,17 @@
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
 #include "acquisition/temp_sensor.h"
+#include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/signal_set.h"
 #include "families/velmar/selftest/velmar_logic_trigger_selftest.h"
 #include "families/velmar/velmar_trigger.h"
+#include "hardware/chips/pellow/pellow_chip.h"
 #include "platform/device/mmio.h"
 #include "platform/os/clock.h"
 #include "sim/acquisition_board.h"
 #include "sim/front_end_dac_node.h"
+#include "sim/pellow_ports.h"
 #include "sim/scope_device.h"
 
 namespace velmar_board_regs_test {
@@ -536,6 +539,29 @@ TEST_F(VelmarRegsTest, TheTolviNodeIsItsTestDacLessHalfAVolt) {
     command(0, 1u << 20, 9567);
     EXPECT_NEAR(adc.MeasureAvg(0, 0), -10.5 + 0.0012816 * 8192 - 0.009175, 1e-3) << revision;
   }
+}
+
+// The Tolvi instrument's Pellow chips read the revision the board was given on their version
+// pins, through the measurement ADC, each on its own input.
+TEST_F(VelmarRegsTest, EachPellowChipReadsTheRevisionOnItsVersionPin) {
+  g_HwPresent = 0;
+  g_InstrumentInfo.SetForcedModelId(25);
+  g_InstrumentInfo.SelectModel();
+  SerialLink link(*this, Serial::kSelectMeasAdc, Serial::kSelectMeasAdc, 0);
+  uint32_t shadow = 0;
+  cLatchBits<unsigned int> select(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcSelectMask, 0);
+  cLatchBits<unsigned int> convert(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcConvert, 0);
+  cHSMeasAdc adc(&link.out, &select, &convert);
+  for (int32_t revision : {0, 1, 2})
+    for (int32_t channel : {0, 3}) {
+      models.serial->SetMeasAdcSource(
+          [revision](uint32_t code) { return sim::PellowVersionAdcVolts(code, revision); });
+      cPellowChip chip(nullptr, nullptr, nullptr, channel);
+      chip.SetMeasAdc(&adc);
+      EXPECT_EQ(chip.GetRevision(), revision) << "channel " << channel;
+    }
+  g_InstrumentInfo.SetForcedModelId(0);
+  g_InstrumentInfo.SelectModel();
 }
 
 TEST_F(VelmarRegsTest, TheTriggerChipsAndTheSynthesizerTakeTheirFrames) {
