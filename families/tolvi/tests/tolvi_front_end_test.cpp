@@ -6,6 +6,7 @@
 
 #include "families/tolvi/tests/tolvi_front_end_rig.h"
 #include "families/tolvi/tolvi_ftend_driver.h"
+#include "families/tolvi/tolvi_ostrel_mgr.h"
 #include "trigger/trig_driver.h"
 
 namespace {
@@ -137,3 +138,32 @@ TEST(TolviFrontEnd, TheOwnLevelsLessTheOffsetGoToTheTriggerDriverAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calibration set-ups put the converters in their mode: every input on its own converter at
+// 20 GSa/s (also after a 40 GSa/s set-up), the input's pair at 40 GSa/s (mode 1 for an even input,
+// 4 for an odd one), and the input's gain path takes the path state of that mode.
+TEST(TolviFrontEnd, TheCalibrationSetUpsPutTheConvertersInTheirMode) {
+  struct sCase {
+    int32_t input, rate40, flag, mode, pathState;
+  };
+  const sCase cases[] = {{0, 1, 1, 1, cTolviFtEndDriver::kPathPair},
+                         {1, 1, 1, 4, cTolviFtEndDriver::kPathPair},
+                         {2, 0, 0, 0, cTolviFtEndDriver::kPathOwn},
+                         {3, 0, 0, 0, cTolviFtEndDriver::kPathOwn}};
+  for (const sCase& c : cases) {
+    FrontEndRig rig(c.input);
+    cTolviOstrelMgr converters;
+    rig.hw.ostrel = &converters;
+    cTolviFrontEnd fe(c.input, 9 + c.input, rig.hw);
+    fe.SetupCal40();
+    if (!c.rate40) fe.SetupCal20();
+    EXPECT_EQ(converters.GetInputFlag(), c.flag) << c.input;
+    EXPECT_EQ(converters.GetInputMode(), c.mode) << c.input;
+    EXPECT_EQ(fe.GetFtEndDriver()->GetPathState(), c.pathState) << c.input;
+  }
+}
+
+}  // namespace
+
