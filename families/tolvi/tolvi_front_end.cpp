@@ -228,31 +228,21 @@ int32_t cTolviFrontEnd::ConnectDmm() {
   return answer;
 }
 
-void cTolviFrontEnd::SetupCal20() {
-  sSignalSet all(kTrigSourceExternal);
-  for (int32_t c = 0; c < 4; ++c) all.Add(c);
-  SetUpCalInput(input_, all);
-  SetAcquisitionState(kCalPoints, kAveraging20, kCalAverages, kCalCompletion, kCalSampling,
-                      kRate20);
+void cTolviFrontEnd::SetupCal(bool pair) {
+  sSignalSet shown(kTrigSourceExternal);
+  for (int32_t c = 0; c < 4; ++c)
+    if (!pair || c == input_) shown.Add(c);
+  SetUpCalInput(input_, shown);
+  SetAcquisitionState(kCalPoints, pair ? kAveraging40 : kAveraging20, kCalAverages,
+                      kCalCompletion, kCalSampling, pair ? kRate40 : kRate20);
   UpdateControls(0, kAllGroups);
   if (hw_.ostrel) {
-    // Each input on its own converter: not the pairs of a 40 GSa/s set-up before.
-    hw_.ostrel->SetInputFlag(0);
-    hw_.ostrel->SetInputMode(kOwnConverters);
+    // The interleave switch, and the converters' mode: each input on its own converter (not the
+    // pairs of a 40 GSa/s set-up before), or this input's pair.
+    hw_.ostrel->SetInputFlag(pair ? 1 : 0);
+    hw_.ostrel->SetInputMode(!pair ? kOwnConverters : (input_ & 1) == 0 ? kPairEven : kPairOdd);
   }
-}
-
-void cTolviFrontEnd::SetupCal40() {
-  sSignalSet alone(kTrigSourceExternal);
-  alone.Add(input_);
-  SetUpCalInput(input_, alone);
-  SetAcquisitionState(kCalPoints, kAveraging40, kCalAverages, kCalCompletion, kCalSampling,
-                      kRate40);
-  UpdateControls(0, kAllGroups);
-  if (hw_.ostrel) {
-    hw_.ostrel->SetInputFlag(1);
-    hw_.ostrel->SetInputMode((input_ & 1) == 0 ? kPairEven : kPairOdd);
-  }
+  if (!pair) return;
   for (int32_t c = 0; c < 4; ++c)
     if (auto* fe = dynamic_cast<cTolviFrontEnd*>(GetFrontEnd(c)))
       fe->GetFtEndDriver()->SetRange(kCalRange, 1.0);

@@ -73,8 +73,8 @@ class cTolviFrontEnd : public cHSFrontEnd {
   // The settings of this input's calibration at 20 GSa/s (every input on its own converter, all
   // four shown) and at 40 GSa/s (this input alone on its converter pair): 8 V full scale, no
   // offset, 60 ns across, the edge trigger on the input, 131,072 points of 8 averages.
-  void SetupCal20();
-  void SetupCal40();
+  void SetupCal20() { SetupCal(false); }
+  void SetupCal40() { SetupCal(true); }
 
   cTolviFtEndDriver* GetFtEndDriver() const { return gain_.get(); }
   cTolviOffsetDriver* GetOffsetDriver() const { return offset_.get(); }
@@ -85,6 +85,7 @@ class cTolviFrontEnd : public cHSFrontEnd {
   int32_t IsForced() const { return force_; }
 
  private:
+  void SetupCal(bool pair);
   void ParkComparators();
   void RequestComparator(int32_t n, int32_t slope, float level, int32_t park);
   void SetAuxLevel(int32_t slope, float level);

@@ -152,14 +152,7 @@ void DescribeVexitorFields(cCalLayout& l, float* clockDelay, float* dataDelay, i
 void DescribeClockRecordFields(cCalLayout& l, sCalClockRecord& k) {
   using namespace velmar_cal_registry;
   l.DescribeField(&k.temperature, kCalFieldFloat, "Clock: Temperature");
-  l.DescribeField(&k.date.hundredths, kCalFieldUInt8, "Clock:DATE: TenMilli");
-  l.DescribeField(&k.date.seconds, kCalFieldUInt8, "Clock:DATE: Sec");
-  l.DescribeField(&k.date.minutes, kCalFieldUInt8, "Clock:DATE: Min");
-  l.DescribeField(&k.date.hours, kCalFieldUInt8, "Clock:DATE: Hour");
-  l.DescribeField(&k.date.day, kCalFieldUInt8, "Clock:DATE: DayOfMo");
-  l.DescribeField(&k.date.month, kCalFieldUInt8, "Clock:DATE: Mo");
-  l.DescribeField(&k.date.years, kCalFieldUInt8, "Clock:DATE: YearsSince60");
-  l.DescribeField(&k.date.dayOfWeek, kCalFieldUInt8, "Clock:DATE: DayOfWk");
+  l.DescribeDate(k.date, "Clock:DATE: ");
   l.DescribeField(&k.refClockDac, kI32, "Clock: 10MHz Ref Clock DAC");
 }
 
