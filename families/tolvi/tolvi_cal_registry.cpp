@@ -15,7 +15,6 @@ constexpr int32_t kI32 = kCalFieldInt32c;
 constexpr int32_t kFlag = kCalFieldInt32b;
 constexpr int32_t kWord = kCalFieldInt32;
 constexpr int32_t kGainDacs20 = 4, kGainDacs40 = 8;
-constexpr int32_t kMainVerns20 = 20, kMinorVerns20 = 80, kMainVerns40 = 40, kMinorVerns40 = 160;
 constexpr int32_t kOscillators = 2, kOscClocks = 2, kKrnPaths = 2, kKrnSettings = 3;
 constexpr int32_t kPairs = 2;
 // Names nest: the channel's prefix in the range record's, that in the gain entry's.
@@ -94,15 +93,8 @@ void DescribeChannel(cCalLayout& l, sTolviChannelCal& c, int32_t chan) {
     l.DescribeField(&c.globalGainDac[d], kI32, "Ostrel: Global Gain Dac [Chan %d][Dac %d]", chan,
                     d);
   l.DescribeField(&c.globalGainDacSingle, kI32, "Ostrel: Global Gain Dac [Chan %d]", chan);
-  Velmar::sOstrelSliceFields at20;
-  at20.slices = kTolviSlices20;
-  at20.sliceDac = c.sliceDac;
-  at20.is12Bit = &c.is12Bit;
-  at20.weights = &c.sliceWeights[0].weight[0];
-  at20.mainVern = c.mainTimingVern;
-  at20.mainVerns = kMainVerns20;
-  at20.minorVern = c.minorTimingVern;
-  at20.minorVerns = kMinorVerns20;
+  Velmar::sOstrelSliceFields at20 = Velmar::OstrelSlices(
+      "Ostrel", c.sliceDac, &c.is12Bit, c.sliceWeights, c.mainTimingVern, c.minorTimingVern);
   at20.peakingDac = c.peakingDacs;
   at20.termAdj = c.termAdj;
   at20.thermalTail = c.thermalTail;
@@ -113,16 +105,9 @@ void DescribeChannel(cCalLayout& l, sTolviChannelCal& c, int32_t chan) {
                     chan, d);
   l.DescribeField(&c.globalGainDac40A, kI32, "Ostrel40: Global Gain Dac 0 [Chan %d]", chan);
   l.DescribeField(&c.globalGainDac40B, kI32, "Ostrel40: Global Gain Dac 1 [Chan %d]", chan);
-  Velmar::sOstrelSliceFields at40;
-  at40.mode = "Ostrel40";
-  at40.slices = kTolviSlices40;
-  at40.sliceDac = c.sliceDac40;
-  at40.is12Bit = &c.is12Bit40;
-  at40.weights = &c.sliceWeights40[0].weight[0];
-  at40.mainVern = c.mainTimingVern40;
-  at40.mainVerns = kMainVerns40;
-  at40.minorVern = c.minorTimingVern40;
-  at40.minorVerns = kMinorVerns40;
+  const Velmar::sOstrelSliceFields at40 =
+      Velmar::OstrelSlices("Ostrel40", c.sliceDac40, &c.is12Bit40, c.sliceWeights40,
+                           c.mainTimingVern40, c.minorTimingVern40);
   Velmar::DescribeOstrelSliceFields(l, at40, chan);
   for (int32_t i = 0; i < kPairs; ++i)
     l.DescribeField(&c.absTimeDelay[i], kI32, "Ostrel40: Abs TimeDelay [Chan %d][%d]", chan, i);

@@ -13,7 +13,7 @@ namespace velmar_cal_registry {
 constexpr int32_t kI32 = kCalFieldInt32c;
 constexpr int32_t kFlag = kCalFieldInt32b;
 constexpr int32_t kU32 = kCalFieldInt32;
-constexpr int32_t kVerniersMain = 20, kVerniersMinor = 80, kRostelInputs = 2, kBistBytes = 36;
+constexpr int32_t kRostelInputs = 2, kBistBytes = 36;
 constexpr int32_t kSliceWeights = 12, kGlobalGainDacs = 4;
 
 void DescribeTrigLevels(cCalLayout& l, sVelmarTrigLvlChanCal& t, int32_t chan) {
@@ -113,15 +113,8 @@ void DescribeOstrelChipFields(cCalLayout& l, sVelmarVertChanCal& v, int32_t chan
     l.DescribeField(&v.globalGainDac[d], kI32, "Ostrel: Global Gain Dac [Chan %d][Dac %d]", chan,
                     d);
   l.DescribeField(&v.globalGainDacSingle, kI32, "Ostrel: Global Gain Dac [Chan %d]", chan);
-  sOstrelSliceFields slices;
-  slices.slices = kOstrelSlices;
-  slices.sliceDac = v.sliceDac;
-  slices.is12Bit = &v.is12Bit;
-  slices.weights = &v.sliceWeights[0].weight[0];
-  slices.mainVern = v.mainTimingVern;
-  slices.mainVerns = kVerniersMain;
-  slices.minorVern = v.minorTimingVern;
-  slices.minorVerns = kVerniersMinor;
+  sOstrelSliceFields slices = OstrelSlices("Ostrel", v.sliceDac, &v.is12Bit, v.sliceWeights,
+                                            v.mainTimingVern, v.minorTimingVern);
   slices.peakingDac = v.peakingDac;
   slices.termAdj = v.termAdj;
   slices.thermalTail = v.thermalTail;

@@ -2,6 +2,7 @@
 // fields between the frame calibration header and the status block, in the order of the text
 // dump framecal.txt. Lines and cubics register one line per coefficient, highest power first.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class cCalLayout;
@@ -39,6 +40,23 @@ struct sOstrelSliceFields {
   uint8_t* bist = nullptr;  // 36 bytes, or null
 };
 void DescribeOstrelSliceFields(cCalLayout& layout, const sOstrelSliceFields& f, int32_t chan);
+// The slice data of a record's arrays (their lengths are the counts).
+template <size_t Slices, class Weights, class Vern, size_t Main, size_t Minor>
+sOstrelSliceFields OstrelSlices(const char* mode, int32_t (&sliceDac)[Slices][2], int32_t* is12Bit,
+                                Weights (&weights)[Slices], Vern (&mainVern)[Main],
+                                Vern (&minorVern)[Minor]) {
+  sOstrelSliceFields f;
+  f.mode = mode;
+  f.slices = static_cast<int32_t>(Slices);
+  f.sliceDac = sliceDac;
+  f.is12Bit = is12Bit;
+  f.weights = &weights[0].weight[0];
+  f.mainVern = mainVern;
+  f.mainVerns = static_cast<int32_t>(Main);
+  f.minorVern = minorVern;
+  f.minorVerns = static_cast<int32_t>(Minor);
+  return f;
+}
 
 // The calibrator's constants (its DC level line, rise time, amplitude and duty cycle settings)
 // and the aux trigger level lines of both slopes, as both HS families name them.
