@@ -50,7 +50,8 @@ double cHSMeasAdc::ToVolts(int32_t input, int32_t result) {
     case 6:
       return v;
     case 7:
-      return 0.04 * v;
+      // On the Tolvi board the front-end chip's version pin, read as it stands.
+      return g_InstrumentInfo.IsTolviModel() ? v : 0.04 * v;
     case 1:
     case 4:
     case 5:

@@ -145,14 +145,7 @@ void cCalMgr::DescribeHeader() {
   l.DescribeField(&h.frameModel, kCalFieldInt32c, "HDR: Frame Model");
   l.DescribeBytes(h.swRev, sizeof h.swRev, "HDR: SW Rev");
   l.DescribeField(&h.temperature, kCalFieldFloat, "HDR: Temperature");
-  l.DescribeField(&h.date.hundredths, kCalFieldUInt8, "HDR:DATE: TenMilli");
-  l.DescribeField(&h.date.seconds, kCalFieldUInt8, "HDR:DATE: Sec");
-  l.DescribeField(&h.date.minutes, kCalFieldUInt8, "HDR:DATE: Min");
-  l.DescribeField(&h.date.hours, kCalFieldUInt8, "HDR:DATE: Hour");
-  l.DescribeField(&h.date.day, kCalFieldUInt8, "HDR:DATE: DayOfMo");
-  l.DescribeField(&h.date.month, kCalFieldUInt8, "HDR:DATE: Mo");
-  l.DescribeField(&h.date.years, kCalFieldUInt8, "HDR:DATE: YearsSince60");
-  l.DescribeField(&h.date.dayOfWeek, kCalFieldUInt8, "HDR:DATE: DayOfWk");
+  l.DescribeDate(h.date, "HDR:DATE: ");
   l.DescribeBytes(h.label, sizeof h.label, "HDR: Label");
   l.DescribeField(&h.mainCalTime, kCalFieldInt32c, "HDR: MainCalTime");
   for (int32_t i = 0; i < 4; ++i)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "calibration/frame_cal_header.h"
+#include "core/time_stamp.h"
 #include "platform/os/file.h"
 #include "platform/os/vfs.h"
 
@@ -208,6 +209,17 @@ CAL_COEFS(DescribeQuadraticCoefs, 3)
 CAL_COEFS(DescribeCubicCoefs, 4)
 CAL_COEFS(DescribeQuinticCoefs, 6)
 #undef CAL_COEFS
+
+void cCalLayout::DescribeDate(sTimeStamp& d, const char* prefix) {
+  DescribeField(&d.hundredths, kCalFieldUInt8, "%sTenMilli", prefix);
+  DescribeField(&d.seconds, kCalFieldUInt8, "%sSec", prefix);
+  DescribeField(&d.minutes, kCalFieldUInt8, "%sMin", prefix);
+  DescribeField(&d.hours, kCalFieldUInt8, "%sHour", prefix);
+  DescribeField(&d.day, kCalFieldUInt8, "%sDayOfMo", prefix);
+  DescribeField(&d.month, kCalFieldUInt8, "%sMo", prefix);
+  DescribeField(&d.years, kCalFieldUInt8, "%sYearsSince60", prefix);
+  DescribeField(&d.dayOfWeek, kCalFieldUInt8, "%sDayOfWk", prefix);
+}
 
 int32_t cCalLayout::CheckCoverage() const {
   std::vector<uint8_t> seen(length_, 0);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct sTimeStamp;
+
 // Type codes of the registry.
 constexpr int32_t kCalFieldInt32 = 0;
 constexpr int32_t kCalFieldInt32b = 1;
@@ -53,6 +55,10 @@ class cCalLayout {
       __attribute__((format(printf, 3, 4)));
   void DescribeQuinticCoefs(void* address, const char* format, ...)
       __attribute__((format(printf, 3, 4)));
+
+  // A date's eight bytes (hundredths, seconds, minutes, hours, day of month, month, years since
+  // 1960, day of week) as "<prefix>TenMilli" ... "<prefix>DayOfWk".
+  void DescribeDate(sTimeStamp& date, const char* prefix);
 
   // 1 when every byte of the block is described exactly once.
   int32_t CheckCoverage() const;

@@ -18,6 +18,7 @@ bool IsChip(int32_t chip) { return chip >= 0 && chip < cAd5532Ports::kChips; }
 // The overload detector's channels, its enables in the board control register and the status bits
 // its latches show as.
 constexpr int32_t kNegThreshold = 25, kPosThreshold = 26, kLatchReset = 27;
+constexpr int32_t kTolviNegThreshold = 24, kTolviPosThreshold = 25, kTolviLatchReset = 26;
 constexpr uint32_t kRegBoardControl = 0x0, kRegBoardStatus = 0x8;
 constexpr uint32_t kFirstEnable = 0x10, kFirstStatus = 0x10;
 constexpr uint32_t kEnables = 0xF0;
@@ -28,6 +29,8 @@ constexpr double kChipOffsetVolts = -10.0, kChipVoltsPerCode = 0.0012816;
 double ChipVolts(int32_t code) { return kChipOffsetVolts + kChipVoltsPerCode * code; }
 // The detector's span: 2.5 full-scale ranges, held to 1 .. 5 V.
 constexpr double kDetectorRanges = 2.5, kDetectorLeast = 1.0, kDetectorMost = 5.0;
+// The Tolvi detector: its thresholds' volts and where they lie, in full-scale ranges.
+constexpr double kTolviThresholdVolts = 8.0, kTolviTripRanges = 1.375;
 }  // namespace
 
 double OverloadDetectorGain(double fullScale) {
@@ -35,7 +38,21 @@ double OverloadDetectorGain(double fullScale) {
   return std::clamp(fullScale * kDetectorRanges, kDetectorLeast, kDetectorMost) / fullScale;
 }
 
-cAd5532Ports::cAd5532Ports() {
+double TolviOverloadDetectorGain(double fullScale) {
+  if (!(fullScale > 0)) return 1.0;
+  return kTolviThresholdVolts / (kTolviTripRanges * fullScale);
+}
+
+void cAd5532Ports::SetTolviDetectors(bool on) {
+  std::lock_guard<std::mutex> hold(lock_);
+  posThreshold_ = on ? kTolviPosThreshold : kPosThreshold;
+  negThreshold_ = on ? kTolviNegThreshold : kNegThreshold;
+  latchReset_ = on ? kTolviLatchReset : kLatchReset;
+  ackOnRead_ = on;
+}
+
+cAd5532Ports::cAd5532Ports()
+    : posThreshold_(kPosThreshold), negThreshold_(kNegThreshold), latchReset_(kLatchReset) {
   for (auto& chip : codes_) chip.fill(kNoCode);
   offsets_.fill(kNoCode);
 }
@@ -43,7 +60,9 @@ cAd5532Ports::cAd5532Ports() {
 uint32_t cAd5532Ports::Read(uint32_t offset, uint32_t stored, cBoardAccess&) {
   if (offset != kRegStatus) return stored;
   std::lock_guard<std::mutex> hold(lock_);
-  return (plat::clock::NowNs() < busyUntilNs_ ? kBusy : 0) | overloads_;
+  const uint32_t word = (plat::clock::NowNs() < busyUntilNs_ ? kBusy : 0) | overloads_;
+  if (ackOnRead_) overloads_ = 0;
+  return word;
 }
 
 void cAd5532Ports::Poll(cBoardAccess& board) {
@@ -68,7 +87,7 @@ void cAd5532Ports::Poll(cBoardAccess& board) {
       if (enables & (kFirstEnable << n)) known[n] = inputs->extremes(n, &low[n], &high[n]);
     std::lock_guard<std::mutex> hold(lock_);
     for (int32_t n = 0; n < kChips; ++n) {
-      const int32_t pos = codes_[n][kPosThreshold], neg = codes_[n][kNegThreshold];
+      const int32_t pos = codes_[n][posThreshold_], neg = codes_[n][negThreshold_];
       if (!known[n] || pos == kNoCode || neg == kNoCode) continue;
       if (high[n] > ChipVolts(pos) || low[n] < ChipVolts(neg)) {
         if (!(overloads_ & (1u << n))) rose |= kFirstStatus << n;
@@ -125,7 +144,9 @@ void cAd5532Ports::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAc
         offsets_[n] = code;
       } else {
         codes_[n][channel] = code;
-        if (channel == kLatchReset && ChipVolts(code) > kResetAboveVolts) overloads_ &= ~(1u << n);
+        const bool reset = ackOnRead_ ? ChipVolts(code) >= kResetAboveVolts - kChipVoltsPerCode
+                                      : ChipVolts(code) > kResetAboveVolts;
+        if (static_cast<int32_t>(channel) == latchReset_ && reset) overloads_ &= ~(1u << n);
       }
     }
     seen = seen_;

@@ -15,6 +15,14 @@
 // sim/velmar_board_regs.h). The detector sees the input amplified so that 2.5 full-scale ranges
 // span 1 to 5 V (OverloadDetectorGain): the instrument's thresholds of 0.55 of that span put the
 // overload at 0.55 full-scale ranges from the screen centre, the top and bottom scales clamped.
+//
+// On the Tolvi board (SetTolviDetectors) each input's Pellow chip holds the detector: it trips
+// above the volts of channel 25 or below those of channel 24, a pulse of channel 26 to 5 V or more
+// resets it, and a read of 0x114 acknowledges every latch (one whose overload goes on sets again
+// when the detector looks again: at once with unannounced inputs, at the next change of the
+// signals, codes or enables with announced ones, so a lasting overload raises no stream of events). Its detector sees the input so that the chip's +-8 V thresholds lie 1.375
+// full-scale ranges from 0 V, where the Velmar detector trips at its middle scales
+// (TolviOverloadDetectorGain).
 #pragma once
 #include <array>
 #include <atomic>
@@ -29,6 +37,7 @@ namespace sim {
 
 // The detector's gain for an input at a full-scale range (volts over eight divisions).
 double OverloadDetectorGain(double fullScale);
+double TolviOverloadDetectorGain(double fullScale);
 
 class cAd5532Ports final : public cBoardRegisterHandler {
  public:
@@ -64,6 +73,8 @@ class cAd5532Ports final : public cBoardRegisterHandler {
   void SetCommandSeen(CommandSeen seen);
   // The overload latches (bit n for input n).
   uint32_t Overloads() const;
+  // The Tolvi board's detectors and acknowledge.
+  void SetTolviDetectors(bool on);
 
   int32_t Code(int32_t chip, int32_t channel) const;
   int32_t OffsetCode(int32_t chip) const;
@@ -76,6 +87,9 @@ class cAd5532Ports final : public cBoardRegisterHandler {
   uint64_t busyUntilNs_ = 0;
   int32_t commands_ = 0;
   uint32_t overloads_ = 0;
+  // The detectors' channels: positive and negative thresholds, reset; the acknowledge by a read.
+  int32_t posThreshold_, negThreshold_, latchReset_;
+  bool ackOnRead_ = false;
   struct sDetectorInputs {
     InputExtremes extremes;
     bool announced = false;

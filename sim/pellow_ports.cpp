@@ -60,4 +60,13 @@ int32_t cPellowPorts::Writes() const {
   return writes_;
 }
 
+std::optional<double> PellowVersionAdcVolts(uint32_t select, int32_t revision) {
+  // The multiplexer's input bits (0-2 and the bank bit 5); bits 3-4 name the input.
+  constexpr uint32_t kInputBits = 0x27, kVersionPin = 6;
+  constexpr double kVersionVolts[] = {0.0, 0.05, 1.3};
+  if ((select & kInputBits) != kVersionPin) return std::nullopt;
+  if (revision < 0 || revision > 2) return std::nullopt;
+  return kVersionVolts[revision];
+}
+
 }  // namespace sim

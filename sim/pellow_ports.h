@@ -12,10 +12,16 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "sim/board_register_handler.h"
 
 namespace sim {
+
+// Each chip's version pin on the board's measurement ADC (input 7 of the input's multiplexer,
+// select code 8n + 6): 0 V for revision 0, 50 mV for revision 1, 1.3 V for revision 2 (2.1 and
+// later); nothing for the other select codes.
+std::optional<double> PellowVersionAdcVolts(uint32_t select, int32_t revision);
 
 class cPellowPorts final : public cBoardRegisterHandler {
  public:

@@ -208,14 +208,18 @@ bool ScopeDevice::Allocate() {
   // errors as they stand (planted faults among them), and the converters' test lines.
   const sFrontEndNodeKind node = config_.board == "tolvi" ? TolviFrontEndNode(config_.revision)
                                                           : VelmarFrontEndNode();
+  const std::optional<int32_t> pellowRevision =
+      config_.board == "tolvi" ? std::optional<int32_t>(config_.pellowRevision) : std::nullopt;
   velmarRegs_.serial->SetMeasAdcSource(
-      [node, dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
+      [node, pellowRevision, dacs = std::weak_ptr<cAd5532Ports>(velmarRegs_.dacs),
        source = std::weak_ptr<cSignalSampleSource>(signals_),
        converters = std::weak_ptr<cOstrelBus>(velmarRegs_.ostrel)](uint32_t select)
           -> std::optional<double> {
         const auto ports = dacs.lock();
         const auto inputs = source.lock();
         if (!ports || !inputs) return std::nullopt;
+        if (pellowRevision)
+          if (auto pin = PellowVersionAdcVolts(select, *pellowRevision)) return pin;
         if (auto volts = FrontEndNodeAdcVolts(*ports, select, inputs->Errors(), node))
           return volts;
         if (const auto bus = converters.lock())
@@ -245,6 +249,10 @@ bool ScopeDevice::Allocate() {
         return source && source->DetectorExtremes(input, low, high);
       },
       true);
+  if (config_.board == "tolvi") {
+    velmarRegs_.dacs->SetTolviDetectors(true);
+    signals_->SetDetectorGain(&TolviOverloadDetectorGain);
+  }
   velmarRegs_.dacs->SetStatusRaise(
       [weak = std::weak_ptr<cVelmarBoardRegs>(velmarRegs_.board)](uint32_t bits) {
         if (const auto board = weak.lock()) board->RaiseBoardEvent(bits);

@@ -515,12 +515,18 @@ sVelmarInput cSignalSampleSource::Input(int32_t input) const {
                                           : sVelmarInput{};
 }
 
+void cSignalSampleSource::SetDetectorGain(double (*gain)(double)) {
+  std::lock_guard<std::mutex> hold(lock_);
+  detectorGain_ = gain;
+}
+
 bool cSignalSampleSource::DetectorExtremes(int32_t input, double* low, double* high) const {
   if (input < 0 || input >= kSimInputs) return false;
   std::lock_guard<std::mutex> hold(lock_);
   const sSnapshot& snap = SnapshotFor(snap_.acquisition);
   const size_t n = static_cast<size_t>(input);
-  const double gain = OverloadDetectorGain(snap.inputs[n].fullScale);
+  const double fullScale = snap.inputs[n].fullScale;
+  const double gain = detectorGain_ ? detectorGain_(fullScale) : OverloadDetectorGain(fullScale);
   *low = snap.signals[n].Low() * gain;
   *high = snap.signals[n].High() * gain;
   return true;

@@ -169,6 +169,8 @@ class cSignalSampleSource final : public cSampleSource {
   // end as it stands (false for no such input). Worked out once per change of the signals or the
   // DAC codes. A change of the signals is announced to the DAC ports' overload detectors.
   bool DetectorExtremes(int32_t input, double* low, double* high) const;
+  // The detectors' gain at a full-scale range (the Velmar detector's unless set).
+  void SetDetectorGain(double (*gain)(double fullScale));
 
  private:
   struct sSnapshot {
@@ -290,6 +292,7 @@ class cSignalSampleSource final : public cSampleSource {
   sFileStamp stamp_;
 
   mutable std::mutex lock_;
+  double (*detectorGain_)(double) = nullptr;
   mutable SignalSet signals_;
   std::array<sFrontEndError, kSimInputs> errors_{};
   mutable uint64_t version_ = 1;

@@ -43,6 +43,7 @@ constexpr double kLowestGainTop = 15360, kHighestGainTop = 16383;
 constexpr double kLowestBiasNull = 1000, kHighestBiasNull = 15000;
 // The interpolator's best hesitation: the calibration's fine scans reach 15 codes either side.
 constexpr int32_t kLowestHesitation = 16, kHighestHesitation = 239;
+constexpr int32_t kNewestPellowRevision = 2;
 // Aux Out's zero code: within the calibrator calibration's sweep of 32640 to 32896.
 constexpr int32_t kLowestAuxOutZero = 32660, kHighestAuxOutZero = 32876;
 // Aux Out's pulses: within what the amplitude search reaches, and a duty cycle that leaves pulses
@@ -220,6 +221,7 @@ sSimConfigResult ReadSimConfig() {
        {ReadBoundedInteger("sim.board_id", kFirstVelmarBoardId, kLastVelmarBoardId, &c.boardId),
         ReadBoundedInteger("sim.interp.hesitation", kLowestHesitation, kHighestHesitation,
                            &c.interpHesitation),
+        ReadBoundedInteger("sim.pellow.revision", 0, kNewestPellowRevision, &c.pellowRevision),
         ReadBoundedReal("sim.interp.gain_error", -kMaxInterpGainError, kMaxInterpGainError,
                         &c.interpGainError),
         ReadBoundedReal("sim.refclock.error_ppm", -kMaxRefClockErrorPpm, kMaxRefClockErrorPpm,

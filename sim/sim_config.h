@@ -41,6 +41,8 @@
 //   sim.auxout.amplitude_error = 0.1  Aux Out's pulses are 10 % higher than their amplitude
 //                                   code gives nominally (-0.3 to 0.3; default 0)
 //   sim.auxout.duty_error  = 0.015  their duty cycle is 1.5 % of the period more (-0.02 to 0.02)
+//   sim.pellow.revision    = 1      the Tolvi board's Pellow front-end chips' revision (0 to 2;
+//                                   default 2, revision 2.1 and later), on their version pins
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -54,6 +56,7 @@ namespace sim {
 
 constexpr int32_t kDefaultInterpHesitation = 108;
 constexpr int32_t kDefaultAuxOutZeroCode = 32768;
+constexpr int32_t kDefaultPellowRevision = 2;
 
 struct sSimConfig {
   std::string board;
@@ -74,6 +77,7 @@ struct sSimConfig {
   double auxOutAmplitudeError = 0;
   double auxOutDutyError = 0;
   int32_t boardId = 0;  // 0: the model's own
+  int32_t pellowRevision = kDefaultPellowRevision;
 };
 
 struct sSimConfigResult {

@@ -90,16 +90,18 @@ TEST(MeasAdcVolts, PerInput) {
   EXPECT_DOUBLE_EQ(cHSMeasAdc::ToVolts(6, -2), 4.0 * 0xFFFF / 65536);
 }
 
-TEST(MeasAdcVolts, InputThreeDependsOnTheFamily) {
+// Inputs 3 and 7 depend on the family: on the Tolvi board input 7 is the front-end chip's version
+// pin, whose 1.3 V (revision 2.1 and later) the other families' scale could never read.
+TEST(MeasAdcVolts, InputsThreeAndSevenDependOnTheFamily) {
   struct Case {
-    int32_t model;
+    int32_t model, input;
     double volts;
-  } cases[] = {{25, 2.0}, {21, 1.6 - 0.04}};
+  } cases[] = {{25, 3, 2.0}, {21, 3, 1.6 - 0.04}, {25, 7, 1.0}, {21, 7, 0.04}};
   for (const Case& c : cases) {
     g_InstrumentInfo.SetForcedModelId(c.model);
     g_InstrumentInfo.SelectModel();
     ASSERT_EQ(g_InstrumentInfo.GetModelId(), c.model);
-    EXPECT_DOUBLE_EQ(cHSMeasAdc::ToVolts(3, 0x8000), c.volts) << c.model;
+    EXPECT_DOUBLE_EQ(cHSMeasAdc::ToVolts(c.input, 0x8000), c.volts) << c.model << " " << c.input;
   }
 }
 

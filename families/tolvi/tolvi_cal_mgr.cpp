@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "acquisition/nvram.h"
+#include "calibration/cal_layout.h"
+#include "calibration/cal_step.h"
 #include "calibration/krn_cal_steps.h"
 #include "core/instrument_info.h"
 #include "core/options.h"
+#include "families/tolvi/tolvi_cal_registry.h"
 #include "families/tolvi/tolvi_calibrator_cals.h"
 #include "families/tolvi/tolvi_interp.h"
 #include "families/tolvi/tolvi_ostrel_cal_steps.h"
@@ -30,6 +33,7 @@ constexpr int32_t kTermValues = kTolviChannels * kTolviAttenSteps;
 
 cTolviCalMgr::cTolviCalMgr(sTolviCalBlock* block, const sTolviCalHw& hw) : block_(block), hw_(hw) {
   SetCalBlock(block, kTolviCalBlockBytes, &block->status);
+  SetExtraData(&g_TolviCalibratorRecord, kTolviCalRecordBytes);
   BuildCalLists();
   BuildLogEntries();
 }
@@ -62,21 +66,22 @@ void cTolviCalMgr::BuildCalLists() {
     for (cCal* step : KrnStepsInRunOrder()) AddChannelCal(step, kCalFlagTrigger, 1, 0);
 }
 
-// The groups the calibration controls run on their own, of the steps that exist: all of the
-// secondary trigger chip's steps in their run order.
+// The entries the calibration controls run on their own, of the steps that exist, in the
+// family's order: all of the secondary trigger chip's steps in their run order, the converters'
+// full calibration and slice test alone, and the vertical steps together.
 void cTolviCalMgr::BuildCalGroups() {
-  if (!g_InstrumentInfo.HasKrnTrigger()) return;
-  const auto krn = KrnStepsInRunOrder();
-  auto group = MakeCalGroup(kKrnGroupName, {});
-  group->steps.assign(krn.begin(), krn.end());
-  AddCalGroup(std::move(group));
-}
-
-void cTolviCalMgr::BuildLogEntries() {
+  if (g_InstrumentInfo.HasKrnTrigger()) {
+    const auto krn = KrnStepsInRunOrder();
+    auto group = MakeCalGroup(kKrnGroupName, {});
+    group->steps.assign(krn.begin(), krn.end());
+    AddCalGroup(std::move(group));
+  }
   ostrelCalLogIndex_ = AddLogEntry(&Ostrel20Cal());
   ostrelTestCalLogIndex_ = AddLogEntry(&OstrelTestCal());
-  BuildCalGroups();
+  AddCalGroup(MakeCalGroup(kVerticalGroupName, {&Ostrel20Cal(), &Ostrel40Cal()}));
 }
+
+void cTolviCalMgr::BuildLogEntries() { BuildCalGroups(); }
 
 void cTolviCalMgr::SetCalDefaults() {
   SetDefaultHeader(Velmar::HsCalHeaderDefaults(static_cast<int32_t>(kTolviCalBlockBytes),
@@ -92,8 +97,8 @@ void cTolviCalMgr::SetCalDefaults() {
 void cTolviCalMgr::SetStepDefaults() {
   if (hw_.setChannelDefaults)
     for (int32_t c = 0; c < kTolviChannels; ++c) hw_.setChannelDefaults(*block_, c);
-  block_->interpGain = sTolviInterpCal::kDefaultGain;
-  block_->hesitation = sTolviInterpCal::kDefaultHesitation;
+  block_->interpGain = cTolviInterp::kDefaultGain;
+  block_->hesitation = cTolviInterp::kDefaultHesitation;
   std::memset(&g_TolviCalibratorRecord, 0, sizeof g_TolviCalibratorRecord);
 }
 
@@ -111,10 +116,16 @@ void cTolviCalMgr::EndCal() {
   if (hw_.setJitterFree) hw_.setJitterFree(jitterFreeRestore_);
 }
 
+// The calibrator record block's fields first (the registry's second list), then the main block's
+// in the order of its text dump; every byte of the main block is described once.
 void cTolviCalMgr::DescribeCalBlock() {
-  NewLayout();
+  cCalLayout& layout = NewLayout();
+  DescribeTolviRecordFields(layout, g_TolviCalibratorRecord);
   DescribeHeader();
+  DescribeTolviLeadingFields(layout, *block_);
+  DescribeTolviChannelAndTrailingFields(layout, *block_);
   DescribeCalStatus();
+  if (!layout.CheckCoverage()) CalLogPrintf("Tolvi calibration block not wholly described");
 }
 
 void cTolviCalMgr::GetNvCalDate(sTimeStamp* out) {

@@ -57,6 +57,7 @@ class cTolviCalMgr : public cCalMgr {
   void BuildLogEntries() override;
   void BuildCalGroups();
   static constexpr const char* kKrnGroupName = "KRN ALL";
+  static constexpr const char* kVerticalGroupName = "VertCals";
   void BeginCal() override;
   void EndCal() override;
   void BeforeSave() override { WriteCalIdLine(); }

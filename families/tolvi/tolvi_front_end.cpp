@@ -4,14 +4,25 @@
 
 #include "acquisition/acq_neighbours.h"
 #include "acquisition/dac.h"
+#include "calibration/cal_prompts.h"
+#include "calibration/test_instruments.h"
 #include "core/number_format.h"
 #include "families/tolvi/tolvi_cal_block.h"
 #include "families/tolvi/tolvi_ftend_driver.h"
 #include "families/tolvi/tolvi_interp.h"
 #include "families/tolvi/tolvi_offset_driver.h"
+#include "hardware/chips/ostrel/ostrel_mgr.h"
 #include "hardware/chips/pellow/pellow_chip.h"
 #include "probes/probe_settings.h"
+#include "settings/acquisition_settings.h"
+#include "settings/autoscale.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
+#include "settings/control_db.h"
+#include "settings/control_values.h"
+#include "settings/timebase.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_services.h"
 #include "trigger/trig_driver.h"
 
 namespace Tolvi {
@@ -35,7 +46,42 @@ constexpr sRangeEntry kScaleLimits[kScaleRows] = {
     {0.08f, -0.08f, 0.08f, 0.0002f},    {0.04f, -0.04f, 0.04f, 0.0002f},
     {0.016f, -0.016f, 0.016f, 0.0002f}, {0.0f, -0.008f, 0.008f, 0.00002f}};
 
+// The multimeter's prompts and its serial port.
+constexpr int32_t kConnectDmmPrompt = 264, kConnectDmmSerialPrompt = 265;
+constexpr const char* kDmmAddress = "COM1";
+// The calibration set-ups: the input as the Tolvi inputs have it (DC, 50 ohm: their only input),
+// no probe; 60 ns across about the middle, 8 V full scale without offset, a rising edge at 0 V.
+constexpr double kCalInput[5] = {1, 0, 1.0, 0, 0};
+constexpr int32_t kMiddleReference = 1;
+constexpr double kCalTimebase = 6e-8, kCalRange = 8.0;
+constexpr int32_t kCalSlope = 1, kCalTriggerMode = 2;
+constexpr int32_t kCalPoints = 131072, kCalAverages = 8, kCalCompletion = 100, kCalSampling = 1;
+constexpr int32_t kAveraging20 = 1, kAveraging40 = 0;
+constexpr double kRate20 = 20e9, kRate40 = 40e9;
+constexpr int32_t kAllGroups = 44;
+// The converters' modes: every input on its own converter; an even input paired with its
+// neighbour's converter (mode 1), an odd one (mode 4).
+constexpr int32_t kOwnConverters = 0, kPairEven = 1, kPairOdd = 4;
+
+void SetUpCalInput(int32_t channel, const sSignalSet& shown) {
+  SetChannelsDisplayed(shown, 1);
+  double input[5] = {kCalInput[0], kCalInput[1], kCalInput[2], kCalInput[3], kCalInput[4]};
+  input[0] = GetControlInt(ChannelGroup(channel), kChCoupling);
+  input[1] = GetControlInt(ChannelGroup(channel), kChImpedance);
+  SetChannelInput(channel, input);
+  SetTimebaseState(kMiddleReference, kCalTimebase, 0);
+  SetChannelScaleOffset(channel, kMiddleReference, kCalRange, 0);
+  SetEdgeTrigger(channel, kCalSlope, 0.0, kCalTriggerMode, 0);
+}
+
 }  // namespace
+
+c52807a* g_pTolviDmm = nullptr;
+
+void DeleteTolviDmm() {
+  delete g_pTolviDmm;
+  g_pTolviDmm = nullptr;
+}
 
 cTolviFrontEnd::cTolviFrontEnd(int32_t input, int32_t group, const sTolviChannelHw& hw,
                                const sTolviAuxTrigHw& aux)
@@ -106,6 +152,8 @@ void cTolviFrontEnd::SetTrigLevels(int32_t source, float level, int32_t type, fl
     return;
   }
   if (source != input_) return;
+  level1_ = level;
+  level2_ = level2;
   if (aux_.interp) aux_.interp->SetTriggerChannel(input_);
   RequestComparator(0, slope, level, 0);
   if (useSecond) RequestComparator(1, secondSlope, level2, 0);
@@ -154,6 +202,50 @@ void cTolviFrontEnd::ApplyOffset() {
   }
   if (hw_.setVerticalOffset) hw_.setVerticalOffset(input_);
   dirty_ = 0;
+}
+
+void cTolviFrontEnd::ReapplyTriggerLevels() {
+  if (!g_pTrigDriver) return;
+  const float d1 = level1_ - working_.offset;
+  const float d2 = level2_ - working_.offset;
+  if (UsesDualTrigLevels(input_)) g_pTrigDriver->SetLevels(input_, d1, d2, 1);
+  else g_pTrigDriver->SetLevels(input_, d1, 0.0f, 0);
+}
+
+int32_t cTolviFrontEnd::ConnectDmm() {
+  int32_t answer = CalPrompt(kConnectDmmPrompt, input_, 1);
+  if (g_pTolviDmm) return 0;
+  g_pTolviDmm = new c52807a(kDmmAddress);
+  if (g_pTolviDmm->Open()) {
+    g_pTolviDmm->Reset();
+    return 0;
+  }
+  do {
+    if (answer != 0) return answer;
+    answer = CalPrompt(kConnectDmmSerialPrompt, input_, 1);
+  } while (!g_pTolviDmm->Open());
+  if (answer == 0) g_pTolviDmm->Reset();
+  return answer;
+}
+
+void cTolviFrontEnd::SetupCal(bool pair) {
+  sSignalSet shown(kTrigSourceExternal);
+  for (int32_t c = 0; c < 4; ++c)
+    if (!pair || c == input_) shown.Add(c);
+  SetUpCalInput(input_, shown);
+  SetAcquisitionState(kCalPoints, pair ? kAveraging40 : kAveraging20, kCalAverages,
+                      kCalCompletion, kCalSampling, pair ? kRate40 : kRate20);
+  UpdateControls(0, kAllGroups);
+  if (hw_.ostrel) {
+    // The interleave switch, and the converters' mode: each input on its own converter (not the
+    // pairs of a 40 GSa/s set-up before), or this input's pair.
+    hw_.ostrel->SetInputFlag(pair ? 1 : 0);
+    hw_.ostrel->SetInputMode(!pair ? kOwnConverters : (input_ & 1) == 0 ? kPairEven : kPairOdd);
+  }
+  if (!pair) return;
+  for (int32_t c = 0; c < 4; ++c)
+    if (auto* fe = dynamic_cast<cTolviFrontEnd*>(GetFrontEnd(c)))
+      fe->GetFtEndDriver()->SetRange(kCalRange, 1.0);
 }
 
 void cTolviFrontEnd::ResetFrontEndDac() {

@@ -12,6 +12,7 @@
 #include "families/tolvi/tolvi_channel_hw.h"
 
 class cAD5532Dac;
+class c52807a;
 
 namespace Tolvi {
 
@@ -63,6 +64,17 @@ class cTolviFrontEnd : public cHSFrontEnd {
   // Every channel of the input's AD5532 to mid-code, then its offset code from the block.
   void ResetFrontEndDac();
   void ForceUpdate() { force_ = dirty_ = 1; }
+  // The input's trigger levels as last set, less the offset, to the trigger driver again (both
+  // levels when the input's trigger uses two).
+  void ReapplyTriggerLevels();
+  // Asks for the multimeter on this input's BNC and opens it (on the first serial port) once:
+  // 0 when it answers, else the prompt's cancel result.
+  int32_t ConnectDmm();
+  // The settings of this input's calibration at 20 GSa/s (every input on its own converter, all
+  // four shown) and at 40 GSa/s (this input alone on its converter pair): 8 V full scale, no
+  // offset, 60 ns across, the edge trigger on the input, 131,072 points of 8 averages.
+  void SetupCal20() { SetupCal(false); }
+  void SetupCal40() { SetupCal(true); }
 
   cTolviFtEndDriver* GetFtEndDriver() const { return gain_.get(); }
   cTolviOffsetDriver* GetOffsetDriver() const { return offset_.get(); }
@@ -73,6 +85,7 @@ class cTolviFrontEnd : public cHSFrontEnd {
   int32_t IsForced() const { return force_; }
 
  private:
+  void SetupCal(bool pair);
   void ParkComparators();
   void RequestComparator(int32_t n, int32_t slope, float level, int32_t park);
   void SetAuxLevel(int32_t slope, float level);
@@ -87,10 +100,16 @@ class cTolviFrontEnd : public cHSFrontEnd {
   int32_t dirty_ = 1;
   int32_t hysteresisOn_ = 1;
   int32_t type_ = 0, source_ = 0;
+  float level1_ = 0, level2_ = 0;
   double range_ = 8.0;
   double span_ = 0;
   int32_t samplingMode_ = 1;
   int32_t decadeExponent_ = 0;
 };
+
+// The external multimeter that the calibration's input steps read (made by ConnectDmm, deleted
+// with the board), or null.
+extern c52807a* g_pTolviDmm;
+void DeleteTolviDmm();
 
 }  // namespace Tolvi

@@ -9,6 +9,7 @@
 
 #include "acquisition/dac.h"
 #include "calibration/cal_step.h"
+#include "families/tolvi/tolvi_ostrel_mgr.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
 #include "hardware/chips/pellow/pellow_chip.h"
 #include "platform/os/vfs.h"
@@ -62,7 +63,10 @@ sTolviGainEntry* cTolviFtEndDriver::Entry(int32_t code, int32_t set) const {
 }
 
 int32_t cTolviFtEndDriver::GetPathState() const {
-  if (hw_.ostrel && hw_.ostrel->GetInputFlag()) return kPathPair;
+  // The converters' per-chip apply (a debug state) feeds both converters of every pair; the
+  // interleave switch (the manager's input flag) says nothing of a channel's own path.
+  const auto* converters = dynamic_cast<const cTolviOstrelMgr*>(hw_.ostrel);
+  if (converters && converters->GetPerChipApply()) return kPathPair;
   const int32_t mode = hw_.ostrel ? hw_.ostrel->GetInputMode() : 0;
   if (mode == 0) return kPathOwn;
   if (mode > 0 && mode < 5 && (kPairChannels[mode] >> (channel_ & 3)) & 1) return kPathPair;

@@ -44,7 +44,10 @@
 #include "families/velmar/velmar_hw_obj.h"
 #include "families/velmar/velmar_probe_mgr.h"
 #include "families/velmar/velmar_trigger.h"
+#include "calibration/test_instruments.h"
+#include "hardware/chips/ostrel/cal/ostrel_cal_init.h"
 #include "hardware/chips/ostrel/ostrel_chip.h"
+#include "hardware/chips/ostrel/ostrel_mgr.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "trigger/trigger_latch.h"
 
@@ -167,7 +170,7 @@ void cTolviHwObj::CreateObjects() {
   latches.calToAux = map_.Field(kRegSwitches, kFieldCalToAux);
   latches.status = g_pAcqStatus;
   interp_ = Make<cTolviInterp>(map_.Reg(kRegInterpHesitation), map_.Reg(kRegInterpAdc),
-                               map_.Reg(kRegInterpCount), &interpCal_, latches);
+                               map_.Reg(kRegInterpCount), &g_TolviCalBlock, latches);
   g_pTolviInterp = interp_.get();
   if (interp_) interp_->RestoreHesitation();
   Built("Tolvi: interpolator", interp_.get());
@@ -282,6 +285,17 @@ sTolviChannelHw cTolviHwObj::ChannelHw(int32_t input) const {
   hw.setVerticalOffset = &SetTolviSignalOffset;
   hw.acquireMean = &Velmar::AcquireRawMean;
   hw.acquireMinMax = &Velmar::AcquireRawMinMax;
+  hw.adcInputOffset = [](int32_t channel, double* volts) {
+    if (!g_pOstrelMgr || !g_pOstrelMgr->GetChip(channel)) return false;
+    *volts = cOstrelInitCalStep::MeasureChipDc(channel);
+    return true;
+  };
+  hw.readDmm = [](double* volts) {
+    float v = 0;
+    if (!g_pTolviDmm || !g_pTolviDmm->MeasureVoltsFine(&v)) return false;
+    *volts = v;
+    return true;
+  };
   hw.setProbeOffset = [](int32_t channel, float offset) {
     if (cProbeInterfaceIF* chip = Velmar::VelmarProbeChip()) chip->SetProbeOffset(channel, offset);
   };
@@ -402,6 +416,7 @@ void cTolviHwObj::DeleteObjects() {
 void cTolviHwObj::Exit() {
   TraceStartupCall("cHwObj::Exit");
   DeleteObjects();
+  DeleteTolviDmm();
   map_.Clear();
   TraceStartupCall("Tolvi: delete register map");
 }

@@ -144,7 +144,6 @@ class cTolviHwObj : public cHwObj {
   std::unique_ptr<cHSMeasAdc> measAdc_;
   std::unique_ptr<cShiftReg> synthReg_;
   std::unique_ptr<cPllLatches> synth_;
-  sTolviInterpCal interpCal_;
   std::unique_ptr<cTolviInterp> interp_;
   std::unique_ptr<cHSTempSensor> tempSensors_[Velmar::kBoardTempSensors];
   std::unique_ptr<Velmar::cVelmarVexIIIF> vexIF_;

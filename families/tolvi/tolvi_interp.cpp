@@ -3,6 +3,7 @@
 #include "acquisition/acq_status.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/scope_timer.h"
+#include "families/tolvi/tolvi_cal_block.h"
 #include "trigger/model/trig_services.h"
 
 namespace Tolvi {
@@ -15,7 +16,7 @@ constexpr int32_t kSourceSetSize = 40;
 }  // namespace tolvi_interp
 
 cTolviInterp::cTolviInterp(cHwReg<unsigned int>* hesitation, cHwReg<unsigned int>* adc,
-                           cHwReg<unsigned int>* count, sTolviInterpCal* cal,
+                           cHwReg<unsigned int>* count, const sTolviCalBlock* cal,
                            const sTolviInterpLatches& latches)
     : hesitationReg_(hesitation), adcReg_(adc), countReg_(count), cal_(cal), latches_(latches) {}
 
@@ -28,12 +29,12 @@ double cTolviInterp::ReadTriggerTime() {
   const uint32_t k = (count + kCoarseOffset) & kCoarseMask;
   const double coarse = k * kCoarseSeconds;
   if (rawMode_) return coarse;
-  const double gain = cal_ ? cal_->gain : sTolviInterpCal::kDefaultGain;
+  const double gain = cal_ ? static_cast<double>(cal_->interpGain) : kDefaultGain;
   return coarse + fine * gain;
 }
 
 void cTolviInterp::RestoreHesitation() {
-  SetHesitation(cal_ ? cal_->hesitation : sTolviInterpCal::kDefaultHesitation);
+  SetHesitation(cal_ ? cal_->hesitation : kDefaultHesitation);
 }
 
 void cTolviInterp::SetHesitation(int32_t value) {
@@ -46,7 +47,7 @@ double cTolviInterp::GetChannelSkew(const sSignalSet& triggerSources) {
   for (int32_t c = 0; c < kChannels; ++c)
     if (triggerSources.Test(c)) triggerChannel_ = c;
   if (triggerChannel_ < 0 || triggerChannel_ >= kChannels || !cal_) return 0.0;
-  return cal_->skew[triggerChannel_].trig[skewSelect_];
+  return static_cast<double>(cal_->skew[triggerChannel_].trig[skewSelect_]);
 }
 
 double cTolviInterp::GetChannelSkew() {

@@ -17,18 +17,7 @@ class cAcqStatus;
 
 namespace Tolvi {
 
-// The interpolator's calibration values: seconds per ADC step, the hesitation code and each
-// channel's analog-path skew and its two trigger-path skews (seconds). The defaults until the
-// calibration block holds them.
-struct sTolviInterpCal {
-  static constexpr double kDefaultGain = 3.2e-13;
-  static constexpr int32_t kDefaultHesitation = 108;
-  double gain = kDefaultGain;
-  int32_t hesitation = kDefaultHesitation;
-  struct sSkews {
-    double analogBase = 0, trig[2] = {0, 0};
-  } skew[4];
-};
+struct sTolviCalBlock;
 
 // The debug latches of the switch register and the acquisition status that arm and auto-trigger.
 struct sTolviInterpLatches {
@@ -41,6 +30,9 @@ struct sTolviInterpLatches {
 class cTolviInterp : public cHSInterp {
  public:
   static constexpr int32_t kChannels = 4;
+  // Seconds per fine step and the hesitation code until a calibration gives them.
+  static constexpr double kDefaultGain = 3.2e-13;
+  static constexpr int32_t kDefaultHesitation = 108;
   // The coarse count's constant offset, modulo 8, and its step.
   static constexpr uint32_t kCoarseOffset = 7, kCoarseMask = 7;
   static constexpr double kCoarseSeconds = 1e-9;
@@ -50,9 +42,10 @@ class cTolviInterp : public cHSInterp {
   // The spread test: readings taken and the distinct ones that pass.
   static constexpr int32_t kSpreadReadings = 16, kSpreadMinDistinct = 8;
 
-  // The registers belong to the hardware object; any may be null (then it reads 0).
+  // The registers belong to the hardware object; any may be null (then it reads 0). The gain,
+  // hesitation and skews are the calibration block's (null: the defaults, no skew).
   cTolviInterp(cHwReg<unsigned int>* hesitation, cHwReg<unsigned int>* adc,
-               cHwReg<unsigned int>* count, sTolviInterpCal* cal,
+               cHwReg<unsigned int>* count, const sTolviCalBlock* cal,
                const sTolviInterpLatches& latches = {});
 
   double ReadTriggerTime() override;
@@ -87,7 +80,7 @@ class cTolviInterp : public cHSInterp {
   bool GetClockRangeFault() const { return clockRangeFault_; }
   void SetCalTriggerHysteresis(int32_t h) { calHysteresis_ = h; }
   int32_t GetCalTriggerHysteresis() const { return calHysteresis_; }
-  sTolviInterpCal* Cal() const { return cal_; }
+  const sTolviCalBlock* Cal() const { return cal_; }
 
  private:
   void WriteLatch(cLatchBits<unsigned int>* latch, unsigned int value);
@@ -103,7 +96,7 @@ class cTolviInterp : public cHSInterp {
   cHwReg<unsigned int>* adcReg_;
   cHwReg<unsigned int>* countReg_;
   bool clockRangeFault_ = false;
-  sTolviInterpCal* cal_;
+  const sTolviCalBlock* cal_;
   sTolviInterpLatches latches_;
 };
 

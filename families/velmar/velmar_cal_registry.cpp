@@ -13,7 +13,7 @@ namespace velmar_cal_registry {
 constexpr int32_t kI32 = kCalFieldInt32c;
 constexpr int32_t kFlag = kCalFieldInt32b;
 constexpr int32_t kU32 = kCalFieldInt32;
-constexpr int32_t kVerniersMain = 20, kVerniersMinor = 80, kRostelInputs = 2, kBistBytes = 36;
+constexpr int32_t kRostelInputs = 2, kBistBytes = 36;
 constexpr int32_t kSliceWeights = 12, kGlobalGainDacs = 4;
 
 void DescribeTrigLevels(cCalLayout& l, sVelmarTrigLvlChanCal& t, int32_t chan) {
@@ -69,48 +69,90 @@ void DescribeVertical(cCalLayout& l, sVelmarVertChanCal& v, int32_t chan) {
 
 }  // namespace velmar_cal_registry
 
+void DescribeOstrelSliceFields(cCalLayout& l, const sOstrelSliceFields& f, int32_t chan) {
+  using namespace velmar_cal_registry;
+  for (int32_t s = 0; s < f.slices; ++s) {
+    l.DescribeField(&f.sliceDac[s][0], kI32, "%s: Gain   Dac [Chan %d][Slice %d]", f.mode, chan, s);
+    l.DescribeField(&f.sliceDac[s][1], kI32, "%s: Offset Dac [Chan %d][Slice %d]", f.mode, chan, s);
+  }
+  l.DescribeField(f.is12Bit, kFlag, "%s: Is12Bit Data [Chan %d]", f.mode, chan);
+  constexpr int32_t kSliceFloats = kSliceWeights + 1;
+  for (int32_t s = 0; s < f.slices; ++s) {
+    float* slice = f.weights + s * kSliceFloats;
+    for (int32_t b = 0; b < kSliceWeights; ++b)
+      l.DescribeField(&slice[b], kCalFieldFloat, "%s: Slice Weight [Chan %d][Slice %d][Bit %d]",
+                      f.mode, chan, s, b);
+    l.DescribeField(&slice[kSliceWeights], kCalFieldFloat, "%s: Slice Offset [Chan %d][Slice %d]",
+                    f.mode, chan, s);
+  }
+  auto* main = static_cast<int32_t*>(f.mainVern);
+  for (int32_t i = 0; i < f.mainVerns; ++i)
+    l.DescribeField(&main[i], kU32, "%s: Main  Timing Vern [Chan %d][Vern %d]", f.mode, chan, i);
+  auto* minor = static_cast<int32_t*>(f.minorVern);
+  for (int32_t i = 0; i < f.minorVerns; ++i)
+    l.DescribeField(&minor[i], kU32, "%s: Minor Timing Vern [Chan %d][Vern %d]", f.mode, chan, i);
+  auto* peaking = static_cast<int32_t*>(f.peakingDac);
+  auto* term = static_cast<int32_t*>(f.termAdj);
+  auto* thermal = static_cast<int32_t*>(f.thermalTail);
+  if (peaking)
+    for (int32_t i = 0; i < kRostelInputs; ++i)
+      l.DescribeField(&peaking[i], kU32, "Rostel: Peaking Dacs [Chan %d][Input %d]", chan, i);
+  if (term && thermal)
+    for (int32_t i = 0; i < kRostelInputs; ++i) {
+      l.DescribeField(&term[i], kU32, "Rostel: Term. Adj [Chan %d][Input %d]", chan, i);
+      l.DescribeField(&thermal[i], kU32, "Rostel: Thermal Tail [Chan %d][Input %d]", chan, i);
+    }
+  if (f.bist)
+    for (int32_t i = 0; i < kBistBytes; ++i)
+      l.DescribeField(&f.bist[i], kCalFieldUInt8, "%s: BIST [Chan %d][Byte %d]", f.mode, chan, i);
+}
+
 void DescribeOstrelChipFields(cCalLayout& l, sVelmarVertChanCal& v, int32_t chan) {
   using namespace velmar_cal_registry;
   for (int32_t d = 0; d < kGlobalGainDacs; ++d)
     l.DescribeField(&v.globalGainDac[d], kI32, "Ostrel: Global Gain Dac [Chan %d][Dac %d]", chan,
                     d);
   l.DescribeField(&v.globalGainDacSingle, kI32, "Ostrel: Global Gain Dac [Chan %d]", chan);
-  for (int32_t s = 0; s < kOstrelSlices; ++s) {
-    l.DescribeField(&v.sliceDac[s][0], kI32, "Ostrel: Gain   Dac [Chan %d][Slice %d]", chan, s);
-    l.DescribeField(&v.sliceDac[s][1], kI32, "Ostrel: Offset Dac [Chan %d][Slice %d]", chan, s);
-  }
-  l.DescribeField(&v.is12Bit, kFlag, "Ostrel: Is12Bit Data [Chan %d]", chan);
-  for (int32_t s = 0; s < kOstrelSlices; ++s) {
-    for (int32_t b = 0; b < kSliceWeights; ++b)
-      l.DescribeField(&v.sliceWeights[s].weight[b], kCalFieldFloat,
-                      "Ostrel: Slice Weight [Chan %d][Slice %d][Bit %d]", chan, s, b);
-    l.DescribeField(&v.sliceWeights[s].offset, kCalFieldFloat,
-                    "Ostrel: Slice Offset [Chan %d][Slice %d]", chan, s);
-  }
-  for (int32_t i = 0; i < kVerniersMain; ++i)
-    l.DescribeField(&v.mainTimingVern[i], kU32, "Ostrel: Main  Timing Vern [Chan %d][Vern %d]",
-                    chan, i);
-  for (int32_t i = 0; i < kVerniersMinor; ++i)
-    l.DescribeField(&v.minorTimingVern[i], kU32, "Ostrel: Minor Timing Vern [Chan %d][Vern %d]",
-                    chan, i);
-  for (int32_t i = 0; i < kRostelInputs; ++i)
-    l.DescribeField(&v.peakingDac[i], kU32, "Rostel: Peaking Dacs [Chan %d][Input %d]", chan, i);
-  for (int32_t i = 0; i < kRostelInputs; ++i) {
-    l.DescribeField(&v.termAdj[i], kU32, "Rostel: Term. Adj [Chan %d][Input %d]", chan, i);
-    l.DescribeField(&v.thermalTail[i], kU32, "Rostel: Thermal Tail [Chan %d][Input %d]", chan, i);
-  }
-  for (int32_t i = 0; i < kBistBytes; ++i)
-    l.DescribeField(&v.bist[i], kCalFieldUInt8, "Ostrel: BIST [Chan %d][Byte %d]", chan, i);
+  sOstrelSliceFields slices = OstrelSlices("Ostrel", v.sliceDac, &v.is12Bit, v.sliceWeights,
+                                            v.mainTimingVern, v.minorTimingVern);
+  slices.peakingDac = v.peakingDac;
+  slices.termAdj = v.termAdj;
+  slices.thermalTail = v.thermalTail;
+  slices.bist = v.bist;
+  DescribeOstrelSliceFields(l, slices, chan);
+}
+
+void DescribeCalibratorFields(cCalLayout& l, const sCalibratorFields& f) {
+  using namespace velmar_cal_registry;
+  l.DescribeLinearCoefs(f.dcLevel, "Calibrator: DC Level DAC");
+  l.DescribeField(f.riseTime, kI32, "Calibrator: Rise Time Setting");
+  l.DescribeField(f.amplitude, kI32, "Calibrator: Amplitude Setting");
+  l.DescribeField(f.dutyCycle, kI32, "Calibrator: Duty Cycle Setting");
+  l.DescribeLinearCoefs(f.auxTrigPos, "AuxTrig: Aux Trig Lvl DAC Pos");
+  l.DescribeLinearCoefs(f.auxTrigNeg, "AuxTrig: Aux Trig Lvl DAC Neg");
+}
+
+void DescribeVexitorFields(cCalLayout& l, float* clockDelay, float* dataDelay, int32_t count,
+                           float* propDelay, float* threshDelay) {
+  for (int32_t i = 0; i < count; ++i)
+    l.DescribeField(&clockDelay[i], kCalFieldFloat, "Vexitor: Clock Delay Dac [%d]", i);
+  for (int32_t i = 0; i < count; ++i)
+    l.DescribeField(&dataDelay[i], kCalFieldFloat, "Vexitor: Data Delay Dac [%d]", i);
+  l.DescribeField(propDelay, kCalFieldFloat, "Vexitor: Trig Prop Delay");
+  l.DescribeField(threshDelay, kCalFieldFloat, "Vexitor: Trig Thresh Delay");
+}
+
+void DescribeClockRecordFields(cCalLayout& l, sCalClockRecord& k) {
+  using namespace velmar_cal_registry;
+  l.DescribeField(&k.temperature, kCalFieldFloat, "Clock: Temperature");
+  l.DescribeDate(k.date, "Clock:DATE: ");
+  l.DescribeField(&k.refClockDac, kI32, "Clock: 10MHz Ref Clock DAC");
 }
 
 void DescribeVelmarFields(cCalLayout& l, sVelmarCalBlock& b) {
   using namespace velmar_cal_registry;
-  for (int32_t i = 0; i < kVelmarTimerTableSize; ++i)
-    l.DescribeField(&b.clockDelayDac[i], kCalFieldFloat, "Vexitor: Clock Delay Dac [%d]", i);
-  for (int32_t i = 0; i < kVelmarTimerTableSize; ++i)
-    l.DescribeField(&b.dataDelayDac[i], kCalFieldFloat, "Vexitor: Data Delay Dac [%d]", i);
-  l.DescribeField(&b.trigPropDelay, kCalFieldFloat, "Vexitor: Trig Prop Delay");
-  l.DescribeField(&b.trigThreshDelay, kCalFieldFloat, "Vexitor: Trig Thresh Delay");
+  DescribeVexitorFields(l, b.clockDelayDac, b.dataDelayDac, kVelmarTimerTableSize,
+                        &b.trigPropDelay, &b.trigThreshDelay);
   l.DescribeField(&b.ltOscTune, kI32, "LTrig: Osc Tune");
   l.DescribeField(&b.ltPatDurDlyLogical, kI32, "LTrig: PatDurDlyLogical");
   l.DescribeField(&b.ltPatDurClkSel, kI32, "LTrig: PatDurClkSel");
@@ -134,23 +176,15 @@ void DescribeVelmarFields(cCalLayout& l, sVelmarCalBlock& b) {
                       "Skew: Analog Path Skew [Chan %d][Scale %d]", c, s);
   }
   l.DescribeField(&b.auxTrigSkew, kCalFieldDouble, "Skew: Aux Trig Skew");
-  l.DescribeLinearCoefs(b.calibratorDcLevel, "Calibrator: DC Level DAC");
-  l.DescribeField(&b.calibratorRiseTime, kI32, "Calibrator: Rise Time Setting");
-  l.DescribeField(&b.calibratorAmplitude, kI32, "Calibrator: Amplitude Setting");
-  l.DescribeField(&b.calibratorDutyCycle, kI32, "Calibrator: Duty Cycle Setting");
-  l.DescribeLinearCoefs(b.auxTrigLvlPos, "AuxTrig: Aux Trig Lvl DAC Pos");
-  l.DescribeLinearCoefs(b.auxTrigLvlNeg, "AuxTrig: Aux Trig Lvl DAC Neg");
-  sCalClockRecord& k = b.clock;
-  l.DescribeField(&k.temperature, kCalFieldFloat, "Clock: Temperature");
-  l.DescribeField(&k.date.hundredths, kCalFieldUInt8, "Clock:DATE: TenMilli");
-  l.DescribeField(&k.date.seconds, kCalFieldUInt8, "Clock:DATE: Sec");
-  l.DescribeField(&k.date.minutes, kCalFieldUInt8, "Clock:DATE: Min");
-  l.DescribeField(&k.date.hours, kCalFieldUInt8, "Clock:DATE: Hour");
-  l.DescribeField(&k.date.day, kCalFieldUInt8, "Clock:DATE: DayOfMo");
-  l.DescribeField(&k.date.month, kCalFieldUInt8, "Clock:DATE: Mo");
-  l.DescribeField(&k.date.years, kCalFieldUInt8, "Clock:DATE: YearsSince60");
-  l.DescribeField(&k.date.dayOfWeek, kCalFieldUInt8, "Clock:DATE: DayOfWk");
-  l.DescribeField(&k.refClockDac, kI32, "Clock: 10MHz Ref Clock DAC");
+  sCalibratorFields calibrator;
+  calibrator.dcLevel = b.calibratorDcLevel;
+  calibrator.riseTime = &b.calibratorRiseTime;
+  calibrator.amplitude = &b.calibratorAmplitude;
+  calibrator.dutyCycle = &b.calibratorDutyCycle;
+  calibrator.auxTrigPos = b.auxTrigLvlPos;
+  calibrator.auxTrigNeg = b.auxTrigLvlNeg;
+  DescribeCalibratorFields(l, calibrator);
+  DescribeClockRecordFields(l, b.clock);
 }
 
 }  // namespace Velmar

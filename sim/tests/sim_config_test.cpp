@@ -62,13 +62,19 @@ TEST_F(SimConfigTest, TheTolviBoardIsModel25WithBoardId27) {
   EXPECT_EQ(r.config->board, "tolvi");
   EXPECT_EQ(r.config->revision, 3);
   EXPECT_EQ(sim::SimBoardId(*r.config), 27);
+  EXPECT_EQ(r.config->pellowRevision, 2) << "the newest Pellow chips unless the key says";
+  const auto older = Read("sim.board = tolvi\nsim.model = 25\nsim.pellow.revision = 1\n");
+  ASSERT_TRUE(older.config) << older.error;
+  EXPECT_EQ(older.config->pellowRevision, 1);
   const struct {
     const char* text;
     const char* named;
   } bad[] = {{"sim.board = tolvi\nsim.model = 24\n", "sim.model 24"},
              {"sim.board = velmar\nsim.model = 25\n", "sim.model 25"},
              {"sim.board = tolvi\nsim.model = 25\nsim.revision = 16\n", "sim.revision"},
-             {"sim.board = tolvi\nsim.model = 25\nsim.board_id = 26\n", "sim.board_id"}};
+             {"sim.board = tolvi\nsim.model = 25\nsim.board_id = 26\n", "sim.board_id"},
+             {"sim.board = tolvi\nsim.model = 25\nsim.pellow.revision = 3\n",
+              "sim.pellow.revision"}};
   for (const auto& b : bad) {
     const auto w = Read(b.text);
     EXPECT_FALSE(w.config) << b.text;

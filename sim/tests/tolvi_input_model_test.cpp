@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "families/tolvi/tests/tolvi_front_end_rig.h"
 #include "families/tolvi/tolvi_ftend_driver.h"
@@ -141,6 +142,22 @@ TEST(TolviInputModel, SerialLinkOfTheSimulatedBoard) {
     EXPECT_GE(percent, c.least) << c.faults;
     EXPECT_LE(percent, c.most) << c.faults;
   }
+}
+
+// Each chip's version pin reads by the revision on input 7 of its input's multiplexer (select
+// 8n + 6) and on no other input.
+TEST(TolviInputModel, ThePellowVersionPinsReadTheRevision) {
+  struct sCase {
+    uint32_t select;
+    int32_t revision;
+    std::optional<double> volts;
+  };
+  const sCase cases[] = {{6, 2, 1.3},          {8 * 3 + 6, 1, 0.05},      {8 * 1 + 6, 0, 0.0},
+                         {8 * 2 + 5, 2, std::nullopt}, {6 | 0x20, 2, std::nullopt},
+                         {6, 3, std::nullopt}};
+  for (const sCase& c : cases)
+    EXPECT_EQ(sim::PellowVersionAdcVolts(c.select, c.revision), c.volts)
+        << c.select << " rev " << c.revision;
 }
 
 }  // namespace

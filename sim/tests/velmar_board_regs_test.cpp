@@ -18,14 +18,17 @@
 #include "acquisition/serial_out.h"
 #include "acquisition/shift_reg.h"
 #include "acquisition/temp_sensor.h"
+#include "core/instrument_info.h"
 #include "core/options.h"
 #include "core/signal_set.h"
 #include "families/velmar/selftest/velmar_logic_trigger_selftest.h"
 #include "families/velmar/velmar_trigger.h"
+#include "hardware/chips/pellow/pellow_chip.h"
 #include "platform/device/mmio.h"
 #include "platform/os/clock.h"
 #include "sim/acquisition_board.h"
 #include "sim/front_end_dac_node.h"
+#include "sim/pellow_ports.h"
 #include "sim/scope_device.h"
 
 namespace velmar_board_regs_test {
@@ -172,6 +175,49 @@ TEST_F(VelmarRegsTest, AnOverdrivenInputLatchesItsOverloadUntilTheResetPulse) {
   low = -3.0;
   board->Poll();
   EXPECT_EQ(overloads(), 0x2u) << "below the negative threshold";
+}
+
+// On the Tolvi board the Pellow chips' detectors trip above channel 25's volts or below channel
+// 24's; a read of 0x114 acknowledges (an overload that goes on latches again at the next look),
+// and so does a pulse of channel 26 to 5 V.
+TEST_F(VelmarRegsTest, TheTolviDetectorsTripOnTheirOwnChannelsAndAReadAcknowledges) {
+  plat::clock::VirtualClock clock;
+  models.dacs->SetTolviDetectors(true);
+  double high = 7.5, low = -0.5;
+  models.dacs->SetInputExtremes([&](int32_t input, double* l, double* h) {
+    if (input != 2) return false;
+    *l = low;
+    *h = high;
+    return true;
+  });
+  auto write = [&](int32_t channel, double volts) {
+    const uint32_t code = static_cast<uint32_t>((volts + 10.0) / 0.0012816 + 0.5);
+    Store(sim::cAd5532Ports::kRegData,
+          (0xBu << 24) | (1u << 29) | (1u << 22) | (uint32_t(channel) << 14) | code);
+  };
+  write(25, 8.0);
+  write(24, -8.0);
+  write(26, 0.0);
+  Store(Regs::kRegInterruptEnable, 0x40 | Regs::kIrqBoardEvent);
+  board->Poll();
+  EXPECT_EQ(models.dacs->Overloads(), 0u) << "within the thresholds";
+  high = 8.5;
+  board->Poll();
+  EXPECT_EQ(models.dacs->Overloads(), 0x4u);
+  EXPECT_EQ(Load(Regs::kRegBoardStatus) & Regs::kStatusOverloadMask, 0x40u);
+  EXPECT_EQ(Load(sim::cAd5532Ports::kRegStatus) & 0xFu, 0x4u) << "the read gives the latches";
+  EXPECT_EQ(models.dacs->Overloads(), 0u) << "and acknowledges them";
+  board->Poll();
+  EXPECT_EQ(models.dacs->Overloads(), 0x4u) << "the overload goes on";
+  high = 0.5;
+  write(26, 5.0);
+  EXPECT_EQ(models.dacs->Overloads(), 0u) << "the reset pulse";
+  board->Poll();
+  EXPECT_EQ(Load(Regs::kRegBoardStatus) & Regs::kStatusOverloadMask, 0u);
+  low = -9.0;
+  board->Poll();
+  EXPECT_EQ(models.dacs->Overloads(), 0x4u) << "below the negative threshold";
+  EXPECT_NEAR(sim::TolviOverloadDetectorGain(0.8) * 0.8 * 1.375, 8.0, 1e-12);
 }
 
 // With the signals' changes announced the board asks for the inputs' extremes only when the
@@ -493,6 +539,29 @@ TEST_F(VelmarRegsTest, TheTolviNodeIsItsTestDacLessHalfAVolt) {
     command(0, 1u << 20, 9567);
     EXPECT_NEAR(adc.MeasureAvg(0, 0), -10.5 + 0.0012816 * 8192 - 0.009175, 1e-3) << revision;
   }
+}
+
+// The Tolvi instrument's Pellow chips read the revision the board was given on their version
+// pins, through the measurement ADC, each on its own input.
+TEST_F(VelmarRegsTest, EachPellowChipReadsTheRevisionOnItsVersionPin) {
+  g_HwPresent = 0;
+  g_InstrumentInfo.SetForcedModelId(25);
+  g_InstrumentInfo.SelectModel();
+  SerialLink link(*this, Serial::kSelectMeasAdc, Serial::kSelectMeasAdc, 0);
+  uint32_t shadow = 0;
+  cLatchBits<unsigned int> select(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcSelectMask, 0);
+  cLatchBits<unsigned int> convert(At(Serial::kRegMeasAdc), &shadow, Serial::kMeasAdcConvert, 0);
+  cHSMeasAdc adc(&link.out, &select, &convert);
+  for (int32_t revision : {0, 1, 2})
+    for (int32_t channel : {0, 3}) {
+      models.serial->SetMeasAdcSource(
+          [revision](uint32_t code) { return sim::PellowVersionAdcVolts(code, revision); });
+      cPellowChip chip(nullptr, nullptr, nullptr, channel);
+      chip.SetMeasAdc(&adc);
+      EXPECT_EQ(chip.GetRevision(), revision) << "channel " << channel;
+    }
+  g_InstrumentInfo.SetForcedModelId(0);
+  g_InstrumentInfo.SelectModel();
 }
 
 TEST_F(VelmarRegsTest, TheTriggerChipsAndTheSynthesizerTakeTheirFrames) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "calibration/cal_layout.h"
 #include "calibration/cal_step.h"
 #include "core/options.h"
 #include "families/tolvi/tolvi_interp.h"
@@ -128,6 +130,71 @@ TEST_F(TolviCalMgr, IdentityLineHesitationAndTheCalibrationBracket) {
   EXPECT_EQ(m.GetJitterFreeRestore(), 1);
 }
 
+// The registry: the calibrator record block first (its own list, every byte once), the main
+// block in its dump order with every byte described once; names and places as the stored files
+// give them.
+TEST_F(TolviCalMgr, EveryByteOfBothBlocksIsDescribedOnceInTheDumpsOrder) {
+  cCalLayout* layout = mgr->GetLayout();
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->CheckCoverage(), 1);
+  const auto* record = reinterpret_cast<const uint8_t*>(&g_TolviCalibratorRecord);
+  std::vector<int32_t> seen(kTolviCalRecordBytes, 0);
+  for (const auto& e : layout->SecondEntries())
+    for (int32_t i = 0; i < e->size; ++i)
+      ++seen[static_cast<size_t>(static_cast<const uint8_t*>(e->address) - record + i)];
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(kTolviCalRecordBytes));
+  const auto& second = layout->SecondEntries();
+  ASSERT_FALSE(second.empty());
+  EXPECT_STREQ(second.front()->name, "FtEnd: RunRAdjCal");
+  EXPECT_EQ(static_cast<const uint8_t*>(second.front()->address) - record, 320);
+  EXPECT_STREQ(second.back()->name, "Atten 7: Rin Value: Chan 4");
+  EXPECT_EQ(static_cast<const uint8_t*>(second.back()->address) - record, 3 * 80 + 16 + 7 * 8);
+
+  struct sField {
+    const char* name;
+    long offset;
+  };
+  // In registration order.
+  const sField fields[] = {
+      {"HDR: NBYTES", 0},
+      {"Vexitor: Clock Delay Dac [0]", 208},
+      {"Vexitor: Trig Thresh Delay", 572},
+      {"KRN:  Sigle Edge Delay Res", 592},
+      {"KRN:  ClockAlignmentDelayFactor Path[1]Setting[2]", 636},
+      {"FEDAC: Ft End DAC(x^1)", 187664},
+      {"FEDAC: Offset Value", 187672},
+      {"Ostrel: Ostrel Calibrator [Chan 0](x^1)", 648},
+      {"Rostel: Term. Adj [Chan 0][Input 1]", 5900},
+      {"Rostel: Thermal Tail [Chan 0][Input 1]", 5892},
+      {"Ostrel: BIST [Chan 0][Byte 35]", 640 + 5264 + 35},
+      {"Vert Chan[0]:  Scales to Use[127]", 46604},
+      {"Vert Chan[0]:  Offset[7](x^0)", 46760},
+      {"Vert Chan[0]:  Linearity(x^5)", 46816},
+      {"Vert Chan[1]:  40Gsa At[7]:  g2[3] g3[3]  Sys Peaking", 92812},
+      {"Ostrel40: Global Gain Dac 1 [Chan 2]", 99416},
+      {"Ostrel40: Abs TimeDelay 20GSa[Chan 3][1]", 156556},
+      {"Vert Chan[3]:  Offset 10P(x^1)", 187000},
+      {"Trig Chan[3]:  TrigLvl Chip[1]Mode[1]Hyst[1]Slope[1](x^0)", 187488},
+      {"Timebase: Interp Gain", 187520},
+      {"Timebase: Hes Val", 187528},
+      {"Skew Chan[3]: Trig[1]", 187620},
+      {"AuxTrig: Aux Trig Lvl DAC Neg(x^0)", 187692},
+      {"Clock: Temperature", 187716},
+      {"Clock:DATE: DayOfWk", 187715},
+      {"Clock: 10MHz Ref Clock DAC", 187720},
+      {"CalStatus: Main [Cal 0]", 187724},
+  };
+  const auto* base = reinterpret_cast<const uint8_t*>(block.get());
+  const auto& entries = layout->Entries();
+  size_t at = 0;
+  for (const sField& f : fields) {
+    SCOPED_TRACE(f.name);
+    while (at < entries.size() && std::strcmp(entries[at]->name, f.name) != 0) ++at;
+    ASSERT_LT(at, entries.size()) << "missing or out of order";
+    EXPECT_EQ(static_cast<const uint8_t*>(entries[at]->address) - base, f.offset);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -164,15 +231,30 @@ TEST_F(TolviCalMgr, TheListsAndGroupsHoldTheStepsThatExistInRunOrder) {
       EXPECT_EQ(mgr->ChannelList()[i].flags, i < own.size() ? kCalFlagVertical : kCalFlagTrigger);
       EXPECT_EQ(mgr->ChannelList()[i].allChannels, i < own.size() ? ownAllChannels[i] : 1);
     }
-    std::vector<std::string> groups, groupSteps;
-    for (int32_t i = 0; i < mgr->GetLogEntryCount(); ++i) {
+    // After the lists' own entries: the family's entries in their order.
+    const size_t listed =
+        mgr->MainList().size() + mgr->ChannelList().size() + mgr->SecondaryList().size();
+    std::vector<std::string> entries;
+    std::vector<std::vector<std::string>> entrySteps;
+    for (int32_t i = static_cast<int32_t>(listed); i < mgr->GetLogEntryCount(); ++i) {
       const sCalLogEntry* e = mgr->GetLogEntry(i);
-      if (e->steps.size() < 2) continue;
-      groups.push_back(e->name);
-      for (const cCal* s : e->steps) groupSteps.push_back(s->GetName());
+      entries.push_back(e->name);
+      std::vector<std::string> steps;
+      for (const cCal* st : e->steps) steps.push_back(st->GetName());
+      entrySteps.push_back(steps);
     }
-    EXPECT_EQ(groups, chip ? std::vector<std::string>{"KRN ALL"} : std::vector<std::string>{});
-    EXPECT_EQ(groupSteps, chip ? krn : std::vector<std::string>{});
+    std::vector<std::string> wanted = {"Ostr20", "Ostrel Test Cal", "VertCals"};
+    std::vector<std::vector<std::string>> wantedSteps = {
+        {"Ostr20"}, {"Ostrel Test Cal"}, {"Ostr20", "Ostr40"}};
+    if (chip) {
+      wanted.insert(wanted.begin(), "KRN ALL");
+      wantedSteps.insert(wantedSteps.begin(), krn);
+    }
+    EXPECT_EQ(entries, wanted);
+    EXPECT_EQ(entrySteps, wantedSteps);
+    EXPECT_EQ(mgr->GetLogEntry(mgr->GetOstrelCalLogIndex())->name, std::string("Ostr20"));
+    EXPECT_EQ(mgr->GetLogEntry(mgr->GetOstrelTestCalLogIndex())->name,
+              std::string("Ostrel Test Cal"));
   }
   g_CmdSwitches.krn = 0;
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "families/tolvi/tests/tolvi_front_end_rig.h"
 #include "families/tolvi/tolvi_ftend_driver.h"
+#include "families/tolvi/tolvi_ostrel_mgr.h"
 #include "trigger/trig_driver.h"
 
 namespace {
@@ -98,3 +101,69 @@ TEST(TolviFrontEnd, ResetFrontEndDacWritesMidCodesAndTheOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trigger driver's level calls.
+struct cLevelsDriver : cTrigDriver {
+  struct sCall {
+    int32_t source;
+    float level1, level2;
+    int32_t dual;
+  };
+  std::vector<sCall> calls;
+  void SetLevels(int32_t source, float level1, float level2, int32_t dual) override {
+    calls.push_back({source, level1, level2, dual});
+  }
+};
+
+// The input's own levels as last set go to the trigger driver again, less the offset; another
+// source's levels are not the input's.
+TEST(TolviFrontEnd, TheOwnLevelsLessTheOffsetGoToTheTriggerDriverAgain) {
+  FrontEndRig rig;
+  cTolviFrontEnd fe(1, 10, rig.hw);
+  cLevelsDriver driver;
+  cTrigDriver* before = g_pTrigDriver;
+  g_pTrigDriver = &driver;
+  fe.Working().offset = 0.05f;
+  fe.SetTrigLevels(1, 0.25f, 2, -0.1f, 1);
+  fe.SetTrigLevels(2, 0.75f, 2, 0.5f, 1);
+  fe.ReapplyTriggerLevels();
+  g_pTrigDriver = before;
+  ASSERT_EQ(driver.calls.size(), 1u);
+  EXPECT_EQ(driver.calls[0].source, 1);
+  EXPECT_FLOAT_EQ(driver.calls[0].level1, 0.2f);
+  EXPECT_FLOAT_EQ(driver.calls[0].level2, 0.0f) << "one level: the input's trigger uses one";
+  EXPECT_EQ(driver.calls[0].dual, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The calibration set-ups put the converters in their mode: every input on its own converter at
+// 20 GSa/s (also after a 40 GSa/s set-up), the input's pair at 40 GSa/s (mode 1 for an even input,
+// 4 for an odd one), and the input's gain path takes the path state of that mode.
+TEST(TolviFrontEnd, TheCalibrationSetUpsPutTheConvertersInTheirMode) {
+  struct sCase {
+    int32_t input, rate40, flag, mode, pathState;
+  };
+  const sCase cases[] = {{0, 1, 1, 1, cTolviFtEndDriver::kPathPair},
+                         {1, 1, 1, 4, cTolviFtEndDriver::kPathPair},
+                         {2, 0, 0, 0, cTolviFtEndDriver::kPathOwn},
+                         {3, 0, 0, 0, cTolviFtEndDriver::kPathOwn}};
+  for (const sCase& c : cases) {
+    FrontEndRig rig(c.input);
+    cTolviOstrelMgr converters;
+    rig.hw.ostrel = &converters;
+    cTolviFrontEnd fe(c.input, 9 + c.input, rig.hw);
+    fe.SetupCal40();
+    if (!c.rate40) fe.SetupCal20();
+    EXPECT_EQ(converters.GetInputFlag(), c.flag) << c.input;
+    EXPECT_EQ(converters.GetInputMode(), c.mode) << c.input;
+    EXPECT_EQ(fe.GetFtEndDriver()->GetPathState(), c.pathState) << c.input;
+  }
+}
+
+}  // namespace
+

@@ -112,8 +112,9 @@ TEST(TolviFtEndDriver, PathStatesSetTheOutputEnables) {
   for (const sCase& c : cases) {
     FrontEndRig rig(c.channel);
     cTolviOstrelMgr ostrel;
-    ostrel.SetInputFlag(c.flag);
+    ostrel.SetPerChipApply(c.flag);
     ostrel.SetInputMode(c.mode);
+    ostrel.SetInputFlag(1 - c.flag);  // the interleave switch does not decide the path
     rig.hw.ostrel = &ostrel;
     cTolviFtEndDriver driver(c.channel, rig.hw);
     driver.SetRange(1.6, 1.0);

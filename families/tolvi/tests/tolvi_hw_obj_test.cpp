@@ -86,7 +86,7 @@ TEST_F(TolviBoard, BringUpWithoutTheBoardBuildsTheGraphInOrderOnPlainMemory) {
   ASSERT_NE(hw_.Map().Field(kRegSwitches, kFieldClockPath), nullptr);
   EXPECT_EQ(hw_.Map().Field(kRegSwitches, kFieldClockPath)->GetValue(), 1u);
   EXPECT_EQ(g_pTolviInterp, hw_.Interp());
-  EXPECT_EQ(hw_.Interp()->GetHesitation(), sTolviInterpCal::kDefaultHesitation);
+  EXPECT_EQ(hw_.Interp()->GetHesitation(), cTolviInterp::kDefaultHesitation);
   EXPECT_EQ(&QuillonHwVars(), reinterpret_cast<cQuillonHwVars*>(g_pTolviQuillonHwVars));
   EXPECT_NE(g_ProbeManager, nullptr);
   cTolviAcqIF acqIF;

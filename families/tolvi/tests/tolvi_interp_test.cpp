@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "acquisition/acq_status.h"
 #include "acquisition/hw_reg.h"
 #include "acquisition/scope_timer.h"
+#include "families/tolvi/tolvi_cal_block.h"
 
 namespace {
 
 using Tolvi::cTolviInterp;
-using Tolvi::sTolviInterpCal;
+using Tolvi::sTolviCalBlock;
 
 // A register that answers a script of values, one per read, then the last one again.
 class cScriptedReg : public cHwReg<unsigned int> {
@@ -34,7 +36,13 @@ class cScriptedReg : public cHwReg<unsigned int> {
 
 struct TolviInterp : ::testing::Test {
   cScriptedReg hesitation, adc, count;
-  sTolviInterpCal cal;
+  TolviInterp() {
+    cal.interpGain = cTolviInterp::kDefaultGain;
+    cal.hesitation = cTolviInterp::kDefaultHesitation;
+  }
+  // The interpolator reads its constants from the calibration block.
+  std::unique_ptr<sTolviCalBlock> block = std::make_unique<sTolviCalBlock>();
+  sTolviCalBlock& cal = *block;
   cTolviInterp interp{&hesitation, &adc, &count, &cal};
 };
 

@@ -23,9 +23,9 @@ class cOstrelInitCalStep : public cOstrelCalStep {
 
   int32_t pass = 1;
 
- protected:
-  // One chip's reading: both test outputs in turn, each side's difference, averaged.
-  double MeasureChipDc(int32_t chip);
+  // One chip's reading: both test outputs in turn, each side's difference, averaged (0 without
+  // the chip). The front end's offset search reads the converter's input so too.
+  static double MeasureChipDc(int32_t chip);
 };
 
 class cOstrelDacCalStep : public cOstrelCalStep {
