@@ -5,8 +5,8 @@
 //             the whole block through the stream; the test tree refuses one this large)
 //   download: ":DISP:DATA?\n", done when the whole block and its line feed have arrived
 // And the waveform download of the running program on the simulated instrument: a stopped record
-// of 1 M points of channel 1 as WORD data (":WAV:DATA?\n", about 2 MB), against the plain server's
-// block of the same byte count.
+// of 1 M or 16 M points of channel 1 as WORD or BYTE data (":WAV:DATA?\n"), against the plain
+// server's block of the same byte count.
 //
 // Counters: throughput of both in MiB/s and their ratio (server / baseline; target at least 0.5).
 // The ratio is the median of the iterations' own ratios: each iteration times the server and the
@@ -17,6 +17,7 @@
 // median ratio of the downloads after it.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "bench/lan_bench_support.h"
@@ -123,22 +124,34 @@ void BM_BlockDownload(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockDownload)->Iterations(kBlocks)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The waveform record: 1 M points of channel 1, acquired once and stopped. DIGitize returns only
-// when its acquisition has ended; SINGle only arms one, and the queries after it would read
-// whatever record the channel held at that moment.
+// The waveform record: 1 M or 16 M points of channel 1, acquired once and stopped, downloaded as
+// WORD (least significant byte first) or BYTE data. DIGitize returns only when its acquisition has
+// ended; SINGle only arms one, and the queries after it would read whatever record the channel
+// held at that moment.
 constexpr int kWaveformDownloads = 20;
-constexpr const char kWaveformSetup[] = ":ACQ:POIN 1000000;:TIM:RANG 1E-3;:DIG CHAN1;*OPC?\n";
-constexpr const char kWaveformFormat[] =
-    ":WAV:SOUR CHAN1;:WAV:FORM WORD;:WAV:BYT LSBF;:WAV:VIEW ALL;:WAV:POIN?\n";
+constexpr int kLongWaveformDownloads = 5;
+constexpr int64_t kShortRecord = 1000000;
+constexpr int64_t kLongRecord = 16000000;
+constexpr int64_t kWord = 2, kByte = 1;
 
-void BM_WaveformWordDownload(benchmark::State& state) {
+std::string WaveformSetup(int64_t points) {
+  return ":ACQ:POIN " + std::to_string(points) + ";:TIM:RANG 1E-3;:DIG CHAN1;*OPC?\n";
+}
+std::string WaveformFormat(int64_t width) {
+  return std::string(":WAV:SOUR CHAN1;:WAV:FORM ") + (width == kWord ? "WORD" : "BYTE") +
+         ";:WAV:BYT LSBF;:WAV:VIEW ALL;:WAV:POIN?\n";
+}
+
+// Arguments: the record's points and the bytes a point is sent as.
+void BM_WaveformDownload(benchmark::State& state) {
+  const int64_t asked = state.range(0), width = state.range(1);
   bench_sim::sSimProgram program;
-  bench_sim::Start(program, kWaveformSetup);
+  bench_sim::Start(program, WaveformSetup(asked));
   if (!program.Ready()) return state.SkipWithError("the program did not start");
-  if (!program.client->Send(kWaveformFormat)) return state.SkipWithError("no connection");
+  if (!program.client->Send(WaveformFormat(width))) return state.SkipWithError("no connection");
   const size_t points = std::strtoul(program.client->ReadLine().c_str(), nullptr, 10);
-  if (points < (size_t{1} << 19)) return state.SkipWithError("no long record");
-  const size_t bytes = points * sizeof(int16_t);
+  if (points < static_cast<size_t>(asked / 2)) return state.SkipWithError("no long record");
+  const size_t bytes = points * static_cast<size_t>(width);
   // The instrument serves one client at a time: the starting one goes before the timed one comes.
   program.client.reset();
   PlainServer plain;
@@ -150,16 +163,27 @@ void BM_WaveformWordDownload(benchmark::State& state) {
   const double lanSeconds = sPairs::Sum(pairs.lan), tcpSeconds = sPairs::Sum(pairs.tcp);
   const double moved = static_cast<double>(bytes) * static_cast<double>(pairs.lan.size());
   state.SetBytesProcessed(static_cast<int64_t>(moved));
+  state.SetLabel(width == kWord ? "WORD" : "BYTE");
   state.counters["points"] = static_cast<double>(points);
   state.counters["MiB_per_s"] = moved / kMiB / lanSeconds;
   state.counters["tcp_MiB_per_s"] = moved / kMiB / tcpSeconds;
   state.counters["ratio_throughput"] = pairs.MedianRatio();
   state.counters["ratio_of_sums"] = tcpSeconds / lanSeconds;
   state.counters["first_ms"] = pairs.lan.empty() ? 0 : pairs.lan.front() * 1e3;
+  state.counters["ratio_first"] =
+      pairs.lan.empty() ? 0 : pairs.tcp.front() / pairs.lan.front();
   state.counters["ratio_throughput_again"] = pairs.MedianRatio(1);
 }
-BENCHMARK(BM_WaveformWordDownload)
+BENCHMARK(BM_WaveformDownload)
+    ->Args({kShortRecord, kWord})
+    ->Args({kShortRecord, kByte})
     ->Iterations(kWaveformDownloads)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveformDownload)
+    ->Args({kLongRecord, kWord})
+    ->Args({kLongRecord, kByte})
+    ->Iterations(kLongWaveformDownloads)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
 // Records measured per second: "V p-p" with statistics on four channels of 4001 points each. Per
-// record and channel the census is cleared and filled with the raw extremes and the min/max codes
-// of the measurement range, "MeasMinMax" judges the screen edges, "V min", "V max" and "V p-p"
+// record and channel the census is cleared where the last fill added to it (as the engine's census
+// owner does) and filled with the raw extremes and the min/max codes of the measurement range, "MeasMinMax" judges the screen edges, "V min", "V max" and "V p-p"
 // are computed and the result enters the slot's statistics, which post their readouts. The
 // baseline, measured in the same run, is a plain minimum/maximum loop over the same four
 // records; the ratio says how many plain loops one measured record costs.
@@ -87,6 +87,8 @@ void BM_VppWithStatistics(benchmark::State& state) {
   InstallIterFactoryTable();
   std::vector<int32_t> census(kCodeCensusSize);
   g_MeasScratch.census = census.data();
+  sBinSpan occupied;
+  g_MeasScratch.censusBound = {census.data(), &occupied};
   std::vector<int16_t*> records;
   for (int32_t n = 0; n < kChannels; ++n) {
     cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(n) : nullptr;
@@ -103,8 +105,11 @@ void BM_VppWithStatistics(benchmark::State& state) {
     const auto start = Clock::now();
     for (int r = 0; r < kRecords; ++r) {
       for (int32_t n = 0; n < kChannels; ++n) {
-        std::fill(census.begin(), census.end(), 0);
+        if (!occupied.Empty())
+          std::fill(census.begin() + occupied.first + kCodeCensusZero,
+                    census.begin() + occupied.last + kCodeCensusZero + 1, 0);
         fill(n, 0, kPoints, 1, 1);
+        occupied = g_MeasScratch.censusFilled;
         sMeasKernelInstance in;
         in.source = n;
         int32_t status = 0;

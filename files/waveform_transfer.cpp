@@ -191,6 +191,32 @@ int64_t LastReadable(const sTransferRecord& r, int64_t last) {
   return std::min(last, r.points - 1);
 }
 
+// The byte a 16-bit code is sent as, without branches: the reserved codes at the top of the span
+// are chosen by selects, so that a loop of it is one pass the compiler can vectorise.
+inline int8_t ByteOfCode(int32_t code) {
+  const uint32_t fixed = static_cast<uint32_t>(code) * kByteScale + kByteOffset;
+  const auto scaled = static_cast<int8_t>(static_cast<uint8_t>((fixed >> kFixedShift) & kByteMask));
+  const int8_t reserved = code == kNoDataCode       ? kNoDataByte
+                          : code == kClippedHighCode ? kClippedHighByte
+                                                     : kOtherReservedByte;
+  return code >= kNoDataCode ? reserved : scaled;
+}
+
+// The bytes of `points` stored 16-bit codes from `from`, each `repeat` times.
+uint8_t* PutCodeBytes(const uint8_t* from, int64_t points, int32_t repeat, uint8_t* out) {
+  for (int64_t i = 0; i < points; ++i) {
+    int16_t code;
+    std::memcpy(&code, from + static_cast<size_t>(i) * sizeof code, sizeof code);
+    const auto byte = static_cast<uint8_t>(ByteOfCode(code));
+    if (repeat == 1) {
+      out[i] = byte;
+    } else {
+      out[2 * i] = out[2 * i + 1] = byte;
+    }
+  }
+  return out + points * repeat;
+}
+
 int32_t ProduceBytes(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   sWaveformTransferCursor& c = WaveformTransferCursor();
   sTransferRecord r;
@@ -199,6 +225,13 @@ int32_t ProduceBytes(uint8_t** cursor, uint32_t room, int32_t, int32_t) {
   uint8_t* out = *cursor;
   const int64_t last = LastReadable(r, c.end);
   int64_t fits = room / repeat;
+  // Values (always stored as 16-bit codes when sent as bytes): in one pass.
+  if (r.pod < 0 && r.width == sizeof(int16_t) && c.current <= last) {
+    const int64_t points = std::min(last - c.current + 1, fits);
+    out = PutCodeBytes(r.codes + (c.current - r.firstIndex) * r.width, points, repeat, out);
+    c.current += points;
+    fits = 0;
+  }
   for (; c.current <= last && fits > 0; ++c.current, --fits) {
     const int32_t code = ReadCode(r, c.current);
     const auto byte =
@@ -348,13 +381,7 @@ sWaveformTransferCursor& WaveformTransferCursor() {
   return cursor;
 }
 
-int8_t TransferByteOfCode(int32_t code) {
-  if (code == kNoDataCode) return kNoDataByte;
-  if (code == kClippedHighCode) return kClippedHighByte;
-  if (code > kNoDataCode) return kOtherReservedByte;
-  const uint32_t fixed = static_cast<uint32_t>(code) * kByteScale + kByteOffset;
-  return static_cast<int8_t>(static_cast<uint8_t>((fixed >> kFixedShift) & kByteMask));
-}
+int8_t TransferByteOfCode(int32_t code) { return ByteOfCode(code); }
 
 void ByteTransferScale(double* increment, double* origin) {
   // Byte b stands for the codes from (b x kFixedOne - kByteOffset) / kByteScale on, kFixedOne /

@@ -265,6 +265,7 @@ int32_t CodeCensus16(int32_t id) {
   ws.X().codeShift = shift;
   g_CodeCensus.owner = id;
   g_MeasScratch.census = g_CodeCensus.counts;
+  g_MeasScratch.censusBound = {g_CodeCensus.counts, &g_CodeCensus.filled};
 
   const int32_t points = RecordPoints(s);
   const bool averaging = IsAveraging(s);

@@ -103,11 +103,20 @@ void RequestTimes(double a, double b) {
   g_MarkerRequest.xStatus = 0;
 }
 
-// Any count in the census bins a..b (census indexes are shifted codes + 32768).
-bool AnyCount(const int32_t* census, int32_t a, int32_t b) {
-  if (census == nullptr) return false;
-  a = std::max(a + kCodeCensusZero, 0);
-  b = std::min(b + kCodeCensusZero, kCodeCensusSize - 1);
+// The bins of the scratch census that may hold counts: its owner's account, or the whole table.
+sBinSpan OccupiedCensusBins(const sMeasScratch& m) {
+  const sMeasScratch::sCensusBound& bound = m.censusBound;
+  if (bound.occupied != nullptr && bound.census == m.census && m.census != nullptr)
+    return *bound.occupied;
+  return {-kCodeCensusZero, kCodeCensusSize - 1 - kCodeCensusZero};
+}
+
+// Any count in the census bins a..b (census indexes are shifted codes + 32768), read only where
+// `occupied` says counts may be: the cost follows the data's width, not the table's.
+bool AnyCount(const int32_t* census, int32_t a, int32_t b, const sBinSpan& occupied) {
+  if (census == nullptr || occupied.Empty()) return false;
+  a = std::max({a, occupied.first, -kCodeCensusZero}) + kCodeCensusZero;
+  b = std::min({b, occupied.last, kCodeCensusSize - 1 - kCodeCensusZero}) + kCodeCensusZero;
   // In blocks, so that each block is one vector reduction.
   constexpr int32_t kBlock = 256;
   for (int32_t start = a; start <= b; start += kBlock) {
@@ -462,9 +471,10 @@ void MinMaxCensus16(int32_t id) {
   const int32_t highest = codes.highestValid >> shift;
   const uint32_t flags = src.s->GetSignalFlags(kContextCurrent);
   const int32_t* census = m.census;
+  const sBinSpan occupied = OccupiedCensusBins(m);
 
-  const bool inside = AnyCount(census, first - 2, last);
-  const bool below = first - 2 >= lowest && AnyCount(census, lowest - 1, first - 3);
+  const bool inside = AnyCount(census, first - 2, last, occupied);
+  const bool below = first - 2 >= lowest && AnyCount(census, lowest - 1, first - 3, occupied);
   if (below) {
     if (inside) {
       m.vMinStatus = kMeasBelowScreen;
@@ -486,7 +496,7 @@ void MinMaxCensus16(int32_t id) {
   }
 
   const bool clippedMin = m.vMinStatus == kMeasClippedHigh || m.vMinStatus == kMeasClippedLow;
-  const bool above = AnyCount(census, last + 1, highest - 1);
+  const bool above = AnyCount(census, last + 1, highest - 1, occupied);
   if (above) {
     if (inside) {
       m.vMaxStatus = kMeasAboveScreen;

@@ -76,6 +76,13 @@ struct sMeasScratch {
   int32_t* census = nullptr;
   // The bins the last census fill added to.
   sBinSpan censusFilled;
+  // The census owner's account of the bins of `census` that may hold counts (every other bin is
+  // 0), so that "MeasMinMax" reads those alone: it holds while `census` is the table it names.
+  // Unset, or naming another table: any bin may hold a count.
+  struct sCensusBound {
+    const int32_t* census = nullptr;
+    const sBinSpan* occupied = nullptr;
+  } censusBound;
   // Set by the census's owner for a fill it will ask for again on an unchanged record (a
   // one-shot measurement): the fill keeps itself (measure/kept_census_fill.h).
   bool keepFill = false;

@@ -279,6 +279,38 @@ TEST(WaveformTransfer, WordsOfALongRecordEqualTheCodesSentOneByOne) {
   }
 }
 
+// The byte of a code as the transfer has always made it, one branch per reserved code: the
+// reference the bytes of a whole record are checked against.
+uint8_t ByteOneByOne(int32_t code) {
+  if (code == 0x7A00) return 125;
+  if (code == 0x7E00) return 127;
+  if (code > 0x7A00) return 126;
+  return static_cast<uint8_t>(((static_cast<uint32_t>(code) * 261u + 165079u) >> 16) & 0xFF);
+}
+
+// Every 16-bit code, the reserved ones among them, sent as bytes: alone or as pairs, in one block
+// or in chunks, each byte is the one the code always gave, in the order of the codes.
+TEST(WaveformTransfer, BytesOfEveryCodeEqualTheCodesSentOneByOne) {
+  Record rec;
+  for (int32_t code = -32768; code <= 32767; ++code) rec.codes.push_back(static_cast<int16_t>(code));
+  const struct {
+    bool pairs;
+    uint32_t room;  // per call: the whole block, or chunks
+  } cases[] = {{false, 0}, {true, 0}, {false, 1001}, {true, 1001}};
+  for (const auto& c : cases) {
+    sTransferRecord r = rec.record();
+    r.pairs = c.pairs;
+    const sTransferSetup s = Prepare(r, kTransferByte);
+    ASSERT_EQ(s.outcome, kTransferReady);
+    std::string expected;
+    for (const int16_t code : rec.codes)
+      expected.append(c.pairs ? 2 : 1, static_cast<char>(ByteOneByOne(code)));
+    EXPECT_EQ(s.totalBytes, expected.size());
+    EXPECT_TRUE(Produce(s, c.room ? c.room : s.totalBytes) == expected)
+        << "pairs " << c.pairs << ", room " << c.room;
+  }
+}
+
 TEST(WaveformTransfer, ALongTextReplyComesWholeInBoundedChunks) {
   constexpr int32_t kPoints = 1000000;
   constexpr uint32_t kRoom = 131072;

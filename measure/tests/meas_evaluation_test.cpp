@@ -192,6 +192,46 @@ TEST_F(MeasEvaluation, EachCensusCountsItsOwnRecordOnly) {
   }
 }
 
+// "MeasMinMax" reads only the bins the census says its fills added to: after each record of a
+// sequence, the statuses and screen edges it finds are those a read of the whole table finds.
+TEST_F(MeasEvaluation, TheMinMaxJudgementReadsTheOccupiedBinsAlone) {
+  struct Case {
+    const char* name;
+    int16_t (*sample)(int32_t);
+    int32_t codeSpan;  // of the y window; 0: as the record leaves it
+  } cases[] = {{"a sweep over most codes", WideSweep, 0},
+               {"a narrow band", NarrowNoise, 0},
+               {"a sweep beyond a narrow screen", WideSweep, 2000},
+               {"clip codes", ClippedTop, 0},
+               {"negative codes below a narrow screen", Negative, 400},
+               {"a ramp", Ramp, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cScopeSignal* s = Record(0, c.sample);
+    if (c.codeSpan != 0) {
+      cWindowSig& ws = *s->GetWindowSig(0);
+      ws.firstCode = -c.codeSpan / 2;
+      ws.lastCode = c.codeSpan / 2;
+    }
+    AddMeasurementInstance(0, 0, 34, 1);
+    Measure(0);
+    ASSERT_EQ(g_MeasScratch.census, g_CodeCensus.counts);
+    const auto judge = [&] {
+      g_MeasScratch.vMin = g_MeasScratch.vMax = 0.0f;
+      sMeasKernelInstance in;
+      int32_t status = 0;
+      double value = 0;
+      ComputeMeasMinMax(in, &status, &value, 0);
+      return std::vector<double>{double(g_MeasScratch.vMinStatus),
+                                 double(g_MeasScratch.vMaxStatus), g_MeasScratch.vMin,
+                                 g_MeasScratch.vMax};
+    };
+    const std::vector<double> bounded = judge();
+    g_MeasScratch.censusBound = {};
+    EXPECT_EQ(bounded, judge());
+  }
+}
+
 // "V min" and "V max" take the extremes the census found in the same pass, never those of an
 // earlier pass over another record of the same range.
 TEST_F(MeasEvaluation, TheExtremesFollowTheRecordFromPassToPass) {

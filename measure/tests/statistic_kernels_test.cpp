@@ -113,6 +113,62 @@ TEST_F(StatisticKernels, WaveformsOffTheScreen) {
   }
 }
 
+// "MeasMinMax" reads only the bins its census owner says may hold counts: the statuses and edges
+// it finds must be those a read of the whole table finds, for records on, off and across the
+// screen's edges (the bins next to the edges included), with and without a code shift.
+TEST_F(StatisticKernels, TheOccupiedBinsGiveTheStatusesOfTheWholeTable) {
+  struct sCase {
+    const char* name;
+    std::vector<int16_t> codes;
+    int32_t shift;
+    uint32_t flags;
+  } cases[] = {
+      {"on screen", {-1000, 500, 2000, 0, -250}, 0, 0},
+      {"wholly below", {-9000, -8000, -9500}, 0, 0},
+      {"wholly above", {9000, 8000, 9500}, 0, 0},
+      {"below and inside", {-9000, 100, 200}, 0, 0},
+      {"inside and above", {100, 200, 4100}, 0, 0},
+      {"across both edges", {-4500, 0, 4500}, 0, 0},
+      {"just below the lower edge", {-4001, -4002, 0}, 0, 0},
+      {"just above the upper edge", {0, 4001}, 0, 0},
+      {"clipped high codes", {0, 1000, kHigh, kHigh, -500}, 0, kSignalHighClipCodes},
+      {"a code shift, below and inside", {-30000, -100, 100}, 3, 0},
+      {"a code shift, wholly above", {20000, 25000}, 3, 0},
+  };
+  std::vector<int32_t> otherTable(kCodeCensusSize, 0);
+  const sBinSpan nothing;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct sSeen {
+      int32_t minStatus, maxStatus;
+      float vMin, vMax;
+    };
+    auto measure = [&](const sMeasScratch::sCensusBound& bound) {
+      cScopeSignal* s = Record(0, c.codes);
+      Window(s).X().codeShift = c.shift;
+      std::fill(g_MeasScratch.census, g_MeasScratch.census + kCodeCensusSize, 0);
+      g_MeasScratch.censusBound = bound;
+      Census(s, c.flags);
+      return sSeen{g_MeasScratch.vMinStatus, g_MeasScratch.vMaxStatus, g_MeasScratch.vMin,
+                   g_MeasScratch.vMax};
+    };
+    const sSeen whole = measure({});
+    for (const auto& [how, bound] :
+         {std::pair{"the fill's bins", sMeasScratch::sCensusBound{g_MeasScratch.census,
+                                                                   &g_MeasScratch.censusFilled}},
+          // An account of another table says nothing of this one.
+          std::pair{"another table's bins",
+                    sMeasScratch::sCensusBound{otherTable.data(), &nothing}}}) {
+      SCOPED_TRACE(how);
+      const sSeen bounded = measure(bound);
+      EXPECT_EQ(bounded.minStatus, whole.minStatus);
+      EXPECT_EQ(bounded.maxStatus, whole.maxStatus);
+      EXPECT_FLOAT_EQ(bounded.vMin, whole.vMin);
+      EXPECT_FLOAT_EQ(bounded.vMax, whole.vMax);
+    }
+  }
+}
+
 TEST_F(StatisticKernels, TimesOfTheExtremesTakeTheFirstOccurrence) {
   cScopeSignal* s = Record(0, {0, 5, 300, -20, 300, -20, 7});
   Census(s, 0);
