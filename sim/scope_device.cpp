@@ -260,7 +260,6 @@ bool ScopeDevice::Allocate() {
   signals_->SetVexTimers(sVexTimers::Seeded(ConverterSeed(config_.serial)));
   acquisition_->SetFineGainNs(sTriggerTiming::kFineGainNs * (1 + config_.interpGainError));
   acquisition_->SetKandorInterpolator(IsKandor());
-  acquisition_->SetKandorRoll(IsKandor());
   auto latched = [weak = std::weak_ptr<cSignalSampleSource>(signals_)]() -> uint32_t {
     const auto source = weak.lock();
     return source && source->TriggerLatched() ? cVelmarTriggerLatch::kLatchedBit : 0u;

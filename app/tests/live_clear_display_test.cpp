@@ -66,6 +66,10 @@ constexpr float kShownRate = 2e9f, kShownDepth = 1000.0f;
 constexpr int32_t kReadoutDigits = 3;
 // The timebase's delayed sweep (zoom window) switch.
 constexpr int32_t kTbDelayedSweepId = 2;
+// The timebase scale (s/div) in roll mode: the fastest it allows while running, and a slower one.
+constexpr int32_t kTbScaleId = 9;
+constexpr double kRollScale = 0.2, kSlowerRollScale = 0.5;
+constexpr int32_t kDivisions = 10;
 // Channel 1's trace colour in the palette; a trace drawn on the grids lights far more pixels.
 constexpr int32_t kChannel1Colour = 21;
 constexpr int32_t kFewPixels = 50;
@@ -108,27 +112,61 @@ class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
     SetControlNumber(kGroupTrigger, kTrigSweep, sweep);
     CommitSettingChange(0);
   }
-  // A run (with or without "Cfg RollMode") that took a record and then waits for a trigger that
-  // never comes, stopped with the Stop key: the analyzer passes the stop ran. A plain run keeps
-  // its record while it waits and after the stop.
-  uint32_t PassesOfAStopWhileWaiting(int32_t rollMode) {
-    SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, rollMode);
+  // A plain run that took a record and then waits for a trigger that never comes, stopped with
+  // the Stop key: the analyzer passes the stop ran. The run keeps its record while it waits and
+  // after the stop.
+  uint32_t PassesOfAStopWhileWaiting() {
     SetTrigger(kLevelAboveTheSine, kSweepAuto);
     const uint64_t before = Completed();
     EXPECT_TRUE(device->InjectKey(kRunKey));
     EXPECT_TRUE(PumpUntil([&] { return Completed() >= before + 1; }));
-    EXPECT_EQ(g_TimebaseReapply.load(), rollMode);
+    EXPECT_EQ(g_TimebaseReapply.load(), 0);
     SetTrigger(kLevelAboveTheSine, kSweepTriggered);
     EXPECT_TRUE(PumpUntil([] { return IsNoTriggerNoticeGiven(); }));
     ui::testkit::PumpUntilIdle();
-    if (rollMode == 0) EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "waiting";
+    EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "waiting";
     const uint32_t passes = g_pAnalyzer->PassCount();
     EXPECT_TRUE(device->InjectKey(kStopKey));
     EXPECT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
     ui::testkit::PumpUntilIdle();
     EXPECT_EQ(g_TimebaseReapply.load(), 0);
-    if (rollMode == 0) EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "stopped";
+    EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "stopped";
     return g_pAnalyzer->PassCount() - passes;
+  }
+
+  // Roll mode at its fastest timebase: the board's controllers roll and the roll passes give
+  // channel 1 a record that grows with the clock, with no trigger. The timebase is changed while
+  // it rolls and the Stop key pressed right after: the analyzer passes the stop ran. The roll
+  // record stays, analysed over the new timebase.
+  uint32_t PassesOfAStopAfterATimebaseChangeInRoll() {
+    cScopeSignal* channel = g_pSignalMgr->Signal(kChannel1);
+    SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 1);
+    SetControlNumber(kGroupTimebase, kTbScaleId, kRollScale);
+    CommitSettingChange(0);
+    auto rolling = [&] {
+      std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+      return device->Acquisition().Segment(0).rolling;
+    };
+    EXPECT_TRUE(device->InjectKey(kRunKey));
+    EXPECT_TRUE(PumpUntil([&] { return rolling() && channel->GetAcquisitionCount() > 0; }));
+    EXPECT_EQ(g_TimebaseReapply.load(), 1);
+    SetControlNumber(kGroupTimebase, kTbScaleId, kSlowerRollScale);
+    CommitSettingChange(0);
+    EXPECT_TRUE(PumpUntil([&] { return rolling() && channel->GetAcquisitionCount() > 0; }));
+    const uint32_t passes = g_pAnalyzer->PassCount();
+    EXPECT_TRUE(device->InjectKey(kStopKey));
+    EXPECT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
+    ui::testkit::PumpUntilIdle();
+    EXPECT_EQ(g_TimebaseReapply.load(), 0);
+    EXPECT_GT(channel->GetAcquisitionCount(), 0) << "the stop kept the roll record";
+    EXPECT_GE(g_pAnalyzer->GetResult(kChannel1), 0);
+    EXPECT_NEAR(channel->GetHorizontalSpan(kContextCurrent), kDivisions * kSlowerRollScale,
+                kSlowerRollScale)
+        << "the record is shown over the new timebase";
+    const uint32_t ran = g_pAnalyzer->PassCount() - passes;
+    SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
+    CommitSettingChange(0);
+    return ran;
   }
 };
 
@@ -268,12 +306,11 @@ TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
   EXPECT_EQ(g_pAnalyzer->PassCount(), after);
   g_pCurrentAcqRecord = record;
 
-  // The Stop key after a run that must re-apply its timebase analyses the last record again: more
-  // passes than the same stop of a plain run.
-  const uint32_t plain = PassesOfAStopWhileWaiting(0);
-  const uint32_t reapplied = PassesOfAStopWhileWaiting(1);
+  // The Stop key right after a timebase change in a run that must re-apply its timebase (a roll
+  // run) analyses the last record again: more passes than the same stop of a plain run.
+  const uint32_t plain = PassesOfAStopWhileWaiting();
+  const uint32_t reapplied = PassesOfAStopAfterATimebaseChangeInRoll();
   EXPECT_GT(reapplied, plain);
-  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
 }
 
 // Stopped, a measurement placed on the stopped record, or given another source, shows its value
