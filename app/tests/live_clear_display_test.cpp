@@ -112,6 +112,14 @@ class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
     SetControlNumber(kGroupTrigger, kTrigSweep, sweep);
     CommitSettingChange(0);
   }
+  // The analyzer's passes once the acquisition is paused: the passes a Stop runs after it are
+  // then the Stop's own, with no acquisition pass between (a rolling record takes one as often
+  // as a sample arrives).
+  uint32_t PausedPassCount() {
+    PauseAcquisition();
+    if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
+    return g_pAnalyzer->PassCount();
+  }
   // A plain run that took a record and then waits for a trigger that never comes, stopped with
   // the Stop key: the analyzer passes the stop ran. The run keeps its record while it waits and
   // after the stop.
@@ -125,7 +133,7 @@ class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
     EXPECT_TRUE(PumpUntil([] { return IsNoTriggerNoticeGiven(); }));
     ui::testkit::PumpUntilIdle();
     EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "waiting";
-    const uint32_t passes = g_pAnalyzer->PassCount();
+    const uint32_t passes = PausedPassCount();
     EXPECT_TRUE(device->InjectKey(kStopKey));
     EXPECT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
     ui::testkit::PumpUntilIdle();
@@ -153,7 +161,7 @@ class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
     SetControlNumber(kGroupTimebase, kTbScaleId, kSlowerRollScale);
     CommitSettingChange(0);
     EXPECT_TRUE(PumpUntil([&] { return rolling() && channel->GetAcquisitionCount() > 0; }));
-    const uint32_t passes = g_pAnalyzer->PassCount();
+    const uint32_t passes = PausedPassCount();
     EXPECT_TRUE(device->InjectKey(kStopKey));
     EXPECT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
     ui::testkit::PumpUntilIdle();
