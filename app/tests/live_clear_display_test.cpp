@@ -123,7 +123,7 @@ class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
   // A plain run that took a record and then waits for a trigger that never comes, stopped with
   // the Stop key: the analyzer passes the stop ran. The run keeps its record while it waits and
   // after the stop.
-  uint32_t PassesOfAStopWhileWaiting() {
+  void StopWhileWaiting() {
     SetTrigger(kLevelAboveTheSine, kSweepAuto);
     const uint64_t before = Completed();
     EXPECT_TRUE(device->InjectKey(kRunKey));
@@ -139,29 +139,40 @@ class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
     ui::testkit::PumpUntilIdle();
     EXPECT_EQ(g_TimebaseReapply.load(), 0);
     EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "stopped";
-    return g_pAnalyzer->PassCount() - passes;
+    EXPECT_GE(g_pAnalyzer->PassCount(), passes);
   }
 
   // Roll mode at its fastest timebase: the board's controllers roll and the roll passes give
   // channel 1 a record that grows with the clock, with no trigger. The timebase is changed while
-  // it rolls and the Stop key pressed right after: the analyzer passes the stop ran. The roll
-  // record stays, analysed over the new timebase.
-  uint32_t PassesOfAStopAfterATimebaseChangeInRoll() {
+  // it rolls and the Stop key pressed right after: the analyzer passes the stop ran, with the
+  // timebase re-apply the roll run armed or (`reapply` false) with it taken back before the Stop.
+  // The roll record stays, analysed over the new timebase.
+  uint32_t PassesOfAStopAfterATimebaseChangeInRoll(bool reapply) {
     cScopeSignal* channel = g_pSignalMgr->Signal(kChannel1);
     SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 1);
     SetControlNumber(kGroupTimebase, kTbScaleId, kRollScale);
     CommitSettingChange(0);
-    auto rolling = [&] {
+    // The board's run rolling since `run` with points in channel 1's record.
+    auto rollRun = [&] {
       std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
-      return device->Acquisition().Segment(0).rolling;
+      const sim::cSimAcquisition::sSegment& ring = device->Acquisition().Segment(0);
+      return ring.rolling ? ring.acquisition : 0;
     };
+    auto rollsAfter = [&](uint64_t run) {
+      return PumpUntil([&] {
+        return GetRunState() != 0 && rollRun() > run && channel->GetAcquisitionCount() > 0;
+      });
+    };
+    uint64_t run = rollRun();
     EXPECT_TRUE(device->InjectKey(kRunKey));
-    EXPECT_TRUE(PumpUntil([&] { return rolling() && channel->GetAcquisitionCount() > 0; }));
+    EXPECT_TRUE(rollsAfter(run));
     EXPECT_EQ(g_TimebaseReapply.load(), 1);
+    run = rollRun();
     SetControlNumber(kGroupTimebase, kTbScaleId, kSlowerRollScale);
     CommitSettingChange(0);
-    EXPECT_TRUE(PumpUntil([&] { return rolling() && channel->GetAcquisitionCount() > 0; }));
+    EXPECT_TRUE(rollsAfter(run));
     const uint32_t passes = PausedPassCount();
+    if (!reapply) g_TimebaseReapply.store(0);
     EXPECT_TRUE(device->InjectKey(kStopKey));
     EXPECT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
     ui::testkit::PumpUntilIdle();
@@ -314,11 +325,13 @@ TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
   EXPECT_EQ(g_pAnalyzer->PassCount(), after);
   g_pCurrentAcqRecord = record;
 
-  // The Stop key right after a timebase change in a run that must re-apply its timebase (a roll
-  // run) analyses the last record again: more passes than the same stop of a plain run.
-  const uint32_t plain = PassesOfAStopWhileWaiting();
-  const uint32_t reapplied = PassesOfAStopAfterATimebaseChangeInRoll();
-  EXPECT_GT(reapplied, plain);
+  // A plain run keeps its record while it waits for a trigger and after the Stop. The Stop key
+  // right after a timebase change in a run that must re-apply its timebase (a roll run) analyses
+  // the last record again: more passes than the same stop with the re-apply taken back.
+  StopWhileWaiting();
+  const uint32_t without = PassesOfAStopAfterATimebaseChangeInRoll(false);
+  const uint32_t reapplied = PassesOfAStopAfterATimebaseChangeInRoll(true);
+  EXPECT_GT(reapplied, without);
 }
 
 // Stopped, a measurement placed on the stopped record, or given another source, shows its value
