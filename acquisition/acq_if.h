@@ -135,11 +135,6 @@ class cAcqIF {
   // the window's loop kind and the averaging control (the roll loop in roll mode), no completion
   // callback, the find-first-trigger loop current.
   virtual void InitAcqRecord(sAcqRecord* record);
-  // Whether a ring record built before the window rolled (or stopped rolling) takes the loops of
-  // the new window. The default is right for the boards whose memory controllers keep the
-  // triggered records in roll mode (the Velmar and Tolvi boards as simulated): their records keep
-  // the loops the ring was built with.
-  virtual bool RollLoopFollowsWindow() { return false; }
   // Zero when a source's channel state does not fit the record's window record.
   virtual int32_t CheckChannelStates(sAcqRecord* /*record*/) { return 1; }
   // False only while the single cycle is installed in a single-shot mode.

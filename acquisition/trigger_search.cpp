@@ -81,9 +81,7 @@ void TakeSamplingsLoops(sAcqRecord* r) {
   const bool rollLoop = r->mainLoopSlot == kLoopImplRoll;
   const bool explicitLoop = r->mainLoopSlot == kLoopExplNorm || r->mainLoopSlot == kLoopExplAvg;
   const bool rollChanged = rollLoop != (r->windowRecord->rollFlag != 0);
-  if (rollLoop && !rollChanged) return;
-  if ((rollChanged && g_pAcqIF->RollLoopFollowsWindow()) ||
-      (!rollLoop && explicitLoop != (r->windowRecord->loopKind == 0)))
+  if (rollChanged || (!rollLoop && explicitLoop != (r->windowRecord->loopKind == 0)))
     g_pAcqIF->InitAcqRecord(r);
 }
 

@@ -29,12 +29,17 @@ void cDisplayController::Poll() {
   ++frames_;
   StoreByte(page_, kAcknowledged, LoadByte(page_, kGeneration));
   StoreByte(page_, kBusy, 0);
-  if (LoadByte(page_, kUpdatePending) != 0) {
+  if (singlePlane_ || LoadByte(page_, kUpdatePending) != 0) {
     const uint8_t flags = LoadByte(page_, kPlaneFlags);
     const uint8_t shown = LoadByte(page_, kGeneration) & kGenerationBits;
     StoreByte(page_, kPlaneFlags, static_cast<uint8_t>((flags & ~kGenerationBits) | shown));
     StoreByte(page_, kUpdatePending, 0);
   }
+}
+
+void cDisplayController::SetSinglePlane(bool on) {
+  std::lock_guard<std::mutex> hold(lock_);
+  singlePlane_ = on;
 }
 
 uint64_t cDisplayController::NextFrameNs() const {

@@ -13,7 +13,7 @@
 #include "calibration/numeric/prbs_stream.h"
 #include "platform/device/physical.h"
 #include "platform/os/clock.h"
-#include "sim/kandor_roll_ring.h"
+#include "sim/roll_ring.h"
 #include "sim/sim_random.h"
 
 namespace sim {
@@ -188,7 +188,7 @@ void cMemCtlChip::AfterWrite(uint32_t chip, uint32_t width, uint32_t value) {
     case kRegWriteSegment:
       if (width == 1) {
         link.writeLog2 = static_cast<int32_t>(value & 0x1F) + 10;
-        link.roll = (value & kKandorRollOption) != 0;
+        link.roll = (value & kRollOption) != 0;
       }
       break;
     case kRegPortAddress:

@@ -72,12 +72,17 @@ uint64_t cMonoliteDevice::DroppedWords() const {
   return timerWords_.Dropped();
 }
 
-NTSTATUS cMonoliteDevice::Persistence(const kfw::IRP& irp) const {
-  if (irp.InputLength >= kPersistenceLongInput && InputWord(irp, 0) == kPersistenceLongCommand)
+NTSTATUS cMonoliteDevice::Persistence(const kfw::IRP& irp) {
+  if (irp.InputLength >= kPersistenceLongInput && InputWord(irp, 0) == kPersistenceLongCommand) {
+    persistence_.store(kPersistenceLongCommand);
     return kfw::STATUS_SUCCESS;
+  }
   if (irp.InputLength >= sizeof(uint32_t)) {
     for (uint32_t c : kPersistenceShortCommands)
-      if (InputWord(irp, 0) == c) return kfw::STATUS_SUCCESS;
+      if (InputWord(irp, 0) == c) {
+        persistence_.store(c);
+        return kfw::STATUS_SUCCESS;
+      }
   }
   return kfw::STATUS_INVALID_PARAMETER;
 }

@@ -40,15 +40,18 @@ class cMonoliteDevice : public kfw::KPnpDevice {
   std::shared_ptr<plat::device::Region> SharedPage() const;
   // 1 running, 0 stopped, -1 nothing told yet.
   int32_t RunState() const { return runState_.load(); }
+  // The last persistence command of four bytes (0: none yet); 5 is the single-plane minimum.
+  uint32_t PersistenceCommand() const { return persistence_.load(); }
   uint64_t DroppedWords() const;
 
  private:
-  kfw::NTSTATUS Persistence(const kfw::IRP& irp) const;
+  kfw::NTSTATUS Persistence(const kfw::IRP& irp);
   kfw::NTSTATUS SetEvents(const kfw::IRP& irp);
   kfw::NTSTATUS PopTimer(kfw::IRP& irp);
 
   lower::cSlotWindow window_;
   std::atomic<int32_t> runState_{-1};
+  std::atomic<uint32_t> persistence_{0};
   mutable std::mutex lock_;
   std::shared_ptr<plat::device::Region> page_;
   std::shared_ptr<plat::Event> timerEvent_;

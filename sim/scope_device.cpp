@@ -33,6 +33,8 @@ namespace dev = plat::device;
 constexpr uint32_t kIdRevisionShift = 6;
 // How often the lasting state is written out, in platform milliseconds.
 constexpr uint64_t kFlushPeriodMs = 1000;
+// The display driver's persistence command of the single-plane minimum persistence.
+constexpr uint32_t kSinglePlaneMinimum = 5;
 // How often the boards' clock looks at them while the platform clock is virtual, in real
 // milliseconds. On the real clock it looks when something is due: the display's next frame (so
 // at least once a frame) and the end of a running board timer.
@@ -268,7 +270,6 @@ bool ScopeDevice::Allocate() {
   signals_->SetVexTimers(sVexTimers::Seeded(ConverterSeed(config_.serial)));
   acquisition_->SetFineGainNs(sTriggerTiming::kFineGainNs * (1 + config_.interpGainError));
   acquisition_->SetKandorInterpolator(IsKandor());
-  acquisition_->SetKandorRoll(IsKandor());
   auto latched = [weak = std::weak_ptr<cSignalSampleSource>(signals_)]() -> uint32_t {
     const auto source = weak.lock();
     return source && source->TriggerLatched() ? cVelmarTriggerLatch::kLatchedBit : 0u;
@@ -441,6 +442,7 @@ void ScopeDevice::Poll() {
   // The signals file is looked at here, outside every lock of the boards.
   signals_->Refresh();
   acqBoard_->Poll();
+  if (monolite_) controller_->SetSinglePlane(monolite_->PersistenceCommand() == kSinglePlaneMinimum);
   controller_->Poll();
   std::lock_guard<std::mutex> hold(profileLock_);
   if (profile_ && plat::clock::Now() - lastFlushMs_ >= kFlushPeriodMs) {

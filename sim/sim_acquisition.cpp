@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/os/clock.h"
-#include "sim/kandor_roll_ring.h"
+#include "sim/roll_ring.h"
 #include "sim/sim_random.h"
 
 namespace sim {
@@ -59,7 +59,7 @@ void cSimAcquisition::StopChips() {
   for (sChipLink& c : chips_) c.running = false;
 }
 
-bool cSimAcquisition::RollRun() const { return kandorRoll_ && chips_[kMasterChip].roll; }
+bool cSimAcquisition::RollRun() const { return chips_[kMasterChip].roll; }
 
 void cSimAcquisition::UpdateRolling(uint64_t now) {
   if (phase_ != ePhase::kRunning || !RollRun()) return;
@@ -83,6 +83,7 @@ uint64_t cSimAcquisition::PostTriggerNs() const {
 
 void cSimAcquisition::StartRun(uint64_t now) {
   phase_ = ePhase::kRunning;
+  rollArmed_ = false;
   runStartNs_ = now;
   triggerNs_ = 0;
   triggerFractionNs_ = 0;
@@ -274,9 +275,12 @@ void cSimAcquisition::WriteControl(uint32_t value) {
     phase_ = ePhase::kIdle;
     StopChips();
   }
-  // An arm while a roll run's rings are written changes nothing: they roll on.
+  // An arm while a roll run's rings are written leaves them rolling: the status reads armed until
+  // a controller gets its run code again.
   const bool rolling = phase_ == ePhase::kRunning && RollRun();
-  if ((value & kArm) != 0 && (old & kArm) == 0 && (value & kAbort) == 0 && !rolling) {
+  const bool arm = (value & kArm) != 0 && (old & kArm) == 0 && (value & kAbort) == 0;
+  if (arm && rolling) rollArmed_ = true;
+  if (arm && !rolling) {
     phase_ = ePhase::kArmed;
     if (AnyChipRunning()) StartRun(now);
   }
@@ -294,7 +298,7 @@ uint32_t cSimAcquisition::ReadStatus() {
     case ePhase::kRunning:
       // A roll run's record counts as complete once its pre-trigger samples are in.
       if (RollRun()) {
-        s |= now >= TriggerEnabledNs() ? kComplete | kPreTriggerIn : kRunning;
+        if (!rollArmed_) s |= now >= TriggerEnabledNs() ? kComplete | kPreTriggerIn : kRunning;
         break;
       }
       s |= kRunning;
@@ -329,6 +333,7 @@ void cSimAcquisition::ChipControl(int32_t chip, uint8_t code) {
       // record begins with the arm and the run codes after it.
       if (phase_ == ePhase::kComplete) break;
       c.running = true;
+      rollArmed_ = false;
       if (phase_ == ePhase::kArmed) StartRun(now);
       break;
     case 2:  // interpolator calibration: busy a moment

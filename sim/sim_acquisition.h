@@ -92,7 +92,7 @@ class cSimAcquisition {
     uint32_t timeout = 0;     // time-out register: the pre-trigger delay
     uint32_t postCount = 0;   // post-trigger counter (16 stored samples per count)
     int32_t writeLog2 = 20;   // write segment size
-    bool roll = false;        // the roll option (sim/kandor_roll_ring.h)
+    bool roll = false;        // the roll option (sim/roll_ring.h)
   };
   // The write segment of a completed record.
   struct sSegment {
@@ -108,7 +108,7 @@ class cSimAcquisition {
     double crossingFractionNs = 0;   // ... and the rest
     bool converter = false;          // the converter's dump (trigger address: its last sample)
     int64_t firstIndex = INT64_MIN;  // the earliest index the record wrote
-    bool rolling = false;            // a roll ring, written on (sim/kandor_roll_ring.h)
+    bool rolling = false;            // a roll ring, written on (sim/roll_ring.h)
     uint64_t Size() const { return uint64_t{1} << log2; }
     // What the chip's trigger-address registers answer (a roll ring: the address written last).
     uint64_t AddressRegister() const {
@@ -164,8 +164,6 @@ class cSimAcquisition {
   // counts outside their calibration runs (sTriggerTiming's sKandorInterp).
   void SetKandorInterpolator(bool on) { kandorInterp_ = on; }
   bool KandorInterpolator() const { return kandorInterp_; }
-  // The Kandor board: a controller's roll option makes the run a roll run (sim/kandor_roll_ring.h).
-  void SetKandorRoll(bool on) { kandorRoll_ = on; }
   // The chip's last acquisition control code (2: an interpolator calibration run).
   uint8_t ChipCode(int32_t chip) const {
     return chip >= 0 && chip < kChips ? chips_[static_cast<size_t>(chip)].acqCtl : 0;
@@ -194,7 +192,7 @@ class cSimAcquisition {
   void Complete(uint64_t now);
   void PlaceTrigger();
   void PlaceDump(sSegment& s, const sConverterSettings& c) const;
-  // A roll run: the Kandor board's master controller has its roll option set.
+  // A roll run: the master controller has its roll option set (sim/roll_ring.h).
   bool RollRun() const;
   // The rings of the rolling chips as they stand at `now`.
   void UpdateRolling(uint64_t now);
@@ -222,7 +220,7 @@ class cSimAcquisition {
   bool triggerForced_ = false;  // the run's trigger came from the force bit or the time-out
   sTriggerTiming timing_;
   bool kandorInterp_ = false;
-  bool kandorRoll_ = false;
+  bool rollArmed_ = false;  // an arm came while the rings roll, and no run code since
   double fineGainNs_ = sTriggerTiming::kFineGainNs;
 };
 

@@ -66,6 +66,10 @@ constexpr float kShownRate = 2e9f, kShownDepth = 1000.0f;
 constexpr int32_t kReadoutDigits = 3;
 // The timebase's delayed sweep (zoom window) switch.
 constexpr int32_t kTbDelayedSweepId = 2;
+// The timebase scale (s/div) in roll mode: the fastest it allows while running, and a slower one.
+constexpr int32_t kTbScaleId = 9;
+constexpr double kRollScale = 0.2, kSlowerRollScale = 0.5;
+constexpr int32_t kDivisions = 10;
 // Channel 1's trace colour in the palette; a trace drawn on the grids lights far more pixels.
 constexpr int32_t kChannel1Colour = 21;
 constexpr int32_t kFewPixels = 50;
@@ -108,27 +112,80 @@ class ClearDisplayLive : public vantor::testing::LiveBoardAppTest {
     SetControlNumber(kGroupTrigger, kTrigSweep, sweep);
     CommitSettingChange(0);
   }
-  // A run (with or without "Cfg RollMode") that took a record and then waits for a trigger that
-  // never comes, stopped with the Stop key: the analyzer passes the stop ran. A plain run keeps
-  // its record while it waits and after the stop.
-  uint32_t PassesOfAStopWhileWaiting(int32_t rollMode) {
-    SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, rollMode);
+  // The analyzer's passes once the acquisition is paused: the passes a Stop runs after it are
+  // then the Stop's own, with no acquisition pass between (a rolling record takes one as often
+  // as a sample arrives).
+  uint32_t PausedPassCount() {
+    PauseAcquisition();
+    if (g_pAnalyzer != nullptr) g_pAnalyzer->WaitIdle();
+    return g_pAnalyzer->PassCount();
+  }
+  // A plain run that took a record and then waits for a trigger that never comes, stopped with
+  // the Stop key: the analyzer passes the stop ran. The run keeps its record while it waits and
+  // after the stop.
+  void StopWhileWaiting() {
     SetTrigger(kLevelAboveTheSine, kSweepAuto);
     const uint64_t before = Completed();
     EXPECT_TRUE(device->InjectKey(kRunKey));
     EXPECT_TRUE(PumpUntil([&] { return Completed() >= before + 1; }));
-    EXPECT_EQ(g_TimebaseReapply.load(), rollMode);
+    EXPECT_EQ(g_TimebaseReapply.load(), 0);
     SetTrigger(kLevelAboveTheSine, kSweepTriggered);
     EXPECT_TRUE(PumpUntil([] { return IsNoTriggerNoticeGiven(); }));
     ui::testkit::PumpUntilIdle();
-    if (rollMode == 0) EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "waiting";
-    const uint32_t passes = g_pAnalyzer->PassCount();
+    EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "waiting";
+    const uint32_t passes = PausedPassCount();
     EXPECT_TRUE(device->InjectKey(kStopKey));
     EXPECT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
     ui::testkit::PumpUntilIdle();
     EXPECT_EQ(g_TimebaseReapply.load(), 0);
-    if (rollMode == 0) EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "stopped";
-    return g_pAnalyzer->PassCount() - passes;
+    EXPECT_GT(g_pSignalMgr->Signal(kChannel1)->GetAcquisitionCount(), 0) << "stopped";
+    EXPECT_GE(g_pAnalyzer->PassCount(), passes);
+  }
+
+  // Roll mode at its fastest timebase: the board's controllers roll and the roll passes give
+  // channel 1 a record that grows with the clock, with no trigger. The timebase is changed while
+  // it rolls and the Stop key pressed right after: the analyzer passes the stop ran, with the
+  // timebase re-apply the roll run armed or (`reapply` false) with it taken back before the Stop.
+  // The roll record stays, analysed over the new timebase.
+  uint32_t PassesOfAStopAfterATimebaseChangeInRoll(bool reapply) {
+    cScopeSignal* channel = g_pSignalMgr->Signal(kChannel1);
+    SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 1);
+    SetControlNumber(kGroupTimebase, kTbScaleId, kRollScale);
+    CommitSettingChange(0);
+    // The board's run rolling since `run` with points in channel 1's record.
+    auto rollRun = [&] {
+      std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+      const sim::cSimAcquisition::sSegment& ring = device->Acquisition().Segment(0);
+      return ring.rolling ? ring.acquisition : 0;
+    };
+    auto rollsAfter = [&](uint64_t run) {
+      return PumpUntil([&] {
+        return GetRunState() != 0 && rollRun() > run && channel->GetAcquisitionCount() > 0;
+      });
+    };
+    uint64_t run = rollRun();
+    EXPECT_TRUE(device->InjectKey(kRunKey));
+    EXPECT_TRUE(rollsAfter(run));
+    EXPECT_EQ(g_TimebaseReapply.load(), 1);
+    run = rollRun();
+    SetControlNumber(kGroupTimebase, kTbScaleId, kSlowerRollScale);
+    CommitSettingChange(0);
+    EXPECT_TRUE(rollsAfter(run));
+    const uint32_t passes = PausedPassCount();
+    if (!reapply) g_TimebaseReapply.store(0);
+    EXPECT_TRUE(device->InjectKey(kStopKey));
+    EXPECT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
+    ui::testkit::PumpUntilIdle();
+    EXPECT_EQ(g_TimebaseReapply.load(), 0);
+    EXPECT_GT(channel->GetAcquisitionCount(), 0) << "the stop kept the roll record";
+    EXPECT_GE(g_pAnalyzer->GetResult(kChannel1), 0);
+    EXPECT_NEAR(channel->GetHorizontalSpan(kContextCurrent), kDivisions * kSlowerRollScale,
+                kSlowerRollScale)
+        << "the record is shown over the new timebase";
+    const uint32_t ran = g_pAnalyzer->PassCount() - passes;
+    SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
+    CommitSettingChange(0);
+    return ran;
   }
 };
 
@@ -268,12 +325,13 @@ TEST_F(ClearDisplayLive, TheLastRecordIsAnalysedAgain) {
   EXPECT_EQ(g_pAnalyzer->PassCount(), after);
   g_pCurrentAcqRecord = record;
 
-  // The Stop key after a run that must re-apply its timebase analyses the last record again: more
-  // passes than the same stop of a plain run.
-  const uint32_t plain = PassesOfAStopWhileWaiting(0);
-  const uint32_t reapplied = PassesOfAStopWhileWaiting(1);
-  EXPECT_GT(reapplied, plain);
-  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
+  // A plain run keeps its record while it waits for a trigger and after the Stop. The Stop key
+  // right after a timebase change in a run that must re-apply its timebase (a roll run) analyses
+  // the last record again: more passes than the same stop with the re-apply taken back.
+  StopWhileWaiting();
+  const uint32_t without = PassesOfAStopAfterATimebaseChangeInRoll(false);
+  const uint32_t reapplied = PassesOfAStopAfterATimebaseChangeInRoll(true);
+  EXPECT_GT(reapplied, without);
 }
 
 // Stopped, a measurement placed on the stopped record, or given another source, shows its value

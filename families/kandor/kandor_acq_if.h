@@ -45,8 +45,6 @@ class cKandorAcqIF : public cAcqIF {
   static constexpr uint32_t kCorrectionOn = 0x800;
 
   int32_t GetMaxMemoryDepth() override;
-  // The controllers write on in roll mode: a record takes the roll loop when its window rolls.
-  bool RollLoopFollowsWindow() override { return true; }
   int32_t GetSampleRateCode(int32_t doubled) override;
   int32_t SelectCorrectionFilter(int32_t signal) override;
   // The sensor range table: keys 0 and 1 10-12 MHz, key 2 2-3 MHz; 0 for any other key.

@@ -66,4 +66,26 @@ TEST_F(DisplayControllerTest, APendingUpdateIsShownWhenTheNamedFrameBeginsAndNot
   }
 }
 
+// A drawing that began after the last one ended has cleared the update-pending flag: in the
+// usual minimum persistence the frame waits for the flag and shows nothing new; in the
+// single-plane one (roll mode) it shows the generation the byte names all the same.
+TEST_F(DisplayControllerTest, TheSinglePlaneShowsTheNamedGenerationWithoutThePendingFlag) {
+  const struct {
+    bool singlePlane;
+    uint8_t shown;
+  } cases[] = {{false, 1}, {true, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.singlePlane);
+    page = {};
+    SetByte(Controller::kPlaneFlags, 1);
+    Controller controller(page);
+    controller.SetSinglePlane(c.singlePlane);
+    EndFrame();
+    SetByte(Controller::kUpdatePending, 0);  // the next drawing began
+    clock.AdvanceNs(controller.NextFrameNs() - plat::clock::NowNs());
+    controller.Poll();
+    EXPECT_EQ(Byte(Controller::kPlaneFlags) & Controller::kGenerationBits, c.shown);
+  }
+}
+
 }  // namespace display_controller_test

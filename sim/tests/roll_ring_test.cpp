@@ -1,4 +1,4 @@
-#include "sim/kandor_roll_ring.h"
+#include "sim/roll_ring.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "sim/tests/sim_acq_rig.h"
 
-namespace kandor_roll_ring_test {
+namespace roll_ring_test {
 
 using sim_rig::SimAcqTest;
 using Acq = sim::cSimAcquisition;
@@ -19,18 +19,13 @@ constexpr uint32_t kInterval = 20000;
 constexpr uint64_t kSampleNs = 10'000;
 constexpr uint8_t kRingCode = 10;  // 2^20 addresses
 
-class KandorRollRingTest : public SimAcqTest {
+class RollRingTest : public SimAcqTest {
  protected:
-  void SetUp() override {
-    SimAcqTest::SetUp();
-    std::lock_guard<std::mutex> hold(Acq().Mutex());
-    Acq().SetKandorRoll(true);
-  }
   void Program(bool roll) {
     for (uint8_t* chip : chips) {
       plat::mmio::Store(reinterpret_cast<volatile uint32_t*>(chip + kIntervalHost), kInterval);
       plat::mmio::Store(chip + kWriteSegmentHost,
-                        static_cast<uint8_t>(kRingCode | (roll ? sim::kKandorRollOption : 0)));
+                        static_cast<uint8_t>(kRingCode | (roll ? sim::kRollOption : 0)));
     }
   }
   void Start() {
@@ -40,10 +35,11 @@ class KandorRollRingTest : public SimAcqTest {
   uint32_t WriteAddress(int32_t chip) { return TriggerAddress(chip, 96); }
 };
 
-// While the roll option is set a run takes no trigger: the record counts as complete once the
-// pre-trigger samples are in, the chips' write addresses move on with the clock (an arm changes
-// nothing) and every address holds the newest sample written there; an abort freezes the rings.
-TEST_F(KandorRollRingTest, TheRingsRollOnWithTheClockUntilTheRunIsAborted) {
+// While the roll option is set (on the Velmar board the rig simulates, as on every board) a run
+// takes no trigger: the record counts as complete once the pre-trigger samples are in, the chips'
+// write addresses move on with the clock (an arm does not restart them) and every address holds
+// the newest sample written there; an abort freezes the rings.
+TEST_F(RollRingTest, TheRingsRollOnWithTheClockUntilTheRunIsAborted) {
   Program(true);
   Start();
   EXPECT_EQ(status->ReadStatus() & 0x280u, 0x200u) << "pre-trigger samples not in yet";
@@ -56,9 +52,16 @@ TEST_F(KandorRollRingTest, TheRingsRollOnWithTheClockUntilTheRunIsAborted) {
   clock->AdvanceNs(100 * kSampleNs);
   EXPECT_EQ(WriteAddress(0), first + 100);
   EXPECT_EQ(WriteAddress(2), WriteAddress(0)) << "every controller rolls";
+  // The cycle arms between its roll passes: the status reads armed (the arm's wait for it ends
+  // at once) until the controllers get their run codes again, and the rings roll on throughout.
   status->Arm(1);
+  EXPECT_TRUE(status->IsRunning()) << std::hex << status->ReadStatus();
+  EXPECT_FALSE(status->IsAcqDoneImplicit(status->ReadStatus()));
   clock->AdvanceNs(kSampleNs);
   EXPECT_EQ(WriteAddress(0), first + 101) << "the arm left the rings rolling";
+  AllChips(1);
+  EXPECT_TRUE(status->IsAcqDoneImplicit(status->ReadStatus()));
+  EXPECT_EQ(WriteAddress(0), first + 101) << "the run codes did not start the rings afresh";
   {
     std::lock_guard<std::mutex> hold(Acq().Mutex());
     const Acq::sSegment seg = Acq().Segment(0);
@@ -78,7 +81,7 @@ TEST_F(KandorRollRingTest, TheRingsRollOnWithTheClockUntilTheRunIsAborted) {
 
 // After a whole ring the addresses hold the last lap; without the roll option a run is the
 // usual triggered record.
-TEST_F(KandorRollRingTest, ALapOverwritesTheRingAndWithoutTheOptionRecordsComplete) {
+TEST_F(RollRingTest, ALapOverwritesTheRingAndWithoutTheOptionRecordsComplete) {
   Program(true);
   Start();
   constexpr uint64_t kRing = uint64_t{1} << 20;
@@ -101,4 +104,4 @@ TEST_F(KandorRollRingTest, ALapOverwritesTheRingAndWithoutTheOptionRecordsComple
   EXPECT_FALSE(Acq().Segment(0).rolling);
 }
 
-}  // namespace kandor_roll_ring_test
+}  // namespace roll_ring_test

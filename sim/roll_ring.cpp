@@ -1,4 +1,4 @@
-#include "sim/kandor_roll_ring.h"
+#include "sim/roll_ring.h"
 
 #include <algorithm>
 #include <cmath>
