@@ -18,6 +18,9 @@
 #include "probes/probe.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
+#include "settings/channel_groups.h"
+#include "settings/channel_vertical.h"
+#include "settings/control_values.h"
 #include "sim/kandor_board_regs.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
@@ -69,11 +72,16 @@ TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
   EXPECT_EQ(g_ProbeManager->GetProbe(1)->GetType(), kProbeNone);
   EXPECT_EQ(g_ProbeManager->LastPosted(), "Probe removed from Channel 2: Atten: 1:1");
 
-  // An overload on channel 3 is serviced: its latch clears it on the board, and the overload
-  // event is enabled again.
+  // An overload on channel 3 is serviced: the input goes to 1 Mohm at the protection scale
+  // (twice channel 1's probe factor, volts per division), its latch clears it on the board, and
+  // the overload event is enabled again.
+  const int32_t group = ChannelGroup(2);
+  ASSERT_NE(GetControlDouble(group, kChScale), 2.0);
   ASSERT_TRUE(Board().RaiseOverload(2));
   device->Poll();
   Kandor::g_pKandorHwObj->PollStatus();
+  EXPECT_EQ(GetControlDouble(group, kChScale), 2.0);
+  EXPECT_EQ(GetControlInt(group, kChImpedance), kImpedance1MOhm);
   EXPECT_EQ(Board().Overloads(), 0u);
   EXPECT_NE(Kandor::g_pBoardControl->acqControl.Read() & Kandor::kControlOverloadEnable, 0);
 

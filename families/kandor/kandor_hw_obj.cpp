@@ -87,8 +87,9 @@ void cKandorEventNeighbours::MarkOverloaded(int32_t channel, float protection) {
     ShowSourceMessage(channel, kOverloadMessageStyle, kMsgOverload);
     SetControlValueById(group, kOverloadControl, 1);
   }
+  // The scale is a volts-per-division value.
   if (FindControl(group, kProtectionControl))
-    SetControlValueById(group, kProtectionControl, static_cast<int32_t>(protection));
+    SetControlDoubleById(group, kProtectionControl, protection);
 }
 
 void cKandorEventNeighbours::ReapplyFrontEnd(int32_t channel) {
