@@ -1,6 +1,7 @@
 // The simulated Kandor board through the whole instrument: its records end on the trigger the
-// family's primary chip was set for, a probe found at start-up is followed when it is removed,
-// and an input overload is serviced and cleared on the board.
+// family's primary chip was set for (channel 1 rising, then channel 2 falling), a probe found at
+// start-up is followed when it is removed, and an input overload is serviced and cleared on the
+// board.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "probes/probe.h"
 #include "probes/probe_manager.h"
 #include "probes/probe_settings.h"
+#include "remote/gui_execute.h"
 #include "settings/channel_groups.h"
 #include "settings/channel_vertical.h"
 #include "settings/control_values.h"
@@ -59,6 +61,13 @@ TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
   EXPECT_TRUE(trigger.decoded) << trigger.why;
   EXPECT_EQ(trigger.source, 0);
   EXPECT_TRUE(trigger.rising);
+  // A falling edge on channel 2 reaches the primary chip's banks as such.
+  char reply[kInternalCommandSize] = {};
+  ExecuteInternalCommand(":TRIG:EDGE:SOUR CHAN2;:TRIG:EDGE:SLOP NEG", reply);
+  EXPECT_TRUE(LiveBoardAppTest::PumpUntil([&] {
+    const sim::sVelmarTrigger t = device->Signals().Trigger();
+    return t.decoded && t.source == 1 && !t.rising;
+  })) << device->Signals().Trigger().why;
 
   // The probe on channel 2 was found at start-up; its removal reaches the manager through the
   // board's probe event (the status poll runs on this thread while the message loop waits).
@@ -80,6 +89,7 @@ TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
   ASSERT_TRUE(Board().RaiseOverload(2));
   device->Poll();
   Kandor::g_pKandorHwObj->PollStatus();
+  ui::testkit::PumpUntilIdle();
   EXPECT_EQ(GetControlDouble(group, kChScale), 2.0);
   EXPECT_EQ(GetControlInt(group, kChImpedance), kImpedance1MOhm);
   EXPECT_EQ(Board().Overloads(), 0u);

@@ -1,9 +1,9 @@
 // The Kandor input front ends as far as the family has them: a channel's front end and the
-// external-trigger input of two-channel models, each reporting the path its signal takes now
-// (input impedance, attenuators, gain range, vernier), which the trigger hysteresis and output
-// amplitude follow. The path comes from the front-end driver's record in force; until the
-// driver exists an input has no such record and reports every field 0. The rest of the input is
-// the base front end's.
+// external-trigger input of two-channel models, each with its full-scale range limits by input
+// impedance and reporting the path its signal takes now (input impedance, attenuators, gain
+// range, vernier), which the trigger hysteresis and output amplitude follow. The path comes from
+// the front-end driver's record in force; until the driver exists an input has no such record
+// and reports every field 0. The rest of the input is the base front end's.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +27,8 @@ class cKandorFrontEnd : public cFrontEnd {
   static constexpr int32_t kFamilyValue = 0;
   cKandorFrontEnd(int32_t input, int32_t group) : cFrontEnd(input, group, kFamilyValue) {}
 
+  // Full scale 8 mV to 40 V at 1 Mohm, to 8 V at 50 ohm, in steps of 0.8 mV.
+  void GetScaleLimits(sScaleLimits* out) override;
   // Every field 0 while the input has no driver record in force.
   virtual sKandorPathState GetPathState() const { return {}; }
 };
@@ -40,6 +42,8 @@ class cKandorExtTrigFtEnd final : public cKandorFrontEnd {
   using cKandorFrontEnd::cKandorFrontEnd;
 
   int32_t GetInputKind() const override { return 1; }
+  // Full scale 1 V to 25 V at 1 Mohm, to 8 V at 50 ohm, in steps of 0.1 V.
+  void GetScaleLimits(sScaleLimits* out) override;
   sKandorPathState GetPathState() const override;
 };
 
