@@ -4,9 +4,11 @@
 // board.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/tests/live_board_app.h"
@@ -45,6 +47,27 @@ class KandorSimBoardEvents : public vantor::testing::SimDeviceRootTest {
 
 using vantor::testing::LiveBoardAppTest;
 
+// What the started instrument's error queue holds, oldest first (at most a screenful).
+std::vector<int32_t> QueuedErrors() {
+  constexpr int32_t kMostErrors = 20;
+  std::vector<int32_t> errors;
+  for (int32_t i = 0; i < kMostErrors; ++i) {
+    char reply[kInternalCommandSize] = {};
+    ExecuteInternalCommand(":SYST:ERR?", reply);
+    const int32_t code = std::atoi(reply);
+    if (code == 0) break;
+    errors.push_back(code);
+  }
+  return errors;
+}
+// An instrument never calibrated says so, and nothing else.
+constexpr int32_t kNotCalibrated = 68;
+// The memory controllers' start-up check of the time interpolator finds its calibration paths.
+void ExpectNoIcalFinding(const ui::testkit::BoxScript& boxes) {
+  for (const ui::MessageBoxRequest& box : boxes.Shown())
+    EXPECT_EQ(box.text.find("ICAL"), std::string::npos) << box.text;
+}
+
 TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
   ui::testkit::BoxScript boxes;
   Board().Probes().Plug(1, {sim::eSimProbe::kTenToOne, 0});
@@ -52,6 +75,9 @@ TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
   ASSERT_TRUE(app->InitInstance());
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), 11);
   ASSERT_NE(Kandor::g_pKandorHwObj, nullptr);
+  EXPECT_EQ(Kandor::g_pKandorHwObj->Revision(), 1);
+  ExpectNoIcalFinding(boxes);
+  EXPECT_EQ(QueuedErrors(), std::vector<int32_t>{kNotCalibrated});
 
   // The records end on channel 1's rising edge, as the primary chip's banks say: none forced.
   const auto before = Records();
@@ -99,6 +125,29 @@ TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
   EXPECT_EQ(app->Run(), 0);
   app.reset();
   EXPECT_EQ(g_ProbeManager, nullptr);
+}
+
+// Revision 0 (the first relay layout) and revision 5 (the secondary trigger chip) come up as
+// model 11 as cleanly as revision 1: nothing queued but the not-calibrated notice.
+TEST_F(KandorSimBoardEvents, RevisionsZeroAndFiveStartCleanly) {
+  for (int32_t revision : {0, 5}) {
+    SCOPED_TRACE(revision);
+    sim::UnregisterScopeDevice();
+    const std::string conf =
+        std::string(kKandorConf) + "sim.revision = " + std::to_string(revision) + "\n";
+    RegisterBoard(conf.c_str());
+    ui::testkit::BoxScript boxes;
+    auto app = std::make_unique<CScopeApp>("");
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_EQ(g_InstrumentInfo.GetModelId(), 11);
+    ASSERT_NE(Kandor::g_pKandorHwObj, nullptr);
+    EXPECT_EQ(Kandor::g_pKandorHwObj->Revision(), revision);
+    EXPECT_EQ(Kandor::gKandorKrnIF != nullptr, revision == 5);
+    ExpectNoIcalFinding(boxes);
+    EXPECT_EQ(QueuedErrors(), std::vector<int32_t>{kNotCalibrated});
+    ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+    EXPECT_EQ(app->Run(), 0);
+  }
 }
 
 }  // namespace kandor_board_events_test
