@@ -27,7 +27,7 @@ uint32_t cHsStatusMachine::Read(uint32_t, uint32_t, cBoardAccess&) {
   const uint32_t extra = extra_ ? extra_() : 0;
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   lastStatus_ = acq_.ReadStatus();
-  return lastStatus_ | extra;
+  return (lastStatus_ ^ inverted_) | extra;
 }
 
 void cHsStatusMachine::Write(uint32_t, uint32_t value, uint32_t, cBoardAccess&) {

@@ -43,8 +43,10 @@ class cHsStatusMachine final : public cBoardRegisterHandler {
   // More status bits, worked out at each read outside the acquisition's lock.
   using ExtraStatus = std::function<uint32_t()>;
 
-  explicit cHsStatusMachine(cSimAcquisition& acq, ExtraStatus extra = {})
-      : acq_(acq), extra_(std::move(extra)) {}
+  // `inverted`: the status bits this board reads in the opposite sense (the Kandor board's 0x10
+  // says the interpolator is ready where the Velmar board's says it is busy).
+  explicit cHsStatusMachine(cSimAcquisition& acq, ExtraStatus extra = {}, uint32_t inverted = 0)
+      : acq_(acq), extra_(std::move(extra)), inverted_(inverted) {}
 
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   uint64_t ReadDelayNs(uint32_t offset) override;
@@ -53,6 +55,7 @@ class cHsStatusMachine final : public cBoardRegisterHandler {
  private:
   cSimAcquisition& acq_;
   ExtraStatus extra_;
+  uint32_t inverted_;
   uint32_t lastStatus_ = 0;  // the word the last read gave (the acquisition's lock guards it)
   uint32_t quietReads_ = 0;  // reads in a row of that word with no change known ahead (likewise)
 };

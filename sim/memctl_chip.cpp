@@ -23,6 +23,7 @@ constexpr uint32_t kBankMask = cMemCtlChip::kSecondBank - 1;
 constexpr uint8_t kReadyLatchBit = 0x04;
 constexpr uint8_t kCodeIcal = 2;    // ACQ_CTL: an interpolator calibration run
 constexpr uint8_t kCalLatchBit = 0x08;  // slice latch 14 (519): the long calibration path
+constexpr uint8_t kIcalPulseBit = 0x01;  // slice latch 8 (514)
 constexpr uint8_t kChipClockBit = 0x40;
 constexpr uint64_t kPartnerNoiseKey = 0x9A27;  // the partner port's own noise
 constexpr uint8_t kGosPassThru = 0x80;
@@ -122,7 +123,8 @@ uint32_t cMemCtlChip::Read(uint32_t host, uint32_t width) {
     case kRegPortStatus: return 0;
     case kRegIcalShort:
     case kRegIcalLong:
-      if (width == 2 && acq_.KandorInterpolator() && acq_.ChipCode(chip_) != kCodeIcal) {
+      if (width == 2 && acq_.KandorInterpolator() && acq_.ChipCode(chip_) != kCodeIcal &&
+          !icalPulsed_) {
         if (chip == kRegIcalShort) return sKandorInterp::kStart;
         return sKandorInterp::StopFor(acq_.Timing(), kIcalShort, kIcalLong);
       }
@@ -170,7 +172,13 @@ void cMemCtlChip::AfterWrite(uint32_t chip, uint32_t width, uint32_t value) {
   cSimAcquisition::sChipLink& link = acq_.Chip(chip_);
   switch (chip) {
     case kRegAcqCtl:
-      if (width == 1) acq_.ChipControl(chip_, static_cast<uint8_t>(value));
+      if (width == 1) {
+        icalPulsed_ = false;
+        acq_.ChipControl(chip_, static_cast<uint8_t>(value));
+      }
+      break;
+    case kRegIcalPulse:
+      if (width == 1 && (value & kIcalPulseBit)) icalPulsed_ = true;
       break;
     case kRegSliceLatches:
       if (width == 1) acq_.SetReadyLatch(chip_, (value & kReadyLatchBit) != 0);

@@ -105,6 +105,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegReadoutAt = 451;
   static constexpr uint32_t kRegDmaAddress = 452;
   static constexpr uint32_t kRegTransferCount = 460;
+  static constexpr uint32_t kRegIcalPulse = 514;  // slice latch 8: a pulse down a calibration path
   static constexpr uint32_t kRegSliceLatches = 516;
   static constexpr uint32_t kRegJogAck = 518;
   static constexpr uint32_t kRegSysCtl = 519;
@@ -268,6 +269,9 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   // The record the memory held when the port wrote its words: a later record overwrites them.
   uint64_t overlayAcquisition_ = 0;
   uint32_t portAddress_ = 0;
+  // A calibration pulse went down the interpolator's path since the last run code: its counts
+  // are the ones the interpolator holds.
+  bool icalPulsed_ = false;
   uint32_t dataAddress_ = 0, dataCount_ = 0;
   uint32_t completionAddress_ = 0;
   uint8_t stuckRamBits_ = 0;

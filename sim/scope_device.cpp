@@ -294,7 +294,9 @@ bool ScopeDevice::Allocate() {
   if (IsKandor() &&
       (!(kandorRegs_ = cKandorBoardRegs::AddTo(*acqBoard_, config_.revision)) ||
        !acqBoard_->AddHandler(kandor::board::kRegAcqStatus, kandor::board::kRegAcqStatus,
-                              std::make_shared<cHsStatusMachine>(*acquisition_))))
+                              std::make_shared<cHsStatusMachine>(
+                                  *acquisition_, cHsStatusMachine::ExtraStatus{},
+                                  cSimAcquisition::kBusy))))
     return false;
   // The Kandor board's trigger chips are the bus's chips, which the simulated trigger reads; its
   // trigger decodes by the family's select bits.

@@ -161,7 +161,7 @@ class cSimAcquisition {
   // The interpolator's own ns per fine count (a seeded gain error); later records take it.
   void SetFineGainNs(double ns) { fineGainNs_ = ns; }
   // The Kandor board: the chips' interpolator registers report the trigger's start and stop
-  // counts outside their calibration runs (sTriggerTiming's sKandorInterp).
+  // counts outside their calibration runs and pulses (sTriggerTiming's sKandorInterp).
   void SetKandorInterpolator(bool on) { kandorInterp_ = on; }
   bool KandorInterpolator() const { return kandorInterp_; }
   // The chip's last acquisition control code (2: an interpolator calibration run).

@@ -1,6 +1,9 @@
 #include "families/kandor/kandor_cal_values.h"
 
+#include <algorithm>
+
 #include "families/kandor/kandor_cal_block.h"
+#include "families/kandor/kandor_front_end.h"
 #include "families/kandor/kandor_hw_obj.h"
 #include "settings/control.h"
 #include "settings/control_values.h"
@@ -14,10 +17,21 @@ constexpr int32_t kHysteresisControl = 6;
 constexpr int32_t kMeanMode = 2;
 constexpr int32_t kAcCoupling = 1, kHfReject = 2, kLfReject = 3;
 
+// Which of an input's three hysteresis codes applies, by gain range and hysteresis index, and
+// the trigger output amplitude by gain range.
+constexpr int32_t kHystValueIndex[kGainRanges][2] = {{2, 2}, {0, 2}, {0, 1}};
+constexpr int32_t kTrigOutputAmplitude[kGainRanges] = {1, 1, 5};
+
 sLevelCal Level(const sPackedF64 (&record)[2]) { return {record[0], record[1]}; }
 
 int32_t HysteresisIndex() {
   return GetControlInt(kGroupTrigger, kHysteresisControl) != 0 ? 1 : 0;
+}
+
+// The gain range the input's front end is in now (0 without a Kandor front end).
+int32_t GainRangeOf(int32_t input) {
+  const cKandorFrontEnd* fe = KandorFrontEnd(input);
+  return fe ? std::clamp(fe->GetPathState().gainRange, 0, kGainRanges - 1) : 0;
 }
 
 const sKandorTrigPathCal* PathOf(int32_t source, int32_t coupling) {
@@ -70,6 +84,17 @@ sLevelCal GetTrigLevelCalMean(int32_t coupling, int32_t source, int32_t main) {
   const sLevelCal neg = Level(main ? path->negLev[h] : path->negSupLev[h]);
   pos.offset = 0.5 * (pos.offset + neg.offset);
   return pos;
+}
+
+int32_t GetTrigHystCalCode(int32_t input) {
+  using namespace kandor_cal_values;
+  if (input < 0 || input >= kCalChannels) return 0;
+  const int32_t value = kHystValueIndex[GainRangeOf(input)][HysteresisIndex()];
+  return KandorCalBlock().edgeTrigHyst[input][value];
+}
+
+int32_t GetTrigOutputAmplitude(int32_t input) {
+  return kandor_cal_values::kTrigOutputAmplitude[kandor_cal_values::GainRangeOf(input)];
 }
 
 float GetAuxTrigSkewCal() { return KandorCalBlock().auxTrigSkew; }

@@ -1,7 +1,8 @@
 // The Kandor calibration values the acquisition code reads: the trigger chips' oscillator tunes
 // (with the built-in 1280 where the board has no such chip), the edge trigger's level equations
-// of a source by its path, coupling and hysteresis, the auxiliary trigger's skew and the logic
-// pods' null thresholds.
+// of a source by its path, coupling and hysteresis, an input's trigger hysteresis code and
+// trigger output amplitude by the gain range its front end is in, the auxiliary trigger's skew
+// and the logic pods' null thresholds.
 #pragma once
 #include <cstdint>
 
@@ -31,6 +32,11 @@ sLevelCal GetTrigLevelCalPos(int32_t source, int32_t mode, int32_t coupling, int
 sLevelCal GetTrigLevelCalNeg(int32_t source, int32_t mode, int32_t coupling, int32_t main);
 // The positive equation with its offset the mean of the positive and the negative offsets.
 sLevelCal GetTrigLevelCalMean(int32_t coupling, int32_t source, int32_t main);
+// The calibrated hysteresis code of input 0-3: value {{2, 2}, {0, 2}, {0, 1}}[gain range][h] of
+// the input's three, h the hysteresis index; 0 for any other input.
+int32_t GetTrigHystCalCode(int32_t input);
+// The trigger output amplitude of an input: {1, 1, 5}[gain range].
+int32_t GetTrigOutputAmplitude(int32_t input);
 float GetAuxTrigSkewCal();
 // Index 0 or 1; 0.0 for any other.
 double GetLogicNullThreshCal(int32_t index);

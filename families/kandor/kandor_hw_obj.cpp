@@ -32,6 +32,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
+#include "settings/control_script.h"
 #include "trigger/drivers/logic_trig.h"
 #include "trigger/drivers/vex_krn_trigger.h"
 #include "trigger/drivers/vex_lt_trigger.h"
@@ -86,9 +87,11 @@ void cKandorEventNeighbours::MarkOverloaded(int32_t channel, float protection) {
   if (FindControl(group, kOverloadControl)) {
     ShowSourceMessage(channel, kOverloadMessageStyle, kMsgOverload);
     SetControlValueById(group, kOverloadControl, 1);
+    // The input takes the new impedance before the scale is held to the limits it gives.
+    UpdateControls(0, group);
   }
-  if (FindControl(group, kProtectionControl))
-    SetControlValueById(group, kProtectionControl, static_cast<int32_t>(protection));
+  // The scale is a number in volts per division, in the control's own number type.
+  if (FindControl(group, kProtectionControl)) SetControlNumber(group, kProtectionControl, protection);
 }
 
 void cKandorEventNeighbours::ReapplyFrontEnd(int32_t channel) {

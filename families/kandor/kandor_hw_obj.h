@@ -45,8 +45,9 @@ constexpr uint8_t kEventProbe = 0x10, kEventOverload = 0x40;
 constexpr int32_t kDisplayEventDoneBit = 5;
 // The read-back register's overload bits, channel 1 to 4.
 constexpr uint16_t kOverloadBits[4] = {0x100, 0x80, 0x40, 0x20};
-// The overload's message (shown for the channel in style 3), its two channel controls and the
-// remote sessions' events.
+// The overload's message (shown for the channel in style 3) and its two channel controls: the
+// input impedance, set to 1 (1 Mohm), and the scale, set to the protection value (volts per
+// division).
 constexpr int32_t kMsgOverload = 59, kOverloadMessageStyle = 3;
 constexpr int32_t kOverloadControl = 15, kProtectionControl = 3;
 

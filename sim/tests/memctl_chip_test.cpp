@@ -16,6 +16,7 @@
 #include "hardware/memctl/quillon_selftests.h"
 #include "platform/os/file.h"
 #include "sim/sample_source.h"
+#include "sim/trigger_timing.h"
 #include "sim/tests/sim_acq_rig.h"
 
 namespace memctl_chip_test {
@@ -77,6 +78,21 @@ TEST_F(MemCtlChipTest, PowerOnAnswers) {
   EXPECT_TRUE(g_pQuillonUtil->CheckAdcClockState(out)) << out.str();
   EXPECT_TRUE(g_pQuillonUtil->CheckIcal(out)) << out.str();
   EXPECT_TRUE(g_pQuillonUtil->CheckJogAck(out)) << out.str();
+}
+
+// A Kandor board's interpolator holds the counts of the last pulse down its calibration paths
+// (the start-up check reads them) until a run code; after one it holds the trigger's counts.
+TEST_F(MemCtlChipTest, AKandorInterpolatorHoldsItsCalibrationPulseUntilTheNextRun) {
+  StartInstrument();
+  Acq().SetKandorInterpolator(true);
+  std::ostringstream out;
+  EXPECT_TRUE(g_pQuillonUtil->CheckIcal(out)) << out.str();
+  cQuillonChip* master = mgr->Live(mgr->Master());
+  ASSERT_NE(master, nullptr);
+  EXPECT_EQ(master->timerBlock.initialInterp->Read() & 0x7FFF, Chip::kIcalLong);
+  master->acqCtl.control->Write(0);
+  EXPECT_EQ(master->timerBlock.initialInterp->Read(), sim::sKandorInterp::kStart);
+  Acq().SetKandorInterpolator(false);
 }
 
 TEST_F(MemCtlChipTest, InitFindsNothingAndTheRamCalibrationCentres) {

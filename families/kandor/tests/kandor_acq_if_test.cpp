@@ -15,6 +15,8 @@
 #include "families/kandor/kandor_cal_block.h"
 #include "families/kandor/kandor_trigger_if.h"
 #include "families/kandor/tests/kandor_test_window.h"
+#include "drivers/scope_device.h"
+#include "hardware/memctl/quillon_regs.h"
 #include "signals/constant_sets.h"
 
 namespace kandor_acq_if_test {
@@ -186,6 +188,34 @@ TEST_F(KandorAcqIF, DepthsAndChipLists) {
   EXPECT_EQ(q.GetChipWindow(0), nullptr) << "no window without the board";
 }
 
+// With the board the controllers' windows are found in slots 2-6 by the identity each reports,
+// whatever slot the driver gave it; slot 1 (the display board) is never a controller's.
+TEST_F(KandorAcqIF, ChipWindowsComeFromSlotsTwoToSixByTheirIdentity) {
+  constexpr size_t kWindowBytes = 1024;
+  struct Slot {
+    int32_t slot;
+    uint8_t id;  // the identity byte: controller index + 1
+  };
+  const Slot slots[] = {{1, 2}, {2, 4}, {3, 2}, {5, 5}, {6, 3}};
+  std::vector<std::vector<uint8_t>> windows;
+  uint8_t* saved[kScopeSlotCount];
+  std::memcpy(saved, g_pSlotWindows, sizeof saved);
+  for (const Slot& s : slots) {
+    windows.emplace_back(kWindowBytes, 0);
+    windows.back()[kQuillonChipIdOffset ^ 3u] = s.id;
+    g_pSlotWindows[s.slot] = windows.back().data();
+  }
+  g_InstrumentInfo.SetHwPresent(cInstrumentInfo::kAllHwPresent);
+  cKandorQuillonHwVars q;
+  // Controller i lies in the slot whose identity is i + 1.
+  const volatile void* expected[] = {nullptr, windows[2].data(), windows[4].data(),
+                                     windows[1].data(), windows[3].data(), nullptr};
+  for (int32_t chip = 0; chip < 6; ++chip) EXPECT_EQ(q.GetChipWindow(chip), expected[chip]) << chip;
+  EXPECT_EQ(q.GetChipWindow(7), nullptr);
+  g_InstrumentInfo.ClearHwPresent();
+  std::memcpy(g_pSlotWindows, saved, sizeof saved);
+}
+
 // ---- the trigger chips' serial transfers, counted on recording registers
 
 struct Bits : cHwReg<unsigned short> {
@@ -219,6 +249,23 @@ struct Ports {
       strobe2{&reg, &shadow, 0x4, 0};
   sTrigSerialPorts p;
 };
+
+// The primary chip's option field takes source 37's flag from board revision 1; revision 0 has
+// no such field and is never written.
+TEST_F(KandorAcqIF, ThePrimaryChipsOptionFieldOnlyFromRevisionOne) {
+  for (int32_t revision : {0, 1, 5}) {
+    SCOPED_TRACE(revision);
+    alignas(4) unsigned int reg = 0;
+    unsigned int shadow = 0;
+    cLatchBits<unsigned int> option(&reg, &shadow, 0x10, 0);
+    cKandorVexIIPrimaryTrigger model(nullptr, nullptr, nullptr, sVexCalRecord{}, &option,
+                                     revision);
+    model.SourceHook(1);
+    EXPECT_EQ(reg, revision >= 1 ? 0x10u : 0u);
+    model.SourceHook(0);
+    EXPECT_EQ(reg, 0u);
+  }
+}
 
 TEST_F(KandorAcqIF, TheTriggerChipsSendOnlyWhatTheyMust) {
   Ports ports;

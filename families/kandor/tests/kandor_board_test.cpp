@@ -124,14 +124,21 @@ TEST_F(KandorBoard, TheRevisionChoosesTheOffsetSelectsAndTheLowControlField) {
     int32_t revision;
     uint32_t lowField;
     uint32_t selects[4];
+    uint32_t relayRegister;  // channel 3's 10x attenuator relay
+    uint16_t relayMask;
   };
-  const Case cases[] = {{0, 2, {0, 1, 2, 3}}, {1, 0, {3, 2, 1, 0}}, {5, 0, {3, 2, 1, 0}}};
+  const Case cases[] = {{0, 2, {0, 1, 2, 3}, kRegRelaysF, 0x40},
+                        {1, 0, {3, 2, 1, 0}, kRegRelaysE, 0x2000},
+                        {5, 0, {3, 2, 1, 0}, kRegRelaysE, 0x2000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.revision);
     TestBoard hw(c.revision);
     hw.Init();
     EXPECT_EQ(At<uint32_t>(hw, kRegAcqControlFields) & kFieldLowControl, c.lowField);
     for (int32_t ch = 0; ch < 4; ++ch) EXPECT_EQ(g_pDacs->offset[ch]->ChipSelect(), c.selects[ch]);
+    const uint16_t before = At<uint16_t>(hw, c.relayRegister);
+    g_pRelayFields->atten10[2]->Write(1);
+    EXPECT_EQ(At<uint16_t>(hw, c.relayRegister) & ~before, c.relayMask);
     hw.Exit();
   }
 }
@@ -175,19 +182,31 @@ TEST_F(KandorBoard, TheModelDecidesTheMemoryControllers) {
 // With the secondary chip (board revision bit 2, or "krn") the secondary chip's interface, its
 // port and driver come up and the logic trigger has no interface; without it the reverse.
 TEST_F(KandorBoard, TheSecondaryChipReplacesTheLogicTrigger) {
-  for (int32_t krn : {0, 1}) {
-    SCOPED_TRACE(krn);
-    g_CmdSwitches.krn = krn;
-    TestBoard hw(1);
+  struct Case {
+    int32_t revision, krn;
+    bool chip;
+  };
+  struct Revision : cInstrumentInfoNeighbours {
+    explicit Revision(int32_t r) : revision(r) {}
+    int32_t AcqBoardRevision() override { return revision; }
+    int32_t revision;
+  };
+  const Case cases[] = {{1, 0, false}, {1, 1, true}, {5, 0, true}, {4, 0, true}, {3, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "revision " << c.revision << " krn " << c.krn);
+    g_CmdSwitches.krn = c.krn;
+    InstallInstrumentInfoNeighbours(std::make_unique<Revision>(c.revision));
+    TestBoard hw(c.revision);
     hw.Init();
-    EXPECT_EQ(gKandorKrnIF != nullptr, krn == 1);
-    EXPECT_EQ(g_pKrnRegPort != nullptr, krn == 1);
-    EXPECT_EQ(gKandorLogicTrigIF != nullptr, krn == 0);
-    EXPECT_EQ(dynamic_cast<cVexKrnTrigger*>(g_pTrigDriver) != nullptr, krn == 1);
-    EXPECT_EQ(dynamic_cast<cVexLTTrigger*>(g_pTrigDriver) != nullptr, krn == 0);
-    if (krn) EXPECT_NE(LogicTrigger().GetIF(), static_cast<cLogicTrigIF*>(gKandorLogicTrigIF));
+    EXPECT_EQ(gKandorKrnIF != nullptr, c.chip);
+    EXPECT_EQ(g_pKrnRegPort != nullptr, c.chip);
+    EXPECT_EQ(gKandorLogicTrigIF != nullptr, !c.chip);
+    EXPECT_EQ(dynamic_cast<cVexKrnTrigger*>(g_pTrigDriver) != nullptr, c.chip);
+    EXPECT_EQ(dynamic_cast<cVexLTTrigger*>(g_pTrigDriver) != nullptr, !c.chip);
+    if (c.chip) EXPECT_NE(LogicTrigger().GetIF(), static_cast<cLogicTrigIF*>(gKandorLogicTrigIF));
     hw.Exit();
   }
+  InstallInstrumentInfoNeighbours(nullptr);
 }
 
 // A step that cannot allocate stops the bring-up with the critical-error box naming it and asks

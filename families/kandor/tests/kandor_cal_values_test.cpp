@@ -1,12 +1,35 @@
 // The Kandor calibration value accessors over the family's block: the tunes without either chip,
-// the external trigger's fixed record, the mean of mode 2, the coupling classes, and the zero
-// record of a source without a path.
+// the external trigger's fixed record, the mean of mode 2, the coupling classes, the zero record
+// of a source without a path, and an input's hysteresis code and output amplitude by the gain
+// range its front end is in.
 #include <gtest/gtest.h>
 
+#include "acquisition/acq_factory.h"
+#include "core/instrument_info.h"
 #include "families/kandor/kandor_cal_block.h"
 #include "families/kandor/kandor_cal_values.h"
+#include "families/kandor/kandor_family.h"
+#include "families/kandor/kandor_front_end.h"
 #include "families/kandor/kandor_hw_obj.h"
+#include "families/kandor/tests/kandor_test_window.h"
+#include "settings/control.h"
+#include "settings/control_db.h"
 #include "trigger/drivers/krn_reg_port.h"
+
+namespace kandor_cal_values_owner {
+
+// The trigger group's hysteresis switch (control 6), alone in the group.
+int32_t g_hysteresis = 0, g_hysteresisDefault = 0, g_hysteresisShadow = 0;
+sOneOfNEntry g_hysteresisEntries[] = {{0, 0, 0, nullptr, nullptr}, {1, 0, 0, nullptr, nullptr}};
+constinit sControlValue g_hysteresisValue =
+    sOneOfNValue{2, 0, 0, &g_hysteresis, &g_hysteresisDefault, g_hysteresisEntries, nullptr,
+                 nullptr, &g_hysteresisShadow};
+constinit sControl g_hysteresisControl{kControlOneOfN, 0, kGroupTrigger, 6, nullptr,
+                                       &g_hysteresisValue, nullptr, nullptr, 0, nullptr};
+sControl* const g_list[] = {&g_hysteresisControl, nullptr};
+constinit const sGroupTag g_descriptor[] = {GroupList(g_list), GroupEnd()};
+
+}  // namespace kandor_cal_values_owner
 
 namespace kandor_cal_values_test {
 
@@ -81,6 +104,100 @@ TEST_F(KandorCalValues, SkewAndNullThresholds) {
   EXPECT_EQ(GetAuxTrigSkewCal(), 1.5e-10f);
   EXPECT_EQ(GetLogicNullThreshCal(1), -0.25);
   EXPECT_EQ(GetLogicNullThreshCal(2), 0.0);
+}
+
+// ---- an input's hysteresis code and trigger output amplitude
+
+// A channel front end in the gain range the test gives its input.
+int32_t g_gainRange[4] = {};
+class RangedFrontEnd final : public cKandorFrontEnd {
+ public:
+  using cKandorFrontEnd::cKandorFrontEnd;
+  sKandorPathState GetPathState() const override {
+    sKandorPathState s;
+    s.gainRange = g_gainRange[GetInput()];
+    return s;
+  }
+};
+
+class KandorTrigHysteresis : public KandorCalValues {
+ protected:
+  void SetUp() override {
+    KandorCalValues::SetUp();
+    previous_ = GetGroupDescriptor(kGroupTrigger);
+    SetGroupDescriptor(kGroupTrigger, kandor_cal_values_owner::g_descriptor);
+    BuildControlGroup(kGroupTrigger);
+    // Each code names its channel and value.
+    for (int32_t c = 0; c < 4; ++c)
+      for (int32_t v = 0; v < 3; ++v) KandorCalBlock().edgeTrigHyst[c][v] = 100 * c + v;
+  }
+  void TearDown() override {
+    DeleteFrontEnds();
+    InstallAcqFamily(kAcqFamilyKandor, sAcqFamilyMakers());
+    kandor_cal_values_owner::g_hysteresis = 0;
+    SetGroupDescriptor(kGroupTrigger, previous_);
+    BuildControlGroup(kGroupTrigger);
+    kandor_test::SelectModel(0);
+    KandorCalValues::TearDown();
+  }
+  static void Hysteresis(int32_t h) { kandor_cal_values_owner::g_hysteresis = h; }
+  const sGroupTag* previous_ = nullptr;
+};
+
+TEST_F(KandorTrigHysteresis, TheCodeAndAmplitudeFollowTheGainRangeAndHysteresis) {
+  sAcqFamilyMakers makers;
+  makers.makeFrontEnd = [](int32_t input, int32_t group) -> cFrontEnd* {
+    return new RangedFrontEnd(input, group);
+  };
+  InstallAcqFamily(kAcqFamilyKandor, makers);
+  kandor_test::SelectModel(11);
+  CreateFrontEnds();
+  struct Case {
+    int32_t gainRange, hysteresis, value, amplitude;
+  };
+  const Case cases[] = {{0, 0, 2, 1}, {0, 1, 2, 1}, {1, 0, 0, 1},
+                        {1, 1, 2, 1}, {2, 0, 0, 5}, {2, 1, 1, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "range " << c.gainRange << " h " << c.hysteresis);
+    Hysteresis(c.hysteresis);
+    // Channel 3 in the range; the others stay in range 0.
+    g_gainRange[2] = c.gainRange;
+    EXPECT_EQ(GetTrigHystCalCode(2), 200 + c.value);
+    EXPECT_EQ(GetTrigOutputAmplitude(2), c.amplitude);
+    EXPECT_EQ(GetTrigHystCalCode(1), 100 + 2);
+    EXPECT_EQ(GetTrigOutputAmplitude(1), 1);
+  }
+  g_gainRange[2] = 0;
+  for (int32_t input : {-1, 4}) EXPECT_EQ(GetTrigHystCalCode(input), 0) << input;
+}
+
+// The level records follow the hysteresis switch too, but the external trigger's never does.
+TEST_F(KandorTrigHysteresis, TheLevelRecordsTakeTheHysteresisIndexButTheExternalTriggerNot) {
+  KandorCalBlock().trigPath[2][0].posLev[1][0] = 250.0;
+  KandorCalBlock().auxPath[0].posLev[1][0] = 950.0;
+  Hysteresis(1);
+  EXPECT_EQ(GetTrigLevelCalPos(2, 0, 0, 1).offset, 250.0);
+  EXPECT_EQ(GetTrigLevelCalPos(36, 0, 0, 1).offset, 900.0);
+  Hysteresis(0);
+  EXPECT_EQ(GetTrigLevelCalPos(2, 0, 0, 1).offset, 201.0);
+}
+
+// The family's own front ends: a channel without its driver is in range 0; the external-trigger
+// input of a two-channel model is always in range 2; the missing third input is range 0.
+TEST_F(KandorTrigHysteresis, TheFamilysFrontEndsOfATwoChannelModel) {
+  InstallKandorFamily();
+  kandor_test::SelectModel(7);
+  ASSERT_TRUE(g_InstrumentInfo.HasExtTriggerChannel());
+  CreateFrontEnds();
+  ASSERT_NE(dynamic_cast<cKandorExtTrigFtEnd*>(KandorFrontEnd(3)), nullptr);
+  EXPECT_EQ(KandorFrontEnd(2), nullptr);
+  Hysteresis(1);
+  EXPECT_EQ(GetTrigHystCalCode(0), 2);
+  EXPECT_EQ(GetTrigHystCalCode(2), 202);
+  EXPECT_EQ(GetTrigHystCalCode(3), 301);
+  EXPECT_EQ(GetTrigOutputAmplitude(0), 1);
+  EXPECT_EQ(GetTrigOutputAmplitude(3), 5);
+  EXPECT_EQ(KandorFrontEnd(3)->GetInputKind(), 1);
 }
 
 }  // namespace kandor_cal_values_test
