@@ -756,7 +756,9 @@ uint16_t SetControlDoubleById(int32_t group, int32_t id, double value, uint16_t 
   if (!c) return kResultNoControl;
   sControlRequest r{};
   r.flags = flags;
-  r.value.d = value;
+  // A float control reads the request's float: a double's bits read as one are about 0.
+  if (IsContinuousSubtype(c, kSubtypeFloat)) r.value.f = static_cast<float>(value);
+  else r.value.d = value;
   return SetControl(c, &r);
 }
 

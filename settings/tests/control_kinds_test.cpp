@@ -112,6 +112,17 @@ TEST_F(ControlKinds, IntegerAndFloatLimits) {
   EXPECT_EQ(*static_cast<float*>(f->value->continuous.current), 1.0f);
 }
 
+// Setting a number by id reaches a float control as the float it holds (a channel's scale is
+// one): the double's bits read as a float were about 0, so a restored scale became its minimum.
+TEST_F(ControlKinds, ANumberSetByIdReachesFloatAndDoubleControlsAlike) {
+  sControl* f = kit.Float(kG, 2, -1.0f, 1.0f, 0.001f, 0.5f);
+  Ready();
+  EXPECT_EQ(SetControlDoubleById(kG, 2, 0.25), kResultChanged);
+  EXPECT_EQ(*static_cast<float*>(f->value->continuous.current), 0.25f);
+  EXPECT_EQ(SetControlDoubleById(kG, 2, 3.0), kResultSetToMax);
+  EXPECT_EQ(*static_cast<float*>(f->value->continuous.current), 1.0f);
+}
+
 TEST_F(ControlKinds, StepsByResolutionAndAlongOneTwoFive) {
   sControl* lin = kit.Int(kG, 1, 0, 1000, 5, 100);
   sControl* seq = kit.Double(kG, 2, 1e-9, 10, 0, 0.1);
