@@ -204,6 +204,39 @@ TEST_F(LiveScriptData, AnExportThatCannotBeWrittenIsReportedAndLeavesNoFile) {
   EXPECT_EQ(names(), before);
 }
 
+// A setting beyond its control's limits queues one error, whichever way the control takes it:
+// clamped to a limit or already at it, at either end, a float, a double or a whole number. (A
+// value clamped to its limit queued -222 twice: once from the message on the screen, once from
+// the command's own status.)
+TEST_F(LiveScriptData, ASettingOutOfRangeQueuesOneError) {
+  struct sCase {
+    const char* before;  // taken without an error
+    const char* setting;
+  };
+  const sCase cases[] = {
+      {":CHAN1:PROB 1;:CHAN1:SCAL 0.2", ":CHAN1:SCAL 2"},      // clamped to the maximum
+      {":CHAN1:SCAL 1", ":CHAN1:SCAL 2"},                      // already at the maximum
+      {":CHAN1:SCAL 0.2", ":CHAN1:SCAL 1E-6"},                 // clamped to the minimum
+      {":CHAN1:PROB 10;:CHAN1:SCAL 2", ":CHAN1:SCAL 200"},     // the probe's own maximum
+      {":CHAN1:PROB 1;:TIM:SCAL 1E-6", ":TIM:SCAL 1000"},      // a double
+      {":ACQ:COUN 8", ":ACQ:COUN 100000"},                     // a whole number
+  };
+  const std::string putBack = ":CHAN1:PROB 1;:CHAN1:SCAL " + Query(":CHAN1:SCAL?") +
+                              ";:TIM:SCAL " + Query(":TIM:SCAL?") + ";:ACQ:COUN " +
+                              Query(":ACQ:COUN?") + ";*OPC?";
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.setting);
+    ASSERT_EQ(Query(std::string(c.before) + ";*OPC?"), "1");
+    ASSERT_TRUE(Errors().empty());
+    ASSERT_EQ(Query(std::string(c.setting) + ";*OPC?"), "1");
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("-222,", 0), 0u) << errors[0];
+  }
+  EXPECT_EQ(Query(putBack), "1");
+  EXPECT_TRUE(Errors().empty());
+}
+
 // An operator of the function table: its arithmetic and the largest difference a code of each
 // operand can make.
 struct sOperator {
