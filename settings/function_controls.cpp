@@ -427,6 +427,10 @@ void OperandChanged(sControl* c, uint32_t flags) {
   if (InUse(n)) {
     PauseAcquisition();
     RedefineFunctionsAfterChange(n);
+    // The new definition is evaluated on the records the sources hold: a stopped instrument
+    // shows and measures it without another acquisition, and its automatic scales follow.
+    if (sControl* analyze = FindControl(kGroupRunActions, kRunCtlAnalyzeSet))
+      MarkControlRefresh(analyze);
   }
 }
 
