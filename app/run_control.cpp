@@ -67,7 +67,8 @@ void NotifyStopNow(sControl*, uint32_t) { StopAcquisitionNow(); }
 // action the evaluation posted.
 void NotifyAnalyzeSet(sControl*, uint32_t) {
   AnalyzeRequestedSignals();
-  ApplyAutoScalesToControls(nullptr, 0);
+  // A recall brings the scales it stored: they are not taken over from the evaluation.
+  if (!IsRecallInProgress()) ApplyAutoScalesToControls(nullptr, 0);
 }
 // The ring hooks stop a running acquisition (and wait for the analysis) before they touch the
 // ring; the commit after them resumes it.

@@ -429,8 +429,8 @@ void OperandChanged(sControl* c, uint32_t flags) {
     RedefineFunctionsAfterChange(n);
     // The new definition is evaluated on the records the sources hold: a stopped instrument
     // shows and measures it without another acquisition, and its automatic scales follow.
-    if (sControl* analyze = FindControl(kGroupRunActions, kRunCtlAnalyzeSet))
-      MarkControlRefresh(analyze);
+    sControl* analyze = FindControl(kGroupRunActions, kRunCtlAnalyzeSet);
+    if (analyze && !PendingDepth() && !IsRecallInProgress()) MarkControlRefresh(analyze);
   }
 }
 

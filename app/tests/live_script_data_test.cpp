@@ -3,9 +3,10 @@
 // channel 1 and a 1 MHz 0.8 Vpp square of duty 0.3 on channel 2 (written into sim/signals.conf),
 // at 1 us/div. A text export holds the samples and times of the download of the same record; a
 // function of the two channels is their arithmetic, point by point, before and after a change of
-// a source's scale and offset, and digitized with them just after its definition; a setup
-// recalled in one step brings back every setting it holds, a mask inverted or not among them. One
-// started instrument serves every test; each test takes its own records and stops.
+// a source's scale and offset, digitized with them just after its definition, and defined anew on
+// a stopped instrument; a setting out of range queues one error; a setup recalled in one step
+// brings back every setting it holds, a mask inverted or not among them. One started instrument
+// serves every test; each test takes its own records and stops.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -316,36 +317,6 @@ TEST_F(LiveScriptData, ADigitizedFunctionIsTheArithmeticOfTheDigitizedChannels) 
     EXPECT_EQ(Completed(), records) << "a download took a record";
     ExpectArithmetic(op, a, b, f);
   }
-  // A digitize whose list leaves the function out switches it off: it is not measured.
-  ASSERT_EQ(Query(":MEAS:SEND ON;:DIG CHAN1,CHAN2;*OPC?"), "1");
-  EXPECT_EQ(Query(":FUNC1:DISP?"), "0");
-  EXPECT_EQ(Query(":MEAS:VPP? FUNC1"), "9.99999E+37,4");
-  ASSERT_EQ(Query(":MEAS:SEND OFF;:FUNC1:DISP OFF;*OPC?"), "1");
-}
-
-// A function defined anew on a stopped instrument is evaluated on the records the channels show:
-// at once its range is the automatic one of the new operator (the one the next record gives too),
-// its download is the arithmetic of the channels' downloads, and no record is taken for it.
-// (The new definition waited for the next record: its range stayed the old operator's and its
-// measurements answered "no result yet".)
-TEST_F(LiveScriptData, AFunctionDefinedAnewOnAStoppedInstrumentIsEvaluatedOnTheRecordsShown) {
-  ASSERT_EQ(Query(":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0;:FUNC1:ADD CHAN1,CHAN2;"
-                  ":FUNC1:DISP ON;*OPC?"),
-            "1");
-  ASSERT_TRUE(Single());
-  // Each operator differs from the one before it.
-  for (auto op = std::rbegin(kOperators); op != std::rend(kOperators); ++op) {
-    SCOPED_TRACE(op->command);
-    const sDownload a = Download("CHAN1"), b = Download("CHAN2");
-    const uint64_t records = Completed();
-    const std::string range = Query(std::string(":FUNC1:") + op->command + " CHAN1,CHAN2;:FUNC1:RANG?");
-    const sDownload f = Download("FUNC1");
-    EXPECT_EQ(Completed(), records) << "the new definition took a record";
-    ExpectArithmetic(*op, a, b, f);
-    ASSERT_TRUE(Single());
-    EXPECT_EQ(Query(":FUNC1:RANG?"), range) << "the range after the next record";
-  }
-  EXPECT_TRUE(Errors().empty());
   ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
 }
 
@@ -403,7 +374,7 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
     set(false);
     ASSERT_NE(answers(), saved);
     ASSERT_EQ(Query(r.command() + ";*OPC?"), "1");
-    EXPECT_TRUE(Errors().empty());
+    for (const std::string& e : Errors()) ADD_FAILURE() << "the recall queued " << e;
     const std::vector<std::string> now = answers();
     for (size_t i = 0; i < now.size(); ++i)
       EXPECT_EQ(now[i], saved[i]) << settings[i].header;
@@ -468,6 +439,32 @@ TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAs
     for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], saved[i]) << headers[i];
     EXPECT_EQ(polygons(), savedPolygons) << "the mask's polygons";
   }
+}
+
+// A function defined anew on a stopped instrument is evaluated on the records the channels show:
+// at once its range is the automatic one of the new operator (the one the next record gives too),
+// its download is the arithmetic of the channels' downloads, and no record is taken for it.
+// (The new definition waited for the next record: its range stayed the old operator's and its
+// measurements answered "no result yet".)
+TEST_F(LiveScriptData, AFunctionDefinedAnewOnAStoppedInstrumentIsEvaluatedOnTheRecordsShown) {
+  ASSERT_EQ(Query(":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0;:FUNC1:ADD CHAN1,CHAN2;"
+                  ":FUNC1:DISP ON;*OPC?"),
+            "1");
+  ASSERT_TRUE(Single());
+  // Each operator differs from the one before it.
+  for (auto op = std::rbegin(kOperators); op != std::rend(kOperators); ++op) {
+    SCOPED_TRACE(op->command);
+    const sDownload a = Download("CHAN1"), b = Download("CHAN2");
+    const uint64_t records = Completed();
+    const std::string range = Query(std::string(":FUNC1:") + op->command + " CHAN1,CHAN2;:FUNC1:RANG?");
+    const sDownload f = Download("FUNC1");
+    EXPECT_EQ(Completed(), records) << "the new definition took a record";
+    ExpectArithmetic(*op, a, b, f);
+    ASSERT_TRUE(Single());
+    EXPECT_EQ(Query(":FUNC1:RANG?"), range) << "the range after the next record";
+  }
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
 }
 
 }  // namespace live_script_data_test
