@@ -68,7 +68,7 @@ void NotifyStopNow(sControl*, uint32_t) { StopAcquisitionNow(); }
 void NotifyAnalyzeSet(sControl*, uint32_t) {
   AnalyzeRequestedSignals();
   // A recall brings the scales it stored: they are not taken over from the evaluation.
-  if (!IsRecallInProgress()) ApplyAutoScalesToControls(nullptr, 0);
+  if (!IsRecallInProgress() && g_ReapplyFlag.load() == 0) ApplyAutoScalesToControls(nullptr, 0);
 }
 // The ring hooks stop a running acquisition (and wait for the analysis) before they touch the
 // ring; the commit after them resumes it.

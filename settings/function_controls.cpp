@@ -30,6 +30,7 @@
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/fft_callbacks.h"
+#include "settings/setup_slots.h"
 #include "settings/function_measurement.h"
 #include "settings/function_scales.h"
 #include "settings/serial_settings.h"
@@ -430,7 +431,8 @@ void OperandChanged(sControl* c, uint32_t flags) {
     // The new definition is evaluated on the records the sources hold: a stopped instrument
     // shows and measures it without another acquisition, and its automatic scales follow.
     sControl* analyze = FindControl(kGroupRunActions, kRunCtlAnalyzeSet);
-    if (analyze && !PendingDepth() && !IsRecallInProgress()) MarkControlRefresh(analyze);
+    if (analyze && !PendingDepth() && !IsRecallInProgress() && g_ReapplyFlag.load() == 0)
+      MarkControlRefresh(analyze);
   }
 }
 

@@ -320,11 +320,39 @@ TEST_F(LiveScriptData, ADigitizedFunctionIsTheArithmeticOfTheDigitizedChannels) 
   ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
 }
 
+// A function defined anew on a stopped instrument is evaluated on the records the channels show:
+// at once its range is the automatic one of the new operator (the one the next record gives too),
+// its download is the arithmetic of the channels' downloads, and no record is taken for it.
+// (The new definition waited for the next record: its range stayed the old operator's and its
+// measurements answered "no result yet".)
+TEST_F(LiveScriptData, AFunctionDefinedAnewOnAStoppedInstrumentIsEvaluatedOnTheRecordsShown) {
+  ASSERT_EQ(Query(":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0;:FUNC1:ADD CHAN1,CHAN2;"
+                  ":FUNC1:DISP ON;*OPC?"),
+            "1");
+  ASSERT_TRUE(Single());
+  // Each operator differs from the one before it.
+  for (auto op = std::rbegin(kOperators); op != std::rend(kOperators); ++op) {
+    SCOPED_TRACE(op->command);
+    const sDownload a = Download("CHAN1"), b = Download("CHAN2");
+    const uint64_t records = Completed();
+    const std::string range = Query(std::string(":FUNC1:") + op->command + " CHAN1,CHAN2;:FUNC1:RANG?");
+    const sDownload f = Download("FUNC1");
+    EXPECT_EQ(Completed(), records) << "the new definition took a record";
+    ExpectArithmetic(*op, a, b, f);
+    ASSERT_TRUE(Single());
+    EXPECT_EQ(Query(":FUNC1:RANG?"), range) << "the range after the next record";
+  }
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
+}
+
 // A setup of twenty-one settings of every group saved, the instrument set otherwise (peak detect,
 // probes of 10:1 and the send-valid option off among them), then recalled in one step: every
 // setting is back and nothing was refused. The same through the learn string sent back. Each
 // setting is one the instrument takes as it stands (1 V a division is the most a 1:1 probe
-// gives): none of them queues an error.
+// gives): none of them queues an error. (After the test before it, the waveform memories' save
+// source was function 1, which the recall switches on only after the memories' group: the save
+// source was refused and set back to its default, queuing message 26.)
 TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
   struct sSetting {
     const char* header;
@@ -439,32 +467,6 @@ TEST_F(LiveScriptData, ARecallAfterTheMaskInversionWasToggledBringsTheMaskBackAs
     for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], saved[i]) << headers[i];
     EXPECT_EQ(polygons(), savedPolygons) << "the mask's polygons";
   }
-}
-
-// A function defined anew on a stopped instrument is evaluated on the records the channels show:
-// at once its range is the automatic one of the new operator (the one the next record gives too),
-// its download is the arithmetic of the channels' downloads, and no record is taken for it.
-// (The new definition waited for the next record: its range stayed the old operator's and its
-// measurements answered "no result yet".)
-TEST_F(LiveScriptData, AFunctionDefinedAnewOnAStoppedInstrumentIsEvaluatedOnTheRecordsShown) {
-  ASSERT_EQ(Query(":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0;:FUNC1:ADD CHAN1,CHAN2;"
-                  ":FUNC1:DISP ON;*OPC?"),
-            "1");
-  ASSERT_TRUE(Single());
-  // Each operator differs from the one before it.
-  for (auto op = std::rbegin(kOperators); op != std::rend(kOperators); ++op) {
-    SCOPED_TRACE(op->command);
-    const sDownload a = Download("CHAN1"), b = Download("CHAN2");
-    const uint64_t records = Completed();
-    const std::string range = Query(std::string(":FUNC1:") + op->command + " CHAN1,CHAN2;:FUNC1:RANG?");
-    const sDownload f = Download("FUNC1");
-    EXPECT_EQ(Completed(), records) << "the new definition took a record";
-    ExpectArithmetic(*op, a, b, f);
-    ASSERT_TRUE(Single());
-    EXPECT_EQ(Query(":FUNC1:RANG?"), range) << "the range after the next record";
-  }
-  EXPECT_TRUE(Errors().empty());
-  ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
 }
 
 }  // namespace live_script_data_test
