@@ -21,6 +21,7 @@
 #include "settings/control_script.h"
 #include "settings/control_values.h"
 #include "settings/display_switches.h"
+#include "settings/function_scales.h"
 #include "settings/measure_setup.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
@@ -61,7 +62,14 @@ void NotifyAutoScale(sControl*, uint32_t) { RunAutoscale(); }
 void NotifyUndoAutoScale(sControl*, uint32_t) { UndoAutoscale(); }
 void NotifyAcqDone(sControl*, uint32_t) { OnAcquisitionDone(); }
 void NotifyStopNow(sControl*, uint32_t) { StopAcquisitionNow(); }
-void NotifyAnalyzeSet(sControl*, uint32_t) { AnalyzeRequestedSignals(); }
+// The functions the analysis evaluated anew chose their scales: their controls take them in the
+// same pass (a query after the change reads them), not when the screen's thread gets to the
+// action the evaluation posted.
+void NotifyAnalyzeSet(sControl*, uint32_t) {
+  AnalyzeRequestedSignals();
+  // A recall brings the scales it stored: they are not taken over from the evaluation.
+  if (!IsRecallInProgress() && g_ReapplyFlag.load() == 0) ApplyAutoScalesToControls(nullptr, 0);
+}
 // The ring hooks stop a running acquisition (and wait for the analysis) before they touch the
 // ring; the commit after them resumes it.
 void NotifyConstructRing(sControl*, uint32_t) {

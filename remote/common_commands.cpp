@@ -194,7 +194,7 @@ pxl_status HandleTrg(sPxlParser*, const sPxlCommand*, const char**) {
   sControl* control = FindControl(kRunGroup, kRunId);
   if (!control) return 0;
   const int32_t zero = 0;
-  return static_cast<pxl_status>(SetControlValue(&zero, control));
+  return SetControlForSession(&zero, control);
 }
 
 pxl_status QueryTst(sPxlParser* c, const sPxlCommand*, const char** reply) {

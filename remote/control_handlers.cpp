@@ -10,6 +10,7 @@
 
 #include "core/instrument_info.h"
 #include "remote/lang/pxl_parser.h"
+#include "remote/remote_report.h"
 #include "remote/remote_session.h"
 #include "remote/reply.h"
 #include "remote/source_mappers.h"
@@ -187,19 +188,26 @@ pxl_status QueryControlById(sPxlParser* context, int32_t group, int32_t id, cons
   return QueryControlAs(context, group, id, kReplyByControl, nullptr, reply);
 }
 
+pxl_status SetControlForSession(const void* value, sControl* control) {
+  cDeviceReportWatch watch;
+  const uint16_t result = SetControlValue(value, control);
+  return result != 0 && watch.Reported(result) ? PXL_CTL_ALREADY_REPORTED
+                                               : static_cast<pxl_status>(result);
+}
+
 pxl_status RemoteSetControl(int32_t value, int32_t group, int32_t id) {
   sControl* control = FindControl(group, id);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
   // A double control reads eight bytes: the word sits in a cell of that size.
   uint64_t cell = 0;
   std::memcpy(&cell, &value, sizeof value);
-  return static_cast<pxl_status>(SetControlValue(&cell, control));
+  return SetControlForSession(&cell, control);
 }
 
 pxl_status RemoteSetControlDouble(double value, int32_t group, int32_t id) {
   sControl* control = FindControl(group, id);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
-  return static_cast<pxl_status>(SetControlValue(&value, control));
+  return SetControlForSession(&value, control);
 }
 
 pxl_status RemotePressControl(int32_t group, int32_t id) { return RemoteSetControl(0, group, id); }

@@ -50,8 +50,12 @@ void ForEachChoiceListItem(const std::string& choices,
 // The keyword of `value` in a choice list ("LEFT 0,CENTer 1": 1 gives "CENTer"); empty when the
 // list has none.
 std::string ChoiceListKeyword(const char* choices, int32_t value);
+// Sets a control from a session's command (`value` as SetControlValue takes it): the control
+// database's result, or "already reported" when the database refused the value with a message
+// on the screen, which has queued the session's error already (one error per bad command).
+pxl_status SetControlForSession(const void* value, sControl* control);
 // Sets a control (a boolean, choice value, integer, or float bits), a Continuous control with a
-// double, or presses a Momentary control. The control database's result, or -32 without control.
+// double, or presses a Momentary control, as SetControlForSession; -32 without control.
 pxl_status RemoteSetControl(int32_t value, int32_t group, int32_t id);
 pxl_status RemoteSetControlDouble(double value, int32_t group, int32_t id);
 pxl_status RemotePressControl(int32_t group, int32_t id);

@@ -5,6 +5,7 @@
 #include "core/user_messages.h"
 
 namespace {
+thread_local cDeviceReportWatch* t_watch = nullptr;
 std::mutex g_lock;
 RemoteReportSink g_sink;
 std::string g_statusText;
@@ -30,7 +31,27 @@ void ReportDeviceError(int32_t n) {
     else
       return;
   }
+  if (t_watch) t_watch->Note(n);
   Tell(n);
+}
+
+cDeviceReportWatch::cDeviceReportWatch() : outer_(t_watch) { t_watch = this; }
+
+cDeviceReportWatch::~cDeviceReportWatch() {
+  t_watch = outer_;
+  for (int i = 0; i < count_ && outer_; ++i) outer_->Note(codes_[i]);
+}
+
+void cDeviceReportWatch::Note(int32_t n) {
+  if (Reported(n)) return;
+  // Past the room kept, the last one stands for the newest.
+  codes_[count_ < kCodesKept ? count_++ : kCodesKept - 1] = n;
+}
+
+bool cDeviceReportWatch::Reported(int32_t n) const {
+  for (int i = 0; i < count_; ++i)
+    if (codes_[i] == n) return true;
+  return false;
 }
 
 void PublishStatusText(const char* text) {

@@ -30,6 +30,7 @@
 #include "settings/control_groups.h"
 #include "settings/control_kinds.h"
 #include "settings/fft_callbacks.h"
+#include "settings/setup_slots.h"
 #include "settings/function_measurement.h"
 #include "settings/function_scales.h"
 #include "settings/serial_settings.h"
@@ -427,6 +428,11 @@ void OperandChanged(sControl* c, uint32_t flags) {
   if (InUse(n)) {
     PauseAcquisition();
     RedefineFunctionsAfterChange(n);
+    // The new definition is evaluated on the records the sources hold: a stopped instrument
+    // shows and measures it without another acquisition, and its automatic scales follow.
+    sControl* analyze = FindControl(kGroupRunActions, kRunCtlAnalyzeSet);
+    if (analyze && !PendingDepth() && !IsRecallInProgress() && g_ReapplyFlag.load() == 0)
+      MarkControlRefresh(analyze);
   }
 }
 

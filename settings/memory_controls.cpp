@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis_requests.h"
 #include "core/file_utils.h"
 #include "core/instrument_info.h"
 #include "core/signal_set.h"
@@ -16,6 +17,7 @@
 #include "core/number_format.h"
 #include "core/units.h"
 #include "core/user_messages.h"
+#include "math/function_settings.h"
 #include "settings/channel_sets.h"
 #include "settings/control.h"
 #include "settings/control_db.h"
@@ -613,6 +615,17 @@ void SetMemoryControlsFromSignal(int32_t memory) {
 
 sSignalSet& SaveSourceChoices() { return G().saveChoices; }
 
+namespace {
+// While a recall reapplies the groups, a function the recalled setup shows is switched on only when
+// its own group comes, after this one: the saved source it was is not refused meanwhile.
+bool ShownByTheRecall(int32_t id) {
+  if (g_ReapplyFlag.load() == 0 || id < kFirstFunction || id >= kFirstFunction + kMathFunctionCount)
+    return false;
+  const sFuncSettings* r = FunctionRecord(id - kFirstFunction);
+  return r != nullptr && r->display != 0;
+}
+}  // namespace
+
 void RefreshSaveSourceChoices() {
   sGroup& g = G();
   if (g_StartupInProgress.load() != 0 && !g.lastSavePath.empty()) {
@@ -624,7 +637,7 @@ void RefreshSaveSourceChoices() {
   }
   sSignalSet set = GetSourceMask(0);
   for (int32_t id = 0; id <= 54; ++id)
-    if (!SetupSummaryNeighbours().IsSignalDisplayed(id)) set.Remove(id);
+    if (!SetupSummaryNeighbours().IsSignalDisplayed(id) && !ShownByTheRecall(id)) set.Remove(id);
   for (int32_t id = 4; id <= 39; ++id) set.Remove(id);
   const bool text = g.format != 0;
   const cInstrumentInfo& info = g_InstrumentInfo;

@@ -3,9 +3,10 @@
 // channel 1 and a 1 MHz 0.8 Vpp square of duty 0.3 on channel 2 (written into sim/signals.conf),
 // at 1 us/div. A text export holds the samples and times of the download of the same record; a
 // function of the two channels is their arithmetic, point by point, before and after a change of
-// a source's scale and offset, and digitized with them just after its definition; a setup
-// recalled in one step brings back every setting it holds, a mask inverted or not among them. One
-// started instrument serves every test; each test takes its own records and stops.
+// a source's scale and offset, digitized with them just after its definition, and defined anew on
+// a stopped instrument; a setting out of range queues one error; a setup recalled in one step
+// brings back every setting it holds, a mask inverted or not among them. One started instrument
+// serves every test; each test takes its own records and stops.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,39 @@ TEST_F(LiveScriptData, AnExportThatCannotBeWrittenIsReportedAndLeavesNoFile) {
   EXPECT_EQ(names(), before);
 }
 
+// A setting beyond its control's limits queues one error, whichever way the control takes it:
+// clamped to a limit or already at it, at either end, a float, a double or a whole number. (A
+// value clamped to its limit queued -222 twice: once from the message on the screen, once from
+// the command's own status.)
+TEST_F(LiveScriptData, ASettingOutOfRangeQueuesOneError) {
+  struct sCase {
+    const char* before;  // taken without an error
+    const char* setting;
+  };
+  const sCase cases[] = {
+      {":CHAN1:PROB 1;:CHAN1:SCAL 0.2", ":CHAN1:SCAL 2"},      // clamped to the maximum
+      {":CHAN1:SCAL 1", ":CHAN1:SCAL 2"},                      // already at the maximum
+      {":CHAN1:SCAL 0.2", ":CHAN1:SCAL 1E-6"},                 // clamped to the minimum
+      {":CHAN1:PROB 10;:CHAN1:SCAL 2", ":CHAN1:SCAL 200"},     // the probe's own maximum
+      {":CHAN1:PROB 1;:TIM:SCAL 1E-6", ":TIM:SCAL 1000"},      // a double
+      {":ACQ:COUN 8", ":ACQ:COUN 100000"},                     // a whole number
+  };
+  const std::string putBack = ":CHAN1:PROB 1;:CHAN1:SCAL " + Query(":CHAN1:SCAL?") +
+                              ";:TIM:SCAL " + Query(":TIM:SCAL?") + ";:ACQ:COUN " +
+                              Query(":ACQ:COUN?") + ";*OPC?";
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.setting);
+    ASSERT_EQ(Query(std::string(c.before) + ";*OPC?"), "1");
+    ASSERT_TRUE(Errors().empty());
+    ASSERT_EQ(Query(std::string(c.setting) + ";*OPC?"), "1");
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("-222,", 0), 0u) << errors[0];
+  }
+  EXPECT_EQ(Query(putBack), "1");
+  EXPECT_TRUE(Errors().empty());
+}
+
 // An operator of the function table: its arithmetic and the largest difference a code of each
 // operand can make.
 struct sOperator {
@@ -286,11 +320,39 @@ TEST_F(LiveScriptData, ADigitizedFunctionIsTheArithmeticOfTheDigitizedChannels) 
   ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
 }
 
+// A function defined anew on a stopped instrument is evaluated on the records the channels show:
+// at once its range is the automatic one of the new operator (the one the next record gives too),
+// its download is the arithmetic of the channels' downloads, and no record is taken for it.
+// (The new definition waited for the next record: its range stayed the old operator's and its
+// measurements answered "no result yet".)
+TEST_F(LiveScriptData, AFunctionDefinedAnewOnAStoppedInstrumentIsEvaluatedOnTheRecordsShown) {
+  ASSERT_EQ(Query(":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0;:FUNC1:ADD CHAN1,CHAN2;"
+                  ":FUNC1:DISP ON;*OPC?"),
+            "1");
+  ASSERT_TRUE(Single());
+  // Each operator differs from the one before it.
+  for (auto op = std::rbegin(kOperators); op != std::rend(kOperators); ++op) {
+    SCOPED_TRACE(op->command);
+    const sDownload a = Download("CHAN1"), b = Download("CHAN2");
+    const uint64_t records = Completed();
+    const std::string range = Query(std::string(":FUNC1:") + op->command + " CHAN1,CHAN2;:FUNC1:RANG?");
+    const sDownload f = Download("FUNC1");
+    EXPECT_EQ(Completed(), records) << "the new definition took a record";
+    ExpectArithmetic(*op, a, b, f);
+    ASSERT_TRUE(Single());
+    EXPECT_EQ(Query(":FUNC1:RANG?"), range) << "the range after the next record";
+  }
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
+}
+
 // A setup of twenty-one settings of every group saved, the instrument set otherwise (peak detect,
 // probes of 10:1 and the send-valid option off among them), then recalled in one step: every
 // setting is back and nothing was refused. The same through the learn string sent back. Each
 // setting is one the instrument takes as it stands (1 V a division is the most a 1:1 probe
-// gives): none of them queues an error.
+// gives): none of them queues an error. (After the test before it, the waveform memories' save
+// source was function 1, which the recall switches on only after the memories' group: the save
+// source was refused and set back to its default, queuing message 26.)
 TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
   struct sSetting {
     const char* header;
@@ -340,7 +402,7 @@ TEST_F(LiveScriptData, ARecallBringsBackEverySettingInOneStep) {
     set(false);
     ASSERT_NE(answers(), saved);
     ASSERT_EQ(Query(r.command() + ";*OPC?"), "1");
-    EXPECT_TRUE(Errors().empty());
+    for (const std::string& e : Errors()) ADD_FAILURE() << "the recall queued " << e;
     const std::vector<std::string> now = answers();
     for (size_t i = 0; i < now.size(); ++i)
       EXPECT_EQ(now[i], saved[i]) << settings[i].header;

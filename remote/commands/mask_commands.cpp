@@ -334,7 +334,7 @@ pxl_status SetTriggerSource(sPxlParser*, const sPxlCommand* cmd, const char**) {
   if (!control || !p || ChannelTheModelLacks(p->choice)) return kUndefinedHeader;
   const int32_t signal = p->choice == kDontCare ? kDontCare : SourceIndexToSignalId(p->choice);
   if (signal < 0) return kIllegalParameterValue;
-  return static_cast<pxl_status>(SetControlValue(&signal, control));
+  return SetControlForSession(&signal, control);
 }
 
 pxl_status QueryTriggerSource(sPxlParser* p, const sPxlCommand*, const char** reply) {

@@ -77,7 +77,7 @@ pxl_status SetTextControl(sControl* control, const sPxlParam* p) {
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
   if (!p || p->type != PXL_PARAM_STRING) return kIllegalParameterValue;
   const std::string text(p->text ? p->text : "", p->text ? p->length : 0);
-  return static_cast<pxl_status>(SetControlValue(text.c_str(), control));
+  return SetControlForSession(text.c_str(), control);
 }
 
 pxl_status ReplyQuotedText(sPxlParser* context, const char** reply, const sControl* control) {

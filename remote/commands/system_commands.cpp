@@ -323,7 +323,7 @@ pxl_status SetText(const sPxlParam* p, int32_t id) {
   sControl* control = FindControl(kGroupUtilities, id);
   if (!control) return PXL_ERR_UNDEFINED_HEADER;
   const std::string text = ParamText(p);
-  return static_cast<pxl_status>(SetControlValue(text.c_str(), control));
+  return SetControlForSession(text.c_str(), control);
 }
 
 pxl_status ProbeWrite(sPxlParser*, const sPxlCommand* cmd, const char**) {
