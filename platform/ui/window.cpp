@@ -461,15 +461,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return hdr ? Reflect(hwnd, hdr->hwndFrom, msg, wParam, lParam) : 0;
     }
     case WM_SYSCHAR:
-      // Alt with a letter opens the menu bar's item of that mnemonic, as the keyboard's way in.
-      if (const HWND root = GetAncestor(hwnd, GA_ROOT))
+      // Alt with a letter opens the menu bar's item of that mnemonic, as the keyboard's way in;
+      // the bar is the one of the window that owns this one (a dialog's, a pane's).
+      if (const HWND root = GetAncestor(hwnd, GA_ROOTOWNER))
         MenuBarKey(root, static_cast<char>(wParam & 0xFF));
       return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       // F10 opens the menu bar's first item.
       if (wParam == VK_F10 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0) {
-        if (const HWND root = GetAncestor(hwnd, GA_ROOT)) MenuBarKey(root, 0);
+        if (const HWND root = GetAncestor(hwnd, GA_ROOTOWNER)) MenuBarKey(root, 0);
       }
       return 0;
     case WM_NCLBUTTONDOWN:

@@ -372,7 +372,7 @@ TEST_F(MenuTest, AltWithAMnemonicOrF10OpensTheMenuBarsItem) {
   // The owner knows its drawn item as "&Utilities".
   rec_.SetHandler([](HWND, UINT msg, WPARAM w, LPARAM) -> std::optional<LRESULT> {
     if (msg != WM_MENUCHAR) return std::nullopt;
-    return std::tolower(LOWORD(w)) == 'u' ? MAKELRESULT(1, ui::MNC_EXECUTE) : 0;
+    return std::tolower(LOWORD(w)) == 'u' ? MAKELRESULT(1, MNC_EXECUTE) : 0;
   });
   RECT items[2]{};
   ui::GetMenuItemRect(frame, bar, 0, &items[0]);
