@@ -41,6 +41,7 @@
 #include "platform/os/registry.h"
 #include "platform/os/thread.h"
 #include "platform/os/vfs.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/input.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/message.h"
@@ -244,6 +245,11 @@ BOOL CScopeApp::PreTranslateMessage(MSG* msg) {
       ui::PostMessage(view, WM_COMMAND, kEditCopyCommand, 0);
       return TRUE;
     }
+  }
+  // The keyboard of a modeless dialog (Escape, Enter, Tab, the mnemonics) is the dialog's, as in
+  // its own modal loop.
+  if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+    if (const HWND dialog = ui::TopLevelDialogOf(msg->hwnd)) return ui::IsDialogMessage(dialog, msg);
   }
   return FALSE;
 }

@@ -21,9 +21,12 @@ constexpr uint32_t kZeroImage = 387, kZeroDisabled = 389;
 constexpr int32_t kArrowFaceColour = 41;
 
 // Ends a front-panel repeat that runs: its timer on the timer thread's window and its flag.
+// The knob-limit hold runs on the same timer; a hold that the stopped timer can no longer end
+// ends here, or the knobs would stay dead until a panel knob's end of turn.
 void StopPanelRepeat() {
   if (HWND timers = GetTimerWindow()) ui::KillTimer(timers, kPanelTimerId);
   g_PanelTimerFlag = 0;
+  if (!g_KnobStepReady && !g_KnobHoldExpired) OnKnobHoldTimer();
 }
 
 int32_t g_arrowClassRegistered = 0;

@@ -95,6 +95,7 @@ constexpr size_t kRegWindowBytes = 0x10000;
 // Board status bits.
 constexpr uint32_t kStatusProbeEvent = 0x8;
 constexpr uint32_t kStatusOverloads = 0xF0;
+constexpr uint32_t kStatusFirstOverload = 0x10;  // channel n's overload: this bit << n
 constexpr uint32_t kStatusOneFanFailed = 0x100;
 constexpr uint32_t kStatusFanFailure = 0x200;
 // Board control bits: channel n's overload detection, the two interrupt enables.
@@ -255,6 +256,10 @@ class cVelmarHwObj : public cHwObj {
   std::unique_ptr<cOstrelAddrSerialOut> ostrelAddrOuts_[kChannels];
   cOstrelChip* ostrelChips_[kChannels] = {};
   bool overloadBoxOpen_[kChannels] = {};
+  // The overload box was shown for the channel's present overload: the detector, armed again
+  // after each latch, reports a lasting overload at every poll, and the box comes back only
+  // once a poll has found the input free.
+  bool overloadTold_[kChannels] = {};
   std::vector<const char*> built_;
   std::unique_ptr<cAD5532Dac> dacChips_[kDacChips];
   std::unique_ptr<cAD5532DacChan> namedDacs_[kDacChips][std::size(kNamedDacChannels)];

@@ -70,9 +70,11 @@ void cVelmarHwObj::HandleChannelOverload(int32_t channel) {
     if (g_InstrumentInfo.IsMousePresent()) {
       char text[sizeof(kOverloadBoxText) + 16];
       std::snprintf(text, sizeof(text), kOverloadBoxText, channel + 1, channel + 1);
-      // A second overload of the channel while its box is open shows nothing more.
-      if (!overloadBoxOpen_[channel]) {
+      // A second overload of the channel while its box is open shows nothing more, nor does
+      // the same overload after the box was closed.
+      if (!overloadBoxOpen_[channel] && !overloadTold_[channel]) {
         overloadBoxOpen_[channel] = true;
+        overloadTold_[channel] = true;
         ui::MessageBox(nullptr, text, "", MB_OK);
         overloadBoxOpen_[channel] = false;
       }
@@ -106,6 +108,8 @@ void cVelmarHwObj::HandleChannelOverload(int32_t channel) {
 void cVelmarHwObj::PollStatus() {
   const uint32_t status = ReadStatusRegister();
   if ((status & kStatusProbeEvent) && g_ProbeManager) g_ProbeManager->OnProbeEvent();
+  for (int32_t n = 0; n < kChannels; ++n)
+    if (!(status & (kStatusFirstOverload << n))) overloadTold_[n] = false;
   if (status & kStatusOverloads) {
     cHwReg<unsigned int>* reg = FindReg(kRegOverload);
     const uint32_t overloads = reg ? reg->Read() : 0;

@@ -388,6 +388,26 @@ TEST_F(ContinuousField, AHeldArrowStepsAtOnceThenEvery200MsUntilThePointerLeaves
   EXPECT_EQ(g_PanelTimerFlag.load(), 0);
 }
 
+// The first step of an arrow starts a knob hold on the timer window's timer 1, which the arrow's
+// release stops: the hold ends with it, so the panel's knobs (and the desktop's knob keys) turn
+// at once after a click.
+TEST_F(ContinuousField, AnArrowClickLeavesTheKnobsFreeToTurn) {
+  g_KnobStepReady = 1;
+  g_KnobHoldExpired = 0;
+  Open(4, 10);
+  const POINT up = Centre(Arrow(kLeaderArrowId));
+  ui::input::MouseMove(up);
+  ui::input::MouseButton(up, ui::input::Button::kLeft, true);
+  Pump();
+  EXPECT_EQ(Value(), 11);
+  EXPECT_EQ(g_KnobStepReady.load(), 0);  // the step's hold
+  ui::input::MouseButton(up, ui::input::Button::kLeft, false);
+  Pump();
+  EXPECT_TRUE(g_KnobStepReady || g_KnobHoldExpired);
+  g_KnobStepReady = 1;
+  g_KnobHoldExpired = 0;
+}
+
 TEST_F(ContinuousField, AHeldSpinArrowStepsAtOnceThenAtMostEvery250Ms) {
   plat::clock::VirtualClock clock;
   Open(1, 10);

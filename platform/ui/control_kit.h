@@ -147,5 +147,8 @@ WNDPROC DialogClassProcedure();
 WNDPROC MenuPopupProcedure();
 // DefWindowProc's press on a menu bar (menu.cpp).
 void MenuBarClick(HWND hwnd, POINT screen);
+// DefWindowProc's menu keys: Alt with the mnemonic `ch` of a bar item, or F10 (`ch` 0, the first
+// item), open that item's pop-up. False when the window has no menu bar or no item answers.
+bool MenuBarKey(HWND hwnd, char ch);
 
 }  // namespace ui::detail

@@ -372,6 +372,14 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
   return TRUE;
 }
 
+HWND TopLevelDialogOf(HWND hwnd) {
+  for (HWND w = hwnd; w && IsWindow(w); w = GetParent(w)) {
+    if (StyleOf(w) & WS_CHILD) continue;
+    return GetClassNameString(w) == WC_DIALOG ? w : HWND();
+  }
+  return HWND();
+}
+
 HWND GetNextDlgTabItem(HWND dlg, HWND control, BOOL previous) {
   const std::vector<HWND> all = Controls(dlg);
   if (all.empty()) return nullptr;

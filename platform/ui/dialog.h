@@ -50,6 +50,9 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 // dispatches other messages for the dialog and its controls and answers TRUE; FALSE for
 // messages of other windows.
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
+// The dialog that is or holds `hwnd` and is no child window itself (a dialog window of its own,
+// not a dialog pane inside another window); null when there is none.
+HWND TopLevelDialogOf(HWND hwnd);
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);

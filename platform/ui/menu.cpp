@@ -483,10 +483,10 @@ bool TrackingKey(const MSG& m) {
 namespace detail {
 WNDPROC MenuPopupProcedure() { return MenuPopupProc; }
 
-// A press on a window's menu bar (DefWindowProc's WM_NCLBUTTONDOWN with HTMENU): the item's
-// pop-up is tracked below it; a command item on the bar is chosen at once.
-void MenuBarClick(HWND hwnd, POINT screen) {
-  const int position = MenuBarItemFromPoint(hwnd, screen);
+namespace {
+// Opens the bar item at `position`: its pop-up is tracked below it; a command item on the bar is
+// chosen at once.
+void OpenMenuBarItem(HWND hwnd, int position) {
   HMENU bar = GetMenu(hwnd);
   if (position < 0 || !bar) return;
   HMENU__::Item item;
@@ -505,6 +505,36 @@ void MenuBarClick(HWND hwnd, POINT screen) {
   } else {
     PostMessage(hwnd, WM_COMMAND, item.id, 0);
   }
+}
+}  // namespace
+
+// A press on a window's menu bar (DefWindowProc's WM_NCLBUTTONDOWN with HTMENU).
+void MenuBarClick(HWND hwnd, POINT screen) {
+  OpenMenuBarItem(hwnd, MenuBarItemFromPoint(hwnd, screen));
+}
+
+bool MenuBarKey(HWND hwnd, char ch) {
+  HMENU bar = GetMenu(hwnd);
+  if (!bar) return false;
+  if (ch == 0) {
+    OpenMenuBarItem(hwnd, 0);
+    return true;
+  }
+  const char typed = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const int n = GetMenuItemCount(bar);
+  for (int i = 0; i < n; ++i) {
+    const std::string text = GetMenuStringText(bar, static_cast<UINT>(i), MF_BYPOSITION);
+    if (!text.empty() && MnemonicOf(text) == typed) {
+      OpenMenuBarItem(hwnd, i);
+      return true;
+    }
+  }
+  // Owner-drawn items keep their texts with their owner, which answers for them.
+  const LRESULT answer = SendMessage(hwnd, WM_MENUCHAR, MAKEWPARAM(static_cast<WORD>(ch & 0xFF), 0),
+                                     reinterpret_cast<LPARAM>(bar));
+  if (HIWORD(static_cast<uintptr_t>(answer)) != MNC_EXECUTE) return false;
+  OpenMenuBarItem(hwnd, LOWORD(static_cast<uintptr_t>(answer)));
+  return true;
 }
 }  // namespace detail
 

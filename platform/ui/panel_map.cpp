@@ -57,6 +57,23 @@ bool MapPanelKey(UINT virtualKey, uint32_t modifiers, bool down, std::vector<uin
   return false;
 }
 
+bool PanelKeyTracker::Map(UINT virtualKey, uint32_t modifiers, bool down,
+                          std::vector<uint32_t>* words) {
+  const auto held = std::find(turning_.begin(), turning_.end(), virtualKey);
+  if (!down && held != turning_.end()) {
+    turning_.erase(held);
+    if (words) words->push_back(kKnobReleaseWord);
+    return true;
+  }
+  if (!MapPanelKey(virtualKey, modifiers, down, words)) return false;
+  const bool knobKey =
+      std::any_of(kPanelKnobKeys.begin(), kPanelKnobKeys.end(), [&](const PanelKnobKeys& k) {
+        return k.modifiers == modifiers && (virtualKey == k.leftKey || virtualKey == k.rightKey);
+      });
+  if (down && knobKey && held == turning_.end()) turning_.push_back(virtualKey);
+  return true;
+}
+
 bool MapPanelWheel(uint32_t modifiers, int delta, std::vector<uint32_t>* words) {
   const auto it = std::find_if(kPanelKnobWheel.begin(), kPanelKnobWheel.end(),
                                [&](const PanelKnobWheel& w) { return w.modifiers == modifiers; });

@@ -52,6 +52,17 @@ extern const std::vector<PanelKnobWheel> kPanelKnobWheel;
 // panel (the window system gets it then). A knob key's press turns the knob, its release ends the
 // turn; a panel key's release gives no word but is still the panel's.
 bool MapPanelKey(UINT virtualKey, uint32_t modifiers, bool down, std::vector<uint32_t>* words);
+// The knob keys of the desktop between press and release. A knob key's release ends its turn
+// whatever modifiers are still held: people let go of Ctrl or Alt before the arrow key as often
+// as after it, and a turn left open keeps the instrument's knobs waiting for its end.
+class PanelKeyTracker {
+ public:
+  // As MapPanelKey, and the release of a key that turned a knob gives the release word.
+  bool Map(UINT virtualKey, uint32_t modifiers, bool down, std::vector<uint32_t>* words);
+
+ private:
+  std::vector<UINT> turning_;
+};
 // The words for a wheel turn of `delta` (WHEEL_DELTA per notch) with the modifiers held: the knob
 // steps (several words when the turn is larger than one word carries) and the release word.
 // False when the modifiers turn no knob (the wheel goes to the window system then).

@@ -12,6 +12,7 @@
 #include "platform/ui/nonclient.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/sys_colours.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/wm_state.h"
 
 std::ostream& operator<<(std::ostream& os, HWND h) {
@@ -459,6 +460,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
       return hdr ? Reflect(hwnd, hdr->hwndFrom, msg, wParam, lParam) : 0;
     }
+    case WM_SYSCHAR:
+      // Alt with a letter opens the menu bar's item of that mnemonic, as the keyboard's way in;
+      // the bar is the one of the window that owns this one (a dialog's, a pane's).
+      if (const HWND root = GetAncestor(hwnd, GA_ROOTOWNER))
+        MenuBarKey(root, static_cast<char>(wParam & 0xFF));
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // F10 opens the menu bar's first item.
+      if (wParam == VK_F10 && GetKeyState(VK_SHIFT) >= 0 && GetKeyState(VK_CONTROL) >= 0) {
+        if (const HWND root = GetAncestor(hwnd, GA_ROOTOWNER)) MenuBarKey(root, 0);
+      }
+      return 0;
     case WM_NCLBUTTONDOWN:
       if (static_cast<LRESULT>(wParam) == HTMENU)
         MenuBarClick(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

@@ -131,6 +131,7 @@ struct X11Presenter::Impl {
   XImage* image = nullptr;
   Cursor cursor = 0;  // the pointer shown over the window (0: the parent's)
   int cursorGlyph = -1;
+  PanelKeyTracker panelKeys;  // the knob keys held down
 
   ~Impl() {
     if (cursor) x->XFreeCursor(display, cursor);
@@ -402,7 +403,7 @@ int X11Presenter::HandleEvents() {
         const UINT vk = VirtualKeyOfKeySym(sym);
         const bool down = ev.type == KeyPress;
         std::vector<uint32_t> words;
-        if (vk && MapPanelKey(vk, ModifiersOf(ev.xkey.state), down, &words)) {
+        if (vk && impl_->panelKeys.Map(vk, ModifiersOf(ev.xkey.state), down, &words)) {
           Deliver(words);
           break;
         }

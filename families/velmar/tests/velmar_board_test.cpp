@@ -639,6 +639,35 @@ TEST_F(VelmarOverload, AFiftyOhmInputIsResetAndRearmedWithItsSettingsKept) {
   EXPECT_EQ(Gain(1)->GetScale(), 3) << "the settings stay";
 }
 
+// A lasting overload latches again at every poll: its box shows once, and again only after a
+// poll found the input free.
+TEST_F(VelmarOverload, TheBoxShowsOncePerOverload) {
+  plat::config::Set("system.mouse_present", "1");
+  ASSERT_TRUE(g_InstrumentInfo.IsMousePresent());
+  Gain(1)->SetInputMode(cVelmarFtEndDriver::kInputMode50Ohm);
+  int boxes = 0;
+  ui::SetMessageBoxResponder([&](const ui::MessageBoxRequest&) {
+    ++boxes;
+    return IDOK;
+  });
+  struct Step {
+    bool overloaded;
+    int boxes;
+  };
+  const Step steps[] = {{true, 1}, {true, 1}, {true, 1}, {false, 1}, {true, 2}, {true, 2}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    if (steps[i].overloaded) {
+      Overload(1);
+    } else {
+      hw_.SetOverloads(0);
+      hw_.SetStatus(0);
+      hw_.PollStatus();
+    }
+    EXPECT_EQ(boxes, steps[i].boxes) << i;
+  }
+  EXPECT_EQ(told.events.size(), 5u) << "every overload still reaches the remote sessions";
+}
+
 // Without a mouse the overload is message 61 with the channel's name.
 TEST_F(VelmarOverload, WithoutAMouseAFiftyOhmOverloadIsMessage61) {
   plat::config::Set("system.mouse_present", "0");

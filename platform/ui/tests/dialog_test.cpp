@@ -330,6 +330,33 @@ TEST_F(Dialogs, EnterAndEscapeEndAModalDialogWithOneAndTwo) {
   ui::DestroyWindow(owner);
 }
 
+// The program's own loop hands a key to the dialog window that holds its target: a control of a
+// dialog of its own, not a dialog pane inside another window, nor a plain window.
+TEST_F(Dialogs, TheDialogOfAKeysTargetIsTheDialogWindowThatHoldsIt) {
+  OpenSettings();
+  HWND frame = ui::CreateWindowEx(0, WC_STATIC, "frame", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                                  HWND(), nullptr, nullptr, nullptr);
+  std::string error;
+  DialogTemplate paneTemplate = SettingsTemplate();
+  paneTemplate.style = WS_CHILD | WS_VISIBLE;
+  HWND pane = ui::CreateDialogIndirectParam(nullptr, paneTemplate, frame, nullptr, 0, &error);
+  ASSERT_TRUE(pane) << error;
+  struct Case {
+    const char* name;
+    HWND target;
+    HWND dialog;
+  };
+  const Case cases[] = {
+      {"the dialog", dlg_, dlg_},
+      {"a control of the dialog", Item(kNameEdit), dlg_},
+      {"a control of a pane", ui::GetDlgItem(pane, kNameEdit), HWND()},
+      {"a plain window", frame, HWND()},
+      {"none", HWND(), HWND()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::TopLevelDialogOf(c.target), c.dialog) << c.name;
+  ui::DestroyWindow(frame);
+}
+
 TEST_F(Dialogs, AnEditHonoursItsLimitSelectionAndReplace) {
   OpenSettings();
   HWND edit = Item(kNameEdit);

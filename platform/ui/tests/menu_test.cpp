@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -350,6 +351,69 @@ TEST_F(MenuTest, AWindowsMenuBarTakesItsHeightKeepsTheClockRightAndOpensPopups) 
     if (e.hwnd == frame) commands.push_back(LOWORD(e.wParam));
   EXPECT_EQ(commands, std::vector<UINT>{kRun});
   EXPECT_EQ(rec_.Count(WM_INITMENU, frame), 1u);
+  ui::SetMenu(frame, nullptr);
+  ui::DestroyMenu(bar);
+  ui::DestroyWindow(frame);
+}
+
+// The keyboard's way into the menu bar: Alt with an item's mnemonic (an owner-drawn item's
+// answered by the owner's WM_MENUCHAR) and F10 open that item's pop-up below it.
+TEST_F(MenuTest, AltWithAMnemonicOrF10OpensTheMenuBarsItem) {
+  HWND frame = rec_.Create("Vantor", WS_POPUP | WS_DLGFRAME | WS_VISIBLE);
+  ui::SetWindowPos(frame, nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+  Menus m;
+  HMENU drawn = ui::CreatePopupMenu();
+  ui::AppendMenu(drawn, MF_STRING, kGrid, "&Grid");
+  HMENU bar = ui::CreateMenu();
+  ui::AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(m.popup), "&Control");
+  ui::AppendMenu(bar, MF_POPUP | MF_OWNERDRAW, reinterpret_cast<UINT_PTR>(drawn), nullptr);
+  ASSERT_TRUE(ui::SetMenu(frame, bar));
+  ASSERT_TRUE(ui::DrawMenuBar(frame));
+  // The owner knows its drawn item as "&Utilities".
+  rec_.SetHandler([](HWND, UINT msg, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+    if (msg != WM_MENUCHAR) return std::nullopt;
+    return std::tolower(LOWORD(w)) == 'u' ? MAKELRESULT(1, MNC_EXECUTE) : 0;
+  });
+  RECT items[2]{};
+  ui::GetMenuItemRect(frame, bar, 0, &items[0]);
+  ui::GetMenuItemRect(frame, bar, 1, &items[1]);
+  struct Case {
+    const char* name;
+    UINT vk;
+    uint8_t ch;
+    bool alt;
+    int opened;  // the bar item whose pop-up opens, -1 none
+  };
+  const Case cases[] = {
+      {"Alt+C", 'C', 'c', true, 0},
+      {"Alt+U, an owner-drawn item", 'U', 'u', true, 1},
+      {"F10", VK_F10, 0, false, 0},
+      {"Alt+X, no item", 'X', 'x', true, -1},
+      {"C without Alt", 'C', 'c', false, -1},
+  };
+  for (const Case& c : cases) {
+    std::vector<LONG> lefts;
+    ui::SetMenuTrackingHook([&](HWND w) {
+      RECT r{};
+      ui::GetWindowRect(w, &r);
+      lefts.push_back(r.left);
+      ui::EndMenu();
+    });
+    ui::SetFocus(frame);
+    PumpUntilIdle();
+    if (c.alt) ui::input::Key(VK_MENU, true);
+    Key(c.vk, c.ch);
+    if (c.alt) ui::input::Key(VK_MENU, false);
+    PumpUntilIdle();
+    ui::SetMenuTrackingHook(nullptr);
+    if (c.opened < 0) {
+      EXPECT_TRUE(lefts.empty()) << c.name;
+    } else {
+      ASSERT_EQ(lefts.size(), 1u) << c.name;
+      EXPECT_EQ(lefts[0], items[c.opened].left) << c.name;
+    }
+  }
+  rec_.SetHandler(nullptr);
   ui::SetMenu(frame, nullptr);
   ui::DestroyMenu(bar);
   ui::DestroyWindow(frame);

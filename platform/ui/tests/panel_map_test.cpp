@@ -57,6 +57,46 @@ TEST(PanelMap, KnobKeysTurnOneStepAndReleaseEndsTheTurn) {
   }
 }
 
+// A held knob key ends its turn at its release whatever modifier was let go first; keys that
+// never turned a knob keep their plain meaning.
+TEST(PanelMap, TheTrackerEndsATurnAtTheKnobKeysReleaseWhateverModifiersAreLeft) {
+  struct Event {
+    UINT vk;
+    uint32_t mods;
+    bool down;
+    bool mapped;
+    Words words;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+  };
+  const Case cases[] = {
+      {"Ctrl let go before the arrow",
+       {{VK_DOWN, ui::kModControl, true, true, {223}}, {VK_DOWN, 0, false, true, {53}}}},
+      {"Alt let go before Page Up",
+       {{VK_PRIOR, ui::kModAlt, true, true, {65}}, {VK_PRIOR, 0, false, true, {53}}}},
+      {"the arrow let go first",
+       {{VK_UP, ui::kModControl, true, true, {209}}, {VK_UP, ui::kModControl, false, true, {53}}}},
+      {"a held key's repeats end once",
+       {{VK_DOWN, ui::kModControl, true, true, {223}},
+        {VK_DOWN, ui::kModControl, true, true, {223}},
+        {VK_DOWN, 0, false, true, {53}},
+        {VK_DOWN, 0, false, false, {}}}},
+      {"a plain arrow stays the window system's",
+       {{VK_DOWN, 0, true, false, {}}, {VK_DOWN, 0, false, false, {}}}},
+  };
+  for (const Case& c : cases) {
+    ui::PanelKeyTracker tracker;
+    for (size_t i = 0; i < c.events.size(); ++i) {
+      const Event& e = c.events[i];
+      Words words;
+      EXPECT_EQ(tracker.Map(e.vk, e.mods, e.down, &words), e.mapped) << c.name << " " << i;
+      EXPECT_EQ(words, e.words) << c.name << " " << i;
+    }
+  }
+}
+
 TEST(PanelMap, WheelNotchesBecomeKnobStepsSplitAcrossWords) {
   struct Case {
     uint32_t mods;
