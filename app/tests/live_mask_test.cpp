@@ -268,14 +268,18 @@ TEST_F(LiveMask, AligningAnEyePeakMaskMovesItOntoTheEyesPeak) {
   Set(kMaskSourceId, kChannel1);
   cMaskAlignInstrument& in = MaskAlignInstrument();
   // The board takes the square up between records, and a record read just after the stop may
-  // still be changing: records until one shows its edges and its peak.
+  // still be changing (on a loaded machine the peak was once measured on the flat record before
+  // the square): records until one shows its edges and a peak of the square's size.
   sAlignCrossings c;
   sAlignEyePeak peak;
-  for (int32_t run = 0; run < kRunsForTheSquare && peak.status != kAlignMeasGood; ++run) {
+  const auto showsTheSquare = [&] {
+    return peak.status == kAlignMeasGood && c.times.size() >= 2 &&
+           peak.amplitude + peak.secondPeak > kSquareVpp / 2.0;
+  };
+  for (int32_t run = 0; run < kRunsForTheSquare && !showsTheSquare(); ++run) {
     ASSERT_TRUE(RunRecords(kChannel1, kRecords));
     c = in.Crossings(kChannel1);
     peak = in.EyePeak(kChannel1);
-    if (c.times.size() < 2) peak.status = kAlignMeasNone;
   }
   ASSERT_GE(c.times.size(), 2u);
   const double bit = c.times[1] - c.times[0];
