@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <string_view>
@@ -148,14 +147,6 @@ void Refuse(int fd, int status, const std::string& text, std::vector<std::pair<s
 bool Stopping(int stopFd) {
   pollfd wait{stopFd, POLLIN, 0};
   return ::poll(&wait, 1, 0) > 0;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view start) {
-  if (text.size() < start.size()) return false;
-  for (size_t i = 0; i < start.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
-      return false;
-  return true;
 }
 
 // Reads the next head into `buf` (which may already hold some of it) and returns where it ends,

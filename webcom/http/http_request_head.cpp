@@ -8,11 +8,7 @@ namespace zorvic_http {
 namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+  return a.size() == b.size() && StartsWithNoCase(a, b);
 }
 
 // The characters of a method or a header name.
@@ -92,6 +88,14 @@ int HexValue(char c) {
 sHeadVerdict Refuse(int status, const char* why) { return {status, why}; }
 
 }  // namespace
+
+bool StartsWithNoCase(std::string_view text, std::string_view start) {
+  if (text.size() < start.size()) return false;
+  for (size_t i = 0; i < start.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(start[i])))
+      return false;
+  return true;
+}
 
 std::string sRequestHead::Header(std::string_view name) const {
   for (const auto& [n, v] : headers)
@@ -207,7 +211,7 @@ void AddFields(std::string_view text, std::map<std::string, std::string>& fields
 
 bool SplitTarget(std::string_view target, std::string* path, std::string* query) {
   for (std::string_view scheme : {"http://", "https://"}) {
-    if (target.size() >= scheme.size() && EqualNoCase(target.substr(0, scheme.size()), scheme)) {
+    if (StartsWithNoCase(target, scheme)) {
       target.remove_prefix(scheme.size());
       const size_t slash = target.find('/');
       target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);

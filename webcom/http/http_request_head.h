@@ -53,6 +53,9 @@ std::string DecodePercent(std::string_view text, bool plusIsSpace);
 // keeps its first value.
 void AddFields(std::string_view text, std::map<std::string, std::string>& fields);
 
+// Whether `text` begins with `start`, letters of either case alike.
+bool StartsWithNoCase(std::string_view text, std::string_view start);
+
 // The path of a request target: origin form "/p?q" gives "/p" and the query "q"; absolute form
 // "http://host/p?q" the same. False for any other form.
 bool SplitTarget(std::string_view target, std::string* path, std::string* query);
