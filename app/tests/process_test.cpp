@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -454,6 +455,70 @@ class SimulatedInstrumentProcessTest : public VantorProcessTest {
 // start-up marks itself finished in the device's NVRAM. Channel 1's scale in the NVRAM setup
 // bank comes back at the next start, also after a kill. A start that is killed before it
 // finished has written the marker 0, and the start after it takes the default setup.
+// True once the process catches `signo` (its handler is installed), as the host reports it.
+static bool CatchesSignal(pid_t pid, int signo) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+    return (mask >> (signo - 1)) & 1ULL;
+  }
+  return false;
+}
+
+// A SIGTERM at any moment of the first second of start-up ends the program in order. The moments
+// are counted from the instant a program catches the signal: before that the process is still
+// being loaded and the signal's default action, which no program can change, ends it. The
+// programs start side by side, each signalled at its own moment.
+TEST_F(VantorProcessTest, ASigtermInTheFirstSecondOfStartUpEndsInOrder) {
+  constexpr int kMoments = 10;
+  constexpr int kMomentStepMs = 100;
+  constexpr int kPollMs = 2;
+  constexpr int kWatchdogMs = 60000;
+  // Each program has a root of its own (a second start in one root ends at once) and no LAN
+  // server, whose port they would share.
+  std::vector<std::unique_ptr<vantor::testing::TempRoot>> roots;
+  std::vector<std::unique_ptr<Vantor>> programs;
+  for (int moment = 0; moment < kMoments; ++moment) {
+    roots.push_back(std::make_unique<vantor::testing::TempRoot>());
+    std::filesystem::create_directories(roots.back()->Host("drives/c/scope"));
+    roots.back()->WriteFile("platform.conf", "lan.telnet.port = 0\nlan.socket.port = 0\n");
+    programs.push_back(std::make_unique<Vantor>(std::vector<std::string>{}));
+    ASSERT_TRUE(programs.back()->Started());
+  }
+  // When each caught the signal first, then the moment each is signalled, on one clock.
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> due(kMoments);
+  std::vector<bool> signalled(kMoments, false);
+  const Clock::time_point watchdog = Clock::now() + std::chrono::milliseconds(kWatchdogMs);
+  for (int left = kMoments; left > 0 && Clock::now() < watchdog;) {
+    for (int k = 0; k < kMoments; ++k) {
+      Vantor& v = *programs[k];
+      if (signalled[k]) continue;
+      if (due[k] == Clock::time_point{}) {
+        if (!CatchesSignal(v.Pid(), SIGTERM)) continue;
+        due[k] = Clock::now() + std::chrono::milliseconds(k * kMomentStepMs);
+      }
+      if (Clock::now() < due[k]) continue;
+      v.Signal(SIGTERM);
+      signalled[k] = true;
+      --left;
+    }
+    ::poll(nullptr, 0, kPollMs);
+  }
+  for (int k = 0; k < kMoments; ++k) {
+    SCOPED_TRACE("moment " + std::to_string(k * kMomentStepMs) + " ms");
+    Vantor& v = *programs[k];
+    ASSERT_TRUE(signalled[k]) << "never caught the signal\n" << v.ErrorText();
+    ASSERT_TRUE(v.EndsWithin(kWatchdogMs)) << "still running after the signal\n" << v.ErrorText();
+    EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+  }
+  programs.clear();
+  // Each root gives VANTOR_ROOT back to the one made before it.
+  while (!roots.empty()) roots.pop_back();
+}
+
 // A shutdown ends a long command as a device clear does: a SIGTERM once "*TST?" has begun (its
 // log is made) ends the program in order, long before the self test itself would end.
 TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringTheSelfTestEndsTheProgramSoon) {
