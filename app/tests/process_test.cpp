@@ -33,6 +33,7 @@ namespace process_test {
 using vantor::testing::FreePort;
 using vantor::testing::LanClient;
 using vantor::testing::Vantor;
+using vantor::testing::SimControl;
 
 // Names created in a folder, as the host reports them (inotify).
 class FolderWatch {
@@ -450,6 +451,32 @@ class SimulatedInstrumentProcessTest : public VantorProcessTest {
 
   int port = 0;
 };
+
+// A SIGTERM once autoscale has begun ends the program in order, long before autoscale itself
+// would end. Its trigger probes are forced records, which the default setup's triggered sine
+// never makes: the first one shows that autoscale runs.
+TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringAutoscaleEndsTheProgramSoon) {
+  constexpr int kPollMs = 5;
+  constexpr int kWatchdogMs = 60000;
+  constexpr int kShutdownBoundMs = 10000;
+  Vantor v({});
+  ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
+  SimControl sim(v);
+  ASSERT_TRUE(sim.Reached()) << v.ErrorText();
+  LanClient c(port, v);
+  ASSERT_TRUE(c.Connected()) << v.ErrorText();
+  const uint64_t forcedBefore = sim.Records().forced;
+  ASSERT_TRUE(c.Send(":AUToscale\n"));
+  bool begun = false;
+  for (int waited = 0; !begun && waited < kWatchdogMs && !v.HasEnded(); waited += kPollMs) {
+    begun = sim.Records().forced > forcedBefore;
+    if (!begun) ::poll(nullptr, 0, kPollMs);
+  }
+  ASSERT_TRUE(begun) << v.ErrorText();
+  v.Signal(SIGTERM);
+  ASSERT_TRUE(v.EndsWithin(kShutdownBoundMs)) << v.ErrorText();
+  EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+}
 
 // A fresh profile starts from the default setup with the serial of its configuration; the
 // start-up marks itself finished in the device's NVRAM. Channel 1's scale in the NVRAM setup
