@@ -12,6 +12,7 @@
 #include "calibration/cal_step.h"
 #include "families/tolvi/tolvi_cal_block.h"
 #include "families/tolvi/tolvi_calibrator_cals.h"
+#include "families/tolvi/tolvi_ostrel_cal_steps.h"
 #include "platform/os/config.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -77,6 +78,25 @@ TEST_F(TolviCalibratorOnTheBoard, EachStepFindsTheSeededBoard) {
 
   EXPECT_EQ(Tolvi::TolviCalRisetimeCal().Run(0), kCalPassed) << CalLog();
   EXPECT_NEAR(block.calibratorAmplitude, kSeededAmplitude, kSeededAmplitude * kAmplitudeShare);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// The converters' vertical step's raw records leave the memory controllers as the acquisition
+// wants them: the duty step after it reads the calibrator's pulses upright and at their size
+// (it read them through the controllers' pass-through, inverted at about twice their size, and
+// failed "Couldn't Bracket Duty Cycle").
+TEST_F(TolviCalibratorOnTheBoard, TheDutyStepAfterTheConvertersVerticalStep) {
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  ASSERT_TRUE(StopFromThePanel());
+  device->VelmarRegisters().auxOut->Connect(sim::cAuxOut::kAllInputs);
+
+  EXPECT_EQ(Tolvi::Ostrel20VertCal().Run(0), kCalPassed) << CalLog();
+  EXPECT_EQ(Tolvi::TolviCalDutyCycle().Run(0), kCalPassed) << CalLog();
+  EXPECT_NEAR(Tolvi::g_TolviCalibratorRecord.dutyCycleVal, 50.0, kDutyPercent);
 
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
