@@ -10,8 +10,11 @@
 #include "app/app.h"
 #include "calibration/cal_neighbours.h"
 #include "calibration/cal_step.h"
+#include "calibration/cal_measure_setup.h"
 #include "families/tolvi/tolvi_cal_block.h"
+#include "families/tolvi/tolvi_calibrator.h"
 #include "families/tolvi/tolvi_calibrator_cals.h"
+#include "families/tolvi/tolvi_ostrel_cal_steps.h"
 #include "platform/os/config.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -82,4 +85,53 @@ TEST_F(TolviCalibratorOnTheBoard, EachStepFindsTheSeededBoard) {
   EXPECT_EQ(app->Run(), 0);
 }
 
+// The channel's mean on the calibrator's DC level: 1.6 V full scale about 0 V.
+double MeanOfLevel(double volts) {
+  constexpr int32_t kChannel = 0, kPoints = 8192;
+  constexpr double kRange = 1.6, kTimebase = 1e-7, kRate = 20e9;
+  cCalMeasureSetup setup;
+  setup.ClearChannels();
+  setup.AddChannel(kChannel);
+  setup.ShowChannels();
+  setup.SetChannelScaleOffset(kChannel, kRange, 0.0);
+  setup.SetEdgeTrigger(kChannel, 0.0, 1, 0, 1);
+  setup.SetTimebase(kPoints, kTimebase, kRate);
+  setup.Commit();
+  setup.SelectMeasurement(cCalMeasureSetup::kVAvg, kChannel);
+  Tolvi::g_pTolviCalibrator->SetMode(Tolvi::cTolviCalibrator::kDcMode);
+  Tolvi::g_pTolviCalibrator->SetDcLevel(volts);
+  double mean = 0;
+  return setup.Measure(&mean) == 0 ? mean : std::nan("");
+}
+
+// The converters' vertical step's raw records leave the memory controllers as the acquisition
+// wants them, passed or failed: they came back in pass-through, so that the channel read the
+// converters' codes as signed values (a failed *CAL? left every channel without data, and the
+// duty step after the step read the calibrator's pulses inverted at about twice their size and
+// failed "Couldn't Bracket Duty Cycle").
+TEST_F(TolviCalibratorOnTheBoard, TheConvertersVerticalStepLeavesTheRecordsAsTheyWere) {
+  constexpr double kLevel = 0.3, kLevelVolts = 0.02, kUncalibratedGain = 1.18;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  ASSERT_TRUE(StopFromThePanel());
+  sim::cAuxOut& auxOut = *device->VelmarRegisters().auxOut;
+  auxOut.Connect(sim::cAuxOut::kAllInputs);
+
+  // Failed: a shorting cap on the input, so that the calibrator's sweep never reaches it.
+  auxOut.Cap(1);
+  EXPECT_EQ(Tolvi::Ostrel20VertCal().Run(0), kCalFailed) << CalLog();
+  auxOut.Cap(0);
+  EXPECT_NEAR(MeanOfLevel(kLevel), kLevel, kLevelVolts);
+
+  // Passed: the converter maps onto its calibrated line, 1 / 1.18 of the uncalibrated chip's
+  // gain (the front end's gain steps take that up): upright, about 15 % low.
+  EXPECT_EQ(Tolvi::Ostrel20VertCal().Run(0), kCalPassed) << CalLog();
+  EXPECT_NEAR(MeanOfLevel(kLevel), kLevel / kUncalibratedGain, kLevelVolts);
+  EXPECT_EQ(Tolvi::TolviCalDutyCycle().Run(0), kCalPassed) << CalLog();
+  EXPECT_NEAR(Tolvi::g_TolviCalibratorRecord.dutyCycleVal, 50.0, kDutyPercent);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
 }  // namespace tolvi_calibrator_cal_test

@@ -1,6 +1,7 @@
 #include "families/tolvi/tolvi_ostrel_cal_steps.h"
 
 #include "families/tolvi/tolvi_ostrel_cal_mgr.h"
+#include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
 
@@ -17,7 +18,15 @@ cTolviOstrelCalMgr* CalMgrForChannel(int32_t channel) {
 int32_t cTolviOstrelStep::Run(int32_t channel) {
   cTolviOstrelCalMgr* mgr = tolvi_ostrel_cal_steps::CalMgrForChannel(channel);
   if (!mgr) return kCalFailed;
-  return Velmar::FinishOstrelSequence(RunOn(*mgr, channel));
+  // The sequence's raw records put the memory controllers in pass-through (no linear
+  // correction): their state comes back before the settings go to the hardware again, or the
+  // live records and the next step read the converters' codes as signed values.
+  int32_t result = 0;
+  {
+    const Velmar::RawRecordsBracket raw;
+    result = RunOn(*mgr, channel);
+  }
+  return Velmar::FinishOstrelSequence(result);
 }
 
 int32_t cOstrelRateCal::RunOn(cTolviOstrelCalMgr& mgr, int32_t channel) {
