@@ -408,9 +408,14 @@ void cHSWindowTemplate::DeferConverterMode1() {
 
 void cHSWindowTemplate::SendDeferredConverterModes() {
   for (int32_t s = 0; s < kConverters; ++s) {
-    if (!converterMode1Deferred_[s]) continue;
+    const bool mode1 = converterMode1Deferred_[s];
     converterMode1Deferred_[s] = false;
-    if (cOstrelChipAccess* adc = ostrel_ ? ostrel_->GetChip(s) : nullptr) adc->SetSampleMode(1, 0);
+    cOstrelChipAccess* adc = ostrel_ ? ostrel_->GetChip(s) : nullptr;
+    if (!adc) continue;
+    if (mode1) adc->SetSampleMode(1, 0);
+    // Every window set-up leaves each converter holding its control chains' images, whichever
+    // path it takes, as the mode switch that went out at every set-up did.
+    adc->WriteControlChainChanges();
   }
 }
 

@@ -124,6 +124,7 @@ class cHSWindowTemplate : public cWindowTemplate {
   // The converters' switch to sample mode 1 that a cycle's memory set-up asks for: held until
   // the chips are programmed, which set the mode of every converter they use; the others then
   // get mode 1. A converter is not sent a mode that is replaced within the same computation.
+  // Then every converter's control chains go out where the chip does not hold them yet.
   void DeferConverterMode1();
   void SendDeferredConverterModes();
   void PlaceSource(int32_t source);
