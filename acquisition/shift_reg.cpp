@@ -20,9 +20,16 @@ cShiftReg::cShiftReg(int32_t length, cHWSerialOut* output, int32_t order)
 
 cShiftReg::~cShiftReg() = default;
 
-int32_t cShiftReg::Send() { return output_ ? output_->Send(image_.data(), length_, order_) : 0; }
+int32_t cShiftReg::Send() {
+  if (!output_) return 0;
+  const int32_t result = output_->Send(image_.data(), length_, order_);
+  sent_ = image_;
+  sentValid_ = true;
+  return result;
+}
 
 int32_t cShiftReg::Receive() {
+  sentValid_ = false;
   return output_ ? output_->Receive(image_.data(), length_, order_) : 0;
 }
 

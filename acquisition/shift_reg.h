@@ -25,6 +25,10 @@ class cShiftReg {
   // The image through the output; answers the output's result (0 without an output).
   virtual int32_t Send();
   virtual int32_t Receive();
+  // True while the chip holds the image: it went out through the output and has not changed
+  // since. A read-back leaves the chip's register in a state the image does not promise, so it
+  // clears the mark until the next send.
+  bool ImageSent() const { return sentValid_ && sent_ == image_; }
 
   void SaveShadow() { shadow_ = image_; }
   void RestoreShadow() { image_ = shadow_; }
@@ -53,6 +57,8 @@ class cShiftReg {
   int32_t order_;
   std::vector<uint8_t> image_;
   std::vector<uint8_t> shadow_;
+  std::vector<uint8_t> sent_;  // the image last sent
+  bool sentValid_ = false;
 };
 
 // A bit field of a register's image.

@@ -35,12 +35,8 @@ bool MathOrSerial() {
   return HSNeighbours().AnyMathFunctionOn() || HSNeighbours().SerialAnalysisControl() != 0;
 }
 
-// Every Ostrel converter to sample mode 1.
-void OstrelSampleMode1(cHSWindowTemplate* t) {
-  if (cOstrelMgrAccess* o = t->Ostrel())
-    for (int32_t s = 0; s < 4; ++s)
-      if (cOstrelChipAccess* a = o->GetChip(s)) a->SetSampleMode(1, 0);
-}
+// Every Ostrel converter to sample mode 1 (sent once the chips are programmed).
+void OstrelSampleMode1(cHSWindowTemplate* t) { t->DeferConverterMode1(); }
 
 void SetChipSegmentWords(cHSWindowTemplate* t) {
   sHSWindowState& s = t->st;

@@ -402,6 +402,23 @@ void cHSWindowTemplate::SetMasterTimeout() {
   st.wr->recordTime = ticks * kTimerTick;
 }
 
+void cHSWindowTemplate::DeferConverterMode1() {
+  for (bool& d : converterMode1Deferred_) d = true;
+}
+
+void cHSWindowTemplate::SendDeferredConverterModes() {
+  for (int32_t s = 0; s < kConverters; ++s) {
+    const bool mode1 = converterMode1Deferred_[s];
+    converterMode1Deferred_[s] = false;
+    cOstrelChipAccess* adc = ostrel_ ? ostrel_->GetChip(s) : nullptr;
+    if (!adc) continue;
+    if (mode1) adc->SetSampleMode(1, 0);
+    // Every window set-up leaves each converter holding its control chains' images, whichever
+    // path it takes, as the mode switch that went out at every set-up did.
+    adc->WriteControlChainChanges();
+  }
+}
+
 void cHSWindowTemplate::ProgramChip(int32_t slot) {
   cHSChip* chip = chips_ ? chips_->Chip(slot) : nullptr;
   if (!chip) return;
@@ -410,8 +427,11 @@ void cHSWindowTemplate::ProgramChip(int32_t slot) {
   const double r = st.decimationRatio;
   if (IsMemCtlPath(st.windowMode)) {
     if (adc) {
+      if (s < kConverters) converterMode1Deferred_[s] = false;
       adc->SetSampleMode(st.timing[s].adcCount, 0);
-      adc->WriteControlChain();
+      // A mode that changed has just sent these chains; the same images again would only
+      // restart the converters' clocks.
+      adc->WriteControlChainChanges();
       adc->WriteField(37, 1);
       adc->WriteReadoutChain();
     }
@@ -432,6 +452,7 @@ void cHSWindowTemplate::ProgramChip(int32_t slot) {
     int32_t field38 = 0;
     uint64_t count = 0;
     if (adc) {
+      if (s < kConverters) converterMode1Deferred_[s] = false;
       adc->SetDecimation(st.wr->hwInterval[s], st.timing[s].adcCount);
       // The converter reads out from the window's start to its stop after the window's end, with
       // the room PlaceSource keeps before the stop (6 ns and the refinement margin) on either
@@ -604,6 +625,7 @@ int32_t cHSWindowTemplate::Compute(int32_t samplingMode, const sHSComputeArgs& a
   ComputeSourceWindows();
   WriteSourceLengths();
   for (int32_t slot = 0; slot < cHSChipSet::kSlots; ++slot) ProgramChip(slot);
+  SendDeferredConverterModes();
   SeedChipDither();
   SetMasterTimeout();
   WriteSourceFirstIndices();

@@ -121,6 +121,12 @@ class cHSWindowTemplate : public cWindowTemplate {
   void ChooseWindowMode();
   void SelectRate(int32_t kind);
   void ProgramChip(int32_t slot);
+  // The converters' switch to sample mode 1 that a cycle's memory set-up asks for: held until
+  // the chips are programmed, which set the mode of every converter they use; the others then
+  // get mode 1. A converter is not sent a mode that is replaced within the same computation.
+  // Then every converter's control chains go out where the chip does not hold them yet.
+  void DeferConverterMode1();
+  void SendDeferredConverterModes();
   void PlaceSource(int32_t source);
   int32_t GetSourceRecordPoints(int32_t source);
   // The 40-bit counter of a start time on a chip (saturated at 2^40 - 1).
@@ -147,6 +153,8 @@ class cHSWindowTemplate : public cWindowTemplate {
   cHSChipSet* chips_;
   cOstrelMgrAccess* ostrel_;
   uint32_t sources_ = 0x0F;
+  static constexpr int32_t kConverters = 4;
+  bool converterMode1Deferred_[kConverters] = {};
   std::unique_ptr<cHSAcqSmplRate> rates_[2];
   std::unique_ptr<cHSAcqCycle> rt_, et_;
   cHSAcqCycle* cycle_ = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,33 @@ TEST(SerialOut, SendsInTheRegistersOrderAndReceives) {
   cShiftReg in(3, &out, 1);
   in.Receive();
   EXPECT_EQ(cShiftRegField(in, 0, 3).ToString(), "101") << "read highest first";
+}
+
+// Whether the chip holds the image, step by step: only a send makes it so, and a change of the
+// image or a read-back undoes it; without an output nothing is ever sent.
+TEST(ShiftReg, TheImageCountsAsSentUntilItChangesOrIsReadBack) {
+  BitRecorder out;
+  cShiftReg reg(5, &out, 0), unwired(5, nullptr, 0);
+  cShiftRegField field(reg, 0, 5);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool sent;
+  } steps[] = {
+      {"new", [] {}, false},
+      {"sent", [&] { reg.Send(); }, true},
+      {"the same value written", [&] { field.Write(0); }, true},
+      {"a bit changed", [&] { reg.SetBit(2, 1); }, false},
+      {"sent again", [&] { reg.Send(); }, true},
+      {"changed and changed back", [&] { reg.SetBit(2, 0), reg.SetBit(2, 1); }, true},
+      {"read back", [&] { reg.Receive(); }, false},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(reg.ImageSent(), s.sent) << s.what;
+  }
+  unwired.Send();
+  EXPECT_FALSE(unwired.ImageSent());
 }
 
 TEST(OstrelShiftReg, PrefixThenTheImageRepeated) {

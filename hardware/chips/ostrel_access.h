@@ -16,6 +16,8 @@ class cOstrelChipAccess {
   virtual int32_t ReadField(int32_t /*n*/) const { return 0; }
   virtual void WriteField(int32_t /*n*/, int32_t /*value*/) {}
   virtual void WriteControlChain() {}
+  // The control chains as WriteControlChain, only when the chip does not hold them already.
+  virtual void WriteControlChainChanges() {}
   virtual void WriteReadoutChain() {}
   virtual void SetSampleMode(int32_t /*mode*/, int32_t /*subMode*/) {}
   virtual void SetDecimation(double /*interval*/, int32_t /*mode*/) {}

@@ -16,6 +16,7 @@ void cOstrelChipView::WriteField(int32_t n, int32_t value) {
 }
 
 void cOstrelChipView::WriteControlChain() { chip_.WriteControlChain(); }
+void cOstrelChipView::WriteControlChainChanges() { chip_.WriteControlChainChanges(); }
 void cOstrelChipView::WriteReadoutChain() { chip_.WriteReadoutChain(); }
 
 void cOstrelChipView::SetSampleMode(int32_t mode, int32_t subMode) {

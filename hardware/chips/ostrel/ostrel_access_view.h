@@ -20,6 +20,7 @@ class cOstrelChipView final : public cOstrelChipAccess {
   int32_t ReadField(int32_t n) const override;
   void WriteField(int32_t n, int32_t value) override;
   void WriteControlChain() override;
+  void WriteControlChainChanges() override;
   void WriteReadoutChain() override;
   // Modes and sub-modes the chip refuses leave it unchanged.
   void SetSampleMode(int32_t mode, int32_t subMode) override;

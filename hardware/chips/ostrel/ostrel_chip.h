@@ -380,6 +380,9 @@ class cOstrelChip {
   bool WriteField(int32_t n, uint32_t value);
   // The decimator, memory-control and readout-order chains (with the clock restart).
   void WriteControlChain();
+  // WriteControlChain when one of those chains' images differs from what the chip was last sent
+  // (or was read back since); else nothing goes out and the clocks run on.
+  void WriteControlChainChanges();
   // ACQ_CTL.
   void WriteReadoutChain() { WriteAcqCtl(); }
   // The read-out position: the window's start, a time from the trigger; readoutStart follows it

@@ -113,6 +113,16 @@ void cOstrelChip::WriteControlChain() {
   WriteReadout();
 }
 
+void cOstrelChip::WriteControlChainChanges() {
+  for (int32_t address : {kOstrelDecCtl, kOstrelMemCtl, kOstrelReadout}) {
+    const cOstrelShiftReg* c = GetChain(address);
+    if (c && !c->ImageSent()) {
+      WriteControlChain();
+      return;
+    }
+  }
+}
+
 bool cOstrelChip::SetDecimation(int32_t factor, int32_t subMode, int32_t twoChannel) {
   return SetSampleMode(ModeForFactor(factor), subMode, twoChannel);
 }

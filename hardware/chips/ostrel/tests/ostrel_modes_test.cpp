@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -67,6 +68,33 @@ TEST_F(OstrelModes, SubModeChangeReprogramsDecimatorMemoryAndReadoutWithOneResta
   EXPECT_TRUE(chip->SetTwoChannel(1));
   EXPECT_EQ(bus.log, Join({SendOf(5), SendOf(5), SendOf(6, 8), kClk, SendOf(8, 8)}));
   EXPECT_EQ(chip->GetField(eOstrelField::kTwoChannels), 3u);
+}
+
+// The control chains again: sent (with the clock restart) only while one of them differs from
+// what the chip holds.
+TEST_F(OstrelModes, ControlChainChangesGoOutOnlyWhenTheChipLacksThem) {
+  const Log all = Join({SendOf(5), SendOf(6, 8), kClk, SendOf(8, 8)});
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    Log sent;
+  } steps[] = {
+      {"never sent", [] {}, all},
+      {"just sent", [] {}, {}},
+      {"a new sample mode sent them", [&] { chip->SetSampleMode(2, 0, 0); }, {}},
+      {"a field of theirs changed in the image", [&] { chip->SetNXsync(3); }, all},
+      // A read-back sends the image back in: the chip still holds it.
+      {"the memory-control chain read back", [&] { chip->ReadMemCtl(); }, {}},
+      {"the acquisition chain sent", [&] { chip->WriteAcqCtl(); }, {}},
+  };
+  for (const Step& s : steps) {
+    s.before();
+    bus.log.clear();
+    mgr.restarts = 0;
+    chip->WriteControlChainChanges();
+    EXPECT_EQ(bus.log, s.sent) << s.what;
+    EXPECT_EQ(mgr.restarts, s.sent.empty() ? 0 : 1) << s.what;
+  }
 }
 
 TEST_F(OstrelModes, ModeSetsDecimatorCodesAndFactor) {
