@@ -78,8 +78,11 @@ void MarkAcquiredSignals(uint32_t sources, int32_t window, bool realTime, int32_
       w &= ~(kStatusRealTime | kStatusAnalog | kStatusFresh);
       kind = analog ? etAnalogKind : 3;
     }
+    // The kind goes with the incoming record, from which the signal takes it when it accepts the
+    // record (set in the window's own context it was overwritten there: an equivalent-time
+    // record read as real time, and its samples' time fractions were never added).
     if (cScopeSignal* sig = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr)
-      sig->SetKind(kind, window);
+      sig->SetKind(kind, kContextIncomingCurrent);
   }
   if (g_pSignalMgr) g_pSignalMgr->SetChangeBits(kRecordChangeBit, window);
 }

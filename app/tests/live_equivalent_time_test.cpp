@@ -126,11 +126,15 @@ TEST_F(LiveEquivalentTime, AFastEdgeFillsTheRecordAndStaysAtTheTrigger) {
 // the running average over 16 that follows (each sample moves the bin by 1/16) about 5.6.
 TEST_F(LiveEquivalentTime, ASineMeasuresRightAndAveragesReduceTheNoise) {
   SetSignal("kind=sine freq=1e9 vpp=0.8");
-  // Five periods on the screen: over two (200 ps/div) a crossing's 1.5 ps moves the reading
-  // 0.15 %.
+  // Five periods on the screen. The frequency is one cycle's: at the sine's crossings one
+  // converter step (6.25 mV at 200 mV/div) spans 2.5 ps, five points of the record, and each of
+  // the cycle's two crossings lies where the record's codes step across the middle level, up to
+  // about a step from the sine's own crossing (readings 2.5 ps off, 0.25 %, were seen on records
+  // whose every point was right, alone as after other tests).
+  constexpr double kOneCycleSlack = 0.005;
   SetTimebase("500E-12");
   ASSERT_TRUE(RunUntilTheRecordHolds(kFillAcquisitions));
-  EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), 1e9, 0.001 * 1e9);
+  EXPECT_NEAR(Measured(":MEAS:FREQ? CHAN2"), 1e9, kOneCycleSlack * 1e9);
   EXPECT_NEAR(Measured(":MEAS:VPP? CHAN2"), 0.8, 0.03 * 0.8);
 
   // Triggered on channel 2's square, channel 1 carries the noise (its samples fall at random

@@ -334,7 +334,7 @@ TEST_F(TemplateSignals, RealTimeMarksTheAcquiredSignalsAndWritesTheCounts) {
   a.autoRate = 1;
   t.Compute(1, a);
   EXPECT_EQ(AcqRecordWords(0).statusWord & 0xC18u, 0xC10u) << "0x400, 0x800, 0x10 set; 0x8 cleared";
-  EXPECT_EQ(g_pSignalMgr->Signal(0)->GetKind(0), 0);
+  EXPECT_EQ(g_pSignalMgr->Signal(0)->GetKind(kContextIncomingCurrent), 0);
   // The decade of a thousandth of the output interval.
   const int32_t e = g_pSignalMgr->GetRefIntParam1(0);
   EXPECT_EQ(e, g_pSignalMgr->GetRefIntParam2(0));
@@ -349,7 +349,7 @@ TEST_F(TemplateSignals, EquivalentTimeClearsTheMarks) {
   sHSComputeArgs a = Args();
   t.Compute(0, a);
   EXPECT_EQ(AcqRecordWords(0).statusWord & 0xC10u, 0u);
-  EXPECT_EQ(g_pSignalMgr->Signal(0)->GetKind(0), 1) << "mode word A 0";
+  EXPECT_EQ(g_pSignalMgr->Signal(0)->GetKind(kContextIncomingCurrent), 1) << "mode word A 0";
 }
 
 }  // namespace
