@@ -26,6 +26,22 @@ pxl_status SystemCommandsReply(sPxlParser* c, const char** reply, const std::str
   return 0;
 }
 
+// A message text that takes a name the queue does not keep reads as its short form; without one,
+// as the text with the name's place (and the blank before it) left out.
+std::string WithoutNameNotKept(const sUserMessage* m) {
+  if (!std::strchr(m->text, '%')) return m->text;
+  if (m->shortText && *m->shortText) return m->shortText;
+  std::string shown;
+  for (const char* p = m->text; *p; ++p) {
+    if (*p != '%') {
+      shown += *p;
+      continue;
+    }
+    if (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  }
+  return shown;
+}
+
 void SetOption(sPxlParser* c, const sPxlCommand* cmd, int32_t bit) {
   if (ChoiceParam(cmd, 0))
     SetSessionOption(c, bit);
@@ -59,8 +75,7 @@ pxl_status QuerySystemError(sPxlParser* c, const sPxlCommand* cmd, const char** 
     std::string shown = text;
     if (number > 0)
       if (const sUserMessage* m = GetUserMessage(number); m && m->text && *m->text)
-        // A text that takes a name the queue does not keep reads as its short form.
-        shown = std::strchr(m->text, '%') && m->shortText && *m->shortText ? m->shortText : m->text;
+        shown = WithoutNameNotKept(m);
     reply_text += ",\"" + shown + "\"";
   }
   return SystemCommandsReply(c, reply, reply_text);

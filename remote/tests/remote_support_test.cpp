@@ -20,7 +20,9 @@
 #include "core/message_table.h"
 #include "core/user_messages.h"
 #include "platform/os/clock.h"
+#include "remote/lang/pxl_reporter.h"
 #include "remote/remote_report.h"
+#include "remote/remote_session.h"
 #include "remote/run_timer.h"
 #include "remote/tests/remote_test_support.h"
 
@@ -57,6 +59,53 @@ TEST_F(RemoteSupport, AShownMessageReachesEverySessionOnce) {
   const std::string reply = c.ReadLine();
   EXPECT_EQ(reply.rfind("-221,", 0), 0u) << reply;
   EXPECT_NE(reply.find(";0,"), std::string::npos) << reply;
+}
+
+// Every instrument message the error queue takes under its own number reads back as that number
+// alone from ":SYST:ERR?" and as the number with the text the screen shows from ":SYST:ERR? STR",
+// never as the queue's placeholder text or an empty one. A message whose text takes a name the
+// queue does not keep reads as its short form, or without the name where it has none.
+TEST_F(RemoteSupport, EveryQueuedInstrumentMessageReadsAsItsNumberAndItsScreenText) {
+  struct Case {
+    int16_t code;
+    const char* text;
+  } named[] = {
+      {68, "Lumetra is not calibrated! Please perform calibration before making measurements."},
+      {25, "This entry isn't a valid selection. The control has not been modified."},
+      {26, "This entry isn't valid. The control has been set to its default value."},
+      {113, "This directory is not supported."},  // takes a name and has no short form
+  };
+  for (const Case& c : named) {
+    ReportDeviceError(c.code);
+    EXPECT_EQ(Internal(":SYST:ERR? STR"),
+              std::to_string(c.code) + ",\"" + c.text + "\"\n");
+  }
+  sPxlReporter* r = RemoteSession(kInternalSession).reporter;
+  ASSERT_NE(r, nullptr);
+  constexpr int16_t kLastInstrumentMessage = 199;
+  int queued = 0;
+  for (int16_t n = 1; n <= kLastInstrumentMessage; ++n) {
+    if (r->standard_number(r, n) != n) continue;  // not queued, or under a standard number
+    ++queued;
+    const sUserMessage* m = GetUserMessage(n);
+    ASSERT_NE(m, nullptr) << n;
+    ASSERT_TRUE(m->text && *m->text) << "message " << n << " is queued without a text";
+    ReportDeviceError(n);
+    EXPECT_EQ(Internal(":SYST:ERR?"), std::to_string(n) + "\n");
+    ReportDeviceError(n);
+    const std::string reply = Internal(":SYST:ERR? STR");
+    const std::string head = std::to_string(n) + ",\"";
+    ASSERT_EQ(reply.rfind(head, 0), 0u) << reply;
+    ASSERT_GE(reply.size(), head.size() + 2) << reply;
+    const std::string text = reply.substr(head.size(), reply.size() - head.size() - 2);
+    EXPECT_EQ(reply.substr(reply.size() - 2), "\"\n") << reply;
+    EXPECT_FALSE(text.empty()) << n;
+    EXPECT_EQ(text.find('%'), std::string::npos) << reply;
+    EXPECT_EQ(text.find(".Message"), std::string::npos) << reply;  // the queue's placeholder
+    if (!std::strchr(m->text, '%')) EXPECT_EQ(text, m->text) << n;
+    EXPECT_EQ(Internal(":SYST:ERR? STR"), "0,\"No error\"\n") << n;
+  }
+  EXPECT_GT(queued, 0);
 }
 
 // A one-shot event a thread waits for, for no longer than the watchdog allows.
