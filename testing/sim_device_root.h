@@ -9,7 +9,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/run_state.h"
 #include "platform/os/config.h"
@@ -47,12 +46,7 @@ class SimDeviceRootTest : public TempRootTest {
     constexpr uint32_t kStopKey = 49;
     constexpr std::chrono::seconds kWatchdog{240};
     if (!device->InjectKey(kStopKey)) return false;
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (GetRunState() != 0) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
+    if (!ui::testkit::PumpUntil([] { return GetRunState() == 0; }, kWatchdog)) return false;
     ui::testkit::PumpUntilIdle();
     return true;
   }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "acquisition/window_template.h"
 #include "app/app.h"
@@ -35,13 +34,7 @@ class KandorSimAcquisition : public vantor::testing::SimDeviceRootTest {
 template <class Done>
 bool PumpUntil(Done done) {
   constexpr std::chrono::seconds kWatchdog{120};
-  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    ui::testkit::PumpUntilIdle();
-    std::this_thread::yield();
-  }
-  return true;
+  return ui::testkit::PumpUntil(done, kWatchdog);
 }
 
 TEST_F(KandorSimAcquisition, ChannelOneAcquiresThroughTheFamilysWindowAndLoops) {

@@ -74,11 +74,7 @@ TEST_F(LiveAveraging, DigitizeAndSingleTakeAWholeAverage) {
 
   before = Completed();
   Query(":SING");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
-  while (GetRunState() != 0 && std::chrono::steady_clock::now() < deadline) {
-    ui::testkit::PumpUntilIdle();
-    std::this_thread::yield();
-  }
+  ui::testkit::PumpUntil([] { return GetRunState() == 0; }, std::chrono::seconds(kWatchdogSeconds));
   ASSERT_EQ(GetRunState(), 0) << "the single never ended";
   EXPECT_GE(Completed(), before + kAverageCount);
   EXPECT_EQ(std::stoi(Query(":WAV:SOUR CHAN2;:WAV:COUN?")), kAverageCount);

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "app/app.h"
 #include "gui/scope_view.h"
@@ -77,13 +76,7 @@ class LiveBoardAppTest : public SimDeviceRootTest {
   // Pumps the program's messages until `done` holds; false when the watchdog ran out first (other
   // boards' tests pump with it too).
   static bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kRunWatchdog;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    return true;
+    return ui::testkit::PumpUntil(done, kRunWatchdog);
   }
 
  protected:

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/app.h"
 #include "gui/scope_view.h"
@@ -103,19 +103,17 @@ class LiveChannel2Test : public SimDeviceRootTest {
     if (!device->InjectKey(kRunKey)) return false;
     const uint64_t before = Completed();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
+    const auto left = [&] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
+    };
     const auto reached = [&] { return Completed() >= before + count && (!until || until()); };
-    while (!reached() && std::chrono::steady_clock::now() < deadline) {
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
+    ui::testkit::PumpUntil(reached, left());
     const bool done = reached();
     if (!device->InjectKey(kStopKey)) return false;
     // The key reaches the program through the board's key queue: wait until it shows stopped, so
     // that what a test asks next is asked of the stopped instrument.
-    while (GetRunState() != 0 && std::chrono::steady_clock::now() < deadline) {
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
+    ui::testkit::PumpUntil([] { return GetRunState() == 0; }, left());
     ui::testkit::PumpUntilIdle();
     return done && GetRunState() == 0;
   }

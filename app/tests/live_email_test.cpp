@@ -13,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "acquisition/acq_status.h"
@@ -105,12 +104,7 @@ class LiveEmail : public vantor::testing::SimDeviceRootTest {
   // Pumps the GUI thread (which runs the trigger actions) until `done`, or the watchdog ends.
   template <class F>
   static bool PumpUntil(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    return done();
+    return ui::testkit::PumpUntil(done, kWatchdog);
   }
   std::vector<sPart> Attachments(int32_t mail) const {
     std::vector<sPart> parts;

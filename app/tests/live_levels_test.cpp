@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "acquisition/acq_start.h"
@@ -117,13 +118,8 @@ TEST_F(LiveLevels, AStoppedSweepWaitingForATriggerMeasuresTheRecordItHas) {
   device->Signals().SetSignal(kChannel1, sim::sSignal{});
   Query(":TRIG:SWE TRIG");
   ASSERT_TRUE(device->InjectKey(kRunKey));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWatchdogSeconds);
-  const auto pumpUntil = [&](auto done) {
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    return done();
+  const auto pumpUntil = [](const std::function<bool()>& done) {
+    return ui::testkit::PumpUntil(done, std::chrono::seconds(kWatchdogSeconds));
   };
   ASSERT_TRUE(pumpUntil([] { return ChipsStartedSinceRecordTaken(); })) << "the run never started the chips";
   ASSERT_TRUE(device->InjectKey(kStopKey));

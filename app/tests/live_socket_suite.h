@@ -96,12 +96,7 @@ class LiveSocketSuite : public ::testing::Test {
   // Waits, pumping the program's messages, until `done` holds; false when the watchdog ran out.
   template <typename Done>
   static bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
+    if (!ui::testkit::PumpUntil(done, kWatchdog)) return false;
     ui::testkit::PumpUntilIdle();
     return true;
   }

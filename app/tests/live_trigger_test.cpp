@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "acquisition/acq_loop.h"
@@ -121,13 +120,7 @@ class LiveTrigger : public vantor::testing::SimDeviceRootTest {
 
   // Pumps the program's messages until `done` holds; false when the watchdog ran out first.
   static bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    return true;
+    return ui::testkit::PumpUntil(done, kWatchdog);
   }
 
   // Runs until `records` more records have completed on the board, then stops; the counts from

@@ -47,11 +47,7 @@ TEST_F(MacroRunner, TheRunnersCommandChangesTheSettingOnTheGuiThread) {
   ASSERT_TRUE(macro.Read(GetMacroFilePath()));
   ASSERT_TRUE(macro.Start());
   // The runner waits for the GUI thread to run its command: the messages are pumped until it ends.
-  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-  while (macro.Running() && std::chrono::steady_clock::now() < deadline) {
-    ui::testkit::PumpUntilIdle();
-    std::this_thread::yield();
-  }
+  ui::testkit::PumpUntil([&] { return !macro.Running(); }, kWatchdog);
   EXPECT_FALSE(macro.Running()) << "the runner did not end within the watchdog";
   macro.Join();
   macro.Unload();

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "app/tests/started_app.h"
 #include "core/run_state.h"
@@ -58,50 +57,49 @@ class ScreenPointerTest : public vantor::testing::StartedAppTest {
     PauseAcquisition();
     SetControlValueById(kGroupDisplay, display_item::kGridCount, count);
     CommitSettingChange(1);
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    while (ActiveGridCount() != count ||
-           g_pWaveformWnd->GetGridRect(count - 1).bottom <= g_pWaveformWnd->GetGridRect(count - 1).top) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
-    return true;
+    return ui::testkit::PumpUntil(
+        [count] {
+          return ActiveGridCount() == count && g_pWaveformWnd->GetGridRect(count - 1).bottom >
+                                                    g_pWaveformWnd->GetGridRect(count - 1).top;
+        },
+        kWatchdog);
   }
   // The row of column x where the pointer finds channel 1's level line (-1 when the watchdog ran
   // out before the analyzer drew it).
   static int32_t LevelLineRow(int32_t x, const RECT& grid) {
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    for (;;) {
-      for (int32_t y = grid.top; y < grid.bottom; ++y) {
-        int32_t object = 0, accepted = 0;
-        WaveformPointerNeighbours().HitTest(POINT{x, y}, 1, 0, &object, &accepted);
-        if (object == kFirstTriggerLevelObject && accepted) return y;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return -1;
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
+    int32_t row = -1;
+    ui::testkit::PumpUntil(
+        [&] {
+          for (int32_t y = grid.top; y < grid.bottom; ++y) {
+            int32_t object = 0, accepted = 0;
+            WaveformPointerNeighbours().HitTest(POINT{x, y}, 1, 0, &object, &accepted);
+            if (object == kFirstTriggerLevelObject && accepted) {
+              row = y;
+              return true;
+            }
+          }
+          return false;
+        },
+        kWatchdog);
+    return row;
   }
   // A pixel of the board's picture that the display's hit test names as channel 1's alone, in
   // the colour-grade picture (false when the watchdog ran out first).
   static bool ColourGradePixelOfChannelOne() {
-    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-    for (;;) {
-      PauseAcquisition();
-      for (int32_t y = 0; y < kBoardRows; ++y) {
-        sSignalSet found(kSignalCount);
-        if (WaveformHitNeighbours().GraphicsHitTest(kProbeColumn, y, kHitFlagMarkers, &found) ==
-                kTracesHit &&
-            found.Contains(0) && found.Count() == 1) {
+    return ui::testkit::PumpUntil(
+        [] {
+          PauseAcquisition();
+          bool alone = false;
+          for (int32_t y = 0; y < kBoardRows && !alone; ++y) {
+            sSignalSet found(kSignalCount);
+            alone = WaveformHitNeighbours().GraphicsHitTest(kProbeColumn, y, kHitFlagMarkers,
+                                                            &found) == kTracesHit &&
+                    found.Contains(0) && found.Count() == 1;
+          }
           ResumeAcquisition();
-          return true;
-        }
-      }
-      ResumeAcquisition();
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      ui::testkit::PumpUntilIdle();
-      std::this_thread::yield();
-    }
+          return alone;
+        },
+        kWatchdog);
   }
   // Draws a box over the grid's height (channel 1 keeps its scale, and no overload follows) and
   // clicks inside it, as the user zooms.

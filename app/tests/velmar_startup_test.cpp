@@ -485,11 +485,7 @@ TEST_F(VelmarSimStartup, TheRunKeyFromTheKeyQueueMakesRecordsComplete) {
   ASSERT_TRUE(StopFromThePanel());
   ASSERT_TRUE(device->InjectKey(kRunKey));
   const uint64_t before = completed();
-  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-  while (completed() < before + kRecords && std::chrono::steady_clock::now() < deadline) {
-    ui::testkit::PumpUntilIdle();
-    std::this_thread::yield();
-  }
+  ui::testkit::PumpUntil([&] { return completed() >= before + kRecords; }, kWatchdog);
   EXPECT_GE(completed(), before + kRecords);
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
@@ -599,12 +595,9 @@ TEST_F(VelmarSimStartup, TheLiveChannelTakesEachRecordOnTheGridWithItsScales) {
   ASSERT_TRUE(device->InjectKey(kRunKey));
   const uint64_t before = completed();
   // The board completes a record before the channel has taken it: wait for both.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-  while ((completed() < before + 10 || s->GetAcquisitionCount() < 10) &&
-         std::chrono::steady_clock::now() < deadline) {
-    ui::testkit::PumpUntilIdle();
-    std::this_thread::yield();
-  }
+  ui::testkit::PumpUntil(
+      [&] { return completed() >= before + 10 && s->GetAcquisitionCount() >= 10; },
+      std::chrono::seconds(240));
   ASSERT_GE(completed(), before + 10);
   ASSERT_TRUE(device->InjectKey(kStopKey));
   ui::testkit::PumpUntilIdle();

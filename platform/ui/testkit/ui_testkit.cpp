@@ -1,5 +1,7 @@
 #include "platform/ui/testkit/ui_testkit.h"
 
+#include <thread>
+
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/queue_snapshot.h"
@@ -24,6 +26,21 @@ size_t PumpUntilIdle(size_t limit) {
     ++count;
   }
   return count;
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds watchdog) {
+  // How long a look may wait for a message: short beside any watchdog, long beside a look.
+  constexpr DWORD kLookMs = 2;
+  const auto deadline = std::chrono::steady_clock::now() + watchdog;
+  for (;;) {
+    PumpUntilIdle();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (plat::clock::IsVirtual())
+      std::this_thread::yield();
+    else
+      MsgWaitForMultipleObjectsEx({}, kLookMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  }
 }
 
 size_t AdvanceAndPump(plat::clock::VirtualClock& clock, uint64_t ms) {

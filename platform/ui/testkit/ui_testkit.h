@@ -2,6 +2,7 @@
 // advance the virtual clock and pump, send and post from helper threads, look into queues, record
 // what a window receives, and script the answers of message boxes.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -28,6 +29,13 @@ size_t PumpUntilIdle(size_t limit = 100000);
 // As PumpUntilIdle, passing every message through a modeless dialog's keyboard navigation
 // (IsDialogMessage) first, as a program's loop does for its modeless dialogs.
 size_t PumpDialogUntilIdle(HWND dialog, size_t limit = 100000);
+
+// Pumps the calling thread's messages until `done` holds; false when `watchdog` (host time) ran
+// out first. Between looks the thread sleeps until its next message or timer, or for a short look
+// interval, since `done` may turn true on another thread without a message: a thread that spun
+// instead would take a core from the threads it waits for. Under a virtual clock, where a timed
+// wait would wait for the test to advance it, the looks follow each other at once.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds watchdog);
 
 // Moves the virtual clock forward by `ms` in one step, then pumps until idle.
 size_t AdvanceAndPump(plat::clock::VirtualClock& clock, uint64_t ms);
