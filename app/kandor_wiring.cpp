@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "app/quillon_board_wiring.h"
 #include "families/kandor/kandor_family.h"
 #include "families/kandor/kandor_hw_obj.h"
+#include "families/kandor/kandor_quillon_board.h"
+#include "hardware/memctl/quillon_board.h"
 #include "remote/remote_support.h"
 
 namespace {
@@ -19,4 +22,9 @@ class cAppKandorEventNeighbours final : public Kandor::cKandorEventNeighbours {
 void InstallKandorContracts() {
   Kandor::InstallKandorFamily();
   Kandor::InstallKandorEventNeighbours(std::make_unique<cAppKandorEventNeighbours>());
+}
+
+void InstallKandorBoardContracts() {
+  InstallQuillonBoardNeighbours(
+      std::make_unique<cAppQuillonBoard<Kandor::cKandorQuillonBoard>>());
 }

@@ -17,6 +17,7 @@
 #include "app/run_control.h"
 #include "app/settings_wiring.h"
 #include "app/system_threads.h"
+#include "app/wiring.h"
 #include "calibration/test_log.h"
 #include "core/message_dialog.h"
 #include "core/instrument_info.h"
@@ -257,6 +258,8 @@ void RunSystemStartup() {
   CreateTriggerRegisters();
   CreateDisplayBoardRegs();
   const int32_t model = g_InstrumentInfo.SelectModel();
+  // The family's own views of the board, before its objects are made.
+  InstallBoardFamilyContracts(model);
   CreateDlgMgr();
   // The instrument's question box (dialog 288) that calibrations and probe calibrations ask with.
   CreateMessageDlg();

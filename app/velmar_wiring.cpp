@@ -2,24 +2,17 @@
 
 #include <memory>
 
+#include "app/quillon_board_wiring.h"
 #include "calibration/cal_neighbours.h"
 #include "families/velmar/velmar_neighbours.h"
 #include "families/velmar/velmar_quillon_board.h"
-#include "gui/cancel_dialogs.h"
-#include "gui/labels.h"
 #include "gui/velmar_cal_msg_dlg.h"
 #include "hardware/memctl/quillon_board.h"
 #include "platform/ui/beep.h"
 #include "platform/ui/message_box.h"
 #include "remote/remote_support.h"
-#include "settings/control.h"
-#include "settings/control_values.h"
-#include "trigger/model/trig_group.h"
-#include "trigger/model/trig_services.h"
 
 namespace {
-
-constexpr int32_t kRisingSlope = 1;
 
 class cAppVelmarNeighbours final : public Velmar::cVelmarNeighbours {
  public:
@@ -39,33 +32,10 @@ class cAppVelmarNeighbours final : public Velmar::cVelmarNeighbours {
   }
 };
 
-// The memory controller's cancelable tests show the instrument's cancel box and stop when the
-// user pressed its Cancel.
-class cAppQuillonBoard final : public Velmar::cVelmarQuillonBoard {
- public:
-  void ShowCancelBox(bool show) override {
-    if (show) {
-      ShowCancelDlg(-1, -1);
-    } else {
-      HideCancelDlg(HWND());
-    }
-  }
-  bool CancelRequested() override { return IsCancelRequested() != 0; }
-  void ShowMessage(const char* text) override { LabelMessageBox(text, "Quillon Debug", MB_OK); }
-  // The sweep and sensitivity stay as they are.
-  void SetEdgeTrigger(int32_t channel, double volts) override {
-    ::SetEdgeTrigger(channel, kRisingSlope, static_cast<float>(volts),
-                     GetControlInt(kGroupTrigger, kTrigSweep),
-                     GetControlInt(kGroupTrigger, kTrigSensitivity));
-  }
-  void SetTriggerLevel(int32_t channel, double volts) override {
-    SetTriggerLevelControl(channel, static_cast<float>(volts), 1);
-  }
-};
-
 }  // namespace
 
 void InstallVelmarContracts() {
   Velmar::InstallVelmarNeighbours(std::make_unique<cAppVelmarNeighbours>());
-  InstallQuillonBoardNeighbours(std::make_unique<cAppQuillonBoard>());
+  InstallQuillonBoardNeighbours(
+      std::make_unique<cAppQuillonBoard<Velmar::cVelmarQuillonBoard>>());
 }

@@ -27,6 +27,7 @@
 #include "app/velmar_wiring.h"
 #include "app/selftest_wiring.h"
 #include "app/remote_support_wiring.h"
+#include "acquisition/acq_factory.h"
 #include "families/tolvi/tolvi_family.h"
 #include "families/velmar/velmar_family.h"
 #include "probes/probe_channel_ops.h"
@@ -65,4 +66,8 @@ void InstallContracts() {
   InstallKandorContracts();
   InstallVelmarContracts();
   InstallSelfTestContracts();
+}
+
+void InstallBoardFamilyContracts(int32_t modelId) {
+  if (AcqFamilyOfModel(modelId) == kAcqFamilyKandor) InstallKandorBoardContracts();
 }

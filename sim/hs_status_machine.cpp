@@ -32,6 +32,9 @@ uint32_t cHsStatusMachine::Read(uint32_t, uint32_t, cBoardAccess&) {
 
 void cHsStatusMachine::Write(uint32_t, uint32_t value, uint32_t, cBoardAccess&) {
   std::lock_guard<std::mutex> hold(acq_.Mutex());
+  // A strobed arm arms again even when the last write carried the bit too.
+  if (arm_ == eArm::kEveryWrite && (value & cSimAcquisition::kArm) != 0)
+    acq_.WriteControl(value & ~cSimAcquisition::kArm);
   acq_.WriteControl(value);
 }
 

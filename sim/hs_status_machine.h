@@ -43,10 +43,15 @@ class cHsStatusMachine final : public cBoardRegisterHandler {
   // More status bits, worked out at each read outside the acquisition's lock.
   using ExtraStatus = std::function<uint32_t()>;
 
+  // How a write's arm bit arms: on its rise from the last write (the Velmar board, whose arm is
+  // a pulse), or at every write that carries it (the Kandor board, whose arm is a strobe).
+  enum class eArm { kOnRise, kEveryWrite };
+
   // `inverted`: the status bits this board reads in the opposite sense (the Kandor board's 0x10
   // says the interpolator is ready where the Velmar board's says it is busy).
-  explicit cHsStatusMachine(cSimAcquisition& acq, ExtraStatus extra = {}, uint32_t inverted = 0)
-      : acq_(acq), extra_(std::move(extra)), inverted_(inverted) {}
+  explicit cHsStatusMachine(cSimAcquisition& acq, ExtraStatus extra = {}, uint32_t inverted = 0,
+                            eArm arm = eArm::kOnRise)
+      : acq_(acq), extra_(std::move(extra)), inverted_(inverted), arm_(arm) {}
 
   uint32_t Read(uint32_t offset, uint32_t stored, cBoardAccess& board) override;
   uint64_t ReadDelayNs(uint32_t offset) override;
@@ -56,6 +61,7 @@ class cHsStatusMachine final : public cBoardRegisterHandler {
   cSimAcquisition& acq_;
   ExtraStatus extra_;
   uint32_t inverted_;
+  eArm arm_;
   uint32_t lastStatus_ = 0;  // the word the last read gave (the acquisition's lock guards it)
   uint32_t quietReads_ = 0;  // reads in a row of that word with no change known ahead (likewise)
 };

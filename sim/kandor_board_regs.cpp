@@ -48,7 +48,7 @@ std::shared_ptr<cKandorBoardRegs> cKandorBoardRegs::AddTo(cAcquisitionBoard& boa
   auto regs = std::make_shared<cKandorBoardRegs>(revision);
   for (uint32_t reg : {kRegSerialData, kRegDacLoad, kRegAD7846Data, kRegSarrowData, kRegRelaysE,
                        kRegRelaysF, kRegCoilsG, kRegSelect, kRegStrobes, kRegProbeClock,
-                       kRegReadBack})
+                       kRegReadBack, kRegControlFields})
     if (!board.AddHandler(reg, reg, regs)) return nullptr;
   for (uint32_t reg : kRegOverloadClear)
     if (!board.AddHandler(reg, reg, regs)) return nullptr;
@@ -152,8 +152,23 @@ void cKandorBoardRegs::Poll(cBoardAccess& board) {
   pendingEvents_ = 0;
 }
 
+void cKandorBoardRegs::SetArmLine(std::function<void(bool)> line) {
+  std::lock_guard<std::mutex> hold(lock_);
+  armLine_ = std::move(line);
+}
+
 void cKandorBoardRegs::Write(uint32_t offset, uint32_t value, uint32_t old, cBoardAccess& board) {
   using namespace kandor_board_regs;
+  if (offset == kRegControlFields) {
+    if (((value ^ old) & kFieldArm) == 0) return;
+    std::function<void(bool)> line;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      line = armLine_;
+    }
+    if (line) line((value & kFieldArm) != 0);
+    return;
+  }
   const uint32_t select = board.Word(kRegSelect);
   const bool strobe = (select & kFieldDacStrobe) != 0;
   if (offset == kRegSelect) TriggerSelects(value, board);

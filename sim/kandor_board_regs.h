@@ -24,11 +24,14 @@
 //     0xA50000);
 //   - an input overload raised here sets the channel's bit of 0x1E0 in the read-back register and
 //     0x40 of the event byte; a 1 written to the channel's overload-clear byte clears its bit, and
-//     the event goes with the last one.
+//     the event goes with the last one;
+//   - the arm field of the control word (0x1 of 0xA15900) is the memory controllers' raw-run
+//     line: while it is set a raw record ends at its time-out without a trigger.
 // Any value at any of these offsets is taken: nothing indexes past a table.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +73,9 @@ class cKandorBoardRegs final : public cBoardRegisterHandler {
   uint32_t Overloads() const;
   // The chips the trigger lines reach (none: the lines reach nothing).
   void SetTriggerBus(std::shared_ptr<cHsSerialBus> bus);
+  // Where the arm field of the control word (0xA15900 bit 0x1) goes: the memory controllers'
+  // raw-run line, which lets a raw record end at its time-out without a trigger.
+  void SetArmLine(std::function<void(bool)> line);
   cProbeInterfaceModel& Probes() { return probes_; }
   // Adds the handlers to the board; null when a register is taken already.
   static std::shared_ptr<cKandorBoardRegs> AddTo(cAcquisitionBoard& board, int32_t revision);
@@ -101,6 +107,7 @@ class cKandorBoardRegs final : public cBoardRegisterHandler {
   const int32_t revision_;
   cProbeInterfaceModel probes_;
   std::shared_ptr<cHsSerialBus> triggerBus_;
+  std::function<void(bool)> armLine_;
   uint32_t triggerSelect_ = 0;
   uint32_t overloads_ = 0;
   bool probeShown_ = false;

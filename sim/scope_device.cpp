@@ -296,12 +296,17 @@ bool ScopeDevice::Allocate() {
        !acqBoard_->AddHandler(kandor::board::kRegAcqStatus, kandor::board::kRegAcqStatus,
                               std::make_shared<cHsStatusMachine>(
                                   *acquisition_, cHsStatusMachine::ExtraStatus{},
-                                  cSimAcquisition::kBusy))))
+                                  cSimAcquisition::kBusy,
+                                  cHsStatusMachine::eArm::kEveryWrite))))
     return false;
   // The Kandor board's trigger chips are the bus's chips, which the simulated trigger reads; its
   // trigger decodes by the family's select bits.
   if (IsKandor()) {
     kandorRegs_->SetTriggerBus(velmarRegs_.serial);
+    kandorRegs_->SetArmLine([acq = acquisition_.get()](bool on) {
+      std::lock_guard<std::mutex> hold(acq->Mutex());
+      acq->SetRawRunLine(on);
+    });
     signals_->SetTriggerFamily(eTriggerFamily::kKandor);
   }
   for (int32_t i = 0; i < kMemoryControllerCount; ++i) {

@@ -214,7 +214,8 @@ uint64_t cSimAcquisition::PendingTriggerNs(double* fraction, bool* forced) const
   *forced = true;
   if (forceNs_ != 0) at = std::max(forceNs_, enabled);
   // In a raw run the end of the delay is the record's trigger.
-  if ((control_ & kRawRun) != 0 && PreTriggerDelayNs() > 0 && enabled < at) at = enabled;
+  const bool rawRun = (control_ & kRawRun) != 0 || rawRunLine_;
+  if (rawRun && PreTriggerDelayNs() > 0 && enabled < at) at = enabled;
   if (const auto d = source_->TriggerDelayNs(acquisition_, enabled);
       d && *d >= 0 && *d < static_cast<double>(at - enabled)) {
     const double whole = std::floor(*d);
@@ -286,6 +287,11 @@ void cSimAcquisition::WriteControl(uint32_t value) {
   }
   if ((value & kForce) != 0 && (old & kForce) == 0 && phase_ == ePhase::kRunning && forceNs_ == 0)
     forceNs_ = now;
+  Advance();
+}
+
+void cSimAcquisition::SetRawRunLine(bool on) {
+  rawRunLine_ = on;
   Advance();
 }
 

@@ -139,6 +139,9 @@ class cSimAcquisition {
 
   // The acquisition board's control word written, and the status word read.
   void WriteControl(uint32_t value);
+  // The raw-run line of a board that keeps it in a register field of its own (the Kandor board's
+  // arm field): set, it acts as the control word's raw-run bit.
+  void SetRawRunLine(bool on);
   uint32_t ReadStatus();
   // When the status word changes next by itself (the pre-trigger samples in, a trigger the force
   // bit or the source gives, the busy time, the record's end), on the platform clock; none when
@@ -208,6 +211,7 @@ class cSimAcquisition {
   std::array<sSegment, kChips> segments_{};
   ePhase phase_ = ePhase::kIdle;
   uint32_t control_ = 0;
+  bool rawRunLine_ = false;
   uint64_t runStartNs_ = 0;
   uint64_t forceNs_ = 0;    // when the force bit was seen in this run (0: not)
   uint64_t triggerNs_ = 0;  // 0: not triggered

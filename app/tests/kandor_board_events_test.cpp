@@ -62,10 +62,10 @@ std::vector<int32_t> QueuedErrors() {
 }
 // An instrument never calibrated says so, and nothing else.
 constexpr int32_t kNotCalibrated = 68;
-// The memory controllers' start-up check of the time interpolator finds its calibration paths.
-void ExpectNoIcalFinding(const ui::testkit::BoxScript& boxes) {
-  for (const ui::MessageBoxRequest& box : boxes.Shown())
-    EXPECT_EQ(box.text.find("ICAL"), std::string::npos) << box.text;
+// The memory controllers' start-up checks find nothing to show: the time interpolator's
+// calibration paths answer, and the RAM calibration's own record ends on the board.
+void ExpectNoPowerOnFinding(const ui::testkit::BoxScript& boxes) {
+  for (const ui::MessageBoxRequest& box : boxes.Shown()) ADD_FAILURE() << box.text;
 }
 
 TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
@@ -76,7 +76,7 @@ TEST_F(KandorSimBoardEvents, TriggeredRecordsProbesAndOverloads) {
   EXPECT_EQ(g_InstrumentInfo.GetModelId(), 11);
   ASSERT_NE(Kandor::g_pKandorHwObj, nullptr);
   EXPECT_EQ(Kandor::g_pKandorHwObj->Revision(), 1);
-  ExpectNoIcalFinding(boxes);
+  ExpectNoPowerOnFinding(boxes);
   EXPECT_EQ(QueuedErrors(), std::vector<int32_t>{kNotCalibrated});
 
   // The records end on channel 1's rising edge, as the primary chip's banks say: none forced.
@@ -143,7 +143,7 @@ TEST_F(KandorSimBoardEvents, RevisionsZeroAndFiveStartCleanly) {
     ASSERT_NE(Kandor::g_pKandorHwObj, nullptr);
     EXPECT_EQ(Kandor::g_pKandorHwObj->Revision(), revision);
     EXPECT_EQ(Kandor::gKandorKrnIF != nullptr, revision == 5);
-    ExpectNoIcalFinding(boxes);
+    ExpectNoPowerOnFinding(boxes);
     EXPECT_EQ(QueuedErrors(), std::vector<int32_t>{kNotCalibrated});
     ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
     EXPECT_EQ(app->Run(), 0);

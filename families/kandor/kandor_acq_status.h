@@ -61,6 +61,8 @@ class cKandorAcqStatus final : public cAcqStatus {
   bool RegisterTest(uint32_t* pattern, uint32_t* value);
   void UseSimulatedRegister();
   void UseHardwareRegister();
+  // Whether there is a simulated register to switch to (a simulator client was given).
+  bool HasSimulatedRegister() const { return simulated_ != nullptr; }
   cLatchBits<unsigned int>* ArmField() const { return armField_; }
   cHwReg<unsigned int>* ActiveRegister() const { return active_; }
   int32_t GetStopFlag() const { return stop_.load(); }

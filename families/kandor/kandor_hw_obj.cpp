@@ -19,6 +19,7 @@
 #include "families/kandor/kandor_dacs.h"
 #include "families/kandor/kandor_inner_loops.h"
 #include "families/kandor/kandor_probe_mgr.h"
+#include "families/kandor/kandor_quillon_board.h"
 #include "families/kandor/kandor_relays.h"
 #include "families/kandor/kandor_self_cal.h"
 #include "families/kandor/kandor_timer_if.h"
@@ -186,7 +187,15 @@ void cKandorHwObj::Init() {
   if (!Step("Kandor: memory-controller manager", [this] { MakeMemoryControllers(); })) return;
   if (!Step("Kandor: acquisition status", [this] {
         CreateAcqStatus(RegisterBase(),
-                        g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent), nullptr);
+                        g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent),
+                        quillonMgr_->Client());
+      }))
+    return;
+  if (!Step("Kandor: memory-controller control latch", [this] {
+        CreateMemCtlLatch(RegisterBase(),
+                          g_InstrumentInfo.IsHwPresent(cInstrumentInfo::kAllHwPresent),
+                          quillonMgr_->Client());
+        if (!g_pKandorMemCtlLatch) throw std::bad_alloc();
       }))
     return;
   if (!Step("Kandor: sample-rate model",
@@ -363,6 +372,8 @@ void cKandorHwObj::DeleteAll() {
   TraceStartupCall("Kandor: delete calibration manager");
   sampleRate_.reset();
   TraceStartupCall("Kandor: delete sample-rate model");
+  DeleteMemCtlLatch();
+  TraceStartupCall("Kandor: delete memory-controller control latch");
   DeleteAcqStatus();
   TraceStartupCall("Kandor: delete acquisition status");
   if (quillonMgr_) {

@@ -5,36 +5,27 @@
 #pragma once
 #include <memory>
 
-#include "hardware/memctl/quillon_board.h"
+#include "hardware/memctl/quillon_status_board.h"
 
 class cHSAcqStatus;
 
 namespace Velmar {
 
-class cVelmarQuillonBoard : public cQuillonBoardNeighbours {
+class cVelmarQuillonBoard : public cQuillonStatusBoard {
  public:
   // The status the board's acquisitions are read through; without one (null) the
   // framework's status is taken at each call.
   explicit cVelmarQuillonBoard(cHSAcqStatus* status = nullptr) : status_(status) {}
 
-  uint32_t ReadStatus() override;
-  bool IsDone(uint32_t status) override;
-  void StartAcquisition(int32_t autoTrigger, int32_t triggered) override;
-  void SetRawRun(bool on) override;
-  void AbortAcquisition() override;
-  void Arm(int32_t wait) override;
-  void PulseReset() override;
-  void SetForceTrigger() override;
-  void SetAbortControl() override;
-  void SetCalRouting(int32_t mode) override;
   bool PrepareConverterRecord(int32_t source, uint32_t samples) override;
   uint32_t ConverterRecordStart(int32_t source, const cQuillonChip& chip, int32_t port,
                                 uint32_t points, uint32_t start) override;
-  void ShowCriticalError(const char* text) override;
   int32_t RunInterpolatorCal(char* text) override;
 
+ protected:
+  cAcqStatus* Status() const override;
+
  private:
-  cHSAcqStatus* Status() const;
   cHSAcqStatus* status_;
 };
 

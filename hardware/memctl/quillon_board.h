@@ -15,6 +15,7 @@ class cQuillonBoardNeighbours {
  public:
   // The room of the interpolator calibration's text.
   static constexpr size_t kInterpolatorTextBytes = 800;
+  static constexpr uint32_t kInterpolatorBusy = 0x10;
   virtual ~cQuillonBoardNeighbours() = default;
 
   // Acquisition status.
@@ -26,6 +27,9 @@ class cQuillonBoardNeighbours {
   // trigger, which the master chip's time-out ends; cleared when it is over.
   virtual void SetRawRun(bool /*on*/) {}
   virtual void AbortAcquisition() {}
+  // Whether the board's interpolator is still busy with a calibration pulse, on a fresh status
+  // read: status bit 0x10 set.
+  virtual bool InterpolatorBusy() { return (ReadStatus() & kInterpolatorBusy) != 0; }
   // The status object's alternate-completion flag (a read-out may run while busy).
   virtual bool AlternateCompletion() { return false; }
   // The status registers and the switchable latch follow the chips into simulation and back.

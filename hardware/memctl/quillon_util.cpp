@@ -763,7 +763,7 @@ bool cQuillonUtil::RunInterpolatorCal(int32_t select, int16_t* shortResult, int1
   m->acqCtl.control->Write(2);
   bool idle = false;
   for (uint32_t i = 0; i < 0xFFFF && !idle; ++i) {
-    idle = (b.ReadStatus() & 0x10) == 0;
+    idle = !b.InterpolatorBusy();
     if (!idle && simulated) g_pQuillonMgr->AdvanceSimulatorTime(simTimeStep);
   }
   if (idle) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "acquisition/hs/hs_smpl_rate.h"
@@ -17,6 +18,7 @@
 #include "families/kandor/tests/kandor_test_window.h"
 #include "drivers/scope_device.h"
 #include "hardware/memctl/quillon_regs.h"
+#include "platform/device/mmio.h"
 #include "signals/constant_sets.h"
 
 namespace kandor_acq_if_test {
@@ -85,6 +87,34 @@ TEST_F(KandorAcqIF, TheCalibrationSignalRoute) {
   EXPECT_EQ(map.acq.U32(kRegControlFields) & kFieldTrigPath, kFieldTrigPath);
   acq.SetTriggerPathLatch(1);
   EXPECT_EQ(map.acq.U32(kRegControlFields) & kFieldTrigPath, 0u);
+}
+
+// The register's writes, each as the word it stored.
+class cWriteLog final : public plat::mmio::RegisterModel {
+ public:
+  uint8_t Read8(uint32_t) override { return 0; }
+  uint16_t Read16(uint32_t) override { return 0; }
+  uint32_t Read32(uint32_t) override { return 0; }
+  void Write8(uint32_t, uint8_t) override {}
+  void Write16(uint32_t, uint16_t) override {}
+  void Write32(uint32_t, uint32_t value) override { words.push_back(value); }
+  std::vector<uint32_t> words;
+};
+
+// Off writes 3 over whatever the route held, then ORs 9 into what it holds then, then 5: the
+// three writes in that order, each on the one before.
+TEST_F(KandorAcqIF, TheCalibrationSignalGoesOffInThreeWrites) {
+  kandor_test::Map map(1);
+  g_pAcqControlFields->calSignalRoute.Write(0x6);
+  auto log = std::make_shared<cWriteLog>();
+  const uint32_t window =
+      plat::mmio::AddWindow(map.acq.bytes + kRegAcqControlFields, sizeof(uint32_t), log);
+  ASSERT_NE(window, 0u);
+  acq.CalSignalOff();
+  EXPECT_TRUE(plat::mmio::RemoveWindow(window));
+  std::vector<uint32_t> fields;
+  for (uint32_t word : log->words) fields.push_back((word & kFieldCalSignalRoute) >> 8);
+  EXPECT_EQ(fields, (std::vector<uint32_t>{0x3, 0xB, 0xF}));
 }
 
 // A model whose converters serve two of four channels tops at 47 / 48 with the pair flag clear,

@@ -20,6 +20,7 @@
 #include "families/kandor/kandor_dacs.h"
 #include "families/kandor/kandor_hw_obj.h"
 #include "families/kandor/kandor_probe_mgr.h"
+#include "families/kandor/kandor_quillon_board.h"
 #include "families/kandor/kandor_relays.h"
 #include "families/kandor/kandor_trigger_if.h"
 #include "families/kandor/tests/kandor_test_window.h"
@@ -82,7 +83,8 @@ TEST_F(KandorBoard, TheGraphComesUpInOrderOnPlainMemoryAndExitClearsEveryGlobal)
       "Kandor: latch fields and hold relays", "Kandor: DAC channels",
       "Kandor: memory-controller utility", "Kandor: acquisition variables",
       "Kandor: trigger chip interfaces", "Kandor: calibrator", "Kandor: pulse relays",
-      "Kandor: probe objects and manager", "Kandor: memory-controller manager", "Kandor: acquisition status",
+      "Kandor: probe objects and manager", "Kandor: memory-controller manager",
+      "Kandor: acquisition status", "Kandor: memory-controller control latch",
       "Kandor: sample-rate model", "Kandor: calibration manager", "Kandor: relay tables",
       "Kandor: trigger driver", "Kandor: window template and loops"};
   EXPECT_EQ(order, expected);
@@ -107,6 +109,7 @@ TEST_F(KandorBoard, TheGraphComesUpInOrderOnPlainMemoryAndExitClearsEveryGlobal)
         static_cast<const void*>(g_pHoldRelays), static_cast<const void*>(g_pPulseRelays),
         static_cast<const void*>(g_pInputRelays), static_cast<const void*>(g_pKandorCalibrator),
         static_cast<const void*>(g_pKandorAcqStatus), static_cast<const void*>(g_pAcqStatus),
+        static_cast<const void*>(g_pKandorMemCtlLatch),
         static_cast<const void*>(g_pCalMgr), static_cast<const void*>(g_pQuillonMgr),
         static_cast<const void*>(gKandorAcqHwVars), static_cast<const void*>(gKandorQuillonHwVars),
         static_cast<const void*>(gKandorVexIIIF), static_cast<const void*>(gKandorKrnIF),
