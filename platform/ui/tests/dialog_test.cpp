@@ -356,6 +356,26 @@ TEST_F(Dialogs, ACaptionClickGivesTheKeyboardBackAndEscapeIsCancel) {
   PumpDialog(dlg_);
   EXPECT_TRUE(std::any_of(g_commands.begin(), g_commands.end(),
                           [](const Command& c) { return c.id == IDCANCEL; }));
+  // A dialog with no control that takes the keyboard takes it itself.
+  ui::DestroyWindow(dlg_);
+  g_commands.clear();
+  DialogTemplate bare = SettingsTemplate();
+  bare.style |= WS_VISIBLE;
+  bare.items.resize(1);
+  std::string error;
+  dlg_ = ui::CreateDialogIndirectParam(nullptr, bare, nullptr, SettingsProc, 0, &error);
+  ASSERT_TRUE(dlg_) << error;
+  ui::SetActiveWindow(view);
+  ui::SetFocus(view);
+  PumpDialog(dlg_);
+  ui::input::MouseButton(caption, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(caption, ui::input::Button::kLeft, false);
+  PumpDialog(dlg_);
+  EXPECT_EQ(ui::GetFocus(), dlg_);
+  Key(VK_ESCAPE, 0x1B);
+  PumpDialog(dlg_);
+  EXPECT_TRUE(std::any_of(g_commands.begin(), g_commands.end(),
+                          [](const Command& c) { return c.id == IDCANCEL; }));
   ui::DestroyWindow(view);
 }
 
