@@ -25,6 +25,7 @@
 #include "signals/window_sig.h"
 #include "drivers/scope_ioctl.h"
 #include "families/tolvi/trigger_cal.h"
+#include "gui/adjust_dialog.h"
 #include "gui/app_start_dlg.h"
 #include "gui/dlg_interface.h"
 #include "gui/dlg_mgr.h"
@@ -250,6 +251,7 @@ BOOL CScopeApp::PreTranslateMessage(MSG* msg) {
   // its own modal loop.
   if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
     if (const HWND dialog = ui::TopLevelDialogOf(msg->hwnd)) return ui::IsDialogMessage(dialog, msg);
+    if (EscapeClosesAdjustDialog(*msg)) return TRUE;
   }
   return FALSE;
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
 
@@ -52,6 +53,11 @@ int32_t Height(const RECT& r) { return r.bottom - r.top; }
 
 int32_t CloseAdjustDialog() {
   return g_pDlgMgr ? g_pDlgMgr->CloseDialog(kAdjustDialogId, kAdjustDialogEndCode) : 0;
+}
+
+bool EscapeClosesAdjustDialog(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE) return false;
+  return CloseAdjustDialog() != 0;
 }
 
 void RestartAdjustDialogTimer(int32_t seconds) {

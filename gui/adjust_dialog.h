@@ -21,6 +21,10 @@ constexpr int32_t kAutoCloseTimerMode = 2;
 
 // Closes dialog 388 with end code 2 through the dialog manager; 1 when it was open, else 0.
 int32_t CloseAdjustDialog();
+// The program's loop hands it the key messages no dialog took: Escape pressed while the box is
+// open and the keyboard is elsewhere (on the screen the user just dragged on) closes the box as
+// its own Escape would. True when the message was used.
+bool EscapeClosesAdjustDialog(const MSG& msg);
 // When dialog 388 is registered, restarts its inactivity time-out with these seconds and end
 // code 2 (CDlgInterface::SetAutoClose); nothing otherwise.
 void RestartAdjustDialogTimer(int32_t seconds);

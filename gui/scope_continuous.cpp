@@ -436,10 +436,15 @@ void CScopeContinuous::OpenKeypad() {
 
 bool CScopeContinuous::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (msg) {
-    case WM_GETDLGCODE:
+    case WM_GETDLGCODE: {
       if (readOnly_) return false;
+      // Every key is the field's but Escape, which it has no use for: that one is the dialog's
+      // Cancel, so that a dialog whose keyboard rests on a field still closes with it.
+      const MSG* key = reinterpret_cast<const MSG*>(lParam);
+      if (key && key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE) return false;
       *result = DLGC_WANTALLKEYS;
       return true;
+    }
     case WM_CHAR:
     case WM_SETFOCUS:
       *result = 0;

@@ -9,6 +9,7 @@
 #include "gui/scope_dlg.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/ui/message.h"
+#include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
 namespace adjust_dialog_test {
@@ -66,6 +67,33 @@ TEST_F(AdjustDialog, AFailedKillStopsThere) {
   EXPECT_EQ(dlg_->AutoCloseSeconds(), 9);
   EXPECT_TRUE(dlg_->IsAutoCloseRunning());  // still believed running: the kill failed
   EXPECT_FALSE(TimerPending());             // and no new timer was started
+}
+
+// Escape that no dialog took closes the open box; other keys, and Escape with the box shut, are
+// left to the window they were meant for.
+TEST_F(AdjustDialog, EscapeElsewhereClosesTheOpenBox) {
+  struct Case {
+    const char* what;
+    bool open;
+    UINT message;
+    WPARAM key;
+    bool used;
+  };
+  const Case cases[] = {
+      {"Escape with the box open", true, WM_KEYDOWN, VK_ESCAPE, true},
+      {"its release", true, WM_KEYUP, VK_ESCAPE, false},
+      {"another key", true, WM_KEYDOWN, VK_RETURN, false},
+      {"Escape with the box shut", false, WM_KEYDOWN, VK_ESCAPE, false},
+  };
+  for (const Case& c : cases) {
+    if (c.open) Open();
+    MSG msg{};
+    msg.message = c.message;
+    msg.wParam = c.key;
+    EXPECT_EQ(EscapeClosesAdjustDialog(msg), c.used) << c.what;
+    EXPECT_EQ(dlg_->IsOpen(), c.open && !c.used) << c.what;
+    CloseAdjustDialog();
+  }
 }
 
 TEST(AdjustDialogAlone, NothingWhenTheDialogIsNotRegistered) {

@@ -269,6 +269,35 @@ TEST_F(ContinuousField, ShiftClicksSetTheDefaultTheMaximumOrTheMinimum) {
   }
 }
 
+// A writable field keeps the keys for itself, all but Escape: with the keyboard on the field,
+// Escape is the dialog's Cancel and closes it.
+TEST_F(ContinuousField, EscapeOnAFieldClosesTheDialog) {
+  Open(4, 10);
+  const struct {
+    UINT message;
+    WPARAM key;
+    bool fieldWants;
+  } cases[] = {{WM_KEYDOWN, VK_ESCAPE, false}, {WM_KEYDOWN, VK_LEFT, true},
+               {WM_KEYDOWN, VK_RETURN, true}, {WM_CHAR, 'a', true}};
+  for (const auto& c : cases) {
+    MSG msg{};
+    msg.hwnd = field_->Hwnd();
+    msg.message = c.message;
+    msg.wParam = c.key;
+    const LRESULT code = ui::SendMessage(field_->Hwnd(), WM_GETDLGCODE, c.key,
+                                         reinterpret_cast<LPARAM>(&msg));
+    EXPECT_EQ((code & DLGC_WANTALLKEYS) != 0, c.fieldWants) << c.key;
+  }
+  ui::SetFocus(field_->Hwnd());
+  MSG escape{};
+  escape.hwnd = field_->Hwnd();
+  escape.message = WM_KEYDOWN;
+  escape.wParam = VK_ESCAPE;
+  EXPECT_TRUE(ui::IsDialogMessage(dlg_->Hwnd(), &escape));
+  Pump();
+  EXPECT_FALSE(dlg_->IsOpen());
+}
+
 TEST_F(ContinuousField, AReadOnlyFieldShowsItsColoursAndTakesNoInput) {
   Open(4, 10);
   for (UINT command : {kCmdSetToDefault, kCmdSetToMax, kCmdSetToMin})

@@ -192,6 +192,11 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
           std::lock_guard<std::mutex> guard(g_dialogMutex);
           if (DialogState* s = StateOf(dlg)) s->lastFocus = focus;
         }
+      } else if (const HWND focus = GetFocus(); focus != dlg && !IsChild(dlg, focus)) {
+        // Made active (a click on its caption, say), the dialog takes the keyboard back, to the
+        // control that last had it or, without one that can take it, to itself, so that Escape,
+        // Enter and Tab reach the dialog.
+        SetFocus(dlg);
       }
       return 0;
     case WM_NCDESTROY: {

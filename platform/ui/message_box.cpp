@@ -89,7 +89,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   }
   EnsureBoxClass();
   const char* title = caption ? caption : "Error";
-  const DWORD exStyle = (type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0;
+  // A box waits for its answer in front of everything: a window opened while it is up (a
+  // modeless dialog of another thread, say) comes up behind it, never over it.
+  const DWORD exStyle = WS_EX_TOPMOST;
   const HWND box = CreateWindowEx(exStyle | WS_EX_DLGMODALFRAME, kBoxClass, title,
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, nullptr, nullptr);

@@ -33,7 +33,8 @@ using MessageBoxResponder = std::function<int(const MessageBoxRequest&)>;
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 
 // Shows a box and returns the button pressed (IDOK ...), or 0 when it could not run (a quit
-// request ended it). A null caption shows "Error". The owner is disabled while the box is up.
+// request ended it). A null caption shows "Error". The owner is disabled while the box is up, and
+// the box stays in front of the windows that are not topmost, those opened after it too.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 // Closes an open box with the answer; any thread may call it. FALSE when hwnd is no open box.

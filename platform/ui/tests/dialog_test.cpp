@@ -16,6 +16,7 @@
 #include "platform/ui/gfx_png.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
+#include "platform/ui/nonclient.h"
 #include "platform/ui/testkit/desktop.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/vkeys.h"
@@ -328,6 +329,54 @@ TEST_F(Dialogs, EnterAndEscapeEndAModalDialogWithOneAndTwo) {
   EXPECT_FALSE(ownerEnabledDuring);
   EXPECT_TRUE(ui::IsWindowEnabled(owner));
   ui::DestroyWindow(owner);
+}
+
+// A click on the caption of a modeless dialog whose keyboard went to another window gives the
+// keyboard back to the control that last had it: Escape then closes the dialog.
+TEST_F(Dialogs, ACaptionClickGivesTheKeyboardBackAndEscapeIsCancel) {
+  OpenSettings();
+  ui::SetFocus(Item(kNameEdit));
+  ui::testkit::Recorder rec;
+  HWND view = rec.Create("view", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(view, HWND(), 420, 300, 100, 100, SWP_NOZORDER);
+  const POINT onView = CentreOf(view);
+  ui::input::MouseButton(onView, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(onView, ui::input::Button::kLeft, false);
+  ui::SetFocus(view);
+  PumpDialog(dlg_);
+  ASSERT_EQ(ui::GetActiveWindow(), view);
+  RECT r{};
+  ui::GetWindowRect(dlg_, &r);
+  const POINT caption{r.left + 30, r.top + ui::kCaptionHeight / 2};
+  ui::input::MouseButton(caption, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(caption, ui::input::Button::kLeft, false);
+  PumpDialog(dlg_);
+  EXPECT_EQ(ui::GetFocus(), Item(kNameEdit));
+  Key(VK_ESCAPE, 0x1B);
+  PumpDialog(dlg_);
+  EXPECT_TRUE(std::any_of(g_commands.begin(), g_commands.end(),
+                          [](const Command& c) { return c.id == IDCANCEL; }));
+  // A dialog with no control that takes the keyboard takes it itself.
+  ui::DestroyWindow(dlg_);
+  g_commands.clear();
+  DialogTemplate bare = SettingsTemplate();
+  bare.style |= WS_VISIBLE;
+  bare.items.resize(1);
+  std::string error;
+  dlg_ = ui::CreateDialogIndirectParam(nullptr, bare, nullptr, SettingsProc, 0, &error);
+  ASSERT_TRUE(dlg_) << error;
+  ui::SetActiveWindow(view);
+  ui::SetFocus(view);
+  PumpDialog(dlg_);
+  ui::input::MouseButton(caption, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(caption, ui::input::Button::kLeft, false);
+  PumpDialog(dlg_);
+  EXPECT_EQ(ui::GetFocus(), dlg_);
+  Key(VK_ESCAPE, 0x1B);
+  PumpDialog(dlg_);
+  EXPECT_TRUE(std::any_of(g_commands.begin(), g_commands.end(),
+                          [](const Command& c) { return c.id == IDCANCEL; }));
+  ui::DestroyWindow(view);
 }
 
 // The program's own loop hands a key to the dialog window that holds its target: a control of a

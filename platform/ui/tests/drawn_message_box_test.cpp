@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/nonclient.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
 
@@ -109,6 +111,36 @@ TEST(DrawnMessageBox, ItIsPaintedAsItComesUp) {
   EXPECT_EQ(ui::MessageBox(nullptr, "An overload was detected on channel 2!", "", MB_OK), IDOK);
   helper->Join();
   EXPECT_TRUE(painted);
+  ui::SetDrawnMessageBoxes(false);
+}
+
+// A window another thread opens while the box waits (a modeless dialog over the overload box)
+// comes up behind the box: the box's caption still shows where the two overlap.
+TEST(DrawnMessageBox, AWindowOpenedWhileItWaitsComesUpBehindIt) {
+  ui::RegisterStandardControls();
+  ui::SetDrawnMessageBoxes(true);
+  bool behind = false, captionShows = false;
+  auto helper = ui::testkit::RunOnHelper([&] {
+    HWND box = WaitForBox();
+    if (!box) return;
+    RECT r{};
+    ui::GetWindowRect(box, &r);
+    HWND later = ui::CreateWindowEx(0, WC_STATIC, "", WS_POPUP | WS_VISIBLE, r.left, r.top,
+                                    r.right - r.left, r.bottom - r.top, HWND(), nullptr, nullptr,
+                                    nullptr);
+    const std::vector<HWND> order = ui::TopLevelWindows();
+    const auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+    behind = later && at(box) < at(later);
+    const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
+    captionShows = screen && screen->GetPixel(r.left + ui::kCaptionHeight / 2,
+                                              r.top + ui::kCaptionHeight / 2) == ui::kCaptionColour;
+    ui::DestroyWindow(later);
+    ui::AnswerMessageBox(box, IDOK);
+  });
+  EXPECT_EQ(ui::MessageBox(nullptr, "An overload was detected on channel 1!", "", MB_OK), IDOK);
+  helper->Join();
+  EXPECT_TRUE(behind);
+  EXPECT_TRUE(captionShows);
   ui::SetDrawnMessageBoxes(false);
 }
 
