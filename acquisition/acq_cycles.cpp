@@ -10,8 +10,10 @@
 #include "acquisition/window_template.h"
 #include "core/run_state.h"
 #include "core/system_action.h"
+#include "core/thread_control.h"
 #include "core/user_messages.h"
 #include "display/display_manager.h"
+#include "platform/os/sync.h"
 #include "math/function_state.h"
 #include "measure/analysis_scheduling.h"
 #include "signals/acq_record_words.h"
@@ -26,6 +28,7 @@ std::atomic<int32_t> g_FirstTrigReported{0};
 std::atomic<int32_t> g_SingleMode{0};
 std::atomic<int32_t> g_LastAcquiredMarker{kNoMarker};
 std::atomic<int32_t> g_RollStopFlag{0};
+std::atomic<int32_t> g_RollHoldRequest{0};
 
 namespace {
 
@@ -150,6 +153,24 @@ void AfterSelect() {
   if (!r || !IsFirstTrigActionPending()) return;
   if (r->currentLoop && (r->currentLoop == r->mainLoops[0] || r->currentLoop == r->mainLoops[1]))
     r->currentLoop = &cReportNextTrig::Instance();
+}
+
+// A stop that only reads met at the end of a roll pass: the cycle waits here, idle, for the
+// resume, the chips rolling on. True when it may go on with its record: resumed with the hold
+// still asked for, its own cycle still installed and the thread still to run.
+bool HoldRollThroughPause() {
+  if (!IsRoll(Current()) || !g_RollHoldRequest.load() || !g_AcqIdleEvent || !g_AcqResumeEvent)
+    return false;
+  g_AcqIdleEvent->Set();
+  for (;;) {
+    plat::WaitFor(g_AcqResumeEvent, INFINITE);
+    if (!GetThreadRunFlag(kThreadAcquisition)) return false;
+    if (!StopRequested()) break;
+    // A resume left over from before the stop: the stop still holds.
+    if (!g_RollHoldRequest.load()) return false;
+  }
+  g_AcqIdleEvent->Reset();
+  return g_RollHoldRequest.exchange(0) != 0 && GetAcqCycle() == RunAcqCycle;
 }
 
 // The end of a run or single cycle that did not finish its record: a stop while waiting for
@@ -410,7 +431,7 @@ int32_t RunAcqCycle() {
       // A Stop asked for meanwhile starts no acquisition that it would only abort: one that
       // completes before the abort reaches the board takes the place, in the acquisition memory,
       // of the record the stopped display is drawn from again.
-      if (StopRequested()) {
+      if (StopRequested() && !HoldRollThroughPause()) {
         code = kAcqStopped;
         break;
       }

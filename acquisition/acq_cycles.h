@@ -54,3 +54,10 @@ sSignalSet& TriggeredChannels();
 // Set when a single acquisition in roll mode must end (roll mode switched off, or the roll loop
 // saw the record full); the single cycle then aborts and finishes.
 extern std::atomic<int32_t> g_RollStopFlag;
+// Raised with the stop request by a pause that only reads the acquired records (a measurement on
+// demand), lowered by every other pause and stop. A run cycle that meets such a stop at the end
+// of a roll pass keeps its record: it signals idle, waits in place for the resume and rolls on
+// with the record it had, rather than abort and start the roll afresh. The cycle takes the flag
+// back when it wakes; a stop still set then, a flag lowered meanwhile (a setting changed during
+// the pause) or another cycle installed ends the cycle as any stop does.
+extern std::atomic<int32_t> g_RollHoldRequest;

@@ -75,6 +75,7 @@ int32_t MeasurementPassLimit(int32_t tenths) {
 class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
  public:
   void PauseAcquisition() override { ::PauseAcquisition(); }
+  void PauseAcquisitionToRead() override { ::PauseAcquisitionToRead(); }
   bool IsRecallInProgress() override { return ::IsRecallInProgress(); }
   int32_t MarkerMode() override {
     return FindControl(kGroupMarkers, kMarkerModeId)

@@ -16,6 +16,9 @@ class cMeasSlotNeighbours {
   // ---- settings
   // Pauses acquisition and analysis when they run (every slot operation does first).
   virtual void PauseAcquisition() {}
+  // The pause of a one-shot measurement, which only reads the records: a rolling acquisition
+  // keeps its record through it. Right as a plain pause where nothing rolls.
+  virtual void PauseAcquisitionToRead() { PauseAcquisition(); }
   // True while a setup recall is in progress (the recall depth is above zero).
   virtual bool IsRecallInProgress() { return false; }
   // The marker mode: 0 off, 1 manual, 2 track waveform, 3 track measurement.

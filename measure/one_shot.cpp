@@ -144,7 +144,7 @@ sOneShotOutcome MeasureOnce(const sMeasurementSlot& request, int32_t timeout, in
     g.final[kCellValue] = 1;
     return outcome;
   }
-  n.PauseAcquisition();
+  n.PauseAcquisitionToRead();
   const int32_t source2 = two ? request.w.source2 : request.w.source1;
   if (!n.IsSignalDisplayed(request.w.source1) || !n.IsSignalDisplayed(source2)) {
     value = sMeasResultCell{};
@@ -205,7 +205,7 @@ sOneShotOutcome MeasureOnce(const sMeasurementSlot& request, int32_t timeout, in
 
 void MeasureSettingsOnce() {
   cMeasSlotNeighbours& n = MeasSlotNeighbours();
-  n.PauseAcquisition();
+  n.PauseAcquisitionToRead();
   sMeasurementSettings& m = g_MeasurementSettings;
   m.current.source1 = m.oneShotSources[0];
   m.current.source2 = m.oneShotSources[1];
@@ -225,7 +225,7 @@ void MeasureSettingsOnce() {
 
 int32_t MeasureAllSlotsOnce() {
   cMeasSlotNeighbours& n = MeasSlotNeighbours();
-  n.PauseAcquisition();
+  n.PauseAcquisitionToRead();
   sMeasurementSettings& m = g_MeasurementSettings;
   const sMeasurementWords saved = m.current;
   cDeviceClearWatch watch;

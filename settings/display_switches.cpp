@@ -12,6 +12,9 @@
 namespace {
 
 std::atomic<int32_t> g_rollStart{0}, g_rollRecord{0};
+
+// The timebase's scale, position and main horizontal apply (group 4).
+constexpr int32_t kTimebaseScaleId = 9, kTimebasePositionId = 10, kTimebaseMainApplyId = 13;
 void* g_rollHook = nullptr;
 
 cContract<cDisplaySwitchNeighbours> g_displaySwitchesNeighbours;
@@ -79,13 +82,23 @@ void InstallDisplaySwitchNeighbours(std::unique_ptr<cDisplaySwitchNeighbours> im
 
 void AnyFunctionsChanged(sControl*, uint32_t) {
   const bool automatic = GetControlInt(kGroupAcquisition, 3) == 1 && GetControlInt(kGroupAcquisition, 1) == 1;
-  if (g_words[0][kCfgRollMode] != 0 || automatic) MarkControlRefresh(FindControl(kGroupTimebase, 13));
+  if (g_words[0][kCfgRollMode] != 0 || automatic)
+    MarkControlRefresh(FindControl(kGroupTimebase, kTimebaseMainApplyId));
+}
+
+// The acquisition window rolls or not as the horizontal apply configures it: a switch-over
+// applies the window again at the next update pass, with the scale's and position's limits of
+// the new mode.
+static void RefreshHorizontalForRoll() {
+  for (int32_t id : {kTimebaseScaleId, kTimebasePositionId, kTimebaseMainApplyId})
+    MarkControlRefresh(FindControl(kGroupTimebase, id));
 }
 
 void RollModeChanged(sControl*, uint32_t) {
   cDisplaySwitchNeighbours& n = DisplaySwitchNeighbours();
   if (g_AcqRunning.load() || g_AnalyzerRunning.load()) PauseAcquisition();
   g_rollStart.store(0);
+  RefreshHorizontalForRoll();
   if (g_words[0][kCfgRollMode] != 0) {
     if (!g_rollHook) g_rollHook = AddCycleHook(RollHook);
     if (GetRunState() != 0) g_rollStart.store(1);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "acquisition/acq_cycles.h"
 #include "acquisition/acq_if.h"
 #include "core/contract.h"
 #include "core/key_bindings.h"
@@ -138,7 +139,21 @@ void InitSettingsBracket() {
   g_SharedChangeRequest = sControlRequest{};
 }
 
+static DWORD PauseLoopAndAnalyzer();
+
 DWORD PauseAcquisition() {
+  // Whatever this pause is for may change what the roll acquires: its record starts afresh.
+  g_RollHoldRequest.store(0);
+  return PauseLoopAndAnalyzer();
+}
+
+DWORD PauseAcquisitionToRead() {
+  // Only a running loop can keep its record; one already paused has ended its cycle.
+  if (g_AcqRunning) g_RollHoldRequest.store(1);
+  return PauseLoopAndAnalyzer();
+}
+
+static DWORD PauseLoopAndAnalyzer() {
   TraceStartupCall("PauseAcquisition");
   cBracketNeighbours& n = BracketNeighbours();
   DWORD result = 0;
@@ -223,6 +238,7 @@ void ResumeAcquisition() {
 }
 
 void RequestAcquisitionStop() {
+  g_RollHoldRequest.store(0);
   if (g_pAcqStatus) g_pAcqStatus->SetStopRequest(1);
   g_AcqRunning = 0;
 }

@@ -92,6 +92,11 @@ void InitSettingsBracket();
 // the analyzer is bounded by kPauseWatchdogMs too), else 0. A pause with both running flags
 // clear does nothing, so pauses nest and repeat freely.
 DWORD PauseAcquisition();
+// The pause of work that only reads the acquired records (a measurement on demand): as
+// PauseAcquisition, but a rolling acquisition keeps its record through it and rolls on after
+// the resume (g_RollHoldRequest, acquisition/acq_cycles.h), unless a plain pause or a stop comes
+// before the resume.
+DWORD PauseAcquisitionToRead();
 // Lets the analyzer and, while the scope runs, the acquisition loop go again.
 void ResumeAcquisition();
 // Sets the stop request and clears the acquisition-running flag without waiting.

@@ -492,6 +492,66 @@ TEST_F(AcqEngine, ARollingRecordRollsOnPastADueSelfCalibration) {
   Rec()->windowRecord = nullptr;
 }
 
+// A pause that only reads (a measurement query) keeps a rolling record: the run cycle that meets
+// its stop after a roll pass waits in place for the resume, the chips rolling on, and goes on with
+// its record; a plain stop there ends the cycle and the roll starts afresh at the next one.
+TEST_F(AcqEngine, APauseToReadKeepsARollingRecordThroughTheResume) {
+  constexpr DWORD kResumeWatchdogMs = 10000;
+  sWindowRecord window;
+  window.rollFlag = 1;
+  Rec()->windowRecord = &window;
+  Rec()->mainLoopSlot = kLoopImplRoll;
+  const auto idle = g_AcqIdleEvent, resume = g_AcqResumeEvent;
+  g_AcqIdleEvent = plat::Event::Create(false, false);
+  g_AcqResumeEvent = plat::Event::Create(false, false);
+  const int32_t runFlag = GetThreadRunFlag(kThreadAcquisition);
+  SetThreadRunFlag(kThreadAcquisition, 1);
+  const AcqCycleFn cycle = GetAcqCycle();
+  SetAcqCycle(RunAcqCycle);  // the thread's cycle: a held cycle goes on only while installed
+  static testfamily::ScriptedStatus* scripted = nullptr;
+  static int32_t hold = 0;
+  static int records = 0;
+  scripted = &status;
+  void* hook = AddAcqHook([] {
+    if (++records == 1) {
+      g_RollHoldRequest.store(hold);
+      scripted->SetStopRequest(1);
+    }
+    return records == 3 ? kAcqHookEnd : 0;
+  });
+  const struct {
+    int32_t hold;
+    int32_t code, records;
+  } cases[] = {{1, kAcqGoOn, 3}, {0, kAcqStopped, 1}};
+  for (const auto& c : cases) {
+    status.triggers = {0.002, 0.002, 0.002};
+    status.SetStopRequest(0);
+    records = 0;
+    hold = c.hold;
+    // The resume of the pause: once the held cycle is idle (the watchdog ends the thread's wait
+    // should it never be).
+    std::thread resumer;
+    if (c.hold)
+      resumer = std::thread([this] {
+        if (plat::WaitFor(g_AcqIdleEvent, kResumeWatchdogMs) != WAIT_OBJECT_0)
+          SetThreadRunFlag(kThreadAcquisition, 0);
+        status.SetStopRequest(0);
+        g_AcqResumeEvent->Set();
+      });
+    EXPECT_EQ(RunAcqCycle(), c.code) << c.hold;
+    if (resumer.joinable()) resumer.join();
+    EXPECT_EQ(records, c.records) << c.hold;
+    EXPECT_EQ(g_RollHoldRequest.load(), 0) << "taken back by the cycle, or never raised";
+  }
+  RemoveAcqHook(hook);
+  status.SetStopRequest(0);
+  SetThreadRunFlag(kThreadAcquisition, runFlag);
+  SetAcqCycle(cycle);
+  g_AcqIdleEvent = idle;
+  g_AcqResumeEvent = resume;
+  Rec()->windowRecord = nullptr;
+}
+
 TEST_F(AcqEngine, AnAfterAcquisitionHookAnsweringNineEndsTheRunQuietly) {
   status.triggers = {0.002, 0.002};
   void* hook = AddAcqHook([] { return kAcqHookEnd; });

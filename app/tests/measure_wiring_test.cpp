@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "acquisition/acq_cycles.h"
+#include "acquisition/acq_events.h"
 #include "measure/edge_lists.h"
 #include "measure/meas_definitions.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_iterators.h"
 #include "measure/meas_kernel_table.h"
+#include "measure/meas_slot_neighbours.h"
 #include "measure/serial_results.h"
 #include "measure/top_base.h"
 #include "signals/data_format.h"
@@ -19,8 +23,38 @@
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 #include "core/busy_notice.h"
+#include "core/run_state.h"
+#include "platform/os/sync.h"
+#include "settings/settings_bracket.h"
 
 namespace measure_wiring_test {
+
+// A one-shot measurement only reads the records: its pause, through the application's slot
+// wiring, asks a rolling acquisition to keep its record; a plain pause (a setting changing) and a
+// pause of a loop already paused do not, and the plain one takes back an earlier ask.
+TEST(MeasureWiring, AOneShotMeasurementsPauseAsksTheRollToKeepItsRecord) {
+  InstallMeasureSlotContracts();
+  InitSettingsBracket();
+  const struct {
+    bool toRead;
+    int32_t running, before, after;
+  } cases[] = {{true, 1, 0, 1}, {false, 1, 1, 0}, {true, 0, 0, 0}};
+  for (const auto& c : cases) {
+    g_RollHoldRequest.store(c.before);
+    g_AnalyzerRunning.store(0);
+    g_AcqRunning.store(c.running);
+    g_AcqIdleEvent->Set();  // the loop answers the stop at once
+    if (c.toRead)
+      MeasSlotNeighbours().PauseAcquisitionToRead();
+    else
+      MeasSlotNeighbours().PauseAcquisition();
+    EXPECT_EQ(g_AcqRunning.load(), 0) << c.toRead << c.running;
+    EXPECT_EQ(g_RollHoldRequest.load(), c.after) << c.toRead << c.running;
+  }
+  g_AcqIdleEvent->Reset();
+  g_RollHoldRequest.store(0);
+  InstallMeasSlotNeighbours(nullptr);
+}
 
 TEST(MeasureWiring, ALongEdgeSearchShowsTheBusyNoticeUntilEdgeFindingEnds) {
   EnsureSignalMgr(sSignalMgrConfig());

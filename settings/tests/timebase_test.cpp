@@ -455,6 +455,21 @@ void RunNotify(int32_t id) {
   c->notify(c, 0);
 }
 
+// The acquisition rolls as its window is configured: switching roll mode on or off applies the
+// window again at the next update pass, with nothing else changed.
+TEST_F(TimebaseNeighbourhood, SwitchingRollModeConfiguresTheWindowAgain) {
+  for (const int32_t roll : {1, 0, 1}) {
+    g.configs.clear();
+    SetOneOfNById(kGroupDisplayConfig, 5, roll);  // "Cfg RollMode"
+    UpdateControls(0, 44);
+    ASSERT_FALSE(g.configs.empty()) << roll;
+    EXPECT_EQ(g.configs.back().window, 0);
+    EXPECT_EQ(g.configs.back().rollMode, roll);
+  }
+  SetOneOfNById(kGroupDisplayConfig, 5, 0);
+  UpdateControls(0, 44);
+}
+
 TEST_F(TimebaseNeighbourhood, TheMainApplyConfiguresTheTemplateAndTakesItsAnswers) {
   g_InstalledChannels.Add(1);
   g.configureAnswer = true;
