@@ -102,7 +102,8 @@ bool ReportsNoEvaluation(int32_t s) {
 // function without data) would wait for a report that may never come, and no automatic scale
 // would reach the function's controls. It is evaluated at once on what its operands hold, every
 // operand counted as arrived: the operator chooses its scales from the operands' screens, which
-// need no record, and the function holds no data while an operand holds none.
+// need no record, and the function holds no data while an operand holds none. The definition
+// stays new for the evaluation on the operands' next records.
 void EvaluateOverSilentOperand(sDerivedDef& d) {
   const int32_t s1 = d.sources[0], s2 = d.sources[1];
   auto signal = [](int32_t s) { return s >= 0 && s < kNoSource; };
@@ -121,6 +122,9 @@ void EvaluateOverSilentOperand(sDerivedDef& d) {
     default: return;  // constants are evaluated at their definition; lists and slots wait
   }
   EvaluateDerived(d, s1, 0, 0, 1);
+  // The operands' records to come may be scaled otherwise than what they hold now: the first
+  // evaluation on them derives the function's scales and coefficients anew.
+  d.isNew = 1;
 }
 
 // Makes the definition of function n from its record; false after the refusal message.
