@@ -100,10 +100,9 @@ bool ReportsNoEvaluation(int32_t s) {
 
 // A new definition one of whose signal operands sends it no evaluation (a channel switched off, a
 // function without data) would wait for a report that may never come, and no automatic scale
-// would reach the function's controls. It is evaluated at once on what its operands hold, every
-// operand counted as arrived: the operator chooses its scales from the operands' screens, which
-// need no record, and the function holds no data while an operand holds none. The definition
-// stays new for the evaluation on the operands' next records.
+// would reach the function's controls. Its operator runs at once on what its operands hold: it
+// chooses the scales from the operands' screens, which need no record, and the function holds no
+// data while an operand holds none.
 void EvaluateOverSilentOperand(sDerivedDef& d) {
   const int32_t s1 = d.sources[0], s2 = d.sources[1];
   auto signal = [](int32_t s) { return s >= 0 && s < kNoSource; };
@@ -111,8 +110,6 @@ void EvaluateOverSilentOperand(sDerivedDef& d) {
     case kModeSignalSignal:
       if (!signal(s1) || !signal(s2) || (!ReportsNoEvaluation(s1) && !ReportsNoEvaluation(s2)))
         return;
-      d.arrival[s1] = std::max(d.arrival[s1], kArrived);
-      d.arrival[s2] = std::max(d.arrival[s2], kArrived);
       break;
     case kModeSignalConstant:
     case kModeConstantSignal:
@@ -121,10 +118,13 @@ void EvaluateOverSilentOperand(sDerivedDef& d) {
       break;
     default: return;  // constants are evaluated at their definition; lists and slots wait
   }
-  EvaluateDerived(d, s1, 0, 0, 1);
-  // The operands' records to come may be scaled otherwise than what they hold now: the first
-  // evaluation on them derives the function's scales and coefficients anew.
+  // The operator runs on what the operands hold; the definition's bookkeeping of its operands
+  // (their arrivals and change bits) is left as the definition made it, and it stays new: the
+  // evaluations on the operands' records to come run as if this one had not been.
+  const uint32_t accumulate = d.accumulate;
+  ApplyOperator(d, accumulate, 1);
   d.isNew = 1;
+  d.accumulate = accumulate;
 }
 
 // Makes the definition of function n from its record; false after the refusal message.
