@@ -90,6 +90,43 @@ void ShowRefusalOf(int32_t refusal, const sFuncSettings& r, int32_t signal) {
   if (refusal > 0) ShowRefusal(refusal, r, signal, refusal == kMsgOneMeasurementFunction);
 }
 
+// Whether an operand sends a new definition no evaluation: no window shows it (its analysis
+// evaluates no dependent), or it holds no record.
+bool ReportsNoEvaluation(int32_t s) {
+  const cScopeSignal* sig = MathSignal(s);
+  return sig == nullptr || sig->GetAcquiredDataCount() == 0 ||
+         !FunctionDisplayNeighbours().IsSignalDisplayed(s);
+}
+
+// A new definition one of whose signal operands sends it no evaluation (a channel switched off, a
+// function without data) would wait for a report that may never come, and no automatic scale
+// would reach the function's controls. Its operator runs at once on what its operands hold: it
+// chooses the scales from the operands' screens, which need no record, and the function holds no
+// data while an operand holds none.
+void EvaluateOverSilentOperand(sDerivedDef& d) {
+  const int32_t s1 = d.sources[0], s2 = d.sources[1];
+  auto signal = [](int32_t s) { return s >= 0 && s < kNoSource; };
+  switch (d.operandMode) {
+    case kModeSignalSignal:
+      if (!signal(s1) || !signal(s2) || (!ReportsNoEvaluation(s1) && !ReportsNoEvaluation(s2)))
+        return;
+      break;
+    case kModeSignalConstant:
+    case kModeConstantSignal:
+    case kModeOneSignal:
+      if (!signal(s1) || !ReportsNoEvaluation(s1)) return;
+      break;
+    default: return;  // constants are evaluated at their definition; lists and slots wait
+  }
+  // The operator runs on what the operands hold; the definition's bookkeeping of its operands
+  // (their arrivals and change bits) is left as the definition made it, and it stays new: the
+  // evaluations on the operands' records to come run as if this one had not been.
+  const uint32_t accumulate = d.accumulate;
+  ApplyOperator(d, accumulate, 1);
+  d.isNew = 1;
+  d.accumulate = accumulate;
+}
+
 // Makes the definition of function n from its record; false after the refusal message.
 bool DefineFunction(int32_t n, sFuncSettings& r, int32_t signal) {
   const int32_t mode = FunctionOperandMode(r);
@@ -146,6 +183,7 @@ bool DefineFunction(int32_t n, sFuncSettings& r, int32_t signal) {
   q.measurementSlot = r.measurementSlot;
   if (DefineDerived(n, k, mode, q) == 0 && !IsDerivedDefined(n)) return false;
   if (cScopeSignal* f = MathSignal(signal)) f->SetVerticalChangeBitsOr(0x6, kContextCurrent);
+  if (sDerivedDef* d = FindDerived(n)) EvaluateOverSilentOperand(*d);
   r.scaleFlags &= ~(kScaleHorizontalRequest | kScaleVerticalRequest);
   return true;
 }

@@ -329,6 +329,21 @@ void NotifyStore(sControl*, uint32_t) {
 
 void ValidateSaveSource(sControl*, sControlRequest*) { RefreshSaveSourceChoices(); }
 
+// The save source takes a request as any choice does, but "none" asked for (or stored) while no
+// signal can be saved is what the setting is, not a refused entry: a recall of a setup saved with
+// every signal off re-applies it without a message (it queued "This entry isn't a valid
+// selection").
+uint16_t ApplySaveSource(sControl* c, sControlRequest* r) {
+  const sOneOfNValue& v = c->value->oneofn;
+  const int32_t previous = *v.current;
+  const int32_t requested =
+      (r->flags & kReqUseStored) ? (v.shadow ? *v.shadow : *v.current) : r->value.i;
+  const uint16_t result = StoreOneOfNValue(c, r);
+  if (result == kResultNotValid && requested == -1)
+    return previous == -1 ? kResultUnchanged : kResultChanged;
+  return result;
+}
+
 uint16_t ApplyQueryValue(sControl* c, sControlRequest* r) {
   const int32_t k = c->id - kMemCtlFirstQuery;
   if (k < 0 || k >= kQueryCount) return kResultNoControl;
@@ -480,7 +495,7 @@ void MemoryControlsBuild(sGroup& g, sSettingsBlock block) {
   specs.push_back({kControlOneOfN, kMemCtlSaveSource, kCtlPreValidate,
                    MemoryControlsOneOfN(kSaveSourceCount, g.sources, &c.saveSource, &s.saveSource,
                                         &defaults->saveSource, &g.saveChoices, ValidateSaveSource),
-                   nullptr, nullptr});
+                   nullptr, ApplySaveSource});
   specs.push_back({kControlOneOfN, kMemCtlTransferSource, 0,
                    MemoryControlsOneOfN(kTransferSourceCount, g.transferSources, &c.transferSource,
                                         &s.transferSource, &defaults->transferSource),

@@ -346,6 +346,29 @@ TEST_F(LiveScriptData, AFunctionDefinedAnewOnAStoppedInstrumentIsEvaluatedOnTheR
   ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
 }
 
+// A function of a channel switched off, switched on itself: at once its range is the automatic one
+// of its operator over the channels' screens (1.6 V each, about 0 V), with no record taken.
+// (The definition waited for the switched-off channel's record, which never came: the range
+// stayed the default 64 V.)
+TEST_F(LiveScriptData, AFunctionOfAChannelSwitchedOffTakesItsAutomaticRangeAtOnce) {
+  ASSERT_EQ(Query(":CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0;:CHAN2:DISP OFF;*OPC?"), "1");
+  struct sCase {
+    const char* command;
+    double range;
+  };
+  for (const sCase& c : {sCase{"ADD", 4.0}, sCase{"SUBTract", 4.0}, sCase{"MULTiply", 1.6}}) {
+    SCOPED_TRACE(c.command);
+    const uint64_t records = Completed();
+    const std::string range =
+        Query(std::string(":FUNC1:") + c.command + " CHAN1,CHAN2;:FUNC1:DISP ON;:FUNC1:RANG?");
+    EXPECT_EQ(Completed(), records) << "the definition took a record";
+    EXPECT_NEAR(std::stod(range), c.range, 1e-6) << range;
+    ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
+  }
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_EQ(Query(":CHAN2:DISP ON;*OPC?"), "1");
+}
+
 // A setup of twenty-one settings of every group saved, the instrument set otherwise (peak detect,
 // probes of 10:1 and the send-valid option off among them), then recalled in one step: every
 // setting is back and nothing was refused. The same through the learn string sent back. Each

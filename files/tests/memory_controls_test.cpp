@@ -163,6 +163,24 @@ TEST_F(MemoryControlsTest, ARecalledSetupFindsItsEmptyMemoriesOffAndTheFilledOne
   EXPECT_FALSE(Active(41));
 }
 
+// A setup saved while no signal was shown holds the save source "none": its recall re-applies
+// it (the group's reapply, as a recall marks it) without a refusal, and a signal asked for while
+// none can be saved is still refused with message 25. (The recall of such a setup queued message
+// 25, "This entry isn't a valid selection".)
+TEST_F(MemoryControlsTest, ASaveSourceOfNoneIsRecalledWithoutARefusal) {
+  InstallSetupSummaryNeighbours(std::make_unique<cShown>(std::set<int32_t>{}));
+  const sControl* source = FindControl(kGroup, kMemCtlSaveSource);
+  ASSERT_NE(source, nullptr);
+  *source->value->oneofn.current = *source->value->oneofn.shadow = -1;
+  UpdateActiveMessages(0);
+  ReapplyGroup(kGroup, 1, 1);
+  EXPECT_EQ(GetControlInt(kGroup, kMemCtlSaveSource), -1);
+  EXPECT_FALSE(Active(25));
+  SetControlIntById(kGroup, kMemCtlSaveSource, kChannel1);
+  EXPECT_EQ(GetControlInt(kGroup, kMemCtlSaveSource), -1);
+  EXPECT_TRUE(Active(25));
+}
+
 TEST_F(MemoryControlsTest, OffsetTrackingScalesTheOffsetWithTheScale) {
   Channel();
   ASSERT_EQ(StoreToMemory(0, kChannel1, 0, false), 0);

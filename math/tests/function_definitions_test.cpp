@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "derived_fixture.h"
@@ -21,7 +22,15 @@ class FunctionDefinitions : public cDerivedTest {
   }
   void TearDown() override {
     InstallFunctionSettingsNeighbours(nullptr);
+    InstallFunctionDisplayNeighbours(nullptr);
     cDerivedTest::TearDown();
+  }
+  // Channels 1 and 2 shown in a window: their analysis reports to the functions on them.
+  void ShowChannels() {
+    struct cShown : cFunctionDisplayNeighbours {
+      bool IsSignalDisplayed(int32_t signal) override { return signal == 0 || signal == 1; }
+    };
+    InstallFunctionDisplayNeighbours(std::make_unique<cShown>());
   }
   sFuncSettings& F(int32_t n) { return *FunctionRecord(n); }
   void Add(int32_t n, int32_t a, int32_t b) {
@@ -32,6 +41,7 @@ class FunctionDefinitions : public cDerivedTest {
 };
 
 TEST_F(FunctionDefinitions, Function1IsDefinedFromItsSettingsAndComputed) {
+  ShowChannels();
   Add(4, 0, 1);
   ASSERT_TRUE(SetFunctionDisplayed(4, true));
   EXPECT_TRUE(IsDerivedDefined(4));
@@ -47,6 +57,67 @@ TEST_F(FunctionDefinitions, Function1IsDefinedFromItsSettingsAndComputed) {
   EXPECT_FALSE(IsDerivedDefined(4));
   EXPECT_EQ(Sig(48)->GetAcquiredDataCount(), 0);
   EXPECT_FALSE(AnyFunctionEnabled());
+}
+
+// A function switched on while one of its operands holds no record (a channel switched off) gets
+// the automatic screen of its operator from the operands' screens at once, without a record: the
+// operator chose it, the controls are asked to take it (action 407), and the function holds no
+// data. Channel 1 shows -4 V to 4 V with a record; channel 2 shows -0.5 V to 1.1 V without one.
+// (The definition waited for channel 2's record, which never came: the function's range stayed
+// the default one.)
+TEST_F(FunctionDefinitions, AFunctionOfAnOperandWithoutARecordGetsItsAutomaticScreenAtOnce) {
+  struct sCase {
+    const char* name;
+    int32_t kind;
+    uint32_t operand1Kind, operand2Kind;
+    int32_t source1, source2;
+    double constant;
+    double range, centre;
+  };
+  const sCase cases[] = {
+      {"add", kKindAdd, 0, 0, 0, 1, 0.0, 16.0, 0.3},
+      {"subtract", kKindSubtract, 0, 0, 0, 1, 0.0, 16.0, -0.3},
+      {"common mode", kKindCommonMode, 0, 0, 0, 1, 0.0, 8.0, 0.15},
+      {"multiply", kKindMultiply, 0, 0, 0, 1, 0.0, 16.0, 0.0},
+      {"channel 2 plus a constant", kKindAdd, 0, kOperandConstant, 1, kConstantEntry, 0.5, 1.6, 0.8},
+      {"a constant minus channel 2", kKindSubtract, kOperandConstant, 0, kConstantEntry, 1, 1.0, 1.6,
+       0.7},
+      {"channel 2 times a constant", kKindMultiply, 0, kOperandConstant, 1, kConstantEntry, 2.0, 3.2,
+       0.6},
+  };
+  // The settings section outlives the test: function 1's record is put back after it.
+  const sFuncSettings saved = F(4);
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record(1, {10, 20, 30});
+    for (int32_t w = 0; w < 2; ++w) {
+      Sig(0)->SetVerticalCentre(0.0, w);
+      Sig(1)->SetVerticalRange(1.6, w);
+      Sig(1)->SetVerticalCentre(0.3, w);
+    }
+    Sig(1)->SetAcquiredDataCount(0);
+    g_DerivedEval.autoScaleReports.Clear();
+    eval_.actions.clear();
+    F(4) = saved;
+    F(4).scaleFlags = kScaleVerticalAuto | kScaleHorizontalAuto;
+    F(4).operatorKind = c.kind;
+    F(4).operand1Kind = c.operand1Kind;
+    F(4).operand2Kind = c.operand2Kind;
+    F(4).sources[0] = c.source1;
+    F(4).sources[1] = c.source2;
+    F(4).constant1 = F(4).constant2 = c.constant;
+    F(4).verticalScale = 8.0f;
+    F(4).horizontalScale = 10.0f;
+    ASSERT_TRUE(SetFunctionDisplayed(4, true));
+    ASSERT_TRUE(IsDerivedDefined(4));
+    EXPECT_NEAR(Sig(48)->GetVerticalRange(kContextCurrent), c.range, 1e-9);
+    EXPECT_NEAR(Sig(48)->GetVerticalCentre(kContextCurrent), c.centre, 1e-6);
+    EXPECT_TRUE(g_DerivedEval.autoScaleReports.Contains(4));
+    EXPECT_NE(std::count(eval_.actions.begin(), eval_.actions.end(), kActionApplyAutoScales), 0);
+    EXPECT_EQ(Sig(48)->GetAcquiredDataCount(), 0);
+    ASSERT_TRUE(SetFunctionDisplayed(4, false));
+  }
+  F(4) = saved;
 }
 
 TEST_F(FunctionDefinitions, AFunctionOfAnUndisplayedFunctionDefinesBoth) {
