@@ -1,10 +1,12 @@
 // What the memory-controller code asks of the instrument above any board family's view of the
 // board: the instrument's cancel box for its cancelable tests, its message box for an operator's
-// message, and the trigger the acquisition stress loop sets as a user would. Each family's board
+// message, the trigger the acquisition stress loop sets as a user would, and the interpolator
+// calibration, which is the family's self calibration's report. Each family's board
 // gets them by being wrapped here.
 #pragma once
 #include <cstdint>
 
+#include "calibration/self_cal.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/labels.h"
 #include "platform/ui/message_box.h"
@@ -33,6 +35,11 @@ class cAppQuillonBoard final : public Board {
   }
   void SetTriggerLevel(int32_t channel, double volts) override {
     SetTriggerLevelControl(channel, static_cast<float>(volts), 1);
+  }
+  // Without a self calibration the memory-controller code's own answer stands.
+  int32_t RunInterpolatorCal(char* text) override {
+    if (!g_pSelfCal) return Board::RunInterpolatorCal(text);
+    return g_pSelfCal->RunReport(text);
   }
 
  private:

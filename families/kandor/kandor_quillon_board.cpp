@@ -1,7 +1,6 @@
 #include "families/kandor/kandor_quillon_board.h"
 
 #include "acquisition/acq_if.h"
-#include "calibration/self_cal.h"
 #include "families/kandor/kandor_acq_status.h"
 #include "families/kandor/kandor_regs.h"
 
@@ -52,11 +51,6 @@ void cKandorQuillonBoard::SetControl(int32_t which, int32_t on) {
   if (which == kSwitchA) acq->SetLatchA(on);
   if (which == kSwitchB) acq->SetLatchB(on);
   if (which == kSwitchC) acq->SetLatchC(on);
-}
-
-int32_t cKandorQuillonBoard::RunInterpolatorCal(char* text) {
-  if (!g_pSelfCal) return cQuillonBoardNeighbours::RunInterpolatorCal(text);
-  return g_pSelfCal->RunReport(text);
 }
 
 void CreateMemCtlLatch(uint8_t* base, bool hwPresent, cQuillonSimClient* simClient) {

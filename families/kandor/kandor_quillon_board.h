@@ -27,7 +27,6 @@ class cKandorQuillonBoard : public cQuillonStatusBoard {
   bool HasSimulatedStatus() override;
   void SetIcalLatch(int32_t value) override;
   void SetControl(int32_t which, int32_t on) override;
-  int32_t RunInterpolatorCal(char* text) override;
 
  protected:
   cAcqStatus* Status() const override;

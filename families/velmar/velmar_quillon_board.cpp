@@ -1,7 +1,6 @@
 #include "families/velmar/velmar_quillon_board.h"
 
 #include "acquisition/acq_status.h"
-#include "calibration/self_cal.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
 #include "hardware/chips/ostrel/ostrel_quillon_acquire.h"
 #include "hardware/memctl/quillon_chip.h"
@@ -31,11 +30,6 @@ uint32_t cVelmarQuillonBoard::ConverterRecordStart(int32_t source, const cQuillo
 
 std::unique_ptr<cQuillonBoardNeighbours> MakeVelmarQuillonBoard() {
   return std::make_unique<cVelmarQuillonBoard>();
-}
-
-int32_t cVelmarQuillonBoard::RunInterpolatorCal(char* text) {
-  if (!g_pSelfCal) return cQuillonBoardNeighbours::RunInterpolatorCal(text);
-  return g_pSelfCal->RunReport(text);
 }
 
 }  // namespace Velmar

@@ -20,7 +20,6 @@ class cVelmarQuillonBoard : public cQuillonStatusBoard {
   bool PrepareConverterRecord(int32_t source, uint32_t samples) override;
   uint32_t ConverterRecordStart(int32_t source, const cQuillonChip& chip, int32_t port,
                                 uint32_t points, uint32_t start) override;
-  int32_t RunInterpolatorCal(char* text) override;
 
  protected:
   cAcqStatus* Status() const override;
