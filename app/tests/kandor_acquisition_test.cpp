@@ -16,6 +16,7 @@
 #include "hardware/memctl/quillon_mgr.h"
 #include "platform/os/config.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "remote/gui_execute.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "sim/registration.h"
@@ -77,6 +78,52 @@ TEST_F(KandorSimAcquisition, ChannelOneAcquiresThroughTheFamilysWindowAndLoops) 
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
   app.reset();
+}
+
+// A command through the application's internal session; its reply without the line end.
+std::string Query(const std::string& command) {
+  char reply[kInternalCommandSize] = {};
+  ExecuteInternalCommand(command.c_str(), reply);
+  ui::testkit::PumpUntilIdle();
+  std::string text = reply;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// Every timebase digitizes a record that reads back, also after the instrument ran at a short
+// timebase: there the controllers' memory is cut into many segments and the read segment moves
+// on with every record, while a deep record (a million points and more) takes a controller's
+// memory as one segment.
+TEST_F(KandorSimAcquisition, EveryTimebaseDigitizesARecordThatReadsBack) {
+  constexpr const char* kShortTimebase = ":TIM:SCAL 1E-6";
+  constexpr uint64_t kRunningRecords = 3;
+  constexpr uint32_t kRunKey = 48;
+  struct sRow {
+    const char* scale;
+    int32_t leastPoints;  // the record is at least this deep
+  };
+  const sRow rows[] = {
+      {"1E-4", 1000000}, {"2E-4", 2000000}, {"5E-4", 1250000}, {"1E-3", 2000000}, {"2E-3", 1000000},
+  };
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  for (const sRow& row : rows) {
+    SCOPED_TRACE(row.scale);
+    ASSERT_EQ(Query(std::string(kShortTimebase) + ";*OPC?"), "1");
+    const uint64_t before = device->Acquisition().Completed();
+    ASSERT_TRUE(device->InjectKey(kRunKey));
+    ASSERT_TRUE(PumpUntil([&] { return device->Acquisition().Completed() >= before + kRunningRecords; }));
+    ASSERT_TRUE(StopFromThePanel());
+    ASSERT_EQ(Query(std::string(":TIM:SCAL ") + row.scale + ";:DIG CHAN1;*OPC?"), "1");
+    const sWindowRecord* w = g_pWindowTemplate->GetWindowRecord(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->recordLength[0], row.leastPoints);
+    // Channel 1's signal, 1 V from peak to peak, measured on the whole record.
+    const std::string vpp = Query(":MEAS:SEND ON;:MEAS:VPP? CHAN1");
+    EXPECT_EQ(vpp, "1E+00,0");
+  }
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
 }
 
 }  // namespace kandor_acquisition_test
