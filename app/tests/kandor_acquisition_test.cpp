@@ -7,11 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
+#include "families/kandor/kandor_acq_hw_vars.h"
+#include "families/kandor/kandor_muxing_config.h"
 #include "families/kandor/kandor_self_cal.h"
 #include "families/kandor/kandor_window_template.h"
+#include "hardware/memctl/quillon_acq_mem.h"
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "platform/os/config.h"
@@ -75,6 +79,16 @@ TEST_F(KandorSimAcquisition, ChannelOneAcquiresThroughTheFamilysWindowAndLoops) 
     EXPECT_EQ(QuillonHwVars().SourcesOfSlot(pair, served), 2);
     EXPECT_EQ(served[1], pair + 1);
   }
+  // The family's muxing configuration stands behind the framework's and the loops': unpaired, with
+  // the controllers' memory and the deepest analog record of the hardware variables.
+  ASSERT_NE(Kandor::gKandorMuxingConfig, nullptr);
+  EXPECT_EQ(g_pMuxingConfig, Kandor::gKandorMuxingConfig);
+  EXPECT_FALSE(Kandor::gKandorMuxingConfig->IsPairedActive());
+  EXPECT_GT(Kandor::gKandorMuxingConfig->GetCurrentDepth(), 0);
+  EXPECT_EQ(static_cast<uint64_t>(Kandor::gKandorMuxingConfig->GetCurrentDepth()),
+            QuillonMemGeometry().words);
+  EXPECT_EQ(Kandor::gKandorMuxingConfig->GetMaxRecordDepth(1, 0, 0, 0),
+            Kandor::cKandorAcqHwVars::kAnalogDepth);
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
   app.reset();
