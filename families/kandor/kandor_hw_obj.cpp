@@ -6,7 +6,6 @@
 
 #include "acquisition/board_id.h"
 #include "acquisition/front_end.h"
-#include "acquisition/hs/hs_inner_loop.h"
 #include "acquisition/muxing_config.h"
 #include "acquisition/timer_if.h"
 #include "calibration/trig_cal_if.h"
@@ -224,7 +223,6 @@ void cKandorHwObj::MakeMuxing() {
   baseMuxing_ = g_pMuxingConfig;
   g_pMuxingConfig = muxing_.get();
   gKandorMuxingConfig = muxing_.get();
-  g_HSLoopBoard.muxing = muxing_.get();
 }
 
 void cKandorHwObj::MakeAcquisition() {
@@ -391,7 +389,6 @@ void cKandorHwObj::DeleteAll() {
   calMgr_.reset();
   TraceStartupCall("Kandor: delete calibration manager");
   if (muxing_) {
-    if (g_HSLoopBoard.muxing == muxing_.get()) g_HSLoopBoard.muxing = nullptr;
     if (g_pMuxingConfig == muxing_.get()) g_pMuxingConfig = baseMuxing_;
     baseMuxing_ = nullptr;
     gKandorMuxingConfig = nullptr;

@@ -11,7 +11,6 @@
 #include "families/kandor/kandor_acq_cycle.h"
 #include "families/kandor/kandor_acq_hw_vars.h"
 #include "families/kandor/kandor_acq_if.h"
-#include "families/kandor/kandor_muxing_config.h"
 #include "hardware/memctl/memctl_mode_table.h"
 #include "signals/sample_rate_ladder.h"
 #include "signals/signal_mgr.h"
@@ -39,15 +38,14 @@ constexpr double kTplDigitalRound = 0.51, kTplDigitalSlack = 1e-12;
 // ---- the live board
 
 cHSChipSet* cKandorWindowBoard::Chips() { return &HSChipSet(); }
-bool cKandorWindowBoard::Paired() { return gKandorMuxingConfig && gKandorMuxingConfig->IsPairedActive(); }
+// The board's window is computed unpaired: the paired window (ping-pong controllers, doubled
+// granularity) does not yet read back on this board, so the muxing configuration's pairing is not
+// taken here.
+bool cKandorWindowBoard::Paired() { return false; }
 int64_t cKandorWindowBoard::MemorySize(int32_t kind) {
   return kind == 0 ? cKandorAcqHwVars::kAnalogDepth : cKandorAcqHwVars::kDigitalKindDepth;
 }
 int32_t cKandorWindowBoard::MaxDepth(int32_t kind, int32_t averaging) {
-  // The analog kind's deepest record is the muxing configuration's (full memory; the reduced depth
-  // with averaging), the digital kind's the hardware variables'.
-  if (kind == 0 && gKandorMuxingConfig)
-    return gKandorMuxingConfig->GetMaxRecordDepth(1, averaging ? 1 : 0, 0, 0);
   return cKandorAcqHwVars().GetMaxMemoryDepth(kind == 0 ? 0 : 2, averaging ? 1 : 0, 0);
 }
 int32_t cKandorWindowBoard::EtMaxDepth() { return cKandorAcqHwVars().GetEtWindowDepth(); }
