@@ -7,15 +7,20 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/muxing_config.h"
 #include "acquisition/window_template.h"
 #include "app/app.h"
 #include "core/instrument_info.h"
+#include "families/kandor/kandor_acq_hw_vars.h"
+#include "families/kandor/kandor_muxing_config.h"
 #include "families/kandor/kandor_self_cal.h"
 #include "families/kandor/kandor_window_template.h"
+#include "hardware/memctl/quillon_acq_mem.h"
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "platform/os/config.h"
 #include "platform/ui/testkit/ui_testkit.h"
+#include "remote/gui_execute.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "sim/registration.h"
@@ -74,9 +79,65 @@ TEST_F(KandorSimAcquisition, ChannelOneAcquiresThroughTheFamilysWindowAndLoops) 
     EXPECT_EQ(QuillonHwVars().SourcesOfSlot(pair, served), 2);
     EXPECT_EQ(served[1], pair + 1);
   }
+  // The family's muxing configuration stands behind the framework's and the loops': unpaired, with
+  // the controllers' memory and the deepest analog record of the hardware variables.
+  ASSERT_NE(Kandor::gKandorMuxingConfig, nullptr);
+  EXPECT_EQ(g_pMuxingConfig, Kandor::gKandorMuxingConfig);
+  EXPECT_FALSE(Kandor::gKandorMuxingConfig->IsPairedActive());
+  EXPECT_GT(Kandor::gKandorMuxingConfig->GetCurrentDepth(), 0);
+  EXPECT_EQ(static_cast<uint64_t>(Kandor::gKandorMuxingConfig->GetCurrentDepth()),
+            QuillonMemGeometry().words);
+  EXPECT_EQ(Kandor::gKandorMuxingConfig->GetMaxRecordDepth(1, 0, 0, 0),
+            Kandor::cKandorAcqHwVars::kAnalogDepth);
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
   app.reset();
+}
+
+// A command through the application's internal session; its reply without the line end.
+std::string Query(const std::string& command) {
+  char reply[kInternalCommandSize] = {};
+  ExecuteInternalCommand(command.c_str(), reply);
+  ui::testkit::PumpUntilIdle();
+  std::string text = reply;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// Every timebase digitizes a record that reads back, also after the instrument ran at a short
+// timebase: there the controllers' memory is cut into many segments and the read segment moves
+// on with every record, while a deep record (a million points and more) takes a controller's
+// memory as one segment.
+TEST_F(KandorSimAcquisition, EveryTimebaseDigitizesARecordThatReadsBack) {
+  constexpr const char* kShortTimebase = ":TIM:SCAL 1E-6";
+  constexpr uint64_t kRunningRecords = 3;
+  constexpr uint32_t kRunKey = 48;
+  struct sRow {
+    const char* scale;
+    int32_t leastPoints;  // the record is at least this deep
+  };
+  const sRow rows[] = {
+      {"1E-4", 1000000}, {"2E-4", 2000000}, {"5E-4", 1250000}, {"1E-3", 2000000}, {"2E-3", 1000000},
+  };
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  for (const sRow& row : rows) {
+    SCOPED_TRACE(row.scale);
+    ASSERT_EQ(Query(std::string(kShortTimebase) + ";*OPC?"), "1");
+    const uint64_t before = device->Acquisition().Completed();
+    ASSERT_TRUE(device->InjectKey(kRunKey));
+    ASSERT_TRUE(PumpUntil([&] { return device->Acquisition().Completed() >= before + kRunningRecords; }));
+    ASSERT_TRUE(StopFromThePanel());
+    ASSERT_EQ(Query(std::string(":TIM:SCAL ") + row.scale + ";:DIG CHAN1;*OPC?"), "1");
+    const sWindowRecord* w = g_pWindowTemplate->GetWindowRecord(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_GE(w->recordLength[0], row.leastPoints);
+    // Channel 1's signal, 1 V from peak to peak, measured on the whole record.
+    const std::string vpp = Query(":MEAS:SEND ON;:MEAS:VPP? CHAN1");
+    EXPECT_EQ(vpp, "1E+00,0");
+  }
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
 }
 
 }  // namespace kandor_acquisition_test

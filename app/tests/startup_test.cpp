@@ -273,7 +273,7 @@ TEST_F(StartupTest, TheKandorBoardComesUpAndGoesDownInOrder) {
                  "Kandor: trigger chip interfaces", "Kandor: calibrator", "Kandor: pulse relays",
                  "Kandor: probe objects and manager", "Kandor: memory-controller manager",
                  "Kandor: acquisition status", "Kandor: memory-controller control latch",
-                 "Kandor: sample-rate model", "Kandor: calibration manager",
+                 "Kandor: sample-rate model", "Kandor: muxing configuration", "Kandor: calibration manager",
                  "Kandor: relay tables", "Kandor: trigger driver",
                  "Kandor: window template and loops", "CreateFrontEnds",
                  "StartAcquisitionThread", "cAcqIF::EnableAcqInterrupts"});
@@ -283,7 +283,7 @@ TEST_F(StartupTest, TheKandorBoardComesUpAndGoesDownInOrder) {
   Stop(std::move(app));
   ExpectInOrder({"cHwObj::Exit", "Kandor: delete window template and loops",
                  "Kandor: delete trigger driver", "Kandor: delete relay tables",
-                 "Kandor: delete calibration manager", "Kandor: delete sample-rate model",
+                 "Kandor: delete calibration manager", "Kandor: delete muxing configuration", "Kandor: delete sample-rate model",
                  "Kandor: delete memory-controller control latch",
                  "Kandor: delete acquisition status", "Kandor: delete memory-controller manager",
                  "Kandor: delete probe objects and manager", "Kandor: delete pulse relays", "Kandor: delete calibrator",

@@ -31,7 +31,7 @@ class tKandorExplLoop : public tKandorLoop<Base> {
  public:
   void Prepare(sAcqRecord* record) override {
     refused_ = !EtRecordAllowed(record);
-    if (!refused_) Base::Prepare(record);
+    if (!refused_) tKandorLoop<Base>::Prepare(record);
   }
   int32_t Run(sAcqRecord* record) override { return refused_ ? kAcqStopped : Base::Run(record); }
 

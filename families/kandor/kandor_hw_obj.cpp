@@ -1,10 +1,12 @@
 #include "families/kandor/kandor_hw_obj.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "acquisition/board_id.h"
 #include "acquisition/front_end.h"
+#include "acquisition/muxing_config.h"
 #include "acquisition/timer_if.h"
 #include "calibration/trig_cal_if.h"
 #include "core/instrument_info.h"
@@ -18,6 +20,7 @@
 #include "families/kandor/kandor_cal_values.h"
 #include "families/kandor/kandor_dacs.h"
 #include "families/kandor/kandor_inner_loops.h"
+#include "families/kandor/kandor_muxing_config.h"
 #include "families/kandor/kandor_probe_mgr.h"
 #include "families/kandor/kandor_quillon_board.h"
 #include "families/kandor/kandor_relays.h"
@@ -25,6 +28,7 @@
 #include "families/kandor/kandor_timer_if.h"
 #include "families/kandor/kandor_trigger_if.h"
 #include "families/kandor/kandor_window_template.h"
+#include "hardware/memctl/quillon_acq_mem.h"
 #include "hardware/memctl/quillon_mgr.h"
 #include "hardware/memctl/quillon_util.h"
 #include "platform/ui/winuser.h"
@@ -201,10 +205,24 @@ void cKandorHwObj::Init() {
   if (!Step("Kandor: sample-rate model",
             [this] { sampleRate_ = kandor_hw_obj::Make<cKandorAcqSmplRate>(0); }))
     return;
+  if (!Step("Kandor: muxing configuration", [this] { MakeMuxing(); })) return;
   if (!Step("Kandor: calibration manager", [this] { MakeCalMgr(); })) return;
   if (!Step("Kandor: relay tables", [] { CreateRelayTables(); })) return;
   if (!Step("Kandor: trigger driver", [this] { MakeTrigDriver(); })) return;
   Step("Kandor: window template and loops", [this] { MakeAcquisition(); });
+}
+
+void cKandorHwObj::MakeMuxing() {
+  // The deepest analog memory of the hardware variables and the controllers' memory size.
+  const int32_t deepest = acqHwVars_->GetMaxMemoryDepth(0, 0, 0);
+  const uint64_t words = QuillonMemGeometry().words;
+  const int32_t memory = static_cast<int32_t>(std::min<uint64_t>(words, INT32_MAX));
+  muxing_ = kandor_hw_obj::Make<cKandorMuxingConfig>(sampleRate_.get(), acqHwVars_.get(), deepest,
+                                                     memory);
+  if (!muxing_) throw std::bad_alloc();
+  baseMuxing_ = g_pMuxingConfig;
+  g_pMuxingConfig = muxing_.get();
+  gKandorMuxingConfig = muxing_.get();
 }
 
 void cKandorHwObj::MakeAcquisition() {
@@ -370,6 +388,13 @@ void cKandorHwObj::DeleteAll() {
   if (g_pCalMgr == calMgr_.get()) g_pCalMgr = nullptr;
   calMgr_.reset();
   TraceStartupCall("Kandor: delete calibration manager");
+  if (muxing_) {
+    if (g_pMuxingConfig == muxing_.get()) g_pMuxingConfig = baseMuxing_;
+    baseMuxing_ = nullptr;
+    gKandorMuxingConfig = nullptr;
+    muxing_.reset();
+    TraceStartupCall("Kandor: delete muxing configuration");
+  }
   sampleRate_.reset();
   TraceStartupCall("Kandor: delete sample-rate model");
   DeleteMemCtlLatch();

@@ -21,6 +21,7 @@
 #include "trigger/drivers/krn_reg_port.h"
 #include "trigger/drivers/vex_primary.h"
 
+class cMuxingConfig;
 class cHwQuillonMgr;
 class cSourceTimingTable;
 class cQuillonUtil;
@@ -30,6 +31,7 @@ namespace Kandor {
 
 class cKandorAcqHwVars;
 class cKandorAcqSmplRate;
+class cKandorMuxingConfig;
 class cKandorCalMgr;
 class cKandorSelfCal;
 class cKandorWindowTemplate;
@@ -110,6 +112,8 @@ class cKandorHwObj : public cHwObj {
   void MakeGraphStart();
   void MakeTriggerInterfaces();
   void MakeMemoryControllers();
+  // The muxing configuration over the sample-rate model, behind g_pMuxingConfig.
+  void MakeMuxing();
   void MakeCalMgr();
   void MakeTrigDriver();
   // The window template over its timing table, and the family's loops in the loop table.
@@ -135,6 +139,8 @@ class cKandorHwObj : public cHwObj {
   std::unique_ptr<cCalTriggerRoute> calRoute_;
   std::unique_ptr<cHwQuillonMgr> quillonMgr_;
   std::unique_ptr<cKandorAcqSmplRate> sampleRate_;
+  std::unique_ptr<cKandorMuxingConfig> muxing_;
+  cMuxingConfig* baseMuxing_ = nullptr;
   std::unique_ptr<cKandorCalMgr> calMgr_;
   std::unique_ptr<cKandorSelfCal> selfCal_;
   std::unique_ptr<cSourceTimingTable> timing_;

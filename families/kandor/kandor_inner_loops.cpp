@@ -108,6 +108,15 @@ sPlacement PlaceRecord(double triggerTime, const sWindowRecord& w, int32_t sourc
 int32_t KandorDitherIndex() { return cHSAcqInnerLoop::DitherIndex(); }
 void AdvanceKandorDither() { cHSAcqInnerLoop::AdvanceDither(); }
 
+void InitKandorSegmentPointers() {
+  cHSChipSet* chips = g_HSLoopBoard.chips;
+  if (!chips) return;
+  for (int32_t slot = 0; slot < cHSChipSet::kSlots; ++slot) {
+    cHSChip* chip = chips->Chip(slot);
+    if (chip && chip->SegmentCount() <= 1 && chip->ReadSegment() != 0) chip->SetReadSegment(0);
+  }
+}
+
 void cKandorTiming::Read(double* coarse, double* fine) {
   sInterpCounts c;
   if (!ReadInterpolatorCounts(&c)) {

@@ -62,6 +62,12 @@ bool ReadInterpolatorCounts(sInterpCounts* counts);
 int32_t KandorDitherIndex();
 void AdvanceKandorDither();
 
+// The segment pointers of the chips as a record's loop takes it up: a chip whose memory is one
+// segment reads segment 0. A window of many segments moves the read segment along with the
+// records (the pass's segment advance); a later window of one segment would otherwise keep a read
+// segment past the chip's only one, from which nothing can be read.
+void InitKandorSegmentPointers();
+
 // The Kandor steps every family loop uses: the trigger timing and the first sample.
 class cKandorTiming {
  public:
@@ -74,6 +80,10 @@ class cKandorTiming {
 template <class Base>
 class tKandorLoop : public Base {
  public:
+  void Prepare(sAcqRecord* record) override {
+    Base::Prepare(record);
+    InitKandorSegmentPointers();
+  }
   void ReadTriggerTiming() override {
     double coarse = 0, fine = 0;
     cKandorTiming::Read(&coarse, &fine);

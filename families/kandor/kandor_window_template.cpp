@@ -38,6 +38,9 @@ constexpr double kTplDigitalRound = 0.51, kTplDigitalSlack = 1e-12;
 // ---- the live board
 
 cHSChipSet* cKandorWindowBoard::Chips() { return &HSChipSet(); }
+// The board's window is computed unpaired: the paired window (ping-pong controllers, doubled
+// granularity) does not yet read back on this board, so the muxing configuration's pairing is not
+// taken here.
 bool cKandorWindowBoard::Paired() { return false; }
 int64_t cKandorWindowBoard::MemorySize(int32_t kind) {
   return kind == 0 ? cKandorAcqHwVars::kAnalogDepth : cKandorAcqHwVars::kDigitalKindDepth;

@@ -85,7 +85,7 @@ TEST_F(KandorBoard, TheGraphComesUpInOrderOnPlainMemoryAndExitClearsEveryGlobal)
       "Kandor: trigger chip interfaces", "Kandor: calibrator", "Kandor: pulse relays",
       "Kandor: probe objects and manager", "Kandor: memory-controller manager",
       "Kandor: acquisition status", "Kandor: memory-controller control latch",
-      "Kandor: sample-rate model", "Kandor: calibration manager", "Kandor: relay tables",
+      "Kandor: sample-rate model", "Kandor: muxing configuration", "Kandor: calibration manager", "Kandor: relay tables",
       "Kandor: trigger driver", "Kandor: window template and loops"};
   EXPECT_EQ(order, expected);
   EXPECT_TRUE(hw.MissingObjects().empty());
