@@ -846,8 +846,7 @@ TEST_F(VelmarSkewCalibration, AfterTheSkewStepsTheInputsAgreeWithin5ps) {
            std::to_string(v[3]) + " ps";
   };
   // Each input's edge on the aux trigger and on its own, with the offsets the steps left: the
-  // median of three averages (now and then one average holds a record some 60 ps off on the
-  // input's own trigger, which moves its edge by several ps).
+  // median of three averages.
   const auto medianEdgePs = [&](int32_t c) {
     std::array<double, kEdgeMeasures> ps{};
     for (double& p : ps) {
