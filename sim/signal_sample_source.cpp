@@ -604,16 +604,21 @@ std::optional<double> cSignalSampleSource::TriggerDelayNs(uint64_t acquisition,
                               : "trigger: " + t.why + "; triggering on input " +
                                     std::to_string(t.source + 1) +
                                     "'s first rising edge at mid level");
+  // The trigger comes `late` after the signal's crossing and counts only once the pre-trigger
+  // samples are in: the record's is the first crossing whose trigger comes at or after `from`. A
+  // crossing whose trigger came before it arms nothing (taken at `from` instead, its record would
+  // lie up to the skew off the time the instrument gives its trigger).
+  const double late = snap.inputs[static_cast<size_t>(t.source)].error.trigSkewNs + lateNs;
   const long double from = static_cast<long double>(filledNs) / kSignalSampleSourceNsPerSecond;
-  std::optional<long double> crossing = signal.CrossingAfter(from, t.level, t.rising);
+  const long double seen = from - static_cast<long double>(late) / kSignalSampleSourceNsPerSecond;
+  std::optional<long double> crossing = signal.CrossingAfter(seen, t.level, t.rising);
   if (t.either) {
-    const auto other = signal.CrossingAfter(from, t.level, !t.rising);
+    const auto other = signal.CrossingAfter(seen, t.level, !t.rising);
     if (other && (!crossing || *other < *crossing)) crossing = other;
   }
   if (crossing)
-    triggerDelay_ = std::max(
-        0.0, static_cast<double>((*crossing - from) * kSignalSampleSourceNsPerSecond) +
-                 snap.inputs[static_cast<size_t>(t.source)].error.trigSkewNs + lateNs);
+    triggerDelay_ =
+        std::max(0.0, static_cast<double>((*crossing - from) * kSignalSampleSourceNsPerSecond) + late);
   return triggerDelay_;
 }
 

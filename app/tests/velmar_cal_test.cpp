@@ -690,7 +690,9 @@ TEST_F(VelmarCalibration, TheRiseTimeStepFailsWhenItsRecordsDoNotShowThePulses) 
 
 // The converters' vertical step runs just before the duty step in a channel pass, and takes the
 // chip's raw records on the way: the duty step after it still sees the pulses (their record
-// follows the input) and finds the same code.
+// follows the input) and finds the same code. The steps run in the pass's frame, which holds the
+// memory controllers' state for the steps after raw records (outside it their records read the
+// pulses inverted or torn by turns, and the search ended wherever one such reading came near 50 %).
 TEST_F(VelmarNominalCalibration, TheDutyStepAfterTheConvertersVerticalStepSeesThePulses) {
   auto app = Start();
   ASSERT_NE(app, nullptr);
@@ -698,12 +700,14 @@ TEST_F(VelmarNominalCalibration, TheDutyStepAfterTheConvertersVerticalStepSeesTh
   Velmar::sVelmarCalBlock* pulses = PulsesOnTheFirstInput();
   ASSERT_NE(pulses, nullptr);
   Velmar::sVelmarCalBlock& block = *pulses;
+  Velmar::HoldSlotState();
   // The duty step's screen set up and acquired first, as in a run that repeats the pass.
   ASSERT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed);
   EXPECT_NEAR(block.calibratorDutyCycle, kNominalDutyCode, kDutyCodes) << "before";
   ASSERT_EQ(Velmar::OstrelVertCal().Run(0), kCalPassed) << CalLog();
   EXPECT_EQ(Velmar::VelmarCalDutyCycle().Run(0), kCalPassed) << CalLog();
   EXPECT_NEAR(block.calibratorDutyCycle, kNominalDutyCode, kDutyCodes);
+  Velmar::RestoreSlotState(0);
   Velmar::SetPulseCalRecords(0, 0);
   Close(*app);
 }
@@ -846,8 +850,7 @@ TEST_F(VelmarSkewCalibration, AfterTheSkewStepsTheInputsAgreeWithin5ps) {
            std::to_string(v[3]) + " ps";
   };
   // Each input's edge on the aux trigger and on its own, with the offsets the steps left: the
-  // median of three averages (now and then one average holds a record some 60 ps off on the
-  // input's own trigger, which moves its edge by several ps).
+  // median of three averages.
   const auto medianEdgePs = [&](int32_t c) {
     std::array<double, kEdgeMeasures> ps{};
     for (double& p : ps) {

@@ -247,6 +247,47 @@ TEST_F(SignalAcquisitionTest, TheTriggerFallsOnTheTrueCrossing) {
   }
 }
 
+// A trigger on an input with a seeded trigger skew comes that long after the signal's crossing,
+// and the record's trigger is the first that comes once the pre-trigger samples are in: a crossing
+// just after the fill's end whose early trigger came before it arms nothing (the next edge's
+// does), and one just before it whose late trigger comes after it is taken. A 1 MHz square
+// triggered at its mid level, its rising edges a few ps about whole microseconds, the fill ending
+// on a whole microsecond.
+TEST_F(SignalAcquisitionTest, ASkewedTriggerIsTheFirstToComeAfterThePreTriggerFill) {
+  ProgramScale(6, 0.0);
+  constexpr double kFreq = 1e6;
+  constexpr long double kPeriod = 1e-6L;
+  Chip0(1, 4000);
+  Dac(kInput, 19, 8192 - 5344 / 8 * 3 / 2);  // 1.5 V: the square's mid level
+  TriggerBank(3, 0xA050);
+  TriggerBank(2, 0);
+  TriggerBank(1, 0x4);
+  TriggerBank(0, 0);
+  struct sCase {
+    double edgePs, skewPs;
+  };
+  for (const sCase& c : {sCase{10, -30}, sCase{-10, 30}, sCase{10, 30}, sCase{-10, -30}}) {
+    SCOPED_TRACE(testing::Message() << "edge " << c.edgePs << " ps, skew " << c.skewPs << " ps");
+    sSignal s;
+    s.kind = eSignalKind::kSquare;
+    s.freq = kFreq;
+    s.vpp = 3.0;
+    s.offset = 1.5;
+    s.phase = -360.0 * kFreq * c.edgePs * 1e-12;  // a negative phase moves the edges later
+    SetSignal(s);
+    auto errors = device->Signals().Errors();
+    errors[kInput].trigSkewNs = c.skewPs * 1e-3;
+    device->Signals().SetErrors(errors);
+    clock->AdvanceNs(1000 - plat::clock::NowNs() % 1000 + 5000);  // the fill ends on a whole us
+    ASSERT_TRUE(Record(false));
+    const long double filled = (runStartNs + Acq::kPreTriggerNs) * 1e-9L;
+    ASSERT_EQ(runStartNs % 1000, 0u);
+    const long double late = c.skewPs * 1e-12L, edge = c.edgePs * 1e-12L;
+    const long double first = std::ceil((filled - late - edge) / kPeriod) * kPeriod + edge + late;
+    EXPECT_NEAR(static_cast<double>(CrossingSeconds() - first) * 1e12, 0.0, 0.1);
+  }
+}
+
 // Banks of 0 have no source: nothing triggers until forced. A mode the model does not decode
 // triggers on the first rising edge of the source the banks select (input 1 when they select
 // none) at its mid level, and says so.
