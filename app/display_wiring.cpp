@@ -1,5 +1,7 @@
 #include "app/display_wiring.h"
 
+#include "app/settings_screen_wiring.h"
+
 #include <memory>
 #include <string>
 
@@ -322,6 +324,13 @@ class cAppColourSchemeNeighbours final : public cColourSchemeNeighbours {
     if (const HWND view = GetScopeViewWindow()) ui::InvalidateRect(view, nullptr, FALSE);
     CScopeWnd::RebuildAll();
   }
+  // The colour editor's items shown again by the open dialogs (the Display Colors dialog).
+  void RefreshItems(int32_t first, int32_t last) override { RefreshDisplayItems(first, last); }
+  void SetDefaultButtonCaption(const char* caption) override {
+    ShowDefaultColourCaption(caption);
+  }
+  void NotifySchemeControls() override { NotifyColourSchemeItems(); }
+  bool ScreenRedrawRunning() override { return ColourChangesWait(); }
 };
 
 // The display settings read the other displays from their settings: the measurements, the
@@ -350,6 +359,7 @@ class cAppDisplaySettingsNeighbours final : public cDisplaySettingsNeighbours {
     ResetCursorReadouts(kDisplayChangeStatus, kDisplayChangeStatus);
   }
   void ClearZoomHistory() override { ::ClearZoomHistory(); }
+  void RepostSlotReadouts(int32_t id) override { ::RepostSlotReadouts(id); }
   // The marker source is the first marker's (A's).
   bool MarkerSourceSet() override {
     return FindControl(kGroupMarkers, kMarkerSourceAId) &&
@@ -437,6 +447,7 @@ void InstallDisplayContracts() {
   InstallAutoscaleNeighbours(std::make_unique<cAppAutoscaleNeighbours>());
   InstallSetupSummaryNeighbours(std::make_unique<cAppSetupSummaryNeighbours>());
   InstallSerialOverlayNeighbours(std::make_unique<cSerialDecodeOverlay>());
+  InstallSettingsScreenContracts();
 }
 
 void StartDisplay() {

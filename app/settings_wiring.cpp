@@ -16,6 +16,7 @@
 #include "app/app_signals.h"
 #include "app/dialog_closing.h"
 #include "app/run_control.h"
+#include "app/settings_screen_wiring.h"
 #include "display/display_manager.h"
 #include "display/screen_coords.h"
 #include "families/velmar/velmar_acq_debug.h"
@@ -263,6 +264,7 @@ class cAppTimebaseNeighbours final : public cTimebaseNeighbours {
 class cAppSerialSettingsNeighbours final : public cSerialDecodeServices {
  public:
   void ShowWaveformTitle(const char* text) override { ShowJitterStatus(text); }
+  void UpdateSlotReadouts(int32_t signal) override { RepostSlotReadouts(signal); }
 };
 
 }  // namespace

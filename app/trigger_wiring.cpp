@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "acquisition/front_end.h"
+#include "app/settings_screen_wiring.h"
 #include "app/system_threads.h"
 #include "core/run_state.h"
 #include "core/thread_control.h"
+#include "display/display_manager.h"
 #include "display/marker_objects.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
@@ -153,6 +155,8 @@ class cAppChannelSignalOps final : public cChannelSignalOps {
   bool TriggerDialogOpen() override { return TrigMarkerNeighbours().IsTriggerSetupOpen(); }
   int32_t TriggerCoupling() override { return TrigInt(kTrigEdgeCoupling); }
   int32_t TriggerSource() override { return GetCurrentTrigSource(); }
+  // A channel switched off takes the knob box off its offset.
+  void CloseOffsetKnobDialog(int32_t n) override { CloseChannelOffsetKnob(n); }
 };
 
 class cAppDigitalNeighbours final : public cDigitalNeighbours {
@@ -186,6 +190,14 @@ class cAppDigitalNeighbours final : public cDigitalNeighbours {
     return ::DependsOnlyOnMemories(signal) ? 1 : 0;
   }
   void RefreshFunctionDisplays(int32_t action) override { ::RefreshFunctionDisplays(action); }
+  // The display order follows the signals' display words in the main window.
+  int32_t DisplayWord(int32_t signal) override {
+    return static_cast<int32_t>(DisplayFlags(signal, kMainWindow));
+  }
+  void SetSignalLabelsShown(int32_t on) override { ::SetSignalLabelsShown(on != 0); }
+
+ private:
+  static constexpr int32_t kMainWindow = 0;
 };
 
 // The level markers' timer is timer 2 of the timer window; its expiry reaches the view as action
@@ -252,6 +264,7 @@ class cAppDisplaySwitchNeighbours final : public cDisplaySwitchNeighbours {
     ResumeTrigUi();
     RebuildTrigMarkers();
   }
+  void RefreshTriggerPanel() override { RefreshTrigPanel(); }
 };
 
 // The subsystems' sections of the settings summary that have arrived: the trigger's.

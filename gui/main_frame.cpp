@@ -28,6 +28,7 @@
 #include "settings/control.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
+#include "settings/colour_schemes.h"
 #include "settings/palette.h"
 #include "settings/settings_bracket.h"
 #include "display/text_win.h"
@@ -330,6 +331,8 @@ void CMainFrame::OnSize(WPARAM type) {
   view_->FrontPanelEnable();
   view_->RefreshWaveformPane();
   if (view_->HasStarted()) CommitSettingChange(0);
+  // A colour change held back while the window was minimised reaches the screen now.
+  if (ColorChangesPending()) ApplyColorChanges();
 }
 
 void CMainFrame::OnClose() {

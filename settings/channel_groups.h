@@ -130,7 +130,8 @@ class cChannelSignalOps {
   // changes, unless the trigger dialog is open.
   virtual void ShowTriggerLevelMarkers(int32_t /*which*/) {}
   virtual bool TriggerDialogOpen() { return false; }
-  // The front-panel knob steps through its alternate step table.
+  // The front-panel knob steps through its alternate step table. The default is right: the
+  // knob dispatch never enters an alternate step state.
   virtual bool KnobAlternateStep() { return false; }
   // Default: a digital channel's slope is the digital trigger slope; other sources have none.
   virtual int32_t SourceSlopeCode(int32_t source);

@@ -105,14 +105,16 @@ class cColourSchemeNeighbours {
   virtual void RefreshItems(int32_t /*first*/, int32_t /*last*/) {}
   virtual void SetDefaultButtonCaption(const char* /*caption*/) {}
   virtual void NotifySchemeControls() {}
-  // Runs `work` through the GUI action queue (the default runs it at once).
+  // Runs `work` through the GUI action queue. The default is right: the queue runs an action at
+  // once on the calling thread, and the colour handlers run on the GUI thread.
   virtual void Queue(void (*work)()) { work(); }
   // The board's colour of palette index `index` (its colour load, flag 1 reprograms it).
   virtual void LoadBoardColour(int32_t index, RgbColour rgb, int32_t flag);
   // The windows repaint in the new colours (the main frame, the panes, the text panels, the
   // dialogs, the status line, the remote front panel).
   virtual void RedrawInNewColours() {}
-  // A redraw of the screen is running (the change then waits).
+  // A redraw of the screen is running, or the main window is minimised (the change then waits
+  // until the window is restored).
   virtual bool ScreenRedrawRunning() { return false; }
 };
 cColourSchemeNeighbours& ColourSchemeNeighbours();                                  // never null

@@ -64,9 +64,12 @@ class cDigitalNeighbours {
   virtual bool DisplaySignal(int32_t signal, int32_t on);
   virtual bool SignalShown(int32_t signal);  // shown in its current context (display state 3)
   virtual void SetSignalLabelsShown(int32_t) {}
-  // selected 1: SetSelectedTraceColour; 0: RestoreTraceColour.
+  // selected 1: SetSelectedTraceColour; 0: RestoreTraceColour. The default is right until the
+  // waveform display draws digital traces (the mixed-signal models): no trace to recolour.
   virtual void TraceColour(int32_t, int32_t) {}
-  virtual void SelectDigitalSignal(int32_t) {}  // -1: none
+  // -1: none. The default is right until the waveform window shows digital signals (the
+  // mixed-signal models).
+  virtual void SelectDigitalSignal(int32_t) {}
   // Derived-signal definitions (the buses are definitions 11-14, operator kind 3).
   virtual bool IsDerivedDefined(int32_t definition);
   virtual void DefineDerived(int32_t definition, int32_t operatorKind, int32_t operandMode,

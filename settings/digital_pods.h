@@ -91,6 +91,8 @@ const sPodGroupCallbacks& PodGroupCallbacks();
 class cPodNeighbours {
  public:
   virtual ~cPodNeighbours() = default;
+  // The default is right until the mixed-signal models' pods are built: no board drives a pod
+  // threshold DAC.
   virtual void SetPodThresholdDac(int32_t /*pod*/, float /*volts*/) {}
 };
 cPodNeighbours& PodNeighbours();                                   // never null

@@ -87,21 +87,27 @@ class cDisplaySettingsNeighbours {
   virtual bool MaskTestOn() { return false; }
   virtual bool MaskSourceSet() { return false; }
   virtual bool MaskDatabaseFlag() { return false; }
-  // The two acquisition modes that forbid persistence.
+  // The two acquisition modes that forbid persistence. The default is right: no control of the
+  // acquisition group is such a mode, so persistence is never forbidden by the acquisition.
   virtual bool AcquisitionForbidsPersistence() { return false; }
   // The view: zoom history, the waveform window, the readouts, the status pane, the labels,
   // its alternate-window mode, its handler of item 8, the annotations.
   virtual void ClearZoomHistory() {}
   virtual void RefreshWaveformWindow() {}
   virtual void RefreshHorizontalReadouts() {}
+  // The default is right: the main frame's status bar stays hidden in every interface mode.
   virtual void ShowStatusPane(bool /*show*/) {}
   virtual void SetLabelState(int32_t /*state*/) {}
   virtual void ShowSignalLabels(bool /*show*/) {}
+  // The default is right: the view has no alternate-window mode.
   virtual bool AlternateWindowMode() { return false; }
+  // The default is right: the view's handler of item 8 has no work of its own (the colour-grade
+  // database takes item 8's value when it is defined).
   virtual void RunViewItem8() {}
   virtual void DeleteAnnotations() {}
   virtual void LayoutPanes() {}
-  // Work the GUI thread must run (the default runs it at once).
+  // Work the GUI thread must run. The default is right: the GUI action queue runs an action at
+  // once on the calling thread.
   virtual void Queue(void (*work)()) { work(); }
   // A signal (or auxiliary display object) uses its sources (add 1) or no longer (add 0).
   virtual void UpdateSourceUsage(int32_t add, int32_t id);

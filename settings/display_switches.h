@@ -27,10 +27,14 @@ int32_t* DisplaySwitchWords(int32_t which);  // 0 current, 1 shadow, 2 defaults
 class cDisplaySwitchNeighbours {
  public:
   virtual ~cDisplaySwitchNeighbours() = default;
+  // The default is right: the trigger keeps no per-source indicator besides the source LEDs,
+  // which EnterRollTrigger switches off right after.
   virtual void ResetTriggerIndicators() {}
   virtual void EnterRollTrigger() {}
   virtual void LeaveRollTrigger() {}
   virtual void RefreshTriggerPanel() {}
+  // The marker readouts' roll flag. The default is right: nothing reads that flag, the readouts
+  // follow a rolling record through their own records.
   virtual void SetMarkerRollFlag(int32_t /*on*/) {}
 };
 cDisplaySwitchNeighbours& DisplaySwitchNeighbours();  // never null

@@ -187,8 +187,12 @@ uint8_t GetLookupIndex(uint32_t entry);
 class cPaletteNeighbours {
  public:
   virtual ~cPaletteNeighbours() = default;
-  virtual void WaitScanWindow() {}                   // cMonoliteGraphics::WaitScanWindow
-  virtual void WritePageAccess(uint32_t /*value*/) {}  // the board's page-access register
+  // The wait for the board's scan window and the board's page-access register around a look-up
+  // write. The default is right: the simulated display board has no look-up memory that its scan
+  // reads (the palette's own look-up model is the memory), so there is no scan to keep clear of
+  // and no page register to write.
+  virtual void WaitScanWindow() {}
+  virtual void WritePageAccess(uint32_t /*value*/) {}  // default is right (above)
   virtual void RefreshOffscreen() {}                 // the off-screen copy of the waveform area
   virtual int32_t WaveformBrightness();
   virtual bool MaskTestOn();            // control 23/0

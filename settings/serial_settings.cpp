@@ -76,6 +76,8 @@ struct SerialSettingsStorage : sControlStore {
   sSerialSettingsCells* cells[3] = {};
   int32_t previousJitterMode = 0;
   int32_t idle = 0;
+  // The serial-analysis state the channels' acquisition modes were last applied for.
+  int32_t acquisitionModeState = 0;
   int32_t busy = 0;
   int32_t reapplying = 0;
 };
@@ -1361,6 +1363,18 @@ bool cSerialSettingsNeighbours::SecondWindowShown() {
 void cSerialSettingsNeighbours::MoveSignalToGrid(int32_t signal, int32_t grid) {
   ::MoveSignalToGrid(signal, 0, grid);
   RedrawSignals().Add(signal);
+}
+
+// The channels' acquisition modes follow the real-time eye and whether serial analysis is
+// active: they are applied again once either changed since they last were.
+bool cSerialSettingsNeighbours::AcquisitionModesNeedReapply() {
+  constexpr int32_t kEyeOn = 1, kAnalysisActive = 2;
+  const int32_t state =
+      (IsRealTimeEyeOn() ? kEyeOn : 0) | (IsSerialAnalysisActive() ? kAnalysisActive : 0);
+  int32_t& applied = SerialSettingsS().acquisitionModeState;
+  if (state == applied) return false;
+  applied = state;
+  return true;
 }
 
 bool cSerialSettingsNeighbours::MeasurementUsesMarkers(int32_t type) {

@@ -149,7 +149,9 @@ class cSerialSettingsNeighbours {
   // The title line of the waveform area: shown with the text, or hidden (null).
   virtual void ShowWaveformTitle(const char* /*text*/) {}
   // The acquisition modes of the channels must be applied again (the serial state changed).
-  virtual bool AcquisitionModesNeedReapply() { return false; }
+  // Default: the acquisition settings' check, true once the real-time eye or the serial
+  // analysis's activity changed since the modes were last applied.
+  virtual bool AcquisitionModesNeedReapply();
   // Moves a signal to a display grid and requests its redraw.
   virtual void MoveSignalToGrid(int32_t signal, int32_t grid);
   // The measurement type follows the markers (default: its definition names a marker kind).

@@ -12,11 +12,13 @@
 class cTextRecordNeighbours {
  public:
   virtual ~cTextRecordNeighbours() = default;
+  // The calibration's, math's, files' and GUI's tables (slots 6, 11, 12 and 13) hold no record
+  // of the summary: the default is right, the emptied slot is their table.
   virtual void InstallCalTextRecords() {}
   virtual void InstallTriggerTextRecords() {}
-  virtual void InstallMathTextRecords() {}
-  virtual void InstallFileTextRecords() {}
-  virtual void InstallGuiTextRecords() {}
+  virtual void InstallMathTextRecords() {}  // default is right: an empty table (above)
+  virtual void InstallFileTextRecords() {}  // default is right: an empty table (above)
+  virtual void InstallGuiTextRecords() {}   // default is right: an empty table (above)
 };
 cTextRecordNeighbours& TextRecordNeighbours();                                  // never null
 void InstallTextRecordNeighbours(std::unique_ptr<cTextRecordNeighbours> impl);  // null: defaults

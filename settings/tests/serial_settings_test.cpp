@@ -602,4 +602,35 @@ TEST_F(SerialSettings, TheIdleStateFollowsTheSerialSwitches) {
   EXPECT_EQ(SerialAnalysisIdle(), 1);
 }
 
+// The acquisition modes' control (2, 13) counts the requests it takes.
+constexpr int32_t kAcquisitionModes = 13;
+ControlApplyFn g_modesApply = nullptr;
+int32_t g_modesSets = 0;
+uint16_t CountModesSet(sControl* c, sControlRequest* r) {
+  ++g_modesSets;
+  return g_modesApply ? g_modesApply(c, r) : StoreOneOfNValue(c, r);
+}
+
+// The channels' acquisition modes are applied again once the serial analysis starts or stops,
+// and not while it stays as it was.
+TEST_F(SerialSettings, TheAcquisitionModesAreAppliedAgainWhenTheSerialAnalysisStartsOrStops) {
+  sControl* modes = FindControl(kGroupAcquisition, kAcquisitionModes);
+  ASSERT_NE(modes, nullptr);
+  ASSERT_EQ(modes->kind, kControlOneOfN);
+  UpdateSerialDecodeEnable();  // the modes as the state stands
+  g_modesApply = modes->apply;
+  modes->apply = CountModesSet;
+  g_modesSets = 0;
+  const struct {
+    int32_t decode;
+    int32_t sets;  // requests (2, 13) took so far
+  } steps[] = {{1, 1}, {1, 1}, {0, 2}, {0, 2}};
+  for (const auto& step : steps) {
+    Set(kHighSpeedDecode, step.decode);
+    UpdateSerialDecodeEnable();
+    EXPECT_EQ(g_modesSets, step.sets) << "decode " << step.decode;
+  }
+  modes->apply = g_modesApply;
+}
+
 }  // namespace serial_settings_test

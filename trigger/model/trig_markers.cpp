@@ -653,6 +653,11 @@ void SuspendTrigUi() {
 void ResumeTrigUi() {
   if (!g_state.suspended) return;
   TrigMarkerNeighbours().LeaveRollMode();
+  RefreshTrigPanel();
+}
+
+void RefreshTrigPanel() {
+  if (!g_state.suspended) return;
   if (sControl* c = TrigControl(kTrigMode)) MarkControlRefresh(c);
   MarkTrigRefreshList(0);
   UpdateControls(1, 44);

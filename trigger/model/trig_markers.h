@@ -130,3 +130,6 @@ void ShowSweepLeds(int32_t sweep);
 void AssignTrigLevelNames();
 void SuspendTrigUi();
 void ResumeTrigUi();
+// Once roll mode has suspended the trigger's interface: the trigger mode and the panel's controls
+// are marked for refresh and the update pass runs (nothing before the first suspension).
+void RefreshTrigPanel();
