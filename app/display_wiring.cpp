@@ -1,4 +1,5 @@
 #include "app/display_wiring.h"
+#include "app/screen_owners.h"
 
 #include "app/settings_screen_wiring.h"
 
@@ -135,6 +136,16 @@ class cAppGraphicsNeighbours final : public cGraphicsNeighbours {
   bool ColourGradeDisplay() override {
     return GetControlInt(kGroupDisplay, display_item::kDisplayMode) == kDisplayModeColourGrade;
   }
+  void ApplySchemeSignalColours(const void* scheme) override {
+    screen_owners::ApplySchemeTraceColours(scheme);
+  }
+  bool HistogramInHistogramMode() override { return screen_owners::HistogramInHistogramMode(); }
+  bool HistogramSourceGroupDisplayed() override { return screen_owners::HistogramSourcesDisplayed(); }
+  // The display mirror's picture of the waveform window: its grid, its view's size and context.
+  bool MirrorGridRect(RECT* out) override { return screen_owners::WaveformGridRect(out); }
+  SIZE ScopeWindowSize() override { return screen_owners::ScopeClientSize(); }
+  gfx::Canvas* GetWindowDC() override { return screen_owners::OpenViewDC(); }
+  void ReleaseWindowDC(gfx::Canvas* dc) override { screen_owners::CloseViewDC(dc); }
   bool ShuttingDown() override { return g_AppExiting.load() != 0; }
   bool IsGuiThread() override { return ::IsGuiThread(); }
   bool MainFrameMinimised() override { return g_MainWindowMinimised.load() != 0; }
@@ -241,6 +252,11 @@ class cAppScreenCoordsNeighbours final : public cScreenCoordsNeighbours {
     if (int32_t* g = GridChoiceCell(id, 0)) *g = grid;
   }
   void ResetHistogramGrid() override { ::ResetHistogramGrid(); }
+  bool DatabaseDefined() override { return screen_owners::DatabaseDefined(); }
+  bool DatabaseSource(int32_t id) override { return screen_owners::DatabaseSource(id); }
+  bool DatabaseFollows(int32_t id) override { return screen_owners::DatabaseFollows(id); }
+  void MarkDatabaseChanged() override { screen_owners::MarkDatabaseChanged(); }
+  void AddPendingAnalysis(int32_t id) override { screen_owners::AddPendingAnalysis(id); }
   // A new layout: the shown trigger-level lines move to their rows in the new grids. Only the
   // marker plane is drawn: the traces' planes, the analysis and the X and Y markers (which the
   // marker group places with the signals' next pass) are left alone.
@@ -300,6 +316,7 @@ class cAppTextWinNeighbours final : public cPaneTextWinNeighbours {
     InvalidateScreenRect(RECT{rect.left + o.x, rect.top + o.y, rect.right + o.x, rect.bottom + o.y});
   }
   void PauseAcquisition() override { ::PauseAcquisition(); }
+  int32_t BottomPaneOwner() override { return screen_owners::BottomBarTabOwner(); }
   // The information windows choose the bottom bar's tabs: the waveform window lays itself out
   // (handing the bar their flags) once the GUI thread comes to it; a pending redraw flushed lays
   // it out at once.

@@ -1,4 +1,5 @@
 #include "app/services_wiring.h"
+#include "app/screen_owners.h"
 
 #include <memory>
 #include <vector>
@@ -159,6 +160,8 @@ class cAppDisplayFrameActions final : public cDisplayManagerNeighbours {
   void DisplayChanged(int32_t id, bool on) override {
     if (on) ReinstallMeasurements(id);
   }
+  // Signal 54 is shown while its text panel is.
+  bool DigitalMarkerPanelShown() override { return screen_owners::LogicPanelShown(); }
 };
 
 }  // namespace

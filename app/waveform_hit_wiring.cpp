@@ -6,6 +6,7 @@
 
 #include "acquisition/acq_status.h"
 #include "app/measure_wiring.h"
+#include "app/screen_owners.h"
 #include "display/waveform_hit_test.h"
 #include "gui/waveform_pointer.h"
 #include "settings/marker_positions.h"
@@ -15,6 +16,8 @@ namespace {
 
 class cAppWaveformHitNeighbours final : public cWaveformHitNeighbours {
  public:
+  int32_t FirstSettingWord() override { return screen_owners::ConnectDotsSetting(); }
+  int32_t GridLayoutSetting() override { return screen_owners::GridLayoutSetting(); }
   int32_t MarkerMode() override { return MarkerPositionNeighbours().MarkerMode(); }
   int32_t MarkerSourceKind(int32_t which) override {
     const int32_t source = MarkerPositionNeighbours().Source(which);

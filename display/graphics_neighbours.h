@@ -40,7 +40,13 @@ class cGraphicsNeighbours {
   virtual int32_t ColourGradeSignal(uint32_t /*pixel*/) { return -1; }
 
   // The display manager's sets and records.
+  // The signal manager holds the display: the frame's generation step is skipped.
+  // The default is right: nothing in the signal model holds the display, so every frame steps
+  // the generations.
   virtual bool SignalManagerHoldsDisplay() { return false; }
+  // The frame's persistence step is skipped while nothing is to be redrawn. The default is right:
+  // the display manager keeps no plane-redraw set, and its redraw set is emptied by every
+  // redisplay pass before the frame ends, so reading it would skip nearly every frame's step.
   virtual bool PlaneRedrawSetEmpty() { return false; }
   // The colour entry (0-15) of a signal's display record; analog channels 1-4 by default.
   virtual int32_t ColourEntry(int32_t signal);
@@ -50,7 +56,9 @@ class cGraphicsNeighbours {
   virtual bool IsSignalDisplayed(int32_t /*signal*/) { return false; }
   // Every signal redrawn (after the generations were reassigned); `wait` runs it to the end.
   virtual void RedrawAllSignals(bool /*wait*/) {}
-  // The display manager's first (0) or second (1) redraw set.
+  // The display manager's first (0) or second (1) redraw set. The default is right: the display
+  // manager keeps one redraw set, which its redisplay pass draws itself; nothing draws through
+  // the graphics' RedrawSet0/RedrawSet1.
   virtual sSignalSet RedrawSet(int32_t /*which*/) { return sSignalSet(); }
 
   // The display palette: the 64 KB table of the palette index of every plane word (255 or
@@ -62,12 +70,18 @@ class cGraphicsNeighbours {
   virtual bool ShuttingDown() { return false; }
   virtual bool MainFrameMinimised() { return false; }
   virtual bool UserCalibrationRunning();
+  // The accumulation mode and flag that space the mirror's requests (mode 5: once a second).
+  // The default is right: the display keeps no accumulation mode, so every display pass asks,
+  // and the one queued mirror action at a time bounds the updates.
   virtual int32_t AccumulationMode() { return 0; }
+  // The default is right: no accumulation flag is kept (see AccumulationMode).
   virtual bool AccumulationFlag() { return false; }
   // The mirror's posting held back. The default is right: item 26 of the display group is the
   // Vastview decay time on this instrument (0.1-40 s, never 0), so reading it as the mirror's
   // off switch would stop the mirror for good; no setting switches the mirror off.
   virtual bool MirrorSuppressed() { return false; }
+  // The acquisition told that the mirror has an update queued. The default is right: the
+  // acquisition status keeps no display request; the queued view action alone carries it.
   virtual void SetAcquisitionDisplayRequest() {}
   // The grid rectangle of the waveform window in screen coordinates; false: the board's area.
   virtual bool MirrorGridRect(RECT* /*out*/) { return false; }

@@ -54,13 +54,19 @@ class cScreenCoordsNeighbours {
   // grid put right, the grid count kept for the zoom bookkeeping, the colour-grade database
   // marked changed when one is defined, the per-channel readouts refreshed.
   virtual void ResetHistogramGrid() {}
+  // The default is right: the zoom history reads each signal's grid when it zooms and keeps no
+  // grid count of its own.
   virtual void StoreZoomGridCount(int32_t /*count*/) {}
   virtual bool DatabaseDefined() { return false; }
   virtual bool DatabaseSource(int32_t /*id*/) { return false; }
   virtual void MarkDatabaseChanged() {}
+  // The default is right: the main frame keeps no per-channel readouts, and each signal's scale
+  // lines are written again by its next analysis, which the new layout's redraw marks ask for.
   virtual void RefreshChannelReadouts() {}
   // The view's layout timer (timer 2) is held off while the grid dialog is open or in roll mode.
   virtual bool LayoutTimerHeld() { return false; }
+  // The default is right: the view's timer 2 is its delayed print, so arming it after a new
+  // layout would print the screen five seconds later; the view has no layout timer.
   virtual void StartLayoutTimer(int32_t /*milliseconds*/) {}
   // A signal moved to another grid: the settings commit hands it to the analyzer.
   virtual void AddPendingAnalysis(int32_t /*id*/) {}

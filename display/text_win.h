@@ -128,7 +128,8 @@ class cTextWinOutput {
 
 class cTextWinNeighbours : public cTextWinOutput {
  public:
-  // The erase hook of "Text" and "Full debug".
+  // The erase hook of "Text" and "Full debug". The default is right: erasing fills the window's
+  // area in colour 39 already, and the panes under these two windows redraw themselves.
   virtual void EraseHook(sTextWin* /*win*/) {}
   // The bottom graticule pane learns the group bits of an information window.
   virtual void BottomPaneGroupBits(int32_t /*bits*/) {}

@@ -75,7 +75,8 @@ enum class eHitMarker : int32_t { kXA, kXB, kYA, kYB, kTriggerLevel };
 class cWaveformHitNeighbours {
  public:
   virtual ~cWaveformHitNeighbours() = default;
-  // The display's hit testing is on.
+  // The display's hit testing is on. The default is right: no setting switches the display's
+  // hit testing off.
   virtual bool HitTestingOn() { return true; }
   // The graphics layer's hit test of one pixel: 0 nothing, 1 a marker, 2 traces (added to set).
   virtual int32_t GraphicsHitTest(int32_t x, int32_t y, int32_t flags, sSignalSet* signals);

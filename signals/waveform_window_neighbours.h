@@ -19,7 +19,9 @@ class cWaveformWindowNeighbours {
   virtual void SignalChanged(int32_t /*id*/) {}
   virtual void ReferenceLevelMark(int32_t /*id*/, int32_t /*window*/, double /*level*/,
                                   int32_t /*drawn*/) {}
-  // Told of every scale readout line of a signal (vertical or horizontal) as it is written.
+  // Told of every scale readout line of a signal (vertical or horizontal) as it is written. The
+  // default is right: the signal writes the line into the readout text window itself, and the
+  // waveform window shows nothing more of it.
   virtual void PostScaleReadout(const cScopeSignal& /*signal*/, int32_t /*vertical*/,
                                 int32_t /*row*/, double /*scale*/, double /*offset*/) {}
 };
