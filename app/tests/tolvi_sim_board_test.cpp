@@ -24,6 +24,7 @@
 #include "sim/acquisition_board.h"
 #include "sim/hs_serial_bus.h"
 #include "sim/scope_device.h"
+#include "sim/selftest_faults.h"
 #include "sim/signal_sample_source.h"
 #include "sim/sim_acquisition.h"
 #include "sim/tolvi_board_regs.h"
@@ -90,6 +91,10 @@ class TolviSimBoard : public vantor::testing::SimDeviceRootTest {
     device->Poll();
     return vantor::testing::LiveBoardAppTest::PumpUntil(seen);
   }
+  // A fault as `vantor-sim fault ...` plants it.
+  std::string Fault(const std::vector<std::string>& words) {
+    return sim::HandleFaultRequest(*device, words);
+  }
   uint32_t BoardWord(uint32_t offset) { return device->AcquisitionBoard().Read32(offset); }
 };
 
@@ -116,14 +121,13 @@ TEST_F(TolviSimBoard, StartsTriggersAndReportsItsFansReferenceOverloadsAndTemper
 
   // The board's events reach the status poll while the instrument acquires.
   // One stopped fan: message 62 once, however often the board asks.
-  sim::cTolviBoardRegs& board = *device->TolviRegisters();
-  board.SetStoppedFans(0x2);
+  ASSERT_EQ(Fault({"fault", "fans", "0x2"}).substr(0, 2), "ok");
   EXPECT_TRUE(BoardEvent([] { return Shown(Tolvi::kMsgOneFan) == 1; }));
   device->Poll();
   ui::testkit::PumpUntilIdle();
   EXPECT_EQ(Shown(Tolvi::kMsgOneFan), 1);
   // Two: the fan-failure box.
-  board.SetStoppedFans(0x6);
+  ASSERT_EQ(Fault({"fault", "fans", "0x6"}).substr(0, 2), "ok");
   EXPECT_TRUE(BoardEvent([&] {
     const auto shown = boxes.Shown();
     return !shown.empty() && shown.back().text == Tolvi::kFanFailureBoxText;
@@ -137,7 +141,7 @@ TEST_F(TolviSimBoard, StartsTriggersAndReportsItsFansReferenceOverloadsAndTemper
   ASSERT_EQ(GetControlInt(kGroupTimebase, kTbExternalReference), 1);
   EXPECT_NE(BoardWord(sim::cTolviBoardRegs::kRegRefSelect) & sim::cTolviBoardRegs::kRefSelectBit,
             0u);
-  board.SetExternalReference(false);
+  ASSERT_EQ(Fault({"fault", "reference"}).substr(0, 2), "ok");
   EXPECT_TRUE(BoardEvent([] { return Shown(Tolvi::kMsgReferenceLost) == 1; }));
   EXPECT_EQ(GetControlInt(kGroupTimebase, kTbExternalReference), 0);
   EXPECT_EQ(BoardWord(sim::cTolviBoardRegs::kRegRefSelect) & sim::cTolviBoardRegs::kRefSelectBit,
