@@ -315,8 +315,8 @@ TEST_F(TolviBoardSpace, OnlyAnUnacknowledgedOverloadLeavesTheStatusInterruptOff)
 }
 
 // A bring-up whose n-th allocation fails, for every n: the step that lost its object is named
-// in the start-up trace, and the records, the poll, the reset before acquisition, the family's
-// operations and the exit skip what is missing.
+// in the start-up trace, and the records, the poll, the family's operations and the exit skip
+// what is missing; so does the reset before acquisition without the converters' manager.
 class cFailingHwObj : public cTolviHwObj {
  public:
   explicit cFailingHwObj(int32_t failAt) : failAt_(failAt) {}
@@ -341,6 +341,7 @@ TEST(TolviBoardAllocation, EveryFailedAllocationIsNamedAndSkipped) {
   std::vector<uint8_t> memory(kBoardSpaceBytes);
   uint8_t* const saved = g_pBoardWindow;
   g_pBoardWindow = memory.data();
+  g_HwPresent.store(1);  // the file store of a board-less run stays out of it
   int32_t total = 0;
   {
     cFailingHwObj whole(-1);
@@ -369,7 +370,9 @@ TEST(TolviBoardAllocation, EveryFailedAllocationIsNamedAndSkipped) {
         EXPECT_NE(std::find(trace.begin(), trace.end(), line), trace.end()) << line;
       }
     }
-    hw.ResetBeforeAcquisition();
+    // With its converters there, the reset waits out their power-up self test on the host's
+    // clock: it runs where the converters' manager is the one missing.
+    if (!hw.OstrelMgr()) hw.ResetBeforeAcquisition();
     hw.SetStatus(kStatusProbeEvent | kStatusClockFault | 0x20u | kStatusOneFan);
     hw.PollStatus();
     hw.SetCalSignalPath(1);
@@ -385,6 +388,7 @@ TEST(TolviBoardAllocation, EveryFailedAllocationIsNamedAndSkipped) {
   }
   SetStartupTraceSink(previous);
   ui::SetMessageBoxResponder(nullptr);
+  g_HwPresent.store(0);
   g_pBoardWindow = saved;
   g_TolviBoardRevision = kRevisionUnread;
 }
