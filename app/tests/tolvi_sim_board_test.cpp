@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/tests/live_board_app.h"
+#include "app/tests/queued_errors.h"
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "families/tolvi/tolvi_hw_obj.h"
@@ -54,18 +55,7 @@ constexpr int32_t kThirdOverloadEnableBit = 4 + kThirdInput;
 constexpr double kBoardCelsius = 47.5, kOtherCelsius = 71.0, kSensorResolution = 0.5;
 constexpr int32_t kBoardSensor = 4, kOtherSensor = 3;
 
-std::vector<int32_t> QueuedErrors() {
-  constexpr int32_t kMostErrors = 20;
-  std::vector<int32_t> errors;
-  for (int32_t i = 0; i < kMostErrors; ++i) {
-    char reply[kInternalCommandSize] = {};
-    ExecuteInternalCommand(":SYST:ERR?", reply);
-    const int32_t code = std::atoi(reply);
-    if (code == 0) break;
-    errors.push_back(code);
-  }
-  return errors;
-}
+using vantor::testing::QueuedErrors;
 
 int32_t Shown(int32_t message) {
   int32_t n = 0;
