@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/tests/live_board_app.h"
+#include "app/tests/queued_errors.h"
 #include "core/instrument_info.h"
 #include "families/kandor/kandor_hw_obj.h"
 #include "families/kandor/kandor_probe_mgr.h"
@@ -47,19 +48,7 @@ class KandorSimBoardEvents : public vantor::testing::SimDeviceRootTest {
 
 using vantor::testing::LiveBoardAppTest;
 
-// What the started instrument's error queue holds, oldest first (at most a screenful).
-std::vector<int32_t> QueuedErrors() {
-  constexpr int32_t kMostErrors = 20;
-  std::vector<int32_t> errors;
-  for (int32_t i = 0; i < kMostErrors; ++i) {
-    char reply[kInternalCommandSize] = {};
-    ExecuteInternalCommand(":SYST:ERR?", reply);
-    const int32_t code = std::atoi(reply);
-    if (code == 0) break;
-    errors.push_back(code);
-  }
-  return errors;
-}
+using vantor::testing::QueuedErrors;
 // An instrument never calibrated says so, and nothing else.
 constexpr int32_t kNotCalibrated = 68;
 // The memory controllers' start-up checks find nothing to show: the time interpolator's

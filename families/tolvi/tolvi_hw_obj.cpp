@@ -1,5 +1,6 @@
 #include "families/tolvi/tolvi_hw_obj.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -81,9 +82,10 @@ constexpr size_t kTerminationStart = 0x8DC148, kTerminationCells = 128;
 // The board's own NVRAM cell of the termination record.
 constexpr uint32_t kBoardNvramCell = 0x8DCA04;
 
-template <class T, class... Args>
-std::unique_ptr<T> Make(Args&&... args) {
-  return std::unique_ptr<T>(new (std::nothrow) T(std::forward<Args>(args)...));
+// Every object of a row was made: a row with one missing is named missing as a whole.
+template <class T, size_t N>
+bool AllMade(const std::unique_ptr<T> (&row)[N]) {
+  return std::all_of(std::begin(row), std::end(row), [](const auto& p) { return p != nullptr; });
 }
 
 }  // namespace tolvi_hw_obj
@@ -134,7 +136,6 @@ void cTolviHwObj::Init() {
 }
 
 void cTolviHwObj::CreateObjects() {
-  using tolvi_hw_obj::Make;
   if (auto* f = map_.Field(kRegSwitches, kFieldClockPath)) f->Write(1);
   baseUtil_ = g_pQuillonUtil;
   quillonUtil_ = Make<cTolviQuillonUtil>();
@@ -177,7 +178,7 @@ void cTolviHwObj::CreateObjects() {
   for (int32_t n = 0; n < Velmar::kBoardTempSensors; ++n)
     tempSensors_[n] = Make<cHSTempSensor>(map_.SerialOut(Velmar::kSerialFirstTempSensor + n));
   SetTemperatureSensor(tempSensors_[tolvi_hw_obj::kBoardTempSensor].get());
-  Built("Tolvi: board monitors", tempSensors_[tolvi_hw_obj::kBoardTempSensor].get());
+  Built("Tolvi: board monitors", tolvi_hw_obj::AllMade(tempSensors_) ? this : nullptr);
   // The primary trigger chip sits on the same fields as on the Velmar board.
   vexIF_ = Make<Velmar::cVelmarVexIIIF>(map_.SerialOut(Velmar::kSerialPrimaryTrigger),
                                         map_.Field(kRegSwitches, kFieldVexB),
@@ -233,11 +234,11 @@ void cTolviHwObj::CreateObjects() {
 
 void cTolviHwObj::CreatePellowChips() {
   for (int32_t n = 0; n < kChannels; ++n) {
-    pellow_[n] = tolvi_hw_obj::Make<cPellowChip>(map_.Dac(n), map_.Reg(kRegPellowA),
+    pellow_[n] = Make<cPellowChip>(map_.Dac(n), map_.Reg(kRegPellowA),
                                                  map_.Reg(kRegPellowB), n);
     if (pellow_[n]) pellow_[n]->SetMeasAdc(measAdc_.get());
   }
-  Built("Tolvi: Pellow chips", pellow_[kChannels - 1].get());
+  Built("Tolvi: Pellow chips", tolvi_hw_obj::AllMade(pellow_) ? this : nullptr);
 }
 
 void cTolviHwObj::CreateCalibrator() {
@@ -248,7 +249,7 @@ void cTolviHwObj::CreateCalibrator() {
   hw.amplitude = map_.DacChannel(kDacCalLevel2);
   hw.dutyCycle = map_.DacChannel(kDacCalibratorCal);
   hw.block = &g_TolviCalBlock;
-  calibrator_ = tolvi_hw_obj::Make<cTolviCalibrator>(hw);
+  calibrator_ = Make<cTolviCalibrator>(hw);
   g_pTolviCalibrator = calibrator_.get();
   if (calibrator_) g_pCalibrator = calibrator_.get();
   Built("Tolvi: calibrator", calibrator_.get());
@@ -329,7 +330,7 @@ void cTolviHwObj::CreateCalMgr() {
     SetControlValueById(kGroupTimebase, kJitterFreeControl, on);
     UpdateControls(0, kAllControlGroups);
   };
-  calMgr_ = tolvi_hw_obj::Make<cTolviCalMgr>(&g_TolviCalBlock, hw);
+  calMgr_ = Make<cTolviCalMgr>(&g_TolviCalBlock, hw);
   if (calMgr_) {
     // No stored block is read yet: the defaults, applied.
     calMgr_->LoadFrameCal(nullptr, 0);

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "acquisition/acq_if.h"
@@ -117,8 +119,16 @@ class cTolviHwObj : public cHwObj {
  protected:
   // The sound of a fan report.
   virtual void Beep(int32_t hertz, int32_t milliseconds);
+  // Asked before each allocation of the bring-up and the NVRAM records: false makes that
+  // allocation fail as an exhausted heap would.
+  virtual bool MayAllocate() { return true; }
 
  private:
+  template <class T, class... Args>
+  std::unique_ptr<T> Make(Args&&... args) {
+    if (!MayAllocate()) return nullptr;
+    return std::unique_ptr<T>(new (std::nothrow) T(std::forward<Args>(args)...));
+  }
   void CreateObjects();
   void DeleteObjects();
   void CreateProbeChain();

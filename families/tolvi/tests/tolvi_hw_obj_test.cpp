@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/acq_factory.h"
@@ -11,6 +14,7 @@
 #include "core/instrument_info.h"
 #include "drivers/scope_device.h"
 #include "core/options.h"
+#include "core/startup_trace.h"
 #include "core/run_state.h"
 #include "core/user_messages.h"
 #include "families/tolvi/tolvi_acq_if.h"
@@ -248,4 +252,146 @@ TEST_F(TolviBoard, TheFrontEndRegisterFilesReachTheInputsPellowChip) {
   EXPECT_EQ(chip->Get(cPellowChip::kGainVernier), 1234);
 }
 
+// Bit 3 of the status is a probe event: the probe manager handles it (its wait cursor brackets
+// the event); without the bit it is not asked.
+struct cCountingProbeNeighbours : cProbeManagerNeighbours {
+  void BeginWait() override { ++events; }
+  int32_t events = 0;
+};
+
+TEST_F(TolviBoard, AProbeEventReachesTheProbeManager) {
+  auto owned = std::make_unique<cCountingProbeNeighbours>();
+  cCountingProbeNeighbours* probes = owned.get();
+  InstallProbeManagerNeighbours(std::move(owned));
+  ASSERT_NE(g_ProbeManager, nullptr);
+  for (const auto& [status, events] : {std::pair{0x0u, 0}, std::pair{kStatusProbeEvent, 1},
+                                       std::pair{kStatusProbeEvent | 0x4u, 2}}) {
+    hw_.SetStatus(status);
+    hw_.PollStatus();
+    EXPECT_EQ(probes->events, events) << status;
+  }
+  InstallProbeManagerNeighbours(nullptr);
+}
+
+// The board space up to its last shared register the map reaches.
+constexpr size_t kBoardSpaceBytes = kBoardSharedC + sizeof(uint32_t);
+
+// The board space's interrupt-enable register: every poll enables the status interrupt again,
+// except one that stopped at an unacknowledged overload.
+class TolviBoardSpace : public TolviBoard {
+ protected:
+  void SetUp() override {
+    saved_ = g_pBoardWindow;
+    g_pBoardWindow = space_.data();
+    TolviBoard::SetUp();
+  }
+  void TearDown() override {
+    TolviBoard::TearDown();
+    g_pBoardWindow = saved_;
+  }
+  uint8_t IntEnable() const { return space_[kBoardIntEnable]; }
+  std::vector<uint8_t> space_ = std::vector<uint8_t>(kBoardSpaceBytes);
+  uint8_t* saved_ = nullptr;
+};
+
+TEST_F(TolviBoardSpace, OnlyAnUnacknowledgedOverloadLeavesTheStatusInterruptOff) {
+  ASSERT_NE(hw_.Map().IntEnable(), nullptr);
+  struct sCase {
+    int32_t acknowledge;
+    uint32_t status;
+    bool enabled;
+  };
+  const sCase cases[] = {{0, 0x10u | kStatusFanFailure, false}, {0, 0x0u, true},
+                         {1, 0x80u, true}, {0, kStatusProbeEvent, true}};
+  for (const sCase& c : cases) {
+    hw_.Map().IntEnable()->Write(0);
+    hw_.SetOverloadAcknowledge(c.acknowledge);
+    hw_.SetStatus(c.status);
+    hw_.PollStatus();
+    EXPECT_EQ((IntEnable() >> kIntEnablePollBit) & 1u, c.enabled ? 1u : 0u)
+        << c.acknowledge << " " << c.status;
+  }
+  EXPECT_TRUE(boxes.empty()) << "the fan bit of the first poll waited";
+}
+
+// A bring-up whose n-th allocation fails, for every n: the step that lost its object is named
+// in the start-up trace, and the records, the poll, the family's operations and the exit skip
+// what is missing; so does the reset before acquisition without the converters' manager.
+class cFailingHwObj : public cTolviHwObj {
+ public:
+  explicit cFailingHwObj(int32_t failAt) : failAt_(failAt) {}
+  void SetStatus(uint32_t s) {
+    if (auto* r = Map().Reg(kRegStatus)) r->Write(s);
+  }
+  int32_t allocations = 0;
+
+ protected:
+  bool MayAllocate() override { return allocations++ != failAt_; }
+  void Beep(int32_t, int32_t) override {}
+
+ private:
+  int32_t failAt_;
+};
+
+TEST(TolviBoardAllocation, EveryFailedAllocationIsNamedAndSkipped) {
+  g_CmdSwitches = sCmdSwitches{};
+  g_InstrumentInfo.ClearHwPresent();
+  InitUserMessages();
+  ui::SetMessageBoxResponder([](const ui::MessageBoxRequest&) { return IDOK; });
+  std::vector<uint8_t> memory(kBoardSpaceBytes);
+  uint8_t* const saved = g_pBoardWindow;
+  g_pBoardWindow = memory.data();
+  g_HwPresent.store(1);  // the file store of a board-less run stays out of it
+  int32_t total = 0;
+  {
+    cFailingHwObj whole(-1);
+    whole.CreateNvRam();
+    whole.Init();
+    EXPECT_TRUE(whole.MissingObjects().empty());
+    total = whole.allocations;
+    whole.Exit();
+    whole.DeleteNvRam();
+  }
+  ASSERT_GT(total, 20);
+  std::vector<std::string> trace;
+  StartupTraceSink previous = SetStartupTraceSink([&trace](const char* call) { trace.push_back(call); });
+  for (int32_t n = 0; n < total; ++n) {
+    SCOPED_TRACE(n);
+    trace.clear();
+    cFailingHwObj hw(n);
+    hw.CreateNvRam();
+    const int32_t nvram = hw.allocations;
+    hw.Init();
+    if (n >= nvram) {
+      // The step itself, and those that are made of what it lost.
+      EXPECT_FALSE(hw.MissingObjects().empty());
+      for (const char* name : hw.MissingObjects()) {
+        const std::string line = std::string(name) + ": not made";
+        EXPECT_NE(std::find(trace.begin(), trace.end(), line), trace.end()) << line;
+      }
+    }
+    // With its converters there, the reset waits out their power-up self test on the host's
+    // clock: it runs where the converters' manager is the one missing.
+    if (!hw.OstrelMgr()) hw.ResetBeforeAcquisition();
+    hw.SetStatus(kStatusProbeEvent | kStatusClockFault | 0x20u | kStatusOneFan);
+    hw.PollStatus();
+    hw.SetCalSignalPath(1);
+    cTolviAcqIF acqIF;
+    acqIF.SelectExternalReference(1);
+    acqIF.EnableAcqInterrupts();
+    acqIF.GetMaxMemoryDepth();
+    acqIF.GetChannelTimeOffset(0);
+    hw.FlushNvRam();
+    hw.Exit();
+    hw.DeleteNvRam();
+    ResetTolviFanReported();
+  }
+  SetStartupTraceSink(previous);
+  ui::SetMessageBoxResponder(nullptr);
+  g_HwPresent.store(0);
+  g_pBoardWindow = saved;
+  g_TolviBoardRevision = kRevisionUnread;
+}
+
 }  // namespace
+
