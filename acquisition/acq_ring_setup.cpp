@@ -6,6 +6,7 @@
 #include "core/analysis_requests.h"
 #include "core/contract.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
@@ -48,6 +49,13 @@ sSignalSet Without(sSignalSet a, const sSignalSet& b) {
 bool ShowsChange(const cScopeSignal& s) {
   return ((DisplayChangeBits(s) | WindowChangeBits(s, 0) | WindowChangeBits(s, 1)) &
           kRearmChangeBits) != 0;
+}
+
+// A channel acquired although no window shows it (an operand of a displayed function, a channel
+// the analysis needs) is analysed for the signals that read it; the others are not.
+void MarkChannelsAnalysedForReaders(const sSignalSet& acquired, const sSignalSet& displayed) {
+  for (int32_t id = 0; id < kChannelIds; ++id)
+    SetAnalysedForReaders(id, acquired.Contains(id) && !displayed.Contains(id));
 }
 
 void ReleaseChannelBuffers(int32_t id) {
@@ -125,6 +133,7 @@ int32_t SetUpAcqChannels() {
   g_AcquiredChannels = acquired;
   // The signal manager's change-bit checks look at the acquired channels alone.
   if (g_pSignalMgr) g_pSignalMgr->SetChannelsInUse(acquired);
+  MarkChannelsAnalysedForReaders(acquired, displayed);
   if (acquired.IsEmpty()) {
     InitAcqRing();
     g_RearmChannels.Clear();

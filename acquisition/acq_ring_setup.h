@@ -65,7 +65,8 @@ constexpr uint32_t kTriggerChangeBit = 64;
 bool MembersDiffer(const sSignalSet& a, const sSignalSet& b);
 
 // Recomputes the acquired set (displayed, the trigger sources in advanced trigger mode 5 but
-// "Aux" and "Line", and the extra channels), tracks the dropped set, arms the first-trigger
+// "Aux" and "Line", and the extra channels) and marks its members that are not displayed as
+// analysed for the signals that read them, tracks the dropped set, arms the first-trigger
 // request when the set changed, releases the buffers of the channels that need fresh data and
 // adds the changed ones to the re-arm set, then applies the re-arm set. With no channel to
 // acquire the ring and the re-arm set are emptied and the old channels dropped: 0; else 1.

@@ -12,6 +12,7 @@
 #include "acquisition/acq_neighbours.h"
 #include "acquisition/acq_ring_setup.h"
 #include "acquisition/front_end.h"
+#include "app/acq_ring_wiring.h"
 #include "app/run_control.h"
 #include "core/key_bindings.h"
 #include "settings/channel_groups.h"
@@ -56,9 +57,6 @@
 #include "analysis/masks/mask_test_hooks.h"
 
 namespace {
-
-// The advanced trigger mode whose trigger sources are acquired although they are not shown.
-constexpr int32_t kAdvancedModeAcquiringSources = 5;
 
 // The cycle function a digitize pass replaced, put back when the pass ends.
 std::atomic<AcqCycleFn> g_cycleBeforeDigitize{nullptr};
@@ -298,21 +296,6 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
                            kRemoteArmedEvent = 298;
 };
 
-// What the ring set-up acquires: the installed channels switched on, the analysis's channels in
-// use, and in advanced trigger mode 5 the trigger's sources; the trigger-only inputs.
-class cAppAcqRingNeighbours final : public cAcqRingNeighbours {
- public:
-  sSignalSet DisplayedChannels() override {
-    sSignalSet shown = g_DisplayedChannels;
-    return shown.IntersectWith(g_InstalledChannels);
-  }
-  sSignalSet ExtraChannels() override { return g_ChannelsInUse; }
-  bool AdvancedTriggerMode5() override { return IsAdvancedTrigMode(kAdvancedModeAcquiringSources); }
-  sSignalSet TriggerSources() override { return ActiveTrigSources(); }
-  sSignalSet ExternalTriggerInputs() override { return g_TriggerOnlyInputs; }
-  int32_t ControlInt(int32_t group, int32_t id) override { return GetControlInt(group, id); }
-};
-
 // The channel settings' vertical apply reaches the input's front end: the span, and the screen
 // centre's volts at the input as the offset of its working settings (their middle reference).
 class cAppChannelFrontEndOps final : public cChannelFrontEndOps {
@@ -388,6 +371,6 @@ void InstallDigitizeCycle(int32_t on) {
 void InstallAcquisitionContracts() {
   InstallRunControlNeighbours(std::make_unique<cAppRunControlNeighbours>());
   InstallAcqLoopNeighbours(std::make_unique<cAppAcqLoopNeighbours>());
-  InstallAcqRingNeighbours(std::make_unique<cAppAcqRingNeighbours>());
+  InstallAcqRingContracts();
   InstallChannelFrontEndOps(std::make_unique<cAppChannelFrontEndOps>());
 }

@@ -367,6 +367,13 @@ int32_t CollectLeafSources(int32_t signal, sSignalSet* set) {
   return last;
 }
 
+sSignalSet FunctionSourceChannels() {
+  sSignalSet channels(kAcquiredSignalCount);
+  sSignalSetIter it(g_FunctionDisplay.sources);
+  for (int32_t id = 0; it.Next(id) && id < kAcquiredSignalCount;) channels.Add(id);
+  return channels;
+}
+
 void RefreshFunctionDisplays(int32_t action) {
   g_FunctionDisplay.sources = sSignalSet(55);
   cFunctionSettingsNeighbours& nb = FunctionSettingsNeighbours();

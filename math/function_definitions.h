@@ -62,3 +62,6 @@ struct sFunctionDisplayState {
   sSignalSet sources{55};   // the non-function signals displayed functions rest on
 };
 extern sFunctionDisplayState g_FunctionDisplay;
+// The channels (ids 0-35) of the function source set: acquired while the functions are displayed,
+// whether or not they are shown themselves.
+sSignalSet FunctionSourceChannels();

@@ -332,10 +332,28 @@ bool InUse(int32_t n) {
   return r && (r->display != 0 || IsDerivedDefined(n));
 }
 
+// The channels the displayed functions rest on are acquired whether or not they are shown: when
+// a change of a function's display or operands changes them, the acquisition ring is set up
+// again over them in the update pass.
+class cFunctionSourceWatch {
+ public:
+  cFunctionSourceWatch() : before_(FunctionSourceChannels()) {}
+  ~cFunctionSourceWatch() {
+    if (FunctionSourceChannels() == before_) return;
+    if (sControl* ring = FindControl(kGroupRunActions, kRunCtlConstructRing)) MarkControlRefresh(ring);
+  }
+  cFunctionSourceWatch(const cFunctionSourceWatch&) = delete;
+  cFunctionSourceWatch& operator=(const cFunctionSourceWatch&) = delete;
+
+ private:
+  const sSignalSet before_;
+};
+
 void DisplayChanged(sControl* c, uint32_t) {
   const int32_t n = FunctionOf(c);
   sFuncSettings* r = FunctionRecord(n);
   if (r == nullptr) return;
+  const cFunctionSourceWatch sources;
   PauseAcquisition();
   // The "Scales" panel lists every shown signal: like a channel's, the function's line comes or
   // goes in the update pass.
@@ -426,6 +444,7 @@ void OperandChanged(sControl* c, uint32_t flags) {
     FunctionControlsSetFloat(group, kFnCtlRiseTime,
                              static_cast<float>(BandwidthForRiseTime(r->bandwidth)), kReqQuiet);
   if (InUse(n)) {
+    const cFunctionSourceWatch sources;
     PauseAcquisition();
     RedefineFunctionsAfterChange(n);
     // The new definition is evaluated on the records the sources hold: a stopped instrument

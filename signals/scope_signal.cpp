@@ -1024,7 +1024,8 @@ int32_t cScopeSignal::Analyze(int32_t newData, int32_t second, int32_t* minimum)
     // Windows: versus, histogram and database records are shown in window 1 only.
     uint32_t mask = rec->windowMask & 3u;
     // A signal others read though no window shows it is analysed in window 1 and not drawn.
-    const bool unshown = mask == 0u && (rec->windowMask & kAnalysedUnshown) != 0u;
+    const bool unshown =
+        mask == 0u && (rec->windowMask & (kAnalysedUnshown | kAnalysedForReaders)) != 0u;
     if (unshown) mask = 1u;
     // A signal switched off leaves no trace behind: what it drew goes (planes that no record
     // redraws, the memories', would keep it).

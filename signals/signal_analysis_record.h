@@ -6,7 +6,7 @@
 
 struct sSignalAnalysisRecord {
   uint32_t displayWord[2] = {0, 0};  // per window: bit 0 shown; bits 0-1 tested as drawn
-  uint32_t windowMask = 0;           // bit 0 shown in window 1, bit 1 in window 2, bit 2 below
+  uint32_t windowMask = 0;           // bit 0 shown in window 1, bit 1 in window 2, bits 2-3 below
   uint32_t markerFlags = 0;          // marker-tracking routines to run
   uint32_t pendingReadouts = 0;      // handed to the readout dispatcher and cleared
   uint32_t requestWord = 0;          // measurement request kinds the analysis still owes
@@ -22,6 +22,10 @@ struct sSignalAnalysisRecord {
 // database under a waveform histogram): it is analysed in window 1, and its dependants evaluated,
 // without being drawn.
 constexpr uint32_t kAnalysedUnshown = 0x4;
+// Window-mask bit of a channel acquired although no window shows it (the operand of a displayed
+// function): it is analysed in window 1 so that the signals reading it are evaluated from each of
+// its records, without being drawn and without counting as switched on for the measurements.
+constexpr uint32_t kAnalysedForReaders = 0x8;
 
 constexpr int32_t kSignalAnalysisRecordCount = 56;
 inline sSignalAnalysisRecord g_SignalAnalysis[kSignalAnalysisRecordCount];
@@ -35,6 +39,12 @@ inline sSignalAnalysisRecord* SignalAnalysisRecord(int32_t id) {
 inline void SetAnalysedUnshown(int32_t id, bool on) {
   if (sSignalAnalysisRecord* r = SignalAnalysisRecord(id))
     r->windowMask = on ? r->windowMask | kAnalysedUnshown : r->windowMask & ~kAnalysedUnshown;
+}
+
+// Sets or clears the analysed-for-readers bit of a signal id.
+inline void SetAnalysedForReaders(int32_t id, bool on) {
+  if (sSignalAnalysisRecord* r = SignalAnalysisRecord(id))
+    r->windowMask = on ? r->windowMask | kAnalysedForReaders : r->windowMask & ~kAnalysedForReaders;
 }
 
 // Whether the signal is switched on for the measurements: drawn in a window (either display word's

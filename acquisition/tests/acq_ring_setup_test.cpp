@@ -10,6 +10,7 @@
 #include "acquisition/acq_loop.h"
 #include "core/analysis_requests.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_analysis_record.h"
 #include "signals/signal_mgr.h"
 
 namespace acq_ring_setup_test {
@@ -65,6 +66,7 @@ struct RingSetup : ::testing::Test {
     ClearChangeBits();
   }
   void TearDown() override {
+    for (int32_t id = 0; id < 36; ++id) SetAnalysedForReaders(id, false);
     ClearChangeBits();
     InitAcqRing();
     TakeFirstTrigAction();
@@ -117,6 +119,33 @@ TEST_F(RingSetup, TheRingAcquiresTheDisplayedExtraAndModeFiveTriggerChannels) {
     // Exactly the single-precision period, and none in mode 5.
     EXPECT_EQ(r->statusTimeout, c.mode5 ? 0.0 : 0.029999999329447746) << c.what;
     EXPECT_TRUE(g_RearmChannels.IsEmpty()) << c.what;
+  }
+}
+
+// A channel acquired although it is not displayed (an operand of a displayed function) is
+// analysed for the signals that read it; it stops being so once it is displayed or no longer
+// acquired.
+TEST_F(RingSetup, AChannelAcquiredButNotDisplayedIsAnalysedForItsReaders) {
+  auto forReaders = [](int32_t id) {
+    return (SignalAnalysisRecord(id)->windowMask & kAnalysedForReaders) != 0u;
+  };
+  const struct {
+    const char* what;
+    sSignalSet displayed, extra;
+    bool channel2;
+  } cases[] = {
+      {"an extra channel not displayed", Set(36, {0}), Set(36, {1}), true},
+      {"displayed as well", Set(36, {0, 1}), Set(36, {1}), false},
+      {"extra again", Set(36, {0}), Set(36, {1}), true},
+      {"no longer acquired", Set(36, {0}), Set(36, {}), false},
+      {"alone and not displayed", Set(36, {}), Set(36, {1}), true},
+  };
+  for (const auto& c : cases) {
+    settings->displayed = c.displayed;
+    settings->extra = c.extra;
+    ConstructAcqRing();
+    EXPECT_EQ(forReaders(1), c.channel2) << c.what;
+    EXPECT_FALSE(forReaders(0)) << c.what;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "math/derived_defs.h"
 #include "math/operator_kinds.h"
 #include "settings/channel_groups.h"
+#include "settings/control.h"
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/function_controls.h"
@@ -21,6 +22,7 @@
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
+#include "sim/signal_source.h"
 
 namespace live_functions_test {
 
@@ -80,6 +82,38 @@ TEST_F(LiveFunctions, TheSumOfTheTwoChannelsIsEvaluatedFromEachRecord) {
   // The sine's 0.5 V crest plus channel 2's square (0.8 Vpp about 0 V) where the crest falls,
   // and a code or two.
   EXPECT_NEAR(sum.value, 0.5, 0.4 + 0.1);
+}
+
+// Function 1 = channel 1 + channel 2 with channel 2 switched off: channel 2 is acquired for the
+// function record after record, so the sum follows a change of channel 2's signal (a DC level
+// moved from +0.3 V to -0.3 V), and again after the function was switched off and on.
+TEST_F(LiveFunctions, AChannelSwitchedOffIsAcquiredForTheFunctionThatRestsOnIt) {
+  ASSERT_EQ(GetControlInt(ChannelGroup(1), kChDisplay), 0);
+  constexpr double kSineCrest = 0.5, kLevel = 0.3, kTolerance = 0.1;
+  auto level = [&](double volts) {
+    sim::sSignal dc = sim::sSignal::Default(1);
+    dc.kind = sim::eSignalKind::kDc;
+    dc.offset = volts;
+    device->Signals().SetSignal(1, dc);
+  };
+  level(kLevel);
+  DefineFunction1(kKindAdd);
+  UpdateControls(0, kControlGroupCount);
+  ASSERT_TRUE(IsDerivedDefined(kFunction1));
+  for (const bool switchedAgain : {false, true}) {
+    SCOPED_TRACE(switchedAgain);
+    if (switchedAgain) {
+      SetControlIntById(FunctionGroup(kFunction1), kFnCtlDisplay, 0);
+      UpdateControls(0, kControlGroupCount);
+      SetControlIntById(FunctionGroup(kFunction1), kFnCtlDisplay, 1);
+      UpdateControls(0, kControlGroupCount);
+    }
+    for (const double volts : {kLevel, -kLevel}) {
+      level(volts);
+      ASSERT_TRUE(RunRecords());
+      EXPECT_NEAR(PeakOf(kFunction1Signal).value, kSineCrest + volts, kTolerance) << volts;
+    }
+  }
 }
 
 // Function 1 = FFT magnitude of channel 1: its largest bin lies at the sine's 1 kHz, within a

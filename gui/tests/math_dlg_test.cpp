@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,12 @@
 #include "gui/tests/dialog_picture.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/view_commands.h"
+#include "math/derived_defs.h"
+#include "math/function_definitions.h"
 #include "math/operator_kinds.h"
 #include "platform/ui/window.h"
 #include "settings/control.h"
+#include "settings/control_groups.h"
 #include "settings/control_values.h"
 #include "settings/function_controls.h"
 #include "settings/settings_bracket.h"
@@ -40,6 +44,9 @@ class MathDialog : public DialogTest {
     // take them, and their factory values, as at start-up.
     g_InstrumentInfo.SetForcedModelId(kFourChannelModel);
     settings_test::StartDatabase();
+    // The function settings the dialog's tests change go back as they were found: the function
+    // controls stay bound to them, and a later test reads (say) function 0's first operand.
+    section_.emplace(GetGroupSettingsBlock(FunctionGroup(0)));
     InitFunctionControls();
     DialogTest::SetUp();
     for (int32_t n = Dlg::kFirstFunction; n < Dlg::kFirstFunction + Dlg::kFunctions; ++n)
@@ -50,7 +57,12 @@ class MathDialog : public DialogTest {
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
     DialogTest::TearDown();
+    // A function the dialog switched on leaves no definition and no displayed source behind.
+    section_.reset();
+    ResetDerivedDefinitions();
+    g_FunctionDisplay = sFunctionDisplayState();
   }
+  std::optional<settings_test::SettingsBlockKeeper> section_;
   // Function n's switch, operator and operands written in place, as a recalled setup leaves them.
   static void SetFunction(int32_t n, bool on, int32_t op, int32_t source1, int32_t source2) {
     const int32_t g = FunctionGroup(n);
