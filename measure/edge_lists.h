@@ -93,9 +93,10 @@ class cEdgeFindingNeighbours {
   // now has.
   virtual int32_t TimeRequests(int32_t source, sEdgeTimeRequestView* out, int32_t capacity);
   virtual void MoveTimeRequest(int32_t source, int32_t index, double time);
-  // Whether relative numbering is in use on the source, and where its reference edge now is.
-  virtual bool ReferenceInUse(int32_t /*source*/) { return false; }
-  virtual void SetReference(int32_t /*source*/, double /*time*/, int32_t /*slope*/) {}
+  // Whether relative numbering is in use on the source (an instance counts its edges from the
+  // reference edge), and where its reference edge now is: the source's reference record.
+  virtual bool ReferenceInUse(int32_t source);
+  virtual void SetReference(int32_t source, double time, int32_t slope);
   // The long search: begin (asks the view for the prompt), progress (percent done; true to
   // cancel), end.
   virtual void SearchBegin(int32_t source);

@@ -1005,7 +1005,9 @@ void AutoHysteresisThresholds() {
 }
 
 void ThresholdLimitsRefresh(sControl*, sControlRequest*) {
-  const int32_t signal = ThresholdSignal();
+  // The re-application of every source's stored levels takes them as they were stored, whatever
+  // range each source has now: only an edit is held inside the source's range.
+  const int32_t signal = g_reapplyEntry < 0 ? ThresholdSignal() : -1;
   float low = 0, high = 0;
   if (signal >= 0 && MeasureSetupN().SignalRange(signal, &low, &high) && std::isfinite(low) &&
       std::isfinite(high) && low < high) {
