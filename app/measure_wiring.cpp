@@ -25,6 +25,7 @@
 #include "gui/waveform_wnd.h"
 #include "math/crossing_refine.h"
 #include "math/derived_defs.h"
+#include "math/function_definitions.h"
 #include "math/histogram_window.h"
 #include "math/recon_filter.h"
 #include "measure/crossing_times.h"
@@ -195,6 +196,9 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
     if (sTextWin* win = FindTextWin(panel)) RefreshTextWin(win);
   }
   void UpdateSerialDecodeEnable() override { ::UpdateSerialDecodeEnable(); }
+  // The displayed math functions (a measurement trend or histogram on a slot among them) take
+  // the slots as they now are.
+  void RefreshFunctionDisplays() override { ::RefreshFunctionDisplays(kEnsureCollect); }
   bool HistogramDefined() override { return FindDerived(kHistogramDefinition) != nullptr; }
 };
 

@@ -67,9 +67,9 @@ inline int32_t g_EdgeReferencePosition = 0;
 
 // What edge finding needs of its neighbours: the engine's edge requests of a source's instances
 // and whether any of them measures every edge, the reference record, the long search's prompt and
-// the busy notice. The defaults: the engine's requests of the source's current context, no
-// relative numbering, a prompt asked for through the view's action 456 that is never cancelled,
-// no busy notice.
+// the busy notice. The defaults: the engine's requests and reference record of the source's
+// current context (relative numbering while an instance counts from the reference edge), a
+// prompt asked for through the view's action 456 that is never cancelled, no busy notice.
 struct sEdgeRequestView {
   uint32_t number = 0;
   int32_t slope = 0;  // 1 both, 2 rising, 3 falling
