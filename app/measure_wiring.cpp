@@ -145,15 +145,15 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
     sTextWin* win = FindTextWin(panel);
     if (win == nullptr) return;
     SetTextWinRows(win, rows);
-    // The statistics rows carry their labels whenever a statistics panel shows: emptying a
-    // panel (clear all) takes them away with the values.
-    if (std::strcmp(panel, kPanelMeasurements) == 0 || std::strcmp(panel, kPanelMarkerMeas) == 0)
-      for (int32_t row = 0; row < kStatisticsRows; ++row)
-        MeasureSetupNeighbours().PrintStatisticsLabel(row, StatisticsLabel(row));
     // Never more rows than the results pane has room for: the rows past them could not be
     // scrolled into view.
     SetTextWinVisibleRows(win, std::min(visibleRows, ResultsPanelVisibleRows()));
     ShowTextWin(win);
+    // The statistics rows carry their labels whenever a statistics panel shows: a hidden panel
+    // takes no text, and emptying a panel (clear all) takes them away with the values.
+    if (std::strcmp(panel, kPanelMeasurements) == 0 || std::strcmp(panel, kPanelMarkerMeas) == 0)
+      for (int32_t row = 0; row < kStatisticsRows; ++row)
+        MeasureSetupNeighbours().PrintStatisticsLabel(row, StatisticsLabel(row));
   }
   bool ReducedLayout() override { return MainFrameReducedLayout(); }
   void HidePanel(const char* panel) override { HideTextWin(FindTextWin(panel)); }
