@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_start.h"
@@ -18,10 +20,12 @@
 #include "display/marker_objects.h"
 #include "display/screen_coords.h"
 #include "display/text_win.h"
+#include "gui/cancel_dialogs.h"
 #include "gui/scope_view.h"
 #include "gui/waveform_wnd.h"
 #include "math/crossing_refine.h"
 #include "math/derived_defs.h"
+#include "math/function_definitions.h"
 #include "math/histogram_window.h"
 #include "math/recon_filter.h"
 #include "measure/crossing_times.h"
@@ -32,6 +36,7 @@
 #include "measure/marker_tracks.h"
 #include "measure/measurement_markers.h"
 #include "measure/meas_slot_neighbours.h"
+#include "measure/readout_table.h"
 #include "measure/readout_writers.h"
 #include "remote/commands/marker_link.h"
 #include "remote/device_clear.h"
@@ -39,6 +44,7 @@
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/marker_modes.h"
+#include "settings/measure_setup.h"
 #include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "settings/setup_slots.h"
@@ -48,16 +54,44 @@
 
 namespace {
 
-// One notice at most, made by the long search and dropped when edge finding ends.
+// One notice at most, made by the long search and dropped when edge finding ends. The long
+// search's prompt is the analysis progress dialog, opened at its first progress (the search runs
+// on the analyzer thread): its Cancel ends the search with the edges found and removes every
+// measurement, as its message says.
 class cAppEdgeFindingNeighbours final : public cEdgeFindingNeighbours {
  public:
   void ShowBusy() override {
     if (!notice_) notice_ = std::make_unique<sBusyNotice>();
   }
   void HideBusy() override { notice_.reset(); }
+  void SearchBegin(int32_t source) override {
+    cEdgeFindingNeighbours::SearchBegin(source);
+    const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+    title_ = std::string(kEdgeSearchPromptTitle) + (s ? s->GetLabel(kContextCurrent) : "") + " ...";
+    shown_ = false;
+  }
+  bool SearchProgress(int32_t, int32_t percent) override {
+    if (!shown_) {
+      BeginAnalysisProgress(kEdgeSearchPromptAction, kEdgeSearchPromptMessage, title_.c_str(),
+                            RemoveAllMeasurements);
+      shown_ = true;
+    }
+    return AdvanceAnalysisProgress(percent);
+  }
+  void SearchEnd() override {
+    if (shown_) EndAnalysisProgress();
+    shown_ = false;
+  }
 
  private:
+  // On the GUI thread, as the clear-all key does it.
+  static void RemoveAllMeasurements() {
+    if (sControl* clear = FindControl(kGroupMeasureSetup, kClearAllMeasurementsId))
+      UiSetControl(clear);
+  }
   std::unique_ptr<sBusyNotice> notice_;
+  std::string title_;
+  bool shown_ = false;
 };
 
 // A measurement without a time limit of its own (a remote query, the measure-now key) that waits
@@ -115,6 +149,11 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
     // scrolled into view.
     SetTextWinVisibleRows(win, std::min(visibleRows, ResultsPanelVisibleRows()));
     ShowTextWin(win);
+    // The statistics rows carry their labels whenever a statistics panel shows: a hidden panel
+    // takes no text, and emptying a panel (clear all) takes them away with the values.
+    if (std::strcmp(panel, kPanelMeasurements) == 0 || std::strcmp(panel, kPanelMarkerMeas) == 0)
+      for (int32_t row = 0; row < kStatisticsRows; ++row)
+        MeasureSetupNeighbours().PrintStatisticsLabel(row, StatisticsLabel(row));
   }
   bool ReducedLayout() override { return MainFrameReducedLayout(); }
   void HidePanel(const char* panel) override { HideTextWin(FindTextWin(panel)); }
@@ -157,6 +196,9 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
     if (sTextWin* win = FindTextWin(panel)) RefreshTextWin(win);
   }
   void UpdateSerialDecodeEnable() override { ::UpdateSerialDecodeEnable(); }
+  // The displayed math functions (a measurement trend or histogram on a slot among them) take
+  // the slots as they now are.
+  void RefreshFunctionDisplays() override { ::RefreshFunctionDisplays(kEnsureCollect); }
   bool HistogramDefined() override { return FindDerived(kHistogramDefinition) != nullptr; }
 };
 

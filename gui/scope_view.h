@@ -167,11 +167,12 @@ class cViewNeighbours {
   // The time of the largest (or smallest) value the last measurement walk found and the span
   // around it, in seconds; false when the walk recorded none.
   virtual bool MeasuredExtreme(bool largest, double* time, double* span);
-  // The drop mode of a measurement type (2: it takes a point of the screen). The definitions
-  // carry none yet: no type takes one.
+  // The drop mode of a measurement type (2: it takes a point of the screen).
+  // The default is right: the measurement definitions give no type a drop mode.
   virtual int32_t MeasurementDropMode(int32_t /*type*/) { return 0; }
   // The measurement engine's drop conversion: a value of `signal` at the dropped point turned into
   // the two values of a measurement of `type` (an integer and a level); false when it cannot.
+  // The default is right: with no type taking a point there is nothing to convert.
   virtual bool MeasurementDropValues(int32_t /*type*/, int32_t /*signal*/, double /*value*/,
                                      int32_t* /*integer*/, double* /*level*/) {
     return false;

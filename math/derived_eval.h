@@ -105,6 +105,7 @@ class cDerivedEvalNeighbours {
   virtual int32_t MaxMemoryDepth() { return 33554432; }
   // Entries of the measurement engine's event list (a long one shows the busy notice while a
   // sparse record's spectrum is taken).
+  // The default is right: the measurement engine keeps no event list, so none is long.
   virtual int32_t MeasurementEventCount() { return 0; }
   // Milliseconds of a monotonic clock (the colour-grade decay).
   virtual int64_t NowMilliseconds();
@@ -133,7 +134,9 @@ class cDerivedEvalNeighbours {
   // selection (1 edges that pass the selection test, 2 edges that fail it, 3 all) and the test
   // itself, given the previous and this edge time.
   virtual bool EyeModeOn() { return false; }
+  // The default is right: the fold runs outside library mode only, where every edge is taken.
   virtual int32_t EyeEdgeSelection() { return 3; }
+  // The default is right: with every edge taken (above) no edge is tested.
   virtual bool EdgePassesSelection(double /*previous*/, double /*time*/) { return true; }
   // The jitter analysis of the source runs in library mode: the eye is the jitter library's
   // diagram of the source's record instead of its trace drawn once per clock edge; with the

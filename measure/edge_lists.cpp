@@ -389,6 +389,14 @@ bool cEdgeFindingNeighbours::NeedsFullRecord(int32_t source) {
   return AllEdgesRequestCount(source, ContextOf(source)) > 0;
 }
 
+bool cEdgeFindingNeighbours::ReferenceInUse(int32_t source) {
+  return EdgeReference(source, ContextOf(source)).uses >= 1;
+}
+
+void cEdgeFindingNeighbours::SetReference(int32_t source, double time, int32_t slope) {
+  SetEdgeReference(source, ContextOf(source), time, slope);
+}
+
 int32_t cEdgeFindingNeighbours::TimeRequests(int32_t source, sEdgeTimeRequestView* out,
                                              int32_t capacity) {
   const cPoolList* list = EdgeTimeRequests(source, ContextOf(source));

@@ -67,9 +67,9 @@ inline int32_t g_EdgeReferencePosition = 0;
 
 // What edge finding needs of its neighbours: the engine's edge requests of a source's instances
 // and whether any of them measures every edge, the reference record, the long search's prompt and
-// the busy notice. The defaults: the engine's requests of the source's current context, no
-// relative numbering, a prompt asked for through the view's action 456 that is never cancelled,
-// no busy notice.
+// the busy notice. The defaults: the engine's requests and reference record of the source's
+// current context (relative numbering while an instance counts from the reference edge), a
+// prompt asked for through the view's action 456 that is never cancelled, no busy notice.
 struct sEdgeRequestView {
   uint32_t number = 0;
   int32_t slope = 0;  // 1 both, 2 rising, 3 falling
@@ -93,9 +93,10 @@ class cEdgeFindingNeighbours {
   // now has.
   virtual int32_t TimeRequests(int32_t source, sEdgeTimeRequestView* out, int32_t capacity);
   virtual void MoveTimeRequest(int32_t source, int32_t index, double time);
-  // Whether relative numbering is in use on the source, and where its reference edge now is.
-  virtual bool ReferenceInUse(int32_t /*source*/) { return false; }
-  virtual void SetReference(int32_t /*source*/, double /*time*/, int32_t /*slope*/) {}
+  // Whether relative numbering is in use on the source (an instance counts its edges from the
+  // reference edge), and where its reference edge now is: the source's reference record.
+  virtual bool ReferenceInUse(int32_t source);
+  virtual void SetReference(int32_t source, double time, int32_t slope);
   // The long search: begin (asks the view for the prompt), progress (percent done; true to
   // cancel), end.
   virtual void SearchBegin(int32_t source);

@@ -1,5 +1,6 @@
 #include "measure/meas_instances.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "core/user_messages.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_parameters.h"
+#include "measure/meas_result_fields.h"
 #include "measure/serial_results.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
@@ -21,6 +23,7 @@ struct sSignalLists {
   cPoolList edgeTimes[kMeasContexts];
   int32_t allEdgesCount[kMeasContexts] = {0, 0};
   double edgeSearchTime[kMeasContexts] = {kMeasNoTime, kMeasNoTime};
+  sEdgeReference reference[kMeasContexts];
 };
 
 cPoolList g_instancePool;
@@ -97,7 +100,16 @@ void RegisterInstanceEdges(sMeasInstance* i, int32_t add) {
   // Only what was registered is given back: an instance without an owner's parameters asked for
   // no edges, and must not take away another instance's request for the same edge.
   if ((add != 0) == (i->edgesRegistered != 0)) return;
-  i->edgesRegistered = add != 0 ? 1 : 0;
+  // The reference use goes with the registration that took it, whatever the word says now.
+  const bool fromReference = add != 0 ? FromReference(*p)
+                                      : (i->edgesRegistered & sMeasInstance::kReferenceRegistered) != 0;
+  i->edgesRegistered = add == 0 ? 0
+                                : sMeasInstance::kEdgesRegistered |
+                                      (fromReference ? sMeasInstance::kReferenceRegistered : 0);
+  if (fromReference && MeasInstancesValidSource(i->source) && ValidContext(i->context)) {
+    int32_t& uses = g_lists[i->source].reference[i->context].uses;
+    uses = add != 0 ? uses + 1 : std::max(uses - 1, 0);
+  }
   auto apply = [&](int32_t n, int32_t dir, double time, int32_t all) {
     if (add)
       AddEdgeRequest(i->source, i->context, n, dir, time, all);
@@ -166,6 +178,7 @@ void InitMeasInstances() {
       s.edgeTimes[c].Init(kEdgeRequestCapacity, sizeof(sEdgeTimeRequest));
       s.allEdgesCount[c] = 0;
       s.edgeSearchTime[c] = kMeasNoTime;
+      s.reference[c] = sEdgeReference{};
     }
   }
   g_ready = true;
@@ -205,6 +218,17 @@ int32_t AllEdgesRequestCount(int32_t source, int32_t context) {
   return MeasInstancesValidSource(source) && ValidContext(context)
              ? g_lists[source].allEdgesCount[context]
              : 0;
+}
+sEdgeReference EdgeReference(int32_t source, int32_t context) {
+  return MeasInstancesValidSource(source) && ValidContext(context)
+             ? g_lists[source].reference[context]
+             : sEdgeReference{};
+}
+void SetEdgeReference(int32_t source, int32_t context, double time, int32_t slope) {
+  if (!MeasInstancesValidSource(source) || !ValidContext(context)) return;
+  sEdgeReference& r = g_lists[source].reference[context];
+  r.time = time;
+  r.slope = slope;
 }
 double EdgeSearchTime(int32_t source, int32_t context) {
   return MeasInstancesValidSource(source) && ValidContext(context)

@@ -86,7 +86,10 @@ struct sMeasInstance {
   sMeasStatisticsBlock statistics;  // its restart word is the statistics restart flag
   sMeasParams* params = nullptr;
   sMeasLimitBlock limit;
-  // 1 while the instance's edges are registered with the edge search (an owner's parameters).
+  // Non-zero while the instance's edges are registered with the edge search (an owner's
+  // parameters): kEdgesRegistered, with kReferenceRegistered when it counts its edges from the
+  // reference edge (and so holds a use of its source's reference record).
+  static constexpr int32_t kEdgesRegistered = 1, kReferenceRegistered = 2;
   int32_t edgesRegistered = 0;
   // The status and value the last measuring pass left (computed, or taken from the census).
   int32_t lastStatus = kMeasWaitingForPartner;
@@ -125,6 +128,16 @@ const cPoolList* InstanceList(int32_t source, int32_t context);
 const cPoolList* EdgeRequests(int32_t source, int32_t context);
 const cPoolList* EdgeTimeRequests(int32_t source, int32_t context);
 int32_t AllEdgesRequestCount(int32_t source, int32_t context);
+// The source's reference record: the instances that count their edges from the reference edge
+// (the use count), and where edge finding last found that edge. Outside the sources and contexts
+// the count is 0 and the record is not kept.
+struct sEdgeReference {
+  int32_t uses = 0;
+  double time = 0.0;
+  int32_t slope = 0;
+};
+sEdgeReference EdgeReference(int32_t source, int32_t context);
+void SetEdgeReference(int32_t source, int32_t context, double time, int32_t slope);
 double EdgeSearchTime(int32_t source, int32_t context);
 
 // Folds an edge number and direction into (index, code).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/analysis_requests.h"
 #include "core/contract.h"
@@ -11,12 +12,15 @@
 #include "core/registry_values.h"
 #include "core/signal_categories.h"
 #include "core/startup_state.h"
+#include "display/text_win.h"
 #include "measure/eff_bits.h"
 #include "measure/eye_state.h"
 #include "measure/measure_engine_if.h"
 #include "measure/meas_command_args.h"
+#include "measure/meas_instances.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/measurement_slots.h"
+#include "measure/readout_table.h"
 #include "platform/os/file.h"
 #include "platform/os/process.h"
 #include "settings/channel_sets.h"
@@ -30,6 +34,8 @@
 #include "settings/serial_settings.h"
 #include "settings/settings_bracket.h"
 #include "signals/measurement_state.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
 
 namespace {
 
@@ -725,7 +731,6 @@ void MeasureSetupReset(int32_t group) {
   const sSettingsBlock slots = GetMeasureSetupSlotsBlock();
   if (slots.shadow && slots.defaults) std::memcpy(slots.shadow, slots.defaults, slots.size);
   MeasureSetupN().ResetMeasurementSlots(1);
-  MeasureSetupN().SyncMeasurementSlotCount();
   ResetMeasureCommandControls();
   ResetGroupDefaults(group, 0);
   // The user's preferences of the group survive a default setup.
@@ -741,9 +746,10 @@ void MeasureSetupReset(int32_t group) {
 
 void MeasureSetupReapply(int32_t, int32_t force) {
   MeasureSetupN().ResetMeasCmdArgs();
+  // The recalled slots, their count and sources with them, wait in the pending table until they
+  // are placed again below.
   const int32_t selected = LoadPendingMeasureSlots();
   MeasureSetupN().ResetMeasurementSlots(1);
-  MeasureSetupN().SyncMeasurementSlotCount();
   ReapplyMeasurementSetup(force);
   // The recalled slots come back in their order, with the recalled selection.
   if (g_MeasurementSettings.pending.count > 0) {
@@ -796,6 +802,58 @@ void cMeasureSetupNeighbours::ResetMeasurementSlots(int32_t refresh) {
 }
 void cMeasureSetupNeighbours::AddMeasurementSlot(int32_t slot) { ::AddMeasurementSlot(slot); }
 void cMeasureSetupNeighbours::ResetMeasCmdArgs() { ::ResetMeasCmdArgs(); }
+void cMeasureSetupNeighbours::Remeasure() {
+  ::ResetMeasurementStatistics(0);
+  ::MarkMeasurementsStale();
+}
+
+void cMeasureSetupNeighbours::PrintStatisticsLabel(int32_t row, const char* label) {
+  if (row < 0 || row >= kStatisticsRows || label == nullptr) return;
+  constexpr int32_t kFirstStatisticsRow = 1;  // under the slots' headings
+  for (const char* panel : {kPanelMeasurements, kPanelMarkerMeas})
+    if (sTextWin* win = FindTextWin(panel)) PrintTextWinAt(win, kFirstStatisticsRow + row, 0, label);
+}
+
+void cMeasureSetupNeighbours::RefreshResults() {
+  for (const char* panel : {kPanelMeasurements, kPanelMarkerMeas})
+    if (sTextWin* win = FindTextWin(panel)) RefreshTopTextWin(win);
+}
+
+bool cMeasureSetupNeighbours::SignalRange(int32_t signal, float* low, float* high) {
+  const cScopeSignal* s =
+      g_pSignalMgr != nullptr && signal >= 0 && signal < kSignalCount ? g_pSignalMgr->Signal(signal)
+                                                                      : nullptr;
+  if (s == nullptr || low == nullptr || high == nullptr) return false;
+  // A histogram's values are its bins', along its horizontal axis.
+  constexpr int32_t kVerticalHistogram = 5, kHorizontalHistogram = 6;
+  const int32_t kind = s->GetKind(kContextCurrent);
+  double from, to;
+  if (kind == kVerticalHistogram || kind == kHorizontalHistogram) {
+    from = s->GetHorizontalStart(kContextCurrent);
+    to = from + s->GetHorizontalSpan(kContextCurrent);
+  } else {
+    const double half = s->GetVerticalRange(kContextCurrent) / 2;
+    from = s->GetVerticalCentre(kContextCurrent) - half;
+    to = s->GetVerticalCentre(kContextCurrent) + half;
+  }
+  *low = static_cast<float>(from);
+  *high = static_cast<float>(to);
+  return true;
+}
+
+// One source through control 35/5; two through 35/6 and 35/7, then the pair check (35/11).
+uint16_t cMeasureSetupNeighbours::ApplySlotSources(const sMeasurementWords& w, bool twoSources) {
+  constexpr int32_t kSourceControl = 5, kFirstOfPair = 6, kSecondOfPair = 7, kPairCheck = 11;
+  auto failed = [](uint16_t r) { return r != kResultChanged && r != kResultUnchanged; };
+  if (!twoSources) {
+    const uint16_t r = SetControlIntById(kGroupMeasureSetup, kSourceControl, w.source1);
+    return failed(r) ? r : kResultChanged;
+  }
+  for (const auto& [id, source] : {std::pair{kFirstOfPair, w.source1}, std::pair{kSecondOfPair, w.source2}})
+    if (const uint16_t r = SetControlIntById(kGroupMeasureSetup, id, source); failed(r)) return r;
+  const uint16_t r = PressControlById(kGroupMeasureSetup, kPairCheck);
+  return failed(r) ? r : kResultChanged;
+}
 
 void ClearAllMeasurementsPressed(sControl*, uint32_t) {
   MeasureSetupNeighbours().ResetMeasurementSlots(1);
@@ -947,7 +1005,9 @@ void AutoHysteresisThresholds() {
 }
 
 void ThresholdLimitsRefresh(sControl*, sControlRequest*) {
-  const int32_t signal = ThresholdSignal();
+  // The re-application of every source's stored levels takes them as they were stored, whatever
+  // range each source has now: only an edit is held inside the source's range.
+  const int32_t signal = g_reapplyEntry < 0 ? ThresholdSignal() : -1;
   float low = 0, high = 0;
   if (signal >= 0 && MeasureSetupN().SignalRange(signal, &low, &high) && std::isfinite(low) &&
       std::isfinite(high) && low < high) {
@@ -986,7 +1046,6 @@ void UpdateThresholdSourceChoices() {
 const sSignalSet& ThresholdSourceChoices() { return g_measureSetupSourceAllowed; }
 
 void ReapplyMeasurementSetup(int32_t force) {
-  MeasureSetupN().RestoreSlotSources();
   // Words that no control carries come straight from the recalled block.
   sMeasureSetupRecord& cur = MeasureSetupCur();
   const sMeasureSetupRecord& sh = MeasureSetupShadow();
@@ -1028,7 +1087,6 @@ void RecreateMeasurementSlots(bool fromPending) {
     // The slot's edge settings become the kept ones, which the new slot takes.
     sMeasurementSlot edges = s;
     RunPrepareHook(0, &edges);
-    MeasureSetupN().AdjustKindArguments(&m.current);
     SetControlIntById(kGroupMeasureSetup, 13, m.current.kind);
     const bool two = MeasureSetupN().IsTwoSourceMeasurement(m.current.kind);
     auto shown = [](int32_t src) { return src >= 0 && MeasureSetupN().IsSignalDisplayed(src); };

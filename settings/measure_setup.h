@@ -104,8 +104,9 @@ constexpr int32_t kClearAllMeasurementsId = 0;
 // What the measurement setup needs of the measurement engine, the math functions and the display
 // (installed by them). The defaults: measurements and slot updates go to the measurement engine's
 // interface (MeasureEngineIF), nothing is displayed but the displayed channels, every signal
-// 0..54 is a measurement source, and the slot operations work on the slot tables of the engine's
-// settings block.
+// 0..54 is a measurement source, the slot operations work on the slot tables of the engine's
+// settings block, the statistics labels go into the two statistics panels and a placed
+// measurement's sources go through the group's source controls.
 class cMeasureSetupNeighbours {
  public:
   virtual ~cMeasureSetupNeighbours() = default;
@@ -113,20 +114,21 @@ class cMeasureSetupNeighbours {
   // a status above 3 is non-zero).
   virtual int32_t MeasureOnce(int32_t source, int32_t measurement, double* value);
   // The engine re-measures (statistics reset, measurements stale).
-  virtual void Remeasure() {}
-  // Writes a statistics row label into the statistics text windows.
-  virtual void PrintStatisticsLabel(int32_t, const char*) {}
-  // Refreshes the results window.
-  virtual void RefreshResults() {}
+  virtual void Remeasure();
+  // Writes statistics row label `row` (0..6) into column 0 of the statistics panels
+  // ("Measurements" and "Marker Meas"), under their heading row.
+  virtual void PrintStatisticsLabel(int32_t row, const char* label);
+  // Refreshes the results window (the statistics panels redrawn).
+  virtual void RefreshResults();
   // The signal is shown in a window (also: switched on).
   virtual bool IsSignalDisplayed(int32_t signal);
   // The signal's kind (0 analog ... 7 database); -1 unknown.
   virtual int32_t SignalKind(int32_t) { return -1; }
   // The signals the measurements may use as sources; returns the count.
   virtual int32_t MeasurementSources(int32_t* out, int32_t capacity);
-  // The range of values a signal covers (its vertical range; histogram and database signals
-  // their own): false when there is none.
-  virtual bool SignalRange(int32_t, float*, float*) { return false; }
+  // The range of values a signal covers (its vertical range; a histogram the range of its bins):
+  // false when there is none (no such signal).
+  virtual bool SignalRange(int32_t signal, float* low, float* high);
   // Adds the channels a math function is computed from.
   virtual void AddFunctionChannelSources(int32_t, sSignalSet&) {}
   // Slot operations of the engine.
@@ -136,14 +138,10 @@ class cMeasureSetupNeighbours {
   virtual void ReinstallMeasurements(int32_t) {}
   virtual void ResetMeasurementSlots(int32_t refresh);
   virtual void AddMeasurementSlot(int32_t slot);
-  virtual void SyncMeasurementSlotCount() {}
-  virtual void RestoreSlotSources() {}
   virtual bool IsTwoSourceMeasurement(int32_t) { return false; }
-  // Lets the kind's argument hook adjust the current measurement words.
-  virtual void AdjustKindArguments(sMeasurementWords*) {}
   // Applies the current measurement's sources through the source controls (35/5, or 35/6 and
   // 35/7 with the pair check); returns the first result that is neither 0 nor 1.
-  virtual uint16_t ApplySlotSources(const sMeasurementWords&, bool) { return 0; }
+  virtual uint16_t ApplySlotSources(const sMeasurementWords& words, bool twoSources);
   // The remote measurement commands' source set starts afresh (default: the engine's).
   virtual void ResetMeasCmdArgs();
   virtual void BuildMeasurementMenuList() {}

@@ -15,6 +15,11 @@
 
 #include "app/tests/live_socket_suite.h"
 #include "display/text_win.h"
+#include "gui/cancel_dialogs.h"
+#include "gui/dlg_mgr.h"
+#include "gui/scope_view.h"
+#include "measure/edge_lists.h"
+#include "platform/ui/window.h"
 #include "math/derived_eval.h"
 #include "settings/colour_schemes.h"
 #include "settings/display_settings.h"
@@ -308,6 +313,64 @@ TEST_F(LiveMeasureOwners, TheEnginesNeighboursAnswerFromTheirOwners) {
   EXPECT_TRUE(setup.IsTwoSourceMeasurement(kPhase));
   EXPECT_FALSE(setup.IsTwoSourceMeasurement(-1));
   EXPECT_EQ(Query(":MEAS:CLE;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// The statistics panels carry their row labels from the moment a measurement shows them, and a
+// threshold change prints them again into those shown.
+TEST_F(LiveMeasureOwners, TheStatisticsPanelsCarryTheirRowLabels) {
+  auto labelled = [](const char* panel) {
+    std::string missing;
+    const sTextWin* win = FindTextWin(panel);
+    for (int32_t row = 0; row < kStatisticsRows; ++row) {
+      const char* text = win != nullptr ? GetTextWinText(win, 1 + row, 0) : nullptr;
+      const std::string label = StatisticsLabel(row);
+      if (text == nullptr || std::string(text).compare(0, label.size(), label) != 0)
+        missing += label + ";";
+    }
+    return missing;
+  };
+  ASSERT_EQ(Query(":MEAS:CLE;:CHAN1:DISP ON;:MEAS:VPP CHAN1;*OPC?"), "1");
+  EXPECT_EQ(labelled("Measurements"), "");
+  ASSERT_TRUE(Single());
+  ASSERT_EQ(Query(":MEAS:DEF THR,T2080;*OPC?"), "1");
+  for (const char* panel : {"Measurements", "Marker Meas"})
+    if (!IsTextWinHidden(FindTextWin(panel))) EXPECT_EQ(labelled(panel), "") << panel;
+  // Emptied and shown again, the panel has them again.
+  ASSERT_EQ(Query(":MEAS:DEF THR,STAN;:MEAS:CLE;:MEAS:VMAX CHAN1;*OPC?"), "1");
+  EXPECT_EQ(labelled("Measurements"), "");
+  EXPECT_EQ(Query(":MEAS:CLE;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// The long edge search's prompt is the progress dialog: it opens at the search's first progress
+// with the search's texts, its Cancel ends the search and removes every measurement, and the
+// search's end closes it.
+TEST_F(LiveMeasureOwners, TheLongEdgeSearchShowsItsProgressAndItsCancelRemovesTheMeasurements) {
+  constexpr int32_t kHalf = 50;
+  auto open = [] { return ViewNeighbours().IsDialogOpen(kProgressDialogId); };
+  ASSERT_EQ(Query(":MEAS:CLE;:CHAN1:DISP ON;:MEAS:VMAX CHAN1;*OPC?"), "1");
+  ASSERT_TRUE(IsMeasurementSlotInUse(0));
+  cEdgeFindingNeighbours& n = EdgeFindingNeighbours();
+  n.SearchBegin(kChannel1);
+  EXPECT_FALSE(n.SearchProgress(kChannel1, kHalf));
+  ASSERT_TRUE(PumpUntil(open));
+  auto* dialog = dynamic_cast<CCancelProgressMsgDlg*>(g_pDlgMgr->GetOpenDialog(kProgressDialogId));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(ui::GetWindowTextString(dialog->Hwnd()),
+            std::string(kEdgeSearchPromptTitle) +
+                g_pSignalMgr->Signal(kChannel1)->GetLabel(kContextCurrent) + " ...");
+  EXPECT_EQ(ui::GetWindowTextString(dialog->Message().Hwnd()), kEdgeSearchPromptMessage);
+  dialog->OnStdButton(nullptr, IDCANCEL);
+  EXPECT_TRUE(n.SearchProgress(kChannel1, kHalf + 1)) << "the search goes on";
+  EXPECT_TRUE(PumpUntil([] { return !IsMeasurementSlotInUse(0); })) << "the measurement stays";
+  n.SearchEnd();
+  EXPECT_TRUE(PumpUntil([&] { return !open(); }));
+  // The next search starts without the cancel.
+  n.SearchBegin(kChannel1);
+  EXPECT_FALSE(n.SearchProgress(kChannel1, kHalf));
+  n.SearchEnd();
+  EXPECT_TRUE(PumpUntil([&] { return !open(); }));
   EXPECT_EQ(CommandErrors(), "");
 }
 

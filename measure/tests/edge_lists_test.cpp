@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "measure/meas_instances.h"
 #include "measure/meas_iterators.h"
+#include "measure/meas_result_fields.h"
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
 
@@ -458,6 +460,37 @@ TEST_F(EdgeLists, ReferenceEdgesAreNumberedPerSlope) {
     ASSERT_NE(e, nullptr) << c.number << " " << c.slope;
     EXPECT_EQ(e->middlePos, c.middle) << c.number << " " << c.slope;
   }
+}
+
+// With the engine's own neighbours, relative numbering is on while an instance on the source
+// counts its edges from the reference edge: the reference edge is placed and its record keeps
+// where it was found.
+TEST_F(EdgeLists, TheReferenceRecordOfTheInstancesTurnsRelativeNumberingOn) {
+  InstallEdgeFindingNeighbours(nullptr);
+  cScopeSignal* s = Clean(Record(0, Square(3, 10)));
+  const int32_t context = s->GetCurrentContext();
+  Find(s);
+  EXPECT_EQ(g_MeasPassState.refEdgeSlope, 0) << "nobody counts from the reference";
+  sMeasCallerParams block;
+  block.edgeNumber = 1;
+  block.time = kMeasNoTime;
+  block.words[meas_fields::kFromReferenceWord] = 1;
+  constexpr int32_t kRiseTime = 28, kSlot = 0;
+  ASSERT_NE(AddOwnedInstance(1, 0, context, kRiseTime, &block, kMeasOwnedBySlot, 0, kSlot, -1,
+                             nullptr, nullptr),
+            nullptr);
+  ClearEdgeTables();
+  EmptyList();
+  Find(s);
+  EXPECT_EQ(g_MeasPassState.refEdgeSlope, kSlopeRising);
+  EXPECT_NEAR(EdgeReference(0, context).time, 10e-6, 1e-12);
+  EXPECT_EQ(EdgeReference(0, context).slope, kSlopeRising);
+  int32_t group = 0, slope = 0, status = 0;
+  const sEdgeCrossings* e = GetEdgeEntry(1, kSlopeRising, &group, &slope, &status, true, 2, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->middlePos, 10);
+  RemoveMeasurementOwner(kMeasOwnedBySlot, kSlot, nullptr, 0);
+  EXPECT_FALSE(EdgeFindingNeighbours().ReferenceInUse(0));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/pool_list.h"
 #include "core/user_messages.h"
 #include "measure/analysis_tables.h"
+#include "measure/meas_result_fields.h"
 #include "measure/measurement_settings.h"
 #include "measure/result_units.h"
 #include "measure/serial_results.h"
@@ -215,6 +216,44 @@ TEST_F(MeasInstances, AnInstanceGivesBackOnlyTheEdgesItRegistered) {
   EXPECT_EQ(EdgeRequests(0, 0)->Count(), 1u);
   RemoveMeasurementOwner(kMeasOwnedBySlot, 0, nullptr, 0);
   EXPECT_EQ(EdgeRequests(0, 0)->Count(), 0u);
+}
+
+// The source's reference record counts the instances that number their edges from the reference
+// edge, each use given back with its instance even when the word changed meanwhile.
+TEST_F(MeasInstances, TheReferenceRecordCountsTheInstancesCountingFromIt) {
+  constexpr int32_t kRiseTime = 28, kFallTime = 29;
+  sMeasCallerParams fromReference;
+  fromReference.edgeNumber = 1;
+  fromReference.time = kMeasNoTime;
+  fromReference.words[meas_fields::kFromReferenceWord] = 1;
+  sMeasCallerParams fromStart = fromReference;
+  fromStart.words[meas_fields::kFromReferenceWord] = 0;
+  struct Case {
+    int32_t type, slot;
+    const sMeasCallerParams* block;
+    int32_t uses;
+  } cases[] = {{kRiseTime, 0, &fromReference, 1}, {kFallTime, 1, &fromReference, 2},
+               {kRiseTime, 2, &fromStart, 2}};
+  for (const Case& c : cases) {
+    sMeasInstance* i = AddOwnedInstance(1, 0, 0, c.type, c.block, kMeasOwnedBySlot, 0, c.slot, -1,
+                                        nullptr, nullptr);
+    ASSERT_NE(i, nullptr) << c.slot;
+    EXPECT_EQ(EdgeReference(0, 0).uses, c.uses) << c.slot;
+    // A routine that clears the word for a pass takes nothing away.
+    if (c.slot == 0) i->params->words[meas_fields::kFromReferenceWord] = 0;
+  }
+  EXPECT_EQ(EdgeReference(1, 0).uses, 0);
+  EXPECT_EQ(EdgeReference(0, 1).uses, 0);
+  SetEdgeReference(0, 0, 2e-6, 2);
+  EXPECT_EQ(EdgeReference(0, 0).time, 2e-6);
+  EXPECT_EQ(EdgeReference(0, 0).slope, 2);
+  for (int32_t slot : {0, 1, 2}) RemoveMeasurementOwner(kMeasOwnedBySlot, slot, nullptr, 0);
+  EXPECT_EQ(EdgeReference(0, 0).uses, 0);
+  // Out of range: nothing kept, nothing answered.
+  SetEdgeReference(-1, 0, 1.0, 2);
+  SetEdgeReference(kSignalCount, 0, 1.0, 2);
+  EXPECT_EQ(EdgeReference(-1, 0).uses, 0);
+  EXPECT_EQ(EdgeReference(0, 2).slope, 0);
 }
 
 TEST_F(MeasInstances, TheInstancePoolHoldsThreeHundred) {
