@@ -153,6 +153,20 @@ DWORD PauseAcquisitionToRead() {
   return PauseLoopAndAnalyzer();
 }
 
+bool TakeHeldRollPass() {
+  if (!RollRecordHeld() || !g_RollHoldRequest.load() || GetRunState() == 0) return false;
+  ResumeAcquisition();
+  // The loop takes the hold back as it rolls on; the pause that follows holds it at the end of
+  // the pass it then runs.
+  const DWORD start = plat::GetTickCount();
+  while (g_RollHoldRequest.load() != 0 || RollRecordHeld()) {
+    if (plat::GetTickCount() - start >= kPauseWatchdogMs) break;
+    plat::Sleep(1);
+  }
+  PauseAcquisitionToRead();
+  return RollRecordHeld();
+}
+
 static DWORD PauseLoopAndAnalyzer() {
   TraceStartupCall("PauseAcquisition");
   cBracketNeighbours& n = BracketNeighbours();

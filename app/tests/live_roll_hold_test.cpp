@@ -1,0 +1,86 @@
+// A read of a rolling record on the simulated Velmar board, through the program's own owners: a
+// measurement that finds a change waiting on its source lets the held roll record take it up in
+// its next pass and keeps the record, where a record no pause holds asks for a record of its own.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+
+#include "acquisition/acq_cycles.h"
+#include "app/tests/live_board_app.h"
+#include "core/run_state.h"
+#include "measure/meas_slot_neighbours.h"
+#include "platform/ui/testkit/ui_testkit.h"
+#include "settings/control_db.h"
+#include "settings/control_kinds.h"
+#include "settings/control_values.h"
+#include "settings/settings_bracket.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_mgr.h"
+
+namespace live_roll_hold_test {
+
+constexpr int32_t kChannel1 = 0;
+// "Cfg RollMode" and the timebase scale (s/div): the fastest roll while running.
+constexpr int32_t kRollModeConfigId = 5;
+constexpr int32_t kTbScaleId = 9;
+constexpr double kRollScale = 0.2;
+// The channel's vertical data changed (its filter, its scale): waits for the record that applies it.
+constexpr uint32_t kVerticalDataChanged = 1;
+
+class RollHoldLive : public vantor::testing::LiveBoardAppTest {
+ protected:
+  // The board's run rolling since, 0 when its ring does not roll.
+  uint64_t RollRun() {
+    std::lock_guard<std::mutex> hold(device->Acquisition().Mutex());
+    const sim::cSimAcquisition::sSegment& ring = device->Acquisition().Segment(0);
+    return ring.rolling ? ring.acquisition : 0;
+  }
+};
+
+TEST_F(RollHoldLive, AReadFindingAChangePendingKeepsTheHeldRollRecord) {
+  cScopeSignal* channel = g_pSignalMgr->Signal(kChannel1);
+  ASSERT_NE(channel, nullptr);
+  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 1);
+  SetControlNumber(kGroupTimebase, kTbScaleId, kRollScale);
+  CommitSettingChange(0);
+  struct sCase {
+    const char* pause;
+    bool toRead;
+    bool needsRecord;
+  };
+  const sCase cases[] = {
+      {"a read's pause holds the roll record", true, false},
+      {"a plain pause ends it", false, true},
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.pause);
+    const uint64_t before = RollRun();
+    ASSERT_TRUE(device->InjectKey(kRunKey));
+    ASSERT_TRUE(PumpUntil([&] {
+      return GetRunState() != 0 && RollRun() > before && channel->GetAcquisitionCount() > 0;
+    }));
+    if (c.toRead)
+      PauseAcquisitionToRead();
+    else
+      PauseAcquisition();
+    EXPECT_EQ(RollRecordHeld(), c.toRead);
+    const uint64_t run = RollRun();
+    channel->SetVerticalChangeBitsOr(kVerticalDataChanged, kContextIncomingCurrent);
+    EXPECT_EQ(MeasSlotNeighbours().SourcesNeedAcquisition(kChannel1, kChannel1), c.needsRecord);
+    EXPECT_EQ(RollRecordHeld(), c.toRead) << "held again after the pass that took the change";
+    if (c.toRead) {
+      EXPECT_EQ(RollRun(), run) << "the roll record was not started afresh";
+      EXPECT_GT(channel->GetAcquisitionCount(), 0);
+    }
+    ResumeAcquisition();
+    ASSERT_TRUE(device->InjectKey(kStopKey));
+    ASSERT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
+    ui::testkit::PumpUntilIdle();
+    channel->SetVerticalChangeBits(0, kContextIncomingCurrent);
+  }
+  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
+  CommitSettingChange(0);
+}
+
+}  // namespace live_roll_hold_test
