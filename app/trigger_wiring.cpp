@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "acquisition/front_end.h"
+#include "app/hw_autoscale_wiring.h"
 #include "app/system_threads.h"
 #include "core/run_state.h"
 #include "core/thread_control.h"
 #include "display/marker_objects.h"
+#include "gui/adjust_dialog.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "gui/trigger_dlg.h"
@@ -102,6 +104,11 @@ class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
 // coupling and source are answered from the trigger group.
 class cAppChannelSignalOps final : public cChannelSignalOps {
  public:
+  // A channel switched off takes the knob's adjust dialog on its offset with it.
+  void CloseOffsetKnobDialog(int32_t n) override {
+    if (n < 0 || n >= kChannelGroups) return;
+    if (sControl* offset = FindControl(ChannelGroup(n), kChOffset)) CloseAttachedAdjustDlg(offset);
+  }
   // The channel's label setting: both label windows of the channel show it.
   void SetLabel(int32_t n, const char* name) override { SetSignalLabelText(n, name); }
   // The channel signal's vertical attributes: its span (8 divisions) and centre, shown at once
@@ -269,4 +276,5 @@ void InstallTriggerContracts() {
   InstallTrigDriverNeighbours(std::make_unique<cAppTrigDriverNeighbours>());
   InstallChannelSignalOps(std::make_unique<cAppChannelSignalOps>());
   InstallDigitalNeighbours(std::make_unique<cAppDigitalNeighbours>());
+  InstallHwAutoscaleWiring();
 }

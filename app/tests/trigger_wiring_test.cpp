@@ -12,7 +12,9 @@
 #include "settings/channel_groups.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
+#include "settings/hw_autoscale.h"
 #include "settings/text_records.h"
+#include "trigger/drivers/krn_secondary.h"
 #include "trigger/drivers/tests/trigger_fakes.h"
 #include "trigger/model/tests/model_fixture.h"
 #include "trigger/model/trig_group.h"
@@ -88,6 +90,37 @@ TEST_F(TriggerModel, AnEdgeTriggerOnChannelOneReachesTheChips) {
   EXPECT_FLOAT_EQ(levels.back().level1, 0.0f);
   EXPECT_EQ(levels.back().a, kVexRising);
   g_pTrigDriver = nullptr;
+  InstallTrigDriverNeighbours(nullptr);
+}
+
+// The hardware autoscale counts trigger events on the secondary trigger chip of the installed
+// driver; a driver without that chip counts nothing, and the search keeps its default period.
+TEST(HwAutoscaleCounters, TheSecondaryChipCountsAndADriverWithoutItDoesNot) {
+  cTrigDriver* const before = g_pTrigDriver;
+  {
+    trigger_test::KrnDriverRig rig;
+    g_pTrigDriver = rig.driver.get();
+    InstallTriggerContracts();
+    HwAutoscaleNeighbours().StartTriggerCounters();
+    EXPECT_EQ(rig.krn.chip[krn::kRegEventStart1], 0xFFFFFFFFu) << "the counters were loaded";
+    // First counter 3 x 65536 + 0x1234 events, second 0x5678 x 2^20 + 0xABCDE clock counts.
+    rig.krn.chip[krn::kRegEventRead0] = 0xABCDE000u;
+    rig.krn.chip[krn::kRegEventRead1] = 0x12345678u;
+    rig.krn.chip[krn::kRegEventRead2] = 0x00000003u;
+    uint64_t events = 0, time = 0;
+    ASSERT_TRUE(HwAutoscaleNeighbours().ReadTriggerCounters(&events, &time));
+    EXPECT_EQ(events, 3u * 65536u + 0x1234u);
+    EXPECT_EQ(time, uint64_t{0x5678} * 1048576u + 0xABCDEu);
+  }
+  {
+    trigger_test::DriverRig rig(eVexFamily::kVelmar);
+    g_pTrigDriver = rig.driver.get();
+    InstallTriggerContracts();
+    uint64_t events = 0, time = 0;
+    EXPECT_FALSE(HwAutoscaleNeighbours().ReadTriggerCounters(&events, &time));
+  }
+  g_pTrigDriver = before;
+  InstallHwAutoscaleNeighbours(nullptr);
   InstallTrigDriverNeighbours(nullptr);
 }
 
