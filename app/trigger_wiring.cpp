@@ -21,6 +21,7 @@
 #include "math/function_definitions.h"
 #include "measure/marker_state.h"
 #include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
@@ -106,7 +107,7 @@ class cAppChannelSignalOps final : public cChannelSignalOps {
  public:
   // A channel switched off takes the knob's adjust dialog on its offset with it.
   void CloseOffsetKnobDialog(int32_t n) override {
-    if (n < 0 || n >= kChannelGroups) return;
+    if (!g_ModelAnalogInputs.Contains(n)) return;
     if (sControl* offset = FindControl(ChannelGroup(n), kChOffset)) CloseAttachedAdjustDlg(offset);
   }
   // The channel's label setting: both label windows of the channel show it.
@@ -254,11 +255,18 @@ class cAppTrigMarkerNeighbours final : public cTrigMarkerNeighbours {
 // Roll mode suspends the trigger's front-panel interface and gives it back afterwards.
 class cAppDisplaySwitchNeighbours final : public cDisplaySwitchNeighbours {
  public:
+  // Roll mode takes every trigger-level marker off the screen and keeps them off until it ends.
+  void ResetTriggerIndicators() override {
+    RemoveAllTrigLevelMarkers();
+    SetTrigMarkersSuppressed(true);
+  }
   void EnterRollTrigger() override { SuspendTrigUi(); }
   void LeaveRollTrigger() override {
-    ResumeTrigUi();
+    SetTrigMarkersSuppressed(false);
     RebuildTrigMarkers();
+    LeaveTrigRoll();
   }
+  void RefreshTriggerPanel() override { RefreshTrigPanel(); }
 };
 
 // The subsystems' sections of the settings summary that have arrived: the trigger's.

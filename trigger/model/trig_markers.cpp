@@ -651,8 +651,17 @@ void SuspendTrigUi() {
 }
 
 void ResumeTrigUi() {
+  LeaveTrigRoll();
+  RefreshTrigPanel();
+}
+
+void LeaveTrigRoll() {
+  if (g_state.suspended) TrigMarkerNeighbours().LeaveRollMode();
+}
+
+void RefreshTrigPanel() {
   if (!g_state.suspended) return;
-  TrigMarkerNeighbours().LeaveRollMode();
+  g_state.suspended = false;
   if (sControl* c = TrigControl(kTrigMode)) MarkControlRefresh(c);
   MarkTrigRefreshList(0);
   UpdateControls(1, 44);
