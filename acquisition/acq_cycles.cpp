@@ -35,6 +35,7 @@ namespace {
 std::atomic<AcqCycleFn> g_cycle{nullptr};
 std::atomic<int32_t> g_alternateToggle{0};
 std::atomic<int32_t> g_rollHeld{0};
+std::atomic<int32_t> g_rollHoldAfterPass{0};
 sSignalSet g_triggered{128};
 
 // Remote status model: an acquisition completed.
@@ -205,6 +206,8 @@ int32_t EndInterruptedCycle(int32_t code) {
 sSignalSet& TriggeredChannels() { return g_triggered; }
 
 bool RollRecordHeld() { return g_rollHeld.load() != 0; }
+void RequestRollHoldAfterPass() { g_rollHoldAfterPass.store(1); }
+void CancelRollHoldAfterPass() { g_rollHoldAfterPass.store(0); }
 
 void RestartRingAverages() {
   if (!g_pSignalMgr) return;
@@ -445,6 +448,11 @@ int32_t RunAcqCycle() {
       // A Stop asked for meanwhile starts no acquisition that it would only abort: one that
       // completes before the abort reaches the board takes the place, in the acquisition memory,
       // of the record the stopped display is drawn from again.
+      // A hold asked for at the end of this pass stops here as a read's pause would.
+      if (IsRoll(Current()) && g_rollHoldAfterPass.exchange(0) != 0) {
+        g_RollHoldRequest.store(1);
+        RequestStop();
+      }
       if (StopRequested() && !HoldRollThroughPause()) {
         code = kAcqStopped;
         break;

@@ -63,3 +63,7 @@ extern std::atomic<int32_t> g_RollStopFlag;
 extern std::atomic<int32_t> g_RollHoldRequest;
 // True while a run cycle waits in place, idle, with the roll record it keeps for such a pause.
 bool RollRecordHeld();
+// Asks a rolling run cycle that goes on from such a hold to hold again, as for a read, at the end of
+// its next pass; withdrawn by CancelRollHoldAfterPass when the cycle did not take it.
+void RequestRollHoldAfterPass();
+void CancelRollHoldAfterPass();
