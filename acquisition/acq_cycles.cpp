@@ -34,6 +34,8 @@ namespace {
 
 std::atomic<AcqCycleFn> g_cycle{nullptr};
 std::atomic<int32_t> g_alternateToggle{0};
+std::atomic<int32_t> g_rollHeld{0};
+std::atomic<int32_t> g_rollHoldAfterPass{0};
 sSignalSet g_triggered{128};
 
 // Remote status model: an acquisition completed.
@@ -161,14 +163,25 @@ void AfterSelect() {
 bool HoldRollThroughPause() {
   if (!IsRoll(Current()) || !g_RollHoldRequest.load() || !g_AcqIdleEvent || !g_AcqResumeEvent)
     return false;
+  g_rollHeld.store(1);
   g_AcqIdleEvent->Set();
   for (;;) {
     plat::WaitFor(g_AcqResumeEvent, INFINITE);
-    if (!GetThreadRunFlag(kThreadAcquisition)) return false;
+    if (!GetThreadRunFlag(kThreadAcquisition)) {
+      g_rollHeld.store(0);
+      return false;
+    }
     if (!StopRequested()) break;
-    // A resume left over from before the stop: the stop still holds.
-    if (!g_RollHoldRequest.load()) return false;
+    // A resume followed by another pause before this thread woke (a resume left over from before
+    // the stop, or a read right after a read): the stop still holds. The resume took the idle
+    // signal back; the waiting pause gets it again, the record still held.
+    if (!g_RollHoldRequest.load()) {
+      g_rollHeld.store(0);
+      return false;
+    }
+    g_AcqIdleEvent->Set();
   }
+  g_rollHeld.store(0);
   g_AcqIdleEvent->Reset();
   return g_RollHoldRequest.exchange(0) != 0 && GetAcqCycle() == RunAcqCycle;
 }
@@ -191,6 +204,10 @@ int32_t EndInterruptedCycle(int32_t code) {
 }  // namespace
 
 sSignalSet& TriggeredChannels() { return g_triggered; }
+
+bool RollRecordHeld() { return g_rollHeld.load() != 0; }
+void RequestRollHoldAfterPass() { g_rollHoldAfterPass.store(1); }
+void CancelRollHoldAfterPass() { g_rollHoldAfterPass.store(0); }
 
 void RestartRingAverages() {
   if (!g_pSignalMgr) return;
@@ -431,6 +448,11 @@ int32_t RunAcqCycle() {
       // A Stop asked for meanwhile starts no acquisition that it would only abort: one that
       // completes before the abort reaches the board takes the place, in the acquisition memory,
       // of the record the stopped display is drawn from again.
+      // A hold asked for at the end of this pass stops here as a read's pause would.
+      if (IsRoll(Current()) && g_rollHoldAfterPass.exchange(0) != 0) {
+        g_RollHoldRequest.store(1);
+        RequestStop();
+      }
       if (StopRequested() && !HoldRollThroughPause()) {
         code = kAcqStopped;
         break;

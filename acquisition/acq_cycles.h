@@ -61,3 +61,9 @@ extern std::atomic<int32_t> g_RollStopFlag;
 // back when it wakes; a stop still set then, a flag lowered meanwhile (a setting changed during
 // the pause) or another cycle installed ends the cycle as any stop does.
 extern std::atomic<int32_t> g_RollHoldRequest;
+// True while a run cycle waits in place, idle, with the roll record it keeps for such a pause.
+bool RollRecordHeld();
+// Asks a rolling run cycle that goes on from such a hold to hold again, as for a read, at the end of
+// its next pass; withdrawn by CancelRollHoldAfterPass when the cycle did not take it.
+void RequestRollHoldAfterPass();
+void CancelRollHoldAfterPass();

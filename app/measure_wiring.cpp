@@ -169,7 +169,9 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
   bool SourcesNeedAcquisition(int32_t source1, int32_t source2) override {
     sSignalSet sources(kSignalCount);
     sources.Add(source1).Add(source2);
-    return AnyAcquisitionChangePending(sources);
+    // A held roll record takes the changes up in its next pass and stays.
+    return AnyAcquisitionChangePending(sources) &&
+           (!TakeHeldRollPass() || AnyAcquisitionChangePending(sources));
   }
   int32_t RunAcquisitionPass(int32_t tenths) override {
     return RunAcquisitionAbortable(MeasurementPassLimit(tenths));

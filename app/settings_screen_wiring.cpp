@@ -4,12 +4,10 @@
 #include <string>
 
 #include "display/display_mirror.h"
-#include "gui/adjust_dialog.h"
 #include "gui/dlg_mgr.h"
 #include "gui/main_frame.h"
 #include "measure/measure_engine_if.h"
 #include "measure/measurement_slots.h"
-#include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_values.h"
 #include "settings/display_settings.h"
@@ -70,8 +68,4 @@ void RepostSlotReadouts(int32_t signal) {
     if (signal == kAllSignals || s->w.source1 == signal || s->w.source2 == signal)
       UpdateMeasurementResult(settings_screen::kSlotOwnerKind, slot);
   }
-}
-
-void CloseChannelOffsetKnob(int32_t n) {
-  if (sControl* offset = FindControl(ChannelGroup(n), kChOffset)) CloseAttachedAdjustDlg(offset);
 }

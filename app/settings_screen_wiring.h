@@ -18,5 +18,3 @@ void NotifyColourSchemeItems();
 bool ColourChangesWait();
 // Posts the readouts of every measurement slot on `signal` (kAllSignals: every slot) again.
 void RepostSlotReadouts(int32_t signal);
-// Closes the knob box when it is attached to channel n's offset.
-void CloseChannelOffsetKnob(int32_t n);

@@ -3,12 +3,14 @@
 #include <memory>
 
 #include "acquisition/front_end.h"
+#include "app/hw_autoscale_wiring.h"
 #include "app/settings_screen_wiring.h"
 #include "app/system_threads.h"
 #include "core/run_state.h"
 #include "core/thread_control.h"
 #include "display/display_manager.h"
 #include "display/marker_objects.h"
+#include "gui/adjust_dialog.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "gui/trigger_dlg.h"
@@ -21,6 +23,7 @@
 #include "math/function_definitions.h"
 #include "measure/marker_state.h"
 #include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
 #include "signals/analyzer.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_analysis_record.h"
@@ -104,6 +107,11 @@ class cAppTrigDriverNeighbours final : public cTrigDriverNeighbours {
 // coupling and source are answered from the trigger group.
 class cAppChannelSignalOps final : public cChannelSignalOps {
  public:
+  // A channel switched off takes the knob's adjust dialog on its offset with it.
+  void CloseOffsetKnobDialog(int32_t n) override {
+    if (!g_ModelAnalogInputs.Contains(n)) return;
+    if (sControl* offset = FindControl(ChannelGroup(n), kChOffset)) CloseAttachedAdjustDlg(offset);
+  }
   // The channel's label setting: both label windows of the channel show it.
   void SetLabel(int32_t n, const char* name) override { SetSignalLabelText(n, name); }
   // The channel signal's vertical attributes: its span (8 divisions) and centre, shown at once
@@ -155,8 +163,6 @@ class cAppChannelSignalOps final : public cChannelSignalOps {
   bool TriggerDialogOpen() override { return TrigMarkerNeighbours().IsTriggerSetupOpen(); }
   int32_t TriggerCoupling() override { return TrigInt(kTrigEdgeCoupling); }
   int32_t TriggerSource() override { return GetCurrentTrigSource(); }
-  // A channel switched off takes the knob box off its offset.
-  void CloseOffsetKnobDialog(int32_t n) override { CloseChannelOffsetKnob(n); }
 };
 
 class cAppDigitalNeighbours final : public cDigitalNeighbours {
@@ -259,10 +265,16 @@ class cAppTrigMarkerNeighbours final : public cTrigMarkerNeighbours {
 // Roll mode suspends the trigger's front-panel interface and gives it back afterwards.
 class cAppDisplaySwitchNeighbours final : public cDisplaySwitchNeighbours {
  public:
+  // Roll mode takes every trigger-level marker off the screen and keeps them off until it ends.
+  void ResetTriggerIndicators() override {
+    RemoveAllTrigLevelMarkers();
+    SetTrigMarkersSuppressed(true);
+  }
   void EnterRollTrigger() override { SuspendTrigUi(); }
   void LeaveRollTrigger() override {
-    ResumeTrigUi();
+    SetTrigMarkersSuppressed(false);
     RebuildTrigMarkers();
+    LeaveTrigRoll();
   }
   void RefreshTriggerPanel() override { RefreshTrigPanel(); }
 };
@@ -282,4 +294,5 @@ void InstallTriggerContracts() {
   InstallTrigDriverNeighbours(std::make_unique<cAppTrigDriverNeighbours>());
   InstallChannelSignalOps(std::make_unique<cAppChannelSignalOps>());
   InstallDigitalNeighbours(std::make_unique<cAppDigitalNeighbours>());
+  InstallHwAutoscaleWiring();
 }

@@ -27,8 +27,7 @@ int32_t* DisplaySwitchWords(int32_t which);  // 0 current, 1 shadow, 2 defaults
 class cDisplaySwitchNeighbours {
  public:
   virtual ~cDisplaySwitchNeighbours() = default;
-  // The default is right: the trigger keeps no per-source indicator besides the source LEDs,
-  // which EnterRollTrigger switches off right after.
+  // Roll mode takes the trigger-level markers away until it ends.
   virtual void ResetTriggerIndicators() {}
   virtual void EnterRollTrigger() {}
   virtual void LeaveRollTrigger() {}

@@ -153,6 +153,27 @@ DWORD PauseAcquisitionToRead() {
   return PauseLoopAndAnalyzer();
 }
 
+bool TakeHeldRollPass() {
+  if (!RollRecordHeld() || !g_RollHoldRequest.load() || GetRunState() == 0) return false;
+  // The loop takes the hold back as it rolls on and holds again at the end of the pass it then
+  // runs (a stop sent at once would meet it before that pass and end its cycle); the pause that
+  // follows finds it held.
+  RequestRollHoldAfterPass();
+  ResumeAcquisition();
+  const DWORD start = plat::GetTickCount();
+  auto waitFor = [&](bool held) {
+    while (RollRecordHeld() != held || (!held && g_RollHoldRequest.load() != 0)) {
+      if (plat::GetTickCount() - start >= kPauseWatchdogMs) return false;
+      plat::Sleep(1);
+    }
+    return true;
+  };
+  if (waitFor(false)) waitFor(true);
+  CancelRollHoldAfterPass();
+  PauseAcquisitionToRead();
+  return RollRecordHeld();
+}
+
 static DWORD PauseLoopAndAnalyzer() {
   TraceStartupCall("PauseAcquisition");
   cBracketNeighbours& n = BracketNeighbours();

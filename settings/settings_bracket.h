@@ -97,6 +97,13 @@ DWORD PauseAcquisition();
 // the resume (g_RollHoldRequest, acquisition/acq_cycles.h), unless a plain pause or a stop comes
 // before the resume.
 DWORD PauseAcquisitionToRead();
+// The read of a roll record that finds changes still waiting for a record: the record the pause
+// held already runs under the settings in force (a change that alters it restarts the roll through
+// its own plain pause), so its next pass takes them up. The held roll goes on for that one pass
+// and is held again at its end, the record kept. False when no roll record was held, or it was
+// not held again (a stop or a plain pause came meanwhile): the reader then takes a record of its
+// own.
+bool TakeHeldRollPass();
 // Lets the analyzer and, while the scope runs, the acquisition loop go again.
 void ResumeAcquisition();
 // Sets the stop request and clears the acquisition-running flag without waiting.

@@ -552,6 +552,61 @@ TEST_F(AcqEngine, APauseToReadKeepsARollingRecordThroughTheResume) {
   Rec()->windowRecord = nullptr;
 }
 
+// A second read right behind the first (its pause comes before the held cycle woke to the
+// resume): the cycle stays held and signals idle again, else the second pause would wait for an
+// idle that never comes.
+TEST_F(AcqEngine, AReadRightBehindAReadFindsTheRollRecordStillHeld) {
+  constexpr DWORD kIdleWatchdogMs = 10000;
+  sWindowRecord window;
+  window.rollFlag = 1;
+  Rec()->windowRecord = &window;
+  Rec()->mainLoopSlot = kLoopImplRoll;
+  const auto idle = g_AcqIdleEvent, resume = g_AcqResumeEvent;
+  g_AcqIdleEvent = plat::Event::Create(false, false);
+  g_AcqResumeEvent = plat::Event::Create(false, false);
+  const int32_t runFlag = GetThreadRunFlag(kThreadAcquisition);
+  SetThreadRunFlag(kThreadAcquisition, 1);
+  const AcqCycleFn cycle = GetAcqCycle();
+  SetAcqCycle(RunAcqCycle);
+  static testfamily::ScriptedStatus* scripted = nullptr;
+  static int records = 0;
+  scripted = &status;
+  records = 0;
+  void* hook = AddAcqHook([] {
+    if (++records == 1) {
+      g_RollHoldRequest.store(1);
+      scripted->SetStopRequest(1);
+    }
+    return records == 2 ? kAcqHookEnd : 0;
+  });
+  status.triggers = {0.002, 0.002};
+  status.SetStopRequest(0);
+  bool heldAgain = false;
+  std::thread reader([&] {
+    if (plat::WaitFor(g_AcqIdleEvent, kIdleWatchdogMs) != WAIT_OBJECT_0)
+      SetThreadRunFlag(kThreadAcquisition, 0);
+    // The first read's resume, the second read's pause already behind it.
+    g_AcqIdleEvent->Reset();
+    g_AcqResumeEvent->Set();
+    heldAgain = plat::WaitFor(g_AcqIdleEvent, kIdleWatchdogMs) == WAIT_OBJECT_0 && RollRecordHeld();
+    if (!heldAgain) SetThreadRunFlag(kThreadAcquisition, 0);
+    status.SetStopRequest(0);
+    g_AcqResumeEvent->Set();
+  });
+  EXPECT_EQ(RunAcqCycle(), kAcqGoOn);
+  reader.join();
+  EXPECT_TRUE(heldAgain);
+  EXPECT_EQ(records, 2) << "the record rolled on after the second read";
+  EXPECT_FALSE(RollRecordHeld());
+  RemoveAcqHook(hook);
+  status.SetStopRequest(0);
+  SetThreadRunFlag(kThreadAcquisition, runFlag);
+  SetAcqCycle(cycle);
+  g_AcqIdleEvent = idle;
+  g_AcqResumeEvent = resume;
+  Rec()->windowRecord = nullptr;
+}
+
 TEST_F(AcqEngine, AnAfterAcquisitionHookAnsweringNineEndsTheRunQuietly) {
   status.triggers = {0.002, 0.002};
   void* hook = AddAcqHook([] { return kAcqHookEnd; });

@@ -12,10 +12,15 @@
 #include "settings/channel_groups.h"
 #include "settings/control_values.h"
 #include "settings/tests/control_test_kit.h"
+#include "settings/channel_sets.h"
+#include "settings/display_switches.h"
+#include "settings/hw_autoscale.h"
 #include "settings/text_records.h"
+#include "trigger/drivers/krn_secondary.h"
 #include "trigger/drivers/tests/trigger_fakes.h"
 #include "trigger/model/tests/model_fixture.h"
 #include "trigger/model/trig_group.h"
+#include "trigger/model/trig_markers.h"
 #include "trigger/model/trig_summary.h"
 #include "trigger/trig_driver.h"
 
@@ -89,6 +94,77 @@ TEST_F(TriggerModel, AnEdgeTriggerOnChannelOneReachesTheChips) {
   EXPECT_EQ(levels.back().a, kVexRising);
   g_pTrigDriver = nullptr;
   InstallTrigDriverNeighbours(nullptr);
+}
+
+// The hardware autoscale counts trigger events on the secondary trigger chip of the installed
+// driver; a driver without that chip counts nothing, and the search keeps its default period.
+TEST(HwAutoscaleCounters, TheSecondaryChipCountsAndADriverWithoutItDoesNot) {
+  cTrigDriver* const before = g_pTrigDriver;
+  {
+    trigger_test::KrnDriverRig rig;
+    g_pTrigDriver = rig.driver.get();
+    InstallTriggerContracts();
+    HwAutoscaleNeighbours().StartTriggerCounters();
+    EXPECT_EQ(rig.krn.chip[krn::kRegEventStart1], 0xFFFFFFFFu) << "the counters were loaded";
+    // First counter 3 x 65536 + 0x1234 events, second 0x5678 x 2^20 + 0xABCDE clock counts.
+    rig.krn.chip[krn::kRegEventRead0] = 0xABCDE000u;
+    rig.krn.chip[krn::kRegEventRead1] = 0x12345678u;
+    rig.krn.chip[krn::kRegEventRead2] = 0x00000003u;
+    uint64_t events = 0, time = 0;
+    ASSERT_TRUE(HwAutoscaleNeighbours().ReadTriggerCounters(&events, &time));
+    EXPECT_EQ(events, 3u * 65536u + 0x1234u);
+    EXPECT_EQ(time, uint64_t{0x5678} * 1048576u + 0xABCDEu);
+  }
+  {
+    trigger_test::DriverRig rig(eVexFamily::kVelmar);
+    g_pTrigDriver = rig.driver.get();
+    InstallTriggerContracts();
+    uint64_t events = 0, time = 0;
+    EXPECT_FALSE(HwAutoscaleNeighbours().ReadTriggerCounters(&events, &time));
+  }
+  g_pTrigDriver = before;
+  InstallHwAutoscaleNeighbours(nullptr);
+  InstallTrigDriverNeighbours(nullptr);
+}
+
+// Roll mode through the application's wiring: entering it takes every trigger-level marker off
+// and darkens the trigger lamps; leaving it rebuilds the markers, and the panel's refresh lights
+// the lamps again, once.
+TEST_F(TriggerModel, RollModeTakesTheLevelMarkersAndLampsAwayUntilItEnds) {
+  Start(kKandorFourChannel);
+  InstallTriggerContracts();
+  g_DisplayedChannels = sSignalSet(36, 0, 3);
+  g_ModelAnalogInputs = sSignalSet(4, 0, 3);
+  Panel();
+  auto onSlots = [] {
+    std::vector<int32_t> on;
+    for (int32_t s = 0; s < kTrigMarkerSlots; ++s)
+      if (IsTrigMarkerOn(s)) on.push_back(s);
+    return on;
+  };
+  Set(kTrigMode, 1);
+  Set(kTrigMode, 0);
+  Set(kTrigEdgeSource, 1);
+  const std::vector<int32_t> edgeMarkers = onSlots();
+  ASSERT_FALSE(edgeMarkers.empty());
+  ASSERT_TRUE(Panel().On(kLedEdge));
+  cDisplaySwitchNeighbours& n = DisplaySwitchNeighbours();
+  n.ResetTriggerIndicators();
+  n.EnterRollTrigger();
+  EXPECT_TRUE(onSlots().empty());
+  EXPECT_FALSE(Panel().On(kLedEdge));
+  RebuildTrigMarkers();
+  EXPECT_TRUE(onSlots().empty()) << "held off while roll mode lasts";
+  n.LeaveRollTrigger();
+  EXPECT_EQ(onSlots(), edgeMarkers);
+  n.RefreshTriggerPanel();
+  EXPECT_TRUE(Panel().On(kLedEdge));
+  Set(kTrigMode, 1);
+  Set(kTrigMode, 0);
+  Panel().lit.clear();
+  n.RefreshTriggerPanel();
+  EXPECT_FALSE(Panel().On(kLedEdge)) << "no refresh outside roll mode";
+  InstallDisplaySwitchNeighbours(nullptr);
 }
 
 }  // namespace trigger_wiring_test

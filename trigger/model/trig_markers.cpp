@@ -651,13 +651,17 @@ void SuspendTrigUi() {
 }
 
 void ResumeTrigUi() {
-  if (!g_state.suspended) return;
-  TrigMarkerNeighbours().LeaveRollMode();
+  LeaveTrigRoll();
   RefreshTrigPanel();
+}
+
+void LeaveTrigRoll() {
+  if (g_state.suspended) TrigMarkerNeighbours().LeaveRollMode();
 }
 
 void RefreshTrigPanel() {
   if (!g_state.suspended) return;
+  g_state.suspended = false;
   if (sControl* c = TrigControl(kTrigMode)) MarkControlRefresh(c);
   MarkTrigRefreshList(0);
   UpdateControls(1, 44);

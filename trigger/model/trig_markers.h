@@ -129,7 +129,8 @@ void ShowSweepLeds(int32_t sweep);
 // The display names of the level and time controls by mode.
 void AssignTrigLevelNames();
 void SuspendTrigUi();
+// Leaving roll mode: the markers' roll-mode exit (LeaveTrigRoll), then the trigger panel's refresh
+// (RefreshTrigPanel), which runs only while the UI is suspended and ends the suspension.
 void ResumeTrigUi();
-// Once roll mode has suspended the trigger's interface: the trigger mode and the panel's controls
-// are marked for refresh and the update pass runs (nothing before the first suspension).
+void LeaveTrigRoll();
 void RefreshTrigPanel();
