@@ -20,12 +20,13 @@
 #include "hardware/memctl/quillon_mgr.h"
 #include "platform/os/config.h"
 #include "platform/ui/testkit/ui_testkit.h"
-#include "remote/gui_execute.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
 #include "sim/sim_acquisition.h"
+#include "app/tests/run_after_digitize.h"
+#include "testing/internal_command.h"
 #include "testing/sim_device_root.h"
 
 namespace kandor_acquisition_test {
@@ -94,15 +95,9 @@ TEST_F(KandorSimAcquisition, ChannelOneAcquiresThroughTheFamilysWindowAndLoops) 
   app.reset();
 }
 
-// A command through the application's internal session; its reply without the line end.
-std::string Query(const std::string& command) {
-  char reply[kInternalCommandSize] = {};
-  ExecuteInternalCommand(command.c_str(), reply);
-  ui::testkit::PumpUntilIdle();
-  std::string text = reply;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
+// A command through the application's internal session, committed after it as the screen's own
+// actions commit theirs.
+std::string Query(const std::string& command) { return vantor::testing::RunInternalCommand(command); }
 
 // Every timebase digitizes a record that reads back, also after the instrument ran at a short
 // timebase: there the controllers' memory is cut into many segments and the read segment moves
@@ -138,6 +133,11 @@ TEST_F(KandorSimAcquisition, EveryTimebaseDigitizesARecordThatReadsBack) {
   }
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
+}
+
+// Run through the internal command session after a stop and a deep digitize acquires again.
+TEST_F(KandorSimAcquisition, RunAfterADigitizeAcquires) {
+  vantor::testing::RunAfterADigitizeAcquires(*device);
 }
 
 }  // namespace kandor_acquisition_test
