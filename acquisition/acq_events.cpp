@@ -4,6 +4,7 @@
 
 std::shared_ptr<plat::Event> g_AcqIdleEvent;
 std::shared_ptr<plat::Event> g_AcqResumeEvent;
+std::atomic<int32_t> g_AcqThreadStarting{0};
 std::shared_ptr<plat::Event> g_DigitizeDoneEvent;
 std::atomic<int32_t> g_DigitizeResult{0};
 

@@ -12,6 +12,11 @@ class Event;
 
 extern std::shared_ptr<plat::Event> g_AcqIdleEvent;
 extern std::shared_ptr<plat::Event> g_AcqResumeEvent;
+// Raised when the acquisition thread is started and lowered when its own start (InitAcqThread:
+// the board's power-up, the signals and their buffers, the ring) is done. That start may take
+// long on a loaded machine; a pause waiting for the thread's first idle meanwhile is waiting for
+// no stuck loop, and what follows it (the rest of the program's start-up) needs that start done.
+extern std::atomic<int32_t> g_AcqThreadStarting;
 
 // The digitize-done event and the value it carries (400 done, 424 stopped): the digitize cycle
 // sets both, its requester waits on the event and reads the value.

@@ -91,6 +91,7 @@ void InitAcqThread() {
 
 DWORD AcqThreadProc() {
   InitAcqThread();
+  g_AcqThreadStarting.store(0);
   int32_t code = kAcqGoOn;
   bool idle = g_HwPresent.load() == 0;
   while (!idle && GetThreadRunFlag(kThreadAcquisition)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "acquisition/acq_if.h"
+#include "acquisition/acq_events.h"
 #include "acquisition/acq_thread.h"
 #include "acquisition/board_clock.h"
 #include "acquisition/board_timer.h"
@@ -352,8 +353,11 @@ bool StartAnalyzerThread() {
 
 bool StartAcquisitionThread() {
   TraceStartupCall("StartAcquisitionThread");
-  return StartSystemThread(kThreadAcquisition, AcqThreadProc, "AcquisitionThread",
-                     THREAD_PRIORITY_BELOW_NORMAL);
+  g_AcqThreadStarting.store(1);
+  const bool started = StartSystemThread(kThreadAcquisition, AcqThreadProc, "AcquisitionThread",
+                                         THREAD_PRIORITY_BELOW_NORMAL);
+  if (!started) g_AcqThreadStarting.store(0);
+  return started;
 }
 
 void StartAlwaysOnTop() {

@@ -186,8 +186,10 @@ static DWORD PauseLoopAndAnalyzer() {
     if (g_AcqIdleEvent) {
       // Wait for the loop to go idle, repainting the waveform pane whenever another thread
       // asks for it. The watchdog ends a wait that would never end.
-      const DWORD start = plat::GetTickCount();
+      DWORD start = plat::GetTickCount();
       for (;;) {
+        // The thread's own start is no loop that fails to stop: the watchdog counts from its end.
+        if (g_AcqThreadStarting.load()) start = plat::GetTickCount();
         const DWORD spent = plat::GetTickCount() - start;
         if (spent >= kPauseWatchdogMs) {
           std::fprintf(stderr, "PauseAcquisition: the acquisition loop did not stop within %u ms\n",

@@ -77,7 +77,8 @@ std::recursive_mutex& SettingsLock();
 using cSettingsScope = std::lock_guard<std::recursive_mutex>;
 
 // A pause gives up waiting for the acquisition loop after this long (the fault is logged), so a
-// stuck acquisition thread cannot freeze the instrument. While the scope runs, the loop is then
+// stuck acquisition thread cannot freeze the instrument; the time the thread spends on its own
+// start (g_AcqThreadStarting, acquisition/acq_events.h) is not counted. While the scope runs, the loop is then
 // left running, its stop taken back, and the pause answers WAIT_TIMEOUT; while it is stopped,
 // the stop stays and the loop parks when it answers it.
 constexpr DWORD kPauseWatchdogMs = 10000;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acq_events.h"
 #include "acquisition/acq_loop.h"
 #include "app/core_wiring.h"
 #include "app/run_control.h"
@@ -590,6 +591,45 @@ TEST_F(RunControl, PauseWatchdogEndsAWaitThatNeverEndsInAConsistentState) {
     SetRunState(0);
     g_pAcqStatus = savedStatus;
   }
+}
+
+// The program's start-up pauses for the acquisition thread's first idle while that thread still
+// powers the board up and builds the signals, which takes long on a loaded machine. That wait is
+// no loop failing to stop: the watchdog counts only from the end of the thread's start, so the
+// start-up's next steps never run beside the thread's own (its ring and signals built after the
+// start-up's left the loop parked on an empty ring, with no further record ever).
+TEST_F(RunControl, PauseWaitsOutTheAcquisitionThreadsStartBeforeItsWatchdogCounts) {
+  plat::clock::VirtualClock clock;
+  fake::MemoryAcqStatus status;
+  cAcqStatus* const savedStatus = g_pAcqStatus;
+  g_pAcqStatus = &status;
+  SetRunState(0);
+  g_AcqIdleEvent->Reset();
+  g_AcqResumeEvent->Reset();
+  g_AcqRunning = 1;
+  g_AcqThreadStarting = 1;
+  std::atomic<bool> done{false};
+  DWORD result = 1;
+  std::thread pauser([&] {
+    result = PauseAcquisition();
+    done = true;
+  });
+  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+  clock.Advance(3 * kPauseWatchdogMs);
+  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+  EXPECT_FALSE(done) << "the pause gave up while the thread was still starting";
+  // The start done, the watchdog counts from there: less than its time leaves the pause waiting.
+  g_AcqThreadStarting = 0;
+  clock.Advance(kPauseWatchdogMs - 1);
+  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
+  EXPECT_FALSE(done);
+  g_AcqIdleEvent->Set();  // the thread parks after its start
+  pauser.join();
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(g_AcqRunning, 0);
+  EXPECT_EQ(status.GetStopRequest(), 1);
+  g_AcqThreadStarting = 0;
+  g_pAcqStatus = savedStatus;
 }
 
 }  // namespace run_control_test
