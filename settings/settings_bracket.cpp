@@ -186,10 +186,13 @@ static DWORD PauseLoopAndAnalyzer() {
     if (g_AcqIdleEvent) {
       // Wait for the loop to go idle, repainting the waveform pane whenever another thread
       // asks for it. The watchdog ends a wait that would never end.
-      DWORD start = plat::GetTickCount();
+      const DWORD begun = plat::GetTickCount();
+      DWORD start = begun;
       for (;;) {
-        // The thread's own start is no loop that fails to stop: the watchdog counts from its end.
-        if (g_AcqThreadStarting.load()) start = plat::GetTickCount();
+        // The thread's own start is no loop that fails to stop: the watchdog counts from its end
+        // (a set-up that outlasts its own bound counts as a loop that does not stop).
+        const DWORD now = plat::GetTickCount();
+        if (g_AcqThreadStarting.load() && now - begun < kAcqThreadStartWatchdogMs) start = now;
         const DWORD spent = plat::GetTickCount() - start;
         if (spent >= kPauseWatchdogMs) {
           std::fprintf(stderr, "PauseAcquisition: the acquisition loop did not stop within %u ms\n",

@@ -82,6 +82,9 @@ using cSettingsScope = std::lock_guard<std::recursive_mutex>;
 // left running, its stop taken back, and the pause answers WAIT_TIMEOUT; while it is stopped,
 // the stop stays and the loop parks when it answers it.
 constexpr DWORD kPauseWatchdogMs = 10000;
+// How long a pause waits out the acquisition thread's own set-up before its watchdog counts
+// (the chips' power-up is bounded by its own timer; this bounds a set-up that never ends).
+constexpr DWORD kAcqThreadStartWatchdogMs = 120000;
 
 // Start-up: makes the two events (once) and resets the knob selection, the remote mode, the
 // stepper state and the shared change request.

@@ -632,6 +632,35 @@ TEST_F(RunControl, PauseWaitsOutTheAcquisitionThreadsStartBeforeItsWatchdogCount
   g_pAcqStatus = savedStatus;
 }
 
+// A set-up that never ends is bounded too: once past its own bound the pause gives up as for a loop
+// that does not stop, and a stopped instrument's pause ends with the stop kept.
+TEST_F(RunControl, PauseGivesUpOnAnAcquisitionThreadWhoseStartNeverEnds) {
+  plat::clock::VirtualClock clock;
+  fake::MemoryAcqStatus status;
+  cAcqStatus* const savedStatus = g_pAcqStatus;
+  g_pAcqStatus = &status;
+  SetRunState(0);
+  g_AcqIdleEvent->Reset();
+  g_AcqResumeEvent->Reset();
+  g_AcqRunning = 1;
+  g_AcqThreadStarting = 1;
+  std::atomic<bool> done{false};
+  std::thread pauser([&] {
+    PauseAcquisition();
+    done = true;
+  });
+  const ULONGLONG begun = plat::GetTickCount64();
+  constexpr int kMostSteps = 100;  // 1000 s of the virtual clock: far past both bounds
+  for (int step = 0; step < kMostSteps && !done; ++step)
+    if (plat::clock::VirtualClock::AwaitBlocked(1, 200)) clock.Advance(kPauseWatchdogMs);
+  ASSERT_TRUE(done) << "the pause still waits on a start that never ends";
+  pauser.join();
+  EXPECT_GE(plat::GetTickCount64() - begun, ULONGLONG{kAcqThreadStartWatchdogMs});
+  EXPECT_EQ(status.GetStopRequest(), 1);
+  g_AcqThreadStarting = 0;
+  g_pAcqStatus = savedStatus;
+}
+
 }  // namespace run_control_test
 
 namespace run_control_test {
