@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "app/app.h"
+#include "core/run_state.h"
 #include "gui/scope_view.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -68,8 +69,11 @@ class LiveBoardAppTest : public SimDeviceRootTest {
     const bool done =
         PumpUntil([&] { return completed() >= before + records && s->GetAcquiredDataCount() > 0; });
     if (!device->InjectKey(kStopKey)) return false;
+    // The key reaches the program through the board's key queue: wait until it shows stopped, so
+    // that a test reads the stopped record, not one still being replaced.
+    const bool stopped = PumpUntil([] { return GetRunState() == 0; });
     ui::testkit::PumpUntilIdle();
-    return done;
+    return done && stopped;
   }
 
  public:
