@@ -598,67 +598,67 @@ TEST_F(RunControl, PauseWatchdogEndsAWaitThatNeverEndsInAConsistentState) {
 // no loop failing to stop: the watchdog counts only from the end of the thread's start, so the
 // start-up's next steps never run beside the thread's own (its ring and signals built after the
 // start-up's left the loop parked on an empty ring, with no further record ever).
-TEST_F(RunControl, PauseWaitsOutTheAcquisitionThreadsStartBeforeItsWatchdogCounts) {
+// A stopped instrument's pause on another thread while the acquisition thread is still starting;
+// the pause is ended (the loop shown idle) and the globals given back when it goes.
+struct PauseDuringTheThreadsStart {
   plat::clock::VirtualClock clock;
   fake::MemoryAcqStatus status;
   cAcqStatus* const savedStatus = g_pAcqStatus;
-  g_pAcqStatus = &status;
-  SetRunState(0);
-  g_AcqIdleEvent->Reset();
-  g_AcqResumeEvent->Reset();
-  g_AcqRunning = 1;
-  g_AcqThreadStarting = 1;
   std::atomic<bool> done{false};
   DWORD result = 1;
-  std::thread pauser([&] {
-    result = PauseAcquisition();
-    done = true;
-  });
+  std::thread pauser;
+  PauseDuringTheThreadsStart() {
+    g_pAcqStatus = &status;
+    SetRunState(0);
+    g_AcqIdleEvent->Reset();
+    g_AcqResumeEvent->Reset();
+    g_AcqRunning = 1;
+    g_AcqThreadStarting = 1;
+    pauser = std::thread([this] {
+      result = PauseAcquisition();
+      done = true;
+    });
+  }
+  ~PauseDuringTheThreadsStart() {
+    Finish();
+    g_AcqThreadStarting = 0;
+    g_pAcqStatus = savedStatus;
+  }
+  // The loop parks: the pause ends. Its result.
+  DWORD Finish() {
+    g_AcqIdleEvent->Set();
+    if (pauser.joinable()) pauser.join();
+    return result;
+  }
+};
+
+TEST_F(RunControl, PauseWaitsOutTheAcquisitionThreadsStartBeforeItsWatchdogCounts) {
+  PauseDuringTheThreadsStart p;
   ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
-  clock.Advance(3 * kPauseWatchdogMs);
+  p.clock.Advance(3 * kPauseWatchdogMs);
   ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
-  EXPECT_FALSE(done) << "the pause gave up while the thread was still starting";
+  EXPECT_FALSE(p.done) << "the pause gave up while the thread was still starting";
   // The start done, the watchdog counts from there: less than its time leaves the pause waiting.
   g_AcqThreadStarting = 0;
-  clock.Advance(kPauseWatchdogMs - 1);
+  p.clock.Advance(kPauseWatchdogMs - 1);
   ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
-  EXPECT_FALSE(done);
-  g_AcqIdleEvent->Set();  // the thread parks after its start
-  pauser.join();
-  EXPECT_EQ(result, 0u);
+  EXPECT_FALSE(p.done);
+  EXPECT_EQ(p.Finish(), 0u);  // the thread parks after its start
   EXPECT_EQ(g_AcqRunning, 0);
-  EXPECT_EQ(status.GetStopRequest(), 1);
-  g_AcqThreadStarting = 0;
-  g_pAcqStatus = savedStatus;
+  EXPECT_EQ(p.status.GetStopRequest(), 1);
 }
 
 // A set-up that never ends is bounded too: once past its own bound the pause gives up as for a loop
 // that does not stop, and a stopped instrument's pause ends with the stop kept.
 TEST_F(RunControl, PauseGivesUpOnAnAcquisitionThreadWhoseStartNeverEnds) {
-  plat::clock::VirtualClock clock;
-  fake::MemoryAcqStatus status;
-  cAcqStatus* const savedStatus = g_pAcqStatus;
-  g_pAcqStatus = &status;
-  SetRunState(0);
-  g_AcqIdleEvent->Reset();
-  g_AcqResumeEvent->Reset();
-  g_AcqRunning = 1;
-  g_AcqThreadStarting = 1;
-  std::atomic<bool> done{false};
-  std::thread pauser([&] {
-    PauseAcquisition();
-    done = true;
-  });
+  PauseDuringTheThreadsStart p;
   const ULONGLONG begun = plat::GetTickCount64();
   constexpr int kMostSteps = 100;  // 1000 s of the virtual clock: far past both bounds
-  for (int step = 0; step < kMostSteps && !done; ++step)
-    if (plat::clock::VirtualClock::AwaitBlocked(1, 200)) clock.Advance(kPauseWatchdogMs);
-  ASSERT_TRUE(done) << "the pause still waits on a start that never ends";
-  pauser.join();
+  for (int step = 0; step < kMostSteps && !p.done; ++step)
+    if (plat::clock::VirtualClock::AwaitBlocked(1, 200)) p.clock.Advance(kPauseWatchdogMs);
+  ASSERT_TRUE(p.done) << "the pause still waits on a start that never ends";
   EXPECT_GE(plat::GetTickCount64() - begun, ULONGLONG{kAcqThreadStartWatchdogMs});
-  EXPECT_EQ(status.GetStopRequest(), 1);
-  g_AcqThreadStarting = 0;
-  g_pAcqStatus = savedStatus;
+  EXPECT_EQ(p.status.GetStopRequest(), 1);
 }
 
 }  // namespace run_control_test
