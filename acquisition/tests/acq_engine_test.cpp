@@ -492,22 +492,39 @@ TEST_F(AcqEngine, ARollingRecordRollsOnPastADueSelfCalibration) {
   Rec()->windowRecord = nullptr;
 }
 
+// A rolling window on the current record with the thread's own cycle installed (a held cycle goes
+// on only while it is), fresh idle and resume events and the thread marked running; all given back
+// when it goes.
+struct RollCycleRig {
+  sAcqRecord* rec;
+  sWindowRecord window;
+  const std::shared_ptr<plat::Event> idle = g_AcqIdleEvent, resume = g_AcqResumeEvent;
+  const int32_t runFlag = GetThreadRunFlag(kThreadAcquisition);
+  const AcqCycleFn cycle = GetAcqCycle();
+  explicit RollCycleRig(sAcqRecord* r) : rec(r) {
+    window.rollFlag = 1;
+    rec->windowRecord = &window;
+    rec->mainLoopSlot = kLoopImplRoll;
+    g_AcqIdleEvent = plat::Event::Create(false, false);
+    g_AcqResumeEvent = plat::Event::Create(false, false);
+    SetThreadRunFlag(kThreadAcquisition, 1);
+    SetAcqCycle(RunAcqCycle);
+  }
+  ~RollCycleRig() {
+    SetThreadRunFlag(kThreadAcquisition, runFlag);
+    SetAcqCycle(cycle);
+    g_AcqIdleEvent = idle;
+    g_AcqResumeEvent = resume;
+    rec->windowRecord = nullptr;
+  }
+};
+
 // A pause that only reads (a measurement query) keeps a rolling record: the run cycle that meets
 // its stop after a roll pass waits in place for the resume, the chips rolling on, and goes on with
 // its record; a plain stop there ends the cycle and the roll starts afresh at the next one.
 TEST_F(AcqEngine, APauseToReadKeepsARollingRecordThroughTheResume) {
   constexpr DWORD kResumeWatchdogMs = 10000;
-  sWindowRecord window;
-  window.rollFlag = 1;
-  Rec()->windowRecord = &window;
-  Rec()->mainLoopSlot = kLoopImplRoll;
-  const auto idle = g_AcqIdleEvent, resume = g_AcqResumeEvent;
-  g_AcqIdleEvent = plat::Event::Create(false, false);
-  g_AcqResumeEvent = plat::Event::Create(false, false);
-  const int32_t runFlag = GetThreadRunFlag(kThreadAcquisition);
-  SetThreadRunFlag(kThreadAcquisition, 1);
-  const AcqCycleFn cycle = GetAcqCycle();
-  SetAcqCycle(RunAcqCycle);  // the thread's cycle: a held cycle goes on only while installed
+  RollCycleRig rig(Rec());
   static testfamily::ScriptedStatus* scripted = nullptr;
   static int32_t hold = 0;
   static int records = 0;
@@ -545,11 +562,6 @@ TEST_F(AcqEngine, APauseToReadKeepsARollingRecordThroughTheResume) {
   }
   RemoveAcqHook(hook);
   status.SetStopRequest(0);
-  SetThreadRunFlag(kThreadAcquisition, runFlag);
-  SetAcqCycle(cycle);
-  g_AcqIdleEvent = idle;
-  g_AcqResumeEvent = resume;
-  Rec()->windowRecord = nullptr;
 }
 
 // A second read right behind the first (its pause comes before the held cycle woke to the
@@ -557,17 +569,7 @@ TEST_F(AcqEngine, APauseToReadKeepsARollingRecordThroughTheResume) {
 // idle that never comes.
 TEST_F(AcqEngine, AReadRightBehindAReadFindsTheRollRecordStillHeld) {
   constexpr DWORD kIdleWatchdogMs = 10000;
-  sWindowRecord window;
-  window.rollFlag = 1;
-  Rec()->windowRecord = &window;
-  Rec()->mainLoopSlot = kLoopImplRoll;
-  const auto idle = g_AcqIdleEvent, resume = g_AcqResumeEvent;
-  g_AcqIdleEvent = plat::Event::Create(false, false);
-  g_AcqResumeEvent = plat::Event::Create(false, false);
-  const int32_t runFlag = GetThreadRunFlag(kThreadAcquisition);
-  SetThreadRunFlag(kThreadAcquisition, 1);
-  const AcqCycleFn cycle = GetAcqCycle();
-  SetAcqCycle(RunAcqCycle);
+  RollCycleRig rig(Rec());
   static testfamily::ScriptedStatus* scripted = nullptr;
   static int records = 0;
   scripted = &status;
@@ -600,11 +602,6 @@ TEST_F(AcqEngine, AReadRightBehindAReadFindsTheRollRecordStillHeld) {
   EXPECT_FALSE(RollRecordHeld());
   RemoveAcqHook(hook);
   status.SetStopRequest(0);
-  SetThreadRunFlag(kThreadAcquisition, runFlag);
-  SetAcqCycle(cycle);
-  g_AcqIdleEvent = idle;
-  g_AcqResumeEvent = resume;
-  Rec()->windowRecord = nullptr;
 }
 
 TEST_F(AcqEngine, AnAfterAcquisitionHookAnsweringNineEndsTheRunQuietly) {

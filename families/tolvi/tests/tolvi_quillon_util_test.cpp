@@ -22,32 +22,10 @@ constexpr uint32_t kSliceControl = 518, kTimeout = 332;
 constexpr int32_t kMemoryTiming = 250, kPortDividers[3] = {7, 2, 4};
 constexpr int32_t kFirstDividerLatch = 4, kStartLatch = 2, kFirstPortLatch = 5;
 
-// Four chips over the rig with the Tolvi variables, the Tolvi utility installed, the family
-// flag B set as the acquisition interface's Init sets it, and the master's writes recorded.
-struct InitRig {
-  cTolviQuillonHwVars family;
-  cRig rig{{0, 1, 2, 3}};
-  cTolviQuillonUtil util;
-  cQuillonUtil* held = g_pQuillonUtil;
-  int32_t heldFlagB = g_InstrumentInfo.GetSpareFlagB();
-  std::vector<std::pair<uint32_t, uint32_t>> masterWrites;
-
-  InitRig() {
-    rig.vars.family = &family;
-    g_pQuillonUtil = &util;
-    g_InstrumentInfo.SetSpareFlagB(1);
-    rig.models[0]->onWrite = [this](uint32_t chip, uint32_t, uint32_t v) {
-      masterWrites.emplace_back(chip, v);
-    };
-  }
-  ~InitRig() {
-    rig.models[0]->onWrite = nullptr;
-    util.UnInit();
-    util.StopAdcClocks();
-    g_pQuillonUtil = held;
-    g_InstrumentInfo.SetSpareFlagB(heldFlagB);
-  }
-};
+// The Tolvi variables with the Tolvi utility.
+using InitRig = tFamilyInitRig<cTolviQuillonHwVars, cTolviQuillonUtil>;
+// The family flag B, set as the acquisition interface's Init sets it.
+constexpr int32_t kFamilyFlagB = 1;
 
 // The master's acquisition block is reset first, then every chip gets its memory timing and
 // port dividers, the master its first divider and its start; the RAM calibration that follows
@@ -60,7 +38,7 @@ TEST(TolviInitChips, TheMasterFirstThenEveryChipOncePerRun) {
   for (const sCase c : {sCase{0, 7}, sCase{1, 3}}) {
     SCOPED_TRACE(c.clkKludge);
     g_CmdSwitches.clkKludge = c.clkKludge;
-    InitRig r;
+    InitRig r(kFamilyFlagB);
     EXPECT_TRUE(r.util.InitChips());
     ASSERT_GE(r.masterWrites.size(), 3u);
     EXPECT_EQ(r.masterWrites[0], std::make_pair(kSliceControl, 0u));

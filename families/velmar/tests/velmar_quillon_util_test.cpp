@@ -18,37 +18,8 @@ using Velmar::cVelmarQuillonUtil;
 // Chip offsets of the registers the bring-up names.
 constexpr uint32_t kSliceControl = 518, kTimeout = 332;
 
-// Four chips over the rig with the Velmar variables' slice delays and clocks, the Velmar utility
-// installed, and the master's writes recorded.
-struct InitRig {
-  cVelmarQuillonHwVars family;
-  cRig rig{{0, 1, 2, 3}};
-  cVelmarQuillonUtil util;
-  cQuillonUtil* held = g_pQuillonUtil;
-  int32_t heldFlagB = g_InstrumentInfo.GetSpareFlagB();
-  std::vector<std::pair<uint32_t, uint32_t>> masterWrites;
-
-  explicit InitRig(int32_t ostrelFlag) {
-    rig.vars.family = &family;
-    g_pQuillonUtil = &util;
-    g_InstrumentInfo.SetSpareFlagB(ostrelFlag);
-    rig.models[0]->onWrite = [this](uint32_t chip, uint32_t, uint32_t v) {
-      masterWrites.emplace_back(chip, v);
-    };
-  }
-  ~InitRig() {
-    rig.models[0]->onWrite = nullptr;
-    util.UnInit();
-    util.StopAdcClocks();
-    g_pQuillonUtil = held;
-    g_InstrumentInfo.SetSpareFlagB(heldFlagB);
-  }
-  std::string Errors() const {
-    std::string all;
-    for (const std::string& e : rig.board->errors) all += e;
-    return all;
-  }
-};
+// The Velmar variables' slice delays and clocks with the Velmar utility; flag B is the Ostrel flag.
+using InitRig = tFamilyInitRig<cVelmarQuillonHwVars, cVelmarQuillonUtil>;
 
 TEST(VelmarInitChips, TheChipsGetTheBoardsInterleaveClocksAndMasterSettings) {
   InitRig r(0);  // without the Ostrel flag the sequence ends after the interpolator capture

@@ -170,6 +170,40 @@ class cRig {
   cVirtualTimer* simTimer = nullptr;
 };
 
+// Four chips over the rig with a family's hardware variables and its utility installed, the family
+// flag B as the acquisition interface's Init leaves it, and the master's writes recorded (chip
+// offset, value).
+template <class FamilyVars, class FamilyUtil>
+struct tFamilyInitRig {
+  FamilyVars family;
+  cRig rig{{0, 1, 2, 3}};
+  FamilyUtil util;
+  cQuillonUtil* held = g_pQuillonUtil;
+  int32_t heldFlagB = g_InstrumentInfo.GetSpareFlagB();
+  std::vector<std::pair<uint32_t, uint32_t>> masterWrites;
+
+  explicit tFamilyInitRig(int32_t flagB) {
+    rig.vars.family = &family;
+    g_pQuillonUtil = &util;
+    g_InstrumentInfo.SetSpareFlagB(flagB);
+    rig.models[0]->onWrite = [this](uint32_t chip, uint32_t, uint32_t v) {
+      masterWrites.emplace_back(chip, v);
+    };
+  }
+  ~tFamilyInitRig() {
+    rig.models[0]->onWrite = nullptr;
+    util.UnInit();
+    util.StopAdcClocks();
+    g_pQuillonUtil = held;
+    g_InstrumentInfo.SetSpareFlagB(heldFlagB);
+  }
+  std::string Errors() const {
+    std::string all;
+    for (const std::string& e : rig.board->errors) all += e;
+    return all;
+  }
+};
+
 // The two 16-bit halves whose de-interleaving gives the word.
 inline uint32_t InterleaveBits(uint32_t word) {
   uint32_t v = 0;
