@@ -74,6 +74,12 @@ class Vantor {
       if (!ReadSome()) return false;
     }
   }
+  // Whether `text` has occurred on standard error so far, reading what waits without waiting.
+  bool Shows(const std::string& text) {
+    for (pollfd p{err_, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && ReadSome();) {
+    }
+    return text_.find(text) != std::string::npos;
+  }
   // Waits for the end; the exit status, or 128 + signal.
   int Wait() {
     if (ended_) return status_;
