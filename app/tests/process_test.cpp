@@ -452,13 +452,18 @@ class SimulatedInstrumentProcessTest : public VantorProcessTest {
   int port = 0;
 };
 
-// A SIGTERM once autoscale has begun ends the program in order, long before autoscale itself
-// would end. Its trigger probes are forced records, which the default setup's triggered sine
-// never makes: the first one shows that autoscale runs.
+// A SIGTERM once autoscale has begun ends the program in order within 5 s: autoscale ends as a
+// device clear ends it, and takes no trigger probe after the signal but those under way while the
+// close reaches it (each probe's acquisition is a pass a device clear aborts). Nothing of the instrument's own status
+// tells that autoscale runs; its trigger probes are forced records, which the default setup's
+// triggered sine never makes, so the board's first forced record shows it.
 TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringAutoscaleEndsTheProgramSoon) {
   constexpr int kPollMs = 5;
   constexpr int kWatchdogMs = 60000;
-  constexpr int kShutdownBoundMs = 10000;
+  constexpr auto kShutdownBound = std::chrono::seconds(5);
+  // The probe under way at the signal and one begun before the close reached the program.
+  constexpr uint64_t kProbesUnderWay = 2;
+  using Clock = std::chrono::steady_clock;
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
   SimControl sim(v);
@@ -467,15 +472,25 @@ TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringAutoscaleEndsTheProgramSoon
   ASSERT_TRUE(c.Connected()) << v.ErrorText();
   const uint64_t forcedBefore = sim.Records().forced;
   ASSERT_TRUE(c.Send(":AUToscale\n"));
-  bool begun = false;
-  for (int waited = 0; !begun && waited < kWatchdogMs && !v.HasEnded(); waited += kPollMs) {
-    begun = sim.Records().forced > forcedBefore;
-    if (!begun) ::poll(nullptr, 0, kPollMs);
+  uint64_t forcedAtSignal = forcedBefore;
+  for (int waited = 0; waited < kWatchdogMs && !v.HasEnded(); waited += kPollMs) {
+    forcedAtSignal = sim.Records().forced;
+    if (forcedAtSignal > forcedBefore) break;
+    ::poll(nullptr, 0, kPollMs);
   }
-  ASSERT_TRUE(begun) << v.ErrorText();
+  ASSERT_GT(forcedAtSignal, forcedBefore) << v.ErrorText();
   v.Signal(SIGTERM);
-  ASSERT_TRUE(v.EndsWithin(kShutdownBoundMs)) << v.ErrorText();
+  // The board's count until the program and its board are gone (a count that cannot be read
+  // is 0).
+  uint64_t forcedAfter = forcedAtSignal;
+  for (const Clock::time_point end = Clock::now() + kShutdownBound;
+       !v.HasEnded() && Clock::now() < end; ::poll(nullptr, 0, kPollMs)) {
+    forcedAfter = std::max(forcedAfter, sim.Records().forced);
+  }
+  ASSERT_TRUE(v.HasEnded()) << "still running " << kShutdownBound.count() << " s after the signal\n"
+                            << v.ErrorText();
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+  EXPECT_LE(forcedAfter, forcedAtSignal + kProbesUnderWay);
 }
 
 // True once the process catches `signo` (its handler is installed), as the host reports it.
