@@ -570,7 +570,7 @@ TEST_F(VantorProcessTest, ASigtermAtAnyMomentOfStartUpEndsInOrder) {
 }
 
 // A shutdown ends a long command as a device clear does: a SIGTERM once "*TST?" has begun (its
-// log is made) ends the program in order, long before the self test itself would end.
+// log is made) ends the program in order within 5 s, long before the self test itself would end.
 TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringTheSelfTestEndsTheProgramSoon) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -581,7 +581,7 @@ TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringTheSelfTestEndsTheProgramSo
   ASSERT_TRUE(logs.WaitForNew("", v)) << v.ErrorText();
   v.Signal(SIGTERM);
   // Far below the self test's own time on this build (it used to run on for 15 s and more).
-  constexpr int kShutdownBoundMs = 10000;
+  constexpr int kShutdownBoundMs = 5000;
   ASSERT_TRUE(v.EndsWithin(kShutdownBoundMs)) << v.ErrorText();
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
