@@ -452,15 +452,15 @@ class SimulatedInstrumentProcessTest : public VantorProcessTest {
   int port = 0;
 };
 
-// A SIGTERM once autoscale has begun ends the program in order within 5 s: autoscale ends as a
-// device clear ends it, and takes no trigger probe after the signal but those under way while the
-// close reaches it (each probe's acquisition is a pass a device clear aborts). Nothing of the instrument's own status
-// tells that autoscale runs; its trigger probes are forced records, which the default setup's
-// triggered sine never makes, so the board's first forced record shows it.
+// A SIGTERM once autoscale has begun ends the program in order within its bound: autoscale ends as
+// a device clear ends it, and takes no trigger probe after the signal but those under way while the
+// close reaches it (each probe's acquisition is a pass a device clear aborts). Nothing of the
+// instrument's own status tells that autoscale runs; its trigger probes are forced records, which
+// the default setup's triggered sine never makes, so the board's first forced record shows it.
 TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringAutoscaleEndsTheProgramSoon) {
   constexpr int kPollMs = 5;
   constexpr int kWatchdogMs = 60000;
-  constexpr auto kShutdownBound = std::chrono::seconds(5);
+  constexpr auto kShutdownBound = std::chrono::milliseconds(vantor::testing::kShutdownBoundMs);
   // The probe under way at the signal and one begun before the close reached the program.
   constexpr uint64_t kProbesUnderWay = 2;
   using Clock = std::chrono::steady_clock;
@@ -487,7 +487,8 @@ TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringAutoscaleEndsTheProgramSoon
        !v.HasEnded() && Clock::now() < end; ::poll(nullptr, 0, kPollMs)) {
     forcedAfter = std::max(forcedAfter, sim.Records().forced);
   }
-  ASSERT_TRUE(v.HasEnded()) << "still running " << kShutdownBound.count() << " s after the signal\n"
+  ASSERT_TRUE(v.HasEnded()) << "still running " << kShutdownBound.count()
+                            << " ms after the signal\n"
                             << v.ErrorText();
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
   EXPECT_LE(forcedAfter, forcedAtSignal + kProbesUnderWay);
@@ -512,12 +513,12 @@ static bool CatchesSignal(pid_t pid, int signo) {
 // that the process is still being loaded, and the signal's default action, which no program can
 // change, ends it), the others the files the start-up makes in its order, the last one just before
 // it says it runs. The start-up is not cut short: the close is taken once the main window exists,
-// so the bound of the shutdown counts from the later of the signal and the end of the start-up.
+// so the shutdown's bound counts from the later of the signal and the end of the start-up.
 // Each start is the smallest there is: no board, no LAN server.
 TEST_F(VantorProcessTest, ASigtermAtAnyMomentOfStartUpEndsInOrder) {
   constexpr int kPollMs = 2;
   constexpr int kStartWatchdogMs = 60000;
-  constexpr auto kShutdownBound = std::chrono::seconds(5);
+  constexpr auto kShutdownBound = std::chrono::milliseconds(vantor::testing::kShutdownBoundMs);
   using Clock = std::chrono::steady_clock;
   struct Moment {
     const char* step;
@@ -563,14 +564,14 @@ TEST_F(VantorProcessTest, ASigtermAtAnyMomentOfStartUpEndsInOrder) {
       ::poll(nullptr, 0, kPollMs);
     }
     ASSERT_TRUE(v.HasEnded()) << "still running " << kShutdownBound.count()
-                              << " s after the signal and the start-up\n"
+                              << " ms after the signal and the start-up\n"
                               << v.ErrorText();
     EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
   }
 }
 
 // A shutdown ends a long command as a device clear does: a SIGTERM once "*TST?" has begun (its
-// log is made) ends the program in order within 5 s, long before the self test itself would end.
+// log is made) ends the program in order within its bound, long before the self test would end.
 TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringTheSelfTestEndsTheProgramSoon) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -581,8 +582,7 @@ TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringTheSelfTestEndsTheProgramSo
   ASSERT_TRUE(logs.WaitForNew("", v)) << v.ErrorText();
   v.Signal(SIGTERM);
   // Far below the self test's own time on this build (it used to run on for 15 s and more).
-  constexpr int kShutdownBoundMs = 5000;
-  ASSERT_TRUE(v.EndsWithin(kShutdownBoundMs)) << v.ErrorText();
+  ASSERT_TRUE(v.EndsWithin(vantor::testing::kShutdownBoundMs)) << v.ErrorText();
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
