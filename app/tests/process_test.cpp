@@ -452,13 +452,18 @@ class SimulatedInstrumentProcessTest : public VantorProcessTest {
   int port = 0;
 };
 
-// A SIGTERM once autoscale has begun ends the program in order, long before autoscale itself
-// would end. Its trigger probes are forced records, which the default setup's triggered sine
-// never makes: the first one shows that autoscale runs.
+// A SIGTERM once autoscale has begun ends the program in order within its bound: autoscale ends as
+// a device clear ends it, and takes no trigger probe after the signal but those under way while the
+// close reaches it (each probe's acquisition is a pass a device clear aborts). Nothing of the
+// instrument's own status tells that autoscale runs; its trigger probes are forced records, which
+// the default setup's triggered sine never makes, so the board's first forced record shows it.
 TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringAutoscaleEndsTheProgramSoon) {
   constexpr int kPollMs = 5;
   constexpr int kWatchdogMs = 60000;
-  constexpr int kShutdownBoundMs = 10000;
+  constexpr auto kShutdownBound = std::chrono::milliseconds(vantor::testing::kShutdownBoundMs);
+  // The probe under way at the signal and one begun before the close reached the program.
+  constexpr uint64_t kProbesUnderWay = 2;
+  using Clock = std::chrono::steady_clock;
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
   SimControl sim(v);
@@ -467,87 +472,106 @@ TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringAutoscaleEndsTheProgramSoon
   ASSERT_TRUE(c.Connected()) << v.ErrorText();
   const uint64_t forcedBefore = sim.Records().forced;
   ASSERT_TRUE(c.Send(":AUToscale\n"));
-  bool begun = false;
-  for (int waited = 0; !begun && waited < kWatchdogMs && !v.HasEnded(); waited += kPollMs) {
-    begun = sim.Records().forced > forcedBefore;
-    if (!begun) ::poll(nullptr, 0, kPollMs);
+  uint64_t forcedAtSignal = forcedBefore;
+  for (int waited = 0; waited < kWatchdogMs && !v.HasEnded(); waited += kPollMs) {
+    forcedAtSignal = sim.Records().forced;
+    if (forcedAtSignal > forcedBefore) break;
+    ::poll(nullptr, 0, kPollMs);
   }
-  ASSERT_TRUE(begun) << v.ErrorText();
+  ASSERT_GT(forcedAtSignal, forcedBefore) << v.ErrorText();
   v.Signal(SIGTERM);
-  ASSERT_TRUE(v.EndsWithin(kShutdownBoundMs)) << v.ErrorText();
+  // The board's count until the program and its board are gone (a count that cannot be read
+  // is 0).
+  uint64_t forcedAfter = forcedAtSignal;
+  for (const Clock::time_point end = Clock::now() + kShutdownBound;
+       !v.HasEnded() && Clock::now() < end; ::poll(nullptr, 0, kPollMs)) {
+    forcedAfter = std::max(forcedAfter, sim.Records().forced);
+  }
+  ASSERT_TRUE(v.HasEnded()) << "still running " << kShutdownBound.count()
+                            << " ms after the signal\n"
+                            << v.ErrorText();
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
+  EXPECT_LE(forcedAfter, forcedAtSignal + kProbesUnderWay);
 }
 
-// A fresh profile starts from the default setup with the serial of its configuration; the
-// start-up marks itself finished in the device's NVRAM. Channel 1's scale in the NVRAM setup
-// bank comes back at the next start, also after a kill. A start that is killed before it
-// finished has written the marker 0, and the start after it takes the default setup.
 // True once the process catches `signo` (its handler is installed), as the host reports it.
 static bool CatchesSignal(pid_t pid, int signo) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("SigCgt:", 0) != 0) continue;
-    const unsigned long long mask = std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
+    const unsigned long long mask =
+        std::stoull(line.substr(line.find_first_not_of(" \t", 7)), nullptr, 16);
     return (mask >> (signo - 1)) & 1ULL;
   }
   return false;
 }
 
-// A SIGTERM at any moment of the first second of start-up ends the program in order. The moments
-// are counted from the instant a program catches the signal: before that the process is still
-// being loaded and the signal's default action, which no program can change, ends it. The
-// programs start side by side, each signalled at its own moment.
-TEST_F(VantorProcessTest, ASigtermInTheFirstSecondOfStartUpEndsInOrder) {
-  constexpr int kMoments = 10;
-  constexpr int kMomentStepMs = 100;
+// A SIGTERM at any moment of start-up ends the program in order with status 0. Each moment is a
+// step of the start-up the test sees happen, so that a loaded machine moves the moments with the
+// program rather than past it: the first is the instant the program catches the signal (before
+// that the process is still being loaded, and the signal's default action, which no program can
+// change, ends it), the others the files the start-up makes in its order, the last one just before
+// it says it runs. The start-up is not cut short: the close is taken once the main window exists,
+// so the shutdown's bound counts from the later of the signal and the end of the start-up.
+// Each start is the smallest there is: no board, no LAN server.
+TEST_F(VantorProcessTest, ASigtermAtAnyMomentOfStartUpEndsInOrder) {
   constexpr int kPollMs = 2;
-  constexpr int kWatchdogMs = 60000;
-  // Each program has a root of its own (a second start in one root ends at once) and no LAN
-  // server, whose port they would share.
-  std::vector<std::unique_ptr<vantor::testing::TempRoot>> roots;
-  std::vector<std::unique_ptr<Vantor>> programs;
-  for (int moment = 0; moment < kMoments; ++moment) {
-    roots.push_back(std::make_unique<vantor::testing::TempRoot>());
-    std::filesystem::create_directories(roots.back()->Host("drives/c/scope"));
-    roots.back()->WriteFile("platform.conf", "lan.telnet.port = 0\nlan.socket.port = 0\n");
-    programs.push_back(std::make_unique<Vantor>(std::vector<std::string>{}));
-    ASSERT_TRUE(programs.back()->Started());
-  }
-  // When each caught the signal first, then the moment each is signalled, on one clock.
+  constexpr int kStartWatchdogMs = 60000;
+  constexpr auto kShutdownBound = std::chrono::milliseconds(vantor::testing::kShutdownBoundMs);
   using Clock = std::chrono::steady_clock;
-  std::vector<Clock::time_point> due(kMoments);
-  std::vector<bool> signalled(kMoments, false);
-  const Clock::time_point watchdog = Clock::now() + std::chrono::milliseconds(kWatchdogMs);
-  for (int left = kMoments; left > 0 && Clock::now() < watchdog;) {
-    for (int k = 0; k < kMoments; ++k) {
-      Vantor& v = *programs[k];
-      if (signalled[k]) continue;
-      if (due[k] == Clock::time_point{}) {
-        if (!CatchesSignal(v.Pid(), SIGTERM)) continue;
-        due[k] = Clock::now() + std::chrono::milliseconds(k * kMomentStepMs);
-      }
-      if (Clock::now() < due[k]) continue;
-      v.Signal(SIGTERM);
-      signalled[k] = true;
-      --left;
+  struct Moment {
+    const char* step;
+    const char* file;  // below the root; null: the signal caught
+  };
+  const Moment kMoments[] = {
+      {"the signal caught", nullptr},
+      {"the instance lock taken", "run/Global%5CLumetraApp.owner"},
+      {"the window queue made", "run/window_messages"},
+      {"the scope folders made", "drives/c/scope/config"},
+      {"the display board's NVRAM written", "sim/display_nvram.bin"},
+      {"the registry written", "registry/HKLM.reg"},
+      {"the GPIB settings written", "drives/c/scope/util/gpib.gpb"},
+      {"the probes' power-off states written", "drives/c/scope/probes/Chan4PowerOff.pwroff"},
+      {"the stored setups written", "drives/c/scope/setups/setup9.set"},
+      {"the user menus written", "drives/c/scope/config/Uxtend.txt"},
+  };
+  for (const Moment& m : kMoments) {
+    SCOPED_TRACE(m.step);
+    // A root of its own: the files of an earlier start are no steps of this one.
+    vantor::testing::TempRoot own;
+    std::filesystem::create_directories(own.Host("drives/c/scope"));
+    own.WriteFile("platform.conf", "lan.telnet.port = 0\nlan.socket.port = 0\n");
+    const std::string file = m.file ? own.Host(m.file) : std::string();
+    Vantor v({});
+    ASSERT_TRUE(v.Started());
+    auto reached = [&] {
+      return m.file ? std::filesystem::exists(file) : CatchesSignal(v.Pid(), SIGTERM);
+    };
+    const Clock::time_point watchdog = Clock::now() + std::chrono::milliseconds(kStartWatchdogMs);
+    while (!reached() && !v.HasEnded() && Clock::now() < watchdog) ::poll(nullptr, 0, kPollMs);
+    ASSERT_FALSE(v.HasEnded()) << "ended before the moment\n" << v.ErrorText();
+    ASSERT_TRUE(reached()) << "the moment never came\n" << v.ErrorText();
+    ASSERT_FALSE(v.Shows("Vantor is running")) << "the moment came after the start-up";
+    v.Signal(SIGTERM);
+    const Clock::time_point signalled = Clock::now();
+    Clock::time_point started{};
+    while (!v.HasEnded() && Clock::now() < watchdog) {
+      if (started == Clock::time_point{} && v.Shows("Vantor is running")) started = Clock::now();
+      if (started != Clock::time_point{} &&
+          Clock::now() > std::max(signalled, started) + kShutdownBound)
+        break;
+      ::poll(nullptr, 0, kPollMs);
     }
-    ::poll(nullptr, 0, kPollMs);
-  }
-  for (int k = 0; k < kMoments; ++k) {
-    SCOPED_TRACE("moment " + std::to_string(k * kMomentStepMs) + " ms");
-    Vantor& v = *programs[k];
-    ASSERT_TRUE(signalled[k]) << "never caught the signal\n" << v.ErrorText();
-    ASSERT_TRUE(v.EndsWithin(kWatchdogMs)) << "still running after the signal\n" << v.ErrorText();
+    ASSERT_TRUE(v.HasEnded()) << "still running " << kShutdownBound.count()
+                              << " ms after the signal and the start-up\n"
+                              << v.ErrorText();
     EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
   }
-  programs.clear();
-  // Each root gives VANTOR_ROOT back to the one made before it.
-  while (!roots.empty()) roots.pop_back();
 }
 
 // A shutdown ends a long command as a device clear does: a SIGTERM once "*TST?" has begun (its
-// log is made) ends the program in order, long before the self test itself would end.
+// log is made) ends the program in order within its bound, long before the self test would end.
 TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringTheSelfTestEndsTheProgramSoon) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -558,11 +582,14 @@ TEST_F(SimulatedInstrumentProcessTest, ASigtermDuringTheSelfTestEndsTheProgramSo
   ASSERT_TRUE(logs.WaitForNew("", v)) << v.ErrorText();
   v.Signal(SIGTERM);
   // Far below the self test's own time on this build (it used to run on for 15 s and more).
-  constexpr int kShutdownBoundMs = 10000;
-  ASSERT_TRUE(v.EndsWithin(kShutdownBoundMs)) << v.ErrorText();
+  ASSERT_TRUE(v.EndsWithin(vantor::testing::kShutdownBoundMs)) << v.ErrorText();
   EXPECT_EQ(v.Wait(), 0) << v.ErrorText();
 }
 
+// A fresh profile starts from the default setup with the serial of its configuration; the
+// start-up marks itself finished in the device's NVRAM. Channel 1's scale in the NVRAM setup
+// bank comes back at the next start, also after a kill. A start that is killed before it
+// finished has written the marker 0, and the start after it takes the default setup.
 TEST_F(SimulatedInstrumentProcessTest, MarkerAndSetupLastInTheDevicesNvram) {
   float defaultScale = 0;
   float changedScale = 0;

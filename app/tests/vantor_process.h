@@ -26,6 +26,18 @@ extern char** environ;
 
 namespace vantor::testing {
 
+// The time the program promises to end in after SIGTERM or SIGINT, a long command under way
+// included, and the bound the tests give it on this build: under the sanitizers the shutdown
+// (and their leak check at the exit) takes two to three times as long as on the release build,
+// more on a loaded machine.
+constexpr int kShutdownPromiseMs = 5000;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizerAllowance = 2;
+#else
+constexpr int kSanitizerAllowance = 1;
+#endif
+constexpr int kShutdownBoundMs = kShutdownPromiseMs * kSanitizerAllowance;
+
 // One running vantor, its standard error read through a pipe.
 class Vantor {
  public:
@@ -73,6 +85,12 @@ class Vantor {
       if (seen >= count) return true;
       if (!ReadSome()) return false;
     }
+  }
+  // Whether `text` has occurred on standard error so far, reading what waits without waiting.
+  bool Shows(const std::string& text) {
+    for (pollfd p{err_, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && ReadSome();) {
+    }
+    return text_.find(text) != std::string::npos;
   }
   // Waits for the end; the exit status, or 128 + signal.
   int Wait() {
