@@ -151,10 +151,13 @@ double SliceMeansOff(int32_t is40) {
   Tolvi::cTolviOstrelMgr* mgr = Tolvi::g_pTolviHwObj ? Tolvi::g_pTolviHwObj->OstrelMgr() : nullptr;
   cOstrelIF* i = g_pOstrelMgr ? g_pOstrelMgr->GetInterface(kChannel) : nullptr;
   if (!mgr || !i) return -1;
+  const int32_t acquisitionMode = mgr->GetInputMode();
   mgr->SetInputMode(is40 ? kInterleaved : kOwn);
   i->SelectInput(cOstrelIF::kInputDc);
   cOstrelAcqRec rec(1, 0, 0, 1, slices);
-  if (i->AcquireSliceSweep(rec, kDcLevel, 0.0, is40) != 0) return -1;
+  const int32_t failed = i->AcquireSliceSweep(rec, kDcLevel, 0.0, is40);
+  mgr->SetInputMode(acquisitionMode);
+  if (failed != 0) return -1;
   double sum = 0;
   for (int32_t s = 0; s < slices; ++s) sum += rec.Pair(0, s)->meanCode;
   double off = 0;
@@ -165,7 +168,9 @@ double SliceMeansOff(int32_t is40) {
 
 // Channel 1 on its interleaved pair, both converters' slices seeded with errors: after the
 // converters' steps at both rates the slice means of a DC level agree at 20 and at 40 GSa/s (the
-// 40 GSa/s records read both chips of the pair, the even chip's samples first).
+// 40 GSa/s records read both chips of the pair, the even chip's samples first), and the steps
+// give the acquisition its input mode back (they left the pair in the 40 GSa/s mode, with the
+// first channel's 40 GSa/s data in the second channel's chip).
 class TolviPairOnTheBoard : public TolviCalibratorOnTheBoard {
  protected:
   std::string Conf() const override {
@@ -186,6 +191,9 @@ TEST_F(TolviPairOnTheBoard, TheSlicesOfAnInterleavedPairAgreeAfterTheConvertersS
   EXPECT_EQ(Tolvi::Ostrel20Cal().Run(0), kCalPassed) << CalLog();
   EXPECT_EQ(Tolvi::Ostrel40VertCal().Run(0), kCalPassed) << CalLog();
   EXPECT_EQ(Tolvi::Ostrel40Cal().Run(0), kCalPassed) << CalLog();
+  // The steps leave the converters in the acquisition's mode, each channel on its own chip.
+  ASSERT_TRUE(Tolvi::g_pTolviHwObj && Tolvi::g_pTolviHwObj->OstrelMgr());
+  EXPECT_EQ(Tolvi::g_pTolviHwObj->OstrelMgr()->GetInputMode(), 0);
   const double off20 = SliceMeansOff(0), off40 = SliceMeansOff(1);
   EXPECT_GE(off20, 0);
   EXPECT_LT(off20, kCalibratedOff);
