@@ -142,6 +142,29 @@ TEST_F(TolviCalibratorOnTheBoard, TheConvertersVerticalStepLeavesTheRecordsAsThe
   EXPECT_EQ(app->Run(), 0);
 }
 
+// A board whose Pellow chips are of revision 0 (output 0 inverted): the bring-up routes the
+// memory controllers' input registers, so that channel 1 (on an even converter) reads the
+// calibrator's level upright from the start (with the registers left at the controllers'
+// default 255, channels 1 and 3 read every level inverted until a calibration routed them).
+class TolviEarlyPellowOnTheBoard : public TolviCalibratorOnTheBoard {
+ protected:
+  std::string Conf() const override {
+    return std::string(kTolviConf) + "sim.pellow.revision = 0\n";
+  }
+};
+
+TEST_F(TolviEarlyPellowOnTheBoard, EveryChannelReadsUprightFromTheStart) {
+  constexpr double kLevel = 0.3, kLevelVolts = 0.02;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  ASSERT_TRUE(StopFromThePanel());
+  device->VelmarRegisters().auxOut->Connect(sim::cAuxOut::kAllInputs);
+  EXPECT_NEAR(MeanOfLevel(kLevel), kLevel, kLevelVolts);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
 // How far the slice means of a DC level at channel 1's converter lie from their mean, at most: at
 // 20 GSa/s on its own chip (80 slices) or at 40 GSa/s on its pair (160 slices).
 double SliceMeansOff(int32_t is40) {
