@@ -15,6 +15,7 @@
 #include "platform/os/clock.h"
 #include "sim/roll_ring.h"
 #include "sim/sim_random.h"
+#include "sim/tolvi_converter_pairs.h"
 
 namespace sim {
 namespace {
@@ -76,6 +77,7 @@ cMemCtlChip::cMemCtlChip(int32_t chip, cSimAcquisition& acq) : chip_(chip), acq_
   SetReg(kRegClockState, 1, 3);
   SetReg(kRegFilterControl, 1, kFilterPowerOn);
   SetReg(kRegIdentity, 1, identity_);
+  for (uint32_t port = 0; port < 2; ++port) SetReg(kRegInputXor0 + port, 1, kUprightXor);
   std::lock_guard<std::mutex> hold(acq_.Mutex());
   acq_.Chip(chip).present = true;
 }
@@ -87,6 +89,10 @@ void cMemCtlChip::SetInput(int32_t input, int32_t partner) {
   input_ = input;
   partnerInput_ = partner;
   acq_.Chip(chip_).ports = partner >= 0 ? 2 : 1;
+}
+
+uint8_t cMemCtlChip::InputXor() const {
+  return static_cast<uint8_t>(Reg(kRegInputXor0 + (PartnerSelected() ? 1 : 0), 1));
 }
 
 bool cMemCtlChip::PartnerSelected() const {
@@ -280,9 +286,11 @@ void cMemCtlChip::ForgetStaleCodes(const cSimAcquisition::sSegment& s) {
   ForgetOverwrittenWords(s);
   const uint64_t stamp = acq_.Source().Stamp();
   if (cache_.source != acq_.SourceSerial() || cache_.stamp != stamp ||
-      cache_.acquisition != s.acquisition || cache_.partner != PartnerSelected()) {
+      cache_.acquisition != s.acquisition || cache_.partner != PartnerSelected() ||
+      cache_.inputXor != InputXor()) {
     cache_.source = acq_.SourceSerial();
     cache_.partner = PartnerSelected();
+    cache_.inputXor = InputXor();
     cache_.stamp = stamp;
     cache_.acquisition = s.acquisition;
     cache_.codes.clear();
@@ -368,6 +376,7 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
   const int32_t input = partner ? partnerInput_ : input_;
   source.Codes(input, at.data(), at.size(), codes.data());
   const int32_t amp = source.NoiseCodes();
+  const uint8_t inputXor = InputXor();
   for (size_t k = 0; k < at.size(); ++k) {
     int32_t code = codes[k];
     if (amp > 0) {
@@ -376,7 +385,7 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
       const uint64_t key = Mix(Mix(Mix(s.acquisition) ^ static_cast<uint64_t>(chip_) ^ port) ^ address);
       code += static_cast<int32_t>(key % static_cast<uint64_t>(2 * amp + 1)) - amp;
     }
-    out[from[k]] = static_cast<uint8_t>(std::clamp(code, 0, 255));
+    out[from[k]] = StoredConverterCode(static_cast<uint8_t>(std::clamp(code, 0, 255)), inputXor);
     if (s.rolling) continue;
     if (int16_t* kept = CachedCode(addresses[from[k]] & (s.Size() - 1))) *kept = out[from[k]];
   }

@@ -26,6 +26,9 @@
 //        (so at power-on); else a decimated read-out (without a pattern, or of intervals of one)
 //        passes the eight taps written at 768 + 2 tap, before the scaler
 //   392-447 (port data) RAM-port transfers into a sparse overlay of the acquisition memory
+//   1, 2  the input registers of ports 0 and 1: the converters hand their codes complemented,
+//        and the port XORs them with its register (255 at power-on and every family's default:
+//        upright; sim/tolvi_converter_pairs.h), as they stand at the read-out
 //   508, 510  capture registers of ports 0 and 1 while both deliver test data (register 0's
 //        bits 0x30 set: the ports give their bytes in registers 1 and 2 instead of the
 //        converter's codes; see TestDataCode). A peak-detecting compressor (type code at 6)
@@ -59,6 +62,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegInterval = 8;
   static constexpr uint32_t kRegCompressorSeed0 = 20;
   static constexpr uint32_t kRegCompressorSeed1 = 24;
+  static constexpr uint32_t kRegInputXor0 = 1;  // port 1's at 2
+  static constexpr uint8_t kUprightXor = 255;
   static constexpr uint32_t kRegCapture0 = 508;
   static constexpr uint32_t kRegCapture1 = 510;
   static constexpr uint32_t kRegFilterControl = 49;
@@ -263,6 +268,8 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   int32_t partnerInput_ = -1;
   // The port a read-out gives: the partner's (true) when it is simulated and selected.
   bool PartnerSelected() const;
+  // The input register of the port a read-out gives.
+  uint8_t InputXor() const;
   cSimAcquisition& acq_;
   uint8_t bytes_[kWindowBytes / 2] = {};
   std::map<uint64_t, uint32_t> overlay_;  // RAM-port words by byte address
@@ -286,6 +293,7 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   struct sCodeCache {
     uint64_t source = 0;  // the acquisition's source serial
     bool partner = false;  // the port's codes
+    uint8_t inputXor = cMemCtlChip::kUprightXor;  // the port's input register
     uint64_t stamp = 0;
     uint64_t acquisition = 0;
     uint64_t first = 0;  // the address of codes[0]

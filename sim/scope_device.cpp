@@ -239,7 +239,7 @@ bool ScopeDevice::Allocate() {
     pellow_ = std::make_shared<cPellowPorts>();
     if (!acqBoard_->AddHandler(cPellowPorts::kRegControl, cPellowPorts::kRegStatus, pellow_))
       return false;
-    signals_->SetPellowChips(pellow_);
+    signals_->SetPellowChips(pellow_, config_.pellowRevision);
     if (!(tolviRegs_ = cTolviBoardRegs::AddTo(*acqBoard_))) return false;
   }
   acquisition_->SetSource(signals_);

@@ -47,6 +47,30 @@ long double cSignalSampleSource::AnalogSkewSeconds(const sSnapshot& snap, size_t
          kSignalSampleSourceNsPerSecond;
 }
 
+namespace {
+// The input whose signal converter n digitises (its own when no output reaches it: it then reads
+// mid-scale).
+size_t FeedInput(const std::array<sConverterFeed, kSimInputs>& feeds, int32_t converter) {
+  const int32_t input = feeds[static_cast<size_t>(converter)].input;
+  return static_cast<size_t>(input >= 0 ? input : converter);
+}
+}  // namespace
+
+long double cSignalSampleSource::FeedSeconds(const sSnapshot& snap, int32_t converter,
+                                             long double clockSeconds) {
+  const bool late = snap.feeds[static_cast<size_t>(converter)].halfSampleLate;
+  return late ? clockSeconds + static_cast<long double>(cOstrelSliceModel::kSamplePeriod) / 2
+              : clockSeconds;
+}
+
+double cSignalSampleSource::FeedCode(const sSnapshot& snap, int32_t converter, double volts) {
+  const sConverterFeed& feed = snap.feeds[static_cast<size_t>(converter)];
+  const sVelmarInput& in = snap.inputs[FeedInput(snap.feeds, converter)];
+  if (feed.input < 0) return kFrontEndMidCode + in.error.offsetCodes;
+  const double code = in.CodeOf(volts);
+  return feed.inverted ? 2 * kFrontEndMidCode - code : code;
+}
+
 cSignalSampleSource::cSignalSampleSource(std::shared_ptr<cAd5532Ports> dacs,
                                          std::shared_ptr<cHsSerialBus> serial,
                                          double modelBandwidthHz, cModelLog& log)
@@ -179,9 +203,9 @@ std::optional<double> cSignalSampleSource::ConverterInputVolts(int32_t input) co
   std::lock_guard<std::mutex> hold(lock_);
   if (!ostrel_) return std::nullopt;
   const sSnapshot& snap = SnapshotFor(snap_.acquisition);
-  const size_t n = static_cast<size_t>(input);
-  if (snap.timingSignal && ((snap.onCable >> input) & 1u)) return 0.0;  // the sine's mean
-  const double code = snap.inputs[n].CodeOf(snap.signals[n].Volts(now));
+  const size_t n = FeedInput(snap.feeds, input);
+  if (snap.timingSignal && ((snap.onCable >> n) & 1u)) return 0.0;  // the sine's mean
+  const double code = FeedCode(snap, input, snap.signals[n].Volts(now));
   return (code - kFrontEndMidCode) / ConverterCodesPerVolt();
 }
 
@@ -246,6 +270,12 @@ const cSignalSampleSource::sSnapshot& cSignalSampleSource::SnapshotFor(
   snap_.timingSignal =
       auxOut_ && (dacs_ ? auxOut_->TimingSignal(pulseDacs) : auxOut_->Mode() == cAuxOut::kTimingMode);
   snap_.tolviTiming = pellow_ != nullptr;
+  static_assert(kTolviConverters == kSimInputs);
+  if (pellow_) {
+    snap_.feeds = TolviConverterFeeds(*pellow_, pellowRevision_);
+  } else {
+    for (int32_t i = 0; i < kSimInputs; ++i) snap_.feeds[static_cast<size_t>(i)] = {i, false, false};
+  }
   ReadConverters();
   for (int32_t i = 0; i < kSimInputs; ++i) {
     const size_t n = static_cast<size_t>(i);
@@ -411,19 +441,20 @@ uint8_t cSignalSampleSource::ConverterCodeOf(const sSnapshot& snap,
     index -= kConverterSlices;
     clock -= static_cast<long double>(kConverterSlices * step) * cOstrelSliceModel::kSamplePeriod;
   }
-  const long double taken = clock + converter.SliceTimeError(slice) -
-                            AnalogSkewSeconds(snap, static_cast<size_t>(channel));
+  const size_t n = FeedInput(snap.feeds, channel);
+  const long double taken = FeedSeconds(snap, channel, clock) + converter.SliceTimeError(slice) -
+                            AnalogSkewSeconds(snap, n);
   const uint64_t key =
       KeyOf(at.acquisition, static_cast<uint64_t>(channel), static_cast<uint64_t>(index));
-  const size_t n = static_cast<size_t>(channel);
   double volts = 0.0;
   const double noise = kFrontEndNoiseCodes * GaussianOf(key ^ kFrontEndNoiseKey);
-  if (snap.timingSignal && ((snap.onCable >> channel) & 1u)) {
+  if (snap.timingSignal && ((snap.onCable >> n) & 1u)) {
     volts = snap.tolviTiming ? cTolviTimingSignal::Volts(taken)
                              : converter.TimingVolts(slice, static_cast<double>(taken));
+    if (snap.feeds[static_cast<size_t>(channel)].inverted) volts = -volts;
   } else {
     const cInputSignal& signal = snap.signals[n];
-    const double code = snap.inputs[n].CodeOf(signal.Volts(taken) + signal.NoiseVolts(key));
+    const double code = FeedCode(snap, channel, signal.Volts(taken) + signal.NoiseVolts(key));
     volts = (code - kFrontEndMidCode) / ConverterCodesPerVolt();
   }
   if (!std::isfinite(volts)) volts = 0.0;
@@ -444,14 +475,15 @@ uint8_t cSignalSampleSource::InputCodeOf(const sSnapshot& snap, int32_t channel,
                                          const sSampleAt& at) {
   if (const cOstrelSliceModel* converter = snap.converters[static_cast<size_t>(channel)].get())
     return ConverterCodeOf(snap, *converter, channel, at);
-  const sVelmarInput& in = snap.inputs[static_cast<size_t>(channel)];
-  const cInputSignal& signal = snap.signals[static_cast<size_t>(channel)];
+  const size_t n = FeedInput(snap.feeds, channel);
+  const cInputSignal& signal = snap.signals[n];
   const uint64_t key = KeyOf(at.acquisition, static_cast<uint64_t>(channel),
                              static_cast<uint64_t>(at.index));
-  const double volts = signal.Volts(at.clockSeconds - AnalogSkewSeconds(snap, static_cast<size_t>(channel))) +
-                       signal.NoiseVolts(key);
+  const double volts =
+      signal.Volts(FeedSeconds(snap, channel, at.clockSeconds) - AnalogSkewSeconds(snap, n)) +
+      signal.NoiseVolts(key);
   const double code =
-      in.CodeOf(volts) + kFrontEndNoiseCodes * GaussianOf(key ^ kFrontEndNoiseKey);
+      FeedCode(snap, channel, volts) + kFrontEndNoiseCodes * GaussianOf(key ^ kFrontEndNoiseKey);
   if (!(code > 0)) return 0;  // NaN too
   return static_cast<uint8_t>(std::min(std::floor(code + 0.5), 255.0));
 }
@@ -502,9 +534,11 @@ int32_t cSignalSampleSource::FrontEndCommands() const {
   return (dacs_ ? dacs_->Commands() : 0) + (pellow_ ? pellow_->Writes() : 0);
 }
 
-void cSignalSampleSource::SetPellowChips(std::shared_ptr<const cPellowPorts> pellow) {
+void cSignalSampleSource::SetPellowChips(std::shared_ptr<const cPellowPorts> pellow,
+                                         int32_t revision) {
   std::lock_guard<std::mutex> hold(lock_);
   pellow_ = std::move(pellow);
+  pellowRevision_ = revision;
   snap_.valid = false;
 }
 

@@ -53,6 +53,7 @@
 #include "sim/sample_workers.h"
 #include "sim/sample_source.h"
 #include "sim/signals_conf.h"
+#include "sim/tolvi_converter_pairs.h"
 #include "sim/velmar_input_model.h"
 #include "sim/velmar_trigger_latch.h"
 #include "sim/velmar_trigger_model.h"
@@ -117,9 +118,11 @@ class cSignalSampleSource final : public cSampleSource {
   // calibration gives the front end's codes back.
   static double ConverterCodesPerVolt() { return cOstrelSliceModel::DefaultCodesPerVolt(); }
 
-  // The Tolvi board's Pellow chips: the inputs then decode as Tolvi inputs
-  // (sim/tolvi_input_model.h).
-  void SetPellowChips(std::shared_ptr<const cPellowPorts> pellow);
+  // The Tolvi board's Pellow chips, of one revision: the inputs then decode as Tolvi inputs
+  // (sim/tolvi_input_model.h), and channel n of Code and Codes is converter n, which digitises
+  // the input its pair's output enables give it (sim/tolvi_converter_pairs.h).
+  void SetPellowChips(std::shared_ptr<const cPellowPorts> pellow,
+                      int32_t revision = kTolviUprightOutputRevision);
 
   // The decode as it stands (tests, sim-control).
   sVelmarInput Input(int32_t input) const;
@@ -192,6 +195,8 @@ class cSignalSampleSource final : public cSampleSource {
     std::array<std::shared_ptr<const cOstrelSliceModel>, kSimInputs> converters{};
     // What input n's converter's test settings do to its dumps.
     std::array<sOstrelTestOutput, kSimInputs> testOutputs{};
+    // The input each converter digitises (converter n takes input n but on the Tolvi board).
+    std::array<sConverterFeed, kSimInputs> feeds{};
   };
   struct sFileStamp {
     bool exists = false;
@@ -213,6 +218,11 @@ class cSignalSampleSource final : public cSampleSource {
                                  int32_t channel, const sSampleAt& at);
   // How late the input's samples show its signal (its seeded analog-path skew).
   static long double AnalogSkewSeconds(const sSnapshot& snap, size_t input);
+  // When converter n takes its sample at `clockSeconds`, on the clock of its input's signal.
+  static long double FeedSeconds(const sSnapshot& snap, int32_t converter,
+                                 long double clockSeconds);
+  // The front end's code (unclamped) of converter n's input at `volts`, as its output gives it.
+  static double FeedCode(const sSnapshot& snap, int32_t converter, double volts);
   // Codes of `n` samples of the snapshot's acquisition through the input's converter (lock
   // held).
   void ConverterCodes(const sSnapshot& snap, int32_t channel, const sSampleAt* at, size_t n,
@@ -256,6 +266,7 @@ class cSignalSampleSource final : public cSampleSource {
 
   std::shared_ptr<cAd5532Ports> dacs_;
   std::shared_ptr<const cPellowPorts> pellow_;
+  int32_t pellowRevision_ = kTolviUprightOutputRevision;
   // The front end's commands so far (the DACs' and the Pellow chips').
   int32_t FrontEndCommands() const;
   std::shared_ptr<cHsSerialBus> serial_;

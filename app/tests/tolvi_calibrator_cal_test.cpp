@@ -3,6 +3,7 @@
 // errors, with Aux Out on every input: each step finds what the board was seeded with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,7 +15,12 @@
 #include "families/tolvi/tolvi_cal_block.h"
 #include "families/tolvi/tolvi_calibrator.h"
 #include "families/tolvi/tolvi_calibrator_cals.h"
+#include "families/tolvi/tolvi_hw_obj.h"
 #include "families/tolvi/tolvi_ostrel_cal_steps.h"
+#include "families/tolvi/tolvi_ostrel_mgr.h"
+#include "hardware/chips/ostrel/ostrel_acq_rec.h"
+#include "hardware/chips/ostrel/ostrel_if.h"
+#include "hardware/chips/ostrel/ostrel_mgr.h"
 #include "platform/os/config.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
@@ -46,12 +52,13 @@ constexpr double kDutyPercent = 2;
 class TolviCalibratorOnTheBoard : public vantor::testing::SimDeviceRootTest {
  protected:
   void SetUp() override {
-    root.WriteFile("platform.conf", kTolviConf);
+    root.WriteFile("platform.conf", Conf());
     plat::config::Reload();
     std::string error;
     device = sim::RegisterScopeDevice(error);
     ASSERT_TRUE(device) << error;
   }
+  virtual std::string Conf() const { return kTolviConf; }
   std::string CalLog() {
     CalNeighbours().SaveTextLog("CalLog.txt");
     return root.ReadFile("drives/c/scope/temp/CalLog.txt");
@@ -130,6 +137,91 @@ TEST_F(TolviCalibratorOnTheBoard, TheConvertersVerticalStepLeavesTheRecordsAsThe
   EXPECT_NEAR(MeanOfLevel(kLevel), kLevel / kUncalibratedGain, kLevelVolts);
   EXPECT_EQ(Tolvi::TolviCalDutyCycle().Run(0), kCalPassed) << CalLog();
   EXPECT_NEAR(Tolvi::g_TolviCalibratorRecord.dutyCycleVal, 50.0, kDutyPercent);
+
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// A board whose Pellow chips are of revision 0 (output 0 inverted): the bring-up routes the
+// memory controllers' input registers, so that channel 1 (on an even converter) reads the
+// calibrator's level upright from the start (with the registers left at the controllers'
+// default 255, channels 1 and 3 read every level inverted until a calibration routed them).
+class TolviEarlyPellowOnTheBoard : public TolviCalibratorOnTheBoard {
+ protected:
+  std::string Conf() const override {
+    return std::string(kTolviConf) + "sim.pellow.revision = 0\n";
+  }
+};
+
+TEST_F(TolviEarlyPellowOnTheBoard, EveryChannelReadsUprightFromTheStart) {
+  constexpr double kLevel = 0.3, kLevelVolts = 0.02;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  ASSERT_TRUE(StopFromThePanel());
+  device->VelmarRegisters().auxOut->Connect(sim::cAuxOut::kAllInputs);
+  EXPECT_NEAR(MeanOfLevel(kLevel), kLevel, kLevelVolts);
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+}
+
+// How far the slice means of a DC level at channel 1's converter lie from their mean, at most: at
+// 20 GSa/s on its own chip (80 slices) or at 40 GSa/s on its pair (160 slices).
+double SliceMeansOff(int32_t is40) {
+  constexpr int32_t kChannel = 0, kInterleaved = 1, kOwn = 0;
+  constexpr double kDcLevel = 0.1;  // volts at the converter's input
+  const int32_t slices = is40 ? 160 : 80;
+  Tolvi::cTolviOstrelMgr* mgr = Tolvi::g_pTolviHwObj ? Tolvi::g_pTolviHwObj->OstrelMgr() : nullptr;
+  cOstrelIF* i = g_pOstrelMgr ? g_pOstrelMgr->GetInterface(kChannel) : nullptr;
+  if (!mgr || !i) return -1;
+  const int32_t acquisitionMode = mgr->GetInputMode();
+  mgr->SetInputMode(is40 ? kInterleaved : kOwn);
+  i->SelectInput(cOstrelIF::kInputDc);
+  cOstrelAcqRec rec(1, 0, 0, 1, slices);
+  const int32_t failed = i->AcquireSliceSweep(rec, kDcLevel, 0.0, is40);
+  mgr->SetInputMode(acquisitionMode);
+  if (failed != 0) return -1;
+  double sum = 0;
+  for (int32_t s = 0; s < slices; ++s) sum += rec.Pair(0, s)->meanCode;
+  double off = 0;
+  for (int32_t s = 0; s < slices; ++s)
+    off = std::max(off, std::abs(rec.Pair(0, s)->meanCode - sum / slices));
+  return off;
+}
+
+// Channel 1 on its interleaved pair, both converters' slices seeded with errors: after the
+// converters' steps at both rates the slice means of a DC level agree at 20 and at 40 GSa/s (the
+// 40 GSa/s records read both chips of the pair, the even chip's samples first), and the steps
+// give the acquisition its input mode back (they left the pair in the 40 GSa/s mode, with the
+// first channel's 40 GSa/s data in the second channel's chip).
+class TolviPairOnTheBoard : public TolviCalibratorOnTheBoard {
+ protected:
+  std::string Conf() const override {
+    return std::string(kTolviConf) + "sim.ch1.ostrel_errors = 1\nsim.ch2.ostrel_errors = 1\n";
+  }
+};
+
+TEST_F(TolviPairOnTheBoard, TheSlicesOfAnInterleavedPairAgreeAfterTheConvertersSteps) {
+  constexpr double kSeededOff = 3.0, kCalibratedOff = 0.5;
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ui::testkit::PumpUntilIdle();
+  ASSERT_TRUE(StopFromThePanel());
+  device->VelmarRegisters().auxOut->Connect(sim::cAuxOut::kAllInputs);
+
+  EXPECT_GT(SliceMeansOff(1), kSeededOff);
+  EXPECT_EQ(Tolvi::Ostrel20VertCal().Run(0), kCalPassed) << CalLog();
+  EXPECT_EQ(Tolvi::Ostrel20Cal().Run(0), kCalPassed) << CalLog();
+  EXPECT_EQ(Tolvi::Ostrel40VertCal().Run(0), kCalPassed) << CalLog();
+  EXPECT_EQ(Tolvi::Ostrel40Cal().Run(0), kCalPassed) << CalLog();
+  // The steps leave the converters in the acquisition's mode, each channel on its own chip.
+  ASSERT_TRUE(Tolvi::g_pTolviHwObj && Tolvi::g_pTolviHwObj->OstrelMgr());
+  EXPECT_EQ(Tolvi::g_pTolviHwObj->OstrelMgr()->GetInputMode(), 0);
+  const double off20 = SliceMeansOff(0), off40 = SliceMeansOff(1);
+  EXPECT_GE(off20, 0);
+  EXPECT_LT(off20, kCalibratedOff);
+  EXPECT_GE(off40, 0);
+  EXPECT_LT(off40, kCalibratedOff);
 
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);

@@ -520,6 +520,7 @@ void cTolviHwObj::ResetBeforeAcquisition() {
   if (ostrelMgr_) {
     ostrelMgr_->PowerUpAll();
     ostrelMgr_->RestartAdcClocks();
+    ostrelMgr_->RouteInputs();
   }
   for (sTolviDacRole role : {kDacOsc1Tune, kDacOsc2Tune})
     if (cAD5532DacChan* dac = map_.DacChannel(role)) {

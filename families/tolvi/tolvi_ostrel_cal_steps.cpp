@@ -1,6 +1,7 @@
 #include "families/tolvi/tolvi_ostrel_cal_steps.h"
 
 #include "families/tolvi/tolvi_ostrel_cal_mgr.h"
+#include "families/tolvi/tolvi_ostrel_mgr.h"
 #include "families/velmar/velmar_cal_steps.h"
 #include "families/velmar/velmar_ostrel_cal_steps.h"
 #include "hardware/chips/ostrel/ostrel_mgr.h"
@@ -21,11 +22,17 @@ int32_t cTolviOstrelStep::Run(int32_t channel) {
   // The sequence's raw records put the memory controllers in pass-through (no linear
   // correction): their state comes back before the settings go to the hardware again, or the
   // live records and the next step read the converters' codes as signed values.
+  // The sequence leaves the converters in its own input mode (at 40 GSa/s the channel's pair
+  // with its 40 GSa/s data): the acquisition's mode and data come back, or the channels would
+  // read through the data of another rate or channel.
+  cTolviOstrelMgr* converters = g_pOstrelMgr ? dynamic_cast<cTolviOstrelMgr*>(g_pOstrelMgr) : nullptr;
+  const int32_t acquisitionMode = converters ? converters->GetInputMode() : 0;
   int32_t result = 0;
   {
     const Velmar::RawRecordsBracket raw;
     result = RunOn(*mgr, channel);
   }
+  if (converters) converters->SetInputMode(acquisitionMode);
   return Velmar::FinishOstrelSequence(result);
 }
 

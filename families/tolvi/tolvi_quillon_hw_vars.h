@@ -29,6 +29,9 @@ class cTolviQuillonHwVars : public Velmar::cVelmarQuillonHwVars {
   // the windows are looked through once, at the first call for a present slot.
   volatile void* GetChipRegisterBase(int32_t slot);
   volatile void* MappedRegisterBase(int32_t slot) override { return GetChipRegisterBase(slot); }
+  // A converter pair's merged record starts on the even chip's sample: the odd chip samples half
+  // a sample after it (slice s of the pair's 160 is slice s >> 1 of chip s & 1).
+  int32_t MergeOrder(int32_t slot) override { return slot % 2 == 0 ? 1 : 0; }
 
  private:
   volatile void* bases_[kSlots] = {};

@@ -36,22 +36,27 @@ cVelmarOffsetDriver* OffsetDriver(int32_t n) {
   cVelmarFrontEnd* fe = CalFrontEnd(n);
   return fe ? fe->GetOffsetDriver() : nullptr;
 }
-const int16_t* AcquireChipCodes(int32_t n, int32_t points, int32_t* count) {
+// The slices of a record: the chip's, or its pair's interleaved.
+int32_t SlicesOf(int32_t interleaved) { return interleaved ? kMaxMeanSlices : kSlices; }
+const int16_t* AcquireChipCodes(int32_t n, int32_t points, int32_t* count, int32_t interleaved) {
   if (!g_pOstrelAcquire) return nullptr;
   sOstrelAcqRequest request;
   request.channel = n;
   request.points = points;
   request.resetDecimation = 1;  // every sample the converter takes, whatever the timebase left
+  request.interleaved = interleaved;
   if (g_pOstrelAcquire->Setup(request) == 0) return nullptr;
   int16_t* samples = nullptr;
   if (g_pOstrelAcquire->Acquire(&samples, 0) == 0 || !samples) return nullptr;
-  *count = std::min(points, g_pOstrelAcquire->Points());
+  // An interleaved record holds each chip's points, merged.
+  *count = std::min(points, g_pOstrelAcquire->Points() * (interleaved ? 2 : 1));
   return samples;
 }
 }  // namespace velmar_ostrel_if
 
-const int16_t* cVelmarOstrelIF::AcquireCodes(int32_t points, int32_t* count) {
-  return velmar_ostrel_if::AcquireChipCodes(GetChipIndex(), points, count);
+const int16_t* cVelmarOstrelIF::AcquireCodes(int32_t points, int32_t* count,
+                                             int32_t interleaved) {
+  return velmar_ostrel_if::AcquireChipCodes(GetChipIndex(), points, count, interleaved);
 }
 
 cVelmarCalibrator* cVelmarOstrelIF::Calibrator() const {
@@ -105,7 +110,7 @@ void cVelmarOstrelIF::SelectInput(int32_t kind) {
 }
 
 int32_t cVelmarOstrelIF::AcquireSliceSweep(cOstrelAcqRec& rec, double start, double step,
-                                           int32_t /*interleaved*/) {
+                                           int32_t interleaved) {
   using namespace velmar_ostrel_if;
   cOstrelQuillonAcquireAvgAdcSlices* avg = g_pOstrelAcquireAvgAdcSlices;
   if (!avg || !rec.IsLevelMode()) return 1;
@@ -117,15 +122,16 @@ int32_t cVelmarOstrelIF::AcquireSliceSweep(cOstrelAcqRec& rec, double start, dou
     request.channel = GetChipIndex();
     request.points = kPerSliceMeanPoints;
     request.resetDecimation = 1;
+    request.interleaved = interleaved;
     if (avg->Setup(request) == 0 || avg->AcquireSliceMeans(means, 0) == 0) return 1;
     for (int32_t s = 0; s < rec.Slices(); ++s)
-      if (sOstrelLevelPair* p = rec.Pair(r, s)) *p = {applied, means[s % kSlices]};
+      if (sOstrelLevelPair* p = rec.Pair(r, s)) *p = {applied, means[s % SlicesOf(interleaved)]};
   }
   return 0;
 }
 
 int32_t cVelmarOstrelIF::AcquireSteps(cOstrelAcqRec& rec, int32_t points, double rate,
-                                      double start, double step, int32_t /*interleaved*/) {
+                                      double start, double step, int32_t interleaved) {
   using namespace velmar_ostrel_if;
   if (rec.IsLevelMode() || rate <= 0.0) return 1;
   const bool levels = rec.Records() > 1;
@@ -133,7 +139,7 @@ int32_t cVelmarOstrelIF::AcquireSteps(cOstrelAcqRec& rec, int32_t points, double
     double applied = 0.0;
     if (levels) SetStimulus(start, &applied);
     int32_t count = 0;
-    const int16_t* codes = AcquireCodes(points, &count);
+    const int16_t* codes = AcquireCodes(points, &count, interleaved);
     if (!codes) return 1;
     sOstrelSampleRec* out = rec.Samples(r);
     for (int32_t j = 0; out && j < count && j < out->count; ++j)
@@ -142,7 +148,7 @@ int32_t cVelmarOstrelIF::AcquireSteps(cOstrelAcqRec& rec, int32_t points, double
       for (int32_t s = 0; s < rec.Slices(); ++s) {
         sOstrelSampleRec* slice = rec.SliceSamples(r, s);
         for (int32_t j = 0; slice && j < slice->count; ++j) {
-          const int32_t i = s + kSlices * j;
+          const int32_t i = s + SlicesOf(interleaved) * j;
           if (i >= count) break;
           slice->entries[j] = {i / rate, codes[i], applied};
         }
@@ -152,26 +158,30 @@ int32_t cVelmarOstrelIF::AcquireSteps(cOstrelAcqRec& rec, int32_t points, double
   return 0;
 }
 
-int32_t cVelmarOstrelIF::RampPattern(const int16_t* codes, int32_t slice, int32_t i) {
+int32_t cVelmarOstrelIF::RampPattern(const int16_t* codes, int32_t slice, int32_t i,
+                                     int32_t slices) {
   using namespace velmar_ostrel_if;
-  const int32_t high = codes[(2 * i) * kSlices + slice] & kByte;
-  const int32_t low = codes[(2 * i + 1) * kSlices + slice] & kByte;
+  const int32_t high = codes[(2 * i) * slices + slice] & kByte;
+  const int32_t low = codes[(2 * i + 1) * slices + slice] & kByte;
   return high << kHighShift | low >> kHighShift;
 }
 
 int32_t cVelmarOstrelIF::AcquireSliceTable(sOstrelRamp& ramp, double start, double step,
-                                           int32_t /*interleaved*/) {
+                                           int32_t interleaved) {
   using namespace velmar_ostrel_if;
+  // 160 rows of one sample per slice: twice the points on an interleaved pair.
+  const int32_t slices = SlicesOf(interleaved), points = kRampPoints * slices / kSlices;
   for (int32_t l = 0; l < sOstrelRamp::kLevels; ++l, start += step) {
     double applied = 0.0;
     SetStimulus(start, &applied);
     ramp.levels[l] = applied;
     int32_t count = 0;
-    const int16_t* codes = AcquireCodes(kRampPoints, &count);
-    if (!codes || count < kRampPoints) return 1;
-    for (int32_t s = 0; s < kSlices; ++s) {
+    const int16_t* codes = AcquireCodes(points, &count, interleaved);
+    if (!codes || count < points) return 1;
+    for (int32_t s = 0; s < slices; ++s) {
       int32_t* p = ramp.Patterns(s, l);
-      for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i) p[i] = RampPattern(codes, s, i);
+      for (int32_t i = 0; i < sOstrelRamp::kSamplesPerLevel; ++i)
+        p[i] = RampPattern(codes, s, i, slices);
     }
   }
   return 0;
@@ -185,7 +195,7 @@ int32_t cVelmarOstrelIF::AcquireRaw(cOstrelAcqRec& rec, int32_t interleaved) {
   // The record must start on the phase the flag names: acquire again (at most kMostRawTries
   // times) until the fine count's bit 0 matches the flipped flag.
   for (int32_t tries = 0; tries < kMostRawTries; ++tries) {
-    codes = AcquireCodes(rec.Points(), &count);
+    codes = AcquireCodes(rec.Points(), &count, interleaved);
     if (!codes) return 1;
     phase_ ^= 1;
     if (ReadFineBit() == phase_) break;

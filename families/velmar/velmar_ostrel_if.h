@@ -51,18 +51,19 @@ class cVelmarOstrelIF : public cOstrelIF {
 
   // The measurement ADC's input that a selector reads: 6 (1), 8 (2), 9 (3), else 1.
   static int32_t MeasureInputOf(int32_t selector);
-  // The 12-bit pattern of slice `slice`, sample `i` of a ramp record: the high and low halves lie
-  // 80 samples apart.
-  static int32_t RampPattern(const int16_t* codes, int32_t slice, int32_t i);
+  // The 12-bit pattern of slice `slice`, sample `i` of a ramp record of `slices` slices (80, or
+  // 160 on an interleaved pair): the high and low halves lie a row of `slices` samples apart.
+  static int32_t RampPattern(const int16_t* codes, int32_t slice, int32_t i, int32_t slices = 80);
 
   int32_t GetPhaseFlag() const { return phase_; }
   void SetPhaseFlag(int32_t flag) { phase_ = flag != 0 ? 1 : 0; }
   int32_t GetSavedOffset() const { return savedOffset_; }
 
  protected:
-  // One raw record of `points` codes of the chip through the memory controller (null on failure;
-  // *count the codes it holds), and bit 0 of the interpolator's fine count.
-  virtual const int16_t* AcquireCodes(int32_t points, int32_t* count);
+  // One raw record of `points` codes of the chip through the memory controller, or of its pair
+  // merged when `interleaved` (null on failure; *count the codes it holds), and bit 0 of the
+  // interpolator's fine count.
+  virtual const int16_t* AcquireCodes(int32_t points, int32_t* count, int32_t interleaved);
   virtual int32_t ReadFineBit();
   // The board's calibrator (null: none).
   virtual cVelmarCalibrator* Calibrator() const;

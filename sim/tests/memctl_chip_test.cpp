@@ -376,6 +376,26 @@ TEST_F(MemCtlChipTest, PassThruGivesTheCodeInTheHighByte) {
             3);
 }
 
+// A port's input register XORs the complemented codes the converter hands it: 255 (the power-on
+// value and every family's) stores them upright, 0 complemented, any other value flips its bits;
+// the codes kept for the record follow a change of the register.
+TEST_F(MemCtlChipTest, ThePortsInputRegisterXorsTheConvertersComplementedCodes) {
+  constexpr uint8_t kCode = 100;
+  SetSource(sim::cPatternSource::Constant(kCode));
+  Init();
+  ASSERT_TRUE(ForcedRecord());
+  struct Case {
+    uint8_t reg;
+    uint8_t stored;
+  };
+  for (const Case& c : {Case{255, kCode}, Case{0, 255 - kCode}, Case{0xF0, kCode ^ 0x0F},
+                        Case{255, kCode}}) {
+    C(1).regCtl.xorByte[0]->Write(c.reg);
+    std::lock_guard<std::mutex> hold(Acq().Mutex());
+    EXPECT_EQ(device->MemCtlChip(1).CodeLocked(7), c.stored) << int{c.reg};
+  }
+}
+
 // The scaler clips on input values: the low level is the input that scales to the low output.
 // A display fetch scales codes to screen rows with a negative gain (rows grow downwards), so its
 // low level lies above its high level; either way an input between the levels is scaled and one

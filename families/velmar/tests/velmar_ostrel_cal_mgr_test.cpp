@@ -165,7 +165,7 @@ class cCountingIF : public cVelmarOstrelIF {
   int32_t fineBit = -1;  // never matches
 
  protected:
-  const int16_t* AcquireCodes(int32_t points, int32_t* count) override {
+  const int16_t* AcquireCodes(int32_t points, int32_t* count, int32_t /*interleaved*/) override {
     codes_.assign(points, 0);
     codes_[0] = static_cast<int16_t>(++acquisitions);
     *count = points;
