@@ -185,6 +185,42 @@ TEST_F(LiveMeasureOwners, VastviewFadesTheDatabaseAtItsDecayTime) {
   EXPECT_EQ(CommandErrors(), "");
 }
 
+// A waveform histogram of channel 1's sine on a stopped instrument: V max, V min and V p-p of the
+// histogram answer its occupied range as the histogram's own Max, Min and p-p do, and a change of
+// its axis builds it again from the stopped record, so that it answers at once on either axis.
+TEST_F(LiveMeasureOwners, AStoppedHistogramAnswersItsRangeOnEitherAxis) {
+  ASSERT_EQ(Query(":HIST:MODE WAV;:HIST:WIND:SOUR CHAN1;:HIST:AXIS VERT;*OPC?"), "1");
+  const uint64_t before = Completed();
+  ASSERT_EQ(Query(":RUN;*OPC?"), "1");
+  ASSERT_TRUE(PumpUntil([&] { return Completed() > before + 2; }));
+  ASSERT_TRUE(Stop());
+  struct sPair {
+    const char* own;
+    const char* voltage;
+  } pairs[] = {{":MEAS:HIST:MAX?", ":MEAS:VMAX? HIST"},
+               {":MEAS:HIST:MIN?", ":MEAS:VMIN? HIST"},
+               {":MEAS:HIST:PP?", ":MEAS:VPP? HIST"}};
+  for (const sPair& p : pairs) {
+    const double own = Number(Query(p.own));
+    ASSERT_TRUE(std::isfinite(own)) << p.own;
+    EXPECT_NE(own, 0.0) << p.own;
+    EXPECT_DOUBLE_EQ(Number(Query(p.voltage)), own) << p.voltage;
+  }
+  // The same record gives the same histogram whenever it is built again.
+  const double hits = Number(Query(":MEAS:HIST:HITS?"));
+  const double maximum = Number(Query(":MEAS:HIST:MAX?"));
+  ASSERT_GT(hits, 0.0);
+  for (const char* axis : {"HOR", "VERT", "HOR", "VERT"}) {
+    ASSERT_EQ(Query(std::string(":HIST:AXIS ") + axis + ";*OPC?"), "1");
+    EXPECT_GT(Number(Query(":MEAS:HIST:HITS?")), 0.0) << axis;
+    EXPECT_TRUE(std::isfinite(Number(Query(":MEAS:HIST:MAX?")))) << axis;
+  }
+  EXPECT_EQ(Number(Query(":MEAS:HIST:HITS?")), hits);
+  EXPECT_EQ(Number(Query(":MEAS:HIST:MAX?")), maximum);
+  EXPECT_EQ(Query(":HIST:MODE OFF;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
 // An FFT frequency measurement of channel 2's 1 MHz square wave: peak 1 is the fundamental; with
 // its peak settings edited to peak 2, the placed measurement's parameters change and it answers
 // the next peak, the third harmonic.
