@@ -31,6 +31,8 @@ class cDatabaseAnalysisNeighbours {
   // The board temperature now, degrees.
   virtual float BoardTemperature() { return 0.0f; }
   // While the jitter analysis runs in its eye mode: the eye width and status it computed last.
+  // The default is right: the jitter and eye library computes no eye width (its eye results are
+  // the eye's points and the TIE statistics), so the eye width measures its own.
   virtual bool HeldEyeWidth(double* /*width*/, int32_t* /*status*/) { return false; }
   // Raised when a measurement's settings changed (the engine re-reads them).
   virtual void MeasurementSettingsChanged() {}

@@ -20,7 +20,9 @@
 #include "gui/scope_view.h"
 #include "measure/edge_lists.h"
 #include "platform/ui/window.h"
+#include "math/derived_defs.h"
 #include "math/derived_eval.h"
+#include "math/operator_kinds.h"
 #include "settings/colour_schemes.h"
 #include "settings/display_settings.h"
 #include "signals/signal_classes.h"
@@ -218,6 +220,27 @@ TEST_F(LiveMeasureOwners, AStoppedHistogramAnswersItsRangeOnEitherAxis) {
   EXPECT_EQ(Number(Query(":MEAS:HIST:HITS?")), hits);
   EXPECT_EQ(Number(Query(":MEAS:HIST:MAX?")), maximum);
   EXPECT_EQ(Query(":HIST:MODE OFF;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// A measurement function on the second slot follows its measurement when the first slot is
+// deleted and the second moves into its place.
+TEST_F(LiveMeasureOwners, AMeasurementFunctionFollowsItsSlotWhenTheSlotsMove) {
+  constexpr int32_t kFunction4 = 3, kSecondSlot = 1;
+  ASSERT_EQ(Query(":MEAS:CLE;:MEAS:VMAX CHAN1;:MEAS:VMIN CHAN1;*OPC?"), "1");
+  ASSERT_EQ(MeasurementSlotCount(), 2);
+  const int32_t source = kChannel1;
+  sDerivedRequest r;
+  r.sources = &source;
+  r.sourceCount = 1;
+  r.measurementSlot = kSecondSlot;
+  ASSERT_NE(DefineDerived(kFunction4, kKindMeasurement, kModeMeasurementSlot, r), 0);
+  DeleteMeasurementSlot(0);
+  const sDerivedDef* d = FindDerived(kFunction4);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->measurementSlot, 0);
+  RemoveDerivedDefinition(kFunction4);
+  EXPECT_EQ(Query(":MEAS:CLE;*OPC?"), "1");
   EXPECT_EQ(CommandErrors(), "");
 }
 
