@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/tests/live_socket_suite.h"
+#include "display/display_manager.h"
 #include "display/text_win.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
@@ -34,6 +35,7 @@
 #include "measure/meas_statistics.h"
 #include "settings/measure_setup.h"
 #include "measure/meas_slot_neighbours.h"
+#include "measure/serial_data_neighbours.h"
 #include "measure/measure_engine_if.h"
 #include "measure/measurement_slots.h"
 #include "platform/os/vfs.h"
@@ -241,6 +243,31 @@ TEST_F(LiveMeasureOwners, AMeasurementFunctionFollowsItsSlotWhenTheSlotsMove) {
   EXPECT_EQ(d->measurementSlot, 0);
   RemoveDerivedDefinition(kFunction4);
   EXPECT_EQ(Query(":MEAS:CLE;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// The clock recovery's hint: only while the recovered clock is shown, with the timebase
+// reference at the left, or at the centre when the loop settles right of the screen's centre.
+TEST_F(LiveMeasureOwners, TheRecoveredClockAsksForTheRightReferenceOnlyWhenItCannotShow) {
+  cSerialDataNeighbours& n = SerialDataNeighbours();
+  const double early = -1.0, late = 1.0;  // seconds: before and after the centre time 0
+  ASSERT_EQ(Query(":TIM:POS 0;:TIM:REF LEFT;*OPC?"), "1");
+  EXPECT_FALSE(n.RecoveredClockNeedsRightReference(late));  // not shown
+  constexpr int32_t kRecoveredClock = 44;
+  ASSERT_NE(DisplaySignalOn(kRecoveredClock), 0);
+  struct sCase {
+    const char* reference;
+    double settle;
+    bool hint;
+  } cases[] = {{"LEFT", early, true}, {"CENT", late, true}, {"CENT", early, false},
+               {"RIGH", late, false}};
+  for (const sCase& c : cases) {
+    ASSERT_EQ(Query(std::string(":TIM:REF ") + c.reference + ";*OPC?"), "1");
+    EXPECT_EQ(n.RecoveredClockNeedsRightReference(c.settle), c.hint)
+        << c.reference << " " << c.settle;
+  }
+  DisplaySignalOff(kRecoveredClock, 1);
+  EXPECT_EQ(Query(":TIM:REF CENT;*OPC?"), "1");
   EXPECT_EQ(CommandErrors(), "");
 }
 
