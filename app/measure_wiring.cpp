@@ -202,6 +202,8 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
   // the slots as they now are.
   void RefreshFunctionDisplays() override { ::RefreshFunctionDisplays(kEnsureCollect); }
   bool HistogramDefined() override { return FindDerived(kHistogramDefinition) != nullptr; }
+  // A measurement trend or histogram on the moved slot follows its instances.
+  void SlotInstancesMoved(int32_t from, int32_t to) override { MoveDerivedMeasurementSlot(from, to); }
 };
 
 // The marker records and the markers that follow a measurement move the display's marker objects.

@@ -9,11 +9,13 @@
 #include "analysis/serial/symbol_table_8b10b.h"
 #include "core/signal_categories.h"
 #include "core/user_messages.h"
+#include "display/display_manager.h"
 #include "measure/clock_recovery.h"
 #include "measure/meas_instances.h"
 #include "measure/meas_prepare_hooks.h"
 #include "measure/serial_results.h"
 #include "measure/serial_data_neighbours.h"
+#include "settings/acquisition_records.h"
 #include "settings/acquisition_settings.h"
 
 namespace serial_data_wiring {
@@ -45,6 +47,16 @@ class cSerialDataFromSettings final : public cSerialDataNeighbours {
   // An analog channel acquired in equivalent time holds samples of many triggers.
   bool RealTimeSamples(int32_t source) override {
     return SignalCategoryOfId(source) != kCategoryAnalog || GetAcqDisplayMode() != kEquivalentTime;
+  }
+  // The recovered clock's display shows no bit before the loop settled: with the timebase
+  // reference at the left, or at the centre with the settling right of the screen's centre
+  // time (the horizontal position), the user is told to set the reference to the right.
+  bool RecoveredClockNeedsRightReference(double settleTime) override {
+    constexpr int32_t kRecoveredClockSignal = 44;
+    constexpr int32_t kReferenceLeft = 0, kReferenceCentre = 1;
+    if (IsSignalDisplayed(kRecoveredClockSignal) == 0) return false;
+    return g_Horz.reference == kReferenceLeft ||
+           (g_Horz.reference == kReferenceCentre && settleTime > g_Horz.position);
   }
   bool IsValidCode(uint16_t code) override { return g_8b10bTable.IsValidCode(code); }
   bool IsCommaCode(uint16_t code) override { return g_8b10bTable.IsCommaCode(code); }

@@ -235,6 +235,16 @@ int32_t DependentsOf(int32_t signal, int32_t* ids, int32_t capacity) {
 
 void ResetDerivedDefinitions() { g_store = sDerivedStore(); }
 
+void MoveDerivedMeasurementSlot(int32_t from, int32_t to) {
+  constexpr int32_t kSlots = 5;
+  if (from < 0 || from >= kSlots || to < 0 || to >= kSlots || from == to) return;
+  for (int32_t id = 0; id < kDerivedIdCount; ++id) {
+    sDerivedDef* d = FindDerived(id);
+    if (d != nullptr && d->operandMode == kModeMeasurementSlot && d->measurementSlot == from)
+      d->measurementSlot = to;
+  }
+}
+
 int32_t DefineDerived(int32_t id, int32_t kind, int32_t mode, const sDerivedRequest& r) {
   // Kinds 0-2 are data kinds only; nothing is defined with them.
   if (!ValidId(id) || kind <= kKindDigital || !KindAllowsMode(kind, mode) ||

@@ -147,6 +147,11 @@ void SetDerivedFftScale(int32_t function, int32_t value);
 // mode; measurement kinds: 0 for slot -1, else 1 (two-source measurements are the engine's).
 int32_t GetOperatorSourceCount(int32_t kind, int32_t slot);
 
+// The measurement-slot definitions of slot `from` follow its instances to slot `to` (the
+// measurement moved between slots; the instance references they hold moved with the instances).
+// Slots outside 0-4 change nothing.
+void MoveDerivedMeasurementSlot(int32_t from, int32_t to);
+
 // The dependents row of a source: the definition ids in ascending order (count returned).
 int32_t DependentsOf(int32_t signal, int32_t* ids, int32_t capacity);
 // The definitions in id order (null at the end).

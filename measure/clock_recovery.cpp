@@ -78,10 +78,10 @@ int32_t EdgePositions(const sRecoveryRun& r, int32_t slope, std::vector<double>*
 }
 
 // The end of a loop recovery: times, or why there are none.
-int32_t LoopOutcome(const sRecoveryRun& r, double settle) {
+int32_t LoopOutcome(const sRecoveryRun& r, double settle, double settleTime) {
   if (!r.times->empty()) {
     RemoveRecoveryMessage();
-    if (SerialDataNeighbours().RecoveredClockNeedsRightReference())
+    if (SerialDataNeighbours().RecoveredClockNeedsRightReference(settleTime))
       ShowRecoveryMessage(kMessageRightReference);
     return 0;
   }
@@ -118,7 +118,9 @@ int32_t FollowEdges(const sRecoveryRun& r, const std::vector<double>& positions,
   if (!std::isfinite(loop.settle)) loop.settle = 0.0;
   loop.centring = !secondOrder && set.centring != 0;
   RunClockLoop(positions, loop, {r.times, r.tb.interval, r.tb.origin, r.lastSample});
-  return LoopOutcome(r, loop.settle);
+  // The loop settles that many samples after the first edge it follows.
+  const double settleSample = positions.empty() ? loop.settle : loop.settle + std::floor(positions[0]);
+  return LoopOutcome(r, loop.settle, settleSample * r.tb.interval + r.tb.origin);
 }
 
 int32_t LoopRecovery(const sRecoveryRun& r, bool secondOrder) {

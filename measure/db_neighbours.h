@@ -31,8 +31,12 @@ class cDatabaseAnalysisNeighbours {
   // The board temperature now, degrees.
   virtual float BoardTemperature() { return 0.0f; }
   // While the jitter analysis runs in its eye mode: the eye width and status it computed last.
+  // The default is right: the jitter and eye library computes no eye width (its eye results are
+  // the eye's points and the TIE statistics), so the eye width measures its own.
   virtual bool HeldEyeWidth(double* /*width*/, int32_t* /*status*/) { return false; }
   // Raised when a measurement's settings changed (the engine re-reads them).
+  // The default is right: the option hooks and the dark-calibration check write the settings
+  // block in place and the eye measurements read it at each evaluation: nothing to re-read.
   virtual void MeasurementSettingsChanged() {}
 };
 cDatabaseAnalysisNeighbours& DatabaseAnalysisNeighbours();  // never null

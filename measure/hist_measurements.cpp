@@ -118,6 +118,14 @@ int32_t ShareWithin(const sMeasKernelInstance& in, int32_t* status, double* valu
   return 0;
 }
 
+// The position of the first (maximum false) or last occupied shown bin; false when none is.
+bool FindOccupiedEnd(const sHist& h, bool maximum, double* x) {
+  cHistRangeIter32 it(h.s, h.first, h.Count());
+  const bool found = maximum ? it.FindLast() : it.FindFirst();
+  if (found) *x = h.Position(h.first + (maximum ? it.lastBin : it.firstBin));
+  return found;
+}
+
 // "Min" (maximum false) and "Max": the first or last occupied shown bin.
 int32_t OccupiedEnd(const sMeasKernelInstance& in, int32_t* status, double* value, bool maximum) {
   sMeasScratch& m = g_MeasScratch;
@@ -127,14 +135,12 @@ int32_t OccupiedEnd(const sMeasKernelInstance& in, int32_t* status, double* valu
     st = *status;
     return 0;
   }
-  cHistRangeIter32 it(h.s, h.first, h.Count());
-  const bool found = maximum ? it.FindLast() : it.FindFirst();
-  if (!found) {
+  double x = 0.0;
+  if (!FindOccupiedEnd(h, maximum, &x)) {
     if (in.markersLinked) MarkNone();
     st = *status = kMeasNoDataInWindow;
     return 0;
   }
-  const double x = h.Position(h.first + (maximum ? it.lastBin : it.firstBin));
   *status = kMeasValid;
   *value = x;
   (maximum ? m.vMax : m.vMin) = static_cast<float>(x);
@@ -378,6 +384,26 @@ int32_t HistMin(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
 }
 int32_t HistMax(const sMeasKernelInstance& in, int32_t* s, double* v, int32_t) {
   return OccupiedEnd(in, s, v, true);
+}
+
+bool IsHistogramKind(int32_t kind) { return kind == kVerticalKind || kind == kHorizontalKind; }
+
+void HistogramOccupiedRange(int32_t source) {
+  sMeasScratch& m = g_MeasScratch;
+  sHist h;
+  int32_t status = kMeasValid;
+  if (!OpenShown(sMeasKernelInstance{source, 0, nullptr}, h, &status)) {
+    m.vMinStatus = m.vMaxStatus = status;
+    return;
+  }
+  double low = 0.0, high = 0.0;
+  if (!FindOccupiedEnd(h, false, &low) || !FindOccupiedEnd(h, true, &high)) {
+    m.vMinStatus = m.vMaxStatus = kMeasNoDataInWindow;
+    return;
+  }
+  m.vMin = m.vMinCopy = static_cast<float>(low);
+  m.vMax = m.vMaxCopy = static_cast<float>(high);
+  m.vMinStatus = m.vMaxStatus = kMeasValid;
 }
 
 int32_t HistPeakToPeak(const sMeasKernelInstance& in, int32_t* status, double* value, int32_t) {

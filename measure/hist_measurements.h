@@ -35,6 +35,13 @@ int32_t HistMin(const sMeasKernelInstance&, int32_t*, double*, int32_t);        
 int32_t HistMax(const sMeasKernelInstance&, int32_t*, double*, int32_t);           // 167
 int32_t HistPeakToPeak(const sMeasKernelInstance&, int32_t*, double*, int32_t);    // 72
 
+// Whether a signal kind is a histogram's (5 vertical, 6 horizontal).
+bool IsHistogramKind(int32_t kind);
+// The min/max step on a histogram source: the minimum and maximum of the scratch become the
+// positions of its first and last occupied shown bin (the histogrammed quantity's range, as "Min"
+// and "Max" give it), both valid; 24 when the window shows nothing or no bin is occupied.
+void HistogramOccupiedRange(int32_t source);
+
 // "V min" and "V max" on the colour-grade database: the levels of its lowest and highest occupied
 // rows that the min/max step found; a status of 5 or above is passed on.
 constexpr int32_t kMeasBadExtremeStatus = 5;

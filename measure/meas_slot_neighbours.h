@@ -55,9 +55,13 @@ class cMeasSlotNeighbours {
   virtual void SlotInstancesMoved(int32_t /*from*/, int32_t /*to*/) {}
   // Slot `slot` lost its instances (deleted, dropped, cleared or taken off its source): math
   // functions that take it as their source have nothing to read until it is installed again.
+  // The default is right: those functions find no instance of the slot when they are evaluated
+  // and show nothing, and no Part asks more of them when it goes.
   virtual void SlotInstancesReleased(int32_t /*slot*/) {}
   virtual void RefreshFunctionDisplays() {}
-  // The bottom bar's measurement tab lost its slot.
+  // The bottom bar's measurement tab lost its slot. The default is right: the bar keeps no slot
+  // of its own (its measurement tab shows the "Measurements" panel whatever the slot), so there
+  // is nothing in it to reset.
   virtual void ResetBottomBarTab() {}
 
   // ---- acquisition for one-shot measurements

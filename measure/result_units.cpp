@@ -5,6 +5,7 @@
 
 #include "core/contract.h"
 #include "core/number_format.h"
+#include "measure/hist_measurements.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_mgr.h"
 
@@ -22,7 +23,16 @@ struct sSourceScale {
   int32_t vExponent = 0;
 };
 
-sSourceScale ScaleOf(int32_t id) {
+// "V min", "V max" and "V p-p" of a histogram measure the histogrammed quantity (the range of its
+// occupied bins), which runs along the histogram's horizontal axis; its vertical axis counts hits.
+constexpr int32_t kMeasTypeVMin = 32, kMeasTypeVMax = 33, kMeasTypeVpp = 34;
+bool MeasuresHistogrammedQuantity(int32_t type, const cScopeSignal& s) {
+  return (type == kMeasTypeVMin || type == kMeasTypeVMax || type == kMeasTypeVpp) &&
+         IsHistogramKind(s.GetKind(kContextCurrent));
+}
+
+// The scale a type's result reads of its source.
+sSourceScale ScaleOf(int32_t id, int32_t type) {
   sSourceScale r;
   const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(id) : nullptr;
   if (s == nullptr) return r;
@@ -30,6 +40,10 @@ sSourceScale ScaleOf(int32_t id) {
   r.vertical = s->GetVerticalUnits(kContextCurrent);
   r.hExponent = s->GetHorizontalExponent1(kContextCurrent);
   r.vExponent = s->GetVerticalExponent1(kContextCurrent);
+  if (MeasuresHistogrammedQuantity(type, *s)) {
+    r.vertical = r.horizontal;
+    r.vExponent = r.hExponent;
+  }
   return r;
 }
 
@@ -78,8 +92,8 @@ const sUnits* GetMeasurementUnits(int32_t signal1, int32_t signal2, int32_t type
   const sMeasTypeTraits t = MeasTypeTraits(type);
   const bool two = ResultUnitsIsTwoSource(t);
   const bool perDivision = (t.flags & kMeasTypePerDivision) != 0;
-  const sSourceScale a = ScaleOf(signal1);
-  const sSourceScale b = two ? ScaleOf(signal2) : a;
+  const sSourceScale a = ScaleOf(signal1, type);
+  const sSourceScale b = two ? ScaleOf(signal2, type) : a;
   const bool hDiffer = two && !UnitsEqual(a.horizontal, b.horizontal);
   const bool vDiffer = two && !UnitsEqual(a.vertical, b.vertical);
   const sUnits unknown =
@@ -137,8 +151,8 @@ const sUnits* GetMeasurementUnits(int32_t signal1, int32_t signal2, int32_t type
 int32_t GetReadoutDigits(int32_t signal1, int32_t signal2, int32_t type, int32_t a, double x) {
   const sMeasTypeTraits t = MeasTypeTraits(type);
   const bool two = ResultUnitsIsTwoSource(t);
-  const sSourceScale s1 = ScaleOf(signal1);
-  const sSourceScale s2 = two ? ScaleOf(signal2) : sSourceScale{};
+  const sSourceScale s1 = ScaleOf(signal1, type);
+  const sSourceScale s2 = two ? ScaleOf(signal2, type) : sSourceScale{};
   const int32_t h = two ? std::min(s1.hExponent, s2.hExponent) : s1.hExponent;
   const int32_t w = two ? std::min(s1.vExponent, s2.vExponent) : s1.vExponent;
   // The change of the reciprocal caused by one resolution step of the source.

@@ -52,8 +52,9 @@ class cSerialDataNeighbours {
   virtual sSerialDataSettings Settings() { return {}; }
   // The sampling of a source is real time (not equivalent time or a sequence).
   virtual bool RealTimeSamples(int32_t /*source*/) { return true; }
-  // The recovered clock is shown in a way that needs the timebase reference at the right.
-  virtual bool RecoveredClockNeedsRightReference() { return false; }
+  // The recovered clock is shown in a way that needs the timebase reference at the right: its
+  // first bit centre comes only after the loop settled, at `settleTime`.
+  virtual bool RecoveredClockNeedsRightReference(double /*settleTime*/) { return false; }
   // The 8b10b code table.
   virtual bool IsValidCode(uint16_t /*code*/) { return false; }
   virtual bool IsCommaCode(uint16_t /*code*/) { return false; }

@@ -240,7 +240,9 @@ int32_t ComputeExtreme(const sMeasKernelInstance& in, int32_t* status, double* v
   int32_t& st = maximum ? m.vMaxStatus : m.vMinStatus;
   int32_t& raw = maximum ? m.rawMaxCode : m.rawMinCode;
   float& volts = maximum ? m.vMax : m.vMin;
-  if (st == kMeasValid || st == kMeasUncertain) {
+  // A histogram's range is the min/max step's own result: its raw extremes are bin counts.
+  const bool histogram = IsHistogramKind(src.kind);
+  if (!histogram && (st == kMeasValid || st == kMeasUncertain)) {
     auto fn = IterSlot<tRawExtremeFn>(FormatSlot(maximum ? kSlotRawMax : kSlotRawMin, src.format));
     if (fn == nullptr) return 0;  // no variant for the format: the caller's preset stands
     const int32_t first = src.MeasureFirst(), last = src.MeasureLast();
@@ -264,7 +266,7 @@ int32_t ComputeExtreme(const sMeasKernelInstance& in, int32_t* status, double* v
   *status = st;
   *value = volts;
   if (in.markersLinked) {
-    if (src.kind == 5)
+    if (histogram)
       RequestTimes(volts, volts);
     else
       RequestLevels(src.MarkerLevel(raw), src.MarkerLevel(raw));
@@ -453,6 +455,8 @@ int32_t ComputeMeasMinMax(const sMeasKernelInstance& in, int32_t* status, double
   if (!OpenSource(in.source, src)) return NoSource(status);
   if (src.kind == 7)
     MinMaxOfDatabase(src);
+  else if (IsHistogramKind(src.kind))  // its samples are bin counts, not values
+    HistogramOccupiedRange(in.source);
   else if (auto fn = IterSlot<tMinMaxCensusFn>(FormatSlot(kSlotMinMaxCensus, src.format)))
     fn(in.source);
   *status = kMeasWaitingForPartner;
@@ -629,7 +633,7 @@ int32_t ComputeVpp(const sMeasKernelInstance& in, int32_t* status, double* value
   if (in.markersLinked) {
     sStatisticKernelsSource src;
     if (!OpenSource(in.source, src)) return 0;
-    if (src.kind == 5)
+    if (IsHistogramKind(src.kind))
       RequestTimes(m.vMin, m.vMax);
     else if (src.kind == 7)
       RequestLevels(m.vMin, m.vMax);

@@ -281,6 +281,19 @@ void MarkChanged(int32_t id) {
     s->SetVerticalChangeBitsOr(1, kContextCurrent);
 }
 
+// A histogram defined anew is built again from the database's cells when the database is
+// analysed: the analysis is asked for at once, so that a stopped instrument shows and measures
+// the new histogram of the record it holds (a running one does at its next record anyway).
+void AnalyseAgain() {
+  MarkChanged(kDatabaseSignalId);
+  MarkChanged(kHistogramSignalId);
+  g_AnalysisRequests.changedData.Add(kDatabaseSignalId);
+  g_AnalysisRequests.changedData.Add(kHistogramSignalId);
+  sControl* analyze = FindControl(kGroupRunActions, kRunCtlAnalyzeSet);
+  if (analyze != nullptr && !IsRecallInProgress() && g_ReapplyFlag.load() == 0)
+    MarkControlRefresh(analyze);
+}
+
 void ApplyRunLimits() {
   int32_t l[kRunLimitEntries] = {};
   const uint32_t bits = static_cast<uint32_t>(HistItem(kRunMode));
@@ -504,8 +517,7 @@ void OnAxis(sControl*, uint32_t) {
     EraseHistogramBars();
     DefineWaveformHistogram();
     PlaceReadouts();
-    MarkChanged(kDatabaseSignalId);
-    MarkChanged(kHistogramSignalId);
+    AnalyseAgain();
   }
   ApplyHistogramSize();
   ApplyCountScale();

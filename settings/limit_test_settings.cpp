@@ -504,6 +504,7 @@ const sGroupTag* Descriptor(sSettingsBlock block) {
 }  // namespace limit_test_settings
 
 void cLimitTestNeighbours::PostEvaluation() { PostSystemAction(kLimitTestKey); }
+void cLimitTestNeighbours::RefreshMeasurementResults() { MeasureSetupNeighbours().RefreshResults(); }
 
 cLimitTestNeighbours& LimitTestNeighbours() { return limit_test_settings::LtNeighbours(); }
 void InstallLimitTestNeighbours(std::unique_ptr<cLimitTestNeighbours> impl) {

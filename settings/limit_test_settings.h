@@ -92,8 +92,9 @@ class cLimitTestNeighbours {
   virtual void RunFailureActions() {}
   // The failure actions performed, for the status report.
   virtual std::vector<sLimitTestAction> PerformedActions() { return {}; }
-  // Refreshes the measurement results before the summary is written.
-  virtual void RefreshMeasurementResults() {}
+  // Refreshes the measurement results before the summary is written: the measurement setup's
+  // results refresh (its text windows drawn again).
+  virtual void RefreshMeasurementResults();
   virtual void ShowRunStopState(int32_t /*running*/) {}
   // Hands the evaluation to the GUI thread (the front-panel key of the evaluate control).
   virtual void PostEvaluation();

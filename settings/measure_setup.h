@@ -144,6 +144,9 @@ class cMeasureSetupNeighbours {
   virtual uint16_t ApplySlotSources(const sMeasurementWords& words, bool twoSources);
   // The remote measurement commands' source set starts afresh (default: the engine's).
   virtual void ResetMeasCmdArgs();
+  // Rebuilds the list of measurement types the menus offer. The default is right: the rule reads
+  // each type's menu word, which no Part gives (the definition table leaves it to its readers),
+  // so there is no list to build; the type controls take every type number.
   virtual void BuildMeasurementMenuList() {}
 };
 cMeasureSetupNeighbours& MeasureSetupNeighbours();  // never null

@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "app/tests/live_socket_suite.h"
+#include "display/display_manager.h"
 #include "display/text_win.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
 #include "gui/scope_view.h"
 #include "measure/edge_lists.h"
 #include "platform/ui/window.h"
+#include "math/derived_defs.h"
 #include "math/derived_eval.h"
+#include "math/operator_kinds.h"
 #include "settings/colour_schemes.h"
 #include "settings/display_settings.h"
 #include "signals/signal_classes.h"
@@ -32,6 +35,7 @@
 #include "measure/meas_statistics.h"
 #include "settings/measure_setup.h"
 #include "measure/meas_slot_neighbours.h"
+#include "measure/serial_data_neighbours.h"
 #include "measure/measure_engine_if.h"
 #include "measure/measurement_slots.h"
 #include "platform/os/vfs.h"
@@ -182,6 +186,88 @@ TEST_F(LiveMeasureOwners, VastviewFadesTheDatabaseAtItsDecayTime) {
   ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeColourGrade), 0);
   EXPECT_FALSE(DerivedEvalNeighbours().ColourGradeDecay(&percent, &periodMs));
   ASSERT_EQ(SetControlValueById(kGroupDisplay, display_item::kDisplayMode, kDisplayModeNormal), 0);
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// A waveform histogram of channel 1's sine on a stopped instrument: V max, V min and V p-p of the
+// histogram answer its occupied range as the histogram's own Max, Min and p-p do, and a change of
+// its axis builds it again from the stopped record, so that it answers at once on either axis.
+TEST_F(LiveMeasureOwners, AStoppedHistogramAnswersItsRangeOnEitherAxis) {
+  ASSERT_EQ(Query(":HIST:MODE WAV;:HIST:WIND:SOUR CHAN1;:HIST:AXIS VERT;*OPC?"), "1");
+  const uint64_t before = Completed();
+  ASSERT_EQ(Query(":RUN;*OPC?"), "1");
+  ASSERT_TRUE(PumpUntil([&] { return Completed() > before + 2; }));
+  ASSERT_TRUE(Stop());
+  struct sPair {
+    const char* own;
+    const char* voltage;
+  } pairs[] = {{":MEAS:HIST:MAX?", ":MEAS:VMAX? HIST"},
+               {":MEAS:HIST:MIN?", ":MEAS:VMIN? HIST"},
+               {":MEAS:HIST:PP?", ":MEAS:VPP? HIST"}};
+  for (const sPair& p : pairs) {
+    const double own = Number(Query(p.own));
+    ASSERT_TRUE(std::isfinite(own)) << p.own;
+    EXPECT_NE(own, 0.0) << p.own;
+    EXPECT_DOUBLE_EQ(Number(Query(p.voltage)), own) << p.voltage;
+  }
+  // The same record gives the same histogram whenever it is built again.
+  const double hits = Number(Query(":MEAS:HIST:HITS?"));
+  const double maximum = Number(Query(":MEAS:HIST:MAX?"));
+  ASSERT_GT(hits, 0.0);
+  for (const char* axis : {"HOR", "VERT", "HOR", "VERT"}) {
+    ASSERT_EQ(Query(std::string(":HIST:AXIS ") + axis + ";*OPC?"), "1");
+    EXPECT_GT(Number(Query(":MEAS:HIST:HITS?")), 0.0) << axis;
+    EXPECT_TRUE(std::isfinite(Number(Query(":MEAS:HIST:MAX?")))) << axis;
+  }
+  EXPECT_EQ(Number(Query(":MEAS:HIST:HITS?")), hits);
+  EXPECT_EQ(Number(Query(":MEAS:HIST:MAX?")), maximum);
+  EXPECT_EQ(Query(":HIST:MODE OFF;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// A measurement function on the second slot follows its measurement when the first slot is
+// deleted and the second moves into its place.
+TEST_F(LiveMeasureOwners, AMeasurementFunctionFollowsItsSlotWhenTheSlotsMove) {
+  constexpr int32_t kFunction4 = 3, kSecondSlot = 1;
+  ASSERT_EQ(Query(":MEAS:CLE;:MEAS:VMAX CHAN1;:MEAS:VMIN CHAN1;*OPC?"), "1");
+  ASSERT_EQ(MeasurementSlotCount(), 2);
+  const int32_t source = kChannel1;
+  sDerivedRequest r;
+  r.sources = &source;
+  r.sourceCount = 1;
+  r.measurementSlot = kSecondSlot;
+  ASSERT_NE(DefineDerived(kFunction4, kKindMeasurement, kModeMeasurementSlot, r), 0);
+  DeleteMeasurementSlot(0);
+  const sDerivedDef* d = FindDerived(kFunction4);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->measurementSlot, 0);
+  RemoveDerivedDefinition(kFunction4);
+  EXPECT_EQ(Query(":MEAS:CLE;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
+// The clock recovery's hint: only while the recovered clock is shown, with the timebase
+// reference at the left, or at the centre when the loop settles right of the screen's centre.
+TEST_F(LiveMeasureOwners, TheRecoveredClockAsksForTheRightReferenceOnlyWhenItCannotShow) {
+  cSerialDataNeighbours& n = SerialDataNeighbours();
+  const double early = -1.0, late = 1.0;  // seconds: before and after the centre time 0
+  ASSERT_EQ(Query(":TIM:POS 0;:TIM:REF LEFT;*OPC?"), "1");
+  EXPECT_FALSE(n.RecoveredClockNeedsRightReference(late));  // not shown
+  constexpr int32_t kRecoveredClock = 44;
+  ASSERT_NE(DisplaySignalOn(kRecoveredClock), 0);
+  struct sCase {
+    const char* reference;
+    double settle;
+    bool hint;
+  } cases[] = {{"LEFT", early, true}, {"CENT", late, true}, {"CENT", early, false},
+               {"RIGH", late, false}};
+  for (const sCase& c : cases) {
+    ASSERT_EQ(Query(std::string(":TIM:REF ") + c.reference + ";*OPC?"), "1");
+    EXPECT_EQ(n.RecoveredClockNeedsRightReference(c.settle), c.hint)
+        << c.reference << " " << c.settle;
+  }
+  DisplaySignalOff(kRecoveredClock, 1);
+  EXPECT_EQ(Query(":TIM:REF CENT;*OPC?"), "1");
   EXPECT_EQ(CommandErrors(), "");
 }
 

@@ -199,6 +199,43 @@ TEST_F(HistMeasurements, MinMaxAndPeakToPeak) {
   EXPECT_EQ(Run(HistPeakToPeak).status, 24);
 }
 
+// "V min", "V max" and "V p-p" whose source is a histogram measure the histogrammed quantity: the
+// positions of its first and last occupied shown bin, as Min and Max give them (not the bin
+// counts its samples hold), with the markers on the histogrammed axis.
+TEST_F(HistMeasurements, VoltageExtremesOfAHistogramAreItsOccupiedRange) {
+  struct sCase {
+    int32_t kind;
+    int32_t first, last;
+    int32_t status;
+    double vMin, vMax;
+  } cases[] = {
+      {5, 0, 7, 0, -1e-6, 4e-6},  // bins 0 and 5
+      {6, 0, 7, 0, -1e-6, 4e-6},
+      {5, 2, 7, 0, 2e-6, 4e-6},   // the window starts after bin 0: bin 3 is the first
+      {5, 6, 7, 24, 0.0, 0.0},    // no occupied bin shown
+  };
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " bins " << c.first << "-" << c.last);
+    cScopeSignal* h = Make({4, 0, 0, 2, 0, 6, 0, 0}, c.kind);
+    h->SetSampleOrigin(-1e-6, 0);
+    Show(h, c.first, c.last);
+    g_MeasScratch.vMinStatus = g_MeasScratch.vMaxStatus = kMeasValid;
+    Run(ComputeMeasMinMax);
+    g_MarkerRequest = sMarkerRequest();
+    const sResult max = Run(ComputeVMax, kHistogram, 1);
+    const sResult min = Run(ComputeVMin);
+    const sResult pp = Run(ComputeVpp);
+    EXPECT_EQ(max.status, c.status);
+    EXPECT_EQ(min.status, c.status);
+    EXPECT_EQ(pp.status, c.status);
+    if (c.status != 0) continue;
+    EXPECT_NEAR(min.value, c.vMin, 1e-12);
+    EXPECT_NEAR(max.value, c.vMax, 1e-12);
+    EXPECT_NEAR(pp.value, c.vMax - c.vMin, 1e-12);
+    EXPECT_EQ(g_MarkerRequest.request, kMarkerTimesValid);
+  }
+}
+
 TEST_F(HistMeasurements, ScaleAndOffsetOfTheDisplay) {
   cScopeSignal* h = Make({1, 2});
   h->SetVerticalRange(100.0, 0);

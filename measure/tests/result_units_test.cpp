@@ -119,6 +119,26 @@ TEST_F(ResultUnits, DigitsOfOtherRules) {
   EXPECT_EQ(GetReadoutDigits(0, 0, 16, 2, 7), 2);        // counts: the adjust alone
 }
 
+// "V p-p" of a histogram (kinds 5 and 6) is in the histogrammed quantity's units and resolution,
+// its horizontal axis; its vertical axis counts hits. On other kinds it stays the vertical axis.
+TEST_F(ResultUnits, VoltagesOfAHistogramFollowItsHistogrammedAxis) {
+  constexpr sUnits kHits = kCountUnits;
+  struct sCase {
+    int32_t kind;
+    sUnits units;
+    int32_t digits;
+  } cases[] = {{5, kVolts, -4}, {6, kSecondUnits, -4}, {0, kHits, 0}};
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const sUnits axis = c.kind == 6 ? kSecondUnits : kVolts;
+    Scale(0, axis, kHits, -4, 0);
+    g_pSignalMgr->Signal(0)->SetKind(c.kind, kContextCurrent);
+    EXPECT_TRUE(Same(Units(0, 0, 34), c.units));
+    EXPECT_EQ(GetReadoutDigits(0, 0, 34, 0, 0.5), c.digits);
+  }
+  g_pSignalMgr->Signal(0)->SetKind(0, kContextCurrent);
+}
+
 TEST_F(ResultUnits, PostingToReadoutAndCell) {
   sMeasResultCell cell;
   PostReadout(0, 0, 34, 0, kPostToReadout | kPostToCell, 3, 1.25, &cell, nullptr, 0);

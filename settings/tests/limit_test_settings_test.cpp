@@ -39,6 +39,8 @@ constexpr int32_t kVpp = 34, kRise = 28;
 
 struct AllShown : cMeasureSetupNeighbours {
   bool IsSignalDisplayed(int32_t) override { return true; }
+  void RefreshResults() override { ++refreshes; }
+  static inline int32_t refreshes = 0;
 };
 struct AllShownToSlots : cMeasSlotNeighbours {
   bool IsSignalDisplayed(int32_t) override { return true; }
@@ -355,7 +357,9 @@ TEST_F(LimitTest, TheSummaryHasFiveBlocksAndAPassPercentage) {
   Set(kTest, 1);
   Figures(0, 0, 0);
   Figures(1, 4, 1);
+  AllShown::refreshes = 0;
   const std::vector<std::string> lines = Lines(BuildLimitTestSummary());
+  EXPECT_EQ(AllShown::refreshes, 1);  // the results are refreshed first
   // Three heading lines, two measurements of 12 lines, three missing ones of 11 blank lines.
   ASSERT_EQ(lines.size(), 3u + 2 * 12 + 3 * 11);
   for (const std::string& l : lines) EXPECT_EQ(l.size(), 66u);
