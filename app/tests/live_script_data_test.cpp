@@ -346,6 +346,56 @@ TEST_F(LiveScriptData, AFunctionDefinedAnewOnAStoppedInstrumentIsEvaluatedOnTheR
   ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
 }
 
+// A function on a stopped instrument, stopped by :STOP while it ran or after a :SINGle, follows a
+// change of a source's scale at once: its download is the arithmetic of the
+// channels' downloads of the records they hold, its peak-to-peak is measured on it, and its range
+// is the one the next record gives. (The function waited for its other source's report, which a
+// stopped instrument never sends, and the next records were paired one apart; every later query
+// analysed the channel again, and a download could read the function while it was recomputed.)
+TEST_F(LiveScriptData, AFunctionOnAStoppedRecordFollowsASourcesScaleChange) {
+  ASSERT_EQ(Query(":MEAS:SEND ON;:CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0;*OPC?"), "1");
+  // A stop while the instrument runs aborts the record the chips were writing: the first query
+  // takes one fresh record, the one it describes.
+  struct sStop {
+    const char* name;
+    bool recordWhole;
+    std::function<bool()> take;
+  };
+  const sStop stops[] = {
+      {":STOP", false,
+       [] {
+         const uint64_t before = Completed();
+         return Query(":RUN;*OPC?") == "1" && PumpUntil([&] { return Completed() > before; }) &&
+                Query(":STOP;*OPC?") == "1" && PumpUntil([] { return GetRunState() == 0; });
+       }},
+      {":SINGle", true, [] { return Single(); }},
+  };
+  for (const sStop& stop : stops) {
+    for (const sOperator& op : kOperators) {
+      SCOPED_TRACE(std::string(stop.name) + " " + op.command);
+      ASSERT_EQ(Query(std::string(":CHAN2:SCAL 0.2;:FUNC1:") + op.command +
+                      " CHAN1,CHAN2;:FUNC1:DISP ON;*OPC?"),
+                "1");
+      ASSERT_TRUE(stop.take());
+      const uint64_t records = Completed();
+      ASSERT_EQ(Query(":CHAN2:SCAL 0.1;*OPC?"), "1");
+      const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
+      ExpectArithmetic(op, a, b, f);
+      ASSERT_FALSE(f.volts.empty());
+      const auto [lo, hi] = std::minmax_element(f.volts.begin(), f.volts.end());
+      EXPECT_NEAR(Measured(":MEAS:VPP? FUNC1"), *hi - *lo,
+                  2 * f.yIncrement + kMeasuredFraction * (*hi - *lo));
+      const std::string range = Query(":FUNC1:RANG?");
+      if (stop.recordWhole) EXPECT_EQ(Completed(), records) << "a query took a record";
+      ASSERT_TRUE(Single());
+      EXPECT_EQ(Query(":FUNC1:RANG?"), range) << "the range after the next record";
+      ExpectArithmetic(op, Download("CHAN1"), Download("CHAN2"), Download("FUNC1"));
+    }
+  }
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_EQ(Query(":FUNC1:DISP OFF;:MEAS:SEND OFF;:CHAN2:SCAL 0.2;*OPC?"), "1");
+}
+
 // A function of a channel switched off, switched on itself: at once its range is the automatic one
 // of its operator over the channels' screens (1.6 V each, about 0 V), with no record taken.
 // (The definition waited for the switched-off channel's record, which never came: the range
