@@ -3,8 +3,8 @@
 // channel 1 and a 1 MHz 0.8 Vpp square of duty 0.3 on channel 2 (written into sim/signals.conf),
 // at 1 us/div. A text export holds the samples and times of the download of the same record; a
 // function of the two channels is their arithmetic, point by point, before and after a change of
-// a source's scale and offset, digitized with them just after its definition, and defined anew on
-// a stopped instrument; a setting out of range queues one error; a setup recalled in one step
+// a source's scale and offset, digitized with them just after its definition, defined anew on a
+// stopped instrument, and on a stopped record after a source's scale change; a setting out of range queues one error; a setup recalled in one step
 // brings back every setting it holds, a mask inverted or not among them. One started instrument
 // serves every test; each test takes its own records and stops.
 #include <sys/stat.h>
@@ -124,6 +124,18 @@ class LiveScriptData : public vantor::testing::LiveSocketSuite<LiveScriptData> {
       d.volts.push_back((code - yReference) * d.yIncrement + yOrigin);
     }
     return d;
+  }
+
+  // FUNCtion1's download against the channels' downloads (`expect` compares them), then its
+  // peak-to-peak: its automatic screen holds the result, so it is measured, not reported clipped.
+  template <typename Expect>
+  static void ExpectFunctionOfTheChannels(Expect expect) {
+    const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
+    expect(a, b, f);
+    ASSERT_FALSE(f.volts.empty());
+    const auto [lo, hi] = std::minmax_element(f.volts.begin(), f.volts.end());
+    EXPECT_NEAR(Measured(":MEAS:VPP? FUNC1"), *hi - *lo,
+                2 * f.yIncrement + kMeasuredFraction * (*hi - *lo));
   }
 
   static std::string Stored(const std::string& name) {
@@ -287,14 +299,10 @@ TEST_F(LiveScriptData, FunctionsOfTwoChannelsAreTheirArithmeticBeforeAndAfterASc
       ASSERT_EQ(Query(std::string(":FUNC1:") + op.command + " CHAN1,CHAN2;:FUNC1:DISP ON;*OPC?"),
                 "1");
       ASSERT_TRUE(Single());
-      const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
-      ExpectArithmetic(op, a, b, f);
-      // The function's automatic screen holds the result: its peak-to-peak is measured, not
-      // reported clipped.
-      ASSERT_FALSE(f.volts.empty());
-      const auto [lo, hi] = std::minmax_element(f.volts.begin(), f.volts.end());
-      EXPECT_NEAR(Measured(":MEAS:VPP? FUNC1"), *hi - *lo,
-                  2 * f.yIncrement + kMeasuredFraction * (*hi - *lo));
+      ExpectFunctionOfTheChannels(
+          [&](const sDownload& a, const sDownload& b, const sDownload& f) {
+            ExpectArithmetic(op, a, b, f);
+          });
       EXPECT_TRUE(Errors().empty());
     }
   }
@@ -379,12 +387,10 @@ TEST_F(LiveScriptData, AFunctionOnAStoppedRecordFollowsASourcesScaleChange) {
       ASSERT_TRUE(stop.take());
       const uint64_t records = Completed();
       ASSERT_EQ(Query(":CHAN2:SCAL 0.1;*OPC?"), "1");
-      const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
-      ExpectArithmetic(op, a, b, f);
-      ASSERT_FALSE(f.volts.empty());
-      const auto [lo, hi] = std::minmax_element(f.volts.begin(), f.volts.end());
-      EXPECT_NEAR(Measured(":MEAS:VPP? FUNC1"), *hi - *lo,
-                  2 * f.yIncrement + kMeasuredFraction * (*hi - *lo));
+      ExpectFunctionOfTheChannels(
+          [&](const sDownload& a, const sDownload& b, const sDownload& f) {
+            ExpectArithmetic(op, a, b, f);
+          });
       const std::string range = Query(":FUNC1:RANG?");
       if (stop.recordWhole) EXPECT_EQ(Completed(), records) << "a query took a record";
       ASSERT_TRUE(Single());
