@@ -4,9 +4,10 @@
 // at 1 us/div. A text export holds the samples and times of the download of the same record; a
 // function of the two channels is their arithmetic, point by point, before and after a change of
 // a source's scale and offset, digitized with them just after its definition, defined anew on a
-// stopped instrument, and on a stopped record after a source's scale change; a setting out of range queues one error; a setup recalled in one step
-// brings back every setting it holds, a mask inverted or not among them. One started instrument
-// serves every test; each test takes its own records and stops.
+// stopped instrument, and on a stopped record after a source's scale change; a setting out of
+// range queues one error; a setup recalled in one step brings back every setting it holds, a mask
+// inverted or not among them. One started instrument serves every test; each test takes its own
+// records and stops.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
