@@ -37,10 +37,8 @@ class cAppAcqRingNeighbours final : public cAcqRingNeighbours {
     return shown.IntersectWith(g_InstalledChannels);
   }
   sSignalSet ExtraChannels() override {
-    sSignalSet functions = FunctionSourceChannels();
-    functions.IntersectWith(g_InstalledChannels);
     sSignalSet extra = g_ChannelsInUse;
-    return extra.UnionWith(functions);
+    return extra.UnionWith(FunctionSourceInputs());
   }
   bool AdvancedTriggerMode5() override { return IsAdvancedTrigMode(kModeAcquiringTriggerSources); }
   sSignalSet TriggerSources() override { return ActiveTrigSources(); }
@@ -56,6 +54,11 @@ class cAppAcqRingNeighbours final : public cAcqRingNeighbours {
 };
 
 }  // namespace acq_ring_wiring
+
+sSignalSet FunctionSourceInputs() {
+  sSignalSet functions = FunctionSourceChannels();
+  return functions.IntersectWith(g_InstalledChannels);
+}
 
 void InstallAcqRingContracts() {
   InstallAcqRingNeighbours(std::make_unique<acq_ring_wiring::cAppAcqRingNeighbours>());

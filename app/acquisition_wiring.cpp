@@ -186,12 +186,12 @@ class cAppAcqLoopNeighbours final : public cAcqLoopNeighbours {
   static constexpr uint8_t kChipStop = 4;
 
   // The sources the ring acquires: the installed channels selected for acquisition and display,
-  // and the channels whose data the analysis needs.
+  // the channels whose data the analysis needs and those the defined functions rest on.
   sSignalSet ChannelsInUse() override {
     sSignalSet sources = g_DisplayedChannels;
     sources.IntersectWith(g_InstalledChannels);
     sources.UnionWith(g_ChannelsInUse);
-    return sources;
+    return sources.UnionWith(FunctionSourceInputs());
   }
   void StartChips() override {
     ForEachActiveChip([](cQuillonChip& c) { c.acqCtl.control->Write(kChipStart); });

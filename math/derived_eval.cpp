@@ -122,18 +122,28 @@ int32_t OneSource(sDerivedDef& d, int32_t newData, int32_t force) {
   return Report(d, result);
 }
 
+// An operand's report without a new record (its record analysed again: a stopped instrument's
+// scale or offset change, a definition, a marker's measurement) is no arrival: the pairs of new
+// records that come later stay in step. Unless a new record of either operand waits for the
+// other's, the operands hold records of one acquisition, and the function is evaluated at once on
+// them (a stopped instrument sends no partner's report to wait for). An accumulating definition
+// counts its operands' reports as it always did.
 int32_t TwoSource(sDerivedDef& d, int32_t s, int32_t newData, int32_t force) {
   const int32_t s1 = d.sources[0], s2 = d.sources[1];
   cScopeSignal* reporting = Sig(s);
   if (d.operatorKind == kKindMeasurement) newData = 1;
+  const bool operand = s == s1 || s == s2;
+  const bool recordHeld = operand && newData == 0 && d.newDataOnly == 0;
   if (reporting) {
     const bool arrived = Collect(d, *reporting, s, newData);
-    if ((s == s1 || s == s2) && arrived) d.arrival[s] = kArrived;
+    if (operand && arrived && !recordHeld) d.arrival[s] = kArrived;
   }
   d.accumulate &= ~1u;
   if (d.isNew) d.accumulate = 2;
   if (newData) d.accumulate |= 1;
-  if (d.arrival[s1] == kNotArrived || d.arrival[s2] == kNotArrived) return Report(d, kEvalWaiting);
+  const bool paired = d.arrival[s1] != kNotArrived && d.arrival[s2] != kNotArrived;
+  const bool newRecordWaits = d.arrival[s1] == kArrived || d.arrival[s2] == kArrived;
+  if (!paired && !(recordHeld && !newRecordWaits)) return Report(d, kEvalWaiting);
   int32_t result;
   if (!IsRollModeSkipped(&d) && (d.operandMode == kModeMeasurementSlot ||
                                  (SourceAcceptable(d, s1) && SourceAcceptable(d, s2)))) {

@@ -593,10 +593,17 @@ int32_t cScopeSignal::TakeDisplayAttributes() {
   int32_t result = 0;
   // The scale and offset; the label and units bit is also the display bit every shown channel
   // gets at a Run, and the label shows in its own window anyway.
-  const uint32_t vertical = GetVerticalChangeBits(kContextIncomingCurrent) & kVerticalScaleChanged;
-  if (vertical != 0) {
+  // The bits stay for the next record: a display this record took already (at an earlier
+  // replay) and still shows is nothing new, or every later replay would analyse it again.
+  const sContext in = kContextIncomingCurrent, cur = kContextCurrent;
+  const sTakenDisplay incoming{GetVerticalRange(in), GetVerticalCentre(in), GetReferenceLevel(in)};
+  const sTakenDisplay shown{GetVerticalRange(cur), GetVerticalCentre(cur), GetReferenceLevel(cur)};
+  const bool taken = takenDisplay_ && *takenDisplay_ == incoming && shown == incoming;
+  const uint32_t vertical = GetVerticalChangeBits(in) & kVerticalScaleChanged;
+  if (vertical != 0 && !taken) {
     SetVerticalChangeBitsOr(vertical, kContextCurrent);
     TakeVerticalDisplay(vertical);
+    takenDisplay_ = incoming;
     result = 1;
   }
   for (int32_t i = 0; i < 2; ++i) {
@@ -620,6 +627,7 @@ int32_t cScopeSignal::AcceptNewRecord(int32_t keep, int32_t channel) {
 
   // Every accepted record, new or continued, brings new samples: what the buffer manager fetched
   // from the previous one (the display's reduced copy among them) is out of date.
+  takenDisplay_.reset();
   if (cSignalBufferMgr* m = GetBufferMgr()) m->ReleaseBuffers();
 
   // Vertical part.

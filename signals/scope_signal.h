@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "signals/base_signal.h"
 
@@ -231,7 +232,7 @@ class cScopeSignal : public cBaseSignal {
   // window's span and start (a window whose values differ); they are marked changed in the
   // current contexts for the analysis and the display. The incoming contexts are left as they are: the next record still
   // takes everything that waits there (its volts per code and offset among it). Returns 1 when
-  // something was taken.
+  // something was taken; a vertical display the record took already is not taken again.
   int32_t TakeDisplayAttributes();
   // Vertical change bits: the span, centre and reference level; the units and label.
   static constexpr uint32_t kVerticalScaleChanged = 0x01;
@@ -266,6 +267,15 @@ class cScopeSignal : public cBaseSignal {
   void ForShownWindows(int32_t markBoth, Fn fn);
 
  private:
+  // The vertical display a held record took from the incoming context (TakeDisplayAttributes);
+  // none since the record was accepted.
+  struct sTakenDisplay {
+    double range, centre, reference;
+    bool operator==(const sTakenDisplay& o) const {
+      return range == o.range && centre == o.centre && reference == o.reference;
+    }
+  };
+  std::optional<sTakenDisplay> takenDisplay_;
   std::unique_ptr<cSignalDisplay> display_;
   cBufferHolder* holder_;
   std::unique_ptr<cWindowSig> windows_[2];

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acquisition/acq_neighbours.h"
+#include "acquisition/acq_ring_setup.h"
 #include "app/tests/live_board_app.h"
 #include "display/display_manager.h"
 #include "math/derived_defs.h"
@@ -86,7 +88,10 @@ TEST_F(LiveFunctions, TheSumOfTheTwoChannelsIsEvaluatedFromEachRecord) {
 
 // Function 1 = channel 1 + channel 2 with channel 2 switched off: channel 2 is acquired for the
 // function record after record, so the sum follows a change of channel 2's signal (a DC level
-// moved from +0.3 V to -0.3 V), and again after the function was switched off and on.
+// moved from +0.3 V to -0.3 V), and again after the function was switched off and on. The
+// acquisition loop's own sources are the ring's: channel 2 among them while the function is shown,
+// not while it is off. (The loop's sources lacked it: a reset of the acquisition's sources left
+// channel 2's counts and analysis out.)
 TEST_F(LiveFunctions, AChannelSwitchedOffIsAcquiredForTheFunctionThatRestsOnIt) {
   ASSERT_EQ(GetControlInt(ChannelGroup(1), kChDisplay), 0);
   constexpr double kSineCrest = 0.5, kLevel = 0.3, kTolerance = 0.1;
@@ -105,9 +110,12 @@ TEST_F(LiveFunctions, AChannelSwitchedOffIsAcquiredForTheFunctionThatRestsOnIt) 
     if (switchedAgain) {
       SetControlIntById(FunctionGroup(kFunction1), kFnCtlDisplay, 0);
       UpdateControls(0, kControlGroupCount);
+      EXPECT_FALSE(AcqLoopNeighbours().ChannelsInUse().Contains(1)) << "the function is off";
       SetControlIntById(FunctionGroup(kFunction1), kFnCtlDisplay, 1);
       UpdateControls(0, kControlGroupCount);
     }
+    EXPECT_TRUE(AcqLoopNeighbours().ChannelsInUse().Contains(1));
+    EXPECT_EQ(AcqLoopNeighbours().ChannelsInUse(), g_AcquiredChannels);
     for (const double volts : {kLevel, -kLevel}) {
       level(volts);
       ASSERT_TRUE(RunRecords());

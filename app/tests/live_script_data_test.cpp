@@ -3,10 +3,11 @@
 // channel 1 and a 1 MHz 0.8 Vpp square of duty 0.3 on channel 2 (written into sim/signals.conf),
 // at 1 us/div. A text export holds the samples and times of the download of the same record; a
 // function of the two channels is their arithmetic, point by point, before and after a change of
-// a source's scale and offset, digitized with them just after its definition, and defined anew on
-// a stopped instrument; a setting out of range queues one error; a setup recalled in one step
-// brings back every setting it holds, a mask inverted or not among them. One started instrument
-// serves every test; each test takes its own records and stops.
+// a source's scale and offset, digitized with them just after its definition, defined anew on a
+// stopped instrument, and on a stopped record after a source's scale change; a setting out of
+// range queues one error; a setup recalled in one step brings back every setting it holds, a mask
+// inverted or not among them. One started instrument serves every test; each test takes its own
+// records and stops.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,18 @@ class LiveScriptData : public vantor::testing::LiveSocketSuite<LiveScriptData> {
       d.volts.push_back((code - yReference) * d.yIncrement + yOrigin);
     }
     return d;
+  }
+
+  // FUNCtion1's download against the channels' downloads (`expect` compares them), then its
+  // peak-to-peak: its automatic screen holds the result, so it is measured, not reported clipped.
+  template <typename Expect>
+  static void ExpectFunctionOfTheChannels(Expect expect) {
+    const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
+    expect(a, b, f);
+    ASSERT_FALSE(f.volts.empty());
+    const auto [lo, hi] = std::minmax_element(f.volts.begin(), f.volts.end());
+    EXPECT_NEAR(Measured(":MEAS:VPP? FUNC1"), *hi - *lo,
+                2 * f.yIncrement + kMeasuredFraction * (*hi - *lo));
   }
 
   static std::string Stored(const std::string& name) {
@@ -287,14 +300,10 @@ TEST_F(LiveScriptData, FunctionsOfTwoChannelsAreTheirArithmeticBeforeAndAfterASc
       ASSERT_EQ(Query(std::string(":FUNC1:") + op.command + " CHAN1,CHAN2;:FUNC1:DISP ON;*OPC?"),
                 "1");
       ASSERT_TRUE(Single());
-      const sDownload a = Download("CHAN1"), b = Download("CHAN2"), f = Download("FUNC1");
-      ExpectArithmetic(op, a, b, f);
-      // The function's automatic screen holds the result: its peak-to-peak is measured, not
-      // reported clipped.
-      ASSERT_FALSE(f.volts.empty());
-      const auto [lo, hi] = std::minmax_element(f.volts.begin(), f.volts.end());
-      EXPECT_NEAR(Measured(":MEAS:VPP? FUNC1"), *hi - *lo,
-                  2 * f.yIncrement + kMeasuredFraction * (*hi - *lo));
+      ExpectFunctionOfTheChannels(
+          [&](const sDownload& a, const sDownload& b, const sDownload& f) {
+            ExpectArithmetic(op, a, b, f);
+          });
       EXPECT_TRUE(Errors().empty());
     }
   }
@@ -344,6 +353,54 @@ TEST_F(LiveScriptData, AFunctionDefinedAnewOnAStoppedInstrumentIsEvaluatedOnTheR
   }
   EXPECT_TRUE(Errors().empty());
   ASSERT_EQ(Query(":FUNC1:DISP OFF;*OPC?"), "1");
+}
+
+// A function on a stopped instrument, stopped by :STOP while it ran or after a :SINGle, follows a
+// change of a source's scale at once: its download is the arithmetic of the
+// channels' downloads of the records they hold, its peak-to-peak is measured on it, and its range
+// is the one the next record gives. (The function waited for its other source's report, which a
+// stopped instrument never sends, and the next records were paired one apart; every later query
+// analysed the channel again, and a download could read the function while it was recomputed.)
+TEST_F(LiveScriptData, AFunctionOnAStoppedRecordFollowsASourcesScaleChange) {
+  ASSERT_EQ(Query(":MEAS:SEND ON;:CHAN1:SCAL 0.2;:CHAN2:SCAL 0.2;:CHAN2:OFFS 0;*OPC?"), "1");
+  // A stop while the instrument runs aborts the record the chips were writing: the first query
+  // takes one fresh record, the one it describes.
+  struct sStop {
+    const char* name;
+    bool recordWhole;
+    std::function<bool()> take;
+  };
+  const sStop stops[] = {
+      {":STOP", false,
+       [] {
+         const uint64_t before = Completed();
+         return Query(":RUN;*OPC?") == "1" && PumpUntil([&] { return Completed() > before; }) &&
+                Query(":STOP;*OPC?") == "1" && PumpUntil([] { return GetRunState() == 0; });
+       }},
+      {":SINGle", true, [] { return Single(); }},
+  };
+  for (const sStop& stop : stops) {
+    for (const sOperator& op : kOperators) {
+      SCOPED_TRACE(std::string(stop.name) + " " + op.command);
+      ASSERT_EQ(Query(std::string(":CHAN2:SCAL 0.2;:FUNC1:") + op.command +
+                      " CHAN1,CHAN2;:FUNC1:DISP ON;*OPC?"),
+                "1");
+      ASSERT_TRUE(stop.take());
+      const uint64_t records = Completed();
+      ASSERT_EQ(Query(":CHAN2:SCAL 0.1;*OPC?"), "1");
+      ExpectFunctionOfTheChannels(
+          [&](const sDownload& a, const sDownload& b, const sDownload& f) {
+            ExpectArithmetic(op, a, b, f);
+          });
+      const std::string range = Query(":FUNC1:RANG?");
+      if (stop.recordWhole) EXPECT_EQ(Completed(), records) << "a query took a record";
+      ASSERT_TRUE(Single());
+      EXPECT_EQ(Query(":FUNC1:RANG?"), range) << "the range after the next record";
+      ExpectArithmetic(op, Download("CHAN1"), Download("CHAN2"), Download("FUNC1"));
+    }
+  }
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_EQ(Query(":FUNC1:DISP OFF;:MEAS:SEND OFF;:CHAN2:SCAL 0.2;*OPC?"), "1");
 }
 
 // A function of a channel switched off, switched on itself: at once its range is the automatic one

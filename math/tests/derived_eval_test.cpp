@@ -38,6 +38,31 @@ TEST_F(DerivedEval, TwoLiveChannelsComputeOnceBothReported) {
   EXPECT_EQ(f->GetAcquiredDataCount(), 2);
 }
 
+// A channel's record analysed again without a new record (a stopped instrument's scale change)
+// evaluates the function at once on the records the channels hold, and is no arrival: the next
+// pair of new records is evaluated once both came, from both. Reported while the partner's new
+// record waits, it evaluates nothing. (It counted as arrived: the function waited for a partner a
+// stopped instrument never reports, and the next records were paired one apart.)
+TEST_F(DerivedEval, ARecordAnalysedAgainEvaluatesAtOnceAndKeepsTheRecordsPaired) {
+  Record(0, {100, 200});
+  Record(1, {10, 20});
+  ASSERT_NE(DefineTwo(kF1, kKindAdd, 0, 1), 0);
+  cScopeSignal* f = Sig(kF1Signal);
+  RunDependents(0, 1, 0, 0);
+  RunDependents(1, 1, 0, 0);
+  ASSERT_EQ(f->GetAcquiredDataCount(), 1);
+  RunDependents(1, 0, 0, 0);
+  EXPECT_EQ(f->GetAcquiredDataCount(), 2) << "the record analysed again";
+  Record(0, {300, 400});
+  RunDependents(0, 1, 0, 0);
+  RunDependents(1, 0, 0, 0);
+  EXPECT_EQ(f->GetAcquiredDataCount(), 2) << "channel 1's new record waits for channel 2's";
+  Record(1, {30, 40});
+  RunDependents(1, 1, 0, 0);
+  EXPECT_EQ(f->GetAcquiredDataCount(), 3);
+  EXPECT_EQ(Codes(kF1Signal), (std::vector<int16_t>{SumCode(300, 30), SumCode(400, 40)}));
+}
+
 TEST_F(DerivedEval, AMemoryAsSecondSourceComputesEveryRecord) {
   Record(0, {100, 200});
   Record(40, {2, 4});

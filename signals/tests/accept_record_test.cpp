@@ -141,6 +141,31 @@ TEST_F(AcceptRecordTest, KeptRecordTakesSpanAndStartOnly) {
   EXPECT_EQ(ch->GetHorizontalChangeBits(kContextIncoming2), 0x62u);
 }
 
+// A display the held record took is not taken again at the next replay, although the change bit
+// stays for the next record: a later change is, and so is the same display after a new record.
+// (Every replay after a scale change analysed the channel and its functions again, at every query
+// of a stopped instrument.)
+TEST_F(AcceptRecordTest, AKeptRecordTakesEachDisplayChangeOnce) {
+  cScopeSignal* ch = S(0);
+  auto change = [&](double range) {
+    for (const sContext c : {kContextCurrent, kContextIncomingCurrent}) {
+      ch->SetVerticalRange(range, c);
+      ch->SetVerticalCentre(0.0, c);
+    }
+    ch->SetVerticalChangeBits(0x01, kContextIncomingCurrent);
+  };
+  ch->SetAcquiredDataCount(1);
+  change(0.8);
+  EXPECT_EQ(ch->TakeDisplayAttributes(), 1);
+  EXPECT_EQ(ch->TakeDisplayAttributes(), 0) << "taken already";
+  EXPECT_EQ(ch->GetVerticalChangeBits(kContextIncomingCurrent), 0x01u);
+  change(1.6);
+  EXPECT_EQ(ch->TakeDisplayAttributes(), 1) << "a new scale";
+  ch->AcceptNewRecord(1, 6);
+  change(1.6);
+  EXPECT_EQ(ch->TakeDisplayAttributes(), 1) << "the same scale over a new record";
+}
+
 // A stopped instrument's record takes the display settings changed since it was acquired (the
 // settings left the new ones in the incoming contexts: 4 V over the grid about 0.5 V, label
 // "new", window 1 starting at -0.8 ms): the vertical scale and offset and a window's start. Its samples, their volts per code and the record's geometry stay, and the incoming
