@@ -25,6 +25,21 @@ std::shared_ptr<OverlaySource> g_overlay;
 std::mutex g_settleMutex;
 std::shared_ptr<CaptureSettle> g_settle;
 
+// The caption's close box: a raised button face with a cross.
+void DrawCloseBox(gfx::Canvas& screen, RECT box) {
+  constexpr int kCrossInset = 4;
+  screen.FillSolidRect(box, screen.Frame3d().face);
+  screen.DrawEdge(box, EDGE_RAISED, BF_RECT);
+  const int size = box.right - box.left - 2 * kCrossInset;
+  for (int i = 0; i < size; ++i) {
+    for (int thick = 0; thick < 2; ++thick) {
+      const int x = box.left + kCrossInset + i - 1 + thick;
+      screen.SetPixel(x, box.top + kCrossInset + i, kCloseCrossColour);
+      screen.SetPixel(x, box.bottom - kCrossInset - 1 - i, kCloseCrossColour);
+    }
+  }
+}
+
 // Lock held. Draws the frame, caption and menu bar of a window whose corner is at `at` on the
 // screen canvas.
 void DrawNonClient(gfx::Canvas& screen, const WindowEntry& e, POINT at) {
@@ -50,8 +65,12 @@ void DrawNonClient(gfx::Canvas& screen, const WindowEntry& e, POINT at) {
     screen.SetBkMode(TRANSPARENT);
     screen.SetTextColor(kCaptionTextColour);
     bar.left += kCaptionTextIndent;
+    const RECT box = CloseBoxRect(e.style, e.exStyle, w);
+    if (box.right > box.left) bar.right = at.x + box.left;
     screen.DrawText(e.title, bar, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     screen.SelectFont(previous);
+    if (box.right > box.left) DrawCloseBox(screen, RECT{at.x + box.left, at.y + box.top,
+                                                        at.x + box.right, at.y + box.bottom});
     r.top += kCaptionHeight;
   }
   if (!e.parent && e.menu) {

@@ -677,8 +677,8 @@ TEST_F(Dialogs, WhatTheParentLeavesIsReflectedToTheControl) {
 
 // The Settings dialog as the headless presenter shows it. Its PNG bytes are golden (size and
 // CRC-32); VANTOR_DUMP_DIALOG=<file> writes the PNG for a look.
-constexpr size_t kGoldenSize = 2937;
-constexpr uLong kGoldenCrc = 1267561341;
+constexpr size_t kGoldenSize = 3023;
+constexpr uLong kGoldenCrc = 905588603;
 
 TEST_F(Dialogs, ADialogDrawnHeadlessIsGolden) {
   OpenSettings();
