@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_font.h"
 #include "platform/ui/nonclient.h"
@@ -86,6 +87,10 @@ void DrawNonClient(gfx::Canvas& screen, const WindowEntry& e, POINT at) {
   if (e.exStyle & WS_EX_CLIENTEDGE) screen.DrawEdge(r, EDGE_SUNKEN, BF_RECT);
 }
 
+bool IsGroupBox(const WindowEntry& e) {
+  return e.cls && e.cls->name == WC_BUTTON && (e.style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
 // Lock held. Draws a window and its children (bottom of the z-order first) within `clip`.
 void DrawWindow(gfx::Canvas& screen, const WindowEntry& e, POINT parentClient, const RECT& clip) {
   if (!(e.style & WS_VISIBLE) || (e.style & WS_MINIMIZE)) return;
@@ -109,9 +114,12 @@ void DrawWindow(gfx::Canvas& screen, const WindowEntry& e, POINT parentClient, c
     screen.BitBlt(client.left, client.top, client.right - client.left,
                   client.bottom - client.top, *e.shown, in.left, in.top);
   }
-  for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
-    if (const WindowEntry* child = Find(*it))
-      DrawWindow(screen, *child, POINT{client.left, client.top}, inner);
+  // A group box paints only its frame and title and leaves what lies inside it to the controls
+  // it frames: it goes under its siblings wherever it stands among them.
+  for (const bool groupBoxes : {true, false})
+    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
+      if (const WindowEntry* child = Find(*it); child && IsGroupBox(*child) == groupBoxes)
+        DrawWindow(screen, *child, POINT{client.left, client.top}, inner);
 }
 
 }  // namespace
