@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,13 @@
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/clock.h"
 #include "platform/os/registry.h"
+#include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/gfx_surface.h"
 #include "platform/ui/propsheet.h"
 #include "platform/ui/message.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
@@ -169,6 +173,28 @@ TEST_F(Framework, ControlsBindByTheirItemIdsAndWriteTheirRecords) {
             (std::vector<int32_t>{BoundItemId(kGroup, kPress), kProxy, IDOK}));
   EXPECT_FALSE(dlg_->IsOpen());
   EXPECT_FALSE(g_pDlgMgr->IsDialogOpen(kTestDialogId));
+}
+
+// A button whose caption holds a line break draws its two lines, as a multi-line one does, not
+// the break as a glyph.
+TEST_F(Framework, AButtonCaptionWithALineBreakDrawsTwoLines) {
+  Open();
+  dlg_->proxy.SetText("Add\nAnnotation");
+  const HWND h = dlg_->proxy.Hwnd();
+  auto pixels = [h] {
+    Pump();
+    const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
+    RECT r{};
+    ui::GetWindowRect(h, &r);
+    std::vector<COLORREF> all;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) all.push_back(screen->GetPixel(x, y));
+    return all;
+  };
+  const std::vector<COLORREF> plain = pixels();
+  ui::SetWindowLongPtr(h, GWL_STYLE, ui::GetWindowLongPtr(h, GWL_STYLE) | BS_MULTILINE);
+  ui::InvalidateRect(h, nullptr, TRUE);
+  EXPECT_EQ(plain, pixels());
 }
 
 TEST_F(Framework, TheStandardButtonsTheTemplateHoldsAreAttached) {

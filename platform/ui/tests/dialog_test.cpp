@@ -700,3 +700,42 @@ TEST_F(Dialogs, ADialogDrawnHeadlessIsGolden) {
 }
 
 }  // namespace dialog_test
+
+namespace dialog_test {
+
+// The pixels of a window's part of the composed screen.
+std::vector<COLORREF> PixelsOf(HWND h) {
+  ui::testkit::PumpUntilIdle();
+  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
+  RECT r{};
+  ui::GetWindowRect(h, &r);
+  std::vector<COLORREF> pixels;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) pixels.push_back(screen->GetPixel(x, y));
+  return pixels;
+}
+
+// A button caption with a line break shows its two lines, as a multi-line button does, and no
+// glyph for the break; a caption without one is drawn alike either way.
+TEST(ButtonCaptions, ALineBreakMakesTwoLinesWhateverTheStyle) {
+  ui::testkit::Recorder rec;
+  HWND parent = rec.Create("parent", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(parent, nullptr, 0, 0, 300, 100, SWP_NOZORDER);
+  const DWORD kinds[] = {BS_PUSHBUTTON, BS_AUTOCHECKBOX};
+  for (const DWORD kind : kinds) {
+    for (const char* text : {"Add\nAnnotation", "Add Annotation"}) {
+      auto make = [&](DWORD extra, int x) {
+        return ui::CreateWindowEx(0, WC_BUTTON, text, WS_CHILD | WS_VISIBLE | kind | extra, x, 10,
+                                  120, 30, parent, ui::ChildId(1), nullptr, nullptr);
+      };
+      HWND plain = make(0, 10);
+      HWND multi = make(BS_MULTILINE, 150);
+      EXPECT_EQ(PixelsOf(plain), PixelsOf(multi)) << text << " kind " << kind;
+      ui::DestroyWindow(plain);
+      ui::DestroyWindow(multi);
+    }
+  }
+  ui::DestroyWindow(parent);
+}
+
+}  // namespace dialog_test
