@@ -13,6 +13,7 @@
 
 #include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gfx_font.h"
 #include "platform/ui/gfx_png.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
@@ -736,6 +737,31 @@ TEST(ButtonCaptions, ALineBreakMakesTwoLinesWhateverTheStyle) {
     }
   }
   ui::DestroyWindow(parent);
+}
+
+// A drop-down combo's template height is its height with the list dropped: closed it is its field
+// alone, and the controls below it stay uncovered; a combo asked smaller keeps its height.
+TEST(ComboHeights, AClosedComboIsItsFieldAlone) {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_VISIBLE;
+  t.cx = 200;
+  t.cy = 100;
+  t.items = {{WC_COMBOBOX, "", 10, WS_VISIBLE | CBS_DROPDOWNLIST, 0, 5, 5, 150, 80},
+             {WC_COMBOBOX, "", 11, WS_VISIBLE | CBS_DROPDOWNLIST, 0, 5, 40, 150, 8},
+             {WC_EDIT, "", 12, WS_VISIBLE | WS_BORDER, 0, 5, 21, 150, 14}};
+  std::string error;
+  HWND dlg = ui::CreateDialogIndirectParam(nullptr, t, nullptr, SettingsProc, 0, &error);
+  ASSERT_TRUE(dlg) << error;
+  auto rectOf = [dlg](int id) {
+    RECT r{};
+    ui::GetWindowRect(ui::GetDlgItem(dlg, id), &r);
+    return r;
+  };
+  const RECT tall = rectOf(10), small = rectOf(11), below = rectOf(12);
+  EXPECT_LE(tall.bottom, below.top);
+  EXPECT_GT(tall.bottom - tall.top, gfx::GetFont(gfx::FontId::kDialog).height);
+  EXPECT_EQ(small.bottom - small.top, ui::DialogUnitsToPixelsY(8));
+  ui::DestroyWindow(dlg);
 }
 
 }  // namespace dialog_test
