@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,8 @@
 #include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
-#include "platform/ui/gfx_surface.h"
 #include "platform/ui/propsheet.h"
+#include "platform/ui/testkit/pixel_art.h"
 #include "platform/ui/message.h"
 #include "platform/ui/paint.h"
 #include "platform/ui/window.h"
@@ -183,13 +182,9 @@ TEST_F(Framework, AButtonCaptionWithALineBreakDrawsTwoLines) {
   const HWND h = dlg_->proxy.Hwnd();
   auto pixels = [h] {
     Pump();
-    const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
     RECT r{};
     ui::GetWindowRect(h, &r);
-    std::vector<COLORREF> all;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) all.push_back(screen->GetPixel(x, y));
-    return all;
+    return ui::testkit::PixelsIn(*ui::ComposeWindows(), r);
   };
   const std::vector<COLORREF> plain = pixels();
   ui::SetWindowLongPtr(h, GWL_STYLE, ui::GetWindowLongPtr(h, GWL_STYLE) | BS_MULTILINE);

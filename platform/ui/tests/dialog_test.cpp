@@ -19,6 +19,7 @@
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/testkit/desktop.h"
+#include "platform/ui/testkit/pixel_art.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
@@ -707,13 +708,9 @@ namespace dialog_test {
 // The pixels of a window's part of the composed screen.
 std::vector<COLORREF> PixelsOf(HWND h) {
   ui::testkit::PumpUntilIdle();
-  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
   RECT r{};
   ui::GetWindowRect(h, &r);
-  std::vector<COLORREF> pixels;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) pixels.push_back(screen->GetPixel(x, y));
-  return pixels;
+  return ui::testkit::PixelsIn(*ui::ComposeWindows(), r);
 }
 
 // A button caption with a line break shows its two lines, as a multi-line button does, and no
