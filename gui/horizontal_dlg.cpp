@@ -11,6 +11,9 @@ namespace {
 // Field styles: a horizontal arrow pair; the position fields add the middle zero button.
 constexpr int32_t kHorizontalScaleStyle = 5;
 constexpr int32_t kHorizontalPositionStyle = kHorizontalScaleStyle | CScopeContinuous::kMiddleButtonStyle;
+// The captions are as wide as their texts in the dialog face ("Position" 44 pixels, 30 units;
+// "Left", "Center" and "Right" likewise below).
+constexpr int kPositionWidth = 30;
 
 ui::DialogTemplate HorizontalTemplate() {
   using Dlg = CHorizontalDlg;
@@ -26,11 +29,11 @@ ui::DialogTemplate HorizontalTemplate() {
       {WC_BUTTON, "Main", Dlg::kMainGroupId, v | BS_GROUPBOX, 0, 4, 4, 116, 68},
       {WC_STATIC, "Scale", Dlg::kMainScaleTitleId, v, 0, 8, 15, 19, 8},
       {WC_EDIT, "", Dlg::kMainScaleId, field, 0, 8, 24, 108, 14},
-      {WC_STATIC, "Position", Dlg::kMainPositionTitleId, v, 0, 8, 43, 26, 8},
+      {WC_STATIC, "Position", Dlg::kMainPositionTitleId, v, 0, 8, 43, kPositionWidth, 8},
       {WC_EDIT, "", Dlg::kMainPositionId, field, 0, 8, 52, 108, 14},
-      {WC_STATIC, "Left", Dlg::kLeftTitleId, v, 0, 4, 79, 13, 8},
-      {WC_STATIC, "Center", Dlg::kCenterTitleId, v, 0, 24, 79, 22, 8},
-      {WC_STATIC, "Right", Dlg::kRightTitleId, v, 0, 53, 79, 18, 8},
+      {WC_STATIC, "Left", Dlg::kLeftTitleId, v, 0, 4, 79, 16, 8},
+      {WC_STATIC, "Center", Dlg::kCenterTitleId, v, 0, 24, 79, 24, 8},
+      {WC_STATIC, "Right", Dlg::kRightTitleId, v, 0, 53, 79, 19, 8},
       // The reference cycle leads its group; the three pictures after it are its states.
       {WC_BUTTON, "Reference", Dlg::kReferenceId, drawn | WS_GROUP, 0, 4, 100, 61, 14},
       {WC_STATIC, "", Dlg::kLeftPictureId, v, 0, 4, 88, 7, 8},
@@ -43,7 +46,7 @@ ui::DialogTemplate HorizontalTemplate() {
       {WC_BUTTON, "Delayed", Dlg::kDelayedGroupId, v | BS_GROUPBOX, 0, 4, 119, 116, 68},
       {WC_STATIC, "Scale", Dlg::kDelayedScaleTitleId, v, 0, 8, 131, 19, 8},
       {WC_EDIT, "", Dlg::kDelayedScaleId, field, 0, 8, 140, 108, 14},
-      {WC_STATIC, "Position", Dlg::kDelayedPositionTitleId, v, 0, 8, 159, 26, 8},
+      {WC_STATIC, "Position", Dlg::kDelayedPositionTitleId, v, 0, 8, 159, kPositionWidth, 8},
       {WC_EDIT, "", Dlg::kDelayedPositionId, field, 0, 8, 168, 108, 14},
       {WC_BUTTON, "Delayed", Dlg::kDelayedButtonId, WS_TABSTOP | BS_OWNERDRAW, 0, 130, 132, 32, 14},
       {WC_BUTTON, "Close", IDOK, drawn | BS_DEFPUSHBUTTON, 0, 124, 8, 41, 14},

@@ -397,7 +397,9 @@ void CScopeButton::DrawItem(const DRAWITEMSTRUCT& item) {
   dc->SetBkColor(PaletteColorRef(GetBkColor()));
   dc->SetBkMode(TRANSPARENT);
   RECT text{r.left + shift, r.top + shift, r.right + shift, r.bottom + shift};
-  if (hwnd_ && (ui::GetWindowLongPtr(hwnd_, GWL_STYLE) & BS_MULTILINE)) {
+  // A caption with a line break is drawn in its lines, as a multi-line one is.
+  const bool lines = caption.find_first_of("\r\n") != std::string::npos;
+  if (lines || (hwnd_ && (ui::GetWindowLongPtr(hwnd_, GWL_STYLE) & BS_MULTILINE))) {
     RECT measured = text;
     dc->DrawText(caption, measured, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
     const LONG height = measured.bottom - measured.top;

@@ -8,7 +8,10 @@
 #include "gui/dlg_mgr.h"
 #include "gui/scope_dlg.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "platform/ui/input.h"
 #include "platform/ui/message.h"
+#include "platform/ui/nonclient.h"
+#include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
 
@@ -94,6 +97,22 @@ TEST_F(AdjustDialog, EscapeElsewhereClosesTheOpenBox) {
     EXPECT_EQ(dlg_->IsOpen(), c.open && !c.used) << c.what;
     CloseAdjustDialog();
   }
+}
+
+// The box's caption has its close box; a click on it closes the box through the manager.
+TEST_F(AdjustDialog, ItsCloseBoxClosesIt) {
+  Open();
+  const HWND h = dlg_->Hwnd();
+  const DWORD style = static_cast<DWORD>(ui::GetWindowLongPtr(h, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(ui::GetWindowLongPtr(h, GWL_EXSTYLE));
+  const RECT window = dlg_->GetDialogRect();
+  const RECT box = ui::CloseBoxRect(style, exStyle, window.right - window.left);
+  ASSERT_LT(box.left, box.right) << "no close box on the caption";
+  const POINT at{window.left + (box.left + box.right) / 2, window.top + (box.top + box.bottom) / 2};
+  ui::input::MouseButton(at, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(at, ui::input::Button::kLeft, false);
+  ui::testkit::PumpUntilIdle();
+  EXPECT_FALSE(dlg_->IsOpen());
 }
 
 TEST(AdjustDialogAlone, NothingWhenTheDialogIsNotRegistered) {

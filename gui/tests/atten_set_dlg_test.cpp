@@ -217,8 +217,8 @@ TEST_F(AttenSetDlgTest, TheDialogIsGolden) {
   ASSERT_NE(dlg, nullptr);
   Choose(kSelfTestAttenChannel, kAttenChannelAll);
   const auto [size, crc] = DialogPicture(*dlg, "atten_set");
-  constexpr size_t kGoldenSize = 7186;
-  constexpr uLong kGoldenCrc = 2873156164u;
+  constexpr size_t kGoldenSize = 7279;
+  constexpr uLong kGoldenCrc = 2489284920u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

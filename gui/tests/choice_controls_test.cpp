@@ -399,8 +399,8 @@ TEST_F(ChoiceControls, TheDialogsPictureIsGolden) {
   }
   const uLong crc = crc32(0, png.data(), static_cast<uInt>(png.size()));
   // A title, a group box with a picture, a radio group, a picture cycle and a bar at 50 %.
-  constexpr size_t kGoldenSize = 2504;
-  constexpr uLong kGoldenCrc = 3016619660;
+  constexpr size_t kGoldenSize = 2580;
+  constexpr uLong kGoldenCrc = 4190190812;
   EXPECT_EQ(png.size(), kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -139,8 +139,8 @@ TEST_F(ClockRecoveryDialog, LooksAsDrawn) {
   // The method with its rate and loop bandwidth, the displays with 8B/10B greyed (a fresh
   // database allows it only off) and the buttons down the right.
   const auto [size, crc] = DialogPicture(*d, "high_speed_serial_data");
-  EXPECT_EQ(size, 6050u);
-  EXPECT_EQ(crc, 1302457333u);
+  EXPECT_EQ(size, 6143u);
+  EXPECT_EQ(crc, 287717197u);
 }
 
 }  // namespace clock_recovery_dlg_test

@@ -19,10 +19,13 @@
 #include "gui/tests/dialog_test_kit.h"
 #include "platform/os/clock.h"
 #include "platform/os/registry.h"
+#include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/propsheet.h"
+#include "platform/ui/testkit/pixel_art.h"
 #include "platform/ui/message.h"
+#include "platform/ui/paint.h"
 #include "platform/ui/window.h"
 #include "settings/control_values.h"
 #include "settings/settings_bracket.h"
@@ -169,6 +172,24 @@ TEST_F(Framework, ControlsBindByTheirItemIdsAndWriteTheirRecords) {
             (std::vector<int32_t>{BoundItemId(kGroup, kPress), kProxy, IDOK}));
   EXPECT_FALSE(dlg_->IsOpen());
   EXPECT_FALSE(g_pDlgMgr->IsDialogOpen(kTestDialogId));
+}
+
+// A button whose caption holds a line break draws its two lines, as a multi-line one does, not
+// the break as a glyph.
+TEST_F(Framework, AButtonCaptionWithALineBreakDrawsTwoLines) {
+  Open();
+  dlg_->proxy.SetText("Add\nAnnotation");
+  const HWND h = dlg_->proxy.Hwnd();
+  auto pixels = [h] {
+    Pump();
+    RECT r{};
+    ui::GetWindowRect(h, &r);
+    return ui::testkit::PixelsIn(*ui::ComposeWindows(), r);
+  };
+  const std::vector<COLORREF> plain = pixels();
+  ui::SetWindowLongPtr(h, GWL_STYLE, ui::GetWindowLongPtr(h, GWL_STYLE) | BS_MULTILINE);
+  ui::InvalidateRect(h, nullptr, TRUE);
+  EXPECT_EQ(plain, pixels());
 }
 
 TEST_F(Framework, TheStandardButtonsTheTemplateHoldsAreAttached) {

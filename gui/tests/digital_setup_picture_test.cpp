@@ -64,8 +64,8 @@ TEST_F(DigitalSetupPicture, TheEnablePageWithTwoPodsIsGolden) {
   ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(sheet->ActivePageIndex(), 0);
   const auto [size, crc] = DialogPicture(*sheet, "digital_enable");
-  constexpr size_t kGoldenSize = 7571;
-  constexpr uLong kGoldenCrc = 803585924;
+  constexpr size_t kGoldenSize = 7617;
+  constexpr uLong kGoldenCrc = 438727019;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -123,6 +123,21 @@ TEST_F(EMailDialogs, SendStaysDisabledUntilToServerAndANetworkArePresent) {
   EXPECT_EQ(d->StdButton(IDCANCEL)->GetText(), "Cancel");
 }
 
+// The To and From histories are closed drop lists: each is its field alone and covers nothing
+// below it.
+TEST_F(EMailDialogs, TheHistoriesAreDrawnClosed) {
+  auto* d = Open<CSendEMailDlg>(kSendEMailDialogId);
+  ASSERT_NE(d, nullptr);
+  auto rectOf = [d](int32_t id) {
+    RECT r{};
+    ui::GetWindowRect(ui::GetDlgItem(d->Hwnd(), id), &r);
+    return r;
+  };
+  using Dlg = CSendEMailDlg;
+  EXPECT_LE(rectOf(Dlg::kToId).bottom, rectOf(Dlg::kFromId).top);
+  EXPECT_LE(rectOf(Dlg::kFromId).bottom, rectOf(Dlg::kServerId).top);
+}
+
 TEST_F(EMailDialogs, ACancelledKeypadChangesNothing) {
   StoreUtilityText(kUtilMailTo, "a@x");
   auto* d = Open<CEMailSetupDlg>(kEMailSetupDialogId);

@@ -5,6 +5,7 @@
 
 #include "core/instrument_info.h"
 #include "gui/tests/dialog_test_kit.h"
+#include "gui/tests/text_fit.h"
 #include "platform/ui/message.h"
 #include "platform/ui/window.h"
 #include "settings/control_values.h"
@@ -70,6 +71,20 @@ TEST_F(HorizontalDialog, TheDelayedSectionShowsOnlyWhileTheDelayedSweepIsOn) {
 
 // Each new window is built at full size; the layout starts from that, whatever the last window
 // showed.
+// Every caption shows its text whole ("Position", not "Positio"; "Left", "Center", "Right").
+TEST_F(HorizontalDialog, TheCaptionsShowTheirTextsWhole) {
+  Set(kTbDelayedSweep, 1);
+  CHorizontalDlg* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  using Dlg = CHorizontalDlg;
+  EXPECT_EQ(ClippedCaptions(dlg->Hwnd(), {Dlg::kMainScaleTitleId, Dlg::kMainPositionTitleId,
+                                          Dlg::kLeftTitleId, Dlg::kCenterTitleId,
+                                          Dlg::kRightTitleId, Dlg::kDelayedScaleTitleId,
+                                          Dlg::kDelayedPositionTitleId}),
+            std::vector<std::string>{});
+  Close();
+}
+
 TEST_F(HorizontalDialog, ANewWindowIsLaidOutFromItsFullSize) {
   struct Case {
     int32_t closedWith;  // the sweep state while the previous window closed

@@ -78,8 +78,8 @@ TEST_F(KeypadPictures, TheNumericKeypadIsGolden) {
   g_pDlgMgr->OpenDialog(kNumPadDialogId, 0, cDlgMgr::kModal, -1, 0);
   // "Enter Delay" over +2.50E-03 selected, the digits, point, sign, Eex, Del, Clear, m u n p and
   // the Set To keys.
-  constexpr size_t kGoldenSize = 2381;
-  constexpr uLong kGoldenCrc = 2913137854;
+  constexpr size_t kGoldenSize = 2455;
+  constexpr uLong kGoldenCrc = 1810950862;
   EXPECT_EQ(png.size(), kGoldenSize);
   EXPECT_EQ(Crc(png), kGoldenCrc);
 }
@@ -94,8 +94,8 @@ TEST_F(KeypadPictures, TheTextKeypadIsGolden) {
   char text[32] = "";
   AlphaPadEdit(text, "Enter filename", 32, "trace.wfm", 0, 0, kAlphaPadDialogId);
   // "Enter filename" over trace.wfm selected and the keys of the single-line layout.
-  constexpr size_t kGoldenSize = 3532;
-  constexpr uLong kGoldenCrc = 3058385348;
+  constexpr size_t kGoldenSize = 3638;
+  constexpr uLong kGoldenCrc = 418009711;
   EXPECT_EQ(png.size(), kGoldenSize);
   EXPECT_EQ(Crc(png), kGoldenCrc);
 }

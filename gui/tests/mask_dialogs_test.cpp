@@ -324,15 +324,15 @@ TEST_F(MaskDialogPictures, SetupAndScalingWithAPulseMask) {
   const auto [setupSize, setupCrc] = DialogPicture(*setup, "mask_test_setup");
   // The start and stop pictures, the source and run limit (its value readable on the field's
   // ground), the mask's title and its actions.
-  EXPECT_EQ(setupSize, 6444u);
-  EXPECT_EQ(setupCrc, 3866654108u);
+  EXPECT_EQ(setupSize, 6539u);
+  EXPECT_EQ(setupCrc, 446179167u);
   CMaskScaleDlg* scale = Open<CMaskScaleDlg>(kMaskScaleDialogId);
   ASSERT_NE(scale, nullptr);
   const auto [scaleSize, scaleCrc] = DialogPicture(*scale, "mask_scaling");
   // The time origin and unit (its delta drawn as such), the two levels with the binding greyed,
   // the source's name.
-  EXPECT_EQ(scaleSize, 3659u);
-  EXPECT_EQ(scaleCrc, 2667322047u);
+  EXPECT_EQ(scaleSize, 3756u);
+  EXPECT_EQ(scaleCrc, 2083289579u);
 }
 
 

@@ -318,8 +318,8 @@ TEST_F(MathDialog, FunctionOneSetUpInTheDialogIsGolden) {
   EXPECT_EQ(op->LineText(static_cast<int32_t>(line)), "Subtract");
   EXPECT_EQ(dlg->RowText(0, 2), OperatorKind(kKindSubtract)->label);
   const auto [size, crc] = DialogPicture(*dlg, "math_function1");
-  constexpr size_t kGoldenSize = 4789;
-  constexpr uLong kGoldenCrc = 3839428928u;
+  constexpr size_t kGoldenSize = 4881;
+  constexpr uLong kGoldenCrc = 2490950698u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
   g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);

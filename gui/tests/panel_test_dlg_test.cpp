@@ -268,8 +268,8 @@ TEST_F(PanelTestDlg, TheKnobAndKeyDialogIsGolden) {
   dlg->MarkItemVerified(0);
   dlg->CountVerified(true);
   const auto [size, crc] = DialogPicture(*dlg, "knob_key_test");
-  constexpr size_t kGoldenSize = 4411;
-  constexpr uLong kGoldenCrc = 1701803022u;
+  constexpr size_t kGoldenSize = 4517;
+  constexpr uLong kGoldenCrc = 781560954u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }
@@ -279,8 +279,8 @@ TEST_F(PanelTestDlg, TheLedDialogIsGolden) {
   ASSERT_NE(dlg, nullptr);
   dlg->LightLed(23);
   const auto [size, crc] = DialogPicture(*dlg, "led_test");
-  constexpr size_t kGoldenSize = 3347;
-  constexpr uLong kGoldenCrc = 3792363852u;
+  constexpr size_t kGoldenSize = 3453;
+  constexpr uLong kGoldenCrc = 2589225993u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -101,8 +101,8 @@ TEST_F(ProbeCalSheet, TheCalibrationPageOfATenToOneProbeIsGolden) {
   ASSERT_EQ(sheet->ActivePageIndex(), 0);
   sheet->FindCalPage(0)->OnControlChanged(nullptr);
   const auto [size, crc] = DialogPicture(*sheet, "probe_cal_page");
-  constexpr size_t kGoldenSize = 7749;
-  constexpr uLong kGoldenCrc = 1829265308u;
+  constexpr size_t kGoldenSize = 7845;
+  constexpr uLong kGoldenCrc = 284613637u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

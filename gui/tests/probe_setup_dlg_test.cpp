@@ -255,8 +255,8 @@ TEST_F(ProbeSetupSheet, TheSetupPageOfATenToOneProbeIsGolden) {
   ASSERT_EQ(sheet->ActivePageIndex(), 0);
   sheet->FindChannelPage(0)->OnControlChanged(nullptr);
   const auto [size, crc] = DialogPicture(*sheet, "probe_setup_page");
-  constexpr size_t kGoldenSize = 4951;
-  constexpr uLong kGoldenCrc = 10317174u;
+  constexpr size_t kGoldenSize = 5030;
+  constexpr uLong kGoldenCrc = 1812684286u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -269,8 +269,8 @@ TEST_F(QuillonDebugDialog, TheDialogIsGolden) {
   Set(kQdBlock, 10);
   ShowQuillonDebugStatus("Activity read");
   const auto [size, crc] = DialogPicture(*dlg, "quillon_debug");
-  constexpr size_t kGoldenSize = 8846;
-  constexpr uLong kGoldenCrc = 2767896557u;
+  constexpr size_t kGoldenSize = 8958;
+  constexpr uLong kGoldenCrc = 3363900268u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -136,8 +136,8 @@ TEST_F(SelfTestDlg, TheDialogIsGolden) {
   CSelfTestDlg* dlg = Open<CSelfTestDlg>(kSelfTestDialogId);
   ASSERT_NE(dlg, nullptr);
   const auto [size, crc] = DialogPicture(*dlg, "selftest");
-  constexpr size_t kGoldenSize = 3862;
-  constexpr uLong kGoldenCrc = 3998677276u;
+  constexpr size_t kGoldenSize = 3924;
+  constexpr uLong kGoldenCrc = 3176184840u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -350,8 +350,8 @@ TEST_F(SerialWizard, TheOverviewPageLooksAsDrawn) {
   // The checklist with nothing reached (blank pictures on the page's ground), the four
   // paragraphs, Back greyed and Cancel at the right.
   const auto [size, crc] = DialogPicture(*w, "serial_wizard_overview");
-  EXPECT_EQ(size, 8494u);
-  EXPECT_EQ(crc, 4168059491u);
+  EXPECT_EQ(size, 8595u);
+  EXPECT_EQ(crc, 1328773038u);
 }
 
 }  // namespace serial_wizard_test

@@ -304,7 +304,7 @@ TEST_F(Golden, TheKnobAdjustBoxInBothInterfaceModes) {
     const char* name;
     size_t size;
     uLong crc;
-  } cases[] = {{false, "adjust_graphical", 903, 276157538}, {true, "adjust_compact", 510, 1090638719}};
+  } cases[] = {{false, "adjust_graphical", 982, 1151052990}, {true, "adjust_compact", 510, 1090638719}};
   for (const auto& c : cases) {
     dlg->SetAdjustTarget(offset_, nullptr, &colours, "Channel 1 Offset", c.compact);
     ASSERT_EQ(g_pDlgMgr->OpenDialog(kAdjustDialogId, 0, cDlgMgr::kBeside, 0, 2), 1);
@@ -324,8 +324,8 @@ TEST_F(Golden, TheUndoRedoBox) {
   ASSERT_EQ(g_pDlgMgr->OpenDialog(kUndoDialogId, 0, cDlgMgr::kBeside, 0, 2), 1);
   const auto [size, crc] = dialog_test::DialogPicture(*box, "undo_redo");
   // "Zoom" over Undo, a greyed Redo and Close.
-  EXPECT_EQ(size, 705u);
-  EXPECT_EQ(crc, 68418400u);
+  EXPECT_EQ(size, 765u);
+  EXPECT_EQ(crc, 155021757u);
 }
 
 }  // namespace small_dialogs_test

@@ -225,8 +225,8 @@ TEST_F(VelmarAcqDebugDialog, ThePictureIsGolden) {
   Dlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
   const auto picture = DialogPicture(*dlg, "velmar_acq_debug");
-  EXPECT_EQ(picture.first, 12626u);
-  EXPECT_EQ(picture.second, 489564669u);
+  EXPECT_EQ(picture.first, 12712u);
+  EXPECT_EQ(picture.second, 792947973u);
 }
 
 }  // namespace velmar_acq_debug_dlg_test

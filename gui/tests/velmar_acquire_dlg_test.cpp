@@ -222,8 +222,8 @@ TEST_F(VelmarAcquireDialog, TheDialogIsGolden) {
   Dlg* dlg = Open();
   ASSERT_NE(dlg, nullptr);
   const auto [size, crc] = DialogPicture(*dlg, "velmar_acquire");
-  constexpr size_t kGoldenSize = 5239;
-  constexpr uLong kGoldenCrc = 4108919428u;
+  constexpr size_t kGoldenSize = 5326;
+  constexpr uLong kGoldenCrc = 2340805774u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
 }

@@ -177,8 +177,8 @@ TEST_F(WaveformMemoryDialog, ItsPictureIsGolden) {
   Dlg* dlg = OpenOnMemory(1);
   ASSERT_NE(dlg, nullptr);
   const auto [size, crc] = DialogPicture(*dlg, "waveform_memory");
-  constexpr size_t kGoldenSize = 4261;
-  constexpr uLong kGoldenCrc = 4103008370u;
+  constexpr size_t kGoldenSize = 4351;
+  constexpr uLong kGoldenCrc = 1691438809u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
   g_pDlgMgr->CloseDialog(Dlg::kDialogId, IDOK);
@@ -198,8 +198,8 @@ TEST_F(WaveformMemoryDialog, TheLoadDialogsPictureIsGolden) {
   auto* load = dynamic_cast<CWaveformMemLoadDlg*>(g_pDlgMgr->GetDialog(kWaveformMemLoadDialogId));
   ASSERT_TRUE(load && load->IsOpen());
   const auto [size, crc] = DialogPicture(*load, "waveform_mem_load");
-  constexpr size_t kGoldenSize = 2234;
-  constexpr uLong kGoldenCrc = 1159675219u;
+  constexpr size_t kGoldenSize = 2317;
+  constexpr uLong kGoldenCrc = 3775089946u;
   EXPECT_EQ(size, kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
   g_pDlgMgr->CloseDialog(kWaveformMemLoadDialogId, IDOK);

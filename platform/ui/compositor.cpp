@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_font.h"
 #include "platform/ui/nonclient.h"
@@ -24,6 +25,21 @@ std::shared_mutex g_overlayMutex;
 std::shared_ptr<OverlaySource> g_overlay;
 std::mutex g_settleMutex;
 std::shared_ptr<CaptureSettle> g_settle;
+
+// The caption's close box: a raised button face with a cross.
+void DrawCloseBox(gfx::Canvas& screen, RECT box) {
+  constexpr int kCrossInset = 4;
+  screen.FillSolidRect(box, screen.Frame3d().face);
+  screen.DrawEdge(box, EDGE_RAISED, BF_RECT);
+  const int size = box.right - box.left - 2 * kCrossInset;
+  for (int i = 0; i < size; ++i) {
+    for (int thick = 0; thick < 2; ++thick) {
+      const int x = box.left + kCrossInset + i - 1 + thick;
+      screen.SetPixel(x, box.top + kCrossInset + i, kCloseCrossColour);
+      screen.SetPixel(x, box.bottom - kCrossInset - 1 - i, kCloseCrossColour);
+    }
+  }
+}
 
 // Lock held. Draws the frame, caption and menu bar of a window whose corner is at `at` on the
 // screen canvas.
@@ -50,8 +66,12 @@ void DrawNonClient(gfx::Canvas& screen, const WindowEntry& e, POINT at) {
     screen.SetBkMode(TRANSPARENT);
     screen.SetTextColor(kCaptionTextColour);
     bar.left += kCaptionTextIndent;
+    const RECT box = CloseBoxRect(e.style, e.exStyle, w);
+    if (box.right > box.left) bar.right = at.x + box.left;
     screen.DrawText(e.title, bar, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     screen.SelectFont(previous);
+    if (box.right > box.left) DrawCloseBox(screen, RECT{at.x + box.left, at.y + box.top,
+                                                        at.x + box.right, at.y + box.bottom});
     r.top += kCaptionHeight;
   }
   if (!e.parent && e.menu) {
@@ -65,6 +85,10 @@ void DrawNonClient(gfx::Canvas& screen, const WindowEntry& e, POINT at) {
     r.top += kMenuBarHeight;
   }
   if (e.exStyle & WS_EX_CLIENTEDGE) screen.DrawEdge(r, EDGE_SUNKEN, BF_RECT);
+}
+
+bool IsGroupBox(const WindowEntry& e) {
+  return e.cls && e.cls->name == WC_BUTTON && (e.style & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
 // Lock held. Draws a window and its children (bottom of the z-order first) within `clip`.
@@ -90,9 +114,12 @@ void DrawWindow(gfx::Canvas& screen, const WindowEntry& e, POINT parentClient, c
     screen.BitBlt(client.left, client.top, client.right - client.left,
                   client.bottom - client.top, *e.shown, in.left, in.top);
   }
-  for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
-    if (const WindowEntry* child = Find(*it))
-      DrawWindow(screen, *child, POINT{client.left, client.top}, inner);
+  // A group box paints only its frame and title and leaves what lies inside it to the controls
+  // it frames: it goes under its siblings wherever it stands among them.
+  for (const bool groupBoxes : {true, false})
+    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
+      if (const WindowEntry* child = Find(*it); child && IsGroupBox(*child) == groupBoxes)
+        DrawWindow(screen, *child, POINT{client.left, client.top}, inner);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ constexpr COLORREF kCaptionColour = RGB(0, 0, 128);
 constexpr COLORREF kCaptionTextColour = RGB(255, 255, 255);
 constexpr COLORREF kMenuBarColour = RGB(192, 192, 192);
 constexpr COLORREF kBorderColour = RGB(0, 0, 0);
+constexpr COLORREF kCloseCrossColour = RGB(0, 0, 0);
 
 // Where the overlay picture comes from. The display feeds it; until then there is none.
 class OverlaySource {

@@ -79,7 +79,8 @@ RECT Shrunk(RECT r, int by) { return RECT{r.left + by, r.top + by, r.right - by,
 void DrawCaption(HDC dc, HWND h, RECT r, UINT align, bool multiLine) {
   const std::string text = GetWindowTextString(h);
   UINT format = align;
-  if (multiLine) {
+  // A caption with a line break is drawn in its lines, never with the break as a glyph.
+  if (multiLine || text.find_first_of("\r\n") != std::string::npos) {
     RECT calc = r;
     dc->DrawText(text, calc, format | DT_WORDBREAK | DT_CALCRECT);
     const LONG height = calc.bottom - calc.top;

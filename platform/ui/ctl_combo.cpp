@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kMaxDroppedItems = 8;
 constexpr int kButtonWidth = 16;
+// The field's sunken edge and the inner margin around its item, top and bottom together.
+constexpr int kFieldFrame = 6;
 
 struct ComboState {
   ListModel model;
@@ -153,14 +155,26 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (HandleCommonMessage(g_combos, h, msg, wParam, lParam, &common)) return common;
   ComboState* s = g_combos.Get(h);
   switch (msg) {
-    case WM_CREATE:
-      if (s) s->itemHeight = gfx::GetFont(gfx::FontId::kDialog).height;
-      if (s && OwnerDraw(h)) {
-        MeasureItem(h, ODT_COMBOBOX, static_cast<UINT>(-1), 0, static_cast<UINT>(s->itemHeight));
+    case WM_CREATE: {
+      if (!s) return 0;
+      s->itemHeight = gfx::GetFont(gfx::FontId::kDialog).height;
+      int fieldItem = s->itemHeight;
+      if (OwnerDraw(h)) {
+        fieldItem = static_cast<int>(MeasureItem(h, ODT_COMBOBOX, static_cast<UINT>(-1), 0,
+                                                 static_cast<UINT>(s->itemHeight)));
         s->itemHeight = static_cast<int>(
             MeasureItem(h, ODT_COMBOBOX, 0, 0, static_cast<UINT>(s->itemHeight)));
       }
+      // The height asked for is the field's with its list dropped; closed, the combo is its
+      // field alone (the list drops in a window of its own), never taller than asked.
+      RECT r{};
+      GetWindowRect(h, &r);
+      const int field = fieldItem + kFieldFrame;
+      if (r.bottom - r.top > field)
+        SetWindowPos(h, HWND(), 0, 0, r.right - r.left, field,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
+    }
     case WM_DESTROY:
       if (s) CloseList(h, *s);
       return 0;

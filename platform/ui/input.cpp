@@ -245,6 +245,11 @@ LRESULT HitTest(HWND hwnd, POINT screen) {
   const RECT bare{full.left, full.left, full.right, full.bottom};
   if (screen.x >= window.left + bare.left && screen.x < window.right - bare.right &&
       screen.y >= window.top + bare.top && screen.y < window.top + full.top) {
+    const RECT box = CloseBoxRect(style, exStyle, window.right - window.left);
+    if (Inside(RECT{window.left + box.left, window.top + box.top, window.left + box.right,
+                    window.top + box.bottom},
+               screen))
+      return HTCLOSE;
     const int captionBottom =
         window.top + bare.top + ((style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0);
     return screen.y < captionBottom ? HTCAPTION : HTMENU;

@@ -25,6 +25,7 @@ constexpr LRESULT HTCLIENT = 1;
 constexpr LRESULT HTCAPTION = 2;
 constexpr LRESULT HTMENU = 5;
 constexpr LRESULT HTBORDER = 18;
+constexpr LRESULT HTCLOSE = 20;
 constexpr int WHEEL_DELTA = 120;
 constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<int16_t>(HIWORD(w)); }
 
@@ -45,8 +46,8 @@ BOOL GetCursorPos(POINT* point);
 // The deepest visible window at a screen point (top of the z-order first); none over the
 // desktop.
 HWND WindowFromPoint(POINT screen);
-// Where a screen point lies in a window by its geometry: HTCLIENT, HTCAPTION, HTMENU, HTBORDER
-// or HTNOWHERE. This is the default answer to WM_NCHITTEST; mouse input asks the window itself
+// Where a screen point lies in a window by its geometry: HTCLIENT, HTCAPTION, HTCLOSE (the
+// caption's close box), HTMENU, HTBORDER or HTNOWHERE. This is the default answer to WM_NCHITTEST; mouse input asks the window itself
 // (WM_NCHITTEST), and a window answering HTTRANSPARENT passes the mouse to its parent.
 LRESULT HitTest(HWND hwnd, POINT screen);
 

@@ -20,4 +20,14 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool hasMenuBar) {
   return insets;
 }
 
+RECT CloseBoxRect(DWORD style, DWORD exStyle, LONG width) {
+  if ((style & WS_CAPTION) != WS_CAPTION || !(style & WS_SYSMENU)) return RECT{};
+  // The frame lies as wide on the top as on the sides, the caption just under it.
+  const LONG frame = NonClientInsets(style, exStyle & ~WS_EX_CLIENTEDGE, false).left;
+  const LONG right = width - frame - kCloseBoxMargin;
+  const LONG top = frame + kCloseBoxMargin;
+  if (right - kCloseBoxSize < frame) return RECT{};
+  return RECT{right - kCloseBoxSize, top, right, top + kCloseBoxSize};
+}
+
 }  // namespace ui

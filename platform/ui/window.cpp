@@ -412,6 +412,9 @@ LRESULT Reflect(HWND parent, HWND control, UINT msg, WPARAM wParam, LPARAM lPara
     return 0;
   return SendMessage(control, OCM__BASE + msg, wParam, lParam);
 }
+
+// The window whose caption's close box the left button went down on (this thread's).
+thread_local HWND t_closeBoxPressed;
 }  // namespace
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -474,8 +477,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_NCLBUTTONDOWN:
+      t_closeBoxPressed = static_cast<LRESULT>(wParam) == HTCLOSE ? hwnd : HWND();
       if (static_cast<LRESULT>(wParam) == HTMENU)
         MenuBarClick(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_NCLBUTTONUP:
+      // A press and release on the caption's close box close the window.
+      if (static_cast<LRESULT>(wParam) == HTCLOSE && t_closeBoxPressed == hwnd) {
+        t_closeBoxPressed = HWND();
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      }
       return 0;
     case WM_SETCURSOR: {
       // A child asks its parent first; in the client area the class cursor, elsewhere the arrow.

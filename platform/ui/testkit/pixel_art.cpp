@@ -35,4 +35,11 @@ int CountPixels(const gfx::Surface& surface, const RECT& rect, COLORREF colour) 
   return n;
 }
 
+std::vector<COLORREF> PixelsIn(const gfx::Surface& surface, const RECT& rect) {
+  std::vector<COLORREF> pixels;
+  for (int y = rect.top; y < rect.bottom; ++y)
+    for (int x = rect.left; x < rect.right; ++x) pixels.push_back(surface.GetPixel(x, y));
+  return pixels;
+}
+
 }  // namespace ui::testkit

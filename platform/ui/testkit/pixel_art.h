@@ -17,5 +17,7 @@ std::vector<std::string> ToArt(const gfx::Surface& surface, const Legend& legend
 void FromArt(gfx::Surface& surface, const std::vector<std::string>& rows, const Legend& legend);
 // How many pixels of the colour lie in the rectangle (the part inside the surface).
 int CountPixels(const gfx::Surface& surface, const RECT& rect, COLORREF colour);
+// The pixels of the rectangle row by row (it must lie inside the surface).
+std::vector<COLORREF> PixelsIn(const gfx::Surface& surface, const RECT& rect);
 
 }  // namespace ui::testkit

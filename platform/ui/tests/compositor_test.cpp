@@ -10,10 +10,12 @@
 #include <future>
 #include <thread>
 
+#include "platform/ui/controls.h"
 #include "platform/ui/gfx_canvas.h"
 #include "platform/ui/gfx_png.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/paint.h"
+#include "platform/ui/sys_colours.h"
 #include "platform/ui/testkit/pixel_art.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/window.h"
@@ -181,6 +183,24 @@ TEST(Compositor, ReplacingTheSourceWaitsForTheCopyUnderWay) {
   replacer.join();
   composer.join();
   EXPECT_FALSE(copyingAfterwards);
+}
+
+// A group box made after the controls it frames (so above them) still shows them: only its frame
+// and title are its own.
+TEST(Compositor, AGroupBoxLiesUnderTheControlsItFrames) {
+  Recorder rec;
+  HWND parent = rec.Create("dialog", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(parent, nullptr, 0, 0, 100, 60, SWP_NOZORDER);
+  HWND inside = ui::CreateWindowEx(0, WC_STATIC, "", WS_CHILD | WS_VISIBLE | SS_BLACKRECT, 20, 20,
+                                   30, 20, parent, ui::ChildId(1), nullptr, nullptr);
+  HWND frame = ui::CreateWindowEx(0, WC_BUTTON, "Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 5,
+                                  5, 90, 50, parent, ui::ChildId(2), nullptr, nullptr);
+  ASSERT_TRUE(inside && frame);
+  ui::testkit::PumpUntilIdle();
+  const std::unique_ptr<gfx::Surface> screen = ui::ComposeWindows();
+  EXPECT_EQ(screen->GetPixel(35, 30), ui::GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_NE(screen->GetPixel(70, 30), ui::GetSysColor(COLOR_WINDOWFRAME));
+  ui::DestroyWindow(parent);
 }
 
 }  // namespace compositor_test

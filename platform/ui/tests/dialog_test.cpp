@@ -13,11 +13,13 @@
 
 #include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/gfx_font.h"
 #include "platform/ui/gfx_png.h"
 #include "platform/ui/input.h"
 #include "platform/ui/message.h"
 #include "platform/ui/nonclient.h"
 #include "platform/ui/testkit/desktop.h"
+#include "platform/ui/testkit/pixel_art.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "platform/ui/vkeys.h"
 #include "platform/ui/window.h"
@@ -677,8 +679,8 @@ TEST_F(Dialogs, WhatTheParentLeavesIsReflectedToTheControl) {
 
 // The Settings dialog as the headless presenter shows it. Its PNG bytes are golden (size and
 // CRC-32); VANTOR_DUMP_DIALOG=<file> writes the PNG for a look.
-constexpr size_t kGoldenSize = 2937;
-constexpr uLong kGoldenCrc = 1267561341;
+constexpr size_t kGoldenSize = 3023;
+constexpr uLong kGoldenCrc = 905588603;
 
 TEST_F(Dialogs, ADialogDrawnHeadlessIsGolden) {
   OpenSettings();
@@ -697,6 +699,66 @@ TEST_F(Dialogs, ADialogDrawnHeadlessIsGolden) {
   }
   EXPECT_EQ(png.size(), kGoldenSize);
   EXPECT_EQ(crc, kGoldenCrc);
+}
+
+}  // namespace dialog_test
+
+namespace dialog_test {
+
+// The pixels of a window's part of the composed screen.
+std::vector<COLORREF> PixelsOf(HWND h) {
+  ui::testkit::PumpUntilIdle();
+  RECT r{};
+  ui::GetWindowRect(h, &r);
+  return ui::testkit::PixelsIn(*ui::ComposeWindows(), r);
+}
+
+// A button caption with a line break shows its two lines, as a multi-line button does, and no
+// glyph for the break; a caption without one is drawn alike either way.
+TEST(ButtonCaptions, ALineBreakMakesTwoLinesWhateverTheStyle) {
+  ui::testkit::Recorder rec;
+  HWND parent = rec.Create("parent", WS_POPUP | WS_VISIBLE);
+  ui::SetWindowPos(parent, nullptr, 0, 0, 300, 100, SWP_NOZORDER);
+  const DWORD kinds[] = {BS_PUSHBUTTON, BS_AUTOCHECKBOX};
+  for (const DWORD kind : kinds) {
+    for (const char* text : {"Add\nAnnotation", "Add Annotation"}) {
+      auto make = [&](DWORD extra, int x) {
+        return ui::CreateWindowEx(0, WC_BUTTON, text, WS_CHILD | WS_VISIBLE | kind | extra, x, 10,
+                                  120, 30, parent, ui::ChildId(1), nullptr, nullptr);
+      };
+      HWND plain = make(0, 10);
+      HWND multi = make(BS_MULTILINE, 150);
+      EXPECT_EQ(PixelsOf(plain), PixelsOf(multi)) << text << " kind " << kind;
+      ui::DestroyWindow(plain);
+      ui::DestroyWindow(multi);
+    }
+  }
+  ui::DestroyWindow(parent);
+}
+
+// A drop-down combo's template height is its height with the list dropped: closed it is its field
+// alone, and the controls below it stay uncovered; a combo asked smaller keeps its height.
+TEST(ComboHeights, AClosedComboIsItsFieldAlone) {
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_VISIBLE;
+  t.cx = 200;
+  t.cy = 100;
+  t.items = {{WC_COMBOBOX, "", 10, WS_VISIBLE | CBS_DROPDOWNLIST, 0, 5, 5, 150, 80},
+             {WC_COMBOBOX, "", 11, WS_VISIBLE | CBS_DROPDOWNLIST, 0, 5, 40, 150, 8},
+             {WC_EDIT, "", 12, WS_VISIBLE | WS_BORDER, 0, 5, 21, 150, 14}};
+  std::string error;
+  HWND dlg = ui::CreateDialogIndirectParam(nullptr, t, nullptr, SettingsProc, 0, &error);
+  ASSERT_TRUE(dlg) << error;
+  auto rectOf = [dlg](int id) {
+    RECT r{};
+    ui::GetWindowRect(ui::GetDlgItem(dlg, id), &r);
+    return r;
+  };
+  const RECT tall = rectOf(10), small = rectOf(11), below = rectOf(12);
+  EXPECT_LE(tall.bottom, below.top);
+  EXPECT_GT(tall.bottom - tall.top, gfx::GetFont(gfx::FontId::kDialog).height);
+  EXPECT_EQ(small.bottom - small.top, ui::DialogUnitsToPixelsY(8));
+  ui::DestroyWindow(dlg);
 }
 
 }  // namespace dialog_test

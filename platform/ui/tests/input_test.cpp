@@ -153,6 +153,32 @@ TEST_F(Input, HitTestsFindCaptionMenuBorderAndClient) {
   EXPECT_EQ(ui::HitTest(h, POINT{50, 2 + ui::kCaptionHeight + 5}), HTMENU);
   EXPECT_EQ(ui::HitTest(h, POINT{50, 60}), HTCLIENT);
   EXPECT_EQ(ui::HitTest(h, POINT{150, 60}), HTNOWHERE);
+  EXPECT_EQ(ui::HitTest(h, POINT{92, 2 + 5}), HTCAPTION);  // no system menu, no close box
+}
+
+// A caption with a system menu ends in a close box; a press and release on it close the window.
+TEST_F(Input, TheCloseBoxOfACaptionWithASystemMenuClosesTheWindow) {
+  HWND h = ui::CreateWindowEx(0, Recorder::ClassName(), "t",
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 100, 100,
+                              nullptr, nullptr, nullptr, nullptr);
+  made_.push_back(h);
+  const RECT box = ui::CloseBoxRect(WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 100);
+  ASSERT_LT(box.left, box.right);
+  EXPECT_LE(box.bottom, ui::kDialogFrameWidth + ui::kCaptionHeight);
+  const POINT inBox{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  EXPECT_EQ(ui::HitTest(h, inBox), HTCLOSE);
+  EXPECT_EQ(ui::HitTest(h, POINT{box.left - 2, inBox.y}), HTCAPTION);
+
+  // Pressed on the caption and released on the box: nothing.
+  ui::input::MouseButton(POINT{20, inBox.y}, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(inBox, ui::input::Button::kLeft, false);
+  PumpUntilIdle();
+  EXPECT_TRUE(ui::IsWindow(h));
+  // Pressed and released on it: the window hears SC_CLOSE and closes.
+  ui::input::MouseButton(inBox, ui::input::Button::kLeft, true);
+  ui::input::MouseButton(inBox, ui::input::Button::kLeft, false);
+  PumpUntilIdle();
+  EXPECT_FALSE(ui::IsWindow(h));
 }
 
 std::vector<UINT> g_clicks;
