@@ -35,7 +35,10 @@ namespace {
 std::atomic<AcqCycleFn> g_cycle{nullptr};
 std::atomic<int32_t> g_alternateToggle{0};
 std::atomic<int32_t> g_rollHeld{0};
-std::atomic<int32_t> g_rollHoldAfterPass{0};
+// What a rolling run cycle is asked to do at the end of a pass: nothing, hold, or hold once its
+// record is whole.
+constexpr int32_t kNoHoldAsked = 0, kHoldAfterPass = 1, kHoldOnceWhole = 2;
+std::atomic<int32_t> g_rollHoldAfterPass{kNoHoldAsked};
 sSignalSet g_triggered{128};
 
 // Remote status model: an acquisition completed.
@@ -186,6 +189,14 @@ bool HoldRollThroughPause() {
   return g_RollHoldRequest.exchange(0) != 0 && GetAcqCycle() == RunAcqCycle;
 }
 
+// Takes a hold asked for at the end of this pass when it is due: at once, or once the record is
+// whole.
+bool RollHoldDueAfterPass() {
+  const int32_t asked = g_rollHoldAfterPass.load();
+  if (asked == kNoHoldAsked || (asked == kHoldOnceWhole && !RollRecordWhole())) return false;
+  return g_rollHoldAfterPass.exchange(kNoHoldAsked) != kNoHoldAsked;
+}
+
 // The end of a run or single cycle that did not finish its record: a stop while waiting for
 // channels counts as stopped with what was acquired marked, the acquisition is aborted and the
 // acquired records analysed before the display's cycle ends.
@@ -206,8 +217,10 @@ int32_t EndInterruptedCycle(int32_t code) {
 sSignalSet& TriggeredChannels() { return g_triggered; }
 
 bool RollRecordHeld() { return g_rollHeld.load() != 0; }
-void RequestRollHoldAfterPass() { g_rollHoldAfterPass.store(1); }
-void CancelRollHoldAfterPass() { g_rollHoldAfterPass.store(0); }
+void RequestRollHoldAfterPass() { g_rollHoldAfterPass.store(kHoldAfterPass); }
+void RequestRollHoldOnceWhole() { g_rollHoldAfterPass.store(kHoldOnceWhole); }
+void CancelRollHoldAfterPass() { g_rollHoldAfterPass.store(kNoHoldAsked); }
+bool RollRecordWhole() { return g_RollStopFlag.load() != 0; }
 
 void RestartRingAverages() {
   if (!g_pSignalMgr) return;
@@ -449,7 +462,7 @@ int32_t RunAcqCycle() {
       // completes before the abort reaches the board takes the place, in the acquisition memory,
       // of the record the stopped display is drawn from again.
       // A hold asked for at the end of this pass stops here as a read's pause would.
-      if (IsRoll(Current()) && g_rollHoldAfterPass.exchange(0) != 0) {
+      if (IsRoll(Current()) && RollHoldDueAfterPass()) {
         g_RollHoldRequest.store(1);
         RequestStop();
       }

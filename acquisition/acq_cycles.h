@@ -66,4 +66,10 @@ bool RollRecordHeld();
 // Asks a rolling run cycle that goes on from such a hold to hold again, as for a read, at the end of
 // its next pass; withdrawn by CancelRollHoldAfterPass when the cycle did not take it.
 void RequestRollHoldAfterPass();
+// The same hold, asked for at the end of the first pass after which every source of the rolling
+// record holds a whole record (at once when it does already).
+void RequestRollHoldOnceWhole();
 void CancelRollHoldAfterPass();
+// True once every source of the roll record in progress holds a whole record (a read measures the
+// record then); false from the start of each new record until its memory has filled.
+bool RollRecordWhole();

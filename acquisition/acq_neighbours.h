@@ -40,6 +40,8 @@ class cAcqLoopNeighbours {
   virtual int32_t SingleShotMode() { return 0; }
   // This default is right: without a single-shot mode there is nothing to override.
   virtual int32_t SingleShotOverride() { return 0; }
+  // This default is right: the rate-check word is a settings word that no setting or command of
+  // the instrument writes, so it keeps its start value 0 (the first-trigger report's rate stands).
   virtual int32_t RateCheckWord() { return 0; }
   // The two per-channel time-offset tables of the timebase are cleared (thread start).
   // This default is right: the timebase works out every source's total offset afresh from the

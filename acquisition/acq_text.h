@@ -20,6 +20,8 @@ class cAcqTextNeighbours {
   virtual char* FormatControlValue(int32_t /*group*/, int32_t /*id*/, char* out) { return out; }
   virtual const char* TitleText(int32_t /*index*/) { return ""; }
   virtual int32_t AcqSourceCount() { return 1; }
+  // This default is right: the acquisition option word is a settings word that no setting or
+  // command of the instrument writes, so it keeps its start value 0 (controls 19 and 20 show).
   virtual int32_t AcqOptionWord() { return 0; }
   virtual bool IsMuxingEnabled() { return false; }
 };

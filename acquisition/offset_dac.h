@@ -7,7 +7,8 @@
 class cDac;
 
 // What the offset DACs need of the board family: the table of per-channel offset DACs that the
-// family's bring-up fills (null where a channel has none; the default has none).
+// family's bring-up fills (null where a channel has none; the default has none; the application
+// hands it the Kandor board's table, app/offset_dac_wiring.h).
 class cOffsetDacNeighbours {
  public:
   virtual ~cOffsetDacNeighbours() = default;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/offset_dac_wiring.h"
 #include "app/quillon_board_wiring.h"
 #include "families/kandor/kandor_family.h"
 #include "families/kandor/kandor_hw_obj.h"
@@ -22,6 +23,7 @@ class cAppKandorEventNeighbours final : public Kandor::cKandorEventNeighbours {
 void InstallKandorContracts() {
   Kandor::InstallKandorFamily();
   Kandor::InstallKandorEventNeighbours(std::make_unique<cAppKandorEventNeighbours>());
+  InstallOffsetDacContracts();
 }
 
 void InstallKandorBoardContracts() {

@@ -169,6 +169,10 @@ class cAppMeasSlotNeighbours final : public cMeasSlotNeighbours {
   bool SourcesNeedAcquisition(int32_t source1, int32_t source2) override {
     sSignalSet sources(kSignalCount);
     sources.Add(source1).Add(source2);
+    // A held roll record is read once it is whole: a roll that restarted (with a change, or with
+    // roll mode itself) rolls on, kept, until its memory has filled, rather than give way to a
+    // record of the read's own, which would start the roll afresh and fill from nothing.
+    TakeHeldRollUntilWhole();
     // A held roll record takes the changes up in its next pass and stays.
     return AnyAcquisitionChangePending(sources) &&
            (!TakeHeldRollPass() || AnyAcquisitionChangePending(sources));

@@ -90,7 +90,7 @@ ui::DialogTemplate DebugTemplate() {
 
 std::string RunInternal(const std::string& command) {
   char reply[kInternalCommandSize] = {};
-  ExecuteInternalCommand(command.substr(0, kInternalCommandSize - 1).c_str(), reply);
+  ExecuteInternalCommandCommitted(command.substr(0, kInternalCommandSize - 1).c_str(), reply);
   std::string text = reply;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;

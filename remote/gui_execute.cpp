@@ -333,6 +333,12 @@ void ExecuteInternalCommand(const char* command, char* reply) {
   ExecuteCommandString(command, reply);
 }
 
+void ExecuteInternalCommandCommitted(const char* command, char* reply) {
+  const sSettingsMark before = MarkSettings();
+  ExecuteInternalCommand(command, reply);
+  if (CommitPendingSince(before)) CommitSettingChange(0);
+}
+
 int32_t InternalExecutionDepth() { return g_depth; }
 
 bool IsRemoteCommandExecuting() { return g_remoteNesting > 0; }

@@ -54,6 +54,11 @@ pxl_status RunOnGuiThread(pxl_status (*work)(void* context), void* context);
 pxl_status ExecuteCommandString(const char* command, char* reply);
 // The same for the rest of the application, with the execution depth raised around it.
 void ExecuteInternalCommand(const char* command, char* reply);
+// A command string that stands for itself, as a remote session's unit does (typed into the
+// command dialog): run as ExecuteInternalCommand, then what it left pending is committed as the
+// hand-over of a remote unit commits it (the acquisition a Run released or a change paused).
+// Commands inside an action of the application's own leave the commit to that action.
+void ExecuteInternalCommandCommitted(const char* command, char* reply);
 
 // The output function of the whole-subsystem setup queries: the reply is a prefix and what the
 // session's own parser answers to a program message (its last character, the terminator, left

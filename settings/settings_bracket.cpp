@@ -1,5 +1,6 @@
 #include "settings/settings_bracket.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -17,6 +18,7 @@
 #include "settings/control_kinds.h"
 #include "settings/control_values.h"
 #include "settings/neighbours.h"
+#include "settings/timebase.h"
 #include "signals/analyzer.h"
 
 std::atomic<int32_t> g_RemoteMode{0};
@@ -153,17 +155,30 @@ DWORD PauseAcquisitionToRead() {
   return PauseLoopAndAnalyzer();
 }
 
-bool TakeHeldRollPass() {
-  if (!RollRecordHeld() || !g_RollHoldRequest.load() || GetRunState() == 0) return false;
-  // The loop takes the hold back as it rolls on and holds again at the end of the pass it then
-  // runs (a stop sent at once would meet it before that pass and end its cycle); the pause that
-  // follows finds it held.
-  RequestRollHoldAfterPass();
+namespace {
+
+// The divisions the timebase's scale spans across the screen: a roll record's span.
+constexpr double kScreenDivisions = 10.0;
+constexpr double kMsPerSecond = 1000.0;
+// No roll record takes longer than this to fill (a span beyond it is a setting gone wrong).
+constexpr double kLongestRollSpanMs = 3600.0 * kMsPerSecond;
+
+bool CanRollOnHeld() {
+  return RollRecordHeld() && g_RollHoldRequest.load() != 0 && GetRunState() != 0;
+}
+
+// Lets the held roll go on after `askHold` asked the loop to hold again (at the end of a pass, or
+// once whole), waits up to `bound` for it to take the hold back and hold again, and pauses to read.
+bool RollOnHeld(void (*askHold)(), DWORD bound) {
+  // The loop takes the hold back as it rolls on and holds again where it was asked to (a stop sent
+  // at once would meet it before that pass and end its cycle); the pause that follows finds it
+  // held.
+  askHold();
   ResumeAcquisition();
   const DWORD start = plat::GetTickCount();
   auto waitFor = [&](bool held) {
     while (RollRecordHeld() != held || (!held && g_RollHoldRequest.load() != 0)) {
-      if (plat::GetTickCount() - start >= kPauseWatchdogMs) return false;
+      if (plat::GetTickCount() - start >= bound) return false;
       plat::Sleep(1);
     }
     return true;
@@ -172,6 +187,23 @@ bool TakeHeldRollPass() {
   CancelRollHoldAfterPass();
   PauseAcquisitionToRead();
   return RollRecordHeld();
+}
+
+}  // namespace
+
+bool TakeHeldRollPass() {
+  if (!CanRollOnHeld()) return false;
+  return RollOnHeld(RequestRollHoldAfterPass, kPauseWatchdogMs);
+}
+
+bool TakeHeldRollUntilWhole() {
+  if (RollRecordWhole()) return RollRecordHeld();
+  if (!CanRollOnHeld()) return false;
+  const double spanMs =
+      GetControlDouble(kGroupTimebase, kTbScale) * kScreenDivisions * kMsPerSecond;
+  const double fill = std::isfinite(spanMs) ? std::clamp(spanMs, 0.0, kLongestRollSpanMs) : 0.0;
+  const DWORD bound = kPauseWatchdogMs + static_cast<DWORD>(fill);
+  return RollOnHeld(RequestRollHoldOnceWhole, bound) && RollRecordWhole();
 }
 
 static DWORD PauseLoopAndAnalyzer() {

@@ -108,6 +108,11 @@ DWORD PauseAcquisitionToRead();
 // not held again (a stop or a plain pause came meanwhile): the reader then takes a record of its
 // own.
 bool TakeHeldRollPass();
+// The read of a held roll record that is not whole yet (the roll restarted with a change or with
+// roll mode itself): the held roll goes on until every source holds a whole record, at most the
+// record's own span and the pause's watchdog after it, and is held again, the record kept. True
+// when a whole record is held; false as for TakeHeldRollPass, or when it did not fill in time.
+bool TakeHeldRollUntilWhole();
 // Lets the analyzer and, while the scope runs, the acquisition loop go again.
 void ResumeAcquisition();
 // Sets the stop request and clears the acquisition-running flag without waiting.

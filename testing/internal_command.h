@@ -1,8 +1,7 @@
-// A command string of the test, run through the program's internal session as the screen's own
-// actions run theirs: the session runs it at once on the calling thread (the GUI thread) and
-// commits nothing, and the action around it commits what the command left pending (the
-// acquisition it paused, the controls it set). A remote session's unit gets that commit from its
-// hand-over to the GUI thread. Without it a Run, or any change that pauses a running
+// A command string of the test, run through the program's internal session as the command
+// dialog runs the lines typed into it (remote/gui_execute.h ExecuteInternalCommandCommitted): at
+// once on the calling thread (the GUI thread), then committed as a remote session's unit is at its
+// hand-over to the GUI thread. Without the commit a Run, or any change that pauses a running
 // acquisition, leaves the acquisition held until something else happens to commit.
 #pragma once
 
@@ -10,16 +9,13 @@
 
 #include "platform/ui/testkit/ui_testkit.h"
 #include "remote/gui_execute.h"
-#include "settings/settings_bracket.h"
 
 namespace vantor::testing {
 
 // Runs `command` and commits after it; the reply without its line end.
 inline std::string RunInternalCommand(const std::string& command) {
   char reply[kInternalCommandSize] = {};
-  const sSettingsMark before = MarkSettings();
-  ExecuteInternalCommand(command.c_str(), reply);
-  if (CommitPendingSince(before)) CommitSettingChange(0);
+  ExecuteInternalCommandCommitted(command.c_str(), reply);
   ui::testkit::PumpUntilIdle();
   std::string text = reply;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

@@ -35,8 +35,6 @@ class cTrigDriverNeighbours {
   virtual void SetTrigHysteresis(int32_t /*frontEnd*/, int32_t /*source*/, int32_t /*mode*/) {}
   virtual void SetTrigLevels(int32_t /*frontEnd*/, int32_t /*source*/, float /*level1*/,
                              int32_t /*slope*/, float /*level2*/, int32_t /*dual*/) {}
-  // The trigger-path latch bit of the board (written 0 before counted modes and probes).
-  virtual void SetTriggerPathLatch(int32_t /*value*/) {}
   // The user calibration runs (re-arm does nothing then).
   virtual bool IsCalibrationRunning() { return false; }
   // The hold time of the setup/hold violation, seconds.

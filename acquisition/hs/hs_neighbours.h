@@ -38,10 +38,12 @@ class cHSNeighbours {
   virtual int32_t QualifyingSource() { return 0; }
   // Where the equivalent-time qualification's search starts (seconds from the trigger), how long
   // it reaches (seconds; 0 or less: the whole record) and the factor on its sample count, as the
-  // measurement settings hold them. No setting narrows the search yet: the defaults (from the
-  // trigger over the whole record, factor 1) stand as right.
+  // measurement settings hold them. No setting of the instrument narrows the search:
+  // This default is right: the search starts at the trigger, as no setting moves it.
   virtual double QualifierSearchStart() { return 0.0; }
+  // This default is right: the search spans the whole record, as no setting narrows it.
   virtual double QualifierSearchSpan() { return 0.0; }
+  // This default is right: the sample count stands unscaled, as no setting scales it.
   virtual double QualifierSpanFactor() { return 1.0; }
 };
 cHSNeighbours& HSNeighbours();                                  // never null
