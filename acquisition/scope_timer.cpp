@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "acquisition/board_clock.h"
 #include "acquisition/timer_if.h"
@@ -44,7 +45,14 @@ void WaitForExpiry(cTimerIF& timer, uint64_t deadline) {
   while (!timer.IsExpired()) {
     const uint64_t now = plat::clock::Now();
     if (now >= deadline) return;
-    const uint64_t leftMs = static_cast<uint64_t>(timer.ReadRemaining() * kMsPerTick);
+    const double left = timer.ReadRemaining() * kMsPerTick;
+    const uint64_t leftMs = static_cast<uint64_t>(left);
+    // The last millisecond on the host's clock is slept, not spun through: a calibration's many
+    // short settling delays otherwise held a core each, beside the threads making the signal.
+    if (leftMs == 0 && !plat::clock::IsVirtual()) {
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+      continue;
+    }
     plat::Sleep(static_cast<DWORD>(std::min(leftMs, deadline - now)));
   }
 }

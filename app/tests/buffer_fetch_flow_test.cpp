@@ -46,6 +46,17 @@ TEST(SimulatedDataFlow, ChannelOneRecordReachesTheDisplayFetch) {
   cAnalyzer analyzer;
   g_pAnalyzer = &analyzer;
   ASSERT_TRUE(StartAnalyzerThread());
+  // Stopped however the test ends: an assertion that returns early would otherwise destroy the
+  // analyzer under its waiting thread, and the process hung there.
+  struct sStopAtExit {
+    cAnalyzer& analyzer;
+    ~sStopAtExit() {
+      analyzer.Stop();
+      g_pAnalyzer = nullptr;
+      g_BufferMgrSettings.simulatedData = 0;
+      DeleteSignalMgr();
+    }
+  } stopAtExit{analyzer};
   analyzer.MarkNewData(sSignalSet(128, 0));
   analyzer.RequestAnalysis(sSignalSet(128, 0));
   analyzer.Run();
@@ -59,11 +70,6 @@ TEST(SimulatedDataFlow, ChannelOneRecordReachesTheDisplayFetch) {
   const auto* samples = static_cast<const int16_t*>(d->data);
   ASSERT_NE(samples, nullptr);
   EXPECT_EQ(std::memcmp(samples, record, kSamples * 2), 0);
-
-  analyzer.Stop();
-  g_pAnalyzer = nullptr;
-  g_BufferMgrSettings.simulatedData = 0;
-  DeleteSignalMgr();
 }
 
 }  // namespace buffer_fetch_flow_test
