@@ -1,5 +1,6 @@
 #include "math/fft_kernel.h"
 
+#include <algorithm>
 #include <cstring>
 
 // The helpers below take and return 256-bit vectors; they are always inlined, so the note that
@@ -20,6 +21,10 @@ constexpr int32_t kGroupValues = kLanes * kLanes;
 // and imaginary parts are 32 KB, which stays in the first-level cache across all its passes.
 constexpr int32_t kCacheBlock = 4096;
 
+// Groups of the frame read one after another from consecutive places (2^5 groups of eight runs
+// of 64 bytes: 16 KB) before the next run of groups; the rows they write are completed by the
+// runs that follow while those rows are still in the cache.
+constexpr int32_t kRunBits = 5;
 // cos(pi / 4), the twiddle of the length-8 stage.
 constexpr float kHalfRoot2 = 0.70710678118654752440f;
 
@@ -51,6 +56,7 @@ struct sGroup {
   Vec* r = g.r;
   Vec* i = g.i;
   // Length 2: (x0, x1) -> (x0 + x1, x0 - x1).
+#pragma GCC unroll 8
   for (int32_t t = 0; t < kLanes; t += 2) {
     const Vec ar = r[t], ai = i[t];
     r[t] = ar + r[t + 1];
@@ -59,6 +65,7 @@ struct sGroup {
     i[t + 1] = ai - i[t + 1];
   }
   // Length 4: (u0, u1, v0, v1) -> u + t, u - t with t = (v0, -i v1); -i v1 = v1i - i v1r.
+#pragma GCC unroll 8
   for (int32_t t = 0; t < kLanes; t += 4) {
     const Vec u0r = r[t], u0i = i[t], u1r = r[t + 1], u1i = i[t + 1];
     const Vec v0r = r[t + 2], v0i = i[t + 2], v1r = r[t + 3], v1i = i[t + 3];
@@ -78,6 +85,7 @@ struct sGroup {
   const Vec t3r = (i[7] - r[7]) * half, t3i = -(r[7] + i[7]) * half;
   const Vec t0r = r[4], t0i = i[4];
   const Vec tr[4] = {t0r, t1r, t2r, t3r}, ti[4] = {t0i, t1i, t2i, t3i};
+#pragma GCC unroll 8
   for (int32_t t = 0; t < 4; ++t) {
     const Vec ur = r[t], ui = i[t];
     r[t] = ur + tr[t];
@@ -90,11 +98,14 @@ struct sGroup {
 // Rows become columns: v[a][b] <- v[b][a].
 [[gnu::always_inline]] inline void Transpose(Vec* v) {
   Vec t[kLanes], u[kLanes];
+#pragma GCC unroll 8
   for (int32_t k = 0; k < kLanes; k += 2) {
     t[k] = __builtin_shuffle(v[k], v[k + 1], VecIndex{0, 8, 1, 9, 4, 12, 5, 13});
     t[k + 1] = __builtin_shuffle(v[k], v[k + 1], VecIndex{2, 10, 3, 11, 6, 14, 7, 15});
   }
+#pragma GCC unroll 8
   for (int32_t k = 0; k < kLanes; k += 4)
+#pragma GCC unroll 8
     for (int32_t h = 0; h < 2; ++h) {
       u[k + h] = __builtin_shuffle(t[k + h], t[k + h + 2], VecIndex{0, 1, 8, 9, 4, 5, 12, 13});
       u[k + h + 2] = __builtin_shuffle(t[k + h], t[k + h + 2], VecIndex{2, 3, 10, 11, 6, 7, 14, 15});
@@ -102,6 +113,7 @@ struct sGroup {
   // u[0] holds rows 0-3 of column 0 and 4 (low and high 128 bits), u[2] column 1 and 5, u[1]
   // column 2 and 6, u[3] column 3 and 7; the same for rows 4-7 in u[4 ..].
   constexpr int32_t kColumn[4] = {0, 2, 1, 3};
+#pragma GCC unroll 8
   for (int32_t k = 0; k < 4; ++k) {
     v[k] = __builtin_shuffle(u[kColumn[k]], u[kColumn[k] + 4], VecIndex{0, 1, 2, 3, 8, 9, 10, 11});
     v[k + 4] =
@@ -197,6 +209,7 @@ void ShortStages(float* re, float* im, int32_t count, const float* cos, const fl
 // (lane k: run k), go through the leaf and back.
 [[gnu::always_inline]] inline void LeavesInPlace(float* re, float* im) {
   sGroup g;
+#pragma GCC unroll 8
   for (int32_t k = 0; k < kLanes; ++k) {
     g.r[k] = Load(re + k * kLanes);
     g.i[k] = Load(im + k * kLanes);
@@ -206,6 +219,7 @@ void ShortStages(float* re, float* im, int32_t count, const float* cos, const fl
   Leaf(g);
   Transpose(g.r);
   Transpose(g.i);
+#pragma GCC unroll 8
   for (int32_t k = 0; k < kLanes; ++k) {
     Store(re + k * kLanes, g.r[k]);
     Store(im + k * kLanes, g.i[k]);
@@ -258,32 +272,38 @@ void Stages(float* re, float* im, int32_t count, const float* cos, const float* 
 // written in bit-reversed order. Position 8 g + t holds z[rev(8 g + t)] = z[rev3(t) count/8 + h]
 // with h = rev(g): for eight consecutive h = 8 u + l, the values of one t are eight neighbours
 // in y, so a group is read as eight runs of 16 floats and written as eight runs of eight at
-// groups rev3(l) count/64 + rev(u). The groups are taken in the order of rev(u), so that the
-// writes run forward through memory.
+// groups rev3(l) count/64 + rev(u).
 [[gnu::target_clones("avx2", "default")]] void FrameLeaves(const float* y, float* re, float* im,
                                                            int32_t count) {
   const int32_t bits = Log2Of(count) - 6;
   const int32_t eighth = count / kLanes;
   constexpr int32_t kReverse3[kLanes] = {0, 4, 2, 6, 1, 5, 3, 7};
   const VecIndex even = {0, 2, 4, 6, 8, 10, 12, 14}, odd = {1, 3, 5, 7, 9, 11, 13, 15};
-  for (int32_t v = 0; v < (1 << bits); ++v) {
-    const int32_t u = ReverseLow(v, bits);
-    sGroup g;
-    for (int32_t t = 0; t < kLanes; ++t) {
-      const float* from = y + 2 * (int64_t{kReverse3[t]} * eighth + kLanes * u);
-      const Vec a = Load(from), b = Load(from + kLanes);
-      g.r[t] = __builtin_shuffle(a, b, even);
-      g.i[t] = __builtin_shuffle(a, b, odd);
+  const int32_t runBits = std::min(bits, kRunBits);
+  const int32_t outerBits = bits - runBits;
+  for (int32_t outer = 0; outer < (1 << outerBits); ++outer)
+    for (int32_t inner = 0; inner < (1 << runBits); ++inner) {
+      // u = (rev outer, inner), its groups' rows v = rev u = (rev inner, outer).
+      const int32_t u = (ReverseLow(outer, outerBits) << runBits) | inner;
+      const int32_t v = (ReverseLow(inner, runBits) << outerBits) | outer;
+      sGroup g;
+#pragma GCC unroll 8
+      for (int32_t t = 0; t < kLanes; ++t) {
+        const float* from = y + 2 * (int64_t{kReverse3[t]} * eighth + kLanes * u);
+        const Vec a = Load(from), b = Load(from + kLanes);
+        g.r[t] = __builtin_shuffle(a, b, even);
+        g.i[t] = __builtin_shuffle(a, b, odd);
+      }
+      Leaf(g);
+      Transpose(g.r);
+      Transpose(g.i);
+#pragma GCC unroll 8
+      for (int32_t l = 0; l < kLanes; ++l) {
+        const int64_t row = int64_t{kLanes} * ((kReverse3[l] << bits) | v);
+        Store(re + row, g.r[l]);
+        Store(im + row, g.i[l]);
+      }
     }
-    Leaf(g);
-    Transpose(g.r);
-    Transpose(g.i);
-    for (int32_t l = 0; l < kLanes; ++l) {
-      const int64_t row = int64_t{kLanes} * ((kReverse3[l] << bits) | v);
-      Store(re + row, g.r[l]);
-      Store(im + row, g.i[l]);
-    }
-  }
 }
 
 // The split for one bin k and its partner count - k (the scalar form of the loop below).
