@@ -5,6 +5,7 @@
 // finds it (Debian libfftw3-dev); without it that comparison is skipped with a message.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -54,6 +55,20 @@ double Seconds(Fn fn) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// Short transforms are timed in runs of this many values (at least one transform), so that the
+// clock's own cost and the naive transform's traces in the cache between two timings do not
+// weigh on a transform of a microsecond; the time is that of one transform.
+constexpr int32_t kTimedValues = 1 << 16;
+
+template <class Fn>
+double SecondsEach(int32_t n, Fn fn) {
+  const int32_t runs = std::max(1, kTimedValues / n);
+  const double t = Seconds([&] {
+    for (int32_t i = 0; i < runs; ++i) fn();
+  });
+  return t / runs;
+}
+
 void BM_RealFft(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
   const std::vector<float> y = Frame(n);
@@ -72,12 +87,12 @@ void BM_RealFft(benchmark::State& state) {
 #endif
   double ours = 0, naive = 0, library = 0;
   for (auto _ : state) {
-    const double t = Seconds([&] { fft.Forward(n, y.data(), re.data(), im.data()); });
+    const double t = SecondsEach(n, [&] { fft.Forward(n, y.data(), re.data(), im.data()); });
     benchmark::DoNotOptimize(re.data());
     naive += Seconds([&] { NaiveFft(naiveIn.data(), naiveOut.data(), n, 1); });
     benchmark::DoNotOptimize(naiveOut.data());
 #ifdef VANTOR_HAVE_FFTW
-    library += Seconds([&] { fftwf_execute(plan); });
+    library += SecondsEach(n, [&] { fftwf_execute(plan); });
     benchmark::DoNotOptimize(out);
 #endif
     ours += t;

@@ -1,12 +1,12 @@
 // The real FFT of the spectrum functions: a frame of N real values (N a power of two, 4 to 2^26)
 // becomes its N/2 + 1 bins X[k] = 2 sum y[n] e^(-2 pi i k n / N), k = 0 .. N/2 (twice the plain
 // DFT). The frame is packed as N/2 complex values (even positions real, odd imaginary) in
-// bit-reversed order, transformed in place by an iterative radix-2 complex FFT in 32-bit floats and
-// split into the bins of the real transform.
+// bit-reversed order, transformed in place by a complex FFT in 32-bit floats (math/fft_kernel.h)
+// and split into the bins of the real transform.
 //
 // The data are kept as two arrays, real parts and imaginary parts, each N/2 + 1 floats long, so
-// that every butterfly loop runs over contiguous floats the compiler can vectorise. Long transforms
-// are split depth first into halves until a half fits in the cache, where the stages run
+// that every butterfly loop runs over contiguous floats in vector registers. Long transforms are
+// split depth first into quarters until a quarter fits in the cache, where the stages run
 // iteratively.
 //
 // Twiddle factors are cos and sin of 2 pi j / L computed in double and stored as float, one table
@@ -46,7 +46,6 @@ class cRealFft {
   bool Forward(int32_t length, const float* y, float* re, float* im) const;
 
  private:
-  void Stages(float* re, float* im, int32_t count) const;
   void Split(int32_t length, float* re, float* im) const;
 
   int32_t prepared_ = 0;

@@ -126,4 +126,62 @@ TEST(RealFft, OnBinSinesOfLongTransformsStayClean) {
   }
 }
 
+// The transform against a plain long-double DFT at the lengths whose kernel paths differ: the
+// shortest frames (butterfly by butterfly), the first ones done in groups of 64 values, an odd
+// count of stages above the groups, one cache block, and one and two levels of quarters above a
+// block. Long lengths check a spread of bins (both ends, around N/4, the rest at random); both
+// entries, the frame and the packed arrays, must give the same bits.
+TEST(RealFft, KernelMatchesAPlainDftAtEveryPathsLengths) {
+  struct sCase {
+    int32_t log2;
+    const char* path;
+  };
+  const sCase cases[] = {
+      {2, "shortest frame"},       {4, "shortest spectrum"},  {6, "longest butterfly-only"},
+      {7, "first grouped"},        {8, "odd stages above groups"}, {10, "1K"},
+      {13, "one cache block"},     {14, "one level of quarters"},  {17, "two levels of quarters"},
+  };
+  constexpr int32_t kBinsChecked = 48;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  for (const sCase& c : cases) {
+    const int32_t n = 1 << c.log2, half = n / 2;
+    std::vector<float> y(n);
+    for (float& v : y) v = value(random);
+    cRealFft fft;
+    ASSERT_TRUE(fft.Prepare(n));
+    const sBins got = Transform(fft, y);
+    // The packed entry.
+    sBins packed{std::vector<float>(half + 1), std::vector<float>(half + 1)};
+    const int32_t bits = cRealFft::PackBits(n);
+    for (int32_t m = 0; m < half; ++m) {
+      packed.re[cRealFft::PackIndexOfBits(m, bits)] = y[2 * m];
+      packed.im[cRealFft::PackIndexOfBits(m, bits)] = y[2 * m + 1];
+    }
+    ASSERT_TRUE(fft.Transform(n, packed.re.data(), packed.im.data()));
+    EXPECT_EQ(packed.re, got.re) << c.path;
+    EXPECT_EQ(packed.im, got.im) << c.path;
+
+    std::vector<int32_t> bins;
+    if (half + 1 <= kBinsChecked) {
+      for (int32_t k = 0; k <= half; ++k) bins.push_back(k);
+    } else {
+      bins = {0, 1, 2, half / 2 - 1, half / 2, half / 2 + 1, half - 1, half};
+      std::uniform_int_distribution<int32_t> bin(0, half);
+      while (static_cast<int32_t>(bins.size()) < kBinsChecked) bins.push_back(bin(random));
+    }
+    std::vector<LongComplex> turn(n);
+    for (int32_t p = 0; p < n; ++p)
+      turn[p] = LongComplex(std::cos(2 * kPi * p / n), -std::sin(2 * kPi * p / n));
+    float largest = 0;
+    for (int32_t k = 0; k <= half; ++k) largest = std::max(largest, std::hypot(got.re[k], got.im[k]));
+    for (int32_t k : bins) {
+      LongComplex sum = 0;
+      for (int32_t p = 0; p < n; ++p) sum += static_cast<long double>(y[p]) * turn[(int64_t{k} * p) % n];
+      const LongComplex diff = LongComplex(got.re[k], got.im[k]) - 2.0L * sum;
+      ASSERT_LE(std::abs(diff), 1e-5L * largest) << c.path << " N 2^" << c.log2 << " bin " << k;
+    }
+  }
+}
+
 }  // namespace fft_transform_test
