@@ -10,6 +10,7 @@
 #include "acquisition/acq_if.h"
 #include "acquisition/acq_start.h"
 #include "app/app_signals.h"
+#include "app/level_compare_wiring.h"
 #include "core/busy_notice.h"
 #include "core/run_state.h"
 #include "core/signal_set.h"
@@ -388,4 +389,5 @@ void InstallMeasureAlgorithmContracts() {
   refiner.rateFlags = CrossingRefineRateFlags;
   refiner.refine = RefineOnReconFilter;
   InstallCrossingRefiner(refiner);
+  InstallLevelCompareWiring();
 }

@@ -23,6 +23,8 @@ int32_t OnSelfCalTimer() {
   return checking ? 1 : 0;
 }
 
+cSelfCal::cSelfCal() { SetSelfCalDue(true); }
+
 bool cSelfCal::Rearm(int32_t force) {
   const int32_t result = RunStep(force);
   SetSelfCalDue(false);

@@ -14,6 +14,9 @@ class cSelfCal {
   // The repeat period of a family that keeps the default, seconds.
   static constexpr double kDefaultRepeatPeriod = 40.0;
 
+  // A new driver's first acquisition pass runs its step, whatever an earlier program of the same
+  // process left in the due flag.
+  cSelfCal();
   virtual ~cSelfCal() = default;
   // Runs the step once on request and writes a one-line report into `text` (null: none);
   // 1 pass, 0 fail.
@@ -31,7 +34,7 @@ class cSelfCal {
 // The timer's expiry: marks the step due unless the acquisition-allowed check is active; answers
 // the check's state.
 int32_t OnSelfCalTimer();
-// The due flag: set at program start, by the timer and by a forced step; cleared by Rearm.
+// The due flag: set when a driver is made (each program start), by the timer and by a forced step; cleared by Rearm.
 bool IsSelfCalDue();
 void SetSelfCalDue(bool due);
 

@@ -263,9 +263,16 @@ void ClearTextWinToEnd(sTextWin* win, int32_t row, int32_t column) {
     win->state->attribute = 0;
     PrintTextWinAt(win, row, column, blanks.c_str());
     win->state->attribute = saved;
-  } else {
-    ClearTextWinRow(win, row);
+    return;
   }
+  // A row scrolled out of view keeps what stands before the column (a line just written there).
+  const int32_t width = std::min(kTextWinMaxText, win->columns);
+  if (!HasCells(win) || column < 0 || column >= width) return;
+  MakeDeferredCells(win);
+  const size_t from = static_cast<size_t>(column);
+  const size_t n = static_cast<size_t>(width - column);
+  std::memset(win->rowRecords[row].characters + from, kBlank, n);
+  std::memset(win->rowRecords[row].attributes + from, win->state->attribute, n);
 }
 
 void ClearTextWinRow(sTextWin* win, int32_t row) {

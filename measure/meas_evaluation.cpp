@@ -6,6 +6,7 @@
 #include "core/signal_categories.h"
 #include "core/units.h"
 #include "measure/code_census.h"
+#include "measure/level_compare_neighbours.h"
 #include "measure/marker_tracks.h"
 #include "measure/meas_algorithm_hooks.h"
 #include "measure/meas_parameters.h"
@@ -166,6 +167,8 @@ int32_t MeasureInstance(int32_t signalId, uint32_t newData, int32_t releaseOneSh
       changed = CallMeasCompute(i, &status, &value, newData);
     } else if (i->type == kMeasTypeLevelCompare) {
       status = kMeasStatusLevelCompare;
+      LevelCompareNeighbours().ShowOutcome(eLevelCompareOutcome::kNeutral,
+                                           g_LevelCompareInputs.neutral.c_str());
     } else {
       TakeCensusStatus(i, &status);
       if (i->functionUsers != 0) g_EdgeValueCount = 0;
@@ -421,25 +424,6 @@ bool IsAnyChainMemberWaiting(const sMeasInstance* instance) {
        m = MeasEvaluationPartnerOf(m))
     if (m->params != nullptr && m->params->status == kMeasWaitingForPartner) return true;
   return false;
-}
-
-int32_t ComputeLevelCompare(sMeasInstance* instance, int32_t* status, double* value, uint32_t) {
-  *status = kMeasStatusLevelCompare;
-  *value = 0.0;
-  const sLevelCompareInputs& in = g_LevelCompareInputs;
-  if (instance == nullptr || in.aStatus >= kLevelCompareFirstMissing ||
-      in.bStatus >= kLevelCompareFirstMissing) return 0;
-  const float d = in.a - in.b;
-  const float lower = static_cast<float>(instance->limit.lower);
-  const float upper = static_cast<float>(instance->limit.upper);
-  if (d < lower) {
-    *status = 0;
-    *value = lower;
-  } else if (d > upper) {
-    *status = 0;
-    *value = upper;
-  }
-  return 0;
 }
 
 void EdgeSearchProgressBegin() {}

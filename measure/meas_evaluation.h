@@ -4,6 +4,7 @@
 // autoscale) evaluate one type once on temporary instances that are in no list.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "measure/result_units.h"
 
@@ -48,17 +49,19 @@ void ClearReSetupAll(int32_t signalId, int32_t context);
 bool IsAnyChainMemberWaiting(const sMeasInstance* instance);
 
 // The two levels "is <" compares, with their statuses, as the eye and mask analysis leaves them
-// (a status of 4 or above: no level).
+// (a status of 4 or above: no level), and the three messages it sets up for the outcomes.
 constexpr int32_t kLevelCompareNoLevelYet = 17;
 constexpr int32_t kLevelCompareFirstMissing = 4;
 struct sLevelCompareInputs {
   float a = 0.0f, b = 0.0f;
   int32_t aStatus = kLevelCompareNoLevelYet, bStatus = kLevelCompareNoLevelYet;
+  std::string below, above, neutral;
 };
 inline sLevelCompareInputs g_LevelCompareInputs{};
 // The compute routine of "is <": the difference a - b against the instance's limits (single
 // precision): below the lower limit the result is the lower limit, above the upper one the upper
-// limit, each with status 0; between them, or without both levels, the neutral status.
+// limit, each with status 0; between them, or without both levels, the neutral status. The
+// outcome and its message go to the level comparison's neighbours.
 int32_t ComputeLevelCompare(sMeasInstance* instance, int32_t* status, double* value,
                             uint32_t newData);
 

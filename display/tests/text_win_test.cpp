@@ -177,6 +177,26 @@ TEST_F(TextWindows, TheLongDebugWindowMakesItsCellsAtTheFirstWriteAndKeepsWhatIs
   EXPECT_TRUE(debug->ownCharacters.empty());
 }
 
+// A line written on a row scrolled out of view keeps its text: the calibration log's debug run
+// writes from its second row after a long run scrolled the window (the lines were wiped, only
+// the columns the line left were meant to be cleared).
+TEST_F(TextWindows, ALineWrittenOnARowScrolledOutOfViewKeepsItsText) {
+  sTextWin* debug = FindTextWin("Full debug");
+  ASSERT_NE(debug, nullptr);
+  ShowTextWin(debug);
+  ClearTextWin(debug);
+  const int32_t longRun = debug->visibleRows * 3;
+  for (int32_t i = 0; i < longRun; ++i) WriteTextWinLine(debug, "a long run's line, longer than the next");
+  ASSERT_LT(debug->visibleRows, longRun);
+  const std::string blanks(static_cast<size_t>(debug->Columns()), ' ');
+  SetTextWinCursor(debug, 1, 0);
+  WriteTextWinLine(debug, "Starting");
+  EXPECT_EQ(debug->RowText(1), "Starting" + blanks.substr(8));
+  SetTextWinCursor(debug, 4, 5);
+  WriteTextWinLine(debug, "end");
+  EXPECT_EQ(debug->RowText(4), "a lonend" + blanks.substr(8)) << "the rest of the row is cleared";
+}
+
 TEST_F(TextWindows, BadInputIsIgnored) {
   sTextWin* msg = g_pStatusLine;
   ShowTextWin(msg);

@@ -14,6 +14,7 @@
 #include "core/instrument_info.h"
 #include "core/user_messages.h"
 #include "settings/channel_groups.h"
+#include "settings/channel_sets.h"
 #include "settings/control_db.h"
 #include "trigger/model/trig_group.h"
 #include "settings/control_groups.h"
@@ -283,6 +284,16 @@ class ControlValueSnapshot {
       default: return sizeof(sLimitsInt);
     }
   }
+  // A choice's allowed values may be one of the process's channel sets (the trigger source's are
+  // the trigger-capable sources): the state keeper puts those back, and the values of the first
+  // build would bring back the sets of the model selected then (a mixed-signal model's digital
+  // channels as trigger sources under a model without them).
+  static bool ChannelSetOfTheProcess(const sSignalSet* set) {
+    for (const sSignalSet* s : {&g_TriggerCapableSources, &g_DisplayableSources, &g_ActiveInputs,
+                                &g_PresentInputs, &g_DisplayedChannels})
+      if (set == s) return true;
+    return false;
+  }
   // The cells of a control's value record, in a fixed order.
   static std::vector<Cell> CellsOf(const sControl* c) {
     std::vector<Cell> cells;
@@ -301,7 +312,8 @@ class ControlValueSnapshot {
         cells.push_back(Keep(v.oneofn.current, sizeof(int32_t)));
         cells.push_back(Keep(v.oneofn.shadow, sizeof(int32_t)));
         cells.push_back(Keep(v.oneofn.defaultValue, sizeof(int32_t)));
-        cells.push_back(Keep(v.oneofn.allowed, sizeof(sSignalSet)));
+        cells.push_back(Keep(ChannelSetOfTheProcess(v.oneofn.allowed) ? nullptr : v.oneofn.allowed,
+                             sizeof(sSignalSet)));
         break;
       case kControlText: {
         const size_t n = v.text.maxLength > 0 ? static_cast<size_t>(v.text.maxLength) : 0;
