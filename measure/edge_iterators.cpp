@@ -346,6 +346,9 @@ bool cAnalogFirstEdgeIter16::Search() {
   return true;
 }
 
+bool cAnalogFirstEdgeIter16::SearchChecked() { return Search<true>(); }
+bool cAnalogFirstEdgeIter16::SearchFast() { return Search<false>(); }
+
 bool cDigitalFirstEdgeIter16::Search() {
   if (pos < 0 || pos > LastPosition()) return false;
   int32_t p = pos;

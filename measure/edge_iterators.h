@@ -164,8 +164,8 @@ class cAnalogFirstEdgeIter16 : public cEdgeIter16 {
   cAnalogFirstEdgeIter16(cScopeSignal* signal, const sSignalDataDesc* desc, int32_t first,
                          int32_t count, int32_t fetchMode);
   ~cAnalogFirstEdgeIter16() override = default;
-  bool SearchChecked() override { return Search<true>(); }
-  bool SearchFast() override { return Search<false>(); }
+  bool SearchChecked() override;
+  bool SearchFast() override;
 
  private:
   template <bool kChecked>
