@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -414,19 +415,28 @@ constexpr int kScaleStepsTo200mV = 2;
 constexpr int kTimebaseStepsTo200us = 10;
 }  // namespace panel
 
-// A port nobody listens on now.
+// A port nobody listens on now, chosen below the kernel's ephemeral range: a port the kernel hands
+// out for a bind to port 0 (another started program's telnet or web server, a client's socket)
+// could be taken between this look and the program's own bind, and a client would then talk to
+// whoever took it.
 inline int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
+  constexpr int kFirstPort = 20000;      // below the usual ephemeral range (32768-60999)
+  constexpr int kPortSpan = 12000;
+  constexpr int kTries = 200;
+  static std::atomic<uint32_t> draw{static_cast<uint32_t>(::getpid()) * 2654435761u};
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const int port = kFirstPort + static_cast<int>((draw.fetch_add(7919u) >> 3) % kPortSpan);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (bound) return port;
+  }
+  return 0;
 }
 
 }  // namespace vantor::testing
