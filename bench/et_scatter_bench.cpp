@@ -2,6 +2,12 @@
 // phase carries at every second sample): the normal scatter, the averaging scatter with per-bin
 // sums and as a running average, each beside a plain copy of the same samples into the same
 // record measured in the same run. The ratios are the figures to watch (target: within 2).
+// What bounds them: the copy moves the samples with whole-vector stores, a small fraction of a
+// cycle a sample, while every placed sample is a store of its own (two with its tag, three with
+// the averaging's low word and tag) into records 2.5 times the samples' size, whatever order the
+// loop takes; a per-bin reciprocal in place of the running average's division measured the same.
+// The loops place about 22 samples an acquisition at 100 ps/div, so this walk of 1,000,000 is the
+// scatter's cost per sample, not an acquisition's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

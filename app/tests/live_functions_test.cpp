@@ -10,8 +10,13 @@
 #include "acquisition/acq_ring_setup.h"
 #include "app/tests/live_board_app.h"
 #include "display/display_manager.h"
+#include "gui/dlg_mgr.h"
+#include "gui/math_dlg.h"
+#include "gui/scope_controls.h"
+#include "gui/view_commands.h"
 #include "math/derived_defs.h"
 #include "math/operator_kinds.h"
+#include "platform/ui/window.h"
 #include "settings/channel_groups.h"
 #include "settings/control.h"
 #include "settings/control_kinds.h"
@@ -137,6 +142,61 @@ TEST_F(LiveFunctions, TheSpectrumOfTheLiveSinePeaksAtItsFrequency) {
   const double bin = f->GetSampleInterval(kContextCurrent);
   EXPECT_GT(bin, 0.0);
   EXPECT_NEAR(hz, 1000.0, std::max(bin, 1.0)) << "bin " << bin;
+}
+
+
+// Functions set up in the "Math / FFT Setup" dialog as a user sets them, evaluated from the live
+// records: "Math/FFT..." opens it on Function 1, which is made channel 1 minus channel 2 (a +0.3 V
+// level, so that the crest is 0.2 V; the sum or the other difference would crest at 0.8 V) and
+// switched on; the F2 button moves to Function 2, made the FFT magnitude of channel 1, whose
+// largest bin lies at the sine's 1 kHz.
+TEST_F(LiveFunctions, FunctionsSetUpInTheMathDialogAreEvaluatedFromTheRecords) {
+  constexpr UINT kMathCommand = 32406;
+  constexpr int32_t kChannel1 = 0, kChannel2 = 1, kFunction2Signal = kFunction1Signal + 1;
+  constexpr double kLevel = 0.3, kSineCrest = 0.5, kTolerance = 0.1;
+  sim::sSignal dc = sim::sSignal::Default(kChannel2);
+  dc.kind = sim::eSignalKind::kDc;
+  dc.offset = kLevel;
+  device->Signals().SetSignal(kChannel2, dc);
+  ASSERT_TRUE(RunViewCommand(kMathCommand));
+  ui::testkit::PumpUntilIdle();
+  auto* dlg = dynamic_cast<CMathDlg*>(g_pDlgMgr->GetDialog(CMathDlg::kDialogId));
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(dlg->IsOpen());
+  EXPECT_EQ(dlg->SelectedFunction(), kFunction1);
+  auto choose = [&](int32_t id, int32_t value) {
+    auto* box = dynamic_cast<CScopeComboBox*>(dlg->Item(id));
+    ASSERT_NE(box, nullptr) << id;
+    ASSERT_TRUE(box->Choose(value)) << id;
+    ui::testkit::PumpUntilIdle();
+  };
+  auto switchOn = [&] {
+    ui::SendMessage(ui::GetDlgItem(dlg->Hwnd(), CMathDlg::kDisplayId), BM_CLICK, 0, 0);
+    ui::testkit::PumpUntilIdle();
+  };
+  choose(CMathDlg::kOperatorId, kKindSubtract);
+  choose(CMathDlg::kSource1Id, kChannel1);
+  choose(CMathDlg::kSource2Id, kChannel2);
+  switchOn();
+  ASSERT_TRUE(IsDerivedDefined(kFunction1));
+  ASSERT_TRUE(RunRecords());
+  EXPECT_NEAR(PeakOf(kFunction1Signal).value, kSineCrest - kLevel, kTolerance);
+
+  ui::SendMessage(dlg->Hwnd(), WM_COMMAND, MAKEWPARAM(CMathDlg::kFirstFunctionButtonId + 1, BN_CLICKED),
+                  HwndToLParam(ui::GetDlgItem(dlg->Hwnd(), CMathDlg::kFirstFunctionButtonId + 1)));
+  ui::testkit::PumpUntilIdle();
+  ASSERT_EQ(dlg->SelectedFunction(), kFunction1 + 1);
+  choose(CMathDlg::kOperatorId, kKindFftMagnitude);
+  choose(CMathDlg::kSource1Id, kChannel1);
+  switchOn();
+  ASSERT_TRUE(IsDerivedDefined(kFunction1 + 1));
+  ASSERT_TRUE(LiveBoardAppTest::RunRecords(kFunction2Signal, kRecords));
+  const sPeak spectrum = PeakOf(kFunction2Signal);
+  ASSERT_GT(spectrum.count, 2);
+  cScopeSignal* f = g_pSignalMgr->Signal(kFunction2Signal);
+  const double bin = f->GetSampleInterval(kContextCurrent);
+  EXPECT_NEAR(f->IndexToX(spectrum.index, kContextCurrent), 1000.0, std::max(bin, 1.0));
+  g_pDlgMgr->CloseDialog(CMathDlg::kDialogId, IDOK);
 }
 
 

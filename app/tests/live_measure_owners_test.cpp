@@ -225,6 +225,44 @@ TEST_F(LiveMeasureOwners, AStoppedHistogramAnswersItsRangeOnEitherAxis) {
   EXPECT_EQ(CommandErrors(), "");
 }
 
+// The histogram signal's own figures against its downloaded bins: a waveform histogram of channel
+// 1's 1 Vpp sine counts as many hits as its bins hold and its peak is the largest bin, and the
+// sine's two largest bins lie at its two extremes, -0.5 V and +0.5 V, within 2 % of full scale.
+TEST_F(LiveMeasureOwners, TheHistogramsHitsAndPeakAreItsBinsSumAndLargest) {
+  constexpr double kSineExtreme = 0.5, kShareOfFullScale = 0.02;
+  constexpr int32_t kDivisions = 8;
+  ASSERT_EQ(Query(":HIST:MODE WAV;:HIST:WIND:SOUR CHAN1;:HIST:AXIS VERT;*OPC?"), "1");
+  const uint64_t before = Completed();
+  ASSERT_EQ(Query(":RUN;*OPC?"), "1");
+  ASSERT_TRUE(PumpUntil([&] { return Completed() > before + 2; }));
+  ASSERT_TRUE(Stop());
+  std::vector<double> bins;
+  const std::string data = Query(":WAV:SOUR HIST;:WAV:FORM ASC;:WAV:DATA?");
+  for (size_t at = 0; at < data.size();) {
+    const size_t end = std::min(data.find(',', at), data.size());
+    bins.push_back(Number(data.substr(at, end - at)));
+    at = end + 1;
+  }
+  ASSERT_GT(bins.size(), 2u);
+  const double origin = Number(Query(":WAV:XOR?")), step = Number(Query(":WAV:XINC?"));
+  double sum = 0;
+  for (const double b : bins) sum += b;
+  std::vector<size_t> order(bins.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::partial_sort(order.begin(), order.begin() + 2, order.end(),
+                    [&](size_t a, size_t b) { return bins[a] > bins[b]; });
+  EXPECT_GT(sum, 0.0);
+  EXPECT_EQ(Number(Query(":MEAS:HIST:HITS?")), sum);
+  EXPECT_EQ(Number(Query(":MEAS:HIST:PEAK?")), bins[order[0]]);
+  const double slack = kShareOfFullScale * kDivisions * Number(Query(":CHAN1:SCAL?"));
+  const double low = origin + step * static_cast<double>(std::min(order[0], order[1]));
+  const double high = origin + step * static_cast<double>(std::max(order[0], order[1]));
+  EXPECT_NEAR(low, -kSineExtreme, slack);
+  EXPECT_NEAR(high, kSineExtreme, slack);
+  EXPECT_EQ(Query(":HIST:MODE OFF;*OPC?"), "1");
+  EXPECT_EQ(CommandErrors(), "");
+}
+
 // A measurement function on the second slot follows its measurement when the first slot is
 // deleted and the second moves into its place.
 TEST_F(LiveMeasureOwners, AMeasurementFunctionFollowsItsSlotWhenTheSlotsMove) {

@@ -938,6 +938,10 @@ TEST_F(ViewCommands, DialogCommandsByIndexStayInsideTheirTable) {
   n_->log.clear();
   EXPECT_TRUE(RunDialogCommand(2));
   EXPECT_EQ(n_->log, (Log{"open 188 mode 1"}));
+  // Entry 11 (the remote keyword FUNC2) opens the math dialog on Function 2.
+  n_->log.clear();
+  EXPECT_TRUE(RunDialogCommand(11));
+  EXPECT_EQ(n_->log, (Log{"open 128 mode 1", "select 128 1"}));
   n_->log.clear();
   EXPECT_TRUE(RunDialogCommand(kDialogCommandAll));
   for (const char* opened : {"open 188 mode 1", "open 124 mode 1", "open 126 mode 1", "open 25731 mode 1"})
