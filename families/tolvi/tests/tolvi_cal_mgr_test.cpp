@@ -103,6 +103,29 @@ TEST_F(TolviCalMgr, ASavedBlockLoadsBackAndASpoiltFileGivesTheDefaults) {
   }
 }
 
+// framecal.txt holds the main block alone (the calibrator record block has no line in it), a line
+// a field in the registry's order.
+TEST_F(TolviCalMgr, TheTextDumpHoldsTheMainBlockAlone) {
+  vantor::testing::TempRoot root;
+  root.WriteFile("drives/c/scope/cal/placeholder", "");
+  mgr->SetCalDefaults();
+  ASSERT_EQ(mgr->WriteTextDump(), 1);
+  std::vector<std::string> names;
+  {
+    plat::crt::File f;
+    ASSERT_TRUE(f.Open(cCalMgr::kTextDumpFile, "r"));
+    for (std::string line; f.GetLine(line);) {
+      const size_t at = line.find(" :: ");
+      names.push_back(at == std::string::npos ? line : line.substr(at + 4));
+    }
+  }
+  const cCalLayout& layout = *mgr->GetLayout();
+  ASSERT_EQ(names.size(), layout.Entries().size());
+  for (size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(names[i], layout.Entries()[i]->name) << "line " << i + 1;
+  EXPECT_EQ(names.front(), "HDR: NBYTES");
+}
+
 TEST_F(TolviCalMgr, HeaderAndSecondaryTriggerDefaults) {
   mgr->SetCalDefaults();
   const sFrameCalHeader& h = block->header;
