@@ -285,6 +285,13 @@ std::string cSimControl::Plug(int32_t input, const std::string& probe) {
   else if (const auto& board = device_->VelmarRegisters().board)
     probes = &board->Probes();
   if (!probes) return "error the simulated board has no probe inputs";
+  // A probe comes off before another goes on: the instrument sees a probe change only as its
+  // input going empty and taken again.
+  const sSimProbeSpec held = probes->ProbeOn(input);
+  if (spec.kind != eSimProbe::kNone && held.kind != eSimProbe::kNone &&
+      (held.kind != spec.kind || held.id != spec.id))
+    return "error ch" + std::to_string(input + 1) +
+           " holds another probe: unplug it first, then plug the new one";
   probes->Plug(input, spec);
   // The probe divides what reaches the input.
   sSignal signal = device_->Signals().Signal(input);

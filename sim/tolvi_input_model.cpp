@@ -33,6 +33,7 @@ void TolviGainWindow(int32_t atten, int32_t gain2, int32_t gain3, double* low, d
 sVelmarInput DecodeTolviInput(const cAd5532Ports& dacs, const cPellowPorts& pellow, int32_t input,
                               double modelBandwidthHz, const sFrontEndError& error) {
   sVelmarInput in;
+  in.zeroCode = kTolviZeroCode;
   in.error = error;
   in.bandwidthHz = modelBandwidthHz;
   double low = 0, high = 0;

@@ -9,6 +9,8 @@
 //                     Min = 0.5 V / 10^((gain + 2.5) / 20) to Max = 0.5 V / 10^((gain - 2.5) / 20)
 //   full scale        Min + vernier (channel 10) x (Max - Min) / 16383
 //   volts per code    full scale / 245
+//   0 V               code 128, half a code above mid-scale: the default linearity spreads
+//                     codes 0-256 over the correction table, so code 128 is the table's centre
 //   offset            (main offset code (channel 11) - 8192) / the step's default codes per volt
 //                     (-8565, -4750, -2650, -1450, -820, -460, -250, -150)
 //
@@ -26,6 +28,7 @@ class cAd5532Ports;
 class cPellowPorts;
 
 constexpr double kTolviCodesPerFullScale = 245;
+constexpr double kTolviZeroCode = 128;
 
 // The full-scale window of an attenuator step and gain stages (Min, Max).
 void TolviGainWindow(int32_t atten, int32_t gain2, int32_t gain3, double* low, double* high);

@@ -127,12 +127,13 @@ struct sVelmarInput {
   int32_t nullCode = -1;  // the null DAC's code (-1: never written)
   double biasVolts = 0;   // what the input's bias adds, as its termination stands
   bool connected = true;  // the front end's output reaches the converter (else mid-scale)
+  double zeroCode = 127.5;  // the code of 0 V at the input (mid-scale on this board)
 
   double VoltsPerDivision() const { return fullScale / 8; }
   // The ADC code, unclamped and unrounded, of volts at the input.
   double CodeOf(double volts) const {
     if (!connected) return 127.5 + error.offsetCodes;
-    return 127.5 + (volts + biasVolts - offset) / (voltsPerCode * (1 + error.gain)) +
+    return zeroCode + (volts + biasVolts - offset) / (voltsPerCode * (1 + error.gain)) +
            error.offsetCodes;
   }
   // The volts at the input at the centre of a path's comparator band.

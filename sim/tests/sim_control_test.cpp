@@ -190,6 +190,12 @@ TEST_F(SimControlTest, ProbesArePluggedAndRemoved) {
   auto& probes = device->VelmarRegisters().board->Probes();
   EXPECT_EQ(probes.ProbeOn(1).kind, sim::eSimProbe::kTenToOne);
   EXPECT_EQ(device->Signals().Signal(1).probe, 10.0) << "the probe divides the signal";
+  EXPECT_EQ(Request("plug ch2 1:1"),
+            "error ch2 holds another probe: unplug it first, then plug the new one")
+      << "a probe comes off before another goes on";
+  EXPECT_EQ(probes.ProbeOn(1).kind, sim::eSimProbe::kTenToOne);
+  EXPECT_EQ(device->Signals().Signal(1).probe, 10.0);
+  EXPECT_EQ(Request("plug ch2 10:1"), "ok ch2 probe 10:1") << "the same probe again";
   EXPECT_EQ(Request("plug ch1 smart"), "ok ch1 probe smart");
   EXPECT_EQ(probes.ProbeOn(0).kind, sim::eSimProbe::kSmart);
   EXPECT_EQ(Request("unplug ch2"), "ok ch2 probe none");

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "families/tolvi/tests/tolvi_front_end_rig.h"
 #include "families/tolvi/tolvi_ftend_driver.h"
 #include "families/tolvi/tolvi_offset_driver.h"
+#include "families/velmar/hs_channel_outputs.h"
 #include "sim/ad5532_ports.h"
 #include "sim/pellow_ports.h"
 
@@ -110,6 +113,42 @@ TEST(TolviInputModel, DecodesTheRangeAndOffsetTheDriversProgrammed) {
     EXPECT_NEAR(in.offset, c.offset, 1.0 / 140) << c.range << " " << c.offset;
     EXPECT_NEAR(in.voltsPerCode * 245, gain.GetEffectiveRange(), c.range * 1e-3);
     EXPECT_TRUE(rig.chip.LastWriteVerified());
+  }
+}
+
+// The uncalibrated instrument reads what the input carries: the converter code of each level,
+// through the default linearity's correction table, the vertical increment and the vertical
+// offset of the channel's signal, gives the level back; only the offset DAC's own step (what the
+// decode's offset says the DAC made of the offset asked for) may stand between them.
+TEST(TolviInputModel, AnUncalibratedInputReadsTheVoltsItCarries) {
+  struct sCase {
+    double range, offset;
+  };
+  const sCase cases[] = {{0.04, 0.0}, {0.4, -0.1}, {1.6, 0.3}, {8.0, 0.0}, {8.0, -3.0}};
+  for (const sCase& c : cases) {
+    SimRig rig;
+    std::vector<int16_t> table;
+    double increment = 0;
+    rig.hw.setCorrectionTable = [&](int32_t, const int16_t* t, int32_t n) { table.assign(t, t + n); };
+    rig.hw.setVerticalIncrement = [&](int32_t, double inc) { increment = inc; };
+    cTolviFtEndDriver gain(SimRig::kInput, rig.hw);
+    cTolviOffsetDriver offset(SimRig::kInput, rig.hw, &gain);
+    gain.SetRange(c.range, 1.0);
+    offset.SetOffset(c.offset);
+    ASSERT_GE(table.size(), 256u);
+    const sim::sVelmarInput in = sim::DecodeTolviInput(rig.dacs, rig.pellow, SimRig::kInput, 1e9);
+    const double verticalOffset = Velmar::VerticalOffsetOf(c.offset, increment, 0);
+    for (double share : {-0.4, -0.1, 0.0, 0.2, 0.45}) {
+      const double volts = c.offset + share * c.range;
+      const double code = in.CodeOf(volts);
+      const int32_t below = static_cast<int32_t>(std::floor(code));
+      const double counts =
+          table[static_cast<size_t>(below)] +
+          (code - below) * (table[static_cast<size_t>(below) + 1] - table[static_cast<size_t>(below)]);
+      const double read = counts * increment + verticalOffset;
+      EXPECT_NEAR(read, volts - in.offset + c.offset, 0.05 * in.voltsPerCode)
+          << c.range << " V offset " << c.offset << " at " << share;
+    }
   }
 }
 

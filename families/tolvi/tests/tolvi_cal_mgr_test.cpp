@@ -11,9 +11,13 @@
 #include "calibration/cal_layout.h"
 #include "calibration/cal_step.h"
 #include "core/options.h"
+#include "core/user_messages.h"
 #include "families/tolvi/tolvi_interp.h"
 #include "families/velmar/cal_clock_record.h"
+#include "platform/os/file.h"
+#include "platform/os/vfs.h"
 #include "testing/nvram_fake.h"
+#include "testing/temp_root.h"
 
 namespace {
 
@@ -55,6 +59,71 @@ TEST_F(TolviCalMgr, TakesOnlyABlockOfItsSizeAndRevision) {
         << c.length << " rev " << int(c.rev);
     EXPECT_EQ(block->hesitation != 0, c.accepted == 1) << "taken whole or not at all";
   }
+}
+
+// The block through framecal.dat: a saved block loads back without the not-calibrated message;
+// no file, one changed byte, a byte more or a byte less bring the defaults and message 68.
+TEST_F(TolviCalMgr, ASavedBlockLoadsBackAndASpoiltFileGivesTheDefaults) {
+  vantor::testing::TempRoot root;
+  InitUserMessages();
+  auto shown68 = [] {
+    const std::vector<int32_t> active = ActiveUserMessages();
+    return std::find(active.begin(), active.end(), 68) != active.end();
+  };
+  EXPECT_EQ(mgr->LoadFrameCal(), 1);
+  EXPECT_TRUE(shown68()) << "no file";
+  const int32_t defaultHesitation = block->hesitation;
+  ShowUserMessage(-68);
+  block->hesitation = defaultHesitation + 21;
+  ASSERT_EQ(mgr->SaveFrameCal(), 1);
+  std::string saved(kTolviCalBlockBytes, '\0');
+  {
+    plat::crt::File f;
+    ASSERT_TRUE(f.Open(cCalMgr::kFrameCalFile, "rb"));
+    ASSERT_EQ(f.Read(saved.data(), 1, saved.size()), saved.size());
+  }
+  block->hesitation = 1;
+  EXPECT_EQ(mgr->LoadFrameCal(), 1);
+  EXPECT_EQ(block->hesitation, defaultHesitation + 21);
+  EXPECT_FALSE(shown68());
+  struct sCase {
+    const char* what;
+    std::string bytes;
+  };
+  std::string changed = saved, longer = saved + '\0', shorter = saved.substr(0, saved.size() - 1);
+  changed[100000] ^= 1;
+  for (const sCase& c : {sCase{"one byte changed", changed}, sCase{"a byte more", longer},
+                         sCase{"a byte less", shorter}}) {
+    ASSERT_TRUE(plat::vfs::ReplaceFileContents(cCalMgr::kFrameCalFile, c.bytes));
+    block->hesitation = 1;
+    EXPECT_EQ(mgr->LoadFrameCal(), 1);
+    EXPECT_TRUE(shown68()) << c.what;
+    EXPECT_EQ(block->hesitation, defaultHesitation) << c.what << ": the defaults";
+    ShowUserMessage(-68);
+  }
+}
+
+// framecal.txt holds the main block alone (the calibrator record block has no line in it), a line
+// a field in the registry's order.
+TEST_F(TolviCalMgr, TheTextDumpHoldsTheMainBlockAlone) {
+  vantor::testing::TempRoot root;
+  root.WriteFile("drives/c/scope/cal/placeholder", "");
+  mgr->SetCalDefaults();
+  ASSERT_EQ(mgr->WriteTextDump(), 1);
+  std::vector<std::string> names;
+  {
+    plat::crt::File f;
+    ASSERT_TRUE(f.Open(cCalMgr::kTextDumpFile, "r"));
+    for (std::string line; f.GetLine(line);) {
+      const size_t at = line.find(" :: ");
+      names.push_back(at == std::string::npos ? line : line.substr(at + 4));
+    }
+  }
+  const cCalLayout& layout = *mgr->GetLayout();
+  ASSERT_EQ(names.size(), layout.Entries().size());
+  for (size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(names[i], layout.Entries()[i]->name) << "line " << i + 1;
+  EXPECT_EQ(names.front(), "HDR: NBYTES");
 }
 
 TEST_F(TolviCalMgr, HeaderAndSecondaryTriggerDefaults) {

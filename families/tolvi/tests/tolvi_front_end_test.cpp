@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "acquisition/tests/probe_range_mode_neighbours.h"
 #include "families/tolvi/tests/tolvi_front_end_rig.h"
 #include "families/tolvi/tolvi_ftend_driver.h"
 #include "families/tolvi/tolvi_ostrel_mgr.h"
+#include "probes/probe_settings.h"
 #include "trigger/trig_driver.h"
 
 namespace {
@@ -167,3 +170,51 @@ TEST(TolviFrontEnd, TheCalibrationSetUpsPutTheConvertersInTheirMode) {
 
 }  // namespace
 
+
+namespace {
+
+// A probe with its own offset control takes the offset (zero + gain x offset) and the input's
+// offset DAC stays at 0 V, unless the scope keeps the offset (the probe's control at 0); a probe
+// without one leaves its control alone.
+TEST(TolviFrontEnd, AProbeWithItsOwnOffsetControlOffsetsInTheProbe) {
+  struct sCase {
+    const char* what;
+    int32_t rangeMode, offsetInScope;
+    bool probeOffsets;
+  };
+  constexpr float kOffset = 0.25f;
+  const double zero = GetProbeOffsetDacZero(0), gain = GetProbeOffsetDacGain(0);
+  const sCase cases[] = {{"range mode 0", 0, 0, false},
+                         {"offset in the scope", 1, 1, false},
+                         {"offset in the probe", 1, 0, true}};
+  FrontEndRig reference;
+  cTolviFrontEnd plain(0, 9, reference.hw);
+  plain.SetRange(1.6, 0);
+  plain.GetOffsetDriver()->SetOffset(0.0);
+  const int32_t zeroVolts = reference.chip.Get(cPellowChip::kOffset10M);
+  plain.GetOffsetDriver()->SetOffset(kOffset);
+  const int32_t offsetVolts = reference.chip.Get(cPellowChip::kOffset10M);
+  ASSERT_NE(zeroVolts, offsetVolts);
+  for (const sCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallAcqLoopNeighbours(std::make_unique<acqtest::cProbeRangeModeNeighbours>(c.rangeMode));
+    FrontEndRig rig;
+    std::vector<float> probe;
+    rig.hw.setProbeOffset = [&](int32_t, float v) { probe.push_back(v); };
+    cTolviFrontEnd fe(0, 9, rig.hw);
+    fe.SetRange(1.6, 0);
+    fe.ProbeCal().forceTable = c.offsetInScope;
+    fe.Working().offset = kOffset;
+    fe.ApplyOffset();
+    EXPECT_EQ(rig.chip.Get(cPellowChip::kOffset10M), c.probeOffsets ? zeroVolts : offsetVolts);
+    if (c.rangeMode == 0) {
+      EXPECT_TRUE(probe.empty());
+    } else {
+      ASSERT_EQ(probe.size(), 1u);
+      EXPECT_FLOAT_EQ(probe[0], c.probeOffsets ? static_cast<float>(zero + gain * kOffset) : 0.0f);
+    }
+  }
+  InstallAcqLoopNeighbours(nullptr);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acquisition/acq_neighbours.h"
+#include "acquisition/tests/probe_range_mode_neighbours.h"
 #include "acquisition/hw_reg.h"
 #include "families/velmar/tests/velmar_test_board.h"
 #include "probes/probe_settings.h"
@@ -312,16 +313,6 @@ TEST_F(VelmarFrontEnd, ResetWritesEveryChannelAndTheChipOffset) {
 
 namespace velmar_front_end_test {
 
-// The probe's range mode as the test sets it.
-class cRangeModeNeighbours : public cAcqLoopNeighbours {
- public:
-  explicit cRangeModeNeighbours(int32_t mode) : mode_(mode) {}
-  int32_t ProbeRangeMode(int32_t) override { return mode_; }
-
- private:
-  int32_t mode_;
-};
-
 // A probe with its own offset control offsets in the probe unless the front end keeps the offset
 // in the scope; a probe without one leaves the offset to the scope.
 TEST_F(VelmarFrontEnd, AProbeWithItsOwnOffsetControlOffsetsInTheProbe) {
@@ -336,7 +327,7 @@ TEST_F(VelmarFrontEnd, AProbeWithItsOwnOffsetControlOffsetsInTheProbe) {
   for (const Case c : {Case{"range mode 0", 0, 0, false}, Case{"offset in the scope", 1, 1, false},
                        Case{"offset in the probe", 1, 0, true}}) {
     SCOPED_TRACE(c.what);
-    InstallAcqLoopNeighbours(std::make_unique<cRangeModeNeighbours>(c.rangeMode));
+    InstallAcqLoopNeighbours(std::make_unique<acqtest::cProbeRangeModeNeighbours>(c.rangeMode));
     std::vector<float> probe;
     in.hw.setProbeOffset = [&](int32_t, float v) { probe.push_back(v); };
     cVelmarFrontEnd fe(0, 0, in.hw);

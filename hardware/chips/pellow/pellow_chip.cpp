@@ -365,12 +365,14 @@ void cPellowChip::ApplyImage(const Image& s) {
 int32_t cPellowChip::DetectInputKind() {
   if (kind_ != kKindUnknown) return kind_;
   if (!measAdc_) return kind_ = kNewestRevision;
-  const double x = measAdc_->MeasureAvg(kKindInput, static_cast<uint32_t>(channel_));
-  if (x > -kKind0Limit && x < kKind0Limit) kind_ = 0;
-  else if (x > kKind0Limit && x < kKind1Limit) kind_ = 1;
-  else if (x > kKind2Low && x < kKind2High) kind_ = 2;
-  else kind_ = 0;
-  return kind_;
+  return kind_ = KindOfVolts(measAdc_->MeasureAvg(kKindInput, static_cast<uint32_t>(channel_)));
+}
+
+int32_t cPellowChip::KindOfVolts(double x) {
+  if (x > -kKind0Limit && x < kKind0Limit) return 0;
+  if (x > kKind0Limit && x < kKind1Limit) return 1;
+  if (x > kKind2Low && x < kKind2High) return 2;
+  return 0;
 }
 
 bool cPellowChip::SerialLinkTest(double* percent) {

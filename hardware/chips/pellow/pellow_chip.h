@@ -111,6 +111,8 @@ class cPellowChip {
   // (2: revision 2.1 and later). Without the ADC the newest revision.
   void SetMeasAdc(cHSMeasAdc* adc) { measAdc_ = adc; }
   int32_t DetectInputKind();
+  // The kind a version pin's volts tell (every band's ends open; outside them kind 0).
+  static int32_t KindOfVolts(double volts);
   int32_t GetRevision() { return DetectInputKind(); }
   // Writes every data value to every register, verifying each: the passed share in percent;
   // true when none failed.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "hardware/chips/pellow/tests/pellow_test_rig.h"
 
@@ -57,6 +58,17 @@ TEST(PellowChip, SettersWriteTheirRegistersAndChannels) {
     for (const auto& [channel, code] : c.channels)
       EXPECT_EQ(rig.dac.GetChannelCode(channel), code) << c.what << ", channel " << channel;
   }
+}
+
+// The version pin's bands: below 25 mV either way kind 0, 25-75 mV kind 1, 1.2-1.4 V kind 2 (2.1
+// and later), every end open; anything else kind 0.
+TEST(PellowChip, TheVersionPinsVoltsTellTheKind) {
+  const std::pair<double, int32_t> cases[] = {{0.0, 0},   {-0.024, 0}, {0.025, 0}, {0.05, 1},
+                                              {0.075, 0}, {1.2, 0},    {1.3, 2},   {1.4, 0},
+                                              {-0.05, 0}, {5.0, 0}};
+  for (const auto& [volts, kind] : cases) EXPECT_EQ(cPellowChip::KindOfVolts(volts), kind) << volts;
+  PellowRig rig;
+  EXPECT_EQ(rig.chip.DetectInputKind(), cPellowChip::kNewestRevision) << "without the ADC";
 }
 
 TEST(PellowChip, AfterApplyImageUnchangedValuesAreSkipped) {
