@@ -123,17 +123,29 @@ int32_t OneSource(sDerivedDef& d, int32_t newData, int32_t force) {
 }
 
 // An operand's report without a new record (its record analysed again: a stopped instrument's
-// scale or offset change, a definition, a marker's measurement) is no arrival: the pairs of new
-// records that come later stay in step. Unless a new record of either operand waits for the
-// other's, the operands hold records of one acquisition, and the function is evaluated at once on
+// scale or offset change, a definition, a marker's measurement) is no arrival: the sets of new
+// records that come later stay in step. Unless a new record of some operand waits for the
+// others', the operands hold records of one acquisition, and the function is evaluated at once on
 // them (a stopped instrument sends no partner's report to wait for). An accumulating definition
-// counts its operands' reports as it always did.
+// counts its operands' reports as it always did. Taken by every arity.
+bool RecordHeld(const sDerivedDef& d, bool operand, int32_t newData) {
+  return operand && newData == 0 && d.newDataOnly == 0;
+}
+
+// Whether a new record of some operand waits for the others'. A stored waveform's record pairs
+// with any record, so it never waits.
+bool NewRecordWaits(const sDerivedDef& d, const int32_t* ids, int32_t count) {
+  for (int32_t i = 0; i < count; ++i)
+    if (d.arrival[ids[i]] == kArrived && d.isStatic[ids[i]] == 0) return true;
+  return false;
+}
+
 int32_t TwoSource(sDerivedDef& d, int32_t s, int32_t newData, int32_t force) {
   const int32_t s1 = d.sources[0], s2 = d.sources[1];
   cScopeSignal* reporting = Sig(s);
   if (d.operatorKind == kKindMeasurement) newData = 1;
   const bool operand = s == s1 || s == s2;
-  const bool recordHeld = operand && newData == 0 && d.newDataOnly == 0;
+  const bool recordHeld = RecordHeld(d, operand, newData);
   if (reporting) {
     const bool arrived = Collect(d, *reporting, s, newData);
     if (operand && arrived && !recordHeld) d.arrival[s] = kArrived;
@@ -142,8 +154,9 @@ int32_t TwoSource(sDerivedDef& d, int32_t s, int32_t newData, int32_t force) {
   if (d.isNew) d.accumulate = 2;
   if (newData) d.accumulate |= 1;
   const bool paired = d.arrival[s1] != kNotArrived && d.arrival[s2] != kNotArrived;
-  const bool newRecordWaits = d.arrival[s1] == kArrived || d.arrival[s2] == kArrived;
-  if (!paired && !(recordHeld && !newRecordWaits)) return Report(d, kEvalWaiting);
+  const int32_t operands[2] = {s1, s2};
+  if (!paired && !(recordHeld && !NewRecordWaits(d, operands, 2)))
+    return Report(d, kEvalWaiting);
   int32_t result;
   if (!IsRollModeSkipped(&d) && (d.operandMode == kModeMeasurementSlot ||
                                  (SourceAcceptable(d, s1) && SourceAcceptable(d, s2)))) {
@@ -441,20 +454,25 @@ namespace {
 int32_t NSource(sDerivedDef& d, int32_t s, int32_t extra, int32_t newData, int32_t force) {
   const int32_t count = d.sourceCount;
   const bool listed = std::find(d.sources, d.sources + count, s) != d.sources + count;
-  if (extra == 0 && listed && s < kNoSource) {
+  const bool operand = extra == 0 && listed && s < kNoSource;
+  const bool recordHeld = RecordHeld(d, operand, newData);
+  if (operand) {
     if (cScopeSignal* xs = Sig(s)) {
       const bool arrived = Collect(d, *xs, s, newData);
       if (d.removeMark[s]) d.verticalChange[s] |= 0x80;
-      if (arrived) d.arrival[s] = kArrived;
+      if (arrived && !recordHeld) d.arrival[s] = kArrived;
     }
   }
   if (d.isNew) d.accumulate |= 2;
   if (newData) d.accumulate |= 1;
   if (IsRollModeSkipped(&d)) return Report(d, kEvalWaiting);
+  bool complete = true;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = d.sources[i];
-    if (d.arrival[x] == kNotArrived && !d.removeMark[x]) return Report(d, kEvalWaiting);
+    if (d.arrival[x] == kNotArrived && !d.removeMark[x]) complete = false;
   }
+  if (!complete && !(recordHeld && !NewRecordWaits(d, d.sources, count)))
+    return Report(d, kEvalWaiting);
   int32_t result;
   bool acceptable = true;
   for (int32_t i = 0; i < count; ++i)

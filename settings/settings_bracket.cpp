@@ -270,6 +270,21 @@ static DWORD PauseLoopAndAnalyzer() {
   return result;
 }
 
+bool WaitForAnalysisPass() {
+  cAnalyzer* analyzer = g_pAnalyzer;
+  if (analyzer == nullptr) return true;
+  const DWORD begun = plat::GetTickCount();
+  bool timedOut = false;
+  const bool idle = analyzer->WaitIdleUnless([&] {
+    timedOut = plat::GetTickCount() - begun >= kPauseWatchdogMs;
+    return timedOut || g_AppExiting.load() != 0;
+  });
+  if (timedOut)
+    std::fprintf(stderr, "WaitForAnalysisPass: the analysis did not end within %u ms\n",
+                 static_cast<unsigned>(kPauseWatchdogMs));
+  return idle;
+}
+
 void ResumeAcquisition() {
   if (!g_AcqEnabled) return;
   if (!g_AnalyzerRunning) {

@@ -113,6 +113,13 @@ bool TakeHeldRollPass();
 // record's own span and the pause's watchdog after it, and is held again, the record kept. True
 // when a whole record is held; false as for TakeHeldRollPass, or when it did not fill in time.
 bool TakeHeldRollUntilWhole();
+// The wait of a reader of records (a waveform download, a text export): a paused analyzer is
+// still given work (the re-analysis a commit asks for on a stopped instrument, a redraw, a
+// measurement), and a pass under way rewrites the records and the functions on them. Returns once
+// the analyzer has no pass under way or asked for; gives up after kPauseWatchdogMs on the layer's
+// clock (the fault logged) or at once when the program closes: false then, and the reader goes
+// on with what the records hold. True without an analyzer.
+bool WaitForAnalysisPass();
 // Lets the analyzer and, while the scope runs, the acquisition loop go again.
 void ResumeAcquisition();
 // Sets the stop request and clears the acquisition-running flag without waiting.

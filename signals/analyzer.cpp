@@ -180,8 +180,20 @@ DWORD cAnalyzer::WaitIdle() {
   return 0;
 }
 
+namespace {
+// One waiter counted while it waits (under the analyzer's lock).
+struct sWaiterCount {
+  explicit sWaiterCount(int32_t& n) : count(n) { ++count; }
+  ~sWaiterCount() { --count; }
+  sWaiterCount(const sWaiterCount&) = delete;
+  sWaiterCount& operator=(const sWaiterCount&) = delete;
+  int32_t& count;
+};
+}  // namespace
+
 bool cAnalyzer::WaitIdleUnless(const std::function<bool()>& giveUp) {
   std::unique_lock<std::mutex> hold(lock_);
+  const sWaiterCount waiting(waiters_);
   // Work may be added without a wake at any time, also while this waits (by another thread, the
   // moment the worker's last pass ends): each time the wait looks, an idle worker with work
   // pending is woken for it, or both would wait for ever. With giveUp the wait also wakes now and
@@ -202,6 +214,7 @@ bool cAnalyzer::WaitIdleUnless(const std::function<bool()>& giveUp) {
 
 bool cAnalyzer::WaitRequestedWork(DWORD timeoutMs) {
   std::unique_lock<std::mutex> hold(lock_);
+  const sWaiterCount waiting(waiters_);
   return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
                            [this] { return stopping_ || (!requested_ && !busy_); });
 }
@@ -220,6 +233,11 @@ bool cAnalyzer::Stop() {
 uint32_t cAnalyzer::PassCount() const {
   std::lock_guard<std::mutex> hold(lock_);
   return passes_;
+}
+
+int32_t cAnalyzer::Waiters() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return waiters_;
 }
 
 bool cAnalyzer::IsBusy() const {

@@ -50,6 +50,8 @@ class cAnalyzer {
   bool Stop();
   // Passes run so far.
   uint32_t PassCount() const;
+  // Threads inside WaitIdle, WaitIdleUnless or WaitRequestedWork now.
+  int32_t Waiters() const;
   bool IsBusy() const;
 
   // Requests: the set's members are added (a set given to itself adds nothing).
@@ -108,6 +110,7 @@ class cAnalyzer {
   bool busy_ = false;
   bool stopping_ = false;
   uint32_t passes_ = 0;
+  int32_t waiters_ = 0;
 
   sSignalSet analyse_{128};
   sSignalSet measure_{128};

@@ -63,6 +63,55 @@ TEST_F(DerivedEval, ARecordAnalysedAgainEvaluatesAtOnceAndKeepsTheRecordsPaired)
   EXPECT_EQ(Codes(kF1Signal), (std::vector<int16_t>{SumCode(300, 30), SumCode(400, 40)}));
 }
 
+// The same for a function of more than two sources (a bus of three digital channels, which takes
+// the record of its leading channel, the highest): a channel analysed again evaluates it at once
+// and is no arrival; the next set of new records is evaluated once all came.
+TEST_F(DerivedEval, ARecordAnalysedAgainEvaluatesAFunctionOfManySourcesAtOnce) {
+  constexpr int32_t kBus = 11;
+  const int32_t channels[3] = {4, 5, 6};
+  auto acquire = [&](int32_t count) {
+    for (int32_t c : channels) Record(c, {1, 0, 1}, kKindDigital)->SetAcquisitionCount(count);
+  };
+  acquire(1);
+  sDerivedRequest r;
+  r.sources = channels;
+  r.sourceCount = 3;
+  ASSERT_NE(DefineDerived(kBus, kKindBus, kModeNSignals, r), 0);
+  cScopeSignal* bus = Sig(DerivedSignalId(kBus));
+  // Whether the bus was evaluated by a report: it takes its leading channel's record.
+  auto evaluatedBy = [&](int32_t channel, int32_t newData) {
+    bus->SetAcquiredDataCount(0);
+    RunDependents(channel, newData, 0, 0);
+    return bus->GetAcquiredDataCount() != 0;
+  };
+  EXPECT_FALSE(evaluatedBy(4, 1));
+  EXPECT_FALSE(evaluatedBy(5, 1));
+  EXPECT_TRUE(evaluatedBy(6, 1));
+  for (int32_t c : channels) EXPECT_TRUE(evaluatedBy(c, 0)) << "channel " << c << " again";
+  acquire(2);
+  EXPECT_FALSE(evaluatedBy(4, 1));
+  EXPECT_FALSE(evaluatedBy(6, 0)) << "channel 5's new record waits for channel 6's";
+  EXPECT_FALSE(evaluatedBy(5, 1));
+  EXPECT_TRUE(evaluatedBy(6, 1));
+  EXPECT_EQ(bus->GetAcquisitionCount(), 2);
+}
+
+// A stored waveform's record pairs with any record, so it is no new record that waits: a channel
+// analysed again beside one evaluates the function at once, before the other channel reported.
+TEST_F(DerivedEval, ARecordAnalysedAgainBesideAStoredWaveformEvaluatesAtOnce) {
+  constexpr int32_t kBus = 11;
+  const int32_t sources[3] = {4, 5, 40};
+  const int32_t statics[3] = {0, 0, 1};
+  for (int32_t s : sources) Record(s, {1, 0, 1}, kKindDigital);
+  sDerivedRequest r;
+  r.sources = sources;
+  r.sourceCount = 3;
+  r.staticFlags = statics;
+  ASSERT_NE(DefineDerived(kBus, kKindBus, kModeNSignals, r), 0);
+  RunDependents(4, 0, 0, 0);
+  EXPECT_NE(Sig(DerivedSignalId(kBus))->GetAcquiredDataCount(), 0);
+}
+
 TEST_F(DerivedEval, AMemoryAsSecondSourceComputesEveryRecord) {
   Record(0, {100, 200});
   Record(40, {2, 4});

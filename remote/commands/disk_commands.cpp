@@ -343,6 +343,7 @@ pxl_status Store(sPxlParser*, const sPxlCommand* cmd, const char**) {
     header = style == kStoreVerbose || (headerGiven && BoolOn(ParamAt(cmd, 4)));
   }
   PauseAcquisition();
+  WaitForAnalysisPass();
   const int32_t signal = SourceIndexToSignalId(source);
   if (form == 0) {
     if (IsPodSource(source)) return FileNameError();
@@ -382,6 +383,7 @@ pxl_status MultiStore(sPxlParser*, const sPxlCommand* cmd, const char**) {
   for (int32_t i = kMultiSourceParams; i < kMultiSourceParams + kMultiSourcesMax; ++i)
     if (HasParam(cmd, i)) signals.push_back(SourceIndexToSignalId(ChoiceParam(cmd, i)));
   PauseAcquisition();
+  WaitForAnalysisPass();
   const int32_t range = GetControlInt(kGroupFiles, kMemCtlStoreRange);
   if (signals.size() > 1)
     return ExportStatus(ExportWaveformsText(range, signals, header, form, name, true,

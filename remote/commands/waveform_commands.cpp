@@ -10,6 +10,7 @@
 
 #include "core/date_text.h"
 #include "core/instrument_info.h"
+#include "core/run_state.h"
 #include "core/user_messages.h"
 #include "files/waveform_transfer.h"
 #include "measure/one_shot.h"
@@ -104,6 +105,15 @@ void TakeFreshRecord() {
   const int32_t source = TransferSource();
   const int32_t signal = IsPodSource(source) ? PodSourceToSignal(source) : source;
   if (signal >= 0) EnsureFreshAcquisition(signal, signal, kOneShotNoTimeout);
+}
+
+// The record to describe or send: the acquisition paused, a fresh record where the stopped
+// memory holds a later one, and no analysis pass under way (a stopped record analysed again after
+// a setting changed rewrites the channel and the functions on it).
+void SettleTransferRecord() {
+  PauseAcquisition();
+  TakeFreshRecord();
+  WaitForAnalysisPass();
 }
 
 bool SourceHoldsData() {
@@ -256,8 +266,7 @@ pxl_status AppendNumbers(sPxlParser* c, std::initializer_list<int32_t> ids) {
 }
 
 pxl_status QueryPreamble(sPxlParser* c, const sPxlCommand*, const char** reply) {
-  PauseAcquisition();
-  TakeFreshRecord();
+  SettleTransferRecord();
   const bool data = SourceHoldsData();
   if (!data) ShowUserMessage(kMessageDataNotValid);
   if (!BeginQueryReply(reply, c)) return PXL_ERR_BAD_CALL;
@@ -340,8 +349,12 @@ struct sTransferChunk {
   int32_t done;
 };
 
+// A remote unit's end resumes the analysis it paused, and on a stopped instrument the record is
+// analysed again: each chunk waits for such a pass before it reads the record. (A running
+// instrument's analyzer is rarely idle for long: a chunk does not wait for it.)
 pxl_status MakeTransferChunk(void* context) {
   auto* chunk = static_cast<sTransferChunk*>(context);
+  if (GetRunState() == 0) WaitForAnalysisPass();
   chunk->done = g_transferProducer ? g_transferProducer(chunk->cursor, chunk->room,
                                                         chunk->separator, chunk->first)
                                    : 1;
@@ -375,8 +388,7 @@ pxl_status QueryData(sPxlParser* c, const sPxlCommand* cmd, sStreamedBlockReply*
     request.size = IntParam(cmd, 1);
     if (request.size < 1) return 0;
   }
-  PauseAcquisition();
-  TakeFreshRecord();
+  SettleTransferRecord();
   request.source = TransferSource();
   request.view = TransferView();
   request.byteOrder = GetControlInt(kWaveformCommandsGroup, kIdByteOrder);

@@ -4,15 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/thread_control.h"
 #include "remote/commands/tests/setting_commands_fixture.h"
 #include "settings/control_db.h"
 #include "settings/control_values.h"
 #include "settings/memory_controls.h"
 #include "settings/tests/control_test_kit.h"
+#include "signals/analyzer.h"
+#include "signals/data_format.h"
 #include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
 #include "signals/signal_mgr.h"
 
 namespace waveform_commands_test {
@@ -195,6 +204,92 @@ TEST_F(WaveformCommands, ByteOfPodAllIsRefused) {
   Settle();
   EXPECT_EQ(Ask(":WAV:DATA?"), "#10");
   EXPECT_EQ(Error(), kSettingsConflict);
+}
+
+// An analysis pass over channel 1 that is under way when a reader comes: it goes on until the
+// reader waits for the analysis (or the reader is done, or a watchdog runs out), then rewrites
+// the channel's codes.
+class cRewritingAnalyzer final : public cAnalyzer {
+ public:
+  std::atomic<bool> underWay{false};
+  std::atomic<bool> readerDone{false};
+  int16_t code = 0;
+
+ protected:
+  int32_t AnalyzeSignal(int32_t id, int32_t, int32_t, int32_t*) override {
+    if (id != 0) return 2;
+    underWay = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Waiters() == 0 && !readerDone && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    cScopeSignal* s = g_pSignalMgr->Signal(0);
+    auto* codes = reinterpret_cast<int16_t*>(s->GetBufferMgr()->GetTypedBuffer(kMainRecord));
+    std::fill(codes, codes + s->GetLastIndex(kContextCurrent) + 1, code);
+    return 2;
+  }
+  void MeasureSignal(int32_t, int32_t) override {}
+  void RedisplaySignal(int32_t) override {}
+};
+
+// A download and a preamble on a stopped instrument wait for the analysis pass under way (a
+// setting's change analyses the stopped record again): they give the record the pass leaves, the
+// same as a download after it. (The transfer read the record while the pass rewrote it.)
+TEST_F(WaveformCommands, ADownloadWaitsForTheAnalysisPassUnderWay) {
+  constexpr int32_t kPoints = 8;
+  EnsureSignalMgr(sSignalMgrConfig());
+  cScopeSignal* channel = g_pSignalMgr->Signal(0);
+  cSignalBufferMgr* mgr = channel->GetBufferMgr();
+  ASSERT_TRUE(mgr->AllocTypedBuffer(2, kPoints * 2));
+  mgr->AliasTypedBuffer(2, kMainRecord);
+  auto* codes = reinterpret_cast<int16_t*>(mgr->GetTypedBuffer(kMainRecord));
+  std::fill(codes, codes + kPoints, int16_t{1000});
+  const sContext c = kContextCurrent;
+  channel->SetKind(0, c);
+  channel->SetValidFlag(1);
+  channel->SetAcquiredDataCount(1);
+  channel->SetVerticalFormat(kFormatSigned16);
+  for (sContext context : {c, sContext{kContextStored}, sContext{kContextWindow1}}) {
+    channel->SetLastIndex(kPoints - 1, context);
+    channel->SetSampleInterval(1e-6, context);
+  }
+  channel->SetVerticalIncrement(0.001, c);
+  channel->SetVerticalOffset(0.0, c);
+  Internal(":WAV:SOUR CHAN1;:WAV:FORM ASC");
+  Settle();
+  const std::string before = Ask(":WAV:DATA?");
+  ASSERT_NE(before.find(','), std::string::npos) << before;
+
+  InitThreadControl();
+  cRewritingAnalyzer analyzer;
+  g_pAnalyzer = &analyzer;
+  ASSERT_TRUE(StartSystemThread(
+      kThreadAnalyzer, [&analyzer] { return analyzer.ThreadProc(); }, "AnalyzerThread", 0));
+  struct sCase {
+    const char* query;
+    int16_t code;
+  };
+  for (const sCase& k : {sCase{":WAV:DATA?", 2000}, sCase{":WAV:PRE?;:WAV:DATA?", 3000}}) {
+    SCOPED_TRACE(k.query);
+    analyzer.code = k.code;
+    analyzer.underWay = false;
+    analyzer.readerDone = false;
+    analyzer.RequestAnalysis(sSignalSet(128, 0));
+    analyzer.Run();
+    while (!analyzer.underWay) std::this_thread::yield();
+    auto read = std::async(std::launch::async, [&] {
+      const std::string reply = Ask(k.query);
+      analyzer.readerDone = true;
+      return reply;
+    });
+    const std::string during = read.get();
+    analyzer.WaitIdle();
+    const std::string after = Ask(":WAV:DATA?");
+    EXPECT_NE(after, before);
+    EXPECT_NE(during.find(after), std::string::npos) << during << " against " << after;
+  }
+  analyzer.Stop();
+  g_pAnalyzer = nullptr;
+  DeleteSignalMgr();
 }
 
 using MemoryCommands = SettingCommands;
