@@ -1,5 +1,6 @@
 #include "gui/horizontal_readouts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -218,7 +219,11 @@ void DrawAcquisitionCounter(int32_t redrawCaption) {
   char digits[16];
   IntToDecimal(count, digits, sizeof(digits));
   std::string text = digits;
-  if (text.size() < static_cast<size_t>(kCounterWidth)) text.resize(kCounterWidth, ' ');
+  // The digits fill the cell after the caption (five at least), so that a shorter count leaves
+  // none of a longer one's behind.
+  const size_t cell = static_cast<size_t>(
+      std::max<int32_t>(kCounterWidth, panel->Columns() - static_cast<int32_t>(caption.size())));
+  if (text.size() < cell) text.resize(cell, ' ');
   PrintTextWinAt(panel, 0, static_cast<int32_t>(caption.size()), text.c_str());
 }
 

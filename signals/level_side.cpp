@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "signals/data_desc.h"
 #include "signals/display_lookup.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_buffer_mgr.h"
@@ -19,28 +20,38 @@ int32_t IndexOf(cScopeSignal* signal, double t, int32_t last) {
 
 }  // namespace level_side
 
+// The samples are read through the signal's data strategy (FetchRaw), as every reader of a record
+// does: an acquired channel's record stays in the acquisition memory, and the main record's
+// buffer then holds no sample of it.
 bool IsSignalOneSidedOfLevel(cScopeSignal* signal, double t1, double t2, double level) {
   cSignalBufferMgr* mgr = signal ? signal->GetBufferMgr() : nullptr;
-  const uint8_t* p = mgr ? mgr->GetTypedBuffer(kMainRecord) : nullptr;
-  if (p == nullptr) return false;
-  const auto* raw = reinterpret_cast<const int16_t*>(p);
-  const int32_t last = std::min(signal->GetLastIndex(kContextCurrent),
-                                mgr->GetTypedCapacity(kMainRecord) / 2 - 1);
+  if (mgr == nullptr) return false;
+  const int32_t last = signal->GetLastIndex(kContextCurrent);
   if (last < 0) return false;
   const int32_t i1 = t1 == std::numeric_limits<double>::max()
                          ? 0
                          : level_side::IndexOf(signal, t1, last);
   const int32_t i2 = level_side::IndexOf(signal, t2, last);
   bool first = true, above = false, below = false, startsAbove = false;
-  for (int32_t i = i1; i <= i2; ++i) {
-    if (raw[i] == kCodeNotAcquired) continue;
-    const double v = signal->RawToY(raw[i], kContextCurrent);
-    if (first) {
-      startsAbove = level < v;
-      first = false;
+  for (int32_t at = i1; at <= i2;) {
+    const sSignalDataDesc* d = mgr->FetchRaw(at, i2);
+    if (d == nullptr || d->data == nullptr || d->count <= 0) {
+      if (at == i1) return false;
+      break;
     }
-    above = above || v > level;
-    below = below || v < level;
+    const int32_t n = std::min(d->count, i2 - at + 1);
+    const auto* raw = static_cast<const int16_t*>(d->data);
+    for (int32_t k = 0; k < n; ++k) {
+      if (raw[k] == kCodeNotAcquired) continue;
+      const double v = signal->RawToY(raw[k], kContextCurrent);
+      if (first) {
+        startsAbove = level < v;
+        first = false;
+      }
+      above = above || v > level;
+      below = below || v < level;
+    }
+    at += n;
   }
   return startsAbove ? !below : !above;
 }

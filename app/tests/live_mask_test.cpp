@@ -1,34 +1,46 @@
 // The mask test on the simulated Velmar board, in the program's own process with the real mask
-// engine: its waveform counter on the horizontal readouts, the hooks through which it holds the
-// acquisition, the database and the status line, Align Mask and Invert Mask in the menus, and the
-// mask Undo Default Setup brings back.
+// engine: its waveform counter on the horizontal readouts (also for a test started over the
+// command set), the hooks through which it holds the acquisition, the database and the status
+// line, the real-time eye's fold and its progress, Align Mask and Invert Mask in the menus, and
+// the mask Undo Default Setup brings back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "analysis/masks/mask_align.h"
 #include "analysis/masks/mask_engine.h"
 #include "analysis/masks/mask_file_reader.h"
 #include "analysis/masks/mask_fixed_files.h"
+#include "analysis/masks/mask_neighbours.h"
 #include "analysis/masks/mask_run_control.h"
 #include "analysis/masks/mask_scaling.h"
 #include "analysis/masks/mask_settings_ids.h"
 #include "acquisition/acq_neighbours.h"
 #include "app/run_control.h"
 #include "app/tests/live_board_app.h"
+#include "display/display_manager.h"
 #include "display/mask_folding.h"
+#include "display/signal_display.h"
 #include "display/text_win.h"
 #include "gui/cancel_dialogs.h"
 #include "gui/dlg_mgr.h"
+#include "gui/horizontal_readouts.h"
 #include "gui/scope_view.h"
 #include "platform/ui/window.h"
 #include "gui/view_commands.h"
 #include "math/derived_eval.h"
+#include "measure/meas_definitions.h"
+#include "measure/meas_instances.h"
+#include "measure/meas_result_fields.h"
+#include "measure/serial_results.h"
 #include "platform/os/vfs.h"
+#include "remote/gui_execute.h"
 #include "settings/acquisition_settings.h"
 #include "settings/control_db.h"
 #include "settings/control_kinds.h"
@@ -37,12 +49,16 @@
 #include "settings/display_settings.h"
 #include "settings/mask_polygons.h"
 #include "settings/settings_bracket.h"
+#include "signals/analyzer.h"
 #include "core/run_state.h"
 
 namespace live_mask_test {
 
 constexpr const char* kMaskPath = "C:\\scope\\masks\\Square.msk";
 constexpr const char* kMaskTitle = "Square";
+// The mask the command set loads (by the upper-case name it takes file names in).
+constexpr const char* kCommandMaskName = "SQUARE.MSK";
+constexpr const char* kCommandMaskPath = "C:\\scope\\masks\\SQUARE.MSK";
 // One polygon in the middle of the screen.
 constexpr const char* kMaskText = "MASK_FILE_712XX \"Square\"\n1 4\n0.4 0.4\n0.6 0.4\n0.6 0.6\n0.4 0.6\n";
 constexpr const char* kCounterPanel = "Num averages";
@@ -58,6 +74,9 @@ constexpr const char* kSquareSignal =
     "ch1.kind = square\nch1.freq = 1e3\nch1.vpp = 1\nch1.noise = 0\nch1.jitter = 0\n";
 constexpr double kSquareVpp = 1.0;
 constexpr int32_t kRunsForTheSquare = 5;
+// Crossings of the square the real-time eye's test folds between (two unit intervals).
+constexpr size_t kFoldCrossings = 3;
+constexpr int32_t kMainContext = 0;
 
 class LiveMask : public vantor::testing::LiveBoardAppTest {
  protected:
@@ -146,6 +165,53 @@ TEST_F(LiveMask, TheCounterCountsTheTestedWaveformsOnlyWhileTheTestRuns) {
   Stop();
 }
 
+// A mask test loaded, set up and started over the command set shows the run's waveforms in the
+// counter cell, as many as the command set counts (read while the acquisition is held between
+// records), and the cell rests once the test is stopped over the commands.
+TEST_F(LiveMask, AMaskTestStartedOverTheCommandsShowsItsCount) {
+  ASSERT_TRUE(plat::vfs::CreateDirectories("C:\\scope\\masks"));
+  ASSERT_TRUE(plat::vfs::ReplaceFileContents(kCommandMaskPath, kMaskText));
+  const auto command = [](const std::string& text) {
+    char reply[kInternalCommandSize] = {};
+    ExecuteInternalCommandCommitted(text.c_str(), reply);
+    ui::testkit::PumpUntilIdle();
+    return std::string(reply);
+  };
+  command(std::string(":MTES:ENAB 1;:MTES:LOAD \"") + kCommandMaskName + "\";:MTES:SOUR CHAN1");
+  ASSERT_TRUE(IsMaskLoaded()) << command(":SYST:ERR? STRING");
+  command(":MTES:STAR;:RUN");
+  ASSERT_TRUE(PumpUntil([] { return ShownCount() >= static_cast<long>(kRecords); }))
+      << "no count shown";
+  PauseAcquisition();
+  ASSERT_TRUE(PumpUntil([] { return ShownCount() == static_cast<long>(ReadMaskRunCounts().waveforms); }));
+  const double counted = std::strtod(command(":MTES:COUN:WAV?").c_str(), nullptr);
+  EXPECT_EQ(ShownCount(), std::lround(counted));
+  ResumeAcquisition();
+  command(":MTES:STOP");
+  EXPECT_FALSE(CounterShown()) << "the stopped test still counts";
+  Stop();
+}
+
+// The mask engine posts its count from the analyzer's thread: nothing is drawn there, the GUI
+// thread draws it. A count beyond the 32-bit acquisition counts (a very long run) shows as the
+// largest acquisition count does, inside the cell.
+TEST_F(LiveMask, ACountPostedFromAnotherThreadIsDrawnOnTheGuiThreadInsideTheCell) {
+  constexpr uint32_t kLongRun = std::numeric_limits<uint32_t>::max();
+  ::ShowAcquisitionCounter(1, std::numeric_limits<int32_t>::max());
+  ui::testkit::PumpUntilIdle();
+  ASSERT_TRUE(CounterShown());
+  const std::string largest = Counter()->RowText(0);
+  ::ShowAcquisitionCounter(0, 0);
+  ui::testkit::PumpUntilIdle();
+  ASSERT_FALSE(CounterShown());
+  ui::testkit::RunOnHelper([] { MaskNeighbours().PostMaskCounter(kLongRun, true); })->Join();
+  EXPECT_FALSE(CounterShown()) << "drawn on the posting thread";
+  ui::testkit::PumpUntilIdle();
+  ASSERT_TRUE(CounterShown());
+  EXPECT_EQ(Counter()->RowText(0), largest);
+  EXPECT_EQ(static_cast<int32_t>(largest.size()), Counter()->Columns());
+}
+
 // The fold's progress: under its threshold no dialog; over it the dialog shows the fold's texts,
 // its Cancel is answered to the fold and turns the real-time eye off, and the fold's end closes
 // it.
@@ -178,6 +244,57 @@ TEST_F(LiveMask, TheFoldsProgressShowsOverItsThresholdAndItsCancelStopsTheFold) 
   EXPECT_FALSE(n.ProgressUpdate(kChannel1, kFoldProgressThreshold * 2, kHalf));
   n.ProgressClose();
   ASSERT_TRUE(PumpUntil([] { return !ViewNeighbours().IsDialogOpen(kProgressDialogId); }));
+}
+
+// The real-time eye on channel 1's square wave, folded on a recovered clock whose unit intervals
+// each hold one edge of the square: the PCI Express bits chosen for the eye pick what folds (the
+// de-emphasis bits, the intervals without a transition: none; the transition bits and both: the
+// intervals after the first).
+TEST_F(LiveMask, TheRealTimeEyeFoldsTheUnitIntervalsItsBitsChoose) {
+  root.WriteFile("sim/signals.conf", kSquareSignal);
+  sAlignCrossings c;
+  for (int32_t run = 0; run < kRunsForTheSquare && c.times.size() < kFoldCrossings; ++run) {
+    ASSERT_TRUE(RunRecords(kChannel1, kRecords));
+    c = MaskAlignInstrument().Crossings(kChannel1);
+  }
+  ASSERT_GE(c.times.size(), kFoldCrossings);
+  // Unit intervals from midway between two crossings to midway between the next two.
+  std::vector<double> times;
+  for (size_t i = 1; i < c.times.size(); ++i) times.push_back((c.times[i - 1] + c.times[i]) / 2.0);
+  sMeasInstance* clock = AddMeasurementInstance(kChannel1, kMainContext, kMeasTypeClockRecovery, 0);
+  ASSERT_NE(clock, nullptr);
+  ASSERT_NE(clock->params, nullptr);
+  Set(kMaskFoldingId, 1);
+  cScopeSignal* s = g_pSignalMgr->Signal(kChannel1);
+  ASSERT_NE(dynamic_cast<cMaskFoldingSignalDisplay*>(s->GetDisplay()), nullptr);
+  struct Case {
+    const char* bits;
+    int32_t value;
+    bool folds;
+  };
+  const Case cases[] = {{"de-emphasis", kEyeBitsDeemphasis, false},
+                        {"transition", kEyeBitsTransition, true},
+                        {"both", kEyeBitsBoth, true}};
+  const auto idle = [] { return !g_pAnalyzer->IsBusy(); };
+  for (const Case& k : cases) {
+    Set(kMaskEyeBitsId, k.value);
+    ASSERT_TRUE(PumpUntil(idle));
+    // The clock as its recovery leaves it (a stopped instrument measures nothing anew); the
+    // channel drawn again by the analyzer, as after a record.
+    WritableSerialResults(clock)->edges = times;
+    SetAuxValue2(*clock->params, c.level);
+    DrawnSignals().Clear();
+    s->SetVerticalChangeBitsOr(kDisplayChanged, kMainContext);
+    const uint32_t passes = g_pAnalyzer->PassCount();
+    sSignalSet channel1;
+    channel1.Add(kChannel1);
+    g_pAnalyzer->RequestRedisplay(channel1);
+    g_pAnalyzer->Run();
+    ASSERT_TRUE(PumpUntil([&] { return g_pAnalyzer->PassCount() > passes && idle(); }));
+    EXPECT_EQ(DrawnSignals().Test(kChannel1), k.folds) << k.bits;
+  }
+  Set(kMaskFoldingId, 0);
+  RemoveAllOfType(kMeasTypeClockRecovery);
 }
 
 // While a run is in progress the acquisition counts the sources that leave the triggered set,

@@ -19,7 +19,10 @@
 #include "acquisition/trigger_search.h"
 #include "app/app.h"
 #include "core/user_messages.h"
+#include "display/screen_coords.h"
 #include "gui/scope_view.h"
+#include "gui/waveform_wnd.h"
+#include "measure/measurement_markers.h"
 #include "platform/ui/message.h"
 #include "platform/ui/testkit/ui_testkit.h"
 #include "settings/autoscale.h"
@@ -62,6 +65,9 @@ constexpr int32_t kDataLostMessage = 171;
 constexpr double kSineVpp = 1.0, kSquareVpp = 0.8, kSquarePeriod = 100e-9;
 // "No signal found" after an autoscale that found nothing.
 constexpr int32_t kNothingFoundMessage = 35;
+
+// The main waveform window (its grid and its ground strip).
+constexpr int32_t kMainWindow = 0;
 
 // Every wait has a watchdog far beyond what a loaded machine under the sanitizers needs.
 constexpr auto kWatchdog = std::chrono::seconds(240);
@@ -339,8 +345,9 @@ TEST_F(LiveTrigger, TheLevelKnobTurnsTheSourcesLevel) {
   EXPECT_EQ(GetControlDouble(ChannelGroup(0), kChLevel), channelLevel);
 }
 
-// A level turn shows channel 1's level line; five seconds after the last turn the marker timer's
-// expiry presses the level-markers key, which takes the line away.
+// A level turn shows channel 1's level line and its glyph in the main window's ground strip at the
+// line's row; five seconds after the last turn the marker timer's expiry presses the level-markers
+// key, which takes the line and its glyph away.
 TEST_F(LiveTrigger, TheLevelLineGoesFiveSecondsAfterTheLastTurn) {
   constexpr uint32_t kLevelKnob = 224, kOneRight = 1;
   SetControlNumber(kGroupTrigger, kTrigMode, 1);
@@ -354,9 +361,17 @@ TEST_F(LiveTrigger, TheLevelLineGoesFiveSecondsAfterTheLastTurn) {
   const auto turned = std::chrono::steady_clock::now();
   Word(kLevelKnob | kOneRight);
   ASSERT_TRUE(IsTrigMarkerOn(0)) << "the line of channel 1's first level";
+  // Slot 0 of the strip: channel 1's first level, in the main window (rows from its grid's top).
+  const auto glyph = [] { return g_pWaveformWnd->EdgeIndicator(0, kMainWindow); };
+  ASSERT_NE(g_pWaveformWnd, nullptr);
+  const double level = GetControlDouble(ChannelGroup(0), kChLevel);
+  const int32_t row = LevelMarkerRow(0, kMainWindow, level) - ActiveGrid(kMainWindow).top;
+  EXPECT_TRUE(PumpUntil([&] { return glyph().shown && glyph().y == row; }))
+      << "glyph " << glyph().shown << " at " << glyph().y << ", the line at " << row;
   ASSERT_TRUE(PumpUntil([] { return !IsTrigMarkerOn(0); }));
   EXPECT_GE(std::chrono::steady_clock::now() - turned,
             std::chrono::milliseconds(kTrigMarkerTimeoutMs) - std::chrono::milliseconds(100));
+  EXPECT_TRUE(PumpUntil([&] { return !glyph().shown; })) << "the glyph stays";
 }
 
 }  // namespace live_trigger_test

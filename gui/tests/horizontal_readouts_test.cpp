@@ -133,6 +133,25 @@ TEST_F(HorizontalReadouts, TheCounterPadsToFiveBehindItsCaption) {
   EXPECT_EQ(Counter()->RowText(0).substr(0, 10), "Acqs 0    ");
 }
 
+// A count that follows a longer one (a reset after a long run, a Clear Display of the mask test's
+// count) leaves none of the longer one's digits in the cell, whatever the caption's length.
+TEST_F(HorizontalReadouts, AShorterCountLeavesNoDigitOfALongerOne) {
+  struct Case {
+    const char* caption;
+    int32_t longer, shorter;
+    const char* text;
+  };
+  for (const Case c : {Case{"Acqs ", 1234567, 0, "Acqs 0"}, Case{"# Acq: ", 123456, 42, "# Acq: 42"},
+                       Case{"# Acq: ", 2147483647, 7, "# Acq: 7"}}) {
+    SetAcquisitionCounterCaption(c.caption);
+    ShowAcquisitionCounter(0, 0);
+    ShowAcquisitionCounter(1, c.longer);
+    ShowAcquisitionCounter(1, c.shorter);
+    EXPECT_EQ(Trimmed(Counter()), c.text) << c.longer;
+    EXPECT_EQ(static_cast<int32_t>(Counter()->RowText(0).size()), Counter()->Columns());
+  }
+}
+
 TEST_F(HorizontalReadouts, TheBandwidthNoteTellsReductionOrIncreaseAndHidesWhenEqual) {
   struct Case {
     float bandwidth, nominal;
