@@ -257,6 +257,7 @@ class ScriptedScope : public vantor::testing::TempRootTest {
     g_DigitizeDoneEvent.reset();
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
+    ForgetChannelSets();  // built for the model above: the next test starts before any build
   }
 
   static void SetChannel(int32_t n, double scale, double offset) {
