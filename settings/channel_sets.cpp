@@ -223,6 +223,22 @@ void BuildChannelSets() {
   g_setsBuilt = true;
 }
 
+void ForgetChannelSets() {
+  for (sSignalSet* s : {&g_InstalledChannels, &g_InstalledChannelsCopy, &g_TriggerOnlyInputs,
+                        &g_ActiveInputs, &g_VerticalChangedChannels, &g_DisplayedChannels,
+                        &g_ChannelsInUse, &g_ModelAnalogInputs, &g_ModelAnalogInputsCopy,
+                        &g_NotInstalledScratch})
+    s->Clear();
+  g_SkewSources.Clear();
+  g_ChannelSetPods = sSignalSet(4, 0, 3);
+  g_EverInstalledChannels = sSignalSet(38, 37);
+  g_TriggerCapableSources = sSignalSet(kTriggerSourceSetSize, 0, kLastAnalogInput);
+  g_setsBuilt = false;
+  SetSourceChannelSets(sSignalSet(kSignalCount, 0, kLastAnalogInput), sSignalSet(kSignalCount));
+  RebuildSourceNames();
+  RebuildSourceLists();
+}
+
 bool IsChannelInstalled(int32_t n) {
   if (n < 0 || n >= 4) return false;
   return g_setsBuilt ? g_InstalledChannels.Contains(n) : g_PresentInputs.Contains(n);

@@ -72,6 +72,9 @@ constexpr int32_t ChannelOffsetKnobCode(int32_t n) { return 64 + 16 * n; }
 
 // Builds the channel sets for the model (start-up, after the control descriptors).
 void BuildChannelSets();
+// The sets back to what they are before any build: every present input counts as installed again
+// and the source names and lists follow (a program's end; tests that built the sets of a model).
+void ForgetChannelSets();
 // Whether analog input n can acquire: a member of the installed set once the sets are built;
 // before that every present input counts.
 bool IsChannelInstalled(int32_t n);

@@ -284,6 +284,10 @@ std::vector<sControl*>* DigitalPodsLinks(const DigitalPodsLinkTarget (&targets)[
 void DigitalPodsAfterInit(int32_t group) {
   const int32_t pod = group - kGroupFirstPod;
   if (pod < 0 || pod >= kPodCount) return;
+  // A new database: the bus signals know none of this pod's channels until the membership
+  // notifies tell them again (the masks of an earlier build would add members nobody set).
+  for (uint32_t& mask : g_memberMask) mask &= ~(0xFFu << (kPodBits * pod));
+  for (int32_t ch = 0; ch < kPodBits; ++ch) g_busChannels.Remove(4 + kPodBits * pod + ch);
   for (sControl* c : DigitalPodsS().lists[pod]) {
     if (!c) break;
     std::vector<sControl*>* list = nullptr;

@@ -406,6 +406,9 @@ void InitDisplaySettings(int32_t) {
   SelectEditColor();
   st.dimPeaks = Item(kDimPeaks);
   st.rememberedConnectDots = Item(kConnectDots);
+  // A new database has applied no persistence yet: the display starts at its minimum.
+  st.persistenceOn = 0;
+  st.rememberedPersistence = kPersistMinimum;
 }
 
 sControl* const* BuildList() {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "acquisition/acq_factory.h"
@@ -191,7 +192,11 @@ class ScriptedSingleShot : public cSingleShotNeighbours {
 
 class ScriptedScope : public vantor::testing::TempRootTest {
  protected:
-  void SetUp() override { Start(cInstrumentInfo::kNoHardwareModelId); }
+  void SetUp() override {
+    // Autoscale writes the per-source measurement thresholds, which no database start puts back.
+    measureSetup_.emplace(GetGroupSettingsBlock(kGroupMeasureSetup));
+    Start(cInstrumentInfo::kNoHardwareModelId);
+  }
 
   // A fresh instrument of the model with its signals scripted.
   void Start(int32_t model) {
@@ -253,10 +258,12 @@ class ScriptedScope : public vantor::testing::TempRootTest {
     InstallSingleShotNeighbours(nullptr);
     InstallAutoscaleNeighbours(nullptr);
     InstallMeasureEngineIF(nullptr);
+    measureSetup_.reset();
     DeleteFrontEnds();
     g_DigitizeDoneEvent.reset();
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
+    ForgetChannelSets();  // built for the model above: the next test starts before any build
   }
 
   static void SetChannel(int32_t n, double scale, double offset) {
@@ -270,6 +277,7 @@ class ScriptedScope : public vantor::testing::TempRootTest {
   static double TimePosition() { return GetControlDouble(kGroupTimebase, 10); }
 
   std::unique_ptr<Kit> kit_;
+  std::optional<SettingsBlockKeeper> measureSetup_;
   ScriptedLatch latch;
 };
 

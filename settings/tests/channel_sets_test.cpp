@@ -28,6 +28,7 @@ class ChannelSets : public ::testing::Test {
     DeleteFrontEnds();
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
+    ForgetChannelSets();  // the sets of the last model built would stay the process's
   }
   static void Build(int32_t model) {
     g_InstrumentInfo.SetForcedModelId(model);
@@ -120,6 +121,7 @@ class ChannelDisplay : public ::testing::Test {
     DeleteFrontEnds();
     g_InstrumentInfo.SetForcedModelId(0);
     g_InstrumentInfo.SelectModel();
+    ForgetChannelSets();
   }
   // A four-channel mixed-signal model with its database, channel 1 shown.
   static void Start(int32_t model = 17) {

@@ -88,11 +88,21 @@ class DisplaySettings : public SetupSlotsTest {
     DisplaySwitchWords(0)[kCfgRollMode] = 0;
     DisplaySwitchWords(0)[kCfgMaskTest] = 0;
     g_Horz.delayedSweep = 0;
+    // The signals a test showed leave both windows: the colour grade shows its sources in the
+    // zoom window's flags too, and a source left there is a source of the next database.
+    for (int32_t id : shown_)
+      for (int32_t window : {0, 1}) SetDisplayFlags(id, window, 0);
     InstallDisplaySettingsNeighbours(nullptr);
     SetupSlotsTest::TearDown();
   }
   static uint16_t Set(int32_t id, int32_t v) { return SetControlIntById(kGroupDisplay, id, v); }
+  // A signal shown in the main window until the test ends.
+  void Show(int32_t id) {
+    SetDisplayFlags(id, 0, DisplayFlags(id, 0) | kShownInWindow);
+    shown_.push_back(id);
+  }
   Recorder* rec = nullptr;
+  std::vector<int32_t> shown_;
 };
 
 TEST(DisplayPersistence, ProgrammedMillisecondsOfATime) {
@@ -143,8 +153,8 @@ TEST_F(DisplaySettings, LeavingInfinitePersistenceUnregistersEverySignal) {
 
 TEST_F(DisplaySettings, ColourGradeDefinesTheDatabaseAndDrawsItsLegend) {
   EnsureSignalMgr(sSignalMgrConfig());
-  SetDisplayFlags(0, 0, DisplayFlags(0, 0) | kShownInWindow);
-  SetDisplayFlags(1, 0, DisplayFlags(1, 0) | kShownInWindow);
+  Show(0);
+  Show(1);
   g_Horz.delayedSweep = 1;
   ASSERT_EQ(Set(kDisplayMode, kDisplayModeColourGrade), kResultChanged);
   UpdateControls(0, 44);
@@ -164,8 +174,6 @@ TEST_F(DisplaySettings, ColourGradeDefinesTheDatabaseAndDrawsItsLegend) {
   UpdateControls(0, 44);
   EXPECT_EQ(rec->removals, 1);
   EXPECT_FALSE(IsSignalDisplayed(kDatabaseSignalId));
-  SetDisplayFlags(0, 0, 0);
-  SetDisplayFlags(1, 0, 0);
   DeleteSignalMgr();
 }
 
@@ -174,7 +182,7 @@ TEST_F(DisplaySettings, ColourGradeDefinesTheDatabaseAndDrawsItsLegend) {
 TEST_F(DisplaySettings, TheDatabaseTakesItsSourcesAndStaysWhileHeld) {
   EnsureSignalMgr(sSignalMgrConfig());
   const int32_t shown[] = {1, kFirstDigitalChannel, kFirstMemory, kFirstFunction};
-  for (int32_t id : shown) SetDisplayFlags(id, 0, DisplayFlags(id, 0) | kShownInWindow);
+  for (int32_t id : shown) Show(id);
   ASSERT_EQ(Set(kDisplayMode, kDisplayModeColourGrade), kResultChanged);
   UpdateControls(0, 44);
   auto source = [&](int32_t id) {
@@ -198,7 +206,6 @@ TEST_F(DisplaySettings, TheDatabaseTakesItsSourcesAndStaysWhileHeld) {
     EXPECT_EQ(rec->removals, c.removals) << c.histogramDatabase << c.maskDatabase;
     EXPECT_FALSE(IsSignalDisplayed(kDatabaseSignalId));
   }
-  for (int32_t id : shown) SetDisplayFlags(id, 0, 0);
   DeleteSignalMgr();
 }
 

@@ -65,6 +65,7 @@ class HistogramSettings : public SetupSlotsTest {
     auto a = std::make_unique<Answers>();
     answers = a.get();
     InstallHistogramSettingsNeighbours(std::move(a));
+    ownsSignalMgr_ = g_pSignalMgr == nullptr;
     EnsureSignalMgr(sSignalMgrConfig());
     ResetDerivedDefinitions();
     StartDatabase();
@@ -87,8 +88,11 @@ class HistogramSettings : public SetupSlotsTest {
     ResetDerivedDefinitions();
     g_HistogramWindow = sHistogramWindow();
     InstallHistogramSettingsNeighbours(nullptr);
+    // A signal manager left behind gives a later test signals it never made (changes pending).
+    if (ownsSignalMgr_) DeleteSignalMgr();
     SetupSlotsTest::TearDown();
   }
+  bool ownsSignalMgr_ = false;
   static uint16_t Set(int32_t id, double v) {
     sControl* c = FindControl(kGroupHistogram, id);
     sControlRequest q{};

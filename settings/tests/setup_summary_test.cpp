@@ -63,6 +63,9 @@ class SetupSummary : public ::testing::Test {
     savedInstalled_ = g_InstalledChannels;
     g_DisplayedChannels = sSignalSet(36);
     g_InstalledChannels = sSignalSet(36, 0, 3);
+    // The panel is the test's own, whatever display table an earlier test left in its slot.
+    tablePanel_ = g_TextPanels[kSetupSummaryPanel];
+    g_TextPanels[kSetupSummaryPanel] = nullptr;
     panel_ = EnsureSetupSummaryPanel();
     // A function switched on stays on for the next test unless its block goes back.
     functions_.emplace(GetGroupSettingsBlock(FunctionGroup(0)));
@@ -70,6 +73,7 @@ class SetupSummary : public ::testing::Test {
   void TearDown() override {
     functions_.reset();
     DeleteSetupSummaryPanel();
+    g_TextPanels[kSetupSummaryPanel] = tablePanel_;
     InstallSetupSummaryNeighbours(nullptr);
     ResetSetupSummary();
     g_DisplayedChannels = savedDisplayed_;
@@ -81,6 +85,13 @@ class SetupSummary : public ::testing::Test {
   }
   static void FunctionOn(int32_t f, int32_t on) { SetOneOfNById(FunctionGroup(f), 0, on); }
   void MemoryOn(int32_t m, int32_t on) { *memories_[m]->value->oneofn.current = on; }
+  // The display's own table in place of the test's panel, every window as at the start.
+  static sTextWin* DisplaysScalesWindow() {
+    DeleteSetupSummaryPanel();
+    InitTextWins();
+    ResetTextWins();
+    return GetTextPanel(kSetupSummaryPanel);
+  }
   std::string Row(int32_t r) const {
     std::string s = panel_->RowText(r);
     return s.substr(0, s.find_last_not_of(' ') + 1);
@@ -89,6 +100,7 @@ class SetupSummary : public ::testing::Test {
   Kit kit_;
   sControl* memories_[4] = {};
   sTextWin* panel_ = nullptr;
+  sTextWin* tablePanel_ = nullptr;
   sSignalSet savedDisplayed_, savedInstalled_;
   std::optional<SettingsBlockKeeper> functions_;
 };
@@ -181,9 +193,7 @@ TEST_F(SetupSummary, RowsAreShownOnlyInTheGraphicalMode) {
 TEST_F(SetupSummary, TheScalesWindowIsShownBeforeItIsWritten) {
   // The display's own table: its "Scales" window starts hidden, and a hidden window keeps no
   // text.
-  DeleteSetupSummaryPanel();
-  InitTextWins();
-  sTextWin* scales = GetTextPanel(kSetupSummaryPanel);
+  sTextWin* scales = DisplaysScalesWindow();
   ASSERT_NE(scales, nullptr);
   ASSERT_STREQ(scales->name, "Scales");
   ASSERT_TRUE(IsTextWinHidden(scales));
@@ -198,9 +208,7 @@ TEST_F(SetupSummary, TheScalesWindowIsShownBeforeItIsWritten) {
 }
 
 TEST_F(SetupSummary, OutsideTheGraphicalModeTheScalesWindowKeepsItsTextUnshown) {
-  DeleteSetupSummaryPanel();
-  InitTextWins();
-  sTextWin* scales = GetTextPanel(kSetupSummaryPanel);
+  sTextWin* scales = DisplaysScalesWindow();
   ASSERT_NE(scales, nullptr);
   g_graphical = false;
   g_scriptedLines = true;

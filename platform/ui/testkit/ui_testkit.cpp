@@ -61,6 +61,16 @@ bool PumpUntilSignalled(const plat::Handle& h, DWORD timeoutMs) {
   }
 }
 
+bool AwaitSignalled(const plat::Handle& h, DWORD watchdogMs) {
+  if (!plat::clock::IsVirtual()) return plat::WaitFor(h, watchdogMs) == WAIT_OBJECT_0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchdogMs);
+  for (;;) {
+    if (plat::WaitFor(h, 0) == WAIT_OBJECT_0) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+}
+
 std::shared_ptr<plat::Thread> RunOnHelper(std::function<void()> fn, std::string name) {
   plat::ThreadOptions options;
   options.name = std::move(name);

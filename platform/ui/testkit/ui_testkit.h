@@ -44,6 +44,15 @@ size_t AdvanceAndPump(plat::clock::VirtualClock& clock, uint64_t ms);
 // layer's clock).
 bool PumpUntilSignalled(const plat::Handle& h, DWORD timeoutMs = INFINITE);
 
+// How long a test waits for another thread: far beyond anything a loaded machine takes, well
+// short of the test runner's time-out, so a wake that never comes fails the test instead of
+// hanging it.
+constexpr DWORD kWatchdogMs = 60'000;
+// Waits, handling no message, until `h` is signalled; false once `watchdogMs` of host time have
+// passed. Under a virtual clock, whose timed waits wait for the test to advance it, the wait
+// looks again and again instead.
+bool AwaitSignalled(const plat::Handle& h, DWORD watchdogMs = kWatchdogMs);
+
 // Runs `fn` on a new thread and returns the thread (waitable; join it before the test ends).
 std::shared_ptr<plat::Thread> RunOnHelper(std::function<void()> fn, std::string name = "ui-helper");
 

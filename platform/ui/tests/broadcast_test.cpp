@@ -62,7 +62,7 @@ class WindowsThread final : public ui::UiThread {
   ~WindowsThread() override { Stop(); }
   HWND top, child, popup;  // read after Start's ready event
 
-  bool Ready() { return plat::WaitFor(ready_, INFINITE) == WAIT_OBJECT_0; }
+  bool Ready() { return ui::testkit::AwaitSignalled(ready_); }
 
  protected:
   bool InitInstance() override {

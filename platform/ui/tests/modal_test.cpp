@@ -76,7 +76,7 @@ TEST(Modal, AnotherThreadCanEndTheLoop) {
   HWND dlg = rec.Create("dlg");
   ui::PostMessage(dlg, WM_USER + 1, 0, 0);
   auto closer = ui::testkit::RunOnHelper([&] {
-    plat::WaitFor(running, INFINITE);
+    EXPECT_TRUE(ui::testkit::AwaitSignalled(running));
     ui::EndModalLoop(dlg, 9);
   });
   EXPECT_EQ(ui::RunModalLoop(dlg), 9);

@@ -190,7 +190,7 @@ TEST(Queue, ThreadMessagesReachTheThreadsLoop) {
       got.push_back(m.wParam);
     }
   });
-  plat::WaitFor(ready, INFINITE);
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(ready));
   for (WPARAM i = 1; i <= 3; ++i) ASSERT_TRUE(ui::PostThreadMessage(id, WM_USER + 1, i, 0));
   ASSERT_TRUE(ui::PostThreadMessage(id, WM_QUIT, 0, 0));
   t->Join();
@@ -209,7 +209,8 @@ TEST(Queue, MessageWaitWakesForAnObjectOrForNewInput) {
       << "the auto-reset event was taken";
 
   auto poster = ui::testkit::RunOnHelper([&] { ui::PostMessage(h, WM_USER + 9, 0, 0); });
-  EXPECT_EQ(ui::MsgWaitForMultipleObjects({event}, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(ui::MsgWaitForMultipleObjects({event}, FALSE, ui::testkit::kWatchdogMs, QS_ALLINPUT),
+            WAIT_OBJECT_0 + 1);
   poster->Join();
   EXPECT_EQ(ui::MsgWaitForMultipleObjects({event}, FALSE, 0, QS_TIMER), WAIT_TIMEOUT)
       << "a posted message is not a kind the mask asks for";

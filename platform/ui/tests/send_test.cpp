@@ -72,17 +72,17 @@ TEST(Send, ThreadsSendingToEachOtherDoNotDeadlock) {
     HWND mine = rec.Create(i == 0 ? "A" : "B");
     windows[i] = mine.value;
     ready->Release();
-    plat::WaitFor(go, INFINITE);
+    EXPECT_TRUE(ui::testkit::AwaitSignalled(go));
     results[i] = ui::SendMessage(HWND{windows[1 - i].load()}, kPing, 5, 0);
     if (++finished == 2) allDone->Set();
     // Stay alive (and answering) until the other side is done with us too.
-    ui::testkit::PumpUntilSignalled(allDone);
+    EXPECT_TRUE(ui::testkit::PumpUntilSignalled(allDone, ui::testkit::kWatchdogMs));
     ui::DestroyWindow(mine);
   };
   auto a = ui::testkit::RunOnHelper([&] { side(0); });
   auto b = ui::testkit::RunOnHelper([&] { side(1); });
-  plat::WaitFor(ready, INFINITE);
-  plat::WaitFor(ready, INFINITE);
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(ready));
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(ready));
   go->Set();
   a->Join();
   b->Join();
@@ -116,9 +116,9 @@ TEST(Send, AWaitingSendFailsWhenTheOwnerThreadEnds) {
     busy = rec.Create("busy");
     busyThread = plat::CurrentThreadId();
     ready->Set();
-    plat::WaitFor(leave, INFINITE);  // not handling messages
+    EXPECT_TRUE(ui::testkit::AwaitSignalled(leave));  // not handling messages
   });
-  plat::WaitFor(ready, INFINITE);
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(ready));
   std::atomic<LRESULT> answer{-1};
   std::atomic<DWORD> error{0};
   auto sender = ui::testkit::RunOnHelper([&] {
@@ -147,9 +147,11 @@ TEST(Send, AWaitingSendToADestroyedWindowFails) {
   });
   // Wait (without handling it) until the send is queued.
   while (ui::inspect::Queue(plat::CurrentThreadId()).pendingSends == 0)
-    ASSERT_EQ(ui::MsgWaitForMultipleObjectsEx({}, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0);
+    ASSERT_EQ(ui::MsgWaitForMultipleObjectsEx({}, ui::testkit::kWatchdogMs, QS_SENDMESSAGE,
+                                               MWMO_INPUTAVAILABLE),
+              WAIT_OBJECT_0);
   ui::DestroyWindow(target);
-  ui::testkit::PumpUntilSignalled(sender);
+  ASSERT_TRUE(ui::testkit::PumpUntilSignalled(sender, ui::testkit::kWatchdogMs));
   sender->Join();
   EXPECT_EQ(answer.load(), 0);
   EXPECT_EQ(error.load(), ERROR_INVALID_WINDOW_HANDLE);
@@ -168,11 +170,13 @@ TEST(Send, TimeoutGivesUpOnTheVirtualClockAndWithdrawsTheMessage) {
     slow = rec.Create("slow");
     slowThread = plat::CurrentThreadId();
     ready->Set();
-    plat::WaitFor(pump, INFINITE);
+    // A blocked wait, which the test counts (AwaitBlocked) before it advances the clock; on the
+    // virtual clock, which the test never moves that far.
+    EXPECT_EQ(plat::WaitFor(pump, ui::testkit::kWatchdogMs), WAIT_OBJECT_0);
     ui::testkit::PumpUntilIdle();
     ui::DestroyWindow(slow);
   });
-  plat::WaitFor(ready, INFINITE);
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(ready));
 
   std::atomic<LRESULT> ok{-1};
   std::atomic<DWORD> error{0};
@@ -181,7 +185,7 @@ TEST(Send, TimeoutGivesUpOnTheVirtualClockAndWithdrawsTheMessage) {
     ok = ui::SendMessageTimeout(slow, kDouble, 4, 0, SMTO_NORMAL, 1000, &result);
     error = plat::GetLastError();
   });
-  ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(2));
+  EXPECT_TRUE(plat::clock::VirtualClock::AwaitBlocked(2));  // on: the owner waits for the pump
   EXPECT_EQ(ui::inspect::Queue(slowThread).pendingSends, 1u);
   clock.Advance(999);
   EXPECT_FALSE(sender->HasEnded());
@@ -202,7 +206,7 @@ TEST(Send, TimeoutSucceedsWhenAnswered) {
   DWORD_PTR result = 0;
   LRESULT ok = 0;
   auto sender = ui::testkit::RunOnHelper([&] { ok = ui::SendMessageTimeout(h, kDouble, 8, 0, SMTO_BLOCK, 60000, &result); });
-  ui::testkit::PumpUntilSignalled(sender);
+  ASSERT_TRUE(ui::testkit::PumpUntilSignalled(sender, ui::testkit::kWatchdogMs));
   sender->Join();
   EXPECT_NE(ok, 0);
   EXPECT_EQ(result, 16u);

@@ -74,7 +74,7 @@ TEST(Stress, ManyThreadsSendPostCreateAndDestroyAtOnce) {
     workers.push_back(std::make_unique<Worker>(rec, shared, i));
     ASSERT_TRUE(workers.back()->Start());
   }
-  for (auto& w : workers) plat::WaitFor(w->ready, INFINITE);
+  for (auto& w : workers) ASSERT_TRUE(ui::testkit::AwaitSignalled(w->ready));
 
   // Churn beside them: short-lived windows, look-ups, sends to windows that die meanwhile.
   std::atomic<bool> stopChurn{false};
@@ -94,7 +94,7 @@ TEST(Stress, ManyThreadsSendPostCreateAndDestroyAtOnce) {
   });
 
   for (int i = 0; i < kThreads; ++i) ui::PostMessage(HWND{shared.windows[i].load()}, kStart, 0, 0);
-  plat::WaitFor(shared.allFinished, INFINITE);
+  EXPECT_TRUE(ui::testkit::AwaitSignalled(shared.allFinished));
   stopChurn = true;
   churn->Join();
   for (auto& w : workers) w->Stop();  // each quit request comes after every note posted to it

@@ -133,13 +133,13 @@ TEST(Timers, ArmedFromAnotherThreadFireOnTheWindowsThread) {
       ui::DispatchMessage(&m);
     }
   });
-  plat::WaitFor(ready, INFINITE);
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(ready));
   ASSERT_EQ(ui::SetTimer(timerWindow, 1, 250, nullptr), 1u);
   ASSERT_TRUE(plat::clock::VirtualClock::AwaitBlocked(1));
   clock.Advance(249);
   EXPECT_EQ(plat::WaitFor(fired, 0), WAIT_TIMEOUT);
   clock.Advance(1);
-  plat::WaitFor(fired, INFINITE);
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(fired));
   ASSERT_EQ(rec.Of(WM_TIMER).size(), 1u);
   EXPECT_EQ(rec.Of(WM_TIMER)[0].thread, timerThread.load());
   EXPECT_TRUE(ui::inspect::Queue(timerThread).timers.empty());

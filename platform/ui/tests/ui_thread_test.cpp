@@ -59,7 +59,7 @@ TEST(UiThread, ShowsABoxIsAnsweredEndsAndIsJoinedBeforeItIsFreed) {
   auto alive = std::make_shared<std::atomic<bool>>(false);
   auto t = std::make_unique<CriticalErrorThread>(rec, "Acquisition memory is not available.", alive);
   ASSERT_TRUE(t->Start());
-  ASSERT_EQ(plat::WaitFor(script.ShownEvent(), INFINITE), WAIT_OBJECT_0);
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(script.ShownEvent()));
 
   const auto open = ui::OpenMessageBoxes();
   ASSERT_EQ(open.size(), 1u);
@@ -118,11 +118,11 @@ TEST(UiThread, RunsItsLoopWithIdleSpellsAndEndsOnQuit) {
   EXPECT_FALSE(t.Start());
   // The queue exists as soon as Start returns.
   ASSERT_TRUE(ui::PostThreadMessage(t.ThreadId(), WM_NULL, 0, 0));
-  plat::WaitFor(t.idled, INFINITE);
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(t.idled));
   const HWND w{t.window.load()};
   ui::PostMessage(w, WM_USER + 7, 0, 0);
   ui::PostMessage(w, WM_USER + 8, 0, 0);
-  plat::WaitFor(t.idled, INFINITE);
+  ASSERT_TRUE(ui::testkit::AwaitSignalled(t.idled));
   ASSERT_TRUE(t.PostQuit(4));
   ASSERT_TRUE(t.Join());
   EXPECT_EQ(t.ExitCode(), 40u);
