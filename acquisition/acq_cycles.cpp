@@ -35,6 +35,7 @@ namespace {
 std::atomic<AcqCycleFn> g_cycle{nullptr};
 std::atomic<int32_t> g_alternateToggle{0};
 std::atomic<int32_t> g_rollHeld{0};
+std::atomic<uint32_t> g_rollHolds{0};
 // What a rolling run cycle is asked to do at the end of a pass: nothing, hold, or hold once its
 // record is whole.
 constexpr int32_t kNoHoldAsked = 0, kHoldAfterPass = 1, kHoldOnceWhole = 2;
@@ -167,6 +168,7 @@ bool HoldRollThroughPause() {
   if (!IsRoll(Current()) || !g_RollHoldRequest.load() || !g_AcqIdleEvent || !g_AcqResumeEvent)
     return false;
   g_rollHeld.store(1);
+  g_rollHolds.fetch_add(1);
   g_AcqIdleEvent->Set();
   for (;;) {
     plat::WaitFor(g_AcqResumeEvent, INFINITE);
@@ -217,6 +219,7 @@ int32_t EndInterruptedCycle(int32_t code) {
 sSignalSet& TriggeredChannels() { return g_triggered; }
 
 bool RollRecordHeld() { return g_rollHeld.load() != 0; }
+uint32_t RollHoldsTaken() { return g_rollHolds.load(); }
 void RequestRollHoldAfterPass() { g_rollHoldAfterPass.store(kHoldAfterPass); }
 void RequestRollHoldOnceWhole() { g_rollHoldAfterPass.store(kHoldOnceWhole); }
 void CancelRollHoldAfterPass() { g_rollHoldAfterPass.store(kNoHoldAsked); }

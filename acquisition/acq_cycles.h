@@ -63,6 +63,10 @@ extern std::atomic<int32_t> g_RollStopFlag;
 extern std::atomic<int32_t> g_RollHoldRequest;
 // True while a run cycle waits in place, idle, with the roll record it keeps for such a pause.
 bool RollRecordHeld();
+// How many times a run cycle has taken such a hold: a hold taken after a resume counts anew,
+// where RollRecordHeld alone cannot tell it from the hold before (the cycle may roll on and hold
+// again before a waiter looks).
+uint32_t RollHoldsTaken();
 // Asks a rolling run cycle that goes on from such a hold to hold again, as for a read, at the end of
 // its next pass; withdrawn by CancelRollHoldAfterPass when the cycle did not take it.
 void RequestRollHoldAfterPass();

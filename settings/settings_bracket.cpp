@@ -172,18 +172,16 @@ bool CanRollOnHeld() {
 bool RollOnHeld(void (*askHold)(), DWORD bound) {
   // The loop takes the hold back as it rolls on and holds again where it was asked to (a stop sent
   // at once would meet it before that pass and end its cycle); the pause that follows finds it
-  // held.
+  // held. The hold it takes then is counted: it may roll on and hold again before this thread
+  // looks, so the hold is told from the one before by its count, not by a moment between them.
+  const uint32_t holds = RollHoldsTaken();
   askHold();
   ResumeAcquisition();
   const DWORD start = plat::GetTickCount();
-  auto waitFor = [&](bool held) {
-    while (RollRecordHeld() != held || (!held && g_RollHoldRequest.load() != 0)) {
-      if (plat::GetTickCount() - start >= bound) return false;
-      plat::Sleep(1);
-    }
-    return true;
-  };
-  if (waitFor(false)) waitFor(true);
+  while (RollHoldsTaken() == holds || !RollRecordHeld()) {
+    if (plat::GetTickCount() - start >= bound) break;
+    plat::Sleep(1);
+  }
   CancelRollHoldAfterPass();
   PauseAcquisitionToRead();
   return RollRecordHeld();
