@@ -151,7 +151,7 @@ DWORD PauseAcquisition() {
 
 DWORD PauseAcquisitionToRead() {
   // Only a running loop can keep its record; one already paused has ended its cycle.
-  if (g_AcqRunning) g_RollHoldRequest.store(1);
+  if (g_AcqRunning) RequestStopToRead();
   return PauseLoopAndAnalyzer();
 }
 
