@@ -229,6 +229,7 @@ int32_t EndInterruptedCycle(int32_t code) {
 
 sSignalSet& TriggeredChannels() { return g_triggered; }
 
+bool AcqRecordRolls() { return IsRoll(Current()); }
 bool RollRecordHeld() { return g_rollHeld.load() != 0; }
 uint32_t RollHoldsTaken() { return g_rollHolds.load(); }
 void RequestStopToRead() {

@@ -64,6 +64,8 @@ extern std::atomic<int32_t> g_RollHoldRequest;
 // A read's pause: raises the flag and the stop request in one step under the acquisition lock, so
 // that a held cycle waking to the resume before it cannot take this pause's flag as its own.
 void RequestStopToRead();
+// True when the acquisition ring's current record rolls (its window is a roll window).
+bool AcqRecordRolls();
 // True while a run cycle waits in place, idle, with the roll record it keeps for such a pause.
 bool RollRecordHeld();
 // How many times a run cycle has taken such a hold: a hold taken after a resume counts anew,

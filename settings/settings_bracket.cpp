@@ -195,8 +195,17 @@ bool TakeHeldRollPass() {
 }
 
 bool TakeHeldRollUntilWhole() {
-  if (RollRecordWhole()) return RollRecordHeld();
-  if (!CanRollOnHeld()) return false;
+  if (RollRecordHeld()) {
+    if (RollRecordWhole()) return true;
+    if (!CanRollOnHeld()) return false;
+  } else if (!g_AcqEnabled || !AcqRecordRolls() || g_RollHoldRequest.load() == 0 ||
+             GetRunState() == 0) {
+    return false;
+  }
+  // A read that met the rolling run between its cycles (right after the run started, before the
+  // loop's first pass) holds no record yet: the run rolls on from where it is and is held once
+  // whole, rather than the read taking a record of its own, after which the run would start the
+  // roll afresh and the next read wait for a whole record again.
   const double spanMs =
       GetControlDouble(kGroupTimebase, kTbScale) * kScreenDivisions * kMsPerSecond;
   const double fill = std::isfinite(spanMs) ? std::clamp(spanMs, 0.0, kLongestRollSpanMs) : 0.0;

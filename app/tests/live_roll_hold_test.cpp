@@ -88,4 +88,28 @@ TEST_F(RollHoldLive, AReadFindingAChangePendingKeepsTheHeldRollRecord) {
   CommitSettingChange(0);
 }
 
+// A read that meets the rolling run between its cycles (the run just resumed, the loop not yet at
+// its first pass) lets the run roll on until its record is whole and holds it, rather than take a
+// record of its own, after which the run started the roll afresh and the next read waited again.
+TEST_F(RollHoldLive, AReadBetweenTheRollsCyclesHoldsTheRecordOnceWhole) {
+  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 1);
+  SetControlNumber(kGroupTimebase, kTbScaleId, kRollScale);
+  CommitSettingChange(0);
+  ASSERT_TRUE(device->InjectKey(kRunKey));
+  ASSERT_TRUE(PumpUntil([&] { return GetRunState() != 0 && RollRun() != 0; }));
+  // A plain pause ends the rolling cycle; the read's pause comes right behind the resume.
+  PauseAcquisition();
+  ResumeAcquisition();
+  PauseAcquisitionToRead();
+  MeasSlotNeighbours().SourcesNeedAcquisition(kChannel1, kChannel1);
+  EXPECT_TRUE(RollRecordHeld());
+  EXPECT_TRUE(RollRecordWhole());
+  ResumeAcquisition();
+  ASSERT_TRUE(device->InjectKey(kStopKey));
+  ASSERT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
+  ui::testkit::PumpUntilIdle();
+  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
+  CommitSettingChange(0);
+}
+
 }  // namespace live_roll_hold_test
