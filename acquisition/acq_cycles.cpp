@@ -1,6 +1,7 @@
 #include "acquisition/acq_cycles.h"
 
 #include "acquisition/acq_events.h"
+#include "acquisition/acq_lock.h"
 #include "acquisition/acq_loop.h"
 #include "acquisition/acq_neighbours.h"
 #include "acquisition/acq_start.h"
@@ -8,6 +9,7 @@
 #include "acquisition/scope_timer.h"
 #include "acquisition/trigger_search.h"
 #include "acquisition/window_template.h"
+#include "core/os_wrappers.h"
 #include "core/run_state.h"
 #include "core/system_action.h"
 #include "core/thread_control.h"
@@ -35,6 +37,7 @@ namespace {
 std::atomic<AcqCycleFn> g_cycle{nullptr};
 std::atomic<int32_t> g_alternateToggle{0};
 std::atomic<int32_t> g_rollHeld{0};
+std::atomic<uint32_t> g_rollHolds{0};
 // What a rolling run cycle is asked to do at the end of a pass: nothing, hold, or hold once its
 // record is whole.
 constexpr int32_t kNoHoldAsked = 0, kHoldAfterPass = 1, kHoldOnceWhole = 2;
@@ -166,7 +169,9 @@ void AfterSelect() {
 bool HoldRollThroughPause() {
   if (!IsRoll(Current()) || !g_RollHoldRequest.load() || !g_AcqIdleEvent || !g_AcqResumeEvent)
     return false;
+  bool resumedHeld = false;
   g_rollHeld.store(1);
+  g_rollHolds.fetch_add(1);
   g_AcqIdleEvent->Set();
   for (;;) {
     plat::WaitFor(g_AcqResumeEvent, INFINITE);
@@ -174,7 +179,15 @@ bool HoldRollThroughPause() {
       g_rollHeld.store(0);
       return false;
     }
-    if (!StopRequested()) break;
+    // The hold is taken back together with the look at the stop: a read's pause that comes
+    // between them would have its hold taken as this one's and then meet the cycle unasked.
+    {
+      cCritSecLock lock(AcqLock());
+      if (!StopRequested()) {
+        resumedHeld = g_RollHoldRequest.exchange(0) != 0;
+        break;
+      }
+    }
     // A resume followed by another pause before this thread woke (a resume left over from before
     // the stop, or a read right after a read): the stop still holds. The resume took the idle
     // signal back; the waiting pause gets it again, the record still held.
@@ -186,7 +199,7 @@ bool HoldRollThroughPause() {
   }
   g_rollHeld.store(0);
   g_AcqIdleEvent->Reset();
-  return g_RollHoldRequest.exchange(0) != 0 && GetAcqCycle() == RunAcqCycle;
+  return resumedHeld && GetAcqCycle() == RunAcqCycle;
 }
 
 // Takes a hold asked for at the end of this pass when it is due: at once, or once the record is
@@ -216,7 +229,14 @@ int32_t EndInterruptedCycle(int32_t code) {
 
 sSignalSet& TriggeredChannels() { return g_triggered; }
 
+bool AcqRecordRolls() { return IsRoll(Current()); }
 bool RollRecordHeld() { return g_rollHeld.load() != 0; }
+uint32_t RollHoldsTaken() { return g_rollHolds.load(); }
+void RequestStopToRead() {
+  cCritSecLock lock(AcqLock());
+  g_RollHoldRequest.store(1);
+  RequestStop();
+}
 void RequestRollHoldAfterPass() { g_rollHoldAfterPass.store(kHoldAfterPass); }
 void RequestRollHoldOnceWhole() { g_rollHoldAfterPass.store(kHoldOnceWhole); }
 void CancelRollHoldAfterPass() { g_rollHoldAfterPass.store(kNoHoldAsked); }

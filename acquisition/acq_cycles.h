@@ -61,8 +61,17 @@ extern std::atomic<int32_t> g_RollStopFlag;
 // back when it wakes; a stop still set then, a flag lowered meanwhile (a setting changed during
 // the pause) or another cycle installed ends the cycle as any stop does.
 extern std::atomic<int32_t> g_RollHoldRequest;
+// A read's pause: raises the flag and the stop request in one step under the acquisition lock, so
+// that a held cycle waking to the resume before it cannot take this pause's flag as its own.
+void RequestStopToRead();
+// True when the acquisition ring's current record rolls (its window is a roll window).
+bool AcqRecordRolls();
 // True while a run cycle waits in place, idle, with the roll record it keeps for such a pause.
 bool RollRecordHeld();
+// How many times a run cycle has taken such a hold: a hold taken after a resume counts anew,
+// where RollRecordHeld alone cannot tell it from the hold before (the cycle may roll on and hold
+// again before a waiter looks).
+uint32_t RollHoldsTaken();
 // Asks a rolling run cycle that goes on from such a hold to hold again, as for a read, at the end of
 // its next pass; withdrawn by CancelRollHoldAfterPass when the cycle did not take it.
 void RequestRollHoldAfterPass();

@@ -19,6 +19,7 @@ class cAcqTextNeighbours {
   // The control's value text alone.
   virtual char* FormatControlValue(int32_t /*group*/, int32_t /*id*/, char* out) { return out; }
   virtual const char* TitleText(int32_t /*index*/) { return ""; }
+  // The members of the acquisition source set (the channels the family acquires).
   virtual int32_t AcqSourceCount() { return 1; }
   // This default is right: the acquisition option word is a settings word that no setting or
   // command of the instrument writes, so it keeps its start value 0 (controls 19 and 20 show).

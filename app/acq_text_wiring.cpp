@@ -1,5 +1,6 @@
 // The acquisition records of the settings texts read the acquisition controls through the
-// control database and its formatters, and the model's muxing through the instrument's identity.
+// control database and its formatters, the model's muxing through the instrument's identity and
+// the acquired sources through the acquisition source set.
 #include "app/acq_text_wiring.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "settings/control_db.h"
 #include "settings/control_text.h"
 #include "settings/control_values.h"
+#include "signals/constant_sets.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ class cAppAcqTextNeighbours final : public cAcqTextNeighbours {
   }
   const char* TitleText(int32_t index) override { return GetPhrase(index); }
   bool IsMuxingEnabled() override { return g_InstrumentInfo.IsMuxingEnabled(); }
+  // The members of the acquisition source set the family's channel masks fill.
+  int32_t AcqSourceCount() override { return g_EverInstalledChannels.Count(); }
 };
 
 }  // namespace

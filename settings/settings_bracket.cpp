@@ -151,7 +151,7 @@ DWORD PauseAcquisition() {
 
 DWORD PauseAcquisitionToRead() {
   // Only a running loop can keep its record; one already paused has ended its cycle.
-  if (g_AcqRunning) g_RollHoldRequest.store(1);
+  if (g_AcqRunning) RequestStopToRead();
   return PauseLoopAndAnalyzer();
 }
 
@@ -172,18 +172,16 @@ bool CanRollOnHeld() {
 bool RollOnHeld(void (*askHold)(), DWORD bound) {
   // The loop takes the hold back as it rolls on and holds again where it was asked to (a stop sent
   // at once would meet it before that pass and end its cycle); the pause that follows finds it
-  // held.
+  // held. The hold it takes then is counted: it may roll on and hold again before this thread
+  // looks, so the hold is told from the one before by its count, not by a moment between them.
+  const uint32_t holds = RollHoldsTaken();
   askHold();
   ResumeAcquisition();
   const DWORD start = plat::GetTickCount();
-  auto waitFor = [&](bool held) {
-    while (RollRecordHeld() != held || (!held && g_RollHoldRequest.load() != 0)) {
-      if (plat::GetTickCount() - start >= bound) return false;
-      plat::Sleep(1);
-    }
-    return true;
-  };
-  if (waitFor(false)) waitFor(true);
+  while (RollHoldsTaken() == holds || !RollRecordHeld()) {
+    if (plat::GetTickCount() - start >= bound) break;
+    plat::Sleep(1);
+  }
   CancelRollHoldAfterPass();
   PauseAcquisitionToRead();
   return RollRecordHeld();
@@ -197,8 +195,17 @@ bool TakeHeldRollPass() {
 }
 
 bool TakeHeldRollUntilWhole() {
-  if (RollRecordWhole()) return RollRecordHeld();
-  if (!CanRollOnHeld()) return false;
+  if (RollRecordHeld()) {
+    if (RollRecordWhole()) return true;
+    if (!CanRollOnHeld()) return false;
+  } else if (!g_AcqEnabled || !AcqRecordRolls() || g_RollHoldRequest.load() == 0 ||
+             GetRunState() == 0) {
+    return false;
+  }
+  // A read that met the rolling run between its cycles (right after the run started, before the
+  // loop's first pass) holds no record yet: the run rolls on from where it is and is held once
+  // whole, rather than the read taking a record of its own, after which the run would start the
+  // roll afresh and the next read wait for a whole record again.
   const double spanMs =
       GetControlDouble(kGroupTimebase, kTbScale) * kScreenDivisions * kMsPerSecond;
   const double fill = std::isfinite(spanMs) ? std::clamp(spanMs, 0.0, kLongestRollSpanMs) : 0.0;

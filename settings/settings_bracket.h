@@ -110,8 +110,10 @@ DWORD PauseAcquisitionToRead();
 bool TakeHeldRollPass();
 // The read of a held roll record that is not whole yet (the roll restarted with a change or with
 // roll mode itself): the held roll goes on until every source holds a whole record, at most the
-// record's own span and the pause's watchdog after it, and is held again, the record kept. True
-// when a whole record is held; false as for TakeHeldRollPass, or when it did not fill in time.
+// record's own span and the pause's watchdog after it, and is held again, the record kept. A read
+// that met the rolling run between its cycles (no record held yet) lets the run roll on the same
+// way. True when a whole record is held; false as for TakeHeldRollPass, or when it did not fill in
+// time.
 bool TakeHeldRollUntilWhole();
 // The wait of a reader of records (a waveform download, a text export): a paused analyzer is
 // still given work (the re-analysis a commit asks for on a stopped instrument, a redraw, a

@@ -122,7 +122,9 @@ class cHSChipSet {
   // Saves or restores every active chip's state (selector as the memory controller takes it).
   virtual void SaveChipStates(int32_t /*selector*/) {}
   virtual void RestoreChipStates(int32_t /*selector*/) {}
-  // The memory controller's global word a window leaves in each source's record words.
+  // The memory controller's global word a window leaves in each source's record words. This
+  // default is right: no memory-controller variable gives the word a value and nothing reads it
+  // back from the record words, so every window leaves 0 there.
   virtual int32_t GlobalWord() const { return 0; }
 };
 

@@ -417,6 +417,13 @@ bool cHSImplRollAcqLoop::ComputeRollWindow() {
   return false;
 }
 
+int32_t cHSImplRollAcqLoop::OnStopRequest() {
+  // The chips roll on through the hold: the record keeps the points its last pass took, and the
+  // pass after the resume takes up from the write address where it is then.
+  if (g_RollHoldRequest.load()) return kAcqGoOn;
+  return cHSImplNormAcqLoop::OnStopRequest();
+}
+
 int32_t cHSImplRollAcqLoop::Acquire() {
   havePassAddress_ = false;
   SetRollRecordFlag(1);

@@ -94,6 +94,9 @@ class cHSImplRollAcqLoop : public cHSImplNormAcqLoop {
  public:
   void Prepare(sAcqRecord* record) override;
   int32_t Acquire() override;
+  // A read's pause met while the pass waits for the board: the pass ends with the record the
+  // last one left, so that the cycle holds it; any other stop ends the cycle.
+  int32_t OnStopRequest() override;
   // The current source's roll window; false when the write address never moved or the stop was
   // requested within the bounded number of reads.
   bool ComputeRollWindow();

@@ -125,7 +125,10 @@ TEST_F(LiveAcqSettings, TheAcquisitionRecordWritesTheAcquisitionSettings) {
     char text[512] = {};
     const char* end = FormatAcqHeader(AcqHeaderRecord(), text);
     const std::string written(static_cast<const char*>(text), end);
-    EXPECT_EQ(written.rfind("Acquisition&Sampling mode real time\nEnhanced Bandwidth standard ", 0), 0u)
+    // Real time on an instrument that acquires more than one source names its decimation.
+    EXPECT_EQ(written.rfind("Acquisition&Sampling mode real time Normal\nEnhanced Bandwidth standard ",
+                            0),
+              0u)
         << written;
     EXPECT_NE(written.find("\nMemory depth automatic "), std::string::npos) << written;
     EXPECT_NE(written.find(" pts \nSampling rate automatic Sampling rate "), std::string::npos)

@@ -27,8 +27,6 @@ constexpr int32_t kTbScaleId = 9;
 constexpr double kRollScale = 0.2;
 // The channel's vertical data changed (its filter, its scale): waits for the record that applies it.
 constexpr uint32_t kVerticalDataChanged = 1;
-// Reads of the rolling record before one finds it held.
-constexpr int32_t kReads = 5;
 
 class RollHoldLive : public vantor::testing::LiveBoardAppTest {
  protected:
@@ -62,37 +60,54 @@ TEST_F(RollHoldLive, AReadFindingAChangePendingKeepsTheHeldRollRecord) {
     ASSERT_TRUE(PumpUntil([&] {
       return GetRunState() != 0 && RollRun() > before && channel->GetAcquisitionCount() > 0;
     }));
-    // A stop that meets the loop between the ring's records rather than at the end of a roll pass
-    // ends the cycle, and the read then takes a record of its own: each read looks at what it
-    // found, and one of a few reads finds the record held.
-    bool keptOnce = false;
-    for (int32_t read = 0; read < kReads && !(c.toRead && keptOnce); ++read) {
-      if (c.toRead)
-        PauseAcquisitionToRead();
-      else
-        PauseAcquisition();
-      const bool held = RollRecordHeld();
-      if (!c.toRead) EXPECT_FALSE(held);
-      const uint64_t run = RollRun();
-      channel->SetVerticalChangeBitsOr(kVerticalDataChanged, kContextIncomingCurrent);
-      const bool needs = MeasSlotNeighbours().SourcesNeedAcquisition(kChannel1, kChannel1);
-      if (held && RollRecordHeld()) {
-        EXPECT_FALSE(needs) << "the held record's next pass took the change up";
-        EXPECT_EQ(RollRun(), run) << "the roll record was not started afresh";
-        EXPECT_GT(channel->GetAcquisitionCount(), 0);
-        keptOnce = true;
-      } else {
-        EXPECT_TRUE(needs) << "no record held: the read takes one of its own";
-      }
-      channel->SetVerticalChangeBits(0, kContextIncomingCurrent);
-      ResumeAcquisition();
-      if (!c.toRead) break;
+    // The loop is within its rolling cycle: a read's pause holds the record wherever in the pass
+    // it meets the loop, a plain pause ends the cycle.
+    if (c.toRead)
+      PauseAcquisitionToRead();
+    else
+      PauseAcquisition();
+    EXPECT_EQ(RollRecordHeld(), c.toRead);
+    const uint64_t run = RollRun();
+    channel->SetVerticalChangeBitsOr(kVerticalDataChanged, kContextIncomingCurrent);
+    const bool needs = MeasSlotNeighbours().SourcesNeedAcquisition(kChannel1, kChannel1);
+    if (c.needsRecord) {
+      EXPECT_TRUE(needs) << "no record held: the read takes one of its own";
+    } else {
+      EXPECT_TRUE(RollRecordHeld());
+      EXPECT_FALSE(needs) << "the held record's next pass took the change up";
+      EXPECT_EQ(RollRun(), run) << "the roll record was not started afresh";
+      EXPECT_GT(channel->GetAcquisitionCount(), 0);
     }
-    EXPECT_EQ(keptOnce, !c.needsRecord);
+    channel->SetVerticalChangeBits(0, kContextIncomingCurrent);
+    ResumeAcquisition();
     ASSERT_TRUE(device->InjectKey(kStopKey));
     ASSERT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
     ui::testkit::PumpUntilIdle();
   }
+  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
+  CommitSettingChange(0);
+}
+
+// A read that meets the rolling run between its cycles (the run just resumed, the loop not yet at
+// its first pass) lets the run roll on until its record is whole and holds it, rather than take a
+// record of its own, after which the run started the roll afresh and the next read waited again.
+TEST_F(RollHoldLive, AReadBetweenTheRollsCyclesHoldsTheRecordOnceWhole) {
+  SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 1);
+  SetControlNumber(kGroupTimebase, kTbScaleId, kRollScale);
+  CommitSettingChange(0);
+  ASSERT_TRUE(device->InjectKey(kRunKey));
+  ASSERT_TRUE(PumpUntil([&] { return GetRunState() != 0 && RollRun() != 0; }));
+  // A plain pause ends the rolling cycle; the read's pause comes right behind the resume.
+  PauseAcquisition();
+  ResumeAcquisition();
+  PauseAcquisitionToRead();
+  MeasSlotNeighbours().SourcesNeedAcquisition(kChannel1, kChannel1);
+  EXPECT_TRUE(RollRecordHeld());
+  EXPECT_TRUE(RollRecordWhole());
+  ResumeAcquisition();
+  ASSERT_TRUE(device->InjectKey(kStopKey));
+  ASSERT_TRUE(PumpUntil([] { return GetRunState() == 0; }));
+  ui::testkit::PumpUntilIdle();
   SetControlIntById(kGroupDisplayConfig, kRollModeConfigId, 0);
   CommitSettingChange(0);
 }

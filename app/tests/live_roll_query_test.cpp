@@ -11,7 +11,9 @@
 #include "acquisition/acq_cycles.h"
 #include "app/tests/live_board_app.h"
 #include "core/run_state.h"
+#include "settings/settings_bracket.h"
 #include "testing/internal_command.h"
+#include "trigger/model/trig_callbacks.h"
 
 namespace live_roll_query_test {
 
@@ -58,6 +60,22 @@ TEST_F(RollQueryLive, AQueryRightAfterTheRollRestartsMeasuresTheWholeRecord) {
     EXPECT_NEAR(std::strtod(reply.c_str(), nullptr), vpp, kVppTolerance * vpp);
     EXPECT_EQ(GetRunState(), 1) << "the query leaves the roll running";
   }
+}
+
+// The level lines' timer takes the lines away a few seconds after a level or offset change: that
+// changes nothing the roll acquires, and the rolling record stays whole for the next read (it
+// once started the roll afresh, and the query after it waited for a whole new record).
+TEST_F(RollQueryLive, TakingTheLevelLinesAwayKeepsTheRollingRecord) {
+  RunInternalCommand(":TIM:SCAL 0.2");
+  RunInternalCommand(":TIM:ROLL:ENAB 1");
+  RunInternalCommand(":RUN");
+  ASSERT_TRUE(PumpUntil([] { return GetRunState() != 0 && RollRecordWhole(); }));
+  trig_cb::KeyLevels(nullptr, 0);
+  CommitSettingChange(0);
+  PauseAcquisitionToRead();
+  EXPECT_TRUE(RollRecordHeld()) << "the rolling cycle went on";
+  EXPECT_TRUE(RollRecordWhole()) << "the roll did not start afresh";
+  ResumeAcquisition();
 }
 
 }  // namespace live_roll_query_test

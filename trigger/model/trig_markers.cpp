@@ -156,7 +156,9 @@ bool IsLevelKnobBound() { return g_state.knobBound; }
 bool RemoveTrigLevelMarker(int32_t slot, bool force) {
   if (!ValidSlot(slot)) return true;
   if (IsTrigMarkerOn(slot) && !force && TrigMarkerNeighbours().IsAnalyzerBusy()) return false;
-  PauseAcquisition();
+  // Taking a line away changes nothing the acquisition does: a rolling record is kept through the
+  // pause (the level lines' timer takes them away a few seconds after any level or offset change).
+  PauseAcquisitionToRead();
   TrigMarkerNeighbours().EraseTriggerMarker(slot);
   return true;
 }

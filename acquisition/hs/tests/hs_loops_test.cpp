@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "acquisition/acq_cycles.h"
 #include "acquisition/acq_status.h"
 #include "acquisition/hs/hs_interp.h"
 #include "acquisition/hs/hs_muxing_config.h"
@@ -262,6 +263,32 @@ TEST_F(Loops, AStopTakesTheRecordTheBoardCompletedBeforeTheAbort) {
     loop.Prepare(&record);
     EXPECT_EQ(loop.Run(&record), c.code);
     EXPECT_TRUE(stopped.aborted);
+    g_pAcqStatus = &status;
+  }
+}
+
+// A stop met while a roll pass waits for the board: a read's pause (its hold asked for) ends the
+// pass, so that the cycle holds the rolling record; any other stop ends the cycle.
+TEST_F(Loops, ARollPassMeetingAReadsPauseEndsThePassRatherThanTheCycle) {
+  // The board rolls on: never done while the stop holds.
+  class RollingStatus : public DoneStatus {
+   public:
+    uint32_t ReadStatus() override { return 0x20; }
+  };
+  const struct {
+    int32_t hold;
+    int32_t code;
+  } cases[] = {{1, kAcqGoOn}, {0, kAcqStopped}};
+  for (const auto& c : cases) {
+    RollingStatus rolling;
+    rolling.SetStopRequest(1);
+    g_pAcqStatus = &rolling;
+    g_RollHoldRequest.store(c.hold);
+    cHSImplRollAcqLoop loop;
+    Sources({0});
+    loop.Prepare(&record);
+    EXPECT_EQ(loop.Run(&record), c.code) << c.hold;
+    g_RollHoldRequest.store(0);
     g_pAcqStatus = &status;
   }
 }
