@@ -153,7 +153,7 @@ TEST_F(KandorSimAcquisition, EveryChannelsEdgeLiesAtTheTriggerAndItsRecordReadsB
   }
   auto app = std::make_unique<CScopeApp>("");
   ASSERT_TRUE(app->InitInstance());
-  ASSERT_EQ(Query(":TIM:SCAL 1E-8;:ACQ:POIN 2000;:WAV:FORM ASC;*OPC?"), "1");
+  ASSERT_EQ(Query(":TIM:SCAL 1E-8;:WAV:FORM ASC;*OPC?"), "1");
   for (int32_t channel = 1; channel <= kChannels; ++channel) {
     const std::string name = "CHAN" + std::to_string(channel);
     SCOPED_TRACE(name);
@@ -164,7 +164,8 @@ TEST_F(KandorSimAcquisition, EveryChannelsEdgeLiesAtTheTriggerAndItsRecordReadsB
       const std::string edge = Query(":MEAS:SEND ON;:MEAS:TEDG? MIDD,1," + name);
       ASSERT_EQ(edge.substr(edge.find(',')), ",0") << edge;
       EXPECT_LT(std::fabs(std::stod(edge)), kEdgeTolerance) << edge;
-      // The first points of the record come back.
+      // The first points of the automatic record (its start lies a few addresses into the
+      // controller's memory) come back.
       const std::string points = Query(":WAV:DATA? 1,4");
       EXPECT_EQ(std::count(points.begin(), points.end(), ','), 3) << points;
     }
