@@ -176,6 +176,34 @@ TEST_F(KandorSimAcquisition, EveryChannelsEdgeLiesAtTheTriggerAndItsRecordReadsB
     device->Signals().SetSignal(input, sim::sSignal::Default(input));
 }
 
+// Sixteen averages of a noisy DC input cut its rms noise four times, also right after records
+// read out in another reducer mode: the averaging pass reads each record whole through the mode
+// of its window.
+TEST_F(KandorSimAcquisition, SixteenAveragesCutTheNoiseFourTimes) {
+  constexpr double kNoiseVolts = 0.15, kLeast = 3.2, kMost = 4.8;
+  sim::sSignal noisy = sim::sSignal::Default(2);
+  noisy.noise = kNoiseVolts;
+  device->Signals().SetSignal(0, noisy);
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  const auto rms = [] {
+    const std::string r = Query(":DIG CHAN1;:MEAS:SEND ON;:MEAS:VRMS? DISP,AC,CHAN1");
+    EXPECT_EQ(r.substr(r.find(',')), ",0") << r;
+    return std::stod(r);
+  };
+  ASSERT_EQ(Query(":TIM:SCAL 2E-5;:ACQ:AVER OFF;*OPC?"), "1");
+  const double single = rms();
+  ASSERT_EQ(Query(":ACQ:AVER ON;:ACQ:COUN 16;*OPC?"), "1");
+  const double averaged = rms();
+  ASSERT_GT(averaged, 0.0);
+  EXPECT_GT(single / averaged, kLeast) << single << " " << averaged;
+  EXPECT_LT(single / averaged, kMost) << single << " " << averaged;
+  ASSERT_EQ(Query(":ACQ:AVER OFF;*OPC?"), "1");
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  device->Signals().SetSignal(0, sim::sSignal::Default(0));
+}
+
 // Run through the internal command session after a stop and a deep digitize acquires again.
 TEST_F(KandorSimAcquisition, RunAfterADigitizeAcquires) {
   vantor::testing::RunAfterADigitizeAcquires(*device);
