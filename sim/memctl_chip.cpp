@@ -147,9 +147,12 @@ uint32_t cMemCtlChip::Read(uint32_t host, uint32_t width) {
       if (width == 4) return static_cast<uint32_t>(acq_.Segment(chip_).AddressRegister());
       break;
     case kRegEndAddress1:
-      // Port 1's trigger lies kPortZeroLead addresses before port 0's: its register reads port
-      // 0's address all the same, and the instrument takes the lead off.
-      if (width == 4) return static_cast<uint32_t>(acq_.Segment(chip_).AddressRegister());
+      // Port 1's register reads kPortZeroLead past its own trigger address, which the
+      // instrument takes off: on a two-port chip, whose port 1 lies that lead before port 0, it
+      // reads port 0's address.
+      if (width == 4)
+        return static_cast<uint32_t>(acq_.Segment(chip_).AddressRegister() +
+                                     cSimAcquisition::kPortZeroLead - acq_.Chip(chip_).FirstAddress());
       break;
     default:
       if (width == 4 && chip >= kRegPortData && chip < kRegPortData + 4 * kPortDataWords)
