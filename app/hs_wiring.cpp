@@ -103,6 +103,10 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
     if (cQuillonChip* c = Live()) {
       c->reducer.SetDecimationMode(mode);
       c->reducer.SetInterval(static_cast<uint32_t>(std::max(interval, 1)));
+      // A mode that walks a decimation pattern reads out only with a seed for it, and one
+      // without only with none: a seed that the last read-out of another mode left is replaced.
+      if (!c->reducer.IsSeedValid(c->reducer.pattern->Model().Seed()))
+        c->reducer.LoadPattern(c->reducer.GetPatternSeed(), 0, 0);
     }
   }
   void EnableBlocks() override {

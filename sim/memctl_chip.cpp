@@ -147,8 +147,12 @@ uint32_t cMemCtlChip::Read(uint32_t host, uint32_t width) {
       if (width == 4) return static_cast<uint32_t>(acq_.Segment(chip_).AddressRegister());
       break;
     case kRegEndAddress1:
+      // Port 1's register reads kPortZeroLead past its own trigger address, which the
+      // instrument takes off: on a two-port chip, whose port 1 lies that lead before port 0, it
+      // reads port 0's address.
       if (width == 4)
-        return static_cast<uint32_t>(acq_.Segment(chip_).AddressRegister() + kPartnerPortLead);
+        return static_cast<uint32_t>(acq_.Segment(chip_).AddressRegister() +
+                                     cSimAcquisition::kPortZeroLead - acq_.Chip(chip_).FirstAddress());
       break;
     default:
       if (width == 4 && chip >= kRegPortData && chip < kRegPortData + 4 * kPortDataWords)
@@ -338,9 +342,9 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
   at.reserve(n);
   from.reserve(n);
   const uint32_t xorPorts = Reg(0, 1);
-  // The partner port's sample of an address is the port-0 sample kPartnerPortLead before it.
+  // Port 1's sample of an address is port 0's sample kPortZeroLead addresses on.
   const bool partner = PartnerSelected();
-  const uint64_t lead = partner ? kPartnerPortLead : 0;
+  const uint64_t lead = partner ? cSimAcquisition::kPortZeroLead : 0;
   uint64_t wordAddress = UINT64_MAX;
   std::optional<uint32_t> word;
   for (size_t i = 0; i < n; ++i) {
@@ -361,7 +365,7 @@ void cMemCtlChip::CodesLocked(const cSimAcquisition::sSegment& s, const uint64_t
     // A port whose bits are zeroed delivers its XOR byte (the chip's test data).
     if ((xorPorts & kXorPortBits) != 0 && TestDataCode(address, &out[i])) continue;
     // Memory the record did not write (before a converter's dump) holds nothing.
-    const uint64_t sampled = (address - lead) & (s.Size() - 1);
+    const uint64_t sampled = (address + lead) & (s.Size() - 1);
     if (!s.Holds(sampled)) continue;
     // A roll ring's addresses are written again: their codes are not kept.
     if (const int16_t* kept = s.rolling ? nullptr : CachedCode(address); kept && *kept >= 0) {

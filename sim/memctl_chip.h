@@ -83,7 +83,6 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   static constexpr uint32_t kRegTriggerAddress = 92;
   static constexpr uint32_t kRegEndAddress0 = 96;
   static constexpr uint32_t kRegEndAddress1 = 100;
-  static constexpr uint32_t kPartnerPortLead = 32;
   static constexpr uint32_t kRegChannelSelect = 280;
   static constexpr uint8_t kChannelSelectBit = 0x20;
   static constexpr uint32_t kRegSliceDelay0 = 123;  // delay i > 0 at 125 + 2i
@@ -129,8 +128,10 @@ class cMemCtlChip final : public plat::mmio::RegisterModel {
   void SetIdentity(uint8_t id);
   // The inputs whose signals the chip stores: its own by default; a Kandor controller of a
   // channel pair stores the pair's first input on its port 0 and the second (`partner`, -1:
-  // none) on port 1, each sample kPartnerPortLead addresses after the port-0 sample of its time
-  // (as the end addresses say). A read-out gives the port the reducer's channel select picks.
+  // none) on port 1, each port-1 sample cSimAcquisition::kPortZeroLead addresses before the port-0
+  // sample of its time; both end-address registers read port 0's trigger address (the
+  // instrument takes the lead off port 1's), and port 0 is written from that lead on, where its
+  // read-out may start. A read-out gives the port the reducer's channel select picks.
   void SetInput(int32_t input, int32_t partner = -1);
 
   uint8_t Read8(uint32_t offset) override;

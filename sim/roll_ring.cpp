@@ -14,11 +14,12 @@ cSimAcquisition::sSegment RollingSegment(const cSimAcquisition::sChipLink& chip,
   s.acquisition = acquisition;
   s.log2 = std::clamp(chip.writeLog2, 10, 40);
   s.sampleNs = chip.SampleNs();
-  s.triggerAddress = 0;
+  s.triggerAddress = chip.FirstAddress();
   s.triggerFractionNs = 0;
   s.crossingNs = runStartNs;
   s.crossingFractionNs = 0;
-  // The sample at the run's start is the first written: n samples later the n-th.
+  // The sample at the run's start is the first written (at the chip's first address): n samples
+  // later the n-th.
   s.postSamples = static_cast<uint64_t>(std::floor(static_cast<double>(sinceStartNs) / s.sampleNs));
   s.firstIndex = 0;
   return s;

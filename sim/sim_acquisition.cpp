@@ -139,7 +139,7 @@ void cSimAcquisition::Complete(uint64_t now) {
     s.firstIndex = INT64_MIN;
     s.sampleNs = c.SampleNs();
     const double samples = std::floor(sinceStart / s.sampleNs);
-    s.triggerAddress = static_cast<uint64_t>(samples) & (s.Size() - 1);
+    s.triggerAddress = (static_cast<uint64_t>(samples) + c.FirstAddress()) & (s.Size() - 1);
     s.triggerFractionNs = sinceStart - samples * s.sampleNs;
     const double post = static_cast<double>(now - triggerNs_) / s.sampleNs;
     s.postSamples = std::min(static_cast<uint64_t>(post), s.Size() - 1);
@@ -185,15 +185,21 @@ void cSimAcquisition::PlaceTrigger() {
     for (sSegment& s : segments_) s.coarse = timing_.masterCoarse;
     return;
   }
+  // A chip's coarse register counts the converter samples it takes: on the Kandor board a
+  // controller storing a channel pair takes each port's at twice the single-input period.
+  auto step = [this](int32_t chip) {
+    return kandorInterp_ ? kSampleNs * chips_[static_cast<size_t>(chip)].ports
+                         : sTriggerTiming::kCoarsePeriodNs;
+  };
   reachable(master);
-  timing_ = sTriggerTiming::For(-master.triggerFractionNs, fineGainNs_, split);
+  timing_ = sTriggerTiming::For(-master.triggerFractionNs, fineGainNs_, split, step(kMasterChip));
   master.coarse = timing_.masterCoarse;
   for (int32_t i = 0; i < kChips; ++i) {
     if (i == kMasterChip || !chips_[static_cast<size_t>(i)].present) continue;
     sSegment& s = segments_[static_cast<size_t>(i)];
     if (s.converter) continue;
     reachable(s);
-    s.coarse = timing_.ChipCoarseFor(-s.triggerFractionNs);
+    s.coarse = timing_.ChipCoarseFor(-s.triggerFractionNs, step(i));
   }
 }
 

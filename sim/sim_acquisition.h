@@ -58,6 +58,7 @@ class cSimAcquisition {
   static constexpr uint64_t kTimeoutTickNs = 128;
   static constexpr uint32_t kTimeoutExtra = 5;  // a time-out register of 5 or less is off
   static constexpr double kSampleNs = 0.5;      // one stored sample at interval 1
+  static constexpr uint64_t kPortZeroLead = 32;  // port 0 of a two-port chip, after port 1
   static constexpr double kConverterLeadNs = 8.0;  // least C - F on the converters' path
   static constexpr double kConverterSampleNs = 0.05;  // the converter's own sample period
 
@@ -89,6 +90,9 @@ class cSimAcquisition {
     // each port's samples lie twice as far apart.
     uint32_t ports = 1;
     double SampleNs() const { return kSampleNs * std::max(interval, 1u) * ports; }
+    // Where the run's first sample lies: a two-port chip writes port 0 kPortZeroLead addresses
+    // after port 1's sample of the same time, so port 0's record never starts below that address.
+    uint64_t FirstAddress() const { return ports > 1 ? kPortZeroLead : 0; }
     uint32_t timeout = 0;     // time-out register: the pre-trigger delay
     uint32_t postCount = 0;   // post-trigger counter (16 stored samples per count)
     int32_t writeLog2 = 20;   // write segment size

@@ -13,13 +13,15 @@ double Phase(uint8_t boardCoarse) { return static_cast<double>((boardCoarse + 3u
 // fine count before rounding): the one `draw` picks among them (0 to 1), or without a draw
 // (negative) the one of the smallest fine count.
 template <typename FineOf>
-sTriggerTiming Choose(double fineGainNs, double draw, FineOf fineOf) {
+sTriggerTiming Choose(double fineGainNs, double draw, FineOf fineOf,
+                      double coarseStepNs = sTriggerTiming::kCoarsePeriodNs) {
   using T = sTriggerTiming;
   std::vector<sTriggerTiming> reachable;
   for (uint32_t cc = 0; cc <= T::kChipCoarseMax; ++cc) {
     for (uint32_t phase = 0; phase < 8; ++phase) {
       sTriggerTiming t;
       t.fineGainNs = fineGainNs;
+      t.coarseStepNs = coarseStepNs;
       t.masterCoarse = static_cast<uint8_t>(cc);
       t.boardCoarse = static_cast<uint8_t>((phase + 5u) % 8u);
       const double f = std::round(fineOf(t));
@@ -31,6 +33,7 @@ sTriggerTiming Choose(double fineGainNs, double draw, FineOf fineOf) {
   if (reachable.empty()) {
     sTriggerTiming none;
     none.fineGainNs = fineGainNs;
+    none.coarseStepNs = coarseStepNs;
     return none;
   }
   if (draw >= 0 && draw < 1)
@@ -43,17 +46,21 @@ sTriggerTiming Choose(double fineGainNs, double draw, FineOf fineOf) {
 
 }  // namespace
 
-double sTriggerTiming::PlacedNs(uint32_t cc) const {
+double sTriggerTiming::PlacedNs(uint32_t cc, double stepNs) const {
   const double c = masterCoarse * kClockNs;
   const double f = Phase(boardCoarse) * kPhaseNs + fine * fineGainNs;
-  return c - f + (static_cast<double>(cc) - 1.0) * kCoarsePeriodNs + kPathOffsetNs;
+  return c - f + (static_cast<double>(cc) - 1.0) * stepNs + kPathOffsetNs;
 }
 
-sTriggerTiming sTriggerTiming::For(double sampleNs, double fineGainNs, double draw) {
-  return Choose(fineGainNs, draw, [sampleNs](const sTriggerTiming& t) {
-    // The fine count takes up what the coarse steps leave.
-    return (t.PlacedNs(t.masterCoarse) - sampleNs) / t.fineGainNs;
-  });
+sTriggerTiming sTriggerTiming::For(double sampleNs, double fineGainNs, double draw,
+                                   double coarseStepNs) {
+  return Choose(
+      fineGainNs, draw,
+      [sampleNs](const sTriggerTiming& t) {
+        // The fine count takes up what the coarse steps leave.
+        return (t.PlacedNs(t.masterCoarse) - sampleNs) / t.fineGainNs;
+      },
+      coarseStepNs);
 }
 
 double sTriggerTiming::IntervalNs() const {
@@ -67,8 +74,8 @@ sTriggerTiming sTriggerTiming::ForInterval(double ns, double fineGainNs, double 
   });
 }
 
-uint8_t sTriggerTiming::ChipCoarseFor(double sampleNs) const {
-  const double steps = std::round((sampleNs - PlacedNs(0)) / kCoarsePeriodNs);
+uint8_t sTriggerTiming::ChipCoarseFor(double sampleNs, double stepNs) const {
+  const double steps = std::round((sampleNs - PlacedNs(0, stepNs)) / stepNs);
   return static_cast<uint8_t>(std::clamp(steps, 0.0, static_cast<double>(kChipCoarseMax)));
 }
 
@@ -88,8 +95,8 @@ double sKandorInterp::OffsetNs(uint16_t x0, uint16_t x1) {
 }
 
 uint16_t sKandorInterp::StopFor(const sTriggerTiming& t, uint16_t x0, uint16_t x1) {
-  // The Velmar formulas place the sample at C - F + (cc - 1) x 0.5 + kPathOffsetNs; the Kandor
-  // ones at C + I + (cc - 1) x 0.5 - kPathNs: so I = -F + kPathOffsetNs + kPathNs.
+  // The Velmar formulas place the sample at C - F + (cc - 1) x step + kPathOffsetNs; the Kandor
+  // ones at C + I + (cc - 1) x step - kPathNs: so I = -F + kPathOffsetNs + kPathNs.
   const double f = t.masterCoarse * sTriggerTiming::kClockNs - t.IntervalNs();
   const double interp = -f + sTriggerTiming::kPathOffsetNs + kPathNs;
   const double scale = ScaleNs(x0, x1);

@@ -44,22 +44,28 @@ struct sTriggerTiming {
   int16_t fine = 0;
   uint8_t masterCoarse = 1;
   double fineGainNs = kFineGainNs;  // the board's own ns per fine count
+  // One step of the master chip's coarse register: the period of the converter samples it takes
+  // (kCoarsePeriodNs; 1 ns on a Kandor controller whose two ports share its converter clock).
+  double coarseStepNs = kCoarsePeriodNs;
 
   // The fine register's word: the 14-bit count, busy bit 15 clear.
   uint32_t FineWord() const { return static_cast<uint16_t>(fine) & 0x3FFFu; }
-  // T - path delay, in ns, as the instrument computes it for a chip with coarse register `cc`.
-  double PlacedNs(uint32_t cc) const;
+  // T - path delay, in ns, as the instrument computes it for a chip with coarse register `cc`
+  // (of the master's step, or of `stepNs`).
+  double PlacedNs(uint32_t cc) const { return PlacedNs(cc, coarseStepNs); }
+  double PlacedNs(uint32_t cc, double stepNs) const;
   // Values that place the master's trigger sample `sampleNs` from the crossing (the sample lies
   // before it: sampleNs <= 0, not earlier than kEarliestNs) on a board of the given gain: the
   // split `draw` (0 to 1) picks, or without one (negative) the split of the smallest fine count.
-  static sTriggerTiming For(double sampleNs, double fineGainNs = kFineGainNs, double draw = -1);
+  static sTriggerTiming For(double sampleNs, double fineGainNs = kFineGainNs, double draw = -1,
+                            double coarseStepNs = kCoarsePeriodNs);
   // C - F in ns, as the instrument computes it.
   double IntervalNs() const;
   // Values whose C - F is `ns` (0 <= ns <= 100), for the converters' path; the split as above.
   static sTriggerTiming ForInterval(double ns, double fineGainNs = kFineGainNs, double draw = -1);
   // The coarse register of another chip whose trigger sample lies `sampleNs` from the crossing:
-  // the nearest the 0.5 ns steps reach.
-  uint8_t ChipCoarseFor(double sampleNs) const;
+  // the nearest its steps of `stepNs` reach.
+  uint8_t ChipCoarseFor(double sampleNs, double stepNs = kCoarsePeriodNs) const;
 };
 
 // The Kandor board has no timebase interpolator of its own: its memory controllers' time
@@ -68,7 +74,8 @@ struct sTriggerTiming {
 // scale its self-calibration measured from the interpolator's short and long calibration
 // readings (the same registers during a calibration run: the short reading 59 and the long one
 // 105 of every chip, sim/memctl_chip.h). The instrument's trigger time is then
-//   interpolator + C + (coarse register of the source's chip - 1) x 0.5 ns
+//   interpolator + C + (coarse register of the source's chip - 1) x the chip's step
+// (sTriggerTiming::coarseStepNs: 1 ns on a controller that stores a channel pair)
 // and the Kandor window takes the sample at the trigger address to lie at that time minus the
 // analog path delay of kKandorPathNs. The counts are chosen so that it places the crossing where
 // the Velmar formulas of sTriggerTiming would.

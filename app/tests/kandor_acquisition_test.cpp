@@ -2,6 +2,7 @@
 // self-calibration, with the memory controllers the application's chip set reaches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "signals/signal_mgr.h"
 #include "sim/registration.h"
 #include "sim/scope_device.h"
+#include "sim/signal_source.h"
 #include "sim/sim_acquisition.h"
 #include "app/tests/run_after_digitize.h"
 #include "testing/internal_command.h"
@@ -133,6 +135,73 @@ TEST_F(KandorSimAcquisition, EveryTimebaseDigitizesARecordThatReadsBack) {
   }
   ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
   EXPECT_EQ(app->Run(), 0);
+}
+
+// Each channel's rising edge lies at the trigger, record after record, and its record reads
+// back: a pair's controller stores its second channel on its partner port, whose trigger address
+// reads 32 beyond its data, and takes each port's converter samples at 1 ns, the step its coarse
+// register counts; its first port's data lie from address 32 on, where its read-out may start.
+TEST_F(KandorSimAcquisition, EveryChannelsEdgeLiesAtTheTriggerAndItsRecordReadsBack) {
+  constexpr int32_t kChannels = 4, kRecords = 5;
+  constexpr double kEdgeTolerance = 50e-12;
+  for (int32_t input = 0; input < kChannels; ++input) {
+    sim::sSignal square = sim::sSignal::Default(1);
+    square.freq = 1e7;
+    square.vpp = 6;  // most of the board's top scale: the edge's codes resolve picoseconds
+    square.rise = 2e-9;
+    device->Signals().SetSignal(input, square);
+  }
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_EQ(Query(":TIM:SCAL 1E-8;:WAV:FORM ASC;*OPC?"), "1");
+  for (int32_t channel = 1; channel <= kChannels; ++channel) {
+    const std::string name = "CHAN" + std::to_string(channel);
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Query(":TRIG:EDGE:SOUR " + name + ";:WAV:SOUR " + name + ";*OPC?"), "1");
+    for (int32_t record = 0; record < kRecords; ++record) {
+      SCOPED_TRACE(record);
+      ASSERT_EQ(Query(":DIG " + name + ";*OPC?"), "1");
+      const std::string edge = Query(":MEAS:SEND ON;:MEAS:TEDG? MIDD,1," + name);
+      ASSERT_EQ(edge.substr(edge.find(',')), ",0") << edge;
+      EXPECT_LT(std::fabs(std::stod(edge)), kEdgeTolerance) << edge;
+      // The first points of the automatic record (its start lies a few addresses into the
+      // controller's memory) come back.
+      const std::string points = Query(":WAV:DATA? 1,4");
+      EXPECT_EQ(std::count(points.begin(), points.end(), ','), 3) << points;
+    }
+  }
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  for (int32_t input = 0; input < kChannels; ++input)
+    device->Signals().SetSignal(input, sim::sSignal::Default(input));
+}
+
+// Sixteen averages of a noisy DC input cut its rms noise four times, also right after records
+// read out in another reducer mode: the averaging pass reads each record whole through the mode
+// of its window.
+TEST_F(KandorSimAcquisition, SixteenAveragesCutTheNoiseFourTimes) {
+  constexpr double kNoiseVolts = 0.15, kLeast = 3.2, kMost = 4.8;
+  sim::sSignal noisy = sim::sSignal::Default(2);
+  noisy.noise = kNoiseVolts;
+  device->Signals().SetSignal(0, noisy);
+  auto app = std::make_unique<CScopeApp>("");
+  ASSERT_TRUE(app->InitInstance());
+  const auto rms = [] {
+    const std::string r = Query(":DIG CHAN1;:MEAS:SEND ON;:MEAS:VRMS? DISP,AC,CHAN1");
+    EXPECT_EQ(r.substr(r.find(',')), ",0") << r;
+    return std::stod(r);
+  };
+  ASSERT_EQ(Query(":TIM:SCAL 2E-5;:ACQ:AVER OFF;*OPC?"), "1");
+  const double single = rms();
+  ASSERT_EQ(Query(":ACQ:AVER ON;:ACQ:COUN 16;*OPC?"), "1");
+  const double averaged = rms();
+  ASSERT_GT(averaged, 0.0);
+  EXPECT_GT(single / averaged, kLeast) << single << " " << averaged;
+  EXPECT_LT(single / averaged, kMost) << single << " " << averaged;
+  ASSERT_EQ(Query(":ACQ:AVER OFF;*OPC?"), "1");
+  ASSERT_TRUE(ui::PostMessage(app->GetMainWindow(), WM_CLOSE, 0, 0));
+  EXPECT_EQ(app->Run(), 0);
+  device->Signals().SetSignal(0, sim::sSignal::Default(0));
 }
 
 // Run through the internal command session after a stop and a deep digitize acquires again.

@@ -311,16 +311,16 @@ TEST_F(MemCtlChipTest, PatternPositionsFollowTheGeneratorStepByStep) {
 // Codes that tell the input and the sample apart.
 class InputSource final : public sim::cSampleSource {
  public:
-  static constexpr int32_t kPerInput = 64, kIndexMask = 31;
+  static constexpr int32_t kPerInput = 64, kIndexMask = 63;
   uint8_t Code(int32_t input, const sim::sSampleAt& at) const override {
     return static_cast<uint8_t>(kPerInput * input + (at.index & kIndexMask));
   }
 };
 
 // A controller of a channel pair stores its second input on the partner port: the reducer's
-// channel select reads it, each sample kPartnerPortLead addresses after the first input's sample
-// of the same time, and the ports' words alternate, so each port's samples lie twice as far
-// apart as a one-input chip's.
+// channel select reads it kPortZeroLead addresses before the first input's sample of the same
+// time, and the ports' words alternate, so each port's samples lie twice as far apart as a
+// one-input chip's.
 TEST_F(MemCtlChipTest, APairsControllerGivesItsSecondInputOnThePartnerPort) {
   {
     std::lock_guard<std::mutex> hold(Acq().Mutex());
@@ -344,7 +344,7 @@ TEST_F(MemCtlChipTest, APairsControllerGivesItsSecondInputOnThePartnerPort) {
   {
     std::lock_guard<std::mutex> hold(Acq().Mutex());
     for (uint64_t i = 0; i < 2; ++i)
-      second[i] = device->MemCtlChip(1).CodeLocked(kAddress + Chip::kPartnerPortLead + i);
+      second[i] = device->MemCtlChip(1).CodeLocked(kAddress - sim::cSimAcquisition::kPortZeroLead + i);
   }
   for (int32_t i = 0; i < 2; ++i) {
     EXPECT_EQ(first[i] / InputSource::kPerInput, 1) << i;

@@ -72,17 +72,22 @@ TEST(KandorInnerLoops, SimulatedCountsMatchTheSelfCalibratedFormula) {
   } readings;
   Kandor::cKandorSelfCal cal(&readings);
   ASSERT_EQ(cal.ComputeInterpCal(64, nullptr), 1);
-  for (double sampleNs : {0.0, -0.3, -1.1, -2.4}) {
-    for (double draw : {0.1, 0.5, 0.9}) {
-      const sim::sTriggerTiming t = sim::sTriggerTiming::For(sampleNs, sim::sTriggerTiming::kFineGainNs, draw);
-      Kandor::sInterpCounts c;
-      c.start = sim::sKandorInterp::kStart;
-      c.stop = sim::sKandorInterp::StopFor(t, 59, 105);
-      c.coarse = t.masterCoarse;
-      // The master chip's sample: interpolator + coarse + (cc - 1) x 0.5 ns - the path delay.
-      const double placed = Kandor::InterpolatorTime(c, cal.Constants()) + 8e-9 * c.coarse +
-                            (t.masterCoarse - 1.0) * 0.5e-9 - Kandor::kAnalogPathDelay;
-      EXPECT_NEAR(placed * 1e9, t.PlacedNs(t.masterCoarse), 0.003) << sampleNs << " " << draw;
+  // The chip's coarse steps are its converter samples: 0.5 ns, or 1 ns on a controller storing a
+  // channel pair (the window's ADC base period of the source).
+  for (double stepNs : {0.5, 1.0}) {
+    for (double sampleNs : {0.0, -0.3, -1.1, -2.4}) {
+      for (double draw : {0.1, 0.5, 0.9}) {
+        const sim::sTriggerTiming t =
+            sim::sTriggerTiming::For(sampleNs, sim::sTriggerTiming::kFineGainNs, draw, stepNs);
+        Kandor::sInterpCounts c;
+        c.start = sim::sKandorInterp::kStart;
+        c.stop = sim::sKandorInterp::StopFor(t, 59, 105);
+        c.coarse = t.masterCoarse;
+        // The master chip's sample: interpolator + coarse + (cc - 1) x step - the path delay.
+        const double placed = Kandor::InterpolatorTime(c, cal.Constants()) + 8e-9 * c.coarse +
+                              (t.masterCoarse - 1.0) * stepNs * 1e-9 - Kandor::kAnalogPathDelay;
+        EXPECT_NEAR(placed * 1e9, sampleNs, 0.003) << stepNs << " " << sampleNs << " " << draw;
+      }
     }
   }
 }
