@@ -67,6 +67,8 @@ std::unique_ptr<cPresenterHost> cPresenterHost::Start(sOptions options, std::str
   }
   if (note) note->clear();
   host->mainWindow_ = options.mainWindow;
+  if (const HWND frame = options.mainWindow ? options.mainWindow() : HWND(); frame != HWND())
+    host->frameWasZoomed_ = ui::IsZoomed(frame) != FALSE;
   desktop->SetCloseHandler(MakeCloseHandler(std::move(options.mainWindow)));
   ui::input::SetInstrumentSink(MakeInstrumentSink(std::move(options.board)));
   ui::SetDrawnMessageBoxes(true);
