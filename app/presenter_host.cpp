@@ -5,8 +5,11 @@
 
 #include "app/app_signals.h"
 #include "app/system_threads.h"
+#include "platform/os/thread.h"
 #include "platform/ui/drawn_message_box.h"
+#include "platform/ui/iconify_follower.h"
 #include "platform/ui/message.h"
+#include "platform/ui/window.h"
 #include "platform/ui/winuser.h"
 #include "platform/ui/x11_presenter.h"
 #include "sim/scope_device.h"
@@ -63,6 +66,9 @@ std::unique_ptr<cPresenterHost> cPresenterHost::Start(sOptions options, std::str
     return host;
   }
   if (note) note->clear();
+  host->mainWindow_ = options.mainWindow;
+  if (const HWND frame = options.mainWindow ? options.mainWindow() : HWND(); frame != HWND())
+    host->frameWasZoomed_ = ui::IsZoomed(frame) != FALSE;
   desktop->SetCloseHandler(MakeCloseHandler(std::move(options.mainWindow)));
   ui::input::SetInstrumentSink(MakeInstrumentSink(std::move(options.board)));
   ui::SetDrawnMessageBoxes(true);
@@ -71,13 +77,41 @@ std::unique_ptr<cPresenterHost> cPresenterHost::Start(sOptions options, std::str
   return host;
 }
 
+void cPresenterHost::FollowMinimise(ui::X11Presenter& desktop, ui::IconifyFollower& follower) {
+  const HWND frame = mainWindow_ ? mainWindow_() : HWND();
+  const bool minimised = frame != HWND() && ui::IsIconic(frame);
+  // Minimising forgets a maximised placement: the frame comes back as it was before.
+  if (frame != HWND() && !minimised) frameWasZoomed_ = ui::IsZoomed(frame) != FALSE;
+  const uint64_t nowMs = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+  switch (follower.Step(minimised, desktop.IsMapped(), nowMs)) {
+    case ui::IconifyFollower::Action::kIconify:
+      desktop.Iconify();
+      break;
+    case ui::IconifyFollower::Action::kRestoreFrame:
+      ui::PostMessage(frame, WM_SYSCOMMAND, frameWasZoomed_ ? SC_MAXIMIZE : SC_RESTORE, 0);
+      break;
+    case ui::IconifyFollower::Action::kMapWindow:
+      desktop.Map();
+      break;
+    case ui::IconifyFollower::Action::kNone:
+      break;
+  }
+}
+
 void cPresenterHost::RunDesktop() {
+  plat::SetCurrentThreadName("DesktopWindow");
   auto& desktop = static_cast<ui::X11Presenter&>(*presenter_);
+  ui::IconifyFollower follower;
   std::unique_lock<std::mutex> hold(mutex_);
   while (!stop_) {
     hold.unlock();
     desktop.HandleEvents();
-    desktop.PresentFrame();
+    FollowMinimise(desktop, follower);
+    // An iconified window shows nothing; one the desktop is asked to iconify keeps its picture.
+    if (desktop.IsMapped() && !follower.HoldsPicture()) desktop.PresentFrame();
     hold.lock();
     wake_.wait_for(hold, kFramePeriod, [this] { return stop_; });
   }

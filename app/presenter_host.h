@@ -19,6 +19,10 @@
 namespace sim {
 class ScopeDevice;
 }
+namespace ui {
+class IconifyFollower;
+class X11Presenter;
+}  // namespace ui
 
 // Front-panel words: onto the simulated board's key queue while the board lives, else to the view
 // the way the board's own words reach it.
@@ -49,9 +53,13 @@ class cPresenterHost {
  private:
   cPresenterHost() = default;
   void RunDesktop();
+  // The desktop window follows the main frame's minimise as the desktop allows.
+  void FollowMinimise(ui::X11Presenter& desktop, ui::IconifyFollower& follower);
 
   ui::PresenterKind kind_ = ui::PresenterKind::kHeadless;
   std::unique_ptr<ui::Presenter> presenter_;
+  std::function<HWND()> mainWindow_;
+  bool frameWasZoomed_ = false;  // the main frame was maximised when last seen not minimised
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;

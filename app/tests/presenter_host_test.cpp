@@ -225,6 +225,34 @@ TEST_F(InstrumentSinkTest, OnADisplayTheDesktopWindowRunsAndClosingItClosesTheMa
   EXPECT_FALSE(ui::input::DeliverInstrumentWord(kRunWord));
 }
 
+// File > Minimize on a desktop without a window manager: nothing iconifies the window, so the
+// main frame comes back as it was (maximised) instead of leaving the window black.
+TEST_F(InstrumentSinkTest, AMinimisedFrameComesBackWhereNothingIconifiesTheWindow) {
+  ui::testkit::PrivateXServer server;
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  const HWND frame = recorder.Create("frame", WS_POPUP);
+  ui::ShowWindow(frame, SW_SHOWMAXIMIZED);
+  cPresenterHost::sOptions options;
+  options.setting = "x11";
+  options.display = server.Display().c_str();
+  options.mainWindow = [frame] { return frame; };
+  std::string note;
+  std::unique_ptr<cPresenterHost> host = cPresenterHost::Start(options, &note);
+  ASSERT_EQ(host->Kind(), ui::PresenterKind::kX11);
+
+  ui::ShowWindow(frame, SW_MINIMIZE);
+  ASSERT_TRUE(ui::IsIconic(frame));
+  const auto deadline = std::chrono::steady_clock::now() + kDesktopWatchdog;
+  while (ui::IsIconic(frame) && std::chrono::steady_clock::now() < deadline) {
+    ui::MsgWaitForMultipleObjects({}, FALSE, 100, QS_ALLINPUT);
+    ui::testkit::PumpUntilIdle();
+  }
+  EXPECT_FALSE(ui::IsIconic(frame));
+  EXPECT_TRUE(ui::IsZoomed(frame));
+  host.reset();
+}
+
 TEST(CloseHandler, PostsWmCloseToTheMainFrameAndNothingWithoutOne) {
   ui::testkit::Recorder recorder;
   HWND frame = recorder.Create("frame", WS_POPUP);

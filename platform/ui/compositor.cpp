@@ -1,5 +1,6 @@
 #include "platform/ui/compositor.h"
 
+#include <algorithm>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -146,31 +147,34 @@ void AwaitRequestedRedraw() {
   if (settle) settle->AwaitRequestedRedraw();
 }
 
-std::unique_ptr<gfx::Surface> ComposeWindows() {
-  auto screen = gfx::Surface::Create(kScreenWidth, kScreenHeight);
-  screen->Fill(kDesktopColour);
-  gfx::Canvas canvas(*screen);
+void ComposeWindowsInto(gfx::Surface& screen) {
+  screen.Fill(kDesktopColour);
+  gfx::Canvas canvas(screen);
   plat::WaitLock lock;
   const State& s = S();
   const RECT all{0, 0, kScreenWidth, kScreenHeight};
   for (auto it = s.topLevel.rbegin(); it != s.topLevel.rend(); ++it)
     if (const WindowEntry* e = Find(*it)) DrawWindow(canvas, *e, POINT{0, 0}, all);
+}
+
+std::unique_ptr<gfx::Surface> ComposeWindows() {
+  auto screen = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+  ComposeWindowsInto(*screen);
   return screen;
 }
 
-std::unique_ptr<gfx::Surface> ComposeScreen() {
-  auto screen = ComposeWindows();
-  std::unique_ptr<gfx::Surface> overlay;
+void ComposeScreenInto(gfx::Surface& screen, gfx::Surface& overlay) {
+  ComposeWindowsInto(screen);
   {
     std::shared_lock<std::shared_mutex> copying(g_overlayMutex);
-    if (!g_overlay) return screen;
-    overlay = gfx::Surface::Create(kScreenWidth, kScreenHeight);
-    if (!g_overlay->CopyOverlay(*overlay)) return screen;
+    if (!g_overlay || !g_overlay->CopyOverlay(overlay)) return;
   }
-  for (int y = 0; y < kScreenHeight; ++y) {
-    uint8_t* p = screen->PixelAddress(0, y);
-    const uint8_t* o = overlay->PixelAddress(0, y);
-    for (int x = 0; x < kScreenWidth; ++x, p += 3, o += 3) {
+  const int rows = std::min({screen.Height(), overlay.Height(), kScreenHeight});
+  const int columns = std::min({screen.Width(), overlay.Width(), kScreenWidth});
+  for (int y = 0; y < rows; ++y) {
+    uint8_t* p = screen.PixelAddress(0, y);
+    const uint8_t* o = overlay.PixelAddress(0, y);
+    for (int x = 0; x < columns; ++x, p += 3, o += 3) {
       if (p[0] == GetBValue(kOverlayKey) && p[1] == GetGValue(kOverlayKey) &&
           p[2] == GetRValue(kOverlayKey)) {
         p[0] = o[0];
@@ -179,6 +183,12 @@ std::unique_ptr<gfx::Surface> ComposeScreen() {
       }
     }
   }
+}
+
+std::unique_ptr<gfx::Surface> ComposeScreen() {
+  auto screen = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+  auto overlay = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+  ComposeScreenInto(*screen, *overlay);
   return screen;
 }
 

@@ -51,5 +51,10 @@ void AwaitRequestedRedraw();
 std::unique_ptr<gfx::Surface> ComposeWindows();
 // The screen as seen: the windows, and the overlay through the key colour.
 std::unique_ptr<gfx::Surface> ComposeScreen();
+// The same into surfaces the caller keeps (screen-sized): `overlay` is scratch for the overlay's
+// copy. A presenter that shows frames at a steady rate reuses its surfaces instead of taking
+// fresh pages for every frame.
+void ComposeWindowsInto(gfx::Surface& screen);
+void ComposeScreenInto(gfx::Surface& screen, gfx::Surface& overlay);
 
 }  // namespace ui

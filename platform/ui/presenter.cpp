@@ -3,6 +3,7 @@
 #include "platform/os/config.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/gfx_png.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
@@ -11,7 +12,9 @@ constexpr std::string_view kPresenterKey = "ui.presenter";
 }  // namespace
 
 const gfx::Surface& HeadlessPresenter::PresentFrame() {
-  frame_ = ComposeScreen();
+  if (!frame_) frame_ = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+  if (!overlay_) overlay_ = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+  ComposeScreenInto(*frame_, *overlay_);
   return *frame_;
 }
 

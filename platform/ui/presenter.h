@@ -28,7 +28,8 @@ class HeadlessPresenter final : public Presenter {
   std::vector<uint8_t> FramePng(std::string* error = nullptr);
 
  private:
-  std::unique_ptr<gfx::Surface> frame_;
+  std::unique_ptr<gfx::Surface> frame_;    // composed again in place by every frame
+  std::unique_ptr<gfx::Surface> overlay_;  // scratch for the overlay's picture
 };
 
 enum class PresenterKind { kHeadless, kX11 };

@@ -1,6 +1,7 @@
 #include "platform/ui/x11_presenter.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/beep.h"
@@ -295,23 +296,68 @@ void X11Presenter::ShowCursorKind() {
 
 int X11Presenter::ShownCursorGlyph() const { return impl_->cursorGlyph; }
 
+namespace {
+
+// Whether the image takes the composed pixels' bytes as they are, widened to 32 bits: blue,
+// green, red, pad, in the memory order of an LSBFirst 8-8-8 true-colour image.
+bool TakesBgrx(const XImage& img) {
+  return img.bits_per_pixel == 32 && img.byte_order == LSBFirst && img.red_mask == 0xFF0000 &&
+         img.green_mask == 0xFF00 && img.blue_mask == 0xFF;
+}
+
+// Writes row `y` of `frame` into the image.
+void ConvertRow(const gfx::Surface& frame, int y, XImage* img) {
+  const uint8_t* src = frame.PixelAddress(0, y);
+  if (TakesBgrx(*img)) {
+    uint8_t* out = reinterpret_cast<uint8_t*>(img->data) + static_cast<size_t>(y) * img->bytes_per_line;
+    for (int x = 0; x < kScreenWidth; ++x, src += 3, out += kBytesPerXPixel) {
+      out[0] = src[0];
+      out[1] = src[1];
+      out[2] = src[2];
+      out[3] = 0;
+    }
+    return;
+  }
+  for (int x = 0; x < kScreenWidth; ++x, src += 3) {
+    const unsigned long pixel = (static_cast<unsigned long>(src[2]) << 16) |
+                                (static_cast<unsigned long>(src[1]) << 8) | src[0];
+    XPutPixel(img, x, y, pixel);
+  }
+}
+
+bool RowsDiffer(const gfx::Surface& a, const gfx::Surface& b, int y) {
+  return std::memcmp(a.PixelAddress(0, y), b.PixelAddress(0, y),
+                     static_cast<size_t>(kScreenWidth) * gfx::kBytesPerPixel) != 0;
+}
+
+}  // namespace
+
 const gfx::Surface& X11Presenter::PresentFrame() {
   ShowCursorKind();
-  frame_ = ComposeScreen();
+  if (!next_) next_ = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+  if (!overlay_) overlay_ = gfx::Surface::Create(kScreenWidth, kScreenHeight);
+  ComposeScreenInto(*next_, *overlay_);
   const sXlibCalls* x = impl_->x;
   XImage* img = impl_->image;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint8_t* src = frame_->PixelAddress(0, y);
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const unsigned long pixel = (static_cast<unsigned long>(src[3 * x + 2]) << 16) |
-                                  (static_cast<unsigned long>(src[3 * x + 1]) << 8) |
-                                  src[3 * x];
-      XPutPixel(img, x, y, pixel);
+  // Only the rows that changed since the frame shown go to the server, a band of them at a time;
+  // a frame like the last sends nothing.
+  int sent = 0;
+  for (int y = 0; y < kScreenHeight;) {
+    if (frame_ && !RowsDiffer(*next_, *frame_, y)) {
+      ++y;
+      continue;
     }
+    const int first = y;
+    for (; y < kScreenHeight && (!frame_ || RowsDiffer(*next_, *frame_, y)); ++y)
+      ConvertRow(*next_, y, img);
+    x->XPutImage(impl_->display, impl_->window, impl_->gc, img, 0, first, 0, first, kScreenWidth,
+                 static_cast<unsigned>(y - first));
+    sent += y - first;
   }
-  x->XPutImage(impl_->display, impl_->window, impl_->gc, img, 0, 0, 0, 0, kScreenWidth,
-            kScreenHeight);
-  x->XSync(impl_->display, False);
+  std::swap(next_, frame_);
+  // Waits for the server to take the picture, so frames never queue up behind a slow server.
+  if (sent > 0) x->XSync(impl_->display, False);
+  rowsSent_ = sent;
   return *frame_;
 }
 
@@ -375,6 +421,12 @@ int X11Presenter::HandleEvents() {
           x->XPutImage(d, impl_->window, impl_->gc, impl_->image, 0, 0, 0, 0, kScreenWidth,
                     kScreenHeight);
         break;
+      case MapNotify:
+        mapped_ = true;
+        break;
+      case UnmapNotify:
+        mapped_ = false;
+        break;
       case MotionNotify:
         input::MouseMove(POINT{ev.xmotion.x, ev.xmotion.y});
         break;
@@ -423,6 +475,16 @@ int X11Presenter::HandleEvents() {
     }
   }
   return handled;
+}
+
+void X11Presenter::Iconify() {
+  impl_->x->XIconifyWindow(impl_->display, impl_->window, DefaultScreen(impl_->display));
+  impl_->x->XFlush(impl_->display);
+}
+
+void X11Presenter::Map() {
+  impl_->x->XMapWindow(impl_->display, impl_->window);
+  impl_->x->XFlush(impl_->display);
 }
 
 std::unique_ptr<gfx::Surface> X11Presenter::ReadBack() {

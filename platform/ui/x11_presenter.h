@@ -30,11 +30,20 @@ class X11Presenter final : public Presenter {
   // Handles the X events that are waiting: input to the window system or the input sink, a
   // close request to the close handler. Returns the number handled.
   int HandleEvents();
+  // Asks the desktop to iconify the window (a desktop without a window manager does nothing).
+  void Iconify();
+  // Shows the window again after the desktop iconified it.
+  void Map();
+  // Whether the window is mapped (false while the desktop has it iconified), as the events
+  // handled so far say.
+  bool IsMapped() const { return mapped_; }
   // Called when the person closes the window (the program asks its main window to close).
   void SetCloseHandler(std::function<void()> handler) { onClose_ = std::move(handler); }
 
   // The window's contents as the X server has them, for tests.
   std::unique_ptr<gfx::Surface> ReadBack();
+  // The rows of the screen the last PresentFrame sent to the server (0: it showed nothing new).
+  int RowsSentLastFrame() const { return rowsSent_; }
   // The X window id, for tests that send events to it.
   unsigned long WindowId() const;
   // The X font cursor shown over the window (XC_ shape number), for tests; -1 for none.
@@ -46,7 +55,11 @@ class X11Presenter final : public Presenter {
   std::unique_ptr<Impl> impl_;
   void ShowCursorKind();
 
-  std::unique_ptr<gfx::Surface> frame_;
+  std::unique_ptr<gfx::Surface> frame_;    // the frame shown
+  std::unique_ptr<gfx::Surface> next_;     // the next frame, composed before it is compared
+  std::unique_ptr<gfx::Surface> overlay_;  // scratch for the overlay's picture
+  int rowsSent_ = 0;
+  bool mapped_ = true;  // Open returns once the window is mapped
   std::function<void()> onClose_;
   uint64_t cursorSerial_ = ~uint64_t{0};
 };

@@ -17,9 +17,9 @@ namespace ui {
 #define VANTOR_XLIB_CALLS(X)                                                                      \
   X(XBell) X(XChangeProperty) X(XCloseDisplay) X(XCreateBitmapFromData) X(XCreateFontCursor)      \
   X(XCreateGC) X(XCreateImage) X(XCreatePixmapCursor) X(XCreateSimpleWindow) X(XDefineCursor)     \
-  X(XDestroyWindow) X(XFree) X(XFreeCursor) X(XFreeGC) X(XFreePixmap) X(XGetImage)               \
-  X(XGetWindowProperty) X(XInternAtom) X(XLookupString) X(XMapRaised) X(XMapWindow)               \
-  X(XMaxRequestSize) X(XNextEvent) X(XOpenDisplay) X(XPending) X(XQueryTree)                       \
+  X(XDestroyWindow) X(XFlush) X(XFree) X(XFreeCursor) X(XFreeGC) X(XFreePixmap) X(XGetImage)      \
+  X(XGetWindowProperty) X(XIconifyWindow) X(XInternAtom) X(XLookupString) X(XMapRaised)           \
+  X(XMapWindow) X(XMaxRequestSize) X(XNextEvent) X(XOpenDisplay) X(XPending) X(XQueryTree)        \
   X(XPutImage) X(XSelectInput) X(XSendEvent) X(XSetSelectionOwner) X(XSetWMNormalHints)           \
   X(XSetWMProtocols) X(XStoreName) X(XSync) X(XWindowEvent)
 

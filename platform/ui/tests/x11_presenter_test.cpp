@@ -123,6 +123,47 @@ TEST(X11Presenter, ShowsTheHeadlessFrameAndMapsRunToTheSink) {
   ui::UnregisterClass("X11Scene");
 }
 
+// A frame like the one shown sends nothing to the server; a change sends only its rows, and the
+// window then shows what the headless screen shows.
+TEST(X11Presenter, SendsOnlyTheRowsThatChanged) {
+  PrivateXServer server;
+  std::string why;
+  if (!server.Start(&why)) GTEST_SKIP() << why;
+  std::string error;
+  auto presenter = ui::X11Presenter::Open(server.Display().c_str(), &error);
+  ASSERT_TRUE(presenter) << error;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = Scene;
+  wc.lpszClassName = "X11Rows";
+  ASSERT_NE(ui::RegisterClass(wc), 0);
+  HWND h = ui::CreateWindowEx(0, "X11Rows", "Rows", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
+                              nullptr, nullptr, nullptr, nullptr);
+  ui::testkit::PumpUntilIdle();
+
+  presenter->PresentFrame();
+  EXPECT_EQ(presenter->RowsSentLastFrame(), 480);
+  presenter->PresentFrame();
+  EXPECT_EQ(presenter->RowsSentLastFrame(), 0);
+
+  constexpr int kTop = 100, kRows = 7;
+  HDC dc = ui::GetDC(h);
+  dc->FillSolidRect(RECT{60, kTop, 90, kTop + kRows}, RGB(250, 10, 10));
+  ui::ReleaseDC(h, dc);
+  presenter->PresentFrame();
+  EXPECT_EQ(presenter->RowsSentLastFrame(), kRows);
+  auto headless = ui::ComposeScreen();
+  auto back = presenter->ReadBack();
+  ASSERT_TRUE(back);
+  int differing = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) differing += back->GetPixel(x, y) != headless->GetPixel(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(back->GetPixel(70, kTop + 3), RGB(250, 10, 10));
+
+  ui::DestroyWindow(h);
+  ui::UnregisterClass("X11Rows");
+}
+
 // Another program's windows, named by their process, come to the front when asked; a window of
 // another process stays as it was.
 TEST(X11Presenter, RaisesTheWindowsOfTheProgramAskedFor) {
