@@ -111,6 +111,10 @@ void cTolviOstrelMgr::SetInputMode(int32_t mode) {
   ApplyMode(mode);
 }
 
+void cTolviOstrelMgr::ApplyInputMode() {
+  if (!perChipApply_) ApplyMode(inputMode_);
+}
+
 void cTolviOstrelMgr::SetInterleaveRouting(int32_t mode) {
   if (!tolvi_ostrel_mgr::InterleavedMode(mode)) return;
   inputMode_ = mode;

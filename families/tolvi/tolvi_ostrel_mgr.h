@@ -56,10 +56,11 @@ class cTolviOstrelMgr : public cOstrelMgr {
   int32_t GetInputFlag() override { return inputFlag_; }
   // Modes 1-4: the mode and its routing alone, no calibration data; other modes nothing.
   void SetInterleaveRouting(int32_t mode);
-  // The routing of the mode in force, no calibration data: the bring-up's, once the memory
-  // controllers hold their own defaults (255 in every input register, which leaves the even
-  // chips' codes inverted behind Pellow chips before revision 2).
-  void RouteInputs() { Route(inputMode_); }
+  // The mode in force with its channels' stored calibration data and its routing: the
+  // bring-up's, once the stored block is read and the memory controllers hold their own defaults
+  // (255 in every input register, which leaves the even chips' codes inverted behind Pellow
+  // chips before revision 2). The per-chip apply flag keeps what it applied.
+  void ApplyInputMode();
   // The capture flag puts every memory controller's input registers at 255.
   void SetCaptureFlag(int32_t flag);
   int32_t GetCaptureFlag() const { return capture_; }

@@ -21,7 +21,9 @@
 #include "families/tolvi/tolvi_family.h"
 #include "families/tolvi/tolvi_interp.h"
 #include "families/tolvi/tolvi_ostrel_mgr.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
 #include "hardware/chips/pellow/pellow_chip.h"
+#include "families/tolvi/tolvi_cal_block.h"
 #include "hardware/chips/pellow/pellow_chip.h"
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "platform/ui/message_box.h"
@@ -140,6 +142,29 @@ TEST_F(TolviBoard, ModeZeroPutsEveryChannelBackOnItsOwnConverter) {
   DeleteFrontEnds();
   g_InstrumentInfo.SetForcedModelId(0);
   g_InstrumentInfo.SelectModel();
+}
+
+// The converters' stored calibration reaches the chips when the acquisition starts (after a
+// restart the block is read before this reset): before, the chips kept their defaults until the
+// next calibration.
+TEST_F(TolviBoard, TheStoredConverterDataReachTheChipsAtTheStart) {
+  // Within the chip's signed fields (the defaults, 24, read back as -8).
+  constexpr int32_t kStoredGain = 9, kStoredGroupGain = 11, kDefaultGain = 24 - 32;
+  ASSERT_NE(hw_.OstrelMgr(), nullptr);
+  const auto saved = std::make_unique<sTolviCalBlock>(g_TolviCalBlock);
+  for (int32_t c = 0; c < 4; ++c) {
+    g_TolviCalBlock.chan[c].globalGainDacSingle = kStoredGain + c;
+    g_TolviCalBlock.chan[c].globalGainDac[0] = kStoredGroupGain;
+  }
+  hw_.ResetBeforeAcquisition();
+  for (int32_t c = 0; c < 4; ++c) {
+    cOstrelChip* chip = hw_.OstrelMgr()->GetChip(c);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->GetGainDacRep(), kStoredGain + c) << c;
+    EXPECT_EQ(chip->GetGlobalGainDac(0), kStoredGroupGain) << c;
+    EXPECT_EQ(chip->GetGlobalGainDac(1), kDefaultGain) << c;
+  }
+  g_TolviCalBlock = *saved;
 }
 
 TEST_F(TolviBoard, TheNvramRecordsDoNotOverlapAndAllGo) {
