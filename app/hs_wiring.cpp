@@ -339,6 +339,7 @@ class cAppHSChipSet final : public cHSChipSet {
   int32_t Master() const override { return g_pQuillonMgr ? g_pQuillonMgr->Master() : 0; }
   bool DataOnPartner(int32_t source) const override { return SecondInput(source); }
   int32_t MuxingMode() const override { return QuillonHwVars().MuxingMode(); }
+  int32_t PairMuxingMode() const override { return QuillonHwVars().GetMuxingMode(); }
   int32_t MergeOrder(int32_t slot) const override { return QuillonHwVars().MergeOrder(slot); }
   void SaveChipStates(int32_t selector) override { g_pQuillonUtil->SaveChipStates(selector); }
   void RestoreChipStates(int32_t selector) override { g_pQuillonUtil->RestoreChipStates(selector); }

@@ -86,8 +86,18 @@ class cTolviOstrelMgr : public cOstrelMgr {
   // The memory controllers' input-register values of a mode, by the Pellow revisions.
   static void Routing(int32_t mode, const int32_t pellowRevision[4], uint8_t out[4]);
 
- // Chip n's calibration manager (null when it is not made).
+  // Chip n's calibration manager (null when it is not made).
   cTolviOstrelCalMgr* TolviCalMgr(int32_t n) const;
+
+  // The input mode the acquisition's muxing asks for: its mode while muxing is on (the pair's
+  // 40 GSa/s rate), else 0.
+  int32_t MuxedInputMode() const { return IsMuxingOn() ? GetMuxingMode() : 0; }
+
+ protected:
+  // A run's muxing decides the converters: a new muxed mode is set with its data and routing
+  // (the front ends then program the pair's outputs). Only a change of that mode sets it, so a
+  // calibration's own mode is not undone by the settings it commits.
+  void MuxingChanged() override;
 
  private:
   void Route(int32_t mode);
@@ -101,6 +111,7 @@ class cTolviOstrelMgr : public cOstrelMgr {
   int32_t capture_ = 0;
   int32_t perChipApply_ = 0;
   uint32_t present_ = 0;
+  int32_t followedMode_ = 0;
 };
 
 }  // namespace Tolvi
