@@ -89,9 +89,10 @@ class cTolviOstrelMgr : public cOstrelMgr {
   // Chip n's calibration manager (null when it is not made).
   cTolviOstrelCalMgr* TolviCalMgr(int32_t n) const;
 
-  // The input mode the acquisition's muxing asks for: its mode while muxing is on (the pair's
-  // 40 GSa/s rate), else 0.
-  int32_t MuxedInputMode() const { return IsMuxingOn() ? GetMuxingMode() : 0; }
+  // The input mode the acquisition's muxing asks for: its muxing mode, which the window template
+  // leaves non-zero exactly while it reads a paired channel from both chips of its pair (each
+  // chip at half the channel's rate: 40 GSa/s, or 20 GSa/s at the next code down).
+  int32_t MuxedInputMode() const { return GetMuxingMode(); }
 
  protected:
   // A run's muxing decides the converters: a new muxed mode is set with its data and routing

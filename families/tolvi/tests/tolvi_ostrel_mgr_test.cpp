@@ -91,10 +91,11 @@ TEST_F(TolviOstrelModes, AModeAppliesItsChannelsDataAndOnlyANewModeReprograms) {
   EXPECT_EQ(registers[2], 0);
 }
 
-// A run's muxing sets the converters: the pair's mode with its 40 GSa/s data while muxing is on
-// (the pair's rate), each channel on its own converter again when it goes off; a calibration's
-// own mode stands until the muxing changes (before, the muxing reached no converter and a 40
-// GSa/s run read channel 2's chip with channel 2's data for channel 1's odd samples).
+// A run's muxing sets the converters: the pair's mode with its 40 GSa/s data while the window
+// reads a channel from both chips of its pair (whatever the muxing-on flag of the top rate),
+// each channel on its own converter again when it stops; a calibration's own mode stands until
+// the muxing changes (before, the muxing reached no converter and a paired run read channel 2's
+// chip with channel 2's data for channel 1's odd samples).
 TEST_F(TolviOstrelModes, TheConvertersFollowTheRunsMuxing) {
   Tolvi::cTolviOstrelMgr mgr(hw);
   struct sStep {
@@ -102,10 +103,9 @@ TEST_F(TolviOstrelModes, TheConvertersFollowTheRunsMuxing) {
     std::vector<int32_t> applied;
   };
   const sStep steps[] = {
-      {1, 0, 0, {}},               // a muxing mode below the pair's rate: no pair
-      {1, 1, 1, {1, 21}},          // the pair's rate: channels 1 and 3 on their pairs
+      {1, 0, 1, {1, 21}},          // a pair below the top rate: channels 1 and 3 on their pairs
+      {1, 1, 1, {}},               // the top rate: nothing new
       {3, 1, 3, {11, 21}},         // channels 2 and 3
-      {3, 1, 3, {}},               // nothing new
       {0, 1, 0, {0, 10, 20, 30}},  // no muxing: each on its own converter
   };
   for (const sStep& s : steps) {
@@ -117,7 +117,7 @@ TEST_F(TolviOstrelModes, TheConvertersFollowTheRunsMuxing) {
   }
   mgr.SetInputMode(4);  // a calibration's pair
   mgr.SetMuxingOn(0);
-  mgr.SetMuxingMode(2);
+  mgr.SetMuxingMode(0);
   EXPECT_EQ(mgr.GetInputMode(), 4) << "the muxing still asks for mode 0";
 }
 
