@@ -225,7 +225,9 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
     }
   }
   // A chip of the paired kind holds every other sample of its channel.
-  bool Interleaved() const override { return Kind() == kQuillonPairedChannel; }
+  bool Interleaved() const override {
+    return Kind() == kQuillonPairedChannel || QuillonHwVars().PairedChipsInterleave();
+  }
   bool ReadSamples(uint32_t start, uint32_t count, int16_t* dst) override {
     if (!dst || count == 0 || !IsReadable()) return false;
     const uint32_t bytes = (count + 1) / 2 * 4;
