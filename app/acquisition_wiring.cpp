@@ -33,6 +33,8 @@
 #include "gui/scope_view.h"
 #include "acquisition/muxing_config.h"
 #include "settings/acquisition_settings.h"
+#include "acquisition/hs/hs_window_template.h"
+#include "acquisition/window_template.h"
 #include "math/derived_eval.h"
 #include "gui/horizontal_readouts.h"
 #include "drivers/scope_device.h"
@@ -155,6 +157,10 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
   // muxed state would only ever answer what was set before: nothing chose a pairing.)
   int32_t MuxingState() override {
     if (!IsMuxedRealTime() || g_pMuxingConfig == nullptr) return 0;
+    // Only the HS window template computes a paired window; another family's (Kandor's) keeps
+    // the muxing as it stands.
+    if (g_pHSWindowTemplate == nullptr || g_pWindowTemplate != g_pHSWindowTemplate)
+      return g_pMuxingConfig->IsMuxed() ? 1 : 0;
     const sSignalSet inUse = AcqLoopNeighbours().ChannelsInUse();
     uint32_t channels = 0;
     for (int32_t c = 0; c < kMuxedChannels; ++c)
