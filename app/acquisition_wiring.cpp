@@ -32,6 +32,9 @@
 #include "gui/main_frame.h"
 #include "gui/scope_view.h"
 #include "acquisition/muxing_config.h"
+#include "settings/acquisition_settings.h"
+#include "acquisition/hs/hs_window_template.h"
+#include "acquisition/window_template.h"
 #include "math/derived_eval.h"
 #include "gui/horizontal_readouts.h"
 #include "drivers/scope_device.h"
@@ -149,10 +152,20 @@ class cAppRunControlNeighbours final : public cRunControlNeighbours {
   void ReanalyzeLastAcquisition() override {
     if (const sAcqRecord* record = g_pCurrentAcqRecord.load()) AnalyzeRecordSources(*record);
   }
-  // The muxing the configuration runs, where the instrument can mux at all.
+  // The muxing the acquisition settings choose for the analog channels in use, where the
+  // instrument can mux (real time on a muxing model); 0 otherwise. (The configuration's own
+  // muxed state would only ever answer what was set before: nothing chose a pairing.)
   int32_t MuxingState() override {
-    if (!g_InstrumentInfo.IsMuxingEnabled() || g_pMuxingConfig == nullptr) return 0;
-    return g_pMuxingConfig->IsMuxed() ? 1 : 0;
+    if (!IsMuxedRealTime() || g_pMuxingConfig == nullptr) return 0;
+    // Only the HS window template computes a paired window; another family's (Kandor's) keeps
+    // the muxing as it stands.
+    if (g_pHSWindowTemplate == nullptr || g_pWindowTemplate != g_pHSWindowTemplate)
+      return g_pMuxingConfig->IsMuxed() ? 1 : 0;
+    const sSignalSet inUse = AcqLoopNeighbours().ChannelsInUse();
+    uint32_t channels = 0;
+    for (int32_t c = 0; c < kMuxedChannels; ++c)
+      if (inUse.Contains(c)) channels |= 1u << c;
+    return ChooseMuxMode(channels);
   }
   void CloseAllDialogs() override { ViewNeighbours().CloseAllDialogs(); }
 

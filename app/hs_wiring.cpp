@@ -229,7 +229,9 @@ class cAppHSChip final : public cHSChip, public cHwDataChip {
     }
   }
   // A chip of the paired kind holds every other sample of its channel.
-  bool Interleaved() const override { return Kind() == kQuillonPairedChannel; }
+  bool Interleaved() const override {
+    return Kind() == kQuillonPairedChannel || QuillonHwVars().PairedChipsInterleave();
+  }
   bool ReadSamples(uint32_t start, uint32_t count, int16_t* dst) override {
     if (!dst || count == 0 || !IsReadable()) return false;
     const uint32_t bytes = (count + 1) / 2 * 4;
@@ -343,6 +345,7 @@ class cAppHSChipSet final : public cHSChipSet {
   int32_t Master() const override { return g_pQuillonMgr ? g_pQuillonMgr->Master() : 0; }
   bool DataOnPartner(int32_t source) const override { return SecondInput(source); }
   int32_t MuxingMode() const override { return QuillonHwVars().MuxingMode(); }
+  int32_t PairMuxingMode() const override { return QuillonHwVars().GetMuxingMode(); }
   int32_t MergeOrder(int32_t slot) const override { return QuillonHwVars().MergeOrder(slot); }
   void SaveChipStates(int32_t selector) override { g_pQuillonUtil->SaveChipStates(selector); }
   void RestoreChipStates(int32_t selector) override { g_pQuillonUtil->RestoreChipStates(selector); }

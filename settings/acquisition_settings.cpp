@@ -822,7 +822,8 @@ void AfterInit(int32_t) {
   g_AcqDefaults.filterBandwidth = maximum;
   BindFrontPanelKey(433, &g_cPoll, 32);
   g_link[0] = FindControl(kGroupTimebase, 13);
-  for (sControl* c : {&g_cRate, &g_cRateMode, &g_cDepth, &g_cDepthMode, &g_cSampling})
+  // The muxing too: the window's rates follow the pairing (a pair reaches twice the rate).
+  for (sControl* c : {&g_cRate, &g_cRateMode, &g_cDepth, &g_cDepthMode, &g_cSampling, &g_cMuxing})
     c->linked = g_link[0] ? g_link : nullptr;
 }
 

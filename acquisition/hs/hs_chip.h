@@ -116,6 +116,9 @@ class cHSChipSet {
   virtual double ClockPeriod() const { return 8e-9; }
   // The memory controller's muxing mode (1: paired channels share chips).
   virtual int32_t MuxingMode() const { return 1; }
+  // The muxing mode the channel muxing's pair test reads: 1 when a muxed channel pair runs on
+  // both converters of its pair (the memory-controller variables answer it).
+  virtual int32_t PairMuxingMode() const { return 1; }
   // The merge order of a paired read-out on a slot (0: the partner's sample comes first, and the
   // merged record starts one sample later).
   virtual int32_t MergeOrder(int32_t /*slot*/) const { return 1; }

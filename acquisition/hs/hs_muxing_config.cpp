@@ -10,7 +10,7 @@ cHSMuxingConfig::cHSMuxingConfig(cAcqHwVars* vars, int32_t a, int32_t b, cHSChip
                                  cOstrelMgrAccess* ostrel)
     : cHwMuxingConfig(vars, a, b), chips_(chips), ostrel_(ostrel) {}
 
-int32_t cHSMuxingConfig::MemCtlMuxingMode() const { return chips_ ? chips_->MuxingMode() : 1; }
+int32_t cHSMuxingConfig::MemCtlMuxingMode() const { return chips_ ? chips_->PairMuxingMode() : 1; }
 
 int32_t cHSMuxingConfig::GetMaxRecordDepth(int32_t flag, int32_t kind, int32_t source,
                                            int32_t chipCount) {
@@ -64,6 +64,8 @@ void cHSMuxingConfig::ApplyWindowToChips(const sWindowRecord& w, uint32_t source
     words.segmentWord = w.segmentWord[slot];
     words.ditherAmount = e.ditherAmount;
     words.pairedFlag = w.paired[s];
+    // A paired analog record is read from both chips of its pair, their samples merged.
+    words.pairingSubMode = w.paired[s] != 0 && s < kMuxedChannels ? 1 : 0;
     words.muxingMode = chips_ ? chips_->MuxingMode() : 0;
     if (w.segmentCounter[s >= 4 ? 1 : 0] == 0) words.decimationType = 0;
   }

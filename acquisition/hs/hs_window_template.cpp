@@ -587,6 +587,9 @@ int32_t cHSWindowTemplate::Compute(int32_t samplingMode, const sHSComputeArgs& a
   if (st.entryPoints <= 1) st.entryPoints = 1000;
   ComputeRequestedWindow();
   st.doubleRate = muxing_ && muxing_->IsPairedActive() ? 1 : 0;
+  // The rates follow the pairing: a paired channel reaches the pair's rate (the double-rate
+  // flag moves the highest code up one), an unpaired one loses it again.
+  if (st.kind[0].rate) st.kind[0].rate->SetDoubleRateMode(st.doubleRate);
   cycle_->SelectRateTable();
   SelectKind0Rate();
   ChooseWindowMode();

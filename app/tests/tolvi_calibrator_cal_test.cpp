@@ -92,13 +92,16 @@ TEST_F(TolviCalibratorOnTheBoard, EachStepFindsTheSeededBoard) {
   EXPECT_EQ(app->Run(), 0);
 }
 
-// The channel's mean on the calibrator's DC level: 1.6 V full scale about 0 V.
+// The channel's mean on the calibrator's DC level: 1.6 V full scale about 0 V, on its own
+// converter at 20 GSa/s (its pair partner shown as well: alone it would take both converters of
+// the pair).
 double MeanOfLevel(double volts) {
-  constexpr int32_t kChannel = 0, kPoints = 8192;
+  constexpr int32_t kChannel = 0, kPartner = 1, kPoints = 8192;
   constexpr double kRange = 1.6, kTimebase = 1e-7, kRate = 20e9;
   cCalMeasureSetup setup;
   setup.ClearChannels();
   setup.AddChannel(kChannel);
+  setup.AddChannel(kPartner);
   setup.ShowChannels();
   setup.SetChannelScaleOffset(kChannel, kRange, 0.0);
   setup.SetEdgeTrigger(kChannel, 0.0, 1, 0, 1);
@@ -214,9 +217,10 @@ TEST_F(TolviPairOnTheBoard, TheSlicesOfAnInterleavedPairAgreeAfterTheConvertersS
   EXPECT_EQ(Tolvi::Ostrel20Cal().Run(0), kCalPassed) << CalLog();
   EXPECT_EQ(Tolvi::Ostrel40VertCal().Run(0), kCalPassed) << CalLog();
   EXPECT_EQ(Tolvi::Ostrel40Cal().Run(0), kCalPassed) << CalLog();
-  // The steps leave the converters in the acquisition's mode, each channel on its own chip.
+  // The steps leave the converters in the acquisition's mode (channel 1 alone: its pair).
   ASSERT_TRUE(Tolvi::g_pTolviHwObj && Tolvi::g_pTolviHwObj->OstrelMgr());
-  EXPECT_EQ(Tolvi::g_pTolviHwObj->OstrelMgr()->GetInputMode(), 0);
+  EXPECT_EQ(Tolvi::g_pTolviHwObj->OstrelMgr()->GetInputMode(),
+            Tolvi::g_pTolviHwObj->OstrelMgr()->MuxedInputMode());
   const double off20 = SliceMeansOff(0), off40 = SliceMeansOff(1);
   EXPECT_GE(off20, 0);
   EXPECT_LT(off20, kCalibratedOff);

@@ -127,12 +127,23 @@ bool cTolviAcqIF::OutputEnabledInMode(int32_t mode, int32_t channel) {
 }
 
 void cTolviAcqIF::SetOstrelInputMode(int32_t mode) {
-  if (auto* mgr = g_pTolviHwObj ? g_pTolviHwObj->OstrelMgr() : nullptr)
+  auto* mgr = g_pTolviHwObj ? g_pTolviHwObj->OstrelMgr() : nullptr;
+  // Mode 0 gives every channel its own converter back, with its own data and routing: the
+  // interleave routing alone would leave the pair's outputs off and the mode recorded.
+  if (mgr && mode == 0)
+    mgr->SetInputMode(0);
+  else if (mgr)
     mgr->SetInterleaveRouting(mode);
-  if (mode < 1 || mode >= cTolviOstrelMgr::kModes) return;
-  for (int32_t c = 0; c < cTolviHwObj::kChannels; ++c)
-    if (auto* fe = dynamic_cast<cTolviFrontEnd*>(GetFrontEnd(c)); fe && fe->GetFtEndDriver())
-      fe->GetFtEndDriver()->SetOutputsEnabled(OutputEnabledInMode(mode, c) ? 1 : 0);
+  if (mode < 0 || mode >= cTolviOstrelMgr::kModes) return;
+  for (int32_t c = 0; c < cTolviHwObj::kChannels; ++c) {
+    auto* fe = dynamic_cast<cTolviFrontEnd*>(GetFrontEnd(c));
+    cTolviFtEndDriver* driver = fe ? fe->GetFtEndDriver() : nullptr;
+    if (!driver) continue;
+    if (mode == 0)
+      driver->SetOutputsOfPath();
+    else
+      driver->SetOutputsEnabled(OutputEnabledInMode(mode, c) ? 1 : 0);
+  }
 }
 
 int32_t cTolviAcqIF::GetInputMode() {

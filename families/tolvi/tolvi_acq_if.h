@@ -42,7 +42,8 @@ class cTolviAcqIF : public cAcqIF {
   void SetInputModeB(int32_t mode) override;
   int32_t GetInputMode() override;
   // The Ostrel manager's interleave routing of a mode and, in modes 1-4, the Pellow output
-  // enables of the four channels (any other mode changes none).
+  // enables of the four channels; mode 0 puts every channel back on its own converter, outputs
+  // and data; any other mode changes no output.
   void SetOstrelInputMode(int32_t mode);
   static bool OutputEnabledInMode(int32_t mode, int32_t channel);
   void EndFrontPanelTest() override;

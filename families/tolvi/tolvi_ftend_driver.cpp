@@ -185,6 +185,14 @@ void cTolviFtEndDriver::SetOutputsEnabled(int32_t flag) {
   hw_.pellow->SetOutputEnable(1, flag ? 1 : 0);
 }
 
+void cTolviFtEndDriver::SetOutputsOfPath() {
+  if (!hw_.pellow) return;
+  int32_t e0 = 0, e1 = 0;
+  OutputEnables(GetPathState(), &e0, &e1);
+  hw_.pellow->SetOutputEnable(0, e0);
+  hw_.pellow->SetOutputEnable(1, e1);
+}
+
 int32_t cTolviFtEndDriver::SetManualGain(int32_t atten, int32_t gain2, int32_t gain3,
                                          int32_t vernier) {
   const int32_t code = PackGainCode(atten, gain2, gain3);

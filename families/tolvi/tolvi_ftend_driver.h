@@ -47,6 +47,9 @@ class cTolviFtEndDriver {
   static int32_t SetOfPathState(int32_t state) { return state == kPathOwn || state == kPathOff ? kSet20 : kSet40; }
   void ApplyGainCode(int32_t code, int32_t set);
   void SetOutputsEnabled(int32_t flag);
+  // The output enables of the path the converters' mode gives this channel now (its own
+  // converter: the even channel's output 0, the odd channel's output 1).
+  void SetOutputsOfPath();
   int32_t SetManualGain(int32_t atten, int32_t gain2, int32_t gain3, int32_t vernier);
   void SetPeaking(int32_t system, int32_t output0, int32_t output1, int32_t second);
   void ResetForCal();

@@ -520,7 +520,10 @@ void cTolviHwObj::ResetBeforeAcquisition() {
   if (ostrelMgr_) {
     ostrelMgr_->PowerUpAll();
     ostrelMgr_->RestartAdcClocks();
-    ostrelMgr_->RouteInputs();
+    // The converters' stored calibration (read before this reset) goes into the chips, which
+    // came up with their defaults; routing alone left them uncalibrated until the next
+    // calibration.
+    ostrelMgr_->ApplyInputMode();
   }
   for (sTolviDacRole role : {kDacOsc1Tune, kDacOsc2Tune})
     if (cAD5532DacChan* dac = map_.DacChannel(role)) {

@@ -111,6 +111,17 @@ void cTolviOstrelMgr::SetInputMode(int32_t mode) {
   ApplyMode(mode);
 }
 
+void cTolviOstrelMgr::ApplyInputMode() {
+  if (!perChipApply_) ApplyMode(inputMode_);
+}
+
+void cTolviOstrelMgr::MuxingChanged() {
+  const int32_t mode = MuxedInputMode();
+  if (mode < 0 || mode >= kModes || mode == followedMode_) return;
+  followedMode_ = mode;
+  SetInputMode(mode);
+}
+
 void cTolviOstrelMgr::SetInterleaveRouting(int32_t mode) {
   if (!tolvi_ostrel_mgr::InterleavedMode(mode)) return;
   inputMode_ = mode;

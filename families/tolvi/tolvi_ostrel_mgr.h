@@ -56,10 +56,11 @@ class cTolviOstrelMgr : public cOstrelMgr {
   int32_t GetInputFlag() override { return inputFlag_; }
   // Modes 1-4: the mode and its routing alone, no calibration data; other modes nothing.
   void SetInterleaveRouting(int32_t mode);
-  // The routing of the mode in force, no calibration data: the bring-up's, once the memory
-  // controllers hold their own defaults (255 in every input register, which leaves the even
-  // chips' codes inverted behind Pellow chips before revision 2).
-  void RouteInputs() { Route(inputMode_); }
+  // The mode in force with its channels' stored calibration data and its routing: the
+  // bring-up's, once the stored block is read and the memory controllers hold their own defaults
+  // (255 in every input register, which leaves the even chips' codes inverted behind Pellow
+  // chips before revision 2). The per-chip apply flag keeps what it applied.
+  void ApplyInputMode();
   // The capture flag puts every memory controller's input registers at 255.
   void SetCaptureFlag(int32_t flag);
   int32_t GetCaptureFlag() const { return capture_; }
@@ -85,8 +86,19 @@ class cTolviOstrelMgr : public cOstrelMgr {
   // The memory controllers' input-register values of a mode, by the Pellow revisions.
   static void Routing(int32_t mode, const int32_t pellowRevision[4], uint8_t out[4]);
 
- // Chip n's calibration manager (null when it is not made).
+  // Chip n's calibration manager (null when it is not made).
   cTolviOstrelCalMgr* TolviCalMgr(int32_t n) const;
+
+  // The input mode the acquisition's muxing asks for: its muxing mode, which the window template
+  // leaves non-zero exactly while it reads a paired channel from both chips of its pair (each
+  // chip at half the channel's rate: 40 GSa/s, or 20 GSa/s at the next code down).
+  int32_t MuxedInputMode() const { return GetMuxingMode(); }
+
+ protected:
+  // A run's muxing decides the converters: a new muxed mode is set with its data and routing
+  // (the front ends then program the pair's outputs). Only a change of that mode sets it, so a
+  // calibration's own mode is not undone by the settings it commits.
+  void MuxingChanged() override;
 
  private:
   void Route(int32_t mode);
@@ -100,6 +112,7 @@ class cTolviOstrelMgr : public cOstrelMgr {
   int32_t capture_ = 0;
   int32_t perChipApply_ = 0;
   uint32_t present_ = 0;
+  int32_t followedMode_ = 0;
 };
 
 }  // namespace Tolvi

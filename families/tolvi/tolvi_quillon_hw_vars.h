@@ -32,6 +32,8 @@ class cTolviQuillonHwVars : public Velmar::cVelmarQuillonHwVars {
   // A converter pair's merged record starts on the even chip's sample: the odd chip samples half
   // a sample after it (slice s of the pair's 160 is slice s >> 1 of chip s & 1).
   int32_t MergeOrder(int32_t slot) override { return slot % 2 == 0 ? 1 : 0; }
+  // The converter pair interleaves: each controller of a paired channel holds every other sample.
+  bool PairedChipsInterleave() override { return true; }
 
  private:
   volatile void* bases_[kSlots] = {};

@@ -63,6 +63,12 @@ class cQuillonHwVars {
     return 1;
   }
   virtual int32_t MuxingMode() { return 0; }
+  // The muxing mode the channel muxing configuration tests for its pairs: 1 (a muxed pair
+  // interleaves the converters of its two channels); no family answers otherwise.
+  int32_t GetMuxingMode() const { return 1; }
+  // The two chips of a paired source each hold every other sample of it (the converters of the
+  // pair interleave), rather than the whole record each.
+  virtual bool PairedChipsInterleave() { return false; }
   virtual void SetRegisterMode(int32_t mode) { registerMode = mode; }
   int32_t registerMode = 2;
   // Utility: the three clock settings of every chip, the master's clock setting, the

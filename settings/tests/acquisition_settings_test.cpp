@@ -736,6 +736,32 @@ TEST_F(AcqProcessing, MuxingIsProgrammedOnlyOnModelsThatMux) {
   g_pMuxingConfig = nullptr;
 }
 
+// A new pairing computes the acquisition window again: its rates follow the pairing (a pair
+// reaches twice the rate); before, the window kept the rate of the pairing it was computed for.
+struct CountingWindows : cTimebaseNeighbours {
+  explicit CountingWindows(int32_t* n) : count(n) {}
+  bool ConfigureWindow(const sWindowConfig&, int32_t*, float*, int32_t*) override {
+    ++*count;
+    return false;
+  }
+  int32_t* count;
+};
+
+TEST_F(AcqProcessing, ANewPairingComputesTheWindowAgain) {
+  RecordingMux mux;
+  g_pMuxingConfig = &mux;
+  Model(25);
+  int32_t windows = 0;
+  InstallTimebaseNeighbours(std::make_unique<CountingWindows>(&windows));
+  for (int32_t mode : {1, 0}) {
+    windows = 0;
+    SetControlIntById(kGroupAcquisition, kAcqMuxing, mode);
+    UpdateControls(0, 44);
+    EXPECT_GT(windows, 0) << mode;
+  }
+  g_pMuxingConfig = nullptr;
+}
+
 TEST_F(AcqSettings, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
   RecordingTemplate t;
   g_pWindowTemplate = &t;

@@ -6,6 +6,7 @@
 #include "acquisition/hs/tests/hs_chip_double.h"
 #include "acquisition/window_template.h"
 #include "hardware/chips/ostrel_access.h"
+#include "signals/acq_record_words.h"
 
 namespace hs_muxing_config_test {
 
@@ -82,6 +83,22 @@ TEST(HSMuxingConfig, ApplyingAWindowSetsUpEveryChip) {
     EXPECT_EQ(chip->timerRefreshes, 1) << c.slot;
   }
   EXPECT_EQ(chips.Get(0)->ditherAmount, 9);
+}
+
+// A paired analog source's record is read from both chips of its pair (the read-out takes a
+// record with a pairing sub-mode as one of two merged halves); before, the sub-mode stayed 0 and
+// a 40 GSa/s record was read from one chip alone, its second half empty.
+TEST(HSMuxingConfig, APairedAnalogRecordIsReadFromBothChips) {
+  hsdouble::Chips chips(6);
+  cHSMuxingConfig m(nullptr, 1, 1, &chips);
+  sWindowRecord w;
+  w.paired[0] = 1;  // channel 1 on its pair
+  w.paired[4] = 1;  // a digital source never pairs
+  m.ApplyWindowToChips(w, 0x13);
+  const int32_t subModes[] = {1, 0, -1, -1, 0};
+  for (int32_t s = 0; s < 5; ++s)
+    if (subModes[s] >= 0) EXPECT_EQ(AcqRecordWords(s).pairingSubMode, subModes[s]) << s;
+  for (int32_t s = 0; s < 6; ++s) AcqRecordWords(s) = sAcqRecordWords{};
 }
 
 }  // namespace

@@ -72,6 +72,23 @@ TEST_F(Template, ARateAboveTheMaximumTakesTheHighestAllowedCode) {
   EXPECT_EQ(t.st.kind[0].code, 54);
 }
 
+// A muxed pair reaches the pair's rate (code 55, 40 GSa/s) and an unpaired window loses it
+// again: the double-rate flag follows the muxing (before, nothing set it and the highest code
+// stayed 54 on a pair).
+TEST_F(Template, APairReachesTwiceTheRateAndLosesItUnpaired) {
+  sHSComputeArgs a = Args();
+  rate = 1e12f;
+  mux.SetMuxingMode(1);
+  ASSERT_TRUE(mux.IsPairedActive());
+  t.Compute(1, a);
+  EXPECT_EQ(g_DoubleRateFlag, 1);
+  EXPECT_EQ(t.st.kind[0].code, 55);
+  mux.SetMuxingMode(0);
+  t.Compute(1, a);
+  EXPECT_EQ(g_DoubleRateFlag, 0);
+  EXPECT_EQ(t.st.kind[0].code, 54);
+}
+
 TEST_F(Template, AStartBeyondTheCounterTakesItsLargestValue) {
   const double unit = 16 / 125e6;
   EXPECT_EQ(cHSWindowTemplate::TriggerDelayCount(unit * 1.1e12, unit), 0xFFFFFFFFFFull);

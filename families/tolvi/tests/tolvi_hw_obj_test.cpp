@@ -20,6 +20,10 @@
 #include "families/tolvi/tolvi_acq_if.h"
 #include "families/tolvi/tolvi_family.h"
 #include "families/tolvi/tolvi_interp.h"
+#include "families/tolvi/tolvi_ostrel_mgr.h"
+#include "hardware/chips/ostrel/ostrel_chip.h"
+#include "hardware/chips/pellow/pellow_chip.h"
+#include "families/tolvi/tolvi_cal_block.h"
 #include "hardware/chips/pellow/pellow_chip.h"
 #include "hardware/memctl/quillon_hw_vars.h"
 #include "platform/ui/message_box.h"
@@ -105,6 +109,64 @@ TEST_F(TolviBoard, BringUpWithoutTheBoardBuildsTheGraphInOrderOnPlainMemory) {
 
 // The board's records lie in the display board's memory apart from each other: the termination
 // record has its own 128 cells after the clock record's check cell, and all of them go again.
+// The converters' mode 0 after a pair: every channel's own Pellow output comes on again (the
+// even channel's output 0, the odd channel's output 1) and the manager holds mode 0; before, mode
+// 0 changed no output, so the pair's partner channels stayed dark on their own converters.
+TEST_F(TolviBoard, ModeZeroPutsEveryChannelBackOnItsOwnConverter) {
+  g_InstrumentInfo.SetForcedModelId(25);
+  g_InstrumentInfo.SelectModel();
+  InstallTolviFamily();
+  CreateFrontEnds();
+  auto enables = [this] {
+    std::string e;
+    for (int32_t c = 0; c < 4; ++c)
+      for (int32_t out = 0; out < 2; ++out)
+        e += hw_.Pellow(c) && hw_.Pellow(c)->GetOutputEnable(out) ? '1' : '0';
+    return e;
+  };
+  struct sCase {
+    int32_t mode;
+    const char* enables;
+    int32_t managerMode;
+  };
+  // Channels 1-4, outputs 0 and 1 each; mode 5 keeps what mode 0 set.
+  const sCase cases[] = {{1, "11001100", 1}, {0, "10011001", 0}, {4, "00110011", 4},
+                         {0, "10011001", 0}, {5, "10011001", 0}};
+  cTolviAcqIF acqIF;
+  for (const sCase& c : cases) {
+    acqIF.SetOstrelInputMode(c.mode);
+    EXPECT_EQ(enables(), c.enables) << c.mode;
+    ASSERT_NE(hw_.OstrelMgr(), nullptr);
+    EXPECT_EQ(hw_.OstrelMgr()->GetInputMode(), c.managerMode) << c.mode;
+  }
+  DeleteFrontEnds();
+  g_InstrumentInfo.SetForcedModelId(0);
+  g_InstrumentInfo.SelectModel();
+}
+
+// The converters' stored calibration reaches the chips when the acquisition starts (after a
+// restart the block is read before this reset): before, the chips kept their defaults until the
+// next calibration.
+TEST_F(TolviBoard, TheStoredConverterDataReachTheChipsAtTheStart) {
+  // Within the chip's signed fields (the defaults, 24, read back as -8).
+  constexpr int32_t kStoredGain = 9, kStoredGroupGain = 11, kDefaultGain = 24 - 32;
+  ASSERT_NE(hw_.OstrelMgr(), nullptr);
+  const auto saved = std::make_unique<sTolviCalBlock>(g_TolviCalBlock);
+  for (int32_t c = 0; c < 4; ++c) {
+    g_TolviCalBlock.chan[c].globalGainDacSingle = kStoredGain + c;
+    g_TolviCalBlock.chan[c].globalGainDac[0] = kStoredGroupGain;
+  }
+  hw_.ResetBeforeAcquisition();
+  for (int32_t c = 0; c < 4; ++c) {
+    cOstrelChip* chip = hw_.OstrelMgr()->GetChip(c);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->GetGainDacRep(), kStoredGain + c) << c;
+    EXPECT_EQ(chip->GetGlobalGainDac(0), kStoredGroupGain) << c;
+    EXPECT_EQ(chip->GetGlobalGainDac(1), kDefaultGain) << c;
+  }
+  g_TolviCalBlock = *saved;
+}
+
 TEST_F(TolviBoard, TheNvramRecordsDoNotOverlapAndAllGo) {
   std::vector<uint8_t> memory(0x8E0000);
   uint8_t* const saved = g_pBoardWindow;

@@ -91,6 +91,36 @@ TEST_F(TolviOstrelModes, AModeAppliesItsChannelsDataAndOnlyANewModeReprograms) {
   EXPECT_EQ(registers[2], 0);
 }
 
+// A run's muxing sets the converters: the pair's mode with its 40 GSa/s data while the window
+// reads a channel from both chips of its pair (whatever the muxing-on flag of the top rate),
+// each channel on its own converter again when it stops; a calibration's own mode stands until
+// the muxing changes (before, the muxing reached no converter and a paired run read channel 2's
+// chip with channel 2's data for channel 1's odd samples).
+TEST_F(TolviOstrelModes, TheConvertersFollowTheRunsMuxing) {
+  Tolvi::cTolviOstrelMgr mgr(hw);
+  struct sStep {
+    int32_t mode, on, inputMode;
+    std::vector<int32_t> applied;
+  };
+  const sStep steps[] = {
+      {1, 0, 1, {1, 21}},          // a pair below the top rate: channels 1 and 3 on their pairs
+      {1, 1, 1, {}},               // the top rate: nothing new
+      {3, 1, 3, {11, 21}},         // channels 2 and 3
+      {0, 1, 0, {0, 10, 20, 30}},  // no muxing: each on its own converter
+  };
+  for (const sStep& s : steps) {
+    applied.clear();
+    mgr.SetMuxingMode(s.mode);
+    mgr.SetMuxingOn(s.on);
+    EXPECT_EQ(mgr.GetInputMode(), s.inputMode) << s.mode << "/" << s.on;
+    EXPECT_EQ(applied, s.applied) << s.mode << "/" << s.on;
+  }
+  mgr.SetInputMode(4);  // a calibration's pair
+  mgr.SetMuxingOn(0);
+  mgr.SetMuxingMode(0);
+  EXPECT_EQ(mgr.GetInputMode(), 4) << "the muxing still asks for mode 0";
+}
+
 TEST_F(TolviOstrelModes, PerChipApplyRecordsModeFiveAndProgramsNothing) {
   Tolvi::cTolviOstrelMgr mgr(hw);
   mgr.SetPerChipApply(1);

@@ -89,6 +89,19 @@ cOstrelIF* cOstrelMgr::GetInterface(int32_t n) const {
 
 cOstrelMgrAccess* cOstrelMgr::Access() { return view_.get(); }
 
+void cOstrelMgr::SetMuxingMode(int32_t mode) {
+  if (mode == muxingMode_) return;
+  muxingMode_ = mode;
+  MuxingChanged();
+}
+
+void cOstrelMgr::SetMuxingOn(int32_t flag) {
+  const int32_t on = flag != 0 ? 1 : 0;
+  if (on == muxingOn_) return;
+  muxingOn_ = on;
+  MuxingChanged();
+}
+
 cOstrelChipAccess* cOstrelMgr::GetChipAccessForChannel(int32_t c) const {
   if (c < 0 || c >= kChannels) return nullptr;
   return ValidChip(channelToChip_[c]) ? chipViews_[channelToChip_[c]].get() : nullptr;

@@ -98,13 +98,18 @@ class cOstrelMgr {
   // is null).
   cOstrelChipAccess* GetChipAccessForChannel(int32_t c) const;
 
-  // The channel-muxing mode and whether muxing is on, as the hardware layer last set them.
-  void SetMuxingMode(int32_t mode) { muxingMode_ = mode; }
+  // The channel-muxing mode and whether muxing is on, as the hardware layer last set them; a
+  // change is passed to MuxingChanged.
+  void SetMuxingMode(int32_t mode);
   int32_t GetMuxingMode() const { return muxingMode_; }
-  void SetMuxingOn(int32_t flag) { muxingOn_ = flag != 0 ? 1 : 0; }
+  void SetMuxingOn(int32_t flag);
   int32_t IsMuxingOn() const { return muxingOn_; }
 
  protected:
+  // The converters of a family that interleaves them follow the muxing; the Velmar board's do
+  // not, so the base does nothing.
+  virtual void MuxingChanged() {}
+
   // Stores a chip made by the family with its lines, interface and calibration manager, fills
   // the channel-to-chip entry of its channel and marks it made. Answers the chip (null for a
   // number outside 0-3, and then nothing is kept).
