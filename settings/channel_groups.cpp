@@ -169,6 +169,20 @@ sLimitsFloat OneStepLower(sLimitsFloat l) {
   return l;
 }
 
+// The input volts the trigger levels are counted about: the hardware offset, unless the trigger
+// coupling makes the levels relative to the coupled signal, moved by the divisions an offset
+// reference at the top or bottom puts between the offset and the screen's centre.
+double LevelCentre(const sChannelSettings& s, float f) {
+  constexpr int32_t kReferenceTop = 0, kReferenceBottom = 2, kCentreDivisions = 4;
+  constexpr int32_t kRelativeCouplingA = 1, kRelativeCouplingB = 3;
+  const int32_t coupling = Signal().TriggerCoupling();
+  double centre = coupling == kRelativeCouplingA || coupling == kRelativeCouplingB ? 0 : s.hwOffset;
+  const double shift = (kCentreDivisions - s.referencePosition) * static_cast<double>(s.scale) / f;
+  if (s.offsetReference == kReferenceTop) centre -= shift;
+  else if (s.offsetReference == kReferenceBottom) centre += shift;
+  return centre;
+}
+
 // The limits that follow the probe and the front end's range.
 void ComputeLimits(Channel& ch) {
   const sChannelRangeLimits r = FrontEnd().RangeLimits(ch.n);
@@ -183,8 +197,11 @@ void ComputeLimits(Channel& ch) {
   ch.serial = ch.offset;
   // The front end gives the levels' and the hardware offset's limits; the supplemental levels
   // reach one step lower, so that the level can always stay above them.
-  const sLevelLimitsContext context{ch.scale.min, ch.scale.max, f,
-                                    kFullScaleDivisions * g_current[ch.n].scale / f};
+  // The external trigger input's levels keep to its ranges, not to a scale per division.
+  const sChannelSettings& now = g_current[ch.n];
+  const sLevelLimitsContext context{
+      ch.scale.min, ch.scale.max, f, ch.external ? 0.0 : kFullScaleDivisions * now.scale / f,
+      ch.external ? 0.0 : LevelCentre(now, f)};
   sOffsetLimits l{};
   FrontEnd().InputOffsetLimits(ch.n, context, &l);
   ch.hwOffset = FloatLimitsOf(l);
@@ -879,10 +896,10 @@ void Build(Channel& ch, int32_t n, bool external) {
   add(kChSerialOffset, C, D | kCtlPreValidate, &kNameSerialOffset, Float(&cur.serialOffset, &sh.serialOffset, &d.serialOffset, &ch.serial, 6, 0, ValidateLimits, kSnapZero), NotifyNothing, nullptr);
   add(kChSetHwOffset, M, D | kCtlSkip, &ch.namePtr[2], nullptr, NotifyHwOffset, nullptr);
   add(kChHwOffset, C, D, &kNameOffset, Float(&cur.hwOffset, &sh.hwOffset, &d.hwOffset, &ch.hwOffset, 6, 0, ValidateLimits), NotifyVerticalAttributes, nullptr);
-  add(kChLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits), NotifyLevel, ApplyLevel);
+  add(kChLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits, nullptr, &ch.units), NotifyLevel, ApplyLevel);
   add(kChSetHwLevel, M, D | kCtlSkip, &ch.namePtr[0], nullptr, NotifyHwLevel, nullptr);
   add(kChHwLevel, C, D, nullptr, Float(&cur.hwTriggerLevel, &sh.hwTriggerLevel, &d.hwTriggerLevel, &ch.hwLevel, 6, 0, ValidateLimits), NotifyNothing, nullptr);
-  add(kChSupplLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits), NotifySupplLevel, ApplySupplLevel);
+  add(kChSupplLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits, nullptr, &ch.units), NotifySupplLevel, ApplySupplLevel);
   add(kChSetHwSupplLevel, M, D | kCtlSkip, &ch.namePtr[1], nullptr, NotifyHwSupplLevel, nullptr);
   add(kChHwSupplLevel, C, D, nullptr, Float(&cur.hwSupplTriggerLevel, &sh.hwSupplTriggerLevel, &d.hwSupplTriggerLevel, &ch.hwSuppl, 6, 0, ValidateLimits), NotifyNothing, nullptr);
   add(kChMagnifyScale, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);

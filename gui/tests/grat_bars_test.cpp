@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/tests/no_mouse_latch.h"
+#include "gui/tests/text_fit.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gfx_png.h"
@@ -338,6 +340,49 @@ TEST_F(GratBars, WhatARemoteCommandSetsShowsOnTheBars) {
   remotely({10, 0, 1});
   EXPECT_TRUE(top->Field(1).IsVisible());
   EXPECT_EQ(ui::SendMessage(top->Check(1).Hwnd(), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// A click on the trigger level's arrows moves the level by its step for channel 1's scale (the
+// 1-2-5 value below a two-thousandth of the sixteen divisions the level spans, so a hundredth of
+// a division at most), and the field shows the level with its unit, whole.
+TEST_F(GratBars, TheLevelArrowsStepForTheScaleAndTheFieldShowsTheLevelWhole) {
+  Bottom* bar = OpenBottom();
+  ASSERT_NE(bar, nullptr);
+  bar->SetFrontPanelStyle(0);
+  UiSetControlById(9, 0, 1);
+  bar->SetTriggerSourceCode(0, 6);
+  Pump();
+  const double startScale = GetControlDouble(9, 3);
+  CScopeCustomSpin* arrows = bar->Level().ArrowPair();
+  ASSERT_NE(arrows, nullptr);
+  RECT r{};
+  ui::GetWindowRect(arrows->Hwnd(), &r);
+  const POINT leader{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  struct Case {
+    double scale, step;
+    const char* unit;
+  };
+  const Case cases[] = {{0.01, 5e-5, "\xB5V"}, {0.1, 5e-4, "mV"}, {1.0, 5e-3, "mV"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    SetOnScreen(9, 3, c.scale);
+    SetOnScreen(9, 17, 0.0);
+    Pump();
+    ui::input::MouseMove(leader);
+    ui::input::MouseButton(leader, ui::input::Button::kLeft, true);
+    ui::input::MouseButton(leader, ui::input::Button::kLeft, false);
+    Pump();
+    const double level = GetControlDouble(9, 17);
+    EXPECT_NEAR(std::abs(level), c.step, c.step * 1e-3);
+    const std::string text = ui::GetWindowTextString(bar->Level().Hwnd());
+    EXPECT_NE(text.find(c.unit), std::string::npos) << text;
+    RECT client{};
+    ui::GetClientRect(bar->Level().Hwnd(), &client);
+    EXPECT_LE(TextWidth(ui::detail::ControlFont(bar->Level().Hwnd()), text), client.right) << text;
+  }
+  SetOnScreen(9, 17, 0.0);
+  SetOnScreen(9, 3, startScale);
+  Pump();
 }
 
 // A bar's picture as the screen shows it: its window cut out of the composed screen, as a PNG
