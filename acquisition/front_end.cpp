@@ -58,16 +58,15 @@ double Factor(const sLevelLimitsContext& c) { return c.factor != 0 ? c.factor : 
 void DefaultInputTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
   using namespace front_end_limits;
   const double f = Factor(c);
+  const double span = kLevelDivisions * c.maxScale / f;
   if (c.fullScale <= 0) {
-    const double span = kLevelDivisions * c.maxScale / f;
     const double resolution = kResolutionOfSmallestScale * c.minScale / f;
     *out = {-span, span, resolution, resolution};
     return;
   }
-  // Eight divisions either way: twice the full-scale range.
-  const double low = c.levelCentre - c.fullScale, high = c.levelCentre + c.fullScale;
-  const double resolution = SnapTo125((high - low) * kLevelResolutionOfSpan, kSnapBelow);
-  *out = {low, high, resolution, kLevelStepResolutions * resolution};
+  // The resolution of eight divisions either way of the present scale: twice the full scale.
+  const double resolution = SnapTo125(2 * c.fullScale * kLevelResolutionOfSpan, kSnapBelow);
+  *out = {-span, span, resolution, kLevelStepResolutions * resolution};
 }
 void DefaultTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
   DefaultInputTriggerLevelLimits(c, out);

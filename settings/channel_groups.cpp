@@ -169,20 +169,6 @@ sLimitsFloat OneStepLower(sLimitsFloat l) {
   return l;
 }
 
-// The input volts the trigger levels are counted about: the hardware offset, unless the trigger
-// coupling makes the levels relative to the coupled signal, moved by the divisions an offset
-// reference at the top or bottom puts between the offset and the screen's centre.
-double LevelCentre(const sChannelSettings& s, float f) {
-  constexpr int32_t kReferenceTop = 0, kReferenceBottom = 2, kCentreDivisions = 4;
-  constexpr int32_t kRelativeCouplingA = 1, kRelativeCouplingB = 3;
-  const int32_t coupling = Signal().TriggerCoupling();
-  double centre = coupling == kRelativeCouplingA || coupling == kRelativeCouplingB ? 0 : s.hwOffset;
-  const double shift = (kCentreDivisions - s.referencePosition) * static_cast<double>(s.scale) / f;
-  if (s.offsetReference == kReferenceTop) centre -= shift;
-  else if (s.offsetReference == kReferenceBottom) centre += shift;
-  return centre;
-}
-
 // The limits that follow the probe and the front end's range.
 void ComputeLimits(Channel& ch) {
   const sChannelRangeLimits r = FrontEnd().RangeLimits(ch.n);
@@ -200,8 +186,7 @@ void ComputeLimits(Channel& ch) {
   // The external trigger input's levels keep to its ranges, not to a scale per division.
   const sChannelSettings& now = g_current[ch.n];
   const sLevelLimitsContext context{
-      ch.scale.min, ch.scale.max, f, ch.external ? 0.0 : kFullScaleDivisions * now.scale / f,
-      ch.external ? 0.0 : LevelCentre(now, f)};
+      ch.scale.min, ch.scale.max, f, ch.external ? 0.0 : kFullScaleDivisions * now.scale / f};
   sOffsetLimits l{};
   FrontEnd().InputOffsetLimits(ch.n, context, &l);
   ch.hwOffset = FloatLimitsOf(l);

@@ -89,9 +89,9 @@ TEST_F(GratBars, BottomBarItemsSitWhereTheLayoutPutsThem) {
     int32_t column;
     int32_t run, setupH, setupT, scale, position, level, runPic2, trigPic;
   };
-  for (const Case c : {Case{kBarColumnFrontPanel, -50, -50, -50, 229, 316, 537, 62, 522},
-                       Case{kBarColumnGraphical, 44, 179, 497, 199, 316, 517, -50, -50},
-                       Case{kBarColumnMeasBar, 44, 154, 447, 174, 291, 467, -50, -50}}) {
+  for (const Case c : {Case{kBarColumnFrontPanel, -50, -50, -50, 229, 316, 517, 62, 502},
+                       Case{kBarColumnGraphical, 44, 179, 477, 199, 316, 497, -50, -50},
+                       Case{kBarColumnMeasBar, 44, 154, 427, 174, 291, 447, -50, -50}}) {
     Layout(c.column);
     Bottom* bar = OpenBottom();
     ASSERT_NE(bar, nullptr);
@@ -346,9 +346,11 @@ TEST_F(GratBars, WhatARemoteCommandSetsShowsOnTheBars) {
 // 1-2-5 value below a two-thousandth of the sixteen divisions the level spans, so a hundredth of
 // a division at most), and the field shows the level with its unit, whole.
 TEST_F(GratBars, TheLevelArrowsStepForTheScaleAndTheFieldShowsTheLevelWhole) {
+  Layout(kBarColumnGraphical);
   Bottom* bar = OpenBottom();
   ASSERT_NE(bar, nullptr);
   bar->SetFrontPanelStyle(0);
+  bar->PlaceForMode();
   UiSetControlById(9, 0, 1);
   bar->SetTriggerSourceCode(0, 6);
   Pump();
@@ -362,7 +364,7 @@ TEST_F(GratBars, TheLevelArrowsStepForTheScaleAndTheFieldShowsTheLevelWhole) {
     double scale, step;
     const char* unit;
   };
-  const Case cases[] = {{0.01, 5e-5, "\xB5V"}, {0.1, 5e-4, "mV"}, {1.0, 5e-3, "mV"}};
+  const Case cases[] = {{0.01, 5e-5, "V"}, {0.1, 5e-4, "V"}, {1.0, 5e-3, "mV"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scale);
     SetOnScreen(9, 3, c.scale);
@@ -426,10 +428,10 @@ TEST_F(GratBars, EachBarsPictureAndFrameAreGolden) {
   };
   const Golden cases[] = {
       {kBarColumnFrontPanel, "top-front-panel", kGratTopDialogId, 568, 1113484745},
-      {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 682, 2963026352},
+      {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 692, 1604042872},
       {kBarColumnFrontPanel, "middle-front-panel", kGratMiddleDialogId, 412, 1097385347},
       {kBarColumnGraphical, "top-graphical", kGratTopDialogId, 1175, 2186482742},
-      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1157, 121742680},
+      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1170, 270380502},
       {kBarColumnGraphical, "middle-graphical", kGratMiddleDialogId, 548, 2728894382},
   };
   constexpr int kPictureTop = 100;
