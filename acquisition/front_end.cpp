@@ -50,19 +50,28 @@ namespace front_end_limits {
 constexpr double kLevelDivisions = 4 * 1.5;  // one and a half half-screens
 constexpr double kOffsetDivisions = 5;
 constexpr double kResolutionOfSmallestScale = 0.01;
+constexpr double kLevelResolutionOfSpan = 0.0005;
+constexpr double kLevelStepResolutions = 2;
 double Factor(const sLevelLimitsContext& c) { return c.factor != 0 ? c.factor : 1.0; }
 }  // namespace front_end_limits
 
-void DefaultTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
-  using namespace front_end_limits;
-  const double span = kLevelDivisions * c.maxScale;
-  const double resolution = kResolutionOfSmallestScale * c.minScale;
-  *out = {-span, span, resolution, resolution};
-}
 void DefaultInputTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
-  DefaultTriggerLevelLimits(c, out);
+  using namespace front_end_limits;
+  const double f = Factor(c);
+  const double span = kLevelDivisions * c.maxScale / f;
+  if (c.fullScale <= 0) {
+    const double resolution = kResolutionOfSmallestScale * c.minScale / f;
+    *out = {-span, span, resolution, resolution};
+    return;
+  }
+  // The resolution of eight divisions either way of the present scale: twice the full scale.
+  const double resolution = SnapTo125(2 * c.fullScale * kLevelResolutionOfSpan, kSnapBelow);
+  *out = {-span, span, resolution, kLevelStepResolutions * resolution};
+}
+void DefaultTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
+  DefaultInputTriggerLevelLimits(c, out);
   const double f = front_end_limits::Factor(c);
-  *out = {out->low / f, out->high / f, out->resolution / f, out->step / f};
+  *out = {out->low * f, out->high * f, out->resolution * f, out->step * f};
 }
 void DefaultInputOffsetLimits(const sLevelLimitsContext& c, sOffsetLimits* out) {
   using namespace front_end_limits;

@@ -44,11 +44,14 @@ struct sOffsetLimits {
 // division at the probe tip), the probe factor, and the full-scale range now set (8 x scale at
 // the front-end input).
 struct sLevelLimitsContext {
+  // fullScale: 8 x the present scale at the input (0 where the input has no scale per division).
   double minScale = 0, maxScale = 0, factor = 1, fullScale = 0;
 };
 // The limits a front end without its own answers: trigger levels over one and a half screens of
-// the largest scale either way in hundredths of the smallest (at the probe tip, or at the input
-// with the probe factor divided out), offsets over five divisions of the largest scale.
+// the largest scale either way (at the probe tip, or at the input with the probe factor divided
+// out), resolved to the 1-2-5 value below a two-thousandth of sixteen divisions of the present
+// scale with a knob step of two resolutions (without a present scale, in hundredths of the
+// smallest scale); offsets over five divisions of the largest scale.
 void DefaultTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out);
 void DefaultInputTriggerLevelLimits(const sLevelLimitsContext& c, sOffsetLimits* out);
 void DefaultInputOffsetLimits(const sLevelLimitsContext& c, sOffsetLimits* out);

@@ -71,17 +71,21 @@ constexpr sColumnX kPlaceX[] = {
     {BottomDlg::kRunId, {kBarParked, 44, 44}},          {BottomDlg::kStopId, {kBarParked, 62, 62}},
     {BottomDlg::kClearId, {kBarParked, 80, 80}},        {BottomDlg::kPrintId, {kBarParked, 98, 98}},
     {BottomDlg::kBrightnessId, {kBarParked, 116, 116}}, {BottomDlg::kSetupHorizontalId, {kBarParked, 179, 154}},
-    {BottomDlg::kSetupTriggerId, {kBarParked, 497, 447}}, {BottomDlg::kScaleId, {229, 199, 174}},
-    {BottomDlg::kPositionId, {316, 316, 291}},          {BottomDlg::kLevelId, {537, 517, 467}},
-    {BottomDlg::kDigitalTextId, {537, 517, 467}},       {BottomDlg::kRunPictureId, {64, kBarParked, kBarParked}},
+    {BottomDlg::kSetupTriggerId, {kBarParked, 477, 427}}, {BottomDlg::kScaleId, {229, 199, 174}},
+    {BottomDlg::kPositionId, {316, 316, 291}},          {BottomDlg::kLevelId, {517, 497, 447}},
+    {BottomDlg::kDigitalTextId, {517, 497, 447}},       {BottomDlg::kRunPictureId, {64, kBarParked, kBarParked}},
     {BottomDlg::kStopPictureId, {80, kBarParked, kBarParked}},
     {BottomDlg::kRunPicture2Id, {62, kBarParked, kBarParked}},
     {BottomDlg::kStopPicture2Id, {78, kBarParked, kBarParked}},
-    {BottomDlg::kTriggerPictureId, {522, kBarParked, kBarParked}},
+    {BottomDlg::kTriggerPictureId, {502, kBarParked, kBarParked}},
     {BottomDlg::kLeftRefId, {2, 2, 2}},                 {BottomDlg::kCenterRefId, {300, 300, 275}},
     {BottomDlg::kRightRefId, {600, 600, 550}},
     {BottomDlg::kTopTabsId, {2, 2, 2}},                 {BottomDlg::kBottomTabsId, {2, 2, 2}},
 };
+// Beside its arrows (or their place) the level field is this much wider than its resource, so that a level
+// and its unit show whole in our font; the trigger button or picture and the field stand 20 pixels
+// further left than the resource puts them, clear of the right reference button.
+constexpr int32_t kLevelFieldWidening = 20;
 // Vertical placement with the tabs on top (the top row shown), and with the tabs below or none.
 struct sRowY {
   int32_t id;
@@ -384,6 +388,13 @@ void CGratBottomDlg::PlaceForMode() {
     for (const sDlgCtrlEntry& row : ControlTable())
       if (row.control && row.control->Hwnd() && ui::GetDlgCtrlID(row.control->Hwnd()) == p.id)
         row.control->MoveTo(p.x[column], row.control->GetRect().top);
+  if (level_.Hwnd()) {
+    // The resource's rectangle holds the field and its arrows.
+    const RECT home = level_.InitialRect();
+    const RECT now = level_.GetRect();
+    level_.Resize(home.right - home.left - level_.StripWidth() + kLevelFieldWidening,
+                  now.bottom - now.top);
+  }
 }
 
 void CGratBottomDlg::Reposition() {

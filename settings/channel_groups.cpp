@@ -183,8 +183,10 @@ void ComputeLimits(Channel& ch) {
   ch.serial = ch.offset;
   // The front end gives the levels' and the hardware offset's limits; the supplemental levels
   // reach one step lower, so that the level can always stay above them.
-  const sLevelLimitsContext context{ch.scale.min, ch.scale.max, f,
-                                    kFullScaleDivisions * g_current[ch.n].scale / f};
+  // The external trigger input's levels keep to its ranges, not to a scale per division.
+  const sChannelSettings& now = g_current[ch.n];
+  const sLevelLimitsContext context{
+      ch.scale.min, ch.scale.max, f, ch.external ? 0.0 : kFullScaleDivisions * now.scale / f};
   sOffsetLimits l{};
   FrontEnd().InputOffsetLimits(ch.n, context, &l);
   ch.hwOffset = FloatLimitsOf(l);
@@ -879,10 +881,10 @@ void Build(Channel& ch, int32_t n, bool external) {
   add(kChSerialOffset, C, D | kCtlPreValidate, &kNameSerialOffset, Float(&cur.serialOffset, &sh.serialOffset, &d.serialOffset, &ch.serial, 6, 0, ValidateLimits, kSnapZero), NotifyNothing, nullptr);
   add(kChSetHwOffset, M, D | kCtlSkip, &ch.namePtr[2], nullptr, NotifyHwOffset, nullptr);
   add(kChHwOffset, C, D, &kNameOffset, Float(&cur.hwOffset, &sh.hwOffset, &d.hwOffset, &ch.hwOffset, 6, 0, ValidateLimits), NotifyVerticalAttributes, nullptr);
-  add(kChLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits), NotifyLevel, ApplyLevel);
+  add(kChLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.triggerLevel, &sh.triggerLevel, &d.triggerLevel, &ch.level, 6, 0, ValidateLimits, nullptr, &ch.units), NotifyLevel, ApplyLevel);
   add(kChSetHwLevel, M, D | kCtlSkip, &ch.namePtr[0], nullptr, NotifyHwLevel, nullptr);
   add(kChHwLevel, C, D, nullptr, Float(&cur.hwTriggerLevel, &sh.hwTriggerLevel, &d.hwTriggerLevel, &ch.hwLevel, 6, 0, ValidateLimits), NotifyNothing, nullptr);
-  add(kChSupplLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits), NotifySupplLevel, ApplySupplLevel);
+  add(kChSupplLevel, C, D | kCtlPreValidate, nullptr, Float(&cur.supplTriggerLevel, &sh.supplTriggerLevel, &d.supplTriggerLevel, &ch.suppl, 6, 0, ValidateLimits, nullptr, &ch.units), NotifySupplLevel, ApplySupplLevel);
   add(kChSetHwSupplLevel, M, D | kCtlSkip, &ch.namePtr[1], nullptr, NotifyHwSupplLevel, nullptr);
   add(kChHwSupplLevel, C, D, nullptr, Float(&cur.hwSupplTriggerLevel, &sh.hwSupplTriggerLevel, &d.hwSupplTriggerLevel, &ch.hwSuppl, 6, 0, ValidateLimits), NotifyNothing, nullptr);
   add(kChMagnifyScale, C, D, &kNameMagnifyScale, Float(&cur.magnifyScale, &sh.magnifyScale, &d.magnifyScale, &ch.mScale, 3, 2, ValidateLimits), NotifyMagnify, ApplyMagnifyPair);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "gui/scope_view.h"
 #include "gui/tests/dialog_test_kit.h"
 #include "gui/tests/no_mouse_latch.h"
+#include "gui/tests/text_fit.h"
 #include "platform/ui/compositor.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/gfx_png.h"
@@ -87,9 +89,9 @@ TEST_F(GratBars, BottomBarItemsSitWhereTheLayoutPutsThem) {
     int32_t column;
     int32_t run, setupH, setupT, scale, position, level, runPic2, trigPic;
   };
-  for (const Case c : {Case{kBarColumnFrontPanel, -50, -50, -50, 229, 316, 537, 62, 522},
-                       Case{kBarColumnGraphical, 44, 179, 497, 199, 316, 517, -50, -50},
-                       Case{kBarColumnMeasBar, 44, 154, 447, 174, 291, 467, -50, -50}}) {
+  for (const Case c : {Case{kBarColumnFrontPanel, -50, -50, -50, 229, 316, 517, 62, 502},
+                       Case{kBarColumnGraphical, 44, 179, 477, 199, 316, 497, -50, -50},
+                       Case{kBarColumnMeasBar, 44, 154, 427, 174, 291, 447, -50, -50}}) {
     Layout(c.column);
     Bottom* bar = OpenBottom();
     ASSERT_NE(bar, nullptr);
@@ -340,6 +342,51 @@ TEST_F(GratBars, WhatARemoteCommandSetsShowsOnTheBars) {
   EXPECT_EQ(ui::SendMessage(top->Check(1).Hwnd(), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
 
+// A click on the trigger level's arrows moves the level by its step for channel 1's scale (the
+// 1-2-5 value below a two-thousandth of the sixteen divisions the level spans, so a hundredth of
+// a division at most), and the field shows the level with its unit, whole.
+TEST_F(GratBars, TheLevelArrowsStepForTheScaleAndTheFieldShowsTheLevelWhole) {
+  Layout(kBarColumnGraphical);
+  Bottom* bar = OpenBottom();
+  ASSERT_NE(bar, nullptr);
+  bar->SetFrontPanelStyle(0);
+  bar->PlaceForMode();
+  UiSetControlById(9, 0, 1);
+  bar->SetTriggerSourceCode(0, 6);
+  Pump();
+  const double startScale = GetControlDouble(9, 3);
+  CScopeCustomSpin* arrows = bar->Level().ArrowPair();
+  ASSERT_NE(arrows, nullptr);
+  RECT r{};
+  ui::GetWindowRect(arrows->Hwnd(), &r);
+  const POINT leader{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  struct Case {
+    double scale, step;
+    const char* unit;
+  };
+  const Case cases[] = {{0.01, 5e-5, "V"}, {0.1, 5e-4, "V"}, {1.0, 5e-3, "mV"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    SetOnScreen(9, 3, c.scale);
+    SetOnScreen(9, 17, 0.0);
+    Pump();
+    ui::input::MouseMove(leader);
+    ui::input::MouseButton(leader, ui::input::Button::kLeft, true);
+    ui::input::MouseButton(leader, ui::input::Button::kLeft, false);
+    Pump();
+    const double level = GetControlDouble(9, 17);
+    EXPECT_NEAR(std::abs(level), c.step, c.step * 1e-3);
+    const std::string text = ui::GetWindowTextString(bar->Level().Hwnd());
+    EXPECT_NE(text.find(c.unit), std::string::npos) << text;
+    RECT client{};
+    ui::GetClientRect(bar->Level().Hwnd(), &client);
+    EXPECT_LE(TextWidth(ui::detail::ControlFont(bar->Level().Hwnd()), text), client.right) << text;
+  }
+  SetOnScreen(9, 17, 0.0);
+  SetOnScreen(9, 3, startScale);
+  Pump();
+}
+
 // A bar's picture as the screen shows it: its window cut out of the composed screen, as a PNG
 // with its check sum; VANTOR_DUMP_BARS=<prefix> writes it to <prefix><name>.png for a look.
 struct sBarPicture {
@@ -381,10 +428,10 @@ TEST_F(GratBars, EachBarsPictureAndFrameAreGolden) {
   };
   const Golden cases[] = {
       {kBarColumnFrontPanel, "top-front-panel", kGratTopDialogId, 568, 1113484745},
-      {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 682, 2963026352},
+      {kBarColumnFrontPanel, "bottom-front-panel", kGratBottomDialogId, 692, 1604042872},
       {kBarColumnFrontPanel, "middle-front-panel", kGratMiddleDialogId, 412, 1097385347},
       {kBarColumnGraphical, "top-graphical", kGratTopDialogId, 1175, 2186482742},
-      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1157, 121742680},
+      {kBarColumnGraphical, "bottom-graphical", kGratBottomDialogId, 1170, 270380502},
       {kBarColumnGraphical, "middle-graphical", kGratMiddleDialogId, 548, 2728894382},
   };
   constexpr int kPictureTop = 100;
