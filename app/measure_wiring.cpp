@@ -362,15 +362,15 @@ void InstallMeasureSlotContracts() {
 namespace {
 
 // The crossing refiner of the measurements, on the math functions' reconstruction filter.
-int32_t RefineOnReconFilter(int32_t source, int32_t slope, double level, int32_t b,
-                            sBracket* out) {
+int32_t RefineOnReconFilter(int32_t source, const int16_t* record, int32_t count, int32_t slope,
+                            double level, int32_t b, sBracket* out) {
   const cScopeSignal* s = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
   if (s == nullptr) return kCrossingRefineFailed;
   const int32_t factor =
       InterpolationFactor(s->GetSignalFlags(kContextCurrent), CrossingRefineRateFlags(source));
   sRefinedCrossing r;
   const int32_t st =
-      RefineCrossingOnFilter(source, slope, level, b, kReconMaxRatio / factor, &r);
+      RefineCrossingOnFilter(source, record, count, slope, level, b, kReconMaxRatio / factor, &r);
   if (st != 0) return kCrossingRefineFailed;
   *out = sBracket{r.pBefore, r.pAfter, r.cBefore, r.cAfter};
   return 0;

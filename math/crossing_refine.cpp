@@ -65,12 +65,12 @@ bool HasCrossingRefineFilter(int32_t source) {
 
 uint32_t CrossingRefineRateFlags(int32_t) { return 0; }
 
-int32_t RefineCrossingOnFilter(int32_t source, int32_t slope, double level, int32_t b,
-                               int32_t upsample, sRefinedCrossing* out) {
+int32_t RefineCrossingOnFilter(int32_t source, const int16_t* record, int32_t count,
+                               int32_t slope, double level, int32_t b, int32_t upsample,
+                               sRefinedCrossing* out) {
   cReconFilter* f = MainReconFilter();
-  int32_t count = 0;
-  const int16_t* x = RecordOf(source, &count);
-  if (f == nullptr || x == nullptr) return kRefineNoCrossing;
+  const int16_t* x = record != nullptr ? record : RecordOf(source, &count);
+  if (f == nullptr || x == nullptr || g_pSignalMgr == nullptr) return kRefineNoCrossing;
   f->SelectFilter(g_pSignalMgr->Signal(source));
   const int32_t half = f->TapsPerPhase() + f->GetHalfLength() + kWindowMargin;
   const bool rising = slope == kSlopeRisingEdge;

@@ -20,6 +20,8 @@ bool HasCrossingRefineFilter(int32_t source);
 // The source's interpolation-factor flags; the records here carry none (factor 1).
 uint32_t CrossingRefineRateFlags(int32_t source);
 // The crossing of `level` (codes) near whole sample b on a rising (slope 2) or falling (3)
-// edge, upsampled by `upsample` (1, 2, 4, 8 or 16). Returns 0 with the pair, or 37.
-int32_t RefineCrossingOnFilter(int32_t source, int32_t slope, double level, int32_t b,
-                               int32_t upsample, sRefinedCrossing* out);
+// edge, upsampled by `upsample` (1, 2, 4, 8 or 16), in `record` (`count` samples) or, when it is
+// null, in the source's own record. Returns 0 with the pair, or 37.
+int32_t RefineCrossingOnFilter(int32_t source, const int16_t* record, int32_t count,
+                               int32_t slope, double level, int32_t b, int32_t upsample,
+                               sRefinedCrossing* out);

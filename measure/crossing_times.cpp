@@ -307,8 +307,11 @@ int32_t AnalogCrossingTime(int32_t source, int32_t, int32_t, uint32_t edgeNumber
   sBracket br;
   const int32_t u = BracketCrossing(source, *stored, wf, wl, desc, &br);
   if (u == 0 && allowed) {
-    const int32_t r =
-        g_refiner.refine(source, edgeSlope, threshold, static_cast<int32_t>(*stored), &br);
+    // The positions count in the caller's record when it holds one, not in the source's own.
+    const bool held = desc != nullptr && desc->data != nullptr && !IsThirtyTwoBit(s, desc);
+    const int32_t r = g_refiner.refine(
+        source, held ? static_cast<const int16_t*>(desc->data) : nullptr, held ? desc->count : 0,
+        edgeSlope, threshold, static_cast<int32_t>(*stored), &br);
     if (r != 0) {
       *status = r < 0 && level == kLevelMiddle ? kCrossingNoEdge : kCrossingRefineFailed;
       return 0;

@@ -61,12 +61,14 @@ int32_t InterpolationFactor(uint32_t flags, uint32_t rateFlags);
 // What refinement needs of the math functions: whether a source has interpolation data and
 // filters for its context, its rate flags, and the upsampled search near whole sample b (slope 2
 // rising, 3 falling) that narrows the bracket to the output pair around `level`; returns 0 or 37.
-// With nothing installed no source is refinable.
+// The search runs on the record the edge positions count in: `record` (`count` samples, the
+// caller's whole record, e.g. the kept full record of jitter mode), or the source's own record
+// when it is null. With nothing installed no source is refinable.
 struct sCrossingRefiner {
   bool (*hasFilter)(int32_t source) = nullptr;
   uint32_t (*rateFlags)(int32_t source) = nullptr;
-  int32_t (*refine)(int32_t source, int32_t slope, double level, int32_t b,
-                    sBracket* out) = nullptr;
+  int32_t (*refine)(int32_t source, const int16_t* record, int32_t count, int32_t slope,
+                    double level, int32_t b, sBracket* out) = nullptr;
 };
 void InstallCrossingRefiner(const sCrossingRefiner& refiner);  // all null: none
 

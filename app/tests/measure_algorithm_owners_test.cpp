@@ -15,13 +15,41 @@
 #include "measure/meas_iterators.h"
 #include "measure/tests/meas_record_fixture.h"
 #include "measure/top_base.h"
+#include "signals/data_desc.h"
 
 namespace measure_algorithm_owners_test {
 
 constexpr uint32_t kRefinable = 0x800;
 
+// A sine of 5 samples a period on source 0, refinable, with thresholds at -500, 0 and 500 codes
+// and the edge tables cleared; returns the source.
+constexpr double kPeriod = 5.0, kAmplitude = 1000.0, kPhase = 0.3;
+constexpr int32_t kSinePoints = 160;
+std::vector<int16_t> ShortSine() {
+  std::vector<int16_t> codes(kSinePoints);
+  for (int32_t i = 0; i < kSinePoints; ++i)
+    codes[i] = static_cast<int16_t>(
+        std::lround(kAmplitude * std::sin(2 * M_PI * (i + kPhase) / kPeriod)));
+  return codes;
+}
+
 class MeasureAlgorithmOwners : public cMeasRecordTest {
  protected:
+  cScopeSignal* SineSource(const std::vector<int16_t>& codes) {
+    cScopeSignal* s = Record(0, codes);
+    sMeasPassState& p = g_MeasPassState;
+    p = sMeasPassState{};
+    p.codes.lowerHi = p.codes.lowerLo = -500;
+    p.codes.middleHi = p.codes.middleLo = 0;
+    p.codes.upperHi = p.codes.upperLo = 500;
+    p.lowerLevel = -500;
+    p.middleLevel = 0;
+    p.upperLevel = 500;
+    p.thresholdStatus = 0;
+    ClearEdgeTables();
+    SetFlags(s, kSignalCensusDone | kRefinable);
+    return s;
+  }
   void SetUp() override {
     cMeasRecordTest::SetUp();
     InstallMeasureAlgorithmContracts();
@@ -88,24 +116,7 @@ TEST_F(MeasureAlgorithmOwners, AShortEdgesCrossingIsRefinedOnTheReconstructionFi
   // where the straight line between two samples misses the crossing by a tenth of a sample; the
   // filter's passband takes a little of the sine's height, so the refined crossing comes closer
   // without being exact.
-  constexpr double kPeriod = 5.0, kAmplitude = 1000.0, kPhase = 0.3;
-  const int32_t points = 160;
-  std::vector<int16_t> codes(points);
-  for (int32_t i = 0; i < points; ++i)
-    codes[i] = static_cast<int16_t>(
-        std::lround(kAmplitude * std::sin(2 * M_PI * (i + kPhase) / kPeriod)));
-  cScopeSignal* s = Record(0, codes);
-  sMeasPassState& p = g_MeasPassState;
-  p = sMeasPassState{};
-  p.codes.lowerHi = p.codes.lowerLo = -500;
-  p.codes.middleHi = p.codes.middleLo = 0;
-  p.codes.upperHi = p.codes.upperLo = 500;
-  p.lowerLevel = -500;
-  p.middleLevel = 0;
-  p.upperLevel = 500;
-  p.thresholdStatus = 0;
-  ClearEdgeTables();
-  SetFlags(s, kSignalCensusDone | kRefinable);
+  SineSource(ShortSine());
   sMeasKernelInstance in;
   in.source = 0;
   int32_t status = 0;
@@ -136,6 +147,45 @@ TEST_F(MeasureAlgorithmOwners, AShortEdgesCrossingIsRefinedOnTheReconstructionFi
   EXPECT_NE(refined, linear);
   EXPECT_LT(std::fabs(refined - truth), std::fabs(linear - truth))
       << "linear " << linear << " refined " << refined << " truth " << truth;
+}
+
+// In jitter mode the edges count in the kept full record, which the crossing gets as its
+// descriptor, while the source's own record may hold another stretch (the displayed one): the
+// refinement searches the record the edges count in.
+TEST_F(MeasureAlgorithmOwners, TheRefinementSearchesTheRecordTheEdgesCountIn) {
+  InstallEdgeFindingNeighbours(std::make_unique<cFullRecordNeighbours>());
+  cReconFilter filter(1, 0, nullptr, 0);
+  SetMainReconFilter(&filter);
+  const std::vector<int16_t> codes = ShortSine();
+  cScopeSignal* s = SineSource(codes);
+  sMeasKernelInstance in;
+  in.source = 0;
+  int32_t status = 0;
+  double value = 0.0;
+  FindEdges(in, &status, &value, 1);
+  constexpr uint32_t kEdge = 3;
+  auto crossing = [](const sSignalDataDesc* desc, int32_t* st) {
+    double position = -1.0, level = 0.0;
+    FindCrossing(0, 0, 1, kEdge, kLevelMiddle, 2, kNoTimeKey, false, 0, true, st, &position,
+                 &level, desc);
+    return position;
+  };
+  int32_t own = 99;
+  const double onOwnRecord = crossing(nullptr, &own);
+  ASSERT_EQ(own, 0);
+  // The same edges, now held in a descriptor's record; the source's own record turns flat.
+  ClearEdgeTables();
+  FindEdges(in, &status, &value, 1);
+  const std::vector<int16_t> full = codes;
+  sSignalDataDesc desc;
+  desc.count = kSinePoints;
+  desc.data = const_cast<int16_t*>(full.data());
+  Record(0, std::vector<int16_t>(kSinePoints, 0));
+  SetFlags(s, kSignalCensusDone | kRefinable);
+  int32_t held = 99;
+  const double onHeldRecord = crossing(&desc, &held);
+  EXPECT_EQ(held, 0);
+  EXPECT_DOUBLE_EQ(onHeldRecord, onOwnRecord);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "derived_fixture.h"
 #include "math/fft_resample.h"
 #include "math/fft_spectrum.h"
+#include "math/fft_transform.h"
 #include "math/function_routines.h"
 #include "math/operator_kinds.h"
 #include "signals/common_buffer.h"
@@ -175,6 +176,57 @@ TEST(FftSpectrum, GeometryFollowsPointsAndDecimation) {
   EXPECT_EQ(FftCapacity(33554432, false), 33554432);
   EXPECT_EQ(FftCapacity(33554432, true), 67108864);
   EXPECT_EQ(FftCapacity(1000, false), 1024);
+}
+
+// Every edge geometry packed from a record of exactly its points into a frame of exactly
+// length / 2 + 1 floats a side: the sanitizers see any read or write past either end, and every
+// used sample lands at its centred frame position, nothing else.
+TEST(FftSpectrum, PackingStaysInsideTheRecordAndTheFrameAtEveryEdgeGeometry) {
+  struct sCase {
+    const char* what;
+    int32_t points, decimation;
+  };
+  const sCase cases[] = {
+      {"no point", 0, 1},          {"one point", 1, 1},          {"two points", 2, 1},
+      {"three points", 3, 1},      {"15, below the minimum", 15, 1}, {"16 points", 16, 1},
+      {"17 points", 17, 1},        {"odd below a power", 31, 1}, {"exactly the length", 32, 1},
+      {"one above the length", 33, 1}, {"odd, decimated by 2", 35, 2}, {"remainder 3 of 4", 67, 4},
+      {"remainder 7 of 8", 135, 8}, {"remainder 15 of 16", 271, 16}, {"decimation above the count", 7, 16},
+      {"one used of 16", 31, 16},  {"one sample above 1024", 1025, 1}, {"odd 4095 by 4", 16383, 4},
+  };
+  for (const sCase& c : cases) {
+    for (int32_t window : {kFftRectangular, kFftHanning, kFftFlattop}) {
+      // Holes, both range ends and ordinary codes, all nonzero as values.
+      std::vector<int16_t> codes(c.points);
+      const int16_t specials[] = {kNoData, 0x7C00, 0x7E00};
+      for (int32_t i = 0; i < c.points; ++i)
+        codes[i] = i % 5 == 4 ? specials[(i / 5) % 3] : static_cast<int16_t>(100 + i);
+      const sFftGeometry g = FftGeometry(c.points, c.decimation);
+      ASSERT_GE(g.length, g.used) << c.what;
+      const int64_t half = g.length / 2 + 1;
+      std::vector<float> re(half, NAN), im(half, NAN);
+      PackFftFrame(codes.empty() ? nullptr : codes.data(), g, window, 7.0, 1e-3, re.data(),
+                   im.data());
+      // Unpack the frame and compare it with the centred samples.
+      const int32_t bits = cRealFft::PackBits(static_cast<int32_t>(g.length));
+      std::vector<double> frame(g.length < 2 ? 2 : g.length, 0.0);
+      for (int64_t m = 0; m < g.length / 2; ++m) {
+        const int32_t slot = cRealFft::PackIndexOfBits(static_cast<int32_t>(m), bits);
+        frame[2 * m] = re[slot];
+        frame[2 * m + 1] = im[slot];
+      }
+      if (g.length == 1) frame[0] = re[0];
+      for (int64_t p = 0; p < g.length; ++p) {
+        const int64_t i = p - g.Lead();
+        const double expected =
+            i >= 0 && i < g.used
+                ? static_cast<float>(FftSampleValue(codes[i * g.decimation], 7.0, 1e-3) *
+                                     FftWindowWeight(window, static_cast<int32_t>(i), g.usedEven))
+                : 0.0;
+        ASSERT_EQ(frame[p], expected) << c.what << " window " << window << " position " << p;
+      }
+    }
+  }
 }
 
 TEST(FftSpectrum, SampleValuesAndCodes) {
@@ -403,6 +455,53 @@ TEST_F(FftEngineTest, BadRecordsGiveNoSpectrum) {
     Run(*d);
     EXPECT_EQ(Out(*d)->GetAcquiredDataCount(), 0) << c.what;
     RemoveDerivedDefinition(kFunction1);
+  }
+}
+
+// Records at the edges of the frame geometry through the engine, in rising sizes so that each
+// record's buffer is exactly as long as the record: a spectrum exactly where 16 samples are used,
+// of N / 2 + 1 bins, and no read or write past the record or the work area.
+TEST_F(FftEngineTest, EdgeRecordsGiveTheirSpectrumOrNoneWithinTheirBuffers) {
+  struct sCase {
+    const char* what;
+    int32_t points;
+    uint32_t filterBits;
+    int32_t first;    // first point of the computation range
+    int32_t lastIndex;  // of the spectrum; -1: none
+  };
+  const sCase cases[] = {
+      {"one point", 1, 0, 0, -1},
+      {"two points", 2, 0, 0, -1},
+      {"three points", 3, 0, 0, -1},
+      {"seven points by 16", 7, 0x10, 0, -1},
+      {"16 points", 16, 0, 0, 8},
+      {"17 points", 17, 0, 0, 16},
+      {"16 used of 31 by 2, odd tail", 33, 0x02, 1, 8},
+      {"exactly 64", 64, 0, 0, 32},
+      {"one above 64", 65, 0, 0, 64},
+      {"odd by 4 with a remainder", 135, 0x04, 0, 32},
+      {"odd by 16 with a remainder, range from 5", 1043, 0x10, 5, 32},
+  };
+  for (const sCase& c : cases) {
+    cScopeSignal* s = Record(kChannel1, Tone(c.points, 500, 0.05, false));
+    ASSERT_NE(s, nullptr) << c.what;
+    s->SetFilterFlags(c.filterBits, kContextWindow1);
+    s->GetWindowSig(0)->X().functionFirst = c.first;
+    s->GetWindowSig(0)->X().functionLast = c.points - 1;
+    for (int32_t kind : {kKindFftMagnitude, kKindFftPhase}) {
+      sDerivedDef* d = Define(kFunction1, kChannel1, kFftFlattop, kFftLogarithmic, kind);
+      ASSERT_NE(d, nullptr) << c.what;
+      Run(*d);
+      cScopeSignal* f = Out(*d);
+      if (c.lastIndex < 0) {
+        EXPECT_EQ(f->GetAcquiredDataCount(), 0) << c.what << " kind " << kind;
+      } else {
+        EXPECT_NE(f->GetAcquiredDataCount(), 0) << c.what << " kind " << kind;
+        EXPECT_EQ(f->GetLastIndex(kContextCurrent), c.lastIndex - (kind == kKindFftPhase ? 1 : 0))
+            << c.what << " kind " << kind;
+      }
+      RemoveDerivedDefinition(kFunction1);
+    }
   }
 }
 

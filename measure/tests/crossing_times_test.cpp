@@ -226,7 +226,7 @@ TEST_F(CrossingTimes, RefinementOfShortEdges) {
   sCrossingRefiner r;
   r.hasFilter = [](int32_t) { return true; };
   r.rateFlags = [](int32_t) { return g_rateFlags; };
-  r.refine = [](int32_t, int32_t, double, int32_t, sBracket* out) {
+  r.refine = [](int32_t, const int16_t*, int32_t, int32_t, double, int32_t, sBracket* out) {
     ++g_refineCalls;
     *out = sBracket{g_refinedPair, g_refinedPair + 0.125, -100, 100};
     return 0;
