@@ -811,7 +811,8 @@ sControl* const g_list[] = {&g_cRate,       &g_cRateMode,  &g_cDepth,      &g_cD
                             &g_cProcessing, &g_cLevel,     &g_cThruput,    &g_cPoll,
                             &g_cMuxing,     &g_cComm,      &g_cExpand,     &g_cEnhanced,
                             &g_cBandwidth,  nullptr};
-// The horizontal apply follows every change of the rate, the depth and their modes.
+// The horizontal apply follows every change of the rate, the depth and their modes, and of the
+// averaging: the window an averaged record is read through is limited to what the average holds.
 sControl* g_link[2] = {nullptr, nullptr};
 
 void AfterInit(int32_t) {
@@ -822,8 +823,10 @@ void AfterInit(int32_t) {
   g_AcqDefaults.filterBandwidth = maximum;
   BindFrontPanelKey(433, &g_cPoll, 32);
   g_link[0] = FindControl(kGroupTimebase, 13);
-  // The muxing too: the window's rates follow the pairing (a pair reaches twice the rate).
-  for (sControl* c : {&g_cRate, &g_cRateMode, &g_cDepth, &g_cDepthMode, &g_cSampling, &g_cMuxing})
+  // The muxing too: the window's rates follow the pairing (a pair reaches twice the rate); and the
+  // averaging, whose window caps an automatic depth.
+  for (sControl* c : {&g_cRate, &g_cRateMode, &g_cDepth, &g_cDepthMode, &g_cSampling, &g_cMuxing,
+                      &g_cAveraging})
     c->linked = g_link[0] ? g_link : nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "acquisition/acq_cycles.h"
 #include "acquisition/acq_start.h"
@@ -310,6 +311,17 @@ bool cHSImplAvgAcqLoop::RestartPending(int32_t source) {
   return restart;
 }
 
+void cHSImplAvgAcqLoop::NoteAccumulationFailure(int32_t source) {
+  bool& noted = failureNoted_[source & 3];
+  if (noted) return;
+  noted = true;
+  const int32_t n = window_ && source >= 0 && source < kWindowSources ? window_->recordLength[source] : 0;
+  std::fprintf(stderr,
+               "Vantor: the averaged record of source %d (%d points) could not be read or does not "
+               "fit its signal's buffers: it is not acquired.\n",
+               static_cast<int>(source), static_cast<int>(n));
+}
+
 int32_t cHSImplAvgAcqLoop::Acquire() {
   StopAutoTrigTimer();
   SetTrigKindFromStatus(lastStatus_);
@@ -319,8 +331,9 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     const int32_t source = passList_[i];
     current_ = source;
     // A change of the settings since the source's last record starts its average again.
-    if (RestartPending(source))
-      if (cScopeSignal* s = g_pSignalMgr->Signal(source)) s->SetAcquisitionCount(0);
+    cScopeSignal* signal = g_pSignalMgr ? g_pSignalMgr->Signal(source) : nullptr;
+    if (RestartPending(source) && signal) signal->SetAcquisitionCount(0);
+    const int32_t countBefore = signal ? signal->GetAcquisitionCount() : 0;
     CountAcquisition(source);
     ReadTriggerAddress();
     const bool bypassed = filterMode_[source & 3] == 0;
@@ -329,7 +342,13 @@ int32_t cHSImplAvgAcqLoop::Acquire() {
     ProgramFilterPhase();
     firstSampleTime_ += RecordTimeOffset();
     AcqRecordWords(source).startAddress = startAddress_;
-    AccumulateRecord(source);
+    if (!AccumulateRecord(source)) {
+      // Nothing was averaged: the record is not a new acquisition.
+      if (signal) signal->SetAcquisitionCount(countBefore);
+      NoteAccumulationFailure(source);
+      continue;
+    }
+    failureNoted_[source & 3] = false;
     MarkSignalAcquired(source, sumMode_);
   }
   AdvanceDither();

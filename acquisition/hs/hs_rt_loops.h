@@ -44,7 +44,8 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   // Reads the source's record (reseeded) and averages it into the signal's record (high words,
   // buffer 2, and low words, buffer 3): the record is the average of the acquisitions counted
   // so far, at most the signal's average count. False when the buffers are too small or the
-  // chip cannot be read.
+  // chip cannot be read: the pass then neither counts nor marks the source acquired, its signal
+  // keeps the average it had, and the first failure of a streak is reported on stderr.
   bool AccumulateRecord(int32_t source);
   // The source's signal carries a change since its last record that invalidates its average: the
   // timebase or the averaging (horizontal change bits 1, 2 of window 0), its vertical setting,
@@ -82,11 +83,15 @@ class cHSImplAvgAcqLoop : public cHSImplAcqLoop {
   virtual const tFilterTable& FilterCoefficients() const { return Coefficients(); }
 
  private:
+  // Reports a source's failed accumulation, once until one succeeds again.
+  void NoteAccumulationFailure(int32_t source);
   int32_t filterMode_[4] = {};
   // Per source: its last record is emptied when it is taken.
   bool refillFollows_[4] = {};
   // Per source: the running mean of the acquisitions' start offsets (addresses).
   double meanOffset_[4] = {};
+  // Per source: a failed accumulation has been reported and no record has been averaged since.
+  bool failureNoted_[4] = {};
   std::vector<int16_t> scratch_;
 };
 

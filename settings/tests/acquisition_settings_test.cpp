@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -784,6 +785,29 @@ TEST_F(AcqSettings, TheHorizontalApplyReachesTheFamilysWindowTemplate) {
 }
 
 
+// Averaging switched on or off applies the window again, with the averaging: the window of an
+// averaged record is limited to what the average holds (it kept the plain window, deeper than
+// the average's buffers, until the timebase next changed).
+TEST_F(AcqSettings, AveragingAppliesTheWindowAgain) {
+  struct RecordingWindows : cTimebaseNeighbours {
+    bool ConfigureWindow(const sWindowConfig& c, int32_t*, float*, int32_t*) override {
+      configs.push_back(c);
+      return false;
+    }
+    std::vector<sWindowConfig> configs;
+  };
+  auto owned = std::make_unique<RecordingWindows>();
+  RecordingWindows* windows = owned.get();
+  InstallTimebaseNeighbours(std::move(owned));
+  for (const int32_t on : {1, 0}) {
+    windows->configs.clear();
+    SetControlIntById(kGroupAcquisition, kAcqAveraging, on);
+    UpdateControls(0, 44);
+    ASSERT_FALSE(windows->configs.empty()) << on;
+    EXPECT_EQ(windows->configs.back().window, 0) << on;
+    EXPECT_EQ(windows->configs.back().averagingMode, on);
+  }
+}
 
 // ---- With the acquired signals
 

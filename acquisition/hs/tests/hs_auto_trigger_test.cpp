@@ -20,6 +20,9 @@
 #include "core/options.h"
 #include "core/user_messages.h"
 #include "signals/record_geometry.h"
+#include "signals/scope_signal.h"
+#include "signals/signal_buffer_mgr.h"
+#include "signals/signal_mgr.h"
 #include "trigger/trig_driver.h"
 
 namespace hs_auto_trigger_test {
@@ -210,6 +213,11 @@ TEST_F(LoopTimers, TheRecordTimeOffsetMovesTheXOriginAndOnlyASerialSearchKeepsIt
   auto n = std::make_unique<SerialSearch>();
   SerialSearch* search = n.get();
   InstallHSNeighbours(std::move(n));
+  // The averaging loop's record is the average it takes into channel 1's buffers.
+  EnsureSignalMgr(sSignalMgrConfig());
+  cSignalBufferMgr* buffers = g_pSignalMgr->Signal(0)->GetBufferMgr();
+  ASSERT_TRUE(buffers->AllocTypedBuffer(2, 2 * window.recordLength[0]));
+  ASSERT_TRUE(buffers->AllocTypedBuffer(3, 4 * window.recordLength[0]));
   cHSImplNormAcqLoop norm;
   cHSImplAvgAcqLoop avg;
   struct Case {
@@ -238,6 +246,7 @@ TEST_F(LoopTimers, TheRecordTimeOffsetMovesTheXOriginAndOnlyASerialSearchKeepsIt
     c.loop->Acquire();
     EXPECT_DOUBLE_EQ(g_RecordGeometry[0][0].firstSampleTime, origin + 2.5e-6);
   }
+  DeleteSignalMgr();
 }
 
 TEST_F(LoopTimers, TheQualifyingRecordClearsTheRecordTimeOffset) {

@@ -537,6 +537,33 @@ TEST_F(AveragingLoop, EveryRecordIsTheAverageOfTheAcquisitionsSoFarThenARunningA
   }
 }
 
+// A record longer than the signal's buffers hold, or a chip that cannot be read, averages
+// nothing: the pass does not count it nor mark the source acquired (so no empty average passes
+// for a fresh record), and the average the signal had stays.
+TEST_F(AveragingLoop, ARecordThatCannotBeAveragedIsNotAcquired) {
+  AcquireWith(100);
+  const struct {
+    const char* what;
+    int32_t length;
+    bool readable;
+  } cases[] = {{"longer than the buffers", 9, true}, {"unreadable chip", 8, false}};
+  for (const auto& c : cases) {
+    window.recordLength[0] = c.length;
+    chips.Get(0)->readable = c.readable;
+    AcqRecordWords(0).statusWord = 0;
+    AcquireWith(300);
+    EXPECT_EQ(AcqRecordWords(0).statusWord & 0x20, 0u) << c.what;
+    EXPECT_EQ(signal->GetAcquisitionCount(), 1) << c.what;
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(hi[i], Expected(i, 100)) << c.what << " " << i;
+  }
+  window.recordLength[0] = 8;
+  chips.Get(0)->readable = true;
+  AcquireWith(300);
+  EXPECT_NE(AcqRecordWords(0).statusWord & 0x20, 0u);
+  EXPECT_EQ(signal->GetAcquisitionCount(), 2);
+  EXPECT_EQ(hi[0], Expected(0, 200));
+}
+
 TEST_F(AveragingLoop, AChangeOfTheSettingsStartsTheAverageAgain) {
   // Horizontal change bits of window 0 (timebase 1, averaging 2) and the vertical bit 1.
   const struct {
