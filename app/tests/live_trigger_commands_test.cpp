@@ -19,6 +19,7 @@ constexpr uint64_t kTriggeredRecords = 3;
 
 class LiveTriggerCommandsTest : public vantor::testing::LiveSineScreenTest {};
 
+// The level answers in the digits of its resolution for the source's scale (5 mV at 1 V/div).
 TEST_F(LiveTriggerCommandsTest, TheLevelDecidesWhetherTheSineTriggers) {
   Vantor v({});
   ASSERT_TRUE(v.WaitRunning()) << v.ErrorText();
@@ -29,7 +30,7 @@ TEST_F(LiveTriggerCommandsTest, TheLevelDecidesWhetherTheSineTriggers) {
   ASSERT_EQ(Ask(c, "*CLS;:TIM:SCAL 2E-4;:TRIG:SWE TRIG;:TRIG:MODE EDGE;:TRIG:EDGE:SOUR CHAN1;"
                    ":TRIG:LEV CHAN1,0.2;:RUN;*OPC?"),
             "1");
-  EXPECT_EQ(Ask(c, ":TRIG:LEV? CHAN1"), "2.0000E-01");
+  EXPECT_EQ(Ask(c, ":TRIG:LEV? CHAN1"), "2.00E-01");
   // On the sine: records come, all of them triggered.
   const auto start = sim.Records();
   ASSERT_TRUE(sim.WaitForRecords(start.completed + kTriggeredRecords)) << v.ErrorText();
@@ -37,7 +38,7 @@ TEST_F(LiveTriggerCommandsTest, TheLevelDecidesWhetherTheSineTriggers) {
 
   // Above the sine's peak (0.5 V) no record triggers.
   ASSERT_EQ(Ask(c, ":TRIG:LEV CHAN1,0.8;*OPC?"), "1");
-  EXPECT_EQ(Ask(c, ":TRIG:LEV? CHAN1"), "8.0000E-01");
+  EXPECT_EQ(Ask(c, ":TRIG:LEV? CHAN1"), "8.00E-01");
   ASSERT_TRUE(sim.WaitUntilStill()) << v.ErrorText();
   const uint64_t stopped = sim.Records().completed;
   ASSERT_TRUE(sim.WaitUntilStill()) << v.ErrorText();
@@ -50,7 +51,7 @@ TEST_F(LiveTriggerCommandsTest, TheLevelDecidesWhetherTheSineTriggers) {
   // The setup answers the edge trigger's queries in one line.
   const std::string setup = Ask(c, ":TRIG:SET?");
   EXPECT_EQ(setup.rfind(":TRIG:MODE EDGE;:TRIG:HOLD ", 0), 0u) << setup;
-  EXPECT_NE(setup.find(";:TRIG:SWE TRIG;:TRIG:LEV CHAN1,2.0000E-01;:TRIG:EDGE:SOUR CHAN1;"
+  EXPECT_NE(setup.find(";:TRIG:SWE TRIG;:TRIG:LEV CHAN1,2.00E-01;:TRIG:EDGE:SOUR CHAN1;"
                        ":TRIG:EDGE:SLOP POS"),
             std::string::npos)
       << setup;

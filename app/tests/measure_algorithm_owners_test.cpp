@@ -37,15 +37,7 @@ class MeasureAlgorithmOwners : public cMeasRecordTest {
  protected:
   cScopeSignal* SineSource(const std::vector<int16_t>& codes) {
     cScopeSignal* s = Record(0, codes);
-    sMeasPassState& p = g_MeasPassState;
-    p = sMeasPassState{};
-    p.codes.lowerHi = p.codes.lowerLo = -500;
-    p.codes.middleHi = p.codes.middleLo = 0;
-    p.codes.upperHi = p.codes.upperLo = 500;
-    p.lowerLevel = -500;
-    p.middleLevel = 0;
-    p.upperLevel = 500;
-    p.thresholdStatus = 0;
+    SymmetricPassLevels(500);
     ClearEdgeTables();
     SetFlags(s, kSignalCensusDone | kRefinable);
     return s;

@@ -52,15 +52,7 @@ class CrossingTimes : public cMeasRecordTest {
  protected:
   void SetUp() override {
     cMeasRecordTest::SetUp();
-    g_MeasPassState = sMeasPassState{};
-    sMeasPassState& p = g_MeasPassState;
-    p.codes.lowerHi = p.codes.lowerLo = -500;
-    p.codes.middleHi = p.codes.middleLo = 0;
-    p.codes.upperHi = p.codes.upperLo = 500;
-    p.lowerLevel = -500;
-    p.middleLevel = 0;
-    p.upperLevel = 500;
-    p.thresholdStatus = 0;
+    SymmetricPassLevels(500);
     InstallEdgeFindingNeighbours(std::make_unique<cFullRecordNeighbours>());
     ClearEdgeTables();
   }

@@ -10,6 +10,7 @@
 
 #include "measure/meas_kernel_table.h"
 #include "measure/statistic_kernels.h"
+#include "measure/top_base.h"
 #include "signals/data_format.h"
 #include "signals/scope_signal.h"
 #include "signals/signal_classes.h"
@@ -48,6 +49,20 @@ class cMeasRecordTest : public ::testing::Test {
     for (int32_t w = 0; w < 2; ++w) s->SetKind(kind, w);
     s->SetVerticalFormat(formatType);
     return s;
+  }
+
+  // A fresh pass state whose lower, middle and upper levels are -level, 0 and +level codes, with
+  // good thresholds.
+  static void SymmetricPassLevels(int16_t level) {
+    sMeasPassState& p = g_MeasPassState;
+    p = sMeasPassState{};
+    p.codes.lowerHi = p.codes.lowerLo = static_cast<int16_t>(-level);
+    p.codes.middleHi = p.codes.middleLo = 0;
+    p.codes.upperHi = p.codes.upperLo = level;
+    p.lowerLevel = -level;
+    p.middleLevel = 0;
+    p.upperLevel = level;
+    p.thresholdStatus = 0;
   }
 
   cWindowSig& Window(cScopeSignal* s) { return *s->GetWindowSig(0); }
