@@ -348,8 +348,10 @@ const gfx::Surface& X11Presenter::PresentFrame() {
       continue;
     }
     const int first = y;
-    for (; y < kScreenHeight && (!frame_ || RowsDiffer(*next_, *frame_, y)); ++y)
+    do {
       ConvertRow(*next_, y, img);
+      ++y;
+    } while (y < kScreenHeight && (!frame_ || RowsDiffer(*next_, *frame_, y)));
     x->XPutImage(impl_->display, impl_->window, impl_->gc, img, 0, first, 0, first, kScreenWidth,
                  static_cast<unsigned>(y - first));
     sent += y - first;
